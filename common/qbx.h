@@ -1,0 +1,202 @@
+// QBX, zrvdisp's command and memory manager, as its clients see it: packet codes, statuses, and the records of clients,
+// command buffers, windows and timestamps. The direct ring is in qbx_ring.h, the memory services in qbx_memory.h.
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+
+#include "common/address32.h"
+
+namespace zrv {
+
+inline constexpr uint32_t KIF_INTERFACE_VERSION = 0x11001;
+
+// The two discovery packets answer a plain PacketStatus.
+inline constexpr uint32_t ZRV_PKT_QUERY_FUNCTION_SUPPORT = 0x600001;  // Payload: a packet code.
+inline constexpr uint32_t ZRV_PKT_QUERY_PACKET_VERSION = 0x600002;    // Reply: a 32-bit version.
+inline constexpr uint32_t kOldestPacketVersion = 0x10000;
+inline constexpr uint32_t kNewestPacketVersion = 0x1FFFF;
+
+// These answer their QbxStatus XOR ZRV_QBX_RESULT_XOR.
+inline constexpr uint32_t ZRV_PKT_QBX_CHECK_VERSION = 0x600300;         // Payload: the client's interface version.
+inline constexpr uint32_t ZRV_PKT_QBX_ACQUIRE_BUFFER = 0x600301;        // SubmissionRecord in and out.
+inline constexpr uint32_t ZRV_PKT_QBX_RELEASE_BUFFER = 0x600302;        // SubmissionRecord in and out.
+inline constexpr uint32_t ZRV_PKT_QBX_SUBMIT_BUFFER = 0x600303;         // SubmissionRecord in and out.
+inline constexpr uint32_t ZRV_PKT_QBX_WAIT_RING0_TIMESTAMP = 0x600304;  // Payload: Ring0WaitRecord.
+inline constexpr uint32_t ZRV_PKT_QBX_WAIT_TIMESTAMP = 0x600305;        // TimestampWaitRecord; either progress counts.
+inline constexpr uint32_t ZRV_PKT_QBX_WAIT_TIMESTAMP_ALT = 0x600306;    // TimestampWaitRecord; only the first counts.
+inline constexpr uint32_t ZRV_PKT_QBX_QUERY_CAPS = 0x600307;            // QbxCapsRecord in and out.
+inline constexpr uint32_t ZRV_PKT_QBX_CREATE_CONTEXT = 0x600308;        // Payload: a zero dword. Reply: the client.
+inline constexpr uint32_t ZRV_PKT_QBX_DESTROY_CONTEXT = 0x600309;       // Payload: the client.
+inline constexpr uint32_t ZRV_PKT_QBX_SYNC_RINGS = 0x60030B;            // No payload.
+inline constexpr uint32_t ZRV_PKT_QBX_BIND_WINDOW = 0x60030C;           // WindowBindRecord in and out.
+inline constexpr uint32_t ZRV_PKT_QBX_UNBIND_WINDOW = 0x60030D;         // Payload: the client.
+inline constexpr uint32_t ZRV_PKT_QBX_QUERY_TIMESTAMPS = 0x60030E;      // TimestampQueryRecord in and out.
+
+inline constexpr uint32_t ZRV_QBX_RESULT_XOR = 0x7FFFFFFF;
+
+enum QbxStatus : uint32_t {
+  KIF_STATUS_OK = 0,
+  KIF_STATUS_FAILED = 1,
+  KIF_STATUS_UNSUPPORTED = 2,
+  KIF_STATUS_SURFACE_LOST = 3,
+  KIF_STATUS_NO_DIRECT_RING = 4,
+  KIF_STATUS_REFUSED = 5,
+  KIF_STATUS_WINDOW_MOVED = 6,
+  KIF_STATUS_NO_INTERFACE = 0x20,
+  KIF_STATUS_CLIENT_TOO_NEW = 0x30,
+  KIF_STATUS_CLIENT_TOO_OLD = 0x40,
+  KIF_STATUS_UNKNOWN_SERVICE = 108,
+  KIF_STATUS_TOO_MANY_BUFFERS = 160,
+  KIF_STATUS_RETRY = 256,
+  KIF_STATUS_BAD_ARGUMENT = 0x1000,
+  KIF_STATUS_NOT_YET = 0x10000,
+  KIF_STATUS_NO_DMA_BUFFER = 0x40000,
+  KIF_STATUS_WINDOW_CHANGED = 0x400000,
+  KIF_STATUS_PRIMARY_BUSY = 0x800000,
+  KIF_STATUS_TIMEOUT = 0x4000000,
+  KIF_STATUS_REPLY_TOO_SMALL = 0x9000000,
+  ZRV_STATUS_DEVICE_LOST = 0x7FFFFFFF,  // Never sent: what a failed escape decodes to.
+
+  // From the memory services only.
+  KIF_STATUS_NO_LOCAL_MEMORY = 10,
+  KIF_STATUS_NO_AGP_MEMORY = 11,
+  KIF_STATUS_NO_COMPRESSED_AREA = 14,
+  KIF_STATUS_NO_HIERARCHICAL_AREA = 15,
+  KIF_STATUS_NO_TILED_VIEW = 17,
+  KIF_STATUS_UNKNOWN_BLOCK = 200,
+  KIF_STATUS_NOT_RESIDENT = 202,  // From an allocation: the heap is busy.
+  KIF_STATUS_BAD_TILING = 203,
+  KIF_STATUS_BLOCK_LOST = 205,
+};
+
+constexpr int EncodeQbxResult(QbxStatus status) { return static_cast<int>(status ^ ZRV_QBX_RESULT_XOR); }
+
+constexpr QbxStatus DecodeQbxResult(int escapeResult) {
+  if (escapeResult <= 0) return ZRV_STATUS_DEVICE_LOST;
+  return static_cast<QbxStatus>(static_cast<uint32_t>(escapeResult) ^ ZRV_QBX_RESULT_XOR);
+}
+
+// Numbers the submissions of an adapter from 1; 0 is "none".
+using Timestamp = uint64_t;
+
+// A timestamp inside a record, where only dword alignment can be counted on.
+struct WireTimestamp {
+  uint32_t low = 0;
+  uint32_t high = 0;
+
+  constexpr WireTimestamp() = default;
+  constexpr WireTimestamp(Timestamp value)  // NOLINT(google-explicit-constructor)
+      : low(static_cast<uint32_t>(value)), high(static_cast<uint32_t>(value >> 32)) {}
+  constexpr operator Timestamp() const { return Timestamp{high} << 32 | low; }  // NOLINT(google-explicit-constructor)
+};
+
+struct QbxCapsRecord {
+  // flags
+  static constexpr uint32_t kNoRetryPause = 1u << 1;
+  static constexpr uint32_t kSeparateDataPool = 1u << 8;
+  static constexpr uint32_t kExtendedInterface = 1u << 17;
+  static constexpr uint32_t kGuardsPrimarySurface = 1u << 19;
+  static constexpr uint32_t kMemoryServices = 1u << 21;
+  static constexpr uint32_t kClipsToWindow = 1u << 24;
+  static constexpr uint32_t kWantsFreshMarkA = 1u << 25;  // With kExtendedInterface.
+  static constexpr uint32_t kWantsFreshMarkB = 1u << 27;  // With kExtendedInterface.
+  static constexpr uint32_t kDataPoolNeedsRing = 1u << 28;
+  // heapFlags
+  static constexpr uint32_t kHeapAvailable = 1u << 2;
+  static constexpr uint32_t kHeapIsShared = 1u << 3;
+  // memoryWord: the boards on which contexts use the direct ring unless told otherwise.
+  static constexpr uint32_t kDirectRingMemory128 = 0x98000128;
+  static constexpr uint32_t kDirectRingMemory256 = 0x98000256;
+
+  uint32_t size = sizeof(QbxCapsRecord);
+  uint32_t flags = 0;
+  std::array<uint32_t, 3> reserved2{};
+  uint32_t deviceValue = 0;
+  std::array<uint32_t, 2> reserved6{};
+  uint32_t heapFlags = 0;
+  uint32_t memoryWord = 0;
+  std::array<uint32_t, 2> reserved10{};
+};
+static_assert(sizeof(QbxCapsRecord) == 48);
+
+// Acquires, submits or releases one command buffer.
+struct SubmissionRecord {
+  static constexpr uint32_t kKeepBuffer = 0x1;          // Submit: the buffer stays the client's.
+  static constexpr uint32_t kFreeAfterTimestamp = 0x8;  // Release: once the engine has passed `timestamp`.
+  static constexpr uint32_t kDeferredFreeBits = 0xC;
+  static constexpr uint32_t kStampWhenCompleted = 0x800;  // Submit: write the second progress timestamp.
+  static constexpr uint32_t kStampWhenRead = 0x1000;      // Submit: write the first progress timestamp.
+  static constexpr uint32_t kAlternativePool = 0x2000;    // Acquire: a vertex-data buffer from the second pool.
+  static constexpr uint32_t kDataBuffer = 0x4000;         // Acquire: a vertex-data buffer, never submitted.
+  static constexpr uint32_t kMayWait = 0x10000;           // Acquire: the driver may wait for space.
+  static constexpr uint32_t kWritesPrimary = 0x40000;
+  static constexpr uint32_t kClipToWindow = 0x200000;
+  static constexpr uint32_t kResubmission = 0x400000;  // After KIF_STATUS_SURFACE_LOST.
+  static constexpr uint32_t kFreshMarkA = 0x1000000;
+  static constexpr uint32_t kFreshMarkB = 0x2000000;
+  static constexpr uint32_t kWaitForRetrace = 0x4000000;
+  static constexpr uint32_t kReportWindowMoves = 0x10000000;
+
+  uint32_t size = sizeof(SubmissionRecord);
+  uint32_t flags = 0;
+  uint32_t client = 0;
+  uint32_t handle = 0;         // In, for submit and release.
+  uint32_t grantedHandle = 0;  // Out, from acquire.
+  uint32_t bytes = 0;          // Acquire: requested, then granted. Submit: used; 0 retires the buffer unexecuted.
+  WireTimestamp timestamp{};   // Acquire: the engine's progress. Submit: this submission's.
+  Address32<uint32_t> cpuAddress{};
+  uint32_t gpuAddress = 0;
+  int32_t originX = 0;  // Direct submission only.
+  int32_t originY = 0;
+  std::array<uint32_t, 4> reserved{};
+};
+static_assert(sizeof(SubmissionRecord) == 64);
+
+inline constexpr uint32_t kCommandBufferGranularity = 4096;
+inline constexpr uint32_t kMaxBuffersPerClient = 50;
+
+struct WindowBindRecord {
+  static constexpr uint32_t kSetByClient = 0x100000;
+  static constexpr uint32_t kOverlay = 0x8000000;
+
+  uint32_t size = sizeof(WindowBindRecord);
+  uint32_t flags = 0;
+  uint32_t client = 0;
+  uint32_t window = 0;
+  std::array<uint32_t, 4> reserved{};
+};
+static_assert(sizeof(WindowBindRecord) == 32);
+
+struct Ring0WaitRecord {
+  uint32_t client = 0;
+  WireTimestamp timestamp{};
+};
+static_assert(sizeof(Ring0WaitRecord) == 12);
+
+struct TimestampWaitRecord {
+  static constexpr uint32_t kRing0 = 0x200;  // Also meant when no ring is named.
+  static constexpr uint32_t kRing1 = 0x400;
+  static constexpr uint32_t kBlock = 0x10000;  // Without it the driver checks once.
+
+  uint32_t client = 0;
+  uint32_t flags = 0;
+  WireTimestamp timestamp{};
+};
+static_assert(sizeof(TimestampWaitRecord) == 16);
+
+struct TimestampQueryRecord {
+  static constexpr uint32_t kWantWindow = 0x8000;
+
+  uint32_t size = sizeof(TimestampQueryRecord);
+  uint32_t flags = 0;
+  uint32_t client = 0;
+  uint32_t reserved3 = 0;
+  WireTimestamp progress{};  // Out.
+  uint32_t window = 0;       // Out, with kWantWindow: the window bound to the client.
+  uint32_t reserved7 = 0;
+};
+static_assert(sizeof(TimestampQueryRecord) == 32);
+
+}  // namespace zrv
