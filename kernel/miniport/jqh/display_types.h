@@ -115,10 +115,10 @@ struct AdjustmentRange {
 static_assert(sizeof(AdjustmentRange) == 16);
 
 namespace timing_adjust_flag {
-inline constexpr uint32_t kDefaultVSize = 0x01;
-inline constexpr uint32_t kDefaultHSize = 0x02;
-inline constexpr uint32_t kDefaultVPosition = 0x04;
-inline constexpr uint32_t kDefaultHPosition = 0x08;
+inline constexpr uint32_t kDefaultHSize = 0x01;
+inline constexpr uint32_t kDefaultVSize = 0x02;
+inline constexpr uint32_t kDefaultHPosition = 0x04;
+inline constexpr uint32_t kDefaultVPosition = 0x08;
 inline constexpr uint32_t kNativeRefresh = 0x10;
 inline constexpr uint32_t kDefaultSize = kDefaultHSize | kDefaultVSize;
 inline constexpr uint32_t kDefaultPosition = kDefaultHPosition | kDefaultVPosition;

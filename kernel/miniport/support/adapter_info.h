@@ -23,8 +23,9 @@ struct AdapterInfoRecord {
   uint32_t BiosChipWord;
   uint8_t* IoRange;
   RegisterAperture Registers;
-  BiosReader BiosRom;     // Empty without a video BIOS.
-  BiosReader BiosHeader;  // The table header, whose 16-bit pointers lead to the other tables.
+  uint32_t RegisterLength;  // Bytes mapped at Registers.
+  BiosReader BiosRom;       // Empty without a video BIOS.
+  BiosReader BiosHeader;    // The table header, whose 16-bit pointers lead to the other tables.
   uint8_t* FrameBuffer;
   uint8_t* BiosScratch;  // Memory in the VGA window that BIOS calls can address; null unless we are the boot adapter.
   uint16_t BiosScratchSegment;
