@@ -1,0 +1,34 @@
+# Compiler and linker settings that hold for the whole tree.
+
+set(ZRV_SANITIZERS "" CACHE STRING "Comma-separated sanitizers; any report is fatal")
+
+# Hardware and wire records are filled with designated initialisers that leave the reserved fields zero.
+add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
+# Rounding must not depend on what the optimiser chooses to fuse.
+add_compile_options(-ffp-contract=off)
+# Client arrays, video memory and request buffers are all read under more than one type.
+add_compile_options(-fno-strict-aliasing)
+add_compile_options(-fPIC -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # A unique symbol would be shared by the private copies of a module, and would keep them from unloading.
+  add_compile_options(-fno-gnu-unique)
+endif()
+
+if(ZRV_SANITIZERS)
+  # The drivers carry no type information for the vptr check to read.
+  add_compile_options(-fsanitize=${ZRV_SANITIZERS} -fno-sanitize=vptr -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+  add_link_options(-fsanitize=${ZRV_SANITIZERS})
+endif()
+
+include_directories(${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform/include)
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM} sloppiness=pch_defines,time_macros)
+endif()
+
+find_program(MOLD_PROGRAM mold)
+if(MOLD_PROGRAM)
+  add_link_options(-fuse-ld=mold)
+endif()

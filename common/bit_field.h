@@ -1,0 +1,35 @@
+// Names for registers and for the fields of a 32-bit word.
+#pragma once
+
+#include <cstdint>
+
+namespace zrv {
+
+// A chip register, by its dword index in the register aperture.
+struct Register {
+  uint32_t index;
+
+  static constexpr Register AtByte(uint32_t offset) { return {offset / 4}; }
+  constexpr uint32_t ByteOffset() const { return index * 4; }
+
+  constexpr Register operator+(uint32_t dwords) const { return {index + dwords}; }
+  constexpr bool operator==(const Register&) const = default;
+};
+
+// Bits High..Low of a word, holding a T. A value too wide for the field loses its upper bits.
+template <unsigned High, unsigned Low, typename T = uint32_t>
+requires(Low <= High && High < 32) struct BitField {
+  static constexpr unsigned kShift = Low;
+  static constexpr uint32_t kMax = ~0u >> (31 - (High - Low));
+  static constexpr uint32_t kMask = kMax << Low;
+
+  static constexpr uint32_t Encode(T value) { return (static_cast<uint32_t>(value) & kMax) << Low; }
+  static constexpr T Get(uint32_t word) { return static_cast<T>((word & kMask) >> Low); }
+  static constexpr uint32_t With(uint32_t word, T value) { return (word & ~kMask) | Encode(value); }
+  static constexpr void Set(uint32_t& word, T value) { word = With(word, value); }
+};
+
+template <unsigned N>
+using Bit = BitField<N, N, bool>;
+
+}  // namespace zrv
