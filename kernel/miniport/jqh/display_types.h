@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/vox_mode.h"
+
 namespace zrv::mini {
 
 inline constexpr uint32_t kMaxControllers = 2;
@@ -40,17 +42,6 @@ inline constexpr uint32_t kWideAspect = 0x1000;   // Not 4:3.
 inline constexpr uint32_t kKeepDisplayOffset = 0x2000;
 inline constexpr uint32_t kNativeTiming = 0x8000;  // The timing may come from the BIOS or from the output.
 }  // namespace mode_flag
-
-struct VoxModeRecord {
-  uint32_t flags;
-  uint32_t width;
-  uint32_t height;
-  uint32_t bitsPerPixel;
-  uint32_t refresh;  // Hz
-
-  friend constexpr bool operator==(const VoxModeRecord&, const VoxModeRecord&) = default;
-};
-static_assert(sizeof(VoxModeRecord) == 20);
 
 namespace timing_flag {
 inline constexpr uint16_t kDoubleScan = 0x01;  // The vertical values are already doubled.
