@@ -130,6 +130,7 @@ void KeAcquireSpinLockAtDpcLevel(KSPIN_LOCK* lock);
 void KeReleaseSpinLockFromDpcLevel(KSPIN_LOCK* lock);
 
 // Processes.
+KPROCESSOR_MODE ExGetPreviousMode();  // Of the sender of the request being served.
 HANDLE PsGetCurrentProcessId();
 NTSTATUS ZwQueryInformationProcess(HANDLE process, PROCESSINFOCLASS kind, PVOID information, ULONG length,
                                    PULONG returnedLength);

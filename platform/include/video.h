@@ -54,7 +54,7 @@ struct STATUS_BLOCK {
   ULONG_PTR Information;
 };
 
-// Input and output share one buffer. Only kernel-mode senders can open a view, so every request comes from one.
+// Input and output share one buffer.
 struct VIDEO_REQUEST_PACKET {
   ULONG IoControlCode;
   STATUS_BLOCK* StatusBlock;
@@ -98,7 +98,7 @@ using PQUERY_INTERFACE = QUERY_INTERFACE*;
 struct VIDEO_HW_INITIALIZATION_DATA {
   ULONG HwInitDataSize;
   INTERFACE_TYPE AdapterInterfaceType;
-  VP_STATUS (*HwFindAdapter)
+  VP_STATUS(*HwFindAdapter)
   (PVOID extension, PVOID context, PWSTR arguments, PVIDEO_PORT_CONFIG_INFO config, PUCHAR again);
   BOOLEAN (*HwInitialize)(PVOID extension);
   BOOLEAN (*HwInterrupt)(PVOID extension);
@@ -110,7 +110,7 @@ struct VIDEO_HW_INITIALIZATION_DATA {
   PVOID HwStartDma;
   VP_STATUS (*HwSetPowerState)(PVOID extension, ULONG id, PVIDEO_POWER_MANAGEMENT power);
   VP_STATUS (*HwGetPowerState)(PVOID extension, ULONG id, PVIDEO_POWER_MANAGEMENT power);
-  VP_STATUS (*HwGetVideoChildDescriptor)
+  VP_STATUS(*HwGetVideoChildDescriptor)
   (PVOID extension, PVIDEO_CHILD_ENUM_INFO info, VIDEO_CHILD_TYPE* type, PUCHAR descriptor, PULONG id, PULONG unused);
   VP_STATUS (*HwQueryInterface)(PVOID extension, PQUERY_INTERFACE query);
   ULONG HwChildDeviceExtensionSize;
