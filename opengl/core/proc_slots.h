@@ -1,0 +1,94 @@
+// The generic procedures of a context: everything that is chosen by state, or that a hardware layer may replace, but
+// that has a default which needs no hardware. What only a layer can do is in LayerProcSlots.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "opengl/core/limits.h"
+#include "opengl/core/state/validation_state.h"
+#include "opengl/core/transform/arena.h"
+#include "opengl/core/vector.h"
+
+namespace zrv::gl {
+
+struct GlContext;
+struct ImageDescriptor;
+struct MatrixRecord;
+struct SwVertex;
+struct TextureObject;
+
+using VertexProc = void (*)(GlContext&, SwVertex&);
+using LightVertexProc = void (*)(GlContext&, Face, SwVertex&);
+using MatrixPickerProc = void (*)(GlContext&, MatrixRecord&);
+using PositionProc = void (*)(GlContext&, const float* coordinates);
+using DrawBitmapProc = void (*)(GlContext&, GLsizei width, GLsizei height, float xOrigin, float yOrigin, float xMove,
+                                float yMove, const GLubyte* bitmap);
+
+// For slots that have nothing to do in the current state.
+template <typename... Arguments>
+void CoreEmptyProc(Arguments...) {}
+
+struct CoreProcSlots {
+  // The context as a whole.
+  ContextProc FlushContext = nullptr;
+  ContextProc FinishContext = nullptr;
+  ContextProc FlushForCpuAccess = nullptr;
+  void (*CopyMemoryBlock)(void* destination, const void* source, size_t bytes) = nullptr;
+  bool (*CopyContextState)(GlContext& destination, GlContext& source, GLbitfield mask) = nullptr;
+  ArenaProcTable ArenaProcs;
+
+  // Window geometry. The first two answer whether the drawable's buffers are usable.
+  bool (*ApplyViewport)(GlContext&) = nullptr;
+  bool (*ApplyScissorViewport)(GlContext&) = nullptr;
+  ContextProc UpdateWindowClip = nullptr;
+
+  // Pickers, which validation runs.
+  MatrixPickerProc PickMatrixProcs = nullptr;
+  MatrixPickerProc PickInverseProcs = nullptr;
+  ContextProc PickVertexProcs = CoreEmptyProc<GlContext&>;
+  ContextProc PickTriangleProcs = CoreEmptyProc<GlContext&>;
+  ContextProc PickPointProcs = CoreEmptyProc<GlContext&>;
+  ContextProc PickLineProcs = CoreEmptyProc<GlContext&>;
+  ContextProc PickRasterProcs = CoreEmptyProc<GlContext&>;
+  ContextProc PickArrayProcs = CoreEmptyProc<GlContext&>;
+  int32_t (*PickDepthTestProc)(GlContext&) = nullptr;
+  ContextProc SelectDrawBuffers = nullptr;
+  ContextProc PreparePolygonStipple = nullptr;
+
+  // Colour and lighting.
+  ContextProc ColorProc = CoreEmptyProc<GlContext&>;           // after every change of the current colour
+  ContextProc SecondaryColorProc = CoreEmptyProc<GlContext&>;  // and of the secondary colour
+  void (*ColorMaterialUpdate)(GlContext&, Face) = nullptr;
+  ContextProc InPrimitiveMaterialFlush = nullptr;  // when set: finishes the vertices given under the old material
+  LightVertexProc LightingProc = CoreEmptyProc<GlContext&, Face, SwVertex&>;
+  LightVertexProc RasterLightingProc = CoreEmptyProc<GlContext&, Face, SwVertex&>;
+
+  // Single vertices.
+  void (*NormalizeVector3)(float* result, const float* vector) = nullptr;
+  std::array<uint32_t (*)(GlContext&, SwVertex&), 3> ClipCodeProcs{};  // by components - 2
+  std::array<VertexProc, kTextureCoordSlots> TexCoordProcs{};
+  std::array<void (*)(GlContext&, SwVertex&, uint32_t needs), 4> FinishVertexProcs{};  // by SwVertex::SizeClass
+
+  // Commands.
+  PositionProc RasterPos2Proc = nullptr;
+  PositionProc RasterPos3Proc = nullptr;
+  PositionProc RasterPos4Proc = nullptr;
+  void (*RectProc)(GlContext&, float ax, float ay, float bx, float by) = nullptr;
+  void (*EvalCoord1Proc)(GlContext&, float u) = nullptr;
+  void (*EvalCoord2Proc)(GlContext&, float u, float v) = nullptr;
+  DrawBitmapProc BitmapProc = nullptr;
+  void (*TransferPixelImage)(GlContext&, ImageDescriptor&, bool packing) = nullptr;
+  void (*TransferTextureImage)(GlContext&, TextureObject&, ImageDescriptor&, bool packing) = nullptr;
+
+  // Brackets around CPU access: to the buffers of an SW_ACCESS_* mask, and to those being drawn to.
+  void (*BeginBufferAccessProc)(GlContext&, uint32_t buffers) = nullptr;
+  void (*EndBufferAccessProc)(GlContext&, uint32_t buffers) = nullptr;
+  ContextProc BeginDrawBufferAccessProc = nullptr;
+  ContextProc EndDrawBufferAccessProc = nullptr;
+};
+
+}  // namespace zrv::gl

@@ -1,0 +1,61 @@
+// The protocol between commands that change state and commands that depend on it.
+//
+//   setter:    if (RefusedInsidePrimitive(ctx)) return;  check;  store;  CoreMarkDirty(ctx, group);
+//   consumer:  if (!CorePrepareState(ctx)) return;  use derived state;
+#pragma once
+
+#include <GL/gl.h>
+
+#include "opengl/core/state/validation_state.h"
+
+namespace zrv::gl {
+
+// True, with GL_INVALID_OPERATION recorded, between glBegin and glEnd.
+[[nodiscard]] bool RefusedInsidePrimitive(GlContext& ctx);
+
+// Asks for validation and records the group; its hook is queued when the group was clean. Marking never ends an open
+// primitive: between glBegin and glEnd the marks wait for the next validation.
+void CoreMarkDirty(GlContext& ctx, DirtyBitA group);
+void CoreMarkDirty(GlContext& ctx, DirtyBitB group);
+void CoreMarkDirty(GlContext& ctx, Flags<DirtyBitC> matrices);
+inline void CoreMarkDirty(GlContext& ctx, DirtyBitC matrix) { CoreMarkDirty(ctx, Flags<DirtyBitC>(matrix)); }
+
+// Marks several groups; their hooks run in this order.
+template <typename First, typename Second, typename... More>
+void CoreMarkDirty(GlContext& ctx, First first, Second second, More... more) {
+  CoreMarkDirty(ctx, first);
+  CoreMarkDirty(ctx, second, more...);
+}
+
+// Records the group and queues its hook without asking for validation, so it goes out with the next one.
+void CoreDeferDirty(GlContext& ctx, DirtyBitB group);
+
+// Marks everything, in the order in which the hardware wants its state.
+void CoreMarkAllDirty(GlContext& ctx);
+
+// Groups that go together with a part word. `units` has a bit for each texture unit.
+void CoreMarkTextureUnitsEdited(GlContext& ctx, uint32_t units);   // parameters, environment, enables
+void CoreMarkTextureUnitsChanged(GlContext& ctx, uint32_t units);  // binding or image
+void CoreMarkTexGenUnits(GlContext& ctx, uint32_t units);
+void CoreMarkClipPlanes(GlContext& ctx, uint32_t planes);
+void CoreMarkVertexShader(GlContext& ctx, Flags<VertexShaderPart> parts);
+void CoreMarkFragmentProgram(GlContext& ctx, Flags<FragmentProgramPart> parts);
+
+// For state that a fragment program can bind as a parameter; does nothing unless one is enabled.
+void CoreMarkFragmentProgramParameters(GlContext& ctx);
+
+// These fill part words only; the caller marks DirtyBitA::kLighting.
+void CoreMarkAllLightingParts(GlContext& ctx);
+void CoreMarkColorMaterialParts(GlContext& ctx);
+
+// Runs a pending validation. True when there was one.
+bool CoreValidateIfPending(GlContext& ctx);
+
+// The same for commands that work on the software pipeline's state, which lags behind while the hardware draws.
+bool CoreValidateSoftwareIfPending(GlContext& ctx);
+
+// The prologue of a consumer: false, with the error recorded, between glBegin and glEnd; otherwise validates.
+[[nodiscard]] bool CorePrepareState(GlContext& ctx);
+[[nodiscard]] bool CorePrepareSoftwareState(GlContext& ctx);
+
+}  // namespace zrv::gl

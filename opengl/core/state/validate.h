@@ -1,0 +1,36 @@
+// The generic validation, and its steps, which the hardware layers' own validate procedures share.
+#pragma once
+
+#include <cstdint>
+
+namespace zrv::gl {
+
+struct GlContext;
+
+// The ValidateProc of a context that transforms in software.
+void CoreValidateState(GlContext& ctx);
+
+// The vertex side of a general validation on the hardware raster path.
+void CoreValidateVertexPath(GlContext& ctx);
+
+// Derives VertexNeeds, LightingNeeds and faceLitBit from lighting, texturing, fog and the user clip planes.
+void CoreDeriveVertexNeeds(GlContext& ctx);
+
+// Multiplies out the combined matrices and re-picks the procedures of the matrices that DirtyC names.
+void CoreValidateMatrices(GlContext& ctx);
+
+// Prepares the textures in use after their images changed; asks for the full pass when one has no memory.
+void CoreValidateTextureResidency(GlContext& ctx);
+
+// Replaces the scaling colour procedures by plain copies when there is nothing to scale.
+void CoreSimplifyColorProcs(GlContext& ctx);
+
+void CoreRunStateHooks(GlContext& ctx);
+void CoreClearDirtyState(GlContext& ctx);
+
+// Clears the marks and, unless a list is being compiled, goes back to the immediate dispatch table.
+void CoreFinishValidation(GlContext& ctx);
+
+int32_t CorePickDepthTestProcForward(GlContext& ctx);
+
+}  // namespace zrv::gl

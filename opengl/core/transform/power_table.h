@@ -1,0 +1,20 @@
+// Tables of specular and spot powers, shared by exponent, so that no power is computed for a vertex.
+#pragma once
+
+#include "opengl/core/transform/lighting_state.h"
+
+namespace zrv::gl {
+
+struct GlContext;
+
+[[nodiscard]] bool CoreCreatePowerTableCache(GlContext& ctx);
+void CoreFreePowerTableCache(GlContext& ctx);
+
+// A table with one more reference; null, with GL_OUT_OF_MEMORY recorded, when there is no memory for it.
+PowerTable* CoreAcquirePowerTable(GlContext& ctx, float exponent);
+void CoreReleasePowerTable(GlContext& ctx, PowerTable* table);
+
+// Makes `held` a table of this exponent, unless it is one already.
+void CoreHoldPowerTable(GlContext& ctx, PowerTable*& held, float exponent);
+
+}  // namespace zrv::gl

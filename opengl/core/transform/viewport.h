@@ -1,0 +1,25 @@
+// The mapping between normalised, window and device coordinates.
+#pragma once
+
+namespace zrv::gl {
+
+struct GlContext;
+
+// Recomputes the viewport transform for the current drawable; the ApplyViewport slot ends in it.
+void CoreUpdateViewport(GlContext& ctx);
+
+void CoreSetDepthRange(GlContext& ctx, double nearValue, double farValue);
+void CoreReapplyDepthRange(GlContext& ctx);
+
+// The UpdateWindowClip slot: tells the drawable which part of it the scissor test leaves.
+void CoreUpdateWindowClip(GlContext& ctx);
+
+// Set the raster position from window coordinates, without transform, lighting or coordinate generation.
+void CoreWindowPos2(GlContext& ctx, float x, float y);
+void CoreWindowPos3(GlContext& ctx, float x, float y, float z);
+
+// From device coordinates to the window coordinates that the application sees.
+float CoreWindowToGlX(const GlContext& ctx, float x);
+float CoreWindowToGlY(const GlContext& ctx, float y);
+
+}  // namespace zrv::gl

@@ -1,0 +1,22 @@
+// A summary of the fixed-function state that shapes a generated vertex program, by which that program is found again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/flags.h"
+
+namespace zrv::gl {
+
+enum class FixedFunctionBit : uint32_t {
+  kPointAttenuation = 0x100,
+  kFragmentProgram = 0x20000,
+};
+
+// Keys are compared word by word, so a bit without a meaning stays zero.
+struct FixedFunctionStateKey {
+  Flags<FixedFunctionBit> state;
+  std::array<uint32_t, 11> details{};
+};
+
+}  // namespace zrv::gl

@@ -1,0 +1,27 @@
+// The software pipeline's share of validation.
+#pragma once
+
+#include <cstdint>
+
+namespace zrv::gl {
+
+struct GlContext;
+
+// Recomputes RasterFlags, resolves every texture unit and runs SelectDrawBuffers.
+void SwUpdateRasterFlags(GlContext& ctx);
+
+// Finds the complete texture, if any, that the unit samples.
+void SwResolveUnitTexture(GlContext& ctx, uint32_t unit);
+
+// Re-picks the pipeline's procedures for the dirty groups. SwUpdateRasterFlags comes first.
+void SwValidatePipelineProcs(GlContext& ctx);
+
+void SwPickTexGenProcs(GlContext& ctx);
+void SwPickFogProcs(GlContext& ctx);
+void SwPickClipProcs(GlContext& ctx);
+void SwChooseClipInterpolators(GlContext& ctx);
+
+// Answers the index of the chosen comparison.
+int32_t SwPickDepthTestProc(GlContext& ctx);
+
+}  // namespace zrv::gl

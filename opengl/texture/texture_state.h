@@ -1,0 +1,87 @@
+// The texture units of a context: coordinate generation, environments and bindings.
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/core/limits.h"
+#include "opengl/core/state/enable_state.h"
+#include "opengl/texture/texture_object.h"
+
+namespace zrv::gl {
+
+struct NameTable;
+
+struct TexGenCoord {
+  GLenum genMode = GL_EYE_LINEAR;
+  Vec4 eyePlane{};  // in eye space
+  Vec4 objectPlane{};
+};
+
+struct TexGenState {
+  std::array<TexGenCoord, 4> texGen{};  // S, T, R, Q
+
+  // The coordinates whose mode reads the eye-space normal, and the eye-space position.
+  Flags<UnitEnable> texGenNeedsNormal;
+  Flags<UnitEnable> texGenNeedsEyePosition = UnitEnable::kAnyGen;
+};
+
+struct TextureEnvRecord {
+  GLenum mode = GL_MODULATE;
+  GLenum combineRgb = GL_MODULATE;
+  GLenum combineAlpha = GL_MODULATE;
+  std::array<GLenum, 3> sourceRgb{GL_TEXTURE, GL_PREVIOUS, GL_CONSTANT};
+  std::array<GLenum, 3> sourceAlpha{GL_TEXTURE, GL_PREVIOUS, GL_CONSTANT};
+  std::array<GLenum, 3> operandRgb{GL_SRC_COLOR, GL_SRC_COLOR, GL_SRC_ALPHA};
+  std::array<GLenum, 3> operandAlpha{GL_SRC_ALPHA, GL_SRC_ALPHA, GL_SRC_ALPHA};
+  float rgbScale = 1.0f;
+  float alphaScale = 1.0f;
+  GLenum outputRgbUnit = 0;
+  GLenum outputAlphaUnit = 0;
+  GLenum bumpTarget = GL_TEXTURE0;
+  float lodBias = 0.0f;
+  bool coordReplace = false;
+  bool envColorSet = false;
+  uint32_t envColorPacked = 0;  // A8 R8 G8 B8
+  Color envColor{};             // in frame-buffer units
+};
+
+struct TextureUnitState : TexGenState {
+  std::array<TextureParameters, kTextureTargetCount> savedTargets{};  // meaningful on the attribute stack
+  TextureEnvRecord env;
+  Vec4 bumpRotMatrix{1.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// The bit of unitKeyA that says the unit has a complete texture.
+inline constexpr uint32_t kUnitKeyTextured = 0x1;
+
+template <typename T>
+using PerTextureUnit = std::array<T, kTextureUnitSlots>;
+using TextureBindings = std::array<TextureObject*, kTextureTargetCount>;
+
+struct TextureState {
+  uint32_t ActiveTextureUnit = 0;
+  PerTextureUnit<TextureUnitState> units{};
+
+  // Each unit's environment and texture format, packed for the layers and the software pipeline.
+  PerTextureUnit<uint32_t> unitKeyA{};
+  PerTextureUnit<uint32_t> unitKeyB{};
+
+  PerTextureUnit<TextureBindings> boundTextures{};
+  PerTextureUnit<TextureBindings> defaultTextures{};
+
+  // The complete texture that each unit samples, or null; kept by SwResolveUnitTexture.
+  PerTextureUnit<TextureObject*> unitTexture{};
+
+  uint32_t bumpUnitCount = 0;
+  std::array<GLenum, kTextureCoordSlots> bumpUnitEnums{};
+
+  NameTable* textureNameTable = nullptr;
+  TextureObject* (*createTexture)(GlContext&, GLuint name, TextureTarget) = nullptr;
+  bool textureStateReady = false;
+};
+
+}  // namespace zrv::gl
