@@ -1,0 +1,31 @@
+#include "platform/machine/fault_injector.h"
+
+namespace sim {
+
+void FaultInjector::Fail(Service service, uint64_t successes, uint64_t failures) {
+  std::lock_guard lock(mutex_);
+  plans_[service] = {successes, failures};
+}
+
+uint64_t FaultInjector::Heal(Service service) {
+  std::lock_guard lock(mutex_);
+  const auto plan = plans_.extract(service);
+  return plan ? plan.mapped().failed : 0;
+}
+
+bool FaultInjector::ShouldFail(Service service) {
+  std::lock_guard lock(mutex_);
+  const auto found = plans_.find(service);
+  if (found == plans_.end()) return false;
+
+  Plan& plan = found->second;
+  if (plan.successes > 0) {
+    --plan.successes;
+    return false;
+  }
+  if (plan.failed == plan.failures) return false;
+  ++plan.failed;
+  return true;
+}
+
+}  // namespace sim

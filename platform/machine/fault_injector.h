@@ -1,0 +1,43 @@
+// Makes platform services fail on request. Each service that can fail asks here before it does its work.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <mutex>
+
+namespace sim {
+
+enum class Service {
+  kKernelAllocation,  // Pool, common buffers, AGP pages, the graphics engine's memory.
+  kKernelMapping,
+  kUserAllocation,  // Heap and virtual memory.
+  kUserObject,      // Events, mutexes, sections.
+  kRegistryWrite,
+  kIoControl,
+  kEscape,
+};
+
+class FaultInjector {
+ public:
+  static constexpr uint64_t kForever = std::numeric_limits<uint64_t>::max();
+
+  // Lets `successes` more calls through, then fails the next `failures`.
+  void Fail(Service service, uint64_t successes = 0, uint64_t failures = 1);
+  // Returns how many calls have failed since Fail: a sweep over `successes` is complete when that is 0.
+  uint64_t Heal(Service service);
+
+  [[nodiscard]] bool ShouldFail(Service service);
+
+ private:
+  struct Plan {
+    uint64_t successes;
+    uint64_t failures;
+    uint64_t failed = 0;
+  };
+
+  std::mutex mutex_;
+  std::map<Service, Plan> plans_;
+};
+
+}  // namespace sim

@@ -1,0 +1,23 @@
+// The description from which a machine is built.
+#pragma once
+
+#include "platform/machine/registry.h"
+
+namespace sim {
+
+enum class SystemVersion { kWindows2000, kWindowsXp };
+
+// How far the machine boots. Each stage includes those before it.
+enum class BootStage {
+  kHardware,  // The adapter and the system's services, but no driver.
+  kMiniport,  // The miniport has found and initialised the adapter.
+  kDesktop,   // The display driver has set a mode.
+};
+
+struct MachineConfig {
+  SystemVersion system = SystemVersion::kWindowsXp;
+  BootStage stage = BootStage::kDesktop;
+  RegistryContents registry;
+};
+
+}  // namespace sim

@@ -1,0 +1,59 @@
+// A private copy of a shared object: loading one file twice gives two sets of its globals.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace sim {
+
+class LoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Module {
+ public:
+  // A bare name such as "zrvogl" or "zrvogl.dll" is a module installed beside the platform library; a name with a
+  // slash is a file of the host. Throws LoadError.
+  explicit Module(const std::string& name);
+
+  static std::filesystem::path Locate(const std::string& name);
+
+  const std::filesystem::path& Path() const { return path_; }
+
+  // Null if the module has no such export.
+  template <typename Function>
+  Function* Find(const char* symbol) const {
+    return reinterpret_cast<Function*>(FindAddress(symbol));
+  }
+
+ private:
+  class Descriptor {
+   public:
+    explicit Descriptor(int number) : number_(number) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor();
+
+    int Number() const { return number_; }
+
+   private:
+    int number_;
+  };
+
+  struct Unloader {
+    void operator()(void* handle) const;
+  };
+
+  void CopyImage() const;
+  void* FindAddress(const char* symbol) const;
+
+  std::filesystem::path path_;
+  // The host's loader knows the copy by this descriptor's path, so the number must stay taken until it is unloaded.
+  Descriptor image_;
+  std::unique_ptr<void, Unloader> handle_;
+};
+
+}  // namespace sim

@@ -1,0 +1,89 @@
+#include "platform/machine/process.h"
+
+#include <windef.h>
+
+#include <algorithm>
+
+#include "platform/machine/machine.h"
+
+namespace sim {
+namespace {
+
+enum Reason : uint32_t { kProcessDetach, kProcessAttach, kThreadAttach, kThreadDetach };
+
+thread_local Thread* currentThread = nullptr;
+
+bool CallEntryPoint(Module& module, uint32_t reason) {
+  auto* entry = module.Find<BOOL(void* instance, DWORD reason, void* reserved)>("DllMain");
+  return entry == nullptr || entry(&module, reason, nullptr);
+}
+
+}  // namespace
+
+Thread::Thread(Process& process) : process_(process), id_(process.machine_.NewId()) {
+  if (currentThread != nullptr) throw std::logic_error("a host thread can be in one process at a time");
+  currentThread = this;
+  for (ProcessObserver* observer : process.machine_.Observers()) observer->OnThreadStart(*this);
+  process.NotifyModules(kThreadAttach);
+}
+
+Thread::~Thread() {
+  process_.NotifyModules(kThreadDetach);
+  const auto observers = process_.machine_.Observers();
+  std::for_each(observers.rbegin(), observers.rend(), [this](ProcessObserver* each) { each->OnThreadEnd(*this); });
+  currentThread = nullptr;
+}
+
+Thread* Thread::Current() { return currentThread; }
+
+Process::Process(Machine& machine, std::string name)
+    : machine_(machine), name_(std::move(name)), id_(machine.NewId()) {}
+
+Process* Process::Current() { return currentThread != nullptr ? &currentThread->Owner() : nullptr; }
+
+std::jthread Process::Spawn(std::function<void()> body) {
+  return std::jthread([this, body = std::move(body)] {
+    const Thread thread(*this);
+    body();
+  });
+}
+
+void Process::Run(std::function<void()> body) { Spawn(std::move(body)).join(); }
+
+Module& Process::Load(const std::string& name) {
+  std::lock_guard lock(loaderLock_);
+  const auto loaded = std::ranges::find(modules_, Module::Locate(name), &Module::Path);
+  if (loaded != modules_.end()) return *loaded;
+
+  const auto module = modules_.emplace(modules_.end(), name);
+  if (!CallEntryPoint(*module, kProcessAttach)) {
+    CallEntryPoint(*module, kProcessDetach);
+    modules_.erase(module);
+    throw LoadError(name + ": its DllMain refused to attach");
+  }
+  return *module;
+}
+
+void Process::Exit() { End(state_ == State::kCrashed ? State::kKilled : State::kExited); }
+
+void Process::Kill() { End(State::kKilled); }
+
+void Process::NotifyModules(uint32_t reason) {
+  if (state_ != State::kRunning) return;
+  std::lock_guard lock(loaderLock_);
+  std::for_each(modules_.rbegin(), modules_.rend(), [reason](Module& module) { CallEntryPoint(module, reason); });
+}
+
+void Process::End(State state) {
+  if (HasEnded()) return;
+  if (state == State::kKilled) state_ = state;
+  Run([&] {
+    NotifyModules(kProcessDetach);
+    state_ = state;
+    const auto observers = machine_.Observers();
+    std::for_each(observers.rbegin(), observers.rend(), [this](ProcessObserver* each) { each->OnProcessEnd(*this); });
+  });
+  while (!modules_.empty()) modules_.pop_back();
+}
+
+}  // namespace sim

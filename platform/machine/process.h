@@ -1,0 +1,97 @@
+// Simulated processes and their threads. A thread is a host thread that has entered a process.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/machine/module.h"
+
+namespace sim {
+
+class Machine;
+class Process;
+class Thread;
+
+// A part of the platform that keeps something for each process or thread.
+class ProcessObserver {
+ public:
+  // Both run on the thread itself, while it is still the current one.
+  virtual void OnThreadStart(Thread&) {}
+  virtual void OnThreadEnd(Thread&) {}
+  // Runs on a last thread of the process, after its modules have been told (if they are) and before they are unloaded.
+  // Observers hear of an end in the reverse of the order in which they were added.
+  virtual void OnProcessEnd(Process&) {}
+
+ protected:
+  ~ProcessObserver() = default;
+};
+
+// Makes the calling host thread a thread of a process for as long as it lives.
+class Thread {
+ public:
+  explicit Thread(Process& process);
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+  ~Thread();
+
+  // Null on a host thread that is in no process: the machine's own, which boots it and shuts it down.
+  static Thread* Current();
+
+  uint32_t Id() const { return id_; }
+  Process& Owner() const { return process_; }
+
+ private:
+  Process& process_;
+  uint32_t id_;
+};
+
+class Process {
+ public:
+  Process(Machine& machine, std::string name);
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  static Process* Current();
+
+  uint32_t Id() const { return id_; }
+  const std::string& Name() const { return name_; }
+  bool WasKilled() const { return state_ == State::kKilled; }
+  bool HasEnded() const { return state_ == State::kExited || state_ == State::kKilled; }
+
+  [[nodiscard]] std::jthread Spawn(std::function<void()> body);
+  // Runs `body` on a new thread and waits for it.
+  void Run(std::function<void()> body);
+
+  // The process's own copy of a module, loaded at the first call, which also runs its DllMain if it has one. Called on
+  // a thread of the process. Throws LoadError.
+  Module& Load(const std::string& name);
+
+  // Both end the process, whose threads must be over. Only Exit tells its modules.
+  void Exit();
+  void Kill();
+
+  // From here on its modules hear nothing, not even of the end of a thread: call it from the thread that "crashes".
+  void Crash() { state_ = State::kCrashed; }
+
+ private:
+  friend class Thread;
+  enum class State { kRunning, kCrashed, kExited, kKilled };
+
+  void NotifyModules(uint32_t reason);
+  void End(State state);
+
+  Machine& machine_;
+  std::string name_;
+  uint32_t id_;
+  std::atomic<State> state_ = State::kRunning;
+  // Serialises loading and every DllMain.
+  std::recursive_mutex loaderLock_;
+  std::list<Module> modules_;
+};
+
+}  // namespace sim

@@ -1,0 +1,100 @@
+#include "platform/machine/registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+std::vector<uint8_t> BytesOf(const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return {bytes, bytes + size};
+}
+
+}  // namespace
+
+bool IgnoreCase::operator()(std::string_view a, std::string_view b) const {
+  const auto fold = [](unsigned char c) { return std::tolower(c); };
+  return std::ranges::lexicographical_compare(a, b, {}, fold, fold);
+}
+
+std::string Narrow(std::u16string_view text) {
+  std::string narrow(text.size(), '\0');
+  std::ranges::transform(text, narrow.begin(), [](char16_t c) { return c < 0x80 ? static_cast<char>(c) : '?'; });
+  return narrow;
+}
+
+std::u16string Widen(std::string_view text) {
+  std::u16string wide(text.size(), u'\0');
+  std::ranges::transform(text, wide.begin(), [](unsigned char c) { return char16_t{c}; });
+  return wide;
+}
+
+RegistryValue RegistryValue::Dword(uint32_t value) { return {REG_DWORD, BytesOf(&value, sizeof value)}; }
+
+RegistryValue RegistryValue::Text(std::string_view text) {
+  const std::u16string wide = Widen(text);
+  return {REG_SZ, BytesOf(wide.c_str(), (wide.size() + 1) * sizeof(WCHAR))};
+}
+
+std::optional<uint32_t> RegistryValue::AsDword() const {
+  uint32_t value;
+  if (data.size() != sizeof value) return std::nullopt;
+  std::memcpy(&value, data.data(), sizeof value);
+  return value;
+}
+
+std::string RegistryValue::AsText() const {
+  std::u16string wide(data.size() / sizeof(WCHAR), u'\0');
+  std::copy_n(data.begin(), wide.size() * sizeof(WCHAR), reinterpret_cast<uint8_t*>(wide.data()));
+  return Narrow(wide.c_str());
+}
+
+Registry::Registry(const RegistryContents& contents) {
+  for (const auto& [path, values] : contents) FindOrCreate(path) = values;
+}
+
+void Registry::CreateKey(std::string_view path) {
+  std::lock_guard lock(mutex_);
+  FindOrCreate(path);
+}
+
+bool Registry::HasKey(std::string_view path) const {
+  std::lock_guard lock(mutex_);
+  return keys_.contains(path);
+}
+
+void Registry::Set(std::string_view path, std::string_view name, RegistryValue value) {
+  std::lock_guard lock(mutex_);
+  FindOrCreate(path)[std::string(name)] = std::move(value);
+}
+
+std::optional<RegistryValue> Registry::Get(std::string_view path, std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  const auto key = keys_.find(path);
+  if (key == keys_.end()) return std::nullopt;
+  const auto value = key->second.find(name);
+  if (value == key->second.end()) return std::nullopt;
+  return value->second;
+}
+
+bool Registry::Remove(std::string_view path, std::string_view name) {
+  std::lock_guard lock(mutex_);
+  const auto key = keys_.find(path);
+  return key != keys_.end() && key->second.erase(std::string(name)) != 0;
+}
+
+RegistryContents Registry::Contents() const {
+  std::lock_guard lock(mutex_);
+  return keys_;
+}
+
+RegistryKey& Registry::FindOrCreate(std::string_view path) {
+  if (const size_t separator = path.rfind('\\'); separator != std::string_view::npos) {
+    FindOrCreate(path.substr(0, separator));
+  }
+  return keys_[std::string(path)];
+}
+
+}  // namespace sim

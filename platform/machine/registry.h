@@ -1,0 +1,66 @@
+// The machine's registry: keys named by backslash-separated paths, with names that ignore case.
+#pragma once
+
+#include <windef.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+struct IgnoreCase {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+// Names are ASCII; a wide character outside it becomes '?'.
+std::string Narrow(std::u16string_view text);
+std::u16string Widen(std::string_view text);
+
+struct RegistryValue {
+  DWORD type = REG_BINARY;
+  std::vector<uint8_t> data;
+
+  static RegistryValue Dword(uint32_t value);
+  // Stored as terminated wide text.
+  static RegistryValue Text(std::string_view text);
+
+  // Any four bytes read as a dword: the video port writes every value as binary.
+  std::optional<uint32_t> AsDword() const;
+  std::string AsText() const;
+
+  bool operator==(const RegistryValue&) const = default;
+};
+
+using RegistryKey = std::map<std::string, RegistryValue, IgnoreCase>;
+// By path below HKEY_LOCAL_MACHINE. This is what one machine hands the next to simulate a restart.
+using RegistryContents = std::map<std::string, RegistryKey, IgnoreCase>;
+
+class Registry {
+ public:
+  explicit Registry(const RegistryContents& contents = {});
+
+  // Creates the missing keys on the way, too.
+  void CreateKey(std::string_view path);
+  bool HasKey(std::string_view path) const;
+
+  // Creates the key if need be.
+  void Set(std::string_view path, std::string_view name, RegistryValue value);
+  std::optional<RegistryValue> Get(std::string_view path, std::string_view name) const;
+  bool Remove(std::string_view path, std::string_view name);
+
+  RegistryContents Contents() const;
+
+ private:
+  RegistryKey& FindOrCreate(std::string_view path);
+
+  mutable std::mutex mutex_;
+  RegistryContents keys_;
+};
+
+}  // namespace sim
