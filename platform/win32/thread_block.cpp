@@ -1,0 +1,3 @@
+#include <winternl.h>
+
+__thread TEB ThreadEnvironmentBlock;
