@@ -1,0 +1,58 @@
+// A rendering context: one member for each topic, whose type lives in the header of the code that owns the topic.
+// It is constructed in zeroed memory and destroyed like any object, so members may have initialisers and own memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "opengl/core/core_state.h"
+#include "opengl/frontend/allocation.h"
+#include "opengl/frontend/context_handle.h"
+#include "opengl/frontend/context_settings.h"
+#include "opengl/frontend/cpu_features.h"
+#include "opengl/frontend/current_context.h"
+#include "opengl/frontend/dispatch_table.h"
+#include "opengl/frontend/errors.h"
+#include "opengl/frontend/fixed_text.h"
+#include "opengl/frontend/layer_procs.h"
+#include "opengl/kernel/drawable/drawable_format.h"
+
+namespace zrv::gl {
+
+struct Drawable;
+
+struct GlContext : CoreState {
+  // The front end.
+  const DispatchTable* dispatch = nullptr;  // The table that the entry stubs jump through.
+  GLenum PendingGlError = GL_NO_ERROR;
+  ContextHandleRecord handle;
+  ContextSettings settings;
+  DrawableFormat format;
+  int generation = 0;  // Of the adapter, 1 to 4.
+  uint32_t CpuFeatures = 0;
+  int IndexAsColor = 0;  // The layer plane: above 0, colour indices are kept as red values.
+  bool SharesObjects = false;
+  bool beingDestroyed = false;
+  bool everCurrent = false;
+  Drawable* drawable = nullptr;  // Both are null unless the context is current.
+  Drawable* readDrawable = nullptr;
+
+  // The hardware layer.
+  LayerProcSlots layer;
+  LayerStateHooks hooks;
+  void* layerState = nullptr;       // Zeroed memory behind the context, aligned to 64; only the layer knows its type.
+  size_t layerTextureDataSize = 0;  // Of the layer's private part of a texture object.
+  bool PerDrawUploadEnabled = true;
+
+  // Named objects.
+
+  // The kernel interface.
+
+  // Large and seldom touched, so last.
+  DispatchTable immediate;  // The layers write their entries into this copy of ImmediateDispatchTable.
+  FixedText<128> rendererString;
+  FixedText<4096> extensionString;
+  FixedText<1024> wglExtensionString;
+};
+
+}  // namespace zrv::gl

@@ -1,0 +1,45 @@
+// What a hardware layer gives a drawable when the drawable is created: its 2D procedures and its limits.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "opengl/frontend/surface_description.h"
+
+namespace zrv::gl {
+
+struct Drawable;
+struct DrawableBuffer;
+struct GlContext;
+
+// Runs in a command buffer of its own, and answers whether the copy was queued.
+using OneShotCopyProc = bool (*)(Drawable&, const SurfaceCopyRequest&);
+
+struct SupersampleScale {
+  float x = 1.0f;
+  float y = 1.0f;
+};
+
+inline constexpr int kMaxSampleMode = 6;
+
+// A slot that the layer has no use for is null.
+struct DrawableLayer {
+  OneShotCopyProc BlitRectOneShot = nullptr;     // Between surfaces of one format.
+  OneShotCopyProc CopySurfaceOneShot = nullptr;  // Converts, filters and stretches.
+  OneShotCopyProc BlitSurfaceOneShot = nullptr;  // For the overlay plane only.
+  void (*BlitSurfaceInStream)(GlContext&, const SurfaceCopyRequest&) = nullptr;
+  OneShotCopyProc CopyTiledSurface = nullptr;
+  bool (*ClearDepthRegionOneShot)(Drawable&, const Rect&) = nullptr;
+  bool (*SetColorOffsetOneShot)(Drawable&, const DrawableBuffer&) = nullptr;
+  bool (*FlushDestCacheOneShot)(Drawable&) = nullptr;
+  std::byte* (*SurfaceDepthAddress)(Drawable&, const DrawableBuffer&, int x, int y) = nullptr;
+  uint32_t* (*WriteFlipPackets)(Drawable&, uint32_t* position) = nullptr;  // Answers the position after them.
+
+  uint32_t cacheControlRegister = 0;
+  float coordinateLimit = 2047.625f;
+  float sizeLimit = 2048.0f;
+  std::array<SupersampleScale, kMaxSampleMode + 1> supersampleScales;  // By the number of samples asked for.
+};
+
+}  // namespace zrv::gl

@@ -1,0 +1,66 @@
+// What the front end does for a drawable: it keeps the record, follows the window and repairs lost buffers.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "opengl/frontend/surface_description.h"
+
+namespace zrv::gl {
+
+struct Drawable;
+struct DrawableBuffer;
+struct GlContext;
+
+// Answers with a reference, or null. The DC is a window's or a pbuffer's and has a pixel format; `window` is null for
+// a pbuffer.
+Drawable* IcdFindOrCreateDrawable(HDC dc, HWND window);
+Drawable* IcdFindDrawable(HDC dc);  // Takes no reference.
+void IcdReleaseDrawable(Drawable& drawable);
+Drawable* IcdFirstDrawable();  // The head of the process's list, which the hardware lock guards.
+
+// Reads the window's origin, size and visible region, and notes whether it has moved or been resized.
+void IcdUpdateDrawableGeometry(Drawable& drawable);
+// Makes the buffers follow the geometry. Answers whether their size changed.
+bool IcdResizeDrawable(Drawable& drawable);
+// Both of the above, and tells the contexts.
+void IcdHandleWindowChange(Drawable& drawable);
+void IcdRefreshAllDrawables();
+void IcdMoveDrawableBuffers(Drawable& drawable, int x, int y);
+void IcdCheckSingleMonitor(Drawable& drawable);
+// Sets bits of pendingChanges in the handle record of every context on the drawable.
+void IcdMarkContexts(Drawable& drawable, uint32_t changes);
+// What a context does about those bits.
+void IcdApplyResize(GlContext& ctx);
+void IcdApplyMove(GlContext& ctx);
+void IcdBindDrawableBuffers(GlContext& ctx);
+void IcdUnbindDrawableBuffers(GlContext& ctx);
+
+// Answers whether a buffer has been lost.
+bool IcdRevalidateDrawableBuffers(Drawable& drawable);
+void IcdRecoverDrawable(Drawable& drawable);
+// Answers whether the display had changed, and the drawable has been rebuilt.
+bool IcdHandleDisplayChange(Drawable& drawable);
+void IcdEvictContextsVideoMemory(Drawable& drawable);
+
+SurfaceDescription IcdDescribeBuffer(const Drawable& drawable, const DrawableBuffer& buffer);
+enum class ResolveDirection { kIntoResolveBuffer = 0, kFromResolveBuffer = 1 };
+// Copies between a supersampled buffer and the resolve buffer; without a rectangle, all of it.
+void IcdCopyBufferRect(Drawable& drawable, DrawableBuffer& buffer, const Rect* rect, ResolveDirection direction);
+// Copies with the processor. The rectangles are in window coordinates.
+bool IcdCopySurfaceRect(Drawable& drawable, DrawableBuffer& source, const Rect& sourceRect, DrawableBuffer& destination,
+                        const Rect& destinationRect);
+
+bool IcdSwapDrawable(Drawable& drawable);
+void IcdSwapAllDrawables();
+// Brings the offscreen front buffer up to date before the processor touches it.
+void IcdSyncFrontBuffer(Drawable& drawable);
+// Shows what has been drawn into the offscreen front buffer.
+void IcdPresentFrontBuffer(Drawable& drawable);
+
+// Waits until the engine has executed everything that the context has submitted.
+void IcdWaitForIdle(GlContext& ctx);
+bool IcdReadRegisterByEscape(Drawable& drawable, uint32_t index, uint32_t& value);
+
+}  // namespace zrv::gl
