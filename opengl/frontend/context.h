@@ -15,6 +15,12 @@
 #include "opengl/frontend/errors.h"
 #include "opengl/frontend/fixed_text.h"
 #include "opengl/frontend/layer_procs.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/stream_chunks.h"
+#include "opengl/kernel/device/video_memory.h"
+#include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/drawable_format.h"
 
 namespace zrv::gl {
@@ -47,6 +53,11 @@ struct GlContext : CoreState {
   // Named objects.
 
   // The kernel interface.
+  CommandBufferState commands;
+  KifDevice device;
+  VideoMemoryState videoMemory;
+  StreamState streams;
+  BufferAccessState access;
 
   // Large and seldom touched, so last.
   DispatchTable immediate;  // The layers write their entries into this copy of ImmediateDispatchTable.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/qbx.h"
+
 #include "opengl/core/state/validation_state.h"
 
 namespace zrv::gl {
@@ -107,7 +109,7 @@ struct LayerProcSlots {
   void (*ApplyPatchList)(GlContext&, PatchPass) = nullptr;
   ContextProc ResumeOpenPrimitive = nullptr;
   ContextProc CancelOpenPrimitive = nullptr;
-  uint32_t (*MemoryBlitCallback)(KifDevice&, const DirectRingRequest&) = nullptr;
+  QbxStatus (*MemoryBlitCallback)(KifDevice&, DirectRingRequest&) = nullptr;
   ContextProc FlushRenderCaches = nullptr;
   ContextProc WriteBackRenderCaches = nullptr;
 

@@ -1,0 +1,64 @@
+// WGL_ARB_pbuffer and WGL_ARB_render_texture: off-screen drawables, and their use as textures.
+#pragma once
+
+#include <windows.h>
+
+#include <GL/gl.h>
+#include <GL/wglext.h>
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/core/limits.h"
+
+namespace zrv::gl {
+
+struct Drawable;
+struct GlContext;
+struct TextureObject;
+
+// A pbuffer's image on one texture unit.
+struct PbufferBinding {
+  GlContext* context = nullptr;
+  TextureObject* texture = nullptr;             // The pbuffer's own object; null while it is not bound.
+  TextureObject* applicationTexture = nullptr;  // What it stands in for.
+  bool levelsDescribed = false;
+  int buffer = 0;  // The WGL name of the buffer last bound.
+};
+
+struct PbufferRecord {
+  HDC dc = nullptr;              // Null once the application has released it.
+  Drawable* drawable = nullptr;  // The record holds a reference until the pbuffer is destroyed.
+  int pixelFormat = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int mipmapTexture = 0;
+  int textureTarget = WGL_NO_TEXTURE_ARB;
+  int textureFormat = WGL_NO_TEXTURE_ARB;
+  int level = 0;
+  int cubeFace = WGL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB;
+  int32_t levelWidth = 0;
+  int32_t levelHeight = 0;
+  std::array<PbufferBinding, kTextureUnitSlots> units{};
+  uint32_t handle = 0;
+  PbufferRecord* next = nullptr;
+};
+
+HPBUFFERARB KifCreatePbufferARB(HDC dc, int format, int width, int height, const int* attributes);
+HDC KifGetPbufferDCARB(HPBUFFERARB pbuffer);
+int KifReleasePbufferDCARB(HPBUFFERARB pbuffer, HDC dc);
+BOOL KifDestroyPbufferARB(HPBUFFERARB pbuffer);
+BOOL KifQueryPbufferARB(HPBUFFERARB pbuffer, int attribute, int* value);
+BOOL KifSetPbufferAttribARB(HPBUFFERARB pbuffer, const int* attributes);
+BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer);
+BOOL KifReleaseTexImageARB(HPBUFFERARB pbuffer, int buffer);
+
+PbufferRecord* KifFindPbufferByDc(HDC dc);
+PbufferRecord* KifFindPbufferByHandle(HPBUFFERARB pbuffer);
+// Drawable creation, before KifInstallDrawableProcs: sets the mode fields of a pbuffer's drawable.
+void KifMarkPbufferDrawable(Drawable& drawable, PbufferRecord& record);
+// Context destruction, before its textures go: releases every pbuffer image that it has bound.
+void KifReleaseContextPbufferImages(GlContext& ctx);
+void KifDestroyAllPbuffers();
+
+}  // namespace zrv::gl
