@@ -50,6 +50,7 @@ inline constexpr Setting kSoftwareSubmit{"3rz16o0BFvB", 0};
 inline constexpr Setting kPooledBuffers{"SLURvE2nIUWgVxdNY", 0};
 inline constexpr Setting kWaitAfterFlush{"h6kzgdmt9jFtTg", 0};
 inline constexpr Setting kRetryInterval{"xodNfQtVELCLDnoWZ", 1};
+inline constexpr Setting kDrmFlags{"DRM_flags", -1};
 inline constexpr Setting kAllowPageFlip{"dVR0vuyi3hRIt", 1};
 inline constexpr Setting kWaitForRetrace{"SvGcttZqXDA2MVAfYM", 1};
 inline constexpr Setting kEarlySwap{"7Ji26dccZAAHrQxL0Kz", 0};

@@ -25,6 +25,9 @@ struct CommandBufferState {
   size_t FreeDwords() const {
     return CommandWritePointer < CommandBufferLimit ? static_cast<size_t>(CommandBufferLimit - CommandWritePointer) : 0;
   }
+  bool HoldsDrawing() const { return CommandWritePointer != CommandStateMark; }
+  // The buffer that is submitted, which in copy mode is not the one that is written.
+  uint32_t* ExecutedBuffer() const { return ShadowActive ? ShadowCopyTarget : CommandBufferStart; }
 
   uint32_t* CommandWritePointer = nullptr;
   uint32_t* CommandBufferLimit = nullptr;  // What the flush appends has room behind it.
@@ -56,6 +59,7 @@ struct CommandBufferState {
   bool KernelCommandBuffer = true;  // Clear while the buffer is system memory, whose packets are never executed.
   bool LayerBufferInKernel = true;  // The same for the layer's data buffer.
   bool DiscardNextSubmit = false;
+  bool submitting = false;
   bool WindowBound = false;
   bool DrawSurfaceValid = false;
   bool BufferSurfaceValid = false;  // DrawSurfaceValid when this buffer began.
@@ -75,7 +79,10 @@ void KifCloseContextDevice(GlContext& ctx);
 [[nodiscard]] bool KifInitCommandBuffer(GlContext& ctx);
 void KifReleaseContextCommandBuffer(GlContext& ctx);
 
+// Steps of the flush.
 [[nodiscard]] bool KifAcquireNextCommandBuffer(GlContext& ctx);
+void KifFreeSystemCommandBuffer(CommandBufferState& commands);
+void KifStampPendingFence(CommandBufferState& commands);
 
 // Submits what was written and continues in a fresh buffer that begins with the layer's full state. It cannot fail.
 void KifFlushCommandBuffer(GlContext& ctx);

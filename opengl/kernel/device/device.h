@@ -28,7 +28,7 @@ struct KifDevice {
 
   QbxClientInterface qbx;
   QbxCapsRecord caps;
-  HDC firstDc = nullptr;  // The primary display's; null while the device is closed.
+  HDC firstDc = nullptr;  // The primary display's.
   HDC secondDc = nullptr;
   uint32_t client = 0;
   Timestamp lastCompleted = 0;
@@ -44,13 +44,14 @@ struct KifDevice {
   DirectRing ring;
   DeviceHeap heap;
 
-  bool IsOpen() const { return firstDc != nullptr; }
+  bool IsOpen() const { return client != 0; }
   bool HasCap(uint32_t flag) const { return (caps.flags & flag) != 0; }
 };
 
-// Opens the display that shows the DC's window, and the other display beside it when there are two.
-QbxStatus KifOpenDeviceForDc(HDC dc, KifDevice& device);
-QbxStatus KifOpenDevice(const char* deviceName, KifDevice& device);
+// Opens the display that shows the DC's window, and the other display beside it when there are two. For
+// `pooledBuffers` see KifWrapMemoryCallbacks.
+QbxStatus KifOpenDeviceForDc(HDC dc, KifDevice& device, bool pooledBuffers = false);
+QbxStatus KifOpenDevice(const char* deviceName, KifDevice& device, bool pooledBuffers = false);
 // Does nothing for a device that is not open.
 void KifCloseDevice(KifDevice& device);
 void KifRecreateDisplayDcs(KifDevice& device);
@@ -58,11 +59,22 @@ void KifRecreateDisplayDcs(KifDevice& device);
 // Runs `operation(dc)`, and once more on new device contexts if the device is lost.
 template <typename Operation>
 QbxStatus WithDeviceRecovery(KifDevice& device, Operation operation) {
-  if (device.client == 0) return KIF_STATUS_BAD_ARGUMENT;
+  if (!device.IsOpen()) return KIF_STATUS_BAD_ARGUMENT;
   const QbxStatus status = operation(device.firstDc);
   if (status != ZRV_STATUS_DEVICE_LOST) return status;
   KifRecreateDisplayDcs(device);
   return operation(device.firstDc);
+}
+
+// The driver takes no work at present: the rings are down, or the desktop is not ours.
+constexpr bool IsRefusal(QbxStatus status) {
+  return status == KIF_STATUS_REFUSED || status == KIF_STATUS_NO_DMA_BUFFER;
+}
+
+// The record that submits an acquired buffer, filled up to `end`.
+inline SubmissionRecord SubmissionOf(const SubmissionRecord& acquired, const uint32_t* end) {
+  const auto dwords = static_cast<uint32_t>(end - acquired.cpuAddress.Get());
+  return {.handle = acquired.grantedHandle, .bytes = dwords * uint32_t{sizeof(uint32_t)}};
 }
 
 // These fill in the record's client themselves.

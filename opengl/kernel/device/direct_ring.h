@@ -56,6 +56,10 @@ struct DirectRing {
   Timestamp CompletedTimestamp() const { return std::atomic_ref(progress->completed).load(); }
 };
 
+inline std::atomic_ref<Timestamp> LastUseOf(const RingRegionRecord& region) {
+  return std::atomic_ref(*region.lastUse.Get());
+}
+
 // A device that is not granted the ring works without it.
 void KifOpenDirectRing(KifDevice& device);
 void KifCloseDirectRing(KifDevice& device);

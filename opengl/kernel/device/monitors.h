@@ -45,6 +45,7 @@ inline bool HasSeveralMonitors() { return KifGetSystemMetrics(SM_CMONITORS) >= 2
 std::optional<DisplayName> KifGetWindowDeviceName(HWND window);
 std::optional<DisplayName> KifGetDeviceNameForDc(HDC dc);
 std::optional<POINT> KifGetWindowMonitorOrigin(HWND window);
+bool KifIsOnPrimaryMonitor(HWND window);
 
 // Each answers a device context that the caller deletes, or null.
 HDC KifCreateDcForDevice(const char* deviceName);

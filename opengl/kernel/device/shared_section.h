@@ -80,9 +80,11 @@ class SharedSection {
   }
 
  private:
-  bool MapView(uint32_t bytes, bool& isNew);
+  bool MapAndInitialize();
+  void CloseView();
   SharedMemoryHeader& Header() const { return *reinterpret_cast<SharedMemoryHeader*>(base_); }
   int32_t OffsetOf(const void* address) const;
+  SectionFreeNode* SlotAt(int64_t offset) const;
   VideoMemoryRecord* RecordAt(int32_t offset) const;
   SectionFreeNode* NextFreeNode(const SectionFreeNode& node) const;
   SectionFreeNode* TakeSlot();

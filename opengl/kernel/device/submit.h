@@ -17,8 +17,8 @@ QbxStatus KifSubmitWithRecovery(KifDevice& device, Drawable& drawable, Submissio
 // Writes packets at `position` and answers the position after them.
 using OneShotWriter = uint32_t* (*)(Drawable&, uint32_t* position, const SurfaceCopyRequest&);
 
-// Runs one blit or fill in a command buffer of its own, of at least 16 KB. A screen-addressed destination is clipped to
-// the drawable's window.
+// Runs one blit or fill in a command buffer of its own, of at least 16 KB. For a screen-addressed destination the
+// drawable's window is bound meanwhile.
 bool KifRunOneShotCommandBuffer(Drawable& drawable, OneShotWriter writer, const SurfaceCopyRequest& request);
 
 }  // namespace zrv::gl

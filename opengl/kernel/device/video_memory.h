@@ -49,12 +49,13 @@ struct AllowedMemory {
 [[nodiscard]] bool KifOpenSharedMemory(GlContext& ctx);
 // Gives up the context's own mapping and joins that of `source`.
 void KifShareVideoMemory(GlContext& ctx, GlContext& source);
+// The last context to close a mapping destroys its records.
 void KifCloseSharedMemory(GlContext& ctx);
 
 // Finds or creates the key's record and gives it memory, evicting if need be. On success the record has one more pin.
 [[nodiscard]] bool KifAllocVideoMemory(GlContext& ctx, const VideoHeapDescriptor& heap, uint32_t size,
                                        AllowedMemory allowed, void* key);
-// Releases the memory, unless it is pinned. The record stays.
+// Releases the memory, unless it is pinned. The record stays and goes on using its key; see KifDestroyMemoryRecord.
 void KifFreeVideoMemory(GlContext& ctx, VideoMemoryRecord& record);
 
 void KifPinVideoMemory(VideoMemoryRecord& record);
@@ -76,6 +77,7 @@ void KifEvictContextVideoMemory(GlContext& ctx);
 
 // A record without memory, or null when the section is full. The caller stores it; `bind` is not called for that.
 VideoMemoryRecord* KifCreateMemoryRecord(GlContext& ctx, EvictProc evict, BindRecordProc bind, void* key);
+// To be called before the key goes away.
 void KifDestroyMemoryRecord(GlContext& ctx, VideoMemoryRecord& record);
 
 // For block lists: a pinned record with memory, which outlives the context if others share its mapping. Evicts nothing.

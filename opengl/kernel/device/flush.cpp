@@ -1,0 +1,213 @@
+#include <algorithm>
+
+#include "opengl/frontend/context.h"
+#include "opengl/kernel/device/filler_packets.h"
+#include "opengl/kernel/device/submit.h"
+#include "opengl/kernel/drawable/present.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr int kLastGenerationWithOneColourTarget = 2;
+constexpr int32_t kWaitOnRingProgress = 2;  // A value of the wait-after-flush setting.
+
+// A draw packet has at most this many data words, each of two indices, and its set-up needs some room besides.
+constexpr size_t kLongestIndexRun = 0x3FFE;
+constexpr size_t kDrawSetUpDwords = 64;
+
+bool NeedsSubmission(const CommandBufferState& commands) {
+  const bool usable = commands.KernelCommandBuffer && commands.LayerBufferInKernel && commands.BufferSurfaceValid;
+  return commands.HoldsDrawing() || !usable || commands.DiscardNextSubmit;
+}
+
+// Each bit is cleared before its copy, which may flush again.
+void SyncFrontBuffer(const GlContext& ctx, Drawable& drawable) {
+  const auto take = [&](uint32_t bit) {
+    return (std::exchange(drawable.frontSync, drawable.frontSync & ~bit) & bit) != 0;
+  };
+  const GLenum drawBuffer = ctx.drawBuffers.resolved[0];
+  const bool drawsFront = drawBuffer == GL_FRONT || drawBuffer == GL_FRONT_AND_BACK;
+  if (drawsFront && (drawable.frontSync & kFrontSyncSuspended) == 0) {
+    if (take(kFrontNeedsBack)) KifSyncFrontFromBack(drawable);
+    drawable.frontSync |= kFrontDrawn;
+  } else if (take(kFrontNeedsWindow)) {
+    drawable.procs.CopyWindowToFront(drawable);
+  }
+}
+
+// Answers the number of bytes to execute.
+uint32_t CloseBuffer(GlContext& ctx) {
+  CommandBufferState& commands = ctx.commands;
+  *commands.CommandWritePointer++ = NopHeader(2);
+  *commands.CommandWritePointer++ = 0;
+  CallIfSet(ctx.layer.ResumeOpenPrimitive, ctx);
+  if (ctx.features.occlusionTestActive) CallIfSet(ctx.layer.CollectOcclusionTest, ctx);
+  const auto dwords = static_cast<uint32_t>(commands.CommandWritePointer - commands.CommandBufferStart);
+  CallIfSet(ctx.layer.CancelOpenPrimitive, ctx);
+  return dwords * sizeof(uint32_t);
+}
+
+const DrawableBuffer* CurrentDrawBuffer(const GlContext& ctx) {
+  const SwColorBufferRecord* surface = ctx.surfaces.DrawSurfaces[0];
+  return surface != nullptr ? surface->buffer : nullptr;
+}
+
+// The driver has to know the window only while the context draws into a surface that other windows have a share in.
+void UpdateWindowBinding(GlContext& ctx, const DrawableBuffer* target) {
+  const bool needed = target != nullptr && !target->isPrivate;
+  if (std::exchange(ctx.commands.WindowBound, needed) == needed) return;
+  if (needed) {
+    KifBindWindow(ctx.device, ctx.handle.window, ctx.drawable->hasOverlay ? WindowBindRecord::kOverlay : 0);
+  } else {
+    KifUnbindWindow(ctx.device);
+  }
+}
+
+uint32_t SubmissionFlags(const GlContext& ctx, const DrawableBuffer* target) {
+  const KifDevice& device = ctx.device;
+  uint32_t flags = 0;
+  if (target != nullptr && target->isWindow && device.HasCap(QbxCapsRecord::kGuardsPrimarySurface)) {
+    flags |= SubmissionRecord::kWritesPrimary;
+  }
+  if (ctx.commands.WindowBound && ctx.commands.CommandBufferFresh) {
+    if (device.CapFlag25) flags |= SubmissionRecord::kFreshMarkA;
+    if (device.CapFlag27) flags |= SubmissionRecord::kFreshMarkB;
+  }
+  if (ctx.commands.CurrentRingRegion != nullptr) {
+    flags |= SubmissionRecord::kKeepBuffer | SubmissionRecord::kStampWhenCompleted | SubmissionRecord::kStampWhenRead;
+  }
+  return flags;
+}
+
+QbxStatus Submit(GlContext& ctx, SubmissionRecord& record) {
+  const CommandBufferState& commands = ctx.commands;
+  if (commands.CurrentRingRegion != nullptr && (commands.DRM_flags & CommandBufferState::kSubmitThroughRing)) {
+    record.cpuAddress = Address32(commands.ExecutedBuffer());
+    record.gpuAddress = commands.CommandBufferGpuAddress;
+    ctx.device.ring.DirectRingWriter = ctx.layer.MemoryBlitCallback;
+    if (KifSubmitDirect(ctx.device, record) == KIF_STATUS_OK) return KIF_STATUS_OK;
+  }
+  return KifSubmitWithRecovery(ctx.device, *ctx.drawable, record);
+}
+
+void WaitForSubmission(GlContext& ctx, Timestamp timestamp, bool onRingProgress) {
+  if (onRingProgress && ctx.commands.CurrentRingRegion != nullptr) {
+    KifWaitForRingCompletion(ctx.device, timestamp);
+  } else {
+    KifDrainDirectRing(ctx.device);
+  }
+}
+
+// GL_FRONT_AND_BACK on a chip with one colour target: the same packets run again, patched to draw into the front.
+Timestamp SubmitTwice(GlContext& ctx, SubmissionRecord second) {
+  // Without the flag the driver could give the buffer to another client between the passes.
+  SubmissionRecord first = second;
+  first.flags |= SubmissionRecord::kKeepBuffer;
+  if (Submit(ctx, first) != KIF_STATUS_OK || first.bytes == 0) {
+    if (ctx.commands.CurrentRingRegion == nullptr) KifReleaseCommandBuffer(ctx.device, second);
+    return first.timestamp;
+  }
+  WaitForSubmission(ctx, first.timestamp, true);
+  CallIfSet(ctx.layer.ApplyPatchList, ctx, PatchPass::kRepeatSubmission);
+  if (!ctx.commands.WindowBound) UpdateWindowBinding(ctx, ctx.drawable->frontLeft);
+  Submit(ctx, second);
+  return std::max<Timestamp>(first.timestamp, second.timestamp);
+}
+
+// Answers 0 when the driver took nothing.
+Timestamp SubmitKernelBuffer(GlContext& ctx, SubmissionRecord record) {
+  CommandBufferState& commands = ctx.commands;
+  if (!commands.LayerBufferInKernel || !commands.BufferSurfaceValid) record.bytes = 0;
+  CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layer.ApplyPatchList, ctx, PatchPass::kFirstSubmission);
+  if (commands.ShadowActive)
+    std::copy(commands.CommandBufferStart, commands.CommandWritePointer, commands.ShadowCopyTarget);
+  if (std::exchange(commands.DiscardNextSubmit, false)) record.bytes = 0;
+
+  if (ctx.surfaces.DrawFrontAndBack && ctx.generation <= kLastGenerationWithOneColourTarget) {
+    return SubmitTwice(ctx, record);
+  }
+  Submit(ctx, record);
+  return record.timestamp;
+}
+
+void SubmitAndReplaceBuffer(GlContext& ctx) {
+  CommandBufferState& commands = ctx.commands;
+  SyncFrontBuffer(ctx, *ctx.drawable);
+  const uint32_t bytes = CloseBuffer(ctx);
+  const DrawableBuffer* target = CurrentDrawBuffer(ctx);
+  UpdateWindowBinding(ctx, target);
+
+  if (commands.KernelCommandBuffer) {
+    commands.submitting = true;
+    const Timestamp submitted = SubmitKernelBuffer(
+        ctx, {.flags = SubmissionFlags(ctx, target), .handle = commands.CommandBufferHandle, .bytes = bytes});
+    commands.submitting = false;
+    if (submitted != 0) commands.LastSubmitTimestamp = submitted;
+  } else {
+    KifFreeSystemCommandBuffer(commands);
+  }
+
+  if (const int32_t wait = ctx.settings.waitAfterFlush; wait != 0) {
+    WaitForSubmission(ctx, commands.LastSubmitTimestamp, wait == kWaitOnRingProgress);
+  }
+  if (commands.CurrentRingRegion != nullptr) LastUseOf(*commands.CurrentRingRegion).store(commands.LastSubmitTimestamp);
+  KifStampPendingFence(commands);
+
+  // Only a context without a ring region can fail to get a buffer.
+  static_cast<void>(KifAcquireNextCommandBuffer(ctx));
+  if (ctx.settings.FastTclEnabled) CallIfSet(ctx.layer.ReallocateCommandBuffer, ctx);
+}
+
+void StartBuffer(GlContext& ctx) {
+  CommandBufferState& commands = ctx.commands;
+  CallIfSet(ctx.layer.ResetPatchList, ctx);
+  commands.layerBufferWord = 0;
+  commands.CommandBufferFresh = true;
+  commands.CommandBufferUsed = false;
+  if (!commands.BufferSurfaceValid && ctx.drawable != nullptr) CallIfSet(ctx.layer.UpdateDrawSurface, ctx);
+  CallIfSet(ctx.layer.ResetPatchList, ctx);
+
+  commands.PrimitiveBudget = 0;
+  if (ctx.layer.EmitFullState != nullptr) {
+    commands.EmittingFullState = true;
+    ctx.layer.EmitFullState(ctx);
+    const size_t room = std::max(commands.FreeDwords(), kDrawSetUpDwords) - kDrawSetUpDwords;
+    commands.PrimitiveBudget = 2 * static_cast<uint32_t>(std::min(room, kLongestIndexRun));
+  }
+  commands.CommandStateMark = commands.CommandWritePointer;
+  commands.BufferSurfaceValid = commands.DrawSurfaceValid;
+  ctx.frame.EarlySwapFlag = false;
+}
+
+void Rewind(CommandBufferState& commands) {
+  commands.CommandWritePointer = commands.CommandStateMark = commands.CommandBufferStart;
+}
+
+}  // namespace
+
+void KifFlushCommandBuffer(GlContext& ctx) {
+  CommandBufferState& commands = ctx.commands;
+  if (commands.CommandBufferStart == nullptr) return;
+  {
+    const HardwareLock lock;
+    // The caller counts on room whatever happens. A flush from within the repair of a drawable finds a buffer that is
+    // about to be retired unexecuted.
+    if (!lock || commands.submitting) {
+      Rewind(commands);
+      CallIfSet(ctx.layer.ResetPatchList, ctx);
+      return;
+    }
+    if (ctx.drawable != nullptr && NeedsSubmission(commands)) {
+      SubmitAndReplaceBuffer(ctx);
+    } else {
+      Rewind(commands);
+      KifStampPendingFence(commands);
+    }
+    StartBuffer(ctx);
+  }
+  KifRefreshCompletedTimestamp(ctx.device);
+  KifRetireStreamChunks(ctx, commands.LastSubmitTimestamp, ctx.device.lastCompleted);
+}
+
+}  // namespace zrv::gl

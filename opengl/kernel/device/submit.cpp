@@ -1,0 +1,112 @@
+#include "opengl/kernel/device/submit.h"
+
+#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/driver.h"
+#include "opengl/frontend/layer_procs.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/drawable/screen.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr uint32_t kOneShotBytes = 0x4000;
+
+// The third generation draws a larger rectangle in pieces of this size.
+constexpr int kGenerationWithSplitBlits = 3;
+constexpr int32_t kBlitPieceSize = 2048;
+
+QbxStatus RepairAndRetire(KifDevice& device, Drawable& drawable, SubmissionRecord& record, bool surfaceLost) {
+  IcdRecoverDrawable(drawable);
+  IcdHandleDisplayChange(drawable);
+  if (drawable.hasOverlay) KifFollowDesktopWithOverlay(drawable);
+
+  if (surfaceLost) record.flags |= SubmissionRecord::kResubmission;
+  record.bytes = 0;
+  return KifSubmitCommandBuffer(device, record);
+}
+
+QbxStatus SubmitExclusively(KifDevice& device, Drawable& drawable, SubmissionRecord& record) {
+  CallIfSet(drawable.BeginExclusive, drawable);
+  record.flags &= ~SubmissionRecord::kWritesPrimary;
+  const QbxStatus status = KifSubmitWithRecovery(device, drawable, record);
+  KifDrainDirectRing(device);
+  CallIfSet(drawable.EndExclusive, drawable);
+  return status;
+}
+
+uint32_t OneShotSize(const Drawable& drawable, const Rect& rect) {
+  if (drawable.generation != kGenerationWithSplitBlits) return kOneShotBytes;
+  return kOneShotBytes * (rect.Width() > kBlitPieceSize ? 2 : 1) * (rect.Height() > kBlitPieceSize ? 2 : 1);
+}
+
+uint32_t OneShotFlags(const KifDevice& device, const SurfaceCopyRequest& request) {
+  uint32_t flags = request.flags & kCopyAtRetrace ? SubmissionRecord::kWaitForRetrace : 0;
+  if (request.destination.frontBuffer && device.HasCap(QbxCapsRecord::kGuardsPrimarySurface)) {
+    flags |= SubmissionRecord::kWritesPrimary;
+  }
+  return flags;
+}
+
+QbxStatus RunOneShot(Drawable& drawable, OneShotWriter writer, const SurfaceCopyRequest& request,
+                     Timestamp& submitted) {
+  KifDevice& device = drawable.device;
+  SubmissionRecord buffer{.bytes = OneShotSize(drawable, request.source.rect)};
+  if (const QbxStatus status = KifAcquireCommandBufferWaiting(device, buffer)) {
+    if (status == ZRV_STATUS_DEVICE_LOST) KifRecreateDisplayDcs(device);
+    return status;
+  }
+  drawable.oneShotGpuAddress = buffer.gpuAddress;
+  SubmissionRecord record = SubmissionOf(buffer, writer(drawable, buffer.cpuAddress.Get(), request));
+  record.flags = OneShotFlags(device, request);
+
+  const bool bindsWindow = request.destination.screenAddressed && drawable.window != nullptr;
+  if (bindsWindow) KifBindWindow(device, drawable.window);
+  const QbxStatus status = KifSubmitWithRecovery(device, drawable, record);
+  if (Driver().osClass == OsClass::kWindowsNt) KifDrainDirectRing(device);
+  if (bindsWindow) KifUnbindWindow(device);
+  submitted = record.timestamp;
+  return status;
+}
+
+}  // namespace
+
+QbxStatus KifSubmitWithRecovery(KifDevice& device, Drawable& drawable, SubmissionRecord& record) {
+  const HardwareLock lock;
+  if (!lock) return KIF_STATUS_FAILED;
+
+  SubmissionRecord attempt = record;
+  attempt.flags |= SubmissionRecord::kReportWindowMoves;
+  if (device.HasCap(QbxCapsRecord::kClipsToWindow)) attempt.flags |= SubmissionRecord::kClipToWindow;
+
+  QbxStatus status = KifSubmitCommandBuffer(device, attempt);
+  if (status == KIF_STATUS_PRIMARY_BUSY && (record.flags & SubmissionRecord::kWritesPrimary)) {
+    return SubmitExclusively(device, drawable, record);
+  }
+  if (status == ZRV_STATUS_DEVICE_LOST) KifRecreateDisplayDcs(device);
+  const bool surfaceLost =
+      status == KIF_STATUS_SURFACE_LOST || status == KIF_STATUS_FAILED || status == ZRV_STATUS_DEVICE_LOST;
+  if (surfaceLost || status == KIF_STATUS_WINDOW_MOVED) {
+    status = RepairAndRetire(device, drawable, record, surfaceLost);
+  } else {
+    record = attempt;
+  }
+
+  // A buffer that stayed ours by accident would count against the client's limit for ever.
+  if (status != KIF_STATUS_OK && !IsRefusal(status) && (record.flags & SubmissionRecord::kKeepBuffer) == 0) {
+    SubmissionRecord release{.handle = record.handle};
+    KifReleaseCommandBuffer(device, release);
+  }
+  return status;
+}
+
+bool KifRunOneShotCommandBuffer(Drawable& drawable, OneShotWriter writer, const SurfaceCopyRequest& request) {
+  const HardwareLock lock;
+  Timestamp submitted = 0;
+  const QbxStatus status = lock ? RunOneShot(drawable, writer, request, submitted) : KIF_STATUS_FAILED;
+  // While the rings are down there is nothing that a fallback could do better.
+  const bool done = status == KIF_STATUS_OK || IsRefusal(status);
+  if (request.timestamp != nullptr) *request.timestamp = done ? submitted : 0;
+  return done;
+}
+
+}  // namespace zrv::gl
