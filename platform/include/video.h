@@ -7,7 +7,7 @@
 #include <winerror.h>
 
 using VP_STATUS = LONG;
-using PEVENT = struct VIDEO_PORT_EVENT*;
+using PEVENT = struct ENG_EVENT*;
 using PVP_DMA_ADAPTER = struct VP_DMA_ADAPTER*;
 
 // Resources.
