@@ -83,16 +83,16 @@ constexpr uint32_t ElementBits(uint32_t code) {
 }
 
 // Request and reply of kOpenPool; request of kClosePool.
-struct PoolRecord {
+struct QbxPoolRecord {
   static constexpr uint32_t kOpenShared = 0x122;
   static constexpr uint32_t kOpenPrivate = 0x222;
 
-  uint32_t size = sizeof(PoolRecord);
+  uint32_t size = sizeof(QbxPoolRecord);
   uint32_t flags = 0;
   uint32_t heap = 0;  // Never 0 for an open pool.
   std::array<uint32_t, 5> reserved{};
 };
-static_assert(sizeof(PoolRecord) == 32);
+static_assert(sizeof(QbxPoolRecord) == 32);
 
 struct BlockAllocRequest {
   uint32_t size = sizeof(BlockAllocRequest);
@@ -222,8 +222,8 @@ struct MemoryServiceInfo {
 
 // Row n - 1 describes service n.
 inline constexpr std::array<MemoryServiceInfo, 15> kMemoryServices = {{
-    {0x600400, sizeof(PoolRecord), sizeof(PoolRecord)},
-    {0x600401, sizeof(PoolRecord), 0},
+    {0x600400, sizeof(QbxPoolRecord), sizeof(QbxPoolRecord)},
+    {0x600401, sizeof(QbxPoolRecord), 0},
     {0x600402, sizeof(BlockAllocRequest), sizeof(BlockReply)},
     {0x600403, sizeof(BlockRequest), 0},
     {0x600404, sizeof(BlockRequest), sizeof(BlockReply)},

@@ -23,7 +23,8 @@ struct RingLockPage {
   std::array<uint32_t, 15> reserved1;
   uint32_t readOffset;  // In dwords.
   uint32_t writeOffset;
-  std::array<uint32_t, 10> reserved18;
+  Timestamp lastTimestamp;  // Of the newest submission; the owner of the ring lock advances it.
+  std::array<uint32_t, 8> reserved20;
   std::array<uint32_t, kMaxRingRegions> regionOwners;
   std::array<Timestamp, kMaxRingRegions> regionLastUse;
 };

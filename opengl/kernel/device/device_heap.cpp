@@ -54,8 +54,8 @@ QbxStatus KifOpenVideoMemoryHeap(KifDevice& device) {
     return KIF_STATUS_FAILED;
   }
   device.heap = {};
-  PoolRecord pool{.flags =
-                      heapFlags & QbxCapsRecord::kHeapIsShared ? PoolRecord::kOpenShared : PoolRecord::kOpenPrivate};
+  QbxPoolRecord pool{.flags = heapFlags & QbxCapsRecord::kHeapIsShared ? QbxPoolRecord::kOpenShared
+                                                                       : QbxPoolRecord::kOpenPrivate};
   if (const QbxStatus status = Call(device, MemoryService::kOpenPool, &pool, &pool)) return status;
 
   HeapInformationReply info;
@@ -66,7 +66,7 @@ QbxStatus KifOpenVideoMemoryHeap(KifDevice& device) {
 
 void KifCloseVideoMemoryHeap(KifDevice& device) {
   if (device.heap.handle == 0) return;
-  const PoolRecord pool{.heap = device.heap.handle};
+  const QbxPoolRecord pool{.heap = device.heap.handle};
   Call(device, MemoryService::kClosePool, &pool);
   device.heap = {};
 }
