@@ -134,6 +134,7 @@ BOOL DrvEnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data);
 PVOID EngAllocMem(ULONG flags, ULONG size, ULONG tag);
 void EngFreeMem(PVOID memory);
 void EngDebugPrint(PCSTR text);
+void YieldProcessor();
 void EngQueryPerformanceCounter(LONGLONG* count);
 void EngQueryPerformanceFrequency(LONGLONG* frequency);
 

@@ -1,0 +1,57 @@
+// One escape as its handler sees it. Both buffers are the sender's: they may be of any size and alignment and may be
+// the same memory, so a handler copies its request out before it looks at it, and copies its reply in when it is whole.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "common/numeric.h"
+#include "kernel/display/device.h"
+
+namespace zrv::disp {
+
+struct Call {
+  // Nothing when the input is too short.
+  template <typename Record>
+  std::optional<Record> Read() const {
+    if (input.size() < sizeof(Record)) return std::nullopt;
+    return LoadUnaligned<Record>(input.data());
+  }
+
+  // For handlers whose table row has checked the sizes.
+  template <typename Record>
+  Record Request() const {
+    return LoadUnaligned<Record>(input.first(sizeof(Record)).data());
+  }
+
+  template <typename Record>
+  void Reply(const Record& record) const {
+    StoreUnaligned(output.first(sizeof record).data(), record);
+  }
+
+  Device& device;
+  Adapter& adapter;
+  ClientProcess& process;
+  std::span<const std::byte> input;  // Of a packet, the payload.
+  std::span<std::byte> output;
+};
+
+// A function, the least that its buffers must hold, and what serves it.
+template <typename Result>
+struct Function {
+  uint32_t code;
+  uint32_t inputBytes;
+  uint32_t outputBytes;
+  Result (*serve)(const Call&);
+};
+
+template <typename Row, size_t Count>
+const Row* FindFunction(const Row (&table)[Count], uint32_t code) {
+  const Row* row = std::ranges::find(table, code, &Row::code);
+  return row != std::end(table) ? row : nullptr;
+}
+
+}  // namespace zrv::disp

@@ -1,0 +1,208 @@
+#include "kernel/display/qbx/ring.h"
+
+#include <winddi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+
+#include "common/scope_guard.h"
+
+namespace zrv::disp {
+namespace {
+
+constexpr uint32_t kOffsetMask = RingMemory::kDwords - 1;
+constexpr LONGLONG kTimeoutMilliseconds = 500;
+
+// Values of the ring lock beside those that clients write.
+constexpr uint32_t kFree = 0;
+constexpr uint32_t kWanted = 0x40000000;  // Makes a writing client's release free the lock.
+constexpr uint32_t kOwnedByDriver = 0x3FFFFFFF;
+
+constexpr uint32_t kFiller = 0x80000000;
+constexpr uint32_t kSetScissor = 0xC0011E00;  // For the 2D engine: corner, then size.
+constexpr int32_t kMaxCoordinate = 0x1FFF;
+
+constexpr uint32_t WriteRegisters(Register first, uint32_t count = 1) { return (count - 1) << 16 | first.index; }
+
+constexpr uint32_t PackPoint(int32_t x, int32_t y) {
+  return std::clamp(y, 0, kMaxCoordinate) << 16 | std::clamp(x, 0, kMaxCoordinate);
+}
+
+constexpr uint32_t Low(Timestamp timestamp) { return static_cast<uint32_t>(timestamp); }
+constexpr uint32_t High(Timestamp timestamp) { return static_cast<uint32_t>(timestamp >> 32); }
+
+template <typename Condition>
+bool WaitUntil(Condition holds) {
+  if (holds()) return true;
+  LONGLONG now, ticksPerSecond;
+  EngQueryPerformanceFrequency(&ticksPerSecond);
+  EngQueryPerformanceCounter(&now);
+  for (const LONGLONG deadline = now + ticksPerSecond * kTimeoutMilliseconds / 1000; now < deadline;) {
+    YieldProcessor();
+    if (holds()) return true;
+    EngQueryPerformanceCounter(&now);
+  }
+  return false;
+}
+
+}  // namespace
+
+void Ring::Attach(RegisterAperture registers, RingMemory& memory, uint32_t gpuAddress) {
+  registers_ = registers;
+  memory_ = &memory;
+  gpuAddress_ = gpuAddress;
+  memory.lockPage = {};
+}
+
+void Ring::Start() {
+  if (memory_ == nullptr) return;
+  constexpr uint32_t kBothTimestamps = 0xF;
+  writeOffset_ = 0;
+  std::atomic_ref(LockPage().readOffset).store(0);
+  Unlock(kFree);
+
+  registers_.Write(reg::kRingBase, gpuAddress_);
+  registers_.Write(reg::kRingSizeLog2, std::countr_zero(RingMemory::kDwords));
+  registers_.Write(reg::kReadOffset, 0);
+  registers_.Write(reg::kWriteOffset, 0);
+  registers_.Write(reg::kReadOffsetAddress, gpuAddress_ + offsetof(RingMemory, lockPage.readOffset));
+  registers_.Write(reg::kScratchWriteBackAddress, gpuAddress_ + offsetof(RingMemory, progress));
+  registers_.Write(reg::kScratchWriteBackMask, kBothTimestamps);
+  for (Register low : {reg::kReadTimestamp, reg::kCompletedTimestamp}) {
+    registers_.Write(low, Low(lastSubmitted_));
+    registers_.Write(low + 1, High(lastSubmitted_));
+  }
+  registers_.Write(reg::kProcessorEnable, true);
+  running_ = true;
+}
+
+void Ring::Stop() {
+  if (!running_) return;
+  Lock();
+  WaitForIdle();
+  registers_.Write(reg::kProcessorEnable, false);
+  registers_.Write(reg::kScratchWriteBackMask, 0);
+  running_ = false;
+}
+
+std::optional<Timestamp> Ring::Submit(const Submission& submission) {
+  if (!Lock()) return std::nullopt;
+  const ScopeGuard unlock([this] { Unlock(kFree); });
+
+  bool written = !submission.waitForRetrace || WriteLine({WriteRegisters(reg::kWaitUntil), reg::kWaitForRetrace});
+  if (!submission.clipList) {
+    written = written && WriteLine({WriteRegisters(reg::kIndirectBuffer, 2), submission.gpuAddress, submission.dwords});
+  } else if (submission.clipList->empty()) {
+    // A hidden window's buffer may also upload textures or draw off screen, so it still runs.
+    constexpr RECT kNowhere = {kMaxCoordinate, kMaxCoordinate, kMaxCoordinate, kMaxCoordinate};
+    written = written && WriteClipped(submission, kNowhere);
+  } else {
+    for (const RECT& rectangle : *submission.clipList) written = written && WriteClipped(submission, rectangle);
+  }
+
+  const Timestamp timestamp = lastSubmitted_ + 1;
+  // clang-format off
+  written = written && WriteLine({
+      WriteRegisters(reg::kWindowClipControl), 0,
+      kSetScissor, PackPoint(0, 0), PackPoint(kMaxCoordinate, kMaxCoordinate),
+      WriteRegisters(reg::kWaitUntil), reg::kWaitForIdleEngines,
+      WriteRegisters(reg::kReadTimestamp, 4), Low(timestamp), High(timestamp), Low(timestamp), High(timestamp)});
+  // clang-format on
+  if (!written) return std::nullopt;
+  return lastSubmitted_ = timestamp;
+}
+
+bool Ring::WriteClipped(const Submission& submission, const RECT& rectangle) {
+  const uint32_t corner = PackPoint(rectangle.left, rectangle.top);
+  const uint32_t size = PackPoint(rectangle.right - rectangle.left - 1, rectangle.bottom - rectangle.top - 1);
+  // clang-format off
+  return WriteLine({
+      WriteRegisters(reg::kWindowClipControl), reg::kClipToFirstRectangle,
+      WriteRegisters(reg::kWindowClip, 2), corner, size,
+      kSetScissor, corner, size,
+      WriteRegisters(reg::kIndirectBuffer, 2), submission.gpuAddress, submission.dwords});
+  // clang-format on
+}
+
+bool Ring::WriteLine(std::initializer_list<uint32_t> dwords) {
+  const auto hasRoom = [this] {
+    return ((registers_.Read(reg::kReadOffset) - writeOffset_ - 1) & kOffsetMask) >= kLineDwords;
+  };
+  if (!WaitUntil(hasRoom)) return false;
+
+  for (uint32_t i = 0; i < kLineDwords; ++i) {
+    memory_->dwords[(writeOffset_ + i) & kOffsetMask] = i < dwords.size() ? dwords.begin()[i] : kFiller;
+  }
+  writeOffset_ = (writeOffset_ + kLineDwords) & kOffsetMask;
+  registers_.Write(reg::kWriteOffset, writeOffset_);
+  return true;
+}
+
+Timestamp Ring::LastSubmitted() {
+  if (everLent_) lastSubmitted_ = std::max(lastSubmitted_, std::atomic_ref(LockPage().lastTimestamp).load());
+  return lastSubmitted_;
+}
+
+Timestamp Ring::Progress(Register low) const {
+  if (!running_) return lastSubmitted_;
+  // The halves belong together only if the high one has not changed around the read of the low one.
+  uint32_t high = registers_.Read(low + 1);
+  for (;;) {
+    const uint32_t value = registers_.Read(low);
+    if (const uint32_t before = std::exchange(high, registers_.Read(low + 1)); before == high) {
+      return Timestamp{high} << 32 | value;
+    }
+  }
+}
+
+bool Ring::WaitFor(Timestamp timestamp) const {
+  return WaitUntil([&] { return Completed() >= timestamp; });
+}
+
+bool Ring::LendTo(uint32_t client) {
+  if (!Lock()) return false;
+  everLent_ = true;
+  Unlock(client | RingLockPage::kWriting);
+  return true;
+}
+
+void Ring::Recall() {
+  if (!running_) return;
+  std::atomic_ref word(LockPage().lockWord);
+  uint32_t owner = word.load();
+  while (!word.compare_exchange_weak(owner, owner & RingLockPage::kWriting ? owner | kWanted : kFree)) {
+  }
+}
+
+void Ring::Forget(uint32_t client) {
+  if (memory_ == nullptr) return;
+  std::atomic_ref word(LockPage().lockWord);
+  if ((word.load() & ~(RingLockPage::kWriting | kWanted)) == client) word.store(kFree);
+  for (uint32_t& owner : LockPage().regionOwners) {
+    uint32_t expected = client;
+    std::atomic_ref(owner).compare_exchange_strong(expected, 0);
+  }
+}
+
+bool Ring::Lock() {
+  const bool locked = WaitUntil([this] {
+    Recall();
+    uint32_t expected = kFree;
+    return std::atomic_ref(LockPage().lockWord).compare_exchange_strong(expected, kOwnedByDriver);
+  });
+  if (locked && everLent_) {
+    writeOffset_ = registers_.Read(reg::kWriteOffset) & kOffsetMask;
+    LastSubmitted();
+  }
+  return locked;
+}
+
+void Ring::Unlock(uint32_t newOwner) {
+  std::atomic_ref(LockPage().writeOffset).store(writeOffset_);
+  std::atomic_ref(LockPage().lastTimestamp).store(lastSubmitted_);
+  std::atomic_ref(LockPage().lockWord).store(newOwner);
+}
+
+}  // namespace zrv::disp
