@@ -63,7 +63,8 @@ struct CoreProcSlots {
   ContextProc ColorProc = CoreEmptyProc<GlContext&>;           // after every change of the current colour
   ContextProc SecondaryColorProc = CoreEmptyProc<GlContext&>;  // and of the secondary colour
   void (*ColorMaterialUpdate)(GlContext&, Face) = nullptr;
-  ContextProc InPrimitiveMaterialFlush = nullptr;  // when set: finishes the vertices given under the old material
+  ContextProc InPrimitiveMaterialFlush = nullptr;  // lights the vertices given under the old material
+  ContextProc LeaveHardwarePrimitive = nullptr;    // set where the chip cannot change material inside a primitive
   LightVertexProc LightingProc = CoreEmptyProc<GlContext&, Face, SwVertex&>;
   LightVertexProc RasterLightingProc = CoreEmptyProc<GlContext&, Face, SwVertex&>;
 

@@ -45,6 +45,12 @@ constexpr float Dot3(const float* a, const float* b) { return a[kX] * b[kX] + a[
 constexpr float Dot3(const Vec4& a, const Vec4& b) { return Dot3(a.data(), b.data()); }
 constexpr float Dot4(const Vec4& a, const Vec4& b) { return Dot3(a, b) + a[kW] * b[kW]; }
 
+// NaN comes out as 0.
+template <typename Float>
+constexpr Float ClampToUnit(Float value) {
+  return value > 0 ? (value < 1 ? value : 1) : 0;
+}
+
 // A mask with one bit for each of the first `count` units, lights or planes.
 constexpr uint32_t LowBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
 constexpr bool HasBit(uint32_t mask, size_t index) { return (mask >> index & 1) != 0; }

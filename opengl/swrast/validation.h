@@ -21,6 +21,9 @@ void SwPickFogProcs(GlContext& ctx);
 void SwPickClipProcs(GlContext& ctx);
 void SwChooseClipInterpolators(GlContext& ctx);
 
+// The SelectDrawBuffers of a context that always rasterises in software.
+void SwResolveDrawBuffers(GlContext& ctx);
+
 // Answers the index of the chosen comparison.
 int32_t SwPickDepthTestProc(GlContext& ctx);
 

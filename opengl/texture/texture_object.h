@@ -119,6 +119,13 @@ struct TextureLevel {
   int32_t dirtyDepth = 0;
 };
 
+// What a texture keeps in the owner's word of its video-memory record.
+inline constexpr uint32_t TEXMEM_NONE = 0;
+inline constexpr uint32_t TEXMEM_RESIDENT = 1;
+inline constexpr uint32_t TEXMEM_DIRTY = 4;        // regions recorded in the levels have yet to be uploaded
+inline constexpr uint32_t TEXMEM_PBUFFER = 6;      // the image is a pbuffer's colour buffer
+inline constexpr uint32_t TEXMEM_VIDEO_NEWER = 7;  // the card wrote the video copy
+
 using TextureProc = void (*)(GlContext&, TextureObject&);
 
 // The hardware layer's private part follows the record in the same allocation.
@@ -132,8 +139,8 @@ struct TextureObject : NamedObject, TextureParameters {
   std::array<TextureLevel**, kTextureFaceSlots> faceLevels{};
 
   TextureProc deleteProc = nullptr;
-  TextureProc prepareProc = nullptr;     // makes the texture ready for drawing
-  TextureProc levelRangeProc = nullptr;  // after a change of the base or maximum level
+  uint32_t (*prepareProc)(GlContext&, TextureObject&) = nullptr;  // readies it for drawing; answers a TEXMEM_* state
+  TextureProc levelRangeProc = nullptr;                           // after a change of the base or maximum level
 
   // Render to texture. The hook runs before the object leaves a unit or gets a new image, and answers the object to go
   // on with.

@@ -55,8 +55,9 @@ struct TextureUnitState : TexGenState {
   Vec4 bumpRotMatrix{1.0f, 0.0f, 0.0f, 1.0f};
 };
 
-// The bit of unitKeyA that says the unit has a complete texture.
+// The bits of unitKeyA that follow from the texture that the unit samples.
 inline constexpr uint32_t kUnitKeyTextured = 0x1;
+inline constexpr uint32_t kUnitKeyFormatClass = 0x70;
 
 template <typename T>
 using PerTextureUnit = std::array<T, kTextureUnitSlots>;

@@ -35,7 +35,7 @@ struct ColorBufferState {
   uint32_t blendColorPacked = 0;  // A8 R8 G8 B8
   GLenum logicOp = GL_COPY;
 
-  // While nothing is drawn to, the active mask is all off and the application's mask waits in savedColorMask.
+  // savedColorMask is always the application's mask. The active one follows it, but is all off without a draw buffer.
   ColorMask colorMask{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
   ColorMask savedColorMask{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
   uint32_t indexMask = 0;
@@ -105,7 +105,7 @@ struct AlphaTestTable {
   static constexpr int32_t kLevels = 256;
 
   std::array<bool, kLevels> passes{};
-  float levelScale = 1.0f;  // from alpha in frame-buffer units to a level
+  float levelScale = 1.0f;  // from an alpha in frame-buffer units to its level
 };
 
 }  // namespace zrv::gl

@@ -6,12 +6,27 @@
 
 #include <GL/gl.h>
 
+#include <span>
+
 #include "opengl/core/state/validation_state.h"
 
 namespace zrv::gl {
 
+bool IsInsidePrimitive(const GlContext& ctx);
+
 // True, with GL_INVALID_OPERATION recorded, between glBegin and glEnd.
 [[nodiscard]] bool RefusedInsidePrimitive(GlContext& ctx);
+
+// For setters that mark nothing when they are given the stored value.
+template <typename T>
+[[nodiscard]] bool StoreIfChanged(T& stored, const T& value) {
+  if (stored == value) return false;
+  stored = value;
+  return true;
+}
+
+// The faces that GL_FRONT, GL_BACK or GL_FRONT_AND_BACK names; none for any other value.
+std::span<const Face> FacesOf(GLenum faces);
 
 // Asks for validation and records the group; its hook is queued when the group was clean. Marking never ends an open
 // primitive: between glBegin and glEnd the marks wait for the next validation.

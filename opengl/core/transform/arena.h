@@ -6,8 +6,6 @@
 
 namespace zrv::gl {
 
-struct GlImportTable;
-
 struct ArenaChunk {
   size_t capacity = 0;
   size_t used = 0;
@@ -21,11 +19,11 @@ struct ArenaAllocator {
 };
 
 // Both answer null when memory runs out; an arena stays usable after a failed allocation.
-ArenaAllocator* CoreArenaCreate(const GlImportTable& imports);
-void* CoreArenaAlloc(const GlImportTable& imports, ArenaAllocator& arena, size_t bytes);
+ArenaAllocator* CoreArenaCreate();
+void* CoreArenaAlloc(ArenaAllocator& arena, size_t bytes);
 
-void CoreArenaReset(const GlImportTable& imports, ArenaAllocator& arena);
-void CoreArenaDestroy(const GlImportTable& imports, ArenaAllocator& arena);
+void CoreArenaReset(ArenaAllocator& arena);
+void CoreArenaDestroy(ArenaAllocator& arena);
 
 struct ArenaProcTable {
   decltype(&CoreArenaCreate) Create = nullptr;

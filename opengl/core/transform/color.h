@@ -17,6 +17,10 @@ constexpr float NormalizeInt(GLint value) {
   return static_cast<float>(value * static_cast<double>(4.6566151e-10f) + static_cast<double>(2.3283075e-10f));
 }
 
+// The colour that the four arguments of a command stand for.
+Color CoreReadColor(const GLint* color);
+inline Color CoreReadColor(const float* color) { return {color[kRed], color[kGreen], color[kBlue], color[kAlpha]}; }
+
 // The way back, for integer queries: 1.0 gives 2147482496. Values beyond [-1, 1] saturate.
 GLint CoreNormalizedToInt(double value);
 

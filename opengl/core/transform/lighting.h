@@ -22,6 +22,9 @@ void CoreUpdateLightVectors(GlContext& ctx);
 // Chooses ColorProc, SecondaryColorProc and ColorMaterialUpdate.
 void CorePickColorMaterialProc(GlContext& ctx);
 
+// Fetches the current colour back from the layer and runs ColorProc on it.
+void CoreReapplyCurrentColor(GlContext& ctx);
+
 void CoreUpdateMaterialDerived(GlContext& ctx, const MaterialRecord& material, MaterialDerivedRecord& derived,
                                Flags<MaterialChange> parts);
 void CoreUpdateLightProducts(GlContext& ctx, Flags<MaterialChange> front, Flags<MaterialChange> back);

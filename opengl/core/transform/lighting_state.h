@@ -102,7 +102,7 @@ enum class MaterialChange : uint32_t {
 struct MaterialDerivedRecord {
   Color sceneColor{};                   // emission + light-model ambient x material ambient
   float diffuseAlpha = 1.0f;            // clamped and scaled
-  PowerTable* specularTable = nullptr;  // held; null when memory ran out
+  PowerTable* specularTable = nullptr;  // held; null until one could be made
   float diffuseIndexRange = 1.0f;       // diffuseIndex - ambientIndex
   float specularIndexRange = 1.0f;      // specularIndex - ambientIndex
 };
@@ -127,7 +127,7 @@ struct LightDerivedRecord {
   bool isSpot = false;
   Vec4 spotDirection{0.0f, 0.0f, -1.0f, 0.0f};  // unit length, in eye space
   float spotCosine = 0.0f;
-  PowerTable* spotTable = nullptr;  // held; null when memory ran out
+  PowerTable* spotTable = nullptr;  // held; null until one could be made
 
   // For a light at infinity: unit vectors in eye space, and the same taken back to object space.
   Vec4 direction{};

@@ -14,7 +14,8 @@ void CoreFreePowerTableCache(GlContext& ctx);
 PowerTable* CoreAcquirePowerTable(GlContext& ctx, float exponent);
 void CoreReleasePowerTable(GlContext& ctx, PowerTable* table);
 
-// Makes `held` a table of this exponent, unless it is one already.
-void CoreHoldPowerTable(GlContext& ctx, PowerTable*& held, float exponent);
+// Makes `held` a table of this exponent, unless it is one already. Without memory it keeps the old one and answers
+// false.
+bool CoreHoldPowerTable(GlContext& ctx, PowerTable*& held, float exponent);
 
 }  // namespace zrv::gl

@@ -5,13 +5,22 @@ namespace zrv::gl {
 
 struct GlContext;
 
+// The viewport and the scissor box become the whole drawable, and the raster position its lower left corner.
+void CoreFitToDrawable(GlContext& ctx);
+
 // Recomputes the viewport transform for the current drawable; the ApplyViewport slot ends in it.
 void CoreUpdateViewport(GlContext& ctx);
 
 void CoreSetDepthRange(GlContext& ctx, double nearValue, double farValue);
 void CoreReapplyDepthRange(GlContext& ctx);
 
-// The UpdateWindowClip slot: tells the drawable which part of it the scissor test leaves.
+// Rebuilds what depends on the projection after the supersample correction came, went or changed.
+void CoreApplyProjectionCorrection(GlContext& ctx);
+
+// After a change of the scissor box or its enable. A context without a drawable catches up at make-current.
+void CoreApplyScissor(GlContext& ctx);
+
+// The UpdateWindowClip slot: finds the part of the drawable that the scissor test leaves.
 void CoreUpdateWindowClip(GlContext& ctx);
 
 // Set the raster position from window coordinates, without transform, lighting or coordinate generation.

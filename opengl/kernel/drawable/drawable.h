@@ -219,6 +219,11 @@ struct Drawable {
   int32_t cursorHideCount = 0;
   SupersampleState supersample;
 
+  // What applications have been seen to do, which the layers' depth optimisations take into account.
+  bool depthTestUsed = false;
+  bool stencilTestUsed = false;
+  bool DepthRangeOneSeen = false;
+
   // Swaps.
   int32_t swapInterval = 0;
   PageFlipState flip;

@@ -1,0 +1,68 @@
+// Saving and restoring the groups of server state, for the attribute stack and for copies between contexts.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <array>
+
+#include "opengl/core/core_state.h"
+
+namespace zrv::gl {
+
+struct SavedTransform {
+  GLenum matrixMode = GL_MODELVIEW;
+  uint32_t vertexUnit = 0;
+  std::array<Vec4, kMaxClipPlanes> eyeClipPlanes{};
+  std::array<Vec4, kMaxClipPlanes> clipSpaceClipPlanes{};
+};
+
+struct SavedTextures {
+  uint32_t activeUnit = 0;
+  uint32_t matrixUnit = 0;
+  uint32_t imageUnits = 0;  // those whose bindings were saved
+  PerTextureUnit<TextureUnitState> units{};
+  PerTextureUnit<uint32_t> unitKeyA{};
+  PerTextureUnit<uint32_t> unitKeyB{};
+};
+
+// Only the groups of `mask` are meaningful, and the enables, of which nearly every group has some.
+struct AttribEntry {
+  GLbitfield mask = 0;
+  EnableState enables;
+  FeatureState features;
+
+  AccumState accum;
+  ColorBufferState colorBuffer;
+  DrawBufferState drawBuffers;
+  CurrentAttributes current;
+  RasterPosition raster;
+  DepthState depth;
+  EvalGridState grid;
+  FogState fog;
+  HintState hints;
+  LightingState lighting;
+  LineState line;
+  GLuint listBase = 0;
+  PixelTransferState pixelTransfer;
+  ReadBufferState readBuffer;
+  PointState point;
+  PolygonState polygon;
+  PolygonStippleState polygonStipple;
+  ScissorState scissor;
+  StencilState stencil;
+  SavedTextures textures;
+  SavedTransform transform;
+  ViewportState viewport;
+  MultisampleState multisample;
+};
+
+void CoreSaveAttribs(GlContext& ctx, GLbitfield mask, AttribEntry& entry);
+
+// Writes the groups back and marks what depends on them. The context need not be current.
+void CoreRestoreAttribs(GlContext& ctx, const AttribEntry& entry);
+
+// The GL_TEXTURE_BIT group.
+void SaveTextures(GlContext& ctx, AttribEntry& entry);
+void RestoreTextures(GlContext& ctx, const AttribEntry& entry);
+
+}  // namespace zrv::gl

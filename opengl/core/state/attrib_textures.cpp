@@ -1,0 +1,99 @@
+// The GL_TEXTURE_BIT attribute group: bindings, the parameters of the bound objects, environments and generation.
+#include "opengl/core/state/attrib_groups.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/transform/stacks.h"
+#include "opengl/frontend/context.h"
+#include "opengl/texture/binding.h"
+
+namespace zrv::gl {
+namespace {
+
+void PassParametersToLayer(GlContext& ctx, TextureObject& texture) {
+  const LayerProcSlots& layer = ctx.layer;
+  CallIfSet(layer.SetTextureMinFilter, ctx, texture, texture.minFilter);
+  CallIfSet(layer.SetTextureMagFilter, ctx, texture, texture.magFilter);
+  CallIfSet(layer.SetTextureWrapS, ctx, texture, texture.wrapS);
+  CallIfSet(layer.SetTextureWrapT, ctx, texture, texture.wrapT);
+  CallIfSet(layer.SetTextureWrapR, ctx, texture, texture.wrapR);
+  CallIfSet(layer.SetTextureBorderColor, ctx, texture, texture.borderColorPacked);
+  CallIfSet(layer.ApplyTextureParameters, ctx, texture);
+}
+
+void RestoreParameters(GlContext& ctx, TextureObject& texture, const TextureParameters& saved) {
+  const bool levelsChange = texture.baseLevel != saved.baseLevel || texture.maxLevel != saved.maxLevel;
+  if (levelsChange && texture.memory && texture.memory->inUse != TEXMEM_NONE) texture.levelRangeProc(ctx, texture);
+
+  static_cast<TextureParameters&>(texture) = saved;
+  if (levelsChange) CallIfSet(ctx.layer.SetTextureLevelRange, ctx, texture);
+  PassParametersToLayer(ctx, texture);
+}
+
+void RestoreBindings(GlContext& ctx, uint32_t unit, const TextureUnitState& saved) {
+  ctx.texture.ActiveTextureUnit = unit;
+  for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
+    const TextureParameters& parameters = saved.savedTargets[target];
+    TextureObject* const& bound = ctx.texture.boundTextures[unit][target];
+    if (!bound) continue;
+    if (bound->name != parameters.name) TexBindTexture(ctx, static_cast<TextureTarget>(target), parameters.name);
+    // The bind fails when the name has since been given to a texture of another kind.
+    if (bound->name == parameters.name) RestoreParameters(ctx, *bound, parameters);
+  }
+}
+
+// The key words hold the environment a second time, next to bits that belong to the texture being sampled.
+void RestoreEnvironment(TextureState& state, uint32_t unit, const SavedTextures& saved) {
+  constexpr uint32_t kOfTexture = kUnitKeyTextured | kUnitKeyFormatClass;
+  state.units[unit] = saved.units[unit];
+  state.unitKeyA[unit] = (state.unitKeyA[unit] & kOfTexture) | (saved.unitKeyA[unit] & ~kOfTexture);
+  state.unitKeyB[unit] = saved.unitKeyB[unit];
+}
+
+void RestoreUnitEnables(GlContext& ctx, const EnableState& saved) {
+  EnableState& enables = ctx.enables;
+  enables.TexCoordUnitEnables = saved.TexCoordUnitEnables;
+  enables.TexImageUnitEnables = saved.TexImageUnitEnables;
+
+  const bool readsSecondaryColor = saved.Has(Enable2::kCombinerSecondaryColor);
+  if (enables.Has(Enable2::kCombinerSecondaryColor) == readsSecondaryColor) return;
+  enables.EnableFlags2.Set(Enable2::kCombinerSecondaryColor, readsSecondaryColor);
+  CoreMarkDirty(ctx, DirtyBitA::kLighting);
+}
+
+}  // namespace
+
+void SaveTextures(GlContext& ctx, AttribEntry& entry) {
+  const TextureState& state = ctx.texture;
+  SavedTextures& saved = entry.textures;
+  saved.activeUnit = state.ActiveTextureUnit;
+  saved.matrixUnit = ctx.transform.TextureMatrixUnit;
+  saved.imageUnits = ctx.limits.MaxTextureImageUnits;
+  saved.unitKeyA = state.unitKeyA;
+  saved.unitKeyB = state.unitKeyB;
+
+  for (uint32_t unit = 0; unit < saved.imageUnits; ++unit) {
+    saved.units[unit] = state.units[unit];
+    for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
+      if (const TextureObject* bound = state.boundTextures[unit][target])
+        saved.units[unit].savedTargets[target] = *bound;
+    }
+  }
+}
+
+void RestoreTextures(GlContext& ctx, const AttribEntry& entry) {
+  const SavedTextures& saved = entry.textures;
+  for (uint32_t unit = saved.imageUnits; unit-- > 0;) {
+    RestoreBindings(ctx, unit, saved.units[unit]);
+    RestoreEnvironment(ctx.texture, unit, saved);
+  }
+  RestoreUnitEnables(ctx, entry.enables);
+  ctx.texture.ActiveTextureUnit = saved.activeUnit;
+  ctx.transform.TextureMatrixUnit = saved.matrixUnit;
+  CoreSelectMatrixStack(ctx);
+
+  CoreMarkTextureUnitsEdited(ctx, LowBits(ctx.limits.MaxActiveTextureUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits.MaxActiveTextureUnits));
+  CoreMarkTexGenUnits(ctx, LowBits(ctx.limits.MaxTextureCoordUnits));
+  CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
+}
+
+}  // namespace zrv::gl

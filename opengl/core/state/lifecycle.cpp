@@ -1,0 +1,93 @@
+#include "opengl/core/state/lifecycle.h"
+
+#include "opengl/core/state/attrib_stack.h"
+#include "opengl/core/state/draw_buffers.h"
+#include "opengl/core/state/entries.h"
+#include "opengl/core/state/raster_ops.h"
+#include "opengl/core/state/validate.h"
+#include "opengl/core/transform/entries.h"
+#include "opengl/core/transform/lighting.h"
+#include "opengl/core/transform/power_table.h"
+#include "opengl/core/transform/stacks.h"
+#include "opengl/core/transform/vector_math.h"
+#include "opengl/core/transform/viewport.h"
+#include "opengl/core/vertex/array_validation.h"
+#include "opengl/frontend/context.h"
+#include "opengl/swrast/validation.h"
+
+namespace zrv::gl {
+namespace {
+
+void InitWriteMasks(GlContext& ctx) {
+  ctx.colorBuffer.indexMask = LowBits(ctx.format.indexBits);
+  ctx.stencil.valueMask = ctx.stencil.writeMask = static_cast<int16_t>(LowBits(ctx.format.stencilBits));
+}
+
+void InitRasterPosition(GlContext& ctx) {
+  if (ctx.format.colorIndex) ctx.current.vertexColor[kRed] = ctx.current.colorIndex;
+  SwVertex& raster = ctx.raster.RasterVertex;
+  raster.obj[kW] = raster.clip[kW] = raster.invW = 1.0f;
+  raster.frontColor = ctx.current.vertexColor;
+  raster.texCoord = ctx.current.texCoords;
+}
+
+}  // namespace
+
+void CoreInstallProcs(GlContext& ctx) {
+  ctx.validation.ValidateProc = CoreValidateState;
+  ctx.validation.RestoreDispatchTable = &ctx.immediate;
+
+  CoreProcSlots& procs = ctx.procs;
+  procs.CopyContextState = CoreCopyContextState;
+  procs.ArenaProcs = {CoreArenaCreate, CoreArenaAlloc, CoreArenaReset, CoreArenaDestroy};
+  procs.UpdateWindowClip = CoreUpdateWindowClip;
+  procs.NormalizeVector3 = CoreNormalizeFpu;
+  procs.PickMatrixProcs = CoreSelectMatrixProcsFpu;
+  procs.PickInverseProcs = CoreSelectInverseProcs;
+  procs.PickArrayProcs = CorePickArrayProcs;
+  procs.PreparePolygonStipple = CorePackPolygonStipple;
+  procs.PickDepthTestProc = ctx.settings.forceSoftware ? SwPickDepthTestProc : CorePickDepthTestProcForward;
+  procs.SelectDrawBuffers = ctx.settings.forceSoftware ? SwResolveDrawBuffers : CoreSelectDrawBuffers;
+}
+
+bool CoreInitState(GlContext& ctx) {
+  InitWriteMasks(ctx);
+  CoreInitDrawBuffers(ctx);
+  ctx.polygonStipple.bytes.fill(UINT8_MAX);
+  ctx.procs.PreparePolygonStipple(ctx);
+  InitRasterPosition(ctx);
+  CoreInitLighting(ctx);
+  CorePickColorMaterialProc(ctx);
+  return CoreAllocClipPlanes(ctx) && CoreInitMatrixStacks(ctx) && CoreCreatePowerTableCache(ctx);
+}
+
+void CoreCompleteState(GlContext& ctx) {
+  CoreResetPointSizeRange(ctx);
+  CoreFitToDrawable(ctx);
+}
+
+void CoreFreeState(GlContext& ctx) {
+  CoreFreeAttribStack(ctx);
+  CoreFreeLighting(ctx);
+  CoreFreeTransformState(ctx);
+}
+
+void CoreInstallStateEntries(DispatchTable& table) {
+  InstallFragmentEntries(table);
+  InstallRasterEntries(table);
+  InstallFogEntries(table);
+  InstallEnableEntries(table);
+  InstallClientStateEntries(table);
+  InstallAttribStackEntries(table);
+  InstallDrawBufferEntries(table);
+  InstallFrameEntries(table);
+}
+
+void CoreInstallTransformEntries(DispatchTable& table) {
+  InstallMatrixEntries(table);
+  InstallViewportEntries(table);
+  InstallLightEntries(table);
+  InstallMaterialEntries(table);
+}
+
+}  // namespace zrv::gl

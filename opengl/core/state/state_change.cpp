@@ -1,0 +1,206 @@
+#include "opengl/core/state/state_change.h"
+
+#include "opengl/frontend/context.h"
+
+namespace zrv::gl {
+namespace {
+
+ContextProc HookOf(const LayerStateHooks& hooks, DirtyBitA group) {
+  switch (group) {
+    case DirtyBitA::kLine: return hooks.UpdateLineState;
+    case DirtyBitA::kPolygon: return hooks.UpdatePolygonState;
+    case DirtyBitA::kPoint: return hooks.UpdatePointState;
+    case DirtyBitA::kPixel: return hooks.UpdatePixelState;
+    case DirtyBitA::kLighting: return hooks.UpdateTclLighting;
+    case DirtyBitA::kTransform: return hooks.FlushTclState;
+    case DirtyBitA::kFog: return hooks.UpdateFogStateTcl;
+    case DirtyBitA::kTexture: return hooks.UpdateTextureState;
+    case DirtyBitA::kDrawBuffer: return hooks.UpdateDrawBuffer;
+    case DirtyBitA::kVertexBlend: return hooks.UpdateVertexBlendState;
+    case DirtyBitA::kVertexShader: return hooks.UpdateVertexShaderState;
+    case DirtyBitA::kCull: return hooks.UpdateCullStateTcl;
+    case DirtyBitA::kMaterial: return hooks.UpdateMaterialState;
+    case DirtyBitA::kClipPlanes: return hooks.UpdateClipPlanes;
+    case DirtyBitA::kCurvetta: return hooks.UpdateCurvettaState;
+    default: return nullptr;
+  }
+}
+
+ContextProc HookOf(const LayerStateHooks& hooks, DirtyBitB group) {
+  switch (group) {
+    case DirtyBitB::kDepth: return hooks.UpdateDepthState;
+    case DirtyBitB::kScissor: return hooks.UpdateScissor;
+    case DirtyBitB::kBlend: return hooks.UpdateBlendState;
+    case DirtyBitB::kAlphaTest: return hooks.UpdateAlphaTest;
+    case DirtyBitB::kStencil: return hooks.UpdateStencilState;
+    case DirtyBitB::kColorMask: return hooks.UpdateColorMask;
+    case DirtyBitB::kCurrentAttributes: return hooks.EmitCurrentAttributes;
+    case DirtyBitB::kRenderTarget: return hooks.UpdateRenderTarget;
+    case DirtyBitB::kTextureEnv: return hooks.UpdateTextureEnvState;
+    case DirtyBitB::kSwap: return hooks.UpdateSwapState;
+    case DirtyBitB::kMultisample: return hooks.UpdateMultisampleState;
+    default: return nullptr;
+  }
+}
+
+// A hook is queued only when its bit goes from clear to set, so the queue cannot fill.
+static_assert(sizeof(LayerStateHooks) / sizeof(ContextProc) < HookQueue::kCapacity);
+
+template <typename Bit>
+void Record(GlContext& ctx, Flags<Bit>& word, Bit group) {
+  if (word.Has(group)) return;
+  word |= group;
+  HookQueue& queue = ctx.validation.StateHookQueue;
+  if (const ContextProc hook = HookOf(ctx.hooks, group)) queue.hooks[queue.count++] = hook;
+}
+
+void RequestValidation(ValidationState& validation) {
+  if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
+  validation.StateChangePending = true;
+}
+
+void Validate(GlContext& ctx) {
+  ctx.validation.ValidateProc(ctx);
+  ctx.validation.BeginMode = BeginState::kOutside;
+}
+
+}  // namespace
+
+bool IsInsidePrimitive(const GlContext& ctx) { return ctx.validation.BeginMode == BeginState::kInsidePrimitive; }
+
+bool RefusedInsidePrimitive(GlContext& ctx) {
+  if (!IsInsidePrimitive(ctx)) return false;
+  IcdSetGlError(GL_INVALID_OPERATION);
+  return true;
+}
+
+std::span<const Face> FacesOf(GLenum faces) {
+  static constexpr PerFace<Face> kFaces{kFrontFace, kBackFace};
+  switch (faces) {
+    case GL_FRONT: return std::span(kFaces).first(1);
+    case GL_BACK: return std::span(kFaces).last(1);
+    case GL_FRONT_AND_BACK: return kFaces;
+    default: return {};
+  }
+}
+
+void CoreMarkDirty(GlContext& ctx, DirtyBitA group) {
+  Record(ctx, ctx.validation.DirtyA, group);
+  RequestValidation(ctx.validation);
+}
+
+void CoreMarkDirty(GlContext& ctx, DirtyBitB group) {
+  Record(ctx, ctx.validation.DirtyB, group);
+  RequestValidation(ctx.validation);
+}
+
+void CoreMarkDirty(GlContext& ctx, Flags<DirtyBitC> matrices) {
+  ctx.validation.DirtyC |= matrices;
+  RequestValidation(ctx.validation);
+}
+
+void CoreDeferDirty(GlContext& ctx, DirtyBitB group) { Record(ctx, ctx.validation.DirtyB, group); }
+
+void CoreMarkAllDirty(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  validation.DirtyA = {};
+  validation.DirtyB = {};
+  validation.StateHookQueue.count = 0;
+
+  {
+    using enum DirtyBitA;
+    CoreMarkDirty(ctx, kGeneral, kTransform, kLine, kPolygon, kPoint, kFog, kDrawBuffer, kCull, kVertexBlend,
+                  kVertexShader, kFragmentProgram, kMaterial, kClipPlanes, kCurvetta, kTexture, kPixel, kLighting,
+                  kArrays, kTexGen);
+  }
+  {
+    using enum DirtyBitB;
+    CoreMarkDirty(ctx, kDepth, kScissor, kBlend, kAlphaTest, kStencil, kColorMask, kCurrentAttributes,
+                  kTextureResidency, kBufferSelection, kRenderTarget, kTextureEnv, kMultisample, kFull);
+  }
+  validation.DirtyC = DirtyBitC::kAll;
+
+  CoreMarkAllLightingParts(ctx);
+  validation.DirtyTextureUnits = validation.DirtyD = LowBits(ctx.limits.MaxActiveTextureUnits);
+  validation.DirtyTexGenUnits = LowBits(ctx.limits.MaxTextureCoordUnits);
+  validation.DirtyClipPlanes = LowBits(kMaxClipPlanes);
+  validation.DirtyVertexShaderParts |= VertexShaderPart::kAll;
+  validation.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
+  validation.DirtyCurvettaParts = CurvettaPart::kAll;
+}
+
+void CoreMarkTextureUnitsEdited(GlContext& ctx, uint32_t units) {
+  CoreMarkDirty(ctx, DirtyBitA::kTexture);
+  ctx.validation.DirtyTextureUnits |= units;
+}
+
+void CoreMarkTextureUnitsChanged(GlContext& ctx, uint32_t units) {
+  CoreMarkDirty(ctx, DirtyBitA::kTexture);
+  ctx.validation.DirtyD |= units;
+}
+
+void CoreMarkTexGenUnits(GlContext& ctx, uint32_t units) {
+  CoreMarkDirty(ctx, DirtyBitA::kTexGen);
+  ctx.validation.DirtyTexGenUnits |= units;
+}
+
+void CoreMarkClipPlanes(GlContext& ctx, uint32_t planes) {
+  CoreMarkDirty(ctx, DirtyBitA::kClipPlanes);
+  ctx.validation.DirtyClipPlanes |= planes;
+}
+
+void CoreMarkVertexShader(GlContext& ctx, Flags<VertexShaderPart> parts) {
+  CoreMarkDirty(ctx, DirtyBitA::kVertexShader);
+  ctx.validation.DirtyVertexShaderParts |= parts;
+}
+
+void CoreMarkFragmentProgram(GlContext& ctx, Flags<FragmentProgramPart> parts) {
+  CoreMarkDirty(ctx, DirtyBitA::kFragmentProgram);
+  ctx.validation.DirtyFragmentProgramParts |= parts;
+}
+
+void CoreMarkFragmentProgramParameters(GlContext& ctx) {
+  if (ctx.enables.Has(Enable2::kFragmentProgram)) CoreMarkFragmentProgram(ctx, FragmentProgramPart::kBoundState);
+}
+
+void CoreMarkAllLightingParts(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  validation.DirtyLightingParts = LightingPart::kAll;
+  validation.DirtyMaterialParts = MaterialPart::kAll;
+  validation.DirtyLightParts.fill(LightPart::kAll);
+  validation.DirtySpotParts.fill(SpotPart::kAll);
+}
+
+void CoreMarkColorMaterialParts(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  validation.DirtyLightingParts = LightingPart::kAll;
+  validation.DirtyMaterialParts = MaterialPart::kAll;
+  for (Flags<LightPart>& light : validation.DirtyLightParts) light |= LightPart::kColors;
+}
+
+bool CoreValidateIfPending(GlContext& ctx) {
+  if (ctx.validation.BeginMode != BeginState::kNeedsValidation) return false;
+  Validate(ctx);
+  return true;
+}
+
+bool CoreValidateSoftwareIfPending(GlContext& ctx) {
+  const bool validated = CoreValidateIfPending(ctx);
+  if (ctx.validation.SoftwarePendingA.Empty() && ctx.validation.SoftwarePendingB.Empty()) return validated;
+  CoreMarkDirty(ctx, DIRTY_FULL);
+  return CoreValidateIfPending(ctx);
+}
+
+bool CorePrepareState(GlContext& ctx) {
+  if (RefusedInsidePrimitive(ctx)) return false;
+  CoreValidateIfPending(ctx);
+  return true;
+}
+
+bool CorePrepareSoftwareState(GlContext& ctx) {
+  if (RefusedInsidePrimitive(ctx)) return false;
+  CoreValidateSoftwareIfPending(ctx);
+  return true;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,278 @@
+#include "opengl/core/state/validate.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/transform/color.h"
+#include "opengl/core/transform/lighting.h"
+#include "opengl/core/transform/stacks.h"
+#include "opengl/core/vertex/array_validation.h"
+#include "opengl/frontend/context.h"
+#include "opengl/frontend/dispatch.h"
+#include "opengl/swrast/validation.h"
+#include "opengl/texture/texgen.h"
+
+namespace zrv::gl {
+namespace {
+
+// Groups that the hooks deal with alone while the hardware rasterises.
+constexpr Flags kHookOnlyA{DirtyBitA::kFog,         DirtyBitA::kTexture,      DirtyBitA::kDrawBuffer,
+                           DirtyBitA::kVertexBlend, DirtyBitA::kVertexShader, DirtyBitA::kFragmentProgram,
+                           DirtyBitA::kCull};
+constexpr Flags kFragmentStagesB{DirtyBitB::kTextureResidency, DirtyBitB::kBlend, DirtyBitB::kAlphaTest,
+                                 DirtyBitB::kStencil};
+constexpr Flags kHookOnlyB = kFragmentStagesB | DirtyBitB::kDepth;
+
+bool IsClean(const ValidationState& validation) { return validation.DirtyA.Empty() && validation.DirtyB.Empty(); }
+
+void RestoreDispatch(GlContext& ctx) {
+  if (!ctx.validation.ListCompileMode) IcdSetDispatchTable(ctx, *ctx.validation.RestoreDispatchTable);
+}
+
+// True when the layer wants a transform path other than the one that its entries were installed for.
+bool TransformPathChanges(GlContext& ctx) {
+  if (ctx.settings.FastTclEnabled && !ctx.path.ForceSoftwareTransform && ctx.layer.SelectTransformPath) {
+    return !ctx.layer.SelectTransformPath(ctx);
+  }
+  ctx.path.SoftwareTransformActive = true;
+  return false;
+}
+
+void HandOverToLayer(GlContext& ctx) {
+  ctx.validation.RestoreDispatchTable->dispatchChangeWord = kDispatchReinstall;
+  CoreClearDirtyState(ctx);
+  ctx.layer.InstallImmediateDispatch(ctx);
+  CoreMarkAllDirty(ctx);
+  ctx.validation.ValidateProc(ctx);
+}
+
+void UpdateModelviewDependents(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  TexUpdateEyePlaneMatrix(ctx);
+  if (!validation.DirtyC.Has(DirtyBitC::kModelview)) return;
+
+  CoreUpdateLightVectors(ctx);
+  if ((ctx.arrays.ArrayFlags & ARRAY_FLAG_LOCKED) && !validation.DirtyA.Has(DirtyBitA::kArrays)) {
+    CoreArraysModelviewChanged(ctx);
+  }
+  validation.DirtyC.Clear(DirtyBitC::kModelview);
+}
+
+// Deals with the changes that need no pass over the rest of the state. True when they were the only ones.
+bool ValidateIsolatedChanges(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  CoreValidateMatrices(ctx);
+
+  if (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(DirtyBitA::kTexGen)) {
+    UpdateModelviewDependents(ctx);
+    if (IsClean(validation)) RestoreDispatch(ctx);
+  }
+  if (validation.DirtyA.Has(DirtyBitA::kArrays)) {
+    ctx.enables.Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+    validation.DirtyA.Clear(DirtyBitA::kArrays);
+  }
+  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
+    CoreValidateTextureResidency(ctx);
+    validation.DirtyB.Clear(DirtyBitB::kTextureResidency);
+  }
+  return IsClean(validation);
+}
+
+void ValidateTextures(GlContext& ctx) {
+  const auto passes = [&](bool (*check)(GlContext&)) { return !check || check(ctx); };
+  const bool textures = passes(ctx.layer.ValidateBoundTextures);
+  const bool shader = passes(ctx.layer.ValidatePixelShader);
+  ctx.path.BoundTexturesValid = textures && shader;
+}
+
+void BindVertexProgram(GlContext& ctx) {
+  if (!ctx.validation.DirtyA.Has(DirtyBitA::kVertexShader) || !ctx.enables.Has(Enable2::kVertexShading)) return;
+  if (const HardwareLock lock(ctx.SharesObjects); lock) CallIfSet(ctx.layer.BindVertexShader, ctx);
+}
+
+// Runs the hooks, then those of the layer's closing steps that the pass calls for.
+void EmitState(GlContext& ctx, std::initializer_list<ContextProc LayerProcSlots::*> steps) {
+  BindVertexProgram(ctx);
+  CoreRunStateHooks(ctx);
+  for (const auto step : steps) CallIfSet(ctx.layer.*step, ctx);
+  CallIfSet(ctx.layer.EmitDirtyState, ctx);
+}
+
+// The software pickers have no groups for what only the hooks tell apart.
+void WidenToGeneral(ValidationState& validation) {
+  if (validation.DirtyA.Any(kHookOnlyA) || validation.DirtyB.Any(kFragmentStagesB)) {
+    validation.DirtyA |= DirtyBitA::kGeneral;
+  }
+}
+
+void IncludeSoftwareBacklog(ValidationState& validation) {
+  validation.DirtyA |= validation.SoftwarePendingA;
+  validation.DirtyB |= validation.SoftwarePendingB;
+  WidenToGeneral(validation);
+}
+
+void ClearSoftwareBacklog(ValidationState& validation) {
+  validation.SoftwarePendingA = {};
+  validation.SoftwarePendingB = {};
+  validation.DirtyGroups = {};
+}
+
+void ChooseRasterPath(GlContext& ctx) {
+  SwUpdateRasterFlags(ctx);
+  ValidateTextures(ctx);
+  CallIfSet(ctx.layer.ChooseRasterPath, ctx);
+}
+
+void RunFullPass(GlContext& ctx) {
+  IncludeSoftwareBacklog(ctx.validation);
+  ctx.validation.DirtyB.Clear(DIRTY_FULL);
+  ChooseRasterPath(ctx);
+  SwValidatePipelineProcs(ctx);
+
+  if (!ctx.path.SoftwareRasterPath) {
+    CoreSimplifyColorProcs(ctx);
+    EmitState(ctx, {&LayerProcSlots::ComputeTclVertexFormat});
+  }
+  ClearSoftwareBacklog(ctx.validation);
+  CoreFinishValidation(ctx);
+}
+
+void RunGeneralPass(GlContext& ctx) {
+  WidenToGeneral(ctx.validation);
+  ChooseRasterPath(ctx);
+
+  if (ctx.path.SoftwareRasterPath) {
+    IncludeSoftwareBacklog(ctx.validation);
+    SwValidatePipelineProcs(ctx);
+    EmitState(ctx, {&LayerProcSlots::UpdateBlendControl});
+    ClearSoftwareBacklog(ctx.validation);
+  } else {
+    CoreValidateVertexPath(ctx);
+    CoreSimplifyColorProcs(ctx);
+    EmitState(ctx, {&LayerProcSlots::ComputeTclVertexFormat, &LayerProcSlots::UpdateBlendControl});
+  }
+  CoreFinishValidation(ctx);
+}
+
+void ResolveChangedUnits(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  const uint32_t changed = std::exchange(validation.DirtyD, 0);
+  for (uint32_t unit = 0; unit < ctx.limits.MaxActiveTextureUnits; ++unit) {
+    if (!HasBit(changed, unit)) continue;
+    SwResolveUnitTexture(ctx, unit);
+    validation.DirtyA |= DirtyBitA::kGeneral;
+    validation.DirtyTextureUnits |= 1u << unit;
+  }
+}
+
+// False, with more marked, when the textures turn out to need one of the larger passes.
+bool TryHookOnlyPass(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  ResolveChangedUnits(ctx);
+  ValidateTextures(ctx);
+  if (!ctx.path.BoundTexturesValid) validation.DirtyB |= DIRTY_FULL;
+  if (validation.DirtyA.Has(DirtyBitA::kGeneral) || validation.DirtyB.Has(DIRTY_FULL)) return false;
+
+  if (validation.DirtyB.Any({DirtyBitB::kDepth, DirtyBitB::kStencil})) ctx.procs.SelectDrawBuffers(ctx);
+  EmitState(ctx, {&LayerProcSlots::ComputeTclVertexFormat, &LayerProcSlots::UpdateBlendControl});
+  CoreClearDirtyState(ctx);
+  return true;
+}
+
+uint32_t MemoryStateOf(const TextureObject& texture) { return texture.memory ? texture.memory->inUse : TEXMEM_NONE; }
+
+void PrepareTexture(GlContext& ctx, TextureObject& texture) {
+  // The maximum level may be INT_MAX, so the one is added last.
+  const int32_t levelsNeeded = std::min(texture.maxLevel - texture.baseLevel, texture.levelCount - 1) + 1;
+  if (texture.UsesMipmaps() && texture.loadedLevelCount < levelsNeeded) texture.levelRangeProc(ctx, texture);
+  if (MemoryStateOf(texture) == TEXMEM_DIRTY) texture.prepareProc(ctx, texture);
+}
+
+}  // namespace
+
+void CoreValidateState(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  do {
+    if (TransformPathChanges(ctx)) return HandOverToLayer(ctx);
+    if (ValidateIsolatedChanges(ctx)) return CoreClearDirtyState(ctx);
+    if (validation.DirtyB.Has(DIRTY_FULL)) return RunFullPass(ctx);
+
+    validation.SoftwarePendingA |= validation.DirtyA;
+    validation.SoftwarePendingB |= validation.DirtyB;
+    const bool hooksSuffice = kHookOnlyA.All(validation.DirtyA) && kHookOnlyB.All(validation.DirtyB);
+    if (ctx.path.SoftwareRasterPath || !hooksSuffice) return RunGeneralPass(ctx);
+  } while (!TryHookOnlyPass(ctx));
+}
+
+void CoreValidateMatrices(GlContext& ctx) {
+  const Flags<DirtyBitC> changed = ctx.validation.DirtyC;
+
+  if (changed.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
+    // Unit 0 is the ordinary modelview, whatever the number of units that blend.
+    const uint32_t units = ctx.enables.VertexUnitMask | 1;
+    for (uint32_t unit = 0; unit < ctx.limits.MaxVertexUnits; ++unit) {
+      if (!HasBit(units, unit)) continue;
+      ctx.procs.PickMatrixProcs(ctx, ctx.transform.Modelview(unit).matrix);
+      CoreUpdateCombinedMatrix(ctx, unit);
+    }
+  }
+  if (changed.Has(DirtyBitC::kProjection)) ctx.arrays.ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
+
+  if (changed.Has(DirtyBitC::kTextureMatrices)) {
+    for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
+      if (changed.Has(TextureMatrixBit(unit))) ctx.procs.PickMatrixProcs(ctx, ctx.transform.TextureMatrix(unit).matrix);
+    }
+    ctx.procs.PickVertexProcs(ctx);
+  }
+}
+
+void CoreValidateTextureResidency(GlContext& ctx) {
+  const uint32_t units = std::min(ctx.features.EnabledUnitLimit, ctx.limits.MaxTextureImageUnits);
+  for (uint32_t unit = 0; unit < units; ++unit) {
+    TextureObject* texture = ctx.texture.unitTexture[unit];
+    if (!texture) continue;
+    PrepareTexture(ctx, *texture);
+    if (MemoryStateOf(*texture) == TEXMEM_NONE) {
+      ctx.validation.DirtyB |= DIRTY_FULL;
+    } else {
+      CallIfSet(ctx.layer.EmitTextureUnitControl, ctx, unit);
+    }
+  }
+}
+
+void CoreSimplifyColorProcs(GlContext& ctx) {
+  if (ctx.scaling.ColorScale != Color{1.0f, 1.0f, 1.0f, 1.0f}) return;
+  CoreProcSlots& procs = ctx.procs;
+  if (procs.ColorProc == CoreUpdateVertexColor) procs.ColorProc = CoreCopyColor;
+  if (procs.SecondaryColorProc == CoreUpdateVertexSecondaryColor) procs.SecondaryColorProc = CoreCopySecondaryColor;
+}
+
+void CoreRunStateHooks(GlContext& ctx) {
+  // A hook may queue another.
+  HookQueue& queue = ctx.validation.StateHookQueue;
+  for (uint32_t next = 0; next < queue.count; ++next) queue.hooks[next](ctx);
+  queue.count = 0;
+}
+
+void CoreClearDirtyState(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  validation.DirtyA = {};
+  validation.DirtyB = {};
+  validation.DirtyC = {};
+  validation.DirtyD = 0;
+  validation.DirtyTextureUnits = 0;
+  validation.DirtyVertexShaderParts = {};
+  validation.DirtyFragmentProgramParts = {};
+  validation.StateHookQueue.count = 0;
+  validation.StateChangePending = false;
+}
+
+void CoreFinishValidation(GlContext& ctx) {
+  CoreClearDirtyState(ctx);
+  RestoreDispatch(ctx);
+}
+
+int32_t CorePickDepthTestProcForward(GlContext& ctx) { return SwPickDepthTestProc(ctx); }
+
+}  // namespace zrv::gl

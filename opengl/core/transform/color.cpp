@@ -1,0 +1,95 @@
+#include "opengl/core/transform/color.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/numeric.h"
+#include "opengl/frontend/context.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr Color kFullIntensity{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kByteMaximum = 255.0f;
+
+// NaN comes out as 0.
+void ClampChannels(Color& result, const float* color, const Color& maximum) {
+  for (size_t channel = 0; channel < result.size(); ++channel) {
+    result[channel] = color[channel] > 0.0f ? std::min(color[channel], maximum[channel]) : 0.0f;
+  }
+}
+
+}  // namespace
+
+GLint CoreNormalizedToInt(double value) {
+  constexpr double kHalfRange = 4294964992.0 * 0.5;
+  return SaturatingCast<GLint>(std::floor(value * kHalfRange));
+}
+
+uint32_t CorePackColor(const Color& color) {
+  const auto byte = [&](Channel channel) -> uint32_t { return SaturatingCast<uint8_t>(color[channel] * kByteMaximum); };
+  return byte(kAlpha) << 24 | byte(kRed) << 16 | byte(kGreen) << 8 | byte(kBlue);
+}
+
+Color CoreReadColor(const GLint* color) {
+  return {NormalizeInt(color[kRed]), NormalizeInt(color[kGreen]), NormalizeInt(color[kBlue]),
+          NormalizeInt(color[kAlpha])};
+}
+
+void CoreScaleColor(const GlContext& ctx, Color& result, const float* color) {
+  for (size_t channel = 0; channel < result.size(); ++channel) {
+    result[channel] = color[channel] * ctx.scaling.ColorScale[channel];
+  }
+}
+
+void CoreScaleClampColor(const GlContext& ctx, Color& result, const float* color) {
+  CoreScaleColor(ctx, result, color);
+  CoreClampToColorScale(ctx, result, result.data());
+}
+
+void CoreClampColor(Color& result, const float* color) { ClampChannels(result, color, kFullIntensity); }
+
+void CoreClampColor255(Color& result, const float* color) {
+  ClampChannels(result, color, {kByteMaximum, kByteMaximum, kByteMaximum, kByteMaximum});
+}
+
+void CoreClampToColorScale(const GlContext& ctx, Color& result, const float* color) {
+  ClampChannels(result, color, ctx.scaling.ColorScale);
+}
+
+void CoreScaleColorInt(const GlContext& ctx, Color& result, const GLint* color) {
+  CoreScaleColor(ctx, result, CoreReadColor(color).data());
+}
+
+void CoreScaleClampColorInt(const GlContext& ctx, Color& result, const GLint* color) {
+  CoreScaleClampColor(ctx, result, CoreReadColor(color).data());
+}
+
+void CoreClampColorInt(Color& result, const GLint* color) { CoreClampColor(result, CoreReadColor(color).data()); }
+
+void CoreUnscaleColor(const GlContext& ctx, float* result, const Color& color) {
+  for (size_t channel = 0; channel < color.size(); ++channel) {
+    result[channel] = color[channel] * ctx.scaling.InverseColorScale[channel];
+  }
+}
+
+void CoreUnscaleColorInt(const GlContext& ctx, GLint* result, const Color& color) {
+  Color unscaled;
+  CoreUnscaleColor(ctx, unscaled.data(), color);
+  std::ranges::transform(unscaled, result, CoreNormalizedToInt);
+}
+
+void CoreUpdateVertexColor(GlContext& ctx) {
+  CoreScaleClampColor(ctx, ctx.current.vertexColor, ctx.current.color.data());
+}
+
+void CoreUpdateVertexSecondaryColor(GlContext& ctx) {
+  CoreScaleClampColor(ctx, ctx.current.vertexSecondaryColor, ctx.current.secondaryColor.data());
+  ctx.current.vertexSecondaryColor[kAlpha] = 0.0f;
+}
+
+void CoreCopyColor(GlContext& ctx) { ctx.current.vertexColor = ctx.current.color; }
+
+void CoreCopySecondaryColor(GlContext& ctx) { ctx.current.vertexSecondaryColor = ctx.current.secondaryColor; }
+
+}  // namespace zrv::gl
