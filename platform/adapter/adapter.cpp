@@ -7,6 +7,7 @@
 #include "platform/adapter/bus_interface.h"
 #include "platform/adapter/capture_dma.h"
 #include "platform/adapter/clock_generator.h"
+#include "platform/adapter/engine/blitter.h"
 #include "platform/adapter/memory_controller.h"
 #include "platform/adapter/video_bios.h"
 
@@ -131,6 +132,8 @@ void Adapter::AddChip(PciFunction& function, const Clock& clock, Report& report)
   added.Add<DisplayControllers>(added.Add<ClockGenerator>());
   added.Add<Outputs>();
   added.Add<CaptureDma>();
+  auto& processor = added.Add<CommandProcessor>();
+  added.Add<Blitter>(processor);
 }
 
 void Adapter::Run() {

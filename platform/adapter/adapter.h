@@ -11,6 +11,7 @@
 #include "platform/adapter/bus_memory.h"
 #include "platform/adapter/chip.h"
 #include "platform/adapter/display_controllers.h"
+#include "platform/adapter/engine/command_processor.h"
 #include "platform/adapter/outputs.h"
 #include "platform/adapter/pci.h"
 
@@ -41,6 +42,7 @@ class Adapter {
   Outputs& outputs() const { return chip().Get<Outputs>(); }
   ClockGenerator& clocks() const { return chip().Get<ClockGenerator>(); }
   DisplayControllers& controllers() const { return chip().Get<DisplayControllers>(); }
+  CommandProcessor& commandProcessor() const { return chip().Get<CommandProcessor>(); }
   DisplayMode Mode(int controller = 0) const { return controllers().Mode(controller); }
   Image ScanOut(int controller = 0) const { return controllers().ScanOut(controller); }
 

@@ -1,0 +1,47 @@
+// The 2D engine: fills, copies, and uploads of pixels that come in the command stream.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/command_processor.h"
+#include "platform/adapter/engine/surface.h"
+
+namespace sim {
+
+class Blitter final : public Unit {
+ public:
+  Blitter(Chip& chip, CommandProcessor& processor);
+
+  void Reset() override;
+
+ private:
+  struct Upload {
+    Surface target;
+    Box box;
+    Box visible;
+    std::vector<uint8_t> pixels;
+  };
+
+  void SetScissor(CommandProcessor::Dwords data);
+  void Fill(CommandProcessor::Dwords data);
+  void Copy(CommandProcessor::Dwords data);
+  void BeginUpload();
+  void ContinueUpload(uint32_t dword);
+
+  // Nothing, after a fault, when the control word does not ask for this raster operation on a known pixel type.
+  std::optional<Surface> Target(uint32_t rasterOperation) const;
+  Box Clip(const Box& box) const;
+  // Writes the visible part of an image that covers `box`. A source pitch of 0 repeats one row.
+  void Store(const Surface& target, const Box& box, const Box& visible, std::span<const uint8_t> pixels, size_t pitch);
+
+  Chip& chip_;
+  Box scissor_;
+  bool uploadClipGiven_ = false;
+  std::optional<Upload> upload_;
+};
+
+}  // namespace sim

@@ -1,0 +1,175 @@
+#include "platform/adapter/engine/command_processor.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kRingBase = 0x1C0;
+constexpr uint32_t kRingSizeLog2 = 0x1C1;
+constexpr uint32_t kReadOffsetAddress = 0x1C3;
+constexpr uint32_t kReadOffset = 0x1C4;
+constexpr uint32_t kWriteOffset = 0x1C5;
+constexpr uint32_t kIndirectBase = 0x1CE;
+constexpr uint32_t kIndirectSize = 0x1CF;
+constexpr uint32_t kEnable = 0x1D0;
+constexpr uint32_t kScratchMask = 0x1DC;
+constexpr uint32_t kScratchAddress = 0x1DD;
+constexpr uint32_t kStatus = 0x1EE;
+constexpr uint32_t kFirstScratch = 0x578;
+
+constexpr uint32_t kScratchPairs = 3;
+constexpr uint32_t kBusy = 1u << 31;
+constexpr uint32_t kLargestRingLog2 = 20;
+constexpr uint32_t kLargestIndirectBuffer = 1 << 20;
+
+enum PacketKind : uint32_t { kRegisterRun, kRegisterPair, kFiller, kCommand };
+constexpr uint32_t kNoOperation = 0x10;
+
+PacketKind KindOf(uint32_t header) { return static_cast<PacketKind>(header >> 30); }
+
+size_t DataWords(uint32_t header) {
+  switch (KindOf(header)) {
+    case kRegisterPair: return 2;
+    case kFiller: return 0;
+    default: return (header >> 16 & 0x3FFF) + 1;
+  }
+}
+
+}  // namespace
+
+CommandProcessor::CommandProcessor(Chip& chip) : chip_(chip) {
+  OnCommand(kNoOperation, 1, SIZE_MAX, [](Dwords) {});
+  chip.OnWrite(kWriteOffset, [this](const RegisterWrite&) { Run(); });
+  chip.OnRead(kStatus, [this] { return HasWork() ? kBusy : 0; });
+  chip.OnWrite(kIndirectSize,
+               [this](const RegisterWrite& write) { RunIndirectBuffer(chip_.Stored(kIndirectBase), write.value); });
+  for (uint32_t pair = 0; pair < kScratchPairs; ++pair) {
+    chip.OnWrite(kFirstScratch + 2 * pair + 1, [this, pair](const RegisterWrite&) { WriteBackScratchPair(pair); });
+  }
+}
+
+void CommandProcessor::OnCommand(uint32_t code, size_t fewestWords, size_t mostWords, Handler handler) {
+  commands_[code] = {fewestWords, mostWords, std::move(handler)};
+}
+
+void CommandProcessor::Watch(Handler watcher) {
+  const auto lock = chip_.Lock();
+  watcher_ = std::move(watcher);
+}
+
+void CommandProcessor::Hold(bool held) {
+  const auto lock = chip_.Lock();
+  held_ = held;
+  Run();
+}
+
+bool CommandProcessor::HasWork() const {
+  return chip_.Stored(kEnable) != 0 && chip_.Stored(kReadOffset) != chip_.Stored(kWriteOffset);
+}
+
+void CommandProcessor::Run() {
+  if (held_ || running_ || !HasWork()) return;
+  running_ = true;
+  const uint32_t end = chip_.Stored(kWriteOffset);
+  if (std::vector<uint32_t> dwords; FetchRing(dwords)) Execute(dwords);
+  chip_.Stored(kReadOffset) = end;
+  if (const uint32_t address = chip_.Stored(kReadOffsetAddress)) WriteBack(address, end, sizeof end);
+  running_ = false;
+}
+
+bool CommandProcessor::FetchRing(std::vector<uint32_t>& dwords) const {
+  const uint32_t sizeLog2 = chip_.Stored(kRingSizeLog2);
+  const uint32_t read = chip_.Stored(kReadOffset);
+  const uint32_t write = chip_.Stored(kWriteOffset);
+  if (sizeLog2 > kLargestRingLog2 || (read | write) >> sizeLog2 != 0) {
+    chip_.Fault("ring offsets " + Hex(read) + " and " + Hex(write) + " do not fit the ring");
+    return false;
+  }
+
+  const uint32_t base = chip_.Stored(kRingBase);
+  const uint32_t beforeWrap = (write > read ? write : 1u << sizeLog2) - read;
+  const uint32_t afterWrap = write > read ? 0 : write;
+  dwords.resize(beforeWrap + afterWrap);
+  return chip_.ReadMemory(base + 4 * read, dwords.data(), 4 * beforeWrap) &&
+         chip_.ReadMemory(base, dwords.data() + beforeWrap, 4 * afterWrap);
+}
+
+void CommandProcessor::RunIndirectBuffer(uint32_t address, uint32_t dwords) {
+  if (!running_ || inIndirectBuffer_) return chip_.Fault("an indirect buffer was started from outside the ring");
+  if (address % 4 != 0 || dwords > kLargestIndirectBuffer) {
+    return chip_.Fault("bad indirect buffer of " + Hex(dwords) + " dwords at " + Hex(address));
+  }
+  std::vector<uint32_t> buffer(dwords);
+  if (!chip_.ReadMemory(address, buffer.data(), 4 * dwords)) return;
+  if (watcher_) watcher_(buffer);
+  inIndirectBuffer_ = true;
+  Execute(buffer);
+  inIndirectBuffer_ = false;
+}
+
+// Nothing after a malformed packet can be trusted to be a header, so the rest of its stream is dropped.
+void CommandProcessor::Execute(Dwords stream) {
+  for (size_t at = 0; at < stream.size();) {
+    const uint32_t header = stream[at];
+    const size_t words = DataWords(header);
+    if (words >= stream.size() - at || !ExecutePacket(header, stream.subspan(at + 1, words))) {
+      return chip_.Fault("malformed packet " + Hex(header) + " at dword " + std::to_string(at) + " of " +
+                         std::to_string(stream.size()) + (inIndirectBuffer_ ? " in a buffer" : " in the ring"));
+    }
+    at += 1 + words;
+  }
+}
+
+bool CommandProcessor::ExecutePacket(uint32_t header, Dwords data) {
+  switch (KindOf(header)) {
+    case kRegisterRun: {
+      constexpr uint32_t kOneRegister = 0x8000;
+      constexpr uint32_t kRegisters = 0x2000;
+      const uint32_t first = header & 0x7FFF;
+      const uint32_t step = header & kOneRegister ? 0 : 1;
+      // Register 0 is the index port of the processor's own access, and a header of 0 is unwritten memory.
+      if (first == 0 || first + step * (data.size() - 1) >= kRegisters) return false;
+      for (uint32_t i = 0; i < data.size(); ++i) chip_.Write(first + i * step, data[i]);
+      return true;
+    }
+    case kRegisterPair:
+      if (header >> 22 & 0xFF) return false;
+      chip_.Write(header & 0x7FF, data[0]);
+      chip_.Write(header >> 11 & 0x7FF, data[1]);
+      return true;
+    case kFiller: return header == kFiller << 30;
+    default: return ExecuteCommand(header >> 8 & 0xFF, data);
+  }
+}
+
+bool CommandProcessor::ExecuteCommand(uint32_t code, Dwords data) {
+  const auto found = commands_.find(code);
+  if (found == commands_.end()) return false;
+  const Command& command = found->second;
+  if (data.size() < command.fewestWords || data.size() > command.mostWords) return false;
+  command.handler(data);
+  return true;
+}
+
+// Drivers poll these words from other threads, so each is stored whole.
+void CommandProcessor::WriteBack(uint32_t address, uint64_t value, uint32_t bytes) {
+  const std::span<uint8_t> memory = chip_.Reach(address, bytes);
+  if (address % bytes != 0 || memory.size() != bytes) return chip_.Fault("bad write-back address " + Hex(address));
+  if (bytes == sizeof(uint64_t)) {
+    std::atomic_ref(*reinterpret_cast<uint64_t*>(memory.data())).store(value);
+  } else {
+    std::atomic_ref(*reinterpret_cast<uint32_t*>(memory.data())).store(static_cast<uint32_t>(value));
+  }
+}
+
+// A pair is written back when its high half arrives.
+void CommandProcessor::WriteBackScratchPair(uint32_t pair) {
+  if ((chip_.Stored(kScratchMask) >> 2 * pair & 3) != 3) return;
+  const uint32_t low = kFirstScratch + 2 * pair;
+  const uint64_t value = uint64_t{chip_.Stored(low + 1)} << 32 | chip_.Stored(low);
+  WriteBack(chip_.Stored(kScratchAddress) + pair * sizeof value, value, sizeof value);
+}
+
+}  // namespace sim

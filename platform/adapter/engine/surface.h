@@ -1,0 +1,39 @@
+// A surface as the engines address it: linear or tiled, anywhere that the chip can reach.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/adapter/chip.h"
+
+namespace sim {
+
+// The right and bottom edges lie outside.
+struct Box {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+  bool Empty() const { return right <= left || bottom <= top; }
+  Box Intersect(const Box& other) const;
+  bool operator==(const Box&) const = default;
+};
+
+struct Surface {
+  static constexpr uint32_t kMacroTiled = 1;
+  static constexpr uint32_t kMicroTiled = 2;
+
+  uint32_t address = 0;
+  uint32_t pitch = 0;  // Bytes.
+  uint32_t tiling = 0;
+  uint32_t bytesPerPixel = 0;
+
+  // Both move the pixels from (x, y) rightwards, and record a fault when they are not all in mapped memory.
+  bool ReadRow(const Chip& chip, uint32_t x, uint32_t y, std::span<uint8_t> pixels) const;
+  bool WriteRow(const Chip& chip, uint32_t x, uint32_t y, std::span<const uint8_t> pixels) const;
+};
+
+}  // namespace sim
