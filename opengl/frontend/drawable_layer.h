@@ -12,6 +12,7 @@ namespace zrv::gl {
 struct Drawable;
 struct DrawableBuffer;
 struct GlContext;
+struct TextureObject;
 
 // Runs in a command buffer of its own, and answers whether the copy was queued.
 using OneShotCopyProc = bool (*)(Drawable&, const SurfaceCopyRequest&);
@@ -19,6 +20,13 @@ using OneShotCopyProc = bool (*)(Drawable&, const SurfaceCopyRequest&);
 struct SupersampleScale {
   float x = 1.0f;
   float y = 1.0f;
+};
+
+// Where one level of one face lies in the block of a pbuffer's buffer.
+struct LevelLayout {
+  uint32_t offset = 0;
+  int32_t pitchPixels = 0;
+  uint32_t tiling = 0;
 };
 
 inline constexpr int kMaxSampleMode = 6;
@@ -35,6 +43,11 @@ struct DrawableLayer {
   bool (*FlushDestCacheOneShot)(Drawable&) = nullptr;
   std::byte* (*SurfaceDepthAddress)(Drawable&, const DrawableBuffer&, int x, int y) = nullptr;
   uint32_t* (*WriteFlipPackets)(Drawable&, uint32_t* position) = nullptr;  // Answers the position after them.
+
+  // For a layer with its own layout of a texture pbuffer, which then keeps all levels and cube faces in one block.
+  uint32_t (*ComputeSurfaceSize)(const Drawable&, const DrawableBuffer&, int width, int height) = nullptr;
+  LevelLayout (*ComputeLevelLayout)(const Drawable&, const DrawableBuffer&, int face, int level) = nullptr;
+  void (*LayoutTextureLevels)(Drawable&, TextureObject&, const DrawableBuffer&) = nullptr;
 
   uint32_t cacheControlRegister = 0;
   float coordinateLimit = 2047.625f;

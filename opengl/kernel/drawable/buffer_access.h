@@ -9,10 +9,8 @@ struct Drawable;
 struct DrawableBuffer;
 struct GlContext;
 
-// SW_ACCESS_* bits.
 struct BufferAccessState {
-  uint32_t begun = 0;
-  uint32_t ended = 0;
+  uint32_t begun = 0;                        // SW_ACCESS_* bits of the buffers that have been begun and not yet ended.
   void (*AfterBegin)(GlContext&) = nullptr;  // Runs when a buffer has been begun; may be null.
 };
 

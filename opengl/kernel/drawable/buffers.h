@@ -36,6 +36,10 @@ POINT KifMapToSupersampleCoords(const Drawable& drawable, POINT point, Supersamp
 // The size of the colour buffers of a drawable of that size.
 SIZE KifScaleToSupersample(const Drawable& drawable, int32_t width, int32_t height);
 
+// Makes every context on the drawable emit its render target again: the calling thread's at its next validation, the
+// others when they next look at the drawable.
+void KifInvalidateRenderTargets(Drawable& drawable);
+
 // The buffer of one SW_ACCESS_* bit, or null when the format has none.
 DrawableBuffer* BufferForBit(Drawable& drawable, uint32_t bit);
 

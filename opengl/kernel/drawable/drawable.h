@@ -136,6 +136,9 @@ struct Drawable {
   bool IsPbuffer() const { return pbuffer != nullptr; }
   // Whether the front buffer is off screen and has to be copied to a window.
   bool EmulatesWindowFront() const { return frontEmulation && !IsPbuffer(); }
+  int FaceCount() const { return cubeMap ? kCubeFaces : 1; }
+  // Whether the descriptors of all cube faces point into the blocks of the first.
+  bool FacesShareBlocks() const { return cubeMap && layer.ComputeLevelLayout != nullptr; }
   Rect Bounds() const { return {0, 0, width, height}; }
 
   // Points the buffer pointers at one set.
@@ -177,7 +180,7 @@ struct Drawable {
   int32_t screenHeight = 0;
   MonitorConfiguration monitors = MonitorConfiguration::kUnknown;
   std::array<Rect, 2> displays;    // In screen coordinates.
-  OwnedArray<Rect> visibleRegion;  // For the engine, in window coordinates. With no rectangle at all: everything.
+  OwnedArray<Rect> visibleRegion;  // For the engine, in window coordinates. No rectangle means all of it.
   OwnedArray<Rect> clipRects;      // For the processor, in window coordinates.
   void (*UpdateClipRegion)(Drawable&) = nullptr;
 

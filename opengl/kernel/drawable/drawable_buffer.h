@@ -1,6 +1,8 @@
 // One buffer of a drawable: where its pixels are, and the procedures of its kind (window, video memory, system memory).
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -31,7 +33,7 @@ using AllocateBufferProc = BufferAllocation (*)(DrawableBuffer&, Drawable&, int3
 
 // A page flip exchanges two of these whole, so nothing that belongs to the front or back role lives here.
 struct DrawableBuffer {
-  // Whether the pixel format has this buffer, with or without memory yet. If so, no procedure below is null.
+  // Whether the pixel format has this buffer, with or without memory yet. If so, only Fill may be null.
   bool Exists() const { return Allocate != nullptr; }
   bool HasMemory() const { return base != nullptr; }
 
@@ -44,14 +46,16 @@ struct DrawableBuffer {
   int32_t pitchBytes = 0;
   SurfaceFormat format = kSurfaceUnknown;
 
-  std::byte* address =
-      nullptr;                // Of the drawable's first pixel; in a screen-sized buffer it may lie outside the block.
-  std::byte* base = nullptr;  // Of the block.
-  uint32_t gpuAddress = 0;    // Of the block.
-  uint32_t levelOffset = 0;   // From the block to the mipmap level or cube face of a pbuffer that is drawn into.
+  std::byte* base = nullptr;     // Of the buffer's own first pixel.
+  uint32_t gpuAddress = 0;       // The same for the engine.
+  std::byte* address = nullptr;  // Of the drawable's first pixel, which may lie outside a screen-sized buffer.
+
+  // The block that it lies in.
+  uint32_t handle = 0;          // In video memory; the screen has none.
+  void* systemBlock = nullptr;  // In system memory.
   size_t blockBytes = 0;
-  uint32_t handle = 0;          // Of the video-memory block; the screen has none.
-  void* systemBlock = nullptr;  // What `base` was aligned from, in system memory.
+  int32_t blockPitchBytes = 0;
+  uint32_t blockOffset = 0;  // How far `base` is into it: pad columns, or a pbuffer's mipmap level.
 
   AllocateBufferProc Allocate = nullptr;
   BufferProc Revalidate = nullptr;  // Before the processor touches the buffer.
@@ -65,7 +69,9 @@ struct DrawableBuffer {
 
   DrawableBuffer* sharedPartner = nullptr;  // Links a depth buffer and the stencil buffer that lies in its block.
   bool isPrivate = false;                   // Sized to the drawable; otherwise a window onto a screen-sized block.
-  bool isWindow = false;                    // The screen itself.
+  bool madePrivate = false;  // What it was before it fell back to system memory, which is always private.
+  bool isDepth = false;      // Or stencil.
+  bool isWindow = false;     // The screen itself.
   bool onSecondDisplay = false;
   bool inVideoMemory = false;
   bool inUse = false;  // The accumulation buffer gets memory only once this is set.
@@ -80,14 +86,18 @@ struct DrawableBuffer {
   TileStatusArea hierarchicalArea;
   uint32_t fastClearState = 0;
 
-  uint32_t fillMask = ~0u;         // The bits that Fill writes.
-  uint32_t changedSinceBound = 0;  // Of a pbuffer: a bit for each texture unit.
+  uint32_t fillMask = ~0u;  // The bits that Fill writes.
 };
 
-// Takes over what the memory service says of the buffer's block.
-void KifFillBufferDescriptor(const Drawable& drawable, DrawableBuffer& buffer, const BlockReply& block);
+// Takes over what the memory service says of the buffer's block. False for a screen whose pixels it cannot describe.
+bool KifFillBufferDescriptor(const Drawable& drawable, DrawableBuffer& buffer, const BlockReply& block);
 // Points `address` at the drawable's first pixel, after a move of the window or a change of level.
 void KifPlaceBuffer(const Drawable& drawable, DrawableBuffer& buffer);
+
+// Where the drawable's first pixel lies in the buffer.
+POINT WindowOffsetIn(const Drawable& drawable, const DrawableBuffer& buffer);
+// What the buffer covers, in window coordinates.
+Rect AreaOf(const Drawable& drawable, const DrawableBuffer& buffer);
 
 // Frees a buffer that has memory of another size.
 void KifResizeBufferIfChanged(DrawableBuffer& buffer, Drawable& drawable, int32_t width, int32_t height);

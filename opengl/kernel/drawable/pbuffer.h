@@ -57,6 +57,9 @@ PbufferRecord* KifFindPbufferByDc(HDC dc);
 PbufferRecord* KifFindPbufferByHandle(HPBUFFERARB pbuffer);
 // Drawable creation, before KifInstallDrawableProcs: sets the mode fields of a pbuffer's drawable.
 void KifMarkPbufferDrawable(Drawable& drawable, PbufferRecord& record);
+// Points the descriptors of every face at the current level, after their blocks have changed.
+void KifLayOutPbuffer(PbufferRecord& record);
+bool KifSelectPbufferMipmapLevel(PbufferRecord& record, int level);
 // Context destruction, before its textures go: releases every pbuffer image that it has bound.
 void KifReleaseContextPbufferImages(GlContext& ctx);
 void KifDestroyAllPbuffers();
