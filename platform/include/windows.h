@@ -1,4 +1,5 @@
-// The user-mode system interface. Every handle's value fits in 32 bits. Plain C++17 programs compile against it.
+// The user-mode system interface. Plain C++17 programs compile against it.
+// Every handle fits in 32 bits, except those of modules and of local memory, which are addresses.
 #pragma once
 
 #include <winbase.h>

@@ -16,6 +16,7 @@ using LPARAM = LONG_PTR;
 using LRESULT = LONG_PTR;
 using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
+using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);
 using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, LPRECT area, LPARAM data);
 
 #define LOWORD(value) ((WORD)(DWORD_PTR)(value))
@@ -291,7 +292,7 @@ LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                             DWORD_PTR* result);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, decltype(nullptr) procedure);
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC procedure);
 BOOL KillTimer(HWND window, UINT_PTR id);
 
 // Hooks watch one thread of the calling process.

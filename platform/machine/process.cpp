@@ -3,6 +3,7 @@
 #include <windef.h>
 
 #include <algorithm>
+#include <future>
 
 #include "platform/machine/machine.h"
 
@@ -28,8 +29,11 @@ Thread::Thread(Process& process) : process_(process), id_(process.machine_.NewId
 }
 
 Thread::~Thread() {
-  process_.NotifyModules(kThreadDetach);
   const auto observers = process_.machine_.Observers();
+  if (process_.state_ == Process::State::kRunning) {
+    for (ProcessObserver* observer : observers) observer->OnThreadLeaving(*this);
+  }
+  process_.NotifyModules(kThreadDetach);
   std::for_each(observers.rbegin(), observers.rend(), [this](ProcessObserver* each) { each->OnThreadEnd(*this); });
   currentThread = nullptr;
 }
@@ -42,18 +46,28 @@ Process::Process(Machine& machine, std::string name)
 Process* Process::Current() { return currentThread != nullptr ? &currentThread->Owner() : nullptr; }
 
 std::jthread Process::Spawn(std::function<void()> body) {
-  return std::jthread([this, body = std::move(body)] {
+  std::promise<void> entered;
+  const std::future<void> hasEntered = entered.get_future();
+  std::jthread host([this, body = std::move(body), entered = std::move(entered)]() mutable {
     const Thread thread(*this);
+    entered.set_value();
     body();
   });
+  hasEntered.wait();
+  return host;
 }
 
 void Process::Run(std::function<void()> body) { Spawn(std::move(body)).join(); }
 
-Module& Process::Load(const std::string& name) {
+Module* Process::FindModule(const std::string& name) {
   std::lock_guard lock(loaderLock_);
   const auto loaded = std::ranges::find(modules_, Module::Locate(name), &Module::Path);
-  if (loaded != modules_.end()) return *loaded;
+  return loaded != modules_.end() ? &*loaded : nullptr;
+}
+
+Module& Process::Load(const std::string& name) {
+  std::lock_guard lock(loaderLock_);
+  if (Module* loaded = FindModule(name)) return *loaded;
 
   const auto module = modules_.emplace(modules_.end(), name);
   if (!CallEntryPoint(*module, kProcessAttach)) {

@@ -20,8 +20,10 @@ class Thread;
 // A part of the platform that keeps something for each process or thread.
 class ProcessObserver {
  public:
-  // Both run on the thread itself, while it is still the current one.
+  // These run on the thread itself, while it is still the current one.
   virtual void OnThreadStart(Thread&) {}
+  // Before the modules hear of the end, and only if they will.
+  virtual void OnThreadLeaving(Thread&) {}
   virtual void OnThreadEnd(Thread&) {}
   // Runs on a last thread of the process, after its modules have been told (if they are) and before they are unloaded.
   // Observers hear of an end in the reverse of the order in which they were added.
@@ -63,6 +65,7 @@ class Process {
   bool WasKilled() const { return state_ == State::kKilled; }
   bool HasEnded() const { return state_ == State::kExited || state_ == State::kKilled; }
 
+  // Returns once the new thread is in the process.
   [[nodiscard]] std::jthread Spawn(std::function<void()> body);
   // Runs `body` on a new thread and waits for it.
   void Run(std::function<void()> body);
@@ -70,6 +73,8 @@ class Process {
   // The process's own copy of a module, loaded at the first call, which also runs its DllMain if it has one. Called on
   // a thread of the process. Throws LoadError.
   Module& Load(const std::string& name);
+  // Null unless it is loaded.
+  Module* FindModule(const std::string& name);
 
   // Both end the process, whose threads must be over. Only Exit tells its modules.
   void Exit();

@@ -1,0 +1,115 @@
+#include "platform/win32/base/file_store.h"
+
+#include "platform/win32/handles.h"
+#include "platform/win32/win32.h"
+
+namespace sim {
+
+std::optional<std::string> FileStore::Contents(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  const std::string* file = FindIn(files_, name);
+  return file != nullptr ? std::optional(*file) : std::nullopt;
+}
+
+void FileStore::Replace(std::string_view name, std::string contents) {
+  std::lock_guard lock(mutex_);
+  files_[std::string(name)] = std::move(contents);
+}
+
+size_t FileStore::Write(std::string_view name, std::optional<size_t> offset, std::string_view bytes) {
+  std::lock_guard lock(mutex_);
+  std::string& file = files_[std::string(name)];
+  const size_t start = offset.value_or(file.size());
+  if (start > file.size()) file.resize(start);
+  file.replace(start, bytes.size(), bytes);
+  return start + bytes.size();
+}
+
+void FileStore::AddDebugOutput(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  debugOutput_ += text;
+}
+
+std::string FileStore::TakeDebugOutput() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(debugOutput_, {});
+}
+
+}  // namespace sim
+
+using namespace sim;
+
+namespace {
+
+struct OpenFile final : KernelObject {
+  OpenFile(std::string fileName, DWORD grantedAccess) : name(std::move(fileName)), access(grantedAccess) {}
+  std::string Description() const override { return "the file " + name; }
+
+  const std::string name;
+  const DWORD access;
+  std::mutex mutex;
+  size_t position = 0;
+};
+
+FileStore& Files() { return Win32::Current().files(); }
+
+std::shared_ptr<OpenFile> FindFile(HANDLE handle, DWORD anyOfAccess) {
+  auto file = Win32::Current().objects().Find<OpenFile>(handle);
+  if (file && (file->access & anyOfAccess) != 0) return file;
+  SetLastError(file ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
+  return nullptr;
+}
+
+}  // namespace
+
+void OutputDebugStringA(LPCSTR text) {
+  if (Machine::CurrentIfAny() != nullptr) Files().AddDebugOutput(text);
+}
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE) {
+  const bool exists = Files().Contents(name).has_value();
+  if (disposition == CREATE_NEW && exists) return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+  if (disposition == OPEN_EXISTING && !exists) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+
+  const HANDLE handle = Win32::Current().objects().Create(std::make_shared<OpenFile>(name, access), nullptr);
+  if (handle == nullptr) return INVALID_HANDLE_VALUE;
+  if (disposition == CREATE_ALWAYS) {
+    Files().Replace(name, {});
+  } else {
+    Files().Write(name, std::nullopt, {});
+  }
+  return handle;
+}
+
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED) {
+  const auto file = FindFile(handle, GENERIC_READ);
+  if (!file) return FALSE;
+  std::lock_guard lock(file->mutex);
+  const std::string contents = *Files().Contents(file->name);
+  *read = static_cast<DWORD>(contents.copy(static_cast<char*>(buffer), size, std::min(file->position, contents.size())));
+  file->position += *read;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED) {
+  const auto file = FindFile(handle, GENERIC_WRITE | FILE_APPEND_DATA);
+  if (!file) return FALSE;
+  std::lock_guard lock(file->mutex);
+  const auto offset = (file->access & GENERIC_WRITE) != 0 ? std::optional(file->position) : std::nullopt;
+  file->position = Files().Write(file->name, offset, {static_cast<const char*>(buffer), size});
+  if (written != nullptr) *written = size;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG, DWORD method) {
+  const auto file = FindFile(handle, GENERIC_READ | GENERIC_WRITE | FILE_APPEND_DATA);
+  if (!file) return INVALID_SET_FILE_POINTER;
+  std::lock_guard lock(file->mutex);
+  const size_t origin = method == FILE_END       ? Files().Contents(file->name)->size()
+                        : method == FILE_CURRENT ? file->position
+                                                 : 0;
+  const int64_t position = static_cast<int64_t>(origin) + distance;
+  if (position < 0) return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
+  file->position = static_cast<size_t>(position);
+  return static_cast<DWORD>(position);
+}

@@ -1,0 +1,75 @@
+// Modules, and what a program can ask about the system that it runs on.
+#include <dlfcn.h>
+#include <strings.h>
+
+#include "platform/win32/handles.h"
+
+using namespace sim;
+
+namespace {
+
+// The system's own libraries are all one object of the host, and every program is one more.
+const HMODULE kSystemModule = static_cast<HMODULE>(ULongToHandle(0x77000000));
+const HMODULE kProgramModule = static_cast<HMODULE>(ULongToHandle(0x00400000));
+
+bool IsSystemLibrary(const char* name) {
+  const std::string stem = std::filesystem::path(name).stem();
+  constexpr std::array kLibraries = {"kernel32", "user32", "gdi32", "advapi32", "opengl32"};
+  return std::ranges::any_of(kLibraries, [&](const char* library) { return SameName(stem, library); });
+}
+
+FARPROC FindSystemExport(const char* name) {
+  Dl_info self;
+  dladdr(&kSystemModule, &self);
+  void* library = dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  void* address = dlsym(library, name);
+  dlclose(library);
+  return reinterpret_cast<FARPROC>(address);
+}
+
+}  // namespace
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (name == nullptr) return kProgramModule;
+  if (IsSystemLibrary(name)) return kSystemModule;
+  Module* module = Process::Current() != nullptr ? Process::Current()->FindModule(name) : nullptr;
+  return module != nullptr ? reinterpret_cast<HMODULE>(module) : Fail<HMODULE>(ERROR_MOD_NOT_FOUND);
+}
+
+HMODULE LoadLibraryA(LPCSTR name) {
+  if (IsSystemLibrary(name)) return kSystemModule;
+  if (Process::Current() == nullptr) return Fail<HMODULE>(ERROR_MOD_NOT_FOUND);
+  try {
+    return reinterpret_cast<HMODULE>(&Process::Current()->Load(name));
+  } catch (const LoadError& error) {
+    OutputDebugStringA((std::string(error.what()) + "\n").c_str());
+    return Fail<HMODULE>(ERROR_MOD_NOT_FOUND);
+  }
+}
+
+// A module stays until its process ends.
+BOOL FreeLibrary(HMODULE module) { return module != nullptr || Fail(ERROR_INVALID_HANDLE); }
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  FARPROC address = nullptr;
+  if (module == kSystemModule) {
+    address = FindSystemExport(name);
+  } else if (module != nullptr && module != kProgramModule) {
+    address = reinterpret_cast<Module*>(module)->Find<void()>(name);
+  }
+  return address != nullptr ? address : Fail<FARPROC>(ERROR_PROC_NOT_FOUND);
+}
+
+BOOL GetVersionExA(OSVERSIONINFOA* version) {
+  constexpr OSVERSIONINFOA kWindows2000 = {sizeof(OSVERSIONINFOA), 5, 0, 2195, VER_PLATFORM_WIN32_NT, ""};
+  constexpr OSVERSIONINFOA kWindowsXp = {sizeof(OSVERSIONINFOA), 5, 1, 2600, VER_PLATFORM_WIN32_NT, ""};
+  if (version->dwOSVersionInfoSize != sizeof *version) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  *version = Machine::Current().config().system == SystemVersion::kWindows2000 ? kWindows2000 : kWindowsXp;
+  return TRUE;
+}
+
+BOOL IsProcessorFeaturePresent(DWORD feature) {
+  return feature == PF_MMX_INSTRUCTIONS_AVAILABLE || feature == PF_XMMI_INSTRUCTIONS_AVAILABLE;
+}
+
+int lstrcmpiA(LPCSTR first, LPCSTR second) { return strcasecmp(first, second); }

@@ -1,0 +1,41 @@
+// Sleeps, spins and the clocks that programs read.
+#include <windows.h>
+
+#include "platform/machine/machine.h"
+#include "platform/win32/base/dispatcher.h"
+
+using namespace sim;
+
+namespace {
+
+constexpr Duration kSpinTime = std::chrono::microseconds(1);
+
+// Reading the clock takes a moment, so that a loop that only watches it comes to an end.
+Duration ReadClock() {
+  Machine& machine = Machine::Current();
+  machine.PassTime(kSpinTime);
+  return machine.clock().Now();
+}
+
+}  // namespace
+
+void YieldProcessor() { Pause(kSpinTime); }
+
+BOOL SwitchToThread() {
+  Pause(kSpinTime);
+  return TRUE;
+}
+
+void Sleep(DWORD milliseconds) { Pause(milliseconds == 0 ? kSpinTime : std::chrono::milliseconds(milliseconds)); }
+
+DWORD GetTickCount() { return static_cast<DWORD>(ReadClock() / std::chrono::milliseconds(1)); }
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+  count->QuadPart = ReadClock().count();
+  return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+  frequency->QuadPart = Duration::period::den;
+  return TRUE;
+}

@@ -1,0 +1,113 @@
+// The graphics engine: it runs the display driver, knows the displays, and paints in solid colours.
+#pragma once
+
+#include <winddi.h>
+
+#include <deque>
+#include <list>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "platform/machine/module.h"
+#include "platform/win32/engine/display_driver.h"
+#include "platform/win32/engine/window_objects.h"
+
+namespace sim {
+
+// A display that is part of the desktop. Display 0 is the primary, and its corner is the origin of the screen.
+struct DesktopMonitor {
+  size_t display;
+  RECT area;
+  DesktopMode mode;
+};
+
+// "\\.\DISPLAY1" for display 0.
+std::string DisplayName(size_t display);
+
+class GraphicsEngine {
+ public:
+  using Lock = std::unique_lock<std::recursive_mutex>;
+  using ShapeOfWindow = std::function<std::optional<WindowShape>(HWND)>;
+
+  struct EscapeCall {
+    ULONG code;
+    std::span<const char> input;
+    std::span<char> output;
+  };
+  // Stands between programs and the driver: answers the escape itself, or has `deliver` take it to the driver.
+  using EscapeFilter = std::function<int(const EscapeCall& call, const std::function<int()>& deliver)>;
+
+  // Held around every call into the driver.
+  [[nodiscard]] Lock Acquire() { return Lock(mutex_); }
+
+  // Both throw LoadError.
+  void LoadDriver(const std::string& module);
+  void StartDriver(DisplayDriver::Entry& entry);
+  // A display is outside the desktop until it is given a mode.
+  void AddDisplay(VideoDevice device);
+  // Stops the driver, and reports what it has not given back.
+  void ShutDown();
+
+  size_t DisplayCount() const { return displays_.size(); }
+  const VideoDevice& Device(size_t display) const { return displays_[display].device; }
+  // Null names the primary display.
+  std::optional<size_t> FindDisplay(const char* name) const;
+  std::vector<DesktopMonitor> Monitors();
+  std::optional<DesktopMonitor> MonitorOf(size_t display);
+  Region Screen();
+
+  std::vector<DesktopMode> Modes(size_t display);
+  // Both answer a DISP_CHANGE code. A second display without an origin lies to the right of the primary.
+  LONG SetMode(size_t display, const DesktopMode& mode, std::optional<POINT> origin);
+  LONG Detach(size_t display);
+
+  int Escape(size_t display, const EscapeCall& call);
+  void FilterEscapes(EscapeFilter filter);
+
+  // These take screen coordinates.
+  void Fill(const Region& region, COLORREF color);
+  void UpdateWindowObjects(const ShapeOfWindow& shapeOf);
+  WindowObject* CreateWindowObject(SURFOBJ& surface, HWND window, WNDOBJCHANGEPROC procedure, const WindowShape& shape);
+  void DeleteWindowObject(const WNDOBJ* object);
+
+  DRIVEROBJ& CreateDriverObject(const DRIVEROBJ& object);
+  bool DeleteDriverObject(const DRIVEROBJ* object, bool callProcedure);
+  void OnProcessEnd(DWORD process);
+
+  // The ledger of memory, surfaces and semaphores that the driver holds.
+  void* Lend(std::shared_ptr<void> resource, std::string description);
+  bool TakeBack(void* resource);
+
+ private:
+  struct Display {
+    VideoDevice device;
+    std::optional<POINT> origin = {};
+    std::unique_ptr<PhysicalDevice> active = {};
+  };
+
+  struct DriverObject : DRIVEROBJ {
+    DWORD process;
+  };
+
+  struct Loan {
+    std::shared_ptr<void> resource;
+    std::string description;
+  };
+
+  bool SwitchMode(size_t display, const DEVMODEW& mode);
+  bool SwitchDualView(size_t display, bool attach);
+  void Retire(std::unique_ptr<PhysicalDevice> device);
+  WindowShape OnSurface(const SURFOBJ& surface, const WindowShape& shape);
+
+  std::recursive_mutex mutex_;
+  std::optional<Module> module_;
+  std::optional<DisplayDriver> driver_;
+  std::deque<Display> displays_;
+  WindowObjects windowObjects_;
+  std::list<DriverObject> driverObjects_;
+  std::map<void*, Loan> loans_;
+  EscapeFilter escapeFilter_;
+};
+
+}  // namespace sim

@@ -1,0 +1,134 @@
+// The calls on device contexts and regions.
+#include "platform/win32/user/monitors.h"
+#include "platform/win32/win32.h"
+
+using namespace sim;
+
+namespace {
+
+// Between the system colours and the first handle that the machine gives out.
+constexpr ULONG kFirstStockObject = 0x80;
+
+GdiObjects& Gdi() { return Win32::Current().gdi(); }
+GraphicsEngine& Engine() { return Win32::Current().engine(); }
+
+bool IsStockBrush(HGDIOBJ object) { return object >= GetStockObject(WHITE_BRUSH) && object <= GetStockObject(NULL_BRUSH); }
+
+// A window's DC belongs to the display that shows most of the window.
+std::optional<DesktopMonitor> MonitorOfDc(HDC handle) {
+  const std::optional<DeviceContext> dc = Gdi().FindDc(handle);
+  if (!dc) return std::nullopt;
+  const std::optional<WindowShape> shape = Win32::Current().windows().ShapeOf(dc->window);
+  return shape ? FindMonitor(shape->client, MONITOR_DEFAULTTONEAREST) : Engine().MonitorOf(dc->display);
+}
+
+std::optional<WindowShape> ShapeOfDc(HDC handle) {
+  const std::optional<DeviceContext> dc = Gdi().FindDc(handle);
+  if (!dc) return std::nullopt;
+  if (dc->window != nullptr) return Win32::Current().windows().ShapeOf(dc->window);
+  const std::optional<DesktopMonitor> monitor = Engine().MonitorOf(dc->display);
+  if (!monitor) return std::nullopt;
+  return WindowShape{monitor->area, dc->creator ? Region(monitor->area) : Engine().Screen()};
+}
+
+}  // namespace
+
+std::optional<COLORREF> sim::ColorOfBrush(HBRUSH brush) {
+  if (brush == nullptr || brush == GetStockObject(NULL_BRUSH)) return std::nullopt;
+  if (brush == GetStockObject(BLACK_BRUSH)) return RGB(0, 0, 0);
+  if (brush == GetStockObject(WHITE_BRUSH) || brush == ULongToHandle(COLOR_WINDOW + 1)) return RGB(0xFF, 0xFF, 0xFF);
+  return RGB(0x80, 0x80, 0x80);
+}
+
+HGDIOBJ GetStockObject(int index) { return ULongToHandle(kFirstStockObject + index); }
+
+HDC GetDC(HWND window) {
+  if (window != nullptr && !IsWindow(window)) return Fail<HDC>(ERROR_INVALID_WINDOW_HANDLE);
+  return Gdi().DcOf(window);
+}
+
+HDC GetWindowDC(HWND window) { return GetDC(window); }
+
+int ReleaseDC(HWND window, HDC handle) {
+  const std::optional<DeviceContext> dc = Gdi().FindDc(handle);
+  return dc && !dc->creator && dc->window == window;
+}
+
+HWND WindowFromDC(HDC handle) { return Gdi().FindDc(handle).value_or(DeviceContext{}).window; }
+
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const DEVMODEA*) {
+  if (device == nullptr && driver != nullptr && !SameName(driver, "DISPLAY")) device = driver;
+  const std::optional<size_t> display = Engine().FindDisplay(device);
+  if (!display || !Engine().MonitorOf(*display)) return Fail<HDC>(ERROR_INVALID_NAME);
+  return Gdi().CreateDc(*display);
+}
+
+BOOL DeleteDC(HDC dc) { return Gdi().DeleteDc(dc); }
+
+int GetDeviceCaps(HDC dc, int index) {
+  const std::optional<DesktopMonitor> monitor = MonitorOfDc(dc);
+  if (!monitor) return 0;
+  switch (index) {
+    case HORZRES: return Width(monitor->area);
+    case VERTRES: return Height(monitor->area);
+    case BITSPIXEL: return static_cast<int>(monitor->mode.bitsPerPixel);
+    case PLANES: return 1;
+    case VREFRESH: return static_cast<int>(monitor->mode.refresh);
+    default: return 0;
+  }
+}
+
+int GetClipBox(HDC dc, LPRECT box) {
+  const std::optional<WindowShape> shape = ShapeOfDc(dc);
+  if (!shape) return ERROR;
+  *box = shape->visible.Moved(-shape->client.left, -shape->client.top).Bounds();
+  const size_t count = shape->visible.Rectangles().size();
+  return count == 0 ? NULLREGION : count == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+BOOL GetDCOrgEx(HDC dc, LPPOINT origin) {
+  const std::optional<WindowShape> shape = ShapeOfDc(dc);
+  if (shape) *origin = {shape->client.left, shape->client.top};
+  return shape.has_value();
+}
+
+DWORD GetObjectType(HGDIOBJ object) {
+  if (IsStockBrush(object)) return OBJ_BRUSH;
+  if (Gdi().FindRegion(static_cast<HRGN>(object))) return OBJ_REGION;
+  return Gdi().FindDc(static_cast<HDC>(object)) ? OBJ_DC : 0;
+}
+
+BOOL DeleteObject(HGDIOBJ object) { return IsStockBrush(object) || Gdi().DeleteRegion(static_cast<HRGN>(object)); }
+
+int ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output) {
+  const std::optional<DesktopMonitor> monitor = MonitorOfDc(dc);
+  if (!monitor) return Fail(ERROR_INVALID_HANDLE, -1);
+  if (inputSize < 0 || outputSize < 0) return Fail(ERROR_INVALID_PARAMETER, -1);
+  return Engine().Escape(monitor->display, {static_cast<ULONG>(escape), std::span(input, input != nullptr ? inputSize : 0),
+                                            std::span(output, output != nullptr ? outputSize : 0)});
+}
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  return Gdi().CreateRegion(Region({left, top, right, bottom}));
+}
+
+int GetRandomRgn(HDC dc, HRGN region, INT which) {
+  const std::optional<WindowShape> shape = ShapeOfDc(dc);
+  return shape && which == SYSRGN && Gdi().SetRegion(region, shape->visible) ? 1 : -1;
+}
+
+DWORD GetRegionData(HRGN handle, DWORD size, LPRGNDATA data) {
+  const std::optional<Region> region = Gdi().FindRegion(handle);
+  if (!region) return Fail<DWORD>(ERROR_INVALID_HANDLE);
+  const std::span<const RECT> rectangles = region->Rectangles();
+  const auto needed = static_cast<DWORD>(sizeof(RGNDATAHEADER) + rectangles.size_bytes());
+  if (data == nullptr) return needed;
+  if (size < needed) return Fail<DWORD>(ERROR_INVALID_PARAMETER);
+
+  // The buffer of an empty region is shorter than an RGNDATA.
+  auto* header = reinterpret_cast<RGNDATAHEADER*>(data);
+  *header = {sizeof *header, RDH_RECTANGLES, static_cast<DWORD>(rectangles.size()),
+             static_cast<DWORD>(rectangles.size_bytes()), region->Bounds()};
+  std::ranges::copy(rectangles, reinterpret_cast<RECT*>(header + 1));
+  return needed;
+}

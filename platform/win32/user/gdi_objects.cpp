@@ -1,0 +1,72 @@
+#include "platform/win32/user/gdi_objects.h"
+
+#include "platform/win32/handles.h"
+
+namespace sim {
+
+HDC GdiObjects::DcOf(HWND window) {
+  std::lock_guard lock(mutex_);
+  HDC& dc = ownDcs_[window];
+  if (dc == nullptr) dc = dcs_.emplace(NewHandle<HDC>(), DeviceContext{.window = window}).first->first;
+  return dc;
+}
+
+HDC GdiObjects::CreateDc(size_t display) {
+  std::lock_guard lock(mutex_);
+  return dcs_.emplace(NewHandle<HDC>(), DeviceContext{.display = display, .creator = GetCurrentProcessId()}).first->first;
+}
+
+bool GdiObjects::DeleteDc(HDC handle) {
+  std::lock_guard lock(mutex_);
+  const DeviceContext* dc = FindIn(dcs_, handle);
+  return dc != nullptr && dc->creator == GetCurrentProcessId() && dcs_.erase(handle) != 0;
+}
+
+std::optional<DeviceContext> GdiObjects::FindDc(HDC handle) {
+  std::lock_guard lock(mutex_);
+  const DeviceContext* dc = FindIn(dcs_, handle);
+  if (dc == nullptr || (dc->window != nullptr && !IsWindow(dc->window))) {
+    return Fail<std::optional<DeviceContext>>(ERROR_INVALID_HANDLE);
+  }
+  return *dc;
+}
+
+void GdiObjects::SetPixelFormat(HDC handle, int format) {
+  std::lock_guard lock(mutex_);
+  if (DeviceContext* dc = FindIn(dcs_, handle)) dc->pixelFormat = format;
+}
+
+HRGN GdiObjects::CreateRegion(Region region) {
+  std::lock_guard lock(mutex_);
+  return regions_.emplace(NewHandle<HRGN>(), RegionObject{std::move(region), GetCurrentProcessId()}).first->first;
+}
+
+bool GdiObjects::DeleteRegion(HRGN region) {
+  std::lock_guard lock(mutex_);
+  return regions_.erase(region) != 0;
+}
+
+std::optional<Region> GdiObjects::FindRegion(HRGN handle) {
+  std::lock_guard lock(mutex_);
+  const RegionObject* object = FindIn(regions_, handle);
+  return object != nullptr ? std::optional(object->region) : std::nullopt;
+}
+
+bool GdiObjects::SetRegion(HRGN handle, Region value) {
+  std::lock_guard lock(mutex_);
+  RegionObject* object = FindIn(regions_, handle);
+  if (object != nullptr) object->region = std::move(value);
+  return object != nullptr;
+}
+
+void GdiObjects::OnProcessEnd(const Process& process) {
+  std::lock_guard lock(mutex_);
+  const auto sweep = [&](auto& objects, const char* what) {
+    const size_t count = std::erase_if(objects, [&](const auto& each) { return each.second.creator == process.Id(); });
+    if (count != 0) ReportLeftOver(process, std::to_string(count) + what);
+  };
+  sweep(dcs_, " device context(s)");
+  sweep(regions_, " region(s)");
+}
+
+}  // namespace sim

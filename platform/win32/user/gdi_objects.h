@@ -1,0 +1,54 @@
+// Device contexts, region objects and brushes.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "platform/machine/process.h"
+#include "platform/win32/engine/region.h"
+
+namespace sim {
+
+// The colour of a stock brush or of a system colour's index plus one; nothing for a brush that does not paint.
+std::optional<COLORREF> ColorOfBrush(HBRUSH brush);
+
+struct DeviceContext {
+  HWND window = nullptr;
+  size_t display = 0;  // Of a DC without a window.
+  int pixelFormat = 0;
+  std::optional<DWORD> creator = {};  // The process that must delete it; the system owns the others.
+};
+
+class GdiObjects {
+ public:
+  // Every window has a DC of its own, and so has the screen, whose window is null.
+  HDC DcOf(HWND window);
+  HDC CreateDc(size_t display);
+  bool DeleteDc(HDC dc);
+  // Nothing for a bad handle, and for the DC of a window that is gone.
+  std::optional<DeviceContext> FindDc(HDC dc);
+  void SetPixelFormat(HDC dc, int format);
+
+  HRGN CreateRegion(Region region);
+  bool DeleteRegion(HRGN region);
+  std::optional<Region> FindRegion(HRGN region);
+  bool SetRegion(HRGN region, Region value);
+
+  void OnProcessEnd(const Process& process);
+
+ private:
+  struct RegionObject {
+    Region region;
+    DWORD creator;
+  };
+
+  std::mutex mutex_;
+  std::map<HDC, DeviceContext> dcs_;
+  std::map<HWND, HDC> ownDcs_;
+  std::map<HRGN, RegionObject> regions_;
+};
+
+}  // namespace sim

@@ -1,0 +1,126 @@
+// Each thread's message queue, with its timers and hooks.
+//
+// A window outlives its thread until the process ends, as the main window of a program does when the program exits.
+// From then on any thread of the process may handle it.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/win32/user/window_manager.h"
+
+namespace sim {
+
+struct Message {
+  HWND window;
+  UINT id;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+
+struct MessageFilter {
+  HWND window;
+  UINT first;
+  UINT last;
+
+  bool Passes(const Message& message) const;
+};
+
+// What a thread's input is directed to.
+struct InputState {
+  HWND active = nullptr;
+  HWND focus = nullptr;
+  int cursorCount = 0;
+};
+
+class Messages {
+ public:
+  Messages(Dispatcher& dispatcher, WindowManager& windows);
+
+  UINT Register(const std::string& name);
+
+  // Whether the calling thread is one that runs the window's procedure.
+  bool IsLocal(HWND window);
+  // Runs the procedure on the window's thread and waits for its result, serving what is sent to the caller meanwhile.
+  std::optional<LRESULT> Send(const Message& message, Duration timeout = kForever);
+  // Sends, but does not wait for another thread.
+  void Notify(const Message& message);
+  LRESULT CallProcedure(const Message& message);
+
+  bool Post(const Message& message);
+  void PostQuit(int exitCode);
+  std::optional<MSG> Peek(const MessageFilter& filter, bool remove);
+  MSG Get(const MessageFilter& filter);
+
+  void StartTimer(HWND window, UINT_PTR id, Duration period, TIMERPROC procedure);
+  bool StopTimer(HWND window, UINT_PTR id);
+
+  HHOOK AddHook(int type, HOOKPROC procedure, DWORD thread);
+  bool RemoveHook(HHOOK hook);
+  LRESULT CallNextHook(int code, WPARAM wParam, LPARAM lParam);
+
+  // The calling thread's, which only it may touch.
+  InputState& Input();
+
+  // Called on a thread that waits for a message when nothing on the machine can produce one any more. Set it before
+  // any thread runs.
+  void OnIdle(std::function<void()> handler) { onIdle_ = std::move(handler); }
+
+  void OnThreadStart(DWORD thread);
+  void OnThreadEnd(DWORD thread);
+
+ private:
+  struct Delivery {
+    Message message;
+    bool done = false;
+    std::optional<LRESULT> result = {};
+  };
+
+  struct Timer {
+    Message message;
+    Duration period;
+    Duration due;
+  };
+
+  struct Hook {
+    int type;
+    HOOKPROC procedure;
+  };
+
+  struct Queue {
+    DWORD thread = 0;
+    DWORD process = 0;
+    std::deque<std::shared_ptr<Delivery>> sent;
+    std::deque<Message> posted;
+    std::optional<int> exitCode;
+    std::vector<Timer> timers;
+    std::map<HHOOK, Hook, std::greater<>> hooks;  // The newest first.
+    std::optional<std::pair<HHOOK, int>> runningHook;
+    InputState input;
+  };
+
+  // These need the lock.
+  Queue& OwnQueue();
+  Queue* QueueOf(HWND window);
+  std::shared_ptr<Delivery> Enqueue(const Message& message);
+  void ServeSent(Dispatcher::Lock& lock);
+  std::optional<Message> Next(Queue& queue, const MessageFilter& filter, bool remove);
+  Duration TimeToNextTimer(Queue& queue, const MessageFilter& filter);
+
+  LRESULT Deliver(const Message& message);
+  LRESULT CallHook(int type, HHOOK olderThan, int code, WPARAM wParam, LPARAM lParam);
+
+  Dispatcher& dispatcher_;
+  WindowManager& windows_;
+  std::map<DWORD, Queue> queues_;
+  std::map<std::string, UINT, IgnoreCase> registered_;
+  std::function<void()> onIdle_;
+};
+
+}  // namespace sim

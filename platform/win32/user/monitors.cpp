@@ -1,0 +1,170 @@
+#include "platform/win32/user/monitors.h"
+
+#include "platform/win32/win32.h"
+
+using namespace sim;
+
+namespace {
+
+// Odd, unlike every other handle.
+constexpr ULONG kFirstMonitorHandle = 0x10001;
+constexpr ULONG kMonitorHandleStep = 2;
+
+GraphicsEngine& Engine() { return Win32::Current().engine(); }
+
+HMONITOR HandleOf(const std::optional<DesktopMonitor>& monitor) {
+  if (!monitor) return nullptr;
+  return static_cast<HMONITOR>(ULongToHandle(kFirstMonitorHandle + kMonitorHandleStep * monitor->display));
+}
+
+// The area in common, or else the gap between the two as a negative number.
+int64_t Closeness(const RECT& a, const RECT& b) {
+  const int64_t across = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left);
+  const int64_t down = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top);
+  return across > 0 && down > 0 ? across * down : std::min<int64_t>(across, 0) + std::min<int64_t>(down, 0);
+}
+
+DesktopMode Overlaid(DesktopMode mode, const DEVMODEA& wanted) {
+  if ((wanted.dmFields & DM_PELSWIDTH) != 0) mode.width = wanted.dmPelsWidth;
+  if ((wanted.dmFields & DM_PELSHEIGHT) != 0) mode.height = wanted.dmPelsHeight;
+  if ((wanted.dmFields & DM_BITSPERPEL) != 0) mode.bitsPerPixel = wanted.dmBitsPerPel;
+  // 0 and 1 both ask for the default rate.
+  if ((wanted.dmFields & DM_DISPLAYFREQUENCY) != 0 && wanted.dmDisplayFrequency > 1) mode.refresh = wanted.dmDisplayFrequency;
+  return mode;
+}
+
+void Describe(const DesktopMode& mode, DEVMODEA& description) {
+  description = {};
+  description.dmSpecVersion = DM_SPECVERSION;
+  description.dmSize = sizeof description;
+  description.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+  description.dmPelsWidth = mode.width;
+  description.dmPelsHeight = mode.height;
+  description.dmBitsPerPel = mode.bitsPerPixel;
+  description.dmDisplayFrequency = mode.refresh;
+}
+
+}  // namespace
+
+std::optional<DesktopMonitor> sim::FindMonitor(const RECT& rect, DWORD fallback) {
+  const std::vector<DesktopMonitor> monitors = Engine().Monitors();
+  if (monitors.empty()) return std::nullopt;
+  const auto closeness = [&](const DesktopMonitor& monitor) { return Closeness(monitor.area, rect); };
+  const DesktopMonitor closest = *std::ranges::max_element(monitors, {}, closeness);
+  if (closeness(closest) > 0 || fallback == MONITOR_DEFAULTTONEAREST) return closest;
+  return fallback == MONITOR_DEFAULTTOPRIMARY ? std::optional(monitors.front()) : std::nullopt;
+}
+
+int GetSystemMetrics(int index) {
+  const std::vector<DesktopMonitor> monitors = Engine().Monitors();
+  if (monitors.empty()) return 0;
+  switch (index) {
+    case SM_CXSCREEN: return Width(monitors.front().area);
+    case SM_CYSCREEN: return Height(monitors.front().area);
+    case SM_XVIRTUALSCREEN: return Engine().Screen().Bounds().left;
+    case SM_YVIRTUALSCREEN: return Engine().Screen().Bounds().top;
+    case SM_CXVIRTUALSCREEN: return Width(Engine().Screen().Bounds());
+    case SM_CYVIRTUALSCREEN: return Height(Engine().Screen().Bounds());
+    case SM_CMONITORS: return static_cast<int>(monitors.size());
+    case SM_SAMEDISPLAYFORMAT: return monitors.front().mode.bitsPerPixel == monitors.back().mode.bitsPerPixel;
+    default: return 0;
+  }
+}
+
+BOOL SystemParametersInfoA(UINT action, UINT, PVOID data, UINT) {
+  const std::optional<DesktopMonitor> primary = Engine().MonitorOf(0);
+  if (action != SPI_GETWORKAREA || !primary) return Fail(ERROR_INVALID_PARAMETER);
+  *static_cast<RECT*>(data) = primary->area;
+  return TRUE;
+}
+
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) { return HandleOf(FindMonitor(*rect, flags)); }
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+  return HandleOf(FindMonitor({point.x, point.y, point.x + 1, point.y + 1}, flags));
+}
+
+HMONITOR MonitorFromWindow(HWND window, DWORD flags) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return MonitorFromRect(&rect, flags);
+}
+
+BOOL GetMonitorInfoA(HMONITOR handle, MONITORINFO* info) {
+  const std::vector<DesktopMonitor> monitors = Engine().Monitors();
+  const auto monitor = std::ranges::find(monitors, handle, HandleOf);
+  if (monitor == monitors.end() || info->cbSize < sizeof *info) return Fail(ERROR_INVALID_PARAMETER);
+
+  info->rcMonitor = info->rcWork = monitor->area;
+  info->dwFlags = monitor->display == 0 ? MONITORINFOF_PRIMARY : 0;
+  if (info->cbSize >= sizeof(MONITORINFOEXA)) {
+    CopyText(DisplayName(monitor->display), static_cast<MONITORINFOEXA*>(info)->szDevice);
+  }
+  return TRUE;
+}
+
+BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC procedure, LPARAM data) {
+  POINT origin{};
+  RECT wanted = Engine().Screen().Bounds();
+  if (procedure == nullptr) return FALSE;
+  if (dc != nullptr && (!GetDCOrgEx(dc, &origin) || GetClipBox(dc, &wanted) == ERROR)) return FALSE;
+  if (clip != nullptr) IntersectRect(&wanted, &wanted, clip);
+
+  for (const DesktopMonitor& monitor : Engine().Monitors()) {
+    RECT area = Moved(monitor.area, -origin.x, -origin.y);
+    RECT shown;
+    if (!IntersectRect(&shown, &area, &wanted)) continue;
+    if (!procedure(HandleOf(monitor), dc, dc != nullptr ? &shown : &area, data)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL EnumDisplayDevicesA(LPCSTR device, DWORD index, DISPLAY_DEVICEA* description, DWORD) {
+  if (device != nullptr || index >= Engine().DisplayCount() || description->cb < sizeof *description) return FALSE;
+  *description = {.cb = description->cb, .DeviceName = {}, .DeviceString = {}, .StateFlags = 0, .DeviceID = {}, .DeviceKey = {}};
+  CopyText(DisplayName(index), description->DeviceName);
+  CopyText(Engine().Device(index).description, description->DeviceString);
+  CopyText(R"(\Registry\Machine\)" + Engine().Device(index).registryKey, description->DeviceKey);
+  if (Engine().MonitorOf(index)) description->StateFlags |= DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
+  if (index == 0) description->StateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
+  return TRUE;
+}
+
+BOOL EnumDisplaySettingsA(LPCSTR device, DWORD index, DEVMODEA* mode) {
+  const std::optional<size_t> display = Engine().FindDisplay(device);
+  if (!display) return FALSE;
+  if (index != ENUM_CURRENT_SETTINGS) {
+    const std::vector<DesktopMode> modes = Engine().Modes(*display);
+    if (index < modes.size()) Describe(modes[index], *mode);
+    return index < modes.size();
+  }
+
+  const std::optional<DesktopMonitor> monitor = Engine().MonitorOf(*display);
+  if (!monitor) return FALSE;
+  Describe(monitor->mode, *mode);
+  mode->dmFields |= DM_POSITION;
+  mode->dmPosition = {monitor->area.left, monitor->area.top};
+  return TRUE;
+}
+
+LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
+  return ChangeDisplaySettingsExA(nullptr, mode, nullptr, flags, nullptr);
+}
+
+// Without a description the display goes back to the mode that the machine booted in. A size of zero detaches it.
+LONG ChangeDisplaySettingsExA(LPCSTR device, DEVMODEA* wanted, HWND, DWORD flags, LPVOID) {
+  const std::optional<size_t> display = Engine().FindDisplay(device);
+  if (!display) return DISP_CHANGE_BADPARAM;
+
+  const std::optional<DesktopMonitor> current = Engine().MonitorOf(*display);
+  DesktopMode mode = Machine::Current().config().mode;
+  if (wanted != nullptr) mode = Overlaid(current ? current->mode : mode, *wanted);
+  if ((flags & CDS_TEST) != 0) {
+    return std::ranges::count(Engine().Modes(*display), mode) != 0 ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE;
+  }
+
+  if (mode.width == 0 && mode.height == 0) return Win32::Current().Detach(*display);
+  const bool moves = wanted != nullptr && (wanted->dmFields & DM_POSITION) != 0;
+  if (current && current->mode == mode && !moves) return DISP_CHANGE_SUCCESSFUL;
+  return Win32::Current().ChangeMode(*display, mode, moves ? std::optional(wanted->dmPosition) : std::nullopt);
+}
