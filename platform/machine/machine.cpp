@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/opengl32/system_opengl.h"
+#include "platform/win32/win32.h"
+
 namespace sim {
 namespace {
 
@@ -33,10 +36,15 @@ Machine& Machine::Current() {
 
 Machine* Machine::CurrentIfAny() { return currentMachine; }
 
-void Machine::Boot() {}
+void Machine::Boot() {
+  win32_ = std::make_unique<Win32>(*this);
+  openGl_ = std::make_unique<SystemOpenGl>(*this);
+}
 
 std::vector<std::string> Machine::ShutDown() {
   EndProcesses();
+  win32_->engine().ShutDown();
+  win32_->objects().ReportReferences();
   return report_.Take();
 }
 

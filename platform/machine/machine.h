@@ -18,6 +18,9 @@
 
 namespace sim {
 
+class SystemOpenGl;
+class Win32;
+
 class Machine {
  public:
   explicit Machine(MachineConfig config = {});
@@ -38,6 +41,8 @@ class Machine {
   Registry& registry() { return registry_; }
   FaultInjector& faults() { return faults_; }
   Report& report() { return report_; }
+  Win32& win32() { return *win32_; }
+  SystemOpenGl& openGl() { return *openGl_; }
 
   Process& CreateProcess(std::string name = "program.exe");
 
@@ -74,6 +79,9 @@ class Machine {
   std::vector<ProcessObserver*> observers_;
   std::mutex processesMutex_;
   std::list<Process> processes_;
+
+  std::unique_ptr<Win32> win32_;
+  std::unique_ptr<SystemOpenGl> openGl_;
 };
 
 }  // namespace sim

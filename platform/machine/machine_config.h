@@ -1,6 +1,9 @@
 // The description from which a machine is built.
 #pragma once
 
+#include <optional>
+
+#include "platform/machine/desktop_mode.h"
 #include "platform/machine/registry.h"
 
 namespace sim {
@@ -18,6 +21,9 @@ struct MachineConfig {
   SystemVersion system = SystemVersion::kWindowsXp;
   BootStage stage = BootStage::kDesktop;
   RegistryContents registry;
+  DesktopMode mode{};
+  // Puts the adapter's second view on the desktop too, to the right of the first.
+  std::optional<DesktopMode> secondMode{};
 };
 
 }  // namespace sim
