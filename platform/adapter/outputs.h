@@ -24,11 +24,13 @@ class Outputs : public Unit {
   void Unplug(Output output);
   void ConnectTv(TvInput input);
 
+  bool IsPlugged(Output output) const { return monitors_.contains(output); }
+  bool HasTv() const { return tv_ != TvInput::kNone; }
+
  private:
   void ClaimSensing();
   void ClaimDdc(uint32_t index);
   void ClaimTvProgramMemory();
-  bool IsPlugged(Output output) const { return monitors_.contains(output); }
   // Null when nothing listens on that register's wires.
   DdcMonitor* MonitorOn(uint32_t index);
 

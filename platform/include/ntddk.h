@@ -86,7 +86,7 @@ struct PROCESS_BASIC_INFORMATION {
 inline HANDLE NtCurrentProcess() { return reinterpret_cast<HANDLE>(LONG_PTR{-1}); }
 
 extern "C" {
-// Pool. Blocks of a page or more, and cache-aligned ones, start on a page and lie below 4 GB.
+// Pool. Every block starts on a page and lies below 4 GB.
 PVOID ExAllocatePoolWithTag(POOL_TYPE type, SIZE_T size, ULONG tag);
 void ExFreePoolWithTag(PVOID block, ULONG tag);
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/adapter/adapter.h"
+#include "platform/kernel/kernel.h"
 #include "platform/opengl32/system_opengl.h"
 #include "platform/win32/win32.h"
 
@@ -36,15 +38,27 @@ Machine& Machine::Current() {
 
 Machine* Machine::CurrentIfAny() { return currentMachine; }
 
+VideoPort& Machine::videoPort() { return kernel_->videoPort; }
+
 void Machine::Boot() {
+  adapter_ = std::make_unique<Adapter>(config_.adapter, clock_, report_);
+  kernel_ = std::make_unique<Kernel>(*this);
   win32_ = std::make_unique<Win32>(*this);
   openGl_ = std::make_unique<SystemOpenGl>(*this);
+  if (config_.stage >= BootStage::kMiniport) StartMiniport();
+}
+
+void Machine::StartMiniport() {
+  const VP_STATUS status = videoPort().Start();
+  if (status != NO_ERROR) throw std::runtime_error("the miniport did not start: status " + std::to_string(status));
 }
 
 std::vector<std::string> Machine::ShutDown() {
   EndProcesses();
   win32_->engine().ShutDown();
   win32_->objects().ReportReferences();
+  videoPort().Stop();
+  kernel_->ledger.ReportLeaks();
   return report_.Take();
 }
 
@@ -58,6 +72,10 @@ void Machine::EndProcesses() {
   observers_.clear();
 }
 
-void Machine::PassTime(Duration duration) { clock_.Advance(duration); }
+void Machine::PassTime(Duration duration) {
+  clock_.Advance(duration);
+  adapter_->Run();
+  kernel_->processor.DeliverPending();
+}
 
 }  // namespace sim

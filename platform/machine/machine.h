@@ -18,11 +18,15 @@
 
 namespace sim {
 
+class Adapter;
+class VideoPort;
+struct Kernel;
 class SystemOpenGl;
 class Win32;
 
 class Machine {
  public:
+  // Throws std::runtime_error when a driver of the stages asked for does not start.
   explicit Machine(MachineConfig config = {});
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -41,6 +45,9 @@ class Machine {
   Registry& registry() { return registry_; }
   FaultInjector& faults() { return faults_; }
   Report& report() { return report_; }
+  Adapter& adapter() { return *adapter_; }
+  Kernel& kernel() { return *kernel_; }
+  VideoPort& videoPort();
   Win32& win32() { return *win32_; }
   SystemOpenGl& openGl() { return *openGl_; }
 
@@ -66,6 +73,7 @@ class Machine {
   };
 
   void Boot();
+  void StartMiniport();
   void EndProcesses();
 
   Installation installation_{*this};
@@ -74,6 +82,8 @@ class Machine {
   Registry registry_;
   FaultInjector faults_;
   Report report_;
+  std::unique_ptr<Adapter> adapter_;
+  std::unique_ptr<Kernel> kernel_;
 
   std::atomic<uint32_t> nextId_ = 0x100;
   std::vector<ProcessObserver*> observers_;

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "platform/adapter/adapter_config.h"
 #include "platform/machine/desktop_mode.h"
 #include "platform/machine/registry.h"
 
@@ -20,7 +21,10 @@ enum class BootStage {
 struct MachineConfig {
   SystemVersion system = SystemVersion::kWindowsXp;
   BootStage stage = BootStage::kDesktop;
-  RegistryContents registry;
+  RegistryContents registry{};
+  AdapterConfig adapter{};
+  uint16_t servicePack = 1;
+  uint64_t systemMemorySize = 512 << 20;
   DesktopMode mode{};
   // Puts the adapter's second view on the desktop too, to the right of the first.
   std::optional<DesktopMode> secondMode{};
