@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/fixed_text.h"
 #include "opengl/core/core_state.h"
 #include "opengl/frontend/allocation.h"
 #include "opengl/frontend/context_handle.h"
@@ -13,7 +14,6 @@
 #include "opengl/frontend/current_context.h"
 #include "opengl/frontend/dispatch_table.h"
 #include "opengl/frontend/errors.h"
-#include "opengl/frontend/fixed_text.h"
 #include "opengl/frontend/layer_procs.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
@@ -29,7 +29,7 @@ struct Drawable;
 
 struct GlContext : CoreState {
   // The front end.
-  const DispatchTable* dispatch = nullptr;  // The table that the entry stubs jump through.
+  DispatchTable* dispatch = nullptr;  // The table that the entry stubs jump through.
   GLenum PendingGlError = GL_NO_ERROR;
   ContextHandleRecord handle;
   ContextSettings settings;

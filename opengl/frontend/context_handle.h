@@ -1,14 +1,13 @@
 // The record behind the handle by which the system OpenGL library knows a context.
 #pragma once
 
-#include <windows.h>
+#include <gldrv.h>
 
 #include <atomic>
 #include <cstdint>
 
 namespace zrv::gl {
 
-struct DispatchTable;
 struct GlContext;
 
 // Bits of ContextHandleRecord::pendingChanges: what has happened to the drawable since the context last looked.
@@ -24,8 +23,7 @@ struct ContextHandleRecord {
   HDC dc = nullptr;
   HDC readDc = nullptr;
   HWND window = nullptr;
-  int pixelFormat = 0;
-  void (*setTable)(const DispatchTable&) = nullptr;
+  PFN_SETPROCTABLE setTable = nullptr;
   std::atomic<uint32_t> pendingChanges = 0;
 
   ContextHandleRecord* nextInProcess = nullptr;

@@ -21,7 +21,7 @@ struct ContextSettings {
   bool curvettaMode = false;
 
   // Submission.
-  bool softwareSubmit = false;  // Implies forceSoftware once the submission state is set up.
+  bool softwareSubmit = false;  // Implies forceSoftware.
   bool pooledBuffers = false;
   int32_t waitAfterFlush = 0;
 

@@ -7,18 +7,23 @@ namespace zrv::gl {
 
 struct GlContext;
 
-// Null on a thread that the driver has not met. Afterwards the process's default context stands in for "none".
 inline GlContext* CurrentContextOrNull() { return static_cast<GlContext*>(NtCurrentTeb()->glContext); }
 
 // For code behind a dispatch slot, which is only ever reached through a current context.
 inline GlContext& CurrentContext() { return *CurrentContextOrNull(); }
 
-// The context that the application made current, or null.
-GlContext* ApplicationContext();
+inline void IcdSetCurrentContext(GlContext* ctx) { NtCurrentTeb()->glContext = ctx; }
 
-void IcdSetCurrentContext(GlContext* ctx);
+// Lets the driver work on a context that is not the application's current one: errors and re-entered commands go to it.
+class [[nodiscard]] BorrowedContext {
+ public:
+  explicit BorrowedContext(GlContext& ctx) : previous_(CurrentContextOrNull()) { IcdSetCurrentContext(&ctx); }
+  BorrowedContext(const BorrowedContext&) = delete;
+  BorrowedContext& operator=(const BorrowedContext&) = delete;
+  ~BorrowedContext() { IcdSetCurrentContext(previous_); }
 
-// Makes the process's default context current, with the no-context table.
-void IcdSetNoContextDispatch();
+ private:
+  GlContext* previous_;
+};
 
 }  // namespace zrv::gl

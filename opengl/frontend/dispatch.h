@@ -2,12 +2,13 @@
 #pragma once
 
 #include "opengl/frontend/dispatch_table.h"
+#include "opengl/frontend/errors.h"
 
 namespace zrv::gl {
 
 struct GlContext;
 
-// The template of every context's immediate table. A command that the driver lacks records GL_INVALID_OPERATION.
+// The template of every context's immediate table.
 const DispatchTable& ImmediateDispatchTable();
 
 // For a thread without a context: only the WGL commands that need none do anything.
@@ -15,5 +16,17 @@ const DispatchTable& NoContextDispatchTable();
 
 // Makes the table the one that the entry stubs jump through, and hands it to the system OpenGL library.
 void IcdSetDispatchTable(GlContext& ctx, DispatchTable& table);
+
+// Stands in the slot of a command that the driver does not offer.
+template <typename Result, typename... Parameters>
+Result IcdUnsupportedCommand(Parameters...) {
+  IcdSetGlError(GL_INVALID_OPERATION);
+  return Result();
+}
+
+template <typename Result, typename... Parameters>
+bool IsOffered(Result (*entry)(Parameters...)) {
+  return entry != &IcdUnsupportedCommand<Result, Parameters...>;
+}
 
 }  // namespace zrv::gl

@@ -16,17 +16,25 @@ struct GlContext;
 // Answers with a reference, or null. The DC is a window's or a pbuffer's and has a pixel format; `window` is null for
 // a pbuffer.
 Drawable* IcdFindOrCreateDrawable(HDC dc, HWND window);
-Drawable* IcdFindDrawable(HDC dc);  // Takes no reference.
 void IcdReleaseDrawable(Drawable& drawable);
-Drawable* IcdFirstDrawable();  // The head of the process's list, which the hardware lock guards.
+
+// The caller of these holds the hardware lock. They take no reference.
+Drawable* IcdFindDrawable(HDC dc);
+Drawable* IcdFindWindowDrawable(HWND window);
+Drawable* IcdFirstDrawable();
+void IcdHandleWindowDestroyed(Drawable& drawable);
+void IcdDestroyAllDrawables();
 
 // Reads the window's origin, size and visible region, and notes whether it has moved or been resized.
+// IcdResizeDrawable must follow before anything is drawn.
 void IcdUpdateDrawableGeometry(Drawable& drawable);
 // Makes the buffers follow the geometry. Answers whether their size changed.
 bool IcdResizeDrawable(Drawable& drawable);
 // Both of the above, and tells the contexts.
 void IcdHandleWindowChange(Drawable& drawable);
-void IcdRefreshAllDrawables();
+// Has the contexts look at the window before they next touch its buffers.
+void IcdNoteWindowChange(Drawable& drawable);
+void IcdRefreshAllDrawables();  // The same for all.
 void IcdMoveDrawableBuffers(Drawable& drawable, int x, int y);
 void IcdCheckSingleMonitor(Drawable& drawable);
 // Sets bits of pendingChanges in the handle record of every context on the drawable.
@@ -36,6 +44,16 @@ void IcdApplyResize(GlContext& ctx);
 void IcdApplyMove(GlContext& ctx);
 void IcdBindDrawableBuffers(GlContext& ctx);
 void IcdUnbindDrawableBuffers(GlContext& ctx);
+
+struct DesktopShape {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitsPerPixel = 0;
+  int32_t monitors = 0;
+
+  friend bool operator==(const DesktopShape&, const DesktopShape&) = default;
+};
+DesktopShape IcdQueryDesktopShape();
 
 // Answers whether a buffer has been lost.
 bool IcdRevalidateDrawableBuffers(Drawable& drawable);
@@ -54,13 +72,14 @@ bool IcdCopySurfaceRect(Drawable& drawable, DrawableBuffer& source, const Rect& 
 
 bool IcdSwapDrawable(Drawable& drawable);
 void IcdSwapAllDrawables();
-// Brings the offscreen front buffer up to date before the processor touches it.
+// Brings the offscreen front buffer up to date before the processor draws into it.
 void IcdSyncFrontBuffer(Drawable& drawable);
 // Shows what has been drawn into the offscreen front buffer.
 void IcdPresentFrontBuffer(Drawable& drawable);
 
 // Waits until the engine has executed everything that the context has submitted.
 void IcdWaitForIdle(GlContext& ctx);
+void IcdWaitForDrawable(Drawable& drawable);  // The same for all of its contexts, and for its swaps.
 bool IcdReadRegisterByEscape(Drawable& drawable, uint32_t index, uint32_t& value);
 
 }  // namespace zrv::gl

@@ -21,7 +21,6 @@ inline constexpr uint32_t kCapsAlternateColorFormats = 0x20000000;
 
 // Bits of DeviceProcRecord::VisualEnhancements.
 inline constexpr uint32_t kVisualOverlayPlane = 0x1;
-inline constexpr uint32_t kVisualStereo = 0x2;
 
 enum class OsClass { kWindows9x = 1, kWindowsNt = 16, kWindows2000 = 17, kWindowsXp = 18 };
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "opengl/frontend/fixed_text.h"
+#include "common/display_device_key.h"
 
 namespace zrv::gl {
 
@@ -23,6 +23,7 @@ struct Setting {
 
 namespace setting {
 
+inline constexpr Setting kErrorLog{"ErrorLog", 0, SettingScope::kPublic};
 inline constexpr Setting kPerfSet{"OGLPerfSet", 1, SettingScope::kPublic};
 inline constexpr Setting kTextureOpt{"OGLTextureOpt", 1, SettingScope::kPublic};
 inline constexpr Setting kEnableTextureCompression{"OGLEnableTextureCompression", 1, SettingScope::kPublic};
@@ -102,10 +103,8 @@ inline constexpr Setting kLwpLogUnbuffered{"6LVFu3LM5va", 0};
 
 }  // namespace setting
 
-// The path of a key below HKEY_LOCAL_MACHINE. With an empty one every setting has its default.
-using KeyPath = FixedText<MAX_PATH>;
-
-// The \OpenGL key of the adapter that shows the DC; without a DC, that of the first adapter.
+// The \OpenGL key of the adapter that shows the DC; without a DC, that of the first adapter. Where there is none
+// the path is empty, and every setting has its default.
 KeyPath IcdGetAdapterOpenGLKey(HDC dc);
 
 // A public setting may have a variant for each profile, whose name ends in this: "_Performance", "_Quality" or "".
@@ -120,8 +119,5 @@ inline int32_t IcdReadSetting(const KeyPath& key, const Setting& setting) {
 inline bool IcdHasTextureOptSetting(const KeyPath& key) {
   return IcdFindSetting(key, setting::kTextureOpt).has_value();
 }
-
-// A 32-bit value of any key.
-std::optional<int32_t> IcdReadRegistryValue(const char* path, const char* name);
 
 }  // namespace zrv::gl

@@ -72,6 +72,15 @@ inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 inline constexpr DWORD PF_MMX_INSTRUCTIONS_AVAILABLE = 3;
 inline constexpr DWORD PF_XMMI_INSTRUCTIONS_AVAILABLE = 6;
 inline constexpr DWORD PF_3DNOW_INSTRUCTIONS_AVAILABLE = 7;
+inline constexpr DWORD PF_XMMI64_INSTRUCTIONS_AVAILABLE = 10;
+
+struct MEMORYSTATUS {
+  DWORD dwLength;
+  DWORD dwMemoryLoad;
+  SIZE_T dwTotalPhys, dwAvailPhys;
+  SIZE_T dwTotalPageFile, dwAvailPageFile;
+  SIZE_T dwTotalVirtual, dwAvailVirtual;
+};
 
 struct OSVERSIONINFOA {
   DWORD dwOSVersionInfoSize;
@@ -98,6 +107,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
 
 BOOL GetVersionExA(OSVERSIONINFOA* version);
 BOOL IsProcessorFeaturePresent(DWORD feature);
+void GlobalMemoryStatus(MEMORYSTATUS* status);
 void OutputDebugStringA(LPCSTR text);
 BOOL CloseHandle(HANDLE handle);
 

@@ -7,6 +7,7 @@ DECLARE_HANDLE(HWND);
 DECLARE_HANDLE(HDC);
 DECLARE_HANDLE(HRGN);
 DECLARE_HANDLE(HBRUSH);
+DECLARE_HANDLE(HBITMAP);
 DECLARE_HANDLE(HGLRC);
 using HGDIOBJ = void*;
 using COLORREF = DWORD;
@@ -64,6 +65,26 @@ struct RGNDATA {
   char Buffer[1];
 };
 using LPRGNDATA = RGNDATA*;
+
+inline constexpr DWORD BI_RGB = 0;
+inline constexpr DWORD BI_BITFIELDS = 3;
+inline constexpr UINT DIB_RGB_COLORS = 0;
+
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth, biHeight;
+  WORD biPlanes, biBitCount;
+  DWORD biCompression, biSizeImage;
+  LONG biXPelsPerMeter, biYPelsPerMeter;
+  DWORD biClrUsed, biClrImportant;
+};
+struct RGBQUAD {
+  BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
 
 inline constexpr WORD DM_SPECVERSION = 0x401;
 inline constexpr DWORD DM_POSITION = 0x20;
@@ -200,6 +221,10 @@ BOOL DeleteObject(HGDIOBJ object);
 
 // Answers what the display driver answers, or -1 when the escape does not reach it.
 int ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output);
+
+// Bitmaps have no pixels here: they can only be asked for their format, with null bits.
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT firstLine, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 // SYSRGN is the DC's visible region, in screen coordinates. Answers 1, or -1 on failure.

@@ -13,7 +13,7 @@ void CoreInstallProcs(GlContext& ctx);
 // planes. Answers false when memory runs out.
 [[nodiscard]] bool CoreInitState(GlContext& ctx);
 
-// At the first make-current, once there are a drawable and the layer's limits: point range, viewport, scissor box and
+// Once there are a drawable and the layer's limits: point range, viewport, scissor box and
 // raster position.
 void CoreCompleteState(GlContext& ctx);
 

@@ -106,7 +106,6 @@ void DestroyThreadRecord(ThreadLockRecord* record) {
     process.record.recursionCount = 0;
     FreeLock();
   }
-  if (record->windowHook != nullptr) UnhookWindowsHookEx(record->windowHook);
   if (record->ownerId != 0) KifUnregisterThread(record->ownerId);
   IcdDelete(record);
 }

@@ -8,7 +8,6 @@
 namespace zrv::gl {
 
 struct ThreadLockRecord {
-  HHOOK windowHook;  // The front end's; removed when the record goes.
   uint32_t ownerId;  // 0 until zrvdisp has given one.
   ThreadLockRecord* next;
 };

@@ -10,6 +10,7 @@
 #include "common/gl_escape.h"
 #include "opengl/frontend/allocation.h"
 #include "opengl/frontend/drawable_layer.h"
+#include "opengl/frontend/drawable_services.h"
 #include "opengl/frontend/surface_description.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
@@ -124,6 +125,7 @@ struct DrawableSettings {
   bool waitForRetrace = true;
   bool earlySwap = false;
   bool backToFront = false;
+  bool fastImmediatePath = true;
   bool compression = true;     // Ask for fast-clear, compressed-depth and hierarchical-depth areas.
   uint32_t retryInterval = 1;  // Milliseconds between attempts to get a command buffer.
 };
@@ -156,11 +158,12 @@ struct Drawable {
 
   // The front end's.
   Drawable* next = nullptr;
-  Drawable* previous = nullptr;
   int32_t refCount = 0;
   ContextHandleRecord* contexts = nullptr;  // Those bound to it, linked by nextOnDrawable.
   HDC dc = nullptr;
   HWND window = nullptr;
+  bool windowDestroyed = false;
+  DesktopShape desktop;  // That the buffers were set up for.
   DrawableFormat format;
   DrawableSettings settings;
   // Around every submission that the driver answers with KIF_STATUS_PRIMARY_BUSY. Either may be null.
@@ -229,6 +232,7 @@ struct Drawable {
 
   // Swaps.
   int32_t swapInterval = 0;
+  std::array<Timestamp, 2> swapsInFlight{};  // The last submissions of the latest swaps.
   PageFlipState flip;
   bool fastSwapCapable = false;
   HANDLE fastSwapMutex = nullptr;
@@ -244,5 +248,19 @@ struct Drawable {
   bool cubeMap = false;
   int currentFace = 0;
 };
+
+// Visits the buffers of the current set that the pixel format has.
+template <typename Visitor>
+void ForEachBuffer(Drawable& drawable, Visitor visit) {
+  for (DrawableBuffer* buffer :
+       {&drawable.windowBuffer, &drawable.secondWindowBuffer, drawable.frontLeft, drawable.backLeft,
+        drawable.frontRight, drawable.backRight, drawable.accum, drawable.depth, drawable.stencil, &drawable.resolve,
+        &drawable.overlayFront, &drawable.overlayBack}) {
+    if (buffer->Exists()) visit(*buffer);
+  }
+  for (DrawableBuffer& buffer : std::span(drawable.aux, drawable.format.auxBuffers)) {
+    if (buffer.Exists()) visit(buffer);
+  }
+}
 
 }  // namespace zrv::gl

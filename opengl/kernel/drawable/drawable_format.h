@@ -34,6 +34,8 @@ struct DrawableFormat {
   uint8_t layerPlanes = 0;  // Overlays in the low four bits, underlays in the high.
   int32_t samples = 0;
   bool floatColor = false;
+
+  friend bool operator==(const DrawableFormat&, const DrawableFormat&) = default;
 };
 
 }  // namespace zrv::gl

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace zrv::gl {
+namespace zrv {
 
 template <size_t kCapacity>
 class FixedText {
@@ -30,4 +30,4 @@ class FixedText {
   size_t size_ = 0;
 };
 
-}  // namespace zrv::gl
+}  // namespace zrv

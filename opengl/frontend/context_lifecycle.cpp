@@ -1,0 +1,132 @@
+#include "opengl/frontend/context_lifecycle.h"
+
+#include "common/numeric.h"
+#include "opengl/core/state/lifecycle.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/transform/viewport.h"
+#include "opengl/frontend/context_procs.h"
+#include "opengl/frontend/context_strings.h"
+#include "opengl/frontend/dispatch.h"
+#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/hardware_layers.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/pbuffer.h"
+#include "opengl/kernel/drawable/wgl_extensions.h"
+
+namespace zrv::gl {
+namespace {
+
+// The generic procedures, which the layer may then replace.
+void InstallGenericProcs(GlContext& ctx) {
+  IcdInstallProcessorOnlyProcs(ctx);
+  IcdInstallContextProcs(ctx);
+  CoreInstallProcs(ctx);
+}
+
+// The layer's limits are known by now.
+bool InitGenericState(GlContext& ctx) {
+  if (!CoreInitState(ctx)) return false;
+  CoreCompleteState(ctx);
+  return true;
+}
+
+// In the reverse order. Each call must cope with state whose set-up failed or never ran.
+void FreeGenericState(GlContext& ctx) { CoreFreeState(ctx); }
+
+void ShareGenericState(GlContext& ctx, GlContext& source) {
+  if (ctx.device.IsOpen()) KifShareVideoMemory(ctx, source);
+}
+
+void CloseKernelInterface(GlContext& ctx) {
+  KifFreeStreamChunks(ctx);
+  KifCloseSharedMemory(ctx);
+  KifCloseContextDevice(ctx);
+}
+
+constexpr size_t kLayerStateAlignment = 64;
+
+GlContext* AllocateContext(size_t layerStateSize) {
+  static_assert(alignof(GlContext) <= kAllocationAlignment);
+  void* block = IcdAlloc(sizeof(GlContext) + kLayerStateAlignment + layerStateSize);
+  if (!block) return nullptr;
+  GlContext* ctx = std::construct_at(static_cast<GlContext*>(block));
+  ctx->layerState = reinterpret_cast<void*>(AlignUp(reinterpret_cast<uintptr_t>(ctx + 1), kLayerStateAlignment));
+  return ctx;
+}
+
+}  // namespace
+
+OwnedContext IcdConstructContext(const ContextDescription& description) {
+  const HardwareLayer* layer = description.layer;
+  OwnedContext owned(AllocateContext(layer ? layer->GetContextSize() : 0));
+  if (!owned) return nullptr;
+
+  GlContext& ctx = *owned;
+  ctx.handle.context = &ctx;
+  ctx.format = description.format;
+  ctx.settings = description.settings;
+  ctx.generation = description.generation;
+  ctx.IndexAsColor = description.plane;
+  ctx.CpuFeatures = IcdDetectCpuFeatures();
+  if (!layer) ctx.settings.FastTclEnabled = false;
+
+  ctx.immediate = ImmediateDispatchTable();
+  ctx.immediate.dispatchChangeWord = kDispatchReinstall;
+  ctx.dispatch = &ctx.immediate;
+  InstallGenericProcs(ctx);
+
+  if (layer) {
+    ctx.layerTextureDataSize = layer->GetTextureDataSize();
+    if (!layer->AttachContext(ctx)) return nullptr;
+  }
+  return owned;
+}
+
+bool IcdInitContextState(GlContext& ctx) {
+  ctx.limits.MaxWindowCoordinate = ctx.drawable->layer.coordinateLimit;
+  CallIfSet(ctx.layer.InitContext, ctx);
+  if (!InitGenericState(ctx)) return false;
+
+  ctx.layer.GetRendererString(ctx);
+  CallIfSet(ctx.layer.QueryCapabilities, ctx);
+  IcdBuildExtensionString(ctx);
+  KifBuildWglExtensionString(ctx);
+  return true;
+}
+
+void IcdEnterDrawable(GlContext& ctx) {
+  if (!std::exchange(ctx.everCurrent, true)) CoreFitToDrawable(ctx);
+  IcdBindDrawableBuffers(ctx);
+  CoreReapplyDepthRange(ctx);
+  ctx.procs.ApplyViewport(ctx);
+  IcdInvalidateAllState(ctx);
+}
+
+void IcdShareContextObjects(GlContext& ctx, GlContext& source) {
+  const BorrowedContext borrowed(ctx);
+  ctx.SharesObjects = source.SharesObjects = true;
+  ShareGenericState(ctx, source);
+}
+
+void IcdRecoverContextMemory(GlContext& ctx) { KifEvictContextVideoMemory(ctx); }
+
+void IcdInvalidateAllState(GlContext& ctx) { CoreMarkAllDirty(ctx); }
+
+void IcdDestroyContext(GlContext* ctx) {
+  if (!ctx) return;
+  {
+    const BorrowedContext borrowed(*ctx);
+    ctx->beingDestroyed = true;
+    const bool hasDevice = ctx->device.IsOpen();
+    if (hasDevice) KifReleaseContextPbufferImages(*ctx);
+    CallIfSet(ctx->layer.FreeOcclusionTest, *ctx);
+    CallIfSet(ctx->layer.DiscardCaches, *ctx);
+    IcdFreeBufferRecords(*ctx);
+    FreeGenericState(*ctx);
+    CallIfSet(ctx->layer.DestroyContext, *ctx);
+    if (hasDevice) CloseKernelInterface(*ctx);
+  }
+  IcdDelete(ctx);
+}
+
+}  // namespace zrv::gl

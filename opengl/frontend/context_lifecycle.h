@@ -1,0 +1,46 @@
+// The life of a context's state. Every package that keeps state in a context has its calls in context_lifecycle.cpp.
+#pragma once
+
+#include <memory>
+
+#include "opengl/frontend/context.h"
+
+namespace zrv::gl {
+
+struct HardwareLayer;
+
+struct ContextDescription {
+  DrawableFormat format;
+  ContextSettings settings;
+  int generation = 1;
+  int plane = 0;
+  const HardwareLayer* layer = nullptr;
+};
+
+// Releases whatever the context has come to own, however far its set-up got. It is current nowhere.
+void IcdDestroyContext(GlContext* ctx);
+
+struct ContextDeleter {
+  void operator()(GlContext* ctx) const { IcdDestroyContext(ctx); }
+};
+using OwnedContext = std::unique_ptr<GlContext, ContextDeleter>;
+
+// The record, with its dispatch table and generic procedures and with the layer attached. Null without memory.
+OwnedContext IcdConstructContext(const ContextDescription& description);
+
+// Sets up the layer and all GL state. The context is the thread's current one and has a drawable; with a layer it also
+// has its device and a command buffer.
+[[nodiscard]] bool IcdInitContextState(GlContext& ctx);
+
+// Adapts an initialised context to the drawable that it has just been given.
+void IcdEnterDrawable(GlContext& ctx);
+
+// `ctx` gives up its own objects and uses those of `source` from now on.
+void IcdShareContextObjects(GlContext& ctx, GlContext& source);
+
+// After a display change has taken video memory away. The hardware lock is held.
+void IcdRecoverContextMemory(GlContext& ctx);
+
+void IcdInvalidateAllState(GlContext& ctx);
+
+}  // namespace zrv::gl

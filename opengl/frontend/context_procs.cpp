@@ -1,0 +1,156 @@
+#include "opengl/frontend/context_procs.h"
+
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/transform/viewport.h"
+#include "opengl/frontend/context.h"
+#include "opengl/frontend/drawable_services.h"
+#include "opengl/kernel/device/copy_memory.h"
+#include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/drawable.h"
+
+namespace zrv::gl {
+namespace {
+
+void SubmitCommands(GlContext& ctx) {
+  if (ctx.commands.CommandBufferAcquired) KifFlushCommandBuffer(ctx);
+}
+
+void FlushContext(GlContext& ctx) {
+  SubmitCommands(ctx);
+  if (ctx.drawable) IcdPresentFrontBuffer(*ctx.drawable);
+}
+
+void FlushForCpuAccess(GlContext& ctx) {
+  if (!ctx.commands.CommandBufferAcquired) return;
+  CallIfSet(ctx.layer.FlushRenderCaches, ctx);
+  KifFlushCommandBuffer(ctx);
+  IcdWaitForIdle(ctx);
+}
+
+void FinishContext(GlContext& ctx) {
+  FlushForCpuAccess(ctx);
+  if (ctx.drawable) IcdPresentFrontBuffer(*ctx.drawable);
+}
+
+void UpdateViewport(GlContext& ctx) {
+  CoreUpdateViewport(ctx);
+  ctx.procs.UpdateWindowClip(ctx);
+
+  const Bounds<int32_t>& viewport = ctx.mapping.WindowViewportBounds;
+  const Bounds<int32_t>& clip = ctx.mapping.WindowScissorBounds;
+  const bool inside = viewport.left >= clip.left && viewport.right <= clip.right && viewport.top >= clip.top &&
+                      viewport.bottom <= clip.bottom;
+  if (std::exchange(ctx.mapping.viewportInsideClip, inside) != inside) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+}
+
+// Applications answer a resize with glViewport, which makes it the moment to look at the window.
+bool ApplyViewport(GlContext& ctx) {
+  if (!ctx.drawable) return false;
+  IcdFollowDrawable(ctx);
+  UpdateViewport(ctx);
+  return ctx.drawable->width > 0;
+}
+
+void CatchUpWithWindow(GlContext& ctx) {
+  Drawable& drawable = *ctx.drawable;
+  IcdUpdateDrawableGeometry(drawable);
+  if (drawable.resized) {
+    // What has been written so far is meant for the old buffers.
+    SubmitCommands(ctx);
+    IcdWaitForIdle(ctx);
+  }
+  IcdHandleWindowChange(drawable);
+}
+
+template <typename Visitor>
+void ForEachBufferRecord(SwBufferSet& set, Visitor visit) {
+  for (SwBufferRecord* record : std::initializer_list<SwBufferRecord*>{
+           &set.frontLeft, &set.frontRight, &set.backLeft, &set.backRight, &set.depth, &set.stencil, &set.accum}) {
+    visit(*record);
+  }
+  for (SwBufferRecord& record : set.aux) visit(record);
+}
+
+void Attach(GlContext& ctx, SwBufferRecord& record, DrawableBuffer& buffer) {
+  record.context = &ctx;
+  record.buffer = &buffer;
+  CallIfSet(record.attach, record, buffer, ctx);
+}
+
+void AttachBuffers(GlContext& ctx, Drawable& drawable) {
+  const DrawableFormat& format = ctx.format;
+  SwBufferSet& set = ctx.buffers;
+  const bool overlay = ctx.IndexAsColor > 0;
+  Attach(ctx, set.frontLeft, overlay ? drawable.overlayFront : *drawable.frontLeft);
+  if (format.doubleBuffered) Attach(ctx, set.backLeft, overlay ? drawable.overlayBack : *drawable.backLeft);
+  if (format.stereo) Attach(ctx, set.frontRight, *drawable.frontRight);
+  if (format.stereo && format.doubleBuffered) Attach(ctx, set.backRight, *drawable.backRight);
+  if (format.hasAccum) Attach(ctx, set.accum, *drawable.accum);
+  if (format.hasDepth) Attach(ctx, set.depth, *drawable.depth);
+  if (format.hasStencil) Attach(ctx, set.stencil, *drawable.stencil);
+  for (int i = 0; i < format.auxBuffers; ++i) Attach(ctx, set.aux[i], drawable.aux[i]);
+}
+
+}  // namespace
+
+void IcdInstallContextProcs(GlContext& ctx) {
+  ctx.procs.FlushContext = FlushContext;
+  ctx.procs.FinishContext = FinishContext;
+  ctx.procs.FlushForCpuAccess = FlushForCpuAccess;
+  ctx.procs.CopyMemoryBlock = [](void* to, const void* from, size_t bytes) { KifCopyMemoryBlock(to, from, bytes); };
+  ctx.procs.ApplyViewport = ctx.procs.ApplyScissorViewport = ApplyViewport;
+}
+
+void IcdWaitForIdle(GlContext& ctx) {
+  if (ctx.device.IsOpen()) KifWaitForLastSubmission(ctx);
+}
+
+void IcdFollowDrawable(GlContext& ctx) {
+  Drawable& drawable = *ctx.drawable;
+  if (!drawable.device.IsOpen()) return;
+  const HardwareLock lock;
+  if (!lock) return;
+
+  IcdHandleDisplayChange(drawable);
+  CatchUpWithWindow(ctx);
+  if (IcdRevalidateDrawableBuffers(drawable)) IcdRecoverDrawable(drawable);
+  if (ctx.handle.pendingChanges.exchange(0) != 0) IcdApplyResize(ctx);
+}
+
+void IcdApplyResize(GlContext& ctx) {
+  IcdBindDrawableBuffers(ctx);
+  UpdateViewport(ctx);
+  CoreMarkDirty(ctx, DirtyBitA::kTransform, DirtyBitB::kScissor, DirtyBitB::kMultisample);
+}
+
+void IcdApplyMove(GlContext& ctx) {
+  // The buffers must not change size under a primitive that is half drawn.
+  if (ctx.validation.BeginMode == BeginState::kInsidePrimitive) {
+    ctx.handle.pendingChanges |= kDrawableMoved;
+    return;
+  }
+  CatchUpWithWindow(ctx);
+  ctx.handle.pendingChanges = 0;
+  IcdApplyResize(ctx);
+}
+
+void IcdBindDrawableBuffers(GlContext& ctx) {
+  AttachBuffers(ctx, *ctx.drawable);
+  CallIfSet(ctx.procs.SelectDrawBuffers, ctx);
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral, DirtyBitA::kDrawBuffer, DirtyBitB::kRenderTarget, DirtyBitB::kDepth);
+}
+
+void IcdUnbindDrawableBuffers(GlContext& ctx) {
+  ForEachBufferRecord(ctx.buffers, [](SwBufferRecord& record) {
+    if (record.buffer) CallIfSet(record.detach, record);
+    record.context = nullptr;
+    record.buffer = nullptr;
+  });
+  ctx.drawable = ctx.readDrawable = nullptr;
+}
+
+void IcdFreeBufferRecords(GlContext& ctx) {
+  ForEachBufferRecord(ctx.buffers, [&](SwBufferRecord& record) { CallIfSet(record.release, record, ctx); });
+}
+
+}  // namespace zrv::gl

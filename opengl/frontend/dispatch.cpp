@@ -1,0 +1,75 @@
+#include "opengl/frontend/dispatch.h"
+
+#include <gldrv.h>
+
+#include "opengl/core/state/lifecycle.h"
+#include "opengl/frontend/context.h"
+#include "opengl/frontend/entries.h"
+#include "opengl/kernel/drawable/wgl_extensions.h"
+#include "opengl/kernel/drawable/wgl_pixel_format.h"
+
+namespace zrv::gl {
+namespace {
+
+static_assert(offsetof(DispatchTable, glNewList) == offsetof(GLCLTPROCTABLE, glDispatchTable));
+static_assert(offsetof(DispatchTable, glArrayElementEXT) == sizeof(GLCLTPROCTABLE));
+static_assert(offsetof(DispatchTable, dispatchChangeWord) ==
+              offsetof(DispatchTable, glNewList) + kDispatchSlotCount * sizeof(PROC));
+
+template <typename Result, typename... Parameters>
+Result IgnoreCommand(Parameters...) {
+  return Result();
+}
+
+// The commands that work with or without a context.
+void InstallContextFreeEntries(DispatchTable& table) {
+  IcdInstallMakeCurrentEntries(table);
+  KifInstallWglExtensionEntries(table);
+  KifInstallPixelFormatEntries(table);
+}
+
+// Every package that implements commands has one call here.
+void InstallContextEntries(DispatchTable& table) {
+  IcdInstallEntries(table);
+  CoreInstallStateEntries(table);
+  CoreInstallTransformEntries(table);
+}
+
+DispatchTable BuildImmediateTable() {
+  DispatchTable table;
+#define ZRV_COMMAND(result, name, parameters, arguments) table.name = IcdUnsupportedCommand;
+#define ZRV_PRIVATE(result, name, parameters, arguments) table.name = IgnoreCommand;
+#include "opengl/frontend/commands.inc"
+  InstallContextFreeEntries(table);
+  InstallContextEntries(table);
+  table.plainBeginEntry = table.glBegin;
+  return table;
+}
+
+DispatchTable BuildNoContextTable() {
+  DispatchTable table;
+#define ZRV_COMMAND(result, name, parameters, arguments) table.name = IgnoreCommand;
+#include "opengl/frontend/commands.inc"
+  InstallContextFreeEntries(table);
+  return table;
+}
+
+}  // namespace
+
+const DispatchTable& ImmediateDispatchTable() {
+  static const DispatchTable table = BuildImmediateTable();
+  return table;
+}
+
+const DispatchTable& NoContextDispatchTable() {
+  static const DispatchTable table = BuildNoContextTable();
+  return table;
+}
+
+void IcdSetDispatchTable(GlContext& ctx, DispatchTable& table) {
+  // The system library jumps through the table in place, so it need not hear of the same one twice.
+  if (std::exchange(ctx.dispatch, &table) == &table) return;
+  if (ctx.handle.setTable) ctx.handle.setTable(reinterpret_cast<PGLCLTPROCTABLE>(&table));
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,115 @@
+// Bringing a drawable back after the display has changed under it.
+#include "opengl/core/state/state_change.h"
+#include "opengl/frontend/context_lifecycle.h"
+#include "opengl/frontend/drawable_services.h"
+#include "opengl/kernel/device/monitors.h"
+#include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/fast_swap.h"
+#include "opengl/kernel/drawable/page_flip.h"
+#include "opengl/kernel/drawable/screen.h"
+
+namespace zrv::gl {
+namespace {
+
+template <typename Visitor>
+void ForEachContext(Drawable& drawable, Visitor visit) {
+  for (ContextHandleRecord* handle = drawable.contexts; handle; handle = handle->nextOnDrawable)
+    visit(*handle->context);
+}
+
+// The contexts of other threads catch up when they next look at the drawable.
+void TellContexts(Drawable& drawable) {
+  IcdMarkContexts(drawable, kDrawableResized);
+  GlContext* ctx = CurrentContextOrNull();
+  if (!ctx || ctx->drawable != &drawable || !ctx->everCurrent) return;
+  IcdApplyResize(*ctx);
+  CoreMarkDirty(*ctx, DirtyBitB::kTextureResidency, DirtyBitA::kTexture);
+}
+
+void RebuildBuffers(Drawable& drawable) {
+  KifFreeDrawableBuffers(drawable);
+  if (drawable.hasOverlay) {
+    OverlaySet().desktopChanged = true;
+    KifFollowDesktopWithOverlay(drawable);
+  }
+  if (drawable.desktop.monitors > 1) drawable.frontEmulation = true;
+  KifInstallDrawableProcs(drawable);
+  IcdCheckSingleMonitor(drawable);
+  IcdUpdateDrawableGeometry(drawable);
+  drawable.resized = true;
+  IcdResizeDrawable(drawable);
+}
+
+}  // namespace
+
+DesktopShape IcdQueryDesktopShape() {
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+  return {.width = KifGetSystemMetrics(SM_CXVIRTUALSCREEN),
+          .height = KifGetSystemMetrics(SM_CYVIRTUALSCREEN),
+          .bitsPerPixel = static_cast<int32_t>(mode.dmBitsPerPel),
+          .monitors = KifGetSystemMetrics(SM_CMONITORS)};
+}
+
+bool IcdRevalidateDrawableBuffers(Drawable& drawable) {
+  bool lost = false;
+  ForEachBuffer(drawable, [&](DrawableBuffer& buffer) {
+    if (buffer.HasMemory() && buffer.CheckLost(buffer, drawable)) lost = true;
+  });
+  return lost;
+}
+
+void IcdRecoverDrawable(Drawable& drawable) {
+  const HardwareLock lock;
+  if (!lock) return;
+  // The kernel refuses a submission for a window that has merely moved, too; textures survive that.
+  if (IcdRevalidateDrawableBuffers(drawable)) {
+    ForEachContext(drawable, IcdRecoverContextMemory);
+    KifRefreshBufferSurfaces(drawable);
+  }
+  IcdHandleWindowChange(drawable);
+  TellContexts(drawable);
+}
+
+bool IcdHandleDisplayChange(Drawable& drawable) {
+  const HardwareLock lock;
+  if (!lock || drawable.resizeInProgress) return false;
+  const DesktopShape desktop = IcdQueryDesktopShape();
+  if (std::exchange(drawable.desktop, desktop) == desktop) return false;
+
+  KifRecreateDisplayDcs(drawable.device);
+  ForEachContext(drawable, [](GlContext& ctx) {
+    KifRecreateDisplayDcs(ctx.device);
+    IcdRecoverContextMemory(ctx);
+  });
+  std::ignore = KifQueryAdapterInfo(drawable.dc, drawable.adapter);
+  KifQueryFastSwap();
+  KifUnflipPrimary(drawable);
+  if (drawable.IsPbuffer()) {
+    KifRefreshBufferSurfaces(drawable);
+  } else {
+    RebuildBuffers(drawable);
+  }
+  TellContexts(drawable);
+  return true;
+}
+
+void IcdEvictContextsVideoMemory(Drawable& drawable) {
+  ForEachContext(drawable, [](GlContext& ctx) { KifEvictContextVideoMemory(ctx); });
+}
+
+void IcdWaitForDrawable(Drawable& drawable) {
+  ForEachContext(drawable, IcdWaitForIdle);
+  const Timestamp lastSwap = std::ranges::max(drawable.swapsInFlight);
+  if (lastSwap != 0) KifWaitUntilPassed(drawable.device, lastSwap);
+}
+
+bool IcdReadRegisterByEscape(Drawable& drawable, uint32_t index, uint32_t& value) {
+  const std::optional<uint32_t> read = KifReadRegisters(drawable.dc, /*primary=*/true, index);
+  value = read.value_or(0);
+  return read.has_value();
+}
+
+}  // namespace zrv::gl

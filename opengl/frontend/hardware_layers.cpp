@@ -1,0 +1,49 @@
+#include "opengl/frontend/hardware_layers.h"
+
+#include "opengl/frontend/context.h"
+#include "opengl/frontend/context_strings.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
+
+namespace zrv::gl {
+namespace {
+
+struct LayerRow {
+  int generation;
+  HardwareLayer layer;
+};
+
+constexpr std::array<LayerRow, 0> kLayers{};
+
+std::byte* LinearPixelAddress(GlContext&, const DrawableBuffer& buffer, int x, int y) {
+  return buffer.address + ptrdiff_t{y - kWindowOrigin} * buffer.pitchBytes + (x - kWindowOrigin) * buffer.bytesPerPixel;
+}
+
+void NameSoftwareRenderer(GlContext& ctx) {
+  ctx.rendererString.Clear();
+  ctx.rendererString.Append("Tessel Software");
+  IcdAppendProcessorSuffix(ctx);
+}
+
+}  // namespace
+
+const HardwareLayer* IcdFindLayer(int generation) {
+  const auto row = std::ranges::find(kLayers, generation, &LayerRow::generation);
+  return row == kLayers.end() ? nullptr : &row->layer;
+}
+
+void IcdInstallProcessorOnlyProcs(GlContext& ctx) {
+  LayerProcSlots& slots = ctx.layer;
+  slots.GetRendererString = NameSoftwareRenderer;
+  slots.ChooseRasterPath = [](GlContext& self) { self.path.SoftwareRasterPath = true; };
+  slots.ValidateBoundTextures = [](GlContext&) { return true; };
+  slots.SelectPrimitivePaths = CoreEmptyProc;
+  slots.SyncCurrentAttributes = CoreEmptyProc;
+  slots.GetOcclusionTestResult = CoreEmptyProc;
+  slots.ResetPatchList = CoreEmptyProc;
+  slots.ApplyPatchList = CoreEmptyProc;
+  slots.UpdateDrawSurface = CoreEmptyProc;
+  slots.GetPixelAddress = slots.GetReadPixelAddress = LinearPixelAddress;
+  slots.GetDepthAddress = slots.GetStencilAddress = LinearPixelAddress;
+}
+
+}  // namespace zrv::gl

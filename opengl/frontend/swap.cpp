@@ -1,0 +1,132 @@
+// Buffer swaps, and the presentation of an offscreen front buffer.
+#include <gldrv.h>
+
+#include "opengl/core/state/state_change.h"
+#include "opengl/frontend/context.h"
+#include "opengl/frontend/drawable_services.h"
+#include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/fast_swap.h"
+#include "opengl/kernel/drawable/page_flip.h"
+#include "opengl/kernel/drawable/present.h"
+
+namespace zrv::gl {
+namespace {
+
+GlContext* CurrentContextOn(const Drawable& drawable) {
+  GlContext* ctx = CurrentContextOrNull();
+  return ctx && ctx->drawable == &drawable ? ctx : nullptr;
+}
+
+// An application that draws faster than the engine would otherwise run many frames ahead of what its user sees.
+Timestamp& TakeSwapSlot(Drawable& drawable) {
+  Timestamp& oldest = *std::ranges::min_element(drawable.swapsInFlight);
+  if (oldest != 0) KifWaitUntilPassed(drawable.device, std::exchange(oldest, 0));
+  return oldest;
+}
+
+void ShowBackBuffer(Drawable& drawable) {
+  if (drawable.supersample.Active() && !drawable.swappingOverlay) {
+    IcdCopyBufferRect(drawable, *drawable.backLeft, nullptr, ResolveDirection::kIntoResolveBuffer);
+  }
+  Timestamp& submitted = TakeSwapSlot(drawable);
+  if (drawable.flip.flippable && !drawable.swappingOverlay) {
+    KifFlipBuffers(drawable, &submitted);
+    IcdMarkContexts(drawable, kDrawableBuffersChanged);
+    if (drawable.offscreenFrontAllocated) drawable.frontSync |= kFrontNeedsBack;
+  } else {
+    drawable.procs.Swap(drawable, &submitted);
+  }
+  KifReleaseOnDemandBackBuffer(drawable);
+}
+
+// Submits the frame as glFinish does when it knows that a swap follows. Answers whether that has swapped already.
+bool FinishFrame(GlContext& ctx) {
+  ctx.frame.insideSwap = true;
+  ctx.immediate.glFinish();
+  ctx.frame.insideSwap = false;
+  return std::exchange(ctx.frame.EarlySwapFlag, false) && ctx.drawable->settings.earlySwap;
+}
+
+bool SwapMainPlane(Drawable& drawable) {
+  GlContext* ctx = CurrentContextOn(drawable);
+  return (ctx && FinishFrame(*ctx)) || IcdSwapDrawable(drawable);
+}
+
+bool SwapOverlayPlane(Drawable& drawable) {
+  if (GlContext* ctx = CurrentContextOn(drawable)) ctx->procs.FlushContext(*ctx);
+  drawable.swappingOverlay = true;
+  const bool swapped = IcdSwapDrawable(drawable);
+  drawable.swappingOverlay = false;
+  return swapped;
+}
+
+}  // namespace
+
+bool IcdSwapDrawable(Drawable& drawable) {
+  const HardwareLock lock;
+  if (!lock) return false;
+  KifApplyPendingFastSwap();
+
+  // A frame that was drawn for another size or display mode is not shown; that is no failure.
+  const bool rebuilt = IcdHandleDisplayChange(drawable);
+  IcdUpdateDrawableGeometry(drawable);
+  const bool stale = rebuilt || drawable.resized;
+  IcdHandleWindowChange(drawable);
+  if (drawable.width == 0) return false;
+
+  const bool hasBackBuffer = drawable.format.doubleBuffered && !drawable.settings.backToFront;
+  if (hasBackBuffer && !stale && !drawable.windowDestroyed) ShowBackBuffer(drawable);
+
+  if (GlContext* ctx = CurrentContextOn(drawable)) {
+    if (ctx->handle.pendingChanges.exchange(0) != 0) IcdApplyResize(*ctx);
+    CoreMarkDirty(*ctx, DirtyBitB::kSwap, DirtyBitB::kRenderTarget);
+  }
+  return true;
+}
+
+void IcdSwapAllDrawables() {
+  const HardwareLock lock;
+  if (!lock) return;
+  for (Drawable* drawable = IcdFirstDrawable(); drawable; drawable = drawable->next) {
+    if (!drawable->IsPbuffer()) IcdSwapDrawable(*drawable);
+  }
+}
+
+void IcdSyncFrontBuffer(Drawable& drawable) {
+  const HardwareLock lock(drawable.EmulatesWindowFront());
+  if (!lock || !drawable.EmulatesWindowFront()) return;
+  const uint32_t needs = std::exchange(drawable.frontSync, drawable.frontSync & ~(kFrontNeedsBack | kFrontNeedsWindow));
+  if (needs & kFrontNeedsWindow) drawable.procs.CopyWindowToFront(drawable);
+  if (needs & kFrontNeedsBack) KifSyncFrontFromBack(drawable);
+  drawable.frontSync |= kFrontDrawn;
+}
+
+void IcdPresentFrontBuffer(Drawable& drawable) {
+  if (!drawable.EmulatesWindowFront()) return;
+  const HardwareLock lock;
+  if (!lock || (drawable.frontSync & (kFrontDrawn | kFrontSyncSuspended)) != kFrontDrawn) return;
+  drawable.frontSync |= kFrontSyncSuspended;
+  if (drawable.offscreenFrontAllocated && !drawable.windowDestroyed) drawable.procs.PresentFront(drawable);
+  drawable.frontSync &= ~(kFrontDrawn | kFrontSyncSuspended);
+}
+
+extern "C" BOOL DrvSwapLayerBuffers(HDC dc, UINT planes) {
+  const HardwareLock lock;
+  if (!lock) return FALSE;
+  Drawable* drawable = IcdFindDrawable(dc);
+  if (!drawable) {
+    IcdSetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (planes & ~(WGL_SWAP_MAIN_PLANE | (drawable->hasOverlay ? WGL_SWAP_OVERLAY1 : 0))) {
+    IcdSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if ((planes & WGL_SWAP_MAIN_PLANE) && !SwapMainPlane(*drawable)) return FALSE;
+  return !(planes & WGL_SWAP_OVERLAY1) || SwapOverlayPlane(*drawable);
+}
+
+extern "C" BOOL DrvSwapBuffers(HDC dc) { return DrvSwapLayerBuffers(dc, WGL_SWAP_MAIN_PLANE); }
+
+}  // namespace zrv::gl
