@@ -5,6 +5,7 @@
 #include "opengl/core/state/lifecycle.h"
 #include "opengl/frontend/context.h"
 #include "opengl/frontend/entries.h"
+#include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
 
@@ -26,11 +27,13 @@ void InstallContextFreeEntries(DispatchTable& table) {
   IcdInstallMakeCurrentEntries(table);
   KifInstallWglExtensionEntries(table);
   KifInstallPixelFormatEntries(table);
+  KifInstallPbufferEntries(table);
 }
 
 // Every package that implements commands has one call here.
 void InstallContextEntries(DispatchTable& table) {
   IcdInstallEntries(table);
+  KifInstallRenderTextureEntries(table);
   CoreInstallStateEntries(table);
   CoreInstallTransformEntries(table);
 }

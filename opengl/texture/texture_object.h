@@ -138,6 +138,9 @@ struct TextureObject : NamedObject, TextureParameters {
   TextureLevel** levels = nullptr;  // of the current face
   std::array<TextureLevel**, kTextureFaceSlots> faceLevels{};
 
+  // Defines a level of the current face, and answers whether it has storage now.
+  bool (*imageStoreProc)(GlContext&, TextureObject&, int level, GLenum internalFormat, int width, int height, int depth,
+                         int border, int dimensions) = nullptr;
   TextureProc deleteProc = nullptr;
   uint32_t (*prepareProc)(GlContext&, TextureObject&) = nullptr;  // readies it for drawing; answers a TEXMEM_* state
   TextureProc levelRangeProc = nullptr;                           // after a change of the base or maximum level

@@ -237,9 +237,9 @@ uint32_t RefreshBitOf(Drawable& drawable, const DrawableBuffer& buffer) {
 
 void ReplaceLostBlock(DrawableBuffer& buffer, Drawable& drawable) {
   // A pbuffer's descriptors have the size of its current level.
-  const SIZE size = drawable.IsPbuffer() ? SIZE{drawable.pbuffer->width, drawable.pbuffer->height}
-                    : buffer.isPrivate   ? SIZE{buffer.width, buffer.height}
-                                         : SIZE{drawable.width, drawable.height};
+  const SIZE size = drawable.pbuffer != nullptr ? SIZE{drawable.pbuffer->width, drawable.pbuffer->height}
+                    : buffer.isPrivate          ? SIZE{buffer.width, buffer.height}
+                                                : SIZE{drawable.width, drawable.height};
   const uint32_t bit = RefreshBitOf(drawable, buffer);
   buffer.Free(buffer, drawable);
   drawable.validBuffers &= ~bit;
@@ -313,9 +313,10 @@ void KifFreeDrawableBuffers(Drawable& drawable) {
     if (buffer.Exists()) buffer.Free(buffer, drawable);
   };
   for (int face = 0; face < drawable.FaceCount(); ++face) {
-    const bool borrowed = face > 0 && drawable.FacesShareBlocks();
-    ForEachBuffer(drawable.faces[face],
-                  [&](DrawableBuffer& buffer) { borrowed ? ForgetMemory(buffer) : free(buffer); });
+    DrawableBufferSet& set = drawable.faces[face];
+    free(set.accum);
+    if (face > 0 && drawable.FacesShareBlocks()) ForEachBuffer(set, ForgetMemory);
+    ForEachBuffer(set, free);
   }
   for (DrawableBuffer* buffer :
        {&drawable.windowBuffer, &drawable.resolve, &drawable.overlayFront, &drawable.overlayBack})
@@ -397,7 +398,7 @@ void KifRefreshBufferSurfaces(Drawable& drawable) {
     }
   }
   drawable.SelectFace(drawable.currentFace);
-  if (drawable.IsPbuffer()) KifLayOutPbuffer(*drawable.pbuffer);
+  if (drawable.pbuffer != nullptr) KifLayOutPbuffer(*drawable.pbuffer);
   SelectProcs(drawable);
 }
 

@@ -135,7 +135,7 @@ struct Drawable {
   Drawable(const Drawable&) = delete;
   Drawable& operator=(const Drawable&) = delete;
 
-  bool IsPbuffer() const { return pbuffer != nullptr; }
+  bool IsPbuffer() const { return isPbuffer; }
   // Whether the front buffer is off screen and has to be copied to a window.
   bool EmulatesWindowFront() const { return frontEmulation && !IsPbuffer(); }
   int FaceCount() const { return cubeMap ? kCubeFaces : 1; }
@@ -241,7 +241,8 @@ struct Drawable {
   OverlayPalette overlayPalette;
 
   // Pbuffers.
-  PbufferRecord* pbuffer = nullptr;
+  bool isPbuffer = false;
+  PbufferRecord* pbuffer = nullptr;  // Null once the application has destroyed it.
   bool pbufferReady = false;
   bool renderTexture = false;
   bool mipmapped = false;

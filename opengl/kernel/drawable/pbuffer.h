@@ -13,6 +13,7 @@
 
 namespace zrv::gl {
 
+struct DispatchTable;
 struct Drawable;
 struct GlContext;
 struct TextureObject;
@@ -22,8 +23,6 @@ struct PbufferBinding {
   GlContext* context = nullptr;
   TextureObject* texture = nullptr;             // The pbuffer's own object; null while it is not bound.
   TextureObject* applicationTexture = nullptr;  // What it stands in for.
-  bool levelsDescribed = false;
-  int buffer = 0;  // The WGL name of the buffer last bound.
 };
 
 struct PbufferRecord {
@@ -44,6 +43,10 @@ struct PbufferRecord {
   PbufferRecord* next = nullptr;
 };
 
+// The first are the commands that need no context.
+void KifInstallPbufferEntries(DispatchTable& table);
+void KifInstallRenderTextureEntries(DispatchTable& table);
+
 HPBUFFERARB KifCreatePbufferARB(HDC dc, int format, int width, int height, const int* attributes);
 HDC KifGetPbufferDCARB(HPBUFFERARB pbuffer);
 int KifReleasePbufferDCARB(HPBUFFERARB pbuffer, HDC dc);
@@ -53,6 +56,8 @@ BOOL KifSetPbufferAttribARB(HPBUFFERARB pbuffer, const int* attributes);
 BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer);
 BOOL KifReleaseTexImageARB(HPBUFFERARB pbuffer, int buffer);
 
+// A record is good for as long as the hardware lock is held.
+PbufferRecord* KifFirstPbuffer();
 PbufferRecord* KifFindPbufferByDc(HDC dc);
 PbufferRecord* KifFindPbufferByHandle(HPBUFFERARB pbuffer);
 // Drawable creation, before KifInstallDrawableProcs: sets the mode fields of a pbuffer's drawable.
@@ -60,6 +65,9 @@ void KifMarkPbufferDrawable(Drawable& drawable, PbufferRecord& record);
 // Points the descriptors of every face at the current level, after their blocks have changed.
 void KifLayOutPbuffer(PbufferRecord& record);
 bool KifSelectPbufferMipmapLevel(PbufferRecord& record, int level);
+// Submits what the calling thread has drawn into the level and face that are about to be left.
+void KifFlushPbufferDrawing(const Drawable& drawable);
+void KifReleaseAllTexImages(PbufferRecord& record);
 // Context destruction, before its textures go: releases every pbuffer image that it has bound.
 void KifReleaseContextPbufferImages(GlContext& ctx);
 void KifDestroyAllPbuffers();

@@ -1,0 +1,239 @@
+// A pbuffer's image as a texture: an object of the pbuffer's own stands in for the application's on one unit.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <optional>
+
+#include "opengl/core/state/state_change.h"
+#include "opengl/frontend/context.h"
+#include "opengl/kernel/drawable/mip_chain.h"
+#include "opengl/kernel/drawable/pbuffer.h"
+#include "opengl/texture/mipmaps.h"
+#include "opengl/texture/texture_memory.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr GLenum kHalfFloatType = 5;
+
+struct TextureFormat {
+  SurfaceFormat surface;
+  GLenum type;
+  GLenum rgb;
+  GLenum rgba;
+};
+
+constexpr std::array<TextureFormat, 7> kTextureFormats{{
+    {kSurfaceArgb1555, GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_RGB, GL_RGBA},
+    {kSurfaceRgb565, GL_UNSIGNED_SHORT_5_6_5_REV, GL_RGB, GL_RGBA},
+    {kSurfaceArgb4444, GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGB, GL_RGBA},
+    {kSurfaceArgb8888, GL_UNSIGNED_INT, GL_BGR, GL_BGRA},
+    {kSurfaceArgb16, GL_UNSIGNED_SHORT, GL_RGB16, GL_RGBA16},
+    {kSurfaceArgb16Float, kHalfFloatType, GL_RGB16F_ARB, GL_RGBA16F_ARB},
+    {kSurfaceArgb32Float, GL_FLOAT, GL_RGB32F_ARB, GL_RGBA32F_ARB},
+}};
+
+std::optional<TextureTarget> TargetOf(const PbufferRecord& record) {
+  switch (record.textureTarget) {
+    case WGL_TEXTURE_1D_ARB: return kTexture1D;
+    case WGL_TEXTURE_2D_ARB: return kTexture2D;
+    case WGL_TEXTURE_CUBE_MAP_ARB: return kTextureCubeMap;
+    default: return std::nullopt;
+  }
+}
+
+// Null unless the face has that buffer, and the engine can read it.
+const DrawableBuffer* BufferOf(const DrawableBufferSet& set, int name) {
+  const DrawableBuffer* buffer = nullptr;
+  if (name == WGL_FRONT_LEFT_ARB || name == WGL_FRONT_RIGHT_ARB) buffer = &set.frontLeft;
+  if (name == WGL_BACK_LEFT_ARB || name == WGL_BACK_RIGHT_ARB) buffer = &set.backLeft;
+  if (name >= WGL_AUX0_ARB && name - WGL_AUX0_ARB < std::ssize(set.aux)) buffer = &set.aux[name - WGL_AUX0_ARB];
+  return buffer != nullptr && buffer->inVideoMemory ? buffer : nullptr;
+}
+
+// A cube map's first level array is not a face's.
+int LevelArrayOf(const Drawable& drawable, int face) { return drawable.cubeMap ? face + 1 : 0; }
+
+bool KifDescribePbufferTextureImage(GlContext& ctx, TextureObject& texture, const PbufferRecord& record,
+                                    const DrawableBuffer& buffer) {
+  const auto format = std::ranges::find(kTextureFormats, buffer.format, &TextureFormat::surface);
+  if (format == kTextureFormats.end()) return false;
+  texture.clientType = format->type;
+  const GLenum internalFormat = record.textureFormat == WGL_TEXTURE_RGB_ARB ? format->rgb : format->rgba;
+  if (!texture.imageStoreProc(ctx, texture, 0, internalFormat, record.width, record.height, 1, 0, texture.dimensions))
+    return false;
+  if (record.drawable->mipmapped) TexGenerateMipmaps(ctx, texture, 0);
+  return true;
+}
+
+// The levels of the current face follow one another in the buffer's block. Answers how many there are.
+int PlaceLevels(GlContext& ctx, TextureObject& texture, const PbufferRecord& record, const DrawableBuffer& buffer) {
+  const int levelCount = record.drawable->mipmapped ? texture.levelCount : 1;
+  uint32_t offset = 0;
+  for (int index = 0; index < levelCount; ++index) {
+    TextureLevel& level = *texture.levels[index];
+    level.videoOffset = buffer.gpuAddress - buffer.blockOffset + offset;
+    level.videoAddress = Address32(buffer.base - buffer.blockOffset + offset).Value();
+
+    int minWidth = 1;
+    int minHeight = 1;
+    CallIfSet(ctx.layer.GetTextureLayout, ctx, texture, level, minWidth, minHeight);
+    offset += std::max(level.width, minWidth) * std::max(level.height, minHeight) * level.bitsPerTexel / 8;
+  }
+  return levelCount;
+}
+
+// The first two generations keep one face of a cube map in the registers of an ordinary texture.
+bool IsInLevelRegisters(const Drawable& drawable, int face) {
+  return !drawable.cubeMap || (drawable.generation == 1 && face == kCubeFaces - 1) ||
+         (drawable.generation == 2 && face == 0);
+}
+
+void PointAtBuffer(GlContext& ctx, TextureObject& texture, const PbufferRecord& record, const DrawableBuffer& buffer,
+                   int face) {
+  Drawable& drawable = *record.drawable;
+  CallIfSet(ctx.layer.SetTextureTiling, ctx, texture, buffer.savedTiling);
+  if (drawable.layer.LayoutTextureLevels != nullptr) {
+    if (face == 0) drawable.layer.LayoutTextureLevels(drawable, texture, buffer);
+    return;
+  }
+  const int levelCount = PlaceLevels(ctx, texture, record, buffer);
+  if (!IsInLevelRegisters(drawable, face)) {
+    CallIfSet(ctx.layer.SetCubeFaceOffset, ctx, texture, LevelArrayOf(drawable, face));
+    return;
+  }
+  for (int level = 0; level < levelCount; ++level) CallIfSet(ctx.layer.SetTextureLevelOffset, ctx, texture, level);
+}
+
+bool GiveImage(GlContext& ctx, TextureObject& texture, const PbufferRecord& record, int bufferName) {
+  const Drawable& drawable = *record.drawable;
+  for (int face = 0; face < drawable.FaceCount(); ++face) {
+    texture.levels = texture.faceLevels[LevelArrayOf(drawable, face)];
+    const DrawableBuffer* buffer = BufferOf(drawable.faces[face], bufferName);
+    if (buffer == nullptr || !KifDescribePbufferTextureImage(ctx, texture, record, *buffer)) return false;
+  }
+  if (drawable.cubeMap) {
+    const int sizeLog2 = std::countr_zero(static_cast<uint32_t>(record.width));
+    CallIfSet(ctx.layer.SetTextureSizeLog2, ctx, texture, sizeLog2, sizeLog2);
+  } else {
+    CallIfSet(ctx.layer.SetTextureFormat, ctx, texture, 0);
+  }
+  for (int face = 0; face < drawable.FaceCount(); ++face) {
+    texture.levels = texture.faceLevels[LevelArrayOf(drawable, face)];
+    PointAtBuffer(ctx, texture, record, *BufferOf(drawable.faces[face], bufferName), face);
+  }
+  return true;
+}
+
+void CopySamplingState(GlContext& ctx, TextureObject& destination, const TextureObject& source) {
+  static_cast<TextureParameters&>(destination) = source;
+  CallIfSet(ctx.layer.CopyTextureHardwareState, ctx, destination, source);
+}
+
+// The object is in no name table, so the last reference deletes it here.
+void DropSubstitute(GlContext& ctx, TextureObject& texture) {
+  if (--texture.refCount == 0) texture.deleteProc(ctx, texture);
+}
+
+TextureObject* KifReleasePbufferOfDeletedTexture(GlContext& ctx, TextureObject& texture, uint32_t unit);
+
+TextureObject* CreateSubstitute(GlContext& ctx, const PbufferRecord& record, const TextureObject& original,
+                                int bufferName) {
+  TextureObject* texture = ctx.texture.createTexture(ctx, original.name, original.targetIndex);
+  if (texture == nullptr) return nullptr;
+  if (TexCreateImageMemoryRecord(ctx, *texture)) {
+    texture->memory->inUse = TEXMEM_PBUFFER;
+    texture->unbindHook = KifReleasePbufferOfDeletedTexture;
+    CopySamplingState(ctx, *texture, original);
+    if (GiveImage(ctx, *texture, record, bufferName)) return texture;
+  }
+  DropSubstitute(ctx, *texture);
+  return nullptr;
+}
+
+// The application's object has kept the unit's reference all along.
+TextureObject* PutOriginalBack(PbufferBinding& slot, uint32_t unit) {
+  const auto [ctx, texture, original] = std::exchange(slot, {});
+  ctx->texture.boundTextures[unit][original->targetIndex] = original;
+  original->substitute = nullptr;
+  CopySamplingState(*ctx, *original, *texture);
+  texture->unbindHook = nullptr;
+  DropSubstitute(*ctx, *texture);
+  CoreMarkTextureUnitsChanged(*ctx, 1u << unit);
+  return original;
+}
+
+void KifReleaseTexImageOnUnit(PbufferRecord& record, uint32_t unit) {
+  if (record.units[unit].texture == nullptr) return;
+  VideoMemoryRecord* memory = PutOriginalBack(record.units[unit], unit)->memory;
+  if (memory != nullptr && memory->HasMemory()) KifPinVideoMemory(*memory);
+}
+
+TextureObject* KifReleasePbufferOfDeletedTexture(GlContext& ctx, TextureObject& texture, uint32_t unit) {
+  const HardwareLock lock;
+  for (PbufferRecord* record = lock ? KifFirstPbuffer() : nullptr; record != nullptr; record = record->next) {
+    PbufferBinding& binding = record->units[unit];
+    if (binding.context == &ctx && binding.texture == &texture) return PutOriginalBack(binding, unit);
+  }
+  return &texture;
+}
+
+}  // namespace
+
+BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer) {
+  const HardwareLock lock;
+  PbufferRecord* record = KifFindPbufferByHandle(pbuffer);
+  if (record == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  GlContext* ctx = CurrentContextOrNull();
+  const std::optional<TextureTarget> target = TargetOf(*record);
+  if (ctx == nullptr || !target || BufferOf(record->drawable->faces[0], buffer) == nullptr) return FALSE;
+
+  const uint32_t unit = ctx->texture.ActiveTextureUnit;
+  TextureObject*& bound = ctx->texture.boundTextures[unit][*target];
+  if (bound == record->units[unit].texture) return TRUE;
+  // Another context has this pbuffer's image on the unit, or this context another pbuffer's.
+  KifReleaseTexImageOnUnit(*record, unit);
+  TextureObject* original = bound->unbindHook != nullptr ? bound->unbindHook(*ctx, *bound, unit) : bound;
+
+  TextureObject* texture = CreateSubstitute(*ctx, *record, *original, buffer);
+  if (texture == nullptr) return FALSE;
+  if (original->memory != nullptr) KifUnpinVideoMemory(*original->memory, KifCurrentFence(*ctx));
+  record->units[unit] = {ctx, texture, original};
+  bound = original->substitute = texture;
+  CoreMarkTextureUnitsChanged(*ctx, 1u << unit);
+  return TRUE;
+}
+
+BOOL KifReleaseTexImageARB(HPBUFFERARB pbuffer, int) {
+  const GlContext* ctx = CurrentContextOrNull();
+  if (ctx == nullptr) return FALSE;
+  const HardwareLock lock;
+  PbufferRecord* record = KifFindPbufferByHandle(pbuffer);
+  if (record == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const uint32_t unit = ctx->texture.ActiveTextureUnit;
+  const GlContext* holder = record->units[unit].context;
+  if (!TargetOf(*record) || (holder != nullptr && holder != ctx)) return FALSE;
+  KifReleaseTexImageOnUnit(*record, unit);
+  return TRUE;
+}
+
+void KifReleaseAllTexImages(PbufferRecord& record) {
+  for (uint32_t unit = 0; unit < record.units.size(); ++unit) KifReleaseTexImageOnUnit(record, unit);
+}
+
+void KifReleaseContextPbufferImages(GlContext& ctx) {
+  const HardwareLock lock;
+  for (PbufferRecord* record = lock ? KifFirstPbuffer() : nullptr; record != nullptr; record = record->next) {
+    for (uint32_t unit = 0; unit < record->units.size(); ++unit) {
+      if (record->units[unit].context == &ctx) KifReleaseTexImageOnUnit(*record, unit);
+    }
+  }
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,11 @@
+// Mipmap levels that the driver makes itself.
+#pragma once
+
+#include "opengl/texture/texture_object.h"
+
+namespace zrv::gl {
+
+// Defines the levels above `level` of the object's current face, without computing their texels.
+void TexGenerateMipmaps(GlContext& ctx, TextureObject& texture, int level);
+
+}  // namespace zrv::gl
