@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "common/flags.h"
 #include "kernel/miniport/support/library_services.h"
 
 namespace zrv::mini {
@@ -38,6 +39,22 @@ uint32_t FoldSwitches(const Rows& rows, SwitchPolicy policy, ReadValue readValue
 // The bits of the rows that are on in the device's key.
 inline uint32_t ReadSwitches(LibraryServiceContext& context, std::span<const SwitchRow> rows, SwitchPolicy policy) {
   return FoldSwitches(rows, policy, [&](const char* name) { return MpReadRegistryDword(context, name); });
+}
+
+// The same for a table whose bits are the enumerators of a flag type.
+template <typename Flag>
+constexpr SwitchRow OnByDefault(const char* name, Flag flag) {
+  return {name, ToUnderlying(flag), true};
+}
+
+template <typename Flag>
+constexpr SwitchRow OffByDefault(const char* name, Flag flag) {
+  return {name, ToUnderlying(flag), false};
+}
+
+template <typename Flag>
+Flags<Flag> ReadFlags(LibraryServiceContext& context, std::span<const SwitchRow> rows, SwitchPolicy policy) {
+  return Flags<Flag>::FromWord(ReadSwitches(context, rows, policy));
 }
 
 }  // namespace zrv::mini
