@@ -26,7 +26,6 @@ void InstallGenericProcs(GlContext& ctx) {
 // The layer's limits are known by now.
 bool InitGenericState(GlContext& ctx) {
   if (!CoreInitState(ctx)) return false;
-  CoreCompleteState(ctx);
   return true;
 }
 

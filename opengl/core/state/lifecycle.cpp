@@ -53,17 +53,13 @@ void CoreInstallProcs(GlContext& ctx) {
 bool CoreInitState(GlContext& ctx) {
   InitWriteMasks(ctx);
   CoreInitDrawBuffers(ctx);
+  CoreResetPointSizeRange(ctx);
   ctx.polygonStipple.bytes.fill(UINT8_MAX);
   ctx.procs.PreparePolygonStipple(ctx);
   InitRasterPosition(ctx);
   CoreInitLighting(ctx);
   CorePickColorMaterialProc(ctx);
   return CoreAllocClipPlanes(ctx) && CoreInitMatrixStacks(ctx) && CoreCreatePowerTableCache(ctx);
-}
-
-void CoreCompleteState(GlContext& ctx) {
-  CoreResetPointSizeRange(ctx);
-  CoreFitToDrawable(ctx);
 }
 
 void CoreFreeState(GlContext& ctx) {

@@ -9,13 +9,9 @@ struct GlContext;
 // Installs the defaults of the core's own procedure slots. It comes before the layer's attach, which may replace them.
 void CoreInstallProcs(GlContext& ctx);
 
-// At creation, once the pixel format is known: write masks, draw buffer, stipple, lights, matrix stacks and clip
-// planes. Answers false when memory runs out.
+// Completes the initial state once the pixel format and the layer's limits are known: write masks, draw buffer, point
+// range, stipple, lights, matrix stacks and clip planes. Answers false when memory runs out.
 [[nodiscard]] bool CoreInitState(GlContext& ctx);
-
-// Once there are a drawable and the layer's limits: point range, viewport, scissor box and
-// raster position.
-void CoreCompleteState(GlContext& ctx);
 
 // Also after a CoreInitState that failed. Pushed arrays hold object buffers, so it comes before those are released.
 void CoreFreeState(GlContext& ctx);

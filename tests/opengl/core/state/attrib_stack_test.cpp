@@ -1,0 +1,158 @@
+#include "opengl/core/state/attrib_stack.h"
+
+#include <functional>
+
+#include "tests/support/core_fixture.h"
+
+namespace zrv::gl {
+namespace {
+
+class Attributes : public test::CoreFixture {
+ protected:
+  // One value of a group, and a command that changes it from its initial value.
+  struct Probe {
+    GLbitfield groups;
+    std::function<void()> change;
+    std::function<double(const GlContext&)> read;
+  };
+
+  Probe Capability(GLbitfield group, GLenum name, Enable bit) {
+    return {group | GL_ENABLE_BIT, [=, this] { glEnable(name); }, [=](auto& c) { return c.enables.Has(bit); }};
+  }
+
+  std::vector<Probe> Probes() {
+    static constexpr GLubyte kStipple[128] = {};
+    static constexpr double kPlane[4] = {1, 2, 3, 4};
+    return {
+        {GL_ACCUM_BUFFER_BIT, [&] { glClearAccum(1, 0, 0, 0); }, [](auto& c) { return c.accum.clearValue[0]; }},
+        {GL_COLOR_BUFFER_BIT, [&] { glLogicOp(GL_XOR); }, [](auto& c) { return c.colorBuffer.logicOp; }},
+        {GL_COLOR_BUFFER_BIT, [&] { glDrawBuffer(GL_NONE); }, [](auto& c) { return c.colorBuffer.colorMask[0]; }},
+        {GL_CURRENT_BIT, [&] { glWindowPos2iARB(5, 5); }, [](auto& c) { return c.raster.RasterVertex.win[0]; }},
+        {GL_DEPTH_BUFFER_BIT, [&] { glClearDepth(0); }, [](auto& c) { return c.depth.clearValue; }},
+        {GL_EVAL_BIT, [&] { ctx().eval.grid.grid1Steps = 5; }, [](auto& c) { return c.eval.grid.grid1Steps; }},
+        {GL_FOG_BIT, [&] { glFogf(GL_FOG_END, 9); }, [](auto& c) { return c.fog.end; }},
+        {GL_HINT_BIT, [&] { glHint(GL_FOG_HINT, GL_NICEST); }, [](auto& c) { return c.hints.fog; }},
+        {GL_LIGHTING_BIT, [&] { glLightf(GL_LIGHT7, GL_SPOT_CUTOFF, 9); },
+         [](auto& c) { return c.lighting.lights[7].spotCutoff; }},
+        {GL_LINE_BIT, [&] { glLineWidth(3); }, [](auto& c) { return c.line.aliasedWidth; }},
+        {GL_LIST_BIT, [&] { ctx().lists.listBase = 3; }, [](auto& c) { return c.lists.listBase; }},
+        {GL_PIXEL_MODE_BIT, [&] { ctx().pixel.transfer.zoomX = 2; }, [](auto& c) { return c.pixel.transfer.zoomX; }},
+        {GL_POINT_BIT,
+         [&] {
+           glPointParameterfvARB(GL_POINT_DISTANCE_ATTENUATION, Vec3{1, 1, 1}.data());
+         },
+         [](auto& c) { return c.fixedFunctionKey.state.ToWord(); }},
+        {GL_POLYGON_BIT, [&] { glPolygonOffset(1, 2); }, [](auto& c) { return c.polygon.offsetUnits; }},
+        {GL_POLYGON_STIPPLE_BIT, [&] { glPolygonStipple(kStipple); }, [](auto& c) { return c.polygonStipple.rows[9]; }},
+        {GL_SCISSOR_BIT, [&] { glScissor(1, 2, 3, 4); }, [](auto& c) { return c.scissor.ScissorBox.x; }},
+        {GL_STENCIL_BUFFER_BIT, [&] { glStencilMask(1); }, [](auto& c) { return c.stencil.writeMask; }},
+        {GL_TEXTURE_BIT, [&] { ctx().texture.unitKeyB[2] = 5; }, [](auto& c) { return c.texture.unitKeyB[2]; }},
+        {GL_TEXTURE_BIT | GL_ENABLE_BIT, [&] { glEnable(GL_TEXTURE_3D); },
+         [](auto& c) { return c.enables.TexImageUnitEnables[0].ToWord(); }},
+        {GL_TRANSFORM_BIT, [&] { glClipPlane(GL_CLIP_PLANE5, kPlane); },
+         [](auto& c) { return c.transform.EyeClipPlanes[5][3]; }},
+        {GL_TRANSFORM_BIT, [&] { glMatrixMode(GL_COLOR); },
+         [](auto& c) { return c.transform.CurrentMatrixStack == &c.transform.ColorStack; }},
+        {GL_VIEWPORT_BIT, [&] { glDepthRange(1, 0); }, [](auto& c) { return c.mapping.ViewportScale[kZ]; }},
+        {GL_MULTISAMPLE_BIT, [&] { glSampleCoverage(0, 0); }, [](auto& c) { return c.multisample.coverageValue; }},
+        Capability(GL_MULTISAMPLE_BIT, GL_SAMPLE_COVERAGE, Enable::kSampleCoverage),
+        Capability(GL_COLOR_BUFFER_BIT, GL_BLEND, Enable::kBlend),
+        Capability(GL_FOG_BIT, GL_FOG, Enable::kFixedFog),
+        Capability(GL_LIGHTING_BIT, GL_LIGHTING, Enable::kLighting),
+        Capability(GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT, GL_POLYGON_STIPPLE, Enable::kPolygonStipple),
+    };
+  }
+};
+
+TEST_F(Attributes, AMaskRestoresItsOwnGroupAndNoOther) {
+  ctx().validation.ValidateProc = CoreClearDirtyState;
+  for (const Probe& probe : Probes()) {
+    const double initial = probe.read(ctx());
+    for (GLbitfield group = 1; group; group <<= 1) {
+      glPushAttrib(~0u);
+      glPushAttrib(group);
+      probe.change();
+      glPopAttrib();
+      EXPECT_EQ(probe.read(ctx()) == initial, (probe.groups & group) != 0)
+          << std::hex << probe.groups << " by " << group;
+      glPopAttrib();
+      ASSERT_EQ(probe.read(ctx()), initial);
+    }
+  }
+  EXPECT_EQ(TakeError(), GL_NO_ERROR);
+}
+
+TEST_F(Attributes, ACopyCarriesEveryGroupButMultisampleToAContextThatIsNotCurrent) {
+  test::BareContext bare(Description());
+  GlContext& other = bare.context();
+  Drawable* const otherDrawable = std::exchange(other.drawable, nullptr);
+  IcdSetCurrentContext(&ctx());
+
+  const std::vector<Probe> probes = Probes();
+  for (const Probe& probe : probes) probe.change();
+  ASSERT_TRUE(CoreCopyContextState(other, ctx(), ~0u));
+  for (const Probe& probe : probes) {
+    EXPECT_EQ(probe.read(other) == probe.read(ctx()), probe.groups != GL_MULTISAMPLE_BIT) << std::hex << probe.groups;
+  }
+  other.drawable = otherDrawable;
+}
+
+TEST_F(Attributes, PoppingColorMaterialStopsTheTrackingAtOnce) {
+  glEnable(GL_LIGHTING);
+  glPushAttrib(GL_LIGHTING_BIT);
+  glEnable(GL_COLOR_MATERIAL);
+  glPopAttrib();
+  ctx().procs.ColorProc(ctx());
+  EXPECT_EQ(ctx().lighting.materials[kFrontFace], MaterialRecord{});
+}
+
+TEST_F(Attributes, TheBoundTextureGetsItsParametersBack) {
+  TextureObject texture;
+  TextureObject* const original = std::exchange(ctx().texture.boundTextures[1][kTexture2D], &texture);
+  ctx().layer.SetTextureWrapT = test::Recorder<"SetTextureWrapT">;
+  glPushAttrib(GL_TEXTURE_BIT);
+  texture.wrapT = GL_CLAMP;
+  glPopAttrib();
+  EXPECT_EQ(texture.wrapT, GL_REPEAT);
+  EXPECT_THAT(TakeCalls(), ::testing::Contains("SetTextureWrapT"));
+  EXPECT_EQ(ctx().texture.ActiveTextureUnit, 0u);
+  ctx().texture.boundTextures[1][kTexture2D] = original;
+}
+
+TEST_F(Attributes, BothStacksReportTheirEndsAndALackOfMemory) {
+  for (const auto& [push, pop] : {std::pair{&glPushAttrib, &glPopAttrib}, {glPushClientAttrib, glPopClientAttrib}}) {
+    FailNextAllocation();
+    push(0);
+    EXPECT_EQ(TakeError(), GL_OUT_OF_MEMORY);
+    pop();
+    EXPECT_EQ(TakeError(), GL_STACK_UNDERFLOW);
+    for (int level = 0; level < 16; ++level) push(~0u);
+    EXPECT_EQ(TakeError(), GL_NO_ERROR);
+    push(0);
+    EXPECT_EQ(TakeError(), GL_STACK_OVERFLOW);
+  }
+}
+
+TEST_F(Attributes, ClientStateComesBackWithTheMasksThatDescribeIt) {
+  VertexArrayState& arrays = ctx().arrays;
+  const int32_t stride = arrays.ArrayRecords[kColorArray].stride;
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  ctx().pixel.unpack.alignment = 1;
+  glEnableClientState(GL_WEIGHT_ARRAY_ARB);
+  arrays.ArrayRecords[kColorArray].stride = 44;
+  arrays.FastFormatArrays = ArrayBit(kColorArray);
+  arrays.ClientActiveVertexStream = 1;
+  arrays.EnabledGenericArrays = 1;
+  arrays.ArrayRecords[kGenericArray].variantId = 7;
+  glPopClientAttrib();
+
+  EXPECT_EQ(ctx().pixel.unpack.alignment, 4);
+  EXPECT_FALSE(glIsEnabled(GL_WEIGHT_ARRAY_ARB));
+  EXPECT_EQ(arrays.ArrayRecords[kColorArray].stride, stride);
+  EXPECT_EQ(arrays.FastFormatArrays | arrays.EnabledArrays, 0u);
+  EXPECT_EQ(arrays.ClientActiveVertexStream, 1u);
+  EXPECT_EQ(arrays.ArrayRecords[kGenericArray].variantId, 7u);
+}
+
+}  // namespace
+}  // namespace zrv::gl
