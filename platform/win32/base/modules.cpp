@@ -69,7 +69,14 @@ BOOL GetVersionExA(OSVERSIONINFOA* version) {
 }
 
 BOOL IsProcessorFeaturePresent(DWORD feature) {
+  if (feature == PF_XMMI64_INSTRUCTIONS_AVAILABLE) return Machine::Current().config().sse2;
   return feature == PF_MMX_INSTRUCTIONS_AVAILABLE || feature == PF_XMMI_INSTRUCTIONS_AVAILABLE;
+}
+
+void GlobalMemoryStatus(MEMORYSTATUS* status) {
+  *status = {};
+  status->dwLength = sizeof *status;
+  status->dwTotalPhys = status->dwAvailPhys = Machine::Current().config().systemMemorySize;
 }
 
 int lstrcmpiA(LPCSTR first, LPCSTR second) { return strcasecmp(first, second); }

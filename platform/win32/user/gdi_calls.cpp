@@ -12,7 +12,9 @@ constexpr ULONG kFirstStockObject = 0x80;
 GdiObjects& Gdi() { return Win32::Current().gdi(); }
 GraphicsEngine& Engine() { return Win32::Current().engine(); }
 
-bool IsStockBrush(HGDIOBJ object) { return object >= GetStockObject(WHITE_BRUSH) && object <= GetStockObject(NULL_BRUSH); }
+bool IsStockBrush(HGDIOBJ object) {
+  return object >= GetStockObject(WHITE_BRUSH) && object <= GetStockObject(NULL_BRUSH);
+}
 
 // A window's DC belongs to the display that shows most of the window.
 std::optional<DesktopMonitor> MonitorOfDc(HDC handle) {
@@ -98,14 +100,40 @@ DWORD GetObjectType(HGDIOBJ object) {
   return Gdi().FindDc(static_cast<HDC>(object)) ? OBJ_DC : 0;
 }
 
-BOOL DeleteObject(HGDIOBJ object) { return IsStockBrush(object) || Gdi().DeleteRegion(static_cast<HRGN>(object)); }
+BOOL DeleteObject(HGDIOBJ object) {
+  return IsStockBrush(object) || Gdi().DeleteRegion(static_cast<HRGN>(object)) ||
+         Gdi().DeleteBitmap(static_cast<HBITMAP>(object));
+}
+
+HBITMAP CreateCompatibleBitmap(HDC dc, int, int) {
+  const int bitsPerPixel = GetDeviceCaps(dc, BITSPIXEL);
+  return bitsPerPixel != 0 ? Gdi().CreateBitmap(bitsPerPixel) : nullptr;
+}
+
+// A header without a depth is filled in; one that has a depth gets the masks that follow it.
+int GetDIBits(HDC, HBITMAP bitmap, UINT, UINT, LPVOID bits, BITMAPINFO* info, UINT) {
+  const std::optional<int> depth = Gdi().DepthOfBitmap(bitmap);
+  if (!depth || bits != nullptr) return Fail(ERROR_INVALID_PARAMETER, 0);
+
+  BITMAPINFOHEADER& header = info->bmiHeader;
+  if (header.biBitCount == 0) {
+    header.biBitCount = static_cast<WORD>(*depth);
+    header.biCompression = *depth == 16 || *depth == 32 ? BI_BITFIELDS : BI_RGB;
+  } else if (header.biCompression == BI_BITFIELDS) {
+    using Masks = std::array<DWORD, 3>;
+    const Masks masks = *depth == 16 ? Masks{0xF800, 0x07E0, 0x001F} : Masks{0xFF0000, 0xFF00, 0xFF};
+    std::memcpy(reinterpret_cast<std::byte*>(info) + sizeof header, masks.data(), sizeof masks);
+  }
+  return 1;
+}
 
 int ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output) {
   const std::optional<DesktopMonitor> monitor = MonitorOfDc(dc);
   if (!monitor) return Fail(ERROR_INVALID_HANDLE, -1);
   if (inputSize < 0 || outputSize < 0) return Fail(ERROR_INVALID_PARAMETER, -1);
-  return Engine().Escape(monitor->display, {static_cast<ULONG>(escape), std::span(input, input != nullptr ? inputSize : 0),
-                                            std::span(output, output != nullptr ? outputSize : 0)});
+  return Engine().Escape(monitor->display,
+                         {static_cast<ULONG>(escape), std::span(input, input != nullptr ? inputSize : 0),
+                          std::span(output, output != nullptr ? outputSize : 0)});
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {

@@ -13,7 +13,8 @@ HDC GdiObjects::DcOf(HWND window) {
 
 HDC GdiObjects::CreateDc(size_t display) {
   std::lock_guard lock(mutex_);
-  return dcs_.emplace(NewHandle<HDC>(), DeviceContext{.display = display, .creator = GetCurrentProcessId()}).first->first;
+  return dcs_.emplace(NewHandle<HDC>(), DeviceContext{.display = display, .creator = GetCurrentProcessId()})
+      .first->first;
 }
 
 bool GdiObjects::DeleteDc(HDC handle) {
@@ -59,6 +60,22 @@ bool GdiObjects::SetRegion(HRGN handle, Region value) {
   return object != nullptr;
 }
 
+HBITMAP GdiObjects::CreateBitmap(int bitsPerPixel) {
+  std::lock_guard lock(mutex_);
+  return bitmaps_.emplace(NewHandle<HBITMAP>(), BitmapObject{bitsPerPixel, GetCurrentProcessId()}).first->first;
+}
+
+bool GdiObjects::DeleteBitmap(HBITMAP bitmap) {
+  std::lock_guard lock(mutex_);
+  return bitmaps_.erase(bitmap) != 0;
+}
+
+std::optional<int> GdiObjects::DepthOfBitmap(HBITMAP handle) {
+  std::lock_guard lock(mutex_);
+  const BitmapObject* object = FindIn(bitmaps_, handle);
+  return object != nullptr ? std::optional(object->bitsPerPixel) : std::nullopt;
+}
+
 void GdiObjects::OnProcessEnd(const Process& process) {
   std::lock_guard lock(mutex_);
   const auto sweep = [&](auto& objects, const char* what) {
@@ -67,6 +84,7 @@ void GdiObjects::OnProcessEnd(const Process& process) {
   };
   sweep(dcs_, " device context(s)");
   sweep(regions_, " region(s)");
+  sweep(bitmaps_, " bitmap(s)");
 }
 
 }  // namespace sim

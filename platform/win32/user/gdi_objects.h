@@ -37,6 +37,11 @@ class GdiObjects {
   std::optional<Region> FindRegion(HRGN region);
   bool SetRegion(HRGN region, Region value);
 
+  // A bitmap is no more than its depth.
+  HBITMAP CreateBitmap(int bitsPerPixel);
+  bool DeleteBitmap(HBITMAP bitmap);
+  std::optional<int> DepthOfBitmap(HBITMAP bitmap);
+
   void OnProcessEnd(const Process& process);
 
  private:
@@ -45,10 +50,16 @@ class GdiObjects {
     DWORD creator;
   };
 
+  struct BitmapObject {
+    int bitsPerPixel;
+    DWORD creator;
+  };
+
   std::mutex mutex_;
   std::map<HDC, DeviceContext> dcs_;
   std::map<HWND, HDC> ownDcs_;
   std::map<HRGN, RegionObject> regions_;
+  std::map<HBITMAP, BitmapObject> bitmaps_;
 };
 
 }  // namespace sim

@@ -1,0 +1,139 @@
+#include <gmock/gmock.h>
+
+#include "opengl/frontend/context.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "tests/support/wgl_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using Contexts = WglTest;
+using gl::CurrentContext;
+
+TEST_F(Contexts, EachKeepsItsOwnStateAndGetsItsFirstViewportFromItsFirstWindow) {
+  Start();
+  glEnable(GL_DEPTH_TEST);
+  TestWindow other({200, 30, 90, 20});
+  ASSERT_TRUE(other.SetFormat());
+  const HGLRC second = wglCreateContext(dc());
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << "creation leaves the current context alone";
+
+  ASSERT_TRUE(wglMakeCurrent(other.dc(), second));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  ASSERT_TRUE(wglMakeCurrent(dc(), second));
+  EXPECT_EQ(CurrentContext().viewport.Viewport, (gl::WindowRect{0, 0, 90, 20}));
+  EXPECT_TRUE(wglDeleteContext(second));
+  EXPECT_EQ(gl::CurrentContextOrNull(), nullptr);
+}
+
+TEST_F(Contexts, NeedAWindowOfTheirOwnFormat) {
+  Start();
+  TestWindow other({200, 30, 64, 64});
+  EXPECT_EQ(wglCreateContext(other.dc()), nullptr);
+
+  PIXELFORMATDESCRIPTOR single = UsualPixelFormat();
+  single.dwFlags &= ~PFD_DOUBLEBUFFER;
+  ASSERT_TRUE(other.SetFormat(single));
+  EXPECT_FALSE(wglMakeCurrent(other.dc(), context()));
+  EXPECT_TRUE(wglMakeCurrent(dc(), context()));
+}
+
+TEST_F(Contexts, CanBeCopiedIntoAndSharedBeforeTheyAreFirstCurrent) {
+  Start();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  const gl::SharedMemoryMapping* mapping = CurrentContext().videoMemory.mapping;
+  const HGLRC second = wglCreateContext(dc());
+  ASSERT_TRUE(wglCopyContext(context(), second, GL_DEPTH_BUFFER_BIT));
+  ASSERT_TRUE(wglShareLists(context(), second));
+  ASSERT_TRUE(wglDeleteContext(context()));
+
+  ASSERT_TRUE(wglMakeCurrent(dc(), second));
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_EQ(CurrentContext().videoMemory.mapping, mapping);
+  // The driver frees this one when the process ends.
+}
+
+TEST_F(Contexts, AThreadThatEndsGivesItsContextUp) {
+  Start();
+  const HDC windowDc = dc();
+  process().Run([&] { EXPECT_FALSE(wglMakeCurrent(windowDc, context())); });
+
+  wglMakeCurrent(nullptr, nullptr);
+  process().Run([&] {
+    ASSERT_TRUE(wglMakeCurrent(windowDc, context()));
+    glEnable(GL_BLEND);
+  });
+  ASSERT_TRUE(wglMakeCurrent(dc(), context()));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(Contexts, TheReadDrawableLastsUntilTheNextMakeCurrent) {
+  Start();
+  TestWindow source({200, 30, 32, 16});
+  ASSERT_TRUE(source.SetFormat());
+  ASSERT_TRUE(ext.wglMakeContextCurrentARB(dc(), source.dc(), context()));
+  EXPECT_EQ(ext.wglGetCurrentReadDCARB(), source.dc());
+  EXPECT_EQ(CurrentContext().readDrawable->backLeft->height, 16);
+
+  ASSERT_TRUE(wglMakeCurrent(dc(), context()));
+  EXPECT_EQ(ext.wglGetCurrentReadDCARB(), dc());
+}
+
+TEST_F(Contexts, RunningOutOfMemoryAnywhereInTheSetUpLeavesNothingBehind) {
+  Start();
+  for (uint64_t successes = 0;; ++successes) {
+    TestWindow other({200, 30, 64, 64});
+    machine().faults().Fail(sim::Service::kUserAllocation, successes);
+    const HGLRC second = other.SetFormat() ? wglCreateContext(other.dc()) : nullptr;
+    const bool current = second && wglMakeCurrent(other.dc(), second);
+    const bool exhausted = machine().faults().Heal(sim::Service::kUserAllocation) == 0;
+    if (second) {
+      EXPECT_TRUE(wglDeleteContext(second));
+    }
+    if (!exhausted) continue;
+    EXPECT_TRUE(current);
+    break;
+  }
+}
+
+TEST_F(Contexts, PrivateSettingsOverrideThePublicOnesThatTheyFollow) {
+  Set(gl::setting::kTextureOpt, 3);
+  Set(gl::setting::kAutoCompressRgba, 0);
+  Set(gl::setting::kFastTrilinear, 99);
+  SetDeviceValue(std::string("OpenGL\\") + gl::setting::kNoClear.name, 1);
+  Start();
+
+  const gl::ContextSettings& settings = CurrentContext().settings;
+  EXPECT_EQ(settings.autoCompressRgb, 3);
+  EXPECT_EQ(settings.autoCompressRgba, 0);
+  EXPECT_FALSE(settings.textures32Bit);
+  EXPECT_EQ(settings.averageColors, 31);
+  EXPECT_FALSE(settings.NoClearSetting) << "a private setting is not read from the public key";
+}
+
+TEST_F(Contexts, TheProfileChoosesAmongTheVariantsOfASetting) {
+  SetDeviceValue("OpenGL\\OGLMaxAnisotropy", 2);
+  SetDeviceValue("OpenGL\\OGLMaxAnisotropy_Quality", 16);
+  for (const auto& [performance, anisotropy] : {std::pair{1, 2.0f}, {0, 16.0f}}) {
+    ShutDown();
+    Set(gl::setting::kPerfSet, performance);
+    Start();
+    EXPECT_EQ(CurrentContext().settings.forcedAnisotropy, anisotropy);
+  }
+}
+
+TEST_F(Contexts, TheSwapIntervalIsZeroOrOne) {
+  Start();
+  for (const auto& [asked, stored] : {std::pair{-3, 0}, {5, 1}}) {
+    EXPECT_TRUE(ext.wglSwapIntervalEXT(asked));
+    EXPECT_EQ(ext.wglGetSwapIntervalEXT(), stored);
+  }
+  wglMakeCurrent(nullptr, nullptr);
+  EXPECT_FALSE(ext.wglSwapIntervalEXT(0));
+  EXPECT_NE(ext.wglGetExtensionsStringARB(dc()), nullptr);
+}
+
+}  // namespace
+}  // namespace zrv::test

@@ -1,0 +1,116 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "opengl/frontend/context.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "tests/support/wgl_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using ::testing::Each;
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kGreen = 0x00FF00;
+
+// Paints with the processor, as the software rasteriser does, so that nothing but the drawable is under test.
+void Paint(gl::SwColorBufferRecord gl::SwBufferSet::*which, uint32_t color) {
+  gl::GlContext& ctx = gl::CurrentContext();
+  ctx.procs.FlushForCpuAccess(ctx);
+  ctx.procs.BeginDrawBufferAccessProc(ctx);
+  const gl::DrawableBuffer& buffer = *(ctx.buffers.*which).buffer;
+  for (int y = 0; y < ctx.drawable->height; ++y) {
+    std::fill_n(reinterpret_cast<uint32_t*>(buffer.address + y * buffer.pitchBytes), ctx.drawable->width, color);
+  }
+  ctx.procs.EndDrawBufferAccessProc(ctx);
+}
+
+class Drawables : public WglTest {
+ protected:
+  void ShowFrame(uint32_t color) {
+    Paint(&gl::SwBufferSet::backLeft, color);
+    EXPECT_TRUE(SwapBuffers(dc()));
+  }
+
+  size_t CountOnScreen(uint32_t color) { return std::ranges::count(Screen().pixels, color); }
+};
+
+TEST_F(Drawables, ASwapFillsTheWindowWhereverItIsAndWhateverItsSize) {
+  for (const int sharedBuffers : {0, 1}) {
+    ShutDown();
+    Set(gl::setting::kEnableSharedBackZ, sharedBuffers);
+    Start();
+    uint32_t color = kRed;
+    for (const WindowArea area : {WindowArea{}, {300, 200, 64, 64}, {300, 200, 150, 90}, {10, 500, 7, 3}}) {
+      window().Move(area);
+      ShowFrame(++color);
+      EXPECT_THAT(WindowImage().pixels, Each(color));
+      EXPECT_EQ(CountOnScreen(color), area.width * area.height);
+    }
+  }
+}
+
+TEST_F(Drawables, AFrameSurvivesAMoveOfItsWindow) {
+  Set(gl::setting::kEnableSharedBackZ, 1);
+  Start();
+  Paint(&gl::SwBufferSet::backLeft, kRed);
+  window().Move({50, 45, 64, 64});
+  ASSERT_TRUE(SwapBuffers(dc()));
+  EXPECT_THAT(WindowImage().pixels, Each(kRed));
+}
+
+TEST_F(Drawables, ASwapLeavesWhatCoversTheWindowAlone) {
+  Start({-14, 0, 64, 64});
+  const TestWindow cover({10, 10, 20, 20});
+  ShowFrame(kRed);
+  EXPECT_EQ(CountOnScreen(kRed), 50 * 64 - 20 * 20);
+
+  ShowWindow(window().handle(), SW_HIDE);
+  ShowFrame(kGreen);
+  EXPECT_EQ(CountOnScreen(kGreen), 0);
+}
+
+TEST_F(Drawables, AnEmulatedFrontBufferIsShownByAFlush) {
+  Set(gl::setting::kFrontEmulation, 1);
+  Start();
+  glDrawBuffer(GL_FRONT);
+  Paint(&gl::SwBufferSet::frontLeft, kGreen);
+  glFlush();
+  EXPECT_THAT(WindowImage().pixels, Each(kGreen));
+}
+
+TEST_F(Drawables, DrawingGoesOnAfterAModeChange) {
+  Start();
+  ShowFrame(kRed);
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  mode.dmPelsWidth = 800;
+  mode.dmPelsHeight = 600;
+  ASSERT_EQ(ChangeDisplaySettingsA(&mode, 0), DISP_CHANGE_SUCCESSFUL);
+
+  ShowFrame(kRed);  // The frame that finds the change may be lost.
+  ShowFrame(kGreen);
+  EXPECT_EQ(Screen().width, 800);
+  EXPECT_THAT(WindowImage().pixels, Each(kGreen));
+}
+
+TEST_F(Drawables, AContextOutlivesItsWindow) {
+  Start();
+  DestroyWindow(window().handle());
+  glViewport(0, 0, 10, 10);
+  Paint(&gl::SwBufferSet::backLeft, kRed);
+  glFinish();
+  EXPECT_FALSE(SwapBuffers(dc()));
+
+  TestWindow next;
+  ASSERT_TRUE(next.SetFormat());
+  ASSERT_TRUE(wglMakeCurrent(next.dc(), context()));
+  Paint(&gl::SwBufferSet::backLeft, kGreen);
+  EXPECT_TRUE(SwapBuffers(next.dc()));
+  EXPECT_EQ(CountOnScreen(kGreen), 64 * 64);
+}
+
+}  // namespace
+}  // namespace zrv::test
