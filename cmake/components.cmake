@@ -81,3 +81,9 @@ function(zrv_test name)
   endif()
   gtest_discover_tests(${name}_test TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()
+
+# Builds NAME.so, a program for zrvsim. Like a user's own, it links to nothing: the machine supplies what it calls.
+function(zrv_program name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+endfunction()

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "common/scope_guard.h"
 #include "platform/adapter/adapter.h"
 #include "platform/kernel/kernel.h"
 #include "platform/opengl32/system_opengl.h"
@@ -11,6 +12,12 @@
 
 namespace sim {
 namespace {
+
+// What installing the package tells the system.
+constexpr const char* kAdapterDescription = "Tessel graphics adapter";
+constexpr const char* kDisplayDriver = "zrvdisp.dll";
+constexpr const char* kClientDriverName = "ZRVQVLWS";
+constexpr const char* kClientDriver = "zrvogl.dll";
 
 Machine* currentMachine = nullptr;
 
@@ -45,7 +52,10 @@ void Machine::Boot() {
   kernel_ = std::make_unique<Kernel>(*this);
   win32_ = std::make_unique<Win32>(*this);
   openGl_ = std::make_unique<SystemOpenGl>(*this);
+  zrv::ScopeGuard stopDrivers([this] { ShutDown(); });
   if (config_.stage >= BootStage::kMiniport) StartMiniport();
+  if (config_.stage >= BootStage::kDesktop) StartDesktop();
+  stopDrivers.Dismiss();
 }
 
 void Machine::StartMiniport() {
@@ -53,11 +63,37 @@ void Machine::StartMiniport() {
   if (status != NO_ERROR) throw std::runtime_error("the miniport did not start: status " + std::to_string(status));
 }
 
+void Machine::StartDisplayDriver() {
+  const std::string clientDriverKey = std::string(kOpenGlDriversKey) + '\\' + kClientDriverName;
+  if (!registry_.HasKey(clientDriverKey)) registry_.Set(clientDriverKey, "Dll", RegistryValue::Text(kClientDriver));
+
+  GraphicsEngine& engine = win32_->engine();
+  engine.LoadDriver(kDisplayDriver);
+  for (View& view : videoPort().Views()) {
+    const auto ioControl = [&view](DWORD code, void* input, DWORD inputSize, void* output, DWORD outputSize, DWORD& returned) {
+      return view.IoControl(code, input, inputSize, output, outputSize, &returned);
+    };
+    engine.AddDisplay({kAdapterDescription, view.KeyPath(), ioControl});
+  }
+}
+
+void Machine::StartDesktop() {
+  StartDisplayDriver();
+  const auto setMode = [this](size_t display, const DesktopMode& mode) {
+    const LONG result = win32_->ChangeMode(display, mode);
+    if (result == DISP_CHANGE_SUCCESSFUL) return;
+    const char* verdict = result == DISP_CHANGE_BADMODE ? " does not offer the mode " : " could not be set to ";
+    throw std::runtime_error("display " + std::to_string(display + 1) + verdict + mode.Name());
+  };
+  setMode(0, config_.mode);
+  if (config_.secondMode) setMode(1, *config_.secondMode);
+}
+
 std::vector<std::string> Machine::ShutDown() {
   EndProcesses();
   win32_->engine().ShutDown();
-  win32_->objects().ReportReferences();
   videoPort().Stop();
+  win32_->objects().ReportReferences();
   kernel_->ledger.ReportLeaks();
   return report_.Take();
 }

@@ -51,6 +51,9 @@ class Machine {
   Win32& win32() { return *win32_; }
   SystemOpenGl& openGl() { return *openGl_; }
 
+  // The step of the boot between the miniport and the first mode set: the display driver gets the adapter's views.
+  void StartDisplayDriver();
+
   Process& CreateProcess(std::string name = "program.exe");
 
   // Observers are added while the machine boots, and live until it has ended its processes.
@@ -74,6 +77,7 @@ class Machine {
 
   void Boot();
   void StartMiniport();
+  void StartDesktop();
   void EndProcesses();
 
   Installation installation_{*this};

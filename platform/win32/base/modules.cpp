@@ -64,7 +64,9 @@ BOOL GetVersionExA(OSVERSIONINFOA* version) {
   constexpr OSVERSIONINFOA kWindows2000 = {sizeof(OSVERSIONINFOA), 5, 0, 2195, VER_PLATFORM_WIN32_NT, ""};
   constexpr OSVERSIONINFOA kWindowsXp = {sizeof(OSVERSIONINFOA), 5, 1, 2600, VER_PLATFORM_WIN32_NT, ""};
   if (version->dwOSVersionInfoSize != sizeof *version) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  *version = Machine::Current().config().system == SystemVersion::kWindows2000 ? kWindows2000 : kWindowsXp;
+  const MachineConfig& config = Machine::Current().config();
+  *version = config.system == SystemVersion::kWindows2000 ? kWindows2000 : kWindowsXp;
+  if (config.servicePack != 0) CopyText("Service Pack " + std::to_string(config.servicePack), version->szCSDVersion);
   return TRUE;
 }
 

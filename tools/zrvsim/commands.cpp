@@ -1,0 +1,136 @@
+#include "tools/zrvsim/commands.h"
+
+#include <fstream>
+#include <iostream>
+#include <set>
+
+#include "platform/adapter/adapter.h"
+#include "platform/kernel/video_port.h"
+#include "platform/opengl32/system_opengl.h"
+#include "platform/win32/win32.h"
+#include "tools/zrvsim/png_file.h"
+
+namespace sim {
+namespace {
+
+constexpr const char* kSoftwareRasteriserSetting = "YlsL0olIZCzwnb";
+constexpr size_t kEdidBlockSize = 128;
+constexpr size_t kLargestEdid = 2 * kEdidBlockSize;
+
+std::vector<uint8_t> ReadEdid(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<char> bytes(kLargestEdid);
+  const auto size = static_cast<size_t>(file.read(bytes.data(), kLargestEdid).gcount());
+  if (size == 0 || size % kEdidBlockSize != 0) throw std::runtime_error(path + ": not a binary EDID (128-byte blocks)");
+  return {bytes.begin(), bytes.begin() + size};
+}
+
+MachineConfig Describe(const BoardOptions& board) {
+  MachineConfig config;
+  config.adapter.generation = board.generation;
+  if (!board.edidFile.empty()) config.adapter.monitors.front().edid = ReadEdid(board.edidFile);
+  return config;
+}
+
+void WriteSettings(const RunOptions& options, RegistryContents& registry) {
+  RegistryKey& key = registry[View::KeyPathOf(0) + R"(\OpenGL\Private)"];
+  key[kSoftwareRasteriserSetting] = RegistryValue::Dword(!options.hardware);
+  for (const auto& [name, value] : options.settings) key[name] = RegistryValue::Dword(value);
+}
+
+void RequireNoProblems(const std::vector<std::string>& problems) {
+  if (problems.empty()) return;
+  const std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "";
+  throw std::runtime_error(problems.front() + more);
+}
+
+// Plays the person in front of the screen: watches the frames go by, and closes the program's windows in the end.
+class Audience {
+ public:
+  Audience(Machine& machine, const RunOptions& options) : machine_(machine), options_(options) {
+    machine.openGl().OnSwap([this](HDC) { OnSwap(); });
+    machine.win32().messages().OnIdle([this] { OnIdle(); });
+  }
+
+  // The screen after the last swap. A program that never swaps is seen when it falls idle, or else after its end.
+  Image Screenshot() const { return screenshot_ ? *screenshot_ : machine_.adapter().ScanOut(); }
+
+ private:
+  void OnSwap() {
+    std::lock_guard lock(mutex_);
+    Capture();
+    if (++swaps_ == options_.frames) CloseWindows();
+  }
+
+  // Without input, a program that waits for a message would wait for ever.
+  void OnIdle() {
+    std::lock_guard lock(mutex_);
+    if (swaps_ == 0 && !closed_) Capture();
+    if (closed_) {
+      PostQuitMessage(0);
+    } else {
+      CloseWindows();
+    }
+  }
+
+  void Capture() {
+    if (options_.screenshotFile.empty()) return;
+    // Lets the adapter finish what the swap has queued, without touching the program's clock.
+    machine_.PassTime(Duration::zero());
+    screenshot_ = machine_.adapter().ScanOut();
+  }
+
+  void CloseWindows() {
+    closed_ = true;
+    PostMessageA(HWND_BROADCAST, WM_CLOSE, 0, 0);
+  }
+
+  Machine& machine_;
+  const RunOptions& options_;
+  std::mutex mutex_;
+  uint32_t swaps_ = 0;
+  bool closed_ = false;
+  std::optional<Image> screenshot_;
+};
+
+int CallWinMain(Machine& machine, const std::filesystem::path& program) {
+  Process& process = machine.CreateProcess(program.filename());
+  const Thread mainThread(process);
+  auto* winMain = process.Load(std::filesystem::absolute(program)).Find<decltype(WinMain)>("WinMain");
+  if (winMain == nullptr) throw std::runtime_error(program.string() + ": no WinMain (does it include <windows.h>?)");
+  char commandLine[] = "";
+  return winMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+}
+
+}  // namespace
+
+void PrintModes(const BoardOptions& board) {
+  // No mode is set, since the monitor may take none of the usual ones.
+  MachineConfig config = Describe(board);
+  config.stage = BootStage::kMiniport;
+  Machine machine(std::move(config));
+  machine.StartDisplayDriver();
+
+  const std::vector<DesktopMode> modes = machine.win32().engine().Modes(0);
+  for (const DesktopMode& mode : std::set(modes.begin(), modes.end())) std::cout << mode.Name() << '\n';
+  RequireNoProblems(machine.ShutDown());
+}
+
+int RunProgram(const BoardOptions& board, const RunOptions& options) {
+  MachineConfig config = Describe(board);
+  config.mode = options.mode;
+  WriteSettings(options, config.registry);
+  Machine machine(std::move(config));
+
+  Audience audience(machine, options);
+  const int status = CallWinMain(machine, options.program);
+  const std::optional screenshot = options.screenshotFile.empty() ? std::nullopt : std::optional(audience.Screenshot());
+  const std::vector<std::string> problems = machine.ShutDown();
+
+  if (status != 0) std::cerr << machine.win32().files().TakeDebugOutput();
+  if (screenshot) WritePng(*screenshot, options.screenshotFile);
+  RequireNoProblems(problems);
+  return status;
+}
+
+}  // namespace sim

@@ -1,0 +1,32 @@
+// What zrvsim can do. Both commands throw an exception with a one-line message when something goes wrong.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/adapter/adapter_config.h"
+#include "platform/machine/desktop_mode.h"
+
+namespace sim {
+
+struct BoardOptions {
+  Generation generation = Generation::kG1;
+  std::string edidFile;
+};
+
+struct RunOptions {
+  std::string program;
+  DesktopMode mode;
+  std::map<std::string, uint32_t> settings;
+  bool hardware = false;
+  std::optional<uint32_t> frames;
+  std::string screenshotFile;
+};
+
+void PrintModes(const BoardOptions& board);
+// Answers the result of the program's WinMain.
+int RunProgram(const BoardOptions& board, const RunOptions& options);
+
+}  // namespace sim

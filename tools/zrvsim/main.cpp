@@ -1,0 +1,110 @@
+// The command line of zrvsim.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+
+#include "tools/zrvsim/commands.h"
+
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kBadUsage = 2;
+
+constexpr const char* kFooter = R"(A program is a shared object with a WinMain:
+  g++ -shared -fPIC -Iplatform/include program.cpp -o program.so
+Its windows get WM_CLOSE after --frames swaps, or when it waits for a message that nothing can send.
+
+The exit status is WinMain's. It is 2 for a bad argument or a missing file, and 1 for a refused mode, a missing
+symbol, an adapter fault or a leak; one line then says what went wrong.)";
+
+sim::DesktopMode ParseMode(const std::string& text) {
+  sim::DesktopMode mode;
+  std::sscanf(text.c_str(), "%5ux%5ux%2u@%3u", &mode.width, &mode.height, &mode.bitsPerPixel, &mode.refresh);
+  if (mode.Name() != text) throw CLI::ValidationError("--mode", "'" + text + "' is not WIDTHxHEIGHTxBITS@HZ");
+  return mode;
+}
+
+std::pair<std::string, uint32_t> ParseSetting(const std::string& text) {
+  const size_t equals = text.find('=');
+  if (equals != 0 && equals != std::string::npos) {
+    const char* digits = text.c_str() + equals + 1;
+    char* end = nullptr;
+    const long long value = std::strtoll(digits, &end, 0);
+    if (end != digits && *end == '\0' && value >= INT32_MIN && value <= UINT32_MAX) {
+      return {text.substr(0, equals), static_cast<uint32_t>(value)};
+    }
+  }
+  throw CLI::ValidationError("--set", "'" + text + "' is not NAME=VALUE with a 32-bit number");
+}
+
+void AddBoardOptions(CLI::App& command, sim::BoardOptions& board) {
+  static const std::map<std::string, sim::Generation> kBoards = {{"g1", sim::Generation::kG1},
+                                                                 {"g2", sim::Generation::kG2},
+                                                                 {"g3", sim::Generation::kG3},
+                                                                 {"g4", sim::Generation::kG4}};
+  command.add_option_function<std::string>("--board", [&](const std::string& name) { board.generation = kBoards.at(name); },
+                                           "The board's generation: g1 (the default), g2, g3 or g4")
+      ->check(CLI::IsMember(kBoards))
+      ->option_text("NAME");
+  command.add_option("--edid", board.edidFile, "Give the monitor this binary EDID")->check(CLI::ExistingFile)->option_text("FILE");
+}
+
+void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
+  command.add_option("PROGRAM.so", run.program, "The program to run")->required()->check(CLI::ExistingFile)->option_text(" ");
+  command.add_option_function<std::string>("--mode", [&](const std::string& text) { run.mode = ParseMode(text); },
+                                           "The desktop's mode, one that 'modes' lists (default " + run.mode.Name() + ")")
+      ->option_text("WxHxBITS@HZ");
+  const auto addSettings = [&](const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+      const auto [name, value] = ParseSetting(text);
+      run.settings[name] = value;
+    }
+  };
+  command.add_option_function<std::vector<std::string>>("--set", addSettings, "Write an OpenGL setting; may be repeated")
+      ->allow_extra_args(false)
+      ->option_text("NAME=VALUE");
+  command.add_flag("--hardware", run.hardware,
+                   "Send draws to the adapter, which counts but does not rasterise them, instead of the software rasteriser");
+  command.add_option_function<uint32_t>("--frames", [&](uint32_t count) { run.frames = count; }, "Close the program's windows after N swaps")
+      ->check(CLI::Range(1u, UINT32_MAX))
+      ->option_text("N");
+  command.add_option("--screenshot", run.screenshotFile, "Save what the adapter scans out after the last swap")
+      ->option_text("FILE.png");
+}
+
+int Complain(const std::exception& error, int status) {
+  std::cerr << "zrvsim: " << error.what() << '\n';
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app("Boots a simulated machine with a Tessel board and its drivers.", "zrvsim");
+  app.set_help_flag();
+  app.set_help_all_flag("-h,--help", "Print this help");
+  app.require_subcommand(1);
+
+  sim::BoardOptions board;
+  sim::RunOptions options;
+  CLI::App& modes = *app.add_subcommand("modes", "Print the driver's modes, one WIDTHxHEIGHTxBITS@HZ a line");
+  CLI::App& run = *app.add_subcommand("run", "Run an OpenGL program");
+  AddBoardOptions(modes, board);
+  AddBoardOptions(run, board);
+  AddRunOptions(run, options);
+  app.footer(kFooter);
+  run.footer(kFooter);
+
+  try {
+    app.parse(argc, argv);
+    if (run) return sim::RunProgram(board, options);
+    sim::PrintModes(board);
+    return 0;
+  } catch (const CLI::Success& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    return Complain(error, kBadUsage);
+  } catch (const std::exception& error) {
+    return Complain(error, kFailure);
+  }
+}

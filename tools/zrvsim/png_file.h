@@ -1,0 +1,13 @@
+// Screenshots as files.
+#pragma once
+
+#include <string>
+
+#include "platform/adapter/image.h"
+
+namespace sim {
+
+// Throws std::runtime_error.
+void WritePng(const Image& image, const std::string& path);
+
+}  // namespace sim
