@@ -1,0 +1,119 @@
+#include <gmock/gmock.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/adapter/edid.h"
+#include "platform/adapter/image.h"
+#include "platform/machine/module.h"
+
+namespace zrv::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::Not;
+
+struct Outcome {
+  int status;
+  std::string output;
+};
+
+// Runs in the folder that holds the programs.
+Outcome Zrvsim(const std::string& arguments) {
+  const std::string folder = sim::Module::Locate("triangle").parent_path();
+  FILE* pipe = popen(("cd '" + folder + "' && ./zrvsim " + arguments + " 2>&1").c_str(), "r");
+  std::string output;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) output += static_cast<char>(c);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class Tool : public testing::Test {
+ protected:
+  ~Tool() override { std::filesystem::remove(file); }
+
+  sim::Image ReadScreenshot() const {
+    png_image png = {.version = PNG_IMAGE_VERSION};
+    if (!png_image_begin_read_from_file(&png, file.c_str())) return {};
+    png.format = PNG_FORMAT_BGRA;
+    sim::Image image = {png.width, png.height, std::vector<uint32_t>(png.width * png.height)};
+    png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr);
+    for (uint32_t& pixel : image.pixels) pixel &= 0xFFFFFF;
+    return image;
+  }
+
+  const std::string file = testing::TempDir() + "zrvsim_test_" + std::to_string(getpid());
+};
+
+TEST_F(Tool, SaysInOneLineWhatIsWrong) {
+  const struct {
+    const char* arguments;
+    int status;
+    const char* words;
+  } kCases[] = {
+      {"", 2, "subcommand"},
+      {"modes --board g5", 2, "g5"},
+      {"modes --edid /dev/null", 1, "EDID"},
+      {"run absent.so", 2, "absent.so"},
+      {"run triangle.so --mode 1024x768", 2, "WIDTHxHEIGHTxBITS@HZ"},
+      {"run triangle.so --set Name=yes", 2, "NAME=VALUE"},
+      {"run triangle.so --frames 0", 2, "--frames"},
+      {"run triangle.so --mode 123x456x32@60", 1, "123x456x32@60"},
+      {"run zrvdisp.so", 1, "WinMain"},
+      {"run leaking_program.so", 1, "123 bytes"},
+      {"run triangle.so --screenshot /absent/picture.png", 1, "/absent/picture.png"},
+  };
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(each.arguments);
+    const Outcome outcome = Zrvsim(each.arguments);
+    EXPECT_EQ(outcome.status, each.status);
+    EXPECT_THAT(outcome.output, AllOf(MatchesRegex("zrvsim: [^\n]*\n"), HasSubstr(each.words)));
+  }
+}
+
+TEST_F(Tool, ListsTheModesOfEveryBoard) {
+  for (const std::string board : {"g1", "g2", "g3", "g4"}) {
+    const Outcome outcome = Zrvsim("modes --board " + board);
+    EXPECT_EQ(outcome.status, 0) << board;
+    EXPECT_THAT(outcome.output, AllOf(MatchesRegex("([0-9]+x[0-9]+x[0-9]+@[0-9]+\n)+"), HasSubstr("1024x768x32@60\n")));
+  }
+}
+
+TEST_F(Tool, TheMonitorsEdidLimitsTheModes) {
+  std::vector<uint8_t> edid = sim::PanelEdid();
+  constexpr size_t kVideoInput = 20;
+  edid[kVideoInput] = sim::CrtEdid()[kVideoInput];
+  sim::SetEdidChecksum(edid);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(edid.data()), std::ssize(edid));
+
+  EXPECT_THAT(Zrvsim("modes").output, HasSubstr("1600x1200x32@85"));
+  EXPECT_THAT(Zrvsim("modes --edid " + file).output,
+              AllOf(HasSubstr("1280x1024x32@60"), Not(HasSubstr("1600x1200x32@85"))));
+}
+
+TEST_F(Tool, ClosesTheWindowAfterTheFramesAndKeepsTheLastOne) {
+  const Outcome outcome = Zrvsim("run endless_program.so --mode 640x480x32@60 --frames 5 --screenshot " + file);
+  EXPECT_EQ(outcome.status, 5) << outcome.output;
+  const sim::Image screen = ReadScreenshot();
+  ASSERT_EQ(screen.width, 640);
+  EXPECT_EQ(screen.At(8, 8), 0x050000);
+  EXPECT_EQ(screen.At(23, 23), 0x050000);
+  EXPECT_EQ(screen.At(24, 23), screen.At(0, 0));
+}
+
+TEST_F(Tool, TheTriangleExampleEndsByItselfWithItsCornersInPlace) {
+  const Outcome outcome = Zrvsim("run triangle.so --screenshot " + file);
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const sim::Image screen = ReadScreenshot();
+  const auto strongChannels = [&](uint32_t x, uint32_t y) { return screen.At(x, y) & 0x808080; };
+  EXPECT_EQ(strongChannels(280, 565), 0x800000);
+  EXPECT_EQ(strongChannels(744, 565), 0x008000);
+  EXPECT_EQ(strongChannels(512, 220), 0x000080);
+  EXPECT_EQ(strongChannels(280, 220), 0);
+}
+
+}  // namespace
+}  // namespace zrv::test
