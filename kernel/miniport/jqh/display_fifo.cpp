@@ -70,12 +70,12 @@ FixedPoint DrainRate(uint32_t pixelClock, uint32_t bitsPerPixel) {
 // ---- One controller ----
 
 FixedPoint SingleControllerLatency(const JqhObjectData& jqh) {
-  const uint32_t busLoad = jqh.ReadField<bus_latency::Count>(bus_latency::kCount);
+  const uint32_t busRate = jqh.ReadField<agp_mirror::Rate>(agp_mirror::kCommand);
   Clocks clocks{
       .memory = Megahertz(jqh.testEnvironment != 0 ? jqh.pll.memoryClock : JqhReadSecondChannelClock(jqh)),
       .engine = Megahertz(jqh.pll.engineClock),
   };
-  clocks.effectiveEngine = (Whole(3) * clocks.engine - Whole(50 * busLoad)) / Whole(3);
+  clocks.effectiveEngine = (Whole(3) * clocks.engine - Whole(50 * busRate)) / Whole(3);
 
   MemoryDelays delays = ReadNarrowDelays(jqh.Read(memory_timing::kRegister));
   delays.column = Whole(jqh.ReadField<memory_mode::SingleControllerLatency>(memory_mode::kRegister));
@@ -147,18 +147,18 @@ MemoryDelays ReadDelays(const JqhObjectData& jqh) {
   };
 }
 
-uint32_t BusLoad(const JqhObjectData& jqh) {
-  using namespace bus_latency;
-  const uint32_t mode = jqh.Read(kMode);
-  if (HasAllBits(mode, kExtended | kDouble)) return 8;
-  if ((mode & (kExtended | kQuadruple)) != 0) return 4;
-  return (mode & kDouble) != 0 ? 2 : 1;
+uint32_t FastestBusRate(const JqhObjectData& jqh) {
+  using namespace agp_mirror;
+  const uint32_t mode = jqh.Read(kStatus);
+  if (HasAllBits(mode, kAgp3 | kRate2x)) return 8;
+  if ((mode & (kAgp3 | kRate4x)) != 0) return 4;
+  return (mode & kRate2x) != 0 ? 2 : 1;
 }
 
 Clocks ReadClocks(const JqhObjectData& jqh) {
   const ClockPair running = JqhClocksInForce(jqh);
   Clocks clocks{Megahertz(running.memory), Megahertz(running.engine), Megahertz(running.engine)};
-  if (jqh.Has(JqhChipFlag::kWideMemoryTimings)) clocks.effectiveEngine -= Whole(50 * BusLoad(jqh)) / Whole(3);
+  if (jqh.Has(JqhChipFlag::kWideMemoryTimings)) clocks.effectiveEngine -= Whole(50 * FastestBusRate(jqh)) / Whole(3);
   return clocks;
 }
 

@@ -73,15 +73,15 @@ inline constexpr ChipRegister kRegister{0xE40};
 inline constexpr uint32_t kBusy = 1u << 31;
 }  // namespace engine_status
 
-// How much of the engine's time the bus interface may take.
-namespace bus_latency {
-inline constexpr ChipRegister kMode{0xF5C};
-inline constexpr uint32_t kDouble = 1u << 1;
-inline constexpr uint32_t kQuadruple = 1u << 2;
-inline constexpr uint32_t kExtended = 1u << 3;
-inline constexpr ChipRegister kCount{0xF60};
-using Count = BitField<2, 0>;
-}  // namespace bus_latency
+// The faster the AGP bus, the more of the engine's time its interface takes.
+namespace agp_mirror {
+inline constexpr ChipRegister kStatus{0xF5C};
+inline constexpr uint32_t kRate2x = 1u << 1;  // 8x with kAgp3
+inline constexpr uint32_t kRate4x = 1u << 2;
+inline constexpr uint32_t kAgp3 = 1u << 3;
+inline constexpr ChipRegister kCommand{0xF60};
+using Rate = BitField<2, 0>;
+}  // namespace agp_mirror
 
 namespace chip_clock_dividers {
 inline constexpr ClockRegister kRegister{0x0A};

@@ -80,10 +80,11 @@ TEST_F(Bandwidth, TheCriticalPointCoversTheMemoryLatency) {
   Use(Family::k44);
   CreateController();
   ASSERT_TRUE(SetMode(Mode(1280, 1024)));
-  // Alone, the first controller waits (150 + 18) / 307.3 + 8 / 324 microseconds and drains 27 entries in each.
-  EXPECT_EQ(Reg(0x2F0), 0x30000000u | 16 << 16);
+  // The 8x bus leaves 190.7 of the engine's 324 MHz. Alone, the first controller waits (150 + 18) / 190.7 + 8 / 324
+  // microseconds and drains 27 entries in each.
+  EXPECT_EQ(Reg(0x2F0), 0x30000000u | 25 << 16);
   jqh->ControllerSetEvent(jqh.data(), 0, ControllerEvent::kPriorityClass, 3);
-  EXPECT_EQ(Reg(0x2F0) >> 16 & 0x7F, 25u);
+  EXPECT_EQ(Reg(0x2F0) >> 16 & 0x7F, 39u);
   EXPECT_EQ(Reg(0x228), 0xA000u);
 
   ASSERT_TRUE(SetMode(Mode(1280, 1024), VOX_DISPLAY_CRT2, 1));
@@ -93,9 +94,10 @@ TEST_F(Bandwidth, TheCriticalPointCoversTheMemoryLatency) {
 TEST_F(Bandwidth, TheOldestChipHasItsOwnArithmeticAndToleratesAModeWithoutDepth) {
   Use(Family::k5);
   CreateController();
+  SetReg(0xF60, 1);
   ASSERT_TRUE(SetMode(Mode(1280, 1024)));
-  // The engine path is the longer: (57 + 16 + 8) / 180 microseconds.
-  EXPECT_EQ(Reg(0x2F0), 0x20007F7Fu | 13 << 16);
+  // The engine path is the longer: (57 + 16) / 163.3 + 8 / 180 microseconds.
+  EXPECT_EQ(Reg(0x2F0), 0x20007F7Fu | 14 << 16);
   ASSERT_TRUE(SetMode(Mode(1280, 1024, 60, 0)));
   EXPECT_EQ(Reg(0x2F0), 0x20007F7Fu);
 }
@@ -110,7 +112,8 @@ class Palette : public ObjectTest {
   static Ramp Slopes(uint32_t scale) {
     Ramp ramp;
     using Channel = decltype(ramp[0].red);
-    for (uint32_t i = 0; i < ramp.size(); ++i) ramp[i] = {Channel((255 - i) * scale), Channel(i * scale), Channel(scale), 0};
+    for (uint32_t i = 0; i < ramp.size(); ++i)
+      ramp[i] = {Channel((255 - i) * scale), Channel(i * scale), Channel(scale), 0};
     return ramp;
   }
 };
@@ -141,7 +144,7 @@ TEST_F(Palette, HighColourSpreadsFiveAndSixBitsOverTheRamp) {
 TEST_F(Palette, ColoursPassThroughTheRampAndMustFitTheTable) {
   CreateController();
   ASSERT_TRUE(SetMode(Mode(640, 480, 60, 8)));
-  const PaletteEntry colors[] = {{255, 0, 0, 0}, {10, 20, 30, 0}};
+  const std::array<PaletteEntry, 2> colors{{{255, 0, 0, 0}, {10, 20, 30, 0}}};
   ASSERT_TRUE(jqh->ControllerSetPaletteEntries(jqh.data(), 0, colors, 254));
   EXPECT_THAT(Loaded(0)[254], FieldsAre(1023, 0, 0));
   jqh->ControllerSetGamma16(jqh.data(), 0, Slopes<GammaRamp16>(64));
@@ -261,7 +264,7 @@ TEST_F(Status, TheCrcCoversAWholeFrameAndGivesUpOnAStoppedController) {
 TEST_F(Status, RoutingIsToldToTheBiosInItsOwnBits) {
   Start(Family::k43);
   SetReg(0x20, 0x0804);
-  const uint32_t vectors[] = {VOX_DISPLAY_LCD | display_request::kExpansion, VOX_DISPLAY_CRT};
+  const std::array vectors{VOX_DISPLAY_LCD | display_request::kExpansion, VOX_DISPLAY_CRT};
   jqh->ControllerSetDisplayRouting(jqh.data(), vectors, VOX_DISPLAY_CRT | VOX_DISPLAY_CRT2, true);
   EXPECT_EQ(Reg(0x24), 0x03030203u);
   EXPECT_EQ(Reg(0x20), 0x0206u);

@@ -45,20 +45,20 @@ TEST_F(ModeSet, EveryOfferedModeRunsAtItsTimingOnEveryKindOfPll) {
     for (bool first = true; jqh->ControllerGetStartupMode(jqh.data(), offered, first); first = false) {
       if (offered.bitsPerPixel != 16) continue;
       const VoxModeRecord mode = Mode(offered.width, offered.height, offered.refresh, 16);
-      SCOPED_TRACE(testing::Message() << int(family) << ": " << mode.width << "x" << mode.height << "@" << mode.refresh);
+      SCOPED_TRACE(testing::Message() << int(family) << ": " << mode.width << "x" << mode.height << "@"
+                                      << mode.refresh);
       ControllerTiming timing;
       ASSERT_TRUE(jqh->ControllerGetModeTiming(jqh.data(), mode, timing));
-      // The scaler's wait makes most of a mode set's time, so the first controller gets the common modes only.
-      if (controller == 0 && (offered.flags & mode_flag::kNonStandard) != 0) continue;
       ASSERT_TRUE(SetMode(mode, VOX_DISPLAY_CRT, controller));
 
       const sim::DisplayMode shown = adapter().Mode(controller);
-      EXPECT_THAT((std::array{shown.width, shown.height, shown.bitsPerPixel}), ElementsAre(mode.width, mode.height, 16));
+      EXPECT_THAT((std::array{shown.width, shown.height, shown.bitsPerPixel}),
+                  ElementsAre(mode.width, mode.height, 16));
       EXPECT_NEAR(shown.pixelClock / 1e4, timing.pixelClock, timing.pixelClock * 0.004);
       EXPECT_NEAR(Running(controller).pixelClock, shown.pixelClock / 1e4, 0.501);
       ++count;
     }
-    EXPECT_GT(count, 100);
+    EXPECT_GT(count, 250);
   }
 }
 
@@ -69,11 +69,11 @@ TEST_F(ModeSet, UsesFractionalFeedbackOnlyWhereTheChipAllows) {
     VoxModeRecord mode;
     bool fractional;
   };
-  // 65 MHz runs the PLL at 390 MHz, which is above family 44's limit for fractions; 78.75 MHz runs it at 315.
-  for (const Case& c : {Case{Family::k45, true, Mode(1024, 768), true},
-                        {Family::k44, true, Mode(1024, 768), false},
-                        {Family::k44, true, Mode(1024, 768, 75), true},
-                        {Family::k45, false, Mode(1024, 768), false}}) {
+  // 50 MHz runs the PLL at 400 MHz, which is above family 44's limit for fractions; 40 MHz runs it at 320.
+  for (const Case& c : {Case{Family::k45, true, Mode(800, 600, 72), true},
+                        {Family::k44, true, Mode(800, 600, 72), false},
+                        {Family::k44, true, Mode(800, 600), true},
+                        {Family::k45, false, Mode(800, 600, 72), false}}) {
     Use(c.family);
     SetValue("JQHRULE_FracFbDivSupport", c.rule);
     CreateController();
@@ -101,7 +101,10 @@ TEST_F(ModeSet, FailsOnADamagedPllBlockInsteadOfHangingOrDividingByZero) {
     uint32_t offset;
     uint32_t value;
   };
-  for (const Case& c : {Case{Family::k44, 52, 0}, {Family::k44, 54, 0}, {Family::k44, 58, 0}, {Family::k44, 54, 2700},
+  for (const Case& c : {Case{Family::k44, 52, 0},
+                        {Family::k44, 54, 0},
+                        {Family::k44, 58, 0},
+                        {Family::k44, 54, 2700},
                         {Family::k8, 16, 0}}) {
     Use(c.family);
     PatchBios(48, c.offset, Table().Words({c.value}));
@@ -138,7 +141,8 @@ TEST_F(ModeSet, WithoutDisplaysTheSecondControllerStopsAndTheFirstIdles) {
 
 TEST_F(ModeSet, AMonitorsOwnTimingWinsAndMayBorrowPolarities) {
   Start();
-  timings[3] = {0, VOX_DISPLAY_CRT, 0, 0, 0, {timing_flag::kBuiltInPolarity, 1200, 1024, 1040, 96, 800, 768, 770, 4, 5760}};
+  timings[3] = {
+      0, VOX_DISPLAY_CRT, 0, 0, 0, {timing_flag::kBuiltInPolarity, 1200, 1024, 1040, 96, 800, 768, 770, 4, 5760}};
   ASSERT_TRUE(SetMode(Mode(1024, 768)));
   EXPECT_EQ(adapter().Mode().horizontalTotal, 1200u);
   EXPECT_EQ(Reg(0x204), 0x008C0410u);
@@ -211,7 +215,8 @@ TEST_F(ModeSet, TheBuiltInPanelTakesTheBiosRasterAndDividers) {
 TEST_F(ModeSet, ATvEncoderMayDictateTotalsAndDividers) {
   Start();
   ASSERT_TRUE(SetMode(Mode(800, 600, 50), VOX_DISPLAY_TV));
-  DisplayTimingAdjust adjust{.hTotal = 143, .vTotal = 699, .referenceDivider = 27, .feedbackDivider = 240, .postDivider = 6};
+  DisplayTimingAdjust adjust{
+      .hTotal = 143, .vTotal = 699, .referenceDivider = 27, .feedbackDivider = 240, .postDivider = 6};
   jqh->ControllerProgramTiming(jqh.data(), 0, adjust);
   EXPECT_THAT(Running(), FieldsAre(143, 699, 99, 599, 4000));
   EXPECT_EQ(Reg(0x20C) & 0xFFF, 649u);
