@@ -189,23 +189,21 @@ void Rewind(CommandBufferState& commands) {
 void KifFlushCommandBuffer(GlContext& ctx) {
   CommandBufferState& commands = ctx.commands;
   if (commands.CommandBufferStart == nullptr) return;
-  {
-    const HardwareLock lock;
-    // The caller counts on room whatever happens. A flush from within the repair of a drawable finds a buffer that is
-    // about to be retired unexecuted.
-    if (!lock || commands.submitting) {
-      Rewind(commands);
-      CallIfSet(ctx.layer.ResetPatchList, ctx);
-      return;
-    }
-    if (ctx.drawable != nullptr && NeedsSubmission(commands)) {
-      SubmitAndReplaceBuffer(ctx);
-    } else {
-      Rewind(commands);
-      KifStampPendingFence(commands);
-    }
-    StartBuffer(ctx);
+  const HardwareLock lock;
+  // The caller counts on room whatever happens. A flush from within the repair of a drawable finds a buffer that is
+  // about to be retired unexecuted.
+  if (!lock || commands.submitting) {
+    Rewind(commands);
+    CallIfSet(ctx.layer.ResetPatchList, ctx);
+    return;
   }
+  if (ctx.drawable != nullptr && NeedsSubmission(commands)) {
+    SubmitAndReplaceBuffer(ctx);
+  } else {
+    Rewind(commands);
+    KifStampPendingFence(commands);
+  }
+  StartBuffer(ctx);
   KifRefreshCompletedTimestamp(ctx.device);
   KifRetireStreamChunks(ctx, commands.LastSubmitTimestamp, ctx.device.lastCompleted);
 }

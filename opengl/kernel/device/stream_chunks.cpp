@@ -64,10 +64,12 @@ Owned<StreamChunk> Unlink(StreamState& streams, StreamChunk*& link) {
 
 StreamGrant KifAllocStreamElements(GlContext& ctx, uint32_t elementSize, uint32_t wanted) {
   if (elementSize == 0 || elementSize > kChunkBytes || wanted == 0) return {};
-  KifRefreshCompletedTimestamp(ctx.device);
 
   StreamChunk*& current = ctx.streams.current;
   if (current == nullptr || kChunkBytes - current->usedBytes < elementSize) {
+    const HardwareLock lock;
+    if (!lock) return {};
+    KifRefreshCompletedTimestamp(ctx.device);
     StreamChunk* chunk = ReuseChunk(ctx);
     if (chunk == nullptr) chunk = AddChunk(ctx);
     if (chunk == nullptr) return {};

@@ -1,5 +1,7 @@
 #include "opengl/kernel/device/submit.h"
 
+#include <tuple>
+
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/frontend/driver.h"
 #include "opengl/frontend/layer_procs.h"
@@ -47,8 +49,9 @@ uint32_t OneShotFlags(const KifDevice& device, const SurfaceCopyRequest& request
   return flags;
 }
 
+// Leaves the record as it was submitted.
 QbxStatus RunOneShot(Drawable& drawable, OneShotWriter writer, const SurfaceCopyRequest& request,
-                     Timestamp& submitted) {
+                     SubmissionRecord& record) {
   KifDevice& device = drawable.device;
   SubmissionRecord buffer{.bytes = OneShotSize(drawable, request.source.rect)};
   if (const QbxStatus status = KifAcquireCommandBufferWaiting(device, buffer)) {
@@ -56,7 +59,7 @@ QbxStatus RunOneShot(Drawable& drawable, OneShotWriter writer, const SurfaceCopy
     return status;
   }
   drawable.oneShotGpuAddress = buffer.gpuAddress;
-  SubmissionRecord record = SubmissionOf(buffer, writer(drawable, buffer.cpuAddress.Get(), request));
+  record = SubmissionOf(buffer, writer(drawable, buffer.cpuAddress.Get(), request));
   record.flags = OneShotFlags(device, request);
 
   const bool bindsWindow = request.destination.screenAddressed && drawable.window != nullptr;
@@ -64,8 +67,17 @@ QbxStatus RunOneShot(Drawable& drawable, OneShotWriter writer, const SurfaceCopy
   const QbxStatus status = KifSubmitWithRecovery(device, drawable, record);
   if (Driver().osClass == OsClass::kWindowsNt) KifDrainDirectRing(device);
   if (bindsWindow) KifUnbindWindow(device);
-  submitted = record.timestamp;
   return status;
+}
+
+// Changes whenever a repair has moved or replaced something that a one-shot copy may name.
+auto SurfacesOf(const Drawable& drawable) {
+  const auto identity = [](const DrawableBuffer& buffer) {
+    return std::tuple(buffer.handle, buffer.gpuAddress, buffer.pitchBytes, buffer.format);
+  };
+  return std::tuple(drawable.originX, drawable.originY, identity(*drawable.frontLeft), identity(*drawable.backLeft),
+                    identity(*drawable.depth), identity(drawable.windowBuffer), identity(drawable.resolve),
+                    identity(drawable.overlayBack));
 }
 
 }  // namespace
@@ -101,11 +113,16 @@ QbxStatus KifSubmitWithRecovery(KifDevice& device, Drawable& drawable, Submissio
 
 bool KifRunOneShotCommandBuffer(Drawable& drawable, OneShotWriter writer, const SurfaceCopyRequest& request) {
   const HardwareLock lock;
-  Timestamp submitted = 0;
-  const QbxStatus status = lock ? RunOneShot(drawable, writer, request, submitted) : KIF_STATUS_FAILED;
+  const auto surfaces = SurfacesOf(drawable);
+  SubmissionRecord record;
+  QbxStatus status = lock ? RunOneShot(drawable, writer, request, record) : KIF_STATUS_FAILED;
+  // The driver tells each client of a mode change once, even if a context has repaired the drawable long since.
+  if (status == KIF_STATUS_OK && (record.flags & SubmissionRecord::kResubmission) && SurfacesOf(drawable) == surfaces) {
+    status = RunOneShot(drawable, writer, request, record);
+  }
   // While the rings are down there is nothing that a fallback could do better.
   const bool done = status == KIF_STATUS_OK || IsRefusal(status);
-  if (request.timestamp != nullptr) *request.timestamp = done ? submitted : 0;
+  if (request.timestamp != nullptr) *request.timestamp = done ? Timestamp{record.timestamp} : 0;
   return done;
 }
 

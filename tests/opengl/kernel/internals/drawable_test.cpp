@@ -1,0 +1,394 @@
+#include <gmock/gmock.h>
+
+#include "opengl/frontend/drawable_services.h"
+#include "opengl/kernel/device/submit.h"
+#include "opengl/kernel/drawable/buffer_kinds.h"
+#include "opengl/kernel/drawable/buffers.h"
+#include "opengl/kernel/drawable/page_flip.h"
+#include "opengl/kernel/drawable/present.h"
+#include "opengl/kernel/drawable/screen.h"
+#include "platform/win32/win32.h"
+#include "tests/opengl/kernel/internals/driver_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+
+constexpr Rect kWindow{40, 30, 140, 110};
+constexpr Rect kWholeScreen{0, 0, 1024, 768};
+
+// The least of a hardware layer: a 32-bit copy on the 2D engine, and a flip of the first controller.
+uint32_t* WriteCopy(Drawable&, uint32_t* position, const SurfaceCopyRequest& request) {
+  const SurfaceDescription& from = request.source;
+  const SurfaceDescription& to = request.destination;
+  const auto pair = [](int32_t high, int32_t low) { return static_cast<uint32_t>(high << 16 | low); };
+  const std::array<uint32_t, 12> packets{0x51B,
+                                         0x52CC36F3,
+                                         0x1056B,
+                                         from.address,
+                                         static_cast<uint32_t>(from.pitchBytes),
+                                         0x10501,
+                                         to.address,
+                                         static_cast<uint32_t>(to.pitchBytes),
+                                         0xC0021B00,
+                                         pair(from.rect.left, from.rect.top),
+                                         pair(to.rect.left, to.rect.top),
+                                         pair(from.rect.Width(), from.rect.Height())};
+  return std::ranges::copy(packets, position).out;
+}
+
+bool CopyWithEngine(Drawable& drawable, const SurfaceCopyRequest& request) {
+  return KifRunOneShotCommandBuffer(drawable, WriteCopy, request);
+}
+
+uint32_t* WriteFlip(Drawable& drawable, uint32_t* position) {
+  *position++ = 137;
+  *position++ = drawable.flip.displayStart;
+  return position;
+}
+
+uint32_t Pattern(int32_t x, int32_t y, uint32_t frame) { return frame << 22 | y << 11 | x; }
+
+uint32_t& PixelOf(const DrawableBuffer& buffer, int32_t x, int32_t y) {
+  return *reinterpret_cast<uint32_t*>(buffer.address + ptrdiff_t{y} * buffer.pitchBytes + x * 4);
+}
+
+bool Contains(const Rect& rect, int32_t x, int32_t y) { return !rect.Intersection({x, y, x + 1, y + 1}).Empty(); }
+
+class DrawableTest : public DriverTest {
+ protected:
+  void SetUp() override { Start(); }
+
+  Drawable& Open(const Rect& area) {
+    drawable = CreateContext(OpenWindow(area)).drawable;
+    drawable->layer = {.BlitRectOneShot = CopyWithEngine, .WriteFlipPackets = WriteFlip};
+    return *drawable;
+  }
+
+  void Paint(DrawableBuffer& buffer, uint32_t frame) {
+    KifDrainDirectRing(drawable->device);
+    const Rect area = drawable->Bounds().Intersection(AreaOf(*drawable, buffer));
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+      for (int32_t x = area.left; x < area.right; ++x) PixelOf(buffer, x, y) = Pattern(x, y, frame);
+    }
+  }
+
+  void Swap() { ASSERT_TRUE(IcdSwapDrawable(*drawable)); }
+
+  sim::Image Screen(int controller = 0) {
+    KifDrainDirectRing(drawable->device);
+    machine().PassTime(std::chrono::milliseconds(40));
+    return machine().adapter().ScanOut(controller);
+  }
+
+  // The pixels of the screen that are not the frame's inside the visible window and as before outside it.
+  int WrongPixels(const sim::Image& before, const Rect& window, uint32_t frame, const Rect& hidden = {},
+                  int controller = 0) {
+    const sim::Image after = Screen(controller);
+    int wrong = 0;
+    for (int32_t y = 0; y < static_cast<int32_t>(after.height); ++y) {
+      for (int32_t x = 0; x < static_cast<int32_t>(after.width); ++x) {
+        const bool shown = Contains(window, x, y) && !Contains(hidden, x, y);
+        wrong += after.At(x, y) != (shown ? Pattern(x - window.left, y - window.top, frame) : before.At(x, y));
+      }
+    }
+    return wrong;
+  }
+
+  std::vector<BlockAllocRequest> BlockRequests() const {
+    return Sent<BlockAllocRequest>(PacketOf(MemoryService::kAllocateBlock));
+  }
+
+  Drawable* drawable = nullptr;
+};
+
+struct SwapCase {
+  const char* name;
+  Rect window;
+  const char* setting = nullptr;
+  bool memoryFull = false;
+};
+
+class SwapTest : public DrawableTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SwapTest, ChangesOnlyTheWindowsVisiblePixels) {
+  const SwapCase& test = GetParam();
+  if (test.setting != nullptr) SetSetting(test.setting, 1);
+  if (test.memoryFull) FillLocalMemory();
+  Open(test.window);
+  EXPECT_EQ(drawable->backLeft->inVideoMemory, !test.memoryFull);
+  const Rect cover = Rect{20, 10, 50, 40}.Moved(test.window.left, test.window.top);
+  OpenWindow(cover);
+
+  Paint(*drawable->backLeft, 1);
+  const sim::Image before = Screen();
+  Swap();
+  EXPECT_EQ(WrongPixels(before, test.window, 1, cover), 0);
+  EXPECT_EQ(executed.empty(), test.memoryFull);
+  EXPECT_EQ(ShowCursor(TRUE), 1) << "The cursor is back";
+}
+
+INSTANTIATE_TEST_SUITE_P(, SwapTest,
+                         ::testing::Values(SwapCase{"Engine", kWindow}, SwapCase{"Processor", kWindow, nullptr, true},
+                                           SwapCase{"EngineOffScreen", {-30, 720, 70, 800}},
+                                           SwapCase{"ProcessorOffScreen", {960, -20, 1060, 60}, nullptr, true},
+                                           SwapCase{"ScreenSizedBack", kWindow, "OGLEnableSharedBackZ"},
+                                           SwapCase{"FrontEmulation", kWindow, "FrontEmulation"},
+                                           SwapCase{"WiderThanOneView", {-1700, 100, 1000, 150}},
+                                           SwapCase{"WideViewOnScreen", {10, 100, 2710, 150}},
+                                           SwapCase{"TallerThanOneView", {10, -2000, 110, 700}}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(DrawableTest, AHiddenOrJustResizedWindowShowsNothing) {
+  Open(kWindow);
+  Paint(*drawable->backLeft, 1);
+  const HWND cover = OpenWindow({0, 0, 200, 200});
+  const sim::Image covered = Screen();
+  Swap();
+  EXPECT_EQ(WrongPixels(covered, {}, 1), 0);
+
+  DestroyWindow(cover);
+  MoveWindow(drawable->window, 40, 30, 50, 50, FALSE);
+  EXPECT_FALSE(drawable->procs.Swap(*drawable, nullptr));
+  EXPECT_THAT(executed, IsEmpty());
+  EXPECT_EQ(drawable->backLeft->width, 50);
+}
+
+TEST_F(DrawableTest, TheProcessorDoesNotCopyBetweenUnlikePixels) {
+  Open(kWindow);
+  ASSERT_NE(KifAllocAccumBuffer(*drawable), BufferAllocation::kFailed);
+  EXPECT_FALSE(KifCpuCopyClipped(*drawable, *drawable->accum, *drawable->frontLeft));
+}
+
+TEST_F(DrawableTest, TheFirstFrameDrawnAfterAModeChangeIsShown) {
+  Open(kWindow);
+  ASSERT_EQ(machine().win32().ChangeMode(0, {800, 600}), DISP_CHANGE_SUCCESSFUL);
+  Swap();
+  Paint(*drawable->backLeft, 2);
+  const sim::Image before = Screen();
+  Swap();
+  EXPECT_EQ(WrongPixels(before, kWindow, 2), 0);
+}
+
+TEST_F(DrawableTest, TheOffscreenFrontStartsAsTheWindowAndFollowsSwaps) {
+  SetSetting("FrontEmulation", 1);
+  Open(kWindow);
+  Paint(*drawable->backLeft, 1);
+  Swap();
+  ASSERT_FALSE(drawable->frontLeft->HasMemory());
+
+  ASSERT_EQ(KifAllocBackBuffer(*drawable), BufferAllocation::kAllocated);
+  KifDrainDirectRing(drawable->device);
+  EXPECT_EQ(PixelOf(*drawable->frontLeft, 99, 79), Pattern(99, 79, 1));
+
+  Paint(*drawable->backLeft, 2);
+  Swap();
+  const sim::Image before = Screen();
+  EXPECT_EQ(PixelOf(*drawable->frontLeft, 7, 5), Pattern(7, 5, 2));
+
+  Paint(*drawable->frontLeft, 3);
+  EXPECT_TRUE(KifQueryDrawableReady(drawable));
+  EXPECT_EQ(WrongPixels(before, kWindow, 3), 0);
+}
+
+TEST_F(DrawableTest, TheBackBufferCanBeSavedAndRestored) {
+  Open(kWindow);
+  Paint(*drawable->backLeft, 1);
+  BlockReply saved;
+  ASSERT_EQ(KifSaveBufferToSurface(*drawable, saved), KIF_STATUS_OK);
+  Paint(*drawable->backLeft, 2);
+  KifRestoreBufferFromSurface(*drawable, saved);
+  EXPECT_EQ(saved.handle, 0u);
+  EXPECT_EQ(PixelOf(*drawable->backLeft, 99, 79), Pattern(99, 79, 1));
+}
+
+TEST_F(DrawableTest, BuffersThatFellBackToSystemMemoryReturnWithTheNextSize) {
+  AlwaysAnswer(PacketOf(MemoryService::kAllocateBlock), KIF_STATUS_NO_LOCAL_MEMORY);
+  Open(kWindow);
+  EXPECT_EQ(drawable->validBuffers, SW_ACCESS_FRONT_LEFT);
+  EXPECT_EQ(drawable->stencil->base, drawable->depth->base);
+  EXPECT_EQ(drawable->procs.Swap, drawable->procs.SwapSystem);
+
+  StopAnswering();
+  ASSERT_TRUE(KifResizeDrawableBuffers(*drawable, 64, 64));
+  EXPECT_EQ(drawable->validBuffers, SW_ACCESS_FRONT_LEFT | SW_ACCESS_BACK_LEFT | SW_ACCESS_DEPTH | SW_ACCESS_STENCIL);
+  EXPECT_EQ(drawable->stencil->gpuAddress, drawable->depth->gpuAddress);
+  EXPECT_EQ(drawable->procs.Swap, drawable->procs.SwapVideo);
+
+  ASSERT_TRUE(KifResizeDrawableBuffers(*drawable, 64, 64));
+  EXPECT_EQ(drawable->validBuffers, SW_ACCESS_FRONT_LEFT) << "An unchanged buffer loses its bit";
+}
+
+TEST_F(DrawableTest, AResizeWithoutAnyMemoryFailsCleanly) {
+  Open(kWindow);
+  AlwaysAnswer(PacketOf(MemoryService::kAllocateBlock), KIF_STATUS_NO_LOCAL_MEMORY);
+  machine().faults().Fail(sim::Service::kUserAllocation);
+  EXPECT_FALSE(KifResizeDrawableBuffers(*drawable, 64, 64));
+  EXPECT_FALSE(drawable->resizeInProgress);
+  EXPECT_EQ(drawable->validBuffers, SW_ACCESS_FRONT_LEFT);
+  EXPECT_THAT(machine().win32().files().TakeDebugOutput(), ::testing::HasSubstr("Mem: Update: Malloc failed"));
+}
+
+TEST_F(DrawableTest, BlockRequestsAreNarrowedStepByStepAndEnd) {
+  Open(kWindow);
+  const auto requestsAfter = [&](const DrawableBuffer& buffer, std::initializer_list<QbxStatus> answers) {
+    sent.clear();
+    Answer(PacketOf(MemoryService::kAllocateBlock), answers);
+    BlockReply block;
+    EXPECT_EQ(buffer.isDepth ? KifRequestDepthBlock(buffer, *drawable, {64, 64}, block)
+                             : KifRequestColourBlock(buffer, *drawable, {64, 64}, SW_ACCESS_BACK_LEFT, block),
+              std::rbegin(answers)[0]);
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    for (const BlockAllocRequest& request : BlockRequests())
+      seen.emplace_back(request.flags, static_cast<uint32_t>(request.tiling));
+    return seen;
+  };
+
+  DrawableBuffer screenSized = *drawable->backLeft;
+  screenSized.isPrivate = false;
+  EXPECT_THAT(requestsAfter(screenSized, {KIF_STATUS_NO_TILED_VIEW, KIF_STATUS_BAD_TILING, KIF_STATUS_FAILED}),
+              ElementsAre(Pair(0x84010D61, 2), Pair(0x04010D61, 2), Pair(0x04010D61, 1)));
+
+  drawable->generation = 2;
+  EXPECT_THAT(requestsAfter(*drawable->depth, {KIF_STATUS_NO_COMPRESSED_AREA, KIF_STATUS_NO_HIERARCHICAL_AREA,
+                                               KIF_STATUS_NO_LOCAL_MEMORY, KIF_STATUS_NO_LOCAL_MEMORY}),
+              ElementsAre(Pair(0x80310861, 6), Pair(0x80210861, 6), Pair(0x80010861, 6), Pair(0x80010866, 6)));
+}
+
+TEST_F(DrawableTest, AHeapThatStaysBusyEndsInSystemMemory) {
+  SetSetting("OGLEnableSharedBackZ", 1);
+  AlwaysAnswer(PacketOf(MemoryService::kAllocateBlock), KIF_STATUS_NOT_RESIDENT);
+  Open(kWindow);
+  EXPECT_TRUE(drawable->backLeft->HasMemory());
+  EXPECT_FALSE(drawable->backLeft->inVideoMemory);
+}
+
+TEST_F(DrawableTest, TheThirdGenerationsWideBuffersAre4096WideAndUntiled) {
+  Open(kWindow).generation = 3;
+  BlockReply block;
+  ASSERT_EQ(KifRequestColourBlock(*drawable->backLeft, *drawable, {2657, 8}, SW_ACCESS_BACK_LEFT, block),
+            KIF_STATUS_OK);
+  const BlockAllocRequest request = BlockRequests().at(0);
+  EXPECT_EQ(request.width, 4096u);
+  EXPECT_EQ(request.xOffset, 4352u);
+  EXPECT_EQ(request.tiling, TilingMode::kLinear);
+  EXPECT_NE(KifRequestColourBlock(*drawable->backLeft, *drawable, {4097, 8}, SW_ACCESS_BACK_LEFT, block),
+            KIF_STATUS_OK);
+}
+
+class PageFlip : public DrawableTest {
+ protected:
+  void SetUp() override {
+    Start();
+    Open(kWholeScreen);
+    KifUnflipPrimary(*drawable);
+    KifEvaluatePageFlipping(*drawable);
+    ASSERT_TRUE(drawable->flip.flippable);
+    primary = drawable->frontLeft->gpuAddress;
+  }
+
+  uint32_t primary = 0;
+};
+
+TEST_F(PageFlip, AFullScreenSwapMovesTheDisplayStartAndLeavingPutsItBack) {
+  for (uint32_t frame = 1; frame <= 3; ++frame) {
+    Paint(*drawable->backLeft, frame);
+    executed.clear();
+    Swap();
+    EXPECT_EQ(WrongPixels({}, kWholeScreen, frame), 0);
+    EXPECT_THAT(executed, ElementsAre(::testing::SizeIs(2))) << "Nothing is copied";
+  }
+  ASSERT_EQ(drawable->backLeft->gpuAddress, primary);
+
+  Answer(ZRV_PKT_QBX_ACQUIRE_BUFFER, {KIF_STATUS_RETRY});
+  CurrentContext().validation.BeginMode = BeginState::kInsidePrimitive;
+  EXPECT_TRUE(KifUnflipPrimary(*drawable));
+  EXPECT_EQ(std::exchange(CurrentContext().validation.BeginMode, BeginState::kOutside), BeginState::kInsidePrimitive);
+  EXPECT_EQ(drawable->frontLeft->gpuAddress, primary);
+  EXPECT_EQ(WrongPixels({}, kWholeScreen, 2), 0);
+}
+
+TEST_F(PageFlip, AFlipThatDoesNotHappenLeavesTheBuffersInTheirPlaces) {
+  const std::pair<uint32_t, QbxStatus> failures[] = {{ZRV_PKT_QBX_ACQUIRE_BUFFER, KIF_STATUS_NO_DMA_BUFFER},
+                                                     {ZRV_PKT_QBX_SUBMIT_BUFFER, KIF_STATUS_REFUSED},
+                                                     {ZRV_PKT_QBX_SUBMIT_BUFFER, KIF_STATUS_FAILED},
+                                                     {ZRV_PKT_QBX_SUBMIT_BUFFER, KIF_STATUS_SURFACE_LOST}};
+  for (const auto& [function, answer] : failures) {
+    Answer(function, {answer});
+    Timestamp submitted = 1;
+    KifFlipBuffers(*drawable, &submitted);
+    EXPECT_EQ(submitted, 0u) << answer;
+    EXPECT_FALSE(drawable->flip.flipped) << answer;
+    EXPECT_EQ(drawable->frontLeft->gpuAddress, primary) << answer;
+  }
+}
+
+TEST_F(PageFlip, TheSwapIntervalDecidesWhetherAFlipWaitsForTheRetrace) {
+  for (const auto& [interval, immediate] : {std::pair{-3, 0x10000u}, {5, 0u}}) {
+    ASSERT_TRUE(KifSetSwapInterval(interval));
+    Swap();
+    EXPECT_TRUE(drawable->flip.retraceWordsChanged);
+    EXPECT_EQ(drawable->flip.offsetControl[0] & 0x10000, immediate);
+    Swap();
+    EXPECT_FALSE(drawable->flip.retraceWordsChanged);
+  }
+  EXPECT_EQ(KifGetSwapInterval(), 1);
+}
+
+TEST_F(DrawableTest, AWindowOnePixelShortOfTheScreenNeverEntersFlipMode) {
+  Open({0, 0, 1024, 767});
+  KifEvaluatePageFlipping(*drawable);
+  Swap();
+  EXPECT_FALSE(drawable->flip.pageFlipMode);
+  EXPECT_THAT(SentFunctions(), ::testing::Not(::testing::Contains(ZRV_PKT_SET_ENGINE_STATE)));
+}
+
+class TwoDisplays : public DrawableTest {
+ protected:
+  void SetUp() override {
+    config.adapter.generation = sim::Generation::kG3;
+    config.adapter.monitors = {{sim::Output::kCrt}, {sim::Output::kCrt2}};
+    config.secondMode = sim::DesktopMode{800, 600};
+    Start();
+  }
+};
+
+TEST_F(TwoDisplays, AWindowThatSpansBothIsShownOnEach) {
+  const Rect window{980, 30, 1080, 110};
+  Open(window);
+  Paint(*drawable->backLeft, 1);
+  const std::array before{Screen(0), Screen(1)};
+  Swap();
+  EXPECT_EQ(WrongPixels(before[0], window, 1, {}, 0), 0);
+  EXPECT_EQ(WrongPixels(before[1], window.Moved(-1024, 0), 1, {}, 1), 0);
+}
+
+TEST_F(TwoDisplays, AWindowOnTheSecondIsShownOnlyThere) {
+  Open(kWindow.Moved(1024, 0));
+  Paint(*drawable->backLeft, 1);
+  const std::array before{Screen(0), Screen(1)};
+  Swap();
+  EXPECT_EQ(WrongPixels(before[0], {}, 1, {}, 0), 0);
+  EXPECT_EQ(WrongPixels(before[1], kWindow, 1, {}, 1), 0);
+}
+
+TEST(Supersampling, CoordinatesAreClampedOnTheWayInAndTheClampIsUndoneOnTheWayOut) {
+  const auto drawable = std::make_unique<Drawable>();
+  const auto map = [&](POINT point, SupersampleDirection direction) {
+    const POINT mapped = KifMapToSupersampleCoords(*drawable, point, direction, {2.0f, 1.5f});
+    return std::pair{mapped.x, mapped.y};
+  };
+  EXPECT_THAT(map({1500, 5}, SupersampleDirection::kTo), Pair(2046, 8));
+  EXPECT_THAT(map({2046, 8}, SupersampleDirection::kFrom), Pair(1024, 5));
+
+  drawable->generation = 3;
+  drawable->supersample = {.mode = 3, .enabled = true, .scale = {4.0f, 1.0f}, .colorPad = {2, 6}};
+  EXPECT_THAT(KifScaleToSupersample(*drawable, 101, 50), ::testing::FieldsAre(4 * (104 + 8), 50));
+}
+
+}  // namespace
+}  // namespace zrv::test

@@ -1,0 +1,80 @@
+#include "opengl/kernel/device/lwp_bridge.h"
+
+#include "common/boards.h"
+#include "platform/win32/win32.h"
+#include "tests/opengl/kernel/internals/driver_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+
+LwpClientCallbacks callbacks;
+
+// A library that only keeps the record that it is given.
+constexpr LwpLibrary kLibrary{
+    .LwpCreateContext = [](const LwpClientCallbacks& record,
+                           uint32_t) { return reinterpret_cast<LwpContext*>(&(callbacks = record)); },
+    .LwpDestroyContext = [](LwpContext*) { return LwpStatus::kOk; },
+};
+
+void Log(const char* file, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  callbacks.LogToFile(callbacks.ClientData, file, format, arguments);
+  va_end(arguments);
+}
+
+class LwpBridge : public DriverTest {
+ protected:
+  void SetUp() override {
+    Start();
+    ctx = &CreateContext();
+    ASSERT_FALSE(KifCreateLwpClient(*ctx, kLibrary, client)) << "The board is of another family";
+    ctx->device.boardId = device_id::kQvl5800;
+    ASSERT_TRUE(KifCreateLwpClient(*ctx, kLibrary, client));
+  }
+
+  std::optional<std::string> File(std::string_view name) { return machine().win32().files().Contents(name); }
+
+  GlContext* ctx = nullptr;
+  LwpClient client;
+};
+
+TEST_F(LwpBridge, CommandSpaceIsMadeOnlyWhenItIsLacking) {
+  const auto all = static_cast<uint32_t>(ctx->commands.FreeDwords());
+  std::fill_n(callbacks.ReserveCommandSpace(ctx, 2), 2, 0x80000000);
+  callbacks.CommitCommandSpace(ctx, 2);
+  EXPECT_EQ(callbacks.ReserveCommandSpace(ctx, all - 2), ctx->commands.CommandBufferStart + 2);
+  EXPECT_EQ(Submissions().size(), 0u);
+  EXPECT_NE(callbacks.ReserveCommandSpace(ctx, all - 1), nullptr);
+  EXPECT_EQ(Submissions().size(), 1u);
+  EXPECT_EQ(callbacks.ReserveCommandSpace(ctx, all + 1), nullptr);
+}
+
+TEST_F(LwpBridge, VideoMemoryComesFromTheContextsHeap) {
+  LwpVideoBlock block;
+  FillLocalMemory();
+  EXPECT_EQ(callbacks.AllocateVideoMemory(ctx, 100, 1, block), LwpStatus::kOutOfMemory);
+  ASSERT_EQ(callbacks.AllocateVideoMemory(ctx, 100, 2, block), LwpStatus::kOk);
+  EXPECT_EQ(callbacks.FreeVideoMemory(ctx, block), LwpStatus::kOk);
+  EXPECT_EQ(callbacks.FreeVideoMemory(ctx, block), LwpStatus::kBadArgument);
+}
+
+TEST_F(LwpBridge, TheLogLosesNoTextBetweenFilesAndBoundsTextsAndNames) {
+  Log("a.txt", "off");
+  ctx->settings.lwpLog = true;
+  for (int i = 0; i < 3; ++i) Log(i == 1 ? "b.txt" : "a.txt", "%d;", i);
+  const std::string longName(36, 'n');
+  Log(longName.c_str(), "lost");
+  for (int i = 0; i < 100; ++i) Log("c.txt", "%s", std::string(500, 'x').c_str());
+  EXPECT_TRUE(KifDestroyLwpClient(client));
+
+  EXPECT_EQ(File("a.txt"), "0;2;");
+  EXPECT_EQ(File("b.txt"), "1;");
+  EXPECT_EQ(File("c.txt"), std::string(100 * 127, 'x'));
+  EXPECT_EQ(File(longName), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zrv::test

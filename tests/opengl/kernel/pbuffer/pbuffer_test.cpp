@@ -1,0 +1,204 @@
+#include <GL/gl.h>
+#include <GL/wglext.h>
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "common/escape.h"
+#include "common/numeric.h"
+#include "common/qbx_memory.h"
+#include "platform/win32/win32.h"
+#include "tests/support/wgl_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+const std::vector<int> kTexture2D{WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, WGL_TEXTURE_TARGET_ARB,
+                                  WGL_TEXTURE_2D_ARB};
+const std::vector<int> kMipmappedCube{WGL_TEXTURE_FORMAT_ARB,   WGL_TEXTURE_RGB_ARB,    WGL_TEXTURE_TARGET_ARB,
+                                      WGL_TEXTURE_CUBE_MAP_ARB, WGL_MIPMAP_TEXTURE_ARB, TRUE};
+
+class Pbuffer : public WglTest {
+ protected:
+  void SetUp() override { Start(); }
+
+  HPBUFFERARB Create(int width, int height, std::vector<int> attributes = {}) {
+    attributes.push_back(0);
+    SetLastError(0);
+    return ext.wglCreatePbufferARB(dc(), GetPixelFormat(dc()), width, height, attributes.data());
+  }
+
+  int Query(HPBUFFERARB pbuffer, int attribute) {
+    int value = -1;
+    EXPECT_TRUE(ext.wglQueryPbufferARB(pbuffer, attribute, &value));
+    return value;
+  }
+
+  bool SetAttribute(HPBUFFERARB pbuffer, int attribute, int value) {
+    const int list[] = {attribute, value, 0};
+    SetLastError(0);
+    return ext.wglSetPbufferAttribARB(pbuffer, list);
+  }
+
+  static int BoundTextureWidth() {
+    GLint width = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    return width;
+  }
+
+  // From now on zrvdisp seems to have no room for a block wider than this. Counts the blocks that it holds.
+  void WatchBlocks(uint32_t widest = ~0u) {
+    machine().win32().engine().FilterEscapes([this, widest](const auto& call, const auto& deliver) {
+      const char* input = call.input.data();
+      const uint32_t function = call.code == ZRV_ESCAPE_PACKET ? LoadUnaligned<EscapePacketHeader>(input).function : 0;
+      const bool allocates = function == FindMemoryService(MemoryService::kAllocateBlock)->packet;
+      if (allocates && LoadUnaligned<BlockAllocRequest>(input + sizeof(EscapePacketHeader)).width > widest) {
+        return EncodeQbxResult(KIF_STATUS_NO_LOCAL_MEMORY);
+      }
+      const int result = deliver();
+      if (allocates && DecodeQbxResult(result) == KIF_STATUS_OK) ++blocks;
+      if (function == FindMemoryService(MemoryService::kFreeBlock)->packet) --blocks;
+      return result;
+    });
+  }
+
+  int blocks = 0;
+};
+
+TEST_F(Pbuffer, LivesFromCreationPastTheReleaseOfItsDcToItsDestruction) {
+  const HPBUFFERARB pbuffer = Create(300, 200);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(pbuffer), 1u);
+  const HDC own = ext.wglGetPbufferDCARB(pbuffer);
+  EXPECT_TRUE(wglMakeCurrent(own, context()));
+  EXPECT_TRUE(wglMakeCurrent(dc(), context()));
+
+  EXPECT_EQ(ext.wglReleasePbufferDCARB(pbuffer, own), 1);
+  EXPECT_EQ(ext.wglReleasePbufferDCARB(pbuffer, own), 0);
+  EXPECT_EQ(GetLastError(), 1425u);
+  EXPECT_EQ(ext.wglGetPbufferDCARB(pbuffer), nullptr);
+  EXPECT_EQ(Query(pbuffer, WGL_PBUFFER_HEIGHT_ARB), 200);
+  EXPECT_EQ(Query(pbuffer, WGL_PBUFFER_LOST_ARB), 0);
+
+  EXPECT_TRUE(ext.wglDestroyPbufferARB(pbuffer));
+  EXPECT_FALSE(ext.wglDestroyPbufferARB(pbuffer));
+  EXPECT_EQ(GetLastError(), 6u);
+}
+
+TEST_F(Pbuffer, BadRequestsFailWithTheirErrors) {
+  const struct {
+    int width;
+    int height;
+    std::vector<int> attributes;
+    DWORD error;
+  } cases[] = {
+      {0, 8, {}, 13},
+      {300, 300, kTexture2D, 13},
+      {16, 8, kMipmappedCube, 13},
+      {8, 8, {WGL_TEXTURE_TARGET_ARB, WGL_TEXTURE_2D_ARB}, 13},
+      {8, 2, {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGB_ARB, WGL_TEXTURE_TARGET_ARB, WGL_TEXTURE_1D_ARB}, 13},
+      {8, 8, {WGL_DEPTH_BITS_ARB, 16}, 13},
+      {2049, 8, {}, 1450},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(Create(test.width, test.height, test.attributes), nullptr) << &test - cases;
+    EXPECT_EQ(GetLastError(), test.error) << &test - cases;
+  }
+  EXPECT_EQ(ext.wglCreatePbufferARB(dc(), 9999, 8, 8, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), 2000u);
+}
+
+TEST_F(Pbuffer, TheLargestOneIsHalvedUntilItFits) {
+  WatchBlocks(512);
+  EXPECT_EQ(Create(1024, 1024, kTexture2D), nullptr);
+  EXPECT_EQ(GetLastError(), 1450u);
+
+  std::vector<int> attributes = kTexture2D;
+  attributes.insert(attributes.begin(), {WGL_PBUFFER_LARGEST_ARB, TRUE});
+  const HPBUFFERARB pbuffer = Create(4096, 1024, attributes);
+  ASSERT_NE(pbuffer, nullptr);
+  EXPECT_THAT((std::array{Query(pbuffer, WGL_PBUFFER_WIDTH_ARB), Query(pbuffer, WGL_PBUFFER_HEIGHT_ARB)}),
+              ElementsAre(512, 256));
+}
+
+TEST_F(Pbuffer, ACubeMapHasLevelsAndFacesAndGivesAllItsBlocksBack) {
+  WatchBlocks();
+  const HPBUFFERARB cube = Create(64, 64, kMipmappedCube);
+  EXPECT_EQ(blocks, 6 * 3);
+  EXPECT_EQ(Query(cube, WGL_TEXTURE_FORMAT_ARB), WGL_TEXTURE_RGB_ARB);
+  EXPECT_TRUE(SetAttribute(cube, WGL_CUBE_MAP_FACE_ARB, WGL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB));
+  EXPECT_TRUE(SetAttribute(cube, WGL_MIPMAP_LEVEL_ARB, 6));
+  EXPECT_FALSE(SetAttribute(cube, WGL_MIPMAP_LEVEL_ARB, 7));
+  EXPECT_EQ(Query(cube, WGL_MIPMAP_LEVEL_ARB), 6);
+  ext.wglDestroyPbufferARB(cube);
+  EXPECT_EQ(blocks, 0);
+
+  const HPBUFFERARB flat = Create(64, 64, kTexture2D);
+  for (const auto& [attribute, value] :
+       {std::pair{WGL_CUBE_MAP_FACE_ARB, WGL_TEXTURE_CUBE_MAP_NEGATIVE_X_ARB}, {WGL_MIPMAP_LEVEL_ARB, 1}}) {
+    EXPECT_FALSE(SetAttribute(flat, attribute, value));
+    EXPECT_EQ(GetLastError(), 13u);
+  }
+}
+
+TEST_F(Pbuffer, AModeChangeLosesIt) {
+  const HPBUFFERARB pbuffer = Create(32, 32);
+  ASSERT_EQ(machine().win32().ChangeMode(0, {1280, 1024}), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(Query(pbuffer, WGL_PBUFFER_LOST_ARB), 1);
+}
+
+TEST_F(Pbuffer, ItsDrawableOutlivesItWhileAContextIsCurrentOnIt) {
+  const HPBUFFERARB pbuffer = Create(32, 32, kTexture2D);
+  ASSERT_TRUE(wglMakeCurrent(ext.wglGetPbufferDCARB(pbuffer), context()));
+  ext.wglDestroyPbufferARB(pbuffer);
+  ASSERT_EQ(machine().win32().ChangeMode(0, {1280, 1024}), DISP_CHANGE_SUCCESSFUL);
+  glFinish();
+  EXPECT_TRUE(wglMakeCurrent(dc(), context()));
+}
+
+TEST_F(Pbuffer, ItsImageStandsInForTheBoundTextureUntilItIsReleased) {
+  const HPBUFFERARB pbuffer = Create(64, 32, kTexture2D);
+  glBindTexture(GL_TEXTURE_2D, 5);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+
+  EXPECT_FALSE(ext.wglBindTexImageARB(pbuffer, WGL_AUX0_ARB));
+  EXPECT_EQ(BoundTextureWidth(), 4);
+  EXPECT_TRUE(ext.wglBindTexImageARB(pbuffer, WGL_BACK_LEFT_ARB));
+  EXPECT_TRUE(ext.wglBindTexImageARB(pbuffer, WGL_BACK_LEFT_ARB));
+  EXPECT_EQ(BoundTextureWidth(), 64);
+
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  EXPECT_TRUE(ext.wglReleaseTexImageARB(pbuffer, WGL_BACK_LEFT_ARB));
+  GLint filter = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+  EXPECT_EQ(filter, GL_NEAREST);
+  EXPECT_EQ(BoundTextureWidth(), 4);
+}
+
+TEST_F(Pbuffer, WhateverEndsABindingPutsTheApplicationsTextureBack) {
+  const HPBUFFERARB pbuffer = Create(64, 32, kTexture2D);
+  const GLuint name = 5;
+  const auto bind = [&] {
+    glBindTexture(GL_TEXTURE_2D, name);
+    ASSERT_TRUE(ext.wglBindTexImageARB(pbuffer, WGL_FRONT_LEFT_ARB));
+  };
+  bind();
+  glBindTexture(GL_TEXTURE_2D, 6);
+  glBindTexture(GL_TEXTURE_2D, name);
+  EXPECT_EQ(BoundTextureWidth(), 0);
+
+  bind();
+  glDeleteTextures(1, &name);
+  EXPECT_EQ(BoundTextureWidth(), 0);
+
+  bind();
+  ext.wglDestroyPbufferARB(pbuffer);
+  EXPECT_EQ(BoundTextureWidth(), 0);
+
+  // And the context goes while it has an image bound.
+  EXPECT_TRUE(ext.wglBindTexImageARB(Create(8, 8, kTexture2D), WGL_FRONT_LEFT_ARB));
+}
+
+}  // namespace
+}  // namespace zrv::test
