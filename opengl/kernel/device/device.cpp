@@ -63,6 +63,8 @@ void HandBackIfRefused(KifDevice& device, SubmissionRecord record, QbxStatus sta
 
 }  // namespace
 
+DLLEXPORT uint8_t zrvPS() { return 0; }
+
 QbxStatus KifOpenDevice(const char* deviceName, KifDevice& device, bool pooledBuffers) {
   device = {};
   OwnedDc dc(KifCreateDcForDevice(deviceName));
@@ -76,6 +78,7 @@ QbxStatus KifOpenDevice(const char* deviceName, KifDevice& device, bool pooledBu
   }
   device.firstDc = dc.Release();
   ReadCapabilities(device);
+  device.WaitMode = zrvPS();
   KifOpenDirectRing(device);
   ReadSettings(device);
   return KIF_STATUS_OK;

@@ -48,6 +48,9 @@ struct KifDevice {
   bool HasCap(uint32_t flag) const { return (caps.flags & flag) != 0; }
 };
 
+// The WaitMode with which devices are opened; exported for the package's tools.
+DLLEXPORT uint8_t zrvPS();
+
 // Opens the display that shows the DC's window, and the other display beside it when there are two. For
 // `pooledBuffers` see KifWrapMemoryCallbacks.
 QbxStatus KifOpenDeviceForDc(HDC dc, KifDevice& device, bool pooledBuffers = false);
