@@ -15,6 +15,8 @@
 #include "opengl/core/transform/transform_state.h"
 #include "opengl/core/vertex/array_state.h"
 #include "opengl/core/vertex/current_state.h"
+#include "opengl/core/vertex/generic_state.h"
+#include "opengl/core/vertex/staging_state.h"
 #include "opengl/dlist/list_state.h"
 #include "opengl/shading/fixed_function_key.h"
 #include "opengl/swrast/buffer_record.h"
@@ -37,6 +39,8 @@ struct CoreState {
   RasterPosition raster;
   VertexBlendState vertexBlend;
   VertexArrayState arrays;
+  GenericAttributeState genericAttributes;
+  G2VertexBuffer staging;
   EvaluatorState eval;
 
   // Transform and lighting.

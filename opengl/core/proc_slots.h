@@ -85,6 +85,9 @@ struct CoreProcSlots {
   void (*TransferPixelImage)(GlContext&, ImageDescriptor&, bool packing) = nullptr;
   void (*TransferTextureImage)(GlContext&, TextureObject&, ImageDescriptor&, bool packing) = nullptr;
 
+  // Set by the display lists: records an error in the open list.
+  void (*SaveListError)(GlContext&, GLenum error) = nullptr;
+
   // Brackets around CPU access: to the buffers of an SW_ACCESS_* mask, and to those being drawn to.
   void (*BeginBufferAccessProc)(GlContext&, uint32_t buffers) = nullptr;
   void (*EndBufferAccessProc)(GlContext&, uint32_t buffers) = nullptr;

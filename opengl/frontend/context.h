@@ -7,6 +7,7 @@
 
 #include "common/fixed_text.h"
 #include "opengl/core/core_state.h"
+#include "opengl/core/objects/object_state.h"
 #include "opengl/frontend/allocation.h"
 #include "opengl/frontend/context_handle.h"
 #include "opengl/frontend/context_settings.h"
@@ -51,6 +52,7 @@ struct GlContext : CoreState {
   bool PerDrawUploadEnabled = true;
 
   // Named objects.
+  ObjectState objects;
 
   // The kernel interface.
   CommandBufferState commands;

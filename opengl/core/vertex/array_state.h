@@ -8,11 +8,13 @@
 #include <cstdint>
 
 #include "common/flags.h"
+#include "opengl/core/vertex/component_types.h"
 #include "opengl/swrast/vertex_buffer.h"
 
 namespace zrv::gl {
 
 struct ArrayRecord;
+struct DispatchTable;
 struct GlContext;
 struct ObjectBuffer;
 
@@ -41,8 +43,8 @@ inline constexpr uint32_t ARRAY_FLAG_NO_VERTEX = 0x40;
 
 // Writes one attribute of a software vertex, from an element or from the current value.
 using ArrayFetchProc = void (*)(const GlContext&, const std::byte* element, float* destination);
-// Sends one element as the matching immediate-mode command.
-using ArrayEmitProc = void (*)(const ArrayRecord&, const std::byte* element);
+// Sends one element to the table's entry of the matching immediate-mode command.
+using ArrayEmitProc = void (*)(const DispatchTable&, const ArrayRecord&, const std::byte* element);
 using ArrayRangeProc = void (*)(GlContext&, const ArrayRecord&, SwVertex* vertices, int32_t first, int32_t count);
 using RangeEmitterProc = void (*)(GlContext&, int32_t firstVertex, int32_t firstElement, int32_t count);
 
@@ -55,27 +57,39 @@ struct ArrayLayerWords {
   ArrayRecord* next = nullptr;
 };
 
-struct ArrayRecord {
+// Where an array's elements are.
+struct ArrayLocation {
   const std::byte* pointer = nullptr;    // element 0, in client memory or in the object buffer
   uint32_t deviceAddress = 0;            // element 0 as the card sees it, for an object buffer
+  uint32_t objectOffset = 0;             // and its place in that buffer
   ObjectBuffer* objectBuffer = nullptr;  // held
-  int32_t size = 0;
+};
+
+// All that a pointer command sets.
+struct ArraySource : ArrayLocation {
+  const std::byte* Element(ptrdiff_t index) const { return pointer + index * effectiveStride; }
+
+  int32_t size = 4;
   GLenum type = GL_FLOAT;
   int32_t stride = 0;  // as it was given
   int32_t effectiveStride = 0;
   int32_t count = 0;  // given to an EXT pointer command
-
-  ArrayFetchProc fetchProc = nullptr;
-  ArrayFetchProc currentProc = nullptr;
-  ArrayFetchProc selectedProc = nullptr;  // fetchProc while the array is enabled, else currentProc
-  ArrayEmitProc emitProc = nullptr;
-  ArrayRangeProc rangeProc = nullptr;
-
-  uint32_t vertexOffset = 0;  // of the attribute in SwVertex
-  uint32_t variantId = 0;     // generic attributes only
   bool normalized = false;
   bool needsConversion = false;  // the hardware cannot read this type
   uint8_t deviceFormatOk = 0;
+
+  ArrayFetchProc fetchProc = nullptr;
+  ArrayEmitProc emitProc = nullptr;
+};
+
+struct ArrayRecord : ArraySource {
+  ArrayFetchProc currentProc = nullptr;
+  ArrayFetchProc selectedProc = nullptr;  // fetchProc while the array is enabled, else currentProc
+  ArrayRangeProc rangeProc = nullptr;
+
+  uint32_t vertexOffset = 0;  // of the attribute in SwVertex
+  GLenum selector = 0;        // the stream or texture unit that the element's command names
+  uint32_t variantId = 0;     // generic attributes only
   ArrayLayerWords layer;
 
   const float* currentPointer = nullptr;
@@ -84,14 +98,11 @@ struct ArrayRecord {
 };
 
 // The colour-index array can be set and queried, but is never drawn from.
-struct IndexArrayRecord {
-  const std::byte* pointer = nullptr;
+struct IndexArrayRecord : ArrayLocation {
   GLenum type = GL_FLOAT;
   int32_t stride = 0;
   bool enabled = false;
   int32_t count = 0;
-  uint32_t deviceAddress = 0;
-  ObjectBuffer* objectBuffer = nullptr;  // held
 };
 
 // Room to tessellate one N-patch at the highest level.
@@ -118,6 +129,14 @@ struct ClientArrayState {
   int32_t LockCount = 0;
 };
 
+// What the layer's BindArrayMemory was last told.
+struct ArrayMemorySlots {
+  const void* vertex = nullptr;
+  const void* normal = nullptr;
+  const void* color = nullptr;
+  std::array<const void*, kTextureCoordSlots> texCoord{};
+};
+
 struct VertexArrayState : ClientArrayState {
   uint32_t ClientActiveVertexStream = 0;
 
@@ -133,6 +152,10 @@ struct VertexArrayState : ClientArrayState {
   RangeEmitterProc FastRangeEmitterB = nullptr;
   SwVertexBuffer ArrayVertexBuffer;
   CurvettaScratchSpace CurvettaScratch;
+
+  // Filled by the layer: whether the card reads this type and size straight from an object buffer.
+  ByTypeAndSize<uint8_t> deviceFormats;
+  ArrayMemorySlots memory;
 
   // Set for the layers' array paths, which clear them.
   bool VertexFormatChanged = false;
