@@ -1,0 +1,116 @@
+#include "common/flags.h"
+#include "common/gl_escape.h"
+#include "common/vox_escapes.h"
+#include "tests/kernel/display/display_fixture.h"
+#include "tests/support/random_bytes.h"
+
+namespace zrv::test {
+namespace {
+
+using Device = DisplayTest;
+
+TEST_F(Device, AModeChangeThatFailsAtAnyStepLeavesTheOldModeWorking) {
+  Start();
+  for (sim::Service service : {sim::Service::kKernelAllocation, sim::Service::kIoControl}) {
+    ASSERT_EQ(machine->win32().ChangeMode(0, config.mode), DISP_CHANGE_SUCCESSFUL);
+    for (uint64_t successes = 0;; ++successes) {
+      machine->faults().Fail(service, successes);
+      const bool changed = machine->win32().ChangeMode(0, {800, 600, 32, 60}) == DISP_CHANGE_SUCCESSFUL;
+      const bool injected = machine->faults().Heal(service) != 0;
+
+      const uint32_t width = changed ? 800 : 640;
+      ASSERT_EQ(machine->adapter().ScanOut().width, width) << successes;
+      ASSERT_EQ(Primary().width, width) << successes;
+      if (!injected) {
+        ASSERT_TRUE(changed);
+        break;
+      }
+      ASSERT_EQ(machine->win32().ChangeMode(0, config.mode), DISP_CHANGE_SUCCESSFUL);
+    }
+  }
+}
+
+TEST_F(Device, PacketsSayWhatIsWrongWithTheirBuffers) {
+  Start();
+  struct Case {
+    uint32_t function;
+    size_t payload;
+    size_t reply;
+    int status;
+  };
+  constexpr Case kCases[] = {
+      {ZRV_PKT_QUERY_DEVICE_CONFIG, 0, 96, kPacketOk},
+      {ZRV_PKT_QUERY_DEVICE_CONFIG, 0, 192, kPacketBadReplySize},
+      {ZRV_PKT_QUERY_DEVICE_CONFIG, 4, 96, kPacketBadInputSize},
+      {ZRV_PKT_QUERY_WORKSTATION_MODE, 8, 100, kPacketOk},
+      {ZRV_PKT_QUERY_WORKSTATION_MODE, 0, 95, kPacketBadReplySize},
+      {ZRV_PKT_QUERY_WORKSTATION_MODE, 0, 0, kPacketMissingReply},
+      {ZRV_PKT_READ_REGISTERS, 0, 12, kPacketMissingInput},
+      {ZRV_PKT_UPDATE_SHARED_BUFFERS, 32, 0, kPacketFailed},
+      {ZRV_PKT_SET_ENGINE_STATE, 8, 0, kPacketFailed},
+      {0x400999, 0, 0, kPacketUnsupported},
+      {VOX_ESC_GET_VIEW_CONTROLLERS, 0, 12, ToUnderlying(VoxStatus::kDone)},
+      {VOX_ESC_GET_VIEW_CONTROLLERS, 0, 4, ToUnderlying(VoxStatus::kOutputTooShort)},
+  };
+  for (const Case& each : kCases) {
+    Bytes reply(each.reply);
+    EXPECT_EQ(Packet(each.function, Bytes(each.payload), reply.data(), reply.size()), each.status)
+        << sim::Hex(each.function);
+  }
+  EXPECT_LT(Escape(ZRV_ESCAPE_PACKET, Bytes(15)), 0);
+}
+
+TEST_F(Device, GarbledEscapesStayInsideTheirBuffers) {
+  Start();
+  uint32_t seed = 0;
+  for (size_t size : {0, 3, 12, 31, 48, 80, 1056, 2096}) {
+    Bytes reply(size);
+    for (uint32_t first : {0x400100, 0x400110, 0x400500, 0x600000, 0x600300, 0x6003F0, 0x600400}) {
+      for (uint32_t i = 0; i < 16; ++i) Packet(first + i, RandomBytes(size, ++seed), reply.data(), size);
+    }
+    for (uint32_t function = 0x10010; function < 0x10019; ++function) {
+      Bytes command = RandomBytes(size + sizeof function, ++seed);
+      std::memcpy(command.data(), &function, sizeof function);
+      Escape(OPENGL_CMD, command, reply.data(), size);
+    }
+  }
+  EXPECT_EQ(Primary().width, 640u);
+}
+
+TEST_F(Device, ReadsPixelsBottomUpInTheFormatAskedFor) {
+  Start();
+  const BlockReply screen = Primary();
+  SubmissionRecord fill = Prepare(CreateClient(), FillPackets(screen, {0, 0, 640, 1}, 0x102030));
+  ASSERT_EQ(Update(ZRV_PKT_QBX_SUBMIT_BUFFER, fill), KIF_STATUS_OK);
+  reinterpret_cast<uint32_t*>(screen.cpuAddress.Get() + screen.pitch)[639] = 0x405060;
+
+  Bytes pixels(7);
+  GlReadPixelsRecord request{.x = 639,
+                             .width = 1,
+                             .height = 2,
+                             .flags = GlReadPixelsRecord::kBottomUp | GlReadPixelsRecord::kAsRgb,
+                             .stride = 4,
+                             .formatWord = 6 << 8,
+                             .surfaceWord = screen.pitch / 64 << 22 | screen.gpuAddress >> 10};
+  request.destination = request.header.SplitAddress(pixels.data());
+  ASSERT_GT(Escape(OPENGL_CMD, Pack(request)), 0);
+  EXPECT_THAT(pixels, testing::ElementsAre(0x40, 0x50, 0x60, 0, 0x10, 0x20, 0x30));
+
+  request.x = 640;
+  EXPECT_LT(Escape(OPENGL_CMD, Pack(request)), 0);
+}
+
+TEST_F(Device, TheSecondViewHasItsOwnSurfaceInTheSameMemory) {
+  config.adapter.monitors.push_back({sim::Output::kPanel});
+  config.secondMode = {800, 600, 16, 60};
+  Start();
+  SubmissionRecord fill = Prepare(CreateClient(), FillPackets(Primary(), {0, 0, 640, 480}, 0xFF));
+  ASSERT_EQ(Update(ZRV_PKT_QBX_SUBMIT_BUFFER, fill), KIF_STATUS_OK);
+
+  const sim::Image pictures[] = {machine->adapter().ScanOut(0), machine->adapter().ScanOut(1)};
+  const auto isFilled = [](const sim::Image& image) { return image.At(0, 0) == 0xFF; };
+  EXPECT_EQ(std::ranges::count_if(pictures, isFilled), 1);
+}
+
+}  // namespace
+}  // namespace zrv::test

@@ -1,0 +1,77 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/adapter/adapter.h"
+#include "platform/machine/machine.h"
+
+namespace sim {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using Words = std::vector<uint32_t>;
+
+// A chip with its ring at the start of video memory, and a 32-bit surface of 512-byte rows behind it.
+class Engine : public testing::Test {
+ protected:
+  static constexpr uint32_t kSurfaceOffset = 0x10000;
+
+  Engine() {
+    chip.Write(0x1C0, chip.VideoMemoryBase());
+    chip.Write(0x1C1, 12);
+    chip.Write(0x1D0, 1);
+    Run({0x10501, surface, 512, 0x1056B, surface, 512});
+  }
+
+  void Run(const Words& words) {
+    const uint32_t start = chip.Read(0x1C5);
+    std::memcpy(&chip.VideoMemory()[4 * start], words.data(), 4 * words.size());
+    chip.Write(0x1C5, start + words.size());
+  }
+
+  Words Stored(uint32_t offset, size_t count) {
+    Words words(count);
+    chip.ReadMemory(surface + offset, words.data(), 4 * count);
+    return words;
+  }
+
+  Machine machine{{.stage = BootStage::kHardware}};
+  Chip& chip = machine.adapter().chip();
+  const uint32_t surface = chip.VideoMemoryBase() + kSurfaceOffset;
+};
+
+TEST_F(Engine, MalformedWorkIsAFault) {
+  const std::pair<Words, const char*> cases[] = {
+      {{0x20578, 1, 2}, "malformed packet 0x20578"},
+      {{0xC0007700, 0}, "malformed packet 0xC0007700"},
+      {{0xC0001100, 0}, "malformed packet 0xC0001100"},
+      {{0, 0}, "malformed packet 0x0"},
+      {{0x51B, 0, 0xC0021B00, 0, 0, 0x10001}, "control word"},
+      {{0x5F0, 0}, "no upload"},
+      {{0x51B, 0x52F036DA, 0xC0011100, 0, 0x10081}, "end of its row"},
+      {{0x101CE, 0x7F000000, 2}, "0x7F000000"},
+  };
+  for (const auto& [words, text] : cases) {
+    Run(words);
+    EXPECT_THAT(machine.report().Take(), ElementsAre(HasSubstr(text)));
+  }
+}
+
+TEST_F(Engine, AnUploadMayBeCopiedOverItselfThroughAWriteMask) {
+  Run({0x51B, 0x53CC36FF, 0x1050E, 0, 0x10003, 0x285F0, 0x1A, 0x2B, 0x3C});
+  Run({0x5B3, 0x0F, 0x51B, 0x12CC36F3, 0xC0021B00, 0, 0x10000, 0x30001});
+  EXPECT_THAT(Stored(0, 5), ElementsAre(0x1A, 0x2A, 0x3B, 0x0C, 0));
+}
+
+TEST_F(Engine, TilesHaveTheirDocumentedPlaces) {
+  const auto fillPixel = [this](uint32_t tiling, uint32_t x, uint32_t y) {
+    Run({0x5C0, tiling, 0x51F, tiling, 0x51B, 0x52F036DA, 0xC0011100, y << 16 | x, (y + 1) << 16 | (x + 1)});
+  };
+  fillPixel(1, 1, 9);
+  EXPECT_THAT(Stored(3 * 2048 + 256 + 4, 1), ElementsAre(1)) << "the second row of tiles has its pairs exchanged";
+  fillPixel(2, 5, 3);
+  EXPECT_THAT(Stored(1024 + 32 + 16 + 4, 1), ElementsAre(2));
+}
+
+}  // namespace
+}  // namespace sim
