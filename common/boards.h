@@ -114,6 +114,7 @@ enum BoardTrait : uint32_t {
   kBoardCompanionTv = 1u << 18,
   kBoardTvOnVip = 1u << 19,
   kBoardScrambledTvI2c = 1u << 20,
+  kBoardNoRotation = 1u << 26,
   // OpenGL.
   kBoardMobile = 1u << 21,
   kBoardSingleController = 1u << 22,
@@ -147,7 +148,8 @@ inline constexpr Board kBoards[] = {
     {device_id::kVireo5200, Family::k5, 1, "Vireo 5200", typical::kFamily5},
     {device_id::kVireo5300, Family::k5, 1, "Vireo 5300", typical::kFamily5},
     {device_id::kVireo5100Pci, Family::k5, 1, "Vireo 5100", typical::kFamily5},
-    {device_id::kVireo5300Video, Family::k5, 1, "Vireo 5300", kBoardSingleController | kBoardTvOnVip},
+    {device_id::kVireo5300Video, Family::k5, 1, "Vireo 5300",
+     kBoardSingleController | kBoardTvOnVip | kBoardNoRotation},
     {device_id::kVireo4100, Family::k6, 1, "Vireo 4100", typical::kValue},
     {device_id::kVireo4200, Family::k6, 1, "Vireo 4200", typical::kValue},
     {device_id::kRoamer4100, Family::k7, 1, "ROAMER 4100", typical::kValue | kBoardMobile},

@@ -1,0 +1,152 @@
+#include <algorithm>
+
+#include "common/numeric.h"
+#include "kernel/miniport/vox/escapes/escape.h"
+#include "kernel/miniport/vox/escapes/functions.h"
+
+namespace zrv::mini {
+namespace {
+
+// What the header's index selects.
+enum class IndexKind { kUnchecked, kAnyController, kViewController, kDisplay };
+using enum IndexKind;
+
+constexpr uint32_t kHeaderOnly = sizeof(EscapePacketHeader);
+constexpr uint32_t kNoReply = 0;
+
+struct EscapeRow {
+  uint32_t code;
+  VoxEscapeFunction* serve;
+  uint32_t shortestRequest = kHeaderOnly;
+  uint32_t shortestReply = kNoReply;
+  IndexKind index = kUnchecked;
+};
+
+constexpr EscapeRow kEscapes[] = {
+    {VOX_ESC_GET_VERSION, VoxEscGetVersion, kHeaderOnly, 8},
+    {VOX_ESC_GET_ADAPTER_INFO, VoxEscGetAdapterInfo, kHeaderOnly, 32},
+    {VOX_ESC_DETECT_DISPLAYS, VoxEscDetectDisplays, kHeaderOnly, 20},
+    {VOX_ESC_GET_VIEW_CONTROLLERS, VoxEscGetViewControllers, kHeaderOnly, 12},
+    {VOX_ESC_GET_REGISTRY_PATH, VoxEscGetRegistryPath, kHeaderOnly, 1288},
+    {VOX_ESC_GET_NEXT_REGISTRY_SETTING, VoxEscGetNextRegistrySetting, kHeaderOnly, 1288},
+    {VOX_ESC_GET_SAVED_CONTROLLER_DISPLAYS, VoxEscGetSavedControllerDisplays, 24, 8, kAnyController},
+    {VOX_ESC_GET_VIEW_REGISTRY_NAMES, VoxEscGetViewRegistryNames, kHeaderOnly, 528},
+    {VOX_ESC_GET_SUGGESTED_SELECTION, VoxEscGetSuggestedSelection, kHeaderOnly, 40},
+    {VOX_ESC_GET_FEATURE_FLAG, VoxEscGetFeatureFlag, 48, 32},
+    {VOX_ESC_SET_FEATURE_FLAG, VoxEscSetFeatureFlag, 48, kNoReply},
+    {VOX_ESC_GET_POWER_STATES, VoxEscGetPowerStates, kHeaderOnly, 224},
+    {VOX_ESC_GET_CURRENT_POWER_STATE, VoxEscGetCurrentPowerState, kHeaderOnly, 32},
+    {VOX_ESC_SET_POWER_STATE, VoxEscSetPowerState, 48, kNoReply},
+    {VOX_ESC_GET_POWER_OPTIONS, VoxEscGetPowerOptions, kHeaderOnly, 32},
+    {VOX_ESC_SET_POWER_OPTIONS, VoxEscSetPowerOptions, 48, kNoReply},
+    {VOX_ESC_GET_VIEW_POWER_INFO, VoxEscGetViewPowerInfo, kHeaderOnly, 48},
+    {VOX_ESC_QUEUE_MESSAGE, VoxEscQueueMessage, 316, kNoReply},
+    {VOX_ESC_GET_CLOCK_INFO, VoxEscGetClockInfo, kHeaderOnly, 80},
+    {VOX_ESC_SET_CLOCKS, VoxEscSetClocks, 48, kNoReply},
+    {VOX_ESC_GET_TMDS_OPTION_SUPPORT, VoxEscGetTmdsOptionSupport, kHeaderOnly, 16},
+    {VOX_ESC_GET_TMDS_OPTION_RANGE, VoxEscGetTmdsOptionRange, kHeaderOnly, 16},
+    {VOX_ESC_GET_TMDS_OPTION, VoxEscGetTmdsOption, kHeaderOnly, 8},
+    {VOX_ESC_SET_TMDS_OPTION, VoxEscSetTmdsOption, 32, kNoReply},
+    {VOX_ESC_GET_POWER_SOURCE_SETTINGS, VoxEscGetPowerSourceSettings, kHeaderOnly, 532},
+    {VOX_ESC_GET_DISPLAY_MAPPING, VoxEscGetDisplayMapping, 32, 18},
+    {VOX_ESC_GET_POWER_FEATURES, VoxEscGetPowerFeatures, kHeaderOnly, 136},
+    {VOX_ESC_GET_POWER_EVENT_SETTINGS, VoxEscGetPowerEventSettings, 20, 144},
+    {VOX_ESC_SET_POWER_EVENT_SETTINGS, VoxEscSetPowerEventSettings, 160, kNoReply},
+
+    {VOX_ESC_GET_CONTROLLER_DISPLAY_TYPES, VoxEscGetControllerDisplayTypes, kHeaderOnly, 20, kAnyController},
+    {VOX_ESC_GET_CONTROLLER_CAPS, VoxEscGetControllerCaps, kHeaderOnly, 72, kViewController},
+    {VOX_ESC_GET_CONTROLLER_CONFIG, VoxEscGetControllerConfig, kHeaderOnly, 76, kViewController},
+    {VOX_ESC_SET_CONTROLLER_CONFIG, VoxEscSetControllerConfig, 92, 8},
+    {VOX_ESC_FIND_MODE, VoxEscFindMode, 52, 8, kViewController},
+    {VOX_ESC_TEST_CONTROLLER_CONFIG, VoxEscTestControllerConfig, 92, kNoReply},
+    {VOX_ESC_GET_CONTROLLER_GAMMA, VoxEscGetControllerGamma, kHeaderOnly, 1032, kViewController},
+    {VOX_ESC_SET_CONTROLLER_GAMMA, VoxEscSetControllerGamma, 1048, kNoReply, kViewController},
+    {VOX_ESC_VALIDATE_DISPLAY_MAPPING, VoxEscValidateDisplayMapping, 28, 28},
+    {VOX_ESC_ENUM_CONTROLLER_MODE, VoxEscEnumControllerMode, 24, 24, kViewController},
+    {VOX_ESC_GET_CONTROLLER_TIMING, VoxEscGetControllerTiming, kHeaderOnly, 96, kViewController},
+    {VOX_ESC_GET_CONTROLLER_GAMMA16, VoxEscGetControllerGamma16, kHeaderOnly, 2056, kViewController},
+    {VOX_ESC_SET_CONTROLLER_GAMMA16, VoxEscSetControllerGamma16, 2072, kNoReply, kViewController},
+    {VOX_ESC_GET_OVERLAY_ADJUSTMENT_RANGE, VoxEscGetOverlayAdjustmentRange, 32, 32, kViewController},
+    {VOX_ESC_GET_OVERLAY_ADJUSTMENT, VoxEscGetOverlayAdjustment, 32, 8, kViewController},
+    {VOX_ESC_SET_OVERLAY_ADJUSTMENT, VoxEscSetOverlayAdjustment, 32, kNoReply, kViewController},
+    {VOX_ESC_CONTROLLER_QUERY, VoxEscControllerQuery, kHeaderOnly, 4, kAnyController},
+
+    {VOX_ESC_GET_DISPLAY_INFO, VoxEscGetDisplayInfo, kHeaderOnly, 32, kDisplay},
+    {VOX_ESC_GET_DISPLAY_ADJUSTMENT_RANGES, VoxEscGetDisplayAdjustmentRanges, kHeaderOnly, 404, kDisplay},
+    {VOX_ESC_GET_DISPLAY_ADJUSTMENT, VoxEscGetDisplayAdjustment, kHeaderOnly, 104, kDisplay},
+    {VOX_ESC_SET_DISPLAY_ADJUSTMENT, VoxEscSetDisplayAdjustment, 120, kNoReply, kDisplay},
+    {VOX_ESC_GET_DISPLAY_TIMING_OVERRIDE, VoxEscGetDisplayTimingOverride, kHeaderOnly, 296, kDisplay},
+    {VOX_ESC_GET_DISPLAY_LIMITS, VoxEscGetDisplayLimits, kHeaderOnly, 32, kDisplay},
+    {VOX_ESC_SET_DISPLAY_LIMITS, VoxEscSetDisplayLimits, 48, kNoReply, kDisplay},
+    {VOX_ESC_DISPLAY_QUERY, VoxEscDisplayQuery, kHeaderOnly, 4, kDisplay},
+    {VOX_ESC_GET_ADJUSTMENT_KIND_RANGE, VoxEscGetAdjustmentKindRange, 32, 32, kDisplay},
+    {VOX_ESC_GET_ADJUSTMENT_KIND, VoxEscGetAdjustmentKind, 32, 8, kDisplay},
+    {VOX_ESC_SET_ADJUSTMENT_KIND, VoxEscSetAdjustmentKind, 32, kNoReply, kDisplay},
+    {VOX_ESC_GET_REFRESH_RATES, VoxEscGetRefreshRates, kHeaderOnly, 48, kDisplay},
+    {VOX_ESC_GET_REFRESH_RATE, VoxEscGetRefreshRate, kHeaderOnly, 16, kDisplay},
+    {VOX_ESC_SET_REFRESH_RATE, VoxEscSetRefreshRate, 32, kNoReply, kDisplay},
+    {VOX_ESC_GET_DISPLAY_EDID, VoxEscGetDisplayEdid, kHeaderOnly, 280, kDisplay},
+    {VOX_ESC_DDC_I2C_ACCESS, VoxEscDdcI2cAccess, 304, 288, kDisplay},
+    {VOX_ESC_GET_CONNECTOR, VoxEscGetConnector, kHeaderOnly, 24, kDisplay},
+    {VOX_ESC_GET_CONFLICTING_DISPLAYS, VoxEscGetConflictingDisplays, kHeaderOnly, 124, kDisplay},
+    {VOX_ESC_GET_DISPLAY_DETAILS, VoxEscGetDisplayDetails, kHeaderOnly, 96, kDisplay},
+    {VOX_ESC_SET_DISPLAY_OPTION, VoxEscSetDisplayOption, 48, kNoReply, kDisplay},
+
+    {VOX_ESC_OVERLAY_GET_VERSION, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_ACQUIRE, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_RESERVE_BANDWIDTH, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_RELEASE, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_FREE_BANDWIDTH, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_GET_OWNER, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_GET_BIOS_TABLE, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_GET_BIOS_TABLE2, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_SET_OPTIONS, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_ENABLE, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_GET_MODE_INFO, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_SET_DISPLAY_OFFSET, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_TEST_CONTROLLER_MODE, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_SET_CONTROLLER_MODE, VoxVideoServiceEscape},
+    {VOX_ESC_OVERLAY_RESTORE_CONTROLLER_MODE, VoxVideoServiceEscape},
+};
+
+bool IsIndexValid(const VoxInstance& vox, IndexKind kind, const EscapePacketHeader& header) {
+  switch (kind) {
+    case kUnchecked: return true;
+    case kAnyController: return header.index < vox.controllerCount;
+    case kViewController: return VoxViewMayUseController(vox, header.flags, header.index);
+    case kDisplay: return header.index < vox.displayCount;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool VoxViewMayUseController(const VoxInstance& vox, uint32_t view, uint32_t controller) {
+  if (controller >= vox.controllerCount) return false;
+  const VoxControllerRecord& record = vox.controllers[controller];
+  return (vox.views[view].controllers & record.Bit()) || !record.flags.Has(ControllerFlag::kAwaitingMode);
+}
+
+VoxStatus VoxEscape(VoxInstance& vox, std::span<const std::byte> request, std::span<std::byte> reply,
+                    uint32_t& replySize) {
+  if (request.size() < sizeof(EscapePacketHeader)) return VoxStatus::kInputTooShort;
+  const auto header = LoadUnaligned<EscapePacketHeader>(request.data());
+  if (header.flags >= kMaxViews) return VoxStatus::kRefused;
+  const EscapeRow* row = std::ranges::find(kEscapes, header.function, &EscapeRow::code);
+  if (row == std::end(kEscapes)) return VoxStatus::kNotSupported;
+
+  replySize = row->shortestReply;
+  if (request.size() < row->shortestRequest) return VoxStatus::kInputTooShort;
+  if (reply.size() < row->shortestReply) return VoxStatus::kOutputTooShort;
+  if (!IsIndexValid(vox, row->index, header)) return VoxStatus::kRefused;
+
+  const uint32_t firstWord = reply.size() >= sizeof(uint32_t) ? LoadUnaligned<uint32_t>(reply.data()) : 0;
+  VoxEscapeCall call{vox, header, request.subspan(sizeof header), reply, replySize, firstWord};
+  // Replies have gaps, and none may show what the kernel's buffer held before.
+  std::ranges::fill(reply, std::byte{});
+  const VoxStatus status = row->serve(call);
+  if (status == VoxStatus::kDone) replySize = std::min<size_t>(replySize, reply.size());
+  return status;
+}
+
+}  // namespace zrv::mini

@@ -1,0 +1,85 @@
+// The escape functions that the dispatcher's table names.
+#pragma once
+
+#include "kernel/miniport/vox/escapes/escape.h"
+
+namespace zrv::mini {
+
+using VoxEscapeFunction = VoxStatus(VoxEscapeCall& call);
+
+// The adapter
+VoxEscapeFunction VoxEscGetVersion;
+VoxEscapeFunction VoxEscGetAdapterInfo;
+VoxEscapeFunction VoxEscDetectDisplays;
+VoxEscapeFunction VoxEscGetViewControllers;
+VoxEscapeFunction VoxEscGetRegistryPath;
+VoxEscapeFunction VoxEscGetNextRegistrySetting;
+VoxEscapeFunction VoxEscGetSavedControllerDisplays;
+VoxEscapeFunction VoxEscGetViewRegistryNames;
+VoxEscapeFunction VoxEscGetSuggestedSelection;
+VoxEscapeFunction VoxEscGetFeatureFlag;
+VoxEscapeFunction VoxEscSetFeatureFlag;
+VoxEscapeFunction VoxEscGetPowerStates;
+VoxEscapeFunction VoxEscGetCurrentPowerState;
+VoxEscapeFunction VoxEscSetPowerState;
+VoxEscapeFunction VoxEscGetPowerOptions;
+VoxEscapeFunction VoxEscSetPowerOptions;
+VoxEscapeFunction VoxEscGetViewPowerInfo;
+VoxEscapeFunction VoxEscQueueMessage;
+VoxEscapeFunction VoxEscGetClockInfo;
+VoxEscapeFunction VoxEscSetClocks;
+VoxEscapeFunction VoxEscGetTmdsOptionSupport;
+VoxEscapeFunction VoxEscGetTmdsOptionRange;
+VoxEscapeFunction VoxEscGetTmdsOption;
+VoxEscapeFunction VoxEscSetTmdsOption;
+VoxEscapeFunction VoxEscGetPowerSourceSettings;
+VoxEscapeFunction VoxEscGetDisplayMapping;
+VoxEscapeFunction VoxEscGetPowerFeatures;
+VoxEscapeFunction VoxEscGetPowerEventSettings;
+VoxEscapeFunction VoxEscSetPowerEventSettings;
+
+// Controllers
+VoxEscapeFunction VoxEscGetControllerDisplayTypes;
+VoxEscapeFunction VoxEscGetControllerCaps;
+VoxEscapeFunction VoxEscGetControllerConfig;
+VoxEscapeFunction VoxEscSetControllerConfig;
+VoxEscapeFunction VoxEscFindMode;
+VoxEscapeFunction VoxEscTestControllerConfig;
+VoxEscapeFunction VoxEscGetControllerGamma;
+VoxEscapeFunction VoxEscSetControllerGamma;
+VoxEscapeFunction VoxEscValidateDisplayMapping;
+VoxEscapeFunction VoxEscEnumControllerMode;
+VoxEscapeFunction VoxEscGetControllerTiming;
+VoxEscapeFunction VoxEscGetControllerGamma16;
+VoxEscapeFunction VoxEscSetControllerGamma16;
+VoxEscapeFunction VoxEscGetOverlayAdjustmentRange;
+VoxEscapeFunction VoxEscGetOverlayAdjustment;
+VoxEscapeFunction VoxEscSetOverlayAdjustment;
+VoxEscapeFunction VoxEscControllerQuery;
+
+// Displays
+VoxEscapeFunction VoxEscGetDisplayInfo;
+VoxEscapeFunction VoxEscGetDisplayAdjustmentRanges;
+VoxEscapeFunction VoxEscGetDisplayAdjustment;
+VoxEscapeFunction VoxEscSetDisplayAdjustment;
+VoxEscapeFunction VoxEscGetDisplayTimingOverride;
+VoxEscapeFunction VoxEscGetDisplayLimits;
+VoxEscapeFunction VoxEscSetDisplayLimits;
+VoxEscapeFunction VoxEscDisplayQuery;
+VoxEscapeFunction VoxEscGetAdjustmentKindRange;
+VoxEscapeFunction VoxEscGetAdjustmentKind;
+VoxEscapeFunction VoxEscSetAdjustmentKind;
+VoxEscapeFunction VoxEscGetRefreshRates;
+VoxEscapeFunction VoxEscGetRefreshRate;
+VoxEscapeFunction VoxEscSetRefreshRate;
+VoxEscapeFunction VoxEscGetDisplayEdid;
+VoxEscapeFunction VoxEscDdcI2cAccess;
+VoxEscapeFunction VoxEscGetConnector;
+VoxEscapeFunction VoxEscGetConflictingDisplays;
+VoxEscapeFunction VoxEscGetDisplayDetails;
+VoxEscapeFunction VoxEscSetDisplayOption;
+
+// Serves all the overlay and video playback functions, and tests their lengths and indices itself.
+VoxEscapeFunction VoxVideoServiceEscape;
+
+}  // namespace zrv::mini
