@@ -148,11 +148,18 @@ struct BandwidthReservation {
 };
 
 struct CachedTiming {
-  uint16_t displayType;  // VOX_DISPLAY_CRT or VOX_DISPLAY_DFP; 0 while unused
-  uint16_t width;
-  uint16_t height;
-  uint16_t refresh;
+  uint32_t displayType;  // VOX_DISPLAY_CRT or VOX_DISPLAY_DFP; 0 while unused
+  VoxModeRecord mode;
   ControllerTiming timing;
+};
+
+// Where an escape that walks the mode table one answer at a time has got to.
+struct ModeCursor {
+  uint32_t answers;
+  uint32_t displays;
+  uint32_t controller;
+  uint32_t view;
+  uint32_t position;
 };
 
 // The records that a display or controller vector names, lowest first.
@@ -235,6 +242,8 @@ struct VoxInstance {
   VoxModeEntry* modeTable;  // Descending by width, height, depth and refresh
   uint32_t modeCount;
   std::array<VoxModeEntry, kMaxModes> ownModeTable;
+  ModeCursor findCursor;
+  ModeCursor enumCursor;
   ModeList restrictedModes;
   ModeList dxModes;
   ModeList nonStandardModes;
@@ -270,6 +279,7 @@ inline bool VoxIsOverlayAllocated(const VoxInstance& vox, uint32_t controller) {
 }
 
 uint32_t VoxGetViewDisplays(const VoxInstance& vox, uint32_t view);
+uint32_t VoxAssignedDisplays(const VoxInstance& vox, uint32_t controllers = kBothControllers);
 
 // With `expansion`, a set that has a digital panel also asks that the mode be scaled to it.
 uint32_t VoxTypesOfDisplays(const VoxInstance& vox, uint32_t displays, bool expansion = false);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "kernel/miniport/vox/instance.h"
 
@@ -21,6 +22,9 @@ void VoxBlankDisplay(VoxInstance& vox, VoxDisplayRecord& display, uint32_t contr
 // `state` is a dpms_state. The first acts on an enabled display only; the second serves before any mode is set.
 void VoxSetDisplayDpms(VoxDisplayRecord& display, uint32_t state);
 void VoxSetDisplayPower(VoxInstance& vox, uint32_t state, uint32_t display);
+
+// The types that the video BIOS has selected, on chips that can tell.
+std::optional<uint32_t> VoxQueryBiosDisplayTypes(const VoxInstance& vox);
 
 void VoxSwitchPanelRefreshRate(VoxDisplayRecord& display, bool reduced);
 bool VoxGetDisplayRefreshRates(const VoxDisplayRecord& display, RefreshRateList& list);

@@ -39,6 +39,47 @@ inline constexpr uint32_t kVirtualDesktop = 0x20000;
 inline constexpr uint32_t kVgaWidth = 640;
 inline constexpr uint32_t kVgaHeight = 480;
 inline constexpr uint32_t kStandardRefresh = 60;
+inline constexpr uint32_t kPalettedDepth = 8;
+inline constexpr uint32_t kHighColourDepth = 16;
+inline constexpr uint32_t kTrueColourDepth = 32;
+inline constexpr std::array<uint32_t, 4> kDepths = {8, 16, 24, 32};
+
+constexpr bool SameSize(const VoxModeRecord& a, const VoxModeRecord& b) {
+  return a.width == b.width && a.height == b.height;
+}
+constexpr bool FitsWithin(const VoxModeRecord& mode, const VoxModeRecord& limit) {
+  return mode.width <= limit.width && mode.height <= limit.height;
+}
+constexpr bool IsFourByThree(const VoxModeRecord& mode) { return mode.width * 3 == mode.height * 4; }
+constexpr bool IsBelowVga(const VoxModeRecord& mode) { return mode.width < kVgaWidth || mode.height < kVgaHeight; }
+
+constexpr bool IsLargeDesktop(const VoxModeRecord& mode) { return mode.flags & mode_flag::kLargeDesktop; }
+
+// A desktop that no single display shows whole.
+constexpr bool IsOversizedDesktop(const VoxModeRecord& mode) {
+  return mode.flags & (mode_flag::kLargeDesktop | mode_flag::kVirtualDesktop);
+}
+
+constexpr uint32_t BytesPerPixel(const VoxModeRecord& mode) { return mode.bitsPerPixel / 8; }
+
+constexpr VoxModeRecord WithDepth(VoxModeRecord mode, uint32_t bitsPerPixel) {
+  mode.bitsPerPixel = bitsPerPixel;
+  return mode;
+}
+
+// Equal in everything but the flags.
+constexpr bool SameMode(const VoxModeRecord& a, const VoxModeRecord& b) {
+  return SameSize(a, b) && a.bitsPerPixel == b.bitsPerPixel && a.refresh == b.refresh;
+}
+
+constexpr VoxModeRecord VgaMode(uint32_t bitsPerPixel) {
+  return {0, kVgaWidth, kVgaHeight, bitsPerPixel, kStandardRefresh};
+}
+
+// Whether a controller runs the same raster for both.
+constexpr bool SameRaster(const VoxModeRecord& a, const VoxModeRecord& b) {
+  return SameSize(a, b) && a.refresh == b.refresh;
+}
 
 enum class RowFlag : uint32_t {
   kAnalogTimingSought = 0x1,
@@ -79,6 +120,16 @@ struct VoxRectangle {
 // ---- Selections ----
 
 struct ViewSelection {
+  // A controller belongs to the view only while it has displays.
+  constexpr void Assign(uint32_t controller, uint32_t vector) {
+    displays[controller] = static_cast<uint8_t>(vector);
+    SetBits(controllers, static_cast<uint8_t>(1u << controller), vector != 0);
+  }
+  constexpr uint32_t DisplaysOf(uint32_t controller) const {
+    return controllers & (1u << controller) ? displays[controller] : 0;
+  }
+  constexpr uint32_t AllDisplays() const { return DisplaysOf(0) | DisplaysOf(1); }
+
   uint8_t controllers;
   std::array<uint8_t, kMaxControllers> displays;
 
@@ -296,6 +347,9 @@ struct VoxDisplayRecord {
   uint32_t Type() const { return object->DisplayType; }
   bool IsA(uint32_t types) const { return (Type() & types) != 0; }
   bool Enabled() const { return flags.Has(DisplayFlag::kEnabled); }
+  bool IsSlowPanel() const {
+    return IsA(VOX_DISPLAY_LCD) && NormalRefreshRate != 0 && NormalRefreshRate < kStandardRefresh;
+  }
   bool HasEdid() const { return flags.Any({DisplayFlag::kEdidValid, DisplayFlag::kEdidKept}); }
   bool HasCap(uint32_t bits) const { return HasAllBits(object->AdjustCaps, bits); }
   bool HasFeature(uint32_t bits) const { return HasAllBits(object->FeatureCaps, bits); }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "common/vox_escape_records.h"
 #include "kernel/miniport/support/library_services.h"
 #include "kernel/miniport/vox/records.h"
 
@@ -58,6 +59,9 @@ template <typename Record>
 bool VoxWriteRecord(LibraryServiceContext& service, const char* name, const Record& record) {
   return MpWriteRegistryValue(service, name, &record, sizeof record);
 }
+
+// A value in the form in which the miniport collects it for storing.
+void VoxFillSetting(VoxRegistrySetting& setting, const ValueName& name, std::span<const std::byte> data);
 
 struct ValuePart {
   ValueName name;

@@ -17,7 +17,9 @@ uint32_t VoxSetViewMode(VoxInstance& vox, uint32_t view, const VoxModeRecord& mo
                         uint32_t pitch, bool search);
 uint32_t VoxSetModeByIndex(VoxInstance& vox, uint32_t view, uint32_t modeIndex, bool search);
 
+// Both give back the bandwidth and the memory of the view's mode; the first also tells the miniport.
 void VoxReleaseViewControllers(VoxInstance& vox, uint32_t view);
+void VoxReturnViewResources(VoxInstance& vox, VoxViewRecord& view);
 
 // Tells the video BIOS which controller drives what.
 void VoxNotifyDisplayRouting(VoxInstance& vox, bool withConnectedTypes, bool notifyBios);

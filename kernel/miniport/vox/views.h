@@ -30,6 +30,8 @@ uint32_t VoxDropOneDisplay(const VoxInstance& vox, uint32_t controller);
 // Gives the view the first controller and the best display that are not in use.
 bool VoxAssignSpareController(VoxInstance& vox, uint32_t view);
 
+void VoxMarkAwaitingMode(VoxInstance& vox, const VoxViewRecord& view);
+
 // Works out each enabled view's default mode and insists on it for the next mode set.
 void VoxComputeDefaultMode(VoxInstance& vox);
 

@@ -1,0 +1,62 @@
+#include "kernel/miniport/vox/timing_lookup.h"
+
+#include "kernel/miniport/vox/detailed_timing.h"
+#include "kernel/miniport/vox/edid.h"
+#include "kernel/miniport/vox/selection.h"
+
+namespace zrv::mini {
+namespace {
+
+std::optional<ControllerTiming> FindEdidTiming(const VoxDisplayRecord& display, const VoxModeRecord& mode) {
+  EdidTiming found{};
+  const auto find = [&](const VoxModeRecord* filter) {
+    return VoxGetEdidDetailedTimings(display.Edid, &display.EdidInfo, filter, {&found, 1}) != 0;
+  };
+  if (find(&mode)) return found.timing;
+  // A flat panel shows every smaller mode inside its preferred raster, which its EDID lists first.
+  if (display.IsA(kFlatPanelDisplays) && find(nullptr) && FitsWithin(mode, found.mode)) return found.timing;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ControllerTiming> VoxGetNativeTiming(const VoxDisplayRecord& display, const VoxModeRecord& mode) {
+  ControllerTiming timing;
+  if (!display.HasFeature(VOX_DISPLAY_FEATURE_NATIVE_MODES) ||
+      !display.object->DisplayGetNativeTiming(display.data, mode, timing)) {
+    return std::nullopt;
+  }
+  return timing;
+}
+
+std::optional<ControllerTiming> VoxGetDisplayTiming(VoxInstance& vox, const VoxDisplayRecord& display,
+                                                    const VoxModeRecord& mode) {
+  if (const std::optional<ControllerTiming> stored = VoxGetDetailedTiming(vox, display.Type(), mode)) return stored;
+  if (!display.HasEdid() || (display.IsA(kAnalogDisplays) && IsBelowVga(mode)))
+    return VoxGetNativeTiming(display, mode);
+  return FindEdidTiming(display, mode);
+}
+
+std::optional<ControllerTiming> VoxFindDisplayTiming(VoxInstance& vox, uint32_t types, const VoxModeRecord& mode) {
+  const VoxDisplayRecord* display =
+      VoxFindPreferredDisplay(vox,
+                              {VOX_DISPLAY_LCD, VOX_DISPLAY_DFP, VOX_DISPLAY_DFP2, VOX_DISPLAY_TV, VOX_DISPLAY_CV,
+                               VOX_DISPLAY_CRT, VOX_DISPLAY_CRT2},
+                              VoxDisplaysOfTypes(vox, types));
+  return display ? VoxGetDisplayTiming(vox, *display, mode) : std::nullopt;
+}
+
+std::optional<ControllerTiming> VoxGetModeTiming(VoxInstance& vox, uint32_t types, const VoxModeRecord& mode) {
+  if (mode.width == 0 || mode.height == 0) return std::nullopt;
+  if (const std::optional<ControllerTiming> own = VoxFindDisplayTiming(vox, types, mode)) return own;
+
+  const VoxControllerRecord& controller = vox.controllers[0];
+  ControllerTiming timing;
+  if (!controller.HasCapA(controller_cap_a::kModeTiming) ||
+      !controller.object->ControllerGetModeTiming(controller.data, mode, timing)) {
+    return std::nullopt;
+  }
+  return timing;
+}
+
+}  // namespace zrv::mini
