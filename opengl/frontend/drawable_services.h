@@ -13,9 +13,7 @@ struct Drawable;
 struct DrawableBuffer;
 struct GlContext;
 
-// Answers with a reference, or null. The DC is a window's or a pbuffer's and has a pixel format; `window` is null for
-// a pbuffer.
-Drawable* IcdFindOrCreateDrawable(HDC dc, HWND window);
+// DrvSetPixelFormat creates a drawable. Its window or pbuffer holds one reference, and so does each context on it.
 void IcdReleaseDrawable(Drawable& drawable);
 
 // The caller of these holds the hardware lock. They take no reference.

@@ -113,7 +113,7 @@ void DestroyDrawable(Drawable& drawable) {
   IcdDelete(&drawable);
 }
 
-// Its first reference belongs to the window, or to the pbuffer's DC.
+// Its first reference belongs to the window or the pbuffer.
 Drawable* CreateDrawable(HDC dc, int formatNumber) {
   const HWND window = WindowFromDC(dc);
   PbufferRecord* pbuffer = KifFindPbufferByDc(dc);
@@ -152,15 +152,6 @@ Drawable* IcdFindWindowDrawable(HWND window) {
 Drawable* IcdFindDrawable(HDC dc) {
   Drawable* pbuffer = FindDrawable([&](const Drawable& drawable) { return !drawable.window && drawable.dc == dc; });
   return pbuffer ? pbuffer : IcdFindWindowDrawable(WindowFromDC(dc));
-}
-
-Drawable* IcdFindOrCreateDrawable(HDC dc, HWND window) {
-  const HardwareLock lock;
-  if (!lock) return nullptr;
-  Drawable* drawable = window ? IcdFindWindowDrawable(window) : IcdFindDrawable(dc);
-  if (!drawable) drawable = CreateDrawable(dc, GetPixelFormat(dc));
-  if (drawable) ++drawable->refCount;
-  return drawable;
 }
 
 void IcdReleaseDrawable(Drawable& drawable) {
