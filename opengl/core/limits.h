@@ -62,6 +62,7 @@ struct ImplementationLimits {
   int32_t maxTextureSize = 0;  // the three sizes follow from maxTextureLevels
   int32_t max3DTextureSize = 0;
   int32_t maxCubeMapTextureSize = 0;
+  int32_t maxRectangleTextureSize = 2048;
   int32_t maxTextureAnisotropy = 1;
   float maxTextureLodBias = 0.0f;
   bool normalizesRectangleCoords = false;  // the texture pass scales rectangle coordinates into [0, 1]

@@ -27,6 +27,7 @@ struct Rect;
 struct SurfaceCopyRequest;
 struct SurfaceDescription;
 struct SwVertexBuffer;
+struct TextureEnvRecord;
 struct TextureLevel;
 struct TextureObject;
 
@@ -177,7 +178,7 @@ struct LayerProcSlots {
   TextureModeProc SetTextureWrapT = nullptr;
   TextureModeProc SetTextureWrapR = nullptr;
   void (*SetTextureBorderColor)(GlContext&, TextureObject&, uint32_t argb) = nullptr;
-  TextureProc SetTextureLodBias = nullptr;
+  void (*SetTextureLodBias)(GlContext&, TextureEnvRecord&) = nullptr;
   TextureProc ApplyTextureParameters = nullptr;
   void (*SetTextureFormat)(GlContext&, TextureObject&, int levelIndex) = nullptr;
   void (*SetTextureLevelOffset)(GlContext&, TextureObject&, int levelIndex) = nullptr;

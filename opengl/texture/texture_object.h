@@ -11,13 +11,13 @@
 
 #include "opengl/core/objects/named_object.h"
 #include "opengl/core/vector.h"
+#include "opengl/texture/texel/compression_stats.h"
+#include "opengl/texture/texel/texel_format.h"
 
 namespace zrv::gl {
 
 struct GlContext;
 struct ImageDescriptor;
-struct TexelFormat;
-struct TextureObject;
 struct VideoMemoryRecord;
 
 // Index of a unit's bindings.
@@ -92,7 +92,7 @@ struct TextureLevel {
 
   GLenum internalFormat = 1;  // as the application gave it
   GLenum baseFormat = 0;
-  uint32_t texelCode = 0;
+  TexelFormatCode texelCode = TEXEL_L8;
   const TexelFormat* texelFormat = nullptr;
   uint32_t redBits = 0;
   uint32_t greenBits = 0;
@@ -104,19 +104,43 @@ struct TextureLevel {
   int32_t bitsPerTexel = 0;
   int32_t bytesPerTexel = 0;
   bool compressed = false;
+  FetchTexelProc fetchProc = nullptr;  // null for a level that cannot be sampled
 
   std::array<uint8_t, 4> averageColor{};
   bool averageValid = false;
 
   // The level's place in the texture's video memory, and the region still to be written there.
-  uint32_t videoOffset = 0;
-  uint32_t videoAddress = 0;
+  void (*loadProc)(GlContext&, TextureObject&, TextureLevel&, int levelIndex, int x, int y, int width,
+                   int height) = nullptr;
+  uint32_t videoOffset = 0;           // for the card
+  std::byte* videoAddress = nullptr;  // for the processor
+  uint32_t hardwareFormat = 0;        // these three are the layer's
+  uint32_t hardwareTiling = 0;
+  int32_t rowPitch = 0;
   int32_t dirtyX = 0;
   int32_t dirtyY = 0;
   int32_t dirtyZ = 0;
   int32_t dirtyWidth = 0;
   int32_t dirtyHeight = 0;
   int32_t dirtyDepth = 0;
+
+  // A dirty region counts from the first stored texel, which is the border's if there is one.
+  void ResetDirtyRegion() {
+    dirtyX = dirtyY = dirtyZ = 0;
+    dirtyWidth = width;
+    dirtyHeight = height;
+    dirtyDepth = depth;
+  }
+};
+
+// A box of texels.
+struct TextureRegion {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t z = 0;
+  int32_t width = 1;
+  int32_t height = 1;
+  int32_t depth = 1;
 };
 
 // What a texture keeps in the owner's word of its video-memory record.
@@ -141,6 +165,11 @@ struct TextureObject : NamedObject, TextureParameters {
   // Defines a level of the current face, and answers whether it has storage now.
   bool (*imageStoreProc)(GlContext&, TextureObject&, int level, GLenum internalFormat, int width, int height, int depth,
                          int border, int dimensions) = nullptr;
+  void (*levelReleaseProc)(GlContext&, TextureObject&, int level) = nullptr;
+  // Convert a client image, and a rectangle of the read buffer, into the descriptor's destination.
+  void (*uploadProc)(GlContext&, ImageDescriptor&, TextureObject&, int level) = nullptr;
+  void (*copyProc)(GlContext&, ImageDescriptor&, TextureObject&, int level) = nullptr;
+  void (*regionChangedProc)(GlContext&, TextureObject&, int level, int face, const TextureRegion&) = nullptr;
   TextureProc deleteProc = nullptr;
   uint32_t (*prepareProc)(GlContext&, TextureObject&) = nullptr;  // readies it for drawing; answers a TEXMEM_* state
   TextureProc levelRangeProc = nullptr;                           // after a change of the base or maximum level
@@ -152,7 +181,6 @@ struct TextureObject : NamedObject, TextureParameters {
 
   // Of level 0.
   int32_t sizeLog2 = 0;
-  GLenum mipSourceFormat = 0;
   bool hasBorder = false;
   float rectScaleS = 0.0f;
   float rectScaleT = 0.0f;
@@ -170,13 +198,20 @@ struct TextureObject : NamedObject, TextureParameters {
   bool mipmapsDirty = false;
   std::array<bool, kTextureFaceSlots> faceMipsDefined{};
   bool autoCompressed = false;
-  bool eighthsPalette = false;
-  bool deleted = false;  // the name table has let go of it
+  CompressionStats compressionStats;
+  bool eighthsPalette = false;  // the chip decodes a colour block's inner colours at 3/8 and 5/8
+  bool deleted = false;         // the name table has let go of it
 
   void* layerData = nullptr;
   VideoMemoryRecord* memory = nullptr;
   bool residentFlag = false;
   int32_t loadedLevelCount = 0;  // levels whose images are in the video copy
+
+  bool IsCubeMap() const { return faceCount > 1; }
+  // The level arrays that hold images are [FirstFace(), faceCount).
+  int32_t FirstFace() const { return IsCubeMap() ? 1 : 0; }
+  // The last level that can be sampled; below the base level when that lies beyond the chain.
+  int32_t LastLevel() const { return maxLevel < levelCount ? maxLevel : levelCount - 1; }
 };
 
 }  // namespace zrv::gl

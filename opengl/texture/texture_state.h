@@ -9,11 +9,13 @@
 
 #include "opengl/core/limits.h"
 #include "opengl/core/state/enable_state.h"
+#include "opengl/texture/texel/sampler.h"
 #include "opengl/texture/texture_object.h"
 
 namespace zrv::gl {
 
 struct NameTable;
+struct SwVertex;
 
 struct TexGenCoord {
   GLenum genMode = GL_EYE_LINEAR;
@@ -43,6 +45,7 @@ struct TextureEnvRecord {
   GLenum outputAlphaUnit = 0;
   GLenum bumpTarget = GL_TEXTURE0;
   float lodBias = 0.0f;
+  uint32_t lodBiasWord = 0;  // the layer's form of it
   bool coordReplace = false;
   bool envColorSet = false;
   uint32_t envColorPacked = 0;  // A8 R8 G8 B8
@@ -76,6 +79,16 @@ struct TextureState {
 
   // The complete texture that each unit samples, or null; kept by SwResolveUnitTexture.
   PerTextureUnit<TextureObject*> unitTexture{};
+
+  // How the software pipeline makes each unit's coordinates and samples its texture.
+  std::array<void (*)(GlContext&, SwVertex&), kTextureCoordSlots> TexGenProcs{};
+  PerTextureUnit<TextureSampler> samplers{};
+
+  uint32_t PointCoordReplaceMask = 0;  // a bit for each unit's coordReplace
+
+  // The layer's, from the time it attaches.
+  bool texelOrderBgra = false;    // 32-bit texels have blue in their first byte
+  bool wideTexelFormats = false;  // components may have more than eight bits
 
   uint32_t bumpUnitCount = 0;
   std::array<GLenum, kTextureCoordSlots> bumpUnitEnums{};

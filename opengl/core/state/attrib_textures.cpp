@@ -3,7 +3,7 @@
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/frontend/context.h"
-#include "opengl/texture/binding.h"
+#include "opengl/texture/object/binding.h"
 
 namespace zrv::gl {
 namespace {

@@ -11,7 +11,7 @@
 #include "opengl/frontend/context.h"
 #include "opengl/frontend/dispatch.h"
 #include "opengl/swrast/validation.h"
-#include "opengl/texture/texgen.h"
+#include "opengl/texture/object/texgen.h"
 
 namespace zrv::gl {
 namespace {

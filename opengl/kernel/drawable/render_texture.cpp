@@ -8,8 +8,8 @@
 #include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
-#include "opengl/texture/mipmaps.h"
-#include "opengl/texture/texture_memory.h"
+#include "opengl/texture/image/mipmaps.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -73,7 +73,7 @@ int PlaceLevels(GlContext& ctx, TextureObject& texture, const PbufferRecord& rec
   for (int index = 0; index < levelCount; ++index) {
     TextureLevel& level = *texture.levels[index];
     level.videoOffset = buffer.gpuAddress - buffer.blockOffset + offset;
-    level.videoAddress = Address32(buffer.base - buffer.blockOffset + offset).Value();
+    level.videoAddress = buffer.base - buffer.blockOffset + offset;
 
     int minWidth = 1;
     int minHeight = 1;

@@ -1,0 +1,37 @@
+// Finding and binding the texture objects of the active unit.
+#pragma once
+
+#include "opengl/texture/texture_object.h"
+
+namespace zrv::gl {
+
+// The object bound to a target, a cube side or a proxy; null for any other enumerant.
+TextureObject* TexGetTargetObject(GlContext& ctx, GLenum target);
+
+constexpr bool IsCubeFace(GLenum target) {
+  return target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+}
+
+// The index into TextureObject::faceLevels of the level array that a target names.
+constexpr int FaceOf(GLenum target) {
+  return IsCubeFace(target) ? static_cast<int>(target - GL_TEXTURE_CUBE_MAP_POSITIVE_X) + 1 : 0;
+}
+
+// Creates the object when the name is new. A name of another target records GL_INVALID_OPERATION.
+void TexBindTexture(GlContext& ctx, TextureTarget target, GLuint name);
+
+// Puts the default object back wherever the context binds the name.
+void TexUnbindDeletedTexture(GlContext& ctx, GLuint name);
+
+// Lets go of a pbuffer's image that stands in on the active unit, and answers the application's object.
+TextureObject& TexRunUnbindHook(GlContext& ctx, TextureObject& texture);
+
+// True, with GL_INVALID_OPERATION recorded, when the active unit cannot bind textures.
+[[nodiscard]] bool RefusedWithoutImageUnit(GlContext& ctx);
+
+// These mark the active unit, unless it has no target enabled.
+void TexMarkUnitChanged(GlContext& ctx);  // a new binding or image
+void TexMarkUnitEdited(GlContext& ctx);   // new parameters, or a new environment
+void TexMarkTexelsChanged(GlContext& ctx);
+
+}  // namespace zrv::gl
