@@ -42,17 +42,26 @@ void AddBoardOptions(CLI::App& command, sim::BoardOptions& board) {
                                                                  {"g2", sim::Generation::kG2},
                                                                  {"g3", sim::Generation::kG3},
                                                                  {"g4", sim::Generation::kG4}};
-  command.add_option_function<std::string>("--board", [&](const std::string& name) { board.generation = kBoards.at(name); },
-                                           "The board's generation: g1 (the default), g2, g3 or g4")
+  command
+      .add_option_function<std::string>(
+          "--board", [&](const std::string& name) { board.generation = kBoards.at(name); },
+          "The board's generation: g1 (the default), g2, g3 or g4")
       ->check(CLI::IsMember(kBoards))
       ->option_text("NAME");
-  command.add_option("--edid", board.edidFile, "Give the monitor this binary EDID")->check(CLI::ExistingFile)->option_text("FILE");
+  command.add_option("--edid", board.edidFile, "Give the monitor this binary EDID")
+      ->check(CLI::ExistingFile)
+      ->option_text("FILE");
 }
 
 void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
-  command.add_option("PROGRAM.so", run.program, "The program to run")->required()->check(CLI::ExistingFile)->option_text(" ");
-  command.add_option_function<std::string>("--mode", [&](const std::string& text) { run.mode = ParseMode(text); },
-                                           "The desktop's mode, one that 'modes' lists (default " + run.mode.Name() + ")")
+  command.add_option("PROGRAM.so", run.program, "The program to run")
+      ->required()
+      ->check(CLI::ExistingFile)
+      ->option_text(" ");
+  command
+      .add_option_function<std::string>(
+          "--mode", [&](const std::string& text) { run.mode = ParseMode(text); },
+          "The desktop's mode, one that 'modes' lists (default " + run.mode.Name() + ")")
       ->option_text("WxHxBITS@HZ");
   const auto addSettings = [&](const std::vector<std::string>& texts) {
     for (const std::string& text : texts) {
@@ -60,12 +69,15 @@ void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
       run.settings[name] = value;
     }
   };
-  command.add_option_function<std::vector<std::string>>("--set", addSettings, "Write an OpenGL setting; may be repeated")
+  command
+      .add_option_function<std::vector<std::string>>("--set", addSettings, "Write an OpenGL setting; may be repeated")
       ->allow_extra_args(false)
       ->option_text("NAME=VALUE");
   command.add_flag("--hardware", run.hardware,
-                   "Send draws to the adapter, which counts but does not rasterise them, instead of the software rasteriser");
-  command.add_option_function<uint32_t>("--frames", [&](uint32_t count) { run.frames = count; }, "Close the program's windows after N swaps")
+                   "Send draws to the adapter, which does not rasterise them, instead of the software rasteriser");
+  command
+      .add_option_function<uint32_t>(
+          "--frames", [&](uint32_t count) { run.frames = count; }, "Close the program's windows after N swaps")
       ->check(CLI::Range(1u, UINT32_MAX))
       ->option_text("N");
   command.add_option("--screenshot", run.screenshotFile, "Save what the adapter scans out after the last swap")
