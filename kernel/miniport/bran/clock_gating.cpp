@@ -1,0 +1,104 @@
+#include "kernel/miniport/bran/clock_gating.h"
+
+namespace zrv::mini::bran {
+namespace {
+
+constexpr uint32_t kEngineClock2Forced = 0xE000;
+constexpr uint32_t kProcessorClockForced = 1u << 16;
+constexpr uint32_t kEngineClockSource = 0x7;
+constexpr BitChange kEnableDynamicControl = Set(0x8000);
+
+struct GatingLevel {
+  BitChange clockPower;
+  uint32_t engineClockKept;
+};
+
+constexpr GatingLevel kLevels[] = {
+    {KeepAndSet(0xFF9F3FFF, 0x803000), kEngineClockSource},
+    {KeepAndSet(0xFFBF5FFF, 0xA05000), kEngineClockSource},
+    {{0xA000, 0xE05000}, kEngineClockSource},
+    {Set(0x9000), 0x7FFF},
+};
+
+void ForceClocksOn(const Chip& chip) {
+  constexpr BitChange kForceStaticClocks = Set(0x1FFF0000);
+  constexpr BitChange kForceThirdGenerationClocks = Set(0xFF8000);
+  constexpr BitChange kForceEngineClocks = Set(0x310000);
+  constexpr BitChange kMemoryClocksRun = Clear(0x50000);
+  if (!chip.Has(cap::kDynamicClocks)) return chip.Change(pll::kEngineClock, kForceStaticClocks);
+
+  const auto step = [&](PllRegister reg, BitChange change) {
+    chip.Change(reg, change);
+    chip.Wait(16 * kMillisecond);
+  };
+  const bool thirdGeneration = chip.Has(cap::kThirdGeneration);
+  step(pll::kEngineClock, thirdGeneration ? kForceThirdGenerationClocks : kForceEngineClocks);
+  if (thirdGeneration) step(pll::kEngineClock2, Set(kEngineClock2Forced));
+  if (!chip.Has(cap::kSharedMemory)) step(pll::kMemoryClock, kMemoryClocksRun);
+  if (chip.Has(cap::kMoreEngineClocks)) step(pll::kMoreEngineClocks, Set(kMoreEngineClocksForced));
+  step(pll::kDisplayClocks, Clear(kDisplayClocksMayStop));
+  chip.Change(pll::kPixelClock, Clear(kPixelClockMayStop));
+}
+
+void ReleaseStaticClocks(const Chip& chip) {
+  constexpr uint32_t kFirstStepWithAllGates = 5;
+  constexpr BitChange kRelease = KeepAndSet(0xF091FFFF, 0);
+  constexpr BitChange kReleaseTheRest = KeepAndSet(0xEFFEFFFF, 0);
+  chip.Change(pll::kEngineClock, kRelease + kReleaseTheRest.If(chip.description.chipStep >= kFirstStepWithAllGates));
+}
+
+// Three of the further engine clocks must stay forced on the chips that say so.
+BitChange MoreEngineClocksOf(const Chip& chip) {
+  return Assign(1u << 8, chip.Has(cap::kForcesDisplayRegisterClock)) +
+         Assign(1u << 9, chip.Has(cap::kForcesDisplayClock)) + Assign(1u << 10, chip.Has(cap::kForcesHostClock));
+}
+
+void UseDynamicClocks(const Chip& chip) {
+  constexpr BitChange kReleaseThirdGenerationClocks = KeepAndSet(0xFFDFFFFF, kProcessorClockForced);
+  constexpr BitChange kDefaultGatingDelays = KeepAndSet(0xFF1F3FFF, 0x3000);
+  constexpr BitChange kIdleClockStops = Set(0x100000);
+  constexpr uint32_t kSettleTime = 15 * kMillisecond;
+  if (!chip.Has(cap::kDynamicClocks)) return ReleaseStaticClocks(chip);
+
+  const auto step = [&](PllRegister reg, BitChange change) {
+    chip.Change(reg, change);
+    chip.Wait(kSettleTime);
+  };
+  if (chip.Has(cap::kThirdGeneration)) {
+    step(pll::kEngineClock, kReleaseThirdGenerationClocks);
+    return chip.Change(pll::kEngineClock2, Clear(kEngineClock2Forced));
+  }
+  step(pll::kClockPower, kDefaultGatingDelays);
+  step(pll::kClockPins, kEnableDynamicControl);
+  chip.Change(pll::kEngineClock,
+              KeepAndSet(kEngineClockSource, chip.Has(cap::kForcesProcessorClock) ? kProcessorClockForced : 0));
+  if (chip.Has(cap::kMoreEngineClocks)) step(pll::kMoreEngineClocks, MoreEngineClocksOf(chip));
+  if (chip.Has(cap::kIdleClockControl)) chip.Change(pll::kPllPower, kIdleClockStops);
+  chip.Wait(kSettleTime);
+  step(pll::kDisplayClocks, Set(kDisplayClocksMayStop));
+  step(pll::kPixelClock, Set(kPixelClockMayStop));
+}
+
+void UseLevel(const Chip& chip, const GatingLevel& level) {
+  chip.Change(pll::kClockPower, level.clockPower);
+  chip.Change(pll::kClockPins, kEnableDynamicControl);
+  chip.Change(pll::kEngineClock, KeepAndSet(level.engineClockKept, 0));
+  chip.Change(pll::kDisplayClocks, Set(kDisplayClocksMayStop));
+  chip.Change(pll::kPixelClock, Set(kPixelClockMayStop));
+}
+
+}  // namespace
+
+BranStatus SetClockGating(const Chip& chip, ClockGating gating) {
+  if (gating > ClockGating::kLevel5) return BranStatus::kFailed;
+  if (gating == ClockGating::kAllOn) {
+    ForceClocksOn(chip);
+  } else if (gating == ClockGating::kDynamic) {
+    UseDynamicClocks(chip);
+  } else {
+    UseLevel(chip, kLevels[ToUnderlying(gating) - ToUnderlying(ClockGating::kLevel2)]);
+  }
+  return BranStatus::kSuccess;
+}
+
+}  // namespace zrv::mini::bran

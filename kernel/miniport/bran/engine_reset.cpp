@@ -1,0 +1,79 @@
+// The soft reset of the drawing engine, whose blocks hear it only while their clocks are forced on.
+
+#include "kernel/miniport/bran/bran.h"
+#include "kernel/miniport/bran/chip.h"
+#include "kernel/miniport/bran/clock_gating.h"
+
+namespace zrv::mini {
+namespace bran {
+namespace {
+
+// The clocks that someone forced on before the reset, and that are to stay so.
+class ForcedClocks {
+ public:
+  explicit ForcedClocks(const Chip& chip) : chip_(chip) {
+    constexpr uint32_t kEngineClocksForced = 0xFFFF8000;
+    if (chip.Has(cap::kMoreEngineClocks) || chip.Has(cap::kMobile)) {
+      engine_ = chip.Read(pll::kEngineClock) & kEngineClocksForced;
+    }
+    if (!chip.Has(cap::kMoreEngineClocks)) return;
+    more_ = chip.Read(pll::kMoreEngineClocks) & kMoreEngineClocksForced;
+    setupEngine_ = chip.Read(reg::kSetupEngineDebug);
+  }
+
+  void ForceAgain() const {
+    if (engine_ != 0) chip_.Change(pll::kEngineClock, Set(engine_));
+    if (more_ != 0) chip_.Change(pll::kMoreEngineClocks, Set(more_));
+    if (setupEngine_ != 0) chip_.Change(reg::kSetupEngineDebug, Set(setupEngine_));
+  }
+
+ private:
+  const Chip& chip_;
+  uint32_t engine_ = 0;
+  uint32_t more_ = 0;
+  uint32_t setupEngine_ = 0;
+};
+
+uint32_t BlocksToReset(const Chip& chip) {
+  constexpr uint32_t kFirstGenerationBlocks = 0x25;
+  constexpr uint32_t kSecondGenerationBlocks = 0x79;
+  constexpr uint32_t kThirdGenerationBlocks = 0x21;
+  if (chip.Has(cap::kThirdGeneration)) return kThirdGenerationBlocks;
+  return chip.Has(cap::kSecondEngine) ? kSecondGenerationBlocks : kFirstGenerationBlocks;
+}
+
+// Each read makes the write before it reach the chip.
+void PulseReset(const Chip& chip) {
+  chip.Write(reg::kCommandQueueControl, 0);
+  chip.Read(reg::kCommandQueueControl);
+  chip.Write(reg::kSoftReset, BlocksToReset(chip));
+  chip.Read(reg::kSoftReset);
+  chip.Write(reg::kSoftReset, 0);
+}
+
+bool ResetEngine(const Chip& chip) {
+  constexpr BitChange kTunedArbitration = {0xAC00, 0x5300};
+  // An engine that stays busy is the one that most needs the reset, so only the wait after it decides.
+  static_cast<void>(chip.WaitForEngineIdle());
+  if (!chip.WaitForMemoryReady()) return false;
+
+  const ForcedClocks forced(chip);
+  SetClockGating(chip, ClockGating::kAllOn);
+  PulseReset(chip);
+  if (!chip.WaitForEngineIdle()) return false;
+  chip.Wait(15 * kMillisecond);
+  if (!chip.bran.options.Has(BranOption::kDisableDynamicEnableMode)) SetClockGating(chip, ClockGating::kDynamic);
+  forced.ForceAgain();
+  if (chip.Has(cap::kArbiterTuning)) chip.Change(reg::kEngineArbiter, kTunedArbitration);
+  return true;
+}
+
+}  // namespace
+}  // namespace bran
+
+BranStatus BranResetEngine(BranInstance& instance) {
+  return instance.chip.registers && bran::ResetEngine(bran::Chip(instance)) ? BranStatus::kSuccess
+                                                                            : BranStatus::kFailed;
+}
+
+}  // namespace zrv::mini

@@ -1,0 +1,191 @@
+// The set-up of the bus interface and of the memory controller's latencies, once memory has been sized.
+
+#include "common/bit_field.h"
+#include "common/boards.h"
+#include "kernel/miniport/bran/bios.h"
+#include "kernel/miniport/bran/bran.h"
+#include "kernel/miniport/bran/chip.h"
+#include "kernel/miniport/bran/config_space.h"
+
+namespace zrv::mini {
+namespace bran {
+namespace {
+
+constexpr uint32_t kIdleClockField = 0xFF;
+constexpr uint32_t kDefaultIdleClocks = 32;
+
+void SetUpTwoChipBridge(const Chip& chip) {
+  constexpr ChipRegister kBridgePorts[] = {DwordRegister(32), DwordRegister(33), DwordRegister(34)};
+  constexpr uint32_t kBridgeBusControl = 0x5133A3B0;
+  const RegisterAperture bridge = chip.description.auxRegisters;
+  if (!chip.Has(cap::kTwoChipBridge) || !bridge) return;
+  for (ChipRegister port : kBridgePorts) bridge.Write(port, kBridgeBusControl);
+}
+
+uint32_t BusControlOf(const Chip& chip) {
+  constexpr uint32_t kBase = 0x5133A2A0;
+  constexpr uint32_t kAgpReads = 1u << 5;
+  constexpr uint32_t kReadCombining = 1u << 8;
+  constexpr uint32_t kWriteCombining = 1u << 9;
+  return (Set(kReadCombining).If(!chip.Has(cap::kNoReadCombining)) +
+          Clear(kAgpReads).If(chip.description.busKind != BranBusKind::kAgp) +
+          Clear(kReadCombining | kWriteCombining).If(chip.Is(Family::k5, 1)) +
+          Clear(kWriteCombining).If(!chip.Has(cap::kThirdGeneration)))
+      .Apply(kBase);
+}
+
+void SetUpCommonPart(const Chip& chip) {
+  constexpr BitChange kNoVgaDecode = Clear(1u << 8);
+  constexpr uint8_t kLongestLatency = 0xFF;
+  constexpr BitChange kStaticPowerControl = Set(1u << 10);
+  constexpr BitChange kPllsMaySleep = Set(0x7);
+  constexpr BitChange kSharedPllsMaySleep = Set(0x6);
+  constexpr BitChange kForceMemoryClocks = Replace(0xFF0000, 0x030000);
+  constexpr uint32_t kFastWriteTiming = 0x8BBBB;
+
+  SetUpTwoChipBridge(chip);
+  chip.Write(reg::kBusControl, BusControlOf(chip));
+  if (!chip.BiosIsUsable()) chip.Change(reg::kConfigControl, kNoVgaDecode);
+  if (!chip.bran.options.Has(BranOption::kDisableProgPciLatency)) {
+    ConfigSpace(chip.bran).Put(ConfigSpace::kLatencyTimer, kLongestLatency);
+  }
+  chip.Change(pll::kClockPower, kStaticPowerControl);
+  chip.Change(pll::kPllPower, chip.Has(cap::kSharedMemory) ? kSharedPllsMaySleep : kPllsMaySleep);
+  if (!chip.Has(cap::kSharedMemory)) chip.Change(pll::kMemoryClock, kForceMemoryClocks);
+  if (chip.Has(cap::kFastWrite)) chip.Write(reg::kFastWriteTiming, kFastWriteTiming);
+}
+
+void SetLatencyTimer(const Chip& chip) {
+  const uint32_t timer = chip.bran.registry.memInitLatencyTimer;
+  if (timer != 0) chip.Write(reg::kMemoryLatency, timer);
+}
+
+bool ConfigurePipes(const Chip& chip) {
+  struct Pipes {
+    uint32_t select;
+    uint32_t tileConfig;
+  };
+  constexpr Pipes kOnePipe{1, 0x10011};
+  constexpr Pipes kTwoPipes{3, 0x10017};
+  constexpr uint32_t kReg4263Value = 1024;
+
+  const Pipes pipes = chip.bran.options.Has(BranOption::kDisableRxConfig) ? kOnePipe : kTwoPipes;
+  chip.Write(reg::kPipeSelect, pipes.select);
+  chip.Write(reg::kTileConfig, pipes.tileConfig);
+  chip.Write(reg::kReg4263, kReg4263Value);
+  if (!chip.WaitForEngineIdle()) return false;
+  chip.Write(reg::kTileConfig, pipes.tileConfig);
+  return true;
+}
+
+void RelaxTightMemoryTiming(const Chip& chip) {
+  constexpr uint32_t kTooTight = 0x1A3A5523;
+  constexpr uint32_t kRelaxed = 0x1A39B424;
+  if (BoardHas(chip.description.deviceId, kBoardMemoryTimingFix) && chip.Read(reg::kMemoryTiming) == kTooTight) {
+    chip.Write(reg::kMemoryTiming, kRelaxed);
+  }
+}
+
+// At the highest AGP rate, pads whose calibration has run into its limits get fixed strengths.
+void FixAgpPads(const Chip& chip) {
+  constexpr uint32_t kAgpCapability = 88;
+  constexpr uint32_t kAgpCommand = 96;
+  using MajorVersion = BitField<23, 20>;
+  constexpr uint32_t kHighestRate = 1u << 1;
+  using PullDown = BitField<4, 0>;
+  using PullUp = BitField<12, 8>;
+  constexpr uint32_t kFixedStrengths = 0x95190A19;
+
+  const ConfigSpace space(chip.bran);
+  if (MajorVersion::Get(space.Get<uint32_t>(kAgpCapability).value_or(0)) < 3) return;
+  if ((space.Get<uint32_t>(kAgpCommand).value_or(0) & kHighestRate) == 0) return;
+  const uint32_t pads = chip.Read(reg::kAgpPads);
+  if (PullDown::Get(pads) == PullDown::kMax || PullUp::Get(pads) == 0) chip.Write(reg::kAgpPads, kFixedStrengths);
+}
+
+bool SetUpThirdGeneration(const Chip& chip) {
+  constexpr BitChange kForceEngineClocks = Set(0x810000);
+  constexpr BitChange kAutomaticFlush = Set(1u << 17);
+  constexpr BitChange kFavourDisplay = {0xEE00, 0x1100};
+
+  chip.Change(pll::kEngineClock, kForceEngineClocks);
+  chip.Change(reg::kAgpControl, Clear(kIdleClockField));
+  chip.Change(reg::kBlitCacheMode, kAutomaticFlush);
+  if (!ConfigurePipes(chip)) return false;
+  SetLatencyTimer(chip);
+  chip.Change(reg::kMemoryArbitration, kFavourDisplay);
+  RelaxTightMemoryTiming(chip);
+  FixAgpPads(chip);
+  return true;
+}
+
+void SetAgpPowerSaving(const Chip& chip) {
+  struct BusPower {
+    BitChange earlier;
+    BitChange later;
+  };
+  constexpr BusPower kForMobileBridge{KeepAndSet(0x03FFFFFF, 0x08000000), KeepAndSet(0x1FFF3F7F, 0x8000)};
+  constexpr BusPower kForSlowBridge{KeepAndSet(0x73FFFFFF, 0x84000000), {0xC081, 0x4080}};
+  constexpr BusPower kForOtherBridges{KeepAndSet(0x73FFFFFF, 0), KeepAndSet(0xFFFF3F7F, 0)};
+  constexpr BitChange kForSharedMemory = Clear(1u << 31);
+  constexpr BitChange kKeepBusPllRunning = Clear(0xFu << 5);
+
+  const auto choose = [&](const BusPower& power) {
+    return chip.Has(cap::kLaterBusInterface) ? power.later : power.earlier;
+  };
+  const uint32_t idleClocks = chip.bran.registry.agpMaxIdleClocks;
+  const BranAgpWorkaround workaround = chip.bran.agpWorkaround;
+  if (workaround != BranAgpWorkaround::kNone) {
+    const bool mobile = workaround == BranAgpWorkaround::kMobileBridge;
+    chip.Change(reg::kAgpControl, Replace(kIdleClockField, kDefaultIdleClocks));
+    chip.Change(reg::kBusPower, choose(mobile ? kForMobileBridge : kForSlowBridge));
+    if (mobile) chip.Change(pll::kPllPower, kKeepBusPllRunning);
+  } else if (chip.Is(Family::k8)) {
+    const BranChipDescription& description = chip.description;
+    const RegisterAperture busSide = chip.Has(cap::kTwoChipBridge) ? description.auxRegisters : description.registers;
+    if (busSide) busSide.Modify(reg::kIdleClockLimit, kIdleClockField, idleClocks & kIdleClockField);
+  } else {
+    chip.Change(reg::kBusPower, chip.Has(cap::kSharedMemory) ? kForSharedMemory : choose(kForOtherBridges));
+    chip.Change(reg::kAgpControl, Replace(kIdleClockField, idleClocks != 0 ? idleClocks : kDefaultIdleClocks));
+  }
+}
+
+void SetUpEarlierGenerations(const Chip& chip) {
+  constexpr uint32_t kSetupEngineFixBits = 1u << 4 | 1u << 8;
+  constexpr BitChange kNoDisplayPowerDelay = Clear(0xFF0000);
+  constexpr BitChange kAgpHoldOff = Set(0xE0000);
+  using CacheLineSize = BitField<3, 2>;
+  constexpr uint32_t kDepthCacheFixBit = 1u << 27;
+  constexpr BitChange kDriverLoaded = Set(1u << 14);
+
+  chip.SuspendHalfSpeedClock();
+  if (chip.Has(cap::kSecondEngine)) {
+    chip.Change(reg::kSetupEngineDebug, Assign(kSetupEngineFixBits, chip.Has(cap::kSetupEngineFix)));
+  }
+  SetLatencyTimer(chip);
+  if (chip.Is(Family::k5)) chip.Change(reg::kDisplayPower, kNoDisplayPowerDelay);
+  if (chip.Has(cap::kAgpHoldOff)) chip.Change(reg::kAgpControl, kAgpHoldOff);
+  SetAgpPowerSaving(chip);
+
+  const uint32_t lineSize = IsDoubleRate(chip.description.memoryKind) ? 0 : chip.bran.registry.sdrDcLineSize;
+  chip.Change(reg::kColourCacheMode, Replace(CacheLineSize::kMask, CacheLineSize::Encode(lineSize)));
+  chip.Change(reg::kDepthCacheMode, Assign(kDepthCacheFixBit, chip.Has(cap::kDepthCacheFix)));
+  if (chip.Is(Family::k42) && !chip.bran.options.Has(BranOption::kDisableSClkHalfSpeed)) chip.ResumeHalfSpeedClock();
+  chip.Change(reg::kBiosScratch6, kDriverLoaded);
+}
+
+}  // namespace
+}  // namespace bran
+
+BranStatus BranSetupMemoryController(BranInstance& instance) {
+  if (!instance.chip.registers) return BranStatus::kFailed;
+  const bran::Chip chip(instance);
+  bran::SetUpCommonPart(chip);
+  if (chip.Has(bran::cap::kThirdGeneration)) {
+    return bran::SetUpThirdGeneration(chip) ? BranStatus::kSuccess : BranStatus::kFailed;
+  }
+  bran::SetUpEarlierGenerations(chip);
+  return BranStatus::kSuccess;
+}
+
+}  // namespace zrv::mini

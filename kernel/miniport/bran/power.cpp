@@ -1,0 +1,329 @@
+// Leaving full power and coming back to it.
+
+#include <array>
+
+#include "kernel/miniport/bran/bran.h"
+#include "kernel/miniport/bran/chip.h"
+#include "kernel/miniport/bran/clock_gating.h"
+#include "kernel/miniport/bran/config_space.h"
+
+namespace zrv::mini {
+namespace bran {
+namespace {
+
+using Slot = BranPowerSaveArea::Slot;
+using enum BranPowerState;
+
+constexpr std::array kAgpRegisters{reg::kAgpBase, reg::kAgpControl};
+constexpr std::array kScratchRegisters{reg::kScratchMask,         reg::kScratchAddress,     reg::kEngineScratch0,
+                                       reg::kEngineScratch0 + 4,  reg::kEngineScratch0 + 8, reg::kEngineScratch0 + 12,
+                                       reg::kEngineScratch0 + 16, reg::kEngineScratch0 + 20};
+constexpr std::array kBiosStateRegisters{reg::kBiosScratch0,      reg::kBiosScratch0 + 4,  reg::kBiosScratch0 + 8,
+                                         reg::kBiosScratch0 + 12, reg::kBiosScratch0 + 16, reg::kBiosScratch0 + 20,
+                                         reg::kBiosScratch0 + 24, reg::kBiosScratch0 + 28, reg::kOverlayBase};
+constexpr std::array kPanelRegisters{reg::kPanelControl, reg::kPanelPll, reg::kPanelSpread};
+
+constexpr McRegister kPairControls[] = {{12}, {14}};
+constexpr McRegister kWideControls[] = {{26}, {28}};
+constexpr McRegister kUpperWideControls[] = {{30}, {32}};
+constexpr BitChange kMemoryClockSlow = Clear(1u << 24) + Set(1u << 25);
+constexpr BitChange kMemoryClockFast = Set(1u << 24) + Clear(1u << 25);
+constexpr uint32_t kMemoryDriveStrength = 0x3u << 3;
+
+constexpr FamilySet kFamiliesWithDllReset{6, 7};
+constexpr uint32_t kDllReset = 1u << 1;
+
+// A deeper state that follows a lighter one finds the values of full power saved already, and keeps them.
+template <size_t N>
+void SaveGroup(const Chip& chip, const std::array<ChipRegister, N>& registers,
+               std::optional<std::array<uint32_t, N>>& saved) {
+  if (saved) return;
+  saved.emplace();
+  for (size_t i = 0; i < N; ++i) (*saved)[i] = chip.Read(registers[i]);
+}
+
+template <size_t N>
+void RestoreGroup(const Chip& chip, const std::array<ChipRegister, N>& registers,
+                  const std::optional<std::array<uint32_t, N>>& saved) {
+  for (size_t i = 0; saved && i < N; ++i) chip.Write(registers[i], (*saved)[i]);
+}
+
+void PowerTransmitterDown(const Chip& chip, BranPowerState state) {
+  constexpr uint32_t kPanelBlank = 1u << 1;
+  constexpr uint32_t kPanelEnabled = 1u << 2;
+  constexpr uint32_t kTransmitterLevel = 1u << 0;
+  constexpr uint32_t kTransmitterReset = 1u << 1;
+  const uint32_t sleepLevel = chip.Has(cap::kTransmitterSleepsHigh) ? kTransmitterLevel : 0;
+  if (chip.Has(cap::kSharedMemory) || !chip.AnySet(reg::kFlatPanelControl, kPanelEnabled)) return;
+  if ((chip.Read(reg::kTransmitterControl) & (kTransmitterLevel | kTransmitterReset)) != sleepLevel) return;
+
+  if (state == kStandby || state == kSuspend) {
+    chip.Change(reg::kFlatPanelControl, Set(kPanelBlank));
+  } else {
+    chip.Change(reg::kTransmitterControl, Replace(kTransmitterLevel, sleepLevel));
+  }
+}
+
+// Lowers the clocks of a chip with dynamic clock control, saving each register that it changes.
+class ClockLowering {
+ public:
+  ClockLowering(const Chip& chip, BranPowerState state) : chip_(chip), saved_(chip.bran.saved), state_(state) {}
+
+  void Run() {
+    QuietenBlocks();
+    SlowMemoryClocks();
+    if (state_ != kStandby) {
+      ForceEngineClocks();
+      ForceDisplayClocks();
+    }
+    ProgramPowerManagement();
+    if (state_ != kStandby && chip_.Has(cap::kMobile)) LetBusSleep();
+    StopDisplays();
+    chip_.Wait(17 * kMillisecond);
+    chip_.Write(reg::kCommandQueueControl, 0);
+    state_ == kStandby ? EnterStandby() : EnterSuspend();
+  }
+
+ private:
+  void Lower(auto reg, Slot& slot, BitChange change) const {
+    const uint32_t value = chip_.Read(reg);
+    if (!slot) slot = value;
+    chip_.Write(reg, change.Apply(value));
+  }
+  void Lower(PllRegister reg, BitChange change = {}) const { Lower(reg, saved_.pll[reg.index], change); }
+
+  bool HasMoreEngineClocks() const { return chip_.Has(cap::kThirdGeneration) || chip_.Has(cap::kMoreEngineClocks); }
+
+  void QuietenBlocks() const {
+    constexpr BitChange kScalerOff = Clear(0x3u << 4);
+    constexpr BitChange kTvClockOff = Set(1u << 12);
+    if (chip_.Is(Family::k42) || chip_.Is(Family::k43)) {
+      chip_.Change(reg::kScalerControl, kScalerOff);
+      chip_.Wait(10 * kMillisecond);
+    }
+    if (state_ != kHibernate && kFamiliesWithDllReset.Contains(chip_.description.family)) {
+      chip_.Change(pll::kMemoryDll, Set(kDllReset));
+    }
+    if (chip_.Has(cap::kTvClockGating)) chip_.Change(pll::kTvClock, kTvClockOff);
+  }
+
+  void SlowMemoryClocks() const {
+    const auto slow = [&](const auto& controls) {
+      for (McRegister reg : controls) Lower(reg, saved_.memoryController[reg.index], kMemoryClockSlow);
+    };
+    if (chip_.Has(cap::kWideBus)) {
+      slow(kWideControls);
+      if (chip_.Has(cap::kFourChannels)) slow(kUpperWideControls);
+    } else if (chip_.Has(cap::kIndirectMemoryControl)) {
+      slow(kPairControls);
+    }
+  }
+
+  void ForceEngineClocks() const {
+    constexpr uint32_t kAllEngineClocks = 0xDFFF8000;
+    constexpr uint32_t kLaterEngineClocks = 0xDEFF8000;
+    constexpr BitChange kTvClockForced = Set(1u << 29);
+    constexpr BitChange kChannelClocksRun = Clear(1u << 16 | 1u << 18);
+    constexpr BitChange kDataClocksRun = Clear(1u << 17 | 1u << 19);
+    constexpr BitChange kControllerClockRuns = Clear(1u << 20);
+    constexpr BitChange kFullEngineSpeed = Clear(1u << 17 | 1u << 19);
+
+    Lower(pll::kEngineClock, Set(chip_.Has(cap::kLaterThirdGeneration) ? kLaterEngineClocks : kAllEngineClocks) +
+                                 kTvClockForced.If(!chip_.Has(cap::kTvClockGating)));
+    if (!chip_.Has(cap::kSharedMemory)) {
+      Lower(pll::kMemoryClock, kChannelClocksRun + kDataClocksRun.If(chip_.Has(cap::kDoubleRateController)) +
+                                   kControllerClockRuns.If(chip_.Has(cap::kThirdGeneration)));
+    }
+    if (!HasMoreEngineClocks()) return;
+    const bool hasDivider = !chip_.Has(cap::kFirstThirdGeneration);
+    Lower(pll::kMoreEngineClocks, Set(kMoreEngineClocksForced) + kFullEngineSpeed.If(hasDivider));
+    if (hasDivider) Lower(pll::kEngineDivider);
+  }
+
+  void ForceDisplayClocks() const {
+    constexpr uint32_t kPanelClockMayStop = 1u << 13;
+    constexpr uint32_t kTransmitterClockMayStop = 1u << 14;
+    constexpr BitChange kMemoryClockStaysOn = Clear(1u << 14);
+
+    uint32_t forced = kDisplayClocksMayStop;
+    if (chip_.Has(cap::kForcesDisplayClock)) {
+      forced &= ~kTransmitterClockMayStop;
+    } else if (chip_.Has(cap::kThirdGeneration)) {
+      forced &= ~kPanelClockMayStop;
+    }
+    Lower(pll::kPixelClock, Clear(kPixelClockMayStop));
+    Lower(pll::kDisplayClocks, Clear(forced));
+    if (HasMoreEngineClocks()) Lower(pll::kMemoryClockMisc, kMemoryClockStaysOn);
+  }
+
+  void ProgramPowerManagement() const {
+    constexpr BitChange kAllPllsMaySleep = Set(0x1F);
+    constexpr BitChange kStaticControl = Clear(0xC00000FF) + Set(1u << 10);
+    constexpr BitChange kCrystalMayStop = Clear(1u << 13);
+    constexpr BitChange kMemoryClockFromCrystal = Set(1u << 18);
+    if (!chip_.Has(cap::kPowerManagementBlock)) return;
+    Lower(pll::kPllPower, kAllPllsMaySleep);
+    Lower(pll::kClockPower, kStaticControl);
+    if (state_ == kStandby || chip_.Is(Family::k6, 1)) return;
+    Lower(pll::kClockPins, kCrystalMayStop);
+    Lower(pll::kMemoryClockMisc, kMemoryClockFromCrystal);
+  }
+
+  void LetBusSleep() const {
+    constexpr BitChange kBusSleeps = Set(0x84000000);
+    constexpr BitChange kLaterBusSleeps = Set(0x4080);
+    constexpr BitChange kMemoryPadsOff = Clear(1u << 20);
+    constexpr BitChange kBusClockMayStop = Clear(1u << 11);
+    if (chip_.Has(cap::kSharedMemory)) {
+      Lower(pll::kSharedMemoryPower);
+      return Lower(reg::kBusPower, saved_.busPower, {});
+    }
+    Lower(reg::kBusPower, saved_.busPower, chip_.Has(cap::kLaterBusInterface) ? kLaterBusSleeps : kBusSleeps);
+    Lower(reg::kMemoryPower, saved_.memoryPower, kMemoryPadsOff);
+    Lower(pll::kClockPins, kBusClockMayStop);
+  }
+
+  void StopDisplays() const {
+    constexpr BitChange kNoWakeOnDisplay = Clear(1u << 13);
+    constexpr BitChange kDisplayBlocksOff = Clear(0xF9077);
+    constexpr BitChange kDisplayBlocksOffButTv = Clear(0x69077);
+    constexpr BitChange kControllerOff = Clear(1u << 25);
+
+    chip_.Change(pll::kPllPower, kNoWakeOnDisplay);
+    Lower(reg::kDisplayPowerMode, saved_.displayPowerMode,
+          chip_.Has(cap::kTvClockGating) ? kDisplayBlocksOffButTv : kDisplayBlocksOff);
+    Lower(reg::kDisplayPower, saved_.displayPower,
+          (kDisplaysStandBy + kDisplaysFollowState).If(chip_.Has(cap::kPowerManagementBlock)));
+    if (state_ == kHibernate) return;
+    chip_.Change(reg::kCrtcControl, kControllerOff);
+    if (chip_.Has(cap::kSecondController)) chip_.Change(reg::kCrtc2Control, kControllerOff);
+  }
+
+  void EnterStandby() const {
+    chip_.Change(reg::kDisplayPower, kDisplaysStandBy);
+    if (chip_.Has(cap::kForcesDisplayClock)) chip_.Change(pll::kPllPower, kDisplayPllSleeps);
+  }
+
+  void EnterSuspend() const {
+    constexpr BitChange kSuspendPlls = Set(0x30010);
+    constexpr BitChange kTvPllSleeps = Set(1u << 10);
+    constexpr BitChange kIdleClockRuns = Clear(1u << 20);
+    constexpr BitChange kSuspendPins = Set(1u << 19);
+    constexpr BitChange kSlowReferenceClock = Set(1u << 5) + Clear(1u << 4);
+    constexpr BitChange kReg2128Suspend = Set(1u << 8);
+    constexpr BitChange kDisplaysSuspend = Clear(1u << 8 | 1u << 9);
+
+    const bool gatesTv = chip_.Has(cap::kTvClockGating);
+    const bool stopsBusClock = !chip_.Has(cap::kKeepsBusClock);
+    const bool thirdGeneration = chip_.Has(cap::kThirdGeneration);
+    chip_.Change(pll::kPllPower, kSuspendPlls + kTvPllSleeps.If(gatesTv) +
+                                     kDisplayPllSleeps.If(gatesTv && state_ != kSuspend) +
+                                     kIdleClockRuns.If(stopsBusClock));
+    chip_.Change(pll::kClockPins, kSuspendPins + kSlowReferenceClock.If(chip_.Has(cap::kMoreEngineClocks)));
+    if (stopsBusClock && (chip_.Has(cap::kLaterBusInterface) || chip_.Has(cap::kLaterMobile) || !thirdGeneration)) {
+      chip_.Change(reg::kReg2128, kReg2128Suspend);
+    }
+    chip_.Change(reg::kDisplayPower, kDisplaysStandBy + kDisplaysSuspend + kDisplaysFollowState.If(thirdGeneration));
+  }
+
+  static constexpr BitChange kDisplaysStandBy = Clear(0x11);
+  static constexpr BitChange kDisplaysFollowState = Clear(0x30000) + Set(0x7FC0000);
+  static constexpr BitChange kDisplayPllSleeps = Set(1u << 9);
+
+  const Chip& chip_;
+  BranPowerSaveArea& saved_;
+  BranPowerState state_;
+};
+
+void SaveWhatPowerLossTakes(const Chip& chip) {
+  BranPowerSaveArea& saved = chip.bran.saved;
+  if (chip.bran.platformOptions.Has(BranPlatformOption::kLosesConfigSpace) && !saved.configSpace) {
+    saved.configSpace = ConfigSpace(chip.bran).Get<decltype(saved.configSpace)::value_type>(0);
+  }
+  SaveGroup(chip, kAgpRegisters, saved.agpControl);
+  SaveGroup(chip, kScratchRegisters, saved.scratch);
+}
+
+void RaiseClocks(const Chip& chip) {
+  const BranPowerSaveArea& saved = chip.bran.saved;
+  const auto restore = [&](auto reg, Slot slot) {
+    if (slot && chip.Read(reg) != *slot) chip.Write(reg, *slot);
+  };
+  const auto restorePlls = [&](std::initializer_list<PllRegister> registers) {
+    for (PllRegister reg : registers) restore(reg, saved.pll[reg.index]);
+  };
+
+  restore(reg::kDisplayPower, saved.displayPower);
+  restore(reg::kDisplayPowerMode, saved.displayPowerMode);
+  restore(reg::kBusPower, saved.busPower);
+  restore(reg::kMemoryPower, saved.memoryPower);
+  restorePlls({pll::kSharedMemoryPower, pll::kClockPins, pll::kMemoryClockMisc, pll::kPllPower, pll::kClockPower});
+  for (uint32_t index = 0; index < saved.memoryController.size(); ++index) {
+    const Slot slot = saved.memoryController[index];
+    if (!slot || chip.Read(McRegister{index}) == *slot) continue;
+    chip.Change(McRegister{index}, kMemoryClockFast);
+    chip.Change(McRegister{index}, Replace(kMemoryDriveStrength, *slot));
+  }
+  restorePlls({pll::kEngineClock, pll::kMemoryClock, pll::kMoreEngineClocks, pll::kEngineDivider, pll::kPixelClock,
+               pll::kDisplayClocks});
+  if (chip.bran.previousPowerState != kHibernate && kFamiliesWithDllReset.Contains(chip.description.family)) {
+    chip.Change(pll::kMemoryDll, Clear(kDllReset));
+  }
+}
+
+bool NeedsGartWakeUp(const Chip& chip) {
+  return chip.Has(cap::kMobile) && !chip.Has(cap::kLaterMobile) && !chip.Has(cap::kLaterBusInterface) &&
+         !chip.bran.options.Has(BranOption::kDisableHw0DebugD3Hot);
+}
+
+BranStatus Resume(const Chip& chip) {
+  constexpr BitChange kDisplaysAwake = Clear(1u << 6 | 0x3u << 24);
+  constexpr BitChange kGartWakeUp = Set(1u << 1);
+  BranInstance& bran = chip.bran;
+  const BranPowerSaveArea& saved = bran.saved;
+
+  if (saved.configSpace) ConfigSpace(bran).Put(0, *saved.configSpace);
+  uint32_t location = chip.description.setup.frameBufferLocation;
+  BranStatus status = BranInitializeChip(bran, chip.description.registers, location);
+  if (status != BranStatus::kSuccess) return status;
+
+  RestoreGroup(chip, kBiosStateRegisters, saved.biosState);
+  if (bran.biosFlags.Has(BranBiosFlag::kChipUntouched)) RestoreGroup(chip, kPanelRegisters, saved.panel);
+  chip.Change(reg::kBiosScratch6, kDisplaysAwake);
+  RestoreGroup(chip, kAgpRegisters, saved.agpControl);
+  if (NeedsGartWakeUp(chip)) chip.Change(reg::kGartControl, kGartWakeUp);
+  status = BranSetupMemoryController(bran);
+  if (status != BranStatus::kSuccess) return status;
+
+  RestoreGroup(chip, kScratchRegisters, saved.scratch);
+  if (chip.Has(cap::kLateMemoryController)) RaiseClocks(chip);
+  bran.saved = {};
+  return BranStatus::kSuccess;
+}
+
+BranStatus SaveAndLower(const Chip& chip, BranPowerState state) {
+  if (!chip.WaitForEngineIdle()) return BranStatus::kFailed;
+  PowerTransmitterDown(chip, state);
+  if (chip.Has(cap::kDynamicClocks)) ClockLowering(chip, state).Run();
+  if (state == kOff || state == kHibernate) SaveWhatPowerLossTakes(chip);
+  SaveGroup(chip, kBiosStateRegisters, chip.bran.saved.biosState);
+  SaveGroup(chip, kPanelRegisters, chip.bran.saved.panel);
+  return BranStatus::kSuccess;
+}
+
+}  // namespace
+}  // namespace bran
+
+BranStatus BranSetPowerState(BranInstance& instance, BranPowerState state) {
+  if (!instance.chip.registers) return BranStatus::kFailed;
+  instance.previousPowerState = std::exchange(instance.powerState, state);
+  return bran::SaveAndLower(bran::Chip(instance), state);
+}
+
+BranStatus BranResume(BranInstance& instance) {
+  if (!instance.chip.registers) return BranStatus::kFailed;
+  instance.previousPowerState = std::exchange(instance.powerState, BranPowerState::kOn);
+  return bran::Resume(bran::Chip(instance));
+}
+
+}  // namespace zrv::mini

@@ -1,0 +1,133 @@
+// The registers that BRAN uses, in their three spaces. Bits that one file alone needs are named there.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/miniport/support/register_aperture.h"
+
+namespace zrv::mini::bran {
+
+struct PllRegister {
+  uint32_t index;
+};
+
+// An indirect register of the memory controller.
+struct McRegister {
+  uint32_t index;
+};
+
+// A read-modify-write, as a value, so that each can be given a name.
+struct BitChange {
+  uint32_t clear = 0;
+  uint32_t set = 0;
+
+  constexpr uint32_t Apply(uint32_t value) const { return (value & ~clear) | set; }
+  // This change, then the other.
+  constexpr BitChange operator+(BitChange next) const { return {clear | next.clear, next.Apply(set)}; }
+  constexpr BitChange If(bool condition) const { return condition ? *this : BitChange{}; }
+};
+
+constexpr BitChange Set(uint32_t bits) { return {0, bits}; }
+constexpr BitChange Clear(uint32_t bits) { return {bits, 0}; }
+constexpr BitChange Assign(uint32_t bits, bool on) { return {bits, on ? bits : 0}; }
+constexpr BitChange Replace(uint32_t field, uint32_t bits) { return {field, bits & field}; }
+constexpr BitChange KeepAndSet(uint32_t keep, uint32_t set) { return {~keep, set}; }
+
+namespace reg {
+inline constexpr ChipRegister kWindowIndex = DwordRegister(0);
+inline constexpr ChipRegister kWindowData = DwordRegister(1);
+inline constexpr ChipRegister kPllIndex = DwordRegister(2);
+inline constexpr ChipRegister kPllData = DwordRegister(3);
+inline constexpr ChipRegister kBiosScratch0 = DwordRegister(4);
+inline constexpr ChipRegister kBiosScratch4 = DwordRegister(8);
+inline constexpr ChipRegister kBiosScratch5 = DwordRegister(9);
+inline constexpr ChipRegister kBiosScratch6 = DwordRegister(10);
+inline constexpr ChipRegister kBusControl = DwordRegister(12);
+inline constexpr ChipRegister kBusPower = DwordRegister(13);
+inline constexpr ChipRegister kCrtcControl = DwordRegister(20);
+inline constexpr ChipRegister kCrtcExtendedControl = DwordRegister(21);
+inline constexpr ChipRegister kSerialControl = DwordRegister(36);
+inline constexpr ChipRegister kSerialSetup = DwordRegister(37);
+inline constexpr ChipRegister kSerialData = DwordRegister(38);
+inline constexpr ChipRegister kIdleClockLimit = DwordRegister(39);
+inline constexpr ChipRegister kConfigControl = DwordRegister(56);
+inline constexpr ChipRegister kSoftReset = DwordRegister(60);
+inline constexpr ChipRegister kMemorySize = DwordRegister(62);
+inline constexpr ChipRegister kFastWriteTiming = DwordRegister(70);
+inline constexpr ChipRegister kMemoryControl = DwordRegister(80);
+inline constexpr ChipRegister kMemoryTiming = DwordRegister(81);
+inline constexpr ChipRegister kVideoMemoryLocation = DwordRegister(82);
+inline constexpr ChipRegister kMemoryStatus = DwordRegister(84);
+inline constexpr ChipRegister kMemoryLatency = DwordRegister(85);
+inline constexpr ChipRegister kMemoryMode = DwordRegister(86);
+inline constexpr ChipRegister kAgpPads = DwordRegister(90);
+inline constexpr ChipRegister kAgpBase = DwordRegister(92);
+inline constexpr ChipRegister kAgpControl = DwordRegister(93);
+inline constexpr ChipRegister kMemoryRefresh = DwordRegister(94);
+inline constexpr ChipRegister kChannelAReadTiming = DwordRegister(95);
+inline constexpr ChipRegister kMemoryArbitration = DwordRegister(96);
+inline constexpr ChipRegister kChannelBReadTiming = DwordRegister(97);
+inline constexpr ChipRegister kMemoryDebug = DwordRegister(98);
+inline constexpr ChipRegister kMemoryStrobe = DwordRegister(99);
+inline constexpr ChipRegister kGartControl = DwordRegister(116);
+inline constexpr ChipRegister kMcIndex = DwordRegister(126);
+inline constexpr ChipRegister kMcData = DwordRegister(127);
+inline constexpr ChipRegister kHorizontalTiming = DwordRegister(128);
+inline constexpr ChipRegister kMemoryPower = DwordRegister(138);
+inline constexpr ChipRegister kDisplayBase = DwordRegister(143);
+inline constexpr ChipRegister kScalerControl = DwordRegister(159);
+inline constexpr ChipRegister kFlatPanelControl = DwordRegister(161);
+inline constexpr ChipRegister kTransmitterControl = DwordRegister(169);
+inline constexpr ChipRegister kPanelControl = DwordRegister(180);
+inline constexpr ChipRegister kPanelPll = DwordRegister(181);
+inline constexpr ChipRegister kPanelSpread = DwordRegister(187);
+inline constexpr ChipRegister kDisplayBase2 = DwordRegister(207);
+inline constexpr ChipRegister kCrtc2Control = DwordRegister(254);
+inline constexpr ChipRegister kOverlayBase = DwordRegister(271);
+inline constexpr ChipRegister kCommandQueueControl = DwordRegister(464);
+inline constexpr ChipRegister kScratchMask = DwordRegister(476);
+inline constexpr ChipRegister kScratchAddress = DwordRegister(477);
+inline constexpr ChipRegister kDisplayPowerMode = DwordRegister(832);
+inline constexpr ChipRegister kDisplayPower = DwordRegister(834);
+inline constexpr ChipRegister kEngineStatus = DwordRegister(912);
+inline constexpr ChipRegister kPciCommandMirror = DwordRegister(961);
+inline constexpr ChipRegister kEngineScratch0 = DwordRegister(1400);
+inline constexpr ChipRegister kEngineArbiter = DwordRegister(1410);
+inline constexpr ChipRegister kReg2128 = DwordRegister(2128);
+inline constexpr ChipRegister kSetupEngineDebug = DwordRegister(2475);
+inline constexpr ChipRegister kDepthCacheMode = DwordRegister(3220);
+inline constexpr ChipRegister kColourCacheMode = DwordRegister(3222);
+inline constexpr ChipRegister kBlitCacheMode = DwordRegister(3338);
+inline constexpr ChipRegister kTileConfig = DwordRegister(4102);
+inline constexpr ChipRegister kReg4263 = DwordRegister(4263);
+inline constexpr ChipRegister kPipeSelect = DwordRegister(4274);
+}  // namespace reg
+
+namespace pll {
+inline constexpr PllRegister kClockPins{1};
+inline constexpr PllRegister kPixelPllControl{2};
+inline constexpr PllRegister kPixelClock{8};
+inline constexpr PllRegister kDividers{10};
+inline constexpr PllRegister kAgpPllControl{11};
+inline constexpr PllRegister kEnginePllControl{12};
+inline constexpr PllRegister kEngineClock{13};
+inline constexpr PllRegister kMemoryPllControl{14};
+inline constexpr PllRegister kMemoryDll{15};
+inline constexpr PllRegister kChannelADll{16};
+inline constexpr PllRegister kChannelBDll{17};
+inline constexpr PllRegister kMemoryClock{18};
+inline constexpr PllRegister kClockPower{20};
+inline constexpr PllRegister kPllPower{21};
+inline constexpr PllRegister kSharedMemoryPower{22};
+inline constexpr PllRegister kEngineClock2{30};
+inline constexpr PllRegister kMemoryClockMisc{31};
+inline constexpr PllRegister kTvClock{36};
+inline constexpr PllRegister kDisplayClocks{45};
+inline constexpr PllRegister kEngineDivider{52};
+inline constexpr PllRegister kMoreEngineClocks{53};
+}  // namespace pll
+
+inline constexpr uint32_t kPanelOn = 1u << 0;
+inline constexpr uint32_t kPanelBlanked = 1u << 1;
+
+}  // namespace zrv::mini::bran
