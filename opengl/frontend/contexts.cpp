@@ -188,7 +188,7 @@ void IcdInstallMakeCurrentEntries(DispatchTable& table) {
   table.wglGetCurrentReadDCARB = IcdGetCurrentReadDCARB;
 }
 
-extern "C" DHGLRC DrvCreateLayerContext(HDC dc, INT plane) {
+DLLEXPORT DHGLRC DrvCreateLayerContext(HDC dc, INT plane) {
   const HardwareLock lock;
   if (!lock) return 0;
   Drawable* drawable = IcdFindDrawable(dc);
@@ -201,9 +201,9 @@ extern "C" DHGLRC DrvCreateLayerContext(HDC dc, INT plane) {
   return ctx->handle.id = ++lastHandleId;
 }
 
-extern "C" DHGLRC DrvCreateContext(HDC dc) { return DrvCreateLayerContext(dc, 0); }
+DLLEXPORT DHGLRC DrvCreateContext(HDC dc) { return DrvCreateLayerContext(dc, 0); }
 
-extern "C" BOOL DrvDeleteContext(DHGLRC id) {
+DLLEXPORT BOOL DrvDeleteContext(DHGLRC id) {
   const HardwareLock lock;
   if (!lock) return FALSE;
   GlContext* ctx = FindContext(id);
@@ -213,7 +213,7 @@ extern "C" BOOL DrvDeleteContext(DHGLRC id) {
   return TRUE;
 }
 
-extern "C" PGLCLTPROCTABLE DrvSetContext(HDC dc, DHGLRC id, PFN_SETPROCTABLE setProcTable) {
+DLLEXPORT PGLCLTPROCTABLE DrvSetContext(HDC dc, DHGLRC id, PFN_SETPROCTABLE setProcTable) {
   const HardwareLock lock;
   if (!lock) return nullptr;
   GlContext* ctx = FindContext(id);
@@ -231,14 +231,14 @@ extern "C" PGLCLTPROCTABLE DrvSetContext(HDC dc, DHGLRC id, PFN_SETPROCTABLE set
   return reinterpret_cast<PGLCLTPROCTABLE>(ctx->dispatch);
 }
 
-extern "C" BOOL DrvReleaseContext(DHGLRC id) {
+DLLEXPORT BOOL DrvReleaseContext(DHGLRC id) {
   const GlContext* ctx = CurrentContextOrNull();
   if (!ctx || ctx->handle.id != id) return Fail(ERROR_INVALID_HANDLE);
   IcdReleaseCurrentContext();
   return TRUE;
 }
 
-extern "C" BOOL DrvShareLists(DHGLRC sourceId, DHGLRC joiningId) {
+DLLEXPORT BOOL DrvShareLists(DHGLRC sourceId, DHGLRC joiningId) {
   const HardwareLock lock;
   if (!lock) return FALSE;
   GlContext* source = FindContext(sourceId);
@@ -254,7 +254,7 @@ extern "C" BOOL DrvShareLists(DHGLRC sourceId, DHGLRC joiningId) {
   return TRUE;
 }
 
-extern "C" BOOL DrvCopyContext(DHGLRC sourceId, DHGLRC destinationId, UINT mask) {
+DLLEXPORT BOOL DrvCopyContext(DHGLRC sourceId, DHGLRC destinationId, UINT mask) {
   const HardwareLock lock;
   if (!lock) return FALSE;
   GlContext* source = FindContext(sourceId);

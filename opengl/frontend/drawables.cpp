@@ -176,7 +176,7 @@ void IcdDestroyAllDrawables() {
   }
 }
 
-extern "C" BOOL DrvSetPixelFormat(HDC dc, LONG formatNumber) {
+DLLEXPORT BOOL DrvSetPixelFormat(HDC dc, LONG formatNumber) {
   const HardwareLock lock;
   if (!lock) return FALSE;
   const Drawable* drawable = IcdFindDrawable(dc);

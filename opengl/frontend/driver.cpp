@@ -103,7 +103,7 @@ DLLEXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-extern "C" BOOL DrvValidateVersion(ULONG version) { return version >= kOldestDriverVersion; }
+DLLEXPORT BOOL DrvValidateVersion(ULONG version) { return version >= kOldestDriverVersion; }
 
 // Settings by name, for the package's tools: a number, or the given default.
 DLLEXPORT int32_t zrvQD(const char* name, int32_t defaultValue) {

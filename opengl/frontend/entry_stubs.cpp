@@ -16,7 +16,7 @@ inline const DispatchTable& CurrentTable() {
 }  // namespace
 
 #define GL_COMMAND(result, name, parameters, arguments) \
-  extern "C" result name parameters { return CurrentTable().name arguments; }
+  DLLEXPORT result name parameters { return CurrentTable().name arguments; }
 #define ZRV_COMMAND(result, name, parameters, arguments) \
   result name parameters { return CurrentTable().name arguments; }
 #define ZRV_PRIVATE(result, name, parameters, arguments)

@@ -33,7 +33,7 @@ std::span<uint32_t> PaletteRange(HDC dc, int plane, int first, int count) {
 
 }  // namespace
 
-extern "C" INT DrvSetLayerPaletteEntries(HDC dc, INT plane, INT first, INT count, const COLORREF* entries) {
+DLLEXPORT INT DrvSetLayerPaletteEntries(HDC dc, INT plane, INT first, INT count, const COLORREF* entries) {
   const HardwareLock lock;
   if (!lock || !entries) return 0;
   const std::span<uint32_t> range = PaletteRange(dc, plane, first, count);
@@ -41,7 +41,7 @@ extern "C" INT DrvSetLayerPaletteEntries(HDC dc, INT plane, INT first, INT count
   return static_cast<INT>(range.size());
 }
 
-extern "C" INT DrvGetLayerPaletteEntries(HDC dc, INT plane, INT first, INT count, COLORREF* entries) {
+DLLEXPORT INT DrvGetLayerPaletteEntries(HDC dc, INT plane, INT first, INT count, COLORREF* entries) {
   const HardwareLock lock;
   if (!lock || !entries) return 0;
   const std::span<uint32_t> range = PaletteRange(dc, plane, first, count);
@@ -49,7 +49,7 @@ extern "C" INT DrvGetLayerPaletteEntries(HDC dc, INT plane, INT first, INT count
   return static_cast<INT>(range.size());
 }
 
-extern "C" BOOL DrvRealizeLayerPalette(HDC dc, INT plane, BOOL realize) {
+DLLEXPORT BOOL DrvRealizeLayerPalette(HDC dc, INT plane, BOOL realize) {
   const HardwareLock lock;
   Drawable* drawable = lock ? FindOverlayDrawable(dc, plane) : nullptr;
   if (!drawable) return FALSE;

@@ -266,7 +266,7 @@ void IcdAddMultisamplePixelFormats(HDC dc) {
   if (const HardwareLock lock; lock) FormatsOf(dc).AddMultisampled();
 }
 
-extern "C" LONG DrvDescribePixelFormat(HDC dc, INT number, ULONG size, PIXELFORMATDESCRIPTOR* descriptor) {
+DLLEXPORT LONG DrvDescribePixelFormat(HDC dc, INT number, ULONG size, PIXELFORMATDESCRIPTOR* descriptor) {
   const HardwareLock lock;
   if (!lock) return 0;
   const FormatList& formats = FormatsOf(dc);
@@ -282,7 +282,7 @@ extern "C" LONG DrvDescribePixelFormat(HDC dc, INT number, ULONG size, PIXELFORM
   return formats.Count();
 }
 
-extern "C" BOOL DrvDescribeLayerPlane(HDC dc, INT number, INT plane, UINT size, LPLAYERPLANEDESCRIPTOR descriptor) {
+DLLEXPORT BOOL DrvDescribeLayerPlane(HDC dc, INT number, INT plane, UINT size, LPLAYERPLANEDESCRIPTOR descriptor) {
   const HardwareLock lock;
   const PixelFormat* format = lock ? FormatsOf(dc).Find(number) : nullptr;
   if (!format || !format->overlay || plane != kOverlayPlane || !descriptor) return FALSE;

@@ -93,7 +93,7 @@ const NamedCommand* FindByAnyName(std::string_view name) {
 
 }  // namespace
 
-extern "C" PROC DrvGetProcAddress(LPCSTR name) {
+DLLEXPORT PROC DrvGetProcAddress(LPCSTR name) {
   const GlContext* ctx = CurrentContextOrNull();
   if (!ctx) {
     IcdSetLastError(ERROR_INVALID_HANDLE);

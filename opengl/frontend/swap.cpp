@@ -111,7 +111,7 @@ void IcdPresentFrontBuffer(Drawable& drawable) {
   drawable.frontSync &= ~(kFrontDrawn | kFrontSyncSuspended);
 }
 
-extern "C" BOOL DrvSwapLayerBuffers(HDC dc, UINT planes) {
+DLLEXPORT BOOL DrvSwapLayerBuffers(HDC dc, UINT planes) {
   const HardwareLock lock;
   if (!lock) return FALSE;
   Drawable* drawable = IcdFindDrawable(dc);
@@ -127,6 +127,6 @@ extern "C" BOOL DrvSwapLayerBuffers(HDC dc, UINT planes) {
   return !(planes & WGL_SWAP_OVERLAY1) || SwapOverlayPlane(*drawable);
 }
 
-extern "C" BOOL DrvSwapBuffers(HDC dc) { return DrvSwapLayerBuffers(dc, WGL_SWAP_MAIN_PLANE); }
+DLLEXPORT BOOL DrvSwapBuffers(HDC dc) { return DrvSwapLayerBuffers(dc, WGL_SWAP_MAIN_PLANE); }
 
 }  // namespace zrv::gl
