@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 
 #include "opengl/frontend/context_strings.h"
+#include "opengl/frontend/driver.h"
+#include "platform/win32/win32.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::gl {
@@ -51,6 +53,16 @@ TEST_F(Dispatch, TheFirstErrorStays) {
   glRenderMode(GL_QUADS);
   glRenderMode(GL_FEEDBACK);
   EXPECT_EQ(TakeError(), GL_INVALID_ENUM);
+}
+
+TEST_F(Dispatch, TheErrorLogGoesToAFileOnlyWhenAskedFor) {
+  sim::FileStore& files = machine().win32().files();
+  for (const bool toFile : {true, true, false}) {
+    Driver().errorLog = toFile;
+    IcdLogError("100%s");
+    EXPECT_EQ(files.TakeDebugOutput(), "OGL ERR:100%s\n");
+  }
+  EXPECT_EQ(files.Contents("OGLError.txt"), "OGL ERR:100%s\nOGL ERR:100%s\n");
 }
 
 TEST_F(Dispatch, CommandsAreFoundUnderEachOfTheirNames) {

@@ -96,6 +96,19 @@ TEST_F(Drawables, DrawingGoesOnAfterAModeChange) {
   EXPECT_THAT(WindowImage().pixels, Each(kGreen));
 }
 
+TEST_F(Drawables, AFullScreenWindowShowsEveryFrameAndGivesTheDesktopBack) {
+  config.mode.width = 640;
+  config.mode.height = 480;
+  Start({0, 0, 640, 480});
+  for (const uint32_t color : {kRed, kGreen, kRed + 1}) {
+    ShowFrame(color);
+    EXPECT_EQ(CountOnScreen(color), 640 * 480);
+  }
+  window().Move({});
+  ShowFrame(kGreen + 1);
+  EXPECT_EQ(CountOnScreen(kGreen + 1), 64 * 64);
+}
+
 TEST_F(Drawables, AContextOutlivesItsWindow) {
   Start();
   DestroyWindow(window().handle());

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "common/gl_escape.h"
+#include "common/numeric.h"
+#include "platform/win32/win32.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -37,6 +40,18 @@ TEST_F(PixelFormats, FollowTheDepthOfTheDesktop) {
     EXPECT_EQ(DescribePixelFormat(window.dc(), 1, sizeof format, &format) > 0, greenBits != 0) << desktopBits;
     EXPECT_EQ(format.cGreenBits, greenBits);
   }
+}
+
+TEST_F(PixelFormats, TheDesktopLayoutComesFromGdiWhenTheDisplayDriverDoesNotTell) {
+  config.mode.bitsPerPixel = 16;
+  Boot();
+  machine().win32().engine().FilterEscapes([](const auto& call, const auto& deliver) {
+    const bool asksLayout =
+        call.code == OPENGL_CMD && LoadUnaligned<uint32_t>(call.input.data()) == ZRV_ESC_GL_QUERY_PIXEL_LAYOUT;
+    return asksLayout ? 0 : deliver();
+  });
+  Start();
+  EXPECT_EQ(Attribute(1, WGL_GREEN_BITS_ARB), 6);
 }
 
 TEST_F(PixelFormats, AnExactSizeRanksAboveALargerOne) {
