@@ -17,8 +17,8 @@ LevelLayout LayoutOf(const PbufferRecord& record, const DrawableBuffer& buffer, 
   if (drawable.layer.ComputeLevelLayout != nullptr)
     return drawable.layer.ComputeLevelLayout(drawable, buffer, face, record.level);
 
-  // The texture unit reads rows that are as long as the level is wide; the first depth level is never a texture.
-  if (record.level == 0) {
+  // The texture unit reads rows that are as long as the level is wide. Depth follows suit only to make room for levels.
+  if (!drawable.mipmapped) {
     const int32_t blockPitch = buffer.blockPitchBytes / buffer.bytesPerPixel;
     return {0, buffer.isDepth ? blockPitch : std::max(record.width, kNarrowestColourPitch), buffer.tiling};
   }

@@ -23,7 +23,10 @@ void WriteMarker(GlContext& ctx, uint32_t marker) {
 
 class CommandBuffer : public DriverTest {
  protected:
-  void SetUp() override { Start(); }
+  void SetUp() override {
+    config.sse2 = true;  // Which brings copy mode.
+    Start();
+  }
 
   // A context whose layer's whole state is one marked packet.
   GlContext& CreateDrawingContext() {

@@ -113,7 +113,8 @@ TEST_F(Device, AnOpenThatFailsAtAnyEscapeLeavesNothingBehind) {
   for (uint64_t successes = 0;; ++successes) {
     machine().faults().Fail(sim::Service::kEscape, successes);
     KifDevice other;
-    EXPECT_EQ(KifOpenDevice(kFirstDisplayName, other) == KIF_STATUS_OK, other.IsOpen());
+    const bool opened = KifOpenDevice(kFirstDisplayName, other) == KIF_STATUS_OK;
+    EXPECT_EQ(other.IsOpen(), opened);
     const bool failed = machine().faults().Heal(sim::Service::kEscape) != 0;
     KifCloseDevice(other);
     if (!failed) break;

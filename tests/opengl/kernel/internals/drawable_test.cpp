@@ -5,6 +5,7 @@
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/page_flip.h"
+#include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/kernel/drawable/screen.h"
 #include "platform/win32/win32.h"
@@ -172,6 +173,65 @@ TEST_F(DrawableTest, TheFirstFrameDrawnAfterAModeChangeIsShown) {
   const sim::Image before = Screen();
   Swap();
   EXPECT_EQ(WrongPixels(before, kWindow, 2), 0);
+}
+
+TEST_F(DrawableTest, BuffersThatAModeChangeTookAreReplacedOnRecovery) {
+  Open(kWindow);
+  const uint32_t valid = drawable->validBuffers;
+  FillLocalMemory();
+  ASSERT_EQ(machine().win32().ChangeMode(0, {1280, 1024}), DISP_CHANGE_SUCCESSFUL);
+  ASSERT_TRUE(IcdRevalidateDrawableBuffers(*drawable));
+
+  KifRefreshBufferSurfaces(*drawable);
+  EXPECT_FALSE(IcdRevalidateDrawableBuffers(*drawable));
+  EXPECT_EQ(drawable->validBuffers, valid);
+  EXPECT_EQ(drawable->frontLeft->width, 1280);
+  EXPECT_EQ(drawable->stencil->gpuAddress, drawable->depth->gpuAddress);
+}
+
+TEST_F(DrawableTest, AnOverlaySwapLeavesTheMainPlaneAlone) {
+  Open(kWindow);
+  KifFreeDrawableBuffers(*drawable);
+  drawable->format.layerPlanes = 1;
+  drawable->hasOverlay = drawable->swappingOverlay = true;
+  KifInstallDrawableProcs(*drawable);
+  ASSERT_TRUE(KifResizeDrawableBuffers(*drawable, drawable->width, drawable->height));
+
+  Paint(*drawable->backLeft, 1);
+  drawable->overlayBack.address[3] = std::byte{7};
+  const sim::Image before = Screen();
+  Swap();
+  EXPECT_EQ(WrongPixels(before, {}, 1), 0);
+  const DrawableBuffer& shared = OverlaySet().front;
+  EXPECT_EQ(shared.base[kWindow.top * shared.pitchBytes + kWindow.left + 3], std::byte{7});
+}
+
+TEST_F(DrawableTest, TheLevelsOfAMipmappedPbufferFollowOneAnotherInsideItsBlock) {
+  Open(kWindow);
+  for (const auto& [generation, width, height] : {std::tuple{1, 256, 256}, {1, 2048, 1}, {2, 16, 16}, {2, 2, 64}}) {
+    SCOPED_TRACE(width);
+    PbufferRecord record{.drawable = drawable,
+                         .width = width,
+                         .height = height,
+                         .mipmapTexture = 1,
+                         .textureTarget = WGL_TEXTURE_2D_ARB};
+    KifFreeDrawableBuffers(*drawable);
+    drawable->generation = generation;
+    KifMarkPbufferDrawable(*drawable, record);
+    KifInstallDrawableProcs(*drawable);
+    ASSERT_TRUE(KifResizeDrawableBuffers(*drawable, width, height));
+
+    for (const DrawableBuffer* buffer : {drawable->frontLeft, drawable->stencil}) {
+      size_t end = 0;
+      for (int level = 0; KifSelectPbufferMipmapLevel(record, level); ++level) {
+        EXPECT_GE(buffer->blockOffset, end) << level;
+        end = buffer->blockOffset + buffer->pitchBytes * (buffer->height - 1) + buffer->width * 4;
+      }
+      EXPECT_EQ(buffer->height, 1);
+      EXPECT_LE(end, buffer->blockBytes);
+    }
+    drawable->pbuffer = nullptr;
+  }
 }
 
 TEST_F(DrawableTest, TheOffscreenFrontStartsAsTheWindowAndFollowsSwaps) {

@@ -197,6 +197,7 @@ TEST_F(VideoMemory, ABlockThatAModeChangeTookCanBeRestored) {
   ASSERT_TRUE(Allocate(objects[0]));
   VideoMemoryRecord& record = *objects[0].record;
   EXPECT_FALSE(KifIsVideoMemoryNotResident(*ctx, record));
+  FillLocalMemory();
   ASSERT_EQ(machine().win32().ChangeMode(0, {1280, 1024}), DISP_CHANGE_SUCCESSFUL);
   EXPECT_TRUE(KifIsVideoMemoryNotResident(*ctx, record));
 

@@ -142,8 +142,11 @@ TEST_F(Pbuffer, ACubeMapHasLevelsAndFacesAndGivesAllItsBlocksBack) {
   }
 }
 
-TEST_F(Pbuffer, AModeChangeLosesIt) {
-  const HPBUFFERARB pbuffer = Create(32, 32);
+TEST_F(Pbuffer, AModeChangeThatNeedsItsMemoryLosesIt) {
+  const HPBUFFERARB pbuffer = Create(32, 32, kTexture2D);
+  for (int side = 1024; side >= 256;) {
+    if (Create(side, side, kTexture2D) == nullptr) side /= 2;
+  }
   ASSERT_EQ(machine().win32().ChangeMode(0, {1280, 1024}), DISP_CHANGE_SUCCESSFUL);
   EXPECT_EQ(Query(pbuffer, WGL_PBUFFER_LOST_ARB), 1);
 }
