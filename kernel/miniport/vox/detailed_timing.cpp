@@ -86,6 +86,7 @@ std::optional<ControllerTiming> VoxGetDetailedTiming(VoxInstance& vox, uint32_t 
       vox.rules[VOXRULE_READDETAILEDTIMINGPERMODE] ? ReadThroughCache(vox, *kind, mode) : ReadTiming(vox, *kind, mode);
   row->extraFlags.Set(kind->sought);
   row->extraFlags.Set(kind->found, timing.has_value());
+  if (timing) SetBits(row->mode.flags, mode_flag::kDoubleScan, timing->flags & timing_flag::kDoubleScan);
   return timing;
 }
 

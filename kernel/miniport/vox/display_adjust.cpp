@@ -1,6 +1,7 @@
 #include "kernel/miniport/vox/display_adjust.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "kernel/miniport/vox/adjustment_range.h"
 #include "kernel/miniport/vox/ddc.h"

@@ -41,7 +41,10 @@ class ModeSearch {
       wanted_.width = std::min(wanted_.width, controller.maxWidth);
       wanted_.height = std::min(wanted_.height, controller.maxHeight);
     }
-    row_ = SearchFrom(VoxFindModePosition(vox, wanted_));
+    // The last resort for a refresh below 60 Hz is 60 Hz, whose row lies above the wanted one.
+    VoxModeRecord highest = wanted_;
+    highest.refresh = LastResortRefresh();
+    row_ = SearchFrom(VoxFindModePosition(vox, highest));
   }
 
   const VoxModeEntry* Row() const { return row_; }
@@ -57,6 +60,7 @@ class ModeSearch {
   }
 
  private:
+  uint32_t LastResortRefresh() const { return std::max(wanted_.refresh, kStandardRefresh); }
   bool IsFloor(const VoxModeRecord& mode) const { return FitsWithin(mode, floor_) && mode.refresh <= floor_.refresh; }
 
   bool IsCandidate(const VoxModeEntry& row) const {
@@ -68,7 +72,7 @@ class ModeSearch {
     const VoxModeEntry* row = FindAtWantedSize(rows);
     if (row || !mayShrink_) return row;
     row = FindSmaller(rows, wanted_.refresh, wanted_.refresh);
-    return row ? row : FindSmaller(rows, 0, std::max(wanted_.refresh, kStandardRefresh));
+    return row ? row : FindSmaller(rows, 0, LastResortRefresh());
   }
 
   const VoxModeEntry* FindAtWantedSize(std::span<const VoxModeEntry> rows) const {

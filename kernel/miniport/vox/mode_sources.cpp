@@ -84,9 +84,7 @@ void VoxAddListModesWithTiming(VoxInstance& vox) {
   for (size_t i = 0; const std::optional<VoxModeRecord> mode = VoxModeListAt(vox.nonStandardModes, i); ++i) {
     const std::optional<ControllerTiming> timing = VoxReadModeTiming(vox, kAllDisplayTypes, *mode);
     if (!timing) continue;
-    const uint32_t flags = mode_flag::kNonStandard | AspectFlag(*mode) |
-                           (timing->flags & timing_flag::kDoubleScan ? mode_flag::kDoubleScan : 0);
-    VoxAddControllerModes(vox, WithFlags(*mode, flags), &*timing);
+    VoxAddControllerModes(vox, WithFlags(*mode, mode_flag::kNonStandard | AspectFlag(*mode)), &*timing);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "kernel/miniport/vox/overlay.h"
 
+#include <utility>
+
 #include "kernel/miniport/vox/bandwidth.h"
 #include "kernel/miniport/vox/outputs.h"
 #include "kernel/miniport/vox/overlay_adjust.h"

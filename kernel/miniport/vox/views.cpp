@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <tuple>
 
 #include "kernel/miniport/vox/coexistence.h"
 #include "kernel/miniport/vox/controller_mode.h"

@@ -1,0 +1,101 @@
+// Display selection and mode setting on the simulated board, through the display driver's requests.
+#include <gmock/gmock.h>
+
+#include "common/ioctl_codes.h"
+#include "common/miniport_requests.h"
+#include "tests/support/miniport_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr VoxModeRecord kFirstMode = {0, 640, 480, 16, 60};
+
+class Desktop : public MiniportTest {
+ protected:
+  uint32_t Set(const VoxModeRecord& mode) {
+    return Request(IOCTL_ZRV_SET_MODE, Pack(SetModeRequest{mode, 0, mode.width}), 4).status;
+  }
+  VoxModeRecord DefaultMode() { return Request(IOCTL_ZRV_GET_CURRENT_MODE, {}, 20).As<VoxModeRecord>(); }
+  ControllerStateRecord State(uint32_t controller) {
+    return Request(IOCTL_ZRV_GET_CONTROLLER_STATE, Pack(controller), 52).As<ControllerStateRecord>();
+  }
+};
+
+TEST_F(Desktop, OnlyTheFirstStartInsistsOnTheDefaultMode) {
+  constexpr VoxModeRecord kMode = {0, 1280, 1024, 32, 60};
+  Boot();
+  EXPECT_EQ(DefaultMode(), kFirstMode);
+  EXPECT_EQ(Set(kMode), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Set(kFirstMode), NO_ERROR);
+  EXPECT_EQ(Set(kMode), NO_ERROR);
+
+  Restart();
+  EXPECT_EQ(Set(kMode), NO_ERROR);
+  EXPECT_EQ(RegisterAtByte(0x200), 0x009F00D2u);
+  EXPECT_EQ(RegisterAtByte(0x208), 0x03FF0429u);
+}
+
+TEST_F(Desktop, EveryListedModeCanBeSet) {
+  Boot();
+  Set(kFirstMode);
+  const Reply table = Request(IOCTL_ZRV_GET_MODE_TABLE, Pack(640u), 640 * 20);
+  ASSERT_GT(table.bytes.size(), 100u * 20);
+  for (size_t offset = 0; offset < table.bytes.size(); offset += 20) {
+    const auto mode = table.As<VoxModeRecord>(offset);
+    SCOPED_TRACE(testing::Message() << mode.width << 'x' << mode.height << 'x' << mode.bitsPerPixel << '@'
+                                    << mode.refresh);
+    ASSERT_EQ(Set(mode), NO_ERROR);
+    EXPECT_EQ(adapter().Mode().bitsPerPixel, mode.bitsPerPixel);
+    // A CRT is never run below 60 Hz.
+    if (mode.refresh < 60) continue;
+    EXPECT_EQ(adapter().Mode().width, mode.width);
+    EXPECT_NEAR(adapter().Mode().refresh, mode.refresh, mode.refresh * 0.03);
+  }
+}
+
+TEST_F(Desktop, ALargeDesktopSpansTwoMonitors) {
+  config.adapter.monitors = {{sim::Output::kCrt}, {sim::Output::kCrt2}};
+  SetValue("VOXLargeDesktopModesBCD", {.data = {0x20, 0x48, 0x07, 0x68, 0, 0, 0, 0x60}});
+  Boot();
+  Set(kFirstMode);
+  ASSERT_EQ(Set({0, 2048, 768, 32, 60}), NO_ERROR);
+  EXPECT_EQ(adapter().Mode(0).width, 1024u);
+  EXPECT_EQ(adapter().Mode(1).width, 1024u);
+  EXPECT_THAT(State(1).destination, ElementsAre(1024, 0, 2048, 768));
+}
+
+TEST_F(Desktop, AFlatPanelGetsItsOwnTiming) {
+  config.adapter.monitors = {{sim::Output::kPanel}};
+  Boot();
+  ASSERT_EQ(Set(DefaultMode()), NO_ERROR);
+  ASSERT_EQ(Set({0, 1280, 1024, 32, 60}), NO_ERROR);
+  EXPECT_EQ(adapter().Mode().width, 1280u);
+  EXPECT_NEAR(adapter().Mode().refresh, 60, 1);
+
+  // The panel lists 800x600 and scales it itself; 640x400 it does not list.
+  ASSERT_EQ(Set({0, 800, 600, 32, 60}), NO_ERROR);
+  EXPECT_NEAR(adapter().Mode().pixelClock, 40e6, 1e6);
+  ASSERT_EQ(Set({0, 640, 400, 32, 60}), NO_ERROR);
+  EXPECT_NEAR(adapter().Mode().pixelClock, 108e6, 1e6);
+}
+
+TEST_F(Desktop, EveryBoardLightsItsMonitor) {
+  using enum sim::Generation;
+  using enum sim::Topology;
+  for (auto [generation, topology] : {std::pair{kG1, kSingle}, {kG2, kSingle}, {kG4, kSingle}, {kG3, kTwoChip}}) {
+    SCOPED_TRACE(static_cast<int>(generation));
+    config.adapter.generation = generation;
+    config.adapter.topology = topology;
+    PowerOn();
+    Boot();
+    ASSERT_EQ(Set(kFirstMode), NO_ERROR);
+    ASSERT_EQ(Set({0, 1024, 768, 32, 85}), NO_ERROR);
+    EXPECT_EQ(adapter().Mode().height, 768u);
+    EXPECT_NEAR(adapter().Mode().refresh, 85, 1);
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test

@@ -1,0 +1,145 @@
+#include "kernel/miniport/vox/display_adjust.h"
+#include "kernel/miniport/vox/overlay_adjust.h"
+#include "tests/kernel/miniport/vox/vox_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using ::testing::Pair;
+
+class VoxAdjustments : public VoxTest {
+ protected:
+  DisplayAdjustValues With(uint32_t kind, int32_t value) {
+    DisplayAdjustValues values = vox.displays[0].AdjustmentValues;
+    values[AdjustmentPosition(kind)] = value;
+    return values;
+  }
+  void Adjust(uint32_t kind, int32_t value) { VoxApplyAdjustments(vox, vox.displays[0], With(kind, value)); }
+};
+
+TEST_F(VoxAdjustments, ValuesAreCheckedClampedAndKeptUntilTheDisplayIsLit) {
+  ScriptedDisplay& crt = Add(VOX_DISPLAY_CRT);
+  crt.table.AdjustCaps = VOX_ADJ_BRIGHTNESS | kSizeKinds;
+  Enable();
+  EXPECT_TRUE(VoxValidateAdjustments(vox.displays[0], With(VOX_ADJ_BRIGHTNESS, 35)));
+  EXPECT_FALSE(VoxValidateAdjustments(vox.displays[0], With(VOX_ADJ_BRIGHTNESS, 37)));
+  EXPECT_FALSE(VoxValidateAdjustments(vox.displays[0], With(VOX_ADJ_CONTRAST, 1)));
+
+  Adjust(VOX_ADJ_BRIGHTNESS, 37);
+  EXPECT_EQ(crt.brightness, -1);
+  Set(Mode(640, 480, 16));
+  EXPECT_EQ(crt.brightness, 35);
+
+  Adjust(VOX_ADJ_H_SIZE, -10);
+  Adjust(VOX_ADJ_H_SIZE, -30);  // Refused by the object
+  Adjust(VOX_ADJ_V_SIZE, 7);
+  EXPECT_THAT(crt.size, Pair(-10, 7));
+}
+
+TEST_F(VoxAdjustments, EachModeHasItsOwnPosition) {
+  ScriptedDisplay& crt = Add(VOX_DISPLAY_CRT);
+  crt.table.AdjustCaps = kPositionKinds;
+  registry["VOXCrt1024x768x0x60"] = Pack(ModeAdjustValues{3, -4});
+  Desktop(Mode(1024, 768));
+  EXPECT_THAT(crt.position, Pair(3, -4));
+  Adjust(VOX_ADJ_H_POSITION, 9);
+  crt.position = {};
+  Set(Mode(1024, 768, 16));
+  EXPECT_THAT(crt.position, Pair(9, -4));
+  Set(Mode(800, 600));
+  EXPECT_THAT(crt.position, Pair(0, 0));
+}
+
+TEST_F(VoxAdjustments, ATvInPlaybackHoldsItsPictureSettingsBack) {
+  ScriptedDisplay& tv = Add(VOX_DISPLAY_TV);
+  tv.table.AdjustCaps = VOX_ADJ_BRIGHTNESS | VOX_ADJ_KIND_10000;
+  Desktop(Mode(800, 600));
+  VIDEOPARAMETERS request{};
+  request.dwCommand = VP_COMMAND_SET;
+  EXPECT_EQ(VoxHandleVideoParameters(vox, 0, &request), VideoParametersResult::kBadRecord);
+  request.Guid = GUID_VIDEOPARAMETERS;
+  request.dwFlags = VP_FLAGS_TV_MODE;
+  request.dwMode = VP_MODE_WIN_GRAPHICS | VP_MODE_TV_PLAYBACK;
+  EXPECT_EQ(VoxHandleVideoParameters(vox, 0, &request), VideoParametersResult::kDone);
+  EXPECT_EQ(tv.playback, 1);
+  Adjust(VOX_ADJ_BRIGHTNESS, 80);
+  EXPECT_EQ(tv.brightness, 50);
+}
+
+TEST_F(VoxAdjustments, ASleepingDisplaySleepsThroughAModeSet) {
+  ScriptedDisplay& crt = Add(VOX_DISPLAY_CRT);
+  Desktop(Mode(800, 600));
+  VoxSetActiveDisplayPower(vox, 0, dpms_state::kOff, 0);
+  Set(Mode(1024, 768));
+  EXPECT_FALSE(crt.on);
+  VoxSetAllDisplaysPower(vox, dpms_state::kOn);
+  EXPECT_TRUE(crt.on);
+}
+
+TEST_F(VoxAdjustments, GammaComesFromAllThreeColoursOrNone) {
+  Add(VOX_DISPLAY_CRT);
+  registry["VOXDriverGammaData_Index0Red"] = registry["VOXDriverGammaData_Index0Green"] = Bytes(512, 0x11);
+  Desktop(Mode(800, 600));
+  EXPECT_EQ(board.gamma[2].red, 0x0202);
+  registry["VOXDriverGammaData_Index0Blue"] = Bytes(512, 0x33);
+  Desktop(Mode(800, 600));
+  EXPECT_EQ(board.gamma[2], (ColorEntry<uint16_t>{0x1111, 0x1111, 0x3333}));
+
+  registry["VOXGameGammaScale"] = Pack(200u << 16 | 100 << 8 | 50);
+  VoxSetGameGamma(vox, 0, true);
+  EXPECT_EQ(board.gamma[255], (ColorEntry<uint16_t>{0xFFFF, 0xFF00, 0x7F80}));
+  VoxSetGameGamma(vox, 0, false);
+  EXPECT_EQ(board.gamma[255].blue, 0x3333);
+}
+
+TEST_F(VoxAdjustments, TheOverlayTakesBandwidthAndThePanelsFullRefresh) {
+  ScriptedDisplay& lcd = Add(VOX_DISPLAY_LCD);
+  lcd.table.FeatureCaps |= VOX_DISPLAY_FEATURE_REFRESH_LIST;
+  lcd.table.DefaultRefresh = 60;
+  board.table.BandwidthLimit = {{{300}, {300}}};
+  Desktop(Mode(1024, 768));
+  vox.displays[0].ReducedRefreshRate = 50;
+  vox.displays[0].flags.Set(DisplayFlag::kReducedRefreshWanted);
+  Set(Mode(1024, 768));
+  const auto free = vox.controllers[0].object->BandwidthLimit;
+
+  EXPECT_FALSE(VoxAllocateOverlay(vox, 0, 3840, 1080, 1));
+  EXPECT_FALSE(board.overlayOwned);
+  EXPECT_EQ(lcd.refresh, 50u);
+  EXPECT_TRUE(VoxAllocateOverlay(vox, 0, 1440, 480, 1));
+  EXPECT_FALSE(VoxAllocateOverlay(vox, 0, 2, 2, 1));
+  EXPECT_EQ(lcd.refresh, 60u);
+  EXPECT_LT(vox.controllers[0].object->BandwidthLimit[0], free[0]);
+  VoxFreeOverlay(vox, 0);
+  EXPECT_EQ(lcd.refresh, 50u);
+  EXPECT_EQ(vox.controllers[0].object->BandwidthLimit, free);
+}
+
+TEST_F(VoxAdjustments, OverlayValuesFollowTheDominantDisplayAndAreStored) {
+  Add(VOX_DISPLAY_CRT), Add(VOX_DISPLAY_TV);
+  registry["VOXTvDefaultOvlYUVBrightness"] = Pack(20);
+  const auto set = [&](int32_t value) {
+    return VoxSetOverlayAdjustment(vox, vox.controllers[0], OverlayAdjustKind::kBrightness, value);
+  };
+  Desktop(Mode(800, 600));
+  VoxAllocateOverlay(vox, 0, 640, 240, 1);
+  EXPECT_EQ(board.overlayBrightness, 20);
+  EXPECT_EQ(set(31), VoxStatus::kRefused);
+  EXPECT_EQ(set(30), VoxStatus::kDone);
+
+  VoxFreeOverlay(vox, 0);
+  VoxAllocateOverlay(vox, 0, 640, 240, 8);  // RGB
+  set(40);
+  EXPECT_EQ(board.overlayBrightness, 0);
+
+  VoxRegistrySetting setting;
+  ASSERT_EQ(VoxNextOverlaySetting(vox, setting), VoxStatus::kDone);
+  registry[setting.name.data()].assign(setting.data.begin(), setting.data.begin() + setting.length);
+  EXPECT_EQ(VoxNextOverlaySetting(vox, setting), VoxStatus::kNotFound);
+  Desktop(Mode(800, 600));
+  VoxAllocateOverlay(vox, 0, 640, 240, 1);
+  EXPECT_EQ(board.overlayBrightness, 30);
+}
+
+}  // namespace
+}  // namespace zrv::test

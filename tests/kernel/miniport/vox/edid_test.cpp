@@ -1,0 +1,135 @@
+#include "kernel/miniport/vox/edid.h"
+
+#include <numeric>
+
+#include "kernel/miniport/vox/ddc.h"
+#include "kernel/miniport/vox/edid_modes.h"
+#include "kernel/miniport/vox/emulated_edid.h"
+#include "kernel/miniport/vox/monitor_info.h"
+#include "tests/kernel/miniport/vox/vox_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A version 1.3 block with nothing in it but the runs of bytes given.
+Bytes Block(std::initializer_list<std::pair<size_t, Bytes>> runs) {
+  Bytes block = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  block.resize(128);
+  block[18] = 1;
+  block[19] = 3;
+  std::fill_n(&block[38], 16, 1);
+  for (const auto& [offset, bytes] : runs) std::ranges::copy(bytes, &block[offset]);
+  sim::SetEdidChecksum(block);
+  return block;
+}
+
+class VoxEdid : public VoxTest {
+ protected:
+  bool Lists(const VoxModeRecord& mode) {
+    const VoxDisplayRecord& display = vox.displays[0];
+    return VoxEdidListsMode(vox, display.Edid, display.EdidInfo, display.Type(), mode);
+  }
+  void Plug(uint32_t type, const Bytes& edid) {
+    outputs.clear();
+    Add(type, edid);
+    ASSERT_TRUE(Initialize());
+  }
+};
+
+TEST_F(VoxEdid, OnlyASoundBlockOfTheOutputsKindCounts) {
+  Bytes damaged = sim::CrtEdid();
+  ++damaged[40];
+  const Bytes mislabelled = Block({{8, {0x22, 0xF0, 0x86, 0x04}}, {18, {2, 1}}});
+  for (const auto& [type, edid, counts] : {std::tuple{VOX_DISPLAY_CRT, sim::CrtEdid(), true},
+                                           {VOX_DISPLAY_DFP, sim::PanelEdid(), true},
+                                           {VOX_DISPLAY_CRT, mislabelled, true},
+                                           {VOX_DISPLAY_CRT, sim::PanelEdid(), false},
+                                           {VOX_DISPLAY_DFP, sim::CrtEdid(), false},
+                                           {VOX_DISPLAY_CRT, damaged, false},
+                                           {VOX_DISPLAY_CRT, Bytes(128), false}}) {
+    Plug(type, edid);
+    Bytes read(128);
+    EXPECT_EQ(VoxReadDisplayEdid(vox, 0, read), counts);
+    EXPECT_EQ(read, counts ? edid : Bytes(128));
+  }
+  Rule("RESTRICTCRTANALOGDETECTIONONEDIDMISMATCH");
+  Plug(VOX_DISPLAY_CRT, sim::PanelEdid());
+  EXPECT_EQ(vox.connectedDisplays, 0u);
+}
+
+TEST_F(VoxEdid, LineAccessRunsATransaction) {
+  Plug(VOX_DISPLAY_CRT, sim::CrtEdid());
+  const auto transact = [&](const Bytes& write, std::span<uint8_t> read) {
+    return VoxDdcLineAccess(vox, vox.displays[0], {DdcOperation::kTransaction, 0, write, read});
+  };
+  Bytes version(2);
+  EXPECT_EQ(transact({0xA0, 18}, {}), 0u);
+  EXPECT_EQ(transact({0xA1}, version), 2u);
+  EXPECT_THAT(version, ElementsAre(1, 3));
+  EXPECT_EQ(transact({0x6E}, version), std::nullopt);
+}
+
+TEST_F(VoxEdid, ListedTimingsAllowLowerRefreshesUnlessRangeLimitsDecide) {
+  Plug(VOX_DISPLAY_CRT, Block({{36, {0x10}}, {38, {0x81, 0x8F}}}));
+  EXPECT_STREQ(vox.displays[0].EdidInfo.name.data(), "DDC Display");
+  EXPECT_TRUE(Lists(Mode(1024, 768, 0, 43)) && Lists(Mode(1280, 1024, 0, 60)));
+  EXPECT_FALSE(Lists(Mode(1024, 768, 0, 60)) || Lists(Mode(1280, 1024, 0, 85)) || Lists(Mode(800, 600)));
+
+  Plug(VOX_DISPLAY_CRT,
+       Block({{38, {0x81, 0x8F}}, {57, {0xFD, 0, 70, 90, 30, 96, 255}}, {75, {0xFC, 0, 'E', 'l', 'm', '\n', ' '}}}));
+  EXPECT_STREQ(vox.displays[0].EdidInfo.name.data(), "Elm");
+  EXPECT_TRUE(Lists(Mode(1280, 1024, 0, 85)));
+  EXPECT_FALSE(Lists(Mode(1280, 1024, 0, 60)));
+}
+
+TEST_F(VoxEdid, APanelRunsSmallerModesInItsOwnRasterAndAddsItsSize) {
+  const ControllerTiming native{timing_flag::kBuiltInPolarity, 1904, 1440, 1760, 288, 1190, 900, 933, 17, 13594};
+  Rule("ADDNATIVEMODESTOMODETABLE");
+  Add(VOX_DISPLAY_DFP, Block({{20, {0x80}}, {54, Pack(VoxEncodeDetailedTiming(native))}}));
+  Desktop(Mode(1440, 900));
+  EXPECT_EQ(Running(), Mode(1440, 900));
+  Set(Mode(800, 600));
+  ControllerTiming given = board.timings[0][0].timing;
+  given.flags = native.flags;
+  EXPECT_EQ(given, native);
+}
+
+TEST_F(VoxEdid, AnEmulatedEdidListsThePanelsModes) {
+  Rule("GetLCDFakeEDID");
+  Add(VOX_DISPLAY_LCD).largest = Mode(1024, 768);
+  Enable();
+  Bytes edid(128);
+  EXPECT_FALSE(VoxReadDisplayEdid(vox, 0, edid));
+  VoxRecordDisplaySelection(vox);
+  ASSERT_TRUE(VoxReadDisplayEdid(vox, 0, edid));
+  EXPECT_EQ(std::accumulate(edid.begin(), edid.end(), 0) % 256, 0);
+  EXPECT_EQ(edid[10], 3);
+  EXPECT_THAT(Bytes(&edid[35], &edid[46]), ElementsAre(0x21, 8, 0, 49, 0x40, 69, 0x40, 97, 0x40, 0, 0));
+}
+
+TEST_F(VoxEdid, Version2CountsCannotLeadOutsideTheStructure) {
+  Plug(VOX_DISPLAY_DFP, sim::PanelEdid());
+  EdidBuffer& edid = vox.displays[0].Edid;
+  edid = {.size = 256, .version = 0x200};
+  std::ranges::copy(Bytes{0x00, 0x04, 0x00, 0x03}, &edid.data[118]);
+  edid.data[126] = 0x03;  // Three detailed ranges
+  edid.data[127] = 0xFF;  // 31 timing codes, of which 11 fit, and 7 detailed timings, of which none does
+  edid.data[128 + 81 + 10 * 4 + 3] = 72;
+  EXPECT_TRUE(Lists(Mode(1024, 768, 0, 72)));
+  EXPECT_FALSE(Lists(Mode(1024, 768, 0, 60)) || Lists(Mode(800, 600, 0, 72)));
+}
+
+TEST_F(VoxEdid, InstalledLimitsMustAgreeWithTheirOwnMaximum) {
+  MonitorLimits limits{.maximum = {1280, 1024, 85}, .enabled = 1, .flags = 1};
+  for (auto [height, usable] : {std::pair{1024u, true}, {1200u, false}}) {
+    limits.entries[0].mode = {1600, height, 60};
+    registry["VOX_CRT_INFRegInfo"] = Pack(limits);
+    Plug(VOX_DISPLAY_CRT, {});
+    EXPECT_EQ(vox.displays[0].flags.Has(DisplayFlag::kUserLimits), usable);
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test
