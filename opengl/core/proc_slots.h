@@ -15,6 +15,7 @@
 
 namespace zrv::gl {
 
+struct BitmapRecord;
 struct GlContext;
 struct ImageDescriptor;
 struct MatrixRecord;
@@ -27,6 +28,8 @@ using MatrixPickerProc = void (*)(GlContext&, MatrixRecord&);
 using PositionProc = void (*)(GlContext&, const float* coordinates);
 using DrawBitmapProc = void (*)(GlContext&, GLsizei width, GLsizei height, float xOrigin, float yOrigin, float xMove,
                                 float yMove, const GLubyte* bitmap);
+
+using UnpackedBitmapProc = void (*)(GlContext&, const BitmapRecord&, const GLubyte* bits);
 
 // For slots that have nothing to do in the current state.
 template <typename... Arguments>
@@ -55,6 +58,7 @@ struct CoreProcSlots {
   ContextProc PickLineProcs = CoreEmptyProc<GlContext&>;
   ContextProc PickRasterProcs = CoreEmptyProc<GlContext&>;
   ContextProc PickArrayProcs = CoreEmptyProc<GlContext&>;
+  ContextProc PickBitmapProc = CoreEmptyProc<GlContext&>;
   int32_t (*PickDepthTestProc)(GlContext&) = nullptr;
   ContextProc SelectDrawBuffers = nullptr;
   ContextProc PreparePolygonStipple = nullptr;
@@ -74,6 +78,11 @@ struct CoreProcSlots {
   std::array<VertexProc, kTextureCoordSlots> TexCoordProcs{};
   std::array<void (*)(GlContext&, SwVertex&, uint32_t needs), 4> FinishVertexProcs{};  // by SwVertex::SizeClass
 
+  // Null while fog is off.
+  float (*VertexFogFactorProc)(GlContext&, const SwVertex&) = nullptr;
+  void (*ApplyFogProc)(GlContext&, Color& result, const Color& color, float factor) = nullptr;
+  void (*FogFragmentColor)(GlContext&, Color& color, float distance) = nullptr;
+
   // Commands.
   PositionProc RasterPos2Proc = nullptr;
   PositionProc RasterPos3Proc = nullptr;
@@ -81,7 +90,10 @@ struct CoreProcSlots {
   void (*RectProc)(GlContext&, float ax, float ay, float bx, float by) = nullptr;
   void (*EvalCoord1Proc)(GlContext&, float u) = nullptr;
   void (*EvalCoord2Proc)(GlContext&, float u, float v) = nullptr;
-  DrawBitmapProc BitmapProc = nullptr;
+  DrawBitmapProc RasterizeBitmap = nullptr;  // the layer's choice, which the triangle picker puts in force
+  UnpackedBitmapProc DrawBitmap = nullptr;
+  DrawBitmapProc BitmapProc = nullptr;  // the two that are in force
+  UnpackedBitmapProc ActiveDrawBitmap = nullptr;
   void (*TransferPixelImage)(GlContext&, ImageDescriptor&, bool packing) = nullptr;
   void (*TransferTextureImage)(GlContext&, TextureObject&, ImageDescriptor&, bool packing) = nullptr;
 

@@ -1,0 +1,69 @@
+#include "opengl/core/query/fog.h"
+
+#include <cmath>
+
+#include "opengl/frontend/context.h"
+
+namespace zrv::gl {
+namespace {
+
+float LinearFactor(const FogState& fog, float distance) {
+  return ClampToUnit((fog.end - std::fabs(distance)) * fog.linearScale);
+}
+
+float FactorAt(const FogState& fog, float distance) {
+  if (fog.mode == GL_LINEAR) return LinearFactor(fog, distance);
+  const float depth = fog.density * std::fabs(distance);
+  return ClampToUnit(std::exp(fog.mode == GL_EXP2 ? -depth * depth : -depth));
+}
+
+void Mix(const GlContext& ctx, Color& color, float factor, const float* fogColor) {
+  const float fogShare = 1.0f - factor;
+  if (ctx.format.colorIndex) {
+    color[kRed] += fogShare * ctx.fog.index;
+    return;
+  }
+  for (const Channel channel : {kRed, kGreen, kBlue}) {
+    color[channel] = factor * color[channel] + fogShare * fogColor[channel];
+  }
+}
+
+template <auto FogFragment>
+bool FogSpan(GlContext& ctx) {
+  SwSpan& span = ctx.pipeline.span;
+  span.mask.ForEach(
+      [&](int32_t i) { FogFragment(ctx, span.colors[i], span.fog + static_cast<float>(i) * span.dFogDx); });
+  return false;
+}
+
+}  // namespace
+
+float CoreFogDistance(const GlContext& ctx, const SwVertex& vertex) {
+  return ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT ? vertex.fogCoord : vertex.eye[kZ];
+}
+
+float CoreComputeFogFactor(GlContext& ctx, const SwVertex& vertex) {
+  return FactorAt(ctx.fog, CoreFogDistance(ctx, vertex));
+}
+
+float CoreComputeFogFactorLinear(GlContext& ctx, const SwVertex& vertex) {
+  return LinearFactor(ctx.fog, CoreFogDistance(ctx, vertex));
+}
+
+void CoreApplyFogFactor(GlContext& ctx, Color& result, const Color& color, float factor) {
+  result = color;
+  Mix(ctx, result, factor, ctx.fog.color.data());
+}
+
+void CoreFogFragmentColor(GlContext& ctx, Color& color, float distance) {
+  Mix(ctx, color, FactorAt(ctx.fog, distance), ctx.fog.bufferColor.data());
+}
+
+void CoreFogFragmentByFactor(GlContext& ctx, Color& color, float factor) {
+  Mix(ctx, color, ClampToUnit(factor), ctx.fog.bufferColor.data());
+}
+
+bool CoreFogSpanFactor(GlContext& ctx) { return FogSpan<CoreFogFragmentByFactor>(ctx); }
+bool CoreFogSpanDistance(GlContext& ctx) { return FogSpan<CoreFogFragmentColor>(ctx); }
+
+}  // namespace zrv::gl

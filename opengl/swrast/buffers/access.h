@@ -1,0 +1,32 @@
+// The common part of the buffer records, and the processor's access to the buffers behind them.
+#pragma once
+
+#include <cstdint>
+
+#include "opengl/frontend/surface_description.h"
+#include "opengl/swrast/buffer_record.h"
+
+namespace zrv::gl {
+
+// Every kind's initialiser begins with this.
+void SwInitBufferRecord(SwBufferRecord& record);
+void SwAttachBufferRecord(SwBufferRecord& record, DrawableBuffer& buffer, GlContext& ctx);
+void SwDetachBufferRecord(SwBufferRecord& record);
+
+// Brackets nest. Every level holds the hardware lock; only the outermost one begins and ends the buffers.
+void SwBeginBufferAccess(GlContext& ctx, uint32_t mask);
+void SwEndBufferAccess(GlContext& ctx, uint32_t mask);
+void SwBeginRenderAccess(GlContext& ctx);
+void SwEndRenderAccess(GlContext& ctx);
+
+// Whether no other window covers a pixel, which is given in device coordinates.
+bool SwPixelInClipRects(const GlContext& ctx, int32_t x, int32_t y);
+
+// The pixels that a record has memory for, in device coordinates.
+Rect SwBufferArea(const SwBufferRecord& record);
+
+// The part of the scissor box for which every buffer that fragments now touch has memory. It holds for as long as the
+// access to those buffers lasts.
+Rect SwDrawBounds(const GlContext& ctx);
+
+}  // namespace zrv::gl

@@ -1,0 +1,17 @@
+// Points in software.
+#pragma once
+
+#include "opengl/swrast/vertex_buffer.h"
+
+namespace zrv::gl {
+
+// The default PickPointProcs.
+void SwPickPointProcs(GlContext& ctx);
+
+// The size after distance attenuation, within its bounds. Gives the vertex its eye position if it has none.
+float SwComputePointSize(GlContext& ctx, SwVertex& vertex);
+
+// The primitive procedure for anti-aliased points that have been turned into quads: a disc for every four vertices.
+void SwRenderPointQuads(GlContext& ctx, SwVertexBuffer& buffer);
+
+}  // namespace zrv::gl
