@@ -141,5 +141,28 @@ TEST_F(VoxAdjustments, OverlayValuesFollowTheDominantDisplayAndAreStored) {
   EXPECT_EQ(board.overlayBrightness, 30);
 }
 
+TEST_F(VoxAdjustments, StoredControllerSettingsAreHeldToTheirRanges) {
+  static int32_t blink, blanking;
+  ControllerObjectInterface& table = board.table;
+  table.CapsA |= controller_cap_a::kCursorBlink | controller_cap_a::kExpansion;
+  table.CapsB |= controller_cap_b::kGetReducedBlanking;
+  table.ModeCaps[0] |= controller_mode_cap::kExpansion;
+  table.ControllerGetCursorBlinkRange = table.ControllerGetReducedBlankingRange = [](void*, AdjustmentRange& range) {
+    range = {2, 0, 10, 2};
+  };
+  table.ControllerSetCursorBlink = [](void*, int32_t value) { blink = value; };
+  table.ControllerSetReducedBlanking = [](void*, int32_t value) { blanking = value; };
+  Add(VOX_DISPLAY_LCD);
+  registry["VOXChip_Index1"] = Pack(99, 1, 0, 0);
+  for (auto [stored, applied] : {std::pair{6, 6}, {5, 2}}) {
+    registry["VOXChipTMDSiReducedBlanking"] = Pack(stored);
+    Desktop(Mode(800, 600));
+    EXPECT_EQ(blanking, applied);
+  }
+  EXPECT_EQ(blink, 10);
+  EXPECT_EQ(vox.controllers[0].featureWord, VOX_DISPLAY_LCD | display_request::kExpansion);
+  EXPECT_FALSE(vox.controllers[1].flags.Has(ControllerFlag::kExpansion));
+}
+
 }  // namespace
 }  // namespace zrv::test

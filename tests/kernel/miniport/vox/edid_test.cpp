@@ -131,5 +131,37 @@ TEST_F(VoxEdid, InstalledLimitsMustAgreeWithTheirOwnMaximum) {
   }
 }
 
+TEST_F(VoxEdid, TheDongleIsSoughtDownwardsAndTheUsersFormatsWin) {
+  static std::map<DongleProperty, uint8_t> written;
+  DisplayObjectInterface& table = Add(VOX_DISPLAY_CV, Bytes(128, 0x27)).table;
+  table.FeatureCaps |= VOX_DISPLAY_FEATURE_PROPERTY;
+  table.DongleAddressRange = 0xA6 << 16 | 0x9C;
+  table.DisplayAccessProperty = [](void*, std::span<uint8_t> buffer, DongleProperty property) -> uint32_t {
+    if (property == DongleProperty::kGetAddress) buffer[0] = written[DongleProperty::kSetAddress];
+    written[property] = buffer[0];
+    return property == DongleProperty::kTranslateSwitches;
+  };
+  registry["VOX_CVDeviceData"] = Pack(CvDeviceData{0xA0, 1, 0x18, 0});
+  ASSERT_TRUE(Initialize());
+  EXPECT_EQ(written[DongleProperty::kSetAddress], 0xA0);
+  EXPECT_EQ(written[DongleProperty::kSetSwitches], 0x27);
+  EXPECT_EQ(written[DongleProperty::kSetFormats], 0x18);
+
+  written.erase(DongleProperty::kSetSwitches);
+  EXPECT_TRUE(VoxDetectDisplayByDdc(vox, vox.displays[0]));
+  EXPECT_FALSE(written.contains(DongleProperty::kSetSwitches));
+}
+
+TEST_F(VoxEdid, ATvsEmulatedEdidGrowsWithItsLargestMode) {
+  Plug(VOX_DISPLAY_TV, {});
+  EdidBuffer& edid = vox.displays[0].Edid;
+  for (const VoxModeRecord& largest : {Mode(800, 600), Mode(1280, 1024)}) {
+    VoxBuildTvEmulatedEdid(largest, edid);
+    EXPECT_EQ(std::accumulate(edid.data.begin(), edid.data.end(), 0) % 256, 0);
+    EXPECT_TRUE(Lists(Mode(640, 480)) && Lists(Mode(800, 600)));
+    EXPECT_EQ(Lists(Mode(1024, 768)), largest.width > 800);
+  }
+}
+
 }  // namespace
 }  // namespace zrv::test

@@ -192,5 +192,14 @@ TEST_F(VoxModes, APowerStateIsKeptOnlyWhileItCanCarryTheMode) {
   EXPECT_EQ(board.gpioCalls, 1);
 }
 
+TEST_F(VoxModes, AViewLockConfinesAControllerToItsRectangle) {
+  Rule("SAVEPANLOCK");
+  Add(VOX_DISPLAY_CRT);
+  Add(VOX_DISPLAY_CRT2).largest = Mode(800, 600);
+  registry["VOXViewLock1600x1200x0x60"] = Pack(VoxRectangle{}, VoxRectangle{800, 0, 1600, 800});
+  Desktop(Mode(1600, 1200));
+  EXPECT_EQ(board.offset, (std::array<uint32_t, 2>{0, (100 * 1600 + 800) * 4}));
+}
+
 }  // namespace
 }  // namespace zrv::test

@@ -199,5 +199,19 @@ TEST_F(VoxViews, AnOutputThatMustBeDrivenIsLitOnlyWhileItIsSensed) {
   }
 }
 
+TEST_F(VoxViews, TheBiosCanChooseTheDisplaysAtStartAndInTextMode) {
+  Rule("USEENABLEDATBOOTSCHEME");
+  Rule("USEFSDOSDISPLAYSELECTION");
+  Add(CRT);
+  Add(CRT2).table.ActiveAtStart = true;
+  board.table.CapsB |= controller_cap_b::kQueryValue;
+  board.table.ControllerQueryValue = [](void*, uint32_t, ControllerValueQuery& query) { return query.value = CRT; };
+  Desktop(Mode(800, 600));
+  EXPECT_TRUE(!outputs[0].on && outputs[1].on);
+  VoxRedetectDisplays(vox);
+  Set(Mode(800, 600));
+  EXPECT_TRUE(outputs[0].on && !outputs[1].on);
+}
+
 }  // namespace
 }  // namespace zrv::test
