@@ -29,17 +29,25 @@ bool InitializeChips(MiniportDeviceExtension& ext) {
   return true;
 }
 
-bool StartVox(MiniportDeviceExtension& ext, uint32_t chip) {
-  constexpr uint32_t kViewsAtStart = 1;
-  VoxInstance* vox = ext.VoxInstances[chip];
-  return VoxInitialize(*vox, ext.ServiceContexts[chip], kViewsAtStart, MpLayOutVoxObjects(vox)) &&
-         VoxEnableView(*vox, ext.ViewIndex) == EnableViewStatus::kEnabled;
+bool StartVox(MiniportDeviceExtension& ext) {
+  const auto create = [&](uint32_t chip) {
+    constexpr uint32_t kViewsAtStart = 1;
+    VoxInstance* vox = ext.VoxInstances[chip];
+    return VoxInitialize(*vox, ext.ServiceContexts[chip], kViewsAtStart, MpLayOutVoxObjects(vox));
+  };
+  const auto enable = [&](uint32_t chip) {
+    return VoxEnableView(*ext.VoxInstances[chip], ext.ViewIndex) == EnableViewStatus::kEnabled;
+  };
+  // The second chip is created first, so that it is there to take the mode table that the first one builds. It is
+  // enabled last: the two share one registry key, and the first must be the one to notice a first start.
+  if (ext.UsesSecondChip() && !create(1)) ext.FeatureDisable.Set(feature::DisableSolstra);
+  if (!create(0) || !enable(0)) return false;
+  if (ext.UsesSecondChip() && !enable(1)) ext.FeatureDisable.Set(feature::DisableSolstra);
+  return true;
 }
 
 bool StartDisplays(MiniportDeviceExtension& ext) {
-  // The second chip goes first, so that it is there to take the mode table that the first one builds.
-  if (ext.UsesSecondChip() && !StartVox(ext, 1)) ext.FeatureDisable.Set(feature::DisableSolstra);
-  if (!StartVox(ext, 0)) return false;
+  if (!StartVox(ext)) return false;
   ext.DualViewFlags.Set(DualViewFlag::kEnabled);
 
   const auto adapter = VoxChannel(ext).Ask<VoxAdapterInfoReply>(VOX_ESC_GET_ADAPTER_INFO);

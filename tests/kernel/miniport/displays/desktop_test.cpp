@@ -90,10 +90,13 @@ TEST_F(Desktop, EveryBoardLightsItsMonitor) {
     config.adapter.topology = topology;
     PowerOn();
     Boot();
+    EXPECT_EQ(DefaultMode(), kFirstMode);
     ASSERT_EQ(Set(kFirstMode), NO_ERROR);
     ASSERT_EQ(Set({0, 1024, 768, 32, 85}), NO_ERROR);
     EXPECT_EQ(adapter().Mode().height, 768u);
     EXPECT_NEAR(adapter().Mode().refresh, 85, 1);
+    constexpr uint32_t kVerticalTotalAndDisplay = 0x208 / 4;
+    EXPECT_EQ(chip(adapter().ChipCount() - 1).Read(kVerticalTotalAndDisplay) >> 16, 767u);
   }
 }
 
