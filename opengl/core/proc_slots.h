@@ -17,10 +17,8 @@ namespace zrv::gl {
 
 struct BitmapRecord;
 struct GlContext;
-struct ImageDescriptor;
 struct MatrixRecord;
 struct SwVertex;
-struct TextureObject;
 
 using VertexProc = void (*)(GlContext&, SwVertex&);
 using LightVertexProc = void (*)(GlContext&, Face, SwVertex&);
@@ -94,8 +92,13 @@ struct CoreProcSlots {
   UnpackedBitmapProc DrawBitmap = nullptr;
   DrawBitmapProc BitmapProc = nullptr;  // the two that are in force
   UnpackedBitmapProc ActiveDrawBitmap = nullptr;
-  void (*TransferPixelImage)(GlContext&, ImageDescriptor&, bool packing) = nullptr;
-  void (*TransferTextureImage)(GlContext&, TextureObject&, ImageDescriptor&, bool packing) = nullptr;
+
+  // Pixel rectangles.
+  void (*DrawPixelsProc)(GlContext&, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                         bool packed) = nullptr;
+  void (*ReadPixelsProc)(GlContext&, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                         void* pixels) = nullptr;
+  void (*CopyPixelsProc)(GlContext&, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format) = nullptr;
 
   // Set by the display lists: records an error in the open list.
   void (*SaveListError)(GlContext&, GLenum error) = nullptr;
