@@ -20,6 +20,8 @@
 #include "opengl/dlist/list_state.h"
 #include "opengl/shading/fixed_function_key.h"
 #include "opengl/swrast/buffer_record.h"
+#include "opengl/swrast/curvetta/curvetta_state.h"
+#include "opengl/swrast/geometry_state.h"
 #include "opengl/swrast/pipeline_state.h"
 #include "opengl/texture/pixel_state.h"
 #include "opengl/texture/texture_state.h"
@@ -42,6 +44,11 @@ struct CoreState {
   GenericAttributeState genericAttributes;
   G2VertexBuffer staging;
   EvaluatorState eval;
+  SwVertexBuffer vertexBuffer;  // filled between glBegin and glEnd on the software path
+  SwGeometryState geometry;
+  TexCoordSources texCoordSources;
+  CurvettaSettings pnTriangles;
+  CurvettaState curvetta;
 
   // Transform and lighting.
   TransformState transform;

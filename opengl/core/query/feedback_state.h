@@ -3,7 +3,10 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cstdint>
+
+#include "opengl/core/limits.h"
 
 namespace zrv::gl {
 
@@ -27,8 +30,9 @@ struct SelectionState {
   bool SelectHitOpen = false;          // there is a hit record for the name stack as it stands
   GLuint* SelectOpenRecord = nullptr;  // its minimum depth
 
-  GLuint* NameStackBase = nullptr;  // room for kMaxNameStackDepth names
-  GLuint* NameStackTop = nullptr;   // one past the top name
+  std::array<GLuint, kMaxNameStackDepth> nameStack{};
+  GLuint* NameStackBase = nameStack.data();
+  GLuint* NameStackTop = NameStackBase;  // one past the top name
 };
 
 }  // namespace zrv::gl

@@ -39,6 +39,26 @@ struct AttributeSourceDescriptor {
   uint32_t componentWord = 0;  // the word count; 3 once a normal has been given
 };
 
+// The streams through which a render procedure reads the vertices that it draws.
+enum StreamIndex : uint32_t {
+  STREAM_POSITION = 0,
+  STREAM_COLOR = 1,
+  STREAM_SECONDARY_COLOR = 2,
+  STREAM_NORMAL = 3,
+  STREAM_TEXCOORD0 = 4,  // + unit
+  STREAM_WEIGHTS = 28,
+  STREAM_POSITION1 = 29,
+  STREAM_NORMAL1 = 30,
+  kVectorStreams = 31,
+};
+
+// They point at the staging arrays, except while Curvetta has a patch drawn in their place.
+struct VertexStreams {
+  std::array<const Vec4*, kVectorStreams> vectors{};
+  const float* fogCoords = nullptr;
+  const int32_t* indexList = nullptr;  // the vertex to draw at each position; normally 0, 1, 2, ...
+};
+
 using ModeProcs = std::array<ContextProc, kPrimitiveModes>;
 using WrapProcTable = std::array<std::array<ContextProc, 2>, kPrimitiveModes>;
 // Stages the other attributes of the vertex at index vertexCount, whose position has just been written.
@@ -55,6 +75,9 @@ struct G2VertexBuffer {
   const ModeProcs* renderRowProcs = nullptr;
   const ModeProcs* followUpProcs = nullptr;
   const WrapProcTable* wrapProcs = nullptr;
+
+  VertexStreams streams;
+  const ModeProcs* downstreamRowProcs = nullptr;  // what draws, while renderRowProcs is one of CurvettaRenderRows
 
   std::array<AttributeSourceDescriptor, kSourceSlots> descriptors{};
   std::array<Vec4, kStagingSlots> positions{};

@@ -1,0 +1,23 @@
+// Clipping against the user's planes and the frustum. What is left goes to RenderLine or RenderTriangle, projected;
+// a primitive with a coordinate that is not finite is dropped.
+#pragma once
+
+#include <cstdint>
+
+#include "opengl/swrast/vertex.h"
+
+namespace zrv::gl {
+
+struct GlContext;
+
+// Values of ClipLine.
+void SwClipLineSmooth(GlContext& ctx, SwVertex& first, SwVertex& second);
+void SwClipLineFlat(GlContext& ctx, SwVertex& first, SwVertex& second);
+
+// `codes` is the union of the three vertices' codes.
+void SwClipTriangle(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r, uint32_t codes);
+
+// A convex polygon of up to kSwImmediateCapacity vertices.
+void SwClipPolygon(GlContext& ctx, SwVertex* vertices, int32_t count);
+
+}  // namespace zrv::gl

@@ -1,0 +1,39 @@
+// The two Curvetta tessellators: one for software vertices, and one for the vertices that a layer stages for its chip.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/core/vertex/staging_state.h"
+#include "opengl/swrast/curvetta/curvetta_state.h"
+#include "opengl/swrast/vertex.h"
+
+namespace zrv::gl {
+
+struct DispatchTable;
+
+void SwInstallCurvettaEntries(DispatchTable& table);
+
+struct PatchSize {
+  int32_t vertices;
+  int32_t triangles;
+};
+
+// Writes the patch's vertices in object space, and three indices for each of its triangles.
+PatchSize SwTessellatePNTriangle(const GlContext& ctx, int32_t level, const SwVertex& v0, const SwVertex& v1,
+                                 const SwVertex& v2, SwVertex* vertices, uint32_t* indices);
+void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indices, PatchSize size);
+
+// For a layer's UpdateCurvettaState hook: follows the settings that DirtyCurvettaParts names. Without memory for a
+// table it records GL_OUT_OF_MEMORY, and patches are not drawn.
+void SwSetupCurvetta(GlContext& ctx);
+void SwFreeCurvettaBuffers(GlContext& ctx);
+
+// Rows for ctx.staging.renderRowProcs, which hand each patch to downstreamRowProcs as a list of triangles. The basic
+// layout has only position, colour and the first two texture units.
+inline constexpr size_t kCurvettaLinearPointsRow = 1;
+inline constexpr size_t kCurvettaLinearNormalsRow = 2;
+inline constexpr size_t kCurvettaFullLayoutRow = 4;
+extern const std::array<ModeProcs, 8> CurvettaRenderRows;
+
+}  // namespace zrv::gl

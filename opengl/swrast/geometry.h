@@ -1,0 +1,15 @@
+// What the front end calls to give a context the software pipeline's first half.
+#pragma once
+
+namespace zrv::gl {
+
+struct DispatchTable;
+struct GlContext;
+
+// The defaults, which a layer may then replace.
+void SwInstallGeometryProcs(GlContext& ctx);
+
+// glBegin, glEnd, the three position entries, the name stack and glPNTriangles.
+void SwInstallGeometryEntries(DispatchTable& table);
+
+}  // namespace zrv::gl
