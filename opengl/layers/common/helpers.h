@@ -1,0 +1,40 @@
+// Small procedures that all hardware layers share.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zrv::gl {
+
+struct DrawableBuffer;
+struct GlContext;
+
+template <typename... Arguments>
+void HwEmptyProc(Arguments...) {}
+
+// The colour buffer that is drawn to first; the front buffer while there is none.
+DrawableBuffer& HwColorBuffer(const GlContext& ctx);
+// The depth buffer, else the stencil buffer, else null.
+DrawableBuffer* HwDepthBuffer(const GlContext& ctx);
+// Whether every buffer that fragments now touch is one that the engine can draw into.
+bool HwCanReachDrawBuffers(const GlContext& ctx);
+
+// Closes a line loop, or starts a fan again in a new stream.
+void HwEmitSavedFirstVertex(GlContext& ctx);
+
+struct IndexRange {
+  uint32_t minimum = 0;
+  uint64_t span = 0;  // 0 for no indices.
+};
+
+// The type is one of the three unsigned ones.
+IndexRange HwComputeIndexRange(const void* indices, size_t count, GLenum type);
+
+// A disc of 8-bit coverage values, in HwLayerState::SmoothPointTexture. True when it exists.
+inline constexpr int kSmoothPointTextureSize = 64;
+bool HwCreateSmoothPointTexture(GlContext& ctx);
+void HwFreeSmoothPointTexture(GlContext& ctx);
+
+}  // namespace zrv::gl

@@ -1,0 +1,43 @@
+// The part of a context's layer state that every generation has. A layer's own record derives from it.
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "opengl/frontend/context.h"
+#include "opengl/kernel/device/device_heap.h"
+#include "opengl/layers/common/data_buffer.h"
+#include "opengl/layers/common/patch_list.h"
+
+namespace zrv::gl {
+
+// Whether the test is on, and its result, are in FeatureState.
+struct OcclusionTestState {
+  LinearBlock results;   // One count for each submission.
+  uint32_t pending = 0;  // Counts asked for and not yet looked at.
+};
+
+struct HwLayerState {
+  DataStreamState data;
+  PatchList patches;
+  std::span<const uint32_t> savedFirstVertex;  // The packets that gave the open primitive its first vertex.
+  LinearBlock SmoothPointTexture;              // Without a handle until it is first needed.
+  OcclusionTestState occlusionTest;
+};
+
+inline HwLayerState& Hw(const GlContext& ctx) { return *static_cast<HwLayerState*>(ctx.layerState); }
+
+// A layer's attach begins with the first of these, and its DestroyContext ends with the second.
+template <std::derived_from<HwLayerState> State>
+State& ConstructLayerState(GlContext& ctx) {
+  State* state = std::construct_at(static_cast<State*>(ctx.layerState));
+  ctx.layerState = static_cast<HwLayerState*>(state);
+  return *state;
+}
+
+template <std::derived_from<HwLayerState> State>
+void DestroyLayerState(GlContext& ctx) {
+  std::destroy_at(&static_cast<State&>(Hw(ctx)));
+}
+
+}  // namespace zrv::gl

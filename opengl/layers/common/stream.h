@@ -1,0 +1,29 @@
+// Writing into a context's packet stream.
+#pragma once
+
+#include "opengl/frontend/context.h"
+#include "opengl/layers/common/packets.h"
+
+namespace zrv::gl {
+
+// For a caller that has made room already.
+inline PacketWriter StreamWriter(GlContext& ctx) { return PacketWriter(ctx.commands.CommandWritePointer); }
+
+// Makes room for that many words, which a fresh stream must be able to hold. The flush that this may take sends the
+// register shadow as it is then: reserve before changing the shadow for one job, and before reading it.
+inline PacketWriter ReservePackets(GlContext& ctx, size_t words) {
+  if (ctx.commands.FreeDwords() < words) [[unlikely]]
+    KifFlushCommandBuffer(ctx);
+  return StreamWriter(ctx);
+}
+
+// One packet, with its own room check. The data is read after the check.
+template <PacketData... Data>
+void WriteRegisters(GlContext& ctx, Register first, const Data&... data) {
+  ReservePackets(ctx, PacketWords(kWordsOf<Data...>)).Write(first, data...);
+}
+
+// Leaves a stream whose packets would never be executed, if a better one can be had by now.
+void HwFlushUnusableStream(GlContext& ctx);
+
+}  // namespace zrv::gl

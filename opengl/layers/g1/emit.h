@@ -1,0 +1,34 @@
+// Writing the first generation's register shadow into the packet stream.
+#pragma once
+
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g1/state.h"
+
+namespace zrv::gl {
+
+// The slots of the same names. Each makes its own room.
+void G1EmitFullState(GlContext& ctx);
+void G1EmitDirtyState(GlContext& ctx);
+void G1EmitPerDrawState(GlContext& ctx);
+void G1EmitTextureUnitControl(GlContext& ctx, int unit);
+void G1SetLineStippleMode(GlContext& ctx, StippledLineKind kind);
+
+// These write into room that the caller has reserved, and record what has to be patched.
+inline constexpr uint32_t kG1ViewportWords = PacketWords(kWordsOf<g1::Viewport>);
+void G1EmitViewportTransform(GlContext& ctx, PacketWriter out, const g1::Viewport& viewport);
+
+inline constexpr uint32_t kG1ScissorWords = SingleRegisterWords(2);
+void G1EmitScissor(GlContext& ctx, PacketWriter out);
+
+inline constexpr uint32_t kG1PolygonStippleWords = PacketWords(2) + PacketWords(32);
+void G1EmitPolygonStipple(GlContext& ctx, PacketWriter out);
+
+inline constexpr uint32_t kG1Register758Words = SingleRegisterWords(1);
+void G1EmitRegister758Reset(GlContext& ctx, PacketWriter out);
+
+// Whether lines are stippled with a pattern that leaves anything out.
+inline bool G1LineStippleActive(const GlContext& ctx) {
+  return ctx.enables.Has(Enable::kLineStipple) && ctx.line.stipplePattern != UINT16_MAX;
+}
+
+}  // namespace zrv::gl

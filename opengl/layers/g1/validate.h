@@ -1,0 +1,19 @@
+// Validation while the first generation's engine transforms and lights.
+#pragma once
+
+namespace zrv::gl {
+
+struct GlContext;
+
+// The ValidateProc of the hardware transform path.
+void G1ValidateState(GlContext& ctx);
+
+// The SelectTransformPath slot: true when the processor has to transform.
+bool G1SelectTransformPath(GlContext& ctx);
+
+void G1AnalyzeTexGen(GlContext& ctx);
+void G1ComputeTclOutputFormat(GlContext& ctx);
+// Brings the q bits of the output format up to date with the coordinates last given, and writes it.
+void G1EmitTclOutputFormat(GlContext& ctx);
+
+}  // namespace zrv::gl
