@@ -147,7 +147,7 @@ inline constexpr Board kBoards[] = {
     {device_id::kVireo5100, Family::k5, 1, "Vireo 5100", typical::kFamily5},
     {device_id::kVireo5200, Family::k5, 1, "Vireo 5200", typical::kFamily5},
     {device_id::kVireo5300, Family::k5, 1, "Vireo 5300", typical::kFamily5},
-    {device_id::kVireo5100Pci, Family::k5, 1, "Vireo 5100", typical::kFamily5},
+    {device_id::kVireo5100Pci, Family::k5, 1, "Vireo 5100", typical::kFamily5 | kBoardNoRotation},
     {device_id::kVireo5300Video, Family::k5, 1, "Vireo 5300",
      kBoardSingleController | kBoardTvOnVip | kBoardNoRotation},
     {device_id::kVireo4100, Family::k6, 1, "Vireo 4100", typical::kValue},

@@ -13,7 +13,7 @@ struct VoxAdapterInfoReply {
   uint32_t instanceId;
   uint32_t controllerCount;
   uint32_t displayCount;
-  uint32_t overlayControllerCount;
+  uint32_t primaryControllerCount;
   uint32_t multiHead;
   std::array<uint32_t, 2> reserved;
 };
@@ -42,7 +42,55 @@ struct VoxRegistrySetting {
 };
 static_assert(sizeof(VoxRegistrySetting) == 1288);
 
+enum class VoxFeatureFlag : uint32_t {
+  kDisplaysRestrictModes = 1,
+  kRestrictToLowest = 2,
+  kRestrictLargeDesktop = 3,
+  kPseudoLargeDesktop = 4,  // Read only.
+  kDriverModePruning = 5,
+  kLowBatteryEvent = 6,  // Write only.
+};
+
+// VOX_ESC_GET_SUGGESTED_SELECTION answers with one for each view.
+struct VoxSuggestedView {
+  uint32_t size;
+  uint32_t view;
+  uint32_t displays;
+  uint32_t width;
+  uint32_t height;
+  uint32_t refresh;
+  uint32_t bitsPerPixel;
+  std::array<uint32_t, 3> reserved;
+};
+static_assert(sizeof(VoxSuggestedView) == 40);
+
+// Payload word 1 of VOX_ESC_GET_DISPLAY_MAPPING; word 2 is a display vector. The reply holds a selection record.
+enum class VoxMappingKind : uint32_t { kRedetect = 1, kByConnected = 2, kBySelected = 3, kCurrent = 4 };
+
+// What the power-saving feature does when the power source changes.
+struct VoxPowerEventSettings {
+  static constexpr uint32_t kAllFields = 31;
+  static constexpr uint32_t kUseDefaults = 0x1;  // Of flags
+
+  uint32_t size;
+  uint32_t validFields;
+  uint32_t event;
+  uint32_t flags;
+  uint32_t value;
+  uint32_t state;
+  uint32_t allowedStates;
+  std::array<uint32_t, 27> reserved;
+};
+static_assert(sizeof(VoxPowerEventSettings) == 136);
+
 // ---- Controllers ----
+
+namespace controller_config_state {
+inline constexpr uint32_t kInterlaced = 0x1;
+inline constexpr uint32_t kDoubleScan = 0x2;
+inline constexpr uint32_t kOutputEnabled = 0x4;
+inline constexpr uint32_t kPlayback = 0x8;
+}  // namespace controller_config_state
 
 namespace controller_config_request {
 inline constexpr uint32_t kApplyUnchanged = 0x1;
@@ -104,5 +152,53 @@ struct VoxDisplayInfoReply {
   uint32_t hotPlugSources;
 };
 static_assert(sizeof(VoxDisplayInfoReply) == 32);
+
+namespace display_info_flag {
+inline constexpr uint32_t kVideoEncoder = 0x1;
+inline constexpr uint32_t kHotPlug = 0x2;
+inline constexpr uint32_t kPictureControls = 0x4;
+}  // namespace display_info_flag
+
+// The user's limits when they are on; otherwise a reply gives the display's own.
+struct VoxDisplayLimits {
+  uint32_t size;
+  uint32_t enabled;
+  uint32_t width;
+  uint32_t height;
+  uint32_t refresh;
+  uint32_t monitorInfoApplies;  // Bit 0: the next word counts.
+  uint32_t keepMonitorInfo;     // Bit 0
+  uint32_t reserved;
+};
+static_assert(sizeof(VoxDisplayLimits) == 32);
+
+// VOX_ESC_DDC_I2C_ACCESS, in and out. The reply's data is what was read, and its read count how much of it there is.
+struct VoxDdcAccessRecord {
+  uint32_t size;
+  uint32_t operation;
+  uint32_t options;
+  uint32_t writeCount;
+  uint32_t readCount;
+  std::array<uint32_t, 3> reserved;
+  std::array<uint8_t, 256> data;
+};
+static_assert(sizeof(VoxDdcAccessRecord) == 288);
+
+// ---- Video playback ----
+
+// A field that is 0 keeps the controller's value.
+struct VoxPlaybackMode {
+  static constexpr uint32_t kKeepMode = 0x1;  // Of flags
+  static constexpr uint32_t kTvPlayback = 0x2;
+
+  uint32_t size;
+  uint32_t flags;
+  uint32_t width;
+  uint32_t height;
+  uint32_t bitsPerPixel;
+  uint32_t refresh;
+  std::array<uint32_t, 4> reserved;
+};
+static_assert(sizeof(VoxPlaybackMode) == 40);
 
 }  // namespace zrv

@@ -161,7 +161,6 @@ std::optional<uint32_t> MpReapplyControllerConfig(MiniportDeviceExtension& ext) 
 
 void MpFlushRegistrySettings(MiniportDeviceExtension& ext) {
   while (const auto setting = VoxChannel(ext).Ask<VoxRegistrySetting>(VOX_ESC_GET_NEXT_REGISTRY_SETTING)) {
-    if (setting->name[0] == '\0') break;
     MpWriteRegistryValue(ext.ServiceContexts[0], setting->name.data(), setting->data.data(), setting->length);
   }
 }

@@ -230,6 +230,7 @@ struct VoxInstance {
   VoxSelectionTable selectObjectData;  // By the types that were asked for
   VoxSelectionRecord currentSelection;
   const VoxSelectionRecord* appliedSelection;
+  std::array<uint32_t, 2> nextPartToStore;  // Of each table, while it is being handed out for storing
 
   // Of the mode that was set last, by controller
   std::array<VoxRectangle, kMaxControllers> viewLock;
@@ -251,6 +252,7 @@ struct VoxInstance {
   uint32_t nextCachedTiming;
 
   OverlayRecord overlay;
+  uint32_t overlayOwners;  // What video playback software has acquired
   std::array<OverlayAdjustment, 6> overlayAdjustments;
   std::array<BandwidthReservation, 2> reservations;
 

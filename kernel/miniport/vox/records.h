@@ -215,6 +215,14 @@ using ControllerAdjustValues = std::array<int32_t, kControllerAdjustKinds>;
 // One figure for each of ControllerObjectInterface::BandwidthLimit.
 using BandwidthPair = std::array<FixedPoint, 2>;
 
+// What a controller showed before it was given a mode for video playback.
+struct DesktopPlacement {
+  VoxModeRecord mode;
+  Flags<ControllerFlag> flags;
+  VoxRectangle source;
+  VoxRectangle destination;
+};
+
 struct VoxControllerRecord {
   uint32_t Bit() const { return 1u << index; }
   bool Active() const { return flags.Has(ControllerFlag::kActive); }
@@ -222,6 +230,9 @@ struct VoxControllerRecord {
   bool HasCapA(uint32_t bits) const { return (object->CapsA & bits) != 0; }
   bool HasCapB(uint32_t bits) const { return (object->CapsB & bits) != 0; }
   bool HasModeCap(uint32_t bits) const { return (object->ModeCaps[index] & bits) != 0; }
+  bool OffersExpansion() const {
+    return HasCapA(controller_cap_a::kExpansion) && HasModeCap(controller_mode_cap::kExpansion);
+  }
 
   uint32_t index;
   Flags<ControllerFlag> flags;
@@ -242,6 +253,7 @@ struct VoxControllerRecord {
   uint32_t maxHeight;
   VoxRectangle source;       // The part of the view that is on the screen
   VoxRectangle destination;  // The part within which it may pan
+  DesktopPlacement beforePlayback;
 
   BandwidthPair bandwidth;  // Taken from the limits for the current mode
   Flags<OverlayFlag> overlayFlags;

@@ -104,9 +104,11 @@ uint32_t ScanOutOffset(const VoxControllerRecord& controller, const Desktop& des
   const uint32_t bytes = BytesPerPixel(desktop.mode);
   ControllerDisplayStart start{};
   controller.object->ControllerGetDisplayStart(controller.data, controller.index, start);
-  return desktop.displayOffset + (start.flags & ControllerDisplayStart::kTiled
-                                      ? VoxTiledOffset(x, y, bytes, desktop.pitch, start.tileWidth, start.tileHeight)
-                                      : (x + desktop.pitch * y) * bytes);
+  const uint32_t offset = start.flags & ControllerDisplayStart::kTiled
+                              ? VoxTiledOffset(x, y, bytes, desktop.pitch, start.tileWidth, start.tileHeight)
+                              : (x + desktop.pitch * y) * bytes;
+  // Three-byte pixels meet the controller's eight-byte words only at every eighth pixel.
+  return desktop.displayOffset + (bytes == 3 ? offset - offset % (bytes * kScanOutAlignment) : offset);
 }
 
 bool ProgramControllers(VoxInstance& vox, const VoxViewRecord& view, const Desktop& desktop,
@@ -291,6 +293,10 @@ void VoxSetPaletteEntries(VoxInstance& vox, uint32_t view, std::span<const Palet
       controller.object->ControllerSetPaletteEntries(controller.data, controller.index, colors, first);
     }
   }
+}
+
+uint32_t VoxScanOutOffset(const VoxControllerRecord& controller, const VoxViewRecord& view) {
+  return ScanOutOffset(controller, {view.mode, view.displayOffset, view.pitch});
 }
 
 uint32_t VoxTiledOffset(uint32_t x, uint32_t y, uint32_t bytesPerPixel, uint32_t pitch, uint32_t tileWidth,

@@ -34,6 +34,9 @@ void VoxSetExclusiveMode(VoxInstance& vox, uint32_t view);
 void VoxClearExclusiveMode(VoxInstance& vox, uint32_t view);
 void VoxSetPaletteEntries(VoxInstance& vox, uint32_t view, std::span<const PaletteEntry> colors, uint32_t first);
 
+// Where the controller must start to show its source rectangle of the view.
+uint32_t VoxScanOutOffset(const VoxControllerRecord& controller, const VoxViewRecord& view);
+
 // The byte offset of a pixel in memory that is laid out in tiles of `tileWidth` bytes by `tileHeight` lines.
 uint32_t VoxTiledOffset(uint32_t x, uint32_t y, uint32_t bytesPerPixel, uint32_t pitch, uint32_t tileWidth,
                         uint32_t tileHeight);

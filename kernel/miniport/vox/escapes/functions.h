@@ -79,7 +79,21 @@ VoxEscapeFunction VoxEscGetConflictingDisplays;
 VoxEscapeFunction VoxEscGetDisplayDetails;
 VoxEscapeFunction VoxEscSetDisplayOption;
 
-// Serves all the overlay and video playback functions, and tests their lengths and indices itself.
-VoxEscapeFunction VoxVideoServiceEscape;
+// Overlay and video playback
+VoxEscapeFunction VoxEscOverlayGetVersion;
+VoxEscapeFunction VoxEscOverlayAcquire;
+VoxEscapeFunction VoxEscOverlayReserveBandwidth;
+VoxEscapeFunction VoxEscOverlayRelease;
+VoxEscapeFunction VoxEscOverlayFreeBandwidth;
+VoxEscapeFunction VoxEscOverlayGetOwner;
+VoxEscapeFunction VoxEscOverlayGetBiosTable;
+VoxEscapeFunction VoxEscOverlayGetBiosTable2;
+VoxEscapeFunction VoxEscOverlaySetOptions;
+VoxEscapeFunction VoxEscOverlayEnable;
+VoxEscapeFunction VoxEscOverlayGetModeInfo;
+VoxEscapeFunction VoxEscOverlaySetDisplayOffset;
+VoxEscapeFunction VoxEscOverlayTestControllerMode;
+VoxEscapeFunction VoxEscOverlaySetControllerMode;
+VoxEscapeFunction VoxEscOverlayRestoreControllerMode;
 
 }  // namespace zrv::mini

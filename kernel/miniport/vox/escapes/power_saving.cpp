@@ -1,0 +1,263 @@
+// The escape functions of Ebbtide, the feature that lowers a mobile board's clocks.
+#include <algorithm>
+#include <bit>
+
+#include "common/vox_escape_records.h"
+#include "kernel/miniport/vox/escapes/functions.h"
+#include "kernel/miniport/vox/escapes/reconfigure.h"
+#include "kernel/miniport/vox/messages.h"
+#include "kernel/miniport/vox/power.h"
+
+namespace zrv::mini {
+namespace {
+
+using enum VoxStatus;
+using Option = EbbtideData::Option;
+
+constexpr uint32_t kFirstVersionWithEvents = 3;
+constexpr uint32_t kFullCharge = 100;
+
+// ---- States ----
+
+// The second bit repeats the first in a weaker form, and user mode sees only the stronger.
+uint32_t VoxReportedStateFlags(uint32_t caps) {
+  constexpr uint32_t kReportedCaps = 0x7F;
+  return caps & kReportedCaps & ~((caps & 0x1) << 1);
+}
+
+PowerLevelRecord ReportedState(const EbbtideData& ebbtide, uint32_t state) {
+  if (state - 1 >= ebbtide.stateCount) return {};
+  const PowerLevelRecord& level = ebbtide.states[state - 1];
+  return {VoxReportedStateFlags(level.caps), level.memoryClock, level.engineClock, level.refresh};
+}
+
+void NoteRequest(VoxInstance& vox, uint32_t state, PowerEvent event) {
+  EbbtideData& ebbtide = vox.ebbtide;
+  if (event == PowerEvent::kLimitOff) return vox.state.Clear(VoxState::kPowerSaving);
+  const bool isLimit = event == PowerEvent::kLimitOn;
+  if (isLimit) vox.state.Set(VoxState::kPowerSaving);
+  if (!isLimit) ebbtide.lastEvent = event;
+  if (std::exchange(isLimit ? ebbtide.limitState : ebbtide.requestedState, state) != state) {
+    vox.state.Set(VoxState::kPowerLevelChanged);
+  }
+}
+
+void RedrawForState(VoxInstance& vox, uint32_t view, uint32_t state) {
+  if (!vox.rules[VOXRULE_EBBTIDEFORCEREFRESHSCREEN]) return VoxRestartViews(vox, 1u << view);
+  VoxQueueMessage(vox, view,
+                  state == EbbtideData::kFullPower ? VoxMessage::kRedrawAtFullPower : VoxMessage::kRedrawAtLowPower);
+}
+
+VoxStatus ChangeState(VoxInstance& vox, uint32_t view, PowerRequestOrigin origin, uint32_t state, PowerEvent event) {
+  const VoxControllerRecord& first = vox.controllers[0];
+  if (!first.Active()) return kNotSupported;
+  const bool wasLimited = vox.state.Has(VoxState::kPowerSaving);
+  NoteRequest(vox, state, event);
+
+  bool needsModeSet = false;
+  const PowerChoiceRequest choice{.featureWord = first.featureWord,
+                                  .mode = first.mode,
+                                  .secondController = vox.controllers[1].Active(),
+                                  .severalDisplays = std::popcount(first.displays) > 1,
+                                  .query = true};
+  const PowerDecision decision = VoxChooseModePowerState(vox, choice, needsModeSet);
+  if (decision == PowerDecision::kNeedsDepthReduction) vox.views[view].flags.Set(ViewFlag::kDepthReductionAsked);
+  if (decision != PowerDecision::kAllowed && origin == PowerRequestOrigin::kUser) {
+    const bool askedForChange =
+        vox.state.Has(VoxState::kPowerLevelChanged) || wasLimited != vox.state.Has(VoxState::kPowerSaving);
+    if (askedForChange && decision != PowerDecision::kFeatureOff && decision != PowerDecision::kUnchanged) {
+      VoxQueueMessage(vox, view, VoxMessage::kPowerStateRefused);
+    }
+    return kFailed;
+  }
+
+  if (needsModeSet) RedrawForState(vox, view, state);
+  if (vox.state.Has(VoxState::kPowerLevelChanged)) VoxQueueMessage(vox, view, VoxMessage::kPowerLevelChanged);
+  vox.state.Clear(VoxState::kPowerLevelChanged);
+  return kDone;
+}
+
+// ---- Events ----
+
+struct EventKind {
+  uint32_t feature;
+  Flags<VoxState> storeMark;
+};
+
+// In the order of their codes, which count from 1.
+constexpr EventKind kEventKinds[] = {
+    {power_feature::kMains, VoxState::kStoreMainsEvent},
+    {power_feature::kBattery, VoxState::kStoreBatteryEvent},
+    {power_feature::kLowBattery, VoxState::kStoreLowBatteryEvent},
+    {power_feature::kLimitOn, {}},
+    {power_feature::kLimitOff, {}},
+};
+
+// Null for an event that may not be configured.
+PowerEventRecord* FindEvent(EbbtideData& ebbtide, uint32_t code) {
+  const bool offered = code - 1 < std::size(kEventKinds) && (ebbtide.featureMask & kEventKinds[code - 1].feature);
+  return offered ? &ebbtide.events[code - 1] : nullptr;
+}
+
+// Puts in the defaults when they are asked for.
+VoxStatus CheckEventSettings(EbbtideData& ebbtide, VoxPowerEventSettings& settings) {
+  const PowerEventRecord* event = FindEvent(ebbtide, settings.event);
+  if (!event) return kNotSupported;
+  if (settings.size != sizeof settings) return kInputTooShort;
+  if (settings.validFields != VoxPowerEventSettings::kAllFields) return kRefused;
+
+  const bool takesCharge = PowerEvent{settings.event} == PowerEvent::kLowBattery;
+  if (settings.flags & VoxPowerEventSettings::kUseDefaults) {
+    settings.state = event->defaultState;
+    settings.value = takesCharge ? kDefaultLowBatteryPercent : 0;
+    return kDone;
+  }
+  return settings.value <= (takesCharge ? kFullCharge : 0) && settings.state - 1 < ebbtide.stateCount ? kDone
+                                                                                                      : kRefused;
+}
+
+// True when that changed anything.
+bool StoreEventSettings(VoxInstance& vox, const VoxPowerEventSettings& settings) {
+  PowerEventRecord& event = *FindEvent(vox.ebbtide, settings.event);
+  if (event.parameter == settings.value && event.state == settings.state) return false;
+  event.parameter = settings.value;
+  event.state = settings.state;
+  vox.state.Set(kEventKinds[settings.event - 1].storeMark);
+  return true;
+}
+
+// The events' records follow the size and the last event, in requests and replies alike.
+constexpr uint32_t kEventListOffset = 2 * sizeof(uint32_t);
+
+struct PowerSourceRecord {
+  uint32_t size = sizeof(PowerSourceRecord);
+  uint32_t validFields = 0;
+  std::array<uint32_t, 32> fields{};
+};
+
+PowerSourceRecord DescribeClocks(const VoxControllerRecord& controller) {
+  constexpr uint32_t kNineFields = 0x1FF;
+  ControllerClockInfo info{.size = sizeof info};
+  controller.object->ControllerGetClockInfo(controller.data, info);
+  const auto& [size, sharing, memory, engine, reserved] = info;
+  return {.validFields = kNineFields,
+          .fields = {std::bit_floor(sharing & (clock_sharing::kMemoryFromEngine | clock_sharing::kEngineFromMemory)),
+                     memory.bios, memory.running, memory.maximum, memory.minimum, engine.bios, engine.running,
+                     engine.maximum, engine.minimum}};
+}
+
+constexpr uint32_t kFourFields = 0xF;
+
+PowerSourceRecord DescribeState(const EbbtideData& ebbtide, uint32_t state) {
+  if (!ebbtide.present) return {};
+  const PowerLevelRecord level = ReportedState(ebbtide, state);
+  return {.validFields = kFourFields, .fields = {level.caps, level.memoryClock, level.engineClock, level.refresh}};
+}
+
+}  // namespace
+
+VoxStatus VoxSetPowerState(VoxInstance& vox, uint32_t view, PowerRequestOrigin origin, uint32_t state,
+                           PowerEvent event) {
+  if (!vox.ebbtide.present) return kNotSupported;
+  if (state - 1 >= vox.ebbtide.stateCount || view != 0) return kFailed;
+  const VoxStatus status = ChangeState(vox, view, origin, state, event);
+  // The user has had the answer, and need not hear it again after the next mode set.
+  if (origin == PowerRequestOrigin::kUser) vox.state.Clear(VoxState::kPowerStateRefused);
+  return status;
+}
+
+VoxStatus VoxEscSetPowerState(VoxEscapeCall& call) {
+  return VoxSetPowerState(call.vox, call.View(), PowerRequestOrigin::kUser, call.PayloadWord(1),
+                          PowerEvent{call.PayloadWord(3)});
+}
+
+VoxStatus VoxEscGetPowerStates(VoxEscapeCall& call) {
+  const EbbtideData& ebbtide = call.vox.ebbtide;
+  if (!ebbtide.present) return kNotSupported;
+  std::array<PowerLevelRecord, kMaxPowerLevels> states;
+  for (uint32_t i = 0; i < states.size(); ++i) states[i] = ReportedState(ebbtide, i + 1);
+  return call.ReplyWith(ebbtide.version, ebbtide.stateCount, states,
+                        uint32_t{call.vox.rules[VOXRULE_DISABLEEBBTIDEPROPERTYPAGE]});
+}
+
+VoxStatus VoxEscGetCurrentPowerState(VoxEscapeCall& call) {
+  const EbbtideData& ebbtide = call.vox.ebbtide;
+  return ebbtide.present ? call.ReplyWith(ebbtide.currentState, ebbtide.requestedState, ebbtide.lastEvent)
+                         : kNotSupported;
+}
+
+VoxStatus VoxEscGetPowerOptions(VoxEscapeCall& call) {
+  const EbbtideData& ebbtide = call.vox.ebbtide;
+  if (!ebbtide.present) return kNotSupported;
+  return call.ReplyWith(uint32_t{ebbtide.options.Has(Option::kEnabled)},
+                        uint32_t{ebbtide.options.Has(Option::kReduceColourDepth)});
+}
+
+VoxStatus VoxEscSetPowerOptions(VoxEscapeCall& call) {
+  EbbtideData& ebbtide = call.vox.ebbtide;
+  if (!ebbtide.present) return kNotSupported;
+  ebbtide.options = {};
+  ebbtide.options.Set(Option::kEnabled, call.PayloadWord(1) != 0);
+  ebbtide.options.Set(Option::kReduceColourDepth, call.PayloadWord(2) & 1);
+  call.vox.state.Set(VoxState::kStoreEbbtideOptions);
+  VoxReapplyPowerState(call.vox, call.View());
+  return kDone;
+}
+
+VoxStatus VoxEscGetPowerFeatures(VoxEscapeCall& call) {
+  constexpr uint32_t kFeaturesValid = 1;
+  constexpr std::pair<VoxRule, uint32_t> kSliders[] = {
+      {VOXRULE_ENABLESHOWACSLIDER, 0x8}, {VOXRULE_ENABLESHOWDCSLIDER, 0x10}, {VOXRULE_ENABLESHOWDCLOWSLIDER, 0x20}};
+  if (call.vox.ebbtide.version < kFirstVersionWithEvents) return kNotSupported;
+  uint32_t features = call.vox.ebbtide.featureMask;
+  for (const auto& [rule, bit] : kSliders) SetBits(features, bit, call.vox.rules[rule]);
+  return call.ReplyWith(kFeaturesValid, features);
+}
+
+VoxStatus VoxEscGetPowerSourceSettings(VoxEscapeCall& call) {
+  const VoxControllerRecord& first = call.vox.controllers[0];
+  const EbbtideData& ebbtide = call.vox.ebbtide;
+  if (!first.HasCapB(controller_cap_b::kClockInfo)) return kNotSupported;
+  return call.ReplyWith(kFourFields, uint32_t{ebbtide.present}, DescribeClocks(first),
+                        DescribeState(ebbtide, ebbtide.currentState), DescribeState(ebbtide, ebbtide.requestedState));
+}
+
+VoxStatus VoxEscGetPowerEventSettings(VoxEscapeCall& call) {
+  constexpr uint32_t kRecordSize = sizeof(VoxPowerEventSettings);
+  const size_t count = call.payload.size() / sizeof(uint32_t);
+  const uint64_t needed = kEventListOffset + uint64_t{count} * kRecordSize;
+  call.replySize = static_cast<uint32_t>(std::min<uint64_t>(needed, UINT32_MAX));
+  if (needed > call.reply.size()) return kOutputTooShort;
+
+  VoxStatus status = call.ReplyWith(call.vox.ebbtide.lastEvent);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t code = call.PayloadWord(i);
+    VoxPowerEventSettings settings{.size = kRecordSize};
+    if (const PowerEventRecord* event = FindEvent(call.vox.ebbtide, code)) {
+      settings = {
+          kRecordSize,         VoxPowerEventSettings::kAllFields, code, event->flags, event->parameter, event->state,
+          event->allowedStates};
+    } else {
+      status = kNotSupported;
+    }
+    call.Reply(settings, kEventListOffset + i * kRecordSize);
+  }
+  return status;
+}
+
+// The records before the first faulty one are taken.
+VoxStatus VoxEscSetPowerEventSettings(VoxEscapeCall& call) {
+  constexpr uint32_t kRecordSize = sizeof(VoxPowerEventSettings);
+  VoxStatus status = kDone;
+  bool changed = false;
+  for (size_t offset = kEventListOffset; offset + kRecordSize <= call.payload.size() && status != kInputTooShort;
+       offset += kRecordSize) {
+    auto settings = call.Read<VoxPowerEventSettings>(offset);
+    if (const VoxStatus fault = CheckEventSettings(call.vox.ebbtide, settings); fault != kDone) status = fault;
+    if (status == kDone) changed |= StoreEventSettings(call.vox, settings);
+  }
+  if (changed) VoxQueueMessage(call.vox, call.View(), VoxMessage::kEventSettingsChanged);
+  return status;
+}
+
+}  // namespace zrv::mini
