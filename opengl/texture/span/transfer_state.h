@@ -1,4 +1,4 @@
-// The commands that set the pixel state, and what is derived from it.
+// The commands that set the pixel state, and what follows from it.
 #pragma once
 
 #include <GL/gl.h>
@@ -14,7 +14,17 @@ void PixInstallStateEntries(DispatchTable& table);
 [[nodiscard]] bool PixInitState(GlContext& ctx);
 void PixFreeState(GlContext& ctx);
 
-// Recomputes PixelState::summary. Every transfer does so itself, so it needs no validation to come first.
-void PixUpdateTransferSummary(GlContext& ctx);
+// The kinds of pixel on which the transfer has an effect.
+struct PixelTransferSummary {
+  bool rgbaModified = false;
+  bool indexModified = false;
+  bool stencilModified = false;
+  bool depthModified = false;
+};
+
+// These read the state as it was set, so they need no validation to come first.
+PixelTransferSummary PixSummarizeTransfer(const GlContext& ctx);
+bool PixScaleBiasActive(const GlContext& ctx);
+bool PixColorMatrixActive(const GlContext& ctx);  // the matrix, or the scales and biases that follow it
 
 }  // namespace zrv::gl

@@ -1,0 +1,142 @@
+// The conversions by which most texture images reach their texel layout: one pass over integers.
+#include <algorithm>
+
+#include "opengl/texture/span/format_shapes.h"
+#include "opengl/texture/span/packed_layouts.h"
+#include "opengl/texture/span/stages.h"
+
+namespace zrv::gl {
+namespace {
+
+using ColorBytes = std::array<uint8_t, 4>;  // by channel
+constexpr uint32_t kByteBits = 8;
+constexpr uint8_t kOpaque = 0xFF;
+
+// A layout reads a stored pixel as bytes, and keeps the high bits of those that it writes.
+template <GLenum kPixelFormat>
+struct Bytes {
+  static constexpr GLenum kFormat = kPixelFormat;
+  static constexpr GLenum kType = GL_UNSIGNED_BYTE;
+  static constexpr FormatShape kShape = kFormatShapes[ShapeIndexOf(kFormat)];
+  using Pixel = std::array<uint8_t, kShape.components>;
+
+  static ColorBytes Read(const Pixel& pixel) {
+    ColorBytes color{0, 0, 0, kOpaque};
+#pragma GCC unroll 4
+    for (size_t channel = 0; channel < color.size(); ++channel) {
+      if (kShape.componentOf[channel] != kAbsent) color[channel] = pixel[kShape.componentOf[channel]];
+    }
+    return color;
+  }
+
+  static Pixel Write(const ColorBytes& color) {
+    Pixel pixel;
+#pragma GCC unroll 4
+    for (size_t channel = 0; channel < color.size(); ++channel) pixel[kShape.componentOf[channel]] = color[channel];
+    return pixel;
+  }
+};
+
+template <GLenum kPixelType>
+struct Packed {
+  static constexpr PackedLayout kLayout = kPackedLayout<kPixelType>;
+  static constexpr GLenum kFormat = kLayout.FieldCount() == 4 ? GL_RGBA : GL_RGB;
+  static constexpr GLenum kType = kPixelType;
+  using Pixel = PackedWord<kType>;
+
+  // The low bits stay clear, but a single bit fills its byte.
+  static ColorBytes Read(Pixel pixel) {
+    ColorBytes color{0, 0, 0, kOpaque};
+#pragma GCC unroll 4
+    for (size_t channel = 0; channel < kLayout.FieldCount(); ++channel) {
+      const PackedField field = kLayout.fields[channel];
+      const uint32_t value = uint32_t{pixel} >> field.shift & field.Maximum();
+      color[channel] = static_cast<uint8_t>(field.bits == 1 ? value * kOpaque : value << (kByteBits - field.bits));
+    }
+    return color;
+  }
+
+  static Pixel Write(const ColorBytes& color) {
+    uint32_t word = kLayout.constantBits;
+#pragma GCC unroll 4
+    for (size_t channel = 0; channel < kLayout.FieldCount(); ++channel) {
+      const PackedField field = kLayout.fields[channel];
+      word |= uint32_t{color[channel]} >> (kByteBits - field.bits) << field.shift;
+    }
+    return static_cast<Pixel>(word);
+  }
+};
+
+template <typename From, typename To>
+void Convert(const StageEnvironment&, const std::byte* in, std::byte* out, size_t count) {
+  using Pixel = typename From::Pixel;
+  TransformSpan<Pixel>(in, out, count, [](const Pixel& pixel) { return To::Write(From::Read(pixel)); });
+}
+
+// Exchanges bytes 0 and 2 of a word, or of each word of a vector.
+template <typename Words>
+Words SwapRedBlue(Words words) {
+  constexpr uint32_t kGreenAndAlpha = 0xFF00FF00;
+  constexpr int kHalfWord = 16;
+  const Words redAndBlue = words & ~kGreenAndAlpha;
+  return (words & kGreenAndAlpha) | redAndBlue << kHalfWord | redAndBlue >> kHalfWord;
+}
+
+// The commonest upload of all, so it goes four pixels at a time.
+void PixSwapRedBlue8(const StageEnvironment&, const std::byte* in, std::byte* out, size_t count) {
+  typedef uint32_t Quad __attribute__((vector_size(16)));
+  constexpr size_t kQuadPixels = sizeof(Quad) / sizeof(uint32_t);
+  const size_t quads = count / kQuadPixels;
+  for (size_t i = 0; i < quads; ++i) StoreAt(out, i, SwapRedBlue(LoadAt<Quad>(in, i)));
+  for (size_t i = quads * kQuadPixels; i < count; ++i) StoreAt(out, i, SwapRedBlue(LoadAt<uint32_t>(in, i)));
+}
+
+struct DirectConverter {
+  GLenum sourceFormat;
+  GLenum sourceType;
+  GLenum destinationFormat;
+  GLenum destinationType;
+  SpanStage stage;
+};
+
+template <typename From, typename To>
+constexpr DirectConverter Row(SpanStage stage = Convert<From, To>) {
+  return {From::kFormat, From::kType, To::kFormat, To::kType, stage};
+}
+
+constexpr std::array kDirectConverters{
+    Row<Bytes<GL_RGBA>, Bytes<GL_BGRA>>(PixSwapRedBlue8),
+    Row<Bytes<GL_BGRA>, Bytes<GL_RGBA>>(PixSwapRedBlue8),
+    Row<Bytes<GL_RGB>, Bytes<GL_BGRA>>(),
+    Row<Bytes<GL_RGB>, Bytes<GL_RGBA>>(),
+    Row<Bytes<GL_BGR>, Bytes<GL_BGRA>>(),
+    Row<Bytes<GL_BGR>, Bytes<GL_RGBA>>(),
+    Row<Bytes<GL_LUMINANCE>, Packed<kTypeRgb565>>(),
+    Row<Bytes<GL_RGB>, Packed<kTypeRgb565>>(),
+    Row<Bytes<GL_BGR>, Packed<kTypeRgb565>>(),
+    Row<Bytes<GL_RGBA>, Packed<kTypeRgb565>>(),
+    Row<Bytes<GL_BGRA>, Packed<kTypeRgb565>>(),
+    Row<Bytes<GL_LUMINANCE>, Packed<kTypeXrgb1555>>(),
+    Row<Bytes<GL_RGB>, Packed<kTypeXrgb1555>>(),
+    Row<Bytes<GL_RGBA>, Packed<kTypeXrgb1555>>(),
+    Row<Bytes<GL_LUMINANCE_ALPHA>, Packed<kTypeArgb1555>>(),
+    Row<Bytes<GL_RGBA>, Packed<kTypeArgb1555>>(),
+    Row<Bytes<GL_LUMINANCE_ALPHA>, Packed<kTypeArgb4444>>(),
+    Row<Bytes<GL_RGBA>, Packed<kTypeArgb4444>>(),
+    Row<Bytes<GL_BGRA>, Packed<kTypeArgb4444>>(),
+    Row<Packed<GL_UNSIGNED_SHORT_5_5_5_1>, Packed<kTypeArgb1555>>(),
+    Row<Packed<GL_UNSIGNED_SHORT_5_5_5_1>, Packed<kTypeArgb4444>>(),
+    Row<Packed<GL_UNSIGNED_SHORT_5_5_5_1>, Bytes<GL_BGRA>>(),
+};
+
+}  // namespace
+
+SpanStage PixFindDirectConverter(const ImageLayout& source, const ImageLayout& destination) {
+  const auto found = std::ranges::find_if(kDirectConverters, [&](const DirectConverter& row) {
+    return row.sourceFormat == source.format && row.sourceType == source.type &&
+           row.destinationFormat == destination.format && row.destinationType == destination.type;
+  });
+  return found != kDirectConverters.end() ? found->stage : nullptr;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,55 @@
+// How the components of each format stand to red, green, blue and alpha.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "opengl/core/vector.h"
+#include "opengl/texture/span/pixel_types.h"
+
+namespace zrv::gl {
+
+// A colour channel that a format lacks is 0, a missing alpha 1.
+inline constexpr size_t kAbsent = 4;
+
+struct FormatShape {
+  // On the way out, a component that feeds several channels is taken from the first.
+  constexpr size_t ChannelOf(size_t component) const {
+    return static_cast<size_t>(std::ranges::find(componentOf, component) - componentOf.begin());
+  }
+
+  GLenum format;
+  size_t components;
+  std::array<size_t, 4> componentOf;  // by channel
+};
+
+inline constexpr auto kFormatShapes = std::to_array<FormatShape>({
+    {GL_RED, 1, {0, kAbsent, kAbsent, kAbsent}},
+    {GL_GREEN, 1, {kAbsent, 0, kAbsent, kAbsent}},
+    {GL_BLUE, 1, {kAbsent, kAbsent, 0, kAbsent}},
+    {GL_ALPHA, 1, {kAbsent, kAbsent, kAbsent, 0}},
+    {GL_RGB, 3, {0, 1, 2, kAbsent}},
+    {GL_BGR, 3, {2, 1, 0, kAbsent}},
+    {GL_RGBA, 4, {0, 1, 2, 3}},
+    {GL_BGRA, 4, {2, 1, 0, 3}},
+    {GL_ABGR_EXT, 4, {3, 2, 1, 0}},
+    {GL_LUMINANCE, 1, {0, 0, 0, kAbsent}},
+    {GL_LUMINANCE_ALPHA, 2, {0, 0, 0, 1}},
+    {GL_INTENSITY, 1, {0, 0, 0, 0}},
+    {kFormatRedAlpha, 2, {0, kAbsent, kAbsent, 1}},
+    // These are no colours, and pass through RGBA only on the way to or from a format that is.
+    {GL_DUDV_ZRV, 2, {0, 1, kAbsent, kAbsent}},
+    {GL_DU8DV8_ZRV, 2, {0, 1, kAbsent, kAbsent}},
+    {GL_DEPTH_COMPONENT, 1, {0, 0, 0, kAbsent}},
+});
+
+// The row of a format; any other has a single component, which travels as red.
+constexpr size_t ShapeIndexOf(GLenum format) {
+  const auto found = std::ranges::find(kFormatShapes, format, &FormatShape::format);
+  return found != kFormatShapes.end() ? static_cast<size_t>(found - kFormatShapes.begin()) : 0;
+}
+
+constexpr const FormatShape& ShapeOf(GLenum format) { return kFormatShapes[ShapeIndexOf(format)]; }
+
+}  // namespace zrv::gl
