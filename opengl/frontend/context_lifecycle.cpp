@@ -12,6 +12,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
+#include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -26,11 +27,15 @@ void InstallGenericProcs(GlContext& ctx) {
 // The layer's limits are known by now.
 bool InitGenericState(GlContext& ctx) {
   if (!CoreInitState(ctx)) return false;
+  if (!PixInitState(ctx)) return false;
   return true;
 }
 
 // In the reverse order. Each call must cope with state whose set-up failed or never ran.
-void FreeGenericState(GlContext& ctx) { CoreFreeState(ctx); }
+void FreeGenericState(GlContext& ctx) {
+  PixFreeState(ctx);
+  CoreFreeState(ctx);
+}
 
 void ShareGenericState(GlContext& ctx, GlContext& source) {
   if (ctx.device.IsOpen()) KifShareVideoMemory(ctx, source);

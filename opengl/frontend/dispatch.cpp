@@ -8,6 +8,7 @@
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
+#include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -36,6 +37,7 @@ void InstallContextEntries(DispatchTable& table) {
   KifInstallRenderTextureEntries(table);
   CoreInstallStateEntries(table);
   CoreInstallTransformEntries(table);
+  PixInstallStateEntries(table);
 }
 
 DispatchTable BuildImmediateTable() {

@@ -21,6 +21,8 @@ struct PixelStoreState {
   int32_t skipImages = 0;
 };
 
+inline constexpr PixelStoreState kTightPixelStore{.alignment = 1};
+
 struct PixelTransferState {
   Color colorScale{1.0f, 1.0f, 1.0f, 1.0f};
   Color colorBias{};
@@ -51,22 +53,15 @@ struct PixelMap {
 };
 inline constexpr uint32_t kPixelMapCount = 10;
 
-// Which stages of the transfer do anything; kept by the pixel-path picker.
-struct PixelTransferSummary {
-  bool rgbaModified = false;
-  bool indexModified = false;
-  bool stencilModified = false;
-  bool depthModified = false;
-  Color transferredBlack{};  // what the components that a source lacks come out as, in frame-buffer units
-};
-
 struct PixelState {
+  PixelMap& Map(GLenum name) { return maps[name - GL_PIXEL_MAP_I_TO_I]; }
+  const PixelMap& Map(GLenum name) const { return maps[name - GL_PIXEL_MAP_I_TO_I]; }
+
   PixelStoreState pack;
   PixelStoreState unpack;
   PixelTransferState transfer;
   ReadBufferState read;
   std::array<PixelMap, kPixelMapCount> maps{};  // from GL_PIXEL_MAP_I_TO_I on
-  PixelTransferSummary summary;
 };
 
 }  // namespace zrv::gl

@@ -23,7 +23,7 @@ struct Bytes {
   static ColorBytes Read(const Pixel& pixel) {
     ColorBytes color{0, 0, 0, kOpaque};
 #pragma GCC unroll 4
-    for (size_t channel = 0; channel < color.size(); ++channel) {
+    for (size_t channel = 0; channel <= kAlpha; ++channel) {
       if (kShape.componentOf[channel] != kAbsent) color[channel] = pixel[kShape.componentOf[channel]];
     }
     return color;
@@ -32,7 +32,7 @@ struct Bytes {
   static Pixel Write(const ColorBytes& color) {
     Pixel pixel;
 #pragma GCC unroll 4
-    for (size_t channel = 0; channel < color.size(); ++channel) pixel[kShape.componentOf[channel]] = color[channel];
+    for (size_t channel = 0; channel <= kAlpha; ++channel) pixel[kShape.componentOf[channel]] = color[channel];
     return pixel;
   }
 };
@@ -40,7 +40,8 @@ struct Bytes {
 template <GLenum kPixelType>
 struct Packed {
   static constexpr PackedLayout kLayout = kPackedLayout<kPixelType>;
-  static constexpr GLenum kFormat = kLayout.FieldCount() == 4 ? GL_RGBA : GL_RGB;
+  static constexpr size_t kFields = kLayout.FieldCount();
+  static constexpr GLenum kFormat = kFields == 4 ? GL_RGBA : GL_RGB;
   static constexpr GLenum kType = kPixelType;
   using Pixel = PackedWord<kType>;
 
@@ -48,7 +49,7 @@ struct Packed {
   static ColorBytes Read(Pixel pixel) {
     ColorBytes color{0, 0, 0, kOpaque};
 #pragma GCC unroll 4
-    for (size_t channel = 0; channel < kLayout.FieldCount(); ++channel) {
+    for (size_t channel = 0; channel < kFields; ++channel) {
       const PackedField field = kLayout.fields[channel];
       const uint32_t value = uint32_t{pixel} >> field.shift & field.Maximum();
       color[channel] = static_cast<uint8_t>(field.bits == 1 ? value * kOpaque : value << (kByteBits - field.bits));
@@ -59,7 +60,7 @@ struct Packed {
   static Pixel Write(const ColorBytes& color) {
     uint32_t word = kLayout.constantBits;
 #pragma GCC unroll 4
-    for (size_t channel = 0; channel < kLayout.FieldCount(); ++channel) {
+    for (size_t channel = 0; channel < kFields; ++channel) {
       const PackedField field = kLayout.fields[channel];
       word |= uint32_t{color[channel]} >> (kByteBits - field.bits) << field.shift;
     }

@@ -76,13 +76,16 @@ uint16_t FloatToHalf(float value) {
 }
 
 template <GLenum kType>
-using PackedFields = std::array<float, kPackedLayout<kType>.FieldCount()>;
+constexpr size_t kFieldCount = kPackedLayout<kType>.FieldCount();
+
+template <GLenum kType>
+using PackedFields = std::array<float, kFieldCount<kType>>;
 
 template <GLenum kType>
 PackedFields<kType> UnpackFields(PackedWord<kType> word) {
   PackedFields<kType> values;
 #pragma GCC unroll 4
-  for (size_t i = 0; i < values.size(); ++i) {
+  for (size_t i = 0; i < kFieldCount<kType>; ++i) {
     const PackedField field = kPackedLayout<kType>.fields[i];
     values[i] = static_cast<float>((uint32_t{word} >> field.shift & field.Maximum()) * (1.0 / field.Maximum()));
   }
@@ -93,7 +96,7 @@ template <GLenum kType>
 PackedWord<kType> PackFields(const PackedFields<kType>& values) {
   uint32_t word = kPackedLayout<kType>.constantBits;
 #pragma GCC unroll 4
-  for (size_t i = 0; i < values.size(); ++i) {
+  for (size_t i = 0; i < kFieldCount<kType>; ++i) {
     const PackedField field = kPackedLayout<kType>.fields[i];
     word |= static_cast<uint32_t>(ClampToUnit(values[i]) * static_cast<float>(field.Maximum()) + 0.5f) << field.shift;
   }
@@ -106,7 +109,8 @@ constexpr ElementStages kPacked{MapSpan<PackedWord<kType>, UnpackFields<kType>>,
 
 constexpr auto kPackedStages = []<size_t... kRows>(std::index_sequence<kRows...>) {
   return std::array{kPacked<kPackedLayouts[kRows].type>...};
-}(std::make_index_sequence<kPackedLayouts.size()>{});
+}
+(std::make_index_sequence<kPackedLayouts.size()>{});
 
 template <typename T>
 int32_t ToIndex(T value) {

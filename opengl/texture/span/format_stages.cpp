@@ -14,7 +14,7 @@ template <size_t kRow>
 Color Expand(const Components<kRow>& components) {
   Color color{0.0f, 0.0f, 0.0f, 1.0f};
 #pragma GCC unroll 4
-  for (size_t channel = 0; channel < color.size(); ++channel) {
+  for (size_t channel = 0; channel <= kAlpha; ++channel) {
     const size_t component = kFormatShapes[kRow].componentOf[channel];
     if (component != kAbsent) color[channel] = components[component];
   }
@@ -25,7 +25,8 @@ template <size_t kRow>
 Components<kRow> Reduce(const Color& color) {
   return [&]<size_t... kComponents>(std::index_sequence<kComponents...>) {
     return Components<kRow>{std::get<kFormatShapes[kRow].ChannelOf(kComponents)>(color)...};
-  }(std::make_index_sequence<kFormatShapes[kRow].components>{});
+  }
+  (std::make_index_sequence<kFormatShapes[kRow].components>{});
 }
 
 struct FormatStages {
@@ -35,7 +36,8 @@ struct FormatStages {
 
 constexpr auto kFormatStages = []<size_t... kRows>(std::index_sequence<kRows...>) {
   return std::array{FormatStages{MapSpan<Components<kRows>, Expand<kRows>>, MapSpan<Color, Reduce<kRows>>}...};
-}(std::make_index_sequence<kFormatShapes.size()>{});
+}
+(std::make_index_sequence<kFormatShapes.size()>{});
 
 }  // namespace
 

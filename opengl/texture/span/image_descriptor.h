@@ -13,7 +13,15 @@ namespace zrv::gl {
 
 struct GlContext;
 
+inline constexpr int32_t kPixelsPerBitmapByte = 8;
+
 struct ImageLayout {
+  bool SwapsBytes() const { return swapBytes && elementSize > 1; }
+  // Whole bytes between the beginning of a row and one of its pixels.
+  ptrdiff_t BytesBefore(int64_t pixel) const {
+    return type == GL_BITMAP ? pixel / kPixelsPerBitmapByte : pixel * groupSize;
+  }
+
   GLenum format = GL_RGBA;
   GLenum type = GL_FLOAT;
 
@@ -79,10 +87,9 @@ struct ImageDescriptor {
   int32_t rowsLeft = 0;
 
   // Completing either layout puts these back to the values below.
-  bool zeroAlpha = false;         // a source without alpha gets 0 and not 1
-  bool clampColors = true;        // to [0, 1], where the source type can lie outside
-  bool scaleToColorRange = true;  // colours travel in frame-buffer units
-  bool rawIntegers = false;       // integers are not normalised
+  bool zeroAlpha = false;    // a source without alpha gets 0 and not 1
+  bool clampColors = true;   // to [0, 1], where the source type can lie outside
+  bool rawIntegers = false;  // integers are not normalised
 };
 
 // Fill a layout's pixel-store fields, once the descriptor has its width and height. A `packed` image has no padding
