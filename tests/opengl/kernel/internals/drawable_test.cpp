@@ -411,7 +411,7 @@ class TwoDisplays : public DrawableTest {
  protected:
   void SetUp() override {
     config.adapter.generation = sim::Generation::kG3;
-    config.adapter.monitors = {{sim::Output::kCrt}, {sim::Output::kCrt2}};
+    config.adapter.monitors = {{sim::Output::kCrt}, {sim::Output::kPanel}};
     config.secondMode = sim::DesktopMode{800, 600};
     Start();
   }
