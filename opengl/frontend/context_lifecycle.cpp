@@ -1,9 +1,12 @@
 #include "opengl/frontend/context_lifecycle.h"
 
 #include "common/numeric.h"
+#include "opengl/core/objects/lifecycle.h"
+#include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/state/lifecycle.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/viewport.h"
+#include "opengl/core/vertex/lifecycle.h"
 #include "opengl/frontend/context_procs.h"
 #include "opengl/frontend/context_strings.h"
 #include "opengl/frontend/dispatch.h"
@@ -28,6 +31,7 @@ void InstallGenericProcs(GlContext& ctx) {
 bool InitGenericState(GlContext& ctx) {
   if (!CoreInitState(ctx)) return false;
   if (!PixInitState(ctx)) return false;
+  if (!CoreInitArrayState(ctx) || !CoreInitObjectBuffers(ctx)) return false;
   return true;
 }
 
@@ -35,9 +39,12 @@ bool InitGenericState(GlContext& ctx) {
 void FreeGenericState(GlContext& ctx) {
   PixFreeState(ctx);
   CoreFreeState(ctx);
+  CoreFreeArrayScratch(ctx);
+  CoreFreeObjects(ctx);
 }
 
 void ShareGenericState(GlContext& ctx, GlContext& source) {
+  CoreShareObjectBuffers(ctx, source);
   if (ctx.device.IsOpen()) KifShareVideoMemory(ctx, source);
 }
 
@@ -112,7 +119,10 @@ void IcdShareContextObjects(GlContext& ctx, GlContext& source) {
   ShareGenericState(ctx, source);
 }
 
-void IcdRecoverContextMemory(GlContext& ctx) { KifEvictContextVideoMemory(ctx); }
+void IcdRecoverContextMemory(GlContext& ctx) {
+  KifEvictContextVideoMemory(ctx);
+  CoreRecoverObjectBuffers(ctx);
+}
 
 void IcdInvalidateAllState(GlContext& ctx) { CoreMarkAllDirty(ctx); }
 

@@ -2,7 +2,9 @@
 
 #include <gldrv.h>
 
+#include "opengl/core/objects/lifecycle.h"
 #include "opengl/core/state/lifecycle.h"
+#include "opengl/core/vertex/lifecycle.h"
 #include "opengl/frontend/context.h"
 #include "opengl/frontend/entries.h"
 #include "opengl/kernel/drawable/pbuffer.h"
@@ -38,6 +40,8 @@ void InstallContextEntries(DispatchTable& table) {
   CoreInstallStateEntries(table);
   CoreInstallTransformEntries(table);
   PixInstallStateEntries(table);
+  CoreInstallVertexEntries(table);
+  CoreInstallObjectEntries(table);
 }
 
 DispatchTable BuildImmediateTable() {

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -21,6 +22,7 @@ struct NameTableLeaf : NameSubtree {
   GLuint low = 0;
   NamedObject** objects = nullptr;  // a slot for each name; null when the names are only reserved
 
+  bool Covers(GLuint name) const { return low <= name && name <= high; }
   size_t Size() const { return size_t{high} - low + 1; }
   std::span<NamedObject*> Slots() const { return {objects, objects ? Size() : 0}; }
   NamedObject*& Slot(GLuint name) const { return objects[name - low]; }
@@ -56,8 +58,14 @@ class NameTree {
   }
 
   NameTableLeaf* Covering(GLuint name) const {
-    NameTableLeaf* leaf = AtOrAfter(name);
-    return leaf && leaf->low <= name ? leaf : nullptr;
+    std::atomic<NameTableLeaf*>& hint = hints_[(name * kHintMultiplier) >> (32 - kHintBits)];
+    NameTableLeaf* leaf = hint.load(std::memory_order_relaxed);
+    if (leaf && leaf->Covers(name)) return leaf;
+
+    leaf = AtOrAfter(name);
+    if (!leaf || !leaf->Covers(name)) return nullptr;
+    hint.store(leaf, std::memory_order_relaxed);
+    return leaf;
   }
 
   NameTableLeaf* First() const { return AtOrAfter(0); }
@@ -69,15 +77,16 @@ class NameTree {
   [[nodiscard]] bool PrepareInsertions();
   NameTableLeaf& Insert(GLuint low, GLuint high, NamedObject** objects = nullptr);
 
-  // Frees the leaf and its slots. Other leaves stay where they are.
+  // Frees the leaf and its slots. Other leaves keep their addresses.
   void Remove(NameTableLeaf& leaf);
   void SetHigh(NameTableLeaf& leaf, GLuint high);
 
  private:
   static constexpr uint32_t kPreparedInsertions = 2;
+  static constexpr uint32_t kHintBits = 6;
+  static constexpr uint32_t kHintMultiplier = 0x9E3779B1;  // spreads regular patterns of names
 
   NameTableNode& TakeSpareNode();
-  NameTableLeaf& PlaceOf(GLuint name) const;
   void AddSibling(NameSubtree& existing, NameSubtree& added);
   void Detach(NameSubtree& subtree);
 
@@ -86,6 +95,9 @@ class NameTree {
   NameTableNode* spareNodes_ = nullptr;  // linked through `parent`
   uint32_t spareNodeCount_ = 0;
   std::array<NameTableLeaf*, kPreparedInsertions> spareLeaves_{};
+
+  // Where names were last found, so that the few in use cost no descent however many there are. Readers race on it.
+  mutable std::array<std::atomic<NameTableLeaf*>, 1 << kHintBits> hints_{};
 };
 
 }  // namespace zrv::gl

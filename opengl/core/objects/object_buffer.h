@@ -25,9 +25,11 @@ struct ObjectBuffer : NamedObject {
   uint32_t Size() const { return HasBlock() ? videoRecord->size : 0; }
   std::byte* CpuAddress() const { return HasBlock() ? videoRecord->cpuAddress.Get() : nullptr; }
   uint32_t DeviceAddress() const { return HasBlock() ? videoRecord->gpuAddress : 0; }
+  bool IsHeldByArray() { return std::atomic_ref(refCount).load() > 1; }  // beside the table
 
   GLuint name = 0;
   GLenum usage = 0;
+  uint32_t budgetedBytes = 0;  // its share of the group's videoBytes
   std::atomic<bool> mapped = false;
   VideoMemoryRecord* videoRecord = nullptr;
   std::byte* shadow = nullptr;  // a copy of the whole block in system memory, or null

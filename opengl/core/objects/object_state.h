@@ -10,15 +10,20 @@
 namespace zrv::gl {
 
 struct BufferRegion;
-struct MemObjectHandle;
+struct MemObjectDescription;
 struct NameTable;
 struct ObjectBufferGroup;
+
+struct MemObjectHandle {
+  MemObjectDescription* description = nullptr;  // null while the handle is free; the block's first handle owns it
+  uint32_t surface = 0;                         // the heap block of a leaf
+};
 
 struct MemObjectTable {
   static constexpr uint32_t kFirstHandle = 2;  // 0 and 1 are the answers of a test-only allocation
 
   uint32_t nextFree = kFirstHandle;
-  OwnedArray<MemObjectHandle*> handles;  // null where a handle is free
+  OwnedArray<MemObjectHandle> handles;
 };
 
 struct ObjectState {

@@ -89,6 +89,7 @@ void RestoreArrays(GlContext& ctx, ClientAttribEntry& entry) {
   KeepReassignedGenericSlots(entry.arrays, live);
   std::swap(live, entry.arrays);
   ForEachBuffer(ctx, entry.arrays, CoreDropArrayBuffer);
+  CoreRefreshArrayAddresses(ctx);
 
   ctx.enables.EnableFlags2.Set(Enable2::kWeightArray, entry.weightArrayEnabled);
   live.ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;

@@ -108,6 +108,7 @@ struct EnableState {
 struct FeatureState {
   Flags<RasterFeature> RasterFeatureWord;
   uint32_t EnabledUnitLimit = 0;       // one past the highest texture unit ever selected or enabled
+  uint32_t fragmentTexCoordUnits = 0;  // whose coordinates the fragment program or shader in force reads
   bool OnlySimpleFeaturesUsed = true;  // no smoothing, stipple, lighting, sprites or N-patches so far
   bool occlusionTestActive = false;    // GL_OCCLUSION_TEST_HP; kept by the layer
   uint32_t occlusionTestResult = 0;

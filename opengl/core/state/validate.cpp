@@ -217,7 +217,8 @@ void CoreValidateMatrices(GlContext& ctx) {
       CoreUpdateCombinedMatrix(ctx, unit);
     }
   }
-  if (changed.Has(DirtyBitC::kProjection)) ctx.arrays.ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
+  if (changed.Any({DirtyBitC::kProjection, DirtyBitC::kTextureMatrices}))
+    ctx.arrays.ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
 
   if (changed.Has(DirtyBitC::kTextureMatrices)) {
     for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {

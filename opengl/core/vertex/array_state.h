@@ -9,6 +9,7 @@
 
 #include "common/flags.h"
 #include "opengl/core/vertex/component_types.h"
+#include "opengl/core/vertex/current_state.h"
 #include "opengl/swrast/vertex_buffer.h"
 
 namespace zrv::gl {
@@ -151,6 +152,7 @@ struct VertexArrayState : ClientArrayState {
   RangeEmitterProc FastRangeEmitterA = nullptr;
   RangeEmitterProc FastRangeEmitterB = nullptr;
   SwVertexBuffer ArrayVertexBuffer;
+  CurrentAttributes lockedWith;  // the current values that went into the locked vertices
   CurvettaScratchSpace CurvettaScratch;
 
   // Filled by the layer: whether the card reads this type and size straight from an object buffer.

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <utility>
+
+#include "common/numeric.h"
 
 namespace zrv::gl {
 
@@ -22,8 +23,21 @@ constexpr int32_t ComponentBytes(GLenum type) {
   return std::array<int32_t, kComponentTypes>{1, 1, 2, 2, 4, 4, 4, 8}[TypeColumn(type)];
 }
 
-template <typename T, typename... Types>
-concept OneOf = (std::is_same_v<T, Types> || ...);
+template <typename T>
+inline constexpr GLenum kComponentTypeOf = std::is_same_v<T, GLbyte>     ? GL_BYTE
+                                           : std::is_same_v<T, GLubyte>  ? GL_UNSIGNED_BYTE
+                                           : std::is_same_v<T, GLshort>  ? GL_SHORT
+                                           : std::is_same_v<T, GLushort> ? GL_UNSIGNED_SHORT
+                                           : std::is_same_v<T, GLint>    ? GL_INT
+                                           : std::is_same_v<T, GLuint>   ? GL_UNSIGNED_INT
+                                           : std::is_same_v<T, GLfloat>  ? GL_FLOAT
+                                                                         : GL_DOUBLE;
+
+// An array's elements need not be aligned.
+template <typename T, int32_t kSize>
+std::array<T, kSize> LoadElement(const void* element) {
+  return LoadUnaligned<std::array<T, kSize>>(element);
+}
 
 template <typename Entry>
 struct ByTypeAndSize {

@@ -36,6 +36,8 @@ struct CurrentAttributes {
   std::array<Vec4, kVertexStreamSlots> streamPositions = Repeated<kVertexStreamSlots>(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
   float fogCoord = 0.0f;
   std::array<float, kVertexUnitSlots> weights{1.0f};
+
+  bool operator==(const CurrentAttributes&) const = default;
 };
 
 // Saved and restored together with the current attributes.

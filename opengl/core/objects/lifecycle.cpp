@@ -1,0 +1,29 @@
+#include "opengl/core/objects/lifecycle.h"
+
+#include "opengl/core/objects/entries.h"
+#include "opengl/core/objects/object_buffer.h"
+#include "opengl/frontend/context.h"
+
+namespace zrv::gl {
+
+void CoreFreeObjects(GlContext& ctx) {
+  CoreFreeBufferRegions(ctx);
+  CoreFreeMemObjects(ctx);
+  CoreDestroyNameTable(ctx, std::exchange(ctx.objects.timestamps, nullptr));
+  CoreDestroyNameTable(ctx, std::exchange(ctx.objects.queries, nullptr));
+  CoreReleaseObjectBuffers(ctx);
+}
+
+void CoreInstallObjectEntries(DispatchTable& table) {
+  InstallObjectBufferEntries(table);
+  InstallArrayObjectEntries(table);
+  InstallAttributeArrayEntries(table);
+  InstallOcclusionQueryEntries(table);
+  InstallTimestampEntries(table);
+  InstallMapTextureEntry(table);
+  InstallMemObjectEntries(table);
+  InstallMemQueryEntries(table);
+  InstallBufferRegionEntries(table);
+}
+
+}  // namespace zrv::gl

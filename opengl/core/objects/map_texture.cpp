@@ -1,0 +1,30 @@
+// glMapTexture3DZRV, which lets the application write a volume's texels straight into video memory.
+#include "opengl/core/objects/entries.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/frontend/context.h"
+
+namespace zrv::gl {
+namespace {
+
+void CoreMapTexture3DZRV(GLint level, void** address) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+  const HardwareLock lock(ctx.SharesObjects);
+  TextureObject& texture = *ctx.texture.boundTextures[ctx.texture.ActiveTextureUnit][kTexture3D];
+  if (level < 0 || level >= std::min(texture.levelCount, ctx.limits.maxTextureLevels)) {
+    return IcdSetGlError(GL_INVALID_VALUE);
+  }
+  if (!lock || texture.prepareProc(ctx, texture) == TEXMEM_NONE) return IcdSetGlError(GL_OUT_OF_MEMORY);
+  std::byte* image = texture.levels[level] ? texture.levels[level]->videoAddress : nullptr;
+  if (!image) return IcdSetGlError(GL_INVALID_VALUE);
+
+  KifFlushCommandBuffer(ctx);
+  KifWaitVideoMemoryIdle(ctx, texture.memory);
+  *address = image;
+}
+
+}  // namespace
+
+void InstallMapTextureEntry(DispatchTable& table) { table.glMapTexture3DZRV = CoreMapTexture3DZRV; }
+
+}  // namespace zrv::gl

@@ -1,0 +1,115 @@
+#include "opengl/core/objects/occlusion_query.h"
+
+#include "opengl/core/objects/entries.h"
+#include "opengl/core/objects/name_table.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/frontend/context.h"
+
+namespace zrv::gl {
+namespace {
+
+// Queries are not shared, so the table's reference is the only one.
+void CoreDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
+  CallIfSet(ctx.layer.DeleteOcclusionQuery, ctx, query);
+  IcdDelete(&query);
+}
+
+constexpr NamedObjectKind kQueryKind{ForNamedObject<OcclusionQuery, CoreDeleteOcclusionQuery>};
+
+NameTable* NeedQueryTable(GlContext& ctx) {
+  NameTable*& table = ctx.objects.queries;
+  return table ? table : table = CoreCreateNameTable(kQueryKind);
+}
+
+OcclusionQuery* FindQuery(const GlContext& ctx, GLuint id) {
+  return ctx.objects.queries ? static_cast<OcclusionQuery*>(CoreFindName(*ctx.objects.queries, id)) : nullptr;
+}
+
+OcclusionQuery* CreateQuery(GlContext& ctx, GLuint id) {
+  NameTable* table = NeedQueryTable(ctx);
+  Owned<OcclusionQuery> query = MakeOwned<OcclusionQuery>();
+  return table && query && CoreBindName(ctx, *table, id, query.get()) ? query.release() : nullptr;
+}
+
+// The checks of the two commands that take a list of names.
+bool MayChangeNames(GlContext& ctx, GLsizei count, const GLuint* ids) {
+  if (RefusedInsidePrimitive(ctx)) return false;
+  if (count < 0) {
+    IcdSetGlError(GL_INVALID_VALUE);
+  } else if (ids && ctx.objects.activeQuery != 0) {
+    IcdSetGlError(GL_INVALID_OPERATION);
+  } else {
+    return ids != nullptr;
+  }
+  return false;
+}
+
+void CoreGenOcclusionQueriesNV(GLsizei count, GLuint* ids) {
+  GlContext& ctx = CurrentContext();
+  if (MayChangeNames(ctx, count, ids) && NeedQueryTable(ctx)) CoreGenNames(*ctx.objects.queries, count, ids);
+}
+
+void CoreDeleteOcclusionQueriesNV(GLsizei count, const GLuint* ids) {
+  GlContext& ctx = CurrentContext();
+  if (MayChangeNames(ctx, count, ids) && ctx.objects.queries) CoreDeleteNames(ctx, *ctx.objects.queries, count, ids);
+}
+
+GLboolean CoreIsOcclusionQueryNV(GLuint id) {
+  GlContext& ctx = CurrentContext();
+  return !RefusedInsidePrimitive(ctx) && ctx.objects.queries && CoreIsNameUsed(*ctx.objects.queries, id);
+}
+
+void CoreBeginOcclusionQueryNV(GLuint id) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+  if (id == 0 || ctx.objects.activeQuery != 0) return IcdSetGlError(GL_INVALID_OPERATION);
+  OcclusionQuery* query = FindQuery(ctx, id);
+  if (!query) query = CreateQuery(ctx, id);
+  if (!query) return IcdSetGlError(GL_OUT_OF_MEMORY);
+
+  query->active = true;
+  CallIfSet(ctx.layer.BeginOcclusionQuery, ctx, *query);
+  ctx.objects.activeQuery = id;
+}
+
+void CoreEndOcclusionQueryNV() {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+  OcclusionQuery* query = FindQuery(ctx, ctx.objects.activeQuery);
+  if (!query) return IcdSetGlError(GL_INVALID_OPERATION);
+
+  CallIfSet(ctx.layer.EndOcclusionQuery, ctx, *query);
+  query->active = false;
+  ctx.objects.activeQuery = 0;
+}
+
+template <typename T>
+void CoreGetOcclusionQuery(GLuint id, GLenum property, T* result) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+  OcclusionQuery* query = FindQuery(ctx, id);
+  if (!query || query->active) return IcdSetGlError(GL_INVALID_OPERATION);
+
+  const auto answer = [&](auto* ask) {
+    if (ask) *result = static_cast<T>(ask(ctx, *query));
+  };
+  switch (property) {
+    case GL_PIXEL_COUNT_NV: return answer(ctx.layer.GetOcclusionQueryState);
+    case GL_PIXEL_COUNT_AVAILABLE_NV: return answer(ctx.layer.IsOcclusionQueryReady);
+    default: return IcdSetGlError(GL_INVALID_ENUM);
+  }
+}
+
+}  // namespace
+
+void InstallOcclusionQueryEntries(DispatchTable& table) {
+  table.glGenOcclusionQueriesNV = CoreGenOcclusionQueriesNV;
+  table.glDeleteOcclusionQueriesNV = CoreDeleteOcclusionQueriesNV;
+  table.glIsOcclusionQueryNV = CoreIsOcclusionQueryNV;
+  table.glBeginOcclusionQueryNV = CoreBeginOcclusionQueryNV;
+  table.glEndOcclusionQueryNV = CoreEndOcclusionQueryNV;
+  table.glGetOcclusionQueryivNV = CoreGetOcclusionQuery;
+  table.glGetOcclusionQueryuivNV = CoreGetOcclusionQuery;
+}
+
+}  // namespace zrv::gl

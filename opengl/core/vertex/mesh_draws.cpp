@@ -1,0 +1,66 @@
+// Two draws for modelling programs, whose meshes index each attribute separately and hide some of their edges.
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/vertex/entries.h"
+#include "opengl/frontend/context.h"
+
+namespace zrv::gl {
+namespace {
+
+struct WireTriangle {
+  static constexpr uint32_t kHidden = 0x8;
+
+  std::array<GLint, 3> corners;
+  uint32_t flags;  // bit i: the edge from corner i is drawn
+};
+static_assert(sizeof(WireTriangle) == 16);
+
+// A mesh keeps three floats for every element of every attribute, whatever the array's declared layout.
+const GLfloat* MeshElement(const void* elements, ptrdiff_t index) {
+  return static_cast<const GLfloat*>(elements) + index * std::tuple_size_v<Vec3>;
+}
+
+void CoreDrawElementsQVL(GLenum mode, GLsizei count, const GLuint* vertexIndices, const GLuint* normalIndices,
+                         const GLuint* texCoordIndices) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+  const DispatchTable& gl = ctx.immediate;
+  const auto& records = ctx.arrays.ArrayRecords;
+  const bool normals = normalIndices && HasBit(ctx.arrays.EnabledArrays, kNormalArray);
+  const bool texCoords = texCoordIndices && HasBit(ctx.arrays.EnabledArrays, kTexCoordArray);
+
+  gl.glBegin(mode);
+  for (GLsizei i = 0; i < count; ++i) {
+    if (normals) gl.glNormal3fv(MeshElement(records[kNormalArray].pointer, normalIndices[i]));
+    if (texCoords) gl.glTexCoord2fv(MeshElement(records[kTexCoordArray].pointer, texCoordIndices[i]));
+    gl.glVertex3fv(MeshElement(records[kVertexArray].pointer, vertexIndices[i]));
+  }
+  gl.glEnd();
+}
+
+// Callers count on finding the polygon mode at GL_FILL afterwards.
+void CoreDrawWireTrianglesQVL(GLsizei count, const void* triangles, const void*, const GLfloat* vertices) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+  const DispatchTable& gl = ctx.immediate;
+
+  gl.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  gl.glBegin(GL_TRIANGLES);
+  for (const WireTriangle& triangle : std::span(static_cast<const WireTriangle*>(triangles), std::max(count, 0))) {
+    if (triangle.flags & WireTriangle::kHidden) continue;
+    for (size_t corner = 0; corner < triangle.corners.size(); ++corner) {
+      gl.glEdgeFlag(HasBit(triangle.flags, corner));
+      gl.glVertex3fv(MeshElement(vertices, triangle.corners[corner]));
+    }
+  }
+  gl.glEnd();
+  gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+}  // namespace
+
+void InstallMeshDrawEntries(DispatchTable& table) {
+  table.glDrawElementsQVL = CoreDrawElementsQVL;
+  table.glDrawWireTrianglesQVL = CoreDrawWireTrianglesQVL;
+}
+
+}  // namespace zrv::gl
