@@ -47,11 +47,11 @@ constexpr EscapeRow kEscapes[] = {
     {VOX_ESC_GET_TMDS_OPTION_RANGE, VoxEscGetTmdsOptionRange, 24, 16},
     {VOX_ESC_GET_TMDS_OPTION, VoxEscGetTmdsOption, 24, 8},
     {VOX_ESC_SET_TMDS_OPTION, VoxEscSetTmdsOption, 32, kNoReply},
-    {VOX_ESC_GET_POWER_SOURCE_SETTINGS, VoxEscGetPowerSourceSettings, kHeaderOnly, 532},
+    {VOX_ESC_GET_POWER_SOURCE_SETTINGS, VoxGetPowerSourceSettings, kHeaderOnly, 532},
     {VOX_ESC_GET_DISPLAY_MAPPING, VoxEscGetDisplayMapping, 32, 18},
     {VOX_ESC_GET_POWER_FEATURES, VoxEscGetPowerFeatures, kHeaderOnly, 136},
-    {VOX_ESC_GET_POWER_EVENT_SETTINGS, VoxEscGetPowerEventSettings, 20, 144},
-    {VOX_ESC_SET_POWER_EVENT_SETTINGS, VoxEscSetPowerEventSettings, 160, kNoReply},
+    {VOX_ESC_GET_POWER_EVENT_SETTINGS, VoxGetPowerEventSettings, 20, 144},
+    {VOX_ESC_SET_POWER_EVENT_SETTINGS, VoxSetPowerEventSettings, 160, kNoReply},
 
     {VOX_ESC_GET_CONTROLLER_DISPLAY_TYPES, VoxEscGetControllerDisplayTypes, kHeaderOnly, 20, kAnyController},
     {VOX_ESC_GET_CONTROLLER_CAPS, VoxEscGetControllerCaps, kHeaderOnly, 72, kViewController},
@@ -105,9 +105,8 @@ constexpr EscapeRow kEscapes[] = {
     {VOX_ESC_OVERLAY_GET_MODE_INFO, VoxEscOverlayGetModeInfo, kHeaderOnly, 152, kViewController},
     {VOX_ESC_OVERLAY_SET_DISPLAY_OFFSET, VoxEscOverlaySetDisplayOffset, 52, 8, kViewController},
     {VOX_ESC_OVERLAY_TEST_CONTROLLER_MODE, VoxEscOverlayTestControllerMode, 56, kNoReply, kViewController},
-    {VOX_ESC_OVERLAY_SET_CONTROLLER_MODE, VoxEscOverlaySetControllerMode, 56, kNoReply, kViewController},
-    {VOX_ESC_OVERLAY_RESTORE_CONTROLLER_MODE, VoxEscOverlayRestoreControllerMode, kHeaderOnly, kNoReply,
-     kViewController},
+    {VOX_ESC_OVERLAY_SET_CONTROLLER_MODE, VoxSetPlaybackMode, 56, kNoReply, kViewController},
+    {VOX_ESC_OVERLAY_RESTORE_CONTROLLER_MODE, VoxRestorePlaybackMode, kHeaderOnly, kNoReply, kViewController},
 };
 
 bool IsIndexValid(const VoxInstance& vox, IndexKind kind, const EscapePacketHeader& header) {

@@ -32,11 +32,11 @@ VoxEscapeFunction VoxEscGetTmdsOptionSupport;
 VoxEscapeFunction VoxEscGetTmdsOptionRange;
 VoxEscapeFunction VoxEscGetTmdsOption;
 VoxEscapeFunction VoxEscSetTmdsOption;
-VoxEscapeFunction VoxEscGetPowerSourceSettings;
+VoxEscapeFunction VoxGetPowerSourceSettings;
 VoxEscapeFunction VoxEscGetDisplayMapping;
 VoxEscapeFunction VoxEscGetPowerFeatures;
-VoxEscapeFunction VoxEscGetPowerEventSettings;
-VoxEscapeFunction VoxEscSetPowerEventSettings;
+VoxEscapeFunction VoxGetPowerEventSettings;
+VoxEscapeFunction VoxSetPowerEventSettings;
 
 // Controllers
 VoxEscapeFunction VoxEscGetControllerDisplayTypes;
@@ -93,7 +93,7 @@ VoxEscapeFunction VoxEscOverlayEnable;
 VoxEscapeFunction VoxEscOverlayGetModeInfo;
 VoxEscapeFunction VoxEscOverlaySetDisplayOffset;
 VoxEscapeFunction VoxEscOverlayTestControllerMode;
-VoxEscapeFunction VoxEscOverlaySetControllerMode;
-VoxEscapeFunction VoxEscOverlayRestoreControllerMode;
+VoxEscapeFunction VoxSetPlaybackMode;
+VoxEscapeFunction VoxRestorePlaybackMode;
 
 }  // namespace zrv::mini

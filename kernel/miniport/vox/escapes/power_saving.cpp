@@ -214,7 +214,7 @@ VoxStatus VoxEscGetPowerFeatures(VoxEscapeCall& call) {
   return call.ReplyWith(kFeaturesValid, features);
 }
 
-VoxStatus VoxEscGetPowerSourceSettings(VoxEscapeCall& call) {
+VoxStatus VoxGetPowerSourceSettings(VoxEscapeCall& call) {
   const VoxControllerRecord& first = call.vox.controllers[0];
   const EbbtideData& ebbtide = call.vox.ebbtide;
   if (!first.HasCapB(controller_cap_b::kClockInfo)) return kNotSupported;
@@ -222,7 +222,7 @@ VoxStatus VoxEscGetPowerSourceSettings(VoxEscapeCall& call) {
                         DescribeState(ebbtide, ebbtide.currentState), DescribeState(ebbtide, ebbtide.requestedState));
 }
 
-VoxStatus VoxEscGetPowerEventSettings(VoxEscapeCall& call) {
+VoxStatus VoxGetPowerEventSettings(VoxEscapeCall& call) {
   constexpr uint32_t kRecordSize = sizeof(VoxPowerEventSettings);
   const size_t count = call.payload.size() / sizeof(uint32_t);
   const uint64_t needed = kEventListOffset + uint64_t{count} * kRecordSize;
@@ -246,7 +246,7 @@ VoxStatus VoxEscGetPowerEventSettings(VoxEscapeCall& call) {
 }
 
 // The records before the first faulty one are taken.
-VoxStatus VoxEscSetPowerEventSettings(VoxEscapeCall& call) {
+VoxStatus VoxSetPowerEventSettings(VoxEscapeCall& call) {
   constexpr uint32_t kRecordSize = sizeof(VoxPowerEventSettings);
   VoxStatus status = kDone;
   bool changed = false;

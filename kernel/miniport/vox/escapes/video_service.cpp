@@ -239,7 +239,7 @@ VoxStatus VoxEscOverlayTestControllerMode(VoxEscapeCall& call) {
   return VoxTestPlaybackMode(call, mode);
 }
 
-VoxStatus VoxEscOverlaySetControllerMode(VoxEscapeCall& call) {
+VoxStatus VoxSetPlaybackMode(VoxEscapeCall& call) {
   const ScopedVoxState keepPowerLevel(call.vox, VoxState::kDetecting);
   VoxModeRecord mode;
   if (const VoxStatus status = VoxTestPlaybackMode(call, mode); status != kDone) return status;
@@ -258,7 +258,7 @@ VoxStatus VoxEscOverlaySetControllerMode(VoxEscapeCall& call) {
   return kDone;
 }
 
-VoxStatus VoxEscOverlayRestoreControllerMode(VoxEscapeCall& call) {
+VoxStatus VoxRestorePlaybackMode(VoxEscapeCall& call) {
   if (!call.payload.empty()) return kInputTooShort;
   VoxControllerRecord& controller = call.Controller();
   if (!controller.flags.Has(ControllerFlag::kPlayback) || controller.beforePlayback.mode.width == 0) return kFailed;

@@ -1,0 +1,88 @@
+#include "tests/support/miniport_requests.h"
+
+namespace zrv::test {
+namespace {
+
+using Power = RequestTest;
+using Children = RequestTest;
+
+constexpr ULONG kFirstDisplay = 0x10000000;
+constexpr ULONG kFirmwareCrt = 0x100;
+
+TEST_F(Power, EachKindOfIdentifierHasItsOwnAnswers) {
+  struct Case {
+    ULONG id;
+    ULONG state;
+    VP_STATUS get;
+    VP_STATUS set;
+  };
+  constexpr VP_STATUS kInvalid = ERROR_INVALID_PARAMETER;
+  BootToDefaultMode();
+  for (const Case& c :
+       {Case{DISPLAY_ADAPTER_HW_ID, VideoPowerOn, NO_ERROR, kInvalid},
+        Case{DISPLAY_ADAPTER_HW_ID, VideoPowerShutdown, ERROR_INVALID_FUNCTION, NO_ERROR},
+        Case{DISPLAY_ADAPTER_HW_ID, 7, ERROR_INVALID_FUNCTION, kInvalid},
+        Case{kFirstDisplay, VideoPowerOff, NO_ERROR, NO_ERROR},
+        Case{kFirstDisplay, VideoPowerShutdown, kInvalid, NO_ERROR}, Case{kFirstDisplay, 0, kInvalid, kInvalid},
+        Case{kFirstDisplay | 0xF, VideoPowerOn, NO_ERROR, kInvalid}, Case{0x300, VideoPowerOn, NO_ERROR, NO_ERROR},
+        Case{0x80000004, VideoPowerOff, NO_ERROR, NO_ERROR}, Case{0x80000006, VideoPowerOff, kInvalid, kInvalid}}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.id << " to " << c.state);
+    EXPECT_EQ(view().GetPowerState(c.state, c.id), c.get);
+    EXPECT_EQ(view().SetPowerState(c.state, c.id), c.set);
+  }
+}
+
+TEST_F(Power, TheModeComesBackAfterTheChipHasLostEverything) {
+  BootToDefaultMode();
+  const sim::DisplayMode before = adapter().Mode();
+  auto* manager = Ask<MemoryManagerRecord*>(IOCTL_ZRV_GET_MEMORY_MANAGER);
+  manager->notify = [](MemoryManagerRecord& record) { ++record.version; };
+
+  Tell(IOCTL_VIDEO_RESET_DEVICE);
+  ASSERT_EQ(view().SetPowerState(VideoPowerHibernate), NO_ERROR);
+  EXPECT_EQ(manager->version, MemoryManagerRecord::kVersion + 1);
+  EXPECT_TRUE(HasAllBits(manager->flags, MemoryManagerRecord::kContentsLostFlags));
+  adapter().LosePower();
+
+  ASSERT_EQ(view().SetPowerState(VideoPowerOn), NO_ERROR);
+  ASSERT_EQ(SetMode({0, 640, 480, 16, 60}).status, NO_ERROR);
+  EXPECT_TRUE(adapter().Mode().enabled);
+  EXPECT_EQ(adapter().Mode().refresh, before.refresh);
+  EXPECT_EQ(adapter().Mode().start, before.start);
+}
+
+TEST_F(Children, AMonitorIsReportedWithAsMuchOfItsEdidAsFits) {
+  Boot();
+  const std::vector<uint8_t>& edid = config.adapter.monitors[0].edid;
+  const sim::ChildDevice child = view().QueryChild(1, 0, 128);
+  EXPECT_EQ(child.answer, VIDEO_ENUM_MORE_DEVICES);
+  EXPECT_EQ(child.type, Monitor);
+  EXPECT_EQ(child.id, 0x10000080u);
+  EXPECT_EQ(child.descriptor, edid);
+  EXPECT_THAT(view().QueryChild(1, 0, 16).descriptor, ::testing::ElementsAreArray(edid.data(), 16));
+}
+
+TEST_F(Children, ABadEdidIsLeftOut) {
+  config.adapter.monitors[0].edid[127] ^= 1;
+  Boot();
+  EXPECT_EQ(view().QueryChild(1).id, kFirstDisplay);
+}
+
+TEST_F(Children, ADisplayThatTheFirmwareNamesIsNotReportedAgain) {
+  Boot();
+  EXPECT_EQ(view().QueryChild(0, 0x300).answer, VIDEO_ENUM_INVALID_DEVICE);
+  EXPECT_EQ(view().QueryChild(0, kFirmwareCrt).id, kFirmwareCrt);
+  EXPECT_EQ(view().QueryChild(1).answer, VIDEO_ENUM_INVALID_DEVICE);
+}
+
+TEST_F(Children, EnumerationCanBeLimitedToOneMonitor) {
+  config.adapter.monitors.push_back({sim::Output::kPanel});
+  SetValue("DisableMultiMonEnum", 1);
+  Boot();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(std::ranges::count(view().EnumerateChildren(), Monitor, &sim::ChildDevice::type), 1);
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test

@@ -1,0 +1,146 @@
+#include "common/boards.h"
+#include "common/escape.h"
+#include "common/vox_escapes.h"
+#include "tests/support/miniport_requests.h"
+
+namespace zrv::test {
+namespace {
+
+using Dispatch = RequestTest;
+using Escapes = RequestTest;
+using Services = RequestTest;
+using ::testing::ElementsAre;
+
+TEST_F(Dispatch, UnknownAndReservedCodesAreInvalidFunctions) {
+  Boot();
+  EXPECT_EQ(Tell(IOCTL_ZRV_GET_SUBMISSION_PARAMETERS + 4), ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(Tell(IOCTL_ZRV_RESERVED_E9C), ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(Tell(IOCTL_VIDEO_SET_PALETTE_REGISTERS), NO_ERROR);
+}
+
+TEST_F(Dispatch, Windows2000LacksTheNewerRequests) {
+  config.system = sim::SystemVersion::kWindows2000;
+  Boot();
+  EXPECT_EQ(Tell(IOCTL_VIDEO_SWITCH_DUALVIEW, 1u), ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(Request(IOCTL_ZRV_GET_GAMMA_RAMP, {}, kGammaRampBytes).status, ERROR_INVALID_FUNCTION);
+}
+
+TEST_F(Dispatch, OnlyTheKernelMaySendPrivateRequests) {
+  Boot();
+  uint64_t reply = 0;
+  const auto fromUserMode = [&](uint32_t code) {
+    return view().IoControl(code, nullptr, 0, &reply, 8, nullptr, UserMode);
+  };
+  EXPECT_EQ(fromUserMode(IOCTL_ZRV_GET_MEMORY_MANAGER), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(reply, 0u);
+  EXPECT_EQ(fromUserMode(IOCTL_VIDEO_QUERY_NUM_AVAIL_MODES), NO_ERROR);
+}
+
+// The port driver's buffer is exactly as long as the request says, and starts out full of stale bytes.
+TEST_F(Dispatch, NoRequestOverrunsAShortBufferOrReturnsStaleBytes) {
+  BootToDefaultMode();
+  for (const auto& [first, last] : {std::pair{0x230000u, 0x230490u}, {0x232000, 0x232228}, {0x233E80, 0x233F38}}) {
+    for (uint32_t code = first; code <= last; code += 4) {
+      // These take something that would have to be given back, or act on the address that they are sent.
+      if (code == IOCTL_ZRV_ALLOCATE_POOL || code == IOCTL_ZRV_ALLOCATE_LEGACY_POOL) continue;
+      for (const auto& [in, out] : {std::pair{0u, 0u}, {3, 3}, {0, 4}, {4, 0}, {0, 12}, {4, 8}, {7, 20}}) {
+        const Reply reply = Request(code, Bytes(in), out);
+        EXPECT_THAT(reply.Words(), ::testing::Each(::testing::Ne(0xCDCDCDCD))) << std::hex << code;
+      }
+    }
+  }
+}
+
+TEST_F(Escapes, TheHeaderAndLengthsAreCheckedBeforeAnyFunctionRuns) {
+  struct Case {
+    uint32_t function;
+    uint32_t index;
+    uint32_t payloadSize;
+    uint32_t replySize;
+    int view;
+    uint32_t status;
+  };
+  Boot();
+  for (const Case& c :
+       {Case{VOX_ESC_GET_VERSION, 0, 0, 7, 0, ERROR_INVALID_NAME},
+        Case{VOX_ESC_GET_VERSION, 0, 0, 8, 2, ERROR_INVALID_PARAMETER},
+        Case{0x110008, 0, 0, 64, 0, ERROR_INVALID_FUNCTION}, Case{0x140008, 0, 0, 64, 0, ERROR_INVALID_FUNCTION},
+        Case{VOX_ESC_SET_CONTROLLER_GAMMA, 0, 1031, 0, 0, ERROR_INSUFFICIENT_BUFFER},
+        Case{VOX_ESC_GET_CONTROLLER_CAPS, 2, 0, 72, 0, ERROR_INVALID_PARAMETER},
+        Case{VOX_ESC_GET_DISPLAY_INFO, 7, 0, 32, 0, ERROR_INVALID_PARAMETER}}) {
+    const Reply reply = Escape(c.function, c.index, Bytes(c.payloadSize), c.replySize, c.view);
+    EXPECT_EQ(reply.status, c.status) << std::hex << c.function;
+    EXPECT_TRUE(reply.bytes.empty());
+  }
+  EXPECT_EQ(Request(IOCTL_ZRV_VOX_ESCAPE, Bytes(15), 8).status, ERROR_INSUFFICIENT_BUFFER);
+}
+
+TEST_F(Escapes, TheReplyIsOnlyAsLongAsTheFunctionSays) {
+  config.adapter.topology = sim::Topology::kTwoChip;
+  Boot();
+  EXPECT_THAT(Escape(VOX_ESC_GET_VERSION, 0, {}, 64).Words(), ElementsAre(8, 0x10007));
+}
+
+TEST_F(Services, MismatchedBuildsAreRefusedAndLogged) {
+  Boot();
+  constexpr uint32_t kSize = sizeof(AdapterRecord);
+  EXPECT_EQ(Request(IOCTL_ZRV_GET_ADAPTER_RECORD, Pack(AdapterRecord{}), kSize - 1).status, ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(Request(IOCTL_ZRV_GET_ADAPTER_RECORD, Pack(AdapterRecord{}), kSize + 4).status, ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(Request(IOCTL_ZRV_GET_ADAPTER_RECORD, Pack(AdapterRecord{1, 1}), kSize).status, ERROR_INVALID_FUNCTION);
+  using Logged = sim::LoggedError;
+  EXPECT_THAT(machine().videoPort().ErrorLog(),
+              ElementsAre(Logged{0xC1010004, 28}, Logged{0xC1010004, 29}, Logged{0xC1010004, 30}));
+  EXPECT_EQ(Adapter().DeviceId, device_id::kQvl4500);
+  EXPECT_EQ(Adapter(1).ViewIndex, 1u);
+  EXPECT_EQ(Adapter(1).SharedState, Adapter(0).SharedState);
+}
+
+TEST_F(Services, RegistryValuesGoBothWays) {
+  Boot();
+  char written[] = "hello";
+  char read[8] = {};
+  EXPECT_EQ(Tell(IOCTL_ZRV_WRITE_REGISTRY, RegistryRequest{"Greeting", written, 6}), NO_ERROR);
+  EXPECT_EQ(Ask<RegistryRequest>(IOCTL_ZRV_READ_REGISTRY, RegistryRequest{"Greeting", read, 8}).length, 6u);
+  EXPECT_STREQ(read, written);
+  EXPECT_EQ(Tell(IOCTL_ZRV_READ_REGISTRY, RegistryRequest{"Greeting", read, 5}), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(Tell(IOCTL_ZRV_WRITE_REGISTRY, RegistryRequest{std::string(127, 'n').c_str(), written, 6}), NO_ERROR);
+  EXPECT_EQ(Tell(IOCTL_ZRV_WRITE_REGISTRY, RegistryRequest{std::string(128, 'n').c_str(), written, 6}),
+            ERROR_INSUFFICIENT_BUFFER);
+}
+
+TEST_F(Services, TheBootAdapterReachesItsBiosAndItsPorts) {
+  constexpr uint32_t kScratch = 0x20;
+  Boot();
+  chip().Stored(837) = 0x1234;
+  machine().videoPort().SetVideoBios([&](VIDEO_X86_BIOS_ARGUMENTS& cpu) {
+    chip().Stored(837) = 0;
+    cpu.Edi = cpu.Ebx + 0x10001;
+    return NO_ERROR;
+  });
+  EXPECT_EQ(Ask<VideoBiosRequest>(IOCTL_ZRV_CALL_VIDEO_BIOS, VideoBiosRequest{.bx = 41}).di, 42);
+  EXPECT_EQ(chip().Stored(837), 0x1234u);
+
+  Ask<uint32_t>(IOCTL_ZRV_PORT_BUFFER_IO, PortRequest{PortAccess::kWrite, kScratch, 0xAABB});
+  const PortRequest change{{PortAccess::kModify, PortAccess::kRead}, kScratch, 0x0C, 0xFF};
+  EXPECT_EQ(Ask<uint32_t>(IOCTL_ZRV_PORT_BUFFER_IO, change), 0xAA0Cu);
+  EXPECT_EQ(RegisterAtByte(kScratch), 0xAA0Cu);
+}
+
+TEST_F(Services, AnyOtherAdapterHasNeither) {
+  config.adapter.bootDevice = false;
+  Boot();
+  EXPECT_EQ(Request(IOCTL_ZRV_CALL_VIDEO_BIOS, Pack(VideoBiosRequest{}), 20).status, ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Ask<uint32_t>(IOCTL_ZRV_PORT_BUFFER_IO, PortRequest{PortAccess::kRead, 0xF00}), 0u);
+}
+
+TEST_F(Services, TheCallingProcessIsIdentified) {
+  Boot();
+  sim::Process& process = machine().CreateProcess();
+  sim::Thread thread(process);
+  const auto reply = Ask<ProcessRequest>(IOCTL_ZRV_GET_PROCESS_ID, ProcessRequest{NtCurrentProcess(), 0, 99});
+  EXPECT_EQ(reply.id, process.Id());
+  EXPECT_EQ(reply.cookie, 99u);
+}
+
+}  // namespace
+}  // namespace zrv::test
