@@ -15,6 +15,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
+#include "opengl/swrast/validation.h"
 #include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {
@@ -25,10 +26,12 @@ void InstallGenericProcs(GlContext& ctx) {
   IcdInstallProcessorOnlyProcs(ctx);
   IcdInstallContextProcs(ctx);
   CoreInstallProcs(ctx);
+  SwInstallRasterProcs(ctx);
 }
 
 // The layer's limits are known by now.
 bool InitGenericState(GlContext& ctx) {
+  SwInitRasterState(ctx);
   if (!CoreInitState(ctx)) return false;
   if (!PixInitState(ctx)) return false;
   if (!CoreInitArrayState(ctx) || !CoreInitObjectBuffers(ctx)) return false;

@@ -18,6 +18,7 @@ struct Rect {
   constexpr int32_t Width() const { return right - left; }
   constexpr int32_t Height() const { return bottom - top; }
   constexpr bool Empty() const { return right <= left || bottom <= top; }
+  constexpr bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
   constexpr Rect Moved(int32_t dx, int32_t dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
   constexpr Rect Intersection(const Rect& other) const {
     return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),

@@ -28,11 +28,10 @@ struct SwLineState {
   int32_t stippleIndex = 0;
   int32_t stippleRepeat = 0;
 
-  // An anti-aliased run: the distances of its first pixel's centre from the first vertex, along and across the line.
-  float lineLength = 0.0f;
+  // The anti-aliased segment being drawn.
+  Vec2 origin{};
   Vec2 direction{};
-  float along = 0.0f;
-  float across = 0.0f;
+  float lineLength = 0.0f;
 };
 
 struct SwPipelineState {

@@ -12,6 +12,8 @@ struct GlContext;
 struct BufferAccessState {
   uint32_t begun = 0;                        // SW_ACCESS_* bits of the buffers that have been begun and not yet ended.
   void (*AfterBegin)(GlContext&) = nullptr;  // Runs when a buffer has been begun; may be null.
+  void (*BeforeEnd)(GlContext&) = nullptr;   // The last two belong to the software pipeline's brackets.
+  int32_t nestingDepth = 0;
 };
 
 // Begins access to the drawable: takes the hardware lock, which the caller gives back with KifReleaseHardwareLock, and

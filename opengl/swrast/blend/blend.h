@@ -9,7 +9,7 @@ namespace zrv::gl {
 
 struct GlContext;
 
-// A colour in frame-buffer units, and the constant blend colour, as the factors see them: in [0, 1].
+// The colours as the factors see them: in [0, 1].
 struct BlendOperands {
   Color source;
   Color destination;

@@ -25,6 +25,9 @@ bool SwPixelInClipRects(const GlContext& ctx, int32_t x, int32_t y);
 // The pixels that a record has memory for, in device coordinates.
 Rect SwBufferArea(const SwBufferRecord& record);
 
+// The part of the window that the scissor test leaves.
+Rect SwScissorRect(const GlContext& ctx);
+
 // The part of the scissor box for which every buffer that fragments now touch has memory. It holds for as long as the
 // access to those buffers lasts.
 Rect SwDrawBounds(const GlContext& ctx);

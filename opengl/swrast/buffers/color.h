@@ -1,0 +1,16 @@
+// The colour buffers' records.
+#pragma once
+
+#include "opengl/swrast/buffer_record.h"
+
+namespace zrv::gl {
+
+void SwInitColorBuffer(SwColorBufferRecord& record, GlContext& ctx);
+
+// Derives the write masks, and chooses the procedures for the buffer's pixels and the raster flags.
+void SwValidateColorBuffer(GlContext& ctx, SwColorBufferRecord& record);
+
+// Brings the front buffer up to date, and has it shown later, if it is among those being drawn to.
+void SwSyncFrontIfDrawn(GlContext& ctx);
+
+}  // namespace zrv::gl

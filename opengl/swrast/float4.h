@@ -1,0 +1,28 @@
+// Four floats in one register, for the loops that run once for every fragment.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "opengl/core/vector.h"
+
+namespace zrv::gl {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+inline Float4 ToFloat4(const Vec4& value) { return std::bit_cast<Float4>(value); }
+inline Vec4 ToVec4(Float4 value) { return std::bit_cast<Vec4>(value); }
+inline Float4 Splat(float value) { return Float4{value, value, value, value}; }
+
+// A vector takes no Axis or Channel as its subscript.
+inline float Lane(Float4 value, size_t lane) { return value[lane]; }
+inline int32_t Lane(Int4 value, size_t lane) { return value[lane]; }
+inline Float4 WithAlpha(Float4 color, float alpha) { return Float4{color[0], color[1], color[2], alpha}; }
+
+// These answer their second argument where the first is NaN.
+inline Float4 Min(Float4 a, Float4 b) { return a < b ? a : b; }
+inline Float4 Max(Float4 a, Float4 b) { return a > b ? a : b; }
+inline Float4 ClampTo(Float4 value, Float4 maximum) { return Min(Max(value, Float4{}), maximum); }
+
+}  // namespace zrv::gl

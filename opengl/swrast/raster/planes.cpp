@@ -1,0 +1,199 @@
+#include "opengl/swrast/raster/planes.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+#include "opengl/swrast/buffers/access.h"
+#include "opengl/swrast/buffers/depth.h"
+#include "opengl/swrast/raster/shading.h"
+
+namespace zrv::gl {
+namespace {
+
+using Triangle = std::array<const SwVertex*, 3>;
+
+// In a span's fixed point, and small enough to be stepped across the longest span.
+int64_t ToSpanDepth(const GlContext& ctx, double depth) {
+  constexpr double kLimit = 0x1p50;
+  const double scaled = depth * ctx.buffers.depth.maximum * (1 << kDepthFractionBits);
+  return static_cast<int64_t>(scaled > -kLimit ? std::min(scaled, kLimit) : -kLimit);
+}
+
+// Coordinates divided by w change linearly across the window.
+Float4 HomogeneousCoordsOf(const GlContext& ctx, const SwVertex& vertex, uint32_t unit) {
+  const Float4 strq = ToFloat4(vertex.texCoord[unit]);
+  return ctx.pipeline.RasterFlags[unit] & RASTER_PERSPECTIVE ? strq * vertex.invW : strq;
+}
+
+// A fit makes the plane through the values that a function has at the vertices, and knows the scale factor there.
+class TriangleFit {
+ public:
+  explicit TriangleFit(const Triangle& vertices) : vertices_(vertices) {
+    const auto [a, b, c] = vertices;
+    const double bx = double{b->win[kX]} - a->win[kX];
+    const double by = double{b->win[kY]} - a->win[kY];
+    const double cx = double{c->win[kX]} - a->win[kX];
+    const double cy = double{c->win[kY]} - a->win[kY];
+    const double area = bx * cy - cx * by;
+    const double inverse = area != 0.0 ? 1.0 / area : 0.0;
+    alongX_ = {cy * inverse, -by * inverse};
+    alongY_ = {-cx * inverse, bx * inverse};
+  }
+
+  template <typename Function>
+  auto operator()(Function valueAt) const {
+    using Value = decltype(valueAt(*vertices_[0]));
+    using Weight = std::conditional_t<std::is_same_v<Value, double>, double, float>;
+    const Value origin = valueAt(*vertices_[0]);
+    const Value toB = valueAt(*vertices_[1]) - origin;
+    const Value toC = valueAt(*vertices_[2]) - origin;
+    const auto slope = [&](const Weights& w) {
+      return toB * static_cast<Weight>(w[0]) + toC * static_cast<Weight>(w[1]);
+    };
+    return Plane<Value>{origin, slope(alongX_), slope(alongY_)};
+  }
+
+  static float ScaleFactor(const TextureSampler& sampler, const Plane<Float4>& strq, Float4 at) {
+    return sampler.TexLodVertexProc(sampler, {ToVec4(strq.dx), ToVec4(strq.dy)}, ToVec4(at));
+  }
+
+ private:
+  using Weights = std::array<double, 2>;
+
+  const Triangle& vertices_;
+  Weights alongX_;
+  Weights alongY_;
+};
+
+struct LineFit {
+  template <typename Function>
+  auto operator()(Function valueAt) const {
+    const auto origin = valueAt(first);
+    return Plane<decltype(valueAt(first))>{origin, (valueAt(second) - origin) / majorLength};
+  }
+
+  float ScaleFactor(const TextureSampler& sampler, const Plane<Float4>& strq, Float4 at) const {
+    const TexLineDelta delta{second.win[kX] - first.win[kX], second.win[kY] - first.win[kY],
+                             ToVec4(strq.dx * majorLength)};
+    return sampler.TexLodScaleProc(sampler, delta, ToVec4(at));
+  }
+
+  const SwVertex& first;
+  const SwVertex& second;
+  float majorLength;
+};
+
+template <typename Fit>
+void FitTextureUnit(const GlContext& ctx, const Fit& fit, uint32_t unit, AttributePlanes& planes) {
+  const TextureSampler& sampler = ctx.texture.samplers[unit];
+  planes.strq[unit] = fit([&](const SwVertex& vertex) { return HomogeneousCoordsOf(ctx, vertex, unit); });
+  if (!sampler.needsScaleFactor) return;
+  planes.lod[unit] = fit([&](const SwVertex& vertex) {
+    const Float4 strq = HomogeneousCoordsOf(ctx, vertex, unit);
+    return fit.ScaleFactor(sampler, planes.strq[unit], strq) * Lane(strq, kW);
+  });
+}
+
+template <typename Fit>
+AttributePlanes FitPlanes(const GlContext& ctx, const Fit& fit, const SwVertex& provoking) {
+  const SwPipelineState& pipeline = ctx.pipeline;
+  const auto fitColor = [&](auto colorOf) {
+    if (!pipeline.Has(RASTER_SMOOTH_COLOR)) return Plane<Float4>{colorOf(ctx, provoking)};
+    return fit([&](const SwVertex& vertex) { return colorOf(ctx, vertex); });
+  };
+
+  AttributePlanes planes;
+  planes.color = fitColor(PrimaryColorOf);
+  if (pipeline.Has(RASTER_SECONDARY_COLOR)) planes.secondaryColor = fitColor(SecondaryColorOf);
+  if (pipeline.Has(RASTER_DEPTH_VALUES)) planes.depth = fit([](const SwVertex& v) { return double{v.win[kZ]}; });
+  if (pipeline.Has(RASTER_FOG)) planes.fog = fit([&](const SwVertex& vertex) { return FogValueOf(ctx, vertex); });
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) { FitTextureUnit(ctx, fit, unit, planes); });
+  return planes;
+}
+
+Triangle SortedByY(Triangle vertices) {
+  const auto order = [&](size_t first, size_t second) {
+    if (vertices[second]->win[kY] < vertices[first]->win[kY]) std::swap(vertices[first], vertices[second]);
+  };
+  order(0, 1);
+  order(1, 2);
+  order(0, 1);
+  return vertices;
+}
+
+}  // namespace
+
+void AttributePlanes::SetSpanSteps(GlContext& ctx) const {
+  SwSpan& span = ctx.pipeline.span;
+  span.dColorDx = ToVec4(color.dx);
+  span.dSecondaryColorDx = ToVec4(secondaryColor.dx);
+  span.dzDx = ToSpanDepth(ctx, depth.dx);
+  span.dFogDx = fog.dx;
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) { span.dTexCoordDx[unit] = {ToVec4(strq[unit].dx), lod[unit].dx}; });
+}
+
+void AttributePlanes::SetSpanStart(GlContext& ctx, float x, float y) const {
+  SwSpan& span = ctx.pipeline.span;
+  span.color = ToVec4(color.At(x, y));
+  if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) span.secondaryColor = ToVec4(secondaryColor.At(x, y));
+  if (ctx.pipeline.Has(RASTER_DEPTH_VALUES)) span.z = ToSpanDepth(ctx, depth.At(x, y));
+  if (ctx.pipeline.Has(RASTER_FOG)) span.fog = fog.At(x, y);
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
+    span.texCoord[unit] = {ToVec4(strq[unit].At(x, y)), lod[unit].At(x, y)};
+  });
+}
+
+void AttributePlanes::Shade(GlContext& ctx, float x, float y, SwFragment& fragment) const {
+  fragment.z = SwScaleDepth(ctx.buffers.depth, depth.At(x, y));
+  fragment.color = ToVec4(color.At(x, y));
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
+    const TextureSampler& sampler = ctx.texture.samplers[unit];
+    const Vec4 at = ToVec4(strq[unit].At(x, y));
+    const float inverse = ReciprocalOrZero(at[kW]);
+    sampler.TexApplyProc(sampler, fragment.color,
+                         {at[kX] * inverse, at[kY] * inverse, at[kZ] * inverse, lod[unit].At(x, y) * inverse});
+  });
+  if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, fragment.color, secondaryColor.At(x, y));
+  if (ctx.pipeline.Has(RASTER_FOG)) {
+    (FogsByDistance(ctx) ? CoreFogFragmentColor : CoreFogFragmentByFactor)(ctx, fragment.color, fog.At(x, y));
+  }
+}
+
+AttributePlanes SwBuildLinePlanes(const GlContext& ctx, const SwVertex& first, const SwVertex& second,
+                                  float majorLength, float startOffset) {
+  AttributePlanes planes = FitPlanes(ctx, LineFit{first, second, majorLength}, second);
+  for (Plane<Float4>* plane : {&planes.color, &planes.secondaryColor}) plane->origin -= plane->dx * startOffset;
+  return planes;
+}
+
+TriangleRows::TriangleRows(GlContext& ctx, const SwVertex& p, const SwVertex& q, const SwVertex& r)
+    : ctx_(ctx),
+      sorted_(SortedByY({&p, &q, &r})),
+      bounds_(SwDrawBounds(ctx)),
+      planes_(FitPlanes(ctx, TriangleFit(sorted_),
+                        ctx.pipeline.Has(RASTER_SMOOTH_COLOR) ? r : *ctx.pipeline.provokingVertex)) {
+  planes_.SetSpanSteps(ctx);
+  ctx.pipeline.span.isRow = true;
+}
+
+void TriangleRows::Draw(int32_t y, int32_t left, int32_t right) const {
+  const Vec3& origin = sorted_[0]->win;
+  SwSpan& span = ctx_.pipeline.span;
+  right = std::min(right, bounds_.right);
+  for (int32_t x = std::max(left, bounds_.left); x < right; x += SW_MAX_SPAN) {
+    span.x = x;
+    span.y = y;
+    span.length = std::min(right - x, SW_MAX_SPAN);
+    span.mask.Reset(span.length);
+    planes_.SetSpanStart(ctx_, static_cast<float>(x) + 0.5f - origin[kX], static_cast<float>(y) + 0.5f - origin[kY]);
+    ctx_.pipeline.fragmentStages.Run(ctx_);
+  }
+}
+
+void TriangleRows::Shade(Vec2 point, SwFragment& fragment) const {
+  const Vec3& origin = sorted_[0]->win;
+  planes_.Shade(ctx_, point[kX] - origin[kX], point[kY] - origin[kY], fragment);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,222 @@
+// Points are squares or discs, and go out a fragment at a time.
+#include "opengl/swrast/raster/point.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "opengl/core/query/feedback.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/swrast/buffers/color.h"
+#include "opengl/swrast/buffers/depth.h"
+#include "opengl/swrast/prim/assemble.h"
+#include "opengl/swrast/prim/select.h"
+#include "opengl/swrast/raster/shading.h"
+#include "opengl/swrast/stages.h"
+#include "opengl/swrast/vertex/finish.h"
+
+namespace zrv::gl {
+namespace {
+
+enum class Shape { kSquare, kDisc };
+
+int32_t Floor(float value) { return static_cast<int32_t>(std::floor(value)); }
+
+// The pixels that a point may cover, counted from one corner.
+struct PointBlock {
+  PixelPosition corner;
+  int32_t columns = 0;
+  int32_t rows = 0;
+  float size = 1.0f;
+  Vec2 centre{};  // of a disc, in columns and rows
+  PixelPosition step{1, 1};
+  Vec2 spriteCorner{};  // the replaced coordinates at the corner; from 1 they run backwards
+};
+
+float DiscCoverage(const PointBlock& block, int32_t column, int32_t row) {
+  constexpr std::array kSamples{0.125f, 0.375f, 0.625f, 0.875f};
+  const float radius = block.size / 2;
+  int32_t inside = 0;
+  for (const float v : kSamples) {
+    for (const float u : kSamples) {
+      const float x = static_cast<float>(column) + u - block.centre[kX];
+      const float y = static_cast<float>(row) + v - block.centre[kY];
+      inside += x * x + y * y <= radius * radius;
+    }
+  }
+  return static_cast<float>(inside) / (kSamples.size() * kSamples.size());
+}
+
+bool ReplacesCoordinates(const GlContext& ctx) {
+  return ctx.enables.Has(Enable::kPointSprite) && ctx.texture.PointCoordReplaceMask != 0;
+}
+
+// The colours of one point's fragments. Only a sprite's differ from each other.
+class PointShader {
+ public:
+  PointShader(GlContext& ctx, const SwVertex& vertex, Shape shape)
+      : ctx_(ctx),
+        vertex_(vertex),
+        shape_(shape),
+        sprite_(ReplacesCoordinates(ctx) && !ctx.format.colorIndex),
+        base_(ToVec4(PrimaryColorOf(ctx, vertex))) {
+    if (!ctx.format.colorIndex) {
+      if (!sprite_) TextureAtVertex(ctx, base_, vertex);
+      if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, base_, SecondaryColorOf(ctx, vertex));
+    }
+    if (!sprite_) Fog(base_);
+  }
+
+  Color At(const PointBlock& block, int32_t column, int32_t row) const {
+    if (!sprite_) return base_;
+    const auto coordinate = [&](Axis axis, int32_t pixels) {
+      return std::fabs(block.spriteCorner[axis] - static_cast<float>(pixels) / block.size);
+    };
+    Color color = base_;
+    TextureSprite(color, {coordinate(kX, column), coordinate(kY, row)});
+    Fog(color);
+    if (shape_ == Shape::kDisc) color[kAlpha] = base_[kAlpha];
+    return color;
+  }
+
+ private:
+  void TextureSprite(Color& color, Vec2 st) const {
+    ForEachTexturedUnit(ctx_, [&](uint32_t unit) {
+      const TextureSampler& sampler = ctx_.texture.samplers[unit];
+      SamplePoint point = SamplePointOf(vertex_, unit);
+      if (!HasBit(ctx_.texture.PointCoordReplaceMask, unit)) return sampler.TexApplyProc(sampler, color, point);
+      const float inverse = ReciprocalOrZero(vertex_.texCoord[unit][kW]);
+      point.s = st[kX] * inverse;
+      point.t = st[kY] * inverse;
+      sampler.normalizedProc(sampler, color, point);
+    });
+  }
+
+  void Fog(Color& color) const {
+    if (!ctx_.pipeline.Has(RASTER_FOG)) return;
+    if (shape_ == Shape::kDisc) return CoreFogFragmentColor(ctx_, color, CoreFogDistance(ctx_, vertex_));
+    CoreFogFragmentByFactor(ctx_, color, vertex_.fogFactor);
+  }
+
+  GlContext& ctx_;
+  const SwVertex& vertex_;
+  Shape shape_;
+  bool sprite_;
+  Color base_;
+};
+
+template <Shape kShape>
+void DrawBlock(GlContext& ctx, const SwVertex& vertex, const PointBlock& block) {
+  const PointShader shader(ctx, vertex, kShape);
+  const uint32_t z = SwScaleDepth(ctx.buffers.depth, vertex.win[kZ]);
+  for (int32_t row = 0; row < block.rows; ++row) {
+    for (int32_t column = 0; column < block.columns; ++column) {
+      const float coverage = kShape == Shape::kDisc ? DiscCoverage(block, column, row) : 1.0f;
+      if (coverage == 0.0f) continue;
+      SwFragment fragment{block.corner.x + column * block.step.x, block.corner.y + row * block.step.y, z,
+                          shader.At(block, column, row)};
+      if (kShape == Shape::kDisc) SwApplyCoverage(ctx, fragment.color, coverage);
+      DeliverFragment(ctx, fragment);
+    }
+  }
+}
+
+// An odd square is centred on a pixel, an even one on a corner between pixels.
+void DrawSquare(GlContext& ctx, const SwVertex& vertex, int32_t size) {
+  if (!IsWithinReach(vertex)) return;
+  const auto start = [&](Axis axis) { return Floor(vertex.win[axis] + (size % 2 ? 0.0f : 0.5f)) - size / 2; };
+  DrawBlock<Shape::kSquare>(ctx, vertex, {{start(kX), start(kY)}, size, size, static_cast<float>(size)});
+}
+
+void DrawDisc(GlContext& ctx, const SwVertex& vertex, float size) {
+  if (!IsWithinReach(vertex)) return;
+  const float x = vertex.win[kX];
+  const float y = vertex.win[kY];
+  const PixelPosition corner{Floor(x - size / 2), Floor(y - size / 2)};
+  DrawBlock<Shape::kDisc>(ctx, vertex,
+                          {.corner = corner,
+                           .columns = Floor(x + size / 2) - corner.x + 1,
+                           .rows = Floor(y + size / 2) - corner.y + 1,
+                           .size = size,
+                           .centre = {x - static_cast<float>(corner.x), y - static_cast<float>(corner.y)}});
+}
+
+void SwRenderSquarePoint(GlContext& ctx, SwVertex& vertex) { DrawSquare(ctx, vertex, ctx.point.aliasedSize); }
+void SwRenderSmoothPoint(GlContext& ctx, SwVertex& vertex) { DrawDisc(ctx, vertex, ctx.point.smoothSize); }
+
+void SwRenderAttenuatedSquarePoint(GlContext& ctx, SwVertex& vertex) {
+  DrawSquare(ctx, vertex, static_cast<int32_t>(SwComputePointSize(ctx, vertex)));
+}
+
+void SwRenderSmoothAttenuatedPoint(GlContext& ctx, SwVertex& vertex) {
+  DrawDisc(ctx, vertex, SwComputePointSize(ctx, vertex));
+}
+
+SwPointProc ChoosePointProc(const GlContext& ctx) {
+  if (ctx.feedback.RenderMode == GL_FEEDBACK) return CoreFeedbackPoint;
+  if (ctx.feedback.RenderMode == GL_SELECT) return SwSelectPoint;
+  const bool smooth = ctx.enables.Has(Enable::kPointSmooth);
+  if (ReplacesCoordinates(ctx) || ctx.point.attenuated) {
+    return smooth ? SwRenderSmoothAttenuatedPoint : SwRenderAttenuatedSquarePoint;
+  }
+  return smooth && !ctx.enables.Has(Enable::kPointSprite) ? SwRenderSmoothPoint : SwRenderSquarePoint;
+}
+
+// The corners come counter-clockwise from the lower left. The disc is drawn inwards from the first that is not clipped.
+void DrawQuadDisc(GlContext& ctx, std::span<SwVertex, 4> corners) {
+  constexpr std::array<Vec2, 4> kPlaces{{{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}};
+  const auto unclipped = [](const SwVertex& vertex) { return (vertex.flags & SW_CLIP_MASK) == 0; };
+  const auto found = std::ranges::find_if(corners, unclipped);
+  if (found == corners.end()) return;
+  SwVertex& vertex = *found;
+  SwFinishVertex(ctx, vertex, SwFrontNeeds(ctx));
+
+  const bool whole = std::ranges::all_of(corners, unclipped);
+  if (whole) SwFinishVertex(ctx, corners[2], SW_VTX_WINDOW);
+  const float size =
+      whole ? corners[2].win[kX] - vertex.win[kX]
+            : (corners[1].clip[kX] - corners[0].clip[kX]) * ctx.mapping.ViewportScale[kX] / corners[0].clip[kW];
+  if (!IsWithinReach(vertex) || !(size > 0.0f && size <= kMaxViewportSize)) return;
+
+  const Vec2& place = kPlaces[found - corners.begin()];
+  const PixelPosition step{place[kX] == 0.0f ? 1 : -1, (place[kY] == 0.0f) != ctx.drawable->yInverted ? 1 : -1};
+  const auto start = [&](Axis axis, int32_t inwards) { return Floor(vertex.win[axis] + 0.5f) - (inwards < 0); };
+  const auto pixels = static_cast<int32_t>(whole ? std::ceil(size) : size);
+  DrawBlock<Shape::kDisc>(
+      ctx, vertex, {{start(kX, step.x), start(kY, step.y)}, pixels, pixels, size, {size / 2, size / 2}, step, place});
+}
+
+}  // namespace
+
+void SwPickPointProcs(GlContext& ctx) {
+  SwPipelineState& pipeline = ctx.pipeline;
+  ctx.path.VertexNeeds |= SW_VTX_WINDOW;
+  pipeline.PointProc = ChoosePointProc(ctx);
+  pipeline.RenderPoint = pipeline.RenderPointEntry = SwPrepareAndRenderPoint;
+  const bool discs =
+      ctx.point.quadMode && ctx.enables.Has(Enable::kPointSmooth) && ctx.feedback.RenderMode == GL_RENDER;
+  pipeline.PointQuadProc = discs ? SwRenderPointQuads : nullptr;
+}
+
+float SwComputePointSize(GlContext& ctx, SwVertex& vertex) {
+  SwFinishVertex(ctx, vertex, SW_VTX_EYE);
+  const PointState& point = ctx.point;
+  const auto [constant, linear, quadratic] = point.distanceAttenuation;
+  const float distance = -vertex.eye[kZ];
+  const float divisor = constant + linear * distance + quadratic * distance * distance;
+  const float factor = divisor != 0.0f ? 1.0f / divisor : static_cast<float>(ctx.limits.aliasedPointSize.maximum);
+
+  // A negative factor has no root, and ends at the minimum.
+  const float size = std::sqrt(factor) * point.requestedSize;
+  return size >= point.minimum.rounded ? std::min(size, point.maximum.rounded) : point.minimum.rounded;
+}
+
+void SwRenderPointQuads(GlContext& ctx, SwVertexBuffer& buffer) {
+  const SwBatchScope batch(ctx);
+  ctx.procs.FlushForCpuAccess(ctx);
+  SwSyncFrontIfDrawn(ctx);
+  for (std::span rest(buffer.vertices + buffer.first, buffer.flushCount); rest.size() >= 4; rest = rest.subspan(4)) {
+    DrawQuadDisc(ctx, rest.first<4>());
+  }
+}
+
+}  // namespace zrv::gl

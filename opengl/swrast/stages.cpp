@@ -1,0 +1,212 @@
+#include "opengl/swrast/stages.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "common/numeric.h"
+#include "opengl/core/query/fog.h"
+#include "opengl/frontend/context.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/swrast/buffers/access.h"
+#include "opengl/swrast/buffers/stencil.h"
+#include "opengl/swrast/float4.h"
+#include "opengl/swrast/raster/shading.h"
+
+namespace zrv::gl {
+namespace {
+
+bool PassesAlphaTest(const AlphaTestTable& table, float alpha) {
+  static_assert(AlphaTestTable::kLevels == UINT8_MAX + 1);
+  return table.passes[SaturatingCast<uint8_t>(alpha * table.levelScale)];
+}
+
+bool PolygonStipple(GlContext& ctx) {
+  SwSpan& span = ctx.pipeline.span;
+  const uint32_t pattern = SwStippleFrom(ctx, span.x, span.y);
+  for (uint32_t& word : span.mask.Words()) word &= pattern;
+  return span.mask.Empty();
+}
+
+// Calls `visit(fragment colour, value)` for the live fragments, with a value that changes linearly along the span.
+template <typename Visitor>
+void Interpolate(SwSpan& span, const Color& start, const Color& change, Visitor visit) {
+  span.mask.ForEachRun([&span, visit, origin = ToFloat4(start), step = ToFloat4(change)](int32_t first, int32_t count) {
+    Float4 value = origin + step * static_cast<float>(first);
+    for (Color& color : std::span(&span.colors[first], count)) {
+      visit(color, value);
+      value += step;
+    }
+  });
+}
+
+// Flat shading has no change.
+bool InterpolateColor(GlContext& ctx) {
+  SwSpan& span = ctx.pipeline.span;
+  Interpolate(span, span.color, span.dColorDx, [](Color& color, Float4 value) { color = ToVec4(value); });
+  return false;
+}
+
+bool SumColors(GlContext& ctx) {
+  SwSpan& span = ctx.pipeline.span;
+  Interpolate(span, span.secondaryColor, span.dSecondaryColorDx,
+              [maximum = ToFloat4(ctx.scaling.bufferScale)](Color& color, Float4 secondary) {
+                color = ToVec4(Min(ToFloat4(color) + secondary, maximum));
+              });
+  return false;
+}
+
+void TextureWithUnit(SwSpan& span, const TextureSampler& sampler, uint32_t unit) {
+  const SpanTexCoord& start = span.texCoord[unit];
+  const SpanTexCoord& change = span.dTexCoordDx[unit];
+
+  // The scale factor takes the place of q, so that one multiplication makes a whole sample point.
+  const auto numerators = [](const SpanTexCoord& c) { return Float4{c.strq[kX], c.strq[kY], c.strq[kZ], c.lod}; };
+  span.mask.ForEachRun([&, origin = numerators(start), step = numerators(change)](int32_t first, int32_t count) {
+    Float4 value = origin + step * static_cast<float>(first);
+    float q = start.strq[kW] + change.strq[kW] * static_cast<float>(first);
+    std::array<SamplePoint, FragmentMask::kWordBits> points;
+    for (SamplePoint& point : std::span(points.data(), count)) {
+      point = std::bit_cast<SamplePoint>(value * ReciprocalOrZero(q));
+      value += step;
+      q += change.strq[kW];
+    }
+    sampler.applySpanProc(sampler, std::span(&span.colors[first], count), points.data());
+  });
+}
+
+bool Texture(GlContext& ctx) {
+  ForEachTexturedUnit(ctx,
+                      [&](uint32_t unit) { TextureWithUnit(ctx.pipeline.span, ctx.texture.samplers[unit], unit); });
+  return false;
+}
+
+bool AlphaTest(GlContext& ctx) {
+  SwSpan& span = ctx.pipeline.span;
+  return span.mask.KeepIf([&](int32_t i) { return PassesAlphaTest(ctx.alphaTest, span.colors[i][kAlpha]); });
+}
+
+bool WriteDrawBuffer(GlContext& ctx) {
+  SwColorBufferRecord& record = *ctx.surfaces.DrawSurfaces[0];
+  record.WriteSpan(record, ctx.pipeline.span);
+  return false;
+}
+
+bool WriteFrontBuffer(GlContext& ctx) {
+  SwColorBufferRecord& record = ctx.buffers.frontLeft;
+  record.WriteSpan(record, ctx.pipeline.span);
+  return false;
+}
+
+void AddDepthAndStencil(const SwPipelineState& pipeline, SwStageList& list) {
+  if (pipeline.Has(RASTER_STENCIL_TEST)) {
+    list.Add(SwSpanStencilTest);
+    list.Add(pipeline.Has(RASTER_DEPTH_TEST) ? SwSpanDepthStencilTest : SwSpanStencilPass);
+  } else if (pipeline.Has(RASTER_DEPTH_TEST)) {
+    list.Add(pipeline.DepthTestProc);
+  }
+}
+
+void AddShading(const GlContext& ctx, SwStageList& list) {
+  const SwPipelineState& pipeline = ctx.pipeline;
+  list.Add(InterpolateColor);
+  if (pipeline.texturedUnits) list.Add(Texture);
+  if (pipeline.Has(RASTER_SECONDARY_COLOR)) list.Add(SumColors);
+  if (pipeline.Has(RASTER_FOG)) list.Add(FogsByDistance(ctx) ? CoreFogSpanDistance : CoreFogSpanFactor);
+}
+
+// The index into SW_FRAGMENT_TESTS.
+constexpr size_t kTestsAlpha = 1;
+constexpr size_t kTestsStencil = 2;
+constexpr size_t kTestsDepth = 4;
+
+template <size_t kTests>
+void TestFragment(SwColorBufferRecord& record, const SwFragment& fragment) {
+  GlContext& ctx = *record.context;
+  SwStencilBufferRecord& stencil = ctx.buffers.stencil;
+  SwDepthBufferRecord& depth = ctx.buffers.depth;
+  const auto updateStencil = [&](const SwStencilBufferRecord::Table& op) {
+    if (kTests & kTestsStencil) SwApplyStencilOp(stencil, op, fragment.x, fragment.y);
+  };
+
+  if (!SwScissorRect(ctx).Contains(fragment.x, fragment.y)) return;
+  if ((kTests & kTestsAlpha) && !PassesAlphaTest(ctx.alphaTest, fragment.color[kAlpha])) return;
+  if ((kTests & kTestsStencil) && !SwTestStencil(stencil, fragment.x, fragment.y)) {
+    return updateStencil(stencil.stencilFailTable);
+  }
+  if ((kTests & kTestsDepth) && !depth.DepthPixelTest(depth, fragment.x, fragment.y, fragment.z)) {
+    return updateStencil(stencil.depthFailTable);
+  }
+  updateStencil(stencil.depthPassTable);
+  ctx.pipeline.FragmentProcUnclipped(record, fragment);
+}
+
+constexpr std::array<SwFragmentProc, 8> SW_FRAGMENT_TESTS{TestFragment<0>, TestFragment<1>, TestFragment<2>,
+                                                          TestFragment<3>, TestFragment<4>, TestFragment<5>,
+                                                          TestFragment<6>, TestFragment<7>};
+
+void WriteFragment(SwColorBufferRecord& record, const SwFragment& fragment) { record.WritePixel(record, fragment); }
+
+void SwWriteFragmentFrontBack(SwColorBufferRecord& record, const SwFragment& fragment) {
+  WriteFragment(record.context->buffers.frontLeft, fragment);
+  WriteFragment(record.context->buffers.backLeft, fragment);
+}
+
+bool TestsAlpha(const GlContext& ctx) { return ctx.pipeline.Has(RASTER_ALPHA_TEST) && !ctx.format.colorIndex; }
+
+}  // namespace
+
+void SwPickFragmentStages(GlContext& ctx) {
+  SwStageList& list = ctx.pipeline.fragmentStages;
+  list.Clear();
+  if (ctx.pipeline.Has(RASTER_STIPPLE)) list.Add(PolygonStipple);
+  SwAddFragmentStages(ctx, list);
+}
+
+void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage coverage) {
+  // Hidden fragments need no colour, unless it is their colour that decides whether they reach the depth test.
+  const bool testsEarly = !coverage && !TestsAlpha(ctx);
+  if (testsEarly) AddDepthAndStencil(ctx.pipeline, list);
+  AddShading(ctx, list);
+  if (coverage) list.Add(coverage);
+  if (TestsAlpha(ctx)) list.Add(AlphaTest);
+  if (!testsEarly) AddDepthAndStencil(ctx.pipeline, list);
+
+  if (ctx.surfaces.DrawFrontAndBack) list.Add(WriteFrontBuffer);
+  if (ctx.surfaces.DrawSurfaces[0]) list.Add(WriteDrawBuffer);
+}
+
+void SwPickFragmentProc(GlContext& ctx) {
+  SwPipelineState& pipeline = ctx.pipeline;
+  pipeline.FragmentProc =
+      SW_FRAGMENT_TESTS[(TestsAlpha(ctx) ? kTestsAlpha : 0) | (pipeline.Has(RASTER_STENCIL_TEST) ? kTestsStencil : 0) |
+                        (pipeline.Has(RASTER_DEPTH_TEST) ? kTestsDepth : 0)];
+  if (!ctx.surfaces.DrawSurfaces[0]) {
+    pipeline.FragmentProcUnclipped = CoreEmptyProc;
+  } else {
+    pipeline.FragmentProcUnclipped = ctx.surfaces.DrawFrontAndBack ? SwWriteFragmentFrontBack : WriteFragment;
+  }
+}
+
+uint32_t SwStippleFrom(const GlContext& ctx, int32_t x, int32_t y) {
+  constexpr int32_t kWrap = PolygonStippleState::kSize - 1;
+  static_assert((kWindowOrigin & kWrap) == 0);
+  const Drawable& drawable = *ctx.drawable;
+  const int32_t row = drawable.yInverted ? drawable.height - 1 - y : y;
+  return std::rotl(ctx.polygonStipple.rows[row & kWrap], x & kWrap);
+}
+
+float SwMergeCoverage(float index, float coverage) {
+  constexpr int32_t kCoverageBits = 15;
+  return static_cast<float>((SaturatingCast<int32_t>(index) & ~kCoverageBits) |
+                            SaturatingCast<int32_t>(coverage * kCoverageBits + 0.5f));
+}
+
+void SwApplyCoverage(const GlContext& ctx, Color& color, float coverage) {
+  if (ctx.format.colorIndex) {
+    color[kRed] = SwMergeCoverage(color[kRed], coverage);
+  } else {
+    color[kAlpha] *= coverage;
+  }
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,63 @@
+// For each texture unit: how a vertex gets its coordinates, and how a fragment gets its texel.
+#include <algorithm>
+
+#include "opengl/frontend/context.h"
+#include "opengl/swrast/validation.h"
+#include "opengl/texture/object/texgen.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr std::array kGenEnables{UnitEnable::kGenS, UnitEnable::kGenT, UnitEnable::kGenR, UnitEnable::kGenQ};
+
+// The first `coordinates` are generated, all in one mode.
+struct TexGenRow {
+  size_t coordinates;
+  GLenum mode;
+  VertexProc procedure;
+};
+
+constexpr std::array<TexGenRow, 7> kTexGenRows{{{2, GL_EYE_LINEAR, TexGenEyeLinearST},
+                                                {2, GL_OBJECT_LINEAR, TexGenObjectLinearST},
+                                                {2, GL_SPHERE_MAP, TexGenSphereMapST},
+                                                {3, GL_NORMAL_MAP, TexGenNormalMapSTR},
+                                                {3, GL_REFLECTION_MAP, TexGenReflectionMapSTR},
+                                                {4, GL_EYE_LINEAR, TexGenEyeLinearSTRQ},
+                                                {4, GL_OBJECT_LINEAR, TexGenObjectLinearSTRQ}}};
+
+bool Describes(const TexGenRow& row, Flags<UnitEnable> enables, const TexGenState& state) {
+  for (size_t i = 0; i < kGenEnables.size(); ++i) {
+    const bool generated = i < row.coordinates;
+    if (enables.Has(kGenEnables[i]) != generated || (generated && state.texGen[i].genMode != row.mode)) return false;
+  }
+  return true;
+}
+
+VertexProc ChooseTexGen(Flags<UnitEnable> enables, const TexGenState& state) {
+  if (!enables.Has(UnitEnable::kAnyGen)) return nullptr;
+  const auto row =
+      std::ranges::find_if(kTexGenRows, [&](const TexGenRow& each) { return Describes(each, enables, state); });
+  return row == kTexGenRows.end() ? TexGenGeneral : row->procedure;
+}
+
+}  // namespace
+
+void SwPickTexGenProcs(GlContext& ctx) {
+  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
+    const Flags<UnitEnable> enables = ctx.enables.TexCoordUnitEnables[unit];
+    const VertexProc generate = ctx.texture.TexGenProcs[unit] = ChooseTexGen(enables, ctx.texture.units[unit]);
+    const bool normalizes = enables.Has(UnitEnable::kTextureRectangle) && ctx.limits.normalizesRectangleCoords;
+    ctx.procs.TexCoordProcs[unit] = normalizes ? TexCoordRectangle : generate ? TexCoordWithGen : TexCoordNoGen;
+  }
+}
+
+void SwPickTextureProcs(GlContext& ctx) {
+  ctx.pipeline.texturedUnits = 0;
+  for (uint32_t unit = 0; unit < std::min(ctx.limits.MaxTextureCoordUnits, kTextureCoordSlots); ++unit) {
+    TexPickSampler(ctx, unit);
+    if (ctx.texture.samplers[unit].TexApplyProc) ctx.pipeline.texturedUnits |= 1u << unit;
+  }
+  if (ctx.layer.ValidateBoundTextures) ctx.path.BoundTexturesValid = ctx.layer.ValidateBoundTextures(ctx);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,129 @@
+#include "opengl/swrast/validation.h"
+
+#include "opengl/core/query/fog.h"
+#include "opengl/core/state/fragment_ops.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/state/validate.h"
+#include "opengl/core/transform/lighting.h"
+#include "opengl/frontend/context.h"
+#include "opengl/swrast/bitmap/bitmap.h"
+#include "opengl/swrast/buffers/color.h"
+#include "opengl/swrast/buffers/depth.h"
+#include "opengl/swrast/buffers/stencil.h"
+#include "opengl/swrast/raster/line.h"
+#include "opengl/swrast/raster/point.h"
+#include "opengl/swrast/raster/triangle.h"
+#include "opengl/swrast/stages.h"
+
+namespace zrv::gl {
+namespace {
+
+template <typename Visitor>
+void ForEachColorRecord(GlContext& ctx, Visitor visit) {
+  SwBufferSet& set = ctx.buffers;
+  for (SwColorBufferRecord* record : {&set.frontLeft, &set.backLeft, &set.frontRight, &set.backRight}) visit(*record);
+  for (SwColorBufferRecord& record : set.aux) visit(record);
+}
+
+// An index is no fraction of anything, and is not scaled.
+void SetBufferScale(GlContext& ctx) {
+  if (ctx.format.colorIndex) return;
+  ColorScaling& scaling = ctx.scaling;
+  scaling.bufferScale = ctx.buffers.frontLeft.channelMaxFloat;
+  for (const Channel c : {kRed, kGreen, kBlue, kAlpha}) scaling.inverseBufferScale[c] = 1.0f / scaling.bufferScale[c];
+}
+
+void SwDrawRect(GlContext& ctx, float ax, float ay, float bx, float by) {
+  if (!CorePrepareState(ctx)) return;
+  ctx.immediate.glBegin(GL_QUADS);
+  for (const Vec2& corner : {Vec2{ax, ay}, Vec2{bx, ay}, Vec2{bx, by}, Vec2{ax, by}})
+    ctx.immediate.glVertex2fv(corner.data());
+  ctx.immediate.glEnd();
+}
+
+void ValidateVertexSide(GlContext& ctx) {
+  CoreDeriveVertexNeeds(ctx);
+  CoreValidateLighting(ctx);
+  CorePickColorMaterialProc(ctx);
+  SwPickTextureProcs(ctx);
+  SwPickTexGenProcs(ctx);
+  SwPickFogProcs(ctx);
+  SwChooseClipInterpolators(ctx);
+  SwPickClipProcs(ctx);
+}
+
+void ValidateFragmentSide(GlContext& ctx) {
+  const Flags<DirtyGroup> tables = ctx.validation.DirtyGroups;
+  if (tables.Has(DirtyGroup::kAlphaTest)) CoreBuildAlphaTestTable(ctx);
+  if (tables.Any({DirtyGroup::kStencilTest, DirtyGroup::kStencilOps})) SwBuildStencilTables(ctx);
+  ForEachColorRecord(ctx, [&](SwColorBufferRecord& record) {
+    if (record.buffer) record.ValidateBuffer(ctx, record);
+  });
+  SwPickFragmentProc(ctx);
+  SwPickBlendProcs(ctx);
+  ctx.procs.PickDepthTestProc(ctx);
+  ctx.procs.UpdateWindowClip(ctx);
+}
+
+}  // namespace
+
+void SwInstallRasterProcs(GlContext& ctx) {
+  CoreProcSlots& procs = ctx.procs;
+  procs.PickTriangleProcs = SwPickTriangleProcs;
+  procs.PickLineProcs = SwPickLineProcs;
+  procs.PickPointProcs = SwPickPointProcs;
+  procs.PickRasterProcs = SwPickPixelProcs;
+  procs.RectProc = SwDrawRect;
+  procs.BitmapProc = procs.RasterizeBitmap = SwRasterizeBitmap;
+  procs.ActiveDrawBitmap = procs.DrawBitmap = SwDrawBitmap;
+}
+
+void SwInitRasterState(GlContext& ctx) {
+  ForEachColorRecord(ctx, [&](SwColorBufferRecord& record) { SwInitColorBuffer(record, ctx); });
+  if (ctx.format.hasDepth) IcdInitDepthBuffer(ctx.buffers.depth, ctx);
+  if (ctx.format.hasStencil) SwInitStencilBuffer(ctx.buffers.stencil, ctx);
+  SetBufferScale(ctx);
+}
+
+void SwValidatePipelineProcs(GlContext& ctx) {
+  const ValidationState& validation = ctx.validation;
+  const CoreProcSlots& procs = ctx.procs;
+  const Flags<DirtyBitA> dirty = validation.DirtyA;
+
+  // Deriving the vertex needs afresh drops those that the pickers add, so it takes all the pickers with it.
+  const bool all = dirty.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting, DirtyBitA::kTexGen});
+  const bool fragments = all || !validation.DirtyB.Empty() || !validation.DirtyGroups.Empty();
+  const bool polygons = fragments || dirty.Has(DirtyBitA::kPolygon);
+
+  if (all) ValidateVertexSide(ctx);
+  if (fragments) ValidateFragmentSide(ctx);
+  if (dirty.Has(DirtyBitA::kPolygon)) procs.PreparePolygonStipple(ctx);
+  CallIfSet(ctx.layer.ChooseRasterPath, ctx);
+  CallIfSet(ctx.layer.SelectPrimitivePaths, ctx);
+
+  if (polygons) {
+    procs.PickVertexProcs(ctx);
+    SwPickFragmentStages(ctx);
+    procs.PickTriangleProcs(ctx);
+    procs.PickBitmapProc(ctx);
+  }
+  if (all || dirty.Has(DirtyBitA::kPoint)) procs.PickPointProcs(ctx);
+  if (fragments || dirty.Has(DirtyBitA::kLine)) procs.PickLineProcs(ctx);
+  if (all || dirty.Has(DirtyBitA::kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+    procs.PickRasterProcs(ctx);
+  }
+  if (all) procs.PickArrayProcs(ctx);
+}
+
+void SwPickFogProcs(GlContext& ctx) {
+  CoreProcSlots& procs = ctx.procs;
+  const bool on = ctx.enables.Has(Enable::kFixedFog);
+  const auto factor = ctx.fog.mode == GL_LINEAR ? CoreComputeFogFactorLinear : CoreComputeFogFactor;
+  procs.VertexFogFactorProc = on ? factor : nullptr;
+  procs.ApplyFogProc = on ? CoreApplyFogFactor : nullptr;
+  procs.FogFragmentColor = on ? CoreFogFragmentColor : nullptr;
+}
+
+void SwPickPixelProcs(GlContext& ctx) { SwPickFragmentProc(ctx); }
+
+}  // namespace zrv::gl
