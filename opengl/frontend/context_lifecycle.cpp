@@ -16,6 +16,8 @@
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
 #include "opengl/swrast/validation.h"
+#include "opengl/swrast/curvetta/curvetta.h"
+#include "opengl/swrast/geometry.h"
 #include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {
@@ -27,12 +29,14 @@ void InstallGenericProcs(GlContext& ctx) {
   IcdInstallContextProcs(ctx);
   CoreInstallProcs(ctx);
   SwInstallRasterProcs(ctx);
+  SwInstallGeometryProcs(ctx);
 }
 
 // The layer's limits are known by now.
 bool InitGenericState(GlContext& ctx) {
   SwInitRasterState(ctx);
   if (!CoreInitState(ctx)) return false;
+  if (!SwInitVertexBuffer(ctx)) return false;
   if (!PixInitState(ctx)) return false;
   if (!CoreInitArrayState(ctx) || !CoreInitObjectBuffers(ctx)) return false;
   return true;
@@ -41,6 +45,8 @@ bool InitGenericState(GlContext& ctx) {
 // In the reverse order. Each call must cope with state whose set-up failed or never ran.
 void FreeGenericState(GlContext& ctx) {
   PixFreeState(ctx);
+  SwFreeCurvettaBuffers(ctx);
+  SwFreeVertexBuffer(ctx);
   CoreFreeState(ctx);
   CoreFreeArrayScratch(ctx);
   CoreFreeObjects(ctx);

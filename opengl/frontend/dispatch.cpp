@@ -10,6 +10,7 @@
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
+#include "opengl/swrast/geometry.h"
 #include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {
@@ -39,6 +40,7 @@ void InstallContextEntries(DispatchTable& table) {
   KifInstallRenderTextureEntries(table);
   CoreInstallStateEntries(table);
   CoreInstallTransformEntries(table);
+  SwInstallGeometryEntries(table);
   PixInstallStateEntries(table);
   CoreInstallVertexEntries(table);
   CoreInstallObjectEntries(table);

@@ -3,6 +3,7 @@
 #include "opengl/frontend/context.h"
 #include "opengl/frontend/context_strings.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/swrast/prim/assemble.h"
 
 namespace zrv::gl {
 namespace {
@@ -34,7 +35,10 @@ const HardwareLayer* IcdFindLayer(int generation) {
 void IcdInstallProcessorOnlyProcs(GlContext& ctx) {
   LayerProcSlots& slots = ctx.layer;
   slots.GetRendererString = NameSoftwareRenderer;
-  slots.ChooseRasterPath = [](GlContext& self) { self.path.SoftwareRasterPath = true; };
+  slots.ChooseRasterPath = [](GlContext& self) {
+    self.path.SoftwareRasterPath = true;
+    SwChooseRenderRows(self);
+  };
   slots.ValidateBoundTextures = [](GlContext&) { return true; };
   slots.SelectPrimitivePaths = CoreEmptyProc;
   slots.SyncCurrentAttributes = CoreEmptyProc;

@@ -9,6 +9,7 @@
 namespace zrv::gl {
 
 enum class FixedFunctionBit : uint32_t {
+  kGenerationNeedsNormals = 0x40,
   kPointAttenuation = 0x100,
   kFragmentProgram = 0x20000,
 };
@@ -16,7 +17,9 @@ enum class FixedFunctionBit : uint32_t {
 // Keys are compared word by word, so a bit without a meaning stays zero.
 struct FixedFunctionStateKey {
   Flags<FixedFunctionBit> state;
-  std::array<uint32_t, 11> details{};
+  uint32_t moreState = 0;
+  std::array<uint16_t, 8> TexCoordCodeWord{};  // by texture unit; kept by SwComputeTexCoordSources
+  std::array<uint32_t, 6> details{};
 };
 
 }  // namespace zrv::gl

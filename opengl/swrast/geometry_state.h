@@ -33,6 +33,7 @@ struct VertexProgramProcs {
 struct SwGeometryState {
   ContextProc SetupVertexPath = nullptr;  // for fixed function without vertex blending
   VertexProgramProcs program;
+  uint32_t fragmentFogUnit = 0;  // whose coordinates carry the fog distance to a fragment program; set along with it
 
   void (*ClipLine)(GlContext&, SwVertex&, SwVertex&) = nullptr;
   void (*ClipTriangle)(GlContext&, SwVertex&, SwVertex&, SwVertex&, uint32_t codes) = nullptr;

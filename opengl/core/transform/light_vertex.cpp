@@ -123,6 +123,7 @@ void LightRgba(GlContext& ctx, Face face, SwVertex& vertex) {
 
   primary[kAlpha] = material.diffuseAlpha;
   CoreClampToColorScale(ctx, vertex.Primary(face), primary.data());
+  vertex.Secondary(face) = secondary;  // the colour sum adds it even when the highlight is not kept apart
   if constexpr (kSpecular == Specular::kSeparate) CoreClampToColorScale(ctx, vertex.Secondary(face), secondary.data());
 }
 

@@ -15,7 +15,7 @@ extern const SwRenderTables kSwCurvettaRows;  // N-patches are on
 
 void SwSetRenderTables(GlContext& ctx, const SwRenderTables& tables);
 
-// Installs the one of the three that the state calls for; the ChooseRasterPath of a context without a layer.
+// Installs the one of the three that the state calls for; for ChooseRasterPath, when software is to rasterise.
 void SwChooseRenderRows(GlContext& ctx);
 
 // Draws the triangle, clips it or drops it, as its vertices' codes say.

@@ -1,0 +1,124 @@
+// Clipping a convex polygon, one plane at a time.
+#include <algorithm>
+
+#include "opengl/swrast/clip/clip.h"
+#include "opengl/swrast/clip/planes.h"
+#include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/vertex_math.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr size_t kTriangleCorners = 3;
+constexpr size_t kCrossingsPerPlane = 2;  // of a convex polygon
+
+class VertexList {
+ public:
+  void Clear() { size_ = 0; }
+  void Add(SwVertex& vertex) { vertices_[size_++] = &vertex; }
+  std::span<SwVertex* const> Span() const { return {vertices_.data(), size_}; }
+
+ private:
+  // A plane adds at most one vertex more than it removes.
+  std::array<SwVertex*, kSwImmediateCapacity + SW_FRUSTUM_PLANES.size() + kMaxClipPlanes> vertices_;
+  size_t size_ = 0;
+};
+
+using Polygon = std::span<SwVertex* const>;
+
+// Takes its new vertices from the front of `pool`. False when no polygon is left.
+bool ClipAgainst(const GlContext& ctx, const ClipPlane& plane, Polygon polygon, VertexList& result, SwVertex*& pool) {
+  const ClipInterpolateProc interpolate = ctx.geometry.PolygonClipInterpolator;
+  result.Clear();
+  size_t crossings = 0;
+  SwVertex* previous = polygon.back();
+  ClipPlane::Distance toPrevious = plane.DistanceOf(*previous);
+
+  for (SwVertex* current : polygon) {
+    const ClipPlane::Distance toCurrent = plane.DistanceOf(*current);
+    const bool inside = toCurrent >= 0;
+    if (inside != (toPrevious >= 0)) {
+      if (++crossings > kCrossingsPerPlane) return false;
+      SwVertex& cut = *pool++;
+      inside ? plane.Cut(interpolate, cut, *previous, toPrevious, *current, toCurrent)
+             : plane.Cut(interpolate, cut, *current, toCurrent, *previous, toPrevious);
+      if (!HasFinitePosition(cut)) return false;
+      cut.flags |= previous->flags & ~SW_VTX_SIZE_MASK;
+      result.Add(cut);
+    }
+    if (inside) result.Add(*current);
+    previous = current;
+    toPrevious = toCurrent;
+  }
+  return result.Span().size() >= kTriangleCorners;
+}
+
+// Rounding may leave a vertex just outside the plane that it was cut at.
+void ProjectIntoViewport(const WindowMapping& mapping, SwVertex& vertex) {
+  ProjectToWindow(mapping, vertex);
+  for (size_t axis : {kX, kY}) {
+    const float centre = mapping.ViewportCentre[axis], reach = std::abs(mapping.ViewportScale[axis]);
+    vertex.win[axis] = std::fmin(std::fmax(vertex.win[axis], centre - reach), centre + reach);
+  }
+}
+
+// Only the polygon's own edges keep their flags.
+void DrawFan(GlContext& ctx, Polygon polygon) {
+  SwVertex& hub = *polygon[0];
+  const uint32_t hubEdge = hub.flags & SW_VTX_EDGE;
+  for (size_t i = 2; i < polygon.size(); ++i) {
+    SwVertex& tip = *polygon[i];
+    const uint32_t tipEdge = tip.flags & SW_VTX_EDGE;
+    if (i + 1 < polygon.size()) tip.flags &= ~SW_VTX_EDGE;
+    ctx.pipeline.RenderTriangle(ctx, hub, *polygon[i - 1], tip);
+    tip.flags |= tipEdge;
+    hub.flags &= ~SW_VTX_EDGE;
+  }
+  hub.flags |= hubEdge;
+}
+
+void SwClipPolygonPlanes(GlContext& ctx, Polygon polygon, uint32_t codes) {
+  if (!std::ranges::all_of(polygon, [](const SwVertex* vertex) { return HasFinitePosition(*vertex); })) return;
+  if (codes & SW_CLIP_MASK) {
+    const uint32_t needs = NeedsBeforeClipping(ctx) | ctx.path.faceLitBit[kBackFace];
+    for (SwVertex* vertex : polygon) SwFinishVertex(ctx, *vertex, needs);
+  }
+
+  std::array<VertexList, 2> lists;
+  size_t passes = 0;
+  SwVertex* pool = ctx.transform.ClipScratchVertices.data();
+  const bool survives = ForEachClipPlane(ctx, codes, [&](const ClipPlane& plane) {
+    VertexList& result = lists[passes++ % lists.size()];
+    const bool remains = ClipAgainst(ctx, plane, polygon, result, pool);
+    polygon = result.Span();
+    return remains;
+  });
+  if (!survives) return;
+
+  if (ctx.path.VertexNeeds & SW_VTX_WINDOW) {
+    for (SwVertex* vertex : polygon) ProjectIntoViewport(ctx.mapping, *vertex);
+  }
+  DrawFan(ctx, polygon);
+}
+
+}  // namespace
+
+void SwClipTriangle(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r, uint32_t codes) {
+  SwClipPolygonPlanes(ctx, std::array{&p, &q, &r}, codes);
+}
+
+void SwClipPolygon(GlContext& ctx, SwVertex* vertices, int32_t count) {
+  if (count < static_cast<int32_t>(kTriangleCorners) || count > kSwImmediateCapacity) return;
+  ctx.pipeline.provokingVertex = vertices;
+
+  VertexList list;
+  uint32_t any = 0, all = SW_CLIP_MASK;
+  for (SwVertex& vertex : std::span(vertices, count)) {
+    list.Add(vertex);
+    any |= vertex.flags;
+    all &= vertex.flags;
+  }
+  if (all == 0) SwClipPolygonPlanes(ctx, list.Span(), any);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,192 @@
+// Curvetta for software vertices, and the command that sets it up.
+#include <algorithm>
+
+#include "common/numeric.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/swrast/curvetta/curvetta.h"
+#include "opengl/swrast/curvetta/vector3.h"
+#include "opengl/swrast/prim/assemble.h"
+#include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/vertex_math.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr float kEdgePointFactor = 0.3333f;  // not quite a third
+constexpr float kSixth = 0.16666667f;
+constexpr size_t kTriangleCorners = 3;
+
+// The control points of a Bezier triangle, row by row from the apex (corner 1) down to the base (corner 0 to corner 2).
+template <size_t kDegree>
+using ControlNet = std::array<Vector3, (kDegree + 1) * (kDegree + 2) / 2>;
+
+// De Casteljau's reduction, in place: each point is overwritten after its last use.
+template <size_t kDegree>
+Vector3 Evaluate(ControlNet<kDegree> net, const Barycentric& at) {
+  for (size_t rows = kDegree; rows > 0; --rows) {
+    for (size_t row = 0, point = 0; row < rows; ++row) {
+      for (size_t column = 0; column <= row; ++column, ++point) {
+        net[point] = at.Mix(net[point + row + 1], net[point], net[point + row + 2]);
+      }
+    }
+  }
+  return net[0];
+}
+
+struct Corner {
+  explicit Corner(const SwVertex& vertex) : position(Vector3::Of(vertex.obj)), normal(Vector3::Of(vertex.normal)) {}
+
+  // A third of the way along the edge, in this corner's tangent plane.
+  Vector3 Toward(const Corner& other) const {
+    const Vector3 edge = other.position - position;
+    return position + kEdgePointFactor * (edge - Dot(edge, normal) * normal);
+  }
+
+  Vector3 position;
+  Vector3 normal;
+};
+
+ControlNet<3> PositionNet(const Corner& c0, const Corner& c1, const Corner& c2) {
+  const Vector3 b210 = c0.Toward(c1), b120 = c1.Toward(c0), b021 = c1.Toward(c2);
+  const Vector3 b012 = c2.Toward(c1), b201 = c0.Toward(c2), b102 = c2.Toward(c0);
+  const Vector3 b111 =
+      0.25f * (b210 + b120 + b021 + b012 + b201 + b102) - kSixth * (c0.position + c1.position + c2.position);
+  return {c1.position, b120, b021, b210, b111, b012, c0.position, b201, b102, c2.position};
+}
+
+// The mean of the two normals, mirrored in the plane that halves the edge.
+Vector3 MidEdgeNormal(const Corner& a, const Corner& b) {
+  const Vector3 sum = a.normal + b.normal;
+  const Vector3 along = Normalized(b.position - a.position);
+  return Normalized(sum - 2.0f * Dot(sum, along) * along);
+}
+
+ControlNet<2> NormalNet(const Corner& c0, const Corner& c1, const Corner& c2) {
+  return {c1.normal, MidEdgeNormal(c0, c1), MidEdgeNormal(c1, c2), c0.normal, MidEdgeNormal(c2, c0), c2.normal};
+}
+
+void MixAttributes(const GlContext& ctx, SwVertex& result, const Barycentric& at, const SwVertex& v0,
+                   const SwVertex& v1, const SwVertex& v2) {
+  const auto mix = [&](auto field) { result.*field = at.Mix(v0.*field, v1.*field, v2.*field); };
+  for (auto color :
+       {&SwVertex::frontColor, &SwVertex::backColor, &SwVertex::frontSecondary, &SwVertex::backSecondary}) {
+    mix(color);
+  }
+  result.frontSecondary[kAlpha] = result.backSecondary[kAlpha] = 0.0f;
+  mix(&SwVertex::fogFactor);
+  mix(&SwVertex::fogCoord);
+  if (ctx.enables.Has(Enable::kVertexBlend)) {
+    for (auto field : {&SwVertex::weights, &SwVertex::streamObj, &SwVertex::streamNormal}) mix(field);
+  }
+
+  // The first unit is also what feedback reports.
+  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
+    if (unit > 0 && !ctx.texture.unitTexture[unit]) continue;
+    result.texCoord[unit] = at.Mix(v0.texCoord[unit], v1.texCoord[unit], v2.texCoord[unit]);
+  }
+}
+
+// Each row of the grid, from the apex down, is a strip with the winding of the input triangle.
+void WriteIndices(uint32_t segments, uint32_t* indices) {
+  const auto emit = [&](uint32_t i, uint32_t j, uint32_t k) {
+    indices = std::ranges::copy(std::array{i, j, k}, indices).out;
+  };
+  for (uint32_t row = 0, upper = 0; row < segments; ++row) {
+    for (uint32_t column = 0; column <= row; ++column, ++upper) {
+      const uint32_t lower = upper + row + 1;
+      emit(lower, upper, lower + 1);
+      if (column < row) emit(lower + 1, upper, upper + 1);
+    }
+  }
+}
+
+void TransformPatchVertex(GlContext& ctx, SwVertex& vertex) {
+  const bool blended = ctx.enables.Has(Enable::kVertexBlend);
+  vertex.clip = blended ? ClipPosition<4, true>(ctx, vertex) : ClipPosition<4, false>(ctx, vertex);
+  vertex.flags = ctx.current.edgeFlag | VertexSizeBits(4) | SW_VTX_CLIP;
+  (ctx.enables.ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes)(ctx, vertex);
+}
+
+bool StoreMode(GLenum& mode, float value, GLenum curved, GLenum linear) {
+  const auto named = SaturatingCast<GLenum>(value);
+  if (named != curved && named != linear) return false;
+  mode = named;
+  return true;
+}
+
+void SwSetPNTrianglesParam(GLenum name, GLfloat value) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+
+  CurvettaSettings& settings = ctx.pnTriangles;
+  Flags<CurvettaPart>& changed = ctx.validation.DirtyCurvettaParts;
+  if (name == GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV) {
+    if (!(value >= 0.0f && value <= static_cast<float>(ctx.limits.maxCurvettaLevel))) {
+      return IcdSetGlError(GL_INVALID_VALUE);
+    }
+    settings.level = value;
+    changed |= CurvettaPart::kLevel;
+  } else if (name == GL_PN_TRIANGLES_POINT_MODE_ZRV &&
+             StoreMode(settings.pointMode, value, GL_PN_TRIANGLES_POINT_MODE_CUBIC_ZRV,
+                       GL_PN_TRIANGLES_POINT_MODE_LINEAR_ZRV)) {
+    changed |= CurvettaPart::kPointMode;
+  } else if (name == GL_PN_TRIANGLES_NORMAL_MODE_ZRV &&
+             StoreMode(settings.normalMode, value, GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV,
+                       GL_PN_TRIANGLES_NORMAL_MODE_LINEAR_ZRV)) {
+    changed |= CurvettaPart::kNormalMode;
+  } else {
+    return IcdSetGlError(GL_INVALID_ENUM);
+  }
+  CoreMarkDirty(ctx, DirtyBitA::kCurvetta);
+}
+
+void SwPNTrianglesiZRV(GLenum name, GLint value) { SwSetPNTrianglesParam(name, static_cast<float>(value)); }
+
+}  // namespace
+
+PatchSize SwTessellatePNTriangle(const GlContext& ctx, int32_t level, const SwVertex& v0, const SwVertex& v1,
+                                 const SwVertex& v2, SwVertex* vertices, uint32_t* indices) {
+  const Corner c0(v0), c1(v1), c2(v2);
+  const ControlNet<3> positions = PositionNet(c0, c1, c2);
+  const ControlNet<2> normals = NormalNet(c0, c1, c2);
+  const bool cubic = ctx.pnTriangles.pointMode == GL_PN_TRIANGLES_POINT_MODE_CUBIC_ZRV;
+  const bool quadratic = ctx.pnTriangles.normalMode == GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV;
+
+  // Each weight is a quotient of its own, so that a point of an edge owes nothing to the opposite corner.
+  const int32_t segments = level + 1;
+  const auto share = [segments](int32_t steps) { return static_cast<float>(steps) / static_cast<float>(segments); };
+  for (int32_t row = 0; row <= segments; ++row) {
+    for (int32_t column = 0; column <= row; ++column) {
+      const Barycentric at{share(row - column), share(segments - row), share(column)};
+      SwVertex& vertex = *vertices++;
+      vertex.obj = (cubic ? Evaluate<3>(positions, at) : at.Mix(c0.position, c1.position, c2.position)).With(1.0f);
+      vertex.normal =
+          Normalized(quadratic ? Evaluate<2>(normals, at) : at.Mix(c0.normal, c1.normal, c2.normal)).With(0.0f);
+      MixAttributes(ctx, vertex, at, v0, v1, v2);
+      vertex.flags = 0;
+      vertex.colorSet = kFrontFace;
+    }
+  }
+  WriteIndices(segments, indices);
+  return {CurvettaVertexCount(level), CurvettaTriangleCount(level)};
+}
+
+void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indices, PatchSize size) {
+  for (SwVertex& vertex : std::span(vertices, size.vertices)) TransformPatchVertex(ctx, vertex);
+
+  for (int32_t triangle = 0; triangle < size.triangles; ++triangle, indices += kTriangleCorners) {
+    SwVertex &a = vertices[indices[0]], &b = vertices[indices[1]], &c = vertices[indices[2]];
+    if (a.flags & b.flags & c.flags & SW_PRIM_REJECT_MASK) continue;
+    for (SwVertex* vertex : {&a, &b, &c}) SwFinishVertex(ctx, *vertex, ctx.path.VertexNeeds);
+    ctx.pipeline.provokingVertex = &c;
+    ctx.feedback.LineStippleContinues = false;
+    SwSubmitTriangle(ctx, a, b, c);
+  }
+}
+
+void SwInstallCurvettaEntries(DispatchTable& table) {
+  table.glPNTrianglesfZRV = SwSetPNTrianglesParam;
+  table.glPNTrianglesiZRV = SwPNTrianglesiZRV;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,33 @@
+#include "opengl/swrast/geometry.h"
+
+#include "opengl/frontend/context.h"
+#include "opengl/swrast/clip/clip.h"
+#include "opengl/swrast/curvetta/curvetta.h"
+#include "opengl/swrast/prim/assemble.h"
+#include "opengl/swrast/prim/select.h"
+#include "opengl/swrast/vertex/immediate.h"
+#include "opengl/swrast/vertex/paths.h"
+
+namespace zrv::gl {
+
+void SwInstallGeometryProcs(GlContext& ctx) {
+  ctx.procs.PickVertexProcs = SwPickVertexProcs;
+  ctx.geometry.SetupVertexPath = SwSetupVertexPath;
+  ctx.geometry.ClipPolygon = SwClipPolygon;
+
+  // A position entry may be called before the first validation.
+  SwPickVertexProcs(ctx);
+  SwChooseRenderRows(ctx);
+}
+
+void SwInstallGeometryEntries(DispatchTable& table) {
+  table.glBegin = SwBegin;
+  table.glEnd = SwEnd;
+  table.glVertex2fv = SwVertex2fv;
+  table.glVertex3fv = SwVertex3fv;
+  table.glVertex4fv = SwVertex4fv;
+  SwInstallSelectEntries(table);
+  SwInstallCurvettaEntries(table);
+}
+
+}  // namespace zrv::gl

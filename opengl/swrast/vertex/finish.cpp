@@ -1,0 +1,130 @@
+#include "opengl/swrast/vertex/finish.h"
+
+#include "opengl/core/transform/stacks.h"
+#include "opengl/swrast/raster/point.h"
+#include "opengl/swrast/vertex/passes.h"
+#include "opengl/swrast/vertex/vertex_math.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr uint32_t kLitBits = SW_VTX_FRONT_LIT | SW_VTX_BACK_LIT;
+constexpr uint32_t kEyeSpaceBits = SW_VTX_EYE | SW_VTX_EYE_NORMAL;
+
+template <uint32_t kSize, bool kBlended>
+void FinishVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
+  // Where the passes have been put off, a caller that asks only for a colour does not get it from stale inputs.
+  if (needs & kLitBits) needs |= ctx.path.LightingNeeds & kEyeSpaceBits;
+  const uint32_t missing = needs & ~vertex.flags;
+
+  if (missing & SW_VTX_EYE) vertex.eye = EyePosition<kSize, kBlended>(ctx, vertex);
+  if (missing & SW_VTX_EYE_NORMAL) (kBlended ? SwBlendVertexNormal : SwTransformVertexNormal)(ctx, vertex);
+  vertex.flags |= missing & kEyeSpaceBits;  // the later steps go by these
+
+  if (missing & SW_VTX_WINDOW) SwProjectVertex(ctx, vertex);
+  if (missing & SW_VTX_TEXCOORDS) SwComputeTexCoords(ctx, vertex);
+  if (missing & SW_VTX_FOG) SwComputeVertexFog(ctx, vertex);
+  if (missing & SW_VTX_FRONT_LIT) ctx.procs.LightingProc(ctx, kFrontFace, vertex);
+  if (missing & SW_VTX_BACK_LIT) ctx.procs.LightingProc(ctx, kBackFace, vertex);
+  if (missing & SW_VTX_POINT_SIZE) vertex.pointSize = SwComputePointSize(ctx, vertex);
+  vertex.flags |= needs;
+}
+
+// A program's outputs are final; fixed function must not run over them.
+void FinishShadedVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
+  if (needs & ~vertex.flags & SW_VTX_WINDOW) SwProjectVertex(ctx, vertex);
+  vertex.flags |= needs;
+}
+
+// Size class 0 is that of the vertices that clipping makes, which have no object position to work from.
+constexpr auto kLeaveAsItIs = CoreEmptyProc<GlContext&, SwVertex&, uint32_t>;
+using FinishProcs = decltype(CoreProcSlots::FinishVertexProcs);
+
+template <bool kBlended>
+constexpr FinishProcs kFixedFunctionFinishers{kLeaveAsItIs, FinishVertex<2, kBlended>, FinishVertex<3, kBlended>,
+                                              FinishVertex<4, kBlended>};
+constexpr FinishProcs kShadedFinishers{kLeaveAsItIs, FinishShadedVertex, FinishShadedVertex, FinishShadedVertex};
+
+// The tessellator is still to come, and builds its patch from the normal in object space.
+void LightPatchCorner(GlContext& ctx, SwVertex& vertex) {
+  const Vec4 normal = vertex.normal;
+  SwFinishVertex(ctx, vertex, ctx.path.LightingNeeds);
+  vertex.normal = normal;
+  vertex.flags &= ~SW_VTX_EYE_NORMAL;
+}
+
+}  // namespace
+
+void SwProjectVertex(GlContext& ctx, SwVertex& vertex) {
+  if (vertex.flags & SW_CLIP_MASK) return;
+  ProjectToWindow(ctx.mapping, vertex);
+  vertex.flags |= SW_VTX_WINDOW;
+}
+
+uint32_t SwComputeClipCodes(GlContext&, SwVertex& vertex) {
+  const uint32_t codes = FrustumCodes(vertex.clip);
+  vertex.flags |= codes;
+  return codes;
+}
+
+uint32_t SwComputeUserClipCodes(GlContext& ctx, SwVertex& vertex) {
+  SwFinishVertex(ctx, vertex, SW_VTX_EYE);
+  const uint32_t codes = FrustumCodes(vertex.clip) | UserPlaneCodes(ctx, vertex.eye);
+  vertex.flags |= codes;
+  return codes;
+}
+
+void SwTransformVertexNormal(GlContext& ctx, SwVertex& vertex) {
+  MatrixStackEntry& modelview = ctx.transform.Modelview();
+  CoreUpdateMatrixInverse(ctx, modelview);
+  TransformNormal(ctx, modelview, CurrentNormalMode(ctx.enables), vertex);
+  vertex.flags |= SW_VTX_EYE_NORMAL;
+}
+
+void SwBlendVertexNormal(GlContext& ctx, SwVertex& vertex) {
+  const NormalMode mode = CurrentNormalMode(ctx.enables);
+  Vec4 sum{};
+  ForEachBlendUnit(ctx, vertex, [&](MatrixStackEntry& modelview, float weight, bool fromStream1) {
+    CoreUpdateMatrixInverse(ctx, modelview);
+    const Vec4 normal = fromStream1 ? NormalToEyeSpace(modelview.inverse, vertex.streamNormal, vertex.streamObj)
+                                    : NormalToEyeSpace(modelview.inverse, vertex.normal, vertex.obj);
+    AddScaled(sum, normal, mode == NormalMode::kRescale ? weight * modelview.rescaleFactor : weight);
+  });
+  if (mode == NormalMode::kNormalize) ctx.procs.NormalizeVector3(sum.data(), sum.data());
+  vertex.normal = sum;
+  vertex.flags |= SW_VTX_EYE_NORMAL;
+}
+
+void SwComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
+  const uint32_t activeUnit = ctx.texture.ActiveTextureUnit;
+  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
+    if (!ctx.texture.unitTexture[unit]) continue;
+    ctx.texture.ActiveTextureUnit = unit;
+    ctx.procs.TexCoordProcs[unit](ctx, vertex);
+  }
+  ctx.texture.ActiveTextureUnit = activeUnit;
+  vertex.flags |= SW_VTX_TEXCOORDS;
+}
+
+void SwPickFinishProcs(GlContext& ctx) {
+  CoreProcSlots& procs = ctx.procs;
+  procs.ClipCodeProcs.fill(ctx.enables.ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
+  if (ctx.enables.Has(Enable2::kVertexShading)) {
+    procs.FinishVertexProcs = kShadedFinishers;
+  } else {
+    const bool blended = ctx.enables.Has(Enable::kVertexBlend);
+    procs.FinishVertexProcs = blended ? kFixedFunctionFinishers<true> : kFixedFunctionFinishers<false>;
+  }
+}
+
+void SwFinishVertices(GlContext& ctx) {
+  SwVertexBuffer& buffer = ctx.vertexBuffer;
+  const bool patches = ctx.enables.Has(Enable2::kPnTriangles);
+  for (; buffer.finished < buffer.count; ++buffer.finished) {
+    SwVertex& vertex = buffer.vertices[buffer.finished];
+    patches ? LightPatchCorner(ctx, vertex) : SwFinishVertex(ctx, vertex, ctx.path.LightingNeeds);
+  }
+  buffer.passFlags |= kBatchFinished;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,41 @@
+#include "opengl/swrast/vertex/paths.h"
+
+#include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/immediate.h"
+#include "opengl/swrast/vertex/passes.h"
+
+namespace zrv::gl {
+namespace {
+
+void InstallPathProcs(GlContext& ctx, bool blended) {
+  ctx.procs.InPrimitiveMaterialFlush = SwFinishVertices;
+  SwChooseBatchProcs(ctx, ctx.vertexBuffer, blended);
+  SwChooseCopyProc(ctx, ctx.vertexBuffer);
+  static_cast<SwVertexPath&>(ctx.arrays.ArrayVertexBuffer) = ctx.vertexBuffer;
+}
+
+}  // namespace
+
+void SwSetupVertexPath(GlContext& ctx) {
+  SwInstallPlainEntries(ctx);
+  InstallPathProcs(ctx, false);
+}
+
+void SwSetupBlendVertexPath(GlContext& ctx) {
+  SwInstallBlendEntries(ctx);
+  InstallPathProcs(ctx, true);
+}
+
+void SwSetupProgramVertexPath(GlContext& ctx) {
+  SwInstallProgramEntries(ctx);
+  InstallPathProcs(ctx, false);
+}
+
+void SwPickVertexProcs(GlContext& ctx) {
+  SwPickFinishProcs(ctx);
+  if (ctx.enables.Has(Enable2::kVertexShading)) return SwSetupProgramVertexPath(ctx);
+  if (ctx.enables.Has(Enable::kVertexBlend)) return SwSetupBlendVertexPath(ctx);
+  ctx.geometry.SetupVertexPath(ctx);
+}
+
+}  // namespace zrv::gl
