@@ -205,6 +205,25 @@ TEST_F(ArrayElements, BadDrawsAreRefused) {
   EXPECT_THAT(TakeCalls(), IsEmpty());
 }
 
+TEST_F(ArrayElements, ALockedRangeIsTransformedOnceAndNeverReadBeyond) {
+  static const auto kTransforms = Repeated<8, SwBatchProc>([](GlContext&, SwVertexBuffer& buffer) {
+    recordedCalls.push_back("transform " + std::to_string(buffer.newCount));
+    buffer.clipAnd = 0;
+  });
+  static const SwIndexedBatchProc kDrawPoint = [](GlContext&, SwVertexBuffer& buffer, int32_t, const GLuint* indices) {
+    recordedCalls.push_back("buffered " + std::to_string(int(buffer.vertices[buffer.first + *indices].obj[kX])));
+  };
+  ctx().procs.PickArrayProcs(ctx());
+  ctx().path = {.SoftwareTransformActive = true};
+  ctx().arrays.ArrayVertexBuffer.arrayTransformProcs = kTransforms.data();
+  ctx().arrays.ArrayVertexBuffer.indexedRenderProcs = &kDrawPoint;
+  ForgetMarks();
+
+  glLockArraysEXT(1, 2);
+  for (const GLubyte index : {2, 1, 0}) glDrawElements(GL_POINTS, 1, GL_UNSIGNED_BYTE, &index);
+  EXPECT_THAT(TakeCalls(), ElementsAre("transform 2", "buffered 30", "buffered 20", "Begin", "10", "End"));
+}
+
 TEST_F(ArrayElements, AreFetchedByTheRulesOfTheirAttribute) {
   const GLshort colors[] = {0, 0, 0, -32768, 32767, -32768};
   const float weights[] = {0, 0.25f};
