@@ -96,20 +96,25 @@ class ArrayDraws : public GlTest {
       elements[i] = {{i * 0.5f, 1}, {byte, 0, 255, byte}, {i / 32.0f, -i / 32.0f, 0}};
     }
     glInterleavedArrays(GL_T2F_C4UB_V3F, 0, elements.data());
-    glFeedbackBuffer(feedback.size(), GL_4D_COLOR_TEXTURE, feedback.data());
+    ctx().procs.BeginDrawBufferAccessProc = ctx().procs.EndDrawBufferAccessProc = CoreEmptyProc;
   }
 
+  // The place and value of every pixel that the draw writes.
   template <typename Draw>
-  std::vector<float> Feedback(Draw draw) {
-    glRenderMode(GL_FEEDBACK);
+  std::vector<std::pair<size_t, uint32_t>> PixelsOf(Draw draw) {
+    const DrawableBuffer& back = *drawable().backLeft;
+    const std::span pixels(reinterpret_cast<uint32_t*>(back.base), back.width * back.height);
     draw();
-    const GLint size = glRenderMode(GL_RENDER);
     EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
-    return {feedback.begin(), feedback.begin() + std::max(size, 0)};
+    std::vector<std::pair<size_t, uint32_t>> written;
+    for (size_t place = 0; place < pixels.size(); ++place) {
+      if (pixels[place] != 0) written.emplace_back(place, std::exchange(pixels[place], 0));
+    }
+    return written;
   }
 
   auto SameAsImmediate(const std::vector<int>& indices) {
-    const std::vector<float> expected = Feedback([&] {
+    const auto expected = PixelsOf([&] {
       glBegin(GL_POINTS);
       for (const int i : indices) {
         glTexCoord2fv(elements[i].texCoord);
@@ -118,8 +123,8 @@ class ArrayDraws : public GlTest {
       }
       glEnd();
     });
-    EXPECT_THAT(expected, ::testing::Not(IsEmpty()));
-    return ::testing::Pointwise(::testing::FloatNear(1e-4f), expected);
+    EXPECT_EQ(expected.size(), indices.size());
+    return ::testing::Eq(expected);
   }
 
   struct Element {
@@ -128,7 +133,6 @@ class ArrayDraws : public GlTest {
     float position[3];
   };
   std::array<Element, kElements> elements{};
-  std::array<float, 400> feedback{};
 };
 
 TEST_F(ArrayDraws, AllFormsDrawTheElementsThatTheyName) {
@@ -145,11 +149,11 @@ TEST_F(ArrayDraws, AllFormsDrawTheElementsThatTheyName) {
   for (const auto& [lockFirst, lockCount] : {std::pair{0, 0}, {10, 10}, {11, 3}}) {
     SCOPED_TRACE(lockFirst);
     if (lockCount != 0) glLockArraysEXT(lockFirst, lockCount);
-    EXPECT_THAT(Feedback([&] { glDrawArrays(GL_POINTS, 12, 3); }), run);
-    EXPECT_THAT(Feedback([&] { glDrawElements(GL_POINTS, 3, GL_UNSIGNED_BYTE, bytes); }), listed);
-    EXPECT_THAT(Feedback([&] { glDrawRangeElements(GL_POINTS, 0, UINT32_MAX, 3, GL_UNSIGNED_SHORT, shorts); }), listed);
-    EXPECT_THAT(Feedback([&] { glDrawRangeElementArrayZRV(GL_POINTS, 11, 11, 3); }), listed);
-    EXPECT_THAT(Feedback([&] { glMultiDrawArraysEXT(GL_POINTS, firsts, counts, 3); }), listed);
+    EXPECT_THAT(PixelsOf([&] { glDrawArrays(GL_POINTS, 12, 3); }), run);
+    EXPECT_THAT(PixelsOf([&] { glDrawElements(GL_POINTS, 3, GL_UNSIGNED_BYTE, bytes); }), listed);
+    EXPECT_THAT(PixelsOf([&] { glDrawRangeElements(GL_POINTS, 0, UINT32_MAX, 3, GL_UNSIGNED_SHORT, shorts); }), listed);
+    EXPECT_THAT(PixelsOf([&] { glDrawRangeElementArrayZRV(GL_POINTS, 11, 11, 3); }), listed);
+    EXPECT_THAT(PixelsOf([&] { glMultiDrawArraysEXT(GL_POINTS, firsts, counts, 3); }), listed);
     if (lockCount != 0) glUnlockArraysEXT();
   }
 }
@@ -165,10 +169,10 @@ TEST_F(ArrayDraws, LockedVerticesFollowTheMatricesAndTheCurrentColour) {
     glScalef(2, 2, 2);
     glDrawArrays(GL_POINTS, 4, 1);
   };
-  const std::vector<float> unlocked = Feedback(drawAfterChanges);
+  const auto unlocked = PixelsOf(drawAfterChanges);
   glLockArraysEXT(0, kElements);
-  EXPECT_THAT(unlocked, ::testing::Not(IsEmpty()));
-  EXPECT_THAT(Feedback(drawAfterChanges), ::testing::Pointwise(::testing::FloatNear(1e-4f), unlocked));
+  EXPECT_EQ(unlocked.size(), 2u);
+  EXPECT_EQ(PixelsOf(drawAfterChanges), unlocked);
 }
 
 // These need no pipeline: they look at the commands and vertices that it would be given.
