@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/vertex/finish.h"
 
@@ -246,10 +246,7 @@ void ResetPrimitiveEntries(SwPipelineState& pipeline) {
 template <auto kEntry, auto kPicked, typename... Vertices>
 void PrepareAndRender(GlContext& ctx, Vertices&... vertices) {
   ctx.procs.FlushForCpuAccess(ctx);
-  const GLenum drawBuffer = ctx.drawBuffers.resolved[0];
-  if (drawBuffer == GL_FRONT || drawBuffer == GL_FRONT_LEFT || drawBuffer == GL_FRONT_AND_BACK) {
-    IcdSyncFrontBuffer(*ctx.drawable);
-  }
+  SwSyncFrontIfDrawn(ctx);
 
   SwPipelineState& pipeline = ctx.pipeline;
   (pipeline.*kPicked)(ctx, vertices...);

@@ -50,8 +50,7 @@ bool ProcessNewVertices(GlContext& ctx, SwVertexBuffer& buffer) {
 }
 
 SwBatchProc PrimitiveProc(const GlContext& ctx, const SwVertexBuffer& buffer) {
-  const bool discs = ctx.geometry.pointQuads && ctx.enables.Has(Enable::kPointSmooth);
-  if (discs && ctx.feedback.RenderMode == GL_RENDER && ctx.pipeline.PointQuadProc) return ctx.pipeline.PointQuadProc;
+  if (ctx.geometry.pointQuads && ctx.pipeline.PointQuadProc) return ctx.pipeline.PointQuadProc;
   const bool clipped = ((buffer.clipOr | buffer.userClipOr) & SW_CLIP_MASK) != 0;
   return (clipped ? buffer.renderClippedProcs : buffer.renderProcs)[buffer.mode];
 }
