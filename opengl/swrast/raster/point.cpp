@@ -180,9 +180,11 @@ void DrawQuadDisc(GlContext& ctx, std::span<SwVertex, 4> corners) {
   const Vec2& place = kPlaces[found - corners.begin()];
   const PixelPosition step{place[kX] == 0.0f ? 1 : -1, (place[kY] == 0.0f) != ctx.drawable->yInverted ? 1 : -1};
   const auto start = [&](Axis axis, int32_t inwards) { return Floor(vertex.win[axis] + 0.5f) - (inwards < 0); };
+  const Vec2 spriteCorner{place[kX], step.y > 0 ? 0.0f : 1.0f};
   const auto pixels = static_cast<int32_t>(whole ? std::ceil(size) : size);
   DrawBlock<Shape::kDisc>(
-      ctx, vertex, {{start(kX, step.x), start(kY, step.y)}, pixels, pixels, size, {size / 2, size / 2}, step, place});
+      ctx, vertex,
+      {{start(kX, step.x), start(kY, step.y)}, pixels, pixels, size, {size / 2, size / 2}, step, spriteCorner});
 }
 
 }  // namespace
@@ -192,8 +194,8 @@ void SwPickPointProcs(GlContext& ctx) {
   ctx.path.VertexNeeds |= SW_VTX_WINDOW;
   pipeline.PointProc = ChoosePointProc(ctx);
   pipeline.RenderPoint = pipeline.RenderPointEntry = SwPrepareAndRenderPoint;
-  const bool discs =
-      ctx.point.quadMode && ctx.enables.Has(Enable::kPointSmooth) && ctx.feedback.RenderMode == GL_RENDER;
+  // The quad mode itself changes without validation, and is for glBegin to look at.
+  const bool discs = ctx.enables.Has(Enable::kPointSmooth) && ctx.feedback.RenderMode == GL_RENDER;
   pipeline.PointQuadProc = discs ? SwRenderPointQuads : nullptr;
 }
 

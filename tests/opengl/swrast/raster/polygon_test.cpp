@@ -1,0 +1,226 @@
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include "opengl/swrast/raster/line.h"
+#include "opengl/swrast/raster/triangle.h"
+#include "tests/opengl/swrast/raster/raster_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using ::testing::Each;
+
+TEST_F(SoftwareRaster, ACentreOnTheRightEdgeIsInAndOnTheLeftEdgeOut) {
+  CountFragments();
+  Draw(GL_TRIANGLES, {{0, 0}, {4, 0}, {0, 4}});
+  EXPECT_EQ(Reds({0, 0, 5, 5}), (Picture{".....", "1....", "11...", "111..", "1111."}));
+  Draw(GL_TRIANGLES, {{4, 0}, {4, 4}, {0, 4}});
+  EXPECT_EQ(Reds({0, 0, 5, 5}), (Picture{".....", "1111.", "1111.", "1111.", "1111."}));
+}
+
+TEST_F(SoftwareRaster, AMeshThatTilesTheWindowCoversEveryPixelOnce) {
+  constexpr int kCells = 8;
+  std::mt19937 random(1);
+  CountFragments();
+  // Half-pixel steps put many corners and edges exactly on pixel centres.
+  for (const int steps : {2, 2, 16, 1000}) {
+    gl::Vec2 grid[kCells + 1][kCells + 1];
+    const auto place = [&](int i) {
+      const float jitter = static_cast<float>(static_cast<int>(random() % (steps + 1)) - steps / 2) / steps;
+      return i * 4.0f + (i % kCells ? jitter : 0);
+    };
+    for (int j = 0; j <= kCells; ++j) {
+      for (int i = 0; i <= kCells; ++i) grid[j][i] = {place(i), place(j)};
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (int j = 0; j < kCells; ++j) {
+      glBegin(GL_TRIANGLE_STRIP);
+      for (int i = 0; i <= kCells; ++i) {
+        glVertex2fv(grid[j][i].data());
+        glVertex2fv(grid[j + 1][i].data());
+      }
+      glEnd();
+    }
+    EXPECT_THAT(AllReds(), Each(1)) << steps;
+  }
+}
+
+TEST_F(SoftwareRaster, ColourAndDepthAreTakenAtPixelCentres) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  const auto draw = [] {
+    glBegin(GL_TRIANGLES);
+    glColor3f(0, 0, 0);
+    glVertex3f(0, 0, 0);
+    glVertex3f(0, kSize, 1);
+    glColor3f(1, 0, 0);
+    glVertex3f(kSize, 0, 0);
+    glEnd();
+  };
+  draw();
+  for (const auto& [x, y] : {std::pair{0, 0}, {20, 3}, {3, 20}}) {
+    EXPECT_NEAR(Red(x, y), (x + 0.5) / kSize * 255, 0.51);
+    EXPECT_NEAR(Depth(x, y), (y + 0.5 - ctx().limits.viewportEpsilon) / kSize * 0xFFFFFF, 1);
+  }
+  glShadeModel(GL_FLAT);
+  draw();
+  EXPECT_EQ(Red(0, 0), 255);
+}
+
+TEST_F(SoftwareRaster, CullingFollowsTheWindingThatTheApplicationSees) {
+  struct Case {
+    GLenum frontFace, cullFace;
+    bool drawn;
+  };
+  glEnable(GL_CULL_FACE);
+  for (const Case& c : {Case{GL_CCW, GL_BACK, true},
+                        {GL_CCW, GL_FRONT, false},
+                        {GL_CW, GL_BACK, false},
+                        {GL_CW, GL_FRONT, true},
+                        {GL_CCW, GL_FRONT_AND_BACK, false}}) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFrontFace(c.frontFace);
+    glCullFace(c.cullFace);
+    Cover();
+    EXPECT_EQ(LitPixels() != 0, c.drawn) << std::hex << c.frontFace << ' ' << c.cullFace;
+  }
+}
+
+TEST_F(SoftwareRaster, BackFacesTakeTheBackMaterialOnlyUnderTwoSidedLighting) {
+  const GLfloat red[]{1, 0, 0, 1};
+  glEnable(GL_LIGHTING);
+  glMaterialfv(GL_BACK, GL_EMISSION, red);
+  glFrontFace(GL_CW);
+  Cover();
+  EXPECT_EQ(Red(5, 5), 10);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+  for (const GLenum model : {GL_SMOOTH, GL_FLAT}) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glShadeModel(model);
+    Cover();
+    EXPECT_EQ(Red(5, 5), 255);
+  }
+}
+
+TEST_F(SoftwareRaster, OutlinesKeepToEdgeFlagsAndTheProvokingColour) {
+  glShadeModel(GL_FLAT);
+  const auto draw = [&](GLenum mode) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPolygonMode(GL_FRONT, mode);
+    glBegin(GL_TRIANGLES);
+    glColor3ub(7, 0, 0);
+    glEdgeFlag(GL_TRUE);
+    glVertex2f(0.5f, 0.5f);
+    glEdgeFlag(GL_FALSE);
+    glVertex2f(3.5f, 0.5f);
+    glEdgeFlag(GL_TRUE);
+    glColor3ub(2, 0, 0);
+    glVertex2f(0.5f, 3.5f);
+    glEnd();
+    return Reds({0, 0, 4, 4});
+  };
+  EXPECT_EQ(draw(GL_LINE), (Picture{"2...", "2...", "2...", "222."}));
+  EXPECT_EQ(draw(GL_POINT), (Picture{"2...", "....", "....", "2..."}));
+}
+
+TEST_F(SoftwareRaster, PolygonOffsetIsAddedOnceAndClamped) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  const auto depthsWith = [&](float factor, float units) {
+    glPolygonOffset(factor, units);
+    Draw(GL_QUADS, {{0, 0, 0}, {kSize, 0, 1}, {kSize, kSize, 1}, {0, kSize, 0}});
+    return std::array{Depth(0, 20), Depth(10, 20), Depth(31, 2)};
+  };
+  const auto plain = depthsWith(0, 0);
+  EXPECT_NEAR(depthsWith(0, 100)[1], plain[1] + 100, 2);
+  EXPECT_NEAR(depthsWith(2, 0)[1], plain[1] + 2.0 * 0xFFFFFF / kSize, 2);
+  EXPECT_EQ(depthsWith(2, 0)[2], 0xFFFFFFu);
+  EXPECT_EQ(depthsWith(-2, 0)[0], 0u);
+}
+
+TEST_F(SoftwareRaster, TheStippleIsAnchoredAtTheWindowsLowerLeftCorner) {
+  std::array<GLubyte, 128> pattern{};
+  pattern[0] = 0xA0;
+  pattern[4] = 0x50;
+  glPolygonStipple(pattern.data());
+  glEnable(GL_POLYGON_STIPPLE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(1, 0, 10, 10);
+  Cover();
+  EXPECT_EQ(Reds({0, 0, 5, 3}), (Picture{".....", ".#.#.", "..#.."}));
+}
+
+TEST_F(SoftwareRaster, SmoothPolygonsWeightEachPixelOnceByItsCoveredArea) {
+  glEnable(GL_POLYGON_SMOOTH);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glColor4ub(128, 0, 0, 255);
+  Draw(GL_QUADS, {{2.5f, 2.25f}, {9, 2.25f}, {9, 8}, {2.5f, 8}});
+  EXPECT_EQ(Red(2, 5), 64);
+  EXPECT_EQ(Red(5, 2), 96);
+  EXPECT_EQ(Red(2, 2), 48);
+  EXPECT_EQ(Red(9, 5), 0);
+  for (int i = 3; i < 8; ++i) EXPECT_EQ(Red(i, 10 - i), 128) << "on the shared diagonal";
+
+  glClear(GL_COLOR_BUFFER_BIT);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+  Draw(GL_TRIANGLES, {{1, 1}, {31, 3}, {11, 4}});
+  const std::vector<int> reds = AllReds();
+  EXPECT_NEAR(std::reduce(reds.begin(), reds.end()) / 128.0, 35.0, 0.5);
+}
+
+TEST_F(SoftwareRaster, RunsLongerThanASpanAreSplit) {
+  constexpr int kWidth = 4000;
+  Start(UsualFormat(), kWidth, 2);
+  gl::SwVertex a{}, b{}, c{};
+  const auto place = [](gl::SwVertex& vertex, float x, float y, float red) {
+    vertex.win = {gl::kWindowOrigin + x, gl::kWindowOrigin + y};
+    vertex.frontColor = {red, 0, 0, 1};
+  };
+  glClear(GL_COLOR_BUFFER_BIT);
+  place(a, 0, 1.5f, 0);
+  place(b, kWidth, 1.5f, 1);
+  gl::SwRenderLine(ctx(), a, b);
+  EXPECT_NEAR(Red(3000, 0), 191, 1);
+
+  place(a, 0, 0, 0);
+  place(b, 2 * kWidth, 0, 1);
+  place(c, 0, 2, 0);
+  gl::SwFillTriangle(ctx(), a, b, c);
+  EXPECT_NEAR(Red(3999, 1), 127, 1);
+}
+
+// The buffers are exact heap blocks, so the address sanitiser sees any stray write.
+TEST_F(SoftwareRaster, NoCoordinateReachesOutsideTheScissorBox) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glEnable(GL_STENCIL_TEST);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, kSize - 1, kSize - 1);
+  glPointSize(9);
+  glLineWidth(3);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  constexpr float kNear = gl::kWindowOrigin;
+  constexpr std::array kValues{kNear - 3, kNear, kNear + 9.3f, kNear + 33, kNear + 5000, -1e-30f, 1e9f, INFINITY, NAN};
+  std::mt19937 random(2);
+  for (int i = 0; i < 150; ++i) {
+    std::array<gl::SwVertex, 3> v{};
+    for (gl::SwVertex& vertex : v) {
+      for (float& value : vertex.win) value = kValues[random() % kValues.size()];
+      vertex.frontColor = {1, 1, 1, 1};
+    }
+    gl::SwFillTriangle(ctx(), v[0], v[1], v[2]);
+    gl::SwFillSmoothPolygon(ctx(), v[0], v[1], v[2]);
+    gl::SwRenderLine(ctx(), v[0], v[1]);
+    gl::SwRenderSmoothLine(ctx(), v[0], v[1]);
+    ctx().pipeline.PointProc(ctx(), v[2]);
+  }
+  EXPECT_GT(LitPixels(), 0);
+  for (int i = 0; i < kSize; ++i) EXPECT_EQ(Pixel(i, kSize - 1) | Pixel(kSize - 1, i), 0u);
+}
+
+}  // namespace
+}  // namespace zrv::test
