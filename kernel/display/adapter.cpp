@@ -49,7 +49,10 @@ bool Adapter::Open() {
 
 void Adapter::AddActiveView() {
   if (activeViews_++ != 0) return;
-  if (apertures.TakeContentsLost()) blocks.LoseLocalMemory();
+  if (apertures.TakeContentsLost()) {
+    blocks.LoseLocalMemory();
+    apertures.Owner().Send(IOCTL_ZRV_PROGRAM_PCI_GART);
+  }
   ring.Start();
 }
 

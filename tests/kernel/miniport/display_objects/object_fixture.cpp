@@ -173,6 +173,16 @@ bool MpCallVideoBios(LibraryServiceContext& context, VIDEO_X86_BIOS_ARGUMENTS& r
   return true;
 }
 
+bool MpWriteRegistryValue(LibraryServiceContext& service, const char* name, const void* data, uint32_t length) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  test::ObjectTest::Of(service).SetValue(name, sim::RegistryValue{.data = {bytes, bytes + length}});
+  return true;
+}
+
+void MpWritePciConfigDword(LibraryServiceContext&, uint32_t offset, uint32_t) {
+  ADD_FAILURE() << "no test BIOS names configuration offset " << offset;
+}
+
 bool MpQueryMonitorInfo(LibraryServiceContext&, void*) { return false; }
 
 void MpClearRegisterBits(LibraryServiceContext& context, ChipRegister reg, uint32_t keepMask) {

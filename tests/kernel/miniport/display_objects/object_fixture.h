@@ -64,6 +64,7 @@ class ObjectTest : public MiniportTest {
  public:
   // The services that the objects call.
   static ObjectTest& Of(LibraryServiceContext& service);
+  using MiniportTest::SetValue;
   using MiniportTest::Value;
   uint32_t Reg(uint32_t byteOffset) { return RegisterAtByte(byteOffset); }
   void SetReg(uint32_t byteOffset, uint32_t value) { chip().Write(byteOffset / 4, value); }
@@ -83,7 +84,9 @@ class ObjectTest : public MiniportTest {
   void PatchBios(uint32_t headerField, uint32_t offset, const Table& bytes);
   // The power and GPIO table, with one list.
   void AddPowerGpioList(uint32_t pointerOffset, const Table& list);
-  void SetBinary(std::string_view name, const Table& value) { SetValue(name, sim::RegistryValue{.data = value.data()}); }
+  void SetBinary(std::string_view name, const Table& value) {
+    SetValue(name, sim::RegistryValue{.data = value.data()});
+  }
 
   bool TryCreateController();
   void CreateController() { ASSERT_TRUE(TryCreateController()); }
@@ -95,6 +98,7 @@ class ObjectTest : public MiniportTest {
   // Sets the mode on the controller and then on the display.
   void ShowOn(Display& display, VoxModeRecord mode, uint32_t controller = 0);
 
+  LibraryServiceContext& service() { return service_; }
   uint32_t& Pll(uint32_t index) { return adapter().clocks().Pll(index); }
   std::vector<uint32_t> AllRegisters();
   std::chrono::milliseconds TimeTaken(const std::function<void()>& action);

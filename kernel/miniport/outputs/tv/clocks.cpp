@@ -1,0 +1,225 @@
+// Programs the encoder's and the controller's clocks, and has the controller run at the totals that go with them.
+#include <algorithm>
+
+#include "kernel/miniport/outputs/tv/access.h"
+#include "kernel/miniport/outputs/tv/encoder.h"
+
+namespace zrv::mini {
+namespace {
+
+using tv::Chip;
+
+uint32_t PllWord(const TvObjectData& tv, const TvPllResult& pll) {
+  using namespace tv::pll_word;
+  const uint32_t low =
+      ReferenceLow::Encode(pll.reference) | FeedbackLow::Encode(pll.feedback & (tv.IsOldest() ? 0xFF : ~0u));
+  return tv.IsModern() ? low | ReferenceHigh::Encode(pll.reference >> 8) | FeedbackHigh::Encode(pll.feedback >> 9)
+                       : low;
+}
+
+void WriteEncoderPll(const TvObjectData& tv) {
+  constexpr uint32_t kModernSettings = 0x10800000;
+  constexpr uint32_t kFromHostClock = 1u << 30;
+  using Post = BitField<28, 24>;
+  uint32_t word = PllWord(tv, tv.timing.tvPll);
+  if (tv.IsModern()) word |= kModernSettings | Post::Encode(tv.timing.tvPll.post);
+  if (tv.Is(TV_CLASS_TRIPLE) && tv.crystalIndex == 4) word |= kFromHostClock;
+  tv.Write(tv.Is(TV_CLASS_MAPPED) ? tv::kMappedPll : tv::kEncoderPll, word);
+}
+
+void WriteControllerPll(const TvObjectData& tv) {
+  constexpr uint32_t kHalveAgain = 1u << 25;
+  constexpr uint32_t kLinkClockSettings = 0x33;
+  constexpr uint32_t kModernLinkClockKept = 0x1880;
+  const TvControllerClock& clock = tv.timing.crtcPll;
+  tv.Write(tv::kControllerPll, PllWord(tv, clock.pll) | (tv.IsModern() && clock.doubled ? kHalveAgain : 0));
+
+  const uint32_t controllerLoop = tv.IsModern() ? 0xAC : tv.Is(TV_CLASS_LEGACY) ? 0xD0 : 0xD4;
+  const uint32_t encoderLoop = tv.IsModern() ? 0xAC : tv.IsOldest() ? 0xD4 : 0xD2;
+  tv.Write(tv::kPllControl, controllerLoop << 16 | encoderLoop << 8 | tv::kPllsRunning);
+
+  const uint32_t kept = tv.IsModern() ? tv.Read(tv::link_clock::kRegister) & kModernLinkClockKept : 0;
+  tv.Write(tv::link_clock::kRegister,
+           kept | kLinkClockSettings | tv::link_clock::PostDivider::Encode(clock.pll.post - 1));
+  tv.Write(tv::kClockOutput, tv.IsModern() ? 0x29 : 0x09);
+}
+
+void StartMappedPll(const TvObjectData& tv) {
+  const bool late = tv.Is(TV_CLASS_LATE);
+  tv.Write(tv::mapped_pll_control::kRegister, late ? 0xC000A400 : 0x8000AC18);
+  if (late) {
+    tv.AssignBits(tv::kPixelClockSource[1], tv::kEncoderFromSecondController, tv.controller == 1);
+  } else {
+    tv.WriteField<BitField<9, 8>>(tv::kPixelClockSource[1], 2 + tv.controller);
+  }
+}
+
+void ClockControllerFromEncoder(const TvObjectData& tv, uint32_t controller) {
+  tv.Modify(tv::kPixelClockSource[controller], tv::kPixelClockSelect,
+            tv::kPixelClockFromEncoder | (controller == 1 ? tv::kEncoderFromSecondController : 0));
+}
+
+void TvWriteClockSetup(const TvObjectData& tv) {
+  const bool ownClocks = tv.Has(TvFlag::kOwnClocks);
+  if (ownClocks) tv.Write(tv::kLinkTiming, 0x1000000);
+  if (tv.IsModern()) {
+    tv.Write(tv.Is(TV_CLASS_MAPPED) ? tv::kMappedPllFine : tv::kEncoderPllFine, 0);
+    if (ownClocks) tv.Write(tv::kControllerPllFine, 0x10000000);
+  }
+  WriteEncoderPll(tv);
+  ownClocks ? WriteControllerPll(tv) : StartMappedPll(tv);
+  if (tv.IsModern()) {
+    for (TvRegister output : tv::kAuxiliaryOutputs) tv.Write(output, 0);
+  }
+  if (tv.Is(TV_CLASS_LEGACY) && !tv.Is(TV_CLASS_LEGACY_B)) ClockControllerFromEncoder(tv, 0);
+}
+
+void TvRouteControllerClock(const TvObjectData& tv) {
+  if (tv.controller == 0 && tv.IsFamily(8)) tv.ClearBits(tv::kPixelClockSource[1], tv::kEncoderFromSecondController);
+  ClockControllerFromEncoder(tv, tv.controller);
+}
+
+TvRegister CrtcTiming(const TvObjectData& tv) {
+  return tv.Is(TV_CLASS_LEGACY) || tv.Is(TV_CLASS_MAPPED) ? tv::kCrtcTiming[tv.controller] : tv::kExternalCrtcTiming;
+}
+
+// Family 8 shows 1024 pixels through an encoder that takes 512 of them.
+bool RunsAtDoubleWidth(const TvObjectData& tv) {
+  constexpr uint32_t kWidthOf1024 = 0x7F;
+  return tv.IsFamily(8) && BitField<24, 16>::Get(tv.Read(CrtcTiming(tv))) == kWidthOf1024;
+}
+
+// Keeps a sync pulse at the same fraction of a blanking period that changes its length.
+uint32_t MoveSync(uint32_t start, uint32_t display, uint32_t total, uint32_t newDisplay, uint32_t newTotal) {
+  if (start < display || total <= start || newTotal <= newDisplay) return newDisplay;
+  return newDisplay + (start - display) * (newTotal - newDisplay) / (total - display);
+}
+
+uint32_t PlaceHorizontalSync(const TvObjectData& tv, uint32_t width, uint32_t total) {
+  constexpr uint32_t kEightBitFormat = 2;
+  constexpr uint32_t kEightBitSyncStart = 352;
+  const uint32_t totals = tv.Read(CrtcTiming(tv));
+  const uint32_t start =
+      MoveSync(BitField<12, 0>::Get(tv.Read(CrtcTiming(tv) + 1)), (BitField<24, 16>::Get(totals) + 1) * 8,
+               (BitField<9, 0>::Get(totals) + 1) * 8, width, total);
+  if (!tv.Is(TV_CLASS_LEGACY)) return start;
+
+  const bool fixed = !tv.modeState.overscan && tv::PixelFormat::Get(tv.Read(tv::kCrtcControl[0])) == kEightBitFormat;
+  const uint32_t placed = fixed ? std::max(kEightBitSyncStart, width) : start;
+  const uint32_t characters = placed < total ? std::min((total - placed) / 16, 15u) : 0;
+  tv.Modify(CrtcTiming(tv) + 1, tv.Is(TV_CLASS_LEGACY_B) ? BitField<21, 16>::kMask : BitField<20, 16>::kMask,
+            characters << 16);
+  return placed;
+}
+
+uint32_t PlaceVerticalSync(const TvObjectData& tv) {
+  using Low = BitField<11, 0>;
+  const uint32_t totals = tv.Read(CrtcTiming(tv) + 2);
+  return MoveSync(Low::Get(tv.Read(CrtcTiming(tv) + 3)), BitField<27, 16>::Get(totals) + 1, Low::Get(totals) + 1,
+                  tv.modeState.height, tv.modeState.totals.vertical);
+}
+
+void AdjustController(const TvObjectData& tv) {
+  if (tv.adjustController == nullptr) return;
+  const TvModeState& state = tv.modeState;
+  const TvControllerClock& clock = tv.timing.crtcPll;
+  const uint32_t scale = RunsAtDoubleWidth(tv) ? 2 : 1;
+  const uint32_t hTotal = state.totals.horizontal * scale;
+  const bool ownPll = tv.Is(TV_CLASS_MAPPED) || tv.Is(TV_CLASS_INDEXED);
+
+  DisplayTimingAdjust adjust;
+  adjust.hTotal = hTotal / 8 - 1;
+  adjust.vTotal = state.totals.vertical - 1;
+  if (state.width != 400 || state.height != 600) {
+    if (!tv.Is(TV_CLASS_MAPPED)) adjust.hSyncStart = PlaceHorizontalSync(tv, state.width * scale, hTotal);
+    adjust.vSyncStart = PlaceVerticalSync(tv);
+  }
+  adjust.referenceDivider = clock.pll.reference * (tv.IsModern() && !ownPll ? clock.FullPost() : 1);
+  adjust.feedbackDivider = clock.pll.feedback;
+  adjust.postDivider = state.PixelRepeat() * (ownPll ? clock.FullPost() : 1);
+  tv.adjustController(tv.adjustContext, tv.controller, adjust);
+}
+
+void WriteIndexedClocks(const TvObjectData& tv) {
+  constexpr uint32_t kControlByController[] = {0x58, 0x78};
+  const TvPllResult& pll = tv.timing.tvPll;
+  tv.Write(tv::kIndexedPllReference, pll.reference);
+  tv.Write(tv::kIndexedPllFeedback, pll.feedback);
+  AdjustController(tv);
+  tv.Write(tv::kIndexedPllControl, kControlByController[tv.controller] | Bit<8>::Get(pll.feedback));
+}
+
+void WriteExternalTotals(const TvObjectData& tv) {
+  const TvModeState& state = tv.modeState;
+  tv.Write(tv::kExternalCrtcTiming, (state.width / 8 - 1) << 16 | (state.totals.horizontal / 8 - 1));
+  tv.Write(tv::kExternalCrtcTiming + 2, (state.height - 1) << 16 | (state.totals.vertical - 1));
+}
+
+// A controller counts its total in characters; the pixels left over are added by stretching its clock.
+void TvWriteSyncSelect(const TvObjectData& tv) {
+  using Remainder = BitField<2, 0>;
+  const uint32_t pixels = tv.modeState.totals.horizontal * (RunsAtDoubleWidth(tv) ? 2 : 1);
+  if (tv.Is(TV_CLASS_MAPPED) || tv.Is(TV_CLASS_LEGACY)) {
+    const bool second = tv.controller == 1 && (tv.Is(TV_CLASS_MAPPED) || tv.IsFamily(8));
+    return tv.WriteField<Remainder>(tv::kHTotalRemainder[second], pixels);
+  }
+
+  constexpr TvRegister kExternalRemainder = tv::ChipHigh(64);
+  constexpr uint32_t kNtscOnly = 0x10;
+  if (!tv.Is(TV_CLASS_INDEXED)) return tv.WriteField<Remainder>(kExternalRemainder, pixels);
+  const uint32_t shift = tv.controller == 1 ? 18 : 0;
+  tv.Modify(kExternalRemainder, Remainder::kMask << shift | (tv.standard == TvStandard::kPal ? kNtscOnly : 0),
+            Remainder::Encode(pixels) << shift);
+}
+
+// An indexed encoder's chip has one set of registers for both controllers, and a bit that selects between them.
+void TvSelectCrtc(const TvObjectData& tv, TvSavedRegisters& saved) {
+  constexpr uint32_t kSecondController = 1u << 27;
+  tv.Modify(Chip(297), 0x3E, 0x1);
+  saved.Modify(Chip(298), kSecondController, tv.controller == 1 ? kSecondController : 0);
+}
+
+// The encoder takes its cues from coloured borders of the controller's picture.
+void TvWriteDacRouting(const TvObjectData& tv) {
+  const bool packed = tv.Is(TV_CLASS_LEGACY) || tv.IsFamily(4);
+  const uint32_t colour = tv.Has(TvFlag::kOwnClocks) && !tv.modeState.decimation ? 8 : 1;
+  const TvRegister first = Chip(!packed ? 272 : tv.IsFamily(4) && tv.controller == 1 ? 204 : 140);
+
+  TvSavedRegisters saved(tv, {});
+  if (tv.Is(TV_CLASS_INDEXED)) TvSelectCrtc(tv, saved);
+  tv.Write(first, packed ? colour : colour << 8);
+  tv.Write(first + 1, packed ? 1 : 0x10000);
+  tv.Write(first + 2, packed ? 1 : 0x20000);
+}
+
+void TvWriteLegacyControl(const TvObjectData& tv) {
+  using LinkSettings = BitField<26, 16>;
+  constexpr uint32_t kSourceSettings = 0x78777;
+  constexpr uint32_t kHalveWidth = 0x8555;
+  tv.WriteField<LinkSettings>(tv::kLegacyLinkControl, 0x18 | !tv.modeState.decimation << 1 | tv.IsFamily(8));
+  if (!tv.IsFamily(8)) return;
+  const bool halved = tv.modeState.width == 512 && tv.modeState.height == 768;
+  tv.Modify(tv::kLegacySourceControl, kSourceSettings, tv.controller << 16 | (halved ? kHalveWidth : 0));
+}
+
+}  // namespace
+
+void TvWriteClocks(const TvObjectData& tv) {
+  if (tv.Is(TV_CLASS_INDEXED)) {
+    WriteIndexedClocks(tv);
+  } else {
+    TvWriteClockSetup(tv);
+    AdjustController(tv);
+    if (tv.Is(TV_CLASS_LEGACY_B)) TvRouteControllerClock(tv);
+  }
+  if (tv.Has(TvFlag::kOwnClocks) && !tv.Is(TV_CLASS_LEGACY)) WriteExternalTotals(tv);
+
+  TvWriteSyncSelect(tv);
+  if (tv.Is(TV_CLASS_LEGACY_B)) {
+    TvWriteLegacyControl(tv);
+  } else if (!tv.Is(TV_CLASS_LATE)) {
+    TvWriteDacRouting(tv);
+  }
+}
+
+}  // namespace zrv::mini

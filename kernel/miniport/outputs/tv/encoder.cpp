@@ -1,0 +1,189 @@
+#include "kernel/miniport/outputs/tv/encoder.h"
+
+#include "kernel/miniport/outputs/tv/access.h"
+
+namespace zrv::mini {
+namespace {
+
+using namespace tv::output_control;
+
+void WriteSourceControl(const TvObjectData& tv) {
+  constexpr uint32_t kFromController = 0x4;
+  constexpr uint32_t kSecondController = 0x200;
+  constexpr uint32_t kLateSettings = 0x7B0000;
+  constexpr uint32_t kFastLineRate = 0x100;
+  if (tv.Has(TvFlag::kOwnClocks)) return tv.Write(tv::kSourceControl, tv.modeState.decimation);
+
+  const bool late = tv.Is(TV_CLASS_LATE);
+  tv.Write(tv::kSourceControl, kFromController | (late ? kLateSettings : 0) | (tv.controller ? kSecondController : 0));
+  if (late) tv.AssignBits(tv::kMergeControl[tv.controller], kFastLineRate, tv.Has(TvFlag::kFastLineRate));
+}
+
+// The pixel at which the encoder starts a line: the controller's sync, less the pipeline between the two.
+uint32_t LineStartPixel(const TvObjectData& tv) {
+  if (tv.Has(TvFlag::kOwnClocks)) return tv.modeState.width - tv.modeState.decimation + 12;
+  const TvRegister sync = tv::kCrtcTiming[tv.controller] + 1;
+  if (tv.Is(TV_CLASS_LATE)) {
+    return BitField<12, 3>::Get(tv.Read(sync)) * 8 - 20 - (tv.controller == 0) + (tv.IsFamily(44) ? 0 : 2);
+  }
+
+  constexpr uint32_t kDelayByPixelFormat[] = {0, 23, 23, 11, 11, 5, 5, 5};
+  if (tv.IsFamily(4)) {
+    const uint32_t format = tv::PixelFormat::Get(tv.Read(tv::kCrtcControl[tv.controller]));
+    return BitField<11, 3>::Get(tv.Read(sync)) * 8 - kDelayByPixelFormat[format];
+  }
+  const uint32_t format = BitField<19, 17>::Get(tv.Read(tv::kExternalCrtcTiming + 7));
+  const uint32_t start = BitField<7, 0>::Get(tv.Read(tv::kExternalCrtcTiming + 1)) * 8;
+  return (tv.IsFamily(39) ? start - 1 : start + 7) - kDelayByPixelFormat[format];
+}
+
+void WriteFieldTotal(const TvObjectData& tv) {
+  tv.Write(tv::kFieldTotal, (tv.timing.fieldTerm | (tv.standard == TvStandard::kPalM ? 3 : 0)) & 0xF);
+}
+
+// A symmetrical half-band filter with fifteen distinct taps, each repeated for luma and chroma.
+void WriteUpsampleCoefficients(const TvObjectData& tv) {
+  constexpr int8_t kTaps[] = {1, 0, -1, 0, 2, 0, -4, 0, 7, 0, -12, 0, 39, 64, 39};
+  for (int i = 0; int8_t tap : kTaps) tv.Write(tv::kUpsampleCoefficients + i++, static_cast<uint8_t>(tap) * 0x10001u);
+}
+
+void WriteScalersAndFilters(const TvObjectData& tv) {
+  if (tv.Has(TvFlag::kOwnClocks)) tv.Write(tv::kSyncSize, BitField<9, 0>::Encode(tv.modeState.width + 8));
+  TvWriteVerticalScaler(tv);
+  if (tv.IsModern()) tv.Write(tv::gain::kControl, tv::gain::kUpsample);
+  TvWritePicture(tv);
+  if (tv.IsModern() && !tv.Is(TV_CLASS_LATE)) WriteUpsampleCoefficients(tv);
+  TvWriteFlickerFilter(tv);
+}
+
+void WriteOutputs(const TvObjectData& tv) {
+  const bool rgb = tv.modeState.signalFormat == TvSignalFormat::kRgb;
+  tv.Write(tv::dac_source::kRegister, tv::dac_source::kNormal | (rgb ? tv::dac_source::kRgb : 0));
+  TvWriteDacControl(tv);
+  if (tv.Is(TV_CLASS_INDEXED)) tv.Write(tv::kReg176, 0);
+  if (tv.Has(TvFlag::kOwnClocks)) tv.Write(tv::kLinkDelayControl, 0xF);
+}
+
+}  // namespace
+
+bool TvProgramMode(TvObjectData& tv) {
+  if (!TvComputeTiming(tv)) return false;
+  if (tv.Has(TvFlag::kOwnClocks)) tv.ClearBits(tv::link_clock::kRegister, tv::link_clock::kRunning);
+  if (tv.Is(TV_CLASS_INDEXED)) tv.SetBits(tv::kEncoderIndex, tv::kEncoderAwake);
+
+  TvWriteOutputControl(tv, kHoldAll, true);
+  TvWriteClocks(tv);
+  TvWriteLineTiming(tv);
+  WriteScalersAndFilters(tv);
+
+  // The start phase and the program memory take writes only while the restart logic runs.
+  TvWriteOutputControl(tv, kHoldEncoder | kHoldLink, true);
+  TvWritePicturePosition(tv);
+  TvWriteColourRegisters(tv);
+  TvWriteStreamSettings(tv);
+  WriteOutputs(tv);
+
+  TvWriteOutputControl(tv, 0, true);
+  if (tv.Has(TvFlag::kOwnClocks)) TvComputeLineThresholds(tv);
+  return true;
+}
+
+void TvWriteOutputControl(const TvObjectData& tv, uint32_t holds, bool powered) {
+  uint32_t word = holds;
+  if (tv.Is(TV_CLASS_MAPPED)) {
+    word |= kClocksOn | (powered ? kPowerOn : 0) | (powered && tv.IsFamily(44) ? 0 : kClockAlwaysOn);
+  } else if (tv.IsModern()) {
+    word |= kClocksOn | (tv.Read(kRegister) & kHoldFifos);
+  }
+  tv.Write(kRegister, word);
+}
+
+void TvWriteLineTiming(const TvObjectData& tv) {
+  using TenBits = BitField<9, 0>;
+  using ElevenBits = BitField<10, 0>;
+  const TvModeState& state = tv.modeState;
+  WriteSourceControl(tv);
+  tv.Write(tv::kHTotal, ElevenBits::Encode(state.totals.horizontal - 1));
+  tv.Write(tv::kHDisplay, TenBits::Encode(state.width - 1));
+  if (!tv.Is(TV_CLASS_MAPPED)) {
+    tv.Write(tv::kHSize, tv.Is(TV_CLASS_INDEXED) ? ElevenBits::Encode(state.width) : TenBits::Encode(state.width));
+  }
+  tv.Write(tv::kHStart, ElevenBits::Encode(LineStartPixel(tv)));
+  tv.Write(tv::kVTotal, TenBits::Encode(state.totals.vertical - 1));
+  tv.Write(tv::kVDisplay, TenBits::Encode(state.height - 1));
+  WriteFieldTotal(tv);
+}
+
+void TvWriteVerticalScaler(const TvObjectData& tv) {
+  const TvTiming& timing = tv.timing;
+  uint32_t control = 0x100 | (timing.vIncCoarse & 0x7F);
+  if (tv.IsOldest()) {
+    control |= 0x200 | timing.fifoSplit << 10;
+  } else if (tv.Has(TvFlag::kOwnClocks)) {
+    control |= (timing.fifoMode & 3) << 10;
+  } else {
+    control |= (timing.fifoMode | (tv.Is(TV_CLASS_MAPPED) ? 8 : 0)) << 10;
+  }
+  tv.Write(tv::kVerticalScaler, control << 16 | timing.vInc);
+}
+
+void TvWriteHorizontalScaler(const TvObjectData& tv) {
+  using namespace tv::horizontal_scaler;
+  const uint32_t prescale = tv.IsModern() ? tv.modeState.PixelRepeat() : 1;
+  uint32_t word = (prescale | 8) << 16 | Increment::Encode(tv.timing.hInc);
+  if (tv.IsModern()) {
+    word |= LineRate::Encode(tv.timing.lineRate) | NoFilter::Encode(tv.modeState.noFilter);
+  } else if (!tv.IsOldest()) {
+    word |= ChromaGain::Encode(tv.timing.chromaGain);
+  }
+  tv.Write(tv::horizontal_scaler::kRegister, word);
+}
+
+void TvWriteFlickerFilter(const TvObjectData& tv) {
+  constexpr uint32_t kTapCarry = 1;
+  constexpr uint32_t kFallBits = 0x1FFFF;
+  constexpr uint32_t kIndexedStreamFormat = 1u << 20;
+  const TvFlickerFilter& filter = tv.timing.flicker;
+  if (!tv.IsOldest()) {
+    tv.Write(tv::kFlickerTaps, (filter.tapWeight << 8 | filter.tapSelect << 1 | kTapCarry) << 16 | filter.tapGain);
+  }
+  tv.Modify(tv::kFlickerFall, kFallBits | (tv.Is(TV_CLASS_INDEXED) ? kIndexedStreamFormat : 0),
+            filter.fallsPastLine << 16 | filter.tapPhase2);
+  tv.Write(tv::kFlickerRise, uint32_t{filter.tapStep} << 16 | filter.tapPhase);
+}
+
+void TvWritePicturePosition(const TvObjectData& tv) {
+  const TvStartPhase& phase = tv.timing.startPhase;
+  WriteFieldTotal(tv);
+  tv.Write(tv::kStartField, BitField<3, 0>::Encode(phase.field));
+  tv.Write(tv::kStartPixel, BitField<10, 0>::Encode(phase.pixel));
+  tv.Write(tv::kStartLine, BitField<9, 0>::Encode(phase.line));
+  TvWriteLineProgram(tv);
+}
+
+void TvWriteStreamSettings(const TvObjectData& tv) {
+  constexpr uint32_t kStream = 1u << 17;
+  constexpr uint32_t kIndexedStream = 1u << 21;
+  const bool palStream = Has625Lines(tv.standard) || tv.standard == TvStandard::kPal60;
+
+  tv.ClearBits(tv::line_buffer::kRegister, tv::line_buffer::kRunning);
+  tv.WriteField<tv::line_buffer::StreamSelect>(tv::line_buffer::kRegister, 0);
+  if (tv.Has(TvFlag::kOwnClocks)) {
+    tv.ClearBits(tv::kEncoderPll, kStream);
+    if (palStream) {
+      tv.WriteField<BitField<15, 12>>(tv::link_clock::kRegister, 0);
+    } else {
+      tv.WriteField<BitField<15, 13>>(tv::link_clock::kRegister, 1);
+    }
+  } else {
+    if (tv.Is(TV_CLASS_MAPPED)) {
+      tv.ClearBits(tv::kFlickerFall, kStream);
+    } else {
+      tv.ClearBits(tv::horizontal_scaler::kRegister, kIndexedStream);
+    }
+    tv.WriteField<BitField<23, 20>>(tv::kFlickerFall, !palStream);
+  }
+  tv.SetBits(tv::line_buffer::kRegister, tv::line_buffer::kRunning);
+}
+
+}  // namespace zrv::mini

@@ -1,0 +1,295 @@
+// The registers that the TV library uses. An encoder register has one number wherever the encoder sits.
+#pragma once
+
+#include <cstdint>
+
+#include "common/bit_field.h"
+
+namespace zrv::mini {
+
+struct TvRegister {
+  enum Space : uint8_t {
+    kEncoder,
+    kChip,      // By dword index.
+    kChipHigh,  // The same, except on the external-encoder boards, which have two banks.
+    kClock,
+    kAuxiliary,  // Eight bits wide; only beside an indexed encoder.
+  };
+
+  Space space;
+  uint16_t index;
+
+  constexpr TvRegister operator+(int count) const { return {space, static_cast<uint16_t>(index + count)}; }
+};
+
+namespace tv {
+
+constexpr TvRegister Encoder(uint16_t index) { return {TvRegister::kEncoder, index}; }
+constexpr TvRegister Chip(uint16_t index) { return {TvRegister::kChip, index}; }
+constexpr TvRegister ChipHigh(uint16_t index) { return {TvRegister::kChipHigh, index}; }
+constexpr TvRegister Clock(uint16_t index) { return {TvRegister::kClock, index}; }
+constexpr TvRegister Auxiliary(uint16_t index) { return {TvRegister::kAuxiliary, index}; }
+
+// ---- The encoder ----
+
+inline constexpr TvRegister kRevision = Encoder(3);
+
+namespace chroma_filter {
+inline constexpr TvRegister kRegister = Encoder(4);
+using Format = BitField<9, 8>;
+inline constexpr uint32_t kOutputsOn = 0xF000;
+}  // namespace chroma_filter
+
+namespace output_control {
+inline constexpr TvRegister kRegister = Encoder(16);
+inline constexpr uint32_t kHoldEncoder = 0x1;
+inline constexpr uint32_t kHoldLink = 0x2;
+inline constexpr uint32_t kHoldRestart = 0x10;
+inline constexpr uint32_t kHoldAll = kHoldEncoder | kHoldLink | kHoldRestart;
+inline constexpr uint32_t kHoldFifos = 0xE0;
+inline constexpr uint32_t kClocksOn = 0x600;
+inline constexpr uint32_t kClockAlwaysOn = 1u << 30;
+inline constexpr uint32_t kPowerOn = 1u << 31;
+}  // namespace output_control
+
+inline constexpr TvRegister kSourceControl = Encoder(18);
+inline constexpr TvRegister kClockOutput = Encoder(19);
+inline constexpr TvRegister kSyncControl = Encoder(20);
+inline constexpr uint32_t kSyncForRgb = 0x101;
+
+inline constexpr TvRegister kHTotal = Encoder(32);
+inline constexpr TvRegister kHDisplay = Encoder(33);
+inline constexpr TvRegister kHSize = Encoder(34);
+inline constexpr TvRegister kHStart = Encoder(35);
+inline constexpr TvRegister kVTotal = Encoder(37);
+inline constexpr TvRegister kVDisplay = Encoder(38);
+inline constexpr TvRegister kFieldTotal = Encoder(40);
+inline constexpr TvRegister kStartField = Encoder(42);
+inline constexpr TvRegister kStartPixel = Encoder(43);
+inline constexpr TvRegister kStartLine = Encoder(44);
+inline constexpr TvRegister kSyncSize = Encoder(45);
+
+inline constexpr TvRegister kEncoderPllFine = Encoder(46);
+inline constexpr TvRegister kControllerPllFine = Encoder(47);
+inline constexpr TvRegister kEncoderPll = Encoder(48);
+inline constexpr TvRegister kControllerPll = Encoder(49);
+inline constexpr TvRegister kPllControl = Encoder(50);
+inline constexpr uint32_t kPllsRunning = 0x18;
+
+// The layout of both PLL words. The high parts exist only on the newer encoders.
+namespace pll_word {
+using ReferenceLow = BitField<7, 0>;
+using FeedbackLow = BitField<16, 8>;
+using ReferenceHigh = BitField<20, 18>;
+using FeedbackHigh = BitField<22, 21>;
+}  // namespace pll_word
+
+namespace link_clock {
+inline constexpr TvRegister kRegister = Encoder(52);
+using PostDivider = BitField<3, 2>;
+inline constexpr uint32_t kRunning = 0x20;
+using Skew = BitField<10, 8>;
+}  // namespace link_clock
+
+inline constexpr TvRegister kLinkDelayControl = Encoder(64);
+inline constexpr TvRegister kLinkTiming = Encoder(65);
+inline constexpr TvRegister kLineThresholds = Encoder(80);  // And the next.
+
+inline constexpr TvRegister kProgramReadData = Encoder(96);
+inline constexpr TvRegister kProgramWriteData = Encoder(97);
+namespace program_control {
+inline constexpr TvRegister kRegister = Encoder(98);
+using Address = BitField<8, 0>;
+inline constexpr uint32_t kRead = 0x1000;
+inline constexpr uint32_t kReadDone = 0x2000;
+inline constexpr uint32_t kWrite = 0x4000;
+inline constexpr uint32_t kWriteDone = 0x8000;
+}  // namespace program_control
+
+// A pin that powers the encoder's output stage: three registers in a row (claim, level, drive), then its input.
+struct PowerPin {
+  TvRegister claim;
+  uint32_t bit;
+
+  constexpr TvRegister Level() const { return claim + 1; }
+  constexpr TvRegister Drive() const { return claim + 2; }
+  constexpr TvRegister Input() const { return claim + 3; }
+};
+inline constexpr PowerPin kFamily44PowerPin{Encoder(102), 0x1};
+inline constexpr PowerPin kSplitPowerPin{Encoder(106), 0x80000};
+
+inline constexpr TvRegister kVerticalScaler = Encoder(112);
+namespace horizontal_scaler {
+inline constexpr TvRegister kRegister = Encoder(113);
+using Increment = BitField<11, 0>;
+using ChromaGain = BitField<31, 24>;
+using NoFilter = Bit<23>;
+using LineRate = BitField<31, 24>;
+}  // namespace horizontal_scaler
+
+namespace picture {
+inline constexpr TvRegister kRegister = Encoder(114);
+using ContrastStep = BitField<2, 0>;
+using ContrastField = BitField<10, 8>;
+using BrightnessScale = BitField<22, 16>;
+using FilterMode = BitField<31, 24>;
+// The oldest encoder repeats the step in two more places, and has a signed brightness.
+inline constexpr uint32_t kContrastStepCopies = 0x1010;
+using BrightnessMagnitude = BitField<21, 16>;
+using Darker = Bit<23>;
+using WideMode = Bit<24>;
+}  // namespace picture
+
+inline constexpr TvRegister kFlickerTaps = Encoder(115);
+inline constexpr TvRegister kFlickerFall = Encoder(116);
+inline constexpr TvRegister kFlickerRise = Encoder(117);
+
+namespace gain {
+inline constexpr TvRegister kControl = Encoder(120);
+inline constexpr uint32_t kUpsample = 0x5;
+inline constexpr uint32_t kEnable = 0x500;
+inline constexpr TvRegister kLimits = Encoder(121);
+inline constexpr TvRegister kFactors = Encoder(122);
+using LumaLimit = BitField<10, 0>;
+using Luma = BitField<8, 0>;
+using Chroma = BitField<24, 16>;  // In both registers.
+}  // namespace gain
+
+namespace modulator {
+inline constexpr TvRegister kRegister = Encoder(128);
+using LumaA = Bit<0>;
+using ChromaA = Bit<1>;
+using ChromaB = Bit<4>;
+using LumaB = Bit<5>;
+using Pal = Bit<6>;
+using SecondSetup = Bit<7>;
+using BlackLevel = BitField<14, 8>;
+using BlankLevel = BitField<22, 16>;
+using Bypass = Bit<24>;
+using LumaC = Bit<25>;
+using LumaFilter = BitField<30, 28>;
+inline constexpr uint32_t kLumaFilterTaps = 0x30000000;
+}  // namespace modulator
+
+namespace burst {
+inline constexpr TvRegister kRegister = Encoder(129);
+using SaturationOffset = BitField<8, 0, int32_t>;
+using Level = BitField<24, 16>;
+}  // namespace burst
+
+inline constexpr TvRegister kLineCode = Encoder(130);
+inline constexpr TvRegister kReg131 = Encoder(131);
+inline constexpr TvRegister kSyncLevels = Encoder(132);  // And the next.
+
+namespace dac_source {
+inline constexpr TvRegister kRegister = Encoder(144);
+inline constexpr uint32_t kChannelsOn = 0x7;
+inline constexpr uint32_t kNormal = 0xF;
+inline constexpr uint32_t kRgb = 0x1110;
+inline constexpr uint32_t kComponent = 0x2220;
+// Drives every output with a level at which a 75-ohm load trips the comparators, and a higher one.
+inline constexpr uint32_t kTestLevel = 0x1F56667;
+inline constexpr uint32_t kHighTestLevel = 0x31E6667;
+}  // namespace dac_source
+
+namespace dac {
+inline constexpr TvRegister kRegister = Encoder(160);
+inline constexpr uint32_t kUnblank = 0x1;
+inline constexpr uint32_t kRun = 0x2;
+inline constexpr uint32_t kSleep = 0x8;
+inline constexpr uint32_t kCompare = 0x10;
+inline constexpr uint32_t kLoaded = 0x20;
+inline constexpr uint32_t kBandGapSleep = 0x40;
+using OutputMode = BitField<9, 8>;
+using Trim = BitField<23, 16>;
+using TrimHigh = BitField<23, 20>;
+using ChannelsOff = BitField<26, 24>;
+inline constexpr uint32_t kEarlySVideoLoaded = 1u << 29;
+inline constexpr uint32_t kSVideoLoaded = 1u << 30;
+inline constexpr uint32_t kCompositeLoaded = 1u << 31;
+}  // namespace dac
+
+inline constexpr TvRegister kReg176 = Encoder(176);
+
+namespace line_buffer {
+inline constexpr TvRegister kRegister = Encoder(192);
+using Start = BitField<7, 0>;
+using StreamSelect = BitField<28, 24>;
+inline constexpr uint32_t kRunning = 1u << 31;
+}  // namespace line_buffer
+
+inline constexpr TvRegister kUpsampleCoefficients = Encoder(208);  // Fifteen in a row.
+inline constexpr TvRegister kAuxiliaryOutputs[] = {Encoder(232), Encoder(228), Encoder(233)};
+
+// ---- The chip ----
+
+inline constexpr TvRegister kClockIndex = Chip(2);
+inline constexpr TvRegister kClockData = Chip(3);
+inline constexpr TvRegister kCrtcControl[] = {Chip(20), Chip(254)};
+using PixelFormat = BitField<10, 8>;
+inline constexpr TvRegister kCrtcExtendedControl = Chip(21);
+inline constexpr TvRegister kMainDacControl = Chip(22);
+inline constexpr TvRegister kSecondDacSource = Chip(31);
+inline constexpr uint32_t kSecondDacFromController = 0x2;
+inline constexpr TvRegister kStraps = Chip(57);
+inline constexpr TvRegister kSecondDacForce = Chip(160);
+inline constexpr TvRegister kLegacyLinkControl = Chip(857);
+inline constexpr TvRegister kLegacySourceControl = Chip(859);
+inline constexpr TvRegister kMergeControl[] = {Chip(856), Chip(858)};
+
+// Four in a row for each controller: horizontal totals and sync, vertical totals and sync.
+inline constexpr TvRegister kCrtcTiming[] = {Chip(128), Chip(192)};
+inline constexpr TvRegister kExternalCrtcTiming = Chip(256);
+
+// The way to an indexed encoder.
+inline constexpr TvRegister kEncoderIndex = Chip(285);
+inline constexpr TvRegister kEncoderData = Chip(295);
+inline constexpr uint32_t kEncoderAwake = 0x100;
+
+// Where the video BIOS keeps the state of the outputs: dwords, and bytes of the aperture.
+inline constexpr TvRegister kScratch[] = {Chip(8), Chip(9)};
+inline constexpr TvRegister kIndexedScratch[] = {Chip(290), Chip(291)};
+namespace scratch_byte {
+inline constexpr uint32_t kLegacyState = 18;
+inline constexpr uint32_t kLegacyStandard = 19;
+inline constexpr uint32_t kConnected = 32;
+inline constexpr uint32_t kActive = 34;
+inline constexpr uint32_t kEarlyStandard = 35;
+inline constexpr uint32_t kOn = 36;
+inline constexpr uint32_t kOnSecondController = 37;
+inline constexpr uint32_t kActiveCopy = 38;
+inline constexpr uint32_t kStandard = 42;
+inline constexpr uint32_t kExternalStandard = 1161;
+inline constexpr uint32_t kIndexedOn = 1164;
+inline constexpr uint8_t kTv = 0x4;
+inline constexpr uint8_t kLegacyTv = 0x2;
+}  // namespace scratch_byte
+inline constexpr uint32_t kCompositeFound = 0x10;
+inline constexpr uint32_t kSVideoFound = 0x20;
+
+// ---- Clocks ----
+
+inline constexpr TvRegister kPixelClockSource[] = {Clock(8), Clock(0x2D)};
+inline constexpr uint32_t kPixelClockSelect = 0x3;
+inline constexpr uint32_t kPixelClockFromEncoder = 0x2;
+inline constexpr uint32_t kPixelClockGating = 0xC0;
+inline constexpr uint32_t kEncoderFromSecondController = 0x100;
+inline constexpr TvRegister kHTotalRemainder[] = {Clock(9), Clock(46)};
+inline constexpr TvRegister kMappedPllFine = Clock(0x20);
+inline constexpr TvRegister kMappedPll = Clock(0x21);
+
+namespace mapped_pll_control {
+inline constexpr TvRegister kRegister = Clock(0x22);
+inline constexpr uint32_t kReset = 0x2;
+inline constexpr uint32_t kSleep = 0x8;
+inline constexpr uint32_t kEarlyRunning = 0x18;
+inline constexpr uint32_t kSelected = 1u << 30;
+}  // namespace mapped_pll_control
+
+inline constexpr TvRegister kIndexedPllReference = Auxiliary(31);
+inline constexpr TvRegister kIndexedPllFeedback = Auxiliary(32);
+inline constexpr TvRegister kIndexedPllControl = Auxiliary(34);
+inline constexpr uint32_t kIndexedPllSleep = 0x4;
+
+}  // namespace tv
+}  // namespace zrv::mini

@@ -1,0 +1,200 @@
+#include "common/boards.h"
+#include "tests/kernel/miniport/display_objects/object_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr uint32_t kNtsc = 0x1;
+constexpr uint32_t kPal = 0x8;
+constexpr uint32_t kPalM = 0x1000;
+constexpr uint32_t kScaler = 532 * 4;
+constexpr uint32_t kGains = 539 * 4;
+constexpr uint32_t kFlickerRise = 536 * 4;
+
+class Tv : public ObjectTest {
+ protected:
+  void Create(Family family = Family::k44, uint16_t deviceId = device_id::kQvl4700) {
+    config.adapter.tv = sim::TvInput::kSVideo;
+    Use(family);
+    info.DeviceId = deviceId;
+    CreateController();
+    ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
+  }
+
+  Display& tv() { return DisplayOf(VOX_DISPLAY_TV); }
+
+  // As VOX does it. Answers whether the encoder took the mode.
+  bool Show(VoxModeRecord mode) {
+    const auto adjust = [](void* test, uint32_t, DisplayTimingAdjust& asked) {
+      static_cast<Tv*>(test)->timing = asked;
+      return true;
+    };
+    tv()->DisplayPrepareModeChange(tv().data());
+    return tv()->DisplaySetMode(tv().data(), mode, 0, adjust, this) && tv()->DisplayEndAdjustment(tv().data());
+  }
+
+  // Of the controller, with the totals and dividers that the object last asked for.
+  double RefreshRate() {
+    const uint32_t hTotal = (timing.hTotal + 1) * 8 + (Pll(9) & 7);
+    return 27e6 * timing.feedbackDivider / timing.referenceDivider / timing.postDivider / hTotal / (timing.vTotal + 1);
+  }
+
+  DisplayTimingAdjust timing;
+};
+
+TEST_F(Tv, NtscRunsTheEncoderAtTwelveTimesTheSubcarrier) {
+  Create();
+  ASSERT_TRUE(Show(Mode(640, 480)));
+  EXPECT_EQ(Pll(0x21), 0x1580AF16u);
+}
+
+TEST_F(Tv, TheControllerKeepsStepWithTheFieldsInEveryOfferedMode) {
+  Create();
+  constexpr std::pair<uint32_t, double> kFieldRates[] = {
+      {kNtsc, 59.94}, {kPal, 50}, {kPalM, 59.94}, {0x10, 50}, {0x400, 59.52}};
+  constexpr std::pair<uint32_t, uint32_t> kSizes[] = {{320, 200}, {400, 300}, {640, 480},
+                                                      {720, 576}, {800, 600}, {1024, 768}};
+  for (const auto& [standard, rate] : kFieldRates) {
+    tv()->DisplayPrepareModeChange(tv().data());
+    tv()->DisplaySetTvStandard(tv().data(), standard);
+    for (const auto& [width, height] : kSizes) {
+      SCOPED_TRACE(testing::Message() << standard << ": " << width << "x" << height);
+      const bool offered = tv()->DisplayIsModeSupported(tv().data(), Mode(width, height));
+      ASSERT_EQ(offered, standard != kPalM || height != 576);
+      ASSERT_EQ(Show(Mode(width, height)), offered);
+      if (offered) {
+        EXPECT_NEAR(RefreshRate(), rate, 0.01);
+      }
+    }
+  }
+}
+
+TEST_F(Tv, OffersOnlyTelevisionRatesAndAllowedSizes) {
+  SetValue("TVDisableModes", 1);
+  Create();
+  const auto offers = [this](VoxModeRecord mode) { return tv()->DisplayIsModeSupported(tv().data(), mode); };
+  EXPECT_TRUE(offers(Mode(640, 480, 50)));
+  EXPECT_FALSE(offers(Mode(640, 480, 75)));
+  EXPECT_FALSE(offers(Mode(704, 480)));
+  EXPECT_FALSE(offers(Mode(1024, 768)));
+}
+
+TEST_F(Tv, DetectionTellsTheInputsApartAndLeavesOnlyItsAnswerBehind) {
+  for (const auto& [family, deviceId] : {std::pair{Family::k44, device_id::kQvl4700},
+                                         {Family::k47, device_id::kVireo7100},
+                                         {Family::k42, device_id::kVireo5500}}) {
+    SetValue("TVSettings", 0x301);
+    Create(family, deviceId);
+    for (const auto& [input, scratch] :
+         {std::pair{sim::TvInput::kComposite, 0x10u}, {sim::TvInput::kSVideo, 0x20u}, {sim::TvInput::kNone, 0u}}) {
+      adapter().outputs().ConnectTv(input);
+      const uint32_t control = Reg(0x800), dac = Reg(0x88C);
+      EXPECT_EQ(tv()->DisplayDetect(tv().data()), scratch != 0);
+      EXPECT_EQ(Reg(0x20) & 0x30, scratch);
+      EXPECT_EQ(Reg(0x800), control);
+      EXPECT_EQ(Reg(0x88C), dac);
+    }
+    ShutDown();
+  }
+}
+
+TEST_F(Tv, UnfilteredVideoOverridesTheUsersPictureUntilItEnds) {
+  Create();
+  ASSERT_TRUE(Show(Mode(640, 480)));
+  tv()->DisplaySetSaturation(tv().data(), 50);
+  const uint32_t gains = Reg(kGains), filter = Reg(kFlickerRise);
+  EXPECT_EQ(gains, 128u << 16 | 256);
+
+  tv()->DisplaySetKind10000(tv().data(), 1);
+  tv()->DisplaySetSaturation(tv().data(), 20);
+  EXPECT_EQ(Reg(kGains), 0x1200140u);
+  EXPECT_EQ(timing.vTotal, 524);
+  EXPECT_NE(Reg(kFlickerRise), filter);
+
+  tv()->DisplaySetKind10000(tv().data(), 0);
+  EXPECT_EQ(Reg(kGains), gains);
+  EXPECT_EQ(Reg(kFlickerRise) >> 16, filter >> 16);
+}
+
+TEST_F(Tv, EveryPositionAndSizeCanBeShown) {
+  Create();
+  for (uint32_t standard : {kNtsc, kPal}) {
+    tv()->DisplaySetTvStandard(tv().data(), standard);
+    ASSERT_TRUE(Show(Mode(800, 600)));
+    tv()->DisplaySetSize(tv().data(), 0, 0);
+    const uint32_t increment = Reg(kScaler) & 0xFFF;
+    for (int32_t step : {-6, 6}) {
+      tv()->DisplaySetPosition(tv().data(), step, step);
+      tv()->DisplaySetSize(tv().data(), step, step);
+      EXPECT_EQ((Reg(kScaler) & 0xFFF) < increment, step > 0) << "a wider picture takes fewer pixels a tick";
+      tv()->DisplayPrepareModeChange(tv().data());
+      EXPECT_TRUE(tv()->DisplayEndAdjustment(tv().data()));
+    }
+  }
+}
+
+TEST_F(Tv, AStandardIsKeptWhereTheBiosAndTheNextStartFindIt) {
+  SetValue("TVContrastDefaultPAL", 70);
+  Create();
+  EXPECT_EQ(tv()->DisplaySetTvStandard(tv().data(), kPal), 1u);
+  EXPECT_EQ(tv()->DisplaySetTvStandard(tv().data(), kPal), 2u);
+  EXPECT_EQ(Value("TVLastStandardSet")->AsDword(), 1u);
+
+  Display again;
+  ASSERT_TRUE(TvCreateObject(service(), again.data(), info, again.table));
+  AdjustmentRange range;
+  again->DisplayGetTvStandardRange(again.data(), range);
+  EXPECT_EQ(range.defaultValue, static_cast<int32_t>(kPal));
+  again->DisplayGetContrastRange(again.data(), range);
+  EXPECT_EQ(range.defaultValue, 70);
+}
+
+TEST_F(Tv, AnUnusableDescriptionMakesNoObject) {
+  Create();
+  const auto creates = [this] {
+    Display display;
+    return TvCreateObject(service(), display.data(), info, display.table);
+  };
+  PatchBios(50, 1, Table().Words({0}));
+  EXPECT_FALSE(creates());
+  SetValue("TVSettings", 0x301);
+  EXPECT_TRUE(creates()) << "settings from the registry need no BIOS table";
+  SetValue("TVSettings", 0x501);
+  EXPECT_FALSE(creates());
+  SetValue("TVSettings", 0x101);
+  SetValue("TVForceStandard", 4);
+  EXPECT_FALSE(creates());
+}
+
+TEST_F(Tv, TheRegisterDumpNeedsItsWholeReply) {
+  Create();
+  std::array<uint32_t, 41> dump{};
+  const auto reply = std::as_writable_bytes(std::span(dump));
+  EXPECT_EQ(tv()->DisplayPrivateQuery(tv().data(), {}, reply.first(163)), 5u);
+  EXPECT_EQ(tv()->DisplayPrivateQuery(tv().data(), {}, reply), 0u);
+  EXPECT_EQ(dump.front(), 164u);
+  EXPECT_EQ(dump.back(), 44u);
+}
+
+TEST_F(Tv, ACompanionChipIsFoundOnItsChannelAndProgrammedOverThePort) {
+  SetValue("TVSettings", 0x301);
+  Use(Family::k5);
+  info.DeviceId = device_id::kVireo5200;
+  EXPECT_THAT(CreateDisplays(TvCreateObject), testing::IsEmpty());
+
+  constexpr uint32_t kChannel2 = 2 << 14;
+  std::map<uint32_t, uint32_t> port = {{kChannel2, uint32_t{device_id::kTvCompanion} << 16 | kPciVendorId}};
+  const auto addressed = [&]() -> uint32_t& { return port[chip().Stored(32) & ~0x2000]; };
+  chip().OnRead(33, [&] { return addressed(); });
+  chip().OnWrite(33, [&](const sim::RegisterWrite& write) { addressed() = write.value; });
+  ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
+
+  ASSERT_TRUE(Show(Mode(640, 480)));
+  EXPECT_EQ(port[kChannel2 | 48 * 4], 0x1580AF16u);
+  EXPECT_EQ(port[kChannel2 | 33 * 4], 639u);
+  EXPECT_NE(port[kChannel2 | 80 * 4], 0u);
+  EXPECT_NEAR(RefreshRate(), 59.94, 0.01);
+}
+
+}  // namespace
+}  // namespace zrv::test
