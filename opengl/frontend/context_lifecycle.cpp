@@ -18,6 +18,7 @@
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/geometry.h"
+#include "opengl/texture/object/lifecycle.h"
 #include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {
@@ -37,6 +38,7 @@ bool InitGenericState(GlContext& ctx) {
   SwInitRasterState(ctx);
   if (!CoreInitState(ctx)) return false;
   if (!SwInitVertexBuffer(ctx)) return false;
+  if (!TexInitTextureState(ctx)) return false;
   if (!PixInitState(ctx)) return false;
   if (!CoreInitArrayState(ctx) || !CoreInitObjectBuffers(ctx)) return false;
   return true;
@@ -47,12 +49,14 @@ void FreeGenericState(GlContext& ctx) {
   PixFreeState(ctx);
   SwFreeCurvettaBuffers(ctx);
   SwFreeVertexBuffer(ctx);
+  TexFreeTextureState(ctx);
   CoreFreeState(ctx);
   CoreFreeArrayScratch(ctx);
   CoreFreeObjects(ctx);
 }
 
 void ShareGenericState(GlContext& ctx, GlContext& source) {
+  TexReleaseBoundTextures(ctx, source);
   CoreShareObjectBuffers(ctx, source);
   if (ctx.device.IsOpen()) KifShareVideoMemory(ctx, source);
 }

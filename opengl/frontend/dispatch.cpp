@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/wgl_extensions.h"
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
 #include "opengl/swrast/geometry.h"
+#include "opengl/texture/object/lifecycle.h"
 #include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {
@@ -41,6 +42,7 @@ void InstallContextEntries(DispatchTable& table) {
   CoreInstallStateEntries(table);
   CoreInstallTransformEntries(table);
   SwInstallGeometryEntries(table);
+  TexInstallEntries(table);
   PixInstallStateEntries(table);
   CoreInstallVertexEntries(table);
   CoreInstallObjectEntries(table);

@@ -158,6 +158,7 @@ struct TextureObject : NamedObject, TextureParameters {
   TextureTarget targetIndex = kTexture1D;
   int32_t dimensions = 0;
   int32_t faceCount = 1;
+  int32_t levelSlots = 0;           // in each face's array
   int32_t levelCount = 0;           // of the full chain that the last level defined implies
   TextureLevel** levels = nullptr;  // of the current face
   std::array<TextureLevel**, kTextureFaceSlots> faceLevels{};
@@ -197,7 +198,8 @@ struct TextureObject : NamedObject, TextureParameters {
 
   bool mipmapsDirty = false;
   std::array<bool, kTextureFaceSlots> faceMipsDefined{};
-  bool autoCompressed = false;
+  bool autoCompressed = false;  // the levels are compressed though the application did not ask for it
+  GLenum autoSourceFormat = 0;  // what it did ask for
   CompressionStats compressionStats;
   bool eighthsPalette = false;  // the chip decodes a colour block's inner colours at 3/8 and 5/8
   bool deleted = false;         // the name table has let go of it
@@ -208,8 +210,13 @@ struct TextureObject : NamedObject, TextureParameters {
   int32_t loadedLevelCount = 0;  // levels whose images are in the video copy
 
   bool IsCubeMap() const { return faceCount > 1; }
+  bool IsProxy() const {
+    return targetIndex == kProxyTexture1D || targetIndex == kProxyTexture2D || targetIndex == kProxyTexture3D ||
+           targetIndex == kProxyTextureCubeMap || targetIndex == kProxyTextureRectangle;
+  }
   // The level arrays that hold images are [FirstFace(), faceCount).
   int32_t FirstFace() const { return IsCubeMap() ? 1 : 0; }
+  void ForgetCompleteness() { baseComplete = mipmapComplete = false; }
   // The last level that can be sampled; below the base level when that lies beyond the chain.
   int32_t LastLevel() const { return maxLevel < levelCount ? maxLevel : levelCount - 1; }
 };

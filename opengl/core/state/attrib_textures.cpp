@@ -4,6 +4,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/frontend/context.h"
 #include "opengl/texture/object/binding.h"
+#include "opengl/texture/object/levels.h"
 
 namespace zrv::gl {
 namespace {
@@ -24,6 +25,8 @@ void RestoreParameters(GlContext& ctx, TextureObject& texture, const TexturePara
   if (levelsChange && texture.memory && texture.memory->inUse != TEXMEM_NONE) texture.levelRangeProc(ctx, texture);
 
   static_cast<TextureParameters&>(texture) = saved;
+  TexDeriveFormatClass(texture);
+  if (levelsChange) texture.ForgetCompleteness();
   if (levelsChange) CallIfSet(ctx.layer.SetTextureLevelRange, ctx, texture);
   PassParametersToLayer(ctx, texture);
 }
@@ -46,6 +49,7 @@ void RestoreEnvironment(TextureState& state, uint32_t unit, const SavedTextures&
   state.units[unit] = saved.units[unit];
   state.unitKeyA[unit] = (state.unitKeyA[unit] & kOfTexture) | (saved.unitKeyA[unit] & ~kOfTexture);
   state.unitKeyB[unit] = saved.unitKeyB[unit];
+  SetBits(state.PointCoordReplaceMask, 1u << unit, state.units[unit].env.coordReplace);
 }
 
 void RestoreUnitEnables(GlContext& ctx, const EnableState& saved) {
@@ -84,6 +88,7 @@ void RestoreTextures(GlContext& ctx, const AttribEntry& entry) {
   for (uint32_t unit = saved.imageUnits; unit-- > 0;) {
     RestoreBindings(ctx, unit, saved.units[unit]);
     RestoreEnvironment(ctx.texture, unit, saved);
+    CallIfSet(ctx.layer.SetTextureLodBias, ctx, ctx.texture.units[unit].env);
   }
   RestoreUnitEnables(ctx, entry.enables);
   ctx.texture.ActiveTextureUnit = saved.activeUnit;

@@ -12,6 +12,7 @@
 #include "opengl/frontend/dispatch.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -180,15 +181,6 @@ bool TryHookOnlyPass(GlContext& ctx) {
   return true;
 }
 
-uint32_t MemoryStateOf(const TextureObject& texture) { return texture.memory ? texture.memory->inUse : TEXMEM_NONE; }
-
-void PrepareTexture(GlContext& ctx, TextureObject& texture) {
-  // The maximum level may be INT_MAX, so the one is added last.
-  const int32_t levelsNeeded = std::min(texture.maxLevel - texture.baseLevel, texture.levelCount - 1) + 1;
-  if (texture.UsesMipmaps() && texture.loadedLevelCount < levelsNeeded) texture.levelRangeProc(ctx, texture);
-  if (MemoryStateOf(texture) == TEXMEM_DIRTY) texture.prepareProc(ctx, texture);
-}
-
 }  // namespace
 
 void CoreValidateState(GlContext& ctx) {
@@ -233,8 +225,9 @@ void CoreValidateTextureResidency(GlContext& ctx) {
   for (uint32_t unit = 0; unit < units; ++unit) {
     TextureObject* texture = ctx.texture.unitTexture[unit];
     if (!texture) continue;
-    PrepareTexture(ctx, *texture);
-    if (MemoryStateOf(*texture) == TEXMEM_NONE) {
+    TexDropShortMipChain(ctx, *texture);
+    if (TexMemoryState(*texture) == TEXMEM_DIRTY) texture->prepareProc(ctx, *texture);
+    if (TexMemoryState(*texture) == TEXMEM_NONE) {
       ctx.validation.DirtyB |= DIRTY_FULL;
     } else {
       CallIfSet(ctx.layer.EmitTextureUnitControl, ctx, unit);

@@ -30,6 +30,7 @@ static_assert(sizeof(SharedMemoryHeader) == 16);
 struct VideoMemoryRecord {
   static constexpr uint32_t kPlacementMask = 0x7;
   static constexpr uint32_t kOnePin = 0x100;
+  static constexpr uint32_t kOnlyCopy = 7;  // Of inUse: the owner has to save the contents before they go.
 
   bool HasMemory() const { return handle != 0; }
   bool IsPinned() const { return state >= kOnePin; }

@@ -175,7 +175,8 @@ bool KifEvictOwnRecords(GlContext& ctx, uint32_t size) {
 void KifEvictForeignRecords(GlContext& ctx, uint32_t size) {
   SectionOf(ctx).VisitRecords([&](VideoMemoryRecord& record) {
     const RecordOwner* owner = OwnerOf(record);
-    const bool foreign = owner == nullptr || owner->context != &ctx;
+    // Another process cannot be told to save the contents.
+    const bool foreign = owner != nullptr ? owner->context != &ctx : record.inUse != VideoMemoryRecord::kOnlyCopy;
     return !(foreign && record.size >= size && IsEvictable(record) && KifReleaseRecordMemory(ctx, record));
   });
 }

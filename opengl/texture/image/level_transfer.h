@@ -1,9 +1,19 @@
 // Level images as the pixel path sees them.
 #pragma once
 
+#include "opengl/frontend/allocation.h"
+#include "opengl/texture/span/image_descriptor.h"
+#include "opengl/texture/texel/s3tc.h"
 #include "opengl/texture/texture_object.h"
 
 namespace zrv::gl {
+
+struct ClientPixels {
+  GLenum format;
+  GLenum type;
+  const void* pixels;
+  bool packed = false;  // tightly, whatever the unpack state says
+};
 
 // Makes a whole uncompressed level of the current face the descriptor's source, and gives the descriptor its size.
 void TexDescribeLevelImage(ImageDescriptor& descriptor, const TextureObject& texture, int level);
@@ -13,5 +23,41 @@ void PixSetupUnpackDescriptor(GlContext& ctx, ImageDescriptor& descriptor, int w
                               GLenum format, GLenum type, const void* pixels, bool packed);
 void PixSetupPackDescriptor(GlContext& ctx, ImageDescriptor& descriptor, int width, int height, int depth,
                             GLenum format, GLenum type, void* pixels);
+
+// An object's uploadProc and copyProc.
+void TexTransferToLevel(GlContext& ctx, ImageDescriptor& descriptor, TextureObject& texture, int level);
+void TexCopyFramebufferToLevel(GlContext& ctx, ImageDescriptor& descriptor, TextureObject& texture, int level);
+
+// Regions count from the first stored texel. This one is the application's image, border and all.
+TextureRegion TexWholeImage(const TextureObject& texture, const TextureLevel& level);
+
+// Converts client pixels of the region's size into `destination`, with the pixel transfer.
+void TexUnpackInto(GlContext& ctx, TextureObject& texture, int level, const TextureRegion& region,
+                   const ClientPixels& client, const DestinationLayout& destination);
+
+// A tight image of GL_RGBA bytes.
+DestinationLayout TexRgba8Layout(Rgba8* texels, int width, int height);
+
+// A region of a level of the current face, opened for the pixel path to write. The pixel path knows no blocks, so for
+// a compressed level it gets the decoded blocks that the region touches, and Commit encodes them again.
+class TexelWindow {
+ public:
+  TexelWindow(GlContext& ctx, TextureObject& texture, int level, const TextureRegion& region);
+
+  // False, with GL_OUT_OF_MEMORY recorded, when the window could not be opened.
+  explicit operator bool() const { return !level_.compressed || !decoded_.empty(); }
+  DestinationLayout Layout() const;
+  void Commit();
+
+ private:
+  std::byte* BlockAt(int y, int z) const;
+
+  GlContext& ctx_;
+  TextureObject& texture_;
+  TextureLevel& level_;
+  TextureRegion region_;
+  TextureRegion blocks_;
+  OwnedArray<Rgba8> decoded_;
+};
 
 }  // namespace zrv::gl

@@ -20,6 +20,8 @@ constexpr int FaceOf(GLenum target) {
 // Creates the object when the name is new. A name of another target records GL_INVALID_OPERATION.
 void TexBindTexture(GlContext& ctx, TextureTarget target, GLuint name);
 
+void TexBindDefault(GlContext& ctx, uint32_t unit, TextureTarget target);
+
 // Puts the default object back wherever the context binds the name.
 void TexUnbindDeletedTexture(GlContext& ctx, GLuint name);
 
@@ -29,9 +31,15 @@ TextureObject& TexRunUnbindHook(GlContext& ctx, TextureObject& texture);
 // True, with GL_INVALID_OPERATION recorded, when the active unit cannot bind textures.
 [[nodiscard]] bool RefusedWithoutImageUnit(GlContext& ctx);
 
-// These mark the active unit, unless it has no target enabled.
-void TexMarkUnitChanged(GlContext& ctx);  // a new binding or image
-void TexMarkUnitEdited(GlContext& ctx);   // new parameters, or a new environment
-void TexMarkTexelsChanged(GlContext& ctx);
+// These mark every unit that binds the texture and has a target enabled.
+void TexMarkTextureChanged(GlContext& ctx,
+                           const TextureObject& texture);  // it may have become complete, or ceased to be
+void TexMarkTextureEdited(GlContext& ctx, const TextureObject& texture);  // other parameters
+void TexMarkTexelsChanged(GlContext& ctx, const TextureObject& texture);
+
+bool TexIsUnitEnabled(const GlContext& ctx, uint32_t unit);
+
+// The unit no longer samples anything, until it is resolved again.
+void TexForgetUnitTexture(GlContext& ctx, uint32_t unit);
 
 }  // namespace zrv::gl

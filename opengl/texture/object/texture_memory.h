@@ -6,6 +6,8 @@
 
 namespace zrv::gl {
 
+struct FenceRecord;
+
 // One of TEXMEM_*.
 uint32_t TexMemoryState(const TextureObject& texture);
 
@@ -23,6 +25,9 @@ void TexDropShortMipChain(GlContext& ctx, TextureObject& texture);
 
 // Makes the level images current, if the card has written the video copy. For whoever reads or changes them.
 void TexReadBackIfNewer(GlContext& ctx, TextureObject& texture);
+
+// Marks the work so far, for memory that the context stops using. Null when there is none to wait for.
+FenceRecord* TexLastUseFence(GlContext& ctx);
 
 // Frees the video copy, whoever has pinned it. A pbuffer's image is left alone.
 void TexReleaseVideoMemory(GlContext& ctx, TextureObject& texture);

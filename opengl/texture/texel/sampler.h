@@ -36,7 +36,7 @@ struct TexCoordGradients {
 struct TexLineDelta {
   float x = 0.0f;  // in the window
   float y = 0.0f;
-  Vec4 texCoord{};
+  Vec4 texCoord{};  // of the homogeneous coordinates that the scale-factor procedure is given
 };
 
 // What the units' procedures work with. Fragment colours are in frame-buffer units, texels in [0, 1].
@@ -60,11 +60,12 @@ struct TextureSampler {
   const Color* colorScale = nullptr;  // the channel maxima of a fragment
   bool texelCoordinates = false;      // coordinates count texels
   GLenum mipSourceFormat = 0;         // the base format of the base level
-  float lodTransition = 1.0f;         // the squared scale factor at which minification begins
-  int32_t maxLevelLog2 = 0;           // of the base level's longest side
+  int32_t baseLevel = 0;
+  float lodTransition = 1.0f;  // the squared scale factor at which minification begins
+  int32_t maxLevelLog2 = 0;    // of the base level's longest side
   float maxSampleLevel = 0.0f;
 
-  SampleProc sampleProc = nullptr;  // TexApplyProc, but for the choice of a cube map's face
+  void (*sampleProc)(const TextureSampler&, int face, const SamplePoint&, Color& texel) = nullptr;
   FilterProc magProc = nullptr;
   FilterProc minProc = nullptr;
   LevelProc nearestProc = nullptr;

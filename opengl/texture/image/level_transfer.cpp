@@ -1,0 +1,148 @@
+#include "opengl/texture/image/level_transfer.h"
+
+#include "common/numeric.h"
+#include "opengl/frontend/context.h"
+#include "opengl/texture/image/upload.h"
+#include "opengl/texture/rect/read_pixels.h"
+#include "opengl/texture/span/image_transfer.h"
+
+namespace zrv::gl {
+namespace {
+
+void DescribeTexels(ImageLayout& layout, const TextureLevel& level) {
+  layout = {.format = level.texelFormat->nativeFormat,
+            .type = level.texelFormat->nativeType,
+            .lsbFirst = true,
+            .rowLength = level.width,
+            .imageHeight = level.height,
+            .alignment = level.texelFormat->rowAlignment};
+}
+
+void SetSize(ImageDescriptor& descriptor, int width, int height, int depth) {
+  descriptor.width = width;
+  descriptor.height = height;
+  descriptor.depth = depth;
+}
+
+bool IsFloat(const ImageLayout& layout) { return layout.type == GL_FLOAT || layout.type == kTypeHalf; }
+
+TextureRegion BlocksAround(const TextureRegion& region, const TextureLevel& level) {
+  const int32_t x = AlignDown(region.x, kBlockEdge);
+  const int32_t y = AlignDown(region.y, kBlockEdge);
+  const int32_t right = std::min(AlignUp(region.x + region.width, kBlockEdge), level.width);
+  const int32_t top = std::min(AlignUp(region.y + region.height, kBlockEdge), level.height);
+  return {x, y, region.z, right - x, top - y, region.depth};
+}
+
+}  // namespace
+
+TextureRegion TexWholeImage(const TextureObject& texture, const TextureLevel& level) {
+  // A 1D image with a border is the middle row of three.
+  if (texture.dimensions == 1) return {.y = level.border, .width = level.width};
+  return {.width = level.width, .height = level.height, .depth = texture.dimensions == 3 ? level.depth : 1};
+}
+
+void TexDescribeLevelImage(ImageDescriptor& descriptor, const TextureObject& texture, int index) {
+  const TextureLevel& level = *texture.levels[index];
+  const TextureRegion image = TexWholeImage(texture, level);
+  DescribeTexels(descriptor.source, level);
+  descriptor.source.address = level.image;
+  descriptor.source.skipRows = image.y;
+  descriptor.dimensionCount = texture.dimensions;
+  SetSize(descriptor, image.width, image.height, image.depth);
+}
+
+void PixSetupUnpackDescriptor(GlContext& ctx, ImageDescriptor& descriptor, int width, int height, int depth,
+                              GLenum format, GLenum type, const void* pixels, bool packed) {
+  SetSize(descriptor, width, height, depth);
+  descriptor.source.format = format;
+  descriptor.source.type = type;
+  descriptor.source.address = pixels;
+  PixLoadUnpackState(ctx, descriptor, packed);
+}
+
+void PixSetupPackDescriptor(GlContext& ctx, ImageDescriptor& descriptor, int width, int height, int depth,
+                            GLenum format, GLenum type, void* pixels) {
+  SetSize(descriptor, width, height, depth);
+  descriptor.destination.format = format;
+  descriptor.destination.type = type;
+  descriptor.destination.address = pixels;
+  PixLoadPackState(ctx, descriptor);
+}
+
+void TexTransferToLevel(GlContext& ctx, ImageDescriptor& descriptor, TextureObject&, int) {
+  if (IsFloat(descriptor.destination)) descriptor.clampColors = false;
+  PixTransferImage(ctx, descriptor, true);
+}
+
+void TexCopyFramebufferToLevel(GlContext& ctx, ImageDescriptor& descriptor, TextureObject&, int) {
+  if (IsFloat(descriptor.destination) && IsFloat(descriptor.source)) descriptor.clampColors = false;
+  PixCopyFramebufferToImage(ctx, descriptor);
+}
+
+void TexUnpackInto(GlContext& ctx, TextureObject& texture, int level, const TextureRegion& region,
+                   const ClientPixels& client, const DestinationLayout& destination) {
+  ImageDescriptor descriptor{.destination = destination, .dimensionCount = texture.dimensions};
+  PixSetupUnpackDescriptor(ctx, descriptor, region.width, region.height, region.depth, client.format, client.type,
+                           client.pixels, client.packed);
+  PixInitImageDescriptor(descriptor);
+  PixComputeImageStart(descriptor);
+  texture.uploadProc(ctx, descriptor, texture, level);
+}
+
+DestinationLayout TexRgba8Layout(Rgba8* texels, int width, int height) {
+  return {{.format = GL_RGBA, .type = GL_UNSIGNED_BYTE, .rowLength = width, .imageHeight = height}, texels};
+}
+
+TexelWindow::TexelWindow(GlContext& ctx, TextureObject& texture, int level, const TextureRegion& region)
+    : ctx_(ctx), texture_(texture), level_(*texture.levels[level]), region_(region) {
+  if (!level_.compressed) return;
+  blocks_ = BlocksAround(region, level_);
+  if (!decoded_.Allocate(size_t{1} * blocks_.width * blocks_.height * blocks_.depth)) {
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return;
+  }
+  Rgba8* texel = decoded_.data();
+  for (int z = 0; z < blocks_.depth; ++z) {
+    for (int y = 0; y < blocks_.height; ++y) {
+      for (int x = 0; x < blocks_.width; ++x) {
+        *texel++ = TexDecodeBlockTexel(level_.texelCode, x, y, level_.width, BlockAt(0, z));
+      }
+    }
+  }
+}
+
+// The first block of the window's row `y` in its slice `z`.
+std::byte* TexelWindow::BlockAt(int y, int z) const {
+  const TexelFormatCode code = level_.texelCode;
+  return level_.image + (blocks_.z + z) * BlockImageBytes(code, level_.width, level_.height) +
+         BlockImageBytes(code, level_.width, blocks_.y + y) + BlocksAcross(blocks_.x) * BlockBytes(code);
+}
+
+DestinationLayout TexelWindow::Layout() const {
+  DestinationLayout layout{.address = level_.image};
+  if (level_.compressed) {
+    layout = TexRgba8Layout(decoded_.data(), blocks_.width, blocks_.height);
+  } else {
+    DescribeTexels(layout, level_);
+  }
+  layout.skipPixels = region_.x - blocks_.x;
+  layout.skipRows = region_.y - blocks_.y;
+  layout.skipImages = region_.z - blocks_.z;
+  return layout;
+}
+
+void TexelWindow::Commit() {
+  level_.averageValid = false;
+  if (!level_.compressed) return;
+  for (int z = 0; z < blocks_.depth; ++z) {
+    for (int y = 0; y < blocks_.height; y += kBlockEdge) {
+      const Rgba8* row = &decoded_[(size_t{1} * z * blocks_.height + y) * blocks_.width];
+      const ByteImage strip{reinterpret_cast<const std::byte*>(row), blocks_.width,
+                            std::min(blocks_.height - y, kBlockEdge)};
+      TexEncodeForLevel(ctx_, texture_, level_, strip, BlockAt(y, z));
+    }
+  }
+}
+
+}  // namespace zrv::gl

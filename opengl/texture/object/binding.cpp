@@ -1,0 +1,265 @@
+#include "opengl/texture/object/binding.h"
+
+#include <optional>
+
+#include "opengl/core/objects/name_table.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/frontend/context.h"
+#include "opengl/frontend/contexts.h"
+#include "opengl/swrast/validation.h"
+#include "opengl/texture/image/completeness.h"
+#include "opengl/texture/object/entries.h"
+#include "opengl/texture/object/levels.h"
+#include "opengl/texture/object/texture_memory.h"
+#include "opengl/texture/object/unit_key.h"
+
+namespace zrv::gl {
+namespace {
+
+std::optional<TextureTarget> BindingTargetOf(GLenum target) {
+  switch (target) {
+    case GL_TEXTURE_1D: return kTexture1D;
+    case GL_TEXTURE_2D: return kTexture2D;
+    case GL_TEXTURE_3D: return kTexture3D;
+    case GL_TEXTURE_CUBE_MAP: return kTextureCubeMap;
+    case GL_TEXTURE_RECTANGLE: return kTextureRectangle;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<TextureTarget> TargetIndexOf(GLenum target) {
+  switch (target) {
+    case GL_PROXY_TEXTURE_1D: return kProxyTexture1D;
+    case GL_PROXY_TEXTURE_2D: return kProxyTexture2D;
+    case GL_PROXY_TEXTURE_3D: return kProxyTexture3D;
+    case GL_PROXY_TEXTURE_CUBE_MAP: return kProxyTextureCubeMap;
+    case GL_PROXY_TEXTURE_RECTANGLE: return kProxyTextureRectangle;
+    default: return IsCubeFace(target) ? kTextureCubeMap : BindingTargetOf(target);
+  }
+}
+
+// Where the table is shared, the caller holds the hardware lock for as long as it uses the answer.
+TextureObject* FindNamed(const GlContext& ctx, GLuint name) {
+  return name == 0 ? nullptr : static_cast<TextureObject*>(CoreFindName(*ctx.texture.textureNameTable, name));
+}
+
+uint32_t EnabledUnitsBinding(const GlContext& ctx, const TextureObject& texture) {
+  uint32_t units = 0;
+  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureImageUnits; ++unit) {
+    const bool binds = ctx.texture.boundTextures[unit][texture.targetIndex] == &texture;
+    if (binds && TexIsUnitEnabled(ctx, unit)) units |= 1u << unit;
+  }
+  return units;
+}
+
+// Takes over a reference to a named texture. A binding also pins the video copy.
+void FillSlot(GlContext& ctx, uint32_t unit, TextureObject& texture) {
+  TextureObject* previous = std::exchange(ctx.texture.boundTextures[unit][texture.targetIndex], &texture);
+  if (texture.memory && texture.memory->HasMemory()) KifPinVideoMemory(*texture.memory);
+  if (previous->memory) KifUnpinVideoMemory(*previous->memory, TexLastUseFence(ctx));
+  if (previous->name != 0) TexDropReference(ctx, *previous);
+}
+
+void ReleasePbufferImage(GlContext& ctx, uint32_t unit, TextureTarget target) {
+  TextureObject& bound = *ctx.texture.boundTextures[unit][target];
+  if (!bound.unbindHook) return;
+  const TextureObject& original = *bound.unbindHook(ctx, bound, unit);
+  if (original.memory && original.memory->HasMemory()) KifPinVideoMemory(*original.memory);
+}
+
+// The answer comes with a reference for the binding.
+TextureObject* CreateNamed(GlContext& ctx, TextureTarget target, GLuint name) {
+  TextureObject* texture = ctx.texture.createTexture(ctx, name, target);
+  if (!texture) {
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return nullptr;
+  }
+  unit_key_a::LayerCompare::Set(ctx.texture.unitKeyA[ctx.texture.ActiveTextureUnit], false);
+  // When the table cannot grow, the texture lives for as long as it is bound.
+  if (CoreBindName(ctx, *ctx.texture.textureNameTable, name, texture)) texture->Retain();
+  return texture;
+}
+
+void DescribeInUnitKey(uint32_t& key, const TextureObject& texture) {
+  unit_key_a::FormatClass::Set(key, texture.formatClass);
+  unit_key_a::DepthCompare::Set(key, texture.compareMode != GL_NONE);
+  unit_key_a::CompareFailValue::Set(key, texture.compareFailValue != 0.0f);
+}
+
+// True when the command may go on.
+bool AcceptsCount(GlContext& ctx, GLsizei count) {
+  if (RefusedInsidePrimitive(ctx)) return false;
+  if (count < 0) IcdSetGlError(GL_INVALID_VALUE);
+  return count > 0;
+}
+
+void TexBindTextureEntry(GLenum target, GLuint name) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx) || RefusedWithoutImageUnit(ctx)) return;
+  const std::optional<TextureTarget> index = BindingTargetOf(target);
+  if (!index) return IcdSetGlError(GL_INVALID_ENUM);
+
+  const uint32_t unit = ctx.texture.ActiveTextureUnit;
+  TextureObject* const& bound = ctx.texture.boundTextures[unit][*index];
+  if (name != 0 && name == bound->name) return;
+  const bool wasTextured = ctx.texture.unitTexture[unit] != nullptr;
+  TexBindTexture(ctx, *index, name);
+  if (!TexIsUnitEnabled(ctx, unit)) return;
+
+  // Swapping one resident texture for another leaves the choice of paths as it is.
+  SwResolveUnitTexture(ctx, unit);
+  const bool likeForLike =
+      wasTextured == (ctx.texture.unitTexture[unit] != nullptr) && TexMemoryState(*bound) == TEXMEM_RESIDENT;
+  (likeForLike ? CoreMarkTextureUnitsEdited : CoreMarkTextureUnitsChanged)(ctx, 1u << unit);
+}
+
+void TexGenTextures(GLsizei count, GLuint* names) {
+  GlContext& ctx = CurrentContext();
+  if (!AcceptsCount(ctx, count) || !names) return;
+  const HardwareLock lock(ctx.SharesObjects);
+  CoreGenNames(*ctx.texture.textureNameTable, count, names);
+}
+
+void TexDeleteTextures(GLsizei count, const GLuint* names) {
+  GlContext& ctx = CurrentContext();
+  if (!AcceptsCount(ctx, count)) return;
+  const HardwareLock lock(ctx.SharesObjects);
+  NameTable& table = *ctx.texture.textureNameTable;
+
+  for (const GLuint name : std::span(names, count)) {
+    if (name == 0) continue;
+    TexUnbindDeletedTexture(ctx, name);
+    if (table.refCount == 1) continue;
+    IcdNotifySharingContexts(ctx, [&](GlContext& other) {
+      if (other.texture.textureNameTable == &table) TexUnbindDeletedTexture(other, name);
+    });
+  }
+  CoreDeleteNames(ctx, table, count, names);
+}
+
+GLboolean TexIsTexture(GLuint name) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return GL_FALSE;
+  const HardwareLock lock(ctx.SharesObjects);
+  return FindNamed(ctx, name) != nullptr;
+}
+
+void TexPrioritizeTextures(GLsizei count, const GLuint* names, const GLclampf* priorities) {
+  GlContext& ctx = CurrentContext();
+  if (!AcceptsCount(ctx, count)) return;
+  const HardwareLock lock(ctx.SharesObjects);
+  for (GLsizei i = 0; i < count; ++i) {
+    if (TextureObject* texture = FindNamed(ctx, names[i])) texture->priority = ClampToUnit(priorities[i]);
+  }
+}
+
+// Resident means that the levels have their images in system memory, from where they can always be loaded.
+bool IsResident(const GlContext& ctx, TextureObject& texture) {
+  const auto isComplete = texture.IsCubeMap() ? TexIsCubeMapComplete : TexIsFaceComplete;
+  if (!isComplete(ctx, texture, ctx.texture.ActiveTextureUnit)) return false;
+  for (const TextureLevel* level : std::span(texture.levels, ctx.limits.maxTextureLevels)) {
+    if (!level->image) return false;
+    if (!texture.UsesMipmaps() || (level->innerWidth == 1 && level->innerHeight == 1)) break;
+  }
+  return true;
+}
+
+GLboolean TexAreTexturesResident(GLsizei count, const GLuint* names, GLboolean* residences) {
+  GlContext& ctx = CurrentContext();
+  if (!AcceptsCount(ctx, count)) return count < 0 && !IsInsidePrimitive(ctx);
+  const HardwareLock lock(ctx.SharesObjects);
+  bool all = true;
+  for (GLsizei i = 0; i < count; ++i) {
+    TextureObject* texture = FindNamed(ctx, names[i]);
+    if (!texture) {
+      IcdSetGlError(GL_INVALID_VALUE);
+      return GL_FALSE;
+    }
+    residences[i] = IsResident(ctx, *texture);
+    all = all && residences[i];
+  }
+  return all;
+}
+
+}  // namespace
+
+TextureObject* TexGetTargetObject(GlContext& ctx, GLenum target) {
+  const std::optional<TextureTarget> index = TargetIndexOf(target);
+  return index ? ctx.texture.boundTextures[ctx.texture.ActiveTextureUnit][*index] : nullptr;
+}
+
+void TexBindTexture(GlContext& ctx, TextureTarget target, GLuint name) {
+  const uint32_t unit = ctx.texture.ActiveTextureUnit;
+  const HardwareLock lock(ctx.SharesObjects);
+  TextureObject* texture = name == 0 ? ctx.texture.defaultTextures[unit][target] : FindNamed(ctx, name);
+  if (texture && texture->targetIndex != target) return IcdSetGlError(GL_INVALID_OPERATION);
+  const bool isNew = !texture;
+  if (isNew && !(texture = CreateNamed(ctx, target, name))) return;
+
+  // This comes first because it may be the very substitute that is about to be looked at.
+  ReleasePbufferImage(ctx, unit, target);
+  if (texture->substitute) texture = texture->substitute;
+  if (name != 0 && !isNew) texture->Retain();
+  FillSlot(ctx, unit, *texture);
+  DescribeInUnitKey(ctx.texture.unitKeyA[unit], *texture);
+}
+
+void TexBindDefault(GlContext& ctx, uint32_t unit, TextureTarget target) {
+  ReleasePbufferImage(ctx, unit, target);
+  if (ctx.texture.unitTexture[unit] == ctx.texture.boundTextures[unit][target]) TexForgetUnitTexture(ctx, unit);
+  FillSlot(ctx, unit, *ctx.texture.defaultTextures[unit][target]);
+  if (TexIsUnitEnabled(ctx, unit)) CoreMarkTextureUnitsChanged(ctx, 1u << unit);
+}
+
+void TexUnbindDeletedTexture(GlContext& ctx, GLuint name) {
+  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureImageUnits; ++unit) {
+    for (const TextureObject* bound : ctx.texture.boundTextures[unit]) {
+      if (bound->name == name) TexBindDefault(ctx, unit, bound->targetIndex);
+    }
+  }
+}
+
+TextureObject& TexRunUnbindHook(GlContext& ctx, TextureObject& texture) {
+  const TextureTarget target = texture.targetIndex;
+  ReleasePbufferImage(ctx, ctx.texture.ActiveTextureUnit, target);
+  return *ctx.texture.boundTextures[ctx.texture.ActiveTextureUnit][target];
+}
+
+bool RefusedWithoutImageUnit(GlContext& ctx) {
+  if (ctx.texture.ActiveTextureUnit < ctx.limits.MaxTextureImageUnits) return false;
+  IcdSetGlError(GL_INVALID_OPERATION);
+  return true;
+}
+
+bool TexIsUnitEnabled(const GlContext& ctx, uint32_t unit) {
+  return ctx.enables.TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
+}
+
+void TexForgetUnitTexture(GlContext& ctx, uint32_t unit) {
+  ctx.texture.unitTexture[unit] = nullptr;
+  ctx.texture.samplers[unit] = {};
+  unit_key_a::Textured::Set(ctx.texture.unitKeyA[unit], false);
+}
+
+void TexMarkTextureChanged(GlContext& ctx, const TextureObject& texture) {
+  if (const uint32_t units = EnabledUnitsBinding(ctx, texture)) CoreMarkTextureUnitsChanged(ctx, units);
+}
+
+void TexMarkTextureEdited(GlContext& ctx, const TextureObject& texture) {
+  if (const uint32_t units = EnabledUnitsBinding(ctx, texture)) CoreMarkTextureUnitsEdited(ctx, units);
+}
+
+void TexMarkTexelsChanged(GlContext& ctx, const TextureObject& texture) {
+  if (EnabledUnitsBinding(ctx, texture)) CoreMarkDirty(ctx, DirtyBitB::kTextureResidency);
+}
+
+void TexInstallNameEntries(DispatchTable& table) {
+  table.glGenTextures = TexGenTextures;
+  table.glDeleteTextures = TexDeleteTextures;
+  table.glBindTexture = TexBindTextureEntry;
+  table.glIsTexture = TexIsTexture;
+  table.glPrioritizeTextures = TexPrioritizeTextures;
+  table.glAreTexturesResident = TexAreTexturesResident;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,106 @@
+#include "opengl/texture/object/lifecycle.h"
+
+#include "opengl/core/objects/name_table.h"
+#include "opengl/frontend/context.h"
+#include "opengl/texture/object/binding.h"
+#include "opengl/texture/object/entries.h"
+#include "opengl/texture/object/levels.h"
+#include "opengl/texture/object/texture_memory.h"
+
+namespace zrv::gl {
+namespace {
+
+void TexReleaseNameReference(GlContext& ctx, TextureObject& texture) {
+  texture.deleted = true;
+  TexDropReference(ctx, texture);
+}
+
+constexpr NamedObjectKind kTextureKind{.deleteProc = ForNamedObject<TextureObject, TexReleaseNameReference>};
+
+void TexInitUnitParameters(GlContext& ctx) {
+  TexInitTexGen(ctx);
+  TexInitEnvironments(ctx);
+  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
+    for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
+      ctx.texture.units[unit].savedTargets[target] = *ctx.texture.defaultTextures[unit][target];
+    }
+  }
+}
+
+void LeaveNameTable(GlContext& ctx) {
+  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
+    for (const TextureObject* bound : ctx.texture.boundTextures[unit]) {
+      if (bound && bound->name != 0) TexBindDefault(ctx, unit, bound->targetIndex);
+    }
+  }
+  NameTable* table = std::exchange(ctx.texture.textureNameTable, nullptr);
+  if (table && --table->refCount == 0) CoreDestroyNameTable(ctx, table);
+}
+
+}  // namespace
+
+bool TexInitTextureState(GlContext& ctx) {
+  TextureState& state = ctx.texture;
+  ImplementationLimits& limits = ctx.limits;
+  limits.maxTextureSize = limits.max3DTextureSize = limits.maxCubeMapTextureSize = 1 << (limits.maxTextureLevels - 1);
+  state.createTexture = TexCreateTextureObject;
+  // Without a layer there is nothing to upload, but generated mipmaps still have to be computed.
+  if (!ctx.layer.ValidateBoundTextures) ctx.layer.ValidateBoundTextures = TexValidateBoundTextures;
+
+  if (!state.textureNameTable) state.textureNameTable = CoreCreateNameTable(kTextureKind);
+  if (!state.textureNameTable) return false;
+
+  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
+    for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
+      TextureObject* texture = state.createTexture(ctx, 0, static_cast<TextureTarget>(target));
+      if (!texture) return false;
+      state.boundTextures[unit][target] = state.defaultTextures[unit][target] = texture;
+    }
+  }
+  TexInitUnitParameters(ctx);
+  state.textureStateReady = true;
+  return true;
+}
+
+void TexFreeTextureState(GlContext& ctx) {
+  TextureState& state = ctx.texture;
+  const HardwareLock lock(ctx.SharesObjects);
+  LeaveNameTable(ctx);
+  state.boundTextures = {};
+  for (TextureBindings& defaults : state.defaultTextures) {
+    for (TextureObject*& texture : defaults) {
+      if (texture) TexDropReference(ctx, *std::exchange(texture, nullptr));
+    }
+  }
+  state.textureStateReady = false;
+}
+
+void TexReleaseBoundTextures(GlContext& ctx, GlContext& source) {
+  const HardwareLock lock;
+  NameTable* table = source.texture.textureNameTable;
+  if (table == ctx.texture.textureNameTable) return;
+  LeaveNameTable(ctx);
+  ++table->refCount;
+  ctx.texture.textureNameTable = table;
+
+  // The default objects stay, but their video memory belongs to the mapping that the context is about to leave.
+  for (const TextureBindings& defaults : ctx.texture.defaultTextures) {
+    for (TextureObject* texture : defaults) {
+      if (!texture->memory) continue;
+      TexDestroyMemoryRecord(ctx, *texture);
+      TexMarkTextureChanged(ctx, *texture);
+    }
+  }
+}
+
+void TexInstallEntries(DispatchTable& table) {
+  TexInstallNameEntries(table);
+  TexInstallParameterEntries(table);
+  TexInstallEnvironmentEntries(table);
+  TexInstallTexGenEntries(table);
+  TexInstallImageEntries(table);
+  TexInstallSubImageEntries(table);
+  TexInstallCopyEntries(table);
+}
+
+}  // namespace zrv::gl

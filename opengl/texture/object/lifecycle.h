@@ -1,0 +1,19 @@
+// The texture state of a context, from its creation to its destruction.
+#pragma once
+
+namespace zrv::gl {
+
+struct DispatchTable;
+struct GlContext;
+
+// After the layer has set its limits. False when memory runs out; TexFreeTextureState then frees what there is.
+[[nodiscard]] bool TexInitTextureState(GlContext& ctx);
+void TexFreeTextureState(GlContext& ctx);
+
+// Gives up the context's own named textures and joins the name table of `source`.
+void TexReleaseBoundTextures(GlContext& ctx, GlContext& source);
+
+// All texture commands but the queries of parameters and images.
+void TexInstallEntries(DispatchTable& table);
+
+}  // namespace zrv::gl

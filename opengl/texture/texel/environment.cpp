@@ -1,0 +1,173 @@
+#include "opengl/texture/texel/environment.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "opengl/texture/texture_state.h"
+
+namespace zrv::gl {
+namespace {
+
+// Texels come with luminance in all three colour channels and intensity in all four.
+constexpr bool HasColor(GLenum base) { return base != GL_ALPHA; }
+constexpr bool HasAlpha(GLenum base) { return base != GL_RGB && base != GL_LUMINANCE; }
+
+template <GLenum kMode>
+float Apply(float fragment, float texel, float constant, float scale) {
+  switch (kMode) {
+    case GL_REPLACE: return texel * scale;
+    case GL_BLEND: return texel * constant + (1.0f - texel) * fragment;
+    case GL_ADD: return std::min(texel * scale + fragment, scale);
+    default: return texel * fragment;
+  }
+}
+
+template <GLenum kMode, GLenum kBase>
+void TexEnvApply(const TextureSampler& sampler, std::span<Color> fragments, const Color* texels) {
+  // Blending and adding reach alpha only through an intensity.
+  constexpr GLenum kAlphaMode = kMode == GL_REPLACE || kBase == GL_INTENSITY ? kMode : GL_MODULATE;
+  const Color constant = sampler.env->envColor;
+  const Color scale = *sampler.colorScale;
+  for (Color& fragment : fragments) {
+    const Color texel = *texels++;
+    if constexpr (HasColor(kBase)) {
+      for (size_t i = kRed; i <= kBlue; ++i) fragment[i] = Apply<kMode>(fragment[i], texel[i], constant[i], scale[i]);
+    }
+    if constexpr (HasAlpha(kBase)) {
+      fragment[kAlpha] = Apply<kAlphaMode>(fragment[kAlpha], texel[kAlpha], constant[kAlpha], scale[kAlpha]);
+    }
+  }
+}
+
+void TexEnvDecalRGBA(const TextureSampler& sampler, std::span<Color> fragments, const Color* texels) {
+  const Color scale = *sampler.colorScale;
+  for (Color& fragment : fragments) {
+    const Color texel = *texels++;
+    for (size_t i = kRed; i <= kBlue; ++i) {
+      fragment[i] = texel[kAlpha] * (texel[i] * scale[i]) + (1.0f - texel[kAlpha]) * fragment[i];
+    }
+  }
+}
+
+// The combiner moves values between channels whose maxima differ, so it works in [0, 1]. Every step answers nothing
+// for a setting that only the chip knows, and the fragment then stays as it is.
+
+struct CombineSources {
+  Color texture;
+  Color constant;
+  Color fragment;
+
+  const Color* Named(GLenum source) const {
+    if (source == GL_TEXTURE) return &texture;
+    if (source == GL_CONSTANT) return &constant;
+    return source == GL_PRIMARY_COLOR || source == GL_PREVIOUS ? &fragment : nullptr;
+  }
+};
+
+using Arguments = std::array<Color, 3>;
+
+float Operand(GLenum operand, const Color& source, size_t channel) {
+  const float value = source[operand == GL_SRC_COLOR || operand == GL_ONE_MINUS_SRC_COLOR ? channel : kAlpha];
+  return operand == GL_ONE_MINUS_SRC_COLOR || operand == GL_ONE_MINUS_SRC_ALPHA ? 1.0f - value : value;
+}
+
+std::optional<Arguments> GatherArguments(const TextureEnvRecord& env, const CombineSources& sources) {
+  Arguments arguments;
+  for (size_t n = 0; n < arguments.size(); ++n) {
+    const Color* color = sources.Named(env.sourceRgb[n]);
+    const Color* alpha = sources.Named(env.sourceAlpha[n]);
+    if (!color || !alpha) return std::nullopt;
+    for (size_t i = kRed; i <= kBlue; ++i) arguments[n][i] = Operand(env.operandRgb[n], *color, i);
+    arguments[n][kAlpha] = Operand(env.operandAlpha[n], *alpha, kAlpha);
+  }
+  return arguments;
+}
+
+std::optional<float> CombineChannel(GLenum function, const Arguments& arguments, size_t channel) {
+  const float first = arguments[0][channel];
+  const float second = arguments[1][channel];
+  const float third = arguments[2][channel];
+  switch (function) {
+    case GL_REPLACE: return first;
+    case GL_MODULATE: return first * second;
+    case GL_ADD: return first + second;
+    case GL_ADD_SIGNED: return first + second - 0.5f;
+    case GL_INTERPOLATE: return second * (1.0f - third) + third * first;
+    case GL_SUBTRACT: return first - second;
+    default: return std::nullopt;
+  }
+}
+
+float SignedDot3(const Arguments& arguments) {
+  float sum = 0.0f;
+  for (const Channel i : {kBlue, kGreen, kRed}) sum += (arguments[0][i] - 0.5f) * (arguments[1][i] - 0.5f);
+  return 4.0f * sum;
+}
+
+std::optional<Color> TexEnvCombine(const TextureEnvRecord& env, const CombineSources& sources) {
+  const std::optional<Arguments> arguments = GatherArguments(env, sources);
+  if (!arguments) return std::nullopt;
+
+  const bool dotInAll = env.combineRgb == GL_DOT3_RGBA || env.combineRgb == GL_DOT3_RGBA_EXT;
+  const bool dotInColor = dotInAll || env.combineRgb == GL_DOT3_RGB || env.combineRgb == GL_DOT3_RGB_EXT;
+  Color result;
+  for (size_t i = 0; i < result.size(); ++i) {
+    const bool isAlpha = i == kAlpha;
+    if (isAlpha ? dotInAll : dotInColor) {
+      result[i] = SignedDot3(*arguments);
+    } else if (const auto value = CombineChannel(isAlpha ? env.combineAlpha : env.combineRgb, *arguments, i)) {
+      result[i] = *value * (isAlpha ? env.alphaScale : env.rgbScale);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return result;
+}
+
+Color Unscaled(Color color, const Color& scale) {
+  for (size_t i = 0; i < color.size(); ++i) color[i] = scale[i] > 0.0f ? color[i] / scale[i] : 1.0f;
+  return color;
+}
+
+template <GLenum kBase>
+void TexEnvApplyCombiner(const TextureSampler& sampler, std::span<Color> fragments, const Color* texels) {
+  const Color& scale = *sampler.colorScale;
+  const Color constant = Unscaled(sampler.env->envColor, scale);
+  for (Color& fragment : fragments) {
+    Color texel = *texels++;
+    if (!HasColor(kBase)) std::fill_n(texel.begin(), 3, 0.0f);
+    if (!HasAlpha(kBase)) texel[kAlpha] = 1.0f;
+
+    const std::optional<Color> result = TexEnvCombine(*sampler.env, {texel, constant, Unscaled(fragment, scale)});
+    if (!result) return;
+    for (size_t i = 0; i < fragment.size(); ++i) fragment[i] = ClampToUnit((*result)[i]) * scale[i];
+  }
+}
+
+template <GLenum kBase>
+TextureSampler::EnvProc EnvProcFor(GLenum mode) {
+  switch (mode) {
+    case GL_MODULATE: return TexEnvApply<GL_MODULATE, kBase>;
+    case GL_REPLACE: return TexEnvApply<GL_REPLACE, kBase>;
+    case GL_BLEND: return TexEnvApply<GL_BLEND, kBase>;
+    case GL_ADD: return TexEnvApply<GL_ADD, kBase>;
+    case GL_COMBINE: return TexEnvApplyCombiner<kBase>;
+    default: return kBase == GL_RGBA ? TexEnvDecalRGBA : kBase == GL_RGB ? TexEnvApply<GL_REPLACE, GL_RGB> : nullptr;
+  }
+}
+
+}  // namespace
+
+TextureSampler::EnvProc TexChooseEnvProc(GLenum mode, GLenum baseFormat) {
+  switch (baseFormat) {
+    case GL_ALPHA: return EnvProcFor<GL_ALPHA>(mode);
+    case GL_RGB: return EnvProcFor<GL_RGB>(mode);
+    case GL_RGBA: return EnvProcFor<GL_RGBA>(mode);
+    case GL_LUMINANCE: return EnvProcFor<GL_LUMINANCE>(mode);
+    case GL_LUMINANCE_ALPHA: return EnvProcFor<GL_LUMINANCE_ALPHA>(mode);
+    case GL_INTENSITY: return EnvProcFor<GL_INTENSITY>(mode);
+    default: return nullptr;
+  }
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,328 @@
+#include "opengl/texture/texel/sampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "opengl/frontend/context.h"
+#include "opengl/texture/texel/environment.h"
+#include "opengl/texture/texel/wrap.h"
+
+namespace zrv::gl {
+namespace {
+
+using LevelProcSlot = TextureSampler::LevelProc TextureSampler::*;
+constexpr LevelProcSlot kNearest = &TextureSampler::nearestProc;
+constexpr LevelProcSlot kLinear = &TextureSampler::mipFilterProc;
+
+const TextureLevel& LevelOf(const TextureSampler& sampler, int face, int level) {
+  return *sampler.texture->faceLevels[face][level];
+}
+
+const TextureLevel& BaseLevelOf(const TextureSampler& sampler) {
+  return LevelOf(sampler, sampler.texture->FirstFace(), sampler.baseLevel);
+}
+
+Vec3 SizeOf(const TextureLevel& level) { return {level.innerWidthF, level.innerHeightF, level.innerDepthF}; }
+
+// The texels of the base level in one unit of each coordinate.
+Vec3 TexelsPerUnit(const TextureSampler& sampler) {
+  return sampler.texelCoordinates ? Vec3{1.0f, 1.0f, 1.0f} : SizeOf(BaseLevelOf(sampler));
+}
+
+// Scale factors.
+
+float Reciprocal(float value) { return value == 0.0f ? 0.0f : 1.0f / value; }
+
+float TexScaleFactorSpan(const TextureSampler& sampler, const TexCoordGradients& gradients, const Vec4& strq) {
+  const Vec3 texels = TexelsPerUnit(sampler);
+  const int axes = std::max(sampler.texture->dimensions, 2);
+  const auto acrossTwoPixels = [&](const Vec4& step) {
+    const float before = Reciprocal(strq[kW] - step[kW]);
+    const float after = Reciprocal(strq[kW] + step[kW]);
+    float sum = 0.0f;
+    for (int i = 0; i < axes; ++i) {
+      const float difference = ((strq[i] + step[i]) * after - (strq[i] - step[i]) * before) * texels[i];
+      sum += difference * difference;
+    }
+    return sum;
+  };
+  return 0.25f * std::max(acrossTwoPixels(gradients.dx), acrossTwoPixels(gradients.dy));
+}
+
+float TexScaleFactorLine(const TextureSampler& sampler, const TexLineDelta& delta, const Vec4& strq) {
+  const Vec3 texels = TexelsPerUnit(sampler);
+  const float inverseQ = Reciprocal(strq[kW]);
+  float sum = 0.0f;
+  for (int i = 0; i < sampler.texture->dimensions; ++i) {
+    const float alongLine = (delta.texCoord[i] - strq[i] * inverseQ * delta.texCoord[kW]) * inverseQ * texels[i];
+    sum += alongLine * alongLine;
+  }
+  return sum * Reciprocal(delta.x * delta.x + delta.y * delta.y);
+}
+
+float TexScaleFactorNoneSpan(const TextureSampler&, const TexCoordGradients&, const Vec4&) { return 0.0f; }
+float TexScaleFactorNoneLine(const TextureSampler&, const TexLineDelta&, const Vec4&) { return 0.0f; }
+
+// One level, with coordinates in its texels.
+
+template <int kDimensions>
+void TexSampleNearest(const TextureSampler& sampler, const TextureLevel& level, float u, float v, float w,
+                      Color& texel) {
+  const TextureObject& texture = *sampler.texture;
+  const int32_t s = NearestTap(texture.wrapS, u, level.innerWidth);
+  const int32_t t = kDimensions >= 2 ? NearestTap(texture.wrapT, v, level.innerHeight) : 0;
+  const int32_t r = kDimensions >= 3 ? NearestTap(texture.wrapR, w, level.innerDepth) : 0;
+  level.fetchProc(level, texture, r, t, s, texel);
+}
+
+template <int kDimensions>
+void TexSampleLinear(const TextureSampler& sampler, const TextureLevel& level, float u, float v, float w,
+                     Color& texel) {
+  const TextureObject& texture = *sampler.texture;
+  std::array<LinearTaps, 3> taps{WrappedTaps(texture.wrapS, u, level.innerWidth)};
+  if (kDimensions >= 2) taps[kY] = WrappedTaps(texture.wrapT, v, level.innerHeight);
+  if (kDimensions >= 3) taps[kZ] = WrappedTaps(texture.wrapR, w, level.innerDepth);
+
+  if (kDimensions == 2 && level.border == 0) {
+    const BilinearFootprint footprint{taps[kX], taps[kY]};
+    return level.texelFormat->BlendFootprints(level, texture, {&footprint, 1}, &texel);
+  }
+
+  texel = {};
+  for (uint32_t corner = 0; corner < 1u << kDimensions; ++corner) {
+    std::array<int32_t, 3> at{};
+    float weight = 1.0f;
+    for (int axis = 0; axis < kDimensions; ++axis) {
+      at[axis] = HasBit(corner, axis) ? taps[axis].second : taps[axis].first;
+      weight *= HasBit(corner, axis) ? taps[axis].weight : 1.0f - taps[axis].weight;
+    }
+    Color fetched{};
+    level.fetchProc(level, texture, at[kZ], at[kY], at[kX], fetched);
+    for (size_t i = 0; i < texel.size(); ++i) texel[i] += weight * fetched[i];
+  }
+}
+
+// Filters.
+
+template <LevelProcSlot kProc>
+void SampleLevel(const TextureSampler& sampler, int face, int index, const SamplePoint& point, Color& texel) {
+  const TextureLevel& level = LevelOf(sampler, face, index);
+  if (!level.fetchProc) return;
+  const Vec3 size = sampler.texelCoordinates ? Vec3{1.0f, 1.0f, 1.0f} : SizeOf(level);
+  (sampler.*kProc)(sampler, level, point.s * size[kX], point.t * size[kY], point.r * size[kZ], texel);
+}
+
+template <LevelProcSlot kProc>
+void TexFilterBaseLevel(const TextureSampler& sampler, int face, float, const SamplePoint& point, Color& texel) {
+  SampleLevel<kProc>(sampler, face, sampler.baseLevel, point, texel);
+}
+
+template <LevelProcSlot kProc>
+void TexFilterMipmapNearest(const TextureSampler& sampler, int face, float lambda, const SamplePoint& point,
+                            Color& texel) {
+  const float wanted = sampler.baseLevel + lambda;
+  int level = sampler.baseLevel;
+  if (lambda > 0.5f) {
+    level = static_cast<int>(wanted > sampler.maxSampleLevel + 0.5f ? sampler.maxSampleLevel
+                                                                    : std::ceil(wanted + 0.5f) - 1);
+  }
+  SampleLevel<kProc>(sampler, face, level, point, texel);
+}
+
+template <LevelProcSlot kProc>
+void TexFilterMipmapLinear(const TextureSampler& sampler, int face, float lambda, const SamplePoint& point,
+                           Color& texel) {
+  const float wanted = sampler.baseLevel + lambda;
+  const int finer = static_cast<int>(std::min(wanted, sampler.maxSampleLevel));
+  SampleLevel<kProc>(sampler, face, finer, point, texel);
+  if (wanted >= sampler.maxSampleLevel) return;
+
+  Color coarser{};
+  SampleLevel<kProc>(sampler, face, finer + 1, point, coarser);
+  const float weight = wanted - finer;
+  for (size_t i = 0; i < texel.size(); ++i) texel[i] = (1.0f - weight) * texel[i] + weight * coarser[i];
+}
+
+TextureSampler::FilterProc FilterProcOf(GLenum filter) {
+  switch (filter) {
+    case GL_NEAREST: return TexFilterBaseLevel<kNearest>;
+    case GL_LINEAR: return TexFilterBaseLevel<kLinear>;
+    case GL_NEAREST_MIPMAP_NEAREST: return TexFilterMipmapNearest<kNearest>;
+    case GL_LINEAR_MIPMAP_NEAREST: return TexFilterMipmapNearest<kLinear>;
+    case GL_NEAREST_MIPMAP_LINEAR: return TexFilterMipmapLinear<kNearest>;
+    default: return TexFilterMipmapLinear<kLinear>;
+  }
+}
+
+// Magnification or minification.
+
+float ClampedScale(const TextureSampler& sampler, const SamplePoint& point) {
+  const TextureObject& texture = *sampler.texture;
+  return Bounded(std::min(std::max(point.scaleSquared, texture.minLodScale), texture.maxLodScale));
+}
+
+// Half of a logarithm that runs straight from one power of two to the next. The argument is at least 1.
+float LevelOfDetail(float scaleSquared) {
+  const int exponent = std::bit_width(static_cast<uint32_t>(scaleSquared)) - 1;
+  const auto power = static_cast<float>(1u << exponent);
+  return 0.5f * (exponent + (scaleSquared - power) / power);
+}
+
+void TexSampleSingleFilter(const TextureSampler& sampler, int face, const SamplePoint& point, Color& texel) {
+  sampler.magProc(sampler, face, 0.0f, point, texel);
+}
+
+void TexSampleMagOrMin(const TextureSampler& sampler, int face, const SamplePoint& point, Color& texel) {
+  const bool minifies = ClampedScale(sampler, point) > sampler.lodTransition;
+  (minifies ? sampler.minProc : sampler.magProc)(sampler, face, 0.0f, point, texel);
+}
+
+void TexSampleMipmapped(const TextureSampler& sampler, int face, const SamplePoint& point, Color& texel) {
+  const float scale = ClampedScale(sampler, point);
+  if (scale <= sampler.lodTransition) return sampler.magProc(sampler, face, 0.0f, point, texel);
+  sampler.minProc(sampler, face, LevelOfDetail(scale), point, texel);
+}
+
+// Fragments.
+
+// Turns the direction into coordinates on the face that it points at, and answers that face.
+int ProjectOntoCube(SamplePoint& point) {
+  const auto [s, t, r, scaleSquared] = point;
+  const auto project = [&](int positiveFace, float major, float across, float down) {
+    if (major != 0.0f) point = {(across / std::abs(major) + 1) / 2, (down / std::abs(major) + 1) / 2, r, scaleSquared};
+    return major < 0.0f ? positiveFace + 1 : positiveFace;
+  };
+  constexpr int kPositiveX = 1;
+  constexpr int kPositiveY = 3;
+  constexpr int kPositiveZ = 5;
+  if (std::abs(r) >= std::abs(s) && std::abs(r) >= std::abs(t)) return project(kPositiveZ, r, r < 0 ? -s : s, -t);
+  if (std::abs(s) >= std::abs(t)) return project(kPositiveX, s, s < 0 ? r : -r, -t);
+  return project(kPositiveY, t, s, t < 0 ? -r : r);
+}
+
+void SampleAt(const TextureSampler& sampler, SamplePoint point, Color& texel) {
+  const int face = sampler.texture->IsCubeMap() ? ProjectOntoCube(point) : 0;
+  texel = {};
+  sampler.sampleProc(sampler, face, point, texel);
+}
+
+void ApplyToFragment(const TextureSampler& sampler, Color& fragment, const SamplePoint& point) {
+  Color texel;
+  SampleAt(sampler, point, texel);
+  sampler.envProc(sampler, {&fragment, 1}, &texel);
+}
+
+void TexSampleNormalized(const TextureSampler& sampler, Color& fragment, const SamplePoint& point) {
+  const Vec3 size = SizeOf(BaseLevelOf(sampler));
+  sampler.TexApplyProc(sampler, fragment,
+                       {point.s * size[kX], point.t * size[kY], point.r * size[kZ], point.scaleSquared});
+}
+
+// Rows of fragments go through each stage in batches that stay in the cache.
+
+constexpr size_t kBatch = 64;
+using SampleBatchProc = void (*)(const TextureSampler&, std::span<const SamplePoint>, Color* texels);
+
+void SampleEach(const TextureSampler& sampler, std::span<const SamplePoint> points, Color* texels) {
+  for (const SamplePoint& point : points) SampleAt(sampler, point, *texels++);
+}
+
+void SampleBilinear(const TextureSampler& sampler, std::span<const SamplePoint> points, Color* texels) {
+  const TextureObject& texture = *sampler.texture;
+  const TextureLevel& level = BaseLevelOf(sampler);
+  if (!level.fetchProc || level.border != 0) return SampleEach(sampler, points, texels);
+
+  const Vec3 size = TexelsPerUnit(sampler);
+  std::array<BilinearFootprint, kBatch> footprints;
+  if (texture.wrapS == GL_REPEAT && texture.wrapT == GL_REPEAT) {
+    std::ranges::transform(points, footprints.begin(), [&](const SamplePoint& point) {
+      return BilinearFootprint{RepeatingTaps(point.s * size[kX], level.innerWidth),
+                               RepeatingTaps(point.t * size[kY], level.innerHeight)};
+    });
+  } else {
+    std::ranges::transform(points, footprints.begin(), [&](const SamplePoint& point) {
+      return BilinearFootprint{WrappedTaps(texture.wrapS, point.s * size[kX], level.innerWidth),
+                               WrappedTaps(texture.wrapT, point.t * size[kY], level.innerHeight)};
+    });
+  }
+  level.texelFormat->BlendFootprints(level, texture, std::span(footprints).first(points.size()), texels);
+}
+
+template <SampleBatchProc kSample>
+void ApplyToSpan(const TextureSampler& sampler, std::span<Color> fragments, const SamplePoint* points) {
+  std::array<Color, kBatch> texels;
+  for (size_t done = 0; done < fragments.size(); done += kBatch) {
+    const size_t count = std::min(kBatch, fragments.size() - done);
+    kSample(sampler, {points + done, count}, texels.data());
+    sampler.envProc(sampler, fragments.subspan(done, count), texels.data());
+  }
+}
+
+// Picking.
+
+void PickLevelRange(TextureSampler& sampler, const TextureLevel& base) {
+  const TextureObject& texture = *sampler.texture;
+  sampler.maxLevelLog2 = std::max({base.widthLog2, base.heightLog2, base.depthLog2});
+  const int32_t levelsAbove = std::clamp(texture.maxLevel - texture.baseLevel, 0, sampler.maxLevelLog2);
+  sampler.maxSampleLevel =
+      texture.baseLevel + std::clamp(Bounded(texture.maxLod), 0.0f, static_cast<float>(levelsAbove));
+
+  const bool nearestInLevel =
+      texture.minFilter == GL_NEAREST_MIPMAP_NEAREST || texture.minFilter == GL_NEAREST_MIPMAP_LINEAR;
+  sampler.lodTransition = texture.magFilter == GL_LINEAR && nearestInLevel ? 2.0f : 1.0f;
+}
+
+void PickFilters(TextureSampler& sampler) {
+  constexpr std::array kNearestProcs{TexSampleNearest<1>, TexSampleNearest<2>, TexSampleNearest<3>};
+  constexpr std::array kLinearProcs{TexSampleLinear<1>, TexSampleLinear<2>, TexSampleLinear<3>};
+  const TextureObject& texture = *sampler.texture;
+  sampler.nearestProc = kNearestProcs[texture.dimensions - 1];
+  sampler.mipFilterProc = kLinearProcs[texture.dimensions - 1];
+  sampler.magProc = FilterProcOf(texture.magFilter);
+  sampler.minProc = FilterProcOf(texture.minFilter);
+
+  sampler.needsScaleFactor = texture.minFilter != texture.magFilter;
+  sampler.TexLodScaleProc = sampler.needsScaleFactor ? TexScaleFactorLine : TexScaleFactorNoneLine;
+  sampler.TexLodVertexProc = sampler.needsScaleFactor ? TexScaleFactorSpan : TexScaleFactorNoneSpan;
+  sampler.sampleProc = texture.UsesMipmaps()      ? TexSampleMipmapped
+                       : sampler.needsScaleFactor ? TexSampleMagOrMin
+                                                  : TexSampleSingleFilter;
+}
+
+void PickEntries(TextureSampler& sampler) {
+  const TextureObject& texture = *sampler.texture;
+  if (!sampler.envProc) {
+    sampler.TexApplyProc = sampler.normalizedProc = CoreEmptyProc;
+    sampler.applySpanProc = CoreEmptyProc;
+    return;
+  }
+  const bool bilinear = texture.minFilter == GL_LINEAR && texture.magFilter == GL_LINEAR && texture.dimensions == 2 &&
+                        !texture.IsCubeMap();
+  sampler.TexApplyProc = ApplyToFragment;
+  sampler.normalizedProc = sampler.texelCoordinates ? TexSampleNormalized : ApplyToFragment;
+  sampler.applySpanProc = bilinear ? ApplyToSpan<SampleBilinear> : ApplyToSpan<SampleEach>;
+}
+
+}  // namespace
+
+void TexPickSampler(GlContext& ctx, uint32_t unit) {
+  TextureSampler& sampler = ctx.texture.samplers[unit];
+  const TextureObject* texture = ctx.texture.unitTexture[unit];
+  sampler = {};
+  if (!texture) return;
+
+  sampler.texture = texture;
+  sampler.env = &ctx.texture.units[unit].env;
+  sampler.colorScale = &ctx.scaling.bufferScale;
+  sampler.texelCoordinates = texture->targetIndex == kTextureRectangle && !ctx.limits.normalizesRectangleCoords;
+  sampler.baseLevel = texture->baseLevel;
+
+  const TextureLevel& base = BaseLevelOf(sampler);
+  sampler.mipSourceFormat = base.baseFormat;
+  sampler.envProc = TexChooseEnvProc(sampler.env->mode, base.baseFormat);
+  PickLevelRange(sampler, base);
+  PickFilters(sampler);
+  PickEntries(sampler);
+}
+
+}  // namespace zrv::gl
