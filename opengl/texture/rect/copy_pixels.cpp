@@ -1,0 +1,117 @@
+// glCopyPixels: rows of the read drawable, drawn as an image.
+#include <utility>
+
+#include "opengl/frontend/context.h"
+#include "opengl/frontend/drawable_services.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/texture/rect/clip.h"
+#include "opengl/texture/rect/draw_pixels.h"
+#include "opengl/texture/rect/framebuffer.h"
+#include "opengl/texture/rect/read_pixels.h"
+#include "opengl/texture/rect/rectangle_writer.h"
+#include "opengl/texture/span/transfer_state.h"
+
+namespace zrv::gl {
+namespace {
+
+// What either clip takes away moves the other end of the copy.
+bool PixClipCopyRect(const GlContext& ctx, ImageDescriptor& copy) {
+  if (!PixClipReadRect(ctx, copy)) return false;
+  copy.rasterX = static_cast<float>(copy.rasterX + std::exchange(copy.destination.skipPixels, 0) * double{copy.zoomX});
+  copy.rasterY = static_cast<float>(copy.rasterY + std::exchange(copy.destination.skipRows, 0) * double{copy.zoomY});
+
+  if (!PixClipPixelRect(ctx, copy)) return false;
+  copy.readX += std::exchange(copy.source.skipPixels, 0);
+  copy.readY += std::exchange(copy.source.skipRows, 0) * (ctx.readDrawable->yInverted ? -1 : 1);
+  return true;
+}
+
+bool Overlaps(const GlContext& ctx, const ImageDescriptor& copy, GLenum format) {
+  if (ctx.readDrawable != ctx.drawable) return false;
+  const bool isColor = format == GL_RGBA || format == GL_COLOR_INDEX;
+  if (isColor && !(ctx.surfaces.DrawSurfaceMask & ctx.surfaces.ReadSurfaceBit)) return false;
+  // The one area is in pixels and the other in samples.
+  if (ctx.drawable->supersample.Scaled()) return true;
+  return !PixReadArea(ctx, copy).Intersection(DrawnArea(copy)).Empty();
+}
+
+bool PixSetupCopySpans(const GlContext& ctx, ImageDescriptor& copy, const WindowRect& from, GLenum format) {
+  PixSetupCopyTexSpans(ctx, copy, from.x, from.y, from.width, from.height);
+  PixLoadRasterPosition(ctx, copy);
+  if (!PixClipCopyRect(ctx, copy)) return false;
+
+  PixDescribeSpans(ctx, copy.source, format, true);
+  copy.destination.format = format;
+  copy.source.rowLength = copy.width;
+  PixInitImageDescriptor(copy);
+  copy.overlapMode = Overlaps(ctx, copy, format);
+  return true;
+}
+
+bool LayerMayCopy(const GlContext& ctx, GLenum format) {
+  const PixelTransferSummary transfer = PixSummarizeTransfer(ctx);
+  const bool modified = format == GL_RGBA              ? transfer.rgbaModified
+                        : format == GL_COLOR_INDEX     ? transfer.indexModified
+                        : format == GL_DEPTH_COMPONENT ? transfer.depthModified
+                                                       : transfer.stencilModified;
+  return !modified && ctx.readDrawable == ctx.drawable;
+}
+
+// The engine blends what it draws but not what it copies, so the layer reads the pixels and draws them again.
+bool CopyBlendedThroughLayer(GlContext& ctx, const WindowRect& from, GLenum format) {
+  const LayerProcSlots& layer = ctx.layer;
+  if (format != GL_RGBA || !ctx.enables.Has(Enable::kBlend) || !layer.ReadPixels || !layer.DrawPixels) return false;
+
+  const Drawable& drawable = *ctx.drawable;
+  const bool inside = from.x >= 0 && from.y >= 0 && RangeFits(from.x, from.width, drawable.width) &&
+                      RangeFits(from.y, from.height, drawable.height);
+  OwnedArray<uint32_t> pixels;
+  if (!inside || !LayerMayCopy(ctx, format) || !pixels.Allocate(static_cast<size_t>(from.width) * from.height)) {
+    return false;
+  }
+
+  const PixelStoreState pack = std::exchange(ctx.pixel.pack, kTightPixelStore);
+  const bool read =
+      layer.ReadPixels(ctx, from.x, from.y, from.width, from.height, format, GL_UNSIGNED_BYTE, pixels.data());
+  ctx.pixel.pack = pack;
+  return read && layer.DrawPixels(ctx, from.width, from.height, format, GL_UNSIGNED_BYTE, pixels.data(), true);
+}
+
+// A copy onto itself reads all its rows before it draws the first; any other needs room for one.
+void PixCopySpans(GlContext& ctx, ImageDescriptor& copy) {
+  const int32_t bandRows = copy.overlapMode ? copy.height : 1;
+  const ptrdiff_t stride = copy.source.rowStride;
+  OwnedArray<std::byte> band;
+  if (!band.Allocate(stride * bandRows)) return IcdSetGlError(GL_OUT_OF_MEMORY);
+
+  const FramebufferReader reader(ctx, copy.source.format);
+  reader.Expose(copy);
+  const RectangleWriter writer(ctx, copy);
+  for (int32_t first = 0; first < copy.height; first += bandRows) {
+    for (int32_t i = 0; i < bandRows; ++i) {
+      if (writer.Shows(first + i)) reader.Read(copy, first + i, 0, copy.width, &band[i * stride]);
+    }
+    for (int32_t i = 0; i < bandRows; ++i) writer.DrawRow(first + i, &band[i * stride]);
+  }
+}
+
+}  // namespace
+
+void PixGenericCopyPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format) {
+  const WindowRect from{x, y, width, height};
+  PixSyncFrontIfRead(ctx);
+  if (ctx.surfaces.DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
+
+  ImageDescriptor copy;
+  if (!PixSetupCopySpans(ctx, copy, from, format)) return;
+  if (!copy.overlapMode && CopyBlendedThroughLayer(ctx, from, format)) return;
+  if (ctx.layer.CopyPixels && LayerMayCopy(ctx, format) && ctx.layer.CopyPixels(ctx, copy)) return;
+
+  if (format != GL_STENCIL_INDEX) PixSettleColorBuffers(ctx);
+  const CpuAccess access(ctx, PixDrawAccessMask(ctx, format) | PixReadAccessMask(ctx, format));
+  copy = {};
+  if (PixSetupCopySpans(ctx, copy, from, format)) PixCopySpans(ctx, copy);
+  CallIfSet(ctx.layer.FlushRenderCaches, ctx);
+}
+
+}  // namespace zrv::gl

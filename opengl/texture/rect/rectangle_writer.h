@@ -1,0 +1,45 @@
+// Turns the rows of an image into fragments, zoomed, and hands them to the software pipeline.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "opengl/swrast/buffer_record.h"
+#include "opengl/texture/rect/zoom.h"
+#include "opengl/texture/span/pipeline.h"
+
+namespace zrv::gl {
+
+class RectangleWriter {
+ public:
+  // The descriptor is clipped and its source complete; the writer describes the destination. It lives inside a
+  // CpuAccess.
+  RectangleWriter(GlContext& ctx, ImageDescriptor& descriptor);
+  RectangleWriter(const RectangleWriter&) = delete;
+  RectangleWriter& operator=(const RectangleWriter&) = delete;
+  ~RectangleWriter();
+
+  // False for a row that a shrinking zoom drops.
+  bool Shows(int32_t sourceRow) const { return !AreaOfRow(sourceRow).Empty(); }
+
+  // `pixels` is the row in the descriptor's source layout.
+  void DrawRow(int32_t sourceRow, const std::byte* pixels) const;
+
+ private:
+  Rect AreaOfRow(int32_t sourceRow) const;
+  const std::byte* Gather(const std::byte* pixels, int32_t left, int32_t count, SpanBuffer& gathered) const;
+  void WriteStencil(const std::byte* values, const Rect& area) const;
+  void WriteFragments(const std::byte* values, const Rect& area) const;
+  void MakeFragments(const std::byte* values, std::span<SwFragment> fragments) const;
+  void Shade(std::span<SwFragment> fragments) const;
+
+  GlContext& ctx_;
+  const ImageDescriptor& descriptor_;
+  SpanPipeline pipeline_;
+  ZoomAxis columns_;
+  ZoomAxis rows_;
+  Rect area_;
+  SwFragmentProc savedStore_;
+};
+
+}  // namespace zrv::gl

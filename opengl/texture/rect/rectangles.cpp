@@ -1,0 +1,164 @@
+#include "opengl/texture/rect/rectangles.h"
+
+#include "opengl/core/query/feedback.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/frontend/context.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/swrast/bitmap/bitmap.h"
+#include "opengl/texture/rect/accum.h"
+#include "opengl/texture/rect/draw_pixels.h"
+#include "opengl/texture/rect/framebuffer.h"
+#include "opengl/texture/rect/read_pixels.h"
+
+namespace zrv::gl {
+namespace {
+
+bool IsColorFormat(GLenum format) {
+  return (format >= GL_RED && format <= GL_LUMINANCE_ALPHA) || format == GL_ABGR_EXT || format == GL_BGR ||
+         format == GL_BGRA;
+}
+
+GLenum Requiring(bool condition) { return condition ? GL_NO_ERROR : GL_INVALID_OPERATION; }
+
+// Drawing and reading disagree on the error for a bitmap of anything but indices.
+GLenum CheckType(GLenum format, GLenum type, GLenum bitmapError) {
+  if (type >= GL_BYTE && type <= GL_FLOAT) return GL_NO_ERROR;
+  if (type == GL_BITMAP) return IsIndexFormat(format) ? GL_NO_ERROR : bitmapError;
+  const int32_t fields = type > kTypeHalf ? PixPackedFieldCount(type) : 0;
+  if (fields == 0) return GL_INVALID_ENUM;
+  return Requiring(fields == PixComponentCount(format, GL_UNSIGNED_BYTE));
+}
+
+GLenum CheckDrawnFormat(const DrawableFormat& buffers, GLenum format) {
+  if (format == GL_COLOR_INDEX || format == GL_DEPTH_COMPONENT) return GL_NO_ERROR;
+  if (format == GL_STENCIL_INDEX) return Requiring(buffers.hasStencil);
+  return IsColorFormat(format) ? Requiring(!buffers.colorIndex) : GL_INVALID_ENUM;
+}
+
+GLenum CheckReadFormat(const DrawableFormat& buffers, GLenum format) {
+  switch (format) {
+    case GL_COLOR_INDEX: return Requiring(buffers.colorIndex);
+    case GL_STENCIL_INDEX: return Requiring(buffers.hasStencil);
+    case GL_DEPTH_COMPONENT: return Requiring(buffers.hasDepth);
+    default: return IsColorFormat(format) ? GL_NO_ERROR : GL_INVALID_ENUM;
+  }
+}
+
+GLenum CopiedFormat(const GlContext& ctx, GLenum type) {
+  switch (type) {
+    case GL_COLOR: return PixBufferFormatFor(ctx, GL_RGBA);
+    case GL_DEPTH: return GL_DEPTH_COMPONENT;
+    case GL_STENCIL: return GL_STENCIL_INDEX;
+    default: return GL_NONE;
+  }
+}
+
+// Whether a rectangle at the raster position is to be rasterised. In feedback mode it is reported instead.
+template <typename Report>
+bool Rasterizes(GlContext& ctx, Report report) {
+  if (!ctx.raster.RasterPositionValid) return false;
+  if (ctx.feedback.RenderMode == GL_FEEDBACK) report(ctx, ctx.raster.RasterVertex);
+  return ctx.feedback.RenderMode == GL_RENDER;
+}
+
+// On a supersampled drawable, a pixel of the image covers all the samples of a pixel of the window.
+class ZoomInSamples {
+ public:
+  explicit ZoomInSamples(GlContext& ctx)
+      : transfer_(ctx.pixel.transfer), zoomX_(transfer_.zoomX), zoomY_(transfer_.zoomY) {
+    const SupersampleState& supersample = ctx.drawable->supersample;
+    if (!supersample.Scaled()) return;
+    transfer_.zoomX *= supersample.scale.x;
+    transfer_.zoomY *= supersample.scale.y;
+  }
+  ZoomInSamples(const ZoomInSamples&) = delete;
+  ZoomInSamples& operator=(const ZoomInSamples&) = delete;
+  ~ZoomInSamples() {
+    transfer_.zoomX = zoomX_;
+    transfer_.zoomY = zoomY_;
+  }
+
+ private:
+  PixelTransferState& transfer_;
+  float zoomX_;
+  float zoomY_;
+};
+
+// Validation may put a layer's entry in place of any of these three, so after one they start again through the table.
+void PixDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid* pixels) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate.glDrawPixels(width, height, format, type, pixels);
+  PixDrawImage(ctx, width, height, format, type, pixels, false);
+}
+
+void PixReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate.glReadPixels(x, y, width, height, format, type, pixels);
+
+  if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
+  if (const GLenum error = CheckReadFormat(ctx.format, format)) return IcdSetGlError(error);
+  if (const GLenum error = CheckType(format, type, GL_INVALID_OPERATION)) return IcdSetGlError(error);
+  ctx.procs.ReadPixelsProc(ctx, x, y, width, height, format, type, pixels);
+}
+
+void PixCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate.glCopyPixels(x, y, width, height, type);
+
+  if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
+  const GLenum format = CopiedFormat(ctx, type);
+  if (const GLenum error = CheckReadFormat(ctx.format, format)) return IcdSetGlError(error);
+  if (!Rasterizes(ctx, CoreFeedbackCopyPixels) || ctx.IndexAsColor != 0) return;
+  const ZoomInSamples zoom(ctx);
+  ctx.procs.CopyPixelsProc(ctx, x, y, width, height, format);
+}
+
+// Where a bitmap's fragments come to no more than a store into a narrow buffer, the processor beats the layer.
+void PixPickBitmapProc(GlContext& ctx) {
+  constexpr uint32_t kFeatures = RASTER_DEPTH_TEST | RASTER_STIPPLE | RASTER_STENCIL_TEST | RASTER_DITHER |
+                                 RASTER_LOGIC_OP | RASTER_BLEND | RASTER_ALPHA_TEST | RASTER_COLOR_MASK |
+                                 RASTER_CLIP_TO_VISIBLE;
+  const SwColorBufferRecord* target = ctx.surfaces.DrawSurfaces[0];
+  const int32_t narrow = ctx.format.colorIndex ? sizeof(uint8_t) : sizeof(uint16_t);
+  const bool plain = !ctx.pipeline.Has(kFeatures) && target && target->buffer && target->buffer->bytesPerPixel == narrow;
+
+  CoreProcSlots& procs = ctx.procs;
+  procs.BitmapProc = plain ? SwRasterizeBitmap : procs.RasterizeBitmap;
+  procs.ActiveDrawBitmap = plain ? SwDrawBitmap : procs.DrawBitmap;
+}
+
+}  // namespace
+
+GLenum PixValidateDrawPixels(const GlContext& ctx, GLsizei width, GLsizei height, GLenum format, GLenum type) {
+  if (width < 0 || height < 0) return GL_INVALID_VALUE;
+  if (const GLenum error = CheckDrawnFormat(ctx.format, format)) return error;
+  return CheckType(format, type, GL_INVALID_ENUM);
+}
+
+void PixDrawImage(GlContext& ctx, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                  bool packed) {
+  if (!CorePrepareSoftwareState(ctx)) return;
+  if (const GLenum error = PixValidateDrawPixels(ctx, width, height, format, type)) return IcdSetGlError(error);
+  if (!Rasterizes(ctx, CoreFeedbackDrawPixels)) return;
+  const ZoomInSamples zoom(ctx);
+  ctx.procs.DrawPixelsProc(ctx, width, height, format, type, pixels, packed);
+}
+
+void PixInstallRectangleEntries(DispatchTable& table) {
+  table.glDrawPixels = PixDrawPixels;
+  table.glReadPixels = PixReadPixels;
+  table.glCopyPixels = PixCopyPixels;
+}
+
+void PixInstallProcs(GlContext& ctx) {
+  ctx.procs.DrawPixelsProc = PixGenericDrawPixels;
+  ctx.procs.ReadPixelsProc = PixGenericReadPixels;
+  ctx.procs.CopyPixelsProc = PixGenericCopyPixels;
+  ctx.procs.PickBitmapProc = PixPickBitmapProc;
+  if (ctx.format.hasAccum) PixInitAccumProcs(ctx.buffers.accum);
+}
+
+}  // namespace zrv::gl
