@@ -19,6 +19,7 @@
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/texture/object/lifecycle.h"
+#include "opengl/texture/rect/rectangles.h"
 #include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {
@@ -31,6 +32,7 @@ void InstallGenericProcs(GlContext& ctx) {
   CoreInstallProcs(ctx);
   SwInstallRasterProcs(ctx);
   SwInstallGeometryProcs(ctx);
+  PixInstallProcs(ctx);
 }
 
 // The layer's limits are known by now.

@@ -12,6 +12,7 @@
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/texture/object/lifecycle.h"
+#include "opengl/texture/rect/rectangles.h"
 #include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {
@@ -44,6 +45,7 @@ void InstallContextEntries(DispatchTable& table) {
   SwInstallGeometryEntries(table);
   TexInstallEntries(table);
   PixInstallStateEntries(table);
+  PixInstallRectangleEntries(table);
   CoreInstallVertexEntries(table);
   CoreInstallObjectEntries(table);
 }

@@ -12,5 +12,7 @@ void CoreFeedbackLine(GlContext& ctx, SwVertex& first, SwVertex& second);
 void CoreFeedbackTriangle(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c);
 
 void CoreFeedbackBitmap(GlContext& ctx, SwVertex& rasterPosition);
+void CoreFeedbackDrawPixels(GlContext& ctx, SwVertex& rasterPosition);
+void CoreFeedbackCopyPixels(GlContext& ctx, SwVertex& rasterPosition);
 
 }  // namespace zrv::gl

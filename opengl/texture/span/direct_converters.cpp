@@ -8,7 +8,6 @@
 namespace zrv::gl {
 namespace {
 
-using ColorBytes = std::array<uint8_t, 4>;  // by channel
 constexpr uint32_t kByteBits = 8;
 constexpr uint8_t kOpaque = 0xFF;
 
@@ -20,14 +19,7 @@ struct Bytes {
   static constexpr FormatShape kShape = kFormatShapes[ShapeIndexOf(kFormat)];
   using Pixel = std::array<uint8_t, kShape.components>;
 
-  static ColorBytes Read(const Pixel& pixel) {
-    ColorBytes color{0, 0, 0, kOpaque};
-#pragma GCC unroll 4
-    for (size_t channel = 0; channel <= kAlpha; ++channel) {
-      if (kShape.componentOf[channel] != kAbsent) color[channel] = pixel[kShape.componentOf[channel]];
-    }
-    return color;
-  }
+  static ColorBytes Read(const Pixel& pixel) { return LoadColorBytes<kFormat>(pixel.data()); }
 
   static Pixel Write(const ColorBytes& color) {
     Pixel pixel;

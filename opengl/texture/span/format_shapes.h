@@ -52,4 +52,17 @@ constexpr size_t ShapeIndexOf(GLenum format) {
 
 constexpr const FormatShape& ShapeOf(GLenum format) { return kFormatShapes[ShapeIndexOf(format)]; }
 
+using ColorBytes = std::array<uint8_t, 4>;  // by channel
+
+// One pixel of unsigned bytes.
+template <GLenum kFormat>
+ColorBytes LoadColorBytes(const void* pixel) {
+  constexpr FormatShape kShape = kFormatShapes[ShapeIndexOf(kFormat)];
+  const auto channel = [&](size_t component, uint8_t missing) {
+    return component != kAbsent ? static_cast<const uint8_t*>(pixel)[component] : missing;
+  };
+  return {channel(kShape.componentOf[kRed], 0), channel(kShape.componentOf[kGreen], 0),
+          channel(kShape.componentOf[kBlue], 0), channel(kShape.componentOf[kAlpha], UINT8_MAX)};
+}
+
 }  // namespace zrv::gl

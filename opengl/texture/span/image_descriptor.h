@@ -85,6 +85,7 @@ struct ImageDescriptor {
   int32_t columnCount = 0;
   int32_t currentRow = 0;
   int32_t rowsLeft = 0;
+  bool overlapMode = false;  // a copy draws over what it reads
 
   // Completing either layout puts these back to the values below.
   bool zeroAlpha = false;    // a source without alpha gets 0 and not 1
