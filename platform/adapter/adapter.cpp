@@ -134,6 +134,7 @@ void Adapter::AddChip(PciFunction& function, const Clock& clock, Report& report)
   added.Add<CaptureDma>();
   auto& processor = added.Add<CommandProcessor>();
   added.Add<Blitter>(processor);
+  added.Add<DrawEngine>(processor);
 }
 
 void Adapter::Run() {

@@ -12,6 +12,7 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/display_controllers.h"
 #include "platform/adapter/engine/command_processor.h"
+#include "platform/adapter/engine/draw_engine.h"
 #include "platform/adapter/outputs.h"
 #include "platform/adapter/pci.h"
 
@@ -43,6 +44,7 @@ class Adapter {
   ClockGenerator& clocks() const { return chip().Get<ClockGenerator>(); }
   DisplayControllers& controllers() const { return chip().Get<DisplayControllers>(); }
   CommandProcessor& commandProcessor() const { return chip().Get<CommandProcessor>(); }
+  DrawEngine& drawEngine() const { return chip().Get<DrawEngine>(); }
   DisplayMode Mode(int controller = 0) const { return controllers().Mode(controller); }
   Image ScanOut(int controller = 0) const { return controllers().ScanOut(controller); }
 

@@ -102,6 +102,12 @@ int CallWinMain(Machine& machine, const std::filesystem::path& program) {
   return winMain(GetModuleHandleA(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
 }
 
+void PrintTotals(const DrawEngine::Totals& totals, const std::vector<std::string>& problems) {
+  const auto faults =
+      std::ranges::count_if(problems, [](const std::string& line) { return line.starts_with("fault"); });
+  std::cout << totals.draws << " draws, " << totals.vertices << " vertices, " << faults << " faults\n";
+}
+
 }  // namespace
 
 void PrintModes(const BoardOptions& board) {
@@ -127,6 +133,7 @@ int RunProgram(const BoardOptions& board, const RunOptions& options) {
   const std::optional screenshot = options.screenshotFile.empty() ? std::nullopt : std::optional(audience.Screenshot());
   const std::vector<std::string> problems = machine.ShutDown();
 
+  if (options.hardware) PrintTotals(machine.adapter().drawEngine().GetTotals(), problems);
   if (status != 0) std::cerr << machine.win32().files().TakeDebugOutput();
   if (screenshot) WritePng(*screenshot, options.screenshotFile);
   RequireNoProblems(problems);

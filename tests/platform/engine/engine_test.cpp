@@ -49,6 +49,8 @@ TEST_F(Engine, MalformedWorkIsAFault) {
       {{0x51B, 0, 0xC0021B00, 0, 0, 0x10001}, "control word"},
       {{0x5F0, 0}, "no upload"},
       {{0x51B, 0x52F036DA, 0xC0011100, 0, 0x10081}, "end of its row"},
+      {{0xC0032500, 0x80000000, 0x10171, 0, 0}, "malformed draw"},
+      {{0xC0012800, 0, 0x103E1}, "malformed draw"},
       {{0x101CE, 0x7F000000, 2}, "0x7F000000"},
   };
   for (const auto& [words, text] : cases) {
@@ -71,6 +73,31 @@ TEST_F(Engine, TilesHaveTheirDocumentedPlaces) {
   EXPECT_THAT(Stored(3 * 2048 + 256 + 4, 1), ElementsAre(1)) << "the second row of tiles has its pairs exchanged";
   fillPixel(2, 5, 3);
   EXPECT_THAT(Stored(1024 + 32 + 16 + 4, 1), ElementsAre(2));
+}
+
+uint32_t F(float value) { return std::bit_cast<uint32_t>(value); }
+
+TEST_F(Engine, AnIndexedDrawFetchesItsVerticesFromTheArrays) {
+  const Words memory = {F(1), F(2), 0, F(3), F(4), 0, 0xFF0000FF};
+  chip.WriteMemory(surface, memory.data(), 4 * memory.size());
+  std::vector<Draw> draws;
+  machine.adapter().drawEngine().Watch([&](const Draw& draw) { draws.push_back(draw); });
+  Run({0xC0032F00, 2, 0x00010302, surface, surface + 24, 0xC0032800, 0x8, 0x303D3, 0x00000001, 0x0001});
+
+  ASSERT_EQ(draws.size(), 1u);
+  const DrawVertex first{.position = {1, 2, 0, 1}, .colour = {1, 0, 0, 1}};
+  const DrawVertex second{.position = {3, 4, 0, 1}, .colour = {1, 0, 0, 1}};
+  EXPECT_THAT(draws[0].Primitives(), ElementsAre(ElementsAre(second, first), ElementsAre(first, second)));
+}
+
+TEST_F(Engine, ATexturedRectangleHalvesItsSourceWithABoxFilter) {
+  const uint32_t source = surface + 512;
+  const Words texels = {0, 40, 1, 1, 0, 0, 0, 0, 80, 120, 1, 1};
+  chip.WriteMemory(source, texels.data(), 4 * texels.size());
+  Run({0x6070E, 0x1010, 6 << 10, surface, 0, 128, 0x1800001E, 0x20101, 0x20715, 0x11000003, 0x1246, source});
+  Run({0xC00D2500, 0x80, 0x30138, F(0), F(1), F(0), F(2), F(0), F(0), F(0), F(0), F(2), F(0), F(4), F(0)});
+  EXPECT_THAT(Stored(0, 3), ElementsAre(60, 1, 0));
+  EXPECT_EQ(machine.adapter().drawEngine().GetTotals().draws, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#include "platform/adapter/engine/draw.h"
+
+#include <algorithm>
+
+namespace sim {
+
+std::vector<std::vector<DrawVertex>> Draw::Primitives() const {
+  std::vector<std::vector<DrawVertex>> primitives;
+  const auto& v = vertices;
+  for (size_t i = 0; i < v.size(); ++i) {
+    switch (primitive) {
+      case Primitive::kPoints: primitives.push_back({v[i]}); break;
+      case Primitive::kLines:
+        if (i % 2 == 1) primitives.push_back({v[i - 1], v[i]});
+        break;
+      case Primitive::kLineStrip:
+        if (i >= 1) primitives.push_back({v[i - 1], v[i]});
+        break;
+      case Primitive::kTriangleFan:
+        if (i >= 2) primitives.push_back({v[0], v[i - 1], v[i]});
+        break;
+      case Primitive::kTriangleStrip:
+        if (i >= 2) primitives.push_back({v[i - 2 + i % 2], v[i - 1 - i % 2], v[i]});
+        break;
+      default:
+        if (i % 3 == 2) primitives.push_back({v[i - 2], v[i - 1], v[i]});
+    }
+  }
+  return primitives;
+}
+
+std::array<float, 16> Draw::Matrix(uint32_t slot) const {
+  std::array<float, 16> matrix;
+  std::copy_n(&vectors.at(matrix.size() * slot), matrix.size(), matrix.begin());
+  return matrix;
+}
+
+}  // namespace sim

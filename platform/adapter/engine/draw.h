@@ -1,0 +1,57 @@
+// A 3D draw as the engine understood it, for tests to compare with what a program asked for.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace sim {
+
+enum class Primitive : uint32_t {
+  kPoints = 1,
+  kLines,
+  kLineStrip,
+  kTriangles,
+  kTriangleFan,
+  kTriangleStrip,
+  kRectangles = 8,
+  kPointsOfTriangles,  // Three vertices for each point or line: those of the triangle that it belongs to.
+  kLinesOfTriangles,
+};
+
+// What the vertex format leaves out keeps its default.
+struct DrawVertex {
+  using Vector = std::array<float, 4>;
+
+  Vector position{0, 0, 0, 1};
+  Vector weights{};
+  Vector normal{};
+  Vector colour{0, 0, 0, 1};
+  Vector secondaryColour{};
+  Vector fog{};
+  std::array<Vector, 3> texCoord{{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}};  // s, t, and q or r.
+  Vector secondPosition{0, 0, 0, 1};
+  Vector secondNormal{};
+
+  bool operator==(const DrawVertex&) const = default;
+};
+
+struct Draw {
+  // The vertices of each point, line or triangle, with the winding that the engine gives a strip's.
+  std::vector<std::vector<DrawVertex>> Primitives() const;
+
+  uint32_t Register(uint32_t index) const { return registers.at(index); }
+  // A matrix of the transform unit, row by row.
+  std::array<float, 16> Matrix(uint32_t slot) const;
+
+  Primitive primitive;
+  uint32_t format;
+  bool fromArrays;
+  std::vector<uint16_t> indices;     // Empty unless the packet has them.
+  std::vector<DrawVertex> vertices;  // In the order drawn.
+  std::map<uint32_t, uint32_t> registers;
+  std::vector<float> vectors;
+};
+
+}  // namespace sim

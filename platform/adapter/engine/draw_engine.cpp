@@ -1,0 +1,202 @@
+#include "platform/adapter/engine/draw_engine.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "platform/adapter/engine/rectangle.h"
+
+namespace sim {
+namespace {
+
+using Dwords = CommandProcessor::Dwords;
+
+constexpr uint32_t kDrawInline = 0x25;
+constexpr uint32_t kWaitForIdle = 0x26;
+constexpr uint32_t kDrawArrays = 0x28;
+constexpr uint32_t kLoadArrays = 0x2F;
+constexpr uint32_t kMarkDepthCleared = 0x32;
+
+constexpr uint32_t kDepthAddress = 0x709;
+constexpr uint32_t kDepthControl = 0x70B;
+constexpr uint32_t kDepthClearValue = 0x70C;
+constexpr uint32_t kVectorIndex = 0x880;
+constexpr uint32_t kVectorData = 0x881;
+constexpr uint32_t kCompressedClearValue = 0xC8C;
+constexpr uint32_t kPassedPixels = 0xCA4;
+constexpr uint32_t kPassedPixelsAddress = 0xCA5;
+constexpr std::pair<uint32_t, uint32_t> kStateRegisters[] = {{0x700, 0x790}, {0x850, 0x8A0}, {0x9B0, 0x9C0}};
+
+constexpr uint32_t kMaxArrays = 12;
+enum Walk : uint32_t { kByIndex = 1, kInOrder, kInline };
+
+struct Attribute {
+  size_t offset;
+  uint32_t words;
+  bool packed = false;
+
+  // An array may hold more or fewer components than the format takes.
+  void Store(Dwords data, DrawVertex& vertex) const {
+    auto& vector = *reinterpret_cast<DrawVertex::Vector*>(reinterpret_cast<char*>(&vertex) + offset);
+    for (size_t i = 0; i < (packed ? vector.size() : std::min<size_t>(words, data.size())); ++i) {
+      vector[i] = packed ? (data[0] >> 8 * i & 0xFF) / 255.0f : std::bit_cast<float>(data[i]);
+    }
+  }
+};
+
+// In the order in which a vertex holds them.
+std::vector<Attribute> AttributesOf(uint32_t format) {
+  const auto bit = [format](int n) { return format >> n & 1; };
+  const auto unit = [](size_t n) { return offsetof(DrawVertex, texCoord) + n * sizeof(DrawVertex::Vector); };
+  std::vector<Attribute> attributes = {
+      {offsetof(DrawVertex, position), 2 + bit(31) + bit(0)},
+      {offsetof(DrawVertex, weights), std::min(format >> 15 & 7, 4u)},
+      {offsetof(DrawVertex, normal), 3 * bit(18)},
+      {offsetof(DrawVertex, colour), 3 * bit(1) + bit(2)},
+      {offsetof(DrawVertex, colour), bit(3), true},
+      {offsetof(DrawVertex, secondaryColour), 3 * bit(4)},
+      {offsetof(DrawVertex, fog), bit(5)},
+      {offsetof(DrawVertex, secondaryColour), bit(6), true},
+      {unit(0), 2 * bit(7) + bit(14)},
+      {unit(1), 2 * bit(8) + bit(9)},
+      {unit(2), 2 * bit(10) + bit(11)},
+      {offsetof(DrawVertex, secondPosition), 2 * bit(27) + bit(28) + bit(29)},
+      {offsetof(DrawVertex, secondNormal), 3 * bit(30)},
+  };
+  std::erase_if(attributes, [](const Attribute& attribute) { return attribute.words == 0; });
+  return attributes;
+}
+
+bool IsPrimitive(uint32_t code) { return code >= 1 && code <= 10 && code != 7; }
+
+}  // namespace
+
+DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
+  processor.OnCommand(kDrawInline, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, false); });
+  processor.OnCommand(kDrawArrays, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, true); });
+  processor.OnCommand(kLoadArrays, 1, SIZE_MAX, [this](Dwords data) { LoadArrays(data); });
+  processor.OnCommand(kWaitForIdle, 1, 1, [](Dwords) {});
+  processor.OnCommand(kMarkDepthCleared, 3, 3, [this](Dwords data) { unitsToClear_ = data[1]; });
+
+  chip.OnWrite(kDepthClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 128); });
+  chip.OnWrite(kCompressedClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 256); });
+  chip.OnWrite(kVectorIndex, [this](const RegisterWrite& write) { nextVectorWord_ = 4 * (write.value & 0xFFFF); });
+  chip.OnWrite(kVectorData, [this](const RegisterWrite& write) {
+    if (nextVectorWord_ >= vectors_.size()) return chip_.Fault("a write past the end of the vector memory");
+    vectors_[nextVectorWord_++] = std::bit_cast<float>(write.value);
+  });
+  chip.OnWrite(kPassedPixelsAddress, [&chip](const RegisterWrite& write) {
+    chip.WriteMemory(write.value, &chip.Stored(kPassedPixels), sizeof(uint32_t));
+  });
+}
+
+void DrawEngine::Watch(std::function<void(const Draw&)> watcher) {
+  const auto lock = chip_.Lock();
+  watcher_ = std::move(watcher);
+}
+
+DrawEngine::Totals DrawEngine::GetTotals() const {
+  const auto lock = chip_.Lock();
+  return totals_;
+}
+
+void DrawEngine::Reset() {
+  arrays_.clear();
+  vectors_ = {};
+  nextVectorWord_ = unitsToClear_ = 0;
+}
+
+// Each pair of arrays shares a descriptor word, which their addresses follow.
+void DrawEngine::LoadArrays(Dwords data) {
+  const uint32_t count = data[0];
+  arrays_.clear();
+  if (count > kMaxArrays || data.size() != 1 + count + (count + 1) / 2) {
+    return chip_.Fault("an array packet of " + std::to_string(data.size()) + " words names " + Hex(count) + " arrays");
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const Dwords pair = data.subspan(1 + i / 2 * 3);
+    const uint32_t descriptor = pair[0] >> i % 2 * 16;
+    arrays_.push_back({pair[1 + i % 2], descriptor & 0xFF, descriptor >> 8 & 0xFF});
+  }
+}
+
+void DrawEngine::ExecuteDraw(Dwords data, bool mayUseArrays) {
+  const uint32_t control = data[1];
+  const uint32_t count = control >> 16;
+  const uint32_t walk = control >> 4 & 3;
+  const Dwords body = data.subspan(2);
+  Draw draw{.primitive = Primitive{control & 0xF}, .format = data[0], .fromArrays = walk != kInline};
+
+  bool fetched = false;
+  if (walk == kInline) {
+    fetched = FetchInline(body, count, draw);
+  } else if (walk == kInOrder && mayUseArrays) {
+    fetched = body.empty() && FetchFromArrays(count, draw);
+  } else if (walk == kByIndex && mayUseArrays && body.size() == (count + 1) / 2) {
+    for (uint32_t i = 0; i < count; ++i) draw.indices.push_back(static_cast<uint16_t>(body[i / 2] >> i % 2 * 16));
+    fetched = FetchFromArrays(count, draw);
+  }
+
+  if (fetched && IsPrimitive(control & 0xF)) return Finish(draw);
+  chip_.Fault("malformed draw: format " + Hex(draw.format) + ", control " + Hex(control) + ", " +
+              std::to_string(body.size()) + " further words, " + std::to_string(arrays_.size()) + " arrays");
+}
+
+bool DrawEngine::FetchInline(Dwords data, uint32_t count, Draw& draw) const {
+  const std::vector<Attribute> attributes = AttributesOf(draw.format);
+  draw.vertices.resize(count);
+  for (DrawVertex& vertex : draw.vertices) {
+    for (const Attribute& attribute : attributes) {
+      if (data.size() < attribute.words) return false;
+      attribute.Store(data.first(attribute.words), vertex);
+      data = data.subspan(attribute.words);
+    }
+  }
+  return data.empty();
+}
+
+bool DrawEngine::FetchFromArrays(uint32_t count, Draw& draw) const {
+  const std::vector<Attribute> attributes = AttributesOf(draw.format);
+  if (attributes.size() != arrays_.size()) return false;
+  draw.vertices.resize(count);
+  for (size_t a = 0; a < arrays_.size(); ++a) {
+    const Array& array = arrays_[a];
+    std::array<uint32_t, 4> words;
+    if (array.words == 0 || array.words > words.size()) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t element = draw.indices.empty() ? i : draw.indices[i];
+      if (!chip_.ReadMemory(array.address + 4 * element * array.stride, words.data(), 4 * array.words)) return false;
+      attributes[a].Store(std::span(words).first(array.words), draw.vertices[i]);
+    }
+  }
+  return true;
+}
+
+void DrawEngine::Finish(Draw& draw) {
+  if (RasteriseIfPlainRectangle(chip_, draw)) {
+    ++totals_.rectangles;
+    return;
+  }
+  ++totals_.draws;
+  totals_.vertices += draw.vertices.size();
+  if (!watcher_) return;
+
+  for (const auto& [first, end] : kStateRegisters) {
+    for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
+  }
+  draw.vectors.assign(vectors_.begin(), vectors_.end());
+  watcher_(draw);
+}
+
+// The real chip only marks tiles as clear. Here the value is written out, as soon as it is known.
+void DrawEngine::FastClear(uint32_t value, uint32_t pixelsPerUnit) {
+  const uint64_t pixels = uint64_t{std::exchange(unitsToClear_, 0)} * pixelsPerUnit;
+  if (pixels == 0) return;
+  const bool sixteenBits = (chip_.Stored(kDepthControl) & 0xF) == 0;
+  if (pixels > chip_.VideoMemory().size()) return chip_.Fault("a fast clear is larger than video memory");
+  const std::vector<uint32_t> words(sixteenBits ? pixels / 2 : pixels,
+                                    sixteenBits ? (value & 0xFFFF) * 0x10001 : value);
+  chip_.WriteMemory(chip_.Stored(kDepthAddress) & ~0xFu, words.data(), 4 * words.size());
+}
+
+}  // namespace sim

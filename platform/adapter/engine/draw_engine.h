@@ -1,0 +1,55 @@
+// The 3D engine. It fetches and decodes every draw, but rasterises only the plain screen rectangles that clears and
+// copies are made of.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/command_processor.h"
+#include "platform/adapter/engine/draw.h"
+
+namespace sim {
+
+class DrawEngine final : public Unit {
+ public:
+  struct Totals {
+    uint64_t draws = 0;
+    uint64_t vertices = 0;
+    uint64_t rectangles = 0;  // These are not counted among the draws.
+  };
+
+  DrawEngine(Chip& chip, CommandProcessor& processor);
+
+  // Shows a test each draw that is not rasterised.
+  void Watch(std::function<void(const Draw&)> watcher);
+  Totals GetTotals() const;
+
+  void Reset() override;
+
+ private:
+  struct Array {
+    uint32_t address;
+    uint32_t words;
+    uint32_t stride;  // In words.
+  };
+
+  void LoadArrays(CommandProcessor::Dwords data);
+  void ExecuteDraw(CommandProcessor::Dwords data, bool mayUseArrays);
+  bool FetchInline(CommandProcessor::Dwords data, uint32_t count, Draw& draw) const;
+  bool FetchFromArrays(uint32_t count, Draw& draw) const;
+  void Finish(Draw& draw);
+  void FastClear(uint32_t value, uint32_t pixelsPerUnit);
+
+  Chip& chip_;
+  std::vector<Array> arrays_;
+  std::array<float, 4 * 256> vectors_{};
+  uint32_t nextVectorWord_ = 0;
+  uint32_t unitsToClear_ = 0;
+  Totals totals_;
+  std::function<void(const Draw&)> watcher_;
+};
+
+}  // namespace sim

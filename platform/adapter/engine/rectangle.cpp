@@ -1,0 +1,319 @@
+#include "platform/adapter/engine/rectangle.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <optional>
+
+#include "platform/adapter/engine/surface.h"
+
+namespace sim {
+namespace {
+
+using Colour = DrawVertex::Vector;
+
+constexpr uint32_t kSolidColour = 0x707;
+constexpr uint32_t kDepthAddress = 0x709;
+constexpr uint32_t kDepthPitch = 0x70A;
+constexpr uint32_t kDepthControl = 0x70B;
+constexpr uint32_t kEnables = 0x70E;
+constexpr uint32_t kColourControl = 0x70F;
+constexpr uint32_t kColourAddress = 0x710;
+constexpr uint32_t kScissorEnd = 0x711;
+constexpr uint32_t kColourPitch = 0x712;
+constexpr uint32_t kSetUp = 0x713;
+constexpr uint32_t kCoordinateMode = 0x714;
+constexpr uint32_t kTextureFilter = 0x715;
+constexpr uint32_t kTextureFormat = 0x716;
+constexpr uint32_t kTextureAddress = 0x717;
+constexpr uint32_t kWindowClip = 0x736;
+constexpr uint32_t kTextureSize = 0x741;
+constexpr uint32_t kTexturePitch = 0x742;
+constexpr uint32_t kDepthOffset = 0x758;
+constexpr uint32_t kStencil = 0x75F;
+constexpr uint32_t kPlaneMask = 0x761;
+constexpr uint32_t kViewport = 0x766;
+constexpr uint32_t kScissorStart = 0x9B0;
+constexpr uint32_t kWindowClipControl = 0x9BC;
+constexpr uint32_t kPassedPixels = 0xCA4;
+
+constexpr uint32_t kAlways = 7;
+constexpr uint32_t kReplace = 2;
+constexpr int32_t kLargestSurface = 2048;
+
+// Where red, green, blue and alpha lie in a pixel. A channel of no bits reads as 1.
+struct PixelLayout {
+  uint32_t bytes;
+  std::array<uint8_t, 4> bits;
+  std::array<uint8_t, 4> shift;
+
+  Colour Unpack(uint32_t pixel) const {
+    Colour colour;
+    for (int i = 0; i < 4; ++i)
+      colour[i] = bits[i] == 0 ? 1 : (pixel >> shift[i] & Max(i)) / static_cast<float>(Max(i));
+    return colour;
+  }
+  uint32_t Pack(const Colour& colour) const {
+    uint32_t pixel = 0;
+    for (int i = 0; i < 4; ++i) pixel |= std::lround(std::fmin(std::fmax(colour[i], 0), 1) * Max(i)) << shift[i];
+    return pixel;
+  }
+  uint32_t Max(int channel) const { return (1u << bits[channel]) - 1; }
+};
+
+constexpr PixelLayout kGrey8 = {1, {8, 8, 8, 8}, {}};
+constexpr PixelLayout kRed8 = {1, {8, 0, 0, 0}, {}};
+constexpr PixelLayout kGreyAlpha88 = {2, {8, 8, 8, 8}, {0, 0, 0, 8}};
+constexpr PixelLayout kRgb332 = {1, {3, 3, 2, 0}, {5, 2, 0, 0}};
+constexpr PixelLayout kArgb1555 = {2, {5, 5, 5, 1}, {10, 5, 0, 15}};
+constexpr PixelLayout kRgb565 = {2, {5, 6, 5, 0}, {11, 5, 0, 0}};
+constexpr PixelLayout kArgb4444 = {2, {4, 4, 4, 4}, {8, 4, 0, 12}};
+constexpr PixelLayout kArgb8888 = {4, {8, 8, 8, 8}, {16, 8, 0, 24}};
+
+const PixelLayout* TargetLayout(uint32_t code) {
+  switch (code) {
+    case 3: return &kArgb1555;
+    case 4: return &kRgb565;
+    case 6: return &kArgb8888;
+    case 7: return &kRgb332;
+    case 9: return &kRed8;
+    case 15: return &kArgb4444;
+    default: return nullptr;
+  }
+}
+
+const PixelLayout* TextureLayout(uint32_t code) {
+  constexpr const PixelLayout* kLayouts[] = {&kGrey8,  &kGreyAlpha88, &kRgb332,  &kArgb1555,
+                                             &kRgb565, &kArgb4444,    &kArgb8888};
+  return code < std::size(kLayouts) ? kLayouts[code] : nullptr;
+}
+
+uint32_t Load(const Chip& chip, const Surface& surface, uint32_t x, uint32_t y) {
+  uint32_t pixel = 0;
+  surface.ReadRow(chip, x, y, {reinterpret_cast<uint8_t*>(&pixel), surface.bytesPerPixel});
+  return pixel;
+}
+
+// Replaces the bits of `mask` in every pixel of the box.
+template <typename PixelAt>
+void Paint(Chip& chip, const Surface& surface, const Box& box, uint32_t mask, PixelAt pixelAt) {
+  if (box.Empty() || mask == 0) return;
+  if (box.left < 0 || box.top < 0 || box.right * surface.bytesPerPixel > surface.pitch) {
+    return chip.Fault("a rectangle lies outside its surface");
+  }
+  std::vector<uint8_t> row(box.Width() * surface.bytesPerPixel);
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    if (!surface.ReadRow(chip, box.left, y, row)) return;
+    uint8_t* byte = row.data();
+    for (int32_t x = box.left; x < box.right; ++x) {
+      const uint32_t pixel = pixelAt(x, y);
+      for (uint32_t i = 0; i < surface.bytesPerPixel; ++i, ++byte) *byte ^= (*byte ^ pixel >> 8 * i) & mask >> 8 * i;
+    }
+    surface.WriteRow(chip, box.left, y, row);
+  }
+}
+
+class Texture {
+ public:
+  Texture(const Chip& chip, const PixelLayout& layout)
+      : chip_(chip), layout_(layout), filter_(chip.Stored(kTextureFilter)) {
+    const uint32_t format = chip.Stored(kTextureFormat);
+    const uint32_t address = chip.Stored(kTextureAddress);
+    const bool anySize = format & 0x80;
+    const bool micro = (address >> 3 & 3) == 1;
+    width_ = anySize ? (chip.Stored(kTextureSize) & 0x7FF) + 1 : 1 << (format >> 8 & 0xF);
+    height_ = anySize ? (chip.Stored(kTextureSize) >> 16 & 0x7FF) + 1 : 1 << (format >> 12 & 0xF);
+
+    // The register gives the pitch of a pair of rows when they are interleaved.
+    const uint32_t rows = micro ? 2 : 1;
+    const uint32_t pitch =
+        anySize ? (chip.Stored(kTexturePitch) & 0x3FE0) + 32 : std::max(width_ * layout.bytes * rows, 32u);
+    surface_ = {address & ~0x1Fu, pitch / rows, (address >> 2 & 1) | (micro ? Surface::kMicroTiled : 0), layout.bytes};
+  }
+
+  Colour Sample(float s, float t) const {
+    const bool inTexels = chip_.Stored(kCoordinateMode) & 0x100;
+    const float u = inTexels ? s : s * width_;
+    const float v = inTexels ? t : t * height_;
+    if (!(filter_ & 1)) return Fetch(std::floor(u), std::floor(v));
+
+    // Weights have eight bits, so that a copy at its own size is exact.
+    const float x = std::round((u - 0.5f) * 256) / 256, left = std::floor(x);
+    const float y = std::round((v - 0.5f) * 256) / 256, top = std::floor(y);
+    Colour sum{};
+    for (int corner = 0; corner < 4; ++corner) {
+      const float weight = (corner & 1 ? x - left : 1 - (x - left)) * (corner & 2 ? y - top : 1 - (y - top));
+      if (weight == 0) continue;
+      const Colour texel = Fetch(left + (corner & 1), top + (corner >> 1));
+      for (int i = 0; i < 4; ++i) sum[i] += weight * texel[i];
+    }
+    return sum;
+  }
+
+ private:
+  static uint32_t Wrap(float coordinate, int32_t size, uint32_t mode) {
+    int32_t i = std::fmin(std::fmax(coordinate, -1e6f), 1e6f);
+    if (mode == 0) return (i % size + size) % size;
+    if (mode % 2 == 1 && i < 0) i = -1 - i;
+    if (mode == 1) return i / size % 2 == 0 ? i % size : size - 1 - i % size;
+    return std::clamp(i, 0, size - 1);
+  }
+
+  Colour Fetch(float x, float y) const {
+    return layout_.Unpack(
+        Load(chip_, surface_, Wrap(x, width_, filter_ >> 23 & 7), Wrap(y, height_, filter_ >> 27 & 7)));
+  }
+
+  const Chip& chip_;
+  const PixelLayout& layout_;
+  uint32_t filter_;
+  int32_t width_;
+  int32_t height_;
+  Surface surface_;
+};
+
+class Rectangle {
+ public:
+  Rectangle(Chip& chip, const Draw& draw) : chip_(chip), draw_(draw) {}
+
+  bool IsPlain() const { return HasRectangleShape() && IsInWindowSpace() && ReplacesPixels(); }
+
+  void Rasterise() const {
+    const Box box = Covered();
+    if (box.Empty()) return;
+    PaintColour(box);
+    PaintDepthAndStencil(box);
+    chip_.Stored(kPassedPixels) += box.Width() * box.Height();
+  }
+
+ private:
+  uint32_t Bits(uint32_t index, int low, int count = 1) const {
+    return chip_.Stored(index) >> low & ((1u << count) - 1);
+  }
+  float Viewport(uint32_t i) const { return std::bit_cast<float>(chip_.Stored(kViewport + i)); }
+  bool UsesViewport() const { return Bits(kSetUp, 24); }
+  bool TestsStencil() const { return Bits(kColourControl, 7); }
+  bool TestsDepth() const { return Bits(kColourControl, 8); }
+
+  float Coordinate(const DrawVertex& vertex, int axis) const {
+    return vertex.position[axis] + (UsesViewport() ? Viewport(2 * axis + 1) : 0);
+  }
+
+  // The first vertex that lies elsewhere along an axis.
+  const DrawVertex& Across(int axis) const {
+    const auto& v = draw_.vertices;
+    return v[1].position[axis] != v[0].position[axis] ? v[1] : v[2];
+  }
+
+  bool HasRectangleShape() const {
+    const size_t corners = draw_.primitive == Primitive::kRectangles      ? 3
+                           : draw_.primitive == Primitive::kTriangleStrip ? 4
+                                                                          : 0;
+    if (draw_.fromArrays || corners == 0 || draw_.vertices.size() != corners) return false;
+    return std::ranges::all_of(draw_.vertices, [this](const DrawVertex& vertex) {
+      const auto onAnEdge = [&](int axis) {
+        return vertex.position[axis] == draw_.vertices[0].position[axis] ||
+               vertex.position[axis] == Across(axis).position[axis];
+      };
+      return onAnEdge(0) && onAnEdge(1) && vertex.position[3] == 1;
+    });
+  }
+
+  bool IsInWindowSpace() const { return !UsesViewport() || (Viewport(0) == 1 && Viewport(2) == 1); }
+
+  bool ReplacesPixels() const {
+    constexpr uint32_t kStippleUnitsFogAndAlphaTest = 0x00C00061;
+    constexpr uint32_t kBlendAndLogicOp = 0x41;
+    return !(chip_.Stored(kEnables) & kStippleUnitsFogAndAlphaTest) &&
+           !(chip_.Stored(kColourControl) & kBlendAndLogicOp) &&
+           (!TestsDepth() || Bits(kDepthControl, 4, 3) == kAlways) &&
+           (!TestsStencil() || Bits(kDepthControl, 12, 3) == kAlways);
+  }
+
+  // The pixels whose centres lie inside, and that neither clip removes.
+  Box Covered() const {
+    const auto edges = [this](int axis) {
+      const auto pixel = [&](const DrawVertex& vertex) -> int32_t {
+        return std::ceil(std::fmin(std::fmax(Coordinate(vertex, axis), 0), kLargestSurface) - 0.5f);
+      };
+      return std::ranges::minmax({pixel(draw_.vertices[0]), pixel(Across(axis))});
+    };
+    const auto at = [this](uint32_t index, int low) { return static_cast<int32_t>(Bits(index, low, 14)); };
+
+    Box box = {edges(0).min, edges(1).min, edges(0).max, edges(1).max};
+    if (Bits(kEnables, 1)) {
+      box =
+          box.Intersect({at(kScissorStart, 0), at(kScissorStart, 16), at(kScissorEnd, 0) + 1, at(kScissorEnd, 16) + 1});
+    }
+    if (Bits(kWindowClipControl, 28)) {
+      const int32_t x = at(kWindowClip, 0), y = at(kWindowClip, 16);
+      box = box.Intersect({x, y, x + at(kWindowClip + 1, 0) + 1, y + at(kWindowClip + 1, 16) + 1});
+    }
+    return box;
+  }
+
+  Surface SurfaceAt(uint32_t address, uint32_t pitch, uint32_t bytesPerPixel) const {
+    return {chip_.Stored(address) & ~0xFu, Bits(pitch, 3, 10) * 8 * bytesPerPixel, Bits(pitch, 16, 2), bytesPerPixel};
+  }
+
+  float TexCoord(int32_t pixel, int axis) const {
+    const DrawVertex& from = draw_.vertices[0];
+    const DrawVertex& to = Across(axis);
+    const float along = (pixel + 0.5f - Coordinate(from, axis)) / (to.position[axis] - from.position[axis]);
+    return std::lerp(from.texCoord[0][axis], to.texCoord[0][axis], along);
+  }
+
+  void PaintColour(const Box& box) const {
+    const uint32_t mask = Bits(kColourControl, 1) ? chip_.Stored(kPlaneMask) : ~0u;
+    if (mask == 0) return;
+    const bool textured = Bits(kEnables, 4);
+    const PixelLayout* target = TargetLayout(Bits(kColourControl, 10, 4));
+    const PixelLayout* source = TextureLayout(Bits(kTextureFormat, 0, 5));
+    if (!target || (textured && !source))
+      return chip_.Fault("a rectangle has a colour or texture format that it cannot use");
+    const Surface surface = SurfaceAt(kColourAddress, kColourPitch, target->bytes);
+
+    if (textured) {
+      const Texture texture(chip_, *source);
+      return Paint(chip_, surface, box, mask,
+                   [&](int32_t x, int32_t y) { return target->Pack(texture.Sample(TexCoord(x, 0), TexCoord(y, 1))); });
+    }
+    const bool shaded = Bits(kSetUp, 8, 2) != 0 && draw_.format & 0xE;
+    const uint32_t pixel =
+        target->Pack(shaded ? draw_.vertices[0].colour : kArgb8888.Unpack(chip_.Stored(kSolidColour)));
+    Paint(chip_, surface, box, mask, [pixel](int32_t, int32_t) { return pixel; });
+  }
+
+  void PaintDepthAndStencil(Box box) const {
+    const uint32_t format = Bits(kDepthControl, 0, 4);
+    const uint32_t depthBits = format == 0 ? 0xFFFF : format == 2 ? 0xFFFFFF : ~0u;
+    uint32_t mask = TestsDepth() && Bits(kDepthControl, 30) ? depthBits : 0;
+    if (TestsStencil() && format == 2 && Bits(kDepthControl, 20, 3) == kReplace) mask |= Bits(kStencil, 24, 8) << 24;
+    if (mask == 0) return;
+    if (Bits(kDepthPitch, 16, 2) != 0) return chip_.Fault("the simulated engine draws into linear depth surfaces only");
+
+    // A window's own depth surface beside the shared screen starts at the window's corner.
+    if (Bits(kColourControl, 9)) {
+      const auto offset = [this](int low) { return static_cast<int32_t>(Bits(kDepthOffset, low, 12) << 20) >> 20; };
+      box = {box.left + offset(0), box.top + offset(16), box.right + offset(0), box.bottom + offset(16)};
+    }
+    const float z = std::fmin(std::fmax(draw_.vertices[0].position[2], 0), 1);
+    const uint32_t value = std::llround(double{z} * depthBits) | (format == 2 ? Bits(kStencil, 0, 8) << 24 : 0);
+    Paint(chip_, SurfaceAt(kDepthAddress, kDepthPitch, format == 0 ? 2 : 4), box, mask,
+          [value](int32_t, int32_t) { return value; });
+  }
+
+  Chip& chip_;
+  const Draw& draw_;
+};
+
+}  // namespace
+
+bool RasteriseIfPlainRectangle(Chip& chip, const Draw& draw) {
+  const Rectangle rectangle(chip, draw);
+  if (!rectangle.IsPlain()) return false;
+  rectangle.Rasterise();
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,13 @@
+// The one kind of draw that the simulated 3D engine turns into pixels.
+#pragma once
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/draw.h"
+
+namespace sim {
+
+// A plain rectangle is given in window coordinates with its sides along the axes, is flat or shows one texture, and
+// replaces what it covers: no blending, fog, stipple, or test that could fail. False for any other draw.
+bool RasteriseIfPlainRectangle(Chip& chip, const Draw& draw);
+
+}  // namespace sim
