@@ -113,7 +113,8 @@ void CopySubImage(const SubImageArguments& update, GLint x, GLint y) {
   switch (CopyRegion(ctx, texture, {update.target, update.level, *stored, x, y})) {
     case CopiedBy::kProcessor: return TexFinishUpdate(ctx, texture, update, *stored);
     case CopiedBy::kCard:
-      if (texture.generateMipmap) TexMarkTextureEdited(ctx, texture);
+      // Generated levels, and what the software path samples, are now behind the video copy.
+      if (texture.generateMipmap || ctx.path.SoftwareRasterPath) TexMarkTextureEdited(ctx, texture);
       return;
     case CopiedBy::kNobody: return;
   }

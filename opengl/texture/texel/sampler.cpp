@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "opengl/frontend/context.h"
+#include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/texel/environment.h"
 #include "opengl/texture/texel/wrap.h"
 
@@ -307,9 +308,10 @@ void PickEntries(TextureSampler& sampler) {
 
 void TexPickSampler(GlContext& ctx, uint32_t unit) {
   TextureSampler& sampler = ctx.texture.samplers[unit];
-  const TextureObject* texture = ctx.texture.unitTexture[unit];
+  TextureObject* texture = ctx.texture.unitTexture[unit];
   sampler = {};
   if (!texture) return;
+  if (ctx.path.SoftwareRasterPath) TexReadBackIfNewer(ctx, *texture);
 
   sampler.texture = texture;
   sampler.env = &ctx.texture.units[unit].env;
