@@ -4,6 +4,7 @@
 #include "opengl/frontend/context_strings.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/swrast/prim/assemble.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -39,7 +40,7 @@ void IcdInstallProcessorOnlyProcs(GlContext& ctx) {
     self.path.SoftwareRasterPath = true;
     SwChooseRenderRows(self);
   };
-  slots.ValidateBoundTextures = [](GlContext&) { return true; };
+  slots.ValidateBoundTextures = TexValidateBoundTextures;  // Generated mipmaps are computed there.
   slots.SelectPrimitivePaths = CoreEmptyProc;
   slots.SyncCurrentAttributes = CoreEmptyProc;
   slots.GetOcclusionTestResult = CoreEmptyProc;

@@ -44,8 +44,6 @@ bool TexInitTextureState(GlContext& ctx) {
   ImplementationLimits& limits = ctx.limits;
   limits.maxTextureSize = limits.max3DTextureSize = limits.maxCubeMapTextureSize = 1 << (limits.maxTextureLevels - 1);
   state.createTexture = TexCreateTextureObject;
-  // Without a layer there is nothing to upload, but generated mipmaps still have to be computed.
-  if (!ctx.layer.ValidateBoundTextures) ctx.layer.ValidateBoundTextures = TexValidateBoundTextures;
 
   if (!state.textureNameTable) state.textureNameTable = CoreCreateNameTable(kTextureKind);
   if (!state.textureNameTable) return false;
