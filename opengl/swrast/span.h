@@ -80,12 +80,6 @@ class FragmentMask {
   std::array<uint32_t, SW_MAX_SPAN / kWordBits> words_{};
 };
 
-// Homogeneous (s, t, r, q), and the squared scale factor times q.
-struct SpanTexCoord {
-  Vec4 strq{};
-  float lod = 0.0f;
-};
-
 // Colours are in frame-buffer units, positions in device coordinates. Every live fragment lies inside the buffers.
 struct SwSpan {
   PixelPosition PixelAt(int32_t index) const { return isRow ? PixelPosition{x + index, y} : pixels[index]; }
@@ -102,10 +96,16 @@ struct SwSpan {
   Color dColorDx{};
   Color secondaryColor{};
   Color dSecondaryColorDx{};
-  float fog = 0.0f;  // the factor; under GL_NICEST the distance
+  float fog = 0.0f;  // the factor; under GL_NICEST the distance, divided by w
   float dFogDx = 0.0f;
-  std::array<SpanTexCoord, kTextureCoordSlots> texCoord{};
-  std::array<SpanTexCoord, kTextureCoordSlots> dTexCoordDx{};
+  float invW = 1.0f;  // kept for that distance only
+  float dInvWDx = 0.0f;
+  std::array<Vec4, kTextureCoordSlots> texCoord{};  // (s, t, r, q), divided by w
+  std::array<Vec4, kTextureCoordSlots> dTexCoordDx{};
+
+  // For the level of detail: the change from one row to the next, or how far a line moves with each fragment.
+  std::array<Vec4, kTextureCoordSlots> dTexCoordDy{};
+  Vec2 lineStep{};
 
   FragmentMask mask;
   alignas(16) std::array<Color, SW_MAX_SPAN> colors{};

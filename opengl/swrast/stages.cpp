@@ -55,21 +55,35 @@ bool SumColors(GlContext& ctx) {
   return false;
 }
 
-void TextureWithUnit(SwSpan& span, const TextureSampler& sampler, uint32_t unit) {
-  const SpanTexCoord& start = span.texCoord[unit];
-  const SpanTexCoord& change = span.dTexCoordDx[unit];
+// Under perspective the scale factor is far from linear, so it is worked out afresh every few fragments.
+void SetScaleFactors(const SwSpan& span, const TextureSampler& sampler, uint32_t unit, int32_t first,
+                     std::span<SamplePoint> points) {
+  constexpr size_t kStretch = 8;
+  const Vec4& step = span.dTexCoordDx[unit];
+  const auto scaleAt = [&](size_t i) {
+    const Vec4 strq = ToVec4(ToFloat4(span.texCoord[unit]) + ToFloat4(step) * static_cast<float>(first + i));
+    return span.isRow ? sampler.TexLodVertexProc(sampler, {step, span.dTexCoordDy[unit]}, strq)
+                      : sampler.TexLodScaleProc(sampler, {span.lineStep[kX], span.lineStep[kY], step}, strq);
+  };
 
-  // The scale factor takes the place of q, so that one multiplication makes a whole sample point.
-  const auto numerators = [](const SpanTexCoord& c) { return Float4{c.strq[kX], c.strq[kY], c.strq[kZ], c.lod}; };
-  span.mask.ForEachRun([&, origin = numerators(start), step = numerators(change)](int32_t first, int32_t count) {
-    Float4 value = origin + step * static_cast<float>(first);
-    float q = start.strq[kW] + change.strq[kW] * static_cast<float>(first);
-    std::array<SamplePoint, FragmentMask::kWordBits> points;
-    for (SamplePoint& point : std::span(points.data(), count)) {
-      point = std::bit_cast<SamplePoint>(value * ReciprocalOrZero(q));
-      value += step;
-      q += change.strq[kW];
+  points[0].scaleSquared = scaleAt(0);
+  for (size_t from = 0; from + 1 < points.size(); from += kStretch) {
+    const size_t to = std::min(from + kStretch, points.size() - 1);
+    const float change = (scaleAt(to) - points[from].scaleSquared) / static_cast<float>(to - from);
+    for (size_t i = from; i < to; ++i) points[i + 1].scaleSquared = points[i].scaleSquared + change;
+  }
+}
+
+void TextureWithUnit(SwSpan& span, const TextureSampler& sampler, uint32_t unit) {
+  std::array<SamplePoint, FragmentMask::kWordBits> batch;
+  span.mask.ForEachRun([&, step = ToFloat4(span.dTexCoordDx[unit])](int32_t first, int32_t count) {
+    const std::span points(batch.data(), count);
+    Float4 strq = ToFloat4(span.texCoord[unit]) + step * static_cast<float>(first);
+    for (SamplePoint& point : points) {
+      point = std::bit_cast<SamplePoint>(strq * ReciprocalOrZero(Lane(strq, kW)));
+      strq += step;
     }
+    if (sampler.needsScaleFactor) SetScaleFactors(span, sampler, unit, first, points);
     sampler.applySpanProc(sampler, std::span(&span.colors[first], count), points.data());
   });
 }

@@ -28,13 +28,7 @@ void Mix(const GlContext& ctx, Color& color, float factor, const float* fogColor
   }
 }
 
-template <auto FogFragment>
-bool FogSpan(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
-  span.mask.ForEach(
-      [&](int32_t i) { FogFragment(ctx, span.colors[i], span.fog + static_cast<float>(i) * span.dFogDx); });
-  return false;
-}
+float Stepped(float start, float step, int32_t count) { return start + static_cast<float>(count) * step; }
 
 }  // namespace
 
@@ -63,7 +57,19 @@ void CoreFogFragmentByFactor(GlContext& ctx, Color& color, float factor) {
   Mix(ctx, color, ClampToUnit(factor), ctx.fog.bufferColor.data());
 }
 
-bool CoreFogSpanFactor(GlContext& ctx) { return FogSpan<CoreFogFragmentByFactor>(ctx); }
-bool CoreFogSpanDistance(GlContext& ctx) { return FogSpan<CoreFogFragmentColor>(ctx); }
+bool CoreFogSpanFactor(GlContext& ctx) {
+  SwSpan& span = ctx.pipeline.span;
+  span.mask.ForEach(
+      [&](int32_t i) { CoreFogFragmentByFactor(ctx, span.colors[i], Stepped(span.fog, span.dFogDx, i)); });
+  return false;
+}
+
+bool CoreFogSpanDistance(GlContext& ctx) {
+  SwSpan& span = ctx.pipeline.span;
+  span.mask.ForEach([&](int32_t i) {
+    CoreFogFragmentColor(ctx, span.colors[i], Stepped(span.fog, span.dFogDx, i) / Stepped(span.invW, span.dInvWDx, i));
+  });
+  return false;
+}
 
 }  // namespace zrv::gl

@@ -45,13 +45,14 @@ void SwLineStipple(GlContext& ctx, FragmentMask& mask) {
 // Takes stretches of a segment's runs through the line stages.
 class LineRuns {
  public:
-  LineRuns(GlContext& ctx, const SwVertex& first, const SwVertex& second, float majorLength, float startOffset)
+  LineRuns(GlContext& ctx, const SwVertex& first, const SwVertex& second, const LineAxes& axes, float startOffset)
       : ctx_(ctx),
         bounds_(SwDrawBounds(ctx)),
         startOffset_(startOffset),
-        planes_(SwBuildLinePlanes(ctx, first, second, majorLength, startOffset)) {
+        planes_(SwBuildLinePlanes(ctx, first, second, axes.majorLength, startOffset)) {
     planes_.SetSpanSteps(ctx);
     ctx.pipeline.span.isRow = false;
+    ctx.pipeline.span.lineStep = {axes.delta[kX] / axes.majorLength, axes.delta[kY] / axes.majorLength};
   }
 
   // Draws those of a run's pixels [from, from + length) that the mask has.
@@ -168,7 +169,7 @@ void SwRenderLine(GlContext& ctx, SwVertex& first, SwVertex& second) {
   const int32_t width = ctx.line.aliasedWidth;
   const float startOffset = axes.OffsetTo(start, first.win[axes.major]);
   const LineWalk firstRun(axes, start, first.win[axes.minor] + startOffset * axes.Slope() - (width - 1) / 2.0);
-  const LineRuns runs(ctx, first, second, axes.majorLength, startOffset);
+  const LineRuns runs(ctx, first, second, axes, startOffset);
   const bool stippled = BeginStipple(ctx);
 
   ForEachStretch(pixelCount, [&](int32_t from, int32_t length, FragmentMask& mask) {
@@ -191,7 +192,7 @@ void SwRenderSmoothLine(GlContext& ctx, SwVertex& first, SwVertex& second) {
   const auto minorWidth = static_cast<int32_t>(std::ceil(ctx.line.smoothWidth * line.lineLength / axes.majorLength));
   const float startOffset = axes.OffsetTo(start, first.win[axes.major]);
   LineWalk walk(axes, start, first.win[axes.minor] + startOffset * axes.Slope() - minorWidth / 2.0);
-  const LineRuns runs(ctx, first, second, axes.majorLength, startOffset);
+  const LineRuns runs(ctx, first, second, axes, startOffset);
   const bool stippled = BeginStipple(ctx);
 
   for (int32_t run = 0; run <= minorWidth; ++run, walk.NextRun()) {

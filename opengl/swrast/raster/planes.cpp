@@ -26,7 +26,7 @@ Float4 HomogeneousCoordsOf(const GlContext& ctx, const SwVertex& vertex, uint32_
   return ctx.pipeline.RasterFlags[unit] & RASTER_PERSPECTIVE ? strq * vertex.invW : strq;
 }
 
-// A fit makes the plane through the values that a function has at the vertices, and knows the scale factor there.
+// A fit makes the plane through the values that a function has at the vertices.
 class TriangleFit {
  public:
   explicit TriangleFit(const Triangle& vertices) : vertices_(vertices) {
@@ -54,10 +54,6 @@ class TriangleFit {
     return Plane<Value>{origin, slope(alongX_), slope(alongY_)};
   }
 
-  static float ScaleFactor(const TextureSampler& sampler, const Plane<Float4>& strq, Float4 at) {
-    return sampler.TexLodVertexProc(sampler, {ToVec4(strq.dx), ToVec4(strq.dy)}, ToVec4(at));
-  }
-
  private:
   using Weights = std::array<double, 2>;
 
@@ -73,26 +69,19 @@ struct LineFit {
     return Plane<decltype(valueAt(first))>{origin, (valueAt(second) - origin) / majorLength};
   }
 
-  float ScaleFactor(const TextureSampler& sampler, const Plane<Float4>& strq, Float4 at) const {
-    const TexLineDelta delta{second.win[kX] - first.win[kX], second.win[kY] - first.win[kY],
-                             ToVec4(strq.dx * majorLength)};
-    return sampler.TexLodScaleProc(sampler, delta, ToVec4(at));
-  }
-
   const SwVertex& first;
   const SwVertex& second;
   float majorLength;
 };
 
 template <typename Fit>
-void FitTextureUnit(const GlContext& ctx, const Fit& fit, uint32_t unit, AttributePlanes& planes) {
-  const TextureSampler& sampler = ctx.texture.samplers[unit];
-  planes.strq[unit] = fit([&](const SwVertex& vertex) { return HomogeneousCoordsOf(ctx, vertex, unit); });
-  if (!sampler.needsScaleFactor) return;
-  planes.lod[unit] = fit([&](const SwVertex& vertex) {
-    const Float4 strq = HomogeneousCoordsOf(ctx, vertex, unit);
-    return fit.ScaleFactor(sampler, planes.strq[unit], strq) * Lane(strq, kW);
-  });
+void FitFog(const GlContext& ctx, const Fit& fit, AttributePlanes& planes) {
+  if (FogsByDistance(ctx)) {
+    planes.fog = fit([&](const SwVertex& vertex) { return CoreFogDistance(ctx, vertex) * vertex.invW; });
+    planes.invW = fit([](const SwVertex& vertex) { return vertex.invW; });
+  } else {
+    planes.fog = fit([](const SwVertex& vertex) { return vertex.fogFactor; });
+  }
 }
 
 template <typename Fit>
@@ -107,8 +96,10 @@ AttributePlanes FitPlanes(const GlContext& ctx, const Fit& fit, const SwVertex& 
   planes.color = fitColor(PrimaryColorOf);
   if (pipeline.Has(RASTER_SECONDARY_COLOR)) planes.secondaryColor = fitColor(SecondaryColorOf);
   if (pipeline.Has(RASTER_DEPTH_VALUES)) planes.depth = fit([](const SwVertex& v) { return double{v.win[kZ]}; });
-  if (pipeline.Has(RASTER_FOG)) planes.fog = fit([&](const SwVertex& vertex) { return FogValueOf(ctx, vertex); });
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) { FitTextureUnit(ctx, fit, unit, planes); });
+  if (pipeline.Has(RASTER_FOG)) FitFog(ctx, fit, planes);
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
+    planes.strq[unit] = fit([&](const SwVertex& vertex) { return HomogeneousCoordsOf(ctx, vertex, unit); });
+  });
   return planes;
 }
 
@@ -130,7 +121,11 @@ void AttributePlanes::SetSpanSteps(GlContext& ctx) const {
   span.dSecondaryColorDx = ToVec4(secondaryColor.dx);
   span.dzDx = ToSpanDepth(ctx, depth.dx);
   span.dFogDx = fog.dx;
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) { span.dTexCoordDx[unit] = {ToVec4(strq[unit].dx), lod[unit].dx}; });
+  span.dInvWDx = invW.dx;
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
+    span.dTexCoordDx[unit] = ToVec4(strq[unit].dx);
+    span.dTexCoordDy[unit] = ToVec4(strq[unit].dy);
+  });
 }
 
 void AttributePlanes::SetSpanStart(GlContext& ctx, float x, float y) const {
@@ -138,10 +133,11 @@ void AttributePlanes::SetSpanStart(GlContext& ctx, float x, float y) const {
   span.color = ToVec4(color.At(x, y));
   if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) span.secondaryColor = ToVec4(secondaryColor.At(x, y));
   if (ctx.pipeline.Has(RASTER_DEPTH_VALUES)) span.z = ToSpanDepth(ctx, depth.At(x, y));
-  if (ctx.pipeline.Has(RASTER_FOG)) span.fog = fog.At(x, y);
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    span.texCoord[unit] = {ToVec4(strq[unit].At(x, y)), lod[unit].At(x, y)};
-  });
+  if (ctx.pipeline.Has(RASTER_FOG)) {
+    span.fog = fog.At(x, y);
+    span.invW = invW.At(x, y);
+  }
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) { span.texCoord[unit] = ToVec4(strq[unit].At(x, y)); });
 }
 
 void AttributePlanes::Shade(GlContext& ctx, float x, float y, SwFragment& fragment) const {
@@ -151,13 +147,13 @@ void AttributePlanes::Shade(GlContext& ctx, float x, float y, SwFragment& fragme
     const TextureSampler& sampler = ctx.texture.samplers[unit];
     const Vec4 at = ToVec4(strq[unit].At(x, y));
     const float inverse = ReciprocalOrZero(at[kW]);
-    sampler.TexApplyProc(sampler, fragment.color,
-                         {at[kX] * inverse, at[kY] * inverse, at[kZ] * inverse, lod[unit].At(x, y) * inverse});
+    const float scale = sampler.TexLodVertexProc(sampler, {ToVec4(strq[unit].dx), ToVec4(strq[unit].dy)}, at);
+    sampler.TexApplyProc(sampler, fragment.color, {at[kX] * inverse, at[kY] * inverse, at[kZ] * inverse, scale});
   });
   if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, fragment.color, secondaryColor.At(x, y));
-  if (ctx.pipeline.Has(RASTER_FOG)) {
-    (FogsByDistance(ctx) ? CoreFogFragmentColor : CoreFogFragmentByFactor)(ctx, fragment.color, fog.At(x, y));
-  }
+  if (!ctx.pipeline.Has(RASTER_FOG)) return;
+  if (FogsByDistance(ctx)) return CoreFogFragmentColor(ctx, fragment.color, fog.At(x, y) / invW.At(x, y));
+  CoreFogFragmentByFactor(ctx, fragment.color, fog.At(x, y));
 }
 
 AttributePlanes SwBuildLinePlanes(const GlContext& ctx, const SwVertex& first, const SwVertex& second,

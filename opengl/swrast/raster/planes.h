@@ -28,15 +28,15 @@ struct AttributePlanes {
   void SetSpanSteps(GlContext& ctx) const;
   void SetSpanStart(GlContext& ctx, float x, float y) const;
 
-  // The z and the finished colour of a single fragment.
+  // The z and the finished colour of a single fragment of a triangle.
   void Shade(GlContext& ctx, float x, float y, SwFragment& fragment) const;
 
   Plane<Float4> color;
   Plane<Float4> secondaryColor;
   Plane<double> depth;  // in [0, 1]
   Plane<float> fog;
+  Plane<float> invW;
   std::array<Plane<Float4>, kTextureCoordSlots> strq;
-  std::array<Plane<float>, kTextureCoordSlots> lod;
 };
 
 // `startOffset` is where the first pixel lies; it has the first vertex's colour exactly.

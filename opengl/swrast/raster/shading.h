@@ -36,10 +36,6 @@ inline Float4 SecondaryColorOf(const GlContext& ctx, const SwVertex& vertex) {
 // Whether lines and polygons interpolate the distance rather than the factor.
 inline bool FogsByDistance(const GlContext& ctx) { return ctx.hints.fog == GL_NICEST; }
 
-inline float FogValueOf(const GlContext& ctx, const SwVertex& vertex) {
-  return FogsByDistance(ctx) ? CoreFogDistance(ctx, vertex) : vertex.fogFactor;
-}
-
 // For what has one set of coordinates throughout, and so no scale factor of its own.
 inline SamplePoint SamplePointOf(const SwVertex& vertex, uint32_t unit) {
   const auto [s, t, r, q] = vertex.texCoord[unit];

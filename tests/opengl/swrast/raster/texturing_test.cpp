@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {
@@ -5,7 +7,7 @@ namespace {
 
 // One row of texels, which have only red.
 void DefineLevel(int level, const std::vector<GLubyte>& reds) {
-  glTexImage2D(GL_TEXTURE_2D, level, GL_RGB8, reds.size(), 1, 0, GL_RED, GL_UNSIGNED_BYTE, reds.data());
+  glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, reds.size(), 1, 0, GL_RED, GL_UNSIGNED_BYTE, reds.data());
 }
 
 void UseTexture(GLenum minFilter, GLenum magFilter) {
@@ -47,9 +49,19 @@ TEST_F(SoftwareRaster, TheMipmapLevelRisesWithDistanceOnceTheChainIsComplete) {
 
   DefineLevel(5, {6});
   DrawFloor();
+  // Half the way from the row below to the row above is 0.27, 2.2, 3.3 and 12.2 texels.
   EXPECT_EQ(Red(16, 0), 1);
-  EXPECT_GE(Red(16, 13), 4);
-  for (int y = 1; y < 14; ++y) EXPECT_GE(Red(16, y), Red(16, y - 1));
+  EXPECT_EQ(Red(16, 10), 2);
+  EXPECT_EQ(Red(16, 11), 3);
+  EXPECT_EQ(Red(16, 13), 5);
+}
+
+TEST_F(SoftwareRaster, TheNicestFogFollowsTheTrueDistance) {
+  glEnable(GL_FOG);
+  glHint(GL_FOG_HINT, GL_NICEST);
+  glFogf(GL_FOG_DENSITY, 0.3f);
+  DrawFloor();
+  for (int y = 0; y < 14; ++y) EXPECT_NEAR(Red(16, y), std::exp(-0.3 / (1 - (y + 0.5) / 16)) * 255, 1) << y;
 }
 
 TEST_F(SoftwareRaster, AnIncompleteCubeMapHidesTheTextureBeneathIt) {
