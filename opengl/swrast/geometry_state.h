@@ -25,6 +25,7 @@ struct VertexProgramInputs {
 // Set by the shading front end. Without ShadeAndClipVertices a program draws nothing.
 struct VertexProgramProcs {
   VertexProgramInputs (*ReadInputs)(GlContext&) = nullptr;
+  bool (*WritesPointSize)(GlContext&) = nullptr;  // called under the hardware lock
   ContextProc VsSetupVariantArrays = nullptr;
   SwCopyProc VsGatherVertexInputs = nullptr;
   SwBatchProc ShadeAndClipVertices = nullptr;  // gives the new vertices clip coordinates and codes

@@ -80,6 +80,7 @@ void UpdateFixedFog(GlContext& ctx) {
   if (enables.Has(Enable::kFixedFog) == before) return;
 
   CoreMarkDirty(ctx, A::kFog);
+  if (ctx.path.SoftwareTransformActive) CoreMarkDirty(ctx, A::kGeneral);  // the vertices need a fog factor
   if (enables.EnableFlags.Any({Enable::kColorSum, Enable::kLighting}) ||
       enables.EnableFlags2.Any({Enable2::kFragmentShaderInForce, Enable2::kCombinerSecondaryColor})) {
     CoreMarkDirty(ctx, A::kLighting);

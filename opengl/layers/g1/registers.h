@@ -134,6 +134,8 @@ namespace coordinate_mode {
 inline constexpr Register kRegister{0x714};
 using Projected = BitField<1, 0>;    // x and y, and z, are not to be divided by w.
 using Rectangles = BitField<10, 8>;  // A bit for each unit whose coordinates count texels.
+using ReciprocalOfW = Bit<16>;       // The engine takes it; otherwise the vertex brings it.
+using Affine = Bit<21>;              // For texture coordinates that the driver has made up in window space.
 
 inline constexpr uint32_t kInitial = 0x04010000;
 inline constexpr uint32_t kScreenSpace = 0x20001;
@@ -185,6 +187,8 @@ inline constexpr std::array<TextureUnitRegisters, kTextureUnits> kUnitRegisters{
 }};
 
 // The words of a draw packet.
+
+inline constexpr uint32_t kDrawHeadWords = 2;  // The vertex format and the primitive control.
 
 namespace vertex_format {  // Also the transform engine's output format. x and y are always there.
 inline constexpr uint32_t kW = 0x1;

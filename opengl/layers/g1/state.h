@@ -7,6 +7,7 @@
 #include "common/flags.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g1/shadow.h"
+#include "opengl/layers/g1/software/layout.h"
 
 namespace zrv::gl {
 
@@ -69,6 +70,7 @@ struct G1State : HwLayerState {
   g1::RegisterShadow shadow;
   Flags<g1::RegisterGroup> dirty;
   G1DerivedState derived;
+  G1SoftwareTransformState software;
 
   uint32_t matrixUploadGroup = 0;
   uint32_t fastTrilinearUnits = 0;  // A bit for each unit whose texture can do with it.

@@ -1,0 +1,157 @@
+// Whole batches of finished vertices, with as many primitives to a packet as the engine allows.
+#include "opengl/layers/common/primitive_checks.h"
+#include "opengl/layers/g1/primitive_state.h"
+#include "opengl/layers/g1/software/primitives.h"
+#include "opengl/layers/g1/software/window_packet.h"
+#include "opengl/swrast/prim/assemble.h"
+
+namespace zrv::gl {
+namespace {
+
+using g1::PrimitiveCode;
+
+// Whole lines and triangles, and an even number of a strip's. In the largest layout they still fit a fresh stream.
+constexpr uint32_t kMaxPacketVertices = 576;
+constexpr uint32_t kQuadCorners = 4;
+
+// `Source` answers the vertex at a position of the batch.
+template <typename Source>
+class RunWriter {
+ public:
+  RunWriter(GlContext& ctx, const SwVertexBuffer& buffer, Source source, uint32_t count)
+      : ctx_(ctx),
+        v_(source),
+        count_(count),
+        flat_(ctx.lighting.shadeModel == GL_FLAT),
+        continued_((buffer.passFlags & kBatchContinued) != 0),
+        endsHere_((buffer.passFlags & kBatchContinuesLater) == 0) {}
+
+  void Draw(GLenum mode) {
+    switch (mode) {
+      case GL_POINTS: return Sequence(PrimitiveCode::kPoints, 0);
+      case GL_TRIANGLES: return Sequence(PrimitiveCode::kTriangles, 0);
+      case GL_TRIANGLE_STRIP: return Sequence(PrimitiveCode::kTriangleStrip, 2);
+      case GL_TRIANGLE_FAN: return Fan(false);
+      case GL_QUADS: return Quads();
+      case GL_QUAD_STRIP: return flat_ ? FlatQuadStrip() : Sequence(PrimitiveCode::kTriangleStrip, 2);
+      case GL_POLYGON: return Fan(flat_);
+      default: return AnyLines(mode);
+    }
+  }
+
+ private:
+  // Calls send(first, end) for each packet of the positions from `start` on. Two packets share `overlap` of them.
+  template <typename Send>
+  void ForEachPacket(uint32_t start, uint32_t overlap, Send send) const {
+    for (uint32_t first = start, end = 0; end < count_; first = end - overlap) {
+      end = std::min(first + kMaxPacketVertices, count_);
+      send(first, end);
+    }
+  }
+
+  void Sequence(PrimitiveCode primitive, uint32_t overlap) const {
+    ForEachPacket(0, overlap, [&](uint32_t first, uint32_t end) {
+      const G1WindowPacket packet(ctx_, primitive, end - first);
+      for (uint32_t i = first; i < end; ++i) packet.Add(v_(i));
+    });
+  }
+
+  void AnyLines(GLenum mode) const {
+    const auto unstippled = G1WithoutPolygonStipple(ctx_);
+    if (mode == GL_LINES || !continued_) G1SetLineStippleMode(ctx_, StippledKindOf(mode));
+    ctx_.feedback.LineStippleContinues = true;  // A later batch of the strip may have to be clipped.
+
+    if (mode == GL_LINE_LOOP) return LineLoop();
+    mode == GL_LINES ? Sequence(PrimitiveCode::kLines, 0) : Sequence(PrimitiveCode::kLineStrip, 1);
+  }
+
+  // In a continued loop the first vertex is there only to close it.
+  void LineLoop() const {
+    ForEachPacket(continued_ ? 1 : 0, 1, [&](uint32_t first, uint32_t end) {
+      const bool closes = endsHere_ && end == count_;
+      const G1WindowPacket packet(ctx_, PrimitiveCode::kLineStrip, end - first + closes);
+      for (uint32_t i = first; i < end; ++i) packet.Add(v_(i));
+      if (closes) packet.Add(v_(0));
+    });
+  }
+
+  void Fan(bool inCentreColor) const {
+    const SwVertex& centre = v_(0);
+    ForEachPacket(1, 1, [&](uint32_t first, uint32_t end) {
+      const G1WindowPacket packet(ctx_, PrimitiveCode::kTriangleFan, 1 + end - first);
+      packet.Add(centre);
+      for (uint32_t i = first; i < end; ++i) packet.Add(v_(i), inCentreColor ? centre : v_(i));
+    });
+  }
+
+  void Quads() const {
+    for (uint32_t first = 0; first < count_; first += kQuadCorners) {
+      const uint32_t last = first + kQuadCorners - 1;
+      const G1WindowPacket packet(ctx_, PrimitiveCode::kTriangleFan, kQuadCorners);
+      for (uint32_t i = first; i <= last; ++i) packet.Add(v_(i), v_(flat_ ? last : i));
+    }
+  }
+
+  // Both triangles of a quad end in its last pair of vertices, which therefore both get the quad's colour.
+  void FlatQuadStrip() const {
+    ForEachPacket(0, 2, [&](uint32_t first, uint32_t end) {
+      const G1WindowPacket packet(ctx_, PrimitiveCode::kTriangleStrip, end - first);
+      for (uint32_t i = first; i < end; ++i) packet.Add(v_(i), v_(std::max(i | 1, first + kQuadCorners - 1)));
+    });
+  }
+
+  GlContext& ctx_;
+  const Source v_;
+  const uint32_t count_;
+  const bool flat_;
+  const bool continued_;  // An earlier batch began the primitive.
+  const bool endsHere_;
+};
+
+template <typename Source>
+void DrawBatch(GlContext& ctx, const SwVertexBuffer& buffer, GLenum mode, Source source, int32_t count) {
+  const uint32_t whole = HwWholePrimitives(mode, count);
+  if (whole == 0) return;
+  const SwBatchScope scope(ctx);
+  RunWriter(ctx, buffer, source, whole).Draw(mode);
+}
+
+void DrawRun(GlContext& ctx, SwVertexBuffer& buffer, GLenum mode) {
+  const SwVertex* vertices = buffer.vertices + buffer.first;
+  DrawBatch(
+      ctx, buffer, mode, [=](uint32_t i) -> const SwVertex& { return vertices[i]; }, buffer.flushCount);
+}
+
+void DrawElements(GlContext& ctx, SwVertexBuffer& buffer, GLenum mode, int32_t count, const GLuint* indices) {
+  const auto slotOf = [&](GLuint index) { return static_cast<uint32_t>(buffer.first) + index; };
+  const auto isOutside = [&](GLuint index) { return slotOf(index) >= static_cast<uint32_t>(buffer.count); };
+  if (std::any_of(indices, indices + count, isOutside)) {
+    return kSwFillRows.indexedRenderProcs[mode](ctx, buffer, count, indices);
+  }
+  DrawBatch(
+      ctx, buffer, mode, [&](uint32_t i) -> const SwVertex& { return buffer.vertices[slotOf(indices[i])]; }, count);
+}
+
+template <GLenum kMode>
+void G1Run(GlContext& ctx, SwVertexBuffer& buffer) {
+  DrawRun(ctx, buffer, kMode);
+}
+
+template <GLenum kMode>
+void G1Element(GlContext& ctx, SwVertexBuffer& buffer, int32_t count, const GLuint* indices) {
+  DrawElements(ctx, buffer, kMode, count, indices);
+}
+
+constexpr auto kRunRow = ForEachMode([]<GLenum kMode> { return &G1Run<kMode>; });
+constexpr auto kElementRow = ForEachMode([]<GLenum kMode> { return &G1Element<kMode>; });
+
+}  // namespace
+
+SwRenderTables G1BatchRows() {
+  SwRenderTables rows = kSwFillRows;
+  rows.renderProcs = kRunRow.data();
+  rows.indexedRenderProcs = kElementRow.data();
+  return rows;
+}
+
+}  // namespace zrv::gl
