@@ -19,6 +19,7 @@
 #include "opengl/core/vertex/staging_state.h"
 #include "opengl/dlist/list_state.h"
 #include "opengl/shading/fixed_function_key.h"
+#include "opengl/shading/vshader/shader_state.h"
 #include "opengl/swrast/buffer_record.h"
 #include "opengl/swrast/curvetta/curvetta_state.h"
 #include "opengl/swrast/geometry_state.h"
@@ -59,6 +60,7 @@ struct CoreState {
   LightingState lighting;
   DerivedLighting derivedLighting;
   FixedFunctionStateKey fixedFunctionKey;
+  VertexShaderState vertexShader;
 
   // Rasterisation.
   PointState point;

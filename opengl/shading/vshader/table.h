@@ -1,0 +1,108 @@
+// The vertex shaders and global symbols of a share group. Whoever reads or changes them holds the hardware lock if the
+// context shares objects; nothing declared here takes it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "opengl/frontend/context.h"
+#include "opengl/shading/vshader/instruction.h"
+#include "opengl/shading/vshader/symbols.h"
+
+namespace zrv::gl {
+
+// The built-in inputs that a compiled shader reads.
+enum class VsInput : uint32_t {
+  kColor = 0x1,
+  kSecondaryColor = 0x2,
+  kTexCoords = 0x4,
+  kNormal = 0x8,
+  kFogCoord = 0x40,
+  kWeights = 0x80,
+};
+
+struct VertexShaderRecord {
+  std::span<VsRecordedInstruction> Instructions() const { return {instructions.data(), instructionCount}; }
+
+  GLuint name = 0;
+  bool ownedByProgram = false;  // the translation of a vertex program
+
+  uint32_t instructionCount = 0;
+  OwnedArray<VsRecordedInstruction> instructions;
+  VsSymbolList symbols;    // its locals and local constants, and copies of the global symbols that it names
+  uint32_t mvpSymbol = 0;  // the index of the combined matrix, once the simplifier has brought that in
+
+  // The back end's.
+  OwnedArray<void*> compiledSlots;  // one for each context that has used the table
+  VsCounts counts;
+  Flags<VsInput> inputMask;
+  uint32_t texCoordInputUsed = 0;  // a bit for each unit
+  uint32_t texCoordOutputFlag = 0;
+  uint32_t layerWord = 0;
+  bool hardwareCapable = false;
+  bool writesPointSize = false;
+};
+
+// Lets the back end release its compiled forms first.
+struct VertexShaderDeleter {
+  void operator()(VertexShaderRecord* record) const;
+
+  GlContext* ctx = nullptr;
+};
+using OwnedVertexShader = std::unique_ptr<VertexShaderRecord, VertexShaderDeleter>;
+
+// A built-in parameter that has a symbol.
+struct VsParameterBinding {
+  uint32_t key = 0;
+  uint32_t index = 0;
+  GLuint symbolId = 0;
+  Owned<VsParameterBinding> next;
+};
+
+struct VertexShaderTable {
+  static constexpr size_t kBindingBuckets = 32;
+
+  std::span<VertexShaderRecord*> Shaders() const { return {shaders.data(), shaderCount}; }
+
+  uint32_t refCount = 1;
+  uint32_t contextSlotCount = 1;
+
+  uint32_t shaderCount = 0;
+  OwnedArray<VertexShaderRecord*> shaders;  // owned; the first is the default shader, of name 0
+  GLuint nextShaderName = 1;
+
+  VsSymbolList globalSymbols;  // the variants and invariants; its placeholder is bound to GL_MVP_MATRIX_EXT
+  GLuint nextSymbolId = 1;     // for local symbols too
+  std::array<Owned<VsParameterBinding>, kBindingBuckets> bindingBuckets;
+};
+
+// A record is replaced whenever it is recorded anew, so only its name may be kept.
+inline VertexShaderRecord& CurrentVertexShader(const GlContext& ctx) {
+  return *ctx.vertexShader.vsTable->shaders[ctx.vertexShader.vsCurrentShader];
+}
+VertexShaderRecord* ProgFindVertexShader(const GlContext& ctx, GLuint name);
+
+inline VsSymbolList& GlobalSymbols(const GlContext& ctx) { return ctx.vertexShader.vsTable->globalSymbols; }
+
+// An empty record that is in no table yet. Null without memory.
+[[nodiscard]] OwnedVertexShader ProgInitVertexShaderRecord(GlContext& ctx);
+
+// Puts the record in the place of the table's shader of the same name, which exists.
+void ProgReplaceVertexShader(GlContext& ctx, OwnedVertexShader record);
+
+// For a layer whose compiled form no longer fits the state. False without memory.
+bool ProgRecompileVertexShader(GlContext& ctx, VertexShaderRecord& record);
+
+// The shaders of vertex programs. None of these three disturbs the application's binding.
+// Answers the name of a new, empty shader, or 0 without memory.
+[[nodiscard]] GLuint ProgCreateProgramShader(GlContext& ctx);
+// Makes it the shader that runs while GL_VERTEX_PROGRAM_ARB is enabled, and marks the state if that is now.
+void ProgBindProgramShader(GlContext& ctx, GLuint name);
+// Whichever context had it bound falls back on the default shader. Name 0 is ignored.
+void ProgDeleteProgramShader(GlContext& ctx, GLuint name);
+
+// After either of the two enables has changed. Takes the lock itself.
+void ProgSelectCurrentShader(GlContext& ctx);
+
+}  // namespace zrv::gl
