@@ -77,6 +77,7 @@ bool OpenKernelInterface(GlContext& ctx, HDC dc) {
 
 void StartCommandStream(GlContext& ctx) {
   ctx.layer.UpdateDrawSurface(ctx);
+  ctx.commands.BufferSurfaceValid = ctx.commands.DrawSurfaceValid;
   CallIfSet(ctx.layer.EmitFullState, ctx);
 }
 

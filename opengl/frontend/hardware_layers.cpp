@@ -3,6 +3,7 @@
 #include "opengl/frontend/context.h"
 #include "opengl/frontend/context_strings.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/layers/g1/attach.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -14,7 +15,9 @@ struct LayerRow {
   HardwareLayer layer;
 };
 
-constexpr std::array<LayerRow, 0> kLayers{};
+constexpr std::array kLayers{
+    LayerRow{1, {G1GetContextSize, G1GetTextureDataSize, G1AttachContext, G1InitDrawable}},
+};
 
 std::byte* LinearPixelAddress(GlContext&, const DrawableBuffer& buffer, int x, int y) {
   return buffer.address + ptrdiff_t{y - kWindowOrigin} * buffer.pitchBytes + (x - kWindowOrigin) * buffer.bytesPerPixel;

@@ -44,7 +44,7 @@ void ClearColorRecords(GlContext& ctx, GLenum buffer) {
 // The clear procedures look at the draw buffer, so each half is made to be the only one for a while.
 void ClearHalf(GlContext& ctx, GLenum half, SwColorBufferRecord& record) {
   ctx.drawBuffers.resolved[0] = half;
-  ctx.surfaces.ActiveColorBuffer = &record;
+  ctx.surfaces.DrawSurfaces[0] = ctx.surfaces.ActiveColorBuffer = &record;
   ClearColorRecords(ctx, half);
 }
 

@@ -107,47 +107,32 @@ void WidenToGeneral(ValidationState& validation) {
   }
 }
 
-void IncludeSoftwareBacklog(ValidationState& validation) {
-  validation.DirtyA |= validation.SoftwarePendingA;
-  validation.DirtyB |= validation.SoftwarePendingB;
-  WidenToGeneral(validation);
-}
-
-void ClearSoftwareBacklog(ValidationState& validation) {
-  validation.SoftwarePendingA = {};
-  validation.SoftwarePendingB = {};
-  validation.DirtyGroups = {};
-}
-
-void ChooseRasterPath(GlContext& ctx) {
-  SwUpdateRasterFlags(ctx);
-  ValidateTextures(ctx);
-  CallIfSet(ctx.layer.ChooseRasterPath, ctx);
-}
-
 void RunFullPass(GlContext& ctx) {
-  IncludeSoftwareBacklog(ctx.validation);
+  CoreIncludeSoftwareBacklog(ctx);
   ctx.validation.DirtyB.Clear(DIRTY_FULL);
-  ChooseRasterPath(ctx);
+  CoreChooseRasterPath(ctx);
   SwValidatePipelineProcs(ctx);
 
-  if (!ctx.path.SoftwareRasterPath) {
+  // Clears go through the engine whoever rasterises, so its state is kept up to date either way.
+  if (ctx.path.SoftwareRasterPath) {
+    EmitState(ctx, {&LayerProcSlots::UpdateBlendControl});
+  } else {
     CoreSimplifyColorProcs(ctx);
-    EmitState(ctx, {&LayerProcSlots::ComputeTclVertexFormat});
+    EmitState(ctx, {&LayerProcSlots::ComputeTclVertexFormat, &LayerProcSlots::UpdateBlendControl});
   }
-  ClearSoftwareBacklog(ctx.validation);
+  CoreClearSoftwareBacklog(ctx);
   CoreFinishValidation(ctx);
 }
 
 void RunGeneralPass(GlContext& ctx) {
   WidenToGeneral(ctx.validation);
-  ChooseRasterPath(ctx);
+  CoreChooseRasterPath(ctx);
 
   if (ctx.path.SoftwareRasterPath) {
-    IncludeSoftwareBacklog(ctx.validation);
+    CoreIncludeSoftwareBacklog(ctx);
     SwValidatePipelineProcs(ctx);
     EmitState(ctx, {&LayerProcSlots::UpdateBlendControl});
-    ClearSoftwareBacklog(ctx.validation);
+    CoreClearSoftwareBacklog(ctx);
   } else {
     CoreValidateVertexPath(ctx);
     CoreSimplifyColorProcs(ctx);
@@ -195,6 +180,26 @@ void CoreValidateState(GlContext& ctx) {
     const bool hooksSuffice = kHookOnlyA.All(validation.DirtyA) && kHookOnlyB.All(validation.DirtyB);
     if (ctx.path.SoftwareRasterPath || !hooksSuffice) return RunGeneralPass(ctx);
   } while (!TryHookOnlyPass(ctx));
+}
+
+void CoreIncludeSoftwareBacklog(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  validation.DirtyA |= validation.SoftwarePendingA;
+  validation.DirtyB |= validation.SoftwarePendingB;
+  WidenToGeneral(validation);
+}
+
+void CoreClearSoftwareBacklog(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  validation.SoftwarePendingA = {};
+  validation.SoftwarePendingB = {};
+  validation.DirtyGroups = {};
+}
+
+void CoreChooseRasterPath(GlContext& ctx) {
+  SwUpdateRasterFlags(ctx);
+  ValidateTextures(ctx);
+  CallIfSet(ctx.layer.ChooseRasterPath, ctx);
 }
 
 void CoreValidateMatrices(GlContext& ctx) {

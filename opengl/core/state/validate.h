@@ -16,6 +16,13 @@ void CoreValidateVertexPath(GlContext& ctx);
 // Derives VertexNeeds, LightingNeeds and faceLitBit from lighting, texturing, fog and the user clip planes.
 void CoreDeriveVertexNeeds(GlContext& ctx);
 
+// Around a pass that brings the software pipeline up to date with the changes that only the hardware has seen.
+void CoreIncludeSoftwareBacklog(GlContext& ctx);
+void CoreClearSoftwareBacklog(GlContext& ctx);
+
+// Resolves the textures, makes them resident and lets the layer say who rasterises.
+void CoreChooseRasterPath(GlContext& ctx);
+
 // Multiplies out the combined matrices and re-picks the procedures of the matrices that DirtyC names.
 void CoreValidateMatrices(GlContext& ctx);
 

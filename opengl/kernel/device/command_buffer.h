@@ -25,6 +25,8 @@ struct CommandBufferState {
   size_t FreeDwords() const {
     return CommandWritePointer < CommandBufferLimit ? static_cast<size_t>(CommandBufferLimit - CommandWritePointer) : 0;
   }
+  // Whether the packets that are written now will reach the engine.
+  bool WillExecute() const { return KernelCommandBuffer && LayerBufferInKernel && BufferSurfaceValid; }
   bool HoldsDrawing() const { return CommandWritePointer != CommandStateMark; }
   // The buffer that is submitted, which in copy mode is not the one that is written.
   uint32_t* ExecutedBuffer() const { return ShadowActive ? ShadowCopyTarget : CommandBufferStart; }

@@ -16,8 +16,7 @@ constexpr size_t kLongestIndexRun = 0x3FFE;
 constexpr size_t kDrawSetUpDwords = 64;
 
 bool NeedsSubmission(const CommandBufferState& commands) {
-  const bool usable = commands.KernelCommandBuffer && commands.LayerBufferInKernel && commands.BufferSurfaceValid;
-  return commands.HoldsDrawing() || !usable || commands.DiscardNextSubmit;
+  return commands.HoldsDrawing() || !commands.WillExecute() || commands.DiscardNextSubmit;
 }
 
 // Each bit is cleared before its copy, which may flush again.

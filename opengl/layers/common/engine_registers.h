@@ -81,6 +81,18 @@ inline constexpr uint32_t kUpload = 0x53CC30FF;
 inline constexpr uint32_t kPixelUpload = 0x54CC30FF;
 }  // namespace blit_control
 
+// A colour in one register.
+namespace argb {
+using Alpha = BitField<31, 24>;
+using Red = BitField<23, 16>;
+using Green = BitField<15, 8>;
+using Blue = BitField<7, 0>;
+
+constexpr uint32_t Pack(uint32_t alpha, uint32_t red, uint32_t green, uint32_t blue) {
+  return Alpha::Encode(alpha) | Red::Encode(red) | Green::Encode(green) | Blue::Encode(blue);
+}
+}  // namespace argb
+
 // Two coordinates, or a width and a height, in one word.
 template <typename XField, typename YField>
 struct PointWord {

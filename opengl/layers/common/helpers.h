@@ -10,6 +10,7 @@ namespace zrv::gl {
 
 struct DrawableBuffer;
 struct GlContext;
+struct Rect;
 
 template <typename... Arguments>
 void HwEmptyProc(Arguments...) {}
@@ -18,6 +19,8 @@ void HwEmptyProc(Arguments...) {}
 DrawableBuffer& HwColorBuffer(const GlContext& ctx);
 // The depth buffer, else the stencil buffer, else null.
 DrawableBuffer* HwDepthBuffer(const GlContext& ctx);
+// The part of the window that the scissor test leaves, in window coordinates.
+Rect HwScissorRect(const GlContext& ctx);
 // Whether every buffer that fragments now touch is one that the engine can draw into.
 bool HwCanReachDrawBuffers(const GlContext& ctx);
 

@@ -7,6 +7,7 @@
 
 #include "opengl/frontend/allocation.h"
 #include "opengl/frontend/layer_procs.h"
+#include "opengl/frontend/surface_description.h"
 
 namespace zrv::gl {
 
@@ -25,7 +26,15 @@ enum class PatchKind : uint32_t {
   kHostDataPoint = 10,     // The destination of host data: x in the low half.
   kDepthAddress = 11,      // These two are recorded, but stay as they are.
   kDepthPitch = 12,
+  kWindowVertex = 13,     // The x of a vertex that bypasses the viewport.
+  kBitmapAlignment = 14,  // A StippleAlignment that follows such vertices.
 };
+
+// The packet with the tiling follows that with a blit's destination address and pitch.
+inline constexpr int kBlitDestinationTilingOffset = 3;
+
+// A scissor's first and last pixel, when it is to let none through.
+inline constexpr Rect kEmptyScissor{1, 1, 0, 0};
 
 struct PatchEntry {
   PatchKind kind;

@@ -7,14 +7,12 @@
 #include "common/bit_field.h"
 #include "opengl/frontend/surface_description.h"
 #include "opengl/layers/common/engine_registers.h"
+#include "opengl/layers/common/hardware_codes.h"
 
 namespace zrv::gl::g1 {
 
 inline constexpr uint32_t kTextureUnits = 3;
 inline constexpr uint32_t kVolumeDepthUnit = 2;  // A 3D texture on unit 0 takes this unit for its third dimension.
-
-enum class CompareCode : uint32_t { kNever, kLess, kLessEqual, kEqual, kGreaterEqual, kGreater, kNotEqual, kAlways };
-enum class StencilOpCode : uint32_t { kKeep, kZero, kReplace, kIncr, kDecr, kInvert, kIncrWrap, kDecrWrap };
 
 inline constexpr Register kFogColor{0x706};    // R8 G8 B8
 inline constexpr Register kSolidColor{0x707};  // A8 R8 G8 B8, of a primitive without shading.
@@ -51,11 +49,15 @@ using Function = BitField<10, 8, CompareCode>;
 namespace blend_control {
 inline constexpr Register kRegister{0x708};
 using Equation = BitField<13, 12>;  // 0 adds.
-using SourceFactor = BitField<21, 16>;
-using DestinationFactor = BitField<29, 24>;
+using SourceFactor = BitField<21, 16, BlendFactorCode>;
+using DestinationFactor = BitField<29, 24, BlendFactorCode>;
 }  // namespace blend_control
 
 enum class DepthFormat : uint32_t { k16Bit = 0, k24Bit = 2, k32Bit = 4 };
+
+constexpr DepthFormat DepthFormatOf(int32_t bits) {
+  return bits == 24 ? DepthFormat::k24Bit : bits == 32 ? DepthFormat::k32Bit : DepthFormat::k16Bit;
+}
 
 namespace depth_control {
 inline constexpr Register kRegister{0x70B};

@@ -77,7 +77,7 @@ struct G1State : HwLayerState {
   // The coordinate that each unit's vertices carry after s and t.
   std::array<Axis, g1::kTextureUnits> thirdCoordinate{kW, kW, kW};
   bool softwareImmediate = false;  // A primitive had to leave the hardware path, which stays closed until it ends.
-  bool stencilClearedOnce = false;
+  bool stencilInUse = false;       // The stencil buffer has been cleared or tested, so its values matter.
 };
 
 inline G1State& G1(const GlContext& ctx) { return static_cast<G1State&>(Hw(ctx)); }

@@ -23,6 +23,9 @@ void G1EmitClipPlanes(GlContext& ctx);
 
 void G1EmitTclMatrix(GlContext& ctx, const MatrixRecord& matrix, uint32_t slot);
 
+// Whether the engine multiplies the unit's coordinates by a matrix.
+bool G1TransformsCoordinates(const GlContext& ctx, uint32_t unit);
+
 // Consecutive words of the constant memories, or words `step` entries apart.
 template <PacketData... Data>
 void G1WriteTclMemory(GlContext& ctx, Register index, uint32_t address, uint32_t step, const Data&... data) {

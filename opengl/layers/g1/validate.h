@@ -1,6 +1,8 @@
 // Validation while the first generation's engine transforms and lights.
 #pragma once
 
+#include <cstdint>
+
 namespace zrv::gl {
 
 struct GlContext;
@@ -10,6 +12,9 @@ void G1ValidateState(GlContext& ctx);
 
 // The SelectTransformPath slot: true when the processor has to transform.
 bool G1SelectTransformPath(GlContext& ctx);
+
+// Whether the rasteriser can sample the texture that the unit has, given a copy in video memory.
+bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit);
 
 void G1AnalyzeTexGen(GlContext& ctx);
 void G1ComputeTclOutputFormat(GlContext& ctx);

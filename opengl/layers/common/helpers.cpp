@@ -1,0 +1,98 @@
+#include "opengl/layers/common/helpers.h"
+
+#include <algorithm>
+#include <span>
+
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/stream.h"
+
+namespace zrv::gl {
+namespace {
+
+template <typename Index>
+IndexRange RangeOf(const void* indices, size_t count) {
+  Index lowest = std::numeric_limits<Index>::max();
+  Index highest = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const auto index = LoadUnaligned<Index>(static_cast<const std::byte*>(indices) + i * sizeof(Index));
+    lowest = std::min(lowest, index);
+    highest = std::max(highest, index);
+  }
+  return {lowest, uint64_t{highest} - lowest + 1};
+}
+
+// Coordinates count samples, from the centre of the disc.
+uint8_t DiscCoverage(int row, int column) {
+  constexpr int kSamples = 8;  // Along each edge of a texel.
+  constexpr int kRadius = kSamples * kSmoothPointTextureSize / 2;
+  int inside = 0;
+  for (int k = 0; k < kSamples; ++k) {
+    for (int m = 0; m < kSamples; ++m) {
+      const int y = row * kSamples + k - kRadius;
+      const int x = column * kSamples + m - kRadius;
+      inside += x * x + y * y < kRadius * kRadius;
+    }
+  }
+  return static_cast<uint8_t>(std::min(inside * (UINT8_MAX + 1) / (kSamples * kSamples), UINT8_MAX));
+}
+
+}  // namespace
+
+DrawableBuffer& HwColorBuffer(const GlContext& ctx) {
+  const SwColorBufferRecord* record = ctx.surfaces.DrawSurfaces[0];
+  return record && record->buffer ? *record->buffer : *ctx.drawable->frontLeft;
+}
+
+DrawableBuffer* HwDepthBuffer(const GlContext& ctx) {
+  if (ctx.format.hasDepth) return ctx.drawable->depth;
+  return ctx.format.hasStencil ? ctx.drawable->stencil : nullptr;
+}
+
+Rect HwScissorRect(const GlContext& ctx) {
+  const auto& [left, top, right, bottom] = ctx.mapping.WindowScissorBounds;
+  return Rect{left, top, right, bottom}.Moved(-kWindowOrigin, -kWindowOrigin);
+}
+
+bool HwCanReachDrawBuffers(const GlContext& ctx) {
+  if (ctx.drawable == nullptr) return false;
+  const bool usesDepth = ctx.enables.EnableFlags.Any({Enable::kDepthTest, Enable::kStencilTest});
+  const DrawableBuffer* depth = usesDepth ? HwDepthBuffer(ctx) : nullptr;
+  return HasAllBits(ctx.drawable->validBuffers, ctx.surfaces.DrawSurfaceMask) && (!depth || depth->inVideoMemory);
+}
+
+void HwEmitSavedFirstVertex(GlContext& ctx) {
+  const std::span<const uint32_t> packets = Hw(ctx).savedFirstVertex;
+  if (!packets.empty()) ReservePackets(ctx, packets.size()).PutWords(packets);
+}
+
+IndexRange HwComputeIndexRange(const void* indices, size_t count, GLenum type) {
+  if (count == 0) return {};
+  switch (type) {
+    case GL_UNSIGNED_BYTE: return RangeOf<GLubyte>(indices, count);
+    case GL_UNSIGNED_SHORT: return RangeOf<GLushort>(indices, count);
+    default: return RangeOf<GLuint>(indices, count);
+  }
+}
+
+bool HwCreateSmoothPointTexture(GlContext& ctx) {
+  LinearBlock& texture = Hw(ctx).SmoothPointTexture;
+  if (texture.handle != 0) return true;
+  LinearBlock block{.size = kSmoothPointTextureSize * kSmoothPointTextureSize};
+  if (!KifAllocLinearVideoMemory(ctx.device, block)) return false;
+
+  std::byte* texel = block.cpuAddress;
+  for (int row = 0; row < kSmoothPointTextureSize; ++row) {
+    for (int column = 0; column < kSmoothPointTextureSize; ++column) *texel++ = std::byte{DiscCoverage(row, column)};
+  }
+  texture = block;
+  return true;
+}
+
+void HwFreeSmoothPointTexture(GlContext& ctx) {
+  LinearBlock& texture = Hw(ctx).SmoothPointTexture;
+  if (texture.handle != 0) KifFreeSurfaceByHandle(ctx.device, texture);
+  texture = {};
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,158 @@
+#include "opengl/layers/common/occlusion.h"
+
+#include <atomic>
+#include <utility>
+
+#include "opengl/core/objects/occlusion_query.h"
+#include "opengl/layers/common/engine_registers.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/stream.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr uint32_t kNotWritten = 0xFFFFFFFF;
+constexpr uint32_t kTestSlots = 128;
+
+struct QueryRecord {
+  LinearBlock result;       // Without a handle until the query first ends.
+  Timestamp submitted = 0;  // No earlier than the submission that writes the count; 0 while that is not known.
+};
+
+bool AllocateCounts(GlContext& ctx, LinearBlock& block, uint32_t counts) {
+  if (block.handle != 0) return true;
+  LinearBlock fresh{.size = counts * kWordBytes, .placement = Placement::kProcessorReadable};
+  if (!KifAllocLinearVideoMemory(ctx.device, fresh)) return false;
+  block = fresh;
+  return true;
+}
+
+std::atomic_ref<uint32_t> CountIn(const LinearBlock& block, uint32_t slot) {
+  return std::atomic_ref(reinterpret_cast<uint32_t*>(block.cpuAddress)[slot]);
+}
+
+void RequestCount(PacketWriter out, const LinearBlock& block, uint32_t slot) {
+  CountIn(block, slot).store(kNotWritten);
+  out.Write(pixel_counter::kWriteBack, block.gpuAddress + slot * kWordBytes);
+}
+
+// For a count whose request has been submitted.
+uint32_t AwaitCount(GlContext& ctx, const LinearBlock& block, uint32_t slot) {
+  const std::atomic_ref<uint32_t> count = CountIn(block, slot);
+  if (count == kNotWritten) KifWaitForLastSubmission(ctx);
+  uint32_t expected = kNotWritten;
+  return count.compare_exchange_strong(expected, 0) ? 0 : expected;
+}
+
+QueryRecord* RecordOf(const OcclusionQuery& query) { return static_cast<QueryRecord*>(query.layerData); }
+
+bool IsOutstanding(const QueryRecord* record) {
+  return record && record->result.handle != 0 && CountIn(record->result, 0) == kNotWritten;
+}
+
+void SubmitRequest(GlContext& ctx, QueryRecord& record) {
+  if (record.submitted != 0) return;
+  KifFlushCommandBuffer(ctx);
+  record.submitted = ctx.commands.LastSubmitTimestamp;
+}
+
+void SubmitDrawing(GlContext& ctx) {
+  if (ctx.commands.HoldsDrawing()) KifFlushCommandBuffer(ctx);
+}
+
+void CollectCounts(GlContext& ctx) {
+  OcclusionTestState& test = Hw(ctx).occlusionTest;
+  const uint32_t pending = std::exchange(test.pending, 0);
+  for (uint32_t slot = 0; slot < pending; ++slot) {
+    if (AwaitCount(ctx, test.results, slot) != 0) ctx.features.occlusionTestResult = 1;
+  }
+}
+
+}  // namespace
+
+void G1BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
+  if (query.layerData == nullptr) query.layerData = IcdNew<QueryRecord>();
+  WriteRegisters(ctx, pixel_counter::kValue, 0u);
+}
+
+void G1EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
+  QueryRecord* record = RecordOf(query);
+  // The count of the query's last use would be taken for the new one if it arrived from now on.
+  if (IsOutstanding(record)) G1GetOcclusionQueryState(ctx, query);
+  if (!record || !AllocateCounts(ctx, record->result, 1)) return;
+
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
+  RequestCount(out, record->result, 0);
+  out.Write(pixel_counter::kValue, 0u);
+  record->submitted = 0;
+}
+
+bool G1IsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query) {
+  QueryRecord* record = RecordOf(query);
+  if (!IsOutstanding(record)) return true;
+  if (record->submitted != 0) return KifWaitForTimestamp(ctx.device, 0, record->submitted) != KIF_STATUS_NOT_YET;
+  SubmitRequest(ctx, *record);
+  return false;
+}
+
+uint32_t G1GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query) {
+  QueryRecord* record = RecordOf(query);
+  if (!record || record->result.handle == 0) return 0;
+  if (IsOutstanding(record)) SubmitRequest(ctx, *record);
+  return AwaitCount(ctx, record->result, 0);
+}
+
+void HwDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
+  QueryRecord* record = RecordOf(query);
+  if (record == nullptr) return;
+  if (IsOutstanding(record)) SubmitRequest(ctx, *record);
+  if (record->result.handle != 0) KifFreeSurfaceMemory(ctx.device, record->result.handle, record->submitted);
+  IcdDelete(record);
+  query.layerData = nullptr;
+}
+
+void G1BeginOcclusionTest(GlContext& ctx) {
+  if (!AllocateCounts(ctx, Hw(ctx).occlusionTest.results, kTestSlots)) return;
+  SubmitDrawing(ctx);
+  WriteRegisters(ctx, pixel_counter::kValue, 0u);
+  ctx.features.occlusionTestActive = true;
+}
+
+void G1EndOcclusionTest(GlContext& ctx) {
+  G1GetOcclusionTestResult(ctx);
+  ctx.features.occlusionTestActive = false;
+}
+
+// The flush calls this for a stream that it has closed, and keeps room for it behind the limit.
+void G1CollectOcclusionTest(GlContext& ctx) {
+  OcclusionTestState& test = Hw(ctx).occlusionTest;
+  if (test.pending == kTestSlots) CollectCounts(ctx);
+  RequestCount(StreamWriter(ctx), test.results, test.pending++);
+}
+
+void G1GetOcclusionTestResult(GlContext& ctx) {
+  SubmitDrawing(ctx);
+  CollectCounts(ctx);
+}
+
+void G1FreeOcclusionTest(GlContext& ctx) {
+  LinearBlock& results = Hw(ctx).occlusionTest.results;
+  if (results.handle != 0) KifFreeSurfaceByHandle(ctx.device, results);
+  results = {};
+}
+
+void HwInstallOcclusionProcs(GlContext& ctx) {
+  LayerProcSlots& slots = ctx.layer;
+  slots.BeginOcclusionQuery = G1BeginOcclusionQuery;
+  slots.EndOcclusionQuery = G1EndOcclusionQuery;
+  slots.IsOcclusionQueryReady = G1IsOcclusionQueryReady;
+  slots.GetOcclusionQueryState = G1GetOcclusionQueryState;
+  slots.DeleteOcclusionQuery = HwDeleteOcclusionQuery;
+  slots.BeginOcclusionTest = G1BeginOcclusionTest;
+  slots.EndOcclusionTest = G1EndOcclusionTest;
+  slots.CollectOcclusionTest = G1CollectOcclusionTest;
+  slots.GetOcclusionTestResult = G1GetOcclusionTestResult;
+  slots.FreeOcclusionTest = G1FreeOcclusionTest;
+}
+
+}  // namespace zrv::gl

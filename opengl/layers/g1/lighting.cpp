@@ -1,0 +1,208 @@
+// Loading the first generation's lighting engine.
+#include <algorithm>
+#include <cfloat>
+#include <utility>
+
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/transform/stacks.h"
+#include "opengl/layers/g1/hooks.h"
+#include "opengl/layers/g1/state.h"
+#include "opengl/layers/g1/tcl.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g1;
+
+// The material colours that follow the vertex colour. The driver multiplies the others into the lights' colours.
+struct TrackedColors {
+  explicit TrackedColors(const GlContext& ctx) {
+    if (!ctx.enables.Has(Enable::kColorMaterial) || ctx.lighting.ColorMaterialFace == GL_BACK) return;
+    const GLenum mode = ctx.lighting.ColorMaterialMode;
+    emission = mode == GL_EMISSION;
+    ambient = mode == GL_AMBIENT || mode == GL_AMBIENT_AND_DIFFUSE;
+    diffuse = mode == GL_DIFFUSE || mode == GL_AMBIENT_AND_DIFFUSE;
+    specular = mode == GL_SPECULAR;
+  }
+
+  bool emission = false;
+  bool ambient = false;
+  bool diffuse = false;
+  bool specular = false;
+};
+
+const MaterialRecord& FrontMaterial(const GlContext& ctx) { return ctx.lighting.materials[kFrontFace]; }
+
+bool IsBlack(const Color& color) { return color[kRed] == 0 && color[kGreen] == 0 && color[kBlue] == 0; }
+
+Color Product(const Color& a, const Color& b) {
+  return {a[kRed] * b[kRed], a[kGreen] * b[kGreen], a[kBlue] * b[kBlue], a[kAlpha] * b[kAlpha]};
+}
+
+LightProducts ColorsOf(const GlContext& ctx, const LightRecord& light) {
+  const TrackedColors tracked(ctx);
+  const MaterialRecord& material = FrontMaterial(ctx);
+  return {tracked.ambient ? light.ambient : Product(light.ambient, material.ambient),
+          tracked.diffuse ? light.diffuse : Product(light.diffuse, material.diffuse),
+          tracked.specular ? light.specular : Product(light.specular, material.specular)};
+}
+
+bool RescalesNormals(const GlContext& ctx) {
+  return ctx.enables.Has(Enable::kRescaleNormal) && !ctx.enables.Has(Enable::kNormalize);
+}
+
+void UploadViewer(GlContext& ctx) {
+  MatrixStackEntry& modelview = ctx.transform.Modelview();
+  if (RescalesNormals(ctx)) CoreUpdateMatrixInverse(ctx, modelview);
+  G1WriteTclVectors(ctx, tcl_memory::kViewerVector, Vec4{0.0f, 0.0f, 1.0f, modelview.rescaleFactor});
+}
+
+// What a vertex has before any light shines on it, as far as that does not depend on its own colour.
+void UploadSceneColor(GlContext& ctx) {
+  const TrackedColors tracked(ctx);
+  const MaterialRecord& material = FrontMaterial(ctx);
+  Color color = ctx.lighting.LightModelAmbient;
+  if (!tracked.ambient) color = Product(color, material.ambient);
+  if (!tracked.ambient && !tracked.emission) {
+    for (size_t channel : {kRed, kGreen, kBlue}) color[channel] += material.emission[channel];
+  }
+  G1WriteTclVectors(ctx, tcl_memory::kSceneColorVector, color);
+}
+
+void UploadMaterial(GlContext& ctx) {
+  const MaterialRecord& colors = FrontMaterial(ctx);
+  if (TrackedColors(ctx).ambient) {
+    WriteRegisters(ctx, material::kEmission, colors.emission, colors.ambient, colors.diffuse);
+  } else {
+    WriteRegisters(ctx, material::kAmbient, colors.ambient, colors.diffuse);
+  }
+}
+
+void UploadShininess(GlContext& ctx) { WriteRegisters(ctx, material::kShininess, FrontMaterial(ctx).shininess); }
+
+void UploadLightVectors(GlContext& ctx, uint32_t index) {
+  const LightRecord& light = ctx.lighting.lights[index];
+  const LightDerivedRecord& derived = ctx.derivedLighting.lights[index];
+  G1WriteTclMemory(ctx, tcl_memory::kVectorIndex, tcl_memory::kLightVectors + index, tcl_memory::kLightStep,
+                   ColorsOf(ctx, light), light.eyePosition, derived.spotDirection, light.quadraticAttenuation,
+                   light.linearAttenuation, light.constantAttenuation);
+}
+
+void UploadLightScalars(GlContext& ctx, uint32_t index) {
+  constexpr float kSpecularThreshold = 0.0f;
+  constexpr float kRange = FLT_MAX;  // GL's lights reach everywhere.
+  const LightRecord& light = ctx.lighting.lights[index];
+  const float cosine = light.IsSpot() ? ctx.derivedLighting.lights[index].spotCosine : -1.0f;
+  G1WriteTclMemory(ctx, tcl_memory::kScalarIndex, tcl_memory::kLightScalars + index, tcl_memory::kLightStep, cosine,
+                   light.spotExponent, light.spotCutoff, kSpecularThreshold, kRange);
+}
+
+uint16_t FlagsOf(const GlContext& ctx, const LightRecord& light) {
+  using namespace light_flags;
+  const LightProducts colors = ColorsOf(ctx, light);
+  uint16_t flags = kOn;
+  SetBits(flags, kAmbient, !IsBlack(colors.ambient));
+  SetBits(flags, kSpecular, !IsBlack(colors.specular));
+  SetBits(flags, kPositional, light.IsPositional());
+  SetBits(flags, kSpot, light.IsSpot());
+  SetBits(flags, kRangeAttenuation, light.linearAttenuation != 0 || light.quadraticAttenuation != 0);
+  SetBits(flags, kConstantAttenuation, light.constantAttenuation != 0 && light.constantAttenuation != 1);
+  return flags;
+}
+
+uint32_t NormalControl(const GlContext& ctx) {
+  using namespace light_control;
+  return Normalize::Encode(ctx.enables.Has(Enable::kNormalize)) | RescaleNormals::Encode(RescalesNormals(ctx));
+}
+
+uint32_t LitControl(const GlContext& ctx, uint16_t flagsOfAnyLight) {
+  using namespace light_control;
+  using enum MaterialSource;
+  const TrackedColors tracked(ctx);
+  const auto source = [](bool fromVertex) { return fromVertex ? kVertexColor : kPremultiplied; };
+  return Lighting::kMask | NormalControl(ctx) | LocalViewer::Encode(ctx.lighting.LocalViewer) |
+         AllDirectional::Encode(!(flagsOfAnyLight & light_flags::kPositional)) |
+         Specular::Encode(flagsOfAnyLight & light_flags::kSpecular) |
+         SingleColor::Encode(!ctx.lighting.SeparateSpecular) |
+         EmissionSource::Encode(tracked.ambient ? kRegister : source(tracked.emission)) |
+         AmbientSource::Encode(source(tracked.ambient)) | DiffuseSource::Encode(source(tracked.diffuse)) |
+         SpecularSource::Encode(source(tracked.specular));
+}
+
+// A light that is off keeps its marks until it is switched on.
+void UploadChangedLights(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  const bool productsChanged =
+      validation.DirtyMaterialParts.Any({MaterialPart::kAmbient, MaterialPart::kDiffuse, MaterialPart::kSpecular});
+  for (uint32_t index = 0; index < kMaxLights; ++index) {
+    validation.DirtyLightParts[index].Set(LightPart::kColors,
+                                          productsChanged || validation.DirtyLightParts[index].Any(LightPart::kColors));
+    if (!HasBit(ctx.enables.LightEnables, index)) continue;
+    if (!std::exchange(validation.DirtyLightParts[index], {}).Empty()) UploadLightVectors(ctx, index);
+    if (!std::exchange(validation.DirtySpotParts[index], {}).Empty()) UploadLightScalars(ctx, index);
+  }
+}
+
+void UpdateLit(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  UploadViewer(ctx);
+  if (validation.DirtyLightingParts.Has(LightingPart::kSceneColor) || !validation.DirtyMaterialParts.Empty()) {
+    UploadSceneColor(ctx);
+  }
+  UploadMaterial(ctx);
+  if (validation.DirtyMaterialParts.Has(MaterialPart::kShininess)) UploadShininess(ctx);
+  UploadChangedLights(ctx);
+  validation.DirtyLightingParts = {};
+  validation.DirtyMaterialParts = {};
+
+  TclWords& tcl = G1(ctx).shadow.tcl;
+  uint16_t flagsOfAnyLight = 0;
+  for (uint32_t index = 0; index < kMaxLights; ++index) {
+    tcl.lightFlags[index] = HasBit(ctx.enables.LightEnables, index) ? FlagsOf(ctx, ctx.lighting.lights[index]) : 0;
+    flagsOfAnyLight |= tcl.lightFlags[index];
+  }
+  tcl.lightControl = LitControl(ctx, flagsOfAnyLight);
+  WriteRegisters(ctx, light_control::kRegister, tcl.lightControl,
+                 std::bit_cast<std::array<uint32_t, 4>>(tcl.lightFlags));
+}
+
+// Coordinate generation may still want normals.
+void UpdateUnlit(GlContext& ctx) {
+  uint32_t& control = G1(ctx).shadow.tcl.lightControl;
+  const bool normals = G1(ctx).derived.texGen.eyeNormalNeeded;
+  control = normals ? light_control::kUnlitWithNormals | NormalControl(ctx) : light_control::kUnlit;
+  if (light_control::RescaleNormals::Get(control)) UploadViewer(ctx);
+  WriteRegisters(ctx, light_control::kRegister, control);
+}
+
+}  // namespace
+
+void G1UpdateLightingStateTcl(GlContext& ctx) {
+  const bool lit = ctx.enables.Has(Enable::kLighting);
+  lit ? UpdateLit(ctx) : UpdateUnlit(ctx);
+  tcl_control::LocalViewer::Set(G1(ctx).shadow.tcl.control, lit && ctx.lighting.LocalViewer);
+  G1(ctx).dirty |= RegisterGroup::kTclControl;
+  G1UpdateLightingState(ctx);
+}
+
+// What is not in use is not sent, but marked: another client may have overwritten it by the time it is needed.
+void G1UploadTclLighting(GlContext& ctx) {
+  const bool lit = ctx.enables.Has(Enable::kLighting);
+  if (lit || light_control::RescaleNormals::Get(G1(ctx).shadow.tcl.lightControl)) UploadViewer(ctx);
+  if (!lit) return CoreMarkAllLightingParts(ctx);
+
+  UploadSceneColor(ctx);
+  UploadMaterial(ctx);
+  UploadShininess(ctx);
+  for (uint32_t index = 0; index < kMaxLights; ++index) {
+    if (HasBit(ctx.enables.LightEnables, index)) {
+      UploadLightVectors(ctx, index);
+      UploadLightScalars(ctx, index);
+    } else {
+      ctx.validation.DirtyLightParts[index] = LightPart::kAll;
+      ctx.validation.DirtySpotParts[index] = SpotPart::kAll;
+    }
+  }
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,290 @@
+#include "opengl/layers/g1/validate.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/state/validate.h"
+#include "opengl/core/transform/color.h"
+#include "opengl/core/transform/lighting.h"
+#include "opengl/core/vertex/array_validation.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/g1/draw_paths.h"
+#include "opengl/layers/g1/emit.h"
+#include "opengl/layers/g1/hooks.h"
+#include "opengl/layers/g1/tcl.h"
+#include "opengl/swrast/validation.h"
+#include "opengl/texture/object/texgen.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g1;
+using enum DirtyBitA;
+
+constexpr int kCheapLights = 4;
+
+// Choosing the path.
+
+bool EngineCanTransformFor(const GlContext& ctx, uint32_t unit) {
+  const TextureObject* texture = ctx.texture.unitTexture[unit];
+  return texture == nullptr || (!texture->generateMipmap && G1CanSampleTexture(ctx, unit));
+}
+
+bool EngineCanTransformForTextures(const GlContext& ctx) {
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    if (!EngineCanTransformFor(ctx, unit)) return false;
+  }
+  return ctx.path.BoundTexturesValid;
+}
+
+bool EvaluatesLongCoordinates(const EnableState& enables) {
+  constexpr uint32_t kMaps =
+      1u << (GL_MAP1_TEXTURE_COORD_3 - GL_MAP1_COLOR_4) | 1u << (GL_MAP1_TEXTURE_COORD_4 - GL_MAP1_COLOR_4);
+  return ((enables.Map1Enables | enables.Map2Enables) & kMaps) != 0;
+}
+
+bool EngineCanTransformVertices(const GlContext& ctx) {
+  const EnableState& enables = ctx.enables;
+  const bool twoMaterials =
+      enables.Has(Enable::kLighting) && ctx.lighting.TwoSidedLighting && !ctx.derivedLighting.FrontBackMaterialShortcut;
+  const bool fogCoordinates = enables.Has(Enable::kFixedFog) && ctx.fog.coordinateSource != GL_FRAGMENT_DEPTH_EXT;
+  return !twoMaterials && !fogCoordinates && !EvaluatesLongCoordinates(enables) &&
+         !enables.EnableFlags2.Any({Enable2::kPnTriangles, Enable2::kVertexShading});
+}
+
+// Derived state.
+
+void DerivePrimitiveFlags(GlContext& ctx) {
+  G1DerivedState& derived = G1(ctx).derived;
+  const auto [front, back] = ctx.polygon.mode;
+  const bool unfilledEdges =
+      front == back && front != GL_FILL && ctx.lighting.shadeModel == GL_SMOOTH && !ctx.enables.Has(Enable::kCullFace);
+  ctx.staging.G1UnfilledEdgeFlags = unfilledEdges;
+  derived.unfilledSplit = front != back || (front != GL_FILL && !unfilledEdges);
+  const bool sprites = ctx.enables.Has(Enable::kPointSprite) && ctx.texture.PointCoordReplaceMask != 0;
+  derived.widePoints = ctx.point.aliasedSize > 1 || ctx.point.attenuated || sprites;
+}
+
+void DeriveProjectiveMatrices(GlContext& ctx) {
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    G1(ctx).derived.projectiveTextureMatrix[unit] = !ctx.transform.TextureMatrix(unit).matrix.HasAffineLastRow();
+  }
+}
+
+void DeriveVertexBlend(GlContext& ctx) {
+  G1VertexBlend& blend = G1(ctx).derived.blend = {};
+  for (uint32_t unit = 0; unit < kVertexUnitSlots && ctx.enables.Has(Enable::kVertexBlend); ++unit) {
+    if (HasBit(ctx.enables.VertexUnitMask, unit)) blend.units[blend.unitCount++] = unit;
+    blend.secondStream |= ctx.vertexBlend.VertexSources[unit] != 0;
+  }
+  const bool lastWeightImplied = ctx.enables.Has(Enable::kWeightSumUnity) && blend.unitCount > 0;
+  ctx.vertexBlend.WeightsPerVertex = blend.unitCount - lastWeightImplied;
+}
+
+// The engine has been sent only the matrices that were needed so far.
+void DeriveEyeSpaceNeed(GlContext& ctx) {
+  G1DerivedState& derived = G1(ctx).derived;
+  const bool needed = derived.texGen.eyePositionNeeded || derived.texGen.eyeNormalNeeded ||
+                      derived.texGen.sphereMapUsed || ctx.enables.ClipPlaneEnables != 0 ||
+                      ctx.enables.EnableFlags.Any({Enable::kFixedFog, Enable::kLighting});
+  if (!StoreIfChanged(derived.eyeSpaceNeeded, needed)) return;
+  CoreMarkDirty(ctx, kTransform);
+  if (ctx.enables.Has(Enable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
+}
+
+void DeriveLocalLighting(GlContext& ctx) {
+  const uint32_t lights = ctx.enables.Has(Enable::kLighting) ? ctx.enables.LightEnables : 0;
+  bool local = std::popcount(lights) > kCheapLights;
+  for (uint32_t index = 0; index < kMaxLights; ++index) {
+    const LightRecord& light = ctx.lighting.lights[index];
+    local |= HasBit(lights, index) && (light.IsPositional() || light.IsSpot());
+  }
+  if (StoreIfChanged(G1(ctx).derived.localLighting, local)) CoreMarkDirty(ctx, kCull);
+}
+
+void DeriveFogSign(GlContext& ctx) {
+  bool& flipped = G1(ctx).derived.fogSignFlipped;
+  const MatrixRecord& projection = ctx.transform.Projection().matrix;
+  const bool perspective = projection.At(kW, kW) == 0;
+  const bool flips = ctx.enables.Has(Enable::kFixedFog) && projection.At(kZ, kZ) >= 0 && (perspective || flipped);
+  if (StoreIfChanged(flipped, flips)) CoreMarkDirty(ctx, kFog);
+}
+
+void DeriveDrawState(GlContext& ctx) {
+  const ValidationState& validation = ctx.validation;
+  G1DerivedState& derived = G1(ctx).derived;
+  if (validation.DirtyA.Any({kTexture, kTexGen}) || validation.DirtyC.Any(DirtyBitC::kTextureMatrices)) {
+    const bool neededNormals = derived.texGen.eyeNormalNeeded;
+    G1AnalyzeTexGen(ctx);
+    if (validation.DirtyA.Has(kTexGen)) CoreMarkDirty(ctx, DirtyBitC::kTextureMatrices);
+    if (derived.texGen.anyCoordinates || validation.DirtyA.Has(kTexGen)) CoreMarkDirty(ctx, kTransform);
+    if (derived.texGen.eyeNormalNeeded != neededNormals) CoreMarkDirty(ctx, kLighting);
+  }
+  DeriveVertexBlend(ctx);
+  if (validation.DirtyA.Has(kVertexBlend)) CoreMarkDirty(ctx, kTransform);
+  derived.simpleVertex = !ctx.enables.EnableFlags.Any({Enable::kLighting, Enable::kColorSum}) &&
+                         !derived.texGen.anyCoordinates && derived.blend.unitCount == 0;
+  G1SelectRenderProcs(ctx);
+  DeriveEyeSpaceNeed(ctx);
+  DeriveLocalLighting(ctx);
+  DeriveFogSign(ctx);
+  if (validation.DirtyA.Has(kClipPlanes)) CoreMarkDirty(ctx, kCull);
+}
+
+// The core's share.
+
+void UpdateEyeSpace(GlContext& ctx) {
+  const ValidationState& validation = ctx.validation;
+  const bool lightsMoved = validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(kLighting);
+  if (!G1(ctx).derived.eyeSpaceNeeded || !(lightsMoved || validation.DirtyA.Has(kTexGen))) return;
+  TexUpdateEyePlaneMatrix(ctx);
+  if (lightsMoved) CoreUpdateLightVectors(ctx);
+}
+
+void ValidateArrays(GlContext& ctx) {
+  const Flags<DirtyBitA> changed = ctx.validation.DirtyA;
+  if (changed.Any({kArrays, kLighting, kTexture, kVertexBlend, kVertexShader, kTexGen})) G1SetupArrayFormats(ctx);
+  if (!changed.Has(kArrays)) return;
+  ctx.enables.Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+  ctx.validation.DirtyA.Clear(kArrays);
+}
+
+void PickColorProcs(GlContext& ctx) {
+  CoreProcSlots& procs = ctx.procs;
+  if (ctx.enables.Has(Enable::kLighting)) {
+    CoreValidateLighting(ctx);
+  } else {
+    procs.LightingProc = procs.RasterLightingProc = HwEmptyProc;
+  }
+  if (ctx.enables.EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial})) {
+    CorePickColorMaterialProc(ctx);
+  } else {
+    procs.ColorProc = CoreCopyColor;
+  }
+  procs.SecondaryColorProc = CoreCopySecondaryColor;
+}
+
+// Asks for the full pass when a texture turns out to be more than the engine can manage.
+void ValidateTextures(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  validation.DirtyTextureUnits |= validation.DirtyD;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    if (HasBit(validation.DirtyTextureUnits, unit)) SwResolveUnitTexture(ctx, unit);
+  }
+  ctx.path.BoundTexturesValid = ctx.layer.ValidateBoundTextures(ctx);
+  if (!EngineCanTransformForTextures(ctx)) validation.DirtyB |= DIRTY_FULL;
+}
+
+// The software pipeline only takes note of the changes. This may find that the full pass is needed after all.
+void ValidateForEngine(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  if (validation.DirtyA.Has(kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+    ctx.procs.PickRasterProcs(ctx);
+  }
+  UpdateEyeSpace(ctx);
+  ValidateArrays(ctx);
+  if (validation.DirtyA.Any({kGeneral, kLighting, kTexGen})) PickColorProcs(ctx);
+  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
+    CoreValidateTextureResidency(ctx);
+    validation.DirtyB.Clear(DirtyBitB::kTextureResidency);
+  }
+  validation.SoftwarePendingA |= validation.DirtyA;
+  validation.SoftwarePendingB |= validation.DirtyB;
+  if (validation.DirtyA.Has(kTexture)) ValidateTextures(ctx);
+}
+
+// Brings the software pipeline up to date too. False when the engine cannot go on transforming.
+bool ValidateEverything(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  // The backlog's groups are marked without their hooks, which the engine has already seen to.
+  CoreMarkDirty(ctx, kLighting, kTexture);
+  CoreIncludeSoftwareBacklog(ctx);
+  validation.DirtyB.Clear(DIRTY_FULL);
+  CoreChooseRasterPath(ctx);
+  if (G1SelectTransformPath(ctx)) return false;
+
+  SwValidatePipelineProcs(ctx);
+  CoreClearSoftwareBacklog(ctx);
+  CoreSimplifyColorProcs(ctx);
+  UpdateEyeSpace(ctx);
+  G1SetupArrayFormats(ctx);
+  G1SelectRenderProcs(ctx);
+  return true;
+}
+
+void EmitChanges(GlContext& ctx) {
+  const bool normalsMatter = ctx.validation.DirtyA.Has(kTexGen) || ctx.enables.Has(Enable::kLighting);
+  if (normalsMatter) CoreMarkDirty(ctx, kLighting);
+  CoreRunStateHooks(ctx);
+  G1ComputeTclOutputFormat(ctx);
+  G1UpdateBlendControl(ctx);
+  G1EmitDirtyState(ctx);
+}
+
+// Between the objects of a scene nothing but the modelview changes, as a rule.
+bool OnlyPositionMatricesChanged(const ValidationState& validation) {
+  return Flags(kTransform).All(validation.DirtyA) && validation.DirtyB.Empty() &&
+         !validation.DirtyC.Any({DirtyBitC::kTextureMatrices, DirtyBitC::kColorOrProgramMatrix});
+}
+
+void ValidatePositionMatrices(GlContext& ctx) {
+  const bool modelviewChanged = ctx.validation.DirtyC.Has(DirtyBitC::kModelview);
+  UpdateEyeSpace(ctx);
+  DeriveFogSign(ctx);
+  // The factor that rescales normals comes from the modelview.
+  const bool usesNormals = ctx.enables.Has(Enable::kLighting) || G1(ctx).derived.texGen.eyeNormalNeeded;
+  if (modelviewChanged && usesNormals) CoreMarkDirty(ctx, kLighting);
+  CoreRunStateHooks(ctx);
+  G1EmitDirtyState(ctx);
+  CoreClearDirtyState(ctx);
+}
+
+void SwitchToSoftwareTransform(GlContext& ctx) {
+  CoreClearDirtyState(ctx);
+  ctx.immediate.dispatchChangeWord = kDispatchHandOver;
+  G1InstallSoftwareDispatch(ctx);
+  CoreMarkAllDirty(ctx);
+  ctx.validation.ValidateProc(ctx);
+}
+
+}  // namespace
+
+bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit) {
+  constexpr TextureParameters kDefaults;
+  const TextureObject& texture = *ctx.texture.unitTexture[unit];
+  const bool volumeFits = unit == 0 && !ctx.texture.unitTexture[kVolumeDepthUnit] && texture.wrapS == texture.wrapR;
+  return !texture.hasBorder && (texture.dimensions != 3 || volumeFits) && texture.minLod == kDefaults.minLod &&
+         texture.maxLod == kDefaults.maxLod &&
+         (texture.wrapS == GL_CLAMP_TO_BORDER) == (texture.wrapT == GL_CLAMP_TO_BORDER);
+}
+
+bool G1SelectTransformPath(GlContext& ctx) {
+  DerivePrimitiveFlags(ctx);
+  const bool engineRasterises =
+      ctx.feedback.RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) && !ctx.path.SoftwareRasterPath;
+  const bool engineTransforms = engineRasterises && !G1(ctx).softwareImmediate && EngineCanTransformVertices(ctx) &&
+                                EngineCanTransformForTextures(ctx);
+  return ctx.path.SoftwareTransformActive = !engineTransforms;
+}
+
+void G1ValidateState(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  HwFlushUnusableStream(ctx);
+  CoreValidateMatrices(ctx);
+  if (!validation.DirtyC.Empty()) CoreMarkDirty(ctx, kTransform);
+  if (OnlyPositionMatricesChanged(validation)) return ValidatePositionMatrices(ctx);
+
+  if (validation.DirtyC.Any(DirtyBitC::kTextureMatrices)) DeriveProjectiveMatrices(ctx);
+  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.procs.SelectDrawBuffers(ctx);
+  if (G1SelectTransformPath(ctx)) return SwitchToSoftwareTransform(ctx);
+
+  DeriveDrawState(ctx);
+  if (!validation.DirtyB.Has(DIRTY_FULL)) ValidateForEngine(ctx);
+  const bool full = validation.DirtyB.Has(DIRTY_FULL);
+  if (full && !ValidateEverything(ctx)) return SwitchToSoftwareTransform(ctx);
+  EmitChanges(ctx);
+  full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);
+}
+
+}  // namespace zrv::gl
