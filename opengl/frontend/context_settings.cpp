@@ -22,6 +22,7 @@ constexpr Row<bool> kSwitches[] = {
     {&S::noTexturedWidePoints, setting::kNoTexturedWidePoints},
     {&S::softwareBitmaps, setting::kSoftwareBitmaps},
     {&S::smoothLines, setting::kSmoothLines},
+    {&S::pinnedReadPixels, setting::kPinnedReadPixels},
     {&S::fastClear, setting::kFastClear},
     {&S::bufferRegions, setting::kBufferRegions},
     {&S::curvettaMode, setting::kCurvettaMode},

@@ -17,6 +17,7 @@ struct ContextSettings {
   bool softwareBitmaps = false;
   bool smoothLines = false;
   bool fastClear = false;
+  bool pinnedReadPixels = false;  // The engine may write glReadPixels' result into the application's memory.
   bool bufferRegions = false;
   bool curvettaMode = false;
 

@@ -59,6 +59,7 @@ inline constexpr Setting kBackToFront{"Jg4rB8OAjc5gjwNCWo", 0};
 inline constexpr Setting kFrontEmulation{"FrontEmulation", 0};
 inline constexpr Setting kFastImmediatePath{"FastImmediatePath", 1};
 inline constexpr Setting kNoClear{"Wa0gLTt4KQvXD7l2bU", 0};
+inline constexpr Setting kPinnedReadPixels{"PinnedReadPixels", 1};
 inline constexpr Setting kFastClear{"FastClear", 1};
 inline constexpr Setting kBufferRegions{"rWcDYeFuqe5b", 1};
 inline constexpr Setting kAgpObjectBuffers{"xyDmWsryb6Z5IajW", 1};

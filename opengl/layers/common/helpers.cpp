@@ -10,18 +10,6 @@
 namespace zrv::gl {
 namespace {
 
-template <typename Index>
-IndexRange RangeOf(const void* indices, size_t count) {
-  Index lowest = std::numeric_limits<Index>::max();
-  Index highest = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const auto index = LoadUnaligned<Index>(static_cast<const std::byte*>(indices) + i * sizeof(Index));
-    lowest = std::min(lowest, index);
-    highest = std::max(highest, index);
-  }
-  return {lowest, uint64_t{highest} - lowest + 1};
-}
-
 // Coordinates count samples, from the centre of the disc.
 uint8_t DiscCoverage(int row, int column) {
   constexpr int kSamples = 8;  // Along each edge of a texel.
@@ -64,15 +52,6 @@ bool HwCanReachDrawBuffers(const GlContext& ctx) {
 void HwEmitSavedFirstVertex(GlContext& ctx) {
   const std::span<const uint32_t> packets = Hw(ctx).savedFirstVertex;
   if (!packets.empty()) ReservePackets(ctx, packets.size()).PutWords(packets);
-}
-
-IndexRange HwComputeIndexRange(const void* indices, size_t count, GLenum type) {
-  if (count == 0) return {};
-  switch (type) {
-    case GL_UNSIGNED_BYTE: return RangeOf<GLubyte>(indices, count);
-    case GL_UNSIGNED_SHORT: return RangeOf<GLushort>(indices, count);
-    default: return RangeOf<GLuint>(indices, count);
-  }
 }
 
 bool HwCreateSmoothPointTexture(GlContext& ctx) {

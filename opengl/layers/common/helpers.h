@@ -1,11 +1,6 @@
 // Small procedures that all hardware layers share.
 #pragma once
 
-#include <GL/gl.h>
-
-#include <cstddef>
-#include <cstdint>
-
 namespace zrv::gl {
 
 struct DrawableBuffer;
@@ -26,14 +21,6 @@ bool HwCanReachDrawBuffers(const GlContext& ctx);
 
 // Closes a line loop, or starts a fan again in a new stream.
 void HwEmitSavedFirstVertex(GlContext& ctx);
-
-struct IndexRange {
-  uint32_t minimum = 0;
-  uint64_t span = 0;  // 0 for no indices.
-};
-
-// The type is one of the three unsigned ones.
-IndexRange HwComputeIndexRange(const void* indices, size_t count, GLenum type);
 
 // A disc of 8-bit coverage values, in HwLayerState::SmoothPointTexture. True when it exists.
 inline constexpr int kSmoothPointTextureSize = 64;

@@ -6,12 +6,15 @@
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/generic_procs.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/hooks.h"
+#include "opengl/layers/g1/pixels.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/layers/g1/texture_drawing.h"
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -139,6 +142,9 @@ void InstallTextureProcs(LayerProcSlots& slots) {
   slots.UploadTextureLevelsCube = G1UploadTextureSubImage;
   slots.FinishTextureLevels = G1FinishTextureLevels;
   slots.ReadBackTextureImage = G1MakeTextureResident;
+  slots.WriteTextureLevel = G1WriteTextureLevel;
+  slots.WriteTextureSlice = G1WriteTextureSlice;
+  slots.GenerateMipmaps = G1GenerateMipmaps;
 }
 
 void G1InitContext(GlContext& ctx) {
@@ -148,7 +154,9 @@ void G1InitContext(GlContext& ctx) {
   InstallStateProcs(ctx.layer);
   InstallSurfaceProcs(ctx.layer);
   InstallTextureProcs(ctx.layer);
+  G1InstallPixelProcs(ctx);
   HwInstallOcclusionProcs(ctx);
+  ctx.layer.UpdateObjectBuffer = G2UpdateObjectBuffer;
 
   if (!ctx.settings.fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
   ctx.path.BoundTexturesValid = true;

@@ -124,6 +124,8 @@ void ClearWithQuad(GlContext& ctx, GLbitfield mask) {
   G1(ctx).stencilInUse |= (mask & GL_STENCIL_BUFFER_BIT) != 0;
 }
 
+bool StencilMatters(const GlContext& ctx) { return G1(ctx).stencilInUse || ctx.frame.stencilWrittenByCpu; }
+
 // The tile status knows one value, for depth and stencil together and for the whole surface.
 bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   const Drawable& drawable = *ctx.drawable;
@@ -133,7 +135,7 @@ bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.format.stencilBits));
   const bool allDepth = !ctx.format.hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth.writeMask);
   const bool allStencil = mask & GL_STENCIL_BUFFER_BIT ? HasAllBits(ctx.stencil.writeMask, stencilPlanes)
-                                                       : !ctx.format.hasStencil || !G1(ctx).stencilInUse;
+                                                       : !ctx.format.hasStencil || !StencilMatters(ctx);
   const bool ownsSurface = depth.isPrivate || drawable.flip.fullScreen;
   return allDepth && allStencil && ownsSurface && HwScissorRect(ctx) == Rect{0, 0, depth.width, depth.height};
 }
@@ -207,6 +209,7 @@ uint32_t G1ConvertClearDepth(const GlContext& ctx) {
 void G1Clear(GlContext& ctx, GLbitfield mask) {
   if (!CanClearTileStatus(ctx, mask)) return G1ClearDepthStencilWithQuad(ctx, mask);
   ClearTileStatus(ctx);
+  ctx.frame.stencilWrittenByCpu = false;
   G1(ctx).stencilInUse |= (mask & GL_STENCIL_BUFFER_BIT) != 0;
 }
 

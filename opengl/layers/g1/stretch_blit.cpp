@@ -36,9 +36,9 @@ TextureCode TextureCodeOf(SurfaceFormat format) {
 }
 
 // Whether the engine, given no more than the size, would assume the pitch that the surface has.
-bool HasImpliedPitch(const SurfaceDescription& surface) {
-  if (!std::has_single_bit<uint32_t>(surface.width) || !std::has_single_bit<uint32_t>(surface.height)) return false;
-  const uint32_t rowBytes = surface.width * (surface.pitchBytes / surface.pitchPixels);
+bool HasImpliedPitch(const SurfaceDescription& surface, uint32_t width, uint32_t height) {
+  if (!std::has_single_bit(width) || !std::has_single_bit(height)) return false;
+  const uint32_t rowBytes = width * (surface.pitchBytes / surface.pitchPixels);
   return std::cmp_equal(surface.pitchBytes, std::max(rowBytes, SmallestTexturePitch(surface.tiling)));
 }
 
@@ -89,12 +89,12 @@ void G1WriteSurfaceTexture(PacketWriter out, const SurfaceDescription& surface, 
   const SamplerWords sampler{
       .filter = filter,
       .format = Code::Encode(TextureCodeOf(surface.format)) | HasAlpha::kMask |
-                Rectangle::Encode(!HasImpliedPitch(surface)) | WidthLog2::Encode(CeilLog2(width)) |
+                Rectangle::Encode(!HasImpliedPitch(surface, width, height)) | WidthLog2::Encode(CeilLog2(width)) |
                 HeightLog2::Encode(CeilLog2(height)),
       .address = surface.address | texture_address::Tiling::Encode(surface.tiling),
   };
   out.Write(kUnitRegisters[0].filter, sampler, G1EnvironmentWords(GL_REPLACE, GL_RGBA, 0));
-  out.Write(kUnitRegisters[0].rectangle, RectangleWordsOf(width, height, surface.pitchBytes, 0));
+  out.Write(kUnitRegisters[0].rectangle, RectangleWordsOf(width, height, surface.pitchBytes, surface.tiling));
 }
 
 uint32_t* G1WriteStretchBlitPackets(Drawable& drawable, uint32_t* position, const SurfaceCopyRequest& request) {

@@ -244,7 +244,6 @@ void G1UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacem
               level.dirtyHeight);
     level.ResetDirtyRegion();
   }
-  texture.loadedLevelCount = texture.LastLevel() - base + 1;
 }
 
 void G1MakeTextureResident(GlContext& ctx, TextureObject& texture) {

@@ -1,0 +1,21 @@
+#include "opengl/layers/common/generic_procs.h"
+
+#include "opengl/core/objects/object_buffer.h"
+#include "opengl/frontend/context.h"
+#include "opengl/frontend/surface_description.h"
+
+namespace zrv::gl {
+
+PreferredPixelFormat G2GetPreferredPixelFormat(GlContext&, GLenum, GLenum) {
+  return {GL_BGRA, GL_UNSIGNED_BYTE, sizeof(uint32_t), kSurfaceArgb8888};
+}
+
+// Draws that were given before the update must still find the old contents. The engine writes nothing into the buffer,
+// so its caches need no flush.
+void G2UpdateObjectBuffer(GlContext& ctx, ObjectBuffer& buffer, const void* source, uint32_t size, uint32_t offset) {
+  if (ctx.commands.HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  KifWaitForLastSubmission(ctx);
+  ctx.procs.CopyMemoryBlock(buffer.CpuAddress() + offset, source, size);
+}
+
+}  // namespace zrv::gl

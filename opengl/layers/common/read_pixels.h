@@ -1,0 +1,28 @@
+// glReadPixels by the engine, which copies the colour buffer into memory that the processor reads quickly.
+#pragma once
+
+#include <optional>
+
+#include "opengl/core/vector.h"
+#include "opengl/frontend/layer_procs.h"
+#include "opengl/frontend/surface_description.h"
+
+namespace zrv::gl {
+
+// A rectangle of the read buffer as the source of a copy with kCopyFlipRows, which delivers its rows in GL's order.
+// Nothing when the engine cannot read it, or not all of it.
+std::optional<SurfaceDescription> HwDescribeReadSource(const GlContext& ctx, const WindowRect& rect);
+
+// For the ReadPixels slot. The second never lets the engine write into the application's memory, and declines GL_RGB.
+bool G1ReadPixels(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);
+bool G1ReadPixelsRgba(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);
+
+// Their steps, for a source from HwDescribeReadSource and unsigned bytes. A 32-bit source is copied, any other drawn.
+// Straight into the application's memory, for GL_RGBA and GL_BGRA:
+bool G1ReadPixelsRgba32(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels);
+bool G1ReadPixelsPinned(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels);
+// Through a temporary surface, for GL_RGB too:
+bool G1ReadPixelsViaBlit(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels);
+bool G1ReadPixelsViaSurfaceCopy(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels);
+
+}  // namespace zrv::gl

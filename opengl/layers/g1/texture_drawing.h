@@ -1,0 +1,15 @@
+// The engine drawing into a texture's video memory: copies from the read buffer, and generated mipmaps.
+// What answers false has changed no texel, and is left to the software path.
+#pragma once
+
+#include "opengl/frontend/layer_procs.h"
+
+namespace zrv::gl {
+
+bool G1WriteTextureLevel(GlContext& ctx, TextureObject& texture, ImageDescriptor& descriptor, int level, int xOffset,
+                         int yOffset, int x, int y, int width, int height);
+bool G1WriteTextureSlice(GlContext& ctx, TextureObject& texture, ImageDescriptor& descriptor, int level, int xOffset,
+                         int yOffset, int zOffset, int x, int y, int width, int height);
+bool G1GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel);
+
+}  // namespace zrv::gl
