@@ -19,6 +19,7 @@
 #include "opengl/core/vertex/staging_state.h"
 #include "opengl/dlist/list_state.h"
 #include "opengl/shading/fixed_function_key.h"
+#include "opengl/shading/fragment/context_state.h"
 #include "opengl/shading/vshader/shader_state.h"
 #include "opengl/swrast/buffer_record.h"
 #include "opengl/swrast/curvetta/curvetta_state.h"
@@ -70,6 +71,7 @@ struct CoreState {
   TextureState texture;
   PixelState pixel;
   FogState fog;
+  FragmentProgramContextState fragmentProgram;
   HintState hints;
   FeedbackState feedback;
   SelectionState selection;

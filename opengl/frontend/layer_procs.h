@@ -208,6 +208,12 @@ struct LayerProcSlots {
   void (*UpdateObjectBuffer)(GlContext&, ObjectBuffer&, const void* source, uint32_t size, uint32_t offset) = nullptr;
   int (*AllocateObjectBuffer)(GlContext&, ObjectBuffer&) = nullptr;
 
+  // Fragment programs.
+  ContextProc SetFragmentProgramLimits = nullptr;
+  // Translates the bound program, even if it has a compiled form when `force` is set. False when it does not fit.
+  bool (*CompileFragmentProgram)(GlContext&, bool force) = nullptr;
+  ContextProc FpRelease = nullptr;
+
   // Occlusion counting.
   ContextProc BeginOcclusionTest = nullptr;
   ContextProc EndOcclusionTest = nullptr;
