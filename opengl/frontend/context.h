@@ -23,6 +23,8 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/drawable_format.h"
+#include "opengl/shading/objects/fragment_shader_state.h"
+#include "opengl/shading/objects/program_state.h"
 
 namespace zrv::gl {
 
@@ -53,6 +55,8 @@ struct GlContext : CoreState {
 
   // Named objects.
   ObjectState objects;
+  ProgramState programs;
+  FragmentShaderState fragmentShaders;
 
   // The kernel interface.
   CommandBufferState commands;

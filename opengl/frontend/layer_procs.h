@@ -142,6 +142,13 @@ struct LayerProcSlots {
   void (*BindArrayMemory)(GlContext&, const void* pointer, uint32_t slotBit) = nullptr;
   BoxClass (*ClassifyBox)(GlContext&, const std::array<float, 6>& minAndMax) = nullptr;
 
+  // Program objects and fragment shaders.
+  ContextProc SetVertexProgramNativeLimits = nullptr;
+  ContextProc VpRelease = nullptr;
+  ContextProc FsInit = nullptr;
+  ContextProc FsRelease = nullptr;
+  bool (*CompileFragmentShader)(GlContext&) = nullptr;  // Works on FragmentShaderState::InForce.
+
   // Clears and surfaces.
   void (*Clear)(GlContext&, GLbitfield mask) = nullptr;
   void (*ClearWithQuad)(GlContext&, GLbitfield mask) = nullptr;
