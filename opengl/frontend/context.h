@@ -67,6 +67,7 @@ struct GlContext : CoreState {
 
   // Large and seldom touched, so last.
   DispatchTable immediate;  // The layers write their entries into this copy of ImmediateDispatchTable.
+  DispatchTable compile;    // Current between glNewList and glEndList.
   FixedText<128> rendererString;
   FixedText<4096> extensionString;
   FixedText<1024> wglExtensionString;

@@ -15,9 +15,9 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
-#include "opengl/swrast/validation.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/geometry.h"
+#include "opengl/swrast/validation.h"
 #include "opengl/texture/object/lifecycle.h"
 #include "opengl/texture/rect/rectangles.h"
 #include "opengl/texture/span/transfer_state.h"
@@ -98,6 +98,7 @@ OwnedContext IcdConstructContext(const ContextDescription& description) {
 
   ctx.immediate = ImmediateDispatchTable();
   ctx.immediate.dispatchChangeWord = kDispatchReinstall;
+  ctx.compile = CompileDispatchTable();
   ctx.dispatch = &ctx.immediate;
   InstallGenericProcs(ctx);
 

@@ -4,6 +4,7 @@
 
 #include "opengl/core/objects/lifecycle.h"
 #include "opengl/core/state/lifecycle.h"
+#include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/lifecycle.h"
 #include "opengl/frontend/context.h"
 #include "opengl/frontend/entries.h"
@@ -61,6 +62,13 @@ DispatchTable BuildImmediateTable() {
   return table;
 }
 
+// Every package that has compile functions has one call here.
+DispatchTable BuildCompileTable() {
+  DispatchTable table = ImmediateDispatchTable();
+  DlInstallArrayEntries(table);
+  return table;
+}
+
 DispatchTable BuildNoContextTable() {
   DispatchTable table;
 #define ZRV_COMMAND(result, name, parameters, arguments) table.name = IgnoreCommand;
@@ -73,6 +81,11 @@ DispatchTable BuildNoContextTable() {
 
 const DispatchTable& ImmediateDispatchTable() {
   static const DispatchTable table = BuildImmediateTable();
+  return table;
+}
+
+const DispatchTable& CompileDispatchTable() {
+  static const DispatchTable table = BuildCompileTable();
   return table;
 }
 

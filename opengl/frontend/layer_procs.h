@@ -16,11 +16,14 @@
 namespace zrv::gl {
 
 struct DirectRingRequest;
+struct DisplayList;
 struct Drawable;
 struct DrawableBuffer;
+struct GeometryNode;
 struct GlContext;
 struct ImageDescriptor;
 struct KifDevice;
+struct ListVideoBuffer;
 struct ObjectBuffer;
 struct OcclusionQuery;
 struct Rect;
@@ -90,6 +93,7 @@ using TextureModeProc = void (*)(GlContext&, TextureObject&, GLenum mode);
 using UploadLevelsProc = void (*)(GlContext&, TextureObject&, VideoPlacement);
 using LoadTextureImageProc = void (*)(GlContext&, TextureObject&, TextureLevel&, int levelIndex, int x, int y,
                                       int width, int height);
+using DrawNodeProc = void (*)(GlContext&, const GeometryNode&, uint32_t firstPrimitive, uint32_t primitiveCount);
 using OcclusionQueryProc = void (*)(GlContext&, OcclusionQuery&);
 
 struct LayerProcSlots {
@@ -148,6 +152,19 @@ struct LayerProcSlots {
   ContextProc FsInit = nullptr;
   ContextProc FsRelease = nullptr;
   bool (*CompileFragmentShader)(GlContext&) = nullptr;  // Works on FragmentShaderState::InForce.
+  // Display lists. The eight slots for geometry nodes start out with the replay through the immediate entries.
+  DrawNodeProc DrawListBlockKind1 = nullptr;  // One primitive.
+  DrawNodeProc DrawListBlockKind2 = nullptr;  // Several.
+  DrawNodeProc DrawListBlockKind3 = nullptr;  // One, indexed.
+  DrawNodeProc DrawListBlockKind4 = nullptr;  // Several, indexed.
+  DrawNodeProc DrawListBlockKind5 = nullptr;  // The same four for small nodes.
+  DrawNodeProc DrawListBlockKind6 = nullptr;
+  DrawNodeProc DrawListBlockKind7 = nullptr;
+  DrawNodeProc DrawListBlockKind8 = nullptr;
+  // Records a small node as commands in video memory. Without this slot, no node is given video memory.
+  bool (*DrawListBlock)(GlContext&, ListVideoBuffer&) = nullptr;
+  void (*ReplayListBlockVetch)(GlContext&, const DisplayList&) = nullptr;
+  void (*SetHardwareClipping)(GlContext&, bool on) = nullptr;
 
   // Clears and surfaces.
   void (*Clear)(GlContext&, GLbitfield mask) = nullptr;
