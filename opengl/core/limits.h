@@ -15,8 +15,12 @@ inline constexpr int32_t kModelviewStackDepth = 32;
 inline constexpr int32_t kProjectionStackDepth = 10;
 inline constexpr int32_t kTextureStackDepth = 10;
 inline constexpr int32_t kColorStackDepth = 10;
+inline constexpr int32_t kProgramMatrixStackDepth = 32;
 inline constexpr int32_t kMaxNameStackDepth = 128;
 inline constexpr int32_t kMaxEvalOrder = 30;
+inline constexpr int32_t kMaxListNesting = 64;
+inline constexpr int32_t kMaxPixelMapTable = 65536;
+inline constexpr int32_t kPixelCounterBits = 32;
 inline constexpr int32_t kMaxViewportSize = 2048;
 inline constexpr int32_t kSubPixelBits = 4;
 

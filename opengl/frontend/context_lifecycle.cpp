@@ -3,6 +3,7 @@
 #include "common/numeric.h"
 #include "opengl/core/objects/lifecycle.h"
 #include "opengl/core/objects/object_buffer.h"
+#include "opengl/core/query/entries.h"
 #include "opengl/core/state/lifecycle.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/viewport.h"
@@ -30,6 +31,7 @@ void InstallGenericProcs(GlContext& ctx) {
   IcdInstallProcessorOnlyProcs(ctx);
   IcdInstallContextProcs(ctx);
   CoreInstallProcs(ctx);
+  CoreInstallQueryProcs(ctx);
   SwInstallRasterProcs(ctx);
   SwInstallGeometryProcs(ctx);
   PixInstallProcs(ctx);

@@ -3,6 +3,7 @@
 #include <gldrv.h>
 
 #include "opengl/core/objects/lifecycle.h"
+#include "opengl/core/query/entries.h"
 #include "opengl/core/state/lifecycle.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/lifecycle.h"
@@ -43,6 +44,7 @@ void InstallContextEntries(DispatchTable& table) {
   KifInstallRenderTextureEntries(table);
   CoreInstallStateEntries(table);
   CoreInstallTransformEntries(table);
+  CoreInstallQueryEntries(table);
   SwInstallGeometryEntries(table);
   TexInstallEntries(table);
   PixInstallStateEntries(table);

@@ -7,6 +7,8 @@ namespace zrv::gl {
 
 // Bits of DeviceProcRecord::Capabilities.
 inline constexpr uint32_t kCapsListPassesOff = 0x1FF;  // One bit for each pass of the display-list optimiser.
+inline constexpr uint32_t kCapsReportVersion11 = 0x200;
+inline constexpr uint32_t kCapsReportVersion12 = 0x400;
 inline constexpr uint32_t kCapsWaitForRetrace = 0x800;
 inline constexpr uint32_t kCapsNoFastSwap = 0x1000;
 inline constexpr uint32_t kCapsNoVetch = 0x8000;

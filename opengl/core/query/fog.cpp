@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "opengl/core/query/entries.h"
+#include "opengl/core/vertex/entry_families.h"
 #include "opengl/frontend/context.h"
+#include "opengl/frontend/current_context.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,6 +32,13 @@ void Mix(const GlContext& ctx, Color& color, float factor, const float* fogColor
 }
 
 float Stepped(float start, float step, int32_t count) { return start + static_cast<float>(count) * step; }
+
+struct FogCoord {
+  template <size_t, typename T>
+  static void Take(const T* coordinate) {
+    CurrentContext().current.fogCoord = static_cast<float>(*coordinate);
+  }
+};
 
 }  // namespace
 
@@ -70,6 +80,11 @@ bool CoreFogSpanDistance(GlContext& ctx) {
     CoreFogFragmentColor(ctx, span.colors[i], Stepped(span.fog, span.dFogDx, i) / Stepped(span.invW, span.dInvWDx, i));
   });
   return false;
+}
+
+void InstallFogCoordEntries(DispatchTable& table) {
+  InstallForms<FogCoord>(table.glFogCoordfEXT, table.glFogCoordfvEXT);
+  InstallForms<FogCoord>(table.glFogCoorddEXT, table.glFogCoorddvEXT);
 }
 
 }  // namespace zrv::gl

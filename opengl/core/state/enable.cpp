@@ -321,12 +321,13 @@ void CoreDisable(GLenum capability) { SwitchCapability(capability, false); }
 
 GLboolean CoreIsEnabled(GLenum capability) {
   GlContext& ctx = CurrentContext();
-  if (RefusedInsidePrimitive(ctx)) return GL_FALSE;
-  if (const auto enabled = CoreIsArrayEnabled(ctx, capability)) return *enabled;
-  if (capability == GL_OCCLUSION_TEST_HP) return ctx.features.occlusionTestActive;
+  return !RefusedInsidePrimitive(ctx) && CoreReadCapability(ctx, capability).value_or(false);
+}
 
-  bool enabled = false;
-  VisitCapability(ctx, capability, [&](auto& word, auto bit, auto) { enabled = IsSet(word, bit); });
+std::optional<bool> CoreReadCapability(GlContext& ctx, GLenum capability) {
+  if (capability == GL_OCCLUSION_TEST_HP) return ctx.features.occlusionTestActive;
+  std::optional<bool> enabled = CoreIsArrayEnabled(ctx, capability);
+  if (!enabled) VisitCapability(ctx, capability, [&](auto& word, auto bit, auto) { enabled = IsSet(word, bit); });
   return enabled;
 }
 

@@ -14,6 +14,9 @@ void CoreEnable(GLenum capability);
 void CoreDisable(GLenum capability);
 GLboolean CoreIsEnabled(GLenum capability);
 
+// Nothing, with the error recorded, for an unknown name or one that the active texture unit does not have.
+std::optional<bool> CoreReadCapability(GlContext& ctx, GLenum capability);
+
 // Whether a client array is enabled; nothing for a name that is not an array's.
 std::optional<bool> CoreIsArrayEnabled(const GlContext& ctx, GLenum array);
 

@@ -86,6 +86,8 @@ void CoreDeriveVertexNeeds(GlContext& ctx) {
   for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
     if (ctx.texture.unitTexture[unit]) needs |= TextureNeeds(ctx, unit);
   }
+  // Feedback reports the first unit's coordinates. Without a texture, a change of its matrix would not come here.
+  if (ctx.feedback.RenderMode == GL_FEEDBACK) needs |= SW_VTX_TEXCOORDS | TextureNeeds(ctx, 0);
   if (ctx.enables.ClipPlaneEnables) needs |= SW_VTX_EYE;
   ctx.path.VertexNeeds = needs;
 }

@@ -98,7 +98,8 @@ void SwBlendVertexNormal(GlContext& ctx, SwVertex& vertex) {
 void SwComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
   const uint32_t activeUnit = ctx.texture.ActiveTextureUnit;
   for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-    if (!ctx.texture.unitTexture[unit]) continue;
+    const bool reported = unit == 0 && ctx.feedback.RenderMode == GL_FEEDBACK;
+    if (!ctx.texture.unitTexture[unit] && !reported) continue;
     ctx.texture.ActiveTextureUnit = unit;
     ctx.procs.TexCoordProcs[unit](ctx, vertex);
   }

@@ -1,0 +1,25 @@
+// The entries of the queries, the raster position, feedback, the fog coordinate and the evaluators.
+#pragma once
+
+namespace zrv::gl {
+
+struct DispatchTable;
+struct GlContext;
+
+// All of the following, for the immediate table's template.
+void CoreInstallQueryEntries(DispatchTable& table);
+void CoreInstallQueryProcs(GlContext& ctx);
+
+void InstallGetEntries(DispatchTable& table);
+void InstallParameterQueries(DispatchTable& table);
+void InstallTextureQueries(DispatchTable& table);
+void InstallRasterPosEntries(DispatchTable& table);
+void InstallFeedbackEntries(DispatchTable& table);
+void InstallFogCoordEntries(DispatchTable& table);
+void InstallMapEntries(DispatchTable& table);
+void InstallEvalEntries(DispatchTable& table);
+
+void InstallRasterPosProcs(GlContext& ctx);
+void InstallEvalProcs(GlContext& ctx);
+
+}  // namespace zrv::gl

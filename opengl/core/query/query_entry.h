@@ -1,0 +1,28 @@
+// What the entries of all queries have in common.
+#pragma once
+
+#include "opengl/core/query/answer.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/frontend/current_context.h"
+
+namespace zrv::gl {
+
+// Makes each typed form of a query from the one function that finds its answer.
+template <auto kFind>
+struct QueryEntry;
+
+template <typename... Keys, Answer (*kFind)(GlContext&, Keys...)>
+struct QueryEntry<kFind> {
+  template <typename Result>
+  static void Get(Keys... keys, Result* values) {
+    GlContext& ctx = CurrentContext();
+    if (!RefusedInsidePrimitive(ctx)) kFind(ctx, keys...).WriteTo(values);
+  }
+};
+
+template <auto kFind, typename... Slots>
+void InstallQuery(Slots&... slots) {
+  ((slots = QueryEntry<kFind>::Get), ...);
+}
+
+}  // namespace zrv::gl

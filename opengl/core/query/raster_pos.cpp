@@ -1,0 +1,137 @@
+// glRasterPos, which takes one vertex through the software pipeline's vertex steps, and glRect.
+#include <algorithm>
+#include <utility>
+
+#include "opengl/core/query/entries.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/transform/stacks.h"
+#include "opengl/core/vertex/conversion.h"
+#include "opengl/core/vertex/entry_families.h"
+#include "opengl/frontend/context.h"
+#include "opengl/frontend/current_context.h"
+#include "opengl/frontend/errors.h"
+#include "opengl/swrast/prim/select.h"
+#include "opengl/swrast/vertex/finish.h"
+
+namespace zrv::gl {
+namespace {
+
+template <size_t kCount, typename T>
+constexpr T ByCount(T two, T three, T four) {
+  return kCount == 2 ? two : kCount == 3 ? three : four;
+}
+
+template <size_t kCount>
+SwVertex Transform(GlContext& ctx, const float* position) {
+  SwVertex vertex{};
+  vertex.obj = PlainVector<kCount>(position);
+  vertex.streamObj = ctx.current.streamPositions[1];
+  vertex.weights = ctx.current.weights;
+  vertex.flags = SW_VTX_CLIP | VertexSizeBits(kCount);
+  if (ctx.enables.Has(Enable::kVertexBlend)) {
+    ByCount<kCount>(CoreBlendCombined2, CoreBlendCombined3, CoreBlendCombined4)(ctx, vertex.clip, position);
+  } else {
+    const MatrixRecord& matrix = ctx.transform.Modelview().combined;
+    ByCount<kCount>(matrix.transform2, matrix.transform3, matrix.transform4)(vertex.clip, position, matrix);
+  }
+  return vertex;
+}
+
+void TakeCurrentAttributes(GlContext& ctx, SwVertex& vertex) {
+  CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
+  ctx.procs.ColorProc(ctx);
+  const CurrentAttributes& current = ctx.current;
+  std::ranges::copy(current.normals[0], vertex.normal.begin());
+  std::ranges::copy(current.normals[1], vertex.streamNormal.begin());
+  vertex.frontColor = current.vertexColor;
+  if (ctx.format.colorIndex && ctx.IndexAsColor < 1) vertex.frontColor[kRed] = current.colorIndex;
+  vertex.frontSecondary = current.vertexSecondaryColor;
+  vertex.texCoord = current.texCoords;
+  vertex.fogCoord = current.fogCoord;
+}
+
+void LightAndProject(GlContext& ctx, SwVertex& vertex) {
+  const uint32_t needs = (ctx.path.VertexNeeds & ~SW_VTX_TEXCOORDS) | SW_VTX_FRONT_LIT | SW_VTX_EYE | SW_VTX_WINDOW;
+  const LightVertexProc usual = std::exchange(ctx.procs.LightingProc, ctx.procs.RasterLightingProc);
+  SwFinishVertex(ctx, vertex, needs);
+  ctx.procs.LightingProc = usual;
+}
+
+// Of every unit, with or without a texture: they can be queried. Generation reads eye-space values, so it comes last.
+void ComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
+  SwFinishVertex(ctx, vertex, SW_VTX_EYE_NORMAL);
+  const uint32_t activeUnit = ctx.texture.ActiveTextureUnit;
+  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
+    ctx.texture.ActiveTextureUnit = unit;
+    ctx.procs.TexCoordProcs[unit](ctx, vertex);
+  }
+  ctx.texture.ActiveTextureUnit = activeUnit;
+  vertex.flags |= SW_VTX_TEXCOORDS;
+}
+
+template <size_t kCount>
+void CoreRasterPosWorker(GlContext& ctx, const float* position) {
+  SwVertex vertex = Transform<kCount>(ctx, position);
+  ctx.raster.RasterPositionValid = (ctx.procs.ClipCodeProcs[kCount - 2](ctx, vertex) & SW_CLIP_MASK) == 0;
+  if (!ctx.raster.RasterPositionValid) return;
+
+  TakeCurrentAttributes(ctx, vertex);
+  LightAndProject(ctx, vertex);
+  ComputeTexCoords(ctx, vertex);
+  ctx.raster.RasterVertex = vertex;
+  if (ctx.feedback.RenderMode == GL_SELECT) SwSelectPoint(ctx, vertex);
+}
+
+struct RasterPos {
+  template <size_t kCount, typename T>
+  static void Take(const T* v) {
+    GlContext& ctx = CurrentContext();
+    if (!CorePrepareSoftwareState(ctx)) return;
+    const CoreProcSlots& procs = ctx.procs;
+    ByCount<kCount>(procs.RasterPos2Proc, procs.RasterPos3Proc, procs.RasterPos4Proc)(ctx,
+                                                                                      PlainVector<kCount>(v).data());
+  }
+};
+
+template <typename T>
+void CoreRectv(const T* first, const T* second) {
+  GlContext& ctx = CurrentContext();
+  if (!CorePrepareSoftwareState(ctx)) return;
+  const Vec4 a = PlainVector<2>(first), b = PlainVector<2>(second);
+  ctx.procs.RectProc(ctx, a[kX], a[kY], b[kX], b[kY]);
+}
+
+template <typename T>
+void InstallRectForms(void (*&scalarForm)(T, T, T, T), void (*&vectorForm)(const T*, const T*)) {
+  scalarForm = [](T ax, T ay, T bx, T by) { CoreRectv(std::array{ax, ay}.data(), std::array{bx, by}.data()); };
+  vectorForm = CoreRectv;
+}
+
+}  // namespace
+
+void InstallRasterPosEntries(DispatchTable& table) {
+  InstallForms<RasterPos>(table.glRasterPos2s, table.glRasterPos2sv);
+  InstallForms<RasterPos>(table.glRasterPos2i, table.glRasterPos2iv);
+  InstallForms<RasterPos>(table.glRasterPos2f, table.glRasterPos2fv);
+  InstallForms<RasterPos>(table.glRasterPos2d, table.glRasterPos2dv);
+  InstallForms<RasterPos>(table.glRasterPos3s, table.glRasterPos3sv);
+  InstallForms<RasterPos>(table.glRasterPos3i, table.glRasterPos3iv);
+  InstallForms<RasterPos>(table.glRasterPos3f, table.glRasterPos3fv);
+  InstallForms<RasterPos>(table.glRasterPos3d, table.glRasterPos3dv);
+  InstallForms<RasterPos>(table.glRasterPos4s, table.glRasterPos4sv);
+  InstallForms<RasterPos>(table.glRasterPos4i, table.glRasterPos4iv);
+  InstallForms<RasterPos>(table.glRasterPos4f, table.glRasterPos4fv);
+  InstallForms<RasterPos>(table.glRasterPos4d, table.glRasterPos4dv);
+  InstallRectForms(table.glRects, table.glRectsv);
+  InstallRectForms(table.glRecti, table.glRectiv);
+  InstallRectForms(table.glRectf, table.glRectfv);
+  InstallRectForms(table.glRectd, table.glRectdv);
+}
+
+void InstallRasterPosProcs(GlContext& ctx) {
+  ctx.procs.RasterPos2Proc = CoreRasterPosWorker<2>;
+  ctx.procs.RasterPos3Proc = CoreRasterPosWorker<3>;
+  ctx.procs.RasterPos4Proc = CoreRasterPosWorker<4>;
+}
+
+}  // namespace zrv::gl
