@@ -170,7 +170,7 @@ Answer VertexShaderBinding(Context ctx) {
 Answer VertexShaderOptimized(Context ctx) {
   const HardwareLock lock(ctx.SharesObjects);
   const VertexShaderState& state = ctx.vertexShader;
-  return Value(state.vsTable && state.vsTable->shaders[state.vsCurrentShader]->optimized);
+  return Value(state.vsTable && CurrentVertexShader(ctx).hardwareCapable);
 }
 
 Answer DepthBits(Context ctx) {
@@ -438,7 +438,8 @@ constexpr Query kQueries[] = {
     {GL_MAX_VERTEX_SHADER_INSTRUCTIONS_EXT, [](Context c) { return Value(c.vertexShader.vsMaxLimits.instructions); }},
     {GL_MAX_VERTEX_SHADER_VARIANTS_EXT, [](Context c) { return Value(c.vertexShader.vsMaxLimits.variants); }},
     {GL_MAX_VERTEX_SHADER_INVARIANTS_EXT, [](Context c) { return Value(c.vertexShader.vsMaxLimits.invariants); }},
-    {GL_MAX_VERTEX_SHADER_LOCAL_CONSTANTS_EXT, [](Context c) { return Value(c.vertexShader.vsMaxLimits.localConstants); }},
+    {GL_MAX_VERTEX_SHADER_LOCAL_CONSTANTS_EXT,
+     [](Context c) { return Value(c.vertexShader.vsMaxLimits.localConstants); }},
     {GL_MAX_VERTEX_SHADER_LOCALS_EXT, [](Context c) { return Value(c.vertexShader.vsMaxLimits.locals); }},
     {GL_MAX_OPTIMIZED_VERTEX_SHADER_INSTRUCTIONS_EXT,
      [](Context c) { return Value(c.vertexShader.vsMaxOptimizedLimits.instructions); }},
@@ -448,7 +449,8 @@ constexpr Query kQueries[] = {
      [](Context c) { return Value(c.vertexShader.vsMaxOptimizedLimits.invariants); }},
     {GL_MAX_OPTIMIZED_VERTEX_SHADER_LOCAL_CONSTANTS_EXT,
      [](Context c) { return Value(c.vertexShader.vsMaxOptimizedLimits.localConstants); }},
-    {GL_MAX_OPTIMIZED_VERTEX_SHADER_LOCALS_EXT, [](Context c) { return Value(c.vertexShader.vsMaxOptimizedLimits.locals); }},
+    {GL_MAX_OPTIMIZED_VERTEX_SHADER_LOCALS_EXT,
+     [](Context c) { return Value(c.vertexShader.vsMaxOptimizedLimits.locals); }},
     {GL_NUM_FRAGMENT_REGISTERS_ZRV, Constant<kFragmentShaderRegisters>},
     {GL_NUM_FRAGMENT_CONSTANTS_ZRV, Constant<kFragmentShaderConstants>},
     {GL_NUM_PASSES_ZRV, Constant<kFragmentShaderPasses>},
