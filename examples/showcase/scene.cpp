@@ -12,8 +12,8 @@ namespace {
 using Rgba = std::array<GLfloat, 4>;
 
 constexpr float kTurn = 6.2831853f;
-constexpr float kPoolRadius = 3.4f;
-constexpr float kKnotHeight = 2.05f;
+constexpr float kPoolRadius = 3.9f;
+constexpr float kKnotHeight = 1.8f;
 constexpr float kColumnHeight = 3.2f;
 constexpr Rgba kHaze = {0.93f, 0.62f, 0.47f, 1};
 
@@ -89,8 +89,8 @@ void UseCamera(int width, int height) {
   glFrustum(-0.42 * aspect, 0.42 * aspect, -0.42, 0.42, 1, 120);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  glTranslatef(0, -0.9f, -9.2f);
-  glRotatef(13, 1, 0, 0);
+  glTranslatef(0, -0.3f, -9.6f);
+  glRotatef(15, 1, 0, 0);
 }
 
 void DrawSky() {
@@ -99,7 +99,7 @@ void DrawSky() {
     Rgba colour;
   };
   constexpr Band kBands[] = {
-      {0, kHaze}, {0.76f, kHaze}, {0.86f, {0.58f, 0.36f, 0.50f, 1}}, {1, {0.15f, 0.15f, 0.36f, 1}}};
+      {0, kHaze}, {0.81f, kHaze}, {0.9f, {0.58f, 0.36f, 0.50f, 1}}, {1, {0.15f, 0.15f, 0.36f, 1}}};
   UseWindowCoordinates(1, 1);
   glBegin(GL_QUAD_STRIP);
   for (const Band& band : kBands) {
@@ -228,7 +228,7 @@ void Scene::DrawPool(int frame) const {
 
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
-  glColor4f(0.03f, 0.13f, 0.24f, 0.5f);
+  glColor4f(0.05f, 0.16f, 0.28f, 0.35f);
   DrawCircle(GL_POLYGON, kPoolRadius);
   glPopAttrib();
 }
@@ -251,7 +251,7 @@ void Scene::DrawModels(int frame) const {
   for (int i = 0; i < 5; ++i) {
     for (float side : {-1.0f, 1.0f}) {
       glPushMatrix();
-      glTranslatef(side * 4.4f, 0, -2.2f - 4.6f * i);
+      glTranslatef(side * 4.6f, 0, -1.6f - 4.6f * i);
       UseMaterial({0.82f, 0.78f, 0.76f, 1}, 0.1f, 8);
       glCallList(column_);
       glTranslatef(0, kColumnHeight + 0.34f, 0);

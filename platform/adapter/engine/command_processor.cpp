@@ -72,11 +72,18 @@ bool CommandProcessor::HasWork() const {
 void CommandProcessor::Run() {
   if (held_ || running_ || !HasWork()) return;
   running_ = true;
+  const Duration start = HostThreadTime();
   const uint32_t end = chip_.Stored(kWriteOffset);
   if (std::vector<uint32_t> dwords; FetchRing(dwords)) Execute(dwords);
   chip_.Stored(kReadOffset) = end;
   if (const uint32_t address = chip_.Stored(kReadOffsetAddress)) WriteBack(address, end, sizeof end);
+  hostTime_ += HostThreadTime() - start;
   running_ = false;
+}
+
+Duration CommandProcessor::HostTime() const {
+  const auto lock = chip_.Lock();
+  return hostTime_;
 }
 
 bool CommandProcessor::FetchRing(std::vector<uint32_t>& dwords) const {

@@ -27,6 +27,9 @@ class CommandProcessor final : public Unit {
   // While held, the processor leaves submitted work where it is.
   void Hold(bool held);
 
+  // The host's time that the simulation of the engines has taken so far, which a benchmark leaves out.
+  Duration HostTime() const;
+
   void Run() override;
 
  private:
@@ -48,6 +51,7 @@ class CommandProcessor final : public Unit {
   Chip& chip_;
   std::map<uint32_t, Command> commands_;
   Handler watcher_;
+  Duration hostTime_{};
   bool held_ = false;
   bool running_ = false;
   bool inIndirectBuffer_ = false;

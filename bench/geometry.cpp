@@ -1,0 +1,164 @@
+// The ways in which vertices reach the hardware.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "bench/harness.h"
+
+namespace zrv::bench {
+namespace {
+
+using Vector = std::array<float, 3>;
+
+// Square cells over the whole window, two triangles each.
+struct Grid {
+  explicit Grid(int columns, int rows) {
+    for (int y = 0; y <= rows; ++y) {
+      for (int x = 0; x <= columns; ++x) {
+        positions.push_back({1.0f * x * Session::kSize / columns, 1.0f * y * Session::kSize / rows, 0});
+        normals.push_back({0.001f * x, 0.001f * y, 1});
+        if (x == columns || y == rows) continue;
+        for (int corner : {0, 1, columns + 2, 0, columns + 2, columns + 1})
+          indices.push_back(y * (columns + 1) + x + corner);
+      }
+    }
+  }
+
+  template <typename Normal, typename Vertex>
+  void Visit(Normal normal, Vertex vertex) const {
+    for (GLushort i : indices) {
+      normal(normals[i].data());
+      vertex(positions[i].data());
+    }
+  }
+
+  void Draw() const {
+    glBegin(GL_TRIANGLES);
+    Visit(glNormal3fv, glVertex3fv);
+    glEnd();
+  }
+
+  std::vector<Vector> positions;
+  std::vector<Vector> normals;
+  std::vector<GLushort> indices;
+};
+
+// 20,000 triangles, or 60,000 indices.
+const Grid grid(100, 100);
+
+void TimeLit(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& work) {
+  const Session session(Path::kHardware);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  prepare();
+  Time(state, [&] {
+    work();
+    glFlush();
+  });
+}
+
+void TimeImmediate(benchmark::State& state) {
+  TimeLit(
+      state, [] {}, [] { grid.Draw(); });
+}
+
+// ---- dispatch ----
+
+constexpr int kCalls = 1'000'000;
+std::array<float, 4> storedColour;
+
+void StoreColour(float r, float g, float b, float a) { storedColour = {r, g, b, a}; }
+
+// The compiler must not see through the pointer, on either side.
+template <typename Function>
+Function* Opaque(Function* function) {
+  benchmark::DoNotOptimize(function);
+  return function;
+}
+
+void CallRepeatedly(benchmark::State& state, void (*colour)(float, float, float, float)) {
+  Time(state, [colour] {
+    for (int i = 0; i < kCalls; ++i) colour(0.1f, 0.2f, 0.3f, 1);
+  });
+}
+
+const Row dispatch(
+    "dispatch", 2,
+    [](benchmark::State& state) {
+      const Session session(Path::kHardware);
+      CallRepeatedly(state, Opaque(glColor4f));
+    },
+    [](benchmark::State& state) {
+      CallRepeatedly(state, Opaque(StoreColour));
+      benchmark::DoNotOptimize(storedColour);
+    });
+
+// ---- immediate ----
+
+std::vector<float> stream(grid.indices.size() * 6);
+float* streamEnd;
+
+void Append(const float* values) { streamEnd = std::copy_n(values, 3, streamEnd); }
+
+const Row immediate("immediate", 3, TimeImmediate, [](benchmark::State& state) {
+  Time(state, [] {
+    streamEnd = stream.data();
+    grid.Visit(Opaque(Append), Opaque(Append));
+  });
+});
+
+// ---- elements ----
+
+void PointAtGrid() {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, grid.positions.data());
+  glNormalPointer(GL_FLOAT, 0, grid.normals.data());
+}
+
+const Row elements(
+    "elements", 2,
+    [](benchmark::State& state) {
+      TimeLit(state, PointAtGrid,
+              [] { glDrawElements(GL_TRIANGLES, grid.indices.size(), GL_UNSIGNED_SHORT, grid.indices.data()); });
+    },
+    [](benchmark::State& state) {
+      std::vector<std::array<Vector, 2>> gathered(grid.indices.size());
+      Time(state, [&] {
+        std::ranges::transform(grid.indices, gathered.begin(), [](GLushort i) {
+          return std::array{grid.positions[i], grid.normals[i]};
+        });
+        benchmark::DoNotOptimize(gathered.data());
+      });
+    });
+
+// ---- list and compile ----
+
+void Compile(GLuint list, int grids) {
+  glNewList(list, GL_COMPILE);
+  for (int i = 0; i < grids; ++i) grid.Draw();
+  glEndList();
+}
+
+const Row list(
+    "list", 1,
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] { Compile(1, 1); }, [] { glCallList(1); });
+    },
+    TimeImmediate);
+
+template <int Lists, int GridsEach>
+void TimeCompiling(benchmark::State& state) {
+  TimeLit(
+      state, [] {},
+      [] {
+        for (int i = 1; i <= Lists; ++i) Compile(i, GridsEach);
+        glDeleteLists(1, Lists);
+      });
+}
+
+const Row compile("compile", 1.5, TimeCompiling<1, 10>, TimeCompiling<10, 1>);
+
+}  // namespace
+}  // namespace zrv::bench

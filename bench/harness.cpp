@@ -1,0 +1,112 @@
+#include "bench/harness.h"
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/adapter/adapter.h"
+#include "platform/kernel/video_port.h"
+
+namespace zrv::bench {
+namespace {
+
+std::vector<std::pair<std::string, double>>& Targets() {
+  static std::vector<std::pair<std::string, double>> targets;
+  return targets;
+}
+
+sim::Duration TimeOutsideAdapter() {
+  sim::Machine* machine = sim::Machine::CurrentIfAny();
+  return sim::HostThreadTime() - (machine ? machine->adapter().commandProcessor().HostTime() : sim::Duration{});
+}
+
+sim::MachineConfig Describe(Path path) {
+  sim::MachineConfig config{.adapter = {.generation = sim::Generation::kG1}};
+  config.registry[sim::View::KeyPathOf(0) + R"(\OpenGL\Private)"]["YlsL0olIZCzwnb"] =
+      sim::RegistryValue::Dword(path == Path::kSoftware);
+  return config;
+}
+
+// Takes the best repetition of each side, which is the one that the host disturbed least.
+class RatioReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      double& best = best_.try_emplace(run.run_name.function_name, run.GetAdjustedRealTime()).first->second;
+      best = std::min(best, run.GetAdjustedRealTime());
+    }
+  }
+
+  void Finalize() override {
+    for (const auto& [name, target] : Targets()) {
+      if (!best_.contains(name + "/driver") || !best_.contains(name + "/reference")) continue;
+      std::printf("%s ratio %.2f target %g\n", name.c_str(), best_[name + "/driver"] / best_[name + "/reference"],
+                  target);
+    }
+  }
+
+ private:
+  std::map<std::string, double> best_;
+};
+
+}  // namespace
+
+Row::Row(const char* name, double target, Side driver, Side reference) {
+  Targets().emplace_back(name, target);
+  for (const auto& [suffix, side] : {std::pair{"/driver", driver}, {"/reference", reference}}) {
+    benchmark::RegisterBenchmark((name + std::string(suffix)).c_str(), side)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Repetitions(5);
+  }
+}
+
+void Time(benchmark::State& state, const std::function<void()>& work) {
+  work();
+  for (auto _ : state) {
+    const sim::Duration start = TimeOutsideAdapter();
+    work();
+    state.SetIterationTime(std::chrono::duration<double>(TimeOutsideAdapter() - start).count());
+  }
+}
+
+Session::Session(Path path) : machine_(Describe(path)) {
+  const WNDCLASSA windowClass{.style = CS_OWNDC, .lpfnWndProc = DefWindowProcA, .lpszClassName = "Bench"};
+  RegisterClassA(&windowClass);
+  window_ =
+      CreateWindowExA(0, "Bench", "", WS_POPUP | WS_VISIBLE, 0, 0, kSize, kSize, nullptr, nullptr, nullptr, nullptr);
+  dc_ = GetDC(window_);
+
+  PIXELFORMATDESCRIPTOR format{.nSize = sizeof format, .nVersion = 1};
+  format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  format.cColorBits = 32;
+  format.cDepthBits = 24;
+  SetPixelFormat(dc_, ChoosePixelFormat(dc_, &format), &format);
+  context_ = wglCreateContext(dc_);
+  if (!wglMakeCurrent(dc_, context_)) throw std::runtime_error("there is no OpenGL context");
+
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, kSize, 0, kSize, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+Session::~Session() {
+  if (glGetError() != GL_NO_ERROR) machine_.report().AddFault("a timed command was refused");
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(context_);
+  ReleaseDC(window_, dc_);
+  DestroyWindow(window_);
+}
+
+}  // namespace zrv::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  zrv::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+}

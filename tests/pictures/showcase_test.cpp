@@ -1,0 +1,153 @@
+// The showcase scene through the whole stack, as the monitor shows it.
+#include <gmock/gmock.h>
+
+#include "examples/showcase/scene.h"
+#include "platform/adapter/adapter.h"
+#include "platform/win32/win32.h"
+#include "tests/support/wgl_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr WindowArea kArea = {40, 30, 160, 120};
+
+// The share of pixels in which a channel differs by more than the tolerance.
+double ShareDiffering(const sim::Image& a, const sim::Image& b, int tolerance = 0) {
+  size_t differing = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    const auto apart = [&](int shift) {
+      return std::abs(int(a.pixels[i] >> shift & 0xFF) - int(b.pixels.at(i) >> shift & 0xFF));
+    };
+    differing += std::max({apart(0), apart(8), apart(16)}) > tolerance;
+  }
+  return static_cast<double>(differing) / a.pixels.size();
+}
+
+class Showcase : public WglTest {
+ protected:
+  Showcase() {
+    config.mode = {640, 480, 32, 60};
+    Set(gl::setting::kForceSoftware, 1);
+  }
+
+  void Open(const WindowArea& area = kArea) {
+    Start(area);
+    scene_.emplace();
+  }
+
+  void Close() {
+    scene_.reset();
+    ShutDown();
+  }
+
+  void TearDown() override { Close(); }
+
+  void Draw() {
+    RECT client;
+    GetClientRect(window().handle(), &client);
+    scene_->Draw(client.right, client.bottom, 0);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  }
+
+  sim::Image Present() {
+    Draw();
+    EXPECT_TRUE(SwapBuffers(dc()));
+    return WindowImage();
+  }
+
+ private:
+  std::optional<showcase::Scene> scene_;
+};
+
+TEST_F(Showcase, TheScreenShowsWhatGlReadPixelsReads) {
+  Open();
+  Draw();
+  std::vector<std::array<uint8_t, 4>> read(kArea.width * kArea.height);
+  glReadPixels(0, 0, kArea.width, kArea.height, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+  SwapBuffers(dc());
+
+  sim::Image expected{kArea.width, kArea.height};
+  for (int y = kArea.height; y-- > 0;) {
+    for (auto [r, g, b, a] : std::span(read).subspan(y * kArea.width, kArea.width))
+      expected.pixels.push_back(r << 16 | g << 8 | b);
+  }
+  EXPECT_EQ(ShareDiffering(WindowImage(), expected), 0);
+
+  const auto isGold = [](uint32_t pixel) { return pixel >> 16 > 200 && (pixel & 0xFF) < 60; };
+  EXPECT_GT(std::ranges::count_if(expected.pixels, isGold), 200) << "the knot is missing";
+}
+
+TEST_F(Showcase, SixteenBitsAndASecondRunGiveTheSamePicture) {
+  Open();
+  const sim::Image first = Present();
+  Close();
+  Open();
+  EXPECT_EQ(ShareDiffering(Present(), first), 0);
+  Close();
+
+  config.mode.bitsPerPixel = 16;
+  Open();
+  EXPECT_LT(ShareDiffering(Present(), first, 24), 0.005);
+}
+
+TEST_F(Showcase, SurvivesAMoveAResizeAndModeChanges) {
+  Open();
+  const sim::Image first = Present();
+
+  window().Move({301, 217, kArea.width, kArea.height});
+  EXPECT_EQ(ShareDiffering(Present(), first), 0);
+
+  window().Move({0, 0, 220, 90});
+  const sim::Image resized = Present();
+  window().Move(kArea);
+  EXPECT_EQ(ShareDiffering(Present(), first), 0);
+
+  ASSERT_EQ(machine().win32().ChangeMode(0, {800, 600, 32, 60}), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(ShareDiffering(Present(), first), 0);
+  ASSERT_EQ(machine().win32().ChangeMode(0, {640, 480, 16, 60}), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_LT(ShareDiffering(Present(), first, 24), 0.005);
+
+  Close();
+  Open({100, 100, 220, 90});
+  EXPECT_EQ(ShareDiffering(Present(), resized), 0);
+}
+
+TEST_F(Showcase, AWindowInFrontKeepsItsPixels) {
+  Open();
+  sim::Image expected = Present();
+  window().Move({200, 200, kArea.width, kArea.height});
+  const TestWindow cover({260, 180, 50, 70});
+  const sim::Image before = Screen();
+
+  for (uint32_t y = 0; y < 50; ++y) {
+    for (uint32_t x = 60; x < 110; ++x) expected.pixels[y * kArea.width + x] = before.At(200 + x, 200 + y);
+  }
+  EXPECT_EQ(ShareDiffering(Present(), expected), 0);
+  EXPECT_EQ(Screen().At(199, 200), before.At(199, 200));
+}
+
+TEST_F(Showcase, TheHardwareGetsEveryTriangleOfTheKnot) {
+  Set(gl::setting::kForceSoftware, 0);
+  Open();
+  const showcase::Mesh knot = showcase::Mesh::Knot(0.26f);
+  std::map<std::array<float, 9>, int> timesDrawn;
+  for (size_t i = 0; i < knot.indices.size(); i += 3) {
+    const auto corner = [&](size_t n) { return knot.vertices[knot.indices[i + n]].position; };
+    timesDrawn[std::bit_cast<std::array<float, 9>>(std::array{corner(0), corner(1), corner(2)})] = 0;
+  }
+
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+    for (const auto& vertices : draw.Primitives()) {
+      std::array<float, 9> key{};
+      for (size_t i = 0; i < 3 * vertices.size(); ++i) key[i] = vertices[i / 3].position[i % 3];
+      if (const auto triangle = timesDrawn.find(key); triangle != timesDrawn.end()) ++triangle->second;
+    }
+  });
+  Present();
+  machine().adapter().drawEngine().Watch(nullptr);
+  EXPECT_EQ(std::ranges::count_if(timesDrawn, [](const auto& each) { return each.second != 2; }), 0)
+      << "once in the air and once in the pool";
+}
+
+}  // namespace
+}  // namespace zrv::test
