@@ -17,28 +17,6 @@ inline constexpr uint32_t kFpAttributeSlots = 10;
 inline constexpr uint32_t kFpTemporarySlots = 32;
 inline constexpr uint32_t kFpTextureUnitSlots = 16;
 
-// In the order of their queries. A layer's SetFragmentProgramLimits replaces them.
-struct FragmentProgramLimits {
-  int32_t instructions = 24;
-  int32_t nativeInstructions = 24;
-  int32_t temporaries = 16;
-  int32_t nativeTemporaries = 16;
-  int32_t parameters = 24;
-  int32_t nativeParameters = 24;
-  int32_t attributes = 10;
-  int32_t nativeAttributes = 10;
-  int32_t addressRegisters = 0;
-  int32_t nativeAddressRegisters = 0;
-  int32_t localParameters = 24;
-  int32_t envParameters = 24;
-  int32_t aluInstructions = 48;
-  int32_t textureInstructions = 24;
-  int32_t indirections = 4;
-  int32_t nativeAluInstructions = 48;
-  int32_t nativeTextureInstructions = 24;
-  int32_t nativeIndirections = 4;
-};
-
 // Kept by ProgUpdateFragmentProgramState.
 struct DerivedFragmentProgramState {
   // Of the bound program, enabled or not.
@@ -61,14 +39,8 @@ struct DerivedFragmentProgramState {
 };
 
 struct FragmentProgramContextState {
-  FragmentProgramLimits limits;
   std::array<Vec4, kFpParameterSlots> envParameters{};
-
-  // Entries of the program table.
-  uint32_t defaultProgram = 1;  // program object 0
-  uint32_t boundProgram = 1;
-  uint32_t fallbackProgram = 2;  // the empty program, which runs in place of one that is not valid
-  bool programChanged = false;   // the binding or the bound program's text; cleared by the layer
+  bool programChanged = false;  // the binding or the bound program's text; cleared by the layer
 
   DerivedFragmentProgramState derived;
 };
