@@ -63,7 +63,7 @@ struct ImplementationLimits {
   int32_t maxCurvettaLevel = 7;
 
   int32_t maxTextureLevels = 12;
-  int32_t maxTextureSize = 0;  // the three sizes follow from maxTextureLevels
+  int32_t maxTextureSize = 0;  // these follow from maxTextureLevels, unless a layer sets a smaller 3D size
   int32_t max3DTextureSize = 0;
   int32_t maxCubeMapTextureSize = 0;
   int32_t maxRectangleTextureSize = 2048;

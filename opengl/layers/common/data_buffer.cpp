@@ -75,7 +75,7 @@ bool HwAllocateCommandBuffer(GlContext& ctx) {
   return block != nullptr;
 }
 
-void HwReallocateCommandBuffer(GlContext& ctx) {
+void G1ReallocateCommandBuffer(GlContext& ctx) {
   const DataStreamState& data = Hw(ctx).data;
   const bool untouched = data.buffer.write == data.buffer.base;
   if (untouched && ctx.commands.LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;

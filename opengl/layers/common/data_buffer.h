@@ -41,7 +41,7 @@ struct DataStreamState {
 // dropped, and the next flush tries again.
 bool HwAllocateCommandBuffer(GlContext& ctx);
 // After a flush: replaces a buffer that has been used, or that is not what is wanted.
-void HwReallocateCommandBuffer(GlContext& ctx);
+void G1ReallocateCommandBuffer(GlContext& ctx);
 // The buffer goes once the engine has passed the context's last submission.
 void HwReleaseCommandBuffer(GlContext& ctx);
 // The ReleaseCommandBuffer slot, for a context that leaves its drawable.

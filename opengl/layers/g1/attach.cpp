@@ -80,7 +80,6 @@ void G1InitRegisterDefaults(GlContext& ctx) {
 // The numbers of units and levels are those that a context has to begin with.
 void SetLimits(GlContext& ctx) {
   ImplementationLimits& limits = ctx.limits;
-  limits.maxTextureSize = limits.maxCubeMapTextureSize = 1 << (kTextureLevels - 1);
   limits.max3DTextureSize = 512;
   limits.maxTextureAnisotropy = 16;
   limits.maxTextureLodBias = 1.0f;
@@ -176,7 +175,7 @@ bool G1AttachContext(GlContext& ctx) {
   slots.DiscardCaches = HwFreeSmoothPointTexture;
   slots.DestroyContext = DestroyLayerState<G1State>;
   slots.AllocateCommandBuffer = G1AllocateCommandBuffer;
-  slots.ReallocateCommandBuffer = HwReallocateCommandBuffer;
+  slots.ReallocateCommandBuffer = G1ReallocateCommandBuffer;
   slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
   slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
   slots.ResetPatchList = G1ResetPatchList;

@@ -42,7 +42,8 @@ void LeaveNameTable(GlContext& ctx) {
 bool TexInitTextureState(GlContext& ctx) {
   TextureState& state = ctx.texture;
   ImplementationLimits& limits = ctx.limits;
-  limits.maxTextureSize = limits.max3DTextureSize = limits.maxCubeMapTextureSize = 1 << (limits.maxTextureLevels - 1);
+  limits.maxTextureSize = limits.maxCubeMapTextureSize = 1 << (limits.maxTextureLevels - 1);
+  if (limits.max3DTextureSize == 0) limits.max3DTextureSize = limits.maxTextureSize;
   state.createTexture = TexCreateTextureObject;
 
   if (!state.textureNameTable) state.textureNameTable = CoreCreateNameTable(kTextureKind);

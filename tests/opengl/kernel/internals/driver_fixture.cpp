@@ -82,6 +82,7 @@ GlContext& DriverTest::CreateContext(HWND window) {
     throw std::runtime_error("No context could be made current");
   }
   sent.clear();
+  executed.clear();
   return CurrentContext();
 }
 

@@ -43,9 +43,10 @@ class LwpBridge : public DriverTest {
 
 TEST_F(LwpBridge, CommandSpaceIsMadeOnlyWhenItIsLacking) {
   const auto all = static_cast<uint32_t>(ctx->commands.FreeDwords());
+  const uint32_t* start = ctx->commands.CommandWritePointer;
   std::fill_n(callbacks.ReserveCommandSpace(ctx, 2), 2, 0x80000000);
   callbacks.CommitCommandSpace(ctx, 2);
-  EXPECT_EQ(callbacks.ReserveCommandSpace(ctx, all - 2), ctx->commands.CommandBufferStart + 2);
+  EXPECT_EQ(callbacks.ReserveCommandSpace(ctx, all - 2), start + 2);
   EXPECT_EQ(Submissions().size(), 0u);
   EXPECT_NE(callbacks.ReserveCommandSpace(ctx, all - 1), nullptr);
   EXPECT_EQ(Submissions().size(), 1u);
