@@ -59,7 +59,7 @@ TEST_F(Validation, ALineChangePicksLinesOnly) {
 TEST_F(Validation, AnUnusableTextureSendsEverythingToSoftware) {
   ctx().layer.ValidateBoundTextures = [](GlContext&) { return false; };
   glDepthFunc(GL_GREATER);
-  EXPECT_THAT(Validate(), Not(Contains("UpdateDepthState")));
+  EXPECT_THAT(Validate(), Contains("UpdateDepthState")) << "clears still go through the engine";
   EXPECT_TRUE(ctx().path.SoftwareRasterPath);
   EXPECT_TRUE(ctx().validation.SoftwarePendingB.Empty());
 }
