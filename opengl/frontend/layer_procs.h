@@ -147,7 +147,6 @@ struct LayerProcSlots {
   BoxClass (*ClassifyBox)(GlContext&, const std::array<float, 6>& minAndMax) = nullptr;
 
   // Program objects and fragment shaders.
-  ContextProc SetVertexProgramNativeLimits = nullptr;
   ContextProc VpRelease = nullptr;
   ContextProc FsInit = nullptr;
   ContextProc FsRelease = nullptr;

@@ -92,11 +92,7 @@ std::optional<uint32_t> VertexUnitOf(GLenum mode) {
   return std::nullopt;
 }
 
-// Program matrices exist only once the shading front end has given them entries.
-bool IsProgramMatrix(const TransformState& state, GLenum mode) {
-  const uint32_t index = mode - GL_MATRIX0_ARB;
-  return index < kProgramMatrixSlots && state.ProgramMatrixStacks[index].current;
-}
+bool IsProgramMatrix(GLenum mode) { return mode - GL_MATRIX0_ARB < kProgramMatrixSlots; }
 
 void CoreMatrixMode(GLenum mode) {
   GlContext& ctx = CurrentContext();
@@ -108,7 +104,7 @@ void CoreMatrixMode(GLenum mode) {
     mode = GL_MODELVIEW;
   } else if (mode == GL_TEXTURE) {
     if (state.TextureMatrixUnit >= ctx.limits.MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
-  } else if (mode != GL_PROJECTION && mode != GL_COLOR && !IsProgramMatrix(state, mode)) {
+  } else if (mode != GL_PROJECTION && mode != GL_COLOR && !IsProgramMatrix(mode)) {
     return IcdSetGlError(GL_INVALID_ENUM);
   }
   state.MatrixMode = mode;

@@ -19,7 +19,8 @@ constexpr size_t kFrustumPlanes = 6;
 constexpr size_t kClipScratchCount = 2 * (kFrustumPlanes + kMaxClipPlanes);
 
 constexpr size_t kStackEntryCount = kVertexUnitSlots * kModelviewStackDepth + kProjectionStackDepth +
-                                    kTextureCoordSlots * kTextureStackDepth + kColorStackDepth;
+                                    kTextureCoordSlots * kTextureStackDepth + kColorStackDepth +
+                                    kProgramMatrixSlots * kProgramMatrixStackDepth;
 
 // Empty when memory runs out. `block` receives what has to be freed.
 template <typename T>
@@ -79,6 +80,9 @@ bool CoreInitMatrixStacks(GlContext& ctx) {
     state.TextureStacks[unit].textureBit = 1u << unit;
   }
   state.ColorStack = CreateStack(ctx, pool, kColorStackDepth, DirtyBitC::kColorOrProgramMatrix);
+  for (MatrixStack& stack : state.ProgramMatrixStacks) {
+    stack = CreateStack(ctx, pool, kProgramMatrixStackDepth, DirtyBitC::kColorOrProgramMatrix);
+  }
   CoreSelectMatrixStack(ctx);
 
   CoreSetDepthRange(ctx, 0.0, 1.0);

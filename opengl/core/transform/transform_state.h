@@ -42,7 +42,7 @@ struct TransformState {
   MatrixStack ProjectionStack;
   std::array<MatrixStack, kTextureCoordSlots> TextureStacks{};
   MatrixStack ColorStack;
-  std::array<MatrixStack, kProgramMatrixSlots> ProgramMatrixStacks{};  // given entries by the shading front end
+  std::array<MatrixStack, kProgramMatrixSlots> ProgramMatrixStacks{};
 
   std::span<Vec4> EyeClipPlanes;
   std::span<Vec4> ClipSpaceClipPlanes;      // kept from the third generation on

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -24,6 +25,8 @@ inline constexpr uint32_t kFragmentShaderInterpolatorComponents = 3;
 inline constexpr uint32_t kFragmentShaderLoopbackComponents = 3;
 inline constexpr bool kFragmentShaderPairsColorAndAlpha = true;
 
+constexpr bool IsFragmentShaderConstant(GLenum name) { return name - GL_CON_0_ZRV < kFragmentShaderConstants; }
+
 enum class RouteKind : uint8_t { kPassTexCoord, kSampleMap };
 
 // What a register holds at the start of a pass.
@@ -41,6 +44,10 @@ struct FragmentShaderArgument {
 };
 
 struct FragmentShaderInstruction {
+  bool Reads(GLenum source) const {
+    return std::ranges::count(arguments, source, &FragmentShaderArgument::source) != 0;
+  }
+
   GLenum op = 0;
   GLenum destination = 0;
   GLbitfield destinationMask = 0;  // 0 in alpha instructions

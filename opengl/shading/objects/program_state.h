@@ -4,11 +4,10 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <span>
 
-#include "common/bounded_list.h"
 #include "common/fixed_text.h"
 #include "opengl/frontend/allocation.h"
-#include "opengl/shading/vprogram/words.h"
 
 namespace zrv::gl {
 
@@ -27,7 +26,7 @@ inline GLuint ProgGetMappedSymbol(const SymbolIdMap& map, GLuint index) { return
 
 // A vertex program runs as a vertex shader of its own.
 struct VertexProgramRecord {
-  GLuint shaderName = 0;  // the default program uses the default shader
+  GLuint shaderName = 0;  // the default program has none until it is first loaded
 
   // Of the text that is loaded.
   int32_t instructionCount = 0;
@@ -36,10 +35,6 @@ struct VertexProgramRecord {
   int32_t attributeCount = 0;
   bool positionInvariant = false;
 
-  std::array<GLuint, kMaxProgramItems> parameterSymbols{};  // by slot
-  // The slots whose invariants are refreshed before a draw. Besides GL state these are the environment and local
-  // parameters within relatively addressed arrays, which hold copies: see ProgVertexParameterValue.
-  BoundedList<vp::ParameterBindingWord, kMaxProgramItems> stateBindingWords;
   SymbolIdMap localParameterMap;  // outlives reloads
 };
 

@@ -1,4 +1,5 @@
-// The GL_VERTEX_PROGRAM_ARB half of the program commands. The callers hold the hardware lock when objects are shared.
+// The GL_VERTEX_PROGRAM_ARB half of the program commands. When objects are shared the callers hold the hardware lock,
+// except around the environment parameters.
 #pragma once
 
 #include <GL/gl.h>
@@ -12,16 +13,13 @@ namespace zrv::gl {
 
 struct GlContext;
 
-// Gives the record an empty shader. False, with the error recorded, when that cannot be had.
+// These give the record an empty shader, unless memory is short, and delete it again.
 [[nodiscard]] bool ProgInitVertexProgramRecord(GlContext& ctx, VertexProgramRecord& record);
 void ProgFreeVertexProgramRecord(GlContext& ctx, VertexProgramRecord& record);
 
+// A text that is refused leaves the bound program as it was.
 void ProgLoadVertexProgram(GlContext& ctx, GLenum format, std::string_view text);
 void ProgBindVertexProgram(GlContext& ctx, uint32_t index);
-
-// Makes the shader current that the enables call for: the current program's while vertex programs are enabled, and
-// otherwise the one that the application has bound. A shader that is being recorded stays current.
-void ProgSelectVertexShader(GlContext& ctx);
 
 void ProgSetVertexEnvParameter(GlContext& ctx, GLuint index, const Vec4& value);
 void ProgSetVertexLocalParameter(GlContext& ctx, GLuint index, const Vec4& value);
@@ -29,11 +27,9 @@ void ProgSetVertexLocalParameter(GlContext& ctx, GLuint index, const Vec4& value
 bool ProgGetVertexEnvParameter(GlContext& ctx, GLuint index, Vec4& value);
 bool ProgGetVertexLocalParameter(GlContext& ctx, GLuint index, Vec4& value);
 
-// The value of a state binding word of the current program whose source is kEnv or kLocal.
-Vec4 ProgVertexParameterValue(GlContext& ctx, vp::ParameterBindingWord word);
-
-[[nodiscard]] bool ProgInitDefaultVertexProgram(GlContext& ctx);
-// Forgets the symbols behind the environment parameters and the generic attributes.
+void ProgInitDefaultVertexProgram(GlContext& ctx);
 void ProgFreeVertexProgramState(GlContext& ctx);
+// For a context that has changed tables: binds the default program, and forgets the symbols that it knew.
+void ProgRestartVertexPrograms(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -1,12 +1,12 @@
-// The 32-bit words that a parsed vertex program is made of. The parser writes them and the translator reads them;
-// parameter binding words also stay with the program, to say which GL state it reads.
+// The 32-bit words that a parsed vertex program is made of. The parser writes them and the translator reads them.
+// That of a parameter binding is in vshader/parameter_word.h, since it stays with the shader.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "common/bit_field.h"
 #include "opengl/core/vector.h"
+#include "opengl/shading/vshader/parameter_word.h"
 
 namespace zrv::gl {
 
@@ -30,7 +30,6 @@ enum class WordKind : uint32_t {
 using Kind = BitField<31, 28, WordKind>;
 using Slot = BitField<27, 20>;  // of an attribute, parameter or output binding
 
-enum class MaterialProperty : uint32_t { kAmbient, kDiffuse, kSpecular, kEmission, kShininess, kSceneColor };
 enum class RegisterFile : uint32_t { kAttribute, kTemporary, kParameter, kOutput, kAddress };
 
 using AttributeBindingWord = uint32_t;
@@ -48,8 +47,8 @@ enum class AttributeClass : uint32_t {
 namespace attribute {
 using Class = BitField<15, 12, AttributeClass>;
 using Index = BitField<11, 0>;
-using Material = BitField<11, 8, MaterialProperty>;
-using MaterialFace = BitField<0, 0, Face>;
+using Material = BitField<11, 8, parameter_word::MaterialProperty>;
+using MaterialBack = Bit<0>;
 }  // namespace attribute
 
 using OutputBindingWord = uint32_t;
@@ -57,43 +56,8 @@ enum class OutputClass : uint32_t { kPosition = 1, kFogCoord, kPointSize, kColor
 namespace output {
 using Class = BitField<15, 12, OutputClass>;
 using Unit = BitField<7, 0>;
-using ColorFace = BitField<0, 0, Face>;
+using ColorBack = Bit<0>;
 }  // namespace output
-
-using ParameterBindingWord = uint32_t;
-enum class ParameterSource : uint32_t {
-  kLocal = 1,
-  kEnv,
-  kLight,
-  kEyePlane,
-  kObjectPlane,
-  kClipPlane,
-  kFogColor,
-  kFogParams,
-  kLightModelAmbient,
-  kPointSize,
-  kPointAttenuation,
-  kMatrixRow,
-  kConstant,
-  kMaterial,
-  kLightProduct,
-};
-enum class LightProperty : uint32_t { kAmbient, kDiffuse, kSpecular, kPosition, kSpotDirection, kAttenuation, kHalf };
-enum class MatrixName : uint32_t { kProjection, kMvp, kColor, kModelview, kTexture, kProgram };
-enum class MatrixModifier : uint32_t { kNone, kTranspose, kInverse, kInverseTranspose };
-namespace parameter {
-using Source = BitField<19, 16, ParameterSource>;
-using Index = BitField<7, 0>;  // of the parameter, constant, light, unit, plane or matrix; the parser has checked it
-using Light = BitField<14, 12, LightProperty>;
-using PlaneCoordinate = BitField<14, 12>;  // s, t, r, q
-using Matrix = BitField<10, 8, MatrixName>;
-using Row = BitField<13, 12>;
-using Modifier = BitField<15, 14, MatrixModifier>;
-using Material = BitField<14, 12, MaterialProperty>;
-using MaterialFace = BitField<0, 0, Face>;
-using Product = BitField<14, 13, MaterialProperty>;
-using ProductFace = BitField<12, 12, Face>;
-}  // namespace parameter
 
 using ParameterArrayWord = uint32_t;
 namespace parameter_array {

@@ -1,0 +1,299 @@
+// Fragment shader objects: their table, and the commands that name, bind, delete, begin and end them.
+#include <algorithm>
+
+#include "opengl/core/state/state_change.h"
+#include "opengl/shading/objects/fragment_shader.h"
+#include "opengl/shading/objects/sharing.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr auto kState = &GlContext::fragmentShaders;
+constexpr uint32_t kDefaultShader = 0;
+constexpr uint32_t kShadersPerGrowth = 8;
+
+void DropCompiledForms(FragmentShaderRecord& record) {
+  for (void*& form : record.compiledForms) IcdFree(std::exchange(form, nullptr));
+}
+
+// Empties the record; its name stays.
+void ProgInitFragmentShaderRecord(FragmentShaderRecord& record) {
+  DropCompiledForms(record);
+  FragmentShaderRecord empty;
+  empty.name = record.name;
+  empty.compiledForms = std::move(record.compiledForms);
+  for (auto& pass : empty.routes) {
+    for (GLenum unit = GL_TEXTURE0_ARB; FragmentShaderRoute & route : pass) route.source = unit++;
+  }
+  record = std::move(empty);
+}
+
+void ProgFreeFragmentShaderRecord(FragmentShaderRecord* record) {
+  DropCompiledForms(*record);
+  IcdDelete(record);
+}
+
+bool AddShader(FragmentShaderTable& table, GLuint name) {
+  const bool hasRoom =
+      table.shaderCount < table.shaders.size() || table.shaders.Resize(table.shaderCount + kShadersPerGrowth);
+  Owned<FragmentShaderRecord> record = MakeOwned<FragmentShaderRecord>();
+  if (!hasRoom || !record || !record->compiledForms.Allocate(table.contextSlotCount)) return false;
+  record->name = name;
+  ProgInitFragmentShaderRecord(*record);
+  table.shaders[table.shaderCount++] = record.release();
+  return true;
+}
+
+// The number of shaders, when none has the name.
+uint32_t IndexOf(const FragmentShaderTable& table, GLuint name) {
+  return std::ranges::find(table.InUse(), name, &FragmentShaderRecord::name) - table.InUse().begin();
+}
+
+void LeaveTable(GlContext& ctx) {
+  FragmentShaderTable* table = ctx.fragmentShaders.table;
+  if (--table->refCount == 0) {
+    CallIfSet(ctx.layer.FsRelease, ctx);
+    DropCompiledForms(table->standbyShader);
+    for (FragmentShaderRecord* record : table->InUse()) ProgFreeFragmentShaderRecord(record);
+    IcdDelete(table);
+  }
+  ctx.fragmentShaders = {};
+}
+
+uint32_t RoutedUnits(const FragmentShaderRecord& record) {
+  uint32_t units = 0;
+  for (const auto& pass : std::span(record.routes).first(record.passCount)) {
+    for (const FragmentShaderRoute& route : pass) {
+      const uint32_t unit = route.source - GL_TEXTURE0_ARB;
+      if (route.used && unit < kTextureCoordSlots) units |= 1u << unit;
+    }
+  }
+  return units;
+}
+
+// A fragment program, when enabled, takes the shader's place.
+bool IsShaderActive(const GlContext& ctx) {
+  return ctx.enables.Has(Enable2::kFragmentShader) && !ctx.enables.Has(Enable2::kFragmentProgram);
+}
+
+void MarkShaderDirty(GlContext& ctx, FragmentProgramPart parts = FragmentProgramPart::kAll) {
+  if (IsShaderActive(ctx)) CoreMarkFragmentProgram(ctx, parts);
+}
+
+void MakeCurrent(GlContext& ctx, uint32_t index) {
+  FragmentShaderState& state = ctx.fragmentShaders;
+  if (StoreIfChanged(state.currentShader, index)) state.shaderChanged = true;
+  ProgUpdateFragmentShaderInputs(ctx);
+  MarkShaderDirty(ctx);
+}
+
+// A layer without fragment shaders has nothing to object to.
+bool CompileCurrentShader(GlContext& ctx) {
+  ctx.fragmentShaders.shaderChanged = true;
+  ProgUpdateFragmentShaderInputs(ctx);
+  MarkShaderDirty(ctx);
+  return !ctx.layer.CompileFragmentShader || ctx.layer.CompileFragmentShader(ctx);
+}
+
+bool RefusedWhileRecording(GlContext& ctx) {
+  if (RefusedInsidePrimitive(ctx)) return true;
+  if (ctx.fragmentShaders.recording) IcdSetGlError(GL_INVALID_OPERATION);
+  return ctx.fragmentShaders.recording;
+}
+
+// The first name of the lowest unused range from the table's next name on. It may lie beyond what a name can hold.
+uint64_t FindUnusedNames(const FragmentShaderTable& table, GLuint range) {
+  for (uint64_t first = table.nextName;;) {
+    const auto taken =
+        std::ranges::find_if(table.InUse(), [&](const auto* shader) { return shader->name - first < range; });
+    if (taken == table.InUse().end()) return first;
+    first = uint64_t{(*taken)->name} + 1;
+  }
+}
+
+GLuint ProgGenFragmentShadersZRV(GLuint range) {
+  GlContext& ctx = CurrentContext();
+  if (range == 0 && !IsInsidePrimitive(ctx)) {
+    IcdSetGlError(GL_INVALID_VALUE);
+    return 0;
+  }
+  if (RefusedWhileRecording(ctx)) return 0;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return 0;
+
+  FragmentShaderTable& table = *ctx.fragmentShaders.table;
+  const uint64_t first = FindUnusedNames(table, range);
+  if (first + range > std::numeric_limits<GLuint>::max()) {
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return 0;
+  }
+  table.nextName = static_cast<GLuint>(first + range);
+  return static_cast<GLuint>(first);
+}
+
+void ProgBindFragmentShaderZRV(GLuint name) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedWhileRecording(ctx)) return;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+
+  FragmentShaderTable& table = *ctx.fragmentShaders.table;
+  const uint32_t index = IndexOf(table, name);
+  if (index == table.shaderCount && !AddShader(table, name)) return IcdSetGlError(GL_OUT_OF_MEMORY);
+  MakeCurrent(ctx, index);
+}
+
+bool IsRecordedElsewhere(GlContext& ctx, uint32_t index) {
+  bool found = false;
+  ForOtherTableUsers<kState>(ctx, [&](const GlContext& other) {
+    found |= other.fragmentShaders.recording && other.fragmentShaders.currentShader == index;
+  });
+  return found;
+}
+
+void ProgDeleteFragmentShaderZRV(GLuint name) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedWhileRecording(ctx) || name == 0) return;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+
+  FragmentShaderTable& table = *ctx.fragmentShaders.table;
+  const uint32_t index = IndexOf(table, name);
+  if (index == table.shaderCount) return;
+  if (IsRecordedElsewhere(ctx, index)) return IcdSetGlError(GL_INVALID_OPERATION);
+
+  ForAllTableUsers<kState>(ctx, [index](GlContext& user) {
+    uint32_t& current = user.fragmentShaders.currentShader;
+    if (current == index) MakeCurrent(user, kDefaultShader);
+    if (current > index) --current;
+  });
+  ProgFreeFragmentShaderRecord(table.shaders[index]);
+  std::shift_left(table.InUse().begin() + index, table.InUse().end(), 1);
+  --table.shaderCount;
+}
+
+void ProgBeginFragmentShaderZRV() {
+  GlContext& ctx = CurrentContext();
+  if (RefusedWhileRecording(ctx)) return;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+
+  FragmentShaderState& state = ctx.fragmentShaders;
+  state.recording = true;
+  ProgInitFragmentShaderRecord(state.Current());
+  // Whoever has the shader bound has just lost its compiled form.
+  ForAllTableUsers<kState>(ctx, [&](GlContext& user) {
+    if (user.fragmentShaders.currentShader != state.currentShader) return;
+    user.fragmentShaders.shaderChanged = true;
+    MarkShaderDirty(user);
+  });
+}
+
+// The interpolated colours reach only the last pass.
+bool ReadsColorsInFirstPass(const FragmentShaderCode& code) {
+  return std::ranges::any_of(code.instructions, [](const FragmentShaderInstruction& instruction) {
+    return instruction.pass == 0 &&
+           (instruction.Reads(GL_PRIMARY_COLOR_ARB) || instruction.Reads(GL_SECONDARY_INTERPOLATOR_ZRV));
+  });
+}
+
+void ProgEndFragmentShaderZRV() {
+  GlContext& ctx = CurrentContext();
+  FragmentShaderState& state = ctx.fragmentShaders;
+  if (IsInsidePrimitive(ctx) || !state.recording) return IcdSetGlError(GL_INVALID_OPERATION);
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+
+  FragmentShaderRecord& record = state.Current();
+  record.passCount = state.currentPass + 1;
+  if (record.passCount > 1 && (ReadsColorsInFirstPass(record.color) || ReadsColorsInFirstPass(record.alpha))) {
+    record.passCount = 1;
+    IcdSetGlError(GL_INVALID_OPERATION);
+  }
+  state.recording = state.arithmeticInPass = false;
+  state.currentPass = 0;
+
+  if (!CompileCurrentShader(ctx)) IcdSetGlError(GL_INVALID_OPERATION);
+  ForOtherTableUsers<kState>(ctx, [&](GlContext& other) {
+    if (other.fragmentShaders.currentShader == state.currentShader) CompileCurrentShader(other);
+    CoreMarkDirty(other, DirtyBitA::kLighting);
+    MarkShaderDirty(other);
+  });
+}
+
+void ProgSetFragmentShaderConstantZRV(GLuint constant, const GLfloat* value) {
+  GlContext& ctx = CurrentContext();
+  if (RefusedInsidePrimitive(ctx)) return;
+  if (!IsFragmentShaderConstant(constant)) return IcdSetGlError(GL_INVALID_ENUM);
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+
+  FragmentShaderState& state = ctx.fragmentShaders;
+  FragmentShaderConstants& constants = state.recording ? state.Current().localConstants : state.table->globalConstants;
+  constants[constant - GL_CON_0_ZRV] = {true, {value[kRed], value[kGreen], value[kBlue], value[kAlpha]}};
+  MarkShaderDirty(ctx, FragmentProgramPart::kBoundState);
+}
+
+}  // namespace
+
+void ProgUpdateFragmentShaderInputs(GlContext& ctx) {
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+  FragmentShaderState& state = ctx.fragmentShaders;
+  Flags<Enable2>& flags = ctx.enables.EnableFlags2;
+
+  state.textureUnitMask = RoutedUnits(state.Current());
+  const bool readsSecondaryColor = flags.Has(Enable2::kFragmentShader) && state.Current().usesSecondaryInterpolator;
+  flags.Set(Enable2::kFragmentShaderValid, readsSecondaryColor);
+  if (flags.Has(Enable2::kFragmentProgram)) return;
+
+  if (StoreIfChanged(ctx.features.fragmentTexCoordUnits, state.textureUnitMask) && IsShaderActive(ctx)) {
+    CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  }
+  if (flags.Has(Enable2::kFragmentShaderInForce) != readsSecondaryColor) {
+    flags.Set(Enable2::kFragmentShaderInForce, readsSecondaryColor);
+    CoreMarkDirty(ctx, DirtyBitA::kLighting);
+  }
+}
+
+bool ProgCreateFragmentShaderTable(GlContext& ctx) {
+  FragmentShaderTable* table = ctx.fragmentShaders.table = IcdNew<FragmentShaderTable>();
+  if (!table || !table->standbyShader.compiledForms.Allocate(table->contextSlotCount)) return false;
+  ProgInitFragmentShaderRecord(table->standbyShader);
+  if (!AddShader(*table, 0)) return false;
+  CallIfSet(ctx.layer.FsInit, ctx);
+  return true;
+}
+
+void ProgFreeFragmentShaderTable(GlContext& ctx) {
+  if (ctx.fragmentShaders.table) LeaveTable(ctx);
+}
+
+bool ProgPrepareFragmentShaderSharing(FragmentShaderTable& table) {
+  const auto grow = [&](FragmentShaderRecord* record) {
+    return record->compiledForms.Reserve(table.contextSlotCount + 1);
+  };
+  return grow(&table.standbyShader) && std::ranges::all_of(table.InUse(), grow);
+}
+
+void ProgShareFragmentShaderTable(GlContext& ctx, GlContext& other) {
+  FragmentShaderState& state = ctx.fragmentShaders;
+  if (state.table == other.fragmentShaders.table) return;
+  LeaveTable(ctx);
+  state.table = other.fragmentShaders.table;
+  state.contextSlot = state.table->contextSlotCount++;
+  ++state.table->refCount;
+  MakeCurrent(ctx, kDefaultShader);
+}
+
+void ProgInstallFragmentShaderEntries(DispatchTable& table) {
+  table.glGenFragmentShadersZRV = ProgGenFragmentShadersZRV;
+  table.glBindFragmentShaderZRV = ProgBindFragmentShaderZRV;
+  table.glDeleteFragmentShaderZRV = ProgDeleteFragmentShaderZRV;
+  table.glBeginFragmentShaderZRV = ProgBeginFragmentShaderZRV;
+  table.glEndFragmentShaderZRV = ProgEndFragmentShaderZRV;
+  table.glSetFragmentShaderConstantZRV = ProgSetFragmentShaderConstantZRV;
+  ProgInstallFragmentOpEntries(table);
+}
+
+}  // namespace zrv::gl

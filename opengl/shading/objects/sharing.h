@@ -1,0 +1,24 @@
+// Keeping the contexts of a share group in step with a table of objects that one of them changes.
+#pragma once
+
+#include "opengl/frontend/contexts.h"
+
+namespace zrv::gl {
+
+// Calls `visit` for the other contexts whose `kState` refers to the same table. The hardware lock is held.
+template <auto kState, typename Visit>
+void ForOtherTableUsers(GlContext& ctx, Visit visit) {
+  const auto* table = (ctx.*kState).table;
+  if (table->refCount == 1) return;
+  IcdNotifySharingContexts(ctx, [&](GlContext& other) {
+    if ((other.*kState).table == table) visit(other);
+  });
+}
+
+template <auto kState, typename Visit>
+void ForAllTableUsers(GlContext& ctx, Visit visit) {
+  visit(ctx);
+  ForOtherTableUsers<kState>(ctx, visit);
+}
+
+}  // namespace zrv::gl
