@@ -16,6 +16,8 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
+#include "opengl/shading/software/shade.h"
+#include "opengl/shading/vshader/lifecycle.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/swrast/validation.h"
@@ -35,6 +37,7 @@ void InstallGenericProcs(GlContext& ctx) {
   SwInstallRasterProcs(ctx);
   SwInstallGeometryProcs(ctx);
   PixInstallProcs(ctx);
+  ProgInstallSoftwareShaderProcs(ctx);
 }
 
 // The layer's limits are known by now.
@@ -45,11 +48,13 @@ bool InitGenericState(GlContext& ctx) {
   if (!TexInitTextureState(ctx)) return false;
   if (!PixInitState(ctx)) return false;
   if (!CoreInitArrayState(ctx) || !CoreInitObjectBuffers(ctx)) return false;
+  if (!ProgCreateVertexShaderTable(ctx)) return false;
   return true;
 }
 
 // In the reverse order. Each call must cope with state whose set-up failed or never ran.
 void FreeGenericState(GlContext& ctx) {
+  ProgFreeVertexShaderTable(ctx);
   PixFreeState(ctx);
   SwFreeCurvettaBuffers(ctx);
   SwFreeVertexBuffer(ctx);
@@ -61,6 +66,7 @@ void FreeGenericState(GlContext& ctx) {
 
 void ShareGenericState(GlContext& ctx, GlContext& source) {
   TexReleaseBoundTextures(ctx, source);
+  ProgShareVertexShaderTable(ctx, source);
   CoreShareObjectBuffers(ctx, source);
   if (ctx.device.IsOpen()) KifShareVideoMemory(ctx, source);
 }

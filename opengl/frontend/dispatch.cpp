@@ -12,6 +12,8 @@
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
+#include "opengl/shading/software/list_forms.h"
+#include "opengl/shading/vshader/lifecycle.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/texture/object/lifecycle.h"
 #include "opengl/texture/rect/rectangles.h"
@@ -51,6 +53,7 @@ void InstallContextEntries(DispatchTable& table) {
   PixInstallRectangleEntries(table);
   CoreInstallVertexEntries(table);
   CoreInstallObjectEntries(table);
+  ProgInstallVertexShaderEntries(table);
 }
 
 DispatchTable BuildImmediateTable() {
@@ -68,6 +71,7 @@ DispatchTable BuildImmediateTable() {
 DispatchTable BuildCompileTable() {
   DispatchTable table = ImmediateDispatchTable();
   DlInstallArrayEntries(table);
+  DlInstallVertexShaderEntries(table);
   return table;
 }
 

@@ -48,12 +48,14 @@ uint32_t PrimitiveFlags(const GlContext& ctx) {
   const bool lit = enables.Has(Enable::kLighting);
   const bool secondary = enables.Has(Enable::kColorSum) || enables.Has(Enable2::kCombinerSecondaryColor) ||
                          (lit && ctx.lighting.SeparateSpecular);
+  const bool twoSided = enables.Has(Enable2::kVertexShading)
+                            ? enables.EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramTwoSide})
+                            : lit && ctx.lighting.TwoSidedLighting;
   return When(ctx.lighting.shadeModel == GL_SMOOTH, RASTER_SMOOTH_COLOR | RASTER_SMOOTH_SHADE) |
          When(enables.Has(Enable::kCullFace), RASTER_CULL) |
          When(enables.Has(Enable::kPolygonStipple), RASTER_STIPPLE) |
-         When(enables.Has(Enable::kLineStipple), RASTER_LINE_STIPPLE) |
-         When(lit && ctx.lighting.TwoSidedLighting, RASTER_TWO_SIDED) | When(secondary, RASTER_SECONDARY_COLOR) |
-         When(enables.Has(Enable::kFixedFog), RASTER_FOG);
+         When(enables.Has(Enable::kLineStipple), RASTER_LINE_STIPPLE) | When(twoSided, RASTER_TWO_SIDED) |
+         When(secondary, RASTER_SECONDARY_COLOR) | When(enables.Has(Enable::kFixedFog), RASTER_FOG);
 }
 
 bool DrawsToSharedSurface(GlContext& ctx) {

@@ -29,12 +29,7 @@ bool AcceptsLayout(const ArrayLayout& layout) {
 void SetVariantArray(GlContext& ctx, GLuint id, const ArraySource& source, const ArrayLocation& location) {
   WithVariant(ctx, id, [&](VariantArray& variant) {
     if (variant.hasArrayObject) return IcdSetGlError(GL_INVALID_OPERATION);
-    CoreReplaceArraySource(ctx, variant.source, source, location);
-    if (variant.slot != VariantArray::kNoSlot) {
-      CoreReplaceArraySource(ctx, ctx.arrays.ArrayRecords[kGenericArray + variant.slot], source, location);
-    }
-    ctx.arrays.VertexFormatChanged = true;
-    CoreMarkDirty(ctx, DirtyBitA::kArrays);
+    CoreSetVariantSource(ctx, variant, source, location);
   });
 }
 
@@ -83,9 +78,7 @@ void QueryAttribute(GLuint index, Query query) {
 
 std::optional<GLint> ArrayProperty(const VariantArray& variant, GLenum property) {
   switch (property) {
-    case GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB:
-      return variant.slot != VariantArray::kNoSlot &&
-             HasBit(CurrentContext().arrays.EnabledGenericArrays, variant.slot);
+    case GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB: return variant.SlotIn(CurrentContext().arrays).has_value();
     case GL_VERTEX_ATTRIB_ARRAY_SIZE_ARB: return variant.source.size;
     case GL_VERTEX_ATTRIB_ARRAY_STRIDE_ARB: return variant.source.stride;
     case GL_VERTEX_ATTRIB_ARRAY_TYPE_ARB: return variant.source.type;

@@ -11,6 +11,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/frontend/context.h"
+#include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
 namespace {
@@ -97,6 +98,7 @@ void RestoreEnables(GlContext& ctx, const AttribEntry& entry) {
   CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits.MaxActiveTextureUnits));
   CoreMarkTexGenUnits(ctx, LowBits(ctx.limits.MaxTextureCoordUnits));
   CoreMarkDirty(ctx, A::kVertexBlend);
+  ProgSelectCurrentShader(ctx);
   CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   CoreMarkDirty(ctx, A::kFog);

@@ -9,6 +9,7 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
 namespace {
@@ -104,6 +105,7 @@ void SwitchColorSum(GlContext& ctx, bool) {
 void SwitchVertexShading(GlContext& ctx, bool) {
   Flags<Enable2>& flags = ctx.enables.EnableFlags2;
   flags.Set(Enable2::kVertexShading, flags.Any({Enable2::kVertexProgram, Enable2::kVertexShader}));
+  ProgSelectCurrentShader(ctx);
   CoreUpdateRasterFeatures(ctx);
   CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
   CoreMarkDirty(ctx, A::kGeneral);

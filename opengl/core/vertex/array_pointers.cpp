@@ -251,10 +251,21 @@ ArraySource CoreDescribeVariantArray(const ArrayLayout& layout, bool normalized)
 }
 
 void CoreReplaceArraySource(GlContext& ctx, ArraySource& array, ArraySource source, const ArrayLocation& location) {
-  source.deviceFormatOk = location.objectBuffer ? ctx.arrays.deviceFormats.At(source.type, source.size) : 0;
+  const int32_t size = std::min(source.size, kMaxComponents);  // a matrix variant is read as four vectors
+  source.deviceFormatOk = location.objectBuffer ? ctx.arrays.deviceFormats.At(source.type, size) : 0;
   source.objectBuffer = array.objectBuffer;
   array = source;
   MoveLocation(ctx, array, location);
+}
+
+void CoreSetVariantSource(GlContext& ctx, VariantArray& variant, const ArraySource& source,
+                          const ArrayLocation& location) {
+  CoreReplaceArraySource(ctx, variant.source, source, location);
+  if (const auto slot = variant.SlotIn(ctx.arrays)) {
+    CoreReplaceArraySource(ctx, ctx.arrays.ArrayRecords[kGenericArray + *slot], source, location);
+  }
+  ctx.arrays.VertexFormatChanged = true;
+  CoreMarkDirty(ctx, DirtyBitA::kArrays);
 }
 
 void CoreBindArrayMemory(GlContext& ctx, const void* pointer, uint32_t slotBit) {

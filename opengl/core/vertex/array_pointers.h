@@ -3,7 +3,7 @@
 
 #include <GL/gl.h>
 
-#include "opengl/core/vertex/array_state.h"
+#include "opengl/core/vertex/generic_state.h"
 
 namespace zrv::gl {
 
@@ -28,5 +28,9 @@ ArraySource CoreDescribeVariantArray(const ArrayLayout& layout, bool normalized)
 
 // Replaces the source, and moves the array's reference from the old object buffer to the new.
 void CoreReplaceArraySource(GlContext& ctx, ArraySource& array, ArraySource source, const ArrayLocation& location);
+
+// The same for a variant, and for the slot that its array has in this context.
+void CoreSetVariantSource(GlContext& ctx, VariantArray& variant, const ArraySource& source,
+                          const ArrayLocation& location);
 
 }  // namespace zrv::gl

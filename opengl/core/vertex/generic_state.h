@@ -4,7 +4,9 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <optional>
 
 #include "opengl/core/vertex/array_state.h"
 
@@ -14,10 +16,17 @@ inline constexpr uint32_t kGenericAttributeSlots = 32;
 
 // The part of a variant that the attribute-array commands work on. Its owner drops the array's object buffer.
 struct VariantArray {
-  static constexpr int32_t kNoSlot = -1;
+  // Contexts share the variant, but each enables its array by itself: this is its bit of their EnabledGenericArrays.
+  std::optional<uint32_t> SlotIn(const ClientArrayState& arrays) const {
+    for (uint32_t slots = arrays.EnabledGenericArrays; slots != 0; slots &= slots - 1) {
+      const uint32_t slot = std::countr_zero(slots);
+      if (arrays.ArrayRecords[kGenericArray + slot].variantId == variantId) return slot;
+    }
+    return std::nullopt;
+  }
 
+  GLuint variantId = 0;
   ArraySource source;
-  int32_t slot = kNoSlot;  // its bit of EnabledGenericArrays, while its array is enabled
   bool hasArrayObject = false;
   const float* currentValue = nullptr;  // four floats
 };

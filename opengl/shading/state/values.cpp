@@ -56,7 +56,10 @@ Vec4 ProgLightProduct(const Color& light, const Color& material) {
   return product;
 }
 
-Vec4 ProgFogParameters(const FogState& fog) { return {fog.density, fog.start, fog.end, fog.linearScale}; }
+Vec4 ProgFogParameters(const FogState& fog) {
+  // The state's own scale is kept only while the mode is GL_LINEAR.
+  return {fog.density, fog.start, fog.end, fog.end != fog.start ? 1.0f / (fog.end - fog.start) : 0.0f};
+}
 
 Vec4 ProgFetchMatrixRow(MatrixElements matrix, uint32_t row, bool inverse, bool transpose) {
   if (inverse) ProgInvertMatrix4(matrix, matrix);

@@ -39,6 +39,7 @@ class VsRecorder {
 
  private:
   VsRecordedInstruction* Append(GLenum opcode, GLuint result, const std::array<GLuint, 3>& sources);
+  void AppendComponentMove(GLenum opcode, GLuint result, GLuint source, uint32_t component);
   GLuint AddSymbol(VsSymbolList& list, const VsSymbolType& type, uint32_t groupSize);
   void Fail(GLenum error);
 
@@ -47,7 +48,10 @@ class VsRecorder {
   GLenum error_ = GL_NO_ERROR;
 };
 
-// Compiles a finished record and puts it in the place of the table's shader of the same name, in every context's eyes.
+// Simplifies and compiles a record whose last instruction is in. False without memory.
+[[nodiscard]] bool ProgFinishVertexShader(GlContext& ctx, VertexShaderRecord& record);
+
+// Finishes a program's record and puts it in the place of the table's shader of the same name, in every context's eyes.
 // On GL_OUT_OF_MEMORY the old shader stays.
 [[nodiscard]] GLenum ProgCommitVertexShader(GlContext& ctx, OwnedVertexShader record);
 

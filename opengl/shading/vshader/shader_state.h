@@ -59,14 +59,14 @@ struct VertexShaderState {
   uint32_t vsContextSlot = 0;  // this context's entry in every compiledSlots
 
   // Indices into the table's shaders.
-  uint32_t vsCurrentShader = 0;  // the one that is recorded and run
-  uint32_t vsBoundShader = 0;    // the application's
+  uint32_t vsCurrentShader = 0;  // the one that runs: the program's while those are enabled, else the application's
+  uint32_t vsBoundShader = 0;    // the application's, which its commands record and query
   uint32_t vsProgramShader = 0;  // the bound vertex program's
   bool vsRecording = false;
 
   VsCounts vsMaxLimits = kSoftwareShaderLimits;
   VsCounts vsMaxOptimizedLimits = kSoftwareShaderLimits;
-  VsCounts vsCurrentCounts;
+  VsCounts vsCurrentCounts;  // of the application's shader
 
   VertexShaderProcs procs;
   void* vsMemoryRecord = nullptr;  // the layer's

@@ -36,6 +36,8 @@ constexpr uint32_t ComponentCountOf(GLenum dataType) {
 }
 
 struct VsSymbolType {
+  bool IsLocal() const { return storage == GL_LOCAL_EXT || storage == GL_LOCAL_CONSTANT_EXT; }
+
   GLenum dataType = GL_VECTOR_EXT;
   GLenum storage = GL_LOCAL_EXT;
   GLenum range = GL_FULL_RANGE_EXT;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "opengl/frontend/context.h"
+#include "opengl/frontend/contexts.h"
 #include "opengl/shading/vshader/instruction.h"
 #include "opengl/shading/vshader/symbols.h"
 
@@ -81,15 +81,54 @@ struct VertexShaderTable {
 inline VertexShaderRecord& CurrentVertexShader(const GlContext& ctx) {
   return *ctx.vertexShader.vsTable->shaders[ctx.vertexShader.vsCurrentShader];
 }
+inline VertexShaderRecord& BoundVertexShader(const GlContext& ctx) {
+  return *ctx.vertexShader.vsTable->shaders[ctx.vertexShader.vsBoundShader];
+}
+// Finds a vertex program's shader. The application's names never lead to one of those, nor theirs to one of its.
 VertexShaderRecord* ProgFindVertexShader(const GlContext& ctx, GLuint name);
+
+// Null when memory ran out as the context joined the table; ProgAllocCompiledSlots tries again.
+inline void* CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
+  const uint32_t slot = ctx.vertexShader.vsContextSlot;
+  return slot < record.compiledSlots.size() ? record.compiledSlots[slot] : nullptr;
+}
+[[nodiscard]] bool ProgAllocCompiledSlots(GlContext& ctx, VertexShaderRecord& record);
+
+// Calls `visit(context)` for this context and for every other one that uses its table.
+template <typename Visitor>
+void ForEachTableUser(GlContext& ctx, Visitor visit) {
+  visit(ctx);
+  const VertexShaderTable* table = ctx.vertexShader.vsTable;
+  if (table->refCount == 1) return;
+  IcdNotifySharingContexts(ctx, [&](GlContext& other) {
+    if (other.vertexShader.vsTable == table) visit(other);
+  });
+}
+
+// For commands: runs `work()` under the lock, and records the GL error that it answers.
+template <typename Work>
+void RunOnVertexShaderTable(GlContext& ctx, Work work) {
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+  if (const GLenum error = work()) IcdSetGlError(error);
+}
 
 inline VsSymbolList& GlobalSymbols(const GlContext& ctx) { return ctx.vertexShader.vsTable->globalSymbols; }
 
 // An empty record that is in no table yet. Null without memory.
 [[nodiscard]] OwnedVertexShader ProgInitVertexShaderRecord(GlContext& ctx);
 
-// Puts the record in the place of the table's shader of the same name, which exists.
-void ProgReplaceVertexShader(GlContext& ctx, OwnedVertexShader record);
+// The same, at the end of the table.
+[[nodiscard]] VertexShaderRecord* ProgAddVertexShader(GlContext& ctx, GLuint name);
+
+// Puts the record in the place of the table's shader of the same name and owner. False when there is none.
+bool ProgReplaceVertexShader(GlContext& ctx, OwnedVertexShader record);
+
+// Tells every context of the table that the shader has new instructions.
+void ProgAnnounceVertexShader(GlContext& ctx, VertexShaderRecord& record);
+
+// The back end's compile, and its later optimisation. False without memory.
+[[nodiscard]] bool ProgCompileVertexShader(GlContext& ctx, VertexShaderRecord& record);
 
 // For a layer whose compiled form no longer fits the state. False without memory.
 bool ProgRecompileVertexShader(GlContext& ctx, VertexShaderRecord& record);

@@ -140,6 +140,16 @@ void DrawDisc(GlContext& ctx, const SwVertex& vertex, float size) {
                            .centre = {x - static_cast<float>(corner.x), y - static_cast<float>(corner.y)}});
 }
 
+// A negative factor has no root, and ends at the minimum size.
+float AttenuatedSize(GlContext& ctx, SwVertex& vertex) {
+  SwFinishVertex(ctx, vertex, SW_VTX_EYE);
+  const auto [constant, linear, quadratic] = ctx.point.distanceAttenuation;
+  const float distance = -vertex.eye[kZ];
+  const float divisor = constant + linear * distance + quadratic * distance * distance;
+  const float factor = divisor != 0.0f ? 1.0f / divisor : static_cast<float>(ctx.limits.aliasedPointSize.maximum);
+  return std::sqrt(factor) * ctx.point.requestedSize;
+}
+
 void SwRenderSquarePoint(GlContext& ctx, SwVertex& vertex) { DrawSquare(ctx, vertex, ctx.point.aliasedSize); }
 void SwRenderSmoothPoint(GlContext& ctx, SwVertex& vertex) { DrawDisc(ctx, vertex, ctx.point.smoothSize); }
 
@@ -155,7 +165,8 @@ SwPointProc ChoosePointProc(const GlContext& ctx) {
   if (ctx.feedback.RenderMode == GL_FEEDBACK) return CoreFeedbackPoint;
   if (ctx.feedback.RenderMode == GL_SELECT) return SwSelectPoint;
   const bool smooth = ctx.enables.Has(Enable::kPointSmooth);
-  if (ReplacesCoordinates(ctx) || ctx.point.attenuated) {
+  const bool sizedByProgram = ctx.enables.EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramPointSize});
+  if (ReplacesCoordinates(ctx) || ctx.point.attenuated || sizedByProgram) {
     return smooth ? SwRenderSmoothAttenuatedPoint : SwRenderAttenuatedSquarePoint;
   }
   return smooth && !ctx.enables.Has(Enable::kPointSprite) ? SwRenderSmoothPoint : SwRenderSquarePoint;
@@ -200,15 +211,8 @@ void SwPickPointProcs(GlContext& ctx) {
 }
 
 float SwComputePointSize(GlContext& ctx, SwVertex& vertex) {
-  SwFinishVertex(ctx, vertex, SW_VTX_EYE);
+  const float size = ctx.enables.Has(Enable2::kVertexShading) ? vertex.pointSize : AttenuatedSize(ctx, vertex);
   const PointState& point = ctx.point;
-  const auto [constant, linear, quadratic] = point.distanceAttenuation;
-  const float distance = -vertex.eye[kZ];
-  const float divisor = constant + linear * distance + quadratic * distance * distance;
-  const float factor = divisor != 0.0f ? 1.0f / divisor : static_cast<float>(ctx.limits.aliasedPointSize.maximum);
-
-  // A negative factor has no root, and ends at the minimum.
-  const float size = std::sqrt(factor) * point.requestedSize;
   return size >= point.minimum.rounded ? std::min(size, point.maximum.rounded) : point.minimum.rounded;
 }
 

@@ -93,10 +93,11 @@ TEST_F(Attributes, GenericOnesGoToTheVertexOrToTheirVariant) {
   EXPECT_THAT(received, ElementsAre(Vec4{5, 0, 0, 1}, Vec4{-1, 1, 1, 1}, Vec4{-32768, 32767, 0, 1}));
 
   static VariantArray variant;
-  variant = {.slot = 2};
+  constexpr uint32_t kSlot = 2;
+  variant = {.variantId = 77};
   ctx().genericAttributes.FindVariant = [](GlContext&, GLuint) { return &variant; };
-  ctx().arrays.EnabledGenericArrays = 1 << variant.slot;
-  ctx().arrays.ArrayRecords[kGenericArray + variant.slot].variantId = 77;
+  ctx().arrays.EnabledGenericArrays = 1 << kSlot;
+  ctx().arrays.ArrayRecords[kGenericArray + kSlot].variantId = 77;
   const double elements[] = {0, 0, 2.5, -0.5};
   glVertexAttribPointerARB(3, 2, GL_DOUBLE, GL_TRUE, 0, elements);
   glArrayElement(1);

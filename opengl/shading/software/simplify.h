@@ -1,0 +1,14 @@
+// Shortening a recorded vertex shader before any back end sees it, without changing what it computes.
+#pragma once
+
+#include "opengl/shading/vshader/table.h"
+
+namespace zrv::gl {
+
+// Removes dead instructions, fuses multiplies into adds, and joins a modelview and a projection transform.
+void ProgSimplifyVertexShader(GlContext& ctx, VertexShaderRecord& record);
+
+// A component mask, 0 when the instruction does not read the symbol. The components of a matrix are its rows.
+uint32_t ProgGetComponentsRead(const VsSymbolList& symbols, const VsRecordedInstruction& instruction, uint32_t symbol);
+
+}  // namespace zrv::gl
