@@ -23,7 +23,7 @@ struct VertexProgramInputs {
 };
 
 // Set by the shading front end. Without ShadeAndClipVertices a program draws nothing.
-struct VertexProgramProcs {
+struct SwVertexProgramProcs {
   VertexProgramInputs (*ReadInputs)(GlContext&) = nullptr;
   bool (*WritesPointSize)(GlContext&) = nullptr;  // called under the hardware lock
   ContextProc VsSetupVariantArrays = nullptr;
@@ -33,7 +33,7 @@ struct VertexProgramProcs {
 
 struct SwGeometryState {
   ContextProc SetupVertexPath = nullptr;  // for fixed function without vertex blending
-  VertexProgramProcs program;
+  SwVertexProgramProcs program;
   uint32_t fragmentFogUnit = 0;  // whose coordinates carry the fog distance to a fragment program; set along with it
 
   void (*ClipLine)(GlContext&, SwVertex&, SwVertex&) = nullptr;

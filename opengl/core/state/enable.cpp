@@ -73,23 +73,7 @@ void SwitchColorMaterial(GlContext& ctx, bool on) {
   CoreUpdateColorDispatch(ctx);
 }
 
-// Fog and the secondary colour travel together, so fog changes what lighting has to deliver.
-void UpdateFixedFog(GlContext& ctx) {
-  const EnableState& enables = ctx.enables;
-  const bool before = enables.Has(Enable::kFixedFog);
-  CoreUpdateRasterFeatures(ctx);
-  if (enables.Has(Enable::kFixedFog) == before) return;
-
-  CoreMarkDirty(ctx, A::kFog);
-  if (ctx.path.SoftwareTransformActive) CoreMarkDirty(ctx, A::kGeneral);  // the vertices need a fog factor
-  if (enables.EnableFlags.Any({Enable::kColorSum, Enable::kLighting}) ||
-      enables.EnableFlags2.Any({Enable2::kFragmentShaderInForce, Enable2::kCombinerSecondaryColor})) {
-    CoreMarkDirty(ctx, A::kLighting);
-  }
-  CoreMarkDirty(ctx, A::kGeneral);
-}
-
-void SwitchFog(GlContext& ctx, bool) { UpdateFixedFog(ctx); }
+void SwitchFog(GlContext& ctx, bool) { CoreUpdateFixedFog(ctx); }
 
 void SwitchVertexBlend(GlContext& ctx, bool) {
   CoreMarkDirty(ctx, A::kVertexBlend);
@@ -135,7 +119,7 @@ void MirrorTargets(EnableState& enables, uint32_t unit) {
 void SwitchFragmentProgram(GlContext& ctx, bool on) {
   UpdateFragmentShading(ctx.enables.EnableFlags2);
   ctx.fixedFunctionKey.state.Set(FixedFunctionBit::kFragmentProgram, on);
-  UpdateFixedFog(ctx);
+  CoreUpdateFixedFog(ctx);
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   if (!on) {
     for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) MirrorTargets(ctx.enables, unit);
@@ -343,6 +327,22 @@ void CoreUpdateRasterFeatures(GlContext& ctx) {
   features.Set(RasterFeature::kFog, enables.Has(Enable::kFixedFog));
   features.Set(RasterFeature::kTwoSidedColor, (lit && ctx.lighting.TwoSidedLighting) || twoSidedProgram);
   features.Set(RasterFeature::kColorSum, (lit && ctx.lighting.SeparateSpecular) || enables.Has(Enable::kColorSum));
+}
+
+// Fog and the secondary colour travel together, so fog changes what lighting has to deliver.
+void CoreUpdateFixedFog(GlContext& ctx) {
+  const EnableState& enables = ctx.enables;
+  const bool before = enables.Has(Enable::kFixedFog);
+  CoreUpdateRasterFeatures(ctx);
+  if (enables.Has(Enable::kFixedFog) == before) return;
+
+  CoreMarkDirty(ctx, A::kFog);
+  if (ctx.path.SoftwareTransformActive) CoreMarkDirty(ctx, A::kGeneral);  // the vertices need a fog factor
+  if (enables.EnableFlags.Any({Enable::kColorSum, Enable::kLighting}) ||
+      enables.EnableFlags2.Any({Enable2::kFragmentShaderInForce, Enable2::kCombinerSecondaryColor})) {
+    CoreMarkDirty(ctx, A::kLighting);
+  }
+  CoreMarkDirty(ctx, A::kGeneral);
 }
 
 void CoreUpdateColorDispatch(GlContext& ctx) {

@@ -23,6 +23,9 @@ std::optional<bool> CoreIsArrayEnabled(const GlContext& ctx, GLenum array);
 // Derives the fixed-path fog enable, and the fog, two-sided and colour-sum bits of RasterFeatureWord.
 void CoreUpdateRasterFeatures(GlContext& ctx);
 
+// The same, and marks what depends on fixed-path fog if that has come or gone.
+void CoreUpdateFixedFog(GlContext& ctx);
+
 // Lets a layer that has separate colour entries for lit and unlit vertices install the right ones.
 void CoreUpdateColorDispatch(GlContext& ctx);
 

@@ -26,9 +26,8 @@ void DeriveDirections(GlContext& ctx, const LightRecord& light, LightDerivedReco
   derived.general = ctx.lighting.LocalViewer || light.IsSpot() || light.IsPositional();
   if (light.IsPositional()) return;
   ctx.procs.NormalizeVector3(derived.direction.data(), light.eyePosition.data());
-  if (derived.general) return;
 
-  // The viewer is at infinity along z.
+  // For a viewer at infinity along z.
   derived.halfVector = derived.direction;
   derived.halfVector[kZ] += 1.0f;
   ctx.procs.NormalizeVector3(derived.halfVector.data(), derived.halfVector.data());

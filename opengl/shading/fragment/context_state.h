@@ -28,14 +28,6 @@ struct DerivedFragmentProgramState {
   // The coordinate sets that carry these to the program; the number of sets when none is free.
   uint32_t fogInterpolator = 0;
   uint32_t positionInterpolator = 0;
-
-  // False while fragment programs are disabled.
-  bool writesDepth = false;
-  bool readsSecondaryColor = false;
-  bool usesKil = false;
-
-  bool shaderReadsSecondaryColor = false;  // set by the fragment shaders, of the one that is bound
-  bool secondaryColorToFragments = false;  // the program or, without one, the shader reads it
 };
 
 struct FragmentProgramContextState {

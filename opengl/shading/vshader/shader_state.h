@@ -28,7 +28,7 @@ using VsRecordProc = void (*)(GlContext&, VertexShaderRecord&);
 using VsValueProc = void (*)(GlContext&, VertexShaderRecord&, const VsSymbol&);
 
 // The back end: the interpreter, unless the layer has put its own in. A slot with nothing to do is null.
-// BindVertexShader is among the layer's slots, and what the software pipeline calls is in VertexProgramProcs.
+// BindVertexShader is among the layer's slots, and what the software pipeline calls is in SwVertexProgramProcs.
 struct VertexShaderProcs {
   ContextProc InitVertexShaderLimits = nullptr;
   ContextProc SetVertexProgramNativeLimits = nullptr;

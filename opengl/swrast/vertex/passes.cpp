@@ -94,7 +94,8 @@ void FogVertex(const GlContext& ctx, SwVertex& vertex) {
   const float distance = std::abs(kFromCoordinate ? vertex.fogCoord : vertex.eye[kZ]);
   if constexpr (kKind == FogKind::kToTexCoord) {
     vertex.fogFactor = distance;
-    vertex.texCoord[ctx.geometry.fragmentFogUnit] = {distance, 0.0f, 0.0f, 1.0f};
+    const uint32_t unit = ctx.geometry.fragmentFogUnit;  // past the last when the program reads every set
+    if (unit < kTextureCoordSlots) vertex.texCoord[unit] = {distance, 0.0f, 0.0f, 1.0f};
   } else if constexpr (kKind == FogKind::kLinear) {
     vertex.fogFactor = ClampToUnit((fog.end - distance) * fog.linearScale);
   } else {

@@ -9,8 +9,6 @@ namespace {
 
 // A TexCoordCodeWord has the transform bit and a generation code for each of S, T, R and Q. The rest is not ours.
 constexpr uint16_t kTransformBit = 0x2;
-constexpr uint32_t kFirstCodeShift = 2;
-constexpr uint32_t kCodeBits = 3;
 constexpr uint16_t kOwnBits = 0x3FFE;
 
 enum Coordinate : size_t { kS, kT, kR, kQ };
@@ -41,7 +39,7 @@ uint32_t NoteGeneration(TexCoordSources& sources, Flags<UnitEnable> enables, con
   uint32_t codes = 0;
   for (size_t coordinate : {kS, kT, kR, kQ}) {
     if (!enables.Has(kGenEnables[coordinate])) continue;
-    codes |= GenerationCode(mode(coordinate)) << (kFirstCodeShift + kCodeBits * coordinate);
+    codes |= GenerationCode(mode(coordinate)) << (kTexGenCodeShift + kTexGenCodeBits * coordinate);
     sources.eyePositionNeeded |= mode(coordinate) == GL_EYE_LINEAR;
   }
 
@@ -58,6 +56,7 @@ void SwComputeTexCoordSources(GlContext& ctx) {
   TexCoordSources& sources = ctx.texCoordSources = {};
   const bool shading = ctx.enables.Has(Enable2::kFragmentShading);
   if (shading) sources.fragmentProgramUnits = static_cast<uint8_t>(ctx.features.fragmentTexCoordUnits);
+  ctx.fixedFunctionKey.fragmentTexCoordUnits = sources.fragmentProgramUnits;
 
   for (uint32_t unit = 0; unit < std::min(ctx.features.EnabledUnitLimit, kTextureCoordSlots); ++unit) {
     const Flags<UnitEnable> enables = ctx.enables.TexCoordUnitEnables[unit];
