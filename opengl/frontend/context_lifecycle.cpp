@@ -8,6 +8,7 @@
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/lifecycle.h"
+#include "opengl/dlist/lifecycle.h"
 #include "opengl/frontend/context_procs.h"
 #include "opengl/frontend/context_strings.h"
 #include "opengl/frontend/dispatch.h"
@@ -38,6 +39,7 @@ void InstallGenericProcs(GlContext& ctx) {
   SwInstallGeometryProcs(ctx);
   PixInstallProcs(ctx);
   ProgInstallSoftwareShaderProcs(ctx);
+  DlInstallProcs(ctx);
 }
 
 // The layer's limits are known by now.
@@ -55,6 +57,7 @@ bool InitGenericState(GlContext& ctx) {
 // In the reverse order. Each call must cope with state whose set-up failed or never ran.
 void FreeGenericState(GlContext& ctx) {
   ProgFreeVertexShaderTable(ctx);
+  DlReleaseContextLists(ctx);
   PixFreeState(ctx);
   SwFreeCurvettaBuffers(ctx);
   SwFreeVertexBuffer(ctx);
@@ -65,6 +68,7 @@ void FreeGenericState(GlContext& ctx) {
 }
 
 void ShareGenericState(GlContext& ctx, GlContext& source) {
+  DlShareLists(ctx, source);
   TexReleaseBoundTextures(ctx, source);
   ProgShareVertexShaderTable(ctx, source);
   CoreShareObjectBuffers(ctx, source);
@@ -109,6 +113,7 @@ OwnedContext IcdConstructContext(const ContextDescription& description) {
   ctx.compile = CompileDispatchTable();
   ctx.dispatch = &ctx.immediate;
   InstallGenericProcs(ctx);
+  if (!DlInitContextLists(ctx)) return nullptr;
 
   if (layer) {
     ctx.layerTextureDataSize = layer->GetTextureDataSize();
@@ -146,6 +151,7 @@ void IcdShareContextObjects(GlContext& ctx, GlContext& source) {
 void IcdRecoverContextMemory(GlContext& ctx) {
   KifEvictContextVideoMemory(ctx);
   CoreRecoverObjectBuffers(ctx);
+  DlNoteVideoMemoryLost(ctx);
 }
 
 void IcdInvalidateAllState(GlContext& ctx) { CoreMarkAllDirty(ctx); }

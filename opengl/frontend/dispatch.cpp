@@ -5,8 +5,8 @@
 #include "opengl/core/objects/lifecycle.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/lifecycle.h"
-#include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/lifecycle.h"
+#include "opengl/dlist/lifecycle.h"
 #include "opengl/frontend/context.h"
 #include "opengl/frontend/entries.h"
 #include "opengl/kernel/drawable/pbuffer.h"
@@ -54,6 +54,7 @@ void InstallContextEntries(DispatchTable& table) {
   CoreInstallVertexEntries(table);
   CoreInstallObjectEntries(table);
   ProgInstallVertexShaderEntries(table);
+  DlInstallListEntries(table);
 }
 
 DispatchTable BuildImmediateTable() {
@@ -70,8 +71,8 @@ DispatchTable BuildImmediateTable() {
 // Every package that has compile functions has one call here.
 DispatchTable BuildCompileTable() {
   DispatchTable table = ImmediateDispatchTable();
-  DlInstallArrayEntries(table);
   DlInstallVertexShaderEntries(table);
+  DlInstallCompileEntries(table);
   return table;
 }
 

@@ -4,6 +4,7 @@
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/frame_commands.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/dlist/store/call_cache.h"
 #include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 
@@ -123,6 +124,7 @@ void CoreClear(GLbitfield mask) {
   }
   if (mask & ~kClearableBuffers) return IcdSetGlError(GL_INVALID_VALUE);
   if (ctx.feedback.RenderMode != GL_RENDER) return;
+  DlAdvanceCallListCache(ctx);
   if (!ctx.settings.NoClearSetting) ClearBuffers(ctx, mask);
 }
 

@@ -15,12 +15,13 @@ bool SavedError(GLenum error) {
   return error != GL_NO_ERROR;
 }
 
+// Not through the current table: if the list is closed for lack of memory, the rest must not be drawn instead.
 template <typename Elements>
 void RecordPrimitive(GLenum mode, const Elements& elements) {
   const GlContext& ctx = CurrentContext();
-  ctx.dispatch->glBegin(mode);
-  for (const ptrdiff_t element : elements) CoreEmitArrayElement(ctx, *ctx.dispatch, element);
-  ctx.dispatch->glEnd();
+  ctx.compile.glBegin(mode);
+  for (const ptrdiff_t element : elements) CoreEmitArrayElement(ctx, ctx.compile, element);
+  ctx.compile.glEnd();
 }
 
 bool RecordRun(GLenum mode, GLint first, GLsizei count) {
@@ -31,7 +32,7 @@ bool RecordRun(GLenum mode, GLint first, GLsizei count) {
 
 void DlArrayElementEXT(GLint index) {
   const GlContext& ctx = CurrentContext();
-  CoreEmitArrayElement(ctx, *ctx.dispatch, index);
+  CoreEmitArrayElement(ctx, ctx.compile, index);
 }
 
 void DlDrawArraysEXT(GLenum mode, GLint first, GLsizei count) { RecordRun(mode, first, count); }

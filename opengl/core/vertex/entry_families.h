@@ -164,6 +164,34 @@ void InstallNormalStreamFamily(DispatchTable& table) {
   InstallForms<Sink>(table.glNormalStream3dZRV, table.glNormalStream3dvZRV);
 }
 
+template <typename Plain, typename Normalized>
+void InstallGenericAttributeFamily(DispatchTable& table) {
+  InstallForms<Plain>(table.glVertexAttrib1sARB, table.glVertexAttrib1svARB);
+  InstallForms<Plain>(table.glVertexAttrib1fARB, table.glVertexAttrib1fvARB);
+  InstallForms<Plain>(table.glVertexAttrib1dARB, table.glVertexAttrib1dvARB);
+  InstallForms<Plain>(table.glVertexAttrib2sARB, table.glVertexAttrib2svARB);
+  InstallForms<Plain>(table.glVertexAttrib2fARB, table.glVertexAttrib2fvARB);
+  InstallForms<Plain>(table.glVertexAttrib2dARB, table.glVertexAttrib2dvARB);
+  InstallForms<Plain>(table.glVertexAttrib3sARB, table.glVertexAttrib3svARB);
+  InstallForms<Plain>(table.glVertexAttrib3fARB, table.glVertexAttrib3fvARB);
+  InstallForms<Plain>(table.glVertexAttrib3dARB, table.glVertexAttrib3dvARB);
+  InstallForms<Plain>(table.glVertexAttrib4sARB, table.glVertexAttrib4svARB);
+  InstallForms<Plain>(table.glVertexAttrib4fARB, table.glVertexAttrib4fvARB);
+  InstallForms<Plain>(table.glVertexAttrib4dARB, table.glVertexAttrib4dvARB);
+  table.glVertexAttrib4bvARB = Plain::template Take<4>;
+  table.glVertexAttrib4ubvARB = Plain::template Take<4>;
+  table.glVertexAttrib4usvARB = Plain::template Take<4>;
+  table.glVertexAttrib4ivARB = Plain::template Take<4>;
+  table.glVertexAttrib4uivARB = Plain::template Take<4>;
+
+  InstallForms<Normalized>(table.glVertexAttrib4NubARB, table.glVertexAttrib4NubvARB);
+  table.glVertexAttrib4NbvARB = Normalized::template Take<4>;
+  table.glVertexAttrib4NsvARB = Normalized::template Take<4>;
+  table.glVertexAttrib4NusvARB = Normalized::template Take<4>;
+  table.glVertexAttrib4NivARB = Normalized::template Take<4>;
+  table.glVertexAttrib4NuivARB = Normalized::template Take<4>;
+}
+
 // This sink has `template <typename T> static void Take(GLint size, const T* weights)`.
 template <typename Sink>
 void InstallWeightFamily(DispatchTable& table) {

@@ -57,11 +57,13 @@ void DlAppendFilled(GlContext& ctx, ListOpcode opcode, size_t dataBytes, Fill fi
 }
 
 // Null data are recorded as zeros.
+inline void DlCopyOrClear(std::byte* area, const void* data, size_t bytes) {
+  data ? std::memcpy(area, data, bytes) : std::memset(area, 0, bytes);
+}
+
 template <typename... Fields>
 void DlAppendWithData(GlContext& ctx, ListOpcode opcode, const void* data, size_t dataBytes, const Fields&... fields) {
-  const auto copy = [=](std::byte* area) {
-    data ? std::memcpy(area, data, dataBytes) : std::memset(area, 0, dataBytes);
-  };
+  const auto copy = [=](std::byte* area) { DlCopyOrClear(area, data, dataBytes); };
   DlAppendFilled(ctx, opcode, dataBytes, copy, fields...);
 }
 

@@ -9,32 +9,6 @@
 namespace zrv::gl {
 namespace {
 
-GLenum CheckType(GLenum format, GLenum type) {
-  switch (type) {
-    case GL_BITMAP: return format == GL_COLOR_INDEX ? GL_NO_ERROR : GL_INVALID_ENUM;
-    case GL_UNSIGNED_BYTE_3_3_2:
-    case GL_UNSIGNED_BYTE_2_3_3_REV:
-    case GL_UNSIGNED_SHORT_5_6_5:
-    case GL_UNSIGNED_SHORT_5_6_5_REV: return format == GL_RGB || format == GL_BGR ? GL_NO_ERROR : GL_INVALID_OPERATION;
-    case GL_UNSIGNED_SHORT_4_4_4_4:
-    case GL_UNSIGNED_SHORT_4_4_4_4_REV:
-    case GL_UNSIGNED_SHORT_5_5_5_1:
-    case GL_UNSIGNED_SHORT_1_5_5_5_REV:
-    case GL_UNSIGNED_INT_8_8_8_8:
-    case GL_UNSIGNED_INT_8_8_8_8_REV:
-    case GL_UNSIGNED_INT_10_10_10_2:
-    case GL_UNSIGNED_INT_2_10_10_10_REV:
-      return format == GL_RGBA || format == GL_BGRA || format == GL_ABGR_EXT ? GL_NO_ERROR : GL_INVALID_OPERATION;
-    default: return type >= GL_BYTE && type <= GL_FLOAT ? GL_NO_ERROR : GL_INVALID_ENUM;
-  }
-}
-
-bool IsPlainFormat(GLenum format) {
-  return format == GL_COLOR_INDEX || (format >= GL_DEPTH_COMPONENT && format <= GL_LUMINANCE_ALPHA) ||
-         format == GL_ABGR_EXT || format == GL_BGR || format == GL_BGRA || format == GL_DUDV_ZRV ||
-         format == GL_DU8DV8_ZRV;
-}
-
 GLenum CheckInternalFormat(const GlContext& ctx, const TextureObject& texture, const ImageArguments& image,
                            const ClientPixels& client) {
   GLenum baseFormat = 0;
@@ -51,8 +25,8 @@ GLenum CheckInternalFormat(const GlContext& ctx, const TextureObject& texture, c
 GLenum CheckImage(const GlContext& ctx, const TextureObject* texture, const ImageArguments& image,
                   const ClientPixels& client) {
   if (!texture || texture->dimensions != image.dimensions) return GL_INVALID_ENUM;
-  if (const GLenum error = CheckType(client.format, client.type)) return error;
-  if (!IsPlainFormat(client.format) && !IsOldS3tcFormat(client.format)) return GL_INVALID_ENUM;
+  if (const GLenum error = TexCheckClientType(client.format, client.type)) return error;
+  if (!TexIsPlainClientFormat(client.format) && !IsOldS3tcFormat(client.format)) return GL_INVALID_ENUM;
   if (client.format == GL_DEPTH_COMPONENT && !IsDepthFormat(image.internalFormat)) return GL_INVALID_OPERATION;
   if (!IsLevelIndex(ctx, image.level)) return GL_INVALID_VALUE;
   if (const GLenum error = CheckInternalFormat(ctx, *texture, image, client)) return error;
@@ -66,8 +40,8 @@ GLenum CheckImage(const GlContext& ctx, const TextureObject* texture, const Imag
 GLenum CheckSubImage(const GlContext& ctx, const TextureObject* texture, const SubImageArguments& update, GLenum format,
                      GLenum type) {
   if (!texture || texture->IsProxy() || texture->dimensions != update.dimensions) return GL_INVALID_ENUM;
-  if (const GLenum error = CheckType(format, type)) return error;
-  if (!IsPlainFormat(format) && !IsDxtFormat(format)) return GL_INVALID_ENUM;
+  if (const GLenum error = TexCheckClientType(format, type)) return error;
+  if (!TexIsPlainClientFormat(format) && !IsDxtFormat(format)) return GL_INVALID_ENUM;
   return IsLevelIndex(ctx, update.level) ? GL_NO_ERROR : GL_INVALID_VALUE;
 }
 
@@ -90,6 +64,32 @@ bool CheckAxis(int32_t& offset, int32_t size, int32_t levelSize, int32_t border)
 bool RefusedWith(GLenum error) {
   if (error != GL_NO_ERROR) IcdSetGlError(error);
   return error != GL_NO_ERROR;
+}
+
+GLenum TexCheckClientType(GLenum format, GLenum type) {
+  switch (type) {
+    case GL_BITMAP: return format == GL_COLOR_INDEX ? GL_NO_ERROR : GL_INVALID_ENUM;
+    case GL_UNSIGNED_BYTE_3_3_2:
+    case GL_UNSIGNED_BYTE_2_3_3_REV:
+    case GL_UNSIGNED_SHORT_5_6_5:
+    case GL_UNSIGNED_SHORT_5_6_5_REV: return format == GL_RGB || format == GL_BGR ? GL_NO_ERROR : GL_INVALID_OPERATION;
+    case GL_UNSIGNED_SHORT_4_4_4_4:
+    case GL_UNSIGNED_SHORT_4_4_4_4_REV:
+    case GL_UNSIGNED_SHORT_5_5_5_1:
+    case GL_UNSIGNED_SHORT_1_5_5_5_REV:
+    case GL_UNSIGNED_INT_8_8_8_8:
+    case GL_UNSIGNED_INT_8_8_8_8_REV:
+    case GL_UNSIGNED_INT_10_10_10_2:
+    case GL_UNSIGNED_INT_2_10_10_10_REV:
+      return format == GL_RGBA || format == GL_BGRA || format == GL_ABGR_EXT ? GL_NO_ERROR : GL_INVALID_OPERATION;
+    default: return type >= GL_BYTE && type <= GL_FLOAT ? GL_NO_ERROR : GL_INVALID_ENUM;
+  }
+}
+
+bool TexIsPlainClientFormat(GLenum format) {
+  return format == GL_COLOR_INDEX || (format >= GL_DEPTH_COMPONENT && format <= GL_LUMINANCE_ALPHA) ||
+         format == GL_ABGR_EXT || format == GL_BGR || format == GL_BGRA || format == GL_DUDV_ZRV ||
+         format == GL_DU8DV8_ZRV;
 }
 
 bool IsLevelIndex(const GlContext& ctx, GLint level) { return level >= 0 && level < ctx.limits.maxTextureLevels; }

@@ -20,6 +20,10 @@ constexpr bool IsDxtFormat(GLenum format) {
 // The names that came before the DXT ones.
 constexpr bool IsOldS3tcFormat(GLenum format) { return format >= GL_RGB_S3TC && format <= GL_RGBA4_S3TC; }
 
+// The formats of client pixels other than S3TC blocks, and the error, if any, of a type that goes with a format.
+bool TexIsPlainClientFormat(GLenum format);
+GLenum TexCheckClientType(GLenum format, GLenum type);
+
 bool IsLevelIndex(const GlContext& ctx, GLint level);
 
 // Whether `imageSize` is what a compressed image of that DXT format and size has to give.

@@ -266,7 +266,7 @@ TEST_F(ArrayElements, AnArrayThatWasNeverSetIsNotRead) {
 }
 
 TEST_F(ArrayElements, ACompiledDrawRecordsCommandsAndErrors) {
-  DispatchTable compile = ctx().immediate;
+  DispatchTable& compile = ctx().compile = ctx().immediate;
   compile.glVertex2sv = [](const GLshort* v) { recordedCalls.push_back("save " + std::to_string(v[0])); };
   DlInstallArrayEntries(compile);
   ctx().procs.SaveListError = Recorder<"error">;
