@@ -254,8 +254,4 @@ uint32_t MpGetExtensionSize();
 // Gives the port driver's zeroed block its start values and divides its tail among the libraries.
 void MpLayOutExtension(MiniportDeviceExtension& ext, const VIDEO_PORT_CONFIG_INFO& config);
 
-// For MM, whose clients know only their own device object. Null when there is no instance.
-MmInstance* MpGetMmInstance(MiniportDeviceExtension* ext);
-MmInstance* MpGetMmInstanceOfDevice(void* deviceObject);
-
 }  // namespace zrv::mini

@@ -82,8 +82,10 @@ void MpAllocateMultimediaBuffers(MiniportDeviceExtension& ext) {
 bool InitializeLibrary(MiniportDeviceExtension& ext) {
   const MmStartRecord start{.extension = &ext,
                             .frameBuffer = ext.FrameBuffer[0],
+                            .frameBufferLength = ext.MappedFrameBufferLength,
                             .biosRom = ext.Bios(),
                             .registers = ext.Registers[0],
+                            .registerLength = ext.RegisterLength,
                             .secondaryAdapter = !ext.VgaEnabled,
                             .osLevel = MpOsLevel};
   const uint32_t switches = ext.FeatureDisable.words[FeatureDisableWords::kMultimediaWord];

@@ -16,6 +16,10 @@ namespace zrv::mini {
 struct MiniportDeviceExtension;
 struct MmInstance;
 
+// The core's two services to MM. Null for an extension or device that has no instance.
+MmInstance* MpGetMmInstance(MiniportDeviceExtension* ext);
+MmInstance* MpGetMmInstanceOfDevice(void* deviceObject);
+
 // ---- Start ----
 
 struct MmSizeRecord {
@@ -27,8 +31,10 @@ struct MmSizeRecord {
 struct MmStartRecord {
   MiniportDeviceExtension* extension;
   uint8_t* frameBuffer;
+  uint32_t frameBufferLength;  // As far as it is mapped.
   BiosReader biosRom;
   RegisterAperture registers;
+  uint32_t registerLength;
   bool secondaryAdapter;
   OsLevel osLevel;
 };
@@ -77,11 +83,13 @@ enum class MmEvent : uint32_t {
   kPoweredUp = 9,        // restore
 };
 
+using MmChildRoutine = VP_STATUS(MmInstance* instance, const VIDEO_CHILD_ENUM_INFO& child, VIDEO_CHILD_TYPE& type,
+                                 void* descriptor, ULONG& uid);
+
 struct MmEntryPoints {
   VP_STATUS (*queryInterface)(MmInstance* instance, QUERY_INTERFACE* query);
   bool (*interrupt)(MmInstance* instance);
-  VP_STATUS (*getChildDescriptor)
-  (MmInstance* instance, const VIDEO_CHILD_ENUM_INFO& child, VIDEO_CHILD_TYPE& type, void* descriptor, ULONG& uid);
+  MmChildRoutine* getChildDescriptor;
   void (*notifyEvent)(MmInstance* instance, MmEvent event);
   // Checks the packet's lengths itself.
   VP_STATUS (*handleRequest)(MmInstance* instance, uint32_t controlCode, VIDEO_REQUEST_PACKET& packet);

@@ -1,0 +1,100 @@
+#include "kernel/miniport/mm/vip_host.h"
+
+#include "common/bit_field.h"
+#include "common/scope_guard.h"
+#include "kernel/miniport/support/poll.h"
+
+namespace zrv::mini::mm {
+namespace {
+
+constexpr ChipRegister kAddress = RegisterAt(0x80);
+using Device = BitField<15, 14>;
+using IsRead = Bit<13>;
+using IsFifo = Bit<12>;
+using RegisterNumber = BitField<11, 0>;
+
+constexpr ChipRegister kData = RegisterAt(0x84);
+
+constexpr ChipRegister kControl = RegisterAt(0xC40);
+constexpr uint32_t kControlSettings = 0x3F0000;
+constexpr uint32_t kBusy = 0x2000;
+
+constexpr ChipRegister kLatency = RegisterAt(0xC44);
+constexpr uint32_t kLatencySettings = 0x444400FF;
+
+constexpr ChipRegister kStatus = RegisterAt(0xC50);
+constexpr uint32_t kAcknowledgeBits = 0xFF;  // Writing one back clears what it reports.
+constexpr uint32_t kTimedOut = 0x10;
+// While this is set, reading kData gives what was last fetched; otherwise it starts a cycle on the bus.
+constexpr uint32_t kHoldData = 0x1000000;
+
+}  // namespace
+
+uint32_t VipHost::DividerFor(uint32_t coreClockKhz) {
+  constexpr uint32_t kBusLimitKhz = 33'000, kSmallest = 3, kLargest = 255, kSafe = 9;
+  if (coreClockKhz == 0) return kSafe;
+  uint32_t divider = kSmallest;
+  while (divider < kLargest && coreClockKhz / (divider + 1) > kBusLimitKhz) divider += 2;
+  return divider;
+}
+
+void VipHost::Initialize(uint32_t divider) const {
+  registers_.Write(kControl, divider | kControlSettings);
+  HoldData(true);
+  registers_.Write(kLatency, kLatencySettings);
+}
+
+bool VipHost::WaitUntilReady() const {
+  bool timedOut = false;
+  const auto isIdle = [&] {
+    if (const uint32_t status = registers_.Read(kStatus); status & kTimedOut) {
+      registers_.Write(kStatus, (status & ~kAcknowledgeBits) | kTimedOut);
+      timedOut = true;
+    }
+    return !registers_.AnySet(kControl, kBusy);
+  };
+  return PollUntil(isIdle, kBriefWait) && !timedOut;
+}
+
+std::optional<uint32_t> VipHost::Read(VipAddress address, uint32_t width) const {
+  WaitUntilReady();
+  if (!Select(address, true)) return std::nullopt;
+  {
+    HoldData(false);
+    const ScopeGuard hold([&] { HoldData(true); });
+    ReadData(width);
+    if (!WaitUntilReady()) return std::nullopt;
+  }
+  const uint32_t value = ReadData(width);
+  return WaitUntilReady() ? std::optional(value) : std::nullopt;
+}
+
+bool VipHost::Write(VipAddress address, uint32_t width, uint32_t value) const {
+  if (!Select(address, false)) return false;
+  switch (width) {
+    case sizeof(uint8_t): registers_.WriteByte(kData, value); break;
+    case sizeof(uint16_t): registers_.WriteWord(kData, value); break;
+    default: registers_.Write(kData, value);
+  }
+  return WaitUntilReady();
+}
+
+bool VipHost::Select(VipAddress address, bool forReading) const {
+  registers_.Write(kAddress, Device::Encode(address.device) | IsRead::Encode(forReading) |
+                                 IsFifo::Encode(address.fifo) | RegisterNumber::Encode(address.reg));
+  return WaitUntilReady();
+}
+
+uint32_t VipHost::ReadData(uint32_t width) const {
+  switch (width) {
+    case sizeof(uint8_t): return registers_.ReadByte(kData);
+    case sizeof(uint16_t): return registers_.ReadWord(kData);
+    default: return registers_.Read(kData);
+  }
+}
+
+void VipHost::HoldData(bool hold) const {
+  registers_.Modify(kStatus, kAcknowledgeBits | kHoldData, hold ? kHoldData : 0);
+}
+
+}  // namespace zrv::mini::mm
