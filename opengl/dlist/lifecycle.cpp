@@ -7,7 +7,6 @@
 #include "opengl/dlist/optimise/optimizer.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/dispatch.h"
 
 namespace zrv::gl {
 namespace {
@@ -51,7 +50,7 @@ void DlReleaseContextLists(GlContext& ctx) {
 void DlShareLists(GlContext& ctx, GlContext& source) {
   ListNamespace& space = *source.lists.listNamespace;
   if (&space == ctx.lists.listNamespace) return;
-  if (ctx.lists.compilingList) IcdSetDispatchTable(ctx, ctx.immediate);
+  if (ctx.lists.compilingList) DlStopCompiling(ctx);
   DlReleaseContextLists(ctx);
 
   ++space.references;

@@ -56,7 +56,6 @@ enum class Enable2 : uint32_t {
   kFragmentShader = 0x200,
   kFragmentShaderValid = 0x400,
   kFragmentProgram = 0x800,
-  kFragmentProgramSecondaryColor = 0x1000,
   kFragmentProgramSecondaryColor = 0x1000,  // the program reads the secondary colour
   kFragmentProgramFog = 0x2000,             // the program reads the fog coordinate
   kFragmentProgramPosition = 0x4000,        // the program reads the window position

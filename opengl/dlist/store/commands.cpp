@@ -25,7 +25,9 @@ void DlNewList(GLuint list, GLenum mode) {
 
   ctx.lists.listMode = mode;
   ctx.lists.compilingList = DlCreateList(ctx, list);
-  if (ctx.lists.compilingList) IcdSetDispatchTable(ctx, ctx.compile);
+  if (!ctx.lists.compilingList) return;
+  ctx.validation.ListCompileMode = mode;
+  IcdSetDispatchTable(ctx, ctx.compile);
 }
 
 void DlEndList() {

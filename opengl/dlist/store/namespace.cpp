@@ -80,6 +80,11 @@ void DlFreeNamedLists(GlContext& ctx, uint64_t first, uint64_t end) {
 
 void DlCloseList(GlContext& ctx) {
   Publish(ctx, *std::exchange(ctx.lists.compilingList, nullptr));
+  DlStopCompiling(ctx);
+}
+
+void DlStopCompiling(GlContext& ctx) {
+  ctx.validation.ListCompileMode = 0;
   IcdSetDispatchTable(ctx, ctx.immediate);
 }
 

@@ -48,7 +48,10 @@ void DlFreeList(GlContext& ctx, DisplayList& list);
 // Frees the lists named from `first` up to but without `end`; their names stay in use. For the writer.
 void DlFreeNamedLists(GlContext& ctx, uint64_t first, uint64_t end);
 
-// Optimises and publishes the list being compiled, and makes the immediate table current again.
+// Optimises and publishes the list being compiled, and stops compiling.
 void DlCloseList(GlContext& ctx);
+
+// Makes the immediate table current again.
+void DlStopCompiling(GlContext& ctx);
 
 }  // namespace zrv::gl

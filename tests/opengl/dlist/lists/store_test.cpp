@@ -124,6 +124,12 @@ TEST_F(ListStore, TheOldListRunsUntilEndListReplacesIt) {
   EXPECT_THAT(Opcodes(5), ElementsAre(DL_OP_CALL_LIST));
 }
 
+TEST_F(ListStore, TheOpenListCanBeQueried) {
+  const auto open = [] { return std::pair(Get(GL_LIST_INDEX)[0], Get(GL_LIST_MODE)[0]); };
+  Define(5, [&] { EXPECT_THAT(open(), ::testing::Pair(5, GL_COMPILE)); });
+  EXPECT_THAT(open(), ::testing::Pair(0, 0));
+}
+
 TEST_F(ListStore, RememberedCallsNeverOutliveTheirLists) {
   const auto frame = [](const std::vector<GLuint>& names) {
     glClear(0);
