@@ -19,6 +19,7 @@ constexpr Row<bool> kSwitches[] = {
     {&S::FastTclEnabled, setting::kFastTcl},
     {&S::noBatchEmitters, setting::kNoBatchEmitters},
     {&S::noHardwareArrays, setting::kNoHardwareArrays},
+    {&S::directImmediateWrites, setting::kDirectImmediateWrites},
     {&S::noTexturedWidePoints, setting::kNoTexturedWidePoints},
     {&S::softwareBitmaps, setting::kSoftwareBitmaps},
     {&S::smoothLines, setting::kSmoothLines},

@@ -13,6 +13,7 @@ struct ContextSettings {
   bool FastTclEnabled = false;  // The card may transform and light.
   bool noBatchEmitters = false;
   bool noHardwareArrays = false;
+  bool directImmediateWrites = false;  // The fast immediate path builds its batches in the packet stream.
   bool noTexturedWidePoints = false;
   bool softwareBitmaps = false;
   bool smoothLines = false;

@@ -45,6 +45,7 @@ bool CanDrawInto(const GlContext& ctx, const Drawable& drawable) {
 
 void LeaveDrawable(GlContext& ctx) {
   Drawable& drawable = *ctx.drawable;
+  CallIfSet(ctx.layer.ParkOpenPrimitive, ctx);
   if (ctx.commands.CommandBufferAcquired) KifReleaseContextCommandBuffer(ctx);
   if (ctx.readDrawable != &drawable) IcdReleaseDrawable(*ctx.readDrawable);
   IcdUnbindDrawableBuffers(ctx);

@@ -85,7 +85,7 @@ struct PreferredPixelFormat {
 
 enum class PatchPass { kRepeatSubmission = 0, kFirstSubmission = 1 };
 enum class StippledLineKind { kLines = 1, kLoop = 2, kStrip = 3 };
-enum class BoxClass { kInside = 0, kPartlyInside = 1, kOutside = 2 };
+enum class BoxClass { kInside = 0, kOutside = 1, kPartlyInside = 2 };
 
 using PixelAddressProc = std::byte* (*)(GlContext&, const DrawableBuffer&, int x, int y);
 using TextureProc = void (*)(GlContext&, TextureObject&);
@@ -112,6 +112,8 @@ struct LayerProcSlots {
   uint32_t (*ReserveCommandSpace)(GlContext&, uint32_t streamWords, uint32_t dataWords) = nullptr;
   ContextProc ResetPatchList = nullptr;
   void (*ApplyPatchList)(GlContext&, PatchPass) = nullptr;
+  // Before a WGL call uses the stream between glBegin and glEnd: takes out the vertices of an unfinished packet.
+  ContextProc ParkOpenPrimitive = nullptr;
   ContextProc ResumeOpenPrimitive = nullptr;
   ContextProc CancelOpenPrimitive = nullptr;
   QbxStatus (*MemoryBlitCallback)(KifDevice&, DirectRingRequest&) = nullptr;
@@ -140,6 +142,7 @@ struct LayerProcSlots {
 
   // Vertices and primitives.
   ContextProc SyncCurrentAttributes = nullptr;
+  void (*ComputeVertexFog)(GlContext&, float fogCoord) = nullptr;  // Stages the factor of the next vertex.
   void (*SetPrimitiveModeState)(GlContext&, GLenum mode) = nullptr;
   void (*SetLineStippleMode)(GlContext&, StippledLineKind) = nullptr;
   void (*EmitArrayDrawState)(GlContext&, SwVertexBuffer&) = nullptr;

@@ -58,6 +58,7 @@ inline constexpr Setting kEarlySwap{"7Ji26dccZAAHrQxL0Kz", 0};
 inline constexpr Setting kBackToFront{"Jg4rB8OAjc5gjwNCWo", 0};
 inline constexpr Setting kFrontEmulation{"FrontEmulation", 0};
 inline constexpr Setting kFastImmediatePath{"FastImmediatePath", 1};
+inline constexpr Setting kDirectImmediateWrites{"DirectImmediateWrites", 1};
 inline constexpr Setting kNoClear{"Wa0gLTt4KQvXD7l2bU", 0};
 inline constexpr Setting kPinnedReadPixels{"PinnedReadPixels", 1};
 inline constexpr Setting kFastClear{"FastClear", 1};

@@ -66,6 +66,7 @@ bool SwapOverlayPlane(Drawable& drawable) {
 bool IcdSwapDrawable(Drawable& drawable) {
   const HardwareLock lock;
   if (!lock) return false;
+  if (GlContext* ctx = CurrentContextOrNull()) CallIfSet(ctx->layer.ParkOpenPrimitive, *ctx);
   KifApplyPendingFastSwap();
 
   // A frame that was drawn for another size or display mode is not shown; that is no failure.

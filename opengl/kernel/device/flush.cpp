@@ -188,6 +188,7 @@ void Rewind(CommandBufferState& commands) {
 void KifFlushCommandBuffer(GlContext& ctx) {
   CommandBufferState& commands = ctx.commands;
   if (commands.CommandBufferStart == nullptr) return;
+  CallIfSet(ctx.layer.ParkOpenPrimitive, ctx);
   const HardwareLock lock;
   // The caller counts on room whatever happens. A flush from within the repair of a drawable finds a buffer that is
   // about to be retired unexecuted.

@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/staging.h"
 
 namespace zrv::gl {
 
@@ -23,6 +24,7 @@ struct HwLayerState {
   std::span<const uint32_t> savedFirstVertex;  // The packets that gave the open primitive its first vertex.
   LinearBlock SmoothPointTexture;              // Without a handle until it is first needed.
   OcclusionTestState occlusionTest;
+  VertexStaging staging;
 };
 
 inline HwLayerState& Hw(const GlContext& ctx) { return *static_cast<HwLayerState*>(ctx.layerState); }

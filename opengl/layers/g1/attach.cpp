@@ -10,6 +10,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/tiling.h"
+#include "opengl/layers/g1/draw_paths.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/pixels.h"
@@ -160,6 +161,7 @@ void G1InitContext(GlContext& ctx) {
   if (!ctx.settings.fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
   ctx.path.BoundTexturesValid = true;
   CoreMarkAllLightingParts(ctx);
+  G1InitDrawPaths(ctx);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@ namespace zrv::gl {
 
 struct GlContext;
 
+// Fills the slots that draw and, if the engine may transform, has it do so.
+void G1InitDrawPaths(GlContext& ctx);
+
 // Both work from G1DerivedState.
 void G1SelectRenderProcs(GlContext& ctx);
 void G1SetupArrayFormats(GlContext& ctx);

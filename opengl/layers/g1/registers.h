@@ -125,6 +125,8 @@ using WideLines = Bit<20>;
 using ViewportTransform = BitField<25, 24>;
 
 inline constexpr uint32_t kDrawn = 3;
+inline constexpr uint32_t kFirstVertex = 0;  // Of ProvokingVertex.
+inline constexpr uint32_t kLastVertex = 3;
 inline constexpr uint32_t kBothFaces = BackFaces::kMask | FrontFaces::kMask;
 inline constexpr uint32_t kAnyOffset = OffsetPoints::kMask | OffsetLines::kMask | OffsetFill::kMask;
 inline constexpr uint32_t kInitialFineSubPixels = 0x1B0080C0;
@@ -202,7 +204,12 @@ inline constexpr uint32_t kFog = 0x20;
 inline constexpr uint32_t kPackedSecondary = 0x40;
 inline constexpr std::array<uint32_t, kTextureUnits> kSt{0x80, 0x100, 0x400};
 inline constexpr std::array<uint32_t, kTextureUnits> kQ{0x4000, 0x200, 0x800};
+using Weights = BitField<17, 15>;
 inline constexpr uint32_t kNormal = 0x40000;
+inline constexpr uint32_t kSecondXy = 0x08000000;  // These four are of vertex stream 1.
+inline constexpr uint32_t kSecondZ = 0x10000000;
+inline constexpr uint32_t kSecondW = 0x20000000;
+inline constexpr uint32_t kSecondNormal = 0x40000000;
 inline constexpr uint32_t kZ = 0x80000000;
 }  // namespace vertex_format
 
@@ -227,6 +234,8 @@ using RgbaOrder = Bit<6>;
 using FormatFollows = Bit<8>;
 using Transform = Bit<9>;
 using Count = BitField<31, 16>;
+
+inline constexpr uint32_t kTransformed = 0x3C0;  // The bits of every draw that goes through the transform engine.
 
 // For vertices in the packet that bypass the transform engine.
 constexpr uint32_t Inline(PrimitiveCode primitive, uint32_t vertices) {

@@ -6,6 +6,7 @@
 
 #include "common/flags.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g1/draw/draw_state.h"
 #include "opengl/layers/g1/shadow.h"
 #include "opengl/layers/g1/software/layout.h"
 
@@ -70,14 +71,14 @@ struct G1State : HwLayerState {
   g1::RegisterShadow shadow;
   Flags<g1::RegisterGroup> dirty;
   G1DerivedState derived;
+  G1DrawState draw;
   G1SoftwareTransformState software;
 
   uint32_t matrixUploadGroup = 0;
   uint32_t fastTrilinearUnits = 0;  // A bit for each unit whose texture can do with it.
   // The coordinate that each unit's vertices carry after s and t.
   std::array<Axis, g1::kTextureUnits> thirdCoordinate{kW, kW, kW};
-  bool softwareImmediate = false;  // A primitive had to leave the hardware path, which stays closed until it ends.
-  bool stencilInUse = false;       // The stencil buffer has been cleared or tested, so its values matter.
+  bool stencilInUse = false;  // The stencil buffer has been cleared or tested, so its values matter.
 };
 
 inline G1State& G1(const GlContext& ctx) { return static_cast<G1State&>(Hw(ctx)); }

@@ -263,7 +263,7 @@ bool G1SelectTransformPath(GlContext& ctx) {
   DerivePrimitiveFlags(ctx);
   const bool engineRasterises =
       ctx.feedback.RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) && !ctx.path.SoftwareRasterPath;
-  const bool engineTransforms = engineRasterises && !G1(ctx).softwareImmediate && EngineCanTransformVertices(ctx) &&
+  const bool engineTransforms = engineRasterises && !ctx.geometry.PolygonFallback && EngineCanTransformVertices(ctx) &&
                                 EngineCanTransformForTextures(ctx);
   return ctx.path.SoftwareTransformActive = !engineTransforms;
 }

@@ -6,6 +6,7 @@
 #include "opengl/layers/common/software_triangles.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/software/primitives.h"
+#include "opengl/layers/g1/validate.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/offset.h"
@@ -16,20 +17,12 @@ namespace {
 
 constexpr PerFace<GLenum> kBothFilled{GL_FILL, GL_FILL};
 
-bool EngineCanSample(const GlContext& ctx, uint32_t unit, const TextureObject& texture) {
-  constexpr TextureParameters kDefaults;
-  if (!texture.memory || texture.memory->inUse == TEXMEM_NONE || texture.hasBorder) return false;
-  if (texture.minLod != kDefaults.minLod || texture.maxLod != kDefaults.maxLod) return false;
-  if ((texture.wrapS == GL_CLAMP_TO_BORDER) != (texture.wrapT == GL_CLAMP_TO_BORDER)) return false;
-  if (texture.targetIndex != kTexture3D) return true;
-  return unit == 0 && !ctx.texture.unitTexture[g1::kVolumeDepthUnit] && texture.wrapS == texture.wrapR;
-}
-
 bool EngineCanRasterise(const GlContext& ctx) {
   if (ctx.settings.forceSoftware || ctx.feedback.RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx)) return false;
   for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
     const TextureObject* texture = ctx.texture.unitTexture[unit];
-    if (texture && !EngineCanSample(ctx, unit, *texture)) return false;
+    if (!texture) continue;
+    if (!texture->memory || texture->memory->inUse == TEXMEM_NONE || !G1CanSampleTexture(ctx, unit)) return false;
   }
   return true;
 }
@@ -98,7 +91,7 @@ bool G1ProgramSizesPoints(GlContext& ctx) {
 void G1ChooseRasterPath(GlContext& ctx) {
   const bool software = !EngineCanRasterise(ctx);
   if (!StoreIfChanged(ctx.path.SoftwareRasterPath, software)) return;
-  // While the processor rasterises, a full validation passes the state hooks over.
+  // The engine's state has not been kept for what only the processor could draw.
   software ? HandBuffersToProcessor(ctx) : CoreMarkAllDirty(ctx);
 }
 

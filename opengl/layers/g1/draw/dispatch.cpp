@@ -1,0 +1,112 @@
+#include "opengl/layers/g1/draw/dispatch.h"
+
+#include "opengl/core/state/validate.h"
+#include "opengl/core/transform/color.h"
+#include "opengl/core/vertex/array_draw.h"
+#include "opengl/core/vertex/attribute_entries.h"
+#include "opengl/frontend/dispatch.h"
+#include "opengl/layers/common/array_draws.h"
+#include "opengl/layers/common/classify_box.h"
+#include "opengl/layers/g1/draw/arrays.h"
+#include "opengl/layers/g1/draw/immediate.h"
+#include "opengl/layers/g1/draw/primitive.h"
+#include "opengl/layers/g1/draw/vertex_buffer.h"
+#include "opengl/layers/g1/draw_paths.h"
+#include "opengl/layers/g1/hooks.h"
+#include "opengl/layers/g1/software/raster_path.h"
+#include "opengl/layers/g1/state.h"
+#include "opengl/layers/g1/validate.h"
+#include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/immediate.h"
+#include "opengl/swrast/vertex/paths.h"
+
+namespace zrv::gl {
+namespace {
+
+void HandOverTable(GlContext& ctx) {
+  if (!ctx.validation.ListCompileMode) IcdSetDispatchTable(ctx, ctx.immediate);
+  ctx.immediate.dispatchChangeWord = 0;
+}
+
+}  // namespace
+
+void G1InitDrawPaths(GlContext& ctx) {
+  G1InstallRasterPathProcs(ctx);
+  ctx.path.SoftwareTransformActive = true;
+  if (!ctx.settings.FastTclEnabled) return;
+
+  ctx.layer.SelectTransformPath = G1SelectTransformPath;
+  ctx.layer.InstallImmediateDispatch = G1InstallTclDispatch;
+  ctx.layer.InstallColorDispatch = G1InstallColorDispatch;
+  ctx.layer.ParkOpenPrimitive = G1ParkImmediateVertices;
+  ctx.layer.ClassifyBox = HwClassifyBox;
+  ctx.procs.LeaveHardwarePrimitive = ctx.staging.switchToSoftware = G1SwitchImmediateToSoftware;
+  ctx.staging.wrapProcs = &G1WrapTable;
+
+  HwInitVertexStaging(ctx);
+  G1InitArrayFormats(ctx);
+  G1InstallTclDispatch(ctx);
+  G1SelectRenderProcs(ctx);
+}
+
+void G1InstallTclDispatch(GlContext& ctx) {
+  G1InstallTclStateHooks(ctx);
+  ctx.path.SoftwareTransformActive = false;
+  ctx.validation.ValidateProc = G1ValidateState;
+  ctx.layer.SelectRenderProcs = G1SelectRenderProcs;
+  ctx.procs.PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed in software.
+
+  DispatchTable& table = ctx.immediate;
+  table.glDrawArrays = table.glDrawArraysEXT = G1DrawArrays;
+  table.glDrawElements = G1DrawElements;
+  table.glDrawRangeElements = G2DrawRangeElements;
+  table.litColorWord = ctx.enables.EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial});
+  CoreInstallStagedEntries(table);
+  CoreInstallFirstGenerationEntries(table);
+  G1InstallPrimitiveEntries(ctx);
+}
+
+void G1InstallPrimitiveEntries(GlContext& ctx) {
+  DispatchTable& table = ctx.immediate;
+  if (const G1DrawState& draw = G1(ctx).draw; draw.fastPath) {
+    table.glBegin = G1FastBegin;
+    table.glEnd = G1FastEnd;
+    G1InstallVertexEntryPoints(table, draw.immediate.layout);
+    CoreInstallCurrentNormalEntries(table);
+  } else {
+    table.glBegin = G1BeginVertexBuffer;
+    table.glEnd = G1EndVertexBuffer;
+    CoreInstallBufferedVertexEntries(table);
+    CoreInstallStagedNormalEntries(table);
+  }
+  table.plainBeginEntry = table.glBegin;
+  G1InstallColorDispatch(ctx, true);
+}
+
+void G1InstallColorDispatch(GlContext& ctx, bool installNow) {
+  const StagedColors staged = ctx.immediate.litColorWord ? StagedColors::kLit : StagedColors::kShared;
+  CoreInstallStagedColorEntries(ctx.immediate, G1(ctx).draw.fastPath ? StagedColors::kPlain : staged);
+  if (installNow) HandOverTable(ctx);
+}
+
+void G1InstallSoftwareDispatch(GlContext& ctx) {
+  G1InstallNonTclStateHooks(ctx);
+  ctx.validation.ValidateProc = CoreValidateState;
+  ctx.layer.SelectRenderProcs = SwSetupVertexPath;
+  ctx.procs.PickVertexProcs = SwPickVertexProcs;
+
+  DispatchTable& table = ctx.immediate;
+  table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
+  table.glDrawElements = CoreDrawElements;
+  table.glDrawRangeElements = CoreDrawRangeElementsEXT;
+  CoreInstallCurrentEntries(table);
+  CoreInstallConvertingVertexEntries(table);
+  SwInstallPlainEntries(ctx);
+
+  // The engine's colour entries have stored the colours without passing them on.
+  ctx.procs.ColorProc(ctx);
+  CoreUpdateVertexColor(ctx);
+  CoreUpdateVertexSecondaryColor(ctx);
+}
+
+}  // namespace zrv::gl
