@@ -18,6 +18,7 @@
 #include "opengl/core/vertex/generic_state.h"
 #include "opengl/core/vertex/staging_state.h"
 #include "opengl/dlist/list_state.h"
+#include "opengl/shading/fixed/generator_state.h"
 #include "opengl/shading/fixed_function_key.h"
 #include "opengl/shading/fragment/context_state.h"
 #include "opengl/shading/vshader/shader_state.h"
@@ -61,6 +62,7 @@ struct CoreState {
   LightingState lighting;
   DerivedLighting derivedLighting;
   FixedFunctionStateKey fixedFunctionKey;
+  FixedFunctionState fixedFunction;
   VertexShaderState vertexShader;
 
   // Rasterisation.
