@@ -25,9 +25,9 @@ void ForEachColorRecord(GlContext& ctx, Visitor visit) {
   for (SwColorBufferRecord& record : set.aux) visit(record);
 }
 
-// An index is no fraction of anything, and is not scaled.
+// A true index is not scaled. An overlay's travels as a red value, like any colour.
 void SetBufferScale(GlContext& ctx) {
-  if (ctx.format.colorIndex) return;
+  if (ctx.format.colorIndex && ctx.IndexAsColor < 1) return;
   ColorScaling& scaling = ctx.scaling;
   scaling.bufferScale = ctx.buffers.frontLeft.channelMaxFloat;
   for (const Channel c : {kRed, kGreen, kBlue, kAlpha}) scaling.inverseBufferScale[c] = 1.0f / scaling.bufferScale[c];
@@ -103,9 +103,7 @@ void SwValidatePipelineProcs(GlContext& ctx) {
 
   if (polygons) {
     procs.PickVertexProcs(ctx);
-    SwPickFragmentStages(ctx);
-    procs.PickTriangleProcs(ctx);
-    procs.PickBitmapProc(ctx);
+    SwPickPolygonProcs(ctx);
   }
   if (all || dirty.Has(DirtyBitA::kPoint)) procs.PickPointProcs(ctx);
   if (fragments || dirty.Has(DirtyBitA::kLine)) procs.PickLineProcs(ctx);
@@ -113,6 +111,12 @@ void SwValidatePipelineProcs(GlContext& ctx) {
     procs.PickRasterProcs(ctx);
   }
   if (all) procs.PickArrayProcs(ctx);
+}
+
+void SwPickPolygonProcs(GlContext& ctx) {
+  SwPickFragmentStages(ctx);
+  ctx.procs.PickTriangleProcs(ctx);
+  ctx.procs.PickBitmapProc(ctx);
 }
 
 void SwPickFogProcs(GlContext& ctx) {

@@ -22,6 +22,9 @@ void SwResolveUnitTexture(GlContext& ctx, uint32_t unit);
 // Re-picks the pipeline's procedures for the dirty groups. SwUpdateRasterFlags comes first.
 void SwValidatePipelineProcs(GlContext& ctx);
 
+// The stages of polygons, the triangle procedures, and the bitmap procedures that picking those resets.
+void SwPickPolygonProcs(GlContext& ctx);
+
 void SwPickTextureProcs(GlContext& ctx);
 void SwPickTexGenProcs(GlContext& ctx);
 void SwPickFogProcs(GlContext& ctx);

@@ -33,6 +33,11 @@ BareContext::BareContext(const ContextDescription& description, int width, int h
   drawable.height = height;
   drawable.UpdateClipRegion = CoreEmptyProc;
   SetUpBuffers();
+  if (description.plane > 0) {
+    for (DrawableBuffer* overlay : {&drawable.overlayFront, &drawable.overlayBack}) {
+      SetUpBuffer(*overlay, description.format.indexBits, kSurfaceIndex8);
+    }
+  }
   if (!drawable.clipRects.Allocate(1)) return;
   drawable.clipRects[0] = drawable.Bounds();
 

@@ -151,6 +151,7 @@ uint32_t AccessBitOf(const SwColorBufferRecord& record) {
 Float4 ClearColorOf(const SwColorBufferRecord& record) {
   const GlContext& ctx = *record.context;
   const ColorBufferState& state = ctx.colorBuffer;
+  if (ctx.IndexAsColor >= 1) return Float4{state.clearIndex * record.channelMaxFloat[kRed]};
   if (ctx.format.colorIndex) {
     return Float4{static_cast<float>(SaturatingCast<int32_t>(state.clearIndex) & record.channelMax[kRed])};
   }

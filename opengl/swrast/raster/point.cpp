@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/scope_guard.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/buffers/color.h"
@@ -12,6 +13,7 @@
 #include "opengl/swrast/prim/select.h"
 #include "opengl/swrast/raster/shading.h"
 #include "opengl/swrast/stages.h"
+#include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {
@@ -29,7 +31,6 @@ struct PointBlock {
   float size = 1.0f;
   Vec2 centre{};  // of a disc, in columns and rows
   PixelPosition step{1, 1};
-  Vec2 spriteCorner{};  // the replaced coordinates at the corner; from 1 they run backwards
 };
 
 float DiscCoverage(const PointBlock& block, int32_t column, int32_t row) {
@@ -68,11 +69,12 @@ class PointShader {
 
   Color At(const PointBlock& block, int32_t column, int32_t row) const {
     if (!sprite_) return base_;
-    const auto coordinate = [&](Axis axis, int32_t pixels) {
-      return std::fabs(block.spriteCorner[axis] - static_cast<float>(pixels) / block.size);
+    // A pixel has the coordinates of its low corner from whichever end it is counted: 1 would wrap round to 0.
+    const auto coordinate = [&](int32_t pixel, int32_t step, int32_t pixels) {
+      return static_cast<float>(step > 0 ? pixel : pixels - 1 - pixel) / block.size;
     };
     Color color = base_;
-    TextureSprite(color, {coordinate(kX, column), coordinate(kY, row)});
+    TextureSprite(color, {coordinate(column, block.step.x, block.columns), coordinate(row, block.step.y, block.rows)});
     Fog(color);
     if (shape_ == Shape::kDisc) color[kAlpha] = base_[kAlpha];
     return color;
@@ -191,11 +193,26 @@ void DrawQuadDisc(GlContext& ctx, std::span<SwVertex, 4> corners) {
   const Vec2& place = kPlaces[found - corners.begin()];
   const PixelPosition step{place[kX] == 0.0f ? 1 : -1, (place[kY] == 0.0f) != ctx.drawable->yInverted ? 1 : -1};
   const auto start = [&](Axis axis, int32_t inwards) { return Floor(vertex.win[axis] + 0.5f) - (inwards < 0); };
-  const Vec2 spriteCorner{place[kX], step.y > 0 ? 0.0f : 1.0f};
   const auto pixels = static_cast<int32_t>(whole ? std::ceil(size) : size);
-  DrawBlock<Shape::kDisc>(
-      ctx, vertex,
-      {{start(kX, step.x), start(kY, step.y)}, pixels, pixels, size, {size / 2, size / 2}, step, spriteCorner});
+  DrawBlock<Shape::kDisc>(ctx, vertex,
+                          {{start(kX, step.x), start(kY, step.y)}, pixels, pixels, size, {size / 2, size / 2}, step});
+}
+
+// The squares are drawn as polygons, but they are points: nothing may cull, outline, stipple, smooth or offset them.
+void SwRenderSquarePointQuads(GlContext& ctx, SwVertexBuffer& buffer) {
+  uint32_t& rasterFlags = ctx.pipeline.RasterFlags[0];
+  const ScopeGuard restore([&, polygon = ctx.polygon, enables = ctx.enables.EnableFlags, flags = rasterFlags] {
+    ctx.polygon = polygon;
+    ctx.enables.EnableFlags = enables;
+    rasterFlags = flags;
+    SwPickPolygonProcs(ctx);
+  });
+  ctx.polygon = {};
+  ctx.enables.EnableFlags.Set(Enable::kPolygonSmooth, false);
+  rasterFlags &= ~(RASTER_CULL | RASTER_STIPPLE);
+  SwPickPolygonProcs(ctx);
+
+  buffer.renderClippedProcs[GL_QUADS](ctx, buffer);
 }
 
 }  // namespace
@@ -207,7 +224,7 @@ void SwPickPointProcs(GlContext& ctx) {
   pipeline.RenderPoint = pipeline.RenderPointEntry = SwPrepareAndRenderPoint;
   // The quad mode itself changes without validation, and is for glBegin to look at.
   const bool discs = ctx.enables.Has(Enable::kPointSmooth) && ctx.feedback.RenderMode == GL_RENDER;
-  pipeline.PointQuadProc = discs ? SwRenderPointQuads : nullptr;
+  pipeline.PointQuadProc = discs ? SwRenderPointQuads : SwRenderSquarePointQuads;
 }
 
 float SwComputePointSize(GlContext& ctx, SwVertex& vertex) {

@@ -116,5 +116,15 @@ TEST_F(Clipping, HugeCoordinatesAreCutAndThoseThatAreNoNumbersDropped) {
   EXPECT_THAT(WindowOf(Take().at(0).vertices[0]), Near(Vec2{50, 50}, 0.01f));
 }
 
+TEST_F(Clipping, AWholePolygonIsCutInOnePiece) {
+  Draw(GL_POLYGON, {{-50, 10, 0}, {20, 10, 0}, {40, 20, 0}, {20, 30, 0}, {-50, 30, 0}});
+  const float byTriangles = AreaOf(Take());
+  ctx().geometry.ClipPolygon(ctx(), ctx().vertexBuffer.vertices, 5);
+  const std::vector<Primitive> fan = Take();
+  EXPECT_EQ(fan.size(), 3u);
+  EXPECT_NEAR(AreaOf(fan), 600, 0.1f);
+  EXPECT_NEAR(byTriangles, 600, 0.1f);
+}
+
 }  // namespace
 }  // namespace zrv::test

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "opengl/frontend/pixel_formats.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {
@@ -328,6 +329,61 @@ TEST_F(SoftwareRaster, OnlyTheOutermostBracketBeginsAndEndsTheBuffers) {
   events += '-';
   ctx().procs.EndBufferAccessProc(ctx(), gl::SW_ACCESS_BACK_LEFT);
   EXPECT_EQ(events, "(-)");
+}
+
+TEST_P(EveryPrimitive, AnOverlayReceivesItsIndexThroughTheMask) {
+  gl::ContextDescription description = BareContext::UsualDescription();
+  description.plane = 1;
+  description.format = gl::IcdFormatOfPlane(description.format, description.plane);
+  Start(description);
+  const auto indexAt = [&](int x, int y) { return Read<uint8_t>(drawable().overlayBack, x, y); };
+
+  for (int index = 0; index < 256; ++index) {
+    glIndexi(index);
+    Touch();
+    ASSERT_EQ(indexAt(5, 5), index);
+  }
+  glClearIndex(0x53);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glIndexMask(0x0F);
+  glIndexi(0x2C);
+  Touch();
+  EXPECT_EQ(indexAt(5, 5), 0x5C);
+  EXPECT_EQ(indexAt(20, 20), 0x53);
+
+  // Coverage takes the place of the low four bits.
+  glIndexMask(0xFF);
+  for (const GLenum smoothing : {GL_POINT_SMOOTH, GL_LINE_SMOOTH}) glEnable(smoothing);
+  for (int index = 0; index < 256 && GetParam() != GL_TRIANGLES; index += 16) {
+    glIndexi(index);
+    Touch();
+    EXPECT_EQ(indexAt(5, 5), index + (GetParam() == GL_POINTS ? 11 : 15));
+  }
+}
+
+TEST_P(EveryPrimitive, EachNameOfADrawBufferReachesItsOwnMemory) {
+  gl::DrawableFormat format = UsualFormat();
+  format.stereo = true;
+  format.auxBuffers = 2;
+  Start(format);
+  const std::pair<GLenum, const gl::DrawableBuffer*> kBuffers[]{
+      {GL_FRONT_LEFT, drawable().frontLeft}, {GL_FRONT_RIGHT, drawable().frontRight},
+      {GL_BACK_LEFT, drawable().backLeft},   {GL_BACK_RIGHT, drawable().backRight},
+      {GL_AUX0, &drawable().aux[0]},         {GL_AUX1, &drawable().aux[1]}};
+  GLubyte blue = 0;
+  for (const auto& [name, buffer] : kBuffers) {
+    glDrawBuffer(name);
+    glColor4ub(0, 0, ++blue, 0);
+    Touch();
+  }
+  blue = 0;
+  for (const auto& [name, buffer] : kBuffers) {
+    GLubyte read = 0;
+    glReadBuffer(name);
+    glReadPixels(5, 5, 1, 1, GL_BLUE, GL_UNSIGNED_BYTE, &read);
+    EXPECT_EQ(read, ++blue) << std::hex << name;
+    EXPECT_EQ(Read(*buffer, 5, 5), blue) << std::hex << name;
+  }
 }
 
 }  // namespace

@@ -126,5 +126,23 @@ TEST_F(SoftwareRaster, SmoothPointsInQuadModeAreDiscs) {
   EXPECT_EQ(Alpha(28, 18), edge) << "of a disc that the window cuts";
 }
 
+TEST_F(SoftwareRaster, PointsInQuadModeIgnoreThePolygonStateAndLeaveItInForce) {
+  gl::glPointParameterfARB(gl::kPointQuadModeParameter, gl::kPointQuadModeOn);
+  glPointSize(3);
+  CountFragments();
+  const std::array<GLubyte, 128> nothing{};
+  glPolygonStipple(nothing.data());
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glFrontFace(GL_CW);
+  for (const GLenum capability : {GL_POLYGON_SMOOTH, GL_CULL_FACE, GL_POLYGON_STIPPLE}) {
+    glEnable(capability);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Draw(GL_POINTS, {{10.25f, 20.25f}});
+    if (capability != GL_POLYGON_SMOOTH) Draw(GL_QUADS, {{9, 19}, {12, 19}, {12, 22}, {9, 22}});
+    EXPECT_EQ(Reds({8, 19, 5, 3}), Picture(3, ".111.")) << std::hex << capability;
+    EXPECT_EQ(LitPixels(), 9);
+  }
+}
+
 }  // namespace
 }  // namespace zrv::test

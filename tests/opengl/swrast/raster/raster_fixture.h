@@ -26,6 +26,10 @@ class SoftwareRaster : public GlTest {
     gl::ContextDescription description = BareContext::UsualDescription();
     description.format = format;
     description.generation = 2;  // has all of blending
+    Start(description, width, height);
+  }
+
+  void Start(gl::ContextDescription description, int width = kSize, int height = kSize) {
     description.settings.forceSoftware = true;
     Recreate(description, width, height);
     glMatrixMode(GL_PROJECTION);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <numbers>
 
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
@@ -97,6 +98,81 @@ TEST_F(SoftwareRaster, LinesSpritesAndGeneratedCoordinatesRunAcrossTheTexture) {
   glEnable(GL_TEXTURE_GEN_S);
   Cover();
   EXPECT_EQ(Reds({0, 0, 8, 1}), Picture{"12341234"});
+}
+
+TEST_F(SoftwareRaster, ASpriteLiesTheSameWayUpWhetherSmoothOrAQuadOrCutByTheWindow) {
+  const GLubyte texels[]{1, 2, 0, 0, 3, 4, 0, 0};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RED, GL_UNSIGNED_BYTE, texels);
+  UseTexture(GL_NEAREST, GL_NEAREST);
+  glEnable(GL_POINT_SPRITE);
+  glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+  glPointSize(8);
+  for (const bool quads : {false, true}) {
+    for (const bool smooth : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "quads " << quads << ", smooth " << smooth);
+      gl::glPointParameterfARB(gl::kPointQuadModeParameter, quads ? gl::kPointQuadModeOn : gl::kPointQuadModeOff);
+      (smooth ? glEnable : glDisable)(GL_POINT_SMOOTH);
+      glClear(GL_COLOR_BUFFER_BIT);
+      Draw(GL_POINTS, {{16.25f, 15.75f}, {3.25f, 2.75f}, {29.25f, 28.75f}});
+      for (const int centre : {16, 3, 29}) {
+        EXPECT_EQ(Reds({centre - 2, centre - 2, 4, 4}), (Picture{"1122", "1122", "3344", "3344"})) << centre;
+      }
+      EXPECT_EQ(Red(12, 12), smooth ? 0 : 3);
+    }
+  }
+}
+
+// Each unit adds its own texel, at its own coordinate. The far vertices make the clipper interpolate all of them.
+TEST_F(SoftwareRaster, EveryUnitInUseTexturesEveryKindOfPrimitive) {
+  constexpr std::array<std::pair<GLenum, GLubyte>, 3> kUnits{{{GL_TEXTURE0, 1}, {GL_TEXTURE1, 4}, {GL_TEXTURE2, 16}}};
+  for (const auto& [unit, red] : kUnits) {
+    gl::glActiveTextureARB(unit);
+    glBindTexture(GL_TEXTURE_2D, red);
+    DefineLevel(0, {red, static_cast<GLubyte>(2 * red)});
+    UseTexture(GL_NEAREST, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+  }
+  glColor3f(0, 0, 0);
+
+  // The middle unit runs the other way.
+  const auto vertex = [](float x, float y) {
+    gl::glMultiTexCoord1fARB(GL_TEXTURE0, x / kSize);
+    gl::glMultiTexCoord1fARB(GL_TEXTURE1, 1 - x / kSize);
+    gl::glMultiTexCoord1fARB(GL_TEXTURE2, x / kSize);
+    glVertex2f(x, y);
+  };
+  const std::pair<GLenum, std::vector<gl::Vec2>> kCases[]{{GL_POINTS, {{4.5f, 5.5f}, {20.5f, 5.5f}}},
+                                                          {GL_LINES, {{-40, 5.5f}, {90, 5.5f}}},
+                                                          {GL_TRIANGLES, {{-40, -9}, {90, -9}, {16, 70}}}};
+  for (const auto& [mode, positions] : kCases) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBegin(mode);
+    for (const auto& [x, y] : positions) vertex(x, y);
+    glEnd();
+    EXPECT_EQ(Red(4, 5), 1 + 8 + 16) << mode;
+    EXPECT_EQ(Red(20, 5), 2 + 4 + 32) << mode;
+  }
+}
+
+TEST_F(SoftwareRaster, SphereMappingAndLightingTurnTheNormalOnceBetweenThem) {
+  DefineLevel(0, {0, 0, 0, 200, 0, 0, 0, 0});
+  UseTexture(GL_NEAREST, GL_NEAREST);
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glEnable(GL_TEXTURE_GEN_S);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-1, 1, -1, 1, 99, 101);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(0, 0, -100);
+  glRotatef(-60, 0, 1, 0);
+
+  // In eye space the normal is 10 degrees to the left of the light, which makes s 0.41.
+  const float angle = 50 * std::numbers::pi_v<float> / 180;
+  glNormal3f(std::sin(angle), 0, std::cos(angle));
+  glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+  EXPECT_NEAR(Red(16, 16), 200 * (0.04 + 0.8 * std::cos(std::numbers::pi / 18)), 1);
 }
 
 }  // namespace
