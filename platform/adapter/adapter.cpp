@@ -8,8 +8,10 @@
 #include "platform/adapter/capture_dma.h"
 #include "platform/adapter/clock_generator.h"
 #include "platform/adapter/engine/blitter.h"
+#include "platform/adapter/i2c_port.h"
 #include "platform/adapter/memory_controller.h"
 #include "platform/adapter/video_bios.h"
+#include "platform/adapter/vip_port.h"
 
 namespace sim {
 
@@ -132,6 +134,8 @@ void Adapter::AddChip(PciFunction& function, const Clock& clock, Report& report)
   added.Add<DisplayControllers>(added.Add<ClockGenerator>());
   added.Add<Outputs>();
   added.Add<CaptureDma>();
+  added.Add<I2cPort>();
+  added.Add<VipPort>();
   auto& processor = added.Add<CommandProcessor>();
   added.Add<Blitter>(processor);
   added.Add<DrawEngine>(processor);

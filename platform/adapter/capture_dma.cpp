@@ -9,11 +9,9 @@ constexpr uint32_t kEngineListStart = 0x780 / 4;
 constexpr uint32_t kEngineListStatus = 0x790 / 4;
 constexpr uint32_t kVideoListStart = 0x7A0 / 4;
 constexpr uint32_t kVideoListStatus = 0x7B0 / 4;
-constexpr uint32_t kPortStatus = 644;
 
 constexpr uint32_t kEngineListIdle = 2;
 constexpr uint32_t kVideoListIdle = 8;
-constexpr uint32_t kPortChannelsIdle = 0x3333;
 constexpr uint32_t kEngineListInterrupt = 1u << 30;
 constexpr uint32_t kVideoListInterrupt = 1u << 31;
 
@@ -32,7 +30,6 @@ CaptureDma::CaptureDma(Chip& chip) : chip_(chip) {
   chip.OnWrite(kVideoListStart, [this](const RegisterWrite& write) { Start(write.value, kVideoListInterrupt); });
   chip.OnRead(kEngineListStatus, [this] { return transfer_ ? 0 : kEngineListIdle; });
   chip.OnRead(kVideoListStatus, [this] { return transfer_ ? 0 : kVideoListIdle; });
-  chip.OnRead(kPortStatus, [] { return kPortChannelsIdle; });
 }
 
 void CaptureDma::Start(uint32_t list, uint32_t interrupt) {

@@ -1,5 +1,4 @@
 // The bus-master channel that carries captured frames from video memory to system memory along a descriptor list.
-// The four channels of the video interface port are idle: no device sits on that port.
 #pragma once
 
 #include <cstdint>

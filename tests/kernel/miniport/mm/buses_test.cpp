@@ -1,0 +1,229 @@
+#include "platform/adapter/i2c_port.h"
+#include "platform/adapter/vip_port.h"
+#include "tests/kernel/miniport/mm/capture_driver.h"
+
+namespace zrv::test {
+namespace {
+
+using I2c = CaptureDriverTest;
+
+TEST_F(I2c, TheEngineAndThePinsReachADeviceAlike) {
+  for (const uint8_t wiring : {0x02, 0x88}) {
+    SCOPED_TRACE(int{wiring});
+    config.adapter.hardwareTable = {wiring, 0, 0, 0};
+    PowerOn();
+    auto& port = chip().Get<sim::I2cPort>();
+    port.WireToPins(102, 0x200, 0x400);
+    sim::I2cPort::Device& tuner = port.Plug(0xC2);
+    tuner.registers[6] = 0x3C;
+    tuner.registers[7] = 0x91;
+    Boot();
+
+    const auto i2c = Published<I2CINTERFACE>(GUID_I2C_INTERFACE);
+    I2CControl control{.ClockRate = 50'000};
+    ASSERT_EQ(i2c.i2cOpen(Device(), TRUE, &control), STATUS_SUCCESS);
+    const auto run = [&](ULONG command, ULONG flags, UCHAR data = 0) {
+      control.Command = command, control.Flags = flags, control.Data = data;
+      EXPECT_EQ(i2c.i2cAccess(Device(), &control), STATUS_SUCCESS);
+      return control;
+    };
+    constexpr ULONG kFirst = I2C_FLAGS_START | I2C_FLAGS_ACK;
+    EXPECT_EQ(run(I2C_COMMAND_WRITE, kFirst, 0x40).Status, I2C_STATUS_ERROR);
+    EXPECT_EQ(run(I2C_COMMAND_WRITE, I2C_FLAGS_START, 0x40).Status, I2C_STATUS_NOERROR);
+    EXPECT_EQ(run(I2C_COMMAND_WRITE, kFirst, 0xC2).Status, I2C_STATUS_NOERROR);
+    run(I2C_COMMAND_WRITE, I2C_FLAGS_ACK, 5);
+    run(I2C_COMMAND_WRITE, I2C_FLAGS_ACK | I2C_FLAGS_STOP, 0xA6);
+    EXPECT_EQ(tuner.registers[5], 0xA6);
+    run(I2C_COMMAND_WRITE, kFirst, 0xC3);
+    EXPECT_EQ(run(I2C_COMMAND_READ, I2C_FLAGS_ACK).Data, 0x3C);
+    EXPECT_EQ(run(I2C_COMMAND_READ, I2C_FLAGS_STOP).Data, 0x91);
+  }
+}
+
+TEST_F(I2c, ASilentOwnerLosesTheBusAndAStuckEngineFails) {
+  config.adapter.hardwareTable = {0x02, 0, 0, 0};
+  Boot();
+  const auto i2c = Published<I2CINTERFACE>(GUID_I2C_INTERFACE);
+  I2CControl first{.Command = I2C_COMMAND_STATUS}, second{.Command = I2C_COMMAND_WRITE, .ClockRate = 1000};
+  ASSERT_EQ(i2c.i2cOpen(Device(), TRUE, &first), STATUS_SUCCESS);
+  machine().PassTime(4900ms);
+  EXPECT_EQ(i2c.i2cOpen(Device(), TRUE, &second), STATUS_OPEN_FAILED);
+  machine().PassTime(200ms);
+  EXPECT_EQ(i2c.i2cOpen(Device(), TRUE, &second), STATUS_SUCCESS);
+  EXPECT_EQ(i2c.i2cAccess(Device(), &first), STATUS_INVALID_HANDLE);
+
+  chip().OnRead(0x90 / 4, [] { return 0; });
+  i2c.i2cAccess(Device(), &second);
+  EXPECT_EQ(second.Status, I2C_STATUS_ERROR);
+}
+
+using Gpio = CaptureDriverTest;
+
+TEST_F(Gpio, TheOnePinHasOneHolderWhoDrivesIt) {
+  config.adapter.hardwareTable = {0x88, 0, 0, 0};
+  Boot();
+  const auto gpio = Published<GPIOINTERFACE>(GUID_GPIO_INTERFACE);
+  UCHAR pins = 0x01, level = 0x08;
+  GPIOControl holder{
+      .Command = GPIO_COMMAND_OPEN_PINS, .Flags = 1, .nBytes = 1, .nBufferSize = 1, .Pins = &pins, .Buffer = &level};
+  GPIOControl rival = holder;
+  EXPECT_EQ(gpio.gpioOpen(Device(), 0, &holder), STATUS_OPEN_FAILED);
+  pins = 0x08;
+  ASSERT_EQ(gpio.gpioOpen(Device(), 0, &holder), STATUS_SUCCESS);
+  EXPECT_EQ(gpio.gpioOpen(Device(), 0, &rival), STATUS_OPEN_FAILED);
+
+  holder.Command = GPIO_COMMAND_WRITE_BUFFER;
+  EXPECT_EQ(gpio.gpioAccess(Device(), &holder), STATUS_SUCCESS);
+  EXPECT_EQ(chip().Read(103), 0x20000);
+  holder.Command = GPIO_COMMAND_CLOSE_PINS;
+  EXPECT_EQ(gpio.gpioOpen(Device(), 0, &holder), STATUS_SUCCESS);
+  EXPECT_EQ(gpio.gpioOpen(Device(), 0, &rival), STATUS_SUCCESS);
+}
+
+class Vip : public CaptureDriverTest {
+ protected:
+  using enum MmDeviceOperation;
+  using Status = MmDeviceStatus;
+  static constexpr uint32_t kId = 0x5678'1234;
+
+  void SetUp() override {
+    config.adapter.hardwareTable = {0x0F, 0, 0, 2};
+    PowerOn();
+    Places()[1] = sim::VipPort::Device{.registers = {{0, 0x1234'5678}}};
+    Boot();
+    access = Private<MmDeviceAccess>(MmDeviceAccess::kVersion).value();
+    connection = Open().connection;
+  }
+
+  std::array<std::optional<sim::VipPort::Device>, 4>& Places() { return chip().Get<sim::VipPort>().devices; }
+
+  MmDeviceRecord Open() {
+    MmDeviceRecord record{.type = kOpen, .deviceId = kId, .address = 1};
+    access.query(access.Context, &record);
+    return record;
+  }
+
+  MmDeviceRecord Transfer(MmDeviceRecord record) {
+    record.connection = connection;
+    access.transfer(access.Context, &record);
+    return record;
+  }
+
+  MmDeviceAccess access{};
+  uint32_t connection = 0;
+};
+
+TEST_F(Vip, ConnectionsHaveHandlesOfTheirOwnUntilTheyRunOut) {
+  EXPECT_FALSE(Private<MmDeviceAccess>(1));
+  EXPECT_EQ(connection, 105);
+  for (uint32_t handle = 106; handle <= 110; ++handle) EXPECT_EQ(Open().connection, handle);
+  EXPECT_EQ(Open().status, Status::kBusy);
+}
+
+TEST_F(Vip, RegistersAreReachedAlsoAfterTheDeviceHasMoved) {
+  Transfer({.type = kWrite, .flags = MmDeviceFlag::kDword, .value = 0xAABBCCDD, .address = 0x40});
+  Transfer({.type = kWrite, .flags = MmDeviceFlag::kByte, .value = 0x11, .address = 0x40});
+  const MmDeviceRecord read{.type = kRead, .flags = MmDeviceFlag::kDword, .address = 0x40};
+  EXPECT_EQ(Transfer(read).value, 0xAABBCC11);
+
+  std::swap(Places()[1], Places()[3]);
+  EXPECT_EQ(Transfer(read).status, Status::kTimeout);
+  EXPECT_EQ(Transfer(read).value, 0xAABBCC11);
+}
+
+TEST_F(Vip, ABlockReadFillsTheCallersBufferUntilTheFifoRunsDry) {
+  Places()[1]->fifos[2] = {7, 8, 9};
+  Bytes bytes(4);
+  MDL list = Describe(bytes);
+  const MmDeviceRecord done = Transfer(
+      {.type = kRead, .flags = {MmDeviceFlag::kBlock, MmDeviceFlag::kFifo}, .data = &list, .count = 4, .address = 2});
+  EXPECT_EQ(done.count, 3);
+  EXPECT_THAT(bytes, ElementsAre(7, 8, 9, 0));
+}
+
+TEST_F(Vip, AStoppedStreamMakesWayForTheNext) {
+  Bytes sent(5000), never(5000), received(5000);
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = i % 251;
+  MDL lists[] = {Describe(never), Describe(received), Describe(sent)};
+  const auto start = [&](MmDeviceOperation type, MDL& list) {
+    return Transfer({.type = type, .flags = MmDeviceFlag::kFifo, .data = &list, .count = 5000, .address = 3}).stream;
+  };
+  const uint32_t stalled = start(kStreamRead, lists[0]);
+  const uint32_t waiting = start(kStreamRead, lists[1]);
+  LetTransfersRun();
+  EXPECT_EQ(Transfer({.type = kStreamStatus, .stream = stalled}).status, Status::kRunning);
+  EXPECT_EQ(Transfer({.type = kStopStream, .stream = stalled}).status, Status::kDone);
+
+  start(kStreamWrite, lists[2]);
+  LetTransfersRun();
+  EXPECT_EQ(Transfer({.type = kStreamStatus, .stream = waiting}).status, Status::kFinished);
+  EXPECT_EQ(received, sent);
+  EXPECT_EQ(never, Bytes(5000));
+}
+
+TEST_F(Vip, TheLockPassesFromOneClaimantToAnother) {
+  using enum MmClaimOperation;
+  const MmDeviceClaim claims = Private<MmDeviceClaim>().value();
+  MmClaimRecord a{.operation = kClaim, .deviceId = kId, .deviceIndex = 1}, b = a;
+  ASSERT_EQ(claims.claim(claims.Context, &a), STATUS_SUCCESS);
+  ASSERT_EQ(claims.claim(claims.Context, &b), STATUS_SUCCESS);
+
+  const std::tuple<MmClaimRecord&, MmClaimOperation, MmClaimStatus> steps[] = {
+      {a, kTakeLock, MmClaimStatus::kDone},        {b, kTakeLock, MmClaimStatus::kBusy},
+      {b, kHandOverLock, MmClaimStatus::kRefused}, {a, kHandOverLock, MmClaimStatus::kDone},
+      {b, kTakeLock, MmClaimStatus::kBusy},        {b, kTakeOverLock, MmClaimStatus::kDone},
+      {a, kResetLock, MmClaimStatus::kRefused},    {b, kReleaseLock, MmClaimStatus::kDone},
+      {a, kResetLock, MmClaimStatus::kDone},       {a, kTakeLock, MmClaimStatus::kDone}};
+  for (int step = 0; const auto& [record, operation, expected] : steps) {
+    record.operation = operation;
+    claims.lock(claims.Context, &record);
+    EXPECT_EQ(record.status, expected) << "step " << step++;
+  }
+}
+
+class BoardTables : public CaptureDriverTest {
+ protected:
+  // The capture chips among the children, by name.
+  std::vector<std::u16string> CaptureChildren() {
+    std::vector<std::u16string> names;
+    for (const sim::ChildDevice& child : view().EnumerateChildren()) {
+      if (child.type == Other) names.emplace_back(reinterpret_cast<const char16_t*>(child.descriptor.data()));
+    }
+    return names;
+  }
+};
+
+TEST_F(BoardTables, TheMultimediaTableDecidesTheChildren) {
+  config.adapter.multimediaTable = {0x06, 0x18, 0x06, 0x80, 0x29, 0x66};
+  Boot();
+  EXPECT_THAT(CaptureChildren(),
+              ElementsAre(u"NTzrvvtuxx", u"NTzrvvrvxx", u"NTzrvvraxx", u"NTzrvvxsxx", u"NTzrvvmdxx", u"NTzrvvpdxx"));
+  ShutDown();
+
+  config.adapter.multimediaTable = {0x1F, 0, 0, 0, 0, 0x07};
+  SetValue("MMLIB\\PhilipsEnumID", sim::RegistryValue{REG_SZ, Pack(std::to_array(u"0123456789abcde"))});
+  Boot();
+  EXPECT_THAT(CaptureChildren(), ElementsAre(u"0123456789abcde"));
+}
+
+TEST_F(BoardTables, AnOverlongBiosTableIsIgnoredAndTheRegistryMayReplaceIt) {
+  const auto hardwareTable = [&] {
+    const MmHardwareTables tables = Private<MmHardwareTables>().value();
+    Bytes bytes(40);
+    uint32_t length = 40;
+    tables.getHardwareInfoTable(tables.Context, bytes.data(), &length);
+    bytes.resize(length);
+    return bytes;
+  };
+  config.adapter.hardwareTable = Bytes(35, 0x02);
+  Boot();
+  EXPECT_THAT(hardwareTable(), ElementsAre(0x0F, 0, 0, 0));
+
+  SetValue("ZRV WDM Configurations\\EnableVirtualTables", 1);
+  Restart();
+  EXPECT_THAT(hardwareTable(), ElementsAre(0x02, 0x34, 0x01, 0x02));
+  EXPECT_THAT(Value("ZRV WDM Configurations\\Frequency Table\\Reference Clock").value().data, ElementsAreArray("2E31"));
+}
+
+}  // namespace
+}  // namespace zrv::test
