@@ -195,6 +195,22 @@ TEST_F(ShaderCommands, AListGivesValuesWhenItRuns) {
   EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
 }
 
+TEST_F(ShaderCommands, AFailedAllocationIsReportedOrHarmless) {
+  for (uint64_t successes = 0;; ++successes) {
+    Recreate(BareContext::UsualDescription());
+    machine().faults().Fail(sim::Service::kUserAllocation, successes);
+    glBindVertexShaderEXT(1);
+    const GLuint variant = DefineVariantReader();
+    glVariantfvEXT(variant, Vec4{1, 2, 3, 4}.data());
+    const auto results = Results();
+    const bool starved = machine().faults().Heal(sim::Service::kUserAllocation) != 0;
+    // Validation can do without some of what it allocates.
+    if (starved && TakeError() == GL_OUT_OF_MEMORY) continue;
+    ASSERT_THAT(results, ElementsAre(Vec4{1, 2, 3, 4})) << successes;
+    if (!starved) break;
+  }
+}
+
 TEST_F(ShaderCommands, ProgramParametersComeFromTheState) {
   glLightfv(GL_LIGHT2, GL_DIFFUSE, Vec4{1, 2, 3, 4}.data());
   glLightfv(GL_LIGHT2, GL_POSITION, Vec4{5, 0, 0, 0}.data());

@@ -11,10 +11,25 @@ namespace zrv::test {
 namespace {
 
 using testing::ElementsAre;
-using Interpreter = VertexShaderTest;
 using Values = std::vector<float>;
 
 const Values kMatrix{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+class Interpreter : public VertexShaderTest {
+ protected:
+  // As Define, but for the shader of a vertex program, and without enabling it.
+  void BindProgramShader(const std::function<void(VsRecorder&)>& body) {
+    OwnedVertexShader shader = ProgInitVertexShaderRecord(ctx());
+    const GLuint name = shader->name = ProgCreateProgramShader(ctx());
+    shader->ownedByProgram = true;
+    VsRecorder recorder(ctx(), *shader);
+    recorder.Op(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+    body(recorder);
+    ASSERT_EQ(recorder.Error(), GLenum{GL_NO_ERROR});
+    ASSERT_EQ(ProgCommitVertexShader(ctx(), std::move(shader)), GLenum{GL_NO_ERROR});
+    ProgBindProgramShader(ctx(), name);
+  }
+};
 
 TEST_F(Interpreter, OperationsGiveTheirResults) {
   const Values a{1.5f, -1.25f, 2.5f, -0.5f};
@@ -161,18 +176,12 @@ TEST_F(Interpreter, AProgramsShaderReadsArraysOfMixedOriginAndStoresOnlyXInScala
   const GLuint index = Symbol(GL_VARIANT_EXT, GL_SCALAR_EXT);
   Define([] { Move(kResult, Constant({7})); });
 
-  OwnedVertexShader shader = ProgInitVertexShaderRecord(ctx());
-  const GLuint name = shader->name = ProgCreateProgramShader(ctx());
-  shader->ownedByProgram = true;
-  VsRecorder recorder(ctx(), *shader);
-  std::array elements{recorder.Constant({1, 2, 3, 4}), invariant, recorder.StateParameter(kInverseModelviewRow1)};
-  recorder.Array(elements);
-  recorder.Op(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
-  recorder.Op(GL_OP_INDEX_EXT, kResult, index, elements[0]);
-  recorder.Swizzle(PROG_OUTPUT_POINT_SIZE, elements[0], kIdentitySelectors);  // its neighbour is a pointer
-  ASSERT_EQ(recorder.Error(), GLenum{GL_NO_ERROR});
-  ASSERT_EQ(ProgCommitVertexShader(ctx(), std::move(shader)), GLenum{GL_NO_ERROR});
-  ProgBindProgramShader(ctx(), name);
+  BindProgramShader([&](VsRecorder& recorder) {
+    std::array elements{recorder.Constant({1, 2, 3, 4}), invariant, recorder.StateParameter(kInverseModelviewRow1)};
+    recorder.Array(elements);
+    recorder.Op(GL_OP_INDEX_EXT, kResult, index, elements[0]);
+    recorder.Swizzle(PROG_OUTPUT_POINT_SIZE, elements[0], kIdentitySelectors);  // its neighbour is a pointer
+  });
   EXPECT_THAT(Result(), testing::Each(7));
 
   glPushAttrib(GL_ENABLE_BIT);
@@ -244,6 +253,24 @@ TEST_F(Interpreter, AShaderDrawsThePictureOfTheFixedFunctionThatItMimics) {
   glDisable(GL_LIGHTING);
   EXPECT_LE(LargestDifference(fixed, PictureOf(DrawRibbon)), 1);
   EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+}
+
+TEST_F(Interpreter, AProgramsPointSizeAndBackColorCountOnlyWhileEnabled) {
+  BindProgramShader([](VsRecorder& recorder) {
+    recorder.Op(GL_OP_MOV_EXT, PROG_OUTPUT_POINT_SIZE, recorder.Constant({4, 0, 0, 0}));
+    recorder.Op(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, recorder.Constant({1, 0, 0, 0}));
+    recorder.Op(GL_OP_MOV_EXT, PROG_OUTPUT_BACK_COLOR0, recorder.Constant({}));
+  });
+  glEnable(GL_VERTEX_PROGRAM_ARB);
+  const auto redPixels = [](const std::function<void()>& draw) { return std::ranges::count(PictureOf(draw), 255); };
+  const auto drawBackFace = [] { glRectf(1, -1, -1, 1); };
+
+  EXPECT_EQ(redPixels(DrawPoint), 1);
+  EXPECT_EQ(redPixels(drawBackFace), 10000);
+  glEnable(GL_VERTEX_PROGRAM_POINT_SIZE_ARB);
+  glEnable(GL_VERTEX_PROGRAM_TWO_SIDE_ARB);
+  EXPECT_EQ(redPixels(DrawPoint), 16);
+  EXPECT_EQ(redPixels(drawBackFace), 0);
 }
 
 class Simplifier : public VertexShaderTest {
