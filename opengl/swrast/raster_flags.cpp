@@ -7,6 +7,7 @@
 #include "opengl/swrast/raster/offset.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/image/completeness.h"
+#include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/unit_key.h"
 
 namespace zrv::gl {
@@ -86,9 +87,8 @@ bool IsComplete(const GlContext& ctx, TextureObject& texture, uint32_t unit) {
 
 // An incomplete texture does not give way to one on a target of lower priority.
 TextureObject* FindUnitTexture(const GlContext& ctx, uint32_t unit) {
-  const auto row = std::ranges::find_if(kTargetsByPriority, [&](const TargetRow& each) {
-    return ctx.enables.TexImageUnitEnables[unit].Has(each.enable);
-  });
+  const auto row = std::ranges::find_if(
+      kTargetsByPriority, [&](const TargetRow& each) { return TexEnabledTargets(ctx, unit).Has(each.enable); });
   if (row == kTargetsByPriority.end()) return nullptr;
   TextureObject* texture = ctx.texture.boundTextures[unit][row->target];
   return texture && IsComplete(ctx, *texture, unit) ? texture : nullptr;

@@ -231,9 +231,14 @@ bool RefusedWithoutImageUnit(GlContext& ctx) {
   return true;
 }
 
-bool TexIsUnitEnabled(const GlContext& ctx, uint32_t unit) {
-  return ctx.enables.TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
+Flags<UnitEnable> TexEnabledTargets(const GlContext& ctx, uint32_t unit) {
+  const EnableState& enables = ctx.enables;
+  const auto& words =
+      enables.Has(Enable2::kFragmentProgram) ? enables.TexCoordUnitEnables : enables.TexImageUnitEnables;
+  return words[unit] & UnitEnable::kAnyTarget;
 }
+
+bool TexIsUnitEnabled(const GlContext& ctx, uint32_t unit) { return !TexEnabledTargets(ctx, unit).Empty(); }
 
 void TexForgetUnitTexture(GlContext& ctx, uint32_t unit) {
   ctx.texture.unitTexture[unit] = nullptr;

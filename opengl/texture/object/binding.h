@@ -1,6 +1,7 @@
 // Finding and binding the texture objects of the active unit.
 #pragma once
 
+#include "opengl/core/state/enable_state.h"
 #include "opengl/texture/texture_object.h"
 
 namespace zrv::gl {
@@ -38,6 +39,9 @@ void TexMarkTextureEdited(GlContext& ctx, const TextureObject& texture);  // oth
 void TexMarkTexelsChanged(GlContext& ctx, const TextureObject& texture);
 
 bool TexIsUnitEnabled(const GlContext& ctx, uint32_t unit);
+
+// Those that the fragment program samples or, without one, those that the application has enabled.
+Flags<UnitEnable> TexEnabledTargets(const GlContext& ctx, uint32_t unit);
 
 // The unit no longer samples anything, until it is resolved again.
 void TexForgetUnitTexture(GlContext& ctx, uint32_t unit);
