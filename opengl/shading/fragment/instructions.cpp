@@ -22,9 +22,9 @@ class ComponentReader {
       ProgFpSyntaxError(parser_, "invalid component");
       return kX;
     }
-    const size_t set = place / kComponents;
-    if (set_.value_or(set) != set) ProgFpSyntaxError(parser_, mixedMessage_);
-    set_ = set;
+    const uint32_t set = 1u << place / kComponents;
+    if (setsSeen_ & ~set) ProgFpSyntaxError(parser_, mixedMessage_);
+    setsSeen_ |= set;
     return place % kComponents;
   }
 
@@ -41,7 +41,7 @@ class ComponentReader {
 
   Parser& parser_;
   const char* mixedMessage_;
-  std::optional<size_t> set_;
+  uint32_t setsSeen_ = 0;
 };
 
 uint32_t ProgFpParseWriteMask(Parser& parser) {
