@@ -17,6 +17,8 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
+#include "opengl/shading/objects/fragment_shader.h"
+#include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/software/shade.h"
 #include "opengl/shading/vshader/lifecycle.h"
 #include "opengl/swrast/curvetta/curvetta.h"
@@ -50,14 +52,17 @@ bool InitGenericState(GlContext& ctx) {
   if (!TexInitTextureState(ctx)) return false;
   if (!PixInitState(ctx)) return false;
   if (!CoreInitArrayState(ctx) || !CoreInitObjectBuffers(ctx)) return false;
-  if (!ProgCreateVertexShaderTable(ctx)) return false;
+  if (!ProgCreateFragmentShaderTable(ctx)) return false;
+  if (!ProgCreateVertexShaderTable(ctx) || !ProgCreateProgramTable(ctx)) return false;
   return true;
 }
 
 // In the reverse order. Each call must cope with state whose set-up failed or never ran.
 void FreeGenericState(GlContext& ctx) {
+  ProgFreeProgramTable(ctx);
   ProgFreeVertexShaderTable(ctx);
   DlReleaseContextLists(ctx);
+  ProgFreeFragmentShaderTable(ctx);
   PixFreeState(ctx);
   SwFreeCurvettaBuffers(ctx);
   SwFreeVertexBuffer(ctx);
@@ -70,7 +75,9 @@ void FreeGenericState(GlContext& ctx) {
 void ShareGenericState(GlContext& ctx, GlContext& source) {
   DlShareLists(ctx, source);
   TexReleaseBoundTextures(ctx, source);
+  ProgShareFragmentShaderTable(ctx, source);
   ProgShareVertexShaderTable(ctx, source);
+  ProgShareProgramTable(ctx, source);
   CoreShareObjectBuffers(ctx, source);
   if (ctx.device.IsOpen()) KifShareVideoMemory(ctx, source);
 }
@@ -142,10 +149,14 @@ void IcdEnterDrawable(GlContext& ctx) {
   IcdInvalidateAllState(ctx);
 }
 
-void IcdShareContextObjects(GlContext& ctx, GlContext& source) {
+bool IcdShareContextObjects(GlContext& ctx, GlContext& source) {
+  if (!ProgPrepareFragmentShaderSharing(*source.fragmentShaders.table)) return false;
+  if (!ProgPrepareProgramSharing(*source.programs.table)) return false;
+
   const BorrowedContext borrowed(ctx);
   ctx.SharesObjects = source.SharesObjects = true;
   ShareGenericState(ctx, source);
+  return true;
 }
 
 void IcdRecoverContextMemory(GlContext& ctx) {

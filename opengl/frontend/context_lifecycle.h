@@ -35,8 +35,8 @@ OwnedContext IcdConstructContext(const ContextDescription& description);
 // Adapts an initialised context to the drawable that it has just been given.
 void IcdEnterDrawable(GlContext& ctx);
 
-// `ctx` gives up its own objects and uses those of `source` from now on.
-void IcdShareContextObjects(GlContext& ctx, GlContext& source);
+// `ctx` gives up its own objects and uses those of `source` from now on. False, and no change, without memory.
+bool IcdShareContextObjects(GlContext& ctx, GlContext& source);
 
 // After a display change has taken video memory away. The hardware lock is held.
 void IcdRecoverContextMemory(GlContext& ctx);

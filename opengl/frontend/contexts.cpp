@@ -252,8 +252,7 @@ DLLEXPORT BOOL DrvShareLists(DHGLRC sourceId, DHGLRC joiningId) {
 
   // Its commands may still use the objects that it is about to give up.
   joining->procs.FinishContext(*joining);
-  IcdShareContextObjects(*joining, *source);
-  return TRUE;
+  return IcdShareContextObjects(*joining, *source) ? TRUE : Fail(ERROR_NOT_ENOUGH_MEMORY);
 }
 
 DLLEXPORT BOOL DrvCopyContext(DHGLRC sourceId, DHGLRC destinationId, UINT mask) {

@@ -12,6 +12,8 @@
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"
 #include "opengl/kernel/drawable/wgl_pixel_format.h"
+#include "opengl/shading/objects/fragment_shader.h"
+#include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/software/list_forms.h"
 #include "opengl/shading/vshader/lifecycle.h"
 #include "opengl/swrast/geometry.h"
@@ -55,6 +57,8 @@ void InstallContextEntries(DispatchTable& table) {
   CoreInstallObjectEntries(table);
   ProgInstallVertexShaderEntries(table);
   DlInstallListEntries(table);
+  ProgInstallProgramEntries(table);
+  ProgInstallFragmentShaderEntries(table);
 }
 
 DispatchTable BuildImmediateTable() {
@@ -73,6 +77,7 @@ DispatchTable BuildCompileTable() {
   DispatchTable table = ImmediateDispatchTable();
   DlInstallVertexShaderEntries(table);
   DlInstallCompileEntries(table);
+  DlInstallProgramEntries(table);
   return table;
 }
 

@@ -11,6 +11,7 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/frontend/context.h"
+#include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
@@ -104,6 +105,7 @@ void RestoreEnables(GlContext& ctx, const AttribEntry& entry) {
   CoreMarkDirty(ctx, A::kFog);
   CoreMarkClipPlanes(ctx, LowBits(kMaxClipPlanes));
   CoreMarkDirty(ctx, A::kCurvetta, A::kCull);
+  ProgFollowFragmentEnables(ctx);
 }
 
 void SaveEval(GlContext& ctx, AttribEntry& entry) { entry.grid = ctx.eval.grid; }

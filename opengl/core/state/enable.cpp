@@ -9,6 +9,7 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
@@ -100,12 +101,6 @@ void SwitchVertexProgramTwoSide(GlContext& ctx, bool) {
   CoreMarkDirty(ctx, A::kVertexShader, A::kGeneral);
 }
 
-void UpdateFragmentShading(Flags<Enable2>& flags) {
-  flags.Set(Enable2::kFragmentShading, flags.Any({Enable2::kFragmentProgram, Enable2::kFragmentShader}));
-  flags.Set(Enable2::kFragmentShaderInForce,
-            flags.Has(Enable2::kFragmentShaderValid) && !flags.Has(Enable2::kFragmentProgram));
-}
-
 void MarkUnitsSwitched(GlContext& ctx, uint32_t units) {
   CoreMarkTextureUnitsEdited(ctx, units);
   CoreMarkTextureUnitsChanged(ctx, units);
@@ -117,9 +112,8 @@ void MirrorTargets(EnableState& enables, uint32_t unit) {
 }
 
 void SwitchFragmentProgram(GlContext& ctx, bool on) {
-  UpdateFragmentShading(ctx.enables.EnableFlags2);
   ctx.fixedFunctionKey.state.Set(FixedFunctionBit::kFragmentProgram, on);
-  CoreUpdateFixedFog(ctx);
+  ProgFollowFragmentEnables(ctx);
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   if (!on) {
     for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) MirrorTargets(ctx.enables, unit);
@@ -128,14 +122,9 @@ void SwitchFragmentProgram(GlContext& ctx, bool on) {
   CoreMarkDirty(ctx, A::kGeneral);
 }
 
-void SwitchFragmentShader(GlContext& ctx, bool on) {
-  Flags<Enable2>& flags = ctx.enables.EnableFlags2;
-  const bool wasInForce = flags.Has(Enable2::kFragmentShaderInForce);
-  if (!on) flags.Clear(Enable2::kFragmentShaderValid);
-  UpdateFragmentShading(flags);
-
-  if (!flags.Has(Enable2::kFragmentProgram)) CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
-  if (flags.Has(Enable2::kFragmentShaderInForce) != wasInForce) CoreMarkDirty(ctx, A::kLighting);
+void SwitchFragmentShader(GlContext& ctx, bool) {
+  if (!ctx.enables.Has(Enable2::kFragmentProgram)) CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
+  ProgFollowFragmentShaderEnable(ctx);
   CoreMarkDirty(ctx, A::kGeneral);
 }
 

@@ -19,7 +19,9 @@ void ProgFreeFragmentShaderTable(GlContext& ctx);
 [[nodiscard]] bool ProgPrepareFragmentShaderSharing(FragmentShaderTable& table);
 void ProgShareFragmentShaderTable(GlContext& ctx, GlContext& other);
 
-// Tells the vertex stage what the current shader reads, after that shader or an enable has changed. Takes the lock.
-void ProgUpdateFragmentShaderInputs(GlContext& ctx);
+// These bring what is derived from the enables up to date: after that of fragment shaders has changed, and after that
+// of fragment programs may have changed too. They take the lock.
+void ProgFollowFragmentShaderEnable(GlContext& ctx);
+void ProgFollowFragmentEnables(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -180,8 +180,6 @@ void ProgInstallProgramEntries(DispatchTable& table) {
   table.glGetProgramStringARB = ProgGetProgramStringARB;
 }
 
-void ProgInstallProgramListEntries(DispatchTable& compileTable) {
-  compileTable.glProgramStringARB = DlProgramStringARB;
-}
+void DlInstallProgramEntries(DispatchTable& compileTable) { compileTable.glProgramStringARB = DlProgramStringARB; }
 
 }  // namespace zrv::gl

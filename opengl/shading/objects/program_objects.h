@@ -14,7 +14,7 @@ struct DispatchTable;
 struct GlContext;
 
 void ProgInstallProgramEntries(DispatchTable& table);
-void ProgInstallProgramListEntries(DispatchTable& compileTable);
+void DlInstallProgramEntries(DispatchTable& compileTable);
 
 // Once the context has its table of vertex shaders. The two tables are always shared, and given up, together.
 [[nodiscard]] bool ProgCreateProgramTable(GlContext& ctx);

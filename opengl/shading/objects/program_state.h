@@ -26,7 +26,7 @@ inline GLuint ProgGetMappedSymbol(const SymbolIdMap& map, GLuint index) { return
 
 // A vertex program runs as a vertex shader of its own.
 struct VertexProgramRecord {
-  GLuint shaderName = 0;  // the default program has none until it is first loaded
+  GLuint shaderName = 0;
 
   // Of the text that is loaded.
   int32_t instructionCount = 0;

@@ -25,7 +25,7 @@ bool GiveRecord(GlContext& ctx, ProgramObjectEntry& entry) {
     return entry.fragmentRecord && ProgInitFragmentProgram(ctx, *entry.fragmentRecord);
   }
   entry.vertexRecord = IcdNew<VertexProgramRecord>();
-  return entry.vertexRecord && (entry.name == 0 || ProgInitVertexProgramRecord(ctx, *entry.vertexRecord));
+  return entry.vertexRecord && ProgInitVertexProgramRecord(ctx, *entry.vertexRecord);
 }
 
 void LeaveTable(GlContext& ctx) {

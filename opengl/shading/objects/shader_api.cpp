@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "opengl/core/state/state_change.h"
+#include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/sharing.h"
 
@@ -80,17 +81,36 @@ void MarkShaderDirty(GlContext& ctx, FragmentProgramPart parts = FragmentProgram
   if (IsShaderActive(ctx)) CoreMarkFragmentProgram(ctx, parts);
 }
 
+// Tells the vertex stage what the current shader reads.
+void UpdateShaderInputs(GlContext& ctx) {
+  FragmentShaderState& state = ctx.fragmentShaders;
+  Flags<Enable2>& flags = ctx.enables.EnableFlags2;
+
+  state.textureUnitMask = RoutedUnits(state.Current());
+  const bool readsSecondaryColor = flags.Has(Enable2::kFragmentShader) && state.Current().usesSecondaryInterpolator;
+  flags.Set(Enable2::kFragmentShaderValid, readsSecondaryColor);
+  if (flags.Has(Enable2::kFragmentProgram)) return;
+
+  if (StoreIfChanged(ctx.features.fragmentTexCoordUnits, state.textureUnitMask) && IsShaderActive(ctx)) {
+    CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  }
+  if (flags.Has(Enable2::kFragmentShaderInForce) != readsSecondaryColor) {
+    flags.Set(Enable2::kFragmentShaderInForce, readsSecondaryColor);
+    CoreMarkDirty(ctx, DirtyBitA::kLighting);
+  }
+}
+
 void MakeCurrent(GlContext& ctx, uint32_t index) {
   FragmentShaderState& state = ctx.fragmentShaders;
   if (StoreIfChanged(state.currentShader, index)) state.shaderChanged = true;
-  ProgUpdateFragmentShaderInputs(ctx);
+  UpdateShaderInputs(ctx);
   MarkShaderDirty(ctx);
 }
 
 // A layer without fragment shaders has nothing to object to.
 bool CompileCurrentShader(GlContext& ctx) {
   ctx.fragmentShaders.shaderChanged = true;
-  ProgUpdateFragmentShaderInputs(ctx);
+  UpdateShaderInputs(ctx);
   MarkShaderDirty(ctx);
   return !ctx.layer.CompileFragmentShader || ctx.layer.CompileFragmentShader(ctx);
 }
@@ -236,24 +256,17 @@ void ProgSetFragmentShaderConstantZRV(GLuint constant, const GLfloat* value) {
 
 }  // namespace
 
-void ProgUpdateFragmentShaderInputs(GlContext& ctx) {
-  const HardwareLock lock(ctx.SharesObjects);
-  if (!lock) return;
-  FragmentShaderState& state = ctx.fragmentShaders;
+void ProgFollowFragmentShaderEnable(GlContext& ctx) {
   Flags<Enable2>& flags = ctx.enables.EnableFlags2;
+  flags.Set(Enable2::kFragmentShading, flags.Any({Enable2::kFragmentProgram, Enable2::kFragmentShader}));
+  const HardwareLock lock(ctx.SharesObjects);
+  if (lock) UpdateShaderInputs(ctx);
+}
 
-  state.textureUnitMask = RoutedUnits(state.Current());
-  const bool readsSecondaryColor = flags.Has(Enable2::kFragmentShader) && state.Current().usesSecondaryInterpolator;
-  flags.Set(Enable2::kFragmentShaderValid, readsSecondaryColor);
-  if (flags.Has(Enable2::kFragmentProgram)) return;
-
-  if (StoreIfChanged(ctx.features.fragmentTexCoordUnits, state.textureUnitMask) && IsShaderActive(ctx)) {
-    CoreMarkDirty(ctx, DirtyBitA::kGeneral);
-  }
-  if (flags.Has(Enable2::kFragmentShaderInForce) != readsSecondaryColor) {
-    flags.Set(Enable2::kFragmentShaderInForce, readsSecondaryColor);
-    CoreMarkDirty(ctx, DirtyBitA::kLighting);
-  }
+void ProgFollowFragmentEnables(GlContext& ctx) {
+  ProgFollowFragmentShaderEnable(ctx);
+  const HardwareLock lock(ctx.SharesObjects);
+  if (lock) ProgUpdateFragmentProgramState(ctx);
 }
 
 bool ProgCreateFragmentShaderTable(GlContext& ctx) {

@@ -4,7 +4,6 @@
 #include <charconv>
 
 #include "opengl/shading/objects/program_objects.h"
-#include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/vprogram/parser.h"
 #include "opengl/shading/vprogram/translate.h"
 #include "opengl/shading/vshader/table.h"
@@ -38,16 +37,8 @@ GLenum Translate(GlContext& ctx, const ParsedVertexProgram& parsed, VertexProgra
   next.temporaryCount = parsed.temporaryCount;
   next.parameterCount = parsed.parameters.size();
   next.attributeCount = parsed.attributes.size();
-
-  // The default program has no shader at first, and an application can delete a program's by guessing its name.
-  const VertexShaderRecord* shader = ProgFindVertexShader(ctx, old.shaderName);
-  const bool hasShader = shader && shader->ownedByProgram;
   next.shaderName = old.shaderName;
-  if (!hasShader && !ProgInitVertexProgramRecord(ctx, next)) return GL_OUT_OF_MEMORY;
-
-  const GLenum error = ProgTranslateVertexProgram(ctx, SerializedVertexProgram(words.Span()), next);
-  if (error != GL_NO_ERROR && !hasShader) ProgFreeVertexProgramRecord(ctx, next);
-  return error;
+  return ProgTranslateVertexProgram(ctx, SerializedVertexProgram(words.Span()), next);
 }
 
 GLenum Load(GlContext& ctx, GLenum format, std::string_view text) {
@@ -69,9 +60,6 @@ GLenum Load(GlContext& ctx, GLenum format, std::string_view text) {
 
   state.VertexProgram() = std::move(next);
   ProgStoreProgramText(state.VertexEntry(), format, std::move(copy));
-  ForAllTableUsers<&GlContext::programs>(ctx, [&](GlContext& user) {
-    if (user.programs.currentVertexProgram == state.currentVertexProgram) BindShaderOfCurrentProgram(user);
-  });
   return GL_NO_ERROR;
 }
 
@@ -146,7 +134,7 @@ bool ProgGetVertexLocalParameter(GlContext& ctx, GLuint index, Vec4& value) {
 }
 
 void ProgInitDefaultVertexProgram(GlContext& ctx) {
-  ctx.programs.currentVertexProgram = kDefaultVertexProgram;
+  ProgRestartVertexPrograms(ctx);
   CallIfSet(ctx.vertexShader.procs.SetVertexProgramNativeLimits, ctx);
 }
 

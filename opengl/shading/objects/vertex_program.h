@@ -29,7 +29,7 @@ bool ProgGetVertexLocalParameter(GlContext& ctx, GLuint index, Vec4& value);
 
 void ProgInitDefaultVertexProgram(GlContext& ctx);
 void ProgFreeVertexProgramState(GlContext& ctx);
-// For a context that has changed tables: binds the default program, and forgets the symbols that it knew.
+// For a context that has just come to a table: binds the default program, and forgets the symbols that it knew.
 void ProgRestartVertexPrograms(GlContext& ctx);
 
 }  // namespace zrv::gl
