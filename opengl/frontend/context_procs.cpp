@@ -7,6 +7,7 @@
 #include "opengl/kernel/device/copy_memory.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -121,6 +122,7 @@ void IcdApplyResize(GlContext& ctx) {
   IcdBindDrawableBuffers(ctx);
   UpdateViewport(ctx);
   CoreMarkDirty(ctx, DirtyBitA::kTransform, DirtyBitB::kScissor, DirtyBitB::kMultisample);
+  TexCatchUpWithDisplay(ctx);
 }
 
 void IcdApplyMove(GlContext& ctx) {

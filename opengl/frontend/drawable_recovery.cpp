@@ -8,6 +8,7 @@
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -66,6 +67,7 @@ void IcdRecoverDrawable(Drawable& drawable) {
   if (!lock) return;
   // The kernel refuses a submission for a window that has merely moved, too; textures survive that.
   if (IcdRevalidateDrawableBuffers(drawable)) {
+    TexDistrustVideoCopies();
     ForEachContext(drawable, IcdRecoverContextMemory);
     KifRefreshBufferSurfaces(drawable);
   }
@@ -79,6 +81,7 @@ bool IcdHandleDisplayChange(Drawable& drawable) {
   const DesktopShape desktop = IcdQueryDesktopShape();
   if (std::exchange(drawable.desktop, desktop) == desktop) return false;
 
+  TexDistrustVideoCopies();
   KifRecreateDisplayDcs(drawable.device);
   ForEachContext(drawable, [](GlContext& ctx) {
     KifRecreateDisplayDcs(ctx.device);

@@ -53,6 +53,25 @@ struct PixelMap {
 };
 inline constexpr uint32_t kPixelMapCount = 10;
 
+inline constexpr int32_t kByteValues = UINT8_MAX + 1;
+
+template <typename Entry>
+struct ByteTable {
+  bool valid = false;
+  std::array<Entry, kByteValues> entries{};
+};
+
+// What each value of an unsigned byte comes to when it is drawn. Colours are in frame-buffer units.
+struct PixelLookupTables {
+  // For whoever changes the transfer state or a map.
+  void Invalidate() { rgba.valid = indexToRgba.valid = index.valid = false; }
+
+  ByteTable<Color> rgba;  // each channel by its own byte
+  ByteTable<Color> indexToRgba;
+  ByteTable<uint32_t> index;
+  Color bufferScale{};  // that the colours were worked out for
+};
+
 struct PixelState {
   PixelMap& Map(GLenum name) { return maps[name - GL_PIXEL_MAP_I_TO_I]; }
   const PixelMap& Map(GLenum name) const { return maps[name - GL_PIXEL_MAP_I_TO_I]; }
@@ -62,6 +81,7 @@ struct PixelState {
   PixelTransferState transfer;
   ReadBufferState read;
   std::array<PixelMap, kPixelMapCount> maps{};  // from GL_PIXEL_MAP_I_TO_I on
+  PixelLookupTables tables;
 };
 
 }  // namespace zrv::gl

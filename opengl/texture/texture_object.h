@@ -206,6 +206,7 @@ struct TextureObject : NamedObject, TextureParameters {
 
   void* layerData = nullptr;
   VideoMemoryRecord* memory = nullptr;
+  uint32_t displayEpoch = 0;  // in which the video copy was made
   bool residentFlag = false;
   int32_t loadedLevelCount = 0;  // levels whose images are in the video copy
 

@@ -95,6 +95,7 @@ struct TextureState {
 
   NameTable* textureNameTable = nullptr;
   TextureObject* (*createTexture)(GlContext&, GLuint name, TextureTarget) = nullptr;
+  uint32_t displayEpoch = 0;  // the last that the context has heard of
   bool textureStateReady = false;
 };
 

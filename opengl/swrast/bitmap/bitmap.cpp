@@ -11,6 +11,7 @@
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/raster/shading.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -111,6 +112,7 @@ void DrawFragments(GlContext& ctx, const BitmapRecord& record, const BitReader& 
   if (area.Empty()) return;
 
   SwSyncFrontIfDrawn(ctx);
+  TexReadBackSampledTextures(ctx);
   SwFragment fragment = RasterFragment(ctx);
   CallIfSet(ctx.layer.DrawScreenQuad, ctx, area.left - kWindowOrigin,
             ctx.drawable->yInverted ? ctx.drawable->height + kWindowOrigin - area.bottom : area.top - kWindowOrigin,

@@ -53,8 +53,10 @@ bool TexCheckImageSize(int32_t size, int32_t border, GLenum target) {
 
 // Moves the offset into stored texels. False when the range is refused, or empty.
 bool CheckAxis(int32_t& offset, int32_t size, int32_t levelSize, int32_t border) {
-  if (size < 0 || offset < -border || int64_t{offset} + size > levelSize - border)
-    return !RefusedWith(GL_INVALID_VALUE);
+  if (size < 0 || offset < -border || int64_t{offset} + size > levelSize - border) {
+    IcdSetGlError(GL_INVALID_VALUE);
+    return false;
+  }
   offset += border;
   return size > 0;
 }

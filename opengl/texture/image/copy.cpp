@@ -8,6 +8,7 @@
 #include "opengl/texture/object/entries.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/rect/clip.h"
+#include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/rect/read_pixels.h"
 
 namespace zrv::gl {
@@ -49,6 +50,7 @@ CopiedBy CopyRegion(GlContext& ctx, TextureObject& texture, const Copy& copy) {
   TexelWindow window(ctx, texture, copy.level, copy.stored);
   if (!window) return CopiedBy::kNobody;
 
+  PixPrepareReadDrawable(ctx);
   ImageDescriptor descriptor;
   PixSetupCopyTexSpans(ctx, descriptor, copy.x, copy.y, copy.stored.width, copy.stored.height);
   descriptor.destination = window.Layout();

@@ -24,8 +24,6 @@ void SetSize(ImageDescriptor& descriptor, int width, int height, int depth) {
   descriptor.depth = depth;
 }
 
-bool IsFloat(const ImageLayout& layout) { return layout.type == GL_FLOAT || layout.type == kTypeHalf; }
-
 TextureRegion BlocksAround(const TextureRegion& region, const TextureLevel& level) {
   const int32_t x = AlignDown(region.x, kBlockEdge);
   const int32_t y = AlignDown(region.y, kBlockEdge);
@@ -71,12 +69,11 @@ void PixSetupPackDescriptor(GlContext& ctx, ImageDescriptor& descriptor, int wid
 }
 
 void TexTransferToLevel(GlContext& ctx, ImageDescriptor& descriptor, TextureObject&, int) {
-  if (IsFloat(descriptor.destination)) descriptor.clampColors = false;
+  if (IsFloatType(descriptor.destination.type)) descriptor.clampColors = false;
   PixTransferImage(ctx, descriptor, true);
 }
 
 void TexCopyFramebufferToLevel(GlContext& ctx, ImageDescriptor& descriptor, TextureObject&, int) {
-  if (IsFloat(descriptor.destination) && IsFloat(descriptor.source)) descriptor.clampColors = false;
   PixCopyFramebufferToImage(ctx, descriptor);
 }
 

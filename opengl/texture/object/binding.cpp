@@ -108,8 +108,7 @@ void TexBindTextureEntry(GLenum target, GLuint name) {
 
   // Swapping one resident texture for another leaves the choice of paths as it is.
   SwResolveUnitTexture(ctx, unit);
-  const bool likeForLike =
-      wasTextured == (ctx.texture.unitTexture[unit] != nullptr) && TexMemoryState(*bound) == TEXMEM_RESIDENT;
+  const bool likeForLike = wasTextured == (ctx.texture.unitTexture[unit] != nullptr) && TexIsVideoCopyCurrent(*bound);
   (likeForLike ? CoreMarkTextureUnitsEdited : CoreMarkTextureUnitsChanged)(ctx, 1u << unit);
 }
 

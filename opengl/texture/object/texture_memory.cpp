@@ -1,7 +1,9 @@
 #include "opengl/texture/object/texture_memory.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "opengl/core/state/state_change.h"
 #include "opengl/frontend/context.h"
 #include "opengl/texture/image/mipmaps.h"
 
@@ -11,6 +13,11 @@ namespace {
 static_assert(TEXMEM_VIDEO_NEWER == VideoMemoryRecord::kOnlyCopy);
 
 constexpr int kFirstGenerationWithBorders = 4;
+
+// Counts the changes of the display.
+constinit std::atomic<uint32_t> displayEpoch;
+
+bool PredatesDisplayChange(const TextureObject& texture) { return texture.displayEpoch != displayEpoch; }
 
 void SetMemoryState(TextureObject& texture, uint32_t state) {
   if (texture.memory) texture.memory->inUse = state;
@@ -46,6 +53,7 @@ TextureObject& TextureOf(void* key) { return *static_cast<TextureObject*>(key); 
 // New memory holds nothing, whatever regions were noted for the old: another process evicts without telling.
 void TexUploadAllocated(GlContext& ctx, void* key) {
   TextureObject& texture = TextureOf(key);
+  texture.displayEpoch = displayEpoch;
   ResetDirtyRegions(texture);
   CallIfSet(ctx.layer.FinishTextureLevels, ctx, texture);
   UploadDirtyRegions(ctx, texture);
@@ -91,6 +99,7 @@ uint32_t TexMakeResident(GlContext& ctx, TextureObject& texture) {
     TexReleaseVideoMemory(ctx, texture);
     return TEXMEM_NONE;
   }
+  if (PredatesDisplayChange(texture)) TexReleaseVideoMemory(ctx, texture);
 
   switch (TexMemoryState(texture)) {
     case TEXMEM_NONE:
@@ -150,13 +159,25 @@ void TexNoteChangedRegion(GlContext& ctx, TextureObject& texture, int index, int
 
 bool PrepareForHardware(GlContext& ctx, TextureObject& texture) {
   TexDropShortMipChain(ctx, texture);
-  if (TexMemoryState(texture) == TEXMEM_RESIDENT && !NeedsNewMipmaps(texture)) return true;
+  if (TexIsVideoCopyCurrent(texture) && !NeedsNewMipmaps(texture)) return true;
   return texture.prepareProc(ctx, texture) != TEXMEM_NONE;
 }
 
 }  // namespace
 
 uint32_t TexMemoryState(const TextureObject& texture) { return texture.memory ? texture.memory->inUse : TEXMEM_NONE; }
+
+bool TexIsVideoCopyCurrent(const TextureObject& texture) {
+  return TexMemoryState(texture) == TEXMEM_RESIDENT && !PredatesDisplayChange(texture);
+}
+
+void TexDistrustVideoCopies() { ++displayEpoch; }
+
+void TexCatchUpWithDisplay(GlContext& ctx) {
+  const uint32_t epoch = displayEpoch;
+  if (std::exchange(ctx.texture.displayEpoch, epoch) == epoch) return;
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits.MaxTextureImageUnits));
+}
 
 FenceRecord* TexLastUseFence(GlContext& ctx) {
   return ctx.commands.CommandBufferAcquired && !ctx.beingDestroyed ? KifCurrentFence(ctx) : nullptr;
@@ -178,10 +199,20 @@ void TexReadBackIfNewer(GlContext& ctx, TextureObject& texture) {
   if (TexMemoryState(texture) != TEXMEM_VIDEO_NEWER || !ctx.layer.ReadBackTextureImage) return;
   const HardwareLock lock;
   if (!lock) return;
+  // The older images are better than whatever has taken the block's place.
+  if (PredatesDisplayChange(texture) && KifIsVideoMemoryNotResident(ctx, *texture.memory)) {
+    return SetMemoryState(texture, TEXMEM_DIRTY);
+  }
   TextureLevel** const currentFace = texture.levels;
   ctx.layer.ReadBackTextureImage(ctx, texture);
   texture.levels = currentFace;
   if (TexMemoryState(texture) == TEXMEM_VIDEO_NEWER) SetMemoryState(texture, TEXMEM_RESIDENT);
+}
+
+void TexReadBackSampledTextures(GlContext& ctx) {
+  for (TextureObject* texture : ctx.texture.unitTexture) {
+    if (texture) TexReadBackIfNewer(ctx, *texture);
+  }
 }
 
 void TexReleaseVideoMemory(GlContext& ctx, TextureObject& texture) {

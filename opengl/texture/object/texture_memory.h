@@ -11,6 +11,15 @@ struct FenceRecord;
 // One of TEXMEM_*.
 uint32_t TexMemoryState(const TextureObject& texture);
 
+// Whether the card can sample the video copy as it is.
+bool TexIsVideoCopyCurrent(const TextureObject& texture);
+
+// A change of the display may have overwritten any video copy of the process. Those that are bound or named in pending
+// work cannot be taken away on the spot, so each is made again when it is next drawn with.
+void TexDistrustVideoCopies();
+// Has the context look at the textures of its units again, if that has happened since the last call.
+void TexCatchUpWithDisplay(GlContext& ctx);
+
 // Gives the object its `memory` record, without any memory.
 [[nodiscard]] bool TexCreateImageMemoryRecord(GlContext& ctx, TextureObject& texture);
 
@@ -25,6 +34,9 @@ void TexDropShortMipChain(GlContext& ctx, TextureObject& texture);
 
 // Makes the level images current, if the card has written the video copy. For whoever reads or changes them.
 void TexReadBackIfNewer(GlContext& ctx, TextureObject& texture);
+
+// The same for what the units sample, before the processor textures fragments while the card draws everything else.
+void TexReadBackSampledTextures(GlContext& ctx);
 
 // Marks the work so far, for memory that the context stops using. Null when there is none to wait for.
 FenceRecord* TexLastUseFence(GlContext& ctx);

@@ -59,14 +59,16 @@ void TransformPixels(const SwAccumBufferRecord& record, Function function) {
 template <bool kAdds>
 void TakeReadBuffer(SwAccumBufferRecord& record, float value) {
   GlContext& ctx = *record.context;
-  PixSyncFrontIfRead(ctx);
+  PixPrepareReadDrawable(ctx);
   const CpuAccess access(ctx, ctx.surfaces.ReadSurfaceBit | SW_ACCESS_ACCUM);
   const FramebufferReader reader(ctx, GL_RGBA, FramebufferReader::Unit::kSamples);
   const Color factors = ByChannel([&](Channel c) { return value * ScaleOf(ctx, c); });
+  // Window positions count from the bottom, and the read drawable need not be as tall.
+  const int32_t rowOffset = ctx.readDrawable->yInverted ? ctx.readDrawable->height - ctx.drawable->height : 0;
 
   std::array<Color, kSpanPixels> colors;
   ForEachSpan(record, [&](int32_t x, int32_t y, std::span<AccumPixel> pixels) {
-    reader.ReadColors(x, y, colors.data(), static_cast<int32_t>(pixels.size()));
+    reader.ReadColors(x, y + rowOffset, colors.data(), static_cast<int32_t>(pixels.size()));
     for (size_t i = 0; i < pixels.size(); ++i) {
       const AccumPixel product = ByChannel([&](Channel c) { return Stored(factors[c] * colors[i][c]); });
       pixels[i] = kAdds ? Sum(pixels[i], product) : product;
@@ -75,9 +77,8 @@ void TakeReadBuffer(SwAccumBufferRecord& record, float value) {
 }
 
 void PixAccumMultiply(SwAccumBufferRecord& record, float value) {
-  TransformPixels(record, [=](const AccumPixel& pixel) {
-    return ByChannel([&](Channel c) { return Stored(value * pixel[c]); });
-  });
+  TransformPixels(
+      record, [=](const AccumPixel& pixel) { return ByChannel([&](Channel c) { return Stored(value * pixel[c]); }); });
 }
 
 void PixAccumAdd(SwAccumBufferRecord& record, float value) {

@@ -99,7 +99,7 @@ void PixCopySpans(GlContext& ctx, ImageDescriptor& copy) {
 
 void PixGenericCopyPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format) {
   const WindowRect from{x, y, width, height};
-  PixSyncFrontIfRead(ctx);
+  PixPrepareReadDrawable(ctx);
   if (ctx.surfaces.DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
 
   ImageDescriptor copy;
@@ -107,7 +107,7 @@ void PixGenericCopyPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsiz
   if (!copy.overlapMode && CopyBlendedThroughLayer(ctx, from, format)) return;
   if (ctx.layer.CopyPixels && LayerMayCopy(ctx, format) && ctx.layer.CopyPixels(ctx, copy)) return;
 
-  if (format != GL_STENCIL_INDEX) PixSettleColorBuffers(ctx);
+  if (format != GL_STENCIL_INDEX) PixPrepareForFragments(ctx);
   const CpuAccess access(ctx, PixDrawAccessMask(ctx, format) | PixReadAccessMask(ctx, format));
   copy = {};
   if (PixSetupCopySpans(ctx, copy, from, format)) PixCopySpans(ctx, copy);

@@ -3,6 +3,7 @@
 #include "opengl/frontend/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/direct_writers.h"
 #include "opengl/texture/rect/framebuffer.h"
@@ -10,7 +11,8 @@
 
 namespace zrv::gl {
 
-void PixSettleColorBuffers(GlContext& ctx) {
+void PixPrepareForFragments(GlContext& ctx) {
+  TexReadBackSampledTextures(ctx);
   if (ctx.drawable->supersample.Active() && ctx.layer.ResolveAntialiasBuffer) {
     const auto resolve = [&](const SwColorBufferRecord* record) {
       if (record && record->buffer) ctx.layer.ResolveAntialiasBuffer(ctx, *record->buffer);
@@ -24,7 +26,7 @@ void PixSettleColorBuffers(GlContext& ctx) {
 
 void PixDrawPixelsSpans(GlContext& ctx, ImageDescriptor& descriptor) {
   const GLenum bufferFormat = PixBufferFormatFor(ctx, descriptor.source.format);
-  if (bufferFormat != GL_STENCIL_INDEX) PixSettleColorBuffers(ctx);
+  if (bufferFormat != GL_STENCIL_INDEX) PixPrepareForFragments(ctx);
   const CpuAccess access(ctx, PixDrawAccessMask(ctx, bufferFormat));
   if (!PixClipPixelRect(ctx, descriptor)) return;
   PixInitImageDescriptor(descriptor);

@@ -13,7 +13,7 @@ void PixGenericCopyPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsiz
 // Draws with the processor what PixSetupDrawSpans and PixLoadUnpackState have described.
 void PixDrawPixelsSpans(GlContext& ctx, ImageDescriptor& descriptor);
 
-// Has the layer leave the colour buffers, samples and caches, as the processor expects to find them.
-void PixSettleColorBuffers(GlContext& ctx);
+// Has the layer leave the colour buffers, their samples and caches, and the textures as the processor expects them.
+void PixPrepareForFragments(GlContext& ctx);
 
 }  // namespace zrv::gl

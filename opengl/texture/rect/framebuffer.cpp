@@ -78,7 +78,9 @@ void PixExposeDepthStencil(GlContext& ctx, GLenum bufferFormat, const Rect& area
   ctx.procs.FlushForCpuAccess(ctx);
 }
 
-void PixSyncFrontIfRead(GlContext& ctx) {
+void PixPrepareReadDrawable(GlContext& ctx) {
+  // A context is told of changes only to the window that it draws into.
+  if (ctx.readDrawable != ctx.drawable) IcdHandleWindowChange(*ctx.readDrawable);
   if (ctx.surfaces.ReadSurfaceBit != SW_ACCESS_FRONT_LEFT) return;
   KifAllocBackBuffer(*ctx.readDrawable);
   IcdSyncFrontBuffer(*ctx.readDrawable);
@@ -90,8 +92,8 @@ Rect PixReadArea(const GlContext& ctx, const ImageDescriptor& descriptor) {
   return {left, top, left + descriptor.width, top + descriptor.height};
 }
 
-// The buffer records and the layer's addressing know only the context's own drawable, so the read drawable stands in for
-// it while a span is read. The hardware lock keeps other threads from seeing that.
+// The buffer records and the layer's addressing know only the context's own drawable, so the read drawable stands in
+// for it while a span is read. The hardware lock keeps other threads from seeing that.
 class FramebufferReader::Redirection {
  public:
   explicit Redirection(const FramebufferReader& reader)

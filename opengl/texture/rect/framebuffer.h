@@ -42,10 +42,12 @@ class CpuAccess {
 // understands. Colour buffers always are.
 void PixExposeDepthStencil(GlContext& ctx, GLenum bufferFormat, const Rect& area);
 
-// Brings the front buffer up to date if it is the read buffer. It may allocate that buffer, so it comes before access.
-void PixSyncFrontIfRead(GlContext& ctx);
+// Brings the read drawable's size up to date, and its front buffer if that is read. It may allocate buffers, so it
+// comes before clipping and access.
+void PixPrepareReadDrawable(GlContext& ctx);
 
-// Reads one buffer of the context's read drawable, inside a CpuAccess. Positions are that drawable's device coordinates.
+// Reads one buffer of the context's read drawable, inside a CpuAccess. Positions are that drawable's device
+// coordinates.
 class FramebufferReader {
  public:
   // What a position counts on a supersampled drawable.

@@ -50,7 +50,7 @@ void PixSetupCopyTexSpans(const GlContext& ctx, ImageDescriptor& descriptor, GLi
 
 void PixGenericReadPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                           void* pixels) {
-  PixSyncFrontIfRead(ctx);
+  PixPrepareReadDrawable(ctx);
   const bool layerMay = ctx.layer.ReadPixels && ctx.readDrawable == ctx.drawable;
   if (layerMay && ctx.layer.ReadPixels(ctx, x, y, width, height, format, type, pixels)) return;
 
@@ -68,7 +68,6 @@ void PixGenericReadPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsiz
 }
 
 void PixCopyFramebufferToImage(GlContext& ctx, ImageDescriptor& descriptor) {
-  PixSyncFrontIfRead(ctx);
   const GLenum bufferFormat = PixBufferFormatFor(ctx, descriptor.destination.format);
   const CpuAccess access(ctx, PixReadAccessMask(ctx, bufferFormat));
   ReadRectangle(ctx, descriptor, bufferFormat, {});

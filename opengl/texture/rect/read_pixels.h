@@ -9,8 +9,8 @@ namespace zrv::gl {
 void PixGenericReadPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                           void* pixels);
 
-// Makes a rectangle of the read buffer the descriptor's source. The caller then describes the destination, and calls
-// PixClipReadRect, PixComputeImageStart and PixCopyFramebufferToImage.
+// Makes a rectangle of the read buffer the descriptor's source. PixPrepareReadDrawable comes first; the caller then
+// describes the destination, and calls PixClipReadRect, PixComputeImageStart and PixCopyFramebufferToImage.
 void PixSetupCopyTexSpans(const GlContext& ctx, ImageDescriptor& descriptor, GLint x, GLint y, GLsizei width,
                           GLsizei height);
 

@@ -1,10 +1,8 @@
 // Turns the rows of an image into fragments, zoomed, and hands them to the software pipeline.
 #pragma once
 
-#include <array>
-#include <span>
-
 #include "opengl/swrast/buffer_record.h"
+#include "opengl/texture/rect/span_renderers.h"
 #include "opengl/texture/rect/zoom.h"
 #include "opengl/texture/span/pipeline.h"
 
@@ -28,14 +26,12 @@ class RectangleWriter {
  private:
   Rect AreaOfRow(int32_t sourceRow) const;
   const std::byte* Gather(const std::byte* pixels, int32_t left, int32_t count, SpanBuffer& gathered) const;
-  void WriteStencil(const std::byte* values, const Rect& area) const;
-  void WriteFragments(const std::byte* values, const Rect& area) const;
-  void MakeFragments(const std::byte* values, std::span<SwFragment> fragments) const;
-  void Shade(std::span<SwFragment> fragments) const;
 
   GlContext& ctx_;
   const ImageDescriptor& descriptor_;
   SpanPipeline pipeline_;
+  SpanRenderer lookupRenderer_;  // takes the place of the pipeline and the writer, if there is one
+  SpanRenderer spanWriter_;
   ZoomAxis columns_;
   ZoomAxis rows_;
   Rect area_;

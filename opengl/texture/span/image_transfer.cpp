@@ -8,8 +8,6 @@
 namespace zrv::gl {
 namespace {
 
-bool IsFloatType(GLenum type) { return type == GL_FLOAT || type == kTypeHalf; }
-
 void TransferSlice(const GlContext& ctx, const ImageDescriptor& descriptor, const SpanPipeline& pipeline,
                    const std::byte* in, std::byte* out) {
   const ptrdiff_t inStride = descriptor.source.rowStride, outStride = descriptor.destination.rowStride;

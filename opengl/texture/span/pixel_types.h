@@ -19,6 +19,7 @@ inline constexpr GLenum kTypeArgb4444 = 3;
 inline constexpr GLenum kTypeHalf = 5;
 
 constexpr bool IsIndexFormat(GLenum format) { return format == GL_COLOR_INDEX || format == GL_STENCIL_INDEX; }
+constexpr bool IsFloatType(GLenum type) { return type == GL_FLOAT || type == kTypeHalf; }
 
 // How many components one element of a packed type holds; 0 for any other type.
 int32_t PixPackedFieldCount(GLenum type);

@@ -110,6 +110,7 @@ void PixPixelTransferf(GLenum name, GLfloat value) {
       if (!stored) return IcdSetGlError(GL_INVALID_ENUM);
       *stored = value;
   }
+  ctx.pixel.tables.Invalidate();
   CoreMarkDirty(ctx, DirtyBitA::kPixel);
 }
 
@@ -162,6 +163,7 @@ void PixPixelMap(GLenum name, GLsizei size, const T* values) {
   } else {
     std::transform(values, values + size, map.values, [](T value) { return ToMapComponent(value); });
   }
+  ctx.pixel.tables.Invalidate();
   CoreMarkDirty(ctx, DirtyBitA::kPixel);
 }
 

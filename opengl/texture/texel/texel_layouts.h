@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/numeric.h"
+#include "opengl/texture/span/half_float.h"
 #include "opengl/texture/texel/s3tc.h"
 #include "opengl/texture/texture_object.h"
 
@@ -18,16 +19,7 @@ enum class Half : uint16_t {};
 inline float ToFloat(uint8_t value) { return value * (1.0f / UINT8_MAX); }
 inline float ToFloat(uint16_t value) { return value * (1.0f / UINT16_MAX); }
 inline float ToFloat(float value) { return value; }
-
-// As the chip has it: there are no denormals, infinities or NaNs, and only the word 0 is zero.
-inline float ToFloat(Half half) {
-  constexpr uint32_t kSign = 0x8000;
-  constexpr uint32_t kMantissaShift = 23 - 10;
-  constexpr uint32_t kExponentRebias = (127 - 15) << 23;
-  const uint32_t word = static_cast<uint32_t>(half);
-  if (word == 0) return 0.0f;
-  return std::bit_cast<float>((word & kSign) << 16 | (((word & ~kSign) << kMantissaShift) + kExponentRebias));
-}
+inline float ToFloat(Half half) { return HalfToFloat(static_cast<uint16_t>(half)); }
 
 // Spreads luminance and intensity, which are in red, and zeroes what the class lacks.
 template <Class kClass>

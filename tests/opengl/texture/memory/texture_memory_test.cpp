@@ -1,9 +1,11 @@
 #include "opengl/texture/object/texture_memory.h"
 
+#include "opengl/core/state/state_change.h"
 #include "opengl/frontend/context_lifecycle.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/texel/s3tc.h"
+#include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -17,7 +19,8 @@ std::vector<WindowRect> loads;
 // A layer that keeps 32-bit levels linear, end to end.
 void InstallLinearLayer(LayerProcSlots& layer) {
   layer.ComputeTextureVideoSize = [](GlContext&, TextureObject& texture) { return 2 * texture.levels[0]->imageBytes; };
-  layer.LoadTextureImage = [](GlContext&, TextureObject&, TextureLevel& level, int, int x, int y, int width, int height) {
+  layer.LoadTextureImage = [](GlContext&, TextureObject&, TextureLevel& level, int, int x, int y, int width,
+                              int height) {
     loads.push_back({x, y, width, height});
     for (int row = y; row < y + height; ++row) {
       const size_t at = sizeof(Rgba8) * (row * level.width + x);
@@ -54,7 +57,8 @@ class TextureMemory : public DriverTest {
 
   static void Define(int size) { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_FLOAT, nullptr); }
   static void Update(int x, int y, int size, uint8_t red) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, size, size, GL_RGBA, GL_UNSIGNED_BYTE, std::vector(size * size, Rgba8{red}).data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, size, size, GL_RGBA, GL_UNSIGNED_BYTE,
+                    std::vector(size * size, Rgba8{red}).data());
   }
 
   void Evict() {
@@ -111,6 +115,23 @@ TEST_F(TextureMemory, WhatTheCardWroteSurvivesUpdatesAndEviction) {
   cardWrites(2, 33);
   Evict();
   EXPECT_THAT((std::array{SystemRed(0), SystemRed(1), SystemRed(2)}), ElementsAre(22, 11, 33));
+}
+
+TEST_F(TextureMemory, ABoundTextureIsLoadedAgainAfterAModeChange) {
+  glEnable(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  Define(16);
+  Update(0, 0, 1, 77);
+  ASSERT_TRUE(CorePrepareSoftwareState(*ctx));
+  ASSERT_EQ(std::exchange(VideoRed(0), 0), 77);
+
+  ASSERT_EQ(machine().win32().ChangeMode(0, {1280, 1024}), DISP_CHANGE_SUCCESSFUL);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+  ASSERT_TRUE(CorePrepareSoftwareState(*ctx));
+  EXPECT_FALSE(KifIsVideoMemoryNotResident(*ctx, *Bound().memory));
+  EXPECT_EQ(VideoRed(0), 77);
+  Evict();
 }
 
 TEST_F(TextureMemory, AChainFromARaisedBaseIsLongEnough) {

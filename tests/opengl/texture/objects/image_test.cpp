@@ -36,7 +36,8 @@ TEST_F(TextureImages, ARefusedImageLeavesTheTextureAsItWas) {
       {GL_INVALID_OPERATION, GL_TEXTURE_2D, 0, GL_RGBA_S3TC, 4, 4, 0, GL_RGB_S3TC},
   };
   for (const auto& row : cases) {
-    glTexImage2D(row.target, row.level, row.internalFormat, row.width, row.height, row.border, row.format, row.type, nullptr);
+    glTexImage2D(row.target, row.level, row.internalFormat, row.width, row.height, row.border, row.format, row.type,
+                 nullptr);
     EXPECT_EQ(TakeError(), row.error) << &row - cases;
   }
   machine().faults().Fail(sim::Service::kUserAllocation);
@@ -65,13 +66,25 @@ TEST_F(TextureImages, EveryFormatFetchesWhatItWasGiven) {
     TexelFormatCode code;
     Color expected;
   } cases[] = {
-      {1, TEXEL_L8, luminance}, {GL_ALPHA, TEXEL_A8, alpha}, {GL_INTENSITY, TEXEL_I8, intensity},
-      {2, TEXEL_LA8, withAlpha}, {GL_RGB5, TEXEL_RGB565, rgb}, {GL_RGBA4, TEXEL_ARGB4444, given},
-      {GL_RGB5_A1, TEXEL_ARGB1555, given}, {GL_RGBA, TEXEL_RGBA8, given}, {GL_RGB, TEXEL_RGBX8, rgb},
-      {GL_COMPRESSED_RGB, TEXEL_DXT1, given}, {GL_RGBA4_S3TC, TEXEL_DXT3, given}, {GL_COMPRESSED_RGBA, TEXEL_DXT5, given},
-      {GL_RGBA_FLOAT32_ZRV, TEXEL_BGRA32F, given}, {GL_LUMINANCE_ALPHA_FLOAT32_ZRV, TEXEL_LA32F, withAlpha},
-      {GL_RGB16, TEXEL_BGRX16, rgb}, {GL_ALPHA12, TEXEL_A16, alpha}, {GL_RGB_FLOAT16_ZRV, TEXEL_BGRX16F, rgb},
-      {GL_INTENSITY_FLOAT16_ZRV, TEXEL_I16F, intensity}, {GL_RGB10_A2, TEXEL_A2RGB10, given},
+      {1, TEXEL_L8, luminance},
+      {GL_ALPHA, TEXEL_A8, alpha},
+      {GL_INTENSITY, TEXEL_I8, intensity},
+      {2, TEXEL_LA8, withAlpha},
+      {GL_RGB5, TEXEL_RGB565, rgb},
+      {GL_RGBA4, TEXEL_ARGB4444, given},
+      {GL_RGB5_A1, TEXEL_ARGB1555, given},
+      {GL_RGBA, TEXEL_RGBA8, given},
+      {GL_RGB, TEXEL_RGBX8, rgb},
+      {GL_COMPRESSED_RGB, TEXEL_DXT1, given},
+      {GL_RGBA4_S3TC, TEXEL_DXT3, given},
+      {GL_COMPRESSED_RGBA, TEXEL_DXT5, given},
+      {GL_RGBA_FLOAT32_ZRV, TEXEL_BGRA32F, given},
+      {GL_LUMINANCE_ALPHA_FLOAT32_ZRV, TEXEL_LA32F, withAlpha},
+      {GL_RGB16, TEXEL_BGRX16, rgb},
+      {GL_ALPHA12, TEXEL_A16, alpha},
+      {GL_RGB_FLOAT16_ZRV, TEXEL_BGRX16F, rgb},
+      {GL_INTENSITY_FLOAT16_ZRV, TEXEL_I16F, intensity},
+      {GL_RGB10_A2, TEXEL_A2RGB10, given},
   };
   // With a border, of a size that is no whole number of blocks; only the last slice has the colour.
   std::vector<Color> volume(3 * 3 * 3);
@@ -83,6 +96,43 @@ TEST_F(TextureImages, EveryFormatFetchesWhatItWasGiven) {
     Color texel{kKept, kKept, kKept, kKept};
     level.fetchProc(level, Bound(GL_TEXTURE_3D), 1, 1, -1, texel);
     EXPECT_THAT(texel, ::testing::Pointwise(::testing::FloatNear(0.03f), row.expected)) << row.code;
+  }
+}
+
+// What is read, specified and read again comes out the same, from a buffer that ends with the image's last byte.
+TEST_F(TextureImages, EveryClientFormatAndTypeSurvivesTheRoundTrip) {
+  constexpr int kWidth = 5, kHeight = 3, kSkip = 2;
+  constexpr GLenum kTarget = GL_TEXTURE_RECTANGLE;
+  ctx().limits.maxRectangleTextureSize = kWidth;
+  Texels picture;
+  for (uint8_t i = 0; i < kWidth * kHeight; ++i)
+    picture.push_back({uint8_t(17 * i), uint8_t(250 - 9 * i), 99, uint8_t(40 + 13 * i)});
+
+  gl::PixelStoreState store{.rowLength = kWidth + kSkip, .skipRows = 1, .skipPixels = kSkip, .skipImages = 9};
+  for (const GLenum format : {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA, GL_RGB, GL_BGR, GL_RGBA, GL_BGRA, GL_ABGR_EXT,
+                              GL_LUMINANCE, GL_LUMINANCE_ALPHA}) {
+    for (const GLenum type :
+         {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT, GL_INT, GL_UNSIGNED_INT, GL_FLOAT,
+          GL_UNSIGNED_BYTE_3_3_2, GL_UNSIGNED_BYTE_2_3_3_REV, GL_UNSIGNED_SHORT_5_6_5, GL_UNSIGNED_SHORT_5_6_5_REV,
+          GL_UNSIGNED_SHORT_4_4_4_4, GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_UNSIGNED_SHORT_5_5_5_1,
+          GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_UNSIGNED_INT_8_8_8_8, GL_UNSIGNED_INT_8_8_8_8_REV,
+          GL_UNSIGNED_INT_10_10_10_2, GL_UNSIGNED_INT_2_10_10_10_REV}) {
+      const int fields = gl::PixPackedFieldCount(type);
+      if (fields && fields != gl::PixComponentCount(format, GL_FLOAT)) continue;
+      ctx().pixel.unpack = {};
+      Define(0, GL_RGBA8, kWidth, kHeight, picture, kTarget);
+
+      store.swapBytes = !store.swapBytes;
+      store.alignment = store.alignment == 8 ? 2 : 2 * store.alignment;
+      ctx().pixel.pack = ctx().pixel.unpack = store;
+      const int rowBytes = store.rowLength * gl::PixComponentCount(format, type) * gl::PixTypeSize(type);
+      std::vector<uint8_t> first(kHeight * AlignUp(rowBytes, store.alignment) + rowBytes), second = first;
+      glGetTexImage(kTarget, 0, format, type, first.data());
+      ASSERT_NE(first, second);
+      glTexImage2D(kTarget, 0, GL_RGBA8, kWidth, kHeight, 0, format, type, first.data());
+      glGetTexImage(kTarget, 0, format, type, second.data());
+      ASSERT_EQ(first, second) << std::hex << format << " " << type;
+    }
   }
 }
 
@@ -149,14 +199,16 @@ TEST_F(TextureImages, CompletenessCoversEveryLevelThatIsSampled) {
   EXPECT_TRUE(TexIsFaceComplete(ctx(), Bound(GL_TEXTURE_3D), 1));
 
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  for (int face = 0; face < 6; ++face) Fill(0, GL_RGB8, face == 2 ? 4 : 2, kOpaqueRed, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face);
+  for (int face = 0; face < 6; ++face)
+    Fill(0, GL_RGB8, face == 2 ? 4 : 2, kOpaqueRed, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face);
   EXPECT_FALSE(TexIsCubeMapComplete(ctx(), Bound(GL_TEXTURE_CUBE_MAP), 0));
   Fill(0, GL_RGB8, 2, kOpaqueRed, GL_TEXTURE_CUBE_MAP_POSITIVE_Y);
   EXPECT_TRUE(TexIsCubeMapComplete(ctx(), Bound(GL_TEXTURE_CUBE_MAP), 0));
 }
 
 TEST_F(TextureImages, GeneratedLevelsAreBoxFilteredWhateverThePixelState) {
-  for (const GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D}) glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
+  for (const GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D})
+    glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 2);
   const Texels eight = WithReds({0, 40, 80, 120, 0, 40, 160, 200});
   Define(0, GL_RGBA8, 4, 2, eight);

@@ -9,7 +9,6 @@
 #include "opengl/texture/image/completeness.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/object/binding.h"
-#include "opengl/texture/span/image_transfer.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
@@ -40,24 +39,11 @@ class TextureTest : public GlTest {
   }
 
   Texels Read(int index = 0, GLenum target = GL_TEXTURE_2D) {
-    gl::TextureObject& texture = Bound(target);
-    texture.levels = texture.faceLevels[gl::FaceOf(target)];
-    const gl::TextureLevel& level = *texture.levels[index];
-    const gl::TextureRegion image = gl::TexWholeImage(texture, level);
+    const gl::TextureRegion image = gl::TexWholeImage(Bound(target), Level(index, target));
     Texels texels(image.width * image.height * image.depth);
-    if (level.compressed) {
-      const size_t sliceBytes = gl::BlockImageBytes(level.texelCode, level.width, level.height);
-      for (int i = 0; i < std::ssize(texels); ++i) {
-        texels[i] = gl::TexDecodeBlockTexel(level.texelCode, i % image.width, image.y + i / image.width % image.height,
-                                            level.width, level.image + i / level.texelCount2D * sliceBytes);
-      }
-      return texels;
-    }
-    gl::ImageDescriptor descriptor{.destination = gl::TexRgba8Layout(texels.data(), image.width, image.height)};
-    gl::TexDescribeLevelImage(descriptor, texture, index);
-    gl::PixInitImageDescriptor(descriptor);
-    gl::PixComputeImageStart(descriptor);
-    gl::PixTransferImageFromTexels(ctx(), descriptor, false);
+    const gl::PixelTransferState transfer = std::exchange(ctx().pixel.transfer, {});
+    glGetTexImage(target, index, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    ctx().pixel.transfer = transfer;
     return texels;
   }
 

@@ -169,6 +169,49 @@ TEST_F(DrawAndRead, IndexBuffersMaskWhatIsDrawnAndMapWhatIsRead) {
   EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
 }
 
+// Bytes go through tables and floats through the stages. Every change of the state has to reach the tables.
+TEST_F(DrawAndRead, TablesAgreeWithTheStagesAfterEveryChangeOfTheTransfer) {
+  const Bytes bytes = Pattern(kSize * kSize * 4);
+  const auto expectAgreement = [&](std::initializer_list<GLenum> formats, GLenum readFormat, const char* state) {
+    for (const GLenum format : formats) {
+      std::vector<float> floats(bytes.begin(), bytes.end());
+      for (float& value : floats) value *= gl::IsIndexFormat(format) ? 1.0f : 1.0f / 255;
+      const auto draw = [&](GLenum type, const void* pixels) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDrawPixels(kSize, kSize, format, type, pixels);
+        const gl::PixelTransferState transfer = std::exchange(ctx().pixel.transfer, {});
+        const auto drawn = Read<uint8_t>({0, 0, kSize, kSize}, readFormat, GL_UNSIGNED_BYTE, 4);
+        ctx().pixel.transfer = transfer;
+        return drawn;
+      };
+      EXPECT_EQ(draw(GL_UNSIGNED_BYTE, bytes.data()), draw(GL_FLOAT, floats.data())) << state << " " << format;
+    }
+  };
+  const float ramp[] = {0.1f, 0.9f, 0.4f, 1.0f};
+  const auto changeState = [&](std::initializer_list<GLenum> formats, GLenum readFormat) {
+    glPixelZoom(1.5f, 1);
+    expectAgreement(formats, readFormat, "initial");
+    glPushAttrib(GL_PIXEL_MODE_BIT);
+    glPixelTransferf(GL_RED_SCALE, 1.5f);
+    glPixelTransferf(GL_ALPHA_BIAS, -0.25f);
+    glPixelTransferi(GL_INDEX_SHIFT, -1);
+    expectAgreement(formats, readFormat, "arithmetic");
+    glPixelTransferi(GL_MAP_COLOR, GL_TRUE);
+    expectAgreement(formats, readFormat, "empty maps");
+    for (GLenum map = GL_PIXEL_MAP_I_TO_I; map <= GL_PIXEL_MAP_A_TO_A; ++map) glPixelMapfv(map, 4, ramp);
+    expectAgreement(formats, readFormat, "maps");
+    glPopAttrib();
+    expectAgreement(formats, readFormat, "popped");
+    glPixelTransferf(GL_POST_COLOR_MATRIX_GREEN_BIAS, 0.5f);
+    expectAgreement(formats, readFormat, "matrix");
+  };
+
+  changeState({GL_RGB, GL_RGBA, GL_COLOR_INDEX}, GL_RGBA);
+  changeState({GL_STENCIL_INDEX}, GL_STENCIL_INDEX);
+  Restart({.colorIndex = true, .colorBits = 8, .indexBits = 8});
+  changeState({GL_COLOR_INDEX}, GL_COLOR_INDEX);
+}
+
 TEST_F(DrawAndRead, FragmentsAreFoggedAndTestedOnceForBothBuffers) {
   glClear(GL_DEPTH_BUFFER_BIT);
   glDrawBuffer(GL_FRONT_AND_BACK);
