@@ -301,14 +301,15 @@ BranStatus Resume(const Chip& chip) {
   return BranStatus::kSuccess;
 }
 
+// A hung engine keeps its clocks, but the power goes all the same, so the registers must still be saved.
 BranStatus SaveAndLower(const Chip& chip, BranPowerState state) {
-  if (!chip.WaitForEngineIdle()) return BranStatus::kFailed;
+  const bool idle = chip.WaitForEngineIdle();
   PowerTransmitterDown(chip, state);
-  if (chip.Has(cap::kDynamicClocks)) ClockLowering(chip, state).Run();
+  if (idle && chip.Has(cap::kDynamicClocks)) ClockLowering(chip, state).Run();
   if (state == kOff || state == kHibernate) SaveWhatPowerLossTakes(chip);
   SaveGroup(chip, kBiosStateRegisters, chip.bran.saved.biosState);
   SaveGroup(chip, kPanelRegisters, chip.bran.saved.panel);
-  return BranStatus::kSuccess;
+  return idle ? BranStatus::kSuccess : BranStatus::kFailed;
 }
 
 }  // namespace

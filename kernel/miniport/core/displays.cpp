@@ -6,6 +6,7 @@
 #include "common/bit_field.h"
 #include "kernel/miniport/core/children.h"
 #include "kernel/miniport/core/events.h"
+#include "kernel/miniport/core/interrupts.h"
 #include "kernel/miniport/core/multimedia.h"
 #include "kernel/miniport/core/vox_access.h"
 
@@ -69,12 +70,16 @@ void OnConfigurationChanged(MiniportDeviceExtension& ext, const DisplayEventReco
   if (event.flags & kDisplayEventSignalFlags) MpSetEvent(ext, ext.DisplayEvent);
 }
 
+void EndPause(const MiniportDeviceExtension& ext, MmEvent event) {
+  MpNotifyMultimedia(ext, event);
+  MpRestoreOwnInterrupt(ext);
+}
+
 // MM counts saves and restores. A view may be released several times before the one mode set that ends its pause, so
 // only the changes are passed on.
 void SetViewPaused(MiniportDeviceExtension& ext, uint32_t view, bool paused) {
-  if (std::exchange(ext.SharedState->multimediaSaved[view], paused) != paused) {
-    MpNotifyMultimedia(ext, paused ? MmEvent::kViewStopping : MmEvent::kViewSettled);
-  }
+  if (std::exchange(ext.SharedState->multimediaSaved[view], paused) == paused) return;
+  paused ? MpNotifyMultimedia(ext, MmEvent::kViewStopping) : EndPause(ext, MmEvent::kViewSettled);
 }
 
 }  // namespace
@@ -125,7 +130,7 @@ void MpNotifyDisplayEvent(LibraryServiceContext& context, const DisplayEventReco
     case DisplayEventCode::kControllerModeStarting: return MpNotifyMultimedia(ext, MmEvent::kModeSetStarting);
     case DisplayEventCode::kControllerModeFinished:
       OnConfigurationChanged(ext, event);
-      return MpNotifyMultimedia(ext, MmEvent::kModeSetFinished);
+      return EndPause(ext, MmEvent::kModeSetFinished);
   }
 }
 

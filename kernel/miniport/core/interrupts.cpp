@@ -19,6 +19,10 @@ bool IsServedByMultimedia(const MiniportDeviceExtension& ext, uint32_t source) {
   return !ext.Disabled(feature::DisableMMLIB) && source == interrupt_source::kTimestamp;
 }
 
+bool ServesTimestampItself(const MiniportDeviceExtension& ext) {
+  return ext.Has(kAdapterTimestampInterrupt) && !IsServedByMultimedia(ext, ext.TimestampInterruptSource);
+}
+
 // 0 for a source that our own handler does not know.
 uint32_t InterruptBitOf(uint32_t source) {
   if (source == interrupt_source::kTimestamp) return kTimestampInterrupt;
@@ -55,7 +59,7 @@ bool AskMultimediaAboutTimestamp(MiniportDeviceExtension& ext, MmInterruptOperat
 // The line stays raised until it is acknowledged, so that happens whether or not anybody waits.
 bool ServeTimestamp(MiniportDeviceExtension& ext) {
   const RegisterAperture registers = ext.Registers[0];
-  if (!ext.Has(kAdapterTimestampInterrupt) || IsServedByMultimedia(ext, ext.TimestampInterruptSource)) return false;
+  if (!ServesTimestampItself(ext)) return false;
   const uint32_t pending = registers.Read(kInterruptStatus) & InterruptBitOf(ext.TimestampInterruptSource);
   if (pending == 0) return false;
   registers.Write(kInterruptStatus, pending);
@@ -152,6 +156,12 @@ bool MpDisableInterruptSource(MiniportDeviceExtension& ext, uint32_t source) {
   ext.Registers[0].ClearBits(kInterruptEnable, InterruptBitOf(source));
   VideoPortDisableInterrupt(&ext);
   return true;
+}
+
+void MpRestoreOwnInterrupt(const MiniportDeviceExtension& ext) {
+  if (ServesTimestampItself(ext)) {
+    ext.Registers[0].SetBits(kInterruptEnable, InterruptBitOf(ext.TimestampInterruptSource));
+  }
 }
 
 bool MpRegisterInterruptEvent(MiniportDeviceExtension& view, void* handle, uint32_t source) {

@@ -60,16 +60,17 @@ VP_STATUS SetClassPower(MiniportDeviceExtension& ext, ChildId id, VIDEO_POWER_ST
   return displays != 0 ? MpSetDisplayPowerState(ext, std::countr_zero(displays), state) : NO_ERROR;
 }
 
-void ResumeChips(MiniportDeviceExtension& ext) {
+bool ResumeChips(MiniportDeviceExtension& ext) {
   MpKeepIntegratedBridgeEnabled(ext);
   if (ext.hostBridge == kForgetfulHostBridge) MpSetAgpRate(ext, ext.AgpLevel);
-  BranResume(*ext.BranInstance);
+  if (BranResume(*ext.BranInstance) != BranStatus::kSuccess) return false;
   MpReadBranResults(ext);
   if (ext.UsesSecondChip()) {
     MpInitializeSecondChip(ext);
     if (ext.Disabled(feature::DisableDacRecalibration)) ext.FeatureDisable.Clear(feature::DisableDacCalibration);
   }
   MpSetAgpFastWrite(ext);
+  return true;
 }
 
 void ResumeDisplays(MiniportDeviceExtension& ext) {
@@ -84,19 +85,17 @@ void ResumeDisplays(MiniportDeviceExtension& ext) {
   ext.ChildCheckedWhileOff = false;
 }
 
-// MM restores the enables of the sources that it serves; that of our own handler went with the chip's power.
 void ResumeInterrupts(MiniportDeviceExtension& ext) {
   MpNotifyMultimedia(ext, MmEvent::kPoweredUp);
-  if (ext.Has(kAdapterTimestampInterrupt) && ext.timestampRegistration == 0) {
-    ext.AdapterFlags.Set(kAdapterTimestampInterrupt, MpEnableInterruptSource(ext, ext.TimestampInterruptSource));
-  }
+  MpRestoreOwnInterrupt(ext);
   if (MpWantsHotPlug(ext)) MpEnsureHotPlugPolarity(ext);
 }
 
 VP_STATUS PowerUp(MiniportDeviceExtension& ext) {
   const bool wasDown = ext.AdapterPowerState != VideoPowerOn;
   if (wasDown) {
-    ResumeChips(ext);
+    // The adapter still counts as down then, so the system may try again.
+    if (!ResumeChips(ext)) return ERROR_DEV_NOT_EXIST;
     ResumeDisplays(ext);
     ext.AdapterPowerState = VideoPowerOn;
     ResumeInterrupts(ext);

@@ -140,7 +140,7 @@ bool MpLockPagesGetPhysical(MiniportDeviceExtension& ext, const PageLockRequest&
 void MpUnlockPages(MiniportDeviceExtension& ext, const PageLockRequest& request) {
   const auto locked = MpUntrackRange(ext, Kind::kLockedPages, request.userAddress, PsGetCurrentProcessId());
   if (!locked) return;
-  if (request.pages) std::fill_n(request.pages, ADDRESS_AND_SIZE_TO_SPAN_PAGES(request.userAddress, request.length), 0);
+  if (request.pages) std::fill_n(request.pages, FramesOf(*locked->mdl).size(), 0);
   MpUnlockUserBuffer(ext, locked->mdl);
 }
 

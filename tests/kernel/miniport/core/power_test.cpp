@@ -51,6 +51,42 @@ TEST_F(Power, TheModeComesBackAfterTheChipHasLostEverything) {
   EXPECT_EQ(adapter().Mode().start, before.start);
 }
 
+TEST_F(Power, AChipThatDoesNotComeBackIsReportedAndMayBeTriedAgain) {
+  BootToDefaultMode();
+  ASSERT_EQ(view().SetPowerState(VideoPowerOff), NO_ERROR);
+  adapter().LosePower();
+  chip().SetAnswering(false);
+  EXPECT_EQ(view().SetPowerState(VideoPowerOn), ERROR_DEV_NOT_EXIST);
+
+  chip().SetAnswering(true);
+  ASSERT_EQ(view().SetPowerState(VideoPowerOn), NO_ERROR);
+  EXPECT_EQ(SetMode({0, 640, 480, 16, 60}).status, NO_ERROR);
+  EXPECT_TRUE(adapter().Mode().enabled);
+}
+
+TEST_F(Power, RegistersAreSavedEvenWhileTheEngineHangs) {
+  constexpr uint32_t kEngineStatus = 912, kAgpBase = 92;
+  BootToDefaultMode();
+  chip().Stored(kAgpBase) = 0xE000'0000;
+  chip().OnRead(kEngineStatus, [] { return 1u << 31; });
+  ASSERT_EQ(view().SetPowerState(VideoPowerOff), NO_ERROR);
+  adapter().LosePower();
+  chip().OnRead(kEngineStatus, [] { return 0; });
+  ASSERT_EQ(view().SetPowerState(VideoPowerOn), NO_ERROR);
+  EXPECT_EQ(chip().Stored(kAgpBase), 0xE000'0000);
+}
+
+TEST_F(Power, TheOwnHandlersSourceOutlivesThePausesOfTheMultimediaLibrary) {
+  constexpr uint32_t kSoftwareBit = 1u << 25;
+  SetValue("CPXTSInterruptSource", interrupt_source::kSoftware);
+  BootToDefaultMode();
+  EXPECT_EQ(chip().EnabledInterrupts(0), kSoftwareBit);
+  view().SetPowerState(VideoPowerOff);
+  adapter().LosePower();
+  view().SetPowerState(VideoPowerOn);
+  EXPECT_EQ(chip().EnabledInterrupts(0), kSoftwareBit);
+}
+
 TEST_F(Children, AMonitorIsReportedWithAsMuchOfItsEdidAsFits) {
   Boot();
   const std::vector<uint8_t>& edid = config.adapter.monitors[0].edid;

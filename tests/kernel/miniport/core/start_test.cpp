@@ -39,6 +39,18 @@ TEST_P(EveryBoard, StartsAndShowsItsDefaultMode) {
   EXPECT_THAT(machine().videoPort().ErrorLog(), ::testing::IsEmpty());
 }
 
+TEST_P(EveryBoard, ShowsItsModeAgainAfterSleep) {
+  BootToDefaultMode();
+  const VoxModeRecord mode = DefaultMode();
+  Tell(IOCTL_VIDEO_RESET_DEVICE);
+  ASSERT_EQ(view().SetPowerState(VideoPowerOff), NO_ERROR);
+  adapter().LosePower();
+  ASSERT_EQ(view().SetPowerState(VideoPowerOn), NO_ERROR);
+  ASSERT_EQ(SetMode(mode).status, NO_ERROR);
+  EXPECT_TRUE(adapter().Mode().enabled);
+  EXPECT_EQ(adapter().Mode().width, mode.width);
+}
+
 // The machine reports whatever a failed start still holds, and any misuse along the way.
 TEST_P(EveryBoard, SurvivesAFailureOfEachAllocationAndMapping) {
   for (sim::Service service : {sim::Service::kKernelAllocation, sim::Service::kKernelMapping}) {
@@ -71,6 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      {MP_FLAG_AGP, MP_FLAG_PAIRED, MP_FLAG_MULTIFUNCTION}},
         Installation{"TwoChips", k2000, {.topology = Topology::kTwoChip}, 1, {MP_FLAG_AGP, MP_FLAG_SOLSTRA_BOARD}},
+        Installation{"PciOnWindows2000", k2000, {.bus = BusKind::kPci}, 1, {}},
+        Installation{"DualFunctionOnXp",
+                     kXp,
+                     {.topology = Topology::kDualFunction},
+                     2,
+                     {MP_FLAG_AGP, MP_FLAG_PAIRED, MP_FLAG_MULTIFUNCTION}},
+        Installation{"PellhamOnXp",
+                     kXp,
+                     {.topology = Topology::kTwoChip, .biosMarker = ".PH2"},
+                     2,
+                     {MP_FLAG_AGP, MP_FLAG_PAIRED, MP_FLAG_SOLSTRA_BOARD}},
         Installation{"FirstGeneration", kXp, {.generation = Generation::kG1}, 1, {MP_FLAG_AGP}},
         Installation{"SecondGeneration", kXp, {.generation = Generation::kG2}, 2, {MP_FLAG_AGP, MP_FLAG_PAIRED}},
         Installation{"FourthGeneration", kXp, {.generation = Generation::kG4}, 2, {MP_FLAG_AGP, MP_FLAG_PAIRED}}),
@@ -117,6 +140,23 @@ TEST_F(Discovery, RefusesAVideoBiosThatIsTooShort) {
     EXPECT_NE(Start(), NO_ERROR);
     EXPECT_THAT(machine().videoPort().ErrorLog(), Contains(sim::LoggedError{0xC1010002, uniqueValue}));
   }
+}
+
+TEST_F(Discovery, FailsWhenTheVideoBiosEndsBeforeItsHeader) {
+  config.adapter.editBios = [](std::vector<uint8_t>& image) {
+    const size_t header = image[2] * 512 - 8;
+    image[0x48] = header;
+    image[0x49] = header >> 8;
+  };
+  EXPECT_NE(Start(), NO_ERROR);
+}
+
+TEST_F(Discovery, AsksThePortForTheVideoBiosWhenItsLegacyWindowCannotBeMapped) {
+  PowerOn();
+  machine().faults().Fail(sim::Service::kKernelMapping, 0, 1);
+  BootToDefaultMode();
+  EXPECT_EQ(machine().faults().Heal(sim::Service::kKernelMapping), 1u);
+  EXPECT_THAT(Text("HardwareInformation.BiosString"), ::testing::MatchesRegex("[0-9]\\.[0-9][0-9]"));
 }
 
 TEST_F(Discovery, NeitherCrashesNorHangsOnAGarbledVideoBios) {

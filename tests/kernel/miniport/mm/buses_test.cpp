@@ -161,6 +161,36 @@ TEST_F(Vip, AStoppedStreamMakesWayForTheNext) {
   EXPECT_EQ(never, Bytes(5000));
 }
 
+TEST_F(Vip, AWriteStreamGoesThroughItsCopyBufferAndMustFitIt) {
+  auto pools = Ask<MultimediaPoolsRecord>(IOCTL_ZRV_GET_MULTIMEDIA_POOLS);
+  pools.agp.base = machine().kernel().memory.Allocate(pools.agp.requested);
+  pools.system.base = machine().kernel().memory.Allocate(pools.system.requested);
+  ASSERT_EQ(Tell(IOCTL_ZRV_SET_MULTIMEDIA_POOLS, pools), NO_ERROR);
+
+  Bytes bytes(51201, 7);
+  MDL list = Describe(bytes);
+  uint32_t reported = 0;
+  const auto write = [&](uint32_t count) {
+    const MmStreamRoutine report = [](uint32_t, void* to, Status, uint32_t done) {
+      *static_cast<uint32_t*>(to) = done;
+    };
+    return Transfer({.type = kStreamWrite,
+                     .flags = MmDeviceFlag::kFifo,
+                     .data = &list,
+                     .count = count,
+                     .address = 3,
+                     .completion = report,
+                     .context = &reported})
+        .status;
+  };
+  EXPECT_EQ(write(51201), Status::kRefused);
+  ASSERT_EQ(write(3), Status::kDone);
+  bytes[0] = 0;
+  LetTransfersRun();
+  EXPECT_EQ(reported, 3);
+  EXPECT_THAT(Places()[1]->fifos[3], ElementsAre(7, 7, 7));
+}
+
 TEST_F(Vip, TheLockPassesFromOneClaimantToAnother) {
   using enum MmClaimOperation;
   const MmDeviceClaim claims = Private<MmDeviceClaim>().value();

@@ -127,6 +127,13 @@ class Capture : public CaptureDriverTest {
     return {.dwSurfaceOffset = kOffset, .dwWidth = width, .dwHeight = height, .dwPitch = pitch, .dwFormatBitCount = 8};
   }
 
+  void GrantPools() {
+    auto pools = Ask<MultimediaPoolsRecord>(IOCTL_ZRV_GET_MULTIMEDIA_POOLS);
+    pools.agp.base = machine().kernel().memory.Allocate(pools.agp.requested);
+    pools.system.base = machine().kernel().memory.Allocate(pools.system.requested);
+    ASSERT_EQ(Tell(IOCTL_ZRV_SET_MULTIMEDIA_POOLS, pools), NO_ERROR);
+  }
+
   DXAPI_INTERFACE dx{};
   DX_IRQDATA irq{};
 };
@@ -225,10 +232,7 @@ TEST_F(Capture, AWholeFrameWaitsForItsSecondFieldAndTheBuffersTakeTurns) {
 TEST_F(Capture, GrantedCopyBuffersCarryFramesThatFitThem) {
   SetValue("MMLIB\\EnableUseAGPMemcpyForVidCap", 1);
   StartWith();
-  auto pools = Ask<MultimediaPoolsRecord>(IOCTL_ZRV_GET_MULTIMEDIA_POOLS);
-  pools.agp.base = machine().kernel().memory.Allocate(pools.agp.requested);
-  pools.system.base = machine().kernel().memory.Allocate(pools.system.requested);
-  ASSERT_EQ(Tell(IOCTL_ZRV_SET_MULTIMEDIA_POOLS, pools), NO_ERROR);
+  GrantPools();
 
   Bytes buffer(700'000);
   MDL list = Describe(buffer);
@@ -236,6 +240,109 @@ TEST_F(Capture, GrantedCopyBuffersCarryFramesThatFitThem) {
   ASSERT_EQ(Transfer(Surface(2, 2, 4), 1, list), S_OK);
   EXPECT_THAT(Finished(), ElementsAre(1));
   EXPECT_THAT(std::span(buffer).first(8), ElementsAre(1, 2, 0, 0, 5, 6, 0, 0));
+}
+
+TEST_F(Capture, EveryWayOfRunningTheEngineMovesTheSameBytes) {
+  SetValue("MMLIB\\EnableUseAGPMemForDescriptor", 0);
+  const auto registry = config.registry;
+  for (const std::string option : {"EnableMemcpyBM", "EnableBMFixOverride", "EnableUseGUIForVIDDMA",
+                                   "EnableUseFrameForDescriptor", "EnableUseWidthAndPitchAlways"}) {
+    SCOPED_TRACE(option);
+    ShutDown();
+    config.registry = registry;
+    SetValue("MMLIB\\" + option, 1);
+    StartWith();
+    GrantPools();
+    Bytes buffer(200);
+    MDL list = Describe(buffer);
+    ASSERT_EQ(Transfer(Surface(100, 2, 256), 1, list), S_OK);
+    EXPECT_THAT(Finished(), ElementsAre(1));
+    EXPECT_THAT(std::span(buffer).first(100), ElementsAreArray(Video(0, 100)));
+    EXPECT_THAT(std::span(buffer).last(100), ElementsAreArray(Video(256, 100)));
+  }
+}
+
+TEST_F(Capture, TheFieldsOfAFrameFlipTogetherAndTheOverlayFollows) {
+  using enum CapturePortFlag;
+  StartWith({kVideo, kFieldPerBuffer, kVideoFlipsAlternate, kVbiFlipsAlternate});
+  const uint32_t target = chip().VideoMemoryBase() + 0x50'0000;
+  DDSURFACEDATA shown = Surface(16, 20, 32);
+  shown.dwOverlayOffset = 0x1000;
+  const DDSURFACEDATA next{.dwSurfaceOffset = 0x50'0000, .dwOverlayOffset = 0x2000};
+  const auto flip = [&](DWORD which, DWORD vbiLines) {
+    const DDVIDEOPORTDATA port{.dwVBIHeight = vbiLines};
+    const DDFLIPVIDEOPORTINFO in{&port, &shown, &next, which};
+    return dx.DxFlipVideoPort(dx.Context, &in, nullptr);
+  };
+
+  chip().Stored(584) = 0x100;
+  chip().Stored(586) = 0x180;
+  EXPECT_EQ(flip(DDVPFLIP_VIDEO, 0), S_OK);
+  EXPECT_THAT((std::array{chip().Stored(584), chip().Stored(586)}), ElementsAre(target, target + 0x80));
+  EXPECT_EQ(flip(DDVPFLIP_VBI, 11), E_FAIL);
+  EXPECT_EQ(flip(DDVPFLIP_VBI, 10), S_OK);
+  EXPECT_THAT((std::array{chip().Stored(591), chip().Stored(592)}), ElementsAre(target, target + 10 * 32));
+
+  chip().Stored(274) = shown.dwOverlayOffset;
+  const DDFLIPOVERLAYINFO overlay{&shown, &next};
+  EXPECT_EQ(dx.DxFlipOverlay(dx.Context, &overlay, nullptr), S_OK);
+  EXPECT_EQ(chip().Stored(274), next.dwOverlayOffset);
+}
+
+TEST_F(Capture, AClientHearsOfFieldsUntilItClosesAndCaptureOutlivesAModeSet) {
+  StartWith({CapturePortFlag::kVideo, CapturePortFlag::kVideoRoutines, CapturePortFlag::kLineUnit32});
+  const MmCaptureControl control = Private<MmCaptureControl>().value();
+  MmCaptureQueryRecord client{.operation = MmCaptureOperation::kOpen};
+  ASSERT_EQ(control.query(control.Context, &client), STATUS_SUCCESS);
+  EXPECT_EQ(client.handle, 26988);
+
+  using Fields = std::vector<std::pair<uint32_t, uint32_t>>;
+  Fields fields;
+  MmCaptureRequestRecord request{.operation = MmCaptureOperation::kSetRoutines,
+                                 .flags = MmCaptureRequestFlag::kVideo,
+                                 .handle = client.handle,
+                                 .fieldRoutine =
+                                     [](void* seen, const MmFieldInfo* info) {
+                                       static_cast<Fields*>(seen)->emplace_back(info->flags.ToWord(), info->offset);
+                                     },
+                                 .context = &fields};
+  ASSERT_EQ(control.request(control.Context, &request), STATUS_SUCCESS);
+  chip().Stored(586) = 0x7000;
+  chip().Stored(596) = 0x10;
+  ASSERT_EQ(SetMode({0, 800, 600, 32, 60}).status, NO_ERROR);
+  EXPECT_EQ(chip().Stored(596), 0x10);
+  Interrupt(0x2, 1);
+
+  client.operation = MmCaptureOperation::kClose;
+  ASSERT_EQ(control.query(control.Context, &client), STATUS_SUCCESS);
+  Interrupt(0x2, 1);
+  EXPECT_EQ(fields, (Fields{{0x321, 0x7000}}));
+}
+
+TEST_F(Capture, TheLoopTransferRepeatsUntilItIsStopped) {
+  const auto succeeds = [&](LibraryQueryCode code) {
+    std::array<uint32_t, 16> answer{};
+    EXPECT_EQ(Multimedia(MultimediaCode::kLibraryQuery, Pack(LibraryQuery{.code = code}), answer), NO_ERROR);
+    return answer[2] == 0x54530000;
+  };
+  StartWith();
+  EXPECT_FALSE(succeeds(LibraryQueryCode::kStartLoop)) << "no buffer yet";
+  GrantPools();
+  const uint8_t* buffer = Ask<MultimediaPoolsRecord>(IOCTL_ZRV_GET_MULTIMEDIA_POOLS).system.base;
+  const auto arrives = [&](uint8_t mark) {
+    chip().VideoMemory()[4096] = mark;
+    LetTransfersRun();
+    return *buffer == mark;
+  };
+
+  ASSERT_TRUE(succeeds(LibraryQueryCode::kStartLoop));
+  EXPECT_FALSE(succeeds(LibraryQueryCode::kStartLoop));
+  EXPECT_TRUE(arrives(1));
+  EXPECT_TRUE(arrives(2));
+  ASSERT_TRUE(succeeds(LibraryQueryCode::kStopLoop));
+  LetTransfersRun();
+  EXPECT_FALSE(arrives(3));
+  EXPECT_FALSE(succeeds(LibraryQueryCode::kStopLoop));
 }
 
 using Trace = CaptureDriverTest;
