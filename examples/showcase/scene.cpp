@@ -140,9 +140,9 @@ void DrawOrbits(int frame) {
 void DrawTitle(int width, int height) {
   UseWindowCoordinates(width, height);
   glColor3f(1, 0.93f, 0.82f);
-  glRasterPos2i(28, height - 54);
+  glRasterPos2i(28, 92);
   DrawCaption("TESSEL", 4);
-  glRasterPos2i(28, height - 78);
+  glRasterPos2i(28, 68);
   DrawCaption("WORKSTATION GRAPHICS", 2);
 }
 

@@ -74,7 +74,8 @@ void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
       ->allow_extra_args(false)
       ->option_text("NAME=VALUE");
   command.add_flag("--hardware", run.hardware,
-                   "Send draws to the adapter, which does not rasterise them, instead of the software rasteriser");
+                   "Send draws to the adapter, which does not rasterise them, instead of the software rasteriser, "
+                   "and end with a line of the draws, vertices and faults that it saw");
   command
       .add_option_function<uint32_t>(
           "--frames", [&](uint32_t count) { run.frames = count; }, "Close the program's windows after N swaps")
