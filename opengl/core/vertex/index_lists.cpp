@@ -1,6 +1,8 @@
 #include "opengl/core/vertex/index_lists.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "common/numeric.h"
 #include "opengl/frontend/context.h"
@@ -8,18 +10,44 @@
 // The loops here are kept plain, so that the compiler can turn them into vector code.
 
 namespace zrv::gl {
+namespace {
+
+// Every indexed draw scans and copies its list. Loops over a fixed number of lanes become vector instructions.
+constexpr size_t kLanes = 16;
+
+template <typename Index>
+IndexRange RangeOf(std::span<const Index> indices) {
+  std::array<Index, kLanes> lowest;
+  lowest.fill(indices.front());
+  std::array<Index, kLanes> highest = lowest;
+  const auto take = [&](size_t lane, Index index) {
+    lowest[lane] = index < lowest[lane] ? index : lowest[lane];
+    highest[lane] = index > highest[lane] ? index : highest[lane];
+  };
+  for (; indices.size() >= kLanes; indices = indices.subspan(kLanes)) {
+    for (size_t lane = 0; lane < kLanes; ++lane) take(lane, indices[lane]);
+  }
+  for (const Index index : indices) take(0, index);
+  const Index minimum = std::ranges::min(lowest);
+  return {minimum, uint64_t{std::ranges::max(highest)} - minimum + 1};
+}
+
+template <typename Index>
+std::byte* PackHalves(std::byte* out, std::span<const Index> indices, uint32_t base) {
+  const auto put = [&out](const auto& halves) { StoreUnaligned(std::exchange(out, out + sizeof halves), halves); };
+  for (; indices.size() >= kLanes; indices = indices.subspan(kLanes)) {
+    std::array<uint16_t, kLanes> halves;
+    for (size_t lane = 0; lane < kLanes; ++lane) halves[lane] = static_cast<uint16_t>(indices[lane] - base);
+    put(halves);
+  }
+  for (const Index index : indices) put(static_cast<uint16_t>(index - base));
+  return out;
+}
+
+}  // namespace
 
 IndexRange CoreIndexRangeOf(const IndexList& list) {
-  if (list.count == 0) return {};
-  return list.Visit([](auto indices) {
-    auto lowest = indices.front();
-    auto highest = lowest;
-    for (const auto index : indices) {
-      lowest = std::min(lowest, index);
-      highest = std::max(highest, index);
-    }
-    return IndexRange{lowest, uint64_t{highest} - lowest + 1};
-  });
+  return list.count != 0 ? list.Visit([](auto indices) { return RangeOf(indices); }) : IndexRange{};
 }
 
 std::optional<IndexRange> CoreScanIndexRange(const GlContext& ctx, const IndexList& list) {
@@ -29,14 +57,9 @@ std::optional<IndexRange> CoreScanIndexRange(const GlContext& ctx, const IndexLi
 }
 
 uint32_t* CorePackIndices(uint32_t* destination, const IndexList& list, uint32_t base) {
-  auto* halves = reinterpret_cast<std::byte*>(destination);
-  const auto store = [=](size_t half, uint32_t value) {
-    StoreUnaligned(halves + half * sizeof(uint16_t), static_cast<uint16_t>(value));
-  };
-  list.Visit([=](auto indices) {
-    for (size_t i = 0; i < indices.size(); ++i) store(i, indices[i] - base);
-  });
-  if (list.count % 2 != 0) store(list.count, 0);
+  auto* const start = reinterpret_cast<std::byte*>(destination);
+  std::byte* const end = list.Visit([=](auto indices) { return PackHalves(start, indices, base); });
+  if (list.count % 2 != 0) StoreUnaligned(end, uint16_t{0});
   return destination + DivideRoundingUp<size_t>(list.count, 2);
 }
 

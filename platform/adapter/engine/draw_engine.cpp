@@ -11,6 +11,8 @@ namespace {
 
 using Dwords = CommandProcessor::Dwords;
 
+constexpr uint32_t kLongestAttribute = 4;  // Words
+
 constexpr uint32_t kDrawInline = 0x25;
 constexpr uint32_t kWaitForIdle = 0x26;
 constexpr uint32_t kDrawArrays = 0x28;
@@ -137,7 +139,10 @@ void DrawEngine::ExecuteDraw(Dwords data, bool mayUseArrays) {
     fetched = FetchFromArrays(count, draw);
   }
 
-  if (fetched && IsPrimitive(control & 0xF)) return Finish(draw);
+  if (fetched && IsPrimitive(control & 0xF)) {
+    totals_.vertices += count - draw.vertices.size();  // Those that were checked but not decoded.
+    return Finish(draw);
+  }
   chip_.Fault("malformed draw: format " + Hex(draw.format) + ", control " + Hex(control) + ", " +
               std::to_string(body.size()) + " further words, " + std::to_string(arrays_.size()) + " arrays");
 }
@@ -157,12 +162,23 @@ bool DrawEngine::FetchInline(Dwords data, uint32_t count, Draw& draw) const {
 
 bool DrawEngine::FetchFromArrays(uint32_t count, Draw& draw) const {
   const std::vector<Attribute> attributes = AttributesOf(draw.format);
-  if (attributes.size() != arrays_.size()) return false;
+  const auto isSound = [](const Array& array) { return array.words != 0 && array.words <= kLongestAttribute; };
+  if (attributes.size() != arrays_.size() || !std::ranges::all_of(arrays_, isSound)) return false;
+
+  // Only a watcher looks at decoded vertices, and a mesh of them pushes the driver out of the host's caches.
+  if (!watcher_ && count != 0) {
+    const uint32_t first = draw.indices.empty() ? 0 : std::ranges::min(draw.indices);
+    const uint32_t last = draw.indices.empty() ? count - 1 : std::ranges::max(draw.indices);
+    return std::ranges::all_of(arrays_, [&](const Array& array) {
+      std::vector<uint32_t> words((last - first) * array.stride + array.words);
+      return chip_.ReadMemory(array.address + 4 * first * array.stride, words.data(), 4 * words.size());
+    });
+  }
+
   draw.vertices.resize(count);
   for (size_t a = 0; a < arrays_.size(); ++a) {
     const Array& array = arrays_[a];
-    std::array<uint32_t, 4> words;
-    if (array.words == 0 || array.words > words.size()) return false;
+    std::array<uint32_t, kLongestAttribute> words;
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t element = draw.indices.empty() ? i : draw.indices[i];
       if (!chip_.ReadMemory(array.address + 4 * element * array.stride, words.data(), 4 * array.words)) return false;
