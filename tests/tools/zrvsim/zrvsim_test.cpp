@@ -115,5 +115,11 @@ TEST_F(Tool, TheTriangleExampleEndsByItselfWithItsCornersInPlace) {
   EXPECT_EQ(strongChannels(280, 220), 0);
 }
 
+TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
+  const Outcome outcome = Zrvsim("run triangle.so --hardware --frames 1");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, "1 draws, 3 vertices, 0 faults\n");
+}
+
 }  // namespace
 }  // namespace zrv::test
