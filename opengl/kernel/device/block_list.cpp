@@ -128,7 +128,8 @@ bool KifAllocFromBlockList(GlContext& ctx, SubBlock& block, uint32_t size, Block
 
   for (BlockListChunk* chunk = list.head; chunk != nullptr; chunk = chunk->next) {
     const bool usable = chunk->record != nullptr && (chunk->kind & allowed) != 0 && chunk->freeBytes >= size;
-    if (usable && TakeFirstFit(*chunk, size, block)) return true;
+    // The memory of a chunk that a mode change took may be the screen's by now.
+    if (usable && !KifIsVideoMemoryNotResident(ctx, *chunk->record) && TakeFirstFit(*chunk, size, block)) return true;
   }
   BlockListChunk* chunk = AddChunk(ctx, list, size, allowed);
   return chunk != nullptr && TakeFirstFit(*chunk, size, block);

@@ -1,5 +1,7 @@
 #include "opengl/kernel/device/shared_section.h"
 
+#include <array>
+#include <cstdio>
 #include <utility>
 
 #include "opengl/kernel/device/hardware_lock.h"
@@ -11,19 +13,55 @@ constexpr char kSectionName[] = "ZRVSHM";
 constexpr char kMutexName[] = "ZRVSHM_MUTEX";
 constexpr uint32_t kReservedBytes = 0x400000;
 
-// The mutex is open while the process has a view. The hardware lock guards both.
+// The two objects are open while the process has a view. The hardware lock guards all three.
 constinit HANDLE sectionMutex = nullptr;
+constinit HANDLE signOfLife = nullptr;
 constinit uint32_t viewCount = 0;
 
-bool RetainMutex() {
-  if (viewCount == 0) sectionMutex = CreateMutexA(nullptr, FALSE, kMutexName);
-  if (sectionMutex == nullptr) return false;
-  ++viewCount;
-  return true;
+// An event that is never set. Its name goes when its process does, however that ends.
+HANDLE CreateSignOfLife(uint32_t process) {
+  std::array<char, 32> name;
+  std::snprintf(name.data(), name.size(), "%s_USER_%X", kSectionName, process);
+  SetLastError(ERROR_SUCCESS);
+  return CreateEventA(nullptr, FALSE, FALSE, name.data());
 }
 
-void DropMutex() {
-  if (--viewCount == 0) CloseHandle(std::exchange(sectionMutex, nullptr));
+bool HasDied(uint32_t process) {
+  const HANDLE sign = CreateSignOfLife(process);
+  if (sign == nullptr) return false;
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  CloseHandle(sign);
+  return !existed;
+}
+
+void LeaveUsers() {
+  if (--viewCount > 0) return;
+  for (HANDLE* object : {&sectionMutex, &signOfLife}) {
+    if (*object != nullptr) CloseHandle(std::exchange(*object, nullptr));
+  }
+}
+
+bool JoinUsers() {
+  if (viewCount++ == 0) {
+    sectionMutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    signOfLife = CreateSignOfLife(GetCurrentProcessId());
+  }
+  if (sectionMutex != nullptr && signOfLife != nullptr) return true;
+  LeaveUsers();
+  return false;
+}
+
+// zrvdisp has freed their blocks, but it knows nothing of the section, where they would take up slots for good.
+void RemoveRecordsOfTheDead(SharedSection& section) {
+  uint32_t lastSeenAlive = GetCurrentProcessId();
+  section.VisitRecords([&](VideoMemoryRecord& record) {
+    if (record.ownerProcess != lastSeenAlive && HasDied(record.ownerProcess)) {
+      section.RemoveRecord(record);
+    } else {
+      lastSeenAlive = record.ownerProcess;
+    }
+    return true;
+  });
 }
 
 std::byte* EndOf(SectionFreeNode& node) { return reinterpret_cast<std::byte*>(&node + 1) + node.bytes; }
@@ -55,9 +93,12 @@ SectionLock::~SectionLock() {
 
 bool SharedSection::Map() {
   const HardwareLock lock;
-  if (!lock || !RetainMutex()) return false;
-  if (const SectionLock section; section && MapAndInitialize()) return true;
-  DropMutex();
+  if (!lock || !JoinUsers()) return false;
+  if (const SectionLock section; section && MapAndInitialize()) {
+    RemoveRecordsOfTheDead(*this);
+    return true;
+  }
+  LeaveUsers();
   return false;
 }
 
@@ -91,7 +132,7 @@ void SharedSection::Unmap() {
   const HardwareLock lock;
   if (!lock || base_ == nullptr) return;
   CloseView();
-  DropMutex();
+  LeaveUsers();
 }
 
 int32_t SharedSection::OffsetOf(const void* address) const {

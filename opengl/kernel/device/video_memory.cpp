@@ -112,11 +112,13 @@ void WaitUntilEngineIsDone(GlContext& ctx, KifDevice& manager, VideoMemoryRecord
 
 // Memory.
 
-void FreeBlockOf(KifDevice& manager, VideoMemoryRecord& record) {
+// False also for the block of a process that has died, which the driver has long taken back.
+bool FreeBlockOf(KifDevice& manager, VideoMemoryRecord& record) {
   LinearBlock block{.placement = record.GetPlacement(), .handle = std::exchange(record.handle, 0)};
-  KifFreeSurfaceByHandle(manager, block);
+  return KifFreeSurfaceByHandle(manager, block);
 }
 
+// Whether that has made room.
 bool KifReleaseRecordMemory(GlContext& ctx, VideoMemoryRecord& record) {
   if (!record.HasMemory() || record.IsPinned()) return false;
   KifDevice* manager = ManagerOf(ctx);
@@ -124,9 +126,8 @@ bool KifReleaseRecordMemory(GlContext& ctx, VideoMemoryRecord& record) {
 
   WaitUntilEngineIsDone(ctx, *manager, record);
   if (const RecordOwner* owner = OwnerOf(record)) CallIfSet(owner->evict, ctx, owner->key);
-  FreeBlockOf(*manager, record);
   record.inUse = 0;
-  return true;
+  return FreeBlockOf(*manager, record);
 }
 
 bool KifAllocRecordMemory(GlContext& ctx, VideoMemoryRecord& record, uint32_t size, Placement placement) {

@@ -165,7 +165,7 @@ std::optional<int> AdapterAttribute(HDC dc, int name) {
   }
 }
 
-// The value of an attribute whose format or plane does not exist is left as it was.
+// Applications ask the main plane for attributes that only other planes have; those values are left as they were.
 template <typename Value>
 BOOL KifGetPixelFormatAttribs(HDC dc, int number, int planeNumber, UINT count, const int* names, Value* values) {
   if (count != 0 && (!names || !values)) return FALSE;
@@ -174,8 +174,10 @@ BOOL KifGetPixelFormatAttribs(HDC dc, int number, int planeNumber, UINT count, c
 
   for (UINT i = 0; i < count; ++i) {
     if (const FormatAttribute* ofFormat = FindAttribute(kFormatAttributes, names[i])) {
-      if (format) values[i] = static_cast<Value>(ofFormat->value(*format));
+      if (!format) return FALSE;
+      values[i] = static_cast<Value>(ofFormat->value(*format));
     } else if (const PlaneAttribute* ofPlane = FindAttribute(kPlaneAttributes, names[i])) {
+      if (!format) return FALSE;
       if (plane) values[i] = static_cast<Value>(ofPlane->value(*plane));
     } else {
       const std::optional<int> value = AdapterAttribute(dc, names[i]);

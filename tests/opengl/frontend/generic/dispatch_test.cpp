@@ -112,8 +112,10 @@ TEST_F(Dispatch, TheWglExtensionsDependOnTheGeneration) {
   ContextDescription third = test::BareContext::UsualDescription();
   third.generation = 3;
   Recreate(third);
-  EXPECT_THAT(wglGetExtensionsStringEXT(),
-              testing::ContainsRegex("WGL_ARB_multisample .* WGL_ZRV_pixel_format_float "));
+  EXPECT_STREQ(wglGetExtensionsStringEXT(),
+               "WGL_ARB_extensions_string WGL_ARB_make_current_read WGL_ARB_multisample WGL_ARB_pbuffer "
+               "WGL_ARB_pixel_format WGL_ARB_render_texture WGL_ZRV_pixel_format_float WGL_EXT_extensions_string "
+               "WGL_EXT_swap_control ");
 }
 
 TEST_F(Dispatch, RenderModeAnswersForTheModeThatItLeaves) {

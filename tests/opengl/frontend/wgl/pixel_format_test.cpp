@@ -105,6 +105,18 @@ TEST_F(PixelFormats, AnUnsupportedAttributeEndsTheCall) {
   EXPECT_FALSE(ext.wglChoosePixelFormatARB(dc(), shift, nullptr, 1, &format, &count));
 }
 
+TEST_F(PixelFormats, AFormatThatDoesNotExistHasNoAttributesButTheAdaptersOwn) {
+  Start();
+  const int names[] = {WGL_NUMBER_PIXEL_FORMATS_ARB, WGL_COLOR_BITS_ARB, WGL_TRANSPARENT_ARB};
+  for (int format : {0, 1000}) {
+    int value = -1;
+    EXPECT_TRUE(ext.wglGetPixelFormatAttribivARB(dc(), format, 0, 1, &names[0], &value));
+    EXPECT_EQ(value, DescribePixelFormat(dc(), 1, 0, nullptr));
+    EXPECT_FALSE(ext.wglGetPixelFormatAttribivARB(dc(), format, 0, 1, &names[1], &value));
+    EXPECT_FALSE(ext.wglGetPixelFormatAttribivARB(dc(), format, 1, 1, &names[2], &value));
+  }
+}
+
 TEST_F(PixelFormats, AnOverlayPlaneHasItsOwnDescriptionAndPalette) {
   SetDeviceValue("VisualEnhancements_Capabilities", 1);
   Start();

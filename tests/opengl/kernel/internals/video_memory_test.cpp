@@ -131,6 +131,12 @@ TEST_F(VideoMemory, UnusedMemoryIsEvictedFirstThenTheOldestAndNeverAPinnedBlock)
 
 TEST_F(VideoMemory, AnotherProcesssBlockIsEvictedOnlyWhileItIsNotPinned) {
   FillLocalMemory(kMegabyte);
+  // The oldest record is that of a process that has died; evicting it frees nothing.
+  VideoMemoryRecord* stale = ctx->videoMemory.mapping->section.AddRecord();
+  stale->size = kMegabyte;
+  stale->handle = 0xDEAD;
+  stale->inUse = 1;
+  stale->state = VideoMemoryRecord::kOnePin;
   VideoMemoryRecord* theirs = ctx->videoMemory.mapping->section.AddRecord();
   sim::Process& other = machine().CreateProcess();
   other.Run([&] {
@@ -145,7 +151,7 @@ TEST_F(VideoMemory, AnotherProcesssBlockIsEvictedOnlyWhileItIsNotPinned) {
   });
 
   EXPECT_FALSE(Allocate(objects[0]));
-  theirs->state = 0;
+  stale->state = theirs->state = 0;
   EXPECT_TRUE(Allocate(objects[0]));
   EXPECT_FALSE(theirs->HasMemory());
   EXPECT_EQ(objects[0].evictions, 0);
@@ -205,6 +211,15 @@ TEST_F(VideoMemory, ABlockThatAModeChangeTookCanBeRestored) {
   BlockReply block;
   ASSERT_EQ(KifQuerySurfaceMemory(ctx->device, record.handle, block), KIF_STATUS_OK);
   EXPECT_EQ(record.gpuAddress, block.gpuAddress);
+}
+
+TEST_F(VideoMemory, AChunkThatAModeChangeTookHandsOutNoMoreBlocks) {
+  SubBlock before, after;
+  ASSERT_TRUE(KifAllocContextBlock(*ctx, before, 1024, kBlockLocal));
+  FillLocalMemory();
+  ASSERT_EQ(machine().win32().ChangeMode(0, {1280, 1024}), DISP_CHANGE_SUCCESSFUL);
+  ASSERT_TRUE(KifAllocContextBlock(*ctx, after, 1024, kBlockLocal));
+  EXPECT_NE(after.chunk, before.chunk);
 }
 
 TEST_F(VideoMemory, BlocksNeverOverlapAndTheirChunksGoWithTheLastOfThem) {

@@ -1,11 +1,17 @@
 // Several processes, each with its own copy of the driver, on one adapter.
 #include <GL/gl.h>
+#include <gmock/gmock.h>
 
-#include <atomic>
+#include <array>
+#include <latch>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
+#include "opengl/kernel/device/shared_section.h"
+#include "platform/adapter/adapter.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -13,51 +19,161 @@ namespace {
 
 using Processes = WglTest;
 
-// Answers how many swaps succeeded.
-int DrawFrames(const WindowArea& area, int frames) {
-  TestWindow window(area);
-  const HGLRC context = window.SetFormat() ? wglCreateContext(window.dc()) : nullptr;
-  if (!wglMakeCurrent(window.dc(), context)) return 0;
-  int swaps = 0;
-  for (int frame = 0; frame < frames; ++frame) {
-    glClear(GL_COLOR_BUFFER_BIT);
-    swaps += SwapBuffers(window.dc());
-    window.Move({area.x, area.y, area.width + frame % 3, area.height});
+// A window with a context of its own. No two painters, and no two frames of one, have a colour in common.
+class Painter {
+ public:
+  explicit Painter(int number) : number_(number), window_(AreaOf(number)) {
+    if (window_.SetFormat()) context_ = wglCreateContext(window_.dc());
+    EXPECT_TRUE(wglMakeCurrent(window_.dc(), context_));
   }
-  wglMakeCurrent(nullptr, nullptr);
-  wglDeleteContext(context);
-  return swaps;
-}
 
-TEST_F(Processes, TwoThreadsInEachOfTwoProcessesDrawAndSwapAtOnce) {
-  constexpr int kFrames = 20;
+  ~Painter() {
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(context_);
+  }
+
+  static WindowArea AreaOf(int number) { return {64 * number, 30, 32, 16}; }
+  static uint32_t Background(int number, int frame) { return (number + 1) << 20 | frame; }
+  static uint32_t Foreground(int number, int frame) { return (number + 1) << 12 | frame; }
+  // Tells the painters' triangles apart when the card decodes them.
+  static float DepthOf(int number) { return number / 8.0f; }
+
+  // A triangle over the lower left half. The window keeps changing its width, so buffers come and go as well.
+  void DrawFrame(int frame) {
+    WindowArea area = AreaOf(number_);
+    area.width += frame / 2 % 3 * 8;
+    window_.Move(area);
+    glViewport(0, 0, area.width, area.height);
+
+    const auto back = Channels(Background(number_, frame));
+    glClearColor(back[0] / 255.0f, back[1] / 255.0f, back[2] / 255.0f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3ubv(Channels(Foreground(number_, frame)).data());
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-1, -1, DepthOf(number_));
+    glVertex3f(1, -1, DepthOf(number_));
+    glVertex3f(-1, 1, DepthOf(number_));
+    glEnd();
+
+    std::array<GLubyte, 4> corner{};
+    glReadPixels(area.width - 1, area.height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner.data());
+    EXPECT_THAT(corner, ::testing::ElementsAre(back[0], back[1], back[2], ::testing::_)) << "frame " << frame;
+    EXPECT_TRUE(SwapBuffers(window_.dc()));
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  }
+
+ private:
+  static std::array<GLubyte, 3> Channels(uint32_t rgb) { return {GLubyte(rgb >> 16), GLubyte(rgb >> 8), GLubyte(rgb)}; }
+
+  int number_;
+  TestWindow window_;
+  HGLRC context_ = nullptr;
+};
+
+class TwoThreadsInEachOfTwoProcesses : public WglTest {
+ protected:
+  static constexpr int kPainters = 4;
+  static constexpr int kFrames = 24;
+  static constexpr int kLastFrame = kFrames - 1;
+
+  TwoThreadsInEachOfTwoProcesses() { config.mode = {640, 480, 32, 60}; }
+
+  // Answers what the monitor shows once all have drawn their last frame.
+  sim::Image PaintAtOnce() {
+    sim::Process& other = machine().CreateProcess();
+    std::latch ready(kPainters), painted(kPainters), seen(1);
+    std::vector<std::jthread> threads;
+    for (int number = 0; number < kPainters; ++number) {
+      threads.push_back((number % 2 == 0 ? process() : other).Spawn([&, number] {
+        Painter painter(number);
+        ready.arrive_and_wait();
+        for (int frame = 0; frame < kFrames; ++frame) painter.DrawFrame(frame);
+        glFinish();
+        painted.count_down();
+        seen.wait();
+      }));
+    }
+    painted.wait();
+    const sim::Image screen = Screen();
+    seen.count_down();
+    return screen;
+  }
+
+  static uint32_t UpperRight(const sim::Image& screen, const WindowArea& area) {
+    return screen.At(area.x + area.width - 1, area.y);
+  }
+  static uint32_t LowerLeft(const sim::Image& screen, const WindowArea& area) {
+    return screen.At(area.x, area.y + area.height - 1);
+  }
+};
+
+TEST_F(TwoThreadsInEachOfTwoProcesses, DrawAndSwapAtOnceInSoftware) {
+  Set(gl::setting::kForceSoftware, 1);
   Boot();
-  sim::Process& other = machine().CreateProcess();
-  std::atomic<int> swaps = 0;
-  std::vector<std::jthread> threads;
-  for (int i = 0; i < 4; ++i) {
-    threads.push_back((i < 2 ? process() : other).Spawn([&swaps, i] {
-      swaps += DrawFrames({40 * i, 30, 48, 16}, kFrames);
-    }));
+  const sim::Image screen = PaintAtOnce();
+  for (int number = 0; number < kPainters; ++number) {
+    EXPECT_EQ(UpperRight(screen, Painter::AreaOf(number)), Painter::Background(number, kLastFrame));
+    EXPECT_EQ(LowerLeft(screen, Painter::AreaOf(number)), Painter::Foreground(number, kLastFrame));
   }
-  threads.clear();
-  EXPECT_EQ(swaps, 4 * kFrames);
 }
 
-TEST_F(Processes, OneThatDiesWithAContextCurrentLeavesTheOthersWorking) {
+TEST_F(TwoThreadsInEachOfTwoProcesses, DrawAndSwapAtOnceOnTheCard) {
+  Boot();
+  std::map<float, size_t> trianglesAtDepth;
+  machine().adapter().drawEngine().Watch(
+      [&](const sim::Draw& draw) { trianglesAtDepth[draw.vertices.at(0).position[2]] += draw.Primitives().size(); });
+  const sim::Image screen = PaintAtOnce();
+  machine().adapter().drawEngine().Watch(nullptr);
+
+  for (int number = 0; number < kPainters; ++number) {
+    EXPECT_EQ(UpperRight(screen, Painter::AreaOf(number)), Painter::Background(number, kLastFrame));
+    EXPECT_EQ(trianglesAtDepth[Painter::DepthOf(number)], size_t{kFrames});
+  }
+}
+
+// Bound textures have pinned video memory, and with it a record in the section that all processes share.
+void DrawTextured() {
+  const std::array<uint32_t, 16 * 16> texels{};
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glEnable(GL_TEXTURE_2D);
+  glRecti(-1, -1, 1, 1);
+  glFlush();
+}
+
+std::set<uint32_t> ProcessesWithSharedRecords() {
+  const HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1, "ZRVSHM");
+  auto* view = static_cast<std::byte*>(MapViewOfFile(section, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  std::set<uint32_t> owners;
+  for (int32_t offset = reinterpret_cast<gl::SharedMemoryHeader*>(view)->firstRecord; offset != gl::kNoOffset;) {
+    const auto& record = *reinterpret_cast<gl::VideoMemoryRecord*>(view + offset);
+    owners.insert(record.ownerProcess);
+    offset = record.next;
+  }
+  UnmapViewOfFile(view);
+  CloseHandle(section);
+  return owners;
+}
+
+TEST_F(Processes, OneThatDiesWithAContextCurrentLeavesNoRecordsAndTheOthersWorking) {
   Start();
+  DrawTextured();
   sim::Process& doomed = machine().CreateProcess();
   doomed.Run([&] {
     // A program that crashes destroys nothing.
-    alignas(TestWindow) std::byte storage[sizeof(TestWindow)];
-    TestWindow& window = *std::construct_at(reinterpret_cast<TestWindow*>(storage), WindowArea{200, 30});
-    ASSERT_TRUE(window.SetFormat());
-    ASSERT_TRUE(wglMakeCurrent(window.dc(), wglCreateContext(window.dc())));
-    glClear(GL_COLOR_BUFFER_BIT);
+    alignas(Painter) std::byte storage[sizeof(Painter)];
+    std::construct_at(reinterpret_cast<Painter*>(storage), 2);
+    DrawTextured();
+    EXPECT_THAT(ProcessesWithSharedRecords(), ::testing::SizeIs(2)) << "those of the living must stay";
     doomed.Crash();
   });
   doomed.Kill();
-  EXPECT_EQ(DrawFrames({200, 30, 48, 16}, 2), 2);
+
+  Painter survivor(3);
+  survivor.DrawFrame(0);
+  survivor.DrawFrame(1);
+  EXPECT_THAT(ProcessesWithSharedRecords(), ::testing::ElementsAre(GetCurrentProcessId()));
 }
 
 }  // namespace
