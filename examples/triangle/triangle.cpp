@@ -58,7 +58,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   windowClass.hInstance = instance;
   windowClass.lpszClassName = "Triangle";
   RegisterClass(&windowClass);
-  HWND window = CreateWindow("Triangle", "Triangle", WS_OVERLAPPEDWINDOW, 192, 144, 640, 480, nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindow("Triangle", "Triangle", WS_OVERLAPPEDWINDOW, 192, 144, 640, 480, nullptr, nullptr,
+                             instance, nullptr);
 
   HDC dc = GetDC(window);
   HGLRC context = CreateContext(dc);

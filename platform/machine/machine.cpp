@@ -70,7 +70,8 @@ void Machine::StartDisplayDriver() {
   GraphicsEngine& engine = win32_->engine();
   engine.LoadDriver(kDisplayDriver);
   for (View& view : videoPort().Views()) {
-    const auto ioControl = [&view](DWORD code, void* input, DWORD inputSize, void* output, DWORD outputSize, DWORD& returned) {
+    const auto ioControl = [&view](DWORD code, void* input, DWORD inputSize, void* output, DWORD outputSize,
+                                   DWORD& returned) {
       return view.IoControl(code, input, inputSize, output, outputSize, &returned);
     };
     engine.AddDisplay({kAdapterDescription, view.KeyPath(), ioControl});

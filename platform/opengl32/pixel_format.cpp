@@ -23,7 +23,7 @@ struct Distance {
 
 std::array<int, 6> Sizes(const PIXELFORMATDESCRIPTOR& format) {
   const bool ignoreDepth = (format.dwFlags & PFD_DEPTH_DONTCARE) != 0;
-  return {format.cColorBits, format.cAlphaBits, format.cAccumBits, ignoreDepth ? 0 : format.cDepthBits,
+  return {format.cColorBits,   format.cAlphaBits, format.cAccumBits, ignoreDepth ? 0 : format.cDepthBits,
           format.cStencilBits, format.cAuxBuffers};
 }
 

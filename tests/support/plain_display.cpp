@@ -18,7 +18,8 @@ Device& Log(const char* call, DHPDEV pdev) {
   return device;
 }
 
-DHPDEV EnableDevice(DEVMODEW* mode, LPWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*, HDEV handle, LPWSTR, HANDLE) {
+DHPDEV EnableDevice(DEVMODEW* mode, LPWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG, DEVINFO*, HDEV handle, LPWSTR,
+                    HANDLE) {
   return reinterpret_cast<DHPDEV>(new Device{sim::ModeOf(*mode), handle});
 }
 

@@ -5,7 +5,8 @@
 
 #include "kernel/miniport/jqh/registers.h"
 
-namespace zrv::mini::inline display_registers {
+namespace zrv::mini {
+inline namespace display_registers {
 
 namespace memory_config {
 inline constexpr ChipRegister kRegister{0x140};
@@ -134,4 +135,5 @@ inline constexpr uint32_t kDynamicClocks = 1u << 16;
 inline constexpr uint32_t kDynamicVoltage = 1u << 17;
 }  // namespace power_save
 
-}  // namespace zrv::mini::inline display_registers
+}  // namespace display_registers
+}  // namespace zrv::mini

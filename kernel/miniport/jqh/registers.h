@@ -8,7 +8,8 @@
 #include "common/bit_field.h"
 #include "kernel/miniport/support/register_aperture.h"
 
-namespace zrv::mini::inline display_registers {
+namespace zrv::mini {
+inline namespace display_registers {
 
 // A register of the clock block, reached through the clock index and data registers.
 struct ClockRegister {
@@ -482,4 +483,5 @@ struct GpioBank {
 inline constexpr GpioBank kPadGpio{{0x198}, {0x19C}, {0x1A0}, {0x1A4}};
 inline constexpr GpioBank kMediaGpio{{0x1A8}, {0x1AC}, {0x1B0}, {0x1B4}};
 
-}  // namespace zrv::mini::inline display_registers
+}  // namespace display_registers
+}  // namespace zrv::mini

@@ -123,7 +123,8 @@ void PixPickBitmapProc(GlContext& ctx) {
                                  RASTER_CLIP_TO_VISIBLE;
   const SwColorBufferRecord* target = ctx.surfaces.DrawSurfaces[0];
   const int32_t narrow = ctx.format.colorIndex ? sizeof(uint8_t) : sizeof(uint16_t);
-  const bool plain = !ctx.pipeline.Has(kFeatures) && target && target->buffer && target->buffer->bytesPerPixel == narrow;
+  const bool plain =
+      !ctx.pipeline.Has(kFeatures) && target && target->buffer && target->buffer->bytesPerPixel == narrow;
 
   CoreProcSlots& procs = ctx.procs;
   procs.BitmapProc = plain ? SwRasterizeBitmap : procs.RasterizeBitmap;

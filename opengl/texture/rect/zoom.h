@@ -10,8 +10,8 @@
 
 namespace zrv::gl {
 
-// Source pixel i reaches from origin + i x zoom to where the next begins, and covers the device pixels whose centres lie
-// in that stretch. Its lower end belongs to it.
+// Source pixel i reaches from origin + i x zoom to where the next begins, and covers the device pixels whose centres
+// lie in that stretch. Its lower end belongs to it.
 struct ZoomAxis {
   static ZoomAxis Columns(const ImageDescriptor& image) { return {image.rasterX, image.zoomX, image.width}; }
   static ZoomAxis Rows(const ImageDescriptor& image) { return {image.rasterY, image.zoomY, image.height}; }

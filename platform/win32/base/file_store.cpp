@@ -86,7 +86,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPP
   if (!file) return FALSE;
   std::lock_guard lock(file->mutex);
   const std::string contents = *Files().Contents(file->name);
-  *read = static_cast<DWORD>(contents.copy(static_cast<char*>(buffer), size, std::min(file->position, contents.size())));
+  *read =
+      static_cast<DWORD>(contents.copy(static_cast<char*>(buffer), size, std::min(file->position, contents.size())));
   file->position += *read;
   return TRUE;
 }

@@ -146,7 +146,8 @@ bool Decommit(void* address, size_t size) {
 // The host ORs 0 into a word of the page, atomically: a write that changes nothing, and fails instead of faulting.
 bool IsWritable(uintptr_t page) {
   uint32_t unused = 0;
-  return syscall(SYS_futex, &unused, FUTEX_WAKE_OP_PRIVATE, 0, 0, page, FUTEX_OP(FUTEX_OP_OR, 0, FUTEX_OP_CMP_LT, 0)) >= 0;
+  return syscall(SYS_futex, &unused, FUTEX_WAKE_OP_PRIVATE, 0, 0, page, FUTEX_OP(FUTEX_OP_OR, 0, FUTEX_OP_CMP_LT, 0)) >=
+         0;
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ PhysicalDevice::~PhysicalDevice() {
   driver_.Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(pdev_);
 }
 
-bool PhysicalDevice::AssertMode(bool enable) { return driver_.Get<PFN_DrvAssertMode>(INDEX_DrvAssertMode)(pdev_, enable); }
+bool PhysicalDevice::AssertMode(bool enable) {
+  return driver_.Get<PFN_DrvAssertMode>(INDEX_DrvAssertMode)(pdev_, enable);
+}
 
 int PhysicalDevice::Escape(ULONG code, std::span<const char> input, std::span<char> output) {
   const auto escape = driver_.Get<PFN_DrvEscape>(INDEX_DrvEscape);

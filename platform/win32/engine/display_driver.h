@@ -17,8 +17,8 @@ namespace sim {
 
 // One view of an adapter, as the video port offers it. Its address is the driver's handle for it.
 struct VideoDevice {
-  using IoControl = std::function<DWORD(DWORD code, void* input, DWORD inputSize, void* output, DWORD outputSize,
-                                        DWORD& returned)>;
+  using IoControl =
+      std::function<DWORD(DWORD code, void* input, DWORD inputSize, void* output, DWORD outputSize, DWORD& returned)>;
 
   std::string description;
   std::string registryKey;  // Below HKEY_LOCAL_MACHINE.

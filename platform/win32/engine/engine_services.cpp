@@ -52,7 +52,8 @@ void EngReleaseSemaphore(HSEMAPHORE semaphore) { MutexOf(semaphore).unlock(); }
 DWORD EngDeviceIoControl(HANDLE miniport, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
                          LPDWORD returned) {
   DWORD length = 0;
-  const DWORD status = static_cast<VideoDevice*>(miniport)->ioControl(code, input, inputSize, output, outputSize, length);
+  const DWORD status =
+      static_cast<VideoDevice*>(miniport)->ioControl(code, input, inputSize, output, outputSize, length);
   if (returned != nullptr) *returned = length;
   return status;
 }

@@ -112,7 +112,8 @@ bool GraphicsEngine::SwitchMode(size_t display, const DEVMODEW& mode) {
 
   std::unique_ptr<PhysicalDevice> next = PhysicalDevice::Enable(*driver_, displays_[display].device, mode);
   if (!next) {
-    if (active && !active->AssertMode(true)) Machine::Current().report().AddFault("a display could not get its mode back");
+    if (active && !active->AssertMode(true))
+      Machine::Current().report().AddFault("a display could not get its mode back");
     return false;
   }
   Retire(std::exchange(active, std::move(next)));
@@ -125,7 +126,8 @@ bool GraphicsEngine::SwitchDualView(size_t display, bool attach) {
   if (display == 0) return true;
   ULONG attached = attach;
   DWORD returned = 0;
-  const DWORD status = displays_[display].device.ioControl(IOCTL_VIDEO_SWITCH_DUALVIEW, &attached, sizeof attached, nullptr, 0, returned);
+  const DWORD status = displays_[display].device.ioControl(IOCTL_VIDEO_SWITCH_DUALVIEW, &attached, sizeof attached,
+                                                           nullptr, 0, returned);
   return status == NO_ERROR || status == ERROR_INVALID_FUNCTION;
 }
 

@@ -179,7 +179,8 @@ MSG Messages::Get(const MessageFilter& filter) {
     auto lock = dispatcher_.Acquire();
     Queue& queue = OwnQueue();
     const Duration timeout = TimeToNextTimer(queue, filter);
-    const bool woken = dispatcher_.Wait(lock, timeout, [&] { return !queue.sent.empty() || Next(queue, filter, false); });
+    const bool woken =
+        dispatcher_.Wait(lock, timeout, [&] { return !queue.sent.empty() || Next(queue, filter, false); });
     lock.unlock();
     if (!woken && timeout == kUntilStalled) onIdle_();
   }
@@ -212,8 +213,9 @@ bool Messages::RemoveHook(HHOOK hook) {
 LRESULT Messages::CallHook(int type, HHOOK olderThan, int code, WPARAM wParam, LPARAM lParam) {
   auto lock = dispatcher_.Acquire();
   Queue& queue = OwnQueue();
-  const auto hook = std::find_if(olderThan != nullptr ? queue.hooks.upper_bound(olderThan) : queue.hooks.begin(),
-                                 queue.hooks.end(), [type](const auto& element) { return element.second.type == type; });
+  const auto hook =
+      std::find_if(olderThan != nullptr ? queue.hooks.upper_bound(olderThan) : queue.hooks.begin(), queue.hooks.end(),
+                   [type](const auto& element) { return element.second.type == type; });
   if (hook == queue.hooks.end()) return 0;
 
   const HOOKPROC procedure = hook->second.procedure;

@@ -29,7 +29,8 @@ DesktopMode Overlaid(DesktopMode mode, const DEVMODEA& wanted) {
   if ((wanted.dmFields & DM_PELSHEIGHT) != 0) mode.height = wanted.dmPelsHeight;
   if ((wanted.dmFields & DM_BITSPERPEL) != 0) mode.bitsPerPixel = wanted.dmBitsPerPel;
   // 0 and 1 both ask for the default rate.
-  if ((wanted.dmFields & DM_DISPLAYFREQUENCY) != 0 && wanted.dmDisplayFrequency > 1) mode.refresh = wanted.dmDisplayFrequency;
+  if ((wanted.dmFields & DM_DISPLAYFREQUENCY) != 0 && wanted.dmDisplayFrequency > 1)
+    mode.refresh = wanted.dmDisplayFrequency;
   return mode;
 }
 
@@ -121,7 +122,8 @@ BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC procedure, LP
 
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD index, DISPLAY_DEVICEA* description, DWORD) {
   if (device != nullptr || index >= Engine().DisplayCount() || description->cb < sizeof *description) return FALSE;
-  *description = {.cb = description->cb, .DeviceName = {}, .DeviceString = {}, .StateFlags = 0, .DeviceID = {}, .DeviceKey = {}};
+  *description = {
+      .cb = description->cb, .DeviceName = {}, .DeviceString = {}, .StateFlags = 0, .DeviceID = {}, .DeviceKey = {}};
   CopyText(DisplayName(index), description->DeviceName);
   CopyText(Engine().Device(index).description, description->DeviceString);
   CopyText(R"(\Registry\Machine\)" + Engine().Device(index).registryKey, description->DeviceKey);

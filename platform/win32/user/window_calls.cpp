@@ -26,8 +26,10 @@ ATOM Register(const Description& description) {
 }
 
 RECT InitialRect(int x, int y, int width, int height) {
-  const POINT origin = x == CW_USEDEFAULT ? POINT{kDefaultPlace.left, kDefaultPlace.top} : POINT{Coordinate(x), Coordinate(y)};
-  const SIZE size = width == CW_USEDEFAULT ? SIZE{Width(kDefaultPlace), Height(kDefaultPlace)} : SIZE{Extent(width), Extent(height)};
+  const POINT origin =
+      x == CW_USEDEFAULT ? POINT{kDefaultPlace.left, kDefaultPlace.top} : POINT{Coordinate(x), Coordinate(y)};
+  const SIZE size =
+      width == CW_USEDEFAULT ? SIZE{Width(kDefaultPlace), Height(kDefaultPlace)} : SIZE{Extent(width), Extent(height)};
   return Moved({0, 0, size.cx, size.cy}, origin.x, origin.y);
 }
 
@@ -64,7 +66,8 @@ void AnnouncePlace(WINDOWPOS position) {
     Queues().Send({position.hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position)});
     return;
   }
-  if ((position.flags & SWP_NOMOVE) == 0) Queues().Notify({position.hwnd, WM_MOVE, 0, MAKELPARAM(position.x, position.y)});
+  if ((position.flags & SWP_NOMOVE) == 0)
+    Queues().Notify({position.hwnd, WM_MOVE, 0, MAKELPARAM(position.x, position.y)});
   if ((position.flags & SWP_NOSIZE) == 0) {
     Queues().Notify({position.hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(position.cx, position.cy)});
   }
@@ -129,13 +132,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
   if (!windowClass) return Fail<HWND>(ERROR_CLASS_DOES_NOT_EXIST);
 
   const RECT rect = InitialRect(x, y, width, height);
-  CREATESTRUCTA creation = {parameter, instance, menu, parent, Height(rect), Width(rect), rect.top, rect.left,
-                            static_cast<LONG>(style), title, className, exStyle};
+  CREATESTRUCTA creation = {
+      parameter, instance,  menu,   parent, Height(rect), Width(rect), rect.top, rect.left, static_cast<LONG>(style),
+      title,     className, exStyle};
   const HWND window = AddWindow(*windowClass, creation);
   if (window == nullptr) return Fail<HWND>(ERROR_INVALID_WINDOW_HANDLE);
 
   const auto creationAddress = reinterpret_cast<LPARAM>(&creation);
-  if (!SendMessageA(window, WM_NCCREATE, 0, creationAddress) || SendMessageA(window, WM_CREATE, 0, creationAddress) == -1) {
+  if (!SendMessageA(window, WM_NCCREATE, 0, creationAddress) ||
+      SendMessageA(window, WM_CREATE, 0, creationAddress) == -1) {
     Destroy(window);
     return nullptr;
   }
@@ -280,7 +285,8 @@ BOOL InvalidateRect(HWND window, const RECT*, BOOL) { return MarkForPaint(window
 BOOL ValidateRect(HWND window, const RECT*) { return MarkForPaint(window, false); }
 
 BOOL UpdateWindow(HWND handle) {
-  if (Windows().With(handle, [](const Window& window) { return window.needsPaint; })) Queues().Notify({handle, WM_PAINT});
+  if (Windows().With(handle, [](const Window& window) { return window.needsPaint; }))
+    Queues().Notify({handle, WM_PAINT});
   return IsWindow(handle);
 }
 

@@ -124,8 +124,9 @@ TEST_F(Win32Base, AProcessThatExitsMustHaveGivenEverythingBack) {
 
   other.Run(hoard);
   other.Exit();
-  EXPECT_THAT(machine.report().Take(), UnorderedElementsAre(HasSubstr("24 bytes"), HasSubstr("4096 bytes"),
-                                                            HasSubstr("event of second.exe"), HasSubstr("device context")));
+  EXPECT_THAT(machine.report().Take(),
+              UnorderedElementsAre(HasSubstr("24 bytes"), HasSubstr("4096 bytes"), HasSubstr("event of second.exe"),
+                                   HasSubstr("device context")));
 }
 
 TEST_F(Win32Base, VirtualMemoryIsWritableOnlyWhileCommitted) {
@@ -150,7 +151,8 @@ TEST_F(Win32Base, VirtualMemoryIsWritableOnlyWhileCommitted) {
 TEST_F(Win32Base, ADriversReferenceOutlivesTheHandleAndWorksFromAnyProcess) {
   const HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   void* object = nullptr;
-  ASSERT_EQ(ObReferenceObjectByHandle(event, EVENT_ALL_ACCESS, *ExEventObjectType, KernelMode, &object, nullptr), STATUS_SUCCESS);
+  ASSERT_EQ(ObReferenceObjectByHandle(event, EVENT_ALL_ACCESS, *ExEventObjectType, KernelMode, &object, nullptr),
+            STATUS_SUCCESS);
   CloseHandle(event);
 
   LARGE_INTEGER timeout = {.QuadPart = -25'000};

@@ -174,7 +174,9 @@ TEST_F(Windows, ABroadcastSkipsABusyThreadWhichGetsTheMessageLater) {
   ShowNewWindow({0, 0, 8, 8}, Record);
   PumpMessages();
   received.clear();
-  other.Run([] { EXPECT_TRUE(SendMessageTimeout(HWND_BROADCAST, RegisterWindowMessage("news"), 0, 0, SMTO_NORMAL, 5, nullptr)); });
+  other.Run([] {
+    EXPECT_TRUE(SendMessageTimeout(HWND_BROADCAST, RegisterWindowMessage("news"), 0, 0, SMTO_NORMAL, 5, nullptr));
+  });
   EXPECT_THAT(received, IsEmpty());
   PumpMessages();
   EXPECT_THAT(received, ElementsAre(RegisterWindowMessage("News")));

@@ -19,8 +19,12 @@ class Crt : public ObjectTest {
 
 TEST_F(Crt, EachFamilyGetsItsOutputs) {
   SetValue("HDTVRULE_HDTVVEKENABLE", 0);
-  for (const auto& [family, types] : std::vector<std::pair<Family, std::vector<uint32_t>>>{
-           {Family::k5, {0x1}}, {Family::k23, {0x1}}, {Family::k42, {0x1, 0x10}}, {Family::k44, {0x1, 0x10, 0x40}}, {Family::k46, {}}}) {
+  for (const auto& [family, types] :
+       std::vector<std::pair<Family, std::vector<uint32_t>>>{{Family::k5, {0x1}},
+                                                             {Family::k23, {0x1}},
+                                                             {Family::k42, {0x1, 0x10}},
+                                                             {Family::k44, {0x1, 0x10, 0x40}},
+                                                             {Family::k46, {}}}) {
     Use(family);
     EXPECT_THAT(CreateDisplays(CrtCreateObject), ElementsAreArray(types)) << int(family);
   }
@@ -48,8 +52,12 @@ TEST_F(Crt, HooksRemoveOperations) {
 }
 
 TEST_F(Crt, EveryKindOfDacSensesItsMonitorAndLeavesNoTrace) {
-  for (auto [family, type] : {std::pair{Family::k44, VOX_DISPLAY_CRT}, {Family::k5, VOX_DISPLAY_CRT}, {Family::k44, VOX_DISPLAY_CRT2},
-                              {Family::k45, VOX_DISPLAY_CRT2}, {Family::k42, VOX_DISPLAY_CRT2}, {Family::k8, VOX_DISPLAY_CRT2}}) {
+  for (auto [family, type] : {std::pair{Family::k44, VOX_DISPLAY_CRT},
+                              {Family::k5, VOX_DISPLAY_CRT},
+                              {Family::k44, VOX_DISPLAY_CRT2},
+                              {Family::k45, VOX_DISPLAY_CRT2},
+                              {Family::k42, VOX_DISPLAY_CRT2},
+                              {Family::k8, VOX_DISPLAY_CRT2}}) {
     SCOPED_TRACE(testing::Message() << int(family) << ", " << type);
     Display& crt = Start(family, type);
     const sim::Output own = type == VOX_DISPLAY_CRT ? sim::Output::kCrt : sim::Output::kCrt2;
@@ -79,7 +87,8 @@ TEST_F(Crt, ThePowerStateKeepsTheControllerAndTellsABiosThatIsInCharge) {
   crt->DisplaySetDpms(crt.data(), 5);
   crt->DisplaySetDpms(crt.data(), dpms_state::kOn);
   EXPECT_THAT(dac(), ElementsAre(0x8000, 0, 1, 0));
-  EXPECT_THAT(biosCalls, ElementsAre(BiosCall{0xA08E, 0, 0x201}, BiosCall{0xA08E, 0, 0x280}, BiosCall{0xA08E, 0, 0x281}));
+  EXPECT_THAT(biosCalls,
+              ElementsAre(BiosCall{0xA08E, 0, 0x201}, BiosCall{0xA08E, 0, 0x280}, BiosCall{0xA08E, 0, 0x281}));
 }
 
 TEST_F(Crt, TheExternalDacRefusesFastModes) {
@@ -92,8 +101,11 @@ TEST_F(Crt, TheExternalDacRefusesFastModes) {
 TEST_F(Crt, PositionMovesTheSyncsAndComesBack) {
   Display& crt = Start();
   ShowOn(crt, Mode(1280, 1024));
-  for (auto [h, v, hSync, vSync] : {std::array{10, 0, 1348, 1024}, {-5, 3, 1318, 1030}, {0, 3, 1328, 1030},
-                                    {0, 100, 1328, 1030}, {0, 0, 1328, 1024}}) {
+  for (auto [h, v, hSync, vSync] : {std::array{10, 0, 1348, 1024},
+                                    {-5, 3, 1318, 1030},
+                                    {0, 3, 1328, 1030},
+                                    {0, 100, 1328, 1030},
+                                    {0, 0, 1328, 1024}}) {
     crt->DisplaySetPosition(crt.data(), h, v);
     EXPECT_THAT((std::array{Reg(0x204) & 0x1FFF, Reg(0x20C) & 0xFFF}), ElementsAre(hSync, vSync)) << h << ", " << v;
   }
@@ -182,7 +194,8 @@ class ComponentVideo : public Crt {
   // Which of 480i, 480p, wide 480p, 720p and 1080i are accepted.
   std::string Accepted() {
     std::string result;
-    for (VoxModeRecord mode : {Mode(720, 480, 30), Mode(720, 480), Mode(856, 480), Mode(1280, 720), Mode(1920, 1080, 30)}) {
+    for (VoxModeRecord mode :
+         {Mode(720, 480, 30), Mode(720, 480), Mode(856, 480), Mode(1280, 720), Mode(1920, 1080, 30)}) {
       if (mode.refresh == 30) mode.flags = mode_flag::kInterlaced;
       result += cv->table.DisplayIsModeSupported(cv->data(), mode) ? 'y' : '-';
     }
@@ -198,7 +211,10 @@ TEST_F(ComponentVideo, TheDongleDecidesWhichFormatsAreOffered) {
     uint8_t address, byte;
     const char* accepted;
   };
-  for (const Case& c : {Case{0x40, 0x00, "-----"}, {0x40, 0x08, "y--y-"}, {0x40, 0x52, "yyy-y"}, {0x42, 0x02, "yyy--"},
+  for (const Case& c : {Case{0x40, 0x00, "-----"},
+                        {0x40, 0x08, "y--y-"},
+                        {0x40, 0x52, "yyy-y"},
+                        {0x42, 0x02, "yyy--"},
                         {0x42, 0x08, "yyyyy"}}) {
     Exchange(DongleProperty::kSetAddress, c.address);
     Exchange(DongleProperty::kSetFormats, c.byte);

@@ -137,7 +137,9 @@ TEST_F(BuiltInPanel, NeedsAMobileChipWithAPanelAndStartsSwitchedOff) {
 TEST_F(BuiltInPanel, ShowsTheModesThatTheBiosLists) {
   UseNotebook();
   Display& lcd = Create();
-  for (auto [mode, shown] : {std::pair{Mode(800, 600, 50), true}, {Mode(320, 240), true}, {Mode(800, 600, 75), false},
+  for (auto [mode, shown] : {std::pair{Mode(800, 600, 50), true},
+                             {Mode(320, 240), true},
+                             {Mode(800, 600, 75), false},
                              {Mode(640, 480), false}}) {
     EXPECT_EQ(lcd->DisplayIsModeSupported(lcd.data(), mode), shown) << mode.width << "@" << mode.refresh;
   }

@@ -101,7 +101,8 @@ TEST_F(Compression, AFlatImageIsCompressedUntilItIsUpdated) {
 TEST_F(Compression, AGentleRampStaysUncompressed) {
   ctx().settings.autoCompressRgb = 3;
   Texels ramp;
-  for (int i = 0; i < 64 * 64; ++i) ramp.push_back({uint8_t(i % 64 * 4), uint8_t(i % 64 * 4), uint8_t(i % 64 * 4), 255});
+  for (int i = 0; i < 64 * 64; ++i)
+    ramp.push_back({uint8_t(i % 64 * 4), uint8_t(i % 64 * 4), uint8_t(i % 64 * 4), 255});
   Define(0, GL_RGB8, 64, 64, ramp);
   EXPECT_EQ(Read(), ramp);
 }
@@ -111,7 +112,8 @@ TEST_F(Compression, AutomaticCompressionNeverMakesATextureIncomplete) {
   GLuint name = 0;
   for (const int setting : {1, -1}) {
     ctx().settings.autoCompressRgb = setting;
-    for (const std::vector<int>& order : {std::vector{0, 1, 2}, {2, 1, 0}, {0, 1, 2, 0}, {0, 1, 2, 1}, {0, 1, 2, 0, 1, 2}}) {
+    for (const std::vector<int>& order :
+         {std::vector{0, 1, 2}, {2, 1, 0}, {0, 1, 2, 0}, {0, 1, 2, 1}, {0, 1, 2, 0, 1, 2}}) {
       glBindTexture(GL_TEXTURE_2D, ++name);
       for (const int level : order) Fill(level, GL_RGB, 4 >> level, kOrange);
       EXPECT_TRUE(IsComplete()) << name;

@@ -47,9 +47,16 @@ TEST_F(Sampling, WrapModes) {
     GLenum wrap;
     float u, nearest, linear;
   } cases[] = {
-      {GL_REPEAT, -0.25f, 40, 32.5f}, {GL_REPEAT, 4, 10, 25}, {GL_CLAMP, -3, 10, 55}, {GL_CLAMP_TO_EDGE, 9, 40, 40},
-      {GL_CLAMP_TO_BORDER, -1, 100, 100}, {GL_CLAMP_TO_BORDER, 3.75f, 40, 55}, {GL_MIRRORED_REPEAT, 5.25f, 30, 32.5f},
-      {GL_MIRROR_CLAMP_ZRV, -0.5f, 10, 10}, {0x6080, -8, 40, 70}, {GL_MIRROR_CLAMP_TO_EDGE_ZRV, -8, 40, 40},
+      {GL_REPEAT, -0.25f, 40, 32.5f},
+      {GL_REPEAT, 4, 10, 25},
+      {GL_CLAMP, -3, 10, 55},
+      {GL_CLAMP_TO_EDGE, 9, 40, 40},
+      {GL_CLAMP_TO_BORDER, -1, 100, 100},
+      {GL_CLAMP_TO_BORDER, 3.75f, 40, 55},
+      {GL_MIRRORED_REPEAT, 5.25f, 30, 32.5f},
+      {GL_MIRROR_CLAMP_ZRV, -0.5f, 10, 10},
+      {0x6080, -8, 40, 70},
+      {GL_MIRROR_CLAMP_TO_EDGE_ZRV, -8, 40, 40},
   };
   for (const auto& c : cases) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, c.wrap);
@@ -63,10 +70,12 @@ TEST_F(Sampling, WrapModes) {
 TEST_F(Sampling, NoCoordinateReachesBeyondAStoredBorder) {
   glTexImage3DEXT(GL_TEXTURE_3D, 0, GL_RGBA8, 3, 3, 3, 1, GL_RGBA, GL_UNSIGNED_BYTE, Texels(27, kOpaqueRed).data());
   for (const GLenum wrap : {GL_CLAMP_TO_BORDER, GL_CLAMP, GL_REPEAT, GL_MIRRORED_REPEAT}) {
-    for (const GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R}) glTexParameteri(GL_TEXTURE_3D, axis, wrap);
+    for (const GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+      glTexParameteri(GL_TEXTURE_3D, axis, wrap);
     for (const GLenum filter : {GL_NEAREST, GL_LINEAR}) {
       Filter(filter, GL_TEXTURE_3D);
-      for (const float far : {5.0f, -1e30f, INFINITY, NAN}) EXPECT_NEAR(Apply({far, far, far}, GL_TEXTURE_3D)[kRed], 255, 1e-3);
+      for (const float far : {5.0f, -1e30f, INFINITY, NAN})
+        EXPECT_NEAR(Apply({far, far, far}, GL_TEXTURE_3D)[kRed], 255, 1e-3);
     }
   }
 }

@@ -8,11 +8,14 @@
 namespace {
 
 constexpr PIXELFORMATDESCRIPTOR Format(DWORD flags, BYTE color, BYTE depth, BYTE stencil) {
-  return {.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | flags, .cColorBits = color, .cDepthBits = depth, .cStencilBits = stencil};
+  return {.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | flags,
+          .cColorBits = color,
+          .cDepthBits = depth,
+          .cStencilBits = stencil};
 }
 
-constexpr std::array kFormats = {Format(0, 32, 24, 8), Format(PFD_DOUBLEBUFFER, 32, 24, 8), Format(PFD_DOUBLEBUFFER, 32, 16, 0),
-                                 Format(PFD_DOUBLEBUFFER, 32, 0, 0)};
+constexpr std::array kFormats = {Format(0, 32, 24, 8), Format(PFD_DOUBLEBUFFER, 32, 24, 8),
+                                 Format(PFD_DOUBLEBUFFER, 32, 16, 0), Format(PFD_DOUBLEBUFFER, 32, 0, 0)};
 
 std::atomic<DHGLRC> contextsCreated;
 thread_local DHGLRC current;
@@ -24,13 +27,15 @@ BOOL Log(const std::string& call, DHGLRC context) {
 }
 
 GLCLTPROCTABLE compileTable = {OPENGL_VERSION_110_ENTRIES, {.glGetError = []() -> GLenum { return GL_COMPILE; }}};
-GLCLTPROCTABLE immediateTable = {OPENGL_VERSION_110_ENTRIES,
-                                 {.glNewList = [](GLuint, GLenum) { setTable(&compileTable); },
-                                  .glGetError = []() -> GLenum { return current; }}};
+GLCLTPROCTABLE immediateTable = {
+    OPENGL_VERSION_110_ENTRIES,
+    {.glNewList = [](GLuint, GLenum) { setTable(&compileTable); }, .glGetError = []() -> GLenum { return current; }}};
 
 }  // namespace
 
-DLLEXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) { return reason != DLL_THREAD_DETACH || Log("thread ends", current); }
+DLLEXPORT BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  return reason != DLL_THREAD_DETACH || Log("thread ends", current);
+}
 
 BOOL DrvValidateVersion(ULONG version) { return version == 7; }
 
