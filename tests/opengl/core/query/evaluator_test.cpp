@@ -121,6 +121,25 @@ TEST_F(Evaluators, MeshesEndAtTheLargestIndex) {
               About({GL_POINT_TOKEN, 75, 100}));
 }
 
+TEST_F(Evaluators, AMeshCompiledAndExecutedIsDrawnOnceAndKeptAsTheMesh) {
+  DefineArch();
+  glMapGrid1f(2, 0, 1);
+  const Floats once = Feedback(GL_2D, [] { glEvalMesh1(GL_POINT, 0, 2); });
+  ASSERT_EQ(once.size(), 9u);
+
+  EXPECT_EQ(Feedback(GL_2D,
+                     [] {
+                       glNewList(1, GL_COMPILE_AND_EXECUTE);
+                       glEvalMesh1(GL_POINT, 0, 2);
+                       glEndList();
+                     }),
+            once);
+  // The list follows the grid of the time it is called, so it holds the mesh and none of its points.
+  glMapGrid1f(2, 0, 0.5f);
+  EXPECT_EQ(Feedback(GL_2D, [] { glCallList(1); }), Feedback(GL_2D, [] { glEvalMesh1(GL_POINT, 0, 2); }));
+  EXPECT_NE(Feedback(GL_2D, [] { glCallList(1); }), once);
+}
+
 TEST_F(Evaluators, MapsAreKeptPacked) {
   EXPECT_EQ(Ask<GLint>(glGetMapiv, GL_MAP2_NORMAL, GL_COEFF), (Ints{0, 0, 1}));
   EXPECT_EQ(Ask<GLint>(glGetMapiv, GL_MAP1_TEXTURE_COORD_4, GL_COEFF), (Ints{0, 0, 0, 1}));
