@@ -14,10 +14,13 @@ float LinearFactor(const FogState& fog, float distance) {
   return ClampToUnit((fog.end - std::fabs(distance)) * fog.linearScale);
 }
 
+// The exponential modes raise e, rounded to a float, to a power worked out in double precision.
+constexpr double kFogBase = static_cast<float>(2.718281828459045);
+
 float FactorAt(const FogState& fog, float distance) {
   if (fog.mode == GL_LINEAR) return LinearFactor(fog, distance);
-  const float depth = fog.density * std::fabs(distance);
-  return ClampToUnit(std::exp(fog.mode == GL_EXP2 ? -depth * depth : -depth));
+  const double depth = double{fog.density} * std::fabs(distance);
+  return ClampToUnit(static_cast<float>(std::pow(kFogBase, fog.mode == GL_EXP2 ? -depth * depth : -depth)));
 }
 
 void Mix(const GlContext& ctx, Color& color, float factor, const float* fogColor) {
