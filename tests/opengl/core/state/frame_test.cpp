@@ -137,6 +137,13 @@ TEST_F(Frame, AccumWaitsForTheEngine) {
   glAccum(GL_MULT, 2);
   EXPECT_THAT(TakeCalls(), ElementsAre("FinishContext", "multiply"));
 
+  GLuint hits[4];
+  glSelectBuffer(4, hits);
+  glRenderMode(GL_SELECT);
+  glAccum(GL_MULT, 2);
+  EXPECT_THAT(TakeCalls(), ElementsAre("FinishContext")) << "selection draws nothing";
+  glRenderMode(GL_RENDER);
+
   ctx().format.hasAccum = false;
   ExpectRefused(GL_INVALID_OPERATION, [&] { glAccum(GL_LOAD, 1); });
 }
