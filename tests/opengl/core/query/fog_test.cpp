@@ -44,9 +44,15 @@ TEST_F(Fog, EachModeWeighsTheColourByTheDistanceAndLeavesAlpha) {
     float density, distance, factor;
   };
   const Case kCases[] = {
-      {GL_LINEAR, 1, 2.5f, 0.75f},  {GL_LINEAR, 1, -2.5f, 0.75f},        {GL_LINEAR, 1, 12, 0},
-      {GL_LINEAR, 1, 0, 1},         {GL_EXP, 0, 7, 1},                   {GL_EXP, 0.5f, -2, std::exp(-1.0f)},
-      {GL_EXP2, 1, 1, std::exp(-1.0f)}, {GL_EXP2, 0.5f, 2, std::exp(-1.0f)}, {GL_EXP2, 1, 100, 0},
+      {GL_LINEAR, 1, 2.5f, 0.75f},
+      {GL_LINEAR, 1, -2.5f, 0.75f},
+      {GL_LINEAR, 1, 12, 0},
+      {GL_LINEAR, 1, 0, 1},
+      {GL_EXP, 0, 7, 1},
+      {GL_EXP, 0.5f, -2, std::exp(-1.0f)},
+      {GL_EXP2, 1, 1, std::exp(-1.0f)},
+      {GL_EXP2, 0.5f, 2, std::exp(-1.0f)},
+      {GL_EXP2, 1, 100, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(&c - kCases);
