@@ -50,5 +50,16 @@ TEST_F(ViewPair, AControllerWithTwoMonitorsGivesUpOne) {
   ExpectOneMonitorEachAfterTheSwitch();
 }
 
+// The first view cannot give up its only monitor, so the second view is refused rather than tried for ever.
+TEST_F(ViewPair, OneMonitorLeavesTheSecondViewOff) {
+  BootToDefaultMode();
+  const uint32_t displays = Config(0).displays;
+  ASSERT_EQ(std::popcount(displays), 1);
+  EXPECT_EQ(Request(IOCTL_VIDEO_SWITCH_DUALVIEW, Pack(1u), 0, 1).status, ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Config(0).displays, displays);
+  EXPECT_TRUE(adapter().Mode(0).enabled);
+  EXPECT_FALSE(adapter().Mode(1).enabled);
+}
+
 }  // namespace
 }  // namespace zrv::test
