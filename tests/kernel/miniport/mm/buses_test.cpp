@@ -255,5 +255,40 @@ TEST_F(BoardTables, AnOverlongBiosTableIsIgnoredAndTheRegistryMayReplaceIt) {
   EXPECT_THAT(Value("ZRV WDM Configurations\\Frequency Table\\Reference Clock").value().data, ElementsAreArray("2E31"));
 }
 
+TEST_F(BoardTables, RegistryValuesThatDoNotFitAreCutOrIgnored) {
+  config.adapter.multimediaTable = {0x1F, 0, 0, 0, 0, 0x07};
+  const std::array<char16_t, 16> unterminated{u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7',
+                                              u'8', u'9', u'a', u'b', u'c', u'd', u'e', u'f'};
+  SetValue("MMLIB\\PhilipsEnumID", sim::RegistryValue{REG_SZ, Pack(unterminated)});
+  SetValue("ZRV WDM Configurations\\EnableVirtualTables", 1);
+  SetValue("ZRV WDM Configurations\\Frequency Table\\Virtual Reference Clock", 0x12345);
+  Boot();
+  EXPECT_THAT(CaptureChildren(), ElementsAre(u"0123456789abcde"));
+  // Too large for its text, so the video BIOS's 27 MHz is published.
+  EXPECT_THAT(Value("ZRV WDM Configurations\\Frequency Table\\Reference Clock").value().data,
+              ElementsAre('A', '8', 'C', 0, 0));
+}
+
+TEST_F(BoardTables, TheLibraryNamesItsVersionAndClassifiesNoMoreThanATable) {
+  Boot();
+  const auto ask = [&](const Bytes& query) {
+    std::array<uint32_t, 16> answer{};
+    EXPECT_EQ(Multimedia(MultimediaCode::kLibraryQuery, query, answer), NO_ERROR);
+    return answer;
+  };
+  const auto version = ask(Pack(LibraryQuery{.code = LibraryQueryCode::kVersion}));
+  EXPECT_THAT(std::span(version).first(3), ElementsAre(0x54430000, 64, 0x54530000));
+  EXPECT_STREQ(reinterpret_cast<const char*>(&version[3]), "4.12.0083");
+
+  DetectionQuery detection{.header = {.code = LibraryQueryCode::kDetection}, .tableRevision = 1, .decoderId = 0xFF};
+  std::ranges::copy(Bytes{0x06, 0x18, 0x06, 0x80, 0x29, 0x66}, detection.table.begin());
+  detection.tableLength = detection.table.size();
+  const auto whole = ask(Pack(detection));
+  EXPECT_EQ(whole[2], 0x54530000);
+  EXPECT_NE(whole[3], 0u);
+  detection.tableLength = 0xFFFF;
+  EXPECT_EQ(ask(Pack(detection)), whole);
+}
+
 }  // namespace
 }  // namespace zrv::test
