@@ -1,6 +1,8 @@
 // Display selection and mode setting on the simulated board, through the display driver's requests.
 #include <gmock/gmock.h>
 
+#include <array>
+
 #include "common/ioctl_codes.h"
 #include "common/miniport_requests.h"
 #include "tests/support/miniport_fixture.h"
@@ -79,6 +81,46 @@ TEST_F(Desktop, AFlatPanelGetsItsOwnTiming) {
   EXPECT_NEAR(adapter().Mode().pixelClock, 40e6, 1e6);
   ASSERT_EQ(Set({0, 640, 400, 32, 60}), NO_ERROR);
   EXPECT_NEAR(adapter().Mode().pixelClock, 108e6, 1e6);
+}
+
+TEST_F(Desktop, TheCommonMonitorModesRunAtTheirRefreshRate) {
+  struct Case {
+    uint32_t width, height, rate;
+    double published;  // Some standard timings run a little off their nominal rate.
+  };
+  constexpr Case kCases[] = {
+      {640, 480, 60, 59.94},    {640, 480, 72, 72.809},   {640, 480, 75, 75},       {640, 480, 85, 85.008},
+      {800, 600, 60, 60.317},   {800, 600, 72, 72.188},   {800, 600, 75, 75},       {800, 600, 85, 85.061},
+      {1024, 768, 60, 60.004},  {1024, 768, 70, 70.069},  {1024, 768, 75, 75.029},  {1024, 768, 85, 84.997},
+      {1152, 864, 75, 75},      {1280, 1024, 60, 60.02},  {1280, 1024, 75, 75.025}, {1280, 1024, 85, 85.024},
+      {1600, 1200, 60, 60},     {1600, 1200, 65, 65},     {1600, 1200, 70, 70},     {1600, 1200, 75, 75},
+      {1600, 1200, 85, 85}};
+  Boot();
+  Set(kFirstMode);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.width << 'x' << c.height << '@' << c.rate);
+    ASSERT_EQ(Set({0, c.width, c.height, 32, c.rate}), NO_ERROR);
+    const sim::DisplayMode shown = adapter().Mode();
+    EXPECT_EQ((std::array{shown.width, shown.height}), (std::array{c.width, c.height}));
+    EXPECT_NEAR(shown.refresh, c.published, c.published * 0.01);
+  }
+}
+
+TEST_F(Desktop, GameGammaBrightensTheRampAndGivesWayToTheNormalOne) {
+  Boot();
+  Set(kFirstMode);
+  ASSERT_EQ(Set({0, 1280, 1024, 32, 60}), NO_ERROR);
+  const auto entry = [&] { return adapter().controllers().PaletteOf(0)[100]; };
+  // The normal ramp is the identity.
+  EXPECT_EQ(entry(), (sim::PaletteEntry{401, 401, 401}));
+
+  // Red is raised by 130 percent and the others by 120 unless the registry says otherwise.
+  ASSERT_EQ(Request(IOCTL_ZRV_SET_GAME_GAMMA, Pack(1u)).status, NO_ERROR);
+  EXPECT_EQ(entry(), (sim::PaletteEntry{519, 479, 479}));
+  EXPECT_EQ(Request(IOCTL_ZRV_GET_GAME_GAMMA, {}, 4).As<uint32_t>(), 1u);
+
+  ASSERT_EQ(Request(IOCTL_ZRV_SET_GAME_GAMMA, Pack(0u)).status, NO_ERROR);
+  EXPECT_EQ(entry(), (sim::PaletteEntry{401, 401, 401}));
 }
 
 TEST_F(Desktop, EveryBoardLightsItsMonitor) {
