@@ -98,6 +98,23 @@ TEST_F(Tv, DetectionTellsTheInputsApartAndLeavesOnlyItsAnswerBehind) {
   }
 }
 
+TEST_F(Tv, DetectionGivesUpOnComparatorsThatNeverMakeUpTheirMind) {
+  constexpr uint32_t kDacSource = 0x888 / 4, kDac = 0x88C / 4;
+  constexpr uint32_t kHighLevel = 0x31E6667, kLevelTrips = 0x20, kBothInputs = 3u << 30;
+  SetValue("TVSettings", 0x301);
+  Create(Family::k42, device_id::kVireo5500);
+  // Each sample raises the level once; two samples in four find a load, so the vote is always tied.
+  int samples = 0, reads = 0;
+  chip().OnWrite(kDacSource, [&](const sim::RegisterWrite& write) { samples += write.value == kHighLevel; });
+  chip().OnRead(kDac, [&] {
+    ++reads;
+    return chip().Stored(kDac) | kLevelTrips | (samples % 4 < 2 ? kBothInputs : 0);
+  });
+  EXPECT_FALSE(tv()->DisplayDetect(tv().data()));
+  EXPECT_GT(samples, 100);
+  EXPECT_LT(reads, 10'000);
+}
+
 TEST_F(Tv, UnfilteredVideoOverridesTheUsersPictureUntilItEnds) {
   Create();
   ASSERT_TRUE(Show(Mode(640, 480)));
@@ -164,6 +181,14 @@ TEST_F(Tv, AnUnusableDescriptionMakesNoObject) {
   SetValue("TVSettings", 0x101);
   SetValue("TVForceStandard", 4);
   EXPECT_FALSE(creates());
+}
+
+TEST_F(Tv, AForcedStandardBeyondTheTimingTablesRunsAsPal) {
+  SetValue("TVSettings", 0x301);
+  SetValue("TVForceStandard", 7);
+  Create();
+  ASSERT_TRUE(Show(Mode(640, 480)));
+  EXPECT_NEAR(RefreshRate(), 50, 0.01);
 }
 
 TEST_F(Tv, TheRegisterDumpNeedsItsWholeReply) {
