@@ -114,6 +114,7 @@ bool TvInitializeObject(TvObjectData& tv, const AdapterInfoRecord& adapter) {
   if (tv.standard == TvStandard::kPalCn && (tv.crystalIndex == 1 || tv.crystalIndex == 2)) return false;
 
   tv.bufferLines = tv.IsOldest() ? 400 : tv.Has(TvFlag::kOwnClocks) ? 424 : 512;
+  if (!tv.Is(TV_CLASS_MAPPED)) TvReadCrtcTiming(tv);
   TvSetDefaultAdjustments(tv);
   return true;
 }

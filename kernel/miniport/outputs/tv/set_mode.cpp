@@ -142,6 +142,21 @@ void TvAdoptStandard(TvObjectData& tv, TvStandard standard) {
   tv.modeState.sizePercent = TvDefaultSizePercent(tv.standard);
 }
 
+void TvReadCrtcTiming(TvObjectData& tv) {
+  const bool wideFields = tv.Is(TV_CLASS_LEGACY_B);
+  const TvRegister base = tv.Is(TV_CLASS_LEGACY) ? tv::kCrtcTiming[0] : tv::kExternalCrtcTiming;
+  const uint32_t horizontal = tv.Read(base);
+  const uint32_t vertical = tv.Read(base + 2);
+  TvModeState& state = tv.modeState;
+  state.width = (wideFields ? BitField<24, 16>::Get(horizontal) : BitField<23, 16>::Get(horizontal)) * 8 + 8;
+  state.height = (wideFields ? BitField<27, 16>::Get(vertical) : BitField<26, 16>::Get(vertical)) + 1;
+  state.totals.horizontal =
+      static_cast<uint16_t>((wideFields ? BitField<9, 0>::Get(horizontal) : BitField<7, 0>::Get(horizontal)) * 8 + 8);
+  state.totals.vertical =
+      static_cast<uint16_t>((wideFields ? BitField<11, 0>::Get(vertical) : BitField<10, 0>::Get(vertical)) + 1);
+  state.tableTotals = state.totals;
+}
+
 void TvLoadTimingSet(TvObjectData& tv) {
   const auto overscanSet = tv.modeState.overscan ? TvOverscanTimingSet(tv.standard) : std::nullopt;
   TvTimingSet set = overscanSet.value_or(TvNormalTimingSet(tv.standard, tv.modeState.IsWide(), tv.overscanVariant));

@@ -19,6 +19,8 @@ bool TvReprogram(TvObjectData& tv);
 
 // Takes a standard as it is asked for or found; NTSC-J and SCART PAL become a flag and a signal format.
 void TvAdoptStandard(TvObjectData& tv, TvStandard standard);
+// Takes the raster that the controller runs, as the video BIOS left it, for the mode state.
+void TvReadCrtcTiming(TvObjectData& tv);
 // Both copies, with the corrections for the mode.
 void TvLoadTimingSet(TvObjectData& tv);
 // False when the standard cannot show the mode. Totals stay as they are for a size that has none in the table.

@@ -201,24 +201,51 @@ TEST_F(Tv, TheRegisterDumpNeedsItsWholeReply) {
   EXPECT_EQ(dump.back(), 44u);
 }
 
-TEST_F(Tv, ACompanionChipIsFoundOnItsChannelAndProgrammedOverThePort) {
-  SetValue("TVSettings", 0x301);
-  Use(Family::k5);
-  info.DeviceId = device_id::kVireo5200;
-  EXPECT_THAT(CreateDisplays(TvCreateObject), testing::IsEmpty());
+class TvCompanion : public Tv {
+ protected:
+  static constexpr uint32_t kChannel2 = 2 << 14;
 
-  constexpr uint32_t kChannel2 = 2 << 14;
-  std::map<uint32_t, uint32_t> port = {{kChannel2, uint32_t{device_id::kTvCompanion} << 16 | kPciVendorId}};
-  const auto addressed = [&]() -> uint32_t& { return port[chip().Stored(32) & ~0x2000]; };
-  chip().OnRead(33, [&] { return addressed(); });
-  chip().OnWrite(33, [&](const sim::RegisterWrite& write) { addressed() = write.value; });
+  void UseBoard() {
+    SetValue("TVSettings", 0x301);
+    Use(Family::k5);
+    info.DeviceId = device_id::kVireo5200;
+  }
+  // The chip answers on the second channel of the video port.
+  void Connect() {
+    port = {{kChannel2, uint32_t{device_id::kTvCompanion} << 16 | kPciVendorId}};
+    const auto addressed = [this]() -> uint32_t& { return port[chip().Stored(32) & ~0x2000]; };
+    chip().OnRead(33, [=] { return addressed(); });
+    chip().OnWrite(33, [=](const sim::RegisterWrite& write) { addressed() = write.value; });
+  }
+  uint32_t& Port(uint32_t index) { return port[kChannel2 | index * 4]; }
+
+  std::map<uint32_t, uint32_t> port;
+};
+
+TEST_F(TvCompanion, IsFoundOnItsChannelAndProgrammedOverThePort) {
+  UseBoard();
+  EXPECT_THAT(CreateDisplays(TvCreateObject), testing::IsEmpty());
+  Connect();
   ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
 
   ASSERT_TRUE(Show(Mode(640, 480)));
-  EXPECT_EQ(port[kChannel2 | 48 * 4], 0x1580AF16u);
-  EXPECT_EQ(port[kChannel2 | 33 * 4], 639u);
-  EXPECT_NE(port[kChannel2 | 80 * 4], 0u);
+  EXPECT_EQ(Port(48), 0x1580AF16u);
+  EXPECT_EQ(Port(33), 639u);
+  EXPECT_NE(Port(80), 0u);
   EXPECT_NEAR(RefreshRate(), 59.94, 0.01);
+}
+
+TEST_F(TvCompanion, TakesOverTheModeThatTheBiosLeftRunning) {
+  UseBoard();
+  // 800x600 in a raster of 1056 by 628, as the controller runs it.
+  SetReg(0x200, (800 / 8 - 1) << 16 | (1056 / 8 - 1));
+  SetReg(0x208, (600 - 1) << 16 | (628 - 1));
+  Connect();
+  ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
+
+  // Before any mode set the encoder is reprogrammed for what runs.
+  tv()->DisplaySetSize(tv().data(), 0, 0);
+  EXPECT_EQ(Port(33), 799u);
 }
 
 }  // namespace
