@@ -162,6 +162,15 @@ void DlCountedArray(GLsizei count, const T* values) {
   if (DlAlsoExecutes(ctx)) (ctx.immediate.*kCommand)(count, values);
 }
 
+// A weight count beyond the vertex units fails when it is executed, so its weights are not read from the application.
+template <ListOpcode kOpcode, auto kCommand, typename T>
+void DlWeights(GLsizei count, const T* weights) {
+  if (count > 0 && static_cast<uint32_t>(count) > CurrentContext().limits.MaxVertexUnits) {
+    return DlSaveError(GL_INVALID_VALUE);
+  }
+  DlCountedArray<kOpcode, kCommand>(count, weights);
+}
+
 void DlPrioritizeTextures(GLsizei n, const GLuint* names, const GLclampf* priorities) {
   GlContext& ctx = CurrentContext();
   const std::optional<size_t> bytes = DlDataBytes(n, sizeof *names + sizeof *priorities);
@@ -214,14 +223,14 @@ void InstallArrays(DispatchTable& table) {
   table.glPixelMapfv = DlPixelMap<DL_OP_PIXEL_MAPF, &Slot::glPixelMapfv>;
   table.glPixelMapuiv = DlPixelMap<DL_OP_PIXEL_MAPUI, &Slot::glPixelMapuiv>;
   table.glPixelMapusv = DlPixelMap<DL_OP_PIXEL_MAPUS, &Slot::glPixelMapusv>;
-  table.glWeightbvARB = DlCountedArray<DL_OP_WEIGHTB, &Slot::glWeightbvARB>;
-  table.glWeightsvARB = DlCountedArray<DL_OP_WEIGHTS, &Slot::glWeightsvARB>;
-  table.glWeightivARB = DlCountedArray<DL_OP_WEIGHTI, &Slot::glWeightivARB>;
-  table.glWeightfvARB = DlCountedArray<DL_OP_WEIGHTF, &Slot::glWeightfvARB>;
-  table.glWeightdvARB = DlCountedArray<DL_OP_WEIGHTD, &Slot::glWeightdvARB>;
-  table.glWeightubvARB = DlCountedArray<DL_OP_WEIGHTUB, &Slot::glWeightubvARB>;
-  table.glWeightusvARB = DlCountedArray<DL_OP_WEIGHTUS, &Slot::glWeightusvARB>;
-  table.glWeightuivARB = DlCountedArray<DL_OP_WEIGHTUI, &Slot::glWeightuivARB>;
+  table.glWeightbvARB = DlWeights<DL_OP_WEIGHTB, &Slot::glWeightbvARB>;
+  table.glWeightsvARB = DlWeights<DL_OP_WEIGHTS, &Slot::glWeightsvARB>;
+  table.glWeightivARB = DlWeights<DL_OP_WEIGHTI, &Slot::glWeightivARB>;
+  table.glWeightfvARB = DlWeights<DL_OP_WEIGHTF, &Slot::glWeightfvARB>;
+  table.glWeightdvARB = DlWeights<DL_OP_WEIGHTD, &Slot::glWeightdvARB>;
+  table.glWeightubvARB = DlWeights<DL_OP_WEIGHTUB, &Slot::glWeightubvARB>;
+  table.glWeightusvARB = DlWeights<DL_OP_WEIGHTUS, &Slot::glWeightusvARB>;
+  table.glWeightuivARB = DlWeights<DL_OP_WEIGHTUI, &Slot::glWeightuivARB>;
   table.reservedSlot687 = DlCountedArray<DL_OP_RESERVED_SLOT_687, &Slot::reservedSlot687, Elements::kLeftOut>;
   table.reservedSlot688 = DlCountedArray<DL_OP_RESERVED_SLOT_688, &Slot::reservedSlot688, Elements::kLeftOut>;
   table.reservedSlot689 = DlCountedArray<DL_OP_RESERVED_SLOT_689, &Slot::reservedSlot689, Elements::kLeftOut>;

@@ -188,6 +188,8 @@ TEST_F(ListCompile, WhatCannotBeRecordedIsAnErrorEachTimeTheListRuns) {
       {GL_INVALID_VALUE, [] { glMap2f(GL_MAP2_INDEX, 0, 1, 1, -2, 0, 1, 1, -2, kFloats); }},
       {GL_INVALID_VALUE, [] { glMap1f(GL_MAP1_INDEX, 0, 1, -100, 2, kFloats); }},
       {GL_INVALID_ENUM, [] { glMap1f(GL_MAP2_INDEX, 0, 1, 1, 2, kFloats); }},
+      {GL_INVALID_VALUE, [] { glWeightfvARB(5, kFloats); }},
+      {GL_INVALID_VALUE, [] { glWeightfvARB(1 << 20, kFloats); }},
   };
   for (int number = 0; const auto& [error, commands] : cases) {
     SCOPED_TRACE(number++);
