@@ -130,6 +130,21 @@ TEST_F(Matrices, EachVertexUnitCombinesAndBlendsItsOwnModelview) {
   EXPECT_THAT(blended, Near(Vec4{0, 0.5f, 1.5f, 1}));
 }
 
+TEST_F(Matrices, UnitsThatVertexBlendAddsUseTheirCurrentModelview) {
+  glVertexBlendARB(1);
+  glMatrixMode(GL_MODELVIEW1_ARB);
+  glTranslatef(0, 0, 4);
+  CoreValidateMatrices(ctx());
+  ForgetMarks();
+
+  glVertexBlendARB(2);
+  ctx().current.weights = {0.5f, 0.5f};
+  CoreValidateMatrices(ctx());
+  Vec4 blended;
+  CoreBlendCombined3(ctx(), blended, Vec3{1, 2, 3}.data());
+  EXPECT_THAT(blended, Near(Vec4{1, 2, 5, 1}));
+}
+
 TEST_F(Matrices, PoppingTellsAFragmentProgram) {
   glPushMatrix();
   glEnable(GL_FRAGMENT_PROGRAM_ARB);

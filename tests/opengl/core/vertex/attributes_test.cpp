@@ -48,6 +48,36 @@ TEST_F(Attributes, UnitsAndStreamsAreDecodedAndLimited) {
   ExpectRefused(GL_INVALID_ENUM, [] { glVertexStream3fZRV(GL_VERTEX_SOURCE_ZRV, 1, 2, 3); });
   ExpectRefused(GL_INVALID_ENUM, [] { glNormalStream3bZRV(GL_VERTEX_STREAM2_ZRV, 1, 2, 3); });
   ExpectRefused(GL_INVALID_VALUE, [] { glVertexBlendARB(5); });
+  ExpectRefused(GL_INVALID_VALUE, [] { glVertexBlendARB(-1); });
+  ExpectRefused(GL_INVALID_ENUM, [] { glClientActiveVertexStreamZRV(GL_VERTEX_STREAM2_ZRV); });
+  ExpectRefused(GL_INVALID_ENUM, [] { glVertexBlendEnviZRV(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM2_ZRV); });
+  ExpectRefused(GL_INVALID_ENUM, [] { glVertexBlendEnvfZRV(GL_VERTEX_STREAM0_ZRV, GL_VERTEX_STREAM1_ZRV); });
+
+  glBegin(GL_TRIANGLES);
+  glVertexBlendARB(2);
+  EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION});
+  EXPECT_EQ(ctx().validation.BeginMode, BeginState::kInsidePrimitive);
+  glEnd();
+  EXPECT_EQ(ctx().vertexBlend.VertexUnitCount, 1u);
+}
+
+TEST_F(Attributes, StreamsOtherThanTheFirstKeepTheirOwnPositionAndNormal) {
+  ctx().immediate.glVertex2fv = [](const float* v) { received.push_back({v[0], v[1], 0, 1}); };
+  glVertexStream2fZRV(GL_VERTEX_STREAM0_ZRV, 3, 4);
+  glVertexStream2fZRV(GL_VERTEX_STREAM1_ZRV, 5, 6);
+  EXPECT_THAT(received, ElementsAre(Vec4{3, 4, 0, 1}));
+  EXPECT_EQ(current().streamPositions[1], (Vec4{5, 6, 0, 1}));
+
+  glNormalStream3bZRV(GL_VERTEX_STREAM1_ZRV, 127, -128, 0);
+  EXPECT_THAT(current().normals[1], Near(Vec3{1, -1, 1.0f / 255}, 1e-7f));
+  EXPECT_EQ(current().normals[0], (Vec3{0, 0, 1}));
+  glNormalStream3bZRV(GL_VERTEX_STREAM0_ZRV, -128, 127, 0);
+  EXPECT_THAT(current().normals[0], Near(Vec3{-1, 1, 1.0f / 255}, 1e-7f));
+
+  glVertexBlendEnvfZRV(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM1_ZRV + 0.75f);
+  EXPECT_EQ(ctx().vertexBlend.VertexSources[0], 1u);
+  glClientActiveVertexStreamZRV(GL_VERTEX_STREAM1_ZRV);
+  EXPECT_EQ(ctx().arrays.ClientActiveVertexStream, 1u);
 }
 
 TEST_F(Attributes, TheTextureStackFollowsTheActiveUnitWhileThatHasOne) {
