@@ -94,6 +94,9 @@ bool Texture(GlContext& ctx) {
   return false;
 }
 
+// The fog hint changes without validation, so each span looks at it afresh, as the planes that it was stepped on did.
+bool Fog(GlContext& ctx) { return FogsByDistance(ctx) ? CoreFogSpanDistance(ctx) : CoreFogSpanFactor(ctx); }
+
 bool AlphaTest(GlContext& ctx) {
   SwSpan& span = ctx.pipeline.span;
   return span.mask.KeepIf([&](int32_t i) { return PassesAlphaTest(ctx.alphaTest, span.colors[i][kAlpha]); });
@@ -125,7 +128,7 @@ void AddShading(const GlContext& ctx, SwStageList& list) {
   list.Add(InterpolateColor);
   if (pipeline.texturedUnits) list.Add(Texture);
   if (pipeline.Has(RASTER_SECONDARY_COLOR)) list.Add(SumColors);
-  if (pipeline.Has(RASTER_FOG)) list.Add(FogsByDistance(ctx) ? CoreFogSpanDistance : CoreFogSpanFactor);
+  if (pipeline.Has(RASTER_FOG)) list.Add(Fog);
 }
 
 // The index into SW_FRAGMENT_TESTS.

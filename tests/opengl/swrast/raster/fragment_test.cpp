@@ -204,6 +204,46 @@ TEST_P(EveryPrimitive, FogComesAfterTheColourSum) {
   }
 }
 
+// The fringes of smoothed primitives are fogged by the same factor as the rest, whether it is stepped or the distance.
+// Nothing but the hint changes from one draw to the next.
+TEST_P(EveryPrimitive, SmoothedFragmentsAreFoggedLikeTheRestUnderEitherHint) {
+  const GLfloat blue[]{0, 0, 1, 1};
+  glEnable(GL_FOG);
+  glFogfv(GL_FOG_COLOR, blue);
+  glFogf(GL_FOG_DENSITY, 2);
+  for (const GLenum smoothing : {GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH}) glEnable(smoothing);
+  glPointSize(4);
+  glLineWidth(3);
+  glColor4f(1, 0, 0, 1);
+  for (const GLenum hint : {GL_FASTEST, GL_NICEST}) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glHint(GL_FOG_HINT, hint);
+    Touch(0.5f);
+    int fringes = 0;
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        if (Alpha(x, y) == 0) continue;
+        fringes += Alpha(x, y) < 255;
+        SCOPED_TRACE(::testing::Message() << std::hex << hint << std::dec << " at " << x << ',' << y);
+        EXPECT_NEAR(Red(x, y), std::exp(-1.0) * 255, 1);
+        EXPECT_NEAR(Pixel(x, y) & 0xFF, (1 - std::exp(-1.0)) * 255, 1);
+      }
+    }
+    EXPECT_GT(fringes, 0);
+  }
+}
+
+// Nothing in the fixed-function environment samples a depth texture.
+TEST_P(EveryPrimitive, ADepthTextureLeavesTheFragmentAsItIs) {
+  const std::array<float, 4> depths{0.2f, 0.2f, 0.2f, 0.2f};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 2, 2, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  glColor4ub(200, 100, 50, 255);
+  Touch();
+  EXPECT_EQ(Pixel(5, 5), 0xFFC86432u);
+}
+
 TEST_P(EveryPrimitive, FrontAndBackEachBlendWithTheirOwnPixels) {
   ClearTo({10 / 255.0f, 0, 0, 0});
   glDrawBuffer(GL_FRONT_AND_BACK);
