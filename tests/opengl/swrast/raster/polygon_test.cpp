@@ -140,6 +140,30 @@ TEST_F(SoftwareRaster, PolygonOffsetIsAddedOnceAndClamped) {
   EXPECT_EQ(depthsWith(-2, 0)[0], 0u);
 }
 
+TEST_F(SoftwareRaster, OffsetOutlinesAndCornersStayInTheDepthRange) {
+  struct Case {
+    GLenum mode, offset;
+    float units;
+    uint32_t depth;
+  };
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  for (const Case& c : {Case{GL_LINE, GL_POLYGON_OFFSET_LINE, -1e9f, 0},
+                        {GL_LINE, GL_POLYGON_OFFSET_LINE, 1e9f, 0xFFFFFF},
+                        {GL_POINT, GL_POLYGON_OFFSET_POINT, -1e9f, 0},
+                        {GL_POINT, GL_POLYGON_OFFSET_POINT, 1e9f, 0xFFFFFF},
+                        {GL_POINT, GL_POLYGON_OFFSET_POINT, -10, 0x7FFFF5}}) {
+    glClearDepth(0.25);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, c.mode);
+    glEnable(c.offset);
+    glPolygonOffset(0, c.units);
+    Draw(GL_TRIANGLES, {{4.5f, 4.5f, 0.5f}, {20.5f, 4.5f, 0.5f}, {4.5f, 20.5f, 0.5f}});
+    glDisable(c.offset);
+    EXPECT_EQ(Depth(4, 4), c.depth) << std::hex << c.mode << ' ' << c.units;
+  }
+}
+
 TEST_F(SoftwareRaster, TheStippleIsAnchoredAtTheWindowsLowerLeftCorner) {
   std::array<GLubyte, 128> pattern{};
   pattern[0] = 0xA0;

@@ -154,6 +154,47 @@ TEST_F(SoftwareRaster, EveryUnitInUseTexturesEveryKindOfPrimitive) {
   }
 }
 
+// With as many units as the vertices have room for, the last is interpolated like the first. An image unit beyond them
+// has no coordinates, and fixed function does not sample it.
+TEST_F(SoftwareRaster, TheLastCoordinateUnitIsInterpolatedAndImageUnitsBeyondAreIgnored) {
+  gl::ImplementationLimits& limits = ctx().limits;
+  limits.MaxTextureCoordUnits = limits.MaxTextureUnits = gl::kTextureCoordSlots;
+  limits.MaxTextureImageUnits = limits.MaxActiveTextureUnits = 2 * gl::kTextureCoordSlots;
+  for (const auto& [unit, reds] :
+       {std::pair<GLenum, std::vector<GLubyte>>{GL_TEXTURE0 + 7, {1, 2}}, {GL_TEXTURE15, {9}}}) {
+    gl::glActiveTextureARB(unit);
+    DefineLevel(0, reds);
+    UseTexture(GL_NEAREST, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  }
+  const std::pair<GLenum, std::vector<gl::Vec2>> kCases[]{{GL_POINTS, {{4.5f, 5.5f}, {20.5f, 5.5f}}},
+                                                          {GL_LINES, {{-40, 5.5f}, {90, 5.5f}}},
+                                                          {GL_TRIANGLES, {{-40, -9}, {90, -9}, {16, 70}}}};
+  for (const auto& [mode, positions] : kCases) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBegin(mode);
+    for (const auto& [x, y] : positions) {
+      gl::glMultiTexCoord1fARB(GL_TEXTURE0 + 7, x / kSize);
+      glVertex2f(x, y);
+    }
+    glEnd();
+    EXPECT_EQ(Red(4, 5), 1) << mode;
+    EXPECT_EQ(Red(20, 5), 2) << mode;
+  }
+}
+
+// A q of 0 would divide by 0; such coordinates stand for the texture's origin.
+TEST_F(SoftwareRaster, CoordinatesWithoutQAreTakenAsTheOrigin) {
+  const GLubyte texels[]{10, 20, 0, 0, 30, 40, 0, 0};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RED, GL_UNSIGNED_BYTE, texels);
+  UseTexture(GL_NEAREST, GL_NEAREST);
+  glTexCoord4f(0.75f, 0.75f, 0, 0);
+  Draw(GL_TRIANGLES, {{3, 4}, {9, 4}, {4, 8}});
+  Draw(GL_POINTS, {{20.5f, 20.5f}});
+  Draw(GL_LINES, {{10.5f, 25.5f}, {20.5f, 25.5f}});
+  for (const auto& [x, y] : {std::pair{5, 5}, {20, 20}, {15, 25}}) EXPECT_EQ(Red(x, y), 10) << x << ',' << y;
+}
+
 TEST_F(SoftwareRaster, SphereMappingAndLightingTurnTheNormalOnceBetweenThem) {
   DefineLevel(0, {0, 0, 0, 200, 0, 0, 0, 0});
   UseTexture(GL_NEAREST, GL_NEAREST);
