@@ -19,8 +19,7 @@ constexpr double kFogBase = static_cast<float>(2.718281828459045);
 
 float FactorAt(const FogState& fog, float distance) {
   if (fog.mode == GL_LINEAR) return LinearFactor(fog, distance);
-  const double depth = double{fog.density} * std::fabs(distance);
-  return ClampToUnit(static_cast<float>(std::pow(kFogBase, fog.mode == GL_EXP2 ? -depth * depth : -depth)));
+  return CoreExponentialFogFactor(fog.density, distance, fog.mode == GL_EXP2);
 }
 
 void Mix(const GlContext& ctx, Color& color, float factor, const float* fogColor) {
@@ -44,6 +43,11 @@ struct FogCoord {
 };
 
 }  // namespace
+
+float CoreExponentialFogFactor(float density, float distance, bool squared) {
+  const double depth = double{density} * std::fabs(distance);
+  return ClampToUnit(static_cast<float>(std::pow(kFogBase, squared ? -depth * depth : -depth)));
+}
 
 float CoreFogDistance(const GlContext& ctx, const SwVertex& vertex) {
   return ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT ? vertex.fogCoord : vertex.eye[kZ];

@@ -8,6 +8,9 @@ namespace zrv::gl {
 struct GlContext;
 struct SwVertex;
 
+// The exponential factor at a distance, squared in the exponent for GL_EXP2, as every fog path computes it.
+float CoreExponentialFogFactor(float density, float distance, bool squared);
+
 // The vertex's fog coordinate or its eye z, whichever the coordinate source names.
 float CoreFogDistance(const GlContext& ctx, const SwVertex& vertex);
 

@@ -1,5 +1,6 @@
 #include "opengl/swrast/vertex/passes.h"
 
+#include "opengl/core/query/fog.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -99,8 +100,7 @@ void FogVertex(const GlContext& ctx, SwVertex& vertex) {
   } else if constexpr (kKind == FogKind::kLinear) {
     vertex.fogFactor = ClampToUnit((fog.end - distance) * fog.linearScale);
   } else {
-    const float depth = fog.density * distance;
-    vertex.fogFactor = ClampToUnit(std::exp(kKind == FogKind::kExp ? -depth : -depth * depth));
+    vertex.fogFactor = CoreExponentialFogFactor(fog.density, distance, kKind == FogKind::kExp2);
   }
 }
 
