@@ -176,5 +176,25 @@ TEST_F(Processes, OneThatDiesWithAContextCurrentLeavesNoRecordsAndTheOthersWorki
   EXPECT_THAT(ProcessesWithSharedRecords(), ::testing::ElementsAre(GetCurrentProcessId()));
 }
 
+TEST_F(Processes, OneThatDiesWhileChangingTheSharedRecordsHoldsUpNoOther) {
+  Start();
+  sim::Process& doomed = machine().CreateProcess();
+  doomed.Run([&] {
+    alignas(Painter) std::byte storage[sizeof(Painter)];
+    std::construct_at(reinterpret_cast<Painter*>(storage), 2);
+    DrawTextured();
+    // Where every process takes it around its changes to the section.
+    const HANDLE guard = CreateMutexA(nullptr, FALSE, "ZRVSHM_MUTEX");
+    ASSERT_EQ(WaitForSingleObject(guard, 0), WAIT_OBJECT_0);
+    doomed.Crash();
+  });
+  doomed.Kill();
+
+  Painter survivor(3);
+  DrawTextured();
+  survivor.DrawFrame(0);
+  EXPECT_THAT(ProcessesWithSharedRecords(), ::testing::ElementsAre(GetCurrentProcessId()));
+}
+
 }  // namespace
 }  // namespace zrv::test
