@@ -30,6 +30,8 @@ Float4 Weights(Float4 source, Float4 destination, Float4 constant) {
       return Float4{weight, weight, weight, 1.0f};
     }
   }
+  // Only the factors above are instantiated; without optimisation the compiler cannot see that.
+  __builtin_unreachable();
 }
 
 template <GLenum kFactor>
