@@ -227,9 +227,13 @@ TEST_F(ListOptimizer, AListOutOfSightDrawsNothingButLeavesItsAttributes) {
   glTranslatef(0, 0, 1.5f);
   EXPECT_EQ(PrimitivesOfList(), 0);
   EXPECT_THAT(Get(GL_CURRENT_COLOR), ElementsAre(0, 1, 0, 1));
-  glEnable(GL_VERTEX_BLEND_ARB);
-  EXPECT_EQ(PrimitivesOfList(), 3);
-  glDisable(GL_VERTEX_BLEND_ARB), glLoadIdentity();
+  // What moves the vertices leaves the boxes without meaning.
+  for (const GLenum mover : {GL_VERTEX_BLEND_ARB, GL_VERTEX_PROGRAM_ARB, GL_VERTEX_SHADER_EXT}) {
+    glEnable(mover);
+    EXPECT_EQ(PrimitivesOfList(), 3) << mover;
+    glDisable(mover);
+  }
+  glLoadIdentity();
 
   clippingSwitches.clear();
   EXPECT_EQ(PrimitivesOfList(), 3);
