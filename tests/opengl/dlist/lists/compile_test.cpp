@@ -172,6 +172,41 @@ TEST_F(ListCompile, ImagesAreUnpackedWhenTheyAreCompiled) {
   }
 }
 
+TEST_F(ListCompile, ListsTakeEveryParameterThatTheImmediateCommandsTake) {
+  using Setter = std::function<void(GLenum pname)>;
+  const std::pair<const char*, Setter> commands[] = {
+      {"fog", [](GLenum pname) { glFogfv(pname, kFloats); }},
+      {"fog integer", [](GLenum pname) { glFogiv(pname, kInts); }},
+      {"light", [](GLenum pname) { glLightfv(GL_LIGHT0, pname, kFloats); }},
+      {"light model", [](GLenum pname) { glLightModeliv(pname, kInts); }},
+      {"material", [](GLenum pname) { glMaterialfv(GL_FRONT, pname, kFloats); }},
+      {"texture", [](GLenum pname) { glTexParameterfv(GL_TEXTURE_2D, pname, kFloats); }},
+      {"texture integer", [](GLenum pname) { glTexParameteri(GL_TEXTURE_2D, pname, GL_LINEAR); }},
+      {"environment", [](GLenum pname) { glTexEnvfv(GL_TEXTURE_ENV, pname, kFloats); }},
+      {"filter control", [](GLenum pname) { glTexEnvf(GL_TEXTURE_FILTER_CONTROL, pname, 0.5f); }},
+      {"point sprite", [](GLenum pname) { glTexEnvi(GL_POINT_SPRITE_ARB, pname, GL_TRUE); }},
+      {"coordinates", [](GLenum pname) { glTexGendv(GL_S, pname, kDoubles); }},
+      {"points", [](GLenum pname) { glPointParameterfvARB(pname, kFloats); }},
+      {"bump", [](GLenum pname) { glTexBumpParameterfvZRV(pname, kFloats); }},
+  };
+  std::vector<GLenum> pnames;
+  for (const auto& [first, last] : {std::pair<GLenum, GLenum>{0x0B00, 0x0C00}, {0x1000, 0x1010}, {0x1200, 0x1210}, {0x1600, 0x1610},
+                                    {0x2100, 0x2110}, {0x2200, 0x2210}, {0x2300, 0x2310}, {0x2500, 0x2510},
+                                    {0x2800, 0x2810}, {0x8000, 0x8900}}) {
+    for (GLenum pname = first; pname < last; ++pname) pnames.push_back(pname);
+  }
+  for (const auto& [name, set] : commands) {
+    SCOPED_TRACE(name);
+    for (const GLenum pname : pnames) {
+      set(pname);
+      const bool acceptedImmediately = TakeError() == GL_NO_ERROR;
+      Define(1, [&] { set(pname); });
+      glCallList(1);
+      ASSERT_EQ(TakeError() == GL_NO_ERROR, acceptedImmediately) << std::hex << pname;
+    }
+  }
+}
+
 TEST_F(ListCompile, WhatCannotBeRecordedIsAnErrorEachTimeTheListRuns) {
   const std::pair<GLenum, Commands> cases[] = {
       {GL_INVALID_ENUM, [] { glLightf(GL_LIGHT1, GL_AMBIENT, 1); }},
