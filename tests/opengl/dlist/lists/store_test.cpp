@@ -155,6 +155,14 @@ TEST_F(ListStore, RememberedCallsNeverOutliveTheirLists) {
   }
   IcdSetCurrentContext(&ctx());
   EXPECT_THAT(frame({5, 7}), ElementsAre(70));
+
+  // While another context may free the lists, nothing is remembered, and the counting starts again each frame.
+  BareContext other;
+  IcdShareContextObjects(other.context(), ctx());
+  IcdSetCurrentContext(&ctx());
+  for (int i = 0; i < 4; ++i) EXPECT_THAT(frame({7, 7, 7}), ElementsAre(70, 70, 70));
+  EXPECT_EQ(ctx().lists.cache.callCacheMode, CallCacheMode::kCounting);
+  EXPECT_EQ(ctx().lists.cache.callCacheCount, 3u);
 }
 
 TEST_F(ListStore, SharingReplacesTheOwnListsEvenAnOpenOne) {
