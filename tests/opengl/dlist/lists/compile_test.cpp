@@ -207,6 +207,29 @@ TEST_F(ListCompile, ListsTakeEveryParameterThatTheImmediateCommandsTake) {
   }
 }
 
+TEST_F(ListCompile, ImagesFromAListAreRefusedInsideAPrimitiveAsImmediately) {
+  const std::vector<GLubyte> data = Noise();
+  const Commands cases[] = {
+      [&] { glBitmap(10, 2, 0, 0, 0, 0, data.data()); },
+      [&] { glPolygonStipple(data.data()); },
+      [&] { glDrawPixels(3, 5, GL_RGB, GL_UNSIGNED_BYTE, data.data()); },
+      [&] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 2, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, data.data()); },
+      [&] { glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, data.data()); },
+      [&] { glMap1f(GL_MAP1_VERTEX_3, 0, 1, 3, 2, kFloats); },
+      [&] { glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 4, 4, 0, 8, data.data()); },
+  };
+  for (int number = 0; const Commands& c : cases) {
+    SCOPED_TRACE(number++);
+    Restart(2);
+    glBegin(GL_POINTS), c(), glEnd();
+    const GLenum expected = TakeError();
+    Define(1, c);
+    glBegin(GL_POINTS), glCallList(1), glEnd();
+    EXPECT_EQ(TakeError(), expected);
+    EXPECT_EQ(expected, GLenum{GL_INVALID_OPERATION});
+  }
+}
+
 TEST_F(ListCompile, WhatCannotBeRecordedIsAnErrorEachTimeTheListRuns) {
   const std::pair<GLenum, Commands> cases[] = {
       {GL_INVALID_ENUM, [] { glLightf(GL_LIGHT1, GL_AMBIENT, 1); }},
