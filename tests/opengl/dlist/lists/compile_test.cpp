@@ -189,21 +189,27 @@ TEST_F(ListCompile, ListsTakeEveryParameterThatTheImmediateCommandsTake) {
       {"points", [](GLenum pname) { glPointParameterfvARB(pname, kFloats); }},
       {"bump", [](GLenum pname) { glTexBumpParameterfvZRV(pname, kFloats); }},
   };
+  // Where the parameter names of these commands lie, and much around them.
+  constexpr std::pair<GLenum, GLenum> kNameRanges[] = {
+      {0x0B00, 0x0C00}, {0x1000, 0x1010}, {0x1200, 0x1210}, {0x1600, 0x1610}, {0x2100, 0x2110},
+      {0x2200, 0x2210}, {0x2300, 0x2310}, {0x2500, 0x2510}, {0x2800, 0x2810}, {0x8000, 0x8900},
+  };
   std::vector<GLenum> pnames;
-  for (const auto& [first, last] : {std::pair<GLenum, GLenum>{0x0B00, 0x0C00}, {0x1000, 0x1010}, {0x1200, 0x1210}, {0x1600, 0x1610},
-                                    {0x2100, 0x2110}, {0x2200, 0x2210}, {0x2300, 0x2310}, {0x2500, 0x2510},
-                                    {0x2800, 0x2810}, {0x8000, 0x8900}}) {
+  for (const auto& [first, last] : kNameRanges) {
     for (GLenum pname = first; pname < last; ++pname) pnames.push_back(pname);
   }
   for (const auto& [name, set] : commands) {
     SCOPED_TRACE(name);
+    int accepted = 0;
     for (const GLenum pname : pnames) {
       set(pname);
       const bool acceptedImmediately = TakeError() == GL_NO_ERROR;
       Define(1, [&] { set(pname); });
       glCallList(1);
       ASSERT_EQ(TakeError() == GL_NO_ERROR, acceptedImmediately) << std::hex << pname;
+      accepted += acceptedImmediately;
     }
+    EXPECT_GT(accepted, 0);
   }
 }
 

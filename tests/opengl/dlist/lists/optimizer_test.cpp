@@ -172,7 +172,8 @@ TEST_F(ListOptimizer, GenerationsWithoutNodeSlotsReplayTheNodes) {
   for (const int generation : {2, 4}) {
     for (uint32_t seed = 0; seed < 6; ++seed) {
       SCOPED_TRACE(testing::Message() << generation << " " << seed);
-      ExpectSameAsImmediate(RandomScene{seed}, [] { glRotatef(30, 1, 1, 0); }, generation, 0, true);
+      ExpectSameAsImmediate(
+          RandomScene{seed}, [] { glRotatef(30, 1, 1, 0); }, generation, 0, true);
       EXPECT_TRUE(std::ranges::any_of(Opcodes(1), IsNodeOpcode));
     }
   }
