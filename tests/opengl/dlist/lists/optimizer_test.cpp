@@ -14,6 +14,7 @@ using ::testing::Not;
 constexpr int kJoining = 3;
 
 int begunPrimitives;
+int drawnVertices;
 std::vector<bool> clippingSwitches;
 
 class ListOptimizer : public ListTest {
@@ -51,13 +52,15 @@ class ListOptimizer : public ListTest {
         layer.DrawListBlockKind4 = [](GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
           const CurrentAttributes before = ctx.current;
           begunPrimitives += static_cast<int>(count);
+          for (uint32_t i = first; i < first + count; ++i)
+            drawnVertices += static_cast<int>(node.Primitive(i).vertexCount);
           replay(ctx, node, first, count);
           ctx.current = before;
         };
   }
 
   static int PrimitivesOfList() {
-    begunPrimitives = 0;
+    begunPrimitives = drawnVertices = 0;
     glCallList(1);
     return begunPrimitives;
   }
@@ -238,6 +241,7 @@ TEST_F(ListOptimizer, AListOutOfSightDrawsNothingButLeavesItsAttributes) {
 
   clippingSwitches.clear();
   EXPECT_EQ(PrimitivesOfList(), 3);
+  EXPECT_EQ(drawnVertices, 700);
   EXPECT_THAT(clippingSwitches, ElementsAre(false, true));
 
   // The corner of the box is in front of this plane; that of the octagon is not.
