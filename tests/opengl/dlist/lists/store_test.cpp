@@ -1,5 +1,7 @@
+#include <latch>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "tests/opengl/dlist/lists/list_fixture.h"
 
@@ -174,6 +176,53 @@ TEST_F(ListStore, SharingReplacesTheOwnListsEvenAnOpenOne) {
   IcdShareContextObjects(other.context(), ctx());
   EXPECT_THAT(Reports([] { glCallList(1), glCallList(2), glCallList(3); }), ElementsAre(1));
   EXPECT_EQ(space().references, 2);
+}
+
+TEST_F(ListStore, ContextsThatShareListsDefineAndCallThemAtOnce) {
+  constexpr int kContexts = 4;
+  constexpr GLuint kListsEach = 30;
+  std::array<std::optional<BareContext>, kContexts> contexts;
+  for (std::optional<BareContext>& context : contexts) {
+    context.emplace();
+    ASSERT_TRUE(IcdShareContextObjects(context->context(), ctx()));
+  }
+  IcdSetCurrentContext(&ctx());
+
+  std::latch ready(kContexts);
+  std::vector<std::vector<float>> reports(kContexts);
+  std::vector<std::jthread> threads;
+  for (int number = 0; number < kContexts; ++number) {
+    threads.push_back(sim::Process::Current()->Spawn([&, number] {
+      contexts[number]->MakeCurrent();
+      ready.arrive_and_wait();
+      const GLuint first = 1 + number * kListsEach;
+      for (int round = 0; round < 4; ++round) {
+        for (GLuint name = first; name < first + kListsEach; ++name) {
+          // Geometry behind the viewer, which the optimiser rewrites and feedback does not report.
+          Define(name, [&] {
+            glBegin(GL_TRIANGLES);
+            for (int i = 0; i < 600; ++i) glVertex3f(0.001f * static_cast<float>(i), 0.5f, 3);
+            glEnd();
+            glPassThrough(static_cast<float>(name + round));
+          });
+        }
+        reports[number] = Reports([&] {
+          for (GLuint name = first; name < first + kListsEach; ++name) glCallList(name);
+        });
+        glDeleteLists(first, kListsEach / 2);
+      }
+      EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+      IcdSetCurrentContext(nullptr);
+    }));
+  }
+  threads.clear();
+  for (int number = 0; number < kContexts; ++number) {
+    std::vector<float> expected;
+    for (GLuint name = 1 + number * kListsEach; name <= (number + 1) * kListsEach; ++name) expected.push_back(name + 3);
+    EXPECT_EQ(reports[number], expected) << number;
+  }
+  EXPECT_TRUE(glIsList(kListsEach));
+  EXPECT_FALSE(glIsList(1));
 }
 
 TEST_F(ListStore, RunningOutOfMemoryClosesTheListEvenInsideAPrimitive) {
