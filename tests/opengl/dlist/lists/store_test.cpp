@@ -226,6 +226,13 @@ TEST_F(ListStore, ContextsThatShareListsDefineAndCallThemAtOnce) {
 }
 
 TEST_F(ListStore, RunningOutOfMemoryClosesTheListEvenInsideAPrimitive) {
+  machine().faults().Fail(sim::Service::kUserAllocation, 0, sim::FaultInjector::kForever);
+  glNewList(1, GL_COMPILE);
+  machine().faults().Fail(sim::Service::kUserAllocation, 0, 0);
+  EXPECT_EQ(TakeError(), GLenum{GL_OUT_OF_MEMORY});
+  glEndList();
+  EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION}) << "no list was begun";
+
   const std::vector<float> positions(3 * 20000, 5.0f);
   glVertexPointer(3, GL_FLOAT, 0, positions.data());
   glEnableClientState(GL_VERTEX_ARRAY);
