@@ -147,7 +147,8 @@ TEST_F(ListOptimizer, RandomScenesComeOutAsInImmediateMode) {
       glTranslatef(0.4f * static_cast<float>(seed % 7), 0, 0), glRotatef(11.0f * static_cast<float>(seed), 1, 2, 3);
     };
     for (const uint32_t capabilities : {0u, kCapsFactorNormals, kCapsListPassesOff, seed * 37 & kCapsListPassesOff}) {
-      ExpectSameAsImmediate(RandomScene{seed}, view, 1, capabilities, capabilities == 0);
+      const bool allOrNone = capabilities == 0 || capabilities == kCapsListPassesOff;
+      ExpectSameAsImmediate(RandomScene{seed}, view, 1, capabilities, allOrNone);
     }
     const std::vector<GLenum> joined{GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
     ExpectSameAsImmediate(RandomScene{seed, joined}, view, kJoining, 0, true);
