@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <array>
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "tests/support/wgl_fixture.h"
@@ -53,6 +58,38 @@ TEST_F(Contexts, CanBeCopiedIntoAndSharedBeforeTheyAreFirstCurrent) {
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
   EXPECT_EQ(CurrentContext().videoMemory.mapping, mapping);
   // The driver frees this one when the process ends.
+}
+
+TEST_F(Contexts, SeveralThreadsMayJoinOneSourceAtOnce) {
+  Start();
+  constexpr int kJoining = 4;
+  glNewList(1, GL_COMPILE);
+  glPassThrough(7);
+  glEndList();
+  const HGLRC source = context();
+  std::array<HGLRC, kJoining> joining{};
+  for (HGLRC& each : joining) each = wglCreateContext(dc());
+
+  std::latch ready(kJoining);
+  std::vector<std::jthread> threads;
+  for (const HGLRC each : joining) {
+    threads.push_back(process().Spawn([&, each] {
+      ready.arrive_and_wait();
+      EXPECT_TRUE(wglShareLists(source, each));
+    }));
+  }
+  threads.clear();
+
+  const HDC windowDc = dc();
+  for (const HGLRC each : joining) {
+    ASSERT_TRUE(wglMakeCurrent(windowDc, each));
+    EXPECT_TRUE(glIsList(1));
+    glNewList(2, GL_COMPILE);
+    glEndList();
+  }
+  ASSERT_TRUE(wglMakeCurrent(windowDc, source));
+  EXPECT_TRUE(glIsList(2)) << "one name space for all five";
+  for (const HGLRC each : joining) EXPECT_TRUE(wglDeleteContext(each));
 }
 
 TEST_F(Contexts, AThreadThatEndsGivesItsContextUp) {
