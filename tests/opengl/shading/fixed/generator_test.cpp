@@ -505,5 +505,67 @@ TEST_F(Generator, BuildersEncodeAndTheListingNamesTheWords) {
   std::free(text);
 }
 
+TEST_F(Generator, TheCodeGrowsByThirtyTwoInstructionsAndKeepsWhatItHolds) {
+  const auto builder = ProgCreateVertexProgramBuilder(ctx(), VP_TARGET_VERTEX_ENGINE, false);
+  const VpBuildProc rcp = state().procs.VpBuildInstruction[ToUnderlying(VpOperation::kRcp)];
+  std::vector<VertexEngineInstruction> written;
+  for (int32_t i = 0; i < 33; ++i) {
+    const VpSource source{kVeSrcConstant, i, {kW, kZ, kY, kX}, 0b0101};
+    rcp(*builder, {kVeDstTemporary, i % 32, 0b0001}, {&source, 1});
+    ASSERT_EQ(builder->instructions.size(), i < 32 ? 32u : 64u);
+    const uint32_t operand = builder->Code().back().sources[0];
+    EXPECT_THAT(builder->Code().back().sources, testing::Each(operand));
+    written.push_back(builder->Code().back());
+  }
+  EXPECT_FALSE(builder->outOfMemory);
+  EXPECT_THAT(builder->Code(), testing::ElementsAreArray(written));
+}
+
+// Each column is as wide as the heading says; an opcode's unread operands are left blank.
+TEST_F(Generator, TheListingShowsTheOperandsThatEachOpcodeReads) {
+  const auto builder = ProgCreateVertexProgramBuilder(ctx(), VP_TARGET_VERTEX_ENGINE, false);
+  const VpSource a{kVeSrcTemporary, 1}, b{kVeSrcInput, 2}, c{kVeSrcConstant, 3};
+  const std::array sources{a, b, c};
+  const struct {
+    uint32_t control;
+    const char* name;
+    const char* result;
+    uint32_t shown;
+  } cases[] = {
+      {0x00F0E080, "MACRO_2CLK_MADD", "TRM[7].xyzw", 0b111},
+      {0x00100106, "VE_FRACTION", "A0", 0b001},
+      {0x00F00043, "ME_EXP_BASEE_FF", "TRM[0].xyzw", 0b100},
+      {0x00502245, "ME_POWER_FUNC_FF", "OVM[1].xz", 0b101},
+      {0x0080000F, "Unknown Vector Instruction (15)", "TRM[0].w", 0b111},
+      {0x00000050, "Unknown Math Instruction (16)", "TRM[0].", 0b111},
+      {0x00F00582, "Unknown Macro Instruction (2)", "Unknown Reg Type (5).xyzw", 0b111},
+  };
+  const char* operands[] = {"TRM[1].xyzw", "IVM[2].xyzw", "CSM[3].xyzw"};
+  const auto column = [](std::string text, size_t width) {
+    return text.append(width - std::min(width, text.size()), ' ');
+  };
+  std::string expected;
+  for (uint32_t number = 0; const auto& row : cases) {
+    state().procs.VpBuildInstruction[ToUnderlying(VpOperation::kMad)](*builder, {}, sources);
+    builder->Code().back().control = row.control;
+    char head[16];
+    std::snprintf(head, sizeof head, "%5u   ", number++);
+    expected += head + column(row.name, 19) + column(row.result, 19);
+    for (size_t i = 0; i < 3; ++i) {
+      const std::string operand = HasBit(row.shown, i) ? operands[i] : "";
+      expected += i < 2 ? column(operand, 21) : operand;
+    }
+    expected += "\n";
+  }
+
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  EXPECT_EQ(state().procs.PrintVertexProgram(*builder, stream), std::size(cases));
+  std::fclose(stream);
+  EXPECT_THAT(text, testing::EndsWith(std::string(106, '-') + "\n" + expected));
+  std::free(text);
+}
+
 }  // namespace
 }  // namespace zrv::test
