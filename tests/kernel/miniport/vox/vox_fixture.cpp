@@ -297,6 +297,16 @@ bool MpQueueUserMessage(LibraryServiceContext&, uint32_t, uint32_t code, uint32_
 }
 
 bool MpShareModeTable(LibraryServiceContext&, VoxModeEntry*, uint32_t) { return true; }
+
+uint32_t MpGetRegistryPath(LibraryServiceContext&, std::span<char, kRegistryTextSize> path) {
+  constexpr std::string_view kPath = "Services\\vox\\Device0";
+  std::ranges::copy(kPath, path.begin());
+  return static_cast<uint32_t>(kPath.size());
+}
+
+void MpGetInstanceKeyName(LibraryServiceContext&, std::span<char, kRegistryTextSize> name) {
+  std::ranges::copy(std::string_view("0000"), name.begin());
+}
 void MpNotifyDisplayEvent(LibraryServiceContext&, const DisplayEventRecord&) {}
 
 }  // namespace zrv::mini
