@@ -1,3 +1,4 @@
+#include "common/vox_escapes.h"
 #include "kernel/miniport/vox/display_adjust.h"
 #include "kernel/miniport/vox/overlay_adjust.h"
 #include "tests/kernel/miniport/vox/vox_fixture.h"
@@ -113,6 +114,42 @@ TEST_F(VoxAdjustments, TheOverlayTakesBandwidthAndThePanelsFullRefresh) {
   VoxFreeOverlay(vox, 0);
   EXPECT_EQ(lcd.refresh, 50u);
   EXPECT_EQ(vox.controllers[0].object->BandwidthLimit, free);
+}
+
+TEST_F(VoxAdjustments, APanelTakesOnlyARefreshRateThatItOffers) {
+  ScriptedDisplay& lcd = Add(VOX_DISPLAY_LCD);
+  lcd.table.FeatureCaps |= VOX_DISPLAY_FEATURE_REFRESH_LIST;
+  lcd.table.DefaultRefresh = 60;
+  Add(VOX_DISPLAY_CRT).connected = false;
+  Desktop(Mode(1024, 768));
+  const VoxDisplayRecord& panel = vox.displays[0];
+  const auto set = [&](uint32_t refresh, uint32_t size = 16) {
+    return Escape(VOX_ESC_SET_REFRESH_RATE, 0, Pack(size, refresh, 0u, 0u), 0).status;
+  };
+  const auto rate = [&] { return Escape(VOX_ESC_GET_REFRESH_RATE, 0, {}, 16).reply; };
+  EXPECT_THAT(Escape(VOX_ESC_GET_REFRESH_RATES, 0, {}, 48).reply,
+              ::testing::ElementsAreArray(Pack(48u, 60u, 2u, 50u, 40u, std::array<uint32_t, 7>{})));
+  EXPECT_EQ(rate(), Pack(16u, 60u, 0u, 0u));
+
+  EXPECT_EQ(set(45), VoxStatus::kRefused);
+  EXPECT_EQ(set(50, 12), VoxStatus::kInputTooShort);
+  EXPECT_EQ(panel.ReducedRefreshRate, 0u);
+  ASSERT_EQ(set(50), VoxStatus::kDone);
+  EXPECT_EQ(lcd.refresh, 50u);
+  EXPECT_EQ(rate(), Pack(16u, 50u, 0u, 0u));
+  ASSERT_EQ(set(60), VoxStatus::kDone);
+  EXPECT_EQ(lcd.refresh, 60u);
+
+  // Under an overlay the panel must keep its full refresh, and the choice is not kept either.
+  ASSERT_TRUE(VoxAllocateOverlay(vox, 0, 640, 480, 1));
+  EXPECT_EQ(set(40), VoxStatus::kFailed);
+  EXPECT_EQ(panel.ReducedRefreshRate, 60u);
+  EXPECT_EQ(lcd.refresh, 60u);
+
+  // The reply must say how large it is, as the request's size word does when both share a buffer.
+  EXPECT_EQ(Escape(VOX_ESC_GET_REFRESH_RATE, 0, {}, 16, 20).status, VoxStatus::kOutputTooShort);
+  EXPECT_EQ(Escape(VOX_ESC_GET_REFRESH_RATE, 1, {}, 16).status, VoxStatus::kFailed);
+  EXPECT_EQ(Escape(VOX_ESC_SET_REFRESH_RATE, 1, Pack(16u, 60u, 0u, 0u), 0).status, VoxStatus::kFailed);
 }
 
 TEST_F(VoxAdjustments, OverlayValuesFollowTheDominantDisplayAndAreStored) {

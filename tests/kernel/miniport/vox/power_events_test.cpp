@@ -1,7 +1,6 @@
 #include "common/numeric.h"
 #include "common/vox_escape_records.h"
 #include "common/vox_escapes.h"
-#include "kernel/miniport/vox/escapes/escape.h"
 #include "tests/kernel/miniport/vox/vox_fixture.h"
 
 namespace zrv::test {
@@ -14,10 +13,7 @@ using ::testing::UnorderedElementsAre;
 // Low battery is an event of its own only on boards that say so.
 constexpr uint32_t kMains = 1, kBattery = 2, kLowBattery = 3;
 
-struct Answer {
-  VoxStatus status;
-  Bytes reply;
-};
+using Answer = EscapeAnswer;
 
 // A mobile board with two power states, as Ebbtide sees it through the escapes of user mode.
 class VoxPowerEvents : public VoxTest {
@@ -31,22 +27,10 @@ class VoxPowerEvents : public VoxTest {
     messages.clear();
   }
 
-  // `size` is what the header claims; the request is as long as the payload makes it.
-  Answer Escape(uint32_t function, const Bytes& payload, uint32_t capacity, uint32_t size = 0) {
-    Bytes request = Pack(EscapePacketHeader{size ? size : uint32_t(16 + payload.size()), function, 0, 0});
-    request.insert(request.end(), payload.begin(), payload.end());
-    Bytes reply(capacity, 0xCD);
-    uint32_t replySize = 0;
-    const VoxStatus status =
-        VoxEscape(vox, std::as_bytes(std::span(request)), std::as_writable_bytes(std::span(reply)), replySize);
-    reply.resize(std::min<size_t>(replySize, capacity));
-    return {status, reply};
-  }
-
   Answer Get(std::initializer_list<uint32_t> events) {
     Bytes codes;
     for (uint32_t event : events) std::ranges::copy(Pack(event), std::back_inserter(codes));
-    return Escape(VOX_ESC_GET_POWER_EVENT_SETTINGS, codes, 8 + 136 * uint32_t(events.size()));
+    return Escape(VOX_ESC_GET_POWER_EVENT_SETTINGS, 0, codes, 8 + 136 * uint32_t(events.size()));
   }
 
   // The size word and the last event, then the records.
@@ -60,12 +44,12 @@ class VoxPowerEvents : public VoxTest {
   }
 
   VoxStatus Set(const Bytes& records, uint32_t size = 0) {
-    return Escape(VOX_ESC_SET_POWER_EVENT_SETTINGS, records, 0, size).status;
+    return Escape(VOX_ESC_SET_POWER_EVENT_SETTINGS, 0, records, 0, size).status;
   }
 
   std::vector<std::string> PendingNames() {
     std::vector<std::string> names;
-    for (Answer answer; (answer = Escape(VOX_ESC_GET_NEXT_REGISTRY_SETTING, {}, 1288)).status == VoxStatus::kDone;) {
+    for (Answer answer; (answer = Escape(VOX_ESC_GET_NEXT_REGISTRY_SETTING, 0, {}, 1288)).status == VoxStatus::kDone;) {
       const auto setting = LoadUnaligned<VoxRegistrySetting>(answer.reply.data());
       names.emplace_back(setting.name.data());
       registry[setting.name.data()] = Bytes(setting.data.begin(), setting.data.begin() + setting.length);
@@ -91,7 +75,8 @@ TEST_F(VoxPowerEvents, EachAskedEventIsDescribedOrMarkedUnknown) {
   EXPECT_EQ(Pack(unknown), Pack(VoxPowerEventSettings{.size = 136}));
 
   EXPECT_EQ(Get({kMains}).status, VoxStatus::kDone);
-  EXPECT_EQ(Escape(VOX_ESC_GET_POWER_EVENT_SETTINGS, Pack(kMains, kMains), 8 + 136).status, VoxStatus::kOutputTooShort);
+  EXPECT_EQ(Escape(VOX_ESC_GET_POWER_EVENT_SETTINGS, 0, Pack(kMains, kMains), 8 + 136).status,
+            VoxStatus::kOutputTooShort);
 }
 
 TEST_F(VoxPowerEvents, ChangesAreKeptAndStoredOnce) {

@@ -1,6 +1,7 @@
 #include "tests/kernel/miniport/vox/vox_fixture.h"
 
 #include "kernel/miniport/support/library_lists.h"
+#include "kernel/miniport/vox/escapes/escape.h"
 
 namespace zrv {
 void PrintTo(const VoxModeRecord& mode, std::ostream* out) {
@@ -124,6 +125,13 @@ void ScriptOptionalOperations(DisplayObjectInterface& table) {
   table.DisplayGetKind10000Range = [](void*, AdjustmentRange& range) { range = {0, 0, 1, 1}; };
   table.DisplaySetKind10000 = [](void* data, int32_t value) { Output(data).playback = value; };
   table.DisplaySetRefreshRate = [](void* data, uint32_t rate) { Output(data).refresh = rate; };
+  table.DisplayGetRefreshRates = [](void* data, RefreshRateList& list, uint32_t capacity) {
+    const std::vector<uint32_t>& rates = Output(data).reducedRates;
+    list.nativeRefresh = Output(data).table.DefaultRefresh;
+    list.count = static_cast<uint32_t>(std::min<size_t>(rates.size(), capacity + 1));
+    std::copy_n(rates.begin(), list.count, list.rates.begin());
+    return list.count;
+  };
 }
 
 bool CreateOutput(size_t index, void* data, DisplayObjectInterface& table) {
@@ -236,6 +244,20 @@ std::vector<VoxModeRecord> VoxTest::Listed(uint32_t view) {
   modes.resize(VoxEnumerateViewModes(vox, view, modes));
   for (VoxModeRecord& mode : modes) mode.flags = 0;
   return modes;
+}
+
+EscapeAnswer VoxTest::Escape(uint32_t function, uint32_t index, const Bytes& payload, uint32_t capacity,
+                             uint32_t size) {
+  Bytes request = Pack(EscapePacketHeader{size ? size : uint32_t(16 + payload.size()), function, index, 0});
+  request.insert(request.end(), payload.begin(), payload.end());
+  // The port driver hands over one buffer for both, and the reply finds the request in it.
+  Bytes reply(capacity, 0xCD);
+  std::copy_n(request.begin(), std::min(request.size(), reply.size()), reply.begin());
+  uint32_t replySize = 0;
+  const VoxStatus status =
+      VoxEscape(vox, std::as_bytes(std::span(request)), std::as_writable_bytes(std::span(reply)), replySize);
+  reply.resize(std::min<size_t>(replySize, capacity));
+  return {status, reply};
 }
 
 VoxModeRecord VoxTest::Running(uint32_t controller) const {

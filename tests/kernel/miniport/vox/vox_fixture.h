@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/vox_escapes.h"
 #include "kernel/miniport/vox/vox.h"
 #include "platform/adapter/ddc_monitor.h"
 #include "tests/support/miniport_fixture.h"
@@ -38,6 +39,7 @@ struct ScriptedDisplay {
   bool on = false;
   uint32_t dpms = 0;
   uint32_t refresh = 0;
+  std::vector<uint32_t> reducedRates{50, 40};
   std::optional<bool> onWhenSensed{};
   std::pair<int32_t, int32_t> position{}, size{};
   int32_t brightness = -1, playback = -1;
@@ -60,6 +62,11 @@ struct ScriptedController {
   bool overlayOwned = false;
   int32_t overlayBrightness = -1;
   int gpioCalls = 0;
+};
+
+struct EscapeAnswer {
+  VoxStatus status;
+  Bytes reply;  // As much as the function said it wrote
 };
 
 class VoxTest : public MiniportTest {
@@ -88,6 +95,8 @@ class VoxTest : public MiniportTest {
     return VoxSetViewMode(vox, view, mode, 0, mode.width, true);
   }
   std::vector<VoxModeRecord> Listed(uint32_t view = 0);
+  // As user mode sends it; `size` is the header's size word when it is not 0.
+  EscapeAnswer Escape(uint32_t function, uint32_t index, const Bytes& payload, uint32_t capacity, uint32_t size = 0);
   VoxModeRecord Running(uint32_t controller = 0) const;  // Without its flags
 
  private:
