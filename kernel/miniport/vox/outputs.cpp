@@ -105,7 +105,8 @@ bool VoxIsRefreshRateOffered(const VoxDisplayRecord& display, uint32_t rate) {
   RefreshRateList list{};
   if (!VoxGetDisplayRefreshRates(display, list)) return false;
   const auto rates = std::span(list.rates).first(std::min<size_t>(list.count, list.rates.size()));
-  return rate == list.nativeRefresh || std::ranges::count(rates, rate) != 0;
+  // The native rate counts too, or a panel that runs a reduced one could never be given its own back.
+  return rate == display.CurrentRefreshRate || rate == list.nativeRefresh || std::ranges::count(rates, rate) != 0;
 }
 
 bool VoxRefreshNeedsReapply(const VoxControllerRecord& controller, const VoxDisplayRecord& display) {

@@ -137,6 +137,9 @@ TEST_F(VoxAdjustments, APanelTakesOnlyARefreshRateThatItOffers) {
   ASSERT_EQ(set(50), VoxStatus::kDone);
   EXPECT_EQ(lcd.refresh, 50u);
   EXPECT_EQ(rate(), Pack(16u, 50u, 0u, 0u));
+  // The rate in use and the native one stay allowed, whatever the panel lists now.
+  lcd.reducedRates = {40};
+  EXPECT_EQ(set(50), VoxStatus::kDone);
   ASSERT_EQ(set(60), VoxStatus::kDone);
   EXPECT_EQ(lcd.refresh, 60u);
 
