@@ -108,6 +108,32 @@ TEST_F(Services, RegistryValuesGoBothWays) {
             ERROR_INSUFFICIENT_BUFFER);
 }
 
+TEST_F(Services, TheMarqueeSettingsAreKeptInTheRegistry) {
+  constexpr uint32_t kSize = sizeof(MarqueeRecord);
+  Boot();
+  const auto marquee = Ask<MarqueeRecord>(IOCTL_ZRV_GET_MARQUEE_MODE);
+  EXPECT_EQ(std::tuple(marquee.size, marquee.mode, marquee.savedSettings, marquee.control),
+            std::tuple(kSize, 0, 17, 0));
+
+  const MarqueeRecord wanted{.size = kSize, .mode = 2, .savedSettings = 5, .control = 9};
+  EXPECT_EQ(Ask<MarqueeRecord>(IOCTL_ZRV_SET_MARQUEE_MODE, wanted).mode, 2u);
+  EXPECT_EQ(Dword("OvlMarqueeMode"), 2u);
+  EXPECT_EQ(Dword("OvlSavedSettings"), 5u);
+  const auto read = Ask<MarqueeRecord>(IOCTL_ZRV_GET_MARQUEE_MODE);
+  EXPECT_EQ(std::tuple(read.mode, read.savedSettings, read.control), std::tuple(2, 5, 9));
+
+  // A record that is not all there changes nothing and is not written past.
+  const Bytes record = Pack(MarqueeRecord{.size = kSize, .mode = 3});
+  for (const uint32_t code : {IOCTL_ZRV_GET_MARQUEE_MODE, IOCTL_ZRV_SET_MARQUEE_MODE}) {
+    const bool setting = code == IOCTL_ZRV_SET_MARQUEE_MODE;
+    EXPECT_EQ(Request(code, setting ? Bytes() : record, setting ? kSize : 0).status, ERROR_INVALID_PARAMETER);
+    const Reply cut = Request(code, setting ? Bytes(record.begin(), record.begin() + 24) : Bytes(), 24);
+    EXPECT_EQ(cut.status, ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_TRUE(cut.bytes.empty());
+  }
+  EXPECT_EQ(Dword("OvlMarqueeMode"), 2u);
+}
+
 TEST_F(Services, TheBootAdapterReachesItsBiosAndItsPorts) {
   constexpr uint32_t kScratch = 0x20;
   Boot();

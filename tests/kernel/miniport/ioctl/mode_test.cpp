@@ -174,5 +174,16 @@ TEST_F(Rotation, EachViewKeepsItsOwnAngleUnlessPortraitIsOff) {
   EXPECT_EQ(Adapter(1).RotationAngle, 0u);
 }
 
+// The angle chosen for the next mode is taken back by anything that is not an angle.
+TEST_F(Rotation, AChoiceCanBeMadeAndTakenBackBeforeTheModeSet) {
+  Boot();
+  ASSERT_EQ(Tell(IOCTL_ZRV_SET_ROTATION_ANGLE, RotationRequest{1, 0}), NO_ERROR);
+  EXPECT_EQ(Tell(IOCTL_ZRV_SET_ROTATION_STATE, RotationRequest{2, 0}), NO_ERROR);
+  EXPECT_EQ(Adapter().RotationAngle, 2u);
+  EXPECT_EQ(Ask<uint32_t>(IOCTL_ZRV_GET_ROTATION), 1u);
+  EXPECT_EQ(Tell(IOCTL_ZRV_SET_ROTATION_STATE, RotationRequest{7, 0}), NO_ERROR);
+  EXPECT_EQ(Adapter().RotationAngle, 1u);
+}
+
 }  // namespace
 }  // namespace zrv::test
