@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "common/vox_escapes.h"
 #include "tests/support/miniport_requests.h"
 
 namespace zrv::test {
@@ -110,6 +111,29 @@ TEST_F(Events, TheRingKeepsEightMessagesInOrderAndWakesItsReaderForEach) {
     EXPECT_FALSE(TakeSignal());
     EXPECT_EQ(ReadMessage().status, ERROR_INSUFFICIENT_BUFFER);
   }
+}
+
+TEST_F(Events, AMessageFromUserModeReachesTheRingWithItsData) {
+  BootWithEvent();
+  // The payload's size word, then the code, the length and the data.
+  const auto send = [&](uint32_t code, uint32_t length, uint32_t payloadSize = 300) {
+    Bytes payload = Pack(payloadSize, code, length, 0xABu, 0xACu);
+    payload.resize(payloadSize);
+    return Escape(VOX_ESC_QUEUE_MESSAGE, 0, payload).status;
+  };
+  EXPECT_EQ(send(0x4320, 8), ERROR_INVALID_FUNCTION);  // Nobody listens yet
+  ASSERT_EQ(Tell(IOCTL_ZRV_REGISTER_MESSAGE_EVENT, object), NO_ERROR);
+
+  ASSERT_EQ(send(0x4321, 8), NO_ERROR);
+  EXPECT_TRUE(TakeSignal());
+  const Reply message = ReadMessage(8);
+  EXPECT_EQ(message.As<MessageHeader>().code, 0x4321u);
+  EXPECT_EQ(message.As<uint64_t>(sizeof(MessageHeader)), 0xAC'000000ABu);
+
+  // 300 bytes of payload hold 288 of data after the three words.
+  EXPECT_EQ(send(0x4322, 289), ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(send(0x4323, 4, 296), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(ReadMessage(8).status, ERROR_INSUFFICIENT_BUFFER);
 }
 
 TEST_F(Events, Windows2000HoldsAReferenceOnlyToTheLatestEvent) {
