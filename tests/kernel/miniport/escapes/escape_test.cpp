@@ -189,6 +189,22 @@ TEST_F(Escapes, AStoredGammaRampIsInThePaletteAfterARestart) {
   EXPECT_EQ(adapter().controllers().PaletteOf(0), palette);
 }
 
+TEST_F(Escapes, AFineRampIsKeptToTheLastBit) {
+  BootToDesktop();
+  std::array<std::array<uint16_t, 4>, 256> ramp;
+  for (uint16_t i = 0; i < 256; ++i)
+    ramp[i] = {static_cast<uint16_t>(i * 257 ^ 0x5A), 0xFFFF, static_cast<uint16_t>(i), 0};
+  ASSERT_EQ(Escape(VOX_ESC_SET_CONTROLLER_GAMMA16, 0, Pack(2056u, ramp, 0u)).status, NO_ERROR);
+  EXPECT_EQ(Escape(VOX_ESC_GET_CONTROLLER_GAMMA16, 0, {}, 2056).bytes, Pack(2056u, ramp, 0u));
+
+  std::map<std::string, Bytes> stored = StorePendingSettings();
+  std::array<uint16_t, 256> red;
+  for (int i = 0; i < 256; ++i) red[i] = ramp[i][0];
+  EXPECT_EQ(stored["VOXDriverGammaData_Index0Red"], Pack(red));
+  EXPECT_EQ(stored["VOXDriverGammaData_Index0Green"], Bytes(512, 0xFF));
+  EXPECT_EQ(Escape(VOX_ESC_SET_CONTROLLER_GAMMA16, 0, Pack(2056u, ramp)).status, ERROR_INSUFFICIENT_BUFFER);
+}
+
 TEST_F(Escapes, SwitchesLimitsAndAdjustmentsSurviveARestart) {
   constexpr uint32_t kHorizontalPosition = 5;
   BootToDesktop();
