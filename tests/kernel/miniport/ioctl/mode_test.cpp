@@ -141,6 +141,17 @@ TEST_F(DualView, TheHotKeysChoiceTakesEffectAtTheNextModeSet) {
   EXPECT_EQ(StateOf(kSecondCrt), VIDEO_CHILD_ACTIVE);
 }
 
+TEST_F(DualView, AChoiceStopsAtAChildThatIsNoneOfOurs) {
+  BootToDefaultMode();
+  // What comes before it holds, what comes after it is not looked at.
+  const VIDEO_CHILD_STATE choice[] = {{kSecondCrt, 1}, {0x300, 1}, {kFirstCrt, 1}};
+  EXPECT_EQ(Tell(IOCTL_VIDEO_SET_CHILD_STATE_CONFIGURATION, 3u, choice), kInvalid);
+  EXPECT_EQ(StateOf(kSecondCrt), VIDEO_CHILD_ACTIVE);
+  EXPECT_EQ(StateOf(kFirstCrt), 0u);
+  EXPECT_EQ(StateOf(0x80000004), 0u);
+  EXPECT_EQ(Tell(IOCTL_VIDEO_SET_CHILD_STATE_CONFIGURATION, 4u, choice), kShort);
+}
+
 TEST_F(DualView, WithoutAModeTheHotKeyGoesToTheVideoBios) {
   Boot();
   ASSERT_EQ(Tell(IOCTL_VIDEO_SET_CHILD_STATE_CONFIGURATION, 1u, VIDEO_CHILD_STATE{0x210, 1}), NO_ERROR);
