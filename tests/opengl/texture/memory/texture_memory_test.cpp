@@ -117,6 +117,21 @@ TEST_F(TextureMemory, WhatTheCardWroteSurvivesUpdatesAndEviction) {
   EXPECT_THAT((std::array{SystemRed(0), SystemRed(1), SystemRed(2)}), ElementsAre(22, 11, 33));
 }
 
+TEST_F(TextureMemory, AnUpdateFromAListKeepsWhatTheCardWrote) {
+  Define(2);
+  Prepare();
+  VideoRed(0, 1) = 11;
+  Bound().memory->inUse = TEXMEM_VIDEO_NEWER;
+  const Rgba8 texel{22};
+  glNewList(1, GL_COMPILE);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+  glEndList();
+  glCallList(1);
+  EXPECT_THAT((std::array{SystemRed(0), SystemRed(1)}), ElementsAre(22, 11));
+  Prepare();
+  EXPECT_THAT((std::array{VideoRed(0, 0), VideoRed(0, 1)}), ElementsAre(22, 11));
+}
+
 TEST_F(TextureMemory, ABoundTextureIsLoadedAgainAfterAModeChange) {
   glEnable(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

@@ -1,0 +1,163 @@
+#include <climits>
+
+#include "opengl/texture/image/subimage.h"
+#include "tests/opengl/texture/objects/texture_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using ::testing::Each;
+using ::testing::ElementsAre;
+
+using TextureUpdates = TextureTest;
+
+TEST_F(TextureUpdates, ARefusedUpdateLeavesTheLevelAsItWas) {
+  Fill(0, GL_RGBA8, 4, kOpaqueRed);
+  glTexImage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT, 2, 2, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  ctx().format.hasDepth = false;
+  const Texels blue(16, kOpaqueBlue);
+  const struct {
+    GLenum error;
+    GLint level, x, y;
+    GLsizei width, height;
+    GLenum format = GL_RGBA;
+  } cases[] = {
+      // Ends that lie past the level only when the sum wraps.
+      {GL_INVALID_VALUE, 0, 1, 0, INT_MAX, 1},
+      {GL_INVALID_VALUE, 0, INT_MAX - 1, 0, 4, 1},
+      {GL_INVALID_VALUE, 0, 0, 2, 1, INT_MAX},
+      {GL_INVALID_OPERATION, 2, 0, 0, 1, 1},
+      {GL_INVALID_OPERATION, 1, 0, 0, 1, 1},
+      {GL_INVALID_OPERATION, 0, 0, 0, 1, 1, GL_DEPTH_COMPONENT},
+      {GL_NO_ERROR, 0, 0, 0, 0, 1},
+  };
+  for (const auto& row : cases) {
+    glTexSubImage2D(GL_TEXTURE_2D, row.level, row.x, row.y, row.width, row.height, row.format, GL_UNSIGNED_BYTE,
+                    blue.data());
+    EXPECT_EQ(TakeError(), row.error) << &row - cases;
+  }
+  // Nothing to read the depths from.
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 0, 0, 1, 1);
+  EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
+  glCopyTexImage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT, 0, 0, 2, 2, 0);
+  EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
+  EXPECT_THAT(Read(), Each(kOpaqueRed));
+  EXPECT_EQ(Level(1).baseFormat, GL_DEPTH_COMPONENT);
+}
+
+TEST_F(TextureUpdates, CompressedLevelsOfEveryShapeTakeUpdates) {
+  const std::array<uint8_t, 8> whiteBlock{0xFF, 0xFF, 0xFF, 0xFF};
+  const std::array<uint8_t, 16> dxt5Block{};
+
+  // A level that asks for DXT1 with alpha takes blocks of its own format, and no others.
+  Fill(0, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8, kOpaqueRed);
+  Fill(3, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 1, kOpaqueRed);
+  glCompressedTexSubImage2DARB(GL_TEXTURE_2D, 0, 4, 0, 4, 4, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8, whiteBlock.data());
+  glCompressedTexSubImage2DARB(GL_TEXTURE_2D, 3, 0, 0, 1, 1, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8, whiteBlock.data());
+  EXPECT_EQ(TakeError(), GL_NO_ERROR);
+  glCompressedTexSubImage2DARB(GL_TEXTURE_2D, 0, 2, 0, 4, 4, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8, whiteBlock.data());
+  EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
+  glCompressedTexSubImage2DARB(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 16, dxt5Block.data());
+  EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
+  const Texels texels = Read();
+  EXPECT_THAT((Texels{texels[3], texels[4], texels[60]}),
+              ElementsAre(kOpaqueRed, Rgba8{255, 255, 255, 255}, kOpaqueRed));
+  EXPECT_THAT(Read(3), ElementsAre(Rgba8{255, 255, 255, 255}));
+
+  // Sizes that are no whole number of blocks, a border, and a line.
+  ctx().limits.maxRectangleTextureSize = 8;
+  Define(0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 5, 3, Texels(15, kOpaqueRed), GL_TEXTURE_RECTANGLE);
+  glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 4, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &kOpaqueBlue);
+  EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
+  glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, 4, 3, GL_RGBA, GL_UNSIGNED_BYTE, Texels(12, kOpaqueBlue).data());
+  Texels rectangle(15, kOpaqueBlue);
+  for (const int i : {4, 9, 14}) rectangle[i] = kOpaqueRed;
+  EXPECT_EQ(Read(0, GL_TEXTURE_RECTANGLE), rectangle);
+
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 6, 6, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+               Texels(36, kOpaqueRed).data());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, Texels(16, kOpaqueBlue).data());
+  const Texels bordered = Read();
+  EXPECT_EQ(bordered[6 * 4 + 4], kOpaqueBlue);
+  EXPECT_EQ(bordered[6 * 5 + 5], kOpaqueRed);
+
+  glTexImage1D(GL_TEXTURE_1D, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               Texels(8, kOpaqueRed).data());
+  glTexSubImage1D(GL_TEXTURE_1D, 0, 1, 2, GL_RGBA, GL_UNSIGNED_BYTE, Texels(2, kOpaqueBlue).data());
+  EXPECT_THAT(Read(0, GL_TEXTURE_1D), ElementsAre(kOpaqueRed, kOpaqueBlue, kOpaqueBlue, kOpaqueRed, kOpaqueRed,
+                                                  kOpaqueRed, kOpaqueRed, kOpaqueRed));
+}
+
+TEST_F(TextureUpdates, CompressedReadBackFollowsTheFaceItNames) {
+  const std::array<uint8_t, 8> block{0x00, 0xF8, 0x00, 0xF8};
+  glCompressedTexImage2DARB(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 4, 4, 0, 8,
+                            block.data());
+  Fill(0, GL_RGBA8, 4, kOpaqueBlue, GL_TEXTURE_CUBE_MAP_POSITIVE_X);
+  std::array<uint8_t, 8> back{};
+  glGetCompressedTexImageARB(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, back.data());
+  EXPECT_EQ(TakeError(), GL_NO_ERROR);
+  EXPECT_EQ(back, block);
+  glGetCompressedTexImageARB(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, back.data());
+  EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
+}
+
+TEST_F(TextureUpdates, ABorderedLineIsUpdatedWhereItIsSampled) {
+  glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA8, 6, 1, GL_RGBA, GL_UNSIGNED_BYTE, WithReds({1, 2, 3, 4, 5, 6}).data());
+  glTexSubImage1D(GL_TEXTURE_1D, 0, -1, 2, GL_RGBA, GL_UNSIGNED_BYTE, WithReds({9, 8}).data());
+  EXPECT_THAT(Reds(Read(0, GL_TEXTURE_1D)), ElementsAre(9, 8, 3, 4, 5, 6));
+  Color texel{};
+  Level(0, GL_TEXTURE_1D).fetchProc(Level(0, GL_TEXTURE_1D), Bound(GL_TEXTURE_1D), 0, 0, 0, texel);
+  EXPECT_FLOAT_EQ(texel[kRed], 8.0f / 255);
+}
+
+TEST_F(TextureUpdates, PaddedRowsReachTheEncoderAsTheirTexels) {
+  ctx().settings.autoCompressRgb = -1;
+  std::vector<uint8_t> padded(8 * 24, 0);
+  std::vector<uint8_t> tight;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const std::array<uint8_t, 3> texel{uint8_t(200 - 8 * y), uint8_t(100 + 4 * x), 50};
+      std::ranges::copy(texel, padded.begin() + y * 24 + x * 3);
+      tight.insert(tight.end(), texel.begin(), texel.end());
+    }
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, tight.data());
+  ASSERT_TRUE(Level().compressed);
+  const std::vector<std::byte> fromTight(Level().image, Level().image + Level().imageBytes);
+
+  glBindTexture(GL_TEXTURE_2D, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, padded.data());
+  ASSERT_TRUE(Level().compressed);
+  EXPECT_EQ(std::vector(Level().image, Level().image + Level().imageBytes), fromTight);
+}
+
+TEST_F(TextureUpdates, GeneratedLevelsKeepTheFormatTheApplicationAskedFor) {
+  glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+  Fill(0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 8, kOpaqueRed);
+  Bound().prepareProc(ctx(), Bound());
+  for (int level = 1; level <= 3; ++level) {
+    EXPECT_EQ(Level(level).texelCode, TEXEL_DXT5);
+    EXPECT_THAT(Read(level), Each(kOpaqueRed));
+  }
+
+  // Levels that cannot be sampled are left alone, and so is whatever samples them.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 4, 4, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+               std::vector<float>(16, 0.5f).data());
+  Bound().prepareProc(ctx(), Bound());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DU8DV8_ZRV, 4, 4, 0, GL_DUDV_ZRV, GL_BYTE, std::vector<int8_t>(32, 3).data());
+  Bound().prepareProc(ctx(), Bound());
+  EXPECT_EQ(Level(1).texelCode, Level(0).texelCode);
+  ctx().texture.unitTexture[0] = &Bound();
+  TexPickSampler(ctx(), 0);
+  const TextureSampler& sampler = ctx().texture.samplers[0];
+  Color fragment{0.25f, 0.5f, 0.75f, 1.0f};
+  const Color before = fragment;
+  sampler.TexApplyProc(sampler, fragment, {0.5f, 0.5f, 0.0f, 4.0f});
+  EXPECT_EQ(fragment, before);
+}
+
+}  // namespace
+}  // namespace zrv::test
