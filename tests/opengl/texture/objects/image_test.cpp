@@ -227,6 +227,21 @@ TEST_F(TextureImages, GeneratedLevelsAreBoxFilteredWhateverThePixelState) {
   EXPECT_THAT(Reds(Read(1, GL_TEXTURE_1D)), ElementsAre(0, 60, 60, 40));
 }
 
+TEST_F(TextureImages, EachCubeFaceGeneratesItsOwnLevels) {
+  TextureObject& cube = Bound(GL_TEXTURE_CUBE_MAP);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_GENERATE_MIPMAP, GL_TRUE);
+  const auto shade = [](int face) { return Rgba8{uint8_t(40 * face), 0, 0, 255}; };
+  for (int face = 0; face < 6; ++face) Fill(0, GL_RGBA8, 4, shade(face), GL_TEXTURE_CUBE_MAP_POSITIVE_X + face);
+  glTexSubImage2D(GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE,
+                  Texels(16, kOpaqueBlue).data());
+  ASSERT_TRUE(TexIsCubeMapComplete(ctx(), cube, 0));
+  cube.prepareProc(ctx(), cube);
+  for (int face = 0; face < 6; ++face) {
+    const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
+    EXPECT_THAT(Read(2, target), Each(target == GL_TEXTURE_CUBE_MAP_NEGATIVE_Y ? kOpaqueBlue : shade(face))) << face;
+  }
+}
+
 TEST_F(TextureImages, AveragesTellWhetherTheLevelsLookAlike) {
   ctx().settings.averageColors = 1;
   Define(0, GL_RGBA8, 2, 2, WithReds({0, 41, 80, 121}));
