@@ -103,6 +103,25 @@ TEST_F(TextureMemory, GeneratedLevelsReachVideoMemoryAlsoAfterEviction) {
   }
 }
 
+TEST_F(TextureMemory, ADrawLoadsGeneratedLevelsAlsoAfterEviction) {
+  glEnable(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+  const Rgba8 texels[] = {{0}, {40}, {80}, {120}};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  for (int i = 0; i < 2; ++i) {
+    glBegin(GL_TRIANGLES);
+    for (const auto& [x, y] : {std::pair{-1, -1}, {1, -1}, {-1, 1}}) {
+      glTexCoord2i(x, y);
+      glVertex2i(x, y);
+    }
+    glEnd();
+    glFinish();
+    ASSERT_EQ(TexMemoryState(Bound()), TEXMEM_RESIDENT);
+    EXPECT_EQ(std::exchange(VideoRed(1), 0), 60) << i;
+    Evict();
+  }
+}
+
 TEST_F(TextureMemory, WhatTheCardWroteSurvivesUpdatesAndEviction) {
   Define(2);
   const auto cardWrites = [&](int texel, uint8_t red) {
