@@ -107,6 +107,29 @@ TEST_F(Compression, AGentleRampStaysUncompressed) {
   EXPECT_EQ(Read(), ramp);
 }
 
+TEST_F(Compression, EachSettingJudgesTheImagesItCompresses) {
+  Texels ramp;
+  for (int i = 0; i < 64 * 64; ++i)
+    ramp.push_back({uint8_t(i % 64 * 4), uint8_t(i % 64 * 4), uint8_t(i % 64 * 4), 255});
+  const Texels flat(64 * 64, kOrange);
+  const struct {
+    int setting;
+    bool flatKept, rampKept;
+  } cases[] = {{-1, true, true}, {1, true, false}, {2, true, false}, {3, true, false}, {4, false, false}};
+  GLuint name = 0;
+  for (const auto& row : cases) {
+    ctx().settings.autoCompressRgb = row.setting;
+    for (const auto& [image, kept] : {std::pair{&flat, row.flatKept}, {&ramp, row.rampKept}}) {
+      glBindTexture(GL_TEXTURE_2D, ++name);
+      Define(0, GL_RGB, 64, 64, *image);
+      EXPECT_EQ(Level().compressed, kept) << row.setting << " " << (image == &ramp);
+      if (!kept) {
+        EXPECT_EQ(Read(), *image);
+      }
+    }
+  }
+}
+
 TEST_F(Compression, AutomaticCompressionNeverMakesATextureIncomplete) {
   ctx().settings.textures32Bit = false;
   GLuint name = 0;
