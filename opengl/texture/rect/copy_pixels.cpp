@@ -1,4 +1,5 @@
 // glCopyPixels: rows of the read drawable, drawn as an image.
+#include <algorithm>
 #include <utility>
 
 #include "opengl/frontend/context.h"
@@ -77,21 +78,51 @@ bool CopyBlendedThroughLayer(GlContext& ctx, const WindowRect& from, GLenum form
   return read && layer.DrawPixels(ctx, from.width, from.height, format, GL_UNSIGNED_BYTE, pixels.data(), true);
 }
 
-// A copy onto itself reads all its rows before it draws the first; any other needs room for one.
+// The order of the rows of a copy onto itself in which each can be drawn as soon as it is read, because no row that
+// is still to be read lies where it draws. When the two walks cross, as in a mirrored copy, there is none.
+enum class RowOrder { kFirstToLast, kLastToFirst, kNone };
+
+RowOrder SafeRowOrder(const GlContext& ctx, const ImageDescriptor& copy, const RectangleWriter& writer) {
+  if (!copy.overlapMode) return RowOrder::kFirstToLast;
+  // The source rows lie in samples and the drawn ones in pixels.
+  if (ctx.drawable->supersample.Scaled()) return RowOrder::kNone;
+
+  const int64_t direction = ctx.readDrawable->yInverted ? -1 : 1;
+  bool firstToLast = true, lastToFirst = true;
+  for (int32_t row = 0; row < copy.height; ++row) {
+    const Rect area = writer.AreaOfRow(row);
+    if (area.Empty()) continue;
+    // Source row r is read from device row readY + r x direction.
+    const int64_t a = (area.top - copy.readY) * direction, b = (area.bottom - 1 - copy.readY) * direction;
+    const int64_t lowest = std::max<int64_t>(std::min(a, b), 0);
+    const int64_t highest = std::min<int64_t>(std::max(a, b), copy.height - 1);
+    if (lowest > highest) continue;
+    firstToLast = firstToLast && highest <= row;
+    lastToFirst = lastToFirst && lowest >= row;
+  }
+  return firstToLast ? RowOrder::kFirstToLast : lastToFirst ? RowOrder::kLastToFirst : RowOrder::kNone;
+}
+
+// Without such an order, a copy onto itself reads all its rows before it draws the first; any other needs room for one.
 void PixCopySpans(GlContext& ctx, ImageDescriptor& copy) {
-  const int32_t bandRows = copy.overlapMode ? copy.height : 1;
+  const FramebufferReader reader(ctx, copy.source.format);
+  reader.Expose(copy);
+  const RectangleWriter writer(ctx, copy);
+  const RowOrder order = SafeRowOrder(ctx, copy, writer);
+
+  const int32_t bandRows = order == RowOrder::kNone ? copy.height : 1;
   const ptrdiff_t stride = copy.source.rowStride;
   OwnedArray<std::byte> band;
   if (!band.Allocate(stride * bandRows)) return IcdSetGlError(GL_OUT_OF_MEMORY);
 
-  const FramebufferReader reader(ctx, copy.source.format);
-  reader.Expose(copy);
-  const RectangleWriter writer(ctx, copy);
   for (int32_t first = 0; first < copy.height; first += bandRows) {
+    const auto rowOf = [&](int32_t i) {
+      return order == RowOrder::kLastToFirst ? copy.height - 1 - first - i : first + i;
+    };
     for (int32_t i = 0; i < bandRows; ++i) {
-      if (writer.Shows(first + i)) reader.Read(copy, first + i, 0, copy.width, &band[i * stride]);
+      if (writer.Shows(rowOf(i))) reader.Read(copy, rowOf(i), 0, copy.width, &band[i * stride]);
     }
-    for (int32_t i = 0; i < bandRows; ++i) writer.DrawRow(first + i, &band[i * stride]);
+    for (int32_t i = 0; i < bandRows; ++i) writer.DrawRow(rowOf(i), &band[i * stride]);
   }
 }
 

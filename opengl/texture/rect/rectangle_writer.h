@@ -17,14 +17,14 @@ class RectangleWriter {
   RectangleWriter& operator=(const RectangleWriter&) = delete;
   ~RectangleWriter();
 
-  // False for a row that a shrinking zoom drops.
+  // The device pixels that a source row covers, empty for a row that a shrinking zoom drops.
+  Rect AreaOfRow(int32_t sourceRow) const;
   bool Shows(int32_t sourceRow) const { return !AreaOfRow(sourceRow).Empty(); }
 
   // `pixels` is the row in the descriptor's source layout.
   void DrawRow(int32_t sourceRow, const std::byte* pixels) const;
 
  private:
-  Rect AreaOfRow(int32_t sourceRow) const;
   const std::byte* Gather(const std::byte* pixels, int32_t left, int32_t count, SpanBuffer& gathered) const;
 
   GlContext& ctx_;

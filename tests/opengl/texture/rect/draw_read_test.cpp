@@ -310,8 +310,8 @@ TEST_F(DrawAndRead, ReadsAndCopiesComeFromTheReadDrawable) {
 TEST_F(DrawAndRead, ACopyOntoItselfEqualsOneThroughMemory) {
   const struct {
     float x, y, zoomX, zoomY;
-  } cases[] = {{1, 4, 1, 1},   {1, 0, 1, 1},        {2, 2, 1, 1}, {5, 6, -1, -1},
-               {-1, -2, 2, 3}, {4, 3, -0.5f, 0.5f}, {5, 6, 1, 1}};
+  } cases[] = {{1, 4, 1, 1}, {1, 0, 1, 1}, {2, 2, 1, 1},    {5, 6, -1, -1}, {-1, -2, 2, 3}, {4, 3, -0.5f, 0.5f},
+               {5, 6, 1, 1}, {1, 3, 1, 2}, {1, 1, 1, 0.5f}, {1, 6, 1, -1},  {1, 5, 1, -2},  {1, 1, 1, 1.5f}};
   for (const auto& [x, y, zoomX, zoomY] : cases) {
     DrawPattern();
     const Bytes spare = Read<uint8_t>({1, 2, 4, 4}, GL_RGBA, GL_UNSIGNED_BYTE, 4);
