@@ -34,6 +34,7 @@ class ShaderCommands : public VertexShaderTest {
 TEST_F(ShaderCommands, NamesSkipThoseInUseAndDeletionKeepsTheOthers) {
   for (GLuint name = 2; name < 20; ++name) DefineConstant(name, static_cast<float>(name));
   EXPECT_EQ(glGenVertexShadersEXT(3), 20u);
+  EXPECT_EQ(glGenVertexShadersEXT(0), 23u);
   EXPECT_EQ(glGenVertexShadersEXT(1), 23u);
 
   glDeleteVertexShaderEXT(5);
@@ -52,6 +53,13 @@ TEST_F(ShaderCommands, NoSymbolOfAnArrayIsAnOutputCode) {
   EXPECT_EQ(Symbol(GL_INVARIANT_EXT, GL_SCALAR_EXT, 3), PROG_OUTPUT_BACK_COLOR1 + 1);
   EXPECT_EQ(Symbol(GL_INVARIANT_EXT, GL_SCALAR_EXT, 0x3000), GLuint{GL_OUTPUT_FOG_EXT + 1});
   EXPECT_GL_ERROR(GL_OUT_OF_MEMORY, EXPECT_EQ(Symbol(GL_INVARIANT_EXT, GL_MATRIX_EXT, ~0u), 0u));
+
+  // An empty group still makes one symbol, and variants can be made between glBegin and glEnd.
+  const GLuint alone = Symbol(GL_VARIANT_EXT, GL_VECTOR_EXT, 0);
+  glBegin(GL_POINTS);
+  EXPECT_EQ(Symbol(GL_VARIANT_EXT), alone + 1);
+  glEnd();
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
 }
 
 TEST_F(ShaderCommands, RefusedRecordingCommandsRecordNothing) {
@@ -114,13 +122,25 @@ TEST_F(ShaderCommands, ValuesAreConvertedByTheirRange) {
   EXPECT_THAT(Result(), ElementsAre(1.0f / 65535, 1, -1, 1.0f / 65535));
   glVariantuivEXT(variant, std::array{~0u, ~0u, ~0u, ~0u}.data());
   EXPECT_THAT(Result(), Each(std::bit_cast<float>(0x3F800004)));
+  glVariantivEXT(variant, std::array{INT32_MIN, INT32_MAX, 0, -1}.data());
+  EXPECT_THAT(Result(), ElementsAre(std::bit_cast<float>(0xBF800004), std::bit_cast<float>(0x3F800004),
+                                    std::bit_cast<float>(0x2F800004), -std::bit_cast<float>(0x2F800004)));
   glVariantdvEXT(variant, std::array{1e300, -3.0, 0.5, 1.5}.data());
   EXPECT_THAT(Result(), ElementsAre(1, -1, 0.5f, 1));
+  glVariantfvEXT(variant, Vec4{NAN, 1.5f, -1, 0.25f}.data());
+  EXPECT_THAT(Result(), Near({NAN, 1, -1, 0.25f}));
 
   // A value that was given before the shader was recorded counts too.
   const GLuint full = Symbol(GL_VARIANT_EXT);
   glVariantusvEXT(full, std::array<GLushort, 4>{300, 65535, 0, 1}.data());
   EXPECT_THAT(Evaluate([=] { Move(kResult, full); }), ElementsAre(300, 65535, 0, 1));
+
+  // A matrix keeps the order in which its values come, and a full range keeps values beyond one.
+  const GLuint matrix = Symbol(GL_VARIANT_EXT, GL_MATRIX_EXT);
+  std::array<double, 16> values{};
+  std::iota(values.begin(), values.end(), 1.5);
+  glVariantdvEXT(matrix, values.data());
+  EXPECT_THAT(Evaluate([=] { glExtractComponentEXT(kResult, matrix, 2); }), ElementsAre(3.5f, 7.5f, 11.5f, 15.5f));
 }
 
 TEST_F(ShaderCommands, QueriesSeeTheSymbolsOfTheBoundShader) {
@@ -146,6 +166,10 @@ TEST_F(ShaderCommands, QueriesSeeTheSymbolsOfTheBoundShader) {
 TEST_F(ShaderCommands, ArraysFeedVariantsWhileEnabled) {
   const GLuint matrix = Symbol(GL_VARIANT_EXT, GL_MATRIX_EXT);
   Define([=] { glExtractComponentEXT(kResult, matrix, 1); });
+  GLint number = -1;
+  EXPECT_GL_ERROR(GL_INVALID_VALUE, glGetVariantIntegervEXT(matrix, GL_VARIANT_ARRAY_STRIDE_EXT, &number));
+  EXPECT_GL_ERROR(GL_INVALID_VALUE, glGetVariantArrayObjectivZRV(matrix, GL_ARRAY_OBJECT_BUFFER_ZRV, &number));
+  EXPECT_EQ(number, -1);
   glEnableVariantClientStateEXT(matrix);
   EXPECT_THAT(Results(DrawTwoFromArrays), ElementsAre(Vec4{}, Vec4{}));
 
@@ -154,6 +178,11 @@ TEST_F(ShaderCommands, ArraysFeedVariantsWhileEnabled) {
   glVariantPointerEXT(matrix, GL_SHORT, 0, elements.data());
   EXPECT_GL_ERROR(GL_INVALID_ENUM, glVariantPointerEXT(matrix, GL_2_BYTES, 0, nullptr));
   EXPECT_THAT(Results(DrawTwoFromArrays), ElementsAre(Vec4{1, 5, 9, 13}, Vec4{17, 21, 25, 29}));
+  glGetVariantIntegervEXT(matrix, GL_VARIANT_ARRAY_STRIDE_EXT, &number);
+  EXPECT_EQ(number, 0);  // as it was given
+  glGetVariantArrayObjectivZRV(matrix, GL_ARRAY_OBJECT_BUFFER_ZRV, &number);
+  EXPECT_EQ(number, 0);
+  EXPECT_GL_ERROR(GL_INVALID_ENUM, EXPECT_FALSE(glIsVariantEnabledEXT(matrix, GL_VARIANT_VALUE_EXT)));
 
   GLint type = 0;
   void* pointer = nullptr;

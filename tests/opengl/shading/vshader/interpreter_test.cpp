@@ -157,6 +157,8 @@ TEST_F(Interpreter, BoundSymbolsFollowTheState) {
       {glBindParameterEXT(GL_FOG_START), [] { glFogf(GL_FOG_START, 0.5f); }, half},
       {glBindParameterEXT(GL_FOG_COLOR), [&] { glFogfv(GL_FOG_COLOR, v.data()); }, v},
       {glBindParameterEXT(GL_CURRENT_NORMAL), [&] { glNormal3fv(v.data()); }, v},
+      {glBindTextureUnitParameterEXT(GL_TEXTURE2, GL_CURRENT_TEXTURE_COORDS),
+       [&] { glMultiTexCoord4fvARB(GL_TEXTURE2, v.data()); }, v},
       {glBindParameterEXT(GL_CLIP_PLANE4),
        [&] {
          glClipPlane(GL_CLIP_PLANE4, std::array{0.25, 0.5, 0.75, 1.0}.data());
