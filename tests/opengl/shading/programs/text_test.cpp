@@ -25,8 +25,18 @@ TEST_F(ProgramText, AFailureNamesItsLineItsTokenAndThePlaceInTheCallersString) {
 
   const std::string inMacro = Program("TEMP t;\nMACRO {M d} = {\nMOV d, 1;\nMOV d, 1;\nMOV d, oops; };\nM t;");
   Load(inMacro);
-  EXPECT_THAT(ErrorString(), HasSubstr(": undefined source identifier (hint: 'oops')"));
+  EXPECT_EQ(ErrorString(), "Error on line 6: undefined source identifier (hint: 'oops')");
   EXPECT_EQ(ErrorPosition(), inMacro.find("M t;"));
+
+  // Inside a macro, lines count from the line where its body begins; a built-in macro's body begins on the first.
+  const std::pair<const char*, const char*> macroLines[] = {
+      {"TEMP t;\nMACRO {M d} = {MOV d, oops; };\n\nM t;", "Error on line 3"},
+      {"TEMP t;\n\nMVMULT t, oops, t;", "Error on line 1"},
+  };
+  for (const auto& [statements, line] : macroLines) {
+    Load(Program(statements));
+    EXPECT_EQ(ErrorString(), std::string(line) + ": undefined source identifier (hint: 'oops')") << statements;
+  }
 
   EXPECT_EQ(Load("!!ARBvp1.0 END # and no line end"), GLenum{GL_NO_ERROR});
   EXPECT_EQ(ErrorString(), "");
