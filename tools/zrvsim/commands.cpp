@@ -1,8 +1,11 @@
 #include "tools/zrvsim/commands.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <span>
 
 #include "platform/adapter/adapter.h"
 #include "platform/kernel/video_port.h"
@@ -25,10 +28,32 @@ std::vector<uint8_t> ReadEdid(const std::string& path) {
   return {bytes.begin(), bytes.begin() + size};
 }
 
+// Where a monitor says that it takes a digital signal: a bit of the video input byte of a version 1 block, or the
+// interface nibble of a version 2 structure.
+constexpr std::array<uint8_t, 8> kBlockHeader = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr size_t kVideoInput = 20;
+constexpr uint8_t kDigitalInput = 0x80;
+constexpr uint8_t kVersion2 = 0x20;
+constexpr size_t kVersion2Interface = 79;
+constexpr uint8_t kVersion2DigitalInterface = 0xF0;
+
+bool IsDigitalMonitor(const std::vector<uint8_t>& edid) {
+  if (std::ranges::equal(std::span(edid).first(kBlockHeader.size()), kBlockHeader)) {
+    return (edid[kVideoInput] & kDigitalInput) != 0;
+  }
+  return edid.size() == kLargestEdid && edid[0] == kVersion2 && (edid[kVersion2Interface] & kVersion2DigitalInterface);
+}
+
+// A digital monitor is plugged into the DVI connector, whose flat-panel transmitter drives it; any other into the VGA
+// connector.
 MachineConfig Describe(const BoardOptions& board) {
   MachineConfig config;
   config.adapter.generation = board.generation;
-  if (!board.edidFile.empty()) config.adapter.monitors.front().edid = ReadEdid(board.edidFile);
+  if (!board.edidFile.empty()) {
+    MonitorConfig& monitor = config.adapter.monitors.front();
+    monitor.edid = ReadEdid(board.edidFile);
+    monitor.output = IsDigitalMonitor(monitor.edid) ? Output::kPanel : Output::kCrt;
+  }
   return config;
 }
 

@@ -14,6 +14,10 @@ constexpr const char* kFooter = R"(A program is a shared object with a WinMain:
   g++ -shared -fPIC -Iplatform/include program.cpp -o program.so
 Its windows get WM_CLOSE after --frames swaps, or when it waits for a message that nothing can send.
 
+The modes are the board's, whatever the monitor. A mode that the monitor cannot show is set as the nearest one below
+it that it can: a flat panel takes no refresh above 75 Hz and nothing wider than 1600 pixels at 60 Hz or more, while
+a monitor on the VGA connector takes any refresh from 60 Hz, whatever its EDID says of its limits.
+
 The exit status is WinMain's. It is 2 for a bad argument or a missing file, and 1 for a refused mode, a missing
 symbol, an adapter fault or a leak; one line then says what went wrong.)";
 
@@ -48,7 +52,10 @@ void AddBoardOptions(CLI::App& command, sim::BoardOptions& board) {
           "The board's generation: g1 (the default), g2, g3 or g4")
       ->check(CLI::IsMember(kBoards))
       ->option_text("NAME");
-  command.add_option("--edid", board.edidFile, "Give the monitor this binary EDID")
+  command
+      .add_option("--edid", board.edidFile,
+                  "Give the monitor this binary EDID. A digital monitor is plugged into the DVI connector, as a flat "
+                  "panel, any other into the VGA connector")
       ->check(CLI::ExistingFile)
       ->option_text("FILE");
 }

@@ -14,7 +14,6 @@ namespace {
 
 using testing::HasSubstr;
 using testing::MatchesRegex;
-using testing::Not;
 
 struct Outcome {
   int status;
@@ -35,9 +34,10 @@ class Tool : public testing::Test {
  protected:
   ~Tool() override { std::filesystem::remove(file); }
 
-  sim::Image ReadScreenshot() const {
+  sim::Image ReadScreenshot() const { return ReadScreenshot(file); }
+  static sim::Image ReadScreenshot(const std::string& path) {
     png_image png = {.version = PNG_IMAGE_VERSION};
-    if (!png_image_begin_read_from_file(&png, file.c_str())) return {};
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return {};
     png.format = PNG_FORMAT_BGRA;
     sim::Image image = {png.width, png.height, std::vector<uint32_t>(png.width * png.height)};
     png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr);
@@ -82,16 +82,43 @@ TEST_F(Tool, ListsTheModesOfEveryBoard) {
   }
 }
 
-TEST_F(Tool, TheMonitorsEdidLimitsTheModes) {
-  std::vector<uint8_t> edid = sim::PanelEdid();
+// The list is the board's either way; what the monitor cannot show is lowered when the mode is set.
+TEST_F(Tool, ADigitalMonitorIsDrivenAsAFlatPanel) {
+  std::vector<uint8_t> analogue = sim::PanelEdid();
   constexpr size_t kVideoInput = 20;
-  edid[kVideoInput] = sim::CrtEdid()[kVideoInput];
-  sim::SetEdidChecksum(edid);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(edid.data()), std::ssize(edid));
+  analogue[kVideoInput] = sim::CrtEdid()[kVideoInput];
+  sim::SetEdidChecksum(analogue);
+  // A version 2 structure that tells no more than that the monitor's interface is a digital one.
+  std::vector<uint8_t> digitalVersion2(256);
+  digitalVersion2[0] = 0x20;
+  digitalVersion2[79] = 0x10;
+  sim::SetEdidChecksum(digitalVersion2);
+  const struct {
+    const char* monitor;
+    std::vector<uint8_t> edid;
+    uint32_t width;
+  } kCases[] = {
+      // Its limits of 140 MHz and 76 Hz do not stop the monitor on the VGA connector.
+      {"analogue", analogue, 1920},
+      {"digital", sim::PanelEdid(), 1600},
+      {"digital, version 2", digitalVersion2, 1600},
+  };
+  const std::string screenshot = file + ".png";
+  const std::string boardsModes = Zrvsim("modes").output;
+  ASSERT_THAT(boardsModes, AllOf(HasSubstr("1600x1200x32@85\n"), HasSubstr("1920x1200x32@60\n")));
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(each.monitor);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(each.edid.data()), std::ssize(each.edid));
+    EXPECT_EQ(Zrvsim("modes --edid " + file).output, boardsModes);
 
-  EXPECT_THAT(Zrvsim("modes").output, HasSubstr("1600x1200x32@85"));
-  EXPECT_THAT(Zrvsim("modes --edid " + file).output,
-              AllOf(HasSubstr("1280x1024x32@60"), Not(HasSubstr("1600x1200x32@85"))));
+    const Outcome outcome =
+        Zrvsim("run triangle.so --edid " + file + " --mode 1920x1200x32@60 --screenshot " + screenshot);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const sim::Image screen = ReadScreenshot(screenshot);
+    EXPECT_EQ(screen.width, each.width);
+    EXPECT_EQ(screen.height, 1200);
+  }
+  std::filesystem::remove(screenshot);
 }
 
 TEST_F(Tool, ClosesTheWindowAfterTheFramesAndKeepsTheLastOne) {
