@@ -1,4 +1,8 @@
 // Vertices that the software pipeline transforms, and who rasterises them.
+#include <GL/glext.h>
+
+#include <utility>
+
 #include "tests/opengl/layers/g1_draw/draw_fixture.h"
 
 namespace zrv::test {
@@ -134,6 +138,47 @@ TEST_F(RasterPath, TheSettingKeepsEveryDrawFromTheEngine) {
   Start();
   BindTexture();
   EXPECT_EQ(DrawAndRead(), 0x00FF00);
+  EXPECT_THAT(TakeDraws(), IsEmpty());
+}
+
+TEST_F(RasterPath, WithTheSettingAClearADepthTestedTextureAndASwapReachTheWindow) {
+  Set(gl::setting::kForceSoftware, 1);
+  Start();
+  const auto integer = [](GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+  };
+  EXPECT_EQ(integer(GL_MAX_TEXTURE_UNITS_ARB), 3);
+  EXPECT_EQ(integer(GL_MAX_TEXTURE_SIZE), 2048);
+  EXPECT_EQ(integer(GL_MAX_3D_TEXTURE_SIZE), 512);
+  std::array<GLfloat, 2> widths{};
+  glGetFloatv(GL_LINE_WIDTH_RANGE, widths.data());
+  EXPECT_EQ(widths, (std::array<GLfloat, 2>{0.5f, 10.0f}));
+
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  // A green textured triangle over the lower left half, then a blue square behind it over the whole upper half.
+  BindTexture();
+  glColor3f(1, 1, 1);
+  glBegin(GL_TRIANGLES);
+  glVertex3f(-1, -1, 0);
+  glVertex3f(1, -1, 0);
+  glVertex3f(-1, 1, 0);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+  glColor3f(0, 0, 1);
+  glBegin(GL_QUADS);
+  for (const auto& [x, y] : {std::pair{-1, 0}, {1, 0}, {1, 1}, {-1, 1}}) glVertex3f(x, y, 0.5f);
+  glEnd();
+  SwapBuffers(dc());
+
+  const sim::Image window = WindowImage();
+  EXPECT_EQ(window.At(8, 56) & 0xFFFFFF, 0x00FF00u);   // Under the triangle, and not behind the square.
+  EXPECT_EQ(window.At(4, 20) & 0xFFFFFF, 0x00FF00u);   // The triangle in front of the square.
+  EXPECT_EQ(window.At(56, 8) & 0xFFFFFF, 0x0000FFu);   // Only the square.
+  EXPECT_EQ(window.At(60, 40) & 0xFFFFFF, 0xFF0000u);  // Only the clear.
   EXPECT_THAT(TakeDraws(), IsEmpty());
 }
 
