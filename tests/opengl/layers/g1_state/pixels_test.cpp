@@ -69,9 +69,15 @@ TEST_F(Pixels, ReadsThatTheEngineWouldGetWrongAreDeclined) {
   glPixelStorei(GL_PACK_ALIGNMENT, 8);
   EXPECT_FALSE(reads(0, 3));
   EXPECT_TRUE(reads(0, 4));
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 1);
-  EXPECT_FALSE(reads(0, 4));
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  EXPECT_FALSE(G1ReadPixels(*ctx, 0, -1, 4, 2, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()));
+  for (const GLenum store : {GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS, GL_PACK_ROW_LENGTH}) {
+    glPixelStorei(store, store == GL_PACK_ROW_LENGTH ? 8 : 1);
+    EXPECT_FALSE(reads(0, 4)) << store;
+    glPixelStorei(store, 0);
+  }
+  glPixelStorei(GL_PACK_ROW_LENGTH, 4);
+  EXPECT_TRUE(reads(0, 4));
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glPixelTransferf(GL_RED_SCALE, 0.5f);
   EXPECT_FALSE(reads(0, 4));
 }
