@@ -17,7 +17,12 @@ TEST_F(FastPath, BatchesHoldSeventyTwoVerticesInline) {
   EXPECT_FALSE(strip[0].fromArrays);
 
   Immediate(GL_LINE_LOOP, Sequence(150));
-  EXPECT_EQ(TakeSizes(), (Ids{72, 72, 9}));
+  const std::vector<sim::Draw> loop = TakeDraws();
+  ASSERT_THAT(loop, ElementsAre(Field(&sim::Draw::vertices, SizeIs(72)), Field(&sim::Draw::vertices, SizeIs(72)),
+                                Field(&sim::Draw::vertices, SizeIs(9))));
+  EXPECT_EQ(IdOf(loop[1].vertices.front()), 71);
+  EXPECT_EQ(IdOf(loop[2].vertices.front()), 142);
+  EXPECT_EQ(IdOf(loop[2].vertices.back()), 0);
   Immediate(GL_QUADS, Sequence(8));
   EXPECT_EQ(TakeSizes(), (Ids{4, 4}));
 }
