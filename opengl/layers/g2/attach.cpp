@@ -1,0 +1,234 @@
+#include "opengl/layers/g2/attach.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/boards.h"
+#include "opengl/frontend/context_strings.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/data_buffer.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/occlusion.h"
+#include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/g1/quads.h"
+#include "opengl/layers/g2/emit.h"
+#include "opengl/layers/g2/hooks.h"
+#include "opengl/layers/g2/vertex_format.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr uint32_t kLargestDataBuffer = 0x40000;
+// Behind the limit of every packet stream: what the flush and the open-primitive procedures write after an emitter
+// has filled the stream.
+constexpr uint32_t kClosingReserveBytes = 256;
+
+constexpr uint32_t kFastClockLimit = 27000;
+constexpr uint32_t kLastMobilePrototype = 1;
+constexpr uint32_t kLastPrototype = 2;
+constexpr int32_t kPointSizeMaximum = 2047;
+
+// Applications whose texture coordinates come in texels of a 16.16 grid.
+constexpr const char* kTexelGridWindowClasses[] = {"Tvw4", "TerraPanel", "OrbitView"};
+constexpr float kTexelGridScale = 65536.0f;
+
+// The starting values of the vertex engine.
+constexpr TclShadow kInitialTcl{
+    .control = tcl_control::kInitial,
+    .output = {3, 0},
+    .input = {0x1803, 0},
+    .clipMask = {0xFFFFFF, 0},
+    .rounding = 0x15555,
+    .inputRouting = {0x13100D0A, 0x120F0C09, 0x110E0B08, 0x03020100, 0x00000504, 0},
+    .outputRouting = {1, 0, 0x00000302, 0x09080706, 0x00000B0A},
+    .outputFormat = {0x1F140, 0x98765432},
+    .controlB = 0x10000000,
+    .outputControl = 0x10000,
+};
+
+bool IsMobile(const KifAdapterInfo& adapter) {
+  const Board* board = FindBoard(adapter.boardId);
+  return board != nullptr && (board->traits & kBoardMobile) != 0;
+}
+
+void InstallStateHooks(GlContext& ctx) {
+  LayerStateHooks& hooks = ctx.hooks;
+  hooks.UpdatePixelState = nullptr;
+  hooks.UpdateTextureEnvState = nullptr;
+  if (!ctx.settings.FastTclEnabled) {
+    hooks.UpdateFogStateTcl = G2UpdateFogState;
+    hooks.UpdateTclLighting = G2UpdateLightingState;
+    hooks.UpdateCullStateTcl = G2UpdateCullState;
+  }
+  hooks.UpdateLineState = G2UpdateLineState;
+  hooks.UpdatePolygonState = G2UpdatePolygonState;
+  hooks.UpdatePointState = G2UpdatePointState;
+  hooks.UpdateDepthState = G2UpdateDepthState;
+  hooks.UpdateScissor = G2UpdateScissor;
+  hooks.UpdateBlendState = G2UpdateBlendState;
+  hooks.UpdateAlphaTest = G2UpdateAlphaTest;
+  hooks.UpdateStencilState = G2UpdateStencilState;
+  hooks.UpdateColorMask = G2UpdateColorMask;
+  hooks.UpdateRenderTarget = G2UpdateRenderTarget;
+  hooks.UpdateDrawBuffer = G2UpdateRenderTarget;
+}
+
+void SetLimits(GlContext& ctx) {
+  constexpr uint32_t kUnits = kTextureUnits;
+  ImplementationLimits& limits = ctx.limits;
+  limits.maxTextureSize = 2048;
+  limits.maxRectangleTextureSize = 2048;
+  limits.max3DTextureSize = 512;
+  limits.maxTextureLevels = 12;
+  limits.smoothPointSize.minimum = 1.0f;
+  limits.smoothPointSize.maximum = 2047.0f;
+  limits.aliasedPointSize.maximum = std::min(limits.aliasedPointSize.maximum, kPointSizeMaximum);
+  limits.smoothLineWidth.minimum = 0.5f;
+  limits.smoothLineWidth.maximum = 10.0f;
+  limits.maxTextureLodBias = 16.0f;
+  limits.maxTextureAnisotropy = 16;
+  limits.MaxVertexUnits = 4;
+  limits.MaxVertexStreams = 2;
+  limits.MaxTextureUnits = limits.MaxTextureCoordUnits = limits.MaxTextureImageUnits = kUnits;
+  limits.MaxActiveTextureUnits = kUnits;
+  ctx.texture.bumpUnitCount = kUnits;
+  for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.texture.bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
+}
+
+void InstallLayerProcs(GlContext& ctx) {
+  LayerProcSlots& slots = ctx.layer;
+  slots.GetRendererString = G2GetRendererString;
+  slots.EmitFullState = G2EmitFullState;
+  slots.UpdateBlendControl = G2UpdateBlendControl;
+  slots.EmitTextureUnitControl = G2EmitTextureUnitControl;
+  slots.EmitDirtyState = G2EmitDirtyState;
+  slots.UpdateDrawSurface = G2UpdateDrawSurface;
+  slots.ComputeTclVertexFormat = G2ComputeTclVertexFormat;
+  slots.SyncCurrentAttributes = G2SyncCurrentAttributes;
+  slots.ResetPatchList = G1ResetPatchList;
+  slots.ApplyPatchList = G1ApplyPatchList;
+  HwInstallOcclusionProcs(ctx);
+  if (ctx.settings.FastTclEnabled) {
+    slots.CancelOpenPrimitive = G2CancelOpenPrimitive;
+    slots.ResumeOpenPrimitive = G2ResumeOpenPrimitive;
+  } else {
+    slots.CancelOpenPrimitive = slots.ResumeOpenPrimitive = nullptr;
+  }
+}
+
+void ChooseTexCoordScale(GlContext& ctx) {
+  char name[1024] = {};
+  const HWND window = GetActiveWindow();
+  const bool named = window != nullptr && GetClassNameA(window, name, sizeof name) > 0;
+  const auto listed = [&](const char* each) { return std::strcmp(each, name) == 0; };
+  G2(ctx).texCoordScale = named && std::ranges::any_of(kTexelGridWindowClasses, listed) ? kTexelGridScale : 1.0f;
+}
+
+void StartVertexEngine(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  TclShadow& tcl = state.shadow.tcl;
+  tcl = kInitialTcl;
+  tcl_control::ArrayPath::Set(tcl.control, !ctx.settings.directImmediateWrites);
+  WriteRegisters(ctx, kTclRounding, tcl.rounding);
+  HwInitVertexStaging(ctx);
+}
+
+void G2InitContext(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  G2EmitStartupControl(ctx);
+  state.tclReemit = true;
+  state.openPrimitive = nullptr;
+  InstallStateHooks(ctx);
+  SetLimits(ctx);
+  InstallLayerProcs(ctx);
+  G2ResetRegisterShadow(ctx);
+  if (ctx.settings.FastTclEnabled) StartVertexEngine(ctx);
+  state.blendControlSource = false;
+  ChooseTexCoordScale(ctx);
+  state.drawSurfaceSet = false;
+}
+
+}  // namespace
+
+size_t G2GetContextSize() { return sizeof(G2State); }
+
+size_t G2GetTextureDataSize() { return 0; }
+
+void G2EmitStartupControl(GlContext& ctx) {
+  if (ctx.settings.forceSoftware) return;
+  WriteRegisters(ctx, kStartupControl, uint32_t{ctx.settings.startUpControl});
+}
+
+void G2GetRendererString(GlContext& ctx) {
+  const KifAdapterInfo& adapter = ctx.drawable->adapter;
+  const bool mobile = IsMobile(adapter);
+  ctx.rendererString.Clear();
+  ctx.rendererString.Append(mobile ? "ROAMER TESSEL 4100" : "Tessel 6600");
+  if (mobile && adapter.clocks[0] > kFastClockLimit && adapter.clocks[1] > kFastClockLimit)
+    ctx.rendererString.Append(" Pro");
+  if (adapter.revision <= (mobile ? kLastMobilePrototype : kLastPrototype)) ctx.rendererString.Append(" Prototype");
+  ctx.rendererString.Append(adapter.wideMemory ? " DDR" : " SDR");
+  IcdAppendProcessorSuffix(ctx);
+}
+
+void G2DiscardCaches(GlContext& ctx) { Hw(ctx).patches = {}; }
+
+void G2AllocateCommandBuffer(GlContext& ctx) {
+  DataStreamState& data = Hw(ctx).data;
+  data.ceilingBytes = kLargestDataBuffer;
+  data.requestedBytes = kDataBufferStep;
+  HwAllocateCommandBuffer(ctx);
+}
+
+void G2ReallocateCommandBuffer(GlContext& ctx) {
+  DataStreamState& data = Hw(ctx).data;
+  const bool untouched = data.buffer.write == data.buffer.base;
+  if (untouched && ctx.commands.LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
+  data.VertexSourcesChanged = true;
+  HwReleaseCommandBuffer(ctx);
+  HwAllocateCommandBuffer(ctx);
+}
+
+// A patch list that cannot be had fails the context: its first stream could not be moved with the window.
+bool G2AttachContext(GlContext& ctx) {
+  G2State& state = ConstructLayerState<G2State>(ctx);
+  LayerProcSlots& slots = ctx.layer;
+  slots.DestroyContext = DestroyLayerState<G2State>;
+  slots.DiscardCaches = G2DiscardCaches;
+  slots.EmitPerDrawState = nullptr;
+  slots.AllocateCommandBuffer = G2AllocateCommandBuffer;
+  slots.ReallocateCommandBuffer = G2ReallocateCommandBuffer;
+  slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
+  slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
+  slots.InitContext = G2InitContext;
+  ctx.commands.layerReserveBytes = kClosingReserveBytes;
+
+  ctx.limits.aliasedLineWidth.maximum = 63;
+  ctx.point.minimum = {.value = 1.0f, .rounded = 1.0f, .integer = 1};
+  ctx.point.maximum = {.value = 2047.0f, .rounded = 2047.0f, .integer = kPointSizeMaximum};
+  state.curvettaCoefficients = {0x3EAAAAAB, 0x3E2AAAAB, 0x3E800000};
+  state.tclLighting = 0xFFFF1111;
+  state.depthFastMode = {};
+  state.primitiveWord = 1;
+  state.primitiveScale = 1.0f;
+  return state.patches.Allocate(kCommandBufferBytes);
+}
+
+void G2InitDrawable(Drawable& drawable) {
+  drawable.layer = {
+      .BlitRectOneShot = G1BlitRectOneShot,
+      .SetColorOffsetOneShot = G1SetColorOffsetOneShot,
+      .FlushDestCacheOneShot = G1FlushDestCacheOneShot,
+      .WriteFlipPackets = G1WriteFlipPackets,
+      .cacheControlRegister = destination_cache::kRegister.index,
+      .coordinateLimit = 2047.625f,
+      .sizeLimit = 2048.0f,
+      .supersampleScales = {{{1, 1}, {1, 1}, {1, 2}, {1, 3}, {2, 2}, {2, 3}, {2, 3}}},
+  };
+}
+
+}  // namespace zrv::gl

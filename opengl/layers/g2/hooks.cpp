@@ -1,0 +1,352 @@
+#include "opengl/layers/g2/hooks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr float kSixteenths = 16.0f;
+constexpr int32_t kNarrowColorBits = 16;
+
+uint32_t Sixteenths(float value) { return static_cast<uint32_t>(value * kSixteenths); }
+
+// The smallest step of the depth buffer, in window z.
+float DepthResolution(int32_t bits) {
+  constexpr int kResolvedBitsOf32 = 27;
+  return bits == 16 || bits == 24 ? 1.0f / static_cast<float>(LowBits(bits)) : std::ldexp(1.0f, -kResolvedBitsOf32);
+}
+
+// Shared by the line, polygon and point hooks.
+void UpdatePolygonOffset(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  RegisterShadow& shadow = state.shadow;
+  raster_a::OffsetEnables::Set(shadow.rasterA, 0);
+  const bool points = ctx.enables.Has(Enable::kPolygonOffsetPoint);
+  const bool lines = ctx.enables.Has(Enable::kPolygonOffsetLine);
+  const bool fill = ctx.enables.Has(Enable::kPolygonOffsetFill);
+  const float factor = ctx.polygon.offsetFactor;
+  const float units = ctx.polygon.offsetUnits;
+  if (!(points || lines || fill) || (factor == 0 && units == 0)) return;
+  raster_a::OffsetPointsAndLines::Set(shadow.rasterA, uint32_t{points} | uint32_t{lines} << 1);
+  raster_a::OffsetFill::Set(shadow.rasterA, fill);
+  const float unit = DepthResolution(ctx.format.depthBits);
+  shadow.polygonOffset = {factor != 0 ? factor : unit / 2, units * unit};
+  state.dirty[0] |= dirty0::kPolygonOffset;
+}
+
+// The bits of a 32-bit word of the colour buffer that may be written; all of them when nothing is masked.
+uint32_t WritablePlanes(const GlContext& ctx) {
+  constexpr uint32_t kBothHalves = 0x00010001;
+  const DrawableFormat& format = ctx.format;
+  if (format.colorIndex) return ctx.colorBuffer.indexMask == UINT8_MAX ? ~0u : ctx.colorBuffer.indexMask;
+  const ColorMask& mask = ctx.colorBuffer.colorMask;
+  if (mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || format.alphaBits == 0)) return ~0u;
+  const uint32_t planes = (mask[kRed] ? format.redMask : 0) | (mask[kGreen] ? format.greenMask : 0) |
+                          (mask[kBlue] ? format.blueMask : 0) | (mask[kAlpha] ? format.alphaMask : 0);
+  return format.colorBits <= kNarrowColorBits ? planes * kBothHalves : planes;
+}
+
+uint32_t EquationCode(GLenum equation) {
+  switch (equation) {
+    case GL_FUNC_SUBTRACT: return 2;
+    case GL_FUNC_REVERSE_SUBTRACT: return 6;
+    case GL_MIN: return 4;
+    case GL_MAX: return 5;
+    default: return 0;
+  }
+}
+
+// GL_SRC_ALPHA_SATURATE is a source factor only; what a field cannot hold counts as GL_ONE or GL_ZERO.
+uint32_t FactorCode(GLenum factor, bool source) {
+  switch (factor) {
+    case GL_ZERO: return 32;
+    case GL_ONE: return 33;
+    case GL_SRC_COLOR: return 34;
+    case GL_ONE_MINUS_SRC_COLOR: return 35;
+    case GL_DST_COLOR: return 36;
+    case GL_ONE_MINUS_DST_COLOR: return 37;
+    case GL_SRC_ALPHA: return 38;
+    case GL_ONE_MINUS_SRC_ALPHA: return 39;
+    case GL_DST_ALPHA: return 40;
+    case GL_ONE_MINUS_DST_ALPHA: return 41;
+    case GL_SRC_ALPHA_SATURATE:
+      if (source) return 42;
+      break;
+    case GL_CONSTANT_COLOR: return 43;
+    case GL_ONE_MINUS_CONSTANT_COLOR: return 44;
+    case GL_CONSTANT_ALPHA: return 45;
+    case GL_ONE_MINUS_CONSTANT_ALPHA: return 46;
+    default: break;
+  }
+  return source ? 33 : 32;
+}
+
+uint32_t BlendWord(uint32_t equation, GLenum source, GLenum destination, bool minMax) {
+  return blend_function::Equation::Encode(equation) |
+         blend_function::Source::Encode(minMax ? FactorCode(GL_ONE, true) : FactorCode(source, true)) |
+         blend_function::Destination::Encode(minMax ? FactorCode(GL_ONE, false) : FactorCode(destination, false));
+}
+
+bool Dithers(const GlContext& ctx) {
+  constexpr uint32_t kWideFormats = 3;
+  return ctx.enables.Has(Enable::kDither) && static_cast<uint32_t>(HwColorBuffer(ctx).format) < kWideFormats;
+}
+
+}  // namespace
+
+void G2UpdateLineState(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  RegisterShadow& shadow = state.shadow;
+  const bool smooth = ctx.enables.Has(Enable::kLineSmooth) && ctx.settings.smoothLines;
+  pixel_control::SmoothLines::Set(shadow.pixelControl, smooth);
+  if (smooth) {
+    const float width = ctx.line.smoothWidth;
+    raster_a::WideLines::Set(shadow.rasterA, width != 1.0f);
+    if (width != 1.0f) line_width::Sixteenths::Set(shadow.lineWidth, Sixteenths(width));
+  } else {
+    const int32_t width = ctx.line.aliasedWidth;
+    line_width::Sixteenths::Set(shadow.lineWidth, Sixteenths(static_cast<float>(width)));
+    raster_a::WideLines::Set(shadow.rasterA, width != 1);
+  }
+
+  const bool stippled = ctx.enables.Has(Enable::kLineStipple);
+  raster_b::LineStipple::Set(shadow.rasterB, stippled);
+  if (stippled) {
+    using namespace line_stipple;
+    const auto factor = std::min<uint32_t>(ctx.line.stippleFactor, Factor::kMax);  // GL allows 256.
+    shadow.lineStipple = Pattern::Encode(ctx.line.stipplePattern) | Factor::Encode(factor) | AutoReset::kMask;
+    state.dirty[0] |= dirty0::kLineStipple;
+  }
+  UpdatePolygonOffset(ctx);
+  state.dirty[0] |= dirty0::kLineWidth | dirty0::kRasterB | dirty0::kRasterA;
+}
+
+void G2UpdatePolygonState(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  RegisterShadow& shadow = state.shadow;
+  const bool stippled = ctx.enables.Has(Enable::kPolygonStipple);
+  raster_b::PolygonStipple::Set(shadow.rasterB, stippled);
+  if (stippled) {
+    constexpr uint32_t kAlignment = 0x1F;
+    shadow.stippleControl[0] &= ~kAlignment;
+    std::ranges::reverse_copy(ctx.polygonStipple.rows, shadow.stipplePattern.begin());
+    state.dirty[0] |= dirty0::kPolygonStipple;
+  }
+  pixel_control::SmoothPolygons::Set(shadow.pixelControl, ctx.enables.Has(Enable::kPolygonSmooth));
+  UpdatePolygonOffset(ctx);
+  state.dirty[0] |= dirty0::kRasterB | dirty0::kRasterA;
+}
+
+void G2UpdatePointState(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  RegisterShadow& shadow = state.shadow;
+  const PointState& point = ctx.point;
+  const bool exact = ctx.enables.Has(Enable::kPointSmooth) && !ctx.enables.Has(Enable::kPointSprite);
+  const auto size = [&](const PointSizeBound& bound) {
+    return Sixteenths(exact ? bound.value : static_cast<float>(bound.integer));
+  };
+  point_raster::Size::Set(shadow.pointRaster,
+                          Sixteenths(exact ? point.smoothSize : static_cast<float>(point.aliasedSize)));
+  point_raster::Maximum::Set(shadow.pointRaster, size(point.maximum));
+  line_width::PointMinimum::Set(shadow.lineWidth, size(point.minimum));
+
+  using namespace tcl_output;
+  uint32_t& output = shadow.tcl.outputControl;
+  if (point.attenuated) {
+    output = (output & ~(Unclamped::kMask | FixedSize::kMask | ShaderSize::kMask)) | Attenuation::kMask;
+    NoMiddleTerm::Set(output, point.distanceAttenuation[1] == 0);
+  } else {
+    output = (output & ~(Unclamped::kMask | Attenuation::kMask)) | FixedSize::kMask | ShaderSize::kMask;
+  }
+
+  if (!ctx.enables.Has(Enable2::kVertexShading)) {
+    const Vec3& attenuation = point.distanceAttenuation;
+    PacketWriter out = ReservePackets(ctx, 22);
+    out.Write(kVectorIndex, kPointRow);
+    out.WritePort(kVectorData, state.viewportReciprocals[0], state.viewportReciprocals[1], point.requestedSize,
+                  state.viewportReciprocals[2]);
+    out.Write(kVectorIndex, kPointAttenuationRow);
+    out.WritePort(kVectorData, attenuation[2], attenuation[1], attenuation[0], 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f,
+                  ctx.limits.smoothPointSize.minimum, ctx.limits.smoothPointSize.maximum, 0.0f);
+  }
+  state.dirty[0] |= dirty0::kTclOutputControl | dirty0::kPointRaster | dirty0::kLineWidth;
+  UpdatePolygonOffset(ctx);
+  state.dirty[0] |= dirty0::kRasterA;
+}
+
+void G2UpdateCullState(GlContext& ctx) {
+  using namespace raster_a;
+  uint32_t& raster = G2(ctx).shadow.rasterA;
+  Culling::Set(raster, 0);
+  if (!ctx.path.SoftwareRasterPath) {
+    FrontIsClockwise::Set(raster, (ctx.polygon.frontFace == GL_CW) != ctx.drawable->yInverted);
+  }
+  if (!ctx.enables.Has(Enable::kCullFace)) {
+    Culling::Set(raster, kCullNone);
+  } else if (ctx.polygon.cullFace == GL_FRONT) {
+    Culling::Set(raster, kCullFront);
+  } else if (ctx.polygon.cullFace == GL_BACK) {
+    Culling::Set(raster, kCullBack);
+  }
+  G2(ctx).dirty[0] |= dirty0::kRasterA;
+}
+
+void G2UpdateFogState(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  RegisterShadow& shadow = state.shadow;
+  uint32_t& output = shadow.tcl.output[0];
+  const bool fog = ctx.enables.Has(Enable::kFog);
+  pixel_control::Fog::Set(shadow.pixelControl, fog);
+  if (fog) {
+    const bool fromCoordinate = ctx.fog.coordinateSource == GL_FOG_COORDINATE && ctx.settings.FastTclEnabled &&
+                                !ctx.settings.directImmediateWrites;
+    vertex_output::FogFromCoordinate::Set(output, fromCoordinate);
+    if (fromCoordinate) {
+      fog_control::Source::Set(shadow.fogControl, fog_control::kFromCoordinate);
+    } else {
+      fog_control::Source::Set(shadow.fogControl, fog_control::kFromDepth);
+      vertex_output::FogAndSecondary::Set(output, 3);
+    }
+  } else {
+    vertex_output::FogFromCoordinate::Set(output, false);
+  }
+  const auto& [red, green, blue] = ctx.fog.colorBytes;
+  fog_control::Color::Set(shadow.fogControl, uint32_t{red} << 16 | uint32_t{green} << 8 | blue);
+  state.dirty[0] |= dirty0::kVertexOutput;
+}
+
+bool G2SecondaryColorNeeded(const GlContext& ctx) {
+  const bool lit = ctx.enables.Has(Enable::kLighting);
+  const bool sources =
+      ctx.enables.Has(Enable2::kCombinerSecondaryColor) || ctx.enables.Has(Enable2::kFragmentProgramSecondaryColor);
+  return sources || (ctx.enables.Has(Enable::kColorSum) && !lit) || (lit && ctx.lighting.SeparateSpecular);
+}
+
+void G2UpdateSecondaryColorBit(GlContext& ctx) {
+  const bool lit = ctx.enables.Has(Enable::kLighting);
+  const bool sources =
+      ctx.enables.Has(Enable2::kCombinerSecondaryColor) || ctx.enables.Has(Enable2::kFragmentProgramSecondaryColor);
+  const bool sum = ctx.enables.Has(Enable::kColorSum) && !lit;
+  const bool specular = lit && ctx.lighting.SeparateSpecular;
+  const bool on =
+      G2SecondaryColorNeeded(ctx) && !ctx.enables.Has(Enable2::kVertexShading) && (!sources || sum || specular);
+  pixel_control::SecondaryColor::Set(G2(ctx).shadow.pixelControl, on);
+}
+
+void G2UpdateLightingState(GlContext& ctx) {
+  G2UpdateSecondaryColorBit(ctx);
+  uint32_t& output = G2(ctx).shadow.tcl.output[0];
+  vertex_output::FogAndSecondary::Set(output, G2SecondaryColorNeeded(ctx) ? 2 : 0);
+  G2(ctx).dirty[0] |= dirty0::kVertexOutput;
+}
+
+void G2UpdateDepthState(GlContext& ctx) {
+  RegisterShadow& shadow = G2(ctx).shadow;
+  const bool tested = ctx.enables.Has(Enable::kDepthTest) && ctx.format.hasDepth;
+  render_control::DepthTest::Set(shadow.renderControl, tested);
+  if (!tested) return;
+  // Under these tests a fragment that passes has the depth that is stored already.
+  const GLenum function = ctx.depth.function;
+  const bool atFarPlane = ctx.viewport.DepthRangeNear == 1.0 && ctx.viewport.DepthRangeFar == 1.0;
+  const bool changesNothing = function == GL_EQUAL || (function == GL_LEQUAL && atFarPlane);
+  depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth.writeMask && !changesNothing);
+  depth_control::DepthFunction::Set(shadow.depthControl, ToCompareCode(function));
+}
+
+void G2UpdateAlphaTest(GlContext& ctx) {
+  using namespace alpha_test;
+  RegisterShadow& shadow = G2(ctx).shadow;
+  const bool tested = ctx.enables.Has(Enable::kAlphaTest);
+  pixel_control::AlphaTest::Set(shadow.pixelControl, tested);
+  if (!tested) return;
+  const auto reference = static_cast<uint32_t>(std::lround(ctx.colorBuffer.alphaReference * (Reference::kMax + 1)));
+  Function::Set(shadow.alphaTest, ToCompareCode(ctx.colorBuffer.alphaFunction));
+  Reference::Set(shadow.alphaTest, std::min(reference, Reference::kMax));
+}
+
+void G2UpdateBlendState(GlContext& ctx) {
+  using namespace render_control;
+  G2State& state = G2(ctx);
+  RegisterShadow& shadow = state.shadow;
+  uint32_t& control = shadow.renderControl;
+  const bool dithers = Dithers(ctx);
+  Dither::Set(control, dithers);
+
+  const BlendFactors& factors = ctx.colorBuffer.blendFactors;
+  if (ctx.enables.Has(Enable::kColorLogicOp)) {
+    logic_op::Code::Set(shadow.logicOp, ToLogicOpCode(ctx.colorBuffer.logicOp));
+    Blend::Set(control, false);
+    LogicOp::Set(control, true);
+    state.dirty[0] |= dirty0::kLogicOp;
+  } else if (!ctx.enables.Has(Enable::kBlend)) {
+    Blend::Set(control, false);
+    LogicOp::Set(control, false);
+  } else {
+    const GLenum equation = ctx.colorBuffer.blendEquation;
+    const bool minMax = equation == GL_MIN || equation == GL_MAX;
+    const uint32_t code = EquationCode(equation);
+    Blend::Set(control, !ctx.settings.noBlending);
+    shadow.blendFunction = BlendWord(code, factors.sourceRgb, factors.destinationRgb, minMax);
+    shadow.blendColor = {ctx.colorBuffer.blendColorPacked,
+                         BlendWord(code, factors.sourceAlpha, factors.destinationAlpha, minMax)};
+    BlendUnit::Set(control, true);
+    const bool replaces = factors.sourceRgb == GL_ONE && factors.sourceAlpha == GL_ONE &&
+                          factors.destinationRgb == GL_ZERO && factors.destinationAlpha == GL_ZERO &&
+                          equation == GL_FUNC_ADD;
+    if (replaces) Blend::Set(control, false);
+  }
+
+  if (dithers) {
+    DitherEnable::Set(control, true);
+    DitherMode::Set(control, ctx.settings.roundWhenBlending);
+  }
+  if (ctx.enables.Has(Enable::kBlend) && factors.destinationRgb != GL_ZERO) {
+    DitherEnable::Set(control, false);
+    DitherMode::Set(control, false);
+  }
+  LogicOp::Set(control, false);
+  state.dirty[0] |= dirty0::kBlend;
+}
+
+void G2UpdateStencilState(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  RegisterShadow& shadow = state.shadow;
+  const StencilState& values = ctx.stencil;
+  const StencilFaceState& face = values.faces[kFrontFace];
+  const bool passesAlways = face.function == GL_ALWAYS && face.depthFailOp == GL_KEEP && face.depthPassOp == GL_KEEP;
+  const bool tested = ctx.enables.Has(Enable::kStencilTest) && ctx.format.hasStencil && !passesAlways;
+  render_control::StencilTest::Set(shadow.renderControl, tested);
+  if (!tested) return;
+  state.stencilInUse = true;
+  depth_control::StencilFunction::Set(shadow.depthControl, ToCompareCode(face.function));
+  depth_control::StencilFailOp::Set(shadow.depthControl, ToStencilOpCode(face.failOp));
+  depth_control::DepthPassOp::Set(shadow.depthControl, ToStencilOpCode(face.depthPassOp));
+  depth_control::DepthFailOp::Set(shadow.depthControl, ToStencilOpCode(face.depthFailOp));
+  shadow.stencil = stencil::Reference::Encode(values.reference & stencil::Reference::kMax) |
+                   stencil::ValueMask::Encode(values.valueMask & stencil::ValueMask::kMax) |
+                   stencil::WriteMask::Encode(values.writeMask & stencil::WriteMask::kMax);
+  state.dirty[0] |= dirty0::kStencil;
+}
+
+// The shade model has no hook of its own, and marks this one.
+void G2UpdateColorMask(GlContext& ctx) {
+  using namespace raster_a;
+  RegisterShadow& shadow = G2(ctx).shadow;
+  const uint32_t planes = WritablePlanes(ctx);
+  render_control::PlaneMask::Set(shadow.renderControl, planes != ~0u);
+  if (planes != ~0u) shadow.colorMask = planes;
+  shadow.rasterA |= kShadeAlways;
+  shadow.rasterA = ctx.lighting.shadeModel == GL_SMOOTH ? (shadow.rasterA & kSmoothShadeKeep) | kSmoothShade
+                                                        : (shadow.rasterA & kFlatShadeKeep) | kFlatShade;
+  G2(ctx).dirty[0] |= dirty0::kRasterA | dirty0::kColorMask;
+}
+
+}  // namespace zrv::gl

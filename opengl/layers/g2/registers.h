@@ -1,0 +1,322 @@
+// The registers of the second generation's 3D pipeline and vertex engine, and the groups that the dirty words name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/bit_field.h"
+#include "opengl/layers/common/engine_registers.h"
+#include "opengl/layers/common/hardware_codes.h"
+
+namespace zrv::gl::g2 {
+
+inline constexpr uint32_t kTextureUnits = 6;
+inline constexpr uint32_t kCombinerBlocks = 16;
+inline constexpr uint32_t kCubeFaceWords = 5;  // The faces after the first.
+
+// The fragment pipeline, in register order.
+inline constexpr Register kAlphaTest{0x705};
+inline constexpr Register kFogControl{0x706};
+inline constexpr Register kBlendFunction{0x708};
+inline constexpr Register kDepthAddress{0x709};
+inline constexpr Register kDepthPitch{0x70A};
+inline constexpr Register kDepthControl{0x70B};
+inline constexpr Register kPixelControl{0x70E};
+inline constexpr Register kRenderControl{0x70F};
+inline constexpr Register kColorAddress{0x710};
+inline constexpr Register kScissorLast{0x711};
+inline constexpr Register kColorLayout{0x712};
+inline constexpr Register kRasterA{0x713};
+inline constexpr Register kRasterB{0x714};
+inline constexpr Register kStippleControl{0x731};  // Two words.
+inline constexpr Register kStipplePattern{0x733};  // A port.
+inline constexpr Register kLineStipple{0x734};
+inline constexpr Register kDepthWindowOffset{0x758};
+inline constexpr Register kStencil{0x75F};
+inline constexpr Register kLogicOp{0x760};
+inline constexpr Register kColorMask{0x761};
+inline constexpr Register kViewport{0x766};       // Six floats: x scale and offset, then y, then z.
+inline constexpr Register kPolygonOffset{0x76C};  // The factor, then the units.
+inline constexpr Register kLineWidth{0x76E};
+inline constexpr Register kPointRaster{0x992};
+inline constexpr Register kDepthCache{0x998};
+inline constexpr Register kRasterExtra{0x9A0};
+inline constexpr Register kScissorFirst{0x9B0};
+inline constexpr Register kClipControl{0x9C0};  // Two words.
+inline constexpr Register kStageEnables{0xB31};
+inline constexpr Register kBumpEnvironment{0xB3C};  // Two words.
+inline constexpr Register kStageWord{0xB3E};
+inline constexpr Register kTextureState{0xB67};
+inline constexpr Register kCombinerConstants{0xBBE};  // Two words.
+inline constexpr Register kBlendColor{0xC86};         // Then the alpha factors.
+inline constexpr Register kStartupControl{0xC98};
+
+// The vertex engine.
+inline constexpr Register kTclControl{0x820};
+inline constexpr Register kTclPrimitive{0x821};
+inline constexpr Register kVertexOutput{0x822};
+inline constexpr Register kCoordinateOutput{0x823};
+inline constexpr Register kTclInput{0x824};  // Two words.
+inline constexpr Register kUnitRouting{0x82C};
+inline constexpr Register kTclFlush{0x830};
+inline constexpr Register kClipMask{0x843};  // Two words.
+inline constexpr Register kArrayFormat{0x854};
+inline constexpr Register kTclRounding{0x860};
+inline constexpr Register kVectorIndex{0x880};
+inline constexpr Register kVectorData{0x881};  // A port.
+inline constexpr Register kVectorPortIndex{0x882};
+inline constexpr Register kVectorPortData{0x883};  // A port.
+inline constexpr Register kTclWeights{0x884};      // Four words.
+inline constexpr Register kInputRouting{0x88C};    // Six words.
+inline constexpr Register kOutputRouting{0x894};   // Five words.
+inline constexpr Register kTclOutputFormat{0x89A};
+inline constexpr Register kTclSelect{0x8A1};
+inline constexpr Register kTclLimits{0x8AA};  // Five words.
+inline constexpr Register kTclControlB{0x8B0};
+inline constexpr Register kTclOutputControl{0x8B1};
+inline constexpr Register kSecondaryColor{0x8CC};  // Four floats.
+inline constexpr Register kFogFactor{0x901};
+
+// The two vector-memory rows that the point expansion reads.
+inline constexpr uint32_t kPointRow = 0x10068;
+inline constexpr uint32_t kPointAttenuationRow = 0x100BC;
+inline constexpr uint32_t kVectorPortRow = 0x10080;
+
+// The registers of one texture unit. Units 0 to 2 carry the address in the first packet; units 3 to 5 carry the
+// level-of-detail word there and the address in the register that units 0 to 2 use for it.
+struct UnitRegisters {
+  Register first;   // Filter, format, then the address or the level-of-detail word.
+  Register second;  // The level-of-detail word or the address.
+  Register border;
+  Register environmentColor;
+  Register size;  // Then the pitch.
+  Register auxiliary;
+  Register cubeFace0;
+  Register cubeFaces;  // Five words.
+  bool addressInFirst;
+
+  Register Address() const { return addressInFirst ? Register{first.index + 2} : second; }
+  Register LevelOfDetail() const { return addressInFirst ? second : Register{first.index + 2}; }
+};
+
+inline constexpr std::array<UnitRegisters, kTextureUnits> kUnitRegisters{{
+    {{0x715}, {0xB02}, {0x750}, {0x71A}, {0x741}, {0xB07}, {0x749}, {0xB41}, true},
+    {{0x71B}, {0xB0A}, {0x751}, {0x720}, {0x743}, {0xB0F}, {0x74A}, {0xB47}, true},
+    {{0x721}, {0xB12}, {0x752}, {0x726}, {0x745}, {0xB17}, {0x74B}, {0xB4D}, true},
+    {{0xB18}, {0xB52}, {0xB1D}, {0xBBB}, {0xB1B}, {0xB1F}, {0xB1E}, {0xB53}, false},
+    {{0xB20}, {0xB58}, {0xB25}, {0xBBC}, {0xB23}, {0xB27}, {0xB26}, {0xB59}, false},
+    {{0xB28}, {0xB5E}, {0xB2D}, {0xBBD}, {0xB2B}, {0xB2F}, {0xB2E}, {0xB5F}, false},
+}};
+
+// Blocks 0-7 from 0xBC0, blocks 8-15 from 0xBE0, four registers each.
+constexpr Register CombinerBlock(uint32_t block) { return {0xBC0 + 4 * block}; }
+
+namespace alpha_test {
+using Reference = BitField<7, 0>;
+using Function = BitField<10, 8, CompareCode>;
+}  // namespace alpha_test
+
+namespace fog_control {
+using Color = BitField<23, 0>;
+using Source = BitField<27, 24>;
+inline constexpr uint32_t kFromCoordinate = 0x8;  // In Source: the vertex engine's fog factor.
+inline constexpr uint32_t kFromDepth = 0x6;
+}  // namespace fog_control
+
+namespace blend_function {
+using Equation = BitField<14, 12>;
+using Source = BitField<21, 16>;
+using Destination = BitField<29, 24>;
+}  // namespace blend_function
+
+namespace depth_control {
+using Format = BitField<3, 0>;
+using DepthFunction = BitField<6, 4, CompareCode>;
+using FastMode = Bit<8>;
+using StencilFunction = BitField<14, 12, CompareCode>;
+using StencilFailOp = BitField<18, 16, StencilOpCode>;
+using DepthPassOp = BitField<22, 20, StencilOpCode>;
+using DepthFailOp = BitField<26, 24, StencilOpCode>;
+using Compress = Bit<28>;
+using DepthWrite = Bit<30>;
+using Decompress = Bit<31>;
+}  // namespace depth_control
+
+namespace pixel_control {
+using Stage7 = Bit<11>;
+using FirstStage = Bit<12>;  // Stages 0 to 6 follow.
+using StageAuxiliaries = Bit<19>;
+using SecondaryColor = Bit<21>;
+using Fog = Bit<22>;
+using AlphaTest = Bit<23>;
+using SmoothLines = Bit<24>;
+using SmoothPolygons = Bit<25>;
+// The enable bit of combiner block 0 to 7.
+constexpr uint32_t StageMask(uint32_t block) { return block == 7 ? Stage7::kMask : FirstStage::kMask << block; }
+}  // namespace pixel_control
+
+namespace render_control {
+using Blend = Bit<0>;
+using PlaneMask = Bit<1>;
+using Dither = Bit<2>;
+using DitherEnable = Bit<4>;
+using DitherMode = Bit<5>;
+using LogicOp = Bit<6>;
+using StencilTest = Bit<7>;
+using DepthTest = Bit<8>;
+using DepthOffsetReset = Bit<9>;
+using ColorFormat = BitField<13, 10>;
+using BlendUnit = Bit<16>;
+}  // namespace render_control
+
+// The pitches are in pixels, in place: a colour pitch is a multiple of 8, a depth pitch of 32.
+namespace color_layout {
+inline constexpr uint32_t kPitch = 0x1FF8;
+using Tiling = BitField<17, 16>;
+using Unused = BitField<19, 18>;
+}  // namespace color_layout
+
+namespace depth_pitch {
+inline constexpr uint32_t kPitch = 0x1FE0;
+}
+
+namespace raster_a {
+using FrontIsClockwise = Bit<0>;
+using Culling = BitField<4, 1>;
+inline constexpr uint32_t kCullFront = 0x6 >> 1;
+inline constexpr uint32_t kCullBack = 0x18 >> 1;
+inline constexpr uint32_t kCullNone = 0x1E >> 1;
+using OffsetPointsAndLines = BitField<17, 16>;
+using OffsetFill = Bit<18>;
+using OffsetEnables = BitField<18, 16>;
+using WideLines = Bit<20>;
+inline constexpr uint32_t kSmoothShadeKeep = 0xFEFFAAFF;
+inline constexpr uint32_t kSmoothShade = 0x200AA00;
+inline constexpr uint32_t kFlatShadeKeep = 0xFEFF95FF;
+inline constexpr uint32_t kFlatShade = 0x2009500;
+inline constexpr uint32_t kShadeAlways = 0xC0;
+}  // namespace raster_a
+
+namespace raster_b {
+using PolygonStipple = Bit<0>;
+using Scissor = Bit<1>;
+using LineStipple = Bit<2>;
+using ClipControl = Bit<4>;
+}  // namespace raster_b
+
+namespace line_stipple {
+using Pattern = BitField<15, 0>;
+using Factor = BitField<23, 16>;
+using Cleared = BitField<28, 24>;
+using AutoReset = Bit<29>;
+}  // namespace line_stipple
+
+namespace line_width {
+using Sixteenths = BitField<9, 0>;
+using PointMinimum = BitField<31, 16>;
+}  // namespace line_width
+
+namespace point_raster {
+using Size = BitField<15, 0>;
+using Maximum = BitField<31, 16>;
+}  // namespace point_raster
+
+namespace stencil {
+using Reference = BitField<7, 0>;
+using ValueMask = BitField<23, 16>;
+using WriteMask = BitField<31, 24>;
+}  // namespace stencil
+
+namespace logic_op {
+using Code = BitField<11, 8>;
+}
+
+namespace vertex_output {
+using FogFromCoordinate = Bit<8>;
+using PointSize = Bit<7>;
+using FogAndSecondary = BitField<14, 13>;
+inline constexpr uint32_t kPlain = 0x1803;
+inline constexpr uint32_t kSecondary = 0x5803;
+inline constexpr uint32_t kFog = 0x6000;
+}  // namespace vertex_output
+
+namespace tcl_output {
+using Unclamped = Bit<0>;
+using Attenuation = Bit<1>;
+using FixedSize = Bit<2>;
+using NoMiddleTerm = Bit<3>;
+using ShaderSize = Bit<16>;
+}  // namespace tcl_output
+
+namespace tcl_control {
+inline constexpr uint32_t kInitial = 0x240000;
+using ArrayPath = Bit<0>;
+}  // namespace tcl_control
+
+namespace tcl_control_b {
+using Suspended = Bit<11>;
+}
+
+namespace scissor_point {
+using X = BitField<10, 0>;
+using Y = BitField<26, 16>;
+}  // namespace scissor_point
+
+// Fields of the packed vertex-array format words: two to a word.
+namespace array_field {
+using Format = BitField<3, 0>;
+using Attribute = BitField<12, 8>;
+using Last = Bit<13>;
+using Signed = Bit<14>;
+using Normalise = Bit<15>;
+inline constexpr uint32_t kFieldBits = 16;
+}  // namespace array_field
+
+// The bits of the three dirty words.
+namespace dirty0 {
+inline constexpr uint32_t kScissor = 0x2;
+inline constexpr uint32_t kLogicOp = 0x4;
+inline constexpr uint32_t kStencil = 0x8;
+inline constexpr uint32_t kColorMask = 0x10;
+inline constexpr uint32_t kPolygonOffset = 0x20;
+inline constexpr uint32_t kSurfaces = 0x40;
+inline constexpr uint32_t kViewport = 0x80;
+inline constexpr uint32_t kPolygonStipple = 0x100;
+inline constexpr uint32_t kLineStipple = 0x200;
+inline constexpr uint32_t kLineWidth = 0x400;
+inline constexpr uint32_t kStageWord = 0x800;
+inline constexpr uint32_t kBumpEnvironment = 0x1000;
+inline constexpr uint32_t kTextureState = 0x2000;
+inline constexpr uint32_t kTclInput = 0x4000;
+inline constexpr uint32_t kPointRaster = 0x8000;
+inline constexpr uint32_t kTclControlB = 0x10000;
+inline constexpr uint32_t kRasterB = 0x20000;
+inline constexpr uint32_t kRasterA = 0x40000;
+inline constexpr uint32_t kStageEnables = 0x80000;
+inline constexpr uint32_t kVertexOutput = 0x100000;
+inline constexpr uint32_t kCoordinateOutput = 0x200000;
+inline constexpr uint32_t kBlend = 0x800000;
+inline constexpr uint32_t kUnitRouting = 0x1000000;
+inline constexpr uint32_t kTclOutputControl = 0x2000000;
+
+inline constexpr uint32_t kFirstCommon = kScissor | kStencil | kColorMask | kPolygonOffset | kViewport;
+inline constexpr uint32_t kSecondCommon =
+    kLogicOp | kPolygonStipple | kLineStipple | kLineWidth | kBumpEnvironment | kPointRaster;
+}  // namespace dirty0
+
+namespace dirty1 {
+constexpr uint32_t Unit(uint32_t unit) { return 1u << unit; }
+constexpr uint32_t Combiner(uint32_t block) { return 1u << (8 + block); }
+constexpr uint32_t CubeFaces(uint32_t unit) { return 1u << (24 + unit); }
+inline constexpr uint32_t kLaterGroups = 0x3FFCFC3C;  // Units 2-5, blocks 2-7 and 10-15, every unit's cube faces.
+}  // namespace dirty1
+
+namespace dirty2 {
+constexpr uint32_t Auxiliary(uint32_t unit) { return 1u << unit; }
+constexpr uint32_t EnvironmentColor(uint32_t unit) { return 1u << (8 + unit); }
+inline constexpr uint32_t kFirstConstant = 1u << 14;  // 0xBBE; the next bit is 0xBBF.
+constexpr uint32_t Size(uint32_t unit) { return 1u << (16 + unit); }
+inline constexpr uint32_t kLaterGroups = 0x3CFC3F;  // Units 2-5's colours, sizes, the constants, every auxiliary.
+}  // namespace dirty2
+
+}  // namespace zrv::gl::g2

@@ -1,0 +1,142 @@
+// The second-generation layer's private state of a context: the register shadow, its dirty words and the flags that
+// the state procedures share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g2/registers.h"
+
+namespace zrv::gl {
+
+namespace g2 {
+
+struct Viewport {
+  float xScale, xOffset, yScale, yOffset, zScale, zOffset;
+};
+
+struct UnitShadow {
+  uint32_t filter = 0;
+  uint32_t format = 0;
+  uint32_t address = 0;
+  uint32_t levelOfDetail = 0;
+  uint32_t border = 0;
+  uint32_t environmentColor = 0;
+  std::array<uint32_t, 2> size{};  // The size, then the pitch.
+  uint32_t auxiliary = 0;
+  uint32_t cubeFace0 = 0;
+  std::array<uint32_t, kCubeFaceWords> cubeFaces{};
+};
+
+// The registers of the vertex engine, which are written as one block.
+struct TclShadow {
+  uint32_t control = 0;                    // 0x820
+  std::array<uint32_t, 2> output{};        // 0x822, 0x823
+  std::array<uint32_t, 2> input{};         // 0x824, 0x825
+  std::array<uint32_t, 2> clipMask{};      // 0x843, 0x844
+  uint32_t rounding = 0;                   // 0x860
+  std::array<uint32_t, 4> weights{};       // 0x884-0x887
+  std::array<uint32_t, 6> inputRouting{};  // 0x88C-0x891
+  std::array<uint32_t, 5> outputRouting{};
+  std::array<uint32_t, 2> outputFormat{};              // 0x89A, 0x89B
+  std::array<std::array<uint16_t, 2>, 4> halfPairs{};  // 0x89C-0x89F, the low half first.
+  std::array<uint32_t, 5> limits{};                    // 0x8AA-0x8AE
+  uint32_t controlB = 0;                               // 0x8B0
+  uint32_t outputControl = 0;                          // 0x8B1
+};
+
+struct RegisterShadow {
+  uint32_t alphaTest = 0;
+  uint32_t fogControl = 0;
+  uint32_t solidColor = 0;  // 0x707
+  uint32_t blendFunction = 0;
+  uint32_t depthAddress = 0;
+  uint32_t depthPitch = 0;
+  uint32_t depthControl = 0;
+  uint32_t depthClearValue = 0;  // 0x70C
+  uint32_t depthTileStatus = 0;  // 0x70D
+  uint32_t pixelControl = 0;
+  uint32_t renderControl = 0;
+  uint32_t colorAddress = 0;
+  uint32_t colorLayout = 0;
+  uint32_t rasterA = 0;
+  uint32_t rasterB = 0;
+  uint32_t scissorFirst = 0;
+  uint32_t scissorLast = 0;
+  std::array<uint32_t, 2> stippleControl{};
+  std::array<uint32_t, 32> stipplePattern{};
+  uint32_t lineStipple = 0;
+  uint32_t stencil = 0;
+  uint32_t logicOp = 0;
+  uint32_t colorMask = 0;
+  Viewport viewport{};
+  std::array<float, 2> polygonOffset{};  // The factor, then the units.
+  uint32_t lineWidth = 0;
+  uint32_t pointRaster = 0;
+  uint32_t depthCache = 0;  // 0x998
+  std::array<uint32_t, 2> clipControl{};
+  uint32_t stageEnables = 0;
+  std::array<uint32_t, 2> bumpEnvironment{};
+  uint32_t stageWord = 0;
+  uint32_t textureState = 0;
+  uint32_t unitRouting = 0;
+  std::array<uint32_t, 2> blendColor{};  // The colour, then the alpha factors.
+  std::array<uint32_t, 2> combinerConstants{};
+  std::array<std::array<uint32_t, 4>, kCombinerBlocks> combiner{};
+  std::array<UnitShadow, kTextureUnits> units{};
+  TclShadow tcl;
+};
+
+// Up to eight words of two fields each.
+struct ArrayFormatList {
+  std::array<uint32_t, 8> words{};
+  uint32_t count = 0;
+};
+
+// The three bytes that keep the depth fast mode from being used on a buffer that it left stale.
+struct DepthFastMode {
+  bool lessDirection = false;
+  bool reset = false;
+  bool stale = true;
+};
+
+}  // namespace g2
+
+struct G2State : HwLayerState {
+  g2::RegisterShadow shadow;
+  std::array<uint32_t, 3> dirty{};
+  std::array<std::array<uint32_t, 4>, g2::kCombinerBlocks> combinerSent{};  // What each block last wrote.
+  g2::ArrayFormatList arrayFormat;
+  g2::DepthFastMode depthFastMode;
+
+  bool tclReemit = false;  // The next full state rewrites the vertex engine's block.
+  bool blendControlSource = false;
+  bool alphaKillCombiner = false;
+  uint32_t alphaKillCount = 0;
+  uint32_t pointExpansion = 0;  // Set by validation while points are drawn as quads.
+  uint32_t secondFormat = 0;    // Non-zero while unit 1 takes unit 0's second format word.
+  uint32_t bumpEnvironmentMask = 0;
+  bool drawSurfaceSet = false;
+  bool colorCompressible = false;
+  bool stencilInUse = false;
+  bool dummyTriangle = false;
+  uint32_t* openPrimitive = nullptr;  // The word after the primitive header of an open glBegin.
+  struct AttributePackets {
+    const uint32_t* color = nullptr;
+    const uint32_t* normal = nullptr;
+    const uint32_t* texCoord0 = nullptr;
+  } attributePackets;
+  std::array<float, 3> viewportReciprocals{};  // 1/(2 x scale), 1/(2 y scale), and the length of that pair.
+
+  // Values of the Curvetta and lighting procedures.
+  std::array<uint32_t, 3> curvettaCoefficients{};
+  uint32_t tclLighting = 0;
+  uint32_t primitiveWord = 0;
+  float primitiveScale = 0;
+  float texCoordScale = 1.0f;
+};
+
+inline G2State& G2(const GlContext& ctx) { return static_cast<G2State&>(Hw(ctx)); }
+
+}  // namespace zrv::gl

@@ -1,0 +1,247 @@
+// GL state as the second generation's registers receive it.
+#include <bit>
+
+#include "opengl/layers/g2/emit.h"
+#include "opengl/layers/g2/vertex_format.h"
+#include "tests/opengl/layers/g2_state/g2_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::StartsWith;
+
+using State = G2Test;
+
+TEST_F(State, TheContextDescribesTheChip) {
+  EXPECT_THAT(ctx->rendererString.c_str(), StartsWith("Tessel 6600"));
+  const ImplementationLimits& limits = ctx->limits;
+  EXPECT_EQ(limits.MaxTextureUnits, 6u);
+  EXPECT_EQ(limits.MaxTextureImageUnits, 6u);
+  EXPECT_EQ(limits.max3DTextureSize, 512);
+  EXPECT_EQ(limits.maxTextureLodBias, 16.0f);
+  EXPECT_EQ(limits.smoothLineWidth.minimum, 0.5f);
+  EXPECT_EQ(limits.smoothLineWidth.maximum, 10.0f);
+  EXPECT_EQ(limits.smoothPointSize.maximum, 2047.0f);
+  EXPECT_EQ(limits.aliasedLineWidth.maximum, 63);
+  EXPECT_EQ(ctx->commands.layerReserveBytes, 256u);
+}
+
+TEST_F(State, TheRendererStringNamesModelRevisionMemoryAndProcessor) {
+  struct Case {
+    uint32_t revision;
+    bool wideMemory;
+    uint32_t cpu;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {3, true, kCpuSse2 | kCpuSse, "Tessel 6600 DDR Pentium 4 (SSE2)"},
+      {2, false, 0, "Tessel 6600 Prototype SDR"},
+      {5, false, kCpu3dNow | kCpuSse, "Tessel 6600 SDR Athlon (3DNow!)"},
+  };
+  for (const Case& each : cases) {
+    ctx->drawable->adapter.revision = each.revision;
+    ctx->drawable->adapter.wideMemory = each.wideMemory;
+    ctx->CpuFeatures = each.cpu;
+    G2GetRendererString(*ctx);
+    EXPECT_STREQ(ctx->rendererString.c_str(), each.expected);
+  }
+}
+
+TEST_F(State, EachSettingReachesItsField) {
+  struct Case {
+    const char* name;
+    void (*set)();
+    uint32_t index, mask, expected;
+  };
+  const Case cases[] = {
+      {"alpha test", [] { glEnable(GL_ALPHA_TEST), glAlphaFunc(GL_GEQUAL, 1); }, 0x705, 0x7FF, 0x4FF},
+      {"alpha test enable", [] {}, 0x70E, 1 << 23, 1 << 23},
+      {"depth", [] { glEnable(GL_DEPTH_TEST), glDepthFunc(GL_GREATER); }, 0x70B, 0x4000007F, 0x40000052},
+      {"depth test enable", [] {}, 0x70F, 1 << 8, 1 << 8},
+      {"equal depth is not written", [] { glDepthFunc(GL_EQUAL); }, 0x70B, 0x40000070, 0x30},
+      {"stencil operations", [] { glEnable(GL_STENCIL_TEST), glStencilOp(GL_ZERO, GL_INCR, GL_INVERT); }, 0x70B,
+       0x7777000, 0x3510000 | 7 << 12},
+      {"stencil values", [] { glStencilFunc(GL_LESS, 3, 0x7F), glStencilMask(0x0F); }, 0x75F, ~0u, 0x0F7F0003},
+      {"stencil test", [] {}, 0x70F, 1 << 7, 1 << 7},
+      {"blend", [] { glEnable(GL_BLEND), glBlendFunc(GL_DST_COLOR, GL_SRC_ALPHA); }, 0x708, ~0u, 36 << 16 | 38 << 24},
+      {"blending on", [] {}, 0x70F, 0x10041, 0x10001},
+      {"replacing blend", [] { glBlendFunc(GL_ONE, GL_ZERO); }, 0x70F, 0x10001, 0x10000},
+      {"subtracting blend", [] { glBlendEquationEXT(GL_FUNC_REVERSE_SUBTRACT), glBlendFunc(GL_ONE, GL_ONE); }, 0x708,
+       ~0u, 6 << 12 | 33 << 16 | 33 << 24},
+      {"logic op", [] { glEnable(GL_COLOR_LOGIC_OP), glLogicOp(GL_AND_REVERSE); }, 0x760, 0xF00, 0x400},
+      {"logic op overrides blending", [] {}, 0x70F, 0x41, 0},
+      {"colour mask", [] { glColorMask(1, 0, 1, 0); }, 0x761, ~0u, 0x00FF00FF},
+      {"colour mask in use", [] {}, 0x70F, 0x2, 0x2},
+      {"flat shading", [] { glShadeModel(GL_FLAT); }, 0x713, 0x0300FF00, 0x02009500},
+      {"culling", [] { glEnable(GL_CULL_FACE); }, 0x713, 0x1E, 0x18},
+      {"front culling", [] { glCullFace(GL_FRONT); }, 0x713, 0x1E, 0x06},
+      {"line width", [] { glLineWidth(3); }, 0x76E, 0x3FF, 48},
+      {"wide lines", [] {}, 0x713, 1 << 20, 1 << 20},
+      {"line stipple", [] { glEnable(GL_LINE_STIPPLE), glLineStipple(3, 0x0F0F); }, 0x734, ~0u, 0x20030F0F},
+      {"line stipple enable", [] {}, 0x714, 0x4, 0x4},
+      {"fog colour",
+       [] {
+         glEnable(GL_FOG), glFogfv(GL_FOG_COLOR, std::array{1.0f, 0.0f, 1.0f, 1.0f}.data());
+       },
+       0x706, 0xFFFFFF, 0xFF00FF},
+      {"fog enable", [] {}, 0x70E, 1 << 22, 1 << 22},
+      {"scissor", [] { glEnable(GL_SCISSOR_TEST), glScissor(-5, 4, 15, 10); }, 0x711, ~0u, 59 << 16 | 9},
+      {"scissor enable", [] {}, 0x714, 0x2, 0x2},
+  };
+  for (const Case& each : cases) {
+    each.set();
+    Settle();
+    EXPECT_EQ(CardRegister(each.index) & each.mask, each.expected) << each.name;
+  }
+}
+
+// A box of no pixels at the origin must not wrap to the far corner of the surface.
+TEST_F(State, AnEmptyScissorLetsNothingThrough) {
+  glEnable(GL_SCISSOR_TEST);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{0, 64}}) {
+    glScissor(x, y, 0, 0);
+    Settle();
+    EXPECT_EQ(CardRegister(0x9B0), 0x00010001u);
+    EXPECT_EQ(CardRegister(0x711), 0u);
+  }
+}
+
+TEST_F(State, PolygonOffsetIsInStepsOfTheDepthBuffer) {
+  ASSERT_EQ(ctx->format.depthBits, 24);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(0, 1);
+  Settle();
+  EXPECT_EQ(CardRegister(0x713) & 0x70000, 0x40000u);
+  EXPECT_EQ(CardFloat(0x76C), 1.0f / 16777215 / 2);
+  EXPECT_EQ(CardFloat(0x76D), 1.0f / 16777215);
+
+  glPolygonOffset(2, 3);
+  Settle();
+  EXPECT_EQ(CardFloat(0x76C), 2.0f);
+  EXPECT_FLOAT_EQ(CardFloat(0x76D), 3.0f / 16777215);
+  glPolygonOffset(0, 0);
+  Settle();
+  EXPECT_EQ(CardRegister(0x713) & 0x70000, 0u);
+}
+
+TEST_F(State, OrdinaryBlendingBringsAHiddenAlphaTestUnlessDepthIsWritten) {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  Settle();
+  EXPECT_TRUE(CardRegister(0x70E) & 1 << 23);
+  EXPECT_EQ(CardRegister(0x705) & 0x7FF, 0x500u);
+
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_LESS, 0.5f);
+  Settle();
+  EXPECT_EQ(CardRegister(0x705) & 0x7FF, 0x180u);
+
+  glDisable(GL_ALPHA_TEST);
+  glEnable(GL_DEPTH_TEST);
+  Settle();
+  EXPECT_FALSE(CardRegister(0x70E) & 1 << 23);
+}
+
+TEST_F(State, TheDepthFastModeNeedsATestThatKeepsItsDirection) {
+  Layer().depthFastMode = {.lessDirection = false, .reset = true, .stale = false};  // As a clear leaves it.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  Settle();
+  EXPECT_TRUE(CardRegister(0x70B) & 1 << 8);
+  EXPECT_TRUE(Layer().depthFastMode.lessDirection);
+
+  glDepthFunc(GL_EQUAL);  // Writes nothing, so the buffer stays good for the mode.
+  Settle();
+  EXPECT_FALSE(CardRegister(0x70B) & 1 << 8);
+  EXPECT_FALSE(Layer().depthFastMode.stale);
+
+  glDepthFunc(GL_GREATER);  // The other direction, written: the buffer is no longer fit until it is cleared.
+  Settle();
+  EXPECT_FALSE(CardRegister(0x70B) & 1 << 8);
+  EXPECT_TRUE(Layer().depthFastMode.stale);
+  glDepthFunc(GL_LESS);
+  Settle();
+  EXPECT_FALSE(CardRegister(0x70B) & 1 << 8);
+}
+
+TEST_F(State, AValidationWithoutChangesWritesOnlyTheAlwaysWrittenRegisters) {
+  ctx->layer.EmitDirtyState(*ctx);
+  const Words words = Emitted([&] { ctx->layer.EmitDirtyState(*ctx); });
+  ASSERT_GE(words.size(), 9u);
+  EXPECT_THAT(
+      Words(words.begin(), words.begin() + 9),
+      ElementsAre(0x10705, Layer().shadow.alphaTest, Layer().shadow.fogControl, 0x70E, Layer().shadow.pixelControl,
+                  0x70B, Layer().shadow.depthControl, 0x70F, Layer().shadow.renderControl));
+  EXPECT_TRUE(std::all_of(words.begin() + 9, words.end(), [](uint32_t word) { return word == 0x80000000; }));
+  EXPECT_EQ((ctx->commands.CommandWritePointer - ctx->commands.CommandBufferStart) % 16, 0);
+  EXPECT_LT(words.size() - 9, 16u);
+}
+
+TEST_F(State, EveryStreamBeginsWithTheWholeShadow) {
+  glEnable(GL_POLYGON_STIPPLE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  Settle();
+  KifFlushCommandBuffer(*ctx);
+  const Words full(ctx->commands.CommandBufferStart, ctx->commands.CommandWritePointer);
+  ASSERT_FALSE(full.empty());
+  EXPECT_EQ(full[0], 0x80705u);
+  const auto has = [&](uint32_t header) { return std::ranges::find(full, header) != full.end(); };
+  EXPECT_TRUE(has(0x2070E));
+  EXPECT_TRUE(has(0x20712));
+  EXPECT_TRUE(has(0x10731)) << "the polygon stipple";
+  EXPECT_TRUE(has(0x1F8733)) << "its pattern";
+  EXPECT_TRUE(has(0x10C86)) << "the blend colour";
+  EXPECT_TRUE(has(0x9A0));
+  EXPECT_TRUE(has(0xB67));
+  EXPECT_FALSE(has(0x10C86 + 1));
+}
+
+TEST_F(State, ArrayFormatsPackTwoFieldsToAWord) {
+  struct Case {
+    GLenum type;
+    uint32_t components;
+    bool normalise;
+    uint32_t field, words;
+  };
+  const Case cases[] = {
+      {GL_FLOAT, 3, false, 0x4002, 3},          {GL_UNSIGNED_BYTE, 4, true, 0x8004, 1}, {GL_SHORT, 2, false, 0x4006, 1},
+      {GL_UNSIGNED_SHORT, 3, false, 0x0007, 2}, {GL_BYTE, 3, true, 0x4002, 3},          {GL_BYTE, 4, false, 0x4004, 1},
+  };
+  for (const Case& each : cases) {
+    Layer().arrayFormat = {};
+    EXPECT_EQ(G2AddVertexArrayFormat(*ctx, 5, each.type, each.components, each.normalise), each.words);
+    EXPECT_EQ(Layer().arrayFormat.words[0], each.field | 5 << 8) << each.type;
+  }
+
+  Layer().arrayFormat = {};
+  G2AddVertexArrayFormat(*ctx, 0, GL_FLOAT, 3, false);
+  G2AddVertexArrayFormat(*ctx, 3, GL_UNSIGNED_BYTE, 4, true);
+  G2AddVertexArrayFormat(*ctx, 8, GL_FLOAT, 2, false);
+  G2FinishVertexArrayFormat(*ctx);
+  const Words words = Emitted([&] { G2EmitVertexArrayFormat(*ctx); });
+  EXPECT_THAT(words, ElementsAre(0x10854, 0x4002u | (0x8004u | 3 << 8) << 16, 0x4001u | 8 << 8 | 1 << 13));
+}
+
+TEST_F(State, TheCurrentAttributesAreReadBackFromTheLastPackets) {
+  const uint32_t color[] = {0x923, 0x80FF4000};
+  const uint32_t normal[] = {0x20918, std::bit_cast<uint32_t>(0.5f), std::bit_cast<uint32_t>(-1.0f), 0};
+  const uint32_t texCoord[] = {0x108E8, std::bit_cast<uint32_t>(0.25f), std::bit_cast<uint32_t>(2.0f)};
+  Layer().attributePackets = {color, normal, texCoord};
+  G2SyncCurrentAttributes(*ctx);
+  EXPECT_THAT(ctx->current.color, ElementsAre(0.0f, 64 / 255.0f, 1.0f, 128 / 255.0f));
+  EXPECT_THAT(ctx->current.normals[0], ElementsAre(0.5f, -1.0f, 0.0f));
+  EXPECT_THAT(ctx->current.texCoords[0], ElementsAre(0.25f, 2.0f, 0.0f, 1.0f));
+  EXPECT_EQ(Layer().attributePackets.color, nullptr);
+
+  const uint32_t threeFloats[] = {0x20910, std::bit_cast<uint32_t>(0.5f), 0, std::bit_cast<uint32_t>(1.0f)};
+  Layer().attributePackets = {.color = threeFloats};
+  G2SyncCurrentAttributes(*ctx);
+  EXPECT_THAT(ctx->current.color, ElementsAre(0.5f, 0.0f, 1.0f, 1.0f));
+}
+
+}  // namespace
+}  // namespace zrv::test
