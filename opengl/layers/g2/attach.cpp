@@ -132,7 +132,7 @@ void StartVertexEngine(GlContext& ctx) {
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
   tcl = kInitialTcl;
-  tcl_control::ArrayPath::Set(tcl.control, !ctx.settings.directImmediateWrites);
+  tcl_control::ArrayPath::Set(tcl.control, !state.immediatePath);
   WriteRegisters(ctx, kTclRounding, tcl.rounding);
   HwInitVertexStaging(ctx);
 }

@@ -206,8 +206,8 @@ void G2UpdateFogState(GlContext& ctx) {
   const bool fog = ctx.enables.Has(Enable::kFog);
   pixel_control::Fog::Set(shadow.pixelControl, fog);
   if (fog) {
-    const bool fromCoordinate = ctx.fog.coordinateSource == GL_FOG_COORDINATE && ctx.settings.FastTclEnabled &&
-                                !ctx.settings.directImmediateWrites;
+    const bool fromCoordinate =
+        ctx.fog.coordinateSource == GL_FOG_COORDINATE && ctx.settings.FastTclEnabled && !state.immediatePath;
     vertex_output::FogFromCoordinate::Set(output, fromCoordinate);
     if (fromCoordinate) {
       fog_control::Source::Set(shadow.fogControl, fog_control::kFromCoordinate);

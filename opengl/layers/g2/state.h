@@ -110,6 +110,9 @@ struct G2State : HwLayerState {
   g2::ArrayFormatList arrayFormat;
   g2::DepthFastMode depthFastMode;
 
+  // Chosen by validation: whether vertices go through the staging arrays, or straight into the stream.
+  bool vertexBufferPath = false;
+  bool immediatePath = false;
   bool tclReemit = false;  // The next full state rewrites the vertex engine's block.
   bool blendControlSource = false;
   bool alphaKillCombiner = false;

@@ -127,10 +127,8 @@ void G2SyncCurrentAttributes(GlContext& ctx) {
 void G2CancelOpenPrimitive(GlContext& ctx) {
   constexpr uint32_t kSwallowOneWord = 0xC0001000;
   G2State& state = G2(ctx);
-  if (!ctx.settings.FastTclEnabled || ctx.validation.BeginMode != BeginState::kInsidePrimitive ||
-      ctx.settings.directImmediateWrites)
-    return;
-  if (state.openPrimitive == nullptr) return;
+  const bool inside = ctx.validation.BeginMode == BeginState::kInsidePrimitive;
+  if (!ctx.settings.FastTclEnabled || !inside || state.immediatePath || state.openPrimitive == nullptr) return;
   state.openPrimitive[-1] = kSwallowOneWord;
   ctx.validation.BeginMode = BeginState::kOutside;
 }

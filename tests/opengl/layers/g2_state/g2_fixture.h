@@ -24,10 +24,8 @@ class G2Test : public DriverTest {
 
   G2Test() { config.adapter.generation = sim::Generation::kG2; }
 
-  // With the hardware transform off, which the layer does not drive yet.
   void SetUp() override {
     Start();
-    SetSetting("JIVyi75Q0hWL", 0);
     Open();
   }
 
@@ -38,7 +36,9 @@ class G2Test : public DriverTest {
     layerBlock_.reset(static_cast<std::byte*>(std::aligned_alloc(kAlignment, AlignedSize(gl::G2GetContextSize()))));
     std::memset(layerBlock_.get(), 0, AlignedSize(gl::G2GetContextSize()));
     ctx->layerState = layerBlock_.get();
+    ctx->settings.FastTclEnabled = hardwareTransform;  // A context without a layer never has it.
     ASSERT_TRUE(gl::G2AttachContext(*ctx));
+    gl::KifFlushCommandBuffer(*ctx);  // The stream that InitContext writes into has the layer's data buffer.
     ctx->layer.InitContext(*ctx);
     ctx->layer.GetRendererString(*ctx);  // As making the context current does.
     gl::KifFlushCommandBuffer(*ctx);
@@ -64,6 +64,7 @@ class G2Test : public DriverTest {
 
   gl::GlContext* ctx = nullptr;
   gl::Rect window;
+  bool hardwareTransform = false;  // The layer does not drive the vertex engine's block yet.
 
  private:
   struct Free {

@@ -243,5 +243,70 @@ TEST_F(State, TheCurrentAttributesAreReadBackFromTheLastPackets) {
   EXPECT_THAT(ctx->current.color, ElementsAre(0.5f, 0.0f, 1.0f, 1.0f));
 }
 
+TEST_F(State, AFlushInsideAPrimitiveSwallowsItsHeaderAndTheNextStreamCanResume) {
+  ctx->settings.FastTclEnabled = true;
+  uint32_t packet[] = {0x821, 0x4};
+  Layer().openPrimitive = &packet[1];
+  ctx->validation.BeginMode = BeginState::kInsidePrimitive;
+  G2CancelOpenPrimitive(*ctx);
+  EXPECT_EQ(packet[0], 0xC0001000u);
+  EXPECT_EQ(ctx->validation.BeginMode, BeginState::kOutside);
+
+  packet[0] = 0x821;
+  G2CancelOpenPrimitive(*ctx);  // Outside a primitive nothing is open.
+  EXPECT_EQ(packet[0], 0x821u);
+
+  Layer().dummyTriangle = true;
+  const Words words = Emitted([&] { G2ResumeOpenPrimitive(*ctx); });
+  EXPECT_THAT(words, ElementsAre(0x821, 0x244, 0x10920, 0, 0, 0x10920, 0, 0, 0x10920, 0, 0, 0x927, 0));
+  EXPECT_FALSE(Layer().dummyTriangle);
+  EXPECT_THAT(Emitted([&] { G2ResumeOpenPrimitive(*ctx); }), ::testing::IsEmpty());
+}
+
+TEST_F(State, ABoundTextureGoesOutWithItsSizeInEveryStream) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  const std::array<uint32_t, 16> texels{};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  Settle();
+  ASSERT_NE(ctx->texture.unitTexture[0], nullptr);
+  KifFlushCommandBuffer(*ctx);
+  const Words full(ctx->commands.CommandBufferStart, ctx->commands.CommandWritePointer);
+  const auto has = [&](uint32_t header) { return std::ranges::find(full, header) != full.end(); };
+  EXPECT_TRUE(has(0x20715)) << "filter, format and address";
+  EXPECT_TRUE(has(0xB02)) << "level of detail";
+  EXPECT_TRUE(has(0x10741)) << "size and pitch";
+  EXPECT_FALSE(has(0x1071B)) << "unit 1 samples nothing";
+}
+
+class HardwareTransform : public G2Test {
+ protected:
+  HardwareTransform() { hardwareTransform = true; }
+};
+
+TEST_F(HardwareTransform, TheVertexEngineStartsFromItsInitialState) {
+  ASSERT_TRUE(ctx->settings.FastTclEnabled);
+  const g2::TclShadow& tcl = Layer().shadow.tcl;
+  EXPECT_EQ(tcl.control, 0x240001u);
+  EXPECT_THAT(tcl.inputRouting, ElementsAre(0x13100D0A, 0x120F0C09, 0x110E0B08, 0x03020100, 0x0504, 0));
+  // Until the vertex engine's block has an emitter, every stream tells it only to pass vertices on.
+  EXPECT_EQ(CardRegister(0x820), 0x240001u);
+  EXPECT_EQ(CardRegister(0x8A1), 0u);
+  EXPECT_EQ(CardRegister(0x8B0), 0u);
+  EXPECT_TRUE(Layer().shadow.tcl.controlB & 0x800);
+
+  const Words init = Emitted([&] { ctx->layer.InitContext(*ctx); });
+  EXPECT_THAT(init, ::testing::IsSupersetOf({0x860u, 0x15555u}));
+}
+
+TEST_F(State, WithoutTheHardwareTransformTheVertexEngineIsBypassed) {
+  EXPECT_EQ(CardRegister(0x820), 0x240000u);
+  EXPECT_EQ(CardRegister(0x8A1), 0u);
+  EXPECT_EQ(ctx->layer.CancelOpenPrimitive, nullptr);
+}
+
 }  // namespace
 }  // namespace zrv::test
