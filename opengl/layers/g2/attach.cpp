@@ -125,7 +125,7 @@ void ChooseTexCoordScale(GlContext& ctx) {
   const HWND window = GetActiveWindow();
   const bool named = window != nullptr && GetClassNameA(window, name, sizeof name) > 0;
   const auto listed = [&](const char* each) { return std::strcmp(each, name) == 0; };
-  G2(ctx).texCoordScale = named && std::ranges::any_of(kTexelGridWindowClasses, listed) ? kTexelGridScale : 1.0f;
+  G2(ctx).TexCoordScale = named && std::ranges::any_of(kTexelGridWindowClasses, listed) ? kTexelGridScale : 1.0f;
 }
 
 void StartVertexEngine(GlContext& ctx) {

@@ -28,11 +28,11 @@ void MarkForRepeat(GlContext& ctx, const PacketWriter& out, PatchKind kind, Regi
   if (HwRepeatsPass(ctx)) Hw(ctx).patches.Add(kind, out.Position() + PacketWords(marked.index - first.index));
 }
 
-void WriteUnitFirst(PacketWriter& out, uint32_t unit, const UnitShadow& words) {
+// The filter, format and address words, and the level of detail.
+void WriteUnitWords(PacketWriter& out, uint32_t unit, const UnitShadow& words) {
   const UnitRegisters& regs = kUnitRegisters[unit];
   out.Write(regs.first, words.filter, words.format, regs.addressInFirst ? words.address : words.levelOfDetail);
   out.Write(regs.second, regs.addressInFirst ? words.levelOfDetail : words.address);
-  out.Write(regs.border, words.border);
 }
 
 void WriteCubeFaces(PacketWriter& out, uint32_t unit, const UnitShadow& words) {
@@ -91,7 +91,9 @@ void WriteDirtyUnits(GlContext& ctx, PacketWriter& out, uint32_t dirty1, uint32_
   const RegisterShadow& shadow = state.shadow;
   const auto units = [&](uint32_t first, uint32_t end) {
     for (uint32_t unit = first; unit < end; ++unit) {
-      if (dirty1 & dirty1::Unit(unit)) WriteUnitFirst(out, unit, shadow.units[unit]);
+      if ((dirty1 & dirty1::Unit(unit)) == 0) continue;
+      WriteUnitWords(out, unit, shadow.units[unit]);
+      out.Write(kUnitRegisters[unit].border, shadow.units[unit].border);
     }
   };
   const auto colors = [&](uint32_t first, uint32_t end) {
@@ -208,8 +210,9 @@ void WriteEnabledUnits(GlContext& ctx, PacketWriter& out) {
       if (unit == 1 && state.secondFormat != 0) out.Write(Register{kUnitRegisters[1].first.index + 1}, words.format);
       continue;
     }
-    WriteUnitFirst(out, unit, words);
+    WriteUnitWords(out, unit, words);
     out.Write(kUnitRegisters[unit].environmentColor, words.environmentColor);
+    out.Write(kUnitRegisters[unit].border, words.border);
     out.Write(kUnitRegisters[unit].size, words.size);
     if (texture->targetIndex == kTextureCubeMap) WriteCubeFaces(out, unit, words);
   }
@@ -269,7 +272,7 @@ void WriteVertexEngine(GlContext& ctx) {
     out.Write(kTclControl, tcl_control::kInitial);
     return;
   }
-  if (state.tclReemit && ctx.layer.EmitPerDrawState) {
+  if (!ctx.beingDestroyed && !state.immediatePath && state.tclReemit && ctx.layer.EmitPerDrawState) {
     ctx.layer.EmitPerDrawState(ctx);
     return;
   }

@@ -137,7 +137,7 @@ struct G2State : HwLayerState {
   uint32_t tclLighting = 0;
   uint32_t primitiveWord = 0;
   float primitiveScale = 0;
-  float texCoordScale = 1.0f;
+  float TexCoordScale = 1.0f;  // What the texture-coordinate paths multiply projective coordinates by.
 };
 
 inline G2State& G2(const GlContext& ctx) { return static_cast<G2State&>(Hw(ctx)); }
