@@ -18,6 +18,7 @@ constexpr uint32_t kWaitForIdle = 0x26;
 constexpr uint32_t kDrawArrays = 0x28;
 constexpr uint32_t kLoadArrays = 0x2F;
 constexpr uint32_t kMarkDepthCleared = 0x32;
+constexpr uint32_t kDrawWindowRectangle = 0x35;  // The second generation's: four vertices in window coordinates.
 
 constexpr uint32_t kDepthAddress = 0x709;
 constexpr uint32_t kDepthControl = 0x70B;
@@ -71,6 +72,11 @@ std::vector<Attribute> AttributesOf(uint32_t format) {
 
 bool IsPrimitive(uint32_t code) { return code >= 1 && code <= 10 && code != 7; }
 
+// A window rectangle's vertices are x, y, z and a colour, to which fog adds a secondary colour and a fog value.
+constexpr uint32_t kRectangleFormat = 1u << 31 | 0x2 | 0x4;
+constexpr uint32_t kFoggedRectangleFormat = kRectangleFormat | 0x10 | 0x20;
+constexpr uint32_t kRectangleCorners = 4;
+
 }  // namespace
 
 DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
@@ -79,6 +85,7 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
   processor.OnCommand(kLoadArrays, 1, SIZE_MAX, [this](Dwords data) { LoadArrays(data); });
   processor.OnCommand(kWaitForIdle, 1, 1, [](Dwords) {});
   processor.OnCommand(kMarkDepthCleared, 3, 3, [this](Dwords data) { unitsToClear_ = data[1]; });
+  processor.OnCommand(kDrawWindowRectangle, 1, SIZE_MAX, [this](Dwords data) { ExecuteWindowRectangle(data); });
 
   chip.OnWrite(kDepthClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 128); });
   chip.OnWrite(kCompressedClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 256); });
@@ -145,6 +152,29 @@ void DrawEngine::ExecuteDraw(Dwords data, bool mayUseArrays) {
   }
   chip_.Fault("malformed draw: format " + Hex(draw.format) + ", control " + Hex(control) + ", " +
               std::to_string(body.size()) + " further words, " + std::to_string(arrays_.size()) + " arrays");
+}
+
+// Decoded for the watcher, but not rasterised: its pixels are those of the stipple pattern.
+void DrawEngine::ExecuteWindowRectangle(Dwords data) {
+  const uint32_t control = data[0];
+  const size_t vertexWords = (data.size() - 1) / kRectangleCorners;
+  const bool sound = control >> 16 == kRectangleCorners && (control >> 4 & 3) == kInline &&
+                     IsPrimitive(control & 0xF) && (data.size() - 1) % kRectangleCorners == 0 &&
+                     (vertexWords == 7 || vertexWords == 11);
+  Draw draw{.primitive = Primitive{control & 0xF},
+            .format = vertexWords == 7 ? kRectangleFormat : kFoggedRectangleFormat,
+            .fromArrays = false};
+  if (!sound || !FetchInline(data.subspan(1), kRectangleCorners, draw)) {
+    return chip_.Fault("malformed window rectangle: control " + Hex(control) + ", " + std::to_string(data.size()) +
+                       " words");
+  }
+  ++totals_.draws;
+  totals_.vertices += draw.vertices.size();
+  if (!watcher_) return;
+  for (const auto& [first, end] : kStateRegisters) {
+    for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
+  }
+  watcher_(draw);
 }
 
 bool DrawEngine::FetchInline(Dwords data, uint32_t count, Draw& draw) const {
