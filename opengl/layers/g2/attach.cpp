@@ -13,9 +13,11 @@
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/swrast/bitmap/bitmap.h"
 
 namespace zrv::gl {
 namespace {
@@ -120,6 +122,14 @@ void InstallLayerProcs(GlContext& ctx) {
   }
 }
 
+// Bitmaps go to the engine in blocks of 32 rows unless a setting keeps them on the processor.
+void InstallBitmapProcs(GlContext& ctx) {
+  if (ctx.settings.forceSoftware || ctx.settings.softwareBitmaps) return;
+  ctx.layer.DrawImageRect = G2DrawImageRect;
+  ctx.procs.RasterizeBitmap = SwRasterizeBitmapTiled;
+  ctx.procs.DrawBitmap = SwDrawBitmapRecordTiled;
+}
+
 void ChooseTexCoordScale(GlContext& ctx) {
   char name[1024] = {};
   const HWND window = GetActiveWindow();
@@ -145,6 +155,7 @@ void G2InitContext(GlContext& ctx) {
   InstallStateHooks(ctx);
   SetLimits(ctx);
   InstallLayerProcs(ctx);
+  InstallBitmapProcs(ctx);
   G2ResetRegisterShadow(ctx);
   if (ctx.settings.FastTclEnabled) StartVertexEngine(ctx);
   state.blendControlSource = false;

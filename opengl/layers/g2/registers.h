@@ -7,6 +7,7 @@
 #include "common/bit_field.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/hardware_codes.h"
+#include "opengl/layers/common/packets.h"
 
 namespace zrv::gl::g2 {
 
@@ -76,6 +77,9 @@ inline constexpr Register kTclControlB{0x8B0};
 inline constexpr Register kTclOutputControl{0x8B1};
 inline constexpr Register kSecondaryColor{0x8CC};  // Four floats.
 inline constexpr Register kFogFactor{0x901};
+
+// A rectangle of four vertices in window coordinates, each of x, y, z and what the control word names.
+inline constexpr Opcode kDrawRectangle{0x35};
 
 // The two vector-memory rows that the point expansion reads.
 inline constexpr uint32_t kPointRow = 0x10068;

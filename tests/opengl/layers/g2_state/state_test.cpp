@@ -308,5 +308,45 @@ TEST_F(State, WithoutTheHardwareTransformTheVertexEngineIsBypassed) {
   EXPECT_EQ(ctx->layer.CancelOpenPrimitive, nullptr);
 }
 
+// The bitmap borrows the stipple unit: its rows go through the pattern port, and the pattern of the polygons that
+// follow is sent again.
+TEST_F(State, ABitmapIsARectangleThroughTheStipplePattern) {
+  glEnable(GL_POLYGON_STIPPLE);
+  Settle();
+  glRasterPos2i(0, 0);
+  Settle();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const std::array<GLubyte, 2> bits{0xF0, 0x0F};
+  const Words words = Emitted([&] { glBitmap(8, 2, 0, 0, 8, 0, bits.data()); });
+  const auto at = [&](uint32_t header) { return std::ranges::find(words, header) - words.begin(); };
+  const auto port = at(0x18733);
+  ASSERT_LT(port + 2, words.size());
+  EXPECT_EQ(words[port + 1], 0x0Fu << 24);  // The top row first, its leftmost pixel in bit 31.
+  EXPECT_EQ(words[port + 2], 0xF0u << 24);
+  const auto draw = at(0xC01C3500);
+  ASSERT_LT(draw + 29, words.size()) << "four vertices of x, y, z and a colour";
+  EXPECT_EQ(words[draw + 1], 0x40076u);
+  EXPECT_EQ(words[at(0x82C) + 1], 0x33Au);
+  EXPECT_LT(port, draw);
+  EXPECT_GT(at(0x1F8733), draw) << "the polygon stipple comes back";
+
+  glFinish();
+  std::vector<sim::Draw> draws;
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& each) { draws.push_back(each); });
+  glColor3f(1, 0, 0);
+  glRasterPos2i(0, 0);
+  glBitmap(8, 2, 0, 0, 8, 0, bits.data());
+  glFinish();
+  machine().adapter().drawEngine().Watch(nullptr);
+  ASSERT_EQ(draws.size(), 1u);
+  const auto& corners = draws[0].vertices;
+  ASSERT_EQ(corners.size(), 4u);
+  EXPECT_THAT(corners[0].position,
+              ElementsAre(corners[1].position[0], corners[2].position[1], corners[0].position[2], 1.0f));
+  EXPECT_EQ(corners[3].position[0] - corners[0].position[0], 8.0f);
+  EXPECT_EQ(corners[3].position[1] - corners[0].position[1], 2.0f);
+  EXPECT_THAT(corners[3].colour, ElementsAre(1.0f, 0.0f, 0.0f, 1.0f));
+}
+
 }  // namespace
 }  // namespace zrv::test

@@ -1,0 +1,91 @@
+// Bitmaps of up to 32 rows, drawn by the polygon-stipple unit as one rectangle in window coordinates.
+#include <algorithm>
+
+#include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/bitmaps.h"
+#include "opengl/layers/g2/emit.h"
+#include "opengl/swrast/vertex.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr uint32_t kBitmapRouting = 0x33A;
+constexpr uint32_t kBitmapOutput = 0x1801;
+constexpr uint32_t kFoggedBitmapOutput = 0x7801;
+constexpr uint32_t kCoordinateFields = 0x3FFFF;  // Three bits for each unit: a bitmap has no coordinates.
+constexpr uint32_t kRectangleControl = 0x40076;
+constexpr uint32_t kPatternWords = 32;
+
+constexpr Register kViewportXOffset{kViewport.index + 1};
+constexpr Register kViewportYOffset{kViewport.index + 3};
+
+// The stipple unit starts its pattern at the bitmap's corner.
+uint32_t BitmapAlignment(int rowCount, float left, float top) {
+  constexpr uint32_t kPeriod = 32;
+  const auto start = [](float edge) { return static_cast<uint32_t>(-static_cast<int32_t>(edge)) % kPeriod; };
+  return (static_cast<uint32_t>(rowCount) & ~0x1F1Fu & ~(1u << 16)) | start(left) | start(top) << 8;
+}
+
+}  // namespace
+
+void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float bottom, float z, int rowCount,
+                     const uint32_t* rows) {
+  G2State& state = G2(ctx);
+  const bool fogged = ctx.enables.Has(Enable::kFog);
+  const uint32_t vertexWords = fogged ? 11 : 7;
+  const auto patternRows = static_cast<uint32_t>(std::clamp(rowCount, 1, static_cast<int>(kPatternWords)));
+
+  if (state.dummyTriangle) {
+    PacketWriter out = ReservePackets(ctx, kG2DummyTriangleWords);
+    G2WriteDummyTriangle(out);
+    state.dummyTriangle = false;
+  }
+  PacketWriter out = ReservePackets(ctx, patternRows + 4 * vertexWords + 40 + kG2PolygonStippleWords);
+  const RegisterShadow& shadow = state.shadow;
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kImageRect, out.Position());
+
+  out.Write(kViewportXOffset, 0u);
+  out.Write(kViewportYOffset, 0u);
+  out.Write(kStippleControl, BitmapAlignment(rowCount, left, top), 0u);
+  out.Write(kTclSelect, 0u);
+  out.Write(kTclControl, shadow.tcl.control);
+  out.Write(kUnitRouting, kBitmapRouting);
+  out.Write(kVertexOutput, fogged ? kFoggedBitmapOutput : kBitmapOutput, shadow.tcl.output[1] & ~kCoordinateFields);
+  out.Write(wait_until::kRegister, wait_until::k3dIdle);
+  out.Put(PortHeader(kStipplePattern, patternRows));
+  out.PutWords(std::span(rows, patternRows));
+  out.Write(kRasterB, 0u);
+
+  const SwVertex& raster = ctx.raster.RasterVertex;
+  const float depth = z * ctx.limits.inverseDepthMaximum * (raster.clip[kW] != 0 ? 1.0f / raster.clip[kW] : 1.0f);
+  out.Put(CommandHeader(kDrawRectangle, 1 + 4 * vertexWords), kRectangleControl);
+  for (const float x : {left, right}) {
+    for (const float y : {top, bottom}) {
+      out.Put(x, y, depth, raster.frontColor);
+      if (fogged) {
+        out.Put(raster.frontSecondary[kRed], raster.frontSecondary[kGreen], raster.frontSecondary[kBlue]);
+        out.Put(raster.fogFactor);
+      }
+    }
+  }
+
+  out.Write(kRasterB, shadow.rasterB);
+  out.Write(kVertexOutput, shadow.tcl.output);
+  out.Write(kUnitRouting, shadow.unitRouting);
+  out.Write(kTclControl, shadow.tcl.control);
+  if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kViewport, out.Position() + 2);
+  out.Write(kViewport, shadow.viewport.xScale, shadow.viewport.xOffset, shadow.viewport.yScale,
+            shadow.viewport.yOffset);
+  // The bitmap's rows took the pattern's place, and polygons that follow need it back.
+  if (ctx.enables.Has(Enable::kPolygonStipple)) {
+    out.Write(wait_until::kRegister, wait_until::k3dIdle);
+    G2EmitPolygonStipple(ctx, out);
+  } else {
+    out.Write(kStippleControl, shadow.stippleControl);
+  }
+}
+
+}  // namespace zrv::gl
