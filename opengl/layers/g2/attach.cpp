@@ -16,6 +16,7 @@
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
+#include "opengl/layers/g2/texture_units.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 
@@ -76,6 +77,7 @@ void InstallStateHooks(GlContext& ctx) {
   hooks.UpdateStencilState = G2UpdateStencilState;
   hooks.UpdateColorMask = G2UpdateColorMask;
   hooks.UpdateRenderTarget = G2UpdateRenderTarget;
+  hooks.UpdateTextureState = G2UpdateTextureState;
   hooks.UpdateDrawBuffer = G2UpdateRenderTarget;
 }
 
@@ -167,7 +169,7 @@ void G2InitContext(GlContext& ctx) {
 
 size_t G2GetContextSize() { return sizeof(G2State); }
 
-size_t G2GetTextureDataSize() { return 0; }
+size_t G2GetTextureDataSize() { return sizeof(g2::TextureWords); }
 
 void G2EmitStartupControl(GlContext& ctx) {
   if (ctx.settings.forceSoftware) return;

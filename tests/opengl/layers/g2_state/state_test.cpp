@@ -348,5 +348,45 @@ TEST_F(State, ABitmapIsARectangleThroughTheStipplePattern) {
   EXPECT_THAT(corners[3].colour, ElementsAre(1.0f, 0.0f, 0.0f, 1.0f));
 }
 
+TEST_F(State, TheTextureEnvironmentIsAProgramOfOneStageForEachUnit) {
+  const auto combiner = [&](uint32_t block) {
+    return std::array{CardRegister(0xBC0 + 4 * block), CardRegister(0xBC1 + 4 * block), CardRegister(0xBC2 + 4 * block),
+                      CardRegister(0xBC3 + 4 * block)};
+  };
+  EXPECT_THAT(combiner(0), ElementsAre(0x1000, 0x11000, 0x1000, 0x11000)) << "without textures, the colour passes";
+
+  const std::array<uint32_t, 16> texels{};
+  const auto bind = [&](GLenum unit, GLenum format, GLint mode) {
+    glActiveTextureARB(unit);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+    glEnable(GL_TEXTURE_2D);
+  };
+  bind(GL_TEXTURE0_ARB, GL_RGBA, GL_MODULATE);
+  Settle();
+  EXPECT_TRUE(CardRegister(0x70E) & 0x10);
+  EXPECT_EQ(CardRegister(0x823) & 0x7, 4u);
+  EXPECT_THAT(combiner(0), ElementsAre(0x144, 0x11000, 0x144, 0x11000));
+
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  bind(GL_TEXTURE1_ARB, GL_RGBA, GL_DECAL);
+  Settle();
+  EXPECT_THAT(combiner(0), ElementsAre(0x2800, 0x11000, 0x2800, 0x11000));
+  EXPECT_THAT(combiner(1), ElementsAre(0x30003580 | 0xA, 0x11001, 0x2800, 0x11001)) << "the second reads the first";
+  EXPECT_EQ(CardRegister(0x70E) & 0x7F830, 0x3030u);
+
+  glDisable(GL_TEXTURE_2D);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glDisable(GL_TEXTURE_2D);
+  Settle();
+  EXPECT_EQ(CardRegister(0x70E) & 0x7F830, 0x1000u);
+  EXPECT_THAT(combiner(0), ElementsAre(0x1000, 0x11000, 0x1000, 0x11000));
+}
+
 }  // namespace
 }  // namespace zrv::test
