@@ -388,5 +388,26 @@ TEST_F(State, TheTextureEnvironmentIsAProgramOfOneStageForEachUnit) {
   EXPECT_THAT(combiner(0), ElementsAre(0x1000, 0x11000, 0x1000, 0x11000));
 }
 
+// The surface words of a stream that runs for both buffers are rewritten between the runs.
+TEST_F(State, DrawingToBothBuffersMarksTheSurfaceWordsOfEveryGroup) {
+  glDrawBuffer(GL_FRONT_AND_BACK);
+  Settle();
+  ASSERT_TRUE(ctx->surfaces.DrawFrontAndBack);
+  const auto count = [&](PatchKind kind) {
+    return std::ranges::count(Layer().patches.Entries(), kind, &PatchEntry::kind);
+  };
+  const auto before = [&] {
+    return std::array{count(PatchKind::kDepthAddress), count(PatchKind::kDepthPitch), count(PatchKind::kColorAddress),
+                      count(PatchKind::kColorPitch)};
+  }();
+  Layer().dirty[0] |= g2::dirty0::kSurfaces;
+  ctx->layer.EmitDirtyState(*ctx);
+  EXPECT_THAT((std::array{count(PatchKind::kDepthAddress), count(PatchKind::kDepthPitch),
+                          count(PatchKind::kColorAddress), count(PatchKind::kColorPitch)}),
+              ElementsAre(before[0] + 1, before[1] + 1, before[2] + 1, before[3] + 1));
+  glDrawBuffer(GL_BACK);
+  Settle();
+}
+
 }  // namespace
 }  // namespace zrv::test
