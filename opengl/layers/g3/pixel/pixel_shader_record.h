@@ -1,0 +1,65 @@
+// The record that holds one pixel shader of the third generation: an image of the chip's pixel-shader registers and
+// the bookkeeping that places the shader in instruction memory. Every builder of pixel shaders fills one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/layers/g3/pixel/instruction_words.h"
+
+namespace zrv::gl {
+
+inline constexpr uint32_t kPixelConstants = 32;
+inline constexpr uint32_t kPixelNodes = 4;
+inline constexpr uint32_t kPixelTexEnvKeyWords = 50;
+
+struct PixelShaderRecord {
+  uint32_t config = 0;     // bits 0-2 node count - 1; bit 3 the first node executed samples
+  uint32_t pixelSize = 0;  // bits 0-4 the highest temporary used
+  std::array<uint32_t, kPixelNodes> nodeAddress{};
+  std::array<uint32_t, kPixelTexSlots> texInst{};
+  std::array<uint32_t, kPixelAluSlots> rgbAddr{};
+  std::array<uint32_t, kPixelAluSlots> alphaAddr{};
+  std::array<uint32_t, kPixelAluSlots> rgbInst{};
+  std::array<uint32_t, kPixelAluSlots> alphaInst{};
+  uint32_t nodeCount = 0;
+  uint32_t rsInstTotal = 0;
+  uint32_t texTotal = 0;
+  uint32_t aluTotal = 0;
+  uint32_t texUnitCount = 0;
+  std::array<uint32_t, 8> texUnits{};
+  std::array<uint32_t, 8> reserved0{};
+  std::array<uint32_t, 4> outputFormat{};
+  std::array<uint32_t, kPixelConstants> constAlpha{};  // fp24, by constant
+  std::array<uint32_t, kPixelConstants> constRed{};
+  std::array<uint32_t, kPixelConstants> constGreen{};
+  std::array<uint32_t, kPixelConstants> constBlue{};
+  uint32_t codeOffset = 0;
+  uint32_t wFormat = 0;
+  std::array<uint32_t, kPixelNodes> aluCount{};  // element 0 is the last node executed
+  std::array<uint32_t, kPixelNodes> texCount{};
+  uint32_t changed = 0;
+  uint32_t constantMask = 0;
+  uint32_t outputFlags = 0;  // bit k colour out, bit k + 4 depth out, of the node whose counts are element k
+  uint32_t driverConstFlags = 0;
+  uint32_t paramBase = 0;
+  uint32_t emulationKind = 0;
+  uint8_t resident = 0;
+  uint32_t rsInstCount = 0;
+  std::array<uint32_t, 16> rsInst{};
+  std::array<uint32_t, 8> rsInterp{};
+  std::array<uint32_t, 8> reserved1{};
+  uint32_t rsCount = 0;
+  uint32_t rsInstUsed = 0;
+  uint32_t rsEmulationKind = 0;
+  std::array<uint32_t, kPixelTexEnvKeyWords> key{};
+  uint16_t next = 0xFFFF;
+  uint16_t reserved2 = 0;
+  uint32_t compileStamp = 0;
+};
+static_assert(sizeof(PixelShaderRecord) == 2208);
+
+// The pixel shader's 24-bit float, in the low bits: sign 23, exponent 16-22 biased by 63, mantissa 0-15.
+uint32_t G3FloatToFp24(uint32_t singleBits);
+
+}  // namespace zrv::gl
