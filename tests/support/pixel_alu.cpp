@@ -180,4 +180,29 @@ void PixelAlu::Run(const Words& words, uint32_t first, uint32_t end) {
   }
 }
 
+bool PixelAlu::RunShader(const Shader& shader, const Sampler& sample) {
+  const uint32_t nodes = Bits(shader.config, 0, 3) + 1;
+  bool alive = true;
+  for (uint32_t w = 4 - nodes; w < 4; ++w) {
+    const uint32_t word = shader.nodeAddress[w];
+    const uint32_t aluStart = Bits(word, 0, 6), aluSize = Bits(word, 6, 6) + 1;
+    const uint32_t texStart = Bits(word, 12, 5);
+    const bool samples = w != 4 - nodes || Bits(shader.config, 3, 1);
+    const uint32_t texSize = samples ? Bits(word, 17, 5) + 1 : 0;
+    for (uint32_t t = texStart; t < texStart + texSize; ++t) {
+      const uint32_t tex = shader.texInst[t];
+      const Vector coordinates = registers[Bits(tex, 0, 5)];
+      const uint32_t op = Bits(tex, 15, 3);
+      if (op == 2) {
+        for (float c : coordinates) alive = alive && c >= 0;
+        continue;
+      }
+      if (op != 1 && op != 3 && op != 4) ADD_FAILURE() << "texture operation " << op << " is not defined";
+      registers[Bits(tex, 6, 5)] = sample(Bits(tex, 11, 4), op, coordinates);
+    }
+    Run(shader.alu, aluStart, aluStart + aluSize);
+  }
+  return alive;
+}
+
 }  // namespace zrv::test
