@@ -20,6 +20,8 @@
 
 namespace zrv::gl {
 
+struct GlContext;
+
 inline constexpr std::string_view kG3NativeResourcesExceeded = "program exceeded native resources";
 
 inline constexpr uint32_t kG3CoordinateSets = 8;
@@ -69,5 +71,11 @@ struct G3FragmentNodes {
 void G3FinishFragmentProgram(const G3FragmentTarget& target, const ParsedFragmentProgram& code,
                              const G3FragmentNodes& nodes, PixelShaderRecord& record,
                              FragmentProgramNativeCounts& native);
+
+// Loads the constants that follow GL state: the fog, the viewport and depth range for the fragment position, and the
+// program parameters bound to state. Only words that differ are stored; answers whether any was, so that the caller
+// sends the constants again.
+bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmentProgram& code,
+                                       PixelShaderRecord& record);
 
 }  // namespace zrv::gl

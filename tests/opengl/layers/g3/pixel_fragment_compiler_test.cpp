@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
@@ -128,6 +129,13 @@ class FragmentCompiler : public GlTest {
     for (uint32_t u = 0; u < 8; ++u) {
       fragment.texCoords[u] = {0.1f * u + 0.3f, 0.7f - 0.05f * u, 0.2f, 1.5f + 0.25f * u};
     }
+    glFogfv(GL_FOG_COLOR, state.fogColor.data());
+    glFogf(GL_FOG_DENSITY, state.fogDensity);
+    glFogf(GL_FOG_START, state.fogStart);
+    glFogf(GL_FOG_END, state.fogEnd);
+    const auto& v = state.viewport;
+    glViewport(v[0], v[1], v[2], v[3]);
+    glDepthRange(state.nearValue, state.farValue);
   }
   ~FragmentCompiler() override {
     const ImplementationLimits first;
@@ -149,8 +157,9 @@ class FragmentCompiler : public GlTest {
     return G3TranslateFragmentProgram(limits, target, Parse(body), record, routing, native);
   }
 
-  // Loads what the refresh and the rasteriser routing would, then runs the shader.
+  // Refreshes the constants, loads what the texture hook and the rasteriser routing would, and runs the shader.
   Outcome RunCompiled(const ParsedFragmentProgram& code) {
+    G3RefreshFragmentProgramConstants(ctx(), code, record);
     test::PixelAlu alu;
     for (uint32_t k = 0; k < kPixelConstants; ++k) {
       if (record.constantMask >> k & 1) {
@@ -159,18 +168,6 @@ class FragmentCompiler : public GlTest {
       }
     }
     const uint32_t flags = record.driverConstFlags;
-    if (flags & 1) alu.registers[32][2] = state.fogEnd / (state.fogEnd - state.fogStart);
-    if (flags >> 3 & 1) {
-      const float scale = code.fogMode == GL_EXP    ? state.fogDensity * 1.442695f
-                          : code.fogMode == GL_EXP2 ? state.fogDensity * 1.2011224f
-                                                    : -1 / (state.fogEnd - state.fogStart);
-      alu.registers[35] = {state.fogColor[0], state.fogColor[1], state.fogColor[2], scale};
-    }
-    if (flags >> 4 & 3) {
-      const auto& v = state.viewport;
-      alu.registers[36] = {v[2] / 2, v[3] / 2, (state.farValue - state.nearValue) / 2, 0};
-      alu.registers[37] = {v[0] + v[2] / 2, v[1] + v[3] / 2, (state.nearValue + state.farValue) / 2, 0};
-    }
     const uint32_t rectangles = std::popcount(flags >> 6);
     for (uint32_t h = 0; h < rectangles; ++h) {
       alu.registers[38 + h] = {1 / state.rectangleSize[0], 1 / state.rectangleSize[1], 1, 1};
@@ -328,6 +325,59 @@ TEST_F(FragmentCompiler, NativeCountsDescribeTheShader) {
   ASSERT_TRUE(Compile("MUL result.color, fragment.color, {1, 2, 3, 4};"));
   EXPECT_EQ(native.textureInstructions, 1);
   EXPECT_EQ(native.parameters, 1);
+}
+
+TEST_F(FragmentCompiler, TheRefreshStoresOnlyWhatChanged) {
+  ASSERT_TRUE(Compile("OPTION ARB_fog_linear; MUL result.color, fragment.color, program.env[2];"));
+  const ParsedFragmentProgram& code = *ProgBoundFragmentProgram(ctx()).parsed;
+  glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.5f, -1, 4, 0.25f);
+  EXPECT_TRUE(G3RefreshFragmentProgramConstants(ctx(), code, record));
+  EXPECT_EQ(record.constBlue[0], 0x3F0000u) << "fog end / (end - start)";
+  EXPECT_EQ(record.constAlpha[3], G3FloatToFp24(std::bit_cast<uint32_t>(-0.1f)));
+  const uint32_t p = record.paramBase;
+  EXPECT_THAT((std::array{record.constRed[p], record.constGreen[p], record.constBlue[p], record.constAlpha[p]}),
+              ::testing::ElementsAre(0x3E0000u, 0xBF0000u, 0x410000u, 0x3D0000u));
+
+  const PixelShaderRecord before = record;
+  EXPECT_FALSE(G3RefreshFragmentProgramConstants(ctx(), code, record));
+  EXPECT_EQ(std::memcmp(&before, &record, sizeof record), 0);
+
+  const float red[] = {0.25f, 0.5f, 0.1f, 1};
+  glFogfv(GL_FOG_COLOR, red);
+  EXPECT_TRUE(G3RefreshFragmentProgramConstants(ctx(), code, record));
+  EXPECT_EQ(record.constRed[3], 0x3D0000u);
+  PixelShaderRecord onlyFog = before;
+  onlyFog.constRed[3] = record.constRed[3];
+  onlyFog.constGreen[3] = record.constGreen[3];
+  onlyFog.constBlue[3] = record.constBlue[3];
+  EXPECT_EQ(std::memcmp(&onlyFog, &record, sizeof record), 0) << "only the fog colour changes";
+}
+
+TEST_F(FragmentCompiler, TheLastWriteOfEachChannelIsTheOutput) {
+  ASSERT_TRUE(Compile("MOV result.color.xyz, fragment.color; MOV result.color.w, fragment.color;"
+                      "ADD result.color.xyz, fragment.color, 0.5; MOV result.color.w, 0.5;"));
+  using pixel_rgb_addr::OutputMask;
+  EXPECT_EQ(OutputMask::Get(record.rgbAddr[0]), 0u);
+  EXPECT_EQ(OutputMask::Get(record.rgbAddr[2]), 7u);
+  EXPECT_TRUE(pixel_alpha_addr::Output::Get(record.alphaAddr[1]));
+  EXPECT_TRUE(pixel_alpha_addr::Output::Get(record.alphaAddr[3]));
+
+  ASSERT_TRUE(Compile("OPTION ZRV_draw_buffers; MOV result.color[2], fragment.color;"
+                      "MUL result.color[0], fragment.color, 0.5; MOV result.color[2].x, 0.25;"));
+  test::PixelAlu alu;
+  alu.registers[0] = fragment.colors[0];
+  G3RefreshFragmentProgramConstants(ctx(), *ProgBoundFragmentProgram(ctx()).parsed, record);
+  for (uint32_t k = 0; k < kPixelConstants; ++k) {
+    alu.registers[32 + k] = {Fp24Value(record.constRed[k]), Fp24Value(record.constGreen[k]),
+                             Fp24Value(record.constBlue[k]), Fp24Value(record.constAlpha[k])};
+  }
+  alu.RunShader({record.config, record.nodeAddress, record.texInst,
+                 {record.rgbAddr, record.alphaAddr, record.rgbInst, record.alphaInst}},
+                Sample);
+  const Vector& c = fragment.colors[0];
+  EXPECT_THAT(alu.colorOutputs[0], ::testing::ElementsAre(c[0] / 2, c[1] / 2, c[2] / 2, c[3] / 2));
+  EXPECT_THAT(alu.colorOutputs[2], ::testing::ElementsAre(0.25f, c[1], c[2], c[3]));
+  EXPECT_THAT(alu.colorOutputs[1], ::testing::Each(std::nullopt));
 }
 
 std::string Repeated(const std::string& line, int count) {

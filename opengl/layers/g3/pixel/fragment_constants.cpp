@@ -1,0 +1,87 @@
+// The constants of a compiled fragment program that follow GL state, refreshed whenever the program is compiled or
+// its state hooks run.
+#include <bit>
+
+#include "opengl/frontend/context.h"
+#include "opengl/layers/g3/pixel/fragment_compiler.h"
+#include "opengl/shading/fragment/parameters.h"
+
+namespace zrv::gl {
+
+namespace {
+
+constexpr uint32_t kExpScaleBits = 0x3FB8AA3B;   // log2(e)
+constexpr uint32_t kExp2ScaleBits = 0x3F99BE61;  // sqrt(log2(e))
+constexpr uint32_t kLinearOffsetComponent = 2;
+
+class ConstantWriter {
+ public:
+  explicit ConstantWriter(PixelShaderRecord& record) : record_(record) {}
+
+  void Store(uint32_t k, uint32_t component, float value) {
+    if (k >= kPixelConstants) return;
+    std::array<uint32_t, kPixelConstants>* const components[] = {&record_.constRed, &record_.constGreen,
+                                                                  &record_.constBlue, &record_.constAlpha};
+    uint32_t& word = (*components[component])[k];
+    const uint32_t converted = G3FloatToFp24(std::bit_cast<uint32_t>(value));
+    if (word == converted) return;
+    word = converted;
+    changed_ = true;
+  }
+  void Store(uint32_t k, const Vec4& value) {
+    for (uint32_t c = 0; c < 4; ++c) Store(k, c, value[c]);
+  }
+  bool Changed() const { return changed_; }
+
+ private:
+  PixelShaderRecord& record_;
+  bool changed_ = false;
+};
+
+// Formed in extended precision, rounded to single.
+float Quotient(long double numerator, long double denominator) { return static_cast<float>(numerator / denominator); }
+
+float FogScale(const FogState& fog, GLenum mode) {
+  if (mode == GL_EXP) return static_cast<float>(static_cast<long double>(fog.density) * std::bit_cast<float>(kExpScaleBits));
+  if (mode == GL_EXP2) {
+    return static_cast<float>(static_cast<long double>(fog.density) * std::bit_cast<float>(kExp2ScaleBits));
+  }
+  return Quotient(-1.0L, static_cast<long double>(fog.end) - fog.start);
+}
+
+}  // namespace
+
+bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmentProgram& code,
+                                       PixelShaderRecord& record) {
+  ConstantWriter constants(record);
+  const uint32_t flags = record.driverConstFlags;
+  const FogState& fog = ctx.fog;
+  if (flags & 1) {
+    constants.Store(0, kLinearOffsetComponent, Quotient(fog.end, static_cast<long double>(fog.end) - fog.start));
+  }
+  if (flags >> kG3FogConstant & 1) {
+    for (uint32_t c = 0; c < 3; ++c) constants.Store(kG3FogConstant, c, fog.color[c]);
+    constants.Store(kG3FogConstant, 3, FogScale(fog, code.fogMode));
+  }
+  if (flags >> kG3ViewportScaleConstant & 3) {
+    const WindowRect& v = ctx.viewport.Viewport;
+    const long double nearValue = ctx.viewport.DepthRangeNear, farValue = ctx.viewport.DepthRangeFar;
+    const long double halfWidth = v.width / 2.0L, halfHeight = v.height / 2.0L;
+    constants.Store(kG3ViewportScaleConstant, 0, static_cast<float>(halfWidth));
+    constants.Store(kG3ViewportScaleConstant, 1, static_cast<float>(halfHeight));
+    constants.Store(kG3ViewportScaleConstant, 2, static_cast<float>((farValue - nearValue) / 2));
+    constants.Store(kG3ViewportOffsetConstant, 0, static_cast<float>(v.x + halfWidth));
+    constants.Store(kG3ViewportOffsetConstant, 1, static_cast<float>(v.y + halfHeight));
+    constants.Store(kG3ViewportOffsetConstant, 2, static_cast<float>((nearValue + farValue) / 2));
+  }
+  for (size_t k = 0; k < code.parameters.size(); ++k) {
+    const FragmentProgramBinding& binding = code.parameters[k];
+    if (binding.item == FP_ITEM_CONSTANT) continue;
+    Vec4 value{};
+    ProgFetchStateParameter(ctx, binding, value);
+    constants.Store(record.paramBase + static_cast<uint32_t>(k), value);
+  }
+  return constants.Changed();
+}
+
+}  // namespace zrv::gl
