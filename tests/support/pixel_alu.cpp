@@ -119,8 +119,8 @@ void PixelAlu::Run(const Words& words, uint32_t first, uint32_t end) {
       const Vec3 rgb = RgbArgument(Bits(rgbInst, selectLow, 5), operands, presub);
       const uint32_t rgbModifier = Bits(rgbInst, selectLow + 5, 2);
       for (unsigned c = 0; c < 3; ++c) args.rgb[a][c] = Modify(rgb[c], rgbModifier);
-      args.alpha[a] = Modify(AlphaArgument(Bits(alphaInst, selectLow, 5), operands, presub),
-                             Bits(alphaInst, selectLow + 5, 2));
+      args.alpha[a] =
+          Modify(AlphaArgument(Bits(alphaInst, selectLow, 5), operands, presub), Bits(alphaInst, selectLow + 5, 2));
     }
     const auto& [A, B, C] = args.rgb;
     const auto& [a, b, c] = args.alpha;
@@ -154,7 +154,9 @@ void PixelAlu::Run(const Words& words, uint32_t first, uint32_t end) {
     for (unsigned i = 0; i < 3; ++i) {
       switch (rgbOp) {
         case 0: rgbResult[i] = A[i] * B[i] + C[i]; break;
-        case 1: case 2: case 3: rgbResult[i] = dot; break;
+        case 1:
+        case 2:
+        case 3: rgbResult[i] = dot; break;
         case 4: rgbResult[i] = std::min(A[i], B[i]); break;
         case 5: rgbResult[i] = std::max(A[i], B[i]); break;
         case 7: rgbResult[i] = C[i] > 0.5f ? A[i] : B[i]; break;

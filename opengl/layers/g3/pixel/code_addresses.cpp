@@ -57,7 +57,8 @@ void MarkIdleCycles(PixelShaderRecord& record) {
       continue;  // the first of a node is never compared with its predecessor
     }
     if (!ReadsPresub(record.rgbInst[k], record.alphaInst[k])) continue;
-    const uint32_t dests[] = {pixel_addr::Dest::Get(record.rgbAddr[k - 1]), pixel_addr::Dest::Get(record.alphaAddr[k - 1])};
+    const uint32_t dests[] = {pixel_addr::Dest::Get(record.rgbAddr[k - 1]),
+                              pixel_addr::Dest::Get(record.alphaAddr[k - 1])};
     for (uint32_t dest : dests) {
       if (ReadsRegister(record.rgbAddr[k], dest) || ReadsRegister(record.alphaAddr[k], dest)) {
         pixel_inst::NopAfter::Set(record.rgbInst[k - 1], true);
@@ -73,9 +74,8 @@ void G3SetPixelShaderOutputFormats(PixelShaderRecord& record, const PixelOutputB
     uint32_t& word = record.outputFormat[i];
     const int32_t code = outputs.formatCodes[i];
     if (code >= 0) {
-      const uint32_t format = code < static_cast<int32_t>(kFormatCodes)
-                                  ? kColorFormats[outputs.secondFormatVariant][code]
-                                  : kNoFormat;
+      const uint32_t format =
+          code < static_cast<int32_t>(kFormatCodes) ? kColorFormats[outputs.secondFormatVariant][code] : kNoFormat;
       OutputColorFormat::Set(word, format);
     } else {
       OutputAbsentFormat::Set(word, kAbsentFormat);

@@ -30,10 +30,22 @@ uint64_t RegisterBit(uint32_t reg) { return reg < 64 ? uint64_t{1} << reg : 0; }
 
 uint32_t OperandCount(FpOpcode plain) {
   switch (plain) {
-    case FP_OP_CMP: case FP_OP_LRP: case FP_OP_MAD: return 3;
-    case FP_OP_ADD: case FP_OP_DP3: case FP_OP_DP4: case FP_OP_DPH: case FP_OP_DST: case FP_OP_MAX: case FP_OP_MIN:
-    case FP_OP_MUL: case FP_OP_POW: case FP_OP_SGE: case FP_OP_SLT: case FP_OP_SUB: case FP_OP_XPD:
-      return 2;
+    case FP_OP_CMP:
+    case FP_OP_LRP:
+    case FP_OP_MAD: return 3;
+    case FP_OP_ADD:
+    case FP_OP_DP3:
+    case FP_OP_DP4:
+    case FP_OP_DPH:
+    case FP_OP_DST:
+    case FP_OP_MAX:
+    case FP_OP_MIN:
+    case FP_OP_MUL:
+    case FP_OP_POW:
+    case FP_OP_SGE:
+    case FP_OP_SLT:
+    case FP_OP_SUB:
+    case FP_OP_XPD: return 2;
     default: return 1;
   }
 }
@@ -41,16 +53,24 @@ uint32_t OperandCount(FpOpcode plain) {
 // These replicate their result, so a depth write of z also gives w.
 bool ReplicatesResult(FpOpcode plain) {
   switch (plain) {
-    case FP_OP_COS: case FP_OP_DP3: case FP_OP_DP4: case FP_OP_DPH: case FP_OP_EX2: case FP_OP_LG2: case FP_OP_POW:
-    case FP_OP_RCP: case FP_OP_RSQ: case FP_OP_SIN:
-      return true;
+    case FP_OP_COS:
+    case FP_OP_DP3:
+    case FP_OP_DP4:
+    case FP_OP_DPH:
+    case FP_OP_EX2:
+    case FP_OP_LG2:
+    case FP_OP_POW:
+    case FP_OP_RCP:
+    case FP_OP_RSQ:
+    case FP_OP_SIN: return true;
     default: return false;
   }
 }
 
 uint32_t DriverConstantsOf(FpOpcode plain) {
   switch (plain) {
-    case FP_OP_COS: case FP_OP_SIN: return 0x7;
+    case FP_OP_COS:
+    case FP_OP_SIN: return 0x7;
     case FP_OP_LIT: return 0x1;
     case FP_OP_SCS: return 0x3;
     default: return 0;
@@ -129,7 +149,8 @@ class Translator {
       }
     }
     record_.driverConstFlags |= rectangleUnits << kG3FirstRectangleFlag;
-    if (usage.readsPosition) record_.driverConstFlags |= 1u << kG3ViewportScaleConstant | 1u << kG3ViewportOffsetConstant;
+    if (usage.readsPosition)
+      record_.driverConstFlags |= 1u << kG3ViewportScaleConstant | 1u << kG3ViewportOffsetConstant;
     if (code_.fogMode == GL_EXP || code_.fogMode == GL_EXP2) record_.driverConstFlags |= 1u << kG3FogConstant;
     if (code_.fogMode == GL_LINEAR) record_.driverConstFlags |= 1u << kG3FogConstant | 1u;
 
@@ -149,7 +170,9 @@ class Translator {
     Emit({FP_OP_RCP, r, kMaskAll, {MacroOperand{p, false, kReplicateW}}});
     Emit({FP_OP_MUL, p, kMaskXyz, {MacroOperand{p}, MacroOperand{r}}});
     Emit({FP_OP_MOV, p, kMaskW, {MacroOperand{r}}});
-    Emit({FP_OP_MAD, p, kMaskXyz,
+    Emit({FP_OP_MAD,
+          p,
+          kMaskXyz,
           {MacroOperand{p}, MacroOperand{Constant(kG3ViewportScaleConstant)},
            MacroOperand{Constant(kG3ViewportOffsetConstant)}}});
   }
@@ -406,11 +429,11 @@ class Translator {
   G3FragmentRouting& routing_;
 
   std::array<Node, kMaxNodes> nodes_{};
-  uint32_t j_ = 1;  // nodes opened so far
-  uint32_t d_ = 0;  // next texture slot
-  uint32_t c_ = 0;  // next ALU slot
-  uint64_t written_ = 0;     // registers written by the node's instructions
-  uint64_t aluTouched_ = 0;  // registers read or written by the node's ALU instructions
+  uint32_t j_ = 1;            // nodes opened so far
+  uint32_t d_ = 0;            // next texture slot
+  uint32_t c_ = 0;            // next ALU slot
+  uint64_t written_ = 0;      // registers written by the node's instructions
+  uint64_t aluTouched_ = 0;   // registers read or written by the node's ALU instructions
   uint32_t nodeScratch_ = 0;  // coordinate and result scratch taken in this node, from 27 down
   uint32_t scratchNeed_ = 0;
   uint32_t pendingColour_ = 0;  // colour channels written only by samples

@@ -21,7 +21,7 @@ class ConstantWriter {
   void Store(uint32_t k, uint32_t component, float value) {
     if (k >= kPixelConstants) return;
     std::array<uint32_t, kPixelConstants>* const components[] = {&record_.constRed, &record_.constGreen,
-                                                                  &record_.constBlue, &record_.constAlpha};
+                                                                 &record_.constBlue, &record_.constAlpha};
     uint32_t& word = (*components[component])[k];
     const uint32_t converted = G3FloatToFp24(std::bit_cast<uint32_t>(value));
     if (word == converted) return;
@@ -42,7 +42,8 @@ class ConstantWriter {
 float Quotient(long double numerator, long double denominator) { return static_cast<float>(numerator / denominator); }
 
 float FogScale(const FogState& fog, GLenum mode) {
-  if (mode == GL_EXP) return static_cast<float>(static_cast<long double>(fog.density) * std::bit_cast<float>(kExpScaleBits));
+  if (mode == GL_EXP)
+    return static_cast<float>(static_cast<long double>(fog.density) * std::bit_cast<float>(kExpScaleBits));
   if (mode == GL_EXP2) {
     return static_cast<float>(static_cast<long double>(fog.density) * std::bit_cast<float>(kExp2ScaleBits));
   }

@@ -126,7 +126,8 @@ void CountNative(const PixelShaderRecord& record, FragmentProgramNativeCounts& n
   }
   native.parameters = std::popcount(constants);
   native.instructions = native.textureInstructions + native.aluInstructions;
-  native.temporaries = static_cast<int32_t>(PixelSizeHighestTemporary::Get(record.pixelSize) + kTemporariesBeyondHighest);
+  native.temporaries =
+      static_cast<int32_t>(PixelSizeHighestTemporary::Get(record.pixelSize) + kTemporariesBeyondHighest);
   native.underNativeLimits = true;
 }
 

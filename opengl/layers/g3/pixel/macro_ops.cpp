@@ -131,10 +131,22 @@ void SetClamp(Slot& slot, bool clamp) {
 
 bool ReadsSecondOperand(FpOpcode plain) {
   switch (plain) {
-    case FP_OP_ADD: case FP_OP_CMP: case FP_OP_DP3: case FP_OP_DP4: case FP_OP_DPH: case FP_OP_DST:
-    case FP_OP_LRP: case FP_OP_MAD: case FP_OP_MAX: case FP_OP_MIN: case FP_OP_MUL: case FP_OP_POW:
-    case FP_OP_SGE: case FP_OP_SLT: case FP_OP_SUB: case FP_OP_XPD:
-      return true;
+    case FP_OP_ADD:
+    case FP_OP_CMP:
+    case FP_OP_DP3:
+    case FP_OP_DP4:
+    case FP_OP_DPH:
+    case FP_OP_DST:
+    case FP_OP_LRP:
+    case FP_OP_MAD:
+    case FP_OP_MAX:
+    case FP_OP_MIN:
+    case FP_OP_MUL:
+    case FP_OP_POW:
+    case FP_OP_SGE:
+    case FP_OP_SLT:
+    case FP_OP_SUB:
+    case FP_OP_XPD: return true;
     default: return false;
   }
 }
@@ -144,13 +156,22 @@ bool ReadsThirdOperand(FpOpcode plain) { return plain == FP_OP_CMP || plain == F
 uint32_t ReservedSlots(FpOpcode opcode) {
   const FpOpcode plain = PlainForm(opcode);
   switch (plain) {
-    case FP_OP_COS: case FP_OP_SIN: return 10;
+    case FP_OP_COS:
+    case FP_OP_SIN: return 10;
     case FP_OP_SCS: return Saturates(opcode) ? 8 : 7;
     case FP_OP_LIT: return 7;
-    case FP_OP_DST: case FP_OP_SWZ: return 4;
+    case FP_OP_DST:
+    case FP_OP_SWZ: return 4;
     case FP_OP_POW: return 3;
-    case FP_OP_FLR: case FP_OP_LRP: case FP_OP_SGE: case FP_OP_SLT: case FP_OP_XPD: return 2;
-    case FP_OP_KIL: case FP_OP_TEX: case FP_OP_TXB: case FP_OP_TXP: return 0;
+    case FP_OP_FLR:
+    case FP_OP_LRP:
+    case FP_OP_SGE:
+    case FP_OP_SLT:
+    case FP_OP_XPD: return 2;
+    case FP_OP_KIL:
+    case FP_OP_TEX:
+    case FP_OP_TXB:
+    case FP_OP_TXP: return 0;
     default: return 1;
   }
 }
@@ -204,8 +225,8 @@ bool PlanSingleSlot(const MacroOp& op, FpOpcode plain, Slot& slot) {
       both(PixelRgbOp::kRepl, PixelAlphaOp::kRcp, o.Rgb(0), rgbZero, rgbZero, o.Alpha(0), alphaZero, alphaZero);
       return true;
     case FP_OP_RSQ:
-      both(PixelRgbOp::kRepl, PixelAlphaOp::kRsq, absolute(o.Rgb(0)), rgbZero, rgbZero, absolute(o.Alpha(0)),
-           alphaZero, alphaZero);
+      both(PixelRgbOp::kRepl, PixelAlphaOp::kRsq, absolute(o.Rgb(0)), rgbZero, rgbZero, absolute(o.Alpha(0)), alphaZero,
+           alphaZero);
       return true;
     case FP_OP_FRC:
       both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, o.Rgb(0), rgbZero, rgbZero, o.Alpha(0), alphaZero, alphaZero);
@@ -231,8 +252,8 @@ bool PlanSingleSlot(const MacroOp& op, FpOpcode plain, Slot& slot) {
       // Sources reversed: P = operand 1 - operand 2, then operand 0 x P + operand 2.
       slot.sources = {op.sources[2].reg, op.sources[1].reg, op.sources[0].reg};
       SetHalf(slot.rgb, Op(PixelRgbOp::kMad),
-              Negated(RgbSelect(op.opcode, 2, op.sources[0].swizzle), op.sources[0].negate),
-              Plain(rgb::kPresubXyz), Plain(rgb::Operand(0, rgb::kXyz)));
+              Negated(RgbSelect(op.opcode, 2, op.sources[0].swizzle), op.sources[0].negate), Plain(rgb::kPresubXyz),
+              Plain(rgb::Operand(0, rgb::kXyz)));
       SetHalf(slot.alpha, Op(PixelAlphaOp::kMad), Negated(AlphaSelect(2, op.sources[0].swizzle), op.sources[0].negate),
               Plain(alpha::kPresubW), Plain(alpha::Operand(0, 3)));
       slot.rgb.presub = Presub::kOneMinus0Of1;
@@ -295,8 +316,7 @@ void PlanCrossProduct(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& first = plan.Next();
   WriteRgb(first, kMacroScratch, kMaskXyz);
   WriteAlpha(first, kMacroScratch, false);
-  SetHalf(first.rgb, Op(PixelRgbOp::kMad), o.RgbRotated(0, rgb::kZxy), o.RgbRotated(1, rgb::kYzx),
-          Plain(rgb::kZero));
+  SetHalf(first.rgb, Op(PixelRgbOp::kMad), o.RgbRotated(0, rgb::kZxy), o.RgbRotated(1, rgb::kYzx), Plain(rgb::kZero));
   SetHalf(first.alpha, Op(PixelAlphaOp::kMad), Plain(alpha::kZero), Plain(alpha::kZero), Plain(alpha::kZero));
 
   Slot& result = plan.Next();
@@ -321,8 +341,7 @@ void PlanPower(const MacroOp& op, const Operands& o, Plan& plan) {
 
   Slot& result = plan.Next();
   WriteDestination(result, op);
-  SetHalf(result.alpha, Op(PixelAlphaOp::kEx2), Plain(alpha::Operand(0, 3)), Plain(alpha::kZero),
-          Plain(alpha::kZero));
+  SetHalf(result.alpha, Op(PixelAlphaOp::kEx2), Plain(alpha::Operand(0, 3)), Plain(alpha::kZero), Plain(alpha::kZero));
 }
 
 // DST: (1, a.y x b.y, a.z, b.w).
@@ -373,8 +392,8 @@ Arg SwizzleRgb(const MacroOperand& operand, uint32_t selector) {
 }
 
 Arg SwizzleAlpha(const MacroOperand& operand, uint32_t selector) {
-  static constexpr std::array<uint32_t, 6> kSelects{alpha::kX, alpha::kY, alpha::kZ, alpha::kW, alpha::kZero,
-                                                    alpha::kOne};
+  static constexpr std::array<uint32_t, 6> kSelects{alpha::kX, alpha::kY,    alpha::kZ,
+                                                    alpha::kW, alpha::kZero, alpha::kOne};
   const SwizzleComponent component = ReadSwizzleComponent(operand, selector);
   return Negated(kSelects[component.base], component.negated && component.base != kFpSelectZero);
 }
@@ -538,8 +557,7 @@ void PlanSineCosinePair(const MacroOp& op, const Operands& o, Plan& plan) {
     cosine.sources = {op.dest, 0, 0};
     cosine.rgb.scale = Scale::k1;
     WriteRgb(cosine, op.dest, kMaskX);
-    SetHalf(cosine.rgb, Op(PixelRgbOp::kMad), Negated(rgb::Operand(0, rgb::kXxx)), Plain(rgb::kOne),
-            Plain(rgb::kOne));
+    SetHalf(cosine.rgb, Op(PixelRgbOp::kMad), Negated(rgb::Operand(0, rgb::kXxx)), Plain(rgb::kOne), Plain(rgb::kOne));
   }
   if (!Saturates(op.opcode)) return;
   if ((op.writeMask & (kMaskX | kMaskY)) == (kMaskX | kMaskY)) {
@@ -587,9 +605,8 @@ uint32_t InstructionWord(const Half& half) {
   using namespace pixel_inst;
   return ArgASel::Encode(half.args[0].select) | ArgAMod::Encode(half.args[0].modifier) |
          ArgBSel::Encode(half.args[1].select) | ArgBMod::Encode(half.args[1].modifier) |
-         ArgCSel::Encode(half.args[2].select) | ArgCMod::Encode(half.args[2].modifier) |
-         PresubOp::Encode(half.presub) | Operation::Encode(half.operation) | OutputScale::Encode(half.scale) |
-         Clamp::Encode(half.clamp);
+         ArgCSel::Encode(half.args[2].select) | ArgCMod::Encode(half.args[2].modifier) | PresubOp::Encode(half.presub) |
+         Operation::Encode(half.operation) | OutputScale::Encode(half.scale) | Clamp::Encode(half.clamp);
 }
 
 uint32_t SourceFields(const Slot& slot) {

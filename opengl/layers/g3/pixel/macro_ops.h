@@ -13,8 +13,8 @@
 
 namespace zrv::gl {
 
-inline constexpr uint32_t kMacroScratch = 28;      // every multi-slot form
-inline constexpr uint32_t kMacroAngleScratch = 29;  // sine and cosine
+inline constexpr uint32_t kMacroScratch = 28;                          // every multi-slot form
+inline constexpr uint32_t kMacroAngleScratch = 29;                     // sine and cosine
 inline constexpr uint32_t kMacroConstantRegister = kPixelConstantBit;  // constant 0
 
 struct MacroOperand {

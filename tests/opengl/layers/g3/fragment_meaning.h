@@ -17,8 +17,11 @@ inline Vector Read(const Vector& value, const MacroOperand& operand) {
   Vector result;
   for (int c = 0; c < 4; ++c) {
     const uint32_t selector = operand.swizzle[c];
-    float v = selector < 4 ? value[selector] : selector == 4 ? 0.0f : selector == 5 ? 1.0f
-              : selector < 10 ? -value[selector - 6] : -1.0f;
+    float v = selector < 4    ? value[selector]
+              : selector == 4 ? 0.0f
+              : selector == 5 ? 1.0f
+              : selector < 10 ? -value[selector - 6]
+                              : -1.0f;
     result[c] = operand.negate ? -v : v;
   }
   return result;
@@ -41,7 +44,8 @@ inline Vector Meaning(FpOpcode opcode, const Vector& a, const Vector& b, const V
     case FP_OP_MAD: each([](float x, float y, float z) { return x * y + z; }); break;
     case FP_OP_MAX: each([](float x, float y, float) { return std::max(x, y); }); break;
     case FP_OP_MIN: each([](float x, float y, float) { return std::min(x, y); }); break;
-    case FP_OP_MOV: case FP_OP_SWZ: r = a; break;
+    case FP_OP_MOV:
+    case FP_OP_SWZ: r = a; break;
     case FP_OP_CMP: each([](float x, float y, float z) { return x < 0 ? y : z; }); break;
     case FP_OP_LRP: each([](float x, float y, float z) { return x * y + (1 - x) * z; }); break;
     case FP_OP_FRC: each([](float x, float, float) { return x - std::floor(x); }); break;

@@ -98,7 +98,7 @@ Outcome Interpret(const ParsedFragmentProgram& code, const Fragment& fragment, c
       value = Saturated(instruction.opcode, Meaning(instruction.opcode, fetch(instruction.sources[0]),
                                                     fetch(instruction.sources[1]), fetch(instruction.sources[2])));
     }
-    Vector& target = instruction.destinationKind == FP_REG_TEMP ? temporaries[instruction.destinationIndex]
+    Vector& target = instruction.destinationKind == FP_REG_TEMP       ? temporaries[instruction.destinationIndex]
                      : instruction.destinationIndex == kFpDepthResult ? depth
                                                                       : result;
     for (int c = 0; c < 4; ++c) {
@@ -180,7 +180,9 @@ class FragmentCompiler : public GlTest {
                              : u == routing.positionSlot ? fragment.clipPosition
                                                          : fragment.texCoords[u];
     }
-    const test::PixelAlu::Shader shader{record.config, record.nodeAddress, record.texInst,
+    const test::PixelAlu::Shader shader{record.config,
+                                        record.nodeAddress,
+                                        record.texInst,
                                         {record.rgbAddr, record.alphaAddr, record.rgbInst, record.alphaInst}};
     Outcome out;
     out.alive = alu.RunShader(shader, Sample);
@@ -300,8 +302,9 @@ TEST_F(FragmentCompiler, ConstantsFollowTheDriversNeeds) {
   EXPECT_EQ(record.constRed[0], G3FloatToFp24(0xBCAAAAAB));
   EXPECT_EQ(record.constantMask, 0b11111u);  // constants 0-2 and both parameters
 
-  ASSERT_TRUE(Compile("TEMP r0; SIN r0.x, r0.x; TEX r0, fragment.texcoord[0], texture[2], RECT;"
-                      "MUL result.color, r0, program.env[3];"));
+  ASSERT_TRUE(
+      Compile("TEMP r0; SIN r0.x, r0.x; TEX r0, fragment.texcoord[0], texture[2], RECT;"
+              "MUL result.color, r0, program.env[3];"));
   EXPECT_EQ(record.paramBase, 7u);
   EXPECT_EQ(record.constantMask, 0b10000111u | 1u << 6);
 
@@ -312,8 +315,9 @@ TEST_F(FragmentCompiler, ConstantsFollowTheDriversNeeds) {
 }
 
 TEST_F(FragmentCompiler, NativeCountsDescribeTheShader) {
-  ASSERT_TRUE(Compile("TEMP a, b; TEX a, fragment.texcoord[0], texture[0], 2D; TEX b, fragment.texcoord[1], texture[1], 2D;"
-                      "ADD a, a, b; MUL a, a, b; SUB a, a, b; MAD a, a, b, a; MOV result.color, a;"));
+  ASSERT_TRUE(
+      Compile("TEMP a, b; TEX a, fragment.texcoord[0], texture[0], 2D; TEX b, fragment.texcoord[1], texture[1], 2D;"
+              "ADD a, a, b; MUL a, a, b; SUB a, a, b; MAD a, a, b, a; MOV result.color, a;"));
   EXPECT_EQ(native.aluInstructions, 6);
   EXPECT_EQ(native.textureInstructions, 3);
   EXPECT_EQ(native.instructions, 9);
@@ -354,16 +358,18 @@ TEST_F(FragmentCompiler, TheRefreshStoresOnlyWhatChanged) {
 }
 
 TEST_F(FragmentCompiler, TheLastWriteOfEachChannelIsTheOutput) {
-  ASSERT_TRUE(Compile("MOV result.color.xyz, fragment.color; MOV result.color.w, fragment.color;"
-                      "ADD result.color.xyz, fragment.color, 0.5; MOV result.color.w, 0.5;"));
+  ASSERT_TRUE(
+      Compile("MOV result.color.xyz, fragment.color; MOV result.color.w, fragment.color;"
+              "ADD result.color.xyz, fragment.color, 0.5; MOV result.color.w, 0.5;"));
   using pixel_rgb_addr::OutputMask;
   EXPECT_EQ(OutputMask::Get(record.rgbAddr[0]), 0u);
   EXPECT_EQ(OutputMask::Get(record.rgbAddr[2]), 7u);
   EXPECT_TRUE(pixel_alpha_addr::Output::Get(record.alphaAddr[1]));
   EXPECT_TRUE(pixel_alpha_addr::Output::Get(record.alphaAddr[3]));
 
-  ASSERT_TRUE(Compile("OPTION ZRV_draw_buffers; MOV result.color[2], fragment.color;"
-                      "MUL result.color[0], fragment.color, 0.5; MOV result.color[2].x, 0.25;"));
+  ASSERT_TRUE(
+      Compile("OPTION ZRV_draw_buffers; MOV result.color[2], fragment.color;"
+              "MUL result.color[0], fragment.color, 0.5; MOV result.color[2].x, 0.25;"));
   test::PixelAlu alu;
   alu.registers[0] = fragment.colors[0];
   G3RefreshFragmentProgramConstants(ctx(), *ProgBoundFragmentProgram(ctx()).parsed, record);
@@ -371,7 +377,9 @@ TEST_F(FragmentCompiler, TheLastWriteOfEachChannelIsTheOutput) {
     alu.registers[32 + k] = {Fp24Value(record.constRed[k]), Fp24Value(record.constGreen[k]),
                              Fp24Value(record.constBlue[k]), Fp24Value(record.constAlpha[k])};
   }
-  alu.RunShader({record.config, record.nodeAddress, record.texInst,
+  alu.RunShader({record.config,
+                 record.nodeAddress,
+                 record.texInst,
                  {record.rgbAddr, record.alphaAddr, record.rgbInst, record.alphaInst}},
                 Sample);
   const Vector& c = fragment.colors[0];
@@ -396,10 +404,12 @@ TEST_F(FragmentCompiler, ProgramsBeyondTheNativeResourcesDoNotFit) {
   EXPECT_EQ(native.aluInstructions, 65);
 
   // Four dependent reads behind a coordinate move that needs a leading node.
-  EXPECT_TRUE(Compile("TEMP r0; TEX r0, fragment.texcoord[0], texture[0], 2D; TEX r0, r0, texture[0], 2D;"
-                      "TEX r0, r0, texture[0], 2D; TEX r0, r0, texture[0], 2D; MOV result.color, r0;"));
-  EXPECT_FALSE(Compile("TEMP r0; TEX r0, fragment.texcoord[0].yxzw, texture[0], 2D; TEX r0, r0, texture[0], 2D;"
-                       "TEX r0, r0, texture[0], 2D; TEX r0, r0, texture[0], 2D; MOV result.color, r0;"));
+  EXPECT_TRUE(
+      Compile("TEMP r0; TEX r0, fragment.texcoord[0], texture[0], 2D; TEX r0, r0, texture[0], 2D;"
+              "TEX r0, r0, texture[0], 2D; TEX r0, r0, texture[0], 2D; MOV result.color, r0;"));
+  EXPECT_FALSE(
+      Compile("TEMP r0; TEX r0, fragment.texcoord[0].yxzw, texture[0], 2D; TEX r0, r0, texture[0], 2D;"
+              "TEX r0, r0, texture[0], 2D; TEX r0, r0, texture[0], 2D; MOV result.color, r0;"));
   EXPECT_EQ(native.indirections, 5);
 
   std::string sixteen = "TEMP t0";

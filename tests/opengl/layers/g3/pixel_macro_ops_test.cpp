@@ -47,9 +47,14 @@ uint32_t DefinedMask(FpOpcode opcode) {
 
 bool IsScalar(FpOpcode plain) {
   switch (plain) {
-    case FP_OP_COS: case FP_OP_EX2: case FP_OP_LG2: case FP_OP_POW: case FP_OP_RCP: case FP_OP_RSQ:
-    case FP_OP_SCS: case FP_OP_SIN:
-      return true;
+    case FP_OP_COS:
+    case FP_OP_EX2:
+    case FP_OP_LG2:
+    case FP_OP_POW:
+    case FP_OP_RCP:
+    case FP_OP_RSQ:
+    case FP_OP_SCS:
+    case FP_OP_SIN: return true;
     default: return false;
   }
 }
@@ -59,7 +64,9 @@ bool NeedsPositiveOperand(FpOpcode plain) { return plain == FP_OP_LG2 || plain =
 
 float Tolerance(FpOpcode plain) {
   switch (plain) {
-    case FP_OP_SIN: case FP_OP_COS: case FP_OP_SCS: return 3e-3f;
+    case FP_OP_SIN:
+    case FP_OP_COS:
+    case FP_OP_SCS: return 3e-3f;
     default: return 2e-5f;
   }
 }
@@ -125,9 +132,10 @@ TEST_F(MacroOps, EveryInstructionComputesWhatItMeans) {
         for (int i = 0; i < 3; ++i) {
           op.sources[i] = {kSources[i], variant.negate[i], variant.swizzles[i]};
           if (IsScalar(plainOp)) op.sources[i].swizzle = FpSwizzle{0, 0, 0, 0};
-          for (float& v : values[i]) v = plainOp == FP_OP_SIN || plainOp == FP_OP_COS ? angle(random)
-                                         : plainOp == FP_OP_SCS                        ? halfTurn(random)
-                                                                                       : plain(random);
+          for (float& v : values[i])
+            v = plainOp == FP_OP_SIN || plainOp == FP_OP_COS ? angle(random)
+                : plainOp == FP_OP_SCS                       ? halfTurn(random)
+                                                             : plain(random);
         }
         if (plainOp == FP_OP_XPD && G3ClassifySwizzle(opcode, op.sources[0].swizzle) == 0) {
           op.sources[0].swizzle = op.sources[1].swizzle = kXyzw;
@@ -138,19 +146,18 @@ TEST_F(MacroOps, EveryInstructionComputesWhatItMeans) {
         }
         if (plainOp == FP_OP_LIT) values[0][1] = std::fabs(values[0][1]) + 0.1f, op.sources[0].negate = false;
 
-        const Vector expected = Saturated(opcode, Meaning(opcode, Read(values[0], op.sources[0]),
-                                                          Read(values[1], op.sources[1]),
-                                                          Read(values[2], op.sources[2])));
+        const Vector expected =
+            Saturated(opcode, Meaning(opcode, Read(values[0], op.sources[0]), Read(values[1], op.sources[1]),
+                                      Read(values[2], op.sources[2])));
         const Vector result = RunOp(op, values);
         const uint32_t defined = DefinedMask(opcode);
         for (int c = 0; c < 4; ++c) {
-          const std::string where = std::string("opcode ") + std::to_string(code) + " " + variant.name +
-                                    " component " + std::to_string(c);
+          const std::string where =
+              std::string("opcode ") + std::to_string(code) + " " + variant.name + " component " + std::to_string(c);
           if ((op.writeMask >> c & 1) == 0) {
             EXPECT_EQ(result[c], -77) << where << " is written outside the mask";
           } else if (defined >> c & 1) {
-            EXPECT_NEAR(result[c], expected[c], Tolerance(plainOp) * std::max(1.0f, std::fabs(expected[c])))
-                << where;
+            EXPECT_NEAR(result[c], expected[c], Tolerance(plainOp) * std::max(1.0f, std::fabs(expected[c]))) << where;
           }
         }
         if (plainOp == FP_OP_XPD) {
@@ -170,10 +177,8 @@ TEST_F(MacroOps, SwizzleSelectsComponentsConstantsAndNegations) {
   };
   const Vector value{2, 3, 5, 7};
   const Case cases[] = {
-      {{3, 2, 1, 0}, false, 0xF, {7, 5, 3, 2}},
-      {{4, 5, 10, 6}, false, 0xF, {0, 1, -1, -2}},
-      {{9, 8, 7, 5}, true, 0xF, {7, 5, 3, -1}},
-      {{0, 4, 2, 10}, true, 0x9, {-2, -77, -77, 1}},
+      {{3, 2, 1, 0}, false, 0xF, {7, 5, 3, 2}},        {{4, 5, 10, 6}, false, 0xF, {0, 1, -1, -2}},
+      {{9, 8, 7, 5}, true, 0xF, {7, 5, 3, -1}},        {{0, 4, 2, 10}, true, 0x9, {-2, -77, -77, 1}},
       {{1, 1, 1, 9}, false, 0x8, {-77, -77, -77, -7}},
   };
   for (const Case& c : cases) {
@@ -263,9 +268,9 @@ TEST(Fp24, ConvertsTruncatingAndSaturating) {
     uint32_t fp24;
   };
   const Case cases[] = {
-      {1.0f, 0x3F0000},        {0.5f, 0x3E0000},          {-1.0f, 0xBF0000},    {0.1f, 0x3B9999},
-      {-0.0f, 0},              {3e-20f, 0},               {0x1p-63f, 0},        {0x1p-62f, 0x010000},
-      {1e20f, 0x7FFFFF},       {0x1p65f, 0x7FFFFF},       {INFINITY, 0x7FFFFF}, {-1e20f, 0xFFFFFF},
+      {1.0f, 0x3F0000},  {0.5f, 0x3E0000},    {-1.0f, 0xBF0000},    {0.1f, 0x3B9999},
+      {-0.0f, 0},        {3e-20f, 0},         {0x1p-63f, 0},        {0x1p-62f, 0x010000},
+      {1e20f, 0x7FFFFF}, {0x1p65f, 0x7FFFFF}, {INFINITY, 0x7FFFFF}, {-1e20f, 0xFFFFFF},
   };
   for (const Case& c : cases) EXPECT_EQ(G3FloatToFp24(std::bit_cast<uint32_t>(c.value)), c.fp24) << c.value;
 }
