@@ -85,7 +85,9 @@ class Translator {
 
   bool Run(FragmentProgramNativeCounts& native) {
     SetUp();
-    for (size_t i = 0; i < code_.instructions.size() && !overflow_; ++i) {
+    const size_t count = std::min(code_.instructions.size(), code_.colorOutputs.size());
+    overflow_ = count < code_.instructions.size();
+    for (size_t i = 0; i < count && !overflow_; ++i) {
       const FragmentProgramInstruction& instruction = code_.instructions[i];
       if (instruction.opcode == FP_OP_END) break;
       const uint32_t outputTarget = code_.colorOutputs[i];
