@@ -335,6 +335,8 @@ class Translator {
       const FpOpcode move = Saturates(instruction.opcode) ? SaturatingForm(FP_OP_MOV) : FP_OP_MOV;
       const uint32_t mask = depth ? kMaskZ : instruction.writeMask;
       EmitAt({move, dest, mask, {MacroOperand{sampled}}, lastTarget_}, at);
+      // The move runs after every sample of the node, so a later sample into the same register needs a new node.
+      aluTouched_ |= RegisterBit(dest);
       if (dest == kG3ColorRegister) pendingColour_ &= ~mask;
     }
     if (instruction.destinationKind == FP_REG_TEMP) written_ |= RegisterBit(dest);

@@ -239,6 +239,11 @@ TEST_F(FragmentCompiler, CompiledProgramsComputeWhatTheyMean) {
       "TEMP r0; MOV r0, fragment.color; TEX_SAT r0.xy, fragment.texcoord[2], texture[0], 2D; MOV result.color, r0;",
       "TXP result.color, fragment.texcoord[3], texture[1], 3D;",
       "TEMP r0; TXB r0, fragment.texcoord[4], texture[5], 2D; MOV result.color.xzw, r0; MOV result.color.y, r0.w;",
+      // A partial sample, whose move runs after the node's samples, before a whole one into the same register.
+      "TEMP r0; TEX r0.xy, fragment.texcoord[0], texture[0], 2D; TEX r0, fragment.texcoord[1], texture[1], 2D;"
+      "MOV result.color, r0;",
+      "TEX result.color.xy, fragment.texcoord[0], texture[0], 2D; TEX result.color, fragment.texcoord[1], texture[1], "
+      "2D;",
       // An ALU write of the colour before a sample of it.
       "MOV result.color, fragment.color; TEX result.color, fragment.texcoord[0], texture[0], 2D;",
       // Swizzles without a native select, and every kind of expansion.
@@ -261,6 +266,9 @@ TEST_F(FragmentCompiler, CompiledProgramsComputeWhatTheyMean) {
       "MOV result.color, r0;",
       "TEMP r0; KIL fragment.texcoord[0]; MOV result.color, fragment.color;",
       "TEMP r0; ADD r0, fragment.texcoord[0], -0.5; KIL r0.xyxy; MOV result.color, fragment.color;",
+      // Parameters follow the driver's constants.
+      "TEMP a; SIN a, fragment.texcoord[0].y; MAD result.color, a, {0.5, 0.25, 2, 1}, 0.5;",
+      "TEMP r0; TEX r0, fragment.texcoord[0], texture[3], RECT; COS r0.w, r0.x; MUL result.color, r0, {2, 1, 0.5, 1};",
       "OPTION ARB_fog_exp; MOV result.color, fragment.color;",
       "OPTION ARB_fog_exp2; MOV result.color, fragment.color;",
       "OPTION ARB_fog_linear; TEMP r0; TEX r0, fragment.texcoord[0], texture[0], 2D; MOV result.color, r0;",
