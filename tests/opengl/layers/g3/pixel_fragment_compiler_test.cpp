@@ -199,19 +199,30 @@ class FragmentCompiler : public GlTest {
     return std::bit_cast<float>((word >> 23) << 31 | (((word >> 16) & 0x7F) + 64) << 23 | (word & 0xFFFF) << 7);
   }
 
+  // On a few fragments, the coordinates of some of them negative.
   void ExpectSameOutcome(const std::string& body, float tolerance = 2e-3f) {
     SCOPED_TRACE(body);
     ASSERT_TRUE(Compile(body));
     const ParsedFragmentProgram& code = *ProgBoundFragmentProgram(ctx()).parsed;
-    const Outcome compiled = RunCompiled(code);
-    const Outcome meant = Interpret(code, fragment, state);
-    EXPECT_EQ(compiled.alive, meant.alive);
-    if (!meant.alive) return;
-    EXPECT_THAT(compiled.color, ::testing::Pointwise(::testing::FloatNear(tolerance), meant.color));
-    ASSERT_EQ(compiled.depth.has_value(), meant.depth.has_value());
-    if (meant.depth) {
-      EXPECT_NEAR(*compiled.depth, *meant.depth, tolerance);
+    const Fragment first = fragment;
+    for (int variant = 0; variant < 3; ++variant) {
+      SCOPED_TRACE(variant);
+      for (Vector& coordinates : fragment.texCoords) {
+        for (float& c : coordinates) c = c * (1 - 0.6f * variant) + 0.05f * variant;
+      }
+      fragment.fogCoordinate += 2.5f * variant;
+      fragment.clipPosition[3] += 0.5f * variant;
+      const Outcome compiled = RunCompiled(code);
+      const Outcome meant = Interpret(code, fragment, state);
+      EXPECT_EQ(compiled.alive, meant.alive);
+      if (!meant.alive) continue;
+      EXPECT_THAT(compiled.color, ::testing::Pointwise(::testing::FloatNear(tolerance), meant.color));
+      ASSERT_EQ(compiled.depth.has_value(), meant.depth.has_value());
+      if (meant.depth) {
+        EXPECT_NEAR(*compiled.depth, *meant.depth, tolerance);
+      }
     }
+    fragment = first;
   }
 
   G3FragmentProgramLimits limits;
