@@ -70,18 +70,20 @@ LwpStatus Free(void*, void* block) {
   return LwpStatus::kOk;
 }
 
-LwpStatus AllocateVideoMemory(void* client, uint32_t bytes, uint32_t kind, LwpVideoBlock& block) {
+LwpStatus AllocateVideoMemory(void* client, uint32_t bytes, uint32_t kind, LwpVideoMemoryRecord& block) {
   const BlockAllocRequest request{.flags = kind == kLwpLocalMemory ? block_flags::kLocal : block_flags::kAnyAgp,
                                   .elementCode = 8,
                                   .width = bytes,
                                   .height = 1};
   BlockReply reply;
   if (KifAllocSurfaceMemory(ContextOf(client).device, request, reply) != KIF_STATUS_OK) return LwpStatus::kOutOfMemory;
-  block = {reply.cpuAddress.Get(), reply.gpuAddress, reply.handle};
+  block.cpuAddress = reply.cpuAddress.Get();
+  block.cardAddress = reply.gpuAddress;
+  block.handle = reply.handle;
   return LwpStatus::kOk;
 }
 
-LwpStatus FreeVideoMemory(void* client, const LwpVideoBlock& block) {
+LwpStatus FreeVideoMemory(void* client, const LwpVideoMemoryRecord& block) {
   return KifFreeSurfaceMemory(ContextOf(client).device, block.handle) == KIF_STATUS_OK ? LwpStatus::kOk
                                                                                        : LwpStatus::kBadArgument;
 }
@@ -144,14 +146,14 @@ bool KifCreateLwpClient(GlContext& ctx, const LwpLibrary& library, LwpClient& cl
       .DebugMessage = [](void*, uint32_t, const char*, va_list) {},
       .LogToFile = LogToFile,
   };
-  client = {library.LwpCreateContext(callbacks, LWP_CLIENT_VERSION), &library};
+  client = {library.LwpCreateContext(nullptr, callbacks, LWP_CLIENT_VERSION), &library};
   return client.handle != nullptr;
 }
 
 bool KifDestroyLwpClient(LwpClient& client) {
   if (const HardwareLock lock; lock) lwpLog.Close();
   const auto [handle, library] = std::exchange(client, {});
-  return library != nullptr && library->LwpDestroyContext(handle) == LwpStatus::kOk;
+  return library != nullptr && library->LwpDestroyContext(handle) == kLwpOk;
 }
 
 }  // namespace zrv::gl

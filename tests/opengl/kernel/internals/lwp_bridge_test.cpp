@@ -13,9 +13,9 @@ LwpClientCallbacks callbacks;
 
 // A library that only keeps the record that it is given.
 constexpr LwpLibrary kLibrary{
-    .LwpCreateContext = [](const LwpClientCallbacks& record,
+    .LwpCreateContext = [](LwpDevice*, const LwpClientCallbacks& record,
                            uint32_t) { return reinterpret_cast<LwpContext*>(&(callbacks = record)); },
-    .LwpDestroyContext = [](LwpContext*) { return LwpStatus::kOk; },
+    .LwpDestroyContext = [](LwpContext*) { return kLwpOk; },
 };
 
 void Log(const char* file, const char* format, ...) {
@@ -54,7 +54,7 @@ TEST_F(LwpBridge, CommandSpaceIsMadeOnlyWhenItIsLacking) {
 }
 
 TEST_F(LwpBridge, VideoMemoryComesFromTheContextsHeap) {
-  LwpVideoBlock block;
+  LwpVideoMemoryRecord block{};
   FillLocalMemory();
   EXPECT_EQ(callbacks.AllocateVideoMemory(ctx, 100, 1, block), LwpStatus::kOutOfMemory);
   ASSERT_EQ(callbacks.AllocateVideoMemory(ctx, 100, 2, block), LwpStatus::kOk);

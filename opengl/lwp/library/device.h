@@ -1,0 +1,77 @@
+// The device, which holds what all contexts made on it share (programs, caches, settings), and the context, which holds
+// the state sets of one client context.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/lwp/client.h"
+#include "opengl/lwp/containers/keyed_list.h"
+#include "opengl/lwp/library/state_layout.h"
+
+namespace zrv::gl {
+
+struct LwpBlockCache;
+struct LwpLinkRecord;
+struct LwpPacketWriter;
+struct LwpProgramTable;
+struct LwpStateCache;
+
+struct LwpSettings {
+  void* clientData;
+  bool (*querySetting)(void*, const char*, uint32_t*);
+  uint32_t numVFetch;  // Vertex-fetch slots that a link may use.
+  uint32_t immediatePacketFlags;  // The blocks written inline rather than loaded from video memory.
+  uint32_t useTranslator;
+};
+
+struct LwpLimits {
+  uint32_t wordCount;
+  uint32_t groupCount;
+  uint32_t vertexBankSize;
+  uint32_t pixelBankSize;
+  uint32_t vertexBankGroupSize;
+  uint32_t pixelBankGroupSize;
+  const LwpWordDescriptor* words;
+};
+
+// The levels of the log categories; the library writes no log, so they have no effect.
+inline constexpr uint32_t kLwpLogCategories = 10;
+
+// Turns a state set into register blocks and code; null when it cannot.
+using LwpLinkProc = LwpLinkRecord* (*)(LwpDevice& device, const LwpStateSet& set);
+
+struct LwpDevice {
+  LwpClientCallbacks client;
+  bool owned;  // Destroyed with the context it was made for.
+  LwpKeyedList* contexts;
+  uint32_t contextCounter;
+  LwpBlockCache* blocks;
+  LwpProgramTable* programs;
+  LwpPacketWriter* packets;
+  LwpSettings settings;
+  LwpLinkProc link;  // Empty until the program link is part of the library.
+  LwpStateCache* stateCache;
+  LwpLimits limits;
+  std::array<uint32_t, kLwpLogCategories> logLevels;
+};
+
+struct LwpContext {
+  LwpClientCallbacks client;
+  LwpDevice* device;
+  uint32_t key;  // In the device's context list.
+  LwpKeyedList* objects;  // The state sets made through this context.
+  uint32_t objectCounter;
+  LwpStateSet* current;
+};
+
+LwpDevice* LwpCreateDevice(const LwpClientCallbacks& client);
+void LwpDestroyDevice(LwpDevice* device);
+void LwpReadSettings(LwpSettings& settings);
+
+LwpContext* LwpCreateContext(LwpDevice* device, const LwpClientCallbacks& client, uint32_t version);
+uint32_t LwpDestroyContext(LwpContext* context);
+uint32_t LwpSetStateSet(LwpContext* context, LwpStateSet* set);
+uint32_t LwpEmitStateSet(LwpContext* context, LwpStateSet* set);
+
+}  // namespace zrv::gl

@@ -1,0 +1,167 @@
+#include "opengl/lwp/library/packets.h"
+
+#include <array>
+
+#include "opengl/lwp/library/device.h"
+#include "opengl/lwp/library/state_set.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace lwp_packet;
+
+// Counts the dwords of a sequence of packets on a first pass and writes them on a second.
+class Sink {
+ public:
+  explicit Sink(uint32_t* out = nullptr) : out_(out) {}
+  void Put(uint32_t dword) {
+    if (out_ != nullptr) out_[count_] = dword;
+    ++count_;
+  }
+  void Put(std::span<const uint32_t> dwords) {
+    for (uint32_t dword : dwords) Put(dword);
+  }
+  uint32_t Count() const { return count_; }
+
+ private:
+  uint32_t* out_;
+  uint32_t count_ = 0;
+};
+
+struct BlockMarks {
+  std::array<bool, kLwpRegisterBlocks> registers;
+  bool vertexCode;
+  bool pixelCode;
+};
+
+// Register block 1 is never loaded from memory.
+BlockMarks InlineMarks(uint32_t flags) {
+  BlockMarks marks{.vertexCode = (flags & immediate_flags::kVertexCode) != 0,
+                   .pixelCode = (flags & immediate_flags::kPixelCode) != 0};
+  for (uint32_t i = 0; i < kLwpRegisterBlocks; ++i) marks.registers[i] = (flags & immediate_flags::RegisterBlock(i)) != 0;
+  marks.registers[1] = true;
+  return marks;
+}
+
+void PutIndirect(Sink& out, const LwpBlockList& list, const BlockMarks& marks) {
+  out.Put(Header(kLoadBlocks, kIndirectDwords - 1));
+  for (uint32_t i = 0; i < kLwpRegisterBlocks; ++i) {
+    const LwpBlockEntry& block = *list[i];
+    out.Put(block.memory.alignedCardAddress | (block.Length() - 1) / 8 | (marks.registers[i] ? kInlineMark : 0));
+  }
+  for (const auto& [index, mark] : {std::pair{kLwpVertexCodeBlock, marks.vertexCode}, {kLwpPixelCodeBlock, marks.pixelCode}}) {
+    out.Put(list[index]->memory.alignedCardAddress | (mark ? kInlineMark : 0));
+    out.Put(list[index]->Length());
+  }
+}
+
+// Register 7 of block 0 is not written inline.
+bool WrittenInline(uint32_t block, uint32_t j) { return j < kLwpRegisterBlockLengths[block] && !(block == 0 && j == 7); }
+
+void PutInline(Sink& out, const LwpBlockList& list, uint32_t flags) {
+  for (uint32_t i = 0; i < kLwpRegisterBlocks; ++i) {
+    if (i == 1 || (flags & immediate_flags::RegisterBlock(i)) == 0) continue;
+    const LwpBlockEntry& block = *list[i];
+    for (uint32_t j = 0; j < block.Length(); ++j) {
+      if (!WrittenInline(i, j)) continue;
+      out.Put(kLwpRegisterBase + kLwpRegisterBlockStride * i + j);
+      out.Put(block.Payload()[j]);
+    }
+  }
+  enum Unit : uint32_t { kVertex = 0, kPixel = 1 };
+  for (const auto& [flag, index, unit] : {std::tuple{immediate_flags::kVertexCode, kLwpVertexCodeBlock, kVertex},
+                                         {immediate_flags::kPixelCode, kLwpPixelCodeBlock, kPixel}}) {
+    if ((flags & flag) == 0) continue;
+    const LwpBlockEntry& code = *list[index];
+    out.Put(Header(kLoadCode, code.Length() + 2));
+    out.Put(unit);
+    out.Put(code.Length());
+    out.Put({code.Payload(), code.Length()});
+  }
+}
+
+void PutVectors(Sink& out, uint32_t firstVector, const uint32_t* data) {
+  out.Put(Header(kLoadConstants, kVectorLoadDwords - 1));
+  out.Put(4 * firstVector);
+  out.Put({data, 16});
+}
+
+// Constant addresses in vectors: the literal constants first, then the pixel bank, then the vertex bank.
+constexpr uint32_t kPixelBankAddress = kLwpLiteralVectors;
+constexpr uint32_t kVertexBankAddress = 256;
+
+void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address, bool clear) {
+  for (uint32_t g = 0; g < bank.markCount; ++g) {
+    if (bank.marks[g] == 0) continue;
+    for (uint32_t half = 0; half < 2; ++half) {
+      const uint32_t v = g * kLwpBankGroupVectors + half * 4;
+      PutVectors(out, address + v, reinterpret_cast<const uint32_t*>(&bank.data[v]));
+    }
+    if (clear) bank.marks[g] = 0;
+  }
+}
+
+void PutConstants(Sink& out, const LwpBlockList& list, LwpStateSet& set, bool clear) {
+  const uint32_t* literals = list[kLwpLiteralBlock]->Payload();
+  for (uint32_t v = 0; v < kLwpLiteralVectors; v += 4) {
+    if ((literals[kLwpLiteralMaskWord] >> v & 0xF) != 0) PutVectors(out, v, &literals[4 * v]);
+  }
+  PutBank(out, set.banks[kLwpVertexBank], kVertexBankAddress, clear);
+  PutBank(out, set.banks[kLwpPixelBank], kPixelBankAddress, clear);
+  for (uint32_t j = 0; j < kLwpFetchBlocks; ++j) {
+    const uint32_t* fetch = list[kLwpFirstFetchBlock + j]->Payload();
+    if (fetch[0] == 0) continue;
+    out.Put(Header(kLoadConstants, kFetchLoadDwords - 1));
+    out.Put(kFetchConstantBase + kLwpFetchConstantDwords * j);
+    out.Put({fetch + 1, kLwpFetchConstantDwords});
+  }
+}
+
+}  // namespace
+
+LwpPacketWriter* LwpPacketWriter::Create(const LwpClientCallbacks& client, const LwpSettings& settings,
+                                         LwpBlockCache& blocks) {
+  const LwpMemory memory = LwpMemory::Of(client);
+  LwpPacketWriter* writer = memory.New<LwpPacketWriter>();
+  if (writer == nullptr) return nullptr;
+  *writer = {.memory = memory,
+             .reserveCommandSpace = client.ReserveCommandSpace,
+             .commitCommandSpace = client.CommitCommandSpace,
+             .settings = &settings,
+             .blocks = &blocks};
+  return writer;
+}
+
+bool LwpPacketWriter::WriteStatePackets(const LwpBlockList& list, LwpStateSet& set) {
+  const uint32_t flags = settings->immediatePacketFlags;
+  const bool someFromMemory = (~flags & immediate_flags::kAnyBlock) != 0;
+  const bool someInline = (flags & immediate_flags::kAnyBlock) != 0;
+  if (someFromMemory && !blocks->Upload(list)) return false;
+
+  const auto put = [&](Sink& out, bool clear) {
+    if (someFromMemory) PutIndirect(out, list, InlineMarks(flags));
+    if (someInline) PutInline(out, list, flags);
+    PutConstants(out, list, set, clear);
+  };
+  Sink counter;
+  put(counter, false);
+  uint32_t* space = reserveCommandSpace(memory.clientData, counter.Count());
+  if (space == nullptr) return false;
+  Sink writer(space);
+  put(writer, true);
+  return commitCommandSpace(memory.clientData, writer.Count());
+}
+
+bool LwpPacketWriter::WriteBindPackets(const LwpStateSet& set) {
+  constexpr std::array<uint32_t, 3> kSurfaceLayouts{0x00000, 0x10000, 0x40100};
+  if (set.committed && !blocks->Upload(set.blocks)) return false;
+  const uint32_t dwords = (set.committed ? kIndirectDwords : 0) + kSurfaceDwords * kSurfaceLayouts.size();
+  uint32_t* space = reserveCommandSpace(memory.clientData, dwords);
+  if (space == nullptr) return false;
+  Sink out(space);
+  if (set.committed) PutIndirect(out, set.blocks, {});
+  for (uint32_t layout : kSurfaceLayouts) out.Put({{Header(kSurface, kSurfaceDwords - 1), 0, layout, 0}});
+  return commitCommandSpace(memory.clientData, out.Count());
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,212 @@
+#include "opengl/lwp/library/state_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "opengl/lwp/library/device.h"
+#include "opengl/lwp/library/packets.h"
+#include "opengl/lwp/library/state_set.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr uint32_t kTreeExtent = 1000;
+constexpr uint32_t kSlotNodesPerExtent = 300;
+constexpr uint32_t kSnapshotsPerExtent = 1000;
+constexpr uint32_t kLastEntryId = 0xFFFFFFFF;
+
+std::span<const uint32_t> GroupWords(const uint32_t* words, uint32_t group) {
+  return {words + kLwpGroupStarts[group], kLwpGroupSizes[group]};
+}
+
+uint32_t KeyByte(const uint32_t* key, uint32_t group) { return key[group / 4] >> (group % 4 * 8) & 0xFF; }
+
+void SetKeyByte(uint32_t* key, uint32_t group, uint32_t id) {
+  const uint32_t shift = group % 4 * 8;
+  key[group / 4] = (key[group / 4] & ~(0xFFu << shift)) | id << shift;
+}
+
+std::span<const uint32_t> PackedKey(const uint32_t* key) { return {key, kLwpPackedKeyDwords}; }
+
+}  // namespace
+
+LwpStateCache* LwpStateCache::Create(LwpDevice& device) {
+  const LwpMemory memory = LwpMemory::Of(device.client);
+  LwpStateCache* cache = memory.New<LwpStateCache>();
+  if (cache == nullptr) return nullptr;
+  cache->memory = memory;
+  cache->device = &device;
+  bool ready = (cache->keys = LwpTernaryTree::Create(memory, kTreeExtent)) != nullptr &&
+               (cache->snapshots = LwpPool::Create(memory, kSnapshotsPerExtent, 4 * LWP_STATE_WORD_COUNT)) != nullptr &&
+               (cache->entries = LwpIdTable::Create(memory, kLastEntryId)) != nullptr;
+  for (LwpGroupCache& group : cache->groups) {
+    ready = ready && (group.contents = LwpTernaryTree::Create(memory, kTreeExtent)) != nullptr &&
+            (group.freeIds = LwpIdStack::Create(memory, 0, kLwpGroupIds - 1)) != nullptr &&
+            (group.slotNodes = LwpPool::Create(memory, kSlotNodesPerExtent, sizeof(LwpListNode))) != nullptr &&
+            (group.slots = memory.NewArray<LwpGroupSlot>(kLwpGroupIds)) != nullptr;
+    for (uint32_t id = 0; ready && id < kLwpGroupIds; ++id) {
+      ready = group.slots[id].entries.Init(memory, *group.slotNodes);
+    }
+  }
+  if (!ready) {
+    cache->Destroy();
+    return nullptr;
+  }
+  return cache;
+}
+
+// The bytes of clean groups are trusted only while no id has been given up since the set's last commit.
+bool LwpStateCache::MustLookUp(const LwpStateSet& set, uint32_t group) const {
+  return set.dirty[group] != 0 || !set.committed || set.evictionsSeen != evictions;
+}
+
+LwpBlockList* LwpStateCache::Find(LwpStateSet& set) {
+  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
+    if (!MustLookUp(set, g)) continue;
+    const std::optional<uintptr_t> id = groups[g].contents->Find(GroupWords(set.words, g));
+    if (!id) return nullptr;
+    SetKeyByte(set.packedKey, g, static_cast<uint32_t>(*id));
+  }
+  const std::optional<uintptr_t> list = keys->Find(PackedKey(set.packedKey));
+  return list ? reinterpret_cast<LwpBlockList*>(*list) : nullptr;
+}
+
+bool LwpStateCache::AssignGroup(LwpStateSet& set, uint32_t g, uint32_t entry) {
+  LwpGroupCache& group = groups[g];
+  const std::span<const uint32_t> words = GroupWords(set.words, g);
+  bool added = false;
+  if (MustLookUp(set, g)) {
+    std::optional<uintptr_t> id = group.contents->Find(words);
+    if (!id) {
+      if (!group.freeIds->NonEmpty()) EvictLeastRecent(g);
+      if (!group.freeIds->NonEmpty()) return false;
+      id = group.freeIds->Pop();
+      if (group.contents->Insert(words, *id) != LwpTreeInsert::kInserted) {
+        group.freeIds->Push(static_cast<uint32_t>(*id));
+        return false;
+      }
+      added = true;
+    }
+    SetKeyByte(set.packedKey, g, static_cast<uint32_t>(*id));
+  }
+  const uint32_t id = KeyByte(set.packedKey, g);
+  if (group.slots[id].entries.Append(entry, entry)) return true;
+  if (added) {
+    group.contents->Delete(words);
+    group.freeIds->Push(id);
+  }
+  return false;
+}
+
+bool LwpStateCache::Insert(LwpStateSet& set, LwpBlockList* list) {
+  auto* snapshot = static_cast<uint32_t*>(snapshots->Take());
+  if (snapshot == nullptr) return false;
+  std::memcpy(snapshot, set.words, 4 * LWP_STATE_WORD_COUNT);
+  const std::optional<uint32_t> entry = entries->Register(reinterpret_cast<uintptr_t>(snapshot));
+  if (!entry) {
+    snapshots->Give(snapshot);
+    return false;
+  }
+  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
+    if (!AssignGroup(set, g, *entry)) {
+      Evict(*entry);
+      return false;
+    }
+  }
+  if (keys->Insert(PackedKey(set.packedKey), reinterpret_cast<uintptr_t>(list)) != LwpTreeInsert::kInserted) {
+    Evict(*entry);
+    return false;
+  }
+  return true;
+}
+
+void LwpStateCache::EvictLeastRecent(uint32_t g) {
+  LwpGroupSlot* slots = groups[g].slots;
+  const LwpGroupSlot* oldest = std::min_element(
+      slots, slots + kLwpGroupIds, [](const LwpGroupSlot& a, const LwpGroupSlot& b) { return a.stamp < b.stamp; });
+  LwpKeyedList& users = slots[oldest - slots].entries;
+  while (!users.Empty()) Evict(users.First()->key);
+}
+
+void LwpStateCache::Evict(uint32_t entry) {
+  const std::optional<uintptr_t> taken = entries->Remove(entry);
+  if (!taken) return;
+  auto* snapshot = reinterpret_cast<uint32_t*>(*taken);
+  std::array<uint32_t, kLwpPackedKeyDwords> key{};
+  bool whole = true;
+  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
+    LwpGroupCache& group = groups[g];
+    const std::span<const uint32_t> words = GroupWords(snapshot, g);
+    const std::optional<uintptr_t> id = group.contents->Find(words);
+    // An entry that failed half-way has ids for its first groups only.
+    if (!id) {
+      whole = false;
+      continue;
+    }
+    SetKeyByte(key.data(), g, static_cast<uint32_t>(*id));
+    LwpKeyedList& users = group.slots[*id].entries;
+    if (users.Find(entry) == nullptr) {
+      whole = false;
+      continue;
+    }
+    users.Remove(entry);
+    if (!users.Empty()) continue;
+    group.contents->Delete(words);
+    group.freeIds->Push(static_cast<uint32_t>(*id));
+  }
+  if (whole) {
+    if (const std::optional<uintptr_t> list = keys->Delete(PackedKey(key.data()))) {
+      device->blocks->GiveBack(reinterpret_cast<LwpBlockList*>(*list));
+    }
+  }
+  snapshots->Give(snapshot);
+  ++evictions;
+}
+
+uint32_t LwpStateCache::Commit(LwpStateSet& set) {
+  ++commits;
+  LwpBlockList* list = Find(set);
+  if (list == nullptr) {
+    LwpLinkRecord* record = device->link != nullptr ? device->link(*device, set) : nullptr;
+    if (record == nullptr) return LWP_ERROR_LINK_FAILED;
+    list = device->blocks->MakeBlockList(record);
+    if (list == nullptr) return LWP_ERROR_OUT_OF_MEMORY;
+    if (!Insert(set, list)) {
+      device->blocks->GiveBack(list);
+      return LWP_ERROR_OUT_OF_MEMORY;
+    }
+  }
+  set.blocks = *list;
+  set.committed = true;
+  set.evictionsSeen = evictions;
+  const bool written = device->packets->WriteStatePackets(*list, set);
+  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
+    groups[g].slots[KeyByte(set.packedKey, g)].stamp = commits;
+    set.dirty[g] = 0;
+  }
+  return written ? kLwpOk : LWP_ERROR_OUT_OF_MEMORY;
+}
+
+void LwpStateCache::Destroy() {
+  const LwpMemory owner = memory;
+  for (LwpGroupCache& group : groups) {
+    if (group.contents != nullptr) group.contents->Destroy();
+    if (group.freeIds != nullptr) group.freeIds->Destroy();
+    if (group.slots != nullptr) {
+      for (uint32_t id = 0; id < kLwpGroupIds; ++id) {
+        if (group.slots[id].entries.sentinel != nullptr) group.slots[id].entries.Destroy();
+      }
+      owner.Free(group.slots);
+    }
+    if (group.slotNodes != nullptr) group.slotNodes->Destroy();
+  }
+  if (keys != nullptr) keys->Destroy();
+  if (entries != nullptr) {
+    while (const std::optional<uintptr_t> snapshot = entries->TakeAny()) snapshots->Give(reinterpret_cast<void*>(*snapshot));
+    entries->Destroy();
+  }
+  if (snapshots != nullptr) snapshots->Destroy();
+  owner.Free(this);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,58 @@
+// The device's cache of linked state: each word group is reduced on its own to a one-byte id, the ids of all groups form
+// a short key, and the key leads to the blocks that the link made of that state. A group that runs out of ids gives up
+// its least recently used one, with every cached state that uses it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/lwp/containers/ids.h"
+#include "opengl/lwp/containers/ternary_tree.h"
+#include "opengl/lwp/library/block_cache.h"
+#include "opengl/lwp/library/state_layout.h"
+
+namespace zrv::gl {
+
+struct LwpDevice;
+struct LwpStateSet;
+
+inline constexpr uint32_t kLwpGroupIds = 256;
+
+struct LwpGroupSlot {
+  uint32_t stamp;  // The commit that last used the id.
+  LwpKeyedList entries;  // The cache entries whose state has this id for the group.
+};
+
+struct LwpGroupCache {
+  LwpTernaryTree* contents;  // From the group's words to its id.
+  LwpIdStack* freeIds;
+  LwpGroupSlot* slots;
+  LwpPool* slotNodes;
+};
+
+struct LwpStateCache {
+  static LwpStateCache* Create(LwpDevice& device);
+
+  // Finds or links the blocks of the set's state and writes the packets that load them; answers an LWP result.
+  uint32_t Commit(LwpStateSet& set);
+  void Destroy();
+
+  LwpMemory memory;
+  LwpDevice* device;
+  uint32_t commits;  // The clock of the least-recently-used choice.
+  uint32_t evictions;
+  std::array<LwpGroupCache, LWP_STATE_GROUP_COUNT> groups;
+  LwpTernaryTree* keys;  // From the packed key to the block list.
+  LwpPool* snapshots;
+  LwpIdTable* entries;  // From the entry id to its snapshot of the words.
+
+ private:
+  bool MustLookUp(const LwpStateSet& set, uint32_t group) const;
+  LwpBlockList* Find(LwpStateSet& set);
+  bool Insert(LwpStateSet& set, LwpBlockList* list);
+  bool AssignGroup(LwpStateSet& set, uint32_t group, uint32_t entry);
+  void EvictLeastRecent(uint32_t group);
+  void Evict(uint32_t entry);
+};
+
+}  // namespace zrv::gl

@@ -1,0 +1,55 @@
+// A state set: the state words of one draw configuration in dirty groups, the constant banks of its two programs, and
+// what its last commit left for the next one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/lwp/client.h"
+#include "opengl/lwp/library/block_cache.h"
+#include "opengl/lwp/library/state_layout.h"
+
+namespace zrv::gl {
+
+struct LwpConstantBank {
+  uint32_t size;  // In vectors.
+  uint32_t groupSize;
+  uint32_t markCount;
+  Vec4* data;
+  uint32_t* marks;  // Non-zero: the group of vectors is to be loaded.
+};
+
+struct LwpStateSet {
+  LwpContext* context;
+  uint32_t key;  // In the context's object list.
+  uint32_t kind;
+  std::array<LwpConstantBank, kLwpBankSlots> banks;
+  LwpClientCallbacks client;
+  uint32_t* words;
+  uint32_t* dirty;  // One mark per group; non-zero means dirty.
+  uint32_t* packedKey;
+  // The blocks of the last commit; their entries live as long as the device.
+  LwpBlockList blocks;
+  bool committed;
+  // Evictions since the last commit may have given the ids of the packed key to other content.
+  uint32_t evictionsSeen;
+  std::array<LwpVideoMemoryRecord, 3> surfaces;  // Never filled: their packets carry address 0.
+};
+
+inline uint32_t LwpGroupOf(uint32_t word) { return kLwpWordDescriptors[word].group; }
+
+// Every writer marks the group of the word it changes, or the next commit does not see the change.
+inline void LwpWriteStateWord(LwpStateSet& set, uint32_t word, uint32_t value) {
+  set.words[word] = value;
+  set.dirty[LwpGroupOf(word)] = 1;
+}
+
+LwpStateSet* LwpCreateStateSet(LwpContext* context, uint32_t kind);
+uint32_t LwpDestroyStateSet(LwpContext* context, LwpStateSet* set);
+// Answers LWP_ERROR_UNKNOWN_OBJECT for a range that leaves the bank.
+uint32_t LwpSetConstants(LwpStateSet* set, uint32_t first, uint32_t bank, const Vec4* vectors, uint32_t count);
+
+// Frees the set's storage; it must be out of its context's list.
+void FreeStateSet(LwpStateSet& set);
+
+}  // namespace zrv::gl
