@@ -101,6 +101,8 @@ bool LwpKeyedList::RemovePair(uint32_t key, uintptr_t value) {
 uintptr_t LwpKeyedList::RemoveFirst() { return Empty() ? 0 : Unlink(sentinel->next); }
 
 void LwpKeyedList::Destroy() {
+  // An embedded list whose record was never initialised holds nothing.
+  if (sentinel == nullptr) return;
   while (!Empty()) RemoveFirst();
   pool->Give(sentinel);
   if (embedded) return;

@@ -193,9 +193,7 @@ void LwpStateCache::Destroy() {
     if (group.contents != nullptr) group.contents->Destroy();
     if (group.freeIds != nullptr) group.freeIds->Destroy();
     if (group.slots != nullptr) {
-      for (uint32_t id = 0; id < kLwpGroupIds; ++id) {
-        if (group.slots[id].entries.sentinel != nullptr) group.slots[id].entries.Destroy();
-      }
+      for (uint32_t id = 0; id < kLwpGroupIds; ++id) group.slots[id].entries.Destroy();
       owner.Free(group.slots);
     }
     if (group.slotNodes != nullptr) group.slotNodes->Destroy();
