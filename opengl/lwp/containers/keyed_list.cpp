@@ -98,6 +98,15 @@ bool LwpKeyedList::RemovePair(uint32_t key, uintptr_t value) {
   return false;
 }
 
+bool LwpKeyedList::RemoveValue(uintptr_t value) {
+  for (LwpListNode* node = sentinel->next; node != sentinel; node = node->next) {
+    if (node->value != value) continue;
+    Unlink(node);
+    return true;
+  }
+  return false;
+}
+
 uintptr_t LwpKeyedList::RemoveFirst() { return Empty() ? 0 : Unlink(sentinel->next); }
 
 void LwpKeyedList::Destroy() {

@@ -44,6 +44,7 @@ struct LwpKeyedList {
   uintptr_t RemoveFirst();
   // False when no node holds both.
   bool RemovePair(uint32_t key, uintptr_t value);
+  bool RemoveValue(uintptr_t value);
   bool Empty() const { return count == 0; }
   const LwpListNode* First() const { return Empty() ? nullptr : sentinel->next; }
   const LwpListNode* End() const { return sentinel; }

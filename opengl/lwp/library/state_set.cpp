@@ -58,7 +58,7 @@ uint32_t LwpDestroyStateSet(LwpContext* context, LwpStateSet* set) {
   if (context == nullptr) return LWP_ERROR_NULL_CONTEXT;
   if (set == nullptr) return LWP_ERROR_NULL_OBJECT;
   // A set of another context, or one already destroyed, is not touched.
-  if (!context->objects->RemovePair(set->key, reinterpret_cast<uintptr_t>(set))) return LWP_ERROR_UNKNOWN_OBJECT;
+  if (!context->objects->RemoveValue(reinterpret_cast<uintptr_t>(set))) return LWP_ERROR_UNKNOWN_OBJECT;
   if (context->current == set) context->current = nullptr;
   FreeStateSet(*set);
   return kLwpOk;
