@@ -1,6 +1,7 @@
 #include "opengl/kernel/device/lwp_bridge.h"
 
 #include "common/boards.h"
+#include "opengl/lwp/library/state_set.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -75,6 +76,33 @@ TEST_F(LwpBridge, TheLogLosesNoTextBetweenFilesAndBoundsTextsAndNames) {
   EXPECT_EQ(File("b.txt"), "1;");
   EXPECT_EQ(File("c.txt"), std::string(100 * 127, 'x'));
   EXPECT_EQ(File(longName), std::nullopt);
+}
+
+TEST_F(LwpBridge, TheDriversLibraryWorksThroughTheBridge) {
+  LwpClient library;
+  ASSERT_TRUE(KifCreateLwpClient(*ctx, kLwpLibrary, library));
+  const uint32_t program[] = {1, 2, 3};
+  const uint32_t id = KifLwpInternBlock(library, program, sizeof(program), true, false);
+  EXPECT_EQ(id, 1u);
+  LwpStateSet* set = KifLwpCreateStateSet(library, 2);
+  ASSERT_NE(set, nullptr);
+  const Vec4 vector{1, 2, 3, 4};
+  EXPECT_EQ(KifLwpSetConstants(library, set, 3, kLwpVertexBank, &vector, 1), kLwpOk);
+  EXPECT_EQ(set->banks[kLwpVertexBank].data[3], vector);
+
+  uint32_t* const start = ctx->commands.CommandWritePointer;
+  EXPECT_EQ(kLwpLibrary.LwpSetStateSet(library.handle, set), kLwpOk);
+  EXPECT_EQ(ctx->commands.CommandWritePointer, start + 12);
+  EXPECT_EQ(start[0], 0xC0022E00u);
+  EXPECT_EQ(start[10], 0x40100u);
+  // The simulated engine of this board does not run the library's packets.
+  ctx->commands.CommandWritePointer = start;
+
+  EXPECT_EQ(KifLwpReleaseBlock(library, id), kLwpOk);
+  EXPECT_EQ(KifLwpReleaseBlock(library, id), LWP_ERROR_UNKNOWN_OBJECT);
+  EXPECT_EQ(KifLwpDestroyStateSet(library, set), kLwpOk);
+  EXPECT_TRUE(KifDestroyLwpClient(library));
+  EXPECT_EQ(library.handle, nullptr);
 }
 
 }  // namespace
