@@ -13,7 +13,11 @@ LwpIdStack* LwpIdStack::Create(const LwpMemory& memory, uint32_t low, uint32_t h
   LwpIdStack* stack = memory.New<LwpIdStack>();
   if (stack == nullptr) return nullptr;
   const uint32_t capacity = high - low + 1;
-  *stack = {.memory = memory, .low = low, .high = high, .capacity = capacity, .ids = memory.NewArray<uint32_t>(capacity),
+  *stack = {.memory = memory,
+            .low = low,
+            .high = high,
+            .capacity = capacity,
+            .ids = memory.NewArray<uint32_t>(capacity),
             .top = capacity};
   if (stack->ids == nullptr) {
     memory.Free(stack);

@@ -65,8 +65,7 @@ const LwpListNode* LwpKeyedList::Find(uint32_t key) {
 
 LwpMatches LwpKeyedList::FindAll(uint32_t key) const {
   LwpMatches matches;
-  for (LwpListNode* node = FindNode(key); node != nullptr && node != sentinel && node->key == key;
-       node = node->next) {
+  for (LwpListNode* node = FindNode(key); node != nullptr && node != sentinel && node->key == key; node = node->next) {
     if (matches.first == nullptr) matches.first = node;
     matches.last = node;
     ++matches.count;

@@ -1,5 +1,5 @@
-// A doubly linked list of (key, value) nodes around a sentinel, taken from a pool. A list may stand alone with a pool of
-// its own or lie inside another record and share that record's pool.
+// A doubly linked list of (key, value) nodes around a sentinel, taken from a pool. A list may stand alone with a pool
+// of its own or lie inside another record and share that record's pool.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,7 @@ constexpr uint32_t kLeastStack = 900;
 
 // The link to follow from a node for one dword of a key.
 template <typename Node>
-auto Step(Node* node, uint32_t word) {
+auto Follow(Node* node, uint32_t word) {
   if (node->key == word) return &node->equal;
   return node->key > word ? &node->lower : &node->higher;
 }
@@ -41,12 +41,12 @@ void LwpTernaryTree::FreeNode(LwpTreeNode* node) {
   --nodeCount;
 }
 
-bool LwpTernaryTree::ReserveStack(uint32_t depth) {
-  if (depth <= stackCapacity) return true;
-  const uint32_t capacity = std::max({depth, kLeastStack, stackCapacity * 2});
-  Link* grown = memory.NewArray<Link>(capacity);
+bool LwpTernaryTree::ReserveStack(uint32_t steps) {
+  if (steps <= stackCapacity) return true;
+  const uint32_t capacity = std::max({steps, kLeastStack, stackCapacity * 2});
+  Step* grown = memory.NewArray<Step>(capacity);
   if (grown == nullptr) return false;
-  if (stack != nullptr) std::memcpy(grown, stack, stackCapacity * sizeof(Link));
+  if (stack != nullptr) std::memcpy(grown, stack, stackCapacity * sizeof(Step));
   memory.Free(stack);
   stack = grown;
   stackCapacity = capacity;
@@ -54,14 +54,14 @@ bool LwpTernaryTree::ReserveStack(uint32_t depth) {
 }
 
 LwpTreeInsert LwpTernaryTree::Insert(std::span<const uint32_t> key, uintptr_t value) {
-  Link link = &root;
+  LwpTreeNode** link = &root;
   uint32_t depth = 0;
   for (size_t i = 0;;) {
     if (*link == nullptr && (*link = NewNode(key[i])) == nullptr) return LwpTreeInsert::kNoMemory;
     LwpTreeNode* node = *link;
     ++depth;
     if (node->key == key[i] && i + 1 == key.size()) break;
-    link = Step(node, key[i]);
+    link = Follow(node, key[i]);
     if (node->key == key[i]) ++i;
   }
   // A path whose leaf could not be had earlier is completed now.
@@ -77,7 +77,7 @@ LwpTreeNode* const* LwpTernaryTree::FindLast(std::span<const uint32_t> key) cons
   for (size_t i = 0; *link != nullptr;) {
     const LwpTreeNode* node = *link;
     if (node->key == key[i] && i + 1 == key.size()) return node->equal != nullptr ? link : nullptr;
-    link = Step(node, key[i]);
+    link = Follow(node, key[i]);
     if (node->key == key[i]) ++i;
   }
   return nullptr;
@@ -92,21 +92,22 @@ std::optional<uintptr_t> LwpTernaryTree::Find(std::span<const uint32_t> key) con
 std::optional<uintptr_t> LwpTernaryTree::Delete(std::span<const uint32_t> key) {
   if (FindLast(key) == nullptr || !ReserveStack(maxDepth)) return std::nullopt;
   uint32_t top = 0;
-  Link link = &root;
+  LwpTreeNode** link = &root;
   for (size_t i = 0;;) {
-    stack[top++] = link;
+    stack[top] = {link, top + 1};
+    ++top;
     LwpTreeNode* node = *link;
     if (node->key == key[i] && i + 1 == key.size()) break;
-    link = Step(node, key[i]);
+    link = Follow(node, key[i]);
     if (node->key == key[i]) ++i;
   }
 
-  LwpTreeNode* last = *stack[top - 1];
+  LwpTreeNode* last = *stack[top - 1].link;
   const uintptr_t value = last->equal->key;
   FreeNode(std::exchange(last->equal, nullptr));
   // Nodes that lead nowhere now go; the first that still leads to a key ends the climb.
   while (top > 0) {
-    const Link place = stack[--top];
+    LwpTreeNode** const place = stack[--top].link;
     LwpTreeNode* node = *place;
     if (node->equal != nullptr) break;
     if (node->lower == nullptr && node->higher == nullptr) {
@@ -129,35 +130,28 @@ std::optional<uintptr_t> LwpTernaryTree::Delete(std::span<const uint32_t> key) {
   return value;
 }
 
+// A leaf has no children; it is not part of a key's path.
 void LwpTernaryTree::MeasureDepth() {
-  // Each node is visited once, so the visits to come never outnumber the nodes.
   maxDepth = 0;
   if (root == nullptr) return;
-  struct Visit {
-    LwpTreeNode* node;
-    uint32_t depth;
-  };
-  Visit* visits = memory.NewArray<Visit>(nodeCount);
-  if (visits == nullptr) {
-    maxDepth = nodeCount;  // No path is longer than the number of nodes.
-    return;
-  }
   uint32_t top = 0;
-  visits[top++] = {root, 1};
+  stack[top++] = {&root, 1};
   while (top > 0) {
-    const Visit visit = visits[--top];
-    maxDepth = std::max(maxDepth, visit.depth);
-    for (LwpTreeNode* child : {visit.node->lower, visit.node->higher}) {
-      if (child != nullptr) visits[top++] = {child, visit.depth + 1};
+    const Step step = stack[--top];
+    LwpTreeNode* node = *step.link;
+    maxDepth = std::max(maxDepth, step.depth);
+    const LwpTreeNode* equal = node->equal;
+    const bool leafBelow = equal != nullptr && !equal->lower && !equal->higher && !equal->equal;
+    for (LwpTreeNode** child : {&node->lower, &node->higher, leafBelow ? nullptr : &node->equal}) {
+      if (child == nullptr || *child == nullptr) continue;
+      // Without room to walk on, no path is taken to be longer than the number of nodes.
+      if (top == stackCapacity && !ReserveStack(stackCapacity * 2)) {
+        maxDepth = nodeCount;
+        return;
+      }
+      stack[top++] = {child, step.depth + 1};
     }
-    // A leaf is not part of the path.
-    if (visit.node->equal != nullptr && visit.node->equal->equal == nullptr && visit.node->equal->lower == nullptr &&
-        visit.node->equal->higher == nullptr) {
-      continue;
-    }
-    if (visit.node->equal != nullptr) visits[top++] = {visit.node->equal, visit.depth + 1};
   }
-  memory.Free(visits);
 }
 
 void LwpTernaryTree::Clear() {

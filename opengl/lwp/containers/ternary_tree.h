@@ -29,21 +29,24 @@ struct LwpTernaryTree {
   void Clear();
   void Destroy();
 
-  // A link to a node, as the walk of a deletion remembers it.
-  using Link = LwpTreeNode**;
+  // A link to a node and the length of the path to it, as the walks of a deletion remember them.
+  struct Step {
+    LwpTreeNode** link;
+    uint32_t depth;
+  };
 
   LwpMemory memory;
   LwpTreeNode* root;
   LwpPool* nodes;
   uint32_t nodeCount;
   uint32_t maxDepth;
-  Link* stack;
+  Step* stack;
   uint32_t stackCapacity;
 
  private:
   LwpTreeNode* NewNode(uintptr_t key);
   void FreeNode(LwpTreeNode* node);
-  bool ReserveStack(uint32_t depth);
+  bool ReserveStack(uint32_t steps);
   LwpTreeNode* const* FindLast(std::span<const uint32_t> key) const;
   void MeasureDepth();
 };

@@ -92,11 +92,12 @@ LwpDevice* LwpCreateDevice(const LwpClientCallbacks& client) {
   device->settings = {.clientData = client.ClientData, .querySetting = client.QuerySetting};
   LwpReadSettings(device->settings);
   device->limits = kLimits;
-  const bool ready = (device->contexts = LwpKeyedList::Create(memory, kListExtent)) != nullptr &&
-                     (device->blocks = LwpBlockCache::Create(client)) != nullptr &&
-                     (device->programs = LwpProgramTable::Create(memory)) != nullptr &&
-                     (device->packets = LwpPacketWriter::Create(client, device->settings, *device->blocks)) != nullptr &&
-                     (device->stateCache = LwpStateCache::Create(*device)) != nullptr;
+  const bool ready =
+      (device->contexts = LwpKeyedList::Create(memory, kListExtent)) != nullptr &&
+      (device->blocks = LwpBlockCache::Create(client)) != nullptr &&
+      (device->programs = LwpProgramTable::Create(memory)) != nullptr &&
+      (device->packets = LwpPacketWriter::Create(client, device->settings, *device->blocks)) != nullptr &&
+      (device->stateCache = LwpStateCache::Create(*device)) != nullptr;
   if (!ready) {
     LwpDestroyDevice(device);
     return nullptr;

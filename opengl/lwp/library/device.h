@@ -20,7 +20,7 @@ struct LwpStateCache;
 struct LwpSettings {
   void* clientData;
   bool (*querySetting)(void*, const char*, uint32_t*);
-  uint32_t numVFetch;  // Vertex-fetch slots that a link may use.
+  uint32_t numVFetch;             // Vertex-fetch slots that a link may use.
   uint32_t immediatePacketFlags;  // The blocks written inline rather than loaded from video memory.
   uint32_t useTranslator;
 };
@@ -59,7 +59,7 @@ struct LwpDevice {
 struct LwpContext {
   LwpClientCallbacks client;
   LwpDevice* device;
-  uint32_t key;  // In the device's context list.
+  uint32_t key;           // In the device's context list.
   LwpKeyedList* objects;  // The state sets made through this context.
   uint32_t objectCounter;
   LwpStateSet* current;

@@ -38,7 +38,8 @@ struct BlockMarks {
 BlockMarks InlineMarks(uint32_t flags) {
   BlockMarks marks{.vertexCode = (flags & immediate_flags::kVertexCode) != 0,
                    .pixelCode = (flags & immediate_flags::kPixelCode) != 0};
-  for (uint32_t i = 0; i < kLwpRegisterBlocks; ++i) marks.registers[i] = (flags & immediate_flags::RegisterBlock(i)) != 0;
+  for (uint32_t i = 0; i < kLwpRegisterBlocks; ++i)
+    marks.registers[i] = (flags & immediate_flags::RegisterBlock(i)) != 0;
   marks.registers[1] = true;
   return marks;
 }
@@ -49,14 +50,17 @@ void PutIndirect(Sink& out, const LwpBlockList& list, const BlockMarks& marks) {
     const LwpBlockEntry& block = *list[i];
     out.Put(block.memory.alignedCardAddress | (block.Length() - 1) / 8 | (marks.registers[i] ? kInlineMark : 0));
   }
-  for (const auto& [index, mark] : {std::pair{kLwpVertexCodeBlock, marks.vertexCode}, {kLwpPixelCodeBlock, marks.pixelCode}}) {
+  for (const auto& [index, mark] :
+       {std::pair{kLwpVertexCodeBlock, marks.vertexCode}, {kLwpPixelCodeBlock, marks.pixelCode}}) {
     out.Put(list[index]->memory.alignedCardAddress | (mark ? kInlineMark : 0));
     out.Put(list[index]->Length());
   }
 }
 
 // Register 7 of block 0 is not written inline.
-bool WrittenInline(uint32_t block, uint32_t j) { return j < kLwpRegisterBlockLengths[block] && !(block == 0 && j == 7); }
+bool WrittenInline(uint32_t block, uint32_t j) {
+  return j < kLwpRegisterBlockLengths[block] && !(block == 0 && j == 7);
+}
 
 void PutInline(Sink& out, const LwpBlockList& list, uint32_t flags) {
   for (uint32_t i = 0; i < kLwpRegisterBlocks; ++i) {
@@ -70,7 +74,7 @@ void PutInline(Sink& out, const LwpBlockList& list, uint32_t flags) {
   }
   enum Unit : uint32_t { kVertex = 0, kPixel = 1 };
   for (const auto& [flag, index, unit] : {std::tuple{immediate_flags::kVertexCode, kLwpVertexCodeBlock, kVertex},
-                                         {immediate_flags::kPixelCode, kLwpPixelCodeBlock, kPixel}}) {
+                                          {immediate_flags::kPixelCode, kLwpPixelCodeBlock, kPixel}}) {
     if ((flags & flag) == 0) continue;
     const LwpBlockEntry& code = *list[index];
     out.Put(Header(kLoadCode, code.Length() + 2));

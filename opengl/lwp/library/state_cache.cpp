@@ -200,7 +200,8 @@ void LwpStateCache::Destroy() {
   }
   if (keys != nullptr) keys->Destroy();
   if (entries != nullptr) {
-    while (const std::optional<uintptr_t> snapshot = entries->TakeAny()) snapshots->Give(reinterpret_cast<void*>(*snapshot));
+    while (const std::optional<uintptr_t> snapshot = entries->TakeAny())
+      snapshots->Give(reinterpret_cast<void*>(*snapshot));
     entries->Destroy();
   }
   if (snapshots != nullptr) snapshots->Destroy();

@@ -1,6 +1,6 @@
-// The device's cache of linked state: each word group is reduced on its own to a one-byte id, the ids of all groups form
-// a short key, and the key leads to the blocks that the link made of that state. A group that runs out of ids gives up
-// its least recently used one, with every cached state that uses it.
+// The device's cache of linked state: each word group is reduced on its own to a one-byte id, the ids of all groups
+// form a short key, and the key leads to the blocks that the link made of that state. A group that runs out of ids
+// gives up its least recently used one, with every cached state that uses it.
 #pragma once
 
 #include <array>
@@ -19,7 +19,7 @@ struct LwpStateSet;
 inline constexpr uint32_t kLwpGroupIds = 256;
 
 struct LwpGroupSlot {
-  uint32_t stamp;  // The commit that last used the id.
+  uint32_t stamp;        // The commit that last used the id.
   LwpKeyedList entries;  // The cache entries whose state has this id for the group.
 };
 

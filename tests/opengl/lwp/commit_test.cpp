@@ -16,8 +16,7 @@ using ::testing::IsEmpty;
 constexpr uint32_t kIndirectHeader = 0xC00B2500;
 constexpr uint32_t kVectorHeader = 0xC0102D00;
 constexpr uint32_t kFetchHeader = 0xC0062D00;
-const std::vector<uint32_t> kSurfacePackets{0xC0022E00, 0, 0,       0, 0xC0022E00, 0,
-                                            0x10000,    0, 0xC0022E00, 0, 0x40100,   0};
+const std::vector<uint32_t> kSurfacePackets{0xC0022E00, 0, 0, 0, 0xC0022E00, 0, 0x10000, 0, 0xC0022E00, 0, 0x40100, 0};
 
 class LwpCommit : public ::testing::Test {
  protected:

@@ -119,7 +119,8 @@ TEST_F(LwpLibraryTest, AProgramIsKeptOnceByContentUntilItsLastRelease) {
   EXPECT_EQ(LwpAddProgram(context, program.data(), 40), id);
   // Bytes past the last whole dword are copied but do not tell programs apart.
   EXPECT_EQ(LwpAddProgram(context, program.data(), 42), id);
-  EXPECT_THAT(std::span(context->device->programs->Find(id)->program, 10), ::testing::ElementsAreArray(program.data(), 10));
+  EXPECT_THAT(std::span(context->device->programs->Find(id)->program, 10),
+              ::testing::ElementsAreArray(program.data(), 10));
   for (int release = 0; release < 3; ++release) EXPECT_EQ(LwpReleaseProgram(context, id), kLwpOk);
   EXPECT_EQ(LwpReleaseProgram(context, id), LWP_ERROR_UNKNOWN_OBJECT);
   EXPECT_EQ(LwpAddProgram(context, program.data(), 40), 2u) << "ids are never handed out twice";
@@ -141,9 +142,9 @@ TEST_F(LwpLibraryTest, ANewStateSetHasItsDefaultsEveryGroupDirtyAndCleanBanks) {
   EXPECT_THAT(std::span(set->dirty, LWP_STATE_GROUP_COUNT), ::testing::Each(1u));
   EXPECT_THAT(std::span(set->banks[kLwpVertexBank].marks, 32), ::testing::Each(0u));
   EXPECT_THAT(std::span(set->banks[kLwpPixelBank].marks, 28), ::testing::Each(0u));
-  const std::map<uint32_t, uint32_t> defaults{{3, 1},        {4, 1},        {13, 1},    {15, 7},  {17, 0xCC},
-                                              {20, 7},       {62, 0x2000},  {63, 0x2000}, {955, 0xFFFFFF},
-                                              {992, 1},      {993, 1},      {994, 1},   {995, 1}, {1056, 1}};
+  const std::map<uint32_t, uint32_t> defaults{{3, 1},   {4, 1},       {13, 1},      {15, 7},         {17, 0xCC},
+                                              {20, 7},  {62, 0x2000}, {63, 0x2000}, {955, 0xFFFFFF}, {992, 1},
+                                              {993, 1}, {994, 1},     {995, 1},     {1056, 1}};
   for (uint32_t word = 0; word < LWP_STATE_WORD_COUNT; ++word) {
     const auto it = defaults.find(word);
     EXPECT_EQ(set->words[word], it == defaults.end() ? 0 : it->second) << word;
@@ -152,10 +153,9 @@ TEST_F(LwpLibraryTest, ANewStateSetHasItsDefaultsEveryGroupDirtyAndCleanBanks) {
 }
 
 TEST_F(LwpLibraryTest, WordsBelongToTheirGroups) {
-  const std::pair<uint32_t, uint32_t> rows[] = {{0, 0},     {1, 0},     {2, 1},     {153, 12},  {154, 13},
-                                                {186, 13},  {187, 14},  {945, 36},  {946, 37},  {992, 38},
-                                                {1041, 39}, {1057, 40}, {1296, 63}, {1297, 64}, {1329, 65},
-                                                {1332, 65}};
+  const std::pair<uint32_t, uint32_t> rows[] = {{0, 0},     {1, 0},     {2, 1},     {153, 12}, {154, 13},  {186, 13},
+                                                {187, 14},  {945, 36},  {946, 37},  {992, 38}, {1041, 39}, {1057, 40},
+                                                {1296, 63}, {1297, 64}, {1329, 65}, {1332, 65}};
   for (const auto& [word, group] : rows) EXPECT_EQ(LwpGroupOf(word), group) << word;
 }
 

@@ -31,48 +31,53 @@ LwpTestClient::LwpTestClient() {
         ++client.allocations_;
         return block;
       },
-      .Free = [](void* data, void* block) {
-        LwpTestClient& client = Of(data);
-        EXPECT_EQ(client.live_.erase(block), 1u) << "freed twice or never allocated";
-        std::free(block);
-        return LwpStatus::kOk;
-      },
-      .AllocateVideoMemory = [](void* data, uint32_t bytes, uint32_t kind, LwpVideoMemoryRecord& record) {
-        LwpTestClient& client = Of(data);
-        const uint32_t handle = client.nextHandle_++;
-        VideoUpload& upload = client.uploads_[handle];
-        upload = {bytes, kind, handle, std::vector<std::byte>(bytes)};
-        record.cpuAddress = upload.memory.data();
-        // Card addresses that are not aligned show that the library aligns them.
-        record.cardAddress = kCardBase + handle * 0x1000 + 4;
-        record.handle = handle;
-        ++client.uploadCount_;
-        return LwpStatus::kOk;
-      },
-      .FreeVideoMemory = [](void* data, const LwpVideoMemoryRecord& record) {
-        LwpTestClient& client = Of(data);
-        client.freedHandles.push_back(record.handle);
-        return client.uploads_.erase(record.handle) == 1 ? LwpStatus::kOk : LwpStatus::kBadArgument;
-      },
+      .Free =
+          [](void* data, void* block) {
+            LwpTestClient& client = Of(data);
+            EXPECT_EQ(client.live_.erase(block), 1u) << "freed twice or never allocated";
+            std::free(block);
+            return LwpStatus::kOk;
+          },
+      .AllocateVideoMemory =
+          [](void* data, uint32_t bytes, uint32_t kind, LwpVideoMemoryRecord& record) {
+            LwpTestClient& client = Of(data);
+            const uint32_t handle = client.nextHandle_++;
+            VideoUpload& upload = client.uploads_[handle];
+            upload = {bytes, kind, handle, std::vector<std::byte>(bytes)};
+            record.cpuAddress = upload.memory.data();
+            // Card addresses that are not aligned show that the library aligns them.
+            record.cardAddress = kCardBase + handle * 0x1000 + 4;
+            record.handle = handle;
+            ++client.uploadCount_;
+            return LwpStatus::kOk;
+          },
+      .FreeVideoMemory =
+          [](void* data, const LwpVideoMemoryRecord& record) {
+            LwpTestClient& client = Of(data);
+            client.freedHandles.push_back(record.handle);
+            return client.uploads_.erase(record.handle) == 1 ? LwpStatus::kOk : LwpStatus::kBadArgument;
+          },
       .ReserveCommandSpace = [](void* data, uint32_t dwords) -> uint32_t* {
         LwpTestClient& client = Of(data);
         if (client.refuseSpace_ || dwords > client.space_.size()) return nullptr;
         std::fill(client.space_.begin(), client.space_.end(), 0xDEADBEEF);
         return client.space_.data();
       },
-      .CommitCommandSpace = [](void* data, uint32_t dwords) {
-        LwpTestClient& client = Of(data);
-        client.packets_.insert(client.packets_.end(), client.space_.begin(), client.space_.begin() + dwords);
-        return true;
-      },
+      .CommitCommandSpace =
+          [](void* data, uint32_t dwords) {
+            LwpTestClient& client = Of(data);
+            client.packets_.insert(client.packets_.end(), client.space_.begin(), client.space_.begin() + dwords);
+            return true;
+          },
       .WaitTimestamp = nullptr,
       .ReservedProc = nullptr,
-      .QuerySetting = [](void* data, const char* name, uint32_t* value) {
-        LwpTestClient& client = Of(data);
-        client.asked.emplace_back(name);
-        if (auto it = client.settings.find(name); it != client.settings.end()) *value = it->second;
-        return true;
-      },
+      .QuerySetting =
+          [](void* data, const char* name, uint32_t* value) {
+            LwpTestClient& client = Of(data);
+            client.asked.emplace_back(name);
+            if (auto it = client.settings.find(name); it != client.settings.end()) *value = it->second;
+            return true;
+          },
       .DebugMessage = [](void*, uint32_t, const char*, va_list) {},
       .LogToFile = nullptr,
   };
