@@ -287,6 +287,38 @@ TEST_F(LwpCommit, ACommitWithoutCommandSpaceKeepsItsConstantsForTheNext) {
   EXPECT_EQ(Emit(set).size(), 13u + 2 * 18u);
 }
 
+// Whichever allocation fails, the commit answers so and a later one writes what a commit that never failed writes.
+TEST_F(LwpCommit, ACommitThatRunsOutOfMemoryLeavesTheCacheWhole) {
+  LwpStateSet* reference = NewSet();
+  LwpWriteStateWord(*reference, 2, 1);
+  const std::vector<uint32_t> expected = Emit(reference);
+  LwpStateSet* other = NewSet();
+  LwpSetStateSet(context, other);
+  client.TakePackets();
+
+  for (uint32_t value = 2; value < 60; ++value) {
+    LwpStateSet* set = NewSet();
+    LwpWriteStateWord(*set, 2, value);
+    client.FailAllocationsAfter(value - 2);
+    const uint32_t result = LwpEmitStateSet(context, set);
+    client.StopFailing();
+    client.TakePackets();
+    if (result != kLwpOk) {
+      EXPECT_THAT(result, ::testing::AnyOf(LWP_ERROR_OUT_OF_MEMORY, LWP_ERROR_LINK_FAILED)) << value;
+      EXPECT_EQ(LwpEmitStateSet(context, set), kLwpOk) << value;
+      client.TakePackets();
+    }
+  }
+  LwpSetStateSet(context, other);
+  client.TakePackets();
+  LwpWriteStateWord(*reference, 2, 1);
+  const int links = CountingLink::links;
+  const std::vector<uint32_t> again = Emit(reference);
+  ASSERT_EQ(again.size(), 13u + 12u + 13u);
+  EXPECT_EQ(std::vector(again.end() - 13, again.end()), std::vector(expected.end() - 13, expected.end()));
+  EXPECT_EQ(CountingLink::links, links) << "the first state is still cached";
+}
+
 TEST_F(LwpCommit, DestroyingTheContextReturnsEveryUploadedBlock) {
   for (uint32_t value = 1; value <= 3; ++value) {
     LwpStateSet* set = NewSet();
