@@ -90,10 +90,6 @@ void PutVectors(Sink& out, uint32_t firstVector, const uint32_t* data) {
   out.Put({data, 16});
 }
 
-// Constant addresses in vectors: the literal constants first, then the pixel bank, then the vertex bank.
-constexpr uint32_t kPixelBankAddress = kLwpLiteralVectors;
-constexpr uint32_t kVertexBankAddress = 256;
-
 void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address, bool clear) {
   for (uint32_t g = 0; g < bank.markCount; ++g) {
     if (bank.marks[g] == 0) continue;
@@ -157,14 +153,13 @@ bool LwpPacketWriter::WriteStatePackets(const LwpBlockList& list, LwpStateSet& s
 }
 
 bool LwpPacketWriter::WriteBindPackets(const LwpStateSet& set) {
-  constexpr std::array<uint32_t, 3> kSurfaceLayouts{0x00000, 0x10000, 0x40100};
   if (set.committed && !blocks->Upload(set.blocks)) return false;
-  const uint32_t dwords = (set.committed ? kIndirectDwords : 0) + kSurfaceDwords * kSurfaceLayouts.size();
+  const uint32_t dwords = (set.committed ? kIndirectDwords : 0) + kSurfaceDwords * kBindSurfaces.size();
   uint32_t* space = reserveCommandSpace(memory.clientData, dwords);
   if (space == nullptr) return false;
   Sink out(space);
   if (set.committed) PutIndirect(out, set.blocks, {});
-  for (uint32_t layout : kSurfaceLayouts) out.Put({{Header(kSurface, kSurfaceDwords - 1), 0, layout, 0}});
+  for (uint32_t layout : kBindSurfaces) out.Put({{Header(kSurface, kSurfaceDwords - 1), 0, layout, 0}});
   return commitCommandSpace(memory.clientData, out.Count());
 }
 

@@ -2,6 +2,7 @@
 // engine at uploaded blocks, inline register writes and code loads, constant loads and the bind-time surface packets.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "opengl/lwp/library/block_cache.h"
@@ -26,6 +27,13 @@ inline constexpr uint32_t kSurfaceDwords = 4;
 inline constexpr uint32_t kVectorLoadDwords = 18;  // Four vectors.
 inline constexpr uint32_t kFetchLoadDwords = 2 + kLwpFetchConstantDwords;
 inline constexpr uint32_t kFetchConstantBase = 0x10000;
+
+// Constant addresses count vectors: the literal constants first, then the pixel bank, then the vertex bank.
+inline constexpr uint32_t kPixelBankAddress = 32;
+inline constexpr uint32_t kVertexBankAddress = 256;
+
+// The (a, b) fields of the three surface packets of a bind, as a * 0x10000 + b.
+inline constexpr std::array<uint32_t, 3> kBindSurfaces{0x00000, 0x10000, 0x40100};
 
 // An indirect block address is marked when the block is written inline instead; register blocks also carry the number
 // of groups of eight registers less one.

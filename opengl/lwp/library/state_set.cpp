@@ -66,7 +66,8 @@ uint32_t LwpDestroyStateSet(LwpContext* context, LwpStateSet* set) {
 
 uint32_t LwpSetConstants(LwpStateSet* set, uint32_t first, uint32_t bank, const Vec4* vectors, uint32_t count) {
   if (set == nullptr || vectors == nullptr) return LWP_ERROR_NULL_OBJECT;
-  if (bank >= kLwpBankSlots || count == 0) return count == 0 ? kLwpOk : LWP_ERROR_UNKNOWN_OBJECT;
+  if (count == 0) return kLwpOk;
+  if (bank >= kLwpBankSlots) return LWP_ERROR_UNKNOWN_OBJECT;
   LwpConstantBank& target = set->banks[bank];
   if (first >= target.size || count > target.size - first) return LWP_ERROR_UNKNOWN_OBJECT;
   std::memcpy(&target.data[first], vectors, count * sizeof(Vec4));
