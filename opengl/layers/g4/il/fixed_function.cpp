@@ -1,0 +1,213 @@
+#include "opengl/layers/g4/il/fixed_function.h"
+
+#include <optional>
+
+#include "opengl/frontend/context.h"
+#include "opengl/layers/g4/il/listing.h"
+#include "opengl/layers/g4/il/writer.h"
+#include "opengl/shading/fixed/builder.h"
+#include "opengl/shading/fixed/generate.h"
+#include "opengl/shading/fixed/stages.h"
+
+namespace zrv::gl {
+namespace {
+
+// The fog coordinate arrives in x of its own register.
+constexpr int32_t kFogCoordComponent = kX;
+
+IlWriter Writer(VertexProgramBuilder& builder) { return IlWriter({builder.ilTokens, builder.ilTokenCount}); }
+
+void Finish(VertexProgramBuilder& builder, const IlWriter& writer) {
+  if (writer.Failed()) builder.outOfMemory = true;
+}
+
+uint32_t RegisterWord(uint32_t type, int32_t index) {
+  return IlRegisterWord(static_cast<IlRegisterType>(type), static_cast<uint32_t>(index));
+}
+
+uint32_t SourceModifier(const VpSource& source) {
+  uint32_t modifier = 0;
+  for (uint32_t component = 0; component < 4; ++component) {
+    const uint32_t negate = HasBit(source.negateMask, component) ? kIlNegateBit : 0;
+    modifier = IlWithComponentField(modifier, component, source.selects[component] | negate);
+  }
+  return modifier;
+}
+
+// Omitted when it would say nothing.
+std::optional<uint32_t> OptionalSourceModifier(const VpSource& source) {
+  const uint32_t modifier = SourceModifier(source);
+  if (modifier == kIlIdentitySwizzle) return std::nullopt;
+  return modifier;
+}
+
+std::optional<uint32_t> OptionalDestinationModifier(const VpDestination& to) {
+  if (to.writeMask == kVpAllLanes) return std::nullopt;
+  return IlWriteModifier(to.writeMask);
+}
+
+// How an operation's operands differ from the plain form.
+enum class Form { kPlain, kFirstSourceTimes2, kClampedResult };
+
+template <IlOpcode kOpcode, uint32_t kControl, uint32_t kSources, Form kForm = Form::kPlain>
+void G4BuildInstruction(VertexProgramBuilder& builder, const VpDestination& to, std::span<const VpSource> sources) {
+  IlWriter writer = Writer(builder);
+  writer.Opcode(kOpcode, kControl);
+  if constexpr (kForm == Form::kClampedResult) {
+    writer.Operand(RegisterWord(to.type, to.index), IlWriteModifier(to.writeMask) | IlClamp::Encode(true));
+  } else {
+    writer.Operand(RegisterWord(to.type, to.index), OptionalDestinationModifier(to));
+  }
+  for (uint32_t i = 0; i < kSources; ++i) {
+    const VpSource& source = sources[std::min<size_t>(i, sources.size() - 1)];
+    if (kForm == Form::kFirstSourceTimes2 && i == 0) {
+      writer.Operand(RegisterWord(source.type, source.index), SourceModifier(source) | IlTimes2::Encode(true));
+    } else {
+      writer.Operand(RegisterWord(source.type, source.index), OptionalSourceModifier(source));
+    }
+  }
+  Finish(builder, writer);
+}
+
+// The IL has no clamped multiply, and the generator asks for one only for outputs that this layer does not map.
+void G4BuildNothing(VertexProgramBuilder&, const VpDestination&, std::span<const VpSource>) {}
+
+// LIT reads N.L from x, N.H from y and the exponent from w of one register.
+void G4BuildLightCoefficients(VertexProgramBuilder& builder, const VpDestination& to,
+                              std::span<const VpSource> sources) {
+  VpValue gathered;
+  if (ProgAllocTemporary(builder, TemporaryKind::kWhole, gathered) != VPB_OK) return;
+  const VpSource& nDotH = sources[0];
+  const VpSource& nDotL = sources[std::min<size_t>(1, sources.size() - 1)];
+  const VpSource& exponent = sources[std::min<size_t>(2, sources.size() - 1)];
+  constexpr auto mov = G4BuildInstruction<IL_MOV, 0, 1>;
+  const VpDestination lanes = gathered.Destination();
+  mov(builder, {lanes.type, lanes.index, 1u << kX}, std::span(&nDotL, 1));
+  mov(builder, {lanes.type, lanes.index, 1u << kY}, std::span(&nDotH, 1));
+  mov(builder, {lanes.type, lanes.index, 1u << kW}, std::span(&exponent, 1));
+  const VpSource whole{gathered.source.type, gathered.source.index};
+  G4BuildInstruction<IL_LIT, 0, 1>(builder, to, std::span(&whole, 1));
+  ProgReleaseTemporary(builder, gathered);
+}
+
+// Assigns input registers in order of the slots that the generator reads.
+class InputNumbers {
+ public:
+  int32_t Next() { return next_++; }
+  int32_t Count() const { return next_; }
+
+ private:
+  int32_t next_ = 0;
+};
+
+VpInputMap AssignInputs(const GlContext& ctx, InputNumbers& numbers) {
+  const bool lighting = ctx.enables.Has(Enable::kLighting);
+  const bool twoSided = lighting && ctx.lighting.TwoSidedLighting;
+  const bool fog = ctx.enables.Has(Enable::kFixedFog);
+  const VertexBlend blend = ProgCurrentVertexBlend(ctx);
+  const bool normal = lighting || ctx.fixedFunction.needs.eyeNormal ||
+                      ctx.fixedFunctionKey.state.Has(FixedFunctionBit::kGenerationNeedsNormals);
+
+  VpInputMap map;
+  map.positions[0] = numbers.Next();
+  if (normal) map.normals[0] = numbers.Next();
+  map.colors[0] = numbers.Next();
+  if (lighting) {
+    for (uint32_t color = 1; color < kVpColorInputs / 2; ++color) map.colors[color] = numbers.Next();
+  }
+  if (twoSided) {
+    for (uint32_t color = kVpColorInputs / 2; color < kVpColorInputs; ++color) map.colors[color] = numbers.Next();
+  }
+  if (!lighting && ProgPassesSecondaryColor(ctx)) map.colors[1] = numbers.Next();
+  if (fog && ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT) {
+    map.fogCoord = numbers.Next();
+    map.fogCoordComponent = kFogCoordComponent;
+  }
+  if (lighting) map.shininess = numbers.Next();
+  for (uint32_t unit : ProgActiveCoordinateSets(ctx)) map.texCoords[unit] = numbers.Next();
+  if (ctx.enables.Has(Enable::kVertexBlend)) {
+    map.weights = numbers.Next();
+    if (blend.UnitCount() >= 2) {
+      map.positions[1] = numbers.Next();
+      if (lighting) map.normals[1] = numbers.Next();
+    }
+  }
+  return map;
+}
+
+VpOutputMap AssignOutputs(const GlContext& ctx, const VpInputMap& inputs) {
+  const bool lighting = ctx.enables.Has(Enable::kLighting);
+  const bool twoSided = lighting && ctx.lighting.TwoSidedLighting;
+  const bool fog = ctx.enables.Has(Enable::kFixedFog);
+  const bool secondary = (lighting && (twoSided || ctx.lighting.SeparateSpecular)) || ProgPassesSecondaryColor(ctx) ||
+                         fog;
+
+  VpOutputMap outputs;
+  outputs.position = 0;
+  outputs.colors[0] = 0;
+  if (secondary) outputs.colors[1] = 1;
+  if (twoSided) outputs.colors[2] = 2, outputs.colors[3] = 3;
+  if (fog) outputs.fog = 1;
+  for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
+    if (inputs.texCoords[unit] != kVpAbsent) outputs.texCoords[unit] = static_cast<int32_t>(unit);
+  }
+  return outputs;
+}
+
+}  // namespace
+
+void G4InstallIlVertexProgramProcs(VertexProgramProcs& procs) {
+  procs.PrintVertexProgram = G4PrintVertexProgram;
+  procs.AssignVertexProgramOutputs = G4AssignVertexProgramOutputs;
+  // In the order of VpOperation.
+  procs.VpBuildInstruction = {
+      G4BuildInstruction<IL_DP4, 0, 2>,
+      G4BuildInstruction<IL_MOV, 0, 1>,
+      G4BuildInstruction<IL_MUL, 0, 2>,
+      G4BuildInstruction<IL_ADD, 0, 2>,
+      G4BuildInstruction<IL_MAD, 0, 3>,
+      G4BuildInstruction<IL_MAD, 0, 3, Form::kFirstSourceTimes2>,
+      G4BuildNothing,
+      G4BuildInstruction<IL_MIN, 0, 2>,
+      G4BuildInstruction<IL_MAX, 0, 2>,
+      G4BuildInstruction<IL_SET, kIlSetLt, 2>,
+      G4BuildInstruction<IL_SET, kIlSetGe, 2>,
+      G4BuildInstruction<IL_ROUND, 0, 1>,
+      G4BuildInstruction<IL_RCP, 0, 1>,
+      G4BuildInstruction<IL_RSQ, 0, 1>,
+      G4BuildInstruction<IL_EXP, 0, 1>,
+      G4BuildInstruction<IL_EXPE, 0, 1>,
+      G4BuildInstruction<IL_POW, 0, 2>,
+      G4BuildInstruction<IL_POW, 0, 2, Form::kClampedResult>,
+      G4BuildLightCoefficients,
+  };
+}
+
+uint32_t G4AssignVertexProgramOutputs(GlContext& ctx, VertexProgramBuilder& builder) {
+  InputNumbers numbers;
+  const VpInputMap inputs = AssignInputs(ctx, numbers);
+  ctx.fixedFunction.inputLayouts.fill(inputs);
+  builder.outputs = AssignOutputs(ctx, inputs);
+
+  IlWriter writer = Writer(builder);
+  for (int32_t number = 0; number < numbers.Count(); ++number) {
+    for (uint32_t word : IlInputDeclaration(static_cast<uint32_t>(number))) writer.Word(word);
+  }
+  Finish(builder, writer);
+  return static_cast<uint32_t>(numbers.Count());
+}
+
+void G4BeginIlVertexProgram(VertexProgramBuilder& builder) {
+  IlWriter writer = Writer(builder);
+  writer.Word(kIlStreamMark);
+  writer.Word(kIlGeneratedVertexVersion);
+  Finish(builder, writer);
+}
+
+void G4EndIlVertexProgram(VertexProgramBuilder& builder) {
+  IlWriter writer = Writer(builder);
+  writer.Word(kIlEnd);
+  Finish(builder, writer);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,29 @@
+#include "opengl/layers/g4/il/writer.h"
+
+#include <algorithm>
+
+namespace zrv::gl {
+
+bool G4AppendWord(IlWords words, uint32_t word) { return G4AppendWords(words, std::span(&word, 1)); }
+
+bool G4AppendWords(IlWords words, std::span<const uint32_t> more) {
+  const size_t needed = size_t{words.count} + more.size();
+  if (needed > words.array.size()) {
+    const size_t steps = (needed - words.array.size() + IlWords::kGrowth - 1) / IlWords::kGrowth;
+    if (!words.array.Resize(words.array.size() + steps * IlWords::kGrowth)) return false;
+  }
+  std::ranges::copy(more, words.array.Span().begin() + words.count);
+  words.count = static_cast<uint32_t>(needed);
+  return true;
+}
+
+void IlWriter::Word(uint32_t word) {
+  if (!failed_ && !G4AppendWord(words_, word)) failed_ = true;
+}
+
+void IlWriter::Operand(uint32_t registerWord, std::optional<uint32_t> modifier) {
+  Word(IlHasModifier::With(registerWord, modifier.has_value()));
+  if (modifier) Word(*modifier);
+}
+
+}  // namespace zrv::gl
