@@ -1,0 +1,320 @@
+// Programs generated from fixed-function state for the IL target, run on the reference evaluator against the
+// equations of OpenGL.
+#include "opengl/core/state/state_change.h"
+#include "opengl/layers/g4/il/fixed_function.h"
+#include "opengl/shading/fixed/cache.h"
+#include "opengl/shading/fixed/stages.h"
+#include "opengl/swrast/vertex/paths.h"
+#include "tests/support/core_fixture.h"
+#include "tests/support/il_evaluator.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// The registers of the IL, as the evaluator knows them.
+constexpr IlEvaluator::Register kPositionOut{8, 0};
+constexpr IlEvaluator::Register kPrimaryOut{20, 0}, kSecondaryOut{20, 1}, kBackPrimaryOut{20, 2};
+constexpr IlEvaluator::Register kFogOut{11, 1};
+constexpr IlEvaluator::Register TexCoordOut(uint32_t unit) { return {12, unit}; }
+constexpr uint32_t kInputType = 5;
+
+constexpr Vec4 kPosition{0.3f, -0.4f, 0.5f, 1.0f};
+constexpr Vec4 kColor{0.9f, 0.5f, 0.25f, 0.75f};
+constexpr Vec4 kTexCoord{0.1f, 0.2f, 0.3f, 1.0f};
+
+Vec4 operator+(Vec4 a, const Vec4& b) {
+  for (int i = 0; i < 4; ++i) a[i] += b[i];
+  return a;
+}
+Vec4 operator*(Vec4 a, const Vec4& b) {
+  for (int i = 0; i < 4; ++i) a[i] *= b[i];
+  return a;
+}
+Vec4 operator*(const Vec4& a, float s) { return a * Vec4{s, s, s, s}; }
+Vec4 Unit(const Vec4& v) { return Vec4{v[0], v[1], v[2], 0} * (1 / std::sqrt(Dot3(v, v))); }
+Vec4 Apply(const MatrixRecord& m, const Vec4& v) {
+  Vec4 result{};
+  for (int i = 0; i < 16; ++i) result[i % 4] += m.m[i] * v[i / 4];
+  return result;
+}
+
+class IlGenerator : public GlTest {
+ protected:
+  IlGenerator() {
+    ProgRetainFixedFunctionCache();
+    G4InstallIlVertexProgramProcs(state().procs);
+    state().procs.VpBuilderCreated = [](GlContext&, VertexProgramBuilder& builder) { G4BeginIlVertexProgram(builder); };
+    state().procs.VpBuilderFinished = [](GlContext&, VertexProgramBuilder& builder) { G4EndIlVertexProgram(builder); };
+    ProgInitFixedFunctionState(ctx(), 0);
+    state().materialLayout = MaterialLayout::kMapped;  // materials from the GL state
+    state().eyeSpace = true;
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-1, 1, -1, 1, 1, 20);
+    glMatrixMode(GL_MODELVIEW);
+  }
+  ~IlGenerator() override { ProgReleaseFixedFunctionCache(); }
+
+  FixedFunctionState& state() { return ctx().fixedFunction; }
+  Vec4 Eye() { return Apply(ctx().transform.Modelview().matrix, kPosition); }
+  Vec4 Clip(const Vec4& eye) { return Apply(ctx().transform.Projection().matrix, eye); }
+  Vec4 EyeNormal() { return Unit(Apply(ctx().transform.Modelview().matrix, normal_)); }
+
+  void UpdateKey() {
+    CoreValidateSoftwareIfPending(ctx());
+    SwComputeTexCoordSources(ctx());
+    ProgClassifyLights(ctx());
+    ProgBuildLightingKey(ctx());
+    ProgBuildFogKey(ctx());
+    ProgBuildVertexBlendKey(ctx());
+    ProgBuildTransformKey(ctx());
+  }
+
+  FixedFunctionCacheEntry* Find() {
+    UpdateKey();
+    return ProgFindFixedFunctionProgram(ctx(), ctx().fixedFunctionKey);
+  }
+
+  FixedFunctionCacheEntry* Generate() {
+    UpdateKey();
+    state().ffProgramFailed = false;
+    ProgComputeFixedFunctionNeeds(ctx());
+    GeneratedProgram program = ProgGenerateFixedFunctionProgram(ctx(), VP_TARGET_IL);
+    return ProgAddFixedFunctionProgram(ctx().fixedFunctionKey, std::move(program), 0, state().ffProgramFailed);
+  }
+
+  std::span<const uint32_t> Words(const FixedFunctionCacheEntry& entry) {
+    return entry.program->ilTokens.Span().first(entry.program->ilTokenCount);
+  }
+
+  // The vertex's attributes in the registers that the layer declared for them.
+  IlEvaluator::Result Run(FixedFunctionCacheEntry& entry) {
+    IlEvaluator evaluator;
+    const VpInputMap& inputs = state().inputLayouts[ToUnderlying(state().materialLayout)];
+    const auto give = [&](int32_t number, const Vec4& value) {
+      if (number != kVpAbsent) evaluator.inputs[{kInputType, uint32_t(number)}] = value;
+    };
+    give(inputs.positions[0], kPosition);
+    give(inputs.normals[0], normal_);
+    give(inputs.colors[0], kColor);
+    for (uint32_t color = 1; color < kVpColorInputs; ++color) give(inputs.colors[color], colors_[color]);
+    give(inputs.fogCoord, {fogCoord_, 0, 0, 0});
+    give(inputs.shininess, {0, 0, 5, 2});
+    for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) give(inputs.texCoords[unit], kTexCoord);
+
+    ProgLoadFixedFunctionConstants(ctx(), entry);
+    for (uint32_t i = 0; i < entry.constantValues.size(); ++i) evaluator.constants[i] = entry.constantValues[i];
+    return evaluator.Run(Words(entry));
+  }
+
+  // Expected components that are NaN are not looked at.
+  void ExpectOutputs(const IlEvaluator::Registers& expected) {
+    FixedFunctionCacheEntry* entry = Generate();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(entry->softwareFallback);
+    const IlEvaluator::Result result = Run(*entry);
+    for (const auto& [place, value] : expected) {
+      ASSERT_TRUE(result.outputs.contains(place)) << place.first << "/" << place.second;
+      for (int i = 0; i < 4; ++i) {
+        if (std::isnan(value[i])) continue;
+        EXPECT_NEAR(result.outputs.at(place)[i], value[i], 2e-4f) << place.first << "/" << place.second << "." << i;
+      }
+    }
+  }
+
+  struct Lit {
+    Vec4 primary, secondary;
+  };
+
+  Lit Light(Face face) {
+    UpdateKey();
+    const LightingState& lighting = ctx().lighting;
+    const MaterialRecord& material = lighting.materials[face];
+    const Vec4 normal = EyeNormal() * (face == kBackFace ? -1 : 1);
+    const Vec4 toViewer = lighting.LocalViewer ? Unit(Eye()) * -1 : Vec4{0, 0, 1, 0};
+    Lit lit{material.emission + material.ambient * lighting.LightModelAmbient, {}};
+    for (uint32_t i = 0; i < kMaxLights; ++i) {
+      if (!glIsEnabled(GL_LIGHT0 + i)) continue;
+      const LightRecord& light = lighting.lights[i];
+      const Vec4 offset = light.eyePosition + Eye() * -light.eyePosition[kW];
+      const Vec4 toLight = Unit(offset);
+      const float d = std::sqrt(Dot3(offset, offset));
+      float factor = 1;
+      if (light.IsPositional())
+        factor /= light.constantAttenuation + d * (light.linearAttenuation + d * light.quadraticAttenuation);
+      if (light.IsSpot()) {
+        const float cosine = -Dot3(toLight, Unit(light.spotDirection));
+        factor *= cosine >= std::cos(light.spotCutoff * M_PI / 180) ? std::pow(cosine, light.spotExponent) : 0;
+      }
+      const float diffuse = std::max(Dot3(normal, toLight), 0.0f);
+      const float highlight = std::pow(std::max(Dot3(normal, Unit(toLight + toViewer)), 0.0f), material.shininess);
+      lit.primary =
+          lit.primary + (light.ambient * material.ambient + light.diffuse * material.diffuse * diffuse) * factor;
+      if (diffuse > 0) lit.secondary = lit.secondary + light.specular * material.specular * (highlight * factor);
+    }
+    if (!lighting.SeparateSpecular) lit.primary = lit.primary + lit.secondary;
+    lit.primary[kAlpha] = material.diffuse[kAlpha];
+    lit.secondary[kAlpha] = NAN;
+    return lit;
+  }
+
+  static void SetLight(GLenum light, Vec4 position, Vec4 ambient, Vec4 diffuse, Vec4 specular) {
+    glLightfv(light, GL_POSITION, position.data());
+    glLightfv(light, GL_AMBIENT, ambient.data());
+    glLightfv(light, GL_DIFFUSE, diffuse.data());
+    glLightfv(light, GL_SPECULAR, specular.data());
+    glEnable(light);
+    glEnable(GL_LIGHTING);
+  }
+
+  static void PlaceModel() {
+    glTranslatef(0.5f, 0.2f, -4);
+    glRotatef(20, 1, 2, 0);
+  }
+
+  Vec4 normal_ = Unit({0.2f, 0.3f, 0.9f});
+  std::array<Vec4, kVpColorInputs> colors_{{{}, {0.1f, 0.2f, 0.3f, 0.4f}}};
+  float fogCoord_ = 30;
+};
+
+TEST_F(IlGenerator, InputsAreDeclaredInTheOrderOfTheirSlots) {
+  PlaceModel();
+  FixedFunctionCacheEntry* unlit = Generate();
+  ASSERT_NE(unlit, nullptr);
+  EXPECT_THAT(Words(*unlit).first(6), ElementsAre(1, 0x101, 0x14, 0x50000, 0x10014, 0x50001));
+  EXPECT_EQ(unlit->outputCount, 2u);  // the position and the primary colour
+
+  SetLight(GL_LIGHT0, {0, 0, 1, 0}, {}, {1, 1, 1, 1}, {});
+  FixedFunctionCacheEntry* lit = Generate();
+  ASSERT_NE(lit, nullptr);
+  EXPECT_EQ(lit->outputCount, 7u);
+  std::vector<uint32_t> declarations{1, 0x101};
+  for (uint32_t r = 0; r < 7; ++r) declarations.insert(declarations.end(), {0x14 + (r << 16), 0x50000 + r});
+  EXPECT_THAT(Words(*lit).first(declarations.size()), ElementsAreArray(declarations));
+  const VpInputMap& inputs = state().inputLayouts[0];
+  EXPECT_EQ(inputs.normals[0], 1);
+  EXPECT_EQ(inputs.colors[0], 2);
+  EXPECT_THAT(std::span(inputs.colors).subspan(1, 3), ElementsAre(3, 4, 5));
+  EXPECT_EQ(inputs.shininess, 6);
+  EXPECT_EQ(Words(*lit).back(), 32u);
+}
+
+TEST_F(IlGenerator, TwoSidedLightsWithSphereMapAndFogFollowTheEquationsAndAreFoundAgain) {
+  SetLight(GL_LIGHT0, {0.2f, 0.5f, 1, 0}, {0.1f, 0.1f, 0.2f, 1}, {1, 1, 1, 1}, {0.5f, 0.6f, 0.7f, 1});
+  SetLight(GL_LIGHT3, {1, 1, 0, 1}, {0.3f, 0.2f, 0.1f, 1}, {0.5f, 0.9f, 0.7f, 1}, {0.9f, 0.8f, 0.4f, 1});
+  glLightfv(GL_LIGHT3, GL_SPOT_DIRECTION, Vec4{0.3f, -0.1f, -2}.data());
+  glLightf(GL_LIGHT3, GL_SPOT_CUTOFF, 50);
+  glLightf(GL_LIGHT3, GL_SPOT_EXPONENT, 3);
+  glLightf(GL_LIGHT3, GL_LINEAR_ATTENUATION, 0.1f);
+  glLightf(GL_LIGHT3, GL_QUADRATIC_ATTENUATION, 0.02f);
+  glMaterialfv(GL_FRONT, GL_SPECULAR, Vec4{0.7f, 0.6f, 0.5f, 1}.data());
+  glMaterialf(GL_FRONT, GL_SHININESS, 5);
+  glMaterialfv(GL_BACK, GL_DIFFUSE, Vec4{0.1f, 0.4f, 0.9f, 0.5f}.data());
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+  glEnable(GL_TEXTURE_2D);
+  for (GLenum coordinate : {GL_S, GL_T}) {
+    glTexGeni(coordinate, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S + coordinate - GL_S);
+  }
+  glEnable(GL_FOG);
+  state().fogFactor = -0.2f;
+  PlaceModel();
+  EXPECT_EQ(Find(), nullptr);
+
+  for (float facing : {1.0f, -1.0f}) {
+    normal_ = normal_ * facing;
+    const Vec4 e = Unit(Eye());
+    const Vec4 r = e + EyeNormal() * (-2 * Dot3(e, EyeNormal()));
+    const float m = 2 * std::sqrt(r[0] * r[0] + r[1] * r[1] + (r[2] + 1) * (r[2] + 1));
+    ExpectOutputs({{kPositionOut, Clip(Eye())},
+                   {kPrimaryOut, Light(kFrontFace).primary},
+                   {kBackPrimaryOut, Light(kBackFace).primary},
+                   // Lit, the factor travels as the alpha of the secondary colour.
+                   {kSecondaryOut, {NAN, NAN, NAN, std::exp(0.2f * Eye()[kZ])}},
+                   {TexCoordOut(0), {r[0] / m + 0.5f, r[1] / m + 0.5f, kTexCoord[2], 1}}});
+  }
+  EXPECT_NE(Find(), nullptr);
+}
+
+TEST_F(IlGenerator, UnlitColourSumAndFogFollowTheFogMode) {
+  PlaceModel();
+  glEnable(GL_FOG);
+  glEnable(GL_COLOR_SUM_EXT);
+  state().fogScale = 1.25f;
+  state().fogFactor = -0.125f;
+  const float d = -Eye()[kZ];
+  for (const auto& [mode, factor] : {std::pair{GL_LINEAR, 1.25f - d / 8}, {GL_EXP2, std::exp(-d * d / 8)}}) {
+    glFogi(GL_FOG_MODE, mode);
+    ExpectOutputs({{kPositionOut, Clip(Eye())},
+                   {kPrimaryOut, kColor},
+                   {kSecondaryOut, {0.1f, 0.2f, 0.3f, NAN}},
+                   {kFogOut, {NAN, NAN, NAN, factor}}});
+  }
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+  fogCoord_ = 4;
+  ExpectOutputs({{kFogOut, {NAN, NAN, NAN, 1.25f - 4.0f / 8}}});
+}
+
+class IlBuilders : public GlTest {
+ protected:
+  IlBuilders() : builder_(ProgCreateVertexProgramBuilder(ctx(), VP_TARGET_IL, false)) {
+    G4InstallIlVertexProgramProcs(procs_);
+  }
+
+  std::vector<uint32_t> Build(VpOperation operation, const VpDestination& to, std::vector<VpSource> sources) {
+    const uint32_t before = builder_->ilTokenCount;
+    procs_.VpBuildInstruction[ToUnderlying(operation)](*builder_, to, sources);
+    const auto words = builder_->ilTokens.Span().first(builder_->ilTokenCount).subspan(before);
+    return {words.begin(), words.end()};
+  }
+
+  VertexProgramProcs procs_;
+  Owned<VertexProgramBuilder> builder_;
+};
+
+TEST_F(IlBuilders, EachOperationHasItsEncoding) {
+  const VpDestination position{8, 0}, xOfTemporary{4, 2, 0b0001};
+  const VpSource input{5, 1}, constant{1, 3}, negatedZ{4, 0, kVpStraight, 0b0100}, ones{5, 2, {5, 5, 5, 5}};
+  using enum VpOperation;
+  EXPECT_THAT(Build(kDp4, position, {input, constant}), ElementsAre(27, 0x80000, 0x50001, 0x10003));
+  EXPECT_THAT(Build(kMov, xOfTemporary, {negatedZ}), ElementsAre(62, 0x440002, 0x01, 0x440000, 0x3A10));
+  EXPECT_THAT(Build(kMad2x, position, {input, constant, ones}),
+              ElementsAre(57, 0x80000, 0x450001, 0x00043210, 0x10003, 0x450002, 0x5555));
+  EXPECT_THAT(Build(kSlt, position, {input, constant}), ElementsAre(0x0005004C, 0x80000, 0x50001, 0x10003));
+  EXPECT_THAT(Build(kSge, position, {input, constant}), ElementsAre(0x0002004C, 0x80000, 0x50001, 0x10003));
+  EXPECT_THAT(Build(kArl, {3, 0, 0b0001}, {input}), ElementsAre(74, 0x430000, 0x01, 0x50001));
+  EXPECT_THAT(Build(kPowClamp, position, {input, constant}), ElementsAre(69, 0x480000, 0x155, 0x50001, 0x10003));
+  EXPECT_THAT(Build(kPowClamp, xOfTemporary, {input, constant}), ElementsAre(69, 0x440002, 0x101, 0x50001, 0x10003));
+  EXPECT_THAT(Build(kMulClamp, position, {input, constant, ones}), ElementsAre());
+  EXPECT_FALSE(builder_->outOfMemory);
+}
+
+TEST_F(IlBuilders, LightingCoefficientsGatherTheirSourcesInATemporaryThatIsFreedAgain) {
+  const VpSource nDotH{4, 0, {kY, kY, kY, kY}}, nDotL{4, 0, {kX, kX, kX, kX}}, exponent{1, 7, {kW, kW, kW, kW}};
+  const std::vector<uint32_t> words = Build(VpOperation::kLit, {20, 0}, {nDotH, nDotL, exponent});
+  // The first free temporary is 0.
+  EXPECT_THAT(words, ElementsAre(62, 0x440000, 0x01, 0x440000, 0x0000, 62, 0x440000, 0x04, 0x440000, 0x1111, 62,
+                                 0x440000, 0x40, 0x410007, 0x3333, 50, 0x140000, 0x40000));
+  EXPECT_EQ(builder_->occupied[0], 0);
+
+  IlEvaluator evaluator;
+  evaluator.constants[7] = {0, 0, 0, 4};
+  std::vector<uint32_t> stream{1, 0x101, 62, 0x440000, 0x05, 0x410007, 0x3333};  // TRM[0].xy = 4
+  stream.insert(stream.end(), words.begin(), words.end());
+  stream.push_back(32);
+  // N.L 4 and N.H 4 with exponent 4: (1, 4, 256, 1).
+  EXPECT_THAT(evaluator.Run(stream).outputs.at({20, 0}), ElementsAre(1, 4, 256, 1));
+}
+
+TEST_F(IlBuilders, AWordArrayThatCannotGrowFailsTheProgram) {
+  machine().faults().Fail(sim::Service::kUserAllocation);
+  EXPECT_THAT(Build(VpOperation::kMov, {8, 0}, {{5, 0}}), ElementsAre());
+  EXPECT_TRUE(builder_->outOfMemory);
+}
+
+}  // namespace
+}  // namespace zrv::test
