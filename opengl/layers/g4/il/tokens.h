@@ -159,7 +159,7 @@ constexpr std::array<uint32_t, 2> IlInputDeclaration(uint32_t number) {
   return {IlOpcodeWord(IL_DCLV, number), IlRegisterWord(kIlInput, number)};
 }
 
-// Words with their count. The array's size is its capacity, grown by `kGrowth` words.
+// Words with their count. The array's size is its capacity, grown by `growth` words.
 struct IlWords {
   static constexpr uint32_t kGrowth = 128;
 
@@ -167,6 +167,7 @@ struct IlWords {
 
   OwnedArray<uint32_t>& array;
   uint32_t& count;
+  uint32_t growth = kGrowth;
 };
 
 // False, with nothing appended, for want of memory.

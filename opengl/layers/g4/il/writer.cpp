@@ -9,8 +9,8 @@ bool G4AppendWord(IlWords words, uint32_t word) { return G4AppendWords(words, st
 bool G4AppendWords(IlWords words, std::span<const uint32_t> more) {
   const size_t needed = size_t{words.count} + more.size();
   if (needed > words.array.size()) {
-    const size_t steps = (needed - words.array.size() + IlWords::kGrowth - 1) / IlWords::kGrowth;
-    if (!words.array.Resize(words.array.size() + steps * IlWords::kGrowth)) return false;
+    const size_t steps = (needed - words.array.size() + words.growth - 1) / words.growth;
+    if (!words.array.Resize(words.array.size() + steps * words.growth)) return false;
   }
   std::ranges::copy(more, words.array.Span().begin() + words.count);
   words.count = static_cast<uint32_t>(needed);

@@ -1,0 +1,360 @@
+// The compile of a recorded vertex shader into an IL stream: input, constant and temporary registers, the
+// translation of each instruction, and the debug file.
+#include <algorithm>
+#include <cstdio>
+
+#include "opengl/frontend/context.h"
+#include "opengl/frontend/errors.h"
+#include "opengl/layers/g4/il/listing.h"
+#include "opengl/layers/g4/il/shader_operands.h"
+#include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/shading/vshader/table.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr const char* kDebugFile = "ilvshader.txt";
+
+uint32_t RegisterCount(const VsSymbol& symbol) { return symbol.dataType == GL_MATRIX_EXT ? 4 : 1; }
+
+Flags<VsInput> UsageOf(uint32_t bindingKey) {
+  switch (bindingKey) {
+    case VS_BIND_COLOR: return VsInput::kColor;
+    case VS_BIND_SECONDARY_COLOR: return VsInput::kSecondaryColor;
+    case VS_BIND_TEXCOORD: return VsInput::kTexCoords;
+    case VS_BIND_NORMAL: return VsInput::kNormal;
+    case VS_BIND_FOG_COORD: return VsInput::kFogCoord;
+    case VS_BIND_WEIGHT: return VsInput::kWeights;
+    default: return {};
+  }
+}
+
+// A register file of flags, first fit, growing at the end.
+template <typename Entry>
+class RegisterFile {
+ public:
+  RegisterFile(OwnedArray<Entry>& entries, uint32_t growth) : entries_(entries), growth_(growth) {}
+
+  // `count` side by side: from the lowest free one when they fit there, else after the last one in use.
+  std::optional<uint32_t> Take(uint32_t count, auto isFree) {
+    const auto free = [&](uint32_t first) {
+      for (uint32_t i = first; i < first + count; ++i) {
+        if (i < entries_.size() && !isFree(entries_[i])) return false;
+      }
+      return true;
+    };
+    uint32_t lowest = 0;
+    while (lowest < entries_.size() && !isFree(entries_[lowest])) ++lowest;
+    uint32_t first = lowest;
+    if (!free(first)) {
+      first = static_cast<uint32_t>(entries_.size());
+      while (first > 0 && isFree(entries_[first - 1])) --first;
+    }
+    while (first + count > entries_.size()) {
+      if (!entries_.Resize(entries_.size() + growth_)) return std::nullopt;
+    }
+    return first;
+  }
+
+  Entry& operator[](uint32_t index) { return entries_[index]; }
+
+ private:
+  OwnedArray<Entry>& entries_;
+  uint32_t growth_;
+};
+
+enum class Outcome { kDone, kRefused, kOutOfMemory };
+
+class ShaderCompile {
+ public:
+  ShaderCompile(VertexShaderRecord& record, G4CompiledVertexShader& compiled)
+      : record_(record),
+        compiled_(compiled),
+        symbols_(record.symbols),
+        writer_({compiled.words, compiled.wordCount, G4CompiledVertexShader::kWordGrowth}) {}
+
+  Outcome Run() {
+    if (record_.instructionCount == 0) return Outcome::kRefused;
+    if (!Reset()) return Outcome::kOutOfMemory;
+    if (Outcome outcome = AssignInputs(); outcome != Outcome::kDone) return outcome;
+    if (Outcome outcome = AssignConstants(); outcome != Outcome::kDone) return outcome;
+    WriteHeader();
+    const auto instructions = record_.Instructions();
+    for (uint32_t i = 0; i < instructions.size(); ++i) {
+      if (Outcome outcome = Translate(i); outcome != Outcome::kDone) return outcome;
+    }
+    writer_.Word(kIlEnd);
+    if (writer_.Failed()) return Outcome::kOutOfMemory;
+    counts_.instructions = compiled_.wordCount;
+    counts_.locals = peakLocals_;
+    return Outcome::kDone;
+  }
+
+  const VsCounts& Counts() const { return counts_; }
+  Flags<VsInput> InputMask() const { return inputMask_; }
+  uint32_t TexCoordInputs() const { return texCoordInputs_; }
+
+ private:
+  bool Reset() {
+    compiled_.wordCount = 0;
+    compiled_.inputBindings.fill({});
+    compiled_.inputs[0].used = true;
+    compiled_.constantRegisters = 0;
+    compiled_.temporariesUsed = 0;
+    compiled_.unboundConstantCount = compiled_.boundInvariantCount = 0;
+    compiled_.boundInvariantGroups = {};
+    std::ranges::fill(compiled_.constantsUsed.Span(), uint8_t{0});
+    std::ranges::fill(compiled_.temporaries.Span(), G4CompiledVertexShader::TemporaryRegister{});
+    for (VsSymbol& symbol : symbols_.All()) {
+      symbol.usedByCompiled = false;
+      if (!symbol.layerData) symbol.layerData = IcdCalloc(1, sizeof(G4SymbolRegisters));
+      if (!symbol.layerData) return false;
+    }
+    return true;
+  }
+
+  static G4SymbolRegisters& RegistersOf(VsSymbol& symbol) { return *static_cast<G4SymbolRegisters*>(symbol.layerData); }
+
+  template <typename Visit>
+  void ForEachSourceSymbol(Visit visit) {
+    for (const VsRecordedInstruction& instruction : record_.Instructions()) {
+      for (const VsSource& source : instruction.sources) {
+        if (source.IsSymbol()) visit(source.index);
+      }
+    }
+  }
+
+  Outcome AssignInputs() {
+    uint32_t next = 1;
+    bool refused = false;
+    ForEachSourceSymbol([&](uint32_t index) {
+      VsSymbol& symbol = symbols_[index];
+      if (symbol.storage != GL_VARIANT_EXT || std::exchange(symbol.usedByCompiled, true)) return;
+      ++counts_.variants;
+      G4SymbolRegisters& registers = RegistersOf(symbol);
+      if (symbol.IsBoundTo(VS_BIND_VERTEX)) {
+        registers.number = 0;
+        compiled_.inputBindings[0] = {VS_BIND_VERTEX, 0};
+        return;
+      }
+      if (next >= kG4VertexInputRegisters) {
+        refused = true;
+        return;
+      }
+      registers.number = next++;
+      compiled_.inputs[registers.number].used = true;
+      if (!symbol.valueLocked) {
+        compiled_.inputBindings[registers.number] = {kG4UnboundVariantInput, 0};
+        return;
+      }
+      compiled_.inputBindings[registers.number] = {symbol.bindingKey, symbol.bindingIndex};
+      inputMask_ |= UsageOf(symbol.bindingKey);
+      if (symbol.IsBoundTo(VS_BIND_TEXCOORD)) texCoordInputs_ |= 1u << symbol.bindingIndex;
+    });
+    compiled_.inputCount = next;
+    return refused ? Outcome::kRefused : Outcome::kDone;
+  }
+
+  Outcome AssignConstant(VsSymbol& symbol) {
+    if (ComponentCountOf(symbol.dataType) == 0) return Outcome::kRefused;
+    RegisterFile<uint8_t> file(compiled_.constantsUsed, G4CompiledVertexShader::kRegisterGrowth);
+    const std::optional<uint32_t> first = file.Take(RegisterCount(symbol), [](uint8_t used) { return !used; });
+    if (!first) return Outcome::kOutOfMemory;
+    G4SymbolRegisters& registers = RegistersOf(symbol);
+    registers = {.number = *first};
+    for (uint32_t row = 0; row < RegisterCount(symbol); ++row) {
+      file[*first + row] = 1;
+      registers.rows[row] = *first + row;
+    }
+    compiled_.constantRegisters += RegisterCount(symbol);
+    ++(symbol.storage == GL_INVARIANT_EXT ? counts_.invariants : counts_.localConstants);
+    return Outcome::kDone;
+  }
+
+  // The elements of an array are given their registers together, at the first use of any of them.
+  Outcome AssignConstants() {
+    Outcome outcome = Outcome::kDone;
+    ForEachSourceSymbol([&](uint32_t index) {
+      const VsSymbol& named = symbols_[index];
+      if (named.storage != GL_INVARIANT_EXT && named.storage != GL_LOCAL_CONSTANT_EXT) return;
+      if (named.usedByCompiled || outcome != Outcome::kDone) return;
+      const uint32_t start = GroupStartOf(symbols_, index);
+      const uint32_t count = std::max(symbols_[start].groupRemaining, 1u);
+      for (uint32_t i = start; i < start + count && outcome == Outcome::kDone; ++i) {
+        VsSymbol& element = symbols_[i];
+        if (std::exchange(element.usedByCompiled, true)) continue;
+        outcome = AssignConstant(element);
+      }
+    });
+    return outcome;
+  }
+
+  void WriteHeader() {
+    writer_.Word(kIlStreamMark);
+    writer_.Word(kIlGeneratedVertexVersion);
+    for (uint32_t number = 0; number < compiled_.inputCount; ++number) {
+      for (uint32_t word : IlInputDeclaration(number)) writer_.Word(word);
+    }
+  }
+
+  Outcome AssignTemporary(uint32_t index) {
+    VsSymbol& symbol = symbols_[index];
+    if (symbol.storage != GL_LOCAL_EXT || symbol.usedByCompiled) return Outcome::kDone;
+    if (ComponentCountOf(symbol.dataType) == 0) return Outcome::kRefused;
+    using Temporary = G4CompiledVertexShader::TemporaryRegister;
+    RegisterFile<Temporary> file(compiled_.temporaries, G4CompiledVertexShader::kRegisterGrowth);
+    G4SymbolRegisters& registers = RegistersOf(symbol);
+
+    std::optional<uint32_t> shared;
+    if (symbol.dataType == GL_SCALAR_EXT) {
+      for (uint32_t i = 0; i < compiled_.temporaries.size() && !shared; ++i) {
+        const Temporary& temporary = compiled_.temporaries[i];
+        if (temporary.used && temporary.components > 0 && temporary.components < 4) shared = i;
+      }
+    }
+    const std::optional<uint32_t> first =
+        shared ? shared : file.Take(RegisterCount(symbol), [](const Temporary& t) { return !t.used; });
+    if (!first) return Outcome::kOutOfMemory;
+
+    registers = {.number = *first};
+    if (symbol.dataType == GL_SCALAR_EXT) {
+      Temporary& temporary = file[*first];
+      registers.component = temporary.components;
+      temporary.used = true;
+      temporary.symbols[temporary.components++] = index;
+    } else {
+      for (uint32_t row = 0; row < RegisterCount(symbol); ++row) {
+        file[*first + row] = {.used = true, .components = 4, .symbols = {index, index, index, index}};
+        registers.rows[row] = *first + row;
+      }
+    }
+    compiled_.temporariesUsed = std::max(compiled_.temporariesUsed, *first + RegisterCount(symbol));
+    symbol.usedByCompiled = true;
+    peakLocals_ = std::max(peakLocals_, ++liveLocals_);
+    return Outcome::kDone;
+  }
+
+  // The components of the symbol that the instruction writes.
+  uint32_t WrittenComponents(const VsRecordedInstruction& instruction, uint32_t index) const {
+    if (!instruction.result.IsSymbol() || instruction.result.index != index) return 0;
+    switch (symbols_[index].dataType) {
+      case GL_SCALAR_EXT: return kAllComponents;
+      case GL_VECTOR_EXT:
+        if (instruction.opcode == PROG_OP_INSERT_COMPONENT) return 1u << std::min<uint32_t>(instruction.Component(), kW);
+        return instruction.result.writeMask;
+      default: return 0;  // a matrix is written a row at a time
+    }
+  }
+
+  // Whether a later instruction reads the symbol before later ones have written all of it.
+  bool IsLiveAfter(uint32_t instruction, uint32_t index) const {
+    uint32_t written = 0;
+    for (const VsRecordedInstruction& later : record_.Instructions().subspan(instruction + 1)) {
+      for (const VsSource& source : later.sources) {
+        if (source.IsSymbol() && source.index == index) return true;
+      }
+      written |= WrittenComponents(later, index);
+      if ((written & kAllComponents) == kAllComponents) return false;
+    }
+    return false;
+  }
+
+  void ReleaseDeadTemporaries(uint32_t instruction) {
+    for (G4CompiledVertexShader::TemporaryRegister& temporary : compiled_.temporaries.Span()) {
+      if (!temporary.used) continue;
+      const auto occupants = std::span(temporary.symbols).first(temporary.components);
+      if (std::ranges::any_of(occupants, [&](uint32_t index) { return IsLiveAfter(instruction, index); })) continue;
+      for (uint32_t index : occupants) {
+        if (std::exchange(symbols_[index].usedByCompiled, false)) --liveLocals_;
+      }
+      temporary = {};
+    }
+  }
+
+  Outcome Translate(uint32_t i) {
+    const VsRecordedInstruction& instruction = record_.Instructions()[i];
+    const uint32_t code = instruction.opcode - kG4FirstShaderOp;
+    if (code >= kG4ShaderOps) return Outcome::kRefused;
+    if (instruction.result.IsSymbol()) {
+      if (Outcome outcome = AssignTemporary(instruction.result.index); outcome != Outcome::kDone) return outcome;
+    }
+    for (const VsSource& source : instruction.sources) {
+      if (!source.IsSymbol()) continue;
+      if (Outcome outcome = AssignTemporary(source.index); outcome != Outcome::kDone) return outcome;
+    }
+    if (G4ShaderOpTranslators[code](writer_, symbols_, instruction) < 0) return Outcome::kRefused;
+    if (writer_.Failed()) return Outcome::kOutOfMemory;
+    ReleaseDeadTemporaries(i);
+    return Outcome::kDone;
+  }
+
+  VertexShaderRecord& record_;
+  G4CompiledVertexShader& compiled_;
+  const VsSymbolList& symbols_;
+  IlWriter writer_;
+  VsCounts counts_;
+  Flags<VsInput> inputMask_;
+  uint32_t texCoordInputs_ = 0;
+  uint32_t liveLocals_ = 0;
+  uint32_t peakLocals_ = 0;
+};
+
+void WriteDebugFile(std::span<const uint32_t> words) {
+  std::FILE* file = std::fopen(kDebugFile, "w");
+  if (!file) return;
+  for (uint32_t word : words) std::fprintf(file, "%08x\n", word);
+  G4PrintIlProgram(words, file);
+  std::fclose(file);
+}
+
+// The lists of constants in symbol order, and the staging array.
+bool ListConstants(const VertexShaderRecord& record, G4CompiledVertexShader& compiled) {
+  const VsSymbolList& symbols = record.symbols;
+  if (!compiled.unboundConstants.Reserve(symbols.count) || !compiled.boundInvariants.Reserve(symbols.count) ||
+      !compiled.staging.Allocate(compiled.constantRegisters)) {
+    return false;
+  }
+  for (uint32_t index = 1; index < symbols.count; ++index) {
+    const VsSymbol& symbol = symbols[index];
+    if (!symbol.usedByCompiled || (symbol.storage != GL_INVARIANT_EXT && symbol.storage != GL_LOCAL_CONSTANT_EXT)) {
+      continue;
+    }
+    if (symbol.storage == GL_INVARIANT_EXT && symbol.valueLocked) {
+      compiled.boundInvariants[compiled.boundInvariantCount++] = index;
+      compiled.boundInvariantGroups |= symbol.bindingDirtyMask;
+    } else {
+      compiled.unboundConstants[compiled.unboundConstantCount++] = index;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool G4CompileVertexShader(GlContext& ctx, VertexShaderRecord& record) {
+  G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, record);
+  if (!compiled) return false;
+  compiled->compiled = false;
+  ShaderCompile compile(record, *compiled);
+  const Outcome outcome = compile.Run();
+  if (outcome == Outcome::kDone && ListConstants(record, *compiled)) {
+    record.counts = compile.Counts();
+    record.inputMask = compile.InputMask();
+    record.texCoordInputUsed = compile.TexCoordInputs();
+    compiled->constantsDirty = false;
+    compiled->compiled = true;
+    WriteDebugFile(compiled->words.Span().first(compiled->wordCount));
+    return true;
+  }
+  record.counts = {};
+  record.inputMask = {};
+  record.texCoordInputUsed = 0;
+  compiled->wordCount = 0;
+  if (outcome == Outcome::kRefused) {
+    IcdSetGlError(GL_INVALID_OPERATION);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,128 @@
+// The compiled forms of vertex shaders, their limits, and the procedures that give their symbols new values.
+#include "opengl/layers/g4/il/vertex_shader.h"
+
+#include "opengl/frontend/context.h"
+#include "opengl/shading/vshader/table.h"
+
+namespace zrv::gl {
+namespace {
+
+using Compiled = G4CompiledVertexShader;
+
+Owned<Compiled> CreateCompiled() {
+  Owned<Compiled> compiled = MakeOwned<Compiled>();
+  if (!compiled || !compiled->words.Allocate(Compiled::kInitialWords) ||
+      !compiled->temporaries.Allocate(Compiled::kInitialTemporaries) ||
+      !compiled->constantsUsed.Allocate(Compiled::kInitialConstants)) {
+    return nullptr;
+  }
+  compiled->inputs[0].used = true;
+  return compiled;
+}
+
+const G4SymbolRegisters* RegistersOf(const VsSymbol& symbol) {
+  return symbol.usedByCompiled ? static_cast<const G4SymbolRegisters*>(symbol.layerData) : nullptr;
+}
+
+// The staged vectors of the symbol's constant registers, or none when the compiled form does not read it.
+std::span<Vec4> StagingOf(GlContext& ctx, const VertexShaderRecord& record, const VsSymbol& symbol, uint32_t rows) {
+  Compiled* compiled = G4CompiledFormOf(ctx, record);
+  const G4SymbolRegisters* registers = RegistersOf(symbol);
+  if (!compiled || !compiled->compiled || !registers || registers->number + rows > compiled->staging.size()) return {};
+  return compiled->staging.Span().subspan(registers->number, rows);
+}
+
+// The same for its input registers.
+std::span<Compiled::InputRegister> InputsOf(GlContext& ctx, const VertexShaderRecord& record, const VsSymbol& symbol,
+                                            uint32_t rows) {
+  Compiled* compiled = G4CompiledFormOf(ctx, record);
+  const G4SymbolRegisters* registers = RegistersOf(symbol);
+  if (!compiled || !registers || registers->number + rows > compiled->inputs.size()) return {};
+  return std::span(compiled->inputs).subspan(registers->number, rows);
+}
+
+// A matrix arrives column by column and lives a row to a register.
+void StoreRows(std::span<const float> matrix, auto row) {
+  for (uint32_t i = 0; i < 4; ++i) row(i) = Vec4{matrix[i], matrix[i + 4], matrix[i + 8], matrix[i + 12]};
+}
+
+}  // namespace
+
+void G4InitVertexShaderLimits(GlContext& ctx) { ctx.vertexShader.vsMaxOptimizedLimits = kG4OptimizedShaderLimits; }
+
+G4CompiledVertexShader* G4CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
+  return static_cast<Compiled*>(CompiledFormOf(ctx, record));
+}
+
+bool G4AllocCompiledVertexShaders(GlContext&, VertexShaderRecord& record) {
+  for (void*& slot : record.compiledSlots.Span()) {
+    if (slot) continue;
+    Owned<Compiled> compiled = CreateCompiled();
+    if (!compiled) return false;
+    slot = compiled.release();
+  }
+  return true;
+}
+
+void G4FreeCompiledVertexShader(G4CompiledVertexShader* compiled) { IcdDelete(compiled); }
+
+void G4FreeCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record, bool all) {
+  const uint32_t own = ctx.vertexShader.vsContextSlot;
+  for (uint32_t slot = 0; slot < record.compiledSlots.size(); ++slot) {
+    if (!all && slot != own) continue;
+    G4FreeCompiledVertexShader(static_cast<Compiled*>(std::exchange(record.compiledSlots[slot], nullptr)));
+  }
+}
+
+void G4StageVertexShaderConstants(const VertexShaderRecord& record, G4CompiledVertexShader& compiled) {
+  for (uint32_t index : compiled.unboundConstants.Span().first(compiled.unboundConstantCount)) {
+    const VsSymbol& symbol = record.symbols[index];
+    const G4SymbolRegisters* registers = RegistersOf(symbol);
+    if (!registers) continue;
+    const std::span<Vec4> staged = compiled.staging.Span().subspan(registers->number);
+    switch (symbol.dataType) {
+      case GL_SCALAR_EXT: staged[0][kX] = symbol.value[0]; break;
+      case GL_VECTOR_EXT: std::copy_n(symbol.value, 4, staged[0].begin()); break;
+      default: StoreRows(symbol.Value(), [&](uint32_t row) -> Vec4& { return staged[row]; });
+    }
+  }
+}
+
+void G4MarkVertexShaderDirty(GlContext& ctx, VertexShaderRecord& record) {
+  if (Compiled* compiled = G4CompiledFormOf(ctx, record)) compiled->constantsDirty = true;
+}
+
+void G4SetVertexShaderConstant1(GlContext& ctx, VertexShaderRecord& record, const VsSymbol& symbol) {
+  for (Vec4& staged : StagingOf(ctx, record, symbol, 1)) staged[kX] = symbol.value[0];
+}
+
+void G4SetVertexShaderConstant4(GlContext& ctx, VertexShaderRecord& record, const VsSymbol& symbol) {
+  for (Vec4& staged : StagingOf(ctx, record, symbol, 1)) std::copy_n(symbol.value, 4, staged.begin());
+}
+
+void G4SetVertexShaderConstant16(GlContext& ctx, VertexShaderRecord& record, const VsSymbol& symbol) {
+  const std::span<Vec4> staged = StagingOf(ctx, record, symbol, 4);
+  if (staged.empty()) return;
+  StoreRows(std::span<const float>(symbol.value, 16), [&](uint32_t row) -> Vec4& { return staged[row]; });
+}
+
+void G4SetVertexShaderInput1(GlContext& ctx, VertexShaderRecord& record, const VsSymbol& symbol) {
+  const G4SymbolRegisters* registers = RegistersOf(symbol);
+  for (Compiled::InputRegister& input : InputsOf(ctx, record, symbol, 1)) {
+    input.value[registers->component] = symbol.value[0];
+  }
+}
+
+void G4SetVertexShaderInput4(GlContext& ctx, VertexShaderRecord& record, const VsSymbol& symbol) {
+  for (Compiled::InputRegister& input : InputsOf(ctx, record, symbol, 1)) {
+    std::copy_n(symbol.value, 4, input.value.begin());
+  }
+}
+
+void G4SetVertexShaderInput16(GlContext& ctx, VertexShaderRecord& record, const VsSymbol& symbol) {
+  const std::span<Compiled::InputRegister> inputs = InputsOf(ctx, record, symbol, 4);
+  if (inputs.empty()) return;
+  StoreRows(std::span<const float>(symbol.value, 16), [&](uint32_t row) -> Vec4& { return inputs[row].value; });
+}
+
+}  // namespace zrv::gl
