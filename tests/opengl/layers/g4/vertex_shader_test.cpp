@@ -149,7 +149,7 @@ TEST_F(IlVertexShader, OperandsTakeTheirModifiersAndRegisters) {
   glShaderOp2EXT(GL_OP_DOT4_EXT, scalar, first, second);
   glShaderOp2EXT(GL_OP_DOT3_EXT, other, first, second);
   glShaderOp2EXT(GL_OP_MUL_EXT, GL_OUTPUT_FOG_EXT, scalar, other);
-  glShaderOp2EXT(GL_OP_ADD_EXT, scalar, first, second);  // reuses the freed temporary
+  glShaderOp2EXT(GL_OP_DOT4_EXT, scalar, first, second);  // into the freed temporary
   glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_TEXTURE_COORD0_EXT + 2, scalar);
   glEndVertexShaderEXT();
   ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
@@ -169,7 +169,7 @@ TEST_F(IlVertexShader, OperandsTakeTheirModifiersAndRegisters) {
                         // Fog is written in x; a scalar reads its component in all four.
                         64, 0x4B0000, 0x01, 0x440000, 0x0000, 0x440000, 0x1111,
                         // Both are free again, so the next scalar takes x.
-                        3, 0x440000, 0x01, 0x50001, 0x50002, 62, 0xC0002, 0x440000, 0x0000, 32));
+                        27, 0x440000, 0x01, 0x50001, 0x50002, 62, 0xC0002, 0x440000, 0x0000, 32));
   EXPECT_EQ(compiled.counts.locals, 2u);
   EXPECT_EQ(compiled.counts.variants, 2u);
 }
