@@ -1,0 +1,26 @@
+// Fragment programs as IL pixel streams.
+#pragma once
+
+#include "opengl/core/vector.h"
+#include "opengl/layers/g4/il/tokens.h"
+#include "opengl/shading/fragment/code.h"
+
+namespace zrv::gl {
+
+struct GlContext;
+
+// Appends the whole stream, from its version word to END. `textureUnits` is the number of texture image units. The
+// fragment position is read from the coordinate set that the vertex side copies it into. False for want of memory.
+[[nodiscard]] bool G4BuildFragmentProgramStream(const GlContext& ctx, const ParsedFragmentProgram& program,
+                                                uint32_t textureUnits, IlWords words);
+
+// Calls send(register, value) for each literal of the program, which the stream reads from constant bank 3.
+template <typename Send>
+void G4ForEachFragmentProgramLiteral(const ParsedFragmentProgram& program, Send send) {
+  for (uint32_t slot = 0; slot < program.parameters.size(); ++slot) {
+    const FragmentProgramBinding& binding = program.parameters[slot];
+    if (binding.item == FP_ITEM_CONSTANT) send(slot, program.constants[binding.index]);
+  }
+}
+
+}  // namespace zrv::gl
