@@ -109,8 +109,8 @@ class Run {
       if (found == evaluator_.constants.end()) return Fail("a read of an absent constant"), kUnwritten;
       return found->second;
     }
-    const bool input = pixel_ ? (type == kTexCoord || type == kFog || type == kColor0 || type == kColor1)
-                              : type == kInput;
+    const bool input =
+        pixel_ ? (type == kTexCoord || type == kFog || type == kColor0 || type == kColor1) : type == kInput;
     if (!input) return Fail("a read of an output"), kUnwritten;
     if (!pixel_ && !result_.declaredInputs.contains(number)) return Fail("a read of an undeclared input"), kUnwritten;
     const auto found = evaluator_.inputs.find(key);
@@ -155,8 +155,8 @@ class Run {
     if (scale > 6) return Fail("an unknown result scale");
     const bool vertexOutput = to.type == 6 || to.type == 8 || to.type == kFog || to.type == kTexCoord ||
                               to.type == kColor0 || to.type == kColor1;
-    const bool writable = to.type == kTemporary || to.type == kAddress ||
-                          (pixel_ ? to.type == 13 || to.type == 14 : vertexOutput);
+    const bool writable =
+        to.type == kTemporary || to.type == kAddress || (pixel_ ? to.type == 13 || to.type == 14 : vertexOutput);
     if (!writable) return Fail("a write to a register that cannot be written");
 
     Vector& stored = (to.type == kTemporary || to.type == kAddress ? temporaries_ : result_.outputs)
@@ -213,14 +213,40 @@ class Run {
 
   static uint32_t SourceCount(uint32_t opcode, uint32_t control) {
     switch (opcode) {
-      case 1: case 16: case 36: case 37: case 38: case 40: case 41: case 50: case 53: case 54: case 62: case 71:
-      case 74: case 75: case 78: case 79: case 84: case 85:
-        return control == 0 || opcode >= 84 ? 1 : 4;
-      case 3: case 17: case 26: case 27: case 28: case 58: case 59: case 64: case 69: case 81:
-        return control == 0 ? 2 : 4;
+      case 1:
+      case 16:
+      case 36:
+      case 37:
+      case 38:
+      case 40:
+      case 41:
+      case 50:
+      case 53:
+      case 54:
+      case 62:
+      case 71:
+      case 74:
+      case 75:
+      case 78:
+      case 79:
+      case 84:
+      case 85: return control == 0 || opcode >= 84 ? 1 : 4;
+      case 3:
+      case 17:
+      case 26:
+      case 27:
+      case 28:
+      case 58:
+      case 59:
+      case 64:
+      case 69:
+      case 81: return control == 0 ? 2 : 4;
       case 60: return control <= 4 ? 2 : 4;
       case 76: return control == 2 || control == 5 ? 2 : 4;
-      case 10: case 25: case 56: case 57: return control == 0 ? 3 : 4;
+      case 10:
+      case 25:
+      case 56:
+      case 57: return control == 0 ? 3 : 4;
       case 12: return control == 1 || control == 2 || control == 5 || control == 19 ? 3 : 4;
       default: return 4;
     }
@@ -328,6 +354,8 @@ class Run {
 
 }  // namespace
 
-IlEvaluator::Result IlEvaluator::Run(std::span<const uint32_t> stream) const { return zrv::test::Run(*this, stream).Execute(); }
+IlEvaluator::Result IlEvaluator::Run(std::span<const uint32_t> stream) const {
+  return zrv::test::Run(*this, stream).Execute();
+}
 
 }  // namespace zrv::test

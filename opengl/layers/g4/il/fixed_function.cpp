@@ -139,8 +139,8 @@ VpOutputMap AssignOutputs(const GlContext& ctx, const VpInputMap& inputs) {
   const bool lighting = ctx.enables.Has(Enable::kLighting);
   const bool twoSided = lighting && ctx.lighting.TwoSidedLighting;
   const bool fog = ctx.enables.Has(Enable::kFixedFog);
-  const bool secondary = (lighting && (twoSided || ctx.lighting.SeparateSpecular)) || ProgPassesSecondaryColor(ctx) ||
-                         fog;
+  const bool secondary =
+      (lighting && (twoSided || ctx.lighting.SeparateSpecular)) || ProgPassesSecondaryColor(ctx) || fog;
 
   VpOutputMap outputs;
   outputs.position = 0;

@@ -240,7 +240,8 @@ class ShaderCompile {
     switch (symbols_[index].dataType) {
       case GL_SCALAR_EXT: return kAllComponents;
       case GL_VECTOR_EXT:
-        if (instruction.opcode == PROG_OP_INSERT_COMPONENT) return 1u << std::min<uint32_t>(instruction.Component(), kW);
+        if (instruction.opcode == PROG_OP_INSERT_COMPONENT)
+          return 1u << std::min<uint32_t>(instruction.Component(), kW);
         return instruction.result.writeMask;
       default: return 0;  // a matrix is written a row at a time
     }

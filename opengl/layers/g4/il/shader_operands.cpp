@@ -141,11 +141,11 @@ constexpr std::array<Translation, kG4ShaderOps> kTranslations{{
     {IL_SUB, 0, 2},
     {IL_CROSS, 0, 2},
     {IL_MATRIX, kIlM4x4, 2, Form::kMatrix},
-    {IL_MOV, 0, 1},                     // GL_OP_MOV_EXT
-    {IL_MOV, 0, 1},                     // a swizzle
-    {IL_MOV, 0, 1, Form::kWriteMask},   // a write mask
-    {IL_MOV, 0, 1, Form::kInsert},      // an insertion
-    {IL_MOV, 0, 1, Form::kExtract},     // an extraction
+    {IL_MOV, 0, 1},                    // GL_OP_MOV_EXT
+    {IL_MOV, 0, 1},                    // a swizzle
+    {IL_MOV, 0, 1, Form::kWriteMask},  // a write mask
+    {IL_MOV, 0, 1, Form::kInsert},     // an insertion
+    {IL_MOV, 0, 1, Form::kExtract},    // an extraction
     {IL_LIT, 0, 1},
     {IL_DST, 0, 2},
     {IL_EXPP, 0, 1},
@@ -189,7 +189,8 @@ int32_t Translate(IlWriter& writer, const VsSymbolList& symbols, const VsRecorde
           to->modifier = IlWriteField(component);
           from[0]->modifier = Replicated(from[0]->modifier.value_or(kIlIdentitySwizzle), component);
         } else {
-          to->registerWord = IlRegisterNumber::With(to->registerWord, IlRegisterNumber::Get(to->registerWord) + component);
+          to->registerWord =
+              IlRegisterNumber::With(to->registerWord, IlRegisterNumber::Get(to->registerWord) + component);
         }
         break;
       case Form::kExtract:

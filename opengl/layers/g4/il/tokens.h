@@ -20,8 +20,8 @@ using IlMinorVersion = BitField<7, 0>;
 using IlMajorVersion = BitField<15, 8>;
 using IlShaderKindField = BitField<23, 16, IlShaderKind>;
 inline constexpr uint32_t kIlGeneratedVertexVersion = 0x00000101;  // vertex 1.1
-inline constexpr uint32_t kIlBuiltInVertexVersion = 0x00000001;   // vertex 0.1
-inline constexpr uint32_t kIlPixelVersion = 0x00010001;           // pixel 0.1
+inline constexpr uint32_t kIlBuiltInVertexVersion = 0x00000001;    // vertex 0.1
+inline constexpr uint32_t kIlPixelVersion = 0x00010001;            // pixel 0.1
 
 enum IlOpcode : uint32_t {
   IL_ABS = 1,

@@ -44,7 +44,7 @@ struct G4CompiledVertexShader {
   };
   struct TemporaryRegister {
     bool used = false;
-    uint32_t components = 0;        // in use, 0 to 4
+    uint32_t components = 0;            // in use, 0 to 4
     std::array<uint32_t, 4> symbols{};  // the index of the symbol in each component, x first
   };
 

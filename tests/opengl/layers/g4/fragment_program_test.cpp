@@ -31,7 +31,8 @@ class IlFragmentProgram : public GlTest {
     const std::string text = "!!ARBfp1.0\n" + statements + "\nEND";
     glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(text.size()), text.data());
     EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR})
-        << statements << "\n" << reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+        << statements << "\n"
+        << reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
     const ParsedFragmentProgram& program = *ProgBoundFragmentProgram(ctx()).parsed;
     OwnedArray<uint32_t> array;
     uint32_t count = 0;
@@ -78,7 +79,8 @@ TEST_F(IlFragmentProgram, InstructionsComputeTheirFunctions) {
       {"DP3 result.color, fragment.texcoord[1], -fragment.color.primary.zyxw;", {-2.5f, -2.5f, -2.5f, -2.5f}},
       {"TEMP t; MOV t, fragment.texcoord[1]; XPD t.xyz, t, fragment.texcoord[0]; MOV result.color, t;",
        {7, -0.5f, -2, 2}},
-      {"LRP result.color, fragment.color, fragment.texcoord[1], fragment.color.secondary;", {0.625f, 1.0625f, 2.25f, 2}},
+      {"LRP result.color, fragment.color, fragment.texcoord[1], fragment.color.secondary;",
+       {0.625f, 1.0625f, 2.25f, 2}},
       {"CMP result.color, fragment.texcoord[0], {1, 1, 1, 1}, {2, 2, 2, 2};", {2, 1, 2, 2}},
       {"SWZ result.color, fragment.texcoord[0], -y, 1, 0, -w;", {1, 1, 0, -4}},
       {"MOV_SAT result.color, fragment.texcoord[0];", {0.5f, 0, 1, 1}},
@@ -99,8 +101,8 @@ TEST_F(IlFragmentProgram, InstructionsComputeTheirFunctions) {
 TEST_F(IlFragmentProgram, SamplesDeclareTheirUnitsAndDivideWhenProjected) {
   const std::vector<uint32_t> words =
       Build("TEMP t; TXP t, fragment.texcoord[1], texture[2], 2D; TXB result.color, t, texture[5], CUBE;");
-  EXPECT_THAT(std::vector(words.begin() + 2, words.begin() + 4), ElementsAre(19 + (2 << 16) + (2 << 20),
-                                                                             19 + (4 << 16) + (5 << 20)));
+  EXPECT_THAT(std::vector(words.begin() + 2, words.begin() + 4),
+              ElementsAre(19 + (2 << 16) + (2 << 20), 19 + (4 << 16) + (5 << 20)));
   EXPECT_EQ(words[4], 84u + (2 << 16));
   EXPECT_EQ(words[8], 0x00603210u);  // divided by w
   EXPECT_EQ(words[9], 85u + (5 << 16));

@@ -132,7 +132,8 @@ TEST_F(IlVertexShader, AMoveOfThePositionIsTheSmallestStream) {
   std::ifstream file("ilvshader.txt");
   std::stringstream text;
   text << file.rdbuf();
-  EXPECT_EQ(text.str().substr(0, 72), "00000001\n00000101\n00000014\n00050000\n0000003e\n00080000\n00050000\n00000020\n");
+  EXPECT_EQ(text.str().substr(0, 72),
+            "00000001\n00000101\n00000014\n00050000\n0000003e\n00080000\n00050000\n00000020\n");
   EXPECT_NE(text.str().find("    1    MOV   oPos,     IVM[0].(xyzw)"), std::string::npos);
 }
 
@@ -143,7 +144,7 @@ TEST_F(IlVertexShader, OperandsTakeTheirModifiersAndRegisters) {
   const GLuint second = glGenSymbolsEXT(GL_VECTOR_EXT, GL_VARIANT_EXT, GL_FULL_RANGE_EXT, 1);
   const GLuint scalar = glGenSymbolsEXT(GL_SCALAR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
   const GLuint other = glGenSymbolsEXT(GL_SCALAR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
-  glShaderOp1EXT(GL_OP_NEGATE_EXT, GL_OUTPUT_VERTEX_EXT, first);                   // input 1
+  glShaderOp1EXT(GL_OP_NEGATE_EXT, GL_OUTPUT_VERTEX_EXT, first);                       // input 1
   glWriteMaskEXT(GL_OUTPUT_COLOR0_EXT, second, GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);  // input 2
   glSwizzleEXT(GL_OUTPUT_COLOR1_EXT, first, GL_X_EXT, GL_NEGATIVE_ONE_EXT, GL_Z_EXT, GL_W_EXT);
   glShaderOp2EXT(GL_OP_DOT4_EXT, scalar, first, second);
@@ -175,7 +176,8 @@ TEST_F(IlVertexShader, OperandsTakeTheirModifiersAndRegisters) {
 }
 
 TEST_F(IlVertexShader, AnOperationWithoutAnIlFormFailsTheWholeShader) {
-  Use(Program("ADDRESS a0; PARAM m[] = { {1,2,3,4}, {5,6,7,8} }; ARL a0.x, vertex.position.x;"
+  Use(
+      Program("ADDRESS a0; PARAM m[] = { {1,2,3,4}, {5,6,7,8} }; ARL a0.x, vertex.position.x;"
               "MOV result.position, m[a0.x + 1];"));
   const Compiled compiled = Compile();
   EXPECT_FALSE(compiled.valid);
