@@ -272,7 +272,10 @@ class Run {
 
   void Sample(const Destination& to, const Source& from, uint32_t unit, bool biased) {
     if (!pixel_) return Fail("a sample in a vertex program");
-    if (!result_.declaredUnits.contains(unit)) return Fail("a sample of an undeclared unit");
+    // A stream that declares its units declares each one that it samples.
+    if (!result_.declaredUnits.empty() && !result_.declaredUnits.contains(unit)) {
+      return Fail("a sample of an undeclared unit");
+    }
     if (!evaluator_.sample) return Fail("nothing to sample");
     const Vector coordinates = Value(from);
     Store(to, evaluator_.sample(unit, coordinates, biased ? coordinates[3] : 0.0f));
