@@ -71,7 +71,7 @@ uint32_t SelectorField(uint32_t selector) {
 
 class FragmentStream {
  public:
-  FragmentStream(const GlContext& ctx, const ParsedFragmentProgram& program, IlWords words)
+  FragmentStream(const GlContext& ctx, const ParsedFragmentProgram& program, IlTokenStream words)
       : ctx_(ctx), program_(program), writer_(words) {}
 
   bool Build(uint32_t textureUnits) {
@@ -151,7 +151,7 @@ class FragmentStream {
 }  // namespace
 
 bool G4BuildFragmentProgramStream(const GlContext& ctx, const ParsedFragmentProgram& program, uint32_t textureUnits,
-                                  IlWords words) {
+                                  IlTokenStream words) {
   return FragmentStream(ctx, program, words).Build(textureUnits);
 }
 

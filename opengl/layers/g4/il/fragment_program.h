@@ -12,7 +12,7 @@ struct GlContext;
 // Appends the whole stream, from its version word to END. `textureUnits` is the number of texture image units. The
 // fragment position is read from the coordinate set that the vertex side copies it into. False for want of memory.
 [[nodiscard]] bool G4BuildFragmentProgramStream(const GlContext& ctx, const ParsedFragmentProgram& program,
-                                                uint32_t textureUnits, IlWords words);
+                                                uint32_t textureUnits, IlTokenStream words);
 
 // Calls send(register, value) for each literal of the program, which the stream reads from constant bank 3.
 template <typename Send>

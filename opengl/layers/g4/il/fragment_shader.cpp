@@ -149,7 +149,7 @@ void WriteArithmetic(IlWriter& writer, const FragmentShaderRecord& shader, uint3
 
 }  // namespace
 
-bool G4BuildFragmentShaderStream(const FragmentShaderRecord& shader, IlWords words) {
+bool G4BuildFragmentShaderStream(const FragmentShaderRecord& shader, IlTokenStream words) {
   IlWriter writer(words);
   writer.Word(kIlStreamMark);
   writer.Word(kIlPixelVersion);

@@ -8,7 +8,7 @@ namespace zrv::gl {
 
 // Appends the whole stream, from its version word to END: each pass's routing, then its colour and alpha
 // instructions in the order in which they were specified, and register 0 as the colour. False for want of memory.
-[[nodiscard]] bool G4BuildFragmentShaderStream(const FragmentShaderRecord& shader, IlWords words);
+[[nodiscard]] bool G4BuildFragmentShaderStream(const FragmentShaderRecord& shader, IlTokenStream words);
 
 // Calls send(register, value) for each constant that the shader reads from constant bank 3: its own where it has set
 // one, else the table's where that is set.

@@ -159,8 +159,8 @@ constexpr std::array<uint32_t, 2> IlInputDeclaration(uint32_t number) {
   return {IlOpcodeWord(IL_DCLV, number), IlRegisterWord(kIlInput, number)};
 }
 
-// Words with their count. The array's size is its capacity, grown by `growth` words.
-struct IlWords {
+// An IL stream: its words with their count. The array's size is its capacity, grown by `growth` words.
+struct IlTokenStream {
   static constexpr uint32_t kGrowth = 128;
 
   std::span<const uint32_t> Words() const { return array.Span().first(count); }
@@ -171,7 +171,7 @@ struct IlWords {
 };
 
 // False, with nothing appended, for want of memory.
-[[nodiscard]] bool G4AppendWord(IlWords words, uint32_t word);
-[[nodiscard]] bool G4AppendWords(IlWords words, std::span<const uint32_t> more);
+[[nodiscard]] bool G4AppendWord(IlTokenStream words, uint32_t word);
+[[nodiscard]] bool G4AppendWords(IlTokenStream words, std::span<const uint32_t> more);
 
 }  // namespace zrv::gl

@@ -4,9 +4,9 @@
 
 namespace zrv::gl {
 
-bool G4AppendWord(IlWords words, uint32_t word) { return G4AppendWords(words, std::span(&word, 1)); }
+bool G4AppendWord(IlTokenStream words, uint32_t word) { return G4AppendWords(words, std::span(&word, 1)); }
 
-bool G4AppendWords(IlWords words, std::span<const uint32_t> more) {
+bool G4AppendWords(IlTokenStream words, std::span<const uint32_t> more) {
   const size_t needed = size_t{words.count} + more.size();
   if (needed > words.array.size()) {
     const size_t steps = (needed - words.array.size() + words.growth - 1) / words.growth;

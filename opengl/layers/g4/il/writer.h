@@ -10,7 +10,7 @@ namespace zrv::gl {
 
 class IlWriter {
  public:
-  explicit IlWriter(IlWords words) : words_(words) {}
+  explicit IlWriter(IlTokenStream words) : words_(words) {}
 
   bool Failed() const { return failed_; }
   uint32_t Count() const { return words_.count; }
@@ -24,7 +24,7 @@ class IlWriter {
   }
 
  private:
-  IlWords words_;
+  IlTokenStream words_;
   bool failed_ = false;
 };
 
