@@ -1,0 +1,236 @@
+// Compiling a vertex shader into vertex-engine code: registers for its symbols, the code of each instruction, the
+// copies of fog and position that the fragment program reads, and the lists the upload code needs.
+#include <algorithm>
+#include <span>
+
+#include "opengl/frontend/errors.h"
+#include "opengl/layers/g3/shaders/vertex_compile_state.h"
+#include "opengl/shading/fixed/optimize.h"
+#include "opengl/shading/vshader/parameter_word.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr GLenum kFirstOpcode = GL_OP_INDEX_EXT;
+constexpr GLenum kLastOpcode = PROG_OP_LOG_PARTIAL;
+
+enum class Outcome { kCompiled, kInvalid, kOutOfMemory };
+
+// The state that a vertex program's parameter reads, by where it takes its value from.
+constexpr uint32_t DependencyOf(ParameterBindingWord word) {
+  using parameter_word::Source;
+  switch (parameter_word::SourceField::Get(word)) {
+    case Source::kLight:
+    case Source::kLightModelAmbient:
+    case Source::kLightProduct: return uint32_t(DirtyBitA::kLighting);
+    case Source::kTexGenEye:
+    case Source::kTexGenObject: return uint32_t(DirtyBitA::kTexGen);
+    case Source::kClipPlane: return uint32_t(DirtyBitA::kClipPlanes);
+    case Source::kFogColor:
+    case Source::kFogParams: return uint32_t(DirtyBitA::kFog);
+    case Source::kPointSize:
+    case Source::kPointAttenuation: return uint32_t(DirtyBitA::kPoint);
+    case Source::kMatrix: return uint32_t(DirtyBitA::kTransform);
+    case Source::kMaterial: return uint32_t(DirtyBitA::kMaterial);
+    default: return 0;
+  }
+}
+
+// Appends the code of the instruction. False when it is invalid.
+bool Translate(VsCompile& compile, const VsRecordedInstruction& instruction) {
+  const int32_t written = G3TranslateVsInstruction(compile, instruction);
+  if (written < 0) return false;
+  compile.compiled.instructionCount += written;
+  return true;
+}
+
+// Runs the translator once more on a copy of the instruction that writes another output.
+bool TranslateCopy(VsCompile& compile, VsRecordedInstruction copy, GLenum output, uint32_t writeMask) {
+  copy.result.kind = VS_OPERAND_OUTPUT;
+  copy.result.index = output;
+  copy.result.writeMask = writeMask;
+  return Translate(compile, copy);
+}
+
+// The fog value also reaches a texture coordinate, as (fog, 0, 0, 1), and the position another one, whole.
+bool TranslateCopies(VsCompile& compile, const VsRecordedInstruction& instruction) {
+  const Flags<Enable2> enables = compile.ctx.enables.EnableFlags2;
+  const DerivedFragmentProgramState& copies = compile.ctx.fragmentProgram.derived;
+  bool valid = true;
+  const auto add = [&](bool translated) { valid &= translated; };
+  if (enables.Has(Enable2::kFragmentProgramFog) && instruction.result.IsOutput(GL_OUTPUT_FOG_EXT) &&
+      copies.fogInterpolator < kVsTexCoordSlots) {
+    const GLenum coordinate = GL_OUTPUT_TEXTURE_COORD0_EXT + copies.fogInterpolator;
+    add(TranslateCopy(compile, instruction, coordinate, 1u << kX));
+    VsRecordedInstruction move{.opcode = GL_OP_MOV_EXT, .sources = {instruction.sources[0]}};
+    move.sources[0].selectors = {GL_ZERO_EXT, GL_ZERO_EXT, GL_ZERO_EXT, GL_ONE_EXT};
+    add(TranslateCopy(compile, move, coordinate, kAllComponents & ~(1u << kX)));
+  }
+  if (enables.Has(Enable2::kFragmentProgramPosition) && instruction.result.IsOutput(GL_OUTPUT_VERTEX_EXT) &&
+      copies.positionInterpolator < kVsTexCoordSlots) {
+    add(TranslateCopy(compile, instruction, GL_OUTPUT_TEXTURE_COORD0_EXT + copies.positionInterpolator,
+                      instruction.result.writeMask));
+  }
+  return valid;
+}
+
+bool TranslateAll(VsCompile& compile) {
+  CompiledVertexShader& compiled = compile.compiled;
+  uint32_t peak = 0;
+  const std::span<const VsRecordedInstruction> instructions = compile.shader.Instructions();
+  for (uint32_t i = 0; i < instructions.size(); ++i) {
+    const VsRecordedInstruction& instruction = instructions[i];
+    if (instruction.opcode < kFirstOpcode || instruction.opcode > kLastOpcode) return false;
+    G3AllocateVsLocal(compile, instruction.result);
+    for (const VsSource& source : instruction.sources) G3AllocateVsLocal(compile, source);
+    peak = std::max(peak, compile.shader.counts.locals);
+
+    if (!Translate(compile, instruction) || !TranslateCopies(compile, instruction)) return false;
+    if (compile.outOfMemory) return true;
+
+    G3ReleaseDeadTemporaries(compile, i);
+  }
+  compile.shader.counts.instructions = compiled.instructionCount;
+  compile.shader.counts.locals = peak;
+  return true;
+}
+
+uint32_t LastPositionWrite(std::span<const VertexEngineInstruction> code) {
+  for (uint32_t i = static_cast<uint32_t>(code.size()); i-- > 0;) {
+    const uint32_t type = VeDstType::Get(code[i].control);
+    if ((type == kVeDstOutput || type == kVeDstReplicatedOutput) && VeDstIndex::Get(code[i].control) == 0) return i;
+  }
+  return 0;
+}
+
+// Answers false without memory.
+template <typename Predicate>
+bool ListSymbols(const VsSymbolList& symbols, OwnedArray<uint32_t>& list, Predicate wanted) {
+  const auto count = std::ranges::count_if(symbols.All(), wanted);
+  if (!list.Allocate(count)) return count == 0;
+  uint32_t next = 0;
+  for (uint32_t index = 0; index < symbols.count; ++index) {
+    if (wanted(symbols[index])) list[next++] = index;
+  }
+  return true;
+}
+
+bool FinishCompile(VsCompile& compile) {
+  CompiledVertexShader& compiled = compile.compiled;
+  const VsSymbolList& symbols = compile.shader.symbols;
+  compiled.lastPositionWrite = LastPositionWrite(compiled.code.Span().first(compiled.instructionCount));
+  if (!compile.ctx.settings.vertexShaderPostOptimize) G3FinishVertexCode(compiled);
+
+  const auto isInvariant = [](const VsSymbol& symbol) { return symbol.storage == GL_INVARIANT_EXT; };
+  const bool listed = ListSymbols(symbols, compiled.constantSymbols, [&](const VsSymbol& symbol) {
+    return symbol.usedByCompiled &&
+           ((isInvariant(symbol) && !symbol.valueLocked) || symbol.storage == GL_LOCAL_CONSTANT_EXT);
+  });
+  if (!listed) return false;
+
+  if (compile.IsOriginProgram()) {
+    for (const VsSymbol& symbol : symbols.All()) compiled.stateDependencyMask |= DependencyOf(symbol.stateBindingWord);
+  } else {
+    const auto isStateInvariant = [&](const VsSymbol& symbol) {
+      return symbol.usedByCompiled && isInvariant(symbol) && symbol.valueLocked;
+    };
+    if (!ListSymbols(symbols, compiled.stateInvariantSymbols, isStateInvariant)) return false;
+    for (const VsSymbol& symbol : symbols.All()) {
+      if (isStateInvariant(symbol)) compiled.stateDependencyMask |= symbol.bindingDirtyMask.ToWord();
+    }
+  }
+  if (!compiled.constantShadow.Allocate(compiled.constantRegistersUsed)) return false;
+  G3CacheVertexShaderVariant(compile.ctx, compile.shader);
+  compiled.needsRecompile = false;
+  return true;
+}
+
+Outcome Compile(GlContext& ctx, VertexShaderRecord& shader, CompiledVertexShader& compiled) {
+  VsCompile compile{ctx, shader, compiled};
+  shader.hardwareCapable = true;
+  compiled.inputRouteMask = 1u << kVsRoutePositionBit;
+
+  G3AssignInputRegisters(compile);
+  G3CollectOutputUsage(compile);
+  G3AssignOutputRegisters(compile);
+  if (!G3AssignConstantRegisters(compile)) return Outcome::kInvalid;
+  if (compile.outOfMemory) return Outcome::kOutOfMemory;
+  if (!TranslateAll(compile)) return Outcome::kInvalid;
+  if (compile.outOfMemory || !FinishCompile(compile)) return Outcome::kOutOfMemory;
+  return Outcome::kCompiled;
+}
+
+}  // namespace
+
+void G3FinishVertexCode(CompiledVertexShader& compiled) {
+  const std::span<VertexEngineInstruction> code = compiled.code.Span().first(compiled.instructionCount);
+  compiled.lastInputRead = 0;
+  for (uint32_t i = 0; i < code.size(); ++i) {
+    if (std::ranges::any_of(code[i].sources, [](uint32_t word) { return VeSrcType::Get(word) == kVeSrcInput; })) {
+      compiled.lastInputRead = i;
+    }
+  }
+  // The engine fetches three different temporaries in two clocks, and only through the macro forms.
+  for (VertexEngineInstruction& instruction : code) {
+    const uint32_t opcode = VeUnitOpcode::Get(instruction.control);
+    if (opcode != VE_MULTIPLY_ADD && opcode != VE_MULTIPLYX2_ADD) continue;
+    const auto& [a, b, c] = instruction.sources;
+    const bool temporaries = std::ranges::all_of(
+        instruction.sources, [](uint32_t word) { return VeSrcType::Get(word) == kVeSrcTemporary; });
+    const uint32_t ia = VeSrcIndex::Get(a), ib = VeSrcIndex::Get(b), ic = VeSrcIndex::Get(c);
+    if (!temporaries || ia == ib || ia == ic || ib == ic) continue;
+    const uint32_t macro = opcode == VE_MULTIPLY_ADD ? MACRO_2CLK_MADD : MACRO_2CLK_M2X_ADD;
+    VeUnitOpcode::Set(instruction.control, VeMacroNumber::Get(macro));
+    VeMacro::Set(instruction.control, true);
+  }
+}
+
+bool G3CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader) {
+  shader.inputMask = {};
+  shader.texCoordInputUsed = 0;
+  shader.writesPointSize = false;
+  const auto fail = [&] {
+    shader.inputMask = {};
+    shader.counts = {};
+    IcdSetGlError(GL_INVALID_OPERATION);
+    return true;
+  };
+  if (shader.instructionCount == 0) {
+    shader.counts = {};
+    // A vertex program without instructions runs as nothing at all.
+    shader.hardwareCapable = shader.ownedByProgram;
+    return shader.ownedByProgram || fail();
+  }
+  CompiledVertexShader* compiled = G3CurrentVariant(ctx, shader);
+  if (!compiled) return false;
+  switch (Compile(ctx, shader, *compiled)) {
+    case Outcome::kCompiled: return true;
+    case Outcome::kInvalid: return fail();
+    case Outcome::kOutOfMemory:
+      shader.hardwareCapable = false;
+      return false;
+  }
+  return false;
+}
+
+void G3OptimizeVertexShader(GlContext& ctx, VertexShaderRecord& shader) {
+  CompiledVertexShader* compiled = G3CurrentVariant(ctx, shader);
+  if (!shader.hardwareCapable || !compiled || compiled->instructionCount == 0) return;
+  OwnedArray<VertexEngineInstruction> output;
+  // Without memory, or when the optimiser refuses, the code stays as it was compiled.
+  if (output.Allocate(compiled->instructionCount)) {
+    VepOptimizerRequest request{.flags = VPO_FLAG_VERIFY | VPO_FLAG_VERTEX_ENGINE,
+                                .input = compiled->code.Span().first(compiled->instructionCount),
+                                .temporaryLimit = G3_VS_MAX_TEMPORARIES,
+                                .output = output.Span()};
+    if (ProgOptimizeVertexProgram(request) == VepResult::kSuccess) {
+      compiled->code = std::move(output);
+      compiled->instructionCount = shader.counts.instructions = request.outputCount;
+      compiled->lastPositionWrite = request.positionDoneInstruction;
+      compiled->temporariesUsed = request.temporariesUsed;
+    }
+  }
+  G3FinishVertexCode(*compiled);
+}
+
+}  // namespace zrv::gl

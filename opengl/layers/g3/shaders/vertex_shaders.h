@@ -1,0 +1,54 @@
+// The third generation's vertex-shader back end: the procedures of VertexShaderProcs that compile shaders into
+// vertex-engine code and keep their compiled variants.
+#pragma once
+
+#include "opengl/layers/g3/shaders/compiled_vertex_shader.h"
+#include "opengl/shading/vshader/table.h"
+
+namespace zrv::gl {
+
+// The pre-pass, run once on the recorded instructions before the first compile. Keeps what the shader computes.
+void G3SimplifyVertexShader(GlContext& ctx, VertexShaderRecord& shader);
+
+// Compiles into this context's current variant. Its verdict is the shader's hardwareCapable: whether the code fits
+// the engine. A shader that cannot be compiled records GL_INVALID_OPERATION. False only when memory ran out.
+bool G3CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader);
+
+// The post-pass over code that fits: the shared optimiser, then the two-clock forms.
+void G3OptimizeVertexShader(GlContext& ctx, VertexShaderRecord& shader);
+
+// Storage of the variants, and the limits that are reported.
+void G3InitVertexShaderLimits(GlContext& ctx);
+void G3VsFree(GlContext& ctx);
+bool G3VsAllocCompiled(GlContext& ctx, VertexShaderRecord& shader);
+void G3VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool all);
+void G3VsMarkDirty(GlContext& ctx, VertexShaderRecord& shader);
+
+// After a compile: files this context's current variant in the cache under its key.
+void G3CacheVertexShaderVariant(GlContext& ctx, VertexShaderRecord& shader);
+
+// Null until G3VsAllocCompiled has run for this context.
+CompiledVertexShader* G3CurrentVariant(const GlContext& ctx, const VertexShaderRecord& shader);
+
+// The key of the state variant that the current variant's code serves under the present state.
+uint32_t G3ComputeVariantKey(const GlContext& ctx, const CompiledVertexShader& variant);
+
+// Brings the variant for the present state into use, recompiling when the cache has none. False without memory.
+bool G3SelectVertexShaderVariant(GlContext& ctx, VertexShaderRecord& shader);
+
+// New values of invariants and local constants, into the constant shadow of the code on the engine.
+void G3VsSetVariant1(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);
+void G3VsSetVariant4(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);
+void G3VsSetVariant16(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);
+
+// New values of variants, into the input registers, while the shader runs on the host.
+void G3VsSetConstant1Software(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);
+void G3VsSetConstant4Software(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);
+void G3VsSetConstant16Software(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);
+
+// The registers that the compile gave a symbol; null before its first compile.
+inline VsSymbolRegisters* G3SymbolRegisters(const VsSymbol& symbol) {
+  return static_cast<VsSymbolRegisters*>(symbol.layerData);
+}
+
+}  // namespace zrv::gl
