@@ -62,7 +62,7 @@ class Simplifier {
   // takes as recorded.
   bool IsPlain(uint32_t index) const {
     const VsSymbol& symbol = symbols_[index];
-    return index != 0 && symbol.groupFirstId == 0 && symbol.groupRemaining == 0 && !symbol.IsBoundTo(VS_BIND_NORMAL) &&
+    return index != 0 && symbol.groupFirstId == 0 && symbol.groupRemaining <= 1 && !symbol.IsBoundTo(VS_BIND_NORMAL) &&
            !symbol.IsBoundTo(VS_BIND_FOG_COORD);
   }
 
@@ -202,11 +202,12 @@ class Simplifier {
       }
       if (p == kNone || Reads(At(p), s)) continue;
       const VsRecordedInstruction& producer = At(p);
-      const bool partial = producer.opcode == PROG_OP_WRITE_MASK &&
-                           (insertions || producer.result.writeMask != kAllComponents);
+      const bool partial = producer.result.writeMask != kAllComponents ||
+                           (insertions && producer.opcode == PROG_OP_WRITE_MASK);
       if (partial || producer.opcode == PROG_OP_INSERT_COMPONENT) continue;
-      // These two give lanes that differ from the scalar's, or leave out w.
-      if (insertions && (producer.opcode == PROG_OP_SWIZZLE || producer.opcode == GL_OP_DOT3_EXT)) continue;
+      // A shader's three-component dot product leaves w as it was, and a swizzle gives lanes of its own.
+      if (producer.opcode == GL_OP_DOT3_EXT && !shader_.ownedByProgram) continue;
+      if (insertions && producer.opcode == PROG_OP_SWIZZLE) continue;
       const VsOperand& d = candidate.result;
       bool touched = false;
       for (uint32_t k = p + 1; k < i; ++k) touched |= ReadsOperand(At(k), d) || WritesOperand(At(k), d);

@@ -11,15 +11,19 @@ const Values kMatrix{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 class G3VertexCompile : public G3VertexShaderTest {
  protected:
-  // Runs each body on both roads, with the post-pass off and on.
+  // The code as the compile writes it.
+  void SetUp() override { ctx().settings.vertexShaderPreOptimize = ctx().settings.vertexShaderPostOptimize = false; }
+
+  // Runs each body on both roads, with the pre-pass and the post-pass off and on.
   void ExpectSameResults(const std::vector<Body>& bodies) {
     std::vector<Vec4> expected;
     for (const Body& body : bodies) expected.push_back(Interpreted(body));
     UseEngine();
-    for (const bool optimize : {false, true}) {
-      ctx().settings.vertexShaderPostOptimize = optimize;
+    for (const int passes : {0, 1, 2, 3}) {
+      ctx().settings.vertexShaderPreOptimize = passes & 1;
+      ctx().settings.vertexShaderPostOptimize = passes & 2;
       for (size_t i = 0; i < bodies.size(); ++i) {
-        EXPECT_THAT(Engine(bodies[i]), Near(expected[i])) << "case " << i << (optimize ? ", optimised" : "");
+        EXPECT_THAT(Engine(bodies[i]), Near(expected[i])) << "case " << i << ", passes " << passes;
         EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
       }
     }
