@@ -45,9 +45,9 @@ struct VertexShaderRegisterEntry {
 
 // The registers of one symbol. It stays with the symbol; the symbol's usedByCompiled says whether it holds.
 struct VsSymbolRegisters {
-  uint32_t sendHeader = 0;  // of a variant: the packet header that sends its value to its input register
+  uint32_t sendHeader = 0;     // of a variant: the packet header that sends its value to its input register
   uint32_t registerIndex = 0;  // input, constant or temporary, by its storage
-  uint32_t component = 0;  // of a scalar
+  uint32_t component = 0;      // of a scalar
   std::array<uint32_t, 4> rows{};
 };
 

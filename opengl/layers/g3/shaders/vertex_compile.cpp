@@ -175,8 +175,8 @@ void G3FinishVertexCode(CompiledVertexShader& compiled) {
     const uint32_t opcode = VeUnitOpcode::Get(instruction.control);
     if (opcode != VE_MULTIPLY_ADD && opcode != VE_MULTIPLYX2_ADD) continue;
     const auto& [a, b, c] = instruction.sources;
-    const bool temporaries = std::ranges::all_of(
-        instruction.sources, [](uint32_t word) { return VeSrcType::Get(word) == kVeSrcTemporary; });
+    const bool temporaries =
+        std::ranges::all_of(instruction.sources, [](uint32_t word) { return VeSrcType::Get(word) == kVeSrcTemporary; });
     const uint32_t ia = VeSrcIndex::Get(a), ib = VeSrcIndex::Get(b), ic = VeSrcIndex::Get(c);
     if (!temporaries || ia == ib || ia == ic || ib == ic) continue;
     const uint32_t macro = opcode == VE_MULTIPLY_ADD ? MACRO_2CLK_MADD : MACRO_2CLK_M2X_ADD;
@@ -206,9 +206,7 @@ bool G3CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader) {
   switch (Compile(ctx, shader, *compiled)) {
     case Outcome::kCompiled: return true;
     case Outcome::kInvalid: return fail();
-    case Outcome::kOutOfMemory:
-      shader.hardwareCapable = false;
-      return false;
+    case Outcome::kOutOfMemory: shader.hardwareCapable = false; return false;
   }
   return false;
 }

@@ -24,9 +24,14 @@ constexpr uint32_t SlotSendHeader(uint32_t reg) {
 }
 
 // The bound variant that serves each colour-class slot, and the one that may stand in for it.
-constexpr std::array<uint32_t, kVsColorSlots> kColorSlotKinds{
-    VS_BIND_COLOR,         VS_BIND_FRONT_AMBIENT,     VS_BIND_FRONT_AMBIENT + 1, VS_BIND_FRONT_AMBIENT + 2,
-    VS_BIND_BACK_AMBIENT + 3, VS_BIND_BACK_AMBIENT, VS_BIND_BACK_AMBIENT + 1,  VS_BIND_BACK_AMBIENT + 2};
+constexpr std::array<uint32_t, kVsColorSlots> kColorSlotKinds{VS_BIND_COLOR,
+                                                              VS_BIND_FRONT_AMBIENT,
+                                                              VS_BIND_FRONT_AMBIENT + 1,
+                                                              VS_BIND_FRONT_AMBIENT + 2,
+                                                              VS_BIND_BACK_AMBIENT + 3,
+                                                              VS_BIND_BACK_AMBIENT,
+                                                              VS_BIND_BACK_AMBIENT + 1,
+                                                              VS_BIND_BACK_AMBIENT + 2};
 constexpr uint32_t kFrontEmission = VS_BIND_FRONT_AMBIENT + 3;
 
 constexpr uint32_t kNoSlot = ~0u;
@@ -102,7 +107,7 @@ void MarkBoundInput(VsCompile& compile, const VsSymbol& variant) {
 void CollectVariant(VsCompile& compile, VariantLists& lists, uint32_t index) {
   VsSymbol& symbol = compile.shader.symbols[index];
   if (symbol.storage != GL_VARIANT_EXT || symbol.usedByCompiled) return;
-  SymbolQueue& list = IsBoundVariant(symbol)                ? lists.bound
+  SymbolQueue& list = IsBoundVariant(symbol)             ? lists.bound
                       : symbol.dataType == GL_SCALAR_EXT ? lists.scalars
                       : symbol.dataType == GL_VECTOR_EXT ? lists.vectors
                                                          : lists.matrices;
@@ -131,7 +136,8 @@ uint32_t FindBoundVariant(const VsCompile& compile, const VariantLists& lists, u
 
 class InputAssigner {
  public:
-  InputAssigner(VsCompile& compile, VariantLists& lists) : compile_(compile), compiled_(compile.compiled), lists(lists) {}
+  InputAssigner(VsCompile& compile, VariantLists& lists)
+      : compile_(compile), compiled_(compile.compiled), lists(lists) {}
 
   void Run() {
     PlaceFixed(VS_BIND_VERTEX, kVsPositionInput, compiled_.usesPosition, compiled_.positionInputRegister, 0);
@@ -226,7 +232,8 @@ class InputAssigner {
                                     compiled_.usesBackShininess};
     bool any = false;
     for (uint32_t component = 0; component < 4; ++component) {
-      const uint32_t position = bound[component] ? FindBoundVariant(compile_, lists, kBoundKinds[component], 0) : kNoSlot;
+      const uint32_t position =
+          bound[component] ? FindBoundVariant(compile_, lists, kBoundKinds[component], 0) : kNoSlot;
       if (position != kNoSlot) {
         compiled_.packedScalarInputRegister = TakeBound(position, next_, component);
       } else if (!bound[component] && !lists.scalars.Empty()) {
@@ -478,7 +485,8 @@ void G3AllocateVsLocal(VsCompile& compile, const VsOperand& operand) {
   uint32_t highest = 0;
   if (symbol.dataType == GL_SCALAR_EXT) {
     // Scalars share a temporary, one component each.
-    auto* shared = std::ranges::find_if(table, [](const auto& entry) { return entry.inUse && entry.componentCount < 4; });
+    auto* shared =
+        std::ranges::find_if(table, [](const auto& entry) { return entry.inUse && entry.componentCount < 4; });
     if (shared != table.end()) {
       registers->registerIndex = highest = static_cast<uint32_t>(shared - table.begin());
       registers->component = shared->componentCount;

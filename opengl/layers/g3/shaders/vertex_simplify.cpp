@@ -21,7 +21,8 @@ GLenum G3NegateVsSelect(GLenum select) {
 
 GLenum G3ComposeVsSelect(GLenum select, const VsSelectors& q) {
   if (select >= GL_X_EXT && select <= GL_W_EXT) return q[select - GL_X_EXT];
-  if (select >= GL_NEGATIVE_X_EXT && select <= GL_NEGATIVE_W_EXT) return G3NegateVsSelect(q[select - GL_NEGATIVE_X_EXT]);
+  if (select >= GL_NEGATIVE_X_EXT && select <= GL_NEGATIVE_W_EXT)
+    return G3NegateVsSelect(q[select - GL_NEGATIVE_X_EXT]);
   return select;
 }
 
@@ -95,7 +96,8 @@ class Simplifier {
       const VsRecordedInstruction& reader = At(k);
       if (Reads(reader, d)) {
         if (tWritten || reader.opcode == PROG_OP_SWIZZLE) return false;
-        if (reader.opcode == GL_OP_INDEX_EXT && reader.sources[1].IsSymbol() && reader.sources[1].index == d) return false;
+        if (reader.opcode == GL_OP_INDEX_EXT && reader.sources[1].IsSymbol() && reader.sources[1].index == d)
+          return false;
       }
       tWritten |= Writes(reader, t);
     }
@@ -154,7 +156,8 @@ class Simplifier {
         continue;
       }
       const VsSymbol& constant = symbols_[source.index];
-      if (constant.storage != GL_LOCAL_CONSTANT_EXT || constant.dataType != GL_VECTOR_EXT || !constant.valueLocked) continue;
+      if (constant.storage != GL_LOCAL_CONSTANT_EXT || constant.dataType != GL_VECTOR_EXT || !constant.valueLocked)
+        continue;
       const std::span<const float> values = constant.Value();
       if (std::ranges::none_of(values, [&](float v) { return ConstantSelect(v).has_value(); })) continue;
 
@@ -202,8 +205,8 @@ class Simplifier {
       }
       if (p == kNone || Reads(At(p), s)) continue;
       const VsRecordedInstruction& producer = At(p);
-      const bool partial = producer.result.writeMask != kAllComponents ||
-                           (insertions && producer.opcode == PROG_OP_WRITE_MASK);
+      const bool partial =
+          producer.result.writeMask != kAllComponents || (insertions && producer.opcode == PROG_OP_WRITE_MASK);
       if (partial || producer.opcode == PROG_OP_INSERT_COMPONENT) continue;
       // A shader's three-component dot product leaves w as it was, and a swizzle gives lanes of its own.
       if (producer.opcode == GL_OP_DOT3_EXT && !shader_.ownedByProgram) continue;

@@ -202,46 +202,50 @@ void G3VsMarkDirty(GlContext& ctx, VertexShaderRecord& shader) {
 }
 
 void G3VsSetVariant1(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
-  WriteConstantRows(ctx, shader, symbol, [](CompiledVertexShader& variant, const VsSymbolRegisters& registers,
-                                            std::span<const float> value) {
-    StoreShadow(variant, registers.registerIndex, {value[0]}, 1);
-  });
+  WriteConstantRows(ctx, shader, symbol,
+                    [](CompiledVertexShader& variant, const VsSymbolRegisters& registers,
+                       std::span<const float> value) { StoreShadow(variant, registers.registerIndex, {value[0]}, 1); });
 }
 
 void G3VsSetVariant4(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
-  WriteConstantRows(ctx, shader, symbol, [](CompiledVertexShader& variant, const VsSymbolRegisters& registers,
-                                            std::span<const float> value) {
-    StoreShadow(variant, registers.registerIndex, {value[0], value[1], value[2], value[3]}, 4);
-  });
+  WriteConstantRows(
+      ctx, shader, symbol,
+      [](CompiledVertexShader& variant, const VsSymbolRegisters& registers, std::span<const float> value) {
+        StoreShadow(variant, registers.registerIndex, {value[0], value[1], value[2], value[3]}, 4);
+      });
 }
 
 void G3VsSetVariant16(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
-  WriteConstantRows(ctx, shader, symbol, [](CompiledVertexShader& variant, const VsSymbolRegisters& registers,
-                                            std::span<const float> value) {
-    for (uint32_t row = 0; row < 4; ++row) StoreShadow(variant, registers.rows[row], RowOf(value, row), 4);
-  });
+  WriteConstantRows(
+      ctx, shader, symbol,
+      [](CompiledVertexShader& variant, const VsSymbolRegisters& registers, std::span<const float> value) {
+        for (uint32_t row = 0; row < 4; ++row) StoreShadow(variant, registers.rows[row], RowOf(value, row), 4);
+      });
 }
 
 void G3VsSetConstant1Software(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
-  WriteConstantRows(ctx, shader, symbol, [](CompiledVertexShader& variant, const VsSymbolRegisters& registers,
-                                            std::span<const float> value) {
-    if (registers.component >= 4 || registers.registerIndex >= variant.inputRegisters.size()) return;
-    variant.inputRegisters[registers.registerIndex].value[registers.component] = value[0];
-  });
+  WriteConstantRows(
+      ctx, shader, symbol,
+      [](CompiledVertexShader& variant, const VsSymbolRegisters& registers, std::span<const float> value) {
+        if (registers.component >= 4 || registers.registerIndex >= variant.inputRegisters.size()) return;
+        variant.inputRegisters[registers.registerIndex].value[registers.component] = value[0];
+      });
 }
 
 void G3VsSetConstant4Software(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
-  WriteConstantRows(ctx, shader, symbol, [](CompiledVertexShader& variant, const VsSymbolRegisters& registers,
-                                            std::span<const float> value) {
-    StoreInput(variant, registers.registerIndex, {value[0], value[1], value[2], value[3]});
-  });
+  WriteConstantRows(
+      ctx, shader, symbol,
+      [](CompiledVertexShader& variant, const VsSymbolRegisters& registers, std::span<const float> value) {
+        StoreInput(variant, registers.registerIndex, {value[0], value[1], value[2], value[3]});
+      });
 }
 
 void G3VsSetConstant16Software(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
-  WriteConstantRows(ctx, shader, symbol, [](CompiledVertexShader& variant, const VsSymbolRegisters& registers,
-                                            std::span<const float> value) {
-    for (uint32_t row = 0; row < 4; ++row) StoreInput(variant, registers.rows[row], RowOf(value, row));
-  });
+  WriteConstantRows(
+      ctx, shader, symbol,
+      [](CompiledVertexShader& variant, const VsSymbolRegisters& registers, std::span<const float> value) {
+        for (uint32_t row = 0; row < 4; ++row) StoreInput(variant, registers.rows[row], RowOf(value, row));
+      });
 }
 
 }  // namespace zrv::gl

@@ -189,8 +189,7 @@ TEST_F(G3VertexCompile, ConflictingOperandsGoThroughATemporary) {
   const GLuint b = Variant({5, 6, 7, 8});
   EXPECT_EQ(length([&] { glShaderOp2EXT(GL_OP_ADD_EXT, kResult, a, b); }), 2u);
   EXPECT_EQ(length([&] { glShaderOp2EXT(GL_OP_ADD_EXT, kResult, a, a); }), 1u);
-  EXPECT_EQ(length([&] { glShaderOp3EXT(GL_OP_MADD_EXT, kResult, Constant({1}), Constant({2}), Constant({3})); }),
-            3u);
+  EXPECT_EQ(length([&] { glShaderOp3EXT(GL_OP_MADD_EXT, kResult, Constant({1}), Constant({2}), Constant({3})); }), 3u);
   EXPECT_EQ(length([&] {
               const GLuint v = Local();
               Move(v, a);

@@ -87,7 +87,8 @@ class G3VertexShaderTest : public VertexShaderTest {
       }
     }
     VertexEngine engine;
-    for (uint32_t reg = 0; reg < compiled.constantShadow.size(); ++reg) engine.constants[reg] = compiled.constantShadow[reg];
+    for (uint32_t reg = 0; reg < compiled.constantShadow.size(); ++reg)
+      engine.constants[reg] = compiled.constantShadow[reg];
     for (uint32_t reg = 0; reg < compiled.inputRegisterCount; ++reg) {
       engine.inputs[reg] = compiled.inputRegisters[reg].value;
     }
