@@ -83,6 +83,7 @@ bool TranslateAll(VsCompile& compile) {
     if (instruction.opcode < kFirstOpcode || instruction.opcode > kLastOpcode) return false;
     G3AllocateVsLocal(compile, instruction.result);
     for (const VsSource& source : instruction.sources) G3AllocateVsLocal(compile, source);
+    if (compile.outOfMemory) return true;
     peak = std::max(peak, compile.shader.counts.locals);
 
     if (!Translate(compile, instruction) || !TranslateCopies(compile, instruction)) return false;
@@ -153,10 +154,14 @@ Outcome Compile(GlContext& ctx, VertexShaderRecord& shader, CompiledVertexShader
   G3AssignInputRegisters(compile);
   G3CollectOutputUsage(compile);
   G3AssignOutputRegisters(compile);
-  if (!G3AssignConstantRegisters(compile)) return Outcome::kInvalid;
+  // A symbol that lost its registers to a failed allocation must not look like an invalid operand.
+  const bool placed = G3AssignConstantRegisters(compile);
   if (compile.outOfMemory) return Outcome::kOutOfMemory;
-  if (!TranslateAll(compile)) return Outcome::kInvalid;
-  if (compile.outOfMemory || !FinishCompile(compile)) return Outcome::kOutOfMemory;
+  if (!placed) return Outcome::kInvalid;
+  const bool translated = TranslateAll(compile);
+  if (compile.outOfMemory) return Outcome::kOutOfMemory;
+  if (!translated) return Outcome::kInvalid;
+  if (!FinishCompile(compile)) return Outcome::kOutOfMemory;
   return Outcome::kCompiled;
 }
 

@@ -51,7 +51,7 @@ constexpr uint32_t kMaxListed = 32;
 struct SymbolQueue {
   void Push(uint32_t index) { entries[count++] = index; }
   bool Empty() const { return next == count; }
-  uint32_t TakeFirst() { return entries[next++]; }
+  uint32_t G3TakeFirstListEntry() { return entries[next++]; }
 
   std::array<uint32_t, kMaxListed> entries{};
   uint32_t count = 0;
@@ -126,7 +126,7 @@ void CollectVariant(VsCompile& compile, VariantLists& lists, uint32_t index) {
 }
 
 // Answers the position of the first bound variant of that kind and unit that has no register yet.
-uint32_t FindBoundVariant(const VsCompile& compile, const VariantLists& lists, uint32_t kind, uint32_t unit) {
+uint32_t G3FindBoundVariant(const VsCompile& compile, const VariantLists& lists, uint32_t kind, uint32_t unit) {
   for (uint32_t i = 0; i < lists.bound.count; ++i) {
     const VsSymbol& symbol = compile.shader.symbols[lists.bound.entries[i]];
     if (!lists.boundPlaced[i] && symbol.bindingKey == kind && symbol.bindingIndex == unit) return i;
@@ -154,7 +154,7 @@ class InputAssigner {
     PlacePackedScalars();
     PlaceWeights();
     if (!lists.vectors.Empty()) {
-      PlaceUnbound(lists.vectors.TakeFirst(), SlotSendHeader(next_));
+      PlaceUnbound(lists.vectors.G3TakeFirstListEntry(), SlotSendHeader(next_));
       Take(kVsRouteGenericBit);
     }
     PlaceLeftOver();
@@ -203,7 +203,7 @@ class InputAssigner {
 
   void PlaceFixed(uint32_t kind, uint32_t reg, bool used, uint32_t& field, uint32_t routeMask) {
     if (!used) return;
-    if (const uint32_t position = FindBoundVariant(compile_, lists, kind, 0); position != kNoSlot) {
+    if (const uint32_t position = G3FindBoundVariant(compile_, lists, kind, 0); position != kNoSlot) {
       field = TakeBound(position, reg);
     }
     MarkInUse(reg);
@@ -212,12 +212,12 @@ class InputAssigner {
 
   void PlaceSlot(bool used, std::array<uint32_t, 2> kinds, uint32_t unit, uint32_t& field, uint32_t routeBit) {
     if (used) {
-      uint32_t position = FindBoundVariant(compile_, lists, kinds[0], unit);
-      if (position == kNoSlot) position = FindBoundVariant(compile_, lists, kinds[1], unit);
+      uint32_t position = G3FindBoundVariant(compile_, lists, kinds[0], unit);
+      if (position == kNoSlot) position = G3FindBoundVariant(compile_, lists, kinds[1], unit);
       if (position == kNoSlot) return;
       field = TakeBound(position, next_);
     } else if (!lists.vectors.Empty()) {
-      PlaceUnbound(lists.vectors.TakeFirst(), SlotSendHeader(next_));
+      PlaceUnbound(lists.vectors.G3TakeFirstListEntry(), SlotSendHeader(next_));
     } else {
       return;
     }
@@ -233,11 +233,11 @@ class InputAssigner {
     bool any = false;
     for (uint32_t component = 0; component < 4; ++component) {
       const uint32_t position =
-          bound[component] ? FindBoundVariant(compile_, lists, kBoundKinds[component], 0) : kNoSlot;
+          bound[component] ? G3FindBoundVariant(compile_, lists, kBoundKinds[component], 0) : kNoSlot;
       if (position != kNoSlot) {
         compiled_.packedScalarInputRegister = TakeBound(position, next_, component);
       } else if (!bound[component] && !lists.scalars.Empty()) {
-        PlaceUnbound(lists.scalars.TakeFirst(), kPackedScalarSendHeader + component, component);
+        PlaceUnbound(lists.scalars.G3TakeFirstListEntry(), kPackedScalarSendHeader + component, component);
       } else {
         continue;
       }
@@ -249,13 +249,13 @@ class InputAssigner {
   void PlaceWeights() {
     bool any = false;
     if (compiled_.usesWeight) {
-      if (const uint32_t position = FindBoundVariant(compile_, lists, VS_BIND_WEIGHT, 0); position != kNoSlot) {
+      if (const uint32_t position = G3FindBoundVariant(compile_, lists, VS_BIND_WEIGHT, 0); position != kNoSlot) {
         compiled_.weightInputRegister = TakeBound(position, next_);
         any = true;
       }
     } else {
       for (uint32_t component = 0; component < 4 && !lists.scalars.Empty(); ++component) {
-        PlaceUnbound(lists.scalars.TakeFirst(), kWeightSendHeader + component, component);
+        PlaceUnbound(lists.scalars.G3TakeFirstListEntry(), kWeightSendHeader + component, component);
         any = true;
       }
     }
@@ -271,9 +271,9 @@ class InputAssigner {
       for (uint32_t row = 0; row < 4; ++row) record.rows[row] = next_ + std::min(row, registers - 1);
       for (uint32_t i = 0; i < registers; ++i) MarkInUse(next_++);
     };
-    while (!lists.scalars.Empty()) place(lists.scalars.TakeFirst(), 1);
-    while (!lists.vectors.Empty()) place(lists.vectors.TakeFirst(), 1);
-    while (!lists.matrices.Empty()) place(lists.matrices.TakeFirst(), 4);
+    while (!lists.scalars.Empty()) place(lists.scalars.G3TakeFirstListEntry(), 1);
+    while (!lists.vectors.Empty()) place(lists.vectors.G3TakeFirstListEntry(), 1);
+    while (!lists.matrices.Empty()) place(lists.matrices.G3TakeFirstListEntry(), 4);
     for (uint32_t position = 0; position < lists.bound.count; ++position) {
       if (!lists.boundPlaced[position]) {
         lists.boundPlaced[position] = true;

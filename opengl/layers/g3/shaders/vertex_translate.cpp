@@ -63,10 +63,10 @@ class Translation {
   GLenum TypeOf(const VsOperand& operand) const { return ProgGetOperandDataType(compile_.shader.symbols, operand); }
 
   // The operand word of source n, and its data type.
-  uint32_t Source(uint32_t n, uint32_t row = 0) { return EncodeSource(in_.sources[n], row); }
+  uint32_t Source(uint32_t n, uint32_t row = 0) { return G3EncodeVsSource(in_.sources[n], row); }
 
-  uint32_t EncodeSource(const VsSource& source, uint32_t row);
-  uint32_t Destination(VeOpcode opcode, uint32_t row = 0);
+  uint32_t G3EncodeVsSource(const VsSource& source, uint32_t row);
+  uint32_t G3EncodeVsDestination(VeOpcode opcode, uint32_t row = 0);
   static uint32_t TemporaryDestination(VeOpcode opcode, uint32_t index, uint32_t mask = kAllComponents) {
     return OpcodeWord(opcode) | VeDstType::Encode(kVeDstTemporary) | VeDstIndex::Encode(index) |
            VeWriteMask::Encode(mask);
@@ -117,7 +117,7 @@ class Translation {
   uint32_t written_ = 0;
 };
 
-uint32_t Translation::EncodeSource(const VsSource& source, uint32_t row) {
+uint32_t Translation::G3EncodeVsSource(const VsSource& source, uint32_t row) {
   uint32_t word = 0;
   for (uint32_t lane = 0; lane < 4; ++lane) {
     const Select select = SelectOf(source.selectors[lane]);
@@ -145,7 +145,7 @@ uint32_t Translation::EncodeSource(const VsSource& source, uint32_t row) {
   return word;
 }
 
-uint32_t Translation::Destination(VeOpcode opcode, uint32_t row) {
+uint32_t Translation::G3EncodeVsDestination(VeOpcode opcode, uint32_t row) {
   const VsResult& result = in_.result;
   uint32_t word = OpcodeWord(opcode);
   uint32_t mask = result.writeMask & kAllComponents;
@@ -216,16 +216,16 @@ bool Translation::Conflict(uint32_t a, uint32_t b) const {
 void Translation::Binary(VeOpcode opcode, bool negateSecond) {
   const uint32_t first = Conflict(0, 1) ? CopyToTemporary(Source(0)) : Source(0);
   const uint32_t second = negateSecond ? Negated(Source(1)) : Source(1);
-  Emit(Destination(opcode), first, second, second);
+  Emit(G3EncodeVsDestination(opcode), first, second, second);
 }
 
 void Translation::MultiplyAdd() {
   const bool c12 = Conflict(0, 1), c13 = Conflict(0, 2), c23 = Conflict(1, 2);
-  const uint32_t d = Destination(VE_MULTIPLY_ADD);
+  const uint32_t d = G3EncodeVsDestination(VE_MULTIPLY_ADD);
   if (c12 && c13 && c23) {
     const uint32_t t = CopyToTemporary(Source(0));
     Emit(TemporaryDestination(VE_MULTIPLY, VeSrcIndex::Get(t)), t, Source(1), Source(1));
-    Emit(Destination(VE_ADD), t, Source(2), Source(2));
+    Emit(G3EncodeVsDestination(VE_ADD), t, Source(2), Source(2));
   } else if (c12 && c23) {
     Emit(d, Source(0), CopyToTemporary(Source(1)), Source(2));
   } else if (c12) {
@@ -233,7 +233,7 @@ void Translation::MultiplyAdd() {
   } else if (c13 || c23) {
     const uint32_t t = G3AllocateVsTemporary(compile_);
     Emit(TemporaryDestination(VE_MULTIPLY, t), Source(0), Source(1), Source(1));
-    Emit(Destination(VE_ADD), TemporaryWord(t), Source(2), Source(2));
+    Emit(G3EncodeVsDestination(VE_ADD), TemporaryWord(t), Source(2), Source(2));
   } else {
     Emit(d, Source(0), Source(1), Source(2));
   }
@@ -248,7 +248,7 @@ void Translation::Clamp() {
   } else {
     Emit(TemporaryDestination(VE_MAXIMUM, t), Source(0), Source(1), Source(1));
   }
-  Emit(Destination(VE_MINIMUM), tWord, Source(2), Source(2));
+  Emit(G3EncodeVsDestination(VE_MINIMUM), tWord, Source(2), Source(2));
 }
 
 void Translation::CrossProduct() {
@@ -265,7 +265,7 @@ void Translation::CrossProduct() {
   const uint32_t second = Source(1);
   Emit(TemporaryDestination(VE_MULTIPLY, u), WithSelects(first, "zxy0"), WithSelects(second, "yzx0"),
        WithSelects(second, "yzx0"));
-  Emit(Destination(VE_MULTIPLY_ADD), WithSelects(first, "yzx1"), WithSelects(second, "zxy1"),
+  Emit(G3EncodeVsDestination(VE_MULTIPLY_ADD), WithSelects(first, "yzx1"), WithSelects(second, "zxy1"),
        Negated(TemporaryWord(u)));
 }
 
@@ -273,7 +273,7 @@ void Translation::MultiplyMatrix() {
   uint32_t vector = Source(1);
   if (Conflict(0, 1) || in_.result.IsSame(in_.sources[1])) vector = CopyToTemporary(vector);
   for (uint32_t row = 0; row < 4; ++row) {
-    uint32_t control = Destination(VE_DOT_PRODUCT);
+    uint32_t control = G3EncodeVsDestination(VE_DOT_PRODUCT);
     VeWriteMask::Set(control, VeWriteMask::Get(control) & 1u << row);
     Emit(control, Source(0, row), vector, vector);
   }
@@ -286,7 +286,7 @@ void Translation::Round() {
   Emit(TemporaryDestination(ME_EXP_BASE2_FULL_DX, t, 1u << kX), minusOne);
   Emit(TemporaryDestination(VE_ADD, t), WithSelects(TemporaryWord(t), "xxxx"), Source(0), Source(0));
   Emit(TemporaryDestination(VE_FRACTION, u), TemporaryWord(t));
-  Emit(Destination(VE_ADD), TemporaryWord(t), Negated(TemporaryWord(u)), Negated(TemporaryWord(u)));
+  Emit(G3EncodeVsDestination(VE_ADD), TemporaryWord(t), Negated(TemporaryWord(u)), Negated(TemporaryWord(u)));
 }
 
 bool Translation::Index() {
@@ -306,7 +306,7 @@ bool Translation::Index() {
     Emit(TemporaryDestination(VE_MULTIPLY, t, 1u << kX), tx, Source(0), Source(0));
     Emit(address, tx);
   }
-  for (uint32_t row = 0; row < rows; ++row) Move(Destination(VE_ADD, row), relative(Source(1, row)));
+  for (uint32_t row = 0; row < rows; ++row) Move(G3EncodeVsDestination(VE_ADD, row), relative(Source(1, row)));
 
   if (VeSrcType::Get(Source(1)) != kVeSrcConstant) compile_.shader.hardwareCapable = false;
   return true;
@@ -321,7 +321,7 @@ bool Translation::Swizzle() {
     from = VeWithSelect(from, lane, select.code);
     from = VeNegateMask::With(from, (VeNegateMask::Get(from) & ~(1u << lane)) | uint32_t{select.negate} << lane);
   }
-  Move(Destination(VE_ADD), from, /*clearNegates=*/true);
+  Move(G3EncodeVsDestination(VE_ADD), from, /*clearNegates=*/true);
   return true;
 }
 
@@ -329,7 +329,7 @@ bool Translation::Insert() {
   const uint32_t n = in_.Component();
   const GLenum type = TypeOf(in_.result);
   if (n > 3 || (type != GL_VECTOR_EXT && type != GL_MATRIX_EXT)) return false;
-  Move(Destination(VE_ADD, type == GL_MATRIX_EXT ? n : 0), Source(0));
+  Move(G3EncodeVsDestination(VE_ADD, type == GL_MATRIX_EXT ? n : 0), Source(0));
   return true;
 }
 
@@ -341,7 +341,7 @@ bool Translation::Extract() {
   if (type == GL_VECTOR_EXT) {
     for (uint32_t lane = 0; lane < 4; ++lane) from = lane == n ? from : WithLaneFrom(from, lane, n);
   }
-  Move(Destination(VE_ADD), from);
+  Move(G3EncodeVsDestination(VE_ADD), from);
   return true;
 }
 
@@ -351,11 +351,11 @@ int32_t Translation::Run() {
     case GL_OP_INDEX_EXT:
       if (!Index()) return -1;
       break;
-    case GL_OP_NEGATE_EXT: Move(Destination(VE_ADD), Negated(s1), /*clearNegates=*/true); break;
+    case GL_OP_NEGATE_EXT: Move(G3EncodeVsDestination(VE_ADD), Negated(s1), /*clearNegates=*/true); break;
     case GL_OP_DOT3_EXT: {
       const uint32_t first = Conflict(0, 1) ? CopyToTemporary(s1) : s1;
       const auto noW = [](uint32_t word) { return VeWithSelect(word, 3, kVeSelectZero); };
-      uint32_t control = Destination(VE_DOT_PRODUCT);
+      uint32_t control = G3EncodeVsDestination(VE_DOT_PRODUCT);
       if (!compile_.IsOriginProgram() && TypeOf(in_.result) == GL_VECTOR_EXT) {
         VeWriteMask::Set(control, VeWriteMask::Get(control) & ~(1u << kW));
       }
@@ -366,7 +366,7 @@ int32_t Translation::Run() {
     case GL_OP_MUL_EXT: Binary(VE_MULTIPLY); break;
     case GL_OP_ADD_EXT: Binary(VE_ADD); break;
     case GL_OP_MADD_EXT: MultiplyAdd(); break;
-    case GL_OP_FRAC_EXT: Emit(Destination(VE_FRACTION), s1); break;
+    case GL_OP_FRAC_EXT: Emit(G3EncodeVsDestination(VE_FRACTION), s1); break;
     case GL_OP_MAX_EXT: Binary(VE_MAXIMUM); break;
     case GL_OP_MIN_EXT: Binary(VE_MINIMUM); break;
     case GL_OP_SET_GE_EXT: Binary(VE_SET_GE); break;
@@ -375,33 +375,33 @@ int32_t Translation::Run() {
     case GL_OP_FLOOR_EXT: {
       const uint32_t t = G3AllocateVsTemporary(compile_);
       Emit(TemporaryDestination(VE_FRACTION, t), s1);
-      Emit(Destination(VE_ADD), s1, Negated(TemporaryWord(t)), Negated(TemporaryWord(t)));
+      Emit(G3EncodeVsDestination(VE_ADD), s1, Negated(TemporaryWord(t)), Negated(TemporaryWord(t)));
       break;
     }
     case GL_OP_ROUND_EXT: Round(); break;
-    case GL_OP_EXP_BASE_2_EXT: Emit(Destination(ME_EXP_BASE2_FULL_DX), s1); break;
-    case GL_OP_LOG_BASE_2_EXT: Emit(Destination(ME_LOG_BASE2_FULL_DX), s1); break;
+    case GL_OP_EXP_BASE_2_EXT: Emit(G3EncodeVsDestination(ME_EXP_BASE2_FULL_DX), s1); break;
+    case GL_OP_LOG_BASE_2_EXT: Emit(G3EncodeVsDestination(ME_LOG_BASE2_FULL_DX), s1); break;
     case GL_OP_POWER_EXT:
       if (Conflict(0, 1)) {
         const uint32_t t = G3AllocateVsTemporary(compile_);
         Move(TemporaryDestination(VE_ADD, t, 1u << kW), s1);
-        Emit(Destination(ME_POWER_FUNC_FF), TemporaryWord(t), Source(1), Source(1));
+        Emit(G3EncodeVsDestination(ME_POWER_FUNC_FF), TemporaryWord(t), Source(1), Source(1));
       } else {
-        Emit(Destination(ME_POWER_FUNC_FF), s1, Source(1), Source(1));
+        Emit(G3EncodeVsDestination(ME_POWER_FUNC_FF), s1, Source(1), Source(1));
       }
       break;
-    case GL_OP_RECIP_EXT: Emit(Destination(ME_RECIP_FF), s1); break;
-    case GL_OP_RECIP_SQRT_EXT: Emit(Destination(ME_RECIP_SQRT_FF), s1); break;
+    case GL_OP_RECIP_EXT: Emit(G3EncodeVsDestination(ME_RECIP_FF), s1); break;
+    case GL_OP_RECIP_SQRT_EXT: Emit(G3EncodeVsDestination(ME_RECIP_SQRT_FF), s1); break;
     case GL_OP_SUB_EXT: Binary(VE_ADD, /*negateSecond=*/true); break;
     case GL_OP_CROSS_PRODUCT_EXT: CrossProduct(); break;
     case GL_OP_MULTIPLY_MATRIX_EXT: MultiplyMatrix(); break;
-    case GL_OP_MOV_EXT: Move(Destination(VE_ADD), s1); break;
+    case GL_OP_MOV_EXT: Move(G3EncodeVsDestination(VE_ADD), s1); break;
     case PROG_OP_SWIZZLE:
       if (!Swizzle()) return -1;
       break;
     case PROG_OP_WRITE_MASK:
       if (in_.result.writeMask > kAllComponents) return -1;
-      Move(Destination(VE_ADD), s1);
+      Move(G3EncodeVsDestination(VE_ADD), s1);
       break;
     case PROG_OP_INSERT_COMPONENT:
       if (!Insert()) return -1;
@@ -410,11 +410,11 @@ int32_t Translation::Run() {
       if (!Extract()) return -1;
       break;
     case PROG_OP_LIGHTING:
-      Emit(Destination(ME_LIGHT_COEFF_DX), WithLaneFrom(s1, 3, 1), WithLaneFrom(s1, 3, 0), s1);
+      Emit(G3EncodeVsDestination(ME_LIGHT_COEFF_DX), WithLaneFrom(s1, 3, 1), WithLaneFrom(s1, 3, 0), s1);
       break;
     case PROG_OP_DISTANCE: Binary(VE_DISTANCE_VECTOR); break;
-    case PROG_OP_EXP_PARTIAL: Emit(Destination(ME_EXP_BASE2_DX), WithLaneFrom(s1, 3, 0)); break;
-    case PROG_OP_LOG_PARTIAL: Emit(Destination(ME_LOG_BASE2_DX), WithLaneFrom(s1, 3, 0)); break;
+    case PROG_OP_EXP_PARTIAL: Emit(G3EncodeVsDestination(ME_EXP_BASE2_DX), WithLaneFrom(s1, 3, 0)); break;
+    case PROG_OP_LOG_PARTIAL: Emit(G3EncodeVsDestination(ME_LOG_BASE2_DX), WithLaneFrom(s1, 3, 0)); break;
     default: return -1;
   }
   return static_cast<int32_t>(written_);

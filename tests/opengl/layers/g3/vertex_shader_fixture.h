@@ -56,13 +56,20 @@ class G3VertexShaderTest : public VertexShaderTest {
     usingEngine_ = false;
   }
 
-  // Records the shader as Define does, and answers this context's compiled variant of it.
-  CompiledVertexShader& Compile(const Body& body, bool passPosition = true) {
+  // Records the shader as Define does, without enabling it.
+  static void Record(const Body& body, bool passPosition = true) {
     glBeginVertexShaderEXT();
     if (passPosition) Move(GL_OUTPUT_VERTEX_EXT, glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
     body();
     glEndVertexShaderEXT();
-    return *G3CurrentVariant(ctx(), Shader());
+  }
+
+  // And answers this context's compiled variant of it.
+  CompiledVertexShader& Compile(const Body& body, bool passPosition = true) {
+    Record(body, passPosition);
+    CompiledVertexShader* compiled = G3CurrentVariant(ctx(), Shader());
+    EXPECT_NE(compiled, nullptr);
+    return compiled ? *compiled : missing_;
   }
 
   VertexShaderRecord& Shader() { return BoundVertexShader(ctx()); }
@@ -120,6 +127,7 @@ class G3VertexShaderTest : public VertexShaderTest {
   static uint32_t SourceIndex(uint32_t word) { return VeSrcIndex::Get(word); }
 
  private:
+  CompiledVertexShader missing_;
   VertexShaderProcs saved_;
   bool usingEngine_ = false;
 };
