@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/core/vector.h"
 #include "opengl/frontend/allocation.h"
 #include "opengl/shading/fixed/engine_instruction.h"
 
@@ -37,7 +38,7 @@ inline constexpr uint32_t kVsRouteGenericBit = 20;
 
 // One register of the input, temporary or constant table.
 struct VertexShaderRegisterEntry {
-  std::array<float, 4> value{};  // for the software path
+  Vec4 value{};  // for the software path
   bool inUse = false;
   uint32_t componentCount = 0;
   std::array<uint32_t, 4> owners{};  // indices of the locals held, 0 where a slot is empty
@@ -52,7 +53,6 @@ struct VsSymbolRegisters {
 };
 
 using VsRegisterTable = OwnedArray<VertexShaderRegisterEntry>;
-using Float4 = std::array<float, 4>;
 
 struct CompiledVertexShader {
   // Set and read by the storage and upload code.
@@ -118,7 +118,7 @@ struct CompiledVertexShader {
   // Symbol indices, in symbol order: invariants not bound to GL state and local constants, and the bound invariants.
   OwnedArray<uint32_t> constantSymbols;
   OwnedArray<uint32_t> stateInvariantSymbols;
-  OwnedArray<Float4> constantShadow;  // one for each constant register given out
+  OwnedArray<Vec4> constantShadow;  // one for each constant register given out
 
   uint32_t stateDependencyMask = 0;  // DirtyBitA
   uint32_t inputRouteMask = 0;

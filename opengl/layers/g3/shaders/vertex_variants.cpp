@@ -77,17 +77,17 @@ void WriteConstantRows(GlContext& ctx, VertexShaderRecord& shader, const VsSymbo
 }
 
 // The code reads a matrix by rows, and values are kept by columns.
-Float4 RowOf(std::span<const float> matrix, uint32_t row) {
+Vec4 RowOf(std::span<const float> matrix, uint32_t row) {
   return {matrix[row], matrix[4 + row], matrix[8 + row], matrix[12 + row]};
 }
 
-void StoreShadow(CompiledVertexShader& variant, uint32_t reg, const Float4& value, uint32_t components) {
+void StoreShadow(CompiledVertexShader& variant, uint32_t reg, const Vec4& value, uint32_t components) {
   // Registers past the count are given out only to code that does not fit the engine.
   if (reg >= variant.constantShadow.size()) return;
   std::copy_n(value.begin(), components, variant.constantShadow[reg].begin());
 }
 
-void StoreInput(CompiledVertexShader& variant, uint32_t reg, const Float4& value) {
+void StoreInput(CompiledVertexShader& variant, uint32_t reg, const Vec4& value) {
   if (reg < variant.inputRegisters.size()) variant.inputRegisters[reg].value = value;
 }
 

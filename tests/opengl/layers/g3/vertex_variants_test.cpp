@@ -1,5 +1,6 @@
 // The compiled variants of a shader: the limits reported, the key of the state that the code serves, and the
 // recompile when that state changes or another context records the shader anew.
+#include "opengl/shading/vshader/record.h"
 #include "tests/opengl/layers/g3/vertex_shader_fixture.h"
 
 namespace zrv::test {
@@ -31,7 +32,7 @@ TEST_F(G3VertexVariants, TheLimitsAreTheEngines) {
     GLenum name;
     GLint value;
   } kLimits[] = {
-      {GL_MAX_OPTIMIZED_VERTEX_SHADER_INSTRUCTIONS_EXT, 256}, {GL_MAX_OPTIMIZED_VERTEX_SHADER_VARIANTS_EXT, 17},
+      {GL_MAX_OPTIMIZED_VERTEX_SHADER_INSTRUCTIONS_EXT, 256},    {GL_MAX_OPTIMIZED_VERTEX_SHADER_VARIANTS_EXT, 17},
       {GL_MAX_OPTIMIZED_VERTEX_SHADER_LOCAL_CONSTANTS_EXT, 256}, {GL_MAX_OPTIMIZED_VERTEX_SHADER_INVARIANTS_EXT, 256},
       {GL_MAX_OPTIMIZED_VERTEX_SHADER_LOCALS_EXT, 32},
   };
@@ -64,6 +65,40 @@ TEST_F(G3VertexVariants, ANewKeyCompilesAnotherVariantAndDiscardsTheOld) {
   EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
 }
 
+// The shader of a vertex program writes the point size only while the program point size is enabled.
+TEST_F(G3VertexVariants, AProgramsPointSizeFollowsItsEnable) {
+  OwnedVertexShader recorded = ProgInitVertexShaderRecord(ctx());
+  const GLuint name = recorded->name = ProgCreateProgramShader(ctx());
+  recorded->ownedByProgram = true;
+  VsRecorder recorder(ctx(), *recorded);
+  recorder.Op(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  recorder.Swizzle(PROG_OUTPUT_POINT_SIZE, recorder.Constant({4, 0, 0, 0}), kIdentitySelectors);
+  ASSERT_EQ(recorder.Error(), GLenum{GL_NO_ERROR});
+  ASSERT_EQ(ProgCommitVertexShader(ctx(), std::move(recorded)), GLenum{GL_NO_ERROR});
+  VertexShaderRecord& shader = *ProgFindVertexShader(ctx(), name);
+
+  const CompiledVertexShader* off = G3CurrentVariant(ctx(), shader);
+  EXPECT_TRUE(off->programWritesPointSize);
+  EXPECT_FALSE(off->writesPointSize);
+  EXPECT_EQ(VeWriteMask::Get(off->code[1].control), 0u);
+
+  ctx().enables.EnableFlags2 |= Enable2::kVertexProgramPointSize;
+  ASSERT_TRUE(G3SelectVertexShaderVariant(ctx(), shader));
+  const CompiledVertexShader& on = *G3CurrentVariant(ctx(), shader);
+  EXPECT_EQ(on.variantKey, 1u);
+  EXPECT_TRUE(on.writesPointSize);
+  EXPECT_EQ(on.pointSizeOutput, 1u);
+  EXPECT_EQ(VeWriteMask::Get(on.code[1].control), 1u);
+  EXPECT_TRUE(shader.writesPointSize);
+
+  // A program without instructions compiles to nothing, and is no error.
+  OwnedVertexShader empty = ProgInitVertexShaderRecord(ctx());
+  empty->name = ProgCreateProgramShader(ctx());
+  empty->ownedByProgram = true;
+  EXPECT_EQ(ProgCommitVertexShader(ctx(), std::move(empty)), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+}
+
 TEST_F(G3VertexVariants, AMarkedVariantIsCompiledAgain) {
   Compile([] { Move(kResult, Constant({1, 2, 3, 4})); });
   CompiledVertexShader* before = G3CurrentVariant(ctx(), Shader());
@@ -91,7 +126,8 @@ TEST_F(G3VertexVariants, ValuesSetAfterTheCompileReachTheShadowAndTheInputs) {
   const VsSymbolRegisters& rows = *G3SymbolRegisters(*Shader().symbols.Find(matrix));
   ASSERT_EQ(compiled.constantShadow.size(), 4u);
   for (uint32_t r = 0; r < 4; ++r) {
-    EXPECT_THAT(compiled.constantShadow[rows.rows[r]], ElementsAre(values[r], values[4 + r], values[8 + r], values[12 + r]));
+    EXPECT_THAT(compiled.constantShadow[rows.rows[r]],
+                ElementsAre(values[r], values[4 + r], values[8 + r], values[12 + r]));
   }
   const uint32_t input = G3SymbolRegisters(*Shader().symbols.Find(variant))->registerIndex;
   EXPECT_THAT(compiled.inputRegisters[input].value, ElementsAre(1, 0, 0, 0));
