@@ -46,22 +46,26 @@ constexpr uint32_t ColorSlotMarkedBy(uint32_t kind) {
   return kNoSlot;
 }
 
-constexpr uint32_t kMaxListed = 32;
-
 struct SymbolQueue {
   void Push(uint32_t index) { entries[count++] = index; }
   bool Empty() const { return next == count; }
   uint32_t G3TakeFirstListEntry() { return entries[next++]; }
 
-  std::array<uint32_t, kMaxListed> entries{};
+  OwnedArray<uint32_t> entries;
   uint32_t count = 0;
   uint32_t next = 0;
 };
 
 // The variants that the collection found, by how they are placed.
 struct VariantLists {
+  // Room for every symbol of the shader in each list.
+  [[nodiscard]] bool Reserve(size_t symbols) {
+    return bound.entries.Allocate(symbols) && scalars.entries.Allocate(symbols) && vectors.entries.Allocate(symbols) &&
+           matrices.entries.Allocate(symbols) && boundPlaced.Allocate(symbols);
+  }
+
   SymbolQueue bound, scalars, vectors, matrices;
-  std::array<bool, kMaxListed> boundPlaced{};
+  OwnedArray<bool> boundPlaced;
 };
 
 bool IsBoundVariant(const VsSymbol& symbol) { return symbol.storage == GL_VARIANT_EXT && symbol.valueLocked; }
@@ -111,11 +115,6 @@ void CollectVariant(VsCompile& compile, VariantLists& lists, uint32_t index) {
                       : symbol.dataType == GL_SCALAR_EXT ? lists.scalars
                       : symbol.dataType == GL_VECTOR_EXT ? lists.vectors
                                                          : lists.matrices;
-  // More variants than the engine has inputs for cannot be placed, and such a shader runs on the host.
-  if (list.count == kMaxListed) {
-    compile.shader.hardwareCapable = false;
-    return;
-  }
   list.Push(index);
   if (IsBoundVariant(symbol)) MarkBoundInput(compile, symbol);
   VsSymbolRegisters* registers = AttachRegisters(compile, symbol);
@@ -397,6 +396,10 @@ bool G3GrowVsTable(VsCompile& compile, VsRegisterTable& table) {
 
 void G3AssignInputRegisters(VsCompile& compile) {
   VariantLists lists;
+  if (!lists.Reserve(compile.shader.symbols.count)) {
+    compile.outOfMemory = true;
+    return;
+  }
   for (const VsRecordedInstruction& instruction : compile.shader.Instructions()) {
     for (const VsSource& source : instruction.sources) {
       if (source.IsSymbol()) CollectVariant(compile, lists, source.index);

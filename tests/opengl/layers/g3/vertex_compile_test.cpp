@@ -271,6 +271,18 @@ TEST_F(G3VertexCompile, ShadersThatCannotBeCompiledOrDoNotFitSaySo) {
   EXPECT_FALSE(Shader().hardwareCapable);
   EXPECT_EQ(long_.instructionCount, 303u);
   EXPECT_EQ(Shader().counts.instructions, 303u);
+
+  // More variants than the input layout has room for.
+  CompiledVertexShader& wide = Compile([] {
+    const GLuint sum = Local(GL_SCALAR_EXT);
+    Move(sum, Constant({0}));
+    for (int i = 0; i < 40; ++i) glShaderOp2EXT(GL_OP_ADD_EXT, sum, sum, Variant({1}));
+    Move(kResult, sum);
+  });
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  EXPECT_FALSE(Shader().hardwareCapable);
+  EXPECT_EQ(Shader().counts.variants, 41u);
+  EXPECT_EQ(wide.inputRegisterCount, 2u + 2u + 32u);
 }
 
 TEST_F(G3VertexCompile, MultiplyAddsOfThreeTemporariesBecomeTwoClockMacros) {
