@@ -358,16 +358,18 @@ void TakeTemporary(VertexShaderRegisterEntry& entry, uint32_t owner, uint32_t co
   entry.owners.fill(owner);
 }
 
-// The components of entry that a write to `owner` (one of its owners) covers.
-uint32_t ComponentsWritten(const VsCompile& compile, const VertexShaderRegisterEntry& entry,
-                           const VsRecordedInstruction& instruction) {
+// The components of its temporary that an instruction writing a local covers.
+uint32_t ComponentsWritten(const VsCompile& compile, const VsRecordedInstruction& instruction) {
   const VsSymbol& symbol = compile.SymbolOf(instruction.result);
-  if (symbol.dataType == GL_VECTOR_EXT) return instruction.result.writeMask;
+  if (symbol.dataType == GL_VECTOR_EXT) {
+    // A shader's three-component dot product leaves w as it was.
+    const bool keepsW = instruction.opcode == GL_OP_DOT3_EXT && !compile.IsOriginProgram();
+    return instruction.result.writeMask & (keepsW ? ~(1u << kW) : kAllComponents);
+  }
   if (symbol.dataType == GL_SCALAR_EXT && instruction.result.writeMask != 0) {
     return 1u << G3SymbolRegisters(symbol)->component;
   }
   // A write to a matrix may cover any one row: count none, so that the rows live until their last read.
-  (void)entry;
   return 0;
 }
 
@@ -378,7 +380,7 @@ bool IsDead(const VsCompile& compile, const VertexShaderRegisterEntry& entry, ui
       if (source.IsSymbol() && source.index != 0 && Holds(entry, source.index)) return false;
     }
     if (later.result.IsSymbol() && later.result.index != 0 && Holds(entry, later.result.index)) {
-      written |= ComponentsWritten(compile, entry, later);
+      written |= ComponentsWritten(compile, later);
       if (written == kAllComponents) return true;
     }
   }

@@ -133,6 +133,14 @@ TEST_F(G3VertexCompile, ComponentsRowsAndIndicesMoveAsInTheInterpreter) {
         glInsertComponentEXT(v, s[3], 3);
         Move(kResult, v);
       },
+      // A dot product of three leaves w, so the local's temporary is not free before it.
+      [] {
+        const GLuint v = Local(), w = Local();
+        Move(v, Constant({9}));
+        Move(w, Constant({1, 2, 3, 4}));
+        glShaderOp2EXT(GL_OP_DOT3_EXT, v, w, w);
+        glShaderOp2EXT(GL_OP_ADD_EXT, kResult, v, w);
+      },
       [] {
         const GLuint array = Symbol(GL_LOCAL_CONSTANT_EXT, GL_VECTOR_EXT, 3);
         for (GLuint i = 0; i < 3; ++i) glSetLocalConstantEXT(array + i, GL_FLOAT, Vec4{float(i), 1, 2, 3}.data());
