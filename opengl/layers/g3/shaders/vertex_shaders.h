@@ -34,6 +34,7 @@ CompiledVertexShader* G3CurrentVariant(const GlContext& ctx, const VertexShaderR
 uint32_t G3ComputeVariantKey(const GlContext& ctx, const CompiledVertexShader& variant);
 
 // Brings the variant for the present state into use, recompiling when the cache has none. False without memory.
+// The caller holds the hardware lock, as for every change to the shader table.
 bool G3SelectVertexShaderVariant(GlContext& ctx, VertexShaderRecord& shader);
 
 // New values of invariants and local constants, into the constant shadow of the code on the engine.
