@@ -1,0 +1,323 @@
+#include "opengl/layers/g2/vertex_engine/compile.h"
+
+#include <algorithm>
+
+#include "opengl/frontend/errors.h"
+#include "opengl/layers/g2/vertex_engine/registers.h"
+#include "opengl/layers/g2/vertex_engine/routing.h"
+#include "opengl/shading/fixed/optimize.h"
+#include "opengl/shading/vshader/parameter_word.h"
+
+namespace zrv::gl {
+namespace {
+
+constexpr uint32_t kOptimizerTemporaries = 32;
+
+std::optional<G2Output> OutputOf(GLenum code) {
+  if (IsTexCoordOutput(code)) return static_cast<G2Output>(G2_OUT_TEXCOORD0 + (code - GL_OUTPUT_TEXTURE_COORD0_EXT));
+  switch (code) {
+    case GL_OUTPUT_VERTEX_EXT: return G2_OUT_POSITION;
+    case GL_OUTPUT_COLOR0_EXT: return G2_OUT_COLOR0;
+    case GL_OUTPUT_COLOR1_EXT: return G2_OUT_COLOR1;
+    case PROG_OUTPUT_BACK_COLOR0: return G2_OUT_BACK_COLOR0;
+    case PROG_OUTPUT_BACK_COLOR1: return G2_OUT_BACK_COLOR1;
+    case GL_OUTPUT_FOG_EXT: return G2_OUT_FOG;
+    case PROG_OUTPUT_POINT_SIZE: return G2_OUT_POINT_SIZE;
+  }
+  return std::nullopt;
+}
+
+// The state that a vertex program's state parameter follows, by its source.
+Flags<DirtyBitA> DependencyOf(ParameterBindingWord word) {
+  using parameter_word::Source;
+  uint32_t bits = 0;
+  switch (parameter_word::SourceField::Get(word)) {
+    case Source::kLight:
+    case Source::kLightModelAmbient:
+    case Source::kLightProduct: bits = 0x20; break;
+    case Source::kTexGenEye:
+    case Source::kTexGenObject: bits = 0x8000; break;
+    case Source::kClipPlane: bits = 0x20000; break;
+    case Source::kFogColor:
+    case Source::kFogParams: bits = 0x100; break;
+    case Source::kPointSize:
+    case Source::kPointAttenuation: bits = 0x8; break;
+    case Source::kMatrix: bits = 0x80; break;
+    case Source::kMaterial: bits = 0x10000; break;
+    default: break;
+  }
+  return Flags<DirtyBitA>::FromWord(bits);
+}
+
+bool TwoSidedProgramsOn(const GlContext& ctx) { return ctx.enables.Has(Enable2::kVertexProgramTwoSide); }
+
+bool ResetMaps(G2CompiledVertexShader& compiled) {
+  if (!compiled.instructions.Allocate(kG2NativeLimit) || !compiled.inputMap.Allocate(kG2InputSlots) ||
+      !compiled.temporaryMap.Allocate(kG2TemporarySlots) || !compiled.constantMap.Allocate(kG2ConstantSlots)) {
+    return false;
+  }
+  compiled.inputMap[0] = {.inUse = true, .componentCount = 4};
+  return true;
+}
+
+// Lists the symbols whose values the constant image takes, and what state the bound ones follow.
+bool ListConstantSymbols(const VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
+  if (!compiled.constantSymbols.Allocate(compiled.constantSymbolCount) ||
+      !compiled.boundInvariants.Allocate(compiled.boundInvariantCount)) {
+    return false;
+  }
+  uint32_t constants = 0, bound = 0;
+  const std::span<const VsSymbol> symbols = shader.symbols.All();
+  for (uint32_t i = 0; i < symbols.size(); ++i) {
+    const VsSymbol& symbol = symbols[i];
+    if (!symbol.usedByCompiled) continue;
+    if (symbol.storage == GL_LOCAL_CONSTANT_EXT || (symbol.storage == GL_INVARIANT_EXT && !symbol.valueLocked)) {
+      if (constants < compiled.constantSymbols.size()) compiled.constantSymbols[constants++] = i;
+    } else if (symbol.storage == GL_INVARIANT_EXT) {
+      if (bound < compiled.boundInvariants.size()) compiled.boundInvariants[bound++] = i;
+      if (!shader.ownedByProgram) compiled.stateDependencies |= symbol.bindingDirtyMask;
+    }
+    if (shader.ownedByProgram && symbol.stateBindingWord != 0) {
+      compiled.stateDependencies |= DependencyOf(symbol.stateBindingWord);
+    }
+  }
+  return true;
+}
+
+void Unlink(G2CompiledShaderCache& cache, G2CompiledVertexShader* record) {
+  for (G2CompiledVertexShader*& head : cache.lists) {
+    for (G2CompiledVertexShader** link = &head; *link; link = &(*link)->next) {
+      if (*link == record) {
+        *link = record->next;
+        --cache.cachedCount;
+        return;
+      }
+    }
+  }
+}
+
+void ReleaseCache(G2CompiledShaderCache& cache) {
+  for (G2CompiledVertexShader* head : cache.lists) {
+    while (head) G2FreeCompiledVertexShader(std::exchange(head, head->next));
+  }
+  if (cache.current && !cache.current->cached) G2FreeCompiledVertexShader(cache.current);
+  IcdDelete(&cache);
+}
+
+GLenum Fail(VertexShaderRecord& shader, GLenum error) {
+  shader.inputMask = {};
+  shader.counts = {};
+  return error;
+}
+
+}  // namespace
+
+G2CompiledVertexShader* G2NewCompiledVertexShader() {
+  Owned<G2CompiledVertexShader> record = MakeOwned<G2CompiledVertexShader>();
+  return record && ResetMaps(*record) ? record.release() : nullptr;
+}
+
+void G2FreeCompiledVertexShader(G2CompiledVertexShader* record) { IcdDelete(record); }
+
+bool G2InitVertexShaderLimits(GlContext& ctx) {
+  VertexShaderState& state = ctx.vertexShader;
+  state.vsMaxOptimizedLimits = {kG2NativeLimit, kG2VectorVariants, kG2ConstantSlots, kG2ConstantSlots,
+                                kG2TemporarySlots};
+  if (!state.vsMemoryRecord) state.vsMemoryRecord = IcdNew<G2VsMemoryRecord>();
+  return state.vsMemoryRecord != nullptr;
+}
+
+void G2FreeVertexShaderMemory(GlContext& ctx) {
+  IcdDelete(static_cast<G2VsMemoryRecord*>(std::exchange(ctx.vertexShader.vsMemoryRecord, nullptr)));
+}
+
+bool G2VsAllocCompiled(GlContext&, VertexShaderRecord& shader) {
+  for (void*& entry : shader.compiledSlots) {
+    auto* cache = static_cast<G2CompiledShaderCache*>(entry);
+    G2CompiledVertexShader* fresh = G2NewCompiledVertexShader();
+    if (!fresh) return false;
+    if (!cache && !(cache = IcdNew<G2CompiledShaderCache>())) {
+      G2FreeCompiledVertexShader(fresh);
+      return false;
+    }
+    entry = cache;
+    if (G2CompiledVertexShader* old = cache->current) {
+      if (old->cached) Unlink(*cache, old);
+      G2FreeCompiledVertexShader(old);
+    }
+    cache->current = fresh;
+  }
+  return true;
+}
+
+void G2VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool final) {
+  const uint32_t own = ctx.vertexShader.vsContextSlot;
+  for (uint32_t slot = 0; slot < shader.compiledSlots.size(); ++slot) {
+    auto* cache = static_cast<G2CompiledShaderCache*>(shader.compiledSlots[slot]);
+    if (!cache || (!final && slot != own)) continue;
+    if (final) {
+      ReleaseCache(*cache);
+      shader.compiledSlots[slot] = nullptr;
+    } else if (cache->current && !cache->current->cached) {
+      G2FreeCompiledVertexShader(std::exchange(cache->current, nullptr));
+    }
+  }
+}
+
+void G2VsMarkDirty(GlContext& ctx, VertexShaderRecord& shader) {
+  if (G2CompiledVertexShader* current = G2CurrentCompiled(ctx, shader)) current->needsRecompile = true;
+}
+
+GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
+  if (shader.instructionCount == 0) {
+    Fail(shader, GL_NO_ERROR);
+    return shader.ownedByProgram ? GL_NO_ERROR : GL_INVALID_OPERATION;
+  }
+  G2Translation t{ctx, shader, compiled};
+  shader.hardwareCapable = true;
+  shader.counts = {};
+  shader.inputMask = {};
+  shader.texCoordInputUsed = 0;
+  shader.writesPointSize = false;
+
+  for (const VsRecordedInstruction& in : shader.Instructions()) {
+    if (in.result.kind == VS_OPERAND_OUTPUT) {
+      if (const std::optional<G2Output> output = OutputOf(in.result.index)) compiled.outputWritten[*output] = true;
+      if (in.result.index == PROG_OUTPUT_POINT_SIZE) shader.writesPointSize = true;
+    }
+    for (const VsSource& source : in.sources) {
+      if (!source.IsSymbol() || source.index >= shader.symbols.count) continue;
+      VsSymbol& symbol = shader.symbols[source.index];
+      if (symbol.storage != GL_VARIANT_EXT || !symbol.valueLocked || symbol.usedByCompiled) continue;
+      if (G2AssignBoundVariant(t, symbol) == G2AssignResult::kOutOfMemory) return Fail(shader, GL_OUT_OF_MEMORY);
+    }
+  }
+  if (shader.ownedByProgram) {
+    compiled.writesBackColour =
+        compiled.outputWritten[G2_OUT_BACK_COLOR0] || compiled.outputWritten[G2_OUT_BACK_COLOR1];
+    if (!TwoSidedProgramsOn(ctx)) {
+      compiled.outputWritten[G2_OUT_BACK_COLOR0] = false;
+      compiled.outputWritten[G2_OUT_BACK_COLOR1] = false;
+    }
+  }
+
+  compiled.constantSymbolCount = compiled.boundInvariantCount = 0;
+  for (const VsRecordedInstruction& in : shader.Instructions()) {
+    for (const VsSource& source : in.sources) {
+      switch (G2AssignSymbolRegisters(t, source)) {
+        case G2AssignResult::kDone: break;
+        case G2AssignResult::kUnsupported: return Fail(shader, GL_INVALID_OPERATION);
+        case G2AssignResult::kOutOfMemory: return Fail(shader, GL_OUT_OF_MEMORY);
+      }
+    }
+  }
+
+  compiled.instructionCount = 0;
+  uint32_t peakLocals = 0;
+  for (uint32_t position = 0; position < shader.instructionCount; ++position) {
+    const VsRecordedInstruction& in = shader.instructions[position];
+    const G2VsTranslator translate = G2TranslatorFor(in.opcode);
+    if (!translate) return Fail(shader, GL_INVALID_OPERATION);
+    if (!G2AssignLocalRegister(t, in.result) ||
+        !std::ranges::all_of(in.sources, [&](const VsSource& s) { return G2AssignLocalRegister(t, s); })) {
+      return Fail(shader, GL_OUT_OF_MEMORY);
+    }
+    peakLocals = std::max(peakLocals, shader.counts.locals);
+    const int appended = translate(t, in);
+    if (appended == kG2OutOfMemory) return Fail(shader, GL_OUT_OF_MEMORY);
+    if (appended < 0) return Fail(shader, GL_INVALID_OPERATION);
+    compiled.instructionCount += static_cast<uint32_t>(appended);
+    peakLocals = std::max(peakLocals, shader.counts.locals);
+    G2ReleaseDeadTemporaries(t, position);
+  }
+  shader.counts.instructions = compiled.instructionCount;
+  shader.counts.locals = peakLocals;
+
+  compiled.positionInstruction = 0;
+  for (uint32_t i = 0; i < compiled.instructionCount; ++i) {
+    if (VeDstType::Get(compiled.instructions[i].control) == G2_DST_POSITION) compiled.positionInstruction = i;
+  }
+  if (!ctx.settings.vertexShaderPostOptimize) G2UseTwoClockMultiplyAdds(compiled);
+
+  if (!ListConstantSymbols(shader, compiled)) return Fail(shader, GL_OUT_OF_MEMORY);
+  if (compiled.constantVectorCount != 0 && !compiled.constantBuffer.Allocate(compiled.constantMap.size())) {
+    return Fail(shader, GL_OUT_OF_MEMORY);
+  }
+  G2ComputeVertexRouting(shader, compiled);
+  G2ComputeImmediateVertexSize(shader, compiled);
+  return GL_NO_ERROR;
+}
+
+bool G2TranslateVertexShader(GlContext& ctx, VertexShaderRecord& shader) {
+  G2CompiledShaderCache* cache = G2CacheOf(ctx, shader);
+  if (!cache || !cache->current) return false;
+  G2CompiledVertexShader& compiled = *cache->current;
+  const GLenum error = G2CompileVertexShader(ctx, shader, compiled);
+  if (error == GL_OUT_OF_MEMORY) return false;
+  if (error != GL_NO_ERROR) {
+    IcdSetGlError(error);
+    return true;
+  }
+  if (!compiled.cached && shader.instructionCount != 0) {
+    compiled.cached = true;
+    compiled.twoSidedVariant = compiled.writesBackColour && TwoSidedProgramsOn(ctx);
+    compiled.next = std::exchange(cache->lists[compiled.twoSidedVariant], &compiled);
+    ++cache->cachedCount;
+  }
+  compiled.needsRecompile = false;
+  return true;
+}
+
+void G2UseTwoClockMultiplyAdds(G2CompiledVertexShader& compiled) {
+  for (VertexEngineInstruction& instruction : std::span(compiled.instructions.data(), compiled.instructionCount)) {
+    if (instruction.Opcode() != VE_MULTIPLY_ADD) continue;
+    const auto& s = instruction.sources;
+    const auto temporary = [](uint32_t word) { return VeSrcType::Get(word) == kVeSrcTemporary; };
+    if (!std::ranges::all_of(s, temporary)) continue;
+    const uint32_t a = VeSrcIndex::Get(s[0]), b = VeSrcIndex::Get(s[1]), c = VeSrcIndex::Get(s[2]);
+    if (a != b && b != c && a != c) instruction.control = VeOpcodeByte::With(instruction.control, MACRO_2CLK_MADD);
+  }
+}
+
+void G2VsOptimize(GlContext& ctx, VertexShaderRecord& shader) {
+  G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader);
+  if (!compiled || !shader.hardwareCapable || compiled->instructionCount == 0) return;
+  OwnedArray<VertexEngineInstruction> output;
+  if (!output.Allocate(std::max(compiled->instructionCount, kG2NativeLimit))) return;
+  VepOptimizerRequest request{
+      .flags = VPO_FLAG_VERIFY,
+      .input = {compiled->instructions.data(), compiled->instructionCount},
+      .temporaryLimit = kOptimizerTemporaries,
+      .output = {output.data(), compiled->instructionCount},
+  };
+  if (ProgOptimizeVertexProgram(request) == VepResult::kSuccess) {
+    compiled->instructions = std::move(output);
+    compiled->instructionCount = shader.counts.instructions = request.outputCount;
+    compiled->positionInstruction = request.positionDoneInstruction;
+  }
+  G2UseTwoClockMultiplyAdds(*compiled);
+}
+
+bool G2AnalysePositionInstructions(const VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
+  const std::span<const VertexEngineInstruction> code{compiled.instructions.data(), compiled.instructionCount};
+  const auto writesPosition = [](const VertexEngineInstruction& i) {
+    return VeDstType::Get(i.control) == G2_DST_POSITION;
+  };
+  const auto count = static_cast<uint32_t>(std::ranges::count_if(code, writesPosition));
+  if (!compiled.positionInstructions.Allocate(count)) return false;
+  std::ranges::copy_if(code, compiled.positionInstructions.begin(), writesPosition);
+  compiled.positionInstructionCount = count;
+  const VsSymbolList& symbols = shader.symbols;
+  const auto boundTo = [&](const VsSource& source, uint32_t key) {
+    return source.IsSymbol() && source.index < symbols.count && symbols[source.index].valueLocked &&
+           symbols[source.index].bindingKey == key;
+  };
+  compiled.positionIsMvpTimesVertex =
+      count == 4 && std::ranges::any_of(shader.Instructions(), [&](const VsRecordedInstruction& in) {
+        return in.opcode == GL_OP_MULTIPLY_MATRIX_EXT && in.result.IsOutput(GL_OUTPUT_VERTEX_EXT) &&
+               boundTo(in.sources[0], GL_MVP_MATRIX_EXT) && boundTo(in.sources[1], VS_BIND_VERTEX);
+      });
+  return true;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,446 @@
+// The expansions of the recorded operations into native ones.
+#include <cstring>
+
+#include "opengl/layers/g2/vertex_engine/source_words.h"
+#include "opengl/layers/g2/vertex_engine/translate.h"
+
+namespace zrv::gl {
+namespace {
+
+// Lane orders of the cross product.
+constexpr std::array<uint32_t, 4> kZxy0{2, 0, 1, kVeSelectZero};
+constexpr std::array<uint32_t, 4> kYzx0{1, 2, 0, kVeSelectZero};
+constexpr std::array<uint32_t, 4> kYzx1{1, 2, 0, kVeSelectOne};
+constexpr std::array<uint32_t, 4> kZxy1{2, 0, 1, kVeSelectOne};
+
+// The instructions of one expansion, written from the program's current length on.
+class Expansion {
+ public:
+  Expansion(G2Translation& t, const VsRecordedInstruction& in) : t_(t), in_(in) {}
+
+  // Makes room for n instructions; past the engine's limit the shader is left to the interpreter.
+  bool Reserve(uint32_t n) {
+    G2CompiledVertexShader& compiled = t_.compiled;
+    const uint32_t needed = compiled.instructionCount + n;
+    if (needed > kG2NativeLimit) t_.shader.hardwareCapable = false;
+    if (needed <= compiled.instructions.size()) return true;
+    const size_t capacity = compiled.instructions.size() + kG2InstructionGrowth;
+    return compiled.instructions.Resize(std::max<size_t>(capacity, needed));
+  }
+
+  uint32_t A(uint32_t row = 0) const { return Source(0, row); }
+  uint32_t B(uint32_t row = 0) const { return Source(1, row); }
+  uint32_t C(uint32_t row = 0) const { return Source(2, row); }
+  uint32_t Source(uint32_t n, uint32_t row = 0) const {
+    uint32_t word = 0;
+    G2EncodeVsSource(t_, in_.sources[n], word, row);
+    return word;
+  }
+  GLenum TypeOf(uint32_t n) const { return ProgGetOperandDataType(t_.shader.symbols, in_.sources[n]); }
+  GLenum ResultType() const { return ProgGetOperandDataType(t_.shader.symbols, in_.result); }
+
+  // Two operands that the engine cannot fetch in one instruction: two registers of the input file, or of the constants.
+  bool Conflict(uint32_t m, uint32_t n) const {
+    const VsSource& a = in_.sources[m];
+    const VsSource& b = in_.sources[n];
+    if (!a.IsSymbol() || !b.IsSymbol() || a.index == b.index) return false;
+    const auto file = [&](const VsSource& s) {
+      const GLenum storage = t_.shader.symbols[s.index].storage;
+      return storage == GL_VARIANT_EXT ? 1 : storage == GL_INVARIANT_EXT || storage == GL_LOCAL_CONSTANT_EXT ? 2 : 0;
+    };
+    return file(a) != 0 && file(a) == file(b);
+  }
+
+  uint32_t Temporary() { return G2AllocateVsTemporary(t_); }
+  // A second scratch temporary, other than `first`.
+  uint32_t SecondTemporary(uint32_t first) {
+    G2VsRegisterSlot& slot = t_.compiled.temporaryMap[first];
+    const bool wasInUse = slot.inUse;
+    slot.inUse = true;
+    const uint32_t second = Temporary();
+    t_.compiled.temporaryMap[first].inUse = wasInUse;
+    return second;
+  }
+
+  // Instruction i of the expansion, writing the recorded result.
+  void ToResult(uint32_t i, VeOpcode opcode, std::array<uint32_t, 3> sources, uint32_t row = 0,
+                uint32_t keepMask = kAllComponents) {
+    VertexEngineInstruction& instruction = At(i);
+    G2EncodeVsDestination(t_, in_.result, instruction, opcode, true, row);
+    instruction.control = VeWriteMask::With(instruction.control, VeWriteMask::Get(instruction.control) & keepMask);
+    instruction.sources = sources;
+  }
+  void ToTemporary(uint32_t i, VeOpcode opcode, uint32_t temporary, std::array<uint32_t, 3> sources,
+                   uint32_t mask = kAllComponents) {
+    At(i) = {VeOpcodeByte::Encode(opcode) | VeDstType::Encode(G2_DST_TEMPORARY) | VeDstIndex::Encode(temporary) |
+                 VeWriteMask::Encode(mask),
+             sources};
+  }
+  void ToAddress(uint32_t i, uint32_t source) {
+    At(i) = {VeOpcodeByte::Encode(VE_FLT2FIX_DX) | VeDstType::Encode(G2_DST_ADDRESS) | VeWriteMask::Encode(0x1),
+             {source, source, source}};
+  }
+  // A copy of operand n into a temporary.
+  void Copy(uint32_t i, uint32_t temporary, uint32_t n) {
+    const uint32_t word = Source(n);
+    ToTemporary(i, VE_ADD, temporary, {word, G2ZeroCopy(word), G2ZeroCopy(word)});
+  }
+
+  const VsRecordedInstruction& Recorded() const { return in_; }
+  G2Translation& Translation() const { return t_; }
+
+ private:
+  VertexEngineInstruction& At(uint32_t i) const { return t_.compiled.instructions[t_.compiled.instructionCount + i]; }
+
+  G2Translation& t_;
+  const VsRecordedInstruction& in_;
+};
+
+// Runs `write` once the expansion's `count` instructions have room.
+template <typename Write>
+int Expand(G2Translation& t, const VsRecordedInstruction& in, uint32_t count, Write write) {
+  Expansion e(t, in);
+  if (!e.Reserve(count)) return kG2OutOfMemory;
+  write(e);
+  return static_cast<int>(count);
+}
+
+// An operation of two operands, and the copy that a conflict needs.
+template <VeOpcode kOpcode>
+int Binary(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  if (!probe.Conflict(0, 1)) {
+    return Expand(t, in, 1, [](Expansion& e) { e.ToResult(0, kOpcode, {e.A(), e.B(), e.B()}); });
+  }
+  const uint32_t temporary = probe.Temporary();
+  if (temporary == UINT32_MAX) return kG2OutOfMemory;
+  return Expand(t, in, 2, [&](Expansion& e) {
+    e.Copy(0, temporary, 0);
+    e.ToResult(1, kOpcode, {G2TemporaryWord(temporary), e.B(), e.B()});
+  });
+}
+
+// An operation of one operand that reads it in all three words.
+template <VeOpcode kOpcode>
+int Unary(G2Translation& t, const VsRecordedInstruction& in) {
+  return Expand(t, in, 1, [](Expansion& e) { e.ToResult(0, kOpcode, {e.A(), e.A(), e.A()}); });
+}
+
+// The operand, and two zero copies of it that the operation adds or does not read.
+template <VeOpcode kOpcode>
+int WithZeroCopies(G2Translation& t, const VsRecordedInstruction& in) {
+  return Expand(t, in, 1, [](Expansion& e) {
+    const uint32_t a = e.A();
+    e.ToResult(0, kOpcode, {a, G2ZeroCopy(a), G2ZeroCopy(a)});
+  });
+}
+constexpr auto Move = WithZeroCopies<VE_ADD>;
+
+int Index(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const GLenum type = probe.ResultType();
+  if (type != GL_SCALAR_EXT && type != GL_VECTOR_EXT && type != GL_MATRIX_EXT) return kG2Malformed;
+  const auto relative = [](uint32_t word) { return VeSrcRelative::With(word, true); };
+  if (VeSrcType::Get(probe.B()) != kVeSrcConstant) t.shader.hardwareCapable = false;
+  if (type != GL_MATRIX_EXT) {
+    return Expand(t, in, 2, [&](Expansion& e) {
+      e.ToAddress(0, e.A());
+      const uint32_t b = relative(e.B());
+      e.ToResult(1, VE_ADD, {b, G2ZeroCopy(b), G2ZeroCopy(b)});
+    });
+  }
+  const uint32_t temporary = probe.Temporary();
+  if (temporary == UINT32_MAX) return kG2OutOfMemory;
+  return Expand(t, in, 7, [&](Expansion& e) {
+    const uint32_t four = G2SelectAll(e.A(), kVeSelectOne);
+    const uint32_t scratch = G2TemporaryWord(temporary);
+    const uint32_t scratchX = G2SelectAll(scratch, 0);
+    e.ToTemporary(0, VE_DOT_PRODUCT, temporary, {four, four, four}, 0x1);
+    e.ToTemporary(1, VE_MULTIPLY, temporary, {scratchX, e.A(), e.A()}, 0x1);
+    e.ToAddress(2, scratchX);
+    for (uint32_t row = 0; row < 4; ++row) {
+      const uint32_t b = relative(e.B(row));
+      e.ToResult(3 + row, VE_ADD, {b, G2ZeroCopy(b), G2ZeroCopy(b)}, row);
+    }
+  });
+}
+
+int Negate(G2Translation& t, const VsRecordedInstruction& in) {
+  return Expand(t, in, 1, [](Expansion& e) {
+    const uint32_t a = e.A();
+    const uint32_t zero = VeNegateMask::With(G2ZeroCopy(a), 0);
+    e.ToResult(0, VE_ADD, {G2Negated(a), zero, zero});
+  });
+}
+
+int Dot3(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const bool vectorResult = probe.ResultType() == GL_VECTOR_EXT && !t.shader.ownedByProgram;
+  const uint32_t keep = vectorResult ? 0x7 : kAllComponents;
+  const auto xyz0 = [](uint32_t word) { return VeWithSelect(word, 3, kVeSelectZero); };
+  if (!probe.Conflict(0, 1)) {
+    return Expand(t, in, 1, [&](Expansion& e) {
+      e.ToResult(0, VE_DOT_PRODUCT, {xyz0(e.A()), xyz0(e.B()), xyz0(e.B())}, 0, keep);
+    });
+  }
+  const uint32_t temporary = probe.Temporary();
+  if (temporary == UINT32_MAX) return kG2OutOfMemory;
+  return Expand(t, in, 2, [&](Expansion& e) {
+    e.Copy(0, temporary, 0);
+    e.ToResult(1, VE_DOT_PRODUCT, {xyz0(G2TemporaryWord(temporary)), xyz0(e.B()), xyz0(e.B())}, 0, keep);
+  });
+}
+
+int Subtract(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  if (!probe.Conflict(0, 1)) {
+    return Expand(t, in, 1, [](Expansion& e) {
+      const uint32_t minusB = G2Negated(e.B());
+      e.ToResult(0, VE_ADD, {e.A(), minusB, minusB});
+    });
+  }
+  const uint32_t temporary = probe.Temporary();
+  if (temporary == UINT32_MAX) return kG2OutOfMemory;
+  return Expand(t, in, 2, [&](Expansion& e) {
+    e.Copy(0, temporary, 0);
+    const uint32_t minusB = G2Negated(e.B());
+    e.ToResult(1, VE_ADD, {G2TemporaryWord(temporary), minusB, minusB});
+  });
+}
+
+int MultiplyAdd(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const bool ab = probe.Conflict(0, 1), ac = probe.Conflict(0, 2), bc = probe.Conflict(1, 2);
+  if (!ab && !ac && !bc) {
+    return Expand(t, in, 1, [](Expansion& e) { e.ToResult(0, VE_MULTIPLY_ADD, {e.A(), e.B(), e.C()}); });
+  }
+  const uint32_t temporary = probe.Temporary();
+  if (temporary == UINT32_MAX) return kG2OutOfMemory;
+  const uint32_t scratch = G2TemporaryWord(temporary);
+  if (ab && ac && bc) {
+    return Expand(t, in, 3, [&](Expansion& e) {
+      e.Copy(0, temporary, 0);
+      e.ToTemporary(1, VE_MULTIPLY, temporary, {scratch, e.B(), e.B()});
+      e.ToResult(2, VE_ADD, {scratch, e.C(), e.C()});
+    });
+  }
+  if (ab && bc) {
+    return Expand(t, in, 2, [&](Expansion& e) {
+      e.Copy(0, temporary, 1);
+      e.ToResult(1, VE_MULTIPLY_ADD, {e.A(), scratch, e.C()});
+    });
+  }
+  if (ab) {
+    return Expand(t, in, 2, [&](Expansion& e) {
+      e.Copy(0, temporary, 0);
+      e.ToResult(1, VE_MULTIPLY_ADD, {scratch, e.B(), e.C()});
+    });
+  }
+  return Expand(t, in, 2, [&](Expansion& e) {
+    e.ToTemporary(0, VE_MULTIPLY, temporary, {e.A(), e.B(), e.B()});
+    e.ToResult(1, VE_ADD, {scratch, e.C(), e.C()});
+  });
+}
+
+int Clamp(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const uint32_t temporary = probe.Temporary();
+  if (temporary == UINT32_MAX) return kG2OutOfMemory;
+  const uint32_t scratch = G2TemporaryWord(temporary);
+  if (!probe.Conflict(0, 1)) {
+    return Expand(t, in, 2, [&](Expansion& e) {
+      e.ToTemporary(0, VE_MAXIMUM, temporary, {e.A(), e.B(), e.B()});
+      e.ToResult(1, VE_MINIMUM, {scratch, e.C(), e.C()});
+    });
+  }
+  return Expand(t, in, 3, [&](Expansion& e) {
+    e.Copy(0, temporary, 0);
+    e.ToTemporary(1, VE_MAXIMUM, temporary, {scratch, e.B(), e.B()});
+    e.ToResult(2, VE_MINIMUM, {scratch, e.C(), e.C()});
+  });
+}
+
+int Floor(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const uint32_t temporary = probe.Temporary();
+  if (temporary == UINT32_MAX) return kG2OutOfMemory;
+  return Expand(t, in, 2, [&](Expansion& e) {
+    e.ToTemporary(0, VE_FRACTION, temporary, {e.A(), e.A(), e.A()});
+    const uint32_t minusFraction = G2Negated(G2TemporaryWord(temporary));
+    e.ToResult(1, VE_ADD, {e.A(), minusFraction, minusFraction});
+  });
+}
+
+int Round(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const uint32_t first = probe.Temporary();
+  if (first == UINT32_MAX) return kG2OutOfMemory;
+  const uint32_t second = probe.SecondTemporary(first);
+  if (second == UINT32_MAX) return kG2OutOfMemory;
+  return Expand(t, in, 4, [&](Expansion& e) {
+    // 2^-1, from the operand's own register read as -1.0 everywhere.
+    const uint32_t minusOne = VeNegateMask::With(G2SelectAll(e.A(), kVeSelectOne), kG2AllNegated);
+    const uint32_t sum = G2TemporaryWord(first);
+    const uint32_t fraction = G2Negated(G2TemporaryWord(second));
+    e.ToTemporary(0, ME_EXP_BASE2_FULL_DX, first, {minusOne, minusOne, minusOne}, 0x1);
+    e.ToTemporary(1, VE_ADD, first, {G2SelectAll(sum, 0), e.A(), e.A()});
+    e.ToTemporary(2, VE_FRACTION, second, {sum, sum, sum});
+    e.ToResult(3, VE_ADD, {sum, fraction, fraction});
+  });
+}
+
+int Power(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const VsSource& a = in.sources[0];
+  const VsSource& b = in.sources[1];
+  if (!probe.Conflict(0, 1) && a.IsSame(b)) {
+    return Expand(t, in, 1, [](Expansion& e) {
+      const uint32_t x = VeSelect(e.A(), 0);
+      uint32_t word = VeWithSelect(e.B(), 0, x);
+      word = VeNegateMask::With(word, (VeNegateMask::Get(e.B()) & ~1u) | (VeNegateMask::Get(e.A()) & 1u));
+      e.ToResult(0, ME_POWER_FUNC_FF, {word, word, word});
+    });
+  }
+  const uint32_t temporary = probe.Temporary();
+  if (temporary == UINT32_MAX) return kG2OutOfMemory;
+  const uint32_t scratch = G2TemporaryWord(temporary);
+  if (probe.Conflict(0, 1)) {
+    return Expand(t, in, 3, [&](Expansion& e) {
+      const uint32_t wa = e.A(), wb = e.B();
+      e.ToTemporary(0, VE_ADD, temporary, {wa, G2ZeroCopy(wa), G2ZeroCopy(wa)}, 0x1);
+      e.ToTemporary(1, VE_ADD, temporary, {wb, G2ZeroCopy(wb), G2ZeroCopy(wb)}, 0x4);
+      e.ToResult(2, ME_POWER_FUNC_FF, {scratch, scratch, scratch});
+    });
+  }
+  return Expand(t, in, 2, [&](Expansion& e) {
+    uint32_t wa = e.A(), wb = e.B();
+    for (const uint32_t lane : {1u, 2u, 3u}) wa = VeWithSelect(wa, lane, kVeSelectZero);
+    for (const uint32_t lane : {0u, 1u, 3u}) wb = VeWithSelect(wb, lane, kVeSelectZero);
+    e.ToTemporary(0, VE_ADD, temporary, {wa, wb, wb}, 0x5);
+    e.ToResult(1, ME_POWER_FUNC_FF, {scratch, scratch, scratch});
+  });
+}
+
+int CrossProduct(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const uint32_t first = probe.Temporary();
+  if (first == UINT32_MAX) return kG2OutOfMemory;
+  if (!probe.Conflict(0, 1)) {
+    return Expand(t, in, 2, [&](Expansion& e) {
+      const uint32_t a = e.A(), b = e.B();
+      e.ToTemporary(0, VE_MULTIPLY, first, {G2Permute(a, kZxy0), G2Permute(b, kYzx0), G2Permute(b, kYzx0)});
+      e.ToResult(1, VE_MULTIPLY_ADD, {G2Permute(a, kYzx1), G2Permute(b, kZxy1), G2Negated(G2TemporaryWord(first))});
+    });
+  }
+  const uint32_t second = probe.SecondTemporary(first);
+  if (second == UINT32_MAX) return kG2OutOfMemory;
+  return Expand(t, in, 3, [&](Expansion& e) {
+    const uint32_t a = G2TemporaryWord(first), b = e.B();
+    e.Copy(0, first, 0);
+    e.ToTemporary(1, VE_MULTIPLY, second, {G2Permute(a, kZxy0), G2Permute(b, kYzx0), G2Permute(b, kYzx0)});
+    e.ToResult(2, VE_MULTIPLY_ADD, {G2Permute(a, kYzx1), G2Permute(b, kZxy1), G2Negated(G2TemporaryWord(second))});
+  });
+}
+
+int MultiplyMatrix(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const bool copy = in.result.IsSame(in.sources[1]) || probe.Conflict(0, 1);
+  uint32_t temporary = 0;
+  if (copy && (temporary = probe.Temporary()) == UINT32_MAX) return kG2OutOfMemory;
+  const uint32_t first = copy ? 1 : 0;
+  return Expand(t, in, 4 + first, [&](Expansion& e) {
+    if (copy) e.Copy(0, temporary, 1);
+    const uint32_t vector = copy ? G2TemporaryWord(temporary) : e.B();
+    for (uint32_t row = 0; row < 4; ++row) {
+      e.ToResult(first + row, VE_DOT_PRODUCT, {e.A(row), vector, vector}, 0, 1u << row);
+    }
+  });
+}
+
+int Swizzle(G2Translation& t, const VsRecordedInstruction& in) {
+  for (const GLenum selector : in.sources[0].selectors) {
+    if (selector < GL_X_EXT || selector > GL_NEGATIVE_ONE_EXT) return kG2Malformed;
+  }
+  return Expand(t, in, 1, [](Expansion& e) {
+    const uint32_t a = e.A();
+    const uint32_t zero = VeNegateMask::With(G2ZeroCopy(a), 0);
+    e.ToResult(0, VE_ADD, {a, zero, zero});
+  });
+}
+
+int WriteMask(G2Translation& t, const VsRecordedInstruction& in) {
+  if (in.result.writeMask > kAllComponents) return kG2Malformed;
+  return Move(t, in);
+}
+
+int InsertComponent(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const uint32_t component = in.Component();
+  const GLenum type = probe.ResultType();
+  if (component > 3 || (type != GL_VECTOR_EXT && type != GL_MATRIX_EXT)) return kG2Malformed;
+  return Expand(t, in, 1, [&](Expansion& e) {
+    const uint32_t a = e.A();
+    e.ToResult(0, VE_ADD, {a, G2ZeroCopy(a), G2ZeroCopy(a)}, type == GL_MATRIX_EXT ? component : 0);
+  });
+}
+
+int ExtractComponent(G2Translation& t, const VsRecordedInstruction& in) {
+  Expansion probe(t, in);
+  const uint32_t component = in.Component();
+  const GLenum type = probe.TypeOf(0);
+  if (component > 3 || (type != GL_VECTOR_EXT && type != GL_MATRIX_EXT)) return kG2Malformed;
+  return Expand(t, in, 1, [&](Expansion& e) {
+    const uint32_t a = type == GL_MATRIX_EXT ? e.A(component) : G2SelectAll(e.A(), VeSelect(e.A(), component));
+    e.ToResult(0, VE_ADD, {a, G2ZeroCopy(a), G2ZeroCopy(a)});
+  });
+}
+
+// The partial exponent and logarithm read lane w, which takes what lane x names.
+template <VeOpcode kOpcode>
+int Partial(G2Translation& t, const VsRecordedInstruction& in) {
+  return Expand(t, in, 1, [](Expansion& e) {
+    uint32_t a = VeWithSelect(e.A(), 3, VeSelect(e.A(), 0));
+    const uint32_t negate = VeNegateMask::Get(a);
+    a = VeNegateMask::With(a, (negate & 0x7) | (negate & 1) << 3);
+    e.ToResult(0, kOpcode, {a, a, a});
+  });
+}
+
+}  // namespace
+
+const std::array<G2VsTranslator, kG2TranslatorCount> VsTranslatorTable{
+    Index,                     // GL_OP_INDEX_EXT
+    Negate,                    //
+    Dot3,                      //
+    Binary<VE_DOT_PRODUCT>,    // GL_OP_DOT4_EXT
+    Binary<VE_MULTIPLY>,       //
+    Binary<VE_ADD>,            //
+    MultiplyAdd,               //
+    Unary<VE_FRACTION>,        //
+    Binary<VE_MAXIMUM>,        //
+    Binary<VE_MINIMUM>,        //
+    Binary<VE_SET_GE>,         //
+    Binary<VE_SET_LT>,         //
+    Clamp,                     //
+    Floor,                     //
+    Round,                     //
+    Unary<ME_EXP_BASE2_FULL_DX>,  // GL_OP_EXP_BASE_2_EXT
+    Unary<ME_LOG_BASE2_FULL_DX>,  //
+    Power,                     //
+    Unary<ME_RECIP_FF>,        //
+    Unary<ME_RECIP_SQRT_FF>,   //
+    Subtract,                  //
+    CrossProduct,              //
+    MultiplyMatrix,            //
+    Move,                      // GL_OP_MOV_EXT
+    Swizzle,                   // PROG_OP_SWIZZLE
+    WriteMask,                 //
+    InsertComponent,           //
+    ExtractComponent,          //
+    WithZeroCopies<ME_LIGHT_COEFF_DX>,  // PROG_OP_LIGHTING
+    Binary<VE_DISTANCE_VECTOR>,  // PROG_OP_DISTANCE
+    Partial<ME_EXP_BASE2_DX>,  //
+    Partial<ME_LOG_BASE2_DX>,  //
+};
+
+}  // namespace zrv::gl
