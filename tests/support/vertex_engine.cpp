@@ -169,7 +169,7 @@ class Execution {
     ASSERT_TRUE(known) << "write of register " << index << " of file " << file;
     Vector& target = file == 0   ? temporaries_[index]
                      : file == 3 ? address_
-                                 : outputs.try_emplace(SecondGenerationOutput(file, index), kUnwritten).first->second;
+                                 : outputs.try_emplace(VertexEngine::SecondGenerationOutput(file, index), kUnwritten).first->second;
     const uint32_t lanes = file == 7 || file == 8 ? 1 : 4;
     for (uint32_t i = 0; i < lanes; ++i) {
       if (Bits(word, 20 + i, 1)) target[i] = result[i];

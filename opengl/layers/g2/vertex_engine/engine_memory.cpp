@@ -83,9 +83,14 @@ void StoreInput(G2CompiledVertexShader& compiled, const VsSymbol& symbol) {
     }
     return;
   }
-  const uint32_t rows = symbol.dataType == GL_MATRIX_EXT ? 4 : 1;
-  for (uint32_t row = 0; row < rows; ++row) {
-    if (auto* value = at(registers->Register(row))) std::copy_n(symbol.value + 4 * row, 4, value->begin());
+  if (symbol.dataType == GL_VECTOR_EXT) {
+    if (auto* value = at(registers->Register())) std::copy_n(symbol.value, 4, value->begin());
+    return;
+  }
+  for (uint32_t row = 0; symbol.dataType == GL_MATRIX_EXT && row < 4; ++row) {
+    if (auto* value = at(registers->Register(row))) {
+      for (uint32_t column = 0; column < 4; ++column) (*value)[column] = symbol.value[row + 4 * column];
+    }
   }
 }
 

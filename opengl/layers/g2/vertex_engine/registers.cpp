@@ -234,9 +234,18 @@ void G2ReleaseDeadTemporaries(G2Translation& t, uint32_t position) {
   for (uint32_t temporary = 0; temporary < map.size(); ++temporary) {
     G2VsRegisterSlot& slot = map[temporary];
     if (!slot.inUse || std::ranges::all_of(slot.symbolIds, [](GLuint id) { return id == 0; })) continue;
-    // The components of this temporary that later writes have covered before anything reads them.
+    // The rows of a matrix live and die together, and are looked at from the first.
+    const VsSymbol* matrix = symbols.Find(slot.symbolIds[0]);
+    if (matrix && matrix->dataType != GL_MATRIX_EXT) matrix = nullptr;
+    if (matrix && RegistersOf(*matrix)->Register(0) != temporary) continue;
+    const uint32_t rows = matrix ? 4 : 1;
+
+    // The components that later writes have covered before anything reads them, for each row.
     const uint32_t occupied = slot.componentCount >= 4 ? kAllComponents : (1u << slot.componentCount) - 1;
-    uint32_t covered = 0;
+    std::array<uint32_t, 4> covered{};
+    const auto allCovered = [&] {
+      return std::all_of(covered.begin(), covered.begin() + rows, [&](uint32_t c) { return (c & occupied) == occupied; });
+    };
     bool live = false;
     for (const VsRecordedInstruction& in : later) {
       if (std::ranges::any_of(in.sources, [&](const VsSource& s) { return idOf(s) && Holds(slot, idOf(s)); })) {
@@ -246,21 +255,22 @@ void G2ReleaseDeadTemporaries(G2Translation& t, uint32_t position) {
       const GLuint written = idOf(in.result);
       if (written && Holds(slot, written)) {
         const VsSymbol& symbol = symbols[in.result.index];
-        const G2VsRegisterRecord& record = *RegistersOf(symbol);
+        const uint32_t mask = in.result.writeMask & kAllComponents;
         if (symbol.dataType == GL_SCALAR_EXT) {
-          covered |= (in.result.writeMask & 1) << record.component;
-        } else if (symbol.dataType != GL_MATRIX_EXT || in.opcode != PROG_OP_INSERT_COMPONENT ||
-                   record.registers[in.Component() & 3] == temporary) {
-          covered |= in.result.writeMask & kAllComponents;
+          covered[0] |= (mask & 1) << RegistersOf(symbol)->component;
+        } else if (matrix && in.opcode == PROG_OP_INSERT_COMPONENT) {
+          covered[in.Component() & 3] |= mask;
+        } else {
+          for (uint32_t row = 0; row < rows; ++row) covered[row] |= mask;
         }
       }
-      if ((covered & occupied) == occupied) break;
+      if (allCovered()) break;
     }
     if (live) continue;
     for (const GLuint id : slot.symbolIds) {
       if (VsSymbol* symbol = id ? symbols.Find(id) : nullptr) symbol->usedByCompiled = false;
     }
-    slot = {};
+    for (uint32_t row = 0; row < rows; ++row) map[matrix ? RegistersOf(*matrix)->Register(row) : temporary] = {};
     --t.shader.counts.locals;
   }
 }
