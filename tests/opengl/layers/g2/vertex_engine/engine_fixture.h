@@ -7,6 +7,7 @@
 #include "opengl/layers/g2/vertex_engine/compile.h"
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
 #include "opengl/layers/g2/vertex_engine/recorded_optimize.h"
+#include "opengl/layers/g2/vertex_engine/routing.h"
 #include "opengl/shading/vshader/record.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"
 #include "tests/support/vertex_engine.h"
