@@ -97,10 +97,10 @@ void Unlink(G2CompiledShaderCache& cache, G2CompiledVertexShader* record) {
 }
 
 void ReleaseCache(G2CompiledShaderCache& cache) {
+  if (cache.current && !cache.current->cached) G2FreeCompiledVertexShader(cache.current);
   for (G2CompiledVertexShader* head : cache.lists) {
     while (head) G2FreeCompiledVertexShader(std::exchange(head, head->next));
   }
-  if (cache.current && !cache.current->cached) G2FreeCompiledVertexShader(cache.current);
   IcdDelete(&cache);
 }
 

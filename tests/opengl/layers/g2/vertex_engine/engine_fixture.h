@@ -26,6 +26,26 @@ struct EngineProgram {
   GLenum error = GL_NO_ERROR;
 };
 
+// Gives a shader record the engine's compiled slots in place of the context's own back end's, for as long as it lives.
+class EngineSlots {
+ public:
+  EngineSlots(GlContext& ctx, VertexShaderRecord& shader) : ctx_(ctx), shader_(shader) {
+    saved_ = std::move(shader.compiledSlots);
+    EXPECT_TRUE(shader.compiledSlots.Allocate(saved_.size()));
+    EXPECT_TRUE(G2VsAllocCompiled(ctx, shader));
+  }
+  ~EngineSlots() {
+    G2VsFreeCompiled(ctx_, shader_, /*final=*/true);
+    shader_.compiledSlots = std::move(saved_);
+  }
+  G2CompiledShaderCache& Cache() const { return *G2CacheOf(ctx_, shader_); }
+
+ private:
+  GlContext& ctx_;
+  VertexShaderRecord& shader_;
+  OwnedArray<void*> saved_;
+};
+
 class VertexEngineTest : public VertexShaderTest {
  protected:
   // A copy of the current shader, which the context's own back end has compiled already, for the engine.
