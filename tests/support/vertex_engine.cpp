@@ -167,9 +167,10 @@ class Execution {
   void StoreSecondGeneration(uint32_t word, uint32_t file, uint32_t index, const Vector& result) {
     const bool known = file == 0 ? index < kTemporaries : file == 3 ? index == 0 : file >= 4 && file <= 8;
     ASSERT_TRUE(known) << "write of register " << index << " of file " << file;
-    Vector& target = file == 0   ? temporaries_[index]
-                     : file == 3 ? address_
-                                 : outputs.try_emplace(VertexEngine::SecondGenerationOutput(file, index), kUnwritten).first->second;
+    Vector& target =
+        file == 0   ? temporaries_[index]
+        : file == 3 ? address_
+                    : outputs.try_emplace(VertexEngine::SecondGenerationOutput(file, index), kUnwritten).first->second;
     const uint32_t lanes = file == 7 || file == 8 ? 1 : 4;
     for (uint32_t i = 0; i < lanes; ++i) {
       if (Bits(word, 20 + i, 1)) target[i] = result[i];

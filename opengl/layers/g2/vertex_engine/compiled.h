@@ -79,7 +79,7 @@ inline G2VsRegisterRecord* RegistersOf(const VsSymbol& symbol) {
 struct G2VsRegisterSlot {
   std::array<float, 4> value{};  // a variant's, on the software path
   bool inUse = false;
-  uint32_t componentCount = 0;  // 4 for a whole register
+  uint32_t componentCount = 0;        // 4 for a whole register
   std::array<GLuint, 4> symbolIds{};  // the local in each component of a temporary; 0 for a scratch one
 };
 

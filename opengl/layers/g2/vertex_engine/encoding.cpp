@@ -27,9 +27,7 @@ bool EncodeOutput(const G2CompiledVertexShader& compiled, GLenum code, uint32_t 
   switch (code) {
     case GL_OUTPUT_VERTEX_EXT: destination = {G2_DST_POSITION, 0, mask}; return true;
     case GL_OUTPUT_COLOR0_EXT: destination = {G2_DST_COLOR, 0, mask}; return true;
-    case GL_OUTPUT_COLOR1_EXT:
-      destination = {G2_DST_COLOR, 1, written[G2_OUT_FOG] ? mask & 0x7 : mask};
-      return true;
+    case GL_OUTPUT_COLOR1_EXT: destination = {G2_DST_COLOR, 1, written[G2_OUT_FOG] ? mask & 0x7 : mask}; return true;
     case PROG_OUTPUT_BACK_COLOR0: backColour(G2_OUT_BACK_COLOR0, 2); return true;
     case PROG_OUTPUT_BACK_COLOR1: backColour(G2_OUT_BACK_COLOR1, 3); return true;
     case GL_OUTPUT_FOG_EXT:
@@ -61,11 +59,16 @@ uint32_t ScalarSelect(GLenum selector, uint32_t component, bool& negate) {
 bool VectorSelect(GLenum selector, uint32_t& select, bool& negate) {
   negate = selector >= GL_NEGATIVE_X_EXT && selector <= GL_NEGATIVE_ONE_EXT && selector != GL_ZERO_EXT &&
            selector != GL_ONE_EXT;
-  if (selector >= GL_X_EXT && selector <= GL_W_EXT) select = selector - GL_X_EXT;
-  else if (selector >= GL_NEGATIVE_X_EXT && selector <= GL_NEGATIVE_W_EXT) select = selector - GL_NEGATIVE_X_EXT;
-  else if (selector == GL_ZERO_EXT) select = kVeSelectZero;
-  else if (selector == GL_ONE_EXT || selector == GL_NEGATIVE_ONE_EXT) select = kVeSelectOne;
-  else return false;
+  if (selector >= GL_X_EXT && selector <= GL_W_EXT)
+    select = selector - GL_X_EXT;
+  else if (selector >= GL_NEGATIVE_X_EXT && selector <= GL_NEGATIVE_W_EXT)
+    select = selector - GL_NEGATIVE_X_EXT;
+  else if (selector == GL_ZERO_EXT)
+    select = kVeSelectZero;
+  else if (selector == GL_ONE_EXT || selector == GL_NEGATIVE_ONE_EXT)
+    select = kVeSelectOne;
+  else
+    return false;
   return true;
 }
 

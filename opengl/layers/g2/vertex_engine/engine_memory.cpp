@@ -76,7 +76,9 @@ void StoreRows(G2CompiledVertexShader& compiled, const VsSymbol& symbol) {
 void StoreInput(G2CompiledVertexShader& compiled, const VsSymbol& symbol) {
   const G2VsRegisterRecord* registers = RegistersOf(symbol);
   if (!registers || !symbol.value) return;
-  const auto at = [&](uint32_t reg) { return reg < compiled.inputMap.size() ? &compiled.inputMap[reg].value : nullptr; };
+  const auto at = [&](uint32_t reg) {
+    return reg < compiled.inputMap.size() ? &compiled.inputMap[reg].value : nullptr;
+  };
   if (symbol.dataType == GL_SCALAR_EXT) {
     if (auto* value = at(registers->Register()); value && registers->component < 4) {
       (*value)[registers->component] = symbol.value[0];

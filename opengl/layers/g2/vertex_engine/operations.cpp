@@ -409,38 +409,38 @@ int Partial(G2Translation& t, const VsRecordedInstruction& in) {
 }  // namespace
 
 const std::array<G2VsTranslator, kG2TranslatorCount> VsTranslatorTable{
-    Index,                     // GL_OP_INDEX_EXT
-    Negate,                    //
-    Dot3,                      //
-    Binary<VE_DOT_PRODUCT>,    // GL_OP_DOT4_EXT
-    Binary<VE_MULTIPLY>,       //
-    Binary<VE_ADD>,            //
-    MultiplyAdd,               //
-    Unary<VE_FRACTION>,        //
-    Binary<VE_MAXIMUM>,        //
-    Binary<VE_MINIMUM>,        //
-    Binary<VE_SET_GE>,         //
-    Binary<VE_SET_LT>,         //
-    Clamp,                     //
-    Floor,                     //
-    Round,                     //
-    Unary<ME_EXP_BASE2_FULL_DX>,  // GL_OP_EXP_BASE_2_EXT
-    Unary<ME_LOG_BASE2_FULL_DX>,  //
-    Power,                     //
-    Unary<ME_RECIP_FF>,        //
-    Unary<ME_RECIP_SQRT_FF>,   //
-    Subtract,                  //
-    CrossProduct,              //
-    MultiplyMatrix,            //
-    Move,                      // GL_OP_MOV_EXT
-    Swizzle,                   // PROG_OP_SWIZZLE
-    WriteMask,                 //
-    InsertComponent,           //
-    ExtractComponent,          //
+    Index,                              // GL_OP_INDEX_EXT
+    Negate,                             //
+    Dot3,                               //
+    Binary<VE_DOT_PRODUCT>,             // GL_OP_DOT4_EXT
+    Binary<VE_MULTIPLY>,                //
+    Binary<VE_ADD>,                     //
+    MultiplyAdd,                        //
+    Unary<VE_FRACTION>,                 //
+    Binary<VE_MAXIMUM>,                 //
+    Binary<VE_MINIMUM>,                 //
+    Binary<VE_SET_GE>,                  //
+    Binary<VE_SET_LT>,                  //
+    Clamp,                              //
+    Floor,                              //
+    Round,                              //
+    Unary<ME_EXP_BASE2_FULL_DX>,        // GL_OP_EXP_BASE_2_EXT
+    Unary<ME_LOG_BASE2_FULL_DX>,        //
+    Power,                              //
+    Unary<ME_RECIP_FF>,                 //
+    Unary<ME_RECIP_SQRT_FF>,            //
+    Subtract,                           //
+    CrossProduct,                       //
+    MultiplyMatrix,                     //
+    Move,                               // GL_OP_MOV_EXT
+    Swizzle,                            // PROG_OP_SWIZZLE
+    WriteMask,                          //
+    InsertComponent,                    //
+    ExtractComponent,                   //
     WithZeroCopies<ME_LIGHT_COEFF_DX>,  // PROG_OP_LIGHTING
-    Binary<VE_DISTANCE_VECTOR>,  // PROG_OP_DISTANCE
-    Partial<ME_EXP_BASE2_DX>,  //
-    Partial<ME_LOG_BASE2_DX>,  //
+    Binary<VE_DISTANCE_VECTOR>,         // PROG_OP_DISTANCE
+    Partial<ME_EXP_BASE2_DX>,           //
+    Partial<ME_LOG_BASE2_DX>,           //
 };
 
 }  // namespace zrv::gl

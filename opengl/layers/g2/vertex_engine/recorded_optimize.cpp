@@ -37,7 +37,8 @@ void Redirect(Instructions code, size_t position, uint32_t t, uint32_t s, const 
   }
 }
 
-// Whether an instruction strictly between `from` and `to` writes s: a redirected read of s would then see another value.
+// Whether an instruction strictly between `from` and `to` writes s: a redirected read of s would then see another
+// value.
 bool WrittenBetween(Instructions code, size_t from, size_t to, uint32_t s) {
   for (size_t i = from + 1; i < to && i < code.size(); ++i) {
     if (Writes(code[i], s)) return true;
@@ -70,7 +71,9 @@ class Optimizer {
     --shader_.instructionCount;
   }
   const VsSymbol& Symbol(uint32_t index) const { return shader_.symbols[index]; }
-  bool IsSymbolIndex(const VsOperand& operand) const { return operand.IsSymbol() && operand.index < shader_.symbols.count; }
+  bool IsSymbolIndex(const VsOperand& operand) const {
+    return operand.IsSymbol() && operand.index < shader_.symbols.count;
+  }
 
   void FoldSwizzles() {
     for (size_t i = Code().size(); i-- > 0;) {
@@ -114,11 +117,11 @@ class Optimizer {
   void ForwardResults(bool inserts) {
     for (size_t i = Code().size(); i-- > 1;) {
       const VsRecordedInstruction in = Code()[i];
-      const bool candidate =
-          inserts ? in.opcode == PROG_OP_INSERT_COMPONENT && IsSymbolIndex(in.sources[0]) &&
-                        Symbol(in.sources[0].index).dataType == GL_SCALAR_EXT
-                  : (in.opcode == GL_OP_MOV_EXT || in.opcode == PROG_OP_WRITE_MASK) && IsSymbolIndex(in.sources[0]) &&
-                        in.sources[0].selectors == kIdentitySelectors;
+      const bool candidate = inserts
+                                 ? in.opcode == PROG_OP_INSERT_COMPONENT && IsSymbolIndex(in.sources[0]) &&
+                                       Symbol(in.sources[0].index).dataType == GL_SCALAR_EXT
+                                 : (in.opcode == GL_OP_MOV_EXT || in.opcode == PROG_OP_WRITE_MASK) &&
+                                       IsSymbolIndex(in.sources[0]) && in.sources[0].selectors == kIdentitySelectors;
       if (!candidate) continue;
       const uint32_t s = in.sources[0].index;
       if (ReadLater(i, s)) continue;
@@ -131,8 +134,8 @@ class Optimizer {
           // The earlier result must supply every component that the forwarded one writes, and nothing in between
           // may see the destination change.
           const uint32_t supplied = inserts ? kAllComponents : earlier.result.writeMask;
-          const bool safe = (in.result.writeMask & ~supplied & kAllComponents) == 0 &&
-                            !TouchedBetween(Code(), j, i, in.result);
+          const bool safe =
+              (in.result.writeMask & ~supplied & kAllComponents) == 0 && !TouchedBetween(Code(), j, i, in.result);
           if (!blocked && safe) {
             earlier.result = in.result;
             Remove(i);

@@ -15,14 +15,27 @@ struct Place {
 
 constexpr uint32_t kValueHeader = 0x30000;  // four words to consecutive registers
 constexpr std::array<Place, kG2ScalarVariants> kScalarPlaces{{
-    {0x904, 12, 0}, {0x905, 12, 1}, {0x906, 12, 2}, {0x907, 12, 3},
-    {0x900, 15, 0}, {0x901, 15, 1}, {0x902, 15, 2}, {0x903, 15, 3},
+    {0x904, 12, 0},
+    {0x905, 12, 1},
+    {0x906, 12, 2},
+    {0x907, 12, 3},
+    {0x900, 15, 0},
+    {0x901, 15, 1},
+    {0x902, 15, 2},
+    {0x903, 15, 3},
 }};
 constexpr std::array<Place, kG2VectorVariants> kVectorPlaces{{
-    {kValueHeader | 0x8C8, 2, 0}, {kValueHeader | 0x8CC, 3, 0}, {kValueHeader | 0x8D0, 4, 0},
-    {kValueHeader | 0x8D4, 5, 0}, {kValueHeader | 0x8E8, 6, 0}, {kValueHeader | 0x8EC, 7, 0},
-    {kValueHeader | 0x8F0, 8, 0}, {kValueHeader | 0x8F4, 9, 0}, {kValueHeader | 0x8F8, 10, 0},
-    {kValueHeader | 0x8FC, 11, 0}, {kValueHeader | 0x908, 13, 0},
+    {kValueHeader | 0x8C8, 2, 0},
+    {kValueHeader | 0x8CC, 3, 0},
+    {kValueHeader | 0x8D0, 4, 0},
+    {kValueHeader | 0x8D4, 5, 0},
+    {kValueHeader | 0x8E8, 6, 0},
+    {kValueHeader | 0x8EC, 7, 0},
+    {kValueHeader | 0x8F0, 8, 0},
+    {kValueHeader | 0x8F4, 9, 0},
+    {kValueHeader | 0x8F8, 10, 0},
+    {kValueHeader | 0x8FC, 11, 0},
+    {kValueHeader | 0x908, 13, 0},
 }};
 
 // The input of each per-vertex attribute, what the program is then said to read, and what the front end must supply.
@@ -158,7 +171,9 @@ G2AssignResult AssignSymbol(G2Translation& t, VsSymbol& symbol) {
   return placed ? G2AssignResult::kDone : G2AssignResult::kOutOfMemory;
 }
 
-bool Holds(const G2VsRegisterSlot& slot, GLuint id) { return std::ranges::find(slot.symbolIds, id) != slot.symbolIds.end(); }
+bool Holds(const G2VsRegisterSlot& slot, GLuint id) {
+  return std::ranges::find(slot.symbolIds, id) != slot.symbolIds.end();
+}
 
 }  // namespace
 
@@ -244,7 +259,8 @@ void G2ReleaseDeadTemporaries(G2Translation& t, uint32_t position) {
     const uint32_t occupied = slot.componentCount >= 4 ? kAllComponents : (1u << slot.componentCount) - 1;
     std::array<uint32_t, 4> covered{};
     const auto allCovered = [&] {
-      return std::all_of(covered.begin(), covered.begin() + rows, [&](uint32_t c) { return (c & occupied) == occupied; });
+      return std::all_of(covered.begin(), covered.begin() + rows,
+                         [&](uint32_t c) { return (c & occupied) == occupied; });
     };
     bool live = false;
     for (const VsRecordedInstruction& in : later) {

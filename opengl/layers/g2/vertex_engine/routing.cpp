@@ -53,11 +53,8 @@ struct OutputRow {
 };
 
 constexpr OutputRow kOutputRows[] = {
-    {G2_OUT_POSITION, 0x3, 0x1},
-    {G2_OUT_COLOR0, 0x1800, 0x100},
-    {G2_OUT_COLOR1, 0x6000, 0x200},
-    {G2_OUT_FOG, 0x100, 1u << 24},
-    {G2_OUT_POINT_SIZE, 0x80, 1u << 25},
+    {G2_OUT_POSITION, 0x3, 0x1},   {G2_OUT_COLOR0, 0x1800, 0x100},      {G2_OUT_COLOR1, 0x6000, 0x200},
+    {G2_OUT_FOG, 0x100, 1u << 24}, {G2_OUT_POINT_SIZE, 0x80, 1u << 25},
 };
 constexpr uint32_t kTexCoordFormat = 4;  // in W3, three bits for each unit
 constexpr uint32_t kTexCoordEnableShift = 16;
@@ -110,8 +107,9 @@ void G2ComputeImmediateVertexSize(const VertexShaderRecord& shader, G2CompiledVe
   size += (read[G2_READ_INPUT15Z] ? kScalarWords : 0) + (read[G2_READ_INPUT15W] ? kScalarWords : 0);
   for (const VsSymbol& symbol : shader.symbols.All()) {
     if (!symbol.usedByCompiled || symbol.storage != GL_VARIANT_EXT || symbol.valueLocked) continue;
-    size += symbol.dataType == GL_SCALAR_EXT ? kScalarWords : symbol.dataType == GL_VECTOR_EXT ? kVectorWords
-                                                                                               : 4 * kVectorWords;
+    size += symbol.dataType == GL_SCALAR_EXT   ? kScalarWords
+            : symbol.dataType == GL_VECTOR_EXT ? kVectorWords
+                                               : 4 * kVectorWords;
   }
   compiled.immediateVertexSize = size;
 }

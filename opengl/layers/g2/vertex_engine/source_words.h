@@ -19,7 +19,9 @@ constexpr uint32_t G2SelectAll(uint32_t word, uint32_t select) {
 constexpr uint32_t G2ZeroCopy(uint32_t word) { return G2SelectAll(word, kVeSelectZero); }
 
 // Every lane negated once more.
-constexpr uint32_t G2Negated(uint32_t word) { return VeNegateMask::With(word, VeNegateMask::Get(word) ^ kG2AllNegated); }
+constexpr uint32_t G2Negated(uint32_t word) {
+  return VeNegateMask::With(word, VeNegateMask::Get(word) ^ kG2AllNegated);
+}
 
 // Lane i reads what lane lanes[i] of the word read, with its negation; 4 and 5 read 0.0 and 1.0.
 constexpr uint32_t G2Permute(uint32_t word, std::array<uint32_t, 4> lanes) {

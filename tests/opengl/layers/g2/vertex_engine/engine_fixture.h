@@ -19,7 +19,9 @@ struct CompiledDeleter {
 };
 
 struct EngineProgram {
-  std::span<const VertexEngineInstruction> Code() const { return {compiled->instructions.data(), compiled->instructionCount}; }
+  std::span<const VertexEngineInstruction> Code() const {
+    return {compiled->instructions.data(), compiled->instructionCount};
+  }
 
   OwnedVertexShader shader;
   std::unique_ptr<G2CompiledVertexShader, CompiledDeleter> compiled;
@@ -87,8 +89,8 @@ class VertexEngineTest : public VertexShaderTest {
       if (symbol.IsBoundTo(VS_BIND_VERTEX)) {
         engine.inputs[0] = {0, 0, 0, 1};
       } else if (symbol.dataType == GL_SCALAR_EXT) {
-        engine.inputs.try_emplace(registers->registers[0], VertexEngine::Vector{})
-            .first->second[registers->component] = symbol.value[0];
+        engine.inputs.try_emplace(registers->registers[0], VertexEngine::Vector{}).first->second[registers->component] =
+            symbol.value[0];
       } else {
         const uint32_t rows = symbol.dataType == GL_MATRIX_EXT ? 4 : 1;
         for (uint32_t row = 0; row < rows; ++row) {

@@ -62,7 +62,8 @@ TEST(EngineMemory, AProgramAcrossTheBanksTakesTwoPackets) {
   ASSERT_EQ(G2WriteConstantPackets(*record, constants), constants.size());
   EXPECT_EQ(constants[1], 0x10000u);
   EXPECT_EQ(constants[2], (4 * 96 - 1) << 16 | 0x8881u);
-  EXPECT_THAT(std::span(constants).subspan(3 + 4 * 96, 3), ElementsAreArray({0x880u, 0x10100u, (4 * 4 - 1) << 16 | 0x8881u}));
+  EXPECT_THAT(std::span(constants).subspan(3 + 4 * 96, 3),
+              ElementsAreArray({0x880u, 0x10100u, (4 * 4 - 1) << 16 | 0x8881u}));
   EXPECT_EQ(std::bit_cast<float>(constants[6 + 4 * 96]), 96.0f);
 
   std::vector<uint32_t> tooSmall(10);

@@ -159,7 +159,8 @@ TEST_F(Translation, ConflictingReadsCostACopy) {
     });
     ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR}) << std::hex << c.opcode;
     const EngineProgram program = CompileCurrent();
-    EXPECT_EQ(program.compiled->instructionCount, 2 + c.instructions) << std::hex << c.opcode << " case " << &c - kCases;
+    EXPECT_EQ(program.compiled->instructionCount, 2 + c.instructions)
+        << std::hex << c.opcode << " case " << &c - kCases;
     EXPECT_THAT(EngineResult(program), Near(Result())) << std::hex << c.opcode << " case " << &c - kCases;
   }
 }
