@@ -22,10 +22,10 @@ struct VertexEngine {
   // The second generation's outputs have a file each: 4 position, 5 colours, 6 texture coordinates, 7 fog, 8 point
   // size. Its math unit reads lanes of the first operand only, and fog and point size take lane x.
   static constexpr uint32_t SecondGenerationOutput(uint32_t file, uint32_t index) { return file << 8 | index; }
-  bool secondGeneration = false;
 
   Registers inputs;
   Registers constants;
+  bool secondGeneration = false;
 };
 
 }  // namespace zrv::test

@@ -110,6 +110,18 @@ GLenum Fail(VertexShaderRecord& shader, GLenum error) {
   return error;
 }
 
+// Puts the current record on the list of the two-sided state that it was compiled for.
+void G2CacheCompiledVertexShader(const GlContext& ctx, G2CompiledShaderCache& cache) {
+  G2CompiledVertexShader& compiled = *cache.current;
+  if (!compiled.cached) {
+    compiled.cached = true;
+    compiled.twoSidedVariant = compiled.writesBackColour && TwoSidedProgramsOn(ctx);
+    compiled.next = std::exchange(cache.lists[compiled.twoSidedVariant], &compiled);
+    ++cache.cachedCount;
+  }
+  compiled.needsRecompile = false;
+}
+
 }  // namespace
 
 G2CompiledVertexShader* G2NewCompiledVertexShader() {
@@ -258,13 +270,7 @@ bool G2TranslateVertexShader(GlContext& ctx, VertexShaderRecord& shader) {
     IcdSetGlError(error);
     return true;
   }
-  if (!compiled.cached && shader.instructionCount != 0) {
-    compiled.cached = true;
-    compiled.twoSidedVariant = compiled.writesBackColour && TwoSidedProgramsOn(ctx);
-    compiled.next = std::exchange(cache->lists[compiled.twoSidedVariant], &compiled);
-    ++cache->cachedCount;
-  }
-  compiled.needsRecompile = false;
+  if (shader.instructionCount != 0) G2CacheCompiledVertexShader(ctx, *cache);
   return true;
 }
 

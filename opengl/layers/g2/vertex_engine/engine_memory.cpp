@@ -50,26 +50,33 @@ uint32_t WritePackets(const Banks& banks, uint32_t start, std::span<const uint32
   return needed;
 }
 
+std::array<float, 4>* ConstantAt(G2CompiledVertexShader& compiled, uint32_t reg) {
+  return reg < compiled.constantBuffer.size() ? &compiled.constantBuffer[reg] : nullptr;
+}
+
+// A scalar sits in x of its register.
+void G2StoreConstantScalar(G2CompiledVertexShader& compiled, const G2VsRegisterRecord& registers, const float* value) {
+  if (auto* slot = ConstantAt(compiled, registers.Register())) (*slot)[0] = value[0];
+}
+void G2StoreConstantVector(G2CompiledVertexShader& compiled, const G2VsRegisterRecord& registers, const float* value) {
+  if (auto* slot = ConstantAt(compiled, registers.Register())) std::copy_n(value, 4, slot->begin());
+}
+// Row r of a column-major matrix: elements r, r + 4, r + 8 and r + 12.
+void G2StoreConstantMatrix(G2CompiledVertexShader& compiled, const G2VsRegisterRecord& registers, const float* value) {
+  for (uint32_t row = 0; row < 4; ++row) {
+    if (auto* slot = ConstantAt(compiled, registers.Register(row))) {
+      for (uint32_t column = 0; column < 4; ++column) (*slot)[column] = value[row + 4 * column];
+    }
+  }
+}
+
 void StoreRows(G2CompiledVertexShader& compiled, const VsSymbol& symbol) {
   const G2VsRegisterRecord* registers = RegistersOf(symbol);
   if (!registers || !symbol.value) return;
-  const auto at = [&](uint32_t reg) -> std::array<float, 4>* {
-    return reg < compiled.constantBuffer.size() ? &compiled.constantBuffer[reg] : nullptr;
-  };
   switch (symbol.dataType) {
-    case GL_SCALAR_EXT:
-      if (auto* slot = at(registers->Register())) (*slot)[0] = symbol.value[0];
-      break;
-    case GL_VECTOR_EXT:
-      if (auto* slot = at(registers->Register())) std::copy_n(symbol.value, 4, slot->begin());
-      break;
-    case GL_MATRIX_EXT:
-      for (uint32_t row = 0; row < 4; ++row) {
-        if (auto* slot = at(registers->Register(row))) {
-          for (uint32_t column = 0; column < 4; ++column) (*slot)[column] = symbol.value[row + 4 * column];
-        }
-      }
-      break;
+    case GL_SCALAR_EXT: return G2StoreConstantScalar(compiled, *registers, symbol.value);
+    case GL_VECTOR_EXT: return G2StoreConstantVector(compiled, *registers, symbol.value);
+    case GL_MATRIX_EXT: return G2StoreConstantMatrix(compiled, *registers, symbol.value);
   }
 }
 

@@ -134,9 +134,23 @@ int WithZeroCopies(G2Translation& t, const VsRecordedInstruction& in) {
     e.ToResult(0, kOpcode, {a, G2ZeroCopy(a), G2ZeroCopy(a)});
   });
 }
-constexpr auto Move = WithZeroCopies<VE_ADD>;
+constexpr auto G2TranslateVsOpMov = WithZeroCopies<VE_ADD>;
+constexpr auto G2TranslateVsOpLighting = WithZeroCopies<ME_LIGHT_COEFF_DX>;
+constexpr auto G2TranslateVsOpDot4 = Binary<VE_DOT_PRODUCT>;
+constexpr auto G2TranslateVsOpMul = Binary<VE_MULTIPLY>;
+constexpr auto G2TranslateVsOpAdd = Binary<VE_ADD>;
+constexpr auto G2TranslateVsOpMax = Binary<VE_MAXIMUM>;
+constexpr auto G2TranslateVsOpMin = Binary<VE_MINIMUM>;
+constexpr auto G2TranslateVsOpSetGe = Binary<VE_SET_GE>;
+constexpr auto G2TranslateVsOpSetLt = Binary<VE_SET_LT>;
+constexpr auto G2TranslateVsOpDistance = Binary<VE_DISTANCE_VECTOR>;
+constexpr auto G2TranslateVsOpFrac = Unary<VE_FRACTION>;
+constexpr auto G2TranslateVsOpExpBase2 = Unary<ME_EXP_BASE2_FULL_DX>;
+constexpr auto G2TranslateVsOpLogBase2 = Unary<ME_LOG_BASE2_FULL_DX>;
+constexpr auto G2TranslateVsOpRecip = Unary<ME_RECIP_FF>;
+constexpr auto G2TranslateVsOpRecipSqrt = Unary<ME_RECIP_SQRT_FF>;
 
-int Index(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpIndex(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const GLenum type = probe.ResultType();
   if (type != GL_SCALAR_EXT && type != GL_VECTOR_EXT && type != GL_MATRIX_EXT) return kG2Malformed;
@@ -165,7 +179,7 @@ int Index(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int Negate(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpNegate(G2Translation& t, const VsRecordedInstruction& in) {
   return Expand(t, in, 1, [](Expansion& e) {
     const uint32_t a = e.A();
     const uint32_t zero = VeNegateMask::With(G2ZeroCopy(a), 0);
@@ -173,7 +187,7 @@ int Negate(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int Dot3(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpDot3(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const bool vectorResult = probe.ResultType() == GL_VECTOR_EXT && !t.shader.ownedByProgram;
   const uint32_t keep = vectorResult ? 0x7 : kAllComponents;
@@ -191,7 +205,7 @@ int Dot3(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int Subtract(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpSub(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   if (!probe.Conflict(0, 1)) {
     return Expand(t, in, 1, [](Expansion& e) {
@@ -208,7 +222,7 @@ int Subtract(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int MultiplyAdd(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpMadd(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const bool ab = probe.Conflict(0, 1), ac = probe.Conflict(0, 2), bc = probe.Conflict(1, 2);
   if (!ab && !ac && !bc) {
@@ -242,7 +256,7 @@ int MultiplyAdd(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int Clamp(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpClamp(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const uint32_t temporary = probe.Temporary();
   if (temporary == UINT32_MAX) return kG2OutOfMemory;
@@ -260,7 +274,7 @@ int Clamp(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int Floor(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpFloor(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const uint32_t temporary = probe.Temporary();
   if (temporary == UINT32_MAX) return kG2OutOfMemory;
@@ -271,7 +285,7 @@ int Floor(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int Round(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpRound(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const uint32_t first = probe.Temporary();
   if (first == UINT32_MAX) return kG2OutOfMemory;
@@ -289,7 +303,7 @@ int Round(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int Power(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpPower(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const VsSource& a = in.sources[0];
   const VsSource& b = in.sources[1];
@@ -321,7 +335,7 @@ int Power(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int CrossProduct(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpCrossProduct(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const uint32_t first = probe.Temporary();
   if (first == UINT32_MAX) return kG2OutOfMemory;
@@ -342,7 +356,7 @@ int CrossProduct(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int MultiplyMatrix(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsOpMultiplyMatrix(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const bool copy = in.result.IsSame(in.sources[1]) || probe.Conflict(0, 1);
   uint32_t temporary = 0;
@@ -357,7 +371,7 @@ int MultiplyMatrix(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int Swizzle(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsSwizzle(G2Translation& t, const VsRecordedInstruction& in) {
   for (const GLenum selector : in.sources[0].selectors) {
     if (selector < GL_X_EXT || selector > GL_NEGATIVE_ONE_EXT) return kG2Malformed;
   }
@@ -368,12 +382,12 @@ int Swizzle(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int WriteMask(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsWriteMask(G2Translation& t, const VsRecordedInstruction& in) {
   if (in.result.writeMask > kAllComponents) return kG2Malformed;
-  return Move(t, in);
+  return G2TranslateVsOpMov(t, in);
 }
 
-int InsertComponent(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsInsertComponent(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const uint32_t component = in.Component();
   const GLenum type = probe.ResultType();
@@ -384,7 +398,7 @@ int InsertComponent(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
-int ExtractComponent(G2Translation& t, const VsRecordedInstruction& in) {
+int G2TranslateVsExtractComponent(G2Translation& t, const VsRecordedInstruction& in) {
   Expansion probe(t, in);
   const uint32_t component = in.Component();
   const GLenum type = probe.TypeOf(0);
@@ -406,41 +420,20 @@ int Partial(G2Translation& t, const VsRecordedInstruction& in) {
   });
 }
 
+constexpr auto G2TranslateVsOpExpPartial = Partial<ME_EXP_BASE2_DX>;
+constexpr auto G2TranslateVsOpLogPartial = Partial<ME_LOG_BASE2_DX>;
+
 }  // namespace
 
 const std::array<G2VsTranslator, kG2TranslatorCount> VsTranslatorTable{
-    Index,                              // GL_OP_INDEX_EXT
-    Negate,                             //
-    Dot3,                               //
-    Binary<VE_DOT_PRODUCT>,             // GL_OP_DOT4_EXT
-    Binary<VE_MULTIPLY>,                //
-    Binary<VE_ADD>,                     //
-    MultiplyAdd,                        //
-    Unary<VE_FRACTION>,                 //
-    Binary<VE_MAXIMUM>,                 //
-    Binary<VE_MINIMUM>,                 //
-    Binary<VE_SET_GE>,                  //
-    Binary<VE_SET_LT>,                  //
-    Clamp,                              //
-    Floor,                              //
-    Round,                              //
-    Unary<ME_EXP_BASE2_FULL_DX>,        // GL_OP_EXP_BASE_2_EXT
-    Unary<ME_LOG_BASE2_FULL_DX>,        //
-    Power,                              //
-    Unary<ME_RECIP_FF>,                 //
-    Unary<ME_RECIP_SQRT_FF>,            //
-    Subtract,                           //
-    CrossProduct,                       //
-    MultiplyMatrix,                     //
-    Move,                               // GL_OP_MOV_EXT
-    Swizzle,                            // PROG_OP_SWIZZLE
-    WriteMask,                          //
-    InsertComponent,                    //
-    ExtractComponent,                   //
-    WithZeroCopies<ME_LIGHT_COEFF_DX>,  // PROG_OP_LIGHTING
-    Binary<VE_DISTANCE_VECTOR>,         // PROG_OP_DISTANCE
-    Partial<ME_EXP_BASE2_DX>,           //
-    Partial<ME_LOG_BASE2_DX>,           //
+    G2TranslateVsOpIndex,    G2TranslateVsOpNegate,       G2TranslateVsOpDot3,           G2TranslateVsOpDot4,
+    G2TranslateVsOpMul,      G2TranslateVsOpAdd,          G2TranslateVsOpMadd,           G2TranslateVsOpFrac,
+    G2TranslateVsOpMax,      G2TranslateVsOpMin,          G2TranslateVsOpSetGe,          G2TranslateVsOpSetLt,
+    G2TranslateVsOpClamp,    G2TranslateVsOpFloor,        G2TranslateVsOpRound,          G2TranslateVsOpExpBase2,
+    G2TranslateVsOpLogBase2, G2TranslateVsOpPower,        G2TranslateVsOpRecip,          G2TranslateVsOpRecipSqrt,
+    G2TranslateVsOpSub,      G2TranslateVsOpCrossProduct, G2TranslateVsOpMultiplyMatrix, G2TranslateVsOpMov,
+    G2TranslateVsSwizzle,    G2TranslateVsWriteMask,      G2TranslateVsInsertComponent,  G2TranslateVsExtractComponent,
+    G2TranslateVsOpLighting, G2TranslateVsOpDistance,     G2TranslateVsOpExpPartial,     G2TranslateVsOpLogPartial,
 };
 
 }  // namespace zrv::gl

@@ -155,7 +155,7 @@ bool AssignConstant(G2Translation& t, VsSymbol& symbol, G2VsRegisterRecord& reco
   return true;
 }
 
-G2AssignResult AssignSymbol(G2Translation& t, VsSymbol& symbol) {
+G2AssignResult G2AssignSymbolRegister(G2Translation& t, VsSymbol& symbol) {
   if (symbol.usedByCompiled) return G2AssignResult::kDone;
   if (symbol.storage == GL_LOCAL_EXT) return G2AssignResult::kDone;
   const GLenum type = symbol.dataType;
@@ -198,7 +198,8 @@ G2AssignResult G2AssignSymbolRegisters(G2Translation& t, const VsOperand& operan
   const uint32_t first = GroupStartOf(symbols, operand.index);
   const uint32_t count = first != 0 ? std::max<uint32_t>(symbols[first].groupRemaining, 1) : 0;
   for (uint32_t i = first; i < first + count && i < symbols.count; ++i) {
-    if (const G2AssignResult result = AssignSymbol(t, symbols[i]); result != G2AssignResult::kDone) return result;
+    if (const G2AssignResult result = G2AssignSymbolRegister(t, symbols[i]); result != G2AssignResult::kDone)
+      return result;
   }
   return G2AssignResult::kDone;
 }
