@@ -166,11 +166,21 @@ void G2LoadConstantImage(const VertexShaderRecord& shader, G2CompiledVertexShade
   }
 }
 
-void G2RefreshBoundConstants(const GlContext& ctx, const VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
-  ProgRefreshBoundValues(ctx, shader);
+void G2FetchProgramStateParameters(const GlContext& ctx, const VertexShaderRecord& shader,
+                                   G2CompiledVertexShader& compiled) {
   for (const VsSymbol& symbol : shader.symbols.All()) {
-    const bool bound = symbol.valueLocked || symbol.stateBindingWord != 0;
-    if (symbol.usedByCompiled && symbol.storage == GL_INVARIANT_EXT && bound) StoreRows(compiled, symbol);
+    if (!symbol.usedByCompiled || symbol.storage != GL_INVARIANT_EXT || symbol.stateBindingWord == 0) continue;
+    const Vec4 value = ProgFetchStateBinding(ctx, symbol.stateBindingWord);
+    if (const G2VsRegisterRecord* registers = RegistersOf(symbol))
+      G2StoreConstantVector(compiled, *registers, value.data());
+  }
+}
+
+void G2RefreshBoundConstants(const GlContext& ctx, const VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
+  if (shader.ownedByProgram) return G2FetchProgramStateParameters(ctx, shader, compiled);
+  ProgRefreshBoundValues(ctx, shader);
+  for (const uint32_t index : std::span(compiled.boundInvariants.data(), compiled.boundInvariants.size())) {
+    if (index < shader.symbols.count) StoreRows(compiled, shader.symbols[index]);
   }
 }
 

@@ -42,7 +42,10 @@ void G2IgnoreVertexShaderValue(GlContext& ctx, VertexShaderRecord& shader, const
 
 // Copies the values of the unbound invariants and local constants into the constant image, as a bind does.
 void G2LoadConstantImage(const VertexShaderRecord& shader, G2CompiledVertexShader& compiled);
-// Fetches the state that the bound invariants and a vertex program's state parameters follow into the image.
+// Fetches the state that the bound invariants of a shader, or the state parameters of a vertex program's shader,
+// follow into the image. State must have been validated.
 void G2RefreshBoundConstants(const GlContext& ctx, const VertexShaderRecord& shader, G2CompiledVertexShader& compiled);
+void G2FetchProgramStateParameters(const GlContext& ctx, const VertexShaderRecord& shader,
+                                   G2CompiledVertexShader& compiled);
 
 }  // namespace zrv::gl

@@ -2,6 +2,7 @@
 // that the front end hands over.
 #include <numeric>
 
+#include "opengl/shading/vshader/parameter_word.h"
 #include "tests/opengl/layers/g2/vertex_engine/engine_fixture.h"
 
 namespace zrv::test {
@@ -162,6 +163,34 @@ TEST_F(EngineValues, ARecompileReplacesTheCachedRecord) {
   ASSERT_TRUE(G2TranslateVertexShader(ctx(), *shader));
   EXPECT_EQ(slots.Cache().lists[0], slots.Cache().current);
   EXPECT_FALSE(slots.Cache().current->needsRecompile);
+}
+
+TEST_F(EngineValues, AProgramsStateParametersAreFetchedIntoTheImage) {
+  using namespace parameter_word;
+  const float modelview[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(modelview);
+  DrawPoint();  // brings the combined matrix up to date
+  const struct {
+    bool transpose;
+    Vec4 expected;
+  } kCases[] = {{false, {2, 6, 10, 14}}, {true, {5, 6, 7, 8}}};
+  for (const auto& c : kCases) {
+    OwnedVertexShader shader = ProgInitVertexShaderRecord(ctx());
+    shader->ownedByProgram = true;
+    VsRecorder recorder(ctx(), *shader);
+    recorder.Op(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+    const ParameterBindingWord word = TagField::Encode(kTag) | SourceField::Encode(Source::kMatrix) |
+                                      MatrixKindField::Encode(MatrixKind::kModelviewProjection) |
+                                      MatrixRowField::Encode(1) | MatrixTransposeField::Encode(c.transpose);
+    recorder.Op(GL_OP_MOV_EXT, kResult, recorder.StateParameter(word));
+    ASSERT_EQ(recorder.Error(), GLenum{GL_NO_ERROR});
+    const EngineProgram program = Compile(std::move(shader));
+    ASSERT_EQ(program.error, GLenum{GL_NO_ERROR});
+    G2RefreshBoundConstants(ctx(), *program.shader, *program.compiled);
+    EXPECT_THAT(program.compiled->constantBuffer[0], ElementsAreArray(c.expected));
+    EXPECT_TRUE(program.compiled->stateDependencies.Any(Flags<DirtyBitA>::FromWord(0x80)));
+  }
 }
 
 }  // namespace

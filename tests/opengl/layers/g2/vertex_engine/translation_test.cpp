@@ -1,4 +1,5 @@
 // What compiled shaders compute on the engine, against the driver's interpreter of the same recorded shader.
+#include "opengl/shading/vshader/values.h"
 #include "tests/opengl/layers/g2/vertex_engine/engine_fixture.h"
 
 namespace zrv::test {
@@ -225,6 +226,32 @@ TEST_F(Translation, IndexOutsideTheConstantsLeavesTheShaderToTheInterpreter) {
   const EngineProgram program = CompileCurrent();
   EXPECT_EQ(program.error, GLenum{GL_NO_ERROR});
   EXPECT_FALSE(program.shader->hardwareCapable);
+}
+
+TEST_F(Translation, TheBoundFogCoordinateReadsAsAVectorAndTheNormalWithoutW) {
+  OwnedVertexShader shader = ProgInitVertexShaderRecord(ctx());
+  shader->ownedByProgram = true;
+  VsRecorder recorder(ctx(), *shader);
+  recorder.Op(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  recorder.Op(GL_OP_MOV_EXT, kResult, ProgBindBuiltinParameter(ctx(), VertexInputBuiltin(VS_BIND_FOG_COORD)));
+  recorder.Op(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, glBindParameterEXT(GL_CURRENT_NORMAL));
+  ASSERT_EQ(recorder.Error(), GLenum{GL_NO_ERROR});
+  const EngineProgram program = Compile(std::move(shader));
+  ASSERT_EQ(program.Code().size(), 3u);
+  const uint32_t fog = program.Code()[1].sources[0];
+  EXPECT_EQ(VeSrcIndex::Get(fog), 15u);
+  EXPECT_EQ(VeSelect(fog, 0), 1u);
+  EXPECT_EQ(VeSelect(fog, 1), kVeSelectZero);
+  EXPECT_EQ(VeSelect(fog, 2), kVeSelectZero);
+  EXPECT_EQ(VeSelect(fog, 3), kVeSelectOne);
+  const uint32_t normal = program.Code()[2].sources[0];
+  EXPECT_EQ(VeSrcIndex::Get(normal), 1u);
+  EXPECT_EQ(VeSelect(normal, 2), 2u);
+  EXPECT_EQ(VeSelect(normal, 3), kVeSelectZero);
+  EXPECT_TRUE(program.compiled->inputRead[G2_READ_FOG_COORD]);
+  EXPECT_TRUE(program.shader->inputMask.All({VsInput::kFogCoord, VsInput::kNormal}));
+  EXPECT_EQ(program.compiled->immediateVertexSize, 9u);  // the position and the normal; the fog coordinate is free
+  EXPECT_EQ(program.compiled->routing[G2_W0], 0x43u | 0x780u);
 }
 
 }  // namespace
