@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/layers/g2/registers.h"
 #include "opengl/shading/software/state_fetch.h"
 
 namespace zrv::gl {
@@ -40,9 +41,9 @@ uint32_t WritePackets(const Banks& banks, uint32_t start, std::span<const uint32
   if (words.size() < needed) return needed;
   uint32_t* out = words.data();
   const auto part = [&](uint32_t slot, std::span<const uint32_t> block) {
-    *out++ = kG2EngineIndexRegister;
+    *out++ = RegistersHeader(g2::kVectorIndex, 1);
     *out++ = banks.Address(slot) | kG2EngineWrite;
-    *out++ = (static_cast<uint32_t>(block.size()) - 1) << 16 | kG2EngineDataPacket;
+    *out++ = PortHeader(g2::kVectorData, static_cast<uint32_t>(block.size()));
     out = std::ranges::copy(block, out).out;
   };
   part(start, data.first(kWordsPerSlot * firstPart));

@@ -17,8 +17,6 @@ inline constexpr uint32_t kG2ConstantBank0 = 0x000;
 inline constexpr uint32_t kG2ConstantBank1 = 0x100;
 inline constexpr uint32_t kG2ConstantBankSlots = 96;
 inline constexpr uint32_t kG2EngineWrite = 0x10000;
-inline constexpr uint32_t kG2EngineIndexRegister = 0x880;
-inline constexpr uint32_t kG2EngineDataPacket = 0x8881;  // every data word to the data port
 
 // Gives the record its program and constant slots from the memory's next free ones. When they do not fit, the memory
 // starts again from the beginning and every record of the context must be uploaded anew: the answer is then true.

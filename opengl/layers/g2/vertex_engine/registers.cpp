@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/layers/common/packets.h"
+
 namespace zrv::gl {
 namespace {
 
