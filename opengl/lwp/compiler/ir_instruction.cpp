@@ -123,10 +123,7 @@ uint32_t IrInstruction::ResultCount() const {
 bool IrInstruction::IsAluOp() const { return Traits(kind).aluOp; }
 bool IrInstruction::IsPseudo() const { return Traits(kind).pseudo; }
 
-bool IrInstruction::PairsInSlot() const {
-  if (kind == IrClass::kExport) return opcode == EXPORT_V;
-  return Traits(kind).pairs;
-}
+bool IrInstruction::PairsInSlot() const { return Traits(kind).pairs; }
 
 bool IrInstruction::HasMaskedComponent(uint32_t operand) const {
   if (operand != 0) return false;
