@@ -63,6 +63,8 @@ bool NumberDepthFirst(DominatorState& state, IrBlock* root) {
   const IrMemory& memory = state.program->memory;
   IrArray<IrBlock*> stack;
   auto number = [&](IrBlock* block, uint32_t parent) {
+    // A block that the entry reaches but the program's list does not hold has no place in the arrays.
+    if (state.nextNumber > state.blockCount) return false;
     uint32_t k = state.nextNumber++;
     block->depthFirstNumber = k;
     block->visited = 1;
