@@ -1,5 +1,5 @@
-// The memory of one compilation: every object of the compiler comes from the client's allocator through this record,
-// and the growable arrays that registers and blocks keep their lists in.
+// The memory of one compilation: every object of the compiler comes from the client's allocator, and the growable
+// arrays that registers and blocks keep their lists in.
 #pragma once
 
 #include <cstddef>
@@ -8,17 +8,15 @@
 #include <new>
 #include <utility>
 
+#include "opengl/lwp/containers/client_memory.h"
+
 namespace zrv::gl {
 
-struct IrMemory {
-  void* clientData = nullptr;
-  void* (*allocate)(void*, size_t) = nullptr;  // Zero-filled, or null.
-  void (*release)(void*, void*) = nullptr;
+// The client's allocator, with the objects of the compiler constructed in what it hands out.
+struct IrMemory : LwpMemory {
+  static IrMemory Of(const LwpClientCallbacks& client) { return {LwpMemory::Of(client)}; }
 
-  void* Allocate(size_t bytes) const { return allocate(clientData, bytes); }
-  void Release(void* block) const {
-    if (block != nullptr) release(clientData, block);
-  }
+  void Release(void* block) const { Free(block); }
 
   // Null when the client has no memory left.
   template <typename T, typename... Args>
@@ -30,7 +28,7 @@ struct IrMemory {
   void Delete(T* object) const {
     if (object == nullptr) return;
     object->~T();
-    Release(object);
+    Free(object);
   }
 };
 

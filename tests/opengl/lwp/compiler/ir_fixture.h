@@ -19,7 +19,7 @@ using Vec = std::array<float, 4>;
 
 class CountingMemory {
  public:
-  IrMemory Memory() { return {this, &Allocate, &Release}; }
+  IrMemory Memory() { return {{this, &Allocate, &Release}}; }
   int outstanding = 0;
   int failAfter = -1;  // allocations left before they fail; -1 never
 
@@ -31,9 +31,10 @@ class CountingMemory {
     ++self->outstanding;
     return std::calloc(1, bytes == 0 ? 1 : bytes);
   }
-  static void Release(void* data, void* block) {
+  static LwpStatus Release(void* data, void* block) {
     --static_cast<CountingMemory*>(data)->outstanding;
     std::free(block);
+    return LwpStatus::kOk;
   }
 };
 
