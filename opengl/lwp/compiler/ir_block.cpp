@@ -5,9 +5,9 @@
 namespace zrv::gl {
 namespace {
 
-constexpr std::array<std::string_view, 10> kKindNames{"SIMPLE",          "ENTRY",     "EXIT",      "LOOP_HEADER",
-                                                      "LOOP_FOOTER",     "POST_LOOP_FOOTER", "IF_HEADER",
-                                                      "IF_FOOTER",       "BREAK",     "CONTINUE"};
+constexpr std::array<std::string_view, 10> kKindNames{
+    "SIMPLE",           "ENTRY",     "EXIT",      "LOOP_HEADER", "LOOP_FOOTER",
+    "POST_LOOP_FOOTER", "IF_HEADER", "IF_FOOTER", "BREAK",       "CONTINUE"};
 
 // The end of a chain of blocks that FollowingBlock walks while there are successors.
 IrBlock* ChainEnd(IrBlock* block) {

@@ -228,19 +228,53 @@ IrInstruction* CreateClassInstruction(const IrMemory& memory, IrCounters& counte
 IrInstruction* CreateInstruction(const IrMemory& memory, IrCounters& counters, uint32_t opcode) {
   IrClass kind;
   switch (opcode) {
-    case MOVA_V: case RECIP_FF: case RECIPSQRT_FF: case EXPORT: case LAST_OP: case LOAD_CONST: case LOAD_TEMP:
+    case MOVA_V:
+    case RECIP_FF:
+    case RECIPSQRT_FF:
+    case EXPORT:
+    case LAST_OP:
+    case LOAD_CONST:
+    case LOAD_TEMP:
     case LOAD_STATE: return nullptr;
-    case MULADD_V: case CNDE_V: case CNDGE_V: case CNDGT_V: kind = IrClass::kAlu3; break;
-    case FLOOR_V: case FRACT_V: case MAX4_V: case TRUNC_V: case CUBE_V: case DST_V: case EXPORT_V: case EXP:
-    case FLOOR: case FRACT: case LOG: case RECIP: case RECIPSQRT: case SQRT: case TRUNC: case MASKONE:
-    case PRED_SETE: case PRED_SETNE: case PRED_SETGT: case PRED_SETGE: case PRED_SET_INV: case PRED_SET_POP:
-    case PRED_SET_CLR: case PRED_SET_RST: case ADD_PREV: case MUL_PREV: case MUL_PREV2: case SUB_PREV:
-      kind = IrClass::kAlu1;
-      break;
-    case MOV_V: case MOV: kind = IrClass::kMove; break;
-    case NOP_V: case NOP: kind = IrClass::kNop; break;
+    case MULADD_V:
+    case CNDE_V:
+    case CNDGE_V:
+    case CNDGT_V: kind = IrClass::kAlu3; break;
+    case FLOOR_V:
+    case FRACT_V:
+    case MAX4_V:
+    case TRUNC_V:
+    case CUBE_V:
+    case DST_V:
+    case EXPORT_V:
+    case EXP:
+    case FLOOR:
+    case FRACT:
+    case LOG:
+    case RECIP:
+    case RECIPSQRT:
+    case SQRT:
+    case TRUNC:
+    case MASKONE:
+    case PRED_SETE:
+    case PRED_SETNE:
+    case PRED_SETGT:
+    case PRED_SETGE:
+    case PRED_SET_INV:
+    case PRED_SET_POP:
+    case PRED_SET_CLR:
+    case PRED_SET_RST:
+    case ADD_PREV:
+    case MUL_PREV:
+    case MUL_PREV2:
+    case SUB_PREV: kind = IrClass::kAlu1; break;
+    case MOV_V:
+    case MOV: kind = IrClass::kMove; break;
+    case NOP_V:
+    case NOP: kind = IrClass::kNop; break;
     case LDB: kind = IrClass::kAlu0; break;
-    case MOVA: case MOVA_FLOOR: kind = IrClass::kMoveAddress; break;
+    case MOVA:
+    case MOVA_FLOOR: kind = IrClass::kMoveAddress; break;
     case FETCHVERTEX: kind = IrClass::kVertexFetch; break;
     case LOAD_ZERO_ONE: kind = IrClass::kLoadZeroOne; break;
     default:

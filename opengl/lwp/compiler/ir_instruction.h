@@ -37,28 +37,28 @@ struct IrNode {
 
 // What fixes an instruction's answers to the count and kind queries.
 enum class IrClass : uint8_t {
-  kAlu,               // the ALU base
-  kAlu0,              // LDB
-  kAlu1,              // one-source ALU opcodes
-  kAlu2,              // two-source ALU opcodes
-  kAlu3,              // MULADD_V and the three CND_V
-  kMoveAddress,       // MOVA, MOVA_FLOOR
-  kNop,               // NOP_V, NOP
-  kMove,              // MOV_V, MOV
-  kLoadZeroOne,       // LOAD_ZERO_ONE
-  kRegisterZeroOne,   // LOAD_ZERO_ONE bound to a register
-  kExport,            // EXPORT_V or EXPORT
-  kFogColorExport,    // EXPORT_V of a colour and a fog factor
-  kEntryMarker,       // ENTRY
-  kExitMarker,        // EXIT
-  kLoadConst,         // LOAD_CONST
-  kLoadLiteral,       // LOAD_CONST of literal values
-  kLoadTemp,          // LOAD_TEMP
-  kLoadInterp,        // LOAD_INTERP
-  kPhi,               // PHI
-  kVertexFetch,       // FETCHVERTEX
-  kTextureFetch,      // FETCHTEXTUREMAP to SETFILTER4WEIGHTS
-  kCompare,           // IR_CMP, the condition of an if
+  kAlu,              // the ALU base
+  kAlu0,             // LDB
+  kAlu1,             // one-source ALU opcodes
+  kAlu2,             // two-source ALU opcodes
+  kAlu3,             // MULADD_V and the three CND_V
+  kMoveAddress,      // MOVA, MOVA_FLOOR
+  kNop,              // NOP_V, NOP
+  kMove,             // MOV_V, MOV
+  kLoadZeroOne,      // LOAD_ZERO_ONE
+  kRegisterZeroOne,  // LOAD_ZERO_ONE bound to a register
+  kExport,           // EXPORT_V or EXPORT
+  kFogColorExport,   // EXPORT_V of a colour and a fog factor
+  kEntryMarker,      // ENTRY
+  kExitMarker,       // EXIT
+  kLoadConst,        // LOAD_CONST
+  kLoadLiteral,      // LOAD_CONST of literal values
+  kLoadTemp,         // LOAD_TEMP
+  kLoadInterp,       // LOAD_INTERP
+  kPhi,              // PHI
+  kVertexFetch,      // FETCHVERTEX
+  kTextureFetch,     // FETCHTEXTUREMAP to SETFILTER4WEIGHTS
+  kCompare,          // IR_CMP, the condition of an if
 };
 
 // Component codes of the destination row and of the source selects.

@@ -11,14 +11,25 @@ namespace {
 // Files 4 (EI) and 23 (none) have no register.
 std::optional<IrRegisterClass> ClassOf(IrFile file) {
   switch (file) {
-    case kFileC: case kFileB: case kFileI: case kFileF: return IrRegisterClass::kConstant;
+    case kFileC:
+    case kFileB:
+    case kFileI:
+    case kFileF: return IrRegisterClass::kConstant;
     case kFileK: return IrRegisterClass::kLiteral;
-    case kFileR: case kFileV: return IrRegisterClass::kTemporary;
-    case kFileEF: case kFileEZ: case kFileEM: return IrRegisterClass::kOutput;
-    case kFileEP: case kFileES: return IrRegisterClass::kPositionOutput;
+    case kFileR:
+    case kFileV: return IrRegisterClass::kTemporary;
+    case kFileEF:
+    case kFileEZ:
+    case kFileEM: return IrRegisterClass::kOutput;
+    case kFileEP:
+    case kFileES: return IrRegisterClass::kPositionOutput;
     case kFileEC: return IrRegisterClass::kColorOutput;
-    case kFileINT: case kFileTEX: case kFileCL0: case kFileCL1: case kFileFOG: case kFileSNT:
-      return IrRegisterClass::kInterpolated;
+    case kFileINT:
+    case kFileTEX:
+    case kFileCL0:
+    case kFileCL1:
+    case kFileFOG:
+    case kFileSNT: return IrRegisterClass::kInterpolated;
     case kFileA: return IrRegisterClass::kAddress;
     case kFilePVI: return IrRegisterClass::kPvi;
     case kFilePSC: return IrRegisterClass::kPsc;
@@ -177,8 +188,7 @@ IrRegister* IrRegisterTable::FindOperandRegister(const IrInstruction& instructio
   return Find(IrFile(instruction.registerFile[operand]), instruction.registerNumber[operand], position);
 }
 
-IrRegister* IrRegisterTable::CreateRegister(const IrMemory& memory, IrFile file, int32_t number,
-                                            InterpolatorMap& map) {
+IrRegister* IrRegisterTable::CreateRegister(const IrMemory& memory, IrFile file, int32_t number, InterpolatorMap& map) {
   std::optional<IrRegisterClass> kind = ClassOf(file);
   if (!kind) return nullptr;
   if (*kind == IrRegisterClass::kTemporary && counters.temporary >= int32_t(kMaxTemporaries)) return nullptr;
@@ -204,9 +214,7 @@ IrRegister* IrRegisterTable::CreateRegister(const IrMemory& memory, IrFile file,
       ++counters.positionExports;
       reg->hardwareNumber = number;
       break;
-    case IrRegisterClass::kOutput:
-      reg->hardwareNumber = file == kFileEM ? ++counters.outputMemory : number;
-      break;
+    case IrRegisterClass::kOutput: reg->hardwareNumber = file == kFileEM ? ++counters.outputMemory : number; break;
     case IrRegisterClass::kInterpolated:
       ++counters.interpolants;
       reg->hardwareNumber = reg->copyNumber = slot;

@@ -53,8 +53,8 @@ struct IrRegister {
   RenameCell* renameStack = nullptr;
   std::array<uint8_t, 4> literalPresent{};
   std::array<float, 4> literalValue{};
-  int32_t copyNumber = -1;                    // temporaries: the temporary number; interpolated: the slot
-  IrRegister* copyRegister = nullptr;         // outputs and interpolated: the temporary that stands for it
+  int32_t copyNumber = -1;                     // temporaries: the temporary number; interpolated: the slot
+  IrRegister* copyRegister = nullptr;          // outputs and interpolated: the temporary that stands for it
   IrInstruction* exportInstruction = nullptr;  // colour output
 
   uint32_t UseCount() const { return uses.count; }

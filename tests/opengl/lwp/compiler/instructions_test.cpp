@@ -56,9 +56,9 @@ TEST_F(InstructionRecords, TheFactoryMakesTheClassOfEachOpcode) {
 }
 
 TEST_F(InstructionRecords, OpcodesThatOnlyTheirConstructorsMakeGiveNone) {
-  for (uint32_t opcode : {0u, 5u, 17u, uint32_t(MOVA_V), uint32_t(RECIP_FF), uint32_t(RECIPSQRT_FF),
-                          uint32_t(EXPORT), uint32_t(LAST_OP), uint32_t(LOAD_CONST), uint32_t(LOAD_TEMP),
-                          uint32_t(LOAD_STATE), 111u, uint32_t(PHI), 500u}) {
+  for (uint32_t opcode :
+       {0u, 5u, 17u, uint32_t(MOVA_V), uint32_t(RECIP_FF), uint32_t(RECIPSQRT_FF), uint32_t(EXPORT), uint32_t(LAST_OP),
+        uint32_t(LOAD_CONST), uint32_t(LOAD_TEMP), uint32_t(LOAD_STATE), 111u, uint32_t(PHI), 500u}) {
     EXPECT_EQ(CreateInstruction(Mem(), program->counters, opcode), nullptr) << opcode;
   }
   memory.failAfter = 0;

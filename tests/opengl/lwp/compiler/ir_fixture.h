@@ -141,9 +141,12 @@ inline Vec Compute(const IrInstruction& instruction, const std::vector<Vec>& sou
     float a = sources.size() >= 1 ? select(1, c) : 0.0f;
     float b = sources.size() >= 2 ? select(2, c) : 0.0f;
     switch (instruction.opcode) {
-      case ADD_V: case ADD: result[c] = a + b; break;
-      case MUL_V: case MUL: result[c] = a * b; break;
-      case MAX_V: case MAX: result[c] = std::max(a, b); break;
+      case ADD_V:
+      case ADD: result[c] = a + b; break;
+      case MUL_V:
+      case MUL: result[c] = a * b; break;
+      case MAX_V:
+      case MAX: result[c] = std::max(a, b); break;
       case FETCHTEXTUREMAP: result[c] = 2.0f * a + 1.0f; break;
       default: result[c] = a; break;
     }
@@ -155,9 +158,7 @@ inline Vec Compute(const IrInstruction& instruction, const std::vector<Vec>& sou
 }
 
 // The value that a constant register holds, and a temporary that was never written.
-inline Vec ConstantValue(int32_t number) {
-  return {float(number) + 0.5f, float(number) * 2.0f, -float(number), 3.0f};
-}
+inline Vec ConstantValue(int32_t number) { return {float(number) + 0.5f, float(number) * 2.0f, -float(number), 3.0f}; }
 inline constexpr Vec kUnwritten{0.0f, 0.0f, 0.0f, 1.0f};
 
 }  // namespace zrv::gl

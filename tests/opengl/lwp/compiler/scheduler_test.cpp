@@ -23,7 +23,9 @@ class Scheduler : public IrTest {
   IrInstruction* Scalar(int32_t destination, std::vector<Operand> sources = {{kFileC, 0}, {kFileC, 1}}) {
     return Emit(block, ADD, {kFileR, destination}, sources);
   }
-  IrInstruction* Fetch(int32_t destination) { return Emit(block, FETCHTEXTUREMAP, {kFileR, destination}, {{kFileC, 0}}); }
+  IrInstruction* Fetch(int32_t destination) {
+    return Emit(block, FETCHTEXTUREMAP, {kFileR, destination}, {{kFileC, 0}});
+  }
 
   // The block's own instructions after scheduling, with the loads of its constants left out.
   std::vector<IrInstruction*> Schedule() {

@@ -20,14 +20,16 @@ class Ssa : public IrTest {
   Trace RunOriginal(const std::vector<IrBlock*>& path) {
     std::map<IrRegister*, Vec> registers;
     auto read = [&](IrRegister* reg) {
-      if (!registers.contains(reg)) registers[reg] = reg->IsPreloaded() ? ConstantValue(reg->registerNumber) : kUnwritten;
+      if (!registers.contains(reg))
+        registers[reg] = reg->IsPreloaded() ? ConstantValue(reg->registerNumber) : kUnwritten;
       return registers[reg];
     };
     Trace trace;
     for (IrBlock* block : path) {
       for (IrInstruction* instruction : original[block]) {
         std::vector<Vec> sources;
-        for (uint32_t s = 1; s <= instruction->SourceCount(); ++s) sources.push_back(read(instruction->registerObject[s]));
+        for (uint32_t s = 1; s <= instruction->SourceCount(); ++s)
+          sources.push_back(read(instruction->registerObject[s]));
         Vec value = Compute(*instruction, sources);
         if (instruction->DestinationCount() != 0) registers[instruction->registerObject[0]] = value;
         trace.push_back({instruction, value});
@@ -59,14 +61,16 @@ class Ssa : public IrTest {
         if (instruction->IsMarker() || instruction->IsPhi()) continue;
         Vec value{};
         if (instruction->opcode == LOAD_ZERO_ONE) {
-          for (uint32_t c = 0; c < 4; ++c) value[c] = instruction->GetComponent(0, c) == int32_t(kForcedOne) ? 1.0f : 0.0f;
+          for (uint32_t c = 0; c < 4; ++c)
+            value[c] = instruction->GetComponent(0, c) == int32_t(kForcedOne) ? 1.0f : 0.0f;
         } else if (instruction->opcode == LOAD_TEMP) {
           value = kUnwritten;
         } else if (instruction->opcode == LOAD_CONST) {
           value = ConstantValue(instruction->registerNumber[0]);
         } else {
           std::vector<Vec> sources;
-          for (uint32_t s = 1; s <= instruction->SourceCount(); ++s) sources.push_back(valueOf(instruction->GetOperandLink(s)));
+          for (uint32_t s = 1; s <= instruction->SourceCount(); ++s)
+            sources.push_back(valueOf(instruction->GetOperandLink(s)));
           value = Compute(*instruction, sources);
           trace.push_back({instruction, value});
         }
