@@ -9,7 +9,7 @@ namespace {
 uint32_t nodeCounter = 0;
 
 struct ClassTraits {
-  int8_t destinations;  // -1: none of the fixed answers
+  int8_t destinations;
   int8_t sources;       // -1: the source count field
   int8_t arity;         // -1: as SourceCount
   int8_t results;       // -1: as DestinationCount
