@@ -10,9 +10,9 @@ uint32_t nodeCounter = 0;
 
 struct ClassTraits {
   int8_t destinations;
-  int8_t sources;       // -1: the source count field
-  int8_t arity;         // -1: as SourceCount
-  int8_t results;       // -1: as DestinationCount
+  int8_t sources;  // -1: the source count field
+  int8_t arity;    // -1: as SourceCount
+  int8_t results;  // -1: as DestinationCount
   bool aluOp;
   bool pseudo;
   bool pairs;
