@@ -1,0 +1,96 @@
+// The two stages that are not colour arithmetic: the depth-texture comparison, and the bump environment that
+// perturbs another unit's coordinates in a node of its own.
+#include <algorithm>
+
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
+#include "opengl/layers/g3/pixel/tex_env_words.h"
+
+namespace zrv::gl {
+
+namespace {
+
+using namespace tex_env_words;
+using namespace pixel_inst;
+
+constexpr uint32_t kDepthTimesQMinusR = 0x8C20C;  // q × depth - r
+constexpr uint32_t kAlphaDepthTimesQMinusR = 0x88509;
+constexpr uint32_t kRgbCompare = 0x4000015;  // value ≥ 0 ? 1 : B
+constexpr uint32_t kAlphaCompare = 0x3024011;
+constexpr uint32_t kBumpS = 0x1824200;  // (du, dv) · (m0, m1) + s
+constexpr uint32_t kBumpT = 0x1828F00;  // (du, dv) · (m2, m3) + t
+constexpr uint32_t kIdleAlpha = 0x800000;
+constexpr uint32_t kMinimumBumpPixelSize = 12;
+constexpr uint32_t kCoordinateToResult = kG3TexEnvFirstResult - kG3TexEnvFirstCoordinate;
+
+}  // namespace
+
+uint32_t G3AddShadowCompare(G3TexEnvContext& ctx, uint32_t aluSlot, uint32_t coordRegister, uint32_t resultRegister,
+                            const G3TexEnvUnit& texture, uint32_t unit) {
+  PixelShaderRecord& record = ctx.cache.pool[ctx.cache.current];
+  const uint32_t first = tex_env_words::Sources(coordRegister, resultRegister, 0);
+  record.rgbAddr[aluSlot] = RgbWrite(first, resultRegister);
+  record.alphaAddr[aluSlot] = AlphaWrite(first, resultRegister);
+  record.rgbInst[aluSlot] = kDepthTimesQMinusR;
+  record.alphaInst[aluSlot] = kAlphaDepthTimesQMinusR;
+
+  // The failing value: the unit's ambient component, or 0.0 while the ambient value is 0.
+  const uint32_t component = unit % 4;
+  const bool ambient = texture.ambient != 0.0f;
+  const uint32_t rgbFail = ambient ? (component < 3 ? pixel_rgb_sel::Operand(2, pixel_rgb_sel::kXxx + component)
+                                                    : pixel_rgb_sel::Operand(2, pixel_rgb_sel::kWww))
+                                   : pixel_rgb_sel::kZero;
+  const uint32_t alphaFail = ambient ? pixel_alpha_sel::Operand(2, component) : pixel_alpha_sel::kZero;
+  const Modifier sign = texture.compareFunc == GL_LEQUAL ? Modifier::kNone : Modifier::kNegate;
+
+  const uint32_t second =
+      tex_env_words::Sources(resultRegister, 0, Constant(kG3TexEnvFirstAmbientConstant + unit / 4));
+  record.rgbAddr[aluSlot + 1] = RgbWrite(second, resultRegister);
+  record.alphaAddr[aluSlot + 1] = AlphaWrite(second, resultRegister);
+  record.rgbInst[aluSlot + 1] = kRgbCompare | ArgBSel::Encode(rgbFail) | ArgCMod::Encode(sign);
+  record.alphaInst[aluSlot + 1] = kAlphaCompare | ArgBSel::Encode(alphaFail) | ArgCMod::Encode(sign);
+  return aluSlot + 2;
+}
+
+void G3AddBumpEnvInstructions(G3TexEnvContext& ctx, const G3TexEnvBuild& build) {
+  PixelShaderRecord& record = ctx.cache.pool[ctx.cache.current];
+  const uint32_t mainAlu = record.aluCount[0];
+  const uint32_t mainTex = record.texCount[0];
+  uint32_t alu = mainAlu, tex = mainTex;
+  const uint32_t units = std::min({ctx.coreUnitCount, ctx.unitCount, kG3TexEnvUnits});
+  for (uint32_t u = 0; u < units; ++u) {
+    const G3TexEnvUnit& unit = ctx.units[u];
+    if (!unit.textured || !G3IsBumpUnit(unit)) continue;
+    const uint32_t target = unit.env.bumpTarget - GL_TEXTURE0;
+    // A target without a texture has no coordinates to perturb.
+    if (target >= kG3TexEnvUnits || build.resultRegister[target] == 0) continue;
+    if (tex >= kPixelTexSlots || alu + 2 > kPixelAluSlots) break;
+    const uint32_t coord = build.resultRegister[u] - kCoordinateToResult;
+    const uint32_t targetCoord = build.resultRegister[target] - kCoordinateToResult;
+    const uint32_t matrix = Constant(kG3TexEnvFirstBumpConstant + u);
+
+    record.texInst[tex++] = pixel_tex_inst::SrcAddr::Encode(coord) | pixel_tex_inst::DestAddr::Encode(coord) |
+                            pixel_tex_inst::Unit::Encode(u) |
+                            pixel_tex_inst::Opcode::Encode(pixel_tex_inst::Op::kProjective);
+    const uint32_t sources = tex_env_words::Sources(coord, matrix, targetCoord);
+    record.rgbAddr[alu] = RgbWrite(sources, targetCoord, 0x1);
+    record.rgbInst[alu] = kBumpS;
+    record.alphaAddr[alu] = 0;
+    record.alphaInst[alu] = kIdleAlpha;
+    ++alu;
+    record.rgbAddr[alu] = RgbWrite(sources, targetCoord, 0x2);
+    record.rgbInst[alu] = kBumpT;
+    record.alphaAddr[alu] = pixel_addr::Src1::Encode(matrix);
+    record.alphaInst[alu] = kIdleAlpha;
+    ++alu;
+  }
+  if (alu == mainAlu) return;
+  record.texCount[1] = tex - mainTex;
+  record.aluCount[1] = alu - mainAlu;
+  record.nodeCount = 2;
+  record.changed = 1;
+  if (PixelSizeHighestTemporary::Get(record.pixelSize) < kMinimumBumpPixelSize) {
+    PixelSizeHighestTemporary::Set(record.pixelSize, kMinimumBumpPixelSize);
+  }
+}
+
+}  // namespace zrv::gl
