@@ -56,8 +56,8 @@ GLenum G3TexEnvFormat(const G3TexEnvUnit& unit) {
 
 void G3InitDefaultPixelShader(PixelShaderRecord& record, bool clamp) {
   using namespace pixel_inst;
-  const uint32_t rgbMove =
-      ArgASel::Encode(pixel_rgb_sel::kXyz) | ArgBSel::Encode(pixel_rgb_sel::kOne) | ArgCSel::Encode(pixel_rgb_sel::kZero);
+  const uint32_t rgbMove = ArgASel::Encode(pixel_rgb_sel::kXyz) | ArgBSel::Encode(pixel_rgb_sel::kOne) |
+                           ArgCSel::Encode(pixel_rgb_sel::kZero);
   const uint32_t alphaMove = ArgASel::Encode(pixel_alpha_sel::kW) | ArgBSel::Encode(pixel_alpha_sel::kOne) |
                              ArgCSel::Encode(pixel_alpha_sel::kZero);
   for (uint32_t c = 0; c < 4; ++c) {

@@ -99,8 +99,8 @@ uint32_t Addend(bool complement, bool isSigned, uint32_t zero, uint32_t one, uin
   return ArgCSel::Encode(complement ? one : zero);
 }
 
-void G3EncodeCombineColorArg(const ArgumentSources& sources, GLenum source, GLenum operand, Slot& slot, uint32_t argRegister,
-                             bool isSigned, bool timesFour) {
+void G3EncodeCombineColorArg(const ArgumentSources& sources, GLenum source, GLenum operand, Slot& slot,
+                             uint32_t argRegister, bool isSigned, bool timesFour) {
   const Selection sel = ColorSelection(sources, source, operand);
   const bool complement = IsComplement(operand);
   slot.rgbAddr = RgbWrite(pixel_addr::Src0::Encode(sel.reg), argRegister);
@@ -113,8 +113,8 @@ void G3EncodeCombineColorArg(const ArgumentSources& sources, GLenum source, GLen
   slot.live = true;
 }
 
-void G3EncodeCombineAlphaArg(const ArgumentSources& sources, GLenum source, GLenum operand, Slot& slot, uint32_t argRegister,
-                             bool isSigned) {
+void G3EncodeCombineAlphaArg(const ArgumentSources& sources, GLenum source, GLenum operand, Slot& slot,
+                             uint32_t argRegister, bool isSigned) {
   uint32_t select = pixel_alpha_sel::kW;
   uint32_t reg = kNoRegister;
   bool complement = operand == GL_ONE_MINUS_SRC_ALPHA;
@@ -140,10 +140,9 @@ void G3EncodeCombineAlphaArg(const ArgumentSources& sources, GLenum source, GLen
     }
   }
   slot.alphaAddr = AlphaWrite(pixel_addr::Src0::Encode(reg), argRegister);
-  slot.alphaInst =
-      ArgASel::Encode(select) | ArgAMod::Encode(complement ? Modifier::kNegate : Modifier::kNone) |
-      ArgBSel::Encode(pixel_alpha_sel::kOne) |
-      Addend(complement, isSigned, pixel_alpha_sel::kZero, pixel_alpha_sel::kOne, pixel_alpha_sel::kHalf);
+  slot.alphaInst = ArgASel::Encode(select) | ArgAMod::Encode(complement ? Modifier::kNegate : Modifier::kNone) |
+                   ArgBSel::Encode(pixel_alpha_sel::kOne) |
+                   Addend(complement, isSigned, pixel_alpha_sel::kZero, pixel_alpha_sel::kOne, pixel_alpha_sel::kHalf);
   slot.live = true;
 }
 
@@ -322,14 +321,13 @@ uint32_t G3BuildCombineStage(G3TexEnvContext& ctx, uint32_t unit, GLenum baseFor
   for (uint32_t k = 0; k < 3; ++k) {
     const uint32_t arg = kG3TexEnvFirstArgument + k;
     const bool rgbSigned = (k == 1 && env.combineRgb == GL_MODULATE_SIGNED_ADD_ZRV) || (dot3 && k < 2);
-    G3EncodeCombineColorArg(sources, env.sourceRgb[k], env.operandRgb[k], scratch[k], arg, rgbSigned,
-                            dot3 && k == 0);
+    G3EncodeCombineColorArg(sources, env.sourceRgb[k], env.operandRgb[k], scratch[k], arg, rgbSigned, dot3 && k == 0);
     const bool alphaSigned = k == 1 && env.combineAlpha == GL_MODULATE_SIGNED_ADD_ZRV;
     G3EncodeCombineAlphaArg(sources, env.sourceAlpha[k], env.operandAlpha[k], scratch[3 + k], arg, alphaSigned);
   }
 
-  const uint32_t args = tex_env_words::Sources(kG3TexEnvFirstArgument, kG3TexEnvFirstArgument + 1,
-                                               kG3TexEnvFirstArgument + 2);
+  const uint32_t args =
+      tex_env_words::Sources(kG3TexEnvFirstArgument, kG3TexEnvFirstArgument + 1, kG3TexEnvFirstArgument + 2);
   Slot& rgbCombine = scratch[kRgbCombine];
   rgbCombine.rgbAddr = RgbWrite(args, kG3TexEnvRunning);
   rgbCombine.alphaAddr = args;
@@ -342,8 +340,8 @@ uint32_t G3BuildCombineStage(G3TexEnvContext& ctx, uint32_t unit, GLenum baseFor
   alphaCombine.rgbAddr = pixel_addr::Dest::Encode(kG3TexEnvPrimary);
   alphaCombine.rgbInst = kRgbMove;
   alphaCombine.alphaAddr = AlphaWrite(args, kG3TexEnvRunning);
-  alphaCombine.alphaInst = G3EncodeCombineAlphaOp(dotInAlpha ? env.combineRgb : env.combineAlpha, env.alphaScale,
-                                                  clamp);
+  alphaCombine.alphaInst =
+      G3EncodeCombineAlphaOp(dotInAlpha ? env.combineRgb : env.combineAlpha, env.alphaScale, clamp);
   alphaCombine.live = true;
 
   return G3CompactCombineInstructions(record, aluSlot, scratch);

@@ -42,8 +42,7 @@ uint32_t G3AddShadowCompare(G3TexEnvContext& ctx, uint32_t aluSlot, uint32_t coo
   const uint32_t alphaFail = ambient ? pixel_alpha_sel::Operand(2, component) : pixel_alpha_sel::kZero;
   const Modifier sign = texture.compareFunc == GL_LEQUAL ? Modifier::kNone : Modifier::kNegate;
 
-  const uint32_t second =
-      tex_env_words::Sources(resultRegister, 0, Constant(kG3TexEnvFirstAmbientConstant + unit / 4));
+  const uint32_t second = tex_env_words::Sources(resultRegister, 0, Constant(kG3TexEnvFirstAmbientConstant + unit / 4));
   record.rgbAddr[aluSlot + 1] = RgbWrite(second, resultRegister);
   record.alphaAddr[aluSlot + 1] = AlphaWrite(second, resultRegister);
   record.rgbInst[aluSlot + 1] = kRgbCompare | ArgBSel::Encode(rgbFail) | ArgCMod::Encode(sign);

@@ -56,6 +56,8 @@ ClassicWords ClassicStage(GLenum mode, GLenum format) {
       if (format == GL_RGBA || format == GL_LUMINANCE_ALPHA || format == GL_INTENSITY) return {0x0A14, 0x24810};
       break;
     case GL_MODULATE:
+      // An alpha texture has no colour to modulate by: the colour passes as it is.
+      if (noColor) return {0x10A14, 0x40509};
       if (noAlpha || format == 1 || format == 3) return {0x50200, 0x40511};
       return {0x50200, 0x40509};
     case GL_DECAL:
@@ -137,9 +139,7 @@ void RouteInterpolators(G3TexEnvContext& ctx, PixelShaderRecord& record) {
   record.rsInstUsed = count;
 }
 
-bool ColorSumOn(const G3TexEnvContext& ctx) {
-  return ctx.lighting ? ctx.separateSpecular : ctx.colorSum;
-}
+bool ColorSumOn(const G3TexEnvContext& ctx) { return ctx.lighting ? ctx.separateSpecular : ctx.colorSum; }
 
 void AddColorSum(PixelShaderRecord& record, uint32_t slot, uint32_t previous, bool clamp) {
   using namespace pixel_inst;
@@ -272,9 +272,9 @@ void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
     record.constantMask |= 1u << u;
     if (G3IsBumpUnit(unit)) continue;
 
-    record.texInst[build.texSlot++] =
-        pixel_tex_inst::SrcAddr::Encode(coord) | pixel_tex_inst::DestAddr::Encode(result) |
-        pixel_tex_inst::Unit::Encode(u) | pixel_tex_inst::Opcode::Encode(pixel_tex_inst::Op::kProjective);
+    record.texInst[build.texSlot++] = pixel_tex_inst::SrcAddr::Encode(coord) |
+                                      pixel_tex_inst::DestAddr::Encode(result) | pixel_tex_inst::Unit::Encode(u) |
+                                      pixel_tex_inst::Opcode::Encode(pixel_tex_inst::Op::kProjective);
     if (unit.baseFormat == GL_DEPTH_COMPONENT && unit.compareMode == GL_COMPARE_R_TO_TEXTURE) {
       slot = G3AddShadowCompare(ctx, slot, coord, result, unit, u);
     }
@@ -286,7 +286,7 @@ void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
       const ClassicWords words = ClassicStage(unit.env.mode, format);
       const uint32_t constant = Constant(u);
       const uint32_t sources = unit.env.mode == GL_BLEND ? Sources(constant, build.previous, result)
-                                                          : Sources(result, build.previous, constant);
+                                                         : Sources(result, build.previous, constant);
       record.rgbAddr[slot] = RgbWrite(sources, kG3TexEnvRunning);
       record.alphaAddr[slot] = AlphaWrite(sources, kG3TexEnvRunning);
       record.rgbInst[slot] = words.rgb | pixel_inst::Clamp::Encode(words.clampRgb && clamp);
@@ -299,8 +299,7 @@ void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
   if (ColorSumOn(ctx)) AddColorSum(record, slot++, build.previous, clamp);
 
   const uint32_t textured = k;
-  PixelSizeHighestTemporary::Set(record.pixelSize,
-                                 build.builtCombine ? kG3TexEnvFirstArgument + 2 : 2 + textured + 7);
+  PixelSizeHighestTemporary::Set(record.pixelSize, build.builtCombine ? kG3TexEnvFirstArgument + 2 : 2 + textured + 7);
 
   if (slot > 0) {
     const uint32_t extra = AddOutputs(ctx, record, slot);

@@ -63,8 +63,8 @@ struct G3TexEnvCache {
   std::vector<PixelShaderRecord> pool;
   std::array<uint16_t, kG3TexEnvBuckets> buckets{};
   uint32_t pixelShaderCount = 0;
-  uint32_t current = 0;                   // index into the pool
-  PixelShaderRecord* forced = nullptr;    // the internal operation's record while the key's forced bit is set
+  uint32_t current = 0;                 // index into the pool
+  PixelShaderRecord* forced = nullptr;  // the internal operation's record while the key's forced bit is set
   PixelShaderRecord* currentPixelShader = nullptr;
   int32_t lastPrimitiveMode = -1;
 };
@@ -81,12 +81,12 @@ struct G3TexEnvContext {
   bool floatColorBuffer = false;
   bool combineFastPath = false;
 
-  uint32_t vertexColorOutputs = 0x2;     // bits 1-4: the colours the vertex stage delivers
-  uint32_t vertexTexCoordOutputs = 0;    // eight 3-bit component counts, unit 0 lowest
+  uint32_t vertexColorOutputs = 0x2;   // bits 1-4: the colours the vertex stage delivers
+  uint32_t vertexTexCoordOutputs = 0;  // eight 3-bit component counts, unit 0 lowest
   bool lighting = false;
   bool twoSidedLighting = false;
-  bool separateSpecular = false;         // the light model's colour control
-  bool colorSum = false;                 // GL_COLOR_SUM, read while lighting is off
+  bool separateSpecular = false;  // the light model's colour control
+  bool colorSum = false;          // GL_COLOR_SUM, read while lighting is off
   bool hardwareTransform = true;
   bool softwareTransform = false;
   bool vertexProgramEnabled = false;
