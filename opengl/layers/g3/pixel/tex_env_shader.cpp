@@ -34,6 +34,10 @@ using SelectQ = BitField<24, 22>;
 inline constexpr uint32_t kZero = 4, kOne = 5;
 }  // namespace rs_interp
 
+constexpr uint32_t kShadowSlots = 2;
+constexpr uint32_t kCombineSlots = 7;   // three colour and three alpha preparations, and the combines in one slot
+constexpr uint32_t kOutputReserve = 4;  // the colour sum and three more copies of the output
+
 using RsComponents = BitField<6, 0>;
 using RsColors = BitField<10, 7>;
 using RsInstCountMinus1 = BitField<3, 0>;
@@ -272,10 +276,15 @@ void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
     record.constantMask |= 1u << u;
     if (G3IsBumpUnit(unit)) continue;
 
+    // A stage that might not leave room for the colour sum and the output copies is left out.
+    const bool compares = unit.baseFormat == GL_DEPTH_COMPONENT && unit.compareMode == GL_COMPARE_R_TO_TEXTURE;
+    const uint32_t worstCase = (compares ? kShadowSlots : 0) + (unit.env.mode == GL_COMBINE ? kCombineSlots : 1);
+    if (slot + worstCase + kOutputReserve > kPixelAluSlots) continue;
+
     record.texInst[build.texSlot++] = pixel_tex_inst::SrcAddr::Encode(coord) |
                                       pixel_tex_inst::DestAddr::Encode(result) | pixel_tex_inst::Unit::Encode(u) |
                                       pixel_tex_inst::Opcode::Encode(pixel_tex_inst::Op::kProjective);
-    if (unit.baseFormat == GL_DEPTH_COMPONENT && unit.compareMode == GL_COMPARE_R_TO_TEXTURE) {
+    if (compares) {
       slot = G3AddShadowCompare(ctx, slot, coord, result, unit, u);
     }
 

@@ -370,6 +370,26 @@ TEST(PixelTexEnv, VertexProgramCoordinatesDecideWhichUnitsAreRouted) {
   EXPECT_EQ(r.rsInstUsed, 1u);
 }
 
+TEST(PixelTexEnv, EightComparedCombinerUnitsStayWithinTheInstructionSlots) {
+  G3TexEnvContext ctx;
+  ctx.key[0] = tex_env_key::EnabledUnits::Encode(0xFF);
+  ctx.drawBufferMask = 0xF;
+  ctx.colorSum = true;
+  for (G3TexEnvUnit& unit : ctx.units) {
+    unit = CombineUnit(kCombineCases[4]).units[0];  // interpolation: every argument prepared
+    unit.env.operandRgb = {GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA};
+    unit.env.operandAlpha = {GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    unit.baseFormat = GL_DEPTH_COMPONENT;
+    unit.depthTextureMode = GL_INTENSITY;
+    unit.compareMode = GL_COMPARE_R_TO_TEXTURE;
+  }
+  G3BuildTexEnvPixelShader(ctx);
+  const PixelShaderRecord& r = *ctx.cache.currentPixelShader;
+  EXPECT_LE(r.aluCount[0], kPixelAluSlots);
+  EXPECT_EQ(r.aluTotal, r.aluCount[0]);
+  EXPECT_GT(r.texCount[0], 0u);
+}
+
 TEST(PixelTexEnv, CombinerExtensionsComputeTheirFormulas) {
   struct Case {
     GLenum function;
