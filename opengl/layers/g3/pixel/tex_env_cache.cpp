@@ -2,6 +2,7 @@
 // default shader in record 0, and the constants that a cached shader takes from state outside its key.
 #include <algorithm>
 #include <bit>
+#include <memory>
 
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 
@@ -76,15 +77,34 @@ void G3InitDefaultPixelShader(PixelShaderRecord& record, bool clamp) {
   record.emulationKind = 0;
 }
 
-void G3ResetTexEnvCache(G3TexEnvContext& ctx) {
+bool G3TexEnvPool::Clear() {
+  if (!records_) {
+    records_ = static_cast<PixelShaderRecord*>(IcdAlloc(sizeof(PixelShaderRecord) * kG3TexEnvPoolLimit));
+    if (!records_) return false;
+    std::uninitialized_value_construct_n(records_, kG3TexEnvPoolLimit);
+  }
+  count_ = 0;
+  return true;
+}
+
+PixelShaderRecord& G3TexEnvPool::Add() {
+  PixelShaderRecord& record = records_[count_++];
+  record = PixelShaderRecord{};
+  return record;
+}
+
+bool G3ResetTexEnvCache(G3TexEnvContext& ctx) {
   G3TexEnvCache& cache = ctx.cache;
-  cache.pool.assign(1, PixelShaderRecord{});
+  cache.currentPixelShader = nullptr;
+  if (!cache.pool.Clear()) return false;
+  cache.pool.Add();
   cache.buckets.fill(kG3TexEnvChainEnd);
   cache.buckets[0] = 0;
   cache.pixelShaderCount = 1;
   cache.current = 0;
   cache.currentPixelShader = nullptr;
   G3InitDefaultPixelShader(cache.pool[0], !ctx.floatColorBuffer);
+  return true;
 }
 
 bool G3FindTexEnvPixelShader(G3TexEnvContext& ctx) {
@@ -94,7 +114,7 @@ bool G3FindTexEnvPixelShader(G3TexEnvContext& ctx) {
     return true;
   }
   cache.lastPrimitiveMode = -1;
-  if (cache.pool.empty()) G3ResetTexEnvCache(ctx);
+  if (cache.pool.empty() && !G3ResetTexEnvCache(ctx)) return true;
 
   const uint32_t bucket = Hash(ctx.key);
   uint32_t last = kG3TexEnvChainEnd;
@@ -108,17 +128,15 @@ bool G3FindTexEnvPixelShader(G3TexEnvContext& ctx) {
   }
 
   if (cache.pixelShaderCount >= kG3TexEnvPoolLimit) {
-    G3ResetTexEnvCache(ctx);
+    if (!G3ResetTexEnvCache(ctx)) return true;  // the block is kept, so this cannot fail
     // The chain walked above is gone with the pool; bucket 0 now holds record 0 alone.
     last = cache.buckets[bucket];
     while (last != kG3TexEnvChainEnd && cache.pool[last].next != kG3TexEnvChainEnd) last = cache.pool[last].next;
   }
 
-  const uint32_t index = cache.pixelShaderCount;
-  cache.pool.resize(index + 1);
+  const uint32_t index = cache.pool.size();
+  PixelShaderRecord& record = cache.pool.Add();
   cache.pixelShaderCount = index + 1;
-  PixelShaderRecord& record = cache.pool[index];
-  record = PixelShaderRecord{};
   record.next = kG3TexEnvChainEnd;
   record.key = ctx.key;
   if (last == kG3TexEnvChainEnd) {

@@ -236,7 +236,7 @@ uint32_t SignificantBits(uint32_t mask) { return mask == 0 ? 1 : 32 - std::count
 void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
   G3TexEnvCache& cache = ctx.cache;
   if (G3FindTexEnvPixelShader(ctx)) {
-    if (tex_env_key::Forced::Get(ctx.key[0])) return;
+    if (tex_env_key::Forced::Get(ctx.key[0]) || cache.currentPixelShader == nullptr) return;
     G3RefreshTexEnvConstants(ctx, cache.pool[cache.current]);
     return;
   }

@@ -11,8 +11,9 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <utility>
 
+#include "opengl/frontend/allocation.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/texture/texture_state.h"
@@ -58,9 +59,34 @@ using MissingR = Bit<2>;
 using MissingQ = Bit<3>;
 }  // namespace tex_env_coord_flags
 
+// The generated records, in one block of the driver's memory that the first reset takes: room for the limit, of
+// which the first size() are in use.
+class G3TexEnvPool {
+ public:
+  G3TexEnvPool() = default;
+  G3TexEnvPool(G3TexEnvPool&& other) noexcept
+      : records_(std::exchange(other.records_, nullptr)), count_(std::exchange(other.count_, 0)) {}
+  G3TexEnvPool& operator=(G3TexEnvPool&&) = delete;
+  ~G3TexEnvPool() { IcdFree(records_); }
+
+  // Empties the pool, taking its block first if it has none; false when there is no memory for it.
+  [[nodiscard]] bool Clear();
+  // Puts one more fresh record in use and answers it; the caller keeps the count under the limit.
+  PixelShaderRecord& Add();
+
+  bool empty() const { return count_ == 0; }
+  uint32_t size() const { return count_; }
+  PixelShaderRecord& operator[](uint32_t index) { return records_[index]; }
+  const PixelShaderRecord& operator[](uint32_t index) const { return records_[index]; }
+
+ private:
+  PixelShaderRecord* records_ = nullptr;
+  uint32_t count_ = 0;
+};
+
 // The context's pool of generated records and its hash chains. Record 0 is always the default shader.
 struct G3TexEnvCache {
-  std::vector<PixelShaderRecord> pool;
+  G3TexEnvPool pool;
   std::array<uint16_t, kG3TexEnvBuckets> buckets{};
   uint32_t pixelShaderCount = 0;
   uint32_t current = 0;                 // index into the pool
@@ -94,13 +120,14 @@ struct G3TexEnvContext {
   G3TexEnvCache cache;
 };
 
-// Sets up an empty cache: record 0, the default shader, alone in bucket 0.
-void G3ResetTexEnvCache(G3TexEnvContext& ctx);
+// Sets up an empty cache: record 0, the default shader, alone in bucket 0. False when there is no memory for the pool.
+[[nodiscard]] bool G3ResetTexEnvCache(G3TexEnvContext& ctx);
 
-// True when the key is cached; the record found, or a fresh one holding the key, becomes current.
+// True when the key is cached; the record found, or a fresh one holding the key, becomes current. Without memory for
+// the pool it answers true with no current record.
 bool G3FindTexEnvPixelShader(G3TexEnvContext& ctx);
 
-// Makes the shader for the current environment current, generating it on a miss.
+// Makes the shader for the current environment current, generating it on a miss; there is none when memory ran out.
 void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx);
 
 // The shader that passes the primary colour to every colour output, written into a zeroed record.

@@ -10,6 +10,7 @@
 
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/texture/texel/environment.h"
+#include "tests/support/core_fixture.h"
 #include "tests/support/pixel_alu.h"
 
 namespace zrv::test {
@@ -594,6 +595,20 @@ TEST(PixelTexEnv, TwoInstructionFormOutputsTheSumOfTheColourComponents) {
   Vector expected = modulated;
   expected[3] = ClampToUnit(modulated[0] + modulated[1] + modulated[2]);
   ExpectNear(run.color, expected, "two instructions");
+}
+
+class PixelTexEnvMemory : public CoreFixture {};
+
+TEST_F(PixelTexEnvMemory, WithoutMemoryForThePoolThereIsNoShaderAndTheNextTryHasOne) {
+  G3TexEnvContext ctx = OneUnit(GL_MODULATE, GL_RGBA);
+  FailNextAllocation();
+  G3BuildTexEnvPixelShader(ctx);
+  EXPECT_EQ(ctx.cache.currentPixelShader, nullptr);
+  EXPECT_TRUE(ctx.cache.pool.empty());
+
+  G3BuildTexEnvPixelShader(ctx);
+  ASSERT_NE(ctx.cache.currentPixelShader, nullptr);
+  EXPECT_EQ(ctx.cache.pool.size(), 2u);
 }
 
 }  // namespace
