@@ -181,7 +181,7 @@ class Translator {
       if (!IsRegisterName(route.source)) {
         const uint32_t set = route.source - GL_TEXTURE0_ARB;
         if (set < kG3CoordinateSets) {
-          routing_.route[set] = kG3RouteInterpolated;
+          routing_.route[set] = kG3RouteThirdInW;
           if (TakesQ(route.swizzle)) routing_.projective[set] = 1;
         }
       }

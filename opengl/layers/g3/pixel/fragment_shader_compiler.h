@@ -23,6 +23,10 @@ inline constexpr uint32_t kFsRectangleScaled = 21;  // plus the unit
 inline constexpr uint32_t kFsHighestScratch = 23;
 inline constexpr uint32_t kFsMaxAluSlots = 63;  // before the colour sum
 
+// The route of a coordinate set that a shader reads: s, t and the third component that its routes take (q where the
+// set is projective, else r), which arrives in w as well, so that a projective sample divides by it.
+inline constexpr uint8_t kG3RouteThirdInW = 1;
+
 // The texture bound to a unit, as the translation sees it.
 struct G3FragmentShaderUnit {
   bool rectangle = false;  // sampled with unnormalised coordinates, scaled by the size of level 0

@@ -171,10 +171,12 @@ void CompareWithMeaning(const ShaderBuilder& built, const G3FragmentShaderTarget
     for (uint32_t r = 2; r < 32; ++r) alu.registers[r].fill(1000.0f + float(r));
     alu.registers[0] = f.primary;
     alu.registers[1] = f.secondary;
+    // The rasteriser delivers all four components, or s, t and the third component repeated.
     for (uint32_t set = 0; set < kG3CoordinateSets; ++set) {
-      if (c.routing.route[set] != kG3RouteInterpolated) continue;
       const Vector& v = f.coordinates[set];
-      alu.registers[2 + set] = c.routing.projective[set] ? Vector{v[0], v[1], v[3], v[3]} : v;
+      const float third = c.routing.projective[set] ? v[3] : v[2];
+      if (c.routing.route[set] == kG3RouteInterpolated) alu.registers[2 + set] = v;
+      if (c.routing.route[set] == kG3RouteThirdInW) alu.registers[2 + set] = {v[0], v[1], third, third};
     }
     const PixelAlu::Shader shader{c.record.config,
                                   c.record.nodeAddress,
@@ -214,7 +216,7 @@ TEST(FragmentShaderCompiler, ASampleAloneIsMovedToTheOutput) {
   EXPECT_EQ(pixel_addr::Src0::Get(c.record.rgbAddr[0]), 10u);
   EXPECT_EQ(pixel_rgb_addr::OutputMask::Get(c.record.rgbAddr[0]), 7u);
   EXPECT_TRUE(pixel_alpha_addr::Output::Get(c.record.alphaAddr[0]));
-  EXPECT_EQ(c.routing.route[0], kG3RouteInterpolated);
+  EXPECT_EQ(c.routing.route[0], kG3RouteThirdInW);
   EXPECT_EQ(c.routing.projective[0], 0);
   CompareWithMeaning(b, {}, "plain");
 
@@ -259,6 +261,14 @@ TEST(FragmentShaderCompiler, OnePassShadersMatchTheirMeaning) {
     b.Color(0, Op(GL_CND_ZRV, GL_REG_0_ZRV, {kR0, Arg(GL_PRIMARY_COLOR_ARB), Arg(GL_PRIMARY_COLOR_ARB, GL_ALPHA)},
                   GL_GREEN_BIT_ZRV, GL_2X_BIT_ZRV | GL_SATURATE_BIT_ZRV));
     cases.push_back({"no routes", std::move(b)});
+  }
+  {
+    ShaderBuilder b;
+    b.Sample(0, 0, GL_TEXTURE2_ARB, GL_SWIZZLE_STR_DR_ZRV).Sample(0, 1, GL_TEXTURE3_ARB, GL_SWIZZLE_STQ_DQ_ZRV);
+    b.Pass(0, 2, GL_TEXTURE2_ARB, GL_SWIZZLE_STR_DR_ZRV).Pass(0, 3, GL_TEXTURE3_ARB, GL_SWIZZLE_STQ_DQ_ZRV);
+    b.Color(0, Op(GL_MAD_ZRV, GL_REG_0_ZRV, {kR0, kR2, kR3}));
+    b.Alpha(0, Op(GL_ADD_ZRV, GL_REG_0_ZRV, {kR1, Arg(GL_REG_2_ZRV, GL_BLUE)}));
+    cases.push_back({"coordinates divided by r and by q", std::move(b)});
   }
   for (const Case& c : cases) {
     CompareWithMeaning(c.shader, {}, c.name);
