@@ -141,6 +141,9 @@ struct G2State : HwLayerState {
     const uint32_t* normal = nullptr;
     const uint32_t* texCoord0 = nullptr;
   } attributePackets;
+  // Carries an open immediate-mode primitive into a new stream; a direct entry point that fills the stream inside
+  // glBegin and glEnd calls it in place of the flush.
+  void (*wrapImmediatePrimitive)(GlContext&) = nullptr;
   std::array<float, 3> viewportReciprocals{};  // 1/(2 x scale), 1/(2 y scale), and the length of that pair.
 
   // Values of the Curvetta and lighting procedures.
