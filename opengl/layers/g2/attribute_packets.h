@@ -1,0 +1,33 @@
+// The vertex engine's registers that take a vertex attribute or a material value written between vertices.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/layers/common/packets.h"
+#include "opengl/layers/g2/registers.h"
+
+namespace zrv::gl::g2 {
+
+inline constexpr Register kColor{0x910};        // Three or four floats.
+inline constexpr Register kPackedColor{0x923};  // Red in the low byte.
+inline constexpr Register kPackedSecondaryColor{0x919};
+inline constexpr uint32_t kOpaqueAlphaByte = 0xFF000000;
+
+// The material of each face, in the order of the material record's colours.
+struct FaceMaterialRegisters {
+  Register emission;  // Three floats.
+  Register ambient;   // Three floats, or four followed by the diffuse four.
+  Register diffuse;   // Four floats.
+  Register specular;  // Three floats.
+  Register shininess;
+};
+inline constexpr std::array<FaceMaterialRegisters, 2> kMaterialRegisters{{
+    {{0x8C8}, {0x8CC}, {0x8D0}, {0x8D4}, {0x902}},
+    {{0x8D8}, {0x8DC}, {0x8E0}, {0x8E4}, {0x903}},
+}};
+
+// The scalar constants of the lighting engine that hold the specular cut-off, one for each light.
+inline constexpr uint32_t kSpecularCutoffSlot = 0x10020;
+
+}  // namespace zrv::gl::g2
