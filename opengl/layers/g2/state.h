@@ -144,6 +144,8 @@ struct G2State : HwLayerState {
   // Carries an open immediate-mode primitive into a new stream; a direct entry point that fills the stream inside
   // glBegin and glEnd calls it in place of the flush.
   void (*wrapImmediatePrimitive)(GlContext&) = nullptr;
+  bool materialWritten = false;  // A direct glMaterial has written the material registers since the last update.
+  float specularCutoff = 0.0f;
   std::array<float, 3> viewportReciprocals{};  // 1/(2 x scale), 1/(2 y scale), and the length of that pair.
 
   // Values of the Curvetta and lighting procedures.

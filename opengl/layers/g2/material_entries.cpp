@@ -1,0 +1,157 @@
+#include "opengl/layers/g2/material_entries.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <span>
+
+#include "opengl/core/limits.h"
+#include "opengl/core/vertex/conversion.h"
+#include "opengl/frontend/current_context.h"
+#include "opengl/frontend/errors.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/color_entries.h"
+#include "opengl/layers/g2/state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr float kLargestShininess = 128.0f;
+// The specular term below which the engine stops computing it.
+constexpr double kSpecularFloor = 0.0007;
+
+enum class MaterialPart { kEmission, kAmbient, kDiffuse, kSpecular, kAmbientAndDiffuse, kShininess, kColorIndexes };
+
+std::optional<MaterialPart> PartOf(GLenum name) {
+  switch (name) {
+    case GL_EMISSION: return MaterialPart::kEmission;
+    case GL_AMBIENT: return MaterialPart::kAmbient;
+    case GL_DIFFUSE: return MaterialPart::kDiffuse;
+    case GL_SPECULAR: return MaterialPart::kSpecular;
+    case GL_AMBIENT_AND_DIFFUSE: return MaterialPart::kAmbientAndDiffuse;
+    case GL_SHININESS: return MaterialPart::kShininess;
+    case GL_COLOR_INDEXES: return MaterialPart::kColorIndexes;
+    default: return std::nullopt;
+  }
+}
+
+std::span<const Face> FacesOf(GLenum face) {
+  static constexpr Face kBoth[] = {kFrontFace, kBackFace};
+  switch (face) {
+    case GL_FRONT: return std::span(kBoth).first(1);
+    case GL_BACK: return std::span(kBoth).last(1);
+    case GL_FRONT_AND_BACK: return kBoth;
+    default: return {};
+  }
+}
+
+template <typename T>
+float Component(T value) {
+  return ConvertComponent<Conversion::kNormalized>(value);
+}
+
+template <typename T>
+Color ColorOf(const T* v) {
+  return {Component(v[0]), Component(v[1]), Component(v[2]), Component(v[3])};
+}
+
+std::array<float, 3> Rgb(const Color& color) { return {color[0], color[1], color[2]}; }
+
+void WriteColorPacket(PacketWriter& out, const FaceMaterialRegisters& registers, MaterialPart part,
+                      const MaterialRecord& material) {
+  switch (part) {
+    case MaterialPart::kEmission: return out.Write(registers.emission, Rgb(material.emission));
+    case MaterialPart::kAmbient: return out.Write(registers.ambient, Rgb(material.ambient));
+    case MaterialPart::kDiffuse: return out.Write(registers.diffuse, material.diffuse);
+    case MaterialPart::kSpecular: return out.Write(registers.specular, Rgb(material.specular));
+    case MaterialPart::kAmbientAndDiffuse: return out.Write(registers.ambient, material.ambient, material.diffuse);
+    default: return;
+  }
+}
+
+void StoreColor(MaterialRecord& material, MaterialPart part, const Color& color) {
+  switch (part) {
+    case MaterialPart::kEmission: material.emission = color; break;
+    case MaterialPart::kAmbient: material.ambient = color; break;
+    case MaterialPart::kDiffuse: material.diffuse = color; break;
+    case MaterialPart::kSpecular: material.specular = color; break;
+    case MaterialPart::kAmbientAndDiffuse: material.ambient = material.diffuse = color; break;
+    default: break;
+  }
+}
+
+// Kept for the lighting constants that the full state sends again.
+float SpecularCutoff(const GlContext& ctx) {
+  const float front = ctx.lighting.materials[kFrontFace].shininess;
+  const float back = ctx.lighting.materials[kBackFace].shininess;
+  return front == back && front != 0 ? static_cast<float>(std::pow(kSpecularFloor, 1.0 / front)) : 0.0f;
+}
+
+void WriteSpecularCutoff(PacketWriter& out, float cutoff) {
+  std::array<float, kMaxLights> copies;
+  copies.fill(cutoff);
+  out.Write(kVectorPortIndex, kSpecularCutoffSlot);
+  out.WritePort(kVectorPortData, copies);
+}
+
+// Returns without writing when every face named has that shininess already.
+void WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> faces, float shininess) {
+  PerFace<MaterialRecord>& materials = ctx.lighting.materials;
+  if (std::ranges::all_of(faces, [&](Face face) { return materials[face].shininess == shininess; })) return;
+  for (Face face : faces) materials[face].shininess = shininess;
+  if (faces.size() == 2) {
+    out.Write(kMaterialRegisters[kFrontFace].shininess, shininess, shininess);
+  } else {
+    out.Write(kMaterialRegisters[faces[0]].shininess, shininess);
+  }
+  if (ctx.validation.BeginMode != BeginState::kInsidePrimitive) {
+    G2(ctx).specularCutoff = SpecularCutoff(ctx);
+    WriteSpecularCutoff(out, G2(ctx).specularCutoff);
+  }
+}
+
+template <typename T>
+void DirectMaterial(GLenum face, GLenum name, const T* values) {
+  const std::span<const Face> faces = FacesOf(face);
+  const std::optional<MaterialPart> part = PartOf(name);
+  if (faces.empty() || !part) return IcdSetGlError(GL_INVALID_ENUM);
+  const float shininess = static_cast<float>(values[0]);
+  if (part == MaterialPart::kShininess && !(shininess >= 0 && shininess <= kLargestShininess)) {
+    return IcdSetGlError(GL_INVALID_VALUE);
+  }
+  if (part == MaterialPart::kColorIndexes) return;
+
+  GlContext& ctx = CurrentContext();
+  // The packets are at most 18 words, which the room behind the stream's limit holds.
+  PacketWriter out = StreamWriter(ctx);
+  if (part == MaterialPart::kShininess) {
+    WriteShininess(ctx, out, faces, shininess);
+  } else {
+    const Color color = ColorOf(values);
+    for (Face each : faces) {
+      StoreColor(ctx.lighting.materials[each], *part, color);
+      WriteColorPacket(out, kMaterialRegisters[each], *part, ctx.lighting.materials[each]);
+    }
+  }
+  G2AfterDirectPacket(ctx);
+  G2(ctx).materialWritten = true;
+}
+
+template <typename T>
+void DirectShininess(GLenum face, GLenum name, T value) {
+  if (name != GL_SHININESS) return IcdSetGlError(GL_INVALID_ENUM);
+  DirectMaterial(face, name, &value);
+}
+
+}  // namespace
+
+void G2MaterialfvTcl(GLenum face, GLenum name, const GLfloat* values) { DirectMaterial(face, name, values); }
+void G2MaterialfTcl(GLenum face, GLenum name, GLfloat value) { DirectShininess(face, name, value); }
+void G2MaterialivTcl(GLenum face, GLenum name, const GLint* values) { DirectMaterial(face, name, values); }
+void G2MaterialiTcl(GLenum face, GLenum name, GLint value) { DirectShininess(face, name, value); }
+
+}  // namespace zrv::gl
