@@ -36,8 +36,7 @@ TEST_F(MaterialEntries, EachColourReachesTheRegistersOfItsFaces) {
       {GL_BACK, GL_AMBIENT, {0x208DC, r, g, b}},
       {GL_FRONT, GL_DIFFUSE, {0x308D0, r, g, b, a}},
       {GL_FRONT_AND_BACK, GL_SPECULAR, {0x208D4, r, g, b, 0x208E4, r, g, b}},
-      {GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE,
-       {0x708CC, r, g, b, a, r, g, b, a, 0x708DC, r, g, b, a, r, g, b, a}},
+      {GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, {0x708CC, r, g, b, a, r, g, b, a, 0x708DC, r, g, b, a, r, g, b, a}},
   };
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
