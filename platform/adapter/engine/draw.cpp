@@ -22,6 +22,19 @@ std::vector<std::vector<DrawVertex>> Draw::Primitives() const {
       case Primitive::kTriangleStrip:
         if (i >= 2) primitives.push_back({v[i - 2 + i % 2], v[i - 1 - i % 2], v[i]});
         break;
+      case Primitive::kLineLoop:
+        if (i >= 1) primitives.push_back({v[i - 1], v[i]});
+        if (i >= 2 && i == v.size() - 1) primitives.push_back({v[i], v[0]});
+        break;
+      case Primitive::kQuads:
+        if (i % 4 == 3) primitives.push_back({v[i - 3], v[i - 2], v[i - 1], v[i]});
+        break;
+      case Primitive::kQuadStrip:
+        if (i >= 3 && i % 2 == 1) primitives.push_back({v[i - 3], v[i - 2], v[i], v[i - 1]});
+        break;
+      case Primitive::kPolygon:
+        if (i == v.size() - 1 && i >= 2) primitives.push_back(v);
+        break;
       default:
         if (i % 3 == 2) primitives.push_back({v[i - 2], v[i - 1], v[i]});
     }

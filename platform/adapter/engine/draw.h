@@ -18,6 +18,11 @@ enum class Primitive : uint32_t {
   kRectangles = 8,
   kPointsOfTriangles,  // Three vertices for each point or line: those of the triangle that it belongs to.
   kLinesOfTriangles,
+  // Only the vertex engine's own primitives, whose vertices come in the stream.
+  kLineLoop = 0xC,
+  kQuads,
+  kQuadStrip,
+  kPolygon,
 };
 
 // What the vertex format leaves out keeps its default.

@@ -19,6 +19,14 @@ constexpr uint32_t kDrawArrays = 0x28;
 constexpr uint32_t kLoadArrays = 0x2F;
 constexpr uint32_t kMarkDepthCleared = 0x32;
 constexpr uint32_t kDrawWindowRectangle = 0x35;  // The second generation's: four vertices in window coordinates.
+constexpr uint32_t kStreamedNormalsAndPositions = 0x2B;
+constexpr uint32_t kStreamedPositions = 0x2D;
+
+constexpr uint32_t kPrimitiveStart = 0x821;
+constexpr uint32_t kCurrentNormal = 0x8C4;
+constexpr uint32_t kPrimitiveEnd = 0x927;
+// The format word of a streamed draw: position with z, and a normal.
+constexpr uint32_t kStreamedFormat = 1u << 31 | 1u << 18;
 
 constexpr uint32_t kDepthAddress = 0x709;
 constexpr uint32_t kDepthControl = 0x70B;
@@ -77,6 +85,17 @@ constexpr uint32_t kRectangleFormat = 1u << 31 | 0x2 | 0x4;
 constexpr uint32_t kFoggedRectangleFormat = kRectangleFormat | 0x10 | 0x20;
 constexpr uint32_t kRectangleCorners = 4;
 
+std::optional<Primitive> StreamedPrimitiveOf(uint32_t code) {
+  constexpr uint32_t kPointsToo = 0xB;
+  if (code == kPointsToo) return Primitive::kPoints;
+  if ((code >= 1 && code <= 6) || (code >= 0xC && code <= 0xF)) return Primitive{code};
+  return std::nullopt;
+}
+
+DrawVertex::Vector VectorOf(Dwords words, float w) {
+  return {std::bit_cast<float>(words[0]), std::bit_cast<float>(words[1]), std::bit_cast<float>(words[2]), w};
+}
+
 }  // namespace
 
 DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
@@ -86,6 +105,11 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
   processor.OnCommand(kWaitForIdle, 1, 1, [](Dwords) {});
   processor.OnCommand(kMarkDepthCleared, 3, 3, [this](Dwords data) { unitsToClear_ = data[1]; });
   processor.OnCommand(kDrawWindowRectangle, 1, SIZE_MAX, [this](Dwords data) { ExecuteWindowRectangle(data); });
+  processor.OnCommand(kStreamedPositions, 3, SIZE_MAX, [this](Dwords data) { AddStreamedVertices(data, false); });
+  processor.OnCommand(kStreamedNormalsAndPositions, 6, SIZE_MAX,
+                      [this](Dwords data) { AddStreamedVertices(data, true); });
+  chip.OnWrite(kPrimitiveStart, [this](const RegisterWrite& write) { BeginStreamedPrimitive(write.value & 0xF); });
+  chip.OnWrite(kPrimitiveEnd, [this](const RegisterWrite&) { EndStreamedPrimitive(); });
 
   chip.OnWrite(kDepthClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 128); });
   chip.OnWrite(kCompressedClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 256); });
@@ -113,6 +137,7 @@ void DrawEngine::Reset() {
   arrays_.clear();
   vectors_ = {};
   nextVectorWord_ = unitsToClear_ = 0;
+  streamed_.reset();
 }
 
 // Each pair of arrays shares a descriptor word, which their addresses follow.
@@ -232,6 +257,34 @@ void DrawEngine::Finish(Draw& draw) {
   }
   draw.vectors.assign(vectors_.begin(), vectors_.end());
   watcher_(draw);
+}
+
+void DrawEngine::BeginStreamedPrimitive(uint32_t code) {
+  const std::optional<Primitive> primitive = StreamedPrimitiveOf(code);
+  if (!primitive) return chip_.Fault("no primitive has the code " + Hex(code));
+  streamed_ = Draw{.primitive = *primitive, .format = kStreamedFormat, .fromArrays = false};
+}
+
+// A run of positions takes the current normal.
+void DrawEngine::AddStreamedVertices(Dwords data, bool withNormals) {
+  const size_t words = withNormals ? 6 : 3;
+  if (!streamed_ || data.size() % words != 0) {
+    return chip_.Fault("a run of " + std::to_string(data.size()) + " vertex words outside a primitive or its size");
+  }
+  const DrawVertex::Vector current = {std::bit_cast<float>(chip_.Stored(kCurrentNormal)),
+                                      std::bit_cast<float>(chip_.Stored(kCurrentNormal + 1)),
+                                      std::bit_cast<float>(chip_.Stored(kCurrentNormal + 2)), 0};
+  for (size_t at = 0; at < data.size(); at += words) {
+    DrawVertex& vertex = streamed_->vertices.emplace_back();
+    vertex.normal = withNormals ? VectorOf(data.subspan(at), 0) : current;
+    vertex.position = VectorOf(data.subspan(at + words - 3), 1);
+  }
+}
+
+// A primitive whose vertices came through single registers is not decoded.
+void DrawEngine::EndStreamedPrimitive() {
+  std::optional<Draw> draw = std::exchange(streamed_, std::nullopt);
+  if (draw && !draw->vertices.empty()) Finish(*draw);
 }
 
 // The real chip only marks tiles as clear. Here the value is written out, as soon as it is known.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/adapter/chip.h"
@@ -42,6 +43,10 @@ class DrawEngine final : public Unit {
   bool FetchInline(CommandProcessor::Dwords data, uint32_t count, Draw& draw) const;
   bool FetchFromArrays(uint32_t count, Draw& draw) const;
   void Finish(Draw& draw);
+  // The vertex engine's primitives that the stream carries between a start and an end register.
+  void BeginStreamedPrimitive(uint32_t code);
+  void AddStreamedVertices(CommandProcessor::Dwords data, bool withNormals);
+  void EndStreamedPrimitive();
   void FastClear(uint32_t value, uint32_t pixelsPerUnit);
 
   Chip& chip_;
@@ -51,6 +56,7 @@ class DrawEngine final : public Unit {
   uint32_t unitsToClear_ = 0;
   Totals totals_;
   std::function<void(const Draw&)> watcher_;
+  std::optional<Draw> streamed_;
 };
 
 }  // namespace sim
