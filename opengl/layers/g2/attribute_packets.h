@@ -13,6 +13,13 @@ inline constexpr Register kColor{0x910};        // Three or four floats.
 inline constexpr Register kPackedColor{0x923};  // Red in the low byte.
 inline constexpr Register kPackedSecondaryColor{0x919};
 inline constexpr uint32_t kOpaqueAlphaByte = 0xFF000000;
+inline constexpr Register kNormal{0x8C4};        // Three floats.
+inline constexpr Register kPrimitiveEnd{0x927};  // Ends the primitive that register 0x821 began.
+
+// Vertices written into the stream between the start and the end of a primitive: three floats each, or a normal of
+// three floats before each position.
+inline constexpr Opcode kPositionRun{0x2D};
+inline constexpr Opcode kNormalPositionRun{0x2B};
 
 // The material of each face, in the order of the material record's colours.
 struct FaceMaterialRegisters {
