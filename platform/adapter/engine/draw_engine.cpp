@@ -21,6 +21,7 @@ constexpr uint32_t kMarkDepthCleared = 0x32;
 constexpr uint32_t kDrawWindowRectangle = 0x35;  // The second generation's: four vertices in window coordinates.
 constexpr uint32_t kStreamedNormalsAndPositions = 0x2B;
 constexpr uint32_t kStreamedPositions = 0x2D;
+constexpr uint32_t kDrawScreenPoints = 0x35;  // A control word, then x and y of each vertex.
 
 constexpr uint32_t kPrimitiveStart = 0x821;
 constexpr uint32_t kCurrentNormal = 0x8C4;
@@ -108,6 +109,7 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
   processor.OnCommand(kStreamedPositions, 3, SIZE_MAX, [this](Dwords data) { AddStreamedVertices(data, false); });
   processor.OnCommand(kStreamedNormalsAndPositions, 6, SIZE_MAX,
                       [this](Dwords data) { AddStreamedVertices(data, true); });
+  processor.OnCommand(kDrawScreenPoints, 1, SIZE_MAX, [this](Dwords data) { DrawScreenPoints(data); });
   chip.OnWrite(kPrimitiveStart, [this](const RegisterWrite& write) { BeginStreamedPrimitive(write.value & 0xF); });
   chip.OnWrite(kPrimitiveEnd, [this](const RegisterWrite&) { EndStreamedPrimitive(); });
 
@@ -257,6 +259,23 @@ void DrawEngine::Finish(Draw& draw) {
   }
   draw.vectors.assign(vectors_.begin(), vectors_.end());
   watcher_(draw);
+}
+
+void DrawEngine::DrawScreenPoints(Dwords data) {
+  const uint32_t control = data[0];
+  const uint32_t count = control >> 16;
+  const uint32_t walk = control >> 4 & 3;
+  if (!IsPrimitive(control & 0xF) || walk != kInline || data.size() != 1 + 2 * count) {
+    return chip_.Fault("malformed screen draw: control " + Hex(control) + ", " + std::to_string(data.size()) +
+                       " words");
+  }
+  Draw draw{.primitive = Primitive{control & 0xF}, .format = 0, .fromArrays = false};
+  for (uint32_t i = 0; i < count; ++i) {
+    DrawVertex& vertex = draw.vertices.emplace_back();
+    vertex.position[0] = std::bit_cast<float>(data[1 + 2 * i]);
+    vertex.position[1] = std::bit_cast<float>(data[2 + 2 * i]);
+  }
+  Finish(draw);
 }
 
 void DrawEngine::BeginStreamedPrimitive(uint32_t code) {
