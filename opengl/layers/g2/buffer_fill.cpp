@@ -1,0 +1,108 @@
+#include "opengl/layers/g2/buffer_fill.h"
+
+#include <array>
+#include <cmath>
+
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/emit.h"
+#include "opengl/layers/g2/state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr Register kSolidColor{0x707};
+constexpr Opcode kDrawRectangle{0x35};
+// Four vertices of an x and y each, as a triangle strip in the stream.
+constexpr uint32_t kRectangleControl = 0x00040076;
+constexpr uint32_t kRectangleWords = PacketWords(1 + 4 * 2);
+
+// Of the registers that the fill changes.
+constexpr uint32_t kFlatTclControl = 0x240000;
+constexpr uint32_t kKeptTclControl = 0xFFE7FFF8;
+constexpr uint32_t kFlatRouting = 0x300;
+constexpr uint32_t kFlatRasterA = 0x1E;
+constexpr uint32_t kRasterAShading = 0xF00;
+constexpr uint32_t kFlatPixelControl = 0x1000;
+constexpr uint32_t kRenderControlTests = 0x1C1;  // Blending, stencil and depth tests.
+constexpr uint32_t kRenderControlFill = 0x200;
+constexpr std::array<uint32_t, 4> kPassColorCombiner = {0x1000, 0x11000, 0x1000, 0x11000};
+
+// The engine takes no x of 2048 itself.
+constexpr float kLargestX = 2047.9f;
+constexpr int32_t kEdgeX = 2048;
+
+constexpr uint32_t kFillWords = 58;
+
+float EdgeX(int32_t x) { return x == kEdgeX ? kLargestX : static_cast<float>(x); }
+
+uint32_t ColorLayoutOf(const DrawableBuffer& buffer) {
+  return (static_cast<uint32_t>(buffer.pitchPixels) & color_layout::kPitch) |
+         color_layout::Tiling::Encode(buffer.tiling & (kMacroTiled | kMicroTiled));
+}
+
+uint32_t ClearColorBytes(const GlContext& ctx) {
+  const auto byte = [&](int channel) {
+    return static_cast<uint32_t>(std::trunc(ctx.colorBuffer.clearColor[channel] * 255 + 0.5f));
+  };
+  const uint32_t alpha = ctx.format.alphaBits != 0 ? byte(kAlpha) : 0;
+  return alpha << 24 | byte(kRed) << 16 | byte(kGreen) << 8 | byte(kBlue);
+}
+
+// An immediate-mode primitive that is open in the stream is ended first, so that the rectangle does not join it.
+void CloseOpenPrimitive(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  if (state.openPrimitive == nullptr) return;
+  PacketWriter out = ReservePackets(ctx, kG2DummyTriangleWords);
+  G2WriteDummyTriangle(out);
+  state.openPrimitive = nullptr;
+}
+
+void WriteRectangle(PacketWriter& out, const Rect& rect) {
+  const float left = static_cast<float>(rect.left), right = EdgeX(rect.right);
+  const float top = static_cast<float>(rect.top), bottom = static_cast<float>(rect.bottom);
+  out.Command(kDrawRectangle, kRectangleControl, std::array{left, bottom, right, bottom, left, top, right, top});
+}
+
+void RestoreFromShadow(PacketWriter& out, const RegisterShadow& shadow) {
+  out.Write(kTclControl, shadow.tcl.control);
+  out.Write(kUnitRouting, shadow.unitRouting);
+  out.Write(kVertexOutput, shadow.tcl.output);
+  out.Write(kRasterA, shadow.rasterA);
+  out.Write(kPixelControl, shadow.pixelControl);
+  out.Write(CombinerBlock(0), shadow.combiner[0]);
+  out.Put(RegisterPairHeader(kColorAddress, kColorLayout), shadow.colorAddress, shadow.colorLayout);
+  out.Put(RegisterPairHeader(kRenderControl, kRasterB), shadow.renderControl, shadow.rasterB);
+}
+
+}  // namespace
+
+// The interior of a large rectangle could go through the colour and the depth surface at once, in two halves; this
+// engine is given the whole rectangle in one draw, which leaves the same pixels.
+void G2FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable, const Rect& rect, uint32_t value) {
+  CloseOpenPrimitive(ctx);
+  PacketWriter out = ReservePackets(ctx, kFillWords);
+  const RegisterShadow& shadow = G2(ctx).shadow;
+  const Rect area = HwIsWindowRelative(drawable, buffer) ? rect.Moved(drawable.originX, drawable.originY) : rect;
+  const uint32_t fill = buffer.bitsPerPixel == 16 ? ClearColorBytes(ctx) : value;
+
+  out.Write(kTclSelect, 0u);
+  out.Write(kTclControl, (shadow.tcl.control & kKeptTclControl) | kFlatTclControl);
+  out.Write(kUnitRouting, kFlatRouting);
+  out.Write(kVertexOutput, 0u, 0u);
+  out.Write(kRasterA, (shadow.rasterA & ~kRasterAShading) | kFlatRasterA);
+  out.Write(kSolidColor, fill);
+  out.Put(RegisterPairHeader(kRenderControl, kRasterB),
+          (shadow.renderControl & ~kRenderControlTests) | kRenderControlFill, 0u);
+  out.Put(RegisterPairHeader(kColorAddress, kColorLayout), buffer.gpuAddress, ColorLayoutOf(buffer));
+  out.Write(kPixelControl, kFlatPixelControl);
+  out.Write(CombinerBlock(0), kPassColorCombiner);
+  WriteRectangle(out, area);
+  RestoreFromShadow(out, shadow);
+  ctx.commands.CommandBufferFresh = false;
+}
+
+}  // namespace zrv::gl
