@@ -14,6 +14,7 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g2/bitmaps.h"
+#include "opengl/layers/g2/buffer_fill.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/texture_units.h"
@@ -115,6 +116,7 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.SyncCurrentAttributes = G2SyncCurrentAttributes;
   slots.ResetPatchList = G1ResetPatchList;
   slots.ApplyPatchList = G1ApplyPatchList;
+  slots.FillBufferRect = G2FillBufferRect;
   HwInstallOcclusionProcs(ctx);
   if (ctx.settings.FastTclEnabled) {
     slots.CancelOpenPrimitive = G2CancelOpenPrimitive;
