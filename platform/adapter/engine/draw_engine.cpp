@@ -21,7 +21,6 @@ constexpr uint32_t kMarkDepthCleared = 0x32;
 constexpr uint32_t kDrawWindowRectangle = 0x35;  // The second generation's: four vertices in window coordinates.
 constexpr uint32_t kStreamedNormalsAndPositions = 0x2B;
 constexpr uint32_t kStreamedPositions = 0x2D;
-constexpr uint32_t kDrawScreenPoints = 0x35;  // A control word, then x and y of each vertex.
 
 constexpr uint32_t kPrimitiveStart = 0x821;
 constexpr uint32_t kCurrentNormal = 0x8C4;
@@ -85,6 +84,8 @@ bool IsPrimitive(uint32_t code) { return code >= 1 && code <= 10 && code != 7; }
 constexpr uint32_t kRectangleFormat = 1u << 31 | 0x2 | 0x4;
 constexpr uint32_t kFoggedRectangleFormat = kRectangleFormat | 0x10 | 0x20;
 constexpr uint32_t kRectangleCorners = 4;
+// Only x and y: a rectangle in the flat colour, as fills draw it.
+constexpr uint32_t kFlatRectangleFormat = 0;
 
 std::optional<Primitive> StreamedPrimitiveOf(uint32_t code) {
   constexpr uint32_t kPointsToo = 0xB;
@@ -109,7 +110,6 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
   processor.OnCommand(kStreamedPositions, 3, SIZE_MAX, [this](Dwords data) { AddStreamedVertices(data, false); });
   processor.OnCommand(kStreamedNormalsAndPositions, 6, SIZE_MAX,
                       [this](Dwords data) { AddStreamedVertices(data, true); });
-  processor.OnCommand(kDrawScreenPoints, 1, SIZE_MAX, [this](Dwords data) { DrawScreenPoints(data); });
   chip.OnWrite(kPrimitiveStart, [this](const RegisterWrite& write) { BeginStreamedPrimitive(write.value & 0xF); });
   chip.OnWrite(kPrimitiveEnd, [this](const RegisterWrite&) { EndStreamedPrimitive(); });
 
@@ -187,14 +187,16 @@ void DrawEngine::ExecuteWindowRectangle(Dwords data) {
   const size_t vertexWords = (data.size() - 1) / kRectangleCorners;
   const bool sound = control >> 16 == kRectangleCorners && (control >> 4 & 3) == kInline &&
                      IsPrimitive(control & 0xF) && (data.size() - 1) % kRectangleCorners == 0 &&
-                     (vertexWords == 7 || vertexWords == 11);
-  Draw draw{.primitive = Primitive{control & 0xF},
-            .format = vertexWords == 7 ? kRectangleFormat : kFoggedRectangleFormat,
-            .fromArrays = false};
+                     (vertexWords == 2 || vertexWords == 7 || vertexWords == 11);
+  const uint32_t format = vertexWords == 2   ? kFlatRectangleFormat
+                          : vertexWords == 7 ? kRectangleFormat
+                                             : kFoggedRectangleFormat;
+  Draw draw{.primitive = Primitive{control & 0xF}, .format = format, .fromArrays = false};
   if (!sound || !FetchInline(data.subspan(1), kRectangleCorners, draw)) {
     return chip_.Fault("malformed window rectangle: control " + Hex(control) + ", " + std::to_string(data.size()) +
                        " words");
   }
+  if (format == kFlatRectangleFormat) return Finish(draw);
   ++totals_.draws;
   totals_.vertices += draw.vertices.size();
   if (!watcher_) return;
@@ -259,23 +261,6 @@ void DrawEngine::Finish(Draw& draw) {
   }
   draw.vectors.assign(vectors_.begin(), vectors_.end());
   watcher_(draw);
-}
-
-void DrawEngine::DrawScreenPoints(Dwords data) {
-  const uint32_t control = data[0];
-  const uint32_t count = control >> 16;
-  const uint32_t walk = control >> 4 & 3;
-  if (!IsPrimitive(control & 0xF) || walk != kInline || data.size() != 1 + 2 * count) {
-    return chip_.Fault("malformed screen draw: control " + Hex(control) + ", " + std::to_string(data.size()) +
-                       " words");
-  }
-  Draw draw{.primitive = Primitive{control & 0xF}, .format = 0, .fromArrays = false};
-  for (uint32_t i = 0; i < count; ++i) {
-    DrawVertex& vertex = draw.vertices.emplace_back();
-    vertex.position[0] = std::bit_cast<float>(data[1 + 2 * i]);
-    vertex.position[1] = std::bit_cast<float>(data[2 + 2 * i]);
-  }
-  Finish(draw);
 }
 
 void DrawEngine::BeginStreamedPrimitive(uint32_t code) {

@@ -43,8 +43,6 @@ class DrawEngine final : public Unit {
   bool FetchInline(CommandProcessor::Dwords data, uint32_t count, Draw& draw) const;
   bool FetchFromArrays(uint32_t count, Draw& draw) const;
   void Finish(Draw& draw);
-  // Vertices already in window coordinates, which the vertex engine passes on.
-  void DrawScreenPoints(CommandProcessor::Dwords data);
   // The vertex engine's primitives that the stream carries between a start and an end register.
   void BeginStreamedPrimitive(uint32_t code);
   void AddStreamedVertices(CommandProcessor::Dwords data, bool withNormals);
