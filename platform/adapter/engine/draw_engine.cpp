@@ -19,10 +19,12 @@ constexpr uint32_t kDrawArrays = 0x28;
 constexpr uint32_t kLoadArrays = 0x2F;
 constexpr uint32_t kMarkDepthCleared = 0x32;
 constexpr uint32_t kDrawWindowRectangle = 0x35;  // The second generation's: four vertices in window coordinates.
+constexpr uint32_t kDrawWindowVertices = 0x29;   // A word of 0, the control, then x, y and the coordinates of each.
 constexpr uint32_t kStreamedNormalsAndPositions = 0x2B;
 constexpr uint32_t kStreamedPositions = 0x2D;
 
 constexpr uint32_t kPrimitiveStart = 0x821;
+constexpr uint32_t kCoordinateOutput = 0x823;  // Three bits for each unit; 2 sends s and t.
 constexpr uint32_t kCurrentNormal = 0x8C4;
 constexpr uint32_t kPrimitiveEnd = 0x927;
 // The format word of a streamed draw: position with z, and a normal.
@@ -107,6 +109,7 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
   processor.OnCommand(kWaitForIdle, 1, 1, [](Dwords) {});
   processor.OnCommand(kMarkDepthCleared, 3, 3, [this](Dwords data) { unitsToClear_ = data[1]; });
   processor.OnCommand(kDrawWindowRectangle, 1, SIZE_MAX, [this](Dwords data) { ExecuteWindowRectangle(data); });
+  processor.OnCommand(kDrawWindowVertices, 2, SIZE_MAX, [this](Dwords data) { ExecuteWindowVertices(data); });
   processor.OnCommand(kStreamedPositions, 3, SIZE_MAX, [this](Dwords data) { AddStreamedVertices(data, false); });
   processor.OnCommand(kStreamedNormalsAndPositions, 6, SIZE_MAX,
                       [this](Dwords data) { AddStreamedVertices(data, true); });
@@ -261,6 +264,23 @@ void DrawEngine::Finish(Draw& draw) {
   }
   draw.vectors.assign(vectors_.begin(), vectors_.end());
   watcher_(draw);
+}
+
+// The units that take coordinates say how long a vertex is.
+void DrawEngine::ExecuteWindowVertices(Dwords data) {
+  constexpr uint32_t kUnitFormats[] = {0x80, 0x100, 0x400};
+  uint32_t format = 0;
+  for (uint32_t unit = 0; unit < std::size(kUnitFormats); ++unit) {
+    if ((chip_.Stored(kCoordinateOutput) >> 3 * unit & 7) == 2) format |= kUnitFormats[unit];
+  }
+  const uint32_t control = data[1];
+  Draw draw{.primitive = Primitive{control & 0xF}, .format = format, .fromArrays = false};
+  if (data[0] != 0 || (control >> 4 & 3) != kInline || !IsPrimitive(control & 0xF) ||
+      !FetchInline(data.subspan(2), control >> 16, draw)) {
+    return chip_.Fault("malformed window draw: control " + Hex(control) + ", " + std::to_string(data.size()) +
+                       " words, coordinate output " + Hex(chip_.Stored(kCoordinateOutput)));
+  }
+  Finish(draw);
 }
 
 void DrawEngine::BeginStreamedPrimitive(uint32_t code) {

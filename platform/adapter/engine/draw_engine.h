@@ -40,6 +40,7 @@ class DrawEngine final : public Unit {
   void LoadArrays(CommandProcessor::Dwords data);
   void ExecuteDraw(CommandProcessor::Dwords data, bool mayUseArrays);
   void ExecuteWindowRectangle(CommandProcessor::Dwords data);
+  void ExecuteWindowVertices(CommandProcessor::Dwords data);
   bool FetchInline(CommandProcessor::Dwords data, uint32_t count, Draw& draw) const;
   bool FetchFromArrays(uint32_t count, Draw& draw) const;
   void Finish(Draw& draw);
