@@ -1,0 +1,223 @@
+#include "opengl/layers/g2/surface_copies.h"
+
+#include <array>
+#include <bit>
+
+#include "opengl/kernel/device/submit.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/primitive_codes.h"
+#include "opengl/layers/g2/state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr Register kCopyCacheControl{0xC97};
+constexpr Register kCopyWait{0x5C8};
+constexpr Register kWindowClipControl{0x9BC};
+constexpr Register kBlitCacheControl{0xD0B};
+constexpr uint32_t kCopyCacheFlush = 3;
+constexpr uint32_t kCopyWaitIdle = 0x30000;
+constexpr uint32_t kBlitCacheFlush = 0xF;
+
+// The 3D state of a textured copy.
+constexpr uint32_t kTexturedPixelControl = 0x10;
+constexpr uint32_t kCopyRasterA = 0x0800001E;
+constexpr uint32_t kCopyRouting = 0x100;
+constexpr uint32_t kTexturedOutput = 2;  // One pair of coordinates, for unit 0.
+constexpr uint32_t kHasWriteMask = 0x2;
+constexpr uint32_t kClampedBilinear = 0x11000003;
+constexpr uint32_t kBilinear = 0x3;
+constexpr uint32_t kClampOnTopRow = 0x20000000;  // Cleared when the rows run the other way, which set kClampBoth.
+constexpr uint32_t kClampBoth = 0x18000000;
+
+namespace texture_format {
+constexpr uint32_t kAlways = 0x40;
+constexpr uint32_t kAnySize = 0x80;
+using WidthLog2 = BitField<11, 8>;
+using HeightLog2 = BitField<15, 12>;
+constexpr uint32_t kUnit = 0x07000000;
+}  // namespace texture_format
+
+// Four vertices of x, y, s and t, as a triangle strip.
+constexpr Opcode kDrawTextured{0x29};
+constexpr uint32_t kStripOfFour = 0x00040000 | 0x70 | 0x6;
+
+// The 2D engine's copy of the overlay's indices into a colour buffer.
+constexpr uint32_t kIndexSource = kSurfaceIndex8;
+constexpr uint32_t kIndexCopyControl = 0x1ACC10FB;
+constexpr uint32_t kUnmasked = 1u << 30;
+
+uint32_t Log2Ceiling(int32_t size) { return std::bit_width(static_cast<uint32_t>(std::max(size, 1)) - 1); }
+
+uint32_t TextureCodeOf(SurfaceFormat format, bool sourceHasAlpha) {
+  switch (format) {
+    case kSurfaceArgb1555: return 3;
+    case kSurfaceRgb565: return 4;
+    case kSurfaceArgb8888: return sourceHasAlpha ? 22 : 6;
+    case kSurfaceRgb332: return 2;
+    case kSurfaceArgb4444: return 5;
+    default: return 0;
+  }
+}
+
+uint32_t TextureFormatWord(const SurfaceCopyRequest& request) {
+  using namespace texture_format;
+  const SurfaceDescription& source = request.source;
+  const uint32_t widthLog2 = Log2Ceiling(source.width);
+  const uint32_t heightLog2 = Log2Ceiling(source.height);
+  const bool powersOfTwo = (1 << widthLog2) == source.width && (1 << heightLog2) == source.height;
+  const uint32_t code = TextureCodeOf(source.format, request.flags & kCopySourceHasAlpha) | kAlways;
+  return ((powersOfTwo ? code & ~kAnySize : code | kAnySize) & ~kUnit) | WidthLog2::Encode(widthLog2) |
+         HeightLog2::Encode(heightLog2);
+}
+
+uint32_t CornerWord(int32_t x, int32_t y) { return (x & 0x7FF) | (y & 0x7FF) << 16; }
+
+uint32_t ColorLayoutOf(const SurfaceDescription& surface) {
+  return (static_cast<uint32_t>(surface.pitchPixels) & color_layout::kPitch) |
+         color_layout::Tiling::Encode(surface.tiling & (kMacroTiled | kMicroTiled));
+}
+
+uint32_t CombineWord(uint32_t flags) {
+  uint32_t word = flags & kCopyExpand ? kClampedBilinear & ~kBilinear : kClampedBilinear;
+  if (flags & kCopyFlipRows) word = (word & ~kClampOnTopRow) | kClampBoth;
+  return word;
+}
+
+// The source as the texture of unit 0.
+uint32_t TextureAddressWord(const SurfaceDescription& source) {
+  return (source.address & ~0x1Fu) | (source.tiling & (kMacroTiled | kMicroTiled)) << 2;
+}
+std::array<uint32_t, 2> TextureSizeWords(const SurfaceDescription& source) {
+  return {static_cast<uint32_t>((source.width - 1) & 0x7FF) | static_cast<uint32_t>((source.height - 1) & 0x7FF) << 16,
+          static_cast<uint32_t>(source.pitchBytes - 32) & 0x3FE0};
+}
+
+uint32_t BlitPoint(int32_t x, int32_t y) { return static_cast<uint32_t>(x) << 16 | (y & 0xFFFF); }
+
+uint32_t BlitControl(const SurfaceCopyRequest& request) {
+  if (request.source.format != kIndexSource) return 0;
+  const SurfaceDescription& destination = request.destination;
+  uint32_t type = 0;
+  switch (destination.format) {
+    case kSurfaceArgb1555: type = 3; break;
+    case kSurfaceRgb565:
+    case kSurfaceArgb4444: type = 4; break;
+    case kSurfaceArgb8888: type = 6; break;
+    default: break;
+  }
+  return kIndexCopyControl | type << 8 | (destination.hasWriteMask ? 0 : kUnmasked);
+}
+
+void WriteBlitWords(PacketWriter& out, const SurfaceCopyRequest& request) {
+  const SurfaceDescription& source = request.source;
+  const SurfaceDescription& destination = request.destination;
+  out.Write(kBlitCacheControl, kBlitCacheFlush);
+  out.Write(kCopyWait, kCopyWaitIdle);
+  if (destination.hasWriteMask) out.Write(blit::kWriteMask, destination.writeMask);
+  out.Write(blit_control::kRegister, BlitControl(request));
+  out.Write(blit::kSource, source.address, blit::Pitch::Encode(source.pitchBytes));
+  out.Write(blit::kSourceTiling, blit::Tiling::Encode(source.tiling));
+  out.Write(blit::kDestination, destination.address, blit::Pitch::Encode(destination.pitchBytes));
+  out.Write(blit::kDestinationTiling, blit::Tiling::Encode(destination.tiling));
+  out.Command(Opcode::kCopyRect, BlitPoint(source.rect.left, source.rect.top),
+              BlitPoint(destination.rect.left, destination.rect.top),
+              BlitPoint(source.rect.Width(), source.rect.Height()));
+}
+
+uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& request) {
+  const SurfaceDescription& source = request.source;
+  const SurfaceDescription& destination = request.destination;
+  const Rect& to = destination.rect;
+  PacketWriter out(position);
+  out.Write(kCopyCacheControl, kCopyCacheFlush);
+  out.Write(kCopyWait, kCopyWaitIdle);
+  out.Write(kPixelControl, kTexturedPixelControl,
+            (static_cast<uint32_t>(destination.format) & 0xF) << 10 | (destination.hasWriteMask ? kHasWriteMask : 0),
+            destination.address & ~0xFu, CornerWord(to.right, to.bottom), ColorLayoutOf(destination), kCopyRasterA, 0u);
+  out.Write(kUnitRouting, kCopyRouting);
+  out.Write(kTclControl, 0u);
+  out.Write(kScissorFirst, CornerWord(to.left, to.top));
+  if (destination.hasWriteMask) out.Write(kColorMask, destination.writeMask);
+  const UnitRegisters& unit = kUnitRegisters[0];
+  out.Write(unit.first, CombineWord(request.flags), TextureFormatWord(request), TextureAddressWord(source));
+  out.Write(unit.second, 0u);
+  out.Write(unit.size, TextureSizeWords(source));
+  out.Write(kVertexOutput, 0u, kTexturedOutput);
+
+  const float width = static_cast<float>(source.width), height = static_cast<float>(source.height);
+  const float s0 = source.rect.left / width, s1 = source.rect.right / width;
+  float tA = (height - source.rect.bottom) / height, tB = (height - source.rect.top) / height;
+  if (request.flags & kCopyFlipRows) std::swap(tA, tB);
+  const auto x = [](int32_t value) { return static_cast<float>(value); };
+  out.Command(kDrawTextured, 0u, kStripOfFour,
+              std::array{x(to.left), x(to.top), s0, tA, x(to.left), x(to.bottom), s0, tB, x(to.right), x(to.top), s1,
+                         tA, x(to.right), x(to.bottom), s1, tB});
+  return position;
+}
+
+void RestoreCopiedState(PacketWriter& out, const RegisterShadow& shadow, bool writeMask) {
+  out.Write(kPixelControl, shadow.pixelControl, shadow.renderControl, shadow.colorAddress, shadow.scissorLast,
+            shadow.colorLayout, shadow.rasterA, shadow.rasterB);
+  out.Write(kUnitRouting, shadow.unitRouting);
+  out.Write(kTclControl, shadow.tcl.control);
+  out.Write(kScissorFirst, shadow.scissorFirst);
+  if (writeMask) out.Write(kColorMask, shadow.colorMask);
+  const UnitShadow& unit = shadow.units[0];
+  out.Write(kUnitRegisters[0].first, unit.filter, unit.format, unit.address);
+  out.Write(kUnitRegisters[0].second, unit.levelOfDetail);
+  out.Write(kVertexOutput, shadow.tcl.output);
+}
+
+// The largest copy with its state put back.
+constexpr uint32_t kEmittedCopyWords = 83;
+
+}  // namespace
+
+uint32_t* G2WriteTexturedCopy(uint32_t* position, const SurfaceCopyRequest& request) {
+  return WriteTexturedCopyWords(position, request);
+}
+
+uint32_t* G2WriteBlit(uint32_t* position, const SurfaceCopyRequest& request) {
+  PacketWriter out(position);
+  WriteBlitWords(out, request);
+  return position;
+}
+
+// A supersampled source is not resolved by this copy.
+bool G2CopySurfaceOneShot(Drawable& drawable, const SurfaceCopyRequest& request) {
+  if (request.flags & kCopyResolve) return false;
+  return KifRunOneShotCommandBuffer(
+      drawable,
+      [](Drawable&, uint32_t* position, const SurfaceCopyRequest& each) { return G2WriteTexturedCopy(position, each); },
+      request);
+}
+
+bool G2BlitSurfaceOneShot(Drawable& drawable, const SurfaceCopyRequest& request) {
+  return KifRunOneShotCommandBuffer(
+      drawable,
+      [](Drawable&, uint32_t* position, const SurfaceCopyRequest& each) { return G2WriteBlit(position, each); },
+      request);
+}
+
+// Twenty words, and two more for a write mask.
+void G2BlitSurfaceInStream(GlContext& ctx, const SurfaceCopyRequest& request) {
+  constexpr uint32_t kBlitWords = 22;
+  PacketWriter out = ReservePackets(ctx, kBlitWords);
+  WriteBlitWords(out, request);
+}
+
+bool G2EmitSurfaceCopy(GlContext& ctx, Drawable&, const SurfaceCopyRequest& request) {
+  PacketWriter out = ReservePackets(ctx, kEmittedCopyWords);
+  if (!request.destination.screenAddressed) out.Write(kWindowClipControl, 0u);
+  ctx.commands.CommandWritePointer = G2WriteTexturedCopy(out.Position(), request);
+  out.Write(kCopyCacheControl, kCopyCacheFlush);
+  out.Write(kCopyWait, kCopyWaitIdle);
+  if (request.flags & kCopyRestoreState) RestoreCopiedState(out, G2(ctx).shadow, request.destination.hasWriteMask);
+  return true;
+}
+
+}  // namespace zrv::gl

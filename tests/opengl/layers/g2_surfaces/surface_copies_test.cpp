@@ -1,0 +1,161 @@
+// Copies through the 3D engine, which draws the source as a texture, and the 2D engine's blit: the pixels that arrive
+// against the pixels that were there, and the state that the engine is left in.
+#include <bit>
+#include <cstring>
+
+#include "opengl/frontend/drawable_services.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/surface_copies.h"
+#include "tests/opengl/layers/g2_state/g2_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using ::testing::ElementsAre;
+using ::testing::SizeIs;
+
+class SurfaceCopies : public G2Test {
+ protected:
+  DrawableBuffer& Back() { return *ctx->drawable->backLeft; }
+  uint32_t* PixelAt(int x, int y) {
+    return reinterpret_cast<uint32_t*>(Back().address + y * Back().pitchBytes + x * sizeof(uint32_t));
+  }
+  uint32_t Pixel(int x, int y) {
+    uint32_t pixel;
+    std::memcpy(&pixel, PixelAt(x, y), sizeof pixel);
+    return pixel;
+  }
+
+  // Every pixel of the top left 16 x 16 different.
+  void PaintPattern() {
+    glFinish();
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const uint32_t pixel = 0xFF000000 | y << 16 | x << 8 | (x * y & 0xFF);
+        std::memcpy(PixelAt(x, y), &pixel, sizeof pixel);
+      }
+    }
+  }
+
+  // From the top left 16 x 16, whose rows count from the bottom of the buffer, to the square at (32, 32).
+  SurfaceCopyRequest CopyRequest(uint32_t flags) {
+    SurfaceDescription surface = IcdDescribeBuffer(*ctx->drawable, Back());
+    SurfaceCopyRequest request{surface, surface, flags};
+    request.source.rect = {0, surface.height - 16, 16, surface.height};
+    request.destination.rect = {32, 32, 48, 48};
+    return request;
+  }
+
+  // Whether the square at (32, 32) holds the pattern, its rows in the order given.
+  void ExpectCopied(bool flipped) {
+    glFinish();
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        ASSERT_EQ(Pixel(32 + x, 32 + y), Pixel(x, flipped ? 15 - y : y)) << x << ", " << y;
+      }
+    }
+  }
+};
+
+TEST_F(SurfaceCopies, ACopyInTheStreamDrawsTheSourceAtItsOwnSize) {
+  ASSERT_EQ(Back().format, kSurfaceArgb8888);
+  PaintPattern();
+  EXPECT_TRUE(ctx->layer.EmitSurfaceCopy(*ctx, *ctx->drawable, CopyRequest(0)));
+  ExpectCopied(false);
+  EXPECT_TRUE(ctx->layer.EmitSurfaceCopy(*ctx, *ctx->drawable, CopyRequest(kCopyFlipRows)));
+  ExpectCopied(true);
+}
+
+TEST_F(SurfaceCopies, AOneShotCopyDrawsTheSameAndDeclinesToResolve) {
+  PaintPattern();
+  EXPECT_TRUE(G2CopySurfaceOneShot(*ctx->drawable, CopyRequest(0)));
+  ExpectCopied(false);
+  EXPECT_FALSE(G2CopySurfaceOneShot(*ctx->drawable, CopyRequest(kCopyResolve)));
+}
+
+// The texture's sizes are rounded up to powers of two, and the format says when they were not already.
+TEST_F(SurfaceCopies, TheTextureFormatGivesTheSizesAndWhetherTheyArePowersOfTwo) {
+  const auto formatWord = [](int width, int height, uint32_t flags) {
+    SurfaceCopyRequest request{.flags = flags};
+    request.source = {.width = width, .height = height, .pitchBytes = 512, .format = kSurfaceArgb8888};
+    request.destination = {.format = kSurfaceArgb8888};
+    std::array<uint32_t, 64> words{};
+    const uint32_t* end = G2WriteTexturedCopy(words.data(), request);
+    EXPECT_EQ(end - words.data(), 49);
+    const auto header = std::ranges::find(words, 0x20715u);
+    return header[2];
+  };
+  EXPECT_EQ(formatWord(100, 60, 0), 0x67C6u);
+  EXPECT_EQ(formatWord(128, 64, 0), 0x6746u);
+  EXPECT_EQ(formatWord(128, 64, kCopySourceHasAlpha), 0x6756u);
+}
+
+TEST_F(SurfaceCopies, ACopyThatRestoresLeavesTheEngineInTheContextsState) {
+  glEnable(GL_TEXTURE_2D);
+  glColorMask(1, 1, 0, 1);
+  Settle();
+  PaintPattern();
+  SurfaceCopyRequest request = CopyRequest(kCopyRestoreState);
+  request.destination.hasWriteMask = true;
+  request.destination.writeMask = ~0u;
+  ctx->layer.EmitSurfaceCopy(*ctx, *ctx->drawable, request);
+  ExpectCopied(false);
+  const g2::RegisterShadow& shadow = Layer().shadow;
+  const std::pair<uint32_t, uint32_t> kept[] = {
+      {0x70E, shadow.pixelControl}, {0x70F, shadow.renderControl},          {0x713, shadow.rasterA},
+      {0x761, shadow.colorMask},    {0x715, shadow.units[0].filter},        {0x716, shadow.units[0].format},
+      {0x820, shadow.tcl.control},  {0x823, shadow.tcl.output[1]},          {0x9B0, shadow.scissorFirst},
+      {0x82C, shadow.unitRouting},  {0xB02, shadow.units[0].levelOfDetail},
+  };
+  for (const auto& [index, value] : kept) EXPECT_EQ(CardRegister(index), value) << std::hex << index;
+}
+
+TEST_F(SurfaceCopies, ABlitCopiesTheOverlaysIndicesWithTheControlTheyNeed) {
+  SurfaceCopyRequest request;
+  request.source = {
+      .address = 0x100000, .pitchBytes = 256, .format = kSurfaceIndex8, .tiling = 0, .rect = {4, 8, 20, 18}};
+  request.destination = {.address = 0x200000,
+                         .pitchBytes = 1024,
+                         .format = kSurfaceArgb8888,
+                         .tiling = kMacroTiled,
+                         .rect = {30, 40, 46, 50}};
+  std::array<uint32_t, 32> words{};
+  const uint32_t* end = G2WriteBlit(words.data(), request);
+  EXPECT_THAT(std::span<const uint32_t>(words.data(), end),
+              ElementsAre(0xD0B, 0xF, 0x5C8, 0x30000, 0x51B, 0x5ACC16FB, 0x1056B, 0x100000, 256, 0x5C1, 0, 0x10501,
+                          0x200000, 1024, 0x5C0, 1, 0xC0021B00, 4 << 16 | 8, 30 << 16 | 40, 16 << 16 | 10));
+
+  request.destination.hasWriteMask = true;
+  request.destination.writeMask = 0x00FFFFFF;
+  request.destination.format = kSurfaceRgb565;
+  end = G2WriteBlit(words.data(), request);
+  EXPECT_THAT(std::span<const uint32_t>(words.data(), 8),
+              ElementsAre(0xD0B, 0xF, 0x5C8, 0x30000, 0x5B3, 0x00FFFFFF, 0x51B, 0x1ACC14FB));
+  request.source.format = kSurfaceArgb8888;
+  G2WriteBlit(words.data(), request);
+  EXPECT_EQ(words[7], 0u);  // Only the overlay's indices are converted.
+}
+
+// The room for a blit is made before it, with a write mask too.
+TEST_F(SurfaceCopies, ABlitInTheStreamNeverPassesTheLimit) {
+  SurfaceCopyRequest request = CopyRequest(0);
+  request.source.format = kSurfaceIndex8;
+  request.destination.hasWriteMask = true;
+  for (uint32_t room = 18; room < 24; ++room) {
+    PacketWriter out = StreamWriter(*ctx);
+    while (ctx->commands.FreeDwords() > room) out.Put(kFillerWord);
+    const uint32_t* start = ctx->commands.CommandWritePointer;
+    G2BlitSurfaceInStream(*ctx, request);
+    uint32_t*& write = ctx->commands.CommandWritePointer;
+    ASSERT_LE(write, ctx->commands.CommandBufferLimit);
+    EXPECT_EQ(write[-22], 0xD0Bu);
+    if (room >= 22) {
+      EXPECT_EQ(write, start + 22);
+    }
+    write -= 22;  // The engine cannot convert indices.
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test
