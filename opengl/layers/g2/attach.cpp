@@ -9,6 +9,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/data_buffer.h"
+#include "opengl/layers/common/generic_procs.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/patch_list.h"
@@ -17,6 +18,7 @@
 #include "opengl/layers/g2/buffer_fill.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
+#include "opengl/layers/g2/surface_copies.h"
 #include "opengl/layers/g2/texture_units.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/swrast/bitmap/bitmap.h"
@@ -117,6 +119,8 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.ResetPatchList = G1ResetPatchList;
   slots.ApplyPatchList = G1ApplyPatchList;
   slots.FillBufferRect = G2FillBufferRect;
+  slots.EmitSurfaceCopy = G2EmitSurfaceCopy;
+  slots.GetPreferredPixelFormat = G2GetPreferredPixelFormat;
   HwInstallOcclusionProcs(ctx);
   if (ctx.settings.FastTclEnabled) {
     slots.CancelOpenPrimitive = G2CancelOpenPrimitive;
@@ -236,6 +240,9 @@ bool G2AttachContext(GlContext& ctx) {
 void G2InitDrawable(Drawable& drawable) {
   drawable.layer = {
       .BlitRectOneShot = G1BlitRectOneShot,
+      .CopySurfaceOneShot = G2CopySurfaceOneShot,
+      .BlitSurfaceOneShot = G2BlitSurfaceOneShot,
+      .BlitSurfaceInStream = G2BlitSurfaceInStream,
       .SetColorOffsetOneShot = G1SetColorOffsetOneShot,
       .FlushDestCacheOneShot = G1FlushDestCacheOneShot,
       .WriteFlipPackets = G1WriteFlipPackets,
