@@ -144,7 +144,12 @@ struct G2State : HwLayerState {
   // Carries an open immediate-mode primitive into a new stream; a direct entry point that fills the stream inside
   // glBegin and glEnd calls it in place of the flush.
   void (*wrapImmediatePrimitive)(GlContext&) = nullptr;
-  bool materialWritten = false;  // A direct glMaterial has written the material registers since the last update.
+  bool materialWritten = false;
+  // Of the hardware transform's culling and fog.
+  bool tclClip = false;  // Validation sends the vertices through the vertex engine's clipper.
+  bool tclCullingSuppressed = false;
+  std::array<float, 2> fogConstants{};  // A and B of the fog factor A + B x distance.  // A direct glMaterial has
+                                        // written the material registers since the last update.
   float specularCutoff = 0.0f;
   std::array<float, 3> viewportReciprocals{};  // 1/(2 x scale), 1/(2 y scale), and the length of that pair.
 
