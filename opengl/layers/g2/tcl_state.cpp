@@ -1,0 +1,155 @@
+#include "opengl/layers/g2/tcl_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "opengl/frontend/context.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/color_entries.h"
+#include "opengl/layers/g2/hooks.h"
+#include "opengl/layers/g2/state.h"
+
+namespace zrv::gl {
+
+const std::array<ColorSource, 22> ColorMaterialSourceTable = {{
+    {0x0000, 0xFFFF1111}, {0x0004, 0xFFFF1121}, {0x0400, 0xFF2F1111}, {0x0404, 0xFF2F1121}, {0x0010, 0xFFFF1211},
+    {0x1000, 0xF2FF1111}, {0x1010, 0xF2FF1211}, {0x0040, 0xFFFF2111}, {0x4000, 0x2FFF1111}, {0x4040, 0x2FFF2111},
+    {0x0000, 0xFFFF1111}, {0x0000, 0xFFFF1111}, {0x0000, 0xFFFF1111}, {0x0001, 0xFFFF1112}, {0x0100, 0xFFF21111},
+    {0x0101, 0xFFF21112}, {0x0000, 0xFFFF1111}, {0x0000, 0xFFFF1111}, {0x0000, 0xFFFF1111}, {0x0014, 0xFFFF1221},
+    {0x1400, 0xF22F1111}, {0x1414, 0xF22F1221},
+}};
+
+namespace {
+
+using namespace g2;
+
+namespace control_b {
+using FogMode = BitField<9, 8>;
+inline constexpr uint32_t kNoFog = 0, kExp = 1, kExp2 = 2, kLinear = 3;
+using FrontIsCounterClockwise = Bit<28>;
+using Culling = BitField<30, 29>;
+inline constexpr uint32_t kCullFront = 1, kCullBack = 2, kCullBoth = 3;
+}  // namespace control_b
+
+constexpr uint32_t kFogSlot = 0x5D;
+constexpr uint32_t kVectorSlotWrite = 0x10000;
+constexpr Register kFogFactorRegister = kFogFactor;
+
+constexpr uint32_t kAllFromVertex = 0x5555;
+constexpr uint32_t kAmbientFromMaterial = 0xC;  // Bits 3-2 of the front face's byte.
+constexpr uint32_t kSelectBits = 0xFFFF;
+
+// As a 32-bit float, so that the factors are those of the software path.
+constexpr double kE = 2.7182817459106445;
+
+void WriteVectorConstant(GlContext& ctx, uint32_t slot, const std::array<float, 4>& value) {
+  PacketWriter out = ReservePackets(ctx, PacketWords(1) + PacketWords(4));
+  out.Write(kVectorIndex, slot | kVectorSlotWrite);
+  out.WritePort(kVectorData, value);
+}
+
+bool SecondaryColorReachesFragments(const GlContext& ctx) {
+  return ctx.enables.Has(Enable::kColorSum) || ctx.enables.Has(Enable2::kCombinerSecondaryColor) ||
+         ctx.enables.Has(Enable2::kFragmentProgramSecondaryColor);
+}
+
+float Clamped(double factor) { return static_cast<float>(std::clamp(factor, 0.0, 1.0)); }
+
+float LinearFactor(const GlContext& ctx, float c) {
+  return Clamped(double{ctx.fog.linearScale} * (double{ctx.fog.end} - std::fabs(c)));
+}
+float ExpFactor(const GlContext& ctx, float c) {
+  return Clamped(std::pow(kE, -double{ctx.fog.density} * std::fabs(c)));
+}
+float Exp2Factor(const GlContext& ctx, float c) {
+  const double d = double{ctx.fog.density} * std::fabs(c);
+  return Clamped(std::pow(kE, -(d * d)));
+}
+
+template <float (*kFactor)(const GlContext&, float)>
+void EmitFactor(GlContext& ctx, float fogCoord) {
+  StreamWriter(ctx).Write(kFogFactorRegister, kFactor(ctx, fogCoord));
+  G2AfterDirectPacket(ctx);
+}
+
+template <float (*kFactor)(const GlContext&, float)>
+void StageFactor(GlContext& ctx, float fogCoord) {
+  Hw(ctx).staging.fog[ctx.staging.vertexCount] = kFactor(ctx, fogCoord);
+}
+
+}  // namespace
+
+uint32_t G2ColorMaterialIndex(const GlContext& ctx) {
+  if (!ctx.enables.Has(Enable::kColorMaterial)) return 0;
+  const GLenum mode = ctx.lighting.ColorMaterialMode;
+  const GLenum face = ctx.lighting.ColorMaterialFace;
+  const uint32_t parameter = (mode & 0xF) + ((mode >> 8) & 4);
+  const uint32_t faces = ((face >> 2) & 2) | (face & 1);
+  return parameter * 3 + faces + 1;
+}
+
+void G2UpdateCullStateTcl(GlContext& ctx) {
+  using namespace control_b;
+  G2State& state = G2(ctx);
+  uint32_t& word = state.shadow.tcl.controlB;
+  FrontIsCounterClockwise::Set(word, ctx.polygon.frontFace == GL_CCW);
+  const bool clipped = ctx.enables.ClipPlaneEnables != 0 || state.tclClip;
+  uint32_t culling = 0;
+  if (ctx.enables.Has(Enable::kCullFace) && !state.tclCullingSuppressed && clipped) {
+    culling = ctx.polygon.cullFace == GL_FRONT ? kCullFront : ctx.polygon.cullFace == GL_BACK ? kCullBack : kCullBoth;
+  }
+  Culling::Set(word, culling);
+  state.dirty[0] |= dirty0::kTclControlB;
+  G2UpdateCullState(ctx);
+}
+
+void G2UpdateFogStateTcl(GlContext& ctx) {
+  using namespace control_b;
+  G2State& state = G2(ctx);
+  uint32_t& word = state.shadow.tcl.controlB;
+  const FogState& fog = ctx.fog;
+  if (fog.coordinateSource != GL_FRAGMENT_DEPTH_EXT || !ctx.enables.Has(Enable::kFog) ||
+      ctx.enables.Has(Enable2::kVertexProgram)) {
+    FogMode::Set(word, kNoFog);
+  } else {
+    const float d = fog.density;
+    switch (fog.mode) {
+      case GL_EXP: FogMode::Set(word, kExp), state.fogConstants = {0.0f, -d}; break;
+      case GL_EXP2: FogMode::Set(word, kExp2), state.fogConstants = {0.0f, -(d * d)}; break;
+      default: {
+        const float s = 1.0f / (fog.end - fog.start);
+        FogMode::Set(word, kLinear), state.fogConstants = {fog.end * s, -s};
+      }
+    }
+    G2EmitFogConstants(ctx);
+  }
+  WriteRegisters(ctx, kTclControlB, word);
+  G2UpdateFogState(ctx);
+}
+
+void G2EmitFogConstants(GlContext& ctx) {
+  const auto [a, b] = G2(ctx).fogConstants;
+  WriteVectorConstant(ctx, kFogSlot, {0.0f, a, b, 0.0f});
+}
+
+void G2UpdateColorSourceSelect(GlContext& ctx) {
+  uint32_t select = kAllFromVertex;
+  if (ctx.enables.Has(Enable::kLighting)) {
+    select = ColorMaterialSourceTable[G2ColorMaterialIndex(ctx)].select;
+  } else if (SecondaryColorReachesFragments(ctx)) {
+    select &= ~kAmbientFromMaterial;
+  }
+  uint32_t& word = G2(ctx).shadow.tcl.rounding;
+  word = (word & ~kSelectBits) | select;
+  WriteRegisters(ctx, kTclRounding, word);
+}
+
+void G2EmitVertexFogLinear(GlContext& ctx, float fogCoord) { EmitFactor<LinearFactor>(ctx, fogCoord); }
+void G2EmitVertexFog(GlContext& ctx, float fogCoord) { EmitFactor<ExpFactor>(ctx, fogCoord); }
+void G2EmitVertexFogExp2(GlContext& ctx, float fogCoord) { EmitFactor<Exp2Factor>(ctx, fogCoord); }
+void G2ComputeVertexFogLinear(GlContext& ctx, float fogCoord) { StageFactor<LinearFactor>(ctx, fogCoord); }
+void G2ComputeVertexFog(GlContext& ctx, float fogCoord) { StageFactor<ExpFactor>(ctx, fogCoord); }
+void G2ComputeVertexFogExp2(GlContext& ctx, float fogCoord) { StageFactor<Exp2Factor>(ctx, fogCoord); }
+
+}  // namespace zrv::gl

@@ -1,0 +1,114 @@
+// The hardware transform's fog, culling and colour sources, and the fog factor of each vertex.
+#include <bit>
+#include <cmath>
+
+#include "opengl/layers/g2/tcl_state.h"
+#include "tests/opengl/layers/g2_state/g2_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using ::testing::ElementsAre;
+using ::testing::FloatNear;
+
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+using TclState = G2Test;
+
+TEST_F(TclState, TheColourSourcesFollowColourMaterialAndLighting) {
+  struct Case {
+    const char* name;
+    void (*set)();
+    uint32_t select;
+  };
+  const Case cases[] = {
+      {"unlit", [] {}, 0x5555},
+      {"unlit with a colour sum", [] { glEnable(GL_COLOR_SUM_EXT); }, 0x5551},
+      {"lit", [] { glDisable(GL_COLOR_SUM_EXT), glEnable(GL_LIGHTING); }, 0x0000},
+      {"both faces' ambient and diffuse", [] { glEnable(GL_COLOR_MATERIAL); }, 0x1414},
+      {"the back's emission", [] { glColorMaterial(GL_BACK, GL_EMISSION); }, 0x0100},
+      {"the front's specular", [] { glColorMaterial(GL_FRONT, GL_SPECULAR); }, 0x0040},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    each.set();
+    G2UpdateColorSourceSelect(*ctx);
+    Settle();
+    EXPECT_EQ(CardRegister(0x860) & 0xFFFF, each.select);
+  }
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  EXPECT_EQ(ColorMaterialSourceTable[G2ColorMaterialIndex(*ctx)].map, 0xF22F1221u);
+}
+
+TEST_F(TclState, FogFromDepthSendsItsModeAndConstants) {
+  glEnable(GL_FOG);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 2);
+  glFogf(GL_FOG_END, 6);
+  const auto linear = Emitted([&] { G2UpdateFogStateTcl(*ctx); });
+  EXPECT_THAT(linear, ElementsAre(0x880, 0x1005D, 0x38881, Bits(0), Bits(1.5f), Bits(-0.25f), Bits(0), 0x8B0,
+                                  Layer().shadow.tcl.controlB));
+  EXPECT_EQ(Layer().shadow.tcl.controlB >> 8 & 3, 3u);
+
+  glFogi(GL_FOG_MODE, GL_EXP2);
+  glFogf(GL_FOG_DENSITY, 0.5f);
+  G2UpdateFogStateTcl(*ctx);
+  EXPECT_EQ(Layer().shadow.tcl.controlB >> 8 & 3, 2u);
+  EXPECT_THAT(Layer().fogConstants, ElementsAre(0.0f, -0.25f));
+
+  glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+  const auto fromCoordinate = Emitted([&] { G2UpdateFogStateTcl(*ctx); });
+  EXPECT_THAT(fromCoordinate, ElementsAre(0x8B0, Layer().shadow.tcl.controlB));
+  EXPECT_EQ(Layer().shadow.tcl.controlB >> 8 & 3, 0u);
+}
+
+TEST_F(TclState, TheVertexEngineCullsOnlyWhatItClips) {
+  glFrontFace(GL_CCW);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  G2UpdateCullStateTcl(*ctx);
+  EXPECT_EQ(Layer().shadow.tcl.controlB >> 28, 0x1u);  // Counter-clockwise, and no culling without clipping.
+  glEnable(GL_CLIP_PLANE0);
+  G2UpdateCullStateTcl(*ctx);
+  EXPECT_EQ(Layer().shadow.tcl.controlB >> 28, 0x5u);
+  glCullFace(GL_FRONT_AND_BACK);
+  glFrontFace(GL_CW);
+  G2UpdateCullStateTcl(*ctx);
+  EXPECT_EQ(Layer().shadow.tcl.controlB >> 28, 0x6u);
+  Settle();
+  EXPECT_EQ(CardRegister(0x8B0), Layer().shadow.tcl.controlB);
+}
+
+TEST_F(TclState, EachVertexGetsTheFogFactorOfItsCoordinate) {
+  struct Case {
+    const char* name;
+    GLenum mode;
+    void (*emit)(GlContext&, float);
+    void (*stage)(GlContext&, float);
+    float coord, factor;
+  };
+  const Case cases[] = {
+      {"exponential", GL_EXP, G2EmitVertexFog, G2ComputeVertexFog, -2, 0.3679f},
+      {"squared", GL_EXP2, G2EmitVertexFogExp2, G2ComputeVertexFogExp2, 2, std::exp(-1.0f)},
+      {"linear", GL_LINEAR, G2EmitVertexFogLinear, G2ComputeVertexFogLinear, 5, 0.5f},
+      {"linear beyond the end", GL_LINEAR, G2EmitVertexFogLinear, G2ComputeVertexFogLinear, 12, 0.0f},
+      {"linear before the start", GL_LINEAR, G2EmitVertexFogLinear, G2ComputeVertexFogLinear, -0.0f, 1.0f},
+  };
+  glFogf(GL_FOG_START, 0);
+  glFogf(GL_FOG_END, 10);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    glFogi(GL_FOG_MODE, each.mode);
+    glFogf(GL_FOG_DENSITY, each.mode == GL_EXP ? 0.5f : 1.0f / 2);
+    const auto words = Emitted([&] { each.emit(*ctx, each.coord); });
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0], 0x901u);
+    EXPECT_THAT(std::bit_cast<float>(words[1]), FloatNear(each.factor, 1e-4f));
+    each.stage(*ctx, each.coord);
+    EXPECT_EQ(Hw(*ctx).staging.fog[ctx->staging.vertexCount], std::bit_cast<float>(words[1]));
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test
