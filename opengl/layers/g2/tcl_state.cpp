@@ -128,6 +128,21 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
   G2UpdateFogState(ctx);
 }
 
+// No software form of the vertex-shader update is built here, so that hook is empty on this path.
+void G2InstallNonTclStateHooks(GlContext& ctx) {
+  LayerStateHooks& hooks = ctx.hooks;
+  hooks.FlushTclState = nullptr;
+  hooks.EmitCurrentAttributes = nullptr;
+  hooks.UpdateVertexBlendState = nullptr;
+  hooks.UpdateMaterialState = nullptr;
+  hooks.UpdateClipPlanes = nullptr;
+  hooks.UpdateCurvettaState = nullptr;
+  hooks.UpdateVertexShaderState = nullptr;
+  hooks.UpdateTclLighting = G2UpdateLightingState;
+  hooks.UpdateFogStateTcl = G2UpdateFogState;
+  hooks.UpdateCullStateTcl = G2UpdateCullState;
+}
+
 void G2EmitFogConstants(GlContext& ctx) {
   const auto [a, b] = G2(ctx).fogConstants;
   WriteVectorConstant(ctx, kFogSlot, {0.0f, a, b, 0.0f});

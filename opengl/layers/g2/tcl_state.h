@@ -16,6 +16,10 @@ void G2UpdateFogStateTcl(GlContext& ctx);
 // Register 0x860: for each face and material colour, whether the vertex colour takes its place.
 void G2UpdateColorSourceSelect(GlContext& ctx);
 
+// Puts the software path's forms into the hooks that the two paths share, and empties those of the vertex engine
+// alone. The others are left as they are.
+void G2InstallNonTclStateHooks(GlContext& ctx);
+
 // After a new stream.
 void G2EmitFogConstants(GlContext& ctx);
 

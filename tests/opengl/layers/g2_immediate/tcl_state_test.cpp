@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 
+#include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -108,6 +109,29 @@ TEST_F(TclState, EachVertexGetsTheFogFactorOfItsCoordinate) {
     each.stage(*ctx, each.coord);
     EXPECT_EQ(Hw(*ctx).staging.fog[ctx->staging.vertexCount], std::bit_cast<float>(words[1]));
   }
+}
+
+TEST_F(TclState, TheSoftwarePathTakesTheSharedHooksAndEmptiesTheEnginesOwn) {
+  const auto unused = [](GlContext&) {};
+  LayerStateHooks& hooks = ctx->hooks;
+  hooks.FlushTclState = hooks.EmitCurrentAttributes = hooks.UpdateVertexBlendState = unused;
+  hooks.UpdateMaterialState = hooks.UpdateClipPlanes = hooks.UpdateCurvettaState = unused;
+  hooks.UpdateVertexShaderState = hooks.UpdateTclLighting = unused;
+  hooks.UpdateFogStateTcl = G2UpdateFogStateTcl;
+  hooks.UpdateCullStateTcl = G2UpdateCullStateTcl;
+  const LayerStateHooks before = hooks;
+
+  G2InstallNonTclStateHooks(*ctx);
+  for (ContextProc hook :
+       {hooks.FlushTclState, hooks.EmitCurrentAttributes, hooks.UpdateVertexBlendState, hooks.UpdateMaterialState,
+        hooks.UpdateClipPlanes, hooks.UpdateCurvettaState, hooks.UpdateVertexShaderState}) {
+    EXPECT_EQ(hook, nullptr);
+  }
+  EXPECT_EQ(hooks.UpdateTclLighting, G2UpdateLightingState);
+  EXPECT_EQ(hooks.UpdateFogStateTcl, G2UpdateFogState);
+  EXPECT_EQ(hooks.UpdateCullStateTcl, G2UpdateCullState);
+  EXPECT_EQ(hooks.UpdateLineState, before.UpdateLineState);
+  EXPECT_EQ(hooks.UpdateBlendState, before.UpdateBlendState);
 }
 
 }  // namespace
