@@ -24,17 +24,17 @@ constexpr float kLargestShininess = 128.0f;
 // The specular term below which the engine stops computing it.
 constexpr double kSpecularFloor = 0.0007;
 
-enum class MaterialPart { kEmission, kAmbient, kDiffuse, kSpecular, kAmbientAndDiffuse, kShininess, kColorIndexes };
+enum class MaterialName { kEmission, kAmbient, kDiffuse, kSpecular, kAmbientAndDiffuse, kShininess, kColorIndexes };
 
-std::optional<MaterialPart> PartOf(GLenum name) {
+std::optional<MaterialName> PartOf(GLenum name) {
   switch (name) {
-    case GL_EMISSION: return MaterialPart::kEmission;
-    case GL_AMBIENT: return MaterialPart::kAmbient;
-    case GL_DIFFUSE: return MaterialPart::kDiffuse;
-    case GL_SPECULAR: return MaterialPart::kSpecular;
-    case GL_AMBIENT_AND_DIFFUSE: return MaterialPart::kAmbientAndDiffuse;
-    case GL_SHININESS: return MaterialPart::kShininess;
-    case GL_COLOR_INDEXES: return MaterialPart::kColorIndexes;
+    case GL_EMISSION: return MaterialName::kEmission;
+    case GL_AMBIENT: return MaterialName::kAmbient;
+    case GL_DIFFUSE: return MaterialName::kDiffuse;
+    case GL_SPECULAR: return MaterialName::kSpecular;
+    case GL_AMBIENT_AND_DIFFUSE: return MaterialName::kAmbientAndDiffuse;
+    case GL_SHININESS: return MaterialName::kShininess;
+    case GL_COLOR_INDEXES: return MaterialName::kColorIndexes;
     default: return std::nullopt;
   }
 }
@@ -61,25 +61,25 @@ Color ColorOf(const T* v) {
 
 std::array<float, 3> Rgb(const Color& color) { return {color[0], color[1], color[2]}; }
 
-void WriteColorPacket(PacketWriter& out, const FaceMaterialRegisters& registers, MaterialPart part,
+void WriteColorPacket(PacketWriter& out, const FaceMaterialRegisters& registers, MaterialName part,
                       const MaterialRecord& material) {
   switch (part) {
-    case MaterialPart::kEmission: return out.Write(registers.emission, Rgb(material.emission));
-    case MaterialPart::kAmbient: return out.Write(registers.ambient, Rgb(material.ambient));
-    case MaterialPart::kDiffuse: return out.Write(registers.diffuse, material.diffuse);
-    case MaterialPart::kSpecular: return out.Write(registers.specular, Rgb(material.specular));
-    case MaterialPart::kAmbientAndDiffuse: return out.Write(registers.ambient, material.ambient, material.diffuse);
+    case MaterialName::kEmission: return out.Write(registers.emission, Rgb(material.emission));
+    case MaterialName::kAmbient: return out.Write(registers.ambient, Rgb(material.ambient));
+    case MaterialName::kDiffuse: return out.Write(registers.diffuse, material.diffuse);
+    case MaterialName::kSpecular: return out.Write(registers.specular, Rgb(material.specular));
+    case MaterialName::kAmbientAndDiffuse: return out.Write(registers.ambient, material.ambient, material.diffuse);
     default: return;
   }
 }
 
-void StoreColor(MaterialRecord& material, MaterialPart part, const Color& color) {
+void StoreColor(MaterialRecord& material, MaterialName part, const Color& color) {
   switch (part) {
-    case MaterialPart::kEmission: material.emission = color; break;
-    case MaterialPart::kAmbient: material.ambient = color; break;
-    case MaterialPart::kDiffuse: material.diffuse = color; break;
-    case MaterialPart::kSpecular: material.specular = color; break;
-    case MaterialPart::kAmbientAndDiffuse: material.ambient = material.diffuse = color; break;
+    case MaterialName::kEmission: material.emission = color; break;
+    case MaterialName::kAmbient: material.ambient = color; break;
+    case MaterialName::kDiffuse: material.diffuse = color; break;
+    case MaterialName::kSpecular: material.specular = color; break;
+    case MaterialName::kAmbientAndDiffuse: material.ambient = material.diffuse = color; break;
     default: break;
   }
 }
@@ -117,18 +117,18 @@ void WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> fac
 template <typename T>
 void DirectMaterial(GLenum face, GLenum name, const T* values) {
   const std::span<const Face> faces = FacesOf(face);
-  const std::optional<MaterialPart> part = PartOf(name);
+  const std::optional<MaterialName> part = PartOf(name);
   if (faces.empty() || !part) return IcdSetGlError(GL_INVALID_ENUM);
   const float shininess = static_cast<float>(values[0]);
-  if (part == MaterialPart::kShininess && !(shininess >= 0 && shininess <= kLargestShininess)) {
+  if (part == MaterialName::kShininess && !(shininess >= 0 && shininess <= kLargestShininess)) {
     return IcdSetGlError(GL_INVALID_VALUE);
   }
-  if (part == MaterialPart::kColorIndexes) return;
+  if (part == MaterialName::kColorIndexes) return;
 
   GlContext& ctx = CurrentContext();
   // The packets are at most 18 words, which the room behind the stream's limit holds.
   PacketWriter out = StreamWriter(ctx);
-  if (part == MaterialPart::kShininess) {
+  if (part == MaterialName::kShininess) {
     WriteShininess(ctx, out, faces, shininess);
   } else {
     const Color color = ColorOf(values);
