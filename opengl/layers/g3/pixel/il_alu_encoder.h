@@ -1,0 +1,81 @@
+// Turns one arithmetic instruction of an IL fragment shader into consecutive ALU slots of a pixel shader. Operations
+// the chip has take one slot; the others expand into fixed sequences that use the scratch temporaries T1 and T2 and the
+// internal constants K1-K3 that the translator reserved for them:
+//   K1 = (0, log2 e, ln 2, 127.9999), K2 = (-1/48, -1/8, pi, 1/(2 pi)), K3 = (-1/645120, -1/46080, 1/384, 1/3840).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/layers/g3/pixel/il_fragment_tokens.h"
+#include "opengl/layers/g3/pixel/pixel_shader_record.h"
+
+namespace zrv::gl {
+
+// The last ALU slot that an IL shader may fill is 61.
+inline constexpr uint32_t kIlAluSlotLimit = 62;
+// Reserved by an opcode that the encoder does not have.
+inline constexpr uint32_t kIlUnknownOpcodeSlots = 63;
+
+// The values of K1, K2 and K3, as single-precision bits by component.
+inline constexpr std::array<std::array<uint32_t, 4>, 3> kIlInternalConstants{{
+    {0x00000000, 0x3FB8AA3B, 0x3F317218, 0x42FFFFF3},
+    {0xBCAAAAAB, 0xBE000000, 0x40490FDB, 0x3E22F983},
+    {0xB5D00D01, 0xB7B60B61, 0x3B2AAAAB, 0x39888889},
+}};
+
+struct IlLiteral {
+  bool defined = false;
+  std::array<uint32_t, 4> value{};  // single-precision bits
+  uint32_t reg = 0;                 // the constant register it was placed in
+};
+
+// What the decoder of an IL shader has learnt that the encoder reads.
+struct IlDecodeState {
+  uint32_t result = kIlSuccess;
+  std::array<IlLiteral, kIlConstants> literals{};
+};
+
+// Where the code of an IL shader is being written.
+struct IlEmitState {
+  PixelShaderRecord* record = nullptr;
+  uint32_t aluCount = 0;  // the next free ALU slot
+  uint32_t t1 = 0, t2 = 0;
+  uint32_t k1 = kPixelConstantBit, k2 = kPixelConstantBit, k3 = kPixelConstantBit;
+};
+
+// An operand as the encoder takes it: already resolved to a register and free of the modifiers that no argument
+// expresses.
+struct IlAluOperand {
+  uint32_t reg = 0;                           // temporary 0-31 or constant 32-63
+  std::array<uint32_t, 4> swizzle{0, 1, 2, 3};  // IlSelector codes
+  bool rgbNegate = false;
+  bool alphaNegate = false;
+  bool absolute = false;
+};
+
+struct IlAluInstruction {
+  uint32_t opcode = g3il::IL_NOP;
+  uint32_t opcodeToken = 0;  // its controls: the relation and the compare value
+  uint32_t dest = 0;
+  std::array<uint32_t, 4> writeMask{1, 1, 1, 1};  // a component is written where its entry is 1
+  bool saturate = false;
+  uint32_t shift = 0;  // 1-6 scale the result as the output scale codes do
+  uint32_t operandCount = 0;
+  std::array<IlAluOperand, 3> operands{};
+  int presub = -1;  // a pre-subtract 0-3 on a move, or -1
+};
+
+// Writes the instruction from the emit state's next free slot on and advances it. Answers kIlSuccess, or
+// kIlResourcesExceeded when the reserved slots pass the limit or the opcode is not one of these (then nothing is
+// written), or kIlNotSupported for a comparison that has no defined result.
+uint32_t G3EncodeAluInstruction(IlEmitState& emit, const IlDecodeState& decode, const IlAluInstruction& instruction);
+
+// The RGB and alpha argument selects that read an operand with the swizzle at position 0-2.
+uint32_t G3SelectRgbArgument(const std::array<uint32_t, 4>& swizzle, uint32_t position);
+uint32_t G3SelectAlphaArgument(uint32_t component, uint32_t position);
+
+// The slots that an opcode reserves before it is written.
+uint32_t G3CountAluSlots(uint32_t opcode);
+
+}  // namespace zrv::gl
