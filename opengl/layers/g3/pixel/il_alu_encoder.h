@@ -47,7 +47,7 @@ struct IlEmitState {
 // An operand as the encoder takes it: already resolved to a register and free of the modifiers that no argument
 // expresses.
 struct IlAluOperand {
-  uint32_t reg = 0;                           // temporary 0-31 or constant 32-63
+  uint32_t reg = 0;                             // temporary 0-31 or constant 32-63
   std::array<uint32_t, 4> swizzle{0, 1, 2, 3};  // IlSelector codes
   bool rgbNegate = false;
   bool alphaNegate = false;

@@ -82,7 +82,13 @@ enum IlRelation : uint32_t {
   kIlLess,
 };
 using IlRelationField = BitField<18, 16, IlRelation>;
-enum IlCompareValue : uint32_t { kIlCompareZero, kIlCompareHalf, kIlCompareOne, kIlCompareMinusHalf, kIlCompareMinusOne };
+enum IlCompareValue : uint32_t {
+  kIlCompareZero,
+  kIlCompareHalf,
+  kIlCompareOne,
+  kIlCompareMinusHalf,
+  kIlCompareMinusOne
+};
 using IlCompareValueField = BitField<24, 22, IlCompareValue>;
 
 }  // namespace g3il

@@ -66,7 +66,8 @@ bool Holds(uint32_t relation, float x, float y) {
 constexpr float kCompareValues[] = {0.0f, 0.5f, 1.0f, -0.5f, -1.0f};
 
 // What an IL arithmetic instruction means, on operands already read. `before` is the destination's old value.
-Vector Meaning(uint32_t opcode, uint32_t token, const Vector& a, const Vector& b, const Vector& c, const Vector& before) {
+Vector Meaning(uint32_t opcode, uint32_t token, const Vector& a, const Vector& b, const Vector& c,
+               const Vector& before) {
   Vector r{};
   auto each = [&](auto f) {
     for (int i = 0; i < 4; ++i) r[i] = f(a[i], b[i], c[i]);
@@ -134,7 +135,7 @@ Vector Meaning(uint32_t opcode, uint32_t token, const Vector& a, const Vector& b
     case IL_TAN: r = Replicate(std::tan(s)); break;
     case IL_SINCOS: r = {std::cos(s), std::sin(s), before[2], before[3]}; break;
     case IL_REDUCE_PI: {
-      const float turns = s / (2 * std::numbers::pi_v<float>) + 0.5f;
+      const float turns = s / (2 * std::numbers::pi_v<float>)+0.5f;
       r = Replicate(2 * std::numbers::pi_v<float> * (turns - std::floor(turns)) - std::numbers::pi_v<float>);
       break;
     }
@@ -248,7 +249,10 @@ struct Variant {
 };
 const Variant kVariants[] = {
     {"plain", {}, {1, 1, 1, 1}, false, 0},
-    {"negated", {Source{kXyzw, true, true}, Source{kXyzw, true, false}, Source{kXyzw, false, true}}, {1, 1, 1, 1}, false,
+    {"negated",
+     {Source{kXyzw, true, true}, Source{kXyzw, true, false}, Source{kXyzw, false, true}},
+     {1, 1, 1, 1},
+     false,
      0},
     {"replicated",
      {Source{{1, 1, 1, 1}}, Source{{3, 3, 3, 3}, true, true}, Source{{2, 2, 2, 0}}},
@@ -260,20 +264,28 @@ const Variant kVariants[] = {
      {1, 1, 0, 1},
      false,
      0},
-    {"absolute", {Source{kXyzw, false, false, true}, Source{kXyzw, true, true, true}, Source{}}, {0, 1, 1, 0}, false, 0},
+    {"absolute",
+     {Source{kXyzw, false, false, true}, Source{kXyzw, true, true, true}, Source{}},
+     {0, 1, 1, 0},
+     false,
+     0},
     {"saturated", {Source{{0, 0, 0, 0}}, Source{}, Source{{2, 2, 2, 2}, true, true}}, {1, 1, 1, 1}, true, 0},
     {"scaled", {Source{}, Source{{1, 1, 1, 1}}, Source{}}, {1, 0, 0, 1}, false, 4},
     {"doubled and saturated", {Source{}, Source{}, Source{{0, 1, 2, 2}}}, {1, 1, 1, 0}, true, 1},
     {"alpha only", {Source{{3, 3, 3, 3}}, Source{}, Source{}}, {0, 0, 0, 1}, false, 0},
-    {"negated apart", {Source{{2, 2, 2, 2}, false, true}, Source{{0, 0, 0, 0}, true, false}, Source{}}, {1, 1, 1, 1},
-     false, 0},
+    {"negated apart",
+     {Source{{2, 2, 2, 2}, false, true}, Source{{0, 0, 0, 0}, true, false}, Source{}},
+     {1, 1, 1, 1},
+     false,
+     0},
 };
 
 constexpr uint32_t kEveryOpcode[] = {
-    IL_ABS, IL_ADD,  IL_CLAMP, IL_CEIL, IL_COS, IL_CROSS, IL_DIST, IL_DIV,  IL_DP2ADD, IL_DP3,    IL_DP4,       IL_DST,
-    IL_EXP, IL_EX2,  IL_EX2_ALT, IL_FACEFORWARD, IL_FLR, IL_FRC, IL_LEN, IL_LIT, IL_LN, IL_LG2, IL_LG2_ALT, IL_LRP,
-    IL_MAD, IL_MAX,  IL_MIN,   IL_MOD,  IL_MOV, IL_MUL,   IL_NRM,  IL_REDUCE_PI, IL_POW, IL_RCP, IL_REFLECT, IL_RND,
-    IL_RSQ, IL_SGN,  IL_SIN,   IL_SINCOS, IL_SQRT, IL_SUB, IL_TAN, IL_TRUNC,
+    IL_ABS, IL_ADD, IL_CLAMP, IL_CEIL,   IL_COS,       IL_CROSS,   IL_DIST,        IL_DIV,     IL_DP2ADD,
+    IL_DP3, IL_DP4, IL_DST,   IL_EXP,    IL_EX2,       IL_EX2_ALT, IL_FACEFORWARD, IL_FLR,     IL_FRC,
+    IL_LEN, IL_LIT, IL_LN,    IL_LG2,    IL_LG2_ALT,   IL_LRP,     IL_MAD,         IL_MAX,     IL_MIN,
+    IL_MOD, IL_MOV, IL_MUL,   IL_NRM,    IL_REDUCE_PI, IL_POW,     IL_RCP,         IL_REFLECT, IL_RND,
+    IL_RSQ, IL_SGN, IL_SIN,   IL_SINCOS, IL_SQRT,      IL_SUB,     IL_TAN,         IL_TRUNC,
 };
 
 bool NeedsPositive(uint32_t opcode) {
@@ -395,7 +407,7 @@ TEST_F(IlAluEncoder, ComparisonsHoldForEveryRelationAndValue) {
 
 TEST_F(IlAluEncoder, ComparisonsWithoutADefinedResultAreRefused) {
   for (const auto& [opcode, token] : {std::pair{uint32_t{IL_CMP}, 6u << 16}, std::pair{uint32_t{IL_SET}, 7u << 16},
-                                       std::pair{uint32_t{IL_CMP}, (2u << 16) | (5u << 22)}}) {
+                                      std::pair{uint32_t{IL_CMP}, (2u << 16) | (5u << 22)}}) {
     EXPECT_EQ(G3EncodeAluInstruction(emit, decode, Instruction(opcode, {}, token)), kIlNotSupported);
     EXPECT_EQ(emit.aluCount, kFirstSlot);
   }
@@ -474,7 +486,8 @@ TEST_F(IlAluEncoder, EqualityComparisonSubtractsTheValueAndEndsInACondition) {
 TEST_F(IlAluEncoder, CrossProductIntoWAloneWritesOneInTheFirstSlot) {
   IlAluInstruction in = Instruction(IL_CROSS, {});
   in.writeMask = {0, 0, 0, 1};
-  EXPECT_EQ(Run(in, {Vector{1, 2, 3, 4}, Vector{5, 6, 7, 8}, Vector{}}), (Vector{kUnwritten, kUnwritten, kUnwritten, 1}));
+  EXPECT_EQ(Run(in, {Vector{1, 2, 3, 4}, Vector{5, 6, 7, 8}, Vector{}}),
+            (Vector{kUnwritten, kUnwritten, kUnwritten, 1}));
   const uint32_t second = kFirstSlot + 1;
   EXPECT_EQ(pixel_rgb_addr::WriteMask::Get(record.rgbAddr[second]), 0u);
   EXPECT_FALSE(pixel_alpha_addr::Write::Get(record.alphaAddr[second]));
@@ -500,7 +513,10 @@ TEST_F(IlAluEncoder, MoveWithAPreSubtractComputesItFromTheFirstTwoOperands) {
   };
   const Vector a{0.5f, 2, -1, 3}, b{1, 1, 4, -2};
   const Case cases[] = {
-      {0, {0, -3, 3, -5}}, {1, {0.5f, -1, 5, -5}}, {2, {1.5f, 3, 3, 1}}, {3, {0.5f, -1, 2, -2}},
+      {0, {0, -3, 3, -5}},
+      {1, {0.5f, -1, 5, -5}},
+      {2, {1.5f, 3, 3, 1}},
+      {3, {0.5f, -1, 2, -2}},
   };
   for (const Case& c : cases) {
     IlAluInstruction in = Instruction(IL_MOV, {});
@@ -517,15 +533,22 @@ TEST_F(IlAluEncoder, AnInstructionPastTheLimitIsRefusedAndWritesNothing) {
     uint32_t result;
   };
   const Case cases[] = {
-      {IL_MOV, 61, kIlSuccess},           {IL_ADD, 61, kIlSuccess},           {IL_MOV, 62, kIlResourcesExceeded},
-      {IL_COS, 55, kIlSuccess},           {IL_COS, 56, kIlResourcesExceeded}, {IL_CLAMP, 61, kIlResourcesExceeded},
-      {IL_SINCOS, 55, kIlResourcesExceeded}, {2, 0, kIlResourcesExceeded},    {IL_TEX, 0, kIlResourcesExceeded},
+      {IL_MOV, 61, kIlSuccess},
+      {IL_ADD, 61, kIlSuccess},
+      {IL_MOV, 62, kIlResourcesExceeded},
+      {IL_COS, 55, kIlSuccess},
+      {IL_COS, 56, kIlResourcesExceeded},
+      {IL_CLAMP, 61, kIlResourcesExceeded},
+      {IL_SINCOS, 55, kIlResourcesExceeded},
+      {2, 0, kIlResourcesExceeded},
+      {IL_TEX, 0, kIlResourcesExceeded},
   };
   for (const Case& c : cases) {
     PixelShaderRecord fresh;
     emit.record = &fresh;
     emit.aluCount = c.slot;
-    EXPECT_EQ(G3EncodeAluInstruction(emit, decode, Instruction(c.opcode, {})), c.result) << c.opcode << " at " << c.slot;
+    EXPECT_EQ(G3EncodeAluInstruction(emit, decode, Instruction(c.opcode, {})), c.result)
+        << c.opcode << " at " << c.slot;
     if (c.result != kIlSuccess) {
       const PixelShaderRecord untouched;
       EXPECT_EQ(std::memcmp(&fresh, &untouched, sizeof fresh), 0) << c.opcode;
@@ -547,11 +570,16 @@ TEST(IlArgumentSelects, NameTheSelectsOfEachPosition) {
     uint32_t alphaSelect;
   };
   const Case cases[] = {
-      {{0, 1, 2, 3}, 0, rgb::kXyz, 9},      {{0, 1, 2, 0}, 2, 8, 6},
-      {{0, 0, 0, 1}, 1, 5, 4},              {{1, 1, 1, 2}, 0, rgb::kYyy, 2},
-      {{1, 2, 0, 3}, 1, rgb::kYzx + 1, 10}, {{2, 2, 2, 3}, 2, rgb::kZzz + 8, 11},
-      {{2, 0, 1, 4}, 0, rgb::kZxy, 16},     {{3, 3, 3, 5}, 1, rgb::kWww + 1, 17},
-      {{3, 2, 1, 3}, 2, rgb::kWzy + 2, 11}, {{4, 4, 4, 4}, 1, rgb::kZero, 16},
+      {{0, 1, 2, 3}, 0, rgb::kXyz, 9},
+      {{0, 1, 2, 0}, 2, 8, 6},
+      {{0, 0, 0, 1}, 1, 5, 4},
+      {{1, 1, 1, 2}, 0, rgb::kYyy, 2},
+      {{1, 2, 0, 3}, 1, rgb::kYzx + 1, 10},
+      {{2, 2, 2, 3}, 2, rgb::kZzz + 8, 11},
+      {{2, 0, 1, 4}, 0, rgb::kZxy, 16},
+      {{3, 3, 3, 5}, 1, rgb::kWww + 1, 17},
+      {{3, 2, 1, 3}, 2, rgb::kWzy + 2, 11},
+      {{4, 4, 4, 4}, 1, rgb::kZero, 16},
       {{5, 5, 5, 5}, 2, rgb::kOne, 17},
   };
   for (const Case& c : cases) {
