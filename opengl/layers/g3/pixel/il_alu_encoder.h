@@ -30,16 +30,23 @@ struct IlLiteral {
   uint32_t reg = 0;                 // the constant register it was placed in
 };
 
-// What the decoder of an IL shader has learnt that the encoder reads.
+// What the decoder of an IL shader has learnt that the encoder and the finishing steps read.
 struct IlDecodeState {
   uint32_t result = kIlSuccess;
   std::array<IlLiteral, kIlConstants> literals{};
+  std::array<bool, 3> usesInternalConstant{};  // K1, K2, K3
 };
 
-// Where the code of an IL shader is being written.
+// Where the code of an IL shader is being written. Nodes count from 1, the first one executed.
 struct IlEmitState {
   PixelShaderRecord* record = nullptr;
   uint32_t aluCount = 0;  // the next free ALU slot
+  uint32_t texCount = 0;  // the next free texture slot
+  uint32_t nodeCount = 1;
+  uint32_t nodeTexStart = 0, nodeAluStart = 0;                       // where the current node began
+  std::array<uint32_t, kPixelNodes> nodeTexCount{}, nodeAluCount{};  // by node - 1, filled when a node ends
+  std::array<bool, 4> pendingColor{};  // colour components given by a texture instruction that no ALU slot wrote since
+  bool depthCopy = false;              // the depth was last written in x alone
   uint32_t t1 = 0, t2 = 0;
   uint32_t k1 = kPixelConstantBit, k2 = kPixelConstantBit, k3 = kPixelConstantBit;
 };
