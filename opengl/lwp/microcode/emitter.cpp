@@ -1,0 +1,382 @@
+#include "opengl/lwp/microcode/emitter.h"
+
+#include <cstring>
+
+#include "opengl/lwp/microcode/encoders.h"
+#include "opengl/lwp/microcode/format.h"
+#include "opengl/lwp/microcode/opcode_map.h"
+
+namespace zrv::gl::microcode {
+
+namespace {
+
+constexpr uint32_t kMaxLoopDepth = 32;
+constexpr uint32_t kBufferBytes = kMaxSlots * kSlotBytes;
+
+}  // namespace
+
+// One program being emitted: the two areas of the image as they fill, and what the clauses and loops still need.
+struct MicrocodeEmitContext {
+  std::array<std::byte, kBufferBytes> instructions;
+  std::array<std::byte, kBufferBytes> controlFlow;
+  uint32_t cfEntries;  // Each instruction takes an entry and the NOP_CF behind it, so one slot.
+  uint32_t cfSlots;
+  uint32_t instructionSlots;
+  uint32_t wordsWritten;
+  bool overflow;
+  Program* program;
+  // The registers that conditionals and loops keep their state in: distinct free GPRs, or -1 when none is left.
+  int32_t predicateRegister;
+  int32_t loopRegister;
+  int32_t compareRegister;
+  int32_t clauseStart;  // The first instruction that no EXEC covers yet.
+  int32_t lastIndex;    // The last instruction written.
+  int32_t lastExec;     // The entry of the last EXEC, or -1.
+  struct OpenLoop {
+    uint32_t entry;
+    int32_t clauseStart;
+  };
+  std::array<OpenLoop, kMaxLoopDepth> loops;
+  uint32_t loopDepth;
+  bool positionAllocated;
+  bool interpolatorAllocated;
+};
+
+namespace {
+
+using Context = MicrocodeEmitContext;
+
+// The state of the clause being built; a clause never spans two blocks.
+struct Clause {
+  uint32_t length = 0;
+  uint32_t serialize = 0;
+  bool open = false;
+  bool vectorUsed = false;
+  bool scalarUsed = false;
+};
+
+std::span<std::byte> Entry(Context& context, uint32_t entry) {
+  return std::span(context.controlFlow).subspan(entry * kCfBytes, kCfBytes);
+}
+
+std::span<std::byte> CurrentSlot(Context& context) {
+  return std::span(context.instructions).subspan(context.instructionSlots * kSlotBytes, kSlotBytes);
+}
+
+// Takes the next control-flow slot: the entry itself and the NOP_CF behind it, which the zeroed buffer already holds.
+std::span<std::byte> NewEntry(Context& context, uint32_t& entry) {
+  if (context.cfSlots == kMaxSlots) {
+    context.overflow = true;
+    return {};
+  }
+  entry = context.cfEntries;
+  context.cfEntries += 2;
+  ++context.cfSlots;
+  return Entry(context, entry);
+}
+
+void WriteExec(Context& context, uint32_t serialize) {
+  uint32_t entry;
+  std::span<std::byte> bits = NewEntry(context, entry);
+  if (bits.empty()) return;
+  cf::kAddress.Set(bits, static_cast<uint32_t>(context.clauseStart));
+  cf::kCount.Set(bits, static_cast<uint32_t>(context.lastIndex - context.clauseStart + 1));
+  cf::kSerialize.Set(bits, serialize);
+  cf::kOpcode.Set(bits, static_cast<uint32_t>(CfOpcode::kExec));
+  context.lastExec = static_cast<int32_t>(entry);
+  context.clauseStart = context.lastIndex + 1;
+}
+
+void WriteAlloc(Context& context, uint32_t size, uint32_t select) {
+  uint32_t entry;
+  std::span<std::byte> bits = NewEntry(context, entry);
+  if (bits.empty()) return;
+  cf::kAllocSize.Set(bits, size);
+  cf::kBufferSelect.Set(bits, select);
+  cf::kOpcode.Set(bits, static_cast<uint32_t>(CfOpcode::kAlloc));
+  context.clauseStart = context.lastIndex + 1;
+}
+
+void WriteLoop(Context& context, uint32_t loopConstant) {
+  if (context.loopDepth == kMaxLoopDepth) {
+    context.overflow = true;
+    return;
+  }
+  uint32_t entry;
+  std::span<std::byte> bits = NewEntry(context, entry);
+  if (bits.empty()) return;
+  cf::kLoopConstant.Set(bits, loopConstant);
+  cf::kOpcode.Set(bits, static_cast<uint32_t>(CfOpcode::kLoop));
+  context.loops[context.loopDepth++] = {entry, context.clauseStart};
+}
+
+// The LOOP learns where the loop ends, and the LOOP_END where its body begins.
+void WriteLoopEnd(Context& context, uint32_t loopConstant) {
+  if (context.loopDepth == 0) {
+    context.overflow = true;  // A footer without its header: the program is malformed.
+    return;
+  }
+  Context::OpenLoop loop = context.loops[--context.loopDepth];
+  cf::kAddress.Set(Entry(context, loop.entry), static_cast<uint32_t>(context.clauseStart));
+  uint32_t entry;
+  std::span<std::byte> bits = NewEntry(context, entry);
+  if (bits.empty()) return;
+  cf::kAddress.Set(bits, static_cast<uint32_t>(loop.clauseStart));
+  cf::kLoopConstant.Set(bits, loopConstant);
+  cf::kOpcode.Set(bits, static_cast<uint32_t>(CfOpcode::kLoopEnd));
+}
+
+void AllocateBufferFor(Context& context, const Instruction& exportInstruction) {
+  RegisterFile kind = CanonicalFile(exportInstruction.destination.file);
+  Program& program = *context.program;
+  if ((kind == RegisterFile::kEI || kind == RegisterFile::kEC) && !context.interpolatorAllocated) {
+    context.interpolatorAllocated = true;
+    WriteAlloc(context, program.interpolantCount - 1, cf::kInterpolatorBuffer);
+  } else if ((kind == RegisterFile::kEP || kind == RegisterFile::kES) && !context.positionAllocated) {
+    context.positionAllocated = true;
+    WriteAlloc(context, program.positionExportCount - 1, cf::kPositionBuffer);
+  }
+}
+
+void StoreLiterals(Context& context, const Instruction& load) {
+  const LiteralSink& sink = context.program->literals;
+  if (sink.set == nullptr || load.destination.number < 0) return;
+  for (uint32_t c = 0; c < 4; ++c) sink.set(sink.data, static_cast<uint32_t>(load.destination.number), c, load.literal[c]);
+}
+
+void EndClause(Context& context, Clause& clause) {
+  WriteExec(context, clause.serialize);
+  clause = {};
+}
+
+void FillIdleHalves(std::span<std::byte> slot, const Clause& clause) {
+  if (!clause.vectorUsed) WriteIdleVector(slot);
+  if (!clause.scalarUsed) WriteIdleScalar(slot);
+}
+
+void EmitInstruction(Context& context, Clause& clause, Instruction& instruction) {
+  if (IsPseudo(instruction)) {
+    if (IsLoadLiteral(instruction)) StoreLiterals(context, instruction);
+    return;
+  }
+  if (context.instructionSlots == kMaxSlots) {
+    context.overflow = true;
+    return;
+  }
+  if (context.wordsWritten == 0 && IsFetch(instruction)) context.program->firstFetch = true;
+  if (IsExport(instruction)) {
+    if (clause.open) {
+      WriteExec(context, clause.serialize);
+      clause.length = 0;
+      clause.serialize = 0;
+    }
+    AllocateBufferFor(context, instruction);
+  }
+
+  std::span<std::byte> slot = CurrentSlot(context);
+  EmitMicrocode(instruction, slot, context.program->streams);
+  ++context.wordsWritten;
+  clause.open = true;
+
+  if (IsFetch(instruction)) {
+    clause.vectorUsed = clause.scalarUsed = true;
+    clause.serialize |= cf::kSerializeFetch << (2 * clause.length);
+  } else if (!PairsInSlot(instruction)) {
+    clause.vectorUsed = clause.scalarUsed = true;
+  } else {
+    (instruction.scalar ? clause.scalarUsed : clause.vectorUsed) = true;
+    if (!instruction.coIssued) FillIdleHalves(slot, clause);
+  }
+  if (SyncBit(instruction)) clause.serialize |= cf::kSerializeSync << (2 * clause.length);
+
+  if (!instruction.coIssued) {
+    ++clause.length;
+    ++context.instructionSlots;
+    ++context.lastIndex;
+    // The next slot starts with both halves free.
+    clause.vectorUsed = clause.scalarUsed = false;
+  }
+  if (clause.length == kClauseLimit) EndClause(context, clause);
+}
+
+void EmitAll(Context& context, Clause& clause, std::span<Instruction> instructions) {
+  for (Instruction& instruction : instructions) EmitInstruction(context, clause, instruction);
+}
+
+void FinishBlock(Context& context, Clause& clause) {
+  if (clause.open && context.clauseStart <= context.lastIndex) WriteExec(context, clause.serialize);
+}
+
+void EmitClauses(Context& context, std::span<Instruction> instructions) {
+  Clause clause;
+  EmitAll(context, clause, instructions);
+  FinishBlock(context, clause);
+}
+
+Operand WorkOperand(int32_t number, std::array<uint32_t, 4> components = kIdentity) {
+  Operand operand;
+  operand.number = number;
+  operand.file = RegisterFile::kR;
+  operand.components = components;
+  operand.linked = true;
+  return operand;
+}
+
+Instruction WorkInstruction(IrCode opcode, InstructionKind kind, int32_t destination, uint32_t sources) {
+  Instruction instruction;
+  instruction.kind = kind;
+  instruction.opcode = static_cast<uint32_t>(opcode);
+  instruction.scalar = opcode >= IrCode::kAdd && opcode <= IrCode::kNop;
+  instruction.sourceCount = sources;
+  instruction.destination = WorkOperand(destination);
+  instruction.destination.components = {kComponentWritten, kComponentWritten, kComponentWritten, kComponentWritten};
+  return instruction;
+}
+
+// The compare sets the work register by the relation; the push then makes it the predicate.
+void EmitIfHeader(Context& context, const Block& block) {
+  struct Form {
+    IrCode opcode;
+    bool swapped;
+  };
+  constexpr Form kForms[] = {{IrCode::kSetEV, false},  {IrCode::kSetNeV, false}, {IrCode::kSetGtV, false},
+                             {IrCode::kSetGeV, false}, {IrCode::kSetGeV, true},  {IrCode::kSetGtV, true}};
+  Form form = kForms[static_cast<uint32_t>(block.relation) % std::size(kForms)];
+
+  Instruction extra[2];
+  Instruction& set = extra[0];
+  set = WorkInstruction(form.opcode, InstructionKind::kAlu, context.compareRegister, 2);
+  const Operand& first = block.condition[0];
+  const Operand& second = block.condition[1];
+  set.sources[0] = WorkOperand(form.swapped ? first.number : second.number);
+  set.sources[0].file = form.swapped ? first.file : second.file;
+  set.sources[1] = WorkOperand(form.swapped ? second.number : first.number);
+  set.sources[1].file = form.swapped ? second.file : first.file;
+
+  Instruction& push = extra[1];
+  push = WorkInstruction(IrCode::kPredSetNePushV, InstructionKind::kAlu, context.predicateRegister, 2);
+  push.sources[0] = WorkOperand(context.predicateRegister);
+  push.sources[1] = WorkOperand(context.compareRegister);
+
+  Clause clause;
+  EmitAll(context, clause, block.instructions);
+  EmitAll(context, clause, extra);
+  FinishBlock(context, clause);
+}
+
+void EmitIfFooter(Context& context, const Block& block) {
+  Instruction pop = WorkInstruction(IrCode::kPredSetPop, InstructionKind::kAlu, context.predicateRegister, 1);
+  pop.sources[0] = WorkOperand(context.predicateRegister, {3, 3, 3, 3});
+  Clause clause;
+  EmitAll(context, clause, std::span(&pop, 1));
+  EmitAll(context, clause, block.instructions);
+  FinishBlock(context, clause);
+}
+
+void EmitBreak(Context& context, const Block& block) {
+  Instruction clear = WorkInstruction(IrCode::kPredSetClr, InstructionKind::kAlu, context.predicateRegister, 1);
+  clear.predicate = PredicateMode::kWhereTrue;
+  Clause clause;
+  EmitAll(context, clause, block.instructions);
+  EmitAll(context, clause, std::span(&clear, 1));
+  FinishBlock(context, clause);
+}
+
+void EmitLoopHeader(Context& context, const Block& block) {
+  Instruction extra[2];
+  extra[0] = WorkInstruction(IrCode::kMovV, InstructionKind::kMove, context.loopRegister, 1);
+  extra[0].sources[0] = WorkOperand(context.loopRegister, {0, 0, 1, 2});
+  extra[1] = WorkInstruction(IrCode::kMov, InstructionKind::kMove, context.loopRegister, 1);
+  extra[1].destination.components = {kComponentMasked, kComponentMasked, kComponentMasked, kComponentMasked};
+  extra[1].sources[0] = WorkOperand(context.predicateRegister, {0, 0, 0, 0});
+  Clause clause;
+  EmitAll(context, clause, block.instructions);
+  EmitAll(context, clause, extra);
+  FinishBlock(context, clause);
+  WriteLoop(context, block.loopCounter);
+}
+
+void EmitLoopFooter(Context& context, const Block& block) {
+  WriteLoopEnd(context, block.loopCounter);
+  Instruction advance = WorkInstruction(IrCode::kMovV, InstructionKind::kMove, context.loopRegister, 1);
+  advance.sources[0] = WorkOperand(context.loopRegister, {1, 2, 3, 3});
+  Clause clause;
+  EmitAll(context, clause, block.instructions);
+  EmitAll(context, clause, std::span(&advance, 1));
+  FinishBlock(context, clause);
+}
+
+// Free GPR slots in order, one for each work register; -1 once they run out.
+void ChooseWorkRegisters(Context& context) {
+  int32_t* registers[] = {&context.predicateRegister, &context.loopRegister, &context.compareRegister};
+  uint32_t next = 0;
+  for (int32_t* work : registers) {
+    while (next < kGprSlots && !context.program->gprFree[next]) ++next;
+    *work = next < kGprSlots ? static_cast<int32_t>(next++) : -1;
+  }
+}
+
+void Relocate(Context& context) {
+  for (uint32_t entry = 0; entry < context.cfEntries; ++entry) {
+    std::span<std::byte> bits = Entry(context, entry);
+    if (cf::HasSlotAddress(cf::kOpcode.Get(bits))) cf::kAddress.Set(bits, cf::kAddress.Get(bits) + context.cfSlots);
+  }
+}
+
+}  // namespace
+
+void EmitControlFlow(MicrocodeEmitContext& context, Block& block) {
+  switch (block.kind) {
+    case BlockKind::kEntry: EmitClauses(context, block.instructions); break;
+    case BlockKind::kSimple:
+    case BlockKind::kExit:
+    case BlockKind::kPostLoopFooter:
+      for (Instruction& instruction : block.instructions) instruction.predicate = PredicateMode::kAlways;
+      EmitClauses(context, block.instructions);
+      break;
+    case BlockKind::kIfHeader: EmitIfHeader(context, block); break;
+    case BlockKind::kIfFooter: EmitIfFooter(context, block); break;
+    case BlockKind::kBreak: EmitBreak(context, block); break;
+    case BlockKind::kLoopHeader: EmitLoopHeader(context, block); break;
+    case BlockKind::kLoopFooter: EmitLoopFooter(context, block); break;
+    case BlockKind::kContinue: break;
+  }
+}
+
+uint32_t MicrocodeImage::Words() const { return ImageWords(slots); }
+
+std::span<const std::byte> MicrocodeImage::View() const { return {bytes, size_t{slots} * kSlotBytes}; }
+
+std::optional<MicrocodeImage> EmitProgram(Program& program, const LwpMemory& memory) {
+  auto* context = memory.New<MicrocodeEmitContext>();
+  if (context == nullptr) return std::nullopt;
+  context->program = &program;
+  context->clauseStart = 0;
+  context->lastIndex = -1;
+  context->lastExec = -1;
+  ChooseWorkRegisters(*context);
+
+  for (Block& block : program.blocks) EmitControlFlow(*context, block);
+  if (context->lastExec >= 0) {
+    cf::kOpcode.Set(Entry(*context, static_cast<uint32_t>(context->lastExec)), static_cast<uint32_t>(CfOpcode::kExecEnd));
+  }
+  Relocate(*context);
+
+  std::optional<MicrocodeImage> image;
+  uint32_t slots = context->cfSlots + context->instructionSlots;
+  if (!context->overflow) {
+    auto* bytes = static_cast<std::byte*>(slots == 0 ? nullptr : memory.Allocate(size_t{slots} * kSlotBytes));
+    if (slots == 0 || bytes != nullptr) {
+      size_t cfBytes = size_t{context->cfSlots} * kSlotBytes;
+      if (slots != 0) {
+        std::memcpy(bytes, context->controlFlow.data(), cfBytes);
+        std::memcpy(bytes + cfBytes, context->instructions.data(), size_t{context->instructionSlots} * kSlotBytes);
+      }
+      image = MicrocodeImage{bytes, slots, context->cfSlots};
+    }
+  }
+  memory.Free(context);
+  return image;
+}
+
+}  // namespace zrv::gl::microcode
