@@ -141,7 +141,8 @@ void AllocateBufferFor(Context& context, const Instruction& exportInstruction) {
 void StoreLiterals(Context& context, const Instruction& load) {
   const LiteralSink& sink = context.program->literals;
   if (sink.set == nullptr || load.destination.number < 0) return;
-  for (uint32_t c = 0; c < 4; ++c) sink.set(sink.data, static_cast<uint32_t>(load.destination.number), c, load.literal[c]);
+  for (uint32_t c = 0; c < 4; ++c)
+    sink.set(sink.data, static_cast<uint32_t>(load.destination.number), c, load.literal[c]);
 }
 
 void EndClause(Context& context, Clause& clause) {
@@ -358,7 +359,8 @@ std::optional<MicrocodeImage> EmitProgram(Program& program, const LwpMemory& mem
 
   for (Block& block : program.blocks) EmitControlFlow(*context, block);
   if (context->lastExec >= 0) {
-    cf::kOpcode.Set(Entry(*context, static_cast<uint32_t>(context->lastExec)), static_cast<uint32_t>(CfOpcode::kExecEnd));
+    cf::kOpcode.Set(Entry(*context, static_cast<uint32_t>(context->lastExec)),
+                    static_cast<uint32_t>(CfOpcode::kExecEnd));
   }
   Relocate(*context);
 

@@ -322,26 +322,26 @@ struct StreamFormat {
 constexpr int8_t Format(DataFormat format) { return static_cast<int8_t>(format); }
 
 constexpr StreamFormat kStreamFormats[] = {
-    {Format(DataFormat::k32Float), 0, kKeep},             // 0
-    {Format(DataFormat::k32Float), 0, kKeep},             // 1
-    {Format(DataFormat::k32Float), 0, kKeep},             // 2
-    {Format(DataFormat::k32Float), 0, kKeep},             // 3
-    {Format(DataFormat::k8888), 0, 0},                    // 4
-    {Format(DataFormat::k8888), 0, 1},                    // 5
-    {Format(DataFormat::k1616), 1, 1},                    // 6
-    {Format(DataFormat::k1616), 1, 1},                    // 7
-    {Format(DataFormat::k8888), 0, 0},                    // 8
-    {Format(DataFormat::k1616), 1, 0},                    // 9
-    {Format(DataFormat::k1616), 1, 0},                    // 10
-    {Format(DataFormat::k1616), 0, 0},                    // 11
-    {Format(DataFormat::k1616), 0, 0},                    // 12
-    {Format(DataFormat::k1616Float), 0, kKeep},           // 13
-    {Format(DataFormat::k1616Float), 0, kKeep},           // 14
-    {Format(DataFormat::k2101010), 0, 0},                 // 15
-    {Format(DataFormat::k2101010), 1, 1},                 // 16
-    {Format(DataFormat::k32Float), 0, kKeep},             // 17
-    {Format(DataFormat::k1616Float), 0, kKeep},           // 18
-    {Format(DataFormat::k8888), 0, kUnlessNormalized},    // 19
+    {Format(DataFormat::k32Float), 0, kKeep},                        // 0
+    {Format(DataFormat::k32Float), 0, kKeep},                        // 1
+    {Format(DataFormat::k32Float), 0, kKeep},                        // 2
+    {Format(DataFormat::k32Float), 0, kKeep},                        // 3
+    {Format(DataFormat::k8888), 0, 0},                               // 4
+    {Format(DataFormat::k8888), 0, 1},                               // 5
+    {Format(DataFormat::k1616), 1, 1},                               // 6
+    {Format(DataFormat::k1616), 1, 1},                               // 7
+    {Format(DataFormat::k8888), 0, 0},                               // 8
+    {Format(DataFormat::k1616), 1, 0},                               // 9
+    {Format(DataFormat::k1616), 1, 0},                               // 10
+    {Format(DataFormat::k1616), 0, 0},                               // 11
+    {Format(DataFormat::k1616), 0, 0},                               // 12
+    {Format(DataFormat::k1616Float), 0, kKeep},                      // 13
+    {Format(DataFormat::k1616Float), 0, kKeep},                      // 14
+    {Format(DataFormat::k2101010), 0, 0},                            // 15
+    {Format(DataFormat::k2101010), 1, 1},                            // 16
+    {Format(DataFormat::k32Float), 0, kKeep},                        // 17
+    {Format(DataFormat::k1616Float), 0, kKeep},                      // 18
+    {Format(DataFormat::k8888), 0, kUnlessNormalized},               // 19
     {Format(DataFormat::k1616), kFromSigned, kUnlessNormalized},     // 20
     {kKeep, kKeep, kKeep},                                           // 21
     {Format(DataFormat::k2101010), kFromSigned, kUnlessNormalized},  // 22

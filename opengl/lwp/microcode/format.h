@@ -143,7 +143,7 @@ inline constexpr Field kGlConvention = BitOf(1, 14);
 inline constexpr Field kTruncate = BitOf(1, 15);
 inline constexpr Field kDataFormat = InWord(1, 21, 16);
 inline constexpr Field kExponentAdjust = InWord(1, 29, 24);
-inline constexpr Field kStride = InWord(2, 7, 0);  // 32-bit words.
+inline constexpr Field kStride = InWord(2, 7, 0);   // 32-bit words.
 inline constexpr Field kOffset = InWord(2, 30, 8);  // 32-bit words.
 
 // Texture fetch.

@@ -9,8 +9,30 @@
 namespace zrv::gl::microcode {
 
 enum class RegisterFile : uint32_t {
-  kR = 0, kC = 1, kB = 2, kI = 3, kEI = 4, kEP = 5, kES = 6, kEF = 7, kEZ = 8, kEC = 9, kEM = 10, kF = 11, kK = 12,
-  kA = 13, kINT = 14, kTEX = 15, kCL0 = 16, kCL1 = 17, kFOG = 18, kSNT = 19, kV = 20, kPVI = 21, kPSC = 22, kNone = 23,
+  kR = 0,
+  kC = 1,
+  kB = 2,
+  kI = 3,
+  kEI = 4,
+  kEP = 5,
+  kES = 6,
+  kEF = 7,
+  kEZ = 8,
+  kEC = 9,
+  kEM = 10,
+  kF = 11,
+  kK = 12,
+  kA = 13,
+  kINT = 14,
+  kTEX = 15,
+  kCL0 = 16,
+  kCL1 = 17,
+  kFOG = 18,
+  kSNT = 19,
+  kV = 20,
+  kPVI = 21,
+  kPSC = 22,
+  kNone = 23,
 };
 
 // Folds the files that share an export or interpolator kind into one.
@@ -49,8 +71,8 @@ struct Operand {
   std::array<uint32_t, 4> components = kIdentity;
   bool negate = false;
   bool absolute = false;
-  bool linked = false;  // A source with no producer is not written.
-  bool marked = false;  // The producer is a literal constant.
+  bool linked = false;    // A source with no producer is not written.
+  bool marked = false;    // The producer is a literal constant.
   uint32_t reserved = 0;  // Bit 0 is a texture fetch's register mode.
 };
 
@@ -69,8 +91,8 @@ enum class InstructionKind : uint8_t {
 
 struct Instruction {
   InstructionKind kind = InstructionKind::kAlu;
-  uint32_t opcode = 0;  // An IrCode.
-  bool scalar = false;  // The scalar half of a slot.
+  uint32_t opcode = 0;    // An IrCode.
+  bool scalar = false;    // The scalar half of a slot.
   bool coIssued = false;  // Shares its slot with the next instruction.
   bool sync = true;
   bool clamp = false;

@@ -45,7 +45,8 @@ class Lister {
     bool end = false;
     if (opcode == static_cast<uint32_t>(CfOpcode::kNop)) {
       Print("nop");
-    } else if (opcode == static_cast<uint32_t>(CfOpcode::kExec) || opcode == static_cast<uint32_t>(CfOpcode::kExecEnd)) {
+    } else if (opcode == static_cast<uint32_t>(CfOpcode::kExec) ||
+               opcode == static_cast<uint32_t>(CfOpcode::kExecEnd)) {
       end = opcode == static_cast<uint32_t>(CfOpcode::kExecEnd);
       ListExec(bits, end);
     } else if (opcode == static_cast<uint32_t>(CfOpcode::kAlloc)) {
@@ -75,7 +76,7 @@ class Lister {
     Print("alloc size = 0x%x buffer sel = 0x%x", cf::kAllocSize.Get(bits), cf::kBufferSelect.Get(bits));
     if (uint32_t debug = cf::kDebug.Get(bits); debug != 0) Print("*** debug = 0x%x", debug);
     uint64_t reserved = cf::kAllocReservedLow.Get(bits) | uint64_t{cf::kAllocReservedHigh.Get(bits)}
-                                                            << cf::kAllocReservedLow.width;
+                                                              << cf::kAllocReservedLow.width;
     if (reserved != 0) {
       uint32_t shown = reserved >> 32 == 0 ? static_cast<uint32_t>(reserved) : static_cast<uint32_t>(reserved >> 6);
       Print("*** reserved = 0x%x", shown);
