@@ -253,6 +253,12 @@ TEST_F(Emitter, RefusesAProgramLargerThanTheImage) {
   EXPECT_TRUE(host.live.empty());
 }
 
+TEST_F(Emitter, RefusesALoopFooterWithoutItsHeader) {
+  std::vector<Instruction> code = Adds(1);
+  EXPECT_FALSE(Emit({Simple(code, BlockKind::kLoopFooter)}));
+  EXPECT_TRUE(host.live.empty());
+}
+
 TEST_F(Emitter, FailsCleanlyWhenMemoryRunsOut) {
   std::vector<Instruction> code = Adds(3);
   for (size_t allowed : {0, 1}) {
