@@ -74,4 +74,10 @@ void HwFreeSmoothPointTexture(GlContext& ctx) {
   texture = {};
 }
 
+bool HwDepthTestCanChangeDepth(const GlContext& ctx) {
+  const GLenum function = ctx.depth.function;
+  const bool atFarPlane = ctx.viewport.DepthRangeNear == 1.0 && ctx.viewport.DepthRangeFar == 1.0;
+  return !(function == GL_EQUAL || (function == GL_LEQUAL && atFarPlane));
+}
+
 }  // namespace zrv::gl

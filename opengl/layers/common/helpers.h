@@ -16,6 +16,9 @@ DrawableBuffer& HwColorBuffer(const GlContext& ctx);
 DrawableBuffer* HwDepthBuffer(const GlContext& ctx);
 // The part of the window that the scissor test leaves, in window coordinates.
 Rect HwScissorRect(const GlContext& ctx);
+// Whether the depth test in force can leave a depth other than the stored one. Under GL_EQUAL, and under GL_LEQUAL with
+// the whole depth range at the far plane, a fragment that passes has the depth that is stored already.
+bool HwDepthTestCanChangeDepth(const GlContext& ctx);
 // Whether every buffer that fragments now touch is one that the engine can draw into.
 bool HwCanReachDrawBuffers(const GlContext& ctx);
 

@@ -253,12 +253,8 @@ void G2UpdateDepthState(GlContext& ctx) {
   const bool tested = ctx.enables.Has(Enable::kDepthTest) && ctx.format.hasDepth;
   render_control::DepthTest::Set(shadow.renderControl, tested);
   if (!tested) return;
-  // Under these tests a fragment that passes has the depth that is stored already.
-  const GLenum function = ctx.depth.function;
-  const bool atFarPlane = ctx.viewport.DepthRangeNear == 1.0 && ctx.viewport.DepthRangeFar == 1.0;
-  const bool changesNothing = function == GL_EQUAL || (function == GL_LEQUAL && atFarPlane);
-  depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth.writeMask && !changesNothing);
-  depth_control::DepthFunction::Set(shadow.depthControl, ToCompareCode(function));
+  depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth.writeMask && HwDepthTestCanChangeDepth(ctx));
+  depth_control::DepthFunction::Set(shadow.depthControl, ToCompareCode(ctx.depth.function));
 }
 
 void G2UpdateAlphaTest(GlContext& ctx) {
