@@ -96,8 +96,7 @@ bool Any(const std::array<bool, 4>& chosen) { return chosen[0] || chosen[1] || c
 
 }  // namespace
 
-bool LowerSourceModifiers(IrProgram& program, IrList<IrInstruction>& before, IlOperand& operand,
-                          int32_t& temporaries) {
+bool LowerSourceModifiers(IrProgram& program, IrList<IrInstruction>& before, IlOperand& operand, int32_t& temporaries) {
   Lowering lower(program, before, operand, temporaries);
   const auto zeros = Components([&](uint32_t c) { return operand.Select(c) == kIlSelectZero; });
   const auto ones = Components([&](uint32_t c) { return operand.Select(c) == kIlSelectOne; });

@@ -79,10 +79,9 @@ struct Direct {
   uint32_t opcode, irOpcode;
 };
 constexpr std::array<Direct, 20> kDirect{{
-    {3, ADD_V},          {26, DOT3_V},   {27, DOT4_V},           {37, EXP},     {40, FLOOR_V},
-    {41, FRACT_V},       {52, GETCOMPTEXLOD}, {53, LOG},         {57, MULADD_V}, {58, MAX_V},
-    {59, MIN_V},         {62, MOV_V},    {64, MUL_V},            {65, FETCH3DNOISEMAP}, {66, NOP_V},
-    {71, RECIP},         {75, RECIPSQRT}, {80, SQRT},            {87, TRUNC_V}, {88, FETCHVERTEX},
+    {3, ADD_V},  {26, DOT3_V},   {27, DOT4_V},    {37, EXP},   {40, FLOOR_V}, {41, FRACT_V},     {52, GETCOMPTEXLOD},
+    {53, LOG},   {57, MULADD_V}, {58, MAX_V},     {59, MIN_V}, {62, MOV_V},   {64, MUL_V},       {65, FETCH3DNOISEMAP},
+    {66, NOP_V}, {71, RECIP},    {75, RECIPSQRT}, {80, SQRT},  {87, TRUNC_V}, {88, FETCHVERTEX},
 }};
 
 struct Handling {

@@ -63,9 +63,7 @@ struct IlOperand {
   float Scale() const;
 
   // Sources: selectors as written (0-7), negations, and the modifiers in the order they apply.
-  uint32_t Select(uint32_t c) const {
-    return HasModifier() ? IlComponentField(modifier, c) & kIlSelectorMask : c;
-  }
+  uint32_t Select(uint32_t c) const { return HasModifier() ? IlComponentField(modifier, c) & kIlSelectorMask : c; }
   bool Negates(uint32_t c) const { return HasModifier() && (IlComponentField(modifier, c) & kIlNegateBit) != 0; }
   bool NegatesAll() const { return HasModifier() && (modifier & kIlNegateAll) == kIlNegateAll; }
   bool NegatesAny() const { return HasModifier() && (modifier & kIlNegateAll) != 0; }
@@ -126,8 +124,8 @@ inline const IlOpcodeInfo& OpcodeInfo(uint32_t word) { return kIlOpcodeInfo[IlOp
 
 // Opcodes whose operands are followed by a label identifier word.
 constexpr bool IlHasLabelWord(uint32_t opcode) {
-  return opcode == IL_CALL || opcode == IL_CALL_IF || opcode == IL_LABEL || opcode == IL_JUMP ||
-         opcode == IL_JUMP_IF || opcode == IL_TARGET;
+  return opcode == IL_CALL || opcode == IL_CALL_IF || opcode == IL_LABEL || opcode == IL_JUMP || opcode == IL_JUMP_IF ||
+         opcode == IL_TARGET;
 }
 constexpr bool IlOpensBlock(uint32_t opcode) {
   return opcode == IL_ELSE || opcode == IL_LABEL || opcode == IL_IF || opcode == IL_IF_NOT || opcode == IL_LOOP;

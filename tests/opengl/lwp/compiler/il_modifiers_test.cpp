@@ -62,8 +62,8 @@ class Machine {
         default: ADD_FAILURE() << "an opcode the lowering does not make: " << instruction.opcode;
       }
     }
-    Vec& stored = registers.try_emplace({instruction.registerFile[0], instruction.registerNumber[0]}, kUnwritten)
-                      .first->second;
+    Vec& stored =
+        registers.try_emplace({instruction.registerFile[0], instruction.registerNumber[0]}, kUnwritten).first->second;
     for (uint32_t c = 0; c < 4; ++c) {
       if (instruction.component[0][c] != kWritten) continue;
       stored[c] = instruction.clamp ? std::clamp(result[c], 0.0f, 1.0f) : result[c];
@@ -223,11 +223,13 @@ TEST_F(IlModifiersTest, LoweredDestinationsWriteTheNamedRegisterLast) {
     Vec expected;  // of o0, which held (9, 9, 9, 9), when the instruction gives (0.5, -2, 4, 0.25)
   };
   const std::vector<Case> cases{
-      {"times 8, clamped, x y z", 0x15 | IlResultScaleField::Encode(kIlTimes8) | IlClamp::Encode(true),
+      {"times 8, clamped, x y z",
+       0x15 | IlResultScaleField::Encode(kIlTimes8) | IlClamp::Encode(true),
        {1.0f, 0.0f, 1.0f, 9.0f}},
       {"an eighth of w", 0x40 | IlResultScaleField::Encode(kIlEighth), {9.0f, 9.0f, 9.0f, 0.03125f}},
       {"x, zero, one, skipped", 0b00'11'10'01, {0.5f, 0.0f, 1.0f, 9.0f}},
-      {"halved with forced components", 0b01'10'11'01 | IlResultScaleField::Encode(kIlHalf),
+      {"halved with forced components",
+       0b01'10'11'01 | IlResultScaleField::Encode(kIlHalf),
        {0.25f, 1.0f, 0.0f, 0.125f}},
   };
   for (const Case& c : cases) {
@@ -259,10 +261,9 @@ TEST_F(IlModifiersTest, LoweredDestinationsWriteTheNamedRegisterLast) {
     machine.Run(after);
     test::IlEvaluator evaluator;
     evaluator.constants[3] = kC3;
-    const std::vector<uint32_t> words{kIlStreamMark,         kIlGeneratedVertexVersion,
-                                      IlOpcodeWord(IL_MOV),  IlRegisterWord(kIlPosition, 0) | kModifier,
-                                      modifier,              IlRegisterWord(kIlConstant, 3),
-                                      IlOpcodeWord(IL_END)};
+    const std::vector<uint32_t> words{
+        kIlStreamMark, kIlGeneratedVertexVersion,      IlOpcodeWord(IL_MOV), IlRegisterWord(kIlPosition, 0) | kModifier,
+        modifier,      IlRegisterWord(kIlConstant, 3), IlOpcodeWord(IL_END)};
     ExpectNear(machine.registers.at({kFileEP, 0}), evaluator.Run(words).outputs.at({kIlPosition, 0}));
     after.ListDestroyAll(Mem());
   }

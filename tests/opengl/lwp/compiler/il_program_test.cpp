@@ -21,11 +21,11 @@ TEST(IlProgramTest, OpcodeFieldsPastTheTableReadAsOpcodeZero) {
 
 TEST(IlProgramTest, MapsEveryRegisterTypeToItsFile) {
   const std::vector<std::pair<uint32_t, IrFile>> expected{
-      {0, kFileB},    {1, kFileC},     {2, kFileI},   {3, kFileA},    {4, kFileR},    {5, kFileV},
-      {6, kFileES},   {7, kFileNone},  {8, kFileEP},  {9, kFileINT},  {10, kFileSNT}, {11, kFileFOG},
-      {12, kFileTEX}, {13, kFileEC},   {14, kFileEZ}, {15, kFileNone}, {16, kFileNone}, {17, kFileNone},
-      {18, kFileNone}, {19, kFileNone}, {20, kFileCL0}, {21, kFileCL1}, {22, kFileNone}, {23, kFileNone},
-      {63, kFileNone}};
+      {0, kFileB},     {1, kFileC},     {2, kFileI},     {3, kFileA},     {4, kFileR},
+      {5, kFileV},     {6, kFileES},    {7, kFileNone},  {8, kFileEP},    {9, kFileINT},
+      {10, kFileSNT},  {11, kFileFOG},  {12, kFileTEX},  {13, kFileEC},   {14, kFileEZ},
+      {15, kFileNone}, {16, kFileNone}, {17, kFileNone}, {18, kFileNone}, {19, kFileNone},
+      {20, kFileCL0},  {21, kFileCL1},  {22, kFileNone}, {23, kFileNone}, {63, kFileNone}};
   for (auto [type, file] : expected) {
     EXPECT_EQ(IlRegisterFile(type), file) << kIlRegisterTypeNames[type < 23 ? type : 22];
   }
@@ -61,14 +61,14 @@ TEST(IlProgramTest, ReadsOperandWords) {
     EXPECT_FALSE(plain.Negates(c));
     EXPECT_EQ(plain.WriteMode(c), uint32_t{kIlWrite});
   }
-  EXPECT_FALSE(plain.Complements() || plain.Biases() || plain.Doubles() || plain.TakesSign() ||
-               plain.TakesAbsolute() || plain.Clamps() || plain.ForcesComponent() || plain.NegatesAny());
+  EXPECT_FALSE(plain.Complements() || plain.Biases() || plain.Doubles() || plain.TakesSign() || plain.TakesAbsolute() ||
+               plain.Clamps() || plain.ForcesComponent() || plain.NegatesAny());
   EXPECT_EQ(plain.DivideComponent(), 0u);
   EXPECT_EQ(plain.Scale(), 1.0f);
 }
 
 TEST(IlProgramTest, ReadsDestinationScalesWriteModesAndClamp) {
-  const std::vector<std::pair<uint32_t, float>> scales{{0, 1.0f}, {1, 2.0f},   {2, 4.0f},  {3, 8.0f}, {4, 0.5f},
+  const std::vector<std::pair<uint32_t, float>> scales{{0, 1.0f},  {1, 2.0f},   {2, 4.0f}, {3, 8.0f}, {4, 0.5f},
                                                        {5, 0.25f}, {6, 0.125f}, {7, 1.0f}, {15, 1.0f}};
   for (auto [code, factor] : scales) {
     EXPECT_EQ((IlOperand{WithModifierBit(), IlResultScaleField::Encode(IlResultScale(code))}).Scale(), factor) << code;
@@ -107,8 +107,8 @@ TEST(IlProgramTest, RewritesWhatTheLoweringLeaves) {
 }
 
 TEST(IlProgramTest, CopiesOnlyTheRegisterOfAnOperandWord) {
-  const uint32_t token = IlRegisterWord(kIlColor1, 0xFFFE) | IlHasModifier::Encode(true) | IlHasRelative::Encode(true) |
-                         0xFF000000;
+  const uint32_t token =
+      IlRegisterWord(kIlColor1, 0xFFFE) | IlHasModifier::Encode(true) | IlHasRelative::Encode(true) | 0xFF000000;
   EXPECT_EQ(CopyOperandToken(token), (std::array<uint32_t, 2>{IlRegisterWord(kIlColor1, 0xFFFE), 0}));
 }
 

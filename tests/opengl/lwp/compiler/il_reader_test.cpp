@@ -82,7 +82,7 @@ TEST_F(IlReaderTest, PresentsStraightLineInstructionsAndStopsAtTheEnd) {
 TEST_F(IlReaderTest, FollowsCallsIntoTheirSubroutinesAndBack) {
   // The main program closes with the final word; its subroutines follow, up to the end word.
   const Words nested = Program({Mov(1), Call(5), Add(2), Call(6), Mov(3), Final(),  //
-                                Label(6), Mov(60), Ret(),                            //
+                                Label(6), Mov(60), Ret(),                           //
                                 Label(5), Add(50), Call(6), Add(51), Ret(), End()});
   EXPECT_EQ(Walk(nested), (Seen{{IL_MOV, Temp(1)},
                                 {IL_ADD, Temp(50)},
@@ -95,8 +95,8 @@ TEST_F(IlReaderTest, FollowsCallsIntoTheirSubroutinesAndBack) {
 
 TEST_F(IlReaderTest, TakesForwardJumpsOverNestedBlocksToTheirOwnTarget) {
   // The if block holds a target of another label and an else; the jump lands on its own target behind them.
-  const Words overIf = Program({Mov(1), Jump(7), If(), Target(3), Mov(2), Else(), Mov(3), EndIf(), Mov(4), Target(7),
-                                Add(5), End()});
+  const Words overIf =
+      Program({Mov(1), Jump(7), If(), Target(3), Mov(2), Else(), Mov(3), EndIf(), Mov(4), Target(7), Add(5), End()});
   EXPECT_EQ(Walk(overIf), (Seen{{IL_MOV, Temp(1)}, {IL_ADD, Temp(5)}}));
   // Targets of other labels are stepped over; a jump with no target stops at the closer of its block.
   const Words noTarget = Program({Jump(9), Target(2), Mov(1), EndIf(), Add(2), End()});
@@ -161,8 +161,12 @@ TEST_F(IlReaderTest, StepsOverWholeInstructions) {
 }
 
 TEST_F(IlReaderTest, FindsTheLabelOfCallsAndJumps) {
-  const Words words = Program({Call(3), {IlOpcodeWord(IL_JUMP_IF), WithIndex(WithModifier(Const(0))), 0, 0, 12},
-                               {IlOpcodeWord(IL_CALL_IF), Const(0), 13}, Jump(0), Label(14), End()});
+  const Words words = Program({Call(3),
+                               {IlOpcodeWord(IL_JUMP_IF), WithIndex(WithModifier(Const(0))), 0, 0, 12},
+                               {IlOpcodeWord(IL_CALL_IF), Const(0), 13},
+                               Jump(0),
+                               Label(14),
+                               End()});
   IlReader reader = IlReader::Open(words, memory.Memory());
   std::vector<uint32_t> labels;
   std::vector<bool> hasLabel;
@@ -185,10 +189,10 @@ TEST_F(IlReaderTest, ReadsTheShaderTypeFromTheVersionWord) {
   };
   // A second word whose type byte is neither vertex nor pixel is the first instruction, and the type stays.
   const uint32_t notVersion = IlOpcodeWord(IL_MOV) | 0x00020000;
-  for (const Case& c : {Case{kVertexVersion, kIlPixelShader, kIlVertexShader, 2},
-                        Case{kPixelVersion, kIlVertexShader, kIlPixelShader, 2},
-                        Case{notVersion, kIlVertexShader, kIlVertexShader, 1},
-                        Case{notVersion, kIlPixelShader, kIlPixelShader, 1}}) {
+  for (const Case& c :
+       {Case{kVertexVersion, kIlPixelShader, kIlVertexShader, 2},
+        Case{kPixelVersion, kIlVertexShader, kIlPixelShader, 2}, Case{notVersion, kIlVertexShader, kIlVertexShader, 1},
+        Case{notVersion, kIlPixelShader, kIlPixelShader, 1}}) {
     const Words words{kIlStreamMark, c.version, IlOpcodeWord(IL_END)};
     IlReader reader = IlReader::Open(words, memory.Memory(), c.previous);
     EXPECT_EQ(reader.shaderType, c.expected);
