@@ -10,17 +10,13 @@ namespace zrv::gl {
 namespace {
 
 float FloatWord(const LwpStateSet& set, uint32_t word) { return std::bit_cast<float>(set.words[word]); }
-uint32_t UnitWord(uint32_t unit, uint32_t offset) {
-  return kLwpTextureUnitWord + kLwpTextureUnitWords * unit + offset;
-}
+uint32_t UnitWord(uint32_t unit, uint32_t offset) { return kLwpTextureUnitWord + kLwpTextureUnitWords * unit + offset; }
 
 }  // namespace
 
 uint32_t LwpFogQuery(const LwpStateSet& set) {
-  return set.words[kLwpFogEnableWord] != 0 && set.words[kLwpFogModeWord] != 0 &&
-                 set.words[kLwpFogClearedWord] == 0
-             ? 1
-             : 0;
+  return set.words[kLwpFogEnableWord] != 0 && set.words[kLwpFogModeWord] != 0 && set.words[kLwpFogClearedWord] == 0 ? 1
+                                                                                                                    : 0;
 }
 
 extern "C" int32_t zrvQFE(const void*) { return 1; }

@@ -13,7 +13,7 @@ struct LwpStateSet;
 
 // State words that the queries read; a texture unit's words are its group's first word plus the offset.
 inline constexpr uint32_t kLwpFogEnableWord = 128;
-inline constexpr uint32_t kLwpFogColorWord = 130;  // red, green, blue
+inline constexpr uint32_t kLwpFogColorWord = 130;    // red, green, blue
 inline constexpr uint32_t kLwpFogClearedWord = 133;  // 0 whenever the layer enables fog
 inline constexpr uint32_t kLwpFogModeWord = 137;
 inline constexpr uint32_t kLwpTextureUnitWord = 154;
