@@ -22,9 +22,9 @@ constexpr std::array<uint8_t, kGprSlots> AllFree() {
 
 // What the passes keep about one compilation beside its program.
 struct FrontState {
-  const LwpStateSet* state = nullptr;  // the state set the program is linked with
-  bool fogWritten = false;               // vertex: a FOG output exists or the default one was added
-  IrInstruction* colorExport = nullptr;  // pixel
+  const LwpStateSet* state = nullptr;                  // the state set the program is linked with
+  bool fogWritten = false;                             // vertex: a FOG output exists or the default one was added
+  IrInstruction* colorExport = nullptr;                // pixel
   std::array<uint8_t, kGprSlots> gprFree = AllFree();  // 1 free, 0 in use
   uint32_t highestGpr = 0;
 };

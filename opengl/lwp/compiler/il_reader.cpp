@@ -4,7 +4,7 @@
 
 namespace zrv::gl {
 
-IlReader IlReader::Open(std::span<const uint32_t> stream, const IrMemory& memory, IlShaderKind previous) {
+IlReader IlReader::OpenReader(std::span<const uint32_t> stream, const IrMemory& memory, IlShaderKind previous) {
   IlReader reader{.stream = stream, .shaderType = previous, .memory = memory};
   reader.Advance();
   const uint32_t version = reader.Word();
@@ -17,7 +17,7 @@ IlReader IlReader::Open(std::span<const uint32_t> stream, const IrMemory& memory
   return reader;
 }
 
-void IlReader::Close() {
+void IlReader::CloseReader() {
   while (callStack != nullptr) {
     IlCallCell* cell = callStack;
     callStack = cell->next;

@@ -39,10 +39,10 @@ struct IlReader {
   IrMemory memory;
 
   // Behind the header. A program without a version word keeps `previous`, the type of the last one read.
-  static IlReader Open(std::span<const uint32_t> stream, const IrMemory& memory,
-                       IlShaderKind previous = kIlVertexShader);
+  static IlReader OpenReader(std::span<const uint32_t> stream, const IrMemory& memory,
+                             IlShaderKind previous = kIlVertexShader);
   // Releases the calls still in progress.
-  void Close();
+  void CloseReader();
 
   uint32_t Cursor() const { return cursor; }
   // The word at the cursor; past the last word an end word, and the program counts as truncated.

@@ -5,9 +5,11 @@
 #include <initializer_list>
 #include <vector>
 
+#include "opengl/layers/g4/il/writer.h"
 #include "opengl/lwp/compiler/il_program.h"
 #include "opengl/lwp/compiler/il_reader.h"
 #include "tests/opengl/lwp/compiler/ir_fixture.h"
+#include "tests/support/il_evaluator.h"
 
 namespace zrv::gl {
 namespace {
@@ -55,14 +57,14 @@ class IlReaderTest : public ::testing::Test {
 
   // What the translator meets: each instruction's opcode and its first operand word, stepped over whole.
   std::vector<std::pair<uint32_t, uint32_t>> Walk(const Words& words, IlReadFault expected = IlReadFault::kNone) {
-    IlReader reader = IlReader::Open(words, memory.Memory());
+    IlReader reader = IlReader::OpenReader(words, memory.Memory());
     std::vector<std::pair<uint32_t, uint32_t>> seen;
     for (int guard = 0; reader.NextInstruction() && guard < 1000; ++guard) {
       seen.emplace_back(IlOpcodeOf(reader.Word()), reader.WordAt(reader.Cursor() + 1));
       reader.SkipInstruction();
     }
     EXPECT_EQ(reader.fault, expected);
-    reader.Close();
+    reader.CloseReader();
     return seen;
   }
 
@@ -153,7 +155,7 @@ TEST_F(IlReaderTest, StepsOverWholeInstructions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Words words = Program({c.instruction, End()});
-    IlReader reader = IlReader::Open(words, memory.Memory());
+    IlReader reader = IlReader::OpenReader(words, memory.Memory());
     reader.SkipInstruction();
     EXPECT_EQ(reader.Cursor(), 2 + c.instruction.size());
     EXPECT_FALSE(reader.Failed());
@@ -167,7 +169,7 @@ TEST_F(IlReaderTest, FindsTheLabelOfCallsAndJumps) {
                                Jump(0),
                                Label(14),
                                End()});
-  IlReader reader = IlReader::Open(words, memory.Memory());
+  IlReader reader = IlReader::OpenReader(words, memory.Memory());
   std::vector<uint32_t> labels;
   std::vector<bool> hasLabel;
   for (int i = 0; i < 5; ++i) {
@@ -194,10 +196,52 @@ TEST_F(IlReaderTest, ReadsTheShaderTypeFromTheVersionWord) {
         Case{kPixelVersion, kIlVertexShader, kIlPixelShader, 2}, Case{notVersion, kIlVertexShader, kIlVertexShader, 1},
         Case{notVersion, kIlPixelShader, kIlPixelShader, 1}}) {
     const Words words{kIlStreamMark, c.version, IlOpcodeWord(IL_END)};
-    IlReader reader = IlReader::Open(words, memory.Memory(), c.previous);
+    IlReader reader = IlReader::OpenReader(words, memory.Memory(), c.previous);
     EXPECT_EQ(reader.shaderType, c.expected);
     EXPECT_EQ(reader.Cursor(), c.first);
   }
+}
+
+}  // namespace
+}  // namespace zrv::gl
+
+namespace zrv::gl {
+namespace {
+
+// A program from the layer's own writer reads as the instructions that the reference evaluator runs.
+TEST_F(IlReaderTest, WalksTheLayersOwnPrograms) {
+  OwnedArray<uint32_t> array;
+  uint32_t count = 0;
+  IlWriter writer({array, count});
+  writer.Word(kIlStreamMark);
+  writer.Word(kIlGeneratedVertexVersion);
+  for (uint32_t word : IlInputDeclaration(0)) writer.Word(word);
+  writer.Opcode(IL_MOV);
+  writer.Operand(kIlTemporary, 0, IlWriteModifier(0b0111));
+  writer.Operand(kIlInput, 0, 0x1032 | kIlNegateAll);
+  writer.Opcode(IL_MAD);
+  writer.Operand(kIlTemporary, 1, std::nullopt);
+  writer.Operand(kIlTemporary, 0, std::nullopt);
+  writer.Operand(kIlConstant, 4, IlInvert::Encode(true) | kIlIdentitySwizzle);
+  writer.Operand(kIlConstant, 5, std::nullopt);
+  writer.Opcode(IL_DP4);
+  writer.Operand(kIlPosition, 0, std::nullopt);
+  writer.Operand(kIlTemporary, 1, std::nullopt);
+  writer.Operand(kIlConstant, 6, std::nullopt);
+  writer.Opcode(IL_END);
+  ASSERT_FALSE(writer.Failed());
+  const Words words(array.Span().begin(), array.Span().begin() + count);
+
+  test::IlEvaluator evaluator;
+  evaluator.inputs[{kIlInput, 0}] = {1, 2, 3, 4};
+  for (uint32_t c = 4; c <= 6; ++c) evaluator.constants[c] = {0.5f, 0.5f, 0.5f, 0.5f};
+  const test::IlEvaluator::Result result = evaluator.Run(words);
+
+  const Seen seen = Walk(words);
+  EXPECT_EQ(seen.size(), result.instructions);
+  std::vector<uint32_t> opcodes;
+  for (auto [opcode, operand] : seen) opcodes.push_back(opcode);
+  EXPECT_EQ(opcodes, (std::vector<uint32_t>{IL_DCLV, IL_MOV, IL_MAD, IL_DP4}));
 }
 
 }  // namespace
