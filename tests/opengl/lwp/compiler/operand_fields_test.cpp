@@ -82,7 +82,10 @@ TEST_F(OperandFieldsTest, WriteMasksComeFromTheModesAndTheStack) {
   const std::vector<Case> cases{
       {"no modifier", 0, {}, {kWritten, kWritten, kWritten, kWritten}, false},
       {"y not written", 0b01'01'00'01, {}, {kWritten, kMasked, kWritten, kWritten}, false},
-      {"stack masks z and w", kIlWriteAll | IlClamp::Encode(true), {2, 3}, {kWritten, kWritten, kMasked, kMasked},
+      {"stack masks z and w",
+       kIlWriteAll | IlClamp::Encode(true),
+       {2, 3},
+       {kWritten, kWritten, kMasked, kMasked},
        true},
       {"forced components keep their marks", 0b00'11'10'01, {}, {kWritten, kMasked, kMasked, kMasked}, false},
   };
