@@ -127,12 +127,12 @@ void WriteLoopEnd(Context& context, uint32_t loopConstant) {
 }
 
 void AllocateBufferFor(Context& context, const Instruction& exportInstruction) {
-  RegisterFile kind = CanonicalFile(exportInstruction.destination.file);
+  IrFile kind = CanonicalFile(exportInstruction.destination.file);
   Program& program = *context.program;
-  if ((kind == RegisterFile::kEI || kind == RegisterFile::kEC) && !context.interpolatorAllocated) {
+  if ((kind == kFileEI || kind == kFileEC) && !context.interpolatorAllocated) {
     context.interpolatorAllocated = true;
     WriteAlloc(context, program.interpolantCount - 1, cf::kInterpolatorBuffer);
-  } else if ((kind == RegisterFile::kEP || kind == RegisterFile::kES) && !context.positionAllocated) {
+  } else if ((kind == kFileEP || kind == kFileES) && !context.positionAllocated) {
     context.positionAllocated = true;
     WriteAlloc(context, program.positionExportCount - 1, cf::kPositionBuffer);
   }
@@ -217,17 +217,17 @@ void EmitClauses(Context& context, std::span<Instruction> instructions) {
 Operand WorkOperand(int32_t number, std::array<uint32_t, 4> components = kIdentity) {
   Operand operand;
   operand.number = number;
-  operand.file = RegisterFile::kR;
+  operand.file = kFileR;
   operand.components = components;
   operand.linked = true;
   return operand;
 }
 
-Instruction WorkInstruction(IrCode opcode, InstructionKind kind, int32_t destination, uint32_t sources) {
+Instruction WorkInstruction(IrOpcode opcode, InstructionKind kind, int32_t destination, uint32_t sources) {
   Instruction instruction;
   instruction.kind = kind;
   instruction.opcode = static_cast<uint32_t>(opcode);
-  instruction.scalar = opcode >= IrCode::kAdd && opcode <= IrCode::kNop;
+  instruction.scalar = opcode >= ADD && opcode <= NOP;
   instruction.sourceCount = sources;
   instruction.destination = WorkOperand(destination);
   instruction.destination.components = {kComponentWritten, kComponentWritten, kComponentWritten, kComponentWritten};
@@ -237,11 +237,11 @@ Instruction WorkInstruction(IrCode opcode, InstructionKind kind, int32_t destina
 // The compare sets the work register by the relation; the push then makes it the predicate.
 void EmitIfHeader(Context& context, const Block& block) {
   struct Form {
-    IrCode opcode;
+    IrOpcode opcode;
     bool swapped;
   };
-  constexpr Form kForms[] = {{IrCode::kSetEV, false},  {IrCode::kSetNeV, false}, {IrCode::kSetGtV, false},
-                             {IrCode::kSetGeV, false}, {IrCode::kSetGeV, true},  {IrCode::kSetGtV, true}};
+  constexpr Form kForms[] = {{SETE_V, false},  {SETNE_V, false}, {SETGT_V, false},
+                             {SETGE_V, false}, {SETGE_V, true},  {SETGT_V, true}};
   Form form = kForms[static_cast<uint32_t>(block.relation) % std::size(kForms)];
 
   Instruction extra[2];
@@ -255,7 +255,7 @@ void EmitIfHeader(Context& context, const Block& block) {
   set.sources[1].file = form.swapped ? second.file : first.file;
 
   Instruction& push = extra[1];
-  push = WorkInstruction(IrCode::kPredSetNePushV, InstructionKind::kAlu, context.predicateRegister, 2);
+  push = WorkInstruction(PRED_SETNE_PUSH_V, InstructionKind::kAlu, context.predicateRegister, 2);
   push.sources[0] = WorkOperand(context.predicateRegister);
   push.sources[1] = WorkOperand(context.compareRegister);
 
@@ -266,7 +266,7 @@ void EmitIfHeader(Context& context, const Block& block) {
 }
 
 void EmitIfFooter(Context& context, const Block& block) {
-  Instruction pop = WorkInstruction(IrCode::kPredSetPop, InstructionKind::kAlu, context.predicateRegister, 1);
+  Instruction pop = WorkInstruction(PRED_SET_POP, InstructionKind::kAlu, context.predicateRegister, 1);
   pop.sources[0] = WorkOperand(context.predicateRegister, {3, 3, 3, 3});
   Clause clause;
   EmitAll(context, clause, std::span(&pop, 1));
@@ -275,7 +275,7 @@ void EmitIfFooter(Context& context, const Block& block) {
 }
 
 void EmitBreak(Context& context, const Block& block) {
-  Instruction clear = WorkInstruction(IrCode::kPredSetClr, InstructionKind::kAlu, context.predicateRegister, 1);
+  Instruction clear = WorkInstruction(PRED_SET_CLR, InstructionKind::kAlu, context.predicateRegister, 1);
   clear.predicate = PredicateMode::kWhereTrue;
   Clause clause;
   EmitAll(context, clause, block.instructions);
@@ -285,9 +285,9 @@ void EmitBreak(Context& context, const Block& block) {
 
 void EmitLoopHeader(Context& context, const Block& block) {
   Instruction extra[2];
-  extra[0] = WorkInstruction(IrCode::kMovV, InstructionKind::kMove, context.loopRegister, 1);
+  extra[0] = WorkInstruction(MOV_V, InstructionKind::kMove, context.loopRegister, 1);
   extra[0].sources[0] = WorkOperand(context.loopRegister, {0, 0, 1, 2});
-  extra[1] = WorkInstruction(IrCode::kMov, InstructionKind::kMove, context.loopRegister, 1);
+  extra[1] = WorkInstruction(MOV, InstructionKind::kMove, context.loopRegister, 1);
   extra[1].destination.components = {kComponentMasked, kComponentMasked, kComponentMasked, kComponentMasked};
   extra[1].sources[0] = WorkOperand(context.predicateRegister, {0, 0, 0, 0});
   Clause clause;
@@ -299,7 +299,7 @@ void EmitLoopHeader(Context& context, const Block& block) {
 
 void EmitLoopFooter(Context& context, const Block& block) {
   WriteLoopEnd(context, block.loopCounter);
-  Instruction advance = WorkInstruction(IrCode::kMovV, InstructionKind::kMove, context.loopRegister, 1);
+  Instruction advance = WorkInstruction(MOV_V, InstructionKind::kMove, context.loopRegister, 1);
   advance.sources[0] = WorkOperand(context.loopRegister, {1, 2, 3, 3});
   Clause clause;
   EmitAll(context, clause, block.instructions);

@@ -37,7 +37,7 @@ void SetPredicate(Slot slot, PredicateMode mode) {
 }
 
 void SetExportBit(Slot slot, const Operand& destination) {
-  if (CanonicalFile(destination.file) != RegisterFile::kR) alu::kExport.Set(slot, 1);
+  if (CanonicalFile(destination.file) != kFileR) alu::kExport.Set(slot, 1);
 }
 
 void MarkLiteral(Slot slot, const Operand& source) {
@@ -226,9 +226,9 @@ void EncodeExportVector(Slot slot, const Instruction& instruction) {
   alu::kVectorOpcode.Set(slot, alu::kIdleVectorOpcode);
   alu::kConstantAddressing.Set(slot, 0);
   SetPredicate(slot, instruction.predicate);
-  alu::kVectorClamp.Set(slot, instruction.clamp || CanonicalFile(destination.file) == RegisterFile::kEC);
+  alu::kVectorClamp.Set(slot, instruction.clamp || CanonicalFile(destination.file) == kFileEC);
   alu::kVectorMask.Set(slot, MaskOf(destination, kComponentWritten));
-  bool position = CanonicalFile(destination.file) == RegisterFile::kEP;
+  bool position = CanonicalFile(destination.file) == kFileEP;
   alu::kVectorDest.Set(slot, position ? kPositionExportRegister : Number(destination));
   alu::kExport.Set(slot, 1);
 }
@@ -265,14 +265,14 @@ void EncodeLoadZeroOne(Slot slot, Instruction& instruction) {
   const Operand& destination = instruction.destination;
   uint32_t number = Number(destination);
   const alu::SourceFields& scalarSource = alu::kSources[2];
-  alu::kScalarOpcode.Set(slot, HardwareOpcode(IrCode::kSub));
+  alu::kScalarOpcode.Set(slot, HardwareOpcode(SUB));
   scalarSource.select.Set(slot, 1);
   scalarSource.operand.Set(slot, number);
   scalarSource.swizzle.Set(slot, ScalarSwizzle(0, 0));
   alu::kScalarDest.Set(slot, number);
   alu::kScalarMask.Set(slot, MaskOf(destination, kComponentZero));
 
-  alu::kVectorOpcode.Set(slot, HardwareOpcode(IrCode::kSetEV));
+  alu::kVectorOpcode.Set(slot, HardwareOpcode(SETE_V));
   for (uint32_t k = 0; k < 2; ++k) {
     alu::kSources[k].select.Set(slot, 1);
     alu::kSources[k].operand.Set(slot, number);

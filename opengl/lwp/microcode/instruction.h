@@ -1,54 +1,17 @@
 // What the emitter and the encoders need to know of one compiled instruction and of the program it belongs to. The
-// compiler fills these records after scheduling and register assignment; nothing here refers back to its own types.
+// compiler fills these records after scheduling and register assignment; they name its opcodes and register files and
+// nothing else of it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "opengl/lwp/compiler/ir_opcode.h"
+
 namespace zrv::gl::microcode {
 
-enum class RegisterFile : uint32_t {
-  kR = 0,
-  kC = 1,
-  kB = 2,
-  kI = 3,
-  kEI = 4,
-  kEP = 5,
-  kES = 6,
-  kEF = 7,
-  kEZ = 8,
-  kEC = 9,
-  kEM = 10,
-  kF = 11,
-  kK = 12,
-  kA = 13,
-  kINT = 14,
-  kTEX = 15,
-  kCL0 = 16,
-  kCL1 = 17,
-  kFOG = 18,
-  kSNT = 19,
-  kV = 20,
-  kPVI = 21,
-  kPSC = 22,
-  kNone = 23,
-};
-
-// Folds the files that share an export or interpolator kind into one.
-constexpr RegisterFile CanonicalFile(RegisterFile file) {
-  switch (file) {
-    case RegisterFile::kINT:
-    case RegisterFile::kTEX:
-    case RegisterFile::kSNT: return RegisterFile::kEI;
-    case RegisterFile::kFOG: return RegisterFile::kEF;
-    case RegisterFile::kCL0:
-    case RegisterFile::kCL1: return RegisterFile::kEC;
-    default: return file;
-  }
-}
-
-constexpr bool IsConstantFile(RegisterFile file) { return file == RegisterFile::kC || file == RegisterFile::kK; }
+constexpr bool IsConstantFile(IrFile file) { return file == kFileC || file == kFileK; }
 
 enum class IndexMode : uint32_t { kDirect = 0, kLoopIndex = 1, kA0 = 2 };
 
@@ -66,7 +29,7 @@ inline constexpr std::array<uint32_t, 4> kIdentity{0, 1, 2, 3};
 
 struct Operand {
   int32_t number = -1;  // A source's number and file are those of the instruction that produces it.
-  RegisterFile file = RegisterFile::kR;
+  IrFile file = kFileR;
   IndexMode indexMode = IndexMode::kDirect;
   std::array<uint32_t, 4> components = kIdentity;
   bool negate = false;
@@ -91,7 +54,7 @@ enum class InstructionKind : uint8_t {
 
 struct Instruction {
   InstructionKind kind = InstructionKind::kAlu;
-  uint32_t opcode = 0;    // An IrCode.
+  uint32_t opcode = 0;    // An IrOpcode.
   bool scalar = false;    // The scalar half of a slot.
   bool coIssued = false;  // Shares its slot with the next instruction.
   bool sync = true;

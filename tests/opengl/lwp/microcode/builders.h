@@ -12,10 +12,10 @@
 
 namespace zrv::test::microcode {
 
+using namespace zrv::gl;
 using namespace zrv::gl::microcode;
 
-inline Operand Source(int32_t number, RegisterFile file = RegisterFile::kR,
-                      std::array<uint32_t, 4> components = kIdentity) {
+inline Operand Source(int32_t number, IrFile file = kFileR, std::array<uint32_t, 4> components = kIdentity) {
   Operand operand;
   operand.number = number;
   operand.file = file;
@@ -25,12 +25,12 @@ inline Operand Source(int32_t number, RegisterFile file = RegisterFile::kR,
 }
 
 inline Operand Constant(int32_t number, IndexMode mode = IndexMode::kDirect) {
-  Operand operand = Source(number, RegisterFile::kC);
+  Operand operand = Source(number, kFileC);
   operand.indexMode = mode;
   return operand;
 }
 
-inline Operand Dest(int32_t number, RegisterFile file = RegisterFile::kR,
+inline Operand Dest(int32_t number, IrFile file = kFileR,
                     std::array<uint32_t, 4> components = {kComponentWritten, kComponentWritten, kComponentWritten,
                                                           kComponentWritten}) {
   Operand operand;
@@ -40,11 +40,11 @@ inline Operand Dest(int32_t number, RegisterFile file = RegisterFile::kR,
   return operand;
 }
 
-inline Instruction Alu(IrCode opcode, Operand destination, std::vector<Operand> sources) {
+inline Instruction Alu(IrOpcode opcode, Operand destination, std::vector<Operand> sources) {
   Instruction instruction;
   instruction.kind = InstructionKind::kAlu;
   instruction.opcode = static_cast<uint32_t>(opcode);
-  instruction.scalar = opcode >= IrCode::kAdd && opcode <= IrCode::kNop;
+  instruction.scalar = opcode >= ADD && opcode <= NOP;
   instruction.sourceCount = static_cast<uint32_t>(sources.size());
   instruction.destination = destination;
   for (size_t k = 0; k < sources.size(); ++k) instruction.sources[k] = sources[k];
@@ -54,7 +54,7 @@ inline Instruction Alu(IrCode opcode, Operand destination, std::vector<Operand> 
 inline Instruction Export(Operand destination, Operand source, bool scalar = false) {
   Instruction instruction;
   instruction.kind = InstructionKind::kExport;
-  instruction.opcode = static_cast<uint32_t>(scalar ? IrCode::kExport : IrCode::kExportV);
+  instruction.opcode = static_cast<uint32_t>(scalar ? EXPORT : EXPORT_V);
   instruction.scalar = scalar;
   instruction.sourceCount = 1;
   instruction.destination = destination;
@@ -65,15 +65,15 @@ inline Instruction Export(Operand destination, Operand source, bool scalar = fal
 inline Instruction VertexFetch(int32_t destination, uint32_t stream, uint32_t element = 0) {
   Instruction instruction;
   instruction.kind = InstructionKind::kVertexFetch;
-  instruction.opcode = static_cast<uint32_t>(IrCode::kFetchVertex);
+  instruction.opcode = static_cast<uint32_t>(FETCHVERTEX);
   instruction.sourceCount = 1;
-  instruction.destination = Dest(destination, RegisterFile::kR, {4, 5, 6, 7});
-  instruction.sources[0] = Source(0, RegisterFile::kPVI);
+  instruction.destination = Dest(destination, kFileR, {4, 5, 6, 7});
+  instruction.sources[0] = Source(0, kFilePVI);
   instruction.ownWords = {stream, element};
   return instruction;
 }
 
-inline Instruction TextureFetch(IrCode opcode, int32_t destination, int32_t coordinates, uint32_t sampler) {
+inline Instruction TextureFetch(IrOpcode opcode, int32_t destination, int32_t coordinates, uint32_t sampler) {
   Instruction instruction;
   instruction.kind = InstructionKind::kTextureFetch;
   instruction.opcode = static_cast<uint32_t>(opcode);

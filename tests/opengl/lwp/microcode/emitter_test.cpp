@@ -53,7 +53,7 @@ class Emitter : public ::testing::Test {
 
   static std::vector<Instruction> Adds(int count) {
     std::vector<Instruction> adds;
-    for (int i = 0; i < count; ++i) adds.push_back(Alu(IrCode::kAddV, Dest(i), {Source(1), Source(2)}));
+    for (int i = 0; i < count; ++i) adds.push_back(Alu(ADD_V, Dest(i), {Source(1), Source(2)}));
     return adds;
   }
 
@@ -96,8 +96,8 @@ TEST_F(Emitter, GroupsABlockIntoClausesOfNine) {
 }
 
 TEST_F(Emitter, FillsTheUnusedHalfOfEachSlotWithAnIdleOperation) {
-  std::vector<Instruction> code = {Alu(IrCode::kAddV, Dest(3), {Source(1), Source(2)}),
-                                   Alu(IrCode::kRecip, Dest(4, RegisterFile::kR, {0, 1, 1, 1}), {Source(1)})};
+  std::vector<Instruction> code = {Alu(ADD_V, Dest(3), {Source(1), Source(2)}),
+                                   Alu(RECIP, Dest(4, kFileR, {0, 1, 1, 1}), {Source(1)})};
   ASSERT_TRUE(Emit({Simple(code)}));
   AluFields vector = ReadAlu(InstructionSlot(0));
   EXPECT_EQ(vector.scalarOpcode, 5u);
@@ -112,9 +112,9 @@ TEST_F(Emitter, FillsTheUnusedHalfOfEachSlotWithAnIdleOperation) {
 }
 
 TEST_F(Emitter, WritesACoIssuedPairIntoOneSlotOfTheClause) {
-  std::vector<Instruction> code = {Alu(IrCode::kAddV, Dest(3), {Source(1), Source(2)}),
-                                   Alu(IrCode::kRecip, Dest(4, RegisterFile::kR, {0, 1, 1, 1}), {Source(5)}),
-                                   Alu(IrCode::kMulV, Dest(6), {Source(1), Source(2)})};
+  std::vector<Instruction> code = {Alu(ADD_V, Dest(3), {Source(1), Source(2)}),
+                                   Alu(RECIP, Dest(4, kFileR, {0, 1, 1, 1}), {Source(5)}),
+                                   Alu(MUL_V, Dest(6), {Source(1), Source(2)})};
   code[0].coIssued = true;
   code[0].sync = false;
   code[2].sync = false;
@@ -133,9 +133,8 @@ TEST_F(Emitter, WritesACoIssuedPairIntoOneSlotOfTheClause) {
 TEST_F(Emitter, StartsAClauseAtEachExportAndAllocatesEachBufferOnce) {
   program.interpolantCount = 3;
   program.positionExportCount = 1;
-  std::vector<Instruction> code = {
-      Alu(IrCode::kAddV, Dest(3), {Source(1), Source(2)}), Export(Dest(0, RegisterFile::kEP), Source(3)),
-      Export(Dest(0, RegisterFile::kTEX), Source(3)), Export(Dest(1, RegisterFile::kINT), Source(4))};
+  std::vector<Instruction> code = {Alu(ADD_V, Dest(3), {Source(1), Source(2)}), Export(Dest(0, kFileEP), Source(3)),
+                                   Export(Dest(0, kFileTEX), Source(3)), Export(Dest(1, kFileINT), Source(4))};
   ASSERT_TRUE(Emit({Simple(code)}));
   EXPECT_THAT(Opcodes(), ElementsAre(kExec, kNopCf, kAlloc, kNopCf, kExec, kNopCf, kAlloc, kNopCf, kExec, kNopCf,
                                      kExecEnd, kNopCf));
@@ -155,8 +154,8 @@ TEST_F(Emitter, StartsAClauseAtEachExportAndAllocatesEachBufferOnce) {
 TEST_F(Emitter, MarksFetchesInTheClauseAndNotesAFirstFetch) {
   VertexStream stream{0, 16, 0, false, false};
   program.streams = std::span(&stream, 1);
-  std::vector<Instruction> code = {VertexFetch(2, 0), Alu(IrCode::kAddV, Dest(3), {Source(2), Source(2)}),
-                                   TextureFetch(IrCode::kFetchTextureMap, 4, 3, 0)};
+  std::vector<Instruction> code = {VertexFetch(2, 0), Alu(ADD_V, Dest(3), {Source(2), Source(2)}),
+                                   TextureFetch(FETCHTEXTUREMAP, 4, 3, 0)};
   code[0].sync = false;
   code[1].sync = false;
   ASSERT_TRUE(Emit({Simple(code)}));
@@ -180,11 +179,11 @@ TEST_F(Emitter, StoresLiteralsAndWritesNoWordForPseudoInstructions) {
                       }};
   Instruction literal;
   literal.kind = InstructionKind::kLoadLiteral;
-  literal.destination = Dest(7, RegisterFile::kK);
+  literal.destination = Dest(7, kFileK);
   literal.literal = {0x3f800000, 0, 0x40000000, 0xbf800000};
   Instruction marker;
   marker.kind = InstructionKind::kPseudo;
-  std::vector<Instruction> code = {marker, literal, Alu(IrCode::kAddV, Dest(3), {Source(1), Source(2)}), marker};
+  std::vector<Instruction> code = {marker, literal, Alu(ADD_V, Dest(3), {Source(1), Source(2)}), marker};
   ASSERT_TRUE(Emit({Simple(code)}));
   EXPECT_EQ(image.slots, 2u);
   EXPECT_EQ(stored.size(), 4u);

@@ -50,21 +50,17 @@ TEST(MicrocodeBits, AFieldAtTheEndOfTheBytesReadsNothingPastThem) {
 }
 
 TEST(OpcodeMap, GivesEachInstructionItsHardwareCode) {
-  const std::pair<IrCode, uint32_t> cases[] = {
-      {IrCode::kUnknown, 255},   {IrCode::kAlloc, 12},       {IrCode::kAddV, 0},
-      {IrCode::kMulAddV, 11},    {IrCode::kDstV, 28},        {IrCode::kPredSetGePushV, 23},
-      {IrCode::kNopV, 178},      {IrCode::kAdd, 0},          {IrCode::kSub, 25},
-      {IrCode::kLog, 15},        {IrCode::kSqrt, 40},        {IrCode::kPredSetRestore, 34},
-      {IrCode::kSubPrev, 26},    {IrCode::kMovaFloor, 24},   {IrCode::kNop, 182},
-      {IrCode::kFetchVertex, 0}, {IrCode::kGetWeightsV, 26}, {IrCode::kSetFilter4Weights, 27},
-      {IrCode::kMapped, 255},
+  const std::pair<IrOpcode, uint32_t> cases[] = {
+      {OP_UNKNOWN, 255}, {ALLOC, 12},      {ADD_V, 0}, {MULADD_V, 11},   {DST_V, 28},       {PRED_SETGE_PUSH_V, 23},
+      {NOP_V, 178},      {ADD, 0},         {SUB, 25},  {LOG, 15},        {SQRT, 40},        {PRED_SET_RST, 34},
+      {SUB_PREV, 26},    {MOVA_FLOOR, 24}, {NOP, 182}, {FETCHVERTEX, 0}, {GETWEIGHTSV, 26}, {SETFILTER4WEIGHTS, 27},
+      {LAST_OP, 255},
   };
   for (auto [code, hardware] : cases) EXPECT_EQ(HardwareOpcode(code), hardware) << static_cast<uint32_t>(code);
 }
 
 TEST(AluEncoder, WritesAVectorOperationWithItsSourcesAndDestination) {
-  Instruction add = Alu(IrCode::kMulV, Dest(7, RegisterFile::kR, {0, 1, 0, 1}),
-                        {Source(3, RegisterFile::kR, {3, 2, 1, 0}), Source(4)});
+  Instruction add = Alu(MUL_V, Dest(7, kFileR, {0, 1, 0, 1}), {Source(3, kFileR, {3, 2, 1, 0}), Source(4)});
   add.sources[0].negate = true;
   add.clamp = true;
   add.predicate = PredicateMode::kWhereFalse;
@@ -98,13 +94,13 @@ TEST(AluEncoder, GivesTheFirstConstantSourceTheFirstRelativeBit) {
       {{Constant(5, IndexMode::kLoopIndex), Source(1)}, true, false, false},
   };
   for (const Case& c : cases) {
-    IrCode opcode = c.sources.size() == 3 ? IrCode::kMulAddV : IrCode::kAddV;
+    IrOpcode opcode = c.sources.size() == 3 ? MULADD_V : ADD_V;
     AluFields f = ReadAlu(Encode(Alu(opcode, Dest(0), c.sources)));
     EXPECT_EQ(f.firstConstantRelative, c.first);
     EXPECT_EQ(f.secondConstantRelative, c.second);
     EXPECT_EQ(f.relativeA0, c.a0);
     for (size_t k = 0; k < c.sources.size(); ++k) {
-      bool constant = c.sources[k].file == RegisterFile::kC;
+      bool constant = c.sources[k].file == kFileC;
       EXPECT_EQ(f.sources[k].temporary, !constant);
       EXPECT_EQ(f.sources[k].operand & 0x40, c.sources[k].indexMode != IndexMode::kDirect ? 0x40u : 0u);
     }
@@ -114,8 +110,7 @@ TEST(AluEncoder, GivesTheFirstConstantSourceTheFirstRelativeBit) {
 TEST(AluEncoder, AThreeSourceOperationLeavesNoScalarHalf) {
   Slot slot{};
   alu::kScalarMask.Set(slot, 0xf);
-  Instruction muladd =
-      Alu(IrCode::kMulAddV, Dest(2), {Source(1), Source(2), Source(3, RegisterFile::kR, {1, 1, 1, 1})});
+  Instruction muladd = Alu(MULADD_V, Dest(2), {Source(1), Source(2), Source(3, kFileR, {1, 1, 1, 1})});
   EmitMicrocode(muladd, slot, {});
   AluFields f = ReadAlu(slot);
   EXPECT_EQ(f.scalarMask, 0u);
@@ -126,16 +121,16 @@ TEST(AluEncoder, AThreeSourceOperationLeavesNoScalarHalf) {
 }
 
 TEST(AluEncoder, AMarkedLiteralOverridesRelativeAddressing) {
-  Operand literal = Source(3, RegisterFile::kK);
+  Operand literal = Source(3, kFileK);
   literal.marked = true;
-  AluFields f = ReadAlu(Encode(Alu(IrCode::kAddV, Dest(0), {Constant(1, IndexMode::kA0), literal})));
+  AluFields f = ReadAlu(Encode(Alu(ADD_V, Dest(0), {Constant(1, IndexMode::kA0), literal})));
   EXPECT_EQ(f.words[1] >> 29, 0b001u);
 }
 
 TEST(AluEncoder, TheAbsoluteFirstConstantMarksTheWord) {
   Operand constant = Constant(9);
   constant.absolute = true;
-  AluFields f = ReadAlu(Encode(Alu(IrCode::kMaxV, Dest(1), {Source(2), constant})));
+  AluFields f = ReadAlu(Encode(Alu(MAX_V, Dest(1), {Source(2), constant})));
   EXPECT_TRUE(f.constantAbsolute);
   EXPECT_EQ(f.sources[1].operand, 9u | 0x80u);
 }
@@ -146,13 +141,13 @@ TEST(AluEncoder, AScalarOperationReadsItsOperandsThroughTheThirdSource) {
     uint32_t swizzle;
   };
   const Case cases[] = {
-      {{Source(4, RegisterFile::kR, {3, 3, 3, 3})}, 0u},
-      {{Source(4, RegisterFile::kR, {0, 0, 0, 0})}, 1u << 6},
-      {{Source(4, RegisterFile::kR, {1, 1, 1, 1}), Source(5, RegisterFile::kR, {2, 2, 2, 2})}, (2u << 6) | 2u},
+      {{Source(4, kFileR, {3, 3, 3, 3})}, 0u},
+      {{Source(4, kFileR, {0, 0, 0, 0})}, 1u << 6},
+      {{Source(4, kFileR, {1, 1, 1, 1}), Source(5, kFileR, {2, 2, 2, 2})}, (2u << 6) | 2u},
   };
   for (const Case& c : cases) {
-    IrCode opcode = c.sources.size() == 2 ? IrCode::kMul : IrCode::kRecip;
-    Instruction scalar = Alu(opcode, Dest(6, RegisterFile::kR, {1, 0, 1, 1}), c.sources);
+    IrOpcode opcode = c.sources.size() == 2 ? MUL : RECIP;
+    Instruction scalar = Alu(opcode, Dest(6, kFileR, {1, 0, 1, 1}), c.sources);
     scalar.predicate = PredicateMode::kWhereTrue;
     AluFields f = ReadAlu(Encode(scalar));
     EXPECT_EQ(f.scalarOpcode, HardwareOpcode(opcode));
@@ -167,14 +162,14 @@ TEST(AluEncoder, AScalarOperationReadsItsOperandsThroughTheThirdSource) {
 }
 
 TEST(AluEncoder, ADestinationOutsideTheTemporariesIsAnExport) {
-  AluFields f = ReadAlu(Encode(Alu(IrCode::kAddV, Dest(1, RegisterFile::kEF), {Source(1), Source(2)})));
+  AluFields f = ReadAlu(Encode(Alu(ADD_V, Dest(1, kFileEF), {Source(1), Source(2)})));
   EXPECT_TRUE(f.exported);
-  f = ReadAlu(Encode(Alu(IrCode::kAddV, Dest(1, RegisterFile::kR), {Source(1), Source(2)})));
+  f = ReadAlu(Encode(Alu(ADD_V, Dest(1, kFileR), {Source(1), Source(2)})));
   EXPECT_FALSE(f.exported);
 }
 
 TEST(MoveEncoder, WritesMaxOfTheSourceWithItself) {
-  Instruction move = Alu(IrCode::kMovV, Dest(3), {Constant(12, IndexMode::kA0)});
+  Instruction move = Alu(MOV_V, Dest(3), {Constant(12, IndexMode::kA0)});
   move.kind = InstructionKind::kMove;
   move.sources[0].components = {1, 1, 2, 3};
   move.sources[0].negate = true;
@@ -192,7 +187,7 @@ TEST(MoveEncoder, WritesMaxOfTheSourceWithItself) {
 }
 
 TEST(ExportEncoder, WritesThePositionToItsOwnRegister) {
-  AluFields f = ReadAlu(Encode(Export(Dest(5, RegisterFile::kEP), Source(9))));
+  AluFields f = ReadAlu(Encode(Export(Dest(5, kFileEP), Source(9))));
   EXPECT_EQ(f.vectorDest, 62u);
   EXPECT_TRUE(f.exported);
   EXPECT_EQ(f.vectorOpcode, 2u);
@@ -201,14 +196,13 @@ TEST(ExportEncoder, WritesThePositionToItsOwnRegister) {
   EXPECT_TRUE(f.sources[0].temporary && f.sources[1].temporary);
   EXPECT_FALSE(f.vectorClamp);
 
-  f = ReadAlu(Encode(Export(Dest(1, RegisterFile::kCL1), Source(2))));
+  f = ReadAlu(Encode(Export(Dest(1, kFileCL1), Source(2))));
   EXPECT_EQ(f.vectorDest, 1u);
   EXPECT_TRUE(f.vectorClamp) << "colours are clamped";
 }
 
 TEST(ExportEncoder, AScalarExportWritesTheScalarHalf) {
-  AluFields f = ReadAlu(
-      Encode(Export(Dest(4, RegisterFile::kEF, {0, 1, 1, 1}), Source(2, RegisterFile::kR, {1, 1, 1, 1}), true)));
+  AluFields f = ReadAlu(Encode(Export(Dest(4, kFileEF, {0, 1, 1, 1}), Source(2, kFileR, {1, 1, 1, 1}), true)));
   EXPECT_EQ(f.scalarOpcode, 5u);
   EXPECT_EQ(f.scalarDest, 4u);
   EXPECT_EQ(f.scalarMask, 0b0001u);
@@ -218,10 +212,10 @@ TEST(ExportEncoder, AScalarExportWritesTheScalarHalf) {
 }
 
 TEST(FogColorExportEncoder, PutsColourAndFogIntoOneExport) {
-  Instruction exportBoth = Export(Dest(0, RegisterFile::kCL0), Source(3));
+  Instruction exportBoth = Export(Dest(0, kFileCL0), Source(3));
   exportBoth.kind = InstructionKind::kFogColorExport;
   exportBoth.sourceCount = 2;
-  exportBoth.sources[1] = Source(7, RegisterFile::kK, {2, 2, 2, 2});
+  exportBoth.sources[1] = Source(7, kFileK, {2, 2, 2, 2});
   exportBoth.sources[1].marked = true;
   AluFields f = ReadAlu(Encode(exportBoth));
   EXPECT_EQ(f.vectorDest, 16u);
@@ -237,8 +231,8 @@ TEST(FogColorExportEncoder, PutsColourAndFogIntoOneExport) {
 TEST(LoadZeroOneEncoder, ForcesComponentsFromTheRegisterItselfAndSharesItsSlot) {
   Instruction load;
   load.kind = InstructionKind::kLoadZeroOne;
-  load.opcode = static_cast<uint32_t>(IrCode::kUnknown);
-  load.destination = Dest(5, RegisterFile::kR, {kComponentZero, 0, kComponentOne, kComponentZero});
+  load.opcode = static_cast<uint32_t>(OP_UNKNOWN);
+  load.destination = Dest(5, kFileR, {kComponentZero, 0, kComponentOne, kComponentZero});
   Slot slot{};
   EmitMicrocode(load, slot, {});
   AluFields f = ReadAlu(slot);
@@ -305,7 +299,7 @@ TEST(VertexFetchEncoder, MapsDestinationCodesAndPredicates) {
 }
 
 TEST(TextureFetchEncoder, WritesTheSamplerCoordinatesAndDefaultFilters) {
-  Instruction fetch = TextureFetch(IrCode::kFetchShadowMap, 4, 6, 3);
+  Instruction fetch = TextureFetch(FETCHSHADOWMAP, 4, 6, 3);
   fetch.sources[0].components = {2, 0, 1, 3};
   fetch.destination.components = {0, 0, 1, 3};
   fetch.destination.reserved = 1;

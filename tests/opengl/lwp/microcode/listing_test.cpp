@@ -119,7 +119,7 @@ TEST(MicrocodeListing, ListsOnlyTheFirstClauseOfAnImageThatStartsWithItsEnd) {
 TEST(MicrocodeListing, ReadsAnEmittedProgramBack) {
   HostMemory host;
   VertexStream stream{0, 12, 0, false, false};
-  std::vector<Instruction> code = {VertexFetch(2, 0), Export(Dest(0, RegisterFile::kEP), Source(2))};
+  std::vector<Instruction> code = {VertexFetch(2, 0), Export(Dest(0, kFileEP), Source(2))};
   Block block;
   block.instructions = code;
   Program program;
