@@ -180,13 +180,41 @@ constexpr bool IsTextureFetch(uint32_t opcode) {
 }
 }  // namespace fetch
 
-// Data formats of a vertex fetch, numbered as in texture state.
+// Data formats of texture and surface state; a vertex fetch uses five of them.
 enum class DataFormat : uint32_t {
+  k8 = 2,
+  k1555 = 3,
+  k565 = 4,
+  k655 = 5,
   k8888 = 6,
   k2101010 = 7,
+  k88 = 10,
+  kCr = 11,
+  kY1 = 12,
+  k4444 = 15,
+  k101111 = 16,
+  k111110 = 17,
+  kDxt1 = 18,
+  kDxt23 = 19,
+  k45 = 20,
+  k248 = 22,
+  k248Float = 23,
+  k16 = 24,
   k1616 = 25,
+  k16161616 = 26,
+  k16Float = 30,
   k1616Float = 31,
+  k16161616Float = 32,
+  k32 = 33,
+  k3232 = 34,
+  k32323232 = 35,
   k32Float = 36,
+  k3232Float = 37,
+  k32323232Float = 38,
+  k16Mpeg = 41,
+  k1616Mpeg = 42,
+  k16MpegInterlaced = 47,
+  k1616Interlaced = 48,
 };
 
 // The words the hardware is told of for a program of `slots` slots.

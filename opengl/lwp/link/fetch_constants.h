@@ -1,0 +1,35 @@
+// The fetch constants of a link: where each vertex stream and each texture lies and how the hardware reads it, built
+// from the state words into the link record's fetch-constant blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "opengl/lwp/library/link_record.h"
+
+namespace zrv::gl::link {
+
+// Vertex stream k: ten state words from here; +0 enable (exactly 1), +1 address, +8 size.
+inline constexpr uint32_t kStreamWords = 1057;
+inline constexpr uint32_t kStreamStride = 10;
+inline constexpr uint32_t kStreams = 24;
+// Sampler i: 33 state words from here. Only the first 16 have a block (16 + i); the others are never translated.
+inline constexpr uint32_t kSamplerWords = 154;
+inline constexpr uint32_t kSamplerStride = 33;
+inline constexpr uint32_t kSamplers = 24;
+inline constexpr uint32_t kFetchedSamplers = 16;
+inline constexpr uint32_t kFirstSamplerBlock = 16;
+// A sampler whose word 22 holds this reads a render surface.
+inline constexpr uint32_t kSamplerReadsSurface = 4;
+
+// Global words that the texture constants read.
+inline constexpr uint32_t kFilterWord = 991;
+inline constexpr uint32_t kSurfaceSamplesWord = 1321;
+inline constexpr uint32_t kSurfaceFormatWord = 1322;
+inline constexpr uint32_t kSurfaceTilingWord = 1323;
+inline constexpr uint32_t kSurfaceAddressWord = 1324;
+
+// Clears all 32 blocks, then writes the vertex constants, then the texture constants; a texture constant replaces
+// what a stream sharing its block wrote. A sampler whose format code has no descriptor gets no constant.
+void BuildFetchConstants(const uint32_t* words, LwpLinkRecord& record);
+
+}  // namespace zrv::gl::link
