@@ -1,0 +1,188 @@
+#include "opengl/lwp/link/register_translation.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include "opengl/lwp/library/state_layout.h"
+#include "opengl/lwp/link/colour_packing.h"
+#include "opengl/lwp/link/fetch_constants.h"
+#include "opengl/lwp/link/register_fields.h"
+#include "opengl/lwp/link/texture_formats.h"
+#include "opengl/lwp/link/word_bits.h"
+#include "opengl/lwp/microcode/format.h"
+
+namespace zrv::gl::link {
+namespace {
+
+using microcode::DataFormat;
+
+// State words stored unchanged into their own fields, in this order; {a, b} stands for a to b.
+struct Span {
+  uint32_t first;
+  uint32_t last;
+};
+constexpr Span kDirectCopies[] = {
+    {1041, 1042}, {1013, 1013}, {1012, 1012}, {1011, 1011}, {1010, 1010}, {1015, 1015}, {29, 29},    {31, 32},
+    {34, 34},     {53, 53},     {56, 56},     {54, 55},     {33, 33},     {108, 113},   {60, 63},    {1044, 1044},
+    {1020, 1020}, {955, 955},   {954, 954},   {956, 956},   {42, 44},     {14, 14},     {992, 1007}, {9, 12},
+    {130, 132},   {50, 52},     {138, 153},   {37, 37},     {18, 20},     {45, 45},     {41, 41},    {38, 38},
+    {40, 40},     {39, 39},     {49, 49},     {46, 46},     {48, 48},     {47, 47},     {3, 3},      {7, 7},
+    {5, 5},       {4, 4},       {8, 8},       {6, 6},       {15, 15},     {13, 13},     {128, 128},  {28, 28},
+    {58, 58},     {1008, 1008}, {35, 35},     {57, 57},     {1009, 1009}, {36, 36},     {68, 68},    {73, 73},
+    {78, 78},     {83, 83},     {88, 88},     {93, 93},     {69, 72},     {74, 77},     {79, 82},    {84, 87},
+    {89, 92},     {94, 97},     {107, 107},   {67, 67},     {98, 98},     {64, 66},     {947, 948},  {114, 122},
+    {16, 17},     {957, 957},   {946, 946},   {1319, 1319}, {951, 953},   {101, 102},   {124, 127},  {1055, 1055},
+    {1054, 1054}, {1299, 1317}, {1324, 1324}, {21, 27},     {103, 104},   {106, 106},   {105, 105},
+};
+static_assert([] {
+  uint32_t count = 0;
+  for (Span s : kDirectCopies) count += s.last - s.first + 1;
+  return count == 200;
+}());
+
+// Render targets 0-3: enable and format words, and the register word in block 0 that describes each.
+constexpr uint32_t kTargetEnable[] = {1013, 1020, 1027, 1034};
+constexpr uint32_t kTargetFormat[] = {1014, 1021, 1028, 1035};
+constexpr uint32_t kTargetRegister[] = {2, 15, 17, 19};
+// Surface codes whose target register has bit 19 clear.
+constexpr uint32_t kTargetsWithoutBit19[] = {0x200A, 0x200E, 0x201A, 0x201B, 0x201C, 0x2023, 0x2026};
+
+constexpr uint32_t kDepthEnable = 29;
+constexpr uint32_t kDepthFormat = 30;
+constexpr uint32_t kDepth16 = 0x3000;
+constexpr uint32_t kDepth24Float = 0x3004;
+
+constexpr uint32_t kClearEnable = 1008;
+constexpr uint32_t kClearColour = 1016;
+constexpr uint32_t kReferenceEnable = 35;
+constexpr uint32_t kReferenceValue = 33;
+
+uint32_t& Register(LwpLinkRecord& record, uint32_t block, uint32_t word) { return record.blocks[block][1 + word]; }
+
+float AsFloat(uint32_t bits) { return std::bit_cast<float>(bits); }
+
+// The integer part of a float, 0 for NaN and saturated at the ends of the 32-bit range.
+int32_t IntegerPart(float x) {
+  if (std::isnan(x)) return 0;
+  double clamped = std::clamp(static_cast<double>(x), -2147483648.0, 2147483647.0);
+  return static_cast<int32_t>(clamped);
+}
+
+void RenderTargets(const uint32_t* words, LwpLinkRecord& record) {
+  for (uint32_t t = 0; t < 4; ++t) {
+    if (words[kTargetEnable[t]] == 0) continue;
+    uint32_t code = words[kTargetFormat[t]];
+    uint32_t& target = Register(record, 0, kTargetRegister[t]);
+    bool clear = std::find(std::begin(kTargetsWithoutBit19), std::end(kTargetsWithoutBit19), code) !=
+                 std::end(kTargetsWithoutBit19);
+    SetBits(target, 19, 1, clear ? 0 : 1);
+    uint32_t format;
+    if (SurfaceDataFormat(code, format)) SetBits(target, 8, 6, format);
+  }
+}
+
+bool IsFloatFormat(uint32_t format) {
+  for (DataFormat f : {DataFormat::k16Float, DataFormat::k1616Float, DataFormat::k16161616Float, DataFormat::k32Float,
+                       DataFormat::k3232Float, DataFormat::k32323232Float}) {
+    if (format == static_cast<uint32_t>(f)) return true;
+  }
+  return false;
+}
+
+// The clear colour in the layout of render target 0: fixed-point targets take normalized components, float targets
+// the float bits.
+void ClearColour(const uint32_t* words, LwpLinkRecord& record) {
+  uint32_t format = 0;
+  SurfaceDataFormat(words[kTargetFormat[0]], format);
+  std::array<float, 4> colour;
+  for (uint32_t c = 0; c < 4; ++c) colour[c] = AsFloat(words[kClearColour + c]);
+  std::array<uint32_t, 4> packed{};
+  NumericType type = IsFloatFormat(format) ? NumericType::kFloat : NumericType::kUnsignedNormalized;
+  uint32_t size = PackColour(colour, packed, format, type, kByteOrderNone, false);
+  bool fits = size <= 8;
+  Register(record, 0, 8) = fits ? packed[0] : 0;
+  Register(record, 0, 9) = fits ? packed[1] : 0;
+}
+
+void SurfaceSamplers(const uint32_t* words, LwpLinkRecord& record) {
+  for (uint32_t k = 0; k < kSamplers; ++k) {
+    const uint32_t* r = &words[kSamplerWords + kSamplerStride * k];
+    if (r[0] == 0 || r[22] != kSamplerReadsSurface) continue;
+    uint32_t& size = Register(record, 6, 24);
+    SetBits(size, 0, 14, r[20]);
+    SetBits(size, 16, 14, r[21]);
+    SetBits(Register(record, 6, 30), 0, 27, GetBits(size, 16, 14) * GetBits(size, 0, 14));
+    Register(record, 6, 26) = r[17];
+    uint32_t& surface = Register(record, 6, 31);
+    uint32_t format;
+    if (SurfaceDataFormat(words[kSurfaceFormatWord], format)) SetBits(surface, 8, 6, format);
+    SetBits(surface, 16, 3, 0);
+    uint32_t& texture = Register(record, 6, 27);
+    SetBits(texture, 8, 6, TextureDataFormat(r[16]));
+    SetBits(texture, 0, 2, 0);
+    SetBits(texture, 14, 1, 0);
+    SetBits(texture, 16, 3, 0);
+    SetBits(texture, 20, 1, 0);
+    uint32_t samples = words[kSurfaceSamplesWord] - 1;
+    SetBits(texture, 24, 4, samples);
+    SetBits(texture, 28, 4, samples);
+    Register(record, 6, 28) = 0;
+    Register(record, 6, 29) = 0;
+  }
+}
+
+}  // namespace
+
+void TranslateRegisters(const uint32_t* words, LwpLinkRecord& record) {
+  for (Span s : kDirectCopies) {
+    for (uint32_t n = s.first; n <= s.last; ++n) SetRegisterField(record, n, words[n]);
+  }
+  RenderTargets(words, record);
+
+  if (words[kDepthEnable] != 0) {
+    uint32_t format = words[kDepthFormat] == kDepth16        ? static_cast<uint32_t>(DataFormat::k16)
+                      : words[kDepthFormat] == kDepth24Float ? static_cast<uint32_t>(DataFormat::k248Float)
+                                                             : static_cast<uint32_t>(DataFormat::k248);
+    SetBits(Register(record, 0, 4), 8, 6, format);
+  }
+
+  SetBits(Register(record, 0, 6), 0, 27, words[1041] * words[1042]);
+
+  if (words[kClearEnable] != 0) ClearColour(words, record);
+  if (words[kReferenceEnable] != 0) Register(record, 0, 11) = ExponentMantissa(AsFloat(words[kReferenceValue]));
+
+  SetBits(Register(record, 3, 2), 16, 16, words[1043] != 0 ? 0xFFFF : 0);
+
+  uint32_t bits = words[2] != 0 ? 1 : 0;
+  SetBits(Register(record, 4, 1), 13, 1, bits);
+  SetBits(Register(record, 4, 1), 29, 1, bits);
+  SetBits(Register(record, 4, 2), 6, 2, words[1056] - 1);
+
+  float width = std::clamp(AsFloat(words[100]) * 0.5f, -2048.0f, 2047.875f);
+  auto fixed = static_cast<uint32_t>(IntegerPart(width * 16.0f)) & 0xFFFF;
+  uint32_t& limits = Register(record, 5, 0);
+  SetBits(limits, 0, 16, fixed);
+  SetBits(limits, 16, 16, fixed);
+  SetBits(Register(record, 5, 2), 0, 16, static_cast<uint32_t>(IntegerPart(AsFloat(words[950]) * 16.0f)) >> 1);
+
+  if (words[1319] != 0) SetBits(Register(record, 6, 1), 0, 3, words[1320] - 1);
+  SurfaceSamplers(words, record);
+}
+
+void RefreshStateConstants(const uint32_t* words, LwpLinkRecord& record) {
+  uint32_t* literals = record.blocks[kLwpLiteralBlock] + 1;
+  uint32_t mask = literals[kLwpLiteralMaskWord];
+  for (uint32_t v = 0; v < kLwpLiteralVectors; ++v) {
+    if ((mask >> v & 1) == 0) continue;
+    for (uint32_t c = 0; c < 4; ++c) {
+      uint32_t component = 4 * v + c;
+      if ((literals[kLiteralSourceTags + component] & 0xFF) != kLiteralFromState) continue;
+      uint32_t source = literals[kLiteralSourceWords + component];
+      if (source < LWP_STATE_WORD_COUNT) literals[component] = words[source];
+    }
+  }
+}
+
+}  // namespace zrv::gl::link

@@ -1,0 +1,235 @@
+#include "opengl/lwp/link/register_translation.h"
+
+#include <gtest/gtest.h>
+
+#include "opengl/lwp/link/register_fields.h"
+#include "tests/opengl/lwp/link/link_fixture.h"
+
+namespace zrv::test::link {
+namespace {
+
+using gl::link::RefreshStateConstants;
+using gl::link::SetRegisterField;
+using gl::link::TranslateRegisters;
+
+TEST(RegisterFields, SettingAFieldChangesOnlyItsBits) {
+  LinkFixture f;
+  f.Register(3, 0) = 0xFFFFFFFF;
+  SetRegisterField(f.record, 1358, 0x3F);  // bits 8-12
+  EXPECT_EQ(f.Register(3, 0), 0xFFFFFFFFu);
+  SetRegisterField(f.record, 1358, 0x02);
+  EXPECT_EQ(f.Register(3, 0), 0xFFFFE2FFu);
+  SetRegisterField(f.record, 1366, 0);  // bit 31
+  EXPECT_EQ(f.Register(3, 0), 0x7FFFE2FFu);
+  SetRegisterField(f.record, 1372, 0x12345);  // bits 16-31 of word 2
+  EXPECT_EQ(f.Register(3, 2), 0x23450000u);
+
+  // Rows that name no field, and numbers past the table, leave every block alone.
+  LinkFixture untouched;
+  for (uint32_t field : {0u, 1u, 2u, 1333u, 1487u, 1488u, 100000u}) SetRegisterField(f.record, field, 0xFFFFFFFF);
+  for (uint32_t b = 0; b < gl::kLwpRegisterBlocks; ++b) {
+    for (uint32_t w = 0; w < gl::kLwpRegisterBlockLengths[b]; ++w) {
+      if (b == 3) continue;
+      EXPECT_EQ(f.Register(b, w), untouched.Register(b, w)) << b << " " << w;
+    }
+  }
+  EXPECT_EQ(gl::LwpRegisterFieldTable[4].shift, 16u);
+}
+
+TEST(RegisterTranslation, DirectCopiesLandInTheirFields) {
+  LinkFixture f;
+  f.words[3] = 0x5;
+  f.words[4] = 0xFA;  // only the field's four bits are kept
+  f.words[9] = 0xCAFEF00D;
+  f.Register(4, 1) = 0x0000F0F0;
+  TranslateRegisters(f.words.data(), f.record);
+  EXPECT_EQ(f.Register(4, 1), 0x000AD0F5u);  // bit 13 belongs to a computed field
+  EXPECT_EQ(f.Register(2, 5), 0xCAFEF00Du);
+}
+
+TEST(RegisterTranslation, RenderTargetsTakeTheirSurfaceFormat) {
+  struct Case {
+    uint32_t target, enable, code;
+    uint32_t expected;  // from a register word of 0x0000FF00
+  };
+  const uint32_t enableWords[] = {1013, 1020, 1027, 1034};
+  const uint32_t formatWords[] = {1014, 1021, 1028, 1035};
+  const uint32_t registerWords[] = {2, 15, 17, 19};
+  const Case cases[] = {
+      {0, 1, 0x2000, 0x0008C400},  // FMT_5_6_5, bit 19 set
+      {1, 1, 0x200A, 0x0000DA00},  // FMT_16_16_16_16, bit 19 clear
+      {2, 0, 0x2000, 0x0000FF00},  // off: untouched
+      {3, 1, 0x3000, 0x0008FF00},  // not a surface code: bit 19 only
+  };
+  for (const Case& c : cases) {
+    LinkFixture f;
+    f.words[enableWords[c.target]] = c.enable;
+    f.words[formatWords[c.target]] = c.code;
+    f.Register(0, registerWords[c.target]) = 0x0000FF00;
+    TranslateRegisters(f.words.data(), f.record);
+    EXPECT_EQ(f.Register(0, registerWords[c.target]), c.expected) << c.target;
+  }
+  LinkFixture f;
+  f.words[1013] = 0;
+  f.Register(0, 2) = 0x00080000;
+  TranslateRegisters(f.words.data(), f.record);
+  EXPECT_EQ(f.Register(0, 2), 0x00080000u);
+}
+
+TEST(RegisterTranslation, DepthFormatFollowsTheDepthWords) {
+  struct Case {
+    uint32_t enable, format, field;
+  };
+  const Case cases[] = {{1, 0x3000, 24}, {1, 0x3004, 23}, {1, 0x3001, 22}, {0, 0x3000, 0x3F}};
+  for (const Case& c : cases) {
+    LinkFixture f;
+    f.words[29] = c.enable;
+    f.words[30] = c.format;
+    f.Register(0, 4) = 0xFFFFFFFF;
+    TranslateRegisters(f.words.data(), f.record);
+    EXPECT_EQ(Bits(f.Register(0, 4), 8, 6), c.field) << c.format;
+    EXPECT_EQ(f.Register(0, 4) | 0x3F00, 0xFFFFFFFFu);
+  }
+}
+
+TEST(RegisterTranslation, SurfaceSizeIsTheProductOfItsWordsInTwentySevenBits) {
+  struct Case {
+    uint32_t a, b, expected;
+  };
+  const Case cases[] = {{0x100, 3, 0xF8000300}, {0x4000000, 4, 0xF8000000}, {0x7FFFFFF, 1, 0xFFFFFFFF}};
+  for (const Case& c : cases) {
+    LinkFixture f;
+    f.words[1041] = c.a;
+    f.words[1042] = c.b;
+    f.Register(0, 6) = 0xF8000000;
+    TranslateRegisters(f.words.data(), f.record);
+    EXPECT_EQ(f.Register(0, 6), c.expected) << c.a;
+  }
+}
+
+TEST(RegisterTranslation, ClearColourIsPackedForRenderTargetZero) {
+  struct Case {
+    uint32_t enable, code;
+    float colour[4];
+    uint32_t word8, word9;
+  };
+  const Case cases[] = {
+      {1, 0x2000, {1, 0, 1, 0}, 0xF81FF81F, 0xF81FF81F},
+      {1, 0x200A, {1, 0, 0, 1}, 0x0000FFFF, 0xFFFF0000},
+      {1, 0x2024, {0.5f, 0, 0, 0}, 0x3F000000, 0x3F000000},
+      {1, 0x2026, {1, 1, 1, 1}, 0, 0},  // sixteen bytes do not fit
+      {1, 0x3000, {1, 1, 1, 1}, 0, 0},  // no data format
+      {0, 0x2000, {1, 1, 1, 1}, 0x11111111, 0x22222222},
+  };
+  for (const Case& c : cases) {
+    LinkFixture f;
+    f.words[1008] = c.enable;
+    f.words[1014] = c.code;
+    for (uint32_t k = 0; k < 4; ++k) f.SetFloat(1016 + k, c.colour[k]);
+    f.Register(0, 8) = 0x11111111;
+    f.Register(0, 9) = 0x22222222;
+    TranslateRegisters(f.words.data(), f.record);
+    EXPECT_EQ(f.Register(0, 8), c.word8) << std::hex << c.code;
+    EXPECT_EQ(f.Register(0, 9), c.word9) << std::hex << c.code;
+  }
+}
+
+TEST(RegisterTranslation, ValuesTheChipKeepsInItsOwnForms) {
+  LinkFixture f;
+  f.words[35] = 1;
+  f.SetFloat(33, 1.0f);
+  f.words[1043] = 1;
+  f.words[2] = 1;
+  f.words[1056] = 0;
+  f.SetFloat(100, 8192.0f);
+  f.SetFloat(950, -1.0f);
+  f.words[1319] = 1;
+  f.words[1320] = 0;
+  f.Register(4, 2) = 0xFFFFFF3F;
+  f.Register(5, 2) = 0xABCD0000;
+  TranslateRegisters(f.words.data(), f.record);
+  EXPECT_EQ(f.Register(0, 11), 0x24000000u);
+  EXPECT_EQ(Bits(f.Register(3, 2), 16, 16), 0xFFFFu);
+  EXPECT_EQ(f.Register(4, 1) & 0x20002000, 0x20002000u);
+  EXPECT_EQ(f.Register(4, 2), 0xFFFFFFFFu);  // (0 - 1) mod 4 = 3
+  EXPECT_EQ(f.Register(5, 0), 0x7FFE7FFEu);  // 2047.875 * 16 in both halves
+  EXPECT_EQ(f.Register(5, 2), 0xABCDFFF8u);  // -16 shifted as an unsigned word
+  EXPECT_EQ(Bits(f.Register(6, 1), 0, 3), 7u);
+
+  LinkFixture g;
+  g.words[35] = 0;
+  g.Register(0, 11) = 0x1234;
+  g.words[2] = 0;
+  g.Register(4, 1) = 0xFFFFFFFF;
+  g.words[1056] = 2;
+  g.SetFloat(100, -10000.0f);
+  g.SetFloat(950, 2.0f);
+  TranslateRegisters(g.words.data(), g.record);
+  EXPECT_EQ(g.Register(0, 11), 0x1234u);
+  EXPECT_EQ(g.Register(3, 2) >> 16, 0u);
+  EXPECT_EQ(g.Register(4, 1) & 0x20002000, 0u);
+  EXPECT_EQ(Bits(g.Register(4, 2), 6, 2), 1u);
+  EXPECT_EQ(g.Register(5, 0), 0x80008000u);
+  EXPECT_EQ(g.Register(5, 2), 16u);
+}
+
+TEST(RegisterTranslation, TheLastSamplerOfARenderSurfaceDescribesIt) {
+  LinkFixture f;
+  auto sampler = [&](uint32_t k, uint32_t field) -> uint32_t& { return f.words[154 + 33 * k + field]; };
+  for (uint32_t k : {5u, 20u}) {
+    sampler(k, 0) = 1;
+    sampler(k, 22) = 4;
+    sampler(k, 16) = 0x1032;
+    sampler(k, 17) = 0xDEAD0000 + k;
+  }
+  sampler(5, 20) = 7;
+  sampler(20, 20) = 100;
+  sampler(20, 21) = 50;
+  sampler(20, 16) = 0x1006;  // FMT_5_6_5
+  sampler(9, 0) = 1;         // an ordinary texture: no say
+  sampler(9, 17) = 0x1111;
+  f.words[1322] = 0x2001;  // FMT_1_5_5_5
+  f.words[1321] = 2;
+  f.Register(6, 31) = 0x00070000;
+  f.Register(6, 27) = 0xFFFFFFFF;
+  f.Register(6, 28) = 5;
+  f.Register(6, 29) = 6;
+  f.Register(6, 30) = 0xF8000000;
+  TranslateRegisters(f.words.data(), f.record);
+  EXPECT_EQ(f.Register(6, 24), 100u | 50u << 16);
+  EXPECT_EQ(f.Register(6, 30), 0xF8000000u | 5000u);
+  EXPECT_EQ(f.Register(6, 26), 0xDEAD0014u);
+  EXPECT_EQ(f.Register(6, 31), 3u << 8);
+  EXPECT_EQ(f.Register(6, 27), 0x11E884FCu);  // FMT_5_6_5, one sample in both counts
+  EXPECT_EQ(f.Register(6, 28), 0u);
+  EXPECT_EQ(f.Register(6, 29), 0u);
+}
+
+TEST(RegisterTranslation, StateSourcedConstantsTakeTheirStateWord) {
+  LinkFixture f;
+  uint32_t* literals = f.record.blocks[gl::kLwpLiteralBlock] + 1;
+  auto set = [&](uint32_t v, uint32_t c, uint32_t value, uint32_t source, uint32_t tag) {
+    literals[4 * v + c] = value;
+    literals[129 + 4 * v + c] = source;
+    literals[257 + 4 * v + c] = tag;
+  };
+  literals[128] = 1u << 2 | 1u << 31;
+  set(2, 0, 10, 1016, 0x101);  // taken
+  set(2, 1, 11, 1017, 3);      // not from state
+  set(2, 2, 12, 1018, 0x100);  // low byte 0
+  set(2, 3, 13, 5000, 1);      // past the state words
+  set(3, 0, 14, 1016, 1);      // vector not in use
+  set(31, 3, 15, 1019, 1);     // taken
+  f.SetFloat(1016, 0.25f);
+  f.SetFloat(1019, -3.0f);
+  RefreshStateConstants(f.words.data(), f.record);
+  EXPECT_EQ(literals[8], std::bit_cast<uint32_t>(0.25f));
+  EXPECT_EQ(literals[9], 11u);
+  EXPECT_EQ(literals[10], 12u);
+  EXPECT_EQ(literals[11], 13u);
+  EXPECT_EQ(literals[12], 14u);
+  EXPECT_EQ(literals[127], std::bit_cast<uint32_t>(-3.0f));
+}
+
+}  // namespace
+}  // namespace zrv::test::link
