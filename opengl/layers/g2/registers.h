@@ -66,11 +66,12 @@ inline constexpr Register kTclRounding{0x860};
 inline constexpr Register kVectorIndex{0x880};
 inline constexpr Register kVectorData{0x881};  // A port.
 inline constexpr Register kVectorPortIndex{0x882};
-inline constexpr Register kVectorPortData{0x883};  // A port.
-inline constexpr Register kTclWeights{0x884};      // Four words.
-inline constexpr Register kInputRouting{0x88C};    // Six words.
-inline constexpr Register kOutputRouting{0x894};   // Five words.
-inline constexpr Register kTclOutputFormat{0x89A};
+inline constexpr Register kVectorPortData{0x883};   // A port.
+inline constexpr Register kTclWeights{0x884};       // Four words.
+inline constexpr Register kInputRouting{0x88C};     // Six words.
+inline constexpr Register kOutputRouting{0x894};    // Five words.
+inline constexpr Register kTclOutputFormat{0x89A};  // With the light-slot map after it.
+inline constexpr Register kTclLightFlags{0x89C};    // Four words, two lights to a word.
 inline constexpr Register kTclSelect{0x8A1};
 inline constexpr Register kTclLimits{0x8AA};  // Five words.
 inline constexpr Register kTclControlB{0x8B0};

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/core/limits.h"
+#include "opengl/core/vector.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g2/registers.h"
 
@@ -112,6 +114,12 @@ struct DepthFastMode {
   bool stale = true;
 };
 
+// What the lighting procedures keep of each light, to send it again after a new stream.
+struct TclLight {
+  bool diffuse = false;           // Its diffuse colour is not black.
+  std::array<Vec4, 2> vectors{};  // Its position or direction, then its spot or half-angle vector, as last sent.
+};
+
 }  // namespace g2
 
 struct G2State : HwLayerState {
@@ -154,8 +162,11 @@ struct G2State : HwLayerState {
   std::array<float, 3> viewportReciprocals{};  // 1/(2 x scale), 1/(2 y scale), and the length of that pair.
 
   // Values of the Curvetta and lighting procedures.
-  std::array<uint32_t, 3> curvettaCoefficients{};
-  uint32_t tclLighting = 0;
+  std::array<uint32_t, 4> curvettaCoefficients{};  // Vector constant 0x66.
+  bool softwareCurvetta = false;                   // Validation has the patches tessellated on the processor.
+  uint32_t tclLighting = 0;                        // The map of the staged colours that the list replays read.
+  bool infiniteLighting = false;                   // The lights' vectors are sent in object space.
+  std::array<g2::TclLight, kMaxLights> tclLights{};
   uint32_t primitiveWord = 0;
   float primitiveScale = 0;
   float TexCoordScale = 1.0f;  // What the texture-coordinate paths multiply projective coordinates by.
