@@ -9,6 +9,8 @@
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/tcl_constants.h"
+#include "opengl/layers/g2/tcl_lighting.h"
 
 namespace zrv::gl {
 
@@ -32,8 +34,6 @@ using Culling = BitField<30, 29>;
 inline constexpr uint32_t kCullFront = 1, kCullBack = 2, kCullBoth = 3;
 }  // namespace control_b
 
-constexpr uint32_t kFogSlot = 0x5D;
-constexpr uint32_t kVectorSlotWrite = 0x10000;
 constexpr Register kFogFactorRegister = kFogFactor;
 
 constexpr uint32_t kAllFromVertex = 0x5555;
@@ -42,17 +42,6 @@ constexpr uint32_t kSelectBits = 0xFFFF;
 
 // As a 32-bit float, so that the factors are those of the software path.
 constexpr double kE = 2.7182817459106445;
-
-void WriteVectorConstant(GlContext& ctx, uint32_t slot, const std::array<float, 4>& value) {
-  PacketWriter out = ReservePackets(ctx, PacketWords(1) + PacketWords(4));
-  out.Write(kVectorIndex, slot | kVectorSlotWrite);
-  out.WritePort(kVectorData, value);
-}
-
-bool SecondaryColorReachesFragments(const GlContext& ctx) {
-  return ctx.enables.Has(Enable::kColorSum) || ctx.enables.Has(Enable2::kCombinerSecondaryColor) ||
-         ctx.enables.Has(Enable2::kFragmentProgramSecondaryColor);
-}
 
 float Clamped(double factor) { return static_cast<float>(std::clamp(factor, 0.0, 1.0)); }
 
@@ -79,6 +68,11 @@ void StageFactor(GlContext& ctx, float fogCoord) {
 }
 
 }  // namespace
+
+bool G2SecondaryColorReachesFragments(const GlContext& ctx) {
+  return ctx.enables.Has(Enable::kColorSum) || ctx.enables.Has(Enable2::kCombinerSecondaryColor) ||
+         ctx.enables.Has(Enable2::kFragmentProgramSecondaryColor);
+}
 
 uint32_t G2ColorMaterialIndex(const GlContext& ctx) {
   if (!ctx.enables.Has(Enable::kColorMaterial)) return 0;
@@ -128,6 +122,22 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
   G2UpdateFogState(ctx);
 }
 
+// The vertex engine's own procedures for the other hooks of this set are not built yet, so those hooks stay empty
+// rather than run the software path's forms.
+void G2InstallTclStateHooks(GlContext& ctx) {
+  LayerStateHooks& hooks = ctx.hooks;
+  hooks.FlushTclState = nullptr;
+  hooks.EmitCurrentAttributes = nullptr;
+  hooks.UpdateVertexBlendState = nullptr;
+  hooks.UpdateVertexShaderState = nullptr;
+  hooks.UpdateMaterialState = nullptr;
+  hooks.UpdateClipPlanes = nullptr;
+  hooks.UpdateFogStateTcl = G2UpdateFogStateTcl;
+  hooks.UpdateTclLighting = G2UpdateTclLighting;
+  hooks.UpdateCullStateTcl = G2UpdateCullStateTcl;
+  hooks.UpdateCurvettaState = G2UpdateCurvettaState;
+}
+
 // No software form of the vertex-shader update is built here, so that hook is empty on this path.
 void G2InstallNonTclStateHooks(GlContext& ctx) {
   LayerStateHooks& hooks = ctx.hooks;
@@ -145,14 +155,14 @@ void G2InstallNonTclStateHooks(GlContext& ctx) {
 
 void G2EmitFogConstants(GlContext& ctx) {
   const auto [a, b] = G2(ctx).fogConstants;
-  WriteVectorConstant(ctx, kFogSlot, {0.0f, a, b, 0.0f});
+  WriteVectorConstant(ctx, tcl_slot::kFog, std::array{0.0f, a, b, 0.0f});
 }
 
 void G2UpdateColorSourceSelect(GlContext& ctx) {
   uint32_t select = kAllFromVertex;
   if (ctx.enables.Has(Enable::kLighting)) {
     select = ColorMaterialSourceTable[G2ColorMaterialIndex(ctx)].select;
-  } else if (SecondaryColorReachesFragments(ctx)) {
+  } else if (G2SecondaryColorReachesFragments(ctx)) {
     select &= ~kAmbientFromMaterial;
   }
   uint32_t& word = G2(ctx).shadow.tcl.rounding;

@@ -16,6 +16,9 @@ void G2UpdateFogStateTcl(GlContext& ctx);
 // Register 0x860: for each face and material colour, whether the vertex colour takes its place.
 void G2UpdateColorSourceSelect(GlContext& ctx);
 
+// Puts the vertex engine's forms into the hooks that it keeps up to date.
+void G2InstallTclStateHooks(GlContext& ctx);
+
 // Puts the software path's forms into the hooks that the two paths share, and empties those of the vertex engine
 // alone. The others are left as they are.
 void G2InstallNonTclStateHooks(GlContext& ctx);
@@ -39,5 +42,8 @@ struct ColorSource {
 };
 extern const std::array<ColorSource, 22> ColorMaterialSourceTable;
 uint32_t G2ColorMaterialIndex(const GlContext& ctx);
+
+// A colour sum, or a combiner stage or fragment program that reads the secondary colour.
+bool G2SecondaryColorReachesFragments(const GlContext& ctx);
 
 }  // namespace zrv::gl

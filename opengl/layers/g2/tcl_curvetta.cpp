@@ -1,0 +1,139 @@
+// Curvetta on the vertex engine: the engine's tessellation words and constants, or the processor's tables when the
+// patches are tessellated on the processor.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "opengl/frontend/context.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/tcl_constants.h"
+#include "opengl/layers/g2/tcl_lighting.h"
+#include "opengl/layers/g2/tcl_state.h"
+#include "opengl/layers/g2/vertex_engine/compiled.h"
+#include "opengl/shading/vshader/table.h"
+#include "opengl/swrast/curvetta/curvetta.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+namespace engine_control {
+inline constexpr uint32_t kTessellateKeep = 0xFFD7FFFF;
+inline constexpr uint32_t kTessellate = 0x140002;
+inline constexpr uint32_t kPassKeep = 0xFFE7FFFD;
+inline constexpr uint32_t kPass = 0x240000;
+}  // namespace engine_control
+
+namespace tessellation {
+using Level = BitField<5, 2>;
+inline constexpr uint32_t kLevelValid = 0x100 << 2;
+inline constexpr uint32_t kSecondWord = 0x550000;
+using PointMode = BitField<2, 0>;
+using NormalMode = BitField<6, 4>;
+inline constexpr uint32_t kLinearPoints = 1, kCubicPoints = 3;
+inline constexpr uint32_t kLinearNormals = 1, kQuadraticNormals = 2;
+inline constexpr uint32_t kThirdBase = 0x100;
+}  // namespace tessellation
+
+// The routing words of a compiled vertex shader that describe its inputs.
+constexpr size_t kFirstInputWord = 6;
+
+// The lighting control bit that a vertex program's patches need.
+constexpr uint32_t kProgramNormalize = 0x8;
+
+// How many coordinates of a unit the vertices carry to the engine: none for a unit without a target.
+uint32_t CoordinateCount(const GlContext& ctx, uint32_t unit) {
+  using enum UnitEnable;
+  const Flags<UnitEnable> targets = ctx.enables.TexImageUnitEnables[unit];
+  if (!targets.Any(kAnyTarget)) return 0;
+  if (ctx.enables.TexCoordUnitEnables[unit].Has(kGenQ)) return 4;
+  return targets.Any({kTexture3D, kTextureCubeMap}) ? 3 : 2;
+}
+
+// The two input-format words of the fixed-function vertices.
+std::array<uint32_t, 2> FixedFunctionInputs(const GlContext& ctx) {
+  const uint32_t lit = ctx.enables.Has(Enable::kLighting);
+  const uint32_t twoSided = ctx.lighting.TwoSidedLighting;
+  const uint32_t blended = ctx.enables.Has(Enable::kVertexBlend);
+  const uint32_t units = blended && std::popcount(ctx.enables.VertexUnitMask) > 1;
+  const uint32_t plainSecondary = !lit && G2SecondaryColorReachesFragments(ctx);
+  std::array<uint32_t, kTextureUnits> f{};
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) f[unit] = CoordinateCount(ctx, unit);
+  const uint32_t third = f[0] << 24 | f[1] << 28 | lit * 0x111100 | plainSecondary << 12 | tessellation::kThirdBase;
+  const uint32_t fourth = twoSided * lit * 0x1111000 | f[4] << 8 | f[3] << 4 | (units * lit) << 24 | f[5] << 12 | f[2] |
+                          units << 20 | lit << 28 | blended << 16;
+  return {third, fourth};
+}
+
+// With a vertex program, the program's own input words, read under the lock that guards the shader table.
+void TakeProgramInputs(GlContext& ctx, std::array<uint32_t, 4>& words) {
+  TclShadow& tcl = G2(ctx).shadow.tcl;
+  {
+    const HardwareLock lock(ctx.SharesObjects);
+    if (!lock) return;
+    if (const G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, BoundVertexShader(ctx))) {
+      words[2] = compiled->routing[kFirstInputWord];
+      words[3] = compiled->routing[kFirstInputWord + 1];
+    }
+  }
+  tcl.outputFormat[0] |= kProgramNormalize;
+  WriteRegisters(ctx, kTclOutputFormat, tcl.outputFormat[0]);
+}
+
+void ProgramTessellation(GlContext& ctx) {
+  using namespace tessellation;
+  G2State& state = G2(ctx);
+  TclShadow& tcl = state.shadow.tcl;
+  tcl.control = (tcl.control & engine_control::kTessellateKeep) | engine_control::kTessellate;
+
+  std::array<uint32_t, 4>& words = tcl.weights;
+  const float level = std::min(static_cast<float>(ctx.limits.maxCurvettaLevel), ctx.pnTriangles.level);
+  words[0] = Level::Encode(static_cast<uint32_t>(static_cast<int32_t>(std::trunc(level)))) | kLevelValid;
+  words[1] = kSecondWord;
+  if (ctx.enables.Has(Enable2::kVertexProgram)) {
+    TakeProgramInputs(ctx, words);
+  } else {
+    const auto [third, fourth] = FixedFunctionInputs(ctx);
+    words[2] = third, words[3] = fourth;
+  }
+  switch (ctx.pnTriangles.pointMode) {
+    case GL_PN_TRIANGLES_POINT_MODE_LINEAR_ZRV: PointMode::Set(words[2], kLinearPoints); break;
+    case GL_PN_TRIANGLES_POINT_MODE_CUBIC_ZRV: PointMode::Set(words[2], kCubicPoints); break;
+    default: break;
+  }
+  switch (ctx.pnTriangles.normalMode) {
+    case GL_PN_TRIANGLES_NORMAL_MODE_LINEAR_ZRV: NormalMode::Set(words[2], kLinearNormals); break;
+    case GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV: NormalMode::Set(words[2], kQuadraticNormals); break;
+    default: break;
+  }
+  WriteRegisters(ctx, kTclWeights, words);
+  G2EmitCurvettaConstants(ctx);
+}
+
+}  // namespace
+
+void G2UpdateCurvettaState(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  TclShadow& tcl = state.shadow.tcl;
+  const bool enabled = ctx.enables.Has(Enable2::kPnTriangles);
+  if (enabled && !state.softwareCurvetta) {
+    ProgramTessellation(ctx);
+  } else {
+    tcl.control = (tcl.control & engine_control::kPassKeep) | engine_control::kPass;
+    if (enabled) {
+      SwSetupCurvetta(ctx);
+      ctx.validation.DirtyCurvettaParts = {};
+    }
+  }
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
+  out.Write(kTclSelect, 0u);
+  out.Write(kTclControl, tcl.control);
+}
+
+void G2EmitCurvettaConstants(GlContext& ctx) {
+  WriteVectorConstant(ctx, tcl_slot::kCurvetta, std::bit_cast<std::array<float, 4>>(G2(ctx).curvettaCoefficients));
+}
+
+}  // namespace zrv::gl
