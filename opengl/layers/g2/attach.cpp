@@ -19,6 +19,7 @@
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/surface_copies.h"
+#include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/texture_units.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/swrast/bitmap/bitmap.h"
@@ -65,7 +66,9 @@ void InstallStateHooks(GlContext& ctx) {
   LayerStateHooks& hooks = ctx.hooks;
   hooks.UpdatePixelState = nullptr;
   hooks.UpdateTextureEnvState = nullptr;
-  if (!ctx.settings.FastTclEnabled) {
+  if (ctx.settings.FastTclEnabled) {
+    G2InstallTclStateHooks(ctx);
+  } else {
     hooks.UpdateFogStateTcl = G2UpdateFogState;
     hooks.UpdateTclLighting = G2UpdateLightingState;
     hooks.UpdateCullStateTcl = G2UpdateCullState;

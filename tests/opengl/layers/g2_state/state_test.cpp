@@ -295,7 +295,10 @@ TEST_F(HardwareTransform, TheVertexEngineStartsFromItsInitialState) {
   // Until the vertex engine's block has an emitter, every stream tells it only to pass vertices on.
   EXPECT_EQ(CardRegister(0x820), 0x240001u);
   EXPECT_EQ(CardRegister(0x8A1), 0u);
-  EXPECT_EQ(CardRegister(0x8B0), 0u);
+  const Words full = Emitted([&] { G2EmitFullState(*ctx); });
+  const auto controlB = std::ranges::find(full, 0x8B0u);
+  ASSERT_NE(controlB, full.end());
+  EXPECT_EQ(controlB[1], 0u);
   EXPECT_TRUE(Layer().shadow.tcl.controlB & 0x800);
 
   const Words init = Emitted([&] { ctx->layer.InitContext(*ctx); });
