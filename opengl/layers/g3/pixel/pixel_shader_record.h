@@ -59,6 +59,21 @@ struct PixelShaderRecord {
 };
 static_assert(sizeof(PixelShaderRecord) == 2208);
 
+// A rasteriser instruction word: which interpolators it delivers into which temporaries.
+namespace rs_inst {
+using TexInterpolator = BitField<2, 0>;
+using TexWrite = Bit<3>;
+using TexDest = BitField<10, 6>;
+using ColorInterpolator = BitField<13, 11>;
+using ColorWrite = Bit<14>;
+using ColorBits = BitField<16, 14>;
+using ColorDest = BitField<21, 17>;
+using TexBits = BitField<5, 3>;
+using TexScaled = Bit<22>;    // the texture-coordinate delivery is scaled
+using ColorScaled = Bit<23>;  // the colour delivery is scaled
+}  // namespace rs_inst
+using RsInstCountMinus1 = BitField<3, 0>;  // of `rsInstCount`
+
 // The pixel shader's 24-bit float, in the low bits: sign 23, exponent 16-22 biased by 63, mantissa 0-15.
 uint32_t G3FloatToFp24(uint32_t singleBits);
 

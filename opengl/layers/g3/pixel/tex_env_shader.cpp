@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/layers/g3/pixel/pixel_optimizer.h"
 #include "opengl/layers/g3/pixel/tex_env_words.h"
 
 namespace zrv::gl {
@@ -12,17 +13,6 @@ namespace zrv::gl {
 namespace {
 
 using namespace tex_env_words;
-
-namespace rs_inst {
-using TexInterpolator = BitField<2, 0>;
-using TexWrite = Bit<3>;
-using TexDest = BitField<10, 6>;
-using ColorInterpolator = BitField<13, 11>;
-using ColorWrite = Bit<14>;
-using ColorBits = BitField<16, 14>;
-using ColorDest = BitField<21, 17>;
-using TexBits = BitField<5, 3>;
-}  // namespace rs_inst
 
 namespace rs_interp {
 using FirstComponent = BitField<5, 0>;
@@ -40,7 +30,6 @@ constexpr uint32_t kOutputReserve = 4;  // the colour sum and three more copies 
 
 using RsComponents = BitField<6, 0>;
 using RsColors = BitField<10, 7>;
-using RsInstCountMinus1 = BitField<3, 0>;
 
 struct ClassicWords {
   uint32_t rgb = kRgbNop;
@@ -328,6 +317,9 @@ void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
   G3AddBumpEnvInstructions(ctx, build);
   G3RefreshTexEnvConstants(ctx, record);
   G3SetPixelShaderCodeAddresses(record, true, ctx.outputs);
+  if (ctx.shaderOptimizeEnabled && G3FinishPixelShader(kG3OptimizeAllPasses, record) == kG3OptimizeDone) {
+    record.rsInstUsed = record.rsInstTotal;
+  }
   if (tex_env_key::TwoInstructionOutput::Get(record.key[0])) CutToTwoInstructions(record);
 }
 

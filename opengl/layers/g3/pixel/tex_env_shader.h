@@ -116,6 +116,7 @@ struct G3TexEnvContext {
   bool hardwareTransform = true;
   bool softwareTransform = false;
   bool vertexProgramEnabled = false;
+  bool shaderOptimizeEnabled = false;  // fresh shaders go through the pixel-shader optimiser
 
   G3TexEnvCache cache;
 };
