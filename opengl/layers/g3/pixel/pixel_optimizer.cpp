@@ -15,12 +15,16 @@ struct Workspace {
   std::array<uint16_t, kG3FormRegisters> physical;
   std::array<uint16_t, kPixelTemporaries> freeStack;
   uint32_t freeCount;
+  // The forwarding's value table: the channels of each register that hold a copy of another register.
+  std::array<uint16_t, kG3FormRegisters> copyOf;
+  std::array<uint8_t, kG3FormRegisters> copyChannels;
 };
 
 namespace {
 
 constexpr uint16_t kMaskXyz = 0x7, kMaskW = 0x8;
 constexpr uint32_t kColorOutputs = 4;
+constexpr uint32_t kForwardingWalks = 16;  // each walk that changes something shortens a chain of copies
 
 bool IsTemporary(uint16_t reg) { return reg < kG3FirstConstantRegister; }
 
@@ -210,6 +214,44 @@ bool ForwardOutput(G3PixelShaderForm& form, uint32_t j, uint32_t h, bool depth) 
 
 }  // namespace
 
+bool G3ForwardPixelShaderCopies(G3PixelShaderForm& form) {
+  Workspace& w = *form.workspace;
+  w.copyOf.fill(kG3NoRegister);
+  w.copyChannels.fill(0);
+  bool changed = false;
+  for (uint32_t i = 0; i < form.count; ++i) {
+    G3PixelEntry& e = form.entries[i];
+    // Reads of a register that holds a copy in every channel read take the original.
+    for (size_t s = 0; s < e.src.size(); ++s) {
+      const uint16_t reg = e.src[s];
+      if (!IsTemporary(reg) || w.copyChannels[reg] == 0) continue;
+      const uint16_t read = e.half[0].reads[s] | e.half[1].reads[s];
+      const uint16_t original = w.copyOf[reg];
+      if (read == 0 || (read & ~w.copyChannels[reg]) != 0) continue;
+      if (e.kind == G3EntryKind::kTexture && !IsTemporary(original)) continue;
+      e.src[s] = original;
+      changed = true;
+    }
+    // Writes end the copies that they overwrite, and those of what they overwrite.
+    for (const G3PixelHalf& h : e.half) {
+      if (h.writeMask == 0) continue;
+      w.copyChannels[h.dest] &= ~h.writeMask;
+      for (uint32_t r = 0; r < kG3FormRegisters; ++r) {
+        if (w.copyOf[r] == h.dest) w.copyChannels[r] &= ~h.writeMask;
+      }
+    }
+    for (uint32_t h = 0; h < 2; ++h) {
+      const G3PixelHalf& half = e.half[h];
+      const uint16_t from = CopiedRegister(e, h);
+      if (half.writeMask == 0 || from == kG3NoRegister || from == half.dest) continue;
+      if (w.copyOf[half.dest] != from) w.copyChannels[half.dest] = 0;
+      w.copyOf[half.dest] = from;
+      w.copyChannels[half.dest] |= half.writeMask;
+    }
+  }
+  return changed;
+}
+
 bool G3ForwardPixelShaderOutputs(G3PixelShaderForm& form) {
   bool moved = false;
   for (uint32_t j = 0; j < form.count; ++j) {
@@ -315,8 +357,13 @@ void Decode(const PixelShaderRecord& record, G3PixelShaderForm& form) {
 uint32_t Optimize(uint32_t passFlags, PixelShaderRecord& record, G3PixelShaderForm& form) {
   Decode(record, form);
   if (uint32_t result = G3AllocatePixelShaderRegisters(form, nullptr); result != kG3OptimizeDone) return result;
-  if ((passFlags & kG3PassForwarding) != 0 && G3ForwardPixelShaderOutputs(form)) {
-    if (uint32_t result = G3AllocatePixelShaderRegisters(form, nullptr); result != kG3OptimizeDone) return result;
+  if ((passFlags & kG3PassForwarding) != 0) {
+    for (uint32_t walk = 0; walk < kForwardingWalks && G3ForwardPixelShaderCopies(form); ++walk) {
+      if (uint32_t result = G3AllocatePixelShaderRegisters(form, nullptr); result != kG3OptimizeDone) return result;
+    }
+    if (G3ForwardPixelShaderOutputs(form)) {
+      if (uint32_t result = G3AllocatePixelShaderRegisters(form, nullptr); result != kG3OptimizeDone) return result;
+    }
   }
   if ((passFlags & kG3PassPairing) != 0 && G3PairPixelShaderInstructions(form)) {
     if (uint32_t result = G3AllocatePixelShaderRegisters(form, nullptr); result != kG3OptimizeDone) return result;
@@ -338,8 +385,8 @@ uint32_t G3FinishPixelShader(uint32_t passFlags, PixelShaderRecord& record) {
     form.capacity = CountInstructions(record);
     form.entries = static_cast<G3PixelEntry*>(IcdAlloc(sizeof(G3PixelEntry) * form.capacity));
     form.workspace = static_cast<Workspace*>(IcdAlloc(sizeof(Workspace)));
-    result = form.entries != nullptr && form.workspace != nullptr ? Optimize(passFlags, record, form)
-                                                                  : kG3OptimizeNoMemory;
+    result =
+        form.entries != nullptr && form.workspace != nullptr ? Optimize(passFlags, record, form) : kG3OptimizeNoMemory;
     IcdFree(form.workspace);
     IcdFree(form.entries);
   }

@@ -45,13 +45,12 @@ inline constexpr uint16_t kG3DepthOutput = 1u << 4;
 struct alignas(16) G3PixelEntry {
   std::array<G3PixelHalf, 2> half;
   // Colour address sources 0-2, then alpha address sources 0-2: 0-127 temporaries, 128 + k constant k.
-  std::array<uint16_t, 6> src{kG3NoRegister, kG3NoRegister, kG3NoRegister,
-                              kG3NoRegister, kG3NoRegister, kG3NoRegister};
+  std::array<uint16_t, 6> src{kG3NoRegister, kG3NoRegister, kG3NoRegister, kG3NoRegister, kG3NoRegister, kG3NoRegister};
   G3EntryKind kind = G3EntryKind::kAlu;
-  uint32_t index = 0;  // in the arrays that it was read from
-  uint32_t node = 0;   // node word
-  uint32_t extra = 0;  // bits of a texture or rasteriser word that the optimiser keeps as it found them
-  bool kills = false;  // an effect besides the writes
+  uint32_t index = 0;    // in the arrays that it was read from
+  uint32_t node = 0;     // node word
+  uint32_t extra = 0;    // bits of a texture or rasteriser word that the optimiser keeps as it found them
+  bool kills = false;    // an effect besides the writes
   bool coupled = false;  // a half reads through the other half's address word or takes the other half's result
 };
 
@@ -73,6 +72,8 @@ void G3DecodePixelShaderInstruction(G3PixelEntry& entry, G3EntryKind kind, const
                                     uint32_t index);
 // Derives the channels that each half reads of each source slot, and whether the halves are coupled.
 void G3ComputeInstructionUsage(G3PixelEntry& entry);
+// Lets reads of a register that holds a plain copy of another read the other; answers whether any read changed.
+bool G3ForwardPixelShaderCopies(G3PixelShaderForm& form);
 // Gives each colour output channel to the instruction that computes its value where only a copy stood between;
 // answers whether anything moved.
 bool G3ForwardPixelShaderOutputs(G3PixelShaderForm& form);

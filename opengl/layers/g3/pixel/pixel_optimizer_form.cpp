@@ -11,9 +11,9 @@ namespace {
 
 constexpr uint16_t kMaskXyz = 0x7, kMaskW = 0x8, kMaskAll = 0xF;
 constexpr uint32_t kTexKnownBits = pixel_tex_inst::kWrittenBits;
-constexpr uint32_t kRsKnownBits = rs_inst::TexInterpolator::kMask | rs_inst::TexWrite::kMask |
-                                  rs_inst::TexDest::kMask | rs_inst::ColorInterpolator::kMask |
-                                  rs_inst::ColorWrite::kMask | rs_inst::ColorDest::kMask;
+constexpr uint32_t kRsKnownBits = rs_inst::TexInterpolator::kMask | rs_inst::TexWrite::kMask | rs_inst::TexDest::kMask |
+                                  rs_inst::ColorInterpolator::kMask | rs_inst::ColorWrite::kMask |
+                                  rs_inst::ColorDest::kMask;
 
 uint16_t SourceRegister(uint32_t address) {
   return address >= kPixelConstantBit ? kG3FirstConstantRegister + (address - kPixelConstantBit) : address;
@@ -139,8 +139,8 @@ void G3DecodePixelShaderInstruction(G3PixelEntry& entry, G3EntryKind kind, const
       entry.src[0] = pixel_tex_inst::SrcAddr::Get(word);
       rgb.inst = word & (pixel_tex_inst::Unit::kMask | pixel_tex_inst::Opcode::kMask);
       entry.kills = op == pixel_tex_inst::Op::kKill;
-      const bool samples = op == pixel_tex_inst::Op::kSample || op == pixel_tex_inst::Op::kProjective ||
-                           op == pixel_tex_inst::Op::kBias;
+      const bool samples =
+          op == pixel_tex_inst::Op::kSample || op == pixel_tex_inst::Op::kProjective || op == pixel_tex_inst::Op::kBias;
       if (samples) {
         rgb.dest = pixel_tex_inst::DestAddr::Get(word);
         rgb.writeMask = kMaskAll;
@@ -321,8 +321,8 @@ uint32_t G3EncodePixelShaderInstructions(const G3PixelShaderForm& form, PixelSha
     first = std::min(first, e.node);
     (e.kind == G3EntryKind::kAlu ? aluSize : texSize)[e.node]++;
     if (e.kind == G3EntryKind::kAlu) {
-      colorOut[e.node] = colorOut[e.node] || (e.half[0].outputMask & kMaskXyz) != 0 ||
-                         (e.half[1].outputMask & kG3AlphaOutput) != 0;
+      colorOut[e.node] =
+          colorOut[e.node] || (e.half[0].outputMask & kMaskXyz) != 0 || (e.half[1].outputMask & kG3AlphaOutput) != 0;
       depthOut[e.node] = depthOut[e.node] || (e.half[1].outputMask & kG3DepthOutput) != 0;
     }
   }
@@ -365,7 +365,8 @@ uint32_t G3EncodePixelShaderInstructions(const G3PixelShaderForm& form, PixelSha
         continue;
       }
       EncodeAlu(e, slot, record);
-      if (previous != nullptr && NeedsIdleCycle(*previous, e)) pixel_inst::NopAfter::Set(record.rgbInst[slot - 1], true);
+      if (previous != nullptr && NeedsIdleCycle(*previous, e))
+        pixel_inst::NopAfter::Set(record.rgbInst[slot - 1], true);
       previous = &e;
       ++slot;
     }

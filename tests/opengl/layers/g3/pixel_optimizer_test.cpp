@@ -74,9 +74,9 @@ void ExpectSameResults(const PixelShaderRecord& before, const PixelShaderRecord&
     if (!a.alive) continue;
     for (uint32_t t = 0; t < 4; ++t) {
       for (uint32_t c = 0; c < 4; ++c) {
-        EXPECT_TRUE(Same(a.color[t][c], b.color[t][c])) << "output " << t << " channel " << c << ": "
-                                                         << a.color[t][c].value_or(-99) << " became "
-                                                         << b.color[t][c].value_or(-99);
+        EXPECT_TRUE(Same(a.color[t][c], b.color[t][c]))
+            << "output " << t << " channel " << c << ": " << a.color[t][c].value_or(-99) << " became "
+            << b.color[t][c].value_or(-99);
       }
     }
     EXPECT_TRUE(Same(a.depth, b.depth)) << "depth";
@@ -170,8 +170,8 @@ class PixelOptimizerPrograms : public GlTest {
     uint32_t words = 2;
     record.rsInst = {};
     for (uint32_t i = 0; i < 2; ++i) {
-      record.rsInst[i] = rs_inst::ColorInterpolator::Encode(i) | rs_inst::ColorWrite::Encode(true) |
-                         rs_inst::ColorDest::Encode(i);
+      record.rsInst[i] =
+          rs_inst::ColorInterpolator::Encode(i) | rs_inst::ColorWrite::Encode(true) | rs_inst::ColorDest::Encode(i);
     }
     uint32_t next = 0;
     for (uint32_t u = 0; u < kG3CoordinateSets; ++u) {
@@ -239,7 +239,8 @@ constexpr uint32_t Rgb(uint32_t a, uint32_t b, uint32_t c) {
   return sel::ArgASel::Encode(a) | sel::ArgBSel::Encode(b) | sel::ArgCSel::Encode(c);
 }
 constexpr uint32_t kRgbCopy = Rgb(pixel_rgb_sel::kXyz, pixel_rgb_sel::kOne, pixel_rgb_sel::kZero);
-constexpr uint32_t kRgbMul = Rgb(pixel_rgb_sel::kXyz, pixel_rgb_sel::Operand(1, pixel_rgb_sel::kXyz), pixel_rgb_sel::kZero);
+constexpr uint32_t kRgbMul =
+    Rgb(pixel_rgb_sel::kXyz, pixel_rgb_sel::Operand(1, pixel_rgb_sel::kXyz), pixel_rgb_sel::kZero);
 constexpr uint32_t kAlphaCopy = Rgb(pixel_alpha_sel::kW, pixel_alpha_sel::kOne, pixel_alpha_sel::kZero);
 constexpr uint32_t kAlphaMul = Rgb(pixel_alpha_sel::kW, pixel_alpha_sel::kW + 1, pixel_alpha_sel::kZero);
 
@@ -312,8 +313,7 @@ PixelShaderRecord ProductThenCopy(uint32_t colorDest, uint32_t temporary) {
       .Node()
       .Alu(RgbAddr(Sources(colorDest, kC0), temporary, 7), AlphaAddr(Sources(colorDest, kC0), temporary, true), kRgbMul,
            kAlphaMul)
-      .Alu(RgbAddr(Sources(temporary), 0, 0, true), AlphaAddr(Sources(temporary), 0, false, true), kRgbCopy,
-           kAlphaCopy)
+      .Alu(RgbAddr(Sources(temporary), 0, 0, true), AlphaAddr(Sources(temporary), 0, false, true), kRgbCopy, kAlphaCopy)
       .Done();
 }
 
@@ -403,17 +403,16 @@ TEST(PixelOptimizer, NodesFollowWhatTheFetchesRead) {
 }
 
 TEST(PixelOptimizer, WithoutPassesOnlyTheCountsAreComputed) {
-  const PixelShaderRecord before = ShaderBuilder()
-                                       .Node()
-                                       .Tex(Sample(8, 2, 3))
-                                       .Tex(Sample(9, 2, 1))
-                                       .Alu(RgbAddr(Sources(8, 9), 4, 7), AlphaAddr(Sources(8, 9), 4, true), kRgbMul,
-                                            kAlphaMul)
-                                       .Node()
-                                       .Tex(Sample(10, 4, 3))
-                                       .Alu(RgbAddr(Sources(10), 0, 0, true), AlphaAddr(Sources(10), 0, false, true),
-                                            kRgbCopy, kAlphaCopy)
-                                       .Done();
+  const PixelShaderRecord before =
+      ShaderBuilder()
+          .Node()
+          .Tex(Sample(8, 2, 3))
+          .Tex(Sample(9, 2, 1))
+          .Alu(RgbAddr(Sources(8, 9), 4, 7), AlphaAddr(Sources(8, 9), 4, true), kRgbMul, kAlphaMul)
+          .Node()
+          .Tex(Sample(10, 4, 3))
+          .Alu(RgbAddr(Sources(10), 0, 0, true), AlphaAddr(Sources(10), 0, false, true), kRgbCopy, kAlphaCopy)
+          .Done();
   PixelShaderRecord after = before;
   EXPECT_EQ(G3FinishPixelShader(0, after), kG3OptimizeDone);
   EXPECT_TRUE(SameWords(before, after));
