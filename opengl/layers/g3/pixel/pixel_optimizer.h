@@ -74,6 +74,9 @@ void G3DecodePixelShaderInstruction(G3PixelEntry& entry, G3EntryKind kind, const
 void G3ComputeInstructionUsage(G3PixelEntry& entry);
 // Lets reads of a register that holds a plain copy of another read the other; answers whether any read changed.
 bool G3ForwardPixelShaderCopies(G3PixelShaderForm& form);
+// Puts the multiply-adds of an entry into their plainest form (a zero product becomes a move); answers whether it
+// changed the entry.
+bool G3SimplifyPixelShaderInstruction(G3PixelEntry& entry);
 // Gives each colour output channel to the instruction that computes its value where only a copy stood between;
 // answers whether anything moved.
 bool G3ForwardPixelShaderOutputs(G3PixelShaderForm& form);

@@ -168,6 +168,76 @@ void G3DecodePixelShaderInstruction(G3PixelEntry& entry, G3EntryKind kind, const
     }
   }
   G3ComputeInstructionUsage(entry);
+  if (kind == G3EntryKind::kAlu) G3SimplifyPixelShaderInstruction(entry);
+}
+
+namespace {
+
+struct Argument {
+  uint32_t sel;
+  pixel_inst::Modifier mod;
+};
+
+Argument GetArgument(uint32_t inst, uint32_t a) {
+  using namespace pixel_inst;
+  if (a == 0) return {ArgASel::Get(inst), ArgAMod::Get(inst)};
+  if (a == 1) return {ArgBSel::Get(inst), ArgBMod::Get(inst)};
+  return {ArgCSel::Get(inst), ArgCMod::Get(inst)};
+}
+
+void SetArgument(uint32_t& inst, uint32_t a, Argument arg) {
+  using namespace pixel_inst;
+  if (a == 0) inst = ArgAMod::With(ArgASel::With(inst, arg.sel), arg.mod);
+  if (a == 1) inst = ArgBMod::With(ArgBSel::With(inst, arg.sel), arg.mod);
+  if (a == 2) inst = ArgCMod::With(ArgCSel::With(inst, arg.sel), arg.mod);
+}
+
+pixel_inst::Modifier Negated(pixel_inst::Modifier mod) {
+  return static_cast<pixel_inst::Modifier>(static_cast<uint32_t>(mod) ^ 1u);
+}
+
+// Puts A × B + C into its plainest form: a zero product leaves a move of C, a register comes first, a negation sits
+// on A, and A × 1 + C with a constant A becomes C × 1 + A.
+bool SimplifyMad(uint32_t& inst, uint32_t zero) {
+  using pixel_inst::Modifier;
+  const uint32_t one = zero + 1;
+  const auto isConstant = [zero](const Argument& arg) { return arg.sel >= zero && arg.sel <= zero + 2; };
+  Argument a = GetArgument(inst, 0), b = GetArgument(inst, 1), c = GetArgument(inst, 2);
+  const uint32_t before = inst;
+  if (a.sel == zero || b.sel == zero) {
+    a = c;
+    b = {one, Modifier::kNone};
+    c = {zero, Modifier::kNone};
+  }
+  if (isConstant(a) && b.sel != one) std::swap(a, b);
+  if (static_cast<uint32_t>(b.mod) & 1u) {
+    a.mod = Negated(a.mod);
+    b.mod = Negated(b.mod);
+  }
+  if (b.sel == one && b.mod == Modifier::kNone && isConstant(a) && c.sel != zero) std::swap(a, c);
+  SetArgument(inst, 0, a);
+  SetArgument(inst, 1, b);
+  SetArgument(inst, 2, c);
+  return inst != before;
+}
+
+}  // namespace
+
+bool G3SimplifyPixelShaderInstruction(G3PixelEntry& entry) {
+  if (entry.kind != G3EntryKind::kAlu) return false;
+  bool changed = false;
+  uint32_t& rgb = entry.half[0].inst;
+  uint32_t& alpha = entry.half[1].inst;
+  if (pixel_inst::Operation::Get(rgb) == static_cast<uint32_t>(PixelRgbOp::kMad)) {
+    changed = SimplifyMad(rgb, pixel_rgb_sel::kZero) || changed;
+  }
+  // The colour half's four-component dot product reads the alpha half's A and B as they stand.
+  if (pixel_inst::Operation::Get(alpha) == static_cast<uint32_t>(PixelAlphaOp::kMad) &&
+      pixel_inst::Operation::Get(rgb) != static_cast<uint32_t>(PixelRgbOp::kDp4)) {
+    changed = SimplifyMad(alpha, pixel_alpha_sel::kZero) || changed;
+  }
+  if (changed) G3ComputeInstructionUsage(entry);
+  return changed;
 }
 
 void G3ComputeInstructionUsage(G3PixelEntry& entry) {

@@ -307,30 +307,42 @@ class ShaderBuilder {
   uint32_t count_ = 0, alu_ = 0, tex_ = 0;
 };
 
-// t3 = colour × c0, then a copy of t3 to output 0: the product writes the output itself.
-PixelShaderRecord ProductThenCopy(uint32_t colorDest, uint32_t temporary) {
+// A copy written as A × 1 + 0, and as colour × 0 + A.
+constexpr std::pair<uint32_t, uint32_t> kCopies[] = {
+    {kRgbCopy, kAlphaCopy},
+    {Rgb(pixel_rgb_sel::Operand(1, pixel_rgb_sel::kXyz), pixel_rgb_sel::kZero, pixel_rgb_sel::kXyz),
+     Rgb(pixel_alpha_sel::kW + 1, pixel_alpha_sel::kZero, pixel_alpha_sel::kW)},
+};
+
+// The temporary = colour × c0, then a copy of it to output 0: the product writes the output itself.
+PixelShaderRecord ProductThenCopy(uint32_t colorDest, uint32_t temporary,
+                                  std::pair<uint32_t, uint32_t> copy = kCopies[0]) {
+  const uint32_t copySources = Sources(temporary, colorDest);
   return ShaderBuilder(colorDest)
       .Node()
       .Alu(RgbAddr(Sources(colorDest, kC0), temporary, 7), AlphaAddr(Sources(colorDest, kC0), temporary, true), kRgbMul,
            kAlphaMul)
-      .Alu(RgbAddr(Sources(temporary), 0, 0, true), AlphaAddr(Sources(temporary), 0, false, true), kRgbCopy, kAlphaCopy)
+      .Alu(RgbAddr(copySources, 0, 0, true), AlphaAddr(copySources, 0, false, true), copy.first, copy.second)
       .Done();
 }
 
 TEST(PixelOptimizer, ACopyIntoTheOutputGivesTheOutputToTheInstructionThatComputedIt) {
-  for (const auto& [colorDest, temporary] : {std::pair{0u, 3u}, std::pair{20u, 25u}}) {
-    const PixelShaderRecord before = ProductThenCopy(colorDest, temporary);
-    PixelShaderRecord after = before;
-    ASSERT_EQ(G3FinishPixelShader(kG3OptimizeAllPasses, after), kG3OptimizeDone);
-    ExpectSameResults(before, after);
-    EXPECT_EQ(after.aluTotal, 1u);
-    EXPECT_EQ(pixel_rgb_addr::OutputMask::Get(after.rgbAddr[0]), 7u);
-    EXPECT_EQ(pixel_rgb_addr::WriteMask::Get(after.rgbAddr[0]), 0u);
-    EXPECT_TRUE(pixel_alpha_addr::Output::Get(after.alphaAddr[0]));
-    EXPECT_FALSE(pixel_alpha_addr::Write::Get(after.alphaAddr[0]));
-    // The colour arrives in the first temporary, the only one left.
-    EXPECT_EQ(rs_inst::ColorDest::Get(after.rsInst[0]), 0u);
-    EXPECT_EQ(PixelSizeHighestTemporary::Get(after.pixelSize), 0u);
+  for (const auto& copy : kCopies) {
+    for (const auto& [colorDest, temporary] : {std::pair{0u, 3u}, std::pair{20u, 25u}}) {
+      SCOPED_TRACE(temporary);
+      const PixelShaderRecord before = ProductThenCopy(colorDest, temporary, copy);
+      PixelShaderRecord after = before;
+      ASSERT_EQ(G3FinishPixelShader(kG3OptimizeAllPasses, after), kG3OptimizeDone);
+      ExpectSameResults(before, after);
+      EXPECT_EQ(after.aluTotal, 1u);
+      EXPECT_EQ(pixel_rgb_addr::OutputMask::Get(after.rgbAddr[0]), 7u);
+      EXPECT_EQ(pixel_rgb_addr::WriteMask::Get(after.rgbAddr[0]), 0u);
+      EXPECT_TRUE(pixel_alpha_addr::Output::Get(after.alphaAddr[0]));
+      EXPECT_FALSE(pixel_alpha_addr::Write::Get(after.alphaAddr[0]));
+      // The colour arrives in the first temporary, the only one left.
+      EXPECT_EQ(rs_inst::ColorDest::Get(after.rsInst[0]), 0u);
+      EXPECT_EQ(PixelSizeHighestTemporary::Get(after.pixelSize), 0u);
+    }
   }
 }
 
