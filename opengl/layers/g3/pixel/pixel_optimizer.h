@@ -87,7 +87,8 @@ bool G3PairPixelShaderInstructions(G3PixelShaderForm& form);
 // the chip's 32 and the entries are written back into it; without one the numbering stays.
 uint32_t G3AllocatePixelShaderRegisters(G3PixelShaderForm& form, PixelShaderRecord* record);
 // Writes the entries back into the record: the rasteriser words, then node by node the texture words and ALU slots,
-// and the node words and configuration that describe them. kG3OptimizeTooLarge when they do not fit.
-uint32_t G3EncodePixelShaderInstructions(const G3PixelShaderForm& form, PixelShaderRecord& record);
+// and the node words and configuration that describe them; the entries take their new node numbers.
+// kG3OptimizeTooLarge when they do not fit.
+uint32_t G3EncodePixelShaderInstructions(G3PixelShaderForm& form, PixelShaderRecord& record);
 
 }  // namespace zrv::gl

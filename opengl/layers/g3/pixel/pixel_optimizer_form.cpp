@@ -358,7 +358,7 @@ uint32_t EncodeRasterizer(const G3PixelEntry& e) {
 
 }  // namespace
 
-uint32_t G3EncodePixelShaderInstructions(const G3PixelShaderForm& form, PixelShaderRecord& record) {
+uint32_t G3EncodePixelShaderInstructions(G3PixelShaderForm& form, PixelShaderRecord& record) {
   // Node numbers, from the last entry back: an ALU entry just before a texture entry closes a node, and so does the
   // boundary between texture entries of different nodes, which may read what the earlier ones fetched.
   int32_t number = kPixelNodes - 1;
