@@ -268,12 +268,12 @@ bool G3PairPixelShaderInstructions(G3PixelShaderForm& form) {
   for (uint32_t k = 1; k < form.count; ++k) {
     G3PixelEntry& r = form.entries[k - 1];
     G3PixelEntry& s = form.entries[k];
-    if (r.kind != G3EntryKind::kAlu || s.kind != G3EntryKind::kAlu || r.coupled || s.coupled) continue;
+    if (r.kind != G3EntryKind::kAlu || s.kind != G3EntryKind::kAlu) continue;
     uint32_t h = 2;
     if (Active(r.half[0]) && !Active(r.half[1]) && !Active(s.half[0]) && Active(s.half[1])) h = 0;
     if (!Active(r.half[0]) && Active(r.half[1]) && Active(s.half[0]) && !Active(s.half[1])) h = 1;
-    if (h == 2) continue;
-    // Neither half reaches into the other's address word, so the moving half takes its sources along.
+    // The moving half takes its address word along, which the half that stays in the receiving entry must not read.
+    if (h == 2 || r.crosses[h] || s.crosses[1 - h]) continue;
     s.half[h] = r.half[h];
     for (uint32_t n = 0; n < 3; ++n) s.src[3 * h + n] = r.src[3 * h + n];
     r.half[h].writeMask = 0;

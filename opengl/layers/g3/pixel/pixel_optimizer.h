@@ -47,11 +47,12 @@ struct alignas(16) G3PixelEntry {
   // Colour address sources 0-2, then alpha address sources 0-2: 0-127 temporaries, 128 + k constant k.
   std::array<uint16_t, 6> src{kG3NoRegister, kG3NoRegister, kG3NoRegister, kG3NoRegister, kG3NoRegister, kG3NoRegister};
   G3EntryKind kind = G3EntryKind::kAlu;
-  uint32_t index = 0;    // in the arrays that it was read from
-  uint32_t node = 0;     // node word
-  uint32_t extra = 0;    // bits of a texture or rasteriser word that the optimiser keeps as it found them
-  bool kills = false;    // an effect besides the writes
-  bool coupled = false;  // a half reads through the other half's address word or takes the other half's result
+  uint32_t index = 0;  // in the arrays that it was read from
+  uint32_t node = 0;   // node word
+  uint32_t extra = 0;  // bits of a texture or rasteriser word that the optimiser keeps as it found them
+  bool kills = false;  // an effect besides the writes
+  // Per half: it reads through the other half's address word or takes the other half's arguments or result.
+  std::array<bool, 2> crosses{};
 };
 
 // The intermediate form of one shader, in one block of entries.
@@ -70,7 +71,7 @@ uint32_t G3FinishPixelShader(uint32_t passFlags, PixelShaderRecord& record);
 // Fills one entry from the words at `index` of `record` (a rasteriser word, a texture word or an ALU slot).
 void G3DecodePixelShaderInstruction(G3PixelEntry& entry, G3EntryKind kind, const PixelShaderRecord& record,
                                     uint32_t index);
-// Derives the channels that each half reads of each source slot, and whether the halves are coupled.
+// Derives the channels that each half reads of each source slot, and which half reaches into the other.
 void G3ComputeInstructionUsage(G3PixelEntry& entry);
 // Lets reads of a register that holds a plain copy of another read the other; answers whether any read changed.
 bool G3ForwardPixelShaderCopies(G3PixelShaderForm& form);

@@ -245,7 +245,7 @@ void G3ComputeInstructionUsage(G3PixelEntry& entry) {
   G3PixelHalf& alpha = entry.half[1];
   rgb.reads = {};
   alpha.reads = {};
-  entry.coupled = false;
+  entry.crosses = {};
   if (entry.kind == G3EntryKind::kRasterizer) return;
   if (entry.kind == G3EntryKind::kTexture) {
     rgb.reads[0] = kMaskAll;
@@ -264,7 +264,7 @@ void G3ComputeInstructionUsage(G3PixelEntry& entry) {
   Reads rgbOwn{};
   for (uint32_t a = 0; a < RgbArguments(rgbOp); ++a) AddRgbSelect(Select(rgb.inst, a), rgbPresub, alphaPresub, rgbOwn);
 
-  bool coupled = CrossesHalves(rgbOwn, 3) || CrossesHalves(alphaOwn, 0);
+  entry.crosses = {CrossesHalves(rgbOwn, 3), CrossesHalves(alphaOwn, 0)};
   rgb.reads = rgbOwn;
   // The four-component dot product takes the w products from the alpha half's A and B; the replicate takes the
   // alpha half's result; the alpha half's dot product is the colour half's.
@@ -273,18 +273,17 @@ void G3ComputeInstructionUsage(G3PixelEntry& entry) {
       for (uint32_t a = 0; a < 2; ++a) AddAlphaSelect(Select(alpha.inst, a), rgbPresub, alphaPresub, alphaProducts);
     }
     Merge(rgb.reads, alphaProducts);
-    coupled = true;
+    entry.crosses[0] = true;
   }
   if (rgbOp == static_cast<uint32_t>(PixelRgbOp::kRepl)) {
     Merge(rgb.reads, alphaOwn);
-    coupled = true;
+    entry.crosses[0] = true;
   }
   alpha.reads = alphaOwn;
   if (alphaOp == static_cast<uint32_t>(PixelAlphaOp::kDp)) {
     Merge(alpha.reads, rgb.reads);
-    coupled = true;
+    entry.crosses[1] = true;
   }
-  entry.coupled = coupled;
 }
 
 namespace {
