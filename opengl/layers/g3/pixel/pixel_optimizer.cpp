@@ -18,6 +18,7 @@ struct Workspace {
   // The forwarding's value table: the channels of each register that hold a copy of another register.
   std::array<uint16_t, kG3FormRegisters> copyOf;
   std::array<uint8_t, kG3FormRegisters> copyChannels;
+  std::array<pixel_inst::Modifier, kG3FormRegisters> copyModifier;
 };
 
 namespace {
@@ -32,8 +33,8 @@ bool Active(const G3PixelHalf& h) { return h.writeMask != 0 || h.outputMask != 0
 
 bool HasEffect(const G3PixelEntry& e) { return e.kills || Active(e.half[0]) || Active(e.half[1]); }
 
-// The source slot that a half copies unchanged (A × 1 + 0 in some order, without scale or clamp), or -1.
-int32_t CopiedSlot(const G3PixelEntry& e, uint32_t h) {
+// The source slot that a half copies (A × 1 + 0 in some order, without scale or clamp) through `modifier`, or -1.
+int32_t CopiedSlot(const G3PixelEntry& e, uint32_t h, pixel_inst::Modifier& modifier) {
   using namespace pixel_inst;
   if (e.kind != G3EntryKind::kAlu) return -1;
   const uint32_t inst = e.half[h].inst;
@@ -54,7 +55,7 @@ int32_t CopiedSlot(const G3PixelEntry& e, uint32_t h) {
   } else {
     return -1;
   }
-  if (mod[source] != Modifier::kNone) return -1;
+  modifier = mod[source];
   for (uint32_t n = 0; n < 3; ++n) {
     if (h == 0 && sel[source] == pixel_rgb_sel::Operand(n, pixel_rgb_sel::kXyz)) return static_cast<int32_t>(n);
     if (h == 1 && sel[source] == pixel_alpha_sel::Operand(n, 3)) return static_cast<int32_t>(3 + n);
@@ -62,10 +63,11 @@ int32_t CopiedSlot(const G3PixelEntry& e, uint32_t h) {
   return -1;
 }
 
-// The register that a half copies, or kG3NoRegister.
+// The register that a half copies unchanged, or kG3NoRegister.
 uint16_t CopiedRegister(const G3PixelEntry& e, uint32_t h) {
-  const int32_t slot = CopiedSlot(e, h);
-  return slot < 0 ? kG3NoRegister : e.src[slot];
+  pixel_inst::Modifier modifier;
+  const int32_t slot = CopiedSlot(e, h, modifier);
+  return slot < 0 || modifier != pixel_inst::Modifier::kNone ? kG3NoRegister : e.src[slot];
 }
 
 bool Allocate(Workspace& w, uint16_t reg, bool renumber, uint32_t& highest) {
@@ -218,6 +220,7 @@ bool G3ForwardPixelShaderCopies(G3PixelShaderForm& form) {
   Workspace& w = *form.workspace;
   w.copyOf.fill(kG3NoRegister);
   w.copyChannels.fill(0);
+  w.copyModifier.fill(pixel_inst::Modifier::kNone);
   bool changed = false;
   for (uint32_t i = 0; i < form.count; ++i) {
     G3PixelEntry& e = form.entries[i];
@@ -229,8 +232,12 @@ bool G3ForwardPixelShaderCopies(G3PixelShaderForm& form) {
       const uint16_t original = w.copyOf[reg];
       if (read == 0 || (read & ~w.copyChannels[reg]) != 0) continue;
       if (e.kind == G3EntryKind::kTexture && !IsTemporary(original)) continue;
-      e.src[s] = original;
-      changed = true;
+      if (w.copyModifier[reg] == pixel_inst::Modifier::kNone) {
+        e.src[s] = original;
+        changed = true;
+      } else {
+        changed = G3ForwardModifiedSource(e, static_cast<uint32_t>(s), original, w.copyModifier[reg]) || changed;
+      }
     }
     // Writes end the copies that they overwrite, and those of what they overwrite.
     for (const G3PixelHalf& h : e.half) {
@@ -242,10 +249,13 @@ bool G3ForwardPixelShaderCopies(G3PixelShaderForm& form) {
     }
     for (uint32_t h = 0; h < 2; ++h) {
       const G3PixelHalf& half = e.half[h];
-      const uint16_t from = CopiedRegister(e, h);
-      if (half.writeMask == 0 || from == kG3NoRegister || from == half.dest) continue;
-      if (w.copyOf[half.dest] != from) w.copyChannels[half.dest] = 0;
+      pixel_inst::Modifier modifier;
+      const int32_t slot = CopiedSlot(e, h, modifier);
+      if (half.writeMask == 0 || slot < 0 || e.src[slot] == half.dest || e.src[slot] == kG3NoRegister) continue;
+      const uint16_t from = e.src[slot];
+      if (w.copyOf[half.dest] != from || w.copyModifier[half.dest] != modifier) w.copyChannels[half.dest] = 0;
       w.copyOf[half.dest] = from;
+      w.copyModifier[half.dest] = modifier;
       w.copyChannels[half.dest] |= half.writeMask;
     }
   }

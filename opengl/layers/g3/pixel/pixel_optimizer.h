@@ -73,6 +73,10 @@ void G3DecodePixelShaderInstruction(G3PixelEntry& entry, G3EntryKind kind, const
                                     uint32_t index);
 // Derives the channels that each half reads of each source slot, and which half reaches into the other.
 void G3ComputeInstructionUsage(G3PixelEntry& entry);
+// Lets the arguments of an ALU entry that read source slot `slot` read `reg` instead, where the slot's register holds
+// `modifier` applied to `reg`. False, changing nothing, when an argument reads the slot through the pre-subtract or
+// beside another slot.
+bool G3ForwardModifiedSource(G3PixelEntry& entry, uint32_t slot, uint16_t reg, pixel_inst::Modifier modifier);
 // Lets reads of a register that holds a plain copy of another read the other; answers whether any read changed.
 bool G3ForwardPixelShaderCopies(G3PixelShaderForm& form);
 // Puts the multiply-adds of an entry into their plainest form (a zero product becomes a move); answers whether it

@@ -240,6 +240,52 @@ bool G3SimplifyPixelShaderInstruction(G3PixelEntry& entry) {
   return changed;
 }
 
+namespace {
+
+// What an argument with modifier `arg` makes of a register that holds `copy` applied to another.
+pixel_inst::Modifier Compose(pixel_inst::Modifier arg, pixel_inst::Modifier copy) {
+  using pixel_inst::Modifier;
+  const bool argAbsolute = arg == Modifier::kAbsolute || arg == Modifier::kNegatedAbsolute;
+  if (copy == Modifier::kNone || argAbsolute) return arg;
+  if (copy == Modifier::kNegate) return arg == Modifier::kNone ? Modifier::kNegate : Modifier::kNone;
+  const bool negative = (arg == Modifier::kNegate) != (copy == Modifier::kNegatedAbsolute);
+  return negative ? Modifier::kNegatedAbsolute : Modifier::kAbsolute;
+}
+
+}  // namespace
+
+bool G3ForwardModifiedSource(G3PixelEntry& entry, uint32_t slot, uint16_t reg, pixel_inst::Modifier modifier) {
+  if (entry.kind != G3EntryKind::kAlu) return false;
+  const uint32_t rgbPresub = static_cast<uint32_t>(pixel_inst::PresubOp::Get(entry.half[0].inst));
+  const uint32_t alphaPresub = static_cast<uint32_t>(pixel_inst::PresubOp::Get(entry.half[1].inst));
+  std::array<std::array<bool, 3>, 2> rewrite{};
+  for (uint32_t h = 0; h < 2; ++h) {
+    for (uint32_t a = 0; a < 3; ++a) {
+      const uint32_t sel = Select(entry.half[h].inst, a);
+      Reads reads{};
+      (h == 0 ? AddRgbSelect : AddAlphaSelect)(sel, rgbPresub, alphaPresub, reads);
+      if (reads[slot] == 0) continue;
+      const bool presub = h == 0 ? sel >= pixel_rgb_sel::kPresubXyz && sel <= pixel_rgb_sel::kPresubWww
+                                 : sel >= pixel_alpha_sel::kPresubX && sel <= pixel_alpha_sel::kPresubW;
+      uint16_t others = 0;
+      for (uint32_t s = 0; s < reads.size(); ++s) others |= s == slot ? 0 : reads[s];
+      if (presub || others != 0) return false;
+      rewrite[h][a] = true;
+    }
+  }
+  for (uint32_t h = 0; h < 2; ++h) {
+    for (uint32_t a = 0; a < 3; ++a) {
+      if (!rewrite[h][a]) continue;
+      Argument arg = GetArgument(entry.half[h].inst, a);
+      arg.mod = Compose(arg.mod, modifier);
+      SetArgument(entry.half[h].inst, a, arg);
+    }
+  }
+  entry.src[slot] = reg;
+  G3ComputeInstructionUsage(entry);
+  return true;
+}
+
 void G3ComputeInstructionUsage(G3PixelEntry& entry) {
   G3PixelHalf& rgb = entry.half[0];
   G3PixelHalf& alpha = entry.half[1];

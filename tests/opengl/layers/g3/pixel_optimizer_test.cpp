@@ -348,6 +348,27 @@ TEST(PixelOptimizer, ACopyIntoTheOutputGivesTheOutputToTheInstructionThatCompute
   }
 }
 
+TEST(PixelOptimizer, ReadsOfNegatedAndAbsoluteCopiesTakeTheOriginalWithTheModifier) {
+  using pixel_inst::Modifier;
+  const uint32_t negate = sel::ArgAMod::Encode(Modifier::kNegate), absolute = sel::ArgAMod::Encode(Modifier::kAbsolute);
+  const uint32_t rgbMad = Rgb(pixel_rgb_sel::kXyz, pixel_rgb_sel::Operand(1, pixel_rgb_sel::kXyz),
+                              pixel_rgb_sel::Operand(2, pixel_rgb_sel::kXyz));
+  const uint32_t alphaMad = Rgb(pixel_alpha_sel::kW, pixel_alpha_sel::kW + 1, pixel_alpha_sel::kW + 2);
+  // t3 = colour × c0; t4 = -t3; t5 = |t4|; output = t4 × t5 + t3.
+  const PixelShaderRecord before =
+      ShaderBuilder()
+          .Node()
+          .Alu(RgbAddr(Sources(0, kC0), 3, 7), AlphaAddr(Sources(0, kC0), 3, true), kRgbMul, kAlphaMul)
+          .Alu(RgbAddr(Sources(3), 4, 7), AlphaAddr(Sources(3), 4, true), kRgbCopy | negate, kAlphaCopy | negate)
+          .Alu(RgbAddr(Sources(4), 5, 7), AlphaAddr(Sources(4), 5, true), kRgbCopy | absolute, kAlphaCopy | absolute)
+          .Alu(RgbAddr(Sources(4, 5, 3), 0, 0, true), AlphaAddr(Sources(4, 5, 3), 0, false, true), rgbMad, alphaMad)
+          .Done();
+  PixelShaderRecord after = before;
+  ASSERT_EQ(G3FinishPixelShader(kG3OptimizeAllPasses, after), kG3OptimizeDone);
+  ExpectSameResults(before, after);
+  EXPECT_EQ(after.aluTotal, 2u);
+}
+
 TEST(PixelOptimizer, AColourOnlyAndAnAlphaOnlyNeighbourShareOneSlot) {
   // t4.xyz = colour × c0; t5.w = coordinates.w × c1.w; output = t4.xyz, t5.w.
   const PixelShaderRecord before =
