@@ -25,6 +25,10 @@ namespace {
 
 constexpr uint16_t kMaskXyz = 0x7, kMaskW = 0x8;
 constexpr uint32_t kColorOutputs = 4;
+// The bits of a rasteriser word that belong to its colour delivery and to its texture-coordinate delivery.
+constexpr std::array<uint32_t, 2> kRasterizerHalfBits{
+    (rs_inst::ColorBits::kMask & ~rs_inst::ColorWrite::kMask) | rs_inst::ColorScaled::kMask,
+    (rs_inst::TexBits::kMask & ~rs_inst::TexWrite::kMask) | rs_inst::TexScaled::kMask};
 constexpr uint32_t kForwardingWalks = 16;  // each walk that changes something shortens a chain of copies
 
 bool IsTemporary(uint16_t reg) { return reg < kG3FirstConstantRegister; }
@@ -278,12 +282,19 @@ bool G3PairPixelShaderInstructions(G3PixelShaderForm& form) {
   for (uint32_t k = 1; k < form.count; ++k) {
     G3PixelEntry& r = form.entries[k - 1];
     G3PixelEntry& s = form.entries[k];
-    if (r.kind != G3EntryKind::kAlu || s.kind != G3EntryKind::kAlu) continue;
+    if (r.kind != s.kind || r.kind == G3EntryKind::kTexture) continue;
     uint32_t h = 2;
     if (Active(r.half[0]) && !Active(r.half[1]) && !Active(s.half[0]) && Active(s.half[1])) h = 0;
     if (!Active(r.half[0]) && Active(r.half[1]) && Active(s.half[0]) && !Active(s.half[1])) h = 1;
     // The moving half takes its address word along, which the half that stays in the receiving entry must not read.
     if (h == 2 || r.crosses[h] || s.crosses[1 - h]) continue;
+    if (r.kind == G3EntryKind::kRasterizer) {
+      // The bits of a rasteriser word that the optimiser does not read go with their delivery, or must agree.
+      const uint32_t moving = kRasterizerHalfBits[h];
+      const uint32_t shared = ~(kRasterizerHalfBits[0] | kRasterizerHalfBits[1]);
+      if ((r.extra & shared) != (s.extra & shared)) continue;
+      s.extra = (s.extra & ~moving) | (r.extra & moving);
+    }
     s.half[h] = r.half[h];
     for (uint32_t n = 0; n < 3; ++n) s.src[3 * h + n] = r.src[3 * h + n];
     r.half[h].writeMask = 0;

@@ -270,6 +270,13 @@ class ShaderBuilder {
     r_.rsInst[0] = rs_inst::ColorWrite::Encode(true) | rs_inst::ColorDest::Encode(colorDest) |
                    rs_inst::TexWrite::Encode(true) | rs_inst::TexDest::Encode(2);
   }
+  // Rasteriser words in place of the one above.
+  ShaderBuilder& Rasterizer(std::initializer_list<uint32_t> words) {
+    r_.rsInst = {};
+    std::copy(words.begin(), words.end(), r_.rsInst.begin());
+    r_.rsInstCount = RsInstCountMinus1::Encode(static_cast<uint32_t>(words.size()) - 1);
+    return *this;
+  }
   ShaderBuilder& Node() {
     nodes_[count_++] = {alu_, tex_};
     return *this;
@@ -389,6 +396,27 @@ TEST(PixelOptimizer, AColourOnlyAndAnAlphaOnlyNeighbourShareOneSlot) {
     ExpectSameResults(before, after);
     EXPECT_EQ(after.aluTotal, c.slots);
   }
+}
+
+TEST(PixelOptimizer, AColourDeliveryAndACoordinateDeliveryShareOneRasteriserWord) {
+  const uint32_t color = rs_inst::ColorWrite::Encode(true) | rs_inst::ColorDest::Encode(0) |
+                         rs_inst::ColorInterpolator::Encode(1) | rs_inst::ColorScaled::Encode(true);
+  const uint32_t coordinates =
+      rs_inst::TexWrite::Encode(true) | rs_inst::TexDest::Encode(2) | rs_inst::TexInterpolator::Encode(3);
+  const PixelShaderRecord before =
+      ShaderBuilder()
+          .Rasterizer({color, coordinates})
+          .Node()
+          .Alu(RgbAddr(Sources(0, 2), 0, 0, true), AlphaAddr(Sources(0, 2), 0, false, true), kRgbMul, kAlphaMul)
+          .Done();
+  PixelShaderRecord after = before;
+  ASSERT_EQ(G3FinishPixelShader(kG3OptimizeAllPasses, after), kG3OptimizeDone);
+  ExpectSameResults(before, after);
+  EXPECT_EQ(after.rsInstTotal, 1u);
+  EXPECT_EQ(rs_inst::ColorInterpolator::Get(after.rsInst[0]), 1u);
+  EXPECT_EQ(rs_inst::TexInterpolator::Get(after.rsInst[0]), 3u);
+  EXPECT_TRUE(rs_inst::ColorScaled::Get(after.rsInst[0]));
+  EXPECT_FALSE(rs_inst::TexScaled::Get(after.rsInst[0]));
 }
 
 TEST(PixelOptimizer, NodesFollowWhatTheFetchesRead) {
