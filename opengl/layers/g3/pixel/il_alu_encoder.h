@@ -30,11 +30,39 @@ struct IlLiteral {
   uint32_t reg = 0;                 // the constant register it was placed in
 };
 
-// What the decoder of an IL shader has learnt that the encoder and the finishing steps read.
+// A source operand as decoded. Selectors are IlSelector codes; the divide component is 0 none, 1-3 y, z, w.
+struct IlSourceOperand {
+  uint32_t type = g3il::kIlNoRegister;
+  uint32_t number = 0;
+  std::array<uint32_t, 4> swizzle{0, 1, 2, 3};
+  std::array<bool, 4> negate{};
+  bool absolute = false, invert = false, bias = false, times2 = false, sign = false;
+  uint32_t divide = 0;
+};
+
+// What the decoder of an IL shader has learnt: the instruction in hand, where each IL register lives in the pixel
+// shader, and what the encoder and the finishing steps read.
 struct IlDecodeState {
   uint32_t result = kIlSuccess;
   std::array<IlLiteral, kIlConstants> literals{};
   std::array<bool, 3> usesInternalConstant{};  // K1, K2, K3
+
+  uint32_t opcode = 0;
+  uint32_t opcodeToken = 0;
+  uint32_t destType = g3il::kIlNoRegister;
+  uint32_t destNumber = 0;
+  std::array<uint32_t, 4> writeMask{};  // by component: 0 leave, 1 the result, 2 0.0, 3 1.0
+  bool saturate = false;
+  uint32_t shift = 0;
+  uint32_t operandCount = 0;
+  std::array<IlSourceOperand, 3> sources{};
+
+  std::array<uint32_t, kIlConstants> constantRegister{};     // by IL number: 32 + its slot
+  std::array<uint32_t, kIlTemporaries> temporaryRegister{};  // by IL number
+  std::array<uint32_t, kIlInputs> texCoordSlot{}, inputASlot{}, inputBSlot{};
+  uint32_t fogSlot = 0, positionSlot = 0;
+  std::array<bool, kIlSamplers> rectangle{};  // the sampler's texture takes unnormalised coordinates
+  std::array<uint32_t, kIlSamplers> rectangleIndex{};
 };
 
 // Where the code of an IL shader is being written. Nodes count from 1, the first one executed.
@@ -47,6 +75,12 @@ struct IlEmitState {
   std::array<uint32_t, kPixelNodes> nodeTexCount{}, nodeAluCount{};  // by node - 1, filled when a node ends
   std::array<bool, 4> pendingColor{};  // colour components given by a texture instruction that no ALU slot wrote since
   bool depthCopy = false;              // the depth was last written in x alone
+  uint32_t writtenSet = 0;             // temporaries written in the current node, by register
+  uint32_t touchedSet = 0;             // registers that ALU instructions of the current node read or wrote
+  uint32_t firstTexTemp = 0, nextTexTemp = 0;  // the coordinate and result temporaries of texture instructions
+  uint32_t firstPrepTemp = 0;                  // where prepared ALU operands go, one after another
+  uint32_t divideTemp = 0;
+  uint32_t firstRectangleTemp = 0;  // the scale of rectangle sampler k is in this + k
   uint32_t t1 = 0, t2 = 0;
   uint32_t k1 = kPixelConstantBit, k2 = kPixelConstantBit, k3 = kPixelConstantBit;
 };

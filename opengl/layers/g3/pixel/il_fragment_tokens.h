@@ -72,6 +72,23 @@ enum IlFsOpcode : uint32_t {
   IL_TRUNC = 87,
 };
 
+// Register types of the operands.
+enum IlFsRegisterType : uint32_t {
+  IL_REG_CONSTANT = 1,
+  IL_REG_TEMP = 4,
+  IL_REG_INPUT_A = 9,
+  IL_REG_INPUT_B = 10,
+  IL_REG_FOG = 11,
+  IL_REG_TEXCOORD = 12,
+  IL_REG_COLOR_OUT = 13,
+  IL_REG_DEPTH_OUT = 14,
+  IL_REG_POSITION = 18,
+  IL_REG_POSITION_ALT = 19,
+  IL_REG_PRIMARY_COLOR = 20,
+  IL_REG_SECONDARY_COLOR = 21,
+  kIlNoRegister = 23,  // the type of an operand that the instruction does not have
+};
+
 // The relation of IL_CMP and IL_SET, and the value that IL_CMP compares with.
 enum IlRelation : uint32_t {
   kIlNotEqual,
@@ -97,5 +114,8 @@ using IlCompareValueField = BitField<24, 22, IlCompareValue>;
 enum IlResult : uint32_t { kIlSuccess, kIlInvalidStream, kIlNotSupported, kIlResourcesExceeded };
 
 inline constexpr uint32_t kIlConstants = 32;
+inline constexpr uint32_t kIlTemporaries = 19;
+inline constexpr uint32_t kIlInputs = 8;  // of each interpolated input type
+inline constexpr uint32_t kIlSamplers = 16;
 
 }  // namespace zrv::gl
