@@ -63,6 +63,32 @@ struct IlDecodeState {
   uint32_t fogSlot = 0, positionSlot = 0;
   std::array<bool, kIlSamplers> rectangle{};  // the sampler's texture takes unnormalised coordinates
   std::array<uint32_t, kIlSamplers> rectangleIndex{};
+
+  // The token stream and the place in it.
+  const uint32_t* tokens = nullptr;
+  const uint32_t* cursor = nullptr;
+  const uint32_t* end = nullptr;
+  uint32_t item = 0;  // items decoded: the language and version tokens, then instructions
+  bool declaring = true;
+  bool ended = false;
+
+  // What the first pass found.
+  std::array<int32_t, kIlSamplers> boundDimension{};  // of the texture bound to each unit, -1 for none
+  uint32_t constantCount = 0, temporaryCount = 0;
+  std::array<bool, kIlConstants> constantMapped{};
+  std::array<bool, kIlTemporaries> temporaryMapped{};
+  uint32_t texCoordUsed = 0, inputAUsed = 0, inputBUsed = 0;  // by number
+  uint32_t declaredNumbers = 0;
+  bool fogRead = false, positionRead = false, primaryRead = false, secondaryRead = false;
+  bool colorWritten = false, depthWritten = false, kills = false, dataBlock = false;
+  uint32_t samplersDeclared = 0, samplersUsed = 0;
+  std::array<uint32_t, kIlSamplers> samplerKind{};  // 1 1D, 2 2D, 3 3D, 4 cube
+  uint32_t rectangleCount = 0;
+  bool needsT1 = false, needsT2 = false, needsDivide = false;
+  uint32_t preparations = 0;
+  uint32_t nodeCount = 1;
+  uint32_t nodeCoordinates = 0, maxNodeCoordinates = 0;
+  uint32_t nodeWritten = 0, nodeTouched = 0;  // by IL temporary number; bits 30 and 31 the colour and the depth
 };
 
 // Where the code of an IL shader is being written. Nodes count from 1, the first one executed.
@@ -81,6 +107,8 @@ struct IlEmitState {
   uint32_t firstPrepTemp = 0;                  // where prepared ALU operands go, one after another
   uint32_t divideTemp = 0;
   uint32_t firstRectangleTemp = 0;  // the scale of rectangle sampler k is in this + k
+  uint32_t viewportScale = kPixelConstantBit, viewportOffset = kPixelConstantBit;
+  std::array<bool, 8> route{};  // interpolated set n carries a texture coordinate or a generic input
   uint32_t t1 = 0, t2 = 0;
   uint32_t k1 = kPixelConstantBit, k2 = kPixelConstantBit, k3 = kPixelConstantBit;
 };
