@@ -497,7 +497,8 @@ class Decoder {
     const bool identity = G3IsIdentitySwizzle(d_, 0);
     bool direct = false;
     if (d_.opcode == IL_KIL) {
-      direct = identity && !c.absolute && !c.sign && c.divide == 0 && c.type != IL_REG_CONSTANT;
+      direct = identity && !c.absolute && !c.sign && c.divide == 0 && c.type != IL_REG_CONSTANT && !c.invert &&
+               !c.bias && !c.times2 && !c.negate[0] && !c.negate[1] && !c.negate[2] && !c.negate[3];
     } else {
       const auto& m = d_.writeMask;
       direct = identity && !c.absolute && !c.sign && !c.invert && !c.bias && !c.times2 && !c.negate[0] &&

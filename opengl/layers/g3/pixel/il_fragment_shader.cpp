@@ -131,6 +131,7 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
   if (decode.result != kIlSuccess) return decode.result;
 
   record.rsEmulationKind = record.emulationKind = record.driverConstFlags = record.paramBase = 0;
+  record.compileStamp = 0;
   record.resident = 0;
   record.changed = 1;
   record.aluCount = {};

@@ -132,9 +132,12 @@ void TranslateTexture(IlDecodeState& decode, IlEmitState& emit, uint32_t dest) {
   const bool direct =
       opcode == g3il::IL_KIL || (!decode.saturate && decode.shift == 0 &&
                                  std::all_of(mask.begin(), mask.end(), [](uint32_t m) { return m == 1; }));
-  const bool plainCoordinate = G3IsIdentitySwizzle(decode, 0) && !coordinate.absolute && !coordinate.sign &&
-                               G3HasNoDivideModifier(decode, 0) && coordinate.type != IL_REG_CONSTANT &&
-                               (opcode == g3il::IL_KIL || !decode.rectangle[Unit(decode)]);
+  // A kill honours the range modifiers and negations of its coordinate too: the texture word carries none, so they
+  // are prepared like any other modifier.
+  const bool plainCoordinate =
+      G3IsIdentitySwizzle(decode, 0) && !coordinate.absolute && !coordinate.sign && G3HasNoDivideModifier(decode, 0) &&
+      coordinate.type != IL_REG_CONSTANT && (opcode == g3il::IL_KIL || !decode.rectangle[Unit(decode)]) &&
+      (opcode != g3il::IL_KIL || (G3HasNoRangeModifiers(decode, 0) && G3HasUniformNegate(decode, 0)));
   uint32_t coordinateReg = c;
   uint32_t resultTemp = 0;
   if (plainCoordinate) {

@@ -197,7 +197,8 @@ TEST_F(IlFragmentShader, StreamsAreCheckedTokenByToken) {
 }
 
 TEST_F(IlFragmentShader, ACompiledShaderComputesWhatItsInstructionsMean) {
-  // r0 = sample of unit 1 at t1; r1 = t0 * c3 (a literal); colour = r0 + r1.yxzw, saturated into x and y, 0 in z, 1 in w.
+  // r0 = sample of unit 1 at t1; r1 = t0 * c3 (a literal); colour = r0 + r1.yxzw, saturated into x and y, 0 in z, 1 in
+  // w.
   Stream s;
   s.Op(IL_DEF_LITERAL).Dst(IL_REG_CONSTANT, 3).Raw(Bits(0.5f)).Raw(Bits(0.25f)).Raw(Bits(2.0f)).Raw(Bits(-1.0f));
   s.Op(IL_TEX, 1).Dst(IL_REG_TEMP, 4).Src(IL_REG_TEXCOORD, 1);

@@ -419,11 +419,12 @@ TEST_F(IlTranslate, AKillTestsItsCoordinate) {
   };
   IlSourceOperand positive = Swizzled(Coord(0), {0, 2, 0, 2});
   IlSourceOperand zw = Swizzled(Coord(0), {2, 3, 2, 2});
+  IlSourceOperand negated = Coord(0);
+  negated.negate[1] = negated.negate[3] = true;
   const Case cases[] = {
-      {"negative component", Coord(0), false},
-      {"positive swizzle", positive, true},
-      {"negative w swizzled", zw, false},
-      {"constant", Reg(IL_REG_CONSTANT, 1), true},
+      {"negative component", Coord(0), false},   {"positive swizzle", positive, true},
+      {"negative w swizzled", zw, false},        {"constant", Reg(IL_REG_CONSTANT, 1), true},
+      {"negated where negative", negated, true},
   };
   for (const Case& c : cases) {
     Reset();
