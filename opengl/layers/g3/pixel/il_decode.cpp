@@ -450,6 +450,8 @@ class Decoder {
     if (s.divide == 4) return d_.opcode == IL_TEX || d_.opcode == IL_TXB ? kIlNotSupported : kIlInvalidStream;
     if (s.divide > 4) return kIlInvalidStream;
     if (first_ && s.divide != 0) d_.needsDivide = true;
+    // The sign is worked out with comparisons, whose expansions use both scratch temporaries.
+    if (first_ && s.sign) d_.needsT1 = d_.needsT2 = true;
     return kIlSuccess;
   }
 

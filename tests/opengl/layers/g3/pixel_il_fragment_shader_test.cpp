@@ -231,6 +231,30 @@ TEST_F(IlFragmentShader, ACompiledShaderComputesWhatItsInstructionsMean) {
   EXPECT_FLOAT_EQ(out[3], 1.0f);
 }
 
+TEST_F(IlFragmentShader, ModifierTokensReachTheOperandsAndTheResult) {
+  struct Case {
+    const char* name;
+    uint32_t swizzle, modifiers, modes, shift;
+    Vector expected;
+  };
+  // t0 = (0.5, -1, 4, 2).
+  const Case cases[] = {
+      {"w z y x, x negated", 0x0123 | 1u << 3, 0, 0x55, 0, {-2, 4, -1, 0.5f}},
+      {"bias times two", 0x3210, 1u << 17 | 1u << 18, 0x55, 0, {0, -3, 7, 3}},
+      {"divided by w", 0x3210, 3u << 21, 0x55, 0, {0.25f, -0.5f, 2, 2}},
+      {"absolute, doubled, w one", 0x3210, 1u << 20, 0b11010101, 1, {1, 2, 8, 1}},
+      {"sign, z zero", 0x3210, 1u << 19, 0b01100101, 0, {1, -1, 0, 1}},
+      {"invert, selectors zero and one", 0x5410, 1u << 16, 0x55, 0, {0.5f, 2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    Stream s;
+    s.Op(IL_MOV).Dst(IL_REG_COLOR_OUT, 0, c.modes, false, c.shift).Src(IL_REG_TEXCOORD, 0, c.swizzle, c.modifiers);
+    ASSERT_EQ(Translate(s.End()), kIlSuccess) << c.name;
+    const Vector out = ColorOut(Run({{2, Vector{0.5f, -1, 4, 2}}}));
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(out[k], c.expected[k]) << c.name << " component " << k;
+  }
+}
+
 TEST_F(IlFragmentShader, InterpolatedSlotsGoToCoordinatesFirstThenFogPositionAndInputs) {
   Stream s;
   s.Op(IL_ADD).Dst(IL_REG_TEMP, 0).Src(IL_REG_TEXCOORD, 1).Src(IL_REG_FOG, 0);
