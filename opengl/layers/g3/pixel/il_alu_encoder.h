@@ -108,7 +108,8 @@ struct IlEmitState {
   uint32_t divideTemp = 0;
   uint32_t firstRectangleTemp = 0;  // the scale of rectangle sampler k is in this + k
   uint32_t viewportScale = kPixelConstantBit, viewportOffset = kPixelConstantBit;
-  std::array<bool, 8> route{};  // interpolated set n carries a texture coordinate or a generic input
+  bool positionPending = false;  // the position's conversion is in the current node's ALU part
+  std::array<bool, 8> route{};   // interpolated set n carries a texture coordinate or a generic input
   uint32_t t1 = 0, t2 = 0;
   uint32_t k1 = kPixelConstantBit, k2 = kPixelConstantBit, k3 = kPixelConstantBit;
 };

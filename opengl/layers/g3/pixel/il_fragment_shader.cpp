@@ -1,6 +1,5 @@
 // The compile of an IL fragment shader: register allocation, the position prologue, the two passes over the tokens
 // and what the program reports.
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -71,9 +70,7 @@ uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
   if (decode.needsT1) emit.t1 = temporary(1);
   if (decode.needsT2) emit.t2 = temporary(1);
   if (temporaries > kIlMaxTemporaries || constants > kIlConstants) return kIlResourcesExceeded;
-  // The position prologue uses the first temporary as its scratch even when nothing else does.
-  const uint32_t used = decode.positionRead ? std::max(temporaries, 1u) : temporaries;
-  PixelSizeHighestTemporary::Set(emit.record->pixelSize, kIlFirstTemporary - 1 + used);
+  PixelSizeHighestTemporary::Set(emit.record->pixelSize, kIlFirstTemporary - 1 + temporaries);
 
   // Texture coordinate n keeps slot 2 + n; the others take the free slots in turn.
   bool fogPlaced = !decode.fogRead, positionPlaced = !decode.positionRead;
@@ -104,18 +101,19 @@ uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
 }
 
 uint32_t G3EmitIlPositionPrologue(IlDecodeState& decode, IlEmitState& emit) {
-  const uint32_t p = decode.positionSlot, scratch = kIlFirstTemporary;
-  IlAluInstruction rcp = Alu(g3il::IL_RCP, scratch, {1, 1, 1, 1}, 1);
+  // The reciprocal of w stays in the position's own w: a scratch temporary would be one of the shader's, which a
+  // texture instruction of the same node may already have written.
+  const uint32_t p = decode.positionSlot;
+  IlAluInstruction rcp = Alu(g3il::IL_RCP, p, {0, 0, 0, 1}, 1);
   rcp.operands[0] = {p, {3, 3, 3, 3}, false, false, false};
   IlAluInstruction divide = Alu(g3il::IL_MUL, p, {1, 1, 1, 0}, 2);
-  divide.operands = {Whole(p), Whole(scratch), {}};
-  IlAluInstruction w = Alu(g3il::IL_MOV, p, {0, 0, 0, 1}, 1);
-  w.operands[0] = Whole(scratch);
+  divide.operands = {Whole(p), IlAluOperand{p, {3, 3, 3, 3}, false, false, false}, {}};
   IlAluInstruction window = Alu(g3il::IL_MAD, p, {1, 1, 1, 0}, 3);
   window.operands = {Whole(p), Whole(emit.viewportScale), Whole(emit.viewportOffset)};
-  for (const IlAluInstruction& in : {rcp, divide, w, window}) {
+  for (const IlAluInstruction& in : {rcp, divide, window}) {
     if (const uint32_t r = G3EncodeAluInstruction(emit, decode, in)) return r;
   }
+  emit.positionPending = true;
   return kIlSuccess;
 }
 

@@ -110,6 +110,7 @@ void BeginNode(IlDecodeState& decode, IlEmitState& emit) {
   emit.nodeAluCount[emit.nodeCount - 1] = emit.aluCount - emit.nodeAluStart;
   ++emit.nodeCount;
   emit.writtenSet = emit.touchedSet = 0;
+  emit.positionPending = false;
   emit.nextTexTemp = emit.firstTexTemp;
   emit.nodeTexStart = emit.texCount;
   emit.nodeAluStart = emit.aluCount;
@@ -122,7 +123,9 @@ void TranslateTexture(IlDecodeState& decode, IlEmitState& emit, uint32_t dest) {
   // The node's texture instructions run before its arithmetic: a destination that the arithmetic already used, a
   // temporary or an output, needs a node of its own, or the older value would win.
   const bool destWritten = opcode != g3il::IL_KIL && (emit.touchedSet & Bit(dest)) != 0;
-  if ((emit.nodeCount == 1 && (coordinate.type == IL_REG_POSITION || coordinate.type == IL_REG_POSITION_ALT)) ||
+  // The position is converted by the ALU part of the node it was in at the start: a sample at it must come later.
+  const bool position = coordinate.type == IL_REG_POSITION || coordinate.type == IL_REG_POSITION_ALT;
+  if ((position && (emit.nodeCount == 1 || emit.positionPending)) ||
       (coordinate.type == IL_REG_TEMP && (emit.writtenSet & Bit(c)) != 0) || destWritten) {
     BeginNode(decode, emit);
     if (decode.result != kIlSuccess) return;

@@ -282,8 +282,7 @@ TEST_F(IlFragmentShader, ThePositionArrivesInWindowCoordinates) {
   EXPECT_EQ(decode.positionSlot, 2u);
   EXPECT_EQ(emit.viewportScale, kPixelConstantBit);
   EXPECT_EQ(emit.viewportOffset, kPixelConstantBit + 1);
-  // The shader has no temporary of its own, but the prologue uses the first one.
-  EXPECT_EQ(PixelSizeHighestTemporary::Get(record.pixelSize), 12u);
+  EXPECT_EQ(emit.aluCount, 4u);  // three slots convert the position
   const Vector scale{160, 120, 0.5f, 0}, offset{160, 120, 0.5f, 0};
   const PixelAlu alu = Run({{2, Vector{0.5f, -1.0f, 0.5f, 2.0f}}, {32, scale}, {33, offset}});
   const Vector out = ColorOut(alu);
@@ -291,6 +290,23 @@ TEST_F(IlFragmentShader, ThePositionArrivesInWindowCoordinates) {
   EXPECT_FLOAT_EQ(out[1], -0.5f * 120 + 120);
   EXPECT_FLOAT_EQ(out[2], 0.25f * 0.5f + 0.5f);
   EXPECT_FLOAT_EQ(out[3], 0.5f);
+}
+
+TEST_F(IlFragmentShader, ASampleAtThePositionFollowsItsConversion) {
+  // The swizzled coordinate of the first sample is prepared in a node of its own before the conversion's node, and
+  // the first sample's result is not disturbed by the conversion.
+  Stream s;
+  s.Op(IL_TEX, 0).Dst(IL_REG_TEMP, 0).Src(IL_REG_TEXCOORD, 0, 0x3201);
+  s.Op(IL_TEX, 1).Dst(IL_REG_TEMP, 1).Src(IL_REG_POSITION, 0);
+  s.Op(IL_ADD).Dst(IL_REG_COLOR_OUT, 0).Src(IL_REG_TEMP, 0).Src(IL_REG_TEMP, 1);
+  ASSERT_EQ(Translate(s.End()), kIlSuccess);
+  EXPECT_EQ(decode.positionSlot, 3u);
+  const Vector t0{0.5f, 0.25f, 1, 1}, position{1, 2, 0.5f, 2};
+  const PixelAlu alu = Run({{2, t0}, {3, position}, {32, Vector{10, 10, 1, 0}}, {33, Vector{1, 1, 0, 0}}});
+  const Vector window{0.5f * 10 + 1, 1 * 10 + 1, 0.25f, 0.5f};
+  const Vector first{t0[1] + 0, t0[0] * 2, t0[2], 1}, second{window[0] + 1, window[1] * 2, window[2], 1};
+  const Vector out = ColorOut(alu);
+  for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(out[k], first[k] + second[k]) << k;
 }
 
 TEST_F(IlFragmentShader, CompilerRegistersFollowTheShadersOwn) {
