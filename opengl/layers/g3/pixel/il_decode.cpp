@@ -510,6 +510,12 @@ class Decoder {
                d_.shift == 0 && m[0] == 1 && m[1] == 1 && m[2] == 1 && m[3] == 1;
     }
     if (!direct) ++d_.nodeCoordinates;
+    // A result that is moved into its destination is written by ALU code of the node.
+    const auto& mask = d_.writeMask;
+    if (d_.opcode != IL_KIL &&
+        (d_.saturate || d_.shift != 0 || mask[0] != 1 || mask[1] != 1 || mask[2] != 1 || mask[3] != 1)) {
+      d_.nodeTouched |= DestBit();
+    }
   }
 
   // The destination in the node sets: a temporary by its number, the outputs as the two highest bits.

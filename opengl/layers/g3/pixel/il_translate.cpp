@@ -180,6 +180,7 @@ void TranslateTexture(IlDecodeState& decode, IlEmitState& emit, uint32_t dest) {
     decode.result = kIlResourcesExceeded;
     return;
   }
+  emit.touchedSet |= Bit(dest);  // a later sample into it must not run before these moves
   emit.aluCount = emit.nodeAluStart;
   uint32_t result = kIlSuccess;
   if (anyResult) {

@@ -327,6 +327,19 @@ TEST_F(IlTranslate, ASampleIntoATemporaryThatAluCodeOfTheNodeUsesBeginsANode) {
              {texel[0] + kCoord1[0], texel[1] + kCoord1[1], texel[2] + kCoord1[2], texel[3] + kCoord1[3]}, "sum");
 }
 
+TEST_F(IlTranslate, TheLaterOfTwoMovedSamplesIntoOneTemporaryWins) {
+  const Dest saturated{IL_REG_TEMP, 0, {1, 1, 1, 1}, true};
+  ASSERT_EQ(Translate(IL_TEX, saturated, {Coord(0)}, 1u << 16), kIlSuccess);
+  ASSERT_EQ(Translate(IL_TEX, saturated, {Coord(1)}, 2u << 16), kIlSuccess);
+  EXPECT_EQ(emit.nodeCount, 2u);
+  ASSERT_EQ(Translate(IL_MOV, {}, {Temp(0)}), kIlSuccess);
+  PixelAlu alu;
+  ASSERT_TRUE(Run(alu));
+  Vector expected = Texel(2, kCoord1);
+  for (float& x : expected) x = std::clamp(x, 0.0f, 1.0f);
+  ExpectNear(ColorOut(alu), expected, "colour");
+}
+
 TEST_F(IlTranslate, TextureCoordinatesArePreparedBeforeTheirNode) {
   struct Case {
     const char* name;
