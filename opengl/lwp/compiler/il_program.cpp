@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "opengl/lwp/compiler/il_expansion.h"
+
 namespace zrv::gl {
 
 bool IlOperand::ForcesComponent() const {
@@ -120,6 +122,9 @@ std::array<IlOpcodeInfo, kIlOpcodeCount> BuildOpcodeInfo() {
     table[row.opcode].translation = IlTranslation::kDirect;
     table[row.opcode].irOpcode = row.irOpcode;
     table[row.opcode].factory = &CreateInstruction;
+  }
+  for (IlOpcodeInfo& row : table) {
+    if (row.translation == IlTranslation::kExpanded) row.script = IlExpansionScript(row.opcode);
   }
   return table;
 }

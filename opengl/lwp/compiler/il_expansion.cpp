@@ -1,0 +1,530 @@
+#include "opengl/lwp/compiler/il_expansion.h"
+
+#include "opengl/lwp/compiler/compile_queries.h"
+#include "opengl/lwp/compiler/il_modifiers.h"
+#include "opengl/lwp/compiler/operand_fields.h"
+#include "opengl/lwp/compiler/record_operands.h"
+
+namespace zrv::gl {
+
+// The sub-scripts that calls choose among, by the selector of the call.
+const uint32_t* IlSubScript(uint32_t step, uint32_t selector);
+
+namespace {
+
+constexpr std::array<float, 4> Splat(float value) { return {value, value, value, value}; }
+
+// Component stack entries by the order W, X, Y, Z that the push steps use.
+constexpr std::array<uint32_t, 4> kPushed{3, 0, 1, 2};
+
+constexpr bool IsStop(uint32_t step) {
+  if (step == kStepStop || step > kStepLiteralZero) return true;
+  if (step >= 22 && step <= 27) return true;
+  return step == 41 || step == 49 || step == 50 || step == 62 || step == 74 || step == 94 || step == 95 || step == 96;
+}
+
+constexpr bool TakesArgument(uint32_t step) { return step == kStepCondition || step == kStepIf || step == kStepNew; }
+
+// The operands an instruction is complete with: its result, then the sources it reads.
+uint32_t OperandTotal(const IrInstruction& instruction) {
+  if (instruction.kind == IrClass::kNop) return 0;
+  return instruction.ResultCount() + instruction.OperandSourceCount();
+}
+
+class Machine {
+ public:
+  Machine(IrProgram& program, IlFlow& flow, const IlExpansionInput& input, int32_t& temporaries,
+          const LwpStateSet* state)
+      : program_(program),
+        flow_(flow),
+        input_(input),
+        temporaries_(temporaries),
+        state_(state),
+        source0_(input.sources[0]) {}
+
+  bool Run(const uint32_t* script) {
+    struct Frame {
+      const uint32_t* script;
+      uint32_t position;
+    };
+    std::array<Frame, 4> calls{};
+    uint32_t depth = 0;
+    uint32_t position = 0;
+    for (;;) {
+      const uint32_t step = script[position];
+      const uint32_t* callee = nullptr;
+      bool stop = IsStop(step);
+      if (!stop) {
+        if (step == kStepReturn) {
+          if (depth == 0) {
+            stop = true;
+          } else {
+            --depth;
+            script = calls[depth].script;
+            position = calls[depth].position;
+          }
+        } else if (step == kStepIfClear || step == kStepElse) {
+          const bool flag = conditionDepth_ != 0 && conditions_[conditionDepth_ - 1];
+          if (step == kStepIfClear ? !flag : flag) {
+            const uint32_t wanted = step == kStepIfClear ? kStepElse : kStepEndCondition;
+            for (uint32_t next = position + 1; script[next] != wanted && !IsStop(script[next]);) {
+              next += TakesArgument(script[next]) ? 2 : 1;
+              position = next - 1;
+            }
+          }
+        } else {
+          callee = Execute(script, position);
+        }
+      }
+      if (!ok_) return false;
+      if (current_ != nullptr && operand_ == OperandTotal(*current_)) Place();
+      if (!ok_) return false;
+      if (stop) return true;
+      if (callee != nullptr) {
+        if (depth == calls.size()) return false;
+        calls[depth++] = {script, position + 1};
+        script = callee;
+        position = 0;
+        continue;
+      }
+      ++position;
+    }
+  }
+
+  void Discard() {
+    if (current_ != nullptr) program_.memory.Delete(current_);
+    current_ = nullptr;
+  }
+
+ private:
+  // Executes the step at `position`, moving over its argument; a call returns the sub-script to run.
+  const uint32_t* Execute(const uint32_t* script, uint32_t& position) {
+    const uint32_t step = script[position];
+    const uint32_t argument = TakesArgument(step) ? script[++position] : 0;
+    const uint32_t word = input_.word;
+    if (step >= kStepDestination && step < kStepDestination + 4) {
+      Destination(step - kStepDestination);
+    } else if (step >= kStepSource0 && step <= kStepSource2) {
+      const uint32_t k = step - kStepSource0;
+      Source(k / 4 == 0 ? source0_ : input_.sources[k / 4], k % 4);
+    } else if (step >= kStepTemporary && step < kStepTemporary + kIlTemporaryCount) {
+      Temporary(Temp(step - kStepTemporary));
+    } else if (step >= kStepPushFourW && step < kStepPushFourW + 4) {
+      for (uint32_t i = 0; i < 4; ++i) Push(kPushed[step - kStepPushFourW]);
+    } else if (step >= kStepPushW && step < kStepPushW + 4) {
+      Push(kPushed[step - kStepPushW]);
+    } else {
+      switch (step) {
+        case kStepNew: New(argument); break;
+        case kStepSkipOperand: Advance(); break;
+        case kStepClamp:
+          if (current_ != nullptr) current_->SetClamp(true);
+          break;
+        case kStepNegate: negateNext_ ^= true; break;
+        case kStepLiteralZero: Literal(Splat(0.0f)); break;
+        case kStepLiteralHalf: Literal(Splat(0.5f)); break;
+        case kStepLiteralPi: Literal(Splat(3.1415927f)); break;
+        case kStepLiteralTwoPi: Literal(Splat(6.2831855f)); break;
+        case kStepLiteralInverseTwoPi: Literal(Splat(0.15915494f)); break;
+        case kStepLiteralOne: Literal(Splat(1.0f)); break;
+        case kStepLiteralLn10: Literal(Splat(2.3025851f)); break;
+        case kStepLiteral65535: Literal(Splat(65535.0f)); break;
+        case kStepSeriesLow: Literal({1.5500992e-6f, 2.1701389e-5f, 0.0026041667f, 0.00052083336f}, true); break;
+        case kStepSeriesHigh: Literal({0.020833334f, 0.0625f, 1.0f, 0.5f}, true); break;
+        case kStepBias:
+          if (Bias()) ++position;
+          break;
+        case kStepCondition: Condition(argument); break;
+        case kStepEndCondition:
+          if (conditionDepth_ != 0) --conditionDepth_;
+          break;
+        case kStepLoop: Loop(); break;
+        case kStepEndLoop: EndLoop(); break;
+        case kStepBreak:
+        case kStepContinue: Leave(step == kStepBreak); break;
+        case kStepIf: If(); break;
+        case kStepElseBranch: Else(); break;
+        case kStepEndIf: EndIf(); break;
+        case kStepSampler:
+          if (current_ != nullptr) current_->textureWords[kFetchSamplerWord] = IlControl::Get(word);
+          break;
+        case kStepRegisterLod:
+          if (current_ != nullptr) current_->textureWords[kFetchRegisterLodWord] = 1;
+          break;
+        case kStepBorderFixup: BorderFixup(); break;
+        case kStepCubeFixup: CubeFixup(); break;
+        case kStepBorderCheck:
+        case kStepCubeCheck: return IlSubScript(step, 0);
+        case kStepCompare: return IlSubScript(step, IlControlLow::Get(word));
+        case kStepSetOnCompare: return IlSubScript(step, IlControlLow::Get(word));
+        case kStepMatrix:
+        case kStepAddressLoad: return IlSubScript(step, IlControl::Get(word));
+        case kStepReflect: return IlSubScript(step, IlControlBit16::Get(word));
+        case kStepSeries:
+        case kStepEmpty:
+        case 43: return IlSubScript(step, 0);
+        default: break;  // steps without an effect
+      }
+    }
+    return nullptr;
+  }
+
+  // The sampler of a texture instruction, and what its declaration says of it.
+  uint32_t Sampler() const { return IlControl::Get(input_.word); }
+  uint32_t Declared() const { return Sampler() < flow_.samplers.size() ? flow_.samplers[Sampler()] : 0; }
+
+  // A sampler that clamps to a border colour that is neither all white nor all black gets the colour blended in by
+  // the fraction of the footprint that falls outside the texture; alpha is left alone.
+  void BorderFixup() {
+    if (state_ == nullptr) return;
+    std::array<uint32_t, 3> modes{};
+    std::array<float, 4> color{};
+    if (!LwpWrapModesQuery(*state_, Sampler(), modes) || !LwpBorderColorQuery(*state_, Sampler(), color)) return;
+    if (modes[0] != kLwpWrapClampToBorder && modes[1] != kLwpWrapClampToBorder && modes[2] != kLwpWrapClampToBorder) {
+      return;
+    }
+    auto all = [&](float v) { return color[0] == v && color[1] == v && color[2] == v; };
+    if (all(1.0f) || all(0.0f)) return;
+    New(GETBORDERCOLORFRACTION);
+    if (!ok_) return;
+    current_->textureWords[kFetchSamplerWord] = Sampler();
+    Temporary(Temp(0));
+    Source(source0_, 0);
+    Place();
+    if (!ok_) return;
+    New(MULADD_V);
+    if (!ok_) return;
+    Push(3);
+    Destination(0);
+    Temporary(Temp(0));
+    Literal(color);
+    Destination(0);
+    Place();
+  }
+
+  // A cube sampler reads the face coordinates that the cube instruction makes of source 0, scaled into 0-1.
+  void CubeFixup() {
+    bool cube = Declared() == 4;
+    if (Declared() == 0 && state_ != nullptr) {
+      uint32_t type = 0;
+      cube = LwpTextureTypeQuery(*state_, Sampler(), type) && type == kLwpCubeTexture;
+    }
+    if (!cube) return;
+    New(CUBE_V);
+    if (!ok_) return;
+    Temporary(Temp(0));
+    Source(source0_, 0);
+    Place();
+    if (!ok_) return;
+    source0_ = {};
+    source0_.Redirect(kIlTemporary, Temp(0));
+    static constexpr uint32_t kTail[] = {kStepBegin, kStepNew, RECIP, 64 + 1, 64 + 2, 63, kStepTemporary,
+                                         16, kStepTemporary, kStepNew, CNDGT_V, 65, 66, 63, kStepTemporary, 16,
+                                         kStepTemporary, 16, kStepTemporary, kStepNegate, 16, kStepTemporary,
+                                         kStepNew, MULADD_V, 64, 65, kStepTemporary, 16, kStepTemporary,
+                                         kStepTemporary, kStepLiteralHalf, kStepNew, MOV_V, kStepTemporary, 63, 66,
+                                         65, 64, kStepTemporary, kStepReturn};
+    ok_ = ok_ && Run(kTail);
+  }
+
+  int32_t Temp(uint32_t t) {
+    if (temps_[t] == 0) temps_[t] = -temporaries_++;
+    return temps_[t];
+  }
+
+  void New(uint32_t opcode) {
+    if (operand_ != 0) return;
+    Discard();
+    current_ = CreateInstruction(program_.memory, program_.counters, opcode);
+    if (current_ == nullptr) {
+      ok_ = false;
+      return;
+    }
+    // Moves and fetches read the one source they are given.
+    if (current_->kind != IrClass::kNop && current_->OperandSourceCount() == 0) current_->sourceCount = 1;
+    stack_.Clear();
+  }
+
+  void Push(uint32_t component) {
+    if (!stack_.Push(component)) ok_ = false;
+  }
+
+  void Advance() {
+    if (current_ == nullptr) return;
+    ++operand_;
+    negateNext_ = false;
+  }
+
+  // The operand about to be filled, with the negation asked for before it.
+  bool Fill(int32_t number, uint32_t file) {
+    if (current_ == nullptr || operand_ >= kOperandCount) return false;
+    if (file == kFileNone) {
+      ok_ = false;
+      return false;
+    }
+    current_->SetRegisterNumber(operand_, number);
+    current_->SetRegisterFile(operand_, file);
+    if (negateNext_ && operand_ != 0) current_->ToggleNegate(operand_);
+    return true;
+  }
+
+  void Destination(uint32_t plus) {
+    const IlOperand& d = input_.destination;
+    if (!Fill(d.RegisterNumber() + int32_t(plus), IlRegisterFile(d.RegisterType()))) return;
+    if (operand_ == 0) {
+      LwpApplyWriteMask(&stack_, &d, current_);
+    } else {
+      LwpApplySourceSelect(&stack_, nullptr, operand_, current_);
+    }
+    Advance();
+  }
+
+  void Source(const IlOperand& s, uint32_t plus) {
+    if (!Fill(s.RegisterNumber() + int32_t(plus), IlRegisterFile(s.RegisterType()))) return;
+    if (operand_ == 0) {
+      LwpApplyWriteMask(&stack_, nullptr, current_);
+    } else {
+      LwpApplySourceSelect(&stack_, &s, operand_, current_);
+      if (s.HasIndex()) current_->SetIndexMode(operand_, IlIndexModeOf(s.index));
+    }
+    Advance();
+  }
+
+  void Temporary(int32_t number) {
+    if (!Fill(number, kFileR)) return;
+    if (operand_ == 0) {
+      LwpApplyWriteMask(&stack_, nullptr, current_);
+    } else {
+      LwpApplySourceSelect(&stack_, nullptr, operand_, current_);
+    }
+    Advance();
+  }
+
+  // A literal vector; the series constants take their components from the stack as a source does.
+  void Literal(const std::array<float, 4>& values, bool selected = false) {
+    if (current_ == nullptr || operand_ == 0 || operand_ >= kOperandCount) return;
+    if (negateNext_) current_->ToggleNegate(operand_);
+    if (!SetSourceLiteral(current_, program_, operand_, 4, values)) {
+      ok_ = false;
+      return;
+    }
+    if (selected && !stack_.Empty()) {
+      const std::array<uint32_t, 4> own = current_->component[operand_];
+      std::array<uint32_t, 4> choice{0, 1, 2, 3};
+      for (uint32_t c = 4; c-- > 0 && !stack_.Empty();) choice[c] = stack_.Pop();
+      stack_.Clear();
+      for (uint32_t c = 0; c < 4; ++c) current_->component[operand_][c] = own[choice[c]];
+    }
+    Advance();
+  }
+
+  // Source 0 moved by -0.5, -1, +0.5 or +1 into a temporary that the next operand reads; false for no bias.
+  bool Bias() {
+    static constexpr std::array<float, 5> kBias{0.0f, -0.5f, -1.0f, 0.5f, 1.0f};
+    const uint32_t selector = IlControlUpper::Get(input_.word);
+    if (selector == 0 || selector >= kBias.size() || current_ == nullptr) return false;
+    const IlOperand& s0 = input_.sources[0];
+    const IrFile file = IlRegisterFile(s0.RegisterType());
+    IrInstruction* add = CreateInstruction(program_.memory, program_.counters, ADD_V);
+    if (add == nullptr || file == kFileNone) {
+      if (add != nullptr) program_.memory.Delete(add);
+      ok_ = false;
+      return false;
+    }
+    const int32_t t = -temporaries_++;
+    add->SetRegisterNumber(0, t);
+    add->SetRegisterFile(0, kFileR);
+    add->SetRegisterNumber(1, s0.RegisterNumber());
+    add->SetRegisterFile(1, file);
+    const float bias = kBias[selector];
+    if (bias < 0.0f) add->ToggleNegate(2);
+    if (!SetSourceLiteral(add, program_, 2, 4, Splat(bias < 0.0f ? -bias : bias)) || !Append(add)) {
+      ok_ = false;
+      return false;
+    }
+    Temporary(t);
+    return true;
+  }
+
+  void Condition(uint32_t word) {
+    if (conditionDepth_ == conditions_.size()) {
+      ok_ = false;
+      return;
+    }
+    bool flag = true;
+    if (word == 62) {
+      const uint32_t sampler = IlControl::Get(input_.word);
+      flag = sampler < flow_.samplers.size() && flow_.samplers[sampler] == 5;
+    } else if (word != 49 && word != 50 && state_ != nullptr) {
+      float value = 0.0f;
+      (void)LwpStateWordQuery(*state_, word, value);
+    }
+    conditions_[conditionDepth_++] = flag;
+  }
+
+  bool Append(IrInstruction* instruction) {
+    if (!RecordOperands(program_, instruction)) {
+      program_.memory.Delete(instruction);
+      return false;
+    }
+    BlockAppend(flow_.block, instruction);
+    return true;
+  }
+
+  void Place() {
+    IrInstruction* instruction = current_;
+    current_ = nullptr;
+    operand_ = 0;
+    negateNext_ = false;
+    stack_.Clear();
+    if (!Append(instruction)) ok_ = false;
+  }
+
+  // Puts `block` after `after` in the block list with the edge from `after`.
+  bool Follow(IrBlock* after, IrBlock* block, bool edge = true) {
+    if (block == nullptr) return false;
+    program_.blocks.ListInsertAfter(after, block);
+    return !edge || AddEdge(program_.memory, after, block);
+  }
+  bool NewBlockAfter(IrBlock* after) {
+    IrBlock* block = CreateBlock(program_);
+    if (!Follow(after, block)) return false;
+    flow_.block = block;
+    return true;
+  }
+
+  void Loop() {
+    if (flow_.loopDepth == flow_.loops.size()) {
+      ok_ = false;
+      return;
+    }
+    IrBlock* parent = flow_.loopDepth != 0 ? flow_.loops[flow_.loopDepth - 1] : nullptr;
+    IrBlock* header = CreateLoop(program_, input_.sources[0].RegisterNumber(), parent);
+    if (!Follow(flow_.block, header)) {
+      ok_ = false;
+      return;
+    }
+    flow_.loops[flow_.loopDepth++] = header;
+    if (!NewBlockAfter(header)) ok_ = false;
+  }
+
+  void EndLoop() {
+    if (flow_.loopDepth == 0) return;
+    IrBlock* header = flow_.loops[--flow_.loopDepth];
+    IrBlock* current = flow_.block;
+    const bool edge = !current->IsBreak() && !current->IsContinue();
+    if (!Follow(current, header->loopFooter, edge) || !Follow(header->loopFooter, header->postLoopFooter, false) ||
+        !NewBlockAfter(header->postLoopFooter)) {
+      ok_ = false;
+    }
+  }
+
+  void Leave(bool isBreak) {
+    if (flow_.loopDepth == 0) return;
+    IrBlock* header = flow_.loops[flow_.loopDepth - 1];
+    IrBlock* previous = flow_.block;
+    IrBlock* block = isBreak ? CreateBreak(program_, header->postLoopFooter) : CreateContinue(program_, header->loopFooter);
+    if (!Follow(previous, block) || !AddEdge(program_.memory, block, block->target)) {
+      ok_ = false;
+      return;
+    }
+    if (isBreak) {
+      previous->MarkEndsInBreak();
+    } else {
+      previous->MarkEndsInContinue();
+    }
+    flow_.block = block;
+  }
+
+  void If() {
+    if (flow_.ifDepth == flow_.ifs.size()) {
+      ok_ = false;
+      return;
+    }
+    const IlOperand& s0 = input_.sources[0];
+    const IlOperand& s1 = input_.sources[1];
+    IrBlock* parent = flow_.ifDepth != 0 ? flow_.ifs[flow_.ifDepth - 1].header : nullptr;
+    IrBlock* header = CreateIf(program_, IlControlLow::Get(input_.word), s0.RegisterNumber(),
+                               IlRegisterFile(s0.RegisterType()), s1.RegisterNumber(),
+                               IlRegisterFile(s1.RegisterType()), parent);
+    if (header == nullptr || !RecordOperands(program_, header->condition)) {
+      if (header != nullptr) DestroyBlock(program_.memory, header);
+      ok_ = false;
+      return;
+    }
+    if (!Follow(flow_.block, header)) {
+      ok_ = false;
+      return;
+    }
+    flow_.ifs[flow_.ifDepth++] = {header, nullptr};
+    if (!NewBlockAfter(header)) {
+      ok_ = false;
+      return;
+    }
+    header->thenStart = flow_.block;
+  }
+
+  void Else() {
+    if (flow_.ifDepth == 0) return;
+    IlFlow::OpenIf& open = flow_.ifs[flow_.ifDepth - 1];
+    open.thenEnd = flow_.block;
+    IrBlock* block = CreateBlock(program_);
+    if (!Follow(flow_.block, block, false) || !AddEdge(program_.memory, open.header, block)) {
+      ok_ = false;
+      return;
+    }
+    open.header->elseStart = block;
+    flow_.block = block;
+  }
+
+  void EndIf() {
+    if (flow_.ifDepth == 0) return;
+    const IlFlow::OpenIf open = flow_.ifs[--flow_.ifDepth];
+    IrBlock* footer = open.header->ifFooter;
+    const bool hasElse = open.header->elseStart != nullptr;
+    IrBlock* thenEnd = hasElse ? open.thenEnd : flow_.block;
+    IrBlock* elseEnd = hasElse ? flow_.block : open.header;
+    if (!Follow(flow_.block, footer, false)) {
+      ok_ = false;
+      return;
+    }
+    // A branch that leaves through a break or continue does not reach the footer.
+    for (IrBlock* end : {thenEnd, elseEnd}) {
+      if (end->IsBreak() || end->IsContinue() || end->EndsInBreak() || end->EndsInContinue()) continue;
+      if (!AddEdge(program_.memory, end, footer)) {
+        ok_ = false;
+        return;
+      }
+    }
+    if (!NewBlockAfter(footer)) ok_ = false;
+  }
+
+  IrProgram& program_;
+  IlFlow& flow_;
+  const IlExpansionInput& input_;
+  int32_t& temporaries_;
+  const LwpStateSet* state_;
+  IlOperand source0_;  // the cube fix-up redirects it to its temporary
+  bool ok_ = true;
+  IrInstruction* current_ = nullptr;
+  uint32_t operand_ = 0;
+  bool negateNext_ = false;
+  IlComponentStack stack_;
+  std::array<int32_t, kIlTemporaryCount> temps_{};
+  std::array<bool, 8> conditions_{};
+  uint32_t conditionDepth_ = 0;
+};
+
+}  // namespace
+
+bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& input, int32_t& temporaries,
+                          const LwpStateSet* state) {
+  const uint32_t* script = IlExpansionScript(IlOpcodeOf(input.word));
+  if (script == nullptr) return true;
+  Machine machine(program, flow, input, temporaries, state);
+  const bool ok = machine.Run(script);
+  machine.Discard();
+  return ok;
+}
+
+}  // namespace zrv::gl
