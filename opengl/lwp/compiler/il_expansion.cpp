@@ -82,7 +82,7 @@ class Machine {
       if (stop) return true;
       if (callee != nullptr) {
         if (depth == calls.size()) return false;
-        calls[depth++] = {script, position + 1};
+        calls[depth++] = {script, position};  // the step after the call runs after the return
         script = callee;
         position = 0;
         continue;
@@ -129,8 +129,8 @@ class Machine {
         case kStepLiteralOne: Literal(Splat(1.0f)); break;
         case kStepLiteralLn10: Literal(Splat(2.3025851f)); break;
         case kStepLiteral65535: Literal(Splat(65535.0f)); break;
-        case kStepSeriesLow: Literal({1.5500992e-6f, 2.1701389e-5f, 0.0026041667f, 0.00052083336f}, true); break;
-        case kStepSeriesHigh: Literal({0.020833334f, 0.0625f, 1.0f, 0.5f}, true); break;
+        case kStepSeriesLow: Literal({1.5500992e-6f, 2.1701389e-5f, 0.0026041667f, 0.00026041668f}, true); break;
+        case kStepSeriesHigh: Literal({0.020833334f, 0.125f, 1.0f, 0.5f}, true); break;
         case kStepBias:
           if (Bias()) ++position;
           break;
@@ -338,7 +338,12 @@ class Machine {
     add->SetRegisterFile(1, file);
     const float bias = kBias[selector];
     if (bias < 0.0f) add->ToggleNegate(2);
-    if (!SetSourceLiteral(add, program_, 2, 4, Splat(bias < 0.0f ? -bias : bias)) || !Append(add)) {
+    if (!SetSourceLiteral(add, program_, 2, 4, Splat(bias < 0.0f ? -bias : bias))) {
+      program_.memory.Delete(add);
+      ok_ = false;
+      return false;
+    }
+    if (!Append(add)) {
       ok_ = false;
       return false;
     }
@@ -362,13 +367,12 @@ class Machine {
     conditions_[conditionDepth_++] = flag;
   }
 
+  // A failed recording may leave the instruction among its registers' definitions and uses, so it stays in the
+  // block for the program to release.
   bool Append(IrInstruction* instruction) {
-    if (!RecordOperands(program_, instruction)) {
-      program_.memory.Delete(instruction);
-      return false;
-    }
+    const bool recorded = RecordOperands(program_, instruction);
     BlockAppend(flow_.block, instruction);
-    return true;
+    return recorded;
   }
 
   void Place() {
@@ -447,12 +451,7 @@ class Machine {
     IrBlock* header = CreateIf(program_, IlControlLow::Get(input_.word), s0.RegisterNumber(),
                                IlRegisterFile(s0.RegisterType()), s1.RegisterNumber(),
                                IlRegisterFile(s1.RegisterType()), parent);
-    if (header == nullptr || !RecordOperands(program_, header->condition)) {
-      if (header != nullptr) DestroyBlock(program_.memory, header);
-      ok_ = false;
-      return;
-    }
-    if (!Follow(flow_.block, header)) {
+    if (!Follow(flow_.block, header) || !RecordOperands(program_, header->condition)) {
       ok_ = false;
       return;
     }

@@ -182,8 +182,10 @@ constexpr uint32_t kReflectScaled[] = {B,     N,  DOT4_V, T0, S0, S1, N,  ADD_V,
 constexpr uint32_t kReflectUnit[] = {B, N, DOT4_V, T0, S0, S1, N, ADD_V, T0, T0, T0, N, MULADD_V, D, NEG, T0, S1, S0, R};
 
 constexpr uint32_t C1 = kStepSeriesLow, C2 = kStepSeriesHigh;
+// Cosine and sine of source 0's w in T0.x and T0.y: the half angle's sine and cosine as series in -w*w, then the
+// double-angle forms.
 constexpr uint32_t kSeriesSteps[] = {
-    B,    N,    MUL_V, X,    Y,    W,    T0,   WWWW, S0, WWWW, S0, N,    MULADD_V, Z, W, T0,   ZZZZ, T0,   C1,
+    B,    N,    MUL_V, X,    Y,    W,    T0,   WWWW, S0, NEG, WWWW, S0, N,    MULADD_V, Z, W, T0,   ZZZZ, T0,   C1,
     W,    Z,    W,     Z,    C1,   N,    MULADD_V, Z, W,  T0,   T0, ZZZZ, T0,   C2,   N, MULADD_V, Z, W,  T0,
     T0,   ZZZZ, T0,    W,    Z,    W,    Z,    C2,   N,  MUL_V, Y, Z,    W,    T0,   XXXX, T0, WWWW, S0, N,
     MUL_V, Z,   W,     T0,   T0,   XXXX, T0,   N,    ADD_V, Z, W,  T0,   T0,   T0,   N, ADD_V, Y,  Z,  W,
