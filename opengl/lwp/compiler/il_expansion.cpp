@@ -218,12 +218,46 @@ class Machine {
     if (!ok_) return;
     source0_ = {};
     source0_.Redirect(kIlTemporary, Temp(0));
-    static constexpr uint32_t kTail[] = {kStepBegin, kStepNew, RECIP, 64 + 1, 64 + 2, 63, kStepTemporary,
-                                         16, kStepTemporary, kStepNew, CNDGT_V, 65, 66, 63, kStepTemporary, 16,
-                                         kStepTemporary, 16, kStepTemporary, kStepNegate, 16, kStepTemporary,
-                                         kStepNew, MULADD_V, 64, 65, kStepTemporary, 16, kStepTemporary,
-                                         kStepTemporary, kStepLiteralHalf, kStepNew, MOV_V, kStepTemporary, 63, 66,
-                                         65, 64, kStepTemporary, kStepReturn};
+    static constexpr uint32_t kTail[] = {kStepBegin,
+                                         kStepNew,
+                                         RECIP,
+                                         64 + 1,
+                                         64 + 2,
+                                         63,
+                                         kStepTemporary,
+                                         16,
+                                         kStepTemporary,
+                                         kStepNew,
+                                         CNDGT_V,
+                                         65,
+                                         66,
+                                         63,
+                                         kStepTemporary,
+                                         16,
+                                         kStepTemporary,
+                                         16,
+                                         kStepTemporary,
+                                         kStepNegate,
+                                         16,
+                                         kStepTemporary,
+                                         kStepNew,
+                                         MULADD_V,
+                                         64,
+                                         65,
+                                         kStepTemporary,
+                                         16,
+                                         kStepTemporary,
+                                         kStepTemporary,
+                                         kStepLiteralHalf,
+                                         kStepNew,
+                                         MOV_V,
+                                         kStepTemporary,
+                                         63,
+                                         66,
+                                         65,
+                                         64,
+                                         kStepTemporary,
+                                         kStepReturn};
     ok_ = ok_ && Run(kTail);
   }
 
@@ -427,7 +461,8 @@ class Machine {
     if (flow_.loopDepth == 0) return;
     IrBlock* header = flow_.loops[flow_.loopDepth - 1];
     IrBlock* previous = flow_.block;
-    IrBlock* block = isBreak ? CreateBreak(program_, header->postLoopFooter) : CreateContinue(program_, header->loopFooter);
+    IrBlock* block =
+        isBreak ? CreateBreak(program_, header->postLoopFooter) : CreateContinue(program_, header->loopFooter);
     if (!Follow(previous, block) || !AddEdge(program_.memory, block, block->target)) {
       ok_ = false;
       return;
@@ -448,9 +483,9 @@ class Machine {
     const IlOperand& s0 = input_.sources[0];
     const IlOperand& s1 = input_.sources[1];
     IrBlock* parent = flow_.ifDepth != 0 ? flow_.ifs[flow_.ifDepth - 1].header : nullptr;
-    IrBlock* header = CreateIf(program_, IlControlLow::Get(input_.word), s0.RegisterNumber(),
-                               IlRegisterFile(s0.RegisterType()), s1.RegisterNumber(),
-                               IlRegisterFile(s1.RegisterType()), parent);
+    IrBlock* header =
+        CreateIf(program_, IlControlLow::Get(input_.word), s0.RegisterNumber(), IlRegisterFile(s0.RegisterType()),
+                 s1.RegisterNumber(), IlRegisterFile(s1.RegisterType()), parent);
     if (!Follow(flow_.block, header) || !RecordOperands(program_, header->condition)) {
       ok_ = false;
       return;

@@ -114,8 +114,8 @@ struct IlOpcodeInfo {
   uint32_t destinations = 0;
   uint32_t extra = 0;  // the literal words of a definition; other rows carry counts nothing reads
   IlTranslation translation = IlTranslation::kExpanded;
-  IrFactory factory = nullptr;        // direct rows
-  const uint32_t* script = nullptr;   // expanded rows: the steps of the expansion
+  IrFactory factory = nullptr;       // direct rows
+  const uint32_t* script = nullptr;  // expanded rows: the steps of the expansion
   uint32_t opcode = 0;
 };
 

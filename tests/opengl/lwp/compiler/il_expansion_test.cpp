@@ -165,7 +165,7 @@ TEST_F(IlExpansionTest, ExpandedOpcodesComputeWhatTheStreamMeans) {
   const std::map<uint32_t, Vec> constants{
       {0, {0.5f, 0.25f, -1.5f, 2.0f}}, {1, {-0.75f, 3.0f, 0.2f, 1.25f}}, {2, {1.0f, -2.0f, 0.5f, 0.4f}},
       {3, {2.0f, 0.0f, 1.0f, -3.0f}},  {4, {0.0f, 1.0f, -1.0f, 0.3f}},   {5, {4.0f, 0.6f, -0.1f, 8.0f}},
-      {6, {1.5f, 1.5f, 1.5f, 1.5f}},  {7, {-0.5f, 0.9f, 0.0f, -1.2f}},
+      {6, {1.5f, 1.5f, 1.5f, 1.5f}},   {7, {-0.5f, 0.9f, 0.0f, -1.2f}},
   };
   constexpr uint32_t kSwizzleWzyx = 0x0123;
   struct Case {
@@ -216,7 +216,7 @@ TEST_F(IlExpansionTest, ExpandedOpcodesComputeWhatTheStreamMeans) {
 
 TEST_F(IlExpansionTest, ExpansionsWithoutAStreamReferenceFollowTheirFormulas) {
   const std::map<uint32_t, Vec> constants{
-      {0, {3.0f, -4.0f, 12.0f, 9.0f}}, {1, {-0.3f, 0.0f, 2.5f, 7.0f}}, {2, {1.0f, 2.0f, 3.0f, 4.0f}},
+      {0, {3.0f, -4.0f, 12.0f, 9.0f}}, {1, {-0.3f, 0.0f, 2.5f, 7.0f}},   {2, {1.0f, 2.0f, 3.0f, 4.0f}},
       {3, {5.0f, 6.0f, 7.0f, 8.0f}},   {4, {9.0f, 10.0f, 11.0f, 12.0f}}, {5, {13.0f, 14.0f, 15.0f, 16.0f}},
   };
   struct Case {
@@ -230,8 +230,10 @@ TEST_F(IlExpansionTest, ExpansionsWithoutAStreamReferenceFollowTheirFormulas) {
       {"normalise", Op(67), {{0}}, {3.0f / 13, -4.0f / 13, 12.0f / 13, 9.0f / 13}},
       {"angle reduction", Op(68), {{1}}, {-0.3f, 0.0f, 2.5f, 7.0f - 2 * pi}},
       {"sign", Op(77), {{1}}, {-1.0f, 0.0f, 1.0f, 1.0f}},
-      {"length", Op(49), {{0}}, {std::sqrt(9.0f + 16 + 144 + 81), std::sqrt(250.0f), std::sqrt(250.0f),
-                                    std::sqrt(250.0f)}},
+      {"length",
+       Op(49),
+       {{0}},
+       {std::sqrt(9.0f + 16 + 144 + 81), std::sqrt(250.0f), std::sqrt(250.0f), std::sqrt(250.0f)}},
       {"remainder", Op(61), {{0}, {1}}, {3.0f - (-0.3f) * std::trunc(3.0f / -0.3f), -4.0f, 2.0f, 2.0f}},
   };
   for (const Case& c : cases) {
@@ -251,8 +253,10 @@ TEST_F(IlExpansionTest, ExpansionsWithoutAStreamReferenceFollowTheirFormulas) {
 }
 
 TEST_F(IlExpansionTest, LightingAndDistanceGiveTheirKnownValues) {
-  const std::map<uint32_t, Vec> constants{{0, {0.5f, 0.25f, 0.0f, 2.0f}}, {1, {-0.5f, 0.25f, 0.0f, 2.0f}},
-                                          {2, {9.0f, 2.0f, 3.0f, 9.0f}},   {3, {9.0f, 5.0f, 9.0f, 7.0f}}};
+  const std::map<uint32_t, Vec> constants{{0, {0.5f, 0.25f, 0.0f, 2.0f}},
+                                          {1, {-0.5f, 0.25f, 0.0f, 2.0f}},
+                                          {2, {9.0f, 2.0f, 3.0f, 9.0f}},
+                                          {3, {9.0f, 5.0f, 9.0f, 7.0f}}};
   ExpectNear(Evaluate(Expand(IlOpcodeWord(IL_LIT), {{0}}), constants), {1.0f, 0.5f, 0.0625f, 1.0f}, 1e-5f);
   EXPECT_EQ(Evaluate(Expand(IlOpcodeWord(IL_LIT), {{1}}), constants)[2], 0.0f);
   ExpectNear(Evaluate(Expand(IlOpcodeWord(IL_DST), {{2}, {3}}), constants), {1.0f, 10.0f, 3.0f, 7.0f}, 0.0f);
