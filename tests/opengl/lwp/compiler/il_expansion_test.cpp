@@ -3,12 +3,16 @@
 // control flow is checked as blocks and edges.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "opengl/lwp/compiler/compile_queries.h"
 #include "opengl/lwp/compiler/il_expansion.h"
+#include "opengl/lwp/library/state_layout.h"
+#include "opengl/lwp/library/state_set.h"
 #include "tests/opengl/lwp/compiler/ir_fixture.h"
 #include "tests/support/il_evaluator.h"
 
@@ -442,6 +446,108 @@ TEST_F(IlFlowTest, BreakAndContinueOutsideALoopDoNothing) {
   Step(IL_ELSE);
   EXPECT_EQ(flow.block, start);
   EXPECT_EQ(List().size(), 3u);
+}
+
+class IlSampleTest : public IlExpansionTest {
+ protected:
+  IlSampleTest() { set.words = words.data(); }
+  void Unit(uint32_t unit, uint32_t offset, uint32_t value) {
+    words[kLwpTextureUnitWord + unit * kLwpTextureUnitWords + offset] = value;
+  }
+  void Border(uint32_t unit, const Vec& color, uint32_t wrap) {
+    for (uint32_t c = 0; c < 4; ++c) Unit(unit, kLwpBorderColorOffset + c, std::bit_cast<uint32_t>(color[c]));
+    Unit(unit, kLwpWrapOffset + 1, wrap);
+  }
+  std::vector<IrInstruction*> Sample(IlOpcode opcode, uint32_t sampler) {
+    IlExpansionInput input;
+    input.word = IlOpcodeWord(opcode, sampler);
+    input.destination.token = IlRegisterWord(kIlTemporary, 5);
+    input.sources[0].token = IlRegisterWord(kIlTexCoord, 1);
+    flow.block = Block();
+    IrBlock* block = flow.block;
+    EXPECT_TRUE(LwpExpandInstruction(*program, flow, input, temporaries, &set));
+    return Instructions(block);
+  }
+  static std::vector<uint32_t> Opcodes(const std::vector<IrInstruction*>& list) {
+    std::vector<uint32_t> opcodes;
+    for (const IrInstruction* instruction : list) opcodes.push_back(instruction->opcode);
+    return opcodes;
+  }
+
+  std::vector<uint32_t> words = std::vector<uint32_t>(LWP_STATE_WORD_COUNT);
+  LwpStateSet set{};
+};
+
+TEST_F(IlSampleTest, TheDeclarationChoosesTheFetch) {
+  flow.samplers[2] = 5;
+  std::vector<IrInstruction*> fetched = Sample(Op(84), 2);
+  ASSERT_EQ(Opcodes(fetched), (std::vector<uint32_t>{FETCHMULTISAMPLE}));
+  EXPECT_EQ(fetched[0]->textureWords[kFetchSamplerWord], 2u);
+  EXPECT_EQ(fetched[0]->textureWords[kFetchRegisterLodWord], 0u);
+  EXPECT_EQ(fetched[0]->registerFile[1], kFileTEX);
+
+  fetched = Sample(Op(84), 3);
+  ASSERT_EQ(Opcodes(fetched), (std::vector<uint32_t>{FETCHTEXTUREMAP}));
+  EXPECT_EQ(fetched[0]->textureWords[kFetchSamplerWord], 3u);
+
+  fetched = Sample(Op(85), 3);
+  ASSERT_EQ(Opcodes(fetched), (std::vector<uint32_t>{SETTEXLOD, FETCHTEXTUREMAP}));
+  EXPECT_EQ(fetched[0]->component[1], (std::array<uint32_t, 4>{3, 3, 3, 3}));
+  EXPECT_EQ(fetched[1]->textureWords[kFetchRegisterLodWord], 1u);
+}
+
+TEST_F(IlSampleTest, ACubeSamplerReadsTheCubeCoordinates) {
+  Unit(4, kLwpTextureTypeOffset, kLwpCubeTexture);
+  flow.samplers[6] = 4;
+  for (uint32_t sampler : {4u, 6u}) {
+    SCOPED_TRACE(sampler);
+    const std::vector<IrInstruction*> list = Sample(Op(84), sampler);
+    ASSERT_EQ(Opcodes(list), (std::vector<uint32_t>{CUBE_V, RECIP, CNDGT_V, MULADD_V, MOV_V, FETCHTEXTUREMAP}));
+    const int32_t t0 = list[0]->registerNumber[0];
+    EXPECT_LT(t0, 0);
+    EXPECT_EQ(list[0]->registerFile[1], kFileTEX);
+    EXPECT_EQ(list[4]->component[1], (std::array<uint32_t, 4>{3, 2, 1, 0}));
+    EXPECT_EQ(list[5]->registerFile[1], kFileR);
+    EXPECT_EQ(list[5]->registerNumber[1], t0);
+  }
+  // A cube texture bound to a sampler declared otherwise keeps its declaration.
+  Unit(7, kLwpTextureTypeOffset, kLwpCubeTexture);
+  flow.samplers[7] = 2;
+  EXPECT_EQ(Opcodes(Sample(Op(84), 7)), (std::vector<uint32_t>{FETCHTEXTUREMAP}));
+}
+
+TEST_F(IlSampleTest, ABorderColourThatIsNotWhiteOrBlackIsBlendedIn) {
+  struct Case {
+    Vec color;
+    uint32_t wrap;
+    bool fixed;
+  };
+  const std::vector<Case> cases{
+      {{1, 1, 1, 0}, kLwpWrapClampToBorder, false},
+      {{0, 0, 0, 1}, kLwpWrapClampToBorder, false},
+      {{1, 0, 0, 1}, kLwpWrapClampToBorder, true},
+      {{1, 0, 0, 1}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.color[0] + 2 * c.color[3] + c.wrap);
+    Border(1, c.color, c.wrap);
+    const std::vector<IrInstruction*> list = Sample(Op(84), 1);
+    if (!c.fixed) {
+      EXPECT_EQ(Opcodes(list), (std::vector<uint32_t>{FETCHTEXTUREMAP}));
+      continue;
+    }
+    ASSERT_EQ(Opcodes(list), (std::vector<uint32_t>{FETCHTEXTUREMAP, GETBORDERCOLORFRACTION, MULADD_V}));
+    EXPECT_EQ(list[1]->textureWords[kFetchSamplerWord], 1u);
+    const IrInstruction& blend = *list[2];
+    EXPECT_EQ(blend.component[0], (std::array<uint32_t, 4>{kWritten, kWritten, kWritten, kMasked}));
+    EXPECT_EQ(blend.registerNumber[1], list[1]->registerNumber[0]);
+    ASSERT_TRUE(blend.registerObject[2] != nullptr && blend.registerObject[2]->IsLiteral());
+    for (uint32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(blend.registerObject[2]->literalValue[blend.component[2][i]], c.color[i]);
+    }
+    EXPECT_EQ(blend.registerFile[3], kFileR);
+    EXPECT_EQ(blend.registerNumber[3], 5);
+  }
 }
 
 }  // namespace
