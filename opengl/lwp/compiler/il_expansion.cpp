@@ -438,12 +438,13 @@ class Machine {
     }
     IrBlock* parent = flow_.loopDepth != 0 ? flow_.loops[flow_.loopDepth - 1] : nullptr;
     IrBlock* header = CreateLoop(program_, input_.sources[0].RegisterNumber(), parent);
-    if (!Follow(flow_.block, header)) {
+    if (header == nullptr) {
       ok_ = false;
       return;
     }
+    // Open before anything can fail, so that its footers are released with the other open ones.
     flow_.loops[flow_.loopDepth++] = header;
-    if (!NewBlockAfter(header)) ok_ = false;
+    if (!Follow(flow_.block, header) || !NewBlockAfter(header)) ok_ = false;
   }
 
   void EndLoop() {
@@ -486,12 +487,12 @@ class Machine {
     IrBlock* header =
         CreateIf(program_, IlControlLow::Get(input_.word), s0.RegisterNumber(), IlRegisterFile(s0.RegisterType()),
                  s1.RegisterNumber(), IlRegisterFile(s1.RegisterType()), parent);
-    if (!Follow(flow_.block, header) || !RecordOperands(program_, header->condition)) {
+    if (header == nullptr) {
       ok_ = false;
       return;
     }
     flow_.ifs[flow_.ifDepth++] = {header, nullptr};
-    if (!NewBlockAfter(header)) {
+    if (!Follow(flow_.block, header) || !RecordOperands(program_, header->condition) || !NewBlockAfter(header)) {
       ok_ = false;
       return;
     }
@@ -559,6 +560,20 @@ bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInp
   const bool ok = machine.Run(script);
   machine.Discard();
   return ok;
+}
+
+void LwpReleaseOpenFlow(IrProgram& program, IlFlow& flow) {
+  for (; flow.ifDepth != 0; --flow.ifDepth) {
+    IrBlock* header = flow.ifs[flow.ifDepth - 1].header;
+    DestroyBlock(program.memory, header->ifFooter);
+    header->ifFooter = nullptr;
+  }
+  for (; flow.loopDepth != 0; --flow.loopDepth) {
+    IrBlock* header = flow.loops[flow.loopDepth - 1];
+    DestroyBlock(program.memory, header->loopFooter);
+    DestroyBlock(program.memory, header->postLoopFooter);
+    header->loopFooter = header->postLoopFooter = nullptr;
+  }
 }
 
 }  // namespace zrv::gl

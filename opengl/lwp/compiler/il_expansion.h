@@ -103,4 +103,7 @@ const uint32_t* IlExpansionScript(uint32_t opcode);
 [[nodiscard]] bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& input,
                                         int32_t& temporaries, const LwpStateSet* state);
 
+// Releases the footers of the loops and ifs still open, which no block list holds yet.
+void LwpReleaseOpenFlow(IrProgram& program, IlFlow& flow);
+
 }  // namespace zrv::gl

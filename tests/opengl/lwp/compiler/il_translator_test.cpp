@@ -1,0 +1,193 @@
+// Whole IL programs translated into the compiler's graph: the entry loads of declarations, direct and expanded
+// instructions with their operands, and the values that the translated program computes compared with the IL
+// evaluator running the same program.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "opengl/lwp/compiler/il_translator.h"
+#include "tests/opengl/lwp/compiler/ir_fixture.h"
+#include "tests/support/il_evaluator.h"
+
+namespace zrv::gl {
+namespace {
+
+using Words = std::vector<uint32_t>;
+constexpr uint32_t kModifier = IlHasModifier::Encode(true);
+constexpr IlOpcode Op(uint32_t number) { return IlOpcode(number); }
+uint32_t Temp(uint32_t number) { return IlRegisterWord(kIlTemporary, number); }
+uint32_t Const(uint32_t number) { return IlRegisterWord(kIlConstant, number); }
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+Words Program(std::initializer_list<Words> instructions) {
+  Words words{kIlStreamMark, kIlGeneratedVertexVersion};
+  for (const Words& part : instructions) words.insert(words.end(), part.begin(), part.end());
+  words.push_back(IlOpcodeWord(IL_END));
+  return words;
+}
+
+class IlTranslatorTest : public IrTest {
+ protected:
+  bool Translate(const Words& words) {
+    IlReader reader = IlReader::OpenReader(words, Mem());
+    const bool ok = LwpTranslateIL(*program, reader, nullptr);
+    reader.CloseReader();
+    return ok;
+  }
+  std::vector<IrBlock*> List() {
+    std::vector<IrBlock*> list;
+    for (IrBlock* block : program->blocks) list.push_back(block);
+    return list;
+  }
+};
+
+TEST_F(IlTranslatorTest, DeclarationsFillTheEntryBlockAndLeaveOneEmptyBlock) {
+  const Words words = Program({
+      {IlOpcodeWord(IL_DEF), Const(3), Bits(1.0f), Bits(2.0f), Bits(3.0f), Bits(4.0f)},
+      {IlOpcodeWord(IL_DEF), Const(3), Bits(5.0f), Bits(6.0f), Bits(7.0f), Bits(8.0f)},
+      {IlOpcodeWord(IL_DCLI), IlRegisterWord(kIlTexCoord, 0)},
+  });
+  ASSERT_TRUE(Translate(words));
+  const std::vector<IrBlock*> list = List();
+  ASSERT_EQ(list.size(), 3u);
+  IrBlock* block = list[1];
+  EXPECT_TRUE(Instructions(block).empty());
+  ASSERT_EQ(program->entry->successors.count, 1u);
+  EXPECT_EQ(program->entry->successors[0], block);
+  ASSERT_EQ(block->successors.count, 1u);
+  EXPECT_EQ(block->successors[0], program->exit);
+
+  std::vector<IrInstruction*> loads = Instructions(program->entry);
+  ASSERT_EQ(loads.size(), 3u);
+  EXPECT_EQ(loads[0]->registerObject[0], loads[1]->registerObject[0]);  // one register for both definitions
+  EXPECT_EQ(loads[1]->literal, (std::array<float, 4>{5, 6, 7, 8}));
+  EXPECT_EQ(loads[2]->opcode, LOAD_INTERP);
+  ASSERT_NE(loads[2]->registerObject[0], nullptr);
+}
+
+TEST_F(IlTranslatorTest, DirectOperandsTakeTheirSelectsNegationAndWriteMarks) {
+  const uint32_t skipY = kIlWriteAll & ~(3u << 2);
+  const Words words = Program({
+      {IlOpcodeWord(IL_RCP), Temp(1), Const(0)},
+      {IlOpcodeWord(IL_RCP), Temp(2), Const(0) | kModifier, 0x1111},
+      {IlOpcodeWord(IL_ADD), Temp(3) | kModifier, skipY, Const(0) | kModifier, kIlIdentitySwizzle | kIlNegateAll,
+       Const(1) | kModifier, kIlIdentitySwizzle | 0x0800},
+  });
+  ASSERT_TRUE(Translate(words));
+  const std::vector<IrInstruction*> list = Instructions(List()[1]);
+  ASSERT_GE(list.size(), 3u);
+  EXPECT_EQ(list[0]->opcode, RECIP);
+  EXPECT_EQ(list[0]->component[1], (std::array<uint32_t, 4>{3, 3, 3, 3}));
+  EXPECT_EQ(list[1]->component[1], (std::array<uint32_t, 4>{1, 1, 1, 1}));
+  const IrInstruction* add = list.back();
+  EXPECT_EQ(add->opcode, ADD_V);
+  EXPECT_EQ(add->negate[1], 1);
+  EXPECT_EQ(add->component[0], (std::array<uint32_t, 4>{kWritten, kMasked, kWritten, kWritten}));
+}
+
+// Runs the translated blocks in list order; temporaries and constants by file and number.
+Vec RunBlocks(const std::vector<IrInstruction*>& list, const std::map<uint32_t, Vec>& constants, int32_t result) {
+  std::map<std::pair<uint32_t, int32_t>, Vec> registers;
+  for (const auto& [number, value] : constants) registers[{kFileC, int32_t(number)}] = value;
+  for (const IrInstruction* instruction : list) {
+    if (instruction->IsPseudo() || instruction->IsExport()) continue;
+    std::vector<Vec> sources;
+    for (uint32_t s = 1; s <= instruction->OperandSourceCount(); ++s) {
+      const IrRegister* reg = instruction->registerObject[s];
+      const Vec value = reg != nullptr && reg->IsLiteral()
+                            ? reg->literalValue
+                            : registers[{instruction->registerFile[s], instruction->registerNumber[s]}];
+      Vec selected{};
+      for (uint32_t c = 0; c < 4; ++c) {
+        const uint32_t code = instruction->component[s][c];
+        float v = code < 4 ? value[code] : code == kSelectZero ? 0.0f : 1.0f;
+        if (instruction->absolute[s]) v = std::fabs(v);
+        selected[c] = instruction->negate[s] ? -v : v;
+      }
+      sources.push_back(selected);
+    }
+    sources.resize(3);
+    Vec out{};
+    for (uint32_t c = 0; c < 4; ++c) {
+      const float a = sources[0][c], b = sources[1][c], d = sources[2][c];
+      switch (instruction->opcode) {
+        case ADD_V: out[c] = a + b; break;
+        case MUL_V: out[c] = a * b; break;
+        case MULADD_V: out[c] = a * b + d; break;
+        case MOV_V:
+        case MOV: out[c] = a; break;
+        case RECIP: out[c] = 1 / a; break;
+        case MAX_V:
+        case MAX: out[c] = std::max(a, b); break;
+        case MIN: out[c] = std::min(a, b); break;
+        case SETE_V: out[c] = a == b; break;
+        case SETNE_V: out[c] = a != b; break;
+        case CNDGT_V: out[c] = a > 0 ? b : d; break;
+        case LOG: out[c] = std::log2(a); break;
+        case EXP: out[c] = std::exp2(a); break;
+        case MUL: out[c] = a * b; break;
+        default: ADD_FAILURE() << "no operation for " << instruction->opcode; break;
+      }
+    }
+    Vec& written = registers[{instruction->registerFile[0], instruction->registerNumber[0]}];
+    for (uint32_t c = 0; c < 4; ++c) {
+      if (instruction->component[0][c] == kWritten) written[c] = instruction->clamp ? std::clamp(out[c], 0.f, 1.f) : out[c];
+    }
+  }
+  return registers[{kFileR, result}];
+}
+
+TEST_F(IlTranslatorTest, ATranslatedProgramComputesWhatTheStreamMeans) {
+  const std::map<uint32_t, Vec> constants{{0, {0.5f, 0.25f, -1.0f, 2.0f}}, {1, {1.5f, -0.5f, 4.0f, 0.25f}}};
+  const Words body{
+      IlOpcodeWord(IL_MAD), Temp(1), Const(0), Const(1) | kModifier, 0x0123, Const(0),
+      IlOpcodeWord(IL_LIT), Temp(2), Temp(1) | kModifier, kIlIdentitySwizzle | kIlNegateAll,
+      IlOpcodeWord(IL_ADD), Temp(3) | kModifier, kIlWriteAll | IlClamp::Encode(true), Temp(2), Const(1),
+      IlOpcodeWord(IL_RCP), Temp(4), Temp(3),
+      IlOpcodeWord(IL_MUL), Temp(5), Temp(4), Temp(3),
+  };
+  Words words = Program({body, {IlOpcodeWord(IL_MOV), IlRegisterWord(kIlPosition, 0), Temp(5)}});
+  test::IlEvaluator evaluator;
+  for (const auto& [number, value] : constants) evaluator.constants[number] = value;
+  const Vec expected = evaluator.Run(words).outputs.at({kIlPosition, 0});
+
+  ASSERT_TRUE(Translate(words));
+  std::vector<IrInstruction*> list;
+  for (IrBlock* block : List()) {
+    for (IrInstruction* instruction : Instructions(block)) list.push_back(instruction);
+  }
+  const Vec actual = RunBlocks(list, constants, 5);
+  for (uint32_t c = 0; c < 4; ++c) EXPECT_NEAR(actual[c], expected[c], 1e-4f) << c;
+}
+
+TEST_F(IlTranslatorTest, AnIfBecomesBlocksAndFailingMemoryLeavesNothingBehind) {
+  const Words words = Program({
+      {IlOpcodeWord(IL_IF, 1), Temp(1), Const(0)},
+      {IlOpcodeWord(IL_ADD), Temp(2), Const(0), Const(1)},
+      {IlOpcodeWord(Op(33))},
+      {IlOpcodeWord(IL_MOV), IlRegisterWord(kIlPosition, 0), Temp(2)},
+  });
+  ASSERT_TRUE(Translate(words));
+  // entry, first, header, then, footer, after, exit
+  const std::vector<IrBlock*> list = List();
+  ASSERT_EQ(list.size(), 7u);
+  EXPECT_EQ(list[2]->kind, IrBlockKind::kIfHeader);
+  EXPECT_EQ(Instructions(list[3]).size(), 1u);
+  EXPECT_EQ(list[4]->kind, IrBlockKind::kIfFooter);
+  EXPECT_FALSE(Instructions(list[5]).empty());
+
+  for (int budget = 0; budget < 200; ++budget) {
+    SCOPED_TRACE(budget);
+    Open(true);
+    memory.failAfter = budget;
+    const bool ok = Translate(words);
+    memory.failAfter = -1;
+    if (ok) break;
+  }
+}
+
+}  // namespace
+}  // namespace zrv::gl
