@@ -137,8 +137,8 @@ class Translator {
         const IlOperand destination = Read(false);
         const IrFile file = IlRegisterFile(destination.RegisterType());
         if (file == kFileNone) return false;
-        IrRegister* reg = program_.registers.FindOrCreateRegister(memory, file, destination.RegisterNumber(),
-                                                                  program_.interpolators);
+        IrRegister* reg =
+            program_.registers.FindOrCreateRegister(memory, file, destination.RegisterNumber(), program_.interpolators);
         IrInstruction* load = reg != nullptr ? CreateLoadConst(memory, program_.counters, reg) : nullptr;
         if (load == nullptr) return false;
         for (uint32_t c = 0; c < kIlOpcodeInfo[IL_DEF].extra; ++c) {

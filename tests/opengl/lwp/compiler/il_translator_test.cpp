@@ -134,7 +134,8 @@ Vec RunBlocks(const std::vector<IrInstruction*>& list, const std::map<uint32_t, 
     }
     Vec& written = registers[{instruction->registerFile[0], instruction->registerNumber[0]}];
     for (uint32_t c = 0; c < 4; ++c) {
-      if (instruction->component[0][c] == kWritten) written[c] = instruction->clamp ? std::clamp(out[c], 0.f, 1.f) : out[c];
+      if (instruction->component[0][c] == kWritten)
+        written[c] = instruction->clamp ? std::clamp(out[c], 0.f, 1.f) : out[c];
     }
   }
   return registers[{kFileR, result}];
@@ -143,11 +144,28 @@ Vec RunBlocks(const std::vector<IrInstruction*>& list, const std::map<uint32_t, 
 TEST_F(IlTranslatorTest, ATranslatedProgramComputesWhatTheStreamMeans) {
   const std::map<uint32_t, Vec> constants{{0, {0.5f, 0.25f, -1.0f, 2.0f}}, {1, {1.5f, -0.5f, 4.0f, 0.25f}}};
   const Words body{
-      IlOpcodeWord(IL_MAD), Temp(1), Const(0), Const(1) | kModifier, 0x0123, Const(0),
-      IlOpcodeWord(IL_LIT), Temp(2), Temp(1) | kModifier, kIlIdentitySwizzle | kIlNegateAll,
-      IlOpcodeWord(IL_ADD), Temp(3) | kModifier, kIlWriteAll | IlClamp::Encode(true), Temp(2), Const(1),
-      IlOpcodeWord(IL_RCP), Temp(4), Temp(3),
-      IlOpcodeWord(IL_MUL), Temp(5), Temp(4), Temp(3),
+      IlOpcodeWord(IL_MAD),
+      Temp(1),
+      Const(0),
+      Const(1) | kModifier,
+      0x0123,
+      Const(0),
+      IlOpcodeWord(IL_LIT),
+      Temp(2),
+      Temp(1) | kModifier,
+      kIlIdentitySwizzle | kIlNegateAll,
+      IlOpcodeWord(IL_ADD),
+      Temp(3) | kModifier,
+      kIlWriteAll | IlClamp::Encode(true),
+      Temp(2),
+      Const(1),
+      IlOpcodeWord(IL_RCP),
+      Temp(4),
+      Temp(3),
+      IlOpcodeWord(IL_MUL),
+      Temp(5),
+      Temp(4),
+      Temp(3),
   };
   Words words = Program({body, {IlOpcodeWord(IL_MOV), IlRegisterWord(kIlPosition, 0), Temp(5)}});
   test::IlEvaluator evaluator;
