@@ -35,10 +35,18 @@ class CompilerTest : public ::testing::Test {
 };
 
 const Words kVertexProgram{
-    kIlStreamMark,        kIlGeneratedVertexVersion,
-    IlOpcodeWord(IL_ADD), Temp(1), Const(0), Const(1),
-    IlOpcodeWord(IL_LIT), Temp(2), Temp(1),
-    IlOpcodeWord(IL_MOV), IlRegisterWord(kIlPosition, 0), Temp(2),
+    kIlStreamMark,
+    kIlGeneratedVertexVersion,
+    IlOpcodeWord(IL_ADD),
+    Temp(1),
+    Const(0),
+    Const(1),
+    IlOpcodeWord(IL_LIT),
+    Temp(2),
+    Temp(1),
+    IlOpcodeWord(IL_MOV),
+    IlRegisterWord(kIlPosition, 0),
+    Temp(2),
     IlOpcodeWord(IL_END),
 };
 
@@ -66,8 +74,8 @@ TEST_F(CompilerTest, AVertexProgramIsCompiledWithItsPositionExportAndGprs) {
 }
 
 TEST_F(CompilerTest, APixelProgramWithoutColourGetsOneAndFailingMemoryYieldsNoCompiler) {
-  const Words pixel{kIlStreamMark, kIlPixelVersion, IlOpcodeWord(IL_ADD), Temp(0), Const(0), Const(1),
-                    IlOpcodeWord(IL_END)};
+  const Words pixel{kIlStreamMark, kIlPixelVersion, IlOpcodeWord(IL_ADD), Temp(0),
+                    Const(0),      Const(1),        IlOpcodeWord(IL_END)};
   IlCompiler* compiler = Compile(pixel);
   ASSERT_NE(compiler, nullptr);
   EXPECT_FALSE(compiler->vertex);

@@ -207,5 +207,45 @@ TEST_F(IlTranslatorTest, AnIfBecomesBlocksAndFailingMemoryLeavesNothingBehind) {
   }
 }
 
+TEST_F(IlTranslatorTest, AnInstructionBeforeALabelledCallEndsItsBlock) {
+  struct Case {
+    uint32_t label;
+    size_t blocks;
+  };
+  for (const Case& c : {Case{0, 3}, Case{5, 4}}) {
+    SCOPED_TRACE(c.label);
+    Open(true);
+    const Words words{kIlStreamMark,
+                      kIlGeneratedVertexVersion,
+                      IlOpcodeWord(IL_ADD),
+                      Temp(1),
+                      Const(0),
+                      Const(1),
+                      IlOpcodeWord(IL_CALL),
+                      c.label,
+                      IlOpcodeWord(IL_FINAL),
+                      IlOpcodeWord(IL_LABEL),
+                      c.label,
+                      IlOpcodeWord(IL_MOV),
+                      Temp(2),
+                      Temp(1),
+                      IlOpcodeWord(IL_RET),
+                      IlOpcodeWord(IL_END)};
+    ASSERT_TRUE(Translate(words));
+    const std::vector<IrBlock*> list = List();
+    ASSERT_EQ(list.size(), c.blocks);
+    // The add opens the new block; the subroutine's move follows it there.
+    const std::vector<IrInstruction*> last = Instructions(list[list.size() - 2]);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last[0]->opcode, ADD_V);
+    EXPECT_EQ(last[1]->opcode, MOV_V);
+    if (c.blocks == 4) {
+      EXPECT_TRUE(Instructions(list[1]).empty());
+      ASSERT_EQ(list[1]->successors.count, 1u);
+      EXPECT_EQ(list[1]->successors[0], list[2]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zrv::gl
