@@ -13,6 +13,9 @@ constexpr uint32_t kReadOffset = 0x1C4;
 constexpr uint32_t kWriteOffset = 0x1C5;
 constexpr uint32_t kIndirectBase = 0x1CE;
 constexpr uint32_t kIndirectSize = 0x1CF;
+// A stream that a buffer calls, from video memory: the address, then the length, which starts it.
+constexpr uint32_t kCalledBase = 0x1CC;
+constexpr uint32_t kCalledSize = 0x1CD;
 constexpr uint32_t kEnable = 0x1D0;
 constexpr uint32_t kScratchMask = 0x1DC;
 constexpr uint32_t kScratchAddress = 0x1DD;
@@ -23,6 +26,7 @@ constexpr uint32_t kScratchPairs = 3;
 constexpr uint32_t kBusy = 1u << 31;
 constexpr uint32_t kLargestRingLog2 = 20;
 constexpr uint32_t kLargestIndirectBuffer = 1 << 20;
+constexpr uint32_t kLargestCalledStream = 0x7FFFFF;
 
 enum PacketKind : uint32_t { kRegisterRun, kRegisterPair, kFiller, kCommand };
 constexpr uint32_t kNoOperation = 0x10;
@@ -45,6 +49,8 @@ CommandProcessor::CommandProcessor(Chip& chip) : chip_(chip) {
   chip.OnRead(kStatus, [this] { return HasWork() ? kBusy : 0; });
   chip.OnWrite(kIndirectSize,
                [this](const RegisterWrite& write) { RunIndirectBuffer(chip_.Stored(kIndirectBase), write.value); });
+  chip.OnWrite(kCalledSize,
+               [this](const RegisterWrite& write) { RunCalledStream(chip_.Stored(kCalledBase), write.value); });
   for (uint32_t pair = 0; pair < kScratchPairs; ++pair) {
     chip.OnWrite(kFirstScratch + 2 * pair + 1, [this, pair](const RegisterWrite&) { WriteBackScratchPair(pair); });
   }
@@ -104,7 +110,9 @@ bool CommandProcessor::FetchRing(std::vector<uint32_t>& dwords) const {
 }
 
 void CommandProcessor::RunIndirectBuffer(uint32_t address, uint32_t dwords) {
-  if (!running_ || inIndirectBuffer_) return chip_.Fault("an indirect buffer was started from outside the ring");
+  if (!running_ || inIndirectBuffer_ || inCalledStream_) {
+    return chip_.Fault("an indirect buffer was started from outside the ring");
+  }
   if (address % 4 != 0 || dwords > kLargestIndirectBuffer) {
     return chip_.Fault("bad indirect buffer of " + Hex(dwords) + " dwords at " + Hex(address));
   }
@@ -116,6 +124,20 @@ void CommandProcessor::RunIndirectBuffer(uint32_t address, uint32_t dwords) {
   inIndirectBuffer_ = false;
 }
 
+// One level deep, from the ring or from a buffer that it started.
+void CommandProcessor::RunCalledStream(uint32_t address, uint32_t dwords) {
+  if (!running_ || inCalledStream_) return chip_.Fault("a called stream was started from outside a stream");
+  if (address % 4 != 0 || dwords == 0 || dwords > kLargestCalledStream) {
+    return chip_.Fault("bad called stream of " + Hex(dwords) + " dwords at " + Hex(address));
+  }
+  std::vector<uint32_t> stream(dwords);
+  if (!chip_.ReadMemory(address, stream.data(), 4 * dwords)) return;
+  if (watcher_) watcher_(stream);
+  inCalledStream_ = true;
+  Execute(stream);
+  inCalledStream_ = false;
+}
+
 // Nothing after a malformed packet can be trusted to be a header, so the rest of its stream is dropped.
 void CommandProcessor::Execute(Dwords stream) {
   for (size_t at = 0; at < stream.size();) {
@@ -123,7 +145,10 @@ void CommandProcessor::Execute(Dwords stream) {
     const size_t words = DataWords(header);
     if (words >= stream.size() - at || !ExecutePacket(header, stream.subspan(at + 1, words))) {
       return chip_.Fault("malformed packet " + Hex(header) + " at dword " + std::to_string(at) + " of " +
-                         std::to_string(stream.size()) + (inIndirectBuffer_ ? " in a buffer" : " in the ring"));
+                         std::to_string(stream.size()) +
+                         (inCalledStream_     ? " in a called stream"
+                          : inIndirectBuffer_ ? " in a buffer"
+                                              : " in the ring"));
     }
     at += 1 + words;
   }

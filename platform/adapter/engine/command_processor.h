@@ -22,7 +22,7 @@ class CommandProcessor final : public Unit {
   // The handler gets a packet's data words. A packet with fewer or more than it takes is a fault.
   void OnCommand(uint32_t code, size_t fewestWords, size_t mostWords, Handler handler);
 
-  // Shows a test each indirect buffer just before it runs.
+  // Shows a test each indirect buffer and each stream that one calls, just before it runs.
   void Watch(Handler watcher);
   // While held, the processor leaves submitted work where it is.
   void Hold(bool held);
@@ -42,6 +42,7 @@ class CommandProcessor final : public Unit {
   bool HasWork() const;
   bool FetchRing(std::vector<uint32_t>& dwords) const;
   void RunIndirectBuffer(uint32_t address, uint32_t dwords);
+  void RunCalledStream(uint32_t address, uint32_t dwords);
   void Execute(Dwords stream);
   bool ExecutePacket(uint32_t header, Dwords data);
   bool ExecuteCommand(uint32_t code, Dwords data);
@@ -55,6 +56,7 @@ class CommandProcessor final : public Unit {
   bool held_ = false;
   bool running_ = false;
   bool inIndirectBuffer_ = false;
+  bool inCalledStream_ = false;
 };
 
 }  // namespace sim
