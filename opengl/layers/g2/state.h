@@ -153,6 +153,7 @@ struct G2State : HwLayerState {
   // glBegin and glEnd calls it in place of the flush.
   void (*wrapImmediatePrimitive)(GlContext&) = nullptr;
   bool materialWritten = false;
+  bool listReplayInstalled = false;  // The slots of geometry nodes hold this layer's replays.
   // Of the hardware transform's culling and fog.
   bool tclClip = false;  // Validation sends the vertices through the vertex engine's clipper.
   bool tclCullingSuppressed = false;
