@@ -18,6 +18,7 @@
 #include "opengl/layers/g2/buffer_fill.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
+#include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/surface_copies.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/texture_units.h"
@@ -167,6 +168,7 @@ void G2InitContext(GlContext& ctx) {
   SetLimits(ctx);
   InstallLayerProcs(ctx);
   InstallBitmapProcs(ctx);
+  G2InstallListReplay(ctx);
   G2ResetRegisterShadow(ctx);
   if (ctx.settings.FastTclEnabled) StartVertexEngine(ctx);
   state.blendControlSource = false;

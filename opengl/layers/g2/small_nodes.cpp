@@ -1,0 +1,120 @@
+// Replaying geometry nodes: what every replay starts with, the way back to the immediate entries, and the small nodes,
+// whose recorded packets the engine runs in place from their video buffers.
+#include "opengl/core/state/state_change.h"
+#include "opengl/dlist/optimise/replay.h"
+#include "opengl/dlist/optimise/video_buffers.h"
+#include "opengl/frontend/context.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/list_nodes.h"
+#include "opengl/layers/g2/state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+// With 0x1CD, the length in words: the engine runs that many words of packets from the address, then goes on here.
+constexpr Register kRecordedPackets{0x1CC};
+constexpr uint32_t kRecordedPacketsWords = PacketWords(2);
+constexpr uint32_t kLongestRecordedRun = 0x7FFFFF;
+
+struct RecordedRange {
+  uint32_t gpuAddress;
+  const uint32_t* words;
+  uint64_t wordCount;
+};
+
+// Primitive i of a node begins behind the vertices of the primitives before it and their begin and end packets.
+RecordedRange RangeOf(const ListVideoBuffer& buffer, const GeometryNode& node, uint32_t first, uint32_t count,
+                      bool several) {
+  const uint64_t vertexWords = buffer.bytesPerVertex / kWordBytes;
+  constexpr uint64_t kPrimitiveWords = kG2CapturedPrimitiveBytes / kWordBytes;
+  const auto* words = reinterpret_cast<const uint32_t*>(buffer.block.cpuAddress);
+  if (!several) return {buffer.block.gpuAddress, words, vertexWords * node.vertexCount + kPrimitiveWords};
+
+  const NodePrimitive start = node.Primitive(first);
+  const NodePrimitive last = node.Primitive(first + count - 1);
+  const uint64_t offset = vertexWords * start.firstVertex + kPrimitiveWords * first;
+  return {buffer.block.gpuAddress + static_cast<uint32_t>(kWordBytes * offset), words + offset,
+          (uint64_t{last.firstVertex} + last.vertexCount - start.firstVertex) * vertexWords + kPrimitiveWords * count};
+}
+
+// The longest run from `words` that ends in front of a packet and takes no more than the engine can: the recording
+// holds register packets only, so the headers are found by walking from one to the next.
+uint32_t RunBeforePacket(const uint32_t* words) {
+  uint64_t end = 0;
+  for (uint64_t next = 0; next <= kLongestRecordedRun;) {
+    end = next;
+    next += PacketWords(CommandPacketHeader::CountLessOne::Get(words[next]) + 1);
+  }
+  return static_cast<uint32_t>(end);
+}
+
+void EmitRecordedRange(GlContext& ctx, RecordedRange range) {
+  const uint64_t packets = range.wordCount / kLongestRecordedRun + 1;
+  ReservePackets(ctx, kRecordedPacketsWords * (packets + 2));
+  PacketWriter out = StreamWriter(ctx);
+  while (range.wordCount > kLongestRecordedRun) {
+    const uint32_t run = RunBeforePacket(range.words);
+    out.Write(kRecordedPackets, range.gpuAddress, run);
+    range.gpuAddress += kWordBytes * run;
+    range.words += run;
+    range.wordCount -= run;
+  }
+  if (range.wordCount > 0) out.Write(kRecordedPackets, range.gpuAddress, static_cast<uint32_t>(range.wordCount));
+}
+
+template <DrawNodeProc LayerProcSlots::*kSlot, bool kSeveral>
+void ReplaySmallNode(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
+  if (G2BeginNodeReplay(ctx, kSlot, node, first, count)) return;
+  const ListVideoBuffer* buffer = DlNodeVideoBuffer(ctx, node);
+  if (ctx.path.SoftwareTransformActive || !buffer || !buffer->block.chunk || !G2(ctx).listReplayInstalled) {
+    return G2ReplayNodeThroughEntries(ctx, node, first, count);
+  }
+  if (count == 0) return;
+  ctx.layer.SyncCurrentAttributes(ctx);
+  EmitRecordedRange(ctx, RangeOf(*buffer, node, first, count, kSeveral));
+}
+
+}  // namespace
+
+bool G2BeginNodeReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, const GeometryNode& node, uint32_t first,
+                       uint32_t count) {
+  if (ctx.validation.BeginMode == BeginState::kNeedsValidation) {
+    CoreValidateIfPending(ctx);
+    ctx.procs.ColorProc(ctx);
+    (ctx.layer.*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
+    return true;
+  }
+  return RefusedInsidePrimitive(ctx);
+}
+
+// No recording of whole lists runs on this layer, so there is none to leave first.
+void G2ReplayNodeThroughEntries(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
+  KifReplayBlock(ctx, node, first, count);
+}
+
+void G2ReplaySmallForm0(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
+  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind5, false>(ctx, node, first, count);
+}
+void G2ReplaySmallForm1(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
+  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind7, false>(ctx, node, first, count);
+}
+void G2ReplaySmallForm2(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
+  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind6, true>(ctx, node, first, count);
+}
+void G2ReplaySmallForm3(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
+  ReplaySmallNode<&LayerProcSlots::DrawListBlockKind8, true>(ctx, node, first, count);
+}
+
+void G2InstallListReplay(GlContext& ctx) {
+  LayerProcSlots& slots = ctx.layer;
+  slots.DrawListBlock = G2DrawListBlock;
+  slots.DrawListBlockKind5 = G2ReplaySmallForm0;
+  slots.DrawListBlockKind7 = G2ReplaySmallForm1;
+  slots.DrawListBlockKind6 = G2ReplaySmallForm2;
+  slots.DrawListBlockKind8 = G2ReplaySmallForm3;
+  G2(ctx).listReplayInstalled = true;
+}
+
+}  // namespace zrv::gl
