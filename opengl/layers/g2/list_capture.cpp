@@ -115,6 +115,8 @@ bool G2DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
     return false;
   }
 
+  // The stand-ins find their context as the thread's current one.
+  const BorrowedContext borrowed(ctx);
   uint32_t* const streamPosition =
       std::exchange(ctx.commands.CommandWritePointer, reinterpret_cast<uint32_t*>(buffer.block.cpuAddress));
   CaptureEntries entries;
