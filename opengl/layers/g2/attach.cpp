@@ -164,6 +164,7 @@ void G2InitContext(GlContext& ctx) {
   G2EmitStartupControl(ctx);
   state.tclReemit = true;
   state.openPrimitive = nullptr;
+  state.fastPathFormat = G2_FAST_PATH_NONE;
   InstallStateHooks(ctx);
   SetLimits(ctx);
   InstallLayerProcs(ctx);

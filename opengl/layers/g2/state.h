@@ -8,6 +8,7 @@
 #include "opengl/core/limits.h"
 #include "opengl/core/vector.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g2/arrays/fast_path.h"
 #include "opengl/layers/g2/registers.h"
 
 namespace zrv::gl {
@@ -143,6 +144,8 @@ struct G2State : HwLayerState {
   bool colorCompressible = false;
   bool stencilInUse = false;
   bool dummyTriangle = false;
+  // The layout of the arrays that selects the emitter of each array-draw table.
+  G2FastPathFormat fastPathFormat = G2_FAST_PATH_NONE;
   uint32_t* openPrimitive = nullptr;  // The word after the primitive header of an open glBegin.
   struct AttributePackets {
     const uint32_t* color = nullptr;

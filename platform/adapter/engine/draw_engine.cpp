@@ -29,6 +29,14 @@ constexpr uint32_t kCurrentNormal = 0x8C4;
 constexpr uint32_t kPrimitiveEnd = 0x927;
 // The format word of a streamed draw: position with z, and a normal.
 constexpr uint32_t kStreamedFormat = 1u << 31 | 1u << 18;
+// The current attributes that a vertex takes when its position is written to the three position registers.
+constexpr uint32_t kCurrentColour = 0x910;  // Four floats, red first.
+constexpr uint32_t kCurrentPackedColour = 0x923;
+constexpr uint32_t kCurrentTexCoord0 = 0x8E8;  // s, t
+constexpr uint32_t kVertexPosition = 0x924;    // x, y, z: the write of z completes the vertex.
+constexpr uint32_t kVertexPositionLast = kVertexPosition + 2;
+// Position with z, a normal, a colour of four floats and the coordinates s, t of the first unit.
+constexpr uint32_t kRegisterVertexFormat = kStreamedFormat | 0x2 | 0x4 | 0x80;
 
 constexpr uint32_t kDepthAddress = 0x709;
 constexpr uint32_t kDepthControl = 0x70B;
@@ -115,6 +123,16 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
                       [this](Dwords data) { AddStreamedVertices(data, true); });
   chip.OnWrite(kPrimitiveStart, [this](const RegisterWrite& write) { BeginStreamedPrimitive(write.value & 0xF); });
   chip.OnWrite(kPrimitiveEnd, [this](const RegisterWrite&) { EndStreamedPrimitive(); });
+  for (uint32_t component = 0; component < 4; ++component) {
+    chip.OnWrite(kCurrentColour + component, [this, component](const RegisterWrite& write) {
+      colour_[component] = std::bit_cast<float>(write.value);
+    });
+  }
+  chip.OnWrite(kCurrentPackedColour, [this](const RegisterWrite& write) {
+    for (uint32_t component = 0; component < 4; ++component)
+      colour_[component] = (write.value >> 8 * component & 0xFF) / 255.0f;
+  });
+  chip.OnWrite(kVertexPositionLast, [this](const RegisterWrite&) { AddRegisterVertex(); });
 
   chip.OnWrite(kDepthClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 128); });
   chip.OnWrite(kCompressedClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 256); });
@@ -143,6 +161,7 @@ void DrawEngine::Reset() {
   vectors_ = {};
   nextVectorWord_ = unitsToClear_ = 0;
   streamed_.reset();
+  colour_ = {0, 0, 0, 1};
 }
 
 // Each pair of arrays shares a descriptor word, which their addresses follow.
@@ -292,7 +311,7 @@ void DrawEngine::BeginStreamedPrimitive(uint32_t code) {
 // A run of positions takes the current normal.
 void DrawEngine::AddStreamedVertices(Dwords data, bool withNormals) {
   const size_t words = withNormals ? 6 : 3;
-  if (!streamed_ || data.size() % words != 0) {
+  if (!streamed_ || data.size() % words != 0 || streamed_->format != kStreamedFormat) {
     return chip_.Fault("a run of " + std::to_string(data.size()) + " vertex words outside a primitive or its size");
   }
   const DrawVertex::Vector current = {std::bit_cast<float>(chip_.Stored(kCurrentNormal)),
@@ -305,7 +324,20 @@ void DrawEngine::AddStreamedVertices(Dwords data, bool withNormals) {
   }
 }
 
-// A primitive whose vertices came through single registers is not decoded.
+// The vertex takes the current normal, colour and first coordinates.
+void DrawEngine::AddRegisterVertex() {
+  if (!streamed_) return;
+  if (streamed_->vertices.empty()) streamed_->format = kRegisterVertexFormat;
+  if (streamed_->format != kRegisterVertexFormat)
+    return chip_.Fault("a primitive mixes vertex runs and vertex registers");
+  const auto stored = [this](uint32_t index) { return std::bit_cast<float>(chip_.Stored(index)); };
+  DrawVertex& vertex = streamed_->vertices.emplace_back();
+  vertex.position = {stored(kVertexPosition), stored(kVertexPosition + 1), stored(kVertexPosition + 2), 1};
+  vertex.normal = {stored(kCurrentNormal), stored(kCurrentNormal + 1), stored(kCurrentNormal + 2), 0};
+  vertex.colour = colour_;
+  vertex.texCoord[0] = {stored(kCurrentTexCoord0), stored(kCurrentTexCoord0 + 1), 1, 0};
+}
+
 void DrawEngine::EndStreamedPrimitive() {
   std::optional<Draw> draw = std::exchange(streamed_, std::nullopt);
   if (draw && !draw->vertices.empty()) Finish(*draw);

@@ -47,6 +47,7 @@ class DrawEngine final : public Unit {
   // The vertex engine's primitives that the stream carries between a start and an end register.
   void BeginStreamedPrimitive(uint32_t code);
   void AddStreamedVertices(CommandProcessor::Dwords data, bool withNormals);
+  void AddRegisterVertex();
   void EndStreamedPrimitive();
   void FastClear(uint32_t value, uint32_t pixelsPerUnit);
 
@@ -58,6 +59,7 @@ class DrawEngine final : public Unit {
   Totals totals_;
   std::function<void(const Draw&)> watcher_;
   std::optional<Draw> streamed_;
+  std::array<float, 4> colour_{0, 0, 0, 1};
 };
 
 }  // namespace sim

@@ -1,0 +1,231 @@
+#include "opengl/layers/g2/arrays/fast_path.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "opengl/core/vertex/array_draw.h"
+#include "opengl/frontend/context.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/array_emitters.h"
+#include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/color_entries.h"
+#include "opengl/layers/g2/primitive_codes.h"
+#include "opengl/layers/g2/state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr uint32_t kFramingWords = 2 * PacketWords(1);
+
+// What one layout copies, and how an element of each of its arrays is written.
+template <G2FastPathFormat kFormat>
+struct Layout {
+  static constexpr bool kDoublePosition = (kFormat & G2_FAST_PATH_POSITION_DOUBLE) != 0;
+  static constexpr G2FastPathFormat kColor = kFormat & G2_FAST_PATH_COLOR_MASK;
+  static constexpr bool kNormal = (kFormat & G2_FAST_PATH_NORMAL) != 0;
+  static constexpr bool kTexCoord = (kFormat & G2_FAST_PATH_TEXCOORD0) != 0;
+  static constexpr uint32_t kVertexWords = G2FastPathVertexWords(kFormat);
+  // The generic loop that sends the same arrays.
+  static constexpr uint32_t kElementLoop =
+      (kColor != 0 ? kLoopColor : 0) | (kNormal ? kLoopNormal : 0) | (kTexCoord ? kLoopTexCoord0 : 0);
+
+  static void Copy(PacketWriter& out, Register first, const std::byte* element, uint32_t words) {
+    out.Put(RegistersHeader(first, words));
+    std::memcpy(out.Skip(words), element, words * kWordBytes);
+  }
+
+  static void TexCoord(PacketWriter& out, const std::byte* element) { Copy(out, kTexCoord0, element, 2); }
+  static void Normal(PacketWriter& out, const std::byte* element) { Copy(out, g2::kNormal, element, 3); }
+  static void Color(PacketWriter& out, const std::byte* element) {
+    if constexpr (kColor == G2_FAST_PATH_COLOR_UBYTE4) Copy(out, kPackedColor, element, 1);
+    if constexpr (kColor == G2_FAST_PATH_COLOR_FLOAT3) Copy(out, g2::kColor, element, 3);
+    if constexpr (kColor == G2_FAST_PATH_COLOR_FLOAT4) Copy(out, g2::kColor, element, 4);
+  }
+  static void Position(PacketWriter& out, const std::byte* element) {
+    if constexpr (kDoublePosition) {
+      double xyz[3];
+      std::memcpy(xyz, element, sizeof xyz);
+      out.Write(kPosition, static_cast<float>(xyz[0]), static_cast<float>(xyz[1]), static_cast<float>(xyz[2]));
+    } else {
+      Copy(out, kPosition, element, 3);
+    }
+  }
+};
+
+const std::byte* Element(const GlContext& ctx, uint32_t slot, int64_t index) {
+  return ctx.arrays.ArrayRecords[slot].Element(index);
+}
+
+template <G2FastPathFormat kFormat>
+void EmitArrayElement(GlContext& ctx, GLint index) {
+  using L = Layout<kFormat>;
+  G2State::AttributePackets& remembered = G2(ctx).attributePackets;
+  PacketWriter out = StreamWriter(ctx);
+  if constexpr (L::kTexCoord) {
+    remembered.texCoord0 = ctx.commands.CommandWritePointer;
+    L::TexCoord(out, Element(ctx, kTexCoordArray, index));
+  }
+  if constexpr (L::kColor != 0) {
+    remembered.color = ctx.commands.CommandWritePointer;
+    L::Color(out, Element(ctx, kColorArray, index));
+  }
+  if constexpr (L::kNormal) {
+    remembered.normal = ctx.commands.CommandWritePointer;
+    L::Normal(out, Element(ctx, kNormalArray, index));
+  }
+  L::Position(out, Element(ctx, kVertexArray, index));
+  G2AfterDirectPacket(ctx);
+}
+
+void EmitGenericArrayElement(GlContext& ctx, GLint index) { CoreEmitArrayElement(ctx, ctx.immediate, index); }
+
+// True when the stream holds `words` more, after one flush if need be.
+bool MakeRoom(GlContext& ctx, uint64_t words) {
+  if (ctx.commands.FreeDwords() >= words) return true;
+  KifFlushCommandBuffer(ctx);
+  return ctx.commands.FreeDwords() >= words;
+}
+
+template <G2FastPathFormat kFormat>
+constexpr uint64_t PrimitiveWords(uint64_t count) {
+  return count * Layout<kFormat>::kVertexWords + kFramingWords;
+}
+
+// One primitive of `count` vertices, vertex j being element indexOf(j). Dropping a normal that repeats the one before
+// leaves the engine's current normal in force.
+template <G2FastPathFormat kFormat, bool kDropRepeatedNormals, typename IndexOf>
+void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) {
+  using L = Layout<kFormat>;
+  PacketWriter out = StreamWriter(ctx);
+  out.Write(kTclPrimitive, kPrimitiveCodes[mode] | kStreamedPrimitive);
+  [[maybe_unused]] const std::byte* previousNormal = nullptr;
+  for (size_t j = 0; j < count; ++j) {
+    const int64_t index = indexOf(j);
+    if constexpr (L::kNormal) {
+      const std::byte* normal = Element(ctx, kNormalArray, index);
+      if (!kDropRepeatedNormals || previousNormal == nullptr ||
+          std::memcmp(normal, previousNormal, 3 * kWordBytes) != 0) {
+        L::Normal(out, normal);
+      }
+      previousNormal = normal;
+    }
+    if constexpr (L::kColor != 0) L::Color(out, Element(ctx, kColorArray, index));
+    if constexpr (L::kTexCoord) L::TexCoord(out, Element(ctx, kTexCoordArray, index));
+    L::Position(out, Element(ctx, kVertexArray, index));
+  }
+  out.Write(kPrimitiveEnd, 0u);
+}
+
+template <G2FastPathFormat kFormat>
+void DrawArray(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+  if (!MakeRoom(ctx, PrimitiveWords<kFormat>(static_cast<uint64_t>(count)))) {
+    ctx.immediate.glBegin(mode);
+    CoreArrayElementLoops[Layout<kFormat>::kElementLoop](ctx, first, int64_t{first} + count);
+    ctx.immediate.glEnd();
+    return;
+  }
+  WritePrimitive<kFormat, true>(ctx, mode, static_cast<size_t>(count),
+                                [first](size_t j) { return first + int64_t(j); });
+}
+
+template <G2FastPathFormat kFormat>
+void DrawIndexed(GlContext& ctx, GLenum mode, const IndexList& list) {
+  if (!MakeRoom(ctx, PrimitiveWords<kFormat>(list.count))) return CoreEmitIndexedVertices(ctx, mode, list);
+  list.Visit([&](auto indices) {
+    WritePrimitive<kFormat, false>(ctx, mode, indices.size(), [indices](size_t j) { return int64_t{indices[j]}; });
+  });
+}
+
+template <G2FastPathFormat kFormat>
+void EmitDrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+  DrawArray<kFormat>(ctx, mode, first, count);
+}
+
+template <G2FastPathFormat kFormat>
+void EmitDrawElements(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  DrawIndexed<kFormat>(ctx, mode, {type, indices, static_cast<size_t>(count)});
+}
+
+template <G2FastPathFormat kFormat>
+void EmitMultiDrawArrays(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts, GLsizei primitives) {
+  for (GLsizei i = 0; i < primitives; ++i) {
+    if (counts[i] > 0) DrawArray<kFormat>(ctx, mode, firsts[i], counts[i]);
+  }
+}
+
+template <G2FastPathFormat kFormat>
+void EmitMultiDrawElements(GlContext& ctx, GLenum mode, const GLsizei* counts, GLenum type, const void* const* indices,
+                           GLsizei primitives) {
+  for (GLsizei i = 0; i < primitives; ++i) {
+    if (counts[i] > 0) DrawIndexed<kFormat>(ctx, mode, {type, indices[i], static_cast<size_t>(counts[i])});
+  }
+}
+
+// One member for each layout.
+template <typename Emitter, template <G2FastPathFormat> typename Member>
+constexpr std::array<Emitter, kFastPathFormats> Family() {
+  return []<G2FastPathFormat... kFormats>(std::integer_sequence<G2FastPathFormat, kFormats...>) {
+    return std::array<Emitter, kFastPathFormats>{Member<kFormats>::kEmit...};
+  }
+  (std::make_integer_sequence<G2FastPathFormat, kFastPathFormats>());
+}
+
+template <G2FastPathFormat k>
+struct ArrayElementMember {
+  static constexpr G2ArrayElementEmitter kEmit = EmitArrayElement<k>;
+};
+template <G2FastPathFormat k>
+struct DrawArraysMember {
+  static constexpr G2DrawArraysEmitter kEmit = EmitDrawArrays<k>;
+};
+template <G2FastPathFormat k>
+struct DrawElementsMember {
+  static constexpr G2DrawElementsEmitter kEmit = EmitDrawElements<k>;
+};
+template <G2FastPathFormat k>
+struct MultiDrawArraysMember {
+  static constexpr G2MultiDrawArraysEmitter kEmit = EmitMultiDrawArrays<k>;
+};
+template <G2FastPathFormat k>
+struct MultiDrawElementsMember {
+  static constexpr G2MultiDrawElementsEmitter kEmit = EmitMultiDrawElements<k>;
+};
+
+constexpr G2FastPathFormat kPositionOnly = 0;
+constexpr G2FastPathFormat kPositionNormal = G2_FAST_PATH_NORMAL;
+
+}  // namespace
+
+constinit const std::array<G2ArrayElementEmitter, kFastPathFormats + 1> G2ArrayElementEmitters = [] {
+  std::array<G2ArrayElementEmitter, kFastPathFormats + 1> table{};
+  const auto members = Family<G2ArrayElementEmitter, ArrayElementMember>();
+  std::copy(members.begin(), members.end(), table.begin());
+  table[G2_FAST_PATH_NONE] = EmitGenericArrayElement;
+  return table;
+}();
+
+// Positions alone, and positions with normals, go as the engine's vertex runs.
+constinit const std::array<G2DrawArraysEmitter, kFastPathFormats> G2DrawArraysEmitters = [] {
+  auto table = Family<G2DrawArraysEmitter, DrawArraysMember>();
+  table[kPositionOnly] = G2DrawArraysPosition;
+  table[kPositionNormal] = G2DrawArraysPositionNormal;
+  return table;
+}();
+
+constinit const std::array<G2DrawElementsEmitter, kFastPathFormats> G2DrawElementsEmitters =
+    Family<G2DrawElementsEmitter, DrawElementsMember>();
+
+constinit const std::array<G2MultiDrawArraysEmitter, kFastPathFormats> G2MultiDrawArraysEmitters = [] {
+  auto table = Family<G2MultiDrawArraysEmitter, MultiDrawArraysMember>();
+  table[kPositionOnly] = G2MultiDrawArraysPosition;
+  table[kPositionNormal] = G2MultiDrawArraysPositionNormal;
+  return table;
+}();
+
+constinit const std::array<G2MultiDrawElementsEmitter, kFastPathFormats> G2MultiDrawElementsEmitters =
+    Family<G2MultiDrawElementsEmitter, MultiDrawElementsMember>();
+
+}  // namespace zrv::gl
