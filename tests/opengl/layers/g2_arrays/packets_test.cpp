@@ -106,6 +106,43 @@ TEST_F(ArrayPackets, AnIndexedTriangleOfByteColoursIsTwentyTwoWords) {
   EXPECT_EQ(Layer().attributePackets.color, nullptr);  // Only single elements are read back.
 }
 
+// The draws write normal, colour, coordinates and position, unlike the single elements.
+TEST_F(ArrayPackets, ADrawOfTheFullestLayoutWritesItsPacketsInDrawOrder) {
+  constexpr G2FastPathFormat kAll = kFastPathFormats - 1;
+  UseLayout(kAll);
+  const Element& e = elements[4];
+  const Words vertex = {0x208C4,
+                        Bits(e.normal[0]),
+                        Bits(e.normal[1]),
+                        Bits(e.normal[2]),
+                        0x30910,
+                        Bits(e.color[0]),
+                        Bits(e.color[1]),
+                        Bits(e.color[2]),
+                        Bits(e.color[3]),
+                        0x108E8,
+                        Bits(e.texCoord[0]),
+                        Bits(e.texCoord[1]),
+                        0x20924,
+                        Bits(e.position[0]),
+                        Bits(e.position[1]),
+                        Bits(e.position[2])};
+  Words expected = {0x821, 0x241};
+  expected.insert(expected.end(), vertex.begin(), vertex.end());
+  expected.insert(expected.end(), {0x927, 0});
+  const GLuint index = 4;
+  const void* list = &index;
+  const GLsizei one = 1;
+  const GLint first = 4;
+  EXPECT_THAT(Emitted([&] { G2DrawArraysEmitters[kAll](*ctx, GL_POINTS, 4, 1); }), ElementsAreArray(expected));
+  EXPECT_THAT(Emitted([&] { G2DrawElementsEmitters[kAll](*ctx, GL_POINTS, 1, GL_UNSIGNED_INT, &index); }),
+              ElementsAreArray(expected));
+  EXPECT_THAT(Emitted([&] { G2MultiDrawArraysEmitters[kAll](*ctx, GL_POINTS, &first, &one, 1); }),
+              ElementsAreArray(expected));
+  EXPECT_THAT(Emitted([&] { G2MultiDrawElementsEmitters[kAll](*ctx, GL_POINTS, &one, GL_UNSIGNED_INT, &list, 1); }),
+              ElementsAreArray(expected));
+}
+
 // The array draws send a normal only where it differs, bit for bit, from the element before; indexed draws send each.
 TEST_F(ArrayPackets, ArrayDrawsLeaveOutANormalThatRepeatsTheOneBefore) {
   constexpr G2FastPathFormat kLayout = G2_FAST_PATH_NORMAL | G2_FAST_PATH_POSITION_DOUBLE;
