@@ -60,7 +60,7 @@ const std::byte* Element(const GlContext& ctx, uint32_t slot, int64_t index) {
 }
 
 template <G2FastPathFormat kFormat>
-void EmitArrayElement(GlContext& ctx, GLint index) {
+void G2EmitArrayElement(GlContext& ctx, GLint index) {
   using L = Layout<kFormat>;
   G2State::AttributePackets& remembered = G2(ctx).attributePackets;
   PacketWriter out = StreamWriter(ctx);
@@ -140,25 +140,26 @@ void DrawIndexed(GlContext& ctx, GLenum mode, const IndexList& list) {
 }
 
 template <G2FastPathFormat kFormat>
-void EmitDrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+void G2EmitDrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   DrawArray<kFormat>(ctx, mode, first, count);
 }
 
 template <G2FastPathFormat kFormat>
-void EmitDrawElements(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
+void G2EmitDrawElements(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
   DrawIndexed<kFormat>(ctx, mode, {type, indices, static_cast<size_t>(count)});
 }
 
 template <G2FastPathFormat kFormat>
-void EmitMultiDrawArrays(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts, GLsizei primitives) {
+void G2EmitMultiDrawArrays(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
+                           GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
     if (counts[i] > 0) DrawArray<kFormat>(ctx, mode, firsts[i], counts[i]);
   }
 }
 
 template <G2FastPathFormat kFormat>
-void EmitMultiDrawElements(GlContext& ctx, GLenum mode, const GLsizei* counts, GLenum type, const void* const* indices,
-                           GLsizei primitives) {
+void G2EmitMultiDrawElements(GlContext& ctx, GLenum mode, const GLsizei* counts, GLenum type,
+                             const void* const* indices, GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
     if (counts[i] > 0) DrawIndexed<kFormat>(ctx, mode, {type, indices[i], static_cast<size_t>(counts[i])});
   }
@@ -175,23 +176,23 @@ constexpr std::array<Emitter, kFastPathFormats> Family() {
 
 template <G2FastPathFormat k>
 struct ArrayElementMember {
-  static constexpr G2ArrayElementEmitter kEmit = EmitArrayElement<k>;
+  static constexpr G2ArrayElementEmitter kEmit = G2EmitArrayElement<k>;
 };
 template <G2FastPathFormat k>
 struct DrawArraysMember {
-  static constexpr G2DrawArraysEmitter kEmit = EmitDrawArrays<k>;
+  static constexpr G2DrawArraysEmitter kEmit = G2EmitDrawArrays<k>;
 };
 template <G2FastPathFormat k>
 struct DrawElementsMember {
-  static constexpr G2DrawElementsEmitter kEmit = EmitDrawElements<k>;
+  static constexpr G2DrawElementsEmitter kEmit = G2EmitDrawElements<k>;
 };
 template <G2FastPathFormat k>
 struct MultiDrawArraysMember {
-  static constexpr G2MultiDrawArraysEmitter kEmit = EmitMultiDrawArrays<k>;
+  static constexpr G2MultiDrawArraysEmitter kEmit = G2EmitMultiDrawArrays<k>;
 };
 template <G2FastPathFormat k>
 struct MultiDrawElementsMember {
-  static constexpr G2MultiDrawElementsEmitter kEmit = EmitMultiDrawElements<k>;
+  static constexpr G2MultiDrawElementsEmitter kEmit = G2EmitMultiDrawElements<k>;
 };
 
 constexpr G2FastPathFormat kPositionOnly = 0;
