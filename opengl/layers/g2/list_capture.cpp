@@ -16,8 +16,6 @@ namespace {
 
 using namespace g2;
 
-constexpr Register kTexCoord0{0x8E8};  // Two to four floats.
-constexpr Register kPosition{0x924};   // x, y and z.
 constexpr Register kPosition4{0x8C0};  // x, y, z and w.
 
 // By the layout's texture-coordinate count, colour kind, normal and w: the bytes of the packets below.
