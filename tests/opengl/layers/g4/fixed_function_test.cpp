@@ -7,6 +7,7 @@
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/il_evaluator.h"
+#include "tests/support/reference_lighting.h"
 
 namespace zrv::test {
 namespace {
@@ -25,22 +26,6 @@ constexpr uint32_t kInputType = 5;
 constexpr Vec4 kPosition{0.3f, -0.4f, 0.5f, 1.0f};
 constexpr Vec4 kColor{0.9f, 0.5f, 0.25f, 0.75f};
 constexpr Vec4 kTexCoord{0.1f, 0.2f, 0.3f, 1.0f};
-
-Vec4 operator+(Vec4 a, const Vec4& b) {
-  for (int i = 0; i < 4; ++i) a[i] += b[i];
-  return a;
-}
-Vec4 operator*(Vec4 a, const Vec4& b) {
-  for (int i = 0; i < 4; ++i) a[i] *= b[i];
-  return a;
-}
-Vec4 operator*(const Vec4& a, float s) { return a * Vec4{s, s, s, s}; }
-Vec4 Unit(const Vec4& v) { return Vec4{v[0], v[1], v[2], 0} * (1 / std::sqrt(Dot3(v, v))); }
-Vec4 Apply(const MatrixRecord& m, const Vec4& v) {
-  Vec4 result{};
-  for (int i = 0; i < 16; ++i) result[i % 4] += m.m[i] * v[i / 4];
-  return result;
-}
 
 class IlGenerator : public GlTest {
  protected:
@@ -131,34 +116,10 @@ class IlGenerator : public GlTest {
 
   Lit Light(Face face) {
     UpdateKey();
-    const LightingState& lighting = ctx().lighting;
-    const MaterialRecord& material = lighting.materials[face];
+    const MaterialRecord& material = ctx().lighting.materials[face];
     const Vec4 normal = EyeNormal() * (face == kBackFace ? -1 : 1);
-    const Vec4 toViewer = lighting.LocalViewer ? Unit(Eye()) * -1 : Vec4{0, 0, 1, 0};
-    Lit lit{material.emission + material.ambient * lighting.LightModelAmbient, {}};
-    for (uint32_t i = 0; i < kMaxLights; ++i) {
-      if (!glIsEnabled(GL_LIGHT0 + i)) continue;
-      const LightRecord& light = lighting.lights[i];
-      const Vec4 offset = light.eyePosition + Eye() * -light.eyePosition[kW];
-      const Vec4 toLight = Unit(offset);
-      const float d = std::sqrt(Dot3(offset, offset));
-      float factor = 1;
-      if (light.IsPositional())
-        factor /= light.constantAttenuation + d * (light.linearAttenuation + d * light.quadraticAttenuation);
-      if (light.IsSpot()) {
-        const float cosine = -Dot3(toLight, Unit(light.spotDirection));
-        factor *= cosine >= std::cos(light.spotCutoff * M_PI / 180) ? std::pow(cosine, light.spotExponent) : 0;
-      }
-      const float diffuse = std::max(Dot3(normal, toLight), 0.0f);
-      const float highlight = std::pow(std::max(Dot3(normal, Unit(toLight + toViewer)), 0.0f), material.shininess);
-      lit.primary =
-          lit.primary + (light.ambient * material.ambient + light.diffuse * material.diffuse * diffuse) * factor;
-      if (diffuse > 0) lit.secondary = lit.secondary + light.specular * material.specular * (highlight * factor);
-    }
-    if (!lighting.SeparateSpecular) lit.primary = lit.primary + lit.secondary;
-    lit.primary[kAlpha] = material.diffuse[kAlpha];
-    lit.secondary[kAlpha] = NAN;
-    return lit;
+    const LitColors lit = ReferenceLighting(ctx().lighting, EnabledLights(), material, Eye(), normal);
+    return {lit.primary, lit.secondary};
   }
 
   static void SetLight(GLenum light, Vec4 position, Vec4 ambient, Vec4 diffuse, Vec4 specular) {

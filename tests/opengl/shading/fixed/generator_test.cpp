@@ -9,6 +9,7 @@
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/reference_lighting.h"
 #include "tests/support/vertex_engine.h"
 
 namespace zrv::test {
@@ -40,22 +41,6 @@ enum Output : int32_t {
 constexpr Vec4 kPosition{0.3f, -0.4f, 0.5f, 1.0f};
 constexpr Vec4 kColor{0.9f, 0.5f, 0.25f, 0.75f};
 constexpr Vec4 kTexCoord{0.1f, 0.2f, 0.3f, 1.0f};
-
-Vec4 operator+(Vec4 a, const Vec4& b) {
-  for (int i = 0; i < 4; ++i) a[i] += b[i];
-  return a;
-}
-Vec4 operator*(Vec4 a, const Vec4& b) {
-  for (int i = 0; i < 4; ++i) a[i] *= b[i];
-  return a;
-}
-Vec4 operator*(const Vec4& a, float s) { return a * Vec4{s, s, s, s}; }
-Vec4 Unit(const Vec4& v) { return Vec4{v[0], v[1], v[2], 0} * (1 / std::sqrt(Dot3(v, v))); }
-Vec4 Apply(const MatrixRecord& m, const Vec4& v) {
-  Vec4 result{};
-  for (int i = 0; i < 16; ++i) result[i % 4] += m.m[i] * v[i / 4];
-  return result;
-}
 
 uint32_t AssignOutputs(GlContext& ctx, VertexProgramBuilder& builder) {
   builder.outputs = {kPositionOut, kPointSizeOut, ctx.enables.Has(Enable::kFixedFog) ? kSecondaryOut : kVpAbsent};
@@ -186,33 +171,9 @@ class Generator : public GlTest {
   };
 
   Lit Light(Face face, const MaterialRecord& material) {
-    const LightingState& lighting = ctx().lighting;
     const Vec4 normal = EyeNormal() * (face == kBackFace ? -1 : 1);
-    const Vec4 toViewer = lighting.LocalViewer ? Unit(Eye()) * -1 : Vec4{0, 0, 1, 0};
-    Lit lit{material.emission + material.ambient * lighting.LightModelAmbient, {}};
-    for (uint32_t i = 0; i < kMaxLights; ++i) {
-      if (!glIsEnabled(GL_LIGHT0 + i)) continue;
-      const LightRecord& light = lighting.lights[i];
-      const Vec4 offset = light.eyePosition + Eye() * -light.eyePosition[kW];
-      const Vec4 toLight = Unit(offset);
-      const float d = std::sqrt(Dot3(offset, offset));
-      float factor = 1;
-      if (light.IsPositional())
-        factor /= light.constantAttenuation + d * (light.linearAttenuation + d * light.quadraticAttenuation);
-      if (light.IsSpot()) {
-        const float cosine = -Dot3(toLight, Unit(light.spotDirection));
-        factor *= cosine >= std::cos(light.spotCutoff * M_PI / 180) ? std::pow(cosine, light.spotExponent) : 0;
-      }
-      const float diffuse = std::max(Dot3(normal, toLight), 0.0f);
-      const float highlight = std::pow(std::max(Dot3(normal, Unit(toLight + toViewer)), 0.0f), material.shininess);
-      lit.primary =
-          lit.primary + (light.ambient * material.ambient + light.diffuse * material.diffuse * diffuse) * factor;
-      if (diffuse > 0) lit.secondary = lit.secondary + light.specular * material.specular * (highlight * factor);
-    }
-    if (!lighting.SeparateSpecular) lit.primary = lit.primary + lit.secondary;
-    lit.primary[kAlpha] = material.diffuse[kAlpha];
-    lit.secondary[kAlpha] = NAN;
-    return lit;
+    const LitColors lit = ReferenceLighting(ctx().lighting, EnabledLights(), material, Eye(), normal);
+    return {lit.primary, lit.secondary};
   }
   Lit Light(Face face = kFrontFace) {
     UpdateKey();
