@@ -33,8 +33,8 @@ uint32_t EnabledLights() {
   return lights;
 }
 
-LitColors ReferenceLighting(const gl::LightingState& lighting, uint32_t enabledLights, const gl::MaterialRecord& material,
-                            const Vec4& eye, const Vec4& normal) {
+LitColors ReferenceLighting(const gl::LightingState& lighting, uint32_t enabledLights,
+                            const gl::MaterialRecord& material, const Vec4& eye, const Vec4& normal) {
   using gl::Dot3;
   const Vec4 toViewer = lighting.LocalViewer ? Unit(eye) * -1 : Vec4{0, 0, 1, 0};
   LitColors lit{material.emission + material.ambient * lighting.LightModelAmbient, {}};
@@ -53,7 +53,8 @@ LitColors ReferenceLighting(const gl::LightingState& lighting, uint32_t enabledL
     }
     const float diffuse = std::max(Dot3(normal, toLight), 0.0f);
     const float highlight = std::pow(std::max(Dot3(normal, Unit(toLight + toViewer)), 0.0f), material.shininess);
-    lit.primary = lit.primary + (light.ambient * material.ambient + light.diffuse * material.diffuse * diffuse) * factor;
+    lit.primary =
+        lit.primary + (light.ambient * material.ambient + light.diffuse * material.diffuse * diffuse) * factor;
     if (diffuse > 0) lit.secondary = lit.secondary + light.specular * material.specular * (highlight * factor);
   }
   if (!lighting.SeparateSpecular) lit.primary = lit.primary + lit.secondary;

@@ -1,4 +1,5 @@
-// The lighting equation and the vector arithmetic it needs, worked out plainly, for tests that check generated programs.
+// The lighting equation and the vector arithmetic it needs, worked out plainly, for tests that check generated
+// programs.
 #pragma once
 
 #include "opengl/core/transform/lighting_state.h"
@@ -22,8 +23,8 @@ struct LitColors {
 
 // The colours of a vertex at eye position `eye` with eye-space normal `normal` (already turned for the back face), lit
 // by the lights whose bits are set in `enabledLights`.
-LitColors ReferenceLighting(const gl::LightingState& lighting, uint32_t enabledLights, const gl::MaterialRecord& material,
-                            const Vec4& eye, const Vec4& normal);
+LitColors ReferenceLighting(const gl::LightingState& lighting, uint32_t enabledLights,
+                            const gl::MaterialRecord& material, const Vec4& eye, const Vec4& normal);
 // The bits of the lights that GL reports enabled in the current context.
 uint32_t EnabledLights();
 
