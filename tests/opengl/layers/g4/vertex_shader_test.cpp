@@ -1,5 +1,8 @@
 // Vertex programs and shaders compiled into IL streams, run on the reference evaluator against the software
 // interpreter of the same shader.
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +20,21 @@ constexpr IlEvaluator::Register kTexCoordOut{12, 0};
 
 class IlVertexShader : public ProgramTest {
  protected:
+  // Every compile rewrites its debug file in the working folder, which tests running side by side must not share.
+  void SetUp() override {
+    ProgramTest::SetUp();
+    folder_ = std::filesystem::path(testing::TempDir()) / ("il_vertex_shader_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+    ProgramTest::TearDown();
+  }
+  std::filesystem::path folder_, previous_;
+
   IlVertexShader() { glBindProgramARB(kVertex, 1); }
 
   struct Compiled {
