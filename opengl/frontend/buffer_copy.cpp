@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "common/scope_guard.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"

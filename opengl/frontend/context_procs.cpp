@@ -1,8 +1,8 @@
 #include "opengl/frontend/context_procs.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/kernel/device/copy_memory.h"
 #include "opengl/kernel/drawable/buffers.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/dispatch.h"
 
 namespace zrv::gl {

@@ -1,7 +1,7 @@
 // The process's contexts, which the system OpenGL library creates, binds and deletes through the Drv* exports.
 #pragma once
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 
 namespace zrv::gl {
 

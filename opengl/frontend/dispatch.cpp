@@ -2,12 +2,12 @@
 
 #include <gldrv.h>
 
+#include "opengl/context/context.h"
 #include "opengl/core/objects/lifecycle.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/lifecycle.h"
 #include "opengl/core/vertex/lifecycle.h"
 #include "opengl/dlist/lifecycle.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/entries.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/wgl_extensions.h"

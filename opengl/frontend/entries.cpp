@@ -1,7 +1,7 @@
 #include "opengl/frontend/entries.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

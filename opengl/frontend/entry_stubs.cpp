@@ -1,6 +1,6 @@
 #include "opengl/frontend/entry_stubs.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/dispatch.h"
 
 namespace zrv::gl {

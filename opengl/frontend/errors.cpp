@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/driver.h"
 
 namespace zrv::gl {

@@ -1,6 +1,6 @@
 #include "opengl/frontend/hardware_layers.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/context_strings.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g1/attach.h"

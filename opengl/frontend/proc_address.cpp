@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/dispatch.h"
 #include "opengl/frontend/entry_stubs.h"
 

@@ -1,8 +1,8 @@
 // Buffer swaps, and the presentation of an offscreen front buffer.
 #include <gldrv.h>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -1,6 +1,6 @@
 #include "opengl/swrast/geometry.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/prim/assemble.h"

@@ -1,8 +1,8 @@
 // Derives RasterFlags, and on the way finds the texture that each unit samples.
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/raster/offset.h"
 #include "opengl/swrast/validation.h"

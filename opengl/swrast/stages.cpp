@@ -4,8 +4,8 @@
 #include <bit>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/stencil.h"

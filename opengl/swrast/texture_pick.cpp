@@ -1,7 +1,7 @@
 // For each texture unit: how a vertex gets its coordinates, and how a fragment gets its texel.
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 

@@ -1,11 +1,11 @@
 #include "opengl/swrast/validation.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/lighting.h"
-#include "opengl/frontend/context.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"

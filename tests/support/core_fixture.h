@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/validate.h"
-#include "opengl/frontend/context.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {

@@ -1,11 +1,11 @@
 // The arrays of generic attributes. Attribute 0 is the vertex array; any other is described in its variant, which
 // contexts may share, and in the generic slot that the variant holds while its array is enabled.
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/objects/array_object.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_pointers.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

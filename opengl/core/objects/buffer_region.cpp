@@ -1,9 +1,9 @@
 // Buffer regions: rectangles of a drawable's buffers that are saved off screen and drawn back later.
 // A bad handle or rectangle is ignored without an error.
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/region_store.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 
 namespace zrv::gl {

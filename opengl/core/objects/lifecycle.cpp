@@ -1,8 +1,8 @@
 #include "opengl/core/objects/lifecycle.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/object_buffer.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 

@@ -1,7 +1,7 @@
 // glMapTexture3DZRV, which lets the application write a volume's texels straight into video memory.
+#include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

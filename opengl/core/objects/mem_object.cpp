@@ -3,9 +3,9 @@
 #include <climits>
 #include <tuple>
 
+#include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 
 namespace zrv::gl {

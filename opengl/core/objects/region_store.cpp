@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/numeric.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"

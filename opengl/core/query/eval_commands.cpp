@@ -1,9 +1,9 @@
 // glEvalCoord, glEvalPoint and glEvalMesh.
+#include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/evaluator.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/entry_families.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/current_context.h"
 #include "opengl/frontend/errors.h"
 

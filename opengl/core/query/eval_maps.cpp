@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/current_context.h"
 #include "opengl/frontend/errors.h"
 

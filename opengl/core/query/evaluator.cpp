@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 
 namespace zrv::gl {
 namespace {

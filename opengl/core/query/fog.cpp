@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/vertex/entry_families.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/current_context.h"
 
 namespace zrv::gl {

@@ -1,12 +1,12 @@
 // The queries that take nothing but a name.
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/query_entry.h"
 #include "opengl/core/query/state_table.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_pointers.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/current_context.h"
 #include "opengl/frontend/driver.h"
 #include "opengl/frontend/errors.h"

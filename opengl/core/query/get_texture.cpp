@@ -1,10 +1,10 @@
 // The queries of texture units, objects, levels and images.
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/query_entry.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/current_context.h"
 #include "opengl/frontend/errors.h"
 #include "opengl/texture/image/checks.h"

@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "common/boards.h"
+#include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/dlist/store/record.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/driver.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/state/fragment_ops.h"
@@ -10,7 +11,6 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/frontend/context.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
 

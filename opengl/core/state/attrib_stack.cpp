@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 

@@ -1,8 +1,8 @@
 // The GL_TEXTURE_BIT attribute group: bindings, the parameters of the bound objects, environments and generation.
+#include "opengl/context/context.h"
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/stacks.h"
-#include "opengl/frontend/context.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/levels.h"
 

@@ -1,11 +1,11 @@
 // glClear: hands each buffer to the cheapest procedure that can clear it.
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/frame_commands.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/store/call_cache.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 
 namespace zrv::gl {

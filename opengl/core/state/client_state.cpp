@@ -1,8 +1,8 @@
 // glEnableClientState and glDisableClientState.
+#include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,10 +5,10 @@
 #include <span>
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/buffers.h"
 
 namespace zrv::gl {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <concepts>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"

@@ -1,9 +1,9 @@
 // glFog.
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,9 +1,9 @@
 #include "opengl/core/state/frame_commands.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/frontend/driver.h"
 #include "opengl/kernel/drawable/buffers.h"

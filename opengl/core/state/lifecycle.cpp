@@ -1,5 +1,6 @@
 #include "opengl/core/state/lifecycle.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/attrib_stack.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/entries.h"
@@ -12,7 +13,6 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_validation.h"
-#include "opengl/frontend/context.h"
 #include "opengl/swrast/validation.h"
 
 namespace zrv::gl {

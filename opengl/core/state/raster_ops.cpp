@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

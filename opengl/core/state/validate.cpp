@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/array_validation.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/dispatch.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"

@@ -1,8 +1,8 @@
 // What has to be computed for a vertex in the current state, and the pickers that depend on it.
+#include "opengl/context/context.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
-#include "opengl/frontend/context.h"
 #include "opengl/swrast/validation.h"
 
 namespace zrv::gl {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/numeric.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

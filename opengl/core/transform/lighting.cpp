@@ -3,11 +3,11 @@
 #include <cmath>
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/power_table.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

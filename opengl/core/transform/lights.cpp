@@ -1,13 +1,13 @@
 // glLight and glLightModel.
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

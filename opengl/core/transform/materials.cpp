@@ -2,12 +2,12 @@
 // derived from a material.
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/power_table.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

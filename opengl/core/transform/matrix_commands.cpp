@@ -4,11 +4,11 @@
 #include <cmath>
 #include <optional>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -6,8 +6,8 @@
 #include <span>
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/frontend/allocation.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/frontend/allocation.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

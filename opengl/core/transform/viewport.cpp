@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/stacks.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/buffers.h"
 
 namespace zrv::gl {

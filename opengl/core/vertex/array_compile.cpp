@@ -2,9 +2,9 @@
 // for.
 #include <ranges>
 
+#include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <ranges>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/entries.h"
-#include "opengl/frontend/context.h"
 
 // A draw either fills ArrayVertexBuffer, so that each vertex is transformed once, or goes element by element through
 // the immediate entries, which works in every state.

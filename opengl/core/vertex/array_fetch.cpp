@@ -2,8 +2,8 @@
 
 #include <numeric>
 
+#include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -4,12 +4,12 @@
 #include <tuple>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/send_vertex.h"
-#include "opengl/frontend/context.h"
 
 // These are the most frequent calls of all, so none of them tests BeginMode or marks state.
 

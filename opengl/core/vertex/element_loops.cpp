@@ -2,8 +2,8 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,9 +1,9 @@
 // glVertexAttrib*ARB. Attribute 0 is the position and provokes a vertex; any other is the value of a variant.
+#include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/send_vertex.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/numeric.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 
 // The loops here are kept plain, so that the compiler can turn them into vector code.
 

@@ -1,7 +1,7 @@
 // glInterleavedArrays.
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/entries.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

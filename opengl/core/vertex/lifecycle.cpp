@@ -1,13 +1,13 @@
 #include "opengl/core/vertex/lifecycle.h"
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/vertex/array_fetch.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/core/vertex/element_entries.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/selectors.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,7 +1,7 @@
 // Two draws for modelling programs, whose meshes index each attribute separately and hide some of their edges.
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/entries.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

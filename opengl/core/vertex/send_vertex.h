@@ -1,8 +1,8 @@
 // Provoking a vertex from within another command.
 #pragma once
 
+#include "opengl/context/context.h"
 #include "opengl/core/vector.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 

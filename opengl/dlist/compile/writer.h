@@ -10,8 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "opengl/context/context.h"
 #include "opengl/dlist/store/record.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 

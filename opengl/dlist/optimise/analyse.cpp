@@ -1,9 +1,9 @@
 // One walk over a list, to find out which passes are worth running.
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/dlist/optimise/group.h"
 #include "opengl/dlist/optimise/passes.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

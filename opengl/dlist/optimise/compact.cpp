@@ -1,10 +1,10 @@
 // From groups of immediate-mode records to geometry nodes.
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/dlist/optimise/group.h"
 #include "opengl/dlist/optimise/passes.h"
 #include "opengl/dlist/optimise/rewriter.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

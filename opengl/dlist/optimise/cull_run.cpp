@@ -3,9 +3,9 @@
 #include <bit>
 #include <span>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/optimise/cull_data.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

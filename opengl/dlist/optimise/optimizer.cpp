@@ -1,9 +1,9 @@
 #include "opengl/dlist/optimise/optimizer.h"
 
+#include "opengl/context/context.h"
 #include "opengl/dlist/optimise/passes.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/driver.h"
 
 namespace zrv::gl {

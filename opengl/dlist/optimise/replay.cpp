@@ -1,6 +1,6 @@
 #include "opengl/dlist/optimise/replay.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,8 +1,8 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

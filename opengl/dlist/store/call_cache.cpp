@@ -1,7 +1,7 @@
 #include "opengl/dlist/store/call_cache.h"
 
+#include "opengl/context/context.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

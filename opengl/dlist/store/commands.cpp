@@ -1,10 +1,10 @@
 #include "opengl/dlist/store/commands.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/lifecycle.h"
 #include "opengl/dlist/store/execute.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/dispatch.h"
 
 namespace zrv::gl {

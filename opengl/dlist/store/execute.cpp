@@ -1,5 +1,6 @@
 #include "opengl/dlist/store/execute.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/optimise/cull_run.h"
 #include "opengl/dlist/optimise/node.h"
@@ -8,7 +9,6 @@
 #include "opengl/dlist/store/client_data.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/dlist/store/payload.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 namespace {

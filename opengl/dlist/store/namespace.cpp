@@ -1,8 +1,8 @@
 #include "opengl/dlist/store/namespace.h"
 
+#include "opengl/context/context.h"
 #include "opengl/dlist/optimise/optimizer.h"
 #include "opengl/dlist/optimise/video_buffers.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/dispatch.h"
 
 namespace zrv::gl {

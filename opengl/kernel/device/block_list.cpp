@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/frontend/driver.h"
 

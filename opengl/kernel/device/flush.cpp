@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/device/filler_packets.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/present.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/device/adapter.h"
 
 namespace zrv::gl {

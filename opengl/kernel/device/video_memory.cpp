@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/device/monitors.h"
 
 namespace zrv::gl {

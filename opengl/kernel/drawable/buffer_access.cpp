@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 

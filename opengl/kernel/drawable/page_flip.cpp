@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/flags.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/frontend/driver.h"
 #include "opengl/kernel/device/submit.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <optional>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/frontend/pixel_formats.h"
 #include "opengl/kernel/device/monitors.h"

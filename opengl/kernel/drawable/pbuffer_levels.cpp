@@ -1,7 +1,7 @@
 // Which mipmap level of a pbuffer is drawn into.
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/mip_chain.h"

@@ -4,8 +4,8 @@
 #include <bit>
 #include <optional>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/texture/image/mipmaps.h"

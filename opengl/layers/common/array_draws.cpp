@@ -1,7 +1,7 @@
 #include "opengl/layers/common/array_draws.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
-#include "opengl/frontend/context.h"
 
 namespace zrv::gl {
 

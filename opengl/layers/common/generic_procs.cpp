@@ -1,7 +1,7 @@
 #include "opengl/layers/common/generic_procs.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/objects/object_buffer.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/surface_description.h"
 
 namespace zrv::gl {

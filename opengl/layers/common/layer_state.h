@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/patch_list.h"

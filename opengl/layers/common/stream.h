@@ -1,7 +1,7 @@
 // Writing into a context's packet stream.
 #pragma once
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/layers/common/packets.h"
 
 namespace zrv::gl {

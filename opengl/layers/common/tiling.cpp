@@ -1,7 +1,7 @@
 #include "opengl/layers/common/tiling.h"
 
 #include "common/bit_field.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 
 namespace zrv::gl {

@@ -1,6 +1,6 @@
 #include "opengl/layers/g1/texture_words.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 
 namespace zrv::gl {

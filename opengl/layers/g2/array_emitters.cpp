@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
-#include "opengl/frontend/context.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/primitive_codes.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/transform/stacks.h"
-#include "opengl/frontend/context.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"

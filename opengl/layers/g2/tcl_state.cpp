@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/color_entries.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <string_view>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 
 namespace zrv::gl {
 namespace {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <bit>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 
 namespace zrv::gl {
 namespace {

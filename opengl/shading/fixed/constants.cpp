@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "opengl/context/context.h"
 #include "opengl/core/transform/stacks.h"
-#include "opengl/frontend/context.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/shading/state/values.h"

@@ -2,7 +2,7 @@
 // appended from then on; so a stage asks for its registers first, and then reads like its listing.
 #pragma once
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/shading/fixed/builder.h"
 
 namespace zrv::gl {

@@ -1,7 +1,7 @@
 #include "opengl/shading/fixed/generate.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/shading/fragment/record.h"
 
 namespace zrv::gl {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/state/values.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/shading/fragment/parse.h"
 
 namespace zrv::gl {

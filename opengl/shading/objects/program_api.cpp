@@ -1,9 +1,9 @@
 // The commands of GL_ARB_vertex_program and GL_ARB_fragment_program. What depends on the target is left to its workers.
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/compile/writer.h"
-#include "opengl/frontend/context.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/objects/vertex_program.h"

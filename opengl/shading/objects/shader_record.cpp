@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/shading/objects/fragment_shader.h"
 
 namespace zrv::gl {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/validation.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/scope_guard.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/buffers/access.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "common/numeric.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/swrast/float4.h"
 
 namespace zrv::gl {

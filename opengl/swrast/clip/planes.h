@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 
 namespace zrv::gl {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <utility>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"

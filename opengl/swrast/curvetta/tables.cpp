@@ -2,7 +2,7 @@
 // by row: the first row runs from corner 0 to corner 1, and the last is corner 2.
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"

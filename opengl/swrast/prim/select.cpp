@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/swrast/raster/triangle.h"
 
 namespace zrv::gl {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/swrast/raster_flags.h"
 #include "opengl/swrast/vertex/finish.h"
 

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
-#include "opengl/frontend/context.h"
 #include "opengl/swrast/float4.h"
 
 namespace zrv::gl {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/query/feedback.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "common/numeric.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/swrast/vertex/batch.h"
 
 namespace zrv::gl {

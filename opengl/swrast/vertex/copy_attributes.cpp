@@ -3,7 +3,7 @@
 #include <bit>
 #include <utility>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 
 namespace zrv::gl {
 

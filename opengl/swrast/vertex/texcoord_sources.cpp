@@ -1,7 +1,7 @@
 // The summary of texture-coordinate generation from which the later layers choose their vertex layout.
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 
 namespace zrv::gl {
 

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/object/levels.h"
 
 namespace zrv::gl {

@@ -1,7 +1,7 @@
 #include "opengl/texture/image/level_transfer.h"
 
 #include "common/numeric.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/rect/read_pixels.h"
 #include "opengl/texture/span/image_transfer.h"

@@ -1,6 +1,6 @@
 #include "opengl/texture/image/mipmaps.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/levels.h"

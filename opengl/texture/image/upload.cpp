@@ -1,6 +1,6 @@
 #include "opengl/texture/image/upload.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/levels.h"
 #include "opengl/texture/object/texture_memory.h"

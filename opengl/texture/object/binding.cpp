@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "opengl/context/context.h"
 #include "opengl/core/objects/name_table.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/contexts.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/image/completeness.h"

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/frontend/context.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/texture_memory.h"

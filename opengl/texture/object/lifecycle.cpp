@@ -1,7 +1,7 @@
 #include "opengl/texture/object/lifecycle.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/objects/name_table.h"
-#include "opengl/frontend/context.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
 #include "opengl/texture/object/levels.h"

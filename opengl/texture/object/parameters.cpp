@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/frontend/context.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
-#include "opengl/frontend/context.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/entries.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/texture/image/mipmaps.h"
 
 namespace zrv::gl {

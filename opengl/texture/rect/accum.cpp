@@ -4,8 +4,8 @@
 #include <span>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/buffers/access.h"

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/zoom.h"

@@ -1,6 +1,6 @@
 #include "opengl/texture/rect/draw_pixels.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/texture/object/texture_memory.h"

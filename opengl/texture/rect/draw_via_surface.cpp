@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "common/scope_guard.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/span/format_shapes.h"

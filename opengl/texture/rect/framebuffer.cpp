@@ -3,7 +3,7 @@
 #include <bit>
 #include <utility>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/texture/span/pipeline.h"

@@ -1,6 +1,6 @@
 #include "opengl/texture/rect/read_pixels.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/framebuffer.h"

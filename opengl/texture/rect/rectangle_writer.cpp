@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/rect/framebuffer.h"
 
 namespace zrv::gl {

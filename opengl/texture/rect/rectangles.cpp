@@ -1,8 +1,8 @@
 #include "opengl/texture/rect/rectangles.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/rect/accum.h"

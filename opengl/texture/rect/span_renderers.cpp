@@ -2,8 +2,8 @@
 
 #include <span>
 
+#include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
-#include "opengl/frontend/context.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/byte_tables.h"
 #include "opengl/texture/span/format_shapes.h"

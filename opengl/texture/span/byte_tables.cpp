@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/span/image_transfer.h"
 
 namespace zrv::gl {

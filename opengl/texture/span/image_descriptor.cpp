@@ -1,7 +1,7 @@
 #include "opengl/texture/span/image_descriptor.h"
 
 #include "common/numeric.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 
 namespace zrv::gl {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/span/pipeline.h"
 
 namespace zrv::gl {

@@ -1,7 +1,7 @@
 // The pixel transfer: scales, biases, maps and the colour matrix.
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/span/stages.h"
 #include "opengl/texture/span/transfer_state.h"
 

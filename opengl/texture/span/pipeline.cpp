@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/span/format_shapes.h"
 #include "opengl/texture/span/transfer_state.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/buffers.h"
 
 namespace zrv::gl {

@@ -1,7 +1,7 @@
 // From an internal format to the texel format that holds it.
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/texel/texel_format.h"
 
 namespace zrv::gl {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/texel/environment.h"
 #include "opengl/texture/texel/wrap.h"

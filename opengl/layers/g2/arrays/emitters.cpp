@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
-#include "opengl/frontend/context.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/array_emitters.h"
 #include "opengl/layers/g2/attribute_packets.h"

@@ -2,7 +2,7 @@
 // its state hooks run.
 #include <bit>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/shading/fragment/parameters.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/layers/g4/il/listing.h"
 #include "opengl/layers/g4/il/writer.h"
 #include "opengl/shading/fixed/builder.h"

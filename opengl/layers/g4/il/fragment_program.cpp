@@ -1,6 +1,6 @@
 #include "opengl/layers/g4/il/fragment_program.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/layers/g4/il/writer.h"
 
 namespace zrv::gl {

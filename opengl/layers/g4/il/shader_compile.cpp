@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/frontend/errors.h"
 #include "opengl/layers/g4/il/listing.h"
 #include "opengl/layers/g4/il/shader_operands.h"

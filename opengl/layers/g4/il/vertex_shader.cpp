@@ -1,7 +1,7 @@
 // The compiled forms of vertex shaders, their limits, and the procedures that give their symbols new values.
 #include "opengl/layers/g4/il/vertex_shader.h"
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {

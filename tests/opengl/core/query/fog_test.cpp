@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "tests/opengl/core/query/query_fixture.h"
 
 namespace zrv::gl {

@@ -3,9 +3,9 @@
 
 #include <numeric>
 
+#include "opengl/context/context.h"
 #include "opengl/core/objects/mem_description.h"
 #include "opengl/core/objects/object_buffer.h"
-#include "opengl/frontend/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "tests/support/wgl_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "opengl/context/context.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/context.h"
 #include "opengl/frontend/driver.h"
 #include "tests/support/gl_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "tests/support/wgl_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "tests/support/wgl_fixture.h"
 

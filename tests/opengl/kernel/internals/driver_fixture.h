@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/numeric.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "platform/adapter/adapter.h"
 #include "platform/machine/machine.h"

@@ -1,6 +1,6 @@
 // Fragment shaders as IL pixel streams, run on the reference evaluator.
 #include "opengl/layers/g4/il/fragment_shader.h"
-#include "opengl/frontend/context.h"
+#include "opengl/context/context.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/il_evaluator.h"
 
