@@ -1,4 +1,5 @@
-// The table through which VOX drives a chip's display controllers, and the records that cross it.
+// JQH, the display-controller library: timings, mode programming, clocks, bandwidth, overlay and gamma.
+// This is the table through which VOX drives a chip's display controllers, and the records that cross it.
 // Every operation takes the object's private data first; an empty slot is an operation that the object does not offer.
 #pragma once
 
