@@ -69,8 +69,8 @@ uint32_t SubmissionFlags(const GlContext& ctx, const DrawableBuffer* target) {
     flags |= SubmissionRecord::kWritesPrimary;
   }
   if (ctx.commands.WindowBound && ctx.commands.CommandBufferFresh) {
-    if (device.CapFlag25) flags |= SubmissionRecord::kFreshMarkA;
-    if (device.CapFlag27) flags |= SubmissionRecord::kFreshMarkB;
+    if (device.CapFlag25) flags |= SubmissionRecord::kFreshUnderCapability25;
+    if (device.CapFlag27) flags |= SubmissionRecord::kFreshUnderCapability27;
   }
   if (ctx.commands.CurrentRingRegion != nullptr) {
     flags |= SubmissionRecord::kKeepBuffer | SubmissionRecord::kStampWhenCompleted | SubmissionRecord::kStampWhenRead;
