@@ -117,6 +117,8 @@ struct PowerPin {
 };
 inline constexpr PowerPin kFamily44PowerPin{Encoder(102), 0x1};
 inline constexpr PowerPin kSplitPowerPin{Encoder(106), 0x80000};
+// On family 44 the pin beside the power pin reads whether the board's switch holds the power block off.
+inline constexpr uint32_t kFamily44SwitchPin = 0x4;
 
 inline constexpr TvRegister kVerticalScaler = Encoder(112);
 namespace horizontal_scaler {
@@ -190,6 +192,15 @@ inline constexpr uint32_t kComponent = 0x2220;
 // Drives every output with a level at which a 75-ohm load trips the comparators, and a higher one.
 inline constexpr uint32_t kTestLevel = 0x1F56667;
 inline constexpr uint32_t kHighTestLevel = 0x31E6667;
+// The sampled load test of the older encoders: the outputs of one input, plus a level that depends on the engine.
+inline constexpr uint32_t kCompositeTestOutputs = 0x900C;
+inline constexpr uint32_t kSVideoTestOutputs = 0x99;
+inline constexpr uint32_t kTestDrive = 0xAF0000;
+inline constexpr uint32_t kEarlyTestDrive = 0x2C0000;
+inline constexpr uint32_t kFamily4TestLevel = 0xB09995;
+// The latched load test of the oldest encoders.
+inline constexpr uint32_t kCompositeLatchTest = 0xC;
+inline constexpr uint32_t kSVideoLatchTest = 0x9;
 }  // namespace dac_source
 
 namespace dac {
@@ -207,6 +218,12 @@ using ChannelsOff = BitField<26, 24>;
 inline constexpr uint32_t kEarlySVideoLoaded = 1u << 29;
 inline constexpr uint32_t kSVideoLoaded = 1u << 30;
 inline constexpr uint32_t kCompositeLoaded = 1u << 31;
+// Values of Trim. Load detection drives the DACs at one of them and leaves the high trim behind it where that is due.
+inline constexpr uint32_t kHighTrim = 0x88;
+inline constexpr uint32_t kDualLateTrim = 0x78;
+inline constexpr uint32_t kLateTrim = 0x28;
+inline constexpr uint32_t kFamily44CompareTrim = 0x68;
+inline constexpr uint32_t kSplitChipCompareTrim = 0x77;
 }  // namespace dac
 
 inline constexpr TvRegister kReg176 = Encoder(176);
@@ -227,12 +244,27 @@ inline constexpr TvRegister kClockIndex = Chip(2);
 inline constexpr TvRegister kClockData = Chip(3);
 inline constexpr TvRegister kCrtcControl[] = {Chip(20), Chip(254)};
 using PixelFormat = BitField<10, 8>;
+// Of the second controller's kCrtcControl: the two bits that power the second DAC, the one that says it is on, and
+// the second controller's sync.
+inline constexpr uint32_t kSecondDacPower = 0xC0;
+inline constexpr uint32_t kSecondDacOn = 0x80;
+inline constexpr uint32_t kSecondSyncOff = 1u << 29;
 inline constexpr TvRegister kCrtcExtendedControl = Chip(21);
+inline constexpr uint32_t kFirstSyncOff = 0x200;
+inline constexpr TvRegister kReg837 = Chip(837);
+inline constexpr uint32_t kReg837FirstController =
+    0x20;  // With kSecondDacOn: the second DAC shows the first controller.
 inline constexpr TvRegister kMainDacControl = Chip(22);
 inline constexpr TvRegister kSecondDacSource = Chip(31);
 inline constexpr uint32_t kSecondDacFromController = 0x2;
 inline constexpr TvRegister kStraps = Chip(57);
 inline constexpr TvRegister kSecondDacForce = Chip(160);
+// How family 44's load detection forces the second DAC: the bits it replaces, then its first and second pass.
+namespace second_dac_force {
+inline constexpr uint32_t kDetectionBits = 0x27F00;
+inline constexpr uint32_t kFirstPass = 0x180C3;
+inline constexpr uint32_t kSecondPass = 0xCEC3;
+}  // namespace second_dac_force
 inline constexpr TvRegister kLegacyLinkControl = Chip(857);
 inline constexpr TvRegister kLegacySourceControl = Chip(859);
 inline constexpr TvRegister kMergeControl[] = {Chip(856), Chip(858)};
@@ -263,6 +295,9 @@ inline constexpr uint32_t kExternalStandard = 1161;
 inline constexpr uint32_t kIndexedOn = 1164;
 inline constexpr uint8_t kTv = 0x4;
 inline constexpr uint8_t kLegacyTv = 0x2;
+// Of kLegacyState
+inline constexpr uint8_t kLegacyCompositeFound = 0x20;
+inline constexpr uint8_t kLegacySVideoFound = 0x80;
 }  // namespace scratch_byte
 inline constexpr uint32_t kCompositeFound = 0x10;
 inline constexpr uint32_t kSVideoFound = 0x20;
