@@ -54,6 +54,8 @@ inline constexpr uint32_t kPowerOn = 1u << 31;
 
 inline constexpr TvRegister kSourceControl = Encoder(18);
 inline constexpr TvRegister kClockOutput = Encoder(19);
+inline constexpr uint32_t kModernClockOutput = 0x29;
+inline constexpr uint32_t kEarlyClockOutput = 0x09;
 inline constexpr TvRegister kSyncControl = Encoder(20);
 inline constexpr uint32_t kSyncForRgb = 0x101;
 
@@ -71,10 +73,21 @@ inline constexpr TvRegister kSyncSize = Encoder(45);
 
 inline constexpr TvRegister kEncoderPllFine = Encoder(46);
 inline constexpr TvRegister kControllerPllFine = Encoder(47);
+inline constexpr uint32_t kControllerPllFineOwnClocks = 0x10000000;
 inline constexpr TvRegister kEncoderPll = Encoder(48);
 inline constexpr TvRegister kControllerPll = Encoder(49);
 inline constexpr TvRegister kPllControl = Encoder(50);
 inline constexpr uint32_t kPllsRunning = 0x18;
+// The loop settings of the two PLLs in kPllControl.
+namespace pll_loop {
+using ForController = BitField<23, 16>;
+using ForEncoder = BitField<15, 8>;
+inline constexpr uint32_t kModern = 0xAC;
+inline constexpr uint32_t kLegacyController = 0xD0;
+inline constexpr uint32_t kEarlyController = 0xD4;
+inline constexpr uint32_t kOldestEncoder = 0xD4;
+inline constexpr uint32_t kEarlyEncoder = 0xD2;
+}  // namespace pll_loop
 
 // The layout of both PLL words. The high parts exist only on the newer encoders.
 namespace pll_word {
@@ -82,6 +95,14 @@ using ReferenceLow = BitField<7, 0>;
 using FeedbackLow = BitField<16, 8>;
 using ReferenceHigh = BitField<20, 18>;
 using FeedbackHigh = BitField<22, 21>;
+// The oldest encoders have eight bits of feedback.
+inline constexpr uint32_t kOldestFeedbackMask = 0xFF;
+// Of the newer encoders' PLL word: their fixed settings and post divider, and the encoder's clock from the host.
+inline constexpr uint32_t kModernSettings = 0x10800000;
+using Post = BitField<28, 24>;
+inline constexpr uint32_t kFromHostClock = 1u << 30;
+// Of the controller's PLL word on the newer encoders: a doubled clock is halved once more.
+inline constexpr uint32_t kHalveAgain = 1u << 25;
 }  // namespace pll_word
 
 namespace link_clock {
@@ -89,10 +110,13 @@ inline constexpr TvRegister kRegister = Encoder(52);
 using PostDivider = BitField<3, 2>;
 inline constexpr uint32_t kRunning = 0x20;
 using Skew = BitField<10, 8>;
+inline constexpr uint32_t kSettings = 0x33;
+inline constexpr uint32_t kModernKept = 0x1880;  // What the newer encoders keep when the controller's clock is set.
 }  // namespace link_clock
 
 inline constexpr TvRegister kLinkDelayControl = Encoder(64);
 inline constexpr TvRegister kLinkTiming = Encoder(65);
+inline constexpr uint32_t kLinkTimingOwnClocks = 0x1000000;
 inline constexpr TvRegister kLineThresholds = Encoder(80);  // And the next.
 
 inline constexpr TvRegister kProgramReadData = Encoder(96);
@@ -319,6 +343,9 @@ inline constexpr uint32_t kReset = 0x2;
 inline constexpr uint32_t kSleep = 0x8;
 inline constexpr uint32_t kEarlyRunning = 0x18;
 inline constexpr uint32_t kSelected = 1u << 30;
+// How the controller's clock starts when the encoder does not make its own.
+inline constexpr uint32_t kLateStart = 0xC000A400;
+inline constexpr uint32_t kEarlyStart = 0x8000AC18;
 }  // namespace mapped_pll_control
 
 inline constexpr TvRegister kIndexedPllReference = Auxiliary(31);
