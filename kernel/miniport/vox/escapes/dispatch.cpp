@@ -4,6 +4,7 @@
 #include "common/vox_escape_records.h"
 #include "kernel/miniport/vox/escapes/escape.h"
 #include "kernel/miniport/vox/escapes/functions.h"
+#include "kernel/miniport/vox/overlay_adjust.h"
 
 namespace zrv::mini {
 namespace {
@@ -49,12 +50,12 @@ constexpr EscapeRow kEscapes[] = {
     {VOX_ESC_SET_POWER_STATE, VoxEscSetPowerState, 48, kNoReply},
     {VOX_ESC_GET_POWER_OPTIONS, VoxEscGetPowerOptions, kHeaderOnly, 32},
     {VOX_ESC_SET_POWER_OPTIONS, VoxEscSetPowerOptions, 48, kNoReply},
-    {VOX_ESC_GET_VIEW_POWER_INFO, VoxEscGetViewPowerInfo, kHeaderOnly, 48},
+    {VOX_ESC_GET_VIEW_POWER_INFO, VoxEscGetViewPowerInfo, kHeaderOnly, kReplyOf<OverlayAdjustmentInfo>},
     {VOX_ESC_QUEUE_MESSAGE, VoxEscQueueMessage, 316, kNoReply},
-    {VOX_ESC_GET_CLOCK_INFO, VoxEscGetClockInfo, kHeaderOnly, 80},
+    {VOX_ESC_GET_CLOCK_INFO, VoxEscGetClockInfo, kHeaderOnly, kReplyOf<ControllerClockInfo>},
     {VOX_ESC_SET_CLOCKS, VoxEscSetClocks, 48, kNoReply},
     {VOX_ESC_GET_TMDS_OPTION_SUPPORT, VoxEscGetTmdsOptionSupport, kHeaderOnly, 16},
-    {VOX_ESC_GET_TMDS_OPTION_RANGE, VoxEscGetTmdsOptionRange, 24, 16},
+    {VOX_ESC_GET_TMDS_OPTION_RANGE, VoxEscGetTmdsOptionRange, 24, kReplyOf<AdjustmentRange>},
     {VOX_ESC_GET_TMDS_OPTION, VoxEscGetTmdsOption, 24, kReplyOf<VoxValueRecord>},
     {VOX_ESC_SET_TMDS_OPTION, VoxEscSetTmdsOption, 32, kNoReply},
     {VOX_ESC_GET_POWER_SOURCE_SETTINGS, VoxGetPowerSourceSettings, kHeaderOnly, 532},
