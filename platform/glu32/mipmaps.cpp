@@ -75,8 +75,8 @@ Size LevelZeroSize(bool lines, GLenum target, GLint internalFormat, Size image, 
   return size;
 }
 
-void Upload(bool lines, GLenum target, int level, GLint internalFormat, const Image& image, GLenum format,
-            GLenum type, const void* texels) {
+void Upload(bool lines, GLenum target, int level, GLint internalFormat, const Image& image, GLenum format, GLenum type,
+            const void* texels) {
   if (lines) {
     glTexImage1D(target, level, internalFormat, image.width, 0, format, type, texels);
   } else {
@@ -86,7 +86,8 @@ void Upload(bool lines, GLenum target, int level, GLint internalFormat, const Im
 
 // Each level is made from the texels of the one before, as GL holds them.
 // A texture of one dimension is made of lines, an image one texel high.
-int BuildMipmaps(bool lines, GLenum target, GLint internalFormat, Size size, GLenum format, GLenum type, const void* data) {
+int BuildMipmaps(bool lines, GLenum target, GLint internalFormat, Size size, GLenum format, GLenum type,
+                 const void* data) {
   if (size.width < 1 || size.height < 1) return GLU_INVALID_VALUE;
   const auto described = Describe(format, type);
   if (const int* error = std::get_if<int>(&described)) return *error;

@@ -12,9 +12,9 @@ namespace glu {
 namespace {
 
 constexpr std::pair<GLenum, int> kFormats[] = {
-    {GL_COLOR_INDEX, 1}, {GL_STENCIL_INDEX, 1}, {GL_DEPTH_COMPONENT, 1}, {GL_RED, 1},  {GL_GREEN, 1},
-    {GL_BLUE, 1},        {GL_ALPHA, 1},         {GL_LUMINANCE, 1},       {GL_LUMINANCE_ALPHA, 2},
-    {GL_RGB, 3},         {GL_BGR_EXT, 3},       {GL_RGBA, 4},            {GL_BGRA_EXT, 4},
+    {GL_COLOR_INDEX, 1}, {GL_STENCIL_INDEX, 1}, {GL_DEPTH_COMPONENT, 1}, {GL_RED, 1}, {GL_GREEN, 1},   {GL_BLUE, 1},
+    {GL_ALPHA, 1},       {GL_LUMINANCE, 1},     {GL_LUMINANCE_ALPHA, 2}, {GL_RGB, 3}, {GL_BGR_EXT, 3}, {GL_RGBA, 4},
+    {GL_BGRA_EXT, 4},
 };
 
 constexpr TypeLayout kTypes[] = {
@@ -49,9 +49,7 @@ double Largest(const TypeLayout& type, int component) {
   return std::exp2(type.bytes * 8 - type.isSigned) - 1;
 }
 
-double Smallest(const TypeLayout& type, int component) {
-  return type.isSigned ? -Largest(type, component) - 1 : 0;
-}
+double Smallest(const TypeLayout& type, int component) { return type.isSigned ? -Largest(type, component) - 1 : 0; }
 
 int GroupBytes(const PixelLayout& layout) {
   return layout.type.packedComponents != 0 ? layout.type.bytes : layout.type.bytes * layout.components;
@@ -72,9 +70,8 @@ RowLayout RowsOf(const PixelLayout& layout, int width, const PixelStore& store) 
   }
   const size_t group = GroupBytes(layout);
   const size_t bytes = group * pixels;
-  const size_t stride = static_cast<size_t>(layout.type.bytes) >= alignment
-                            ? bytes
-                            : (bytes + alignment - 1) / alignment * alignment;
+  const size_t stride =
+      static_cast<size_t>(layout.type.bytes) >= alignment ? bytes : (bytes + alignment - 1) / alignment * alignment;
   return {store.skipRows * stride + store.skipPixels * group, stride};
 }
 

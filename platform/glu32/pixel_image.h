@@ -17,9 +17,9 @@ struct TypeLayout {
   int bytes;  // Of one element, or of one pixel for a packed type; 0 for single bits.
   bool isSigned = false;
   bool isFloat = false;
-  int packedComponents = 0;           // Zero unless the type packs a whole pixel into one element.
-  std::array<uint8_t, 4> widths{};    // Of each packed component, in the format's order.
-  std::array<uint8_t, 4> shifts{};    // Of each packed component's lowest bit.
+  int packedComponents = 0;         // Zero unless the type packs a whole pixel into one element.
+  std::array<uint8_t, 4> widths{};  // Of each packed component, in the format's order.
+  std::array<uint8_t, 4> shifts{};  // Of each packed component's lowest bit.
 };
 
 struct PixelLayout {

@@ -84,8 +84,8 @@ void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFa
   const double depth = zNear - zFar;
   if (depth == 0 || aspect == 0 || std::sin(half) == 0) return;
   const double focal = std::cos(half) / std::sin(half);
-  const Matrix matrix = {focal / aspect, 0, 0, 0, 0, focal, 0, 0, 0, 0, (zFar + zNear) / depth, -1,
-                         0, 0, 2 * zFar * zNear / depth, 0};
+  const Matrix matrix = {focal / aspect,           0, 0, 0, 0, focal, 0, 0, 0, 0, (zFar + zNear) / depth, -1, 0, 0,
+                         2 * zFar * zNear / depth, 0};
   glMultMatrixd(matrix.data());
 }
 

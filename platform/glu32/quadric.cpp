@@ -4,8 +4,8 @@
 // a grid's quadrilaterals wind counter-clockwise as seen from outside; facing inwards, from inside.
 #include <GL/glu.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <new>
 #include <numbers>
@@ -32,8 +32,8 @@ struct Grid {
   int rings;
   int columns;
   bool closed;
-  bool planar;          // Its faces all lie in one plane, so that its silhouette is only its boundary.
-  bool nextRingFirst;   // Which ring comes first in a strip that faces outwards.
+  bool planar;         // Its faces all lie in one plane, so that its silhouette is only its boundary.
+  bool nextRingFirst;  // Which ring comes first in a strip that faces outwards.
   std::function<Point(double ring, double column)> at;
   std::function<bool(int ring)> isPoint;  // All of a ring's columns meet in one point.
 };
@@ -209,8 +209,7 @@ void gluSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint stacks)
   if (radius < 0 || slices < 2 || stacks < 1) return Report(quadric, GLU_INVALID_VALUE);
   const auto at = [=](double ring, double column) {
     const double polar = std::numbers::pi * ring / stacks, turn = Turn(column, slices);
-    const double direction[3] = {std::sin(polar) * std::sin(turn), std::sin(polar) * std::cos(turn),
-                                 std::cos(polar)};
+    const double direction[3] = {std::sin(polar) * std::sin(turn), std::sin(polar) * std::cos(turn), std::cos(polar)};
     return Point{{radius * direction[0], radius * direction[1], radius * direction[2]},
                  {direction[0], direction[1], direction[2]},
                  {column / slices, 1 - ring / stacks}};

@@ -39,7 +39,7 @@ struct GLUtesselator {
   Callback<void(), void(void*)> end;
   Callback<void(GLenum), void(GLenum, void*)> error;
   Callback<void(GLboolean), void(GLboolean, void*)> edgeFlag;
-  Callback<void(GLdouble[3], void*[4], GLfloat[4], void**), void(GLdouble[3], void*[4], GLfloat[4], void**, void*)>
+  Callback<void(GLdouble[3], void* [4], GLfloat[4], void**), void(GLdouble[3], void* [4], GLfloat[4], void**, void*)>
       combine;
 
   GLenum windingRule = GLU_TESS_WINDING_ODD;

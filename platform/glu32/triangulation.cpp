@@ -45,6 +45,24 @@ Vector3 NormalOf(const std::vector<Contour>& contours) {
   return normal;
 }
 
+// For contours whose turns cancel out, such as a figure of eight: the plane of any three corners not in line.
+Vector3 PlaneOf(const std::vector<Contour>& contours) {
+  std::vector<Vector3> points;
+  for (const Contour& contour : contours) {
+    for (const TessVertex& vertex : contour) points.push_back(vertex.coords);
+  }
+  const auto from = [&](size_t i) {
+    return Vector3{points[i][0] - points[0][0], points[i][1] - points[0][1], points[i][2] - points[0][2]};
+  };
+  size_t second = 1;
+  while (second < points.size() && Dot(from(second), from(second)) == 0) ++second;
+  for (size_t i = second + 1; i < points.size(); ++i) {
+    const Vector3 normal = Cross(from(second), from(i));
+    if (Dot(normal, normal) != 0) return normal;
+  }
+  return {};
+}
+
 // Two axes of the plane across the normal, which keep the turn about the normal: u x v is the normal.
 struct Plane {
   Vector3 u;
@@ -346,15 +364,18 @@ Tessellation Tessellate(const std::vector<Contour>& contours, std::array<double,
                         bool boundaryOnly) {
   Tessellation result;
   if (Dot(normal, normal) == 0) normal = NormalOf(contours);
+  if (Dot(normal, normal) == 0) normal = PlaneOf(contours);
   if (Dot(normal, normal) == 0) return result;
 
   const Plane plane(normal);
   std::vector<Ring> rings;
   for (const Contour& contour : contours) {
     Ring ring = Project(contour, plane);
-    if (ring.points.size() >= 3 && ring.area != 0) rings.push_back(std::move(ring));
+    if (ring.points.size() >= 3) rings.push_back(std::move(ring));
   }
   if ((result.edgesCross = EdgesCross(rings))) return result;
+  // Without crossings, a ring of no area has all its corners on one line.
+  std::erase_if(rings, [](const Ring& ring) { return ring.area == 0; });
   Nest(rings, windingRule);
 
   for (size_t i = 0; i < rings.size(); ++i) {

@@ -139,6 +139,5 @@ void gluTessEndPolygon(GLUtesselator* tess);
 void gluBeginPolygon(GLUtesselator* tess);
 void gluNextContour(GLUtesselator* tess, GLenum type);
 void gluEndPolygon(GLUtesselator* tess);
-
 }
 #pragma GCC visibility pop
