@@ -127,7 +127,7 @@ int gluScaleImage(GLenum format, GLint widthIn, GLint heightIn, GLenum typeIn, c
   const PixelLayout& destination = std::get<PixelLayout>(to);
   try {
     Image image = Scale(Read(source, widthIn, heightIn, dataIn, UnpackStore()), widthOut, heightOut);
-    Convert(image, source.type, destination.type);
+    Convert(image, source, destination);
     Round(image, destination.type);
     Write(image, destination, PackStore(), dataOut);
   } catch (const std::bad_alloc&) {

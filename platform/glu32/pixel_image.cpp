@@ -115,7 +115,7 @@ std::variant<PixelLayout, int> Describe(GLenum format, GLenum type) {
   const auto* foundFormat = std::ranges::find(kFormats, format, &std::pair<GLenum, int>::first);
   const auto* foundType = std::ranges::find(kTypes, type, &TypeLayout::type);
   if (foundFormat == std::end(kFormats) || foundType == std::end(kTypes)) return GLU_INVALID_ENUM;
-  const PixelLayout layout = {foundFormat->second, *foundType};
+  const PixelLayout layout = {foundFormat->second, *foundType, IsIndex(format)};
   if (type == GL_BITMAP && !IsIndex(format)) return GLU_INVALID_ENUM;
   if (layout.type.packedComponents != 0 && layout.type.packedComponents != layout.components) {
     return GLU_INVALID_OPERATION;
@@ -271,8 +271,9 @@ double Denormalise(const TypeLayout& type, int component, double value) {
 
 }  // namespace
 
-void Convert(Image& image, const TypeLayout& from, const TypeLayout& to) {
-  if (from.type == to.type) return;
+void Convert(Image& image, const PixelLayout& fromLayout, const PixelLayout& toLayout) {
+  const TypeLayout &from = fromLayout.type, &to = toLayout.type;
+  if (from.type == to.type || fromLayout.indices) return;
   for (size_t i = 0; i < image.values.size(); ++i) {
     const int component = static_cast<int>(i % image.components);
     image.values[i] = Denormalise(to, component, Normalise(from, component, image.values[i]));

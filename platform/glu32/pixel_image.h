@@ -25,6 +25,7 @@ struct TypeLayout {
 struct PixelLayout {
   int components;
   TypeLayout type;
+  bool indices = false;  // Colour or stencil indices, which are numbers rather than fractions of a range.
 };
 
 // A GLU error code for a format or type that GL 1.x does not take, or a pair that does not go together.
@@ -64,7 +65,8 @@ size_t BytesNeeded(const PixelLayout& layout, int width, int height, const Pixel
 // Each new texel is the mean of the old ones under its area, each weighted by how much of it lies there.
 Image Scale(const Image& image, int width, int height);
 // From the units of one type to those of another, through GL's mapping of each to the range 0 to 1 or -1 to 1.
-void Convert(Image& image, const TypeLayout& from, const TypeLayout& to);
+// Indices keep their values.
+void Convert(Image& image, const PixelLayout& from, const PixelLayout& to);
 // To the nearest value that the type can hold, halves upwards.
 void Round(Image& image, const TypeLayout& type);
 

@@ -148,8 +148,8 @@ Path Reversed(Path path) { return {path.rbegin(), path.rend()}; }
 const Path kSquare = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
 const Path kHole = {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}};
 // A comb with three teeth, every one of whose corners but the outer ones is reflex or flat.
-const Path kComb = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {3.5, 4, 0}, {3.5, 1, 0}, {2.5, 1, 0}, {2.5, 4, 0},
-                    {1.5, 4, 0}, {1.5, 1, 0}, {0.5, 1, 0}, {0.5, 4, 0}, {0, 4, 0}, {0, 2, 0}};
+const Path kComb = {{0, 0, 0},   {4, 0, 0},   {4, 4, 0},   {3.5, 4, 0}, {3.5, 1, 0}, {2.5, 1, 0}, {2.5, 4, 0},
+                    {1.5, 4, 0}, {1.5, 1, 0}, {0.5, 1, 0}, {0.5, 4, 0}, {0, 4, 0},   {0, 2, 0}};
 
 TEST_F(Tessellator, AConvexPolygonBecomesTrianglesOfItsOwnVerticesThatTurnLikeIt) {
   Polygon({kSquare});
@@ -182,8 +182,8 @@ TEST_F(Tessellator, ClockwiseContoursComeOutCounterClockwiseAboutTheNormal) {
   gluTessNormal(tess(), 0, 0, -1);
   Polygon({kComb});
   for (const auto& t : Triangles()) {
-    const double turn = ((*t[1])[0] - (*t[0])[0]) * ((*t[2])[1] - (*t[0])[1]) -
-                        ((*t[1])[1] - (*t[0])[1]) * ((*t[2])[0] - (*t[0])[0]);
+    const double turn =
+        ((*t[1])[0] - (*t[0])[0]) * ((*t[2])[1] - (*t[0])[1]) - ((*t[1])[1] - (*t[0])[1]) * ((*t[2])[0] - (*t[0])[0]);
     EXPECT_LT(turn, 0);
   }
 }
@@ -197,13 +197,19 @@ struct WindingCase {
 
 TEST_F(Tessellator, EachWindingRuleFillsASingleContourByTheWayItTurns) {
   const WindingCase cases[] = {
-      {GLU_TESS_WINDING_ODD, true, false, true},          {GLU_TESS_WINDING_ODD, true, true, true},
-      {GLU_TESS_WINDING_NONZERO, true, false, true},      {GLU_TESS_WINDING_NONZERO, true, true, true},
-      {GLU_TESS_WINDING_POSITIVE, true, false, true},     {GLU_TESS_WINDING_POSITIVE, true, true, false},
-      {GLU_TESS_WINDING_NEGATIVE, true, false, false},    {GLU_TESS_WINDING_NEGATIVE, true, true, true},
-      {GLU_TESS_WINDING_ABS_GEQ_TWO, true, false, false}, {GLU_TESS_WINDING_ABS_GEQ_TWO, true, true, false},
+      {GLU_TESS_WINDING_ODD, true, false, true},
+      {GLU_TESS_WINDING_ODD, true, true, true},
+      {GLU_TESS_WINDING_NONZERO, true, false, true},
+      {GLU_TESS_WINDING_NONZERO, true, true, true},
+      {GLU_TESS_WINDING_POSITIVE, true, false, true},
+      {GLU_TESS_WINDING_POSITIVE, true, true, false},
+      {GLU_TESS_WINDING_NEGATIVE, true, false, false},
+      {GLU_TESS_WINDING_NEGATIVE, true, true, true},
+      {GLU_TESS_WINDING_ABS_GEQ_TWO, true, false, false},
+      {GLU_TESS_WINDING_ABS_GEQ_TWO, true, true, false},
       // Without a normal, the one worked out makes any single contour turn positively.
-      {GLU_TESS_WINDING_POSITIVE, false, true, true},     {GLU_TESS_WINDING_NEGATIVE, false, false, false},
+      {GLU_TESS_WINDING_POSITIVE, false, true, true},
+      {GLU_TESS_WINDING_NEGATIVE, false, false, false},
   };
   for (const WindingCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "rule " << c.rule << (c.clockwise ? ", clockwise" : "")
@@ -386,8 +392,8 @@ TEST_F(Tessellator, PropertiesKeepWhatIsValidAndReportTheRest) {
   GLdouble value = -1;
   gluGetTessProperty(tess(), GLU_VERSION, &value);
   EXPECT_EQ(value, 0);
-  EXPECT_THAT(record.errors, ElementsAre(GLU_INVALID_VALUE, GLU_INVALID_VALUE, GLU_INVALID_ENUM, GLU_INVALID_ENUM,
-                                         GLU_INVALID_ENUM));
+  EXPECT_THAT(record.errors,
+              ElementsAre(GLU_INVALID_VALUE, GLU_INVALID_VALUE, GLU_INVALID_ENUM, GLU_INVALID_ENUM, GLU_INVALID_ENUM));
   gluGetTessProperty(tess(), GLU_TESS_WINDING_RULE, &value);
   EXPECT_EQ(value, GLU_TESS_WINDING_NEGATIVE);
   gluGetTessProperty(tess(), GLU_TESS_TOLERANCE, &value);
