@@ -51,7 +51,8 @@ class Mipmaps : public WglTest {
 TEST_F(Mipmaps, EachLevelIsTheRoundedMeanOfTheBoxesOfTheOneBefore) {
   std::vector<Texel> image;
   for (uint8_t y = 0; y < 4; ++y) {
-    for (uint8_t x = 0; x < 4; ++x) image.push_back({uint8_t(4 * y + x), 255, uint8_t(85 * x), uint8_t(y == 0 ? 255 : 0)});
+    for (uint8_t x = 0; x < 4; ++x)
+      image.push_back({uint8_t(4 * y + x), 255, uint8_t(85 * x), uint8_t(y == 0 ? 255 : 0)});
   }
   ASSERT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, image.data()), 0);
   const auto levels = Levels();
@@ -89,8 +90,8 @@ TEST_F(Mipmaps, OtherSizesAreScaledToTheNearestPowerOfTwo) {
   // Three texels across four: each new one takes what lies under it.
   const std::vector<Texel> ramp = {{0, 0, 0, 255}, {120, 0, 0, 255}, {240, 0, 0, 255}};
   ASSERT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, 3, 1, GL_RGBA, GL_UNSIGNED_BYTE, ramp.data()), 0);
-  EXPECT_THAT(Levels()[0].texels, ElementsAre(Texel{0, 0, 0, 255}, Texel{80, 0, 0, 255}, Texel{160, 0, 0, 255},
-                                              Texel{240, 0, 0, 255}));
+  EXPECT_THAT(Levels()[0].texels,
+              ElementsAre(Texel{0, 0, 0, 255}, Texel{80, 0, 0, 255}, Texel{160, 0, 0, 255}, Texel{240, 0, 0, 255}));
 }
 
 TEST_F(Mipmaps, AnImageTooLargeForGlIsHalvedUntilItFits) {
@@ -240,9 +241,9 @@ TEST_F(ScaleImage, BothDirectionsObeyTheirStorageModes) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_SKIP_ROWS, 1);
   std::vector<uint8_t> out(12, 0xEE);
-  ASSERT_EQ(gluScaleImage(GL_LUMINANCE_ALPHA, 1, 1, GL_UNSIGNED_SHORT, swapped.data(), 1, 2, GL_UNSIGNED_BYTE,
-                          out.data()),
-            0);
+  ASSERT_EQ(
+      gluScaleImage(GL_LUMINANCE_ALPHA, 1, 1, GL_UNSIGNED_SHORT, swapped.data(), 1, 2, GL_UNSIGNED_BYTE, out.data()),
+      0);
   // 0x1234 and 0x5678 of 65535, in bytes, two rows four bytes apart after one skipped.
   EXPECT_THAT(out, ElementsAre(0xEE, 0xEE, 0xEE, 0xEE, 0x12, 0x56, 0xEE, 0xEE, 0x12, 0x56, 0xEE, 0xEE));
 }

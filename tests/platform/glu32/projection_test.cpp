@@ -84,8 +84,8 @@ TEST_F(Projection, ProjectAndUnprojectAreEachOthersInverse) {
 
   // A moved and turned model goes there and back too.
   const Matrix turned = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0.25, 0, -1.5, 1};
-  ASSERT_TRUE(gluProject(0.1, 0.2, -0.3, turned.data(), projection.data(), viewport, &window[0], &window[1],
-                         &window[2]));
+  ASSERT_TRUE(
+      gluProject(0.1, 0.2, -0.3, turned.data(), projection.data(), viewport, &window[0], &window[1], &window[2]));
   ASSERT_TRUE(gluUnProject(window[0], window[1], window[2], turned.data(), projection.data(), viewport, &object[0],
                            &object[1], &object[2]));
   EXPECT_THAT(object, Pointwise(DoubleNear(1e-12), std::array{0.1, 0.2, -0.3}));
