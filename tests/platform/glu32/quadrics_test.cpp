@@ -270,9 +270,9 @@ TEST_F(Quadrics, BadArgumentsAreReportedToTheCallbackAndDrawNothing) {
   gluDisk(quadric(), 0, 0.5, 4, 1);
   Take();
   EXPECT_EQ(vertices.size(), 2u * 5) << "still filled, smooth and outside";
-  EXPECT_THAT(reported, ElementsAre(GLU_INVALID_VALUE, GLU_INVALID_VALUE, GLU_INVALID_VALUE, GLU_INVALID_VALUE,
-                                    GLU_INVALID_VALUE, GLU_INVALID_ENUM, GLU_INVALID_ENUM, GLU_INVALID_ENUM,
-                                    GLU_INVALID_ENUM));
+  EXPECT_THAT(reported,
+              ElementsAre(GLU_INVALID_VALUE, GLU_INVALID_VALUE, GLU_INVALID_VALUE, GLU_INVALID_VALUE, GLU_INVALID_VALUE,
+                          GLU_INVALID_ENUM, GLU_INVALID_ENUM, GLU_INVALID_ENUM, GLU_INVALID_ENUM));
 }
 
 }  // namespace
