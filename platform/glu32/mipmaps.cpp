@@ -88,7 +88,7 @@ void Upload(bool lines, GLenum target, int level, GLint internalFormat, const Im
 // A texture of one dimension is made of lines, an image one texel high.
 int BuildMipmaps(bool lines, GLenum target, GLint internalFormat, Size size, GLenum format, GLenum type,
                  const void* data) {
-  if (size.width < 1 || size.height < 1) return GLU_INVALID_VALUE;
+  if (size.width < 1 || size.height < 1 || data == nullptr) return GLU_INVALID_VALUE;
   const auto described = Describe(format, type);
   if (const int* error = std::get_if<int>(&described)) return *error;
   const PixelLayout& layout = std::get<PixelLayout>(described);
@@ -122,6 +122,7 @@ int gluScaleImage(GLenum format, GLint widthIn, GLint heightIn, GLenum typeIn, c
   if (const int* error = std::get_if<int>(&from)) return *error;
   if (const int* error = std::get_if<int>(&to)) return *error;
   if (widthIn == 0 || heightIn == 0 || widthOut == 0 || heightOut == 0) return 0;
+  if (dataIn == nullptr || dataOut == nullptr) return GLU_INVALID_VALUE;
 
   const PixelLayout& source = std::get<PixelLayout>(from);
   const PixelLayout& destination = std::get<PixelLayout>(to);

@@ -107,6 +107,13 @@ uint32_t Encode(const TypeLayout& type, double value) {
   return type.isSigned ? static_cast<uint32_t>(static_cast<int64_t>(value)) : static_cast<uint32_t>(value);
 }
 
+// How many values an image holds, where that can be counted at all.
+size_t ValuesOf(int width, int height, int components) {
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (pixels > std::numeric_limits<size_t>::max() / sizeof(double) / components) throw std::bad_alloc();
+  return pixels * components;
+}
+
 int BitOf(size_t position, bool lsbFirst) { return lsbFirst ? position % 8 : 7 - position % 8; }
 
 }  // namespace
@@ -159,7 +166,7 @@ size_t BytesNeeded(const PixelLayout& layout, int width, int height, const Pixel
 
 Image Read(const PixelLayout& layout, int width, int height, const void* data, const PixelStore& store) {
   Image image{width, height, layout.components, {}};
-  image.values.reserve(static_cast<size_t>(width) * height * layout.components);
+  image.values.reserve(ValuesOf(width, height, layout.components));
   const auto* bytes = static_cast<const uint8_t*>(data);
   const TypeLayout& type = layout.type;
   const RowLayout rows = RowsOf(layout, width, store);
@@ -234,8 +241,8 @@ std::vector<std::vector<Share>> Shares(int from, int to) {
 }  // namespace
 
 Image Scale(const Image& image, int width, int height) {
+  Image scaled{width, height, image.components, std::vector<double>(ValuesOf(width, height, image.components))};
   const auto across = Shares(image.width, width), down = Shares(image.height, height);
-  Image scaled{width, height, image.components, std::vector<double>(size_t{1} * width * height * image.components)};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < image.components; ++c) {

@@ -189,7 +189,7 @@ void gluTessVertex(GLUtesselator* tess, GLdouble location[3], void* data) {
   bool tooLarge = false;
   for (double& coordinate : vertex.coords) {
     tooLarge |= !(std::abs(coordinate) <= GLU_TESS_MAX_COORD);
-    coordinate = std::clamp(coordinate, -GLU_TESS_MAX_COORD, GLU_TESS_MAX_COORD);
+    coordinate = std::isnan(coordinate) ? 0 : std::clamp(coordinate, -GLU_TESS_MAX_COORD, GLU_TESS_MAX_COORD);
   }
   if (tooLarge) tess->Report(GLU_TESS_COORD_TOO_LARGE);
   try {

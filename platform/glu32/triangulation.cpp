@@ -231,9 +231,10 @@ size_t BridgeEnd(const std::vector<Corner>& polygon, Point from) {
   }
   if (nearest == INFINITY) return 0;
   // A corner inside the triangle from the hole to the hit would hide the end; the nearest in angle is seen.
+  // A hit on a corner is that corner.
   const Point hit{nearest, from.y}, seen = polygon[end].point;
   double bestSlope = INFINITY, bestDistance = INFINITY;
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count && hit != seen; ++i) {
     const Point p = polygon[i].point;
     if (p == seen || p == hit) continue;
     const bool inside = Turn(from, hit, seen) > 0 ? InTriangle(from, hit, seen, p) : InTriangle(from, seen, hit, p);

@@ -43,7 +43,8 @@ class Quadrics : public WglTest {
     EXPECT_TRUE(gluProject(x, y, z, model_, projection_, viewport_, &window[0], &window[1], &window[2]));
     const int column = static_cast<int>(window[0]), row = static_cast<int>(window[1]);
     EXPECT_TRUE(column >= 0 && column < kWidth && row >= 0 && row < kHeight) << column << ", " << row;
-    const uint8_t* pixel = &pixels_.at((std::clamp(row, 0, kHeight - 1) * kWidth + std::clamp(column, 0, kWidth - 1)) * 3);
+    const uint8_t* pixel =
+        &pixels_.at((std::clamp(row, 0, kHeight - 1) * kWidth + std::clamp(column, 0, kWidth - 1)) * 3);
     return {pixel[0], pixel[1], pixel[2]};
   }
 

@@ -169,6 +169,8 @@ TEST_F(Mipmaps, WhatGlWouldNotTakeIsRefusedAndNothingIsSent) {
   for (const Case& c : cases) {
     EXPECT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, 4, c.width, c.height, c.format, c.type, image.data()), c.error);
   }
+  EXPECT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, 4, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, nullptr), GLU_INVALID_VALUE);
+  EXPECT_EQ(gluBuild1DMipmaps(GL_TEXTURE_1D, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, nullptr), GLU_INVALID_VALUE);
   EXPECT_THAT(Levels(), ElementsAre());
 }
 
@@ -255,7 +257,11 @@ TEST_F(ScaleImage, BadArgumentsAreRefusedAndNoSizeDoesNothing) {
   EXPECT_EQ(gluScaleImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, in, 1, 1, GL_UNSIGNED_SHORT_5_6_5, out),
             GLU_INVALID_OPERATION);
   EXPECT_EQ(gluScaleImage(GL_INTENSITY, 1, 1, GL_UNSIGNED_BYTE, in, 1, 1, GL_UNSIGNED_BYTE, out), GLU_INVALID_ENUM);
+  EXPECT_EQ(gluScaleImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, in, 1, 1, GL_UNSIGNED_BYTE, nullptr), GLU_INVALID_VALUE);
   EXPECT_EQ(gluScaleImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, in, 0, 1, GL_UNSIGNED_BYTE, out), 0);
+  // An image whose values cannot be counted, let alone kept.
+  EXPECT_EQ(gluScaleImage(GL_RGBA, 1, 1, GL_UNSIGNED_BYTE, in, 1 << 30, 1 << 30, GL_UNSIGNED_BYTE, out),
+            GLU_OUT_OF_MEMORY);
   EXPECT_THAT(out, ElementsAre(7, 7, 7, 7));
 }
 

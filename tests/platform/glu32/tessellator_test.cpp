@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace zrv::test {
@@ -178,6 +179,36 @@ TEST_F(Tessellator, AStarOfManyPointsIsCoveredOnce) {
   EXPECT_EQ(Coverage(), Inside({star}));
 }
 
+// A ring of random radii round one centre cannot cross itself, nor another inside the nearest reach of its edges.
+Path RandomStar(std::mt19937& random, int corners, double least, double most, double turn) {
+  std::uniform_real_distribution<double> radius(least, most);
+  Path star;
+  for (int i = 0; i < corners; ++i) {
+    const double angle = turn + i * 2 * std::numbers::pi / corners;
+    const double r = radius(random);
+    star.push_back({2 + r * std::cos(angle), 2 + r * std::sin(angle), 0});
+  }
+  return star;
+}
+
+TEST_F(Tessellator, RandomStarsWithRandomHolesAreCoveredOnce) {
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> corners(3, 60);
+  std::uniform_real_distribution<double> turn(0, 1);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const int outerCorners = corners(random);
+    const Path outer = RandomStar(random, outerCorners, 1.2, 1.95, turn(random));
+    const double within = 1.2 * std::cos(std::numbers::pi / outerCorners) - 0.05;
+    std::vector<Path> contours = {outer};
+    if (round % 3 != 0) contours.push_back(Reversed(RandomStar(random, corners(random), 0.2, within, turn(random))));
+    record = {};
+    Polygon(contours);
+    EXPECT_THAT(record.errors, ElementsAre());
+    EXPECT_EQ(Coverage(), Inside({outer}, {contours.begin() + 1, contours.end()}));
+  }
+}
+
 TEST_F(Tessellator, ClockwiseContoursComeOutCounterClockwiseAboutTheNormal) {
   gluTessNormal(tess(), 0, 0, -1);
   Polygon({kComb});
@@ -257,6 +288,21 @@ TEST_F(Tessellator, SeveralHolesAndAnIslandInAHole) {
   const std::vector<int> islandCells = Inside({island});
   for (size_t i = 0; i < expected.size(); ++i) expected[i] |= islandCells[i];
   EXPECT_EQ(Coverage(), expected);
+}
+
+TEST_F(Tessellator, HolesThatPointAtACornerOrLineUpWithEachOther) {
+  const Path outer = {{0, 0, 0}, {3, 0, 0}, {4, 2, 0}, {3, 4, 0}, {0, 4, 0}};
+  const Path diamond = {{2, 1, 0}, {3, 2, 0}, {2, 3, 0}, {1, 2, 0}};
+  Polygon({outer, diamond});
+  EXPECT_EQ(Coverage(), Inside({outer}, {diamond}));
+
+  // Two holes with the same rightmost x, one above the other, beside an outer corner at their height.
+  const Path upper = {{2, 2.5, 0}, {3, 2.5, 0}, {3, 3.5, 0}, {2, 3.5, 0}};
+  const Path lower = {{2, 0.5, 0}, {3, 0.5, 0}, {3, 2, 0}, {2, 2, 0}};
+  record = {};
+  Polygon({outer, Reversed(upper), lower});
+  EXPECT_THAT(record.errors, ElementsAre());
+  EXPECT_EQ(Coverage(), Inside({outer}, {upper, lower}));
 }
 
 TEST_F(Tessellator, EdgeFlagsMarkTheEdgesOfTheRegionAndNoDiagonal) {
