@@ -102,6 +102,14 @@ TEST_F(Projection, APointThatCannotBeMappedIsRefused) {
   EXPECT_EQ(x, 7);
 }
 
+TEST_F(Projection, AProgramThatLoadsTheLibraryByNameFindsTheSameCalls) {
+  const HMODULE library = LoadLibraryA("GLU32.DLL");
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(GetProcAddress(library, "gluPerspective"), reinterpret_cast<FARPROC>(&gluPerspective));
+  EXPECT_EQ(GetProcAddress(library, "gluTessVertex"), reinterpret_cast<FARPROC>(&gluTessVertex));
+  EXPECT_EQ(GetModuleHandleA("glu32"), library);
+}
+
 TEST(Strings, EveryErrorOfGlAndGluHasItsText) {
   const auto text = [](GLenum error) {
     const GLubyte* found = gluErrorString(error);
