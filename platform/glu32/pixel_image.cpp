@@ -14,7 +14,7 @@ namespace {
 constexpr std::pair<GLenum, int> kFormats[] = {
     {GL_COLOR_INDEX, 1}, {GL_STENCIL_INDEX, 1}, {GL_DEPTH_COMPONENT, 1}, {GL_RED, 1}, {GL_GREEN, 1},   {GL_BLUE, 1},
     {GL_ALPHA, 1},       {GL_LUMINANCE, 1},     {GL_LUMINANCE_ALPHA, 2}, {GL_RGB, 3}, {GL_BGR_EXT, 3}, {GL_RGBA, 4},
-    {GL_BGRA_EXT, 4},
+    {GL_BGRA_EXT, 4},    {GL_ABGR_EXT, 4},
 };
 
 constexpr TypeLayout kTypes[] = {

@@ -105,12 +105,17 @@ TEST_F(Mipmaps, AnImageTooLargeForGlIsHalvedUntilItFits) {
   EXPECT_EQ(levels.back().width, 1);
 }
 
-TEST_F(Mipmaps, BlueFirstImagesAsTheModellingHostSendsThem) {
+TEST_F(Mipmaps, BlueFirstImagesAsTheModellingHostSendsThemAndAlphaFirstOnes) {
   const auto image = Filled(4, {10, 20, 30, 40});
   ASSERT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, 4, 2, 2, GL_BGRA_EXT, GL_UNSIGNED_BYTE, image.data()), 0);
-  const auto levels = Levels();
+  auto levels = Levels();
   ASSERT_EQ(levels.size(), 2u);
   EXPECT_THAT(levels[1].texels, ElementsAre(Texel{30, 20, 10, 40}));
+
+  ASSERT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, 4, 2, 2, GL_ABGR_EXT, GL_UNSIGNED_BYTE, image.data()), 0);
+  levels = Levels();
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_THAT(levels[1].texels, ElementsAre(Texel{40, 30, 20, 10}));
 }
 
 TEST_F(Mipmaps, TheProgramsUnpackingIsReadAndLeftAsItWas) {
