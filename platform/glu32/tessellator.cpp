@@ -8,6 +8,7 @@
 #include <cmath>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/glu32/triangulation.h"
 
@@ -78,9 +79,8 @@ void BeginContour(GLUtesselator* tess) {
 }
 
 // With edge flags the triangles come alone, so that each edge's flag can be told; the flag is sent when it changes.
-void EmitTriangles(const GLUtesselator* tess, const std::vector<Triangle>& triangles) {
+void EmitTriangles(const GLUtesselator* tess, void* data, const std::vector<Triangle>& triangles) {
   if (triangles.empty()) return;
-  void* data = tess->polygonData;
   const bool flags = tess->edgeFlag.IsSet();
   tess->begin(data, GLenum{GL_TRIANGLES});
   std::optional<bool> flag;
@@ -96,8 +96,7 @@ void EmitTriangles(const GLUtesselator* tess, const std::vector<Triangle>& trian
   tess->end(data);
 }
 
-void EmitOutlines(const GLUtesselator* tess, const std::vector<std::vector<const TessVertex*>>& outlines) {
-  void* data = tess->polygonData;
+void EmitOutlines(const GLUtesselator* tess, void* data, const std::vector<std::vector<const TessVertex*>>& outlines) {
   for (const auto& outline : outlines) {
     tess->begin(data, GLenum{GL_LINE_LOOP});
     for (const TessVertex* vertex : outline) tess->vertex(data, vertex->data);
@@ -207,22 +206,24 @@ void gluTessEndContour(GLUtesselator* tess) {
   }
 }
 
+// The polygon is taken from the tessellator first, so that a callback may begin the next one.
 void gluTessEndPolygon(GLUtesselator* tess) {
   if (tess->state == State::kIdle) return tess->Report(GLU_TESS_MISSING_BEGIN_POLYGON);
   if (tess->state == State::kInContour) tess->Report(GLU_TESS_MISSING_END_CONTOUR);
   tess->state = State::kIdle;
+  const std::vector<Contour> contours = std::exchange(tess->contours, {});
+  void* const data = tess->polygonData;
   try {
-    const Tessellation result = Tessellate(tess->contours, tess->normal, tess->windingRule, tess->boundaryOnly);
+    const Tessellation result = Tessellate(contours, tess->normal, tess->windingRule, tess->boundaryOnly);
     if (result.edgesCross) {
       tess->Report(GLU_TESS_NEED_COMBINE_CALLBACK);
     } else {
-      EmitOutlines(tess, result.outlines);
-      EmitTriangles(tess, result.triangles);
+      EmitOutlines(tess, data, result.outlines);
+      EmitTriangles(tess, data, result.triangles);
     }
   } catch (const std::bad_alloc&) {
     tess->Report(GLU_OUT_OF_MEMORY);
   }
-  tess->contours.clear();
 }
 
 // The older calls: one polygon whose contours follow one another. Which kind each is, the tessellator finds itself.

@@ -394,6 +394,31 @@ TEST_F(Tessellator, CallsOutOfOrderAreReportedAndMadeGood) {
   EXPECT_EQ(Triangles().size(), 2u) << "only the last polygon is drawn";
 }
 
+// Tessellates one more triangle as the first polygon begins.
+GLUtesselator* again = nullptr;
+Record second;
+std::array<Point, 3> triangle = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
+void BeginThenTessellateAgain(GLenum type, void* data) {
+  Begin(type, data);
+  GLUtesselator* tess = std::exchange(again, nullptr);
+  if (tess == nullptr) return;
+  gluTessBeginPolygon(tess, &second);
+  gluTessBeginContour(tess);
+  for (Point& corner : triangle) gluTessVertex(tess, corner.data(), &corner);
+  gluTessEndContour(tess);
+  gluTessEndPolygon(tess);
+}
+
+TEST_F(Tessellator, ACallbackMayTessellateTheNextPolygon) {
+  gluTessCallback(tess(), GLU_TESS_BEGIN_DATA, Callback(BeginThenTessellateAgain));
+  again = tess();
+  Polygon({kSquare});
+  EXPECT_EQ(Triangles().size(), 2u);
+  EXPECT_THAT(second.errors, ElementsAre());
+  ASSERT_EQ(second.primitives.size(), 1u);
+  EXPECT_EQ(second.primitives[0].size(), 3u);
+}
+
 // The plain callbacks have nowhere to keep what they are told but here.
 Record plain;
 void PlainBegin(GLenum type) { Begin(type, &plain); }
