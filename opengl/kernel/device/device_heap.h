@@ -1,20 +1,16 @@
-// The memory services, on the pool of one device. The wrappers fill in the requests' heap themselves.
+// The memory services on the pool of one device. The wrappers fill in the requests' heap themselves.
 #pragma once
 
 #include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
 
-#include "common/qbx_memory.h"
+#include "opengl/state/device_heap.h"
 
 namespace zrv::gl {
 
-struct KifDevice;
-
 QbxStatus KifOpenVideoMemoryHeap(KifDevice& device);
 void KifCloseVideoMemoryHeap(KifDevice& device);
-
 QbxStatus KifAllocSurfaceMemory(KifDevice& device, BlockAllocRequest request, BlockReply& reply);
 QbxStatus KifFreeSurfaceMemory(KifDevice& device, BlockRequest request);
 // Frees the block at once or, given a timestamp, when the engine has passed it.
@@ -22,39 +18,15 @@ QbxStatus KifFreeSurfaceMemory(KifDevice& device, uint32_t handle, Timestamp las
 QbxStatus KifQuerySurfaceMemory(KifDevice& device, uint32_t handle, BlockReply& reply);
 QbxStatus KifSetBlockSurface(KifDevice& device, BlockRequest request, BlockReply& reply);
 QbxStatus KifMoveBlock(KifDevice& device, uint32_t handle, BlockReply& reply);
-
 // These two begin and end a linear view of a tiled block for the processor.
 QbxStatus KifSetBlockLayout(KifDevice& device, uint32_t handle);
 QbxStatus KifFlushBlock(KifDevice& device, uint32_t handle);
-
 QbxStatus KifCreatePoolItem(KifDevice& device, PoolItemRecord& item);
 QbxStatus KifUpdatePoolItem(KifDevice& device, uint32_t handle);
-
-constexpr bool IsNotResident(QbxStatus status) {
-  return status == KIF_STATUS_NOT_RESIDENT || status == KIF_STATUS_BLOCK_LOST;
-}
-
-enum class Placement : uint32_t {
-  kLocal = 0,
-  kAgp = 1,
-  kProcessorReadable = 2,  // The second kind of AGP memory.
-};
-
-// A run of bytes in video memory. The caller gives the first three fields.
-struct LinearBlock {
-  uint32_t size = 0;
-  Placement placement = Placement::kLocal;
-  bool tiled = false;  // KifAllocSharedPoolBlock only.
-  std::byte* cpuAddress = nullptr;
-  uint32_t gpuAddress = 0;
-  uint32_t handle = 0;
-};
-
 bool KifAllocLinearVideoMemory(KifDevice& device, LinearBlock& block);
 // A block that any process may free. When AGP memory is full it is local, and its placement says so.
 bool KifAllocSharedPoolBlock(KifDevice& device, LinearBlock& block);
 bool KifFreeSurfaceByHandle(KifDevice& device, LinearBlock& block);
-
 // A device of its own with its heap open, or null.
 KifDevice* KifOpenPrivateDevice(HDC dc);
 void KifClosePrivateDevice(KifDevice* device);

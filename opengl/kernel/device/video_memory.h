@@ -1,63 +1,22 @@
-// The allocator of video memory for textures, object buffers and block lists, which evicts across processes.
-// Every operation takes the hardware lock itself.
+// Allocating and evicting video memory for textures, object buffers and block lists. Each takes the hardware lock.
 #pragma once
 
 #include <cstdint>
 
-#include "opengl/kernel/device/block_list.h"
-#include "opengl/kernel/device/fence.h"
-#include "opengl/kernel/device/shared_section.h"
+#include "opengl/state/video_memory.h"
 
 namespace zrv::gl {
-
-struct GlContext;
-
-// What the contexts that share objects have in common.
-struct SharedMemoryMapping {
-  int32_t refCount = 1;
-  SharedSection section;
-  KifDevice* manager = nullptr;  // Owns the blocks; opened on first use.
-  BlockList blocks;
-};
-
-struct VideoMemoryState {
-  SharedMemoryMapping* mapping = nullptr;
-  // Where block lists may put their chunks.
-  bool allowLocal = true;
-  bool allowAgp = true;
-};
-
-// The record's memory is about to go. Only the process that owns a record is told.
-using EvictProc = void (*)(GlContext& ctx, void* key);
-// The key's record has been created or, with null, destroyed.
-using BindRecordProc = void (*)(void* key, VideoMemoryRecord* record);
-
-struct VideoHeapDescriptor {
-  void (*OnAllocated)(GlContext& ctx, void* key);  // May be null.
-  EvictProc Evict;
-  VideoMemoryRecord* (*FindRecord)(void* key);
-  BindRecordProc Bind;
-};
-
-// Tried in the order AGP, local, processor-readable.
-struct AllowedMemory {
-  bool local = false;              // Kind 1.
-  bool agp = false;                // Kind 3.
-  bool processorReadable = false;  // Kind 2.
-};
 
 [[nodiscard]] bool KifOpenSharedMemory(GlContext& ctx);
 // Gives up the context's own mapping and joins that of `source`.
 void KifShareVideoMemory(GlContext& ctx, GlContext& source);
 // The last context to close a mapping destroys its records.
 void KifCloseSharedMemory(GlContext& ctx);
-
 // Finds or creates the key's record and gives it memory, evicting if need be. On success the record has one more pin.
 [[nodiscard]] bool KifAllocVideoMemory(GlContext& ctx, const VideoHeapDescriptor& heap, uint32_t size,
                                        AllowedMemory allowed, void* key);
 // Releases the memory, unless it is pinned. The record stays and goes on using its key; see KifDestroyMemoryRecord.
 void KifFreeVideoMemory(GlContext& ctx, VideoMemoryRecord& record);
-
 void KifPinVideoMemory(VideoMemoryRecord& record);
 // The fence marks the last work that uses the memory; it may be null.
 void KifUnpinVideoMemory(VideoMemoryRecord& record, FenceRecord* fence);
@@ -65,21 +24,17 @@ void KifAttachFence(VideoMemoryRecord& record, FenceRecord* fence);
 bool KifHasPendingFence(const VideoMemoryRecord& record, const void* owner);
 // Waits for the record's submitted fences. False when it also has one that is not submitted yet.
 bool KifWaitVideoMemoryIdle(GlContext& ctx, VideoMemoryRecord* record);
-
 // After a mode change. Restoring brings back the block, not its contents.
 bool KifIsVideoMemoryNotResident(GlContext& ctx, const VideoMemoryRecord& record);
 void KifRestoreVideoMemory(GlContext& ctx, VideoMemoryRecord& record);
-
 // Destroys the records that the context created.
 void KifReleaseContextRecords(GlContext& ctx);
 // Releases the memory of those that are in use and not pinned.
 void KifEvictContextVideoMemory(GlContext& ctx);
-
 // A record without memory, or null when the section is full. The caller stores it; `bind` is not called for that.
 VideoMemoryRecord* KifCreateMemoryRecord(GlContext& ctx, EvictProc evict, BindRecordProc bind, void* key);
 // To be called before the key goes away.
 void KifDestroyMemoryRecord(GlContext& ctx, VideoMemoryRecord& record);
-
 // For block lists: a pinned record with memory, which outlives the context if others share its mapping. Evicts nothing.
 VideoMemoryRecord* KifAllocChunkMemory(GlContext& ctx, uint32_t size, Placement placement, EvictProc evict,
                                        BindRecordProc bind, void* key);
