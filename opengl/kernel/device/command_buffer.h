@@ -13,16 +13,21 @@ namespace zrv::gl {
 [[nodiscard]] bool KifOpenContextDevice(GlContext& ctx, HDC dc);
 void KifResetSubmitState(GlContext& ctx);
 void KifCloseContextDevice(GlContext& ctx);
+
 // Make-current and its undoing.
 [[nodiscard]] bool KifInitCommandBuffer(GlContext& ctx);
 void KifReleaseContextCommandBuffer(GlContext& ctx);
+
 // Steps of the flush.
 [[nodiscard]] bool KifAcquireNextCommandBuffer(GlContext& ctx);
 void KifFreeSystemCommandBuffer(CommandBufferState& commands);
 void KifStampPendingFence(CommandBufferState& commands);
+
 // Submits what was written and continues in a fresh buffer that begins with the layer's full state. It cannot fail.
 void KifFlushCommandBuffer(GlContext& ctx);
+
 QbxStatus KifWaitForLastSubmission(GlContext& ctx);
+
 // The fence of the buffer being filled, which is made on first use. Null when there is no memory.
 FenceRecord* KifCurrentFence(GlContext& ctx);
 

@@ -12,6 +12,7 @@ namespace zrv::gl {
 QbxStatus KifInstallEscapeInterface(HDC dc, QbxClientInterface& table, uint32_t version);
 QbxStatus KifEscapeCheckSupport(HDC dc, uint32_t version);
 QbxStatus KifCheckInterfaceVersion(uint32_t version);
+
 QbxStatus KifEscapeAcquireBuffer(HDC dc, SubmissionRecord* record);
 QbxStatus KifEscapeReleaseBuffer(HDC dc, SubmissionRecord* record);
 QbxStatus KifEscapeNop(HDC dc);
@@ -28,6 +29,7 @@ QbxStatus KifEscapeWaitTimestampEx(HDC dc, uint32_t client, uint32_t flags, Time
 QbxStatus KifEscapeQueryTimestamps(HDC dc, TimestampQueryRecord* record);
 QbxStatus KifEscapeMemoryService(HDC dc, MemoryService service, const void* request, void* reply);
 QbxStatus KifEscapeRingService(HDC dc, RingService service, void* record);
+
 // Replaces the table's buffer operations by a pool of five buffers that are never executed, which shows what the driver
 // costs without the engine. It must come before the client is created.
 void KifWrapMemoryCallbacks(QbxClientInterface& table);
