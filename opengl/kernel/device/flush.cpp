@@ -1,7 +1,12 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/filler_packets.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/present.h"
 
