@@ -190,10 +190,6 @@ NamedObject* CoreFindName(const NameTable& table, GLuint name) {
   return leaf && leaf->objects ? leaf->Slot(name) : nullptr;
 }
 
-void CoreReleaseNamedObject(NamedObject& object) {
-  if (object.Drop()) IcdFree(&object);
-}
-
 bool CoreIsNameUsed(const NameTable& table, GLuint name) { return table.tree.Covering(name) != nullptr; }
 
 void CoreDeleteNameRange(GlContext& ctx, NameTable& table, GLuint first, uint32_t count) {

@@ -60,9 +60,6 @@ Object* CoreLookupName(const NameTable& table, GLuint name) {
   return static_cast<Object*>(object);
 }
 
-// Gives a reference back. The last one frees the record's storage and nothing else.
-void CoreReleaseNamedObject(NamedObject& object);
-
 bool CoreIsNameUsed(const NameTable& table, GLuint name);
 
 // Delete the objects and free the names.

@@ -97,11 +97,6 @@ void CoreMapGrid2(GLint uSteps, T uStart, T uEnd, GLint vSteps, T vStart, T vEnd
 EvalMapRecord* CoreFindMap1(GlContext& ctx, GLenum target) { return MapAt(ctx.eval.map1, target - GL_MAP1_COLOR_4); }
 EvalMapRecord* CoreFindMap2(GlContext& ctx, GLenum target) { return MapAt(ctx.eval.map2, target - GL_MAP2_COLOR_4); }
 
-int32_t IcdGetMapComponentCount(GLenum target) {
-  const uint32_t index = target - (target >= GL_MAP2_COLOR_4 ? GL_MAP2_COLOR_4 : GL_MAP1_COLOR_4);
-  return index < kEvalMapCount ? kEvalMapComponents[index] : -1;
-}
-
 void CoreStoreMap1(GlContext& ctx, GLenum target, const MapAxis& u, const float* packed) {
   DefinePackedMap(ctx, CoreFindMap1(ctx, target), u, kNoMapAxis, packed);
 }

@@ -13,9 +13,6 @@ struct GlContext;
 EvalMapRecord* CoreFindMap1(GlContext& ctx, GLenum target);
 EvalMapRecord* CoreFindMap2(GlContext& ctx, GLenum target);
 
-// For a target of either dimension; -1 for any other.
-int32_t IcdGetMapComponentCount(GLenum target);
-
 // One direction of a map, as glMap1 and glMap2 give it.
 struct MapAxis {
   float start;

@@ -49,23 +49,9 @@ void CoreScaleClampColor(const GlContext& ctx, Color& result, const float* color
 
 void CoreClampColor(Color& result, const float* color) { ClampChannels(result, color, kFullIntensity); }
 
-void CoreClampColor255(Color& result, const float* color) {
-  ClampChannels(result, color, {kByteMaximum, kByteMaximum, kByteMaximum, kByteMaximum});
-}
-
 void CoreClampToColorScale(const GlContext& ctx, Color& result, const float* color) {
   ClampChannels(result, color, ctx.scaling.ColorScale);
 }
-
-void CoreScaleColorInt(const GlContext& ctx, Color& result, const GLint* color) {
-  CoreScaleColor(ctx, result, CoreReadColor(color).data());
-}
-
-void CoreScaleClampColorInt(const GlContext& ctx, Color& result, const GLint* color) {
-  CoreScaleClampColor(ctx, result, CoreReadColor(color).data());
-}
-
-void CoreClampColorInt(Color& result, const GLint* color) { CoreClampColor(result, CoreReadColor(color).data()); }
 
 void CoreUnscaleColor(const GlContext& ctx, float* result, const Color& color) {
   for (size_t channel = 0; channel < color.size(); ++channel) {

@@ -30,12 +30,7 @@ uint32_t CorePackColor(const Color& color);
 void CoreScaleColor(const GlContext& ctx, Color& result, const float* color);
 void CoreScaleClampColor(const GlContext& ctx, Color& result, const float* color);
 void CoreClampColor(Color& result, const float* color);
-void CoreClampColor255(Color& result, const float* color);
 void CoreClampToColorScale(const GlContext& ctx, Color& result, const float* color);
-
-void CoreScaleColorInt(const GlContext& ctx, Color& result, const GLint* color);
-void CoreScaleClampColorInt(const GlContext& ctx, Color& result, const GLint* color);
-void CoreClampColorInt(Color& result, const GLint* color);
 
 void CoreUnscaleColor(const GlContext& ctx, float* result, const Color& color);
 void CoreUnscaleColorInt(const GlContext& ctx, GLint* result, const Color& color);

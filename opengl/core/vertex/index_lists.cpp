@@ -50,12 +50,6 @@ IndexRange CoreIndexRangeOf(const IndexList& list) {
   return list.count != 0 ? list.Visit([](auto indices) { return RangeOf(indices); }) : IndexRange{};
 }
 
-std::optional<IndexRange> CoreScanIndexRange(const GlContext& ctx, const IndexList& list) {
-  const IndexRange range = CoreIndexRangeOf(list);
-  if (range.span > static_cast<uint64_t>(ctx.limits.maxRangeDrawSpan)) return std::nullopt;
-  return range;
-}
-
 uint32_t* CorePackIndices(uint32_t* destination, const IndexList& list, uint32_t base) {
   auto* const start = reinterpret_cast<std::byte*>(destination);
   std::byte* const end = list.Visit([=](auto indices) { return PackHalves(start, indices, base); });

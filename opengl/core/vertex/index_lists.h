@@ -36,8 +36,6 @@ struct IndexRange {
 };
 
 IndexRange CoreIndexRangeOf(const IndexList& list);
-// Nothing when the span is more than a range draw of the context can take.
-std::optional<IndexRange> CoreScanIndexRange(const GlContext& ctx, const IndexList& list);
 
 // Write each index less `base`, and answer the word after the last one written. The first packs two to a word, low half
 // first; an odd last index has a word to itself.

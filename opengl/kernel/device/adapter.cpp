@@ -166,8 +166,4 @@ bool KifReleaseSharedBuffers(HDC displayDc) {
   return SendPacket(displayDc, ZRV_PKT_DESTROY_SHARED_BUFFERS, {}, {}) == kPacketOk;
 }
 
-bool KifUpdateSharedBuffers(HDC displayDc, const WindowPlacementRecord* window) {
-  return window != nullptr && SendPacket(displayDc, ZRV_PKT_UPDATE_SHARED_BUFFERS, PayloadOf(*window), {}) == kPacketOk;
-}
-
 }  // namespace zrv::gl

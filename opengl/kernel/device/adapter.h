@@ -59,6 +59,5 @@ std::optional<uint32_t> KifReadRegisters(HDC dc, bool primary, uint32_t index);
 std::optional<uint32_t> KifQueryBoardId(HDC displayDc);
 bool KifCreateSharedBuffers(HDC displayDc, SharedBuffersReply& blocks);
 bool KifReleaseSharedBuffers(HDC displayDc);
-bool KifUpdateSharedBuffers(HDC displayDc, const WindowPlacementRecord* window);
 
 }  // namespace zrv::gl

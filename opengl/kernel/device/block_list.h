@@ -8,8 +8,6 @@
 
 namespace zrv::gl {
 
-inline void KifInitBlockList(BlockList& list) { list = {}; }
-
 [[nodiscard]] bool KifAllocFromBlockList(GlContext& ctx, SubBlock& block, uint32_t size, BlockKinds kinds,
                                          BlockList& list);
 // From the list that the context has in common with those it shares objects with.

@@ -38,13 +38,11 @@ int KifGetSystemMetrics(int index);
 HMONITOR KifMonitorFromPoint(POINT point, DWORD flags);
 bool KifGetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 bool KifEnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC procedure, LPARAM data);
-bool KifEnumDisplayDevices(const char* device, DWORD index, DISPLAY_DEVICEA* record, DWORD flags);
 
 inline bool HasSeveralMonitors() { return KifGetSystemMetrics(SM_CMONITORS) >= 2; }
 
 std::optional<DisplayName> KifGetWindowDeviceName(HWND window);
 std::optional<DisplayName> KifGetDeviceNameForDc(HDC dc);
-std::optional<POINT> KifGetWindowMonitorOrigin(HWND window);
 bool KifIsOnPrimaryMonitor(HWND window);
 
 // Each answers a device context that the caller deletes, or null.

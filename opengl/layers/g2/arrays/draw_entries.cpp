@@ -56,10 +56,4 @@ void G2MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const 
   }
 }
 
-void G2InstallArrayDrawEntries(DispatchTable& table) {
-  table.glArrayElement = table.glArrayElementEXT = G2ArrayElement;
-  table.glMultiDrawArraysEXT = G2MultiDrawArrays;
-  table.glMultiDrawElementsEXT = G2MultiDrawElements;
-}
-
 }  // namespace zrv::gl

@@ -14,6 +14,4 @@ void G2MultiDrawArrays(GLenum mode, const GLint* firsts, const GLsizei* counts, 
 void G2MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const void* const* indices,
                          GLsizei primitives);
 
-void G2InstallArrayDrawEntries(DispatchTable& table);
-
 }  // namespace zrv::gl

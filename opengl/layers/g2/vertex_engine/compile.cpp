@@ -305,26 +305,4 @@ void G2VsOptimize(GlContext& ctx, VertexShaderRecord& shader) {
   G2UseTwoClockMultiplyAdds(*compiled);
 }
 
-bool G2AnalysePositionInstructions(const VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
-  const std::span<const VertexEngineInstruction> code{compiled.instructions.data(), compiled.instructionCount};
-  const auto writesPosition = [](const VertexEngineInstruction& i) {
-    return VeDstType::Get(i.control) == G2_DST_POSITION;
-  };
-  const auto count = static_cast<uint32_t>(std::ranges::count_if(code, writesPosition));
-  if (!compiled.positionInstructions.Allocate(count)) return false;
-  std::ranges::copy_if(code, compiled.positionInstructions.begin(), writesPosition);
-  compiled.positionInstructionCount = count;
-  const VsSymbolList& symbols = shader.symbols;
-  const auto boundTo = [&](const VsSource& source, uint32_t key) {
-    return source.IsSymbol() && source.index < symbols.count && symbols[source.index].valueLocked &&
-           symbols[source.index].bindingKey == key;
-  };
-  compiled.positionIsMvpTimesVertex =
-      count == 4 && std::ranges::any_of(shader.Instructions(), [&](const VsRecordedInstruction& in) {
-        return in.opcode == GL_OP_MULTIPLY_MATRIX_EXT && in.result.IsOutput(GL_OUTPUT_VERTEX_EXT) &&
-               boundTo(in.sources[0], GL_MVP_MATRIX_EXT) && boundTo(in.sources[1], VS_BIND_VERTEX);
-      });
-  return true;
-}
-
 }  // namespace zrv::gl

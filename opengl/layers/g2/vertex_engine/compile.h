@@ -33,10 +33,6 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
 // Passes the native program through the vertex-program optimiser, keeping it as it is when that fails.
 void G2VsOptimize(GlContext& ctx, VertexShaderRecord& shader);
 
-// For a layer that analyses positions: copies the instructions that write the position, and tells whether the
-// position is the combined matrix times the vertex. False without memory.
-bool G2AnalysePositionInstructions(const VertexShaderRecord& shader, G2CompiledVertexShader& compiled);
-
 // Makes every multiply-add of three different temporaries the two-clock macro, which the engine needs for those.
 void G2UseTwoClockMultiplyAdds(G2CompiledVertexShader& compiled);
 

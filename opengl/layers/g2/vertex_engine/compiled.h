@@ -114,10 +114,6 @@ struct G2CompiledVertexShader {
   std::array<uint32_t, 8> routing{};  // W0 to W7
   uint32_t immediateVertexSize = 0;
 
-  OwnedArray<VertexEngineInstruction> positionInstructions;
-  uint32_t positionInstructionCount = 0;
-  bool positionIsMvpTimesVertex = false;
-
   bool cached = false;
   bool needsRecompile = false;
   G2CompiledVertexShader* next = nullptr;

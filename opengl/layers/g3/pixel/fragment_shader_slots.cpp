@@ -527,26 +527,6 @@ uint32_t G3FragmentShaderRegister(const PixelShaderRecord& record, GLenum source
   return kFsNoRegister;
 }
 
-uint32_t G3EncodeColorArgument(PixelShaderRecord& record, uint32_t slot, const FragmentShaderArgument& argument,
-                               FsEncodedArgument& out, uint32_t n, bool presub) {
-  return EncodeArgument(record, slot, argument, out, n, presub, kColorKind);
-}
-
-uint32_t G3EncodeColorArgumentAlphaRep(PixelShaderRecord& record, uint32_t slot, const FragmentShaderArgument& argument,
-                                       FsEncodedArgument& out, uint32_t n, bool presub) {
-  return EncodeArgument(record, slot, argument, out, n, presub, kColorAlphaRepKind);
-}
-
-uint32_t G3EncodeAlphaArgument(PixelShaderRecord& record, uint32_t slot, const FragmentShaderArgument& argument,
-                               FsEncodedArgument& out, uint32_t n, bool presub) {
-  return EncodeArgument(record, slot, argument, out, n, presub, kAlphaKind);
-}
-
-uint32_t G3EncodeAlphaArgumentColorRep(PixelShaderRecord& record, uint32_t slot, const FragmentShaderArgument& argument,
-                                       FsEncodedArgument& out, uint32_t n, bool presub) {
-  return EncodeArgument(record, slot, argument, out, n, presub, kAlphaColorRepKind);
-}
-
 uint32_t G3EncodeFragmentShaderSlot(PixelShaderRecord& record, uint32_t slot, const FragmentShaderInstruction* color,
                                     const FragmentShaderInstruction* alpha) {
   if (!color && !alpha) return slot;

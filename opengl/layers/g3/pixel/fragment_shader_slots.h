@@ -33,19 +33,6 @@ struct FsEncodedArgument {
   uint32_t reg = kFsNoRegister;
 };
 
-// The four argument encoders, for an RGB-half argument (replicate none, red, green or blue; and alpha), and for an
-// alpha-half argument (none or alpha; and red, green or blue). `n` is the operand that the argument takes; `presub`
-// allows reading it through the pre-subtract value. A value that needs a fix-up slot has it written at `slot`; the
-// answer is the slot after it, else `slot`.
-uint32_t G3EncodeColorArgument(PixelShaderRecord& record, uint32_t slot, const FragmentShaderArgument& argument,
-                               FsEncodedArgument& out, uint32_t n, bool presub);
-uint32_t G3EncodeColorArgumentAlphaRep(PixelShaderRecord& record, uint32_t slot, const FragmentShaderArgument& argument,
-                                       FsEncodedArgument& out, uint32_t n, bool presub);
-uint32_t G3EncodeAlphaArgument(PixelShaderRecord& record, uint32_t slot, const FragmentShaderArgument& argument,
-                               FsEncodedArgument& out, uint32_t n, bool presub);
-uint32_t G3EncodeAlphaArgumentColorRep(PixelShaderRecord& record, uint32_t slot, const FragmentShaderArgument& argument,
-                                       FsEncodedArgument& out, uint32_t n, bool presub);
-
 // Encodes a colour operation, an alpha operation or both (null for none) from `slot` on; answers the next free slot.
 // An answer at or above kPixelAluSlots means that the code did not fit; slots past the end are not written.
 uint32_t G3EncodeFragmentShaderSlot(PixelShaderRecord& record, uint32_t slot, const FragmentShaderInstruction* color,
