@@ -1,5 +1,6 @@
-// The record of procedures through which a client serves the LWP library, the library's results, and the table of its
-// operations that a client is handed.
+// LWP turns the fourth generation's state words and IL programs into chip programs, register blocks and the packets
+// that bind them. This header holds the record of procedures through which a client serves the library, the library's
+// results, and the table of its operations that a client is handed.
 #pragma once
 
 #include <cstdarg>
@@ -17,17 +18,16 @@ struct LwpStateSet;
 
 inline constexpr uint32_t LWP_CLIENT_VERSION = 7;
 
-// What the client's procedures answer.
-enum class LwpStatus : uint32_t { kOk = 0, kOutOfMemory = 16, kBadArgument = 17 };
-
-// What the library's operations answer.
-inline constexpr uint32_t kLwpOk = 0;
-inline constexpr uint32_t LWP_ERROR_OUT_OF_MEMORY = 16;  // Memory, video memory or command space could not be had.
-inline constexpr uint32_t LWP_ERROR_NULL_CONTEXT = 17;
-inline constexpr uint32_t LWP_ERROR_UNKNOWN_OBJECT = 19;
-inline constexpr uint32_t LWP_ERROR_NULL_OBJECT = 20;
-inline constexpr uint32_t LWP_ERROR_LINK_FAILED = 21;  // The state could not be turned into register blocks.
-inline constexpr uint32_t LWP_ERROR_NULL_CONTEXT_ARG = 22;
+// What the library's operations and the client's procedures answer.
+enum LwpStatus : uint32_t {
+  LWP_OK = 0,
+  LWP_ERROR_OUT_OF_MEMORY = 16,  // Memory, video memory or command space could not be had.
+  LWP_ERROR_NULL_CONTEXT = 17,
+  LWP_ERROR_UNKNOWN_OBJECT = 19,
+  LWP_ERROR_NULL_OBJECT = 20,
+  LWP_ERROR_LINK_FAILED = 21,  // The state could not be turned into register blocks.
+  LWP_ERROR_NULL_CONTEXT_ARG = 22,
+};
 
 inline constexpr uint32_t kLwpLocalMemory = 1;  // Any other kind is AGP memory.
 
@@ -63,14 +63,14 @@ struct LwpClientCallbacks {
 // The library's operations, which the layer that links it hands over.
 struct LwpLibrary {
   LwpContext* (*LwpCreateContext)(LwpDevice* device, const LwpClientCallbacks&, uint32_t version);
-  uint32_t (*LwpDestroyContext)(LwpContext*);
+  LwpStatus (*LwpDestroyContext)(LwpContext*);
   uint32_t (*LwpAddProgram)(LwpContext*, const uint32_t* words, uint32_t bytes);
-  uint32_t (*LwpReleaseProgram)(LwpContext*, uint32_t id);
+  LwpStatus (*LwpReleaseProgram)(LwpContext*, uint32_t id);
   LwpStateSet* (*LwpCreateStateSet)(LwpContext*, uint32_t kind);
-  uint32_t (*LwpDestroyStateSet)(LwpContext*, LwpStateSet*);
-  uint32_t (*LwpSetConstants)(LwpStateSet*, uint32_t first, uint32_t bank, const Vec4* vectors, uint32_t count);
-  uint32_t (*LwpSetStateSet)(LwpContext*, LwpStateSet*);
-  uint32_t (*LwpEmitStateSet)(LwpContext*, LwpStateSet*);
+  LwpStatus (*LwpDestroyStateSet)(LwpContext*, LwpStateSet*);
+  LwpStatus (*LwpSetConstants)(LwpStateSet*, uint32_t first, uint32_t bank, const Vec4* vectors, uint32_t count);
+  LwpStatus (*LwpSetStateSet)(LwpContext*, LwpStateSet*);
+  LwpStatus (*LwpEmitStateSet)(LwpContext*, LwpStateSet*);
 };
 
 // The library that this driver carries.

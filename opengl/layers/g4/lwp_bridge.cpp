@@ -17,7 +17,7 @@ namespace zrv::gl {
 namespace {
 
 constexpr Family kLwpFamily = Family::k50;
-constexpr uint32_t kReserved3 = 6;
+constexpr uint32_t kReservedSlotValue = 6;  // What the library carries, unread, in its Reserved3 slot.
 constexpr size_t kLongestLogText = 128;
 
 // Collects the text for one file at a time.
@@ -71,7 +71,7 @@ void* Allocate(void*, size_t bytes) { return IcdCalloc(1, bytes); }
 
 LwpStatus Free(void*, void* block) {
   IcdFree(block);
-  return LwpStatus::kOk;
+  return LWP_OK;
 }
 
 LwpStatus AllocateVideoMemory(void* client, uint32_t bytes, uint32_t kind, LwpVideoMemoryRecord& block) {
@@ -80,16 +80,16 @@ LwpStatus AllocateVideoMemory(void* client, uint32_t bytes, uint32_t kind, LwpVi
                                   .width = bytes,
                                   .height = 1};
   BlockReply reply;
-  if (KifAllocSurfaceMemory(ContextOf(client).device, request, reply) != KIF_STATUS_OK) return LwpStatus::kOutOfMemory;
+  if (KifAllocSurfaceMemory(ContextOf(client).device, request, reply) != KIF_STATUS_OK) return LWP_ERROR_OUT_OF_MEMORY;
   block.cpuAddress = reply.cpuAddress.Get();
   block.cardAddress = reply.gpuAddress;
   block.handle = reply.handle;
-  return LwpStatus::kOk;
+  return LWP_OK;
 }
 
 LwpStatus FreeVideoMemory(void* client, const LwpVideoMemoryRecord& block) {
-  return KifFreeSurfaceMemory(ContextOf(client).device, block.handle) == KIF_STATUS_OK ? LwpStatus::kOk
-                                                                                       : LwpStatus::kBadArgument;
+  return KifFreeSurfaceMemory(ContextOf(client).device, block.handle) == KIF_STATUS_OK ? LWP_OK
+                                                                                       : LWP_ERROR_UNKNOWN_OBJECT;
 }
 
 uint32_t* ReserveCommandSpace(void* client, uint32_t dwords) {
@@ -135,7 +135,7 @@ bool KifCreateLwpClient(GlContext& ctx, const LwpLibrary& library, LwpClient& cl
       .Version = LWP_CLIENT_VERSION,
       .ChipFamily = static_cast<uint32_t>(kLwpFamily),
       .DeviceValue = ctx.device.deviceValue,
-      .Reserved3 = kReserved3,
+      .Reserved3 = kReservedSlotValue,
       .ClientData = &ctx,
       .Allocate = Allocate,
       .Free = Free,
@@ -157,7 +157,7 @@ bool KifCreateLwpClient(GlContext& ctx, const LwpLibrary& library, LwpClient& cl
 bool KifDestroyLwpClient(LwpClient& client) {
   if (const HardwareLock lock; lock) lwpLog.Close();
   const auto [handle, library] = std::exchange(client, {});
-  return library != nullptr && library->LwpDestroyContext(handle) == kLwpOk;
+  return library != nullptr && library->LwpDestroyContext(handle) == LWP_OK;
 }
 
 }  // namespace zrv::gl

@@ -95,7 +95,7 @@ bool LwpBlockCache::Upload(uint32_t index, LwpBlockEntry& entry) {
   LwpVideoMemoryRecord& memoryRecord = entry.memory;
   const uint32_t bytes = 4 * UploadDwords(index, entry.Length()) + kAlignment;
   LwpVideoMemoryRecord granted{};
-  if (allocateVideoMemory(memory.clientData, bytes, kLwpLocalMemory, granted) != LwpStatus::kOk) return false;
+  if (allocateVideoMemory(memory.clientData, bytes, kLwpLocalMemory, granted) != LWP_OK) return false;
   const auto cpu = reinterpret_cast<uintptr_t>(granted.cpuAddress);
   granted.alignedCpuAddress = reinterpret_cast<std::byte*>((cpu + kAlignment) & ~uintptr_t{kAlignment - 1});
   granted.alignedCardAddress = (granted.cardAddress + kAlignment) & ~(kAlignment - 1);

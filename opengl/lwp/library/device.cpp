@@ -143,24 +143,24 @@ LwpContext* LwpCreateContext(LwpDevice* device, const LwpClientCallbacks& client
   return context;
 }
 
-uint32_t LwpDestroyContext(LwpContext* context) {
+LwpStatus LwpDestroyContext(LwpContext* context) {
   if (context == nullptr) return LWP_ERROR_NULL_CONTEXT;
   LwpDevice* device = context->device;
   ReleaseObjects(*context);
   device->contexts->RemovePair(context->key, reinterpret_cast<uintptr_t>(context));
   if (device->owned) LwpDestroyDevice(device);
   LwpMemory::Of(context->client).Free(context);
-  return kLwpOk;
+  return LWP_OK;
 }
 
-uint32_t LwpSetStateSet(LwpContext* context, LwpStateSet* set) {
+LwpStatus LwpSetStateSet(LwpContext* context, LwpStateSet* set) {
   if (context == nullptr) return LWP_ERROR_NULL_CONTEXT_ARG;
   if (set == nullptr) return LWP_ERROR_NULL_OBJECT;
   context->current = set;
-  return context->device->packets->WriteBindPackets(*set) ? kLwpOk : LWP_ERROR_OUT_OF_MEMORY;
+  return context->device->packets->WriteBindPackets(*set) ? LWP_OK : LWP_ERROR_OUT_OF_MEMORY;
 }
 
-uint32_t LwpEmitStateSet(LwpContext* context, LwpStateSet* set) {
+LwpStatus LwpEmitStateSet(LwpContext* context, LwpStateSet* set) {
   if (context == nullptr) return LWP_ERROR_NULL_CONTEXT_ARG;
   if (set == nullptr) return LWP_ERROR_NULL_OBJECT;
   LwpProgramTable& programs = *context->device->programs;
@@ -168,7 +168,7 @@ uint32_t LwpEmitStateSet(LwpContext* context, LwpStateSet* set) {
     if (programs.Find(set->words[word]) == nullptr) return LWP_ERROR_UNKNOWN_OBJECT;
   }
   if (context->current != set) {
-    if (const uint32_t bound = LwpSetStateSet(context, set); bound != kLwpOk) return bound;
+    if (const LwpStatus bound = LwpSetStateSet(context, set); bound != LWP_OK) return bound;
   }
   return context->device->stateCache->Commit(*set);
 }

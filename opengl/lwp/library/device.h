@@ -70,8 +70,8 @@ void LwpDestroyDevice(LwpDevice* device);
 void LwpReadSettings(LwpSettings& settings);
 
 LwpContext* LwpCreateContext(LwpDevice* device, const LwpClientCallbacks& client, uint32_t version);
-uint32_t LwpDestroyContext(LwpContext* context);
-uint32_t LwpSetStateSet(LwpContext* context, LwpStateSet* set);
-uint32_t LwpEmitStateSet(LwpContext* context, LwpStateSet* set);
+LwpStatus LwpDestroyContext(LwpContext* context);
+LwpStatus LwpSetStateSet(LwpContext* context, LwpStateSet* set);
+LwpStatus LwpEmitStateSet(LwpContext* context, LwpStateSet* set);
 
 }  // namespace zrv::gl

@@ -77,17 +77,17 @@ const LwpProgramEntry* LwpProgramTable::Find(uint32_t id) {
   return node != nullptr ? EntryOf(node->value) : nullptr;
 }
 
-uint32_t LwpProgramTable::Release(uint32_t id) {
+LwpStatus LwpProgramTable::Release(uint32_t id) {
   const LwpListNode* node = byId->Find(id);
   if (node == nullptr) return LWP_ERROR_UNKNOWN_OBJECT;
   LwpProgramEntry* entry = EntryOf(node->value);
-  if (--entry->references > 0) return kLwpOk;
+  if (--entry->references > 0) return LWP_OK;
   byId->Remove(id);
   // Programs of equal hash but other content share the key.
   byContent->RemovePair(LwpContentHash(Identity(entry->program, entry->bytes), 0), reinterpret_cast<uintptr_t>(entry));
   memory.Free(entry->program);
   entries->Give(entry);
-  return kLwpOk;
+  return LWP_OK;
 }
 
 void LwpProgramTable::Destroy() {
@@ -108,8 +108,8 @@ uint32_t LwpAddProgram(LwpContext* context, const uint32_t* words, uint32_t byte
   return context->device->programs->Add(words, bytes);
 }
 
-uint32_t LwpReleaseProgram(LwpContext* context, uint32_t id) {
-  if (context == nullptr) return kLwpOk;
+LwpStatus LwpReleaseProgram(LwpContext* context, uint32_t id) {
+  if (context == nullptr) return LWP_OK;
   return context->device->programs->Release(id);
 }
 

@@ -22,7 +22,7 @@ struct LwpProgramTable {
 
   // 0 when memory ran out.
   uint32_t Add(const uint32_t* words, uint32_t bytes);
-  uint32_t Release(uint32_t id);
+  LwpStatus Release(uint32_t id);
   // Null for an id that is not registered.
   const LwpProgramEntry* Find(uint32_t id);
   void Destroy();
@@ -35,6 +35,6 @@ struct LwpProgramTable {
 };
 
 uint32_t LwpAddProgram(LwpContext* context, const uint32_t* words, uint32_t bytes);
-uint32_t LwpReleaseProgram(LwpContext* context, uint32_t id);
+LwpStatus LwpReleaseProgram(LwpContext* context, uint32_t id);
 
 }  // namespace zrv::gl

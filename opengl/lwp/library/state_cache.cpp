@@ -163,7 +163,7 @@ void LwpStateCache::Evict(uint32_t entry) {
   ++evictions;
 }
 
-uint32_t LwpStateCache::Commit(LwpStateSet& set) {
+LwpStatus LwpStateCache::Commit(LwpStateSet& set) {
   ++commits;
   LwpBlockList* list = Find(set);
   if (list == nullptr) {
@@ -184,7 +184,7 @@ uint32_t LwpStateCache::Commit(LwpStateSet& set) {
     groups[g].slots[KeyByte(set.packedKey, g)].stamp = commits;
     set.dirty[g] = 0;
   }
-  return written ? kLwpOk : LWP_ERROR_OUT_OF_MEMORY;
+  return written ? LWP_OK : LWP_ERROR_OUT_OF_MEMORY;
 }
 
 void LwpStateCache::Destroy() {

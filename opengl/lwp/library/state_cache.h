@@ -34,7 +34,7 @@ struct LwpStateCache {
   static LwpStateCache* Create(LwpDevice& device);
 
   // Finds or links the blocks of the set's state and writes the packets that load them; answers an LWP result.
-  uint32_t Commit(LwpStateSet& set);
+  LwpStatus Commit(LwpStateSet& set);
   void Destroy();
 
   LwpMemory memory;

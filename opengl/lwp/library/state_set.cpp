@@ -54,19 +54,19 @@ LwpStateSet* LwpCreateStateSet(LwpContext* context, uint32_t kind) {
   return set;
 }
 
-uint32_t LwpDestroyStateSet(LwpContext* context, LwpStateSet* set) {
+LwpStatus LwpDestroyStateSet(LwpContext* context, LwpStateSet* set) {
   if (context == nullptr) return LWP_ERROR_NULL_CONTEXT;
   if (set == nullptr) return LWP_ERROR_NULL_OBJECT;
   // A set of another context, or one already destroyed, is not touched.
   if (!context->objects->RemoveValue(reinterpret_cast<uintptr_t>(set))) return LWP_ERROR_UNKNOWN_OBJECT;
   if (context->current == set) context->current = nullptr;
   FreeStateSet(*set);
-  return kLwpOk;
+  return LWP_OK;
 }
 
-uint32_t LwpSetConstants(LwpStateSet* set, uint32_t first, uint32_t bank, const Vec4* vectors, uint32_t count) {
+LwpStatus LwpSetConstants(LwpStateSet* set, uint32_t first, uint32_t bank, const Vec4* vectors, uint32_t count) {
   if (set == nullptr || vectors == nullptr) return LWP_ERROR_NULL_OBJECT;
-  if (count == 0) return kLwpOk;
+  if (count == 0) return LWP_OK;
   if (bank >= kLwpBankSlots) return LWP_ERROR_UNKNOWN_OBJECT;
   LwpConstantBank& target = set->banks[bank];
   if (first >= target.size || count > target.size - first) return LWP_ERROR_UNKNOWN_OBJECT;
@@ -74,7 +74,7 @@ uint32_t LwpSetConstants(LwpStateSet* set, uint32_t first, uint32_t bank, const 
   for (uint32_t g = first / target.groupSize; g <= (first + count - 1) / target.groupSize; ++g) {
     target.marks[g] = 0xFFFFFFFF;
   }
-  return kLwpOk;
+  return LWP_OK;
 }
 
 }  // namespace zrv::gl

@@ -45,9 +45,9 @@ inline void LwpWriteStateWord(LwpStateSet& set, uint32_t word, uint32_t value) {
 }
 
 LwpStateSet* LwpCreateStateSet(LwpContext* context, uint32_t kind);
-uint32_t LwpDestroyStateSet(LwpContext* context, LwpStateSet* set);
+LwpStatus LwpDestroyStateSet(LwpContext* context, LwpStateSet* set);
 // Answers LWP_ERROR_UNKNOWN_OBJECT for a range that leaves the bank.
-uint32_t LwpSetConstants(LwpStateSet* set, uint32_t first, uint32_t bank, const Vec4* vectors, uint32_t count);
+LwpStatus LwpSetConstants(LwpStateSet* set, uint32_t first, uint32_t bank, const Vec4* vectors, uint32_t count);
 
 // Frees the set's storage; it must be out of its context's list.
 void FreeStateSet(LwpStateSet& set);

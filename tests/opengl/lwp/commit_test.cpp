@@ -25,7 +25,7 @@ class LwpCommit : public ::testing::Test {
     Open();
   }
   void TearDown() override {
-    EXPECT_EQ(LwpDestroyContext(context), kLwpOk);
+    EXPECT_EQ(LwpDestroyContext(context), LWP_OK);
     EXPECT_THAT(client.uploads(), IsEmpty()) << "video memory kept";
     EXPECT_EQ(client.LiveAllocations(), 0u);
   }
@@ -47,7 +47,7 @@ class LwpCommit : public ::testing::Test {
   }
 
   std::vector<uint32_t> Emit(LwpStateSet* set) {
-    EXPECT_EQ(LwpEmitStateSet(context, set), kLwpOk);
+    EXPECT_EQ(LwpEmitStateSet(context, set), LWP_OK);
     return client.TakePackets();
   }
 
@@ -231,18 +231,18 @@ TEST_F(LwpCommit, EmittingChecksItsArgumentsAndTheProgramsTheSetNames) {
 
 TEST_F(LwpCommit, ABindLoadsTheBlocksOfTheLastCommitAndDestroyingTheCurrentSetForgetsIt) {
   LwpStateSet* fresh = NewSet();
-  EXPECT_EQ(LwpSetStateSet(context, fresh), kLwpOk);
+  EXPECT_EQ(LwpSetStateSet(context, fresh), LWP_OK);
   EXPECT_EQ(client.TakePackets(), kSurfacePackets);
 
   LwpStateSet* set = NewSet();
   const std::vector<uint32_t> committed = Emit(set);
-  EXPECT_EQ(LwpSetStateSet(context, set), kLwpOk);
+  EXPECT_EQ(LwpSetStateSet(context, set), LWP_OK);
   std::vector<uint32_t> expected(committed.begin() + 12, committed.end());
   expected[1 + 1] &= ~0x10u;  // Every block comes from video memory.
   expected.insert(expected.end(), kSurfacePackets.begin(), kSurfacePackets.end());
   EXPECT_EQ(client.TakePackets(), expected);
 
-  EXPECT_EQ(LwpDestroyStateSet(context, set), kLwpOk);
+  EXPECT_EQ(LwpDestroyStateSet(context, set), LWP_OK);
   EXPECT_EQ(context->current, nullptr);
   EXPECT_EQ(LwpDestroyStateSet(context, set), LWP_ERROR_UNKNOWN_OBJECT) << "already destroyed";
   const std::vector<uint32_t> rebound = Emit(fresh);
@@ -303,9 +303,9 @@ TEST_F(LwpCommit, ACommitThatRunsOutOfMemoryLeavesTheCacheWhole) {
     const uint32_t result = LwpEmitStateSet(context, set);
     client.StopFailing();
     client.TakePackets();
-    if (result != kLwpOk) {
+    if (result != LWP_OK) {
       EXPECT_THAT(result, ::testing::AnyOf(LWP_ERROR_OUT_OF_MEMORY, LWP_ERROR_LINK_FAILED)) << value;
-      EXPECT_EQ(LwpEmitStateSet(context, set), kLwpOk) << value;
+      EXPECT_EQ(LwpEmitStateSet(context, set), LWP_OK) << value;
       client.TakePackets();
     }
   }

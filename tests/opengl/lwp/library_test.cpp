@@ -63,7 +63,7 @@ TEST_F(LwpLibraryTest, SettingsKeepTheirDefaultsAndInlineBlocksNeedTheirSwitch) 
     EXPECT_EQ(settings.numVFetch, c.numVFetch);
     EXPECT_EQ(settings.immediatePacketFlags, c.flags);
     EXPECT_EQ(settings.useTranslator, c.translator);
-    EXPECT_EQ(LwpDestroyContext(context), kLwpOk);
+    EXPECT_EQ(LwpDestroyContext(context), LWP_OK);
   }
   EXPECT_THAT(client.asked, IsSupersetOf({"GeneralEntryExit", "InfoMessage", "ErrorMessage", "Debug1", "Debug2",
                                           "StateData", "PixelShaderIL", "VertexShaderIL", "XltData"}));
@@ -89,13 +89,13 @@ TEST_F(LwpLibraryTest, ACreationThatRunsOutOfMemoryKeepsNothing) {
     client.FailAllocationsAfter(allowed);
     if (LwpStateSet* set = LwpCreateStateSet(context, 2)) {
       client.StopFailing();
-      EXPECT_EQ(LwpDestroyStateSet(context, set), kLwpOk);
+      EXPECT_EQ(LwpDestroyStateSet(context, set), LWP_OK);
       break;
     }
   }
   client.StopFailing();
   EXPECT_GT(allowed, 0u);
-  EXPECT_EQ(LwpDestroyContext(context), kLwpOk);
+  EXPECT_EQ(LwpDestroyContext(context), LWP_OK);
   EXPECT_EQ(client.LiveAllocations(), 0u);
 }
 
@@ -104,8 +104,8 @@ TEST_F(LwpLibraryTest, DestroyingAContextDestroysEachOfItsStateSetsOnce) {
   LwpStateSet* first = LwpCreateStateSet(context, 2);
   LwpCreateStateSet(context, 2);
   LwpCreateStateSet(context, 2);
-  EXPECT_EQ(LwpDestroyStateSet(context, first), kLwpOk);
-  EXPECT_EQ(LwpDestroyContext(context), kLwpOk);
+  EXPECT_EQ(LwpDestroyStateSet(context, first), LWP_OK);
+  EXPECT_EQ(LwpDestroyContext(context), LWP_OK);
   EXPECT_EQ(client.LiveAllocations(), 0u);
 }
 
@@ -121,7 +121,7 @@ TEST_F(LwpLibraryTest, AProgramIsKeptOnceByContentUntilItsLastRelease) {
   EXPECT_EQ(LwpAddProgram(context, program.data(), 42), id);
   EXPECT_THAT(std::span(context->device->programs->Find(id)->program, 10),
               ::testing::ElementsAreArray(program.data(), 10));
-  for (int release = 0; release < 3; ++release) EXPECT_EQ(LwpReleaseProgram(context, id), kLwpOk);
+  for (int release = 0; release < 3; ++release) EXPECT_EQ(LwpReleaseProgram(context, id), LWP_OK);
   EXPECT_EQ(LwpReleaseProgram(context, id), LWP_ERROR_UNKNOWN_OBJECT);
   EXPECT_EQ(LwpAddProgram(context, program.data(), 40), 2u) << "ids are never handed out twice";
   program[3] = 0;
@@ -130,8 +130,8 @@ TEST_F(LwpLibraryTest, AProgramIsKeptOnceByContentUntilItsLastRelease) {
   EXPECT_EQ(LwpAddProgram(nullptr, program.data(), 40), 0u);
   EXPECT_EQ(LwpAddProgram(context, nullptr, 40), 0u);
   EXPECT_EQ(LwpAddProgram(context, program.data(), 0), 0u);
-  EXPECT_EQ(LwpReleaseProgram(nullptr, 2), kLwpOk);
-  EXPECT_EQ(LwpDestroyContext(context), kLwpOk);
+  EXPECT_EQ(LwpReleaseProgram(nullptr, 2), LWP_OK);
+  EXPECT_EQ(LwpDestroyContext(context), LWP_OK);
   EXPECT_EQ(client.LiveAllocations(), 0u);
 }
 
@@ -149,7 +149,7 @@ TEST_F(LwpLibraryTest, ANewStateSetHasItsDefaultsEveryGroupDirtyAndCleanBanks) {
     const auto it = defaults.find(word);
     EXPECT_EQ(set->words[word], it == defaults.end() ? 0 : it->second) << word;
   }
-  EXPECT_EQ(LwpDestroyContext(context), kLwpOk);
+  EXPECT_EQ(LwpDestroyContext(context), LWP_OK);
 }
 
 TEST_F(LwpLibraryTest, WordsBelongToTheirGroups) {
@@ -172,19 +172,19 @@ TEST_F(LwpLibraryTest, ConstantsMarkEveryGroupOfEightVectorsTheyTouch) {
     }
     return groups;
   };
-  EXPECT_EQ(LwpSetConstants(set, 7, kLwpVertexBank, vectors.data(), 2), kLwpOk);
+  EXPECT_EQ(LwpSetConstants(set, 7, kLwpVertexBank, vectors.data(), 2), LWP_OK);
   EXPECT_THAT(marked(kLwpVertexBank), ElementsAre(0, 1));
   EXPECT_EQ(set->banks[kLwpVertexBank].data[8], vectors[1]);
-  EXPECT_EQ(LwpSetConstants(set, 0, kLwpVertexBank, vectors.data(), 8), kLwpOk);
+  EXPECT_EQ(LwpSetConstants(set, 0, kLwpVertexBank, vectors.data(), 8), LWP_OK);
   EXPECT_THAT(marked(kLwpVertexBank), ElementsAre(0));
-  EXPECT_EQ(LwpSetConstants(set, 223, kLwpPixelBank, vectors.data(), 1), kLwpOk);
+  EXPECT_EQ(LwpSetConstants(set, 223, kLwpPixelBank, vectors.data(), 1), LWP_OK);
   EXPECT_THAT(marked(kLwpPixelBank), ElementsAre(27));
 
   EXPECT_EQ(LwpSetConstants(set, 223, kLwpPixelBank, vectors.data(), 2), LWP_ERROR_UNKNOWN_OBJECT);
   EXPECT_EQ(LwpSetConstants(set, 0, 1, vectors.data(), 1), LWP_ERROR_UNKNOWN_OBJECT) << "an empty slot";
   EXPECT_EQ(LwpSetConstants(nullptr, 0, 0, vectors.data(), 1), LWP_ERROR_NULL_OBJECT);
   EXPECT_THAT(marked(kLwpPixelBank), ::testing::IsEmpty());
-  EXPECT_EQ(LwpDestroyContext(context), kLwpOk);
+  EXPECT_EQ(LwpDestroyContext(context), LWP_OK);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ LwpTestClient::LwpTestClient() {
             LwpTestClient& client = Of(data);
             EXPECT_EQ(client.live_.erase(block), 1u) << "freed twice or never allocated";
             std::free(block);
-            return LwpStatus::kOk;
+            return LWP_OK;
           },
       .AllocateVideoMemory =
           [](void* data, uint32_t bytes, uint32_t kind, LwpVideoMemoryRecord& record) {
@@ -49,13 +49,13 @@ LwpTestClient::LwpTestClient() {
             record.cardAddress = kCardBase + handle * 0x1000 + 4;
             record.handle = handle;
             ++client.uploadCount_;
-            return LwpStatus::kOk;
+            return LWP_OK;
           },
       .FreeVideoMemory =
           [](void* data, const LwpVideoMemoryRecord& record) {
             LwpTestClient& client = Of(data);
             client.freedHandles.push_back(record.handle);
-            return client.uploads_.erase(record.handle) == 1 ? LwpStatus::kOk : LwpStatus::kBadArgument;
+            return client.uploads_.erase(record.handle) == 1 ? LWP_OK : LWP_ERROR_UNKNOWN_OBJECT;
           },
       .ReserveCommandSpace = [](void* data, uint32_t dwords) -> uint32_t* {
         LwpTestClient& client = Of(data);

@@ -16,7 +16,7 @@ LwpClientCallbacks callbacks;
 constexpr LwpLibrary kLibrary{
     .LwpCreateContext = [](LwpDevice*, const LwpClientCallbacks& record,
                            uint32_t) { return reinterpret_cast<LwpContext*>(&(callbacks = record)); },
-    .LwpDestroyContext = [](LwpContext*) { return kLwpOk; },
+    .LwpDestroyContext = [](LwpContext*) { return LWP_OK; },
 };
 
 void Log(const char* file, const char* format, ...) {
@@ -57,10 +57,10 @@ TEST_F(LwpBridge, CommandSpaceIsMadeOnlyWhenItIsLacking) {
 TEST_F(LwpBridge, VideoMemoryComesFromTheContextsHeap) {
   LwpVideoMemoryRecord block{};
   FillLocalMemory();
-  EXPECT_EQ(callbacks.AllocateVideoMemory(ctx, 100, 1, block), LwpStatus::kOutOfMemory);
-  ASSERT_EQ(callbacks.AllocateVideoMemory(ctx, 100, 2, block), LwpStatus::kOk);
-  EXPECT_EQ(callbacks.FreeVideoMemory(ctx, block), LwpStatus::kOk);
-  EXPECT_EQ(callbacks.FreeVideoMemory(ctx, block), LwpStatus::kBadArgument);
+  EXPECT_EQ(callbacks.AllocateVideoMemory(ctx, 100, 1, block), LWP_ERROR_OUT_OF_MEMORY);
+  ASSERT_EQ(callbacks.AllocateVideoMemory(ctx, 100, 2, block), LWP_OK);
+  EXPECT_EQ(callbacks.FreeVideoMemory(ctx, block), LWP_OK);
+  EXPECT_EQ(callbacks.FreeVideoMemory(ctx, block), LWP_ERROR_UNKNOWN_OBJECT);
 }
 
 TEST_F(LwpBridge, TheLogLosesNoTextBetweenFilesAndBoundsTextsAndNames) {
@@ -87,20 +87,20 @@ TEST_F(LwpBridge, TheDriversLibraryWorksThroughTheBridge) {
   LwpStateSet* set = KifLwpCreateStateSet(library, 2);
   ASSERT_NE(set, nullptr);
   const Vec4 vector{1, 2, 3, 4};
-  EXPECT_EQ(KifLwpSetConstants(library, set, 3, kLwpVertexBank, &vector, 1), kLwpOk);
+  EXPECT_EQ(KifLwpSetConstants(library, set, 3, kLwpVertexBank, &vector, 1), LWP_OK);
   EXPECT_EQ(set->banks[kLwpVertexBank].data[3], vector);
 
   uint32_t* const start = ctx->commands.CommandWritePointer;
-  EXPECT_EQ(kLwpLibrary.LwpSetStateSet(library.handle, set), kLwpOk);
+  EXPECT_EQ(kLwpLibrary.LwpSetStateSet(library.handle, set), LWP_OK);
   EXPECT_EQ(ctx->commands.CommandWritePointer, start + 12);
   EXPECT_EQ(start[0], 0xC0022E00u);
   EXPECT_EQ(start[10], 0x40100u);
   // The simulated engine of this board does not run the library's packets.
   ctx->commands.CommandWritePointer = start;
 
-  EXPECT_EQ(KifLwpReleaseBlock(library, id), kLwpOk);
+  EXPECT_EQ(KifLwpReleaseBlock(library, id), LWP_OK);
   EXPECT_EQ(KifLwpReleaseBlock(library, id), LWP_ERROR_UNKNOWN_OBJECT);
-  EXPECT_EQ(KifLwpDestroyStateSet(library, set), kLwpOk);
+  EXPECT_EQ(KifLwpDestroyStateSet(library, set), LWP_OK);
   EXPECT_TRUE(KifDestroyLwpClient(library));
   EXPECT_EQ(library.handle, nullptr);
 }

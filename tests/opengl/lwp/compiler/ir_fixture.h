@@ -34,7 +34,7 @@ class CountingMemory {
   static LwpStatus Release(void* data, void* block) {
     --static_cast<CountingMemory*>(data)->outstanding;
     std::free(block);
-    return LwpStatus::kOk;
+    return LWP_OK;
   }
 };
 

@@ -108,7 +108,7 @@ class HostMemory {
     auto& host = *static_cast<HostMemory*>(self);
     host.live.erase(block);
     std::free(block);
-    return gl::LwpStatus::kOk;
+    return gl::LWP_OK;
   }
 };
 
