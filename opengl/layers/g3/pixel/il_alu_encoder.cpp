@@ -68,13 +68,6 @@ bool ReadsConstant(const Operands& o, uint32_t n, bool one) {
   return rgbReads && alphaReads;
 }
 
-bool SimpleLerp(const Operands& o) {
-  const Arg b = o.args[1], c = o.args[2];
-  return b.rgbSelect == rgb::Operand(1, rgb::kXyz) && b.alphaSelect == alpha::Operand(1, 3) &&
-         c.rgbSelect == rgb::Operand(2, rgb::kXyz) && c.alphaSelect == alpha::Operand(2, 3) && b.rgbModifier == 0 &&
-         b.alphaModifier == 0 && c.rgbModifier == 0 && c.alphaModifier == 0;
-}
-
 void Expand(Expansion& e, const Operands& o) {
   const IlAluInstruction& in = o.in;
   const auto [a, b, c] = o.args;
@@ -247,7 +240,7 @@ void Expand(Expansion& e, const Operands& o) {
       e.ToDest();
       return;
     case IL_LRP:
-      if (SimpleLerp(o)) {
+      if (LerpFitsOneSlot(o.args[1], o.args[2])) {
         e.Registers(rc, rb, ra);
         e.Mad(o.Read(0, 2), kPresub, At(0));  // a (b - c) + c
         e.Presub(Presub::kOneMinus0Of1);

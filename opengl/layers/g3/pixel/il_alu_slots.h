@@ -24,13 +24,7 @@ inline constexpr uint32_t kKeep = ~0u;  // an operand register that the slot lea
 inline constexpr uint32_t kNoWrite = 0;
 inline constexpr uint32_t kX = 0x1, kY = 0x2, kZ = 0x4, kXy = 0x3, kYz = 0x6, kXyz = 0x7;
 
-// One argument as both halves read it.
-struct Arg {
-  uint32_t rgbSelect = rgb::kZero;
-  uint32_t rgbModifier = 0;
-  uint32_t alphaSelect = alpha::kZero;
-  uint32_t alphaModifier = 0;
-};
+using Arg = PixelArg;
 
 inline constexpr Arg kZero{rgb::kZero, 0, alpha::kZero, 0};
 inline constexpr Arg kOne{rgb::kOne, 0, alpha::kOne, 0};
@@ -58,9 +52,6 @@ constexpr Arg WithRgb(Arg arg, uint32_t select) {
   arg.rgbSelect = select;
   return arg;
 }
-
-constexpr uint32_t Op(PixelRgbOp op) { return static_cast<uint32_t>(op); }
-constexpr uint32_t Op(PixelAlphaOp op) { return static_cast<uint32_t>(op); }
 
 struct Words {
   uint32_t rgbAddr = 0, alphaAddr = 0, rgbInst = 0, alphaInst = 0;
@@ -115,11 +106,11 @@ class Expansion {
   }
 
   void Rgb(PixelRgbOp op, Arg a = kZero, Arg b = kZero, Arg c = kZero) {
-    SetArgs(Current().rgbInst, Op(op), {a.rgbSelect, b.rgbSelect, c.rgbSelect},
+    SetArgs(Current().rgbInst, OperationCode(op), {a.rgbSelect, b.rgbSelect, c.rgbSelect},
             {a.rgbModifier, b.rgbModifier, c.rgbModifier});
   }
   void Alpha(PixelAlphaOp op, Arg a = kZero, Arg b = kZero, Arg c = kZero) {
-    SetArgs(Current().alphaInst, Op(op), {a.alphaSelect, b.alphaSelect, c.alphaSelect},
+    SetArgs(Current().alphaInst, OperationCode(op), {a.alphaSelect, b.alphaSelect, c.alphaSelect},
             {a.alphaModifier, b.alphaModifier, c.alphaModifier});
   }
   void Both(PixelRgbOp rgbOp, PixelAlphaOp alphaOp, Arg a = kZero, Arg b = kZero, Arg c = kZero) {

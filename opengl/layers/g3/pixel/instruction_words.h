@@ -72,6 +72,10 @@ using NopAfter = Bit<31>;                     // NOP_AFTER: of the RGB word; the
 enum class PixelRgbOp : uint32_t { kMad, kDp3, kDp4, kD2a, kMin, kMax, kCnd = 7, kCmp, kFrc, kRepl };
 enum class PixelAlphaOp : uint32_t { kMad, kDp, kMin, kMax, kCnd = 5, kCmp, kFrc, kEx2, kLn2, kRcp, kRsq };
 
+// The value of pixel_inst::Operation for an operation of either half.
+constexpr uint32_t OperationCode(PixelRgbOp op) { return static_cast<uint32_t>(op); }
+constexpr uint32_t OperationCode(PixelAlphaOp op) { return static_cast<uint32_t>(op); }
+
 // Argument selects of the RGB half. Operand n's selects are the base plus n, or plus 4n for the first four.
 namespace pixel_rgb_sel {
 inline constexpr uint32_t kXyz = 0, kXxx = 1, kYyy = 2, kZzz = 3;  // + 4n
@@ -90,5 +94,22 @@ inline constexpr uint32_t kPresubX = 12, kPresubY = 13, kPresubZ = 14, kPresubW 
 inline constexpr uint32_t kZero = 16, kOne = 17, kHalf = 18;
 constexpr uint32_t Operand(uint32_t n, uint32_t component) { return component < 3 ? 3 * n + component : kW + n; }
 }  // namespace pixel_alpha_sel
+
+// One argument as both halves of a slot read it; the modifiers hold a pixel_inst::Modifier.
+struct PixelArg {
+  uint32_t rgbSelect = pixel_rgb_sel::kZero;
+  uint32_t rgbModifier = 0;
+  uint32_t alphaSelect = pixel_alpha_sel::kZero;
+  uint32_t alphaModifier = 0;
+};
+
+// Whether the argument reads operand n whole (.xyz and .w) and unmodified.
+constexpr bool ReadsWhole(const PixelArg& arg, uint32_t n) {
+  return arg.rgbSelect == pixel_rgb_sel::Operand(n, pixel_rgb_sel::kXyz) &&
+         arg.alphaSelect == pixel_alpha_sel::Operand(n, 3) && arg.rgbModifier == 0 && arg.alphaModifier == 0;
+}
+
+// LRP a, b, c fits one slot, as a x (b - c) + c through the pre-subtract, when it reads b and c whole and unmodified.
+constexpr bool LerpFitsOneSlot(const PixelArg& b, const PixelArg& c) { return ReadsWhole(b, 1) && ReadsWhole(c, 2); }
 
 }  // namespace zrv::gl

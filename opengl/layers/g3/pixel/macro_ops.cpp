@@ -89,6 +89,11 @@ struct Operands {
   Arg Alpha(uint32_t n) const { return Negated(AlphaSelect(n, sources[n].swizzle), sources[n].negate); }
   Arg RgbInverted(uint32_t n) const { return Negated(RgbSelect(opcode, n, sources[n].swizzle), !sources[n].negate); }
   Arg AlphaInverted(uint32_t n) const { return Negated(AlphaSelect(n, sources[n].swizzle), !sources[n].negate); }
+  PixelArg Whole(uint32_t n) const {
+    const Arg rgbArg = Rgb(n), alphaArg = Alpha(n);
+    return {rgbArg.select, static_cast<uint32_t>(rgbArg.modifier), alphaArg.select,
+            static_cast<uint32_t>(alphaArg.modifier)};
+  }
   // The operand's selection followed by .yzx or .zxy: a replicated operand stays as it is.
   Arg RgbRotated(uint32_t n, uint32_t rotation) const {
     const FpSwizzle& swizzle = sources[n].swizzle;
@@ -102,13 +107,12 @@ void SetHalf(Half& half, uint32_t operation, Arg a, Arg b, Arg c) {
   half.args = {a, b, c};
 }
 
-constexpr uint32_t Op(PixelRgbOp op) { return static_cast<uint32_t>(op); }
-constexpr uint32_t Op(PixelAlphaOp op) { return static_cast<uint32_t>(op); }
-
 // The MOV form: 0 x 0 + C.
-void RgbMove(Slot& slot, Arg c) { SetHalf(slot.rgb, Op(PixelRgbOp::kMad), Plain(rgb::kZero), Plain(rgb::kZero), c); }
+void RgbMove(Slot& slot, Arg c) {
+  SetHalf(slot.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::kZero), Plain(rgb::kZero), c);
+}
 void AlphaMove(Slot& slot, Arg c) {
-  SetHalf(slot.alpha, Op(PixelAlphaOp::kMad), Plain(alpha::kZero), Plain(alpha::kZero), c);
+  SetHalf(slot.alpha, OperationCode(PixelAlphaOp::kMad), Plain(alpha::kZero), Plain(alpha::kZero), c);
 }
 
 void WriteRgb(Slot& slot, uint32_t dest, uint32_t mask) {
@@ -176,19 +180,14 @@ uint32_t ReservedSlots(FpOpcode opcode) {
   }
 }
 
-bool SimpleLrp(const MacroOp& op) {
-  const auto& s = op.sources;
-  return !s[1].negate && !s[2].negate && s[1].swizzle == kIdentity && s[2].swizzle == kIdentity;
-}
-
 // The instructions that take one slot, laid out as the first slot already set up.
 bool PlanSingleSlot(const MacroOp& op, FpOpcode plain, Slot& slot) {
   const Operands o{op.opcode, op.sources};
   const Arg rgbZero = Plain(rgb::kZero), rgbOne = Plain(rgb::kOne);
   const Arg alphaZero = Plain(alpha::kZero), alphaOne = Plain(alpha::kOne);
   auto both = [&](PixelRgbOp rgbOp, PixelAlphaOp alphaOp, Arg ra, Arg rb, Arg rc, Arg aa, Arg ab, Arg ac) {
-    SetHalf(slot.rgb, Op(rgbOp), ra, rb, rc);
-    SetHalf(slot.alpha, Op(alphaOp), aa, ab, ac);
+    SetHalf(slot.rgb, OperationCode(rgbOp), ra, rb, rc);
+    SetHalf(slot.alpha, OperationCode(alphaOp), aa, ab, ac);
   };
   auto absolute = [](Arg arg) { return Arg{arg.select, Modifier::kAbsolute}; };
   switch (plain) {
@@ -248,14 +247,15 @@ bool PlanSingleSlot(const MacroOp& op, FpOpcode plain, Slot& slot) {
       both(PixelRgbOp::kMad, PixelAlphaOp::kMad, o.Rgb(0), o.Rgb(1), rgbZero, o.Alpha(0), o.Alpha(1), alphaZero);
       return true;
     case FP_OP_LRP:
-      if (!SimpleLrp(op)) return false;
+      if (!LerpFitsOneSlot(o.Whole(1), o.Whole(2))) return false;
       // Sources reversed: P = operand 1 - operand 2, then operand 0 x P + operand 2.
       slot.sources = {op.sources[2].reg, op.sources[1].reg, op.sources[0].reg};
-      SetHalf(slot.rgb, Op(PixelRgbOp::kMad),
+      SetHalf(slot.rgb, OperationCode(PixelRgbOp::kMad),
               Negated(RgbSelect(op.opcode, 2, op.sources[0].swizzle), op.sources[0].negate), Plain(rgb::kPresubXyz),
               Plain(rgb::Operand(0, rgb::kXyz)));
-      SetHalf(slot.alpha, Op(PixelAlphaOp::kMad), Negated(AlphaSelect(2, op.sources[0].swizzle), op.sources[0].negate),
-              Plain(alpha::kPresubW), Plain(alpha::Operand(0, 3)));
+      SetHalf(slot.alpha, OperationCode(PixelAlphaOp::kMad),
+              Negated(AlphaSelect(2, op.sources[0].swizzle), op.sources[0].negate), Plain(alpha::kPresubW),
+              Plain(alpha::Operand(0, 3)));
       slot.rgb.presub = Presub::kOneMinus0Of1;
       slot.alpha.presub = Presub::kOneMinus0Of1;
       return true;
@@ -268,14 +268,15 @@ void PlanFloor(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& fraction = plan.Next();
   WriteRgb(fraction, kMacroScratch, kMaskXyz);
   WriteAlpha(fraction, kMacroScratch, true);
-  SetHalf(fraction.rgb, Op(PixelRgbOp::kFrc), o.Rgb(0), Plain(rgb::kZero), Plain(rgb::kZero));
-  SetHalf(fraction.alpha, Op(PixelAlphaOp::kFrc), o.Alpha(0), Plain(alpha::kZero), Plain(alpha::kZero));
+  SetHalf(fraction.rgb, OperationCode(PixelRgbOp::kFrc), o.Rgb(0), Plain(rgb::kZero), Plain(rgb::kZero));
+  SetHalf(fraction.alpha, OperationCode(PixelAlphaOp::kFrc), o.Alpha(0), Plain(alpha::kZero), Plain(alpha::kZero));
 
   Slot& result = plan.Next();
   result.sources[1] = kMacroScratch;
   WriteDestination(result, op);
-  SetHalf(result.rgb, Op(PixelRgbOp::kMad), o.Rgb(0), Plain(rgb::kOne), Negated(rgb::Operand(1, rgb::kXyz)));
-  SetHalf(result.alpha, Op(PixelAlphaOp::kMad), o.Alpha(0), Plain(alpha::kOne), Negated(alpha::Operand(1, 3)));
+  SetHalf(result.rgb, OperationCode(PixelRgbOp::kMad), o.Rgb(0), Plain(rgb::kOne), Negated(rgb::Operand(1, rgb::kXyz)));
+  SetHalf(result.alpha, OperationCode(PixelAlphaOp::kMad), o.Alpha(0), Plain(alpha::kOne),
+          Negated(alpha::Operand(1, 3)));
 }
 
 // SGE and SLT: the sign of operand 0 - operand 1 picks one or zero.
@@ -283,8 +284,8 @@ void PlanSetOnCompare(const MacroOp& op, const Operands& o, bool greaterEqual, P
   Slot& difference = plan.Next();
   WriteRgb(difference, kMacroScratch, kMaskXyz);
   WriteAlpha(difference, kMacroScratch, true);
-  SetHalf(difference.rgb, Op(PixelRgbOp::kMad), o.Rgb(0), Plain(rgb::kOne), o.RgbInverted(1));
-  SetHalf(difference.alpha, Op(PixelAlphaOp::kMad), o.Alpha(0), Plain(alpha::kOne), o.AlphaInverted(1));
+  SetHalf(difference.rgb, OperationCode(PixelRgbOp::kMad), o.Rgb(0), Plain(rgb::kOne), o.RgbInverted(1));
+  SetHalf(difference.alpha, OperationCode(PixelAlphaOp::kMad), o.Alpha(0), Plain(alpha::kOne), o.AlphaInverted(1));
 
   Slot& result = plan.Next();
   result.sources[0] = kMacroScratch;
@@ -292,8 +293,9 @@ void PlanSetOnCompare(const MacroOp& op, const Operands& o, bool greaterEqual, P
   const uint32_t rgbIf = greaterEqual ? rgb::kOne : rgb::kZero, rgbElse = greaterEqual ? rgb::kZero : rgb::kOne;
   const uint32_t alphaIf = greaterEqual ? alpha::kOne : alpha::kZero;
   const uint32_t alphaElse = greaterEqual ? alpha::kZero : alpha::kOne;
-  SetHalf(result.rgb, Op(PixelRgbOp::kCmp), Plain(rgbIf), Plain(rgbElse), Plain(rgb::Operand(0, rgb::kXyz)));
-  SetHalf(result.alpha, Op(PixelAlphaOp::kCmp), Plain(alphaIf), Plain(alphaElse), Plain(alpha::Operand(0, 3)));
+  SetHalf(result.rgb, OperationCode(PixelRgbOp::kCmp), Plain(rgbIf), Plain(rgbElse), Plain(rgb::Operand(0, rgb::kXyz)));
+  SetHalf(result.alpha, OperationCode(PixelAlphaOp::kCmp), Plain(alphaIf), Plain(alphaElse),
+          Plain(alpha::Operand(0, 3)));
 }
 
 // LRP with a negated or swizzled second or third operand: t = a x c - c, then a x b - t.
@@ -301,14 +303,14 @@ void PlanGeneralLrp(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& partial = plan.Next();
   WriteRgb(partial, kMacroScratch, kMaskXyz);
   WriteAlpha(partial, kMacroScratch, true);
-  SetHalf(partial.rgb, Op(PixelRgbOp::kMad), o.Rgb(0), o.Rgb(2), o.RgbInverted(2));
-  SetHalf(partial.alpha, Op(PixelAlphaOp::kMad), o.Alpha(0), o.Alpha(2), o.AlphaInverted(2));
+  SetHalf(partial.rgb, OperationCode(PixelRgbOp::kMad), o.Rgb(0), o.Rgb(2), o.RgbInverted(2));
+  SetHalf(partial.alpha, OperationCode(PixelAlphaOp::kMad), o.Alpha(0), o.Alpha(2), o.AlphaInverted(2));
 
   Slot& result = plan.Next();
   result.sources[2] = kMacroScratch;
   WriteDestination(result, op);
-  SetHalf(result.rgb, Op(PixelRgbOp::kMad), o.Rgb(0), o.Rgb(1), Negated(rgb::Operand(2, rgb::kXyz)));
-  SetHalf(result.alpha, Op(PixelAlphaOp::kMad), o.Alpha(0), o.Alpha(1), Negated(alpha::Operand(2, 3)));
+  SetHalf(result.rgb, OperationCode(PixelRgbOp::kMad), o.Rgb(0), o.Rgb(1), Negated(rgb::Operand(2, rgb::kXyz)));
+  SetHalf(result.alpha, OperationCode(PixelAlphaOp::kMad), o.Alpha(0), o.Alpha(1), Negated(alpha::Operand(2, 3)));
 }
 
 // Cross product; w is never written.
@@ -316,14 +318,16 @@ void PlanCrossProduct(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& first = plan.Next();
   WriteRgb(first, kMacroScratch, kMaskXyz);
   WriteAlpha(first, kMacroScratch, false);
-  SetHalf(first.rgb, Op(PixelRgbOp::kMad), o.RgbRotated(0, rgb::kZxy), o.RgbRotated(1, rgb::kYzx), Plain(rgb::kZero));
-  SetHalf(first.alpha, Op(PixelAlphaOp::kMad), Plain(alpha::kZero), Plain(alpha::kZero), Plain(alpha::kZero));
+  SetHalf(first.rgb, OperationCode(PixelRgbOp::kMad), o.RgbRotated(0, rgb::kZxy), o.RgbRotated(1, rgb::kYzx),
+          Plain(rgb::kZero));
+  SetHalf(first.alpha, OperationCode(PixelAlphaOp::kMad), Plain(alpha::kZero), Plain(alpha::kZero),
+          Plain(alpha::kZero));
 
   Slot& result = plan.Next();
   result.sources[2] = kMacroScratch;
   WriteRgb(result, op.dest, op.writeMask);
   WriteAlpha(result, op.dest, false);
-  SetHalf(result.rgb, Op(PixelRgbOp::kMad), o.RgbRotated(0, rgb::kYzx), o.RgbRotated(1, rgb::kZxy),
+  SetHalf(result.rgb, OperationCode(PixelRgbOp::kMad), o.RgbRotated(0, rgb::kYzx), o.RgbRotated(1, rgb::kZxy),
           Negated(rgb::Operand(2, rgb::kXyz)));
 }
 
@@ -332,16 +336,18 @@ void PlanPower(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& logarithm = plan.Next();
   WriteRgb(logarithm, kMacroScratch, 0);
   WriteAlpha(logarithm, kMacroScratch, true);
-  SetHalf(logarithm.rgb, Op(PixelRgbOp::kRepl), Plain(rgb::kZero), Plain(rgb::kZero), Plain(rgb::kZero));
-  SetHalf(logarithm.alpha, Op(PixelAlphaOp::kLn2), o.Alpha(0), Plain(alpha::kZero), Plain(alpha::kZero));
+  SetHalf(logarithm.rgb, OperationCode(PixelRgbOp::kRepl), Plain(rgb::kZero), Plain(rgb::kZero), Plain(rgb::kZero));
+  SetHalf(logarithm.alpha, OperationCode(PixelAlphaOp::kLn2), o.Alpha(0), Plain(alpha::kZero), Plain(alpha::kZero));
 
   Slot& product = plan.Next();
   product.sources[0] = kMacroScratch;
-  SetHalf(product.alpha, Op(PixelAlphaOp::kMad), Plain(alpha::Operand(0, 3)), o.Alpha(1), Plain(alpha::kZero));
+  SetHalf(product.alpha, OperationCode(PixelAlphaOp::kMad), Plain(alpha::Operand(0, 3)), o.Alpha(1),
+          Plain(alpha::kZero));
 
   Slot& result = plan.Next();
   WriteDestination(result, op);
-  SetHalf(result.alpha, Op(PixelAlphaOp::kEx2), Plain(alpha::Operand(0, 3)), Plain(alpha::kZero), Plain(alpha::kZero));
+  SetHalf(result.alpha, OperationCode(PixelAlphaOp::kEx2), Plain(alpha::Operand(0, 3)), Plain(alpha::kZero),
+          Plain(alpha::kZero));
 }
 
 // DST: (1, a.y x b.y, a.z, b.w).
@@ -360,7 +366,7 @@ void PlanDistance(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& product = plan.Next();
   product.sources[0] = kMacroScratch;
   WriteRgb(product, kMacroScratch, kMaskY);
-  SetHalf(product.rgb, Op(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXyz)), o.Rgb(1), Plain(rgb::kZero));
+  SetHalf(product.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXyz)), o.Rgb(1), Plain(rgb::kZero));
 
   Slot& result = plan.Next();
   WriteDestination(result, op);
@@ -422,31 +428,34 @@ void PlanLighting(const MacroOp& op, const Operands& o, Plan& plan) {
   s1.sources[1] = kK0;
   WriteRgb(s1, kMacroScratch, kMaskX | kMaskY);
   WriteAlpha(s1, kMacroScratch, true);
-  SetHalf(s1.rgb, Op(PixelRgbOp::kMax), o.Rgb(0), Plain(rgb::kZero), Plain(rgb::kZero));
-  SetHalf(s1.alpha, Op(PixelAlphaOp::kMax), o.Alpha(0), Negated(alpha::Operand(1, 3)), Plain(alpha::kZero));
+  SetHalf(s1.rgb, OperationCode(PixelRgbOp::kMax), o.Rgb(0), Plain(rgb::kZero), Plain(rgb::kZero));
+  SetHalf(s1.alpha, OperationCode(PixelAlphaOp::kMax), o.Alpha(0), Negated(alpha::Operand(1, 3)), Plain(alpha::kZero));
 
   Slot& s2 = plan.Next();
   s2.sources[0] = kMacroScratch;
   WriteRgb(s2, kMacroScratch, kMaskZ);
-  SetHalf(s2.rgb, Op(PixelRgbOp::kMin), Plain(rgb::Operand(0, rgb::kWww)), Plain(rgb::Operand(1, rgb::kWww)),
+  SetHalf(s2.rgb, OperationCode(PixelRgbOp::kMin), Plain(rgb::Operand(0, rgb::kWww)), Plain(rgb::Operand(1, rgb::kWww)),
           Plain(rgb::kZero));
-  SetHalf(s2.alpha, Op(PixelAlphaOp::kLn2), Plain(alpha::Operand(0, 1)), Plain(alpha::kZero), Plain(alpha::kZero));
+  SetHalf(s2.alpha, OperationCode(PixelAlphaOp::kLn2), Plain(alpha::Operand(0, 1)), Plain(alpha::kZero),
+          Plain(alpha::kZero));
 
   Slot& s3 = plan.Next();
   WriteRgb(s3, kMacroScratch, kMaskY);
   RgbMove(s3, Plain(rgb::Operand(0, rgb::kXxx)));
-  SetHalf(s3.alpha, Op(PixelAlphaOp::kMad), Plain(alpha::Operand(0, 2)), Plain(alpha::Operand(0, 3)),
+  SetHalf(s3.alpha, OperationCode(PixelAlphaOp::kMad), Plain(alpha::Operand(0, 2)), Plain(alpha::Operand(0, 3)),
           Plain(alpha::kZero));
 
   Slot& s4 = plan.Next();
   WriteRgb(s4, kMacroScratch, kMaskX);
-  SetHalf(s4.rgb, Op(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXyz)), Plain(rgb::kOne), Plain(rgb::kHalf));
-  SetHalf(s4.alpha, Op(PixelAlphaOp::kEx2), Plain(alpha::Operand(0, 3)), Plain(alpha::kZero), Plain(alpha::kZero));
+  SetHalf(s4.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXyz)), Plain(rgb::kOne),
+          Plain(rgb::kHalf));
+  SetHalf(s4.alpha, OperationCode(PixelAlphaOp::kEx2), Plain(alpha::Operand(0, 3)), Plain(alpha::kZero),
+          Plain(alpha::kZero));
 
   Slot& s5 = plan.Next();
   WriteRgb(s5, kMacroScratch, kMaskZ);
   WriteAlpha(s5, kMacroScratch, false);
-  SetHalf(s5.rgb, Op(PixelRgbOp::kCnd), Plain(rgb::Operand(0, rgb::kWww)), Plain(rgb::kZero),
+  SetHalf(s5.rgb, OperationCode(PixelRgbOp::kCnd), Plain(rgb::Operand(0, rgb::kWww)), Plain(rgb::kZero),
           Plain(rgb::Operand(0, rgb::kXxx)));
 
   Slot& s6 = plan.Next();
@@ -467,22 +476,23 @@ void PlanHalfAngleSeries(Plan& plan, uint32_t angleRegister, Arg angle) {
   s5.sources = {kMacroScratch, kK1, kK1};
   WriteRgb(s5, kMacroScratch, kMaskX | kMaskY);
   WriteAlpha(s5, kMacroScratch, false);
-  SetHalf(s5.rgb, Op(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kZzz)), Plain(rgb::Operand(1, rgb::kXyz)),
+  SetHalf(s5.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kZzz)), Plain(rgb::Operand(1, rgb::kXyz)),
           Plain(rgb::Operand(2, rgb::kWzy)));
 
   Slot& s6 = plan.Next();
   s6.sources = {kMacroScratch, kK0, 0};
-  SetHalf(s6.rgb, Op(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kZzz)), Plain(rgb::Operand(0, rgb::kXyz)),
+  SetHalf(s6.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kZzz)), Plain(rgb::Operand(0, rgb::kXyz)),
           Plain(rgb::Operand(1, rgb::kXyz)));
 
   Slot& s7 = plan.Next();
-  SetHalf(s7.rgb, Op(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kZzz)), Plain(rgb::Operand(0, rgb::kXyz)),
+  SetHalf(s7.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kZzz)), Plain(rgb::Operand(0, rgb::kXyz)),
           Plain(rgb::kOne));
 
   Slot& s8 = plan.Next();
   s8.sources = {angleRegister, kMacroScratch, 0};
   WriteRgb(s8, kMacroScratch, kMaskX);
-  SetHalf(s8.rgb, Op(PixelRgbOp::kMad), angle, Plain(rgb::Operand(1, rgb::kXyz)), Plain(rgb::Operand(1, rgb::kWww)));
+  SetHalf(s8.rgb, OperationCode(PixelRgbOp::kMad), angle, Plain(rgb::Operand(1, rgb::kXyz)),
+          Plain(rgb::Operand(1, rgb::kWww)));
 }
 
 // SIN and COS of operand 0's scalar, reduced to [-pi, pi) first.
@@ -491,30 +501,32 @@ void PlanSineCosine(const MacroOp& op, const Operands& o, bool sine, Plan& plan)
   s1.sources = {op.sources[0].reg, kK2, 0};
   WriteRgb(s1, kMacroAngleScratch, 0);
   WriteAlpha(s1, kMacroAngleScratch, true);
-  SetHalf(s1.rgb, Op(PixelRgbOp::kMad), Plain(rgb::kZero), Plain(rgb::kZero), Plain(rgb::kZero));
-  SetHalf(s1.alpha, Op(PixelAlphaOp::kMad), o.Alpha(0), Plain(alpha::Operand(1, 0)), Plain(alpha::kHalf));
+  SetHalf(s1.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::kZero), Plain(rgb::kZero), Plain(rgb::kZero));
+  SetHalf(s1.alpha, OperationCode(PixelAlphaOp::kMad), o.Alpha(0), Plain(alpha::Operand(1, 0)), Plain(alpha::kHalf));
 
   Slot& s2 = plan.Next();
   s2.sources[0] = kMacroAngleScratch;
-  SetHalf(s2.alpha, Op(PixelAlphaOp::kFrc), Plain(alpha::Operand(0, 3)), Plain(alpha::kZero), Plain(alpha::kZero));
+  SetHalf(s2.alpha, OperationCode(PixelAlphaOp::kFrc), Plain(alpha::Operand(0, 3)), Plain(alpha::kZero),
+          Plain(alpha::kZero));
 
   Slot& s3 = plan.Next();
-  SetHalf(s3.alpha, Op(PixelAlphaOp::kMad), Plain(alpha::Operand(0, 3)), Plain(alpha::Operand(1, 2)),
+  SetHalf(s3.alpha, OperationCode(PixelAlphaOp::kMad), Plain(alpha::Operand(0, 3)), Plain(alpha::Operand(1, 2)),
           Plain(alpha::Operand(1, 1)));
 
   Slot& s4 = plan.Next();
   WriteRgb(s4, kMacroScratch, kMaskZ);
   WriteAlpha(s4, kMacroScratch, true);
-  SetHalf(s4.rgb, Op(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kWww)), Plain(rgb::Operand(0, rgb::kWww)),
+  SetHalf(s4.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kWww)), Plain(rgb::Operand(0, rgb::kWww)),
           Plain(rgb::kZero));
-  SetHalf(s4.alpha, Op(PixelAlphaOp::kMad), Plain(alpha::Operand(0, 3)), Negated(alpha::kHalf), Plain(alpha::kZero));
+  SetHalf(s4.alpha, OperationCode(PixelAlphaOp::kMad), Plain(alpha::Operand(0, 3)), Negated(alpha::kHalf),
+          Plain(alpha::kZero));
 
   PlanHalfAngleSeries(plan, kMacroAngleScratch, Plain(rgb::Operand(0, rgb::kWww)));
 
   Slot& s9 = plan.Next();
   s9.sources = {kMacroScratch, 0, 0};
   WriteRgb(s9, kMacroScratch, sine ? kMaskY : kMaskX);
-  SetHalf(s9.rgb, Op(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXxx)), Plain(rgb::Operand(0, rgb::kXyz)),
+  SetHalf(s9.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXxx)), Plain(rgb::Operand(0, rgb::kXyz)),
           Plain(rgb::kZero));
   s9.rgb.scale = Scale::k2;
 
@@ -540,15 +552,15 @@ void PlanSineCosinePair(const MacroOp& op, const Operands& o, Plan& plan) {
   s1.sources = {operandRegister, 0, 0};
   WriteRgb(s1, kMacroScratch, kMaskZ);
   WriteAlpha(s1, kMacroScratch, true);
-  SetHalf(s1.rgb, Op(PixelRgbOp::kMad), o.Rgb(0), o.Rgb(0), Plain(rgb::kZero));
-  SetHalf(s1.alpha, Op(PixelAlphaOp::kMad), o.Alpha(0), Negated(alpha::kHalf), Plain(alpha::kZero));
+  SetHalf(s1.rgb, OperationCode(PixelRgbOp::kMad), o.Rgb(0), o.Rgb(0), Plain(rgb::kZero));
+  SetHalf(s1.alpha, OperationCode(PixelAlphaOp::kMad), o.Alpha(0), Negated(alpha::kHalf), Plain(alpha::kZero));
 
   PlanHalfAngleSeries(plan, operandRegister, o.Rgb(0));
 
   Slot& s6 = plan.Next();
   s6.sources = {kMacroScratch, 0, 0};
   WriteRgb(s6, op.dest, op.writeMask & (kMaskX | kMaskY));
-  SetHalf(s6.rgb, Op(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXxx)), Plain(rgb::Operand(0, rgb::kXyz)),
+  SetHalf(s6.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXxx)), Plain(rgb::Operand(0, rgb::kXyz)),
           Plain(rgb::kZero));
   s6.rgb.scale = Scale::k2;
 
@@ -557,7 +569,8 @@ void PlanSineCosinePair(const MacroOp& op, const Operands& o, Plan& plan) {
     cosine.sources = {op.dest, 0, 0};
     cosine.rgb.scale = Scale::k1;
     WriteRgb(cosine, op.dest, kMaskX);
-    SetHalf(cosine.rgb, Op(PixelRgbOp::kMad), Negated(rgb::Operand(0, rgb::kXxx)), Plain(rgb::kOne), Plain(rgb::kOne));
+    SetHalf(cosine.rgb, OperationCode(PixelRgbOp::kMad), Negated(rgb::Operand(0, rgb::kXxx)), Plain(rgb::kOne),
+            Plain(rgb::kOne));
   }
   if (!Saturates(op.opcode)) return;
   if ((op.writeMask & (kMaskX | kMaskY)) == (kMaskX | kMaskY)) {
