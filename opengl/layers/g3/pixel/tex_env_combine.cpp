@@ -155,20 +155,31 @@ bool IsDot3(GLenum function) {
          function == GL_DOT3_RGBA_EXT;
 }
 
+namespace rgb = pixel_rgb_sel;
+namespace alpha = pixel_alpha_sel;
+
+// The combine reads its arguments as operands 0, 1 and 2.
 CombineWords CombineFunction(GLenum function) {
   switch (function) {
-    case GL_REPLACE: return {0x50A80, 0x40889};
-    case GL_MODULATE: return {0x50200, 0x40509};
-    case GL_ADD: return {0x10A80, 0x28889};
-    case GL_ADD_SIGNED: return {0x4D8A8F, 0x4C888F};
-    case GL_INTERPOLATE: return {0x21042F, 0x2285AF};
-    case GL_SUBTRACT: return {0x90A80, 0xA8889};
+    case GL_REPLACE: return {kRgbMove, kAlphaMove};
+    case GL_MODULATE: return {kRgbModulate, kAlphaModulate};
+    case GL_ADD: return {RgbMad(RgbOf(0), rgb::kOne, RgbOf(1)), AlphaMad(AlphaOf(0), alpha::kOne, AlphaOf(1))};
+    case GL_ADD_SIGNED:  // (operand 0 + operand 1) × 1 - 0.5
+      return {RgbMad(rgb::kPresubXyz, rgb::kOne, Negated(rgb::kHalf), Presub::kSum),
+              AlphaMad(alpha::kPresubW, alpha::kOne, Negated(alpha::kHalf), Presub::kSum)};
+    case GL_INTERPOLATE:  // -(operand 1 - operand 0) × operand 2 + operand 1
+      return {RgbMad(Negated(rgb::kPresubXyz), RgbOf(2), RgbOf(1), Presub::kOneMinus0Of1),
+              AlphaMad(Negated(alpha::kPresubW), AlphaOf(2), AlphaOf(1), Presub::kOneMinus0Of1)};
+    case GL_SUBTRACT:
+      return {RgbMad(RgbOf(0), rgb::kOne, Negated(RgbOf(1))), AlphaMad(AlphaOf(0), alpha::kOne, Negated(AlphaOf(1)))};
     case GL_MODULATE_ADD_ZRV:
-    case GL_MODULATE_SIGNED_ADD_ZRV: return {0x10400, 0x28589};
-    case GL_MODULATE_SUBTRACT_ZRV: return {0x90400, 0xA8589};
+    case GL_MODULATE_SIGNED_ADD_ZRV:
+      return {RgbMad(RgbOf(0), RgbOf(2), RgbOf(1)), AlphaMad(AlphaOf(0), AlphaOf(2), AlphaOf(1))};
+    case GL_MODULATE_SUBTRACT_ZRV:
+      return {RgbMad(RgbOf(0), RgbOf(2), Negated(RgbOf(1))), AlphaMad(AlphaOf(0), AlphaOf(2), Negated(AlphaOf(1)))};
     default: break;
   }
-  if (IsDot3(function)) return {0x800200, Operation::Encode(static_cast<uint32_t>(PixelAlphaOp::kDp))};
+  if (IsDot3(function)) return {RgbWord(PixelRgbOp::kDp3, RgbOf(0), RgbOf(1), RgbOf(0)), kAlphaDotProduct};
   return {kRgbNop, kAlphaNop};
 }
 
@@ -176,24 +187,31 @@ uint32_t G3EncodeCombineAlphaOp(GLenum function, float alphaScale, bool clamp) {
   return CombineFunction(function).alpha | OutputScale::Encode(ScaleFor(alphaScale)) | Clamp::Encode(clamp);
 }
 
-// Per source slot: read through the RGB address word (bits 0-2) and through the alpha address word (bits 4-6).
+// A mask of the source slots that an instruction reads: bits 0-2 through the RGB address word, bits 4-6 through the
+// alpha address word.
+constexpr uint32_t kAlphaWordShift = 4;
+constexpr uint32_t kRgbWordReads = 0x7;
+constexpr uint32_t ThroughRgb(uint32_t k) { return 1u << k; }
+constexpr uint32_t ThroughAlpha(uint32_t k) { return 1u << (kAlphaWordShift + k); }
+
+// The pre-subtract reads operands 0 and 1.
 uint32_t RgbSelectReads(uint32_t sel) {
   namespace s = pixel_rgb_sel;
-  if (sel < s::kWww) return 1u << (sel / 4);
-  if (sel < s::kPresubXyz) return 0x10u << (sel - s::kWww);
-  if (sel < s::kPresubWww) return 0x3;
-  if (sel == s::kPresubWww) return 0x30;
+  if (sel < s::kWww) return ThroughRgb(sel / 4);
+  if (sel < s::kPresubXyz) return ThroughAlpha(sel - s::kWww);
+  if (sel < s::kPresubWww) return ThroughRgb(0) | ThroughRgb(1);
+  if (sel == s::kPresubWww) return ThroughAlpha(0) | ThroughAlpha(1);
   if (sel < s::kYzx) return 0;
-  if (sel < s::kWzy) return 1u << ((sel - s::kYzx) % 3);
-  return 0x11u << (sel - s::kWzy);
+  if (sel < s::kWzy) return ThroughRgb((sel - s::kYzx) % 3);
+  return ThroughRgb(sel - s::kWzy) | ThroughAlpha(sel - s::kWzy);
 }
 
 uint32_t AlphaSelectReads(uint32_t sel) {
   namespace s = pixel_alpha_sel;
-  if (sel < s::kW) return 1u << (sel / 3);
-  if (sel < s::kPresubX) return 0x10u << (sel - s::kW);
-  if (sel < s::kPresubW) return 0x3;
-  return sel == s::kPresubW ? 0x30 : 0;
+  if (sel < s::kW) return ThroughRgb(sel / 3);
+  if (sel < s::kPresubX) return ThroughAlpha(sel - s::kW);
+  if (sel < s::kPresubW) return ThroughRgb(0) | ThroughRgb(1);
+  return sel == s::kPresubW ? ThroughAlpha(0) | ThroughAlpha(1) : 0;
 }
 
 uint32_t RgbArgumentCount(uint32_t inst) {
@@ -226,25 +244,27 @@ uint32_t Reads(uint32_t inst, bool alphaHalf) {
   return reads;
 }
 
-uint32_t SourceField(uint32_t word, uint32_t k) { return (word >> (6 * k)) & 0x3F; }
+// The source fields lie side by side, Src0 lowest.
+constexpr uint32_t kSourceFieldStride = pixel_addr::Src1::kShift - pixel_addr::Src0::kShift;
+constexpr uint32_t kSourceFieldMask = pixel_addr::Src0::kMax;
+
+uint32_t SourceField(uint32_t word, uint32_t k) { return (word >> (kSourceFieldStride * k)) & kSourceFieldMask; }
 uint32_t WithSourceField(uint32_t word, uint32_t k, uint32_t reg) {
-  return (word & ~(0x3Fu << (6 * k))) | (reg & 0x3F) << (6 * k);
+  const uint32_t shift = kSourceFieldStride * k;
+  return (word & ~(kSourceFieldMask << shift)) | (reg & kSourceFieldMask) << shift;
 }
 
 // Fields of `from` that `reads` names go into `into`; false when one of them is already read there differently.
 bool CopyFields(uint32_t& into, uint32_t intoReads, uint32_t from, uint32_t reads) {
   uint32_t result = into;
   for (uint32_t k = 0; k < 3; ++k) {
-    if (!(reads >> k & 1)) continue;
-    if ((intoReads >> k & 1) && SourceField(into, k) != SourceField(from, k)) return false;
+    if (!(reads & ThroughRgb(k))) continue;
+    if ((intoReads & ThroughRgb(k)) && SourceField(into, k) != SourceField(from, k)) return false;
     result = WithSourceField(result, k, SourceField(from, k));
   }
   into = result;
   return true;
 }
-
-constexpr uint32_t kRgbPlainMove = 0x50A80;
-constexpr uint32_t kAlphaPlainMove = 0x40889;
 
 uint32_t G3CompactCombineInstructions(PixelShaderRecord& record, uint32_t aluSlot, Scratch& scratch) {
   Slot& rgbCombine = scratch[kRgbCombine];
@@ -253,14 +273,14 @@ uint32_t G3CompactCombineInstructions(PixelShaderRecord& record, uint32_t aluSlo
   const uint32_t alphaReads = Reads(alphaCombine.alphaInst, true);
   for (uint32_t k = 0; k < 3; ++k) {
     Slot& rgbPrep = scratch[k];
-    if (!(Reads(rgbCombine.rgbInst, false) >> k & 1)) rgbPrep.live = false;
-    if (rgbPrep.live && rgbPrep.rgbInst == kRgbPlainMove && !(rgbReads >> (4 + k) & 1)) {
+    if (!(Reads(rgbCombine.rgbInst, false) & ThroughRgb(k))) rgbPrep.live = false;
+    if (rgbPrep.live && rgbPrep.rgbInst == kRgbMove && !(rgbReads & ThroughAlpha(k))) {
       rgbCombine.rgbAddr = WithSourceField(rgbCombine.rgbAddr, k, SourceField(rgbPrep.rgbAddr, 0));
       rgbPrep.live = false;
     }
     Slot& alphaPrep = scratch[3 + k];
-    if (!(Reads(alphaCombine.alphaInst, true) >> (4 + k) & 1)) alphaPrep.live = false;
-    if (alphaPrep.live && alphaPrep.alphaInst == kAlphaPlainMove && !(alphaReads >> k & 1)) {
+    if (!(Reads(alphaCombine.alphaInst, true) & ThroughAlpha(k))) alphaPrep.live = false;
+    if (alphaPrep.live && alphaPrep.alphaInst == kAlphaMove && !(alphaReads & ThroughRgb(k))) {
       alphaCombine.alphaAddr = WithSourceField(alphaCombine.alphaAddr, k, SourceField(alphaPrep.alphaAddr, 0));
       alphaPrep.live = false;
     }
@@ -270,9 +290,9 @@ uint32_t G3CompactCombineInstructions(PixelShaderRecord& record, uint32_t aluSlo
   uint32_t rgbAddr = rgbCombine.rgbAddr;
   uint32_t alphaAddr = alphaCombine.alphaAddr;
   const bool merged = CopyFields(rgbAddr, Reads(rgbCombine.rgbInst, false), alphaCombine.rgbAddr,
-                                 Reads(alphaCombine.alphaInst, true) & 0x7) &&
-                      CopyFields(alphaAddr, Reads(alphaCombine.alphaInst, true) >> 4, rgbCombine.alphaAddr,
-                                 Reads(rgbCombine.rgbInst, false) >> 4);
+                                 Reads(alphaCombine.alphaInst, true) & kRgbWordReads) &&
+                      CopyFields(alphaAddr, Reads(alphaCombine.alphaInst, true) >> kAlphaWordShift,
+                                 rgbCombine.alphaAddr, Reads(rgbCombine.rgbInst, false) >> kAlphaWordShift);
   if (merged) {
     alphaCombine.rgbAddr = rgbAddr;
     alphaCombine.rgbInst = rgbCombine.rgbInst;
@@ -310,8 +330,9 @@ uint32_t G3BuildCombineStage(G3TexEnvContext& ctx, uint32_t unit, GLenum baseFor
   if (IsFastPath(ctx, env, baseFormat)) {
     record.rgbAddr[aluSlot] = RgbWrite(tex_env_words::Sources(result, build.previous, 0), kG3TexEnvRunning);
     record.alphaAddr[aluSlot] = AlphaWrite(tex_env_words::Sources(0, build.previous, 0), kG3TexEnvRunning);
-    record.rgbInst[aluSlot] = 0x50200 | OutputScale::Encode(ScaleFor(env.rgbScale)) | Clamp::Encode(clamp);
-    record.alphaInst[aluSlot] = 0x40511 | OutputScale::Encode(ScaleFor(env.alphaScale)) | Clamp::Encode(clamp);
+    record.rgbInst[aluSlot] = kRgbModulate | OutputScale::Encode(ScaleFor(env.rgbScale)) | Clamp::Encode(clamp);
+    record.alphaInst[aluSlot] =
+        kAlphaOneTimesPrevious | OutputScale::Encode(ScaleFor(env.alphaScale)) | Clamp::Encode(clamp);
     return aluSlot + 1;
   }
 

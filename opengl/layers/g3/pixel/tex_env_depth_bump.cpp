@@ -12,13 +12,18 @@ namespace {
 using namespace tex_env_words;
 using namespace pixel_inst;
 
-constexpr uint32_t kDepthTimesQMinusR = 0x8C20C;  // q × depth - r
-constexpr uint32_t kAlphaDepthTimesQMinusR = 0x88509;
-constexpr uint32_t kRgbCompare = 0x4000015;  // value ≥ 0 ? 1 : B
-constexpr uint32_t kAlphaCompare = 0x3024011;
-constexpr uint32_t kBumpS = 0x1824200;  // (du, dv) · (m0, m1) + s
-constexpr uint32_t kBumpT = 0x1828F00;  // (du, dv) · (m2, m3) + t
-constexpr uint32_t kIdleAlpha = 0x800000;
+namespace rgb = pixel_rgb_sel;
+namespace alpha = pixel_alpha_sel;
+
+// Operand 0 holds the coordinates (s, t, r, q) and operand 1 the depth texel.
+constexpr uint32_t kDepthTimesQMinusR =  // q × depth - r
+    RgbMad(rgb::Operand(0, rgb::kWww), RgbOf(1), Negated(rgb::Operand(0, rgb::kZzz)));
+constexpr uint32_t kAlphaDepthTimesQMinusR = AlphaMad(AlphaOf(0), AlphaOf(1), Negated(alpha::Operand(0, 2)));
+// Operand 0 holds the coordinates (du, dv), 1 the matrix and 2 the target's coordinates.
+constexpr uint32_t kBumpS =
+    RgbWord(PixelRgbOp::kD2a, RgbOf(0), RgbOf(1), rgb::Operand(2, rgb::kXxx));  // · (m0, m1) + s
+constexpr uint32_t kBumpT =                                                     // (du, dv) · (m2, m3) + t
+    RgbWord(PixelRgbOp::kD2a, RgbOf(0), rgb::Operand(1, rgb::kWzy), rgb::Operand(2, rgb::kYyy));
 constexpr uint32_t kMinimumBumpPixelSize = 12;
 constexpr uint32_t kCoordinateToResult = kG3TexEnvFirstResult - kG3TexEnvFirstCoordinate;
 
@@ -45,8 +50,9 @@ uint32_t G3AddShadowCompare(G3TexEnvContext& ctx, uint32_t aluSlot, uint32_t coo
   const uint32_t second = tex_env_words::Sources(resultRegister, 0, Constant(kG3TexEnvFirstAmbientConstant + unit / 4));
   record.rgbAddr[aluSlot + 1] = RgbWrite(second, resultRegister);
   record.alphaAddr[aluSlot + 1] = AlphaWrite(second, resultRegister);
-  record.rgbInst[aluSlot + 1] = kRgbCompare | ArgBSel::Encode(rgbFail) | ArgCMod::Encode(sign);
-  record.alphaInst[aluSlot + 1] = kAlphaCompare | ArgBSel::Encode(alphaFail) | ArgCMod::Encode(sign);
+  // The difference ≥ 0 passes with 1, else takes the failing value.
+  record.rgbInst[aluSlot + 1] = RgbWord(PixelRgbOp::kCmp, rgb::kOne, rgbFail, {RgbOf(0), sign});
+  record.alphaInst[aluSlot + 1] = AlphaWord(PixelAlphaOp::kCmp, alpha::kOne, alphaFail, {AlphaOf(0), sign});
   return aluSlot + 2;
 }
 
@@ -71,15 +77,15 @@ void G3AddBumpEnvInstructions(G3TexEnvContext& ctx, const G3TexEnvBuild& build) 
                             pixel_tex_inst::Unit::Encode(u) |
                             pixel_tex_inst::Opcode::Encode(pixel_tex_inst::Op::kProjective);
     const uint32_t sources = tex_env_words::Sources(coord, matrix, targetCoord);
-    record.rgbAddr[alu] = RgbWrite(sources, targetCoord, 0x1);
+    record.rgbAddr[alu] = RgbWrite(sources, targetCoord, kWriteX);
     record.rgbInst[alu] = kBumpS;
     record.alphaAddr[alu] = 0;
-    record.alphaInst[alu] = kIdleAlpha;
+    record.alphaInst[alu] = kAlphaDotProduct;
     ++alu;
-    record.rgbAddr[alu] = RgbWrite(sources, targetCoord, 0x2);
+    record.rgbAddr[alu] = RgbWrite(sources, targetCoord, kWriteY);
     record.rgbInst[alu] = kBumpT;
     record.alphaAddr[alu] = pixel_addr::Src1::Encode(matrix);
-    record.alphaInst[alu] = kIdleAlpha;
+    record.alphaInst[alu] = kAlphaDotProduct;
     ++alu;
   }
   if (alu == mainAlu) return;

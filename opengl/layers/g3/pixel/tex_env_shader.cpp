@@ -33,10 +33,32 @@ using RsColors = BitField<10, 7>;
 
 struct ClassicWords {
   uint32_t rgb = kRgbNop;
-  uint32_t alpha = 0x40810;
+  uint32_t alpha = kAlphaNop;
   bool clampRgb = false;
   bool clampAlpha = false;
 };
+
+namespace rgb = pixel_rgb_sel;
+namespace alpha = pixel_alpha_sel;
+using pixel_inst::Presub;
+
+// The words of the classic modes. Operand 0 is the texel, 1 the previous stage and 2 the environment colour; GL_BLEND
+// swaps the texel and the environment colour, so that the pre-subtract forms previous - environment.
+constexpr uint32_t kRgbTexel = RgbMad(rgb::kZero, rgb::kZero, RgbOf(0));
+constexpr uint32_t kRgbPrevious = RgbMad(rgb::kZero, rgb::kZero, RgbOf(1));
+constexpr uint32_t kRgbAdd = RgbMad(RgbOf(0), rgb::kOne, RgbOf(1));
+constexpr uint32_t kRgbAddPrevious = RgbMad(RgbOf(1), rgb::kOne, rgb::kZero);
+// (previous - texel) × -alpha of the texel + previous.
+constexpr uint32_t kRgbDecal =
+    RgbMad(rgb::kPresubXyz, Negated(rgb::Operand(0, rgb::kWww)), RgbOf(1), Presub::kOneMinus0Of1);
+// (previous - environment) × -texel + previous.
+constexpr uint32_t kRgbBlend = RgbMad(rgb::kPresubXyz, Negated(RgbOf(2)), RgbOf(1), Presub::kOneMinus0Of1);
+constexpr uint32_t kAlphaTexel = AlphaMad(alpha::kZero, alpha::kZero, AlphaOf(0));
+constexpr uint32_t kAlphaPrevious = AlphaMad(alpha::kZero, alpha::kZero, AlphaOf(1));
+constexpr uint32_t kAlphaBlendModulate = AlphaMad(AlphaOf(1), AlphaOf(2), alpha::kZero);
+constexpr uint32_t kAlphaBlend = AlphaMad(alpha::kPresubW, Negated(AlphaOf(2)), AlphaOf(1), Presub::kOneMinus0Of1);
+constexpr uint32_t kAlphaAddPrevious = AlphaMad(AlphaOf(1), alpha::kOne, alpha::kZero);
+constexpr uint32_t kAlphaAdd = AlphaMad(AlphaOf(0), alpha::kOne, AlphaOf(1));
 
 // One row of the classic modes: the instruction pair for a mode and base format.
 ClassicWords ClassicStage(GLenum mode, GLenum format) {
@@ -44,38 +66,44 @@ ClassicWords ClassicStage(GLenum mode, GLenum format) {
   const bool noAlpha = format == GL_RGB || format == GL_LUMINANCE;
   switch (mode) {
     case GL_REPLACE:
-      if (noColor) return {0x10A14, 0x24810};
-      if (noAlpha) return {0x0A14, 0x28810};
-      if (format == GL_RGBA || format == GL_LUMINANCE_ALPHA || format == GL_INTENSITY) return {0x0A14, 0x24810};
+      if (noColor) return {kRgbPrevious, kAlphaTexel};
+      if (noAlpha) return {kRgbTexel, kAlphaPrevious};
+      if (format == GL_RGBA || format == GL_LUMINANCE_ALPHA || format == GL_INTENSITY) return {kRgbTexel, kAlphaTexel};
       break;
     case GL_MODULATE:
       // An alpha texture has no colour to modulate by: the colour passes as it is.
-      if (noColor) return {0x10A14, 0x40509};
-      if (noAlpha || format == 1 || format == 3) return {0x50200, 0x40511};
-      return {0x50200, 0x40509};
+      if (noColor) return {kRgbPrevious, kAlphaModulate};
+      if (noAlpha || format == 1 || format == 3) return {kRgbModulate, kAlphaOneTimesPrevious};
+      return {kRgbModulate, kAlphaModulate};
     case GL_DECAL:
-      if (format == GL_RGB) return {0x0A14, 0x28810};
-      if (format == GL_RGBA) return {0x21160F, 0x28810, true};
+      if (format == GL_RGB) return {kRgbTexel, kAlphaPrevious};
+      if (format == GL_RGBA) return {kRgbDecal, kAlphaPrevious, true};
       break;
     case GL_BLEND:
-      if (noColor) return {0x10A14, 0x4058A};
-      if (noAlpha) return {0x21140F, 0x28810, true};
-      if (format == GL_RGBA || format == GL_LUMINANCE_ALPHA) return {0x21140F, 0x4058A, true};
-      if (format == GL_INTENSITY) return {0x21140F, 0x22958F, true, true};
+      if (noColor) return {kRgbPrevious, kAlphaBlendModulate};
+      if (noAlpha) return {kRgbBlend, kAlphaPrevious, true};
+      if (format == GL_RGBA || format == GL_LUMINANCE_ALPHA) return {kRgbBlend, kAlphaBlendModulate, true};
+      if (format == GL_INTENSITY) return {kRgbBlend, kAlphaBlend, true, true};
       break;
     case GL_ADD:
-      if (noColor) return {0x50A84, 0x40509};
-      if (noAlpha) return {0x10A80, 0x4088A};
-      if (format == GL_RGBA || format == GL_LUMINANCE_ALPHA) return {0x10A80, 0x40509};
-      if (format == GL_INTENSITY) return {0x10A80, 0x28889};
+      if (noColor) return {kRgbAddPrevious, kAlphaModulate};
+      if (noAlpha) return {kRgbAdd, kAlphaAddPrevious};
+      if (format == GL_RGBA || format == GL_LUMINANCE_ALPHA) return {kRgbAdd, kAlphaModulate};
+      if (format == GL_INTENSITY) return {kRgbAdd, kAlphaAdd};
       break;
     default: break;
   }
   return {};
 }
 
+using VertexColors = BitField<4, 1>;  // of G3TexEnvContext::vertexColorOutputs
+
+// The colour buffers that an output can go to, one bit each.
+constexpr uint32_t kOutputBuffers = pixel_rgb_addr::OutputTarget::kMax + 1;
+constexpr uint32_t kAllOutputBuffers = (1u << kOutputBuffers) - 1;
+
 uint32_t ColorCount(const G3TexEnvContext& ctx) {
-  uint32_t colors = std::popcount((ctx.vertexColorOutputs >> 1) & 0xF);
+  uint32_t colors = std::popcount(VertexColors::Get(ctx.vertexColorOutputs));
   if (ctx.lighting && ctx.twoSidedLighting && ctx.hardwareTransform && !ctx.softwareTransform) colors = 2;
   return colors;
 }
@@ -158,7 +186,7 @@ void AddColorSum(PixelShaderRecord& record, uint32_t slot, uint32_t previous, bo
 // Answers the slots that the copies took beyond the instructions built.
 uint32_t AddOutputs(const G3TexEnvContext& ctx, PixelShaderRecord& record, uint32_t built) {
   // Without a colour buffer the shader still ends in an output, that of buffer 0.
-  const uint32_t mask = ctx.drawBufferMask != 0 ? ctx.drawBufferMask & 0xF : 1;
+  const uint32_t mask = ctx.drawBufferMask != 0 ? ctx.drawBufferMask & kAllOutputBuffers : 1;
   uint32_t rgbLast = built, alphaLast = built;
   for (uint32_t k = 0; k < built; ++k) {
     if (pixel_rgb_addr::WriteMask::Get(record.rgbAddr[k]) != 0) rgbLast = k;
@@ -170,7 +198,7 @@ uint32_t AddOutputs(const G3TexEnvContext& ctx, PixelShaderRecord& record, uint3
     const uint32_t inst = record.rgbInst[rgbLast];
     uint32_t word = pixel_rgb_addr::WriteMask::With(record.rgbAddr[rgbLast], 0);
     word = pixel_rgb_addr::OutputMask::With(word, kAllChannels);
-    for (uint32_t b = 0; b < 4; ++b) {
+    for (uint32_t b = 0; b < kOutputBuffers; ++b) {
       if (!(mask >> b & 1)) continue;
       record.rgbAddr[slot] = pixel_rgb_addr::OutputTarget::With(word, b);
       record.rgbInst[slot] = inst;
@@ -183,7 +211,7 @@ uint32_t AddOutputs(const G3TexEnvContext& ctx, PixelShaderRecord& record, uint3
     const uint32_t inst = record.alphaInst[alphaLast];
     uint32_t word = pixel_alpha_addr::Write::With(record.alphaAddr[alphaLast], false);
     word = pixel_alpha_addr::Output::With(word, true);
-    for (uint32_t b = 0; b < 4; ++b) {
+    for (uint32_t b = 0; b < kOutputBuffers; ++b) {
       if (!(mask >> b & 1)) continue;
       record.alphaAddr[slot] = pixel_alpha_addr::OutputTarget::With(word, b);
       record.alphaInst[slot] = inst;
@@ -213,9 +241,9 @@ void CutToTwoInstructions(PixelShaderRecord& record) {
   rgb = pixel_addr::Dest::With(rgb, kG3TexEnvPrimary);
   record.alphaAddr[0] = pixel_alpha_addr::Output::With(record.alphaAddr[0], false);
   record.rgbAddr[1] = 0;
-  record.rgbInst[1] = 0x800A80;
-  record.alphaAddr[1] = 0x1000000;
-  record.alphaInst[1] = 0x800000;
+  record.rgbInst[1] = RgbWord(PixelRgbOp::kDp3, RgbOf(0), rgb::kOne, RgbOf(0));
+  record.alphaAddr[1] = pixel_alpha_addr::Output::Encode(true);
+  record.alphaInst[1] = kAlphaDotProduct;
 }
 
 uint32_t SignificantBits(uint32_t mask) { return mask == 0 ? 1 : 32 - std::countl_zero(mask); }

@@ -7,9 +7,60 @@
 
 namespace zrv::gl::tex_env_words {
 
-inline constexpr uint32_t kRgbNop = 0x50A14;    // 0 × 0 + 0
-inline constexpr uint32_t kAlphaNop = 0x40810;  // 0 × 0 + 0
-inline constexpr uint32_t kRgbMove = 0x50A80;   // operand 0 × 1 + 0
+// One argument of an instruction word: a select of its half and the modifier applied to it.
+struct Argument {
+  constexpr Argument(uint32_t select, pixel_inst::Modifier modifier = pixel_inst::Modifier::kNone)
+      : select(select), modifier(modifier) {}
+  uint32_t select;
+  pixel_inst::Modifier modifier;
+};
+
+constexpr Argument Negated(uint32_t select) { return {select, pixel_inst::Modifier::kNegate}; }
+
+// The instruction word a b c of either half, unscaled and unclamped. Without a pre-subtract the field stays 0.
+constexpr uint32_t InstructionWord(uint32_t operation, Argument a, Argument b, Argument c,
+                                   pixel_inst::Presub presub = pixel_inst::Presub::kOneMinusTwice0) {
+  using namespace pixel_inst;
+  return ArgASel::Encode(a.select) | ArgAMod::Encode(a.modifier) | ArgBSel::Encode(b.select) |
+         ArgBMod::Encode(b.modifier) | ArgCSel::Encode(c.select) | ArgCMod::Encode(c.modifier) |
+         PresubOp::Encode(presub) | Operation::Encode(operation);
+}
+
+constexpr uint32_t RgbWord(PixelRgbOp op, Argument a, Argument b, Argument c,
+                           pixel_inst::Presub presub = pixel_inst::Presub::kOneMinusTwice0) {
+  return InstructionWord(OperationCode(op), a, b, c, presub);
+}
+constexpr uint32_t AlphaWord(PixelAlphaOp op, Argument a, Argument b, Argument c,
+                             pixel_inst::Presub presub = pixel_inst::Presub::kOneMinusTwice0) {
+  return InstructionWord(OperationCode(op), a, b, c, presub);
+}
+
+// a × b + c.
+constexpr uint32_t RgbMad(Argument a, Argument b, Argument c,
+                          pixel_inst::Presub presub = pixel_inst::Presub::kOneMinusTwice0) {
+  return RgbWord(PixelRgbOp::kMad, a, b, c, presub);
+}
+constexpr uint32_t AlphaMad(Argument a, Argument b, Argument c,
+                            pixel_inst::Presub presub = pixel_inst::Presub::kOneMinusTwice0) {
+  return AlphaWord(PixelAlphaOp::kMad, a, b, c, presub);
+}
+
+// Operand n read whole: .xyz in the RGB half, .w in the alpha half.
+constexpr uint32_t RgbOf(uint32_t n) { return pixel_rgb_sel::Operand(n, pixel_rgb_sel::kXyz); }
+constexpr uint32_t AlphaOf(uint32_t n) { return pixel_alpha_sel::Operand(n, 3); }
+
+inline constexpr uint32_t kRgbNop = RgbMad(pixel_rgb_sel::kZero, pixel_rgb_sel::kZero, pixel_rgb_sel::kZero);
+inline constexpr uint32_t kAlphaNop = AlphaMad(pixel_alpha_sel::kZero, pixel_alpha_sel::kZero, pixel_alpha_sel::kZero);
+inline constexpr uint32_t kRgbMove = RgbMad(RgbOf(0), pixel_rgb_sel::kOne, pixel_rgb_sel::kZero);  // operand 0 × 1 + 0
+inline constexpr uint32_t kAlphaMove = AlphaMad(AlphaOf(0), pixel_alpha_sel::kOne, pixel_alpha_sel::kZero);
+inline constexpr uint32_t kRgbModulate = RgbMad(RgbOf(0), RgbOf(1), pixel_rgb_sel::kZero);
+inline constexpr uint32_t kAlphaModulate = AlphaMad(AlphaOf(0), AlphaOf(1), pixel_alpha_sel::kZero);
+inline constexpr uint32_t kAlphaOneTimesPrevious = AlphaMad(pixel_alpha_sel::kOne, AlphaOf(1), pixel_alpha_sel::kZero);
+// The alpha half of a dot product, which takes the result of the RGB half.
+inline constexpr uint32_t kAlphaDotProduct =
+    AlphaWord(PixelAlphaOp::kDp, pixel_alpha_sel::kX, pixel_alpha_sel::kX, pixel_alpha_sel::kX);
+
+inline constexpr uint32_t kWriteX = 0x1, kWriteY = 0x2;
 inline constexpr uint32_t kAllChannels = 7;
 
 constexpr uint32_t Sources(uint32_t s0, uint32_t s1, uint32_t s2) {
