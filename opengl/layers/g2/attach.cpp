@@ -30,7 +30,7 @@ namespace {
 
 using namespace g2;
 
-constexpr uint32_t kLargestDataBuffer = 0x40000;
+constexpr uint32_t kLargestDataBuffer = 256 * 1024;
 // Behind the limit of every packet stream: what the flush and the open-primitive procedures write after an emitter
 // has filled the stream.
 constexpr uint32_t kClosingReserveBytes = 256;
@@ -48,14 +48,14 @@ constexpr float kTexelGridScale = 65536.0f;
 constexpr TclShadow kInitialTcl{
     .control = tcl_control::kInitial,
     .output = {3, 0},
-    .input = {0x1803, 0},
-    .clipMask = {0xFFFFFF, 0},
-    .rounding = 0x15555,
-    .inputRouting = {0x13100D0A, 0x120F0C09, 0x110E0B08, 0x03020100, 0x00000504, 0},
-    .outputRouting = {1, 0, 0x00000302, 0x09080706, 0x00000B0A},
-    .outputFormat = {0x1F140, 0x98765432},
-    .controlB = 0x10000000,
-    .outputControl = 0x10000,
+    .input = {tcl_input::kInitial, 0},
+    .clipMask = {clip_mask::kInitial, 0},
+    .colorSourceSelect = color_select::kInitial,
+    .inputRouting = kInitialInputRouting,
+    .outputRouting = kInitialOutputRouting,
+    .outputFormat = {light_control::kUnlit, light_slots::kInOrder},
+    .controlB = tcl_control_b::kInitial,
+    .outputControl = tcl_output::ShaderSize::kMask,
 };
 
 bool IsMobile(const KifAdapterInfo& adapter) {
@@ -155,7 +155,7 @@ void StartVertexEngine(GlContext& ctx) {
   TclShadow& tcl = state.shadow.tcl;
   tcl = kInitialTcl;
   tcl_control::ArrayPath::Set(tcl.control, !state.immediatePath);
-  WriteRegisters(ctx, kTclRounding, tcl.rounding);
+  WriteRegisters(ctx, kColorSourceSelect, tcl.colorSourceSelect);
   HwInitVertexStaging(ctx);
 }
 
@@ -180,8 +180,6 @@ void G2InitContext(GlContext& ctx) {
 }  // namespace
 
 size_t G2GetContextSize() { return sizeof(G2State); }
-
-size_t G2GetTextureDataSize() { return sizeof(g2::TextureWords); }
 
 void G2EmitStartupControl(GlContext& ctx) {
   if (ctx.settings.forceSoftware) return;
@@ -235,8 +233,9 @@ bool G2AttachContext(GlContext& ctx) {
   ctx.limits.aliasedLineWidth.maximum = 63;
   ctx.point.minimum = {.value = 1.0f, .rounded = 1.0f, .integer = 1};
   ctx.point.maximum = {.value = 2047.0f, .rounded = 2047.0f, .integer = kPointSizeMaximum};
-  state.curvettaCoefficients = {0x3EAAAAAB, 0x3E2AAAAB, 0x3E800000};
-  state.tclLighting = 0xFFFF1111;
+  state.curvettaCoefficients = {std::bit_cast<uint32_t>(1.0f / 3.0f), std::bit_cast<uint32_t>(1.0f / 6.0f),
+                                std::bit_cast<uint32_t>(0.25f)};
+  state.tclLighting = ColorMaterialSourceTable[0].map;
   state.depthFastMode = {};
   state.primitiveWord = 1;
   state.primitiveScale = 1.0f;

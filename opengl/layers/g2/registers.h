@@ -62,7 +62,7 @@ inline constexpr Register kUnitRouting{0x82C};
 inline constexpr Register kTclFlush{0x830};
 inline constexpr Register kClipMask{0x843};  // Two words.
 inline constexpr Register kArrayFormat{0x854};
-inline constexpr Register kTclRounding{0x860};
+inline constexpr Register kColorSourceSelect{0x860};
 inline constexpr Register kVectorIndex{0x880};
 inline constexpr Register kVectorData{0x881};  // A port.
 inline constexpr Register kVectorPortIndex{0x882};
@@ -148,6 +148,9 @@ using Decompress = Bit<31>;
 }  // namespace depth_control
 
 namespace pixel_control {
+using UnitEnables = BitField<9, 4>;  // A bit for each unit that samples.
+constexpr uint32_t UnitEnable(uint32_t unit) { return UnitEnables::Encode(1u << unit); }
+using Stages = BitField<18, 11>;
 using Stage7 = Bit<11>;
 using FirstStage = Bit<12>;  // Stages 0 to 6 follow.
 using StageAuxiliaries = Bit<19>;
@@ -207,7 +210,76 @@ using PolygonStipple = Bit<0>;
 using Scissor = Bit<1>;
 using LineStipple = Bit<2>;
 using ClipControl = Bit<4>;
+// From bit 16, two bits for each unit: 1 when its coordinates have three components (a cube map or a volume).
+constexpr uint32_t UnitTargetShift(uint32_t unit) { return 16 + 2 * unit; }
+constexpr uint32_t UnitTarget(uint32_t unit) { return 0x3u << UnitTargetShift(unit); }
 }  // namespace raster_b
+
+// kCoordinateOutput: three bits for each unit, unit 0 lowest, saying where its coordinates come from.
+namespace coordinate_output {
+inline constexpr uint32_t kUnitBits = 3;
+inline constexpr uint32_t kField = 0x7;
+inline constexpr uint32_t kFromUnit = 4;
+constexpr uint32_t Shift(uint32_t unit) { return kUnitBits * unit; }
+}  // namespace coordinate_output
+
+// The words of a texture unit, as the texture object describes them.
+namespace texture_filter {
+using Bits4To1 = BitField<4, 1>;    // Above 2 on a lone unit 0, unit 1 takes the companion format.
+using Bit2 = Bit<2>;                // Clear, the unit needs its half of the texture cache.
+using OneLevel = BitField<29, 27>;  // Cleared for a texture of one level.
+}  // namespace texture_filter
+
+namespace texture_format {
+using Swizzled = Bit<7>;
+using SizeLow = BitField<11, 8>;
+using SizeHigh = BitField<15, 12>;
+using Bits19To16 = BitField<19, 16>;
+using Swizzle = BitField<26, 24>;  // The texture's; the unit's word has it cleared.
+using Companion = Bit<27>;         // Unit 1's whole format word while it serves unit 0.
+}  // namespace texture_format
+
+namespace texture_lod {
+using LookupKind = BitField<18, 16>;
+inline constexpr uint32_t kPlane = 0, kCube = 1, kVolume = 2;
+using Bias = BitField<31, 19>;
+}  // namespace texture_lod
+
+// kTextureState: the halves of the texture cache.
+namespace texture_cache {
+using Units035 = Bit<1>;
+using Units124 = Bit<2>;
+}  // namespace texture_cache
+
+// kUnitRouting.
+namespace unit_routing {
+using Swizzle = Bit<12>;  // Some unit's format is swizzled.
+}
+
+// A combiner block: colour word A and B, alpha word A and B.
+namespace combiner_a {
+using SourceA = BitField<4, 0>;
+using SourceB = BitField<9, 5>;
+using SourceC = BitField<14, 10>;
+using Operation = BitField<30, 28>;
+// Source codes come in pairs; the odd code of a pair reads the other channel.
+inline constexpr uint32_t kPrimaryColor = 4;
+inline constexpr uint32_t kFirstTexture = 10;  // Unit u's texture, or register u of a shader, is 10 + 2u.
+inline constexpr uint32_t kPrevious = 0x1E;    // The previous stage's result, in the environment tables.
+constexpr uint32_t InEverySource(uint32_t code) {
+  return SourceA::Encode(code) | SourceB::Encode(code) | SourceC::Encode(code);
+}
+}  // namespace combiner_a
+
+namespace combiner_b {
+using FirstConstant = BitField<3, 0>;
+using SecondConstant = BitField<7, 4>;
+using Scale = BitField<10, 8>;
+using Saturate = Bit<12>;
+using Clamp = BitField<13, 12>;
+using Destination = BitField<18, 16>;  // Register r of the shader is r + 1.
+using WriteDisable = BitField<22, 20>;
+}  // namespace combiner_b
 
 namespace line_stipple {
 using Pattern = BitField<15, 0>;
@@ -259,8 +331,69 @@ using ArrayPath = Bit<0>;
 }  // namespace tcl_control
 
 namespace tcl_control_b {
+using FogMode = BitField<9, 8>;
+inline constexpr uint32_t kNoFog = 0, kExp = 1, kExp2 = 2, kLinear = 3;
 using Suspended = Bit<11>;
+using FrontIsCounterClockwise = Bit<28>;
+using Culling = BitField<30, 29>;
+inline constexpr uint32_t kCullFront = 1, kCullBack = 2, kCullBoth = 3;
+inline constexpr uint32_t kInitial = FrontIsCounterClockwise::kMask;
+}  // namespace tcl_control_b
+
+namespace tcl_input {
+inline constexpr uint32_t kInitial = 0x1803;
 }
+
+namespace clip_mask {
+inline constexpr uint32_t kInitial = 0xFFFFFF;
+}
+
+// kColorSourceSelect: two bits for each material colour of each face, 1 to take the vertex colour: the front face in
+// the low byte, and within a byte emission, ambient, diffuse and specular from the lowest bits up.
+namespace color_select {
+using Select = BitField<15, 0>;
+using Bit16 = Bit<16>;  // Set from the start; what it does is not known.
+inline constexpr uint32_t kAllFromVertex = 0x5555;
+inline constexpr uint32_t kAmbientFromMaterial = 0xC;
+inline constexpr uint32_t kInitial = Bit16::kMask | kAllFromVertex;
+}  // namespace color_select
+
+// The routing words hold four byte-wide entries, the first in the low byte.
+constexpr uint32_t RoutingWord(uint8_t first, uint8_t second, uint8_t third, uint8_t fourth) {
+  return first | uint32_t{second} << 8 | uint32_t{third} << 16 | uint32_t{fourth} << 24;
+}
+inline constexpr std::array<uint32_t, 6> kInitialInputRouting{
+    RoutingWord(10, 13, 16, 19), RoutingWord(9, 12, 15, 18), RoutingWord(8, 11, 14, 17),
+    RoutingWord(0, 1, 2, 3),     RoutingWord(4, 5, 0, 0),    0,
+};
+inline constexpr std::array<uint32_t, 5> kInitialOutputRouting{1, 0, RoutingWord(2, 3, 0, 0), RoutingWord(6, 7, 8, 9),
+                                                               RoutingWord(10, 11, 0, 0)};
+
+// kTclOutputFormat: how the engine lights.
+namespace light_control {
+using Lighting = Bit<0>;
+using Infinite = Bit<1>;
+using EyeNormals = Bit<2>;  // A local viewer, or coordinates generated from the eye-space normal.
+using Normalize = Bit<3>;
+using RescaleNormals = Bit<4>;
+using Specular = Bit<5>;
+using SingleColor = Bit<6>;
+using TwoSided = Bit<10>;
+using Shortcut = Bit<11>;
+using Fixed = BitField<14, 12>;
+using Plain = BitField<16, 15>;  // Neither clip planes, blending, a program nor two faces.
+using PlainRest = Bit<16>;
+inline constexpr uint32_t kPlainBoth = 3;
+inline constexpr uint32_t kUnlit = 0x1F140;
+inline constexpr uint32_t kUnlitFixed = 0x7140;
+}  // namespace light_control
+
+// The word after kTclOutputFormat: the engine's light slots 2 to 9, a nibble each, in order; unlit with a fogged
+// secondary colour, slot 4 serves the fog instead.
+namespace light_slots {
+inline constexpr uint32_t kInOrder = 0x98765432;
+inline constexpr uint32_t kFoggedSecondary = 0x98763432;
+}  // namespace light_slots
 
 namespace scissor_point {
 using X = BitField<10, 0>;

@@ -38,7 +38,7 @@ struct TclShadow {
   std::array<uint32_t, 2> output{};        // 0x822, 0x823
   std::array<uint32_t, 2> input{};         // 0x824, 0x825
   std::array<uint32_t, 2> clipMask{};      // 0x843, 0x844
-  uint32_t rounding = 0;                   // 0x860
+  uint32_t colorSourceSelect = 0;          // 0x860
   std::array<uint32_t, 4> weights{};       // 0x884-0x887
   std::array<uint32_t, 6> inputRouting{};  // 0x88C-0x891
   std::array<uint32_t, 5> outputRouting{};

@@ -19,24 +19,6 @@ namespace {
 
 using namespace g2;
 
-namespace light_control {
-using Lighting = Bit<0>;
-using Infinite = Bit<1>;
-using EyeNormals = Bit<2>;  // A local viewer, or coordinates generated from the eye-space normal.
-using Normalize = Bit<3>;
-using RescaleNormals = Bit<4>;
-using Specular = Bit<5>;
-using SingleColor = Bit<6>;
-using TwoSided = Bit<10>;
-using Shortcut = Bit<11>;
-using Fixed = BitField<14, 12>;
-using Plain = BitField<16, 15>;  // Neither clip planes, blending, a program nor two faces.
-using PlainRest = Bit<16>;
-inline constexpr uint32_t kPlainBoth = 3;
-inline constexpr uint32_t kUnlit = 0x1F140;
-inline constexpr uint32_t kUnlitFixed = 0x7140;
-}  // namespace light_control
-
 namespace light_flags {
 inline constexpr uint16_t kOn = 0x1;
 inline constexpr uint16_t kAmbient = 0x2;
@@ -46,14 +28,6 @@ inline constexpr uint16_t kSpot = 0x10;
 inline constexpr uint16_t kRangeAttenuation = 0x40;
 inline constexpr uint16_t kConstantAttenuation = 0x80;
 }  // namespace light_flags
-
-// The engine's light slots 2 to 9, in order; unlit with a fogged secondary colour, slot 4 serves the fog instead.
-constexpr uint32_t kLightSlotMap = 0x98765432;
-constexpr uint32_t kFoggedSecondarySlotMap = 0x98763432;
-
-namespace tcl_control_b {
-using Culling = BitField<30, 29>;
-}
 
 constexpr std::array<float, 3> kEyeDirection{0.0f, 0.0f, 1.0f};
 
@@ -248,7 +222,7 @@ void UpdateLit(GlContext& ctx) {
   const TexGenReads texGen(ctx);
   state.tclLighting = ColorMaterialSourceTable[G2ColorMaterialIndex(ctx)].map;
   uint32_t control = (tcl.outputFormat[0] & ~Shortcut::kMask) | Fixed::kMask;
-  tcl.outputFormat[1] = kLightSlotMap;
+  tcl.outputFormat[1] = light_slots::kInOrder;
 
   ChooseLightingSpace(ctx, texGen);
   if (ctx.validation.DirtyLightingParts.Has(LightingPart::kSceneColor)) {
@@ -282,7 +256,7 @@ void UpdateUnlit(GlContext& ctx) {
   uint32_t control = kUnlitFixed;
   if (!ctx.settings.fixedLightingControl) control = (kUnlit & ~Plain::kMask) | Plain::Encode(PlainBits(ctx));
   const bool foggedSecondary = FogActive(ctx) && G2SecondaryColorReachesFragments(ctx);
-  tcl.outputFormat = {control, foggedSecondary ? kFoggedSecondarySlotMap : kLightSlotMap};
+  tcl.outputFormat = {control, foggedSecondary ? light_slots::kFoggedSecondary : light_slots::kInOrder};
   FollowPlainForm(ctx);
   if (texGen.EyeNormal()) {
     if (RescalesOnly(ctx)) {

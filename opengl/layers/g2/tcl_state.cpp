@@ -26,19 +26,7 @@ namespace {
 
 using namespace g2;
 
-namespace control_b {
-using FogMode = BitField<9, 8>;
-inline constexpr uint32_t kNoFog = 0, kExp = 1, kExp2 = 2, kLinear = 3;
-using FrontIsCounterClockwise = Bit<28>;
-using Culling = BitField<30, 29>;
-inline constexpr uint32_t kCullFront = 1, kCullBack = 2, kCullBoth = 3;
-}  // namespace control_b
-
 constexpr Register kFogFactorRegister = kFogFactor;
-
-constexpr uint32_t kAllFromVertex = 0x5555;
-constexpr uint32_t kAmbientFromMaterial = 0xC;  // Bits 3-2 of the front face's byte.
-constexpr uint32_t kSelectBits = 0xFFFF;
 
 // As a 32-bit float, so that the factors are those of the software path.
 constexpr double kE = 2.7182817459106445;
@@ -84,7 +72,7 @@ uint32_t G2ColorMaterialIndex(const GlContext& ctx) {
 }
 
 void G2UpdateCullStateTcl(GlContext& ctx) {
-  using namespace control_b;
+  using namespace tcl_control_b;
   G2State& state = G2(ctx);
   uint32_t& word = state.shadow.tcl.controlB;
   FrontIsCounterClockwise::Set(word, ctx.polygon.frontFace == GL_CCW);
@@ -99,7 +87,7 @@ void G2UpdateCullStateTcl(GlContext& ctx) {
 }
 
 void G2UpdateFogStateTcl(GlContext& ctx) {
-  using namespace control_b;
+  using namespace tcl_control_b;
   G2State& state = G2(ctx);
   uint32_t& word = state.shadow.tcl.controlB;
   const FogState& fog = ctx.fog;
@@ -159,15 +147,16 @@ void G2EmitFogConstants(GlContext& ctx) {
 }
 
 void G2UpdateColorSourceSelect(GlContext& ctx) {
+  using namespace color_select;
   uint32_t select = kAllFromVertex;
   if (ctx.enables.Has(Enable::kLighting)) {
     select = ColorMaterialSourceTable[G2ColorMaterialIndex(ctx)].select;
   } else if (G2SecondaryColorReachesFragments(ctx)) {
     select &= ~kAmbientFromMaterial;
   }
-  uint32_t& word = G2(ctx).shadow.tcl.rounding;
-  word = (word & ~kSelectBits) | select;
-  WriteRegisters(ctx, kTclRounding, word);
+  uint32_t& word = G2(ctx).shadow.tcl.colorSourceSelect;
+  Select::Set(word, select);
+  WriteRegisters(ctx, kColorSourceSelect, word);
 }
 
 void G2EmitVertexFogLinear(GlContext& ctx, float fogCoord) { EmitFactor<LinearFactor>(ctx, fogCoord); }

@@ -21,9 +21,10 @@ constexpr uint32_t kFormatsPerMode = kBaseFormats.size();
 constexpr uint32_t kEnvironmentRows = 5;
 using EnvironmentTable = std::array<uint32_t, kEnvironmentRows * kFormatsPerMode>;
 
-constexpr uint32_t kNone = 0x7800;      // Leaves the stage's input as it is.
-constexpr uint32_t kPrevious = 0x1E;    // The input: the primary colour in the first stage, the last result later.
-constexpr uint32_t kLerp = 0x30002D40;  // Unit 0's texture against the input, by the texture's alpha.
+// The table words of the environments.
+constexpr uint32_t kNone = 0x7800;                     // Leaves the stage's input as it is.
+constexpr uint32_t kPrevious = combiner_a::kPrevious;  // The primary colour in the first stage, the last result later.
+constexpr uint32_t kLerp = 0x30002D40;                 // Unit 0's texture against the input, by the texture's alpha.
 constexpr uint32_t kTexture = 0x2800;
 constexpr uint32_t kModulate = 0x140;
 constexpr uint32_t kBlend = 0x30002900;
@@ -59,16 +60,16 @@ constexpr EnvironmentTable kAlphaBase{
     kModulate, 0, kModulate, 0, kModulate, kAdd,
 };
 
-// Unit 0's texture is source 10 (11 for its other channel); unit u's is 10 + 2u in arguments B and C.
+// The words name unit 0's texture in arguments B and C; unit u's is two codes further.
+template <typename Source>
+constexpr uint32_t SourceForUnit(uint32_t word, uint32_t unit) {
+  const uint32_t source = Source::Get(word);
+  if (source != combiner_a::kFirstTexture && source != combiner_a::kFirstTexture + 1) return word;
+  return Source::With(word, source + 2 * unit);
+}
+
 constexpr uint32_t ForUnit(uint32_t word, uint32_t unit) {
-  constexpr uint32_t kFirstTexture = 10;
-  for (const int low : {5, 10}) {
-    const uint32_t source = word >> low & 0x1F;
-    if (source == kFirstTexture || source == kFirstTexture + 1) {
-      word = (word & ~(0x1Fu << low)) | (source + 2 * unit) << low;
-    }
-  }
-  return word;
+  return SourceForUnit<combiner_a::SourceC>(SourceForUnit<combiner_a::SourceB>(word, unit), unit);
 }
 
 constexpr uint32_t EnvironmentIndex(GLenum mode, GLenum baseFormat) {
@@ -79,16 +80,12 @@ constexpr uint32_t EnvironmentIndex(GLenum mode, GLenum baseFormat) {
   return std::min(row, kEnvironmentRows - 1) * kFormatsPerMode + column;
 }
 
-constexpr uint32_t kStageClampAndColor = 0x1000;  // Saturates, and the first constant is the unit's colour.
-constexpr uint32_t kFinalStage = 0x10000;
-constexpr uint32_t kCoordinateField = 0x7;
-constexpr uint32_t kCoordinatesFromUnit = 4;
-constexpr uint32_t kUnitEnable = 0x10;
-constexpr uint32_t kStageEnableBits = 0x7F800;
-constexpr uint32_t kCompanionFormat = 0x8000000;
-constexpr uint32_t kFormatSwizzle = 0x7000000;    // Bits 26-24.
-constexpr uint32_t kLookupKind = 0x70000;         // Bits 18-16 of the level of detail.
-constexpr uint32_t kOneLevelFilter = 0x38000000;  // Bits 29-27.
+// Word B of a unit's stage saturates, and its first constant is the unit's colour (constant u).
+constexpr uint32_t StageWordB(uint32_t unit) {
+  return combiner_b::Saturate::kMask | combiner_b::FirstConstant::Encode(unit);
+}
+// The stage whose result is the output: register 0 of the shader.
+constexpr uint32_t kToOutput = combiner_b::Destination::Encode(1);
 
 // A unit's stage of the fixed-function program before it is placed: its base words, and the selectors of the input.
 struct UnitStage {
@@ -112,38 +109,40 @@ void UpdateTextureUnit(GlContext& ctx, uint32_t unit) {
   RegisterShadow& shadow = state.shadow;
   UnitShadow& words = shadow.units[unit];
   uint32_t& coordinates = shadow.tcl.output[1];
-  const uint32_t enable = kUnitEnable << unit;
-  const uint32_t targetField = 0x3u << (16 + 2 * unit);
+  const uint32_t enable = pixel_control::UnitEnable(unit);
+  const uint32_t coordinateField = coordinate_output::kField << coordinate_output::Shift(unit);
   const TextureObject* texture = SampledTexture(ctx, unit);
   if (texture == nullptr) {
     shadow.pixelControl &= ~enable;
-    coordinates &= ~(kCoordinateField << 3 * unit);
+    coordinates &= ~coordinateField;
     state.bumpEnvironmentMask &= ~(1u << unit);
     return;
   }
 
   const TextureWords& source = WordsOf(*texture);
   const TextureEnvRecord& env = ctx.texture.units[unit].env;
-  coordinates = (coordinates & ~(kCoordinateField << 3 * unit)) | kCoordinatesFromUnit << 3 * unit;
+  coordinates = (coordinates & ~coordinateField) | coordinate_output::kFromUnit << coordinate_output::Shift(unit);
   shadow.pixelControl |= enable;
   words.filter = source.filter;
-  words.format = source.format & ~kFormatSwizzle;
+  words.format = texture_format::Swizzle::With(source.format, 0);
   words.address = source.address;
   state.bumpEnvironmentMask &= ~(1u << unit);
 
-  words.levelOfDetail = env.lodBiasWord << 19;
+  words.levelOfDetail = texture_lod::Bias::Encode(env.lodBiasWord);
   words.environmentColor = env.envColorPacked;
   words.border = source.border;
   const bool cube = texture->IsCubeMap();
   const bool volume = texture->targetIndex == kTexture3D;
-  words.levelOfDetail = (words.levelOfDetail & ~kLookupKind) | (volume ? 2u : cube ? 1u : 0u) << 16;
-  shadow.rasterB = (shadow.rasterB & ~targetField) | (volume || cube ? 1u : 0u) << (16 + 2 * unit);
+  using namespace texture_lod;
+  LookupKind::Set(words.levelOfDetail, volume ? kVolume : cube ? kCube : kPlane);
+  shadow.rasterB = (shadow.rasterB & ~raster_b::UnitTarget(unit)) | (volume || cube ? 1u : 0u)
+                                                                        << raster_b::UnitTargetShift(unit);
   if (cube) {
     words.cubeFace0 = source.cubeFace0;
     words.cubeFaces = source.cubeFaces;
     state.dirty[1] |= dirty1::CubeFaces(unit);
   } else if (!volume && texture->levelCount <= 1) {
-    words.filter &= ~kOneLevelFilter;
+    texture_filter::OneLevel::Set(words.filter, 0);
   }
   if (texture->targetIndex == kTextureRectangle) {
     words.size = source.size;
@@ -157,13 +156,14 @@ void UpdateTextureUnit(GlContext& ctx, uint32_t unit) {
 uint32_t TextureCacheWord(const RegisterShadow& shadow) {
   const auto needsCache = [&](uint32_t unit) {
     const UnitShadow& words = shadow.units[unit];
-    if ((shadow.pixelControl & kUnitEnable << unit) == 0) return false;
-    const uint32_t size = std::max(words.format >> 12 & 0xF, words.format >> 8 & 0xF);
-    return (words.filter & 0x4) == 0 || size > (words.format >> 16 & 0xF) + 3;
+    using namespace texture_format;
+    if ((shadow.pixelControl & pixel_control::UnitEnable(unit)) == 0) return false;
+    const uint32_t size = std::max(SizeHigh::Get(words.format), SizeLow::Get(words.format));
+    return !texture_filter::Bit2::Get(words.filter) || size > Bits19To16::Get(words.format) + 3;
   };
   const bool first = needsCache(0) || needsCache(3) || needsCache(5);
   const bool second = needsCache(1) || needsCache(2) || needsCache(4);
-  return (first ? 0x2u : 0) | (second ? 0x4u : 0);
+  return texture_cache::Units035::Encode(first) | texture_cache::Units124::Encode(second);
 }
 
 }  // namespace
@@ -171,28 +171,32 @@ uint32_t TextureCacheWord(const RegisterShadow& shadow) {
 void G2UpdateTextureEnvironment(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  const uint32_t enabled = shadow.pixelControl >> 4 & 0x3F;
-  const bool companion = enabled == 1 && (shadow.units[0].filter >> 1 & 0xF) > 2;
+  const uint32_t enabled = pixel_control::UnitEnables::Get(shadow.pixelControl);
+  const bool companion = enabled == 1 && texture_filter::Bits4To1::Get(shadow.units[0].filter) > 2;
   if (companion) {
-    shadow.units[1].format = kCompanionFormat;
-    shadow.pixelControl |= kUnitEnable << 1;
+    shadow.units[1].format = texture_format::Companion::kMask;
+    shadow.pixelControl |= pixel_control::UnitEnable(1);
     state.secondFormat = 1;
     state.dirty[1] |= dirty1::Unit(1);
   } else {
     state.secondFormat = 0;
   }
 
-  shadow.pixelControl = (shadow.pixelControl & ~kStageEnableBits) | pixel_control::StageMask(0);
+  shadow.pixelControl = pixel_control::Stages::With(shadow.pixelControl, 0) | pixel_control::StageMask(0);
   uint32_t stage = 0;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     const TextureObject* texture = SampledTexture(ctx, unit);
     if ((enabled & 1u << unit) == 0 || texture == nullptr) continue;
     // A combined environment's words come from its own set-up.
     if (ctx.texture.units[unit].env.mode != GL_COMBINE) {
-      constexpr uint32_t kFirstColorMask = 0x14A5, kLaterColorMask = 0x2D6B;
-      constexpr uint32_t kFirstAlphaMask = 0x1084, kLaterAlphaMask = 0x294A;
+      // Masked, kPrevious reads the primary colour in the first stage and register 0 later.
+      using combiner_a::InEverySource, combiner_a::kPrimaryColor, combiner_a::kFirstTexture;
+      constexpr uint32_t kFirstColorMask = InEverySource(kPrimaryColor | 1);
+      constexpr uint32_t kLaterColorMask = InEverySource(kFirstTexture | 1);
+      constexpr uint32_t kFirstAlphaMask = InEverySource(kPrimaryColor);
+      constexpr uint32_t kLaterAlphaMask = InEverySource(kFirstTexture);
       const UnitStage words = FixedFunctionStage(ctx, unit, *texture);
-      const uint32_t wordB = kStageClampAndColor | unit | kFinalStage;
+      const uint32_t wordB = StageWordB(unit) | kToOutput;
       shadow.combiner[stage] = {
           words.colorBase | (words.colorSelector & (stage == 0 ? kFirstColorMask : kLaterColorMask)),
           wordB,
@@ -205,8 +209,7 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
     ++stage;
   }
   if (stage == 0) {
-    shadow.combiner[0] = {kStageClampAndColor, kStageClampAndColor | kFinalStage, kStageClampAndColor,
-                          kStageClampAndColor | kFinalStage};
+    shadow.combiner[0] = {StageWordB(0), StageWordB(0) | kToOutput, StageWordB(0), StageWordB(0) | kToOutput};
     state.dirty[1] |= dirty1::Combiner(0);
   }
   pixel_control::StageAuxiliaries::Set(shadow.pixelControl, false);
@@ -219,11 +222,11 @@ void G2UpdateTextureState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) UpdateTextureUnit(ctx, unit);
-  shadow.textureState = (shadow.textureState & ~0x6u) | TextureCacheWord(shadow);
-  const bool anySwizzled =
-      std::ranges::any_of(shadow.units, [](const UnitShadow& words) { return (words.format & 0x80) != 0; });
-  constexpr uint32_t kRoutingSwizzle = 1u << 12;
-  shadow.unitRouting = anySwizzled ? shadow.unitRouting | kRoutingSwizzle : shadow.unitRouting & ~kRoutingSwizzle;
+  shadow.textureState = (shadow.textureState & ~(texture_cache::Units035::kMask | texture_cache::Units124::kMask)) |
+                        TextureCacheWord(shadow);
+  const bool anySwizzled = std::ranges::any_of(
+      shadow.units, [](const UnitShadow& words) { return texture_format::Swizzled::Get(words.format); });
+  unit_routing::Swizzle::Set(shadow.unitRouting, anySwizzled);
   state.dirty[0] |= dirty0::kTextureState | dirty0::kUnitRouting;
   G2UpdateTextureEnvironment(ctx);
   if (ctx.enables.Has(Enable::kPointSprite)) state.dirty[0] |= dirty0::kTclOutputControl;
