@@ -77,9 +77,9 @@ void RenderTargets(const uint32_t* words, LwpLinkRecord& record) {
     uint32_t& target = Register(record, 0, kTargetRegister[t]);
     bool clear = std::find(std::begin(kTargetsWithoutBit19), std::end(kTargetsWithoutBit19), code) !=
                  std::end(kTargetsWithoutBit19);
-    SetBits(target, 19, 1, clear ? 0 : 1);
+    SetField(target, target_word::kBit19, clear ? 0 : 1);
     uint32_t format;
-    if (SurfaceDataFormat(code, format)) SetBits(target, 8, 6, format);
+    if (SurfaceDataFormat(code, format)) SetField(target, kDataFormat, format);
   }
 }
 
@@ -111,23 +111,22 @@ void SurfaceSamplers(const uint32_t* words, LwpLinkRecord& record) {
     const uint32_t* r = &words[kSamplerWords + kSamplerStride * k];
     if (r[0] == 0 || r[22] != kSamplerReadsSurface) continue;
     uint32_t& size = Register(record, 6, 24);
-    SetBits(size, 0, 14, r[20]);
-    SetBits(size, 16, 14, r[21]);
-    SetBits(Register(record, 6, 30), 0, 27, GetBits(size, 16, 14) * GetBits(size, 0, 14));
+    SetField(size, surface_size::kWidth, r[20]);
+    SetField(size, surface_size::kHeight, r[21]);
+    SetField(Register(record, 6, 30), surface_size::kPixels,
+             GetField(size, surface_size::kHeight) * GetField(size, surface_size::kWidth));
     Register(record, 6, 26) = r[17];
     uint32_t& surface = Register(record, 6, 31);
     uint32_t format;
-    if (SurfaceDataFormat(words[kSurfaceFormatWord], format)) SetBits(surface, 8, 6, format);
+    if (SurfaceDataFormat(words[kSurfaceFormatWord], format)) SetField(surface, kDataFormat, format);
     SetBits(surface, 16, 3, 0);
     uint32_t& texture = Register(record, 6, 27);
-    SetBits(texture, 8, 6, TextureDataFormat(r[16]));
-    SetBits(texture, 0, 2, 0);
-    SetBits(texture, 14, 1, 0);
-    SetBits(texture, 16, 3, 0);
-    SetBits(texture, 20, 1, 0);
+    using namespace surface_texture;
+    SetField(texture, kDataFormat, TextureDataFormat(r[16]));
+    for (Field cleared : {kBits0To1, kBit14, kBits16To18, kBit20}) SetField(texture, cleared, 0);
     uint32_t samples = words[kSurfaceSamplesWord] - 1;
-    SetBits(texture, 24, 4, samples);
-    SetBits(texture, 28, 4, samples);
+    SetField(texture, kSamples, samples);
+    SetField(texture, kSamplesAgain, samples);
     Register(record, 6, 28) = 0;
     Register(record, 6, 29) = 0;
   }
@@ -145,7 +144,7 @@ void TranslateRegisters(const uint32_t* words, LwpLinkRecord& record) {
     uint32_t format = words[kDepthFormat] == kDepth16        ? static_cast<uint32_t>(DataFormat::k16)
                       : words[kDepthFormat] == kDepth24Float ? static_cast<uint32_t>(DataFormat::k248Float)
                                                              : static_cast<uint32_t>(DataFormat::k248);
-    SetBits(Register(record, 0, 4), 8, 6, format);
+    SetField(Register(record, 0, 4), kDataFormat, format);
   }
 
   SetBits(Register(record, 0, 6), 0, 27, words[1041] * words[1042]);
