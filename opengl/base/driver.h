@@ -21,7 +21,7 @@ inline constexpr uint32_t kCapsKeepVetch = 0x200000;
 inline constexpr uint32_t kCapsSwapAllDrawables = 0x1000000;
 inline constexpr uint32_t kCapsAlternateColorFormats = 0x20000000;
 
-// Bits of DeviceProcRecord::VisualEnhancements.
+// Bits of DeviceProcRecord::visualEnhancements.
 inline constexpr uint32_t kVisualOverlayPlane = 0x1;
 
 enum class OsClass { kWindows9x = 1, kWindowsNt = 16, kWindows2000 = 17, kWindowsXp = 18 };
@@ -29,7 +29,7 @@ enum class OsClass { kWindows9x = 1, kWindowsNt = 16, kWindows2000 = 17, kWindow
 struct DeviceProcRecord {
   OsClass osClass = OsClass::kWindowsXp;
   uint32_t Capabilities = 0;
-  uint32_t VisualEnhancements = 0;
+  uint32_t visualEnhancements = 0;
   bool errorLog = false;
   uint32_t VETCHBufferSize = 0;
   uint32_t VETCHMaxBufferSize = 0;

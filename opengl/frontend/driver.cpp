@@ -38,7 +38,7 @@ void ReadDeviceValues(DeviceProcRecord& driver) {
   if (!FindDisplayDeviceKey(kAnyDisplay, path)) return;
   const ReadOnlyKey key(path.c_str());
   driver.Capabilities = key.ReadInt("Capabilities").value_or(0);
-  driver.VisualEnhancements = key.ReadInt("VisualEnhancements_Capabilities").value_or(0);
+  driver.visualEnhancements = key.ReadInt("VisualEnhancements_Capabilities").value_or(0);
 }
 
 void ReadProcessSettings(DeviceProcRecord& driver) {

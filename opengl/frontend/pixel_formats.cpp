@@ -118,7 +118,7 @@ class FormatList {
         }
       }
     }
-    if (desktop_ != &kArgb8888 || !(Driver().VisualEnhancements & kVisualOverlayPlane)) return;
+    if (desktop_ != &kArgb8888 || !(Driver().visualEnhancements & kVisualOverlayPlane)) return;
     for (const DepthLayout& depth : kDepthLayouts) Add({.color = desktop_, .depth = depth, .overlay = true});
   }
 

@@ -18,7 +18,7 @@ inline constexpr uint32_t kCommandBufferBytes = 0x10000;
 
 // CommandBufferStart <= CommandStateMark <= CommandWritePointer <= CommandBufferLimit.
 struct CommandBufferState {
-  // DRM_flags
+  // Bits of DRM_flags.
   static constexpr uint32_t kUseRingRegions = 0x1;
   static constexpr uint32_t kSubmitThroughRing = 0x2;
 
@@ -44,7 +44,7 @@ struct CommandBufferState {
   FenceRecord* PendingFence = nullptr;  // Stamped and dropped by the next flush.
   Timestamp LastSubmitTimestamp = 0;
 
-  uint32_t DRM_flags = 0;
+  uint32_t DRM_flags = 0;  // How buffers reach the engine: the setting of that name.
   const RingRegionRecord* CurrentRingRegion = nullptr;
 
   // Copy mode: the layer writes into cached memory, and the flush copies the packets to ShadowCopyTarget.

@@ -31,7 +31,8 @@ struct LevelLayout {
 
 inline constexpr int kMaxSampleMode = 6;
 
-// A slot that the layer has no use for is null.
+// A slot that the layer has no use for is null. A OneShot procedure writes and submits a command buffer of its own,
+// outside any context's stream; false when it could not.
 struct DrawableLayer {
   OneShotCopyProc BlitRectOneShot = nullptr;     // Between surfaces of one format.
   OneShotCopyProc CopySurfaceOneShot = nullptr;  // Converts, filters and stretches.

@@ -61,7 +61,7 @@ enum class DirtyBitB : uint32_t {
   kMultisample = 0x1000,
   kFull = 0x80000000,  // validate the software pipeline too
 };
-inline constexpr DirtyBitB DIRTY_FULL = DirtyBitB::kFull;
+inline constexpr DirtyBitB DIRTY_FULL = DirtyBitB::kFull;  // the name that callers outside the core use
 
 // Changed matrices. The low half has a bit for the texture matrix of each unit.
 enum class DirtyBitC : uint32_t {
@@ -113,10 +113,10 @@ struct ValidationState {
   BeginState BeginMode = BeginState::kOutside;
   bool StateChangePending = false;
 
-  Flags<DirtyBitA> DirtyA;
-  Flags<DirtyBitB> DirtyB;
-  Flags<DirtyBitC> DirtyC;
-  uint32_t DirtyD = 0;  // units whose texture has to be resolved again
+  Flags<DirtyBitA> DirtyA;  // transform and primitive state changed since the last validation
+  Flags<DirtyBitB> DirtyB;  // fragment state
+  Flags<DirtyBitC> DirtyC;  // matrices
+  uint32_t DirtyD = 0;      // units whose texture has to be resolved again
   Flags<DirtyGroup> DirtyGroups = DirtyGroup::kAll;
 
   // Changes that the hardware has seen and the software pipeline has not.

@@ -1,4 +1,5 @@
-// The two Curvetta tessellators: one for software vertices, and one for the vertices that a layer stages for its chip.
+// Curvetta replaces each triangle by a curved patch of smaller ones. Its two tessellators: one for software vertices,
+// and one for the vertices that a layer stages for its chip.
 #pragma once
 
 #include <array>
