@@ -42,43 +42,48 @@ TEST_F(TclState, TheColourSourcesFollowColourMaterialAndLighting) {
   EXPECT_EQ(ColorMaterialSourceTable[G2ColorMaterialIndex(*ctx)].map, 0xF22F1221u);
 }
 
+// The fog computation is bits 9-8 of 0x8B0: none, exponential, exponential squared or linear.
 TEST_F(TclState, FogFromDepthSendsItsModeAndConstants) {
+  const auto fogMode = [](const Words& words) { return words.back() >> 8 & 3; };
   glEnable(GL_FOG);
   glFogi(GL_FOG_MODE, GL_LINEAR);
   glFogf(GL_FOG_START, 2);
   glFogf(GL_FOG_END, 6);
   const auto linear = Emitted([&] { G2UpdateFogStateTcl(*ctx); });
-  EXPECT_THAT(linear, ElementsAre(0x880, 0x1005D, 0x38881, Bits(0), Bits(1.5f), Bits(-0.25f), Bits(0), 0x8B0,
-                                  Layer().shadow.tcl.controlB));
-  EXPECT_EQ(Layer().shadow.tcl.controlB >> 8 & 3, 3u);
+  ASSERT_EQ(linear.size(), 9u);
+  EXPECT_THAT(Words(linear.begin(), linear.end() - 1),
+              ElementsAre(0x880, 0x1005D, 0x38881, Bits(0), Bits(1.5f), Bits(-0.25f), Bits(0), 0x8B0));
+  EXPECT_EQ(fogMode(linear), 3u);
 
   glFogi(GL_FOG_MODE, GL_EXP2);
   glFogf(GL_FOG_DENSITY, 0.5f);
-  G2UpdateFogStateTcl(*ctx);
-  EXPECT_EQ(Layer().shadow.tcl.controlB >> 8 & 3, 2u);
+  const auto squared = Emitted([&] { G2UpdateFogStateTcl(*ctx); });
+  EXPECT_EQ(fogMode(squared), 2u);
   EXPECT_THAT(Layer().fogConstants, ElementsAre(0.0f, -0.25f));
 
   glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
   const auto fromCoordinate = Emitted([&] { G2UpdateFogStateTcl(*ctx); });
-  EXPECT_THAT(fromCoordinate, ElementsAre(0x8B0, Layer().shadow.tcl.controlB));
-  EXPECT_EQ(Layer().shadow.tcl.controlB >> 8 & 3, 0u);
+  ASSERT_EQ(fromCoordinate.size(), 2u);
+  EXPECT_EQ(fromCoordinate[0], 0x8B0u);
+  EXPECT_EQ(fogMode(fromCoordinate), 0u);
 }
 
+// Bit 28 of 0x8B0 is the front face (1 for counter-clockwise), bits 30-29 what the vertex engine culls.
 TEST_F(TclState, TheVertexEngineCullsOnlyWhatItClips) {
+  const auto faceAndCulling = [&] {
+    G2UpdateCullStateTcl(*ctx);
+    Settle();
+    return CardRegister(0x8B0) >> 28;
+  };
   glFrontFace(GL_CCW);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  G2UpdateCullStateTcl(*ctx);
-  EXPECT_EQ(Layer().shadow.tcl.controlB >> 28, 0x1u);  // Counter-clockwise, and no culling without clipping.
+  EXPECT_EQ(faceAndCulling(), 0x1u);  // Counter-clockwise, and no culling without clipping.
   glEnable(GL_CLIP_PLANE0);
-  G2UpdateCullStateTcl(*ctx);
-  EXPECT_EQ(Layer().shadow.tcl.controlB >> 28, 0x5u);
+  EXPECT_EQ(faceAndCulling(), 0x5u);
   glCullFace(GL_FRONT_AND_BACK);
   glFrontFace(GL_CW);
-  G2UpdateCullStateTcl(*ctx);
-  EXPECT_EQ(Layer().shadow.tcl.controlB >> 28, 0x6u);
-  Settle();
-  EXPECT_EQ(CardRegister(0x8B0), Layer().shadow.tcl.controlB);
+  EXPECT_EQ(faceAndCulling(), 0x6u);
 }
 
 TEST_F(TclState, EachVertexGetsTheFogFactorOfItsCoordinate) {

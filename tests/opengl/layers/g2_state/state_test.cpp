@@ -170,12 +170,14 @@ TEST_F(State, TheDepthFastModeNeedsATestThatKeepsItsDirection) {
 
 TEST_F(State, AValidationWithoutChangesWritesOnlyTheAlwaysWrittenRegisters) {
   ctx->layer.EmitDirtyState(*ctx);
+  Settle();
+  // What the card already holds is sent again unchanged.
+  const Words held{CardRegister(0x705), CardRegister(0x706), CardRegister(0x70E), CardRegister(0x70B),
+                   CardRegister(0x70F)};
   const Words words = Emitted([&] { ctx->layer.EmitDirtyState(*ctx); });
   ASSERT_GE(words.size(), 9u);
-  EXPECT_THAT(
-      Words(words.begin(), words.begin() + 9),
-      ElementsAre(0x10705, Layer().shadow.alphaTest, Layer().shadow.fogControl, 0x70E, Layer().shadow.pixelControl,
-                  0x70B, Layer().shadow.depthControl, 0x70F, Layer().shadow.renderControl));
+  EXPECT_THAT(Words(words.begin(), words.begin() + 9),
+              ElementsAre(0x10705, held[0], held[1], 0x70E, held[2], 0x70B, held[3], 0x70F, held[4]));
   EXPECT_TRUE(std::all_of(words.begin() + 9, words.end(), [](uint32_t word) { return word == 0x80000000; }));
   EXPECT_EQ((ctx->commands.CommandWritePointer - ctx->commands.CommandBufferStart) % 16, 0);
   EXPECT_LT(words.size() - 9, 16u);

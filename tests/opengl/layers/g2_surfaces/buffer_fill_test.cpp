@@ -52,17 +52,13 @@ TEST_F(BufferFill, TheEngineReturnsToTheContextsState) {
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 1, 1);
   Settle();
+  const uint32_t kept[] = {0x70E, 0x70F, 0x710, 0x712, 0x713, 0x714, 0x820, 0x822, 0x82C, 0xBC0};
+  std::map<uint32_t, uint32_t> before;
+  for (uint32_t index : kept) before[index] = CardRegister(index);
   Fill({0, 0, 16, 16}, 0x80402010);
   EXPECT_THAT(Pixels({0, 0, 16, 16}), Each(0x80402010u));  // Neither blended nor cut by the scissor.
-  const g2::RegisterShadow& shadow = Layer().shadow;
-  const std::pair<uint32_t, uint32_t> kept[] = {
-      {0x70E, shadow.pixelControl},   {0x70F, shadow.renderControl}, {0x710, shadow.colorAddress},
-      {0x712, shadow.colorLayout},    {0x713, shadow.rasterA},       {0x714, shadow.rasterB},
-      {0x820, shadow.tcl.control},    {0x822, shadow.tcl.output[0]}, {0x82C, shadow.unitRouting},
-      {0xBC0, shadow.combiner[0][0]},
-  };
-  for (const auto& [index, value] : kept) EXPECT_EQ(CardRegister(index), value) << std::hex << index;
-  EXPECT_NE(shadow.renderControl & 0x1, 0u);
+  for (uint32_t index : kept) EXPECT_EQ(CardRegister(index), before[index]) << std::hex << index;
+  EXPECT_NE(CardRegister(0x70F) & 0x1, 0u) << "blending is on again";
 }
 
 TEST_F(BufferFill, ARightEdgeAtTheLimitIsSentJustInsideIt) {
