@@ -22,7 +22,6 @@ constexpr std::array<uint32_t, 4> kOnes{0x3F800000, 0x3F800000, 0x3F800000, 0x3F
 
 constexpr uint32_t kHighestTemporary = 29;
 constexpr uint32_t kTemporariesBeyondHighest = 3;
-constexpr uint32_t kDepthPending = 1u << 16;
 
 void StoreConstant(PixelShaderRecord& record, uint32_t k, const std::array<uint32_t, 4>& singles) {
   record.constRed[k] = G3FloatToFp24(singles[0]);
@@ -60,34 +59,14 @@ void LoadCompileTimeConstants(const ParsedFragmentProgram& code, PixelShaderReco
 // colour or depth register that the walk meets before all are found.
 void MarkOutputs(const G3FragmentNodes& nodes, PixelShaderRecord& record) {
   record.outputFlags = 0;
-  uint32_t pending = 0x1FFFF;
+  uint32_t pending = output_claims::kEvery;
   uint32_t nodeEnd = 0;
   for (uint32_t i = 0; i < nodes.count; ++i) nodeEnd += nodes.aluCount[i];
   for (uint32_t k = 0; k < nodes.count && pending != 0; ++k) {
     const uint32_t executed = nodes.count - 1 - k;
     const uint32_t nodeStart = nodeEnd - nodes.aluCount[executed];
     for (uint32_t slot = nodeEnd; slot-- > nodeStart && pending != 0;) {
-      uint32_t& rgb = record.rgbAddr[slot];
-      if (pixel_addr::Dest::Get(rgb) == kG3ColorRegister) {
-        const uint32_t t = pixel_rgb_addr::OutputTarget::Get(rgb);
-        const uint32_t channels = pixel_rgb_addr::WriteMask::Get(rgb) & (pending >> (4 * t)) & 0x7;
-        pixel_rgb_addr::OutputMask::Set(rgb, channels);
-        if (channels != 0) {
-          record.outputFlags |= 1u << k;
-          pending &= ~(channels << (4 * t));
-        }
-      }
-      uint32_t& alpha = record.alphaAddr[slot];
-      if (!pixel_alpha_addr::Write::Get(alpha)) continue;
-      if (pixel_addr::Dest::Get(alpha) == kG3ColorRegister) {
-        pixel_alpha_addr::Output::Set(alpha, true);
-        record.outputFlags |= 1u << k;
-        pending &= ~(0x8u << (4 * pixel_alpha_addr::OutputTarget::Get(alpha)));
-      } else if (pixel_addr::Dest::Get(alpha) == kG3DepthRegister) {
-        pixel_alpha_addr::DepthOutput::Set(alpha, true);
-        record.outputFlags |= 1u << (k + 4);
-        pending &= ~kDepthPending;
-      }
+      G3MarkOutputSlot(record, slot, k, kG3ColorRegister, kG3DepthRegister, pending);
     }
     nodeEnd = nodeStart;
   }
@@ -109,10 +88,10 @@ void CountNative(const PixelShaderRecord& record, FragmentProgramNativeCounts& n
   native.textureInstructions = tex;
 
   int32_t attributes = 0;
-  const uint32_t words = std::min<uint32_t>((record.rsInstCount & 0xF) + 1, record.rsInst.size());
+  const uint32_t words = std::min<uint32_t>(RsInstCountMinus1::Get(record.rsInstCount) + 1, record.rsInst.size());
   for (uint32_t i = 0; i < words; ++i) {
-    attributes += (record.rsInst[i] >> 3 & 0x7) != 0;
-    attributes += (record.rsInst[i] >> 14 & 0x7) != 0;
+    attributes += rs_inst::TexBits::Get(record.rsInst[i]) != 0;
+    attributes += rs_inst::ColorBits::Get(record.rsInst[i]) != 0;
   }
   native.attributes = attributes;
 

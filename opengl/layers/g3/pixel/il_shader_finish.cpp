@@ -5,11 +5,6 @@ namespace zrv::gl {
 
 namespace {
 
-constexpr uint32_t kDepthClaim = 1u << 16;
-constexpr uint32_t kEveryClaim = 0x1FFFF;  // x, y, z, w of colour outputs 0-3, then the depth
-
-uint32_t ColorClaims(uint32_t target) { return 0xFu << 4 * target; }
-
 // A move of `reg` into itself, or of its x into its w.
 uint32_t Move(IlEmitState& emit, const IlDecodeState& decode, uint32_t reg, const std::array<uint32_t, 4>& mask,
               const std::array<uint32_t, 4>& swizzle) {
@@ -21,33 +16,6 @@ uint32_t Move(IlEmitState& emit, const IlDecodeState& decode, uint32_t reg, cons
   move.operands[0].reg = reg;
   move.operands[0].swizzle = swizzle;
   return G3EncodeAluInstruction(emit, decode, move);
-}
-
-// Marks the output bits of one slot; false once every claim is taken.
-bool MarkSlot(PixelShaderRecord& record, uint32_t slot, uint32_t element, uint32_t& claims) {
-  uint32_t& rgbAddr = record.rgbAddr[slot];
-  uint32_t& alphaAddr = record.alphaAddr[slot];
-  if (pixel_addr::Dest::Get(rgbAddr) == kIlColorRegister) {
-    const uint32_t target = pixel_rgb_addr::OutputTarget::Get(rgbAddr);
-    const uint32_t open = (claims >> 4 * target) & 0x7;
-    const uint32_t output = pixel_rgb_addr::WriteMask::Get(rgbAddr) & open;
-    pixel_rgb_addr::OutputMask::Set(rgbAddr, output);
-    claims &= ~(output << 4 * target);
-    if (output != 0) record.outputFlags |= 1u << element;
-  }
-  if (pixel_alpha_addr::Write::Get(alphaAddr)) {
-    const uint32_t dest = pixel_addr::Dest::Get(alphaAddr);
-    if (dest == kIlColorRegister) {
-      pixel_alpha_addr::Output::Set(alphaAddr, true);
-      record.outputFlags |= 1u << element;
-      claims &= ~(ColorClaims(pixel_alpha_addr::OutputTarget::Get(alphaAddr)) & 0x8888);
-    } else if (dest == kIlDepthRegister) {
-      pixel_alpha_addr::DepthOutput::Set(alphaAddr, true);
-      record.outputFlags |= 1u << (element + 4);
-      claims &= ~kDepthClaim;
-    }
-  }
-  return claims != 0;
 }
 
 }  // namespace
@@ -79,12 +47,13 @@ uint32_t G3FinishIlShader(IlEmitState& emit, const IlDecodeState& decode) {
 
   // The last writer of each output component is the slot that outputs it: visit the slots from the last executed.
   record.outputFlags = 0;
-  uint32_t claims = kEveryClaim;
+  uint32_t claims = output_claims::kEvery;
   uint32_t end = emit.aluCount;
   for (uint32_t element = 0; element < nodes && claims != 0; ++element) {
     const uint32_t start = end - record.aluCount[element];
     for (uint32_t slot = end; slot-- > start;) {
-      if (!MarkSlot(record, slot, element, claims)) break;
+      G3MarkOutputSlot(record, slot, element, kIlColorRegister, kIlDepthRegister, claims);
+      if (claims == 0) break;
     }
     end = start;
   }

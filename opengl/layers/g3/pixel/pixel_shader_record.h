@@ -74,6 +74,44 @@ using ColorScaled = Bit<23>;  // the colour delivery is scaled
 }  // namespace rs_inst
 using RsInstCountMinus1 = BitField<3, 0>;  // of `rsInstCount`
 
+// What the last writes of a shader still have to claim as outputs: x, y, z, w of colour outputs 0-3 from the lowest
+// bit, then the depth.
+namespace output_claims {
+inline constexpr uint32_t kEvery = 0x1FFFF;
+inline constexpr uint32_t kDepth = 1u << 16;
+inline constexpr uint32_t kTargetBits = 4;
+constexpr uint32_t Rgb(uint32_t target, uint32_t channels) { return channels << kTargetBits * target; }
+constexpr uint32_t Alpha(uint32_t target) { return 0x8u << kTargetBits * target; }
+constexpr uint32_t OpenRgb(uint32_t claims, uint32_t target) { return claims >> kTargetBits * target & 0x7; }
+}  // namespace output_claims
+
+// Marks what slot `slot` writes into the colour and depth registers as outputs of the node whose counts are element
+// `element`, as far as `claims` still holds them, and takes those out of `claims`.
+inline void G3MarkOutputSlot(PixelShaderRecord& record, uint32_t slot, uint32_t element, uint32_t colorRegister,
+                             uint32_t depthRegister, uint32_t& claims) {
+  uint32_t& rgb = record.rgbAddr[slot];
+  if (pixel_addr::Dest::Get(rgb) == colorRegister) {
+    const uint32_t target = pixel_rgb_addr::OutputTarget::Get(rgb);
+    const uint32_t channels = pixel_rgb_addr::WriteMask::Get(rgb) & output_claims::OpenRgb(claims, target);
+    pixel_rgb_addr::OutputMask::Set(rgb, channels);
+    if (channels != 0) {
+      record.outputFlags |= 1u << element;
+      claims &= ~output_claims::Rgb(target, channels);
+    }
+  }
+  uint32_t& alpha = record.alphaAddr[slot];
+  if (!pixel_alpha_addr::Write::Get(alpha)) return;
+  if (pixel_addr::Dest::Get(alpha) == colorRegister) {
+    pixel_alpha_addr::Output::Set(alpha, true);
+    record.outputFlags |= 1u << element;
+    claims &= ~output_claims::Alpha(pixel_alpha_addr::OutputTarget::Get(alpha));
+  } else if (pixel_addr::Dest::Get(alpha) == depthRegister) {
+    pixel_alpha_addr::DepthOutput::Set(alpha, true);
+    record.outputFlags |= 1u << (element + kPixelNodes);
+    claims &= ~output_claims::kDepth;
+  }
+}
+
 // The pixel shader's 24-bit float, in the low bits: sign 23, exponent 16-22 biased by 63, mantissa 0-15.
 uint32_t G3FloatToFp24(uint32_t singleBits);
 
