@@ -76,6 +76,13 @@ void Expand(Expansion& e, const Operands& o) {
   auto both = [&](PixelRgbOp rgbOp, PixelAlphaOp alphaOp, Arg x = kZero, Arg y = kZero, Arg z = kZero) {
     e.Both(rgbOp, alphaOp, x, y, z);
   };
+  // frc(x) into t, and a next slot that reads operand 0 and t.
+  auto fractionIntoT = [&](Arg x) {
+    both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, x);
+    e.To(t);
+    e.Carry();
+    e.Registers(ra, t);
+  };
   e.ToDest();
   switch (in.opcode) {
     case IL_ABS: e.Move(Absolute(a)); return;
@@ -117,26 +124,17 @@ void Expand(Expansion& e, const Operands& o) {
       e.ToDest();
       return;
     case IL_CEIL:
-      both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, Negated(a));
-      e.To(t);
-      e.Carry();
-      e.Registers(ra, t);
+      fractionIntoT(Negated(a));
       e.Mad(At(1), kOne, a);
       e.ToDest();
       return;
     case IL_FLR:
-      both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, a);
-      e.To(t);
-      e.Carry();
-      e.Registers(ra, t);
+      fractionIntoT(a);
       e.Mad(a, kOne, Negated(At(1)));
       e.ToDest();
       return;
     case IL_TRUNC:
-      both(PixelRgbOp::kFrc, PixelAlphaOp::kFrc, Absolute(a));
-      e.To(t);
-      e.Carry();
-      e.Registers(ra, t);
+      fractionIntoT(Absolute(a));
       e.Mad(Absolute(a), kOne, Negated(At(1)));
       e.To(t);
       e.Carry();
