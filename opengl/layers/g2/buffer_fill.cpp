@@ -14,22 +14,7 @@ namespace {
 
 using namespace g2;
 
-constexpr Register kSolidColor{0x707};
-constexpr Opcode kDrawRectangle{0x35};
-// Four vertices of an x and y each, as a triangle strip in the stream.
-constexpr uint32_t kRectangleControl = 0x00040076;
 constexpr uint32_t kRectangleWords = PacketWords(1 + 4 * 2);
-
-// Of the registers that the fill changes.
-constexpr uint32_t kFlatTclControl = 0x240000;
-constexpr uint32_t kKeptTclControl = 0xFFE7FFF8;
-constexpr uint32_t kFlatRouting = 0x300;
-constexpr uint32_t kFlatRasterA = 0x1E;
-constexpr uint32_t kRasterAShading = 0xF00;
-constexpr uint32_t kFlatPixelControl = 0x1000;
-constexpr uint32_t kRenderControlTests = 0x1C1;  // Blending, stencil and depth tests.
-constexpr uint32_t kRenderControlFill = 0x200;
-constexpr std::array<uint32_t, 4> kPassColorCombiner = {0x1000, 0x11000, 0x1000, 0x11000};
 
 // The engine takes no x of 2048 itself.
 constexpr float kLargestX = 2047.9f;
@@ -64,7 +49,8 @@ void CloseOpenPrimitive(GlContext& ctx) {
 void WriteRectangle(PacketWriter& out, const Rect& rect) {
   const float left = static_cast<float>(rect.left), right = EdgeX(rect.right);
   const float top = static_cast<float>(rect.top), bottom = static_cast<float>(rect.bottom);
-  out.Command(kDrawRectangle, kRectangleControl, std::array{left, bottom, right, bottom, left, top, right, top});
+  out.Command(kDrawRectangle, flat_fill::kRectangleControl,
+              std::array{left, bottom, right, bottom, left, top, right, top});
 }
 
 void RestoreFromShadow(PacketWriter& out, const RegisterShadow& shadow) {
@@ -90,16 +76,16 @@ void G2FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   const uint32_t fill = buffer.bitsPerPixel == 16 ? ClearColorBytes(ctx) : value;
 
   out.Write(kTclSelect, 0u);
-  out.Write(kTclControl, (shadow.tcl.control & kKeptTclControl) | kFlatTclControl);
-  out.Write(kUnitRouting, kFlatRouting);
+  out.Write(kTclControl, (shadow.tcl.control & flat_fill::kKeptTclControl) | flat_fill::kTclControl);
+  out.Write(kUnitRouting, flat_fill::kUnitRouting);
   out.Write(kVertexOutput, 0u, 0u);
-  out.Write(kRasterA, (shadow.rasterA & ~kRasterAShading) | kFlatRasterA);
+  out.Write(kRasterA, (shadow.rasterA & ~flat_fill::kRasterAShading) | flat_fill::kRasterA);
   out.Write(kSolidColor, fill);
   out.Put(RegisterPairHeader(kRenderControl, kRasterB),
-          (shadow.renderControl & ~kRenderControlTests) | kRenderControlFill, 0u);
+          (shadow.renderControl & ~flat_fill::kRenderControlTests) | flat_fill::kRenderControlFill, 0u);
   out.Put(RegisterPairHeader(kColorAddress, kColorLayout), buffer.gpuAddress, ColorLayoutOf(buffer));
-  out.Write(kPixelControl, kFlatPixelControl);
-  out.Write(CombinerBlock(0), kPassColorCombiner);
+  out.Write(kPixelControl, flat_fill::kPixelControl);
+  out.Write(CombinerBlock(0), kPassPrimaryColor);
   WriteRectangle(out, area);
   RestoreFromShadow(out, shadow);
   ctx.commands.CommandBufferFresh = false;

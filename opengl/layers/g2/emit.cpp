@@ -16,13 +16,8 @@ using namespace g2;
 constexpr uint32_t kDirtyStateWords = 0x16E;
 constexpr uint32_t kFullStateWords = 0x1AE;
 
-constexpr uint32_t kInitialRasterA = 0x98000000;
-constexpr uint32_t kInitialRasterB = 0x8;
-constexpr uint32_t kInitialRouting = 0x43F;
-constexpr uint32_t kPrimitiveTriangles = 0x4;
+constexpr uint32_t kPrimitiveTriangles = 0x4;  // As kPrimitiveCodes has it.
 constexpr uint32_t kDummyPrimitive = kPrimitiveTriangles | 0x240;
-constexpr Register kDummyVertex{0x920};
-constexpr Register kDummyEnd{0x927};
 
 void MarkForRepeat(GlContext& ctx, const PacketWriter& out, PatchKind kind, Register first, Register marked) {
   if (HwRepeatsPass(ctx)) Hw(ctx).patches.Add(kind, out.Position() + PacketWords(marked.index - first.index));
@@ -74,8 +69,8 @@ void WriteBlend(PacketWriter& out, const RegisterShadow& shadow) {
 }
 
 void WriteStageEnables(PacketWriter& out, const RegisterShadow& shadow) {
-  constexpr uint32_t kStageFields = 0xFC0;  // Bits 11-6 go off first, so that the stages restart together.
-  out.Write(kStageEnables, shadow.stageEnables & ~kStageFields);
+  // The first pass's registers go off first, so that the stages restart together.
+  out.Write(kStageEnables, stage_enables::FirstPassRegisters::With(shadow.stageEnables, 0));
   out.Write(kStageEnables, shadow.stageEnables);
 }
 
@@ -307,8 +302,8 @@ void G2EmitPolygonStipple(GlContext& ctx, PacketWriter& out) {
 
 void G2WriteDummyTriangle(PacketWriter& out) {
   out.Write(kTclPrimitive, kDummyPrimitive);
-  for (int vertex = 0; vertex < 3; ++vertex) out.Write(kDummyVertex, 0u, 0u);
-  out.Write(kDummyEnd, 0u);
+  for (int vertex = 0; vertex < 3; ++vertex) out.Write(kReg0920, 0u, 0u);
+  out.Write(kPrimitiveEnd, 0u);
 }
 
 void G2ResetRegisterShadow(GlContext& ctx) {
@@ -316,9 +311,9 @@ void G2ResetRegisterShadow(GlContext& ctx) {
   state.shadow = {};
   state.dirty = {};
   RegisterShadow& shadow = state.shadow;
-  shadow.rasterA = kInitialRasterA;
-  shadow.rasterB = kInitialRasterB;
-  shadow.unitRouting = kInitialRouting;
+  shadow.rasterA = raster_a::kInitial;
+  shadow.rasterB = raster_b::kInitial;
+  shadow.unitRouting = unit_routing::kInitial;
   shadow.tcl.control = tcl_control::kInitial;
   shadow.colorMask = ~0u;
   for (auto& sent : state.combinerSent) sent.fill(~0u);

@@ -77,7 +77,17 @@ inline constexpr Register kTclLimits{0x8AA};  // Five words.
 inline constexpr Register kTclControlB{0x8B0};
 inline constexpr Register kTclOutputControl{0x8B1};
 inline constexpr Register kSecondaryColor{0x8CC};  // Four floats.
+inline constexpr Register kSolidColor{0x707};      // A8 R8 G8 B8, of a primitive without shading.
+inline constexpr Register kEngineWait{0x5C8};
+inline constexpr uint32_t kEngineWaitIdle = 0x30000;
+inline constexpr Register kWindowClipControl{0x9BC};
+inline constexpr Register kCopyCacheControl{0xC97};
+inline constexpr uint32_t kCopyCacheFlush = 3;
+inline constexpr Register kBlitCacheControl{0xD0B};
+inline constexpr uint32_t kBlitCacheFlush = 0xF;
 inline constexpr Register kFogFactor{0x901};
+inline constexpr Register kReg0920{0x920};       // Two words; a triangle that draws nothing writes its vertices here.
+inline constexpr Register kPrimitiveEnd{0x927};  // Ends the primitive that kTclPrimitive began.
 
 // A rectangle of four vertices in window coordinates, each of x, y, z and what the control word names.
 inline constexpr Opcode kDrawRectangle{0x35};
@@ -189,6 +199,7 @@ inline constexpr uint32_t kPitch = 0x1FE0;
 }
 
 namespace raster_a {
+inline constexpr uint32_t kInitial = 0x98000000;
 using FrontIsClockwise = Bit<0>;
 using Culling = BitField<4, 1>;
 inline constexpr uint32_t kCullFront = 0x6 >> 1;
@@ -206,6 +217,7 @@ inline constexpr uint32_t kShadeAlways = 0xC0;
 }  // namespace raster_a
 
 namespace raster_b {
+inline constexpr uint32_t kInitial = 0x8;
 using PolygonStipple = Bit<0>;
 using Scissor = Bit<1>;
 using LineStipple = Bit<2>;
@@ -231,12 +243,13 @@ using OneLevel = BitField<29, 27>;  // Cleared for a texture of one level.
 }  // namespace texture_filter
 
 namespace texture_format {
-using Swizzled = Bit<7>;
-using SizeLow = BitField<11, 8>;
-using SizeHigh = BitField<15, 12>;
+using Always = Bit<6>;
+using AnySize = Bit<7>;  // Sizes that are not powers of two.
+using WidthLog2 = BitField<11, 8>;
+using HeightLog2 = BitField<15, 12>;
 using Bits19To16 = BitField<19, 16>;
-using Swizzle = BitField<26, 24>;  // The texture's; the unit's word has it cleared.
-using Companion = Bit<27>;         // Unit 1's whole format word while it serves unit 0.
+using Unit = BitField<26, 24>;  // The unit that samples; the texture's own word has it clear.
+using Companion = Bit<27>;      // Unit 1's whole format word while it serves unit 0.
 }  // namespace texture_format
 
 namespace texture_lod {
@@ -253,7 +266,13 @@ using Units124 = Bit<2>;
 
 // kUnitRouting.
 namespace unit_routing {
-using Swizzle = Bit<12>;  // Some unit's format is swizzled.
+inline constexpr uint32_t kInitial = 0x43F;
+using AnySize = Bit<12>;  // Some unit samples a texture whose sizes are not powers of two.
+}  // namespace unit_routing
+
+// kStageEnables.
+namespace stage_enables {
+using FirstPassRegisters = BitField<11, 6>;  // The registers that the first pass writes.
 }
 
 // A combiner block: colour word A and B, alpha word A and B.
@@ -280,6 +299,27 @@ using Clamp = BitField<13, 12>;
 using Destination = BitField<18, 16>;  // Register r of the shader is r + 1.
 using WriteDisable = BitField<22, 20>;
 }  // namespace combiner_b
+
+// A combiner block that passes the primary colour, saturated, to the output.
+inline constexpr std::array<uint32_t, 4> kPassPrimaryColor{
+    combiner_a::SourceC::Encode(combiner_a::kPrimaryColor),
+    combiner_b::Saturate::kMask | combiner_b::Destination::Encode(1),
+    combiner_a::SourceC::Encode(combiner_a::kPrimaryColor),
+    combiner_b::Saturate::kMask | combiner_b::Destination::Encode(1),
+};
+
+// What a fill writes for its one draw, in place of the context's words.
+namespace flat_fill {
+inline constexpr uint32_t kRectangleControl = 0x00040076;  // Four vertices of an x and a y, as a triangle strip.
+inline constexpr uint32_t kTclControl = 0x240000;
+inline constexpr uint32_t kKeptTclControl = 0xFFE7FFF8;
+inline constexpr uint32_t kUnitRouting = 0x300;
+inline constexpr uint32_t kRasterA = 0x1E;
+inline constexpr uint32_t kRasterAShading = 0xF00;
+inline constexpr uint32_t kPixelControl = pixel_control::FirstStage::kMask;
+inline constexpr uint32_t kRenderControlTests = 0x1C1;  // Blending, the logic op, the stencil and depth tests.
+inline constexpr uint32_t kRenderControlFill = 0x200;
+}  // namespace flat_fill
 
 namespace line_stipple {
 using Pattern = BitField<15, 0>;
@@ -328,7 +368,26 @@ using ShaderSize = Bit<16>;
 namespace tcl_control {
 inline constexpr uint32_t kInitial = 0x240000;
 using ArrayPath = Bit<0>;
+// Curvetta on: the bits that stay, and those that are set.
+inline constexpr uint32_t kTessellateKeep = 0xFFD7FFFF;
+inline constexpr uint32_t kTessellate = 0x140002;
+// And off again.
+inline constexpr uint32_t kPassKeep = 0xFFE7FFFD;
+inline constexpr uint32_t kPass = 0x240000;
 }  // namespace tcl_control
+
+// kTclWeights while Curvetta tessellates: the level, a fixed second word, and the two input-format words of the
+// vertices, a nibble for each input.
+namespace tessellation {
+using Level = BitField<5, 2>;
+inline constexpr uint32_t kLevelValid = 0x100 << 2;
+inline constexpr uint32_t kSecondWord = 0x550000;
+using PointMode = BitField<2, 0>;
+using NormalMode = BitField<6, 4>;
+inline constexpr uint32_t kLinearPoints = 1, kCubicPoints = 3;
+inline constexpr uint32_t kLinearNormals = 1, kQuadraticNormals = 2;
+constexpr uint32_t Nibble(uint32_t n, uint32_t value) { return value << 4 * n; }
+}  // namespace tessellation
 
 namespace tcl_control_b {
 using FogMode = BitField<9, 8>;
@@ -387,6 +446,17 @@ inline constexpr uint32_t kPlainBoth = 3;
 inline constexpr uint32_t kUnlit = 0x1F140;
 inline constexpr uint32_t kUnlitFixed = 0x7140;
 }  // namespace light_control
+
+// kTclLightFlags: a 16-bit word for each light, two to a register.
+namespace light_flags {
+inline constexpr uint16_t kOn = 0x1;
+inline constexpr uint16_t kAmbient = 0x2;
+inline constexpr uint16_t kSpecular = 0x4;
+inline constexpr uint16_t kLocal = 0x8;
+inline constexpr uint16_t kSpot = 0x10;
+inline constexpr uint16_t kRangeAttenuation = 0x40;
+inline constexpr uint16_t kConstantAttenuation = 0x80;
+}  // namespace light_flags
 
 // The word after kTclOutputFormat: the engine's light slots 2 to 9, a nibble each, in order; unlit with a fogged
 // secondary colour, slot 4 serves the fog instead.

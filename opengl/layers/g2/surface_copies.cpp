@@ -14,16 +14,8 @@ namespace {
 
 using namespace g2;
 
-constexpr Register kCopyCacheControl{0xC97};
-constexpr Register kCopyWait{0x5C8};
-constexpr Register kWindowClipControl{0x9BC};
-constexpr Register kBlitCacheControl{0xD0B};
-constexpr uint32_t kCopyCacheFlush = 3;
-constexpr uint32_t kCopyWaitIdle = 0x30000;
-constexpr uint32_t kBlitCacheFlush = 0xF;
-
 // The 3D state of a textured copy.
-constexpr uint32_t kTexturedPixelControl = 0x10;
+constexpr uint32_t kTexturedPixelControl = pixel_control::UnitEnable(0);
 constexpr uint32_t kCopyRasterA = 0x0800001E;
 constexpr uint32_t kCopyRouting = 0x100;
 constexpr uint32_t kTexturedOutput = 2;  // One pair of coordinates, for unit 0.
@@ -32,14 +24,6 @@ constexpr uint32_t kClampedBilinear = 0x11000003;
 constexpr uint32_t kBilinear = 0x3;
 constexpr uint32_t kClampOnTopRow = 0x20000000;  // Cleared when the rows run the other way, which set kClampBoth.
 constexpr uint32_t kClampBoth = 0x18000000;
-
-namespace texture_format {
-constexpr uint32_t kAlways = 0x40;
-constexpr uint32_t kAnySize = 0x80;
-using WidthLog2 = BitField<11, 8>;
-using HeightLog2 = BitField<15, 12>;
-constexpr uint32_t kUnit = 0x07000000;
-}  // namespace texture_format
 
 // Four vertices of x, y, s and t, as a triangle strip.
 constexpr Opcode kDrawTextured{0x29};
@@ -69,12 +53,15 @@ uint32_t TextureFormatWord(const SurfaceCopyRequest& request) {
   const uint32_t widthLog2 = Log2Ceiling(source.width);
   const uint32_t heightLog2 = Log2Ceiling(source.height);
   const bool powersOfTwo = (1 << widthLog2) == source.width && (1 << heightLog2) == source.height;
-  const uint32_t code = TextureCodeOf(source.format, request.flags & kCopySourceHasAlpha) | kAlways;
-  return ((powersOfTwo ? code & ~kAnySize : code | kAnySize) & ~kUnit) | WidthLog2::Encode(widthLog2) |
-         HeightLog2::Encode(heightLog2);
+  uint32_t word = TextureCodeOf(source.format, request.flags & kCopySourceHasAlpha) | Always::kMask;
+  AnySize::Set(word, !powersOfTwo);
+  Unit::Set(word, 0);
+  return word | WidthLog2::Encode(widthLog2) | HeightLog2::Encode(heightLog2);
 }
 
-uint32_t CornerWord(int32_t x, int32_t y) { return (x & 0x7FF) | (y & 0x7FF) << 16; }
+uint32_t CornerWord(int32_t x, int32_t y) {
+  return scissor_point::X::Encode(static_cast<uint32_t>(x)) | scissor_point::Y::Encode(static_cast<uint32_t>(y));
+}
 
 uint32_t ColorLayoutOf(const SurfaceDescription& surface) {
   return (static_cast<uint32_t>(surface.pitchPixels) & color_layout::kPitch) |
@@ -116,7 +103,7 @@ void WriteBlitWords(PacketWriter& out, const SurfaceCopyRequest& request) {
   const SurfaceDescription& source = request.source;
   const SurfaceDescription& destination = request.destination;
   out.Write(kBlitCacheControl, kBlitCacheFlush);
-  out.Write(kCopyWait, kCopyWaitIdle);
+  out.Write(kEngineWait, kEngineWaitIdle);
   if (destination.hasWriteMask) out.Write(blit::kWriteMask, destination.writeMask);
   out.Write(blit_control::kRegister, BlitControl(request));
   out.Write(blit::kSource, source.address, blit::Pitch::Encode(source.pitchBytes));
@@ -134,7 +121,7 @@ uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& r
   const Rect& to = destination.rect;
   PacketWriter out(position);
   out.Write(kCopyCacheControl, kCopyCacheFlush);
-  out.Write(kCopyWait, kCopyWaitIdle);
+  out.Write(kEngineWait, kEngineWaitIdle);
   out.Write(kPixelControl, kTexturedPixelControl,
             (static_cast<uint32_t>(destination.format) & 0xF) << 10 | (destination.hasWriteMask ? kHasWriteMask : 0),
             destination.address & ~0xFu, CornerWord(to.right, to.bottom), ColorLayoutOf(destination), kCopyRasterA, 0u);
@@ -215,7 +202,7 @@ bool G2EmitSurfaceCopy(GlContext& ctx, Drawable&, const SurfaceCopyRequest& requ
   if (!request.destination.screenAddressed) out.Write(kWindowClipControl, 0u);
   ctx.commands.CommandWritePointer = G2WriteTexturedCopy(out.Position(), request);
   out.Write(kCopyCacheControl, kCopyCacheFlush);
-  out.Write(kCopyWait, kCopyWaitIdle);
+  out.Write(kEngineWait, kEngineWaitIdle);
   if (request.flags & kCopyRestoreState) RestoreCopiedState(out, G2(ctx).shadow, request.destination.hasWriteMask);
   return true;
 }

@@ -19,29 +19,8 @@ namespace {
 
 using namespace g2;
 
-namespace engine_control {
-inline constexpr uint32_t kTessellateKeep = 0xFFD7FFFF;
-inline constexpr uint32_t kTessellate = 0x140002;
-inline constexpr uint32_t kPassKeep = 0xFFE7FFFD;
-inline constexpr uint32_t kPass = 0x240000;
-}  // namespace engine_control
-
-namespace tessellation {
-using Level = BitField<5, 2>;
-inline constexpr uint32_t kLevelValid = 0x100 << 2;
-inline constexpr uint32_t kSecondWord = 0x550000;
-using PointMode = BitField<2, 0>;
-using NormalMode = BitField<6, 4>;
-inline constexpr uint32_t kLinearPoints = 1, kCubicPoints = 3;
-inline constexpr uint32_t kLinearNormals = 1, kQuadraticNormals = 2;
-inline constexpr uint32_t kThirdBase = 0x100;
-}  // namespace tessellation
-
 // The routing words of a compiled vertex shader that describe its inputs.
 constexpr size_t kFirstInputWord = 6;
-
-// The lighting control bit that a vertex program's patches need.
-constexpr uint32_t kProgramNormalize = 0x8;
 
 // How many coordinates of a unit the vertices carry to the engine: none for a unit without a target.
 uint32_t CoordinateCount(const GlContext& ctx, uint32_t unit) {
@@ -61,9 +40,13 @@ std::array<uint32_t, 2> FixedFunctionInputs(const GlContext& ctx) {
   const uint32_t plainSecondary = !lit && G2SecondaryColorReachesFragments(ctx);
   std::array<uint32_t, kTextureUnits> f{};
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) f[unit] = CoordinateCount(ctx, unit);
-  const uint32_t third = f[0] << 24 | f[1] << 28 | lit * 0x111100 | plainSecondary << 12 | tessellation::kThirdBase;
-  const uint32_t fourth = twoSided * lit * 0x1111000 | f[4] << 8 | f[3] << 4 | (units * lit) << 24 | f[5] << 12 | f[2] |
-                          units << 20 | lit << 28 | blended << 16;
+  using tessellation::Nibble;
+  const uint32_t third = Nibble(2, 1 | lit) | Nibble(3, lit | plainSecondary) | Nibble(4, lit) | Nibble(5, lit) |
+                         Nibble(6, f[0]) | Nibble(7, f[1]);
+  const uint32_t twoLit = twoSided * lit;
+  const uint32_t fourth = Nibble(0, f[2]) | Nibble(1, f[3]) | Nibble(2, f[4]) | Nibble(3, f[5] | twoLit) |
+                          Nibble(4, blended | twoLit) | Nibble(5, units | twoLit) | Nibble(6, units * lit | twoLit) |
+                          Nibble(7, lit);
   return {third, fourth};
 }
 
@@ -78,7 +61,7 @@ void TakeProgramInputs(GlContext& ctx, std::array<uint32_t, 4>& words) {
       words[3] = compiled->routing[kFirstInputWord + 1];
     }
   }
-  tcl.outputFormat[0] |= kProgramNormalize;
+  tcl.outputFormat[0] |= light_control::Normalize::kMask;  // A vertex program's patches need it.
   WriteRegisters(ctx, kTclOutputFormat, tcl.outputFormat[0]);
 }
 
@@ -86,7 +69,7 @@ void ProgramTessellation(GlContext& ctx) {
   using namespace tessellation;
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
-  tcl.control = (tcl.control & engine_control::kTessellateKeep) | engine_control::kTessellate;
+  tcl.control = (tcl.control & tcl_control::kTessellateKeep) | tcl_control::kTessellate;
 
   std::array<uint32_t, 4>& words = tcl.weights;
   const float level = std::min(static_cast<float>(ctx.limits.maxCurvettaLevel), ctx.pnTriangles.level);
@@ -121,7 +104,7 @@ void G2UpdateCurvettaState(GlContext& ctx) {
   if (enabled && !state.softwareCurvetta) {
     ProgramTessellation(ctx);
   } else {
-    tcl.control = (tcl.control & engine_control::kPassKeep) | engine_control::kPass;
+    tcl.control = (tcl.control & tcl_control::kPassKeep) | tcl_control::kPass;
     if (enabled) {
       SwSetupCurvetta(ctx);
       ctx.validation.DirtyCurvettaParts = {};

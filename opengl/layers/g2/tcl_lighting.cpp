@@ -19,16 +19,6 @@ namespace {
 
 using namespace g2;
 
-namespace light_flags {
-inline constexpr uint16_t kOn = 0x1;
-inline constexpr uint16_t kAmbient = 0x2;
-inline constexpr uint16_t kSpecular = 0x4;
-inline constexpr uint16_t kLocal = 0x8;
-inline constexpr uint16_t kSpot = 0x10;
-inline constexpr uint16_t kRangeAttenuation = 0x40;
-inline constexpr uint16_t kConstantAttenuation = 0x80;
-}  // namespace light_flags
-
 constexpr std::array<float, 3> kEyeDirection{0.0f, 0.0f, 1.0f};
 
 bool IsBlack(const Color& color) { return color[kRed] == 0 && color[kGreen] == 0 && color[kBlue] == 0; }

@@ -124,7 +124,7 @@ void UpdateTextureUnit(GlContext& ctx, uint32_t unit) {
   coordinates = (coordinates & ~coordinateField) | coordinate_output::kFromUnit << coordinate_output::Shift(unit);
   shadow.pixelControl |= enable;
   words.filter = source.filter;
-  words.format = texture_format::Swizzle::With(source.format, 0);
+  words.format = texture_format::Unit::With(source.format, 0);
   words.address = source.address;
   state.bumpEnvironmentMask &= ~(1u << unit);
 
@@ -158,7 +158,7 @@ uint32_t TextureCacheWord(const RegisterShadow& shadow) {
     const UnitShadow& words = shadow.units[unit];
     using namespace texture_format;
     if ((shadow.pixelControl & pixel_control::UnitEnable(unit)) == 0) return false;
-    const uint32_t size = std::max(SizeHigh::Get(words.format), SizeLow::Get(words.format));
+    const uint32_t size = std::max(HeightLog2::Get(words.format), WidthLog2::Get(words.format));
     return !texture_filter::Bit2::Get(words.filter) || size > Bits19To16::Get(words.format) + 3;
   };
   const bool first = needsCache(0) || needsCache(3) || needsCache(5);
@@ -209,7 +209,7 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
     ++stage;
   }
   if (stage == 0) {
-    shadow.combiner[0] = {StageWordB(0), StageWordB(0) | kToOutput, StageWordB(0), StageWordB(0) | kToOutput};
+    shadow.combiner[0] = kPassPrimaryColor;
     state.dirty[1] |= dirty1::Combiner(0);
   }
   pixel_control::StageAuxiliaries::Set(shadow.pixelControl, false);
@@ -224,9 +224,9 @@ void G2UpdateTextureState(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) UpdateTextureUnit(ctx, unit);
   shadow.textureState = (shadow.textureState & ~(texture_cache::Units035::kMask | texture_cache::Units124::kMask)) |
                         TextureCacheWord(shadow);
-  const bool anySwizzled = std::ranges::any_of(
-      shadow.units, [](const UnitShadow& words) { return texture_format::Swizzled::Get(words.format); });
-  unit_routing::Swizzle::Set(shadow.unitRouting, anySwizzled);
+  const bool anySize = std::ranges::any_of(
+      shadow.units, [](const UnitShadow& words) { return texture_format::AnySize::Get(words.format); });
+  unit_routing::AnySize::Set(shadow.unitRouting, anySize);
   state.dirty[0] |= dirty0::kTextureState | dirty0::kUnitRouting;
   G2UpdateTextureEnvironment(ctx);
   if (ctx.enables.Has(Enable::kPointSprite)) state.dirty[0] |= dirty0::kTclOutputControl;
