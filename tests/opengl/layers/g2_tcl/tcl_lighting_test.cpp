@@ -225,23 +225,27 @@ TEST_F(TclLighting, ASettingKeepsThePlainFormOff) {
 
 // The engine culls only outside the plain form: entering it restarts the engine's mode and clears its culling.
 TEST_F(TclLighting, ThePlainFormSuppressesTheEnginesCulling) {
+  const auto engineCulling = [&] {  // Bits 30-29 of 0x8B0.
+    Settle();
+    return CardRegister(0x8B0) >> 29 & 3;
+  };
   glEnable(GL_LIGHTING);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
   glEnable(GL_CLIP_PLANE0);
   glEnable(GL_CULL_FACE);
   Validated();
   EXPECT_FALSE(Layer().tclCullingSuppressed);
-  EXPECT_EQ(Layer().shadow.tcl.controlB >> 29 & 3, 2u);
+  EXPECT_EQ(engineCulling(), 2u);
 
   glDisable(GL_CLIP_PLANE0);
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 0);
   const Words words = Validated();
   EXPECT_TRUE(Layer().tclCullingSuppressed);
-  EXPECT_EQ(Layer().shadow.tcl.controlB >> 29 & 3, 0u);
+  EXPECT_EQ(engineCulling(), 0u);
   EXPECT_THAT(words, ::testing::IsSupersetOf({0x8A1u, 0x8B0u}));
   glCullFace(GL_FRONT);
   Validated();
-  EXPECT_EQ(Layer().shadow.tcl.controlB >> 29 & 3, 0u);
+  EXPECT_EQ(engineCulling(), 0u);
 }
 
 TEST_F(TclLighting, TheConstantsGoAgainFromWhatWasKept) {
@@ -292,7 +296,7 @@ TEST_F(TclCurvetta, TheEngineTessellatesAtTheClampedLevel) {
               ElementsAre(FloatEq(1.0f / 3), FloatEq(1.0f / 6), FloatEq(0.25f), FloatEq(0.0f)));
   Settle();
   EXPECT_EQ(CardRegister(0x884), 0x410u);
-  EXPECT_EQ(CardRegister(0x820), Layer().shadow.tcl.control);
+  EXPECT_EQ(CardRegister(0x820) & 0x3C0002, 0x140002u);
 }
 
 TEST_F(TclCurvetta, TheModesAndTexturesShapeTheInputWords) {
