@@ -19,9 +19,8 @@ struct LwpClient {
 [[nodiscard]] bool KifCreateLwpClient(GlContext& ctx, const LwpLibrary& library, LwpClient& client);
 bool KifDestroyLwpClient(LwpClient& client);
 
-// The library tells programs apart by their content alone.
-inline uint32_t KifLwpInternBlock(const LwpClient& client, const uint32_t* words, uint32_t bytes, bool /*isProgram*/,
-                                  bool /*isResident*/) {
+// The library tells programs apart by their content alone, so a block needs no more than its words.
+inline uint32_t KifLwpInternBlock(const LwpClient& client, const uint32_t* words, uint32_t bytes) {
   return client.library->LwpAddProgram(client.handle, words, bytes);
 }
 

@@ -82,7 +82,7 @@ TEST_F(LwpBridge, TheDriversLibraryWorksThroughTheBridge) {
   LwpClient library;
   ASSERT_TRUE(KifCreateLwpClient(*ctx, kLwpLibrary, library));
   const uint32_t program[] = {1, 2, 3};
-  const uint32_t id = KifLwpInternBlock(library, program, sizeof(program), true, false);
+  const uint32_t id = KifLwpInternBlock(library, program, sizeof(program));
   EXPECT_EQ(id, 1u);
   LwpStateSet* set = KifLwpCreateStateSet(library, 2);
   ASSERT_NE(set, nullptr);
