@@ -9,13 +9,10 @@
 
 namespace zrv::gl::g2 {
 
-inline constexpr Register kColor{0x910};        // Three or four floats.
-inline constexpr Register kPackedColor{0x923};  // Red in the low byte.
 inline constexpr Register kPackedSecondaryColor{0x919};
 inline constexpr uint32_t kOpaqueAlphaByte = 0xFF000000;
-inline constexpr Register kNormal{0x8C4};     // Three floats.
-inline constexpr Register kTexCoord0{0x8E8};  // s, t of the first unit.
-inline constexpr Register kPosition{0x924};   // x, y, z: writing z completes the vertex.
+inline constexpr Register kNormal{0x8C4};    // Three floats.
+inline constexpr Register kPosition{0x924};  // x, y, z: writing z completes the vertex.
 
 // Vertices written into the stream between the start and the end of a primitive: three floats each, or a normal of
 // three floats before each position.

@@ -85,7 +85,10 @@ inline constexpr Register kCopyCacheControl{0xC97};
 inline constexpr uint32_t kCopyCacheFlush = 3;
 inline constexpr Register kBlitCacheControl{0xD0B};
 inline constexpr uint32_t kBlitCacheFlush = 0xF;
+inline constexpr Register kTexCoord0{0x8E8};  // s, t of the first unit.
 inline constexpr Register kFogFactor{0x901};
+inline constexpr Register kColor{0x910};         // Three or four floats.
+inline constexpr Register kPackedColor{0x923};   // Red in the low byte.
 inline constexpr Register kReg0920{0x920};       // Two words; a triangle that draws nothing writes its vertices here.
 inline constexpr Register kPrimitiveEnd{0x927};  // Ends the primitive that kTclPrimitive began.
 

@@ -40,12 +40,12 @@ FieldCode CodeOf(GLenum type, uint32_t n, bool normalise) {
 }
 
 // The packet of the attribute last written by a direct entry point, and the header it begins with.
-constexpr uint32_t kPackedColorHeader = 0x923;
-constexpr uint32_t kColor3Header = 0x20910;
-constexpr uint32_t kColor4Header = 0x30910;
-constexpr uint32_t kTexCoord2Header = 0x108E8;
-constexpr uint32_t kTexCoord3Header = 0x208E8;
-constexpr uint32_t kTexCoord4Header = 0x308E8;
+constexpr uint32_t kPackedColorHeader = RegistersHeader(kPackedColor, 1);
+constexpr uint32_t kColor3Header = RegistersHeader(kColor, 3);
+constexpr uint32_t kColor4Header = RegistersHeader(kColor, 4);
+constexpr uint32_t kTexCoord2Header = RegistersHeader(kTexCoord0, 2);
+constexpr uint32_t kTexCoord3Header = RegistersHeader(kTexCoord0, 3);
+constexpr uint32_t kTexCoord4Header = RegistersHeader(kTexCoord0, 4);
 
 float FloatAt(const uint32_t* packet, int word) { return std::bit_cast<float>(packet[1 + word]); }
 
