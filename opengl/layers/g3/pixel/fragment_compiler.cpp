@@ -14,7 +14,7 @@ constexpr FpSwizzle kIdentity{0, 1, 2, 3};
 constexpr FpSwizzle kReplicateW{3, 3, 3, 3};
 constexpr FpSwizzle kReplicateX{0, 0, 0, 0};
 constexpr FpSwizzle kReplicateZ{2, 2, 2, 2};
-constexpr uint32_t kMaskAll = 0xF, kMaskXy = 0x3, kMaskX = 0x1, kMaskXyz = 0x7, kMaskZ = 0x4, kMaskW = 0x8;
+namespace write_mask = component_mask;
 constexpr uint32_t kScratchTop = 27;
 constexpr uint32_t kFogScratch = kG3FirstProgramTemporary;  // program temporary 0, dead when fog is applied
 constexpr uint32_t kMaxNodes = kPixelTexSlots + 2;
@@ -169,12 +169,12 @@ class Translator {
   void PositionPrologue() {
     const uint32_t p = kG3FirstCoordinateRegister + routing_.positionSlot;
     const uint32_t r = kMacroScratch;
-    Emit({FP_OP_RCP, r, kMaskAll, {MacroOperand{p, false, kReplicateW}}});
-    Emit({FP_OP_MUL, p, kMaskXyz, {MacroOperand{p}, MacroOperand{r}}});
-    Emit({FP_OP_MOV, p, kMaskW, {MacroOperand{r}}});
+    Emit({FP_OP_RCP, r, write_mask::kAll, {MacroOperand{p, false, kReplicateW}}});
+    Emit({FP_OP_MUL, p, write_mask::kXyz, {MacroOperand{p}, MacroOperand{r}}});
+    Emit({FP_OP_MOV, p, write_mask::kW, {MacroOperand{r}}});
     Emit({FP_OP_MAD,
           p,
-          kMaskXyz,
+          write_mask::kXyz,
           {MacroOperand{p}, MacroOperand{Constant(kG3ViewportScaleConstant)},
            MacroOperand{Constant(kG3ViewportOffsetConstant)}}});
   }
@@ -275,12 +275,12 @@ class Translator {
       Current().aluStart += count;
     }
     if (!native) {
-      EmitAt({FP_OP_SWZ, p, kMaskAll, {source}}, at);
-      if (rectangle) EmitAt({FP_OP_MUL, p, kMaskXy, {MacroOperand{p}, scale}}, at + 4);
+      EmitAt({FP_OP_SWZ, p, write_mask::kAll, {source}}, at);
+      if (rectangle) EmitAt({FP_OP_MUL, p, write_mask::kXy, {MacroOperand{p}, scale}}, at + 4);
     } else if (rectangle) {
-      EmitAt({FP_OP_MUL, p, kMaskAll, {source, scale}}, at);
+      EmitAt({FP_OP_MUL, p, write_mask::kAll, {source, scale}}, at);
     } else {
-      EmitAt({FP_OP_MOV, p, kMaskAll, {source}}, at);
+      EmitAt({FP_OP_MOV, p, write_mask::kAll, {source}}, at);
     }
     return p;
   }
@@ -322,18 +322,18 @@ class Translator {
     }
     const Op op = plain == FP_OP_TXB ? Op::kBias : plain == FP_OP_TXP ? Op::kProjective : Op::kSample;
     const bool depth = dest == kG3DepthRegister;
-    const bool direct = !Saturates(instruction.opcode) &&
-                        (instruction.writeMask == kMaskAll || (depth && (instruction.writeMask & kMaskZ)));
+    const bool direct = !Saturates(instruction.opcode) && (instruction.writeMask == write_mask::kAll ||
+                                                           (depth && (instruction.writeMask & write_mask::kZ)));
     const uint32_t sampled = direct ? dest : TakeScratch();
     word |= DestAddr::Encode(sampled) | Unit::Encode(instruction.TextureUnit()) | Opcode::Encode(op);
     ++d_;
     if (direct) {
-      if (dest == kG3ColorRegister) pendingColour_ = kMaskAll;
+      if (dest == kG3ColorRegister) pendingColour_ = write_mask::kAll;
     } else {
       const uint32_t at = Current().aluStart;
       if (!InsertSlots(at, 1)) return;
       const FpOpcode move = Saturates(instruction.opcode) ? SaturatingForm(FP_OP_MOV) : FP_OP_MOV;
-      const uint32_t mask = depth ? kMaskZ : instruction.writeMask;
+      const uint32_t mask = depth ? write_mask::kZ : instruction.writeMask;
       EmitAt({move, dest, mask, {MacroOperand{sampled}}, lastTarget_}, at);
       // The move runs after every sample of the node, so a later sample into the same register needs a new node.
       aluTouched_ |= RegisterBit(dest);
@@ -348,7 +348,7 @@ class Translator {
     uint32_t mask = instruction.writeMask;
     if (dest == kG3DepthRegister) {
       depthWritten_ = true;
-      if (ReplicatesResult(plain)) mask |= kMaskW;
+      if (ReplicatesResult(plain)) mask |= write_mask::kW;
     }
 
     const uint32_t operands = OperandCount(plain);
@@ -362,7 +362,7 @@ class Translator {
       const bool native = operand.swizzle == kIdentity || G3ClassifySwizzle(instruction.opcode, operand.swizzle) != 0;
       if (plain == FP_OP_SWZ || native) continue;
       const uint32_t scratch = kScratchTop - moved++;
-      Emit({FP_OP_SWZ, scratch, kMaskAll, {MacroOperand{reg, false, operand.swizzle}}, outputTarget});
+      Emit({FP_OP_SWZ, scratch, write_mask::kAll, {MacroOperand{reg, false, operand.swizzle}}, outputTarget});
       op.sources[n] = {scratch, operand.negate, kIdentity};
     }
     aluTouched_ |= RegisterBit(dest);
@@ -378,7 +378,7 @@ class Translator {
     const MacroOperand colour{kG3ColorRegister};
     if (pendingColour_ != 0) Emit({FP_OP_MOV, kG3ColorRegister, pendingColour_, {colour}, lastTarget_});
     if (depthWritten_) {
-      Emit({FP_OP_MOV, kG3DepthRegister, kMaskW, {MacroOperand{kG3DepthRegister, false, kReplicateZ}}});
+      Emit({FP_OP_MOV, kG3DepthRegister, write_mask::kW, {MacroOperand{kG3DepthRegister, false, kReplicateZ}}});
     }
     ApplyFog();
     if (c_ == Current().aluStart) Emit({FP_OP_MOV, kG3ColorRegister, 0, {colour}});
@@ -393,16 +393,16 @@ class Translator {
     const MacroOperand fogCoordinate{kG3FirstCoordinateRegister + routing_.fogSlot, false, kReplicateX};
     const MacroOperand scale{Constant(kG3FogConstant), false, kReplicateW};
     const MacroOperand factor{kFogScratch, false, kReplicateX};
-    Emit({SaturatingForm(FP_OP_MOV), kG3ColorRegister, kMaskAll, {colour}});
+    Emit({SaturatingForm(FP_OP_MOV), kG3ColorRegister, write_mask::kAll, {colour}});
     if (mode == GL_LINEAR) {
       const MacroOperand offset{Constant(0), false, kReplicateZ};
-      Emit({SaturatingForm(FP_OP_MAD), kFogScratch, kMaskX, {scale, fogCoordinate, offset}});
+      Emit({SaturatingForm(FP_OP_MAD), kFogScratch, write_mask::kX, {scale, fogCoordinate, offset}});
     } else {
-      Emit({FP_OP_MUL, kFogScratch, kMaskX, {scale, fogCoordinate}});
-      if (mode == GL_EXP2) Emit({FP_OP_MUL, kFogScratch, kMaskX, {factor, factor}});
-      Emit({SaturatingForm(FP_OP_EX2), kFogScratch, kMaskX, {MacroOperand{kFogScratch, true, kReplicateX}}});
+      Emit({FP_OP_MUL, kFogScratch, write_mask::kX, {scale, fogCoordinate}});
+      if (mode == GL_EXP2) Emit({FP_OP_MUL, kFogScratch, write_mask::kX, {factor, factor}});
+      Emit({SaturatingForm(FP_OP_EX2), kFogScratch, write_mask::kX, {MacroOperand{kFogScratch, true, kReplicateX}}});
     }
-    Emit({FP_OP_LRP, kG3ColorRegister, kMaskXyz, {factor, colour, MacroOperand{Constant(kG3FogConstant)}}});
+    Emit({FP_OP_LRP, kG3ColorRegister, write_mask::kXyz, {factor, colour, MacroOperand{Constant(kG3FogConstant)}}});
   }
 
   bool Fits() const {

@@ -14,10 +14,10 @@ namespace {
 
 using Instruction = FragmentShaderInstruction;
 
-constexpr uint32_t kColorBits = 0x7;
 constexpr int32_t kNever = -1;
-constexpr uint32_t kTwoBits = 0x40000000;  // 2.0
-constexpr uint32_t kOneBits = 0x3F800000;  // 1.0
+constexpr uint32_t kTwoBits = std::bit_cast<uint32_t>(2.0f);
+constexpr uint32_t kOneBits = std::bit_cast<uint32_t>(1.0f);
+constexpr uint32_t kNoDepthRegister = ~0u;  // A fragment shader writes no depth.
 
 bool IsProjectiveSwizzle(GLenum swizzle) {
   return swizzle == GL_SWIZZLE_STR_DR_ZRV || swizzle == GL_SWIZZLE_STQ_DQ_ZRV;
@@ -130,7 +130,8 @@ class Translator {
     }
     for (const Instruction& ins : shader_.color.instructions) {
       if (ins.destination == GL_REG_0_ZRV) {
-        const uint32_t mask = ins.destinationMask == 0 ? kColorBits : ins.destinationMask & kColorBits;
+        const uint32_t mask =
+            ins.destinationMask == 0 ? component_mask::kXyz : ins.destinationMask & component_mask::kXyz;
         for (uint32_t c = 0; c < 3; ++c) {
           if (mask >> c & 1) colorWrite_[c] = std::max(colorWrite_[c], static_cast<int32_t>(ins.pass));
         }
@@ -349,24 +350,12 @@ class Translator {
   // found, carry the output bits.
   void MarkOutputs() {
     record_.outputFlags = 0;
-    uint32_t pending = 0xF;
+    uint32_t pending = output_claims::Rgb(0, component_mask::kAll);  // Colour output 0 only; no depth.
     uint32_t start = 0;
     for (uint32_t e = 0; e < nodeCount_ && pending != 0; ++e) {
       const uint32_t end = start + record_.aluCount[e];
       for (uint32_t slot = std::min(end, kPixelAluSlots); slot-- > start && pending != 0;) {
-        uint32_t& rgb = record_.rgbAddr[slot];
-        if (pixel_addr::Dest::Get(rgb) == kFsFirstRegister) {
-          const uint32_t channels = pixel_rgb_addr::WriteMask::Get(rgb) & pending & kColorBits;
-          pixel_rgb_addr::OutputMask::Set(rgb, channels);
-          pending &= ~channels;
-          if (channels != 0) record_.outputFlags |= 1u << e;
-        }
-        uint32_t& alpha = record_.alphaAddr[slot];
-        if (pixel_addr::Dest::Get(alpha) == kFsFirstRegister && pixel_alpha_addr::Write::Get(alpha)) {
-          pixel_alpha_addr::Output::Set(alpha, true);
-          record_.outputFlags |= 1u << e;
-          pending &= ~0x8u;
-        }
+        G3MarkOutputSlot(record_, slot, e, kFsFirstRegister, kNoDepthRegister, pending);
       }
       start = end;
     }

@@ -20,7 +20,7 @@ using Instruction = FragmentShaderInstruction;
 using Sources = std::array<std::optional<uint32_t>, 3>;
 
 constexpr uint32_t kTwoRegister = kPixelConstantBit + kFsTwoConstant;
-constexpr uint32_t kMaskXyz = 0x7, kMaskXy = 0x3;
+namespace write_mask = component_mask;
 constexpr uint32_t kMaxOperationSlots = 2;
 
 struct Select {
@@ -240,7 +240,7 @@ uint32_t EncodeArgument(PixelShaderRecord& record, uint32_t slot, const Argument
   fix.args[1] = FixupConstant(a.g, fixRgb, 1);
   fix.args[2] = FixupConstant(a.h, fixRgb, 2);
   fix.dest = kind.scratch - n;
-  fix.mask = fixRgb ? kMaskXyz : 1;
+  fix.mask = fixRgb ? write_mask::kXyz : 1;
   fix.own = {isConstant ? std::nullopt : std::optional(reg), kTwoRegister, kTwoRegister};
   if (fixRgb) {
     WriteRgbHalf(record, slot, fix, {});
@@ -346,7 +346,7 @@ uint32_t DestinationOf(GLenum destination) { return kFsFirstRegister + (destinat
 HalfSlot Destined(const Instruction& ins, bool rgbHalf) {
   HalfSlot h;
   h.dest = DestinationOf(ins.destination);
-  h.mask = rgbHalf ? (ins.destinationMask == 0 ? kMaskXyz : ins.destinationMask & kMaskXyz) : 1;
+  h.mask = rgbHalf ? (ins.destinationMask == 0 ? write_mask::kXyz : ins.destinationMask & write_mask::kXyz) : 1;
   h.scale = ScaleOf(ins.destinationModifier);
   h.clamp = (ins.destinationModifier & GL_SATURATE_BIT_ZRV) != 0;
   return h;
@@ -512,7 +512,7 @@ void WriteProtectedCopy(PixelShaderRecord& record, uint32_t slot, uint32_t reg) 
   HalfSlot copy;
   copy.args = {Select{rgb_sel::Operand(0, rgb_sel::kXyz)}, Select{rgb_sel::kOne}, Select{rgb_sel::kZero}};
   copy.dest = kFsProtectedCopy;
-  copy.mask = kMaskXyz;
+  copy.mask = write_mask::kXyz;
   copy.own[0] = reg;
   WriteSlot(record, slot, copy, std::nullopt);
 }
@@ -588,7 +588,7 @@ uint32_t G3EncodePassTexCoord(PixelShaderRecord& record, uint32_t source, uint32
   HalfSlot move;
   move.args = {Select{rgb_sel::Operand(0, rgb_sel::kXyz)}, Select{rgb_sel::kOne}, Select{rgb_sel::kZero}};
   move.dest = dest;
-  move.mask = kMaskXyz;
+  move.mask = write_mask::kXyz;
   move.own[0] = source;
   if (swizzle != GL_SWIZZLE_STR_DR_ZRV && swizzle != GL_SWIZZLE_STQ_DQ_ZRV) {
     WriteSlot(record, slot, move, std::nullopt);
@@ -603,7 +603,7 @@ uint32_t G3EncodePassTexCoord(PixelShaderRecord& record, uint32_t source, uint32
   replicate.operation = uint32_t(PixelRgbOp::kRepl);
   replicate.args = {Select{rgb_sel::kZero}, Select{rgb_sel::kZero}, Select{rgb_sel::kZero}};
   replicate.dest = dest;
-  replicate.mask = kMaskXyz;
+  replicate.mask = write_mask::kXyz;
   replicate.own = {source, source, source};
   WriteSlot(record, slot, replicate, reciprocal);
 
@@ -611,7 +611,7 @@ uint32_t G3EncodePassTexCoord(PixelShaderRecord& record, uint32_t source, uint32
   divide.args = {Select{rgb_sel::Operand(0, rgb_sel::kXyz)}, Select{rgb_sel::Operand(1, rgb_sel::kXyz)},
                  Select{rgb_sel::kZero}};
   divide.dest = dest;
-  divide.mask = kMaskXy;
+  divide.mask = write_mask::kXy;
   divide.own = {source, dest, source};
   WriteSlot(record, slot + 1, divide, std::nullopt);
   return slot + 2;
@@ -623,7 +623,7 @@ uint32_t G3EncodeRectangleScale(PixelShaderRecord& record, uint32_t source, uint
   scale.args = {Select{rgb_sel::Operand(0, rgb_sel::kXyz)}, Select{rgb_sel::Operand(1, rgb_sel::kXyz)},
                 Select{rgb_sel::kZero}};
   scale.dest = dest;
-  scale.mask = kMaskXyz;
+  scale.mask = write_mask::kXyz;
   scale.own = {source, kPixelConstantBit + constant, 0};
   HalfSlot keep;
   keep.args = {Select{alpha_sel::Operand(0, 3)}, Select{alpha_sel::kOne}, Select{alpha_sel::kZero}};

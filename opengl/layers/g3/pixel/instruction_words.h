@@ -12,6 +12,12 @@ namespace zrv::gl {
 inline constexpr uint32_t kPixelTexSlots = 32;
 inline constexpr uint32_t kPixelAluSlots = 64;
 
+// Write masks of the components, x in the lowest bit.
+namespace component_mask {
+inline constexpr uint32_t kX = 0x1, kY = 0x2, kZ = 0x4, kW = 0x8;
+inline constexpr uint32_t kXy = kX | kY, kXyz = kXy | kZ, kAll = kXyz | kW;
+}  // namespace component_mask
+
 // Address fields name 0-31 for temporaries and 32-63 for constants 0-31; destinations are temporaries.
 inline constexpr uint32_t kPixelConstantBit = 32;
 inline constexpr uint32_t kPixelTemporaries = 32;

@@ -15,9 +15,7 @@ namespace rgb = pixel_rgb_sel;
 namespace alpha = pixel_alpha_sel;
 
 constexpr FpSwizzle kIdentity{0, 1, 2, 3};
-constexpr uint32_t kMaskXyz = 0x7;
-constexpr uint32_t kMaskW = 0x8;
-constexpr uint32_t kMaskX = 0x1, kMaskY = 0x2, kMaskZ = 0x4;
+namespace write_mask = component_mask;
 constexpr uint32_t kK0 = kMacroConstantRegister, kK1 = kK0 + 1, kK2 = kK0 + 2;
 constexpr uint32_t kMaxSlots = 10;
 
@@ -117,7 +115,7 @@ void AlphaMove(Slot& slot, Arg c) {
 
 void WriteRgb(Slot& slot, uint32_t dest, uint32_t mask) {
   slot.rgbDest = dest;
-  slot.rgbMask = mask & kMaskXyz;
+  slot.rgbMask = mask & write_mask::kXyz;
 }
 void WriteAlpha(Slot& slot, uint32_t dest, bool write) {
   slot.alphaDest = dest;
@@ -125,7 +123,7 @@ void WriteAlpha(Slot& slot, uint32_t dest, bool write) {
 }
 void WriteDestination(Slot& slot, const MacroOp& op) {
   WriteRgb(slot, op.dest, op.writeMask);
-  WriteAlpha(slot, op.dest, (op.writeMask & kMaskW) != 0);
+  WriteAlpha(slot, op.dest, (op.writeMask & write_mask::kW) != 0);
 }
 
 void SetClamp(Slot& slot, bool clamp) {
@@ -266,7 +264,7 @@ bool PlanSingleSlot(const MacroOp& op, FpOpcode plain, Slot& slot) {
 // FLOOR: x - frc(x).
 void PlanFloor(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& fraction = plan.Next();
-  WriteRgb(fraction, kMacroScratch, kMaskXyz);
+  WriteRgb(fraction, kMacroScratch, write_mask::kXyz);
   WriteAlpha(fraction, kMacroScratch, true);
   SetHalf(fraction.rgb, OperationCode(PixelRgbOp::kFrc), o.Rgb(0), Plain(rgb::kZero), Plain(rgb::kZero));
   SetHalf(fraction.alpha, OperationCode(PixelAlphaOp::kFrc), o.Alpha(0), Plain(alpha::kZero), Plain(alpha::kZero));
@@ -282,7 +280,7 @@ void PlanFloor(const MacroOp& op, const Operands& o, Plan& plan) {
 // SGE and SLT: the sign of operand 0 - operand 1 picks one or zero.
 void PlanSetOnCompare(const MacroOp& op, const Operands& o, bool greaterEqual, Plan& plan) {
   Slot& difference = plan.Next();
-  WriteRgb(difference, kMacroScratch, kMaskXyz);
+  WriteRgb(difference, kMacroScratch, write_mask::kXyz);
   WriteAlpha(difference, kMacroScratch, true);
   SetHalf(difference.rgb, OperationCode(PixelRgbOp::kMad), o.Rgb(0), Plain(rgb::kOne), o.RgbInverted(1));
   SetHalf(difference.alpha, OperationCode(PixelAlphaOp::kMad), o.Alpha(0), Plain(alpha::kOne), o.AlphaInverted(1));
@@ -301,7 +299,7 @@ void PlanSetOnCompare(const MacroOp& op, const Operands& o, bool greaterEqual, P
 // LRP with a negated or swizzled second or third operand: t = a x c - c, then a x b - t.
 void PlanGeneralLrp(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& partial = plan.Next();
-  WriteRgb(partial, kMacroScratch, kMaskXyz);
+  WriteRgb(partial, kMacroScratch, write_mask::kXyz);
   WriteAlpha(partial, kMacroScratch, true);
   SetHalf(partial.rgb, OperationCode(PixelRgbOp::kMad), o.Rgb(0), o.Rgb(2), o.RgbInverted(2));
   SetHalf(partial.alpha, OperationCode(PixelAlphaOp::kMad), o.Alpha(0), o.Alpha(2), o.AlphaInverted(2));
@@ -316,7 +314,7 @@ void PlanGeneralLrp(const MacroOp& op, const Operands& o, Plan& plan) {
 // Cross product; w is never written.
 void PlanCrossProduct(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& first = plan.Next();
-  WriteRgb(first, kMacroScratch, kMaskXyz);
+  WriteRgb(first, kMacroScratch, write_mask::kXyz);
   WriteAlpha(first, kMacroScratch, false);
   SetHalf(first.rgb, OperationCode(PixelRgbOp::kMad), o.RgbRotated(0, rgb::kZxy), o.RgbRotated(1, rgb::kYzx),
           Plain(rgb::kZero));
@@ -353,19 +351,19 @@ void PlanPower(const MacroOp& op, const Operands& o, Plan& plan) {
 // DST: (1, a.y x b.y, a.z, b.w).
 void PlanDistance(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& ends = plan.Next();
-  WriteRgb(ends, kMacroScratch, kMaskX);
+  WriteRgb(ends, kMacroScratch, write_mask::kX);
   WriteAlpha(ends, kMacroScratch, true);
   RgbMove(ends, Plain(rgb::kOne));
   AlphaMove(ends, o.Alpha(1));
 
   Slot& middle = plan.Next();
-  WriteRgb(middle, kMacroScratch, kMaskY | kMaskZ);
+  WriteRgb(middle, kMacroScratch, write_mask::kY | write_mask::kZ);
   WriteAlpha(middle, kMacroScratch, false);
   RgbMove(middle, o.Rgb(0));
 
   Slot& product = plan.Next();
   product.sources[0] = kMacroScratch;
-  WriteRgb(product, kMacroScratch, kMaskY);
+  WriteRgb(product, kMacroScratch, write_mask::kY);
   SetHalf(product.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXyz)), o.Rgb(1), Plain(rgb::kZero));
 
   Slot& result = plan.Next();
@@ -426,40 +424,40 @@ void PlanSwizzle(const MacroOp& op, Plan& plan) {
 void PlanLighting(const MacroOp& op, const Operands& o, Plan& plan) {
   Slot& s1 = plan.Next();
   s1.sources[1] = kK0;
-  WriteRgb(s1, kMacroScratch, kMaskX | kMaskY);
+  WriteRgb(s1, kMacroScratch, write_mask::kX | write_mask::kY);
   WriteAlpha(s1, kMacroScratch, true);
   SetHalf(s1.rgb, OperationCode(PixelRgbOp::kMax), o.Rgb(0), Plain(rgb::kZero), Plain(rgb::kZero));
   SetHalf(s1.alpha, OperationCode(PixelAlphaOp::kMax), o.Alpha(0), Negated(alpha::Operand(1, 3)), Plain(alpha::kZero));
 
   Slot& s2 = plan.Next();
   s2.sources[0] = kMacroScratch;
-  WriteRgb(s2, kMacroScratch, kMaskZ);
+  WriteRgb(s2, kMacroScratch, write_mask::kZ);
   SetHalf(s2.rgb, OperationCode(PixelRgbOp::kMin), Plain(rgb::Operand(0, rgb::kWww)), Plain(rgb::Operand(1, rgb::kWww)),
           Plain(rgb::kZero));
   SetHalf(s2.alpha, OperationCode(PixelAlphaOp::kLn2), Plain(alpha::Operand(0, 1)), Plain(alpha::kZero),
           Plain(alpha::kZero));
 
   Slot& s3 = plan.Next();
-  WriteRgb(s3, kMacroScratch, kMaskY);
+  WriteRgb(s3, kMacroScratch, write_mask::kY);
   RgbMove(s3, Plain(rgb::Operand(0, rgb::kXxx)));
   SetHalf(s3.alpha, OperationCode(PixelAlphaOp::kMad), Plain(alpha::Operand(0, 2)), Plain(alpha::Operand(0, 3)),
           Plain(alpha::kZero));
 
   Slot& s4 = plan.Next();
-  WriteRgb(s4, kMacroScratch, kMaskX);
+  WriteRgb(s4, kMacroScratch, write_mask::kX);
   SetHalf(s4.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXyz)), Plain(rgb::kOne),
           Plain(rgb::kHalf));
   SetHalf(s4.alpha, OperationCode(PixelAlphaOp::kEx2), Plain(alpha::Operand(0, 3)), Plain(alpha::kZero),
           Plain(alpha::kZero));
 
   Slot& s5 = plan.Next();
-  WriteRgb(s5, kMacroScratch, kMaskZ);
+  WriteRgb(s5, kMacroScratch, write_mask::kZ);
   WriteAlpha(s5, kMacroScratch, false);
   SetHalf(s5.rgb, OperationCode(PixelRgbOp::kCnd), Plain(rgb::Operand(0, rgb::kWww)), Plain(rgb::kZero),
           Plain(rgb::Operand(0, rgb::kXxx)));
 
   Slot& s6 = plan.Next();
-  WriteRgb(s6, kMacroScratch, kMaskX);
+  WriteRgb(s6, kMacroScratch, write_mask::kX);
   WriteAlpha(s6, kMacroScratch, true);
   RgbMove(s6, Plain(rgb::kOne));
   AlphaMove(s6, Plain(alpha::kOne));
@@ -474,7 +472,7 @@ void PlanLighting(const MacroOp& op, const Operands& o, Plan& plan) {
 void PlanHalfAngleSeries(Plan& plan, uint32_t angleRegister, Arg angle) {
   Slot& s5 = plan.Next();
   s5.sources = {kMacroScratch, kK1, kK1};
-  WriteRgb(s5, kMacroScratch, kMaskX | kMaskY);
+  WriteRgb(s5, kMacroScratch, write_mask::kX | write_mask::kY);
   WriteAlpha(s5, kMacroScratch, false);
   SetHalf(s5.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kZzz)), Plain(rgb::Operand(1, rgb::kXyz)),
           Plain(rgb::Operand(2, rgb::kWzy)));
@@ -490,7 +488,7 @@ void PlanHalfAngleSeries(Plan& plan, uint32_t angleRegister, Arg angle) {
 
   Slot& s8 = plan.Next();
   s8.sources = {angleRegister, kMacroScratch, 0};
-  WriteRgb(s8, kMacroScratch, kMaskX);
+  WriteRgb(s8, kMacroScratch, write_mask::kX);
   SetHalf(s8.rgb, OperationCode(PixelRgbOp::kMad), angle, Plain(rgb::Operand(1, rgb::kXyz)),
           Plain(rgb::Operand(1, rgb::kWww)));
 }
@@ -514,7 +512,7 @@ void PlanSineCosine(const MacroOp& op, const Operands& o, bool sine, Plan& plan)
           Plain(alpha::Operand(1, 1)));
 
   Slot& s4 = plan.Next();
-  WriteRgb(s4, kMacroScratch, kMaskZ);
+  WriteRgb(s4, kMacroScratch, write_mask::kZ);
   WriteAlpha(s4, kMacroScratch, true);
   SetHalf(s4.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kWww)), Plain(rgb::Operand(0, rgb::kWww)),
           Plain(rgb::kZero));
@@ -525,7 +523,7 @@ void PlanSineCosine(const MacroOp& op, const Operands& o, bool sine, Plan& plan)
 
   Slot& s9 = plan.Next();
   s9.sources = {kMacroScratch, 0, 0};
-  WriteRgb(s9, kMacroScratch, sine ? kMaskY : kMaskX);
+  WriteRgb(s9, kMacroScratch, sine ? write_mask::kY : write_mask::kX);
   SetHalf(s9.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXxx)), Plain(rgb::Operand(0, rgb::kXyz)),
           Plain(rgb::kZero));
   s9.rgb.scale = Scale::k2;
@@ -550,7 +548,7 @@ void PlanSineCosinePair(const MacroOp& op, const Operands& o, Plan& plan) {
   const uint32_t operandRegister = op.sources[0].reg;
   Slot& s1 = plan.Next();
   s1.sources = {operandRegister, 0, 0};
-  WriteRgb(s1, kMacroScratch, kMaskZ);
+  WriteRgb(s1, kMacroScratch, write_mask::kZ);
   WriteAlpha(s1, kMacroScratch, true);
   SetHalf(s1.rgb, OperationCode(PixelRgbOp::kMad), o.Rgb(0), o.Rgb(0), Plain(rgb::kZero));
   SetHalf(s1.alpha, OperationCode(PixelAlphaOp::kMad), o.Alpha(0), Negated(alpha::kHalf), Plain(alpha::kZero));
@@ -559,25 +557,25 @@ void PlanSineCosinePair(const MacroOp& op, const Operands& o, Plan& plan) {
 
   Slot& s6 = plan.Next();
   s6.sources = {kMacroScratch, 0, 0};
-  WriteRgb(s6, op.dest, op.writeMask & (kMaskX | kMaskY));
+  WriteRgb(s6, op.dest, op.writeMask & (write_mask::kX | write_mask::kY));
   SetHalf(s6.rgb, OperationCode(PixelRgbOp::kMad), Plain(rgb::Operand(0, rgb::kXxx)), Plain(rgb::Operand(0, rgb::kXyz)),
           Plain(rgb::kZero));
   s6.rgb.scale = Scale::k2;
 
-  if (op.writeMask & kMaskX) {
+  if (op.writeMask & write_mask::kX) {
     Slot& cosine = plan.Next();
     cosine.sources = {op.dest, 0, 0};
     cosine.rgb.scale = Scale::k1;
-    WriteRgb(cosine, op.dest, kMaskX);
+    WriteRgb(cosine, op.dest, write_mask::kX);
     SetHalf(cosine.rgb, OperationCode(PixelRgbOp::kMad), Negated(rgb::Operand(0, rgb::kXxx)), Plain(rgb::kOne),
             Plain(rgb::kOne));
   }
   if (!Saturates(op.opcode)) return;
-  if ((op.writeMask & (kMaskX | kMaskY)) == (kMaskX | kMaskY)) {
+  if ((op.writeMask & (write_mask::kX | write_mask::kY)) == (write_mask::kX | write_mask::kY)) {
     Slot& clamp = plan.Next();
     clamp.sources = {op.dest, 0, 0};
     clamp.rgb.scale = Scale::k1;
-    WriteRgb(clamp, op.dest, kMaskX | kMaskY);
+    WriteRgb(clamp, op.dest, write_mask::kX | write_mask::kY);
     RgbMove(clamp, Plain(rgb::Operand(0, rgb::kXyz)));
   }
   SetClamp(plan.Last(), true);
