@@ -33,11 +33,11 @@ struct KifDevice {
   Timestamp lastCompleted = 0;
   uint32_t boardId = 0;
   uint32_t deviceValue = 0;
-  bool CapFlag1 = false;  // Do not pause between attempts to get a command buffer.
-  bool CapFlag8 = false;   // QbxCapsRecord::kSeparateDataPool.
-  bool CapFlag25 = false;  // A fresh window buffer is submitted with kFreshUnderCapability25.
-  bool CapFlag27 = false;  // And kFreshUnderCapability27.
-  bool CapFlag28 = false;  // QbxCapsRecord::kDataPoolNeedsRing.
+  bool CapFlag1 = false;    // Do not pause between attempts to get a command buffer.
+  bool CapFlag8 = false;    // QbxCapsRecord::kSeparateDataPool.
+  bool CapFlag25 = false;   // A fresh window buffer is submitted with kFreshUnderCapability25.
+  bool CapFlag27 = false;   // And kFreshUnderCapability27.
+  bool CapFlag28 = false;   // QbxCapsRecord::kDataPoolNeedsRing.
   bool NullRender = false;  // Every submission is sent empty.
   uint8_t WaitMode = 0;
   DirectRing ring;
