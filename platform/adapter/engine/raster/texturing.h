@@ -1,0 +1,55 @@
+// The seam between the rasteriser and the texture units: the fragment stage hands each fragment's interpolated
+// coordinates and colours to the texturing, which fetches, filters and combines, and answers the fragment's colour
+// before colour sum and fog. It reads its own state from the chip's registers when a draw starts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/adapter/chip.h"
+
+namespace sim::raster {
+
+using Rgba = std::array<float, 4>;  // Red, green, blue, alpha; unit scale, not clamped.
+
+inline constexpr uint32_t kTextureUnits = 3;
+
+// One unit's coordinates at a fragment's centre, perspective-corrected, and how s/q, t/q and r/q change from one
+// pixel to the next along x and along y (the window's y grows downwards, as the surface's rows do).
+struct UnitCoordinates {
+  std::array<float, 4> strq{0, 0, 0, 1};
+  std::array<float, 3> perX{};
+  std::array<float, 3> perY{};
+};
+
+struct TexturedFragment {
+  int32_t x = 0;  // In the colour surface.
+  int32_t y = 0;
+  std::array<UnitCoordinates, kTextureUnits> units;
+  Rgba primary{0, 0, 0, 1};
+  Rgba secondary{0, 0, 0, 0};
+  bool frontFacing = true;
+};
+
+class Texturing {
+ public:
+  // Takes the state of the texture units, combiners and bump units as the registers hold it when a draw starts.
+  explicit Texturing(const Chip& chip);
+
+  // False when no unit is enabled: then a fragment keeps its primary colour and the stage need not be called.
+  bool Active() const { return active_; }
+  // Whether the units read the coordinates of unit `unit`, so the set-up may skip those it does not.
+  bool UsesUnit(uint32_t unit) const { return (unitsRead_ >> unit & 1) != 0; }
+  // A state that no part of the card gives a meaning to, so that the draw is counted as drawn with reset values.
+  bool HasUnknownState() const { return unknownState_; }
+
+  Rgba Shade(const TexturedFragment& fragment) const;
+
+ private:
+  const Chip& chip_;
+  bool active_ = false;
+  uint32_t unitsRead_ = 0;
+  bool unknownState_ = false;
+};
+
+}  // namespace sim::raster
