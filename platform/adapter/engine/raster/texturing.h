@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/adapter/chip.h"
+#include "platform/adapter/engine/texture/units.h"
 
 namespace sim::raster {
 
@@ -16,6 +17,8 @@ inline constexpr uint32_t kTextureUnits = 3;
 
 // One unit's coordinates at a fragment's centre, perspective-corrected, and how s/q, t/q and r/q change from one
 // pixel to the next along x and along y (the window's y grows downwards, as the surface's rows do).
+// A vertex carries three coordinates of a set: the third is r where Texturing::ThirdCoordinateIsR says so (q is then
+// 1), and q otherwise (r is then 0).
 struct UnitCoordinates {
   std::array<float, 4> strq{0, 0, 0, 1};
   std::array<float, 3> perX{};
@@ -28,6 +31,7 @@ struct TexturedFragment {
   std::array<UnitCoordinates, kTextureUnits> units;
   Rgba primary{0, 0, 0, 1};
   Rgba secondary{0, 0, 0, 0};
+  float fog = 1.0f;  // The fog factor, which a combiner may read: 1 is no fog.
   bool frontFacing = true;
 };
 
@@ -40,15 +44,21 @@ class Texturing {
   bool Active() const { return active_; }
   // Whether the units read the coordinates of unit `unit`, so the set-up may skip those it does not.
   bool UsesUnit(uint32_t unit) const { return (unitsRead_ >> unit & 1) != 0; }
+  // Whether the third coordinate of the set of unit `unit` is r, as a cube map's direction needs, rather than q.
+  bool ThirdCoordinateIsR(uint32_t unit) const { return (thirdIsR_ >> unit & 1) != 0; }
   // A state that no part of the card gives a meaning to, so that the draw is counted as drawn with reset values.
   bool HasUnknownState() const { return unknownState_; }
 
   Rgba Shade(const TexturedFragment& fragment) const;
 
  private:
-  const Chip& chip_;
+  texture::Rgba Sample(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,
+                       const std::array<texture::Rgba, kTextureUnits>& sampled) const;
+
+  texture::TextureUnits units_;
   bool active_ = false;
   uint32_t unitsRead_ = 0;
+  uint32_t thirdIsR_ = 0;
   bool unknownState_ = false;
 };
 
