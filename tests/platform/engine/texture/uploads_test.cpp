@@ -183,14 +183,8 @@ struct Roads {
   int micro, macro, byCpu;
 };
 
-class Uploads : public WglTest, public testing::WithParamInterface<Roads> {
+class TexturedDraws : public WglTest {
  protected:
-  Uploads() {
-    Set(gl::setting::kTextureMicroTiling, GetParam().micro);
-    Set(gl::setting::kTextureMacroTiling, GetParam().macro);
-    Set(gl::setting::kTextureUploadByCpu, GetParam().byCpu);
-  }
-
   // Draws a triangle with the current state, and hands the card's texture units to `look` while it is drawn.
   void DrawAndLook(const std::function<void(const sim::raster::Texturing&)>& look) {
     bool looked = false;
@@ -217,6 +211,15 @@ class Uploads : public WglTest, public testing::WithParamInterface<Roads> {
     fragment.primary = kFragment;
     fragment.units[0] = {.strq = {s, t, 0, 1}, .perX = {ds, 0, 0}, .perY = {0, dt, 0}};
     return fragment;
+  }
+};
+
+class Uploads : public TexturedDraws, public testing::WithParamInterface<Roads> {
+ protected:
+  Uploads() {
+    Set(gl::setting::kTextureMicroTiling, GetParam().micro);
+    Set(gl::setting::kTextureMacroTiling, GetParam().macro);
+    Set(gl::setting::kTextureUploadByCpu, GetParam().byCpu);
   }
 };
 
@@ -346,6 +349,189 @@ TEST_P(Uploads, AVolumeGivesEachSliceItsImage) {
     }
     EXPECT_EQ(wrong, 0u);
   });
+}
+
+// A combiner's setting, and OpenGL's equations for it.
+struct Combination {
+  const char* name;
+  GLenum function;
+  std::array<GLenum, 3> sources;
+  std::array<GLenum, 3> operands;
+  GLenum alphaFunction;
+  std::array<GLenum, 3> alphaSources;
+  std::array<GLenum, 3> alphaOperands;
+  float scale = 1.0f;
+  float alphaScale = 1.0f;
+};
+
+struct CombineSources {
+  Rgba previous, texture, constant;
+  std::array<Rgba, 2> units;
+
+  Rgba Of(GLenum source) const {
+    switch (source) {
+      case GL_PREVIOUS_ARB: return previous;
+      case GL_PRIMARY_COLOR_ARB: return kFragment;
+      case GL_CONSTANT_ARB: return constant;
+      case GL_TEXTURE: return texture;
+      case GL_TEXTURE0_ARB: return units[0];
+      case GL_TEXTURE1_ARB: return units[1];
+      case GL_ONE: return {1, 1, 1, 1};
+      default: return {0, 0, 0, 0};
+    }
+  }
+};
+
+float Operand(GLenum operand, const Rgba& colour, size_t channel) {
+  const bool alpha = operand == GL_SRC_ALPHA || operand == GL_ONE_MINUS_SRC_ALPHA;
+  const float value = colour[alpha ? 3 : channel];
+  return operand == GL_ONE_MINUS_SRC_COLOR || operand == GL_ONE_MINUS_SRC_ALPHA ? 1 - value : value;
+}
+
+float Function(GLenum function, float a0, float a1, float a2) {
+  switch (function) {
+    case GL_REPLACE: return a0;
+    case GL_MODULATE: return a0 * a1;
+    case GL_ADD: return a0 + a1;
+    case GL_ADD_SIGNED_ARB: return a0 + a1 - 0.5f;
+    case GL_INTERPOLATE_ARB: return a0 * a2 + a1 * (1 - a2);
+    case GL_SUBTRACT_ARB: return a0 - a1;
+    case GL_MODULATE_ADD_ZRV: return a0 * a2 + a1;
+    case GL_MODULATE_SIGNED_ADD_ZRV: return a0 * a2 + a1 - 0.5f;
+    case GL_MODULATE_SUBTRACT_ZRV: return a0 * a2 - a1;
+    default: return -1;
+  }
+}
+
+Rgba Combined(const Combination& c, const CombineSources& in) {
+  Rgba out;
+  const bool dot = c.function == GL_DOT3_RGB_ARB || c.function == GL_DOT3_RGBA_ARB;
+  float product = 0;
+  for (size_t i = 0; i < 3; ++i)
+    product += (Operand(c.operands[0], in.Of(c.sources[0]), i) - 0.5f) *
+               (Operand(c.operands[1], in.Of(c.sources[1]), i) - 0.5f);
+  for (size_t i = 0; i < 3; ++i) {
+    const auto arg = [&](size_t n) { return Operand(c.operands[n], in.Of(c.sources[n]), i); };
+    out[i] = std::clamp(dot ? 4 * product : Function(c.function, arg(0), arg(1), arg(2)) * c.scale, 0.0f, 1.0f);
+  }
+  const auto arg = [&](size_t n) { return Operand(c.alphaOperands[n], in.Of(c.alphaSources[n]), 3); };
+  out[3] = std::clamp(
+      c.function == GL_DOT3_RGBA_ARB ? 4 * product : Function(c.alphaFunction, arg(0), arg(1), arg(2)) * c.alphaScale,
+      0.0f, 1.0f);
+  return out;
+}
+
+// Unit 0 replaces the fragment with its texel; unit 1 combines as each row says.
+TEST_F(TexturedDraws, CombinersFollowOpenGlsCombineEquations) {
+  constexpr GLenum kColour = GL_SRC_COLOR, kAlpha = GL_SRC_ALPHA, kNotColour = GL_ONE_MINUS_SRC_COLOR,
+                   kNotAlpha = GL_ONE_MINUS_SRC_ALPHA;
+  constexpr GLenum kTex = GL_TEXTURE, kPrev = GL_PREVIOUS_ARB, kPrim = GL_PRIMARY_COLOR_ARB, kConst = GL_CONSTANT_ARB;
+  const Combination combinations[] = {
+      {"replace", GL_REPLACE, {kConst}, {kNotAlpha}, GL_REPLACE, {kTex}, {kAlpha}},
+      {"modulate", GL_MODULATE, {kTex, kPrev}, {kColour, kColour}, GL_MODULATE, {kTex, kPrim}, {kAlpha, kNotAlpha}},
+      {"add from unit 0, doubled",
+       GL_ADD,
+       {kPrim, GL_TEXTURE0_ARB},
+       {kColour, kColour},
+       GL_ADD,
+       {kPrim, kConst},
+       {kAlpha, kAlpha},
+       2,
+       1},
+      {"add signed",
+       GL_ADD_SIGNED_ARB,
+       {kTex, kPrev},
+       {kColour, kNotColour},
+       GL_ADD_SIGNED_ARB,
+       {kTex, kPrev},
+       {kAlpha, kAlpha},
+       1,
+       4},
+      {"subtract",
+       GL_SUBTRACT_ARB,
+       {kPrev, kTex},
+       {kColour, kAlpha},
+       GL_SUBTRACT_ARB,
+       {kPrev, kConst},
+       {kAlpha, kAlpha}},
+      {"interpolate",
+       GL_INTERPOLATE_ARB,
+       {kTex, kPrev, kConst},
+       {kColour, kColour, kAlpha},
+       GL_INTERPOLATE_ARB,
+       {kTex, kPrim, kPrev},
+       {kAlpha, kAlpha, kNotAlpha}},
+      {"dot3 rgb", GL_DOT3_RGB_ARB, {kTex, kPrev}, {kColour, kColour}, GL_MODULATE, {kTex, kPrev}, {kAlpha, kAlpha}},
+      {"dot3 rgba", GL_DOT3_RGBA_ARB, {kTex, kPrim}, {kColour, kColour}, GL_REPLACE, {kTex}, {kAlpha}},
+      {"modulate add",
+       GL_MODULATE_ADD_ZRV,
+       {kTex, kPrev, kConst},
+       {kColour, kColour, kColour},
+       GL_MODULATE_ADD_ZRV,
+       {kTex, kPrev, kConst},
+       {kAlpha, kAlpha, kAlpha}},
+      {"modulate signed add",
+       GL_MODULATE_SIGNED_ADD_ZRV,
+       {kTex, kPrev, kPrim},
+       {kColour, kColour, kColour},
+       GL_MODULATE_SIGNED_ADD_ZRV,
+       {kTex, kPrev, kPrim},
+       {kAlpha, kAlpha, kAlpha}},
+      {"modulate subtract, with one",
+       GL_MODULATE_SUBTRACT_ZRV,
+       {kTex, kPrev, GL_ONE},
+       {kColour, kColour, kColour},
+       GL_MODULATE_SUBTRACT_ZRV,
+       {GL_ONE, kPrev, kTex},
+       {kAlpha, kNotAlpha, kAlpha}},
+  };
+  const std::array<Rgba, 2> texels = {Rgba{0.8f, 0.2f, 0.4f, 0.6f}, Rgba{0.3f, 0.9f, 0.5f, 0.35f}};
+  constexpr Rgba kConstant = {0.1f, 0.6f, 0.9f, 0.4f};
+
+  Start();
+  GLuint names[2];
+  glGenTextures(2, names);
+  for (GLenum unit = 0; unit < 2; ++unit) {
+    ext.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    glBindTexture(GL_TEXTURE_2D, names[unit]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    const std::array<uint8_t, 4> texel = {
+        uint8_t(std::lround(texels[unit][0] * 255)), uint8_t(std::lround(texels[unit][1] * 255)),
+        uint8_t(std::lround(texels[unit][2] * 255)), uint8_t(std::lround(texels[unit][3] * 255))};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, unit == 0 ? GL_REPLACE : GL_COMBINE_ARB);
+  }
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, kConstant.data());
+  std::array<Rgba, 2> stored;
+  for (size_t unit = 0; unit < 2; ++unit)
+    for (size_t i = 0; i < 4; ++i) stored[unit][i] = std::lround(texels[unit][i] * 255) / 255.0f;
+  Rgba constant;
+  for (size_t i = 0; i < 4; ++i) constant[i] = std::lround(kConstant[i] * 255) / 255.0f;
+
+  for (const Combination& combination : combinations) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, combination.function);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, combination.alphaFunction);
+    for (GLenum n = 0; n < 3; ++n) {
+      if (combination.sources[n]) glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB + n, combination.sources[n]);
+      if (combination.operands[n]) glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB + n, combination.operands[n]);
+      if (combination.alphaSources[n]) glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB + n, combination.alphaSources[n]);
+      if (combination.alphaOperands[n])
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB + n, combination.alphaOperands[n]);
+    }
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, combination.scale);
+    glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, combination.alphaScale);
+    DrawAndLook([&](const sim::raster::Texturing& units) {
+      sim::raster::TexturedFragment fragment = At(0.5f, 0.5f, 0, 0);
+      fragment.units[1] = fragment.units[0];
+      const Rgba expected =
+          Combined(combination, {.previous = stored[0], .texture = stored[1], .constant = constant, .units = stored});
+      const Rgba got = units.Shade(fragment);
+      EXPECT_TRUE(IsNear(got, expected)) << combination.name << ": " << Show(got) << " for " << Show(expected);
+      EXPECT_FALSE(units.HasUnknownState()) << combination.name;
+    });
+  }
+  glDeleteTextures(2, names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, Uploads,
