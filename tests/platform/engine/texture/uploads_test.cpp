@@ -534,6 +534,43 @@ TEST_F(TexturedDraws, CombinersFollowOpenGlsCombineEquations) {
   glDeleteTextures(2, names);
 }
 
+// Unit 0 holds one signed offset, unit 1 four texels in a row; the offset, turned by the matrix, moves along them.
+TEST_F(TexturedDraws, TheBumpUnitMovesTheCoordinatesOfItsTarget) {
+  Start();
+  GLuint names[2];
+  glGenTextures(2, names);
+  ext.glActiveTextureARB(GL_TEXTURE0_ARB);
+  glBindTexture(GL_TEXTURE_2D, names[0]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  const int8_t offsets[2] = {64, -32};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DU8DV8_ZRV, 1, 1, 0, GL_DUDV_ZRV, GL_BYTE, offsets);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_BUMP_ENVMAP_ZRV);
+  glTexEnvi(GL_TEXTURE_ENV, GL_BUMP_TARGET_ZRV, GL_TEXTURE1_ARB);
+  const float matrix[] = {0.5f, 0.0f, 0.0f, 2.0f};
+  ext.glTexBumpParameterfvZRV(GL_BUMP_ROT_MATRIX_ZRV, matrix);
+
+  ext.glActiveTextureARB(GL_TEXTURE1_ARB);
+  glBindTexture(GL_TEXTURE_2D, names[1]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  const std::array<uint8_t, 4> texels[8] = {{0, 0, 0, 255},  {40, 0, 0, 255},  {80, 0, 0, 255},  {120, 0, 0, 255},
+                                            {0, 60, 0, 255}, {40, 60, 0, 255}, {80, 60, 0, 255}, {120, 60, 0, 255}};
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+
+  DrawAndLook([&](const sim::raster::Texturing& units) {
+    EXPECT_FALSE(units.HasUnknownState());
+    sim::raster::TexturedFragment fragment = At(0.1f, 0.9f, 0, 0);
+    fragment.units[1] = fragment.units[0];
+    // s moves by 0.5 x 64/127 to 0.35, the second texel; t by 2 x -32/127 to 0.4, the first row.
+    EXPECT_TRUE(IsNear(units.Shade(fragment), {40 / 255.0f, 0, 0, 1})) << Show(units.Shade(fragment));
+  });
+  glDeleteTextures(2, names);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, Uploads,
                          testing::Values(Roads{"Tiled", 1, 1, 0}, Roads{"Linear", 0, 0, 0},
                                          Roads{"MacroTiled", 0, 1, 0}, Roads{"TiledByTheProcessor", 1, 1, 1}),
