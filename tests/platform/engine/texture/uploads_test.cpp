@@ -351,6 +351,67 @@ TEST_P(Uploads, AVolumeGivesEachSliceItsImage) {
   });
 }
 
+// Four texels in a row, under each wrap mode and filter that the layer gives the units. (With a border the layer
+// draws by the processor.)
+TEST_F(TexturedDraws, WrapModesAndFiltersSampleWhereOpenGlSays) {
+  Start();
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  const std::array<uint8_t, 4> row[4] = {{40, 0, 0, 255}, {80, 0, 0, 255}, {120, 0, 0, 255}, {160, 0, 0, 255}};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, row);
+  const auto texel = [&](size_t x) { return Rgba{row[x][0] / 255.0f, 0, 0, 1}; };
+  const auto mix = [&](const Rgba& a, const Rgba& b) {
+    Rgba m;
+    for (size_t i = 0; i < 4; ++i) m[i] = (a[i] + b[i]) / 2;
+    return m;
+  };
+  const std::tuple<GLenum, GLenum, float, Rgba> cases[] = {
+      {GL_REPEAT, GL_NEAREST, 1.3f, texel(1)},
+      {GL_REPEAT, GL_LINEAR, 0.0f, mix(texel(3), texel(0))},
+      {GL_MIRRORED_REPEAT, GL_NEAREST, 1.3f, texel(2)},
+      {GL_MIRRORED_REPEAT, GL_NEAREST, -0.1f, texel(0)},
+      {GL_CLAMP_TO_EDGE, GL_NEAREST, 1.3f, texel(3)},
+      {GL_CLAMP_TO_EDGE, GL_LINEAR, 0.0f, texel(0)},
+      {GL_MIRROR_CLAMP_TO_EDGE_ZRV, GL_NEAREST, -0.6f, texel(2)},
+      {GL_MIRROR_CLAMP_TO_EDGE_ZRV, GL_NEAREST, -1.6f, texel(3)},
+      {GL_LINEAR, GL_LINEAR, 0.25f, mix(texel(0), texel(1))},
+  };
+  for (const auto& [wrap, filter, s, expected] : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << wrap << " " << filter);
+    if (wrap != GL_LINEAR) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    DrawAndLook([&](const sim::raster::Texturing& units) {
+      const Rgba got = units.Shade(At(s, 0.5f, 0, 0));
+      EXPECT_TRUE(IsNear(got, expected)) << std::hex << wrap << " " << filter << std::dec << " at " << s << ": "
+                                         << Show(got) << " for " << Show(expected);
+    });
+  }
+}
+
+// Levels of one colour each; the bias of the unit and of the texture move the choice, as far as a level either way.
+TEST_F(TexturedDraws, TheLodBiasMovesTheChoiceOfLevel) {
+  Start();
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  for (GLint level = 0, size = 8; size > 0; ++level, size /= 2) {
+    const std::vector<std::array<uint8_t, 4>> image(size * size, {uint8_t(40 * level), 0, 0, 255});
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+  }
+  const std::tuple<float, float, int> cases[] = {
+      {0.0f, 2.0f, 1}, {1.0f, 2.0f, 2}, {-1.0f, 2.0f, 0}, {1.0f, 1.0f, 1}, {0.25f, 4.0f, 2}};
+  for (const auto& [bias, texelsPerPixel, level] : cases) {
+    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, bias);
+    DrawAndLook([&](const sim::raster::Texturing& units) {
+      const Rgba got = units.Shade(At(0.5f, 0.5f, texelsPerPixel / 8, texelsPerPixel / 8));
+      EXPECT_TRUE(IsNear(got, {40 * level / 255.0f, 0, 0, 1}))
+          << "bias " << bias << ", scale " << texelsPerPixel << ": " << Show(got);
+    });
+  }
+}
+
 // A combiner's setting, and OpenGL's equations for it.
 struct Combination {
   const char* name;
