@@ -351,14 +351,16 @@ TEST_P(Uploads, AVolumeGivesEachSliceItsImage) {
   });
 }
 
-// Four texels in a row, under each wrap mode and filter that the layer gives the units. (With a border the layer
-// draws by the processor.)
+// Four texels in a row, under each wrap mode (of s and t) and filter that the layer gives the units.
 TEST_F(TexturedDraws, WrapModesAndFiltersSampleWhereOpenGlSays) {
   Start();
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   const std::array<uint8_t, 4> row[4] = {{40, 0, 0, 255}, {80, 0, 0, 255}, {120, 0, 0, 255}, {160, 0, 0, 255}};
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, row);
+  const float border[] = {0.0f, 0.6f, 0.0f, 0.2f};
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+  const Rgba borderColour = {0.0f, 153 / 255.0f, 0.0f, 51 / 255.0f};
   const auto texel = [&](size_t x) { return Rgba{row[x][0] / 255.0f, 0, 0, 1}; };
   const auto mix = [&](const Rgba& a, const Rgba& b) {
     Rgba m;
@@ -372,13 +374,18 @@ TEST_F(TexturedDraws, WrapModesAndFiltersSampleWhereOpenGlSays) {
       {GL_MIRRORED_REPEAT, GL_NEAREST, -0.1f, texel(0)},
       {GL_CLAMP_TO_EDGE, GL_NEAREST, 1.3f, texel(3)},
       {GL_CLAMP_TO_EDGE, GL_LINEAR, 0.0f, texel(0)},
+      {GL_CLAMP_TO_BORDER, GL_NEAREST, 1.3f, borderColour},
+      {GL_CLAMP_TO_BORDER, GL_LINEAR, 1.0f, mix(texel(3), borderColour)},
       {GL_MIRROR_CLAMP_TO_EDGE_ZRV, GL_NEAREST, -0.6f, texel(2)},
       {GL_MIRROR_CLAMP_TO_EDGE_ZRV, GL_NEAREST, -1.6f, texel(3)},
       {GL_LINEAR, GL_LINEAR, 0.25f, mix(texel(0), texel(1))},
   };
   for (const auto& [wrap, filter, s, expected] : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << wrap << " " << filter);
-    if (wrap != GL_LINEAR) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    if (wrap != GL_LINEAR) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     DrawAndLook([&](const sim::raster::Texturing& units) {
