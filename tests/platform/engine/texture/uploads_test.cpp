@@ -639,6 +639,32 @@ TEST_F(TexturedDraws, TheBumpUnitMovesTheCoordinatesOfItsTarget) {
   glDeleteTextures(2, names);
 }
 
+TEST_P(Uploads, ARectangleTextureIsAddressedInTexels) {
+  constexpr GLsizei kWidth = 40, kHeight = 12;
+  Start();
+  glEnable(GL_TEXTURE_RECTANGLE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const auto colourOf = [](uint32_t x, uint32_t y) {
+    return std::array<uint8_t, 4>{uint8_t(x * 6), uint8_t(y * 20), 99, 255};
+  };
+  std::vector<std::array<uint8_t, 4>> image;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) image.push_back(colourOf(x, y));
+  glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+  DrawAndLook([&](const sim::raster::Texturing& units) {
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        const auto [r, g, b, a] = colourOf(x, y);
+        wrong += !IsNear(units.Shade(At(x + 0.5f, y + 0.5f, 0, 0)), {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f});
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, Uploads,
                          testing::Values(Roads{"Tiled", 1, 1, 0}, Roads{"Linear", 0, 0, 0},
                                          Roads{"MacroTiled", 0, 1, 0}, Roads{"TiledByTheProcessor", 1, 1, 1}),
