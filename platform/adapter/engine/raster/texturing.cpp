@@ -20,7 +20,8 @@ Texturing::Texturing(const Chip& chip) : units_(texture::TextureUnits::Read(chip
   unknownState_ = units_.unknownState;
   for (uint32_t n = 0; n < kTextureUnits; ++n) {
     const texture::Unit& unit = units_.units[n];
-    if (unit.samples && unit.cubeMap) thirdIsR_ |= 1u << unit.coordinateSet;
+    // A volume's own set carries s, t and r; the set of unit 2 carries r again, and q.
+    if (unit.samples && (unit.cubeMap || unit.volume)) thirdIsR_ |= 1u << unit.coordinateSet;
     // Whether the words hold a code without a meaning does not depend on the fragment.
     texture::CombineInputs inputs;
     if (unit.combines) unknownState_ |= texture::Combine(unit.colourWord, unit.alphaWord, {}, inputs).unknownState;
@@ -31,18 +32,18 @@ texture::Rgba Texturing::Sample(const texture::Unit& unit, uint32_t index, const
                                 const std::array<texture::Rgba, kTextureUnits>& sampled) const {
   const UnitCoordinates& set = fragment.units[unit.coordinateSet];
   texture::SamplePoint point;
-  if (unit.cubeMap) {
-    point.at = {set.strq[0], set.strq[1], set.strq[2]};
-  } else {
-    point.at = {Projected(set.strq[0], set.strq[3]), Projected(set.strq[1], set.strq[3]), 0.0f};
-  }
   point.perX = set.perX;
   point.perY = set.perY;
-  if (unit.volume) {
+  if (unit.cubeMap) {
+    point.at = {set.strq[0], set.strq[1], set.strq[2]};
+  } else if (unit.volume) {
     const UnitCoordinates& depth = fragment.units[kDepthSet];
-    point.at[2] = Projected(depth.strq[0], depth.strq[3]);
+    const float q = depth.strq[3];
+    point.at = {Projected(set.strq[0], q), Projected(set.strq[1], q), Projected(depth.strq[0], q)};
     point.perX[2] = depth.perX[0];
     point.perY[2] = depth.perY[0];
+  } else {
+    point.at = {Projected(set.strq[0], set.strq[3]), Projected(set.strq[1], set.strq[3]), 0.0f};
   }
   if (units_.bump && units_.bump->target == index) {
     const texture::Rgba& offsets = sampled[units_.bump->source];

@@ -44,7 +44,8 @@ class Texturing {
   bool Active() const { return active_; }
   // Whether the units read the coordinates of unit `unit`, so the set-up may skip those it does not.
   bool UsesUnit(uint32_t unit) const { return (unitsRead_ >> unit & 1) != 0; }
-  // Whether the third coordinate of the set of unit `unit` is r, as a cube map's direction needs, rather than q.
+  // Whether the third coordinate of the set of unit `unit` is r, as a cube map's direction and a volume need, rather
+  // than q. A volume on unit 0 takes its r and q from the set of unit 2, whose s is r and whose third is q.
   bool ThirdCoordinateIsR(uint32_t unit) const { return (thirdIsR_ >> unit & 1) != 0; }
   // A state that no part of the card gives a meaning to, so that the draw is counted as drawn with reset values.
   bool HasUnknownState() const { return unknownState_; }

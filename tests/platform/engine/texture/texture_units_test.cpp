@@ -318,9 +318,12 @@ TEST_F(TextureUnits, AVolumeTakesItsDepthFromTheBlockOfUnitTwo) {
   chip.Stored(kEnables) = 0x1011 | 1u << 6 | 1u << 29;
   const raster::Texturing units(chip);
   EXPECT_TRUE(units.UsesUnit(2));
+  EXPECT_TRUE(units.ThirdCoordinateIsR(0));
+  EXPECT_FALSE(units.ThirdCoordinateIsR(2));
   for (uint32_t slice = 0; slice < 4; ++slice) {
-    raster::TexturedFragment fragment = At(0.5f, 0.5f);
-    fragment.units[2].strq = {(slice + 0.5f) / 4, 0, 0, 1};
+    // The q of unit 2's set divides all three.
+    raster::TexturedFragment fragment = At(1.0f, 1.0f);
+    fragment.units[2].strq = {(slice + 0.5f) / 2, 0, 0, 2};
     EXPECT_THAT(units.Shade(fragment), Near(Channels(0xFF000000 | (slice + 1) * 0x30))) << "slice " << slice;
   }
   raster::TexturedFragment beyond = At(0.5f, 0.5f);
