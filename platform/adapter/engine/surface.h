@@ -37,6 +37,8 @@ struct Surface {
   // Both move the pixels from (x, y) rightwards, and record a fault when they are not all in mapped memory.
   bool ReadRow(const Chip& chip, uint32_t x, uint32_t y, std::span<uint8_t> pixels) const;
   bool WriteRow(const Chip& chip, uint32_t x, uint32_t y, std::span<const uint8_t> pixels) const;
+  // Where pixel (x, y) starts, from the surface's address.
+  uint32_t OffsetOfPixel(uint32_t x, uint32_t y) const;
 };
 
 }  // namespace sim
