@@ -52,7 +52,7 @@ Box Box::Intersect(const Box& other) const {
           std::min(bottom, other.bottom)};
 }
 
-uint32_t Surface::OffsetOfPixel(uint32_t x, uint32_t y) const { return OffsetOf(*this, x * bytesPerPixel, y); }
+uint32_t Surface::OffsetOfPixel(uint32_t x, uint32_t y) const { return OffsetOf(x * bytesPerPixel, y); }
 
 bool Surface::ReadRow(const Chip& chip, uint32_t x, uint32_t y, std::span<uint8_t> pixels) const {
   return ForEachRun(*this, x, y, pixels, [&chip](uint32_t at, std::span<uint8_t> run) {
