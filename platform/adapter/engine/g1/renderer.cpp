@@ -19,7 +19,7 @@ constexpr uint32_t kFogWord = 0x20;
 constexpr uint32_t kSecondaryWords = 0x10 | 0x40;
 
 // A vertex that the driver has transformed: clip coordinates, or window coordinates when the unit mode says so.
-ClipVertex Untransformed(const Chip& chip, const DrawVertex& vertex, uint32_t format) {
+ClipVertex Untransformed(const DrawVertex& vertex, uint32_t format, uint32_t thirdIsR) {
   ClipVertex out;
   out.clip = vertex.position;
   std::copy_n(vertex.colour.begin(), 4, &out.attributes[kColour]);
@@ -27,7 +27,7 @@ ClipVertex Untransformed(const Chip& chip, const DrawVertex& vertex, uint32_t fo
   out.attributes[kFog] = format & kFogWord ? vertex.fog[0] : 1;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     const DrawVertex::Vector& given = vertex.texCoord[unit];
-    const bool cube = Flag(chip.Stored(reg::kUnitFormat + reg::kUnitStride * unit), reg::kCubeMap);
+    const bool cube = (thirdIsR >> unit & 1) != 0;
     float* strq = &out.attributes[kTexture + 4 * unit];
     strq[0] = given[0];
     strq[1] = given[1];
@@ -131,12 +131,16 @@ bool Renderer::Render(const Draw& draw) {
   FragmentStage stage(chip_, registers.state, texturing);
   Rasteriser rasteriser(stage, stippleCounter_);
 
+  uint32_t thirdIsR = 0;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
+    thirdIsR |= uint32_t{texturing.ThirdCoordinateIsR(unit)} << unit;
   std::optional<VertexEngine> engine;
-  if (Flag(draw.control, draw_control::kTransform)) engine.emplace(chip_, memory_, Field(draw.format, 17, 15));
+  if (Flag(draw.control, draw_control::kTransform))
+    engine.emplace(chip_, memory_, Field(draw.format, 17, 15), thirdIsR);
   std::vector<ClipVertex> vertices;
   vertices.reserve(draw.vertices.size());
   for (const DrawVertex& vertex : draw.vertices) {
-    vertices.push_back(engine ? engine->Transform(vertex) : Untransformed(chip_, vertex, draw.format));
+    vertices.push_back(engine ? engine->Transform(vertex) : Untransformed(vertex, draw.format, thirdIsR));
   }
 
   Assembly assembly(registers, rasteriser, engine);

@@ -27,10 +27,11 @@ bool FromVertex(uint32_t control, int field) { return Field(control, field + 1, 
 
 }  // namespace
 
-VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory, uint32_t weights)
+VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory, uint32_t weights, uint32_t thirdIsR)
     : chip_(chip),
       memory_(memory),
       weights_(weights),
+      thirdIsR_(thirdIsR),
       outputFormat_(chip.Stored(reg::kOutputFormat)),
       outputSelect_(chip.Stored(reg::kOutputSelect)),
       control_(chip.Stored(reg::kTclControl)),
@@ -221,7 +222,7 @@ void VertexEngine::TextureCoordinates(const DrawVertex& vertex, const Vec4& eye,
     // The third output is the matrix's third row, which the driver makes q's where the coordinates are projective.
     const Vec4 result = transformed ? Apply(unit, source) : source;
     const float third = outputFormat_ & output_format::kQ[unit] ? (transformed ? result[2] : source[3]) : 1;
-    const bool cube = Flag(chip_.Stored(reg::kUnitFormat + reg::kUnitStride * unit), reg::kCubeMap);
+    const bool cube = (thirdIsR_ >> unit & 1) != 0;
     strq[0] = result[0];
     strq[1] = result[1];
     strq[2] = cube ? third : 0;

@@ -17,8 +17,9 @@ using raster::Vec4;
 
 class VertexEngine {
  public:
-  // `weights` is how many blend weights each vertex brings.
-  VertexEngine(const Chip& chip, const TclMemory& memory, uint32_t weights);
+  // `weights` is how many blend weights each vertex brings; `thirdIsR` has a bit for each set of coordinates whose
+  // third output is r rather than q (raster::Texturing::ThirdCoordinateIsR).
+  VertexEngine(const Chip& chip, const TclMemory& memory, uint32_t weights, uint32_t thirdIsR);
 
   raster::ClipVertex Transform(const DrawVertex& vertex) const;
   // The user's clip planes in eye space.
@@ -49,6 +50,7 @@ class VertexEngine {
   const Chip& chip_;
   const TclMemory& memory_;
   uint32_t weights_;
+  uint32_t thirdIsR_;
   uint32_t outputFormat_, outputSelect_, control_, textureControl_, lightControl_;
   std::vector<LightSource> lights_;
   bool unknownState_ = false;
