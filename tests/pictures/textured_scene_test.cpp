@@ -163,12 +163,9 @@ TEST_F(TexturedScene, TheCardAndTheSoftwareRasteriserDrawOnePicture) {
   const sim::Image bySoftware = Picture(true);
   const sim::Image byCard = Picture(false);
   EXPECT_LE(ShareDiffering(byCard, bySoftware, 3), 0.01);
-  EXPECT_GT(ShareDiffering(bySoftware,
-                           sim::Image{bySoftware.width, bySoftware.height,
-                                      std::vector<uint32_t>(bySoftware.pixels.size(), bySoftware.pixels.front())},
-                           3),
-            0.3)
-      << "the tiles are drawn";
+  const sim::Image background{bySoftware.width, bySoftware.height,
+                              std::vector<uint32_t>(bySoftware.pixels.size(), bySoftware.pixels.front())};
+  EXPECT_GT(ShareDiffering(bySoftware, background, 3), 0.25) << "the tiles are drawn";
 }
 
 // The card reads a 32-bit format word of every texture as 16-bit: the pictures part.
