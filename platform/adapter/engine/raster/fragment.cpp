@@ -130,7 +130,8 @@ FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const Texturi
 uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
   const std::span<uint8_t> bytes = chip_.Reach(surface.address + offset, surface.bytesPerPixel);
   if (bytes.size() == surface.bytesPerPixel) return bytes.data();
-  if (!std::exchange(faulted_, true)) chip_.Fault("a 3D draw reaches outside mapped memory at " + Hex(surface.address + offset));
+  if (!std::exchange(faulted_, true))
+    chip_.Fault("a 3D draw reaches outside mapped memory at " + Hex(surface.address + offset));
   return nullptr;
 }
 
@@ -161,8 +162,8 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
 
   Rgba colour = fragment.colour;
   if (texturing_.Active()) {
-    TexturedFragment textured{fragment.x, fragment.y, fragment.units, fragment.colour, fragment.secondary,
-                              fragment.frontFacing};
+    TexturedFragment textured{fragment.x,      fragment.y,         fragment.units,
+                              fragment.colour, fragment.secondary, fragment.frontFacing};
     colour = texturing_.Shade(textured);
   }
   if (s.colourSum) {
@@ -210,8 +211,8 @@ bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
   if (stencil) {
     const StencilState& st = s.stencil;
     const uint8_t value = static_cast<uint8_t>(word >> 24);
-    const bool stencilPasses =
-        Passes(st.function, static_cast<uint8_t>(st.reference & st.valueMask), static_cast<uint8_t>(value & st.valueMask));
+    const bool stencilPasses = Passes(st.function, static_cast<uint8_t>(st.reference & st.valueMask),
+                                      static_cast<uint8_t>(value & st.valueMask));
     const StencilOp op = !stencilPasses ? st.fail : depthPasses ? st.depthPass : st.depthFail;
     const uint8_t changed = Apply(op, value, st.reference);
     const uint8_t written = (value & ~st.writeMask) | (changed & st.writeMask);
