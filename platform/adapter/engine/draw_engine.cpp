@@ -45,7 +45,6 @@ constexpr uint32_t kVectorIndex = 0x880;
 constexpr uint32_t kVectorData = 0x881;
 constexpr uint32_t kScalarIndex = 0x882;
 constexpr uint32_t kScalarData = 0x883;
-constexpr uint32_t kLineStipplePosition = 0x735;
 constexpr uint32_t kCompressedClearValue = 0xC8C;
 constexpr uint32_t kPassedPixels = 0xCA4;
 constexpr uint32_t kPassedPixelsAddress = 0xCA5;
@@ -151,7 +150,6 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
   });
   if (chip.board().generation == Generation::kG1) {
     renderer_.emplace(chip, tclMemory_);
-    chip.OnWrite(kLineStipplePosition, [this](const RegisterWrite&) { renderer_->RestartLineStipple(); });
   }
   chip.OnWrite(kPassedPixelsAddress, [&chip](const RegisterWrite& write) {
     chip.WriteMemory(write.value, &chip.Stored(kPassedPixels), sizeof(uint32_t));
@@ -172,7 +170,7 @@ void DrawEngine::Reset() {
   arrays_.clear();
   tclMemory_ = {};
   unitsToClear_ = 0;
-  if (renderer_) renderer_->RestartLineStipple();
+  if (renderer_) renderer_->Reset();
   streamed_.reset();
   colour_ = {0, 0, 0, 1};
 }

@@ -15,11 +15,16 @@ using namespace raster;
 constexpr int32_t kLargestSurface = 2048;
 
 constexpr BlendFactor kBlendFactors[] = {
-    BlendFactor::kZero,           BlendFactor::kOne,
-    BlendFactor::kSourceColour,   BlendFactor::kOneMinusSourceColour,
-    BlendFactor::kTargetColour,   BlendFactor::kOneMinusTargetColour,
-    BlendFactor::kSourceAlpha,    BlendFactor::kOneMinusSourceAlpha,
-    BlendFactor::kTargetAlpha,    BlendFactor::kOneMinusTargetAlpha,
+    BlendFactor::kZero,
+    BlendFactor::kOne,
+    BlendFactor::kSourceColour,
+    BlendFactor::kOneMinusSourceColour,
+    BlendFactor::kTargetColour,
+    BlendFactor::kOneMinusTargetColour,
+    BlendFactor::kSourceAlpha,
+    BlendFactor::kOneMinusSourceAlpha,
+    BlendFactor::kTargetAlpha,
+    BlendFactor::kOneMinusTargetAlpha,
     BlendFactor::kSourceAlphaSaturate,
 };
 constexpr uint32_t kFirstBlendFactor = 32;
@@ -112,9 +117,8 @@ void ReadTests(const Chip& chip, RasterState& s, bool& unknown) {
 void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
   const uint32_t setUp = chip.Stored(reg::kSetUp);
   const uint32_t enablesWord = chip.Stored(reg::kEnables);
-  unknown |= std::ranges::none_of(set_up::kResetValues, [&](uint32_t reset) {
-    return ((setUp ^ reset) & ~set_up::kKnownBits & ~0x03000000u) == 0;
-  });
+  unknown |= std::ranges::none_of(set_up::kResetValues,
+                                  [&](uint32_t reset) { return ((setUp ^ reset) & ~set_up::kKnownBits) == 0; });
   s.smoothShading = (setUp & set_up::kSmoothShading) != 0;
   // Bits 4-3 let front faces through and bits 2-1 back faces; bit 0 says which winding faces the front.
   s.drawFront = Field(setUp, 4, 3) != 0;
@@ -125,9 +129,6 @@ void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
   s.offsetUnits = FloatAt(chip, reg::kOffsetUnits);
 
   s.polygonStipple = Flag(enablesWord, enables::kPolygonStipple);
-  for (uint32_t row = 0; row < s.stipplePattern.size(); ++row) {
-    s.stipplePattern[row] = chip.Stored(reg::kStipplePattern + row);
-  }
   const uint32_t alignment = chip.Stored(reg::kStippleAlignment);
   s.stippleX = Field(alignment, 4, 0);
   s.stippleY = Field(alignment, 12, 8);
@@ -164,17 +165,32 @@ Bounds BoundsOf(const Chip& chip, const RasterState& s) {
 
 }  // namespace
 
-RasterRegisters ReadRasterRegisters(const Chip& chip) {
+RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t, 32>& stippleRows) {
   RasterRegisters read;
   RasterState& s = read.state;
   ReadTargets(chip, s, read.unknownState);
   ReadTests(chip, s, read.unknownState);
   ReadSetUp(chip, s, read.unknownState);
   s.bounds = BoundsOf(chip, s);
-  read.windowVertices = Field(chip.Stored(reg::kUnitMode), 1, 0) == unit_mode::kWindowVertices;
-  for (int axis = 0; axis < 3; ++axis) {
-    read.viewport.scale[axis] = FloatAt(chip, reg::kViewport + 2 * axis);
-    read.viewport.offset[axis] = FloatAt(chip, reg::kViewport + 2 * axis + 1);
+  s.stipplePattern = stippleRows;
+  const uint32_t unitMode = chip.Stored(reg::kUnitMode);
+  const uint32_t setUp = chip.Stored(reg::kSetUp);
+  read.windowVertices = Field(unitMode, 1, 0) != 0;
+  read.vertexBringsInvW = !Flag(unitMode, unit_mode::kEngineTakesReciprocal);
+  read.affine = Flag(unitMode, unit_mode::kAffine);
+  read.viewportApplies = Flag(setUp, set_up::kViewport);
+  if (read.viewportApplies) {
+    for (int axis = 0; axis < 3; ++axis) {
+      read.viewport.scale[axis] = FloatAt(chip, reg::kViewport + 2 * axis);
+      read.viewport.offset[axis] = FloatAt(chip, reg::kViewport + 2 * axis + 1);
+    }
+  }
+  read.unknownState |= Field(setUp, 7, 6) != set_up::kLastVertexProvokes;
+  // Without shading bits for the primary colour, every fragment takes the solid colour.
+  if (Field(setUp, 11, 8) == 0) {
+    const uint32_t solid = chip.Stored(reg::kSolidColour);
+    read.solidColour = Rgba{Field(solid, 23, 16) / 255.0f, Field(solid, 15, 8) / 255.0f, Field(solid, 7, 0) / 255.0f,
+                            Field(solid, 31, 24) / 255.0f};
   }
   return read;
 }

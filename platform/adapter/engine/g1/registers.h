@@ -9,7 +9,9 @@ constexpr uint32_t Field(uint32_t word, int high, int low) { return word >> low 
 constexpr bool Flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
 
 namespace reg {
-inline constexpr uint32_t kAlphaTest = 0x705;  // Reference 7-0 in 256ths, comparison 10-8.
+inline constexpr uint32_t kAlphaTest = 0x705;
+inline constexpr uint32_t kSolidColour =
+    0x707;  // Alpha, red, green, blue from the top byte down.  // Reference 7-0 in 256ths, comparison 10-8.
 inline constexpr uint32_t kFogColour = 0x706;  // Red 23-16, green 15-8, blue 7-0.
 inline constexpr uint32_t kBlend = 0x708;      // Source factor 21-16, target factor 29-24.
 inline constexpr uint32_t kDepthAddress = 0x709;
@@ -34,7 +36,7 @@ inline constexpr uint32_t kPlaneMask = 0x761;
 inline constexpr uint32_t kViewport = 0x766;  // x scale, x offset, y scale, y offset, z scale, z offset.
 inline constexpr uint32_t kOffsetFactor = 0x76C;
 inline constexpr uint32_t kOffsetUnits = 0x76D;
-inline constexpr uint32_t kLineWidth = 0x76E;  // Sixteenths in 9-0.
+inline constexpr uint32_t kLineWidth = 0x76E;    // Sixteenths in 9-0.
 inline constexpr uint32_t kVectorIndex = 0x880;  // Address 15-0, step 23-16.
 inline constexpr uint32_t kVectorData = 0x881;
 inline constexpr uint32_t kScalarIndex = 0x882;
@@ -87,10 +89,13 @@ inline constexpr int kUnknown = 29;
 namespace set_up {
 inline constexpr int kFrontIsClockwise = 0;
 inline constexpr uint32_t kSmoothShading = 0x2A00;
+inline constexpr int kViewport = 24;  // With bit 25: the viewport transform applies.
+// Which vertex of a primitive gives a flat one its colours: 3 the last, which is all that the card draws.
+inline constexpr uint32_t kLastVertexProvokes = 3;
 inline constexpr int kFirstOffset = 16;  // Points, lines, filled triangles.
 inline constexpr int kWideLines = 20;
 // The bits with a known use, and the two values that the others start with.
-inline constexpr uint32_t kKnownBits = 0x1F | 0x3F00 | 0x70000 | 1u << 20;
+inline constexpr uint32_t kKnownBits = 0x1F | 0xC0 | 0x3F00 | 0x70000 | 1u << 20 | 0x03000000;
 inline constexpr uint32_t kResetValues[] = {0x9B0080C0, 0x1B0080C0};
 }  // namespace set_up
 
@@ -104,9 +109,11 @@ namespace draw_control {
 inline constexpr int kTransform = 9;
 }
 
-// In the unit mode: vertices that are already in window coordinates, whose fourth word is 1/w.
+// In the unit mode: bits 1-0 mark vertices that are already in window coordinates; without bit 16 their fourth word is
+// 1/w; bit 21 interpolates without perspective.
 namespace unit_mode {
-inline constexpr uint32_t kWindowVertices = 3;
+inline constexpr int kEngineTakesReciprocal = 16;
+inline constexpr int kAffine = 21;
 inline constexpr uint32_t kKnownBits = 0x3 | 0x700 | 1u << 16 | 1u << 21;
 inline constexpr uint32_t kReset = 0x04010000;
 }  // namespace unit_mode

@@ -39,15 +39,16 @@ ClipVertex Untransformed(const DrawVertex& vertex, uint32_t format, uint32_t thi
 }
 
 WindowVertex InWindow(const ClipVertex& vertex, const RasterRegisters& registers) {
-  if (!registers.windowVertices) return ToWindow(vertex, registers.viewport);
-  WindowVertex window;
-  const Viewport& viewport = registers.viewport;
-  window.x = vertex.clip[0] * viewport.scale[0] + viewport.offset[0];
-  window.y = vertex.clip[1] * viewport.scale[1] + viewport.offset[1];
-  window.z = vertex.clip[2] * viewport.scale[2] + viewport.offset[2];
-  window.invW = vertex.clip[3];
-  window.attributes = vertex.attributes;
-  window.back = vertex.back;
+  WindowVertex window = ToWindow(vertex, registers.viewport);
+  if (registers.windowVertices) {
+    const Viewport& viewport = registers.viewport;
+    const float w = vertex.clip[3];
+    window.x = vertex.clip[0] * viewport.scale[0] + viewport.offset[0];
+    window.y = vertex.clip[1] * viewport.scale[1] + viewport.offset[1];
+    window.z = vertex.clip[2] * viewport.scale[2] + viewport.offset[2];
+    window.invW = registers.vertexBringsInvW ? w : w != 0 ? 1 / w : 0;
+  }
+  if (registers.affine) window.invW = 1;
   return window;
 }
 
@@ -77,14 +78,14 @@ class Assembly {
       const WindowVertex wc = InWindow(c, registers_);
       return Fill(InWindow(a, registers_), InWindow(b, registers_), wc, wc);
     }
-    const WindowVertex provoking = ToWindow(c, registers_.viewport);
+    const WindowVertex provoking = InWindow(c, registers_);
     if (clipper_.Inside(a) && clipper_.Inside(b) && clipper_.Inside(c)) {
-      return Fill(ToWindow(a, registers_.viewport), ToWindow(b, registers_.viewport), provoking, provoking);
+      return Fill(InWindow(a, registers_), InWindow(b, registers_), provoking, provoking);
     }
     const std::vector<ClipVertex> polygon = clipper_.Polygon({a, b, c});
     for (size_t i = 2; i < polygon.size(); ++i) {
-      Fill(ToWindow(polygon[0], registers_.viewport), ToWindow(polygon[i - 1], registers_.viewport),
-           ToWindow(polygon[i], registers_.viewport), provoking);
+      Fill(InWindow(polygon[0], registers_), InWindow(polygon[i - 1], registers_), InWindow(polygon[i], registers_),
+           provoking);
     }
   }
 
@@ -125,8 +126,22 @@ class Assembly {
 
 }  // namespace
 
+Renderer::Renderer(Chip& chip, const TclMemory& memory) : chip_(chip), memory_(memory) {
+  chip.OnWrite(reg::kLineStipplePosition, [this](const RegisterWrite&) { RestartLineStipple(); });
+  // The alignment is written just before the rows.
+  chip.OnWrite(reg::kStippleAlignment, [this](const RegisterWrite&) { nextStippleRow_ = 0; });
+  chip.OnWrite(reg::kStipplePattern, [this](const RegisterWrite& write) {
+    stippleRows_[nextStippleRow_++ % stippleRows_.size()] = write.value;
+  });
+}
+
+void Renderer::Reset() {
+  stippleCounter_ = nextStippleRow_ = 0;
+  stippleRows_ = {};
+}
+
 bool Renderer::Render(const Draw& draw) {
-  const RasterRegisters registers = ReadRasterRegisters(chip_);
+  const RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
   const Texturing texturing(chip_);
   FragmentStage stage(chip_, registers.state, texturing);
   Rasteriser rasteriser(stage, stippleCounter_);
@@ -141,6 +156,7 @@ bool Renderer::Render(const Draw& draw) {
   vertices.reserve(draw.vertices.size());
   for (const DrawVertex& vertex : draw.vertices) {
     vertices.push_back(engine ? engine->Transform(vertex) : Untransformed(vertex, draw.format, thirdIsR));
+    if (registers.solidColour) std::ranges::copy(*registers.solidColour, &vertices.back().attributes[kColour]);
   }
 
   Assembly assembly(registers, rasteriser, engine);

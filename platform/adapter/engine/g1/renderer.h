@@ -2,6 +2,7 @@
 // into the engine's primitives and rasterised.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/adapter/chip.h"
@@ -12,17 +13,21 @@ namespace sim::g1 {
 
 class Renderer {
  public:
-  Renderer(Chip& chip, const TclMemory& memory) : chip_(chip), memory_(memory) {}
+  // Claims the registers whose writes the renderer keeps: the polygon stipple's rows arrive through one port.
+  Renderer(Chip& chip, const TclMemory& memory);
 
   // Answers whether some register that the draw used held a value whose effect the card does not know.
   bool Render(const Draw& draw);
   // A write of the line stipple's position word starts the pattern again.
   void RestartLineStipple() { stippleCounter_ = 0; }
+  void Reset();
 
  private:
   Chip& chip_;
   const TclMemory& memory_;
   uint32_t stippleCounter_ = 0;
+  std::array<uint32_t, 32> stippleRows_{};
+  uint32_t nextStippleRow_ = 0;
 };
 
 }  // namespace sim::g1

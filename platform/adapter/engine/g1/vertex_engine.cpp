@@ -39,8 +39,8 @@ VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory, uint32_t w
       lightControl_(chip.Stored(reg::kLightControl)) {
   constexpr uint32_t kTclWordsReset[] = {0xEB85FC96, 0x3210DA74};
   unknownState_ = chip.Stored(reg::kTclWords) != kTclWordsReset[0] ||
-                  chip.Stored(reg::kTclWords + 1) != kTclWordsReset[1] ||
-                  (control_ & tcl_control::kUnknownBits) != 0 || (lightControl_ & light_control::kUnknownBits) != 0;
+                  chip.Stored(reg::kTclWords + 1) != kTclWordsReset[1] || (control_ & tcl_control::kUnknownBits) != 0 ||
+                  (lightControl_ & light_control::kUnknownBits) != 0;
 
   if (!Flag(lightControl_, light_control::kLighting)) return;
   using namespace tcl_memory;
@@ -50,9 +50,16 @@ VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory, uint32_t w
     const auto vector = [&](uint32_t n) { return memory.Vector(kLightVectors + index + n * kLightStep); };
     const Vec4 attenuation = vector(5);
     const auto scalar = [&](uint32_t n) { return memory.scalars[kSpotCutoff + index + n * kLightStep]; };
-    lights_.push_back({vector(0), vector(1), vector(2), vector(3), vector(4),
-                       {attenuation[2], attenuation[1], attenuation[0]}, scalar(0), scalar(1),
-                       Flag(flags, light_flags::kPositional), Flag(flags, light_flags::kSpot)});
+    lights_.push_back({vector(0),
+                       vector(1),
+                       vector(2),
+                       vector(3),
+                       vector(4),
+                       {attenuation[2], attenuation[1], attenuation[0]},
+                       scalar(0),
+                       scalar(1),
+                       Flag(flags, light_flags::kPositional),
+                       Flag(flags, light_flags::kSpot)});
   }
 }
 
@@ -77,7 +84,7 @@ Vec4 VertexEngine::Blended(const DrawVertex& vertex, uint32_t slot, const Vec4& 
 std::array<float, 3> VertexEngine::EyeNormal(const DrawVertex& vertex) const {
   const Vec4 normal = {vertex.normal[0], vertex.normal[1], vertex.normal[2], 0};
   Vec3 eye = Xyz(Flag(control_, tcl_control::kBlendNormals) ? Blended(vertex, tcl_memory::kNormalSlot, normal)
-                                                             : Apply(tcl_memory::kNormalSlot, normal));
+                                                            : Apply(tcl_memory::kNormalSlot, normal));
   if (Flag(lightControl_, light_control::kNormalize)) return Normalised(eye);
   if (Flag(lightControl_, light_control::kRescale)) {
     const float factor = memory_.Vector(tcl_memory::kLightModel)[3];
@@ -98,8 +105,8 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex) const {
   if (Flag(lightControl_, light_control::kLighting) && Flag(outputSelect_, output_select::kDiffuse)) {
     Light(vertex, out.eye, normal, out);
   }
-  out.back = {out.attributes[kColour], out.attributes[kColour + 1], out.attributes[kColour + 2],
-              out.attributes[kColour + 3], out.attributes[kSecondary], out.attributes[kSecondary + 1],
+  out.back = {out.attributes[kColour],        out.attributes[kColour + 1],   out.attributes[kColour + 2],
+              out.attributes[kColour + 3],    out.attributes[kSecondary],    out.attributes[kSecondary + 1],
               out.attributes[kSecondary + 2], out.attributes[kSecondary + 3]};
   out.attributes[kFog] = Fog(out.eye);
   TextureCoordinates(vertex, out.eye, normal, out);
@@ -135,8 +142,8 @@ void VertexEngine::Light(const DrawVertex& vertex, const Vec4& eye, const Vec3& 
       toLight = {light.position[0] / w - position[0], light.position[1] / w - position[1],
                  light.position[2] / w - position[2]};
       const float distance = std::sqrt(Dot3(toLight, toLight));
-      const float divisor = light.attenuation[0] + light.attenuation[1] * distance +
-                            light.attenuation[2] * distance * distance;
+      const float divisor =
+          light.attenuation[0] + light.attenuation[1] * distance + light.attenuation[2] * distance * distance;
       attenuation = divisor != 0 ? 1 / divisor : 0;
       toLight = Normalised(toLight);
     } else {
@@ -168,8 +175,7 @@ void VertexEngine::Light(const DrawVertex& vertex, const Vec4& eye, const Vec3& 
     out.attributes[raster::kColour + i] = std::clamp(primary[i] + (separate ? 0 : specular[i]), 0.0f, 1.0f);
     out.attributes[raster::kSecondary + i] = separate ? std::clamp(specular[i], 0.0f, 1.0f) : 0;
   }
-  out.attributes[raster::kColour + 3] =
-      std::clamp(diffuseFromVertex ? colour[3] : reg(reg::kDiffuse + 3), 0.0f, 1.0f);
+  out.attributes[raster::kColour + 3] = std::clamp(diffuseFromVertex ? colour[3] : reg(reg::kDiffuse + 3), 0.0f, 1.0f);
 }
 
 // The vector holds {0, first, second, 0}: the linear form is first + second z, the exponential ones raise e to
@@ -233,7 +239,8 @@ void VertexEngine::TextureCoordinates(const DrawVertex& vertex, const Vec4& eye,
 std::vector<Vec4> VertexEngine::ClipPlanes() const {
   std::vector<Vec4> planes;
   for (uint32_t plane = 0; plane < 6; ++plane) {
-    if (Flag(control_, tcl_control::kFirstClipPlane + plane)) planes.push_back(memory_.Vector(tcl_memory::kClipPlanes + plane));
+    if (Flag(control_, tcl_control::kFirstClipPlane + plane))
+      planes.push_back(memory_.Vector(tcl_memory::kClipPlanes + plane));
   }
   return planes;
 }

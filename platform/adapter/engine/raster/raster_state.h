@@ -12,7 +12,16 @@ namespace sim::raster {
 
 enum class Compare : uint8_t { kNever, kLess, kEqualOrLess, kEqual, kEqualOrGreater, kGreater, kNotEqual, kAlways };
 
-enum class StencilOp : uint8_t { kKeep, kZero, kReplace, kIncrement, kDecrement, kInvert, kIncrementWrap, kDecrementWrap };
+enum class StencilOp : uint8_t {
+  kKeep,
+  kZero,
+  kReplace,
+  kIncrement,
+  kDecrement,
+  kInvert,
+  kIncrementWrap,
+  kDecrementWrap
+};
 
 enum class BlendFactor : uint8_t {
   kZero,
@@ -49,7 +58,7 @@ struct ColourTarget {
 
 struct DepthTarget {
   Surface surface;
-  uint32_t depthBits = 0;  // 16, 24 or 32.
+  uint32_t depthBits = 0;   // 16, 24 or 32.
   bool hasStencil = false;  // The top byte of a 24-bit value.
   int32_t offsetX = 0;      // Added to a colour pixel's position to find its depth.
   int32_t offsetY = 0;
@@ -92,7 +101,7 @@ struct RasterState {
   bool smoothShading = true;
   bool drawFront = true;
   bool drawBack = true;
-  bool frontIsNegativeArea = false;  // In the surface's coordinates, whose y grows downwards.
+  bool frontIsNegativeArea = false;     // In the surface's coordinates, whose y grows downwards.
   std::array<bool, 3> offsetEnabled{};  // Points, lines and filled triangles.
   float offsetFactor = 0;
   float offsetUnits = 0;  // Already in units of depth from 0 to 1.

@@ -41,8 +41,7 @@ void Rasteriser::Emit(Fragment& fragment, const Values& values, bool polygon) {
   stage_.Process(fragment, polygon);
 }
 
-TrianglePlane Rasteriser::PlaneOf(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
-                                  int kind) const {
+TrianglePlane Rasteriser::PlaneOf(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, int kind) const {
   const RasterState& s = stage_.state();
   const double bx = double{b.x} - a.x, by = double{b.y} - a.y;
   const double cx = double{c.x} - a.x, cy = double{c.y} - a.y;
@@ -158,8 +157,8 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
       interpolate(weights, values);
       fragment.x = x;
       fragment.y = y;
-      fragment.z = static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) +
-                   plane.offset;
+      fragment.z =
+          static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
       for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
         if (!stage_.UsesUnit(unit)) continue;
         UnitCoordinates& coordinates = fragment.units[unit];
@@ -178,8 +177,7 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   }
 }
 
-void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const WindowVertex& provoking,
-                      float depthOffset) {
+void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const WindowVertex& provoking, float depthOffset) {
   const RasterState& s = stage_.state();
   const LineState& line = s.line;
   const float dx = b.x - a.x, dy = b.y - a.y;
