@@ -254,6 +254,21 @@ TEST_F(Mipmaps, TheScaleOfTexelsToPixelsChoosesTheLevels) {
   }
 }
 
+// Eight texels to a pixel across and one down: eight samples along the way keep to level 0, where one would take 3.
+TEST_F(Mipmaps, AnisotropyTakesSamplesAlongTheLongerAxis) {
+  for (const auto& [anisotropyLog2, minify, expected] :
+       {std::tuple{3u, 11u, Channels(kColours[0])}, std::tuple{1u, 11u, Channels(kColours[2])},
+        std::tuple{0u, 7u, Channels(kColours[3])}}) {
+    const uint32_t filter = Filter{.minify = minify, .topLevel = 4}.Word() | anisotropyLog2 << 5;
+    SetUnit(0, filter, FormatWord(kArgb8888, 4, 4), 0, ReplaceColour(0), ReplaceAlpha(0));
+    Enable({0});
+    raster::TexturedFragment fragment = At(0.5f, 0.5f);
+    fragment.units[0].perX = {0.5f, 0, 0};
+    fragment.units[0].perY = {0, 1.0f / 16, 0};
+    EXPECT_THAT(Shade(fragment), Near(expected)) << "ratio " << (1 << anisotropyLog2);
+  }
+}
+
 TEST_F(TextureUnits, WrapModesChooseTexelsOrTheBorder) {
   const uint32_t kTexels[] = {0xFF000010, 0xFF000020, 0xFF000030, 0xFF000040};
   StoreLevel(0, 4, 1, 0, [&](uint32_t x, uint32_t) { return kTexels[x]; });

@@ -419,6 +419,29 @@ TEST_F(TexturedDraws, TheLodBiasMovesTheChoiceOfLevel) {
   }
 }
 
+// Levels of one colour each, from 32 texels square; the units start at the base level and stop at the maximum.
+TEST_F(TexturedDraws, TheBaseAndMaximumLevelsBoundTheChain) {
+  Start();
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  for (GLint level = 0, size = 32; size > 0; ++level, size /= 2) {
+    const std::vector<std::array<uint8_t, 4>> image(size * size, {uint8_t(40 * level), 0, 0, 255});
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 2);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 4);
+  // Texels of the base level, 8 square, to a pixel.
+  const std::pair<float, int> cases[] = {{1.0f, 2}, {2.0f, 3}, {4.0f, 4}, {16.0f, 4}};
+  DrawAndLook([&](const sim::raster::Texturing& units) {
+    for (const auto& [texelsPerPixel, level] : cases) {
+      const Rgba got = units.Shade(At(0.5f, 0.5f, texelsPerPixel / 8, texelsPerPixel / 8));
+      EXPECT_TRUE(IsNear(got, {40 * level / 255.0f, 0, 0, 1})) << "scale " << texelsPerPixel << ": " << Show(got);
+    }
+  });
+}
+
 // A combiner's setting, and OpenGL's equations for it.
 struct Combination {
   const char* name;
