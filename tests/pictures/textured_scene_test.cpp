@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "platform/adapter/adapter.h"
 #include "tests/support/wgl_fixture.h"
@@ -44,13 +45,17 @@ std::vector<Texel> Image2D(uint32_t width, uint32_t height, uint32_t seed) {
   return image;
 }
 
+// How a tile combines its texture with its colour; the last also decals a second texture over the first.
+enum class Look { kModulate, kInterpolate, kDotProduct, kBlendThenDecal };
+
 struct Tile {
   GLenum target;
   GLenum internal;
   GLenum minify;
+  Look look = Look::kModulate;
 };
 
-// Twelve formats on 2D tiles, then a volume and a cube map.
+// Twelve formats on 2D tiles, a volume and a cube map, then combiners and two units.
 constexpr Tile kTiles[] = {
     {GL_TEXTURE_2D, GL_LUMINANCE8, GL_LINEAR_MIPMAP_LINEAR},
     {GL_TEXTURE_2D, GL_ALPHA8, GL_LINEAR_MIPMAP_NEAREST},
@@ -66,7 +71,12 @@ constexpr Tile kTiles[] = {
     {GL_TEXTURE_2D, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_LINEAR_MIPMAP_LINEAR},
     {GL_TEXTURE_3D, GL_RGBA8, GL_LINEAR},
     {GL_TEXTURE_CUBE_MAP_ARB, GL_RGBA8, GL_LINEAR},
+    {GL_TEXTURE_2D, GL_RGBA8, GL_LINEAR_MIPMAP_LINEAR, Look::kInterpolate},
+    {GL_TEXTURE_2D, GL_RGB8, GL_LINEAR, Look::kDotProduct},
+    {GL_TEXTURE_2D, GL_LUMINANCE8, GL_LINEAR_MIPMAP_LINEAR, Look::kBlendThenDecal},
 };
+constexpr uint32_t kDecalTile = 7;  // Whose texture the last tile decals.
+constexpr float kEnvironmentColour[] = {0.9f, 0.3f, 0.1f, 0.5f};
 
 class TexturedScene : public WglTest {
  protected:
@@ -75,8 +85,17 @@ class TexturedScene : public WglTest {
     Set(gl::setting::kForceSoftware, bySoftware ? 1 : 0);
     Start(kArea);
     if (meddle) meddle();
+    // The textures that the card's unit 0 is given, by their addresses.
+    std::set<uint32_t> textures;
+    sim::Chip& chip = machine().adapter().chip();
+    machine().adapter().drawEngine().Watch([&](const sim::Draw&) {
+      if (chip.Stored(0x70E) & 0x10) textures.insert(chip.Stored(0x717));
+    });
     MakeTextures();
     Draw();
+    glFinish();
+    machine().adapter().drawEngine().Watch(nullptr);
+    EXPECT_EQ(textures.size(), bySoftware ? 0 : std::size(kTiles)) << "every tile is drawn by the road that it tests";
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_TRUE(SwapBuffers(dc()));
     sim::Image picture = WindowImage();
@@ -116,8 +135,34 @@ class TexturedScene : public WglTest {
     }
   }
 
+  void SetLook(Look look) {
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, kEnvironmentColour);
+    switch (look) {
+      case Look::kModulate: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); break;
+      case Look::kInterpolate:
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PRIMARY_COLOR_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_CONSTANT_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_ALPHA);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_MODULATE);
+        break;
+      case Look::kDotProduct:
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_DOT3_RGB_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PRIMARY_COLOR_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_PRIMARY_COLOR_ARB);
+        break;
+      case Look::kBlendThenDecal: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND); break;
+    }
+  }
+
   // Each tile leans back, so that its far edge takes smaller levels than its near one.
-  void Draw() const {
+  void Draw() {
     glViewport(0, 0, kArea.width, kArea.height);
     glClearColor(0.3f, 0.35f, 0.4f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -127,14 +172,23 @@ class TexturedScene : public WglTest {
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     for (uint32_t i = 0; i < std::size(kTiles); ++i) {
       const Tile& tile = kTiles[i];
+      const bool twoUnits = tile.look == Look::kBlendThenDecal;
       glLoadIdentity();
-      glTranslatef(-2.4f + 1.2f * (i % 5), 1.1f - 1.1f * (i / 5), -4.0f);
+      glTranslatef(-2.5f + 1.0f * (i % 6), 1.1f - 1.1f * (i / 6), -4.0f);
       glRotatef(-40.0f, 1, 0, 0);
+      glScalef(0.9f, 0.9f, 0.9f);
       glBindTexture(tile.target, names_[i]);
       glEnable(tile.target);
+      SetLook(tile.look);
+      if (twoUnits) {
+        ext.glActiveTextureARB(GL_TEXTURE1_ARB);
+        glBindTexture(GL_TEXTURE_2D, names_[kDecalTile]);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+        ext.glActiveTextureARB(GL_TEXTURE0_ARB);
+      }
       glBegin(GL_QUADS);
       const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
       // Colours that change evenly across the tile, however it is cut into triangles.
@@ -149,10 +203,16 @@ class TexturedScene : public WglTest {
         } else {
           glTexCoord2f(2 * (x + 0.5f), 2 * (y + 0.5f));
         }
+        if (twoUnits) ext.glMultiTexCoord2fARB(GL_TEXTURE1_ARB, x + 0.5f, 0.5f - y);
         glVertex2f(x, y);
       }
       glEnd();
       glDisable(tile.target);
+      if (twoUnits) {
+        ext.glActiveTextureARB(GL_TEXTURE1_ARB);
+        glDisable(GL_TEXTURE_2D);
+        ext.glActiveTextureARB(GL_TEXTURE0_ARB);
+      }
     }
   }
 
