@@ -397,9 +397,15 @@ TEST(Combiner, TheWordsOfEachEnvironmentGiveItsEquation) {
        each(colourThen([&](size_t i) { return (1 - t(i)) * c(i) - f(i); },
                        [&](size_t i) { return t(i) * (1 - c(i)) - f(i); }))},
       {"alphas into colour, fog into alpha", 3 << 10 | 1 << 23, 3 << 8 | 1 << 23, {0.8f, 0.8f, 0.8f, 0.75f}},
+      {"secondary colour, primary alpha", 6 << 10 | 1 << 23, 2 << 8 | 1 << 23, {0.3f, 0.6f, 0.9f, 0.8f}},
+      {"factor's alpha into colour, complemented",
+       9 << 10 | 1 << 17 | 1 << 23,
+       4 << 8 | 1 << 23,
+       {0.75f, 0.75f, 0.75f, 0.25f}},
   };
   for (const Case& test : cases) {
-    texture::CombineInputs inputs{.primary = fragment, .factor = constant, .fog = 0.75f, .textures = {texel}};
+    texture::CombineInputs inputs{
+        .primary = fragment, .secondary = {0.3f, 0.6f, 0.9f, 0}, .factor = constant, .fog = 0.75f, .textures = {texel}};
     const texture::CombineOutcome outcome = texture::Combine(test.colour, test.alpha, fragment, inputs);
     EXPECT_THAT(outcome.colour, Near(test.expected)) << test.name;
     EXPECT_FALSE(outcome.unknownState) << test.name;
