@@ -157,10 +157,8 @@ void AttributePlanes::Shade(GlContext& ctx, float x, float y, SwFragment& fragme
 }
 
 AttributePlanes SwBuildLinePlanes(const GlContext& ctx, const SwVertex& first, const SwVertex& second,
-                                  float majorLength, float startOffset) {
-  AttributePlanes planes = FitPlanes(ctx, LineFit{first, second, majorLength}, second);
-  for (Plane<Float4>* plane : {&planes.color, &planes.secondaryColor}) plane->origin -= plane->dx * startOffset;
-  return planes;
+                                  float majorLength) {
+  return FitPlanes(ctx, LineFit{first, second, majorLength}, second);
 }
 
 TriangleRows::TriangleRows(GlContext& ctx, const SwVertex& p, const SwVertex& q, const SwVertex& r)

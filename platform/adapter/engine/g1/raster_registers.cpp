@@ -185,7 +185,9 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
       read.viewport.offset[axis] = FloatAt(chip, reg::kViewport + 2 * axis + 1);
     }
   }
-  read.unknownState |= Field(setUp, 7, 6) != set_up::kLastVertexProvokes;
+  const uint32_t provoking = Field(setUp, 7, 6);
+  read.firstVertexProvokes = provoking == set_up::kFirstVertexProvokes;
+  read.unknownState |= provoking != set_up::kLastVertexProvokes && provoking != set_up::kFirstVertexProvokes;
   // Without shading bits for the primary colour, every fragment takes the solid colour.
   if (Field(setUp, 11, 8) == 0) {
     const uint32_t solid = chip.Stored(reg::kSolidColour);

@@ -16,6 +16,7 @@ struct RasterRegisters {
   bool vertexBringsInvW = false;  // The fourth word of a window vertex is 1/w.
   bool affine = false;            // Attributes are interpolated without perspective.
   bool viewportApplies = true;
+  bool firstVertexProvokes = false;
   std::optional<raster::Rgba> solidColour;  // Takes the place of every vertex's colour.
   raster::Viewport viewport;
 };

@@ -90,8 +90,9 @@ namespace set_up {
 inline constexpr int kFrontIsClockwise = 0;
 inline constexpr uint32_t kSmoothShading = 0x2A00;
 inline constexpr int kViewport = 24;  // With bit 25: the viewport transform applies.
-// Which vertex of a primitive gives a flat one its colours: 3 the last, which is all that the card draws.
+// Which vertex of a triangle gives a flat one its colours: 3 the last, 0 the first.
 inline constexpr uint32_t kLastVertexProvokes = 3;
+inline constexpr uint32_t kFirstVertexProvokes = 0;
 inline constexpr int kFirstOffset = 16;  // Points, lines, filled triangles.
 inline constexpr int kWideLines = 20;
 // The bits with a known use, and the two values that the others start with.

@@ -71,16 +71,15 @@ class Assembly {
         engine_(engine),
         clipper_(engine ? engine->ClipPlanes() : std::vector<Vec4>{}) {}
 
-  // The last corner is the one whose colours shade a flat triangle.
+  // The last corner, or the first, is the one whose colours shade a flat triangle.
   void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+    const WindowVertex provoking = InWindow(registers_.firstVertexProvokes ? a : c, registers_);
     if (!engine_) {
       if (a.clip[3] <= 0 || b.clip[3] <= 0 || c.clip[3] <= 0) return;
-      const WindowVertex wc = InWindow(c, registers_);
-      return Fill(InWindow(a, registers_), InWindow(b, registers_), wc, wc);
+      return Fill(InWindow(a, registers_), InWindow(b, registers_), InWindow(c, registers_), provoking);
     }
-    const WindowVertex provoking = InWindow(c, registers_);
     if (clipper_.Inside(a) && clipper_.Inside(b) && clipper_.Inside(c)) {
-      return Fill(InWindow(a, registers_), InWindow(b, registers_), provoking, provoking);
+      return Fill(InWindow(a, registers_), InWindow(b, registers_), InWindow(c, registers_), provoking);
     }
     const std::vector<ClipVertex> polygon = clipper_.Polygon({a, b, c});
     for (size_t i = 2; i < polygon.size(); ++i) {
@@ -92,8 +91,8 @@ class Assembly {
   void Line(ClipVertex a, ClipVertex b, float offset = 0) {
     if (engine_ && !clipper_.Segment(a, b)) return;
     if (!engine_ && (a.clip[3] <= 0 || b.clip[3] <= 0)) return;
-    const WindowVertex wb = InWindow(b, registers_);
-    rasteriser_.Line(InWindow(a, registers_), wb, wb, offset);
+    const WindowVertex wa = InWindow(a, registers_), wb = InWindow(b, registers_);
+    rasteriser_.Line(wa, wb, registers_.firstVertexProvokes ? wa : wb, offset);
   }
 
   void Point(const ClipVertex& a, float offset = 0) {
@@ -141,17 +140,19 @@ void Renderer::Reset() {
 }
 
 bool Renderer::Render(const Draw& draw) {
-  const RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
+  RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
   const Texturing texturing(chip_);
-  FragmentStage stage(chip_, registers.state, texturing);
-  Rasteriser rasteriser(stage, stippleCounter_);
-
   uint32_t thirdIsR = 0;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
     thirdIsR |= uint32_t{texturing.ThirdCoordinateIsR(unit)} << unit;
   std::optional<VertexEngine> engine;
-  if (Flag(draw.control, draw_control::kTransform))
+  if (Flag(draw.control, draw_control::kTransform)) {
     engine.emplace(chip_, memory_, Field(draw.format, 17, 15), thirdIsR);
+    engine->SetFogFunction(registers.state);
+  }
+  FragmentStage stage(chip_, registers.state, texturing);
+  Rasteriser rasteriser(stage, stippleCounter_);
+
   std::vector<ClipVertex> vertices;
   vertices.reserve(draw.vertices.size());
   for (const DrawVertex& vertex : draw.vertices) {

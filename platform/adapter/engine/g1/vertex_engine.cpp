@@ -108,7 +108,7 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex) const {
   out.back = {out.attributes[kColour],        out.attributes[kColour + 1],   out.attributes[kColour + 2],
               out.attributes[kColour + 3],    out.attributes[kSecondary],    out.attributes[kSecondary + 1],
               out.attributes[kSecondary + 2], out.attributes[kSecondary + 3]};
-  out.attributes[kFog] = Fog(out.eye);
+  out.attributes[kFog] = FogMode{Field(control_, 9, 8)} == FogMode::kNone ? 1 : out.eye[2];
   TextureCoordinates(vertex, out.eye, normal, out);
   return out;
 }
@@ -178,20 +178,18 @@ void VertexEngine::Light(const DrawVertex& vertex, const Vec4& eye, const Vec3& 
   out.attributes[raster::kColour + 3] = std::clamp(diffuseFromVertex ? colour[3] : reg(reg::kDiffuse + 3), 0.0f, 1.0f);
 }
 
-// The vector holds {0, first, second, 0}: the linear form is first + second z, the exponential ones raise e to
-// second z or second z squared, with z the eye's depth.
-float VertexEngine::Fog(const Vec4& eye) const {
-  const auto mode = FogMode{Field(control_, 9, 8)};
-  if (mode == FogMode::kNone) return 1;
+// The vector holds {0, first, second, 0}; the distance is the eye's depth, as for GL's fragment depth.
+void VertexEngine::SetFogFunction(raster::RasterState& state) const {
+  using raster::FogFunction;
   const Vec4 vector = memory_.Vector(tcl_memory::kFogVector);
-  const float z = eye[2];
-  switch (mode) {
-    case FogMode::kExp: return std::clamp(std::exp(vector[1] + vector[2] * z), 0.0f, 1.0f);
-    case FogMode::kExp2: return std::clamp(std::exp(vector[1] + vector[2] * z * z), 0.0f, 1.0f);
-    case FogMode::kLinear: return std::clamp(vector[1] + vector[2] * z, 0.0f, 1.0f);
-    case FogMode::kNone: break;
+  switch (FogMode{Field(control_, 9, 8)}) {
+    case FogMode::kNone: return;
+    case FogMode::kExp: state.fogFunction = FogFunction::kExp; break;
+    case FogMode::kExp2: state.fogFunction = FogFunction::kExp2; break;
+    case FogMode::kLinear: state.fogFunction = FogFunction::kLinear; break;
   }
-  return 1;
+  state.fogFirst = vector[1];
+  state.fogSecond = vector[2];
 }
 
 void VertexEngine::TextureCoordinates(const DrawVertex& vertex, const Vec4& eye, const Vec3& normal,

@@ -27,6 +27,8 @@ class VertexEngine {
   // Whether the engine culls a triangle whose corners in normalised device coordinates wind as `counterClockwise`.
   bool Culls(bool counterClockwise) const;
   bool HasUnknownState() const { return unknownState_; }
+  // The engine hands on the eye's distance, which each fragment turns into its share of fog by the same function.
+  void SetFogFunction(raster::RasterState& state) const;
 
  private:
   struct LightSource {
@@ -43,7 +45,6 @@ class VertexEngine {
   std::array<float, 3> EyeNormal(const DrawVertex& vertex) const;
   void Light(const DrawVertex& vertex, const Vec4& eye, const std::array<float, 3>& normal,
              raster::ClipVertex& out) const;
-  float Fog(const Vec4& eye) const;
   void TextureCoordinates(const DrawVertex& vertex, const Vec4& eye, const std::array<float, 3>& normal,
                           raster::ClipVertex& out) const;
 

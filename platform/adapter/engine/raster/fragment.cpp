@@ -122,6 +122,16 @@ uint32_t TiledDepthOffset(uint32_t x, uint32_t y, uint32_t pitchPixels, uint32_t
          (bit(x, 4) ^ bit(y, 4)) << 11 | (block >> 2) << 12;
 }
 
+float FogShare(const RasterState& s, float value) {
+  switch (s.fogFunction) {
+    case FogFunction::kFactor: return value;
+    case FogFunction::kLinear: return s.fogFirst + s.fogSecond * value;
+    case FogFunction::kExp: return std::exp(s.fogFirst + s.fogSecond * value);
+    case FogFunction::kExp2: return std::exp(s.fogFirst + s.fogSecond * value * value);
+  }
+  return value;
+}
+
 }  // namespace
 
 FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const Texturing& texturing)
@@ -176,7 +186,7 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
   }
   for (float& channel : colour) channel = Clamp01(channel);
   if (s.fog) {
-    const float keep = Clamp01(fragment.fog);
+    const float keep = Clamp01(FogShare(s, fragment.fog));
     for (int i = 0; i < 3; ++i) colour[i] = keep * colour[i] + (1 - keep) * s.fogColour[i];
   }
   colour[3] *= fragment.coverage;

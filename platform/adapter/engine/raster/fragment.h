@@ -17,7 +17,7 @@ struct Fragment {
   float z = 0;  // From 0 to 1, before any clamp.
   Rgba colour{0, 0, 0, 1};
   Rgba secondary{0, 0, 0, 0};
-  float fog = 1;       // The share of the fragment's own colour that fog keeps.
+  float fog = 1;       // What the state's fog function takes.
   float coverage = 1;  // Of smooth lines and points, which it multiplies into alpha.
   bool frontFacing = true;
   std::array<UnitCoordinates, kTextureUnits> units;

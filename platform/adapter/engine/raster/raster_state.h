@@ -37,6 +37,10 @@ enum class BlendFactor : uint8_t {
   kSourceAlphaSaturate,
 };
 
+// How a fragment's fog value becomes the share of its colour that fog keeps: it is that share, or the distance z
+// from the eye that first + second z, e to the (second z) or e to the (second z squared) turns into it.
+enum class FogFunction : uint8_t { kFactor, kLinear, kExp, kExp2 };
+
 enum class BlendEquation : uint8_t { kAdd, kSubtract, kReverseSubtract, kMinimum, kMaximum };
 
 // Inclusive of left and top, exclusive of right and bottom, in the colour surface's pixels.
@@ -116,6 +120,9 @@ struct RasterState {
   bool colourSum = false;
   bool fog = false;
   std::array<float, 3> fogColour{};
+  FogFunction fogFunction = FogFunction::kFactor;
+  float fogFirst = 0;
+  float fogSecond = 0;
   bool alphaTest = false;
   Compare alphaFunction = Compare::kAlways;
   uint32_t alphaReference = 0;  // In 256ths, at most 255.
