@@ -8,6 +8,7 @@ namespace sim::texture {
 namespace {
 
 constexpr int kMantissaBits = 9;  // Below the binary point, for an exponent of 0.
+constexpr uint32_t kExponentSign = 0x10;
 
 float Scaled(uint32_t mantissa, bool negative, int exponent) {
   const float magnitude = std::ldexp(static_cast<float>(mantissa), exponent - kMantissaBits);
@@ -17,8 +18,11 @@ float Scaled(uint32_t mantissa, bool negative, int exponent) {
 }  // namespace
 
 std::array<float, 2> UnpackBumpPair(uint32_t word) {
-  const auto exponent = static_cast<int>(Bits(word, 31, 27) ^ 0x10) - 0x10;
-  return {Scaled(Bits(word, 25, 16), Bit(word, 26), exponent), Scaled(Bits(word, 9, 0), Bit(word, 10), exponent)};
+  using namespace bump_pair;
+  const auto exponent =
+      static_cast<int>(Bits(word, kExponentHigh, kExponentLow) ^ kExponentSign) - static_cast<int>(kExponentSign);
+  return {Scaled(Bits(word, kFirstHigh, kFirstLow), Bit(word, kFirstNegative), exponent),
+          Scaled(Bits(word, kSecondHigh, kSecondLow), Bit(word, kSecondNegative), exponent)};
 }
 
 BumpMatrix BumpMatrix::FromWords(uint32_t first, uint32_t second) {

@@ -100,8 +100,9 @@ CombineOutcome Combine(uint32_t colourWord, uint32_t alphaWord, const Rgba& prev
   std::array<Rgb, 3> colours;
   std::array<std::array<float, 1>, 3> alphas;
   for (uint32_t n = 0; n < 3; ++n) {
-    const uint32_t colourCode = Bits(colourWord, 5 * n + 4, 5 * n);
-    const uint32_t alphaCode = Bits(alphaWord, 4 * n + 3, 4 * n);
+    constexpr uint32_t kColour = combine::kColourArgumentBits, kAlpha = combine::kAlphaArgumentBits;
+    const uint32_t colourCode = Bits(colourWord, kColour * n + kColour - 1, kColour * n);
+    const uint32_t alphaCode = Bits(alphaWord, kAlpha * n + kAlpha - 1, kAlpha * n);
     unknown |= !ColourArgument(colourCode, previous, inputs, colours[n]);
     unknown |= !AlphaArgument(alphaCode, previous, inputs, alphas[n][0]);
     if (Bit(colourWord, combine::kComplementA + n)) {

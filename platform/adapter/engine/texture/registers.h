@@ -49,6 +49,7 @@ inline constexpr uint32_t kCodeHigh = 4, kCodeLow = 0;
 inline constexpr uint32_t kRectangle = 7;
 inline constexpr uint32_t kWidthLog2High = 11, kWidthLog2Low = 8;  // The depth's, in the block of a volume's depth.
 inline constexpr uint32_t kHeightLog2High = 15, kHeightLog2Low = 12;
+inline constexpr uint32_t kCoordinateSetHigh = 25, kCoordinateSetLow = 24;
 inline constexpr uint32_t kCubeMap = 30;
 }  // namespace format
 
@@ -73,8 +74,23 @@ inline constexpr uint32_t kCubeFaceSize = 0x749;                       // One wo
 inline constexpr uint32_t kBorderColours = 0x750;                      // One word a unit.
 inline constexpr uint32_t kCubeFaces[kUnits] = {0x774, 0x780, 0x785};  // The first five faces; the sixth is the unit's.
 inline constexpr uint32_t kCubeFacesInBlock = 5;
-inline constexpr uint32_t kBumpMatrix = 0x756;     // Two words: the rows of the matrix.
-inline constexpr uint32_t kFastTrilinear = 0xB59;  // Bits 4-0.
+inline constexpr uint32_t kBumpMatrix = 0x756;  // Two words: the rows of the matrix.
+inline constexpr uint32_t kFastTrilinear = 0xB59;
+inline constexpr uint32_t kFastTrilinearMask = 0x1F;
+
+namespace cube_face_size {
+inline constexpr uint32_t kWidthLog2High = 3, kWidthLog2Low = 0;
+inline constexpr uint32_t kHeightLog2High = 7, kHeightLog2Low = 4;
+}  // namespace cube_face_size
+
+// A pair of the bump matrix: two numbers that share an exponent.
+namespace bump_pair {
+inline constexpr uint32_t kExponentHigh = 31, kExponentLow = 27;  // Two's complement.
+inline constexpr uint32_t kFirstNegative = 26;
+inline constexpr uint32_t kFirstHigh = 25, kFirstLow = 16;
+inline constexpr uint32_t kSecondNegative = 10;
+inline constexpr uint32_t kSecondHigh = 9, kSecondLow = 0;
+}  // namespace bump_pair
 
 namespace rectangle {
 inline constexpr uint32_t kWidthHigh = 10, kHeightHigh = 26, kHeightLow = 16;  // Less one.

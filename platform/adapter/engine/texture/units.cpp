@@ -11,7 +11,6 @@ constexpr uint32_t kMicroTileMode = 1;
 constexpr uint32_t kVolumeDepthUnit = 2;
 constexpr uint32_t kRectanglePitchUnit = 32;  // Half that when micro-tiled.
 constexpr uint32_t kLodBiasOne = 127;
-constexpr uint32_t kCoordinateSetHigh = 25, kCoordinateSetLow = 24;
 
 // Reads the unit's words and counts what has no meaning.
 class UnitReader {
@@ -24,7 +23,7 @@ class UnitReader {
     unit.colourWord = words_[unit_block::kColourCombine];
     unit.alphaWord = words_[unit_block::kAlphaCombine];
     unit.factor = UnpackArgb(words_[unit_block::kFactor]);
-    unit.coordinateSet = Bits(Format(), kCoordinateSetHigh, kCoordinateSetLow);
+    unit.coordinateSet = Bits(Format(), format::kCoordinateSetHigh, format::kCoordinateSetLow);
     unit.cubeMap = Bit(Format(), format::kCubeMap);
     unit.volume = volume;
 
@@ -130,8 +129,8 @@ class UnitReader {
   // The first five faces lie where the face block says; the sixth is where the unit's address word points.
   std::vector<LevelImage> CubeFaces(LevelShape shape, uint32_t sixth) const {
     const uint32_t size = chip_.Stored(kCubeFaceSize + unit_);
-    shape.width = 1u << Bits(size, 3, 0);
-    shape.height = 1u << Bits(size, 7, 4);
+    shape.width = 1u << Bits(size, cube_face_size::kWidthLog2High, cube_face_size::kWidthLog2Low);
+    shape.height = 1u << Bits(size, cube_face_size::kHeightLog2High, cube_face_size::kHeightLog2Low);
     std::vector<LevelImage> faces;
     for (uint32_t face = 0; face < kFacesOfACube; ++face) {
       const uint32_t at = face < kCubeFacesInBlock ? chip_.Stored(kCubeFaces[unit_] + face) : sixth;
@@ -164,7 +163,7 @@ TextureUnits TextureUnits::Read(const Chip& chip) {
     if (unit.volume) state.coordinateSetsRead |= 1u << kVolumeDepthUnit;
   }
   // A unit that is fetched for another's sake but not combined has no part that any of the card's words explain.
-  if (chip.Stored(kFastTrilinear) & 0x1F) state.unknownState = true;
+  if (chip.Stored(kFastTrilinear) & kFastTrilinearMask) state.unknownState = true;
 
   if (Bit(enables, enables::kBump)) {
     Bump bump{.target = Bits(enables, enables::kBumpTargetHigh, enables::kBumpTargetLow),
