@@ -175,7 +175,9 @@ Rgba Sampler::Linear(const LevelImage& level, const std::array<float, 3>& texels
 }
 
 Rgba Sampler::SampleLevel(const LevelImage& level, const std::array<float, 3>& at, bool linear) const {
-  const std::array<float, 3> texels = InTexels(level, at);
+  std::array<float, 3> texels = InTexels(level, at);
+  // A coordinate that is not a number, as a q of 0 over 0 gives, reads as 0.
+  for (float& texel : texels) texel = std::isnan(texel) ? 0.0f : texel;
   return linear ? Linear(level, texels) : Nearest(level, texels);
 }
 

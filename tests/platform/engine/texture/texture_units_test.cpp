@@ -73,7 +73,7 @@ Rgba Channels(uint32_t colour) {
 
 MATCHER_P(Near, expected, "") {
   for (size_t i = 0; i < 4; ++i) {
-    if (std::abs(arg[i] - expected[i]) > 1.0f / 512) return false;
+    if (!(std::abs(arg[i] - expected[i]) <= 1.0f / 512)) return false;
   }
   return true;
 }
@@ -296,6 +296,11 @@ TEST_F(TextureUnits, WrapModesChooseTexelsOrTheBorder) {
     Enable({0});
     EXPECT_THAT(Shade(At(s, 0.5f)), Near(expected)) << "wrap " << wrap << " at " << s;
   }
+
+  // A coordinate that is not a number, as a q of 0 over 0 gives, reads as 0: between the last texel and the first.
+  SetUnit(0, Filter{.magnifyLinear = true, .minify = kLinear}.Word(), FormatWord(kArgb8888, 2, 0), 0, ReplaceColour(0),
+          ReplaceAlpha(0));
+  EXPECT_THAT(Shade(At(std::nanf(""), 0.5f, std::nanf(""))), Near(Mix(kTexels[3], kTexels[0], 0.5f)));
 
   // Linear filtering at the edge takes half of the border.
   SetUnit(0, Filter{.magnifyLinear = true, .minify = kLinear, .wrapS = kBorderWrap, .border = true}.Word(),

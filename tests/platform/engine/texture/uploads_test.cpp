@@ -23,7 +23,7 @@ constexpr float kTolerance = 1.5f / 255;
 
 bool IsNear(const Rgba& a, const Rgba& b) {
   for (size_t i = 0; i < 4; ++i) {
-    if (std::abs(a[i] - b[i]) > kTolerance) return false;
+    if (!(std::abs(a[i] - b[i]) <= kTolerance)) return false;
   }
   return true;
 }
