@@ -45,8 +45,9 @@ std::vector<Texel> Image2D(uint32_t width, uint32_t height, uint32_t seed) {
   return image;
 }
 
-// How a tile combines its texture with its colour; the last also decals a second texture over the first.
-enum class Look { kModulate, kInterpolate, kDotProduct, kBlendThenDecal };
+// How a tile combines its texture with its colour. The last two have a second unit: it decals its texture over the
+// first, or its combiner takes the primary colour again.
+enum class Look { kModulate, kInterpolate, kDotProduct, kBlendThenDecal, kPrimaryAgain };
 
 struct Tile {
   GLenum target;
@@ -74,8 +75,9 @@ constexpr Tile kTiles[] = {
     {GL_TEXTURE_2D, GL_RGBA8, GL_LINEAR_MIPMAP_LINEAR, Look::kInterpolate},
     {GL_TEXTURE_2D, GL_RGB8, GL_LINEAR, Look::kDotProduct},
     {GL_TEXTURE_2D, GL_LUMINANCE8, GL_LINEAR_MIPMAP_LINEAR, Look::kBlendThenDecal},
+    {GL_TEXTURE_2D, GL_RGB5, GL_LINEAR_MIPMAP_LINEAR, Look::kPrimaryAgain},
 };
-constexpr uint32_t kDecalTile = 7;  // Whose texture the last tile decals.
+constexpr uint32_t kSecondTile = 7;  // Whose texture the second unit takes.
 constexpr float kEnvironmentColour[] = {0.9f, 0.3f, 0.1f, 0.5f};
 
 class TexturedScene : public WglTest {
@@ -158,7 +160,21 @@ class TexturedScene : public WglTest {
         glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_PRIMARY_COLOR_ARB);
         break;
       case Look::kBlendThenDecal: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND); break;
+      case Look::kPrimaryAgain: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); break;
     }
+  }
+
+  void SetSecondUnit(Look look) {
+    if (look == Look::kBlendThenDecal) return glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PRIMARY_COLOR_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PREVIOUS_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_PRIMARY_COLOR_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA_ARB, GL_TEXTURE);
   }
 
   // Each tile leans back, so that its far edge takes smaller levels than its near one.
@@ -174,7 +190,7 @@ class TexturedScene : public WglTest {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (uint32_t i = 0; i < std::size(kTiles); ++i) {
       const Tile& tile = kTiles[i];
-      const bool twoUnits = tile.look == Look::kBlendThenDecal;
+      const bool twoUnits = tile.look == Look::kBlendThenDecal || tile.look == Look::kPrimaryAgain;
       glLoadIdentity();
       glTranslatef(-2.5f + 1.0f * (i % 6), 1.1f - 1.1f * (i / 6), -4.0f);
       glRotatef(-40.0f, 1, 0, 0);
@@ -184,9 +200,9 @@ class TexturedScene : public WglTest {
       SetLook(tile.look);
       if (twoUnits) {
         ext.glActiveTextureARB(GL_TEXTURE1_ARB);
-        glBindTexture(GL_TEXTURE_2D, names_[kDecalTile]);
+        glBindTexture(GL_TEXTURE_2D, names_[kSecondTile]);
         glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+        SetSecondUnit(tile.look);
         ext.glActiveTextureARB(GL_TEXTURE0_ARB);
       }
       glBegin(GL_QUADS);
