@@ -1,5 +1,6 @@
 // The one table of PCI identifiers: which chips exist, which family and OpenGL generation each belongs to, and the
-// quirks that single boards have. The miniport, the OpenGL driver and the simulated adapter all read it.
+// quirks that single boards have. The miniport and the OpenGL driver read it; the simulated card has a table of its
+// own.
 #pragma once
 
 #include <cstdint>

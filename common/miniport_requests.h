@@ -100,10 +100,10 @@ enum class BusWriteState : uint32_t { kAgpOnly = 2, kNormal = 3 };
 struct ChipsetRecord {
   PciIdentity hostBridge;
   PciIdentity agpBridge;
-  Flags<BusFeature> BusFeatures;
+  Flags<BusFeature> busFeatures;
   uint32_t agpRate;
-  uint16_t SubsystemId;
-  uint16_t SubsystemVendorId;
+  uint16_t subsystemId;
+  uint16_t subsystemVendorId;
   std::array<uint16_t, 2> biosChipWords;
 };
 static_assert(sizeof(ChipsetRecord) == 24);

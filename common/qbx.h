@@ -34,6 +34,14 @@ inline constexpr uint32_t ZRV_PKT_QBX_BIND_WINDOW = 0x60030C;           // Windo
 inline constexpr uint32_t ZRV_PKT_QBX_UNBIND_WINDOW = 0x60030D;         // Payload: the client.
 inline constexpr uint32_t ZRV_PKT_QBX_QUERY_TIMESTAMPS = 0x60030E;      // TimestampQueryRecord in and out.
 
+// A packet's group is all but its low byte: QBX's client packets above, and its memory services (qbx_memory.h).
+inline constexpr uint32_t kQbxClientGroup = 0x6003;
+inline constexpr uint32_t kQbxMemoryGroup = 0x6004;
+constexpr uint32_t QbxGroupOf(uint32_t code) { return code >> 8; }
+constexpr bool IsQbxPacket(uint32_t code) {
+  return QbxGroupOf(code) == kQbxClientGroup || QbxGroupOf(code) == kQbxMemoryGroup;
+}
+
 inline constexpr uint32_t ZRV_QBX_RESULT_XOR = 0x7FFFFFFF;
 
 enum QbxStatus : uint32_t {
@@ -134,8 +142,9 @@ struct SubmissionRecord {
   static constexpr uint32_t kWritesPrimary = 0x40000;
   static constexpr uint32_t kClipToWindow = 0x200000;
   static constexpr uint32_t kResubmission = 0x400000;  // After KIF_STATUS_SURFACE_LOST.
-  static constexpr uint32_t kFreshMarkA = 0x1000000;
-  static constexpr uint32_t kFreshMarkB = 0x2000000;
+  // Submit: a fresh command buffer of a client with a bound window, on a driver with capability bit 25 or 27.
+  static constexpr uint32_t kFreshUnderCapability25 = 0x1000000;
+  static constexpr uint32_t kFreshUnderCapability27 = 0x2000000;
   static constexpr uint32_t kWaitForRetrace = 0x4000000;
   static constexpr uint32_t kReportWindowMoves = 0x10000000;
 

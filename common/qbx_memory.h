@@ -214,6 +214,17 @@ struct FreeMemoryReply {
 };
 static_assert(sizeof(FreeMemoryReply) == 84);
 
+// Service 11 is reserved. Its records keep their lengths, but the display driver does not serve it.
+struct ReservedServiceRequest {
+  std::array<uint32_t, 11> words{};
+};
+static_assert(sizeof(ReservedServiceRequest) == 44);
+
+struct ReservedServiceReply {
+  std::array<uint32_t, 10> words{};
+};
+static_assert(sizeof(ReservedServiceReply) == 40);
+
 struct MemoryServiceInfo {
   uint32_t packet;
   uint32_t requestBytes;
@@ -232,7 +243,7 @@ inline constexpr std::array<MemoryServiceInfo, 15> kMemoryServices = {{
     {0x600407, sizeof(BlockRequest), 0},
     {0x600408, sizeof(BlockRequest), 0},
     {0x600409, 0, sizeof(HeapInformationReply)},
-    {0x60040A, 44, 40},
+    {0x60040A, sizeof(ReservedServiceRequest), sizeof(ReservedServiceReply)},
     {0x60040D, sizeof(BlockRequest), 0},
     {0x60040B, sizeof(PoolItemRecord), sizeof(PoolItemRecord)},
     {0x60040C, sizeof(PoolItemRecord), 0},

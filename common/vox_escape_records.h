@@ -83,6 +83,9 @@ struct VoxPowerEventSettings {
 };
 static_assert(sizeof(VoxPowerEventSettings) == 136);
 
+// The list of power-event settings that a setting request carries and a query answers follows two words.
+inline constexpr uint32_t kVoxPowerEventListOffset = 2 * sizeof(uint32_t);
+
 // ---- Controllers ----
 
 namespace controller_config_state {

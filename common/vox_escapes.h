@@ -18,6 +18,14 @@ enum class VoxStatus : uint32_t {
   kValidAfterChange = 9,
 };
 
+// A code's family is its third byte: 0x11 the adapter, 0x12 controllers, 0x13 displays, 0x14 overlay and playback.
+inline constexpr uint32_t kVoxFirstFamily = 0x11;
+inline constexpr uint32_t kVoxLastFamily = 0x14;
+constexpr uint32_t VoxFamilyOf(uint32_t code) { return code >> 16; }
+constexpr bool IsVoxEscape(uint32_t code) {
+  return VoxFamilyOf(code) >= kVoxFirstFamily && VoxFamilyOf(code) <= kVoxLastFamily;
+}
+
 // The adapter
 inline constexpr uint32_t VOX_ESC_GET_VERSION = 0x110000;
 inline constexpr uint32_t VOX_ESC_GET_ADAPTER_INFO = 0x110001;

@@ -7,6 +7,7 @@
 #include "opengl/dlist/optimise/optimizer.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/store/namespace.h"
+#include "opengl/kernel/device/block_list.h"
 
 namespace zrv::gl {
 namespace {

@@ -3,7 +3,8 @@
 
 #include "common/scope_guard.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"

@@ -1,9 +1,9 @@
-#include "opengl/frontend/context_strings.h"
+#include "opengl/frontend/services/context_strings.h"
 
 #include <string_view>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/dispatch.h"
+#include "opengl/frontend/services/dispatch.h"
 
 namespace zrv::gl {
 namespace {

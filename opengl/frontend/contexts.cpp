@@ -1,14 +1,19 @@
-#include "opengl/frontend/contexts.h"
+#include "opengl/frontend/services/contexts.h"
 
 #include <gldrv.h>
 
 #include "common/scope_guard.h"
-#include "opengl/frontend/context_lifecycle.h"
-#include "opengl/frontend/drawable_services.h"
 #include "opengl/frontend/entries.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/frontend/linked_list.h"
-#include "opengl/frontend/pixel_formats.h"
+#include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/frontend/services/context_settings.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/frontend/services/settings.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 

@@ -1,4 +1,4 @@
-#include "opengl/frontend/cpu_features.h"
+#include "opengl/base/cpu_features.h"
 
 #include <windows.h>
 

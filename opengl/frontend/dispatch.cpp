@@ -1,4 +1,4 @@
-#include "opengl/frontend/dispatch.h"
+#include "opengl/frontend/services/dispatch.h"
 
 #include <gldrv.h>
 
@@ -65,7 +65,7 @@ DispatchTable BuildImmediateTable() {
   DispatchTable table;
 #define ZRV_COMMAND(result, name, parameters, arguments) table.name = IcdUnsupportedCommand;
 #define ZRV_PRIVATE(result, name, parameters, arguments) table.name = IgnoreCommand;
-#include "opengl/frontend/commands.inc"
+#include "opengl/state/commands.inc"
   InstallContextFreeEntries(table);
   InstallContextEntries(table);
   table.plainBeginEntry = table.glBegin;
@@ -84,7 +84,7 @@ DispatchTable BuildCompileTable() {
 DispatchTable BuildNoContextTable() {
   DispatchTable table;
 #define ZRV_COMMAND(result, name, parameters, arguments) table.name = IgnoreCommand;
-#include "opengl/frontend/commands.inc"
+#include "opengl/state/commands.inc"
   InstallContextFreeEntries(table);
   return table;
 }

@@ -2,7 +2,8 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -1,8 +1,11 @@
 // Bringing a drawable back after the display has changed under it.
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context_lifecycle.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/fast_swap.h"

@@ -2,11 +2,14 @@
 #include <gldrv.h>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/drawable_services.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/frontend/linked_list.h"
-#include "opengl/frontend/pixel_formats.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/frontend/services/settings.h"
 #include "opengl/frontend/window_hook.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/fast_swap.h"

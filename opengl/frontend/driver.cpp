@@ -1,14 +1,16 @@
 // Loading and unloading: what the driver does for a process and for each of its threads.
-#include "opengl/frontend/driver.h"
+#include "opengl/base/driver.h"
 
 #include <gldrv.h>
 
 #include "common/boards.h"
 #include "common/registry_key.h"
-#include "opengl/frontend/contexts.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/contexts.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/frontend/services/settings.h"
 #include "opengl/frontend/window_hook.h"
 #include "opengl/kernel/device/adapter.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 

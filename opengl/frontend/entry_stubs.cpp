@@ -1,7 +1,7 @@
 #include "opengl/frontend/entry_stubs.h"
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/dispatch.h"
+#include "opengl/frontend/services/dispatch.h"
 
 namespace zrv::gl {
 namespace {
@@ -20,6 +20,6 @@ inline const DispatchTable& CurrentTable() {
 #define ZRV_COMMAND(result, name, parameters, arguments) \
   result name parameters { return CurrentTable().name arguments; }
 #define ZRV_PRIVATE(result, name, parameters, arguments)
-#include "opengl/frontend/commands.inc"
+#include "opengl/state/commands.inc"
 
 }  // namespace zrv::gl

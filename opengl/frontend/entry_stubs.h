@@ -2,13 +2,13 @@
 // current table of the thread's context; applications obtain them from DrvGetProcAddress.
 #pragma once
 
-#include "opengl/frontend/dispatch_table.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 
 #define GL_COMMAND(result, name, parameters, arguments)
 #define ZRV_PRIVATE(result, name, parameters, arguments)
 #define ZRV_COMMAND(result, name, parameters, arguments) result name parameters;
-#include "opengl/frontend/commands.inc"
+#include "opengl/state/commands.inc"
 
 }  // namespace zrv::gl

@@ -1,9 +1,9 @@
-#include "opengl/frontend/errors.h"
+#include "opengl/base/errors.h"
 
 #include <cstdio>
 
+#include "opengl/base/driver.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/driver.h"
 
 namespace zrv::gl {
 namespace {

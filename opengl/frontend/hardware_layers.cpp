@@ -1,7 +1,7 @@
 #include "opengl/frontend/hardware_layers.h"
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/context_strings.h"
+#include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g1/attach.h"
 #include "opengl/swrast/prim/assemble.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <span>
 
-#include "opengl/frontend/drawable_services.h"
-#include "opengl/frontend/errors.h"
-#include "opengl/frontend/pixel_formats.h"
+#include "opengl/base/errors.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/frontend/services/pixel_formats.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"

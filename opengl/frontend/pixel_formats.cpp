@@ -1,4 +1,4 @@
-#include "opengl/frontend/pixel_formats.h"
+#include "opengl/frontend/services/pixel_formats.h"
 
 #include <gldrv.h>
 
@@ -6,8 +6,8 @@
 #include <array>
 #include <cstring>
 
-#include "opengl/frontend/driver.h"
-#include "opengl/frontend/errors.h"
+#include "opengl/base/driver.h"
+#include "opengl/base/errors.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/wgl_pixel_format.h"

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/dispatch.h"
 #include "opengl/frontend/entry_stubs.h"
+#include "opengl/frontend/services/dispatch.h"
 
 namespace zrv::gl {
 namespace {
@@ -23,7 +23,7 @@ PROC StubIfOffered(const DispatchTable& table) {
 constexpr NamedCommand kCommands[] = {
 #define ZRV_COMMAND(result, name, parameters, arguments) {#name, StubIfOffered<&DispatchTable::name, name>},
 #define ZRV_PRIVATE(result, name, parameters, arguments)
-#include "opengl/frontend/commands.inc"
+#include "opengl/state/commands.inc"
 };
 
 // A name of the form stem + anything + suffix stands for the command commandStem + the same + commandSuffix.

@@ -3,7 +3,9 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/fast_swap.h"

@@ -1,8 +1,8 @@
 #include "opengl/frontend/window_hook.h"
 
-#include "opengl/frontend/allocation.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/base/allocation.h"
 #include "opengl/frontend/linked_list.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/fast_swap.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/qbx.h"
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 
 namespace zrv::gl {
 

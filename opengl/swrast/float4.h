@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 
 namespace zrv::gl {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "opengl/core/vector.h"
-#include "opengl/swrast/buffer_record.h"
-#include "opengl/swrast/span.h"
+#include "opengl/base/vector.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/span.h"
 
 namespace zrv::gl {
 

@@ -4,6 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
+#include "opengl/texture/texel/sampler.h"
 
 namespace zrv::gl {
 namespace {

@@ -7,6 +7,7 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/swrast/bitmap/bitmap.h"
+#include "opengl/swrast/blend/blend.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/buffers/stencil.h"

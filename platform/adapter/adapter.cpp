@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "common/boards.h"
+#include "platform/adapter/boards.h"
 #include "platform/adapter/bus_interface.h"
 #include "platform/adapter/capture_dma.h"
 #include "platform/adapter/clock_generator.h"
@@ -39,7 +39,6 @@ constexpr uint32_t kPrefetchable = 0x8;
 constexpr uint32_t kIoSpace = 0x1;
 constexpr uint32_t kInterruptPinA = 0x100;
 constexpr uint32_t kInterruptLine = 11;
-constexpr uint16_t kSecondFunctionId = 0x80;
 
 constexpr uint32_t kAgpCapabilityId = 2;
 constexpr uint32_t kAgpSideBand = 0x200;
@@ -77,10 +76,10 @@ Adapter::Adapter(const AdapterConfig& config, const Clock& clock, Report& report
   displayFunctions_.push_back(kFirst.address);
 
   if (config.topology == Topology::kDualFunction) {
-    AddFunction(kSecondFunction, board_.deviceId | kSecondFunctionId, kOtherDisplayClass, pci::kDecodesMemory);
+    AddFunction(kSecondFunction, board_.deviceId | boards::kSecondFunctionBit, kOtherDisplayClass, pci::kDecodesMemory);
     displayFunctions_.push_back(kSecondFunction.address);
   } else if (config.topology == Topology::kTwoChip) {
-    AddChip(AddFunction(kSecondChip, zrv::device_id::kQvl4700C, kOtherDisplayClass, 0), clock, report);
+    AddChip(AddFunction(kSecondChip, boards::device::kQvl4700Companion, kOtherDisplayClass, 0), clock, report);
   }
 
   for (const auto& each : chips_) {
@@ -108,7 +107,7 @@ void Adapter::AddChipset() {
 
 PciFunction& Adapter::AddFunction(const Placement& placement, uint16_t deviceId, uint32_t classCode, uint32_t command) {
   PciFunction& function = pci_.Add(placement.address);
-  function.Define(pci::kId, uint32_t{deviceId} << 16 | zrv::kPciVendorId);
+  function.Define(pci::kId, uint32_t{deviceId} << 16 | boards::kVendorId);
   function.Define(pci::kCommand, command, kCommandBits);
   function.Define(pci::kClass, classCode << 8 | board_.pciRevision);
   function.Define(pci::kHeader, config_.topology == Topology::kDualFunction ? kMultiFunctionHeader : 0,
@@ -116,7 +115,7 @@ PciFunction& Adapter::AddFunction(const Placement& placement, uint16_t deviceId,
   function.Define(pci::kFrameBufferBase, placement.frameBuffer | kPrefetchable, -std::bit_ceil(board_.ApertureSize()));
   if (placement.ioRange != 0) function.Define(pci::kIoBase, placement.ioRange | kIoSpace, -kIoRangeSize);
   function.Define(pci::kRegisterBase, placement.registers, -Chip::kApertureSize);
-  function.Define(pci::kSubsystem, uint32_t{board_.subsystemId} << 16 | zrv::kPciVendorId);
+  function.Define(pci::kSubsystem, uint32_t{board_.subsystemId} << 16 | boards::kVendorId);
   function.Define(pci::kInterrupt, kInterruptPinA | kInterruptLine, 0xFF);
 
   const bool isFirstFunction = placement.address.slot >> 5 == 0;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/boards.h"
 #include "common/numeric.h"
+#include "platform/adapter/boards.h"
 #include "platform/adapter/chip.h"
 #include "platform/adapter/clock_generator.h"
 #include "platform/adapter/outputs.h"
@@ -90,12 +90,12 @@ class BiosWriter {
     Words({0xAA55});
     Bytes({bios::kImageSize / kBlockSize});
     at_ = kSignatureText;
-    Text(zrv::kBiosSignature);
+    Text(boards::kBiosSignature);
     at_ = bios::kHeaderPointer;
     Words({bios::kHeader});
     at_ = kPartNumberText;
     Text("BIOS P/N ZR-" + Hex(0x10000 + board_.deviceId).substr(3) + "-SIM-1.004 (C) ");
-    Text(zrv::kBiosCompanyName);
+    Text(boards::kBiosCompanyName);
     at_ = kMarkerText;
     Text(config_.topology == Topology::kTwoChip ? ".QPX" : "");
     Text(config_.biosMarker);

@@ -1,6 +1,7 @@
 #include "tests/support/gl_fixture.h"
 
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/context_settings.h"
+#include "opengl/frontend/services/drawable_services.h"
 
 namespace zrv::test {
 

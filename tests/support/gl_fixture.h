@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "opengl/frontend/context_lifecycle.h"
 #include "opengl/frontend/entry_stubs.h"
+#include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "platform/machine/machine.h"
 

@@ -35,7 +35,7 @@ gl::DispatchTable LoadExtensions() {
 #define GL_COMMAND(result, name, parameters, arguments)
 #define ZRV_COMMAND(result, name, parameters, arguments) \
   table.name = reinterpret_cast<decltype(table.name)>(wglGetProcAddress(#name));
-#include "opengl/frontend/commands.inc"
+#include "opengl/state/commands.inc"
   return table;
 }
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "opengl/frontend/dispatch_table.h"
-#include "opengl/frontend/settings.h"
+#include "opengl/frontend/services/settings.h"
+#include "opengl/state/dispatch_table.h"
 #include "platform/adapter/image.h"
 #include "platform/machine/machine.h"
 

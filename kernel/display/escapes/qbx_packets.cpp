@@ -98,7 +98,7 @@ const Function<QbxStatus>* FindQbxFunction(uint32_t function) {
 
 }  // namespace
 
-bool DdIsQbxPacket(uint32_t function) { return function >= 0x600300 && function <= 0x6004FF; }
+bool DdIsQbxPacket(uint32_t function) { return IsQbxPacket(function); }
 
 bool DdServesQbxPacket(uint32_t function) { return FindQbxFunction(function) != nullptr; }
 

@@ -57,7 +57,7 @@ bool DdRegisterEscapeBuffer(Miniport miniport) {
   return miniport.Send(IOCTL_ZRV_SET_ESCAPE_BUFFER, static_cast<void*>(escapeBuffer.data()));
 }
 
-bool DdIsVoxPacket(uint32_t function) { return function >= 0x110000 && function <= 0x14FFFF; }
+bool DdIsVoxPacket(uint32_t function) { return IsVoxEscape(function); }
 
 int DdPassVoxPacket(const Call& call, EscapePacketHeader header) {
   const bool reconfigures = header.function == VOX_ESC_SET_CONTROLLER_CONFIG;

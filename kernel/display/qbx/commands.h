@@ -1,4 +1,5 @@
-// What a client does with command buffers, windows and timestamps.
+// QBX, the display driver's command and memory manager: the ring, command buffers, timestamps and video memory.
+// This is what a client does with command buffers, windows and timestamps.
 #pragma once
 
 #include <optional>

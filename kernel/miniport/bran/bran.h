@@ -1,5 +1,6 @@
-// BRAN brings a chip up without help from its video BIOS's code: it identifies the chip and the chipset, runs the
-// BIOS's tables, sizes video memory, resets the engine and carries the chip through power states.
+// BRAN, the chip start-up library: it brings a chip up without help from its video BIOS's code.
+// It identifies the chip and the chipset, runs the BIOS's tables, sizes video memory, resets the engine and carries
+// the chip through power states.
 //
 // Order of use: BranInitialize, the queries, BranApplyChipsetFixes; then fill `chip.setup` and run BranInitializeChip,
 // BranSetupMemoryController and BranResetEngine.

@@ -292,13 +292,13 @@ uint32_t MpStartAgpCalibration(MiniportDeviceExtension& ext) {
   if (times == 0) times = kDefaultCalibrationTimes;
   MpClearAgpControlBits(ext);
   DriftingBridge().Modify(kCalibrationControl, 0, kHoldCalibration);
-  ext.agpCalibrationStall = CalibrationStall::Get(times);
+  ext.AgpCalibrationStall = CalibrationStall::Get(times);
   return CalibrationInterval::Get(times);
 }
 
 void MpRecalibrateAgp(const MiniportDeviceExtension& ext) {
   DriftingBridge().Modify(kCalibrationControl, kHoldCalibration, 0);
-  Stall(ext.agpCalibrationStall);
+  Stall(ext.AgpCalibrationStall);
   DriftingBridge().Modify(kCalibrationControl, 0, kHoldCalibration);
 }
 

@@ -75,7 +75,7 @@ constexpr std::pair<BranChipsetFlag, Feature> kFeatureOfChipsetFlag[] = {
 
 // 0 for no limit.
 uint32_t MemorySizeLimit(const MiniportDeviceExtension& ext) {
-  const uint32_t configured = ext.submission.WmVidMemSize;
+  const uint32_t configured = ext.Submission.WmVidMemSize;
   return configured == 0 || (ext.MemorySize != 0 && ext.MemorySize < configured) ? ext.MemorySize : configured;
 }
 
@@ -115,8 +115,8 @@ bool MpQueryBiosChipInfo(MiniportDeviceExtension& ext) {
 bool MpQueryChipsetInfo(MiniportDeviceExtension& ext) {
   BranChipsetInfo info;
   if (BranGetChipsetInfo(*ext.BranInstance, info) != BranStatus::kSuccess) return false;
-  ext.hostBridge = std::bit_cast<PciIdentity>(info.hostBridgeId);
-  ext.agpBridge = std::bit_cast<PciIdentity>(info.agpBridgeId);
+  ext.HostBridge = std::bit_cast<PciIdentity>(info.hostBridgeId);
+  ext.AgpBridge = std::bit_cast<PciIdentity>(info.agpBridgeId);
   for (const auto& [flag, lostFeature] : kFeatureOfChipsetFlag) {
     if (info.flags.Has(flag)) ext.FeatureDisable.Set(lostFeature);
   }

@@ -49,7 +49,7 @@ void MpBugcheckCallback(void* extension, ULONG, UCHAR* buffer, ULONG length) {
                     .deviceId = ext.DeviceId,
                     .subsystemVendorId = ext.SubsystemVendorId,
                     .subsystemId = ext.SubsystemId,
-                    .hostBridge = ext.hostBridge,
+                    .hostBridge = ext.HostBridge,
                     .systemMemorySize = MpVersionInfo.memorySize,
                     .memorySize = ext.MemorySize,
                     .memoryClock = ext.BiosChipInfo.memoryClock,

@@ -145,13 +145,13 @@ struct MiniportDeviceExtension {
   PADAPTER_OBJECT HalAdapter;
 
   // Bus
-  PciIdentity hostBridge;
-  PciIdentity agpBridge;
+  PciIdentity HostBridge;
+  PciIdentity AgpBridge;
   uint8_t AgpRate;
   uint8_t AgpGeneration;
   uint64_t AgpApertureBase;
   AgpReservationContexts AgpReservations;
-  uint32_t agpCalibrationStall;
+  uint32_t AgpCalibrationStall;
   Flags<BusFeature> BusFeatures;
   Flags<BusCap> TestedBusCaps;
   Flags<BusCap> RequestedBusCaps;
@@ -180,20 +180,20 @@ struct MiniportDeviceExtension {
   uint32_t MemChannels;
   uint32_t RotationAngle;
   uint32_t TrackRotation;
-  SubmissionParameters submission;
+  SubmissionParameters Submission;
   uint32_t HwDebug;
 
   // Interrupts and events
   uint32_t InterruptLevel;
   uint32_t InterruptVector;
   uint32_t TimestampInterruptSource;
-  uint32_t timestampRegistration;
+  uint32_t TimestampRegistration;
   void* const* InterruptEvent;
   uint32_t InterruptIncrement;
   InterruptEvents InterruptEventTable;
   void* DisplayEvent;  // This and the rotation event serve both views, and are kept in the primary's extension.
-  void* rotationEvent;
-  void* messageEvent;
+  void* RotationEvent;
+  void* MessageEvent;
   UserMessageRing MessageRing;
   TimedUpdateState TimedUpdate;
 

@@ -30,7 +30,7 @@ void MpReleaseEvent(void*& slot) {
 }
 
 void MpReleaseEvents(MiniportDeviceExtension& ext) {
-  for (void** slot : {&ext.DisplayEvent, &ext.rotationEvent, &ext.messageEvent}) MpReleaseEvent(*slot);
+  for (void** slot : {&ext.DisplayEvent, &ext.RotationEvent, &ext.MessageEvent}) MpReleaseEvent(*slot);
 }
 
 void MpSetEvent(MiniportDeviceExtension& ext, void* event) {
@@ -56,10 +56,10 @@ bool MpWaitForEvent(void* object, int32_t timeoutMicroseconds) {
 }
 
 bool MpQueueUserMessage(LibraryServiceContext& context, uint32_t, uint32_t code, uint32_t length, const void* bytes) {
-  MiniportDeviceExtension* listener = context.extension->messageEvent ? context.extension : context.extension->Peer;
-  if (!listener || !listener->messageEvent || (length != 0 && !bytes)) return false;
+  MiniportDeviceExtension* listener = context.extension->MessageEvent ? context.extension : context.extension->Peer;
+  if (!listener || !listener->MessageEvent || (length != 0 && !bytes)) return false;
   if (!listener->MessageRing.Push({code, {static_cast<const uint8_t*>(bytes), length}})) return false;
-  MpSetEvent(*listener, listener->messageEvent);
+  MpSetEvent(*listener, listener->MessageEvent);
   return true;
 }
 

@@ -47,12 +47,12 @@ bool AskMultimediaAboutTimestamp(MiniportDeviceExtension& ext, MmInterruptOperat
                              .levels = MmInterruptLevel::kDeferred,
                              .deferredRoutine = OnTimestampFromMultimedia,
                              .context = &ext,
-                             .handle = ext.timestampRegistration};
+                             .handle = ext.TimestampRegistration};
   if (!NT_SUCCESS(MmRegisterInterruptCallback(ext.MmInstance, &request)) ||
       request.status != MmInterruptStatus::kDone) {
     return false;
   }
-  ext.timestampRegistration = operation == MmInterruptOperation::kRegister ? request.handle : 0;
+  ext.TimestampRegistration = operation == MmInterruptOperation::kRegister ? request.handle : 0;
   return true;
 }
 

@@ -62,7 +62,7 @@ VP_STATUS SetClassPower(MiniportDeviceExtension& ext, ChildId id, VIDEO_POWER_ST
 
 bool ResumeChips(MiniportDeviceExtension& ext) {
   MpKeepIntegratedBridgeEnabled(ext);
-  if (ext.hostBridge == kForgetfulHostBridge) MpSetAgpRate(ext, ext.AgpLevel);
+  if (ext.HostBridge == kForgetfulHostBridge) MpSetAgpRate(ext, ext.AgpLevel);
   if (BranResume(*ext.BranInstance) != BranStatus::kSuccess) return false;
   MpReadBranResults(ext);
   if (ext.UsesSecondChip()) {

@@ -273,8 +273,8 @@ ParameterSlot ReadParameter(MiniportDeviceExtension& ext, const ParameterRow& ro
 bool MpReadStartupValues(MiniportDeviceExtension& ext) {
   ReadTable(ext, MpStartupTable, ext);
   ext.FeatureDisable = MpReadAccelerationSwitches(ext);
-  ReadTable(ext, MpSubmissionTable, ext.submission);
-  uint32_t& dynamicMode = ext.submission.WmDynamicMode;
+  ReadTable(ext, MpSubmissionTable, ext.Submission);
+  uint32_t& dynamicMode = ext.Submission.WmDynamicMode;
   dynamicMode = std::clamp(static_cast<int32_t>(dynamicMode), 0, kHighestDynamicMode);
   ext.HwDebug = MpReadDeviceDword(ext, u"HwDebug").value_or(ext.HwDebug);
   MpReadBusCaps(ext);

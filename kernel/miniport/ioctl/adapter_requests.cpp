@@ -55,12 +55,12 @@ VP_STATUS GetAdapterRecord(MiniportDeviceExtension& ext, Request request) {
 
 VP_STATUS GetChipsetInfo(MiniportDeviceExtension& ext, Request request) {
   return request.Reply(ChipsetRecord{
-      .hostBridge = ext.hostBridge,
-      .agpBridge = ext.agpBridge,
-      .BusFeatures = ext.BusFeatures,
+      .hostBridge = ext.HostBridge,
+      .agpBridge = ext.AgpBridge,
+      .busFeatures = ext.BusFeatures,
       .agpRate = ext.AgpRate,
-      .SubsystemId = ext.SubsystemId,
-      .SubsystemVendorId = ext.SubsystemVendorId,
+      .subsystemId = ext.SubsystemId,
+      .subsystemVendorId = ext.SubsystemVendorId,
       .biosChipWords = {ext.BiosChipInfo.referenceFrequency, ext.BiosChipInfo.referenceDivider},
   });
 }
@@ -87,7 +87,7 @@ VP_STATUS GetAccelerationSwitches(MiniportDeviceExtension& ext, Request request)
 }
 
 VP_STATUS GetSubmissionParameters(MiniportDeviceExtension& ext, Request request) {
-  return request.Reply(ext.submission);
+  return request.Reply(ext.Submission);
 }
 
 VP_STATUS ReadDriverParameters(MiniportDeviceExtension& ext, Request request) {

@@ -61,8 +61,8 @@ VP_STATUS SetTimestampEvent(MiniportDeviceExtension& ext, Request request) {
 // ---- Messages ----
 
 VP_STATUS RegisterMessageEvent(MiniportDeviceExtension& ext, Request request) {
-  if (ext.messageEvent) return ERROR_INSUFFICIENT_BUFFER;
-  return SuccessOr(MpReferenceEvent(request.Input<void*>(), ext.messageEvent));
+  if (ext.MessageEvent) return ERROR_INSUFFICIENT_BUFFER;
+  return SuccessOr(MpReferenceEvent(request.Input<void*>(), ext.MessageEvent));
 }
 
 VP_STATUS QueueMessage(MiniportDeviceExtension& ext, Request request) {
@@ -83,7 +83,7 @@ VP_STATUS ReadMessage(MiniportDeviceExtension& ext, Request request) {
   std::ranges::copy(bytes, room.begin());
   ring.DropOldest();
   // The listener reads one message each time that it wakes.
-  if (!ring.Empty()) MpSetEvent(ext, ext.messageEvent);
+  if (!ring.Empty()) MpSetEvent(ext, ext.MessageEvent);
   return request.Replied(sizeof header + bytes.size());
 }
 

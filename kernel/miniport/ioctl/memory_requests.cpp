@@ -152,7 +152,7 @@ VP_STATUS AgpCommit(MiniportDeviceExtension& ext, Request request) {
   const AgpAccess agp(ext, range.offset, range.length);
   if (agp.status() != NO_ERROR) return agp.status();
   // Our own chipsets cannot have their table changed under a running engine.
-  if (IsIntegratedHostBridge(ext.hostBridge.vendor, ext.hostBridge.device) && !MpWaitEngineIdle(ext)) {
+  if (IsIntegratedHostBridge(ext.HostBridge.vendor, ext.HostBridge.device) && !MpWaitEngineIdle(ext)) {
     return ERROR_INVALID_PARAMETER;
   }
 

@@ -58,11 +58,11 @@ VP_STATUS SetRotationState(MiniportDeviceExtension& ext, Request request) {
 }
 
 VP_STATUS RegisterRotationEvent(MiniportDeviceExtension& ext, Request request) {
-  return SuccessOr(MpReferenceEvent(request.Input<void*>(), ext.Primary().rotationEvent));
+  return SuccessOr(MpReferenceEvent(request.Input<void*>(), ext.Primary().RotationEvent));
 }
 
 VP_STATUS SignalRotationEvent(MiniportDeviceExtension& ext, Request) {
-  MpSetEvent(ext, ext.Primary().rotationEvent);
+  MpSetEvent(ext, ext.Primary().RotationEvent);
   return NO_ERROR;
 }
 

@@ -1,4 +1,5 @@
-// The table through which VOX drives a chip's display controllers, and the records that cross it.
+// JQH, the display-controller library: timings, mode programming, clocks, bandwidth, overlay and gamma.
+// This is the table through which VOX drives a chip's display controllers, and the records that cross it.
 // Every operation takes the object's private data first; an empty slot is an operation that the object does not offer.
 #pragma once
 
@@ -160,7 +161,7 @@ inline constexpr size_t kMaxPowerLevels = 6;
 namespace power_level_cap {
 inline constexpr uint32_t kAcceptsEveryMode = 0x010;
 inline constexpr uint32_t kOverdrive = 0x020;
-inline constexpr uint32_t kReserved = 0x040;
+inline constexpr uint32_t kWithheldFromUser = 0x040;
 inline constexpr uint32_t kBatteryDefault = 0x080;
 inline constexpr uint32_t kLowBatteryDefault = 0x100;
 inline constexpr uint32_t kUserSelectable = 0x200;

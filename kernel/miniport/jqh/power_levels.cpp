@@ -18,7 +18,7 @@ constexpr uint32_t kSharing = clock_sharing::kMemoryFromEngine | clock_sharing::
 constexpr uint32_t kVoltagePin = 0x0004;
 constexpr uint32_t kVoltagePinHigh = 0x0008;
 constexpr uint32_t kReducedRefresh = 0x0010;
-constexpr uint32_t kReserved = 0x0080;  // Not for the user to choose
+constexpr uint32_t kWithheldFromUser = 0x0080;  // Before the user flag, any other level was the user's to choose.
 constexpr uint32_t kDynamicClocks = 0x0100;
 constexpr uint32_t kPowerSave = 0x0200;
 constexpr uint32_t kOverdrive = 0x0400;
@@ -117,7 +117,7 @@ bool AppendBiosLevels(JqhObjectData& jqh) {
   for (uint32_t i = 0; i < header->levelCount && !jqh.power.levels.full(); ++i) {
     auto image = table.Get<LevelImage>(sizeof(PowerTableHeader) + i * sizeof(LevelImage));
     if (!image || (image->memoryClock == 0 && image->engineClock == 0)) continue;
-    if (header->revision < kFirstRevisionWithUserFlag && (image->flags & level_flag::kReserved) == 0) {
+    if (header->revision < kFirstRevisionWithUserFlag && (image->flags & level_flag::kWithheldFromUser) == 0) {
       image->flags |= level_flag::kUserSelectable;
     }
     AppendLevel(jqh, *image);
@@ -170,7 +170,7 @@ uint32_t LevelRefresh(const JqhPowerLevel& level) {
 
 uint32_t ReportedCaps(uint32_t flags) {
   constexpr std::pair<uint32_t, uint32_t> kCapOfFlag[] = {
-      {level_flag::kReserved, power_level_cap::kReserved},
+      {level_flag::kWithheldFromUser, power_level_cap::kWithheldFromUser},
       {level_flag::kOverdrive, power_level_cap::kOverdrive},
       {level_flag::kFullPower, power_level_cap::kAcceptsEveryMode | power_level_cap::kUserSelectable},
       {level_flag::kBatteryDefault, power_level_cap::kBatteryDefault},

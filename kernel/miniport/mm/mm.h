@@ -1,5 +1,5 @@
-// The MM library as the rest of the miniport sees it. MM owns the card's multimedia hardware and the decoding of the
-// chip's interrupts, and serves them to outside capture drivers.
+// MM, the multimedia library: it owns the card's capture hardware and the decoding of the chip's interrupts.
+// This is the library as the rest of the miniport sees it; it serves that hardware to outside capture drivers.
 #pragma once
 
 #include <video.h>

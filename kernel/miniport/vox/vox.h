@@ -1,4 +1,6 @@
-// Everything that the miniport core and its request handlers call in VOX. A view number is always below kMaxViews.
+// VOX, the display abstraction: it decides which displays are lit, by which controller and in which mode.
+// This is everything that the miniport core and its request handlers call in it. A view number is always below
+// kMaxViews.
 #pragma once
 
 #include "kernel/miniport/vox/display_edid.h"

@@ -7,6 +7,7 @@
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/core/vertex/element_entries.h"
+#include "opengl/kernel/device/hardware_lock.h"
 
 namespace zrv::gl {
 namespace {

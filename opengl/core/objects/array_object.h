@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "opengl/core/vertex/array_state.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 

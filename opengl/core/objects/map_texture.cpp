@@ -2,6 +2,9 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/video_memory.h"
 
 namespace zrv::gl {
 namespace {

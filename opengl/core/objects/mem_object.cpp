@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/kernel/device/device_heap.h"
 
 namespace zrv::gl {
 namespace {

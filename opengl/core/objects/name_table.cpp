@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "opengl/frontend/allocation.h"
-#include "opengl/frontend/errors.h"
+#include "opengl/base/allocation.h"
+#include "opengl/base/errors.h"
 
 namespace zrv::gl {
 namespace {

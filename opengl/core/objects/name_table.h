@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "opengl/core/objects/name_tree.h"
-#include "opengl/core/objects/named_object.h"
+#include "opengl/state/named_object.h"
 
 namespace zrv::gl {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 
 namespace zrv::gl {
 namespace {

@@ -7,6 +7,9 @@
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
 
 namespace zrv::gl {

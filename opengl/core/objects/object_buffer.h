@@ -12,7 +12,7 @@
 
 #include "opengl/core/objects/name_table.h"
 #include "opengl/core/objects/shared_lock.h"
-#include "opengl/kernel/device/shared_section.h"
+#include "opengl/state/shared_section.h"
 
 namespace zrv::gl {
 

@@ -1,7 +1,7 @@
 // An occlusion query. The core names it and tracks which one is active; the layer counts.
 #pragma once
 
-#include "opengl/core/objects/named_object.h"
+#include "opengl/state/named_object.h"
 
 namespace zrv::gl {
 

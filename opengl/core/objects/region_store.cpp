@@ -5,6 +5,8 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"

@@ -3,6 +3,9 @@
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/name_table.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/fence.h"
+#include "opengl/kernel/device/hardware_lock.h"
 
 namespace zrv::gl {
 namespace {

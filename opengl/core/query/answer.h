@@ -9,9 +9,9 @@
 #include <ranges>
 
 #include "common/numeric.h"
+#include "opengl/base/errors.h"
+#include "opengl/base/vector.h"
 #include "opengl/core/transform/color.h"
-#include "opengl/core/vector.h"
-#include "opengl/frontend/errors.h"
 
 namespace zrv::gl {
 

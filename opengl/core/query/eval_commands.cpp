@@ -1,11 +1,11 @@
 // glEvalCoord, glEvalPoint and glEvalMesh.
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/evaluator.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/entry_families.h"
-#include "opengl/frontend/current_context.h"
-#include "opengl/frontend/errors.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/current_context.h"
-#include "opengl/frontend/errors.h"
 
 namespace zrv::gl {
 namespace {

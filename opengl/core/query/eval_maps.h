@@ -3,7 +3,7 @@
 
 #include <GL/gl.h>
 
-#include "opengl/core/query/eval_state.h"
+#include "opengl/state/eval_state.h"
 
 namespace zrv::gl {
 

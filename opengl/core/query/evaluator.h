@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "opengl/core/limits.h"
-#include "opengl/core/query/eval_state.h"
+#include "opengl/base/limits.h"
+#include "opengl/state/eval_state.h"
 
 namespace zrv::gl {
 

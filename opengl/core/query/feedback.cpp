@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/frontend/current_context.h"
-#include "opengl/frontend/errors.h"
 #include "opengl/swrast/raster/face_colors.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/vertex/finish.h"

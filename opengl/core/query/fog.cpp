@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/vertex/entry_families.h"
-#include "opengl/frontend/current_context.h"
 
 namespace zrv::gl {
 namespace {

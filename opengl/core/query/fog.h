@@ -1,7 +1,7 @@
 // The fog arithmetic of the software pipeline. A factor of 1 leaves a colour as it is.
 #pragma once
 
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 
 namespace zrv::gl {
 

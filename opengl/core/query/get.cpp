@@ -1,15 +1,15 @@
 // The queries that take nothing but a name.
 #include <utility>
 
+#include "opengl/base/current_context.h"
+#include "opengl/base/driver.h"
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/query_entry.h"
 #include "opengl/core/query/state_table.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_pointers.h"
-#include "opengl/frontend/current_context.h"
-#include "opengl/frontend/driver.h"
-#include "opengl/frontend/errors.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <span>
 
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/eval_maps.h"
 #include "opengl/core/query/query_entry.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/conversion.h"
-#include "opengl/frontend/current_context.h"
-#include "opengl/frontend/errors.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/span/image_transfer.h"
 

@@ -1,12 +1,12 @@
 // The queries of texture units, objects, levels and images.
 #include <utility>
 
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/query_entry.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/current_context.h"
-#include "opengl/frontend/errors.h"
 #include "opengl/texture/image/checks.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/object/binding.h"

@@ -1,9 +1,9 @@
 // What the entries of all queries have in common.
 #pragma once
 
+#include "opengl/base/current_context.h"
 #include "opengl/core/query/answer.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/current_context.h"
 
 namespace zrv::gl {
 

@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
-#include "opengl/frontend/current_context.h"
-#include "opengl/frontend/errors.h"
 #include "opengl/swrast/prim/select.h"
 #include "opengl/swrast/vertex/finish.h"
 

@@ -8,12 +8,13 @@
 #include <utility>
 
 #include "common/boards.h"
+#include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"
+#include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/dlist/store/record.h"
-#include "opengl/frontend/driver.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"

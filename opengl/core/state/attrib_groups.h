@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "opengl/core/core_state.h"
+#include "opengl/context/core_state.h"
 
 namespace zrv::gl {
 

@@ -9,6 +9,7 @@
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/buffers.h"
 
 namespace zrv::gl {

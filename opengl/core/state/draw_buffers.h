@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "opengl/core/state/fragment_state.h"
+#include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
 

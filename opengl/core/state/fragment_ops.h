@@ -1,7 +1,7 @@
 // What other code needs of the per-fragment operations.
 #pragma once
 
-#include "opengl/core/state/fragment_state.h"
+#include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
 

@@ -1,11 +1,11 @@
 #include "opengl/core/state/frame_commands.h"
 
+#include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/frontend/drawable_services.h"
-#include "opengl/frontend/driver.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 
 namespace zrv::gl {

@@ -8,6 +8,7 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/power_table.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"

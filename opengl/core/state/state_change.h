@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "opengl/core/state/validation_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 

@@ -5,6 +5,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/power_table.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"

@@ -1,7 +1,7 @@
 // Keeping the derived lighting state up to date, and choosing the procedures that light a vertex.
 #pragma once
 
-#include "opengl/core/transform/lighting_state.h"
+#include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
 

@@ -7,6 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/entries.h"
+#include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
 

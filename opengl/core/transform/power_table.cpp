@@ -6,8 +6,8 @@
 #include <span>
 #include <utility>
 
+#include "opengl/base/allocation.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/allocation.h"
 
 namespace zrv::gl {
 namespace {

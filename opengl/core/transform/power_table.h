@@ -1,7 +1,7 @@
 // Tables of specular and spot powers, shared by exponent, so that no power is computed for a vertex.
 #pragma once
 
-#include "opengl/core/transform/lighting_state.h"
+#include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
 

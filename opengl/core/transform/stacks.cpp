@@ -4,10 +4,11 @@
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/base/allocation.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/viewport.h"
-#include "opengl/frontend/allocation.h"
 
 namespace zrv::gl {
 namespace {

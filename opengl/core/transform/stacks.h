@@ -1,7 +1,7 @@
 // The matrix stacks and user clip planes: their life cycle, and what other code asks of the current matrices.
 #pragma once
 
-#include "opengl/core/transform/transform_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 
 namespace zrv::gl {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "opengl/core/vertex/array_state.h"
 #include "opengl/core/vertex/conversion.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 

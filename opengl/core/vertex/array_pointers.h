@@ -3,7 +3,7 @@
 
 #include <GL/gl.h>
 
-#include "opengl/core/vertex/generic_state.h"
+#include "opengl/state/generic_state.h"
 
 namespace zrv::gl {
 

@@ -1,8 +1,8 @@
 // The argument checks of the array draws, for their immediate and their compile forms. Each answers the error, if any.
 #pragma once
 
-#include "opengl/core/vertex/array_state.h"
 #include "opengl/core/vertex/index_lists.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 

@@ -1,7 +1,7 @@
 #include "opengl/core/vertex/element_entries.h"
 
 #include "opengl/core/vertex/array_fetch.h"
-#include "opengl/frontend/dispatch_table.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,7 +2,7 @@
 // that the kind does not have is null.
 #pragma once
 
-#include "opengl/core/vertex/array_state.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 

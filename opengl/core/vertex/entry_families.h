@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-#include "opengl/frontend/dispatch_table.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "opengl/frontend/errors.h"
+#include "opengl/base/errors.h"
 
 namespace zrv::gl {
 

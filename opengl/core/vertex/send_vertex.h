@@ -1,8 +1,8 @@
 // Provoking a vertex from within another command.
 #pragma once
 
+#include "opengl/base/vector.h"
 #include "opengl/context/context.h"
-#include "opengl/core/vector.h"
 
 namespace zrv::gl {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "opengl/core/vertex/component_types.h"
+#include "opengl/state/component_types.h"
 
 namespace zrv::gl {
 

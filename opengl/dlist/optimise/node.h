@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 #include "opengl/dlist/optimise/layout.h"
 #include "opengl/dlist/store/record.h"
 

@@ -1,10 +1,10 @@
 #include "opengl/dlist/optimise/optimizer.h"
 
+#include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/dlist/optimise/passes.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/driver.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,8 +1,8 @@
 // The passes of the optimiser. Each but the analysis writes the whole list anew, and keeps the counts up to date.
 #pragma once
 
-#include "opengl/dlist/list_state.h"
 #include "opengl/dlist/store/record.h"
+#include "opengl/state/list_state.h"
 
 namespace zrv::gl {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "opengl/dlist/optimise/node.h"
-#include "opengl/frontend/layer_procs.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 

@@ -3,6 +3,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/store/namespace.h"
+#include "opengl/kernel/device/block_list.h"
 
 namespace zrv::gl {
 namespace {

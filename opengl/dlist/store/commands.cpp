@@ -5,7 +5,7 @@
 #include "opengl/dlist/lifecycle.h"
 #include "opengl/dlist/store/execute.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/dispatch.h"
+#include "opengl/frontend/services/dispatch.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/numeric.h"
-#include "opengl/frontend/errors.h"
+#include "opengl/base/errors.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "opengl/base/allocation.h"
 #include "opengl/dlist/store/record.h"
-#include "opengl/frontend/allocation.h"
 
 namespace zrv::gl {
 

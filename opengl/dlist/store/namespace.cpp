@@ -3,7 +3,7 @@
 #include "opengl/context/context.h"
 #include "opengl/dlist/optimise/optimizer.h"
 #include "opengl/dlist/optimise/video_buffers.h"
-#include "opengl/frontend/dispatch.h"
+#include "opengl/frontend/services/dispatch.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "opengl/base/driver.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/drawable_services.h"
-#include "opengl/frontend/driver.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/video_memory.h"
 
 namespace zrv::gl {
 

@@ -5,7 +5,12 @@
 #include <optional>
 
 #include "opengl/context/context.h"
+#include "opengl/frontend/services/settings.h"
+#include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
+#include "opengl/kernel/device/direct_ring.h"
+#include "opengl/kernel/device/fence.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 
 namespace zrv::gl {

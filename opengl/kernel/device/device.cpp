@@ -5,8 +5,10 @@
 #include <string_view>
 #include <utility>
 
-#include "opengl/frontend/settings.h"
+#include "opengl/frontend/services/settings.h"
 #include "opengl/kernel/device/adapter.h"
+#include "opengl/kernel/device/direct_ring.h"
+#include "opengl/kernel/device/escape_interface.h"
 #include "opengl/kernel/device/monitors.h"
 
 namespace zrv::gl {

@@ -1,6 +1,6 @@
 #include "opengl/kernel/device/device_heap.h"
 
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 #include "opengl/kernel/device/device.h"
 
 namespace zrv::gl {

@@ -1,16 +1,13 @@
-// The memory services, on the pool of one device. The wrappers fill in the requests' heap themselves.
+// The memory services on the pool of one device. The wrappers fill in the requests' heap themselves.
 #pragma once
 
 #include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
 
-#include "common/qbx_memory.h"
+#include "opengl/state/device_heap.h"
 
 namespace zrv::gl {
-
-struct KifDevice;
 
 QbxStatus KifOpenVideoMemoryHeap(KifDevice& device);
 void KifCloseVideoMemoryHeap(KifDevice& device);
@@ -29,26 +26,6 @@ QbxStatus KifFlushBlock(KifDevice& device, uint32_t handle);
 
 QbxStatus KifCreatePoolItem(KifDevice& device, PoolItemRecord& item);
 QbxStatus KifUpdatePoolItem(KifDevice& device, uint32_t handle);
-
-constexpr bool IsNotResident(QbxStatus status) {
-  return status == KIF_STATUS_NOT_RESIDENT || status == KIF_STATUS_BLOCK_LOST;
-}
-
-enum class Placement : uint32_t {
-  kLocal = 0,
-  kAgp = 1,
-  kProcessorReadable = 2,  // The second kind of AGP memory.
-};
-
-// A run of bytes in video memory. The caller gives the first three fields.
-struct LinearBlock {
-  uint32_t size = 0;
-  Placement placement = Placement::kLocal;
-  bool tiled = false;  // KifAllocSharedPoolBlock only.
-  std::byte* cpuAddress = nullptr;
-  uint32_t gpuAddress = 0;
-  uint32_t handle = 0;
-};
 
 bool KifAllocLinearVideoMemory(KifDevice& device, LinearBlock& block);
 // A block that any process may free. When AGP memory is full it is local, and its placement says so.

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "common/numeric.h"
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/filler_packets.h"
 

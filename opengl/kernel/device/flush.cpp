@@ -1,7 +1,12 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/filler_packets.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/present.h"
 
@@ -69,8 +74,8 @@ uint32_t SubmissionFlags(const GlContext& ctx, const DrawableBuffer* target) {
     flags |= SubmissionRecord::kWritesPrimary;
   }
   if (ctx.commands.WindowBound && ctx.commands.CommandBufferFresh) {
-    if (device.CapFlag25) flags |= SubmissionRecord::kFreshMarkA;
-    if (device.CapFlag27) flags |= SubmissionRecord::kFreshMarkB;
+    if (device.CapFlag25) flags |= SubmissionRecord::kFreshUnderCapability25;
+    if (device.CapFlag27) flags |= SubmissionRecord::kFreshUnderCapability27;
   }
   if (ctx.commands.CurrentRingRegion != nullptr) {
     flags |= SubmissionRecord::kKeepBuffer | SubmissionRecord::kStampWhenCompleted | SubmissionRecord::kStampWhenRead;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "common/gl_escape.h"
-#include "opengl/frontend/allocation.h"
-#include "opengl/frontend/errors.h"
+#include "opengl/base/allocation.h"
+#include "opengl/base/errors.h"
 #include "opengl/kernel/device/gl_escapes.h"
 
 namespace zrv::gl {

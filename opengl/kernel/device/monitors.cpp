@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "opengl/frontend/driver.h"
+#include "opengl/base/driver.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
 
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 #include "opengl/kernel/device/escape_interface.h"
 #include "opengl/kernel/device/hardware_lock.h"
 

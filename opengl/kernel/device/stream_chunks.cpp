@@ -5,6 +5,9 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/block_list.h"
+#include "opengl/kernel/device/direct_ring.h"
+#include "opengl/kernel/device/hardware_lock.h"
 
 namespace zrv::gl {
 

@@ -1,29 +1,12 @@
-// Space for vertices that are used once: large blocks, each reused when the engine has passed its last submission.
+// Granting, retiring and freeing the space of vertices that are used once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "common/qbx.h"
+#include "opengl/state/stream_chunks.h"
 
 namespace zrv::gl {
-
-struct GlContext;
-struct StreamChunk;
-
-struct StreamState {
-  StreamChunk* first = nullptr;
-  StreamChunk* current = nullptr;
-  uint32_t chunkCount = 0;
-  uint32_t totalBytes = 0;
-};
-
-struct StreamGrant {
-  uint32_t count = 0;  // At most 2048; 0 when there is no memory.
-  std::byte* cpuAddress = nullptr;
-  uint32_t gpuAddress = 0;
-  bool nearlyFull = false;  // A flush is due.
-};
 
 // The space is good until the next flush.
 StreamGrant KifAllocStreamElements(GlContext& ctx, uint32_t elementSize, uint32_t wanted);

@@ -2,11 +2,13 @@
 
 #include <tuple>
 
-#include "opengl/frontend/drawable_services.h"
-#include "opengl/frontend/driver.h"
-#include "opengl/frontend/layer_procs.h"
+#include "opengl/base/driver.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

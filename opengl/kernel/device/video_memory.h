@@ -1,50 +1,11 @@
-// The allocator of video memory for textures, object buffers and block lists, which evicts across processes.
-// Every operation takes the hardware lock itself.
+// Allocating and evicting video memory for textures, object buffers and block lists. Each takes the hardware lock.
 #pragma once
 
 #include <cstdint>
 
-#include "opengl/kernel/device/block_list.h"
-#include "opengl/kernel/device/fence.h"
-#include "opengl/kernel/device/shared_section.h"
+#include "opengl/state/video_memory.h"
 
 namespace zrv::gl {
-
-struct GlContext;
-
-// What the contexts that share objects have in common.
-struct SharedMemoryMapping {
-  int32_t refCount = 1;
-  SharedSection section;
-  KifDevice* manager = nullptr;  // Owns the blocks; opened on first use.
-  BlockList blocks;
-};
-
-struct VideoMemoryState {
-  SharedMemoryMapping* mapping = nullptr;
-  // Where block lists may put their chunks.
-  bool allowLocal = true;
-  bool allowAgp = true;
-};
-
-// The record's memory is about to go. Only the process that owns a record is told.
-using EvictProc = void (*)(GlContext& ctx, void* key);
-// The key's record has been created or, with null, destroyed.
-using BindRecordProc = void (*)(void* key, VideoMemoryRecord* record);
-
-struct VideoHeapDescriptor {
-  void (*OnAllocated)(GlContext& ctx, void* key);  // May be null.
-  EvictProc Evict;
-  VideoMemoryRecord* (*FindRecord)(void* key);
-  BindRecordProc Bind;
-};
-
-// Tried in the order AGP, local, processor-readable.
-struct AllowedMemory {
-  bool local = false;              // Kind 1.
-  bool agp = false;                // Kind 3.
-  bool processorReadable = false;  // Kind 2.
-};
 
 [[nodiscard]] bool KifOpenSharedMemory(GlContext& ctx);
 // Gives up the context's own mapping and joins that of `source`.

@@ -3,8 +3,8 @@
 
 #include "common/boards.h"
 #include "common/flags.h"
-#include "opengl/frontend/drawable_services.h"
-#include "opengl/frontend/driver.h"
+#include "opengl/base/driver.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 
 namespace zrv::gl {

@@ -1,20 +1,11 @@
-// The brackets around the processor's access to a drawable's buffers.
+// Beginning and ending the processor's access to a drawable's buffers.
 #pragma once
 
 #include <cstdint>
 
+#include "opengl/state/buffer_access.h"
+
 namespace zrv::gl {
-
-struct Drawable;
-struct DrawableBuffer;
-struct GlContext;
-
-struct BufferAccessState {
-  uint32_t begun = 0;                        // SW_ACCESS_* bits of the buffers that have been begun and not yet ended.
-  void (*AfterBegin)(GlContext&) = nullptr;  // Runs when a buffer has been begun; may be null.
-  void (*BeforeEnd)(GlContext&) = nullptr;   // The last two belong to the software pipeline's brackets.
-  int32_t nestingDepth = 0;
-};
 
 // Begins access to the drawable: takes the hardware lock, which the caller gives back with KifReleaseHardwareLock, and
 // lets the context catch up with what has happened to the window. False, without the lock, when it cannot be had.

@@ -4,11 +4,12 @@
 #include <utility>
 
 #include "common/numeric.h"
-#include "opengl/frontend/errors.h"
-#include "opengl/frontend/layer_procs.h"
+#include "opengl/base/errors.h"
 #include "opengl/kernel/device/device_heap.h"
+#include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

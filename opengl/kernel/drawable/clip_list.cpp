@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "common/numeric.h"
-#include "opengl/frontend/driver.h"
+#include "opengl/base/driver.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/present.h"
 

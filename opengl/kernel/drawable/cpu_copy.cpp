@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "common/scope_guard.h"
+#include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
+#include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/present.h"
 

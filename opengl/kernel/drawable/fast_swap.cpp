@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "opengl/frontend/drawable_services.h"
-#include "opengl/frontend/driver.h"
+#include "opengl/base/driver.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "common/flags.h"
+#include "opengl/base/driver.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/drawable_services.h"
-#include "opengl/frontend/driver.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/fast_swap.h"

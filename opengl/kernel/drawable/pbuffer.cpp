@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/drawable_services.h"
-#include "opengl/frontend/pixel_formats.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/buffers.h"
 

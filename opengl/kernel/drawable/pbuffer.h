@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/core/limits.h"
+#include "opengl/base/limits.h"
 
 namespace zrv::gl {
 

@@ -1,11 +1,11 @@
 #include "opengl/kernel/drawable/present.h"
 
-#include "opengl/frontend/context_handle.h"
-#include "opengl/frontend/drawable_services.h"
-#include "opengl/frontend/driver.h"
+#include "opengl/base/driver.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/engine_copy.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/context_handle.h"
 
 namespace zrv::gl {
 namespace {

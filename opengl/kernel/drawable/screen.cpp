@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "opengl/frontend/drawable_services.h"
-#include "opengl/frontend/layer_procs.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/engine_copy.h"
 #include "opengl/kernel/drawable/generations.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/qbx_memory.h"
-#include "opengl/frontend/surface_description.h"
+#include "opengl/base/surface_description.h"
 
 namespace zrv::gl {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "opengl/base/driver.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/driver.h"
 #include "opengl/kernel/drawable/page_flip.h"
 
 namespace zrv::gl {

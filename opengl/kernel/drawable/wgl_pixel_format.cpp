@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "common/numeric.h"
-#include "opengl/frontend/allocation.h"
-#include "opengl/frontend/dispatch_table.h"
-#include "opengl/frontend/pixel_formats.h"
+#include "opengl/base/allocation.h"
+#include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/layer_state.h"

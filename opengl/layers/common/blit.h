@@ -1,7 +1,7 @@
 // Fills and copies by the 2D engine, and page flips, for the first two generations.
 #pragma once
 
-#include "opengl/frontend/surface_description.h"
+#include "opengl/base/surface_description.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"
 

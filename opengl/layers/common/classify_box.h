@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "opengl/frontend/layer_procs.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 

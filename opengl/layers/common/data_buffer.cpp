@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/device.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 

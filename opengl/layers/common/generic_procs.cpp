@@ -1,8 +1,9 @@
 #include "opengl/layers/common/generic_procs.h"
 
+#include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/object_buffer.h"
-#include "opengl/frontend/surface_description.h"
+#include "opengl/kernel/device/command_buffer.h"
 
 namespace zrv::gl {
 

@@ -1,7 +1,7 @@
 // Slot procedures that the first two generations share and that touch no register.
 #pragma once
 
-#include "opengl/frontend/layer_procs.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 

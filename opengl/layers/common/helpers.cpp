@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "opengl/frontend/allocation.h"
-#include "opengl/frontend/layer_procs.h"
-#include "opengl/frontend/surface_description.h"
+#include "opengl/base/allocation.h"
+#include "opengl/base/surface_description.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "opengl/core/vertex/staging_state.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/scope_guard.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/engine_registers.h"

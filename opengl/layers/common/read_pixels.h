@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "opengl/core/vector.h"
-#include "opengl/frontend/layer_procs.h"
-#include "opengl/frontend/surface_description.h"
+#include "opengl/base/surface_description.h"
+#include "opengl/base/vector.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 

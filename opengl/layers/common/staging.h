@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "opengl/core/vertex/staging_state.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 

@@ -1,4 +1,5 @@
 #include "opengl/layers/common/stream.h"
+#include "opengl/kernel/device/command_buffer.h"
 
 namespace zrv::gl {
 

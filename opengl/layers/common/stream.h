@@ -2,6 +2,7 @@
 #pragma once
 
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/packets.h"
 
 namespace zrv::gl {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 
 namespace zrv::gl {
 

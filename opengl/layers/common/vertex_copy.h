@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "opengl/core/vertex/staging_state.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 

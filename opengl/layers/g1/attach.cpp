@@ -2,8 +2,8 @@
 
 #include "common/boards.h"
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context_strings.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/context_strings.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/generic_procs.h"

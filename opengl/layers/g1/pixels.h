@@ -1,7 +1,7 @@
 // Pixel rectangles and bitmaps by the first generation's engine. What answers false is left to the software path.
 #pragma once
 
-#include "opengl/frontend/layer_procs.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/frontend/surface_description.h"
+#include "opengl/base/surface_description.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/hardware_codes.h"
 

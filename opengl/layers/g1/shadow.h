@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/core/limits.h"
+#include "opengl/base/limits.h"
 #include "opengl/layers/g1/registers.h"
 
 namespace zrv::gl::g1 {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"

@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/patch_list.h"

@@ -2,7 +2,7 @@
 // What answers false has changed no texel, and is left to the software path.
 #pragma once
 
-#include "opengl/frontend/layer_procs.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 

@@ -1,7 +1,7 @@
 // A texture's copy in video memory, for the first two generations: its layout, and the ways in and out.
 #pragma once
 
-#include "opengl/frontend/layer_procs.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 

@@ -9,7 +9,7 @@
 #include "common/numeric.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/shadow.h"
-#include "opengl/texture/texture_object.h"
+#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 

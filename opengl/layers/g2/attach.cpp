@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/boards.h"
-#include "opengl/frontend/context_strings.h"
+#include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/data_buffer.h"

@@ -5,7 +5,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/emit.h"
-#include "opengl/swrast/vertex.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 namespace {

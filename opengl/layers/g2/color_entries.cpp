@@ -4,9 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#include "opengl/base/current_context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
-#include "opengl/frontend/current_context.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/state.h"

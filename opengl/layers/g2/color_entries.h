@@ -3,7 +3,7 @@
 // only store the current value, which the layers that stage vertices share.
 #pragma once
 
-#include "opengl/frontend/dispatch_table.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 

@@ -1,11 +1,11 @@
 #include "opengl/layers/g2/emit.h"
 
-#include "opengl/core/vector.h"
-#include "opengl/frontend/context_lifecycle.h"
+#include "opengl/base/vector.h"
+#include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
-#include "opengl/texture/texture_object.h"
+#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,10 +2,11 @@
 // replaced by procedures that write the node's packets into its video buffer, exactly as sized beforehand.
 #include <utility>
 
+#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
-#include "opengl/frontend/current_context.h"
+#include "opengl/kernel/device/block_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/list_nodes.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "opengl/frontend/layer_procs.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <span>
 
-#include "opengl/core/limits.h"
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
+#include "opengl/base/limits.h"
 #include "opengl/core/vertex/conversion.h"
-#include "opengl/frontend/current_context.h"
-#include "opengl/frontend/errors.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/color_entries.h"

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/core/limits.h"
-#include "opengl/core/vector.h"
+#include "opengl/base/limits.h"
+#include "opengl/base/vector.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g2/arrays/fast_path.h"
 #include "opengl/layers/g2/registers.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "opengl/texture/texture_object.h"
+#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 namespace {

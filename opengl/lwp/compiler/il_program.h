@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/bit_field.h"
-#include "opengl/layers/g4/il/tokens.h"
+#include "opengl/il/tokens.h"
 #include "opengl/lwp/compiler/ir_instruction.h"
 #include "opengl/lwp/compiler/ir_opcode.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "opengl/layers/g4/il/tokens.h"
+#include "opengl/il/tokens.h"
 #include "opengl/lwp/compiler/ir_memory.h"
 
 namespace zrv::gl {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <span>
 
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 #include "opengl/shading/fixed/constants.h"
 #include "opengl/shading/fixed/engine_instruction.h"
-#include "opengl/shading/fixed/generator_state.h"
+#include "opengl/state/generator_state.h"
 
 namespace zrv::gl {
 

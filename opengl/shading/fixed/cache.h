@@ -3,7 +3,7 @@
 #pragma once
 
 #include "opengl/shading/fixed/generate.h"
-#include "opengl/shading/fixed_function_key.h"
+#include "opengl/state/fixed_function_key.h"
 
 namespace zrv::gl {
 

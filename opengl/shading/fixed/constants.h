@@ -6,8 +6,8 @@
 
 #include "common/bounded_list.h"
 #include "common/flags.h"
-#include "opengl/frontend/allocation.h"
-#include "opengl/shading/fixed/generator_state.h"
+#include "opengl/base/allocation.h"
+#include "opengl/state/generator_state.h"
 
 namespace zrv::gl {
 

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <optional>
 
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 
 namespace zrv::gl::vep {
 namespace {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "opengl/core/limits.h"
+#include "opengl/base/limits.h"
 #include "opengl/shading/fragment/parser.h"
 
 namespace zrv::gl::fp {

@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "opengl/core/vector.h"
-#include "opengl/frontend/allocation.h"
-#include "opengl/shading/fragment/context_state.h"
+#include "opengl/base/allocation.h"
+#include "opengl/base/vector.h"
+#include "opengl/state/fragment_program_state.h"
 
 namespace zrv::gl {
 

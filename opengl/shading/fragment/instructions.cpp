@@ -1,5 +1,5 @@
 // Instruction statements and their operands.
-#include "opengl/core/limits.h"
+#include "opengl/base/limits.h"
 #include "opengl/shading/fragment/parser.h"
 
 namespace zrv::gl::fp {

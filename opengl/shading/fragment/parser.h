@@ -9,7 +9,7 @@
 #include "common/bounded_list.h"
 #include "opengl/shading/fragment/code.h"
 #include "opengl/shading/fragment/tokens.h"
-#include "opengl/shading/objects/program_state.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 

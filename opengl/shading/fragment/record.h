@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "opengl/core/vector.h"
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
+#include "opengl/base/vector.h"
 #include "opengl/shading/fragment/code.h"
 
 namespace zrv::gl {

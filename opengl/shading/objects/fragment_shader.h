@@ -1,7 +1,7 @@
 // GL_ZRV_fragment_shader: its commands, and the life of its table.
 #pragma once
 
-#include "opengl/shading/objects/fragment_shader_state.h"
+#include "opengl/state/fragment_shader_state.h"
 
 namespace zrv::gl {
 

@@ -4,6 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/compile/writer.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/objects/vertex_program.h"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "opengl/shading/objects/program_state.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 

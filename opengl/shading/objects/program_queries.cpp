@@ -1,4 +1,5 @@
 // What glGetProgramivARB answers.
+#include "opengl/context/context.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/vshader/table.h"

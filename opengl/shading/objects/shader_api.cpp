@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "opengl/core/state/state_change.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/sharing.h"

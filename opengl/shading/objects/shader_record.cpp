@@ -5,6 +5,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/objects/fragment_shader.h"
 
 namespace zrv::gl {

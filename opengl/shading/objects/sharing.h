@@ -1,7 +1,7 @@
 // Keeping the contexts of a share group in step with a table of objects that one of them changes.
 #pragma once
 
-#include "opengl/frontend/contexts.h"
+#include "opengl/frontend/services/contexts.h"
 
 namespace zrv::gl {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "opengl/context/context.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/vprogram/parser.h"
 #include "opengl/shading/vprogram/translate.h"

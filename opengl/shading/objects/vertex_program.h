@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "opengl/core/vector.h"
-#include "opengl/shading/objects/program_state.h"
+#include "opengl/base/vector.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 

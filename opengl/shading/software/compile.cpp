@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "opengl/context/context.h"
 #include "opengl/shading/software/interpreter.h"
 
 namespace zrv::gl {

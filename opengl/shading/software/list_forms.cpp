@@ -1,6 +1,8 @@
 #include "opengl/shading/software/list_forms.h"
 
+#include "opengl/context/context.h"
 #include "opengl/dlist/compile/writer.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/variants.h"
 

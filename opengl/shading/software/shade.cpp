@@ -4,8 +4,10 @@
 
 #include "common/numeric.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/software/interpreter.h"
 #include "opengl/shading/software/state_fetch.h"
+#include "opengl/shading/vshader/table_users.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/paths.h"
 

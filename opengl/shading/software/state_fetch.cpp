@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/shading/state/values.h"
 
 namespace zrv::gl {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "opengl/core/state/raster_state.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {

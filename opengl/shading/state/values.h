@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "opengl/core/transform/lighting_state.h"
+#include "opengl/base/vector.h"
 #include "opengl/core/transform/matrix.h"
-#include "opengl/core/vector.h"
+#include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
 

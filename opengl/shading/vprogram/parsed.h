@@ -4,7 +4,7 @@
 #include <span>
 
 #include "common/bounded_list.h"
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 #include "opengl/shading/vprogram/words.h"
 
 namespace zrv::gl {

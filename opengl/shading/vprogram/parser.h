@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
-#include "opengl/core/limits.h"
+#include "opengl/base/limits.h"
 #include "opengl/shading/vprogram/parsed.h"
 
 namespace zrv::gl {

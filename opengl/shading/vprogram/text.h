@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 
 namespace zrv::gl {
 

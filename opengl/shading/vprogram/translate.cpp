@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 
+#include "opengl/context/context.h"
 #include "opengl/shading/vshader/record.h"
 #include "opengl/shading/vshader/values.h"
 

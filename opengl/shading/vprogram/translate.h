@@ -1,8 +1,8 @@
 // Recording a parsed vertex program as a vertex shader, which is all that the back ends know.
 #pragma once
 
-#include "opengl/shading/objects/program_state.h"
 #include "opengl/shading/vprogram/parsed.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 #include "opengl/shading/vshader/parameter_word.h"
 
 namespace zrv::gl {

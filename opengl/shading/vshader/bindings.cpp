@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/context/context.h"
 #include "opengl/core/vertex/selectors.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/values.h"

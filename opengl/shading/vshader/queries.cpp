@@ -2,10 +2,12 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/objects/array_object.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/shading/vshader/table_users.h"
 
 namespace zrv::gl {
 namespace {

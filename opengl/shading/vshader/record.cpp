@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/shading/software/simplify.h"
 
 namespace zrv::gl {

@@ -2,6 +2,7 @@
 #include "opengl/core/state/state_change.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/record.h"
+#include "opengl/shading/vshader/table_users.h"
 #include "opengl/shading/vshader/values.h"
 
 namespace zrv::gl {

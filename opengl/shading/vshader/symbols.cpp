@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {

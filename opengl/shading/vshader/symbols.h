@@ -8,9 +8,9 @@
 #include <span>
 
 #include "common/flags.h"
-#include "opengl/core/state/validation_state.h"
-#include "opengl/core/vertex/generic_state.h"
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
+#include "opengl/state/generic_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 

@@ -4,10 +4,29 @@
 #include <optional>
 
 #include "common/numeric.h"
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/entries.h"
+#include "opengl/shading/vshader/table_users.h"
 
 namespace zrv::gl {
+
+VertexShaderRecord& CurrentVertexShader(const GlContext& ctx) {
+  return *ctx.vertexShader.vsTable->shaders[ctx.vertexShader.vsCurrentShader];
+}
+
+VertexShaderRecord& BoundVertexShader(const GlContext& ctx) {
+  return *ctx.vertexShader.vsTable->shaders[ctx.vertexShader.vsBoundShader];
+}
+
+void* CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
+  const uint32_t slot = ctx.vertexShader.vsContextSlot;
+  return slot < record.compiledSlots.size() ? record.compiledSlots[slot] : nullptr;
+}
+
+VsSymbolList& GlobalSymbols(const GlContext& ctx) { return ctx.vertexShader.vsTable->globalSymbols; }
+
 namespace {
 
 constexpr size_t kShaderGrowth = 16;

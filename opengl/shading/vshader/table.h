@@ -4,13 +4,18 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
-#include "opengl/frontend/contexts.h"
+#include "common/flags.h"
+#include "opengl/base/allocation.h"
 #include "opengl/shading/vshader/instruction.h"
 #include "opengl/shading/vshader/symbols.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
+
+struct GlContext;
 
 // The built-in inputs that a compiled shader reads.
 enum class VsInput : uint32_t {
@@ -78,42 +83,16 @@ struct VertexShaderTable {
 };
 
 // A record is replaced whenever it is recorded anew, so only its name may be kept.
-inline VertexShaderRecord& CurrentVertexShader(const GlContext& ctx) {
-  return *ctx.vertexShader.vsTable->shaders[ctx.vertexShader.vsCurrentShader];
-}
-inline VertexShaderRecord& BoundVertexShader(const GlContext& ctx) {
-  return *ctx.vertexShader.vsTable->shaders[ctx.vertexShader.vsBoundShader];
-}
+VertexShaderRecord& CurrentVertexShader(const GlContext& ctx);
+VertexShaderRecord& BoundVertexShader(const GlContext& ctx);
+void* CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record);
+VsSymbolList& GlobalSymbols(const GlContext& ctx);
+
 // Finds a vertex program's shader. The application's names never lead to one of those, nor theirs to one of its.
 VertexShaderRecord* ProgFindVertexShader(const GlContext& ctx, GLuint name);
 
 // Null when memory ran out as the context joined the table; ProgAllocCompiledSlots tries again.
-inline void* CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
-  const uint32_t slot = ctx.vertexShader.vsContextSlot;
-  return slot < record.compiledSlots.size() ? record.compiledSlots[slot] : nullptr;
-}
 [[nodiscard]] bool ProgAllocCompiledSlots(GlContext& ctx, VertexShaderRecord& record);
-
-// Calls `visit(context)` for this context and for every other one that uses its table.
-template <typename Visitor>
-void ForEachTableUser(GlContext& ctx, Visitor visit) {
-  visit(ctx);
-  const VertexShaderTable* table = ctx.vertexShader.vsTable;
-  if (table->refCount == 1) return;
-  IcdNotifySharingContexts(ctx, [&](GlContext& other) {
-    if (other.vertexShader.vsTable == table) visit(other);
-  });
-}
-
-// For commands: runs `work()` under the lock, and records the GL error that it answers.
-template <typename Work>
-void RunOnVertexShaderTable(GlContext& ctx, Work work) {
-  const HardwareLock lock(ctx.SharesObjects);
-  if (!lock) return;
-  if (const GLenum error = work()) IcdSetGlError(error);
-}
-
-inline VsSymbolList& GlobalSymbols(const GlContext& ctx) { return ctx.vertexShader.vsTable->globalSymbols; }
 
 // An empty record that is in no table yet. Null without memory.
 [[nodiscard]] OwnedVertexShader ProgInitVertexShaderRecord(GlContext& ctx);

@@ -1,10 +1,12 @@
 // The commands that give invariants, local constants and variants their values.
 #include "opengl/shading/vshader/values.h"
 
+#include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/shading/software/convert.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/shading/vshader/table_users.h"
 #include "opengl/shading/vshader/variants.h"
 
 namespace zrv::gl {

@@ -2,6 +2,7 @@
 // slots.
 #include <bit>
 
+#include "opengl/context/context.h"
 #include "opengl/core/objects/array_object.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/state/state_change.h"
@@ -10,6 +11,7 @@
 #include "opengl/shading/software/convert.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/shading/vshader/table_users.h"
 #include "opengl/shading/vshader/variants.h"
 
 namespace zrv::gl {

@@ -1,8 +1,8 @@
 // What the commands for variants' values and for their arrays have in common.
 #pragma once
 
-#include "opengl/frontend/dispatch_table.h"
 #include "opengl/shading/vshader/symbols.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 

@@ -4,6 +4,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/validation.h"
 

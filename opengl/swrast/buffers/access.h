@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "opengl/frontend/surface_description.h"
-#include "opengl/swrast/buffer_record.h"
+#include "opengl/base/surface_description.h"
+#include "opengl/state/buffer_record.h"
 
 namespace zrv::gl {
 

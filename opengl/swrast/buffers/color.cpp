@@ -4,7 +4,9 @@
 #include <bit>
 #include <utility>
 
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/pixel_codecs.h"
 

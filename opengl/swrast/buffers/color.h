@@ -1,7 +1,7 @@
 // The colour buffers' records.
 #pragma once
 
-#include "opengl/swrast/buffer_record.h"
+#include "opengl/state/buffer_record.h"
 
 namespace zrv::gl {
 

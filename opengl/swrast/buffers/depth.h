@@ -1,7 +1,7 @@
 // The depth buffer's record, and the depth test.
 #pragma once
 
-#include "opengl/swrast/buffer_record.h"
+#include "opengl/state/buffer_record.h"
 
 namespace zrv::gl {
 

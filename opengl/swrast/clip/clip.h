@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "opengl/swrast/vertex.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/core/vertex/staging_state.h"
-#include "opengl/swrast/curvetta/curvetta_state.h"
-#include "opengl/swrast/vertex.h"
+#include "opengl/state/curvetta_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 

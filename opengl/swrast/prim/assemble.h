@@ -1,7 +1,7 @@
 // Primitive assembly: cutting a batch into the points, lines and triangles that are clipped and drawn.
 #pragma once
 
-#include "opengl/swrast/vertex_buffer.h"
+#include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
 

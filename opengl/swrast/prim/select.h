@@ -1,7 +1,7 @@
 // Selection: the name stack, and the hit records that take the place of drawing.
 #pragma once
 
-#include "opengl/swrast/vertex.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 

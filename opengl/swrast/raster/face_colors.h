@@ -4,7 +4,7 @@
 #include <array>
 
 #include "opengl/context/context.h"
-#include "opengl/swrast/raster_flags.h"
+#include "opengl/state/raster_flags.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {

@@ -1,7 +1,7 @@
 // Lines in software.
 #pragma once
 
-#include "opengl/swrast/vertex.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "opengl/swrast/span.h"
-#include "opengl/swrast/vertex.h"
+#include "opengl/state/span.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 

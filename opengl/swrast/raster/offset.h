@@ -1,7 +1,7 @@
 // Polygon offset.
 #pragma once
 
-#include "opengl/core/state/enable_state.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/swrast/raster/triangle.h"
 
 namespace zrv::gl {

@@ -5,11 +5,11 @@
 
 #include <array>
 
-#include "opengl/frontend/surface_description.h"
-#include "opengl/swrast/buffer_record.h"
+#include "opengl/base/surface_description.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/span.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/float4.h"
-#include "opengl/swrast/span.h"
-#include "opengl/swrast/vertex.h"
 
 namespace zrv::gl {
 

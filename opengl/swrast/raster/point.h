@@ -1,7 +1,7 @@
 // Points in software.
 #pragma once
 
-#include "opengl/swrast/vertex_buffer.h"
+#include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
 

@@ -1,7 +1,7 @@
 // What becomes of a triangle in software: its face, its colours, and the way it is drawn.
 #pragma once
 
-#include "opengl/swrast/vertex.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 

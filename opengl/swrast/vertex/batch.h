@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "opengl/core/vertex/staging_state.h"
-#include "opengl/swrast/vertex_buffer.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
 

@@ -4,6 +4,7 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/swrast/vertex/batch.h"
+#include "opengl/swrast/vertex/buffer.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,7 +1,7 @@
 // The passes that process a batch, one kind of work at a time. Each leaves alone a vertex that has its value already.
 #pragma once
 
-#include "opengl/swrast/vertex_buffer.h"
+#include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
 

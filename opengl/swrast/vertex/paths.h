@@ -1,7 +1,7 @@
 // The choice of the procedures that fill, transform and finish software vertices.
 #pragma once
 
-#include "opengl/swrast/vertex_buffer.h"
+#include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
 

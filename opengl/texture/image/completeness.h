@@ -1,7 +1,7 @@
 // Whether a texture has the images that its filter needs, in a format that a unit's environment can use.
 #pragma once
 
-#include "opengl/texture/texture_object.h"
+#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 

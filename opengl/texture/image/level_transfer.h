@@ -1,10 +1,10 @@
 // Level images as the pixel path sees them.
 #pragma once
 
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/texture/span/image_descriptor.h"
 #include "opengl/texture/texel/s3tc.h"
-#include "opengl/texture/texture_object.h"
 
 namespace zrv::gl {
 

@@ -1,7 +1,7 @@
 // Mipmap levels that the driver makes itself.
 #pragma once
 
-#include "opengl/texture/texture_object.h"
+#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 

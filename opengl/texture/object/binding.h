@@ -1,8 +1,8 @@
 // Finding and binding the texture objects of the active unit.
 #pragma once
 
-#include "opengl/core/state/enable_state.h"
-#include "opengl/texture/texture_object.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 

@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/objects/name_table.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
 #include "opengl/texture/object/levels.h"

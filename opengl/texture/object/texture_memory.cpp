@@ -5,6 +5,9 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/texture/image/mipmaps.h"
 
 namespace zrv::gl {

@@ -1,8 +1,8 @@
 // A texture's copy in video memory.
 #pragma once
 
-#include "opengl/frontend/layer_procs.h"
-#include "opengl/texture/texture_object.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 

@@ -6,7 +6,7 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/framebuffer.h"

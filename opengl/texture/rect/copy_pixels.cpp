@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/draw_pixels.h"

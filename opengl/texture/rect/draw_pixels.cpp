@@ -1,7 +1,7 @@
 #include "opengl/texture/rect/draw_pixels.h"
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/rect/clip.h"

@@ -5,6 +5,7 @@
 
 #include "common/scope_guard.h"
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/span/format_shapes.h"

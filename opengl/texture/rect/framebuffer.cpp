@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "opengl/context/context.h"
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/texture/span/pipeline.h"
 #include "opengl/texture/span/transfer_state.h"

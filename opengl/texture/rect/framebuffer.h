@@ -1,8 +1,8 @@
 // The frame buffer as the pixel path meets it: a layout for its spans, access to its buffers, and a reader.
 #pragma once
 
-#include "opengl/frontend/surface_description.h"
-#include "opengl/swrast/buffer_record.h"
+#include "opengl/base/surface_description.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {

@@ -1,7 +1,7 @@
 // Turns the rows of an image into fragments, zoomed, and hands them to the software pipeline.
 #pragma once
 
-#include "opengl/swrast/buffer_record.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/texture/rect/span_renderers.h"
 #include "opengl/texture/rect/zoom.h"
 #include "opengl/texture/span/pipeline.h"

@@ -2,7 +2,7 @@
 // needed after a change of the state.
 #pragma once
 
-#include "opengl/texture/pixel_state.h"
+#include "opengl/state/pixel_state.h"
 
 namespace zrv::gl {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 #include "opengl/texture/span/half_float.h"
 #include "opengl/texture/span/packed_layouts.h"
 #include "opengl/texture/span/stages.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 #include "opengl/texture/span/pixel_types.h"
 
 namespace zrv::gl {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "opengl/texture/texture_object.h"
+#include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "opengl/texture/texture_state.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/state/texel_format.h"
 #include "opengl/texture/texel/texel_format.h"
 
 namespace zrv::gl {

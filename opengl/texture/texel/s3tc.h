@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "opengl/texture/texel/texel_format.h"
+#include "opengl/state/texel_format.h"
 
 namespace zrv::gl {
 

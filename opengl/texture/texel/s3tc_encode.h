@@ -3,7 +3,7 @@
 
 #include <GL/glext.h>
 
-#include "opengl/texture/texel/compression_stats.h"
+#include "opengl/state/compression_stats.h"
 #include "opengl/texture/texel/s3tc.h"
 
 namespace zrv::gl {

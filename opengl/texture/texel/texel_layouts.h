@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "common/numeric.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/texture/span/half_float.h"
 #include "opengl/texture/texel/s3tc.h"
-#include "opengl/texture/texture_object.h"
 
 namespace zrv::gl::texel {
 

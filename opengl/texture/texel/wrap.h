@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "opengl/texture/texel/texel_format.h"
+#include "opengl/state/texel_format.h"
 
 namespace zrv::gl {
 

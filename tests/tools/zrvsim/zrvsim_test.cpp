@@ -142,6 +142,17 @@ TEST_F(Tool, TheTriangleExampleEndsByItselfWithItsCornersInPlace) {
   EXPECT_EQ(strongChannels(280, 220), 0);
 }
 
+TEST_F(Tool, TheQuadricsExampleFindsGluBesideOpenGl) {
+  const Outcome outcome = Zrvsim("run quadrics.so --screenshot " + file);
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const sim::Image screen = ReadScreenshot();
+  const auto strongChannels = [&](uint32_t x, uint32_t y) { return screen.At(x, y) & 0x808080; };
+  EXPECT_EQ(strongChannels(365, 400), 0x800000);
+  EXPECT_EQ(strongChannels(512, 400), 0x008000);
+  EXPECT_EQ(strongChannels(659, 400), 0x000080);
+  EXPECT_EQ(strongChannels(300, 200), 0);
+}
+
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
   const Outcome outcome = Zrvsim("run triangle.so --hardware --frames 1");
   EXPECT_EQ(outcome.status, 0);

@@ -11,16 +11,14 @@ using tv::Chip;
 
 uint32_t PllWord(const TvObjectData& tv, const TvPllResult& pll) {
   using namespace tv::pll_word;
-  const uint32_t low =
-      ReferenceLow::Encode(pll.reference) | FeedbackLow::Encode(pll.feedback & (tv.IsOldest() ? 0xFF : ~0u));
+  const uint32_t low = ReferenceLow::Encode(pll.reference) |
+                       FeedbackLow::Encode(pll.feedback & (tv.IsOldest() ? kOldestFeedbackMask : ~0u));
   return tv.IsModern() ? low | ReferenceHigh::Encode(pll.reference >> 8) | FeedbackHigh::Encode(pll.feedback >> 9)
                        : low;
 }
 
 void WriteEncoderPll(const TvObjectData& tv) {
-  constexpr uint32_t kModernSettings = 0x10800000;
-  constexpr uint32_t kFromHostClock = 1u << 30;
-  using Post = BitField<28, 24>;
+  using namespace tv::pll_word;
   uint32_t word = PllWord(tv, tv.timing.tvPll);
   if (tv.IsModern()) word |= kModernSettings | Post::Encode(tv.timing.tvPll.post);
   if (tv.Is(TV_CLASS_TRIPLE) && tv.crystalIndex == 4) word |= kFromHostClock;
@@ -28,25 +26,30 @@ void WriteEncoderPll(const TvObjectData& tv) {
 }
 
 void WriteControllerPll(const TvObjectData& tv) {
-  constexpr uint32_t kHalveAgain = 1u << 25;
-  constexpr uint32_t kLinkClockSettings = 0x33;
-  constexpr uint32_t kModernLinkClockKept = 0x1880;
+  namespace link_clock = tv::link_clock;
+  namespace loop = tv::pll_loop;
   const TvControllerClock& clock = tv.timing.crtcPll;
-  tv.Write(tv::kControllerPll, PllWord(tv, clock.pll) | (tv.IsModern() && clock.doubled ? kHalveAgain : 0));
+  tv.Write(tv::kControllerPll,
+           PllWord(tv, clock.pll) | (tv.IsModern() && clock.doubled ? tv::pll_word::kHalveAgain : 0));
 
-  const uint32_t controllerLoop = tv.IsModern() ? 0xAC : tv.Is(TV_CLASS_LEGACY) ? 0xD0 : 0xD4;
-  const uint32_t encoderLoop = tv.IsModern() ? 0xAC : tv.IsOldest() ? 0xD4 : 0xD2;
-  tv.Write(tv::kPllControl, controllerLoop << 16 | encoderLoop << 8 | tv::kPllsRunning);
+  const uint32_t controllerLoop = tv.IsModern()            ? loop::kModern
+                                  : tv.Is(TV_CLASS_LEGACY) ? loop::kLegacyController
+                                                           : loop::kEarlyController;
+  const uint32_t encoderLoop = tv.IsModern()   ? loop::kModern
+                               : tv.IsOldest() ? loop::kOldestEncoder
+                                               : loop::kEarlyEncoder;
+  tv.Write(tv::kPllControl,
+           loop::ForController::Encode(controllerLoop) | loop::ForEncoder::Encode(encoderLoop) | tv::kPllsRunning);
 
-  const uint32_t kept = tv.IsModern() ? tv.Read(tv::link_clock::kRegister) & kModernLinkClockKept : 0;
-  tv.Write(tv::link_clock::kRegister,
-           kept | kLinkClockSettings | tv::link_clock::PostDivider::Encode(clock.pll.post - 1));
-  tv.Write(tv::kClockOutput, tv.IsModern() ? 0x29 : 0x09);
+  const uint32_t kept = tv.IsModern() ? tv.Read(link_clock::kRegister) & link_clock::kModernKept : 0;
+  tv.Write(link_clock::kRegister, kept | link_clock::kSettings | link_clock::PostDivider::Encode(clock.pll.post - 1));
+  tv.Write(tv::kClockOutput, tv.IsModern() ? tv::kModernClockOutput : tv::kEarlyClockOutput);
 }
 
 void StartMappedPll(const TvObjectData& tv) {
   const bool late = tv.Is(TV_CLASS_LATE);
-  tv.Write(tv::mapped_pll_control::kRegister, late ? 0xC000A400 : 0x8000AC18);
+  namespace control = tv::mapped_pll_control;
+  tv.Write(control::kRegister, late ? control::kLateStart : control::kEarlyStart);
   if (late) {
     tv.AssignBits(tv::kPixelClockSource[1], tv::kEncoderFromSecondController, tv.controller == 1);
   } else {
@@ -61,10 +64,10 @@ void ClockControllerFromEncoder(const TvObjectData& tv, uint32_t controller) {
 
 void TvWriteClockSetup(const TvObjectData& tv) {
   const bool ownClocks = tv.Has(TvFlag::kOwnClocks);
-  if (ownClocks) tv.Write(tv::kLinkTiming, 0x1000000);
+  if (ownClocks) tv.Write(tv::kLinkTiming, tv::kLinkTimingOwnClocks);
   if (tv.IsModern()) {
     tv.Write(tv.Is(TV_CLASS_MAPPED) ? tv::kMappedPllFine : tv::kEncoderPllFine, 0);
-    if (ownClocks) tv.Write(tv::kControllerPllFine, 0x10000000);
+    if (ownClocks) tv.Write(tv::kControllerPllFine, tv::kControllerPllFineOwnClocks);
   }
   WriteEncoderPll(tv);
   ownClocks ? WriteControllerPll(tv) : StartMappedPll(tv);

@@ -4,6 +4,7 @@
 #include "common/scope_guard.h"
 #include "kernel/miniport/jqh/chip_access.h"
 #include "kernel/miniport/outputs/tv/access.h"
+#include "kernel/miniport/outputs/tv/line_program.h"
 #include "kernel/miniport/outputs/tv/output.h"
 
 namespace zrv::mini {
@@ -45,11 +46,12 @@ bool SampleLoad(const TvObjectData& tv, TvInput input) {
 
 // The majority of four samples; a tie is taken again.
 bool TestLoad(const TvObjectData& tv, TvInput input) {
-  const uint32_t channels = input == TvInput::kComposite ? 0x900C : 0x99;
-  const uint32_t level = tv.IsModern() ? 0xAF0000 : 0x2C0000;
+  const uint32_t outputs =
+      input == TvInput::kComposite ? dac_source::kCompositeTestOutputs : dac_source::kSVideoTestOutputs;
+  const uint32_t drive = tv.IsModern() ? dac_source::kTestDrive : dac_source::kEarlyTestDrive;
   tv.Write(dac_source::kRegister, tv.Is(TV_CLASS_LATE) ? dac_source::kTestLevel
-                                  : tv.IsFamily(4)     ? 0xB09995
-                                                       : channels + level);
+                                  : tv.IsFamily(4)     ? dac_source::kFamily4TestLevel
+                                                       : outputs + drive);
   for (int round = 0; round < kMaxRounds; ++round) {
     int loaded = 0;
     for (int i = 0; i < 4; ++i) loaded += SampleLoad(tv, input);
@@ -66,7 +68,8 @@ bool TestLoadByLatching(const TvObjectData& tv, TvInput input) {
     return (ReadRepeatedly(tv, dac::kRegister, 10) & dac::kLoaded) != 0;
   };
   if (input == TvInput::kSVideo) tv.Write(dac::kRegister, kRunning);
-  tv.Write(dac_source::kRegister, input == TvInput::kComposite ? 0xC : 0x9);
+  tv.Write(dac_source::kRegister,
+           input == TvInput::kComposite ? dac_source::kCompositeLatchTest : dac_source::kSVideoLatchTest);
 
   bool loaded = sample();
   for (int round = 0, alike = 0; round < kMaxRounds; ++round) {
@@ -79,8 +82,11 @@ bool TestLoadByLatching(const TvObjectData& tv, TvInput input) {
 }
 
 uint32_t TestDacWord(const TvObjectData& tv) {
-  if (!tv.Is(TV_CLASS_LATE)) return kDrive | dac::OutputMode::Encode(1) | dac::Trim::Encode(tv.IsFamily(4) ? 0x88 : 0);
-  const uint32_t trim = tv.Has(TvFlag::kHighDacTrim) ? 0x88 : tv.Is(TV_CLASS_DUAL_LATE) ? 0x78 : 0x28;
+  if (!tv.Is(TV_CLASS_LATE))
+    return kDrive | dac::OutputMode::Encode(1) | dac::Trim::Encode(tv.IsFamily(4) ? dac::kHighTrim : 0);
+  const uint32_t trim = tv.Has(TvFlag::kHighDacTrim) ? dac::kHighTrim
+                        : tv.Is(TV_CLASS_DUAL_LATE)  ? dac::kDualLateTrim
+                                                     : dac::kLateTrim;
   return kDrive | dac::OutputMode::Encode(2) | dac::Trim::Encode(trim);
 }
 
@@ -98,17 +104,16 @@ Loads TestBothInputs(const TvObjectData& tv) {
 
 // An encoder outside the chip shows the test level only while a line program runs: here, one of a single line.
 Loads TestWithSingleLineProgram(const TvObjectData& tv) {
-  constexpr uint32_t kHorizontalList = 399;
   const uint32_t verticalList = tv::line_buffer::Start::Get(tv.Read(tv::line_buffer::kRegister)) * 2 + 1;
   const uint32_t vertical = TvReadProgramWord(tv, verticalList);
-  const uint32_t horizontal = TvReadProgramWord(tv, kHorizontalList);
+  const uint32_t horizontal = TvReadProgramWord(tv, kTvHorizontalListWord);
   const ScopeGuard restore([&] {
     TvWriteProgramWord(tv, vertical, verticalList);
-    TvWriteProgramWord(tv, horizontal, kHorizontalList);
+    TvWriteProgramWord(tv, horizontal, kTvHorizontalListWord);
   });
 
-  TvWriteProgramWord(tv, 0x20208, verticalList);
-  TvWriteProgramWord(tv, 0x3FF2608, kHorizontalList);
+  TvWriteProgramWord(tv, kTvSingleLineVertical, verticalList);
+  TvWriteProgramWord(tv, kTvSingleLineHorizontal, kTvHorizontalListWord);
   tv.Write(output_control::kRegister, output_control::kHoldEncoder | output_control::kHoldRestart);
   tv.Write(tv::modulator::kRegister, tv::modulator::BlackLevel::Encode(44) | tv::modulator::BlankLevel::Encode(44));
   tv.Write(output_control::kRegister, output_control::kHoldEncoder);
@@ -140,28 +145,25 @@ Loads DetectBySampling(const TvObjectData& tv) {
 
   if (tv.IsFamily(39) && savedDac & dac::kSleep) TvWaitForRetrace(tv);
   tv.Write(dac::kRegister, TestDacWord(tv));
-  if (tv.IsFamily(4) || (tv.Is(TV_CLASS_LATE) && tv.Has(TvFlag::kHighDacTrim))) savedDac |= dac::Trim::Encode(0x88);
+  if (tv.IsFamily(4) || (tv.Is(TV_CLASS_LATE) && tv.Has(TvFlag::kHighDacTrim)))
+    savedDac |= dac::Trim::Encode(dac::kHighTrim);
   return tv.Is(TV_CLASS_MAPPED) ? TestBothInputs(tv) : TestWithSingleLineProgram(tv);
 }
 
 bool IsPowerBlockHeldOff(const TvObjectData& tv) {
-  constexpr uint32_t kSwitchPin = 0x4;
   const tv::PowerPin pin = tv::kFamily44PowerPin;
   const TvSavedRegisters saved(tv, {pin.Drive(), pin.claim});
-  tv.Write(pin.claim, kSwitchPin);
+  tv.Write(pin.claim, tv::kFamily44SwitchPin);
   tv.Write(pin.Drive(), 0);
-  return tv.Read(pin.Input()) & kSwitchPin;
+  return tv.Read(pin.Input()) & tv::kFamily44SwitchPin;
 }
 
 // A CRT that shares the DAC through the power block is made to drop its picture, so that it does not flash.
 void SilenceSharedCrt(const TvObjectData& tv, TvSavedRegisters& saved) {
-  constexpr uint32_t kSecondDacOn = 0x80;
-  constexpr uint32_t kFromFirstController = 0x20;
-  constexpr uint32_t kFirstSyncOff = 0x200;
-  constexpr uint32_t kSecondSyncOff = 1u << 29;
-  const bool onFirst = tv.Read(tv::Chip(837)) & kFromFirstController && tv.Read(tv::kCrtcControl[1]) & kSecondDacOn;
-  saved.Modify(tv::kCrtcControl[1], 0, onFirst ? 0 : kSecondSyncOff);
-  saved.Modify(tv::kCrtcExtendedControl, 0, onFirst ? kFirstSyncOff : 0);
+  const bool onFirst =
+      tv.Read(tv::kReg837) & tv::kReg837FirstController && tv.Read(tv::kCrtcControl[1]) & tv::kSecondDacOn;
+  saved.Modify(tv::kCrtcControl[1], 0, onFirst ? 0 : tv::kSecondSyncOff);
+  saved.Modify(tv::kCrtcExtendedControl, 0, onFirst ? tv::kFirstSyncOff : 0);
   StallMilliseconds(200);
 }
 
@@ -175,15 +177,14 @@ uint32_t ReadComparators(const TvObjectData& tv, uint32_t trim, uint32_t outputM
 }
 
 uint32_t CompareOnFamily44(const TvObjectData& tv, TvSavedRegisters& saved) {
-  constexpr uint32_t kSecondDacOn = 0xC0;
   TvSwitchPowerBlock(tv, false);
-  saved.Modify(tv::kCrtcControl[1], 0, kSecondDacOn);
-  saved.Modify(tv::kSecondDacForce, 0x27F00, 0x180C3);
-  ReadComparators(tv, 0x68, 2);
+  saved.Modify(tv::kCrtcControl[1], 0, tv::kSecondDacPower);
+  saved.Modify(tv::kSecondDacForce, tv::second_dac_force::kDetectionBits, tv::second_dac_force::kFirstPass);
+  ReadComparators(tv, dac::kFamily44CompareTrim, 2);
 
   TvSwitchPowerBlock(tv, true);
-  tv.Write(tv::kSecondDacForce, 0xCEC3);
-  return ReadComparators(tv, 0x68, 1);
+  tv.Write(tv::kSecondDacForce, tv::second_dac_force::kSecondPass);
+  return ReadComparators(tv, dac::kFamily44CompareTrim, 1);
 }
 
 uint32_t CompareOnSplitChip(const TvObjectData& tv, TvSavedRegisters& saved) {
@@ -193,12 +194,12 @@ uint32_t CompareOnSplitChip(const TvObjectData& tv, TvSavedRegisters& saved) {
   StartEncoderClocks(saved);
   TvSwitchPowerBlock(tv, false);
   tv.Write(dac_source::kRegister, dac_source::kTestLevel);
-  const uint32_t first = ReadComparators(tv, 0x77, 2);
+  const uint32_t first = ReadComparators(tv, dac::kSplitChipCompareTrim, 2);
   if (!hasPowerBlock && !(HasAllBits(first, kAllLoaded) && tv.Has(TvFlag::kSecondDetectionPass))) return first;
 
   TvSwitchPowerBlock(tv, true);
   if (!hasPowerBlock) tv.Write(dac_source::kRegister, dac_source::kHighTestLevel);
-  return ReadComparators(tv, 0x77, 2);
+  return ReadComparators(tv, dac::kSplitChipCompareTrim, 2);
 }
 
 // Nothing when the output stage has no power, so that nothing can be said.
@@ -220,10 +221,9 @@ void TvRecordDetection(const TvObjectData& tv, Loads loads) {
   if (tv.IsFamily(8) || tv.Is(TV_CLASS_MAPPED)) {
     tv.Modify(tv::kScratch[0], tv::kCompositeFound | tv::kSVideoFound, found);
   } else if (tv.Is(TV_CLASS_LEGACY)) {
-    constexpr uint8_t kComposite = 0x20;
-    constexpr uint8_t kSVideo = 0x80;
-    tv.ModifyScratch(tv::scratch_byte::kLegacyState, kComposite | kSVideo,
-                     (loads.composite ? kComposite : 0) | (loads.sVideo ? kSVideo : 0));
+    using namespace tv::scratch_byte;
+    tv.ModifyScratch(kLegacyState, kLegacyCompositeFound | kLegacySVideoFound,
+                     (loads.composite ? kLegacyCompositeFound : 0) | (loads.sVideo ? kLegacySVideoFound : 0));
   } else if (tv.Is(TV_CLASS_INDEXED)) {
     tv.Modify(tv::kIndexedScratch[0], tv::kCompositeFound | tv::kSVideoFound, found);
   }

@@ -21,6 +21,12 @@ struct TvLineProgram {
   List vertical;
 };
 
+// A program of one line, which an encoder outside the chip plays while load detection drives its test level. The
+// horizontal list lies at a fixed word of the program memory; the vertical one follows the line buffer's start.
+inline constexpr uint32_t kTvHorizontalListWord = 399;
+inline constexpr uint32_t kTvSingleLineHorizontal = 0x3FF2608;
+inline constexpr uint32_t kTvSingleLineVertical = 0x20208;
+
 // Nothing when the timing set's values contradict each other.
 std::optional<TvLineProgram> TvBuildLineProgram(const TvObjectData& tv);
 void TvWriteLineProgram(const TvObjectData& tv);

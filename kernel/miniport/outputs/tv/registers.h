@@ -54,6 +54,8 @@ inline constexpr uint32_t kPowerOn = 1u << 31;
 
 inline constexpr TvRegister kSourceControl = Encoder(18);
 inline constexpr TvRegister kClockOutput = Encoder(19);
+inline constexpr uint32_t kModernClockOutput = 0x29;
+inline constexpr uint32_t kEarlyClockOutput = 0x09;
 inline constexpr TvRegister kSyncControl = Encoder(20);
 inline constexpr uint32_t kSyncForRgb = 0x101;
 
@@ -71,10 +73,21 @@ inline constexpr TvRegister kSyncSize = Encoder(45);
 
 inline constexpr TvRegister kEncoderPllFine = Encoder(46);
 inline constexpr TvRegister kControllerPllFine = Encoder(47);
+inline constexpr uint32_t kControllerPllFineOwnClocks = 0x10000000;
 inline constexpr TvRegister kEncoderPll = Encoder(48);
 inline constexpr TvRegister kControllerPll = Encoder(49);
 inline constexpr TvRegister kPllControl = Encoder(50);
 inline constexpr uint32_t kPllsRunning = 0x18;
+// The loop settings of the two PLLs in kPllControl.
+namespace pll_loop {
+using ForController = BitField<23, 16>;
+using ForEncoder = BitField<15, 8>;
+inline constexpr uint32_t kModern = 0xAC;
+inline constexpr uint32_t kLegacyController = 0xD0;
+inline constexpr uint32_t kEarlyController = 0xD4;
+inline constexpr uint32_t kOldestEncoder = 0xD4;
+inline constexpr uint32_t kEarlyEncoder = 0xD2;
+}  // namespace pll_loop
 
 // The layout of both PLL words. The high parts exist only on the newer encoders.
 namespace pll_word {
@@ -82,6 +95,14 @@ using ReferenceLow = BitField<7, 0>;
 using FeedbackLow = BitField<16, 8>;
 using ReferenceHigh = BitField<20, 18>;
 using FeedbackHigh = BitField<22, 21>;
+// The oldest encoders have eight bits of feedback.
+inline constexpr uint32_t kOldestFeedbackMask = 0xFF;
+// Of the newer encoders' PLL word: their fixed settings and post divider, and the encoder's clock from the host.
+inline constexpr uint32_t kModernSettings = 0x10800000;
+using Post = BitField<28, 24>;
+inline constexpr uint32_t kFromHostClock = 1u << 30;
+// Of the controller's PLL word on the newer encoders: a doubled clock is halved once more.
+inline constexpr uint32_t kHalveAgain = 1u << 25;
 }  // namespace pll_word
 
 namespace link_clock {
@@ -89,10 +110,13 @@ inline constexpr TvRegister kRegister = Encoder(52);
 using PostDivider = BitField<3, 2>;
 inline constexpr uint32_t kRunning = 0x20;
 using Skew = BitField<10, 8>;
+inline constexpr uint32_t kSettings = 0x33;
+inline constexpr uint32_t kModernKept = 0x1880;  // What the newer encoders keep when the controller's clock is set.
 }  // namespace link_clock
 
 inline constexpr TvRegister kLinkDelayControl = Encoder(64);
 inline constexpr TvRegister kLinkTiming = Encoder(65);
+inline constexpr uint32_t kLinkTimingOwnClocks = 0x1000000;
 inline constexpr TvRegister kLineThresholds = Encoder(80);  // And the next.
 
 inline constexpr TvRegister kProgramReadData = Encoder(96);
@@ -117,6 +141,8 @@ struct PowerPin {
 };
 inline constexpr PowerPin kFamily44PowerPin{Encoder(102), 0x1};
 inline constexpr PowerPin kSplitPowerPin{Encoder(106), 0x80000};
+// On family 44 the pin beside the power pin reads whether the board's switch holds the power block off.
+inline constexpr uint32_t kFamily44SwitchPin = 0x4;
 
 inline constexpr TvRegister kVerticalScaler = Encoder(112);
 namespace horizontal_scaler {
@@ -190,6 +216,15 @@ inline constexpr uint32_t kComponent = 0x2220;
 // Drives every output with a level at which a 75-ohm load trips the comparators, and a higher one.
 inline constexpr uint32_t kTestLevel = 0x1F56667;
 inline constexpr uint32_t kHighTestLevel = 0x31E6667;
+// The sampled load test of the older encoders: the outputs of one input, plus a level that depends on the engine.
+inline constexpr uint32_t kCompositeTestOutputs = 0x900C;
+inline constexpr uint32_t kSVideoTestOutputs = 0x99;
+inline constexpr uint32_t kTestDrive = 0xAF0000;
+inline constexpr uint32_t kEarlyTestDrive = 0x2C0000;
+inline constexpr uint32_t kFamily4TestLevel = 0xB09995;
+// The latched load test of the oldest encoders.
+inline constexpr uint32_t kCompositeLatchTest = 0xC;
+inline constexpr uint32_t kSVideoLatchTest = 0x9;
 }  // namespace dac_source
 
 namespace dac {
@@ -207,6 +242,12 @@ using ChannelsOff = BitField<26, 24>;
 inline constexpr uint32_t kEarlySVideoLoaded = 1u << 29;
 inline constexpr uint32_t kSVideoLoaded = 1u << 30;
 inline constexpr uint32_t kCompositeLoaded = 1u << 31;
+// Values of Trim. Load detection drives the DACs at one of them and leaves the high trim behind it where that is due.
+inline constexpr uint32_t kHighTrim = 0x88;
+inline constexpr uint32_t kDualLateTrim = 0x78;
+inline constexpr uint32_t kLateTrim = 0x28;
+inline constexpr uint32_t kFamily44CompareTrim = 0x68;
+inline constexpr uint32_t kSplitChipCompareTrim = 0x77;
 }  // namespace dac
 
 inline constexpr TvRegister kReg176 = Encoder(176);
@@ -227,12 +268,27 @@ inline constexpr TvRegister kClockIndex = Chip(2);
 inline constexpr TvRegister kClockData = Chip(3);
 inline constexpr TvRegister kCrtcControl[] = {Chip(20), Chip(254)};
 using PixelFormat = BitField<10, 8>;
+// Of the second controller's kCrtcControl: the two bits that power the second DAC, the one that says it is on, and
+// the second controller's sync.
+inline constexpr uint32_t kSecondDacPower = 0xC0;
+inline constexpr uint32_t kSecondDacOn = 0x80;
+inline constexpr uint32_t kSecondSyncOff = 1u << 29;
 inline constexpr TvRegister kCrtcExtendedControl = Chip(21);
+inline constexpr uint32_t kFirstSyncOff = 0x200;
+inline constexpr TvRegister kReg837 = Chip(837);
+inline constexpr uint32_t kReg837FirstController =
+    0x20;  // With kSecondDacOn: the second DAC shows the first controller.
 inline constexpr TvRegister kMainDacControl = Chip(22);
 inline constexpr TvRegister kSecondDacSource = Chip(31);
 inline constexpr uint32_t kSecondDacFromController = 0x2;
 inline constexpr TvRegister kStraps = Chip(57);
 inline constexpr TvRegister kSecondDacForce = Chip(160);
+// How family 44's load detection forces the second DAC: the bits it replaces, then its first and second pass.
+namespace second_dac_force {
+inline constexpr uint32_t kDetectionBits = 0x27F00;
+inline constexpr uint32_t kFirstPass = 0x180C3;
+inline constexpr uint32_t kSecondPass = 0xCEC3;
+}  // namespace second_dac_force
 inline constexpr TvRegister kLegacyLinkControl = Chip(857);
 inline constexpr TvRegister kLegacySourceControl = Chip(859);
 inline constexpr TvRegister kMergeControl[] = {Chip(856), Chip(858)};
@@ -263,6 +319,9 @@ inline constexpr uint32_t kExternalStandard = 1161;
 inline constexpr uint32_t kIndexedOn = 1164;
 inline constexpr uint8_t kTv = 0x4;
 inline constexpr uint8_t kLegacyTv = 0x2;
+// Of kLegacyState
+inline constexpr uint8_t kLegacyCompositeFound = 0x20;
+inline constexpr uint8_t kLegacySVideoFound = 0x80;
 }  // namespace scratch_byte
 inline constexpr uint32_t kCompositeFound = 0x10;
 inline constexpr uint32_t kSVideoFound = 0x20;
@@ -284,6 +343,9 @@ inline constexpr uint32_t kReset = 0x2;
 inline constexpr uint32_t kSleep = 0x8;
 inline constexpr uint32_t kEarlyRunning = 0x18;
 inline constexpr uint32_t kSelected = 1u << 30;
+// How the controller's clock starts when the encoder does not make its own.
+inline constexpr uint32_t kLateStart = 0xC000A400;
+inline constexpr uint32_t kEarlyStart = 0x8000AC18;
 }  // namespace mapped_pll_control
 
 inline constexpr TvRegister kIndexedPllReference = Auxiliary(31);

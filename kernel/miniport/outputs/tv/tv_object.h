@@ -1,3 +1,4 @@
+// The TV library: TV out on the chip's own encoder or on a companion chip.
 // The private data of the TV object: which encoder it drives, the mode and adjustments, and what was computed for them.
 #pragma once
 

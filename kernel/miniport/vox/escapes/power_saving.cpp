@@ -126,9 +126,6 @@ bool StoreEventSettings(VoxInstance& vox, const VoxPowerEventSettings& settings)
   return true;
 }
 
-// The events' records follow the size and the last event, in requests and replies alike.
-constexpr uint32_t kEventListOffset = 2 * sizeof(uint32_t);
-
 struct PowerSourceRecord {
   uint32_t size = sizeof(PowerSourceRecord);
   uint32_t validFields = 0;
@@ -225,7 +222,7 @@ VoxStatus VoxGetPowerSourceSettings(VoxEscapeCall& call) {
 VoxStatus VoxGetPowerEventSettings(VoxEscapeCall& call) {
   constexpr uint32_t kRecordSize = sizeof(VoxPowerEventSettings);
   const size_t count = call.payload.size() / sizeof(uint32_t);
-  const uint64_t needed = kEventListOffset + uint64_t{count} * kRecordSize;
+  const uint64_t needed = kVoxPowerEventListOffset + uint64_t{count} * kRecordSize;
   call.replySize = static_cast<uint32_t>(std::min<uint64_t>(needed, UINT32_MAX));
   if (needed > call.reply.size()) return kOutputTooShort;
 
@@ -240,7 +237,7 @@ VoxStatus VoxGetPowerEventSettings(VoxEscapeCall& call) {
     } else {
       status = kNotSupported;
     }
-    call.Reply(settings, kEventListOffset + i * kRecordSize);
+    call.Reply(settings, kVoxPowerEventListOffset + i * kRecordSize);
   }
   return status;
 }
@@ -250,8 +247,8 @@ VoxStatus VoxSetPowerEventSettings(VoxEscapeCall& call) {
   constexpr uint32_t kRecordSize = sizeof(VoxPowerEventSettings);
   VoxStatus status = kDone;
   bool changed = false;
-  for (size_t offset = kEventListOffset; offset + kRecordSize <= call.payload.size() && status != kInputTooShort;
-       offset += kRecordSize) {
+  for (size_t offset = kVoxPowerEventListOffset;
+       offset + kRecordSize <= call.payload.size() && status != kInputTooShort; offset += kRecordSize) {
     auto settings = call.Read<VoxPowerEventSettings>(offset);
     if (const VoxStatus fault = CheckEventSettings(call.vox.ebbtide, settings); fault != kDone) status = fault;
     if (status == kDone) changed |= StoreEventSettings(call.vox, settings);

@@ -2,6 +2,8 @@
 #include <ranges>
 
 #include "opengl/core/objects/object_buffer.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/draw/arrays.h"
 #include "opengl/layers/g1/draw/attributes.h"

@@ -9,6 +9,7 @@
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/draw_paths.h"
+#include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/primitive_state.h"
 #include "opengl/layers/g1/validate.h"
 

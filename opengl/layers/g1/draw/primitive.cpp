@@ -6,6 +6,7 @@
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/draw/texgen.h"
 #include "opengl/layers/g1/draw/vertex_buffer.h"
+#include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/primitive_state.h"
 
 namespace zrv::gl {

@@ -1,7 +1,7 @@
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/decompose.h"
 #include "opengl/layers/g1/draw/rows.h"
-#include "opengl/layers/g1/primitive_state.h"
+#include "opengl/layers/g1/emit.h"
 
 namespace zrv::gl {
 namespace {

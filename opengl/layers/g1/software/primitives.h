@@ -1,8 +1,8 @@
 // What the software pipeline calls to have the first generation's engine rasterise.
 #pragma once
 
-#include "opengl/swrast/pipeline_state.h"
-#include "opengl/swrast/vertex_buffer.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
 

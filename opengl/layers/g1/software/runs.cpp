@@ -1,5 +1,6 @@
 // Whole batches of finished vertices, with as many primitives to a packet as the engine allows.
 #include "opengl/layers/common/primitive_checks.h"
+#include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/primitive_state.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/window_packet.h"

@@ -1,5 +1,5 @@
 #include "opengl/layers/common/software_triangles.h"
-#include "opengl/layers/g1/primitive_state.h"
+#include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/window_packet.h"
 

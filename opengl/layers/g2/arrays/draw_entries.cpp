@@ -1,9 +1,9 @@
 #include "opengl/layers/g2/arrays/draw_entries.h"
 
+#include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/draw_arguments.h"
-#include "opengl/frontend/errors.h"
 #include "opengl/layers/g2/arrays/fast_path.h"
 #include "opengl/layers/g2/state.h"
 

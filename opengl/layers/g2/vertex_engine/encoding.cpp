@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "opengl/context/context.h"
 #include "opengl/layers/g2/vertex_engine/source_words.h"
 #include "opengl/layers/g2/vertex_engine/translate.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/context/context.h"
 #include "opengl/layers/common/packets.h"
 
 namespace zrv::gl {

@@ -5,7 +5,7 @@
 #include <bit>
 #include <utility>
 
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 #include "opengl/layers/g3/pixel/fragment_shader_slots.h"
 
 namespace zrv::gl {

@@ -14,7 +14,7 @@
 #include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
-#include "opengl/shading/objects/fragment_shader_state.h"
+#include "opengl/state/fragment_shader_state.h"
 
 namespace zrv::gl {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
-#include "opengl/shading/objects/fragment_shader_state.h"
+#include "opengl/state/fragment_shader_state.h"
 
 namespace zrv::gl {
 

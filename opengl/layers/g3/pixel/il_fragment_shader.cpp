@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 #include "opengl/layers/g3/pixel/il_decode.h"
 #include "opengl/layers/g3/pixel/il_shader_finish.h"
 #include "opengl/layers/g3/pixel/il_translate.h"

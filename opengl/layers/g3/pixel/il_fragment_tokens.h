@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
-#include "opengl/layers/g4/il/tokens.h"
+#include "opengl/il/tokens.h"
 
 namespace zrv::gl {
 

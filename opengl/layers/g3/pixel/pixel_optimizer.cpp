@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"
 
 namespace zrv::gl {

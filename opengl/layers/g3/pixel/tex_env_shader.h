@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
-#include "opengl/texture/texture_state.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 

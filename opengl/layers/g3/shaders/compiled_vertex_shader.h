@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/core/vector.h"
-#include "opengl/frontend/allocation.h"
+#include "opengl/base/allocation.h"
+#include "opengl/base/vector.h"
 #include "opengl/shading/fixed/engine_instruction.h"
 
 namespace zrv::gl {

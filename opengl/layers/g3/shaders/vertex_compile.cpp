@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "opengl/frontend/errors.h"
+#include "opengl/base/errors.h"
+#include "opengl/context/context.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/vshader/parameter_word.h"

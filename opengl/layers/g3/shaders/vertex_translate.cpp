@@ -2,7 +2,7 @@
 // one instruction reads at most one input and one constant register, so some operands go through a scratch temporary.
 #include <algorithm>
 
-#include "opengl/frontend/contexts.h"
+#include "opengl/frontend/services/contexts.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 
 namespace zrv::gl {

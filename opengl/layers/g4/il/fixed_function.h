@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "opengl/shading/fixed/generator_state.h"
+#include "opengl/state/generator_state.h"
 
 namespace zrv::gl {
 

@@ -1,8 +1,8 @@
 // Fragment programs as IL pixel streams.
 #pragma once
 
-#include "opengl/core/vector.h"
-#include "opengl/layers/g4/il/tokens.h"
+#include "opengl/base/vector.h"
+#include "opengl/layers/g4/il/writer.h"
 #include "opengl/shading/fragment/code.h"
 
 namespace zrv::gl {

@@ -1,8 +1,8 @@
 // Fragment shaders as IL pixel streams.
 #pragma once
 
-#include "opengl/layers/g4/il/tokens.h"
-#include "opengl/shading/objects/fragment_shader_state.h"
+#include "opengl/layers/g4/il/writer.h"
+#include "opengl/state/fragment_shader_state.h"
 
 namespace zrv::gl {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "opengl/layers/g4/il/tokens.h"
+#include "opengl/il/tokens.h"
 #include "opengl/shading/fixed/builder.h"
 
 namespace zrv::gl {

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "common/flags.h"
-#include "opengl/core/state/validation_state.h"
-#include "opengl/core/vector.h"
-#include "opengl/frontend/allocation.h"
-#include "opengl/shading/vshader/shader_state.h"
+#include "opengl/base/allocation.h"
+#include "opengl/base/vector.h"
+#include "opengl/state/shader_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 

@@ -4,9 +4,25 @@
 
 #include <optional>
 
-#include "opengl/layers/g4/il/tokens.h"
+#include "opengl/base/allocation.h"
+#include "opengl/il/tokens.h"
 
 namespace zrv::gl {
+
+// An IL stream: its words with their count. The array's size is its capacity, grown by `growth` words.
+struct IlTokenStream {
+  static constexpr uint32_t kGrowth = 128;
+
+  std::span<const uint32_t> Words() const { return array.Span().first(count); }
+
+  OwnedArray<uint32_t>& array;
+  uint32_t& count;
+  uint32_t growth = kGrowth;
+};
+
+// False, with nothing appended, for want of memory.
+[[nodiscard]] bool G4AppendWord(IlTokenStream words, uint32_t word);
+[[nodiscard]] bool G4AppendWords(IlTokenStream words, std::span<const uint32_t> more);
 
 class IlWriter {
  public:

@@ -57,7 +57,7 @@ class Bus : public RequestTest {
   static constexpr uint32_t kBridgeStatus = sim::pci::kBridgeAgpCapability + 4;
   static constexpr uint32_t kBridgeCommand = sim::pci::kBridgeAgpCapability + 8;
 
-  uint32_t BusFeatures() { return Ask<ChipsetRecord>(IOCTL_ZRV_GET_CHIPSET_INFO).BusFeatures.ToWord(); }
+  uint32_t BusFeatures() { return Ask<ChipsetRecord>(IOCTL_ZRV_GET_CHIPSET_INFO).busFeatures.ToWord(); }
   BusCapsRecord Caps() { return Ask<BusCapsRecord>(IOCTL_ZRV_GET_MULTIMEDIA_MEMORY_INFO); }
 };
 

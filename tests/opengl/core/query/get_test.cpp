@@ -2,8 +2,8 @@
 #include <set>
 
 #include "common/boards.h"
+#include "opengl/base/driver.h"
 #include "opengl/core/query/state_table.h"
-#include "opengl/frontend/driver.h"
 #include "tests/opengl/core/query/query_fixture.h"
 
 namespace zrv::gl {

@@ -1,5 +1,5 @@
 #include "opengl/core/vertex/attribute_entries.h"
-#include "opengl/core/vertex/generic_state.h"
+#include "opengl/state/generic_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::test {

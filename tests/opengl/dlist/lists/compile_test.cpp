@@ -1,7 +1,7 @@
 #include <set>
 #include <string>
 
-#include "opengl/frontend/dispatch.h"
+#include "opengl/frontend/services/dispatch.h"
 #include "tests/opengl/dlist/lists/list_fixture.h"
 
 namespace zrv::test {
@@ -73,7 +73,7 @@ TEST_F(ListCompile, ExactlyTheCommandsThatListsHoldHaveCompileFunctions) {
   std::set<std::string> immediate;
 #define ZRV_COMMAND(result, name, parameters, arguments) \
   if (CompileDispatchTable().name == ImmediateDispatchTable().name) immediate.insert(#name);
-#include "opengl/frontend/commands.inc"
+#include "opengl/state/commands.inc"
   // The shading front end has compile functions of its own.
   std::erase_if(immediate, [](const std::string& name) {
     return name == "glProgramStringARB" || name == "glSetInvariantEXT" ||

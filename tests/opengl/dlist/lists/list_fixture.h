@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/driver.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {

@@ -1,8 +1,10 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 
 #include "opengl/dlist/store/namespace.h"
-#include "opengl/frontend/context_lifecycle.h"
 #include "opengl/frontend/entry_stubs.h"
+#include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/kernel/device/block_list.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {

@@ -1,10 +1,10 @@
-#include "opengl/frontend/dispatch.h"
+#include "opengl/frontend/services/dispatch.h"
 
 #include <gldrv.h>
 #include <gmock/gmock.h>
 
-#include "opengl/frontend/context_strings.h"
-#include "opengl/frontend/driver.h"
+#include "opengl/base/driver.h"
+#include "opengl/frontend/services/context_strings.h"
 #include "platform/win32/win32.h"
 #include "tests/support/gl_fixture.h"
 
@@ -28,7 +28,7 @@ TEST_F(Dispatch, EveryCommandCanBeCalledWithoutAContext) {
 #define ZRV_COMMAND(result, name, parameters, arguments) \
   if (std::string_view(#name).starts_with("gl")) CallWithZeros(name);
 #define ZRV_PRIVATE(result, name, parameters, arguments)
-#include "opengl/frontend/commands.inc"
+#include "opengl/state/commands.inc"
   EXPECT_EQ(glGetString(GL_VENDOR), nullptr);
   EXPECT_EQ(TakeError(), GL_NO_ERROR);
 }

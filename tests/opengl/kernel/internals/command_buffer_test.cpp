@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <ioaccess.h>
 
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/direct_ring.h"
+#include "opengl/kernel/device/fence.h"
 #include "opengl/kernel/device/submit.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 

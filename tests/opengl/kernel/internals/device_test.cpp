@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "common/boards.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/device_heap.h"
+#include "opengl/kernel/device/escape_interface.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/device/window_dc_interface.h"

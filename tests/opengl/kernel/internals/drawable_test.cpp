@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/buffers.h"

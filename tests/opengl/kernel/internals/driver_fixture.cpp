@@ -1,5 +1,7 @@
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
+#include "opengl/frontend/services/settings.h"
+#include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/monitors.h"
 #include "platform/win32/win32.h"
 

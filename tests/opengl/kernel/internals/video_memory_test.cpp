@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <random>
 
+#include "opengl/kernel/device/block_list.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/device_heap.h"
+#include "opengl/kernel/device/fence.h"
 #include "opengl/kernel/device/monitors.h"
+#include "opengl/kernel/device/stream_chunks.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "opengl/kernel/device/shared_section.h"
+#include "opengl/state/shared_section.h"
 #include "platform/adapter/adapter.h"
 #include "tests/support/wgl_fixture.h"
 

@@ -5,8 +5,9 @@
 #include <limits>
 #include <numeric>
 
-#include "opengl/core/vertex/array_state.h"
-#include "opengl/frontend/dispatch_table.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
 namespace zrv::test {

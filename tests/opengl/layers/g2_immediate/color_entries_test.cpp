@@ -3,9 +3,10 @@
 #include <bit>
 #include <climits>
 
-#include "opengl/frontend/dispatch_table.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/color_entries.h"
+#include "opengl/state/dispatch_table.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "opengl/frontend/errors.h"
+#include "opengl/base/errors.h"
 #include "opengl/layers/g2/material_entries.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 

@@ -1,6 +1,7 @@
 // GL state as the second generation's registers receive it.
 #include <bit>
 
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "opengl/frontend/drawable_services.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/surface_copies.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"

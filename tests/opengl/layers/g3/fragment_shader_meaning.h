@@ -8,7 +8,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "opengl/shading/objects/fragment_shader_state.h"
+#include "opengl/state/fragment_shader_state.h"
 
 namespace zrv::gl::fs_meaning {
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "opengl/context/context.h"
 #include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/shading/vshader/table.h"
 #include "tests/opengl/shading/programs/program_fixture.h"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "opengl/frontend/pixel_formats.h"
+#include "opengl/frontend/services/pixel_formats.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "opengl/core/vector.h"
+#include "opengl/base/vector.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {

@@ -1,8 +1,9 @@
 #include "opengl/texture/object/texture_memory.h"
 
 #include "opengl/core/state/state_change.h"
-#include "opengl/frontend/context_lifecycle.h"
 #include "opengl/frontend/entry_stubs.h"
+#include "opengl/frontend/services/context_lifecycle.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/texel/s3tc.h"
 #include "platform/win32/win32.h"

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "opengl/texture/texel/sampler.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
 
 namespace zrv::test {

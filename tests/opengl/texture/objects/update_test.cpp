@@ -1,6 +1,7 @@
 #include <climits>
 
 #include "opengl/texture/image/subimage.h"
+#include "opengl/texture/texel/sampler.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
 
 namespace zrv::test {

@@ -1,0 +1,12 @@
+// How a context's settings are read from the adapter's key.
+#pragma once
+
+#include <cstdint>
+
+#include "opengl/state/context_settings.h"
+
+namespace zrv::gl {
+
+ContextSettings IcdReadContextSettings(const KeyPath& key);
+
+}  // namespace zrv::gl

@@ -1,0 +1,34 @@
+// The process's list of pixel formats. It follows the desktop's depth, and grows when WGL_ARB_pixel_format asks for
+// more.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "opengl/state/drawable_format.h"
+
+namespace zrv::gl {
+
+inline constexpr int kOverlayPlane = 1;
+
+// What a pixel-format descriptor cannot say.
+struct PixelFormatExtras {
+  int samples = 0;
+  bool arbOnly = false;
+  bool floatColor = false;
+};
+
+// Formats are numbered from 1. All zeros for a number that is not in the list.
+PixelFormatExtras IcdGetPixelFormatExtras(int format);
+
+std::optional<DrawableFormat> IcdGetDrawableFormat(HDC dc, int format);
+
+// The format as a context of that plane sees it.
+DrawableFormat IcdFormatOfPlane(const DrawableFormat& format, int plane);
+
+// Each appends its formats once; the numbers of the others stay as they are.
+void IcdAddExtendedPixelFormats(HDC dc);
+void IcdAddMultisamplePixelFormats(HDC dc);
+
+}  // namespace zrv::gl

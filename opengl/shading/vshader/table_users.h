@@ -1,0 +1,31 @@
+// Work on a share group's vertex-shader table on behalf of every context that uses it, and under the lock that guards
+// it when the context shares objects.
+#pragma once
+
+#include "opengl/base/errors.h"
+#include "opengl/frontend/services/contexts.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/shading/vshader/table.h"
+
+namespace zrv::gl {
+
+// Calls `visit(context)` for this context and for every other one that uses its table.
+template <typename Visitor>
+void ForEachTableUser(GlContext& ctx, Visitor visit) {
+  visit(ctx);
+  const VertexShaderTable* table = ctx.vertexShader.vsTable;
+  if (table->refCount == 1) return;
+  IcdNotifySharingContexts(ctx, [&](GlContext& other) {
+    if (other.vertexShader.vsTable == table) visit(other);
+  });
+}
+
+// For commands: runs `work()` under the lock, and records the GL error that it answers.
+template <typename Work>
+void RunOnVertexShaderTable(GlContext& ctx, Work work) {
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+  if (const GLenum error = work()) IcdSetGlError(error);
+}
+
+}  // namespace zrv::gl

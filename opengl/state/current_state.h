@@ -1,0 +1,57 @@
+// The attributes that the next vertex takes, and the vertex-blend settings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/base/limits.h"
+#include "opengl/base/vector.h"
+#include "opengl/state/vertex.h"
+
+namespace zrv::gl {
+
+// The current edge flag is kept in the form in which it is ORed into a vertex's flags.
+inline constexpr uint32_t EDGE_FLAG_BIT = SW_VTX_EDGE;
+
+template <size_t kCount, typename T>
+constexpr std::array<T, kCount> Repeated(const T& value) {
+  std::array<T, kCount> values{};
+  values.fill(value);
+  return values;
+}
+
+struct CurrentAttributes {
+  Color color{1.0f, 1.0f, 1.0f, 1.0f};
+  std::array<Vec3, kVertexStreamSlots> normals = Repeated<kVertexStreamSlots>(Vec3{0.0f, 0.0f, 1.0f});
+  std::array<Vec4, kTextureCoordSlots> texCoords = Repeated<kTextureCoordSlots>(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+  uint32_t edgeFlag = EDGE_FLAG_BIT;
+  Color secondaryColor{};
+  float colorIndex = 1.0f;
+
+  // The two colours as vertex processing takes them; ColorProc and SecondaryColorProc derive them.
+  Color vertexColor{1.0f, 1.0f, 1.0f, 1.0f};
+  Color vertexSecondaryColor{};
+
+  // Stream 0 is the ordinary vertex; its entry is not used.
+  std::array<Vec4, kVertexStreamSlots> streamPositions = Repeated<kVertexStreamSlots>(Vec4{0.0f, 0.0f, 0.0f, 1.0f});
+  float fogCoord = 0.0f;
+  std::array<float, kVertexUnitSlots> weights{1.0f};
+
+  bool operator==(const CurrentAttributes&) const = default;
+};
+
+// Saved and restored together with the current attributes.
+struct RasterPosition {
+  SwVertex RasterVertex{};
+  bool RasterPositionValid = true;
+};
+
+// Which units take part is EnableState::VertexUnitMask.
+struct VertexBlendState {
+  uint32_t VertexUnitCount = 1;
+  uint32_t VertexSourceUnit = 0;
+  std::array<uint32_t, kVertexUnitSlots> VertexSources{};  // the stream that feeds each unit
+  uint32_t WeightsPerVertex = 0;                           // kept by the layer's validation
+};
+
+}  // namespace zrv::gl

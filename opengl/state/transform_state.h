@@ -1,0 +1,88 @@
+// The matrix stacks, user clip planes, viewport and scissor box of a context.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "opengl/base/limits.h"
+#include "opengl/state/matrix.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/state/vertex.h"
+
+namespace zrv::gl {
+
+struct MatrixStackEntry {
+  MatrixRecord matrix;
+  MatrixRecord inverse;   // transposed; call CoreUpdateMatrixInverse before use
+  MatrixRecord combined;  // modelview entries: projection x modelview, kept by validation
+  bool inverseDirty = false;
+  float rescaleFactor = 1.0f;     // GL_RESCALE_NORMAL
+  Vec3 viewer{0.0f, 0.0f, 1.0f};  // in object space
+};
+
+struct MatrixStack {
+  MatrixStackEntry* current = nullptr;  // the entries of a stack are contiguous
+  int32_t depthLimit = 0;
+  int32_t depthIndex = 0;
+  Flags<DirtyBitC> dirtyBitC;
+  uint32_t textureBit = 0;  // 1 << unit for a texture stack
+};
+
+struct TransformState {
+  GLenum MatrixMode = GL_MODELVIEW;
+  MatrixStack* CurrentMatrixStack = nullptr;
+  uint32_t CurrentVertexUnit = 0;
+  uint32_t TextureMatrixUnit = 0;
+  uint32_t CurrentProgramMatrix = 0;
+
+  std::array<MatrixStack, kVertexUnitSlots> ModelviewStacks{};
+  MatrixStack ProjectionStack;
+  std::array<MatrixStack, kTextureCoordSlots> TextureStacks{};
+  MatrixStack ColorStack;
+  std::array<MatrixStack, kProgramMatrixSlots> ProgramMatrixStacks{};
+
+  std::span<Vec4> EyeClipPlanes;
+  std::span<Vec4> ClipSpaceClipPlanes;      // kept from the third generation on
+  std::span<SwVertex> ClipScratchVertices;  // the vertices that clipping one polygon can create
+
+  // The allocations behind the stacks and the scratch vertices.
+  void* stackBlock = nullptr;
+  void* clipScratchBlock = nullptr;
+
+  MatrixStackEntry& Modelview(uint32_t unit = 0) const { return *ModelviewStacks[unit].current; }
+  MatrixStackEntry& Projection() const { return *ProjectionStack.current; }
+  MatrixStackEntry& TextureMatrix(uint32_t unit) const { return *TextureStacks[unit].current; }
+  MatrixStackEntry& ColorMatrix() const { return *ColorStack.current; }
+};
+
+// The GL_VIEWPORT_BIT attribute group. On a supersampled drawable the rectangle is in samples.
+struct ViewportState {
+  WindowRect Viewport;
+  double DepthRangeNear = 0.0;
+  double DepthRangeFar = 1.0;
+
+  // When the supersampled viewport has to be cut to what the engine can address, this widens the projection to match.
+  bool supersampleCorrected = false;
+  MatrixRecord SupersampleCorrection;
+};
+
+struct ScissorState {
+  WindowRect ScissorBox;
+};
+
+// Where the viewport and the scissor box lie on the current drawable.
+struct WindowMapping {
+  Vec3 ViewportScale{};  // device = normalised x scale + centre
+  Vec3 ViewportCentre{};
+  Vec2 ViewportCentreRelative{};                   // the centre less layerOrigin
+  Vec2 layerOrigin{kWindowOrigin, kWindowOrigin};  // the origin of the coordinates that the hardware takes
+  Bounds<int32_t> WindowViewportBounds;
+  Bounds<float> viewportBoundsFloat;
+  Bounds<int32_t> WindowScissorBounds;  // the part of the window that may be drawn to
+  bool viewportInsideClip = false;
+};
+
+}  // namespace zrv::gl

@@ -1,0 +1,99 @@
+// A batch of software vertices, with the procedures that process and draw it.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "opengl/state/vertex.h"
+
+namespace zrv::gl {
+
+struct GlContext;
+struct SwVertexBuffer;
+
+using SwBatchProc = void (*)(GlContext&, SwVertexBuffer&);
+// Index k stands for vertex `first` + indices[k], modulo 2^32. A primitive that names one at or past `count` is
+// dropped.
+using SwIndexedBatchProc = void (*)(GlContext&, SwVertexBuffer&, int32_t count, const GLuint* indices);
+using SwCopyProc = void (*)(GlContext&, SwVertex&);
+using SwCarryProc = int32_t (*)(GlContext&, SwVertexBuffer&);
+
+// A whole number of lines, triangles and quads, and an even number of a strip's triangles.
+inline constexpr int32_t kSwBatchSize = 48;
+inline constexpr int32_t kSwImmediateCapacity = 72;
+
+// Bits of passFlags.
+inline constexpr uint32_t kBatchFinished = 0x8;         // SwFinishVertices has run
+inline constexpr uint32_t kBatchContinuesLater = 0x10;  // this flush is in the middle of a primitive
+inline constexpr uint32_t kBatchContinued = 0x20;       // and so was an earlier one
+
+// The bit of sizeMask for a position of two, three or four components.
+constexpr uint32_t SizeMaskBit(uint32_t components) { return 1u << (components - 2); }
+
+// How vertices are filled and processed in the current state. The immediate and the array buffer have the same.
+struct SwVertexPath {
+  SwCopyProc copyProc = nullptr;  // the current attributes into a new vertex
+  int32_t copyIndex = 0;
+  int32_t unitCount = 0;
+  std::array<uint8_t, kTextureCoordSlots> units{};  // those whose coordinates are copied
+
+  std::array<SwBatchProc, 3> eyeProc{};  // by components - 2
+  SwBatchProc projectProc = nullptr;
+  SwBatchProc userClipProc = nullptr;
+  SwBatchProc normalProc = nullptr;
+  SwBatchProc fogProc = nullptr;
+
+  // By sizeMask: from object to clip coordinates, and from there to all that VertexNeeds asks for.
+  const SwBatchProc* arrayTransformProcs = nullptr;
+  const SwBatchProc* transformProcs = nullptr;
+};
+
+// Rows by primitive mode, for batches without and with a clip code. SwSetRenderTables puts them into both buffers.
+struct SwRenderTables {
+  const SwBatchProc* renderProcs = nullptr;
+  const SwBatchProc* renderClippedProcs = nullptr;
+  const SwIndexedBatchProc* indexedRenderProcs = nullptr;
+  const SwIndexedBatchProc* indexedRenderClippedProcs = nullptr;
+};
+
+struct SwVertexBuffer : SwVertexPath, SwRenderTables {
+  std::span<SwVertex> NewVertices() const { return {vertices + firstNew, static_cast<size_t>(newCount)}; }
+  void ResetClipCodes() {
+    clipOr = userClipOr = 0;
+    clipAnd = userClipAnd = ~0u;
+  }
+
+  SwVertex* vertices = nullptr;
+  int32_t capacity = 0;
+  void* block = nullptr;  // the allocation that holds the vertices
+  int32_t alignment = 32;
+  int32_t granularity = 12;
+
+  int32_t count = 0;     // the vertices that have been filled
+  int32_t advance = 0;   // 1 between glBegin and glEnd, so that a vertex given outside is not kept
+  int32_t firstNew = 0;  // the vertices that the per-vertex passes have yet to see
+  int32_t newCount = 0;
+  int32_t first = 0;  // the vertices that the primitive procedures draw
+  int32_t flushCount = 0;
+
+  uint32_t clipOr = 0;
+  uint32_t clipAnd = ~0u;
+  uint32_t userClipOr = 0;
+  uint32_t userClipAnd = ~0u;
+  uint32_t passFlags = 0;
+  GLenum mode = GL_POINTS;
+  int32_t finished = 0;
+  uint32_t sizeMask = 0;
+  std::array<bool, kTextureCoordSlots> unitQNotOne{};
+  std::array<bool, kTextureCoordSlots> unitDirty{};
+
+  const SwCarryProc* carryProcs = nullptr;  // by primitive mode
+};
+
+// Makes room for `count` vertices; when it has to grow, the buffer loses its contents. On failure it is left empty.
+[[nodiscard]] bool SwReserveVertexBuffer(GlContext& ctx, SwVertexBuffer& buffer, int32_t count);
+
+}  // namespace zrv::gl
