@@ -63,14 +63,22 @@ void Background() {
 
 void BlendFactors(int, int size) {
   constexpr GLenum kPairs[][2] = {
-      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, {GL_ONE, GL_ONE},
-      {GL_ZERO, GL_SRC_COLOR},                {GL_DST_COLOR, GL_ZERO},
-      {GL_ONE_MINUS_DST_COLOR, GL_ONE},       {GL_SRC_ALPHA_SATURATE, GL_ONE},
-      {GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA}, {GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA},
-      {GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR}, {GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA},
-      {GL_ONE, GL_ONE_MINUS_SRC_ALPHA},       {GL_SRC_ALPHA, GL_ONE},
-      {GL_ZERO, GL_ONE_MINUS_SRC_COLOR},      {GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR},
-      {GL_DST_ALPHA, GL_ZERO},                {GL_ZERO, GL_ONE_MINUS_DST_COLOR},
+      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_ONE, GL_ONE},
+      {GL_ZERO, GL_SRC_COLOR},
+      {GL_DST_COLOR, GL_ZERO},
+      {GL_ONE_MINUS_DST_COLOR, GL_ONE},
+      {GL_SRC_ALPHA_SATURATE, GL_ONE},
+      {GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA},
+      {GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA},
+      {GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR},
+      {GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA},
+      {GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_SRC_ALPHA, GL_ONE},
+      {GL_ZERO, GL_ONE_MINUS_SRC_COLOR},
+      {GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR},
+      {GL_DST_ALPHA, GL_ZERO},
+      {GL_ZERO, GL_ONE_MINUS_DST_COLOR},
   };
   Clear();
   for (int i = 0; i < kCells * kCells; ++i) {
@@ -97,7 +105,7 @@ void LogicOps(int, int size) {
 // Stencil operations and functions in the top half, depth functions and masks below.
 void StencilAndDepth(int, int size) {
   constexpr GLenum kOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-  constexpr GLenum kFunctions[] = {GL_NEVER,  GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+  constexpr GLenum kFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   Clear();
   glEnable(GL_STENCIL_TEST);
@@ -141,7 +149,7 @@ void StencilAndDepth(int, int size) {
 
 // Alpha functions, the three fog modes, colour masks and a scissor box inside a cell.
 void AlphaFogMasks(int, int size) {
-  constexpr GLenum kFunctions[] = {GL_NEVER,  GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+  constexpr GLenum kFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   Clear();
   for (int i = 0; i < 8; ++i) {

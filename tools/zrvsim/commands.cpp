@@ -130,7 +130,8 @@ int CallWinMain(Machine& machine, const std::filesystem::path& program) {
 void PrintTotals(const DrawEngine::Totals& totals, const std::vector<std::string>& problems) {
   const auto faults =
       std::ranges::count_if(problems, [](const std::string& line) { return line.starts_with("fault"); });
-  std::cout << totals.draws << " draws, " << totals.vertices << " vertices, " << faults << " faults\n";
+  std::cout << totals.draws << " draws, " << totals.vertices << " vertices, " << faults << " faults, "
+            << totals.unknownState << " draws with unknown state\n";
 }
 
 }  // namespace

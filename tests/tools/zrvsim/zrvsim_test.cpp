@@ -131,21 +131,24 @@ TEST_F(Tool, ClosesTheWindowAfterTheFramesAndKeepsTheLastOne) {
   EXPECT_EQ(screen.At(24, 23), screen.At(0, 0));
 }
 
+// The software rasteriser draws it, and then the card's own 3D engine.
 TEST_F(Tool, TheTriangleExampleEndsByItselfWithItsCornersInPlace) {
-  const Outcome outcome = Zrvsim("run triangle.so --screenshot " + file);
-  ASSERT_EQ(outcome.status, 0) << outcome.output;
-  const sim::Image screen = ReadScreenshot();
-  const auto strongChannels = [&](uint32_t x, uint32_t y) { return screen.At(x, y) & 0x808080; };
-  EXPECT_EQ(strongChannels(280, 565), 0x800000);
-  EXPECT_EQ(strongChannels(744, 565), 0x008000);
-  EXPECT_EQ(strongChannels(512, 220), 0x000080);
-  EXPECT_EQ(strongChannels(280, 220), 0);
+  for (const std::string road : {"", " --hardware"}) {
+    const Outcome outcome = Zrvsim("run triangle.so --screenshot " + file + road);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const sim::Image screen = ReadScreenshot();
+    const auto strongChannels = [&](uint32_t x, uint32_t y) { return screen.At(x, y) & 0x808080; };
+    EXPECT_EQ(strongChannels(280, 565), 0x800000) << road;
+    EXPECT_EQ(strongChannels(744, 565), 0x008000) << road;
+    EXPECT_EQ(strongChannels(512, 220), 0x000080) << road;
+    EXPECT_EQ(strongChannels(280, 220), 0) << road;
+  }
 }
 
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
   const Outcome outcome = Zrvsim("run triangle.so --hardware --frames 1");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.output, "1 draws, 3 vertices, 0 faults\n");
+  EXPECT_EQ(outcome.output, "1 draws, 3 vertices, 0 faults, 0 draws with unknown state\n");
 }
 
 }  // namespace
