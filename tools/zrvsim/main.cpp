@@ -1,5 +1,6 @@
 // The command line of zrvsim.
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cstdio>
 #include <iostream>
 
@@ -112,6 +113,14 @@ int main(int argc, char** argv) {
   sim::RunOptions options;
   CLI::App& modes = *app.add_subcommand("modes", "Print the driver's modes, one WIDTHxHEIGHTxBITS@HZ a line");
   CLI::App& run = *app.add_subcommand("run", "Run an OpenGL program");
+  CLI::App& compare =
+      *app.add_subcommand("compare", "Say how many pixels of two screenshots of one size differ, and by how much");
+  std::array<std::string, 2> pictures;
+  uint32_t tolerance = 3;
+  compare.add_option("FIRST.png", pictures[0], "A picture")->required()->check(CLI::ExistingFile)->option_text(" ");
+  compare.add_option("SECOND.png", pictures[1], "The other")->required()->check(CLI::ExistingFile)->option_text(" ");
+  compare.add_option("--tolerance", tolerance, "Count the pixels that differ by more than this (default 3)")
+      ->option_text("N");
   AddBoardOptions(modes, board);
   AddBoardOptions(run, board);
   AddRunOptions(run, options);
@@ -121,6 +130,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     if (run) return sim::RunProgram(board, options);
+    if (compare) {
+      sim::ComparePictures(pictures[0], pictures[1], tolerance);
+      return 0;
+    }
     sim::PrintModes(board);
     return 0;
   } catch (const CLI::Success& help) {

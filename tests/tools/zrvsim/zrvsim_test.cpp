@@ -145,6 +145,19 @@ TEST_F(Tool, TheTriangleExampleEndsByItselfWithItsCornersInPlace) {
   }
 }
 
+TEST_F(Tool, ComparesTheTwoRoadsPictures) {
+  const std::string hardware = file + "_hardware";
+  ASSERT_EQ(Zrvsim("run triangle.so --screenshot " + file).status, 0);
+  ASSERT_EQ(Zrvsim("run triangle.so --hardware --screenshot " + hardware).status, 0);
+  EXPECT_EQ(Zrvsim("compare " + file + " " + file).output,
+            "0 of 786432 pixels (0.00%) differ by more than 3 in a channel\n");
+  const Outcome apart = Zrvsim("compare " + file + " " + hardware + " --tolerance 3");
+  EXPECT_EQ(apart.status, 0);
+  EXPECT_THAT(apart.output,
+              MatchesRegex("[0-9]+ of 786432 pixels \\(0\\.[0-9]{2}%\\) differ by more than 3 in a channel\n"));
+  std::filesystem::remove(hardware);
+}
+
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
   const Outcome outcome = Zrvsim("run triangle.so --hardware --frames 1");
   EXPECT_EQ(outcome.status, 0);
