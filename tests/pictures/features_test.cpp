@@ -63,14 +63,22 @@ void Background() {
 
 void BlendFactors(int, int size) {
   constexpr GLenum kPairs[][2] = {
-      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, {GL_ONE, GL_ONE},
-      {GL_ZERO, GL_SRC_COLOR},                {GL_DST_COLOR, GL_ZERO},
-      {GL_ONE_MINUS_DST_COLOR, GL_ONE},       {GL_SRC_ALPHA_SATURATE, GL_ONE},
-      {GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA}, {GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA},
-      {GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR}, {GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA},
-      {GL_ONE, GL_ONE_MINUS_SRC_ALPHA},       {GL_SRC_ALPHA, GL_ONE},
-      {GL_ZERO, GL_ONE_MINUS_SRC_COLOR},      {GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR},
-      {GL_DST_ALPHA, GL_ZERO},                {GL_ZERO, GL_ONE_MINUS_DST_COLOR},
+      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_ONE, GL_ONE},
+      {GL_ZERO, GL_SRC_COLOR},
+      {GL_DST_COLOR, GL_ZERO},
+      {GL_ONE_MINUS_DST_COLOR, GL_ONE},
+      {GL_SRC_ALPHA_SATURATE, GL_ONE},
+      {GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA},
+      {GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA},
+      {GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR},
+      {GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA},
+      {GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_SRC_ALPHA, GL_ONE},
+      {GL_ZERO, GL_ONE_MINUS_SRC_COLOR},
+      {GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR},
+      {GL_DST_ALPHA, GL_ZERO},
+      {GL_ZERO, GL_ONE_MINUS_DST_COLOR},
   };
   Clear();
   for (int i = 0; i < kCells * kCells; ++i) {
@@ -97,7 +105,7 @@ void LogicOps(int, int size) {
 // Stencil operations and functions in the top half, depth functions and masks below.
 void StencilAndDepth(int, int size) {
   constexpr GLenum kOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-  constexpr GLenum kFunctions[] = {GL_NEVER,  GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+  constexpr GLenum kFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   Clear();
   glEnable(GL_STENCIL_TEST);
@@ -141,7 +149,7 @@ void StencilAndDepth(int, int size) {
 
 // Alpha functions, the three fog modes, colour masks and a scissor box inside a cell.
 void AlphaFogMasks(int, int size) {
-  constexpr GLenum kFunctions[] = {GL_NEVER,  GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+  constexpr GLenum kFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   Clear();
   for (int i = 0; i < 8; ++i) {
@@ -349,6 +357,39 @@ void Lighting(int, int size) {
   }
 }
 
+// A curled sheet whose both faces show, lit on each side: with one material for both, and with two.
+void TwoSidedLighting(int, int size) {
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  const GLfloat lamp[] = {0.5f, 1, 2, 1}, gold[] = {0.9f, 0.7f, 0.2f, 1}, teal[] = {0.1f, 0.6f, 0.6f, 1};
+  const GLfloat shine[] = {0.8f, 0.8f, 0.8f, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, lamp);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shine);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 16);
+  for (int i = 0; i < 8; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.3, 0.3, -0.3, 0.3, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, gold);
+    if (i >= 4) glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, teal);
+    glTranslatef(0, 0, -3);
+    glRotatef(45.0f * i, 0.3f, 1, 0.2f);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int step = 0; step <= 12; ++step) {
+      const float angle = 0.4f * step - 2.4f;
+      glNormal3f(-std::sin(angle), 0, -std::cos(angle));
+      glVertex3f(0.6f * std::sin(angle), -0.5f, 0.6f * std::cos(angle) - 0.3f);
+      glVertex3f(0.6f * std::sin(angle), 0.5f, 0.6f * std::cos(angle) - 0.3f);
+    }
+    glEnd();
+  }
+}
+
 // User clip planes and the near plane of a perspective view.
 void Clipping(int, int size) {
   const showcase::Mesh sphere = showcase::Mesh::Sphere(0.45f);
@@ -403,6 +444,7 @@ INSTANTIATE_TEST_SUITE_P(Grid, Features,
                                            Feature{"StencilAndDepth", StencilAndDepth},
                                            Feature{"AlphaFogMasks", AlphaFogMasks}, Feature{"Lines", Lines},
                                            Feature{"Polygons", Polygons}, Feature{"Lighting", Lighting},
+                                           Feature{"TwoSidedLighting", TwoSidedLighting},
                                            Feature{"Clipping", Clipping}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -59,7 +59,8 @@ class TwoRoads : public WglTest {
   // are found packet by packet; `previous` is what the register before it was last given, and `since` counts the
   // words that `index` has had since then.
   using Pick = bool (*)(uint32_t word, uint32_t previous, uint32_t since);
-  sim::Image PictureWithRegisterChanged(const Program& program, uint32_t index, Pick pick, uint32_t (*change)(uint32_t)) {
+  sim::Image PictureWithRegisterChanged(const Program& program, uint32_t index, Pick pick,
+                                        uint32_t (*change)(uint32_t)) {
     size_t changed = 0;
     uint32_t previous = 0;
     uint32_t since = 0;
@@ -99,6 +100,5 @@ class TwoRoads : public WglTest {
 
   WindowArea area_;
 };
-
 
 }  // namespace zrv::test

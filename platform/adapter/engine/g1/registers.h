@@ -133,6 +133,7 @@ inline constexpr uint32_t kUnknownBits = 0x3 | 1u << 10 | 0xF000 | 0x0E000000 | 
 
 namespace output_format {
 inline constexpr uint32_t kFog = 0x20;
+inline constexpr uint32_t kPackedSecondary = 0x40;  // The lit specular colour, apart from the primary one.
 inline constexpr uint32_t kSt[] = {0x80, 0x100, 0x400};
 inline constexpr uint32_t kQ[] = {0x4000, 0x200, 0x800};
 }  // namespace output_format
@@ -147,7 +148,7 @@ namespace light_control {
 inline constexpr int kLighting = 0;
 inline constexpr int kNormalize = 3;
 inline constexpr int kRescale = 4;
-inline constexpr int kSingleColour = 6;
+inline constexpr int kSingleSided = 6;
 // Where material colours come from: 1 ambient from the vertex and emission from its register, 2 emission from the
 // vertex; then the fields of the ambient, diffuse and specular sources, in which 2 names the vertex colour.
 inline constexpr int kAmbientMode = 16;

@@ -114,7 +114,7 @@ class Assembly {
       const bool upwards = registers_.viewport.scale[0] * registers_.viewport.scale[1] > 0;
       if (area != 0 && engine_->Culls((area > 0) == upwards)) return;
     }
-    rasteriser_.Triangle(a, b, c, provoking, false);
+    rasteriser_.Triangle(a, b, c, provoking, engine_ && engine_->TwoSided());
   }
 
   const RasterRegisters& registers_;

@@ -102,12 +102,10 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex) const {
   using raster::kColour, raster::kSecondary, raster::kFog;
   std::copy_n(vertex.colour.begin(), 4, &out.attributes[kColour]);
   if (outputFormat_ & 0x10) std::copy_n(vertex.secondaryColour.begin(), 4, &out.attributes[kSecondary]);
-  if (Flag(lightControl_, light_control::kLighting) && Flag(outputSelect_, output_select::kDiffuse)) {
-    Light(vertex, out.eye, normal, out);
-  }
-  out.back = {out.attributes[kColour],        out.attributes[kColour + 1],   out.attributes[kColour + 2],
-              out.attributes[kColour + 3],    out.attributes[kSecondary],    out.attributes[kSecondary + 1],
-              out.attributes[kSecondary + 2], out.attributes[kSecondary + 3]};
+  const bool lit = Flag(lightControl_, light_control::kLighting) && Flag(outputSelect_, output_select::kDiffuse);
+  if (lit) Light(vertex, out.eye, normal, &out.attributes[kColour]);
+  std::copy_n(&out.attributes[kColour], out.back.size(), out.back.begin());
+  if (lit && TwoSided()) Light(vertex, out.eye, {-normal[0], -normal[1], -normal[2]}, out.back.data());
   out.attributes[kFog] = FogMode{Field(control_, 9, 8)} == FogMode::kNone ? 1 : out.eye[2];
   TextureCoordinates(vertex, out.eye, normal, out);
   return out;
@@ -115,7 +113,7 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex) const {
 
 // GL's lighting equation, with the material colours that the driver has multiplied into the lights' colours, or the
 // vertex colour where colour material names it.
-void VertexEngine::Light(const DrawVertex& vertex, const Vec4& eye, const Vec3& normal, ClipVertex& out) const {
+void VertexEngine::Light(const DrawVertex& vertex, const Vec4& eye, const Vec3& normal, float* colours) const {
   using namespace light_control;
   const Vec4& colour = vertex.colour;
   const uint32_t mode = Field(lightControl_, kAmbientMode + 1, kAmbientMode);
@@ -170,12 +168,14 @@ void VertexEngine::Light(const DrawVertex& vertex, const Vec4& eye, const Vec3& 
     }
   }
 
-  const bool separate = !Flag(lightControl_, kSingleColour) && Flag(outputSelect_, output_select::kSpecular);
+  // The specular term goes out on its own when the engine sends a secondary colour.
+  const bool separate = (outputFormat_ & output_format::kPackedSecondary) != 0;
+  float* secondary = colours + raster::kSecondary - raster::kColour;
   for (int i = 0; i < 3; ++i) {
-    out.attributes[raster::kColour + i] = std::clamp(primary[i] + (separate ? 0 : specular[i]), 0.0f, 1.0f);
-    out.attributes[raster::kSecondary + i] = separate ? std::clamp(specular[i], 0.0f, 1.0f) : 0;
+    colours[i] = std::clamp(primary[i] + (separate ? 0 : specular[i]), 0.0f, 1.0f);
+    secondary[i] = separate ? std::clamp(specular[i], 0.0f, 1.0f) : 0;
   }
-  out.attributes[raster::kColour + 3] = std::clamp(diffuseFromVertex ? colour[3] : reg(reg::kDiffuse + 3), 0.0f, 1.0f);
+  colours[3] = std::clamp(diffuseFromVertex ? colour[3] : reg(reg::kDiffuse + 3), 0.0f, 1.0f);
 }
 
 // The vector holds {0, first, second, 0}; the distance is the eye's depth, as for GL's fragment depth.
@@ -241,6 +241,10 @@ std::vector<Vec4> VertexEngine::ClipPlanes() const {
       planes.push_back(memory_.Vector(tcl_memory::kClipPlanes + plane));
   }
   return planes;
+}
+
+bool VertexEngine::TwoSided() const {
+  return Flag(lightControl_, light_control::kLighting) && !Flag(lightControl_, light_control::kSingleSided);
 }
 
 bool VertexEngine::Culls(bool counterClockwise) const {

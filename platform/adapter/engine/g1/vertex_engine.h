@@ -27,6 +27,8 @@ class VertexEngine {
   // Whether the engine culls a triangle whose corners in normalised device coordinates wind as `counterClockwise`.
   bool Culls(bool counterClockwise) const;
   bool HasUnknownState() const { return unknownState_; }
+  // Back faces are lit on their own, with the normal reversed.
+  bool TwoSided() const;
   // The engine hands on the eye's distance, which each fragment turns into its share of fog by the same function.
   void SetFogFunction(raster::RasterState& state) const;
 
@@ -43,8 +45,8 @@ class VertexEngine {
   // By the blend weights of the vertex units, or by unit 0's matrix alone.
   Vec4 Blended(const DrawVertex& vertex, uint32_t slot, const Vec4& v) const;
   std::array<float, 3> EyeNormal(const DrawVertex& vertex) const;
-  void Light(const DrawVertex& vertex, const Vec4& eye, const std::array<float, 3>& normal,
-             raster::ClipVertex& out) const;
+  // Writes the primary colour and then the secondary colour, four floats each.
+  void Light(const DrawVertex& vertex, const Vec4& eye, const std::array<float, 3>& normal, float* colours) const;
   void TextureCoordinates(const DrawVertex& vertex, const Vec4& eye, const std::array<float, 3>& normal,
                           raster::ClipVertex& out) const;
 
