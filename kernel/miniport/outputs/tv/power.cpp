@@ -48,13 +48,12 @@ void ReleaseControllerClock(const TvObjectData& tv) {
 }
 
 void SwitchLinkedEncoder(const TvObjectData& tv, bool on) {
-  constexpr uint32_t kHalveWidth = 0x8000;
   if (!on && tv.IsFamily(8)) ReleaseControllerClock(tv);
   SwitchOwnClocks(tv, on, output_control::kHoldAll);
   SwitchDacs(tv, on);
   TvSwitchLink(tv, on);
   if (tv.Has(TvFlag::kAllows1024x768) && tv.modeState.width == 512 && tv.modeState.height == 768) {
-    tv.AssignBits(tv::kLegacySourceControl, kHalveWidth, on);
+    tv.AssignBits(tv::legacy_source_control::kRegister, tv::legacy_source_control::kHalveWidthWhileOn, on);
   }
   if (on && tv.IsModern()) tv.SetBits(tv::chroma_filter::kRegister, tv::chroma_filter::kOutputsOn);
 }
@@ -167,7 +166,7 @@ void TvBlank(TvObjectData& tv, uint32_t, bool blank) { tv.AssignBits(dac::kRegis
 
 void TvWaitForRetrace(const TvObjectData& tv) {
   constexpr PollLimit kLimit{.stepMicroseconds = 1, .steps = 50'000};
-  const bool second = Bit<9>::Get(tv.Read(tv::Chip(297)));
+  const bool second = tv::RetraceOfSecondController::Get(tv.Read(tv::kReg297));
   const auto inRetrace = [&] { return (tv.registers.Read(RegisterAt(1048)) >> (second ? 11 : 0) & 1) != 0; };
   std::ignore = PollUntil([&] { return !inRetrace(); }, kLimit);
   std::ignore = PollUntil(inRetrace, kLimit);
