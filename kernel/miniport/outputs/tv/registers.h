@@ -294,7 +294,17 @@ inline constexpr TvRegister kAuxiliaryOutputs[] = {Encoder(232), Encoder(228), E
 // ---- The chip ----
 
 inline constexpr TvRegister kClockIndex = Chip(2);
+namespace clock_index {
+inline constexpr uint32_t kIndexBits = 0xFF;
+inline constexpr uint32_t kWriteEnable = 0x80;
+using DividerSet = BitField<9, 8>;
+}  // namespace clock_index
 inline constexpr TvRegister kClockData = Chip(3);
+// Clock registers of the engine's PLL, reached through kClockIndex.
+inline constexpr uint32_t kEnginePllFeedback = 0x0A;
+using EngineFeedback = BitField<23, 16>;
+inline constexpr uint32_t kEnginePllPost = 0x0F;
+using EnginePost = BitField<2, 0>;
 inline constexpr TvRegister kCrtcControl[] = {Chip(20), Chip(254)};
 using PixelFormat = BitField<10, 8>;
 // Of the second controller's kCrtcControl: the two bits that power the second DAC, the one that says it is on, and
