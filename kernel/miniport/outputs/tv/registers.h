@@ -55,6 +55,7 @@ inline constexpr uint32_t kPowerOn = 1u << 31;
 
 inline constexpr TvRegister kSourceControl = Encoder(18);
 inline constexpr TvRegister kClockOutput = Encoder(19);
+inline constexpr uint32_t kClockOutputOn = 0x1;
 inline constexpr uint32_t kModernClockOutput = 0x29;
 inline constexpr uint32_t kEarlyClockOutput = 0x09;
 inline constexpr TvRegister kSyncControl = Encoder(20);
@@ -68,6 +69,8 @@ inline constexpr TvRegister kHStart = Encoder(35);
 inline constexpr TvRegister kVTotal = Encoder(37);
 inline constexpr TvRegister kVDisplay = Encoder(38);
 inline constexpr TvRegister kFieldTotal = Encoder(40);
+using FieldTotal = BitField<3, 0>;
+inline constexpr uint32_t kPalMFieldTerm = 3;
 inline constexpr TvRegister kStartField = Encoder(42);
 inline constexpr TvRegister kStartPixel = Encoder(43);
 inline constexpr TvRegister kStartLine = Encoder(44);
@@ -117,6 +120,7 @@ inline constexpr uint32_t kModernKept = 0x1880;  // What the newer encoders keep
 }  // namespace link_clock
 
 inline constexpr TvRegister kLinkDelayControl = Encoder(64);
+inline constexpr uint32_t kLinkDelaysOwnClocks = 0xF;
 inline constexpr TvRegister kLinkTiming = Encoder(65);
 inline constexpr uint32_t kLinkTimingOwnClocks = 0x1000000;
 inline constexpr TvRegister kLineThresholds = Encoder(80);  // And the next.
@@ -146,7 +150,18 @@ inline constexpr PowerPin kSplitPowerPin{Encoder(106), 0x80000};
 // On family 44 the pin beside the power pin reads whether the board's switch holds the power block off.
 inline constexpr uint32_t kFamily44SwitchPin = 0x4;
 
-inline constexpr TvRegister kVerticalScaler = Encoder(112);
+namespace vertical_scaler {
+inline constexpr TvRegister kRegister = Encoder(112);
+using Increment = BitField<15, 0>;
+inline constexpr uint32_t kControlShift = 16;
+// Of the control half
+using CoarseIncrement = BitField<6, 0>;
+inline constexpr uint32_t kOn = 0x100;
+inline constexpr uint32_t kOldestOn = 0x200;  // Beside kOn
+inline constexpr uint32_t kFifoShift = 10;
+using OwnClockFifo = BitField<11, 10>;
+inline constexpr uint32_t kMappedFifo = 0x8;  // Beside the FIFO mode, before the shift
+}  // namespace vertical_scaler
 namespace horizontal_scaler {
 inline constexpr TvRegister kRegister = Encoder(113);
 using Increment = BitField<11, 0>;
@@ -289,6 +304,7 @@ inline constexpr uint32_t kRunning = 1u << 31;
 }  // namespace line_buffer
 
 inline constexpr TvRegister kUpsampleCoefficients = Encoder(208);  // Fifteen in a row.
+inline constexpr uint32_t kCoefficientForBoth = 0x10001;  // A byte times this gives luma its low half, chroma its high
 inline constexpr TvRegister kAuxiliaryOutputs[] = {Encoder(232), Encoder(228), Encoder(233)};
 
 // ---- The chip ----
@@ -392,12 +408,24 @@ inline constexpr uint32_t kActiveCopy = 38;
 inline constexpr uint32_t kStandard = 42;
 inline constexpr uint32_t kExternalStandard = 1161;
 inline constexpr uint32_t kIndexedOn = 1164;
+inline constexpr uint8_t kWholeByte = 0xFF;
 inline constexpr uint8_t kTv = 0x4;
 inline constexpr uint8_t kLegacyTv = 0x2;
 // Of kLegacyState
 inline constexpr uint8_t kLegacyCompositeFound = 0x20;
 inline constexpr uint8_t kLegacySVideoFound = 0x80;
 }  // namespace scratch_byte
+// The bits of the BIOS's scratch dwords that say that the TV is on, and that it is on the second controller.
+struct ScratchMarks {
+  TvRegister reg;
+  uint32_t on;
+  uint32_t onSecond;
+};
+inline constexpr ScratchMarks kLateActiveMarks{kScratch[0], 0x40000, 0};
+inline constexpr ScratchMarks kLateOnMarks{kScratch[1], 0x4, 0x400};
+inline constexpr ScratchMarks kFamily4OnMarks{kScratch[1], 0x404, 0x4040};
+inline constexpr ScratchMarks kIndexedActiveMarks{kIndexedScratch[0], 0x40000, 0x400000};
+inline constexpr ScratchMarks kIndexedOnMarks{kIndexedScratch[1], 0x4, 0x40};
 inline constexpr uint32_t kCompositeFound = 0x10;
 inline constexpr uint32_t kSVideoFound = 0x20;
 
