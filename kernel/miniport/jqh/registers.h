@@ -1,5 +1,5 @@
-// The registers of the display controllers and their outputs. Those of the engine and memory clocks, the overlay and
-// the component-video encoder lie beside their only users.
+// The registers of the display controllers and their outputs. Those of the engine and memory clocks and of the overlay
+// have headers of their own; those of the component-video encoder lie beside their only user.
 #pragma once
 
 #include <array>
@@ -301,6 +301,14 @@ inline constexpr uint32_t kTextExpansion = 1u << 9 | 1u << 11;
 inline constexpr uint32_t kModeSetInProgress = 1u << 27;
 inline constexpr uint32_t kHotKeysOff = 1u << 30;
 }  // namespace bios_driver_state
+
+// ---- The palette ----
+
+// The index selects an entry; a data register takes all three channels of it at once.
+inline constexpr ChipRegister kPaletteIndex{0x0B0};
+inline constexpr uint8_t kParkedPaletteIndex = 0xFF;  // Where the index rests between loads
+inline constexpr ChipRegister kEightBitPaletteData{0x0B4};
+inline constexpr ChipRegister kTenBitPaletteData{0x0B8};
 
 // ---- DACs ----
 
