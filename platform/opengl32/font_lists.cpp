@@ -35,8 +35,8 @@ class PlainUnpacking {
   }
 
  private:
-  static constexpr std::array<GLenum, 6> kParameters = {GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST,
-                                                        GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS,
+  static constexpr std::array<GLenum, 6> kParameters = {GL_UNPACK_SWAP_BYTES,  GL_UNPACK_LSB_FIRST,
+                                                        GL_UNPACK_ROW_LENGTH,  GL_UNPACK_SKIP_ROWS,
                                                         GL_UNPACK_SKIP_PIXELS, GL_UNPACK_ALIGNMENT};
   static constexpr std::array<GLint, 6> kPlain = {GL_FALSE, GL_FALSE, 0, 0, 0, 1};
   std::array<GLint, 6> saved_{};
@@ -120,8 +120,8 @@ BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase) {
   return TRUE;
 }
 
-BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, FLOAT deviation, FLOAT extrusion,
-                         int format, LPGLYPHMETRICSFLOAT metrics) {
+BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, FLOAT deviation, FLOAT extrusion, int format,
+                         LPGLYPHMETRICSFLOAT metrics) {
   // The face has no curves, so no deviation changes it; but a negative one is no deviation at all.
   if (!(deviation >= 0) || !std::isfinite(extrusion) || (format != WGL_FONT_LINES && format != WGL_FONT_POLYGONS)) {
     return Fail(ERROR_INVALID_PARAMETER);

@@ -20,8 +20,8 @@ struct FontDescription {
 struct GlyphBitmap {
   uint32_t width = 0;
   uint32_t height = 0;
-  uint32_t descent = 0;          // Rows below the baseline.
-  std::vector<uint8_t> pixels;   // One byte a pixel, 0 or 1, from the top row down.
+  uint32_t descent = 0;         // Rows below the baseline.
+  std::vector<uint8_t> pixels;  // One byte a pixel, 0 or 1, from the top row down.
 
   bool At(uint32_t x, uint32_t y) const { return pixels[y * width + x] != 0; }
 };
