@@ -60,8 +60,8 @@ HGLRC CreateContext(HDC dc) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-  fullScreen = MessageBox(nullptr, "Would you like to run in full screen?", "Question",
-                          MB_YESNO | MB_ICONQUESTION) == IDYES;
+  fullScreen =
+      MessageBox(nullptr, "Would you like to run in full screen?", "Question", MB_YESNO | MB_ICONQUESTION) == IDYES;
 
   WNDCLASS windowClass = {};
   windowClass.style = CS_OWNDC;

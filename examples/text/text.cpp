@@ -91,8 +91,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   windowClass.hInstance = instance;
   windowClass.lpszClassName = "Text";
   RegisterClass(&windowClass);
-  HWND window = CreateWindow("Text", "Text", WS_OVERLAPPEDWINDOW, 192, 144, 640, 480, nullptr, nullptr, instance,
-                             nullptr);
+  HWND window =
+      CreateWindow("Text", "Text", WS_OVERLAPPEDWINDOW, 192, 144, 640, 480, nullptr, nullptr, instance, nullptr);
 
   HDC dc = GetDC(window);
   HGLRC context = CreateContext(dc);
@@ -104,8 +104,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(wglGetProcAddress("wglSwapIntervalEXT"));
   if (swapInterval != nullptr) swapInterval(1);
 
-  HFONT large = CreateFont(-40, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, FF_DONTCARE | DEFAULT_PITCH, "Sans");
+  HFONT large = CreateFont(-40, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           ANTIALIASED_QUALITY, FF_DONTCARE | DEFAULT_PITCH, "Sans");
   fonts.large = MakeFont(dc, large);
   DeleteObject(large);
   fonts.small = MakeFont(dc, static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
