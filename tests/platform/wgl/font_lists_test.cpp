@@ -46,9 +46,9 @@ TEST_F(FontLists, BitmapsDrawTheGlyphsOfTheSelectedFontAndMoveTheRasterPosition)
   };
   for (const auto& each : kCases) {
     SCOPED_TRACE(each.font);
-    const HGDIOBJ font = each.height == 0 ? GetStockObject(SYSTEM_FONT)
-                                          : CreateFont(each.height, 0, 0, 0, each.weight, 0, 0, 0, ANSI_CHARSET, 0, 0,
-                                                       0, 0, "Any");
+    const HGDIOBJ font = each.height == 0
+                             ? GetStockObject(SYSTEM_FONT)
+                             : CreateFont(each.height, 0, 0, 0, each.weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Any");
     const HGDIOBJ before = SelectObject(dc(), font);
     EXPECT_EQ(before, GetStockObject(SYSTEM_FONT));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 8);

@@ -215,7 +215,9 @@ TEST_F(Tool, TheTextExampleWritesItsLinesAndNothingElse) {
   EXPECT_EQ(count(isYellow, 0, 270) + count(isYellow, 304, screen.height), 0u);
 }
 
-TEST_F(Tool, AProgramsGlobalsAreItsOwnWhateverTheirNames) { EXPECT_EQ(Zrvsim("run globals_program.so").status, 35); }
+TEST_F(Tool, AProgramWrittenAsTutorialsWriteThemBuildsAndKeepsItsGlobals) {
+  EXPECT_EQ(Zrvsim("run globals_program.so").status, 35);
+}
 
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
   const Outcome outcome = Zrvsim("run triangle.so --hardware --frames 1");
