@@ -9,8 +9,12 @@ using namespace sim;
 
 namespace {
 
-// The font of a DC that a context is current for, on a thread that is not compiling a list already.
-std::optional<FontDescription> FontForLists(HDC dc) {
+// The font of a DC that a context is current for, on a thread that is not compiling a list already. List 0 does not
+// exist, and a glBitmap whose list could not be begun would draw at once.
+std::optional<FontDescription> FontForLists(HDC dc, DWORD count, DWORD listBase) {
+  if (count != 0 && (listBase == 0 || listBase > UINT32_MAX - (count - 1))) {
+    return Fail<std::optional<FontDescription>>(ERROR_INVALID_PARAMETER);
+  }
   if (wglGetCurrentContext() == nullptr) return Fail<std::optional<FontDescription>>(ERROR_INVALID_HANDLE);
   GLint compiling = 0;
   glGetIntegerv(GL_LIST_INDEX, &compiling);
@@ -106,7 +110,7 @@ GLYPHMETRICSFLOAT MetricsOf(const GlyphOutline& outline) {
 }  // namespace
 
 BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase) {
-  const std::optional<FontDescription> font = FontForLists(dc);
+  const std::optional<FontDescription> font = FontForLists(dc, count, listBase);
   if (!font) return FALSE;
   const PlainUnpacking unpacking;
   for (DWORD i = 0; i < count; ++i) {
@@ -126,7 +130,7 @@ BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, FLOAT
   if (!(deviation >= 0) || !std::isfinite(extrusion) || (format != WGL_FONT_LINES && format != WGL_FONT_POLYGONS)) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  const std::optional<FontDescription> font = FontForLists(dc);
+  const std::optional<FontDescription> font = FontForLists(dc, count, listBase);
   if (!font) return FALSE;
   for (DWORD i = 0; i < count; ++i) {
     const GlyphOutline outline = OutlineGlyph(static_cast<uint8_t>(first + i), *font);

@@ -186,6 +186,8 @@ TEST_F(FontLists, NoListsAreMadeInsideAListWithoutAContextOrForABadRequest) {
   EXPECT_EQ(compiling, 5);
   glEndList();
 
+  EXPECT_FALSE(wglUseFontBitmaps(dc(), 'A', 1, 0));
+  EXPECT_FALSE(wglUseFontBitmaps(dc(), 'A', 2, UINT32_MAX));
   EXPECT_FALSE(wglUseFontOutlines(dc(), 'A', 1, kBase, -1, 0, WGL_FONT_POLYGONS, nullptr));
   EXPECT_FALSE(wglUseFontOutlines(dc(), 'A', 1, kBase, 0, 0, 2, nullptr));
   const HRGN region = CreateRectRgn(0, 0, 1, 1);
