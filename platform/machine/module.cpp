@@ -1,6 +1,7 @@
 #include "platform/machine/module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -24,6 +26,37 @@ std::string LoaderMessage(const std::string& copyPath) {
   return message.starts_with(copyPath) ? message.substr(copyPath.size()) : ": " + message;
 }
 
+template <typename Record>
+Record ReadRecord(int file, off_t offset) {
+  Record record{};
+  if (pread(file, &record, sizeof record, offset) != sizeof record) throw LoadError("it is cut short");
+  return record;
+}
+
+// Where the dynamic section lies in the file, if it has one.
+std::optional<Elf64_Phdr> FindDynamicSegment(int file) {
+  const auto header = ReadRecord<Elf64_Ehdr>(file, 0);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return {};
+  for (size_t i = 0; i < header.e_phnum; ++i) {
+    const auto segment = ReadRecord<Elf64_Phdr>(file, static_cast<off_t>(header.e_phoff + i * header.e_phentsize));
+    if (segment.p_type == PT_DYNAMIC) return segment;
+  }
+  return {};
+}
+
+// The entry that can say DF_SYMBOLIC: the flags if there are any, else a spare slot before the terminator, else a
+// count that only speeds up relocation.
+Elf64_Dyn* EntryForFlags(std::vector<Elf64_Dyn>& entries) {
+  const auto withTag = [&](Elf64_Sxword tag) { return std::ranges::find(entries, tag, &Elf64_Dyn::d_tag); };
+  if (const auto flags = withTag(DT_FLAGS); flags != entries.end()) return &*flags;
+  const auto end = withTag(DT_NULL);
+  if (end != entries.end() && end + 1 != entries.end() && end[1].d_tag == DT_NULL) return &*end;
+  for (const Elf64_Sxword hint : {DT_RELACOUNT, DT_RELCOUNT}) {
+    if (const auto count = withTag(hint); count != entries.end()) return &*count;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Module::Descriptor::~Descriptor() {
@@ -35,6 +68,7 @@ void Module::Unloader::operator()(void* handle) const { dlclose(handle); }
 Module::Module(const std::string& name)
     : path_(Locate(name)), image_(memfd_create(path_.filename().c_str(), MFD_CLOEXEC)) {
   CopyImage();
+  BindOwnSymbolsFirst();
   const std::string copyPath = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(image_.Number());
   handle_.reset(dlopen(copyPath.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!handle_) throw LoadError(path_.string() + LoaderMessage(copyPath));
@@ -51,6 +85,28 @@ void Module::CopyImage() const {
   ssize_t copied = file.Number() < 0 ? -1 : 1;
   while (copied > 0) copied = sendfile(image_.Number(), file.Number(), nullptr, kChunk);
   if (copied < 0) throw LoadError(path_.string() + ": " + std::strerror(errno));
+}
+
+// The host's loader would otherwise bind a module's references to its own globals and functions to any symbol of that
+// name that the host's libraries export (a program's `int step` to the C library's `step`). A module of this system
+// reaches the platform only through what it does not define itself, as a program on the real system does.
+void Module::BindOwnSymbolsFirst() const {
+  try {
+    const std::optional<Elf64_Phdr> segment = FindDynamicSegment(image_.Number());
+    if (!segment) return;
+    std::vector<Elf64_Dyn> entries(segment->p_filesz / sizeof(Elf64_Dyn));
+    const auto size = static_cast<ssize_t>(entries.size() * sizeof(Elf64_Dyn));
+    const auto offset = static_cast<off_t>(segment->p_offset);
+    if (pread(image_.Number(), entries.data(), size, offset) != size) throw LoadError("it is cut short");
+
+    Elf64_Dyn* entry = EntryForFlags(entries);
+    if (entry == nullptr) throw LoadError("its dynamic section has no room for DF_SYMBOLIC");
+    if (entry->d_tag != DT_FLAGS) *entry = {.d_tag = DT_FLAGS, .d_un = {.d_val = 0}};
+    entry->d_un.d_val |= DF_SYMBOLIC;
+    if (pwrite(image_.Number(), entries.data(), size, offset) != size) throw LoadError(std::strerror(errno));
+  } catch (const LoadError& error) {
+    throw LoadError(path_.string() + ": " + error.what());
+  }
 }
 
 void* Module::FindAddress(const char* symbol) const { return dlsym(handle_.get(), symbol); }

@@ -1,8 +1,10 @@
-// A private copy of a shared object: loading one file twice gives two sets of its globals.
+// A private copy of a shared object: loading one file twice gives two sets of its globals. Inside the copy, the
+// object's own definitions come before those of every other object.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -48,6 +50,7 @@ class Module {
   };
 
   void CopyImage() const;
+  void BindOwnSymbolsFirst() const;
   void* FindAddress(const char* symbol) const;
 
   std::filesystem::path path_;

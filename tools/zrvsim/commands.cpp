@@ -170,6 +170,7 @@ int RunProgram(const BoardOptions& board, const RunOptions& options) {
   WriteSettings(options, config.registry);
   Machine machine(std::move(config));
 
+  machine.win32().messageBoxes().Script(options.answers);
   Audience audience(machine, options);
   const int status = CallWinMain(machine, options.program);
   const std::optional screenshot = options.screenshotFile.empty() ? std::nullopt : std::optional(audience.Screenshot());

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/adapter/adapter_config.h"
 #include "platform/machine/desktop_mode.h"
@@ -23,6 +24,7 @@ struct RunOptions {
   bool hardware = false;
   std::optional<uint32_t> frames;
   std::string screenshotFile;
+  std::vector<int> answers;  // To the program's message boxes, in turn.
 };
 
 void PrintModes(const BoardOptions& board);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include <windows.h>
+
 #include "tools/zrvsim/commands.h"
 
 namespace {
@@ -13,7 +15,8 @@ constexpr int kBadUsage = 2;
 
 constexpr const char* kFooter = R"(A program is a shared object with a WinMain:
   g++ -shared -fPIC -Iplatform/include program.cpp -o program.so
-Its windows get WM_CLOSE after --frames swaps, or when it waits for a message that nothing can send.
+Its windows get WM_CLOSE after --frames swaps, or when it waits for a message that nothing can send. Its message
+boxes are not shown: each answers at once with its default button, unless --answer names another of its buttons.
 
 The modes are the board's, whatever the monitor. A mode that the monitor cannot show is set as the nearest one below
 it that it can: a flat panel takes no refresh above 75 Hz and nothing wider than 1600 pixels at 60 Hz or more, while
@@ -94,6 +97,21 @@ void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
       ->option_text("N");
   command.add_option("--screenshot", run.screenshotFile, "Save what the adapter scans out after the last swap")
       ->option_text("FILE.png");
+  static const std::map<std::string, int> kButtons = {
+      {"IDOK", IDOK},       {"IDCANCEL", IDCANCEL},     {"IDABORT", IDABORT},
+      {"IDRETRY", IDRETRY}, {"IDIGNORE", IDIGNORE},     {"IDYES", IDYES},
+      {"IDNO", IDNO},       {"IDTRYAGAIN", IDTRYAGAIN}, {"IDCONTINUE", IDCONTINUE}};
+  command
+      .add_option_function<std::vector<std::string>>(
+          "--answer",
+          [&](const std::vector<std::string>& names) {
+            for (const std::string& name : names) run.answers.push_back(kButtons.at(name));
+          },
+          "Answer the program's message boxes with this button, the first box that has it; may be repeated for the "
+          "boxes after it. Other boxes get their default button")
+      ->check(CLI::IsMember(kButtons))
+      ->allow_extra_args(false)
+      ->option_text("IDYES|IDNO|IDOK|IDCANCEL|...");
 }
 
 int Complain(const std::exception& error, int status) {
