@@ -68,7 +68,8 @@ void Module::Unloader::operator()(void* handle) const { dlclose(handle); }
 Module::Module(const std::string& name)
     : path_(Locate(name)), image_(memfd_create(path_.filename().c_str(), MFD_CLOEXEC)) {
   CopyImage();
-  BindOwnSymbolsFirst();
+  // The system's own modules are linked to bind their own symbols; a program from the host's files may not be.
+  if (name.find('/') != std::string::npos) BindOwnSymbolsFirst();
   const std::string copyPath = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(image_.Number());
   handle_.reset(dlopen(copyPath.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!handle_) throw LoadError(path_.string() + LoaderMessage(copyPath));

@@ -216,7 +216,7 @@ TEST_F(Tool, TheTextExampleWritesItsLinesAndNothingElse) {
 }
 
 TEST_F(Tool, AProgramWrittenAsTutorialsWriteThemBuildsAndKeepsItsGlobals) {
-  EXPECT_EQ(Zrvsim("run globals_program.so").status, 35);
+  EXPECT_EQ(Zrvsim("run tutorial_program.so").status, 35);
 }
 
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
