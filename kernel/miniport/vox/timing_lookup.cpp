@@ -7,14 +7,24 @@
 namespace zrv::mini {
 namespace {
 
+bool LinkCarries(const VoxDisplayRecord& display, const VoxModeRecord& mode, const ControllerTiming& timing) {
+  return !display.HasFeature(VOX_DISPLAY_FEATURE_MODE_CHECK_EX) ||
+         display.object->DisplayIsModeSupportedEx(display.data, mode, &timing);
+}
+
+// Without a timing of its own, a mode takes the one of the mode table.
 std::optional<ControllerTiming> FindEdidTiming(const VoxDisplayRecord& display, const VoxModeRecord& mode) {
   EdidTiming found{};
   const auto find = [&](const VoxModeRecord* filter) {
     return VoxGetEdidDetailedTimings(display.Edid, &display.EdidInfo, filter, {&found, 1}) != 0;
   };
   if (find(&mode)) return found.timing;
-  // A flat panel shows every smaller mode inside its preferred raster, which its EDID lists first.
-  if (display.IsA(kFlatPanelDisplays) && find(nullptr) && FitsWithin(mode, found.mode)) return found.timing;
+  // A flat panel shows every smaller mode inside its preferred raster, which its EDID lists first, unless the link
+  // cannot carry that raster: then the mode runs at its own size, so that the panel is not left dark.
+  if (display.IsA(kFlatPanelDisplays) && find(nullptr) && FitsWithin(mode, found.mode) &&
+      LinkCarries(display, mode, found.timing)) {
+    return found.timing;
+  }
   return std::nullopt;
 }
 
