@@ -106,11 +106,18 @@ TEST_F(Desktop, APanelBeyondTheLinkStillGetsTheModesThatTheLinkCarries) {
     if (mode.refresh == 60) sizes.emplace(mode.width, mode.height);
   }
   EXPECT_FALSE(sizes.contains({2560, 1440}));
-  for (const auto& [width, height] : {std::pair{640u, 480u}, {800, 600}, {1024, 768}, {1280, 1024}}) {
+  for (const auto& [width, height] : {std::pair{640u, 480u}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}}) {
     SCOPED_TRACE(testing::Message() << width << 'x' << height);
     EXPECT_TRUE(sizes.contains({width, height}));
     ASSERT_EQ(Set({0, width, height, 32, 60}), NO_ERROR);
     EXPECT_EQ(adapter().Mode().width, width);
+    EXPECT_LE(adapter().Mode().pixelClock, 165e6);
+  }
+  // Every other mode that is listed is carried too.
+  for (size_t offset = 0; offset < table.bytes.size(); offset += 20) {
+    const auto mode = table.As<VoxModeRecord>(offset);
+    SCOPED_TRACE(testing::Message() << mode.width << 'x' << mode.height << '@' << mode.refresh);
+    ASSERT_EQ(Set(mode), NO_ERROR);
     EXPECT_LE(adapter().Mode().pixelClock, 165e6);
   }
 }
