@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -57,7 +59,44 @@ Elf64_Dyn* EntryForFlags(std::vector<Elf64_Dyn>& entries) {
   return nullptr;
 }
 
+// The writable loaded segments of the object that the host's loader placed at `base`; the program itself has base 0
+// and no name.
+std::vector<AddressRange> WritableSegments(bool program, uintptr_t base) {
+  struct Search {
+    bool program;
+    uintptr_t base;
+    std::vector<AddressRange> found;
+  } search{program, base, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* context) {
+        auto& search = *static_cast<Search*>(context);
+        const bool isProgram = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
+        if (search.program ? !isProgram : isProgram || info->dlpi_addr != search.base) return 0;
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) == 0) continue;
+          const uintptr_t first = info->dlpi_addr + segment.p_vaddr;
+          search.found.emplace_back(first, first + segment.p_memsz);
+        }
+        return 1;
+      },
+      &search);
+  return search.found;
+}
+
 }  // namespace
+
+bool AnyHolds(const std::vector<AddressRange>& ranges, const void* address, size_t size) {
+  const auto first = reinterpret_cast<uintptr_t>(address);
+  return std::ranges::any_of(ranges, [&](const AddressRange& range) {
+    return first >= range.first && first <= range.second && size <= range.second - first;
+  });
+}
+
+const std::vector<AddressRange>& Module::ProgramData() {
+  static const std::vector<AddressRange> data = WritableSegments(true, 0);
+  return data;
+}
 
 Module::Descriptor::~Descriptor() {
   if (number_ >= 0) close(number_);
@@ -73,6 +112,8 @@ Module::Module(const std::string& name)
   const std::string copyPath = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(image_.Number());
   handle_.reset(dlopen(copyPath.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!handle_) throw LoadError(path_.string() + LoaderMessage(copyPath));
+  link_map* map = nullptr;
+  if (dlinfo(handle_.get(), RTLD_DI_LINKMAP, &map) == 0) data_ = WritableSegments(false, map->l_addr);
 }
 
 std::filesystem::path Module::Locate(const std::string& name) {

@@ -14,8 +14,12 @@ namespace sim {
 
 struct BoardOptions {
   Generation generation = Generation::kG1;
-  std::string edidFile;
+  std::vector<uint8_t> edid;  // Empty for the board's own monitor.
 };
+
+// Every block of a binary EDID. Throws std::invalid_argument, with a one-line message, for a file that holds none or
+// holds more or fewer blocks than it says.
+std::vector<uint8_t> ReadEdidFile(const std::string& path);
 
 struct RunOptions {
   std::string program;

@@ -22,7 +22,7 @@ The modes are the board's, whatever the monitor. A mode that the monitor cannot 
 it that it can: a flat panel takes no refresh above 75 Hz and nothing wider than 1600 pixels at 60 Hz or more, while
 a monitor on the VGA connector takes any refresh from 60 Hz, whatever its EDID says of its limits.
 
-The exit status is WinMain's. It is 2 for a bad argument or a missing file, and 1 for a refused mode, a missing
+The exit status is WinMain's. It is 2 for a bad argument or a missing or malformed file, and 1 for a refused mode, a missing
 symbol, an adapter fault or a leak; one line then says what went wrong.)";
 
 sim::DesktopMode ParseMode(const std::string& text) {
@@ -56,10 +56,18 @@ void AddBoardOptions(CLI::App& command, sim::BoardOptions& board) {
           "The board's generation: g1 (the default), g2, g3 or g4")
       ->check(CLI::IsMember(kBoards))
       ->option_text("NAME");
+  const auto readEdid = [&](const std::string& path) {
+    try {
+      board.edid = sim::ReadEdidFile(path);
+    } catch (const std::invalid_argument& error) {
+      throw CLI::ValidationError(error.what());
+    }
+  };
   command
-      .add_option("--edid", board.edidFile,
-                  "Give the monitor this binary EDID. A digital monitor is plugged into the DVI connector, as a flat "
-                  "panel, any other into the VGA connector")
+      .add_option_function<std::string>("--edid", readEdid,
+                                        "Give the monitor this binary EDID, every block of it. A digital monitor is "
+                                        "plugged into the DVI connector, as a flat panel, any other into the VGA "
+                                        "connector")
       ->check(CLI::ExistingFile)
       ->option_text("FILE");
 }

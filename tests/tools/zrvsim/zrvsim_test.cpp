@@ -56,7 +56,7 @@ TEST_F(Tool, SaysInOneLineWhatIsWrong) {
   } kCases[] = {
       {"", 2, "subcommand"},
       {"modes --board g5", 2, "g5"},
-      {"modes --edid /dev/null", 1, "EDID"},
+      {"modes --edid /dev/null", 2, "EDID"},
       {"run absent.so", 2, "absent.so"},
       {"run triangle.so --mode 1024x768", 2, "WIDTHxHEIGHTxBITS@HZ"},
       {"run triangle.so --set Name=yes", 2, "NAME=VALUE"},
@@ -72,6 +72,43 @@ TEST_F(Tool, SaysInOneLineWhatIsWrong) {
     const Outcome outcome = Zrvsim(each.arguments);
     EXPECT_EQ(outcome.status, each.status);
     EXPECT_THAT(outcome.output, AllOf(MatchesRegex("zrvsim: [^\n]*\n"), HasSubstr(each.words)));
+  }
+}
+
+// A malformed file is a bad argument. A good one gives the monitor every block, and a version 1 block says how many.
+TEST_F(Tool, TakesEveryBlockOfAnEdidFileOrRefusesIt) {
+  std::vector<uint8_t> extended = sim::PanelEdid();
+  extended[126] = 2;
+  sim::SetEdidChecksum(extended);
+  std::vector<uint8_t> extension(128);
+  extension[0] = 0x02;
+  sim::SetEdidChecksum(extension);
+  for (int i = 0; i < 2; ++i) extended.insert(extended.end(), extension.begin(), extension.end());
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> edid;
+    int status;
+  } kCases[] = {
+      {"three blocks", extended, 0},
+      {"two of three blocks", {extended.begin(), extended.begin() + 256}, 2},
+      {"half a block more", {extended.begin(), extended.begin() + 320}, 2},
+      {"a block too many",
+       [&] {
+         std::vector<uint8_t> longer = extended;
+         longer.insert(longer.end(), extension.begin(), extension.end());
+         return longer;
+       }(),
+       2},
+  };
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(each.what);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(each.edid.data()), std::ssize(each.edid));
+    const Outcome outcome = Zrvsim("modes --edid " + file);
+    EXPECT_EQ(outcome.status, each.status) << outcome.output;
+    if (each.status != 0) {
+      EXPECT_THAT(outcome.output, MatchesRegex("zrvsim: [^\n]*block[^\n]*\n"));
+    }
   }
 }
 

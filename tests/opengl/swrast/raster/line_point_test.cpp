@@ -99,6 +99,21 @@ TEST_F(SoftwareRaster, SquarePointsCentreOnAPixelOrACorner) {
   }
 }
 
+// The size stays as it was asked for, and only what lies in the window is drawn, once.
+TEST_F(SoftwareRaster, AHugePointCoversTheWindowOnceAndKeepsItsSize) {
+  CountFragments();
+  for (const auto& [size, at] : {std::pair{1e30f, gl::Vec3{16, 16}}, {3e9f, {0.5f, 0.5f}}, {3e9f, {31.5f, 31.5f}}}) {
+    SCOPED_TRACE(size);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPointSize(size);
+    Draw(GL_POINTS, {at});
+    EXPECT_THAT(AllReds(), testing::Each(1));
+    GLfloat stored = 0;
+    glGetFloatv(GL_POINT_SIZE, &stored);
+    EXPECT_EQ(stored, size);
+  }
+}
+
 TEST_F(SoftwareRaster, SmoothPointsCountSixteenSamples) {
   glEnable(GL_POINT_SMOOTH);
   Draw(GL_POINTS, {{10.5f, 20.5f}});
