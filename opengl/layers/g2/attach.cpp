@@ -16,6 +16,7 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/buffer_fill.h"
+#include "opengl/layers/g2/draw/paths.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/list_nodes.h"
@@ -175,11 +176,14 @@ void G2InitContext(GlContext& ctx) {
   state.blendControlSource = false;
   ChooseTexCoordScale(ctx);
   state.drawSurfaceSet = false;
+  G2InitDrawPaths(ctx);
 }
 
 }  // namespace
 
 size_t G2GetContextSize() { return sizeof(G2State); }
+
+size_t G2GetTextureDataSize() { return sizeof(g2::TextureWords); }
 
 void G2EmitStartupControl(GlContext& ctx) {
   if (ctx.settings.forceSoftware) return;
