@@ -53,6 +53,11 @@ inline constexpr uint32_t kLightControl = 0x89B;
 inline constexpr uint32_t kLightFlags = 0x89C;  // Sixteen bits for each light, light 0 lowest.
 inline constexpr uint32_t kScissorStart = 0x9B0;
 inline constexpr uint32_t kPassedPixels = 0xCA4;
+// The ring runs a window's buffer once for each of its visible rectangles, clipped to it: corner, then size less one,
+// x in bits 13-0 and y in bits 29-16; bit 28 of the control turns the clip on.
+inline constexpr uint32_t kWindowClip = 0x736;
+inline constexpr uint32_t kWindowClipControl = 0x9BC;
+inline constexpr int kClipToWindowRectangle = 28;
 // The format word of each texture unit, six registers apart; bit 30 marks a cube map.
 inline constexpr uint32_t kUnitFormat = 0x716;
 inline constexpr uint32_t kUnitStride = 6;
