@@ -98,8 +98,7 @@ void LitFoggedStencilledScene(int width, int height) {
   glEnd();
 }
 
-// The card does not sample textures yet, and the showcase's floor is textured.
-TEST_F(TwoRoads, DISABLED_TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(Showcase); }
+TEST_F(TwoRoads, TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(Showcase); }
 
 TEST_F(TwoRoads, ALitFoggedStencilledBlendedSceneLooksTheSame) { ExpectTheRoadsAgree(LitFoggedStencilledScene); }
 
