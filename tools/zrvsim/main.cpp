@@ -96,8 +96,8 @@ void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
                    "Send draws to the adapter's own 3D engine instead of the software rasteriser, and end with a "
                    "line of the draws, vertices and faults that it saw and of the draws that met a register whose "
                    "effect it does not know. It draws a first-generation board's draws; of the other generations' "
-                   "only screen rectangles. It does not dither, smooth polygons' edges, light back faces on its own, "
-                   "sample textures, or blend vertices of a second stream");
+                   "only screen rectangles. It does not dither, smooth polygons' edges, or blend vertices of a second "
+                   "stream, and reads cube maps and volumes at their base level only");
   command
       .add_option_function<uint32_t>(
           "--frames", [&](uint32_t count) { run.frames = count; }, "Close the program's windows after N swaps")
