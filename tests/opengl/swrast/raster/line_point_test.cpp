@@ -114,6 +114,27 @@ TEST_F(SoftwareRaster, AHugePointCoversTheWindowOnceAndKeepsItsSize) {
   }
 }
 
+// A line of any width and length is drawn as wide as the widest that the context allows, and only in the window.
+TEST_F(SoftwareRaster, AHugeLineCoversItsBandOfTheWindowOnceAndKeepsItsWidth) {
+  CountFragments();
+  GLint widest[2] = {};
+  glGetIntegerv(GL_ALIASED_LINE_WIDTH_RANGE, widest);
+  ASSERT_LT(widest[1], kSize);
+  for (const bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth);
+    if (smooth) glEnable(GL_LINE_SMOOTH);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glLineWidth(1e30f);
+    Draw(GL_LINES, {{-1e6f, 16}, {1e6f, 16}});
+    EXPECT_THAT(AllReds(), testing::Each(testing::Le(1)));
+    EXPECT_GE(LitPixels(), kSize * (smooth ? 8 : widest[1]));
+    EXPECT_LT(LitPixels(), kSize * kSize);
+    GLfloat stored = 0;
+    glGetFloatv(GL_LINE_WIDTH, &stored);
+    EXPECT_EQ(stored, 1e30f);
+  }
+}
+
 TEST_F(SoftwareRaster, SmoothPointsCountSixteenSamples) {
   glEnable(GL_POINT_SMOOTH);
   Draw(GL_POINTS, {{10.5f, 20.5f}});
