@@ -2,34 +2,76 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 
-// The loops here are kept plain, so that the compiler can turn them into vector code.
-
 namespace zrv::gl {
 namespace {
 
-// Every indexed draw scans and copies its list. Loops over a fixed number of lanes become vector instructions.
+// Every indexed draw scans and copies its list. The copy's loop over a fixed number of lanes becomes vector
+// instructions by itself.
 constexpr size_t kLanes = 16;
 
+// The lanes in which a range scan compares indices of a type. The processor compares bytes without a sign, but words
+// and double words only with one, so those are moved by half their range first and back at the end.
+template <typename Index>
+struct ScanLanes {
+  using Lane = std::conditional_t<sizeof(Index) == 1, Index, std::make_signed_t<Index>>;
+  typedef Lane Vector __attribute__((vector_size(16)));
+  static constexpr size_t kCount = sizeof(Vector) / sizeof(Index);
+  static constexpr Lane kBias = sizeof(Index) == 1 ? 0 : std::numeric_limits<Lane>::min();
+
+  static Vector Load(const Index* indices) { return LoadUnaligned<Vector>(indices) ^ kBias; }
+  static Index Unbiased(Lane lane) { return static_cast<Index>(lane ^ kBias); }
+};
+
+template <typename Index>
+IndexRange RangeOfFew(std::span<const Index> indices) {
+  Index lowest = indices.front();
+  Index highest = lowest;
+  for (const Index index : indices) {
+    lowest = std::min(lowest, index);
+    highest = std::max(highest, index);
+  }
+  return {lowest, uint64_t{highest} - lowest + 1};
+}
+
+// Two registers' worth at a time. The list's last register's worth is taken first, and overlaps what else is taken
+// when the count is not a multiple of it; that changes neither end of the range.
 template <typename Index>
 IndexRange RangeOf(std::span<const Index> indices) {
-  std::array<Index, kLanes> lowest;
-  lowest.fill(indices.front());
-  std::array<Index, kLanes> highest = lowest;
-  const auto take = [&](size_t lane, Index index) {
-    lowest[lane] = index < lowest[lane] ? index : lowest[lane];
-    highest[lane] = index > highest[lane] ? index : highest[lane];
+  using Lanes = ScanLanes<Index>;
+  using Vector = typename Lanes::Vector;
+  constexpr size_t kStep = 2 * Lanes::kCount;
+  if (indices.size() < kStep) return RangeOfFew(indices);
+
+  const Index* const last = &indices[indices.size() - Lanes::kCount];
+  Vector lowest[2] = {Lanes::Load(indices.data()), Lanes::Load(last)};
+  Vector highest[2] = {lowest[0], lowest[1]};
+  const auto take = [&](int accumulator, const Index* at) {
+    const Vector lanes = Lanes::Load(at);
+    lowest[accumulator] = lanes < lowest[accumulator] ? lanes : lowest[accumulator];
+    highest[accumulator] = lanes > highest[accumulator] ? lanes : highest[accumulator];
   };
-  for (; indices.size() >= kLanes; indices = indices.subspan(kLanes)) {
-    for (size_t lane = 0; lane < kLanes; ++lane) take(lane, indices[lane]);
+  const Index* at = indices.data();
+  for (const Index* const end = at + (indices.size() - kStep); at <= end; at += kStep) {
+    take(0, at);
+    take(1, at + Lanes::kCount);
   }
-  for (const Index index : indices) take(0, index);
-  const Index minimum = std::ranges::min(lowest);
-  return {minimum, uint64_t{std::ranges::max(highest)} - minimum + 1};
+  if (at < last) take(0, at);
+
+  const Vector low = lowest[0] < lowest[1] ? lowest[0] : lowest[1];
+  const Vector high = highest[0] > highest[1] ? highest[0] : highest[1];
+  typename Lanes::Lane minimum = low[0], maximum = high[0];
+  for (size_t lane = 1; lane < Lanes::kCount; ++lane) {
+    minimum = std::min(minimum, low[lane]);
+    maximum = std::max(maximum, high[lane]);
+  }
+  return {Lanes::Unbiased(minimum), uint64_t{Lanes::Unbiased(maximum)} - Lanes::Unbiased(minimum) + 1};
 }
 
 template <typename Index>

@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <bit>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/strided_converters.h"
@@ -83,6 +87,39 @@ TEST(IndexLists, AreRebasedAndPackedInPairs) {
   std::array<uint32_t, 3> words{~0u, ~0u, ~0u};
   EXPECT_EQ(CorePackIndices(words.data(), list, range.minimum), &words[2]);
   EXPECT_THAT(words, ElementsAre(0x00000002, 0x00000009, ~0u));
+}
+
+template <typename Index>
+void ExpectRangesOfRandomLists(std::mt19937& random) {
+  constexpr uint64_t kLargest = std::numeric_limits<Index>::max();
+  constexpr GLenum kType = sizeof(Index) == 1   ? GL_UNSIGNED_BYTE
+                           : sizeof(Index) == 2 ? GL_UNSIGNED_SHORT
+                                                : GL_UNSIGNED_INT;
+  std::vector<Index> storage(600);
+  for (int trial = 0; trial < 400; ++trial) {
+    // The whole range, and narrow ones anywhere, at either end included; lists shorter and longer than a register.
+    const uint64_t width = trial % 2 == 0 ? kLargest : std::uniform_int_distribution<uint64_t>(0, 40)(random);
+    const uint64_t low = std::uniform_int_distribution<uint64_t>(0, kLargest - width)(random);
+    const uint64_t start = trial % 8 == 1 ? 0 : trial % 8 == 3 ? kLargest - width : low;
+    std::uniform_int_distribution<uint64_t> value(start, start + width);
+    const size_t offset = std::uniform_int_distribution<size_t>(0, 15)(random);
+    const size_t count = std::uniform_int_distribution<size_t>(1, trial % 4 == 0 ? 40 : 580)(random);
+    for (Index& index : storage) index = static_cast<Index>(value(random));
+
+    const std::span<const Index> list(&storage[offset], count);
+    const auto [minimum, maximum] = std::ranges::minmax(list);
+    const IndexRange range = CoreIndexRangeOf({kType, list.data(), count});
+    ASSERT_EQ(range.minimum, minimum) << sizeof(Index) << " " << offset << " " << count;
+    ASSERT_EQ(range.span, uint64_t{maximum} - minimum + 1) << sizeof(Index) << " " << offset << " " << count;
+  }
+}
+
+TEST(IndexLists, RangesAreThoseOfAPlainScanForEveryTypeCountAndOffset) {
+  std::mt19937 random(34);
+  ExpectRangesOfRandomLists<GLubyte>(random);
+  ExpectRangesOfRandomLists<GLushort>(random);
+  ExpectRangesOfRandomLists<GLuint>(random);
+  EXPECT_EQ(CoreIndexRangeOf({GL_UNSIGNED_INT, nullptr, 0}).span, 0u);
 }
 
 // Draws points, and compares the array draws with the same elements in immediate mode.
