@@ -24,6 +24,7 @@ sim::Duration TimeOutsideAdapter() {
 
 sim::MachineConfig Describe(Path path) {
   sim::MachineConfig config{.adapter = {.generation = sim::Generation::kG1}};
+  config.ssse3 = true;
   config.registry[sim::View::KeyPathOf(0) + R"(\OpenGL\Private)"]["YlsL0olIZCzwnb"] =
       sim::RegistryValue::Dword(path == Path::kSoftware);
   return config;

@@ -10,6 +10,7 @@ inline constexpr uint32_t kCpu3dNow = 0x2;
 inline constexpr uint32_t kCpuSse = 0x4;
 inline constexpr uint32_t kCpuCmov = 0x8;
 inline constexpr uint32_t kCpuSse2 = 0x10;
+inline constexpr uint32_t kCpuSsse3 = 0x20;  // the byte shuffle
 
 // The features that both the processor and the operating system support.
 uint32_t IcdDetectCpuFeatures();

@@ -25,7 +25,8 @@ struct MachineConfig {
   AdapterConfig adapter{};
   uint16_t servicePack = 1;
   uint64_t systemMemorySize = 512 << 20;
-  bool sse2 = false;  // The processor always has MMX and SSE.
+  bool sse2 = false;   // The processor always has MMX and SSE.
+  bool ssse3 = false;  // Only where the host has it too, for the drivers run on the host.
   DesktopMode mode{};
   // Puts the adapter's second view on the desktop too, to the right of the first.
   std::optional<DesktopMode> secondMode{};

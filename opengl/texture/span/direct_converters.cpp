@@ -1,6 +1,9 @@
 // The conversions by which most texture images reach their texel layout: one pass over integers.
 #include <algorithm>
+#include <bit>
 
+#include "opengl/base/cpu_features.h"
+#include "opengl/context/context.h"
 #include "opengl/texture/span/format_shapes.h"
 #include "opengl/texture/span/packed_layouts.h"
 #include "opengl/texture/span/stages.h"
@@ -66,22 +69,56 @@ void Convert(const StageEnvironment&, const std::byte* in, std::byte* out, size_
   TransformSpan<Pixel>(in, out, count, [](const Pixel& pixel) { return To::Write(From::Read(pixel)); });
 }
 
-// Exchanges bytes 0 and 2 of a word, or of each word of a vector.
-template <typename Words>
-Words SwapRedBlue(Words words) {
-  constexpr uint32_t kGreenAndAlpha = 0xFF00FF00;
-  constexpr int kHalfWord = 16;
-  const Words redAndBlue = words & ~kGreenAndAlpha;
-  return (words & kGreenAndAlpha) | redAndBlue << kHalfWord | redAndBlue >> kHalfWord;
+constexpr uint32_t kGreenAndAlpha = 0xFF00FF00;
+
+// Exchanges bytes 0 and 2 of a word.
+uint32_t SwapRedBlue(uint32_t word) { return (word & kGreenAndAlpha) | (std::rotl(word, 16) & ~kGreenAndAlpha); }
+
+typedef uint32_t Quad __attribute__((vector_size(16)));
+typedef uint16_t QuadHalves __attribute__((vector_size(16)));
+typedef uint8_t QuadBytes __attribute__((vector_size(16)));
+constexpr size_t kQuadPixels = sizeof(Quad) / sizeof(uint32_t);
+
+// The same for each word of a quad. Turning the halves of each word round takes two word shuffles, which every
+// processor has.
+Quad SwapRedBlueByMasks(Quad quad) {
+  constexpr QuadHalves kTurned{1, 0, 3, 2, 5, 4, 7, 6};
+  const auto turned = reinterpret_cast<Quad>(__builtin_shuffle(reinterpret_cast<QuadHalves>(quad), kTurned));
+  return (quad & kGreenAndAlpha) | (turned & ~kGreenAndAlpha);
 }
 
-// The commonest upload of all, so it goes four pixels at a time.
-void PixSwapRedBlue8(const StageEnvironment&, const std::byte* in, std::byte* out, size_t count) {
-  typedef uint32_t Quad __attribute__((vector_size(16)));
-  constexpr size_t kQuadPixels = sizeof(Quad) / sizeof(uint32_t);
-  const size_t quads = count / kQuadPixels;
-  for (size_t i = 0; i < quads; ++i) StoreAt(out, i, SwapRedBlue(LoadAt<Quad>(in, i)));
-  for (size_t i = quads * kQuadPixels; i < count; ++i) StoreAt(out, i, SwapRedBlue(LoadAt<uint32_t>(in, i)));
+// Four quads a step, each loaded once; what is left goes a quad and then a pixel at a time.
+template <typename SwapQuad>
+[[gnu::always_inline]] inline void SwapSpan(const std::byte* in, std::byte* out, size_t count, SwapQuad swap) {
+  constexpr size_t kQuadsPerStep = 4;
+  constexpr size_t kStepPixels = kQuadsPerStep * kQuadPixels;
+  size_t pixel = 0;
+  for (; pixel + kStepPixels <= count; pixel += kStepPixels) {
+#pragma GCC unroll 4
+    for (size_t i = 0; i < kQuadsPerStep; ++i) {
+      StoreAt(out + pixel * sizeof(uint32_t), i, swap(LoadAt<Quad>(in + pixel * sizeof(uint32_t), i)));
+    }
+  }
+  for (; pixel + kQuadPixels <= count; pixel += kQuadPixels) {
+    StoreAt(out + pixel * sizeof(uint32_t), 0, swap(LoadAt<Quad>(in + pixel * sizeof(uint32_t), 0)));
+  }
+  for (; pixel < count; ++pixel) StoreAt(out, pixel, SwapRedBlue(LoadAt<uint32_t>(in, pixel)));
+}
+
+void SwapByMasks(const std::byte* in, std::byte* out, size_t count) { SwapSpan(in, out, count, SwapRedBlueByMasks); }
+
+// With a byte shuffle a quad takes one instruction.
+[[gnu::target("ssse3")]] void SwapByShuffle(const std::byte* in, std::byte* out, size_t count) {
+  SwapSpan(in, out, count, [](Quad quad) {
+    constexpr QuadBytes kOrder{2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};
+    return reinterpret_cast<Quad>(__builtin_shuffle(reinterpret_cast<QuadBytes>(quad), kOrder));
+  });
+}
+
+// The commonest upload of all.
+void PixSwapRedBlue8(const StageEnvironment& environment, const std::byte* in, std::byte* out, size_t count) {
+  if (environment.ctx.CpuFeatures & kCpuSsse3) return SwapByShuffle(in, out, count);
+  SwapByMasks(in, out, count);
 }
 
 struct DirectConverter {

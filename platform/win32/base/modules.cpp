@@ -72,6 +72,9 @@ BOOL GetVersionExA(OSVERSIONINFOA* version) {
 
 BOOL IsProcessorFeaturePresent(DWORD feature) {
   if (feature == PF_XMMI64_INSTRUCTIONS_AVAILABLE) return Machine::Current().config().sse2;
+  if (feature == PF_SSSE3_INSTRUCTIONS_AVAILABLE) {
+    return Machine::Current().config().ssse3 && __builtin_cpu_supports("ssse3");
+  }
   return feature == PF_MMX_INSTRUCTIONS_AVAILABLE || feature == PF_XMMI_INSTRUCTIONS_AVAILABLE;
 }
 

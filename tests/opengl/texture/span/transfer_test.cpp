@@ -1,9 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <random>
 #include <vector>
+
+#include "common/numeric.h"
+#include "opengl/base/cpu_features.h"
 
 #include "opengl/texture/span/image_transfer.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/random_bytes.h"
 
 namespace zrv::test {
 namespace {
@@ -150,6 +155,51 @@ TEST_F(ImageTransfer, BytesReachTexelsByTheirHighBitsInTheirOwnOrder) {
   glPixelStorei(GL_UNPACK_SWAP_BYTES, 1);
   EXPECT_THAT(Convert<uint16_t>(rgba5551, std::vector<uint16_t>{0x03F8}, {GL_RGBA, kTypeArgb1555}),
               ElementsAre(0xFC01));
+}
+
+// Odd widths, skipped pixels and rows, and padded rows on both sides put the pixels at every alignment.
+TEST_F(ImageTransfer, RedAndBlueChangePlacesInRandomImagesWithOrWithoutAByteShuffle) {
+  constexpr int kSwapped[] = {2, 1, 0, 3};
+  std::mt19937 random(34);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  std::vector<uint32_t> features{0};
+  if (__builtin_cpu_supports("ssse3")) features.push_back(kCpuSsse3);
+  for (int trial = 0; trial < 80; ++trial) {
+    const int width = 2 * pick(0, 70) + 1, height = pick(1, 4);
+    const int rowLength = pick(0, 1) * (width + pick(0, 3)), skipPixels = pick(0, 3), skipRows = pick(0, 2);
+    const int unpackAlignment = 1 << pick(0, 3), packAlignment = 1 << pick(0, 3);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+
+    const int inRow = AlignUp((rowLength ? rowLength : width) * 4, unpackAlignment);
+    const int outRow = AlignUp(width * 4, packAlignment);
+    const int shift = pick(0, 3) * 4;  // of the whole image from the start of a vector
+    const std::vector<uint8_t> in = RandomBytes(shift + (skipRows + height) * inRow + skipPixels * 4, trial);
+    std::vector<uint8_t> expected(height * outRow);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        for (int byte = 0; byte < 4; ++byte) {
+          expected[y * outRow + x * 4 + byte] =
+              in[shift + (skipRows + y) * inRow + (skipPixels + x) * 4 + kSwapped[byte]];
+        }
+      }
+    }
+    for (const uint32_t each : features) {
+      ctx().CpuFeatures = each;
+      std::vector<uint8_t> out(expected.size());
+      ImageDescriptor descriptor = Describe({GL_RGBA, GL_UNSIGNED_BYTE}, in.data() + shift, {GL_BGRA, GL_UNSIGNED_BYTE},
+                                            out.data(), width, height);
+      PixTransferImage(ctx(), descriptor, true);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 4; ++x) {
+          ASSERT_EQ(out[y * outRow + x], expected[y * outRow + x]) << trial << " " << each << " " << y << " " << x;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ImageTransfer, LongBitmapRowsKeepTheirBitsAndSpareTheirNeighbours) {
