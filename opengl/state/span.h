@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -111,6 +112,29 @@ struct SwSpan {
   alignas(16) std::array<Color, SW_MAX_SPAN> colors{};
   std::array<PixelPosition, SW_MAX_SPAN> pixels{};
 };
+
+// Where a triangle's pixels lie in a buffer whose rows are linear: the pixel (x, y) is `rowBytes` times its rows and
+// `pixelBytes` times its columns from `origin`, whose address is `first`.
+struct SwBufferRows {
+  std::byte* At(int32_t x, int32_t y) const {
+    return first + ptrdiff_t{y - origin.y} * rowBytes + ptrdiff_t{x - origin.x} * pixelBytes;
+  }
+
+  std::byte* first = nullptr;
+  PixelPosition origin;
+  ptrdiff_t rowBytes = 0;
+  ptrdiff_t pixelBytes = 0;
+};
+
+// The buffers of the commonest list of stages, worked out once a triangle.
+struct SwRowAddresses {
+  SwBufferRows depth;
+  SwBufferRows color;
+};
+
+// Takes the context's span through that list in one pass: the depth test, the colour, and the write. It reads the
+// span's position, length, z and colour, and their steps, and needs no mask.
+using SwFusedSpanProc = void (*)(GlContext&, const SwRowAddresses&);
 
 // Works on the live fragments of the context's span, and answers true when it has left none.
 using SwStage = bool (*)(GlContext&);

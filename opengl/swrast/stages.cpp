@@ -8,6 +8,7 @@
 #include "opengl/core/query/fog.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/swrast/buffers/access.h"
+#include "opengl/swrast/buffers/fused_span.h"
 #include "opengl/swrast/buffers/stencil.h"
 #include "opengl/swrast/float4.h"
 #include "opengl/swrast/raster/shading.h"
@@ -187,6 +188,7 @@ void SwPickFragmentStages(GlContext& ctx) {
   list.Clear();
   if (ctx.pipeline.Has(RASTER_STIPPLE)) list.Add(PolygonStipple);
   SwAddFragmentStages(ctx, list);
+  ctx.pipeline.FusedSpanProc = SwPickFusedSpan(ctx);
 }
 
 void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage coverage) {

@@ -297,6 +297,11 @@ void SwValidateColorBuffer(GlContext& ctx, SwColorBufferRecord& record) {
   });
 }
 
+bool SwWritesPlainBytes(const SwColorBufferRecord& record) {
+  using Codec = PackedCodec<sizeof(uint32_t), true>;
+  return record.WriteSpan == WriteSpan<Codec, PlainStore<Codec, false>>;
+}
+
 void SwSyncFrontIfDrawn(GlContext& ctx) {
   if (ctx.surfaces.DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
 }

@@ -5,7 +5,7 @@
 
 #include "common/numeric.h"
 #include "opengl/swrast/buffers/addressing.h"
-#include "opengl/swrast/buffers/compare.h"
+#include "opengl/swrast/buffers/depth_test.h"
 #include "opengl/swrast/validation.h"
 
 namespace zrv::gl {
@@ -13,41 +13,13 @@ namespace {
 
 constexpr auto kDepthAddress = &LayerProcSlots::GetDepthAddress;
 
-// The index of a depth test is its function, counted from GL_NEVER, plus these.
-constexpr int32_t kFunctionBits = 7;
-constexpr int32_t kWithoutWrite = 8;
-constexpr int32_t kWideWords = 16;
-constexpr int32_t kDepthTestCount = 32;
-
 constexpr int32_t kNarrowBits = 16;
-
-// Where the depth lies in a pixel; the other bits are the stencil value's.
-struct DepthField {
-  explicit DepthField(const SwDepthBufferRecord& record)
-      : dropped(record.shift), position(record.fieldShift), mask(LowBits(record.bits) << position) {}
-
-  uint32_t Place(uint32_t z) const { return z >> dropped << position; }
-
-  uint32_t dropped;
-  uint32_t position;
-  uint32_t mask;
-};
-
-// `value` is in its place in the pixel.
-template <int32_t kIndex>
-bool TestAndStore(std::byte* pixel, uint32_t value, uint32_t mask) {
-  using Word = std::conditional_t<(kIndex & kWideWords) != 0, uint32_t, uint16_t>;
-  const uint32_t stored = LoadUnaligned<Word>(pixel);
-  if (!SwCompare(GL_NEVER + (kIndex & kFunctionBits), value, stored & mask)) return false;
-  if constexpr ((kIndex & kWithoutWrite) == 0) StoreUnaligned(pixel, static_cast<Word>((stored & ~mask) | value));
-  return true;
-}
 
 template <int32_t kIndex>
 bool TestPixel(SwDepthBufferRecord& record, int32_t x, int32_t y, uint32_t z) {
   std::byte* pixel = FindPixel(record, kDepthAddress, x, y);
   const DepthField field(record);
-  return pixel && TestAndStore<kIndex>(pixel, field.Place(z), field.mask);
+  return pixel && TestAndStoreDepth<kIndex>(pixel, field.Place(z), field.mask);
 }
 
 // Depths are clamped, for polygon offset and rounding can both take them out of range.
@@ -59,7 +31,7 @@ template <int32_t kIndex>
     return span.mask.KeepIf([addressOf, field = DepthField(record), maximum = int64_t{record.maximum}, start = span.z,
                              step = span.dzDx](int32_t i) {
       const int64_t z = std::clamp<int64_t>((start + i * step) >> kDepthFractionBits, 0, maximum);
-      return TestAndStore<kIndex>(addressOf(i), field.Place(static_cast<uint32_t>(z)), field.mask);
+      return TestAndStoreDepth<kIndex>(addressOf(i), field.Place(static_cast<uint32_t>(z)), field.mask);
     });
   });
 }
@@ -123,13 +95,18 @@ void IcdInitDepthBuffer(SwDepthBufferRecord& record, GlContext& ctx) {
 
 void SwSetSpanDepthFunc(GlContext& ctx, SwDepthBufferRecord& record) { record.depthFunction = ctx.depth.function; }
 
+int32_t SwDepthTestIndex(const GlContext& ctx) {
+  const SwDepthBufferRecord& record = ctx.buffers.depth;
+  return static_cast<int32_t>(record.depthFunction - GL_NEVER) + (ctx.depth.writeMask ? 0 : kDepthWithoutWrite) +
+         (record.bits > kNarrowBits ? kDepthWideWords : 0);
+}
+
 int32_t SwPickDepthTestProc(GlContext& ctx) {
   if (!ctx.pipeline.Has(RASTER_DEPTH_TEST)) return 0;
   SwDepthBufferRecord& record = ctx.buffers.depth;
   SwSetSpanDepthFunc(ctx, record);
 
-  const int32_t index = static_cast<int32_t>(record.depthFunction - GL_NEVER) +
-                        (ctx.depth.writeMask ? 0 : kWithoutWrite) + (record.bits > kNarrowBits ? kWideWords : 0);
+  const int32_t index = SwDepthTestIndex(ctx);
   record.SelectDepthTestProc(record, index);
   ctx.pipeline.DepthTestProc = SW_DEPTH_SPAN_COMPARE[index];
   return index;

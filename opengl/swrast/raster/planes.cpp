@@ -6,6 +6,7 @@
 
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/depth.h"
+#include "opengl/swrast/buffers/fused_span.h"
 #include "opengl/swrast/raster/shading.h"
 
 namespace zrv::gl {
@@ -171,6 +172,7 @@ TriangleRows::TriangleRows(GlContext& ctx, const SwVertex& p, const SwVertex& q,
                         ctx.pipeline.Has(RASTER_SMOOTH_COLOR) ? r : *ctx.pipeline.provokingVertex)) {
   planes_.SetSpanSteps(ctx);
   ctx.pipeline.span.isRow = true;
+  if (ctx.pipeline.FusedSpanProc && SwLocateRows(ctx, bounds_, rows_)) fused_ = ctx.pipeline.FusedSpanProc;
 }
 
 void TriangleRows::Draw(int32_t y, int32_t left, int32_t right) const {
@@ -181,8 +183,17 @@ void TriangleRows::Draw(int32_t y, int32_t left, int32_t right) const {
     span.x = x;
     span.y = y;
     span.length = std::min(right - x, SW_MAX_SPAN);
+    const float fromX = static_cast<float>(x) + 0.5f - origin[kX];
+    const float fromY = static_cast<float>(y) + 0.5f - origin[kY];
+    if (fused_) {
+      // Its stage needs only these.
+      span.z = ToSpanDepth(ctx_, planes_.depth.At(fromX, fromY));
+      span.color = ToVec4(planes_.color.At(fromX, fromY));
+      fused_(ctx_, rows_);
+      continue;
+    }
     span.mask.Reset(span.length);
-    planes_.SetSpanStart(ctx_, static_cast<float>(x) + 0.5f - origin[kX], static_cast<float>(y) + 0.5f - origin[kY]);
+    planes_.SetSpanStart(ctx_, fromX, fromY);
     ctx_.pipeline.fragmentStages.Run(ctx_);
   }
 }

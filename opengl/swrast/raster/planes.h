@@ -52,7 +52,7 @@ class TriangleRows {
   const std::array<const SwVertex*, 3>& sorted() const { return sorted_; }
   const Rect& bounds() const { return bounds_; }
 
-  // Runs the fragment stages over the pixels [left, right) of a row inside the bounds.
+  // Runs the fragment stages over the pixels [left, right) of a row inside the bounds, or the fused stage where it can.
   void Draw(int32_t y, int32_t left, int32_t right) const;
 
   // Shades a fragment as at a point of the window.
@@ -63,6 +63,8 @@ class TriangleRows {
   std::array<const SwVertex*, 3> sorted_;
   Rect bounds_;
   AttributePlanes planes_;
+  SwFusedSpanProc fused_ = nullptr;
+  SwRowAddresses rows_;
 };
 
 }  // namespace zrv::gl

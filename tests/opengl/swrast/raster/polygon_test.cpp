@@ -2,6 +2,7 @@
 #include <numeric>
 #include <random>
 
+#include "opengl/context/context.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
@@ -43,6 +44,51 @@ TEST_F(SoftwareRaster, AMeshThatTilesTheWindowCoversEveryPixelOnce) {
       glEnd();
     }
     EXPECT_THAT(AllReds(), Each(1)) << steps;
+  }
+}
+
+// The commonest state has its stages fused into one. A stipple without holes brings back the separate stages, which
+// must draw the same pixels and depths, whatever the depth function and whether or not depths are written.
+TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
+  constexpr int kWide = 100;  // so that rows are longer than a word of the fragment mask
+  Start(UsualFormat(), kWide, kSize);
+  GLubyte solid[128];
+  std::fill(std::begin(solid), std::end(solid), GLubyte{0xFF});
+  glPolygonStipple(solid);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_DEPTH_TEST);
+
+  const auto pixelsAndDepths = [&](bool fused, GLenum function, bool writesDepth, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0, 1), across(-10, kWide + 10);
+    glDepthMask(GL_TRUE);
+    glClearDepth(0.5);
+    glClearColor(0.25f, 0.5f, 0.75f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthFunc(function);
+    glDepthMask(writesDepth);
+    fused ? glDisable(GL_POLYGON_STIPPLE) : glEnable(GL_POLYGON_STIPPLE);
+    glBegin(GL_TRIANGLES);
+    for (int vertex = 0; vertex < 3 * 30; ++vertex) {
+      glColor4f(unit(random), unit(random), unit(random), unit(random));
+      glVertex3f(across(random), unit(random) * (kSize + 20) - 10, unit(random) * 1.2f - 0.1f);
+    }
+    glEnd();
+    EXPECT_EQ(ctx().pipeline.FusedSpanProc != nullptr, fused);
+    std::vector<uint32_t> result;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kWide; ++x) result.insert(result.end(), {Pixel(x, y), Depth(x, y)});
+    }
+    return result;
+  };
+
+  uint32_t seed = 0;
+  for (GLenum function = GL_NEVER; function <= GL_ALWAYS; ++function) {
+    for (const bool writesDepth : {true, false}) {
+      ++seed;
+      EXPECT_EQ(pixelsAndDepths(true, function, writesDepth, seed), pixelsAndDepths(false, function, writesDepth, seed))
+          << function << " " << writesDepth;
+    }
   }
 }
 

@@ -1,0 +1,85 @@
+#include "opengl/swrast/buffers/fused_span.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "opengl/swrast/buffers/addressing.h"
+#include "opengl/swrast/buffers/color.h"
+#include "opengl/swrast/buffers/depth.h"
+#include "opengl/swrast/buffers/depth_test.h"
+#include "opengl/swrast/buffers/pixel_codecs.h"
+
+namespace zrv::gl {
+namespace {
+
+using Codec = PackedCodec<sizeof(uint32_t), true>;
+constexpr float kRoundToNearest = 0.5f;
+
+// The colour of a fragment is stepped from the start of its run of live ones, and a run ends with each word of the
+// mask, as the separate stages do it; so both round alike.
+template <int32_t kIndex>
+void DepthColorSpan(GlContext& ctx, const SwRowAddresses& rows) {
+  const SwSpan& span = ctx.pipeline.span;
+  const SwDepthBufferRecord& depth = ctx.buffers.depth;
+  const Codec codec(*ctx.surfaces.DrawSurfaces[0]);
+  const DepthField field(depth);
+  const int64_t maximum = depth.maximum;
+  std::byte* const depthPixels = rows.depth.At(span.x, span.y);
+  std::byte* const colorPixels = rows.color.At(span.x, span.y);
+  const Float4 origin = ToFloat4(span.color);
+  const Float4 step = ToFloat4(span.dColorDx);
+
+  Float4 color{};
+  bool inRun = false;
+  int64_t z = span.z;
+  for (int32_t i = 0; i < span.length; ++i, z += span.dzDx) {
+    const auto clamped = static_cast<uint32_t>(std::clamp<int64_t>(z >> kDepthFractionBits, 0, maximum));
+    if (!TestAndStoreDepth<kIndex>(depthPixels + i * rows.depth.pixelBytes, field.Place(clamped), field.mask)) {
+      inRun = false;
+      continue;
+    }
+    if (!inRun || i % FragmentMask::kWordBits == 0) color = origin + step * static_cast<float>(i);
+    codec.Store(colorPixels + i * ptrdiff_t{sizeof(uint32_t)}, color, kRoundToNearest);
+    color += step;
+    inRun = true;
+  }
+}
+
+constexpr auto SW_DEPTH_COLOR_SPANS = []<int32_t... kIndex>(std::integer_sequence<int32_t, kIndex...>) {
+  return std::array<SwFusedSpanProc, sizeof...(kIndex)>{&DepthColorSpan<kIndex>...};
+}
+(std::make_integer_sequence<int32_t, kDepthTestCount>{});
+
+// The list would be the depth test, the colour's interpolation, and the write to one buffer.
+bool PolygonsNeedOnlyDepthAndColor(const GlContext& ctx) {
+  const SwPipelineState& pipeline = ctx.pipeline;
+  constexpr uint32_t kOtherWork = RASTER_STIPPLE | RASTER_STENCIL_TEST | RASTER_ALPHA_TEST | RASTER_SECONDARY_COLOR |
+                                  RASTER_FOG | RASTER_BLEND | RASTER_LOGIC_OP | RASTER_DITHER | RASTER_CLIP_TO_VISIBLE;
+  return pipeline.Has(RASTER_DEPTH_TEST) && !pipeline.Has(kOtherWork) && pipeline.texturedUnits == 0 &&
+         !ctx.format.colorIndex && !ctx.surfaces.DrawFrontAndBack && ctx.surfaces.DrawSurfaces[0] &&
+         !ctx.layer.PixelWrittenHook;
+}
+
+bool LocateBuffer(GlContext& ctx, const SwBufferRecord& record, PixelAddressProc LayerProcSlots::*slot,
+                  PixelPosition origin, SwBufferRows& rows) {
+  const DrawableBuffer* buffer = record.buffer;
+  if (!buffer || !HasLinearRows(*buffer)) return false;
+  rows = {(ctx.layer.*slot)(ctx, *buffer, origin.x, origin.y), origin, buffer->pitchBytes, buffer->bytesPerPixel};
+  return true;
+}
+
+}  // namespace
+
+SwFusedSpanProc SwPickFusedSpan(const GlContext& ctx) {
+  return PolygonsNeedOnlyDepthAndColor(ctx) ? SW_DEPTH_COLOR_SPANS[SwDepthTestIndex(ctx)] : nullptr;
+}
+
+bool SwLocateRows(GlContext& ctx, const Rect& bounds, SwRowAddresses& rows) {
+  const SwColorBufferRecord* color = ctx.surfaces.DrawSurfaces[0];
+  if (bounds.Empty() || !color || !SwWritesPlainBytes(*color)) return false;
+  const PixelPosition origin{bounds.left, bounds.top};
+  return LocateBuffer(ctx, ctx.buffers.depth, &LayerProcSlots::GetDepthAddress, origin, rows.depth) &&
+         LocateBuffer(ctx, *color, &LayerProcSlots::GetPixelAddress, origin, rows.color);
+}
+
+}  // namespace zrv::gl
