@@ -3,6 +3,10 @@
 #include <array>
 #include <vector>
 
+#include <gldrv.h>
+
+#include <utility>
+
 #include "bench/harness.h"
 
 namespace zrv::bench {
@@ -92,6 +96,28 @@ const Row dispatch(
       CallRepeatedly(state, Opaque(StoreColour));
       benchmark::DoNotOptimize(storedColour);
     });
+
+// ---- call ----
+
+// Both sides go through the system library's stub. On the reference side its table leads to an entry that only
+// stores, which is the least that any driver could do, so the ratio is what the driver adds to a call.
+void CallThroughStoringTable(benchmark::State& state) {
+  const Session session(Path::kHardware);
+  GLDISPATCHTABLE table{};
+  table.glColor4f = StoreColour;
+  const void* const driverTable = std::exchange(NtCurrentTeb()->glTable, &table);
+  CallRepeatedly(state, Opaque(glColor4f));
+  NtCurrentTeb()->glTable = driverTable;
+  benchmark::DoNotOptimize(storedColour);
+}
+
+const Row call(
+    "call", 1.1,
+    [](benchmark::State& state) {
+      const Session session(Path::kHardware);
+      CallRepeatedly(state, Opaque(glColor4f));
+    },
+    CallThroughStoringTable);
 
 // ---- immediate ----
 
