@@ -143,7 +143,7 @@ void PointAtGrid() {
 }
 
 const Row elements(
-    "elements", 2,
+    "elements", 1.2,
     [](benchmark::State& state) {
       TimeLit(state, PointAtGrid,
               [] { glDrawElements(GL_TRIANGLES, grid.indices.size(), GL_UNSIGNED_SHORT, grid.indices.data()); });

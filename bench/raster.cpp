@@ -110,7 +110,7 @@ void TimeReference(benchmark::State& state) {
   });
 }
 
-const Row fill("fill", 3, TimeDriver<false>, TimeReference<false>);
+const Row fill("fill", 1.2, TimeDriver<false>, TimeReference<false>);
 const Row textured("textured", 3, TimeDriver<true>, TimeReference<true>);
 
 }  // namespace

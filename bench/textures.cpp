@@ -10,7 +10,7 @@ namespace {
 constexpr int kSide = 1024;
 
 const Row upload(
-    "upload", 3,
+    "upload", 1.2,
     [](benchmark::State& state) {
       const Session session(Path::kHardware);
       const std::vector<uint32_t> image(kSide * kSide, 0x80402010);

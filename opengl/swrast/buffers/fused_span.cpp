@@ -16,7 +16,8 @@ using Codec = PackedCodec<sizeof(uint32_t), true>;
 constexpr float kRoundToNearest = 0.5f;
 
 // The colour of a fragment is stepped from the start of its run of live ones, and a run ends with each word of the
-// mask, as the separate stages do it; so both round alike.
+// mask, as the separate stages do it; so both round alike. Every value that the loop reads is a local, since its
+// stores could otherwise reach anything.
 template <int32_t kIndex>
 void DepthColorSpan(GlContext& ctx, const SwRowAddresses& rows) {
   const SwSpan& span = ctx.pipeline.span;
@@ -24,22 +25,25 @@ void DepthColorSpan(GlContext& ctx, const SwRowAddresses& rows) {
   const Codec codec(*ctx.surfaces.DrawSurfaces[0]);
   const DepthField field(depth);
   const int64_t maximum = depth.maximum;
-  std::byte* const depthPixels = rows.depth.At(span.x, span.y);
-  std::byte* const colorPixels = rows.color.At(span.x, span.y);
+  const int32_t length = span.length;
+  const int64_t dzDx = span.dzDx;
+  const ptrdiff_t depthStep = rows.depth.pixelBytes;
   const Float4 origin = ToFloat4(span.color);
   const Float4 step = ToFloat4(span.dColorDx);
+  std::byte* depthPixel = rows.depth.At(span.x, span.y);
+  std::byte* colorPixel = rows.color.At(span.x, span.y);
 
   Float4 color{};
   bool inRun = false;
   int64_t z = span.z;
-  for (int32_t i = 0; i < span.length; ++i, z += span.dzDx) {
+  for (int32_t i = 0; i < length; ++i, z += dzDx, depthPixel += depthStep, colorPixel += sizeof(uint32_t)) {
     const auto clamped = static_cast<uint32_t>(std::clamp<int64_t>(z >> kDepthFractionBits, 0, maximum));
-    if (!TestAndStoreDepth<kIndex>(depthPixels + i * rows.depth.pixelBytes, field.Place(clamped), field.mask)) {
+    if (!TestAndStoreDepth<kIndex>(depthPixel, field.Place(clamped), field.mask)) {
       inRun = false;
       continue;
     }
     if (!inRun || i % FragmentMask::kWordBits == 0) color = origin + step * static_cast<float>(i);
-    codec.Store(colorPixels + i * ptrdiff_t{sizeof(uint32_t)}, color, kRoundToNearest);
+    codec.Store(colorPixel, color, kRoundToNearest);
     color += step;
     inRun = true;
   }
