@@ -50,8 +50,12 @@ struct Grid {
 // 20,000 triangles, or 60,000 indices.
 const Grid grid(100, 100);
 
+// The simulated card rasterises what it is sent on the host. Its time is taken out, but a full window of its
+// fragments would also crowd the driver's data out of the caches, which a real card's would not; so it draws one pixel.
 void TimeLit(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& work) {
   const Session session(Path::kHardware);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
   prepare();
