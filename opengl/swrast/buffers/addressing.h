@@ -1,4 +1,5 @@
-// Finding pixels in memory. Only the layer knows how a tiled buffer is laid out; a row of a linear one is stepped.
+// Finding pixels in memory. Only the layer knows how a tiled buffer is laid out; a row of a linear one is stepped,
+// and its rows lie pitchBytes apart.
 #pragma once
 
 #include "common/scope_guard.h"

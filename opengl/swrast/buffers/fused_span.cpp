@@ -1,6 +1,7 @@
 #include "opengl/swrast/buffers/fused_span.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "opengl/swrast/buffers/addressing.h"
