@@ -329,4 +329,8 @@ void TexPickSampler(GlContext& ctx, uint32_t unit) {
   PickEntries(sampler);
 }
 
+void TexSampleTexel(const TextureSampler& sampler, const SamplePoint& point, Color& texel) {
+  SampleAt(sampler, point, texel);
+}
+
 }  // namespace zrv::gl

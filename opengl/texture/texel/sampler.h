@@ -12,4 +12,7 @@ namespace zrv::gl {
 // Fills ctx.texture.samplers[unit] for the unit's resolved texture and its environment, or empties it.
 void TexPickSampler(GlContext& ctx, uint32_t unit);
 
+// The filtered texel at a point, before any environment: what a program's sample reads.
+void TexSampleTexel(const TextureSampler& sampler, const SamplePoint& point, Color& texel);
+
 }  // namespace zrv::gl
