@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <utility>
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -21,15 +23,90 @@ const ParsedFragmentProgram* RunnableProgram(const GlContext& ctx) {
   return parsed && parsed->valid && !parsed->isIlText ? parsed : nullptr;
 }
 
-// What the program may read, for one fragment.
+// A run of fragments goes through each instruction together, so that the choice of operation is made once a run.
+constexpr int32_t kBatch = FragmentMask::kWordBits;
+using Lanes = std::array<Vec4, kBatch>;
+
+// What the program may read, for each fragment of a run.
 struct FragmentInputs {
-  Vec4 primary{};
-  Vec4 secondary{};
-  Vec4 position{};
-  float fogCoord = 0.0f;
-  std::array<Vec4, kTextureCoordSlots> texCoord{};
-  std::array<float, kTextureCoordSlots> scaleSquared{};
+  Lanes primary;
+  Lanes secondary;
+  Lanes position;
+  std::array<float, kBatch> fogCoord;
+  std::array<Lanes, kTextureCoordSlots> texCoord;
+  std::array<std::array<float, kBatch>, kTextureCoordSlots> scaleSquared;
 };
+
+constexpr FpSwizzle kIdentity{0, 1, 2, 3};
+
+Vec4 Swizzled(const Vec4& value, const FragmentProgramOperand& operand) {
+  Vec4 swizzled;
+  for (size_t i = 0; i < 4; ++i) {
+    const uint32_t selector = operand.swizzle[i];
+    if (selector < kFpSelectZero) {
+      swizzled[i] = value[selector];
+    } else if (selector == kFpSelectZero) {
+      swizzled[i] = 0.0f;
+    } else if (selector == kFpSelectOne) {
+      swizzled[i] = 1.0f;
+    } else if (selector == kFpSelectMinusOne) {
+      swizzled[i] = -1.0f;
+    } else {
+      swizzled[i] = -value[selector - kFpSelectNegatedX];
+    }
+    if (operand.negate) swizzled[i] = -swizzled[i];
+  }
+  return swizzled;
+}
+
+Vec4 Each(const Vec4& a, auto function) {
+  return {function(a[0], 0), function(a[1], 1), function(a[2], 2), function(a[3], 3)};
+}
+Vec4 Replicate(float value) { return {value, value, value, value}; }
+float Dot3(const Vec4& a, const Vec4& b) { return a[kX] * b[kX] + a[kY] * b[kY] + a[kZ] * b[kZ]; }
+
+Vec4 Lit(const Vec4& a) {
+  const float diffuse = std::max(a[kX], 0.0f);
+  const float specular = std::max(a[kY], 0.0f);
+  const float power = std::clamp(a[kW], -128.0f, 128.0f);
+  return {1.0f, diffuse, diffuse > 0.0f ? std::pow(specular, power) : 0.0f, 1.0f};
+}
+
+// The arithmetic of each instruction, by its plain form.
+template <FpOpcode kOp>
+Vec4 Compute(const Vec4& a, const Vec4& b, const Vec4& c) {
+  if constexpr (kOp == FP_OP_ABS) return Each(a, [](float x, size_t) { return std::fabs(x); });
+  if constexpr (kOp == FP_OP_ADD) return Each(a, [&](float x, size_t i) { return x + b[i]; });
+  if constexpr (kOp == FP_OP_CMP) return Each(a, [&](float x, size_t i) { return x < 0.0f ? b[i] : c[i]; });
+  if constexpr (kOp == FP_OP_COS) return Replicate(std::cos(a[kX]));
+  if constexpr (kOp == FP_OP_DP3) return Replicate(Dot3(a, b));
+  if constexpr (kOp == FP_OP_DP4) return Replicate(Dot3(a, b) + a[kW] * b[kW]);
+  if constexpr (kOp == FP_OP_DPH) return Replicate(Dot3(a, b) + b[kW]);
+  if constexpr (kOp == FP_OP_DST) return {1.0f, a[kY] * b[kY], a[kZ], b[kW]};
+  if constexpr (kOp == FP_OP_EX2) return Replicate(std::exp2(a[kX]));
+  if constexpr (kOp == FP_OP_FLR) return Each(a, [](float x, size_t) { return std::floor(x); });
+  if constexpr (kOp == FP_OP_FRC) return Each(a, [](float x, size_t) { return x - std::floor(x); });
+  if constexpr (kOp == FP_OP_LG2) return Replicate(std::log2(a[kX]));
+  if constexpr (kOp == FP_OP_LIT) return Lit(a);
+  if constexpr (kOp == FP_OP_LRP) return Each(a, [&](float x, size_t i) { return x * b[i] + (1.0f - x) * c[i]; });
+  if constexpr (kOp == FP_OP_MAD) return Each(a, [&](float x, size_t i) { return x * b[i] + c[i]; });
+  if constexpr (kOp == FP_OP_MAX) return Each(a, [&](float x, size_t i) { return std::max(x, b[i]); });
+  if constexpr (kOp == FP_OP_MIN) return Each(a, [&](float x, size_t i) { return std::min(x, b[i]); });
+  if constexpr (kOp == FP_OP_MOV || kOp == FP_OP_SWZ) return a;
+  if constexpr (kOp == FP_OP_MUL) return Each(a, [&](float x, size_t i) { return x * b[i]; });
+  if constexpr (kOp == FP_OP_POW) return Replicate(std::pow(a[kX], b[kX]));
+  if constexpr (kOp == FP_OP_RCP) return Replicate(1.0f / a[kX]);
+  if constexpr (kOp == FP_OP_RSQ) return Replicate(1.0f / std::sqrt(std::fabs(a[kX])));
+  if constexpr (kOp == FP_OP_SCS) return {std::cos(a[kX]), std::sin(a[kX]), 0.0f, 0.0f};
+  if constexpr (kOp == FP_OP_SGE) return Each(a, [&](float x, size_t i) { return x >= b[i] ? 1.0f : 0.0f; });
+  if constexpr (kOp == FP_OP_SIN) return Replicate(std::sin(a[kX]));
+  if constexpr (kOp == FP_OP_SLT) return Each(a, [&](float x, size_t i) { return x < b[i] ? 1.0f : 0.0f; });
+  if constexpr (kOp == FP_OP_SUB) return Each(a, [&](float x, size_t i) { return x - b[i]; });
+  if constexpr (kOp == FP_OP_XPD) {
+    return {a[kY] * b[kZ] - a[kZ] * b[kY], a[kZ] * b[kX] - a[kX] * b[kZ], a[kX] * b[kY] - a[kY] * b[kX], 0.0f};
+  }
+  return {};
+}
 
 class FragmentMachine {
  public:
@@ -45,156 +122,147 @@ class FragmentMachine {
     }
   }
 
-  // False when the fragment is killed; otherwise `color` is the result, in [0, 1].
-  bool Run(const FragmentInputs& inputs, Vec4& color) {
+  // Runs `count` fragments, and answers a bit for each that KIL discards, the first in bit 0. The colours are in
+  // results()[kFpColorResult].
+  uint32_t Run(const FragmentInputs& inputs, int32_t count) {
     inputs_ = &inputs;
-    temporaries_ = {};
-    results_ = {};
+    count_ = count;
+    killed_ = 0;
     for (const FragmentProgramInstruction& instruction : program_.instructions) {
       if (instruction.opcode == FP_OP_END) break;
-      if (!Execute(instruction)) return false;
+      Execute(instruction);
     }
-    color = results_[kFpColorResult];
-    return true;
+    return killed_;
   }
+
+  const Lanes& Color() const { return results_[kFpColorResult]; }
 
  private:
-  Vec4 Attribute(int32_t index) const {
-    const FragmentProgramBinding& binding = program_.attributes[index];
-    switch (binding.item) {
-      case FP_ITEM_COLOR: return binding.index == 0 ? inputs_->primary : inputs_->secondary;
-      case FP_ITEM_TEXCOORD: return inputs_->texCoord[binding.index];
-      case FP_ITEM_FOGCOORD: return {inputs_->fogCoord, 0.0f, 0.0f, 1.0f};
-      case FP_ITEM_POSITION: return inputs_->position;
-      default: return {};
-    }
-  }
+  using AluProc = void (FragmentMachine::*)(const FragmentProgramInstruction&);
 
-  Vec4 Register(const FragmentProgramOperand& operand) const {
+  // A uniform operand has one value for the whole run; `lane` is then ignored.
+  struct Operand {
+    const Vec4* values;
+    bool uniform;
+    const Vec4& At(int32_t lane) const { return values[uniform ? 0 : lane]; }
+  };
+
+  Operand Locate(const FragmentProgramOperand& operand) const {
     switch (operand.kind) {
-      case FP_REG_ATTRIB: return Attribute(operand.index);
-      case FP_REG_PARAM: return parameters_[operand.index];
-      case FP_REG_TEMP: return temporaries_[operand.index];
-      default: return {};
+      case FP_REG_PARAM: return {&parameters_[operand.index], true};
+      case FP_REG_TEMP: return {temporaries_[operand.index].data(), false};
+      case FP_REG_ATTRIB: return LocateAttribute(program_.attributes[operand.index]);
+      default: return {&kZero, true};
     }
   }
 
-  Vec4 Read(const FragmentProgramOperand& operand) const {
-    const Vec4 value = Register(operand);
-    Vec4 swizzled;
-    for (size_t i = 0; i < 4; ++i) {
-      const uint32_t selector = operand.swizzle[i];
-      if (selector < kFpSelectZero) {
-        swizzled[i] = value[selector];
-      } else if (selector == kFpSelectZero) {
-        swizzled[i] = 0.0f;
-      } else if (selector == kFpSelectOne) {
-        swizzled[i] = 1.0f;
-      } else if (selector == kFpSelectMinusOne) {
-        swizzled[i] = -1.0f;
-      } else {
-        swizzled[i] = -value[selector - kFpSelectNegatedX];
-      }
-      if (operand.negate) swizzled[i] = -swizzled[i];
+  Operand LocateAttribute(const FragmentProgramBinding& binding) const {
+    switch (binding.item) {
+      case FP_ITEM_COLOR: return {(binding.index == 0 ? inputs_->primary : inputs_->secondary).data(), false};
+      case FP_ITEM_TEXCOORD: return {inputs_->texCoord[binding.index].data(), false};
+      case FP_ITEM_FOGCOORD: return {fogCoords_.data(), false};
+      case FP_ITEM_POSITION: return {inputs_->position.data(), false};
+      default: return {&kZero, true};
     }
-    return swizzled;
   }
 
-  void Write(const FragmentProgramInstruction& instruction, Vec4 value) {
+  // Copies an operand with its swizzle and negation applied, unless it needs neither.
+  Operand Read(size_t source, const FragmentProgramOperand& operand) {
+    Operand place = Locate(operand);
+    if (operand.kind == FP_REG_ATTRIB && program_.attributes[operand.index].item == FP_ITEM_FOGCOORD) {
+      for (int32_t i = 0; i < count_; ++i) fogCoords_[i] = {inputs_->fogCoord[i], 0.0f, 0.0f, 1.0f};
+    }
+    if (operand.swizzle == kIdentity && !operand.negate) return place;
+    Lanes& copy = sources_[source];
+    for (int32_t i = 0; i < (place.uniform ? 1 : count_); ++i) copy[i] = Swizzled(place.At(i), operand);
+    return {copy.data(), place.uniform};
+  }
+
+  void Write(const FragmentProgramInstruction& instruction, int32_t lane, Vec4 value) {
     if (Saturates(instruction.opcode)) {
       for (float& component : value) component = std::clamp(component, 0.0f, 1.0f);
     }
-    Vec4& destination = instruction.destinationKind == FP_REG_RESULT ? results_[instruction.destinationIndex]
-                                                                    : temporaries_[instruction.destinationIndex];
+    Lanes& destination = instruction.destinationKind == FP_REG_RESULT ? results_[instruction.destinationIndex]
+                                                                      : temporaries_[instruction.destinationIndex];
+    Vec4& into = destination[lane];
+    if (instruction.writeMask == 0xF) {
+      into = value;
+      return;
+    }
     for (size_t i = 0; i < 4; ++i) {
-      if (instruction.writeMask & 1u << i) destination[i] = value[i];
+      if (instruction.writeMask & 1u << i) into[i] = value[i];
     }
   }
 
-  Vec4 Sample(const FragmentProgramInstruction& instruction, FpOpcode plain, const Vec4& coord) const {
+  template <FpOpcode kOp>
+  void RunAlu(const FragmentProgramInstruction& instruction) {
+    const Operand a = Read(0, instruction.sources[0]);
+    const Operand b = Read(1, instruction.sources[1]);
+    const Operand c = Read(2, instruction.sources[2]);
+    std::array<Vec4, kBatch> values;
+    for (int32_t i = 0; i < count_; ++i) values[i] = Compute<kOp>(a.At(i), b.At(i), c.At(i));
+    for (int32_t i = 0; i < count_; ++i) Write(instruction, i, values[i]);
+  }
+
+  void RunKill(const FragmentProgramInstruction& instruction) {
+    const Operand a = Read(0, instruction.sources[0]);
+    for (int32_t i = 0; i < count_; ++i) {
+      if (std::ranges::any_of(a.At(i), [](float c) { return c < 0.0f; })) killed_ |= 1u << i;
+    }
+  }
+
+  template <FpOpcode kOp>
+  void RunSample(const FragmentProgramInstruction& instruction) {
+    const Operand coord = Read(0, instruction.sources[0]);
     const uint32_t unit = instruction.TextureUnit();
-    if (unit >= kTextureCoordSlots) return {0.0f, 0.0f, 0.0f, 1.0f};
-    const TextureSampler& sampler = ctx_.texture.samplers[unit];
-    if (!sampler.texture || !sampler.sampleProc) return {0.0f, 0.0f, 0.0f, 1.0f};
-
-    const float divisor = plain == FP_OP_TXP ? ReciprocalOrZero(coord[kW]) : 1.0f;
-    SamplePoint point{coord[kX] * divisor, coord[kY] * divisor, coord[kZ] * divisor, inputs_->scaleSquared[unit]};
-    // The bias moves the level of detail, which is half the logarithm of the squared scale.
-    if (plain == FP_OP_TXB) point.scaleSquared *= std::exp2(2.0f * coord[kW]);
-    Color texel{};
-    TexSampleTexel(sampler, point, texel);
-    return texel;
+    std::array<gl::Color, kBatch> texels;
+    const TextureSampler* sampler = unit < kTextureCoordSlots ? &ctx_.texture.samplers[unit] : nullptr;
+    if (!sampler || !sampler->texture || !sampler->sampleProc) {
+      texels.fill({0.0f, 0.0f, 0.0f, 1.0f});
+    } else {
+      std::array<SamplePoint, kBatch> points;
+      for (int32_t i = 0; i < count_; ++i) {
+        const Vec4& at = coord.At(i);
+        const float divisor = kOp == FP_OP_TXP ? ReciprocalOrZero(at[kW]) : 1.0f;
+        // The bias moves the level of detail, which is half the logarithm of the squared scale.
+        const float bias = kOp == FP_OP_TXB ? std::exp2(2.0f * at[kW]) : 1.0f;
+        points[i] = {at[kX] * divisor, at[kY] * divisor, at[kZ] * divisor, inputs_->scaleSquared[unit][i] * bias};
+      }
+      TexSampleTexels(*sampler, std::span(points).first(count_), texels.data());
+    }
+    for (int32_t i = 0; i < count_; ++i) Write(instruction, i, texels[i]);
   }
 
-  bool Execute(const FragmentProgramInstruction& instruction) {
+  template <size_t... kOps>
+  static constexpr std::array<AluProc, sizeof...(kOps)> MakeProcs(std::index_sequence<kOps...>) {
+    return {ProcFor<static_cast<FpOpcode>(kOps)>()...};
+  }
+
+  template <FpOpcode kOp>
+  static constexpr AluProc ProcFor() {
+    if constexpr (kOp == FP_OP_KIL) return &FragmentMachine::RunKill;
+    if constexpr (SamplesTexture(kOp)) return &FragmentMachine::RunSample<kOp>;
+    return &FragmentMachine::RunAlu<kOp>;
+  }
+
+  void Execute(const FragmentProgramInstruction& instruction) {
+    static constexpr std::array<AluProc, FP_OP_XPD + 1> kProcs = MakeProcs(std::make_index_sequence<FP_OP_XPD + 1>());
     const FpOpcode plain = PlainForm(instruction.opcode);
-    const Vec4 a = Read(instruction.sources[0]);
-    if (plain == FP_OP_KIL) return std::ranges::none_of(a, [](float c) { return c < 0.0f; });
-    if (SamplesTexture(plain)) {
-      Write(instruction, Sample(instruction, plain, a));
-      return true;
-    }
-    const Vec4 b = Read(instruction.sources[1]);
-    const Vec4 c = Read(instruction.sources[2]);
-    Write(instruction, Compute(plain, a, b, c));
-    return true;
+    if (plain <= FP_OP_XPD) (this->*kProcs[plain])(instruction);
   }
 
-  static Vec4 Each(const Vec4& a, auto function) {
-    return {function(a[0], 0), function(a[1], 1), function(a[2], 2), function(a[3], 3)};
-  }
-  static Vec4 Replicate(float value) { return {value, value, value, value}; }
-  static float Dot3(const Vec4& a, const Vec4& b) { return a[kX] * b[kX] + a[kY] * b[kY] + a[kZ] * b[kZ]; }
-
-  static Vec4 Lit(const Vec4& a) {
-    const float diffuse = std::max(a[kX], 0.0f);
-    const float specular = std::max(a[kY], 0.0f);
-    const float power = std::clamp(a[kW], -128.0f, 128.0f);
-    return {1.0f, diffuse, diffuse > 0.0f ? std::pow(specular, power) : 0.0f, 1.0f};
-  }
-
-  static Vec4 Compute(FpOpcode plain, const Vec4& a, const Vec4& b, const Vec4& c) {
-    switch (plain) {
-      case FP_OP_ABS: return Each(a, [](float x, size_t) { return std::fabs(x); });
-      case FP_OP_ADD: return Each(a, [&](float x, size_t i) { return x + b[i]; });
-      case FP_OP_CMP: return Each(a, [&](float x, size_t i) { return x < 0.0f ? b[i] : c[i]; });
-      case FP_OP_COS: return Replicate(std::cos(a[kX]));
-      case FP_OP_DP3: return Replicate(Dot3(a, b));
-      case FP_OP_DP4: return Replicate(Dot3(a, b) + a[kW] * b[kW]);
-      case FP_OP_DPH: return Replicate(Dot3(a, b) + b[kW]);
-      case FP_OP_DST: return {1.0f, a[kY] * b[kY], a[kZ], b[kW]};
-      case FP_OP_EX2: return Replicate(std::exp2(a[kX]));
-      case FP_OP_FLR: return Each(a, [](float x, size_t) { return std::floor(x); });
-      case FP_OP_FRC: return Each(a, [](float x, size_t) { return x - std::floor(x); });
-      case FP_OP_LG2: return Replicate(std::log2(a[kX]));
-      case FP_OP_LIT: return Lit(a);
-      case FP_OP_LRP: return Each(a, [&](float x, size_t i) { return x * b[i] + (1.0f - x) * c[i]; });
-      case FP_OP_MAD: return Each(a, [&](float x, size_t i) { return x * b[i] + c[i]; });
-      case FP_OP_MAX: return Each(a, [&](float x, size_t i) { return std::max(x, b[i]); });
-      case FP_OP_MIN: return Each(a, [&](float x, size_t i) { return std::min(x, b[i]); });
-      case FP_OP_MOV:
-      case FP_OP_SWZ: return a;
-      case FP_OP_MUL: return Each(a, [&](float x, size_t i) { return x * b[i]; });
-      case FP_OP_POW: return Replicate(std::pow(a[kX], b[kX]));
-      case FP_OP_RCP: return Replicate(1.0f / a[kX]);
-      case FP_OP_RSQ: return Replicate(1.0f / std::sqrt(std::fabs(a[kX])));
-      case FP_OP_SCS: return {std::cos(a[kX]), std::sin(a[kX]), 0.0f, 0.0f};
-      case FP_OP_SGE: return Each(a, [&](float x, size_t i) { return x >= b[i] ? 1.0f : 0.0f; });
-      case FP_OP_SIN: return Replicate(std::sin(a[kX]));
-      case FP_OP_SLT: return Each(a, [&](float x, size_t i) { return x < b[i] ? 1.0f : 0.0f; });
-      case FP_OP_SUB: return Each(a, [&](float x, size_t i) { return x - b[i]; });
-      case FP_OP_XPD:
-        return {a[kY] * b[kZ] - a[kZ] * b[kY], a[kZ] * b[kX] - a[kX] * b[kZ], a[kX] * b[kY] - a[kY] * b[kX], 0.0f};
-      default: return {};
-    }
-  }
+  static constexpr Vec4 kZero{};
 
   const GlContext& ctx_;
   const ParsedFragmentProgram& program_;
   const FragmentInputs* inputs_ = nullptr;
+  int32_t count_ = 0;
+  uint32_t killed_ = 0;
   std::array<Vec4, kFpParameterSlots> parameters_{};
-  std::array<Vec4, kFpTemporarySlots> temporaries_{};
-  std::array<Vec4, 2> results_{};
+  std::array<Lanes, kFpTemporarySlots> temporaries_{};
+  std::array<Lanes, 2> results_{};
+  std::array<Lanes, 3> sources_{};
+  Lanes fogCoords_{};
 };
 
 // The fog options blend the program's colour with the fog colour by the fragment's fog coordinate.
@@ -227,13 +295,11 @@ Vec4 TrueCoordinates(const GlContext& ctx, const SwSpan& span, uint32_t set, flo
 
 float ScaleFactor(const GlContext& ctx, const SwSpan& span, uint32_t unit, float index) {
   const TextureSampler& sampler = ctx.texture.samplers[unit];
-  if (!sampler.needsScaleFactor || !HasBit(ctx.pipeline.texturedUnits | ctx.pipeline.programCoordSets, unit)) {
-    return 0.0f;
-  }
+  if (!sampler.needsScaleFactor) return 0.0f;
   const Vec4 strq = ToVec4(ToFloat4(span.texCoord[unit]) + ToFloat4(span.dTexCoordDx[unit]) * index);
-  return span.isRow ? sampler.TexLodVertexProc(sampler, {span.dTexCoordDx[unit], span.dTexCoordDy[unit]}, strq)
-                    : sampler.TexLodScaleProc(sampler, {span.lineStep[kX], span.lineStep[kY], span.dTexCoordDx[unit]},
-                                              strq);
+  return span.isRow
+             ? sampler.TexLodVertexProc(sampler, {span.dTexCoordDx[unit], span.dTexCoordDy[unit]}, strq)
+             : sampler.TexLodScaleProc(sampler, {span.lineStep[kX], span.lineStep[kY], span.dTexCoordDx[unit]}, strq);
 }
 
 // Spans lie in device coordinates; a program sees the window's, which start at its lower left.
@@ -242,26 +308,30 @@ PixelPosition WindowPixel(const Drawable& drawable, PixelPosition device) {
   return {device.x - kWindowOrigin, drawable.yInverted ? drawable.height - 1 - y : y};
 }
 
-void GatherInputs(const GlContext& ctx, const SwSpan& span, int32_t i, FragmentInputs& inputs) {
-  const float index = static_cast<float>(i);
-  const float invW = span.invW + span.dInvWDx * index;
-  const float w = ReciprocalOrZero(invW);
-  const PixelPosition pixel = WindowPixel(*ctx.drawable, span.PixelAt(i));
-  const double depth = static_cast<double>(span.z + span.dzDx * i) / (1 << kDepthFractionBits);
-
-  inputs.primary = ToUnit(ctx, span.colors[i]);
-  inputs.secondary =
-      ToUnit(ctx, ToVec4(ToFloat4(span.secondaryColor) + ToFloat4(span.dSecondaryColorDx) * index));
-  inputs.position = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f,
-                     static_cast<float>(depth / ctx.buffers.depth.maximum), invW};
+// For the fragments from `first` on, which are all alive.
+void GatherInputs(const GlContext& ctx, const SwSpan& span, int32_t first, int32_t count, FragmentInputs& inputs) {
   const uint32_t sets = ctx.pipeline.texturedUnits | ctx.pipeline.programCoordSets;
-  for (uint32_t rest = sets; rest != 0; rest &= rest - 1) {
-    const auto set = static_cast<uint32_t>(std::countr_zero(rest));
-    inputs.texCoord[set] = TrueCoordinates(ctx, span, set, index, w);
-    inputs.scaleSquared[set] = ScaleFactor(ctx, span, set, index);
-  }
   const uint32_t fogSet = ctx.fragmentProgram.derived.fogInterpolator;
-  if (fogSet < kTextureCoordSlots) inputs.fogCoord = std::fabs(inputs.texCoord[fogSet][kX]);
+  for (int32_t lane = 0; lane < count; ++lane) {
+    const int32_t i = first + lane;
+    const float index = static_cast<float>(i);
+    const float invW = span.invW + span.dInvWDx * index;
+    const float w = ReciprocalOrZero(invW);
+    const PixelPosition pixel = WindowPixel(*ctx.drawable, span.PixelAt(i));
+    const double depth = static_cast<double>(span.z + span.dzDx * i) / (1 << kDepthFractionBits);
+
+    inputs.primary[lane] = ToUnit(ctx, span.colors[i]);
+    inputs.secondary[lane] =
+        ToUnit(ctx, ToVec4(ToFloat4(span.secondaryColor) + ToFloat4(span.dSecondaryColorDx) * index));
+    inputs.position[lane] = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f,
+                             static_cast<float>(depth / ctx.buffers.depth.maximum), invW};
+    for (uint32_t rest = sets; rest != 0; rest &= rest - 1) {
+      const auto set = static_cast<uint32_t>(std::countr_zero(rest));
+      inputs.texCoord[set][lane] = TrueCoordinates(ctx, span, set, index, w);
+      inputs.scaleSquared[set][lane] = ScaleFactor(ctx, span, set, index);
+    }
+    inputs.fogCoord[lane] = fogSet < kTextureCoordSlots ? std::fabs(inputs.texCoord[fogSet][lane][kX]) : 0.0f;
+  }
 }
 
 }  // namespace
@@ -285,13 +355,24 @@ bool SwSpanFragmentProgram(GlContext& ctx) {
   FragmentMachine machine(ctx, *program);
   FragmentInputs inputs;
   const Float4 scale = ToFloat4(ctx.scaling.bufferScale);
+  uint32_t killedWords[SW_MAX_SPAN / FragmentMask::kWordBits]{};
+  span.mask.ForEachRun([&](int32_t first, int32_t count) {
+    GatherInputs(ctx, span, first, count, inputs);
+    const uint32_t killed = machine.Run(inputs, count);
+    for (int32_t lane = 0; lane < count; ++lane) {
+      const int32_t i = first + lane;
+      if (killed & 1u << lane) {
+        killedWords[i / FragmentMask::kWordBits] |= FragmentMask::kFirstBit >> i % FragmentMask::kWordBits;
+        continue;
+      }
+      Vec4 color = machine.Color()[lane];
+      if (program->fogMode != 0) ApplyFogOption(ctx, program->fogMode, inputs.fogCoord[lane], color);
+      span.colors[i] = ToVec4(ClampTo(ToFloat4(color), Float4{1.0f, 1.0f, 1.0f, 1.0f}) * scale);
+    }
+  });
+  if (!program->usage.containsKil) return false;
   return span.mask.KeepIf([&](int32_t i) {
-    GatherInputs(ctx, span, i, inputs);
-    Vec4 color{};
-    if (!machine.Run(inputs, color)) return false;
-    if (program->fogMode != 0) ApplyFogOption(ctx, program->fogMode, inputs.fogCoord, color);
-    span.colors[i] = ToVec4(ClampTo(ToFloat4(color), Float4{1.0f, 1.0f, 1.0f, 1.0f}) * scale);
-    return true;
+    return (killedWords[i / FragmentMask::kWordBits] & FragmentMask::kFirstBit >> i % FragmentMask::kWordBits) == 0;
   });
 }
 

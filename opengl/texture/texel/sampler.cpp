@@ -250,6 +250,11 @@ void SampleBilinear(const TextureSampler& sampler, std::span<const SamplePoint> 
   level.texelFormat->BlendFootprints(level, texture, std::span(footprints).first(points.size()), texels);
 }
 
+bool IsBilinear(const TextureObject& texture) {
+  return texture.minFilter == GL_LINEAR && texture.magFilter == GL_LINEAR && texture.dimensions == 2 &&
+         !texture.IsCubeMap();
+}
+
 template <SampleBatchProc kSample>
 void ApplyToSpan(const TextureSampler& sampler, std::span<Color> fragments, const SamplePoint* points,
                  const Color* primaries) {
@@ -299,8 +304,7 @@ void PickEntries(TextureSampler& sampler) {
     sampler.applySpanProc = CoreEmptyProc;
     return;
   }
-  const bool bilinear = texture.minFilter == GL_LINEAR && texture.magFilter == GL_LINEAR && texture.dimensions == 2 &&
-                        !texture.IsCubeMap();
+  const bool bilinear = IsBilinear(texture);
   sampler.TexApplyProc = ApplyToFragment;
   sampler.normalizedProc = sampler.texelCoordinates ? TexSampleNormalized : ApplyToFragment;
   sampler.applySpanProc = bilinear ? ApplyToSpan<SampleBilinear> : ApplyToSpan<SampleEach>;
@@ -329,8 +333,8 @@ void TexPickSampler(GlContext& ctx, uint32_t unit) {
   PickEntries(sampler);
 }
 
-void TexSampleTexel(const TextureSampler& sampler, const SamplePoint& point, Color& texel) {
-  SampleAt(sampler, point, texel);
+void TexSampleTexels(const TextureSampler& sampler, std::span<const SamplePoint> points, Color* texels) {
+  IsBilinear(*sampler.texture) ? SampleBilinear(sampler, points, texels) : SampleEach(sampler, points, texels);
 }
 
 }  // namespace zrv::gl
