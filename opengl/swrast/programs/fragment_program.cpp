@@ -72,6 +72,28 @@ Vec4 Lit(const Vec4& a) {
   return {1.0f, diffuse, diffuse > 0.0f ? std::pow(specular, power) : 0.0f, 1.0f};
 }
 
+constexpr int32_t SourceCount(FpOpcode op) {
+  switch (op) {
+    case FP_OP_CMP:
+    case FP_OP_LRP:
+    case FP_OP_MAD: return 3;
+    case FP_OP_ADD:
+    case FP_OP_DP3:
+    case FP_OP_DP4:
+    case FP_OP_DPH:
+    case FP_OP_DST:
+    case FP_OP_MAX:
+    case FP_OP_MIN:
+    case FP_OP_MUL:
+    case FP_OP_POW:
+    case FP_OP_SGE:
+    case FP_OP_SLT:
+    case FP_OP_SUB:
+    case FP_OP_XPD: return 2;
+    default: return 1;
+  }
+}
+
 // The arithmetic of each instruction, by its plain form.
 template <FpOpcode kOp>
 Vec4 Compute(const Vec4& a, const Vec4& b, const Vec4& c) {
@@ -111,6 +133,9 @@ Vec4 Compute(const Vec4& a, const Vec4& b, const Vec4& c) {
 class FragmentMachine {
  public:
   FragmentMachine(const GlContext& ctx, const ParsedFragmentProgram& program) : ctx_(ctx), program_(program) {
+    const auto temporaries = static_cast<size_t>(std::clamp<int32_t>(program.temporaryCount, 0, kFpTemporarySlots));
+    std::fill_n(temporaries_.begin(), temporaries, Lanes{});
+    results_ = {};
     const size_t count = std::min(program.parameters.size(), parameters_.size());
     for (size_t slot = 0; slot < count; ++slot) {
       const FragmentProgramBinding& binding = program.parameters[slot];
@@ -178,30 +203,33 @@ class FragmentMachine {
     return {copy.data(), place.uniform};
   }
 
-  void Write(const FragmentProgramInstruction& instruction, int32_t lane, Vec4 value) {
+  Lanes& Destination(const FragmentProgramInstruction& instruction) {
+    return instruction.destinationKind == FP_REG_RESULT ? results_[instruction.destinationIndex]
+                                                        : temporaries_[instruction.destinationIndex];
+  }
+
+  static void Store(const FragmentProgramInstruction& instruction, Vec4& into, Vec4 value) {
     if (Saturates(instruction.opcode)) {
       for (float& component : value) component = std::clamp(component, 0.0f, 1.0f);
     }
-    Lanes& destination = instruction.destinationKind == FP_REG_RESULT ? results_[instruction.destinationIndex]
-                                                                      : temporaries_[instruction.destinationIndex];
-    Vec4& into = destination[lane];
-    if (instruction.writeMask == 0xF) {
+    if (instruction.writeMask == LowBits(4)) {
       into = value;
       return;
     }
-    for (size_t i = 0; i < 4; ++i) {
-      if (instruction.writeMask & 1u << i) into[i] = value[i];
+    for (size_t c = 0; c < 4; ++c) {
+      if (instruction.writeMask & 1u << c) into[c] = value[c];
     }
   }
 
   template <FpOpcode kOp>
   void RunAlu(const FragmentProgramInstruction& instruction) {
+    // An operand that the instruction does not have is never read.
     const Operand a = Read(0, instruction.sources[0]);
-    const Operand b = Read(1, instruction.sources[1]);
-    const Operand c = Read(2, instruction.sources[2]);
-    std::array<Vec4, kBatch> values;
-    for (int32_t i = 0; i < count_; ++i) values[i] = Compute<kOp>(a.At(i), b.At(i), c.At(i));
-    for (int32_t i = 0; i < count_; ++i) Write(instruction, i, values[i]);
+    const Operand b = SourceCount(kOp) > 1 ? Read(1, instruction.sources[1]) : Operand{&kZero, true};
+    const Operand c = SourceCount(kOp) > 2 ? Read(2, instruction.sources[2]) : Operand{&kZero, true};
+    // Each fragment reads its own sources before it writes, so a destination may also be a source.
+    Lanes& destination = Destination(instruction);
+    for (int32_t i = 0; i < count_; ++i) Store(instruction, destination[i], Compute<kOp>(a.At(i), b.At(i), c.At(i)));
   }
 
   void RunKill(const FragmentProgramInstruction& instruction) {
@@ -215,7 +243,7 @@ class FragmentMachine {
   void RunSample(const FragmentProgramInstruction& instruction) {
     const Operand coord = Read(0, instruction.sources[0]);
     const uint32_t unit = instruction.TextureUnit();
-    std::array<gl::Color, kBatch> texels;
+    Lanes texels;
     const TextureSampler* sampler = unit < kTextureCoordSlots ? &ctx_.texture.samplers[unit] : nullptr;
     if (!sampler || !sampler->texture || !sampler->sampleProc) {
       texels.fill({0.0f, 0.0f, 0.0f, 1.0f});
@@ -230,7 +258,8 @@ class FragmentMachine {
       }
       TexSampleTexels(*sampler, std::span(points).first(count_), texels.data());
     }
-    for (int32_t i = 0; i < count_; ++i) Write(instruction, i, texels[i]);
+    Lanes& destination = Destination(instruction);
+    for (int32_t i = 0; i < count_; ++i) Store(instruction, destination[i], texels[i]);
   }
 
   template <size_t... kOps>
@@ -258,11 +287,12 @@ class FragmentMachine {
   const FragmentInputs* inputs_ = nullptr;
   int32_t count_ = 0;
   uint32_t killed_ = 0;
-  std::array<Vec4, kFpParameterSlots> parameters_{};
-  std::array<Lanes, kFpTemporarySlots> temporaries_{};
-  std::array<Lanes, 2> results_{};
-  std::array<Lanes, 3> sources_{};
-  Lanes fogCoords_{};
+  // Only what the program uses is cleared: a span is often short, and these are large.
+  std::array<Vec4, kFpParameterSlots> parameters_;
+  std::array<Lanes, kFpTemporarySlots> temporaries_;
+  std::array<Lanes, 2> results_;
+  std::array<Lanes, 3> sources_;
+  Lanes fogCoords_;
 };
 
 // The fog options blend the program's colour with the fog colour by the fragment's fog coordinate.
@@ -309,22 +339,27 @@ PixelPosition WindowPixel(const Drawable& drawable, PixelPosition device) {
 }
 
 // For the fragments from `first` on, which are all alive.
-void GatherInputs(const GlContext& ctx, const SwSpan& span, int32_t first, int32_t count, FragmentInputs& inputs) {
-  const uint32_t sets = ctx.pipeline.texturedUnits | ctx.pipeline.programCoordSets;
-  const uint32_t fogSet = ctx.fragmentProgram.derived.fogInterpolator;
+void GatherInputs(const GlContext& ctx, const FragmentProgramUsage& usage, const SwSpan& span, int32_t first,
+                  int32_t count, FragmentInputs& inputs) {
+  const uint32_t fogSet = usage.usesFog ? ctx.fragmentProgram.derived.fogInterpolator : kTextureCoordSlots;
+  const uint32_t sets = (ctx.pipeline.texturedUnits | ctx.pipeline.programCoordSets) &
+                        (usage.texCoordMask | usage.textureUnitMask | (fogSet < kTextureCoordSlots ? 1u << fogSet : 0));
   for (int32_t lane = 0; lane < count; ++lane) {
     const int32_t i = first + lane;
     const float index = static_cast<float>(i);
     const float invW = span.invW + span.dInvWDx * index;
     const float w = ReciprocalOrZero(invW);
-    const PixelPosition pixel = WindowPixel(*ctx.drawable, span.PixelAt(i));
-    const double depth = static_cast<double>(span.z + span.dzDx * i) / (1 << kDepthFractionBits);
-
     inputs.primary[lane] = ToUnit(ctx, span.colors[i]);
-    inputs.secondary[lane] =
-        ToUnit(ctx, ToVec4(ToFloat4(span.secondaryColor) + ToFloat4(span.dSecondaryColorDx) * index));
-    inputs.position[lane] = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f,
-                             static_cast<float>(depth / ctx.buffers.depth.maximum), invW};
+    if (usage.readsSecondaryColor) {
+      inputs.secondary[lane] =
+          ToUnit(ctx, ToVec4(ToFloat4(span.secondaryColor) + ToFloat4(span.dSecondaryColorDx) * index));
+    }
+    if (usage.readsPosition) {
+      const PixelPosition pixel = WindowPixel(*ctx.drawable, span.PixelAt(i));
+      const double depth = static_cast<double>(span.z + span.dzDx * i) / (1 << kDepthFractionBits);
+      inputs.position[lane] = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f,
+                               static_cast<float>(depth / ctx.buffers.depth.maximum), invW};
+    }
     for (uint32_t rest = sets; rest != 0; rest &= rest - 1) {
       const auto set = static_cast<uint32_t>(std::countr_zero(rest));
       inputs.texCoord[set][lane] = TrueCoordinates(ctx, span, set, index, w);
@@ -357,7 +392,7 @@ bool SwSpanFragmentProgram(GlContext& ctx) {
   const Float4 scale = ToFloat4(ctx.scaling.bufferScale);
   uint32_t killedWords[SW_MAX_SPAN / FragmentMask::kWordBits]{};
   span.mask.ForEachRun([&](int32_t first, int32_t count) {
-    GatherInputs(ctx, span, first, count, inputs);
+    GatherInputs(ctx, program->usage, span, first, count, inputs);
     const uint32_t killed = machine.Run(inputs, count);
     for (int32_t lane = 0; lane < count; ++lane) {
       const int32_t i = first + lane;
