@@ -47,6 +47,11 @@ TEST_F(FragmentProgramRaster, AProgramThatWritesRedTurnsAGreenQuadRed) {
   CoverGreen();
   EXPECT_EQ(Pixel(5, 7), 0xFFFF0000u);
 
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor4f(0, 1, 0, 1);
+  Draw(GL_LINES, {{0, 20.5f, 0.5f}, {kSize, 20.5f, 0.5f}});
+  EXPECT_EQ(Pixel(9, 20), 0xFFFF0000u) << "a line";
+
   glDisable(GL_FRAGMENT_PROGRAM_ARB);
   CoverGreen();
   EXPECT_EQ(Pixel(5, 7), 0xFF00FF00u);
