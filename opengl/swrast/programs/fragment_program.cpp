@@ -382,6 +382,32 @@ uint32_t SwFragmentProgramCoordSets(const GlContext& ctx) {
   return sets & LowBits(std::min(ctx.limits.MaxTextureCoordUnits, kTextureCoordSlots));
 }
 
+bool SwShadeVertexFragment(const GlContext& ctx, const SwVertex& vertex, PixelPosition device, Color& color) {
+  const ParsedFragmentProgram* program = RunnableProgram(ctx);
+  if (!program) return true;
+
+  FragmentInputs inputs;
+  inputs.primary[0] = ToVec4(PrimaryColorOf(ctx, vertex) * ToFloat4(ctx.scaling.inverseBufferScale));
+  inputs.secondary[0] = ToVec4(SecondaryColorOf(ctx, vertex) * ToFloat4(ctx.scaling.inverseBufferScale));
+  const PixelPosition pixel = WindowPixel(*ctx.drawable, device);
+  inputs.position[0] = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f, vertex.win[kZ],
+                        vertex.invW};
+  for (uint32_t set = 0; set < kTextureCoordSlots; ++set) {
+    inputs.texCoord[set][0] = vertex.texCoord[set];
+    inputs.scaleSquared[set][0] = 0.0f;
+  }
+  const uint32_t fogSet = ctx.fragmentProgram.derived.fogInterpolator;
+  inputs.fogCoord[0] =
+      program->usage.usesFog && fogSet < kTextureCoordSlots ? std::fabs(vertex.texCoord[fogSet][kX]) : 0.0f;
+
+  FragmentMachine machine(ctx, *program);
+  if (machine.Run(inputs, 1) != 0) return false;
+  Vec4 result = machine.Color()[0];
+  if (program->fogMode != 0) ApplyFogOption(ctx, program->fogMode, inputs.fogCoord[0], result);
+  color = ToVec4(ClampTo(ToFloat4(result), Float4{1.0f, 1.0f, 1.0f, 1.0f}) * ToFloat4(ctx.scaling.bufferScale));
+  return true;
+}
+
 bool SwSpanFragmentProgram(GlContext& ctx) {
   const ParsedFragmentProgram* program = RunnableProgram(ctx);
   SwSpan& span = ctx.pipeline.span;

@@ -52,6 +52,10 @@ TEST_F(FragmentProgramRaster, AProgramThatWritesRedTurnsAGreenQuadRed) {
   Draw(GL_LINES, {{0, 20.5f, 0.5f}, {kSize, 20.5f, 0.5f}});
   EXPECT_EQ(Pixel(9, 20), 0xFFFF0000u) << "a line";
 
+  glPointSize(4);
+  Draw(GL_POINTS, {{8, 8, 0.5f}});
+  EXPECT_EQ(Pixel(7, 7), 0xFFFF0000u) << "a point";
+
   glDisable(GL_FRAGMENT_PROGRAM_ARB);
   CoverGreen();
   EXPECT_EQ(Pixel(5, 7), 0xFF00FF00u);
@@ -137,6 +141,13 @@ TEST_F(FragmentProgramRaster, KilledFragmentsLeaveColourAndDepthAlone) {
   CoverGreen(0.75f);  // behind the red half, in front of the cleared depth
   EXPECT_EQ(Pixel(4, 4), 0xFF00FF00u);
   EXPECT_EQ(Pixel(20, 4), 0xFFFF0000u);
+
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  glPointSize(4);
+  Draw(GL_POINTS, {{15, 8, 0.5f}, {22, 8, 0.5f}});
+  EXPECT_EQ(Pixel(14, 7), 0u) << "a point left of the middle";
+  EXPECT_EQ(Pixel(21, 7), 0xFFFF0000u);
 }
 
 // A 2 by 2 texture of four colours, over the whole window.
