@@ -22,8 +22,8 @@ sim::Duration TimeOutsideAdapter() {
   return sim::HostThreadTime() - (machine ? machine->adapter().commandProcessor().HostTime() : sim::Duration{});
 }
 
-sim::MachineConfig Describe(Path path) {
-  sim::MachineConfig config{.adapter = {.generation = sim::Generation::kG1}};
+sim::MachineConfig Describe(Path path, sim::Generation generation) {
+  sim::MachineConfig config{.adapter = {.generation = generation}};
   config.ssse3 = true;
   config.registry[sim::View::KeyPathOf(0) + R"(\OpenGL\Private)"]["YlsL0olIZCzwnb"] =
       sim::RegistryValue::Dword(path == Path::kSoftware);
@@ -76,7 +76,7 @@ void Time(benchmark::State& state, const std::function<void()>& work) {
   }
 }
 
-Session::Session(Path path) : machine_(Describe(path)) {
+Session::Session(Path path, sim::Generation generation) : machine_(Describe(path, generation)) {
   const WNDCLASSA windowClass{.style = CS_OWNDC, .lpfnWndProc = DefWindowProcA, .lpszClassName = "Bench"};
   RegisterClassA(&windowClass);
   window_ =

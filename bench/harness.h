@@ -24,12 +24,13 @@ void Time(benchmark::State& state, const std::function<void()>& work);
 
 enum class Path { kHardware, kSoftware };
 
-// A first-generation board with a context current on a square window, in whose pixels vertices are given.
+// A board, of the first generation unless another is named, with a context current on a square window, in whose
+// pixels vertices are given.
 class Session {
  public:
   static constexpr int kSize = 512;
 
-  explicit Session(Path path);
+  explicit Session(Path path, sim::Generation generation = sim::Generation::kG1);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   ~Session();

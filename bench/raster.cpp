@@ -1,7 +1,10 @@
 // The software rasteriser. Both sides cover the window with right triangles whose legs are 32 pixels long.
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <vector>
+
+#include <GL/glext.h>
 
 #include "bench/harness.h"
 
@@ -38,18 +41,51 @@ std::vector<uint32_t> MakeTexels() {
   return texels;
 }
 
-template <bool Textured>
+// Sixteen instructions: the textured fill's modulation, with a little arithmetic of no net effect around it.
+constexpr std::string_view kTexturedProgram = R"(!!ARBfp1.0
+TEMP texel, colour, spare;
+TEX texel, fragment.texcoord[0], texture[0], 2D;
+MOV colour, fragment.color;
+MUL spare, texel, 0.5;
+ADD spare, spare, spare;
+SUB spare, spare, texel;
+MAD spare, spare, 0, texel;
+MAX spare, spare, 0;
+MIN spare, spare, 1;
+DP4 colour.w, colour, {0, 0, 0, 1};
+LRP spare, 1, spare, texel;
+CMP spare, spare, texel, spare;
+ABS spare, spare;
+MOV colour.xyz, colour;
+FRC texel.w, 0.5;
+MUL colour, colour, spare;
+MOV result.color, colour;
+END)";
+
+void UseTexturedProgram() {
+  const auto load =
+      reinterpret_cast<void(APIENTRY*)(GLenum, GLenum, GLsizei, const void*)>(wglGetProcAddress("glProgramStringARB"));
+  load(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, kTexturedProgram.size(), kTexturedProgram.data());
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+}
+
+enum class Shading { kColour, kTexture, kProgram };
+
+// Programs are offered from the third generation on.
+template <Shading kShading, sim::Generation kBoard = sim::Generation::kG1>
 void TimeDriver(benchmark::State& state) {
-  const Session session(Path::kSoftware);
+  const Session session(Path::kSoftware, kBoard);
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
+  constexpr bool Textured = kShading != Shading::kColour;
   if (Textured) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSide, kTextureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  MakeTexels().data());
     glEnable(GL_TEXTURE_2D);
   }
+  if (kShading == Shading::kProgram) UseTexturedProgram();
   Time(state, [] {
     glBegin(GL_TRIANGLES);
     for (int cell = 0; cell < kSize / kLeg * (kSize / kLeg); ++cell) {
@@ -110,8 +146,11 @@ void TimeReference(benchmark::State& state) {
   });
 }
 
-const Row fill("fill", 1.2, TimeDriver<false>, TimeReference<false>);
-const Row textured("textured", 3, TimeDriver<true>, TimeReference<true>);
+const Row fill("fill", 1.2, TimeDriver<Shading::kColour>, TimeReference<false>);
+const Row textured("textured", 3, TimeDriver<Shading::kTexture>, TimeReference<true>);
+// Against the driver's own fixed-function fill of the same picture.
+const Row program("textured program", 4, TimeDriver<Shading::kProgram, sim::Generation::kG3>,
+                  TimeDriver<Shading::kTexture, sim::Generation::kG3>);
 
 }  // namespace
 }  // namespace zrv::bench

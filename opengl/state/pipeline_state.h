@@ -39,7 +39,8 @@ struct SwPipelineState {
 
   // A word for each texture image unit; the first also has the bits of the whole context.
   std::array<uint32_t, kTextureUnitSlots> RasterFlags{};
-  uint32_t texturedUnits = 0;  // a bit for each unit that has RASTER_TEXTURE and a set of coordinates
+  uint32_t texturedUnits = 0;     // a bit for each unit that has RASTER_TEXTURE and a set of coordinates
+  uint32_t programCoordSets = 0;  // the other coordinate sets that an enabled fragment program reads
 
   // For each class of primitive: what the primitive procedures call, what they put back there at the end of a batch,
   // and what the picker chose.

@@ -40,6 +40,7 @@ uint32_t TestFlags(const GlContext& ctx) {
   const bool depth = enables.Has(Enable::kDepthTest) && ctx.format.hasDepth;
   return When(enables.Has(Enable::kAlphaTest), RASTER_ALPHA_TEST | RASTER_ALPHA_NEEDED) |
          When(depth, RASTER_DEPTH_TEST | RASTER_DEPTH_VALUES) |
+         When(enables.Has(Enable2::kFragmentProgramPosition), RASTER_DEPTH_VALUES) |
          When(depth && SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetFill), RASTER_OFFSET_CLAMP) |
          When(enables.Has(Enable::kStencilTest) && ctx.format.hasStencil, RASTER_STENCIL_TEST);
 }
@@ -48,7 +49,7 @@ uint32_t PrimitiveFlags(const GlContext& ctx) {
   const EnableState& enables = ctx.enables;
   const bool lit = enables.Has(Enable::kLighting);
   const bool secondary = enables.Has(Enable::kColorSum) || enables.Has(Enable2::kCombinerSecondaryColor) ||
-                         (lit && ctx.lighting.SeparateSpecular);
+                         enables.Has(Enable2::kFragmentProgramSecondaryColor) || (lit && ctx.lighting.SeparateSpecular);
   const bool twoSided = enables.Has(Enable2::kVertexShading)
                             ? enables.EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramTwoSide})
                             : lit && ctx.lighting.TwoSidedLighting;

@@ -11,6 +11,7 @@
 #include "opengl/swrast/buffers/fused_span.h"
 #include "opengl/swrast/buffers/stencil.h"
 #include "opengl/swrast/float4.h"
+#include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/raster/shading.h"
 
 namespace zrv::gl {
@@ -137,6 +138,7 @@ void AddDepthAndStencil(const SwPipelineState& pipeline, SwStageList& list) {
 void AddShading(const GlContext& ctx, SwStageList& list) {
   const SwPipelineState& pipeline = ctx.pipeline;
   list.Add(InterpolateColor);
+  if (SwRunsFragmentProgram(ctx)) return list.Add(SwSpanFragmentProgram);
   if (pipeline.texturedUnits) list.Add(Texture);
   if (pipeline.Has(RASTER_SECONDARY_COLOR)) list.Add(SumColors);
   if (pipeline.Has(RASTER_FOG)) list.Add(Fog);
@@ -193,7 +195,8 @@ void SwPickFragmentStages(GlContext& ctx) {
 
 void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage coverage) {
   // Hidden fragments need no colour, unless it is their colour that decides whether they reach the depth test.
-  const bool testsEarly = !coverage && !TestsAlpha(ctx);
+  // A program may kill fragments, which then must leave the depth and stencil buffers alone.
+  const bool testsEarly = !coverage && !TestsAlpha(ctx) && !SwRunsFragmentProgram(ctx);
   if (testsEarly) AddDepthAndStencil(ctx.pipeline, list);
   AddShading(ctx, list);
   if (coverage) list.Add(coverage);

@@ -1,7 +1,9 @@
 // For each texture unit: how a vertex gets its coordinates, and how a fragment gets its texel.
 #include <algorithm>
+#include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 #include "opengl/texture/texel/sampler.h"
@@ -57,6 +59,11 @@ void SwPickTextureProcs(GlContext& ctx) {
   for (uint32_t unit = 0; unit < std::min(ctx.limits.MaxTextureCoordUnits, kTextureCoordSlots); ++unit) {
     TexPickSampler(ctx, unit);
     if (ctx.texture.samplers[unit].TexApplyProc) ctx.pipeline.texturedUnits |= 1u << unit;
+  }
+  // A program's coordinates are interpolated in perspective whether or not a texture is sampled with them.
+  ctx.pipeline.programCoordSets = SwFragmentProgramCoordSets(ctx) & ~ctx.pipeline.texturedUnits;
+  for (uint32_t sets = ctx.pipeline.programCoordSets; sets != 0; sets &= sets - 1) {
+    ctx.pipeline.RasterFlags[std::countr_zero(sets)] |= RASTER_PERSPECTIVE;
   }
   if (ctx.layer.ValidateBoundTextures) ctx.path.BoundTexturesValid = ctx.layer.ValidateBoundTextures(ctx);
 }

@@ -7,6 +7,7 @@
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/buffers/fused_span.h"
+#include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/raster/shading.h"
 
 namespace zrv::gl {
@@ -98,7 +99,10 @@ AttributePlanes FitPlanes(const GlContext& ctx, const Fit& fit, const SwVertex& 
   if (pipeline.Has(RASTER_SECONDARY_COLOR)) planes.secondaryColor = fitColor(SecondaryColorOf);
   if (pipeline.Has(RASTER_DEPTH_VALUES)) planes.depth = fit([](const SwVertex& v) { return double{v.win[kZ]}; });
   if (pipeline.Has(RASTER_FOG)) FitFog(ctx, fit, planes);
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
+  if (SwRunsFragmentProgram(ctx)) {
+    planes.invW = fit([](const SwVertex& vertex) { return vertex.invW; });
+  }
+  ForEachInterpolatedSet(ctx, [&](uint32_t unit) {
     planes.strq[unit] = fit([&](const SwVertex& vertex) { return HomogeneousCoordsOf(ctx, vertex, unit); });
   });
   return planes;
@@ -123,7 +127,7 @@ void AttributePlanes::SetSpanSteps(GlContext& ctx) const {
   span.dzDx = ToSpanDepth(ctx, depth.dx);
   span.dFogDx = fog.dx;
   span.dInvWDx = invW.dx;
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
+  ForEachInterpolatedSet(ctx, [&](uint32_t unit) {
     span.dTexCoordDx[unit] = ToVec4(strq[unit].dx);
     span.dTexCoordDy[unit] = ToVec4(strq[unit].dy);
   });
@@ -134,11 +138,9 @@ void AttributePlanes::SetSpanStart(GlContext& ctx, float x, float y) const {
   span.color = ToVec4(color.At(x, y));
   if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) span.secondaryColor = ToVec4(secondaryColor.At(x, y));
   if (ctx.pipeline.Has(RASTER_DEPTH_VALUES)) span.z = ToSpanDepth(ctx, depth.At(x, y));
-  if (ctx.pipeline.Has(RASTER_FOG)) {
-    span.fog = fog.At(x, y);
-    span.invW = invW.At(x, y);
-  }
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) { span.texCoord[unit] = ToVec4(strq[unit].At(x, y)); });
+  if (ctx.pipeline.Has(RASTER_FOG)) span.fog = fog.At(x, y);
+  span.invW = invW.At(x, y);
+  ForEachInterpolatedSet(ctx, [&](uint32_t unit) { span.texCoord[unit] = ToVec4(strq[unit].At(x, y)); });
 }
 
 void AttributePlanes::Shade(GlContext& ctx, float x, float y, SwFragment& fragment) const {

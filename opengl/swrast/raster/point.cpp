@@ -12,6 +12,7 @@
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"
+#include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/raster/shading.h"
 #include "opengl/swrast/stages.h"
 #include "opengl/swrast/validation.h"
@@ -67,7 +68,9 @@ class PointShader {
         vertex_(vertex),
         shape_(shape),
         sprite_(ReplacesCoordinates(ctx) && !ctx.format.colorIndex),
+        program_(SwRunsFragmentProgram(ctx)),
         base_(ToVec4(PrimaryColorOf(ctx, vertex))) {
+    if (program_) return;
     if (!ctx.format.colorIndex) {
       if (!sprite_) TextureAtVertex(ctx, base_, vertex);
       if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, base_, SecondaryColorOf(ctx, vertex));
@@ -75,6 +78,16 @@ class PointShader {
     if (!sprite_) Fog(base_);
   }
 
+  // False for a fragment that a fragment program discards.
+  bool Shade(const PointBlock& block, int64_t column, int64_t row, SwFragment& fragment) const {
+    if (!program_) {
+      fragment.color = At(block, column, row);
+      return true;
+    }
+    return SwShadeVertexFragment(ctx_, vertex_, {fragment.x, fragment.y}, fragment.color);
+  }
+
+ private:
   Color At(const PointBlock& block, int64_t column, int64_t row) const {
     if (!sprite_) return base_;
     // A pixel has the coordinates of its low corner from whichever end it is counted: 1 would wrap round to 0.
@@ -88,7 +101,6 @@ class PointShader {
     return color;
   }
 
- private:
   void TextureSprite(Color& color, Vec2 st) const {
     const Color primary = color;
     ForEachTexturedUnit(ctx_, [&](uint32_t unit) {
@@ -114,6 +126,7 @@ class PointShader {
   const SwVertex& vertex_;
   Shape shape_;
   bool sprite_;
+  bool program_;
   Color base_;
 };
 
@@ -144,7 +157,10 @@ void DrawBlock(GlContext& ctx, const SwVertex& vertex, const PointBlock& block) 
       const float coverage = kShape == Shape::kDisc ? DiscCoverage(block, column, row) : 1.0f;
       if (coverage == 0.0f) continue;
       SwFragment fragment{static_cast<int32_t>(block.corner.x + column * block.step.x),
-                          static_cast<int32_t>(block.corner.y + row * block.step.y), z, shader.At(block, column, row)};
+                          static_cast<int32_t>(block.corner.y + row * block.step.y),
+                          z,
+                          {}};
+      if (!shader.Shade(block, column, row, fragment)) continue;
       if (kShape == Shape::kDisc) SwApplyCoverage(ctx, fragment.color, coverage);
       DeliverFragment(ctx, fragment);
     }

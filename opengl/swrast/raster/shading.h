@@ -24,6 +24,14 @@ void ForEachTexturedUnit(const GlContext& ctx, Visitor visit) {
   for (uint32_t units = ctx.pipeline.texturedUnits; units != 0; units &= units - 1) visit(std::countr_zero(units));
 }
 
+// The textured units and the sets that a fragment program reads.
+template <typename Visitor>
+void ForEachInterpolatedSet(const GlContext& ctx, Visitor visit) {
+  for (uint32_t sets = ctx.pipeline.texturedUnits | ctx.pipeline.programCoordSets; sets != 0; sets &= sets - 1) {
+    visit(std::countr_zero(sets));
+  }
+}
+
 // These two are in frame-buffer units. A secondary colour has no alpha.
 inline Float4 PrimaryColorOf(const GlContext& ctx, const SwVertex& vertex) {
   return ToFloat4(vertex.Primary(vertex.colorSet)) * ToFloat4(ctx.scaling.bufferScale);

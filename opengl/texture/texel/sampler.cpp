@@ -250,6 +250,11 @@ void SampleBilinear(const TextureSampler& sampler, std::span<const SamplePoint> 
   level.texelFormat->BlendFootprints(level, texture, std::span(footprints).first(points.size()), texels);
 }
 
+bool IsBilinear(const TextureObject& texture) {
+  return texture.minFilter == GL_LINEAR && texture.magFilter == GL_LINEAR && texture.dimensions == 2 &&
+         !texture.IsCubeMap();
+}
+
 template <SampleBatchProc kSample>
 void ApplyToSpan(const TextureSampler& sampler, std::span<Color> fragments, const SamplePoint* points,
                  const Color* primaries) {
@@ -299,8 +304,7 @@ void PickEntries(TextureSampler& sampler) {
     sampler.applySpanProc = CoreEmptyProc;
     return;
   }
-  const bool bilinear = texture.minFilter == GL_LINEAR && texture.magFilter == GL_LINEAR && texture.dimensions == 2 &&
-                        !texture.IsCubeMap();
+  const bool bilinear = IsBilinear(texture);
   sampler.TexApplyProc = ApplyToFragment;
   sampler.normalizedProc = sampler.texelCoordinates ? TexSampleNormalized : ApplyToFragment;
   sampler.applySpanProc = bilinear ? ApplyToSpan<SampleBilinear> : ApplyToSpan<SampleEach>;
@@ -327,6 +331,10 @@ void TexPickSampler(GlContext& ctx, uint32_t unit) {
   PickLevelRange(sampler, base);
   PickFilters(sampler);
   PickEntries(sampler);
+}
+
+void TexSampleTexels(const TextureSampler& sampler, std::span<const SamplePoint> points, Color* texels) {
+  IsBilinear(*sampler.texture) ? SampleBilinear(sampler, points, texels) : SampleEach(sampler, points, texels);
 }
 
 }  // namespace zrv::gl

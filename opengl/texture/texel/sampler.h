@@ -12,4 +12,7 @@ namespace zrv::gl {
 // Fills ctx.texture.samplers[unit] for the unit's resolved texture and its environment, or empties it.
 void TexPickSampler(GlContext& ctx, uint32_t unit);
 
+// The filtered texels at points, before any environment: what a program's samples read. At most 64 points.
+void TexSampleTexels(const TextureSampler& sampler, std::span<const SamplePoint> points, Color* texels);
+
 }  // namespace zrv::gl

@@ -1,0 +1,440 @@
+#include "opengl/swrast/programs/fragment_program.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "opengl/context/context.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/shading/fragment/parameters.h"
+#include "opengl/shading/fragment/record.h"
+#include "opengl/swrast/float4.h"
+#include "opengl/swrast/raster/shading.h"
+#include "opengl/texture/texel/sampler.h"
+
+namespace zrv::gl {
+namespace {
+
+const ParsedFragmentProgram* RunnableProgram(const GlContext& ctx) {
+  if (!ctx.enables.Has(Enable2::kFragmentProgram)) return nullptr;
+  const ParsedFragmentProgram* parsed = ProgBoundFragmentProgram(ctx).parsed.get();
+  return parsed && parsed->valid && !parsed->isIlText ? parsed : nullptr;
+}
+
+// A run of fragments goes through each instruction together, so that the choice of operation is made once a run.
+constexpr int32_t kBatch = FragmentMask::kWordBits;
+using Lanes = std::array<Vec4, kBatch>;
+
+// What the program may read, for each fragment of a run.
+struct FragmentInputs {
+  Lanes primary;
+  Lanes secondary;
+  Lanes position;
+  std::array<float, kBatch> fogCoord;
+  std::array<Lanes, kTextureCoordSlots> texCoord;
+  std::array<std::array<float, kBatch>, kTextureCoordSlots> scaleSquared;
+};
+
+constexpr FpSwizzle kIdentity{0, 1, 2, 3};
+
+Vec4 Swizzled(const Vec4& value, const FragmentProgramOperand& operand) {
+  Vec4 swizzled;
+  for (size_t i = 0; i < 4; ++i) {
+    const uint32_t selector = operand.swizzle[i];
+    if (selector < kFpSelectZero) {
+      swizzled[i] = value[selector];
+    } else if (selector == kFpSelectZero) {
+      swizzled[i] = 0.0f;
+    } else if (selector == kFpSelectOne) {
+      swizzled[i] = 1.0f;
+    } else if (selector == kFpSelectMinusOne) {
+      swizzled[i] = -1.0f;
+    } else {
+      swizzled[i] = -value[selector - kFpSelectNegatedX];
+    }
+    if (operand.negate) swizzled[i] = -swizzled[i];
+  }
+  return swizzled;
+}
+
+Vec4 Each(const Vec4& a, auto function) {
+  return {function(a[0], 0), function(a[1], 1), function(a[2], 2), function(a[3], 3)};
+}
+Vec4 Replicate(float value) { return {value, value, value, value}; }
+float Dot3(const Vec4& a, const Vec4& b) { return a[kX] * b[kX] + a[kY] * b[kY] + a[kZ] * b[kZ]; }
+
+Vec4 Lit(const Vec4& a) {
+  const float diffuse = std::max(a[kX], 0.0f);
+  const float specular = std::max(a[kY], 0.0f);
+  const float power = std::clamp(a[kW], -128.0f, 128.0f);
+  return {1.0f, diffuse, diffuse > 0.0f ? std::pow(specular, power) : 0.0f, 1.0f};
+}
+
+constexpr int32_t SourceCount(FpOpcode op) {
+  switch (op) {
+    case FP_OP_CMP:
+    case FP_OP_LRP:
+    case FP_OP_MAD: return 3;
+    case FP_OP_ADD:
+    case FP_OP_DP3:
+    case FP_OP_DP4:
+    case FP_OP_DPH:
+    case FP_OP_DST:
+    case FP_OP_MAX:
+    case FP_OP_MIN:
+    case FP_OP_MUL:
+    case FP_OP_POW:
+    case FP_OP_SGE:
+    case FP_OP_SLT:
+    case FP_OP_SUB:
+    case FP_OP_XPD: return 2;
+    default: return 1;
+  }
+}
+
+// The arithmetic of each instruction, by its plain form.
+template <FpOpcode kOp>
+Vec4 Compute(const Vec4& a, const Vec4& b, const Vec4& c) {
+  if constexpr (kOp == FP_OP_ABS) return Each(a, [](float x, size_t) { return std::fabs(x); });
+  if constexpr (kOp == FP_OP_ADD) return Each(a, [&](float x, size_t i) { return x + b[i]; });
+  if constexpr (kOp == FP_OP_CMP) return Each(a, [&](float x, size_t i) { return x < 0.0f ? b[i] : c[i]; });
+  if constexpr (kOp == FP_OP_COS) return Replicate(std::cos(a[kX]));
+  if constexpr (kOp == FP_OP_DP3) return Replicate(Dot3(a, b));
+  if constexpr (kOp == FP_OP_DP4) return Replicate(Dot3(a, b) + a[kW] * b[kW]);
+  if constexpr (kOp == FP_OP_DPH) return Replicate(Dot3(a, b) + b[kW]);
+  if constexpr (kOp == FP_OP_DST) return {1.0f, a[kY] * b[kY], a[kZ], b[kW]};
+  if constexpr (kOp == FP_OP_EX2) return Replicate(std::exp2(a[kX]));
+  if constexpr (kOp == FP_OP_FLR) return Each(a, [](float x, size_t) { return std::floor(x); });
+  if constexpr (kOp == FP_OP_FRC) return Each(a, [](float x, size_t) { return x - std::floor(x); });
+  if constexpr (kOp == FP_OP_LG2) return Replicate(std::log2(a[kX]));
+  if constexpr (kOp == FP_OP_LIT) return Lit(a);
+  if constexpr (kOp == FP_OP_LRP) return Each(a, [&](float x, size_t i) { return x * b[i] + (1.0f - x) * c[i]; });
+  if constexpr (kOp == FP_OP_MAD) return Each(a, [&](float x, size_t i) { return x * b[i] + c[i]; });
+  if constexpr (kOp == FP_OP_MAX) return Each(a, [&](float x, size_t i) { return std::max(x, b[i]); });
+  if constexpr (kOp == FP_OP_MIN) return Each(a, [&](float x, size_t i) { return std::min(x, b[i]); });
+  if constexpr (kOp == FP_OP_MOV || kOp == FP_OP_SWZ) return a;
+  if constexpr (kOp == FP_OP_MUL) return Each(a, [&](float x, size_t i) { return x * b[i]; });
+  if constexpr (kOp == FP_OP_POW) return Replicate(std::pow(a[kX], b[kX]));
+  if constexpr (kOp == FP_OP_RCP) return Replicate(1.0f / a[kX]);
+  if constexpr (kOp == FP_OP_RSQ) return Replicate(1.0f / std::sqrt(std::fabs(a[kX])));
+  if constexpr (kOp == FP_OP_SCS) return {std::cos(a[kX]), std::sin(a[kX]), 0.0f, 0.0f};
+  if constexpr (kOp == FP_OP_SGE) return Each(a, [&](float x, size_t i) { return x >= b[i] ? 1.0f : 0.0f; });
+  if constexpr (kOp == FP_OP_SIN) return Replicate(std::sin(a[kX]));
+  if constexpr (kOp == FP_OP_SLT) return Each(a, [&](float x, size_t i) { return x < b[i] ? 1.0f : 0.0f; });
+  if constexpr (kOp == FP_OP_SUB) return Each(a, [&](float x, size_t i) { return x - b[i]; });
+  if constexpr (kOp == FP_OP_XPD) {
+    return {a[kY] * b[kZ] - a[kZ] * b[kY], a[kZ] * b[kX] - a[kX] * b[kZ], a[kX] * b[kY] - a[kY] * b[kX], 0.0f};
+  }
+  return {};
+}
+
+class FragmentMachine {
+ public:
+  FragmentMachine(const GlContext& ctx, const ParsedFragmentProgram& program) : ctx_(ctx), program_(program) {
+    const auto temporaries = static_cast<size_t>(std::clamp<int32_t>(program.temporaryCount, 0, kFpTemporarySlots));
+    std::fill_n(temporaries_.begin(), temporaries, Lanes{});
+    results_ = {};
+    const size_t count = std::min(program.parameters.size(), parameters_.size());
+    for (size_t slot = 0; slot < count; ++slot) {
+      const FragmentProgramBinding& binding = program.parameters[slot];
+      if (binding.item == FP_ITEM_CONSTANT) {
+        parameters_[slot] = program.constants[binding.index];
+      } else {
+        ProgFetchStateParameter(ctx, binding, parameters_[slot]);
+      }
+    }
+  }
+
+  // Runs `count` fragments, and answers a bit for each that KIL discards, the first in bit 0. The colours are in
+  // results()[kFpColorResult].
+  uint32_t Run(const FragmentInputs& inputs, int32_t count) {
+    inputs_ = &inputs;
+    count_ = count;
+    killed_ = 0;
+    for (const FragmentProgramInstruction& instruction : program_.instructions) {
+      if (instruction.opcode == FP_OP_END) break;
+      Execute(instruction);
+    }
+    return killed_;
+  }
+
+  const Lanes& Color() const { return results_[kFpColorResult]; }
+
+ private:
+  using AluProc = void (FragmentMachine::*)(const FragmentProgramInstruction&);
+
+  // A uniform operand has one value for the whole run; `lane` is then ignored.
+  struct Operand {
+    const Vec4* values;
+    bool uniform;
+    const Vec4& At(int32_t lane) const { return values[uniform ? 0 : lane]; }
+  };
+
+  Operand Locate(const FragmentProgramOperand& operand) const {
+    switch (operand.kind) {
+      case FP_REG_PARAM: return {&parameters_[operand.index], true};
+      case FP_REG_TEMP: return {temporaries_[operand.index].data(), false};
+      case FP_REG_ATTRIB: return LocateAttribute(program_.attributes[operand.index]);
+      default: return {&kZero, true};
+    }
+  }
+
+  Operand LocateAttribute(const FragmentProgramBinding& binding) const {
+    switch (binding.item) {
+      case FP_ITEM_COLOR: return {(binding.index == 0 ? inputs_->primary : inputs_->secondary).data(), false};
+      case FP_ITEM_TEXCOORD: return {inputs_->texCoord[binding.index].data(), false};
+      case FP_ITEM_FOGCOORD: return {fogCoords_.data(), false};
+      case FP_ITEM_POSITION: return {inputs_->position.data(), false};
+      default: return {&kZero, true};
+    }
+  }
+
+  // Copies an operand with its swizzle and negation applied, unless it needs neither.
+  Operand Read(size_t source, const FragmentProgramOperand& operand) {
+    Operand place = Locate(operand);
+    if (operand.kind == FP_REG_ATTRIB && program_.attributes[operand.index].item == FP_ITEM_FOGCOORD) {
+      for (int32_t i = 0; i < count_; ++i) fogCoords_[i] = {inputs_->fogCoord[i], 0.0f, 0.0f, 1.0f};
+    }
+    if (operand.swizzle == kIdentity && !operand.negate) return place;
+    Lanes& copy = sources_[source];
+    for (int32_t i = 0; i < (place.uniform ? 1 : count_); ++i) copy[i] = Swizzled(place.At(i), operand);
+    return {copy.data(), place.uniform};
+  }
+
+  Lanes& Destination(const FragmentProgramInstruction& instruction) {
+    return instruction.destinationKind == FP_REG_RESULT ? results_[instruction.destinationIndex]
+                                                        : temporaries_[instruction.destinationIndex];
+  }
+
+  static void Store(const FragmentProgramInstruction& instruction, Vec4& into, Vec4 value) {
+    if (Saturates(instruction.opcode)) {
+      for (float& component : value) component = std::clamp(component, 0.0f, 1.0f);
+    }
+    if (instruction.writeMask == LowBits(4)) {
+      into = value;
+      return;
+    }
+    for (size_t c = 0; c < 4; ++c) {
+      if (instruction.writeMask & 1u << c) into[c] = value[c];
+    }
+  }
+
+  template <FpOpcode kOp>
+  void RunAlu(const FragmentProgramInstruction& instruction) {
+    // An operand that the instruction does not have is never read.
+    const Operand a = Read(0, instruction.sources[0]);
+    const Operand b = SourceCount(kOp) > 1 ? Read(1, instruction.sources[1]) : Operand{&kZero, true};
+    const Operand c = SourceCount(kOp) > 2 ? Read(2, instruction.sources[2]) : Operand{&kZero, true};
+    // Each fragment reads its own sources before it writes, so a destination may also be a source.
+    Lanes& destination = Destination(instruction);
+    for (int32_t i = 0; i < count_; ++i) Store(instruction, destination[i], Compute<kOp>(a.At(i), b.At(i), c.At(i)));
+  }
+
+  void RunKill(const FragmentProgramInstruction& instruction) {
+    const Operand a = Read(0, instruction.sources[0]);
+    for (int32_t i = 0; i < count_; ++i) {
+      if (std::ranges::any_of(a.At(i), [](float c) { return c < 0.0f; })) killed_ |= 1u << i;
+    }
+  }
+
+  template <FpOpcode kOp>
+  void RunSample(const FragmentProgramInstruction& instruction) {
+    const Operand coord = Read(0, instruction.sources[0]);
+    const uint32_t unit = instruction.TextureUnit();
+    Lanes texels;
+    const TextureSampler* sampler = unit < kTextureCoordSlots ? &ctx_.texture.samplers[unit] : nullptr;
+    if (!sampler || !sampler->texture || !sampler->sampleProc) {
+      texels.fill({0.0f, 0.0f, 0.0f, 1.0f});
+    } else {
+      std::array<SamplePoint, kBatch> points;
+      for (int32_t i = 0; i < count_; ++i) {
+        const Vec4& at = coord.At(i);
+        const float divisor = kOp == FP_OP_TXP ? ReciprocalOrZero(at[kW]) : 1.0f;
+        // The bias moves the level of detail, which is half the logarithm of the squared scale.
+        const float bias = kOp == FP_OP_TXB ? std::exp2(2.0f * at[kW]) : 1.0f;
+        points[i] = {at[kX] * divisor, at[kY] * divisor, at[kZ] * divisor, inputs_->scaleSquared[unit][i] * bias};
+      }
+      TexSampleTexels(*sampler, std::span(points).first(count_), texels.data());
+    }
+    Lanes& destination = Destination(instruction);
+    for (int32_t i = 0; i < count_; ++i) Store(instruction, destination[i], texels[i]);
+  }
+
+  template <size_t... kOps>
+  static constexpr std::array<AluProc, sizeof...(kOps)> MakeProcs(std::index_sequence<kOps...>) {
+    return {ProcFor<static_cast<FpOpcode>(kOps)>()...};
+  }
+
+  template <FpOpcode kOp>
+  static constexpr AluProc ProcFor() {
+    if constexpr (kOp == FP_OP_KIL) return &FragmentMachine::RunKill;
+    if constexpr (SamplesTexture(kOp)) return &FragmentMachine::RunSample<kOp>;
+    return &FragmentMachine::RunAlu<kOp>;
+  }
+
+  void Execute(const FragmentProgramInstruction& instruction) {
+    static constexpr std::array<AluProc, FP_OP_XPD + 1> kProcs = MakeProcs(std::make_index_sequence<FP_OP_XPD + 1>());
+    const FpOpcode plain = PlainForm(instruction.opcode);
+    if (plain <= FP_OP_XPD) (this->*kProcs[plain])(instruction);
+  }
+
+  static constexpr Vec4 kZero{};
+
+  const GlContext& ctx_;
+  const ParsedFragmentProgram& program_;
+  const FragmentInputs* inputs_ = nullptr;
+  int32_t count_ = 0;
+  uint32_t killed_ = 0;
+  // Only what the program uses is cleared: a span is often short, and these are large.
+  std::array<Vec4, kFpParameterSlots> parameters_;
+  std::array<Lanes, kFpTemporarySlots> temporaries_;
+  std::array<Lanes, 2> results_;
+  std::array<Lanes, 3> sources_;
+  Lanes fogCoords_;
+};
+
+// The fog options blend the program's colour with the fog colour by the fragment's fog coordinate.
+float FogFactor(const FogState& fog, GLenum mode, float coordinate) {
+  float factor = 1.0f;
+  switch (mode) {
+    case GL_LINEAR: factor = (fog.end - coordinate) * ReciprocalOrZero(fog.end - fog.start); break;
+    case GL_EXP: factor = std::exp(-fog.density * coordinate); break;
+    case GL_EXP2: factor = std::exp(-(fog.density * coordinate) * (fog.density * coordinate)); break;
+    default: break;
+  }
+  return std::clamp(factor, 0.0f, 1.0f);
+}
+
+void ApplyFogOption(const GlContext& ctx, GLenum mode, float coordinate, Vec4& color) {
+  const float factor = FogFactor(ctx.fog, mode, coordinate);
+  for (const Channel c : {kRed, kGreen, kBlue}) color[c] = factor * color[c] + (1.0f - factor) * ctx.fog.color[c];
+}
+
+// Fragment colours are in frame-buffer units, the program's in [0, 1].
+Vec4 ToUnit(const GlContext& ctx, const Color& color) {
+  return ToVec4(ToFloat4(color) * ToFloat4(ctx.scaling.inverseBufferScale));
+}
+
+Vec4 TrueCoordinates(const GlContext& ctx, const SwSpan& span, uint32_t set, float index, float w) {
+  const Vec4 atFragment = ToVec4(ToFloat4(span.texCoord[set]) + ToFloat4(span.dTexCoordDx[set]) * index);
+  const bool perspective = ctx.pipeline.RasterFlags[set] & RASTER_PERSPECTIVE;
+  return perspective ? ToVec4(ToFloat4(atFragment) * w) : atFragment;
+}
+
+float ScaleFactor(const GlContext& ctx, const SwSpan& span, uint32_t unit, float index) {
+  const TextureSampler& sampler = ctx.texture.samplers[unit];
+  if (!sampler.needsScaleFactor) return 0.0f;
+  const Vec4 strq = ToVec4(ToFloat4(span.texCoord[unit]) + ToFloat4(span.dTexCoordDx[unit]) * index);
+  return span.isRow
+             ? sampler.TexLodVertexProc(sampler, {span.dTexCoordDx[unit], span.dTexCoordDy[unit]}, strq)
+             : sampler.TexLodScaleProc(sampler, {span.lineStep[kX], span.lineStep[kY], span.dTexCoordDx[unit]}, strq);
+}
+
+// Spans lie in device coordinates; a program sees the window's, which start at its lower left.
+PixelPosition WindowPixel(const Drawable& drawable, PixelPosition device) {
+  const int32_t y = device.y - kWindowOrigin;
+  return {device.x - kWindowOrigin, drawable.yInverted ? drawable.height - 1 - y : y};
+}
+
+// For the fragments from `first` on, which are all alive.
+void GatherInputs(const GlContext& ctx, const FragmentProgramUsage& usage, const SwSpan& span, int32_t first,
+                  int32_t count, FragmentInputs& inputs) {
+  const uint32_t fogSet = usage.usesFog ? ctx.fragmentProgram.derived.fogInterpolator : kTextureCoordSlots;
+  const uint32_t sets = (ctx.pipeline.texturedUnits | ctx.pipeline.programCoordSets) &
+                        (usage.texCoordMask | usage.textureUnitMask | (fogSet < kTextureCoordSlots ? 1u << fogSet : 0));
+  for (int32_t lane = 0; lane < count; ++lane) {
+    const int32_t i = first + lane;
+    const float index = static_cast<float>(i);
+    const float invW = span.invW + span.dInvWDx * index;
+    const float w = ReciprocalOrZero(invW);
+    inputs.primary[lane] = ToUnit(ctx, span.colors[i]);
+    if (usage.readsSecondaryColor) {
+      inputs.secondary[lane] =
+          ToUnit(ctx, ToVec4(ToFloat4(span.secondaryColor) + ToFloat4(span.dSecondaryColorDx) * index));
+    }
+    if (usage.readsPosition) {
+      const PixelPosition pixel = WindowPixel(*ctx.drawable, span.PixelAt(i));
+      const double depth = static_cast<double>(span.z + span.dzDx * i) / (1 << kDepthFractionBits);
+      inputs.position[lane] = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f,
+                               static_cast<float>(depth / ctx.buffers.depth.maximum), invW};
+    }
+    for (uint32_t rest = sets; rest != 0; rest &= rest - 1) {
+      const auto set = static_cast<uint32_t>(std::countr_zero(rest));
+      inputs.texCoord[set][lane] = TrueCoordinates(ctx, span, set, index, w);
+      inputs.scaleSquared[set][lane] = ScaleFactor(ctx, span, set, index);
+    }
+    inputs.fogCoord[lane] = fogSet < kTextureCoordSlots ? std::fabs(inputs.texCoord[fogSet][lane][kX]) : 0.0f;
+  }
+}
+
+}  // namespace
+
+bool SwRunsFragmentProgram(const GlContext& ctx) { return RunnableProgram(ctx) != nullptr; }
+
+uint32_t SwFragmentProgramCoordSets(const GlContext& ctx) {
+  const ParsedFragmentProgram* program = RunnableProgram(ctx);
+  if (!program) return 0;
+  uint32_t sets = program->usage.texCoordMask | program->usage.textureUnitMask;
+  const uint32_t fogSet = ctx.fragmentProgram.derived.fogInterpolator;
+  if (program->usage.usesFog && fogSet < kTextureCoordSlots) sets |= 1u << fogSet;
+  return sets & LowBits(std::min(ctx.limits.MaxTextureCoordUnits, kTextureCoordSlots));
+}
+
+bool SwShadeVertexFragment(const GlContext& ctx, const SwVertex& vertex, PixelPosition device, Color& color) {
+  const ParsedFragmentProgram* program = RunnableProgram(ctx);
+  if (!program) return true;
+
+  FragmentInputs inputs;
+  inputs.primary[0] = ToVec4(PrimaryColorOf(ctx, vertex) * ToFloat4(ctx.scaling.inverseBufferScale));
+  inputs.secondary[0] = ToVec4(SecondaryColorOf(ctx, vertex) * ToFloat4(ctx.scaling.inverseBufferScale));
+  const PixelPosition pixel = WindowPixel(*ctx.drawable, device);
+  inputs.position[0] = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f, vertex.win[kZ],
+                        vertex.invW};
+  for (uint32_t set = 0; set < kTextureCoordSlots; ++set) {
+    inputs.texCoord[set][0] = vertex.texCoord[set];
+    inputs.scaleSquared[set][0] = 0.0f;
+  }
+  const uint32_t fogSet = ctx.fragmentProgram.derived.fogInterpolator;
+  inputs.fogCoord[0] =
+      program->usage.usesFog && fogSet < kTextureCoordSlots ? std::fabs(vertex.texCoord[fogSet][kX]) : 0.0f;
+
+  FragmentMachine machine(ctx, *program);
+  if (machine.Run(inputs, 1) != 0) return false;
+  Vec4 result = machine.Color()[0];
+  if (program->fogMode != 0) ApplyFogOption(ctx, program->fogMode, inputs.fogCoord[0], result);
+  color = ToVec4(ClampTo(ToFloat4(result), Float4{1.0f, 1.0f, 1.0f, 1.0f}) * ToFloat4(ctx.scaling.bufferScale));
+  return true;
+}
+
+bool SwSpanFragmentProgram(GlContext& ctx) {
+  const ParsedFragmentProgram* program = RunnableProgram(ctx);
+  SwSpan& span = ctx.pipeline.span;
+  if (!program) return span.mask.Empty();
+
+  FragmentMachine machine(ctx, *program);
+  FragmentInputs inputs;
+  const Float4 scale = ToFloat4(ctx.scaling.bufferScale);
+  uint32_t killedWords[SW_MAX_SPAN / FragmentMask::kWordBits]{};
+  span.mask.ForEachRun([&](int32_t first, int32_t count) {
+    GatherInputs(ctx, program->usage, span, first, count, inputs);
+    const uint32_t killed = machine.Run(inputs, count);
+    for (int32_t lane = 0; lane < count; ++lane) {
+      const int32_t i = first + lane;
+      if (killed & 1u << lane) {
+        killedWords[i / FragmentMask::kWordBits] |= FragmentMask::kFirstBit >> i % FragmentMask::kWordBits;
+        continue;
+      }
+      Vec4 color = machine.Color()[lane];
+      if (program->fogMode != 0) ApplyFogOption(ctx, program->fogMode, inputs.fogCoord[lane], color);
+      span.colors[i] = ToVec4(ClampTo(ToFloat4(color), Float4{1.0f, 1.0f, 1.0f, 1.0f}) * scale);
+    }
+  });
+  if (!program->usage.containsKil) return false;
+  return span.mask.KeepIf([&](int32_t i) {
+    return (killedWords[i / FragmentMask::kWordBits] & FragmentMask::kFirstBit >> i % FragmentMask::kWordBits) == 0;
+  });
+}
+
+}  // namespace zrv::gl
