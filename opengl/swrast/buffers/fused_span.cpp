@@ -9,6 +9,7 @@
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/buffers/depth_test.h"
 #include "opengl/swrast/buffers/pixel_codecs.h"
+#include "opengl/swrast/programs/fragment_program.h"
 
 namespace zrv::gl {
 namespace {
@@ -62,7 +63,7 @@ bool PolygonsNeedOnlyDepthAndColor(const GlContext& ctx) {
                                   RASTER_FOG | RASTER_BLEND | RASTER_LOGIC_OP | RASTER_DITHER | RASTER_CLIP_TO_VISIBLE;
   return pipeline.Has(RASTER_DEPTH_TEST) && !pipeline.Has(kOtherWork) && pipeline.texturedUnits == 0 &&
          !ctx.format.colorIndex && !ctx.surfaces.DrawFrontAndBack && ctx.surfaces.DrawSurfaces[0] &&
-         !ctx.layer.PixelWrittenHook;
+         !ctx.layer.PixelWrittenHook && !SwRunsFragmentProgram(ctx);
 }
 
 bool LocateBuffer(GlContext& ctx, const SwBufferRecord& record, PixelAddressProc LayerProcSlots::*slot,
