@@ -110,12 +110,12 @@ void TestFragment(SwColorBufferRecord& record, const SwFragment& fragment) {
   if (!SwScissorRect(ctx).Contains(fragment.x, fragment.y)) return;
   if ((kTests & kTestsAlpha) && !PassesAlphaTest(ctx.alphaTest, fragment.color[kAlpha])) return;
   if ((kTests & kTestsStencil) && !SwTestStencil(stencil, fragment.x, fragment.y)) {
-    return updateStencil(stencil.stencilFailTable);
+    return updateStencil(stencil.Tables().stencilFailTable);
   }
   if ((kTests & kTestsDepth) && !depth.DepthPixelTest(depth, fragment.x, fragment.y, fragment.z)) {
-    return updateStencil(stencil.depthFailTable);
+    return updateStencil(stencil.Tables().depthFailTable);
   }
-  updateStencil(stencil.depthPassTable);
+  updateStencil(stencil.Tables().depthPassTable);
   ctx.pipeline.FragmentProcUnclipped(record, fragment);
 }
 

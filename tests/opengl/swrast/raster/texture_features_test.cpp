@@ -55,10 +55,8 @@ TEST_F(DepthTexture, TheComparisonOfRWithTheDepthGivesOneOrTheAmbientValue) {
     std::vector<int> reds;
   };
   const Case kCases[]{
-      {GL_LEQUAL, 0.0f, 0.6f, 1.0f, {0, 0, 255, 255}},
-      {GL_GEQUAL, 0.0f, 0.6f, 1.0f, {255, 255, 0, 0}},
-      {GL_LEQUAL, 0.2f, 0.6f, 1.0f, {51, 51, 255, 255}},
-      {GL_GEQUAL, 0.2f, 0.6f, 1.0f, {255, 255, 51, 51}},
+      {GL_LEQUAL, 0.0f, 0.6f, 1.0f, {0, 0, 255, 255}},   {GL_GEQUAL, 0.0f, 0.6f, 1.0f, {255, 255, 0, 0}},
+      {GL_LEQUAL, 0.2f, 0.6f, 1.0f, {51, 51, 255, 255}}, {GL_GEQUAL, 0.2f, 0.6f, 1.0f, {255, 255, 51, 51}},
       {GL_LEQUAL, 0.0f, 0.4f, 2.0f, {0, 255, 255, 255}},  // r is divided by q
       {GL_GEQUAL, 0.0f, -1.0f, 1.0f, {255, 0, 0, 0}},     // and clamped to 0
   };
@@ -69,8 +67,8 @@ TEST_F(DepthTexture, TheComparisonOfRWithTheDepthGivesOneOrTheAmbientValue) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, c.function);
       glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FAIL_VALUE_ARB, c.ambient);
       CoverWithR(c.r, c.q);
-      EXPECT_EQ(RowOfReds(), c.reds)
-          << internalFormat << ' ' << c.function << " ambient " << c.ambient << " r " << c.r << " q " << c.q;
+      EXPECT_EQ(RowOfReds(), c.reds) << internalFormat << ' ' << c.function << " ambient " << c.ambient << " r " << c.r
+                                     << " q " << c.q;
     }
   }
 }
@@ -91,7 +89,7 @@ TEST_F(DepthTexture, TheResultOfAComparisonTakesTheDepthMode) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
   CoverWithR(0.6f);
   EXPECT_THAT(RowOfReds(), testing::ElementsAre(0, testing::AllOf(testing::Ge(127), testing::Le(128)),
-                                                 testing::AllOf(testing::Ge(191), testing::Le(192)), 255));
+                                                testing::AllOf(testing::Ge(191), testing::Le(192)), 255));
 }
 
 // Level n has the red n + 1, and level 0 has as many texels across as the window has pixels.
@@ -106,8 +104,7 @@ TEST_F(SoftwareRaster, TheUnitsBiasMovesTheLevelOfDetailUpToTheLimit) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   // The level is the nearest to the biased level of detail, rounding a half down; at 0 or below it magnifies.
-  const std::pair<float, int> kCases[]{{-1.0f, 1}, {0.0f, 1}, {0.25f, 1}, {0.75f, 2},
-                                       {1.0f, 2},  {2.0f, 3}, {9.0f, 5}};
+  const std::pair<float, int> kCases[]{{-1.0f, 1}, {0.0f, 1}, {0.25f, 1}, {0.75f, 2}, {1.0f, 2}, {2.0f, 3}, {9.0f, 5}};
   for (const auto& [bias, red] : kCases) {
     glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, bias);
     glBegin(GL_QUADS);
@@ -119,7 +116,6 @@ TEST_F(SoftwareRaster, TheUnitsBiasMovesTheLevelOfDetailUpToTheLimit) {
     EXPECT_EQ(Red(16, 16), red) << bias;
   }
 }
-
 
 // Unit 0 has the red 10 and an alpha of 40, unit 1 the red 20, and unit 2 no texture. Unit 0 replaces with its source;
 // unit 1 adds its source to what unit 0 gave.
