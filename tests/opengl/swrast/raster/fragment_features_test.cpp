@@ -36,8 +36,8 @@ TEST_F(StencilFaces, EachFaceOfAPolygonHasItsOwnTestAndOperations) {
     int red, stencil;
   };
   const Case kCases[]{
-      {true, GL_FILL, GL_CCW, 7, 5},   {false, GL_FILL, GL_CCW, 0, 1},  {true, GL_FILL, GL_CW, 0, 1},
-      {false, GL_FILL, GL_CW, 7, 5},   {true, GL_LINE, GL_CCW, 7, 5},   {false, GL_LINE, GL_CCW, 0, 1},
+      {true, GL_FILL, GL_CCW, 7, 5},   {false, GL_FILL, GL_CCW, 0, 1}, {true, GL_FILL, GL_CW, 0, 1},
+      {false, GL_FILL, GL_CW, 7, 5},   {true, GL_LINE, GL_CCW, 7, 5},  {false, GL_LINE, GL_CCW, 0, 1},
       {false, GL_POINT, GL_CCW, 0, 1},
   };
   for (const Case& c : kCases) {
