@@ -13,6 +13,7 @@
 #include "opengl/swrast/float4.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/raster/shading.h"
+#include "opengl/swrast/texturing.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,55 +58,6 @@ bool SumColors(GlContext& ctx) {
   return false;
 }
 
-// Under perspective the scale factor is far from linear, so it is worked out afresh every few fragments.
-void SetScaleFactors(const SwSpan& span, const TextureSampler& sampler, uint32_t unit, int32_t first,
-                     std::span<SamplePoint> points) {
-  constexpr size_t kStretch = 8;
-  const Vec4& step = span.dTexCoordDx[unit];
-  const auto scaleAt = [&](size_t i) {
-    const Vec4 strq = ToVec4(ToFloat4(span.texCoord[unit]) + ToFloat4(step) * static_cast<float>(first + i));
-    return span.isRow ? sampler.TexLodVertexProc(sampler, {step, span.dTexCoordDy[unit]}, strq)
-                      : sampler.TexLodScaleProc(sampler, {span.lineStep[kX], span.lineStep[kY], step}, strq);
-  };
-
-  points[0].scaleSquared = scaleAt(0);
-  for (size_t from = 0; from + 1 < points.size(); from += kStretch) {
-    const size_t to = std::min(from + kStretch, points.size() - 1);
-    const float change = (scaleAt(to) - points[from].scaleSquared) / static_cast<float>(to - from);
-    for (size_t i = from; i < to; ++i) points[i + 1].scaleSquared = points[i].scaleSquared + change;
-  }
-}
-
-void TextureWithUnit(SwSpan& span, const TextureSampler& sampler, uint32_t unit, const Color* primaries) {
-  std::array<SamplePoint, FragmentMask::kWordBits> batch;
-  span.mask.ForEachRun([&, step = ToFloat4(span.dTexCoordDx[unit])](int32_t first, int32_t count) {
-    const std::span points(batch.data(), count);
-    Float4 strq = ToFloat4(span.texCoord[unit]) + step * static_cast<float>(first);
-    for (SamplePoint& point : points) {
-      point = std::bit_cast<SamplePoint>(strq * ReciprocalOrZero(Lane(strq, kW)));
-      strq += step;
-    }
-    if (sampler.needsScaleFactor) SetScaleFactors(span, sampler, unit, first, points);
-    sampler.applySpanProc(sampler, std::span(&span.colors[first], count), points.data(),
-                          primaries ? primaries + first : nullptr);
-  });
-}
-
-bool Texture(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
-  // A later unit's combiner may read the colours that the rasteriser gave, as they were before the first unit.
-  std::array<Color, SW_MAX_SPAN> primaries;
-  const bool severalUnits = std::popcount(ctx.pipeline.texturedUnits) > 1;
-  if (severalUnits) {
-    span.mask.ForEachRun(
-        [&](int32_t first, int32_t count) { std::copy_n(&span.colors[first], count, &primaries[first]); });
-  }
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    TextureWithUnit(span, ctx.texture.samplers[unit], unit, severalUnits ? primaries.data() : nullptr);
-  });
-  return false;
-}
-
 // The fog hint changes without validation, so each span looks at it afresh, as the planes that it was stepped on did.
 bool Fog(GlContext& ctx) { return FogsByDistance(ctx) ? CoreFogSpanDistance(ctx) : CoreFogSpanFactor(ctx); }
 
@@ -139,7 +91,7 @@ void AddShading(const GlContext& ctx, SwStageList& list) {
   const SwPipelineState& pipeline = ctx.pipeline;
   list.Add(InterpolateColor);
   if (SwRunsFragmentProgram(ctx)) return list.Add(SwSpanFragmentProgram);
-  if (pipeline.texturedUnits) list.Add(Texture);
+  if (pipeline.texturedUnits) list.Add(SwPickTextureStage(ctx));
   if (pipeline.Has(RASTER_SECONDARY_COLOR)) list.Add(SumColors);
   if (pipeline.Has(RASTER_FOG)) list.Add(Fog);
 }
@@ -161,12 +113,12 @@ void TestFragment(SwColorBufferRecord& record, const SwFragment& fragment) {
   if (!SwScissorRect(ctx).Contains(fragment.x, fragment.y)) return;
   if ((kTests & kTestsAlpha) && !PassesAlphaTest(ctx.alphaTest, fragment.color[kAlpha])) return;
   if ((kTests & kTestsStencil) && !SwTestStencil(stencil, fragment.x, fragment.y)) {
-    return updateStencil(stencil.stencilFailTable);
+    return updateStencil(stencil.Tables().stencilFailTable);
   }
   if ((kTests & kTestsDepth) && !depth.DepthPixelTest(depth, fragment.x, fragment.y, fragment.z)) {
-    return updateStencil(stencil.depthFailTable);
+    return updateStencil(stencil.Tables().depthFailTable);
   }
-  updateStencil(stencil.depthPassTable);
+  updateStencil(stencil.Tables().depthPassTable);
   ctx.pipeline.FragmentProcUnclipped(record, fragment);
 }
 

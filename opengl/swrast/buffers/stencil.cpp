@@ -75,26 +75,33 @@ void SwInitStencilBuffer(SwStencilBufferRecord& record, GlContext& ctx) {
   record.WriteStencilMasked = WriteStencilMasked;
 }
 
+// The two faces share the reference and the masks.
 void SwBuildStencilTables(GlContext& ctx) {
   SwStencilBufferRecord& record = ctx.buffers.stencil;
   const StencilState& state = ctx.stencil;
-  const StencilFaceState& face = state.faces[kFrontFace];
   const uint32_t largest = LowBits(ctx.format.stencilBits) & UINT8_MAX;
   const uint32_t valueMask = state.valueMask & largest;
 
-  for (uint32_t stored = 0; stored <= largest; ++stored) {
-    const auto after = [&](GLenum op) {
-      return ThroughWriteMask(state, stored, Operate(op, stored, state.reference, largest));
-    };
-    record.stencilTestTable[stored] = SwCompare(face.function, state.reference & valueMask, stored & valueMask);
-    record.stencilFailTable[stored] = after(face.failOp);
-    record.depthFailTable[stored] = after(face.depthFailOp);
-    record.depthPassTable[stored] = after(face.depthPassOp);
+  for (const Face side : {kFrontFace, kBackFace}) {
+    const StencilFaceState& face = state.faces[side];
+    SwStencilBufferRecord::FaceTables& tables = record.faceTables[side];
+    for (uint32_t stored = 0; stored <= largest; ++stored) {
+      const auto after = [&](GLenum op) {
+        return ThroughWriteMask(state, stored, Operate(op, stored, state.reference, largest));
+      };
+      tables.stencilTestTable[stored] = SwCompare(face.function, state.reference & valueMask, stored & valueMask);
+      tables.stencilFailTable[stored] = after(face.failOp);
+      tables.depthFailTable[stored] = after(face.depthFailOp);
+      tables.depthPassTable[stored] = after(face.depthPassOp);
+    }
   }
 }
 
+SwStencilFace::SwStencilFace(GlContext& ctx, Face face) : record_(ctx.buffers.stencil) { record_.drawnFace = face; }
+SwStencilFace::~SwStencilFace() { record_.drawnFace = kFrontFace; }
+
 bool SwTestStencil(const SwStencilBufferRecord& record, int32_t x, int32_t y) {
-  return record.stencilTestTable[ReadStencil(record, x, y)] != 0;
+  return record.Tables().stencilTestTable[ReadStencil(record, x, y)] != 0;
 }
 
 void SwApplyStencilOp(SwStencilBufferRecord& record, const SwStencilBufferRecord::Table& op, int32_t x, int32_t y) {
@@ -106,30 +113,31 @@ void SwApplyStencilOp(SwStencilBufferRecord& record, const SwStencilBufferRecord
 
 bool SwSpanStencilTest(GlContext& ctx) {
   const SwStencilBufferRecord& record = ctx.buffers.stencil;
+  const SwStencilBufferRecord::FaceTables& tables = record.Tables();
   SwSpan& span = ctx.pipeline.span;
   return WithSpanAddresses(record, kStencilAddress, span, [&](auto addressOf) {
     return span.mask.KeepIf([&](int32_t i) {
       uint8_t& stored = ValueIn(record, addressOf(i));
-      if (record.stencilTestTable[stored]) return true;
-      stored = record.stencilFailTable[stored];
+      if (tables.stencilTestTable[stored]) return true;
+      stored = tables.stencilFailTable[stored];
       return false;
     });
   });
 }
 
 bool SwSpanStencilPass(GlContext& ctx) {
-  const SwStencilBufferRecord::Table& op = ctx.buffers.stencil.depthPassTable;
+  const SwStencilBufferRecord::Table& op = ctx.buffers.stencil.Tables().depthPassTable;
   ForEachValue(ctx, ctx.pipeline.span.mask, [&](int32_t, uint8_t& stored) { stored = op[stored]; });
   return false;
 }
 
 bool SwSpanDepthStencilTest(GlContext& ctx) {
-  const SwStencilBufferRecord& record = ctx.buffers.stencil;
+  const SwStencilBufferRecord::FaceTables& tables = ctx.buffers.stencil.Tables();
   const FragmentMask& survivors = ctx.pipeline.span.mask;
   const FragmentMask tested = survivors;
   const bool noneLeft = ctx.pipeline.DepthTestProc(ctx);
   ForEachValue(ctx, tested, [&](int32_t i, uint8_t& stored) {
-    stored = (survivors.IsAlive(i) ? record.depthPassTable : record.depthFailTable)[stored];
+    stored = (survivors.IsAlive(i) ? tables.depthPassTable : tables.depthFailTable)[stored];
   });
   return noneLeft;
 }

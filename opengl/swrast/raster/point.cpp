@@ -102,18 +102,17 @@ class PointShader {
   }
 
   void TextureSprite(Color& color, Vec2 st) const {
-    const Color primary = color;
+    std::array<SamplePoint, kTextureCoordSlots> points;
     ForEachTexturedUnit(ctx_, [&](uint32_t unit) {
-      const TextureSampler& sampler = ctx_.texture.samplers[unit];
-      SamplePoint point = SamplePointOf(vertex_, unit);
-      if (!HasBit(ctx_.texture.PointCoordReplaceMask, unit)) {
-        return sampler.TexApplyProc(sampler, color, point, &primary);
-      }
+      SamplePoint& point = points[unit] = SamplePointOf(vertex_, unit);
+      if (!HasBit(ctx_.texture.PointCoordReplaceMask, unit)) return;
+      const Vec3& scale = ctx_.texture.samplers[unit].normalizedScale;
       const float inverse = ReciprocalOrZero(vertex_.texCoord[unit][kW]);
-      point.s = st[kX] * inverse;
-      point.t = st[kY] * inverse;
-      sampler.normalizedProc(sampler, color, point, &primary);
+      point.s = st[kX] * inverse * scale[kX];
+      point.t = st[kY] * inverse * scale[kY];
+      point.r *= scale[kZ];
     });
+    SwTextureFragment(ctx_, color, Color(color), points);
   }
 
   void Fog(Color& color) const {

@@ -7,6 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/swrast/float4.h"
+#include "opengl/swrast/texturing.h"
 
 namespace zrv::gl {
 
@@ -52,11 +53,9 @@ inline SamplePoint SamplePointOf(const SwVertex& vertex, uint32_t unit) {
 }
 
 inline void TextureAtVertex(const GlContext& ctx, Color& color, const SwVertex& vertex) {
-  const Color primary = color;
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    const TextureSampler& sampler = ctx.texture.samplers[unit];
-    sampler.TexApplyProc(sampler, color, SamplePointOf(vertex, unit), &primary);
-  });
+  std::array<SamplePoint, kTextureCoordSlots> points;
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) { points[unit] = SamplePointOf(vertex, unit); });
+  SwTextureFragment(ctx, color, Color(color), points);
 }
 
 inline void AddSecondaryColor(const GlContext& ctx, Color& color, Float4 secondary) {

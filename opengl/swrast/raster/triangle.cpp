@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/swrast/buffers/stencil.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"
 #include "opengl/swrast/raster/face_colors.h"
@@ -21,6 +22,7 @@ void RenderFilled(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
   const Face face = SwFaceOfArea(ctx, area);
   if (area == 0.0f || face == ctx.pipeline.CulledFace) return;
   const FaceColors colors(ctx, {&p, &q, &r}, face, kSmooth);
+  const SwStencilFace stencilFace(ctx, face);
   ctx.pipeline.FillTriangle(ctx, p, q, r);
 }
 
@@ -102,6 +104,7 @@ void SwRenderPolygonModes(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r)
   if (face == pipeline.CulledFace) return;
   const bool smooth = pipeline.Has(RASTER_SMOOTH_SHADE);
   const FaceColors colors(ctx, {&p, &q, &r}, face, smooth);
+  const SwStencilFace stencilFace(ctx, face);
 
   const GLenum mode = ctx.polygon.mode[face];
   if (mode == GL_FILL) {

@@ -49,6 +49,8 @@ bool StoreComputedLevel(GlContext& ctx, TextureObject& texture, int index, const
 bool ComputeLevel(GlContext& ctx, TextureObject& texture, int index, OwnedArray<Color>& buffer) {
   const TextureLevel& fine = *texture.levels[index - 1];
   const TextureLevel& coarse = *texture.levels[index];
+  // Levels are stored through the colour path, which has no way into depth texels.
+  if (fine.baseFormat == GL_DEPTH_COMPONENT) return false;
   if (!fine.fetchProc || !coarse.fetchProc || LevelShape::Of(coarse) != LevelShape::Of(fine).Halved()) return false;
 
   const TextureRegion image = TexWholeImage(texture, coarse);

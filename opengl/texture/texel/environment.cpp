@@ -55,14 +55,24 @@ void TexEnvDecalRGBA(const TextureSampler& sampler, std::span<Color> fragments, 
 struct CombineSources {
   Color texture;
   Color constant;
-  Color fragment;  // what the unit before gave
-  Color primary;   // what the rasteriser gave
+  Color fragment;                     // what the unit before gave
+  Color primary;                      // what the rasteriser gave
+  const UnitTexels* units = nullptr;  // what every unit sampled, for this fragment at `index`
+  size_t index = 0;
 
   const Color* Named(GLenum source) const {
     if (source == GL_TEXTURE) return &texture;
     if (source == GL_CONSTANT) return &constant;
     if (source == GL_PRIMARY_COLOR) return &primary;
-    return source == GL_PREVIOUS ? &fragment : nullptr;
+    if (source == GL_PREVIOUS) return &fragment;
+    return UnitTexel(source);
+  }
+
+  // A unit without a texture has no texel, and the combination is not made.
+  const Color* UnitTexel(GLenum source) const {
+    const size_t unit = source - GL_TEXTURE0;
+    if (!units || source < GL_TEXTURE0 || unit >= units->size() || !(*units)[unit]) return nullptr;
+    return &(*units)[unit][index];
   }
 };
 
@@ -131,19 +141,26 @@ Color Unscaled(Color color, const Color& scale) {
   return color;
 }
 
+// A texel as a combiner reads it, with the channels that its format lacks.
+template <GLenum kBase>
+Color Expanded(Color texel) {
+  if (!HasColor(kBase)) std::fill_n(texel.begin(), 3, 0.0f);
+  if (!HasAlpha(kBase)) texel[kAlpha] = 1.0f;
+  return texel;
+}
+
 template <GLenum kBase>
 void TexEnvApplyCombiner(const TextureSampler& sampler, std::span<Color> fragments, const Color* texels,
                          const Color* primaries) {
   const Color& scale = *sampler.colorScale;
   const Color constant = Unscaled(sampler.env->envColor, scale);
-  for (Color& fragment : fragments) {
-    Color texel = *texels++;
-    if (!HasColor(kBase)) std::fill_n(texel.begin(), 3, 0.0f);
-    if (!HasAlpha(kBase)) texel[kAlpha] = 1.0f;
-
+  for (size_t index = 0; index < fragments.size(); ++index) {
+    Color& fragment = fragments[index];
+    const Color texel = Expanded<kBase>(texels[index]);
     const Color previous = Unscaled(fragment, scale);
-    const Color primary = primaries ? Unscaled(*primaries++, scale) : previous;
-    const std::optional<Color> result = TexEnvCombine(*sampler.env, {texel, constant, previous, primary});
+    const Color primary = primaries ? Unscaled(primaries[index], scale) : previous;
+    const std::optional<Color> result =
+        TexEnvCombine(*sampler.env, {texel, constant, previous, primary, sampler.unitTexels, index});
     if (!result) return;
     for (size_t i = 0; i < fragment.size(); ++i) fragment[i] = ClampToUnit((*result)[i]) * scale[i];
   }
@@ -162,6 +179,13 @@ TextureSampler::EnvProc EnvProcFor(GLenum mode) {
 }
 
 }  // namespace
+
+void TexCompleteTexels(GLenum baseFormat, std::span<Color> texels) {
+  for (Color& texel : texels) {
+    if (!HasColor(baseFormat)) std::fill_n(texel.begin(), 3, 0.0f);
+    if (!HasAlpha(baseFormat)) texel[kAlpha] = 1.0f;
+  }
+}
 
 TextureSampler::EnvProc TexChooseEnvProc(GLenum mode, GLenum baseFormat) {
   switch (baseFormat) {

@@ -5,6 +5,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/texture/object/texture_memory.h"
+#include "opengl/texture/texel/depth_texels.h"
 #include "opengl/texture/texel/environment.h"
 #include "opengl/texture/texel/wrap.h"
 
@@ -157,9 +158,11 @@ TextureSampler::FilterProc FilterProcOf(GLenum filter) {
 
 // Magnification or minification.
 
+// The bias moves the level of detail before the texture's limits bound it.
 float ClampedScale(const TextureSampler& sampler, const SamplePoint& point) {
   const TextureObject& texture = *sampler.texture;
-  return Bounded(std::min(std::max(point.scaleSquared, texture.minLodScale), texture.maxLodScale));
+  const float biased = point.scaleSquared * sampler.lodBiasScale;
+  return Bounded(std::min(std::max(biased, texture.minLodScale), texture.maxLodScale));
 }
 
 // Half of a logarithm that runs straight from one power of two to the next. The argument is at least 1.
@@ -210,12 +213,13 @@ void SampleAt(const TextureSampler& sampler, SamplePoint point, Color& texel) {
 void ApplyToFragment(const TextureSampler& sampler, Color& fragment, const SamplePoint& point, const Color* primary) {
   Color texel;
   SampleAt(sampler, point, texel);
+  if (sampler.depthProc) sampler.depthProc(sampler, {&texel, 1}, &point);
   sampler.envProc(sampler, {&fragment, 1}, &texel, primary);
 }
 
 void TexSampleNormalized(const TextureSampler& sampler, Color& fragment, const SamplePoint& point,
                          const Color* primary) {
-  const Vec3 size = SizeOf(BaseLevelOf(sampler));
+  const Vec3& size = sampler.normalizedScale;
   sampler.TexApplyProc(sampler, fragment,
                        {point.s * size[kX], point.t * size[kY], point.r * size[kZ], point.scaleSquared}, primary);
 }
@@ -256,12 +260,23 @@ bool IsBilinear(const TextureObject& texture) {
 }
 
 template <SampleBatchProc kSample>
+void SampleSpan(const TextureSampler& sampler, std::span<Color> texels, const SamplePoint* points) {
+  for (size_t done = 0; done < texels.size(); done += kBatch) {
+    const std::span batch = texels.subspan(done, std::min(kBatch, texels.size() - done));
+    kSample(sampler, {points + done, batch.size()}, batch.data());
+    if (sampler.depthProc) sampler.depthProc(sampler, batch, points + done);
+    TexCompleteTexels(sampler.environmentFormat, batch);
+  }
+}
+
+template <SampleBatchProc kSample>
 void ApplyToSpan(const TextureSampler& sampler, std::span<Color> fragments, const SamplePoint* points,
                  const Color* primaries) {
   std::array<Color, kBatch> texels;
   for (size_t done = 0; done < fragments.size(); done += kBatch) {
     const size_t count = std::min(kBatch, fragments.size() - done);
     kSample(sampler, {points + done, count}, texels.data());
+    if (sampler.depthProc) sampler.depthProc(sampler, std::span(texels).first(count), points + done);
     sampler.envProc(sampler, fragments.subspan(done, count), texels.data(), primaries ? primaries + done : nullptr);
   }
 }
@@ -302,12 +317,14 @@ void PickEntries(TextureSampler& sampler) {
   if (!sampler.envProc) {
     sampler.TexApplyProc = sampler.normalizedProc = CoreEmptyProc;
     sampler.applySpanProc = CoreEmptyProc;
+    sampler.sampleSpanProc = CoreEmptyProc;
     return;
   }
   const bool bilinear = IsBilinear(texture);
   sampler.TexApplyProc = ApplyToFragment;
   sampler.normalizedProc = sampler.texelCoordinates ? TexSampleNormalized : ApplyToFragment;
   sampler.applySpanProc = bilinear ? ApplyToSpan<SampleBilinear> : ApplyToSpan<SampleEach>;
+  sampler.sampleSpanProc = bilinear ? SampleSpan<SampleBilinear> : SampleSpan<SampleEach>;
 }
 
 }  // namespace
@@ -327,7 +344,11 @@ void TexPickSampler(GlContext& ctx, uint32_t unit) {
 
   const TextureLevel& base = BaseLevelOf(sampler);
   sampler.mipSourceFormat = base.baseFormat;
-  sampler.envProc = TexChooseEnvProc(sampler.env->mode, base.baseFormat);
+  if (sampler.texelCoordinates) sampler.normalizedScale = SizeOf(base);
+  sampler.depthProc = TexChooseDepthProc(*texture, base.baseFormat);
+  sampler.environmentFormat = TexEnvironmentFormat(*texture, base.baseFormat);
+  sampler.envProc = TexChooseEnvProc(sampler.env->mode, sampler.environmentFormat);
+  sampler.lodBiasScale = std::exp2(2.0f * sampler.env->lodBias);
   PickLevelRange(sampler, base);
   PickFilters(sampler);
   PickEntries(sampler);

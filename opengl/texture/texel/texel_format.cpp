@@ -86,7 +86,7 @@ constexpr TexelFormat BlockFormat(GLenum nativeFormat, uint32_t alphaBits) {
                                                 .rowAlignment = 1});
 }
 
-// Only the chip can sample these.
+// A format without colour channels. Without procedures only the chip can sample it.
 constexpr TexelFormat HardwareOnlyFormat(TexelFormatCode code, int32_t bits, GLenum nativeFormat, GLenum nativeType) {
   return {.code = code,
           .depthBits = nativeFormat == GL_DEPTH_COMPONENT ? static_cast<uint32_t>(bits) : 0,
@@ -94,6 +94,11 @@ constexpr TexelFormat HardwareOnlyFormat(TexelFormatCode code, int32_t bits, GLe
           .nativeFormat = nativeFormat,
           .nativeType = nativeType,
           .rowAlignment = 2};
+}
+
+template <typename Word>
+constexpr TexelFormat DepthFormat(TexelFormatCode code, GLenum nativeType) {
+  return WithProcedures<Depths<Word>>(HardwareOnlyFormat(code, 8 * sizeof(Word), GL_DEPTH_COMPONENT, nativeType));
 }
 
 constexpr Order kBgr = Order::kBlueFirst;
@@ -116,8 +121,8 @@ constexpr std::array<TexelFormat, kTexelFormatCount> TexelFormatTable{
     BlockFormat<TEXEL_DXT3, TexFetchDxt3Texel>(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 4),
     BlockFormat<TEXEL_DXT5, TexFetchDxt5Texel>(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 8),
     HardwareOnlyFormat(TEXEL_DUDV8, 16, GL_DUDV_ZRV, GL_BYTE),
-    HardwareOnlyFormat(TEXEL_DEPTH32, 32, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT),
-    HardwareOnlyFormat(TEXEL_DEPTH16, 16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT),
+    DepthFormat<uint32_t>(TEXEL_DEPTH32, GL_UNSIGNED_INT),
+    DepthFormat<uint16_t>(TEXEL_DEPTH16, GL_UNSIGNED_SHORT),
     ElementFormat<float, Class::kRgba, kBgr>(TEXEL_BGRA32F),
     ElementFormat<float, Class::kRgb, kBgr>(TEXEL_BGRX32F),
     ElementFormat<float, Class::kRgba>(TEXEL_RGBA32F),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "common/numeric.h"
 #include "opengl/state/texture_object.h"
@@ -97,6 +98,18 @@ struct Blocks {
     Color color;
     kFetch(s, t, level.width, level.image + r * BlockImageBytes(kCode, level.width, level.height), color);
     return color;
+  }
+};
+
+// A depth, in every channel. The sampler compares it or spreads it as the texture's depth mode says.
+template <typename Word>
+struct Depths {
+  static constexpr Class kClass = Class::kIntensity;
+
+  static Color Load(const TextureLevel& level, int r, int t, int s) {
+    const Word word = LoadTexel<Word>(level, r, t, s);
+    const auto depth = static_cast<float>(word * (1.0 / std::numeric_limits<Word>::max()));
+    return {depth, depth, depth, depth};
   }
 };
 

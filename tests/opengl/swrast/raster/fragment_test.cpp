@@ -233,15 +233,22 @@ TEST_P(EveryPrimitive, SmoothedFragmentsAreFoggedLikeTheRestUnderEitherHint) {
   }
 }
 
-// Nothing in the fixed-function environment samples a depth texture.
-TEST_P(EveryPrimitive, ADepthTextureLeavesTheFragmentAsItIs) {
+// A depth modulates the colour as a luminance, and so does the result of comparing r, which is 0, with it.
+TEST_P(EveryPrimitive, ADepthTextureModulatesByTheDepthOrByTheComparison) {
   const std::array<float, 4> depths{0.2f, 0.2f, 0.2f, 0.2f};
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 2, 2, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glEnable(GL_TEXTURE_2D);
   glColor4ub(200, 100, 50, 255);
   Touch();
+  EXPECT_EQ(Pixel(5, 5), 0xFF28140Au);
+
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+  Touch();
   EXPECT_EQ(Pixel(5, 5), 0xFFC86432u);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_GEQUAL);
+  Touch();
+  EXPECT_EQ(Pixel(5, 5), 0xFF000000u);
 }
 
 TEST_P(EveryPrimitive, FrontAndBackEachBlendWithTheirOwnPixels) {
