@@ -206,6 +206,7 @@ namespace raster_b {
 using PolygonStipple = Bit<0>;
 using Scissor = Bit<1>;
 using LineStipple = Bit<2>;
+using PointQuads = Bit<3>;  // Cleared while points go to the engine as sprites.
 using ClipControl = Bit<4>;
 }  // namespace raster_b
 
