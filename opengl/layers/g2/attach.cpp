@@ -1,5 +1,7 @@
 #include "opengl/layers/g2/attach.h"
 
+#include "opengl/layers/g2/fragment_shader.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -118,6 +120,7 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.UpdateBlendControl = G2UpdateBlendControl;
   slots.EmitTextureUnitControl = G2EmitTextureUnitControl;
   slots.EmitDirtyState = G2EmitDirtyState;
+  slots.CompileFragmentShader = G2CompileFragmentShader;
   slots.UpdateDrawSurface = G2UpdateDrawSurface;
   slots.ComputeTclVertexFormat = G2ComputeTclVertexFormat;
   slots.SyncCurrentAttributes = G2SyncCurrentAttributes;
@@ -182,6 +185,8 @@ void G2InitContext(GlContext& ctx) {
 }  // namespace
 
 size_t G2GetContextSize() { return sizeof(G2State); }
+
+size_t G2GetTextureDataSize() { return sizeof(g2::TextureWords); }
 
 void G2EmitStartupControl(GlContext& ctx) {
   if (ctx.settings.forceSoftware) return;

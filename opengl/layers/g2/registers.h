@@ -252,13 +252,14 @@ using AnySize = Bit<7>;  // Sizes that are not powers of two.
 using WidthLog2 = BitField<11, 8>;
 using HeightLog2 = BitField<15, 12>;
 using Bits19To16 = BitField<19, 16>;
-using Unit = BitField<26, 24>;  // The unit that samples; the texture's own word has it clear.
-using Companion = Bit<27>;      // Unit 1's whole format word while it serves unit 0.
+using Unit = BitField<26, 24>;          // The unit that samples; the texture's own word has it clear.
+using Companion = Bit<27>;              // Unit 1's whole format word while it serves unit 0.
+using ShaderLookup = BitField<27, 24>;  // Under a fragment shader: the unit's lookup kind.
 }  // namespace texture_format
 
 namespace texture_lod {
 using LookupKind = BitField<18, 16>;
-inline constexpr uint32_t kPlane = 0, kCube = 1, kVolume = 2;
+inline constexpr uint32_t kPlane = 0, kCube = 1, kVolume = 2, kProjective = 3;
 using Bias = BitField<31, 19>;
 }  // namespace texture_lod
 
@@ -276,8 +277,10 @@ using AnySize = Bit<12>;  // Some unit samples a texture whose sizes are not pow
 
 // kStageEnables.
 namespace stage_enables {
+using FirstPassUnits = BitField<5, 0>;       // The units that the first pass routes.
 using FirstPassRegisters = BitField<11, 6>;  // The registers that the first pass writes.
-}
+constexpr uint32_t FirstPassBlock(uint32_t k) { return 0x1000u << k; }
+}  // namespace stage_enables
 
 // A combiner block: colour word A and B, alpha word A and B.
 namespace combiner_a {
@@ -289,6 +292,24 @@ using Operation = BitField<30, 28>;
 inline constexpr uint32_t kPrimaryColor = 4;
 inline constexpr uint32_t kFirstTexture = 10;  // Unit u's texture, or register u of a shader, is 10 + 2u.
 inline constexpr uint32_t kPrevious = 0x1E;    // The previous stage's result, in the environment tables.
+inline constexpr uint32_t kZero = 0;           // With its complement, one.
+inline constexpr uint32_t kSecondaryColor = 6;
+inline constexpr uint32_t kFirstConstant = 8;    // The constant that word B names first.
+inline constexpr uint32_t kSecondConstant = 26;  // And second.
+// Four modifiers for each argument, from bit 16 for A, 20 for B and 24 for C.
+inline constexpr uint32_t kComplement = 0x1, kBias = 0x2, kScaleByTwo = 0x4, kNegate = 0x8;
+constexpr uint32_t Modifiers(uint32_t slot, uint32_t modifiers) { return modifiers << (16 + 4 * slot); }
+constexpr uint32_t SourceShift(uint32_t slot) { return 5 * slot; }
+inline constexpr uint32_t kSourceField = 0x1F;
+enum OperationCode : uint32_t {
+  kMultiplyAdd = 0,
+  kConditionZero = 2,
+  kLerp = 3,
+  kDot3 = 4,
+  kDot4 = 5,
+  kCondition = 6,
+  kDot2Add = 7,
+};
 constexpr uint32_t InEverySource(uint32_t code) {
   return SourceA::Encode(code) | SourceB::Encode(code) | SourceC::Encode(code);
 }
@@ -302,7 +323,19 @@ using Saturate = Bit<12>;
 using Clamp = BitField<13, 12>;
 using Destination = BitField<18, 16>;  // Register r of the shader is r + 1.
 using WriteDisable = BitField<22, 20>;
+using DotResult = Bit<20>;  // In alpha word B: the alpha takes the paired colour dot product.
+// The channel that argument A, B or C replicates: 0 none, 1 red, 2 green, 3 blue.
+constexpr uint32_t Replicate(uint32_t slot, uint32_t channel) { return channel << (26 + 2 * slot); }
 }  // namespace combiner_b
+
+// A unit's auxiliary word, which routes it in the first of two passes.
+namespace unit_auxiliary {
+using PassThrough = Bit<0>;  // The unit passes its coordinates on instead of sampling.
+using LookupKind = BitField<3, 1>;
+using CoordinateSource = BitField<7, 4>;
+using PassRegister = BitField<26, 24>;
+inline constexpr uint32_t kProjective = 3;
+}  // namespace unit_auxiliary
 
 // A combiner block that passes the primary colour, saturated, to the output.
 inline constexpr std::array<uint32_t, 4> kPassPrimaryColor{

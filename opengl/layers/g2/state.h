@@ -163,6 +163,7 @@ struct G2State : HwLayerState {
   uint32_t pointExpansion = 0;  // Set by validation while points are drawn as quads.
   uint32_t secondFormat = 0;    // Non-zero while unit 1 takes unit 0's second format word.
   uint32_t bumpEnvironmentMask = 0;
+  std::array<uint32_t, 2> bumpUnits{};  // The unit that samples the bump map, then the one whose coordinates it moves.
   bool drawSurfaceSet = false;
   bool colorCompressible = false;
   bool stencilInUse = false;

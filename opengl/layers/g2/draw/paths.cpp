@@ -149,7 +149,8 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
   }
   const bool shading = enables.Has(Enable2::kFragmentShading);
   const bool shaderReadsUnit0 = enables.Has(Enable2::kFragmentShaderInForce) &&
-                                !enables.Has(Enable2::kFragmentProgram) && HasBit(ctx.features.fragmentTexCoordUnits, 0);
+                                !enables.Has(Enable2::kFragmentProgram) &&
+                                HasBit(ctx.features.fragmentTexCoordUnits, 0);
   const bool texCoordsUsed = shading ? shaderReadsUnit0 : HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
   if (texCoordsUsed && ArrayEnabled(ctx, kTexCoordArray)) {
     const ArraySource& texCoord = records[kTexCoordArray];
@@ -179,9 +180,7 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
   return format;
 }
 
-bool G2SelectTransformPath(GlContext& ctx) {
-  return ctx.path.SoftwareTransformActive = !EngineCanTransform(ctx);
-}
+bool G2SelectTransformPath(GlContext& ctx) { return ctx.path.SoftwareTransformActive = !EngineCanTransform(ctx); }
 
 void G2InstallTclImmediateDispatch(GlContext& ctx) {
   G2State& state = G2(ctx);
