@@ -15,6 +15,8 @@ ContextProc HookOf(const LayerStateHooks& hooks, DirtyBitA group) {
     case DirtyBitA::kTransform: return hooks.FlushTclState;
     case DirtyBitA::kFog: return hooks.UpdateFogStateTcl;
     case DirtyBitA::kTexture: return hooks.UpdateTextureState;
+    // A fragment shader or program replaces the texture environment's program.
+    case DirtyBitA::kFragmentProgram: return hooks.UpdateTextureState;
     case DirtyBitA::kDrawBuffer: return hooks.UpdateDrawBuffer;
     case DirtyBitA::kVertexBlend: return hooks.UpdateVertexBlendState;
     case DirtyBitA::kVertexShader: return hooks.UpdateVertexShaderState;

@@ -1,6 +1,7 @@
 #include "opengl/layers/g2/attach.h"
 
 #include "opengl/layers/g2/fragment_shader.h"
+#include "opengl/layers/g2/tcl_emit.h"
 
 #include <windows.h>
 
@@ -229,7 +230,7 @@ bool G2AttachContext(GlContext& ctx) {
   LayerProcSlots& slots = ctx.layer;
   slots.DestroyContext = DestroyLayerState<G2State>;
   slots.DiscardCaches = G2DiscardCaches;
-  slots.EmitPerDrawState = nullptr;
+  slots.EmitPerDrawState = G2EmitPerDrawState;
   slots.AllocateCommandBuffer = G2AllocateCommandBuffer;
   slots.ReallocateCommandBuffer = G2ReallocateCommandBuffer;
   slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;

@@ -59,8 +59,8 @@ constexpr std::array kArgumentModifiers{
     ModifierRow{GL_BIAS_BIT_ZRV, combiner_a::kBias},
 };
 constexpr std::array kDestinationScales{
-    ModifierRow{GL_2X_BIT_ZRV, 1},     ModifierRow{GL_4X_BIT_ZRV, 2},     ModifierRow{GL_8X_BIT_ZRV, 3},
-    ModifierRow{GL_HALF_BIT_ZRV, 5},   ModifierRow{GL_QUARTER_BIT_ZRV, 6}, ModifierRow{GL_EIGHTH_BIT_ZRV, 7},
+    ModifierRow{GL_2X_BIT_ZRV, 1},   ModifierRow{GL_4X_BIT_ZRV, 2},      ModifierRow{GL_8X_BIT_ZRV, 3},
+    ModifierRow{GL_HALF_BIT_ZRV, 5}, ModifierRow{GL_QUARTER_BIT_ZRV, 6}, ModifierRow{GL_EIGHTH_BIT_ZRV, 7},
 };
 
 // The colour write disables of each destination mask: bit 2 red, bit 1 green, bit 0 blue.
@@ -238,7 +238,8 @@ class PassBuilder {
       for (const Writer& writer : colorWriters_) {
         if (writer.block >= 0) blocks_[writer.block][1] = combiner_b::Clamp::With(blocks_[writer.block][1], 1);
       }
-      if (alphaWriter_.block >= 0) blocks_[alphaWriter_.block][3] = combiner_b::Clamp::With(blocks_[alphaWriter_.block][3], 1);
+      if (alphaWriter_.block >= 0)
+        blocks_[alphaWriter_.block][3] = combiner_b::Clamp::With(blocks_[alphaWriter_.block][3], 1);
       return used;
     }
     const uint32_t readOutput = combiner_a::SourceC::Encode(combiner_a::kFirstTexture + 2 * kOutputRegister);
@@ -355,7 +356,8 @@ void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader,
   compiled.stageEnables = 0;
   if (passes > 1) {
     compiled.pixelControl |= pixel_control::StageAuxiliaries::kMask;
-    for (uint32_t k = 0; k < compiled.instructionCount[0]; ++k) compiled.stageEnables |= stage_enables::FirstPassBlock(k);
+    for (uint32_t k = 0; k < compiled.instructionCount[0]; ++k)
+      compiled.stageEnables |= stage_enables::FirstPassBlock(k);
     uint32_t written = RegistersWritten(std::span(compiled.firstPass).first(compiled.instructionCount[0]));
     // Registers 0 to 3 and 5 name all six.
     if (written == 0x2F) written = 0x3F;

@@ -15,15 +15,15 @@ struct GlContext;
 struct G2CompiledFragmentShader {
   using Block = std::array<uint32_t, 4>;  // Colour word A and B, alpha word A and B.
 
-  bool reapply;                  // The lookup kinds follow texture targets that have changed since.
-  uint32_t routedUnits;          // Units that the first pass routes, as bits 0-5 of 0xB31.
-  uint32_t sampledUnits;         // Units that the last pass samples, as 0x70E's unit enables.
-  uint32_t ownConstants;         // A bit for each constant that the shader sets itself.
+  bool reapply;                              // The lookup kinds follow texture targets that have changed since.
+  uint32_t routedUnits;                      // Units that the first pass routes, as bits 0-5 of 0xB31.
+  uint32_t sampledUnits;                     // Units that the last pass samples, as 0x70E's unit enables.
+  uint32_t ownConstants;                     // A bit for each constant that the shader sets itself.
   std::array<uint32_t, 2> instructionCount;  // Of the first and the second pass.
-  uint32_t pixelControl;         // The shader's bits of 0x70E.
-  uint32_t stageEnables;         // 0xB31: the first pass's blocks and the registers that it writes.
-  uint32_t coordinateOutput;     // 0x823.
-  uint32_t rasterB;              // Bits 27-16 of 0x714.
+  uint32_t pixelControl;                     // The shader's bits of 0x70E.
+  uint32_t stageEnables;                     // 0xB31: the first pass's blocks and the registers that it writes.
+  uint32_t coordinateOutput;                 // 0x823.
+  uint32_t rasterB;                          // Bits 27-16 of 0x714.
   std::array<uint32_t, kFragmentShaderRegisters> routing;  // The units' auxiliary words in two passes.
   std::array<uint32_t, kFragmentShaderConstants> ownConstantValues;
   std::array<uint32_t, kFragmentShaderConstants> constants;  // The shader's own, else the context's.
