@@ -1,5 +1,7 @@
 #include "opengl/layers/g2/emit.h"
 
+#include "opengl/layers/g2/fragment_shader.h"
+
 #include "opengl/base/vector.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -216,6 +218,8 @@ void WriteEnabledUnits(GlContext& ctx, PacketWriter& out) {
 void WriteEnabledStages(GlContext& ctx, PacketWriter& out) {
   G2State& state = G2(ctx);
   const RegisterShadow& shadow = state.shadow;
+  // Another stream may have run between, so a block that this one leaves out has to be written when it is next used.
+  for (auto& sent : state.combinerSent) sent.fill(~0u);
   for (uint32_t block = 0; block < 8; ++block) {
     if ((shadow.pixelControl & pixel_control::StageMask(block)) == 0) continue;
     out.Write(CombinerBlock(block), shadow.combiner[block]);
@@ -340,7 +344,11 @@ void G2EmitFullState(GlContext& ctx) {
   WriteFragmentState(ctx, out);
   WriteEnabledUnits(ctx, out);
   WriteEnabledStages(ctx, out);
-  if (G2(ctx).bumpEnvironmentMask != 0) out.Write(kBumpEnvironment, G2(ctx).shadow.bumpEnvironment);
+  if (G2FragmentShaderActive(ctx)) {
+    G2WriteShaderConstants(ctx, out);
+  } else if (G2(ctx).bumpEnvironmentMask != 0) {
+    out.Write(kBumpEnvironment, G2(ctx).shadow.bumpEnvironment);
+  }
   WriteEnabledFeatures(ctx, out);
   WriteVertexEngine(ctx);
   PacketWriter tail = ReservePackets(ctx, SingleRegisterWords(2));

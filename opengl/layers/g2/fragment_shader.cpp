@@ -494,4 +494,21 @@ void G2ApplyFragmentShader(GlContext& ctx) {
   state.dirty[0] |= dirty0::kStageEnables | dirty0::kRasterB | dirty0::kCoordinateOutput;
 }
 
+void G2WriteShaderConstants(GlContext& ctx, PacketWriter& out) {
+  FragmentShaderState& state = ctx.fragmentShaders;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+  const FragmentShaderRecord& shader = state.InForce();
+  if (state.contextSlot >= shader.compiledForms.size()) return;
+  const auto* compiled = static_cast<const Compiled*>(shader.compiledForms[state.contextSlot]);
+  if (compiled == nullptr) return;
+  const FragmentShaderConstants& globals = state.table->globalConstants;
+  for (uint32_t i = 0; i < kFragmentShaderConstants; ++i) {
+    if ((compiled->ownConstants >> i & 1) == 0 && !globals[i].isSet) continue;
+    const Register target = i < kTextureUnits ? kUnitRegisters[i].environmentColor
+                                              : Register{kCombinerConstants.index + (i - kTextureUnits)};
+    out.Write(target, compiled->constants[i]);
+  }
+}
+
 }  // namespace zrv::gl

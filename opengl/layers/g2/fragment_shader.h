@@ -5,11 +5,16 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/context/context.h"
+#include "opengl/layers/common/packets.h"
 #include "opengl/state/fragment_shader_state.h"
 
 namespace zrv::gl {
 
-struct GlContext;
+// A fragment shader is enabled, and no fragment program overrides it.
+inline bool G2FragmentShaderActive(const GlContext& ctx) {
+  return ctx.enables.Has(Enable2::kFragmentShader) && !ctx.enables.Has(Enable2::kFragmentProgram);
+}
 
 // The form that one context compiles a shader into; kept among the shader's compiled forms and zeroed when made.
 struct G2CompiledFragmentShader {
@@ -53,6 +58,8 @@ void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader,
 void G2RefreshShaderConstants(GlContext& ctx, G2CompiledFragmentShader& compiled);
 // Sets up the two-pass form of the environment-bump units.
 void G2SetupBumpEnvironment(GlContext& ctx);
+// After a new stream: the constants of the compiled shader in force that it or the context defines.
+void G2WriteShaderConstants(GlContext& ctx, PacketWriter& out);
 // Marks every compiled form of this context's shaders for new lookup kinds.
 void G2MarkShaderRoutingStale(GlContext& ctx);
 

@@ -308,7 +308,8 @@ void G2UpdateBlendState(GlContext& ctx) {
     DitherEnable::Set(control, false);
     DitherMode::Set(control, false);
   }
-  LogicOp::Set(control, false);
+  // The logic op stays on for as long as it is enabled.
+  LogicOp::Set(control, ctx.enables.Has(Enable::kColorLogicOp));
   state.dirty[0] |= dirty0::kBlend;
 }
 

@@ -204,7 +204,7 @@ void G2SetupBumpEnvironment(GlContext& ctx) {
 
 void G2UpdateTextureEnvironment(GlContext& ctx) {
   G2State& state = G2(ctx);
-  if (ctx.enables.Has(Enable2::kFragmentShader) && !ctx.enables.Has(Enable2::kFragmentProgram)) {
+  if (G2FragmentShaderActive(ctx)) {
     G2ApplyFragmentShader(ctx);
     return;
   }

@@ -57,8 +57,8 @@ TEST_F(Combiner, AShaderWhoseOutputIsNotSaturatedEndsWithAClampingStage) {
   BindTexture(GL_TEXTURE0_ARB, GL_MODULATE);
   UseShader([] {
     glSampleMapZRV(kReg0, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
-    glColorFragmentOp2ZRV(GL_MUL_ZRV, kReg0, GL_NONE, GL_NONE, kReg0, GL_NONE, GL_NONE, GL_PRIMARY_COLOR_ARB,
-                          GL_NONE, GL_NONE);
+    glColorFragmentOp2ZRV(GL_MUL_ZRV, kReg0, GL_NONE, GL_NONE, kReg0, GL_NONE, GL_NONE, GL_PRIMARY_COLOR_ARB, GL_NONE,
+                          GL_NONE);
     glAlphaFragmentOp2ZRV(GL_MUL_ZRV, kReg0, GL_SATURATE_BIT_ZRV, kReg0, GL_NONE, GL_NONE, GL_PRIMARY_COLOR_ARB,
                           GL_NONE, GL_NONE);
   });
@@ -91,9 +91,7 @@ TEST_F(Combiner, ArgumentsEncodeTheirSourcesModifiersAndChannels) {
        [] { glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, GL_ONE, GL_NONE, GL_NONE); },
        {0x1000000, 0x11000}},
       {"one complemented is zero",
-       [] {
-         glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, GL_ONE, GL_NONE, GL_COMP_BIT_ZRV);
-       },
+       [] { glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, GL_ONE, GL_NONE, GL_COMP_BIT_ZRV); },
        {0, 0x11000}},
       {"subtraction negates C and puts one in B; alpha is the odd code",
        [] {
@@ -134,8 +132,8 @@ TEST_F(Combiner, ConstantsGoToTheEnvironmentColours) {
   glSetFragmentShaderConstantZRV(GL_CON_1_ZRV, half);
   UseShader([&] {
     glSetFragmentShaderConstantZRV(GL_CON_0_ZRV, red);
-    glColorFragmentOp2ZRV(GL_MUL_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, GL_CON_0_ZRV, GL_NONE, GL_NONE,
-                          GL_CON_1_ZRV, GL_NONE, GL_NONE);
+    glColorFragmentOp2ZRV(GL_MUL_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, GL_CON_0_ZRV, GL_NONE, GL_NONE, GL_CON_1_ZRV,
+                          GL_NONE, GL_NONE);
   });
   EXPECT_EQ(CardRegister(0x71A), 0xFFFF0000u) << "the shader's own";
   EXPECT_EQ(CardRegister(0x720), 0x800000FFu) << "the context's";
