@@ -4,6 +4,7 @@
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g1/attach.h"
+#include "opengl/layers/g2/attach.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -17,6 +18,7 @@ struct LayerRow {
 
 constexpr std::array kLayers{
     LayerRow{1, {G1GetContextSize, G1GetTextureDataSize, G1AttachContext, G1InitDrawable}},
+    LayerRow{2, {G2GetContextSize, G2GetTextureDataSize, G2AttachContext, G2InitDrawable}},
 };
 
 std::byte* LinearPixelAddress(GlContext&, const DrawableBuffer& buffer, int x, int y) {

@@ -8,6 +8,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/primitive_codes.h"
+#include "opengl/layers/g2/state.h"
 
 namespace zrv::gl {
 namespace {
@@ -63,7 +64,7 @@ void DrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   }
 
   PacketWriter out = StreamWriter(ctx);
-  out.Write(kTclPrimitive, kPrimitiveCodes[mode] | kStreamedPrimitive);
+  out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
   if constexpr (kNormals) {
     if (NormalsAllEqual(ctx, first, count)) {
       out.Put(RegistersHeader(kNormal, kVectorWords));
@@ -81,7 +82,7 @@ void DrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
 template <bool kNormals>
 void MultiDrawArrays(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts, GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
-    if (counts[i] != 0) DrawArrays<kNormals>(ctx, mode, firsts[i], counts[i]);
+    if (counts[i] > 0 && firsts[i] >= 0) DrawArrays<kNormals>(ctx, mode, firsts[i], counts[i]);
   }
 }
 

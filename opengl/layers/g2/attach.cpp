@@ -16,6 +16,7 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/buffer_fill.h"
+#include "opengl/layers/g2/draw/paths.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/list_nodes.h"
@@ -175,6 +176,7 @@ void G2InitContext(GlContext& ctx) {
   state.blendControlSource = false;
   ChooseTexCoordScale(ctx);
   state.drawSurfaceSet = false;
+  G2InitDrawPaths(ctx);
 }
 
 }  // namespace

@@ -37,16 +37,28 @@ uint32_t PackedBytes(const GLubyte* v) {
   return word;
 }
 
+// What the engine makes of a packed colour.
+Color UnpackedBytes(uint32_t packed) {
+  Color color;
+  for (size_t i = 0; i < color.size(); ++i) color[i] = static_cast<float>(packed >> 8 * i & 0xFF) / 255.0f;
+  return color;
+}
+
 struct DirectColor {
   template <size_t kCount, typename T>
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
     PacketWriter out = StreamWriter(ctx);
-    G2(ctx).attributePackets.color = out.Position();
+    // The value is kept here too: a wrap may move or overwrite the packet before the colour is read back.
+    G2(ctx).attributePackets.color = nullptr;
     if constexpr (std::is_same_v<T, GLubyte>) {
-      out.Write(kPackedColor, PackedBytes<kCount>(v));
+      const uint32_t packed = PackedBytes<kCount>(v);
+      out.Write(kPackedColor, packed);
+      ctx.current.color = UnpackedBytes(packed);
     } else {
-      out.Write(kColor, Components<kCount>(v));
+      const std::array<float, kCount> values = Components<kCount>(v);
+      out.Write(kColor, values);
+      ctx.current.color = {values[0], values[1], values[2], kCount == 4 ? values[kCount - 1] : 1.0f};
     }
     G2AfterDirectPacket(ctx);
   }

@@ -224,6 +224,7 @@ inline constexpr uint32_t kInitial = 0x8;
 using PolygonStipple = Bit<0>;
 using Scissor = Bit<1>;
 using LineStipple = Bit<2>;
+using PointQuads = Bit<3>;  // Cleared while points go to the engine as sprites.
 using ClipControl = Bit<4>;
 // From bit 16, two bits for each unit: 1 when its coordinates have three components (a cube map or a volume).
 constexpr uint32_t UnitTargetShift(uint32_t unit) { return 16 + 2 * unit; }

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/base/allocation.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g2/arrays/fast_path.h"
+#include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/registers.h"
 
 namespace zrv::gl {
@@ -121,6 +123,27 @@ struct TclLight {
   std::array<Vec4, 2> vectors{};  // Its position or direction, then its spot or half-angle vector, as last sent.
 };
 
+// What the direct-write immediate path keeps of the primitive that glBegin opened in the stream.
+struct ImmediatePrimitive {
+  const std::array<uint32_t, GL_POLYGON + 1>* codes = nullptr;  // The primitive-code row that validation chose.
+  GLenum mode = GL_POINTS;
+  // The attributes in force when the primitive opened, as the values that a carried vertex is given again.
+  Color color{};
+  Vec3 normal{};
+  Vec4 texCoord{};
+  // The twelve words before each opening packet that glEnd turns into the units' projective switches.
+  bool preamble = false;
+  uint32_t coordinateFlags = 0;  // Bits 0-15: units given s to r in the primitive; bits 16-21: units given q.
+  uint32_t coordinateFlagsReset = 0;
+  uint32_t previousMask = 0;  // The bits 16-31 that the last closed preamble applied.
+  bool pointsFlag = false;    // Points are drawn as the engine's sprites: 0x714 bit 3 is cleared while they are.
+  // A wrap's copy of the words it moves into the next stream, and the first vertex of a fan, polygon or loop.
+  OwnedArray<uint32_t> carry;
+  OwnedArray<uint32_t> firstVertex;
+  bool firstVertexSaved = false;
+  bool firstVertexResent = false;  // The saved vertex began this stream's part of the fan or polygon.
+};
+
 }  // namespace g2
 
 struct G2State : HwLayerState {
@@ -147,6 +170,7 @@ struct G2State : HwLayerState {
   // The layout of the arrays that selects the emitter of each array-draw table.
   G2FastPathFormat fastPathFormat = G2_FAST_PATH_NONE;
   uint32_t* openPrimitive = nullptr;  // The word after the primitive header of an open glBegin.
+  g2::ImmediatePrimitive immediate;
   struct AttributePackets {
     const uint32_t* color = nullptr;
     const uint32_t* normal = nullptr;
@@ -177,5 +201,11 @@ struct G2State : HwLayerState {
 };
 
 inline G2State& G2(const GlContext& ctx) { return static_cast<G2State&>(Hw(ctx)); }
+
+// The word of register 0x821 that opens a primitive of the mode, from the row that validation chose.
+inline uint32_t G2PrimitiveBeginWord(const GlContext& ctx, GLenum mode) {
+  const auto* row = G2(ctx).immediate.codes;
+  return (row != nullptr ? *row : g2::kPrimitiveCodes)[mode] | g2::kStreamedPrimitive;
+}
 
 }  // namespace zrv::gl

@@ -35,6 +35,8 @@ constexpr uint32_t kCurrentPackedColour = 0x923;
 constexpr uint32_t kCurrentTexCoord0 = 0x8E8;  // s, t
 constexpr uint32_t kVertexPosition = 0x924;    // x, y, z: the write of z completes the vertex.
 constexpr uint32_t kVertexPositionLast = kVertexPosition + 2;
+constexpr uint32_t kVertexPosition2 = 0x920;  // x, y: the write of y completes the vertex.
+constexpr uint32_t kVertexPosition4 = 0x8C0;  // x, y, z, w: the write of w completes it.
 // Position with z, a normal, a colour of four floats and the coordinates s, t of the first unit.
 constexpr uint32_t kRegisterVertexFormat = kStreamedFormat | 0x2 | 0x4 | 0x80;
 
@@ -132,7 +134,9 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
     for (uint32_t component = 0; component < 4; ++component)
       colour_[component] = (write.value >> 8 * component & 0xFF) / 255.0f;
   });
-  chip.OnWrite(kVertexPositionLast, [this](const RegisterWrite&) { AddRegisterVertex(); });
+  chip.OnWrite(kVertexPositionLast, [this](const RegisterWrite&) { AddRegisterVertex(kVertexPosition, 3); });
+  chip.OnWrite(kVertexPosition2 + 1, [this](const RegisterWrite&) { AddRegisterVertex(kVertexPosition2, 2); });
+  chip.OnWrite(kVertexPosition4 + 3, [this](const RegisterWrite&) { AddRegisterVertex(kVertexPosition4, 4); });
 
   chip.OnWrite(kDepthClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 128); });
   chip.OnWrite(kCompressedClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 256); });
@@ -325,14 +329,15 @@ void DrawEngine::AddStreamedVertices(Dwords data, bool withNormals) {
 }
 
 // The vertex takes the current normal, colour and first coordinates.
-void DrawEngine::AddRegisterVertex() {
+void DrawEngine::AddRegisterVertex(uint32_t position, uint32_t components) {
   if (!streamed_) return;
   if (streamed_->vertices.empty()) streamed_->format = kRegisterVertexFormat;
   if (streamed_->format != kRegisterVertexFormat)
     return chip_.Fault("a primitive mixes vertex runs and vertex registers");
   const auto stored = [this](uint32_t index) { return std::bit_cast<float>(chip_.Stored(index)); };
   DrawVertex& vertex = streamed_->vertices.emplace_back();
-  vertex.position = {stored(kVertexPosition), stored(kVertexPosition + 1), stored(kVertexPosition + 2), 1};
+  vertex.position = {stored(position), stored(position + 1), components > 2 ? stored(position + 2) : 0,
+                     components > 3 ? stored(position + 3) : 1};
   vertex.normal = {stored(kCurrentNormal), stored(kCurrentNormal + 1), stored(kCurrentNormal + 2), 0};
   vertex.colour = colour_;
   vertex.texCoord[0] = {stored(kCurrentTexCoord0), stored(kCurrentTexCoord0 + 1), 1, 0};

@@ -47,7 +47,7 @@ class DrawEngine final : public Unit {
   // The vertex engine's primitives that the stream carries between a start and an end register.
   void BeginStreamedPrimitive(uint32_t code);
   void AddStreamedVertices(CommandProcessor::Dwords data, bool withNormals);
-  void AddRegisterVertex();
+  void AddRegisterVertex(uint32_t position, uint32_t components);
   void EndStreamedPrimitive();
   void FastClear(uint32_t value, uint32_t pixelsPerUnit);
 

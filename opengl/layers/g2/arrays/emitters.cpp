@@ -101,7 +101,7 @@ template <G2FastPathFormat kFormat, bool kDropRepeatedNormals, typename IndexOf>
 void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) {
   using L = Layout<kFormat>;
   PacketWriter out = StreamWriter(ctx);
-  out.Write(kTclPrimitive, kPrimitiveCodes[mode] | kStreamedPrimitive);
+  out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
   [[maybe_unused]] const std::byte* previousNormal = nullptr;
   for (size_t j = 0; j < count; ++j) {
     const int64_t index = indexOf(j);
@@ -154,7 +154,7 @@ template <G2FastPathFormat kFormat>
 void G2EmitMultiDrawArrays(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
                            GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
-    if (counts[i] > 0) DrawArray<kFormat>(ctx, mode, firsts[i], counts[i]);
+    if (counts[i] > 0 && firsts[i] >= 0) DrawArray<kFormat>(ctx, mode, firsts[i], counts[i]);
   }
 }
 

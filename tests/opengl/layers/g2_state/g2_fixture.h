@@ -1,12 +1,7 @@
-// A context on a second-generation board with the second-generation layer attached, seen from the card's side.
-// The front end does not pick the layer for this board yet, so the fixture attaches it to the context that the front
-// end made, as context creation would, and starts a new stream so that the card receives the layer's full state.
+// A context on a second-generation board, made the way programs make one, seen from the card's side.
 #pragma once
 
 #include <gldrv.h>
-
-#include <cstdlib>
-#include <memory>
 
 #include "opengl/core/state/state_change.h"
 #include "opengl/frontend/entry_stubs.h"
@@ -14,6 +9,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g2/attach.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/settings.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -26,22 +22,13 @@ class G2Test : public DriverTest {
 
   void SetUp() override {
     Start();
+    SetSetting(gl::setting::kFastTcl.name, hardwareTransform ? 1 : 0);
     Open();
   }
 
   void Open(const gl::Rect& area = {100, 50, 164, 114}) {
     window = area;
     ctx = &CreateContext(OpenWindow(area));
-    constexpr size_t kAlignment = 64;
-    layerBlock_.reset(static_cast<std::byte*>(std::aligned_alloc(kAlignment, AlignedSize(gl::G2GetContextSize()))));
-    std::memset(layerBlock_.get(), 0, AlignedSize(gl::G2GetContextSize()));
-    ctx->layerState = layerBlock_.get();
-    ctx->settings.FastTclEnabled = hardwareTransform;  // A context without a layer never has it.
-    ASSERT_TRUE(gl::G2AttachContext(*ctx));
-    gl::KifFlushCommandBuffer(*ctx);  // The stream that InitContext writes into has the layer's data buffer.
-    ctx->layer.InitContext(*ctx);
-    ctx->layer.GetRendererString(*ctx);  // As making the context current does.
-    gl::KifFlushCommandBuffer(*ctx);
     Settle();
   }
 
@@ -64,15 +51,7 @@ class G2Test : public DriverTest {
 
   gl::GlContext* ctx = nullptr;
   gl::Rect window;
-  bool hardwareTransform = false;  // The layer does not drive the vertex engine's block yet.
-
- private:
-  struct Free {
-    void operator()(std::byte* block) const { std::free(block); }
-  };
-  static size_t AlignedSize(size_t bytes) { return (bytes + 63) / 64 * 64; }
-
-  std::unique_ptr<std::byte, Free> layerBlock_;  // Outlives the context, which the base class deletes.
+  bool hardwareTransform = false;  // Else the vertices are transformed on the processor.
 };
 
 }  // namespace zrv::test

@@ -1,0 +1,199 @@
+#include "opengl/layers/g2/draw/immediate.h"
+
+#include <algorithm>
+#include <span>
+
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/vertex/conversion.h"
+#include "opengl/core/vertex/entry_families.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/color_entries.h"
+#include "opengl/layers/g2/draw/wrap.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/vertex_format.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+// Room that glBegin makes for the first vertices, so that a short primitive is seldom carried.
+constexpr uint32_t kBeginRoomWords = 4096 / kWordBytes;
+
+// The no-op that stands before the opening packet while the path has a preamble, and the unit switches it becomes.
+constexpr uint32_t kPreambleHeader = 0xC00A1000;
+constexpr uint32_t kPreambleWords = 12;
+constexpr uint32_t kUnitProjective = 0x30000;
+constexpr uint32_t kQUnitsShift = 16;
+constexpr uint32_t kQMask = 0xFFFF0000;
+constexpr uint32_t kPreambleUnits = 6;
+constexpr Register UnitSwitch(uint32_t unit) { return {0xB02 + 8 * unit}; }
+
+// Positions of two and four components, beside kPosition's three.
+constexpr Register kPosition2{0x920};
+constexpr Register kPosition4{0x8C0};
+
+struct DirectVertex {
+  template <size_t kCount, typename T>
+  static void Take(const T* v) {
+    static_assert(kCount >= 2 && kCount <= 4);
+    GlContext& ctx = CurrentContext();
+    const Vec4 p = PlainVector<kCount>(v);
+    PacketWriter out = StreamWriter(ctx);
+    if constexpr (kCount == 2) out.Write(kPosition2, p[kX], p[kY]);
+    if constexpr (kCount == 3) out.Write(kPosition, p[kX], p[kY], p[kZ]);
+    if constexpr (kCount == 4) out.Write(kPosition4, p);
+    G2AfterDirectPacket(ctx);
+  }
+};
+
+struct DirectNormal {
+  template <size_t kCount, typename T>
+  static void Take(const T* v) {
+    static_assert(kCount == 3);
+    GlContext& ctx = CurrentContext();
+    const Vec3 normal = NormalVector(v);
+    ctx.current.normals[0] = normal;
+    G2(ctx).attributePackets.normal = nullptr;
+    StreamWriter(ctx).Write(kNormal, normal);
+    G2AfterDirectPacket(ctx);
+  }
+};
+
+// The first unit's coordinates. One of four components marks the unit's q for the preamble.
+struct DirectTexCoord {
+  template <size_t kCount, typename T>
+  static void Take(const T* v) {
+    GlContext& ctx = CurrentContext();
+    G2State& state = G2(ctx);
+    const Vec4 st = PlainVector<kCount>(v);
+    ctx.current.texCoords[0] = st;
+    state.attributePackets.texCoord0 = nullptr;
+    PacketWriter out = StreamWriter(ctx);
+    if constexpr (kCount <= 2) out.Write(kTexCoord0, st[kX], st[kY]);
+    if constexpr (kCount == 3) out.Write(kTexCoord0, st[kX], st[kY], st[kZ]);
+    if constexpr (kCount == 4) out.Write(kTexCoord0, st);
+    state.immediate.coordinateFlags |= kCount == 4 ? 1u << kQUnitsShift : 1u;
+    G2AfterDirectPacket(ctx);
+  }
+};
+
+void Refuse(GLenum error) { IcdSetGlError(error); }
+
+}  // namespace
+
+void G2WriteAttributePackets(uint32_t* at, const Color& color, const Vec3& normal, const Vec4& texCoord) {
+  PacketWriter out(at);
+  out.Write(kColor, color);
+  out.Write(kNormal, normal);
+  out.Write(kTexCoord0, texCoord);
+}
+
+void G2EmitCurrentAttributes(GlContext& ctx) {
+  if (ctx.settings.forceSoftware) return;
+  G2SyncCurrentAttributes(ctx);
+  PacketWriter out = ReservePackets(ctx, kAttributePacketWords);
+  G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current.color, ctx.current.normals[0],
+                          ctx.current.texCoords[0]);
+}
+
+void G2WritePointSprites(GlContext& ctx, bool drawing) {
+  uint32_t& rasterB = G2(ctx).shadow.rasterB;
+  raster_b::PointQuads::Set(rasterB, !drawing);
+  StreamWriter(ctx).Write(kRasterB, rasterB);
+}
+
+void G2OpenPrimitive(GlContext& ctx, GLenum mode) {
+  G2State& state = G2(ctx);
+  PacketWriter out = StreamWriter(ctx);
+  if (state.immediate.preamble) {
+    out.Put(kPreambleHeader);
+    std::fill_n(out.Skip(kPreambleWords - 1), kPreambleWords - 1, 0u);
+  }
+  out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
+  state.openPrimitive = out.Position() - 1;
+}
+
+void G2ClosePreamble(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  ImmediatePrimitive& primitive = state.immediate;
+  const uint32_t qMask = primitive.coordinateFlags & kQMask;
+  if (ctx.enables.Has(Enable2::kFragmentShading) || !primitive.preamble || state.openPrimitive == nullptr ||
+      (qMask == 0 && primitive.previousMask == 0)) {
+    return;
+  }
+  uint32_t* position = state.openPrimitive - (kPreambleWords + 1);
+  PacketWriter out(position);
+  for (uint32_t unit = 0; unit < kPreambleUnits; ++unit) {
+    const bool projective = HasBit(primitive.coordinateFlags, kQUnitsShift + unit);
+    out.Write(UnitSwitch(unit), state.shadow.units[unit].levelOfDetail | (projective ? kUnitProjective : 0));
+  }
+  if (qMask != 0) primitive.previousMask = qMask;
+  primitive.coordinateFlags = primitive.coordinateFlagsReset;
+}
+
+void G2Begin(GLenum mode) {
+  GlContext& ctx = CurrentContext();
+  if (mode > GL_POLYGON) return Refuse(GL_INVALID_ENUM);
+  if (ctx.validation.BeginMode == BeginState::kInsidePrimitive) return Refuse(GL_INVALID_OPERATION);
+  if (ctx.validation.BeginMode == BeginState::kNeedsValidation) {
+    CoreValidateIfPending(ctx);
+    return ctx.immediate.glBegin(mode);
+  }
+  G2State& state = G2(ctx);
+  ImmediatePrimitive& primitive = state.immediate;
+  primitive.mode = mode;
+  primitive.firstVertexSaved = primitive.firstVertexResent = false;
+  if (ctx.commands.FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
+  // The values that vertices carried into another stream are given again.
+  G2SyncCurrentAttributes(ctx);
+  primitive.color = ctx.current.color;
+  primitive.normal = ctx.current.normals[0];
+  primitive.texCoord = ctx.current.texCoords[0];
+  if (mode == GL_POINTS && primitive.pointsFlag) G2WritePointSprites(ctx, true);
+  G2OpenPrimitive(ctx, mode);
+  ctx.validation.BeginMode = BeginState::kInsidePrimitive;
+}
+
+void G2End() {
+  GlContext& ctx = CurrentContext();
+  if (ctx.validation.BeginMode != BeginState::kInsidePrimitive) return Refuse(GL_INVALID_OPERATION);
+  G2State& state = G2(ctx);
+  ImmediatePrimitive& primitive = state.immediate;
+  // A loop that a wrap made a strip is closed by its first vertex, which brought its own attributes.
+  if (primitive.mode == GL_LINE_LOOP && primitive.firstVertexSaved) {
+    G2SyncCurrentAttributes(ctx);
+    const std::span<const uint32_t> first = state.savedFirstVertex;
+    if (ctx.commands.FreeDwords() < first.size() + kAttributePacketWords) G2WrapImmediatePrimitive(ctx);
+    PacketWriter out = StreamWriter(ctx);
+    out.PutWords(first);
+    G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current.color, ctx.current.normals[0],
+                            ctx.current.texCoords[0]);
+  }
+  primitive.firstVertexSaved = false;
+  ctx.validation.BeginMode = BeginState::kOutside;
+  G2ClosePreamble(ctx);
+  state.openPrimitive = nullptr;
+  // The room behind the limit holds the closing packets, whatever the last vertex left.
+  StreamWriter(ctx).Write(kPrimitiveEnd, 0u);
+  if (primitive.mode == GL_POINTS && primitive.pointsFlag) G2WritePointSprites(ctx, false);
+  state.dummyTriangle = true;
+  if (ctx.commands.CommandWritePointer >= ctx.commands.CommandBufferLimit) KifFlushCommandBuffer(ctx);
+}
+
+void G2InstallImmediateEntries(DispatchTable& table) {
+  table.glBegin = G2Begin;
+  table.glEnd = G2End;
+  InstallVertexFamily<DirectVertex>(table);
+  InstallNormalFamily<DirectNormal>(table);
+  InstallTexCoordFamily<DirectTexCoord>(table);
+  G2InstallDirectColorEntries(table);
+  G2InstallDirectSecondaryColorEntries(table);
+}
+
+}  // namespace zrv::gl

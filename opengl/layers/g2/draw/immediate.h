@@ -1,0 +1,36 @@
+// The direct-write immediate path of the hardware transform: glBegin writes the primitive's opening packet into the
+// stream, and every attribute and vertex command then writes its own register packet behind it.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+#include "opengl/base/vector.h"
+
+namespace zrv::gl {
+
+struct DispatchTable;
+struct GlContext;
+
+void G2Begin(GLenum mode);
+void G2End();
+
+// glBegin, glEnd and the vertex, normal and first-unit coordinate commands of the path.
+void G2InstallImmediateEntries(DispatchTable& table);
+
+// Writes the preamble, if the path has one, and the opening packet of `mode`, and makes that the open primitive.
+void G2OpenPrimitive(GlContext& ctx, GLenum mode);
+// Turns the preamble of the open primitive into the units' projective switches, when a unit was given q.
+void G2ClosePreamble(GlContext& ctx);
+// Register 0x714 with the sprite bit cleared for points, or set again after them.
+void G2WritePointSprites(GlContext& ctx, bool drawing);
+// The colour, normal and first-unit coordinate of the context as packets: what the engine needs to take over the
+// context's current values.
+void G2EmitCurrentAttributes(GlContext& ctx);
+
+// The words of those three packets.
+inline constexpr uint32_t kAttributePacketWords = 5 + 4 + 5;
+void G2WriteAttributePackets(uint32_t* at, const Color& color, const Vec3& normal, const Vec4& texCoord);
+
+}  // namespace zrv::gl

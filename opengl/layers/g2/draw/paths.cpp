@@ -1,0 +1,241 @@
+#include "opengl/layers/g2/draw/paths.h"
+
+#include "opengl/context/context.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/core/state/validate.h"
+#include "opengl/core/vertex/array_draw.h"
+#include "opengl/core/vertex/array_validation.h"
+#include "opengl/core/vertex/attribute_entries.h"
+#include "opengl/frontend/services/dispatch.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/arrays/draw_entries.h"
+#include "opengl/layers/g2/draw/immediate.h"
+#include "opengl/layers/g2/draw/wrap.h"
+#include "opengl/layers/g2/emit.h"
+#include "opengl/layers/g2/material_entries.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/tcl_state.h"
+#include "opengl/layers/g2/vertex_format.h"
+#include "opengl/swrast/validation.h"
+#include "opengl/swrast/vertex/finish.h"
+#include "opengl/swrast/vertex/immediate.h"
+#include "opengl/swrast/vertex/paths.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr uint32_t kFirstUnitOnly = 1;
+
+bool HasTarget(const GlContext& ctx, uint32_t unit) {
+  return ctx.enables.TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
+}
+bool HasGeneration(const GlContext& ctx, uint32_t unit) {
+  return ctx.enables.TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
+}
+
+bool ArrayEnabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays.EnabledArrays, slot); }
+
+// The engine transforms for the first texture unit alone, and needs no clip planes, blending, patches, programs or
+// per-vertex fog coordinates of its own.
+bool EngineCanTransform(const GlContext& ctx) {
+  const EnableState& enables = ctx.enables;
+  if (ctx.feedback.RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry.PolygonFallback) return false;
+  if (enables.Has(Enable2::kVertexShading) || enables.Has(Enable2::kFragmentShading)) return false;
+  if (enables.Has(Enable2::kPnTriangles) || enables.Has(Enable::kVertexBlend) || enables.ClipPlaneEnables != 0) {
+    return false;
+  }
+  if (enables.Has(Enable::kFog) && ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT) return false;
+  for (uint32_t unit = kFirstUnitOnly; unit < kTextureUnitSlots; ++unit) {
+    if (HasTarget(ctx, unit)) return false;
+  }
+  return true;
+}
+
+void HandOverTable(GlContext& ctx) {
+  if (!ctx.validation.ListCompileMode) IcdSetDispatchTable(ctx, ctx.immediate);
+  ctx.immediate.dispatchChangeWord = 0;
+}
+
+void SwitchToSoftwareTransform(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  CoreClearDirtyState(ctx);
+  state.immediatePath = false;
+  ctx.immediate.dispatchChangeWord = kDispatchHandOver;
+  G2InstallNonTclStateHooks(ctx);
+  ctx.validation.ValidateProc = CoreValidateState;
+  ctx.layer.SelectRenderProcs = SwSetupVertexPath;
+  ctx.procs.PickVertexProcs = SwPickVertexProcs;
+  DispatchTable& table = ctx.immediate;
+  table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
+  table.glDrawElements = CoreDrawElements;
+  table.glDrawRangeElements = CoreDrawRangeElementsEXT;
+  table.glMultiDrawArraysEXT = CoreMultiDrawArraysEXT;
+  table.glMultiDrawElementsEXT = CoreMultiDrawElementsEXT;
+  table.glArrayElement = table.glArrayElementEXT = CoreArrayElement;
+  CoreInstallCurrentEntries(table);
+  CoreInstallConvertingVertexEntries(table);
+  SwInstallPlainEntries(ctx);
+  CoreMarkAllDirty(ctx);
+  ctx.validation.ValidateProc(ctx);
+}
+
+// The primitive-code row, the sprite switch of points and the preamble of the units' projective coordinates.
+void SelectPrimitiveProcs(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  ImmediatePrimitive& primitive = state.immediate;
+  primitive.pointsFlag = ctx.enables.Has(Enable::kPointSprite);
+  primitive.codes = primitive.pointsFlag ? &kSpritePrimitiveCodes : &kPrimitiveCodes;
+  primitive.preamble = HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
+  primitive.coordinateFlagsReset = 0;
+  if (!primitive.preamble) primitive.coordinateFlags = primitive.previousMask = 0;
+}
+
+// The software pipeline is kept up to date beside the engine: the raster position and the generic array paths read
+// it, and a switch to the processor finds it ready.
+void ValidateSoftwareSide(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  CoreMarkDirty(ctx, DirtyBitA::kLighting, DirtyBitA::kTexture);
+  CoreIncludeSoftwareBacklog(ctx);
+  validation.DirtyB.Clear(DIRTY_FULL);
+  SwValidatePipelineProcs(ctx);
+  CoreClearSoftwareBacklog(ctx);
+  CoreSimplifyColorProcs(ctx);
+  if (validation.DirtyA.Has(DirtyBitA::kArrays)) {
+    ctx.enables.Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+  }
+  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) CoreValidateTextureResidency(ctx);
+}
+
+}  // namespace
+
+G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
+  const auto& records = ctx.arrays.ArrayRecords;
+  const EnableState& enables = ctx.enables;
+  if (ctx.feedback.RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return G2_FAST_PATH_NONE;
+  const ArraySource& position = records[kVertexArray];
+  if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return G2_FAST_PATH_NONE;
+  G2FastPathFormat format = position.type == GL_DOUBLE ? G2_FAST_PATH_POSITION_DOUBLE : 0;
+
+  const bool lighting = enables.Has(Enable::kLighting);
+  const bool reflecting = [&] {
+    for (const TexGenCoord& coord : ctx.texture.units[0].texGen) {
+      if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
+        return HasGeneration(ctx, 0);
+      }
+    }
+    return false;
+  }();
+  const bool normalsUsed = lighting || reflecting || enables.Has(Enable2::kPnTriangles);
+  if (normalsUsed && ArrayEnabled(ctx, kNormalArray)) {
+    const ArraySource& normal = records[kNormalArray];
+    if (normal.type != GL_FLOAT || normal.size != 3) return G2_FAST_PATH_NONE;
+    format |= G2_FAST_PATH_NORMAL;
+  }
+  const bool colorsUsed = !lighting || enables.Has(Enable::kColorMaterial);
+  if (colorsUsed && ArrayEnabled(ctx, kColorArray)) {
+    const ArraySource& color = records[kColorArray];
+    if (color.type == GL_UNSIGNED_BYTE && color.size == 4) {
+      format |= G2_FAST_PATH_COLOR_UBYTE4;
+    } else if (color.type == GL_FLOAT && color.size == 3) {
+      format |= G2_FAST_PATH_COLOR_FLOAT3;
+    } else if (color.type == GL_FLOAT && color.size == 4) {
+      format |= G2_FAST_PATH_COLOR_FLOAT4;
+    } else {
+      return G2_FAST_PATH_NONE;
+    }
+  }
+  const bool shading = enables.Has(Enable2::kFragmentShading);
+  const bool shaderReadsUnit0 = enables.Has(Enable2::kFragmentShaderInForce) &&
+                                !enables.Has(Enable2::kFragmentProgram) && HasBit(ctx.features.fragmentTexCoordUnits, 0);
+  const bool texCoordsUsed = shading ? shaderReadsUnit0 : HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
+  if (texCoordsUsed && ArrayEnabled(ctx, kTexCoordArray)) {
+    const ArraySource& texCoord = records[kTexCoordArray];
+    if (texCoord.type != GL_FLOAT || texCoord.size != 2) return G2_FAST_PATH_NONE;
+    format |= G2_FAST_PATH_TEXCOORD0;
+  }
+
+  // The arrays and units that no layout has.
+  if (ArrayEnabled(ctx, kFogCoordArray)) return G2_FAST_PATH_NONE;
+  const bool blending = enables.Has(Enable::kVertexBlend);
+  if (blending && ArrayEnabled(ctx, kWeightArray)) return G2_FAST_PATH_NONE;
+  if (!lighting && ArrayEnabled(ctx, kSecondaryColorArray) && G2SecondaryColorReachesFragments(ctx)) {
+    return G2_FAST_PATH_NONE;
+  }
+  for (uint32_t unit = kFirstUnitOnly; unit < kTextureUnitSlots; ++unit) {
+    if (!HasTarget(ctx, unit)) continue;
+    if (ArrayEnabled(ctx, kTexCoordArray + unit)) return G2_FAST_PATH_NONE;
+    if (!shading && !HasGeneration(ctx, unit)) return G2_FAST_PATH_NONE;
+  }
+  if (enables.Has(Enable2::kFragmentShaderInForce) && (ctx.features.fragmentTexCoordUnits & ~1u) != 0) {
+    return G2_FAST_PATH_NONE;
+  }
+  if (blending && enables.VertexUnitMask > 1 &&
+      (ArrayEnabled(ctx, kVertexArray + 1) || (normalsUsed && ArrayEnabled(ctx, kNormalArray + 1)))) {
+    return G2_FAST_PATH_NONE;
+  }
+  return format;
+}
+
+bool G2SelectTransformPath(GlContext& ctx) {
+  return ctx.path.SoftwareTransformActive = !EngineCanTransform(ctx);
+}
+
+void G2InstallTclImmediateDispatch(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  G2InstallTclStateHooks(ctx);
+  ctx.path.SoftwareTransformActive = false;
+  ctx.path.SoftwareRasterPath = false;
+  state.immediatePath = true;
+  ctx.validation.ValidateProc = G2ValidateState;
+  ctx.procs.PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed on the processor.
+
+  DispatchTable& table = ctx.immediate;
+  G2InstallImmediateEntries(table);
+  G2InstallArrayDrawEntries(table);
+  table.glMaterialfv = G2MaterialfvTcl;
+  table.glMaterialf = G2MaterialfTcl;
+  table.glMaterialiv = G2MaterialivTcl;
+  table.glMateriali = G2MaterialiTcl;
+  table.plainBeginEntry = table.glBegin;
+  G2EmitCurrentAttributes(ctx);  // The engine takes over the values that the processor kept.
+  HandOverTable(ctx);
+}
+
+void G2ValidateState(GlContext& ctx) {
+  ValidationState& validation = ctx.validation;
+  HwFlushUnusableStream(ctx);
+  CoreValidateMatrices(ctx);
+  if (G2SelectTransformPath(ctx)) return SwitchToSoftwareTransform(ctx);
+  ctx.path.SoftwareRasterPath = false;
+  const bool full = validation.DirtyB.Has(DIRTY_FULL);
+  ValidateSoftwareSide(ctx);
+  CoreRunStateHooks(ctx);
+  CallIfSet(ctx.layer.ComputeTclVertexFormat, ctx);
+  CallIfSet(ctx.layer.UpdateBlendControl, ctx);
+  G2EmitDirtyState(ctx);
+  SelectPrimitiveProcs(ctx);
+  G2(ctx).fastPathFormat = G2SelectArrayFastPath(ctx);
+  full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);
+}
+
+void G2SetLineStippleMode(GlContext& ctx, StippledLineKind kind) {
+  if (!ctx.enables.Has(Enable::kLineStipple)) return;
+  uint32_t& stipple = G2(ctx).shadow.lineStipple;
+  line_stipple::AutoReset::Set(stipple, kind == StippledLineKind::kLines);
+  WriteRegisters(ctx, kLineStipple, stipple);
+}
+
+void G2InitDrawPaths(GlContext& ctx) {
+  ctx.path.SoftwareTransformActive = true;
+  if (!ctx.settings.FastTclEnabled) return;
+  ctx.layer.SelectTransformPath = G2SelectTransformPath;
+  ctx.layer.InstallImmediateDispatch = G2InstallTclImmediateDispatch;
+  ctx.layer.SetLineStippleMode = G2SetLineStippleMode;
+  G2(ctx).wrapImmediatePrimitive = G2WrapImmediatePrimitive;
+  G2InstallTclImmediateDispatch(ctx);
+}
+
+}  // namespace zrv::gl

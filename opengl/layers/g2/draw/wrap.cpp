@@ -1,0 +1,271 @@
+#include "opengl/layers/g2/draw/wrap.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/draw/immediate.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/vertex_format.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+// An open primitive of up to this many words, its opening header included, moves whole without being read.
+constexpr size_t kShortPrimitiveWords = 256;
+
+constexpr uint32_t kEndWhole = 2;    // Closes a primitive that ended on whole elements.
+constexpr uint32_t kEndCarried = 1;  // Closes one whose last vertices go on in the next stream.
+
+constexpr size_t kPreambleWords = 12;
+
+constexpr Register kPosition2{0x920};
+constexpr Register kPosition4{0x8C0};
+
+constexpr uint32_t PacketLength(uint32_t header) {
+  using namespace CommandPacketHeader;
+  switch (Kind::Get(header)) {
+    case PacketKind::kRegisterPair: return 3;
+    case PacketKind::kFiller: return 1;
+    default: return CountLessOne::Get(header) + 2;
+  }
+}
+
+constexpr bool IsRegisters(uint32_t header, Register reg) {
+  using namespace CommandPacketHeader;
+  return Kind::Get(header) == PacketKind::kRegisters && FirstRegister::Get(header) == reg.index;
+}
+
+constexpr bool IsPosition(uint32_t header) {
+  return IsRegisters(header, kPosition) || IsRegisters(header, kPosition2) || IsRegisters(header, kPosition4);
+}
+
+// The attribute packets in force at some point of the primitive; null where none was written since glBegin.
+struct InForce {
+  const uint32_t* color = nullptr;
+  const uint32_t* normal = nullptr;
+  const uint32_t* texCoord = nullptr;
+
+  void Take(const uint32_t* packet) {
+    if (IsRegisters(*packet, kColor) || IsRegisters(*packet, kPackedColor)) color = packet;
+    if (IsRegisters(*packet, kNormal)) normal = packet;
+    if (IsRegisters(*packet, kTexCoord0)) texCoord = packet;
+  }
+};
+
+struct VertexStart {
+  uint32_t* start = nullptr;
+  InForce attributes;
+};
+
+// What the walk over an open primitive finds.
+struct Vertices {
+  size_t complete = 0;
+  std::array<VertexStart, 4> ring{};  // Vertex k starts at ring[k % 4]; the partial vertex is number `complete`.
+  std::span<const uint32_t> first;    // The words of the first vertex.
+
+  const VertexStart& Start(size_t vertex) const { return ring[vertex % ring.size()]; }
+};
+
+Vertices Walk(uint32_t* from, const uint32_t* end) {
+  Vertices found;
+  InForce attributes;
+  found.ring[0] = {from, attributes};
+  for (uint32_t* at = from; at < end;) {
+    const uint32_t length = PacketLength(*at);
+    attributes.Take(at);
+    const bool position = IsPosition(*at);
+    at += length;
+    if (!position || at > end) continue;
+    if (found.complete == 0) found.first = {found.ring[0].start, at};
+    found.ring[++found.complete % found.ring.size()] = {at, attributes};
+  }
+  return found;
+}
+
+// How each mode goes on in the next stream: how many vertices it carries, and where the full stream ends.
+enum class Cut { kNone, kCarried, kLastVertex };
+struct Carry {
+  size_t vertices = 0;
+  Cut cut = Cut::kNone;
+  bool saveFirst = false;
+  GLenum reopenAs = GL_POINTS;
+};
+
+// A fan or a polygon takes its first vertex and its last one: each triangle of the full stream stays drawn once.
+Carry CarryOf(GLenum mode, size_t complete) {
+  const bool odd = complete % 2 != 0;
+  switch (mode) {
+    case GL_LINES: return {complete % 2, Cut::kCarried, false, GL_LINES};
+    case GL_LINE_LOOP: return {1, Cut::kNone, true, GL_LINE_STRIP};
+    case GL_LINE_STRIP: return {1, Cut::kNone, false, GL_LINE_STRIP};
+    case GL_TRIANGLES: return {complete % 3, Cut::kCarried, false, GL_TRIANGLES};
+    case GL_TRIANGLE_STRIP:
+    case GL_QUAD_STRIP: return {odd ? 3u : 2u, odd ? Cut::kLastVertex : Cut::kNone, false, mode};
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON: return {1, Cut::kNone, true, mode};
+    case GL_QUADS: return {complete % 4, Cut::kCarried, false, GL_QUADS};
+    default: return {0, Cut::kNone, false, GL_POINTS};
+  }
+}
+
+// A packet that the walk found, or the value that was in force when the primitive opened.
+uint32_t* PutInForce(uint32_t* at, const uint32_t* packet, std::span<const uint32_t> opening) {
+  const std::span<const uint32_t> words = packet != nullptr ? std::span(packet, PacketLength(*packet)) : opening;
+  return std::copy(words.begin(), words.end(), at);
+}
+
+// The attribute packets in force at a vertex, so that it may be drawn again after later vertices changed them.
+uint32_t* PutAttributes(uint32_t* at, const ImmediatePrimitive& primitive, const InForce& attributes) {
+  std::array<uint32_t, kAttributePacketWords> opening{};
+  G2WriteAttributePackets(opening.data(), primitive.color, primitive.normal, primitive.texCoord);
+  const std::span<const uint32_t> all(opening);
+  at = PutInForce(at, attributes.color, all.first(5));
+  at = PutInForce(at, attributes.normal, all.subspan(5, 4));
+  return PutInForce(at, attributes.texCoord, all.subspan(9));
+}
+
+void Submit(GlContext& ctx) {
+  ctx.validation.BeginMode = BeginState::kOutside;
+  KifFlushCommandBuffer(ctx);
+}
+
+void Reopen(GlContext& ctx, GLenum mode) {
+  G2OpenPrimitive(ctx, mode);
+  ctx.validation.BeginMode = BeginState::kInsidePrimitive;
+}
+
+void PointSpritesAgain(GlContext& ctx, GLenum mode) {
+  if (mode == GL_POINTS && G2(ctx).immediate.pointsFlag) G2WritePointSprites(ctx, true);
+}
+
+// The words go on behind the write pointer if the fresh stream has room for them; else they are left out, and the
+// primitive goes on without them.
+void PutBack(GlContext& ctx, std::span<const uint32_t> words) {
+  if (ctx.commands.FreeDwords() < words.size()) return;
+  StreamWriter(ctx).PutWords(words);
+}
+
+// The primitive could not be carried: it ends where it stands, and the vertices that follow until glEnd draw nothing.
+void EndUncarried(GlContext& ctx) {
+  StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
+  Submit(ctx);
+  G2(ctx).openPrimitive = nullptr;
+  ctx.validation.BeginMode = BeginState::kInsidePrimitive;
+  IcdSetGlError(GL_OUT_OF_MEMORY);
+}
+
+// The open primitive, its opening packet included, moves into the fresh stream as it stands.
+void CarryWhole(GlContext& ctx, uint32_t* header, bool closePreamble) {
+  G2State& state = G2(ctx);
+  uint32_t*& write = ctx.commands.CommandWritePointer;
+  const size_t words = static_cast<size_t>(write - header);
+  OwnedArray<uint32_t>& carry = state.immediate.carry;
+  if (!carry.Reserve(words)) return EndUncarried(ctx);
+  std::copy(header, write, carry.data());
+  if (closePreamble) G2ClosePreamble(ctx);
+  write = header;
+  Submit(ctx);
+  if (!closePreamble) PointSpritesAgain(ctx, state.immediate.mode);
+  const size_t preambleWords = state.immediate.preamble ? kPreambleWords : 0;
+  if (ctx.commands.FreeDwords() < words + preambleWords) return Reopen(ctx, state.immediate.mode);
+  // Only the preamble's no-op is written again: the opening packet is among the carried words.
+  G2OpenPrimitive(ctx, state.immediate.mode);
+  write = state.openPrimitive - 1;
+  StreamWriter(ctx).PutWords(std::span<const uint32_t>(carry.data(), words));
+  ctx.validation.BeginMode = BeginState::kInsidePrimitive;
+}
+
+bool SaveFirstVertex(G2State& state, const Vertices& vertices) {
+  ImmediatePrimitive& primitive = state.immediate;
+  // Once it was sent again at the start of a stream, the first vertex holds all its attributes itself.
+  const bool prefixed = !primitive.firstVertexResent;
+  const size_t words = vertices.first.size() + (prefixed ? kAttributePacketWords : 0);
+  if (!primitive.firstVertex.Reserve(words)) return false;
+  uint32_t* at = primitive.firstVertex.data();
+  if (prefixed) at = PutAttributes(at, primitive, {});
+  std::copy(vertices.first.begin(), vertices.first.end(), at);
+  state.savedFirstVertex = {primitive.firstVertex.data(), words};
+  primitive.firstVertexSaved = true;
+  return true;
+}
+
+}  // namespace
+
+void G2WrapImmediatePrimitive(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  ImmediatePrimitive& primitive = state.immediate;
+  if (state.openPrimitive == nullptr) return KifFlushCommandBuffer(ctx);
+  // The packets that the current values would be read back from are about to move or be overwritten.
+  G2SyncCurrentAttributes(ctx);
+
+  uint32_t*& write = ctx.commands.CommandWritePointer;
+  uint32_t* const header = state.openPrimitive - 1;
+  if (static_cast<size_t>(write - header) <= kShortPrimitiveWords) return CarryWhole(ctx, header, false);
+
+  const GLenum mode = primitive.mode;
+  const Vertices vertices = mode == GL_POINTS ? Vertices{} : Walk(state.openPrimitive + 1, write);
+  const size_t complete = vertices.complete;
+  const Carry carry = CarryOf(mode, complete);
+  if (mode != GL_POINTS && carry.vertices >= complete) return CarryWhole(ctx, header, true);
+
+  if (carry.saveFirst && !primitive.firstVertexSaved && !vertices.first.empty()) {
+    if (!SaveFirstVertex(state, vertices)) return EndUncarried(ctx);
+    if (mode == GL_LINE_LOOP) *state.openPrimitive = G2PrimitiveBeginWord(ctx, GL_LINE_STRIP);
+  }
+
+  if (carry.vertices == 0) {
+    StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
+    ctx.validation.BeginMode = BeginState::kOutside;
+    G2ClosePreamble(ctx);
+    Submit(ctx);
+    PointSpritesAgain(ctx, carry.reopenAs);
+    return Reopen(ctx, carry.reopenAs);
+  }
+
+  const VertexStart& from = vertices.Start(complete - carry.vertices);
+  const size_t carriedWords = static_cast<size_t>(write - from.start);
+  OwnedArray<uint32_t>& buffer = primitive.carry;
+  if (!buffer.Reserve(carriedWords + kAttributePacketWords)) return EndUncarried(ctx);
+  uint32_t* end = PutAttributes(buffer.data(), primitive, from.attributes);
+  end = std::copy(from.start, write, end);
+  if (carry.cut == Cut::kCarried) write = from.start;
+  if (carry.cut == Cut::kLastVertex) write = vertices.Start(complete - 1).start;
+  StreamWriter(ctx).Write(kPrimitiveEnd, kEndCarried);
+  ctx.validation.BeginMode = BeginState::kOutside;
+  G2ClosePreamble(ctx);
+  Submit(ctx);
+  Reopen(ctx, carry.reopenAs);
+  if (carry.reopenAs == GL_TRIANGLE_FAN || carry.reopenAs == GL_POLYGON) {
+    PutBack(ctx, state.savedFirstVertex);
+    primitive.firstVertexSaved = false;
+    primitive.firstVertexResent = true;
+  }
+  PutBack(ctx, std::span<const uint32_t>(buffer.data(), end));
+}
+
+namespace {
+
+template <size_t kWords>
+void EmitRegisterWrite(uint32_t header, const uint32_t* values) {
+  GlContext& ctx = CurrentContext();
+  if (ctx.commands.FreeDwords() < kWords + 1) KifFlushCommandBuffer(ctx);
+  PacketWriter out = StreamWriter(ctx);
+  out.Put(header);
+  out.PutWords(std::span(values, kWords));
+}
+
+}  // namespace
+
+void G2EmitRegisterWrite1(uint32_t header, const uint32_t* values) { EmitRegisterWrite<1>(header, values); }
+void G2EmitRegisterWrite3(uint32_t header, const uint32_t* values) { EmitRegisterWrite<3>(header, values); }
+void G2EmitRegisterWrite4(uint32_t header, const uint32_t* values) { EmitRegisterWrite<4>(header, values); }
+
+}  // namespace zrv::gl
