@@ -183,6 +183,8 @@ void G2InitContext(GlContext& ctx) {
 
 size_t G2GetContextSize() { return sizeof(G2State); }
 
+size_t G2GetTextureDataSize() { return sizeof(g2::TextureWords); }
+
 void G2EmitStartupControl(GlContext& ctx) {
   if (ctx.settings.forceSoftware) return;
   WriteRegisters(ctx, kStartupControl, uint32_t{ctx.settings.startUpControl});

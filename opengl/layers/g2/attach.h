@@ -9,6 +9,7 @@ struct Drawable;
 struct GlContext;
 
 size_t G2GetContextSize();
+size_t G2GetTextureDataSize();
 bool G2AttachContext(GlContext& ctx);
 void G2InitDrawable(Drawable& drawable);
 

@@ -184,17 +184,18 @@ TEST_F(GlDraws, ValidationPicksTheLayoutOfTheArraysThatTheStateReads) {
          glEnable(GL_TEXTURE_2D);
        },
        G2_FAST_PATH_NORMAL | G2_FAST_PATH_COLOR_FLOAT3 | G2_FAST_PATH_TEXCOORD0},
-      {"generated coordinates", [] { glEnable(GL_TEXTURE_GEN_S); },
-       G2_FAST_PATH_NORMAL | G2_FAST_PATH_COLOR_FLOAT3},
+      {"generated coordinates", [] { glEnable(GL_TEXTURE_GEN_S); }, G2_FAST_PATH_NORMAL | G2_FAST_PATH_COLOR_FLOAT3},
       {"doubles", [&] { glVertexPointer(3, GL_DOUBLE, kStride, e.positionDouble); },
        G2_FAST_PATH_POSITION_DOUBLE | G2_FAST_PATH_NORMAL | G2_FAST_PATH_COLOR_FLOAT3},
       {"a fog-coordinate array", [] { glEnableClientState(GL_FOG_COORDINATE_ARRAY_EXT); }, G2_FAST_PATH_NONE},
-      {"colours of shorts", [&] {
+      {"colours of shorts",
+       [&] {
          glDisableClientState(GL_FOG_COORDINATE_ARRAY_EXT);
          glColorPointer(4, GL_SHORT, kStride, e.bytes);
        },
        G2_FAST_PATH_NONE},
-      {"positions of two", [&] {
+      {"positions of two",
+       [&] {
          glColorPointer(4, GL_UNSIGNED_BYTE, kStride, e.bytes);
          glVertexPointer(2, GL_FLOAT, kStride, e.position);
        },
@@ -246,7 +247,10 @@ TEST_F(GlDraws, EveryModeOfEveryCommandDecodesToItsPrimitivesOnceWithTheirWindin
     for (const size_t count : {size_t{3}, size_t{4}, size_t{301}, size_t{5999}, size_t{12000}}) {
       SCOPED_TRACE(count);
       const uint32_t whole = [&] {
-        const uint32_t step = mode == GL_TRIANGLES ? 3 : mode == GL_QUADS ? 4 : mode == GL_LINES || mode == GL_QUAD_STRIP ? 2 : 1;
+        const uint32_t step = mode == GL_TRIANGLES                        ? 3
+                              : mode == GL_QUADS                          ? 4
+                              : mode == GL_LINES || mode == GL_QUAD_STRIP ? 2
+                                                                          : 1;
         return static_cast<uint32_t>(count - count % step);
       }();
 
@@ -304,8 +308,7 @@ TEST_F(GlDraws, TheDrawsRefuseWhatGlRefusesAndDrawNothing) {
       {"negative first", [] { glDrawArrays(GL_TRIANGLES, -1, 3); }, GL_NO_ERROR},
       {"too few", [] { glDrawArrays(GL_TRIANGLES, 0, 2); }, GL_NO_ERROR},
       {"index type", [&] { glDrawElements(GL_TRIANGLES, 3, GL_FLOAT, indices); }, GL_INVALID_ENUM},
-      {"negative index count", [&] { glDrawElements(GL_TRIANGLES, -3, GL_UNSIGNED_SHORT, indices); },
-       GL_INVALID_VALUE},
+      {"negative index count", [&] { glDrawElements(GL_TRIANGLES, -3, GL_UNSIGNED_SHORT, indices); }, GL_INVALID_VALUE},
       {"a listed negative first", [&] { glMultiDrawArraysEXT(GL_TRIANGLES, negative, three, 1); }, GL_NO_ERROR},
       {"inside glBegin",
        [] {
