@@ -1,5 +1,7 @@
 #include "opengl/layers/g2/arrays/draw_entries.h"
 
+#include <algorithm>
+
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
@@ -37,7 +39,9 @@ bool Accepted(GlContext& ctx, GLenum error) {
 bool EmittersMayRead(const GlContext& ctx) {
   const VertexArrayState& arrays = ctx.arrays;
   if (arrays.ArrayFlags & ARRAY_FLAG_LOCKED) return false;
-  for (uint32_t slot = 0; slot < kArraySlots; ++slot) {
+  constexpr size_t kMaskedSlots =
+      std::min<size_t>(kArraySlots, 32);  // The generic attributes have a mask of their own.
+  for (uint32_t slot = 0; slot < kMaskedSlots; ++slot) {
     if (HasBit(arrays.EnabledArrays, slot) && arrays.ArrayRecords[slot].objectBuffer != nullptr) return false;
   }
   return true;

@@ -18,6 +18,7 @@ void G2MultiDrawArrays(GLenum mode, const GLint* firsts, const GLsizei* counts, 
 void G2MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const void* const* indices,
                          GLsizei primitives);
 
+// The array draws of the hardware transform path, and its glArrayElement.
 void G2InstallArrayDrawEntries(DispatchTable& table);
 
 }  // namespace zrv::gl

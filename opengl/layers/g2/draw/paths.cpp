@@ -38,15 +38,13 @@ bool HasGeneration(const GlContext& ctx, uint32_t unit) {
 
 bool ArrayEnabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays.EnabledArrays, slot); }
 
-// The engine transforms for the first texture unit alone, and needs no clip planes, blending, patches, programs or
-// per-vertex fog coordinates of its own.
+// The engine transforms for the first texture unit alone, without vertex blending, programs or per-vertex fog
+// coordinates.
 bool EngineCanTransform(const GlContext& ctx) {
   const EnableState& enables = ctx.enables;
   if (ctx.feedback.RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry.PolygonFallback) return false;
   if (enables.Has(Enable2::kVertexShading) || enables.Has(Enable2::kFragmentShading)) return false;
-  if (enables.Has(Enable2::kPnTriangles) || enables.Has(Enable::kVertexBlend) || enables.ClipPlaneEnables != 0) {
-    return false;
-  }
+  if (enables.Has(Enable::kVertexBlend)) return false;
   if (enables.Has(Enable::kFog) && ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT) return false;
   for (uint32_t unit = kFirstUnitOnly; unit < kTextureUnitSlots; ++unit) {
     if (HasTarget(ctx, unit)) return false;

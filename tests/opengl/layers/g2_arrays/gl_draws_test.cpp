@@ -1,0 +1,386 @@
+// What programs draw on a second-generation board, through the GL commands alone: the packets of the simplest draws,
+// the layouts that validation picks, and the primitives that the card decodes from immediate mode, the array draws and
+// the multi-draws, across as many streams as they fill.
+#include <GL/glext.h>
+
+#include <cmath>
+#include <functional>
+
+#include "opengl/layers/g2/draw/wrap.h"
+#include "opengl/state/command_buffer.h"
+#include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::SizeIs;
+
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+// What a vertex must keep on its way to the card.
+struct Seen {
+  std::array<float, 4> position;
+  std::array<float, 4> colour;
+  bool operator==(const Seen&) const = default;
+};
+using Primitives = std::vector<std::vector<Seen>>;
+
+void PrintTo(const Seen& seen, std::ostream* out) {
+  *out << "(" << seen.position[0] << " " << seen.position[1] << " " << seen.position[2] << " / " << seen.colour[0]
+       << " " << seen.colour[1] << ")";
+}
+
+// Polygons as the fans that they are drawn as, so that one split into two parts reads as the whole.
+Primitives PrimitivesOf(const sim::Draw& draw) {
+  Primitives primitives;
+  for (const auto& each : draw.Primitives()) {
+    std::vector<Seen> seen;
+    for (const sim::DrawVertex& v : each) seen.push_back({v.position, v.colour});
+    if (draw.primitive == sim::Primitive::kPolygon) {
+      for (size_t i = 2; i < seen.size(); ++i) primitives.push_back({seen[0], seen[i - 1], seen[i]});
+    } else {
+      primitives.push_back(std::move(seen));
+    }
+  }
+  return primitives;
+}
+
+sim::Primitive PrimitiveOf(GLenum mode) {
+  return std::ranges::find(kModes, mode, &std::pair<GLenum, sim::Primitive>::first)->second;
+}
+
+// The primitives that a mode makes of the vertices, the winding of strips included.
+Primitives Expected(GLenum mode, const std::vector<Seen>& vertices) {
+  sim::Draw draw{.primitive = PrimitiveOf(mode), .format = 0, .fromArrays = false};
+  for (const Seen& seen : vertices) draw.vertices.push_back({.position = seen.position, .colour = seen.colour});
+  return PrimitivesOf(draw);
+}
+
+class GlDraws : public ArraysTest {
+ protected:
+  GlDraws() { hardwareTransform = true; }
+
+  // Without the empty triangle that follows the end of an immediate primitive.
+  Primitives DrawnPrimitives() {
+    Primitives all;
+    for (const sim::Draw& draw : Drawn()) {
+      const auto atOrigin = [](const sim::DrawVertex& v) { return v.position == sim::DrawVertex::Vector{0, 0, 0, 1}; };
+      if (draw.vertices.size() == 3 && std::ranges::all_of(draw.vertices, atOrigin)) continue;
+      std::ranges::move(PrimitivesOf(draw), std::back_inserter(all));
+    }
+    return all;
+  }
+
+  // Vertex i of a draw: its own place and colour, the colour in bytes so that it reaches the card unchanged.
+  static Seen VertexOf(size_t i) {
+    const float f = static_cast<float>(i);
+    return {{f, f * 0.5f + 1, -f, 1}, {(i % 251) / 255.0f, (i / 251 % 251) / 255.0f, 3 / 255.0f, 1}};
+  }
+  static GLubyte Byte(float channel) { return static_cast<GLubyte>(std::lround(channel * 255)); }
+  static std::vector<Seen> Vertices(size_t count) {
+    std::vector<Seen> vertices;
+    for (size_t i = 0; i < count; ++i) vertices.push_back(VertexOf(i));
+    return vertices;
+  }
+  static void SendImmediate(GLenum mode, const std::vector<Seen>& vertices) {
+    glBegin(mode);
+    for (const Seen& v : vertices) {
+      glColor3ub(Byte(v.colour[0]), Byte(v.colour[1]), Byte(v.colour[2]));
+      glVertex3f(v.position[0], v.position[1], v.position[2]);
+    }
+    glEnd();
+  }
+
+  // Arrays of the same vertices: positions of three floats, and colours of four bytes, or of three, which no layout
+  // has.
+  void PointArrays(const std::vector<Seen>& vertices, bool withLayout) {
+    const int channels = withLayout ? 4 : 3;
+    positions_.clear();
+    colours_.clear();
+    for (const Seen& v : vertices) {
+      positions_.insert(positions_.end(), v.position.begin(), v.position.begin() + 3);
+      for (int c = 0; c < channels; ++c) colours_.push_back(Byte(v.colour[c]));
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, positions_.data());
+    glColorPointer(channels, GL_UNSIGNED_BYTE, 0, colours_.data());
+  }
+
+  uint64_t Submitted() { return Submissions().size(); }
+
+ private:
+  std::vector<float> positions_;
+  std::vector<GLubyte> colours_;
+};
+
+TEST_F(GlDraws, ATriangleOfPositionsIsOneRunOfNineFloatsBetweenTheStartAndTheEnd) {
+  const float positions[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  Settle();
+  Words expected = {0x821, 0x244, 0xC0082D00};
+  for (const float p : positions) expected.push_back(Bits(p));
+  expected.insert(expected.end(), {0x927, 0});
+  EXPECT_THAT(Emitted([] { glDrawArrays(GL_TRIANGLES, 0, 3); }), ElementsAreArray(expected));
+  EXPECT_THAT(Drawn(), SizeIs(1));
+}
+
+TEST_F(GlDraws, AByteColourIsOnePackedWordAndReadsBackAfterAWrap) {
+  EXPECT_THAT(Emitted([] { glColor3ub(255, 0, 0); }), ElementsAre(0x923, 0xFF0000FFu));
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_THAT(colour, ElementsAre(1, 0, 0, 1));
+
+  // The packet lies in a primitive that fills its stream and is carried into the next one.
+  glBegin(GL_TRIANGLES);
+  glColor3ub(255, 0, 0);
+  FillStreamUpTo(0);
+  glColor3ub(0, 255, 0);
+  glVertex3f(0, 0, 0);
+  glColor3ub(255, 0, 0);
+  glEnd();
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_THAT(colour, ElementsAre(1, 0, 0, 1));
+}
+
+TEST_F(GlDraws, ByteColoursByIndexAndEqualNormalsOfDoublesTakeTheirLayoutsWords) {
+  MakeElements(3);
+  UseLayout(G2_FAST_PATH_COLOR_UBYTE4);
+  Settle();
+  const GLushort indices[] = {0, 1, 2};
+  EXPECT_THAT(Emitted([&] { glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, indices); }), SizeIs(22));
+
+  for (Element& e : elements) std::ranges::copy(std::array{0.0f, 1.0f, 0.0f}, e.normal);
+  glEnable(GL_LIGHTING);
+  UseLayout(G2_FAST_PATH_POSITION_DOUBLE | G2_FAST_PATH_NORMAL | G2_FAST_PATH_COLOR_FLOAT4);
+  Settle();
+  EXPECT_THAT(Emitted([] { glDrawArrays(GL_TRIANGLES, 0, 3); }), SizeIs(20)) << "lit, the colours are not read";
+  EXPECT_EQ(Layer().fastPathFormat, G2_FAST_PATH_POSITION_DOUBLE | G2_FAST_PATH_NORMAL);
+}
+
+TEST_F(GlDraws, ValidationPicksTheLayoutOfTheArraysThatTheStateReads) {
+  MakeElements(4);
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    G2FastPathFormat layout;
+  };
+  const Element& e = elements.front();
+  constexpr GLsizei kStride = sizeof(Element);
+  const Case cases[] = {
+      {"positions", [] {}, 0},
+      {"colours of three floats", [&] { glEnableClientState(GL_COLOR_ARRAY); }, G2_FAST_PATH_COLOR_FLOAT3},
+      {"normals unlit are not read", [&] { glEnableClientState(GL_NORMAL_ARRAY); }, G2_FAST_PATH_COLOR_FLOAT3},
+      {"lit, colours are not read", [] { glEnable(GL_LIGHTING); }, G2_FAST_PATH_NORMAL},
+      {"unless they are the material", [] { glEnable(GL_COLOR_MATERIAL); },
+       G2_FAST_PATH_NORMAL | G2_FAST_PATH_COLOR_FLOAT3},
+      {"coordinates of a textured unit",
+       [] {
+         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+         glEnable(GL_TEXTURE_2D);
+       },
+       G2_FAST_PATH_NORMAL | G2_FAST_PATH_COLOR_FLOAT3 | G2_FAST_PATH_TEXCOORD0},
+      {"generated coordinates", [] { glEnable(GL_TEXTURE_GEN_S); }, G2_FAST_PATH_NORMAL | G2_FAST_PATH_COLOR_FLOAT3},
+      {"doubles", [&] { glVertexPointer(3, GL_DOUBLE, kStride, e.positionDouble); },
+       G2_FAST_PATH_POSITION_DOUBLE | G2_FAST_PATH_NORMAL | G2_FAST_PATH_COLOR_FLOAT3},
+      {"a fog-coordinate array", [] { glEnableClientState(GL_FOG_COORDINATE_ARRAY_EXT); }, G2_FAST_PATH_NONE},
+      {"colours of shorts",
+       [&] {
+         glDisableClientState(GL_FOG_COORDINATE_ARRAY_EXT);
+         glColorPointer(4, GL_SHORT, kStride, e.bytes);
+       },
+       G2_FAST_PATH_NONE},
+      {"positions of two",
+       [&] {
+         glColorPointer(4, GL_UNSIGNED_BYTE, kStride, e.bytes);
+         glVertexPointer(2, GL_FLOAT, kStride, e.position);
+       },
+       G2_FAST_PATH_NONE},
+      {"positions of ints", [&] { glVertexPointer(3, GL_INT, kStride, e.position); }, G2_FAST_PATH_NONE},
+  };
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, kStride, e.position);
+  glColorPointer(3, GL_FLOAT, kStride, e.color);
+  glNormalPointer(GL_FLOAT, kStride, e.normal);
+  glTexCoordPointer(2, GL_FLOAT, kStride, e.texCoord);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    each.set();
+    Settle();
+    EXPECT_EQ(Layer().fastPathFormat, each.layout);
+  }
+}
+
+TEST_F(GlDraws, LongStripsAndFansKeepEachTriangleOnceAcrossStreams) {
+  constexpr size_t kVertices = 20000;
+  const std::vector<Seen> vertices = Vertices(kVertices);
+  for (const GLenum mode : {GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN}) {
+    SCOPED_TRACE(mode);
+    const uint64_t before = Submitted();
+    SendImmediate(mode, vertices);
+    const Primitives drawn = DrawnPrimitives();
+    EXPECT_GT(Submitted() - before, 2u);
+    EXPECT_THAT(drawn, SizeIs(kVertices - 2));
+    EXPECT_EQ(drawn, Expected(mode, vertices));
+  }
+}
+
+// Sizes that cross several streams, and some that fill one to within a vertex.
+TEST_F(GlDraws, EveryModeOfEveryCommandDecodesToItsPrimitivesOnceWithTheirWinding) {
+  const std::vector<Seen> vertices = Vertices(12007);
+  const auto range = [&](size_t first, size_t count) {
+    return std::vector<Seen>(vertices.begin() + first, vertices.begin() + first + count);
+  };
+  std::vector<GLuint> indices(vertices.size());
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<GLuint>((i * 7919) % indices.size());
+  const auto indexed = [&](size_t count) {
+    std::vector<Seen> picked;
+    for (size_t i = 0; i < count; ++i) picked.push_back(vertices[indices[i]]);
+    return picked;
+  };
+  for (const auto& [mode, primitive] : kModes) {
+    SCOPED_TRACE(mode);
+    for (const size_t count : {size_t{3}, size_t{4}, size_t{301}, size_t{5999}, size_t{12000}}) {
+      SCOPED_TRACE(count);
+      const uint32_t whole = [&] {
+        const uint32_t step = mode == GL_TRIANGLES                        ? 3
+                              : mode == GL_QUADS                          ? 4
+                              : mode == GL_LINES || mode == GL_QUAD_STRIP ? 2
+                                                                          : 1;
+        return static_cast<uint32_t>(count - count % step);
+      }();
+
+      SendImmediate(mode, range(0, count));
+      EXPECT_EQ(DrawnPrimitives(), Expected(mode, range(0, count))) << "immediate";
+
+      for (const bool layout : {true, false}) {
+        SCOPED_TRACE(layout ? "a layout" : "no layout");
+        PointArrays(vertices, layout);
+        Settle();
+        ASSERT_EQ(Layer().fastPathFormat, layout ? G2_FAST_PATH_COLOR_UBYTE4 : G2_FAST_PATH_NONE);
+        glDrawArrays(mode, 7, static_cast<GLsizei>(count));
+        EXPECT_EQ(DrawnPrimitives(), Expected(mode, range(7, whole))) << "glDrawArrays";
+        glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT, indices.data());
+        EXPECT_EQ(DrawnPrimitives(), Expected(mode, indexed(whole))) << "glDrawElements";
+
+        // Three draws of the list, one of them empty; the counts are not trimmed.
+        const GLint firsts[] = {0, 5, 11};
+        const GLsizei counts[] = {static_cast<GLsizei>(count), 0, static_cast<GLsizei>(count / 2)};
+        const GLvoid* lists[] = {indices.data(), indices.data(), indices.data() + 11};
+        glMultiDrawArraysEXT(mode, firsts, counts, 3);
+        Primitives expected = Expected(mode, range(0, count));
+        std::ranges::move(Expected(mode, range(11, count / 2)), std::back_inserter(expected));
+        EXPECT_EQ(DrawnPrimitives(), expected) << "glMultiDrawArraysEXT";
+        glMultiDrawElementsEXT(mode, counts, GL_UNSIGNED_INT, lists, 3);
+        expected = Expected(mode, indexed(count));
+        std::vector<Seen> second;
+        for (size_t i = 0; i < count / 2; ++i) second.push_back(vertices[indices[11 + i]]);
+        std::ranges::move(Expected(mode, second), std::back_inserter(expected));
+        EXPECT_EQ(DrawnPrimitives(), expected) << "glMultiDrawElementsEXT";
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+      }
+    }
+  }
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+TEST_F(GlDraws, TheDrawsRefuseWhatGlRefusesAndDrawNothing) {
+  const float positions[9] = {};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  Settle();
+  const GLushort indices[] = {0, 1, 2};
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    GLenum error;
+  };
+  const GLint negative[] = {-1};
+  const GLsizei three[] = {3};
+  const Case cases[] = {
+      {"negative count", [] { glDrawArrays(GL_TRIANGLES, 0, -1); }, GL_INVALID_VALUE},
+      {"mode", [] { glDrawArrays(GL_POLYGON + 1, 0, 3); }, GL_INVALID_ENUM},
+      {"negative first", [] { glDrawArrays(GL_TRIANGLES, -1, 3); }, GL_NO_ERROR},
+      {"too few", [] { glDrawArrays(GL_TRIANGLES, 0, 2); }, GL_NO_ERROR},
+      {"index type", [&] { glDrawElements(GL_TRIANGLES, 3, GL_FLOAT, indices); }, GL_INVALID_ENUM},
+      {"negative index count", [&] { glDrawElements(GL_TRIANGLES, -3, GL_UNSIGNED_SHORT, indices); }, GL_INVALID_VALUE},
+      {"a listed negative first", [&] { glMultiDrawArraysEXT(GL_TRIANGLES, negative, three, 1); }, GL_NO_ERROR},
+      {"inside glBegin",
+       [] {
+         glBegin(GL_POINTS);
+         glDrawArrays(GL_TRIANGLES, 0, 3);
+         glEnd();
+       },
+       GL_INVALID_OPERATION},
+      {"glEnd alone", [] { glEnd(); }, GL_INVALID_OPERATION},
+      {"glBegin of no mode", [] { glBegin(GL_POLYGON + 1); }, GL_INVALID_ENUM},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    each.draw();
+    EXPECT_EQ(glGetError(), each.error);
+    EXPECT_THAT(DrawnPrimitives(), SizeIs(0));
+  }
+}
+
+TEST_F(GlDraws, LoopsAndPolygonsOfTwoAndFourComponentsCloseAcrossStreams) {
+  constexpr size_t kVertices = 9000;
+  for (const GLenum mode : {GL_LINE_LOOP, GL_POLYGON}) {
+    SCOPED_TRACE(mode);
+    std::vector<Seen> vertices;
+    glBegin(mode);
+    glColor4f(0.5f, 0.25f, 0, 1);  // Before the first vertex only: carried vertices keep it.
+    for (size_t i = 0; i < kVertices; ++i) {
+      const float f = static_cast<float>(i);
+      if (i % 2 == 0) {
+        glVertex2f(f, 1);
+        vertices.push_back({{f, 1, 0, 1}, {0.5f, 0.25f, 0, 1}});
+      } else {
+        glVertex4f(f, 2, 3, 4);
+        vertices.push_back({{f, 2, 3, 4}, {0.5f, 0.25f, 0, 1}});
+      }
+    }
+    glEnd();
+    EXPECT_EQ(DrawnPrimitives(), Expected(mode, vertices));
+  }
+}
+
+TEST_F(GlDraws, VerticesCarriedIntoTheNextStreamKeepTheirOwnColours) {
+  // Two colours per triangle strip vertex pair, changed only every other vertex: the carried vertices must be given
+  // the colour they had, not the one in force when the stream ended.
+  std::vector<Seen> vertices;
+  glBegin(GL_TRIANGLE_STRIP);
+  for (size_t i = 0; i < 30000; ++i) {
+    const float f = static_cast<float>(i);
+    const float red = static_cast<float>(i / 2 % 200) / 256;
+    if (i % 2 == 0) glColor3f(red, 0, 1);
+    glVertex3f(f, 0, 0);
+    vertices.push_back({{f, 0, 0, 1}, {red, 0, 1, 1}});
+  }
+  glEnd();
+  EXPECT_EQ(DrawnPrimitives(), Expected(GL_TRIANGLE_STRIP, vertices));
+}
+
+TEST_F(GlDraws, ARegisterWriteFlushesOnlyWhenItsPacketWouldPassTheLimit) {
+  const uint32_t values[] = {1, 2, 3, 4};
+  for (const size_t room : {size_t{5}, size_t{4}}) {
+    SCOPED_TRACE(room);
+    FillStreamUpTo(room);
+    const uint64_t before = Submitted();
+    const uint32_t* start = ctx->commands.CommandWritePointer;
+    G2EmitRegisterWrite4(0x308CC, values);
+    EXPECT_EQ(Submitted() - before, room == 4 ? 1u : 0u) << "flushed before the packet";
+    const uint32_t* packet = ctx->commands.CommandWritePointer - 5;
+    EXPECT_EQ(packet == start, room == 5);
+    EXPECT_THAT(std::span(packet, 5), ElementsAre(0x308CC, 1, 2, 3, 4));
+    Settle();
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test
