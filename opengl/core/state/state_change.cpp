@@ -15,8 +15,6 @@ ContextProc HookOf(const LayerStateHooks& hooks, DirtyBitA group) {
     case DirtyBitA::kTransform: return hooks.FlushTclState;
     case DirtyBitA::kFog: return hooks.UpdateFogStateTcl;
     case DirtyBitA::kTexture: return hooks.UpdateTextureState;
-    // A fragment shader or program replaces the texture environment's program.
-    case DirtyBitA::kFragmentProgram: return hooks.UpdateTextureState;
     case DirtyBitA::kDrawBuffer: return hooks.UpdateDrawBuffer;
     case DirtyBitA::kVertexBlend: return hooks.UpdateVertexBlendState;
     case DirtyBitA::kVertexShader: return hooks.UpdateVertexShaderState;
@@ -158,6 +156,8 @@ void CoreMarkVertexShader(GlContext& ctx, Flags<VertexShaderPart> parts) {
 
 void CoreMarkFragmentProgram(GlContext& ctx, Flags<FragmentProgramPart> parts) {
   CoreMarkDirty(ctx, DirtyBitA::kFragmentProgram);
+  // What the fragment stage runs takes the place of the texture environment's program, which the texture group builds.
+  CoreMarkDirty(ctx, DirtyBitA::kTexture);
   ctx.validation.DirtyFragmentProgramParts |= parts;
 }
 

@@ -68,6 +68,29 @@ TEST_F(Combiner, AShaderWhoseOutputIsNotSaturatedEndsWithAClampingStage) {
   EXPECT_EQ(CardRegister(0x714) >> 16 & 3, 1u) << "unit 0's coordinates have three components";
 }
 
+TEST_F(Combiner, AShaderThatCannotBeCompiledLeavesTheEnvironmentsProgram) {
+  BindTexture(GL_TEXTURE0_ARB, GL_MODULATE);
+  Settle();
+  glBindFragmentShaderZRV(glGenFragmentShadersZRV(1));
+  glBeginFragmentShaderZRV();
+  glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+  machine().faults().Fail(sim::Service::kUserAllocation, 0, sim::FaultInjector::kForever);
+  glEndFragmentShaderZRV();
+  EXPECT_EQ(glGetError(), GLenum{GL_OUT_OF_MEMORY});
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+  Settle();
+  EXPECT_THAT(Block(0), ElementsAre(0x144, 0x11000, 0x144, 0x11000));
+
+  machine().faults().Heal(sim::Service::kUserAllocation);
+  glDisable(GL_FRAGMENT_SHADER_ZRV);
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+  Settle();
+  EXPECT_THAT(Block(0), ElementsAre(0x1000, 0x11000, 0, 0)) << "compiled once memory is there";
+  glDisable(GL_FRAGMENT_SHADER_ZRV);
+  Settle();
+  EXPECT_THAT(Block(0), ElementsAre(0x144, 0x11000, 0x144, 0x11000)) << "and the environment's again without it";
+}
+
 TEST_F(Combiner, AFullPassClampsItsLastWritersInPlace) {
   UseShader([] {
     for (int k = 0; k < 7; ++k) {
