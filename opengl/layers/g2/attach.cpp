@@ -51,13 +51,13 @@ constexpr float kTexelGridScale = 65536.0f;
 // The starting values of the vertex engine.
 constexpr TclShadow kInitialTcl{
     .control = tcl_control::kInitial,
-    .output = {3, 0},
-    .input = {tcl_input::kInitial, 0},
+    .inputFormat = {3, 0},
+    .outputFormat = {output_format::kInitial, 0},
     .clipMask = {clip_mask::kInitial, 0},
     .colorSourceSelect = color_select::kInitial,
     .inputRouting = kInitialInputRouting,
     .outputRouting = kInitialOutputRouting,
-    .outputFormat = {light_control::kUnlit, light_slots::kInOrder},
+    .lightControl = {light_control::kUnlit, light_slots::kInOrder},
     .controlB = tcl_control_b::kInitial,
     .outputControl = tcl_output::ShaderSize::kMask,
 };

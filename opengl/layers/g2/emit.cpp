@@ -76,8 +76,8 @@ void WriteStageEnables(PacketWriter& out, const RegisterShadow& shadow) {
   out.Write(kStageEnables, shadow.stageEnables);
 }
 
-void WriteTclInput(PacketWriter& out, const TclShadow& tcl) {
-  out.Write(kTclInput, tcl.input);
+void WriteOutputFormat(PacketWriter& out, const TclShadow& tcl) {
+  out.Write(kOutputFormat, tcl.outputFormat);
   out.Write(kOutputRouting, tcl.outputRouting[0]);
 }
 
@@ -142,14 +142,14 @@ void WriteDirtyGroups(GlContext& ctx, PacketWriter& out, uint32_t dirty) {
   if (dirty & dirty0::kRasterB) out.Write(kRasterB, shadow.rasterB);
   if (dirty & dirty0::kRasterA) out.Write(kRasterA, shadow.rasterA);
   if (dirty & dirty0::kUnitRouting) out.Write(kUnitRouting, shadow.unitRouting);
-  if (dirty & dirty0::kTclInput) WriteTclInput(out, shadow.tcl);
+  if (dirty & dirty0::kOutputFormat) WriteOutputFormat(out, shadow.tcl);
   if (dirty & dirty0::kTclOutputControl) out.Write(kTclOutputControl, shadow.tcl.outputControl);
   if (dirty & dirty0::kBlend) WriteBlend(out, shadow);
   if (dirty & dirty0::kSurfaces) WriteSurfaces(ctx, out);
   if (dirty & dirty0::kStageWord) out.Write(kStageWord, shadow.stageWord);
   if (dirty & dirty0::kTextureState) out.Write(kTextureState, shadow.textureState);
-  if (dirty & dirty0::kVertexOutput) out.Write(kVertexOutput, shadow.tcl.output[0]);
-  if (dirty & dirty0::kCoordinateOutput) out.Write(kCoordinateOutput, shadow.tcl.output[1]);
+  if (dirty & dirty0::kInputFormat) out.Write(kInputFormat, shadow.tcl.inputFormat[0]);
+  if (dirty & dirty0::kInputCoordinates) out.Write(kInputCoordinates, shadow.tcl.inputFormat[1]);
   if (dirty & dirty0::kStageEnables) WriteStageEnables(out, shadow);
   if (dirty & dirty0::kTclControlB) out.Write(kTclControlB, shadow.tcl.controlB);
 
@@ -188,7 +188,7 @@ void WriteFragmentState(GlContext& ctx, PacketWriter& out) {
   MarkForRepeat(ctx, out, PatchKind::kColorPitch, kColorLayout, kColorLayout);
   out.Write(kColorLayout, shadow.colorLayout, shadow.rasterA, shadow.rasterB);
   WriteStageEnables(out, shadow);
-  out.Write(kVertexOutput, shadow.tcl.output);
+  out.Write(kInputFormat, shadow.tcl.inputFormat);
   out.Write(kUnitRouting, shadow.unitRouting);
   G2EmitViewport(ctx, out);
   out.Write(kPointRaster, shadow.pointRaster);

@@ -318,7 +318,7 @@ G2ShaderDescriptor G2PackAlphaInstruction(const Instruction& instruction) { retu
 void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader, Compiled& compiled) {
   const uint32_t passes = std::clamp<uint32_t>(shader.passCount, 1, kFragmentShaderPasses);
   const uint32_t last = passes - 1;
-  compiled.coordinateOutput = 0;
+  compiled.inputCoordinates = 0;
   compiled.rasterB = 0;
   compiled.routedUnits = 0;
   compiled.sampledUnits = 0;
@@ -346,7 +346,7 @@ void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader,
   }
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (ctx.fragmentShaders.textureUnitMask >> unit & 1) {
-      compiled.coordinateOutput |= coordinate_output::kFromUnit << coordinate_output::Shift(unit);
+      compiled.inputCoordinates |= input_coordinates::kFromUnit << input_coordinates::Shift(unit);
     }
     compiled.formatBits[unit] = compiled.lookupKind[unit];
   }
@@ -461,7 +461,7 @@ void G2ApplyFragmentShader(GlContext& ctx) {
   }
   constexpr uint32_t kKeptRasterB = 0xF000FFFF;
   shadow.rasterB = compiled.rasterB | (shadow.rasterB & kKeptRasterB);
-  shadow.tcl.output[1] = compiled.coordinateOutput;
+  shadow.tcl.inputFormat[1] = compiled.inputCoordinates;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     UnitShadow& words = shadow.units[unit];
     texture_format::ShaderLookup::Set(words.format, compiled.formatBits[unit]);
@@ -491,7 +491,7 @@ void G2ApplyFragmentShader(GlContext& ctx) {
       state.dirty[2] |= dirty2::kFirstConstant << (i - kTextureUnits);
     }
   }
-  state.dirty[0] |= dirty0::kStageEnables | dirty0::kRasterB | dirty0::kCoordinateOutput;
+  state.dirty[0] |= dirty0::kStageEnables | dirty0::kRasterB | dirty0::kInputCoordinates;
 }
 
 void G2WriteShaderConstants(GlContext& ctx, PacketWriter& out) {

@@ -27,7 +27,7 @@ struct G2CompiledFragmentShader {
   std::array<uint32_t, 2> instructionCount;  // Of the first and the second pass.
   uint32_t pixelControl;                     // The shader's bits of 0x70E.
   uint32_t stageEnables;                     // 0xB31: the first pass's blocks and the registers that it writes.
-  uint32_t coordinateOutput;                 // 0x823.
+  uint32_t inputCoordinates;                 // 0x823.
   uint32_t rasterB;                          // Bits 27-16 of 0x714.
   std::array<uint32_t, kFragmentShaderRegisters> routing;  // The units' auxiliary words in two passes.
   std::array<uint32_t, kFragmentShaderConstants> ownConstantValues;

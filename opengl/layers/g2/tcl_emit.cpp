@@ -30,13 +30,13 @@ void WriteBlock(GlContext& ctx) {
   TclShadow& tcl = G2(ctx).shadow.tcl;
   tcl_control_b::Suspended::Set(tcl.controlB, false);
   PacketWriter out = ReservePackets(ctx, kBlockWords);
-  out.Write(kVertexOutput, tcl.output, tcl.input);
+  out.Write(kInputFormat, tcl.inputFormat, tcl.outputFormat);
   out.Write(kClipMask, tcl.clipMask);
   out.Write(kColorSourceSelect, tcl.colorSourceSelect);
-  out.Write(kTclWeights, tcl.weights);
+  out.Write(kTessellation, tcl.tessellation);
   out.Write(kInputRouting, tcl.inputRouting);
   out.Write(kOutputRouting, tcl.outputRouting);
-  out.Write(kTclOutputFormat, tcl.outputFormat, HalfPairWords(tcl));
+  out.Write(kLightControl, tcl.lightControl, HalfPairWords(tcl));
   out.Write(kTclLimits, tcl.limits);
   out.Write(kTclControlB, tcl.controlB, tcl.outputControl);
   out.Write(kVectorPortIndex, kVectorPortRow);

@@ -110,9 +110,9 @@ void G2UpdateTextureUnit(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   UnitShadow& words = shadow.units[unit];
-  uint32_t& coordinates = shadow.tcl.output[1];
+  uint32_t& coordinates = shadow.tcl.inputFormat[1];
   const uint32_t enable = pixel_control::UnitEnable(unit);
-  const uint32_t coordinateField = coordinate_output::kField << coordinate_output::Shift(unit);
+  const uint32_t coordinateField = input_coordinates::kField << input_coordinates::Shift(unit);
   const TextureObject* texture = SampledTexture(ctx, unit);
   if (texture == nullptr) {
     shadow.pixelControl &= ~enable;
@@ -123,7 +123,7 @@ void G2UpdateTextureUnit(GlContext& ctx) {
 
   const TextureWords& source = WordsOf(*texture);
   const TextureEnvRecord& env = ctx.texture.units[unit].env;
-  coordinates = (coordinates & ~coordinateField) | coordinate_output::kFromUnit << coordinate_output::Shift(unit);
+  coordinates = (coordinates & ~coordinateField) | input_coordinates::kFromUnit << input_coordinates::Shift(unit);
   shadow.pixelControl |= enable;
   words.filter = source.filter;
   words.format = texture_format::Unit::With(source.format, 0);
@@ -257,7 +257,7 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
     shadow.stageEnables = 0;
   }
   shadow.stageWord = 0;
-  state.dirty[0] |= dirty0::kStageWord | dirty0::kRasterB | dirty0::kStageEnables | dirty0::kCoordinateOutput;
+  state.dirty[0] |= dirty0::kStageWord | dirty0::kRasterB | dirty0::kStageEnables | dirty0::kInputCoordinates;
 }
 
 void G2UpdateTextureState(GlContext& ctx) {
