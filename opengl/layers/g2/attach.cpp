@@ -67,29 +67,27 @@ bool IsMobile(const KifAdapterInfo& adapter) {
   return board != nullptr && (board->traits & kBoardMobile) != 0;
 }
 
+// The hooks that both paths share; the transform path's row follows.
 void InstallStateHooks(GlContext& ctx) {
-  LayerStateHooks& hooks = ctx.hooks;
-  hooks.UpdatePixelState = nullptr;
-  hooks.UpdateTextureEnvState = nullptr;
+  ctx.hooks = {
+      .UpdateLineState = G2UpdateLineState,
+      .UpdatePolygonState = G2UpdatePolygonState,
+      .UpdatePointState = G2UpdatePointState,
+      .UpdateTextureState = G2UpdateTextureState,
+      .UpdateDrawBuffer = G2UpdateRenderTarget,
+      .UpdateDepthState = G2UpdateDepthState,
+      .UpdateScissor = G2UpdateScissor,
+      .UpdateBlendState = G2UpdateBlendState,
+      .UpdateAlphaTest = G2UpdateAlphaTest,
+      .UpdateStencilState = G2UpdateStencilState,
+      .UpdateColorMask = G2UpdateColorMask,
+      .UpdateRenderTarget = G2UpdateRenderTarget,
+  };
   if (ctx.settings.FastTclEnabled) {
     G2InstallTclStateHooks(ctx);
   } else {
-    hooks.UpdateFogStateTcl = G2UpdateFogState;
-    hooks.UpdateTclLighting = G2UpdateLightingState;
-    hooks.UpdateCullStateTcl = G2UpdateCullState;
+    G2InstallNonTclStateHooks(ctx);
   }
-  hooks.UpdateLineState = G2UpdateLineState;
-  hooks.UpdatePolygonState = G2UpdatePolygonState;
-  hooks.UpdatePointState = G2UpdatePointState;
-  hooks.UpdateDepthState = G2UpdateDepthState;
-  hooks.UpdateScissor = G2UpdateScissor;
-  hooks.UpdateBlendState = G2UpdateBlendState;
-  hooks.UpdateAlphaTest = G2UpdateAlphaTest;
-  hooks.UpdateStencilState = G2UpdateStencilState;
-  hooks.UpdateColorMask = G2UpdateColorMask;
-  hooks.UpdateRenderTarget = G2UpdateRenderTarget;
-  hooks.UpdateTextureState = G2UpdateTextureState;
-  hooks.UpdateDrawBuffer = G2UpdateRenderTarget;
 }
 
 void SetLimits(GlContext& ctx) {
