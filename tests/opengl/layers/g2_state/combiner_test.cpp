@@ -2,6 +2,7 @@
 // compiled into the same blocks.
 #include <array>
 
+#include "opengl/layers/g2/texture_units.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -161,6 +162,22 @@ TEST_F(Combiner, ConstantsGoToTheEnvironmentColours) {
   EXPECT_EQ(CardRegister(0x71A), 0xFFFF0000u) << "the shader's own";
   EXPECT_EQ(CardRegister(0x720), 0x800000FFu) << "the context's";
   EXPECT_THAT(Block(0), ElementsAre(0x348, 0x11010, 0, 0));
+}
+
+// The combined environment's set-up names the two units; unit 0's offsets, rotated, move unit 1's coordinates.
+TEST_F(Combiner, TheBumpEnvironmentIsAFirstPassOfThreeStages) {
+  Layer().bumpEnvironmentMask = 1;
+  Layer().bumpUnits = {0, 1};
+  G2UpdateTextureEnvironment(*ctx);
+  ctx->layer.EmitDirtyState(*ctx);
+  glFinish();
+  EXPECT_TRUE(CardRegister(0x70E) & 0x80000) << "two passes";
+  EXPECT_EQ(CardRegister(0xB31), 0x7083u);
+  EXPECT_THAT(Block(8), ElementsAre(0x70003148, 0x40320008, 0x1000000, 0x20000));
+  EXPECT_THAT(Block(9), ElementsAre(0x70003148, 0x80520009, 0, 0));
+  EXPECT_THAT(Block(10), ElementsAre(0x1000000, 0x620000, 0, 0));
+  EXPECT_EQ(CardRegister(0xB07), 0x6u) << "unit 0 samples, projectively";
+  EXPECT_EQ(CardRegister(0xB0F), 0x3000017u) << "unit 1 passes its coordinates on";
 }
 
 // Coordinates routed through a first pass: unit 1 passes them on, unit 0 samples with them in the second.
