@@ -40,12 +40,16 @@ struct TexLineDelta {
 };
 
 // What the units' procedures work with. Fragment colours are in frame-buffer units, texels in [0, 1].
+// `primaries` are the fragments' colours before the first unit textured them, one for each fragment, which a combiner
+// reads as GL_PRIMARY_COLOR; null when they are the fragments as given.
 struct TextureSampler {
-  using SampleProc = void (*)(const TextureSampler&, Color& fragment, const SamplePoint&);
-  using SpanProc = void (*)(const TextureSampler&, std::span<Color> fragments, const SamplePoint* points);
+  using SampleProc = void (*)(const TextureSampler&, Color& fragment, const SamplePoint&, const Color* primary);
+  using SpanProc = void (*)(const TextureSampler&, std::span<Color> fragments, const SamplePoint* points,
+                            const Color* primaries);
   using FilterProc = void (*)(const TextureSampler&, int face, float lambda, const SamplePoint&, Color& texel);
   using LevelProc = void (*)(const TextureSampler&, const TextureLevel&, float u, float v, float w, Color& texel);
-  using EnvProc = void (*)(const TextureSampler&, std::span<Color> fragments, const Color* texels);
+  using EnvProc = void (*)(const TextureSampler&, std::span<Color> fragments, const Color* texels,
+                           const Color* primaries);
 
   // For the rasterisers; all are null while the unit has no texture.
   float (*TexLodScaleProc)(const TextureSampler&, const TexLineDelta&, const Vec4& strq) = nullptr;        // lines

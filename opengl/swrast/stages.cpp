@@ -74,7 +74,7 @@ void SetScaleFactors(const SwSpan& span, const TextureSampler& sampler, uint32_t
   }
 }
 
-void TextureWithUnit(SwSpan& span, const TextureSampler& sampler, uint32_t unit) {
+void TextureWithUnit(SwSpan& span, const TextureSampler& sampler, uint32_t unit, const Color* primaries) {
   std::array<SamplePoint, FragmentMask::kWordBits> batch;
   span.mask.ForEachRun([&, step = ToFloat4(span.dTexCoordDx[unit])](int32_t first, int32_t count) {
     const std::span points(batch.data(), count);
@@ -84,13 +84,23 @@ void TextureWithUnit(SwSpan& span, const TextureSampler& sampler, uint32_t unit)
       strq += step;
     }
     if (sampler.needsScaleFactor) SetScaleFactors(span, sampler, unit, first, points);
-    sampler.applySpanProc(sampler, std::span(&span.colors[first], count), points.data());
+    sampler.applySpanProc(sampler, std::span(&span.colors[first], count), points.data(),
+                          primaries ? primaries + first : nullptr);
   });
 }
 
 bool Texture(GlContext& ctx) {
-  ForEachTexturedUnit(ctx,
-                      [&](uint32_t unit) { TextureWithUnit(ctx.pipeline.span, ctx.texture.samplers[unit], unit); });
+  SwSpan& span = ctx.pipeline.span;
+  // A later unit's combiner may read the colours that the rasteriser gave, as they were before the first unit.
+  std::array<Color, SW_MAX_SPAN> primaries;
+  const bool severalUnits = std::popcount(ctx.pipeline.texturedUnits) > 1;
+  if (severalUnits) {
+    span.mask.ForEachRun(
+        [&](int32_t first, int32_t count) { std::copy_n(&span.colors[first], count, &primaries[first]); });
+  }
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
+    TextureWithUnit(span, ctx.texture.samplers[unit], unit, severalUnits ? primaries.data() : nullptr);
+  });
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <set>
 #include <span>
@@ -130,7 +131,8 @@ int CallWinMain(Machine& machine, const std::filesystem::path& program) {
 void PrintTotals(const DrawEngine::Totals& totals, const std::vector<std::string>& problems) {
   const auto faults =
       std::ranges::count_if(problems, [](const std::string& line) { return line.starts_with("fault"); });
-  std::cout << totals.draws << " draws, " << totals.vertices << " vertices, " << faults << " faults\n";
+  std::cout << totals.draws << " draws, " << totals.vertices << " vertices, " << faults << " faults, "
+            << totals.unknownState << " draws with unknown state\n";
 }
 
 }  // namespace
@@ -145,6 +147,21 @@ void PrintModes(const BoardOptions& board) {
   const std::vector<DesktopMode> modes = machine.win32().engine().Modes(0);
   for (const DesktopMode& mode : std::set(modes.begin(), modes.end())) std::cout << mode.Name() << '\n';
   RequireNoProblems(machine.ShutDown());
+}
+
+void ComparePictures(const std::string& first, const std::string& second, uint32_t tolerance) {
+  const Image a = ReadPng(first), b = ReadPng(second);
+  if (a.width != b.width || a.height != b.height) throw std::runtime_error("the two pictures differ in size");
+  size_t differing = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    const auto apart = [&](int shift) {
+      return static_cast<uint32_t>(std::abs(int(a.pixels[i] >> shift & 0xFF) - int(b.pixels[i] >> shift & 0xFF)));
+    };
+    differing += std::max({apart(0), apart(8), apart(16)}) > tolerance;
+  }
+  const double percent = a.pixels.empty() ? 0 : 100.0 * static_cast<double>(differing) / a.pixels.size();
+  std::cout << differing << " of " << a.pixels.size() << " pixels (" << std::fixed << std::setprecision(2) << percent
+            << "%) differ by more than " << tolerance << " in a channel\n";
 }
 
 int RunProgram(const BoardOptions& board, const RunOptions& options) {

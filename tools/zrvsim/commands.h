@@ -1,4 +1,4 @@
-// What zrvsim can do. Both commands throw an exception with a one-line message when something goes wrong.
+// What zrvsim can do. The commands throw an exception with a one-line message when something goes wrong.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,8 @@ struct RunOptions {
 };
 
 void PrintModes(const BoardOptions& board);
+// Prints the share of pixels of two pictures of one size that differ by more than `tolerance` in some channel.
+void ComparePictures(const std::string& first, const std::string& second, uint32_t tolerance);
 // Answers the result of the program's WinMain.
 int RunProgram(const BoardOptions& board, const RunOptions& options);
 

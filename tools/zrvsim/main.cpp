@@ -1,5 +1,6 @@
 // The command line of zrvsim.
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cstdio>
 #include <iostream>
 
@@ -81,8 +82,11 @@ void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
       ->allow_extra_args(false)
       ->option_text("NAME=VALUE");
   command.add_flag("--hardware", run.hardware,
-                   "Send draws to the adapter, which does not rasterise them, instead of the software rasteriser, "
-                   "and end with a line of the draws, vertices and faults that it saw");
+                   "Send draws to the adapter's own 3D engine instead of the software rasteriser, and end with a "
+                   "line of the draws, vertices and faults that it saw and of the draws that met a register whose "
+                   "effect it does not know. It draws a first-generation board's draws; of the other generations' "
+                   "only screen rectangles. It does not dither, smooth polygons' edges, light back faces on its own, "
+                   "sample textures, or blend vertices of a second stream");
   command
       .add_option_function<uint32_t>(
           "--frames", [&](uint32_t count) { run.frames = count; }, "Close the program's windows after N swaps")
@@ -109,6 +113,14 @@ int main(int argc, char** argv) {
   sim::RunOptions options;
   CLI::App& modes = *app.add_subcommand("modes", "Print the driver's modes, one WIDTHxHEIGHTxBITS@HZ a line");
   CLI::App& run = *app.add_subcommand("run", "Run an OpenGL program");
+  CLI::App& compare =
+      *app.add_subcommand("compare", "Say how many pixels of two screenshots of one size differ, and by how much");
+  std::array<std::string, 2> pictures;
+  uint32_t tolerance = 3;
+  compare.add_option("FIRST.png", pictures[0], "A picture")->required()->check(CLI::ExistingFile)->option_text(" ");
+  compare.add_option("SECOND.png", pictures[1], "The other")->required()->check(CLI::ExistingFile)->option_text(" ");
+  compare.add_option("--tolerance", tolerance, "Count the pixels that differ by more than this (default 3)")
+      ->option_text("N");
   AddBoardOptions(modes, board);
   AddBoardOptions(run, board);
   AddRunOptions(run, options);
@@ -118,6 +130,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     if (run) return sim::RunProgram(board, options);
+    if (compare) {
+      sim::ComparePictures(pictures[0], pictures[1], tolerance);
+      return 0;
+    }
     sim::PrintModes(board);
     return 0;
   } catch (const CLI::Success& help) {

@@ -20,4 +20,16 @@ void WritePng(const Image& image, const std::string& path) {
   }
 }
 
+Image ReadPng(const std::string& path) {
+  png_image png = {.version = PNG_IMAGE_VERSION};
+  if (!png_image_begin_read_from_file(&png, path.c_str())) throw std::runtime_error(path + ": " + png.message);
+  png.format = PNG_FORMAT_BGRA;
+  Image image = {png.width, png.height, std::vector<uint32_t>(size_t{png.width} * png.height)};
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+    throw std::runtime_error(path + ": " + png.message);
+  }
+  for (uint32_t& pixel : image.pixels) pixel &= 0xFFFFFF;
+  return image;
+}
+
 }  // namespace sim

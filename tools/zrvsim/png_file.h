@@ -7,7 +7,8 @@
 
 namespace sim {
 
-// Throws std::runtime_error.
+// Both throw std::runtime_error.
 void WritePng(const Image& image, const std::string& path);
+Image ReadPng(const std::string& path);
 
 }  // namespace sim

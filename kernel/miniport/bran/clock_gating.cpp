@@ -3,10 +3,7 @@
 namespace zrv::mini::bran {
 namespace {
 
-constexpr uint32_t kEngineClock2Forced = 0xE000;
-constexpr uint32_t kProcessorClockForced = 1u << 16;
-constexpr uint32_t kEngineClockSource = 0x7;
-constexpr BitChange kEnableDynamicControl = Set(0x8000);
+constexpr BitChange kEnableDynamicControl = Set(kDynamicControl);
 
 struct GatingLevel {
   BitChange clockPower;
@@ -21,10 +18,10 @@ constexpr GatingLevel kLevels[] = {
 };
 
 void ForceClocksOn(const Chip& chip) {
-  constexpr BitChange kForceStaticClocks = Set(0x1FFF0000);
-  constexpr BitChange kForceThirdGenerationClocks = Set(0xFF8000);
-  constexpr BitChange kForceEngineClocks = Set(0x310000);
-  constexpr BitChange kMemoryClocksRun = Clear(0x50000);
+  constexpr BitChange kForceStaticClocks = Set(kStaticClocksForced);
+  constexpr BitChange kForceThirdGenerationClocks = Set(kThirdGenerationClocksForced);
+  constexpr BitChange kForceEngineClocks = Set(kEngineClocksForced);
+  constexpr BitChange kMemoryClocksRun = Clear(kMemoryClocksStopped);
   if (!chip.Has(cap::kDynamicClocks)) return chip.Change(pll::kEngineClock, kForceStaticClocks);
 
   const auto step = [&](PllRegister reg, BitChange change) {
@@ -42,21 +39,22 @@ void ForceClocksOn(const Chip& chip) {
 
 void ReleaseStaticClocks(const Chip& chip) {
   constexpr uint32_t kFirstStepWithAllGates = 5;
-  constexpr BitChange kRelease = KeepAndSet(0xF091FFFF, 0);
-  constexpr BitChange kReleaseTheRest = KeepAndSet(0xEFFEFFFF, 0);
+  constexpr BitChange kRelease = KeepAndSet(kReleasedByStaticGating, 0);
+  constexpr BitChange kReleaseTheRest = KeepAndSet(kReleasedAtLaterSteps, 0);
   chip.Change(pll::kEngineClock, kRelease + kReleaseTheRest.If(chip.description.chipStep >= kFirstStepWithAllGates));
 }
 
 // Three of the further engine clocks must stay forced on the chips that say so.
 BitChange MoreEngineClocksOf(const Chip& chip) {
-  return Assign(1u << 8, chip.Has(cap::kForcesDisplayRegisterClock)) +
-         Assign(1u << 9, chip.Has(cap::kForcesDisplayClock)) + Assign(1u << 10, chip.Has(cap::kForcesHostClock));
+  return Assign(kDisplayRegisterClockForced, chip.Has(cap::kForcesDisplayRegisterClock)) +
+         Assign(kDisplayClockForced, chip.Has(cap::kForcesDisplayClock)) +
+         Assign(kHostClockForced, chip.Has(cap::kForcesHostClock));
 }
 
 void UseDynamicClocks(const Chip& chip) {
-  constexpr BitChange kReleaseThirdGenerationClocks = KeepAndSet(0xFFDFFFFF, kProcessorClockForced);
-  constexpr BitChange kDefaultGatingDelays = KeepAndSet(0xFF1F3FFF, 0x3000);
-  constexpr BitChange kIdleClockStops = Set(0x100000);
+  constexpr BitChange kReleaseThirdGenerationClocks = KeepAndSet(kKeptByThirdGeneration, kProcessorClockForced);
+  constexpr BitChange kGatingDelays = KeepAndSet(kGatingDelaysKept, kDefaultGatingDelays);
+  constexpr BitChange kIdleClockStops = Set(kIdleClocksStop);
   constexpr uint32_t kSettleTime = 15 * kMillisecond;
   if (!chip.Has(cap::kDynamicClocks)) return ReleaseStaticClocks(chip);
 
@@ -68,7 +66,7 @@ void UseDynamicClocks(const Chip& chip) {
     step(pll::kEngineClock, kReleaseThirdGenerationClocks);
     return chip.Change(pll::kEngineClock2, Clear(kEngineClock2Forced));
   }
-  step(pll::kClockPower, kDefaultGatingDelays);
+  step(pll::kClockPower, kGatingDelays);
   step(pll::kClockPins, kEnableDynamicControl);
   chip.Change(pll::kEngineClock,
               KeepAndSet(kEngineClockSource, chip.Has(cap::kForcesProcessorClock) ? kProcessorClockForced : 0));

@@ -6,6 +6,7 @@
 #include "common/boards.h"
 #include "common/numeric.h"
 #include "common/scope_guard.h"
+#include "kernel/miniport/core/agp_registers.h"
 #include "kernel/miniport/core/chip_control.h"
 #include "kernel/miniport/core/os_level.h"
 #include "kernel/miniport/core/registers.h"
@@ -18,30 +19,7 @@ namespace {
 
 using namespace feature;
 
-// The AGP capability. Status and command have the same layout.
-constexpr uint32_t kStatusOffset = 4;
-constexpr uint32_t kCommandOffset = 8;
-constexpr uint32_t kAdapterCapability = 0x58;
-using MajorRevision = BitField<23, 20>;
-constexpr uint32_t kRateBits = 0x7;
-constexpr uint32_t kRate4InMode3 = 1u << 0;
-constexpr uint32_t kRate8InMode3 = 1u << 1;
-constexpr uint32_t kMode3 = 1u << 3;
-constexpr uint32_t kFastWrite = 1u << 4;
-constexpr uint32_t kEnable = 1u << 8;
-constexpr uint32_t kSideBand = 1u << 9;
-
-// This vendor's AGP 3.0 chipsets show the capability on two functions, of which only the enabled one counts.
-constexpr uint16_t kVendorWithTwoAgpFunctions = 0x8086;
-
-// The bridge whose 8x signalling drifts unless it is recalibrated now and then.
-constexpr PciIdentity kDriftingBridge{kVendorWithTwoAgpFunctions, 0x2552};
-constexpr uint32_t kDriftingBridgeSlot = 1;
-constexpr uint32_t kCalibrationControl = 0x70;
-constexpr uint32_t kHoldCalibration = 0x200;
-constexpr uint32_t kDefaultCalibrationTimes = 0x13881388;
-using CalibrationInterval = BitField<15, 0>;
-using CalibrationStall = BitField<31, 16>;
+using namespace agp_reg;
 
 constexpr FamilySet kFamiliesWithoutFastWrite{5, 6, 7, 22, 23, 42, 43};
 

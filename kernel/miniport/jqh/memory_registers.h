@@ -38,6 +38,8 @@ inline constexpr uint32_t kIdle = 1u << 2;
 }  // namespace memory_status
 
 inline constexpr ChipRegister kMemoryLatencyTimers{0x154};
+// Timers above these leave too little bandwidth for an overlay on a large mode.
+inline constexpr uint32_t kLongLatencyTimers = 0x3434244;
 
 namespace memory_mode {
 inline constexpr ChipRegister kRegister{0x158};

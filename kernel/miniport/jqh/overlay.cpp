@@ -6,6 +6,7 @@
 
 #include "kernel/miniport/jqh/chip_clocks.h"
 #include "kernel/miniport/jqh/memory_registers.h"
+#include "kernel/miniport/jqh/overlay_registers.h"
 #include "kernel/miniport/jqh/status.h"
 
 namespace zrv::mini {
@@ -75,12 +76,7 @@ constexpr auto kHueRotations = []() consteval {
 
 // Two registers for each of red, green and blue.
 namespace matrix {
-constexpr ChipRegister kFirst{0xD20};
-constexpr uint32_t kRowBytes = 8;
-using Cb = BitField<15, 1>;
-using Luminance = BitField<31, 17>;
-using Offset = BitField<12, 0>;
-using Cr = BitField<31, 17>;
+using namespace overlay_registers::matrix;
 constexpr FixedFormat kCoefficientFormat{15, 11};
 constexpr FixedFormat kOffsetFormat{13, 1};
 }  // namespace matrix
@@ -169,7 +165,6 @@ bool IsHeavyMode(const VoxModeRecord& mode, PanelSize size) {
 }
 
 bool IsUnderHeavyLoad(const JqhObjectData& jqh) {
-  constexpr uint32_t kLongLatencyTimers = 0x3434244;
   const auto runsHugeMode = [&jqh](uint32_t controller) {
     return jqh.IsControllerOn(controller) && IsHeavyMode(jqh.State(controller).mode, {1792, 1344});
   };

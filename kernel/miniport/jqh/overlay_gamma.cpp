@@ -3,15 +3,14 @@
 #include <array>
 
 #include "kernel/miniport/jqh/overlay.h"
+#include "kernel/miniport/jqh/overlay_registers.h"
 
 namespace zrv::mini {
 namespace {
 
-constexpr ChipRegister kScaleControl{0x420};
-using CurveSelector = BitField<7, 5>;
+using namespace overlay_registers;
+using namespace overlay_registers::gamma_segment;
 
-constexpr unsigned kSlopeShift = 16;
-constexpr uint32_t kUnitSlope = 0x100;
 constexpr uint32_t kInputRange = 1024;
 
 struct Segment {
@@ -27,23 +26,21 @@ constexpr size_t kSegmentCount = 18;
 constexpr size_t kDarkSegments = 4;
 constexpr size_t kBrightSegments = 2;
 
-// Earlier chips have no registers for the segments in between, and fewer bits for the last two starts.
-constexpr uint32_t kShortStartMask = 0x1FF;
-
+// Earlier chips have no registers for the segments in between.
 constexpr auto kSegments = [] {
   std::array<Segment, kSegmentCount> segments{{
-      {{0xD40}, 0, 16, 0, 0x7FF, 0x1FF},
-      {{0xD44}, 16, 32, 16, 0x7FF, 0x1FF},
-      {{0xD48}, 32, 64, 32, 0x3FF, 0x3FF},
-      {{0xD4C}, 64, 128, 64, 0x1FF, 0x3FF},
+      {kDark[0], 0, 16, 0, kWideSlope, kNarrowStart},
+      {kDark[1], 16, 32, 16, kWideSlope, kNarrowStart},
+      {kDark[2], 32, 64, 32, kMiddleSlope, kMiddleStart},
+      {kDark[3], 64, 128, 64, kNarrowSlope, kMiddleStart},
   }};
   constexpr uint32_t kWidth = 64;
   constexpr uint32_t kMiddleSegments = kSegmentCount - kDarkSegments - kBrightSegments;
   for (uint32_t i = 0; i < kMiddleSegments + kBrightSegments; ++i) {
     const ChipRegister reg =
-        i < kMiddleSegments ? RegisterAt(0xE00 + 4 * i) : RegisterAt(0xD50 + 4 * (i - kMiddleSegments));
+        i < kMiddleSegments ? RegisterAt(kMiddleBase + 4 * i) : RegisterAt(kBrightBase + 4 * (i - kMiddleSegments));
     const uint32_t from = (i + 2) * kWidth;
-    segments[kDarkSegments + i] = {reg, from, from + kWidth, from - i % 2 * kWidth, 0x1FF, 0x7FF};
+    segments[kDarkSegments + i] = {reg, from, from + kWidth, from - i % 2 * kWidth, kNarrowSlope, kWideStart};
   }
   return segments;
 }();
@@ -106,7 +103,7 @@ void JqhApplyOverlayGammaCurve(const JqhObjectData& jqh, int32_t value) {
     const bool shortened = !jqh.longGammaCurves && i >= kDarkSegments;
     if (shortened && i < kSegmentCount - kBrightSegments) continue;
     const Segment& segment = kSegments[i];
-    const uint32_t mask = segment.slopeMask << kSlopeShift | (shortened ? kShortStartMask : segment.startMask);
+    const uint32_t mask = segment.slopeMask << kSlopeShift | (shortened ? kShortStart : segment.startMask);
     jqh.Modify(segment.reg, mask, curve.words[i] & mask);
   }
 }

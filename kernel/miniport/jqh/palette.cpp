@@ -8,19 +8,17 @@
 namespace zrv::mini {
 namespace {
 
-constexpr ChipRegister kPaletteIndex{0x0B0};
-constexpr uint8_t kParkedIndex = 0xFF;
-
 // A data register that takes all three channels at once.
 struct PalettePort {
   ChipRegister data;
   unsigned channelBits;
   bool needsPacing;  // It neither advances the index nor takes two writes in a row.
 };
-constexpr PalettePort kEightBitPort{{0x0B4}, 8, false};
-constexpr PalettePort kTenBitPort{{0x0B8}, 10, true};
+constexpr PalettePort kEightBitPort{kEightBitPaletteData, 8, false};
+constexpr PalettePort kTenBitPort{kTenBitPaletteData, 10, true};
 
-constexpr uint16_t Widen(uint32_t byte) { return static_cast<uint16_t>(byte * 0x101); }
+// A byte repeated: 0 stays 0 and 255 becomes 65535.
+constexpr uint16_t Widen(uint32_t byte) { return static_cast<uint16_t>((byte << 8) + byte); }
 
 // The ramp entries that the three channels of a palette entry come from.
 struct RampIndices {
@@ -71,7 +69,7 @@ void Load(const JqhObjectData& jqh, uint32_t controller, const PalettePort& port
     jqh.Write(port.data, PackEntry(state, entry, port.channelBits));
     if (port.needsPacing) jqh.Read(port.data);
   }
-  if (indexEachEntry) jqh.registers.WriteByte(kPaletteIndex, kParkedIndex);
+  if (indexEachEntry) jqh.registers.WriteByte(kPaletteIndex, kParkedPaletteIndex);
   SelectPalette(jqh, 0);
 }
 

@@ -1,5 +1,5 @@
-// The registers of the display controllers and their outputs. Those of the engine and memory clocks, the overlay and
-// the component-video encoder lie beside their only users.
+// The registers of the display controllers and their outputs. Those of the engine and memory clocks and of the overlay
+// have headers of their own; those of the component-video encoder lie beside their only user.
 #pragma once
 
 #include <array>
@@ -302,6 +302,14 @@ inline constexpr uint32_t kModeSetInProgress = 1u << 27;
 inline constexpr uint32_t kHotKeysOff = 1u << 30;
 }  // namespace bios_driver_state
 
+// ---- The palette ----
+
+// The index selects an entry; a data register takes all three channels of it at once.
+inline constexpr ChipRegister kPaletteIndex{0x0B0};
+inline constexpr uint8_t kParkedPaletteIndex = 0xFF;  // Where the index rests between loads
+inline constexpr ChipRegister kEightBitPaletteData{0x0B4};
+inline constexpr ChipRegister kTenBitPaletteData{0x0B8};
+
 // ---- DACs ----
 
 namespace primary_dac {
@@ -371,6 +379,8 @@ inline constexpr uint32_t kReferenceOff = 1u << 6;
 using Standard = BitField<9, 8>;
 inline constexpr uint32_t kStandardCrt = 2;
 using Calibration = BitField<23, 16>;
+inline constexpr uint32_t kFirstSiliconCalibration = 0x88;  // Values of Calibration
+inline constexpr uint32_t kRecalibrated = 0x28;
 inline constexpr uint32_t kPowerDown = 7u << 24 | kReferenceOff;
 inline constexpr uint32_t kLuminanceLoadSensed = 1u << 31;
 }  // namespace tv_dac
@@ -482,6 +492,17 @@ struct GpioBank {
 };
 inline constexpr GpioBank kPadGpio{{0x198}, {0x19C}, {0x1A0}, {0x1A4}};
 inline constexpr GpioBank kMediaGpio{{0x1A8}, {0x1AC}, {0x1B0}, {0x1B4}};
+
+// The DDC lines, by the number that the BIOS gives them from 1; each register has both wires of its pair.
+inline constexpr ChipRegister kDdcLines[] = {{0x068}, {0x064}, {0x060}, {0x06C}};
+namespace ddc_line {
+inline constexpr uint32_t kDataOutput = 1u << 0;
+inline constexpr uint32_t kClockOutput = 1u << 1;
+inline constexpr uint32_t kDataInput = 1u << 8;
+inline constexpr uint32_t kClockInput = 1u << 9;
+inline constexpr uint32_t kDataDrive = 1u << 16;
+inline constexpr uint32_t kClockDrive = 1u << 17;
+}  // namespace ddc_line
 
 }  // namespace display_registers
 }  // namespace zrv::mini

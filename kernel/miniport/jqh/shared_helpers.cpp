@@ -62,15 +62,15 @@ uint32_t JqhReadTestEnvironment(LibraryServiceContext& service) { return JqhRead
 uint32_t JqhEarlySecondDacControl(LibraryServiceContext& service, uint32_t chipStep) {
   constexpr uint32_t kFirstRecalibratedStep = 2;
   const bool firstSilicon = chipStep < kFirstRecalibratedStep || JqhReadRegistryDword(service, "Aspen_PA12N") != 0;
-  return tv_dac::Calibration::Encode(firstSilicon ? 0x88 : 0x28);
+  return tv_dac::Calibration::Encode(firstSilicon ? tv_dac::kFirstSiliconCalibration : tv_dac::kRecalibrated);
 }
 
 std::optional<DdcLineSet> JqhGetDdcLineRecord(uint32_t number) {
-  constexpr ChipRegister kLineRegisters[] = {{0x068}, {0x064}, {0x060}, {0x06C}};
-  constexpr DdcLineSet::Line kDataLine{.driveMask = 1u << 16, .outputMask = 1u << 0, .inputMask = 1u << 8};
-  constexpr DdcLineSet::Line kClockLine{.driveMask = 1u << 17, .outputMask = 1u << 1, .inputMask = 1u << 9};
-  if (number < 1 || number > std::size(kLineRegisters)) return std::nullopt;
-  return DdcLineSet{kLineRegisters[number - 1], {kDataLine, kClockLine}};
+  using namespace ddc_line;
+  constexpr DdcLineSet::Line kDataLine{.driveMask = kDataDrive, .outputMask = kDataOutput, .inputMask = kDataInput};
+  constexpr DdcLineSet::Line kClockLine{.driveMask = kClockDrive, .outputMask = kClockOutput, .inputMask = kClockInput};
+  if (number < 1 || number > std::size(kDdcLines)) return std::nullopt;
+  return DdcLineSet{kDdcLines[number - 1], {kDataLine, kClockLine}};
 }
 
 std::optional<VIDEO_X86_BIOS_ARGUMENTS> JqhCallBios(LibraryServiceContext& service, uint32_t function, uint32_t bx,

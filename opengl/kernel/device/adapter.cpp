@@ -13,12 +13,6 @@ namespace {
 constexpr uint32_t kDeviceIdMask = 0xFFFF;
 constexpr uint32_t kWideMemoryBus = 256;
 
-struct ViewControllersReply {
-  uint32_t size;
-  uint32_t ofThisView;
-  uint32_t ofNoView;
-};
-
 struct ClockInfoReply {
   uint32_t size;
   uint32_t flags;
@@ -48,8 +42,8 @@ std::optional<DeviceConfigReply> QueryDeviceConfig(HDC dc) {
 }
 
 std::optional<uint32_t> QueryControllerMask(HDC displayDc) {
-  const auto reply = Query<ViewControllersReply>(displayDc, VOX_ESC_GET_VIEW_CONTROLLERS);
-  return reply ? std::optional(reply->ofThisView) : std::nullopt;
+  const auto reply = Query<VoxViewControllersReply>(displayDc, VOX_ESC_GET_VIEW_CONTROLLERS);
+  return reply ? std::optional(reply->controllers) : std::nullopt;
 }
 
 bool BothControllersShowTheDesktop(HDC dc) {

@@ -123,7 +123,7 @@ uint32_t LitControl(const GlContext& ctx, uint16_t flagsOfAnyLight) {
   return Lighting::kMask | NormalControl(ctx) | LocalViewer::Encode(ctx.lighting.LocalViewer) |
          AllDirectional::Encode(!(flagsOfAnyLight & light_flags::kPositional)) |
          Specular::Encode(flagsOfAnyLight & light_flags::kSpecular) |
-         SingleColor::Encode(!ctx.lighting.SeparateSpecular) |
+         SingleSided::Encode(!ctx.lighting.TwoSidedLighting) |
          EmissionSource::Encode(tracked.ambient ? kRegister : source(tracked.emission)) |
          AmbientSource::Encode(source(tracked.ambient)) | DiffuseSource::Encode(source(tracked.diffuse)) |
          SpecularSource::Encode(source(tracked.specular));

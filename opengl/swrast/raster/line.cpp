@@ -49,7 +49,7 @@ class LineRuns {
       : ctx_(ctx),
         bounds_(SwDrawBounds(ctx)),
         startOffset_(startOffset),
-        planes_(SwBuildLinePlanes(ctx, first, second, axes.majorLength, startOffset)) {
+        planes_(SwBuildLinePlanes(ctx, first, second, axes.majorLength)) {
     planes_.SetSpanSteps(ctx);
     ctx.pipeline.span.isRow = false;
     ctx.pipeline.span.lineStep = {axes.delta[kX] / axes.majorLength, axes.delta[kY] / axes.majorLength};

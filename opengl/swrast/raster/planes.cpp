@@ -143,12 +143,14 @@ void AttributePlanes::SetSpanStart(GlContext& ctx, float x, float y) const {
 void AttributePlanes::Shade(GlContext& ctx, float x, float y, SwFragment& fragment) const {
   fragment.z = SwScaleDepth(ctx.buffers.depth, depth.At(x, y));
   fragment.color = ToVec4(color.At(x, y));
+  const Color primary = fragment.color;
   ForEachTexturedUnit(ctx, [&](uint32_t unit) {
     const TextureSampler& sampler = ctx.texture.samplers[unit];
     const Vec4 at = ToVec4(strq[unit].At(x, y));
     const float inverse = ReciprocalOrZero(at[kW]);
     const float scale = sampler.TexLodVertexProc(sampler, {ToVec4(strq[unit].dx), ToVec4(strq[unit].dy)}, at);
-    sampler.TexApplyProc(sampler, fragment.color, {at[kX] * inverse, at[kY] * inverse, at[kZ] * inverse, scale});
+    sampler.TexApplyProc(sampler, fragment.color, {at[kX] * inverse, at[kY] * inverse, at[kZ] * inverse, scale},
+                         &primary);
   });
   if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, fragment.color, secondaryColor.At(x, y));
   if (!ctx.pipeline.Has(RASTER_FOG)) return;
@@ -157,10 +159,8 @@ void AttributePlanes::Shade(GlContext& ctx, float x, float y, SwFragment& fragme
 }
 
 AttributePlanes SwBuildLinePlanes(const GlContext& ctx, const SwVertex& first, const SwVertex& second,
-                                  float majorLength, float startOffset) {
-  AttributePlanes planes = FitPlanes(ctx, LineFit{first, second, majorLength}, second);
-  for (Plane<Float4>* plane : {&planes.color, &planes.secondaryColor}) plane->origin -= plane->dx * startOffset;
-  return planes;
+                                  float majorLength) {
+  return FitPlanes(ctx, LineFit{first, second, majorLength}, second);
 }
 
 TriangleRows::TriangleRows(GlContext& ctx, const SwVertex& p, const SwVertex& q, const SwVertex& r)

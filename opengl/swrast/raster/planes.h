@@ -39,9 +39,9 @@ struct AttributePlanes {
   std::array<Plane<Float4>, kTextureCoordSlots> strq;
 };
 
-// `startOffset` is where the first pixel lies; it has the first vertex's colour exactly.
+// From the first vertex along the major axis: a fragment takes the values at the place of its centre, as GL has it.
 AttributePlanes SwBuildLinePlanes(const GlContext& ctx, const SwVertex& first, const SwVertex& second,
-                                  float majorLength, float startOffset);
+                                  float majorLength);
 
 // A triangle, ready to have its rows drawn.
 class TriangleRows {

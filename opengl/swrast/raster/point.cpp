@@ -82,14 +82,17 @@ class PointShader {
 
  private:
   void TextureSprite(Color& color, Vec2 st) const {
+    const Color primary = color;
     ForEachTexturedUnit(ctx_, [&](uint32_t unit) {
       const TextureSampler& sampler = ctx_.texture.samplers[unit];
       SamplePoint point = SamplePointOf(vertex_, unit);
-      if (!HasBit(ctx_.texture.PointCoordReplaceMask, unit)) return sampler.TexApplyProc(sampler, color, point);
+      if (!HasBit(ctx_.texture.PointCoordReplaceMask, unit)) {
+        return sampler.TexApplyProc(sampler, color, point, &primary);
+      }
       const float inverse = ReciprocalOrZero(vertex_.texCoord[unit][kW]);
       point.s = st[kX] * inverse;
       point.t = st[kY] * inverse;
-      sampler.normalizedProc(sampler, color, point);
+      sampler.normalizedProc(sampler, color, point, &primary);
     });
   }
 

@@ -44,9 +44,10 @@ inline SamplePoint SamplePointOf(const SwVertex& vertex, uint32_t unit) {
 }
 
 inline void TextureAtVertex(const GlContext& ctx, Color& color, const SwVertex& vertex) {
+  const Color primary = color;
   ForEachTexturedUnit(ctx, [&](uint32_t unit) {
     const TextureSampler& sampler = ctx.texture.samplers[unit];
-    sampler.TexApplyProc(sampler, color, SamplePointOf(vertex, unit));
+    sampler.TexApplyProc(sampler, color, SamplePointOf(vertex, unit), &primary);
   });
 }
 

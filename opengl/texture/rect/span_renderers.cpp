@@ -26,11 +26,17 @@ SamplePoint RasterSamplePoint(const GlContext& ctx, uint32_t unit) {
 
 // Every fragment has the texture coordinates and the fog distance of the raster position.
 void Shade(GlContext& ctx, std::span<SwFragment> fragments) {
+  std::array<SamplePoint, kTextureCoordSlots> points;
   for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
-    const TextureSampler& sampler = ctx.texture.samplers[unit];
-    if (!HasBit(ctx.pipeline.texturedUnits, unit) || !sampler.TexApplyProc) continue;
-    const SamplePoint point = RasterSamplePoint(ctx, unit);
-    for (SwFragment& fragment : fragments) sampler.TexApplyProc(sampler, fragment.color, point);
+    if (HasBit(ctx.pipeline.texturedUnits, unit)) points[unit] = RasterSamplePoint(ctx, unit);
+  }
+  for (SwFragment& fragment : fragments) {
+    const Color primary = fragment.color;
+    for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
+      const TextureSampler& sampler = ctx.texture.samplers[unit];
+      if (!HasBit(ctx.pipeline.texturedUnits, unit) || !sampler.TexApplyProc) continue;
+      sampler.TexApplyProc(sampler, fragment.color, points[unit], &primary);
+    }
   }
   if (!ctx.procs.FogFragmentColor) return;
   const float distance = CoreFogDistance(ctx, ctx.raster.RasterVertex);

@@ -23,7 +23,7 @@ float Apply(float fragment, float texel, float constant, float scale) {
 }
 
 template <GLenum kMode, GLenum kBase>
-void TexEnvApply(const TextureSampler& sampler, std::span<Color> fragments, const Color* texels) {
+void TexEnvApply(const TextureSampler& sampler, std::span<Color> fragments, const Color* texels, const Color*) {
   // Blending and adding reach alpha only through an intensity.
   constexpr GLenum kAlphaMode = kMode == GL_REPLACE || kBase == GL_INTENSITY ? kMode : GL_MODULATE;
   const Color constant = sampler.env->envColor;
@@ -39,7 +39,7 @@ void TexEnvApply(const TextureSampler& sampler, std::span<Color> fragments, cons
   }
 }
 
-void TexEnvDecalRGBA(const TextureSampler& sampler, std::span<Color> fragments, const Color* texels) {
+void TexEnvDecalRGBA(const TextureSampler& sampler, std::span<Color> fragments, const Color* texels, const Color*) {
   const Color scale = *sampler.colorScale;
   for (Color& fragment : fragments) {
     const Color texel = *texels++;
@@ -55,12 +55,14 @@ void TexEnvDecalRGBA(const TextureSampler& sampler, std::span<Color> fragments, 
 struct CombineSources {
   Color texture;
   Color constant;
-  Color fragment;
+  Color fragment;  // what the unit before gave
+  Color primary;   // what the rasteriser gave
 
   const Color* Named(GLenum source) const {
     if (source == GL_TEXTURE) return &texture;
     if (source == GL_CONSTANT) return &constant;
-    return source == GL_PRIMARY_COLOR || source == GL_PREVIOUS ? &fragment : nullptr;
+    if (source == GL_PRIMARY_COLOR) return &primary;
+    return source == GL_PREVIOUS ? &fragment : nullptr;
   }
 };
 
@@ -130,7 +132,8 @@ Color Unscaled(Color color, const Color& scale) {
 }
 
 template <GLenum kBase>
-void TexEnvApplyCombiner(const TextureSampler& sampler, std::span<Color> fragments, const Color* texels) {
+void TexEnvApplyCombiner(const TextureSampler& sampler, std::span<Color> fragments, const Color* texels,
+                         const Color* primaries) {
   const Color& scale = *sampler.colorScale;
   const Color constant = Unscaled(sampler.env->envColor, scale);
   for (Color& fragment : fragments) {
@@ -138,7 +141,9 @@ void TexEnvApplyCombiner(const TextureSampler& sampler, std::span<Color> fragmen
     if (!HasColor(kBase)) std::fill_n(texel.begin(), 3, 0.0f);
     if (!HasAlpha(kBase)) texel[kAlpha] = 1.0f;
 
-    const std::optional<Color> result = TexEnvCombine(*sampler.env, {texel, constant, Unscaled(fragment, scale)});
+    const Color previous = Unscaled(fragment, scale);
+    const Color primary = primaries ? Unscaled(*primaries++, scale) : previous;
+    const std::optional<Color> result = TexEnvCombine(*sampler.env, {texel, constant, previous, primary});
     if (!result) return;
     for (size_t i = 0; i < fragment.size(); ++i) fragment[i] = ClampToUnit((*result)[i]) * scale[i];
   }

@@ -207,16 +207,17 @@ void SampleAt(const TextureSampler& sampler, SamplePoint point, Color& texel) {
   sampler.sampleProc(sampler, face, point, texel);
 }
 
-void ApplyToFragment(const TextureSampler& sampler, Color& fragment, const SamplePoint& point) {
+void ApplyToFragment(const TextureSampler& sampler, Color& fragment, const SamplePoint& point, const Color* primary) {
   Color texel;
   SampleAt(sampler, point, texel);
-  sampler.envProc(sampler, {&fragment, 1}, &texel);
+  sampler.envProc(sampler, {&fragment, 1}, &texel, primary);
 }
 
-void TexSampleNormalized(const TextureSampler& sampler, Color& fragment, const SamplePoint& point) {
+void TexSampleNormalized(const TextureSampler& sampler, Color& fragment, const SamplePoint& point,
+                         const Color* primary) {
   const Vec3 size = SizeOf(BaseLevelOf(sampler));
   sampler.TexApplyProc(sampler, fragment,
-                       {point.s * size[kX], point.t * size[kY], point.r * size[kZ], point.scaleSquared});
+                       {point.s * size[kX], point.t * size[kY], point.r * size[kZ], point.scaleSquared}, primary);
 }
 
 // Rows of fragments go through each stage in batches that stay in the cache.
@@ -250,12 +251,13 @@ void SampleBilinear(const TextureSampler& sampler, std::span<const SamplePoint> 
 }
 
 template <SampleBatchProc kSample>
-void ApplyToSpan(const TextureSampler& sampler, std::span<Color> fragments, const SamplePoint* points) {
+void ApplyToSpan(const TextureSampler& sampler, std::span<Color> fragments, const SamplePoint* points,
+                 const Color* primaries) {
   std::array<Color, kBatch> texels;
   for (size_t done = 0; done < fragments.size(); done += kBatch) {
     const size_t count = std::min(kBatch, fragments.size() - done);
     kSample(sampler, {points + done, count}, texels.data());
-    sampler.envProc(sampler, fragments.subspan(done, count), texels.data());
+    sampler.envProc(sampler, fragments.subspan(done, count), texels.data(), primaries ? primaries + done : nullptr);
   }
 }
 

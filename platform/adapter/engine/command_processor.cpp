@@ -65,6 +65,11 @@ void CommandProcessor::Watch(Handler watcher) {
   watcher_ = std::move(watcher);
 }
 
+void CommandProcessor::Rewrite(std::function<void(std::span<uint32_t>)> rewriter) {
+  const auto lock = chip_.Lock();
+  rewriter_ = std::move(rewriter);
+}
+
 void CommandProcessor::Hold(bool held) {
   const auto lock = chip_.Lock();
   held_ = held;
@@ -118,6 +123,7 @@ void CommandProcessor::RunIndirectBuffer(uint32_t address, uint32_t dwords) {
   }
   std::vector<uint32_t> buffer(dwords);
   if (!chip_.ReadMemory(address, buffer.data(), 4 * dwords)) return;
+  if (rewriter_) rewriter_(buffer);
   if (watcher_) watcher_(buffer);
   inIndirectBuffer_ = true;
   Execute(buffer);
@@ -132,6 +138,7 @@ void CommandProcessor::RunCalledStream(uint32_t address, uint32_t dwords) {
   }
   std::vector<uint32_t> stream(dwords);
   if (!chip_.ReadMemory(address, stream.data(), 4 * dwords)) return;
+  if (rewriter_) rewriter_(stream);
   if (watcher_) watcher_(stream);
   inCalledStream_ = true;
   Execute(stream);

@@ -24,6 +24,8 @@ class CommandProcessor final : public Unit {
 
   // Shows a test each indirect buffer and each stream that one calls, just before it runs.
   void Watch(Handler watcher);
+  // Lets a test change each indirect buffer and called stream just before it runs, as a fault of a driver would.
+  void Rewrite(std::function<void(std::span<uint32_t>)> rewriter);
   // While held, the processor leaves submitted work where it is.
   void Hold(bool held);
 
@@ -52,6 +54,7 @@ class CommandProcessor final : public Unit {
   Chip& chip_;
   std::map<uint32_t, Command> commands_;
   Handler watcher_;
+  std::function<void(std::span<uint32_t>)> rewriter_;
   Duration hostTime_{};
   bool held_ = false;
   bool running_ = false;

@@ -53,6 +53,7 @@ struct Draw {
   Primitive primitive;
   uint32_t format;
   bool fromArrays;
+  uint32_t control = 0;              // The packet's primitive control word.
   std::vector<uint16_t> indices;     // Empty unless the packet has them.
   std::vector<DrawVertex> vertices;  // In the order drawn.
   std::map<uint32_t, uint32_t> registers;

@@ -45,6 +45,8 @@ constexpr uint32_t kDepthControl = 0x70B;
 constexpr uint32_t kDepthClearValue = 0x70C;
 constexpr uint32_t kVectorIndex = 0x880;
 constexpr uint32_t kVectorData = 0x881;
+constexpr uint32_t kScalarIndex = 0x882;
+constexpr uint32_t kScalarData = 0x883;
 constexpr uint32_t kCompressedClearValue = 0xC8C;
 constexpr uint32_t kPassedPixels = 0xCA4;
 constexpr uint32_t kPassedPixelsAddress = 0xCA5;
@@ -140,11 +142,19 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
 
   chip.OnWrite(kDepthClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 128); });
   chip.OnWrite(kCompressedClearValue, [this](const RegisterWrite& write) { FastClear(write.value, 256); });
-  chip.OnWrite(kVectorIndex, [this](const RegisterWrite& write) { nextVectorWord_ = 4 * (write.value & 0xFFFF); });
+  chip.OnWrite(kVectorIndex,
+               [this](const RegisterWrite& write) { TclMemory::Aim(tclMemory_.vectorPort, write.value); });
   chip.OnWrite(kVectorData, [this](const RegisterWrite& write) {
-    if (nextVectorWord_ >= vectors_.size()) return chip_.Fault("a write past the end of the vector memory");
-    vectors_[nextVectorWord_++] = std::bit_cast<float>(write.value);
+    if (!tclMemory_.WriteVector(write.value)) chip_.Fault("a write past the end of the vector memory");
   });
+  chip.OnWrite(kScalarIndex,
+               [this](const RegisterWrite& write) { TclMemory::Aim(tclMemory_.scalarPort, write.value); });
+  chip.OnWrite(kScalarData, [this](const RegisterWrite& write) {
+    if (!tclMemory_.WriteScalar(write.value)) chip_.Fault("a write past the end of the scalar memory");
+  });
+  if (chip.board().generation == Generation::kG1) {
+    renderer_.emplace(chip, tclMemory_);
+  }
   chip.OnWrite(kPassedPixelsAddress, [&chip](const RegisterWrite& write) {
     chip.WriteMemory(write.value, &chip.Stored(kPassedPixels), sizeof(uint32_t));
   });
@@ -162,8 +172,9 @@ DrawEngine::Totals DrawEngine::GetTotals() const {
 
 void DrawEngine::Reset() {
   arrays_.clear();
-  vectors_ = {};
-  nextVectorWord_ = unitsToClear_ = 0;
+  tclMemory_ = {};
+  unitsToClear_ = 0;
+  if (renderer_) renderer_->Reset();
   streamed_.reset();
   colour_ = {0, 0, 0, 1};
 }
@@ -187,7 +198,8 @@ void DrawEngine::ExecuteDraw(Dwords data, bool mayUseArrays) {
   const uint32_t count = control >> 16;
   const uint32_t walk = control >> 4 & 3;
   const Dwords body = data.subspan(2);
-  Draw draw{.primitive = Primitive{control & 0xF}, .format = data[0], .fromArrays = walk != kInline};
+  Draw draw{
+      .primitive = Primitive{control & 0xF}, .format = data[0], .fromArrays = walk != kInline, .control = control};
 
   bool fetched = false;
   if (walk == kInline) {
@@ -250,16 +262,6 @@ bool DrawEngine::FetchFromArrays(uint32_t count, Draw& draw) const {
   const auto isSound = [](const Array& array) { return array.words != 0 && array.words <= kLongestAttribute; };
   if (attributes.size() != arrays_.size() || !std::ranges::all_of(arrays_, isSound)) return false;
 
-  // Only a watcher looks at decoded vertices, and a mesh of them pushes the driver out of the host's caches.
-  if (!watcher_ && count != 0) {
-    const uint32_t first = draw.indices.empty() ? 0 : std::ranges::min(draw.indices);
-    const uint32_t last = draw.indices.empty() ? count - 1 : std::ranges::max(draw.indices);
-    return std::ranges::all_of(arrays_, [&](const Array& array) {
-      std::vector<uint32_t> words((last - first) * array.stride + array.words);
-      return chip_.ReadMemory(array.address + 4 * first * array.stride, words.data(), 4 * words.size());
-    });
-  }
-
   draw.vertices.resize(count);
   for (size_t a = 0; a < arrays_.size(); ++a) {
     const Array& array = arrays_[a];
@@ -280,12 +282,13 @@ void DrawEngine::Finish(Draw& draw) {
   }
   ++totals_.draws;
   totals_.vertices += draw.vertices.size();
+  if (renderer_ && renderer_->Render(draw)) ++totals_.unknownState;
   if (!watcher_) return;
 
   for (const auto& [first, end] : kStateRegisters) {
     for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
   }
-  draw.vectors.assign(vectors_.begin(), vectors_.end());
+  draw.vectors.assign(tclMemory_.vectors.begin(), tclMemory_.vectors.end());
   watcher_(draw);
 }
 

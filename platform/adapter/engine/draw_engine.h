@@ -1,5 +1,5 @@
-// The 3D engine. It fetches and decodes every draw, but rasterises only the plain screen rectangles that clears and
-// copies are made of.
+// The 3D engine. It fetches and decodes every draw, and rasterises those of the first generation; of the others, only
+// the plain screen rectangles that clears and copies are made of.
 #pragma once
 
 #include <array>
@@ -11,6 +11,8 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/command_processor.h"
 #include "platform/adapter/engine/draw.h"
+#include "platform/adapter/engine/g1/renderer.h"
+#include "platform/adapter/engine/tcl_memory.h"
 
 namespace sim {
 
@@ -19,12 +21,13 @@ class DrawEngine final : public Unit {
   struct Totals {
     uint64_t draws = 0;
     uint64_t vertices = 0;
-    uint64_t rectangles = 0;  // These are not counted among the draws.
+    uint64_t rectangles = 0;    // These are not counted among the draws.
+    uint64_t unknownState = 0;  // Draws that met a register or packet field whose effect the card does not know.
   };
 
   DrawEngine(Chip& chip, CommandProcessor& processor);
 
-  // Shows a test each draw that is not rasterised.
+  // Shows a test each draw that is not a plain screen rectangle.
   void Watch(std::function<void(const Draw&)> watcher);
   Totals GetTotals() const;
 
@@ -53,8 +56,8 @@ class DrawEngine final : public Unit {
 
   Chip& chip_;
   std::vector<Array> arrays_;
-  std::array<float, 4 * 256> vectors_{};
-  uint32_t nextVectorWord_ = 0;
+  TclMemory tclMemory_;
+  std::optional<g1::Renderer> renderer_;
   uint32_t unitsToClear_ = 0;
   Totals totals_;
   std::function<void(const Draw&)> watcher_;

@@ -10,22 +10,26 @@ constexpr uint32_t kMicroTileBytes = 16;
 constexpr uint32_t kMacroTileBytes = 256;
 constexpr uint32_t kMacroTileRows = 8;
 
-uint32_t OffsetOf(const Surface& surface, uint32_t byte, uint32_t row) {
-  uint32_t pitch = surface.pitch;
-  if (surface.tiling & Surface::kMicroTiled) {
+}  // namespace
+
+uint32_t Surface::OffsetOf(uint32_t byte, uint32_t row) const {
+  uint32_t rowPitch = pitch;
+  if (tiling & kMicroTiled) {
     byte = (byte / kMicroTileBytes * 2 + row % 2) * kMicroTileBytes + byte % kMicroTileBytes;
     row /= 2;
-    pitch *= 2;
+    rowPitch *= 2;
   }
-  if (!(surface.tiling & Surface::kMacroTiled)) return row * pitch + byte;
+  if (!(tiling & kMacroTiled)) return row * rowPitch + byte;
 
-  const uint32_t tilesPerRow = pitch / kMacroTileBytes;
+  const uint32_t tilesPerRow = rowPitch / kMacroTileBytes;
   const uint32_t tileRow = row / kMacroTileRows;
   uint32_t tile = tileRow * tilesPerRow + byte / kMacroTileBytes;
   // Tiles above one another must lie in different memory banks.
   if (tilesPerRow % 2 == 0 && tileRow % 2 == 1) tile ^= 1;
   return (tile * kMacroTileRows + row % kMacroTileRows) * kMacroTileBytes + byte % kMacroTileBytes;
 }
+
+namespace {
 
 // Calls move(address, bytes) for each part of a row that lies together in memory.
 template <typename Byte, typename Move>
@@ -34,7 +38,7 @@ bool ForEachRun(const Surface& surface, uint32_t x, uint32_t y, std::span<Byte> 
   for (uint32_t byte = x * surface.bytesPerPixel; !pixels.empty();) {
     const size_t run =
         surface.tiling == 0 ? pixels.size() : std::min<size_t>(pixels.size(), runLimit - byte % runLimit);
-    if (!move(surface.address + OffsetOf(surface, byte, y), pixels.first(run))) return false;
+    if (!move(surface.address + surface.OffsetOf(byte, y), pixels.first(run))) return false;
     pixels = pixels.subspan(run);
     byte += run;
   }
@@ -47,6 +51,8 @@ Box Box::Intersect(const Box& other) const {
   return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
           std::min(bottom, other.bottom)};
 }
+
+uint32_t Surface::OffsetOfPixel(uint32_t x, uint32_t y) const { return OffsetOf(x * bytesPerPixel, y); }
 
 bool Surface::ReadRow(const Chip& chip, uint32_t x, uint32_t y, std::span<uint8_t> pixels) const {
   return ForEachRun(*this, x, y, pixels, [&chip](uint32_t at, std::span<uint8_t> run) {

@@ -31,9 +31,14 @@ struct Surface {
   uint32_t tiling = 0;
   uint32_t bytesPerPixel = 0;
 
+  // Where the byte `byte` of row `row` lies, from the surface's address.
+  uint32_t OffsetOf(uint32_t byte, uint32_t row) const;
+
   // Both move the pixels from (x, y) rightwards, and record a fault when they are not all in mapped memory.
   bool ReadRow(const Chip& chip, uint32_t x, uint32_t y, std::span<uint8_t> pixels) const;
   bool WriteRow(const Chip& chip, uint32_t x, uint32_t y, std::span<const uint8_t> pixels) const;
+  // Where pixel (x, y) starts, from the surface's address.
+  uint32_t OffsetOfPixel(uint32_t x, uint32_t y) const;
 };
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #include "common/flags.h"
 #include "common/gl_escape.h"
+#include "common/vox_escape_records.h"
 #include "common/vox_escapes.h"
 #include "tests/kernel/display/display_fixture.h"
 #include "tests/support/random_bytes.h"
@@ -58,6 +59,98 @@ TEST_F(Device, PacketsSayWhatIsWrongWithTheirBuffers) {
         << sim::Hex(each.function);
   }
   EXPECT_LT(Escape(ZRV_ESCAPE_PACKET, Bytes(15)), 0);
+}
+
+// Each reply is as long as user mode expects it to be, says so in its first word, and is refused a byte shorter.
+TEST_F(Device, VoxRepliesReachUserModeAtTheirOwnLength) {
+  Start();
+  struct Case {
+    uint32_t function;
+    Bytes payload;
+    size_t reply;
+  };
+  const Case kCases[] = {
+      {VOX_ESC_GET_VERSION, {}, 8},
+      {VOX_ESC_GET_ADAPTER_INFO, {}, 32},
+      {VOX_ESC_DETECT_DISPLAYS, {}, 20},
+      {VOX_ESC_GET_VIEW_CONTROLLERS, {}, 12},
+      {VOX_ESC_GET_REGISTRY_PATH, {}, 1288},
+      {VOX_ESC_GET_VIEW_REGISTRY_NAMES, {}, 528},
+      {VOX_ESC_GET_FEATURE_FLAG, Pack(std::array<uint32_t, 8>{32, 1}), 32},
+      {VOX_ESC_GET_TMDS_OPTION_SUPPORT, {}, 16},
+      {VOX_ESC_GET_DISPLAY_MAPPING, Pack(std::array<uint32_t, 4>{16, 4, 1}), 18},
+      {VOX_ESC_GET_CONTROLLER_DISPLAY_TYPES, {}, 20},
+      {VOX_ESC_GET_CONTROLLER_CAPS, {}, 72},
+      {VOX_ESC_GET_CONTROLLER_CONFIG, {}, 76},
+      {VOX_ESC_FIND_MODE, Pack(std::array<uint32_t, 9>{36, 0, 1, 640, 480, 32}), 8},
+      {VOX_ESC_GET_CONTROLLER_GAMMA, {}, 1032},
+      {VOX_ESC_ENUM_CONTROLLER_MODE, Pack(std::array<uint32_t, 2>{0, 1}), 24},
+      {VOX_ESC_GET_CONTROLLER_TIMING, {}, 96},
+      {VOX_ESC_GET_CONTROLLER_GAMMA16, {}, 2056},
+      {VOX_ESC_GET_DISPLAY_INFO, {}, 32},
+      {VOX_ESC_GET_DISPLAY_ADJUSTMENT_RANGES, {}, 404},
+      {VOX_ESC_GET_DISPLAY_ADJUSTMENT, {}, 104},
+      {VOX_ESC_GET_DISPLAY_TIMING_OVERRIDE, {}, 296},
+      {VOX_ESC_GET_DISPLAY_LIMITS, {}, 32},
+      {VOX_ESC_GET_DISPLAY_EDID, {}, 280},
+      {VOX_ESC_GET_CONFLICTING_DISPLAYS, {}, 124},
+      {VOX_ESC_GET_DISPLAY_DETAILS, {}, 96},
+      {VOX_ESC_OVERLAY_GET_VERSION, {}, 8},
+      {VOX_ESC_OVERLAY_GET_OWNER, {}, 12},
+      {VOX_ESC_OVERLAY_GET_MODE_INFO, {}, 152},
+  };
+  for (const Case& each : kCases) {
+    Bytes reply(each.reply + 1, 0xEE);
+    EXPECT_EQ(Packet(each.function, each.payload, reply.data(), each.reply), ToUnderlying(VoxStatus::kDone))
+        << sim::Hex(each.function);
+    uint32_t size = 0;
+    std::memcpy(&size, reply.data(), sizeof size);
+    EXPECT_EQ(size, each.reply) << sim::Hex(each.function);
+    EXPECT_EQ(reply.back(), 0xEE) << sim::Hex(each.function);
+    EXPECT_EQ(Packet(each.function, each.payload, reply.data(), each.reply - 1),
+              ToUnderlying(VoxStatus::kOutputTooShort))
+        << sim::Hex(each.function);
+  }
+}
+
+TEST_F(Device, VoxRepliesCarryTheirFieldsWhereUserModeReadsThem) {
+  Start();
+  const auto ask = [&]<typename Reply>(uint32_t function, const Bytes& payload, Reply reply) {
+    EXPECT_EQ(Packet(function, payload, &reply, sizeof reply), ToUnderlying(VoxStatus::kDone)) << sim::Hex(function);
+    return reply;
+  };
+
+  EXPECT_EQ(ask(VOX_ESC_GET_VERSION, {}, VoxValueRecord{}).value, 0x10007u);
+  EXPECT_EQ(ask(VOX_ESC_GET_VIEW_CONTROLLERS, {}, VoxViewControllersReply{}).controllers, 0b1u);
+  const auto names = ask(VOX_ESC_GET_VIEW_REGISTRY_NAMES, {}, VoxViewRegistryNamesReply{});
+  EXPECT_STREQ(names.viewKey.data(), "VOXDriver0");
+  EXPECT_EQ(names.flags, VoxViewRegistryNamesReply::kNamesValid);
+
+  const auto feature = ask(VOX_ESC_GET_FEATURE_FLAG, Pack(std::array<uint32_t, 8>{32, 5}), VoxFeatureFlagRecord{});
+  EXPECT_EQ(feature.feature, VoxFeatureFlag::kDriverModePruning);
+  EXPECT_LE(feature.on, 1u);
+
+  // The controller counts characters of eight pixels and lines, each from 0.
+  const auto timing = ask(VOX_ESC_GET_CONTROLLER_TIMING, {}, VoxControllerTimingReply{});
+  EXPECT_EQ(timing.hDisplay, 640u / 8 - 1);
+  EXPECT_EQ(timing.vDisplay, 480u - 1);
+  EXPECT_GT(timing.hTotal, timing.hDisplay);
+  EXPECT_GT(timing.vTotal, timing.vDisplay);
+
+  const auto mode = ask(VOX_ESC_ENUM_CONTROLLER_MODE, Pack(std::array<uint32_t, 2>{0, 1}), VoxModeAnswer{});
+  const auto refresh =
+      ask(VOX_ESC_FIND_MODE, Pack(VoxFindModeRequest{36, 0, 1, mode.width, mode.height, 32}), VoxValueRecord{});
+  EXPECT_NE(refresh.value, 0u);
+
+  const auto edid = ask(VOX_ESC_GET_DISPLAY_EDID, {}, VoxDisplayEdidReply{});
+  EXPECT_EQ(edid.length, 128u);
+  EXPECT_THAT(std::span(edid.data).first(8), ::testing::ElementsAre(0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0));
+
+  const auto info = ask(VOX_ESC_OVERLAY_GET_MODE_INFO, {}, VoxOverlayModeInfoReply{});
+  EXPECT_EQ(info.mode.width, 640u);
+  EXPECT_EQ(info.mode.height, 480u);
+  EXPECT_NE(info.displayTypes, 0u);
+  EXPECT_EQ(ask(VOX_ESC_GET_CONFLICTING_DISPLAYS, {}, VoxConflictingDisplaysReply{}).count, 0u);
 }
 
 TEST_F(Device, GarbledEscapesStayInsideTheirBuffers) {

@@ -131,15 +131,31 @@ TEST_F(Tool, ClosesTheWindowAfterTheFramesAndKeepsTheLastOne) {
   EXPECT_EQ(screen.At(24, 23), screen.At(0, 0));
 }
 
+// The software rasteriser draws it, and then the card's own 3D engine.
 TEST_F(Tool, TheTriangleExampleEndsByItselfWithItsCornersInPlace) {
-  const Outcome outcome = Zrvsim("run triangle.so --screenshot " + file);
-  ASSERT_EQ(outcome.status, 0) << outcome.output;
-  const sim::Image screen = ReadScreenshot();
-  const auto strongChannels = [&](uint32_t x, uint32_t y) { return screen.At(x, y) & 0x808080; };
-  EXPECT_EQ(strongChannels(280, 565), 0x800000);
-  EXPECT_EQ(strongChannels(744, 565), 0x008000);
-  EXPECT_EQ(strongChannels(512, 220), 0x000080);
-  EXPECT_EQ(strongChannels(280, 220), 0);
+  for (const std::string road : {"", " --hardware"}) {
+    const Outcome outcome = Zrvsim("run triangle.so --screenshot " + file + road);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const sim::Image screen = ReadScreenshot();
+    const auto strongChannels = [&](uint32_t x, uint32_t y) { return screen.At(x, y) & 0x808080; };
+    EXPECT_EQ(strongChannels(280, 565), 0x800000) << road;
+    EXPECT_EQ(strongChannels(744, 565), 0x008000) << road;
+    EXPECT_EQ(strongChannels(512, 220), 0x000080) << road;
+    EXPECT_EQ(strongChannels(280, 220), 0) << road;
+  }
+}
+
+TEST_F(Tool, ComparesTheTwoRoadsPictures) {
+  const std::string hardware = file + "_hardware";
+  ASSERT_EQ(Zrvsim("run triangle.so --screenshot " + file).status, 0);
+  ASSERT_EQ(Zrvsim("run triangle.so --hardware --screenshot " + hardware).status, 0);
+  EXPECT_EQ(Zrvsim("compare " + file + " " + file).output,
+            "0 of 786432 pixels (0.00%) differ by more than 3 in a channel\n");
+  const Outcome apart = Zrvsim("compare " + file + " " + hardware + " --tolerance 3");
+  EXPECT_EQ(apart.status, 0);
+  EXPECT_THAT(apart.output,
+              MatchesRegex("[0-9]+ of 786432 pixels \\(0\\.[0-9]{2}%\\) differ by more than 3 in a channel\n"));
+  std::filesystem::remove(hardware);
 }
 
 TEST_F(Tool, TheQuadricsExampleFindsGluBesideOpenGl) {
@@ -156,7 +172,7 @@ TEST_F(Tool, TheQuadricsExampleFindsGluBesideOpenGl) {
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {
   const Outcome outcome = Zrvsim("run triangle.so --hardware --frames 1");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.output, "1 draws, 3 vertices, 0 faults\n");
+  EXPECT_EQ(outcome.output, "1 draws, 3 vertices, 0 faults, 0 draws with unknown state\n");
 }
 
 }  // namespace

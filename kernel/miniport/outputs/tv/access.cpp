@@ -214,11 +214,8 @@ void WriteEncoder(const TvObjectData& tv, uint16_t index, uint32_t value) {
   I2cTransfer(tv).Write(index, value);
 }
 
-constexpr uint32_t kDividerSetBits = 0x300;
-constexpr uint32_t kClockWriteEnable = 0x80;
-
 uint32_t TvReadClockRegister(const TvObjectData& tv, uint32_t index) {
-  tv.Modify(tv::kClockIndex, ~kDividerSetBits, index);
+  tv.Modify(tv::kClockIndex, ~tv::clock_index::DividerSet::kMask, index);
   const uint32_t value = tv.Read(tv::kClockData);
   if (!tv.Is(FamilySet{42, 43})) return value;
   // These chips answer the first read with the register selected before.
@@ -227,7 +224,7 @@ uint32_t TvReadClockRegister(const TvObjectData& tv, uint32_t index) {
 }
 
 void TvWriteClockRegister(const TvObjectData& tv, uint32_t index, uint32_t value) {
-  tv.Modify(tv::kClockIndex, ~kDividerSetBits, index | kClockWriteEnable);
+  tv.Modify(tv::kClockIndex, ~tv::clock_index::DividerSet::kMask, index | tv::clock_index::kWriteEnable);
   tv.Write(tv::kClockData, value);
 }
 

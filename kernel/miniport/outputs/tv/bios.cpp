@@ -21,6 +21,13 @@ constexpr uint32_t kServiceTag = 58;
 constexpr uint32_t kExternalTvBlock = 72;
 constexpr uint32_t kConnectorTable = 80;
 constexpr std::string_view kServiceSignature = "$TVS";
+// In the external TV block, the outputs that the board has; none means no TV.
+constexpr uint32_t kExternalOutputsByte = 7;
+using ExternalOutputs = BitField<3, 0>;
+// In the header's PLL block: all ones when the BIOS does not say what the encoder's crystal is.
+constexpr uint16_t kNoCrystalWord = 0xFFFF;
+// In the first word of the power block table: the blocks that the driver may switch.
+using SwitchableBlocks = BitField<4, 0>;
 
 TvStandardMask TvBiosBitsToMask(const TvObjectData& tv, uint8_t bits) {
   const TvStandardMask palCn = TvStandardToMask(kPalCn);
@@ -53,7 +60,7 @@ bool ReadTvBlock(TvObjectData& tv, const BiosReader& header) {
 }
 
 bool ReadExternalTvBlock(TvObjectData& tv, const BiosReader& header) {
-  if ((header.Follow(kExternalTvBlock).Byte(7).value_or(0) & 0xF) == 0) return false;
+  if (ExternalOutputs::Get(header.Follow(kExternalTvBlock).Byte(kExternalOutputsByte).value_or(0)) == 0) return false;
   if (tv.IsFamily(40)) {
     tv.bios.standards = {TvBiosBitsToMask(tv, header.Byte(kFamily40Standards).value_or(0)), 0};
   } else if (const auto tag = header.Find(kServiceSignature, 128)) {
@@ -62,9 +69,9 @@ bool ReadExternalTvBlock(TvObjectData& tv, const BiosReader& header) {
                          TvBiosBitsToMask(tv, block.Byte(4).value_or(0))};
     tv.bios.version = block.Byte(8).value_or(0);
   }
-  const uint16_t crystalWord = header.Word(kPllBlock).value_or(0xFFFF);
+  const uint16_t crystalWord = header.Word(kPllBlock).value_or(kNoCrystalWord);
   tv.crystalIndex = BitField<7, 6>::Get(crystalWord);
-  return crystalWord != 0xFFFF;
+  return crystalWord != kNoCrystalWord;
 }
 
 // Where one class of chips keeps the standard, and the standard of each code. A standard is written with the first of
@@ -99,7 +106,8 @@ bool TvReadBiosStandards(TvObjectData& tv, const BiosReader& header) {
 void TvReadBiosConnectors(TvObjectData& tv, const BiosReader& header) {
   if (tv.IsFamily(44)) {
     tv.flags.Set(TvFlag::kPowerBlock);
-    tv.flags.Set(TvFlag::kSwitchablePowerBlock, header.Follow(kPowerBlockTable).Word(0).value_or(0) & 0x1F);
+    tv.flags.Set(TvFlag::kSwitchablePowerBlock,
+                 SwitchableBlocks::Get(header.Follow(kPowerBlockTable).Word(0).value_or(0)) != 0);
   } else if (tv.Is(TV_CLASS_SPLIT) && !tv.Has(TvFlag::kRegistrySettings)) {
     const BiosReader connectors = header.Follow(kConnectorTable);
     if (tv.IsFamily(47) && Bit<5>::Get(connectors.Word(4).value_or(0))) tv.flags.Set(TvFlag::kPowerBlock);
@@ -126,11 +134,12 @@ uint32_t TvMeasureEngineClock(const TvObjectData& tv, const BiosReader& header) 
 
   const TvSavedRegisters saved(tv, {tv::kClockIndex});
   const auto read = [&tv](uint32_t index) {
-    tv.Modify(tv::kClockIndex, 0xFF, 0x100 | index);
+    tv.Modify(tv::kClockIndex, tv::clock_index::kIndexBits, tv::clock_index::DividerSet::Encode(1) | index);
     return tv.Read(tv::kClockData);
   };
-  const uint32_t feedback = BitField<23, 16>::Get(read(0x0A));
-  return reference * 2 * feedback * 10 / (kPostDividers[BitField<2, 0>::Get(read(0x0F))] * referenceDivider);
+  const uint32_t feedback = tv::EngineFeedback::Get(read(tv::kEnginePllFeedback));
+  const uint32_t post = kPostDividers[tv::EnginePost::Get(read(tv::kEnginePllPost))];
+  return reference * 2 * feedback * 10 / (post * referenceDivider);
 }
 
 TvStandard TvReadCurrentStandard(const TvObjectData& tv) {
@@ -157,6 +166,7 @@ void TvSetBiosStandardCode(const TvObjectData& tv, uint8_t code) {
 }
 
 uint8_t TvStandardToBiosCode(const TvObjectData& tv, TvStandardMask mask) {
+  constexpr uint8_t kMainStandardCode = 0xF;
   // By the mask's bit.
   constexpr uint8_t kCallCodes[] = {0x10, 0x50, 0x12, 0x20, 0x40, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x30, 0x28};
   constexpr uint8_t kConfigCodes[] = {0, 0x10, 0x20, 2, 3, 4, 5, 6, 7, 8, 0, 0xC, 1, 0xA, 0xB, 0x1B, 0x2B, 0x3B};
@@ -166,7 +176,7 @@ uint8_t TvStandardToBiosCode(const TvObjectData& tv, TvStandardMask mask) {
   const uint8_t code = bit < std::size(kConfigCodes) ? kConfigCodes[bit] : 0;
   switch (tv.bios.codeSet) {
     case 8: return code;
-    case 4: return code & 0xF;  // This set knows no sub-standards.
+    case 4: return code & kMainStandardCode;  // This set knows no sub-standards.
     default: return mask >> 24;
   }
 }

@@ -144,12 +144,11 @@ void AdjustController(const TvObjectData& tv) {
 }
 
 void WriteIndexedClocks(const TvObjectData& tv) {
-  constexpr uint32_t kControlByController[] = {0x58, 0x78};
   const TvPllResult& pll = tv.timing.tvPll;
   tv.Write(tv::kIndexedPllReference, pll.reference);
   tv.Write(tv::kIndexedPllFeedback, pll.feedback);
   AdjustController(tv);
-  tv.Write(tv::kIndexedPllControl, kControlByController[tv.controller] | Bit<8>::Get(pll.feedback));
+  tv.Write(tv::kIndexedPllControl, tv::kIndexedPllControlByController[tv.controller] | Bit<8>::Get(pll.feedback));
 }
 
 void WriteExternalTotals(const TvObjectData& tv) {
@@ -177,32 +176,35 @@ void TvWriteSyncSelect(const TvObjectData& tv) {
 
 // An indexed encoder's chip has one set of registers for both controllers, and a bit that selects between them.
 void TvSelectCrtc(const TvObjectData& tv, TvSavedRegisters& saved) {
-  constexpr uint32_t kSecondController = 1u << 27;
-  tv.Modify(Chip(297), 0x3E, 0x1);
-  saved.Modify(Chip(298), kSecondController, tv.controller == 1 ? kSecondController : 0);
+  using namespace tv::crtc_select;
+  tv.Modify(tv::kReg297, tv::kReg297Cleared, tv::kReg297Set);
+  saved.Modify(kRegister, kSecondController, tv.controller == 1 ? kSecondController : 0);
 }
 
 // The encoder takes its cues from coloured borders of the controller's picture.
 void TvWriteDacRouting(const TvObjectData& tv) {
+  using namespace tv::dac_routing;
   const bool packed = tv.Is(TV_CLASS_LEGACY) || tv.IsFamily(4);
-  const uint32_t colour = tv.Has(TvFlag::kOwnClocks) && !tv.modeState.decimation ? 8 : 1;
-  const TvRegister first = Chip(!packed ? 272 : tv.IsFamily(4) && tv.controller == 1 ? 204 : 140);
+  const uint32_t colour = tv.Has(TvFlag::kOwnClocks) && !tv.modeState.decimation ? kOwnClockColour : kColour;
+  const TvRegister first = !packed ? kMapped : kPacked[tv.IsFamily(4) && tv.controller == 1];
 
   TvSavedRegisters saved(tv, {});
   if (tv.Is(TV_CLASS_INDEXED)) TvSelectCrtc(tv, saved);
-  tv.Write(first, packed ? colour : colour << 8);
-  tv.Write(first + 1, packed ? 1 : 0x10000);
-  tv.Write(first + 2, packed ? 1 : 0x20000);
+  tv.Write(first, packed ? colour : Colour::Encode(colour));
+  tv.Write(first + 1, packed ? kPackedWord : kMappedSecondWord);
+  tv.Write(first + 2, packed ? kPackedWord : kMappedThirdWord);
 }
 
 void TvWriteLegacyControl(const TvObjectData& tv) {
-  using LinkSettings = BitField<26, 16>;
-  constexpr uint32_t kSourceSettings = 0x78777;
-  constexpr uint32_t kHalveWidth = 0x8555;
-  tv.WriteField<LinkSettings>(tv::kLegacyLinkControl, 0x18 | !tv.modeState.decimation << 1 | tv.IsFamily(8));
+  namespace link = tv::legacy_link_control;
+  namespace source = tv::legacy_source_control;
+  tv.WriteField<link::Settings>(link::kRegister, link::kFixed |
+                                                     (tv.modeState.decimation ? 0 : link::kWithoutDecimation) |
+                                                     (tv.IsFamily(8) ? link::kFamily8 : 0));
   if (!tv.IsFamily(8)) return;
   const bool halved = tv.modeState.width == 512 && tv.modeState.height == 768;
-  tv.Modify(tv::kLegacySourceControl, kSourceSettings, tv.controller << 16 | (halved ? kHalveWidth : 0));
+  tv.Modify(source::kRegister, source::kSettings,
+            source::Controller::Encode(tv.controller) | (halved ? source::kHalveWidth : 0));
 }
 
 }  // namespace

@@ -15,33 +15,36 @@ uint32_t ModulatorWord(const TvObjectData& tv, const TvAdjustmentFields& fields)
   const uint32_t levels = Pal::Encode(fields.pal) | SecondSetup::Encode(fields.secondSetup) |
                           BlackLevel::Encode(fields.blackLevel) | BlankLevel::Encode(fields.blankLevel);
   const uint32_t filters = TvChromaFilterBits(tv.modeState.chromaFilter) | TvLumaFilterBits(tv.modeState.lumaFilter);
-  if (tv.IsOldest()) return levels | 0xC | (filters & (ChromaA::kMask | ChromaB::kMask | LumaA::kMask));
-  if (!tv.IsModern()) return levels | 0x0800000C | filters;
+  if (tv.IsOldest()) return levels | kOldestFixed | (filters & (ChromaA::kMask | ChromaB::kMask | LumaA::kMask));
+  if (!tv.IsModern()) return levels | kMiddleFixed | filters;
 
-  const uint32_t word = levels | 0x6880000C | (filters & Bypass::kMask);
+  const uint32_t word = levels | kModernFixed | (filters & Bypass::kMask);
   if (tv.Is(TV_CLASS_MAPPED)) return word | ChromaA::kMask;
   return tv.modeState.noFilter ? word & ~kLumaFilterTaps : word;
 }
 
 std::array<uint32_t, 2> SyncLevels(const TvObjectData& tv, const TvAdjustmentFields& fields) {
-  constexpr std::array<uint32_t, 2> kOtherStandards = {0x3F7F382D, 0xB7CF};
+  using namespace tv::sync_levels;
   const uint32_t black = fields.blackLevel;
   const uint32_t blank = fields.blankLevel;
 
   // The third revision of the companion chip takes its levels relative to black and blank.
   if (!tv.Is(TV_CLASS_MAPPED) && tv.Read(tv::kRevision) == 3) {
-    if (tv.standard == kNtsc)
-      return {0x3F7F0000 | ((black - 14) & 0x7F) << 8 | ((blank - 14) & 0x7F), 0x8A00 | ((blank - 94) & 0xFF)};
+    if (tv.standard == kNtsc) {
+      return {kBuiltNtscUpper | Level1::Encode(black - 14) | Level0::Encode(blank - 14),
+              kBuiltNtscSecond | SecondLevel::Encode(blank - 94)};
+    }
     if (tv.standard != kPal) return kOtherStandards;
-    return {
-        ((blank + 18) & 0x7F) << 24 | ((blank + 82) & 0xFF) << 16 | ((black - 11) & 0x7F) << 8 | ((blank - 11) & 0x7F),
-        0x8000 | ((blank - 108) & 0xFF)};
+    return {Level3::Encode(blank + 18) | Level2::Encode(blank + 82) | Level1::Encode(black - 11) |
+                Level0::Encode(blank - 11),
+            kBuiltPalSecond | SecondLevel::Encode(blank - 108)};
   }
 
-  if (tv.standard == kPal || tv.standard == kPalCn) return {0x4D8D3030, 0xB0CF};
+  if (tv.standard == kPal || tv.standard == kPalCn) return tv::sync_levels::kPal;
   if (tv.standard != kNtsc && tv.standard != kPalM) return kOtherStandards;
-  return {0x4D8D0000 | (tv.Has(TvFlag::kNtscJ) ? ((black - 14) & 0x7F) * 0x101 : 0x382D),
-          tv.Is(TV_CLASS_LATE) && !tv.Has(TvFlag::kHighDacTrim) ? 0xB7DAu : 0xB7DDu};
+  // NTSC-J sets both of the lower levels to its black.
+  const uint32_t lower = tv.Has(TvFlag::kNtscJ) ? Level1::Encode(black - 14) | Level0::Encode(black - 14) : kNtscLower;
+  return {kNtscUpper | lower, tv.Is(TV_CLASS_LATE) && !tv.Has(TvFlag::kHighDacTrim) ? kNtscSecondLowTrim : kNtscSecond};
 }
 
 uint32_t GainScale(const TvObjectData& tv) {
@@ -121,10 +124,9 @@ void TvWriteGains(const TvObjectData& tv, bool withLuma) {
 }
 
 void TvWriteColourRegisters(const TvObjectData& tv) {
-  constexpr uint32_t kSyncFromLink = 0x20;
   const TvAdjustmentFields fields = TvDeriveAdjustmentFields(tv);
   const bool rgb = tv.modeState.signalFormat == TvSignalFormat::kRgb;
-  tv.Write(tv::kSyncControl, (rgb ? tv::kSyncForRgb : 0) | (tv.Has(TvFlag::kOwnClocks) ? kSyncFromLink : 0));
+  tv.Write(tv::kSyncControl, (rgb ? tv::kSyncForRgb : 0) | (tv.Has(TvFlag::kOwnClocks) ? tv::kSyncFromLink : 0));
   tv.Write(tv::program_control::kRegister, 0);
   TvWriteHorizontalScaler(tv);
 
@@ -145,7 +147,6 @@ void TvWriteColourRegisters(const TvObjectData& tv) {
 
 void TvWriteDacControl(const TvObjectData& tv) {
   using namespace tv::dac;
-  constexpr uint32_t kProgrammedBits = 0xF31E;
   uint32_t word = (tv.Read(kRegister) & ~kProgrammedBits) | kRun | kCompare;
   OutputMode::Set(word, TvDeriveAdjustmentFields(tv).outputMode);
   if (tv.IsModern()) word &= ~kBandGapSleep;
@@ -155,8 +156,8 @@ void TvWriteDacControl(const TvObjectData& tv) {
     if (!tv.Has(TvFlag::kHighDacTrim)) TrimHigh::Set(word, 4);
   }
   if (tv.Is(TV_CLASS_DUAL_LATE) || tv.IsFamily(44))
-    Trim::Set(word, tv.Is(TV_CLASS_SPLIT) && tv.standard == kNtsc ? 0x67 : 0x68);
-  if (tv.Is(TV_CLASS_TRIPLE)) Trim::Set(word, 0x88);
+    Trim::Set(word, tv.Is(TV_CLASS_SPLIT) && tv.standard == kNtsc ? kSplitChipNtscRunTrim : kDualLateRunTrim);
+  if (tv.Is(TV_CLASS_TRIPLE)) Trim::Set(word, kHighTrim);
   tv.Write(kRegister, word);
 }
 

@@ -38,13 +38,15 @@ uint32_t LineStartPixel(const TvObjectData& tv) {
 }
 
 void WriteFieldTotal(const TvObjectData& tv) {
-  tv.Write(tv::kFieldTotal, (tv.timing.fieldTerm | (tv.standard == TvStandard::kPalM ? 3 : 0)) & 0xF);
+  const uint32_t term = tv.timing.fieldTerm | (tv.standard == TvStandard::kPalM ? tv::kPalMFieldTerm : 0);
+  tv.Write(tv::kFieldTotal, tv::FieldTotal::Encode(term));
 }
 
 // A symmetrical half-band filter with fifteen distinct taps, each repeated for luma and chroma.
 void WriteUpsampleCoefficients(const TvObjectData& tv) {
   constexpr int8_t kTaps[] = {1, 0, -1, 0, 2, 0, -4, 0, 7, 0, -12, 0, 39, 64, 39};
-  for (int i = 0; int8_t tap : kTaps) tv.Write(tv::kUpsampleCoefficients + i++, static_cast<uint8_t>(tap) * 0x10001u);
+  for (int i = 0; int8_t tap : kTaps)
+    tv.Write(tv::kUpsampleCoefficients + i++, static_cast<uint8_t>(tap) * tv::kCoefficientForBoth);
 }
 
 void WriteScalersAndFilters(const TvObjectData& tv) {
@@ -61,7 +63,7 @@ void WriteOutputs(const TvObjectData& tv) {
   tv.Write(tv::dac_source::kRegister, tv::dac_source::kNormal | (rgb ? tv::dac_source::kRgb : 0));
   TvWriteDacControl(tv);
   if (tv.Is(TV_CLASS_INDEXED)) tv.Write(tv::kReg176, 0);
-  if (tv.Has(TvFlag::kOwnClocks)) tv.Write(tv::kLinkDelayControl, 0xF);
+  if (tv.Has(TvFlag::kOwnClocks)) tv.Write(tv::kLinkDelayControl, tv::kLinkDelaysOwnClocks);
 }
 
 }  // namespace
@@ -115,16 +117,17 @@ void TvWriteLineTiming(const TvObjectData& tv) {
 }
 
 void TvWriteVerticalScaler(const TvObjectData& tv) {
+  using namespace tv::vertical_scaler;
   const TvTiming& timing = tv.timing;
-  uint32_t control = 0x100 | (timing.vIncCoarse & 0x7F);
+  uint32_t control = kOn | CoarseIncrement::Encode(timing.vIncCoarse);
   if (tv.IsOldest()) {
-    control |= 0x200 | timing.fifoSplit << 10;
+    control |= kOldestOn | timing.fifoSplit << kFifoShift;
   } else if (tv.Has(TvFlag::kOwnClocks)) {
-    control |= (timing.fifoMode & 3) << 10;
+    control |= OwnClockFifo::Encode(timing.fifoMode);
   } else {
-    control |= (timing.fifoMode | (tv.Is(TV_CLASS_MAPPED) ? 8 : 0)) << 10;
+    control |= (timing.fifoMode | (tv.Is(TV_CLASS_MAPPED) ? kMappedFifo : 0)) << kFifoShift;
   }
-  tv.Write(tv::kVerticalScaler, control << 16 | timing.vInc);
+  tv.Write(tv::vertical_scaler::kRegister, control << kControlShift | timing.vInc);
 }
 
 void TvWriteHorizontalScaler(const TvObjectData& tv) {

@@ -43,18 +43,17 @@ void ReleaseControllerClock(const TvObjectData& tv) {
   } else {
     tv.ClearBits(source, tv::kPixelClockSelect | tv::kEncoderFromSecondController);
   }
-  tv.ClearBits(tv::kClockOutput, 0x1);
+  tv.ClearBits(tv::kClockOutput, tv::kClockOutputOn);
   if (tv.controller == 1) tv.SetBits(source, selected);
 }
 
 void SwitchLinkedEncoder(const TvObjectData& tv, bool on) {
-  constexpr uint32_t kHalveWidth = 0x8000;
   if (!on && tv.IsFamily(8)) ReleaseControllerClock(tv);
   SwitchOwnClocks(tv, on, output_control::kHoldAll);
   SwitchDacs(tv, on);
   TvSwitchLink(tv, on);
   if (tv.Has(TvFlag::kAllows1024x768) && tv.modeState.width == 512 && tv.modeState.height == 768) {
-    tv.AssignBits(tv::kLegacySourceControl, kHalveWidth, on);
+    tv.AssignBits(tv::legacy_source_control::kRegister, tv::legacy_source_control::kHalveWidthWhileOn, on);
   }
   if (on && tv.IsModern()) tv.SetBits(tv::chroma_filter::kRegister, tv::chroma_filter::kOutputsOn);
 }
@@ -78,25 +77,24 @@ void SwitchMappedEncoder(const TvObjectData& tv, bool on) {
 }
 
 void RecordState(const TvObjectData& tv, bool on, uint32_t controller) {
-  constexpr uint32_t kActive = 0x40000;
   const bool second = on && controller == 1;
-  const auto record = [&](TvRegister reg, uint32_t whileOn, uint32_t whileSecond) {
-    tv.Modify(reg, whileOn | whileSecond, (on ? whileOn : 0) | (second ? whileSecond : 0));
+  const auto record = [&](const tv::ScratchMarks& marks) {
+    tv.Modify(marks.reg, marks.on | marks.onSecond, (on ? marks.on : 0) | (second ? marks.onSecond : 0));
   };
 
   if (tv.Is(TV_CLASS_LATE)) {
-    record(tv::kScratch[0], kActive, 0);
-    record(tv::kScratch[1], 0x4, 0x400);
+    record(tv::kLateActiveMarks);
+    record(tv::kLateOnMarks);
   } else if (tv.IsFamily(4)) {
-    record(tv::kScratch[1], 0x404, 0x4040);
+    record(tv::kFamily4OnMarks);
   } else if (tv.Is(TV_CLASS_INDEXED)) {
-    record(tv::kIndexedScratch[0], kActive, 0x400000);
-    record(tv::kIndexedScratch[1], 0x4, 0x40);
+    record(tv::kIndexedActiveMarks);
+    record(tv::kIndexedOnMarks);
   } else if (tv.IsFamily(8)) {
     using namespace scratch_byte;
     tv.ModifyScratch(kOn, kTv, on ? kTv : 0);
     tv.ModifyScratch(kOnSecondController, kTv, second ? kTv : 0);
-    tv.ModifyScratch(scratch_byte::kActiveCopy, 0xFF, (tv.ReadScratch(scratch_byte::kActive) & ~kTv) | (on ? kTv : 0));
+    tv.ModifyScratch(kActiveCopy, kWholeByte, (tv.ReadScratch(kActive) & ~kTv) | (on ? kTv : 0));
   } else if (tv.Is(TV_CLASS_LEGACY)) {
     tv.ModifyScratch(scratch_byte::kLegacyState, scratch_byte::kLegacyTv, on ? scratch_byte::kLegacyTv : 0);
   }
@@ -167,7 +165,7 @@ void TvBlank(TvObjectData& tv, uint32_t, bool blank) { tv.AssignBits(dac::kRegis
 
 void TvWaitForRetrace(const TvObjectData& tv) {
   constexpr PollLimit kLimit{.stepMicroseconds = 1, .steps = 50'000};
-  const bool second = Bit<9>::Get(tv.Read(tv::Chip(297)));
+  const bool second = tv::RetraceOfSecondController::Get(tv.Read(tv::kReg297));
   const auto inRetrace = [&] { return (tv.registers.Read(RegisterAt(1048)) >> (second ? 11 : 0) & 1) != 0; };
   std::ignore = PollUntil([&] { return !inRetrace(); }, kLimit);
   std::ignore = PollUntil(inRetrace, kLimit);

@@ -39,7 +39,7 @@ void ReadClocks(const TvObjectData& tv, uint32_t* out) {
                  : Read(tv, {Auxiliary(26), Auxiliary(28), Auxiliary(27), Auxiliary(6), Auxiliary(11)}, out);
     Read(tv, {kExternalCrtcTiming, kExternalCrtcTiming + 2}, out);
   } else if (tv.Is(TV_CLASS_MAPPED)) {
-    const uint32_t dividerSet = BitField<9, 8>::Get(tv.Read(kClockIndex));
+    const uint32_t dividerSet = clock_index::DividerSet::Get(tv.Read(kClockIndex));
     out = Read(tv, {kMappedPll, Clock(4 + dividerSet), Clock(3), kCrtcTiming[second], kCrtcTiming[second] + 2}, out);
     if (second) Read(tv, {Clock(43), Clock(44)}, out);
   } else {

@@ -1,6 +1,7 @@
 // The registers that the TV library uses. An encoder register has one number wherever the encoder sits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "common/bit_field.h"
@@ -54,10 +55,12 @@ inline constexpr uint32_t kPowerOn = 1u << 31;
 
 inline constexpr TvRegister kSourceControl = Encoder(18);
 inline constexpr TvRegister kClockOutput = Encoder(19);
+inline constexpr uint32_t kClockOutputOn = 0x1;
 inline constexpr uint32_t kModernClockOutput = 0x29;
 inline constexpr uint32_t kEarlyClockOutput = 0x09;
 inline constexpr TvRegister kSyncControl = Encoder(20);
 inline constexpr uint32_t kSyncForRgb = 0x101;
+inline constexpr uint32_t kSyncFromLink = 0x20;  // When the encoder makes its own clocks
 
 inline constexpr TvRegister kHTotal = Encoder(32);
 inline constexpr TvRegister kHDisplay = Encoder(33);
@@ -66,6 +69,8 @@ inline constexpr TvRegister kHStart = Encoder(35);
 inline constexpr TvRegister kVTotal = Encoder(37);
 inline constexpr TvRegister kVDisplay = Encoder(38);
 inline constexpr TvRegister kFieldTotal = Encoder(40);
+using FieldTotal = BitField<3, 0>;
+inline constexpr uint32_t kPalMFieldTerm = 3;
 inline constexpr TvRegister kStartField = Encoder(42);
 inline constexpr TvRegister kStartPixel = Encoder(43);
 inline constexpr TvRegister kStartLine = Encoder(44);
@@ -115,6 +120,7 @@ inline constexpr uint32_t kModernKept = 0x1880;  // What the newer encoders keep
 }  // namespace link_clock
 
 inline constexpr TvRegister kLinkDelayControl = Encoder(64);
+inline constexpr uint32_t kLinkDelaysOwnClocks = 0xF;
 inline constexpr TvRegister kLinkTiming = Encoder(65);
 inline constexpr uint32_t kLinkTimingOwnClocks = 0x1000000;
 inline constexpr TvRegister kLineThresholds = Encoder(80);  // And the next.
@@ -144,7 +150,18 @@ inline constexpr PowerPin kSplitPowerPin{Encoder(106), 0x80000};
 // On family 44 the pin beside the power pin reads whether the board's switch holds the power block off.
 inline constexpr uint32_t kFamily44SwitchPin = 0x4;
 
-inline constexpr TvRegister kVerticalScaler = Encoder(112);
+namespace vertical_scaler {
+inline constexpr TvRegister kRegister = Encoder(112);
+using Increment = BitField<15, 0>;
+inline constexpr uint32_t kControlShift = 16;
+// Of the control half
+using CoarseIncrement = BitField<6, 0>;
+inline constexpr uint32_t kOn = 0x100;
+inline constexpr uint32_t kOldestOn = 0x200;  // Beside kOn
+inline constexpr uint32_t kFifoShift = 10;
+using OwnClockFifo = BitField<11, 10>;
+inline constexpr uint32_t kMappedFifo = 0x8;  // Beside the FIFO mode, before the shift
+}  // namespace vertical_scaler
 namespace horizontal_scaler {
 inline constexpr TvRegister kRegister = Encoder(113);
 using Increment = BitField<11, 0>;
@@ -195,6 +212,10 @@ using Bypass = Bit<24>;
 using LumaC = Bit<25>;
 using LumaFilter = BitField<30, 28>;
 inline constexpr uint32_t kLumaFilterTaps = 0x30000000;
+// Bits of no known purpose that each generation of encoder wants set.
+inline constexpr uint32_t kOldestFixed = 0xC;
+inline constexpr uint32_t kMiddleFixed = 0x0800000C;
+inline constexpr uint32_t kModernFixed = 0x6880000C;
 }  // namespace modulator
 
 namespace burst {
@@ -206,6 +227,25 @@ using Level = BitField<24, 16>;
 inline constexpr TvRegister kLineCode = Encoder(130);
 inline constexpr TvRegister kReg131 = Encoder(131);
 inline constexpr TvRegister kSyncLevels = Encoder(132);  // And the next.
+namespace sync_levels {
+// The four levels of the first word, and the one of the second, as the third revision of the companion chip builds
+// them from black and blank.
+using Level0 = BitField<6, 0>;
+using Level1 = BitField<14, 8>;
+using Level2 = BitField<23, 16>;
+using Level3 = BitField<30, 24>;
+using SecondLevel = BitField<7, 0>;
+// The fixed pairs of words, and the fixed parts of those that are built.
+inline constexpr std::array<uint32_t, 2> kPal = {0x4D8D3030, 0xB0CF};
+inline constexpr std::array<uint32_t, 2> kOtherStandards = {0x3F7F382D, 0xB7CF};
+inline constexpr uint32_t kNtscUpper = 0x4D8D0000;
+inline constexpr uint32_t kNtscLower = 0x382D;
+inline constexpr uint32_t kNtscSecond = 0xB7DD;
+inline constexpr uint32_t kNtscSecondLowTrim = 0xB7DA;
+inline constexpr uint32_t kBuiltNtscUpper = 0x3F7F0000;
+inline constexpr uint32_t kBuiltNtscSecond = 0x8A00;
+inline constexpr uint32_t kBuiltPalSecond = 0x8000;
+}  // namespace sync_levels
 
 namespace dac_source {
 inline constexpr TvRegister kRegister = Encoder(144);
@@ -229,6 +269,8 @@ inline constexpr uint32_t kSVideoLatchTest = 0x9;
 
 namespace dac {
 inline constexpr TvRegister kRegister = Encoder(160);
+// What a mode set writes anew; the rest keeps what load detection left.
+inline constexpr uint32_t kProgrammedBits = 0xF31E;
 inline constexpr uint32_t kUnblank = 0x1;
 inline constexpr uint32_t kRun = 0x2;
 inline constexpr uint32_t kSleep = 0x8;
@@ -248,6 +290,8 @@ inline constexpr uint32_t kDualLateTrim = 0x78;
 inline constexpr uint32_t kLateTrim = 0x28;
 inline constexpr uint32_t kFamily44CompareTrim = 0x68;
 inline constexpr uint32_t kSplitChipCompareTrim = 0x77;
+inline constexpr uint32_t kDualLateRunTrim = 0x68;
+inline constexpr uint32_t kSplitChipNtscRunTrim = 0x67;
 }  // namespace dac
 
 inline constexpr TvRegister kReg176 = Encoder(176);
@@ -260,12 +304,23 @@ inline constexpr uint32_t kRunning = 1u << 31;
 }  // namespace line_buffer
 
 inline constexpr TvRegister kUpsampleCoefficients = Encoder(208);  // Fifteen in a row.
+inline constexpr uint32_t kCoefficientForBoth = 0x10001;  // A byte times this gives luma its low half, chroma its high
 inline constexpr TvRegister kAuxiliaryOutputs[] = {Encoder(232), Encoder(228), Encoder(233)};
 
 // ---- The chip ----
 
 inline constexpr TvRegister kClockIndex = Chip(2);
+namespace clock_index {
+inline constexpr uint32_t kIndexBits = 0xFF;
+inline constexpr uint32_t kWriteEnable = 0x80;
+using DividerSet = BitField<9, 8>;
+}  // namespace clock_index
 inline constexpr TvRegister kClockData = Chip(3);
+// Clock registers of the engine's PLL, reached through kClockIndex.
+inline constexpr uint32_t kEnginePllFeedback = 0x0A;
+using EngineFeedback = BitField<23, 16>;
+inline constexpr uint32_t kEnginePllPost = 0x0F;
+using EnginePost = BitField<2, 0>;
 inline constexpr TvRegister kCrtcControl[] = {Chip(20), Chip(254)};
 using PixelFormat = BitField<10, 8>;
 // Of the second controller's kCrtcControl: the two bits that power the second DAC, the one that says it is on, and
@@ -289,13 +344,49 @@ inline constexpr uint32_t kDetectionBits = 0x27F00;
 inline constexpr uint32_t kFirstPass = 0x180C3;
 inline constexpr uint32_t kSecondPass = 0xCEC3;
 }  // namespace second_dac_force
-inline constexpr TvRegister kLegacyLinkControl = Chip(857);
-inline constexpr TvRegister kLegacySourceControl = Chip(859);
+namespace legacy_link_control {
+inline constexpr TvRegister kRegister = Chip(857);
+using Settings = BitField<26, 16>;
+// Of Settings
+inline constexpr uint32_t kFamily8 = 0x1;
+inline constexpr uint32_t kWithoutDecimation = 0x2;
+inline constexpr uint32_t kFixed = 0x18;
+}  // namespace legacy_link_control
+namespace legacy_source_control {
+inline constexpr TvRegister kRegister = Chip(859);
+inline constexpr uint32_t kSettings = 0x78777;  // All that a mode set writes
+using Controller = Bit<16>;
+inline constexpr uint32_t kHalveWidth = 0x8555;         // For 512 x 768
+inline constexpr uint32_t kHalveWidthWhileOn = 0x8000;  // Switched with the encoder
+}  // namespace legacy_source_control
 inline constexpr TvRegister kMergeControl[] = {Chip(856), Chip(858)};
 
 // Four in a row for each controller: horizontal totals and sync, vertical totals and sync.
 inline constexpr TvRegister kCrtcTiming[] = {Chip(128), Chip(192)};
 inline constexpr TvRegister kExternalCrtcTiming = Chip(256);
+
+// An indexed encoder's chip has one set of registers for both controllers.
+inline constexpr TvRegister kReg297 = Chip(297);
+inline constexpr uint32_t kReg297Cleared = 0x3E;  // When a controller is selected
+inline constexpr uint32_t kReg297Set = 0x1;
+using RetraceOfSecondController = Bit<9>;  // Of kReg297: which controller's retrace the status register shows
+namespace crtc_select {
+inline constexpr TvRegister kRegister = Chip(298);
+inline constexpr uint32_t kSecondController = 1u << 27;
+}  // namespace crtc_select
+
+// Where the encoder finds the borders of the controller's picture that it takes its cues from: a colour, then two
+// words, in the first of each controller's registers or in the mapped ones.
+namespace dac_routing {
+inline constexpr TvRegister kPacked[] = {Chip(140), Chip(204)};
+inline constexpr TvRegister kMapped = Chip(272);
+using Colour = BitField<15, 8>;  // Of the mapped colour word; packed ones take it in the low byte
+inline constexpr uint32_t kOwnClockColour = 8;
+inline constexpr uint32_t kColour = 1;
+inline constexpr uint32_t kPackedWord = 1;  // Both words of the packed registers
+inline constexpr uint32_t kMappedSecondWord = 0x10000;
+inline constexpr uint32_t kMappedThirdWord = 0x20000;
+}  // namespace dac_routing
 
 // The way to an indexed encoder.
 inline constexpr TvRegister kEncoderIndex = Chip(285);
@@ -317,12 +408,24 @@ inline constexpr uint32_t kActiveCopy = 38;
 inline constexpr uint32_t kStandard = 42;
 inline constexpr uint32_t kExternalStandard = 1161;
 inline constexpr uint32_t kIndexedOn = 1164;
+inline constexpr uint8_t kWholeByte = 0xFF;
 inline constexpr uint8_t kTv = 0x4;
 inline constexpr uint8_t kLegacyTv = 0x2;
 // Of kLegacyState
 inline constexpr uint8_t kLegacyCompositeFound = 0x20;
 inline constexpr uint8_t kLegacySVideoFound = 0x80;
 }  // namespace scratch_byte
+// The bits of the BIOS's scratch dwords that say that the TV is on, and that it is on the second controller.
+struct ScratchMarks {
+  TvRegister reg;
+  uint32_t on;
+  uint32_t onSecond;
+};
+inline constexpr ScratchMarks kLateActiveMarks{kScratch[0], 0x40000, 0};
+inline constexpr ScratchMarks kLateOnMarks{kScratch[1], 0x4, 0x400};
+inline constexpr ScratchMarks kFamily4OnMarks{kScratch[1], 0x404, 0x4040};
+inline constexpr ScratchMarks kIndexedActiveMarks{kIndexedScratch[0], 0x40000, 0x400000};
+inline constexpr ScratchMarks kIndexedOnMarks{kIndexedScratch[1], 0x4, 0x40};
 inline constexpr uint32_t kCompositeFound = 0x10;
 inline constexpr uint32_t kSVideoFound = 0x20;
 
@@ -351,6 +454,7 @@ inline constexpr uint32_t kEarlyStart = 0x8000AC18;
 inline constexpr TvRegister kIndexedPllReference = Auxiliary(31);
 inline constexpr TvRegister kIndexedPllFeedback = Auxiliary(32);
 inline constexpr TvRegister kIndexedPllControl = Auxiliary(34);
+inline constexpr uint32_t kIndexedPllControlByController[] = {0x58, 0x78};
 inline constexpr uint32_t kIndexedPllSleep = 0x4;
 
 }  // namespace tv

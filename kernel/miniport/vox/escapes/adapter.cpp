@@ -1,6 +1,9 @@
 // The escape functions about the instance as a whole: its displays and views, feature switches, clocks and the options
 // of the digital transmitter.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "common/vox_escape_records.h"
 #include "kernel/miniport/vox/adjustment_range.h"
@@ -61,7 +64,8 @@ VoxSelectionRecord VoxGetDisplayMapping(VoxInstance& vox, VoxMappingKind kind, u
 
 DigitalOutputOption* FindOption(const VoxEscapeCall& call) {
   for (DigitalOutputOption& option : call.vox.digitalOutputOptions) {
-    if (option.flags.Has(DigitalOutputOption::Flag::kPresent) && ToUnderlying(option.id) == call.PayloadWord(1)) {
+    if (option.flags.Has(DigitalOutputOption::Flag::kPresent) &&
+        ToUnderlying(option.id) == call.Read<VoxTmdsOptionQuery>().option) {
       return &option;
     }
   }
@@ -80,7 +84,7 @@ void RestartFlatPanel(VoxInstance& vox) {
 
 // ---- Displays and views ----
 
-VoxStatus VoxEscGetVersion(VoxEscapeCall& call) { return call.ReplyWith(kInterfaceVersion); }
+VoxStatus VoxEscGetVersion(VoxEscapeCall& call) { return call.Reply(VoxValueRecord{.value = kInterfaceVersion}); }
 
 VoxStatus VoxEscGetAdapterInfo(VoxEscapeCall& call) {
   const VoxInstance& vox = call.vox;
@@ -101,18 +105,21 @@ VoxStatus VoxEscGetAdapterInfo(VoxEscapeCall& call) {
 VoxStatus VoxEscDetectDisplays(VoxEscapeCall& call) {
   VoxInstance& vox = call.vox;
   if (!vox.rules[VOXRULE_DISABLEKOVEXDETECTION] && !vox.state.Has(VoxState::kNoModeSetYet)) DetectAndTellBios(vox);
-  return call.ReplyWith(vox.connectedDisplays, vox.startDisplays);
+  return call.Reply(VoxDetectDisplaysReply{.size = sizeof(VoxDetectDisplaysReply),
+                                           .connectedDisplays = vox.connectedDisplays,
+                                           .requestedDisplays = vox.startDisplays});
 }
 
 VoxStatus VoxEscGetViewControllers(VoxEscapeCall& call) {
   uint32_t spare = (1u << call.vox.controllerCount) - 1;
   for (const VoxViewRecord& view : call.vox.views) spare &= ~view.controllers;
-  return call.ReplyWith(call.ViewRecord().controllers, spare);
+  return call.Reply(VoxViewControllersReply{sizeof(VoxViewControllersReply), call.ViewRecord().controllers, spare});
 }
 
 VoxStatus VoxEscGetSavedControllerDisplays(VoxEscapeCall& call) {
-  const VoxSelectionRecord& saved = call.vox.objectData.At(1, VoxTypesOfDisplays(call.vox, call.PayloadWord(1)));
-  return call.ReplyWith(saved.views[call.View()].DisplaysOf(call.header.index));
+  const auto wanted = call.Read<VoxValueRecord>();
+  const VoxSelectionRecord& saved = call.vox.objectData.At(1, VoxTypesOfDisplays(call.vox, wanted.value));
+  return call.Reply(VoxValueRecord{.value = saved.views[call.View()].DisplaysOf(call.header.index)});
 }
 
 VoxStatus VoxEscGetSuggestedSelection(VoxEscapeCall& call) {
@@ -135,50 +142,58 @@ VoxStatus VoxEscGetSuggestedSelection(VoxEscapeCall& call) {
 }
 
 VoxStatus VoxEscGetDisplayMapping(VoxEscapeCall& call) {
-  return call.ReplyWith(VoxGetDisplayMapping(call.vox, VoxMappingKind{call.PayloadWord(1)}, call.PayloadWord(2)));
+  const auto request = call.Read<VoxDisplayMappingRequest>();
+  const VoxSelectionRecord selection = VoxGetDisplayMapping(call.vox, request.kind, request.displays);
+  VoxDisplayMappingReply reply{.size = sizeof reply};
+  static_assert(sizeof selection == sizeof reply.selection);
+  std::memcpy(reply.selection.data(), &selection, sizeof selection);
+  return call.Reply(reply);
 }
 
 // ---- The registry and messages ----
 
 VoxStatus VoxEscGetRegistryPath(VoxEscapeCall& call) {
-  RegistryText path;
-  MpGetRegistryPath(*call.vox.service, path);
-  return call.ReplyWith(path);
+  VoxRegistrySetting reply{.size = sizeof reply};
+  static_assert(sizeof reply.name == kRegistryTextSize);
+  MpGetRegistryPath(*call.vox.service, reply.name);
+  return call.Reply(reply);
 }
 
 VoxStatus VoxEscGetViewRegistryNames(VoxEscapeCall& call) {
-  constexpr uint32_t kNamesValid = 0x1;
-  constexpr uint32_t kExclusiveMode = 0x2;
+  using Reply = VoxViewRegistryNamesReply;
   constexpr RegistryText kViewNames[] = {{"VOXDriver0"}, {"VOXDriver1"}};
   const VoxViewRecord& view = call.ViewRecord();
   if (!view.Enabled()) return kRefused;
-  RegistryText instanceName{};
-  MpGetInstanceKeyName(*call.vox.service, instanceName);
-  return call.ReplyWith(instanceName, kViewNames[view.index],
-                        kNamesValid | (view.flags.Has(ViewFlag::kExclusive) ? kExclusiveMode : 0));
+  Reply reply{.size = sizeof reply, .viewKey = kViewNames[view.index]};
+  MpGetInstanceKeyName(*call.vox.service, reply.instanceKey);
+  reply.flags = Reply::kNamesValid | (view.flags.Has(ViewFlag::kExclusive) ? Reply::kExclusiveMode : 0);
+  return call.Reply(reply);
 }
 
 VoxStatus VoxEscQueueMessage(VoxEscapeCall& call) {
-  const std::span<const std::byte> bytes = call.payload.subspan(3 * sizeof(uint32_t));
-  const uint32_t length = call.PayloadWord(2);
-  const bool queued = length <= bytes.size() &&
-                      MpQueueUserMessage(*call.vox.service, call.View(), call.PayloadWord(1), length, bytes.data());
+  const auto message = call.Read<VoxQueueMessageRequest>();
+  const std::span<const std::byte> bytes = call.payload.subspan(offsetof(VoxQueueMessageRequest, data));
+  const bool queued = message.length <= bytes.size() &&
+                      MpQueueUserMessage(*call.vox.service, call.View(), message.code, message.length, bytes.data());
   return queued ? kDone : kFailed;
 }
 
 // ---- Feature switches ----
 
 VoxStatus VoxEscGetFeatureFlag(VoxEscapeCall& call) {
-  const VoxFeatureFlag feature{call.PayloadWord(1)};
-  if (const RuleFeature* row = FindRuleFeature(feature))
-    return call.ReplyWith(feature, uint32_t{call.vox.rules[row->rule]});
+  const VoxFeatureFlag feature = call.Read<VoxFeatureFlagRecord>().feature;
+  const auto reply = [&](bool on) {
+    return call.Reply(VoxFeatureFlagRecord{.size = sizeof(VoxFeatureFlagRecord), .feature = feature, .on = on});
+  };
+  if (const RuleFeature* row = FindRuleFeature(feature)) return reply(call.vox.rules[row->rule]);
   if (feature != VoxFeatureFlag::kPseudoLargeDesktop) return kRefused;
-  return call.ReplyWith(feature, uint32_t{call.vox.state.Has(VoxState::kPseudoLargeDesktop)});
+  return reply(call.vox.state.Has(VoxState::kPseudoLargeDesktop));
 }
 
 VoxStatus VoxEscSetFeatureFlag(VoxEscapeCall& call) {
-  const VoxFeatureFlag feature{call.PayloadWord(1)};
-  const bool on = call.PayloadWord(2) != 0;
+  const auto request = call.Read<VoxFeatureFlagRecord>();
+  const VoxFeatureFlag feature = request.feature;
+  const bool on = request.on != 0;
   if (const RuleFeature* row = FindRuleFeature(feature)) {
     call.vox.rules.Set(row->rule, on);
     call.vox.state.Set(row->storeMark);
@@ -204,9 +219,11 @@ VoxStatus VoxEscSetClocks(VoxEscapeCall& call) {
   constexpr uint32_t kAllViews = (1u << kMaxViews) - 1;
   const VoxControllerRecord& first = call.vox.controllers[0];
   if (!first.HasCapB(controller_cap_b::kSetClocks)) return kNotSupported;
-  auto request = call.Read<ControllerClockRequest>();
-  request.size = sizeof request;
-  request.sharing &= clock_sharing::kMemoryFromEngine;
+  const auto wanted = call.Read<VoxSetClocksRequest>();
+  const ControllerClockRequest request{.size = sizeof request,
+                                       .sharing = wanted.sharing & clock_sharing::kMemoryFromEngine,
+                                       .memoryClock = wanted.memoryClock,
+                                       .engineClock = wanted.engineClock};
 
   switch (first.object->ControllerSetClocks(first.data, request)) {
     case SetClocksResult::kPending: VoxRestartViews(call.vox, kAllViews); return kDone;
@@ -222,28 +239,28 @@ VoxStatus VoxEscSetClocks(VoxEscapeCall& call) {
 
 VoxStatus VoxEscGetTmdsOptionSupport(VoxEscapeCall& call) {
   using namespace controller_cap_b;
-  using Id = DigitalOutputOption::Id;
+  using Reply = VoxTmdsOptionSupportReply;
   const uint32_t caps = call.vox.displayTypes & VOX_DISPLAY_DFP ? call.vox.controllers[0].object->CapsB : 0;
-  Flags<Id> options;
-  options.Set(Id::kReducedBlanking, HasAllBits(caps, kGetReducedBlanking | kSetReducedBlanking));
-  options.Set(Id::kCoherentMode, HasAllBits(caps, kGetCoherentMode | kSetCoherentMode));
-  return call.ReplyWith(options);
+  Reply reply{.size = sizeof reply};
+  SetBits(reply.options, Reply::kReducedBlanking, HasAllBits(caps, kGetReducedBlanking | kSetReducedBlanking));
+  SetBits(reply.options, Reply::kCoherentMode, HasAllBits(caps, kGetCoherentMode | kSetCoherentMode));
+  return call.Reply(reply);
 }
 
 VoxStatus VoxEscGetTmdsOptionRange(VoxEscapeCall& call) {
   const DigitalOutputOption* option = FindOption(call);
-  return option ? call.Reply(option->range) : kNotSupported;
+  return option ? call.Reply(std::bit_cast<VoxAdjustmentRange>(option->range)) : kNotSupported;
 }
 
 VoxStatus VoxEscGetTmdsOption(VoxEscapeCall& call) {
   const DigitalOutputOption* option = FindOption(call);
-  return option ? call.ReplyWith(option->value) : kNotSupported;
+  return option ? call.Reply(VoxValueRecord{.value = static_cast<uint32_t>(option->value)}) : kNotSupported;
 }
 
 VoxStatus VoxEscSetTmdsOption(VoxEscapeCall& call) {
   DigitalOutputOption* option = FindOption(call);
   if (!option) return kNotSupported;
-  const auto value = static_cast<int32_t>(call.PayloadWord(2));
+  const int32_t value = call.Read<VoxTmdsOptionSetting>().value;
   if (!VoxValueInRange(option->range, value)) return kNotFound;
 
   const ScopedVoxState keepPowerLevel(call.vox, VoxState::kDetecting);

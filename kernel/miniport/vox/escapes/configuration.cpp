@@ -393,7 +393,7 @@ VoxStatus VoxEscTestControllerConfig(VoxEscapeCall& call) { return Configuration
 
 VoxStatus VoxEscSetControllerConfig(VoxEscapeCall& call) {
   const VoxStatus status = Configuration(call).VoxApplyControllerConfig();
-  return status == kDone ? call.ReplyWith(call.ViewRecord().controllers) : status;
+  return status == kDone ? call.Reply(VoxValueRecord{.value = call.ViewRecord().controllers}) : status;
 }
 
 // Answers with the mode that each controller would run if it were given those displays.
@@ -424,7 +424,7 @@ VoxStatus VoxEscValidateDisplayMapping(VoxEscapeCall& call) {
     call.Reply(VoxModeAnswer{sizeof(VoxModeAnswer), controller.index, mode.width, mode.height, mode.refresh}, offset);
     offset += sizeof(VoxModeAnswer);
   }
-  return call.ReplyWith();
+  return call.Reply(call.replySize);
 }
 
 }  // namespace zrv::mini

@@ -1,4 +1,6 @@
 // The escape functions about one controller: what it can do, its modes, timing, gamma and overlay colours.
+#include <bit>
+
 #include "common/vox_escape_records.h"
 #include "kernel/miniport/vox/escapes/functions.h"
 #include "kernel/miniport/vox/gamma.h"
@@ -9,7 +11,6 @@ namespace {
 
 using enum VoxStatus;
 
-constexpr uint32_t kSizeWord = sizeof(uint32_t);
 constexpr Flags<ViewFlag> kStoreGamma{ViewFlag::kStoreRedGamma, ViewFlag::kStoreGreenGamma, ViewFlag::kStoreBlueGamma};
 
 // While a controller follows a TV's timing, only displays that can take that timing may join it.
@@ -33,7 +34,11 @@ const VoxModeRecord* FindMode(const VoxEscapeCall& call, uint32_t number, uint32
   return nullptr;
 }
 
-OverlayAdjustKind OverlayKindOf(const VoxEscapeCall& call) { return OverlayAdjustKind{call.PayloadWord(1)}; }
+OverlayAdjustKind OverlayKindOf(const VoxEscapeCall& call) {
+  return OverlayAdjustKind{call.Read<VoxAdjustmentRequest>().kind};
+}
+
+VoxAdjustmentRange ToRecord(const AdjustmentRange& range) { return std::bit_cast<VoxAdjustmentRange>(range); }
 
 }  // namespace
 
@@ -44,7 +49,7 @@ VoxStatus VoxEscGetControllerDisplayTypes(VoxEscapeCall& call) {
   const uint32_t caps = call.Controller().object->ModeCaps[call.header.index];
   uint32_t reported = caps & kSameInBoth;
   for (const auto& [own, outside] : kMoved) SetBits(reported, outside, caps & own);
-  return call.ReplyWith(reported);
+  return call.Reply(VoxControllerDisplayTypesReply{sizeof(VoxControllerDisplayTypesReply), reported});
 }
 
 VoxStatus VoxEscGetControllerCaps(VoxEscapeCall& call) {
@@ -55,13 +60,19 @@ VoxStatus VoxEscGetControllerCaps(VoxEscapeCall& call) {
   AdjustmentRange brightness{};
   VoxGetOverlayAdjustmentRange(call.vox, controller, OverlayAdjustKind::kBrightness, brightness);
   const auto rangeIf = [&](bool offered, ControllerAdjustKind kind) {
-    return offered ? controller.adjustRanges[kind] : AdjustmentRange{};
+    return offered ? ToRecord(controller.adjustRanges[kind]) : VoxAdjustmentRange{};
   };
 
-  return call.ReplyWith(UsableDisplays(call.vox, controller), start.lineProduct / kHertzPerKilohertz,
-                        rangeIf(controller.OffersExpansion(), kExpansionKind), brightness,
-                        rangeIf(controller.HasCapA(controller_cap_a::kCursorBlink), kCursorBlinkKind),
-                        controller.viewWidth, controller.viewHeight);
+  return call.Reply(VoxControllerCapsReply{
+      .size = sizeof(VoxControllerCapsReply),
+      .usableDisplays = UsableDisplays(call.vox, controller),
+      .lineRate = start.lineProduct / kHertzPerKilohertz,
+      .expansion = rangeIf(controller.OffersExpansion(), kExpansionKind),
+      .overlayBrightness = ToRecord(brightness),
+      .cursorBlink = rangeIf(controller.HasCapA(controller_cap_a::kCursorBlink), kCursorBlinkKind),
+      .viewWidth = controller.viewWidth,
+      .viewHeight = controller.viewHeight,
+  });
 }
 
 VoxStatus VoxEscGetControllerTiming(VoxEscapeCall& call) {
@@ -69,7 +80,12 @@ VoxStatus VoxEscGetControllerTiming(VoxEscapeCall& call) {
   if (!controller.HasCapA(controller_cap_a::kCrtcTimings)) return kNotSupported;
   ControllerCrtcState raster{};
   controller.object->ControllerGetCrtcTimings(controller.data, controller.index, raster);
-  return call.ReplyWith(raster.hTotal, raster.hDisplay, raster.vTotal, raster.vDisplay, raster.pixelClock);
+  return call.Reply(VoxControllerTimingReply{.size = sizeof(VoxControllerTimingReply),
+                                             .hTotal = raster.hTotal,
+                                             .hDisplay = raster.hDisplay,
+                                             .vTotal = raster.vTotal,
+                                             .vDisplay = raster.vDisplay,
+                                             .pixelClock = raster.pixelClock});
 }
 
 // No controller object has a query of its own.
@@ -79,10 +95,7 @@ VoxStatus VoxEscControllerQuery(VoxEscapeCall&) { return kNotSupported; }
 
 // Lists the refresh rates of one size and depth.
 VoxStatus VoxEscFindMode(VoxEscapeCall& call) {
-  struct Query {
-    uint32_t size, number, displays, width, height, bitsPerPixel;
-  };
-  const auto query = call.Read<Query>();
+  const auto query = call.Read<VoxFindModeRequest>();
   VoxModeRecord wanted = call.Controller().mode;
   if (query.width != 0 && query.height != 0) wanted = {0, query.width, query.height, wanted.bitsPerPixel};
   if (query.bitsPerPixel != 0) wanted.bitsPerPixel = query.bitsPerPixel;
@@ -90,16 +103,18 @@ VoxStatus VoxEscFindMode(VoxEscapeCall& call) {
   const VoxModeRecord* found = FindMode(call, query.number, query.displays, [&](const VoxModeRecord& mode) {
     return SameSize(mode, wanted) && mode.bitsPerPixel == wanted.bitsPerPixel;
   });
-  return found ? call.ReplyWith(found->refresh) : kNotFound;
+  return found ? call.Reply(VoxValueRecord{.value = found->refresh}) : kNotFound;
 }
 
 VoxStatus VoxEscEnumControllerMode(VoxEscapeCall& call) {
-  const uint32_t displays = call.PayloadWord(1);
+  const auto [number, displays] = call.Read<VoxEnumControllerModeRequest>();
   const uint32_t depth = displays != 0 ? call.Controller().mode.bitsPerPixel : kPalettedDepth;
-  const VoxModeRecord* found = FindMode(call, call.PayloadWord(0), displays, [&](const VoxModeRecord& mode) {
+  const VoxModeRecord* found = FindMode(call, number, displays, [&](const VoxModeRecord& mode) {
     return mode.bitsPerPixel == depth && (displays == 0 || !(mode.flags & mode_flag::kOtherAspect));
   });
-  return found ? call.ReplyWith(call.header.index, found->width, found->height, found->refresh) : kNotFound;
+  if (!found) return kNotFound;
+  return call.Reply(
+      VoxModeAnswer{sizeof(VoxModeAnswer), call.header.index, found->width, found->height, found->refresh});
 }
 
 // ---- Gamma, which belongs to the view ----
@@ -107,24 +122,26 @@ VoxStatus VoxEscEnumControllerMode(VoxEscapeCall& call) {
 VoxStatus VoxEscGetControllerGamma(VoxEscapeCall& call) {
   GammaRamp8 ramp{};
   VoxGetGammaRamp8(call.vox, call.View(), ramp);
-  return call.ReplyWith(ramp);
+  return call.Reply(
+      VoxGammaRecord8{.size = sizeof(VoxGammaRecord8), .ramp = std::bit_cast<decltype(VoxGammaRecord8::ramp)>(ramp)});
 }
 
 VoxStatus VoxEscGetControllerGamma16(VoxEscapeCall& call) {
   GammaRamp16 table{};
   VoxGetGammaTable16(call.vox, call.View(), table);
-  return call.ReplyWith(table);
+  return call.Reply(VoxGammaRecord16{.size = sizeof(VoxGammaRecord16),
+                                     .ramp = std::bit_cast<decltype(VoxGammaRecord16::ramp)>(table)});
 }
 
 VoxStatus VoxEscSetControllerGamma(VoxEscapeCall& call) {
   call.ViewRecord().flags.Set(kStoreGamma);
-  VoxLoadGammaRamp8(call.vox, call.View(), call.Read<GammaRamp8>(kSizeWord));
+  VoxLoadGammaRamp8(call.vox, call.View(), std::bit_cast<GammaRamp8>(call.Read<VoxGammaRecord8>().ramp));
   return kDone;
 }
 
 VoxStatus VoxEscSetControllerGamma16(VoxEscapeCall& call) {
   call.ViewRecord().flags.Set(kStoreGamma);
-  VoxLoadGammaTable(call.vox, call.View(), call.Read<GammaRamp16>(kSizeWord));
+  VoxLoadGammaTable(call.vox, call.View(), std::bit_cast<GammaRamp16>(call.Read<VoxGammaRecord16>().ramp));
   return kDone;
 }
 
@@ -137,18 +154,19 @@ VoxStatus VoxEscGetViewPowerInfo(VoxEscapeCall& call) {
 VoxStatus VoxEscGetOverlayAdjustmentRange(VoxEscapeCall& call) {
   AdjustmentRange range{};
   const VoxStatus status = VoxGetOverlayAdjustmentRange(call.vox, call.Controller(), OverlayKindOf(call), range);
-  return status == kDone ? call.ReplyWith(range) : status;
+  if (status != kDone) return status;
+  return call.Reply(VoxAdjustmentRangeReply{sizeof(VoxAdjustmentRangeReply), ToRecord(range)});
 }
 
 VoxStatus VoxEscGetOverlayAdjustment(VoxEscapeCall& call) {
   int32_t value = 0;
   const VoxStatus status = VoxGetOverlayAdjustment(call.vox, call.Controller(), OverlayKindOf(call), value);
-  return status == kDone ? call.ReplyWith(value) : status;
+  return status == kDone ? call.Reply(VoxValueRecord{.value = static_cast<uint32_t>(value)}) : status;
 }
 
 VoxStatus VoxEscSetOverlayAdjustment(VoxEscapeCall& call) {
   return VoxSetOverlayAdjustment(call.vox, call.Controller(), OverlayKindOf(call),
-                                 static_cast<int32_t>(call.PayloadWord(2)));
+                                 call.Read<VoxAdjustmentRequest>().value);
 }
 
 }  // namespace zrv::mini

@@ -155,27 +155,23 @@ VoxStatus VoxEscGetDisplayInfo(VoxEscapeCall& call) {
 
 VoxStatus VoxEscGetConnector(VoxEscapeCall& call) {
   if (!call.Display().HasFeature(VOX_DISPLAY_FEATURE_CONNECTOR_INFO)) return kNotSupported;
-  return call.ReplyWith(ConnectorOf(call.Display()).signalClass);
+  return call.Reply(
+      VoxConnectorReply{sizeof(VoxConnectorReply), ToUnderlying(ConnectorOf(call.Display()).signalClass)});
 }
 
 VoxStatus VoxEscGetConflictingDisplays(VoxEscapeCall& call) {
-  struct Conflict {
-    uint32_t display;
-    uint32_t sharesHardware;
-    std::array<uint32_t, 2> reserved;
-  };
   const VoxDisplayRecord& display = call.Display();
   const auto shares = [](const VoxDisplayRecord& each) {
     return each.HasObjectFlag(display_object_flag::kSharesHardware);
   };
-  std::array<Conflict, kMaxDisplays> conflicts{};
-  uint32_t count = 0;
+  VoxConflictingDisplaysReply reply{.size = sizeof reply};
+  static_assert(std::tuple_size_v<decltype(reply.conflicts)> >= kMaxDisplays - 1);
   for (const VoxDisplayRecord& other : call.vox.Displays(~display.Bit())) {
-    if (display.IsA(other.object->SharedTypes)) conflicts[count++] = {other.index, shares(display) && shares(other)};
+    if (display.IsA(other.object->SharedTypes))
+      reply.conflicts[reply.count++] = {other.index, shares(display) && shares(other)};
   }
-  const VoxStatus status = call.ReplyWith(count, conflicts);
   call.replySize = call.reply.size();
-  return status;
+  return call.Reply(reply);
 }
 
 VoxStatus VoxEscDisplayQuery(VoxEscapeCall& call) {
@@ -189,27 +185,34 @@ VoxStatus VoxEscDisplayQuery(VoxEscapeCall& call) {
 // ---- The monitor's own word ----
 
 VoxStatus VoxEscGetDisplayEdid(VoxEscapeCall& call) {
-  constexpr size_t kOptionsPayload = 24;
-  constexpr uint32_t kOnlyAsRead = 0x1;
   const VoxDisplayRecord& display = call.Display();
+  const bool hasOptions = call.payload.size() >= sizeof(VoxDisplayEdidRequest);
   decltype(EdidBuffer::data) bytes{};
-  if (call.payload.size() >= kOptionsPayload && (call.PayloadWord(1) & kOnlyAsRead)) {
+  if (hasOptions && (call.Read<VoxDisplayEdidRequest>().options & VoxDisplayEdidRequest::kOnlyAsRead)) {
     if (!display.HasEdid()) return kFailed;
     std::copy_n(display.Edid.data.begin(), std::min<size_t>(display.Edid.size, bytes.size()), bytes.begin());
   } else if (!VoxReadDisplayEdid(call.vox, display.index, bytes)) {
     return kFailed;
   }
-  return call.ReplyWith(display.Edid.size, bytes);
+  return call.Reply(
+      VoxDisplayEdidReply{.size = sizeof(VoxDisplayEdidReply), .length = display.Edid.size, .data = bytes});
 }
 
 VoxStatus VoxEscGetDisplayTimingOverride(VoxEscapeCall& call) {
-  constexpr std::array<std::byte, 236> kGap{};
   const VoxDisplayRecord& display = call.Display();
-  if (!display.flags.Has(DisplayFlag::kEdidValid)) return call.ReplyWith();
-  const auto& edid = display.EdidInfo;
-  const VoxModeRecord& largest = display.MaxMode;
-  return call.ReplyWith(uint32_t{true}, edid.manufacturer, edid.product, edid.name, kGap, largest.width, largest.height,
-                        largest.refresh);
+  VoxTimingOverrideReply reply{.size = sizeof reply};
+  if (display.flags.Has(DisplayFlag::kEdidValid)) {
+    const auto& edid = display.EdidInfo;
+    const VoxModeRecord& largest = display.MaxMode;
+    reply.valid = true;
+    reply.manufacturer = edid.manufacturer;
+    reply.product = edid.product;
+    reply.name = edid.name;
+    reply.width = largest.width;
+    reply.height = largest.height;
+    reply.refresh = largest.refresh;
+  }
+  return call.Reply(reply);
 }
 
 VoxStatus VoxEscDdcI2cAccess(VoxEscapeCall& call) {
@@ -263,19 +266,22 @@ VoxStatus VoxEscSetDisplayLimits(VoxEscapeCall& call) {
 VoxStatus VoxEscGetRefreshRates(VoxEscapeCall& call) {
   RefreshRateList list{.size = sizeof list};
   if (!VoxGetDisplayRefreshRates(call.Display(), list)) return kFailed;
-  return call.ReplyWith(list.nativeRefresh, list.count, list.rates[0], list.rates[1], list.rates[2], list.rates[3]);
+  VoxRefreshRatesReply reply{.size = sizeof reply, .nativeRefresh = list.nativeRefresh, .count = list.count};
+  std::copy_n(list.rates.begin(), reply.rates.size(), reply.rates.begin());
+  return call.Reply(reply);
 }
 
 VoxStatus VoxEscGetRefreshRate(VoxEscapeCall& call) {
   if (call.firstReplyWordAsSent != call.replySize) return kOutputTooShort;
-  return call.Display().Enabled() ? call.ReplyWith(call.Display().CurrentRefreshRate) : kFailed;
+  if (!call.Display().Enabled()) return kFailed;
+  return call.Reply(VoxRefreshRateRecord{sizeof(VoxRefreshRateRecord), call.Display().CurrentRefreshRate});
 }
 
 VoxStatus VoxEscSetRefreshRate(VoxEscapeCall& call) {
-  constexpr uint32_t kRecordSize = 16;
   VoxDisplayRecord& display = call.Display();
-  const uint32_t refresh = call.PayloadWord(1);
-  if (call.PayloadWord(0) != kRecordSize) return kInputTooShort;
+  const auto wanted = call.Read<VoxRefreshRateRecord>();
+  const uint32_t refresh = wanted.refresh;
+  if (wanted.size != sizeof wanted) return kInputTooShort;
   if (!display.Enabled() || display.controller == kNoController) return kFailed;
   if (!VoxIsRefreshRateOffered(display, refresh)) return kRefused;
 
@@ -295,26 +301,31 @@ VoxStatus VoxEscSetRefreshRate(VoxEscapeCall& call) {
 // ---- Component video ----
 
 VoxStatus VoxEscGetDisplayDetails(VoxEscapeCall& call) {
-  constexpr uint32_t kBothFormatWordsValid = 3;
+  using Reply = VoxDisplayDetailsReply;
   VoxDisplayRecord& display = call.Display();
   const ConnectorRecord connector = ConnectorOf(display);
-  if (!display.HasFeature(VOX_DISPLAY_FEATURE_PROPERTY)) return call.ReplyWith(connector.signalClass, connector.kind);
+  Reply reply{.size = sizeof reply,
+              .signalClass = ToUnderlying(connector.signalClass),
+              .connectorKind = ToUnderlying(connector.kind)};
+  if (!display.HasFeature(VOX_DISPLAY_FEATURE_PROPERTY)) return call.Reply(reply);
   if (!(display.object->ExtraCaps & display_extra_cap::kComponentVideo) && !ProbeAgain(call.vox, display))
     return kFailed;
 
-  uint32_t supported = 0;
-  VoxAccessDongle(display, DongleProperty::kGetFormatMask, supported);
+  VoxAccessDongle(display, DongleProperty::kGetFormatMask, reply.supportedFormats);
   const CvDeviceData& dongle = display.dongle;
-  return call.ReplyWith(connector.signalClass, connector.kind, supported, kBothFormatWordsValid, dongle.CvDongleId,
-                        dongle.CvDongleData, dongle.CvDongleFlags & CvDeviceData::kCentredTiming);
+  reply.formatWordsValid = Reply::kBothFormatWordsValid;
+  reply.dongleId = dongle.CvDongleId;
+  reply.dongleData = dongle.CvDongleData;
+  reply.centredTiming = dongle.CvDongleFlags & CvDeviceData::kCentredTiming;
+  return call.Reply(reply);
 }
 
 VoxStatus VoxEscSetDisplayOption(VoxEscapeCall& call) {
   using Operation = DisplayOptionRequest::Operation;
-  constexpr uint32_t kRecordSize = 32;
-  if (call.PayloadWord(0) != kRecordSize) return kInputTooShort;
+  const auto wanted = call.Read<VoxDisplayOptionRequest>();
+  if (wanted.size != sizeof wanted) return kInputTooShort;
   const DisplayOptionRequest request{
-      .operation = Operation{call.PayloadWord(1)}, .flags = call.PayloadWord(3), .value = call.PayloadWord(2)};
+      .operation = Operation{wanted.operation}, .flags = wanted.flags, .value = wanted.value};
   VoxDisplayRecord& display = call.Display();
   if (!VoxCheckDisplayOptionRequest(display, request)) return kRefused;
 

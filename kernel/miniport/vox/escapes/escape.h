@@ -7,7 +7,6 @@
 #include <cstring>
 #include <span>
 #include <type_traits>
-#include <utility>
 
 #include "common/escape.h"
 #include "common/vox_escapes.h"
@@ -55,17 +54,6 @@ struct VoxEscapeCall {
     if (offset > reply.size() || sizeof record > reply.size() - offset) return VoxStatus::kOutputTooShort;
     std::memcpy(reply.data() + offset, &record, sizeof record);
     return VoxStatus::kDone;
-  }
-
-  // The reply's size word, and then the fields one after the other.
-  template <typename... Fields>
-  VoxStatus ReplyWith(const Fields&... fields) const {
-    size_t offset = 0;
-    const auto append = [&](const auto& field) {
-      return Reply(field, std::exchange(offset, offset + sizeof field)) == VoxStatus::kDone;
-    };
-    static_assert((... && (sizeof(Fields) > sizeof(bool))), "a truth value travels as a whole word");
-    return append(replySize) && (... && append(fields)) ? VoxStatus::kDone : VoxStatus::kOutputTooShort;
   }
 };
 

@@ -126,13 +126,7 @@ bool StoreEventSettings(VoxInstance& vox, const VoxPowerEventSettings& settings)
   return true;
 }
 
-struct PowerSourceRecord {
-  uint32_t size = sizeof(PowerSourceRecord);
-  uint32_t validFields = 0;
-  std::array<uint32_t, 32> fields{};
-};
-
-PowerSourceRecord DescribeClocks(const VoxControllerRecord& controller) {
+VoxPowerSourceRecord DescribeClocks(const VoxControllerRecord& controller) {
   constexpr uint32_t kNineFields = 0x1FF;
   ControllerClockInfo info{.size = sizeof info};
   controller.object->ControllerGetClockInfo(controller.data, info);
@@ -145,7 +139,7 @@ PowerSourceRecord DescribeClocks(const VoxControllerRecord& controller) {
 
 constexpr uint32_t kFourFields = 0xF;
 
-PowerSourceRecord DescribeState(const EbbtideData& ebbtide, uint32_t state) {
+VoxPowerSourceRecord DescribeState(const EbbtideData& ebbtide, uint32_t state) {
   if (!ebbtide.present) return {};
   const PowerLevelRecord level = ReportedState(ebbtide, state);
   return {.validFields = kFourFields, .fields = {level.caps, level.memoryClock, level.engineClock, level.refresh}};
@@ -164,59 +158,73 @@ VoxStatus VoxSetPowerState(VoxInstance& vox, uint32_t view, PowerRequestOrigin o
 }
 
 VoxStatus VoxEscSetPowerState(VoxEscapeCall& call) {
-  return VoxSetPowerState(call.vox, call.View(), PowerRequestOrigin::kUser, call.PayloadWord(1),
-                          PowerEvent{call.PayloadWord(3)});
+  const auto request = call.Read<VoxPowerStateRequest>();
+  return VoxSetPowerState(call.vox, call.View(), PowerRequestOrigin::kUser, request.state, PowerEvent{request.event});
 }
 
 VoxStatus VoxEscGetPowerStates(VoxEscapeCall& call) {
   const EbbtideData& ebbtide = call.vox.ebbtide;
   if (!ebbtide.present) return kNotSupported;
-  std::array<PowerLevelRecord, kMaxPowerLevels> states;
-  for (uint32_t i = 0; i < states.size(); ++i) states[i] = ReportedState(ebbtide, i + 1);
-  return call.ReplyWith(ebbtide.version, ebbtide.stateCount, states,
-                        uint32_t{call.vox.rules[VOXRULE_DISABLEEBBTIDEPROPERTYPAGE]});
+  VoxPowerStatesReply reply{.size = sizeof reply, .version = ebbtide.version, .stateCount = ebbtide.stateCount};
+  static_assert(std::tuple_size_v<decltype(reply.states)> == kMaxPowerLevels);
+  for (uint32_t i = 0; i < reply.states.size(); ++i)
+    reply.states[i] = std::bit_cast<VoxPowerStateEntry>(ReportedState(ebbtide, i + 1));
+  SetBits(reply.flags, VoxPowerStatesReply::kPropertyPageDisabled, call.vox.rules[VOXRULE_DISABLEEBBTIDEPROPERTYPAGE]);
+  return call.Reply(reply);
 }
 
 VoxStatus VoxEscGetCurrentPowerState(VoxEscapeCall& call) {
   const EbbtideData& ebbtide = call.vox.ebbtide;
-  return ebbtide.present ? call.ReplyWith(ebbtide.currentState, ebbtide.requestedState, ebbtide.lastEvent)
-                         : kNotSupported;
+  if (!ebbtide.present) return kNotSupported;
+  return call.Reply(VoxCurrentPowerStateReply{.size = sizeof(VoxCurrentPowerStateReply),
+                                              .currentState = ebbtide.currentState,
+                                              .requestedState = ebbtide.requestedState,
+                                              .lastEvent = ToUnderlying(ebbtide.lastEvent)});
 }
 
 VoxStatus VoxEscGetPowerOptions(VoxEscapeCall& call) {
   const EbbtideData& ebbtide = call.vox.ebbtide;
   if (!ebbtide.present) return kNotSupported;
-  return call.ReplyWith(uint32_t{ebbtide.options.Has(Option::kEnabled)},
-                        uint32_t{ebbtide.options.Has(Option::kReduceColourDepth)});
+  VoxPowerOptionsRecord reply{.size = sizeof reply, .enabled = ebbtide.options.Has(Option::kEnabled)};
+  SetBits(reply.flags, VoxPowerOptionsRecord::kReduceColourDepth, ebbtide.options.Has(Option::kReduceColourDepth));
+  return call.Reply(reply);
 }
 
 VoxStatus VoxEscSetPowerOptions(VoxEscapeCall& call) {
   EbbtideData& ebbtide = call.vox.ebbtide;
   if (!ebbtide.present) return kNotSupported;
   ebbtide.options = {};
-  ebbtide.options.Set(Option::kEnabled, call.PayloadWord(1) != 0);
-  ebbtide.options.Set(Option::kReduceColourDepth, call.PayloadWord(2) & 1);
+  const auto wanted = call.Read<VoxPowerOptionsRecord>();
+  ebbtide.options.Set(Option::kEnabled, wanted.enabled != 0);
+  ebbtide.options.Set(Option::kReduceColourDepth, wanted.flags & VoxPowerOptionsRecord::kReduceColourDepth);
   call.vox.state.Set(VoxState::kStoreEbbtideOptions);
   VoxReapplyPowerState(call.vox, call.View());
   return kDone;
 }
 
 VoxStatus VoxEscGetPowerFeatures(VoxEscapeCall& call) {
-  constexpr uint32_t kFeaturesValid = 1;
-  constexpr std::pair<VoxRule, uint32_t> kSliders[] = {
-      {VOXRULE_ENABLESHOWACSLIDER, 0x8}, {VOXRULE_ENABLESHOWDCSLIDER, 0x10}, {VOXRULE_ENABLESHOWDCLOWSLIDER, 0x20}};
+  using Reply = VoxPowerFeaturesReply;
+  constexpr std::pair<VoxRule, uint32_t> kSliders[] = {{VOXRULE_ENABLESHOWACSLIDER, Reply::kAcSlider},
+                                                       {VOXRULE_ENABLESHOWDCSLIDER, Reply::kDcSlider},
+                                                       {VOXRULE_ENABLESHOWDCLOWSLIDER, Reply::kDcLowSlider}};
   if (call.vox.ebbtide.version < kFirstVersionWithEvents) return kNotSupported;
-  uint32_t features = call.vox.ebbtide.featureMask;
-  for (const auto& [rule, bit] : kSliders) SetBits(features, bit, call.vox.rules[rule]);
-  return call.ReplyWith(kFeaturesValid, features);
+  Reply reply{.size = sizeof reply, .validFields = Reply::kFeaturesValid, .features = call.vox.ebbtide.featureMask};
+  for (const auto& [rule, bit] : kSliders) SetBits(reply.features, bit, call.vox.rules[rule]);
+  return call.Reply(reply);
 }
 
 VoxStatus VoxGetPowerSourceSettings(VoxEscapeCall& call) {
   const VoxControllerRecord& first = call.vox.controllers[0];
   const EbbtideData& ebbtide = call.vox.ebbtide;
   if (!first.HasCapB(controller_cap_b::kClockInfo)) return kNotSupported;
-  return call.ReplyWith(kFourFields, uint32_t{ebbtide.present}, DescribeClocks(first),
-                        DescribeState(ebbtide, ebbtide.currentState), DescribeState(ebbtide, ebbtide.requestedState));
+  using Reply = VoxPowerSourceSettingsReply;
+  Reply reply{.size = sizeof reply,
+              .validFields = Reply::kAllFields,
+              .clocks = DescribeClocks(first),
+              .currentState = DescribeState(ebbtide, ebbtide.currentState),
+              .requestedState = DescribeState(ebbtide, ebbtide.requestedState)};
+  SetBits(reply.flags, Reply::kFeaturePresent, ebbtide.present);
+  return call.Reply(reply);
 }
 
 VoxStatus VoxGetPowerEventSettings(VoxEscapeCall& call) {
@@ -226,7 +234,7 @@ VoxStatus VoxGetPowerEventSettings(VoxEscapeCall& call) {
   call.replySize = static_cast<uint32_t>(std::min<uint64_t>(needed, UINT32_MAX));
   if (needed > call.reply.size()) return kOutputTooShort;
 
-  VoxStatus status = call.ReplyWith(call.vox.ebbtide.lastEvent);
+  VoxStatus status = call.Reply(VoxValueRecord{call.replySize, ToUnderlying(call.vox.ebbtide.lastEvent)});
   for (size_t i = 0; i < count; ++i) {
     const uint32_t code = call.PayloadWord(i);
     VoxPowerEventSettings settings{.size = kRecordSize};

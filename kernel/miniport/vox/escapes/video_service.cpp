@@ -61,13 +61,13 @@ template <uint32_t kCap, ControllerObjectInterface::BiosTableProc ControllerObje
 VoxStatus GetBiosTable(VoxEscapeCall& call) {
   const VoxControllerRecord* controller = FirstControllerOfView(call);
   if (!controller || !controller->HasCapA(kCap)) return kRefused;
-  const std::span<std::byte> room = call.reply.subspan(sizeof(VoxValueRecord));
+  const std::span<std::byte> room = call.reply.subspan(sizeof(VoxBiosTableReply));
   uint32_t length = 0;
   if (!(controller->object->*kOperation)(controller->data, {reinterpret_cast<uint8_t*>(room.data()), room.size()},
                                          length))
     length = 0;
   call.replySize = call.reply.size();
-  return call.ReplyWith(length);
+  return call.Reply(VoxBiosTableReply{call.replySize, length});
 }
 
 // ---- Playback modes ----
@@ -139,32 +139,34 @@ bool ShowDesktopAgain(VoxInstance& vox, VoxControllerRecord& controller) {
 
 }  // namespace
 
-VoxStatus VoxEscOverlayGetVersion(VoxEscapeCall& call) { return call.ReplyWith(kServiceVersion); }
+VoxStatus VoxEscOverlayGetVersion(VoxEscapeCall& call) { return call.Reply(VoxValueRecord{.value = kServiceVersion}); }
 
 VoxStatus VoxEscOverlayAcquire(VoxEscapeCall& call) {
-  const uint32_t mode = call.PayloadWord(1);
+  const uint32_t mode = call.Read<VoxOverlayAcquireRequest>().mode;
   if (mode - 1 >= std::size(kOwnerships)) return kRefused;
   const auto [modeCap, bits] = kOwnerships[mode - 1];
   if (!call.vox.controllers[0].HasModeCap(modeCap)) return kNotSupported;
   if (call.vox.overlayOwners & bits) return kRefused;
   call.vox.overlayOwners |= bits;
-  return call.ReplyWith(bits);
+  return call.Reply(VoxValueRecord{.value = bits});
 }
 
 VoxStatus VoxEscOverlayReserveBandwidth(VoxEscapeCall& call) {
-  const uint32_t type = call.PayloadWord(6);
+  const auto request = call.Read<VoxBandwidthRequest>();
+  const uint32_t refresh = request.stream[0];
+  const uint32_t width = request.stream[1];
+  const uint32_t type = request.type;
   BandwidthReservation* reservation = ReservationOfType(call.vox, type);
   const VoxControllerRecord* controller = FirstControllerOfView(call);
   if (!reservation || reservation->inUse || !controller) return kRefused;
 
-  const BandwidthPair need =
-      BandwidthOfStream(*controller, {.width = call.PayloadWord(2), .refresh = call.PayloadWord(1)});
+  const BandwidthPair need = BandwidthOfStream(*controller, {.width = width, .refresh = refresh});
   auto& available = controller->object->BandwidthLimit;
   if (call.vox.checkBandwidth && (need[0] > available[0] || need[1] > available[1])) return kNotFound;
   *reservation = {.inUse = true,
-                  .request = call.Read<decltype(BandwidthReservation::request)>(sizeof(uint32_t)),
+                  .request = request.stream,
                   .bandwidth = {VoxTakeBandwidth(available[0], need[0]), VoxTakeBandwidth(available[1], need[1])}};
-  return call.ReplyWith(type);
+  return call.Reply(VoxValueRecord{.value = type});
 }
 
 VoxStatus VoxEscOverlayRelease(VoxEscapeCall& call) {
@@ -185,7 +187,9 @@ VoxStatus VoxEscOverlayFreeBandwidth(VoxEscapeCall& call) {
   return kDone;
 }
 
-VoxStatus VoxEscOverlayGetOwner(VoxEscapeCall& call) { return call.ReplyWith(call.vox.adapter.DeviceId); }
+VoxStatus VoxEscOverlayGetOwner(VoxEscapeCall& call) {
+  return call.Reply(VoxOverlayOwnerReply{sizeof(VoxOverlayOwnerReply), call.vox.adapter.DeviceId});
+}
 
 VoxStatus VoxEscOverlayGetBiosTable(VoxEscapeCall& call) {
   return GetBiosTable<controller_cap_a::kBiosTable, &ControllerObjectInterface::ControllerGetBiosTable>(call);
@@ -196,23 +200,23 @@ VoxStatus VoxEscOverlayGetBiosTable2(VoxEscapeCall& call) {
 }
 
 VoxStatus VoxEscOverlaySetOptions(VoxEscapeCall& call) {
-  constexpr uint32_t kCheckBandwidth = 0x1;
-  constexpr uint32_t kCheckHorizontalTime = 0x2;
-  call.vox.checkBandwidth = call.PayloadWord(1) & kCheckBandwidth;
-  call.vox.checkHorizontalTime = call.PayloadWord(1) & kCheckHorizontalTime;
+  using Request = VoxOverlayOptionsRequest;
+  const uint32_t flags = call.Read<Request>().flags;
+  call.vox.checkBandwidth = flags & Request::kCheckBandwidth;
+  call.vox.checkHorizontalTime = flags & Request::kCheckHorizontalTime;
   return kDone;
 }
 
 VoxStatus VoxEscOverlayEnable(VoxEscapeCall& call) {
   const VoxControllerRecord& controller = call.Controller();
-  const uint32_t flags = call.PayloadWord(1) & (crc_flag::kStart | crc_flag::kRead);
+  const uint32_t flags = call.Read<VoxOverlayEnableRequest>().flags & (crc_flag::kStart | crc_flag::kRead);
   if (flags == 0) return kRefused;
   if (!controller.HasCapA(controller_cap_a::kCrc)) return kNotSupported;
-  return call.ReplyWith(controller.object->ControllerGetCrc(controller.data, controller.index, flags));
+  return call.Reply(
+      VoxValueRecord{.value = controller.object->ControllerGetCrc(controller.data, controller.index, flags)});
 }
 
 VoxStatus VoxEscOverlayGetModeInfo(VoxEscapeCall& call) {
-  constexpr std::array<std::byte, 104> kGap{};
   const VoxControllerRecord& controller = call.Controller();
   const ControllerObjectInterface& object = *controller.object;
   if (controller.displays == 0) return kRefused;
@@ -222,16 +226,23 @@ VoxStatus VoxEscOverlayGetModeInfo(VoxEscapeCall& call) {
       object.ControllerGetBandwidthTiming(controller.data, controller.index, &controller.mode, timing)) {
     object.ControllerGetBandwidthLimit(controller.data, controller.mode, &timing, need);
   }
+  const auto words = [](const FixedPoint& figure) { return std::array{figure.integer, figure.fraction}; };
   call.replySize = call.reply.size();
-  return call.ReplyWith(object.BandwidthLimit[0], need, kGap, controller.mode, controller.DisplayTypes());
+  return call.Reply(VoxOverlayModeInfoReply{.size = sizeof(VoxOverlayModeInfoReply),
+                                            .bandwidthLimit = words(object.BandwidthLimit[0]),
+                                            .bandwidthNeeded = words(need),
+                                            .mode = controller.mode,
+                                            .displayTypes = controller.DisplayTypes()});
 }
 
 VoxStatus VoxEscOverlaySetDisplayOffset(VoxEscapeCall& call) {
   const VoxControllerRecord& controller = call.Controller();
   if (!controller.HasCapA(controller_cap_a::kAccessRegister)) return kNotSupported;
+  const auto request = call.Read<VoxRegisterAccessRequest>();
   const std::optional<uint32_t> value = controller.object->ControllerAccessRegister(
-      controller.data, call.PayloadWord(0), call.Read<RegisterAccess>(sizeof(uint32_t)));
-  return value ? call.ReplyWith(*value) : kRefused;
+      controller.data, request.flags,
+      {request.index, request.mask, request.value, request.shift, request.readBackIndex});
+  return value ? call.Reply(VoxValueRecord{.value = *value}) : kRefused;
 }
 
 VoxStatus VoxEscOverlayTestControllerMode(VoxEscapeCall& call) {

@@ -119,7 +119,7 @@ Vector Software(const G3TexEnvContext& ctx, const Inputs& in) {
     EXPECT_NE(proc, nullptr);
     if (!proc) continue;
     const Color texel = in.texels[u];
-    proc(sampler, std::span<Color>(&fragment, 1), &texel);
+    proc(sampler, std::span<Color>(&fragment, 1), &texel, &in.primary);
   }
   return fragment;
 }

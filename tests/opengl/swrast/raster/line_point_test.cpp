@@ -24,6 +24,17 @@ TEST_F(SoftwareRaster, ALineLeavesOutItsLastPixel) {
   }
 }
 
+// A fragment takes the colour of the place along the line that its centre lies at, not that of the line's start.
+TEST_F(SoftwareRaster, ALineTakesItsColourAtEachPixelCentre) {
+  glBegin(GL_LINES);
+  glColor3ub(0, 0, 0);
+  glVertex2f(0, 3.5f);
+  glColor3ub(160, 0, 0);
+  glVertex2f(8, 3.5f);
+  glEnd();
+  for (int x = 0; x < 8; ++x) EXPECT_NEAR(int(Pixel(x, 3) >> 16 & 0xFF), 20 * x + 10, 1) << x;
+}
+
 TEST_F(SoftwareRaster, TheLineStippleRunsOnAlongAStripAndIsSharedByTheRunsOfAWideLine) {
   CountFragments();
   glEnable(GL_LINE_STIPPLE);

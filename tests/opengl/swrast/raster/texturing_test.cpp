@@ -154,6 +154,36 @@ TEST_F(SoftwareRaster, EveryUnitInUseTexturesEveryKindOfPrimitive) {
   }
 }
 
+// The first unit replaces the colour with its texel; the second's combiner reads the primary colour, which is the
+// colour that the primitive came with, not what the first unit left.
+TEST_F(SoftwareRaster, ALaterUnitsCombinerReadsThePrimaryColour) {
+  for (const GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+    gl::glActiveTextureARB(unit);
+    glBindTexture(GL_TEXTURE_2D, unit == GL_TEXTURE0 ? 1 : 2);
+    DefineLevel(0, {200});
+    UseTexture(GL_NEAREST, GL_NEAREST);
+  }
+  gl::glActiveTextureARB(GL_TEXTURE0);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  gl::glActiveTextureARB(GL_TEXTURE1);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+  glColor3ub(50, 0, 0);
+
+  const std::pair<GLenum, std::vector<gl::Vec3>> kCases[]{{GL_POINTS, {{4.5f, 5.5f}}},
+                                                          {GL_LINES, {{-40, 5.5f}, {90, 5.5f}}},
+                                                          {GL_TRIANGLES, {{-40, -9}, {90, -9}, {16, 70}}}};
+  for (const auto& [mode, positions] : kCases) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBegin(mode);
+    for (const gl::Vec3& position : positions) glVertex3fv(position.data());
+    glEnd();
+    EXPECT_EQ(Red(4, 5), 100) << mode;
+  }
+}
+
 // With as many units as the vertices have room for, the last is interpolated like the first. An image unit beyond them
 // has no coordinates, and fixed function does not sample it.
 TEST_F(SoftwareRaster, TheLastCoordinateUnitIsInterpolatedAndImageUnitsBeyondAreIgnored) {

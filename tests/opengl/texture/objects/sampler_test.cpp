@@ -32,8 +32,8 @@ class Sampling : public TextureTest {
   Color Apply(const SamplePoint& point, GLenum target = GL_TEXTURE_2D, Color fragment = {}) {
     const TextureSampler& sampler = Pick(target);
     std::vector<Color> row(70, fragment);
-    sampler.applySpanProc(sampler, row, std::vector(row.size(), point).data());
-    sampler.TexApplyProc(sampler, fragment, point);
+    sampler.applySpanProc(sampler, row, std::vector(row.size(), point).data(), nullptr);
+    sampler.TexApplyProc(sampler, fragment, point, nullptr);
     EXPECT_THAT(row, ::testing::Each(fragment));
     return fragment;
   }

@@ -156,7 +156,7 @@ TEST_F(TextureUpdates, GeneratedLevelsKeepTheFormatTheApplicationAskedFor) {
   const TextureSampler& sampler = ctx().texture.samplers[0];
   Color fragment{0.25f, 0.5f, 0.75f, 1.0f};
   const Color before = fragment;
-  sampler.TexApplyProc(sampler, fragment, {0.5f, 0.5f, 0.0f, 4.0f});
+  sampler.TexApplyProc(sampler, fragment, {0.5f, 0.5f, 0.0f, 4.0f}, nullptr);
   EXPECT_EQ(fragment, before);
 }
 

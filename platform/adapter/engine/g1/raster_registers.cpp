@@ -1,0 +1,200 @@
+#include "platform/adapter/engine/g1/raster_registers.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "platform/adapter/engine/g1/registers.h"
+#include "platform/adapter/engine/raster/clip.h"
+
+namespace sim::g1 {
+namespace {
+
+using namespace raster;
+
+// The engine reaches this far along either axis.
+constexpr int32_t kLargestSurface = 2048;
+
+constexpr BlendFactor kBlendFactors[] = {
+    BlendFactor::kZero,
+    BlendFactor::kOne,
+    BlendFactor::kSourceColour,
+    BlendFactor::kOneMinusSourceColour,
+    BlendFactor::kTargetColour,
+    BlendFactor::kOneMinusTargetColour,
+    BlendFactor::kSourceAlpha,
+    BlendFactor::kOneMinusSourceAlpha,
+    BlendFactor::kTargetAlpha,
+    BlendFactor::kOneMinusTargetAlpha,
+    BlendFactor::kSourceAlphaSaturate,
+};
+constexpr uint32_t kFirstBlendFactor = 32;
+
+// A code outside the table draws as its reset value does, and the draw is counted.
+BlendFactor FactorOf(uint32_t code, BlendFactor reset, bool& unknown) {
+  if (code >= kFirstBlendFactor && code - kFirstBlendFactor < std::size(kBlendFactors)) {
+    return kBlendFactors[code - kFirstBlendFactor];
+  }
+  unknown |= code != 0;
+  return reset;
+}
+
+float FloatAt(const Chip& chip, uint32_t index) { return std::bit_cast<float>(chip.Stored(index)); }
+
+Surface SurfaceOf(const Chip& chip, uint32_t address, uint32_t pitch, uint32_t bytesPerPixel) {
+  const uint32_t layout = chip.Stored(pitch);
+  return {chip.Stored(address) & ~0xFu, (layout & 0x1FF8) * bytesPerPixel, Field(layout, 17, 16), bytesPerPixel};
+}
+
+void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
+  const uint32_t colourControl = chip.Stored(reg::kColourControl);
+  s.colour.layout = TargetLayout(Field(colourControl, 13, 10));
+  if (s.colour.layout != nullptr) {
+    s.colour.surface = SurfaceOf(chip, reg::kColourAddress, reg::kColourPitch, s.colour.layout->bytes);
+  }
+  if (Flag(colourControl, colour_control::kPlaneMask)) s.colour.writeMask = chip.Stored(reg::kPlaneMask);
+  if (s.colour.layout != nullptr && s.colour.layout->bytes < 4) {
+    s.colour.writeMask &= (1u << 8 * s.colour.layout->bytes) - 1;
+  }
+
+  const uint32_t depthControl = chip.Stored(reg::kDepthControl);
+  const uint32_t format = Field(depthControl, 3, 0);
+  s.hasDepthTarget = (format == 0 || format == 2 || format == 4) && (chip.Stored(reg::kDepthAddress) & ~0xFu) != 0;
+  unknown |= format != 0 && format != 2 && format != 4;
+  s.depth.depthBits = format == 0 ? 16 : format == 2 ? 24 : 32;
+  s.depth.hasStencil = format == 2;
+  s.depth.surface = SurfaceOf(chip, reg::kDepthAddress, reg::kDepthPitch, format == 0 ? 2 : 4);
+  // A window's own depth buffer beside the shared screen starts at the window's corner.
+  if (Flag(colourControl, colour_control::kPrivateDepth)) {
+    const uint32_t offset = chip.Stored(reg::kDepthOffset);
+    s.depth.offsetX = static_cast<int32_t>(Field(offset, 11, 0) << 20) >> 20;
+    s.depth.offsetY = static_cast<int32_t>(Field(offset, 27, 16) << 20) >> 20;
+  }
+}
+
+void ReadTests(const Chip& chip, RasterState& s, bool& unknown) {
+  const uint32_t enablesWord = chip.Stored(reg::kEnables);
+  const uint32_t colourControl = chip.Stored(reg::kColourControl);
+  const uint32_t depthControl = chip.Stored(reg::kDepthControl);
+
+  s.colourSum = Flag(enablesWord, enables::kColourSum);
+  s.fog = Flag(enablesWord, enables::kFog);
+  const uint32_t fog = chip.Stored(reg::kFogColour);
+  for (int i = 0; i < 3; ++i) s.fogColour[i] = Field(fog, 23 - 8 * i, 16 - 8 * i) / 255.0f;
+
+  s.alphaTest = Flag(enablesWord, enables::kAlphaTest);
+  const uint32_t alpha = chip.Stored(reg::kAlphaTest);
+  s.alphaFunction = Compare{static_cast<uint8_t>(Field(alpha, 10, 8))};
+  s.alphaReference = Field(alpha, 7, 0);
+
+  s.depthTest = Flag(colourControl, colour_control::kDepth);
+  s.depthFunction = Compare{static_cast<uint8_t>(Field(depthControl, 6, 4))};
+  s.depthWrite = Flag(depthControl, depth_control::kWrite);
+  unknown |= Flag(depthControl, depth_control::kUnknown);
+
+  StencilState& stencil = s.stencil;
+  stencil.enabled = Flag(colourControl, colour_control::kStencil);
+  stencil.function = Compare{static_cast<uint8_t>(Field(depthControl, 14, 12))};
+  stencil.fail = StencilOp{static_cast<uint8_t>(Field(depthControl, 18, 16))};
+  stencil.depthFail = StencilOp{static_cast<uint8_t>(Field(depthControl, 22, 20))};
+  stencil.depthPass = StencilOp{static_cast<uint8_t>(Field(depthControl, 26, 24))};
+  const uint32_t values = chip.Stored(reg::kStencil);
+  stencil.reference = static_cast<uint8_t>(Field(values, 7, 0));
+  stencil.valueMask = static_cast<uint8_t>(Field(values, 23, 16));
+  stencil.writeMask = static_cast<uint8_t>(Field(values, 31, 24));
+
+  s.blend.enabled = Flag(colourControl, colour_control::kBlend);
+  const uint32_t blend = chip.Stored(reg::kBlend);
+  s.blend.source = FactorOf(Field(blend, 21, 16), BlendFactor::kOne, unknown);
+  s.blend.target = FactorOf(Field(blend, 29, 24), BlendFactor::kZero, unknown);
+  if (s.blend.target == BlendFactor::kSourceAlphaSaturate) {
+    unknown = true;
+    s.blend.target = BlendFactor::kZero;
+  }
+  s.logicOp = Flag(colourControl, colour_control::kLogicOp);
+  s.logicOpCode = static_cast<uint8_t>(Field(chip.Stored(reg::kLogicOp), 11, 8));
+}
+
+void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
+  const uint32_t setUp = chip.Stored(reg::kSetUp);
+  const uint32_t enablesWord = chip.Stored(reg::kEnables);
+  unknown |= std::ranges::none_of(set_up::kResetValues,
+                                  [&](uint32_t reset) { return ((setUp ^ reset) & ~set_up::kKnownBits) == 0; });
+  s.smoothShading = (setUp & set_up::kSmoothShading) != 0;
+  // Bits 4-3 let front faces through and bits 2-1 back faces; bit 0 says which winding faces the front.
+  s.drawFront = Field(setUp, 4, 3) != 0;
+  s.drawBack = Field(setUp, 2, 1) != 0;
+  s.frontIsNegativeArea = Flag(setUp, set_up::kFrontIsClockwise);
+  for (int kind = 0; kind < 3; ++kind) s.offsetEnabled[kind] = Flag(setUp, set_up::kFirstOffset + kind);
+  s.offsetFactor = FloatAt(chip, reg::kOffsetFactor);
+  s.offsetUnits = FloatAt(chip, reg::kOffsetUnits);
+
+  s.polygonStipple = Flag(enablesWord, enables::kPolygonStipple);
+  const uint32_t alignment = chip.Stored(reg::kStippleAlignment);
+  s.stippleX = Field(alignment, 4, 0);
+  s.stippleY = Field(alignment, 12, 8);
+
+  LineState& line = s.line;
+  line.width = Flag(setUp, set_up::kWideLines) ? Field(chip.Stored(reg::kLineWidth), 9, 0) / 16.0f : 1.0f;
+  line.smooth = Flag(enablesWord, enables::kSmoothLines);
+  line.stippled = Flag(enablesWord, enables::kLineStipple);
+  const uint32_t stipple = chip.Stored(reg::kLineStipple);
+  line.pattern = static_cast<uint16_t>(Field(stipple, 15, 0));
+  line.repeat = std::max(1u, Field(stipple, 23, 16));
+  line.restartEachSegment = Flag(stipple, 29);
+
+  unknown |= Flag(enablesWord, enables::kTextureRefresh);
+  const uint32_t unitMode = chip.Stored(reg::kUnitMode);
+  unknown |= ((unitMode ^ unit_mode::kReset) & ~unit_mode::kKnownBits) != 0;
+}
+
+// The scissor, when on, and the reach of the engine and of the colour surface's pitch.
+Bounds BoundsOf(const Chip& chip, const RasterState& s) {
+  Bounds bounds{0, 0, kLargestSurface, kLargestSurface};
+  if (s.colour.layout != nullptr) {
+    bounds.right = std::min<int32_t>(bounds.right, s.colour.surface.pitch / s.colour.layout->bytes);
+  }
+  if (Flag(chip.Stored(reg::kEnables), enables::kScissor)) {
+    const uint32_t start = chip.Stored(reg::kScissorStart), end = chip.Stored(reg::kScissorEnd);
+    bounds.left = std::max<int32_t>(bounds.left, Field(start, 10, 0));
+    bounds.top = std::max<int32_t>(bounds.top, Field(start, 26, 16));
+    bounds.right = std::min<int32_t>(bounds.right, Field(end, 10, 0) + 1);
+    bounds.bottom = std::min<int32_t>(bounds.bottom, Field(end, 26, 16) + 1);
+  }
+  return bounds;
+}
+
+}  // namespace
+
+RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t, 32>& stippleRows) {
+  RasterRegisters read;
+  RasterState& s = read.state;
+  ReadTargets(chip, s, read.unknownState);
+  ReadTests(chip, s, read.unknownState);
+  ReadSetUp(chip, s, read.unknownState);
+  s.bounds = BoundsOf(chip, s);
+  s.stipplePattern = stippleRows;
+  const uint32_t unitMode = chip.Stored(reg::kUnitMode);
+  const uint32_t setUp = chip.Stored(reg::kSetUp);
+  read.windowVertices = Field(unitMode, 1, 0) != 0;
+  read.vertexBringsInvW = !Flag(unitMode, unit_mode::kEngineTakesReciprocal);
+  read.affine = Flag(unitMode, unit_mode::kAffine);
+  read.viewportApplies = Flag(setUp, set_up::kViewport);
+  if (read.viewportApplies) {
+    for (int axis = 0; axis < 3; ++axis) {
+      read.viewport.scale[axis] = FloatAt(chip, reg::kViewport + 2 * axis);
+      read.viewport.offset[axis] = FloatAt(chip, reg::kViewport + 2 * axis + 1);
+    }
+  }
+  const uint32_t provoking = Field(setUp, 7, 6);
+  read.firstVertexProvokes = provoking == set_up::kFirstVertexProvokes;
+  read.unknownState |= provoking != set_up::kLastVertexProvokes && provoking != set_up::kFirstVertexProvokes;
+  // Without shading bits for the primary colour, every fragment takes the solid colour.
+  if (Field(setUp, 11, 8) == 0) {
+    const uint32_t solid = chip.Stored(reg::kSolidColour);
+    read.solidColour = Rgba{Field(solid, 23, 16) / 255.0f, Field(solid, 15, 8) / 255.0f, Field(solid, 7, 0) / 255.0f,
+                            Field(solid, 31, 24) / 255.0f};
+  }
+  return read;
+}
+
+}  // namespace sim::g1

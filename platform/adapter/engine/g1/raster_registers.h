@@ -1,0 +1,27 @@
+// Reads the first generation's rasteriser and per-fragment registers into the state of the shared rasteriser.
+#pragma once
+
+#include <optional>
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/raster/clip.h"
+#include "platform/adapter/engine/raster/raster_state.h"
+
+namespace sim::g1 {
+
+struct RasterRegisters {
+  raster::RasterState state;
+  bool unknownState = false;      // A field that the card gives no meaning was not at its reset value.
+  bool windowVertices = false;    // x, y and z are not divided by w.
+  bool vertexBringsInvW = false;  // The fourth word of a window vertex is 1/w.
+  bool affine = false;            // Attributes are interpolated without perspective.
+  bool viewportApplies = true;
+  bool firstVertexProvokes = false;
+  std::optional<raster::Rgba> solidColour;  // Takes the place of every vertex's colour.
+  raster::Viewport viewport;
+};
+
+// The polygon stipple's rows come through a port, and so are kept outside the register file.
+RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t, 32>& stippleRows);
+
+}  // namespace sim::g1

@@ -1,0 +1,33 @@
+// Draws the first generation's 3D packets: vertices through the transform engine or already transformed, assembled
+// into the engine's primitives and rasterised.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/draw.h"
+#include "platform/adapter/engine/tcl_memory.h"
+
+namespace sim::g1 {
+
+class Renderer {
+ public:
+  // Claims the registers whose writes the renderer keeps: the polygon stipple's rows arrive through one port.
+  Renderer(Chip& chip, const TclMemory& memory);
+
+  // Answers whether some register that the draw used held a value whose effect the card does not know.
+  bool Render(const Draw& draw);
+  // A write of the line stipple's position word starts the pattern again.
+  void RestartLineStipple() { stippleCounter_ = 0; }
+  void Reset();
+
+ private:
+  Chip& chip_;
+  const TclMemory& memory_;
+  uint32_t stippleCounter_ = 0;
+  std::array<uint32_t, 32> stippleRows_{};
+  uint32_t nextStippleRow_ = 0;
+};
+
+}  // namespace sim::g1

@@ -1,0 +1,260 @@
+#include "platform/adapter/engine/raster/fragment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace sim::raster {
+namespace {
+
+float Clamp01(float value) { return std::fmin(std::fmax(value, 0.0f), 1.0f); }
+
+template <typename T>
+bool Passes(Compare function, T value, T reference) {
+  switch (function) {
+    case Compare::kNever: return false;
+    case Compare::kLess: return value < reference;
+    case Compare::kEqualOrLess: return value <= reference;
+    case Compare::kEqual: return value == reference;
+    case Compare::kEqualOrGreater: return value >= reference;
+    case Compare::kGreater: return value > reference;
+    case Compare::kNotEqual: return value != reference;
+    case Compare::kAlways: return true;
+  }
+  return true;
+}
+
+uint8_t Apply(StencilOp op, uint8_t value, uint8_t reference) {
+  switch (op) {
+    case StencilOp::kKeep: return value;
+    case StencilOp::kZero: return 0;
+    case StencilOp::kReplace: return reference;
+    case StencilOp::kIncrement: return value == 0xFF ? value : value + 1;
+    case StencilOp::kDecrement: return value == 0 ? value : value - 1;
+    case StencilOp::kInvert: return ~value;
+    case StencilOp::kIncrementWrap: return value + 1;
+    case StencilOp::kDecrementWrap: return value - 1;
+  }
+  return value;
+}
+
+std::array<float, 3> Factor(BlendFactor factor, const Rgba& source, const Rgba& target) {
+  const auto all = [](float v) { return std::array<float, 3>{v, v, v}; };
+  switch (factor) {
+    case BlendFactor::kZero: return all(0);
+    case BlendFactor::kOne: return all(1);
+    case BlendFactor::kSourceColour: return {source[0], source[1], source[2]};
+    case BlendFactor::kOneMinusSourceColour: return {1 - source[0], 1 - source[1], 1 - source[2]};
+    case BlendFactor::kTargetColour: return {target[0], target[1], target[2]};
+    case BlendFactor::kOneMinusTargetColour: return {1 - target[0], 1 - target[1], 1 - target[2]};
+    case BlendFactor::kSourceAlpha: return all(source[3]);
+    case BlendFactor::kOneMinusSourceAlpha: return all(1 - source[3]);
+    case BlendFactor::kTargetAlpha: return all(target[3]);
+    case BlendFactor::kOneMinusTargetAlpha: return all(1 - target[3]);
+    case BlendFactor::kSourceAlphaSaturate: return all(std::fmin(source[3], 1 - target[3]));
+  }
+  return all(0);
+}
+
+// Alpha takes the alpha part of a factor; saturation leaves it whole.
+float AlphaFactor(BlendFactor factor, const Rgba& source, const Rgba& target) {
+  if (factor == BlendFactor::kSourceAlphaSaturate) return 1;
+  const auto rgb = Factor(factor, source, target);
+  switch (factor) {
+    case BlendFactor::kSourceColour: return source[3];
+    case BlendFactor::kOneMinusSourceColour: return 1 - source[3];
+    case BlendFactor::kTargetColour: return target[3];
+    case BlendFactor::kOneMinusTargetColour: return 1 - target[3];
+    default: return rgb[0];
+  }
+}
+
+float Combine(BlendEquation equation, float source, float sourceFactor, float target, float targetFactor) {
+  switch (equation) {
+    case BlendEquation::kAdd: return source * sourceFactor + target * targetFactor;
+    case BlendEquation::kSubtract: return source * sourceFactor - target * targetFactor;
+    case BlendEquation::kReverseSubtract: return target * targetFactor - source * sourceFactor;
+    case BlendEquation::kMinimum: return std::fmin(source, target);
+    case BlendEquation::kMaximum: return std::fmax(source, target);
+  }
+  return source;
+}
+
+Rgba Blend(const BlendState& blend, const Rgba& source, const Rgba& target) {
+  const auto sourceFactor = Factor(blend.source, source, target);
+  const auto targetFactor = Factor(blend.target, source, target);
+  Rgba result;
+  for (int i = 0; i < 3; ++i) {
+    result[i] = Combine(blend.equation, source[i], sourceFactor[i], target[i], targetFactor[i]);
+  }
+  result[3] = Combine(blend.equation, source[3], AlphaFactor(blend.source, source, target), target[3],
+                      AlphaFactor(blend.target, source, target));
+  return result;
+}
+
+uint32_t LogicOp(uint32_t code, uint32_t source, uint32_t target) {
+  uint32_t result = 0;
+  if (code & 1) result |= ~source & ~target;
+  if (code & 2) result |= ~source & target;
+  if (code & 4) result |= source & ~target;
+  if (code & 8) result |= source & target;
+  return result;
+}
+
+uint32_t Load(const uint8_t* at, uint32_t bytes) {
+  uint32_t value = 0;
+  std::memcpy(&value, at, bytes);
+  return value;
+}
+
+void Store(uint8_t* at, uint32_t bytes, uint32_t value) { std::memcpy(at, &value, bytes); }
+
+// The tile formulas of the depth buffer, which differ from those of colour surfaces.
+uint32_t TiledDepthOffset(uint32_t x, uint32_t y, uint32_t pitchPixels, uint32_t bytes) {
+  const auto bit = [](uint32_t value, int n) { return value >> n & 1; };
+  if (bytes == 4) {
+    const uint32_t block = (y / 16) * (pitchPixels / 16) + x / 16;
+    return (x & 7) << 2 | (y & 3) << 5 | (bit(x, 4) ^ bit(y, 2)) << 7 | (block & 3) << 8 | bit(y, 3) << 10 |
+           (bit(x, 3) ^ bit(y, 4)) << 11 | (block >> 2) << 12;
+  }
+  const uint32_t block = (y / 16) * (pitchPixels / 32) + x / 32;
+  return (x & 7) << 1 | (y & 7) << 4 | bit(x, 3) << 7 | (block & 3) << 8 | bit(y, 3) << 10 |
+         (bit(x, 4) ^ bit(y, 4)) << 11 | (block >> 2) << 12;
+}
+
+float FogShare(const RasterState& s, float value) {
+  switch (s.fogFunction) {
+    case FogFunction::kFactor: return value;
+    case FogFunction::kLinear: return s.fogFirst + s.fogSecond * value;
+    case FogFunction::kExp: return std::exp(s.fogFirst + s.fogSecond * value);
+    case FogFunction::kExp2: return std::exp(s.fogFirst + s.fogSecond * value * value);
+  }
+  return value;
+}
+
+}  // namespace
+
+FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const Texturing& texturing)
+    : chip_(chip), state_(state), texturing_(texturing) {}
+
+uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
+  const std::span<uint8_t> bytes = chip_.Reach(surface.address + offset, surface.bytesPerPixel);
+  if (bytes.size() == surface.bytesPerPixel) return bytes.data();
+  if (!std::exchange(faulted_, true))
+    chip_.Fault("a 3D draw reaches outside mapped memory at " + Hex(surface.address + offset));
+  return nullptr;
+}
+
+uint8_t* FragmentStage::ColourAt(int32_t x, int32_t y) const {
+  const Surface& surface = state_.colour.surface;
+  return Locate(surface, surface.OffsetOfPixel(x, y));
+}
+
+uint8_t* FragmentStage::DepthAt(int32_t x, int32_t y) const {
+  const DepthTarget& depth = state_.depth;
+  x += depth.offsetX;
+  y += depth.offsetY;
+  if (x < 0 || y < 0) return nullptr;
+  const Surface& surface = depth.surface;
+  const uint32_t offset = surface.tiling != 0
+                              ? TiledDepthOffset(x, y, surface.pitch / surface.bytesPerPixel, surface.bytesPerPixel)
+                              : y * surface.pitch + x * surface.bytesPerPixel;
+  return Locate(surface, offset);
+}
+
+void FragmentStage::Process(Fragment& fragment, bool polygon) {
+  const RasterState& s = state_;
+  if (!s.bounds.Contains(fragment.x, fragment.y)) return;
+  if (polygon && s.polygonStipple) {
+    const uint32_t row = s.stipplePattern[(fragment.y + s.stippleY) & 31];
+    if ((row >> (31 - ((fragment.x + s.stippleX) & 31)) & 1) == 0) return;
+  }
+
+  Rgba colour = fragment.colour;
+  if (texturing_.Active()) {
+    const TexturedFragment textured{.x = fragment.x,
+                                    .y = fragment.y,
+                                    .units = fragment.units,
+                                    .primary = fragment.colour,
+                                    .secondary = fragment.secondary,
+                                    .fog = Clamp01(fragment.fog),
+                                    .frontFacing = fragment.frontFacing};
+    colour = texturing_.Shade(textured);
+  }
+  if (s.colourSum) {
+    for (int i = 0; i < 3; ++i) colour[i] = Clamp01(colour[i]) + Clamp01(fragment.secondary[i]);
+  }
+  for (float& channel : colour) channel = Clamp01(channel);
+  if (s.fog) {
+    const float keep = Clamp01(FogShare(s, fragment.fog));
+    for (int i = 0; i < 3; ++i) colour[i] = keep * colour[i] + (1 - keep) * s.fogColour[i];
+  }
+  colour[3] *= fragment.coverage;
+
+  if (s.alphaTest) {
+    const auto alpha = static_cast<uint32_t>(std::min<long>(std::lround(colour[3] * 256), 255));
+    if (!Passes(s.alphaFunction, alpha, s.alphaReference)) return;
+  }
+  if (!StencilAndDepth(fragment)) return;
+  ++passed_;
+  WriteColour(fragment, colour);
+}
+
+// The stencil test comes first; what the depth test then says picks the stencil operation.
+bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
+  const RasterState& s = state_;
+  const bool stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
+  const bool depth = s.depthTest && s.hasDepthTarget;
+  if (!stencil && !depth) return true;
+  uint8_t* at = DepthAt(fragment.x, fragment.y);
+  if (at == nullptr) return false;
+
+  const uint32_t bytes = s.depth.surface.bytesPerPixel;
+  const uint32_t word = Load(at, bytes);
+  const uint32_t depthMax = s.depth.depthBits == 32 ? ~0u : (1u << s.depth.depthBits) - 1;
+  const uint32_t stored = word & depthMax;
+  uint32_t next = word;
+
+  bool depthPasses = true;
+  if (depth) {
+    const double z = std::clamp(double{fragment.z}, 0.0, 1.0) * depthMax;
+    const auto value = static_cast<uint32_t>(std::min(std::floor(z + 0.5), static_cast<double>(depthMax)));
+    depthPasses = Passes(s.depthFunction, value, stored);
+    if (depthPasses && s.depthWrite) next = (next & ~depthMax) | value;
+  }
+  bool passes = depthPasses;
+  if (stencil) {
+    const StencilState& st = s.stencil;
+    const uint8_t value = static_cast<uint8_t>(word >> 24);
+    const bool stencilPasses = Passes(st.function, static_cast<uint8_t>(st.reference & st.valueMask),
+                                      static_cast<uint8_t>(value & st.valueMask));
+    const StencilOp op = !stencilPasses ? st.fail : depthPasses ? st.depthPass : st.depthFail;
+    const uint8_t changed = Apply(op, value, st.reference);
+    const uint8_t written = (value & ~st.writeMask) | (changed & st.writeMask);
+    next = (next & 0x00FFFFFFu) | uint32_t{written} << 24;
+    if (!stencilPasses) {
+      next = (word & 0x00FFFFFFu) | uint32_t{written} << 24;
+      passes = false;
+    }
+  }
+  if (next != word) Store(at, bytes, next);
+  return passes;
+}
+
+void FragmentStage::WriteColour(const Fragment& fragment, Rgba colour) {
+  const ColourTarget& target = state_.colour;
+  if (target.writeMask == 0 || target.layout == nullptr) return;
+  uint8_t* at = ColourAt(fragment.x, fragment.y);
+  if (at == nullptr) return;
+  const uint32_t bytes = target.layout->bytes;
+  const uint32_t old = Load(at, bytes);
+  if (state_.blend.enabled) {
+    colour = Blend(state_.blend, colour, target.layout->Unpack(old));
+  }
+  uint32_t pixel = target.layout->Pack(colour);
+  if (state_.logicOp) pixel = LogicOp(state_.logicOpCode, pixel, old);
+  pixel = (old & ~target.writeMask) | (pixel & target.writeMask);
+  if (pixel != old) Store(at, bytes, pixel);
+}
+
+}  // namespace sim::raster

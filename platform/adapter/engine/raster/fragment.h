@@ -1,0 +1,52 @@
+// A fragment as the rasteriser makes it, and the per-fragment operations that take it into the colour, depth and
+// stencil buffers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/raster/raster_state.h"
+#include "platform/adapter/engine/raster/texturing.h"
+
+namespace sim::raster {
+
+struct Fragment {
+  int32_t x = 0;
+  int32_t y = 0;
+  float z = 0;  // From 0 to 1, before any clamp.
+  Rgba colour{0, 0, 0, 1};
+  Rgba secondary{0, 0, 0, 0};
+  float fog = 1;       // What the state's fog function takes.
+  float coverage = 1;  // Of smooth lines and points, which it multiplies into alpha.
+  bool frontFacing = true;
+  std::array<UnitCoordinates, kTextureUnits> units;
+};
+
+class FragmentStage {
+ public:
+  FragmentStage(Chip& chip, const RasterState& state, const Texturing& texturing);
+
+  const RasterState& state() const { return state_; }
+  bool Textured() const { return texturing_.Active(); }
+  bool UsesUnit(uint32_t unit) const { return texturing_.Active() && texturing_.UsesUnit(unit); }
+
+  // Scissor, the polygon stipple (for polygons only), texturing, colour sum, fog, then the tests and the writes.
+  void Process(Fragment& fragment, bool polygon);
+  uint64_t Passed() const { return passed_; }
+
+ private:
+  uint8_t* Locate(const Surface& surface, uint32_t offset) const;
+  uint8_t* ColourAt(int32_t x, int32_t y) const;
+  uint8_t* DepthAt(int32_t x, int32_t y) const;
+  bool StencilAndDepth(const Fragment& fragment);
+  void WriteColour(const Fragment& fragment, Rgba colour);
+
+  Chip& chip_;
+  const RasterState& state_;
+  const Texturing& texturing_;
+  uint64_t passed_ = 0;
+  mutable bool faulted_ = false;
+};
+
+}  // namespace sim::raster

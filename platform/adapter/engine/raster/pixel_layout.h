@@ -1,0 +1,53 @@
+// Where red, green, blue and alpha lie in a pixel of a colour surface or a texel, by the card's format codes.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace sim {
+
+// A channel of no bits reads as 1.
+struct PixelLayout {
+  uint32_t bytes;
+  std::array<uint8_t, 4> bits;
+  std::array<uint8_t, 4> shift;
+
+  std::array<float, 4> Unpack(uint32_t pixel) const {
+    std::array<float, 4> colour;
+    for (int i = 0; i < 4; ++i)
+      colour[i] = bits[i] == 0 ? 1 : (pixel >> shift[i] & Max(i)) / static_cast<float>(Max(i));
+    return colour;
+  }
+  uint32_t Pack(const std::array<float, 4>& colour) const {
+    uint32_t pixel = 0;
+    for (int i = 0; i < 4; ++i) pixel |= std::lround(std::fmin(std::fmax(colour[i], 0), 1) * Max(i)) << shift[i];
+    return pixel;
+  }
+  uint32_t Max(int channel) const { return (1u << bits[channel]) - 1; }
+  bool HasAlpha() const { return bits[3] != 0; }
+};
+
+inline constexpr PixelLayout kGrey8 = {1, {8, 8, 8, 8}, {}};
+inline constexpr PixelLayout kRed8 = {1, {8, 0, 0, 0}, {}};
+inline constexpr PixelLayout kGreyAlpha88 = {2, {8, 8, 8, 8}, {0, 0, 0, 8}};
+inline constexpr PixelLayout kRgb332 = {1, {3, 3, 2, 0}, {5, 2, 0, 0}};
+inline constexpr PixelLayout kArgb1555 = {2, {5, 5, 5, 1}, {10, 5, 0, 15}};
+inline constexpr PixelLayout kRgb565 = {2, {5, 6, 5, 0}, {11, 5, 0, 0}};
+inline constexpr PixelLayout kArgb4444 = {2, {4, 4, 4, 4}, {8, 4, 0, 12}};
+inline constexpr PixelLayout kArgb8888 = {4, {8, 8, 8, 8}, {16, 8, 0, 24}};
+
+// The colour formats that the 3D engine draws into, by the code of its colour control register.
+inline const PixelLayout* TargetLayout(uint32_t code) {
+  switch (code) {
+    case 3: return &kArgb1555;
+    case 4: return &kRgb565;
+    case 6: return &kArgb8888;
+    case 7: return &kRgb332;
+    case 9: return &kRed8;
+    case 15: return &kArgb4444;
+    default: return nullptr;
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,138 @@
+// What the rasteriser and the per-fragment operations do, as plain values that each generation reads from its own
+// registers before a draw.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/adapter/engine/raster/pixel_layout.h"
+#include "platform/adapter/engine/surface.h"
+
+namespace sim::raster {
+
+enum class Compare : uint8_t { kNever, kLess, kEqualOrLess, kEqual, kEqualOrGreater, kGreater, kNotEqual, kAlways };
+
+enum class StencilOp : uint8_t {
+  kKeep,
+  kZero,
+  kReplace,
+  kIncrement,
+  kDecrement,
+  kInvert,
+  kIncrementWrap,
+  kDecrementWrap
+};
+
+enum class BlendFactor : uint8_t {
+  kZero,
+  kOne,
+  kSourceColour,
+  kOneMinusSourceColour,
+  kTargetColour,
+  kOneMinusTargetColour,
+  kSourceAlpha,
+  kOneMinusSourceAlpha,
+  kTargetAlpha,
+  kOneMinusTargetAlpha,
+  kSourceAlphaSaturate,
+};
+
+// How a fragment's fog value becomes the share of its colour that fog keeps: it is that share, or the distance z
+// from the eye that first + second z, e to the (second z) or e to the (second z squared) turns into it.
+enum class FogFunction : uint8_t { kFactor, kLinear, kExp, kExp2 };
+
+enum class BlendEquation : uint8_t { kAdd, kSubtract, kReverseSubtract, kMinimum, kMaximum };
+
+// Inclusive of left and top, exclusive of right and bottom, in the colour surface's pixels.
+struct Bounds {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+
+  bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+  bool Empty() const { return right <= left || bottom <= top; }
+};
+
+struct ColourTarget {
+  Surface surface;
+  const PixelLayout* layout = nullptr;
+  uint32_t writeMask = ~0u;  // The bits of a pixel that may change.
+};
+
+struct DepthTarget {
+  Surface surface;
+  uint32_t depthBits = 0;   // 16, 24 or 32.
+  bool hasStencil = false;  // The top byte of a 24-bit value.
+  int32_t offsetX = 0;      // Added to a colour pixel's position to find its depth.
+  int32_t offsetY = 0;
+};
+
+struct StencilState {
+  bool enabled = false;
+  Compare function = Compare::kAlways;
+  StencilOp fail = StencilOp::kKeep;
+  StencilOp depthFail = StencilOp::kKeep;
+  StencilOp depthPass = StencilOp::kKeep;
+  uint8_t reference = 0;
+  uint8_t valueMask = 0xFF;
+  uint8_t writeMask = 0xFF;
+};
+
+struct BlendState {
+  bool enabled = false;
+  BlendFactor source = BlendFactor::kOne;
+  BlendFactor target = BlendFactor::kZero;
+  BlendEquation equation = BlendEquation::kAdd;
+};
+
+struct LineState {
+  float width = 1;
+  bool smooth = false;
+  bool stippled = false;
+  uint16_t pattern = 0xFFFF;
+  uint32_t repeat = 1;
+  bool restartEachSegment = false;  // Separate lines; a strip or loop goes on with the pattern.
+};
+
+struct RasterState {
+  ColourTarget colour;
+  bool hasDepthTarget = false;
+  DepthTarget depth;
+
+  Bounds bounds;  // The scissor, the surface and the engine's reach together.
+
+  bool smoothShading = true;
+  bool drawFront = true;
+  bool drawBack = true;
+  bool frontIsNegativeArea = false;     // In the surface's coordinates, whose y grows downwards.
+  std::array<bool, 3> offsetEnabled{};  // Points, lines and filled triangles.
+  float offsetFactor = 0;
+  float offsetUnits = 0;  // Already in units of depth from 0 to 1.
+
+  bool polygonStipple = false;
+  std::array<uint32_t, 32> stipplePattern{};  // Row 0 first; bit 31 is the leftmost pixel.
+  uint32_t stippleX = 0;
+  uint32_t stippleY = 0;
+  LineState line;
+  float pointSize = 1;
+
+  bool colourSum = false;
+  bool fog = false;
+  std::array<float, 3> fogColour{};
+  FogFunction fogFunction = FogFunction::kFactor;
+  float fogFirst = 0;
+  float fogSecond = 0;
+  bool alphaTest = false;
+  Compare alphaFunction = Compare::kAlways;
+  uint32_t alphaReference = 0;  // In 256ths, at most 255.
+  bool depthTest = false;
+  Compare depthFunction = Compare::kLess;
+  bool depthWrite = false;
+  StencilState stencil;
+  BlendState blend;
+  bool logicOp = false;
+  uint8_t logicOpCode = 12;  // Bit 2s + t of the code is the result for source bit s and target bit t.
+};
+
+}  // namespace sim::raster

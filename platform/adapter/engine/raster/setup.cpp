@@ -1,0 +1,284 @@
+#include "platform/adapter/engine/raster/setup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim::raster {
+namespace {
+
+using Values = std::array<float, kAttributes>;
+
+// The attributes of a vertex divided by its w, which change linearly across the window.
+struct Homogeneous {
+  Values values;
+  float invW;
+};
+
+Homogeneous Divided(const WindowVertex& vertex, const Values& values) {
+  Homogeneous divided{{}, vertex.invW};
+  for (uint32_t i = 0; i < kAttributes; ++i) divided.values[i] = values[i] * vertex.invW;
+  return divided;
+}
+
+// The colours of a vertex as a face shows them.
+Values Shown(const WindowVertex& vertex, const WindowVertex& provoking, bool smooth, bool back) {
+  Values values = vertex.attributes;
+  const WindowVertex& coloured = smooth ? vertex : provoking;
+  for (uint32_t i = 0; i < 8; ++i) values[kColour + i] = back ? coloured.back[i] : coloured.attributes[kColour + i];
+  return values;
+}
+
+int32_t PixelWithCentreFrom(float coordinate) { return static_cast<int32_t>(std::ceil(coordinate - 0.5f)); }
+
+}  // namespace
+
+void Rasteriser::Emit(Fragment& fragment, const Values& values, bool polygon) {
+  for (int i = 0; i < 4; ++i) {
+    fragment.colour[i] = values[kColour + i];
+    fragment.secondary[i] = values[kSecondary + i];
+  }
+  fragment.fog = values[kFog];
+  stage_.Process(fragment, polygon);
+}
+
+TrianglePlane Rasteriser::PlaneOf(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, int kind) const {
+  const RasterState& s = stage_.state();
+  const double bx = double{b.x} - a.x, by = double{b.y} - a.y;
+  const double cx = double{c.x} - a.x, cy = double{c.y} - a.y;
+  const double area = bx * cy - by * cx;
+  TrianglePlane plane;
+  plane.front = (area > 0) != s.frontIsNegativeArea;
+  if (s.offsetEnabled[kind] && area != 0) {
+    const double bz = double{b.z} - a.z, cz = double{c.z} - a.z;
+    const double dzdx = (bz * cy - cz * by) / area;
+    const double dzdy = (cz * bx - bz * cx) / area;
+    plane.offset = static_cast<float>(s.offsetFactor * std::max(std::fabs(dzdx), std::fabs(dzdy)) + s.offsetUnits);
+  }
+  return plane;
+}
+
+bool Rasteriser::Culls(const TrianglePlane& plane) const {
+  const RasterState& s = stage_.state();
+  return plane.front ? !s.drawFront : !s.drawBack;
+}
+
+void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                          const WindowVertex& provoking, bool twoSided) {
+  const RasterState& s = stage_.state();
+  const double area = (double{b.x} - a.x) * (double{c.y} - a.y) - (double{b.y} - a.y) * (double{c.x} - a.x);
+  if (area == 0 || !std::isfinite(area)) return;
+  const TrianglePlane plane = PlaneOf(a, b, c, 2);
+  if (Culls(plane)) return;
+
+  // With the corners in the order that makes the area positive, the inside is where every edge function is.
+  std::array<const WindowVertex*, 3> v = {&a, &b, &c};
+  if (area < 0) std::swap(v[1], v[2]);
+  const double twiceArea = std::fabs(area);
+  const bool back = twoSided && !plane.front;
+  std::array<Homogeneous, 3> h;
+  for (int i = 0; i < 3; ++i) h[i] = Divided(*v[i], Shown(*v[i], provoking, s.smoothShading, back));
+
+  struct EdgeFunction {
+    double a, b, c;  // a x + b y + c
+    bool includesTies;
+  };
+  std::array<EdgeFunction, 3> edges;
+  for (int i = 0; i < 3; ++i) {
+    const WindowVertex& from = *v[(i + 1) % 3];
+    const WindowVertex& to = *v[(i + 2) % 3];
+    const double dx = double{to.x} - from.x, dy = double{to.y} - from.y;
+    // Top edges lie level above the inside, left edges rise; pixels on them are drawn.
+    edges[i] = {-dy, dx, dy * from.x - dx * from.y, (dy == 0 && dx > 0) || dy < 0};
+  }
+
+  const auto [minX, maxX] = std::minmax({v[0]->x, v[1]->x, v[2]->x});
+  const auto [minY, maxY] = std::minmax({v[0]->y, v[1]->y, v[2]->y});
+  const int32_t left = std::max(s.bounds.left, PixelWithCentreFrom(minX));
+  const int32_t right = std::min(s.bounds.right, PixelWithCentreFrom(maxX) + 1);
+  const int32_t top = std::max(s.bounds.top, PixelWithCentreFrom(minY));
+  const int32_t bottom = std::min(s.bounds.bottom, PixelWithCentreFrom(maxY) + 1);
+  if (left >= right || top >= bottom) return;
+
+  std::array<uint32_t, kAttributes> active{};
+  uint32_t activeCount = 0;
+  for (uint32_t i = 0; i < kTexture; ++i) active[activeCount++] = i;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    if (!stage_.UsesUnit(unit)) continue;
+    for (uint32_t i = 0; i < 4; ++i) active[activeCount++] = kTexture + 4 * unit + i;
+  }
+
+  const auto interpolate = [&](const std::array<double, 3>& weights, Values& out) {
+    const double invW = weights[0] * h[0].invW + weights[1] * h[1].invW + weights[2] * h[2].invW;
+    const double w = invW != 0 ? 1 / invW : 0;
+    for (uint32_t n = 0; n < activeCount; ++n) {
+      const uint32_t i = active[n];
+      out[i] = static_cast<float>(
+          (weights[0] * h[0].values[i] + weights[1] * h[1].values[i] + weights[2] * h[2].values[i]) * w);
+    }
+  };
+  const auto projected = [](const Values& values, uint32_t unit) {
+    const float* strq = &values[kTexture + 4 * unit];
+    const float q = strq[3] != 0 ? 1 / strq[3] : 0;
+    return std::array<float, 3>{strq[0] * q, strq[1] * q, strq[2] * q};
+  };
+
+  Fragment fragment;
+  fragment.frontFacing = plane.front;
+  Values values{}, beside{};
+  for (int32_t y = top; y < bottom; ++y) {
+    const double py = y + 0.5;
+    // The columns where the row can be inside, found edge by edge.
+    double from = left, to = right;
+    bool empty = false;
+    for (const EdgeFunction& e : edges) {
+      const double constant = e.b * py + e.c;
+      if (e.a == 0) {
+        empty |= constant < 0 || (constant == 0 && !e.includesTies);
+        continue;
+      }
+      const double crossing = -constant / e.a - 0.5;
+      if (e.a > 0) {
+        from = std::max(from, std::floor(crossing));
+      } else {
+        to = std::min(to, std::ceil(crossing) + 1);
+      }
+    }
+    if (empty || from >= to) continue;
+    for (auto x = static_cast<int32_t>(from); x < static_cast<int32_t>(to); ++x) {
+      const double px = x + 0.5;
+      std::array<double, 3> weights;
+      bool inside = true;
+      for (int i = 0; i < 3; ++i) {
+        const double e = edges[i].a * px + edges[i].b * py + edges[i].c;
+        inside &= e > 0 || (e == 0 && edges[i].includesTies);
+        weights[i] = e / twiceArea;
+      }
+      if (!inside) continue;
+      interpolate(weights, values);
+      fragment.x = x;
+      fragment.y = y;
+      fragment.z =
+          static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
+      for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+        if (!stage_.UsesUnit(unit)) continue;
+        UnitCoordinates& coordinates = fragment.units[unit];
+        std::copy_n(&values[kTexture + 4 * unit], 4, coordinates.strq.begin());
+        const std::array<float, 3> here = projected(values, unit);
+        for (int axis = 0; axis < 2; ++axis) {
+          std::array<double, 3> next = weights;
+          for (int i = 0; i < 3; ++i) next[i] += (axis == 0 ? edges[i].a : edges[i].b) / twiceArea;
+          interpolate(next, beside);
+          const std::array<float, 3> there = projected(beside, unit);
+          for (int i = 0; i < 3; ++i) (axis == 0 ? coordinates.perX : coordinates.perY)[i] = there[i] - here[i];
+        }
+      }
+      Emit(fragment, values, true);
+    }
+  }
+}
+
+void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const WindowVertex& provoking, float depthOffset) {
+  const RasterState& s = stage_.state();
+  const LineState& line = s.line;
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  if ((dx == 0 && dy == 0) || !std::isfinite(dx) || !std::isfinite(dy)) return;
+  if (line.restartEachSegment) stippleCounter_ = 0;
+
+  const Homogeneous ha = Divided(a, Shown(a, provoking, s.smoothShading, false));
+  const Homogeneous hb = Divided(b, Shown(b, provoking, s.smoothShading, false));
+  Fragment fragment;
+  Values values{};
+  // t runs from a to b in the window; the attributes follow it with perspective.
+  const auto at = [&](float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float invW = (1 - t) * ha.invW + t * hb.invW;
+    const float w = invW != 0 ? 1 / invW : 0;
+    for (uint32_t i = 0; i < kAttributes; ++i) values[i] = ((1 - t) * ha.values[i] + t * hb.values[i]) * w;
+    for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+      std::copy_n(&values[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
+    }
+    fragment.z = (1 - t) * a.z + t * b.z + depthOffset;
+  };
+  const auto stippleBit = [&](uint32_t counter) {
+    return !line.stippled || (line.pattern >> (counter / std::max(line.repeat, 1u) % 16) & 1) != 0;
+  };
+
+  if (line.smooth) {
+    const float length = std::hypot(dx, dy);
+    const float ux = dx / length, uy = dy / length;
+    const float reach = line.width / 2 + 1;
+    const int32_t left = std::max(s.bounds.left, static_cast<int32_t>(std::floor(std::min(a.x, b.x) - reach)));
+    const int32_t right = std::min(s.bounds.right, static_cast<int32_t>(std::ceil(std::max(a.x, b.x) + reach)));
+    const int32_t top = std::max(s.bounds.top, static_cast<int32_t>(std::floor(std::min(a.y, b.y) - reach)));
+    const int32_t bottom = std::min(s.bounds.bottom, static_cast<int32_t>(std::ceil(std::max(a.y, b.y) + reach)));
+    for (int32_t y = top; y < bottom; ++y) {
+      for (int32_t x = left; x < right; ++x) {
+        const float px = x + 0.5f - a.x, py = y + 0.5f - a.y;
+        const float along = px * ux + py * uy;
+        const float across = py * ux - px * uy;
+        const float sides = std::clamp(line.width / 2 + 0.5f - std::fabs(across), 0.0f, 1.0f);
+        const float ends = std::clamp(along < 0.5f ? along + 0.5f : length + 0.5f - along, 0.0f, 1.0f);
+        float coverage = sides * ends;
+        if (line.stippled) {
+          const float position = std::max(along - 0.5f, 0.0f) + stippleCounter_;
+          const auto whole = static_cast<uint32_t>(position);
+          const float fraction = position - whole;
+          coverage *= (1 - fraction) * stippleBit(whole) + fraction * stippleBit(whole + 1);
+        }
+        if (coverage <= 0) continue;
+        at(along / length);
+        fragment.x = x;
+        fragment.y = y;
+        fragment.coverage = coverage;
+        Emit(fragment, values, false);
+      }
+    }
+    stippleCounter_ += static_cast<uint32_t>(std::ceil(length));
+    return;
+  }
+
+  // Aliased: one pixel, or a run as wide as the line, at each column or row whose centre the line passes.
+  const bool xMajor = std::fabs(dx) > std::fabs(dy);
+  const float from = xMajor ? a.x : a.y, to = xMajor ? b.x : b.y;
+  const float minorFrom = xMajor ? a.y : a.x, minorDelta = xMajor ? dy : dx;
+  const int32_t width = std::max(1, static_cast<int32_t>(std::lround(line.width)));
+  const int32_t step = to > from ? 1 : -1;
+  const int32_t first = step > 0 ? PixelWithCentreFrom(from) : static_cast<int32_t>(std::floor(from - 0.5f));
+  const int32_t end = step > 0 ? PixelWithCentreFrom(to) : static_cast<int32_t>(std::floor(to - 0.5f));
+  for (int32_t major = first; major != end; major += step) {
+    const bool drawn = stippleBit(stippleCounter_++);
+    if (!drawn) continue;
+    const float t = (major + 0.5f - from) / (to - from);
+    at(t);
+    const float minor = minorFrom + t * minorDelta - (width - 1) / 2.0f;
+    const auto minorFirst = static_cast<int32_t>(std::floor(minor));
+    for (int32_t run = 0; run < width; ++run) {
+      fragment.x = xMajor ? major : minorFirst + run;
+      fragment.y = xMajor ? minorFirst + run : major;
+      Emit(fragment, values, false);
+    }
+  }
+}
+
+void Rasteriser::Point(const WindowVertex& vertex, float depthOffset) {
+  const RasterState& s = stage_.state();
+  const auto size = std::max(1, static_cast<int32_t>(std::lround(s.pointSize)));
+  Values values = vertex.attributes;
+  Fragment fragment;
+  fragment.z = vertex.z + depthOffset;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    std::copy_n(&values[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
+  }
+  const int32_t left = PixelWithCentreFrom(vertex.x - size / 2.0f);
+  const int32_t top = PixelWithCentreFrom(vertex.y - size / 2.0f);
+  if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y)) return;
+  for (int32_t y = top; y < top + size; ++y) {
+    for (int32_t x = left; x < left + size; ++x) {
+      fragment.x = x;
+      fragment.y = y;
+      Emit(fragment, values, false);
+    }
+  }
+}
+
+}  // namespace sim::raster

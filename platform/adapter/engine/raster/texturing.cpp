@@ -1,0 +1,72 @@
+#include "platform/adapter/engine/raster/texturing.h"
+
+#include <cmath>
+
+#include "platform/adapter/engine/texture/combiner.h"
+
+namespace sim::raster {
+namespace {
+
+constexpr uint32_t kDepthSet = 2;  // Where a volume's r and q come from.
+constexpr float kSmallestQ = 1e-20f;
+
+float Projected(float value, float q) { return value / (std::abs(q) < kSmallestQ ? std::copysign(kSmallestQ, q) : q); }
+
+}  // namespace
+
+Texturing::Texturing(const Chip& chip) : units_(texture::TextureUnits::Read(chip)) {
+  active_ = units_.Active();
+  unitsRead_ = units_.coordinateSetsRead;
+  unknownState_ = units_.unknownState;
+  for (uint32_t n = 0; n < kTextureUnits; ++n) {
+    const texture::Unit& unit = units_.units[n];
+    // A volume's own set carries s, t and r; the set of unit 2 carries r again, and q.
+    if (unit.samples && (unit.cubeMap || unit.volume)) thirdIsR_ |= 1u << unit.coordinateSet;
+    // Whether the words hold a code without a meaning does not depend on the fragment.
+    texture::CombineInputs inputs;
+    if (unit.combines) unknownState_ |= texture::Combine(unit.colourWord, unit.alphaWord, {}, inputs).unknownState;
+  }
+}
+
+texture::Rgba Texturing::Sample(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,
+                                const std::array<texture::Rgba, kTextureUnits>& sampled) const {
+  const UnitCoordinates& set = fragment.units[unit.coordinateSet];
+  texture::SamplePoint point;
+  point.perX = set.perX;
+  point.perY = set.perY;
+  if (unit.cubeMap) {
+    point.at = {set.strq[0], set.strq[1], set.strq[2]};
+  } else if (unit.volume) {
+    const UnitCoordinates& depth = fragment.units[kDepthSet];
+    const float q = depth.strq[3];
+    point.at = {Projected(set.strq[0], q), Projected(set.strq[1], q), Projected(depth.strq[0], q)};
+    point.perX[2] = depth.perX[0];
+    point.perY[2] = depth.perY[0];
+  } else {
+    point.at = {Projected(set.strq[0], set.strq[3]), Projected(set.strq[1], set.strq[3]), 0.0f};
+  }
+  if (units_.bump && units_.bump->target == index) {
+    const texture::Rgba& offsets = sampled[units_.bump->source];
+    const auto [ds, dt] = units_.bump->matrix.Turn(offsets[0], offsets[1]);
+    point.at[0] += ds;
+    point.at[1] += dt;
+  }
+  return unit.sampler->Sample(point);
+}
+
+Rgba Texturing::Shade(const TexturedFragment& fragment) const {
+  texture::CombineInputs inputs{.primary = fragment.primary, .secondary = fragment.secondary, .fog = fragment.fog};
+  for (uint32_t n = 0; n < kTextureUnits; ++n) {
+    const texture::Unit& unit = units_.units[n];
+    if (unit.samples) inputs.textures[n] = Sample(unit, n, fragment, inputs.textures);
+  }
+  Rgba previous = fragment.primary;
+  for (const texture::Unit& unit : units_.units) {
+    if (!unit.combines) continue;
+    inputs.factor = unit.factor;
+    previous = texture::Combine(unit.colourWord, unit.alphaWord, previous, inputs).colour;
+  }
+  return previous;
+}
+
+}  // namespace sim::raster

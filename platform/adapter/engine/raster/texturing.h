@@ -1,0 +1,66 @@
+// The seam between the rasteriser and the texture units: the fragment stage hands each fragment's interpolated
+// coordinates and colours to the texturing, which fetches, filters and combines, and answers the fragment's colour
+// before colour sum and fog. It reads its own state from the chip's registers when a draw starts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/texture/units.h"
+
+namespace sim::raster {
+
+using Rgba = std::array<float, 4>;  // Red, green, blue, alpha; unit scale, not clamped.
+
+inline constexpr uint32_t kTextureUnits = 3;
+
+// One unit's coordinates at a fragment's centre, perspective-corrected, and how s/q, t/q and r/q change from one
+// pixel to the next along x and along y (the window's y grows downwards, as the surface's rows do).
+// A vertex carries three coordinates of a set: the third is r where Texturing::ThirdCoordinateIsR says so (q is then
+// 1), and q otherwise (r is then 0).
+struct UnitCoordinates {
+  std::array<float, 4> strq{0, 0, 0, 1};
+  std::array<float, 3> perX{};
+  std::array<float, 3> perY{};
+};
+
+struct TexturedFragment {
+  int32_t x = 0;  // In the colour surface.
+  int32_t y = 0;
+  std::array<UnitCoordinates, kTextureUnits> units;
+  Rgba primary{0, 0, 0, 1};
+  Rgba secondary{0, 0, 0, 0};
+  float fog = 1.0f;  // The fog factor, which a combiner may read: 1 is no fog.
+  bool frontFacing = true;
+};
+
+class Texturing {
+ public:
+  // Takes the state of the texture units, combiners and bump units as the registers hold it when a draw starts.
+  explicit Texturing(const Chip& chip);
+
+  // False when no unit is enabled: then a fragment keeps its primary colour and the stage need not be called.
+  bool Active() const { return active_; }
+  // Whether the units read the coordinates of unit `unit`, so the set-up may skip those it does not.
+  bool UsesUnit(uint32_t unit) const { return (unitsRead_ >> unit & 1) != 0; }
+  // Whether the third coordinate of the set of unit `unit` is r, as a cube map's direction and a volume need, rather
+  // than q. A volume on unit 0 takes its r and q from the set of unit 2, whose s is r and whose third is q.
+  bool ThirdCoordinateIsR(uint32_t unit) const { return (thirdIsR_ >> unit & 1) != 0; }
+  // A state that no part of the card gives a meaning to, so that the draw is counted as drawn with reset values.
+  bool HasUnknownState() const { return unknownState_; }
+
+  Rgba Shade(const TexturedFragment& fragment) const;
+
+ private:
+  texture::Rgba Sample(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,
+                       const std::array<texture::Rgba, kTextureUnits>& sampled) const;
+
+  texture::TextureUnits units_;
+  bool active_ = false;
+  uint32_t unitsRead_ = 0;
+  uint32_t thirdIsR_ = 0;
+  bool unknownState_ = false;
+};
+
+}  // namespace sim::raster

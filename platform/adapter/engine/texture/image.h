@@ -1,0 +1,56 @@
+// A texture's levels, faces and slices as the units find them in memory, and the texels they read there.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/surface.h"
+#include "platform/adapter/engine/texture/texels.h"
+
+namespace sim::texture {
+
+// The shape of one level, or of one face or slice; compressed formats count rows and columns of blocks.
+struct LevelShape {
+  TexelCode code = TexelCode::kIntensity8;
+  uint32_t width = 1;
+  uint32_t height = 1;
+  uint32_t tiling = 0;    // Surface::kMacroTiled and Surface::kMicroTiled.
+  uint32_t rowPitch = 0;  // Of one row of texels or blocks, when not zero; else the smallest that the row fits.
+
+  uint32_t Columns() const;
+  uint32_t Rows() const;
+  uint32_t RowBytes() const;
+  uint32_t Pitch() const;
+  // What the level takes in memory: its rows are whole tiles.
+  uint32_t Bytes() const;
+};
+
+// A level is macro-tiled only when it is at least two tiles wide and as many tall; the base level as its word says.
+uint32_t TilingOfSmallerLevel(const LevelShape& shape, uint32_t baseTiling);
+
+// The levels that follow a base level at `address`, each half the size of the one before, from level 0 to `top`.
+std::vector<std::pair<uint32_t, LevelShape>> MipmapChain(uint32_t address, const LevelShape& base, uint32_t top);
+
+class LevelImage {
+ public:
+  // Reads the level at `address`, with `depth` slices one after another. Records a fault when memory is not mapped.
+  LevelImage(const Chip& chip, uint32_t address, const LevelShape& shape, uint32_t depth = 1);
+
+  uint32_t Width() const { return shape_.width; }
+  uint32_t Height() const { return shape_.height; }
+  uint32_t Depth() const { return depth_; }
+  // The texel at a place inside the level.
+  Rgba Texel(uint32_t x, uint32_t y, uint32_t z = 0) const;
+
+ private:
+  LevelShape shape_;
+  uint32_t depth_;
+  uint32_t sliceBytes_;
+  Surface surface_;
+  std::span<const uint8_t> bytes_;
+  std::vector<uint8_t> copy_;  // When the level does not lie together on the host.
+};
+
+}  // namespace sim::texture

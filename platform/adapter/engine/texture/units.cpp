@@ -1,0 +1,188 @@
+#include "platform/adapter/engine/texture/units.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace sim::texture {
+namespace {
+
+constexpr uint32_t kFacesOfACube = 6;
+constexpr uint32_t kMicroTileMode = 1;
+constexpr uint32_t kVolumeDepthUnit = 2;
+constexpr uint32_t kRectanglePitchUnit = 32;  // Half that when micro-tiled.
+constexpr uint32_t kLodBiasOne = 127;
+
+// Reads the unit's words and counts what has no meaning.
+class UnitReader {
+ public:
+  UnitReader(const Chip& chip, uint32_t unit, bool& unknown)
+      : chip_(chip), unit_(unit), unknown_(unknown), words_(BlockOf(unit)) {}
+
+  Unit Read(bool volume) {
+    Unit unit;
+    unit.colourWord = words_[unit_block::kColourCombine];
+    unit.alphaWord = words_[unit_block::kAlphaCombine];
+    unit.factor = UnpackArgb(words_[unit_block::kFactor]);
+    unit.coordinateSet = Bits(Format(), format::kCoordinateSetHigh, format::kCoordinateSetLow);
+    unit.cubeMap = Bit(Format(), format::kCubeMap);
+    unit.volume = volume;
+
+    const LevelShape shape = BaseShape();
+    unit.bumpMap = shape.code == TexelCode::kSignedPair;
+    Filtering filtering = FilteringOf(volume);
+    const uint32_t address = words_[unit_block::kAddress] & address::kAddressMask;
+    if (unit.cubeMap) {
+      unit.sampler.emplace(filtering, CubeFaces(shape, address), 2, true);
+    } else if (volume) {
+      const uint32_t depthLog2 =
+          Bits(BlockOf(kVolumeDepthUnit)[unit_block::kFormat], format::kWidthLog2High, format::kWidthLog2Low);
+      std::vector<LevelImage> levels;
+      levels.emplace_back(chip_, address, shape, 1u << depthLog2);
+      unit.sampler.emplace(filtering, std::move(levels), 3);
+    } else {
+      filtering.unnormalised = IsRectangle();
+      const uint32_t top = IsRectangle() ? 0 : TopLevel(shape);
+      std::vector<LevelImage> levels;
+      for (const auto& [at, level] : MipmapChain(address, shape, top)) levels.emplace_back(chip_, at, level);
+      unit.sampler.emplace(filtering, std::move(levels), 2);
+    }
+    return unit;
+  }
+
+ private:
+  std::array<uint32_t, unit_block::kWords> BlockOf(uint32_t unit) const {
+    std::array<uint32_t, unit_block::kWords> words;
+    for (uint32_t i = 0; i < words.size(); ++i)
+      words[i] = chip_.Stored(unit_block::kFirst + unit_block::kWords * unit + i);
+    return words;
+  }
+
+  uint32_t Format() const { return words_[unit_block::kFormat]; }
+  uint32_t Filter() const { return words_[unit_block::kFilter]; }
+  bool IsRectangle() const { return Bit(chip_.Stored(unit_modes::kRegister), unit_modes::kRectangle + unit_); }
+
+  uint32_t Tiling() {
+    const uint32_t word = words_[unit_block::kAddress];
+    const uint32_t mode = Bits(word, address::kTileModeHigh, address::kTileModeLow);
+    if (mode > kMicroTileMode) unknown_ = true;
+    return (mode == kMicroTileMode ? Surface::kMicroTiled : 0) |
+           (Bit(word, address::kMacroTiled) ? Surface::kMacroTiled : 0);
+  }
+
+  LevelShape BaseShape() {
+    LevelShape shape;
+    const std::optional<TexelCode> code = TexelCodeOf(Bits(Format(), format::kCodeHigh, format::kCodeLow));
+    if (!code) unknown_ = true;
+    shape.code = code.value_or(TexelCode::kIntensity8);
+    shape.tiling = Tiling();
+    shape.width = 1u << Bits(Format(), format::kWidthLog2High, format::kWidthLog2Low);
+    shape.height = 1u << Bits(Format(), format::kHeightLog2High, format::kHeightLog2Low);
+    if (IsRectangle()) {
+      const uint32_t size = chip_.Stored(kRectangleSize + 2 * unit_);
+      const uint32_t pitch = chip_.Stored(kRectangleSize + 2 * unit_ + 1);
+      shape.width = Bits(size, rectangle::kWidthHigh, 0) + 1;
+      shape.height = Bits(size, rectangle::kHeightHigh, rectangle::kHeightLow) + 1;
+      const uint32_t unitBytes = shape.tiling & Surface::kMicroTiled ? kRectanglePitchUnit / 2 : kRectanglePitchUnit;
+      shape.rowPitch = (Bits(pitch, rectangle::kPitchHigh, rectangle::kPitchLow) + 1) * unitBytes;
+    }
+    return shape;
+  }
+
+  uint32_t TopLevel(const LevelShape& shape) const {
+    const auto longest = static_cast<uint32_t>(std::bit_width(std::max(shape.width, shape.height)) - 1);
+    return std::min(Bits(Filter(), filter::kTopLevelHigh, filter::kTopLevelLow), longest);
+  }
+
+  Wrap WrapFrom(uint32_t code) {
+    const std::optional<Wrap> wrap = WrapOf(code);
+    if (!wrap) unknown_ = true;
+    return wrap.value_or(Wrap::kRepeat);
+  }
+
+  Filtering FilteringOf(bool volume) {
+    Filtering filtering;
+    const uint32_t word = Filter();
+    filtering.magnifyLinear = Bit(word, filter::kMagnifyLinear);
+    const std::optional<Minify> minify = MinifyOf(Bits(word, filter::kMinifyHigh, filter::kMinifyLow));
+    if (!minify) unknown_ = true;
+    filtering.minify = minify.value_or(Minify::kNearest);
+    filtering.anisotropyLog2 = Bits(word, filter::kAnisotropyHigh, filter::kAnisotropyLow);
+    filtering.lodBias = LodBiasOf(Bits(word, filter::kLodBiasHigh, filter::kLodBiasLow));
+    filtering.wrap[0] = WrapFrom(Bits(word, filter::kWrapSHigh, filter::kWrapSLow));
+    filtering.wrap[1] = WrapFrom(Bits(word, filter::kWrapTHigh, filter::kWrapTLow));
+    if (volume) {
+      const uint32_t depthFilter = BlockOf(kVolumeDepthUnit)[unit_block::kFilter];
+      filtering.wrap[2] = WrapFrom(Bits(depthFilter, filter::kWrapSHigh, filter::kWrapSLow));
+    }
+    if (Bit(word, filter::kBorderColour)) filtering.border = UnpackArgb(chip_.Stored(kBorderColours + unit_));
+    return filtering;
+  }
+
+  // A signed byte: 127 is a whole level either way, and one step above 0 is no bias at all.
+  static float LodBiasOf(uint32_t byte) {
+    const int32_t value = static_cast<int8_t>(byte);
+    if (value >= static_cast<int32_t>(kLodBiasOne)) return 1.0f;
+    if (value <= -static_cast<int32_t>(kLodBiasOne)) return -1.0f;
+    return static_cast<float>(value - 1) / kLodBiasOne;
+  }
+
+  // The first five faces lie where the face block says; the sixth is where the unit's address word points.
+  std::vector<LevelImage> CubeFaces(LevelShape shape, uint32_t sixth) const {
+    const uint32_t size = chip_.Stored(kCubeFaceSize + unit_);
+    shape.width = 1u << Bits(size, cube_face_size::kWidthLog2High, cube_face_size::kWidthLog2Low);
+    shape.height = 1u << Bits(size, cube_face_size::kHeightLog2High, cube_face_size::kHeightLog2Low);
+    std::vector<LevelImage> faces;
+    for (uint32_t face = 0; face < kFacesOfACube; ++face) {
+      const uint32_t at = face < kCubeFacesInBlock ? chip_.Stored(kCubeFaces[unit_] + face) : sixth;
+      faces.emplace_back(chip_, at & address::kAddressMask, shape);
+    }
+    return faces;
+  }
+
+  const Chip& chip_;
+  uint32_t unit_;
+  bool& unknown_;
+  std::array<uint32_t, unit_block::kWords> words_;
+};
+
+}  // namespace
+
+TextureUnits TextureUnits::Read(const Chip& chip) {
+  TextureUnits state;
+  const uint32_t enables = chip.Stored(enables::kRegister);
+  const bool volume = Bit(enables, enables::kVolumeOnUnit0);
+  for (uint32_t n = 0; n < kUnits; ++n) {
+    if (!Bit(enables, enables::kUnitOn + n)) continue;
+    // A volume's depth takes the block of unit 2, which then draws nothing of its own.
+    if (volume && n == kVolumeDepthUnit) continue;
+    Unit& unit = state.units[n];
+    unit = UnitReader(chip, n, state.unknownState).Read(volume && n == 0);
+    unit.samples = true;
+    unit.combines = Bit(enables, enables::kUnitCombines + n);
+    state.coordinateSetsRead |= 1u << unit.coordinateSet;
+    if (unit.volume) state.coordinateSetsRead |= 1u << kVolumeDepthUnit;
+  }
+  // A unit that is fetched for another's sake but not combined has no part that any of the card's words explain.
+  if (chip.Stored(kFastTrilinear) & kFastTrilinearMask) state.unknownState = true;
+
+  if (Bit(enables, enables::kBump)) {
+    Bump bump{.target = Bits(enables, enables::kBumpTargetHigh, enables::kBumpTargetLow),
+              .matrix = BumpMatrix::FromWords(chip.Stored(kBumpMatrix), chip.Stored(kBumpMatrix + 1))};
+    bool found = false;
+    for (uint32_t n = 0; n < std::min(bump.target, kUnits); ++n) {
+      if (state.units[n].samples && state.units[n].bumpMap) bump.source = n, found = true;
+    }
+    if (found && bump.target < kUnits) {
+      state.bump = bump;
+    } else {
+      state.unknownState = true;
+    }
+  }
+  return state;
+}
+
+bool TextureUnits::Active() const {
+  return std::ranges::any_of(units, [](const Unit& unit) { return unit.samples; });
+}
+
+}  // namespace sim::texture

@@ -1,0 +1,452 @@
+// Each rasteriser and per-fragment feature that the first generation's layer hands to the card, in a grid of small
+// cells, drawn by the card and by the software rasteriser.
+#include <GL/glext.h>
+
+#include <cmath>
+
+#include "examples/showcase/mesh.h"
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr int kCells = 4;  // Along each side.
+constexpr WindowArea kGridArea = {40, 30, 160, 160};
+
+// Makes cell `i` of the grid the viewport and the scissor box, with the unit square mapped onto it.
+void Cell(int i, int size) {
+  const int side = size / kCells;
+  glViewport(i % kCells * side, i / kCells * side, side, side);
+  glScissor(i % kCells * side, i / kCells * side, side, side);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void Clear() {
+  glClearColor(0.2f, 0.25f, 0.3f, 0.5f);
+  glClearDepth(1);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+}
+
+// A square whose colours change linearly across it, so that how a quad is split into triangles does not show.
+void Square(float left, float bottom, float right, float top, float z = 0, float alpha = 1) {
+  glBegin(GL_QUADS);
+  glColor4f(0.8f, 0.2f, 0.1f, alpha);
+  glVertex3f(left, bottom, z);
+  glColor4f(0.2f, 0.7f, 0.2f, alpha * 0.5f);
+  glVertex3f(right, bottom, z);
+  glColor4f(0.1f, 0.9f, 0.9f, alpha * 0.3f);
+  glVertex3f(right, top, -z);
+  glColor4f(0.7f, 0.4f, 0.8f, alpha * 0.8f);
+  glVertex3f(left, top, -z);
+  glEnd();
+}
+
+void Background() {
+  glDisable(GL_BLEND);
+  glBegin(GL_TRIANGLE_STRIP);
+  glColor4f(0.1f, 0.1f, 0.1f, 0.1f);
+  glVertex2f(0, 0);
+  glColor4f(1, 1, 1, 1);
+  glVertex2f(1, 0);
+  glColor4f(0.5f, 0.2f, 0.7f, 0.4f);
+  glVertex2f(0, 1);
+  glColor4f(0.2f, 0.9f, 0.5f, 0.8f);
+  glVertex2f(1, 1);
+  glEnd();
+}
+
+void BlendFactors(int, int size) {
+  constexpr GLenum kPairs[][2] = {
+      {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_ONE, GL_ONE},
+      {GL_ZERO, GL_SRC_COLOR},
+      {GL_DST_COLOR, GL_ZERO},
+      {GL_ONE_MINUS_DST_COLOR, GL_ONE},
+      {GL_SRC_ALPHA_SATURATE, GL_ONE},
+      {GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA},
+      {GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA},
+      {GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR},
+      {GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA},
+      {GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+      {GL_SRC_ALPHA, GL_ONE},
+      {GL_ZERO, GL_ONE_MINUS_SRC_COLOR},
+      {GL_ONE_MINUS_SRC_ALPHA, GL_DST_COLOR},
+      {GL_DST_ALPHA, GL_ZERO},
+      {GL_ZERO, GL_ONE_MINUS_DST_COLOR},
+  };
+  Clear();
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    Background();
+    glEnable(GL_BLEND);
+    glBlendFunc(kPairs[i][0], kPairs[i][1]);
+    Square(0.15f, 0.15f, 0.85f, 0.85f, 0, 0.7f);
+  }
+}
+
+void LogicOps(int, int size) {
+  Clear();
+  glEnable(GL_COLOR_LOGIC_OP);
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    glLogicOp(GL_COPY);
+    Background();
+    glLogicOp(GL_CLEAR + i);
+    Square(0.15f, 0.15f, 0.85f, 0.85f);
+  }
+}
+
+// Stencil operations and functions in the top half, depth functions and masks below.
+void StencilAndDepth(int, int size) {
+  constexpr GLenum kOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+  constexpr GLenum kFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  Clear();
+  glEnable(GL_STENCIL_TEST);
+  for (int i = 0; i < 8; ++i) {
+    Cell(i + 8, size);
+    // Two overlapping squares count up the stencil, a third changes it by operation i; then the value shows.
+    glStencilFunc(GL_ALWAYS, 2, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    Square(0.1f, 0.1f, 0.6f, 0.6f);
+    Square(0.3f, 0.3f, 0.9f, 0.9f);
+    glStencilFunc(kFunctions[i], 1, 0x3);
+    glStencilOp(kOps[i], kOps[(i + 3) % 8], kOps[7 - i]);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    Square(0.2f, 0.05f, 0.5f, 0.95f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    for (int value = 0; value < 4; ++value) {
+      glStencilFunc(GL_EQUAL, value == 3 ? 0xFF : value, value == 3 ? 0xFC : 0xFF);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+      glColor3f(value / 3.0f, 1 - value / 3.0f, 0.5f);
+      glRectf(0, 0, 1, 1);
+    }
+  }
+  glDisable(GL_STENCIL_TEST);
+  glEnable(GL_DEPTH_TEST);
+  for (int i = 0; i < 8; ++i) {
+    Cell(i, size);
+    glDepthFunc(GL_LESS);
+    Square(0.1f, 0.1f, 0.9f, 0.9f, 0.5f);
+    glDepthFunc(kFunctions[i]);
+    glDepthMask(i % 2 == 0);
+    glBegin(GL_TRIANGLES);
+    glColor3f(1, 1, 1);
+    glVertex3f(0, 0.5f, -0.9f);
+    glColor3f(0, 0, 0);
+    glVertex3f(1, 0, 0.9f);
+    glVertex3f(1, 1, 0.9f);
+    glEnd();
+    glDepthMask(GL_TRUE);
+  }
+}
+
+// Alpha functions, the three fog modes, colour masks and a scissor box inside a cell.
+void AlphaFogMasks(int, int size) {
+  constexpr GLenum kFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                   GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  Clear();
+  for (int i = 0; i < 8; ++i) {
+    Cell(i, size);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(kFunctions[i], i == 2 ? 1.0f : 0.45f);
+    Background();
+    glDisable(GL_ALPHA_TEST);
+  }
+  constexpr GLenum kModes[] = {GL_LINEAR, GL_EXP, GL_EXP2};
+  const GLfloat haze[] = {0.8f, 0.6f, 0.4f, 1};
+  for (int i = 0; i < 3; ++i) {
+    Cell(8 + i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.1, 0.1, -0.1, 0.1, 0.1, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_FOG);
+    glHint(GL_FOG_HINT, GL_NICEST);
+    glFogi(GL_FOG_MODE, kModes[i]);
+    glFogf(GL_FOG_START, 1);
+    glFogf(GL_FOG_END, 12);
+    glFogf(GL_FOG_DENSITY, 0.25f);
+    glFogfv(GL_FOG_COLOR, haze);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int step = 0; step <= 8; ++step) {
+      glColor3f(0.1f, 0.3f + step / 20.0f, 0.9f);
+      glVertex3f(-1, -0.5f, -1.0f - 1.5f * step);
+      glVertex3f(1, -0.5f, -1.0f - 1.5f * step);
+    }
+    glEnd();
+    glDisable(GL_FOG);
+  }
+  constexpr GLboolean kMasks[][4] = {{1, 0, 0, 1}, {0, 1, 1, 0}, {1, 1, 0, 1}, {0, 0, 1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    Cell(11 + i, size);
+    glColorMask(kMasks[i][0], kMasks[i][1], kMasks[i][2], kMasks[i][3]);
+    Square(0.1f, 0.1f, 0.9f, 0.9f);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+  Cell(15, size);
+  const int side = size / kCells;
+  glScissor(3 * side + 7, 3 * side + 5, side / 2, side / 3);
+  Square(0, 0, 1, 1);
+}
+
+// Plain, stippled, wide and smooth lines and strips, loops and points.
+void Lines(int, int size) {
+  Clear();
+  const auto fan = [](GLenum mode) {
+    glBegin(mode);
+    for (int i = 0; i < 7; ++i) {
+      glColor3f(1 - i / 7.0f, i / 7.0f, 0.6f);
+      glVertex2f(0.5f + 0.42f * std::cos(i * 0.9f), 0.5f + 0.42f * std::sin(i * 1.3f));
+    }
+    glEnd();
+  };
+  constexpr GLenum kModes[] = {GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_POINTS};
+  for (int i = 0; i < 4; ++i) {
+    Cell(i, size);
+    fan(kModes[i]);
+    Cell(4 + i, size);
+    glEnable(GL_LINE_STIPPLE);
+    glLineStipple(1 + i, 0xF0F3);
+    fan(kModes[i]);
+    glDisable(GL_LINE_STIPPLE);
+    Cell(8 + i, size);
+    glLineWidth(3);
+    glPointSize(3);
+    fan(kModes[i]);
+    glLineWidth(1);
+    glPointSize(1);
+    Cell(12 + i, size);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.5f + i * 0.5f);
+    fan(kModes[i]);
+    glLineWidth(1);
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+  }
+}
+
+// Culling, winding, flat shading of each primitive, polygon modes, offset and stipple.
+void Polygons(int, int size) {
+  Clear();
+  const auto star = [](GLenum mode, int corners) {
+    glBegin(mode);
+    for (int i = 0; i < corners; ++i) {
+      glColor3f(i % 3 == 0, i % 3 == 1, i % 3 == 2);
+      const float angle = 6.2831853f * i / corners;
+      const float radius = mode == GL_TRIANGLE_STRIP || mode == GL_QUAD_STRIP ? 0.0f : 0.45f;
+      if (radius == 0) {
+        glVertex2f(0.1f + 0.8f * (i / 2) / (corners / 2), 0.2f + 0.6f * (i % 2));
+      } else {
+        glVertex2f(0.5f + radius * std::cos(angle), 0.5f + radius * std::sin(angle));
+      }
+    }
+    glEnd();
+  };
+  constexpr GLenum kModes[] = {GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS, GL_QUAD_STRIP, GL_POLYGON};
+  glShadeModel(GL_FLAT);
+  for (int i = 0; i < 6; ++i) {
+    Cell(i, size);
+    star(kModes[i], 12);
+  }
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_CULL_FACE);
+  for (int i = 0; i < 4; ++i) {
+    Cell(6 + i, size);
+    glCullFace(i % 2 ? GL_FRONT : GL_BACK);
+    glFrontFace(i / 2 ? GL_CW : GL_CCW);
+    star(GL_TRIANGLE_STRIP, 10);
+    star(GL_POLYGON, 7);
+  }
+  glDisable(GL_CULL_FACE);
+  Cell(10, size);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  star(GL_POLYGON, 9);
+  Cell(11, size);
+  glPolygonMode(GL_FRONT, GL_POINT);
+  star(GL_TRIANGLE_FAN, 9);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+  // Lines that lie on a filled polygon show only where it is pushed back.
+  Cell(12, size);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1, 1);
+  glBegin(GL_TRIANGLES);
+  glColor3f(0.8f, 0.8f, 0.2f);
+  glVertex3f(0.1f, 0.1f, -0.3f);
+  glVertex3f(0.9f, 0.2f, 0.4f);
+  glVertex3f(0.5f, 0.9f, 0.0f);
+  glEnd();
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glColor3f(0.1f, 0.1f, 0.6f);
+  glBegin(GL_TRIANGLES);
+  glVertex3f(0.1f, 0.1f, -0.3f);
+  glVertex3f(0.9f, 0.2f, 0.4f);
+  glVertex3f(0.5f, 0.9f, 0.0f);
+  glEnd();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_DEPTH_TEST);
+
+  GLubyte pattern[128];
+  for (int i = 0; i < 128; ++i) pattern[i] = static_cast<GLubyte>(i * 37 ^ (i >> 2) * 11);
+  glPolygonStipple(pattern);
+  glEnable(GL_POLYGON_STIPPLE);
+  for (int i = 0; i < 3; ++i) {
+    Cell(13 + i, size);
+    star(kModes[i * 2 + 1], 10);
+  }
+  glDisable(GL_POLYGON_STIPPLE);
+}
+
+// Point and spot lights, local viewer, separate specular, colour material, two-sided lighting and scaled normals.
+void Lighting(int, int size) {
+  const showcase::Mesh sphere = showcase::Mesh::Sphere(0.4f);
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat specular[] = {0.9f, 0.9f, 0.9f, 1}, red[] = {0.8f, 0.2f, 0.2f, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 20);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, red);
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.25, 0.25, -0.25, 0.25, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT);
+    const GLfloat point[] = {1, 1, 1, 1}, sun[] = {-0.3f, 0.5f, 1, 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, i % 2 ? point : sun);
+    switch (i / 2) {
+      case 1: glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0.2f); break;
+      case 2: {
+        const GLfloat down[] = {-1, -1, -2.5f};
+        glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, down);
+        glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 20);
+        glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, 2);
+        break;
+      }
+      case 3: glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE); break;
+      case 4: glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR); break;
+      case 5:
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, i % 2 ? GL_DIFFUSE : GL_AMBIENT_AND_DIFFUSE);
+        break;
+      case 6:
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, i % 2 ? GL_EMISSION : GL_SPECULAR);
+        break;
+      case 7: glEnable(i % 2 ? GL_NORMALIZE : GL_RESCALE_NORMAL); break;
+    }
+    glColor3f(0.2f, 0.5f, 0.9f);
+    glTranslatef(0, 0, -3);
+    if (i / 2 == 7) glScalef(1.6f, 1.6f, 1.6f);
+    sphere.DrawFromArrays();
+    glPopAttrib();
+  }
+}
+
+// A curled sheet whose both faces show, lit on each side: with one material for both, and with two.
+void TwoSidedLighting(int, int size) {
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  const GLfloat lamp[] = {0.5f, 1, 2, 1}, gold[] = {0.9f, 0.7f, 0.2f, 1}, teal[] = {0.1f, 0.6f, 0.6f, 1};
+  const GLfloat shine[] = {0.8f, 0.8f, 0.8f, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, lamp);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shine);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 16);
+  for (int i = 0; i < 8; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.3, 0.3, -0.3, 0.3, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, gold);
+    if (i >= 4) glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, teal);
+    glTranslatef(0, 0, -3);
+    glRotatef(45.0f * i, 0.3f, 1, 0.2f);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int step = 0; step <= 12; ++step) {
+      const float angle = 0.4f * step - 2.4f;
+      glNormal3f(-std::sin(angle), 0, -std::cos(angle));
+      glVertex3f(0.6f * std::sin(angle), -0.5f, 0.6f * std::cos(angle) - 0.3f);
+      glVertex3f(0.6f * std::sin(angle), 0.5f, 0.6f * std::cos(angle) - 0.3f);
+    }
+    glEnd();
+  }
+}
+
+// User clip planes and the near plane of a perspective view.
+void Clipping(int, int size) {
+  const showcase::Mesh sphere = showcase::Mesh::Sphere(0.45f);
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  for (int i = 0; i < 4; ++i) {
+    Cell(i, size);
+    const GLdouble plane[] = {1, 0.5 * i, 0, -0.45}, other[] = {-0.3, 1, 0.2, -0.4};
+    glClipPlane(GL_CLIP_PLANE0, plane);
+    glClipPlane(GL_CLIP_PLANE3, other);
+    glEnable(GL_CLIP_PLANE0);
+    if (i >= 2) glEnable(GL_CLIP_PLANE3);
+    glTranslatef(0.5f, 0.5f, 0);
+    glColor3f(0.9f, 0.6f, 0.2f);
+    sphere.DrawFromArrays();
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE3);
+  }
+  for (int i = 4; i < 8; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.3, 0.3, -0.3, 0.3, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(0, 0, -1.1f - 0.2f * i);
+    glRotatef(60, 1, 0.3f, 0);
+    // One colour: how colours change across a slanting face may follow the perspective or the window.
+    glColor3f(0.2f * i - 0.6f, 0.9f - 0.1f * i, 0.5f);
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex3f(-1.5f, -1.5f, 0);
+    glVertex3f(1.5f, -1.5f, 0);
+    glVertex3f(1.5f, 1.5f, 0);
+    glVertex3f(-1.5f, 1.5f, 0);
+    glEnd();
+  }
+}
+
+struct Feature {
+  const char* name;
+  void (*program)(int, int);
+};
+
+class Features : public TwoRoads, public ::testing::WithParamInterface<Feature> {
+ protected:
+  Features() : TwoRoads(kGridArea) {}
+};
+
+TEST_P(Features, LookTheSameOnBothRoads) { ExpectTheRoadsAgree(GetParam().program); }
+
+INSTANTIATE_TEST_SUITE_P(Grid, Features,
+                         ::testing::Values(Feature{"BlendFactors", BlendFactors}, Feature{"LogicOps", LogicOps},
+                                           Feature{"StencilAndDepth", StencilAndDepth},
+                                           Feature{"AlphaFogMasks", AlphaFogMasks}, Feature{"Lines", Lines},
+                                           Feature{"Polygons", Polygons}, Feature{"Lighting", Lighting},
+                                           Feature{"TwoSidedLighting", TwoSidedLighting},
+                                           Feature{"Clipping", Clipping}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zrv::test

@@ -1,0 +1,104 @@
+// One program drawn twice: by the first generation's layer on the card's own 3D engine, and by the software
+// rasteriser, so that the two pictures can be compared.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <span>
+
+#include "platform/adapter/adapter.h"
+#include "tests/support/wgl_fixture.h"
+
+namespace zrv::test {
+
+inline constexpr WindowArea kPictureArea = {40, 30, 200, 150};
+// At most this share of pixels may differ by more than kTolerance in a channel.
+inline constexpr double kMostDiffering = 0.01;
+inline constexpr int kTolerance = 3;
+
+inline double ShareDiffering(const sim::Image& a, const sim::Image& b) {
+  size_t differing = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    const auto apart = [&](int shift) {
+      return std::abs(int(a.pixels[i] >> shift & 0xFF) - int(b.pixels.at(i) >> shift & 0xFF));
+    };
+    differing += std::max({apart(0), apart(8), apart(16)}) > kTolerance;
+  }
+  return static_cast<double>(differing) / a.pixels.size();
+}
+
+using Program = std::function<void(int width, int height)>;
+
+class TwoRoads : public WglTest {
+ protected:
+  explicit TwoRoads(const WindowArea& area = kPictureArea) : area_(area) { config.mode = {640, 480, 32, 60}; }
+
+  // The window's picture after one frame of the program, drawn by the card or by the processor.
+  sim::Image Picture(bool hardware, const Program& program) {
+    Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
+    Start(area_);
+    program(area_.width, area_.height);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_TRUE(SwapBuffers(dc()));
+    sim::Image picture = WindowImage();
+    ShutDown();
+    return picture;
+  }
+
+  void ExpectTheRoadsAgree(const Program& program) {
+    const sim::Image software = Picture(false, program);
+    const sim::Image hardware = Picture(true, program);
+    EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
+    EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
+              hardware.pixels.size() / 20)
+        << "the picture is nearly empty";
+  }
+
+  // The hardware's picture when each word written to `index` that `pick` chooses is changed by `change`. The words
+  // are found packet by packet; `previous` is what the register before it was last given, and `since` counts the
+  // words that `index` has had since then.
+  using Pick = bool (*)(uint32_t word, uint32_t previous, uint32_t since);
+  sim::Image PictureWithRegisterChanged(const Program& program, uint32_t index, Pick pick,
+                                        uint32_t (*change)(uint32_t)) {
+    size_t changed = 0;
+    uint32_t previous = 0;
+    uint32_t since = 0;
+    Set(gl::setting::kForceSoftware, 0);
+    Start(area_);
+    machine().adapter().commandProcessor().Rewrite([&](std::span<uint32_t> stream) {
+      const auto visit = [&](uint32_t target, uint32_t& word) {
+        if (target == index && pick(word, previous, since++)) {
+          word = change(word);
+          ++changed;
+        }
+        if (target == index - 1) {
+          previous = word;
+          since = 0;
+        }
+      };
+      for (size_t at = 0; at < stream.size();) {
+        const uint32_t header = stream[at];
+        const uint32_t kind = header >> 30;
+        const size_t words = kind == 2 ? 0 : kind == 1 ? 2 : (header >> 16 & 0x3FFF) + 1;
+        if (at + words >= stream.size()) break;
+        for (size_t i = 0; i < words; ++i) {
+          if (kind == 0) visit((header & 0x1FFF) + (header & 0x8000 ? 0 : i), stream[at + 1 + i]);
+          if (kind == 1) visit(i == 0 ? header & 0x7FF : header >> 11 & 0x7FF, stream[at + 1 + i]);
+        }
+        at += 1 + words;
+      }
+    });
+    program(area_.width, area_.height);
+    EXPECT_TRUE(SwapBuffers(dc()));
+    sim::Image picture = WindowImage();
+    machine().adapter().commandProcessor().Rewrite(nullptr);
+    EXPECT_GT(changed, 0u) << "no such word was emitted";
+    ShutDown();
+    return picture;
+  }
+
+  WindowArea area_;
+};
+
+}  // namespace zrv::test

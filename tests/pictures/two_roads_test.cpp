@@ -1,0 +1,130 @@
+// The showcase and a lit scene agree on both roads, and a wrong word in the hardware's buffer shows.
+#include <bit>
+#include <cmath>
+
+#include "examples/showcase/mesh.h"
+#include "examples/showcase/scene.h"
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+void Showcase(int width, int height) {
+  const showcase::Scene scene;
+  scene.Draw(width, height, 0);
+}
+
+// Directional, point and spot lights on spheres; linear fog; a stencilled window in a wall; blended glass in front.
+void LitFoggedStencilledScene(int width, int height) {
+  const showcase::Mesh sphere = showcase::Mesh::Sphere(0.75f);
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.12f, 0.2f, 1);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.55, 0.55, -0.41, 0.41, 1, 30);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, 0, -5);
+
+  // Only the round window lets the lit spheres through.
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 1, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_FALSE);
+  glBegin(GL_TRIANGLE_FAN);
+  glVertex3f(0, 0, 0);
+  for (int i = 0; i <= 48; ++i) glVertex3f(2.3f * std::cos(i * 0.1309f), 1.3f * std::sin(i * 0.1309f), 0);
+  glEnd();
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilFunc(GL_EQUAL, 1, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+
+  const GLfloat ambient[] = {0.15f, 0.15f, 0.2f, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  const GLfloat sun[] = {-0.5f, 0.8f, 0.6f, 0}, sunColour[] = {0.8f, 0.7f, 0.5f, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, sun);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, sunColour);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, sunColour);
+  const GLfloat lamp[] = {1.5f, -0.5f, 1.5f, 1}, lampColour[] = {0.3f, 0.6f, 0.9f, 1};
+  glLightfv(GL_LIGHT1, GL_POSITION, lamp);
+  glLightfv(GL_LIGHT1, GL_DIFFUSE, lampColour);
+  glLightf(GL_LIGHT1, GL_LINEAR_ATTENUATION, 0.3f);
+  const GLfloat spot[] = {-1.5f, 1.5f, 1.2f, 1}, spotColour[] = {1, 0.4f, 0.3f, 1}, down[] = {1, -1, -1.2f};
+  glLightfv(GL_LIGHT2, GL_POSITION, spot);
+  glLightfv(GL_LIGHT2, GL_DIFFUSE, spotColour);
+  glLightfv(GL_LIGHT2, GL_SPOT_DIRECTION, down);
+  glLightf(GL_LIGHT2, GL_SPOT_CUTOFF, 30);
+  glLightf(GL_LIGHT2, GL_SPOT_EXPONENT, 4);
+  const GLfloat gloss[] = {0.6f, 0.6f, 0.6f, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, gloss);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24);
+  for (GLenum light : {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2}) glEnable(light);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_FOG);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 3.5f);
+  glFogf(GL_FOG_END, 9);
+  const GLfloat haze[] = {0.3f, 0.3f, 0.35f, 1};
+  glFogfv(GL_FOG_COLOR, haze);
+
+  const GLfloat colours[][4] = {{0.9f, 0.3f, 0.2f, 1}, {0.3f, 0.8f, 0.4f, 1}, {0.4f, 0.5f, 0.9f, 1}};
+  for (int i = 0; i < 9; ++i) {
+    glPushMatrix();
+    glTranslatef(-1.6f + 1.6f * (i % 3), -0.9f + 0.9f * (i / 3), -1.5f * (i % 2) - 0.6f * (i / 3));
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colours[i % 3]);
+    sphere.DrawFromArrays();
+    glPopMatrix();
+  }
+
+  // A pane of tinted glass across the lower half, in front of everything.
+  glDisable(GL_LIGHTING);
+  glDisable(GL_STENCIL_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBegin(GL_QUADS);
+  glColor4f(0.9f, 0.8f, 0.3f, 0.4f);
+  glVertex3f(-2.4f, -1.8f, 1);
+  glColor4f(0.2f, 0.9f, 0.8f, 0.6f);
+  glVertex3f(2.4f, -1.8f, 1);
+  glVertex3f(2.4f, -0.2f, 1);
+  glColor4f(0.9f, 0.8f, 0.3f, 0.4f);
+  glVertex3f(-2.4f, -0.2f, 1);
+  glEnd();
+}
+
+TEST_F(TwoRoads, TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(Showcase); }
+
+TEST_F(TwoRoads, ALitFoggedStencilledBlendedSceneLooksTheSame) { ExpectTheRoadsAgree(LitFoggedStencilledScene); }
+
+TEST_F(TwoRoads, AChangedBlendFactorShows) {
+  constexpr uint32_t kBlendControl = 0x708;
+  constexpr uint32_t kSourceAlpha = 38;
+  constexpr uint32_t kOne = 33;
+  const sim::Image software = Picture(false, LitFoggedStencilledScene);
+  const sim::Image changed = PictureWithRegisterChanged(
+      LitFoggedStencilledScene, kBlendControl,
+      [](uint32_t word, uint32_t, uint32_t) { return (word >> 16 & 0x3F) == kSourceAlpha; },
+      [](uint32_t word) { return (word & ~0x3F0000u) | kOne << 16; });
+  EXPECT_GT(ShareDiffering(changed, software), kMostDiffering);
+}
+
+// The first entry of the combined modelview and projection matrix, whose rows are loaded from vector 16 on.
+TEST_F(TwoRoads, AChangedMatrixEntryShows) {
+  constexpr uint32_t kVectorData = 0x881;
+  constexpr uint32_t kCombinedMatrixIndex = 4 << 2 | 0x10000;
+  const sim::Image software = Picture(false, LitFoggedStencilledScene);
+  const sim::Image changed = PictureWithRegisterChanged(
+      LitFoggedStencilledScene, kVectorData,
+      [](uint32_t, uint32_t index, uint32_t since) { return index == kCombinedMatrixIndex && since == 0; },
+      [](uint32_t word) { return std::bit_cast<uint32_t>(std::bit_cast<float>(word) * 1.3f); });
+  EXPECT_GT(ShareDiffering(changed, software), kMostDiffering);
+}
+
+}  // namespace
+}  // namespace zrv::test
