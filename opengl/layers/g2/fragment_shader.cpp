@@ -444,7 +444,9 @@ void G2MarkShaderRoutingStale(GlContext& ctx) {
 }
 
 void G2ApplyFragmentShader(GlContext& ctx) {
-  if (!G2CompileFragmentShader(ctx)) return;
+  // Held over the copy too: another context may redefine the shader and free its compiled forms.
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock || !G2CompileFragmentShader(ctx)) return;
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   bool fresh = false;
