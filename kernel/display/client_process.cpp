@@ -8,15 +8,16 @@
 namespace zrv::disp {
 namespace {
 
-void FreeLockOfDeadOwner(const ClientProcess& process) {
+// By now the process has ended and its memory goes with it, so the record is only read, and only while it is still the
+// process's own. What the living need is the wake-up that a holder owes a sleeper, for all processes share the event.
+void WakeSleeperOfDeadOwner(const ClientProcess& process) {
   HardwareLockRecord* record = process.lockRecord;
   if (record == nullptr || !EngProbeForReadAndWrite(record, sizeof *record, alignof(HardwareLockRecord))) return;
 
-  std::atomic_ref lockWord(record->lockWord);
-  const LockThread* owner = process.threads.Find(&LockThread::ownerId, lockWord.load() & HW_LOCK_OWNER_MASK);
-  if (owner == nullptr) return;
-  record->recursionCount = 0;
-  if (lockWord.exchange(0) & HW_LOCK_WAITERS) EngSetEvent(owner->wakeUp);
+  const uint32_t lockWord = std::atomic_ref(record->lockWord).load();
+  if ((lockWord & HW_LOCK_WAITERS) == 0) return;
+  const LockThread* owner = process.threads.Find(&LockThread::ownerId, lockWord & HW_LOCK_OWNER_MASK);
+  if (owner != nullptr) EngSetEvent(owner->wakeUp);
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ ClientProcess::ClientProcess(Adapter& adapter, HANDLE id) : adapter(adapter), id
 
 ClientProcess::~ClientProcess() {
   if (exitNotice != nullptr) EngDeleteDriverObj(exitNotice, FALSE, FALSE);
-  FreeLockOfDeadOwner(*this);
+  WakeSleeperOfDeadOwner(*this);
   for (View& view : adapter.views) {
     if (view.flippingProcess == this) view.StopFlipping();
     view.ReleaseSharedBuffers(*this);

@@ -111,7 +111,7 @@ struct VIDEO_HW_INITIALIZATION_DATA {
   VP_STATUS (*HwSetPowerState)(PVOID extension, ULONG id, PVIDEO_POWER_MANAGEMENT power);
   VP_STATUS (*HwGetPowerState)(PVOID extension, ULONG id, PVIDEO_POWER_MANAGEMENT power);
   VP_STATUS(*HwGetVideoChildDescriptor)
-  (PVOID extension, PVIDEO_CHILD_ENUM_INFO info, VIDEO_CHILD_TYPE* type, PUCHAR descriptor, PULONG id, PULONG unused);
+  (PVOID extension, PVIDEO_CHILD_ENUM_INFO info, VIDEO_CHILD_TYPE* type, PUCHAR descriptor, PULONG id, PULONG reserved);
   VP_STATUS (*HwQueryInterface)(PVOID extension, PQUERY_INTERFACE query);
   ULONG HwChildDeviceExtensionSize;
   PVIDEO_ACCESS_RANGE HwLegacyResourceList;

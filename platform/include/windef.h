@@ -9,6 +9,7 @@
 #define APIENTRY
 #define CALLBACK
 #define NTAPI
+#define __stdcall
 
 // Marks an export of a module; everything else in a module is hidden.
 #define DLLEXPORT extern "C" __attribute__((visibility("default")))

@@ -2,6 +2,11 @@
 // Every handle fits in 32 bits, except those of modules and of local memory, which are addresses.
 #pragma once
 
+// Programs rely on these coming with it.
+#include <stdarg.h>
+#include <stdlib.h>
+
+#include <mmsystem.h>
 #include <winbase.h>
 #include <windef.h>
 #include <winerror.h>

@@ -9,6 +9,7 @@ DECLARE_HANDLE(HRGN);
 DECLARE_HANDLE(HBRUSH);
 DECLARE_HANDLE(HBITMAP);
 DECLARE_HANDLE(HGLRC);
+DECLARE_HANDLE(HFONT);
 using HGDIOBJ = void*;
 using COLORREF = DWORD;
 using PROC = void (*)();
@@ -33,12 +34,14 @@ struct GLDRVNAMERET {
 
 inline constexpr DWORD OBJ_BRUSH = 2;
 inline constexpr DWORD OBJ_DC = 3;
+inline constexpr DWORD OBJ_FONT = 6;
 inline constexpr DWORD OBJ_REGION = 8;
 inline constexpr DWORD OBJ_MEMDC = 10;
 inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int GRAY_BRUSH = 2;
 inline constexpr int BLACK_BRUSH = 4;
 inline constexpr int NULL_BRUSH = 5;
+inline constexpr int SYSTEM_FONT = 13;  // What a DC draws text with until another font is selected.
 inline constexpr int HORZRES = 8;
 inline constexpr int VERTRES = 10;
 inline constexpr int BITSPIXEL = 12;
@@ -203,6 +206,67 @@ struct LAYERPLANEDESCRIPTOR {
 };
 using LPLAYERPLANEDESCRIPTOR = LAYERPLANEDESCRIPTOR*;
 
+// What CreateFont asks for. The machine's one face honours the height and the weight.
+inline constexpr int FW_DONTCARE = 0;
+inline constexpr int FW_THIN = 100;
+inline constexpr int FW_EXTRALIGHT = 200;
+inline constexpr int FW_LIGHT = 300;
+inline constexpr int FW_NORMAL = 400;
+inline constexpr int FW_MEDIUM = 500;
+inline constexpr int FW_SEMIBOLD = 600;
+inline constexpr int FW_BOLD = 700;
+inline constexpr int FW_EXTRABOLD = 800;
+inline constexpr int FW_HEAVY = 900;
+inline constexpr DWORD ANSI_CHARSET = 0;
+inline constexpr DWORD DEFAULT_CHARSET = 1;
+inline constexpr DWORD SYMBOL_CHARSET = 2;
+inline constexpr DWORD OEM_CHARSET = 255;
+inline constexpr DWORD OUT_DEFAULT_PRECIS = 0;
+inline constexpr DWORD OUT_STRING_PRECIS = 1;
+inline constexpr DWORD OUT_CHARACTER_PRECIS = 2;
+inline constexpr DWORD OUT_STROKE_PRECIS = 3;
+inline constexpr DWORD OUT_TT_PRECIS = 4;
+inline constexpr DWORD OUT_DEVICE_PRECIS = 5;
+inline constexpr DWORD OUT_RASTER_PRECIS = 6;
+inline constexpr DWORD OUT_TT_ONLY_PRECIS = 7;
+inline constexpr DWORD OUT_OUTLINE_PRECIS = 8;
+inline constexpr DWORD CLIP_DEFAULT_PRECIS = 0;
+inline constexpr DWORD CLIP_CHARACTER_PRECIS = 1;
+inline constexpr DWORD CLIP_STROKE_PRECIS = 2;
+inline constexpr DWORD DEFAULT_QUALITY = 0;
+inline constexpr DWORD DRAFT_QUALITY = 1;
+inline constexpr DWORD PROOF_QUALITY = 2;
+inline constexpr DWORD NONANTIALIASED_QUALITY = 3;
+inline constexpr DWORD ANTIALIASED_QUALITY = 4;
+inline constexpr DWORD DEFAULT_PITCH = 0;
+inline constexpr DWORD FIXED_PITCH = 1;
+inline constexpr DWORD VARIABLE_PITCH = 2;
+inline constexpr DWORD FF_DONTCARE = 0;
+inline constexpr DWORD FF_ROMAN = 0x10;
+inline constexpr DWORD FF_SWISS = 0x20;
+inline constexpr DWORD FF_MODERN = 0x30;
+inline constexpr DWORD FF_SCRIPT = 0x40;
+inline constexpr DWORD FF_DECORATIVE = 0x50;
+
+// What wglUseFontOutlines makes of each character.
+inline constexpr int WGL_FONT_LINES = 0;
+inline constexpr int WGL_FONT_POLYGONS = 1;
+
+struct POINTFLOAT {
+  FLOAT x;
+  FLOAT y;
+};
+
+// In units of the font's height.
+struct GLYPHMETRICSFLOAT {
+  FLOAT gmfBlackBoxX;
+  FLOAT gmfBlackBoxY;
+  POINTFLOAT gmfptGlyphOrigin;  // The top left of the black box, from the character's origin.
+  FLOAT gmfCellIncX;
+  FLOAT gmfCellIncY;
+};
+using LPGLYPHMETRICSFLOAT = GLYPHMETRICSFLOAT*;
+
 inline constexpr UINT WGL_SWAP_MAIN_PLANE = 1;
 inline constexpr UINT WGL_SWAP_OVERLAY1 = 2;
 
@@ -218,6 +282,12 @@ BOOL GetDCOrgEx(HDC dc, LPPOINT origin);
 DWORD GetObjectType(HGDIOBJ object);
 HGDIOBJ GetStockObject(int index);
 BOOL DeleteObject(HGDIOBJ object);
+// Only fonts can be selected. Answers the font that the DC had, or null.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outputPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCSTR face);
 
 // Answers what the display driver answers, or -1 when the escape does not reach it.
 int ExtEscape(HDC dc, int escape, int inputSize, LPCSTR input, int outputSize, LPSTR output);
@@ -252,7 +322,16 @@ BOOL wglDescribeLayerPlane(HDC dc, int format, int plane, UINT size, LPLAYERPLAN
 int wglSetLayerPaletteEntries(HDC dc, int plane, int first, int count, const COLORREF* entries);
 int wglGetLayerPaletteEntries(HDC dc, int plane, int first, int count, COLORREF* entries);
 BOOL wglRealizeLayerPalette(HDC dc, int plane, BOOL realize);
+// Display lists listBase onward draw the characters from `first` on in the DC's font: as bitmaps at the raster
+// position, which each moves on; or as outlines or polygons in the plane z = 0, extruded towards -z, each list moving
+// the origin on by the character's advance.
+BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase);
+BOOL wglUseFontOutlinesA(HDC dc, DWORD first, DWORD count, DWORD listBase, FLOAT deviation, FLOAT extrusion, int format,
+                         LPGLYPHMETRICSFLOAT metrics);
 }
 #pragma GCC visibility pop
 
 #define CreateDC CreateDCA
+#define CreateFont CreateFontA
+#define wglUseFontBitmaps wglUseFontBitmapsA
+#define wglUseFontOutlines wglUseFontOutlinesA

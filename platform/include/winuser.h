@@ -65,13 +65,116 @@ inline constexpr UINT WM_APP = 0x8000;
 inline constexpr WPARAM SIZE_RESTORED = 0;
 inline constexpr WPARAM SIZE_MINIMIZED = 1;
 inline constexpr WPARAM SIZE_MAXIMIZED = 2;
+// Keys. A letter's key has the code of its capital, and a digit's that of the digit.
+inline constexpr int VK_LBUTTON = 0x1;
+inline constexpr int VK_RBUTTON = 0x2;
+inline constexpr int VK_CANCEL = 0x3;
+inline constexpr int VK_MBUTTON = 0x4;
+inline constexpr int VK_XBUTTON1 = 0x5;
+inline constexpr int VK_XBUTTON2 = 0x6;
+inline constexpr int VK_BACK = 0x8;
+inline constexpr int VK_TAB = 0x9;
+inline constexpr int VK_CLEAR = 0xC;
 inline constexpr int VK_RETURN = 0xD;
+inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_MENU = 0x12;
+inline constexpr int VK_PAUSE = 0x13;
+inline constexpr int VK_CAPITAL = 0x14;
 inline constexpr int VK_ESCAPE = 0x1B;
 inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_PRIOR = 0x21;
+inline constexpr int VK_NEXT = 0x22;
+inline constexpr int VK_END = 0x23;
+inline constexpr int VK_HOME = 0x24;
 inline constexpr int VK_LEFT = 0x25;
 inline constexpr int VK_UP = 0x26;
 inline constexpr int VK_RIGHT = 0x27;
 inline constexpr int VK_DOWN = 0x28;
+inline constexpr int VK_SELECT = 0x29;
+inline constexpr int VK_PRINT = 0x2A;
+inline constexpr int VK_EXECUTE = 0x2B;
+inline constexpr int VK_SNAPSHOT = 0x2C;
+inline constexpr int VK_INSERT = 0x2D;
+inline constexpr int VK_DELETE = 0x2E;
+inline constexpr int VK_HELP = 0x2F;
+inline constexpr int VK_LWIN = 0x5B;
+inline constexpr int VK_RWIN = 0x5C;
+inline constexpr int VK_APPS = 0x5D;
+inline constexpr int VK_NUMPAD0 = 0x60;
+inline constexpr int VK_NUMPAD1 = 0x61;
+inline constexpr int VK_NUMPAD2 = 0x62;
+inline constexpr int VK_NUMPAD3 = 0x63;
+inline constexpr int VK_NUMPAD4 = 0x64;
+inline constexpr int VK_NUMPAD5 = 0x65;
+inline constexpr int VK_NUMPAD6 = 0x66;
+inline constexpr int VK_NUMPAD7 = 0x67;
+inline constexpr int VK_NUMPAD8 = 0x68;
+inline constexpr int VK_NUMPAD9 = 0x69;
+inline constexpr int VK_MULTIPLY = 0x6A;
+inline constexpr int VK_ADD = 0x6B;
+inline constexpr int VK_SEPARATOR = 0x6C;
+inline constexpr int VK_SUBTRACT = 0x6D;
+inline constexpr int VK_DECIMAL = 0x6E;
+inline constexpr int VK_DIVIDE = 0x6F;
+inline constexpr int VK_F1 = 0x70;
+inline constexpr int VK_F2 = 0x71;
+inline constexpr int VK_F3 = 0x72;
+inline constexpr int VK_F4 = 0x73;
+inline constexpr int VK_F5 = 0x74;
+inline constexpr int VK_F6 = 0x75;
+inline constexpr int VK_F7 = 0x76;
+inline constexpr int VK_F8 = 0x77;
+inline constexpr int VK_F9 = 0x78;
+inline constexpr int VK_F10 = 0x79;
+inline constexpr int VK_F11 = 0x7A;
+inline constexpr int VK_F12 = 0x7B;
+inline constexpr int VK_F13 = 0x7C;
+inline constexpr int VK_F14 = 0x7D;
+inline constexpr int VK_F15 = 0x7E;
+inline constexpr int VK_F16 = 0x7F;
+inline constexpr int VK_F17 = 0x80;
+inline constexpr int VK_F18 = 0x81;
+inline constexpr int VK_F19 = 0x82;
+inline constexpr int VK_F20 = 0x83;
+inline constexpr int VK_F21 = 0x84;
+inline constexpr int VK_F22 = 0x85;
+inline constexpr int VK_F23 = 0x86;
+inline constexpr int VK_F24 = 0x87;
+inline constexpr int VK_NUMLOCK = 0x90;
+inline constexpr int VK_SCROLL = 0x91;
+inline constexpr int VK_LSHIFT = 0xA0;
+inline constexpr int VK_RSHIFT = 0xA1;
+inline constexpr int VK_LCONTROL = 0xA2;
+inline constexpr int VK_RCONTROL = 0xA3;
+inline constexpr int VK_LMENU = 0xA4;
+inline constexpr int VK_RMENU = 0xA5;
+inline constexpr int VK_OEM_1 = 0xBA;
+inline constexpr int VK_OEM_PLUS = 0xBB;
+inline constexpr int VK_OEM_COMMA = 0xBC;
+inline constexpr int VK_OEM_MINUS = 0xBD;
+inline constexpr int VK_OEM_PERIOD = 0xBE;
+inline constexpr int VK_OEM_2 = 0xBF;
+inline constexpr int VK_OEM_3 = 0xC0;
+inline constexpr int VK_OEM_4 = 0xDB;
+inline constexpr int VK_OEM_5 = 0xDC;
+inline constexpr int VK_OEM_6 = 0xDD;
+inline constexpr int VK_OEM_7 = 0xDE;
+// Which buttons and keys were down, in the wParam of a mouse message.
+inline constexpr WPARAM MK_LBUTTON = 1;
+inline constexpr WPARAM MK_RBUTTON = 2;
+inline constexpr WPARAM MK_SHIFT = 4;
+inline constexpr WPARAM MK_CONTROL = 8;
+inline constexpr WPARAM MK_MBUTTON = 0x10;
+inline constexpr WPARAM MK_XBUTTON1 = 0x20;
+inline constexpr WPARAM MK_XBUTTON2 = 0x40;
+// The low word of WM_ACTIVATE's wParam.
+inline constexpr WORD WA_INACTIVE = 0;
+inline constexpr WORD WA_ACTIVE = 1;
+inline constexpr WORD WA_CLICKACTIVE = 2;
+// WM_SYSCOMMAND's wParam, whose low four bits are the system's.
+inline constexpr WPARAM SC_SCREENSAVE = 0xF140;
+inline constexpr WPARAM SC_MONITORPOWER = 0xF170;
 
 inline constexpr UINT CS_VREDRAW = 1;
 inline constexpr UINT CS_HREDRAW = 2;
@@ -95,8 +198,10 @@ inline constexpr DWORD WS_EX_WINDOWEDGE = 0x100;
 inline constexpr DWORD WS_EX_APPWINDOW = 0x40000;
 inline constexpr int CW_USEDEFAULT = INT32_MIN;
 inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_APPWORKSPACE = 12;
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_NORMAL = 1;
 inline constexpr int SW_SHOWMAXIMIZED = 3;
 inline constexpr int SW_MAXIMIZE = 3;
 inline constexpr int SW_SHOWNOACTIVATE = 4;
@@ -112,15 +217,43 @@ inline constexpr int GWLP_WNDPROC = -4;
 inline constexpr int GWLP_HINSTANCE = -6;
 inline constexpr int GWLP_USERDATA = -21;
 inline constexpr int GWL_STYLE = -16;
+inline constexpr int GWL_USERDATA = -21;
 inline constexpr int GWL_EXSTYLE = -20;
 inline constexpr UINT PM_NOREMOVE = 0;
 inline constexpr UINT PM_REMOVE = 1;
 inline constexpr UINT SMTO_NORMAL = 0;
+// A message box's buttons, icon and default button.
 inline constexpr UINT MB_OK = 0;
+inline constexpr UINT MB_OKCANCEL = 1;
+inline constexpr UINT MB_ABORTRETRYIGNORE = 2;
+inline constexpr UINT MB_YESNOCANCEL = 3;
+inline constexpr UINT MB_YESNO = 4;
+inline constexpr UINT MB_RETRYCANCEL = 5;
+inline constexpr UINT MB_CANCELTRYCONTINUE = 6;
+inline constexpr UINT MB_ICONHAND = 0x10;
+inline constexpr UINT MB_ICONSTOP = 0x10;
 inline constexpr UINT MB_ICONERROR = 0x10;
+inline constexpr UINT MB_ICONQUESTION = 0x20;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
+inline constexpr UINT MB_ICONWARNING = 0x30;
+inline constexpr UINT MB_ICONASTERISK = 0x40;
 inline constexpr UINT MB_ICONINFORMATION = 0x40;
+inline constexpr UINT MB_DEFBUTTON1 = 0;
+inline constexpr UINT MB_DEFBUTTON2 = 0x100;
+inline constexpr UINT MB_DEFBUTTON3 = 0x200;
+inline constexpr UINT MB_DEFBUTTON4 = 0x300;
+inline constexpr UINT MB_TYPEMASK = 0xF;
+inline constexpr UINT MB_DEFMASK = 0xF00;
+// The buttons, as a message box answers.
 inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+inline constexpr int IDTRYAGAIN = 10;
+inline constexpr int IDCONTINUE = 11;
 inline constexpr int WH_GETMESSAGE = 3;
 inline constexpr int WH_CALLWNDPROC = 4;
 inline constexpr int HC_ACTION = 0;
@@ -141,6 +274,7 @@ inline constexpr DWORD MONITORINFOF_PRIMARY = 1;
 inline constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFF;
 inline constexpr DWORD CDS_TEST = 2;
 inline constexpr DWORD CDS_FULLSCREEN = 4;
+inline constexpr DWORD CDS_RESET = 0x40000000;
 inline constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
 inline constexpr LONG DISP_CHANGE_FAILED = -1;
 inline constexpr LONG DISP_CHANGE_BADMODE = -2;
@@ -242,7 +376,8 @@ BOOL UnregisterClassA(LPCSTR name, HINSTANCE instance);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 int ShowCursor(BOOL show);
-// Nobody is there to answer: the text goes to the debugger.
+// The box is not drawn: its caption and text go to the debugger, and it answers at once with one of its buttons, the
+// default one unless the machine's script says otherwise.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
@@ -263,6 +398,9 @@ BOOL SetWindowTextA(HWND window, LPCSTR text);
 int GetWindowTextA(HWND window, LPSTR text, int capacity);
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+// The low 32 bits of the same values.
+LONG GetWindowLongA(HWND window, int index);
+LONG SetWindowLongA(HWND window, int index, LONG value);
 BOOL GetClientRect(HWND window, LPRECT rect);
 BOOL GetWindowRect(HWND window, LPRECT rect);
 BOOL ClientToScreen(HWND window, LPPOINT point);
@@ -283,6 +421,8 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 UINT RegisterWindowMessageA(LPCSTR name);
 BOOL GetMessageA(MSG* message, HWND window, UINT first, UINT last);
 BOOL PeekMessageA(MSG* message, HWND window, UINT first, UINT last, UINT remove);
+// Returns when the queue holds a message.
+BOOL WaitMessage();
 inline BOOL TranslateMessage(const MSG*) { return FALSE; }  // The machine has no keyboard.
 LRESULT DispatchMessageA(const MSG* message);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -331,6 +471,8 @@ LONG ChangeDisplaySettingsExA(LPCSTR device, DEVMODEA* mode, HWND, DWORD flags, 
 #define GetWindowText GetWindowTextA
 #define GetWindowLongPtr GetWindowLongPtrA
 #define SetWindowLongPtr SetWindowLongPtrA
+#define GetWindowLong GetWindowLongA
+#define SetWindowLong SetWindowLongA
 #define RegisterWindowMessage RegisterWindowMessageA
 #define GetMessage GetMessageA
 #define PeekMessage PeekMessageA

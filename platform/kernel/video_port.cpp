@@ -88,9 +88,12 @@ ChildDevice View::QueryChild(ULONG index, ULONG acpiId, ULONG descriptorSize) {
   std::lock_guard lock(port_.entry_);
   VIDEO_CHILD_ENUM_INFO info{sizeof info, descriptorSize, index, acpiId, nullptr};
   ChildDevice child{NO_ERROR, Other, 0, std::vector<uint8_t>(descriptorSize)};
-  ULONG unused = 0;
+  // This port takes the reserved argument for the length of what the miniport put in the descriptor.
+  ULONG length = descriptorSize;
   child.answer = port_.miniport_.HwGetVideoChildDescriptor(Extension(), &info, &child.type, child.descriptor.data(),
-                                                           &child.id, &unused);
+                                                           &child.id, &length);
+  if (length > descriptorSize) port_.kernel_.Fault("a child descriptor is longer than its buffer");
+  child.descriptor.resize(std::min(length, descriptorSize));
   return child;
 }
 

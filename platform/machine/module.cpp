@@ -1,13 +1,17 @@
 #include "platform/machine/module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -24,7 +28,75 @@ std::string LoaderMessage(const std::string& copyPath) {
   return message.starts_with(copyPath) ? message.substr(copyPath.size()) : ": " + message;
 }
 
+template <typename Record>
+Record ReadRecord(int file, off_t offset) {
+  Record record{};
+  if (pread(file, &record, sizeof record, offset) != sizeof record) throw LoadError("it is cut short");
+  return record;
+}
+
+// Where the dynamic section lies in the file, if it has one.
+std::optional<Elf64_Phdr> FindDynamicSegment(int file) {
+  const auto header = ReadRecord<Elf64_Ehdr>(file, 0);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return {};
+  for (size_t i = 0; i < header.e_phnum; ++i) {
+    const auto segment = ReadRecord<Elf64_Phdr>(file, static_cast<off_t>(header.e_phoff + i * header.e_phentsize));
+    if (segment.p_type == PT_DYNAMIC) return segment;
+  }
+  return {};
+}
+
+// The entry that can say DF_SYMBOLIC: the flags if there are any, else a spare slot before the terminator, else a
+// count that only speeds up relocation.
+Elf64_Dyn* EntryForFlags(std::vector<Elf64_Dyn>& entries) {
+  const auto withTag = [&](Elf64_Sxword tag) { return std::ranges::find(entries, tag, &Elf64_Dyn::d_tag); };
+  if (const auto flags = withTag(DT_FLAGS); flags != entries.end()) return &*flags;
+  const auto end = withTag(DT_NULL);
+  if (end != entries.end() && end + 1 != entries.end() && end[1].d_tag == DT_NULL) return &*end;
+  for (const Elf64_Sxword hint : {DT_RELACOUNT, DT_RELCOUNT}) {
+    if (const auto count = withTag(hint); count != entries.end()) return &*count;
+  }
+  return nullptr;
+}
+
+// The writable loaded segments of the object that the host's loader placed at `base`; the program itself has base 0
+// and no name.
+std::vector<AddressRange> WritableSegments(bool program, uintptr_t base) {
+  struct Search {
+    bool program;
+    uintptr_t base;
+    std::vector<AddressRange> found;
+  } search{program, base, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* context) {
+        auto& search = *static_cast<Search*>(context);
+        const bool isProgram = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
+        if (search.program ? !isProgram : isProgram || info->dlpi_addr != search.base) return 0;
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) == 0) continue;
+          const uintptr_t first = info->dlpi_addr + segment.p_vaddr;
+          search.found.emplace_back(first, first + segment.p_memsz);
+        }
+        return 1;
+      },
+      &search);
+  return search.found;
+}
+
 }  // namespace
+
+bool AnyHolds(const std::vector<AddressRange>& ranges, const void* address, size_t size) {
+  const auto first = reinterpret_cast<uintptr_t>(address);
+  return std::ranges::any_of(ranges, [&](const AddressRange& range) {
+    return first >= range.first && first <= range.second && size <= range.second - first;
+  });
+}
+
+const std::vector<AddressRange>& Module::ProgramData() {
+  static const std::vector<AddressRange> data = WritableSegments(true, 0);
+  return data;
+}
 
 Module::Descriptor::~Descriptor() {
   if (number_ >= 0) close(number_);
@@ -35,9 +107,13 @@ void Module::Unloader::operator()(void* handle) const { dlclose(handle); }
 Module::Module(const std::string& name)
     : path_(Locate(name)), image_(memfd_create(path_.filename().c_str(), MFD_CLOEXEC)) {
   CopyImage();
+  // The system's own modules are linked to bind their own symbols; a program from the host's files may not be.
+  if (name.find('/') != std::string::npos) BindOwnSymbolsFirst();
   const std::string copyPath = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(image_.Number());
   handle_.reset(dlopen(copyPath.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!handle_) throw LoadError(path_.string() + LoaderMessage(copyPath));
+  link_map* map = nullptr;
+  if (dlinfo(handle_.get(), RTLD_DI_LINKMAP, &map) == 0) data_ = WritableSegments(false, map->l_addr);
 }
 
 std::filesystem::path Module::Locate(const std::string& name) {
@@ -51,6 +127,28 @@ void Module::CopyImage() const {
   ssize_t copied = file.Number() < 0 ? -1 : 1;
   while (copied > 0) copied = sendfile(image_.Number(), file.Number(), nullptr, kChunk);
   if (copied < 0) throw LoadError(path_.string() + ": " + std::strerror(errno));
+}
+
+// The host's loader would otherwise bind a module's references to its own globals and functions to any symbol of that
+// name that the host's libraries export (a program's `int step` to the C library's `step`). A module of this system
+// reaches the platform only through what it does not define itself, as a program on the real system does.
+void Module::BindOwnSymbolsFirst() const {
+  try {
+    const std::optional<Elf64_Phdr> segment = FindDynamicSegment(image_.Number());
+    if (!segment) return;
+    std::vector<Elf64_Dyn> entries(segment->p_filesz / sizeof(Elf64_Dyn));
+    const auto size = static_cast<ssize_t>(entries.size() * sizeof(Elf64_Dyn));
+    const auto offset = static_cast<off_t>(segment->p_offset);
+    if (pread(image_.Number(), entries.data(), size, offset) != size) throw LoadError("it is cut short");
+
+    Elf64_Dyn* entry = EntryForFlags(entries);
+    if (entry == nullptr) throw LoadError("its dynamic section has no room for DF_SYMBOLIC");
+    if (entry->d_tag != DT_FLAGS) *entry = {.d_tag = DT_FLAGS, .d_un = {.d_val = 0}};
+    entry->d_un.d_val |= DF_SYMBOLIC;
+    if (pwrite(image_.Number(), entries.data(), size, offset) != size) throw LoadError(std::strerror(errno));
+  } catch (const LoadError& error) {
+    throw LoadError(path_.string() + ": " + error.what());
+  }
 }
 
 void* Module::FindAddress(const char* symbol) const { return dlsym(handle_.get(), symbol); }

@@ -1,12 +1,23 @@
-// A private copy of a shared object: loading one file twice gives two sets of its globals.
+// A private copy of a shared object: loading one file twice gives two sets of its globals. Inside the copy, the
+// object's own definitions come before those of every other object.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sim {
+
+// A range of addresses, first byte and one past the last.
+using AddressRange = std::pair<uintptr_t, uintptr_t>;
+
+// Whether [address, address + size) lies inside one of the ranges.
+bool AnyHolds(const std::vector<AddressRange>& ranges, const void* address, size_t size);
 
 class LoadError : public std::runtime_error {
  public:
@@ -22,6 +33,12 @@ class Module {
   static std::filesystem::path Locate(const std::string& name);
 
   const std::filesystem::path& Path() const { return path_; }
+
+  // Whether the range lies in the module's own writable data: its globals and what it keeps beside them.
+  bool HoldsData(const void* address, size_t size) const { return AnyHolds(data_, address, size); }
+
+  // The writable data of the host's program, which every process runs from.
+  static const std::vector<AddressRange>& ProgramData();
 
   // Null if the module has no such export.
   template <typename Function>
@@ -48,12 +65,14 @@ class Module {
   };
 
   void CopyImage() const;
+  void BindOwnSymbolsFirst() const;
   void* FindAddress(const char* symbol) const;
 
   std::filesystem::path path_;
   // The host's loader knows the copy by this descriptor's path, so the number must stay taken until it is unloaded.
   Descriptor image_;
   std::unique_ptr<void, Unloader> handle_;
+  std::vector<AddressRange> data_;
 };
 
 }  // namespace sim

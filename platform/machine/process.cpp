@@ -1,5 +1,6 @@
 #include "platform/machine/process.h"
 
+#include <pthread.h>
 #include <windef.h>
 
 #include <algorithm>
@@ -14,6 +15,16 @@ enum Reason : uint32_t { kProcessDetach, kProcessAttach, kThreadAttach, kThreadD
 
 thread_local Thread* currentThread = nullptr;
 
+AddressRange StackOfThisThread() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
+  void* lowest = nullptr;
+  size_t size = 0;
+  pthread_attr_getstack(&attributes, &lowest, &size);
+  pthread_attr_destroy(&attributes);
+  return {reinterpret_cast<uintptr_t>(lowest), reinterpret_cast<uintptr_t>(lowest) + size};
+}
+
 bool CallEntryPoint(Module& module, uint32_t reason) {
   auto* entry = module.Find<BOOL(void* instance, DWORD reason, void* reserved)>("DllMain");
   return entry == nullptr || entry(&module, reason, nullptr);
@@ -21,9 +32,13 @@ bool CallEntryPoint(Module& module, uint32_t reason) {
 
 }  // namespace
 
-Thread::Thread(Process& process) : process_(process), id_(process.machine_.NewId()) {
+Thread::Thread(Process& process) : process_(process), id_(process.machine_.NewId()), stack_(StackOfThisThread()) {
   if (currentThread != nullptr) throw std::logic_error("a host thread can be in one process at a time");
   currentThread = this;
+  {
+    std::lock_guard lock(process.membersMutex_);
+    process.threads_.push_back(this);
+  }
   for (ProcessObserver* observer : process.machine_.Observers()) observer->OnThreadStart(*this);
   process.NotifyModules(kThreadAttach);
 }
@@ -35,6 +50,10 @@ Thread::~Thread() {
   }
   process_.NotifyModules(kThreadDetach);
   std::for_each(observers.rbegin(), observers.rend(), [this](ProcessObserver* each) { each->OnThreadEnd(*this); });
+  {
+    std::lock_guard lock(process_.membersMutex_);
+    std::erase(process_.threads_, this);
+  }
   currentThread = nullptr;
 }
 
@@ -65,13 +84,22 @@ Module* Process::FindModule(const std::string& name) {
   return loaded != modules_.end() ? &*loaded : nullptr;
 }
 
+bool Process::HoldsImageOrStack(const void* address, size_t size) const {
+  if (AnyHolds(Module::ProgramData(), address, size)) return true;
+  std::lock_guard lock(membersMutex_);
+  return std::ranges::any_of(loaded_, [&](const Module* module) { return module->HoldsData(address, size); }) ||
+         std::ranges::any_of(threads_, [&](const Thread* thread) { return thread->OnStack(address, size); });
+}
+
 Module& Process::Load(const std::string& name) {
   std::lock_guard lock(loaderLock_);
   if (Module* loaded = FindModule(name)) return *loaded;
 
   const auto module = modules_.emplace(modules_.end(), name);
+  Enlist(&*module);
   if (!CallEntryPoint(*module, kProcessAttach)) {
     CallEntryPoint(*module, kProcessDetach);
+    Unlist(&*module);
     modules_.erase(module);
     throw LoadError(name + ": its DllMain refused to attach");
   }
@@ -97,7 +125,20 @@ void Process::End(State state) {
     const auto observers = machine_.Observers();
     std::for_each(observers.rbegin(), observers.rend(), [this](ProcessObserver* each) { each->OnProcessEnd(*this); });
   });
-  while (!modules_.empty()) modules_.pop_back();
+  while (!modules_.empty()) {
+    Unlist(&modules_.back());
+    modules_.pop_back();
+  }
+}
+
+void Process::Enlist(const Module* module) {
+  std::lock_guard lock(membersMutex_);
+  loaded_.push_back(module);
+}
+
+void Process::Unlist(const Module* module) {
+  std::lock_guard lock(membersMutex_);
+  std::erase(loaded_, module);
 }
 
 }  // namespace sim

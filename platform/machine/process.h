@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/machine/module.h"
 
@@ -46,10 +47,12 @@ class Thread {
 
   uint32_t Id() const { return id_; }
   Process& Owner() const { return process_; }
+  bool OnStack(const void* address, size_t size) const { return AnyHolds({stack_}, address, size); }
 
  private:
   Process& process_;
   uint32_t id_;
+  AddressRange stack_;
 };
 
 class Process {
@@ -76,6 +79,10 @@ class Process {
   // Null unless it is loaded.
   Module* FindModule(const std::string& name);
 
+  // Whether the range lies in what the process holds without asking the system for it: the data of its program and
+  // of its modules, and the stacks of its threads.
+  bool HoldsImageOrStack(const void* address, size_t size) const;
+
   // Both end the process, whose threads must be over. Only Exit tells its modules.
   void Exit();
   void Kill();
@@ -88,6 +95,8 @@ class Process {
   enum class State { kRunning, kCrashed, kExited, kKilled };
 
   void NotifyModules(uint32_t reason);
+  void Enlist(const Module* module);
+  void Unlist(const Module* module);
   void End(State state);
 
   Machine& machine_;
@@ -97,6 +106,10 @@ class Process {
   // Serialises loading and every DllMain.
   std::recursive_mutex loaderLock_;
   std::list<Module> modules_;
+  // Kept apart from the loader's lock, which a DllMain holds while it calls the system.
+  mutable std::mutex membersMutex_;
+  std::vector<const Module*> loaded_;
+  std::vector<const Thread*> threads_;
 };
 
 }  // namespace sim

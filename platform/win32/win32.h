@@ -11,6 +11,7 @@
 #include "platform/win32/base/threads.h"
 #include "platform/win32/engine/graphics_engine.h"
 #include "platform/win32/user/gdi_objects.h"
+#include "platform/win32/user/message_boxes.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window_manager.h"
 
@@ -30,6 +31,7 @@ class Win32 final : private ProcessObserver {
   WindowManager& windows() { return windows_; }
   Messages& messages() { return messages_; }
   GdiObjects& gdi() { return gdi_; }
+  MessageBoxes& messageBoxes() { return messageBoxes_; }
 
   // Sets the mode, attaching the display to the desktop if need be, and tells the windows. Answers a DISP_CHANGE code.
   LONG ChangeMode(size_t display, const DesktopMode& mode, std::optional<POINT> origin = {});
@@ -50,6 +52,7 @@ class Win32 final : private ProcessObserver {
   WindowManager windows_{dispatcher_, engine_};
   Messages messages_{dispatcher_, windows_};
   GdiObjects gdi_;
+  MessageBoxes messageBoxes_;
 };
 
 }  // namespace sim

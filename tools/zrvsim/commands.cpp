@@ -19,15 +19,10 @@ namespace {
 
 constexpr const char* kSoftwareRasteriserSetting = "YlsL0olIZCzwnb";
 constexpr size_t kEdidBlockSize = 128;
-constexpr size_t kLargestEdid = 2 * kEdidBlockSize;
-
-std::vector<uint8_t> ReadEdid(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<char> bytes(kLargestEdid);
-  const auto size = static_cast<size_t>(file.read(bytes.data(), kLargestEdid).gcount());
-  if (size == 0 || size % kEdidBlockSize != 0) throw std::runtime_error(path + ": not a binary EDID (128-byte blocks)");
-  return {bytes.begin(), bytes.begin() + size};
-}
+constexpr size_t kVersion2Size = 2 * kEdidBlockSize;
+// A version 1 block counts its extensions in one byte.
+constexpr size_t kExtensionCount = 126;
+constexpr size_t kMostBlocks = 256;
 
 // Where a monitor says that it takes a digital signal: a bit of the video input byte of a version 1 block, or the
 // interface nibble of a version 2 structure.
@@ -38,11 +33,15 @@ constexpr uint8_t kVersion2 = 0x20;
 constexpr size_t kVersion2Interface = 79;
 constexpr uint8_t kVersion2DigitalInterface = 0xF0;
 
+bool IsVersion1(std::span<const uint8_t> edid) {
+  return std::ranges::equal(edid.first(kBlockHeader.size()), kBlockHeader);
+}
+
 bool IsDigitalMonitor(const std::vector<uint8_t>& edid) {
-  if (std::ranges::equal(std::span(edid).first(kBlockHeader.size()), kBlockHeader)) {
+  if (IsVersion1(edid)) {
     return (edid[kVideoInput] & kDigitalInput) != 0;
   }
-  return edid.size() == kLargestEdid && edid[0] == kVersion2 && (edid[kVersion2Interface] & kVersion2DigitalInterface);
+  return edid.size() == kVersion2Size && edid[0] == kVersion2 && (edid[kVersion2Interface] & kVersion2DigitalInterface);
 }
 
 // A digital monitor is plugged into the DVI connector, whose flat-panel transmitter drives it; any other into the VGA
@@ -50,9 +49,9 @@ bool IsDigitalMonitor(const std::vector<uint8_t>& edid) {
 MachineConfig Describe(const BoardOptions& board) {
   MachineConfig config;
   config.adapter.generation = board.generation;
-  if (!board.edidFile.empty()) {
+  if (!board.edid.empty()) {
     MonitorConfig& monitor = config.adapter.monitors.front();
-    monitor.edid = ReadEdid(board.edidFile);
+    monitor.edid = board.edid;
     monitor.output = IsDigitalMonitor(monitor.edid) ? Output::kPanel : Output::kCrt;
   }
   return config;
@@ -137,6 +136,25 @@ void PrintTotals(const DrawEngine::Totals& totals, const std::vector<std::string
 
 }  // namespace
 
+std::vector<uint8_t> ReadEdidFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<char> bytes((kMostBlocks + 1) * kEdidBlockSize);
+  const auto size = static_cast<size_t>(file.read(bytes.data(), std::ssize(bytes)).gcount());
+  if (size == 0 || size % kEdidBlockSize != 0) {
+    throw std::invalid_argument(path + ": not a binary EDID (128-byte blocks)");
+  }
+  const std::vector<uint8_t> edid(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size));
+  const size_t blocks = size / kEdidBlockSize;
+  const auto refuse = [&](size_t wanted) {
+    throw std::invalid_argument(path + ": an EDID of " + std::to_string(wanted) + " blocks in a file of " +
+                                std::to_string(blocks));
+  };
+  if (IsVersion1(edid) && blocks != size_t{1} + edid[kExtensionCount]) refuse(size_t{1} + edid[kExtensionCount]);
+  if (!IsVersion1(edid) && edid[0] == kVersion2 && size != kVersion2Size) refuse(kVersion2Size / kEdidBlockSize);
+  if (blocks > kMostBlocks) refuse(kMostBlocks);
+  return edid;
+}
+
 void PrintModes(const BoardOptions& board) {
   // No mode is set, since the monitor may take none of the usual ones.
   MachineConfig config = Describe(board);
@@ -170,6 +188,7 @@ int RunProgram(const BoardOptions& board, const RunOptions& options) {
   WriteSettings(options, config.registry);
   Machine machine(std::move(config));
 
+  machine.win32().messageBoxes().Script(options.answers);
   Audience audience(machine, options);
   const int status = CallWinMain(machine, options.program);
   const std::optional screenshot = options.screenshotFile.empty() ? std::nullopt : std::optional(audience.Screenshot());

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/adapter/adapter_config.h"
 #include "platform/machine/desktop_mode.h"
@@ -13,8 +14,12 @@ namespace sim {
 
 struct BoardOptions {
   Generation generation = Generation::kG1;
-  std::string edidFile;
+  std::vector<uint8_t> edid;  // Empty for the board's own monitor.
 };
+
+// Every block of a binary EDID. Throws std::invalid_argument, with a one-line message, for a file that holds none or
+// holds more or fewer blocks than it says.
+std::vector<uint8_t> ReadEdidFile(const std::string& path);
 
 struct RunOptions {
   std::string program;
@@ -23,6 +28,7 @@ struct RunOptions {
   bool hardware = false;
   std::optional<uint32_t> frames;
   std::string screenshotFile;
+  std::vector<int> answers;  // To the program's message boxes, in turn.
 };
 
 void PrintModes(const BoardOptions& board);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include <windows.h>
+
 #include "tools/zrvsim/commands.h"
 
 namespace {
@@ -13,13 +15,14 @@ constexpr int kBadUsage = 2;
 
 constexpr const char* kFooter = R"(A program is a shared object with a WinMain:
   g++ -shared -fPIC -Iplatform/include program.cpp -o program.so
-Its windows get WM_CLOSE after --frames swaps, or when it waits for a message that nothing can send.
+Its windows get WM_CLOSE after --frames swaps, or when it waits for a message that nothing can send. Its message
+boxes are not shown: each answers at once with its default button, unless --answer names another of its buttons.
 
 The modes are the board's, whatever the monitor. A mode that the monitor cannot show is set as the nearest one below
 it that it can: a flat panel takes no refresh above 75 Hz and nothing wider than 1600 pixels at 60 Hz or more, while
 a monitor on the VGA connector takes any refresh from 60 Hz, whatever its EDID says of its limits.
 
-The exit status is WinMain's. It is 2 for a bad argument or a missing file, and 1 for a refused mode, a missing
+The exit status is WinMain's. It is 2 for a bad argument or a missing or malformed file, and 1 for a refused mode, a missing
 symbol, an adapter fault or a leak; one line then says what went wrong.)";
 
 sim::DesktopMode ParseMode(const std::string& text) {
@@ -53,10 +56,18 @@ void AddBoardOptions(CLI::App& command, sim::BoardOptions& board) {
           "The board's generation: g1 (the default), g2, g3 or g4")
       ->check(CLI::IsMember(kBoards))
       ->option_text("NAME");
+  const auto readEdid = [&](const std::string& path) {
+    try {
+      board.edid = sim::ReadEdidFile(path);
+    } catch (const std::invalid_argument& error) {
+      throw CLI::ValidationError(error.what());
+    }
+  };
   command
-      .add_option("--edid", board.edidFile,
-                  "Give the monitor this binary EDID. A digital monitor is plugged into the DVI connector, as a flat "
-                  "panel, any other into the VGA connector")
+      .add_option_function<std::string>("--edid", readEdid,
+                                        "Give the monitor this binary EDID, every block of it. A digital monitor is "
+                                        "plugged into the DVI connector, as a flat panel, any other into the VGA "
+                                        "connector")
       ->check(CLI::ExistingFile)
       ->option_text("FILE");
 }
@@ -85,8 +96,8 @@ void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
                    "Send draws to the adapter's own 3D engine instead of the software rasteriser, and end with a "
                    "line of the draws, vertices and faults that it saw and of the draws that met a register whose "
                    "effect it does not know. It draws a first-generation board's draws; of the other generations' "
-                   "only screen rectangles. It does not dither, smooth polygons' edges, light back faces on its own, "
-                   "sample textures, or blend vertices of a second stream");
+                   "only screen rectangles. It does not dither, smooth polygons' edges, or blend vertices of a second "
+                   "stream, and reads cube maps and volumes at their base level only");
   command
       .add_option_function<uint32_t>(
           "--frames", [&](uint32_t count) { run.frames = count; }, "Close the program's windows after N swaps")
@@ -94,6 +105,21 @@ void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
       ->option_text("N");
   command.add_option("--screenshot", run.screenshotFile, "Save what the adapter scans out after the last swap")
       ->option_text("FILE.png");
+  static const std::map<std::string, int> kButtons = {
+      {"IDOK", IDOK},       {"IDCANCEL", IDCANCEL},     {"IDABORT", IDABORT},
+      {"IDRETRY", IDRETRY}, {"IDIGNORE", IDIGNORE},     {"IDYES", IDYES},
+      {"IDNO", IDNO},       {"IDTRYAGAIN", IDTRYAGAIN}, {"IDCONTINUE", IDCONTINUE}};
+  command
+      .add_option_function<std::vector<std::string>>(
+          "--answer",
+          [&](const std::vector<std::string>& names) {
+            for (const std::string& name : names) run.answers.push_back(kButtons.at(name));
+          },
+          "Answer the program's message boxes with this button, the first box that has it; may be repeated for the "
+          "boxes after it. Other boxes get their default button")
+      ->check(CLI::IsMember(kButtons))
+      ->allow_extra_args(false)
+      ->option_text("IDYES|IDNO|IDOK|IDCANCEL|...");
 }
 
 int Complain(const std::exception& error, int status) {

@@ -28,6 +28,7 @@ struct ChildReport {
   VIDEO_CHILD_TYPE& type;
   std::span<uint8_t> descriptor;
   ULONG& uid;
+  ULONG& length;  // Of what the descriptor holds.
 };
 
 uint32_t PeerDisplays(const MiniportDeviceExtension& ext) { return ext.Peer ? ext.Peer->ViewDisplays : 0; }
@@ -52,8 +53,8 @@ VP_STATUS DescribeFirmwareChild(MiniportDeviceExtension& ext, ChildId id, const 
   const uint32_t displays = id.Class() ? ext.DisplaysOf(*id.Class()) : 0;
   if (displays == 0 || IsHidden(ext, displays, PeerDisplays(ext))) return VIDEO_ENUM_INVALID_DEVICE;
   ext.AcpiChildDisplays |= displays;
-  return Report(ext, report, id, displays,
-                VoxReadDisplayEdid(ext.Vox(), std::countr_zero(displays), report.descriptor));
+  report.length = VoxReadDisplayEdid(ext.Vox(), std::countr_zero(displays), report.descriptor);
+  return Report(ext, report, id, displays, report.length != 0);
 }
 
 VP_STATUS DescribeDisplay(MiniportDeviceExtension& ext, uint32_t display, const ChildReport& report) {
@@ -62,7 +63,8 @@ VP_STATUS DescribeDisplay(MiniportDeviceExtension& ext, uint32_t display, const 
   const uint32_t peerDisplays = ext.Has(MP_FLAG_MULTIFUNCTION) ? 0 : PeerDisplays(ext);
   if ((ext.AcpiChildDisplays & bit) || IsHidden(ext, bit, peerDisplays)) return VIDEO_ENUM_INVALID_DEVICE;
   const ChildId id = MpMakeChildUid(ext, display);
-  const bool hasEdid = VoxReadDisplayEdid(ext.Vox(), display, report.descriptor);
+  report.length = VoxReadDisplayEdid(ext.Vox(), display, report.descriptor);
+  const bool hasEdid = report.length != 0;
   return Report(ext, report, hasEdid ? id.WithEdid() : id, bit, hasEdid);
 }
 
@@ -107,10 +109,14 @@ void MpRefreshChildDevices(MiniportDeviceExtension& ext) {
   if (ext.Peer && ext.Has(MP_FLAG_MULTIFUNCTION)) VideoPortEnumerateChildren(ext.Peer, nullptr);
 }
 
+// The reserved last argument carries the length of what the descriptor holds: a monitor's EDID is only as long as the
+// blocks that were read, whatever room the system gives it.
 VP_STATUS HwGetVideoChildDescriptor(void* extension, VIDEO_CHILD_ENUM_INFO* child, VIDEO_CHILD_TYPE* type,
-                                    UCHAR* descriptor, ULONG* uid, ULONG*) {
+                                    UCHAR* descriptor, ULONG* uid, ULONG* length) {
   MiniportDeviceExtension& ext = ExtensionOf(extension);
-  const VP_STATUS answer = DescribeChild(ext, *child, {*type, {descriptor, child->ChildDescriptorSize}, *uid});
+  ULONG filled = child->ChildDescriptorSize;
+  const VP_STATUS answer = DescribeChild(ext, *child, {*type, {descriptor, child->ChildDescriptorSize}, *uid, filled});
+  if (length != nullptr) *length = filled;
   if (answer == VIDEO_ENUM_NO_MORE_DEVICES) ext.OneChildReported = false;
   return answer;
 }

@@ -30,7 +30,8 @@ VP_STATUS Serve(MiniportDeviceExtension& ext, VIDEO_REQUEST_PACKET& packet) {
   // A view whose adapter did not start has none of what the handlers use.
   if (!ext.SharedState) return ERROR_DEV_NOT_EXIST;
 
-  const Request request(packet);
+  bool outputCleared = false;
+  const Request request(packet, outputCleared);
   if (!row->input.Admits(request.InputLength()) || !row->output.Admits(request.OutputLength())) return row->badLength;
   return row->serve(ext, request);
 }

@@ -42,8 +42,9 @@ VP_STATUS GetModeCount(MiniportDeviceExtension& ext, Request request) {
 }
 
 VP_STATUS GetModeTable(MiniportDeviceExtension& ext, Request request) {
+  const uint32_t wanted = request.Input();
   const std::span room = request.OutputArray<VoxModeRecord>();
-  const std::span modes = room.first(std::min<size_t>(request.Input(), room.size()));
+  const std::span modes = room.first(std::min<size_t>(wanted, room.size()));
   return ReplyWithModes<VoxModeRecord>(request, VoxEnumerateViewModes(ext.Vox(), ext.ViewIndex, modes));
 }
 

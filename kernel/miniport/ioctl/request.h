@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <utility>
 
 #include "common/ioctl_codes.h"
 #include "common/numeric.h"
@@ -14,9 +16,14 @@
 namespace zrv::mini {
 
 // Input and output are usually one buffer, so a handler takes its input by value before it writes anything.
+//
+// The output is the caller's, and holds what the kernel left there before. It is cleared whole the first time that the
+// handler writes to it, and a record is written with its padding cleared, so that a reply holds no byte that its
+// handler did not mean to write.
 class Request {
  public:
-  explicit Request(VIDEO_REQUEST_PACKET& packet) : packet_(packet) {}
+  // `outputCleared` is shared by every copy of the request.
+  Request(VIDEO_REQUEST_PACKET& packet, bool& outputCleared) : packet_(packet), outputCleared_(outputCleared) {}
 
   VIDEO_REQUEST_PACKET& packet() const { return packet_; }
   uint32_t InputLength() const { return packet_.InputBuffer ? packet_.InputBufferLength : 0; }
@@ -34,13 +41,17 @@ class Request {
   }
   template <typename Record>
   std::span<Record> OutputArray(uint32_t offset = 0) const {
+    ClearOutput();
     return ArrayIn<Record>(packet_.OutputBuffer, OutputLength(), offset);
   }
 
   // Both answer NO_ERROR: the first for a record, the second for bytes that are in the output already.
   template <typename Record>
   VP_STATUS Reply(const Record& record) const {
-    StoreUnaligned(packet_.OutputBuffer, record);
+    ClearOutput();
+    Record written = record;
+    __builtin_clear_padding(&written);
+    StoreUnaligned(packet_.OutputBuffer, written);
     return Replied(sizeof record);
   }
   VP_STATUS Replied(size_t bytes) const {
@@ -49,6 +60,11 @@ class Request {
   }
 
  private:
+  void ClearOutput() const {
+    if (std::exchange(outputCleared_, true) || packet_.OutputBuffer == nullptr) return;
+    std::memset(packet_.OutputBuffer, 0, packet_.OutputBufferLength);
+  }
+
   template <typename Record>
   static std::span<Record> ArrayIn(void* buffer, uint32_t length, uint32_t offset) {
     if (offset >= length) return {};
@@ -56,6 +72,7 @@ class Request {
   }
 
   VIDEO_REQUEST_PACKET& packet_;
+  bool& outputCleared_;
 };
 
 constexpr VP_STATUS SuccessOr(bool succeeded, VP_STATUS failure = ERROR_INVALID_PARAMETER) {

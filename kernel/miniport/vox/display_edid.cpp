@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kernel/miniport/vox/edid_layout.h"
 #include "kernel/miniport/vox/emulated_edid.h"
 #include "kernel/miniport/vox/monitor_info.h"
 
@@ -16,17 +17,18 @@ void RereadEdid(VoxInstance& vox, VoxDisplayRecord& display) {
 
 }  // namespace
 
-bool VoxReadDisplayEdid(VoxInstance& vox, uint32_t index, std::span<uint8_t> buffer) {
-  if (index >= vox.displayCount) return false;
+uint32_t VoxReadDisplayEdid(VoxInstance& vox, uint32_t index, std::span<uint8_t> buffer) {
+  if (index >= vox.displayCount) return 0;
   VoxDisplayRecord& display = vox.displays[index];
 
   // Until the first mode set, what the start-up detection read is fresh enough.
   if (!vox.state.Has(VoxState::kNoModeSetYet)) RereadEdid(vox, display);
-  if (!display.HasEdid() && !VoxGetFakeEdid(vox, display, display.Edid)) return false;
-  if (vox.rules[VOXRULE_NOEDIDTOOS]) return false;
+  if (!display.HasEdid() && !VoxGetFakeEdid(vox, display, display.Edid)) return 0;
+  if (vox.rules[VOXRULE_NOEDIDTOOS]) return 0;
 
-  std::copy_n(display.Edid.data.begin(), std::min(buffer.size(), display.Edid.data.size()), buffer.begin());
-  return true;
+  const size_t length = std::min<size_t>(buffer.size(), VoxGetEdidLength(display.Edid.data));
+  std::copy_n(display.Edid.data.begin(), length, buffer.begin());
+  return static_cast<uint32_t>(length);
 }
 
 bool VoxGetFakeEdid(const VoxInstance& vox, const VoxDisplayRecord& display, EdidBuffer& edid) {

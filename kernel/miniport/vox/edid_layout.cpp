@@ -10,6 +10,13 @@ uint32_t VoxGetEdidSize(std::span<const uint8_t> data) {
   return data[0] == edid2::kFirstByte ? edid2::kSize : 0;
 }
 
+uint32_t VoxGetEdidLength(std::span<const uint8_t> data) {
+  const uint32_t size = VoxGetEdidSize(data);
+  if (size != edid::kBlockSize || data.size() <= edid::kExtensionCount) return std::min<size_t>(size, data.size());
+  const size_t blocks = size_t{1} + data[edid::kExtensionCount];
+  return static_cast<uint32_t>(std::min(data.size() / edid::kBlockSize, blocks) * edid::kBlockSize);
+}
+
 uint32_t VoxGetEdidDisplayKind(const EdidBuffer& buffer) {
   constexpr uint32_t kMajorVersionMask = 0xFF00;
   constexpr uint8_t kDigitalInput = 0x80;

@@ -31,6 +31,7 @@ inline constexpr size_t kStandardTimings = 38;
 inline constexpr size_t kStandardTimingCount = 8;
 inline constexpr size_t kDescriptors = 54;
 inline constexpr size_t kDescriptorCount = 4;
+inline constexpr size_t kExtensionCount = 126;
 inline constexpr size_t kChecksum = 127;
 inline constexpr uint32_t kHertzPerClockUnit = 10'000;
 
@@ -110,6 +111,10 @@ inline uint32_t EdidWord(const EdidBuffer& buffer, size_t offset) {
 
 // The size that the first eight bytes announce; 0 when they begin no EDID.
 uint32_t VoxGetEdidSize(std::span<const uint8_t> data);
+
+// How many bytes of `data` the EDID takes: a version 1 block with the extension blocks that it announces, as many as
+// there is room for, or the structure of version 2; 0 when the first eight bytes begin no EDID.
+uint32_t VoxGetEdidLength(std::span<const uint8_t> data);
 
 // The display types that the monitor can be: kAnalogDisplays, kDigitalDisplays, or 0 when it does not say.
 uint32_t VoxGetEdidDisplayKind(const EdidBuffer& buffer);

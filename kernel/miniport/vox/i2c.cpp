@@ -52,13 +52,16 @@ bool ReleaseData(const VoxDisplayRecord& display) {
   return false;
 }
 
-bool ReadBytes(const VoxDisplayRecord& display, std::span<uint8_t> bytes) {
+// An EDID ends the read where it says that it ends: at its header, and for version 1 again at the count of the
+// extension blocks that follow it.
+bool ReadBytes(const VoxDisplayRecord& display, std::span<uint8_t> room) {
+  std::span<uint8_t> bytes = room;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (!VoxI2cReadByte(display, bytes[i], i + 1 < bytes.size())) return false;
-    if (i + 1 == edid::kHeader.size()) {
-      const uint32_t size = VoxGetEdidSize(bytes);
-      if (size != 0 && size < bytes.size()) bytes = bytes.first(size);
-    }
+    uint32_t size = 0;
+    if (i + 1 == edid::kHeader.size()) size = VoxGetEdidSize(room);
+    if (i == edid::kExtensionCount && VoxGetEdidSize(room) == edid::kBlockSize) size = VoxGetEdidLength(room);
+    if (size != 0) bytes = room.first(std::min<size_t>(size, room.size()));
   }
   return true;
 }

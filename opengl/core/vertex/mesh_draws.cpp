@@ -23,6 +23,8 @@ void CoreDrawElementsQVL(GLenum mode, GLsizei count, const GLuint* vertexIndices
                          const GLuint* texCoordIndices) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
+  // Without positions there is nothing to draw, as for the other draws.
+  if (vertexIndices == nullptr || !HasBit(ctx.arrays.EnabledArrays, kVertexArray)) return;
   const DispatchTable& gl = ctx.immediate;
   const auto& records = ctx.arrays.ArrayRecords;
   const bool normals = normalIndices && HasBit(ctx.arrays.EnabledArrays, kNormalArray);

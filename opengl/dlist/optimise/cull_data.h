@@ -66,7 +66,9 @@ struct CullTreeNode {
 static_assert(sizeof(CullTreeNode) == 36);
 
 // The head of a culled node's appendix. The slots follow it: the tree, with its root in slot 0, and then the boxes of
-// single primitives. Behind them each primitive has the slot of its leaf, and then that of its own box or 0.
+// single primitives. Behind them each primitive has the slot of its leaf, and then that of its own box or 0. Last
+// comes room for a class byte for each slot. An execution keeps its classes to itself, because other threads may run
+// the same node at once, so the room stays zero; it is there for the record's size and layout.
 struct CullTree {
   static constexpr uint32_t kMaxDepth = 14;
 
@@ -79,8 +81,9 @@ struct CullTree {
   uint32_t capacity = 0;
   uint32_t primitiveCount = 0;
 
+  size_t ClassBytes() const { return (capacity + 3) & ~size_t{3}; }
   size_t Bytes() const {
-    return sizeof *this + capacity * sizeof(CullTreeNode) + 2 * sizeof(uint32_t) * primitiveCount;
+    return sizeof *this + capacity * sizeof(CullTreeNode) + 2 * sizeof(uint32_t) * primitiveCount + ClassBytes();
   }
 
   const CullTreeNode* Slots() const { return reinterpret_cast<const CullTreeNode*>(this + 1); }

@@ -7,6 +7,7 @@
 #include "common/scope_guard.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -21,19 +22,26 @@ namespace {
 
 enum class Shape { kSquare, kDisc };
 
-int32_t Floor(float value) { return static_cast<int32_t>(std::floor(value)); }
+// A point may be far larger than any window, and its block is counted in a range that holds any size.
+constexpr double kFarthest = 0x1p60;
+
+int64_t Floor(float value) {
+  return static_cast<int64_t>(std::clamp(std::floor(double{value}), -kFarthest, kFarthest));
+}
 
 // The pixels that a point may cover, counted from one corner.
 struct PointBlock {
-  PixelPosition corner;
-  int32_t columns = 0;
-  int32_t rows = 0;
+  struct {
+    int64_t x, y;
+  } corner;
+  int64_t columns = 0;
+  int64_t rows = 0;
   float size = 1.0f;
   Vec2 centre{};  // of a disc, in columns and rows
   PixelPosition step{1, 1};
 };
 
-float DiscCoverage(const PointBlock& block, int32_t column, int32_t row) {
+float DiscCoverage(const PointBlock& block, int64_t column, int64_t row) {
   constexpr std::array kSamples{0.125f, 0.375f, 0.625f, 0.875f};
   const float radius = block.size / 2;
   int32_t inside = 0;
@@ -67,10 +75,10 @@ class PointShader {
     if (!sprite_) Fog(base_);
   }
 
-  Color At(const PointBlock& block, int32_t column, int32_t row) const {
+  Color At(const PointBlock& block, int64_t column, int64_t row) const {
     if (!sprite_) return base_;
     // A pixel has the coordinates of its low corner from whichever end it is counted: 1 would wrap round to 0.
-    const auto coordinate = [&](int32_t pixel, int32_t step, int32_t pixels) {
+    const auto coordinate = [&](int64_t pixel, int32_t step, int64_t pixels) {
       return static_cast<float>(step > 0 ? pixel : pixels - 1 - pixel) / block.size;
     };
     Color color = base_;
@@ -109,16 +117,34 @@ class PointShader {
   Color base_;
 };
 
+// The columns or rows of a block whose pixels lie in [first, end).
+struct IndexRange {
+  int64_t first;
+  int64_t end;
+};
+
+IndexRange Within(int64_t corner, int32_t step, int64_t count, int32_t first, int32_t end) {
+  const IndexRange inside =
+      step > 0 ? IndexRange{first - corner, end - corner} : IndexRange{corner - end + 1, corner - first + 1};
+  return {std::max<int64_t>(inside.first, 0), std::min(inside.end, count)};
+}
+
+// Only the part of the block inside the scissor box is walked, whatever the point's size.
 template <Shape kShape>
 void DrawBlock(GlContext& ctx, const SwVertex& vertex, const PointBlock& block) {
+  const Rect box = SwScissorRect(ctx);
+  const IndexRange columns = Within(block.corner.x, block.step.x, block.columns, box.left, box.right);
+  const IndexRange rows = Within(block.corner.y, block.step.y, block.rows, box.top, box.bottom);
+  if (columns.first >= columns.end || rows.first >= rows.end) return;
+
   const PointShader shader(ctx, vertex, kShape);
   const uint32_t z = SwScaleDepth(ctx.buffers.depth, vertex.win[kZ]);
-  for (int32_t row = 0; row < block.rows; ++row) {
-    for (int32_t column = 0; column < block.columns; ++column) {
+  for (int64_t row = rows.first; row < rows.end; ++row) {
+    for (int64_t column = columns.first; column < columns.end; ++column) {
       const float coverage = kShape == Shape::kDisc ? DiscCoverage(block, column, row) : 1.0f;
       if (coverage == 0.0f) continue;
-      SwFragment fragment{block.corner.x + column * block.step.x, block.corner.y + row * block.step.y, z,
-                          shader.At(block, column, row)};
+      SwFragment fragment{static_cast<int32_t>(block.corner.x + column * block.step.x),
+                          static_cast<int32_t>(block.corner.y + row * block.step.y), z, shader.At(block, column, row)};
       if (kShape == Shape::kDisc) SwApplyCoverage(ctx, fragment.color, coverage);
       DeliverFragment(ctx, fragment);
     }
@@ -136,7 +162,7 @@ void DrawDisc(GlContext& ctx, const SwVertex& vertex, float size) {
   if (!IsWithinReach(vertex)) return;
   const float x = vertex.win[kX];
   const float y = vertex.win[kY];
-  const PixelPosition corner{Floor(x - size / 2), Floor(y - size / 2)};
+  const decltype(PointBlock::corner) corner{Floor(x - size / 2), Floor(y - size / 2)};
   DrawBlock<Shape::kDisc>(ctx, vertex,
                           {.corner = corner,
                            .columns = Floor(x + size / 2) - corner.x + 1,

@@ -1,4 +1,5 @@
-// Enumerants of OpenGL 1.2 to 1.4 and of the extensions that the client driver knows.
+// Enumerants of OpenGL 1.2 to 1.4 and of the extensions that the client driver knows, and the types of pointers to
+// their commands, which wglGetProcAddress returns.
 #pragma once
 
 #include <GL/gl.h>
@@ -592,3 +593,12 @@
 #define GL_KTX_BACK_REGION 0x0001
 #define GL_KTX_Z_REGION 0x0002
 #define GL_KTX_STENCIL_REGION 0x0003
+
+// PFNGLPROGRAMSTRINGARBPROC and the like, one for each command of the list.
+#ifndef APIENTRY
+#define APIENTRY
+#endif
+#define GL_EXT_COMMAND(result, name, type, parameters, arguments) using type = result(APIENTRY*) parameters;
+#define WGL_EXT_COMMAND(result, name, type, parameters, arguments)
+#define GL_EXT_UNNAMED(result, name, parameters, arguments)
+#include <GL/glext_commands.inc>

@@ -1,5 +1,8 @@
-// Types and enumerants of the WGL extensions that the client driver offers.
+// Types and enumerants of the WGL extensions that the client driver offers, and the types of pointers to their
+// commands, which wglGetProcAddress returns.
 #pragma once
+
+#include <wingdi.h>
 
 using HPBUFFERARB = struct HPBUFFERARB__*;
 
@@ -101,3 +104,9 @@ using HPBUFFERARB = struct HPBUFFERARB__*;
 #define WGL_AUX7_ARB 0x208E
 #define WGL_AUX8_ARB 0x208F
 #define WGL_AUX9_ARB 0x2090
+
+// PFNWGLCHOOSEPIXELFORMATARBPROC and the like, one for each command of the list.
+#define GL_EXT_COMMAND(result, name, type, parameters, arguments)
+#define WGL_EXT_COMMAND(result, name, type, parameters, arguments) using type = result(APIENTRY*) parameters;
+#define GL_EXT_UNNAMED(result, name, parameters, arguments)
+#include <GL/glext_commands.inc>

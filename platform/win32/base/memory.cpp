@@ -154,6 +154,14 @@ bool IsWritable(uintptr_t page) {
 
 void sim::ReleaseProcessMemory(const Process& process) { Ledger::Instance().ReleaseAll(process); }
 
+bool sim::IsOwnWritableMemory(const void* address, size_t size) {
+  const Process* process = Process::Current();
+  if (process == nullptr || address == nullptr) return false;
+  const std::optional<Block> block = Ledger::Instance().Containing(address, size);
+  const bool owned = block ? block->process == process->Id() : process->HoldsImageOrStack(address, size);
+  return owned && !IsBadWritePtr(const_cast<void*>(address), size);
+}
+
 HLOCAL LocalAlloc(UINT flags, SIZE_T size) {
   if (!CanAllocate(size)) return Fail<HLOCAL>(ERROR_NOT_ENOUGH_MEMORY);
   void* base = (flags & LMEM_ZEROINIT) != 0 ? std::calloc(1, size) : std::malloc(size);

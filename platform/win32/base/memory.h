@@ -7,4 +7,8 @@ namespace sim {
 
 void ReleaseProcessMemory(const Process& process);
 
+// Whether the calling process may write the whole range as its own: memory that it allocated or mapped, the data of
+// its program and modules, or the stack of one of its threads. The host's heap belongs to no process.
+bool IsOwnWritableMemory(const void* address, size_t size);
+
 }  // namespace sim

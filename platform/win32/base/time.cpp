@@ -30,6 +30,8 @@ void Sleep(DWORD milliseconds) { Pause(milliseconds == 0 ? kSpinTime : std::chro
 
 DWORD GetTickCount() { return static_cast<DWORD>(ReadClock() / std::chrono::milliseconds(1)); }
 
+DWORD timeGetTime() { return GetTickCount(); }
+
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
   count->QuadPart = ReadClock().count();
   return TRUE;

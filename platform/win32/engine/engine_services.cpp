@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/win32/base/memory.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/win32.h"
 
@@ -114,5 +115,6 @@ BOOL EngUnmapEvent(PEVENT event) {
 LONG EngSetEvent(PEVENT event) { return KeSetEvent(reinterpret_cast<PKEVENT>(event), 0, FALSE); }
 
 BOOL EngProbeForReadAndWrite(PVOID address, ULONG size, ULONG alignment) {
-  return (alignment <= 1 || reinterpret_cast<uintptr_t>(address) % alignment == 0) && !IsBadWritePtr(address, size);
+  return (alignment <= 1 || reinterpret_cast<uintptr_t>(address) % alignment == 0) &&
+         IsOwnWritableMemory(address, size);
 }

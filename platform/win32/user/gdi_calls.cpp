@@ -1,4 +1,4 @@
-// The calls on device contexts and regions.
+// The calls on device contexts, regions and fonts.
 #include "platform/win32/user/monitors.h"
 #include "platform/win32/win32.h"
 
@@ -96,13 +96,27 @@ BOOL GetDCOrgEx(HDC dc, LPPOINT origin) {
 
 DWORD GetObjectType(HGDIOBJ object) {
   if (IsStockBrush(object)) return OBJ_BRUSH;
+  if (Gdi().IsFont(object)) return OBJ_FONT;
   if (Gdi().FindRegion(static_cast<HRGN>(object))) return OBJ_REGION;
   return Gdi().FindDc(static_cast<HDC>(object)) ? OBJ_DC : 0;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  return IsStockBrush(object) || Gdi().DeleteRegion(static_cast<HRGN>(object)) ||
-         Gdi().DeleteBitmap(static_cast<HBITMAP>(object));
+  return IsStockBrush(object) || object == GetStockObject(SYSTEM_FONT) ||
+         Gdi().DeleteRegion(static_cast<HRGN>(object)) || Gdi().DeleteBitmap(static_cast<HBITMAP>(object)) ||
+         Gdi().DeleteFont(object);
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  if (!Gdi().IsFont(object)) return Fail<HGDIOBJ>(ERROR_INVALID_HANDLE);
+  const HGDIOBJ before = Gdi().SelectFont(dc, object);
+  return before != nullptr ? before : Fail<HGDIOBJ>(ERROR_INVALID_HANDLE);
+}
+
+// A font is only as much as the one face can show.
+HFONT CreateFontA(int height, int, int, int, int weight, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                  LPCSTR) {
+  return Gdi().CreateFont({height, weight});
 }
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int, int) {

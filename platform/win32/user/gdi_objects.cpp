@@ -76,6 +76,39 @@ std::optional<int> GdiObjects::DepthOfBitmap(HBITMAP handle) {
   return object != nullptr ? std::optional(object->bitsPerPixel) : std::nullopt;
 }
 
+HFONT GdiObjects::CreateFont(const FontDescription& font) {
+  std::lock_guard lock(mutex_);
+  const auto handle = NewHandle<HFONT>();
+  fonts_.emplace(handle, FontObject{font, GetCurrentProcessId()});
+  return handle;
+}
+
+bool GdiObjects::DeleteFont(HGDIOBJ font) {
+  std::lock_guard lock(mutex_);
+  return fonts_.erase(font) != 0;
+}
+
+bool GdiObjects::IsFont(HGDIOBJ object) {
+  std::lock_guard lock(mutex_);
+  return object == GetStockObject(SYSTEM_FONT) || fonts_.contains(object);
+}
+
+HGDIOBJ GdiObjects::SelectFont(HDC handle, HGDIOBJ font) {
+  std::lock_guard lock(mutex_);
+  DeviceContext* dc = FindIn(dcs_, handle);
+  if (dc == nullptr) return nullptr;
+  const HGDIOBJ before = std::exchange(dc->font, font);
+  return before != nullptr ? before : GetStockObject(SYSTEM_FONT);
+}
+
+std::optional<FontDescription> GdiObjects::FontOf(HDC handle) {
+  std::lock_guard lock(mutex_);
+  const DeviceContext* dc = FindIn(dcs_, handle);
+  if (dc == nullptr) return std::nullopt;
+  const FontObject* font = FindIn(fonts_, dc->font);
+  return font != nullptr ? font->font : FontDescription{};
+}
+
 void GdiObjects::OnProcessEnd(const Process& process) {
   std::lock_guard lock(mutex_);
   const auto sweep = [&](auto& objects, const char* what) {
@@ -85,6 +118,7 @@ void GdiObjects::OnProcessEnd(const Process& process) {
   sweep(dcs_, " device context(s)");
   sweep(regions_, " region(s)");
   sweep(bitmaps_, " bitmap(s)");
+  sweep(fonts_, " font(s)");
 }
 
 }  // namespace sim

@@ -1,4 +1,4 @@
-// Device contexts, region objects and brushes.
+// Device contexts, region objects, brushes, bitmaps and fonts.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 
 #include "platform/machine/process.h"
 #include "platform/win32/engine/region.h"
+#include "platform/win32/user/font_face.h"
 
 namespace sim {
 
@@ -20,6 +21,7 @@ struct DeviceContext {
   size_t display = 0;  // Of a DC without a window.
   int pixelFormat = 0;
   std::optional<DWORD> creator = {};  // The process that must delete it; the system owns the others.
+  HGDIOBJ font = nullptr;             // Null for the system font.
 };
 
 class GdiObjects {
@@ -42,6 +44,15 @@ class GdiObjects {
   bool DeleteBitmap(HBITMAP bitmap);
   std::optional<int> DepthOfBitmap(HBITMAP bitmap);
 
+  HFONT CreateFont(const FontDescription& font);
+  bool DeleteFont(HGDIOBJ font);
+  // Stock fonts are fonts too.
+  bool IsFont(HGDIOBJ object);
+  // Answers the DC's font before, or null for a bad DC.
+  HGDIOBJ SelectFont(HDC dc, HGDIOBJ font);
+  // What the DC draws text with, which is the system font once its own has been deleted.
+  std::optional<FontDescription> FontOf(HDC dc);
+
   void OnProcessEnd(const Process& process);
 
  private:
@@ -55,11 +66,17 @@ class GdiObjects {
     DWORD creator;
   };
 
+  struct FontObject {
+    FontDescription font;
+    DWORD creator;
+  };
+
   std::mutex mutex_;
   std::map<HDC, DeviceContext> dcs_;
   std::map<HWND, HDC> ownDcs_;
   std::map<HRGN, RegionObject> regions_;
   std::map<HBITMAP, BitmapObject> bitmaps_;
+  std::map<HGDIOBJ, FontObject> fonts_;
 };
 
 }  // namespace sim

@@ -41,6 +41,11 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT first, UINT last, UINT remove)
   return TRUE;
 }
 
+BOOL WaitMessage() {
+  Queues().Wait({nullptr, 0, 0});
+  return TRUE;
+}
+
 LRESULT DispatchMessageA(const MSG* message) {
   if (message->message == WM_TIMER && message->lParam != 0) {
     reinterpret_cast<TIMERPROC>(message->lParam)(message->hwnd, WM_TIMER, message->wParam, message->time);
@@ -112,8 +117,10 @@ LRESULT CallNextHookEx(HHOOK, int code, WPARAM wParam, LPARAM lParam) {
   return Queues().CallNextHook(code, wParam, lParam);
 }
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+  const std::optional<int> answer = Win32::Current().messageBoxes().Answer(type);
+  if (!answer) return Fail(ERROR_INVALID_MSGBOX_STYLE, 0);
   const std::string line = std::string(caption != nullptr ? caption : "Error") + ": " + (text != nullptr ? text : "");
   OutputDebugStringA((line + "\n").c_str());
-  return IDOK;
+  return *answer;
 }

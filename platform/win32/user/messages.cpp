@@ -175,15 +175,17 @@ std::optional<MSG> Messages::Peek(const MessageFilter& filter, bool remove) {
 MSG Messages::Get(const MessageFilter& filter) {
   for (;;) {
     if (const std::optional<MSG> message = Peek(filter, true)) return *message;
-
-    auto lock = dispatcher_.Acquire();
-    Queue& queue = OwnQueue();
-    const Duration timeout = TimeToNextTimer(queue, filter);
-    const bool woken =
-        dispatcher_.Wait(lock, timeout, [&] { return !queue.sent.empty() || Next(queue, filter, false); });
-    lock.unlock();
-    if (!woken && timeout == kUntilStalled) onIdle_();
+    Wait(filter);
   }
+}
+
+void Messages::Wait(const MessageFilter& filter) {
+  auto lock = dispatcher_.Acquire();
+  Queue& queue = OwnQueue();
+  const Duration timeout = TimeToNextTimer(queue, filter);
+  const bool woken = dispatcher_.Wait(lock, timeout, [&] { return !queue.sent.empty() || Next(queue, filter, false); });
+  lock.unlock();
+  if (!woken && timeout == kUntilStalled) onIdle_();
 }
 
 void Messages::StartTimer(HWND window, UINT_PTR id, Duration period, TIMERPROC procedure) {

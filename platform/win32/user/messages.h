@@ -57,6 +57,8 @@ class Messages {
   void PostQuit(int exitCode);
   std::optional<MSG> Peek(const MessageFilter& filter, bool remove);
   MSG Get(const MessageFilter& filter);
+  // Returns when a message passes the filter, or something was sent to the thread, or the machine fell idle.
+  void Wait(const MessageFilter& filter);
 
   void StartTimer(HWND window, UINT_PTR id, Duration period, TIMERPROC procedure);
   bool StopTimer(HWND window, UINT_PTR id);

@@ -264,6 +264,12 @@ LONG_PTR SetWindowLongPtrA(HWND handle, int index, LONG_PTR newValue) {
   });
 }
 
+LONG GetWindowLongA(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtrA(window, index)); }
+
+LONG SetWindowLongA(HWND window, int index, LONG value) {
+  return static_cast<LONG>(SetWindowLongPtrA(window, index, value));
+}
+
 BOOL GetWindowRect(HWND handle, LPRECT rect) {
   return Windows().With(handle, [&](const Window& window) {
     *rect = window.shape.client;

@@ -177,7 +177,8 @@ TEST_F(Device, ReadsPixelsBottomUpInTheFormatAskedFor) {
   ASSERT_EQ(Update(ZRV_PKT_QBX_SUBMIT_BUFFER, fill), KIF_STATUS_OK);
   reinterpret_cast<uint32_t*>(screen.cpuAddress.Get() + screen.pitch)[639] = 0x405060;
 
-  Bytes pixels(7);
+  // The driver writes only what the caller holds, which the host's heap is not.
+  const std::span pixels(static_cast<uint8_t*>(LocalAlloc(LMEM_ZEROINIT, 7)), 7);
   GlReadPixelsRecord request{.x = 639,
                              .width = 1,
                              .height = 2,
@@ -191,6 +192,7 @@ TEST_F(Device, ReadsPixelsBottomUpInTheFormatAskedFor) {
 
   request.x = 640;
   EXPECT_LT(Escape(OPENGL_CMD, Pack(request)), 0);
+  LocalFree(pixels.data());
 }
 
 TEST_F(Device, TheSecondViewHasItsOwnSurfaceInTheSameMemory) {

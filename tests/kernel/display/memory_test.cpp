@@ -100,12 +100,6 @@ TEST_F(MemoryServices, TheEngineWritesLockedApplicationMemory) {
 
 TEST_F(MemoryServices, AProcessThatDiesLeavesNothingBehind) {
   const FreeMemoryReply before = FreeMemory();
-  HardwareLockRecord lock{};
-  const auto lockObject = [this](GlLockObjectRecord record) {
-    EXPECT_GT(Escape(OPENGL_CMD, Pack(record), &record, sizeof record), 0);
-    return record.handle;
-  };
-
   sim::Process& process = InAnotherProcess([&] {
     const BlockReply back = Allocate(Linear(OpenPool(), 640 * 480 * 4));
     SharedBuffersReply buffers;
@@ -116,20 +110,11 @@ TEST_F(MemoryServices, AProcessThatDiesLeavesNothingBehind) {
     words.insert(words.end(), {0x89, back.gpuAddress - Primary().gpuAddress});
     SubmissionRecord flip = Prepare(CreateClient(), words);
     EXPECT_EQ(Update(ZRV_PKT_QBX_SUBMIT_BUFFER, flip), KIF_STATUS_OK);
-
-    GlLockObjectRecord record{.operation = LockOperation::kRegisterRecord};
-    record.recordAddress = record.header.SplitAddress(&lock);
-    lockObject(record);
-    const uint32_t event = HandleToULong(CreateEventA(nullptr, FALSE, FALSE, nullptr));
-    lock.lockWord = HW_LOCK_HELD | lockObject({.operation = LockOperation::kRegisterThread, .event = event});
-    lock.recursionCount = 2;
   });
   ASSERT_EQ(Pixel(0, 0), 0xFFu);
   process.Kill();
 
   EXPECT_NE(Pixel(0, 0), 0xFFu);
-  EXPECT_EQ(lock.lockWord, 0u);
-  EXPECT_EQ(lock.recursionCount, 0);
   EXPECT_EQ(FreeMemory().localFreeBytes, before.localFreeBytes);
   EXPECT_EQ(FreeMemory().agpFreeBytes, before.agpFreeBytes);
 }

@@ -56,11 +56,12 @@ TEST_F(Tool, SaysInOneLineWhatIsWrong) {
   } kCases[] = {
       {"", 2, "subcommand"},
       {"modes --board g5", 2, "g5"},
-      {"modes --edid /dev/null", 1, "EDID"},
+      {"modes --edid /dev/null", 2, "EDID"},
       {"run absent.so", 2, "absent.so"},
       {"run triangle.so --mode 1024x768", 2, "WIDTHxHEIGHTxBITS@HZ"},
       {"run triangle.so --set Name=yes", 2, "NAME=VALUE"},
       {"run triangle.so --frames 0", 2, "--frames"},
+      {"run triangle.so --answer IDMAYBE", 2, "--answer"},
       {"run triangle.so --mode 123x456x32@60", 1, "123x456x32@60"},
       {"run zrvdisp.so", 1, "WinMain"},
       {"run leaking_program.so", 1, "123 bytes"},
@@ -71,6 +72,43 @@ TEST_F(Tool, SaysInOneLineWhatIsWrong) {
     const Outcome outcome = Zrvsim(each.arguments);
     EXPECT_EQ(outcome.status, each.status);
     EXPECT_THAT(outcome.output, AllOf(MatchesRegex("zrvsim: [^\n]*\n"), HasSubstr(each.words)));
+  }
+}
+
+// A malformed file is a bad argument. A good one gives the monitor every block, and a version 1 block says how many.
+TEST_F(Tool, TakesEveryBlockOfAnEdidFileOrRefusesIt) {
+  std::vector<uint8_t> extended = sim::PanelEdid();
+  extended[126] = 2;
+  sim::SetEdidChecksum(extended);
+  std::vector<uint8_t> extension(128);
+  extension[0] = 0x02;
+  sim::SetEdidChecksum(extension);
+  for (int i = 0; i < 2; ++i) extended.insert(extended.end(), extension.begin(), extension.end());
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> edid;
+    int status;
+  } kCases[] = {
+      {"three blocks", extended, 0},
+      {"two of three blocks", {extended.begin(), extended.begin() + 256}, 2},
+      {"half a block more", {extended.begin(), extended.begin() + 320}, 2},
+      {"a block too many",
+       [&] {
+         std::vector<uint8_t> longer = extended;
+         longer.insert(longer.end(), extension.begin(), extension.end());
+         return longer;
+       }(),
+       2},
+  };
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(each.what);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(each.edid.data()), std::ssize(each.edid));
+    const Outcome outcome = Zrvsim("modes --edid " + file);
+    EXPECT_EQ(outcome.status, each.status) << outcome.output;
+    if (each.status != 0) {
+      EXPECT_THAT(outcome.output, MatchesRegex("zrvsim: [^\n]*block[^\n]*\n"));
+    }
   }
 }
 
@@ -167,6 +205,55 @@ TEST_F(Tool, TheQuadricsExampleFindsGluBesideOpenGl) {
   EXPECT_EQ(strongChannels(512, 400), 0x008000);
   EXPECT_EQ(strongChannels(659, 400), 0x000080);
   EXPECT_EQ(strongChannels(300, 200), 0);
+}
+
+TEST_F(Tool, TheQuestionExampleRunsInFullScreenUnlessItIsToldNo) {
+  constexpr uint32_t kBackground = 0x0D1A4D;
+  constexpr uint32_t kDiamond = 0xFFCC1A;
+  const struct {
+    const char* arguments;
+    uint32_t corner;
+    uint32_t centreX, centreY;
+  } kCases[] = {
+      {"", kBackground, 512, 384},
+      {" --answer IDYES", kBackground, 512, 384},
+      {" --answer IDNO", 0x283848, 400, 300},
+  };
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(each.arguments);
+    const Outcome outcome = Zrvsim("run question.so --screenshot " + file + each.arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.output;
+    const sim::Image screen = ReadScreenshot();
+    EXPECT_EQ(screen.At(4, 4), each.corner);
+    EXPECT_EQ(screen.At(170, 130), kBackground);
+    EXPECT_EQ(screen.At(each.centreX, each.centreY), kDiamond);
+  }
+}
+
+TEST_F(Tool, TheTextExampleWritesItsLinesAndNothingElse) {
+  const Outcome outcome = Zrvsim("run text.so --screenshot " + file);
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const sim::Image screen = ReadScreenshot();
+  const auto isWhite = [](uint32_t pixel) { return pixel == 0xFFFFFF; };
+  const auto isYellow = [](uint32_t pixel) {
+    return pixel >> 16 == 0xFF && (pixel >> 8 & 0xFF) > 0xC0 && (pixel & 0xFF) < 0x40;
+  };
+  // In the screen's rows: the large line above the two small ones, all from x = 232 on.
+  const auto count = [&](auto colour, uint32_t top, uint32_t bottom) {
+    size_t pixels = 0;
+    for (uint32_t y = top; y < bottom; ++y) {
+      for (uint32_t x = 0; x < screen.width; ++x) pixels += colour(screen.At(x, y)) && x >= 232;
+    }
+    return pixels;
+  };
+  EXPECT_GT(count(isWhite, 200, 248), 1000u);
+  EXPECT_EQ(count(isWhite, 0, 200) + count(isWhite, 248, screen.height), 0u);
+  EXPECT_GT(count(isYellow, 270, 304), 300u);
+  EXPECT_EQ(count(isYellow, 0, 270) + count(isYellow, 304, screen.height), 0u);
+}
+
+TEST_F(Tool, AProgramWrittenAsTutorialsWriteThemBuildsAndKeepsItsGlobals) {
+  EXPECT_EQ(Zrvsim("run tutorial_program.so").status, 35);
 }
 
 TEST_F(Tool, OnTheHardwarePathItEndsWithWhatTheAdapterSaw) {

@@ -3,6 +3,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/state/validate.h"
+#include "opengl/core/transform/color.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/core/vertex/attribute_entries.h"
@@ -76,6 +77,11 @@ void SwitchToSoftwareTransform(GlContext& ctx) {
   CoreInstallCurrentEntries(table);
   CoreInstallConvertingVertexEntries(table);
   SwInstallPlainEntries(ctx);
+  // The direct entries kept the current values without passing them on to the vertex colours.
+  G2SyncCurrentAttributes(ctx);
+  ctx.procs.ColorProc(ctx);
+  CoreUpdateVertexColor(ctx);
+  CoreUpdateVertexSecondaryColor(ctx);
   CoreMarkAllDirty(ctx);
   ctx.validation.ValidateProc(ctx);
 }

@@ -160,6 +160,14 @@ Bounds BoundsOf(const Chip& chip, const RasterState& s) {
     bounds.right = std::min<int32_t>(bounds.right, Field(end, 10, 0) + 1);
     bounds.bottom = std::min<int32_t>(bounds.bottom, Field(end, 26, 16) + 1);
   }
+  if (Flag(chip.Stored(reg::kWindowClipControl), reg::kClipToWindowRectangle)) {
+    const uint32_t corner = chip.Stored(reg::kWindowClip), size = chip.Stored(reg::kWindowClip + 1);
+    const auto left = static_cast<int32_t>(Field(corner, 13, 0)), top = static_cast<int32_t>(Field(corner, 29, 16));
+    bounds.left = std::max(bounds.left, left);
+    bounds.top = std::max(bounds.top, top);
+    bounds.right = std::min(bounds.right, left + static_cast<int32_t>(Field(size, 13, 0)) + 1);
+    bounds.bottom = std::min(bounds.bottom, top + static_cast<int32_t>(Field(size, 29, 16)) + 1);
+  }
   return bounds;
 }
 

@@ -46,13 +46,19 @@ inline constexpr uint32_t kDiffuse = 0x88C;
 inline constexpr uint32_t kShininess = 0x894;
 inline constexpr uint32_t kOutputFormat = 0x895;
 inline constexpr uint32_t kOutputSelect = 0x896;
-inline constexpr uint32_t kTclWords = 0x897;  // Two words whose use is not known.
+inline constexpr uint32_t kTclWords = 0x897;  // Two words whose use is not known, and their reset values.
+inline constexpr uint32_t kTclWordsReset[] = {0xEB85FC96, 0x3210DA74};
 inline constexpr uint32_t kTclControl = 0x899;
 inline constexpr uint32_t kTextureControl = 0x89A;
 inline constexpr uint32_t kLightControl = 0x89B;
 inline constexpr uint32_t kLightFlags = 0x89C;  // Sixteen bits for each light, light 0 lowest.
 inline constexpr uint32_t kScissorStart = 0x9B0;
 inline constexpr uint32_t kPassedPixels = 0xCA4;
+// The ring runs a window's buffer once for each of its visible rectangles, clipped to it: corner, then size less one,
+// x in bits 13-0 and y in bits 29-16; bit 28 of the control turns the clip on.
+inline constexpr uint32_t kWindowClip = 0x736;
+inline constexpr uint32_t kWindowClipControl = 0x9BC;
+inline constexpr int kClipToWindowRectangle = 28;
 // The format word of each texture unit, six registers apart; bit 30 marks a cube map.
 inline constexpr uint32_t kUnitFormat = 0x716;
 inline constexpr uint32_t kUnitStride = 6;
@@ -100,10 +106,13 @@ inline constexpr uint32_t kKnownBits = 0x1F | 0xC0 | 0x3F00 | 0x70000 | 1u << 20
 inline constexpr uint32_t kResetValues[] = {0x9B0080C0, 0x1B0080C0};
 }  // namespace set_up
 
-// The 3D packets' vertex format word.
+// The 3D packets' vertex format word, which is also the transform engine's output format.
 namespace vertex_format {
+inline constexpr uint32_t kFloatSecondary = 0x10;
+inline constexpr uint32_t kFog = 0x20;
+inline constexpr uint32_t kPackedSecondary = 0x40;
 inline constexpr uint32_t kSecondStream = 0x78000000;
-}
+}  // namespace vertex_format
 
 // The draw control word: bit 9 sends the vertices through the transform engine.
 namespace draw_control {
@@ -132,8 +141,6 @@ inline constexpr uint32_t kUnknownBits = 0x3 | 1u << 10 | 0xF000 | 0x0E000000 | 
 }  // namespace tcl_control
 
 namespace output_format {
-inline constexpr uint32_t kFog = 0x20;
-inline constexpr uint32_t kPackedSecondary = 0x40;  // The lit specular colour, apart from the primary one.
 inline constexpr uint32_t kSt[] = {0x80, 0x100, 0x400};
 inline constexpr uint32_t kQ[] = {0x4000, 0x200, 0x800};
 }  // namespace output_format

@@ -15,16 +15,14 @@ namespace {
 
 using namespace raster;
 
-constexpr uint32_t kFogWord = 0x20;
-constexpr uint32_t kSecondaryWords = 0x10 | 0x40;
-
 // A vertex that the driver has transformed: clip coordinates, or window coordinates when the unit mode says so.
 ClipVertex Untransformed(const DrawVertex& vertex, uint32_t format, uint32_t thirdIsR) {
   ClipVertex out;
   out.clip = vertex.position;
   std::copy_n(vertex.colour.begin(), 4, &out.attributes[kColour]);
-  if (format & kSecondaryWords) std::copy_n(vertex.secondaryColour.begin(), 4, &out.attributes[kSecondary]);
-  out.attributes[kFog] = format & kFogWord ? vertex.fog[0] : 1;
+  if (format & (vertex_format::kFloatSecondary | vertex_format::kPackedSecondary))
+    std::copy_n(vertex.secondaryColour.begin(), 4, &out.attributes[kSecondary]);
+  out.attributes[kFog] = format & vertex_format::kFog ? vertex.fog[0] : 1;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     const DrawVertex::Vector& given = vertex.texCoord[unit];
     const bool cube = (thirdIsR >> unit & 1) != 0;

@@ -37,10 +37,9 @@ VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory, uint32_t w
       control_(chip.Stored(reg::kTclControl)),
       textureControl_(chip.Stored(reg::kTextureControl)),
       lightControl_(chip.Stored(reg::kLightControl)) {
-  constexpr uint32_t kTclWordsReset[] = {0xEB85FC96, 0x3210DA74};
-  unknownState_ = chip.Stored(reg::kTclWords) != kTclWordsReset[0] ||
-                  chip.Stored(reg::kTclWords + 1) != kTclWordsReset[1] || (control_ & tcl_control::kUnknownBits) != 0 ||
-                  (lightControl_ & light_control::kUnknownBits) != 0;
+  unknownState_ = chip.Stored(reg::kTclWords) != reg::kTclWordsReset[0] ||
+                  chip.Stored(reg::kTclWords + 1) != reg::kTclWordsReset[1] ||
+                  (control_ & tcl_control::kUnknownBits) != 0 || (lightControl_ & light_control::kUnknownBits) != 0;
 
   if (!Flag(lightControl_, light_control::kLighting)) return;
   using namespace tcl_memory;
@@ -101,7 +100,8 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex) const {
 
   using raster::kColour, raster::kSecondary, raster::kFog;
   std::copy_n(vertex.colour.begin(), 4, &out.attributes[kColour]);
-  if (outputFormat_ & 0x10) std::copy_n(vertex.secondaryColour.begin(), 4, &out.attributes[kSecondary]);
+  if (outputFormat_ & vertex_format::kFloatSecondary)
+    std::copy_n(vertex.secondaryColour.begin(), 4, &out.attributes[kSecondary]);
   const bool lit = Flag(lightControl_, light_control::kLighting) && Flag(outputSelect_, output_select::kDiffuse);
   if (lit) Light(vertex, out.eye, normal, &out.attributes[kColour]);
   std::copy_n(&out.attributes[kColour], out.back.size(), out.back.begin());
@@ -169,7 +169,7 @@ void VertexEngine::Light(const DrawVertex& vertex, const Vec4& eye, const Vec3& 
   }
 
   // The specular term goes out on its own when the engine sends a secondary colour.
-  const bool separate = (outputFormat_ & output_format::kPackedSecondary) != 0;
+  const bool separate = (outputFormat_ & vertex_format::kPackedSecondary) != 0;
   float* secondary = colours + raster::kSecondary - raster::kColour;
   for (int i = 0; i < 3; ++i) {
     colours[i] = std::clamp(primary[i] + (separate ? 0 : specular[i]), 0.0f, 1.0f);

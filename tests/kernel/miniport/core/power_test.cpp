@@ -98,6 +98,26 @@ TEST_F(Children, AMonitorIsReportedWithAsMuchOfItsEdidAsFits) {
   EXPECT_THAT(view().QueryChild(1, 0, 16).descriptor, ::testing::ElementsAreArray(edid.data(), 16));
 }
 
+// The descriptor holds the blocks that were read and no more, however much room the system gives it.
+TEST_F(Children, AMonitorIsReportedWithTheBlocksOfItsEdid) {
+  std::vector<uint8_t> extended = config.adapter.monitors[0].edid;
+  extended[126] = 1;
+  sim::SetEdidChecksum(extended);
+  std::vector<uint8_t> extension(128, 0x5A);
+  extension[0] = 0x02;
+  sim::SetEdidChecksum(extension);
+  extended.insert(extended.end(), extension.begin(), extension.end());
+
+  for (const std::vector<uint8_t>& edid : {config.adapter.monitors[0].edid, extended}) {
+    config.adapter.monitors[0].edid = edid;
+    PowerOn();
+    Boot();
+    EXPECT_EQ(view().QueryChild(1).descriptor, edid);
+    EXPECT_EQ(view().QueryChild(1, 0, 192).descriptor,
+              std::vector(edid.begin(), edid.begin() + std::min<ptrdiff_t>(std::ssize(edid), 192)));
+  }
+}
+
 TEST_F(Children, ABadEdidIsLeftOut) {
   config.adapter.monitors[0].edid[127] ^= 1;
   Boot();

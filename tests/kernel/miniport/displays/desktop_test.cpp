@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <set>
 
 #include "common/ioctl_codes.h"
 #include "common/miniport_requests.h"
@@ -81,6 +82,44 @@ TEST_F(Desktop, AFlatPanelGetsItsOwnTiming) {
   EXPECT_NEAR(adapter().Mode().pixelClock, 40e6, 1e6);
   ASSERT_EQ(Set({0, 640, 400, 32, 60}), NO_ERROR);
   EXPECT_NEAR(adapter().Mode().pixelClock, 108e6, 1e6);
+}
+
+// A panel of 2560x1440 whose only detailed timing needs 241.5 MHz, more than one link of the board carries.
+std::vector<uint8_t> WidePanelEdid() {
+  std::vector<uint8_t> edid = sim::PanelEdid();
+  constexpr std::array<uint8_t, 18> kPreferred = {0x56, 0x5E, 0x00, 0xA0, 0xA0, 0xA0, 0x29, 0x50, 0x30,
+                                                  0x20, 0x35, 0x00, 0x55, 0x50, 0x21, 0x00, 0x00, 0x1A};
+  std::ranges::copy(kPreferred, edid.begin() + 54);
+  edid[72 + 9] = 25;  // The range limits allow 250 MHz.
+  sim::SetEdidChecksum(std::span(edid).first(128));
+  return edid;
+}
+
+TEST_F(Desktop, APanelBeyondTheLinkStillGetsTheModesThatTheLinkCarries) {
+  config.adapter.monitors = {{sim::Output::kPanel, WidePanelEdid()}};
+  Boot();
+  ASSERT_EQ(Set(DefaultMode()), NO_ERROR);
+  const Reply table = Request(IOCTL_ZRV_GET_MODE_TABLE, Pack(640u), 640 * 20);
+  std::set<std::pair<uint32_t, uint32_t>> sizes;
+  for (size_t offset = 0; offset < table.bytes.size(); offset += 20) {
+    const auto mode = table.As<VoxModeRecord>(offset);
+    if (mode.refresh == 60) sizes.emplace(mode.width, mode.height);
+  }
+  EXPECT_FALSE(sizes.contains({2560, 1440}));
+  for (const auto& [width, height] : {std::pair{640u, 480u}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}}) {
+    SCOPED_TRACE(testing::Message() << width << 'x' << height);
+    EXPECT_TRUE(sizes.contains({width, height}));
+    ASSERT_EQ(Set({0, width, height, 32, 60}), NO_ERROR);
+    EXPECT_EQ(adapter().Mode().width, width);
+    EXPECT_LE(adapter().Mode().pixelClock, 165e6);
+  }
+  // Every other mode that is listed is carried too.
+  for (size_t offset = 0; offset < table.bytes.size(); offset += 20) {
+    const auto mode = table.As<VoxModeRecord>(offset);
+    SCOPED_TRACE(testing::Message() << mode.width << 'x' << mode.height << '@' << mode.refresh);
+    ASSERT_EQ(Set(mode), NO_ERROR);
+    EXPECT_LE(adapter().Mode().pixelClock, 165e6);
+  }
 }
 
 TEST_F(Desktop, TheCommonMonitorModesRunAtTheirRefreshRate) {

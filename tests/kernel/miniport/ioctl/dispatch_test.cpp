@@ -51,6 +51,117 @@ TEST_F(Dispatch, NoRequestOverrunsAShortBufferOrReturnsStaleBytes) {
   }
 }
 
+class Replies : public RequestTest {
+ protected:
+  // Undoes what a request that succeeded has taken, from what it answered.
+  void GiveBack(uint32_t code, const Reply& reply);
+};
+
+void Replies::GiveBack(uint32_t code, const Reply& reply) {
+  using PublicRanges = std::array<VIDEO_PUBLIC_ACCESS_RANGES, 2>;
+  switch (code) {
+    case IOCTL_VIDEO_MAP_VIDEO_MEMORY: {
+      const VIDEO_MEMORY mapped{reply.As<VIDEO_MEMORY_INFORMATION>().VideoRamBase};
+      ASSERT_EQ(Request(IOCTL_VIDEO_UNMAP_VIDEO_MEMORY, Pack(mapped)).status, NO_ERROR);
+      break;
+    }
+    case IOCTL_VIDEO_QUERY_PUBLIC_ACCESS_RANGES:
+    case IOCTL_ZRV_MAP_PEER_FRAME_BUFFER: {
+      const auto ranges = reply.As<PublicRanges>();
+      const std::array<VIDEO_MEMORY, 2> mapped{{{ranges[0].VirtualAddress}, {ranges[1].VirtualAddress}}};
+      ASSERT_EQ(Request(IOCTL_VIDEO_FREE_PUBLIC_ACCESS_RANGES, Pack(mapped)).status, NO_ERROR);
+      break;
+    }
+    case IOCTL_VIDEO_SHARE_VIDEO_MEMORY: {
+      const VIDEO_SHARE_MEMORY shared{.RequestedVirtualAddress =
+                                          reply.As<VIDEO_SHARE_MEMORY_INFORMATION>().VirtualAddress};
+      ASSERT_EQ(Request(IOCTL_VIDEO_UNSHARE_VIDEO_MEMORY, Pack(shared)).status, NO_ERROR);
+      break;
+    }
+    case IOCTL_ZRV_MAP_MEMORY_POOL: {
+      const auto mapped = reply.As<PoolMappingReply>();
+      const PoolMappingRequest unmap{
+          .offset = mapped.offset, .size = mapped.size, .address = mapped.userAddress, .agpContext = mapped.agpContext};
+      ASSERT_EQ(Request(IOCTL_ZRV_UNMAP_MEMORY_POOL, Pack(unmap)).status, NO_ERROR);
+      break;
+    }
+    case IOCTL_ZRV_MAP_FRAME_BUFFER:
+      ASSERT_EQ(Request(IOCTL_ZRV_UNMAP_FRAME_BUFFER, Pack(reply.As<ProcessMapping>())).status, NO_ERROR);
+      break;
+    default: break;
+  }
+}
+
+// Every request with inputs of zeroes and many lengths. The port's buffer and the stack that the miniport runs on are
+// full of stale bytes, so whatever a reply holds, its handler wrote.
+TEST_F(Replies, HoldOnlyWhatTheirHandlerWrote) {
+  BootToDefaultMode();
+  std::vector<std::pair<uint32_t, uint32_t>> lengths;
+  for (uint32_t in : {0u, 4u, 8u}) {
+    for (uint32_t out = 0; out <= 160; out += 4) lengths.emplace_back(in, out);
+  }
+  for (uint32_t size = 12; size <= 160; size += 4) lengths.emplace_back(size, size);
+  for (uint32_t size : {256u, 1024u, 1100u, 2048u, 4096u}) lengths.emplace_back(size, size);
+
+  for (const auto& [first, last] : {std::pair{0x230000u, 0x230490u}, {0x232000, 0x232228}, {0x233E80, 0x233F38}}) {
+    for (uint32_t code = first; code <= last; code += 4) {
+      if (code == IOCTL_ZRV_ALLOCATE_POOL || code == IOCTL_ZRV_ALLOCATE_LEGACY_POOL) continue;
+      for (const auto& [in, out] : lengths) {
+        const Reply reply = Request(code, Bytes(in), out);
+        EXPECT_THAT(reply.Words(), ::testing::Each(::testing::Ne(0xCDCDCDCD)))
+            << std::hex << code << std::dec << " with " << in << " bytes in and " << out << " out";
+        if (reply.status == NO_ERROR) GiveBack(code, reply);
+      }
+    }
+  }
+}
+
+// The bytes of a record that none of its fields covers.
+template <typename Record>
+std::vector<bool> PaddingOf() {
+  Record record;
+  std::memset(static_cast<void*>(&record), 0xFF, sizeof record);
+  __builtin_clear_padding(&record);
+  const auto bytes = std::bit_cast<std::array<uint8_t, sizeof(Record)>>(record);
+  std::vector<bool> padding;
+  for (uint8_t byte : bytes) padding.push_back(byte == 0);
+  return padding;
+}
+
+// A record's padding is no field's, so its bytes could only be what was on the stack or in the caller's input.
+TEST_F(Replies, HaveTheirPaddingCleared) {
+  BootToDefaultMode();
+  Bytes registry(sizeof(RegistryRequest), 0xCD);
+  char read[8] = {};
+  const RegistryRequest wanted{"Greeting", read, sizeof read};
+  std::memcpy(&registry[offsetof(RegistryRequest, name)], &wanted.name, sizeof wanted.name);
+  std::memcpy(&registry[offsetof(RegistryRequest, data)], &wanted.data, sizeof wanted.data);
+  std::memcpy(&registry[offsetof(RegistryRequest, length)], &wanted.length, sizeof wanted.length);
+  ASSERT_EQ(Tell(IOCTL_ZRV_WRITE_REGISTRY, RegistryRequest{"Greeting", read, 1}), NO_ERROR);
+
+  const struct {
+    uint32_t code;
+    Bytes input;
+    std::vector<bool> padding;
+  } kCases[] = {
+      {IOCTL_VIDEO_MAP_VIDEO_MEMORY, Pack(VIDEO_MEMORY{}), PaddingOf<VIDEO_MEMORY_INFORMATION>()},
+      {IOCTL_ZRV_GET_MEMORY_MANAGER_VIEW, {}, PaddingOf<MemoryManagerView>()},
+      {IOCTL_ZRV_READ_REGISTRY, registry, PaddingOf<RegistryRequest>()},
+  };
+  for (const auto& each : kCases) {
+    ASSERT_THAT(each.padding, ::testing::Contains(true)) << std::hex << each.code;
+    const Reply reply = Request(each.code, each.input, each.padding.size());
+    ASSERT_EQ(reply.status, NO_ERROR) << std::hex << each.code;
+    ASSERT_EQ(reply.bytes.size(), each.padding.size()) << std::hex << each.code;
+    for (size_t i = 0; i < each.padding.size(); ++i) {
+      if (each.padding[i]) {
+        EXPECT_EQ(reply.bytes[i], 0) << std::hex << each.code << " at byte " << std::dec << i;
+      }
+    }
+    GiveBack(each.code, reply);
+  }
+}
+
 TEST_F(Escapes, TheHeaderAndLengthsAreCheckedBeforeAnyFunctionRuns) {
   struct Case {
     uint32_t function;

@@ -51,7 +51,7 @@ TEST_F(VoxEdid, OnlyASoundBlockOfTheOutputsKindCounts) {
                                            {VOX_DISPLAY_CRT, Bytes(128), false}}) {
     Plug(type, edid);
     Bytes read(128);
-    EXPECT_EQ(VoxReadDisplayEdid(vox, 0, read), counts);
+    EXPECT_EQ(VoxReadDisplayEdid(vox, 0, read), counts ? 128u : 0u);
     EXPECT_EQ(read, counts ? edid : Bytes(128));
   }
   Rule("RESTRICTCRTANALOGDETECTIONONEDIDMISMATCH");

@@ -209,6 +209,16 @@ TEST_F(ArrayElements, BadDrawsAreRefused) {
   EXPECT_THAT(TakeCalls(), IsEmpty());
 }
 
+TEST_F(ArrayElements, AMeshDrawWithoutPositionsDrawsNothing) {
+  const GLuint indices[] = {0, 1, 2};
+  ExpectRefused(GL_NO_ERROR, [&] { glDrawElementsQVL(GL_TRIANGLES, 3, nullptr, indices, indices); });
+  glDisableClientState(GL_VERTEX_ARRAY);
+  ExpectRefused(GL_NO_ERROR, [&] { glDrawElementsQVL(GL_TRIANGLES, 3, indices, nullptr, nullptr); });
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  ExpectRefused(GL_NO_ERROR, [&] { glDrawElementsQVL(GL_TRIANGLES, 3, indices, indices, indices); });
+  EXPECT_THAT(TakeCalls(), IsEmpty());
+}
+
 TEST_F(ArrayElements, ALockedRangeIsTransformedOnceAndNeverReadBeyond) {
   static const auto kTransforms = Repeated<8, SwBatchProc>([](GlContext&, SwVertexBuffer& buffer) {
     recordedCalls.push_back("transform " + std::to_string(buffer.newCount));

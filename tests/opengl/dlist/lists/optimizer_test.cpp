@@ -261,6 +261,9 @@ TEST_F(ListOptimizer, ATreeLeavesOutMostOfWhatCannotBeSeen) {
   }
   ASSERT_EQ(Opcodes(1)[2], DL_OP_GEOMETRY_FORM5);
   EXPECT_EQ(CullTree::Of(Node(2)).capacity, 31u);
+  // The head, 31 slots, two slot numbers for each primitive and a byte for each slot's class.
+  const GeometryNode& node = Node(2);
+  EXPECT_EQ(Records(1)[2]->PayloadBytes(), node.Bytes() + 12 + 31 * 36 + 8 * node.primitiveCount + 32);
 }
 
 TEST_F(ListOptimizer, ABoxDoesNotOutlastWhatMovesTheGeometry) {

@@ -366,6 +366,30 @@ TEST_F(GlDraws, VerticesCarriedIntoTheNextStreamKeepTheirOwnColours) {
   EXPECT_EQ(DrawnPrimitives(), Expected(GL_TRIANGLE_STRIP, vertices));
 }
 
+TEST_F(GlDraws, AUnitGivenQInsideAPrimitiveIsSwitchedToProjectiveCoordinatesBeforeIt) {
+  glEnable(GL_TEXTURE_2D);
+  Settle();
+  const auto primitive = [](bool projective) {
+    glBegin(GL_TRIANGLES);
+    projective ? glTexCoord4f(1, 2, 3, 4) : glTexCoord2f(1, 2);
+    for (int i = 0; i < 3; ++i) glVertex3f(1, 2, 3);
+    glEnd();
+  };
+  const auto switches = [](const Words& words) {
+    EXPECT_EQ(words.at(12), 0x821u) << "the opening packet follows the twelve words";
+    Words found;
+    for (size_t at = 0; at < 12; at += 2) {
+      EXPECT_EQ(words[at], 0xB02 + 4 * at);
+      found.push_back(words[at + 1] & 0x30000);
+    }
+    return found;
+  };
+  EXPECT_THAT(switches(Emitted([&] { primitive(true); })), ElementsAre(0x30000, 0, 0, 0, 0, 0));
+  EXPECT_THAT(switches(Emitted([&] { primitive(false); })), ElementsAre(0, 0, 0, 0, 0, 0))
+      << "the next primitive switches the unit back";
+  EXPECT_THAT(DrawnPrimitives(), SizeIs(2));
+}
+
 TEST_F(GlDraws, ARegisterWriteFlushesOnlyWhenItsPacketWouldPassTheLimit) {
   const uint32_t values[] = {1, 2, 3, 4};
   for (const size_t room : {size_t{5}, size_t{4}}) {

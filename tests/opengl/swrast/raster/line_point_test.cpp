@@ -99,6 +99,42 @@ TEST_F(SoftwareRaster, SquarePointsCentreOnAPixelOrACorner) {
   }
 }
 
+// The size stays as it was asked for, and only what lies in the window is drawn, once.
+TEST_F(SoftwareRaster, AHugePointCoversTheWindowOnceAndKeepsItsSize) {
+  CountFragments();
+  for (const auto& [size, at] : {std::pair{1e30f, gl::Vec3{16, 16}}, {3e9f, {0.5f, 0.5f}}, {3e9f, {31.5f, 31.5f}}}) {
+    SCOPED_TRACE(size);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPointSize(size);
+    Draw(GL_POINTS, {at});
+    EXPECT_THAT(AllReds(), testing::Each(1));
+    GLfloat stored = 0;
+    glGetFloatv(GL_POINT_SIZE, &stored);
+    EXPECT_EQ(stored, size);
+  }
+}
+
+// A line of any width and length is drawn as wide as the widest that the context allows, and only in the window.
+TEST_F(SoftwareRaster, AHugeLineCoversItsBandOfTheWindowOnceAndKeepsItsWidth) {
+  CountFragments();
+  GLint widest[2] = {};
+  glGetIntegerv(GL_ALIASED_LINE_WIDTH_RANGE, widest);
+  ASSERT_LT(widest[1], kSize);
+  for (const bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth);
+    if (smooth) glEnable(GL_LINE_SMOOTH);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glLineWidth(1e30f);
+    Draw(GL_LINES, {{-1e6f, 16}, {1e6f, 16}});
+    EXPECT_THAT(AllReds(), testing::Each(testing::Le(1)));
+    EXPECT_GE(LitPixels(), kSize * (smooth ? 8 : widest[1]));
+    EXPECT_LT(LitPixels(), kSize * kSize);
+    GLfloat stored = 0;
+    glGetFloatv(GL_LINE_WIDTH, &stored);
+    EXPECT_EQ(stored, 1e30f);
+  }
+}
+
 TEST_F(SoftwareRaster, SmoothPointsCountSixteenSamples) {
   glEnable(GL_POINT_SMOOTH);
   Draw(GL_POINTS, {{10.5f, 20.5f}});

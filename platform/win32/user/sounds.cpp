@@ -1,0 +1,4 @@
+// Sounds, which nobody hears.
+#include <windows.h>
+
+BOOL PlaySoundA(LPCSTR, HMODULE, DWORD) { return TRUE; }
