@@ -156,6 +156,8 @@ void CoreMarkVertexShader(GlContext& ctx, Flags<VertexShaderPart> parts) {
 
 void CoreMarkFragmentProgram(GlContext& ctx, Flags<FragmentProgramPart> parts) {
   CoreMarkDirty(ctx, DirtyBitA::kFragmentProgram);
+  // What the fragment stage runs takes the place of the texture environment's program, which the texture group builds.
+  CoreMarkDirty(ctx, DirtyBitA::kTexture);
   ctx.validation.DirtyFragmentProgramParts |= parts;
 }
 

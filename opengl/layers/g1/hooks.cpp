@@ -1,4 +1,5 @@
 #include "opengl/layers/g1/hooks.h"
+#include "opengl/layers/common/path_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,23 +109,24 @@ void G1InstallStateHooks(GlContext& ctx) {
 }
 
 void G1InstallTclStateHooks(GlContext& ctx) {
-  LayerStateHooks& hooks = ctx.hooks;
-  hooks.FlushTclState = G1FlushTclState;
-  hooks.UpdateFogStateTcl = G1UpdateFogStateTcl;
-  hooks.UpdateTclLighting = G1UpdateLightingStateTcl;
-  hooks.UpdateCullStateTcl = G1UpdateCullStateTcl;
-  hooks.UpdateVertexBlendState = G1UpdateVertexBlendState;
-  hooks.UpdateClipPlanes = G1UpdateClipPlanes;
+  static constexpr TransformPathHooks kHardwareTransform{
+      .FlushTclState = G1FlushTclState,
+      .UpdateFogStateTcl = G1UpdateFogStateTcl,
+      .UpdateTclLighting = G1UpdateLightingStateTcl,
+      .UpdateCullStateTcl = G1UpdateCullStateTcl,
+      .UpdateVertexBlendState = G1UpdateVertexBlendState,
+      .UpdateClipPlanes = G1UpdateClipPlanes,
+  };
+  HwInstallPathHooks(ctx.hooks, kHardwareTransform);
 }
 
 void G1InstallNonTclStateHooks(GlContext& ctx) {
-  LayerStateHooks& hooks = ctx.hooks;
-  hooks.FlushTclState = nullptr;
-  hooks.UpdateFogStateTcl = G1UpdateFogState;
-  hooks.UpdateTclLighting = G1UpdateLightingState;
-  hooks.UpdateCullStateTcl = G1UpdateCullState;
-  hooks.UpdateVertexBlendState = nullptr;
-  hooks.UpdateClipPlanes = nullptr;
+  static constexpr TransformPathHooks kSoftwareTransform{
+      .UpdateFogStateTcl = G1UpdateFogState,
+      .UpdateTclLighting = G1UpdateLightingState,
+      .UpdateCullStateTcl = G1UpdateCullState,
+  };
+  HwInstallPathHooks(ctx.hooks, kSoftwareTransform);
 }
 
 void G1UpdateLineState(GlContext& ctx) {

@@ -1,5 +1,8 @@
 #include "opengl/layers/g2/attach.h"
 
+#include "opengl/layers/g2/fragment_shader.h"
+#include "opengl/layers/g2/tcl_emit.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -48,13 +51,13 @@ constexpr float kTexelGridScale = 65536.0f;
 // The starting values of the vertex engine.
 constexpr TclShadow kInitialTcl{
     .control = tcl_control::kInitial,
-    .output = {3, 0},
-    .input = {tcl_input::kInitial, 0},
+    .inputFormat = {3, 0},
+    .outputFormat = {output_format::kInitial, 0},
     .clipMask = {clip_mask::kInitial, 0},
     .colorSourceSelect = color_select::kInitial,
     .inputRouting = kInitialInputRouting,
     .outputRouting = kInitialOutputRouting,
-    .outputFormat = {light_control::kUnlit, light_slots::kInOrder},
+    .lightControl = {light_control::kUnlit, light_slots::kInOrder},
     .controlB = tcl_control_b::kInitial,
     .outputControl = tcl_output::ShaderSize::kMask,
 };
@@ -64,29 +67,27 @@ bool IsMobile(const KifAdapterInfo& adapter) {
   return board != nullptr && (board->traits & kBoardMobile) != 0;
 }
 
+// The hooks that both paths share; the transform path's row follows.
 void InstallStateHooks(GlContext& ctx) {
-  LayerStateHooks& hooks = ctx.hooks;
-  hooks.UpdatePixelState = nullptr;
-  hooks.UpdateTextureEnvState = nullptr;
+  ctx.hooks = {
+      .UpdateLineState = G2UpdateLineState,
+      .UpdatePolygonState = G2UpdatePolygonState,
+      .UpdatePointState = G2UpdatePointState,
+      .UpdateTextureState = G2UpdateTextureState,
+      .UpdateDrawBuffer = G2UpdateRenderTarget,
+      .UpdateDepthState = G2UpdateDepthState,
+      .UpdateScissor = G2UpdateScissor,
+      .UpdateBlendState = G2UpdateBlendState,
+      .UpdateAlphaTest = G2UpdateAlphaTest,
+      .UpdateStencilState = G2UpdateStencilState,
+      .UpdateColorMask = G2UpdateColorMask,
+      .UpdateRenderTarget = G2UpdateRenderTarget,
+  };
   if (ctx.settings.FastTclEnabled) {
     G2InstallTclStateHooks(ctx);
   } else {
-    hooks.UpdateFogStateTcl = G2UpdateFogState;
-    hooks.UpdateTclLighting = G2UpdateLightingState;
-    hooks.UpdateCullStateTcl = G2UpdateCullState;
+    G2InstallNonTclStateHooks(ctx);
   }
-  hooks.UpdateLineState = G2UpdateLineState;
-  hooks.UpdatePolygonState = G2UpdatePolygonState;
-  hooks.UpdatePointState = G2UpdatePointState;
-  hooks.UpdateDepthState = G2UpdateDepthState;
-  hooks.UpdateScissor = G2UpdateScissor;
-  hooks.UpdateBlendState = G2UpdateBlendState;
-  hooks.UpdateAlphaTest = G2UpdateAlphaTest;
-  hooks.UpdateStencilState = G2UpdateStencilState;
-  hooks.UpdateColorMask = G2UpdateColorMask;
-  hooks.UpdateRenderTarget = G2UpdateRenderTarget;
-  hooks.UpdateTextureState = G2UpdateTextureState;
-  hooks.UpdateDrawBuffer = G2UpdateRenderTarget;
 }
 
 void SetLimits(GlContext& ctx) {
@@ -118,6 +119,7 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.UpdateBlendControl = G2UpdateBlendControl;
   slots.EmitTextureUnitControl = G2EmitTextureUnitControl;
   slots.EmitDirtyState = G2EmitDirtyState;
+  slots.CompileFragmentShader = G2CompileFragmentShader;
   slots.UpdateDrawSurface = G2UpdateDrawSurface;
   slots.ComputeTclVertexFormat = G2ComputeTclVertexFormat;
   slots.SyncCurrentAttributes = G2SyncCurrentAttributes;
@@ -226,7 +228,7 @@ bool G2AttachContext(GlContext& ctx) {
   LayerProcSlots& slots = ctx.layer;
   slots.DestroyContext = DestroyLayerState<G2State>;
   slots.DiscardCaches = G2DiscardCaches;
-  slots.EmitPerDrawState = nullptr;
+  slots.EmitPerDrawState = G2EmitPerDrawState;
   slots.AllocateCommandBuffer = G2AllocateCommandBuffer;
   slots.ReallocateCommandBuffer = G2ReallocateCommandBuffer;
   slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;

@@ -53,7 +53,7 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   out.Write(kTclSelect, 0u);
   out.Write(kTclControl, shadow.tcl.control);
   out.Write(kUnitRouting, kBitmapRouting);
-  out.Write(kVertexOutput, fogged ? kFoggedBitmapOutput : kBitmapOutput, shadow.tcl.output[1] & ~kCoordinateFields);
+  out.Write(kInputFormat, fogged ? kFoggedBitmapOutput : kBitmapOutput, shadow.tcl.inputFormat[1] & ~kCoordinateFields);
   out.Write(wait_until::kRegister, wait_until::k3dIdle);
   out.Put(PortHeader(kStipplePattern, patternRows));
   out.PutWords(std::span(rows, patternRows));
@@ -73,7 +73,7 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   }
 
   out.Write(kRasterB, shadow.rasterB);
-  out.Write(kVertexOutput, shadow.tcl.output);
+  out.Write(kInputFormat, shadow.tcl.inputFormat);
   out.Write(kUnitRouting, shadow.unitRouting);
   out.Write(kTclControl, shadow.tcl.control);
   if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kViewport, out.Position() + 2);

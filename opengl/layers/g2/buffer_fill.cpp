@@ -56,7 +56,7 @@ void WriteRectangle(PacketWriter& out, const Rect& rect) {
 void RestoreFromShadow(PacketWriter& out, const RegisterShadow& shadow) {
   out.Write(kTclControl, shadow.tcl.control);
   out.Write(kUnitRouting, shadow.unitRouting);
-  out.Write(kVertexOutput, shadow.tcl.output);
+  out.Write(kInputFormat, shadow.tcl.inputFormat);
   out.Write(kRasterA, shadow.rasterA);
   out.Write(kPixelControl, shadow.pixelControl);
   out.Write(CombinerBlock(0), shadow.combiner[0]);
@@ -78,7 +78,7 @@ void G2FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   out.Write(kTclSelect, 0u);
   out.Write(kTclControl, (shadow.tcl.control & flat_fill::kKeptTclControl) | flat_fill::kTclControl);
   out.Write(kUnitRouting, flat_fill::kUnitRouting);
-  out.Write(kVertexOutput, 0u, 0u);
+  out.Write(kInputFormat, 0u, 0u);
   out.Write(kRasterA, (shadow.rasterA & ~flat_fill::kRasterAShading) | flat_fill::kRasterA);
   out.Write(kSolidColor, fill);
   out.Put(RegisterPairHeader(kRenderControl, kRasterB),

@@ -1,5 +1,7 @@
 #include "opengl/layers/g2/emit.h"
 
+#include "opengl/layers/g2/fragment_shader.h"
+
 #include "opengl/base/vector.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -74,8 +76,8 @@ void WriteStageEnables(PacketWriter& out, const RegisterShadow& shadow) {
   out.Write(kStageEnables, shadow.stageEnables);
 }
 
-void WriteTclInput(PacketWriter& out, const TclShadow& tcl) {
-  out.Write(kTclInput, tcl.input);
+void WriteOutputFormat(PacketWriter& out, const TclShadow& tcl) {
+  out.Write(kOutputFormat, tcl.outputFormat);
   out.Write(kOutputRouting, tcl.outputRouting[0]);
 }
 
@@ -140,14 +142,14 @@ void WriteDirtyGroups(GlContext& ctx, PacketWriter& out, uint32_t dirty) {
   if (dirty & dirty0::kRasterB) out.Write(kRasterB, shadow.rasterB);
   if (dirty & dirty0::kRasterA) out.Write(kRasterA, shadow.rasterA);
   if (dirty & dirty0::kUnitRouting) out.Write(kUnitRouting, shadow.unitRouting);
-  if (dirty & dirty0::kTclInput) WriteTclInput(out, shadow.tcl);
+  if (dirty & dirty0::kOutputFormat) WriteOutputFormat(out, shadow.tcl);
   if (dirty & dirty0::kTclOutputControl) out.Write(kTclOutputControl, shadow.tcl.outputControl);
   if (dirty & dirty0::kBlend) WriteBlend(out, shadow);
   if (dirty & dirty0::kSurfaces) WriteSurfaces(ctx, out);
   if (dirty & dirty0::kStageWord) out.Write(kStageWord, shadow.stageWord);
   if (dirty & dirty0::kTextureState) out.Write(kTextureState, shadow.textureState);
-  if (dirty & dirty0::kVertexOutput) out.Write(kVertexOutput, shadow.tcl.output[0]);
-  if (dirty & dirty0::kCoordinateOutput) out.Write(kCoordinateOutput, shadow.tcl.output[1]);
+  if (dirty & dirty0::kInputFormat) out.Write(kInputFormat, shadow.tcl.inputFormat[0]);
+  if (dirty & dirty0::kInputCoordinates) out.Write(kInputCoordinates, shadow.tcl.inputFormat[1]);
   if (dirty & dirty0::kStageEnables) WriteStageEnables(out, shadow);
   if (dirty & dirty0::kTclControlB) out.Write(kTclControlB, shadow.tcl.controlB);
 
@@ -186,7 +188,7 @@ void WriteFragmentState(GlContext& ctx, PacketWriter& out) {
   MarkForRepeat(ctx, out, PatchKind::kColorPitch, kColorLayout, kColorLayout);
   out.Write(kColorLayout, shadow.colorLayout, shadow.rasterA, shadow.rasterB);
   WriteStageEnables(out, shadow);
-  out.Write(kVertexOutput, shadow.tcl.output);
+  out.Write(kInputFormat, shadow.tcl.inputFormat);
   out.Write(kUnitRouting, shadow.unitRouting);
   G2EmitViewport(ctx, out);
   out.Write(kPointRaster, shadow.pointRaster);
@@ -216,6 +218,8 @@ void WriteEnabledUnits(GlContext& ctx, PacketWriter& out) {
 void WriteEnabledStages(GlContext& ctx, PacketWriter& out) {
   G2State& state = G2(ctx);
   const RegisterShadow& shadow = state.shadow;
+  // Another stream may have run between, so a block that this one leaves out has to be written when it is next used.
+  for (auto& sent : state.combinerSent) sent.fill(~0u);
   for (uint32_t block = 0; block < 8; ++block) {
     if ((shadow.pixelControl & pixel_control::StageMask(block)) == 0) continue;
     out.Write(CombinerBlock(block), shadow.combiner[block]);
@@ -340,7 +344,11 @@ void G2EmitFullState(GlContext& ctx) {
   WriteFragmentState(ctx, out);
   WriteEnabledUnits(ctx, out);
   WriteEnabledStages(ctx, out);
-  if (G2(ctx).bumpEnvironmentMask != 0) out.Write(kBumpEnvironment, G2(ctx).shadow.bumpEnvironment);
+  if (G2FragmentShaderActive(ctx)) {
+    G2WriteShaderConstants(ctx, out);
+  } else if (G2(ctx).bumpEnvironmentMask != 0) {
+    out.Write(kBumpEnvironment, G2(ctx).shadow.bumpEnvironment);
+  }
   WriteEnabledFeatures(ctx, out);
   WriteVertexEngine(ctx);
   PacketWriter tail = ReservePackets(ctx, SingleRegisterWords(2));

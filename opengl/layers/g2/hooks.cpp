@@ -202,25 +202,25 @@ void G2UpdateCullState(GlContext& ctx) {
 void G2UpdateFogState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  uint32_t& output = shadow.tcl.output[0];
+  uint32_t& output = shadow.tcl.inputFormat[0];
   const bool fog = ctx.enables.Has(Enable::kFog);
   pixel_control::Fog::Set(shadow.pixelControl, fog);
   if (fog) {
     const bool fromCoordinate =
         ctx.fog.coordinateSource == GL_FOG_COORDINATE && ctx.settings.FastTclEnabled && !state.immediatePath;
-    vertex_output::FogFromCoordinate::Set(output, fromCoordinate);
+    input_format::FogFromCoordinate::Set(output, fromCoordinate);
     if (fromCoordinate) {
       fog_control::Source::Set(shadow.fogControl, fog_control::kFromCoordinate);
     } else {
       fog_control::Source::Set(shadow.fogControl, fog_control::kFromDepth);
-      vertex_output::FogAndSecondary::Set(output, 3);
+      input_format::FogAndSecondary::Set(output, 3);
     }
   } else {
-    vertex_output::FogFromCoordinate::Set(output, false);
+    input_format::FogFromCoordinate::Set(output, false);
   }
   const auto& [red, green, blue] = ctx.fog.colorBytes;
   fog_control::Color::Set(shadow.fogControl, uint32_t{red} << 16 | uint32_t{green} << 8 | blue);
-  state.dirty[0] |= dirty0::kVertexOutput;
+  state.dirty[0] |= dirty0::kInputFormat;
 }
 
 bool G2SecondaryColorNeeded(const GlContext& ctx) {
@@ -243,9 +243,9 @@ void G2UpdateSecondaryColorBit(GlContext& ctx) {
 
 void G2UpdateLightingState(GlContext& ctx) {
   G2UpdateSecondaryColorBit(ctx);
-  uint32_t& output = G2(ctx).shadow.tcl.output[0];
-  vertex_output::FogAndSecondary::Set(output, G2SecondaryColorNeeded(ctx) ? 2 : 0);
-  G2(ctx).dirty[0] |= dirty0::kVertexOutput;
+  uint32_t& output = G2(ctx).shadow.tcl.inputFormat[0];
+  input_format::FogAndSecondary::Set(output, G2SecondaryColorNeeded(ctx) ? 2 : 0);
+  G2(ctx).dirty[0] |= dirty0::kInputFormat;
 }
 
 void G2UpdateDepthState(GlContext& ctx) {
@@ -308,7 +308,8 @@ void G2UpdateBlendState(GlContext& ctx) {
     DitherEnable::Set(control, false);
     DitherMode::Set(control, false);
   }
-  LogicOp::Set(control, false);
+  // The logic op stays on for as long as it is enabled.
+  LogicOp::Set(control, ctx.enables.Has(Enable::kColorLogicOp));
   state.dirty[0] |= dirty0::kBlend;
 }
 

@@ -55,9 +55,10 @@ inline constexpr Register kStartupControl{0xC98};
 // The vertex engine.
 inline constexpr Register kTclControl{0x820};
 inline constexpr Register kTclPrimitive{0x821};
-inline constexpr Register kVertexOutput{0x822};
-inline constexpr Register kCoordinateOutput{0x823};
-inline constexpr Register kTclInput{0x824};  // Two words.
+// What each vertex brings to the engine and which coordinate sets come with it; then what the engine hands on.
+inline constexpr Register kInputFormat{0x822};
+inline constexpr Register kInputCoordinates{0x823};
+inline constexpr Register kOutputFormat{0x824};  // Two words.
 inline constexpr Register kUnitRouting{0x82C};
 inline constexpr Register kTclFlush{0x830};
 inline constexpr Register kClipMask{0x843};  // Two words.
@@ -66,12 +67,12 @@ inline constexpr Register kColorSourceSelect{0x860};
 inline constexpr Register kVectorIndex{0x880};
 inline constexpr Register kVectorData{0x881};  // A port.
 inline constexpr Register kVectorPortIndex{0x882};
-inline constexpr Register kVectorPortData{0x883};   // A port.
-inline constexpr Register kTclWeights{0x884};       // Four words.
-inline constexpr Register kInputRouting{0x88C};     // Six words.
-inline constexpr Register kOutputRouting{0x894};    // Five words.
-inline constexpr Register kTclOutputFormat{0x89A};  // With the light-slot map after it.
-inline constexpr Register kTclLightFlags{0x89C};    // Four words, two lights to a word.
+inline constexpr Register kVectorPortData{0x883};  // A port.
+inline constexpr Register kTessellation{0x884};    // Four words.
+inline constexpr Register kInputRouting{0x88C};    // Six words.
+inline constexpr Register kOutputRouting{0x894};   // Five words.
+inline constexpr Register kLightControl{0x89A};    // With the light-slot map after it.
+inline constexpr Register kTclLightFlags{0x89C};   // Four words, two lights to a word.
 inline constexpr Register kTclSelect{0x8A1};
 inline constexpr Register kTclLimits{0x8AA};  // Five words.
 inline constexpr Register kTclControlB{0x8B0};
@@ -231,13 +232,13 @@ constexpr uint32_t UnitTargetShift(uint32_t unit) { return 16 + 2 * unit; }
 constexpr uint32_t UnitTarget(uint32_t unit) { return 0x3u << UnitTargetShift(unit); }
 }  // namespace raster_b
 
-// kCoordinateOutput: three bits for each unit, unit 0 lowest, saying where its coordinates come from.
-namespace coordinate_output {
+// kInputCoordinates: three bits for each unit, unit 0 lowest, saying where its coordinates come from.
+namespace input_coordinates {
 inline constexpr uint32_t kUnitBits = 3;
 inline constexpr uint32_t kField = 0x7;
 inline constexpr uint32_t kFromUnit = 4;
 constexpr uint32_t Shift(uint32_t unit) { return kUnitBits * unit; }
-}  // namespace coordinate_output
+}  // namespace input_coordinates
 
 // The words of a texture unit, as the texture object describes them.
 namespace texture_filter {
@@ -252,13 +253,14 @@ using AnySize = Bit<7>;  // Sizes that are not powers of two.
 using WidthLog2 = BitField<11, 8>;
 using HeightLog2 = BitField<15, 12>;
 using Bits19To16 = BitField<19, 16>;
-using Unit = BitField<26, 24>;  // The unit that samples; the texture's own word has it clear.
-using Companion = Bit<27>;      // Unit 1's whole format word while it serves unit 0.
+using Unit = BitField<26, 24>;          // The unit that samples; the texture's own word has it clear.
+using Companion = Bit<27>;              // Unit 1's whole format word while it serves unit 0.
+using ShaderLookup = BitField<27, 24>;  // Under a fragment shader: the unit's lookup kind.
 }  // namespace texture_format
 
 namespace texture_lod {
 using LookupKind = BitField<18, 16>;
-inline constexpr uint32_t kPlane = 0, kCube = 1, kVolume = 2;
+inline constexpr uint32_t kPlane = 0, kCube = 1, kVolume = 2, kProjective = 3;
 using Bias = BitField<31, 19>;
 }  // namespace texture_lod
 
@@ -276,8 +278,10 @@ using AnySize = Bit<12>;  // Some unit samples a texture whose sizes are not pow
 
 // kStageEnables.
 namespace stage_enables {
+using FirstPassUnits = BitField<5, 0>;       // The units that the first pass routes.
 using FirstPassRegisters = BitField<11, 6>;  // The registers that the first pass writes.
-}
+constexpr uint32_t FirstPassBlock(uint32_t k) { return 0x1000u << k; }
+}  // namespace stage_enables
 
 // A combiner block: colour word A and B, alpha word A and B.
 namespace combiner_a {
@@ -289,6 +293,24 @@ using Operation = BitField<30, 28>;
 inline constexpr uint32_t kPrimaryColor = 4;
 inline constexpr uint32_t kFirstTexture = 10;  // Unit u's texture, or register u of a shader, is 10 + 2u.
 inline constexpr uint32_t kPrevious = 0x1E;    // The previous stage's result, in the environment tables.
+inline constexpr uint32_t kZero = 0;           // With its complement, one.
+inline constexpr uint32_t kSecondaryColor = 6;
+inline constexpr uint32_t kFirstConstant = 8;    // The constant that word B names first.
+inline constexpr uint32_t kSecondConstant = 26;  // And second.
+// Four modifiers for each argument, from bit 16 for A, 20 for B and 24 for C.
+inline constexpr uint32_t kComplement = 0x1, kBias = 0x2, kScaleByTwo = 0x4, kNegate = 0x8;
+constexpr uint32_t Modifiers(uint32_t slot, uint32_t modifiers) { return modifiers << (16 + 4 * slot); }
+constexpr uint32_t SourceShift(uint32_t slot) { return 5 * slot; }
+inline constexpr uint32_t kSourceField = 0x1F;
+enum OperationCode : uint32_t {
+  kMultiplyAdd = 0,
+  kConditionZero = 2,
+  kLerp = 3,
+  kDot3 = 4,
+  kDot4 = 5,
+  kCondition = 6,
+  kDot2Add = 7,
+};
 constexpr uint32_t InEverySource(uint32_t code) {
   return SourceA::Encode(code) | SourceB::Encode(code) | SourceC::Encode(code);
 }
@@ -302,7 +324,19 @@ using Saturate = Bit<12>;
 using Clamp = BitField<13, 12>;
 using Destination = BitField<18, 16>;  // Register r of the shader is r + 1.
 using WriteDisable = BitField<22, 20>;
+using DotResult = Bit<20>;  // In alpha word B: the alpha takes the paired colour dot product.
+// The channel that argument A, B or C replicates: 0 none, 1 red, 2 green, 3 blue.
+constexpr uint32_t Replicate(uint32_t slot, uint32_t channel) { return channel << (26 + 2 * slot); }
 }  // namespace combiner_b
+
+// A unit's auxiliary word, which routes it in the first of two passes.
+namespace unit_auxiliary {
+using PassThrough = Bit<0>;  // The unit passes its coordinates on instead of sampling.
+using LookupKind = BitField<3, 1>;
+using CoordinateSource = BitField<7, 4>;
+using PassRegister = BitField<26, 24>;
+inline constexpr uint32_t kProjective = 3;
+}  // namespace unit_auxiliary
 
 // A combiner block that passes the primary colour, saturated, to the output.
 inline constexpr std::array<uint32_t, 4> kPassPrimaryColor{
@@ -352,14 +386,14 @@ namespace logic_op {
 using Code = BitField<11, 8>;
 }
 
-namespace vertex_output {
+namespace input_format {
 using FogFromCoordinate = Bit<8>;
 using PointSize = Bit<7>;
 using FogAndSecondary = BitField<14, 13>;
 inline constexpr uint32_t kPlain = 0x1803;
 inline constexpr uint32_t kSecondary = 0x5803;
 inline constexpr uint32_t kFog = 0x6000;
-}  // namespace vertex_output
+}  // namespace input_format
 
 namespace tcl_output {
 using Unclamped = Bit<0>;
@@ -380,7 +414,7 @@ inline constexpr uint32_t kPassKeep = 0xFFE7FFFD;
 inline constexpr uint32_t kPass = 0x240000;
 }  // namespace tcl_control
 
-// kTclWeights while Curvetta tessellates: the level, a fixed second word, and the two input-format words of the
+// kTessellation while Curvetta tessellates: the level, a fixed second word, and the two input-format words of the
 // vertices, a nibble for each input.
 namespace tessellation {
 using Level = BitField<5, 2>;
@@ -403,7 +437,7 @@ inline constexpr uint32_t kCullFront = 1, kCullBack = 2, kCullBoth = 3;
 inline constexpr uint32_t kInitial = FrontIsCounterClockwise::kMask;
 }  // namespace tcl_control_b
 
-namespace tcl_input {
+namespace output_format {
 inline constexpr uint32_t kInitial = 0x1803;
 }
 
@@ -432,7 +466,7 @@ inline constexpr std::array<uint32_t, 6> kInitialInputRouting{
 inline constexpr std::array<uint32_t, 5> kInitialOutputRouting{1, 0, RoutingWord(2, 3, 0, 0), RoutingWord(6, 7, 8, 9),
                                                                RoutingWord(10, 11, 0, 0)};
 
-// kTclOutputFormat: how the engine lights.
+// kLightControl: how the engine lights.
 namespace light_control {
 using Lighting = Bit<0>;
 using Infinite = Bit<1>;
@@ -462,7 +496,7 @@ inline constexpr uint16_t kRangeAttenuation = 0x40;
 inline constexpr uint16_t kConstantAttenuation = 0x80;
 }  // namespace light_flags
 
-// The word after kTclOutputFormat: the engine's light slots 2 to 9, a nibble each, in order; unlit with a fogged
+// The word after kLightControl: the engine's light slots 2 to 9, a nibble each, in order; unlit with a fogged
 // secondary colour, slot 4 serves the fog instead.
 namespace light_slots {
 inline constexpr uint32_t kInOrder = 0x98765432;
@@ -499,14 +533,14 @@ inline constexpr uint32_t kLineWidth = 0x400;
 inline constexpr uint32_t kStageWord = 0x800;
 inline constexpr uint32_t kBumpEnvironment = 0x1000;
 inline constexpr uint32_t kTextureState = 0x2000;
-inline constexpr uint32_t kTclInput = 0x4000;
+inline constexpr uint32_t kOutputFormat = 0x4000;
 inline constexpr uint32_t kPointRaster = 0x8000;
 inline constexpr uint32_t kTclControlB = 0x10000;
 inline constexpr uint32_t kRasterB = 0x20000;
 inline constexpr uint32_t kRasterA = 0x40000;
 inline constexpr uint32_t kStageEnables = 0x80000;
-inline constexpr uint32_t kVertexOutput = 0x100000;
-inline constexpr uint32_t kCoordinateOutput = 0x200000;
+inline constexpr uint32_t kInputFormat = 0x100000;
+inline constexpr uint32_t kInputCoordinates = 0x200000;
 inline constexpr uint32_t kBlend = 0x800000;
 inline constexpr uint32_t kUnitRouting = 0x1000000;
 inline constexpr uint32_t kTclOutputControl = 0x2000000;

@@ -37,14 +37,14 @@ struct UnitShadow {
 // The registers of the vertex engine, which are written as one block.
 struct TclShadow {
   uint32_t control = 0;                    // 0x820
-  std::array<uint32_t, 2> output{};        // 0x822, 0x823
-  std::array<uint32_t, 2> input{};         // 0x824, 0x825
+  std::array<uint32_t, 2> inputFormat{};   // 0x822, 0x823: what each vertex brings, and its coordinate sets
+  std::array<uint32_t, 2> outputFormat{};  // 0x824, 0x825: what the engine hands on
   std::array<uint32_t, 2> clipMask{};      // 0x843, 0x844
   uint32_t colorSourceSelect = 0;          // 0x860
-  std::array<uint32_t, 4> weights{};       // 0x884-0x887
+  std::array<uint32_t, 4> tessellation{};  // 0x884-0x887
   std::array<uint32_t, 6> inputRouting{};  // 0x88C-0x891
   std::array<uint32_t, 5> outputRouting{};
-  std::array<uint32_t, 2> outputFormat{};              // 0x89A, 0x89B
+  std::array<uint32_t, 2> lightControl{};              // 0x89A, and the light-slot map 0x89B
   std::array<std::array<uint16_t, 2>, 4> halfPairs{};  // 0x89C-0x89F, the low half first.
   std::array<uint32_t, 5> limits{};                    // 0x8AA-0x8AE
   uint32_t controlB = 0;                               // 0x8B0
@@ -163,6 +163,7 @@ struct G2State : HwLayerState {
   uint32_t pointExpansion = 0;  // Set by validation while points are drawn as quads.
   uint32_t secondFormat = 0;    // Non-zero while unit 1 takes unit 0's second format word.
   uint32_t bumpEnvironmentMask = 0;
+  std::array<uint32_t, 2> bumpUnits{};  // The unit that samples the bump map, then the one whose coordinates it moves.
   bool drawSurfaceSet = false;
   bool colorCompressible = false;
   bool stencilInUse = false;

@@ -133,7 +133,7 @@ uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& r
   out.Write(unit.first, CombineWord(request.flags), TextureFormatWord(request), TextureAddressWord(source));
   out.Write(unit.second, 0u);
   out.Write(unit.size, TextureSizeWords(source));
-  out.Write(kVertexOutput, 0u, kTexturedOutput);
+  out.Write(kInputFormat, 0u, kTexturedOutput);
 
   const float width = static_cast<float>(source.width), height = static_cast<float>(source.height);
   const float s0 = source.rect.left / width, s1 = source.rect.right / width;
@@ -156,7 +156,7 @@ void RestoreCopiedState(PacketWriter& out, const RegisterShadow& shadow, bool wr
   const UnitShadow& unit = shadow.units[0];
   out.Write(kUnitRegisters[0].first, unit.filter, unit.format, unit.address);
   out.Write(kUnitRegisters[0].second, unit.levelOfDetail);
-  out.Write(kVertexOutput, shadow.tcl.output);
+  out.Write(kInputFormat, shadow.tcl.inputFormat);
 }
 
 // The largest copy with its state put back.

@@ -61,8 +61,8 @@ void TakeProgramInputs(GlContext& ctx, std::array<uint32_t, 4>& words) {
       words[3] = compiled->routing[kFirstInputWord + 1];
     }
   }
-  tcl.outputFormat[0] |= light_control::Normalize::kMask;  // A vertex program's patches need it.
-  WriteRegisters(ctx, kTclOutputFormat, tcl.outputFormat[0]);
+  tcl.lightControl[0] |= light_control::Normalize::kMask;  // A vertex program's patches need it.
+  WriteRegisters(ctx, kLightControl, tcl.lightControl[0]);
 }
 
 void ProgramTessellation(GlContext& ctx) {
@@ -71,7 +71,7 @@ void ProgramTessellation(GlContext& ctx) {
   TclShadow& tcl = state.shadow.tcl;
   tcl.control = (tcl.control & tcl_control::kTessellateKeep) | tcl_control::kTessellate;
 
-  std::array<uint32_t, 4>& words = tcl.weights;
+  std::array<uint32_t, 4>& words = tcl.tessellation;
   const float level = std::min(static_cast<float>(ctx.limits.maxCurvettaLevel), ctx.pnTriangles.level);
   words[0] = Level::Encode(static_cast<uint32_t>(static_cast<int32_t>(std::trunc(level)))) | kLevelValid;
   words[1] = kSecondWord;
@@ -91,7 +91,7 @@ void ProgramTessellation(GlContext& ctx) {
     case GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV: NormalMode::Set(words[2], kQuadraticNormals); break;
     default: break;
   }
-  WriteRegisters(ctx, kTclWeights, words);
+  WriteRegisters(ctx, kTessellation, words);
   G2EmitCurvettaConstants(ctx);
 }
 

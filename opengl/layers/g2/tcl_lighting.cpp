@@ -195,7 +195,7 @@ uint32_t PlainBits(const GlContext& ctx) {
 void FollowPlainForm(GlContext& ctx) {
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
-  const bool suppressed = light_control::PlainRest::Get(tcl.outputFormat[0]);
+  const bool suppressed = light_control::PlainRest::Get(tcl.lightControl[0]);
   if (suppressed == state.tclCullingSuppressed) return;
   state.tclCullingSuppressed = suppressed;
   WriteRegisters(ctx, kTclSelect, 0u);
@@ -211,8 +211,8 @@ void UpdateLit(GlContext& ctx) {
   TclShadow& tcl = state.shadow.tcl;
   const TexGenReads texGen(ctx);
   state.tclLighting = ColorMaterialSourceTable[G2ColorMaterialIndex(ctx)].map;
-  uint32_t control = (tcl.outputFormat[0] & ~Shortcut::kMask) | Fixed::kMask;
-  tcl.outputFormat[1] = light_slots::kInOrder;
+  uint32_t control = (tcl.lightControl[0] & ~Shortcut::kMask) | Fixed::kMask;
+  tcl.lightControl[1] = light_slots::kInOrder;
 
   ChooseLightingSpace(ctx, texGen);
   if (ctx.validation.DirtyLightingParts.Has(LightingPart::kSceneColor)) {
@@ -231,11 +231,11 @@ void UpdateLit(GlContext& ctx) {
   SingleColor::Set(control, !ctx.lighting.SeparateSpecular);
   TwoSided::Set(control, ctx.lighting.TwoSidedLighting);
   if (!ctx.settings.fixedLightingControl) Plain::Set(control, PlainBits(ctx));
-  tcl.outputFormat[0] = control;
+  tcl.lightControl[0] = control;
   FollowPlainForm(ctx);
 
   PacketWriter out = ReservePackets(ctx, PacketWords(2) + PacketWords(4));
-  out.Write(kTclOutputFormat, tcl.outputFormat);
+  out.Write(kLightControl, tcl.lightControl);
   out.Write(kTclLightFlags, std::bit_cast<std::array<uint32_t, 4>>(tcl.halfPairs));
 }
 
@@ -246,7 +246,7 @@ void UpdateUnlit(GlContext& ctx) {
   uint32_t control = kUnlitFixed;
   if (!ctx.settings.fixedLightingControl) control = (kUnlit & ~Plain::kMask) | Plain::Encode(PlainBits(ctx));
   const bool foggedSecondary = FogActive(ctx) && G2SecondaryColorReachesFragments(ctx);
-  tcl.outputFormat = {control, foggedSecondary ? light_slots::kFoggedSecondary : light_slots::kInOrder};
+  tcl.lightControl = {control, foggedSecondary ? light_slots::kFoggedSecondary : light_slots::kInOrder};
   FollowPlainForm(ctx);
   if (texGen.EyeNormal()) {
     if (RescalesOnly(ctx)) {
@@ -256,8 +256,8 @@ void UpdateUnlit(GlContext& ctx) {
     EyeNormals::Set(control, true);
     Normalize::Set(control, ctx.enables.Has(Enable::kNormalize));
   }
-  tcl.outputFormat[0] = control;
-  WriteRegisters(ctx, kTclOutputFormat, tcl.outputFormat);
+  tcl.lightControl[0] = control;
+  WriteRegisters(ctx, kLightControl, tcl.lightControl);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/layers/common/path_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,35 +111,25 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
   G2UpdateFogState(ctx);
 }
 
-// The vertex engine's own procedures for the other hooks of this set are not built yet, so those hooks stay empty
-// rather than run the software path's forms.
+// The vertex engine's own procedures for the other hooks of its row are not built yet, so those hooks stay empty
+// rather than run the software path's forms; nor is a software form of the vertex-shader update.
 void G2InstallTclStateHooks(GlContext& ctx) {
-  LayerStateHooks& hooks = ctx.hooks;
-  hooks.FlushTclState = nullptr;
-  hooks.EmitCurrentAttributes = nullptr;
-  hooks.UpdateVertexBlendState = nullptr;
-  hooks.UpdateVertexShaderState = nullptr;
-  hooks.UpdateMaterialState = nullptr;
-  hooks.UpdateClipPlanes = nullptr;
-  hooks.UpdateFogStateTcl = G2UpdateFogStateTcl;
-  hooks.UpdateTclLighting = G2UpdateTclLighting;
-  hooks.UpdateCullStateTcl = G2UpdateCullStateTcl;
-  hooks.UpdateCurvettaState = G2UpdateCurvettaState;
+  static constexpr TransformPathHooks kHardwareTransform{
+      .UpdateFogStateTcl = G2UpdateFogStateTcl,
+      .UpdateTclLighting = G2UpdateTclLighting,
+      .UpdateCullStateTcl = G2UpdateCullStateTcl,
+      .UpdateCurvettaState = G2UpdateCurvettaState,
+  };
+  HwInstallPathHooks(ctx.hooks, kHardwareTransform);
 }
 
-// No software form of the vertex-shader update is built here, so that hook is empty on this path.
 void G2InstallNonTclStateHooks(GlContext& ctx) {
-  LayerStateHooks& hooks = ctx.hooks;
-  hooks.FlushTclState = nullptr;
-  hooks.EmitCurrentAttributes = nullptr;
-  hooks.UpdateVertexBlendState = nullptr;
-  hooks.UpdateMaterialState = nullptr;
-  hooks.UpdateClipPlanes = nullptr;
-  hooks.UpdateCurvettaState = nullptr;
-  hooks.UpdateVertexShaderState = nullptr;
-  hooks.UpdateTclLighting = G2UpdateLightingState;
-  hooks.UpdateFogStateTcl = G2UpdateFogState;
-  hooks.UpdateCullStateTcl = G2UpdateCullState;
+  static constexpr TransformPathHooks kSoftwareTransform{
+      .UpdateFogStateTcl = G2UpdateFogState,
+      .UpdateTclLighting = G2UpdateLightingState,
+      .UpdateCullStateTcl = G2UpdateCullState,
+  };
+  HwInstallPathHooks(ctx.hooks, kSoftwareTransform);
 }
 
 void G2EmitFogConstants(GlContext& ctx) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/layers/g2/fragment_shader.h"
 #include "opengl/state/texture_object.h"
 
 namespace zrv::gl {
@@ -104,13 +105,14 @@ UnitStage FixedFunctionStage(const GlContext& ctx, uint32_t unit, const TextureO
 
 const TextureObject* SampledTexture(const GlContext& ctx, uint32_t unit) { return ctx.texture.unitTexture[unit]; }
 
-void UpdateTextureUnit(GlContext& ctx, uint32_t unit) {
+template <uint32_t unit>
+void G2UpdateTextureUnit(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   UnitShadow& words = shadow.units[unit];
-  uint32_t& coordinates = shadow.tcl.output[1];
+  uint32_t& coordinates = shadow.tcl.inputFormat[1];
   const uint32_t enable = pixel_control::UnitEnable(unit);
-  const uint32_t coordinateField = coordinate_output::kField << coordinate_output::Shift(unit);
+  const uint32_t coordinateField = input_coordinates::kField << input_coordinates::Shift(unit);
   const TextureObject* texture = SampledTexture(ctx, unit);
   if (texture == nullptr) {
     shadow.pixelControl &= ~enable;
@@ -121,7 +123,7 @@ void UpdateTextureUnit(GlContext& ctx, uint32_t unit) {
 
   const TextureWords& source = WordsOf(*texture);
   const TextureEnvRecord& env = ctx.texture.units[unit].env;
-  coordinates = (coordinates & ~coordinateField) | coordinate_output::kFromUnit << coordinate_output::Shift(unit);
+  coordinates = (coordinates & ~coordinateField) | input_coordinates::kFromUnit << input_coordinates::Shift(unit);
   shadow.pixelControl |= enable;
   words.filter = source.filter;
   words.format = texture_format::Unit::With(source.format, 0);
@@ -152,6 +154,12 @@ void UpdateTextureUnit(GlContext& ctx, uint32_t unit) {
   state.dirty[2] |= dirty2::EnvironmentColor(unit);
 }
 
+// The procedure of each unit, in unit order.
+constexpr std::array<void (*)(GlContext&), kTextureUnits> kUnitProcedures{
+    G2UpdateTextureUnit<0>, G2UpdateTextureUnit<1>, G2UpdateTextureUnit<2>,
+    G2UpdateTextureUnit<3>, G2UpdateTextureUnit<4>, G2UpdateTextureUnit<5>,
+};
+
 // The texture cache is split between the units that filter by mipmaps and those that do not.
 uint32_t TextureCacheWord(const RegisterShadow& shadow) {
   const auto needsCache = [&](uint32_t unit) {
@@ -168,8 +176,38 @@ uint32_t TextureCacheWord(const RegisterShadow& shadow) {
 
 }  // namespace
 
+void G2SetupBumpEnvironment(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  RegisterShadow& shadow = state.shadow;
+  const uint32_t m = state.bumpUnits[0];
+  const uint32_t n = state.bumpUnits[1];
+  shadow.pixelControl |= pixel_control::StageAuxiliaries::kMask;
+  shadow.stageEnables = (1u << n) | (1u << m) | stage_enables::FirstPassBlock(0) | stage_enables::FirstPassBlock(1) |
+                        stage_enables::FirstPassBlock(2) | stage_enables::FirstPassRegisters::Encode(1u << n);
+  // Operation 7 on the first constant (the rotation), unit m's texture (the offsets) and unit n's coordinates.
+  using namespace combiner_a;
+  const uint32_t color = Operation::Encode(kDot2Add) | SourceA::Encode(kFirstConstant) |
+                         SourceB::Encode(kFirstTexture + 2 * m) | SourceC::Encode(kFirstTexture + 2 * n);
+  const uint32_t toN = combiner_b::Destination::Encode(n + 1);
+  shadow.combiner[8] = {color, (toN ^ 8) | 0x40300000, 0x1000000, toN};
+  shadow.combiner[9] = {color, (toN ^ 9) | 0x80500000, 0, 0};
+  shadow.combiner[10] = {0x1000000, toN + 0x600000, 0, 0};
+  using namespace unit_auxiliary;
+  uint32_t& sampler = shadow.units[m].auxiliary;
+  sampler = LookupKind::With(CoordinateSource::With(PassThrough::With(sampler, 0), m), kProjective);
+  uint32_t& mover = shadow.units[n].auxiliary;
+  mover =
+      LookupKind::With(PassRegister::With(CoordinateSource::With(PassThrough::With(mover, 1), n), n + 2), kProjective);
+  for (uint32_t block = 8; block <= 10; ++block) state.dirty[1] |= dirty1::Combiner(block);
+  state.dirty[2] |= dirty2::Auxiliary(m) | dirty2::Auxiliary(n);
+}
+
 void G2UpdateTextureEnvironment(GlContext& ctx) {
   G2State& state = G2(ctx);
+  if (G2FragmentShaderActive(ctx)) {
+    G2ApplyFragmentShader(ctx);
+    return;
+  }
   RegisterShadow& shadow = state.shadow;
   const uint32_t enabled = pixel_control::UnitEnables::Get(shadow.pixelControl);
   const bool companion = enabled == 1 && texture_filter::Bits4To1::Get(shadow.units[0].filter) > 2;
@@ -212,22 +250,28 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
     shadow.combiner[0] = kPassPrimaryColor;
     state.dirty[1] |= dirty1::Combiner(0);
   }
-  pixel_control::StageAuxiliaries::Set(shadow.pixelControl, false);
-  shadow.stageEnables = 0;
+  if (state.bumpEnvironmentMask != 0) {
+    G2SetupBumpEnvironment(ctx);
+  } else {
+    pixel_control::StageAuxiliaries::Set(shadow.pixelControl, false);
+    shadow.stageEnables = 0;
+  }
   shadow.stageWord = 0;
-  state.dirty[0] |= dirty0::kStageWord | dirty0::kRasterB | dirty0::kStageEnables | dirty0::kCoordinateOutput;
+  state.dirty[0] |= dirty0::kStageWord | dirty0::kRasterB | dirty0::kStageEnables | dirty0::kInputCoordinates;
 }
 
 void G2UpdateTextureState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) UpdateTextureUnit(ctx, unit);
+  for (const auto procedure : kUnitProcedures) procedure(ctx);
   shadow.textureState = (shadow.textureState & ~(texture_cache::Units035::kMask | texture_cache::Units124::kMask)) |
                         TextureCacheWord(shadow);
   const bool anySize = std::ranges::any_of(
       shadow.units, [](const UnitShadow& words) { return texture_format::AnySize::Get(words.format); });
   unit_routing::AnySize::Set(shadow.unitRouting, anySize);
   state.dirty[0] |= dirty0::kTextureState | dirty0::kUnitRouting;
+  // The lookup kinds of compiled shaders follow the units' targets.
+  G2MarkShaderRoutingStale(ctx);
   G2UpdateTextureEnvironment(ctx);
   if (ctx.enables.Has(Enable::kPointSprite)) state.dirty[0] |= dirty0::kTclOutputControl;
 }

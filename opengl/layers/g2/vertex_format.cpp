@@ -107,10 +107,10 @@ void G2EmitVertexArrayFormat(GlContext& ctx) {
 void G2ComputeTclVertexFormat(GlContext& ctx) {
   G2State& state = G2(ctx);
   G2UpdateSecondaryColorBit(ctx);
-  uint32_t output = G2SecondaryColorNeeded(ctx) ? vertex_output::kSecondary : vertex_output::kPlain;
-  if (ctx.enables.Has(Enable::kFog)) output |= vertex_output::kFog;
-  state.shadow.tcl.output[0] = output;
-  state.dirty[0] |= dirty0::kVertexOutput | dirty0::kTclOutputControl;
+  uint32_t output = G2SecondaryColorNeeded(ctx) ? input_format::kSecondary : input_format::kPlain;
+  if (ctx.enables.Has(Enable::kFog)) output |= input_format::kFog;
+  state.shadow.tcl.inputFormat[0] = output;
+  state.dirty[0] |= dirty0::kInputFormat | dirty0::kTclOutputControl;
 }
 
 void G2SyncCurrentAttributes(GlContext& ctx) {

@@ -73,7 +73,9 @@ TEST_F(State, EachSettingReachesItsField) {
       {"subtracting blend", [] { glBlendEquationEXT(GL_FUNC_REVERSE_SUBTRACT), glBlendFunc(GL_ONE, GL_ONE); }, 0x708,
        ~0u, 6 << 12 | 33 << 16 | 33 << 24},
       {"logic op", [] { glEnable(GL_COLOR_LOGIC_OP), glLogicOp(GL_AND_REVERSE); }, 0x760, 0xF00, 0x400},
-      {"logic op overrides blending", [] {}, 0x70F, 0x41, 0},
+      {"logic op overrides blending", [] {}, 0x70F, 0x41, 0x40},
+      {"the logic op stays on when blending changes", [] { glBlendFunc(GL_ONE, GL_ONE); }, 0x70F, 0x41, 0x40},
+      {"and goes with its enable", [] { glDisable(GL_COLOR_LOGIC_OP); }, 0x70F, 0x41, 0x1},
       {"colour mask", [] { glColorMask(1, 0, 1, 0); }, 0x761, ~0u, 0x00FF00FF},
       {"colour mask in use", [] {}, 0x70F, 0x2, 0x2},
       {"flat shading", [] { glShadeModel(GL_FLAT); }, 0x713, 0x0300FF00, 0x02009500},
@@ -295,7 +297,7 @@ TEST_F(HardwareTransform, TheVertexEngineStartsFromItsInitialState) {
   const g2::TclShadow& tcl = Layer().shadow.tcl;
   EXPECT_EQ(tcl.control, 0x240001u);
   EXPECT_THAT(tcl.inputRouting, ElementsAre(0x13100D0A, 0x120F0C09, 0x110E0B08, 0x03020100, 0x0504, 0));
-  // Until the vertex engine's block has an emitter, every stream tells it only to pass vertices on.
+  // While vertices go straight into the stream, a new stream leaves the block to the path that writes them.
   EXPECT_EQ(CardRegister(0x820), 0x240001u);
   EXPECT_EQ(CardRegister(0x8A1), 0u);
   const Words full = Emitted([&] { G2EmitFullState(*ctx); });

@@ -1,0 +1,96 @@
+#include "opengl/layers/g2/tcl_emit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/tcl_lighting.h"
+#include "opengl/layers/g2/tcl_state.h"
+#include "opengl/layers/g2/vertex_format.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr uint32_t kBlockWords = 53;
+constexpr std::array kVectorPortOnes{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr uint32_t kTclFlushAll = 0x4000;
+
+// The four words of 0x89C-0x89F, each the pair of two halves, the high half second.
+std::array<uint32_t, 4> HalfPairWords(const TclShadow& tcl) {
+  std::array<uint32_t, 4> words{};
+  for (size_t i = 0; i < words.size(); ++i) words[i] = tcl.halfPairs[i][0] | uint32_t{tcl.halfPairs[i][1]} << 16;
+  return words;
+}
+
+void WriteBlock(GlContext& ctx) {
+  TclShadow& tcl = G2(ctx).shadow.tcl;
+  tcl_control_b::Suspended::Set(tcl.controlB, false);
+  PacketWriter out = ReservePackets(ctx, kBlockWords);
+  out.Write(kInputFormat, tcl.inputFormat, tcl.outputFormat);
+  out.Write(kClipMask, tcl.clipMask);
+  out.Write(kColorSourceSelect, tcl.colorSourceSelect);
+  out.Write(kTessellation, tcl.tessellation);
+  out.Write(kInputRouting, tcl.inputRouting);
+  out.Write(kOutputRouting, tcl.outputRouting);
+  out.Write(kLightControl, tcl.lightControl, HalfPairWords(tcl));
+  out.Write(kTclLimits, tcl.limits);
+  out.Write(kTclControlB, tcl.controlB, tcl.outputControl);
+  out.Write(kVectorPortIndex, kVectorPortRow);
+  out.WritePort(kVectorPortData, kVectorPortOnes);
+  out.Write(kTclFlush, kTclFlushAll);
+}
+
+// The fog factor of the current fog coordinate, for vertices that carry none of their own.
+float CurrentFogFactor(const GlContext& ctx) {
+  const float c = std::fabs(ctx.current.fogCoord);
+  const float density = ctx.fog.density;
+  float f = 0;
+  switch (ctx.fog.mode) {
+    case GL_EXP: f = std::exp2(-density * c * std::numbers::log2e_v<float>); break;
+    case GL_EXP2: f = std::exp2(-(density * c) * (density * c) * std::numbers::log2e_v<float>); break;
+    default: f = (ctx.fog.end - c) * ctx.fog.linearScale; break;
+  }
+  return std::clamp(f, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+void G2EmitPerDrawState(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  const TclShadow& tcl = state.shadow.tcl;
+  state.tclReemit = !state.blendControlSource;
+  {
+    PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
+    out.Write(kTclSelect, 0u);
+    out.Write(kTclControl, tcl.control);
+  }
+  const bool fog = ctx.enables.Has(Enable::kFixedFog);
+  if (fog) G2EmitFogConstants(ctx);
+  WriteBlock(ctx);
+
+  const bool lit = ctx.enables.Has(Enable::kLighting);
+  if (lit) {
+    G2EmitLightingConstants(ctx);
+    G2EmitLightVectors(ctx);
+  }
+  if (ctx.enables.Has(Enable2::kPnTriangles)) G2EmitCurvettaConstants(ctx);
+  if (!lit) {
+    PacketWriter out = ReservePackets(ctx, PacketWords(4));
+    out.Write(kSecondaryColor, ctx.current.secondaryColor);
+  }
+  if (fog && ctx.fog.coordinateSource == GL_FOG_COORDINATE) {
+    PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1));
+    out.Write(kFogFactor, CurrentFogFactor(ctx));
+  }
+  {
+    PacketWriter out = ReservePackets(ctx, PacketWords(4));
+    out.Write(kTclLimits, tcl.limits[0], tcl.limits[1], tcl.limits[2], tcl.limits[3]);
+  }
+  G2EmitVertexArrayFormat(ctx);
+}
+
+}  // namespace zrv::gl

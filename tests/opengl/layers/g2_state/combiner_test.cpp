@@ -1,0 +1,201 @@
+// The combiner program that the card receives: the fixed-function environment's stages, and fragment shaders
+// compiled into the same blocks.
+#include <array>
+
+#include "opengl/layers/g2/texture_units.h"
+#include "tests/opengl/layers/g2_state/g2_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using ::testing::ElementsAre;
+
+constexpr GLenum kReg0 = GL_REG_0_ZRV, kReg1 = GL_REG_1_ZRV;
+
+class Combiner : public G2Test {
+ protected:
+  std::array<uint32_t, 4> Block(uint32_t block) {
+    const uint32_t first = 0xBC0 + 4 * block;
+    return {CardRegister(first), CardRegister(first + 1), CardRegister(first + 2), CardRegister(first + 3)};
+  }
+
+  void BindTexture(GLenum unit, GLint mode) {
+    const std::array<uint32_t, 16> texels{};
+    glActiveTextureARB(unit);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+    glEnable(GL_TEXTURE_2D);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+  }
+
+  template <typename Body>
+  void UseShader(Body body) {
+    glBindFragmentShaderZRV(glGenFragmentShadersZRV(1));
+    glBeginFragmentShaderZRV();
+    body();
+    glEndFragmentShaderZRV();
+    glEnable(GL_FRAGMENT_SHADER_ZRV);
+    Settle();
+  }
+};
+
+TEST_F(Combiner, TwoModulatingUnitsTakeTheColourThenTheFirstResult) {
+  BindTexture(GL_TEXTURE0_ARB, GL_MODULATE);
+  BindTexture(GL_TEXTURE1_ARB, GL_MODULATE);
+  Settle();
+  EXPECT_EQ(CardRegister(0xBC0), 0x144u) << "texture 0 times the primary colour";
+  EXPECT_EQ(CardRegister(0xBC4), 0x18Au) << "texture 1 times the first stage's result";
+  EXPECT_EQ(CardRegister(0x70E) & 0x7F830, 0x3030u);
+}
+
+// The sampled texture times the primary colour; the colour half does not saturate, so a last stage clamps it.
+TEST_F(Combiner, AShaderWhoseOutputIsNotSaturatedEndsWithAClampingStage) {
+  BindTexture(GL_TEXTURE0_ARB, GL_MODULATE);
+  UseShader([] {
+    glSampleMapZRV(kReg0, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+    glColorFragmentOp2ZRV(GL_MUL_ZRV, kReg0, GL_NONE, GL_NONE, kReg0, GL_NONE, GL_NONE, GL_PRIMARY_COLOR_ARB, GL_NONE,
+                          GL_NONE);
+    glAlphaFragmentOp2ZRV(GL_MUL_ZRV, kReg0, GL_SATURATE_BIT_ZRV, kReg0, GL_NONE, GL_NONE, GL_PRIMARY_COLOR_ARB,
+                          GL_NONE, GL_NONE);
+  });
+  EXPECT_THAT(Block(0), ElementsAre(0x8A, 0x10000, 0x8A, 0x11000));
+  EXPECT_THAT(Block(1), ElementsAre(0x2800, 0x11000, 0, 0)) << "only the colour needs the clamp";
+  EXPECT_EQ(CardRegister(0x70E) & 0xFF8F0, 0x3010u) << "two stages, unit 0 sampling, one pass";
+  EXPECT_EQ(CardRegister(0x714) >> 16 & 3, 1u) << "unit 0's coordinates have three components";
+}
+
+TEST_F(Combiner, AShaderThatCannotBeCompiledLeavesTheEnvironmentsProgram) {
+  BindTexture(GL_TEXTURE0_ARB, GL_MODULATE);
+  Settle();
+  glBindFragmentShaderZRV(glGenFragmentShadersZRV(1));
+  glBeginFragmentShaderZRV();
+  glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+  machine().faults().Fail(sim::Service::kUserAllocation, 0, sim::FaultInjector::kForever);
+  glEndFragmentShaderZRV();
+  EXPECT_EQ(glGetError(), GLenum{GL_OUT_OF_MEMORY});
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+  Settle();
+  EXPECT_THAT(Block(0), ElementsAre(0x144, 0x11000, 0x144, 0x11000));
+
+  machine().faults().Heal(sim::Service::kUserAllocation);
+  glDisable(GL_FRAGMENT_SHADER_ZRV);
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+  Settle();
+  EXPECT_THAT(Block(0), ElementsAre(0x1000, 0x11000, 0, 0)) << "compiled once memory is there";
+  glDisable(GL_FRAGMENT_SHADER_ZRV);
+  Settle();
+  EXPECT_THAT(Block(0), ElementsAre(0x144, 0x11000, 0x144, 0x11000)) << "and the environment's again without it";
+}
+
+TEST_F(Combiner, AFullPassClampsItsLastWritersInPlace) {
+  UseShader([] {
+    for (int k = 0; k < 7; ++k) {
+      glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg1, GL_NONE, GL_NONE, GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+    }
+    glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_NONE, GL_2X_BIT_ZRV, kReg1, GL_NONE, GL_NONE);
+  });
+  EXPECT_THAT(Block(7), ElementsAre(0x3000, 0x11100, 0, 0)) << "register 1 into C, doubled, now saturated";
+  EXPECT_EQ(CardRegister(0x70E) & 0x7F800, 0x7F800u) << "all eight stages";
+}
+
+// The shader's arguments as the table of sources and modifiers encodes them.
+TEST_F(Combiner, ArgumentsEncodeTheirSourcesModifiersAndChannels) {
+  struct Case {
+    const char* name;
+    void (*op)();
+    std::array<uint32_t, 2> color;
+  };
+  const Case cases[] = {
+      {"one is zero complemented",
+       [] { glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, GL_ONE, GL_NONE, GL_NONE); },
+       {0x1000000, 0x11000}},
+      {"one complemented is zero",
+       [] { glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, GL_ONE, GL_NONE, GL_COMP_BIT_ZRV); },
+       {0, 0x11000}},
+      {"subtraction negates C and puts one in B; alpha is the odd code",
+       [] {
+         glColorFragmentOp2ZRV(GL_SUB_ZRV, kReg0, GL_RED_BIT_ZRV, GL_SATURATE_BIT_ZRV, kReg1, GL_NONE,
+                               GL_BIAS_BIT_ZRV | GL_NEGATE_BIT_ZRV, GL_PRIMARY_COLOR_ARB, GL_ALPHA, GL_NONE);
+       },
+       {0xC | 0x1400 | 0xA << 16 | 0x1 << 20 | 0x8 << 24, 0x11000 | 3 << 20}},
+      {"a dot product replicates the green of its first argument",
+       [] {
+         glColorFragmentOp2ZRV(GL_DOT3_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV | GL_4X_BIT_ZRV, kReg1, GL_GREEN,
+                               GL_2X_BIT_ZRV, GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+       },
+       {0x4000008C | 0x4 << 16, 0x11200 | 2u << 26}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    UseShader(each.op);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_EQ(Block(0)[0], each.color[0]);
+    EXPECT_EQ(Block(0)[1], each.color[1]);
+  }
+}
+
+// A colour dot product whose alpha is the same operation gives the alpha the colour's result.
+TEST_F(Combiner, AnAlphaDotProductTakesTheColoursResult) {
+  UseShader([] {
+    glColorFragmentOp2ZRV(GL_DOT3_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, kReg1, GL_NONE, GL_NONE,
+                          GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+    glAlphaFragmentOp2ZRV(GL_DOT3_ZRV, kReg0, GL_SATURATE_BIT_ZRV, kReg1, GL_NONE, GL_NONE, GL_PRIMARY_COLOR_ARB,
+                          GL_NONE, GL_NONE);
+  });
+  EXPECT_THAT(Block(0), ElementsAre(0x4000008C, 0x11000, 0, 0x110000));
+}
+
+TEST_F(Combiner, ConstantsGoToTheEnvironmentColours) {
+  const GLfloat red[] = {1, 0, 0, 1};
+  const GLfloat half[] = {0, 0, 1, 0.5f};
+  glSetFragmentShaderConstantZRV(GL_CON_1_ZRV, half);
+  UseShader([&] {
+    glSetFragmentShaderConstantZRV(GL_CON_0_ZRV, red);
+    glColorFragmentOp2ZRV(GL_MUL_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, GL_CON_0_ZRV, GL_NONE, GL_NONE, GL_CON_1_ZRV,
+                          GL_NONE, GL_NONE);
+  });
+  EXPECT_EQ(CardRegister(0x71A), 0xFFFF0000u) << "the shader's own";
+  EXPECT_EQ(CardRegister(0x720), 0x800000FFu) << "the context's";
+  EXPECT_THAT(Block(0), ElementsAre(0x348, 0x11010, 0, 0));
+}
+
+// The combined environment's set-up names the two units; unit 0's offsets, rotated, move unit 1's coordinates.
+TEST_F(Combiner, TheBumpEnvironmentIsAFirstPassOfThreeStages) {
+  Layer().bumpEnvironmentMask = 1;
+  Layer().bumpUnits = {0, 1};
+  G2UpdateTextureEnvironment(*ctx);
+  ctx->layer.EmitDirtyState(*ctx);
+  glFinish();
+  EXPECT_TRUE(CardRegister(0x70E) & 0x80000) << "two passes";
+  EXPECT_EQ(CardRegister(0xB31), 0x7083u);
+  EXPECT_THAT(Block(8), ElementsAre(0x70003148, 0x40320008, 0x1000000, 0x20000));
+  EXPECT_THAT(Block(9), ElementsAre(0x70003148, 0x80520009, 0, 0));
+  EXPECT_THAT(Block(10), ElementsAre(0x1000000, 0x620000, 0, 0));
+  EXPECT_EQ(CardRegister(0xB07), 0x6u) << "unit 0 samples, projectively";
+  EXPECT_EQ(CardRegister(0xB0F), 0x3000017u) << "unit 1 passes its coordinates on";
+}
+
+// Coordinates routed through a first pass: unit 1 passes them on, unit 0 samples with them in the second.
+TEST_F(Combiner, ATwoPassShaderRoutesItsUnitsThroughTheFirstPass) {
+  BindTexture(GL_TEXTURE0_ARB, GL_MODULATE);
+  BindTexture(GL_TEXTURE1_ARB, GL_MODULATE);
+  UseShader([] {
+    glPassTexCoordZRV(kReg1, GL_TEXTURE1_ARB, GL_SWIZZLE_STQ_ZRV);
+    glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg1, GL_NONE, GL_SATURATE_BIT_ZRV, kReg1, GL_NONE, GL_NONE);
+    glSampleMapZRV(kReg0, kReg1, GL_SWIZZLE_STR_ZRV);
+    glColorFragmentOp1ZRV(GL_MOV_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, kReg0, GL_NONE, GL_NONE);
+  });
+  EXPECT_TRUE(CardRegister(0x70E) & 0x80000) << "two passes";
+  EXPECT_THAT(Block(8), ElementsAre(0x3000, 0x21000, 0, 0)) << "the first pass moves register 1 into itself";
+  EXPECT_THAT(Block(0), ElementsAre(0x2800, 0x11000, 0, 0));
+  EXPECT_EQ(CardRegister(0xB31), 0x1000u | 1u << 7 | 1u << 1) << "one first-pass stage, writing register 1";
+  EXPECT_EQ(CardRegister(0xB0F) & 0xFF, 0x15u) << "unit 1 passes its own coordinates, s, t and q";
+}
+
+}  // namespace
+}  // namespace zrv::test
