@@ -66,6 +66,28 @@ constexpr bool SamplesTexture(FpOpcode opcode) {
   return PlainForm(opcode) >= FP_OP_TEX && PlainForm(opcode) <= FP_OP_TXP;
 }
 static_assert(SaturatingForm(FP_OP_XPD) + 1 == FP_OP_END);
+// How many source operands an instruction of this plain opcode reads.
+constexpr uint32_t FpSourceCount(FpOpcode plain) {
+  switch (plain) {
+    case FP_OP_CMP:
+    case FP_OP_LRP:
+    case FP_OP_MAD: return 3;
+    case FP_OP_ADD:
+    case FP_OP_DP3:
+    case FP_OP_DP4:
+    case FP_OP_DPH:
+    case FP_OP_DST:
+    case FP_OP_MAX:
+    case FP_OP_MIN:
+    case FP_OP_MUL:
+    case FP_OP_POW:
+    case FP_OP_SGE:
+    case FP_OP_SLT:
+    case FP_OP_SUB:
+    case FP_OP_XPD: return 2;
+    default: return 1;
+  }
+}
 
 enum FpRegisterKind : int32_t { FP_REG_TEMP, FP_REG_ATTRIB, FP_REG_PARAM, FP_REG_RESULT, FP_REG_NONE };
 enum FpResultSlot : int32_t { kFpColorResult, kFpDepthResult };

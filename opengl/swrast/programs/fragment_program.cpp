@@ -72,28 +72,6 @@ Vec4 Lit(const Vec4& a) {
   return {1.0f, diffuse, diffuse > 0.0f ? std::pow(specular, power) : 0.0f, 1.0f};
 }
 
-constexpr int32_t SourceCount(FpOpcode op) {
-  switch (op) {
-    case FP_OP_CMP:
-    case FP_OP_LRP:
-    case FP_OP_MAD: return 3;
-    case FP_OP_ADD:
-    case FP_OP_DP3:
-    case FP_OP_DP4:
-    case FP_OP_DPH:
-    case FP_OP_DST:
-    case FP_OP_MAX:
-    case FP_OP_MIN:
-    case FP_OP_MUL:
-    case FP_OP_POW:
-    case FP_OP_SGE:
-    case FP_OP_SLT:
-    case FP_OP_SUB:
-    case FP_OP_XPD: return 2;
-    default: return 1;
-  }
-}
-
 // The arithmetic of each instruction, by its plain form.
 template <FpOpcode kOp>
 Vec4 Compute(const Vec4& a, const Vec4& b, const Vec4& c) {
@@ -225,8 +203,8 @@ class FragmentMachine {
   void RunAlu(const FragmentProgramInstruction& instruction) {
     // An operand that the instruction does not have is never read.
     const Operand a = Read(0, instruction.sources[0]);
-    const Operand b = SourceCount(kOp) > 1 ? Read(1, instruction.sources[1]) : Operand{&kZero, true};
-    const Operand c = SourceCount(kOp) > 2 ? Read(2, instruction.sources[2]) : Operand{&kZero, true};
+    const Operand b = FpSourceCount(kOp) > 1 ? Read(1, instruction.sources[1]) : Operand{&kZero, true};
+    const Operand c = FpSourceCount(kOp) > 2 ? Read(2, instruction.sources[2]) : Operand{&kZero, true};
     // Each fragment reads its own sources before it writes, so a destination may also be a source.
     Lanes& destination = Destination(instruction);
     for (int32_t i = 0; i < count_; ++i) Store(instruction, destination[i], Compute<kOp>(a.At(i), b.At(i), c.At(i)));

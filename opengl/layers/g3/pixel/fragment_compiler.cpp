@@ -28,28 +28,6 @@ struct Node {
 
 uint64_t RegisterBit(uint32_t reg) { return reg < 64 ? uint64_t{1} << reg : 0; }
 
-uint32_t OperandCount(FpOpcode plain) {
-  switch (plain) {
-    case FP_OP_CMP:
-    case FP_OP_LRP:
-    case FP_OP_MAD: return 3;
-    case FP_OP_ADD:
-    case FP_OP_DP3:
-    case FP_OP_DP4:
-    case FP_OP_DPH:
-    case FP_OP_DST:
-    case FP_OP_MAX:
-    case FP_OP_MIN:
-    case FP_OP_MUL:
-    case FP_OP_POW:
-    case FP_OP_SGE:
-    case FP_OP_SLT:
-    case FP_OP_SUB:
-    case FP_OP_XPD: return 2;
-    default: return 1;
-  }
-}
-
 // These replicate their result, so a depth write of z also gives w.
 bool ReplicatesResult(FpOpcode plain) {
   switch (plain) {
@@ -351,7 +329,7 @@ class Translator {
       if (ReplicatesResult(plain)) mask |= write_mask::kW;
     }
 
-    const uint32_t operands = OperandCount(plain);
+    const uint32_t operands = FpSourceCount(plain);
     MacroOp op{instruction.opcode, dest, mask, {}, outputTarget};
     uint32_t moved = 0;
     for (uint32_t n = 0; n < operands; ++n) {
