@@ -128,8 +128,10 @@ TEST_P(Showcase, AWindowInFrontKeepsItsPixels) {
   EXPECT_EQ(Screen().At(199, 200), before.At(199, 200));
 }
 
-TEST_P(Showcase, TheHardwareGetsEveryTriangleOfTheKnot) {
-  if (!GetParam()) GTEST_SKIP() << "the software rasteriser sends the card no draws";
+// Only the card's road sends the card the draws that this counts.
+class CardShowcase : public Showcase {};
+
+TEST_P(CardShowcase, TheHardwareGetsEveryTriangleOfTheKnot) {
   Open();
   const showcase::Mesh knot = showcase::Mesh::Knot(0.26f);
   std::map<std::array<float, 9>, int> timesDrawn;
@@ -153,6 +155,7 @@ TEST_P(Showcase, TheHardwareGetsEveryTriangleOfTheKnot) {
 
 INSTANTIATE_TEST_SUITE_P(Roads, Showcase, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Card" : "SoftwareRasteriser"; });
+INSTANTIATE_TEST_SUITE_P(Road, CardShowcase, ::testing::Values(true), [](const auto&) { return "Card"; });
 
 }  // namespace
 }  // namespace zrv::test
