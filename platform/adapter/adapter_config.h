@@ -44,6 +44,9 @@ struct AdapterConfig {
   std::optional<uint8_t> pciRevision{};
   std::optional<uint32_t> channelMegabytes{};
   uint32_t deadChannels = 0;  // Bit n: memory channel n has no working memory.
+  // Whether the 3D engine draws what it decodes. A bench turns it off, so that the card's own work does not push the
+  // driver's data out of the host's caches; draws are still decoded, checked and shown to watchers.
+  bool rasterises = true;
 
   uint32_t hostBridgeId = 0x0100'6D42;  // Device << 16 | vendor.
   uint8_t hostBridgeRevision = 2;

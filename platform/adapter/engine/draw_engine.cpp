@@ -114,7 +114,7 @@ DrawVertex::Vector VectorOf(Dwords words, float w) {
 
 }  // namespace
 
-DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
+DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises) : chip_(chip) {
   processor.OnCommand(kDrawInline, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, false); });
   processor.OnCommand(kDrawArrays, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, true); });
   processor.OnCommand(kLoadArrays, 1, SIZE_MAX, [this](Dwords data) { LoadArrays(data); });
@@ -152,7 +152,7 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor) : chip_(chip) {
   chip.OnWrite(kScalarData, [this](const RegisterWrite& write) {
     if (!tclMemory_.WriteScalar(write.value)) chip_.Fault("a write past the end of the scalar memory");
   });
-  if (chip.board().generation == Generation::kG1) {
+  if (rasterises && chip.board().generation == Generation::kG1) {
     renderer_.emplace(chip, tclMemory_);
   }
   chip.OnWrite(kPassedPixelsAddress, [&chip](const RegisterWrite& write) {

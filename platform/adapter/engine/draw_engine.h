@@ -25,7 +25,7 @@ class DrawEngine final : public Unit {
     uint64_t unknownState = 0;  // Draws that met a register or packet field whose effect the card does not know.
   };
 
-  DrawEngine(Chip& chip, CommandProcessor& processor);
+  DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises = true);
 
   // Shows a test each draw that is not a plain screen rectangle.
   void Watch(std::function<void(const Draw&)> watcher);
