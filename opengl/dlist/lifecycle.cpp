@@ -8,6 +8,8 @@
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -24,20 +26,20 @@ void DlInstallCompileEntries(DispatchTable& table) {
 }
 
 void DlInstallProcs(GlContext& ctx) {
-  ctx.procs.SaveListError = [](GlContext&, GLenum error) { DlSaveError(error); };
+  ctx.procs->SaveListError = [](GlContext&, GLenum error) { DlSaveError(error); };
   DlInstallNodeReplay(ctx.layer);
 }
 
 bool DlInitContextLists(GlContext& ctx) {
   Owned<ListNamespace> space = MakeOwned<ListNamespace>();
   if (!space || !space->lists.Init() || !DlGrowScratchArray(ctx)) return false;
-  ctx.lists.listNamespace = space.release();
+  ctx.lists->listNamespace = space.release();
   DlInitOptimizer(ctx);
   return true;
 }
 
 void DlReleaseContextLists(GlContext& ctx) {
-  ListState& lists = ctx.lists;
+  ListState& lists = *ctx.lists;
   if (!lists.listNamespace) return;
   if (lists.listVideoBlock.chunk) KifFreeBlock(ctx, lists.listVideoBlock);
   if (lists.compilingList) DlFreeList(ctx, *std::exchange(lists.compilingList, nullptr));
@@ -49,22 +51,22 @@ void DlReleaseContextLists(GlContext& ctx) {
 }
 
 void DlShareLists(GlContext& ctx, GlContext& source) {
-  ListNamespace& space = *source.lists.listNamespace;
-  if (&space == ctx.lists.listNamespace) return;
-  if (ctx.lists.compilingList) DlStopCompiling(ctx);
+  ListNamespace& space = *source.lists->listNamespace;
+  if (&space == ctx.lists->listNamespace) return;
+  if (ctx.lists->compilingList) DlStopCompiling(ctx);
   DlReleaseContextLists(ctx);
 
   ++space.references;
   ++space.edition;
-  ctx.lists.listNamespace = &space;
-  ctx.lists.cache.callCacheMode = CallCacheMode::kIdle;
+  ctx.lists->listNamespace = &space;
+  ctx.lists->cache.callCacheMode = CallCacheMode::kIdle;
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
 }
 
-void DlNoteVideoMemoryLost(GlContext& ctx) { ctx.lists.listNamespace->videoMemoryLost = true; }
+void DlNoteVideoMemoryLost(GlContext& ctx) { ctx.lists->listNamespace->videoMemoryLost = true; }
 
 uint32_t* DlGrowScratchArray(GlContext& ctx) {
-  OwnedArray<uint32_t>& scratch = ctx.lists.listScratchArray;
+  OwnedArray<uint32_t>& scratch = ctx.lists->listScratchArray;
   return scratch.Resize(scratch.size() + kScratchArrayStep) ? scratch.data() : nullptr;
 }
 

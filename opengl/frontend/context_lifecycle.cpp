@@ -1,6 +1,7 @@
 #include "opengl/frontend/services/context_lifecycle.h"
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/core/objects/lifecycle.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/query/entries.h"
@@ -25,6 +26,7 @@
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/software/shade.h"
 #include "opengl/shading/vshader/lifecycle.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/swrast/validation.h"
@@ -101,6 +103,10 @@ GlContext* AllocateContext(size_t layerStateSize) {
   if (!block) return nullptr;
   GlContext* ctx = std::construct_at(static_cast<GlContext*>(block));
   ctx->layerState = reinterpret_cast<void*>(AlignUp(reinterpret_cast<uintptr_t>(ctx + 1), kLayerStateAlignment));
+  if (!CoreAllocateTopics(*ctx)) {
+    IcdDelete(ctx);
+    return nullptr;
+  }
   return ctx;
 }
 
@@ -135,7 +141,7 @@ OwnedContext IcdConstructContext(const ContextDescription& description) {
 }
 
 bool IcdInitContextState(GlContext& ctx) {
-  ctx.limits.MaxWindowCoordinate = ctx.drawable->layer.coordinateLimit;
+  ctx.limits->MaxWindowCoordinate = ctx.drawable->layer.coordinateLimit;
   CallIfSet(ctx.layer.InitContext, ctx);
   if (!InitGenericState(ctx)) return false;
 
@@ -150,7 +156,7 @@ void IcdEnterDrawable(GlContext& ctx) {
   if (!std::exchange(ctx.everCurrent, true)) CoreFitToDrawable(ctx);
   IcdBindDrawableBuffers(ctx);
   CoreReapplyDepthRange(ctx);
-  ctx.procs.ApplyViewport(ctx);
+  ctx.procs->ApplyViewport(ctx);
   IcdInvalidateAllState(ctx);
 }
 

@@ -10,6 +10,9 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -38,13 +41,13 @@ void FinishContext(GlContext& ctx) {
 
 void UpdateViewport(GlContext& ctx) {
   CoreUpdateViewport(ctx);
-  ctx.procs.UpdateWindowClip(ctx);
+  ctx.procs->UpdateWindowClip(ctx);
 
-  const Bounds<int32_t>& viewport = ctx.mapping.WindowViewportBounds;
-  const Bounds<int32_t>& clip = ctx.mapping.WindowScissorBounds;
+  const Bounds<int32_t>& viewport = ctx.mapping->WindowViewportBounds;
+  const Bounds<int32_t>& clip = ctx.mapping->WindowScissorBounds;
   const bool inside = viewport.left >= clip.left && viewport.right <= clip.right && viewport.top >= clip.top &&
                       viewport.bottom <= clip.bottom;
-  if (std::exchange(ctx.mapping.viewportInsideClip, inside) != inside) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  if (std::exchange(ctx.mapping->viewportInsideClip, inside) != inside) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
 }
 
 // Applications answer a resize with glViewport, which makes it the moment to look at the window.
@@ -83,7 +86,7 @@ void Attach(GlContext& ctx, SwBufferRecord& record, DrawableBuffer& buffer) {
 
 void AttachBuffers(GlContext& ctx, Drawable& drawable) {
   const DrawableFormat& format = ctx.format;
-  SwBufferSet& set = ctx.buffers;
+  SwBufferSet& set = *ctx.buffers;
   const bool overlay = ctx.IndexAsColor > 0;
   Attach(ctx, set.frontLeft, overlay ? drawable.overlayFront : *drawable.frontLeft);
   if (format.doubleBuffered) Attach(ctx, set.backLeft, overlay ? drawable.overlayBack : *drawable.backLeft);
@@ -98,11 +101,11 @@ void AttachBuffers(GlContext& ctx, Drawable& drawable) {
 }  // namespace
 
 void IcdInstallContextProcs(GlContext& ctx) {
-  ctx.procs.FlushContext = FlushContext;
-  ctx.procs.FinishContext = FinishContext;
-  ctx.procs.FlushForCpuAccess = FlushForCpuAccess;
-  ctx.procs.CopyMemoryBlock = [](void* to, const void* from, size_t bytes) { KifCopyMemoryBlock(to, from, bytes); };
-  ctx.procs.ApplyViewport = ctx.procs.ApplyScissorViewport = ApplyViewport;
+  ctx.procs->FlushContext = FlushContext;
+  ctx.procs->FinishContext = FinishContext;
+  ctx.procs->FlushForCpuAccess = FlushForCpuAccess;
+  ctx.procs->CopyMemoryBlock = [](void* to, const void* from, size_t bytes) { KifCopyMemoryBlock(to, from, bytes); };
+  ctx.procs->ApplyViewport = ctx.procs->ApplyScissorViewport = ApplyViewport;
 }
 
 void IcdWaitForIdle(GlContext& ctx) {
@@ -130,7 +133,7 @@ void IcdApplyResize(GlContext& ctx) {
 
 void IcdApplyMove(GlContext& ctx) {
   // The buffers must not change size under a primitive that is half drawn.
-  if (ctx.validation.BeginMode == BeginState::kInsidePrimitive) {
+  if (ctx.validation->BeginMode == BeginState::kInsidePrimitive) {
     ctx.handle.pendingChanges |= kDrawableMoved;
     return;
   }
@@ -141,12 +144,12 @@ void IcdApplyMove(GlContext& ctx) {
 
 void IcdBindDrawableBuffers(GlContext& ctx) {
   AttachBuffers(ctx, *ctx.drawable);
-  CallIfSet(ctx.procs.SelectDrawBuffers, ctx);
+  CallIfSet(ctx.procs->SelectDrawBuffers, ctx);
   CoreMarkDirty(ctx, DirtyBitA::kGeneral, DirtyBitA::kDrawBuffer, DirtyBitB::kRenderTarget, DirtyBitB::kDepth);
 }
 
 void IcdUnbindDrawableBuffers(GlContext& ctx) {
-  ForEachBufferRecord(ctx.buffers, [](SwBufferRecord& record) {
+  ForEachBufferRecord(*ctx.buffers, [](SwBufferRecord& record) {
     if (record.buffer) CallIfSet(record.detach, record);
     record.context = nullptr;
     record.buffer = nullptr;
@@ -155,7 +158,7 @@ void IcdUnbindDrawableBuffers(GlContext& ctx) {
 }
 
 void IcdFreeBufferRecords(GlContext& ctx) {
-  ForEachBufferRecord(ctx.buffers, [&](SwBufferRecord& record) { CallIfSet(record.release, record, ctx); });
+  ForEachBufferRecord(*ctx.buffers, [&](SwBufferRecord& record) { CallIfSet(record.release, record, ctx); });
 }
 
 }  // namespace zrv::gl

@@ -16,6 +16,8 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -124,7 +126,8 @@ void DeleteContext(GlContext& ctx) {
 
 bool UsesFrontBuffer(const GlContext& ctx) {
   const auto isFront = [](GLenum buffer) { return buffer == GL_FRONT || buffer == GL_FRONT_AND_BACK; };
-  return std::ranges::any_of(ctx.drawBuffers.resolved, isFront) || ctx.surfaces.ReadSurfaceBit == SW_ACCESS_FRONT_LEFT;
+  return std::ranges::any_of(ctx.drawBuffers->resolved, isFront) ||
+         ctx.surfaces->ReadSurfaceBit == SW_ACCESS_FRONT_LEFT;
 }
 
 bool IcdMakeCurrent(GlContext& ctx, Drawable& drawable) {
@@ -179,7 +182,7 @@ void IcdReleaseCurrentContext() {
   if (!lock) return;
 
   CallIfSet(ctx->layer.SyncCurrentAttributes, *ctx);
-  ctx->procs.FlushContext(*ctx);
+  ctx->procs->FlushContext(*ctx);
   LeaveDrawable(*ctx);
   ctx->handle.ownerThread = 0;
   ctx->handle.setTable = nullptr;
@@ -256,7 +259,7 @@ DLLEXPORT BOOL DrvShareLists(DHGLRC sourceId, DHGLRC joiningId) {
   if (IsCurrentElsewhere(*joining)) return Fail(ERROR_BUSY);
 
   // Its commands may still use the objects that it is about to give up.
-  joining->procs.FinishContext(*joining);
+  joining->procs->FinishContext(*joining);
   return IcdShareContextObjects(*joining, *source) ? TRUE : Fail(ERROR_NOT_ENOUGH_MEMORY);
 }
 
@@ -270,7 +273,7 @@ DLLEXPORT BOOL DrvCopyContext(DHGLRC sourceId, DHGLRC destinationId, UINT mask) 
   if (source == destination || source->generation != destination->generation) return Fail(ERROR_INVALID_PARAMETER);
 
   const BorrowedContext borrowed(*destination);
-  if (!destination->procs.CopyContextState(*destination, *source, mask)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (!destination->procs->CopyContextState(*destination, *source, mask)) return Fail(ERROR_NOT_ENOUGH_MEMORY);
   // The copied viewport must not give way to the default one.
   if (mask & GL_VIEWPORT_BIT) destination->everCurrent |= source->everCurrent;
   return TRUE;

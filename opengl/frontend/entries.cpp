@@ -2,6 +2,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -11,19 +13,19 @@ constexpr GLint kOverflowed = -1;
 GLenum CheckRenderMode(const GlContext& ctx, GLenum mode) {
   switch (mode) {
     case GL_RENDER: return GL_NO_ERROR;
-    case GL_FEEDBACK: return ctx.feedback.FeedbackBase ? GL_NO_ERROR : GL_INVALID_OPERATION;
-    case GL_SELECT: return ctx.selection.SelectBase ? GL_NO_ERROR : GL_INVALID_OPERATION;
+    case GL_FEEDBACK: return ctx.feedback->FeedbackBase ? GL_NO_ERROR : GL_INVALID_OPERATION;
+    case GL_SELECT: return ctx.selection->SelectBase ? GL_NO_ERROR : GL_INVALID_OPERATION;
     default: return GL_INVALID_ENUM;
   }
 }
 
 GLint ResultOfRenderMode(const GlContext& ctx) {
-  const FeedbackState& feedback = ctx.feedback;
+  const FeedbackState& feedback = *ctx.feedback;
   switch (feedback.RenderMode) {
     case GL_FEEDBACK:
       return feedback.FeedbackOverflow ? kOverflowed
                                        : static_cast<GLint>(feedback.FeedbackWritePosition - feedback.FeedbackBase);
-    case GL_SELECT: return ctx.selection.SelectOverflow ? kOverflowed : ctx.selection.SelectHitCount;
+    case GL_SELECT: return ctx.selection->SelectOverflow ? kOverflowed : ctx.selection->SelectHitCount;
     default: return 0;
   }
 }
@@ -51,16 +53,16 @@ GLint IcdRenderMode(GLenum mode) {
   }
 
   const GLint result = ResultOfRenderMode(ctx);
-  ctx.feedback.RenderMode = mode;
-  if (mode == GL_FEEDBACK) RestartFeedback(ctx.feedback);
-  if (mode == GL_SELECT) RestartSelection(ctx.selection);
+  ctx.feedback->RenderMode = mode;
+  if (mode == GL_FEEDBACK) RestartFeedback(*ctx.feedback);
+  if (mode == GL_SELECT) RestartSelection(*ctx.selection);
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
   return result;
 }
 
 void IcdFlush() {
   GlContext& ctx = CurrentContext();
-  if (!RefusedInsidePrimitive(ctx)) ctx.procs.FlushContext(ctx);
+  if (!RefusedInsidePrimitive(ctx)) ctx.procs->FlushContext(ctx);
 }
 
 // A swap may always show more than was hinted at, and the engine copies a whole window quickly.

@@ -5,6 +5,8 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g1/attach.h"
 #include "opengl/layers/g2/attach.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -42,7 +44,7 @@ void IcdInstallProcessorOnlyProcs(GlContext& ctx) {
   LayerProcSlots& slots = ctx.layer;
   slots.GetRendererString = NameSoftwareRenderer;
   slots.ChooseRasterPath = [](GlContext& self) {
-    self.path.SoftwareRasterPath = true;
+    self.path->SoftwareRasterPath = true;
     SwChooseRenderRows(self);
   };
   slots.ValidateBoundTextures = TexValidateBoundTextures;  // Generated mipmaps are computed there.

@@ -11,6 +11,8 @@
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -44,10 +46,10 @@ void ShowBackBuffer(Drawable& drawable) {
 
 // Submits the frame as glFinish does when it knows that a swap follows. Answers whether that has swapped already.
 bool FinishFrame(GlContext& ctx) {
-  ctx.frame.insideSwap = true;
+  ctx.frame->insideSwap = true;
   ctx.immediate.glFinish();
-  ctx.frame.insideSwap = false;
-  return std::exchange(ctx.frame.EarlySwapFlag, false) && ctx.drawable->settings.earlySwap;
+  ctx.frame->insideSwap = false;
+  return std::exchange(ctx.frame->EarlySwapFlag, false) && ctx.drawable->settings.earlySwap;
 }
 
 bool SwapMainPlane(Drawable& drawable) {
@@ -56,7 +58,7 @@ bool SwapMainPlane(Drawable& drawable) {
 }
 
 bool SwapOverlayPlane(Drawable& drawable) {
-  if (GlContext* ctx = CurrentContextOn(drawable)) ctx->procs.FlushContext(*ctx);
+  if (GlContext* ctx = CurrentContextOn(drawable)) ctx->procs->FlushContext(*ctx);
   drawable.swappingOverlay = true;
   const bool swapped = IcdSwapDrawable(drawable);
   drawable.swappingOverlay = false;

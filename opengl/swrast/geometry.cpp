@@ -1,6 +1,8 @@
 #include "opengl/swrast/geometry.h"
 
 #include "opengl/context/context.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -11,9 +13,9 @@
 namespace zrv::gl {
 
 void SwInstallGeometryProcs(GlContext& ctx) {
-  ctx.procs.PickVertexProcs = SwPickVertexProcs;
-  ctx.geometry.SetupVertexPath = SwSetupVertexPath;
-  ctx.geometry.ClipPolygon = SwClipPolygon;
+  ctx.procs->PickVertexProcs = SwPickVertexProcs;
+  ctx.geometry->SetupVertexPath = SwSetupVertexPath;
+  ctx.geometry->ClipPolygon = SwClipPolygon;
 
   // A position entry may be called before the first validation.
   SwPickVertexProcs(ctx);

@@ -1,9 +1,16 @@
 // Derives RasterFlags, and on the way finds the texture that each unit samples.
 #include <algorithm>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/swrast/raster/offset.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/image/completeness.h"
@@ -21,12 +28,12 @@ constexpr int32_t kTrueColorBytes = 3;
 constexpr uint32_t When(bool condition, uint32_t flags) { return condition ? flags : 0; }
 
 uint32_t ColorBufferFlags(const GlContext& ctx) {
-  const EnableState& enables = ctx.enables;
+  const EnableState& enables = *ctx.enables;
   const bool logicOp =
       enables.Has(Enable::kColorLogicOp) || (enables.Has(Enable::kIndexLogicOp) && ctx.format.indexBits > 0);
   const bool hasAlpha = ctx.format.alphaBits > 0;
-  const ColorMask& mask = ctx.colorBuffer.colorMask;
-  const DrawableBuffer* front = ctx.buffers.frontLeft.buffer;
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
+  const DrawableBuffer* front = ctx.buffers->frontLeft.buffer;
 
   return When(logicOp, RASTER_LOGIC_OP) |
          When(!logicOp && enables.Has(Enable::kBlend), RASTER_BLEND | RASTER_ALPHA_NEEDED) |
@@ -36,7 +43,7 @@ uint32_t ColorBufferFlags(const GlContext& ctx) {
 }
 
 uint32_t TestFlags(const GlContext& ctx) {
-  const EnableState& enables = ctx.enables;
+  const EnableState& enables = *ctx.enables;
   const bool depth = enables.Has(Enable::kDepthTest) && ctx.format.hasDepth;
   return When(enables.Has(Enable::kAlphaTest), RASTER_ALPHA_TEST | RASTER_ALPHA_NEEDED) |
          When(depth, RASTER_DEPTH_TEST | RASTER_DEPTH_VALUES) |
@@ -46,14 +53,15 @@ uint32_t TestFlags(const GlContext& ctx) {
 }
 
 uint32_t PrimitiveFlags(const GlContext& ctx) {
-  const EnableState& enables = ctx.enables;
+  const EnableState& enables = *ctx.enables;
   const bool lit = enables.Has(Enable::kLighting);
   const bool secondary = enables.Has(Enable::kColorSum) || enables.Has(Enable2::kCombinerSecondaryColor) ||
-                         enables.Has(Enable2::kFragmentProgramSecondaryColor) || (lit && ctx.lighting.SeparateSpecular);
+                         enables.Has(Enable2::kFragmentProgramSecondaryColor) ||
+                         (lit && ctx.lighting->SeparateSpecular);
   const bool twoSided = enables.Has(Enable2::kVertexShading)
                             ? enables.EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramTwoSide})
-                            : lit && ctx.lighting.TwoSidedLighting;
-  return When(ctx.lighting.shadeModel == GL_SMOOTH, RASTER_SMOOTH_COLOR | RASTER_SMOOTH_SHADE) |
+                            : lit && ctx.lighting->TwoSidedLighting;
+  return When(ctx.lighting->shadeModel == GL_SMOOTH, RASTER_SMOOTH_COLOR | RASTER_SMOOTH_SHADE) |
          When(enables.Has(Enable::kCullFace), RASTER_CULL) |
          When(enables.Has(Enable::kPolygonStipple), RASTER_STIPPLE) |
          When(enables.Has(Enable::kLineStipple), RASTER_LINE_STIPPLE) | When(twoSided, RASTER_TWO_SIDED) |
@@ -62,7 +70,7 @@ uint32_t PrimitiveFlags(const GlContext& ctx) {
 
 bool DrawsToSharedSurface(GlContext& ctx) {
   uint32_t buffers = 0;
-  for (const GLenum resolved : ctx.drawBuffers.resolved) buffers |= CoreBuffersOf(ctx, resolved);
+  for (const GLenum resolved : ctx.drawBuffers->resolved) buffers |= CoreBuffersOf(ctx, resolved);
   for (; buffers; buffers &= buffers - 1) {
     const DrawableBuffer* buffer = CoreColorRecordOf(ctx, buffers & -buffers).buffer;
     if (buffer && !buffer->isPrivate) return true;
@@ -91,23 +99,23 @@ TextureObject* FindUnitTexture(const GlContext& ctx, uint32_t unit) {
   const auto row = std::ranges::find_if(
       kTargetsByPriority, [&](const TargetRow& each) { return TexEnabledTargets(ctx, unit).Has(each.enable); });
   if (row == kTargetsByPriority.end()) return nullptr;
-  TextureObject* texture = ctx.texture.boundTextures[unit][row->target];
+  TextureObject* texture = ctx.texture->boundTextures[unit][row->target];
   return texture && IsComplete(ctx, *texture, unit) ? texture : nullptr;
 }
 
 }  // namespace
 
 void SwUpdateRasterFlags(GlContext& ctx) {
-  ctx.pipeline.RasterFlags[0] = RASTER_RGBA | ColorBufferFlags(ctx) | TestFlags(ctx) | PrimitiveFlags(ctx) |
-                                When(DrawsToSharedSurface(ctx), RASTER_CLIP_TO_VISIBLE);
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureImageUnits; ++unit) SwResolveUnitTexture(ctx, unit);
-  ctx.procs.SelectDrawBuffers(ctx);
+  ctx.pipeline->RasterFlags[0] = RASTER_RGBA | ColorBufferFlags(ctx) | TestFlags(ctx) | PrimitiveFlags(ctx) |
+                                 When(DrawsToSharedSurface(ctx), RASTER_CLIP_TO_VISIBLE);
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) SwResolveUnitTexture(ctx, unit);
+  ctx.procs->SelectDrawBuffers(ctx);
 }
 
 void SwResolveUnitTexture(GlContext& ctx, uint32_t unit) {
-  TextureObject* texture = ctx.texture.unitTexture[unit] = FindUnitTexture(ctx, unit);
-  uint32_t& flags = ctx.pipeline.RasterFlags[unit];
-  uint32_t& key = ctx.texture.unitKeyA[unit];
+  TextureObject* texture = ctx.texture->unitTexture[unit] = FindUnitTexture(ctx, unit);
+  uint32_t& flags = ctx.pipeline->RasterFlags[unit];
+  uint32_t& key = ctx.texture->unitKeyA[unit];
   flags &= ~kUnitFlags;
   key &= ~kUnitKeyTextured;
   if (!texture) return;

@@ -7,6 +7,12 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/fused_span.h"
 #include "opengl/swrast/buffers/stencil.h"
@@ -24,7 +30,7 @@ bool PassesAlphaTest(const AlphaTestTable& table, float alpha) {
 }
 
 bool PolygonStipple(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   const uint32_t pattern = SwStippleFrom(ctx, span.x, span.y);
   for (uint32_t& word : span.mask.Words()) word &= pattern;
   return span.mask.Empty();
@@ -44,15 +50,15 @@ void Interpolate(SwSpan& span, const Color& start, const Color& change, Visitor 
 
 // Flat shading has no change.
 bool InterpolateColor(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   Interpolate(span, span.color, span.dColorDx, [](Color& color, Float4 value) { color = ToVec4(value); });
   return false;
 }
 
 bool SumColors(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   Interpolate(span, span.secondaryColor, span.dSecondaryColorDx,
-              [maximum = ToFloat4(ctx.scaling.bufferScale)](Color& color, Float4 secondary) {
+              [maximum = ToFloat4(ctx.scaling->bufferScale)](Color& color, Float4 secondary) {
                 color = ToVec4(Min(ToFloat4(color) + secondary, maximum));
               });
   return false;
@@ -62,19 +68,19 @@ bool SumColors(GlContext& ctx) {
 bool Fog(GlContext& ctx) { return FogsByDistance(ctx) ? CoreFogSpanDistance(ctx) : CoreFogSpanFactor(ctx); }
 
 bool AlphaTest(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
-  return span.mask.KeepIf([&](int32_t i) { return PassesAlphaTest(ctx.alphaTest, span.colors[i][kAlpha]); });
+  SwSpan& span = ctx.pipeline->span;
+  return span.mask.KeepIf([&](int32_t i) { return PassesAlphaTest(*ctx.alphaTest, span.colors[i][kAlpha]); });
 }
 
 bool WriteDrawBuffer(GlContext& ctx) {
-  SwColorBufferRecord& record = *ctx.surfaces.DrawSurfaces[0];
-  record.WriteSpan(record, ctx.pipeline.span);
+  SwColorBufferRecord& record = *ctx.surfaces->DrawSurfaces[0];
+  record.WriteSpan(record, ctx.pipeline->span);
   return false;
 }
 
 bool WriteFrontBuffer(GlContext& ctx) {
-  SwColorBufferRecord& record = ctx.buffers.frontLeft;
-  record.WriteSpan(record, ctx.pipeline.span);
+  SwColorBufferRecord& record = ctx.buffers->frontLeft;
+  record.WriteSpan(record, ctx.pipeline->span);
   return false;
 }
 
@@ -88,7 +94,7 @@ void AddDepthAndStencil(const SwPipelineState& pipeline, SwStageList& list) {
 }
 
 void AddShading(const GlContext& ctx, SwStageList& list) {
-  const SwPipelineState& pipeline = ctx.pipeline;
+  const SwPipelineState& pipeline = *ctx.pipeline;
   list.Add(InterpolateColor);
   if (SwRunsFragmentProgram(ctx)) return list.Add(SwSpanFragmentProgram);
   if (pipeline.texturedUnits) list.Add(SwPickTextureStage(ctx));
@@ -104,14 +110,14 @@ constexpr size_t kTestsDepth = 4;
 template <size_t kTests>
 void TestFragment(SwColorBufferRecord& record, const SwFragment& fragment) {
   GlContext& ctx = *record.context;
-  SwStencilBufferRecord& stencil = ctx.buffers.stencil;
-  SwDepthBufferRecord& depth = ctx.buffers.depth;
+  SwStencilBufferRecord& stencil = ctx.buffers->stencil;
+  SwDepthBufferRecord& depth = ctx.buffers->depth;
   const auto updateStencil = [&](const SwStencilBufferRecord::Table& op) {
     if (kTests & kTestsStencil) SwApplyStencilOp(stencil, op, fragment.x, fragment.y);
   };
 
   if (!SwScissorRect(ctx).Contains(fragment.x, fragment.y)) return;
-  if ((kTests & kTestsAlpha) && !PassesAlphaTest(ctx.alphaTest, fragment.color[kAlpha])) return;
+  if ((kTests & kTestsAlpha) && !PassesAlphaTest(*ctx.alphaTest, fragment.color[kAlpha])) return;
   if ((kTests & kTestsStencil) && !SwTestStencil(stencil, fragment.x, fragment.y)) {
     return updateStencil(stencil.Tables().stencilFailTable);
   }
@@ -119,7 +125,7 @@ void TestFragment(SwColorBufferRecord& record, const SwFragment& fragment) {
     return updateStencil(stencil.Tables().depthFailTable);
   }
   updateStencil(stencil.Tables().depthPassTable);
-  ctx.pipeline.FragmentProcUnclipped(record, fragment);
+  ctx.pipeline->FragmentProcUnclipped(record, fragment);
 }
 
 constexpr std::array<SwFragmentProc, 8> SW_FRAGMENT_TESTS{TestFragment<0>, TestFragment<1>, TestFragment<2>,
@@ -129,45 +135,45 @@ constexpr std::array<SwFragmentProc, 8> SW_FRAGMENT_TESTS{TestFragment<0>, TestF
 void WriteFragment(SwColorBufferRecord& record, const SwFragment& fragment) { record.WritePixel(record, fragment); }
 
 void SwWriteFragmentFrontBack(SwColorBufferRecord& record, const SwFragment& fragment) {
-  WriteFragment(record.context->buffers.frontLeft, fragment);
-  WriteFragment(record.context->buffers.backLeft, fragment);
+  WriteFragment(record.context->buffers->frontLeft, fragment);
+  WriteFragment(record.context->buffers->backLeft, fragment);
 }
 
-bool TestsAlpha(const GlContext& ctx) { return ctx.pipeline.Has(RASTER_ALPHA_TEST) && !ctx.format.colorIndex; }
+bool TestsAlpha(const GlContext& ctx) { return ctx.pipeline->Has(RASTER_ALPHA_TEST) && !ctx.format.colorIndex; }
 
 }  // namespace
 
 void SwPickFragmentStages(GlContext& ctx) {
-  SwStageList& list = ctx.pipeline.fragmentStages;
+  SwStageList& list = ctx.pipeline->fragmentStages;
   list.Clear();
-  if (ctx.pipeline.Has(RASTER_STIPPLE)) list.Add(PolygonStipple);
+  if (ctx.pipeline->Has(RASTER_STIPPLE)) list.Add(PolygonStipple);
   SwAddFragmentStages(ctx, list);
-  ctx.pipeline.FusedSpanProc = SwPickFusedSpan(ctx);
+  ctx.pipeline->FusedSpanProc = SwPickFusedSpan(ctx);
 }
 
 void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage coverage) {
   // Hidden fragments need no colour, unless it is their colour that decides whether they reach the depth test.
   // A program may kill fragments, which then must leave the depth and stencil buffers alone.
   const bool testsEarly = !coverage && !TestsAlpha(ctx) && !SwRunsFragmentProgram(ctx);
-  if (testsEarly) AddDepthAndStencil(ctx.pipeline, list);
+  if (testsEarly) AddDepthAndStencil(*ctx.pipeline, list);
   AddShading(ctx, list);
   if (coverage) list.Add(coverage);
   if (TestsAlpha(ctx)) list.Add(AlphaTest);
-  if (!testsEarly) AddDepthAndStencil(ctx.pipeline, list);
+  if (!testsEarly) AddDepthAndStencil(*ctx.pipeline, list);
 
-  if (ctx.surfaces.DrawFrontAndBack) list.Add(WriteFrontBuffer);
-  if (ctx.surfaces.DrawSurfaces[0]) list.Add(WriteDrawBuffer);
+  if (ctx.surfaces->DrawFrontAndBack) list.Add(WriteFrontBuffer);
+  if (ctx.surfaces->DrawSurfaces[0]) list.Add(WriteDrawBuffer);
 }
 
 void SwPickFragmentProc(GlContext& ctx) {
-  SwPipelineState& pipeline = ctx.pipeline;
+  SwPipelineState& pipeline = *ctx.pipeline;
   pipeline.FragmentProc =
       SW_FRAGMENT_TESTS[(TestsAlpha(ctx) ? kTestsAlpha : 0) | (pipeline.Has(RASTER_STENCIL_TEST) ? kTestsStencil : 0) |
                         (pipeline.Has(RASTER_DEPTH_TEST) ? kTestsDepth : 0)];
-  if (!ctx.surfaces.DrawSurfaces[0]) {
+  if (!ctx.surfaces->DrawSurfaces[0]) {
     pipeline.FragmentProcUnclipped = CoreEmptyProc;
   } else {
-    pipeline.FragmentProcUnclipped = ctx.surfaces.DrawFrontAndBack ? SwWriteFragmentFrontBack : WriteFragment;
+    pipeline.FragmentProcUnclipped = ctx.surfaces->DrawFrontAndBack ? SwWriteFragmentFrontBack : WriteFragment;
   }
 }
 
@@ -176,7 +182,7 @@ uint32_t SwStippleFrom(const GlContext& ctx, int32_t x, int32_t y) {
   static_assert((kWindowOrigin & kWrap) == 0);
   const Drawable& drawable = *ctx.drawable;
   const int32_t row = drawable.yInverted ? drawable.height - 1 - y : y;
-  return std::rotl(ctx.polygonStipple.rows[row & kWrap], x & kWrap);
+  return std::rotl(ctx.polygonStipple->rows[row & kWrap], x & kWrap);
 }
 
 float SwMergeCoverage(float index, float coverage) {

@@ -2,7 +2,13 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
@@ -46,26 +52,26 @@ VertexProc ChooseTexGen(Flags<UnitEnable> enables, const TexGenState& state) {
 }  // namespace
 
 void SwPickTexGenProcs(GlContext& ctx) {
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-    const Flags<UnitEnable> enables = ctx.enables.TexCoordUnitEnables[unit];
-    const VertexProc generate = ctx.texture.TexGenProcs[unit] = ChooseTexGen(enables, ctx.texture.units[unit]);
-    const bool normalizes = enables.Has(UnitEnable::kTextureRectangle) && ctx.limits.normalizesRectangleCoords;
-    ctx.procs.TexCoordProcs[unit] = normalizes ? TexCoordRectangle : generate ? TexCoordWithGen : TexCoordNoGen;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
+    const VertexProc generate = ctx.texture->TexGenProcs[unit] = ChooseTexGen(enables, ctx.texture->units[unit]);
+    const bool normalizes = enables.Has(UnitEnable::kTextureRectangle) && ctx.limits->normalizesRectangleCoords;
+    ctx.procs->TexCoordProcs[unit] = normalizes ? TexCoordRectangle : generate ? TexCoordWithGen : TexCoordNoGen;
   }
 }
 
 void SwPickTextureProcs(GlContext& ctx) {
-  ctx.pipeline.texturedUnits = 0;
-  for (uint32_t unit = 0; unit < std::min(ctx.limits.MaxTextureCoordUnits, kTextureCoordSlots); ++unit) {
+  ctx.pipeline->texturedUnits = 0;
+  for (uint32_t unit = 0; unit < std::min(ctx.limits->MaxTextureCoordUnits, kTextureCoordSlots); ++unit) {
     TexPickSampler(ctx, unit);
-    if (ctx.texture.samplers[unit].TexApplyProc) ctx.pipeline.texturedUnits |= 1u << unit;
+    if (ctx.texture->samplers[unit].TexApplyProc) ctx.pipeline->texturedUnits |= 1u << unit;
   }
   // A program's coordinates are interpolated in perspective whether or not a texture is sampled with them.
-  ctx.pipeline.programCoordSets = SwFragmentProgramCoordSets(ctx) & ~ctx.pipeline.texturedUnits;
-  for (uint32_t sets = ctx.pipeline.programCoordSets; sets != 0; sets &= sets - 1) {
-    ctx.pipeline.RasterFlags[std::countr_zero(sets)] |= RASTER_PERSPECTIVE;
+  ctx.pipeline->programCoordSets = SwFragmentProgramCoordSets(ctx) & ~ctx.pipeline->texturedUnits;
+  for (uint32_t sets = ctx.pipeline->programCoordSets; sets != 0; sets &= sets - 1) {
+    ctx.pipeline->RasterFlags[std::countr_zero(sets)] |= RASTER_PERSPECTIVE;
   }
-  if (ctx.layer.ValidateBoundTextures) ctx.path.BoundTexturesValid = ctx.layer.ValidateBoundTextures(ctx);
+  if (ctx.layer.ValidateBoundTextures) ctx.path->BoundTexturesValid = ctx.layer.ValidateBoundTextures(ctx);
 }
 
 }  // namespace zrv::gl

@@ -4,6 +4,8 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/swrast/float4.h"
 #include "opengl/swrast/raster/shading.h"
 
@@ -55,16 +57,16 @@ void TextureWithUnit(SwSpan& span, const TextureSampler& sampler, uint32_t unit,
 }
 
 bool Texture(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   // A later unit's combiner may read the colours that the rasteriser gave, as they were before the first unit.
   std::array<Color, SW_MAX_SPAN> primaries;
-  const bool severalUnits = std::popcount(ctx.pipeline.texturedUnits) > 1;
+  const bool severalUnits = std::popcount(ctx.pipeline->texturedUnits) > 1;
   if (severalUnits) {
     span.mask.ForEachRun(
         [&](int32_t first, int32_t count) { std::copy_n(&span.colors[first], count, &primaries[first]); });
   }
   ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    TextureWithUnit(span, ctx.texture.samplers[unit], unit, severalUnits ? primaries.data() : nullptr);
+    TextureWithUnit(span, ctx.texture->samplers[unit], unit, severalUnits ? primaries.data() : nullptr);
   });
   return false;
 }
@@ -74,7 +76,7 @@ void CombineUnits(const GlContext& ctx, std::span<Color> fragments, const Color*
   UnitTexels units{};
   ForEachTexturedUnit(ctx, [&](uint32_t unit) { units[unit] = texels + unit * FragmentMask::kWordBits; });
   ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    TextureSampler sampler = ctx.texture.samplers[unit];
+    TextureSampler sampler = ctx.texture->samplers[unit];
     sampler.unitTexels = &units;
     sampler.envProc(sampler, fragments, units[unit], primaries);
   });
@@ -83,14 +85,14 @@ void CombineUnits(const GlContext& ctx, std::span<Color> fragments, const Color*
 using UnitRunTexels = std::array<Color, kTextureCoordSlots * FragmentMask::kWordBits>;
 
 bool TextureAcrossUnits(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   span.mask.ForEachRun([&](int32_t first, int32_t count) {
     const std::span fragments(&span.colors[first], count);
     std::array<Color, FragmentMask::kWordBits> primaries;
     std::ranges::copy(fragments, primaries.begin());
     UnitRunTexels texels;
     ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-      const TextureSampler& sampler = ctx.texture.samplers[unit];
+      const TextureSampler& sampler = ctx.texture->samplers[unit];
       RunPoints batch;
       const std::span points = PointsOfRun(span, sampler, unit, first, count, batch);
       sampler.sampleSpanProc(sampler, std::span(&texels[unit * FragmentMask::kWordBits], count), points.data());
@@ -113,7 +115,7 @@ SwStage SwPickTextureStage(const GlContext& ctx) { return SwReadsOtherUnits(ctx)
 
 bool SwReadsOtherUnits(const GlContext& ctx) {
   bool reads = false;
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) { reads = reads || ReadsUnitByName(ctx.texture.units[unit].env); });
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) { reads = reads || ReadsUnitByName(ctx.texture->units[unit].env); });
   return reads;
 }
 
@@ -121,13 +123,13 @@ void SwTextureFragment(const GlContext& ctx, Color& color, const Color& primary,
                        const std::array<SamplePoint, kTextureCoordSlots>& points) {
   if (!SwReadsOtherUnits(ctx)) {
     return ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-      const TextureSampler& sampler = ctx.texture.samplers[unit];
+      const TextureSampler& sampler = ctx.texture->samplers[unit];
       sampler.TexApplyProc(sampler, color, points[unit], &primary);
     });
   }
   UnitRunTexels texels;
   ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    const TextureSampler& sampler = ctx.texture.samplers[unit];
+    const TextureSampler& sampler = ctx.texture->samplers[unit];
     sampler.sampleSpanProc(sampler, std::span(&texels[unit * FragmentMask::kWordBits], 1), &points[unit]);
   });
   CombineUnits(ctx, {&color, 1}, texels.data(), &primary);

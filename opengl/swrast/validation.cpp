@@ -6,6 +6,11 @@
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/swrast/blend/blend.h"
 #include "opengl/swrast/buffers/color.h"
@@ -21,7 +26,7 @@ namespace {
 
 template <typename Visitor>
 void ForEachColorRecord(GlContext& ctx, Visitor visit) {
-  SwBufferSet& set = ctx.buffers;
+  SwBufferSet& set = *ctx.buffers;
   for (SwColorBufferRecord* record : {&set.frontLeft, &set.backLeft, &set.frontRight, &set.backRight}) visit(*record);
   for (SwColorBufferRecord& record : set.aux) visit(record);
 }
@@ -29,8 +34,8 @@ void ForEachColorRecord(GlContext& ctx, Visitor visit) {
 // A true index is not scaled. An overlay's travels as a red value, like any colour.
 void SetBufferScale(GlContext& ctx) {
   if (ctx.format.colorIndex && ctx.IndexAsColor < 1) return;
-  ColorScaling& scaling = ctx.scaling;
-  scaling.bufferScale = ctx.buffers.frontLeft.channelMaxFloat;
+  ColorScaling& scaling = *ctx.scaling;
+  scaling.bufferScale = ctx.buffers->frontLeft.channelMaxFloat;
   for (const Channel c : {kRed, kGreen, kBlue, kAlpha}) scaling.inverseBufferScale[c] = 1.0f / scaling.bufferScale[c];
 }
 
@@ -54,7 +59,7 @@ void ValidateVertexSide(GlContext& ctx) {
 }
 
 void ValidateFragmentSide(GlContext& ctx) {
-  const Flags<DirtyGroup> tables = ctx.validation.DirtyGroups;
+  const Flags<DirtyGroup> tables = ctx.validation->DirtyGroups;
   if (tables.Has(DirtyGroup::kAlphaTest)) CoreBuildAlphaTestTable(ctx);
   if (tables.Any({DirtyGroup::kStencilTest, DirtyGroup::kStencilOps})) SwBuildStencilTables(ctx);
   ForEachColorRecord(ctx, [&](SwColorBufferRecord& record) {
@@ -62,14 +67,14 @@ void ValidateFragmentSide(GlContext& ctx) {
   });
   SwPickFragmentProc(ctx);
   SwPickBlendProcs(ctx);
-  ctx.procs.PickDepthTestProc(ctx);
-  ctx.procs.UpdateWindowClip(ctx);
+  ctx.procs->PickDepthTestProc(ctx);
+  ctx.procs->UpdateWindowClip(ctx);
 }
 
 }  // namespace
 
 void SwInstallRasterProcs(GlContext& ctx) {
-  CoreProcSlots& procs = ctx.procs;
+  CoreProcSlots& procs = *ctx.procs;
   procs.PickTriangleProcs = SwPickTriangleProcs;
   procs.PickLineProcs = SwPickLineProcs;
   procs.PickPointProcs = SwPickPointProcs;
@@ -81,14 +86,14 @@ void SwInstallRasterProcs(GlContext& ctx) {
 
 void SwInitRasterState(GlContext& ctx) {
   ForEachColorRecord(ctx, [&](SwColorBufferRecord& record) { SwInitColorBuffer(record, ctx); });
-  if (ctx.format.hasDepth) IcdInitDepthBuffer(ctx.buffers.depth, ctx);
-  if (ctx.format.hasStencil) SwInitStencilBuffer(ctx.buffers.stencil, ctx);
+  if (ctx.format.hasDepth) IcdInitDepthBuffer(ctx.buffers->depth, ctx);
+  if (ctx.format.hasStencil) SwInitStencilBuffer(ctx.buffers->stencil, ctx);
   SetBufferScale(ctx);
 }
 
 void SwValidatePipelineProcs(GlContext& ctx) {
-  const ValidationState& validation = ctx.validation;
-  const CoreProcSlots& procs = ctx.procs;
+  const ValidationState& validation = *ctx.validation;
+  const CoreProcSlots& procs = *ctx.procs;
   const Flags<DirtyBitA> dirty = validation.DirtyA;
 
   // Deriving the vertex needs afresh drops those that the pickers add, so it takes all the pickers with it.
@@ -116,14 +121,14 @@ void SwValidatePipelineProcs(GlContext& ctx) {
 
 void SwPickPolygonProcs(GlContext& ctx) {
   SwPickFragmentStages(ctx);
-  ctx.procs.PickTriangleProcs(ctx);
-  ctx.procs.PickBitmapProc(ctx);
+  ctx.procs->PickTriangleProcs(ctx);
+  ctx.procs->PickBitmapProc(ctx);
 }
 
 void SwPickFogProcs(GlContext& ctx) {
-  CoreProcSlots& procs = ctx.procs;
-  const bool on = ctx.enables.Has(Enable::kFixedFog);
-  const auto factor = ctx.fog.mode == GL_LINEAR ? CoreComputeFogFactorLinear : CoreComputeFogFactor;
+  CoreProcSlots& procs = *ctx.procs;
+  const bool on = ctx.enables->Has(Enable::kFixedFog);
+  const auto factor = ctx.fog->mode == GL_LINEAR ? CoreComputeFogFactorLinear : CoreComputeFogFactor;
   procs.VertexFogFactorProc = on ? factor : nullptr;
   procs.ApplyFogProc = on ? CoreApplyFogFactor : nullptr;
   procs.FogFragmentColor = on ? CoreFogFragmentColor : nullptr;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "opengl/context/core_topics.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/validation_state.h"
+
 namespace zrv::test {
 
 using namespace gl;
@@ -37,8 +41,8 @@ CoreFixture::CoreFixture() {
       .UpdateMultisampleState = Recorder<"UpdateMultisampleState">,
   };
   ctx().settings.FastTclEnabled = true;
-  ctx().procs.FlushContext = Recorder<"FlushContext">;
-  ctx().procs.FinishContext = Recorder<"FinishContext">;
+  ctx().procs->FlushContext = Recorder<"FlushContext">;
+  ctx().procs->FinishContext = Recorder<"FinishContext">;
   ForgetMarks();
 }
 
@@ -51,7 +55,7 @@ ContextDescription CoreFixture::Description() {
 
 void CoreFixture::ForgetMarks() {
   CoreClearDirtyState(ctx());
-  ctx().validation.BeginMode = BeginState::kOutside;
+  ctx().validation->BeginMode = BeginState::kOutside;
   recordedCalls.clear();
 }
 
@@ -66,7 +70,7 @@ std::vector<std::string> CoreFixture::RunQueuedHooks() {
 void CoreFixture::ExpectRefused(GLenum error, const std::function<void()>& command, std::source_location place) {
   const ::testing::ScopedTrace trace(place.file_name(), place.line(), "");
   ForgetMarks();
-  const auto state = std::as_bytes(std::span(static_cast<const CoreState*>(&ctx()), 1));
+  const auto state = std::as_bytes(std::span(ctx().topics, 1));
   const std::vector before(state.begin(), state.end());
   command();
   EXPECT_EQ(TakeError(), error);

@@ -8,6 +8,7 @@
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/core/vertex/element_entries.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -22,13 +23,13 @@ bool PointIntoBuffer(ArrayLocation& array, bool preferShadow) {
 }
 
 void MarkArraysMoved(GlContext& ctx) {
-  ctx.arrays.VertexFormatChanged = ctx.arrays.ArrayLayoutChanged = true;
+  ctx.arrays->VertexFormatChanged = ctx.arrays->ArrayLayoutChanged = true;
   CoreMarkDirty(ctx, DirtyBitA::kArrays);
 }
 
 // Even if the array is enabled again, it has nothing to read until it is given a new source.
 void Detach(GlContext& ctx, uint32_t slot) {
-  VertexArrayState& arrays = ctx.arrays;
+  VertexArrayState& arrays = *ctx.arrays;
   ArrayRecord& array = arrays.ArrayRecords[slot];
   CoreDropArrayBuffer(ctx, std::exchange<ArrayLocation>(array, {}).objectBuffer);
   array.emitProc = CoreNoOpArrayProc;
@@ -87,7 +88,7 @@ GLuint CoreArrayObjectProperty(const ArrayLocation& array, GLenum property) {
 
 void CoreRefreshArrayAddresses(GlContext& ctx) {
   for (uint32_t slot = 0; slot < kArraySlots; ++slot) {
-    ArrayRecord& array = ctx.arrays.ArrayRecords[slot];
+    ArrayRecord& array = ctx.arrays->ArrayRecords[slot];
     if (!array.objectBuffer) continue;
     const bool isPosition = slot < kVertexArray + kVertexStreamSlots;
     if (!array.objectBuffer->HasBlock()) {
@@ -100,15 +101,15 @@ void CoreRefreshArrayAddresses(GlContext& ctx) {
 
 void CoreDetachArraysFromBuffers(GlContext& ctx) {
   for (uint32_t slot = 0; slot < kArraySlots; ++slot) {
-    if (ctx.arrays.ArrayRecords[slot].objectBuffer) Detach(ctx, slot);
+    if (ctx.arrays->ArrayRecords[slot].objectBuffer) Detach(ctx, slot);
   }
-  ArrayLocation& indices = ctx.arrays.IndexArray;
+  ArrayLocation& indices = ctx.arrays->IndexArray;
   if (indices.objectBuffer) CoreDropArrayBuffer(ctx, std::exchange(indices, {}).objectBuffer);
 }
 
 bool CoreDrawsFromMappedBuffer(const GlContext& ctx) {
   if (ctx.objects.group->mappedCount.load(std::memory_order_relaxed) == 0) return false;
-  const VertexArrayState& arrays = ctx.arrays;
+  const VertexArrayState& arrays = *ctx.arrays;
   const uint64_t enabled = arrays.EnabledArrays | uint64_t{arrays.EnabledGenericArrays} << kGenericArray;
   for (uint32_t slot = 0; slot < kArraySlots; ++slot) {
     const ObjectBuffer* buffer = arrays.ArrayRecords[slot].objectBuffer;

@@ -1,12 +1,14 @@
 // The arrays of generic attributes. Attribute 0 is the vertex array; any other is described in its variant, which
 // contexts may share, and in the generic slot that the variant holds while its array is enabled.
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/array_object.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/generic_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -16,7 +18,7 @@ template <typename Operation>
 void WithVariant(GlContext& ctx, GLuint id, Operation operation) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
-  VariantArray* variant = ctx.genericAttributes.FindVariant(ctx, id);
+  VariantArray* variant = ctx.genericAttributes->FindVariant(ctx, id);
   variant ? operation(*variant) : IcdSetGlError(GL_INVALID_VALUE);
 }
 
@@ -40,7 +42,7 @@ void CoreVertexAttribPointerARB(GLuint index, GLint size, GLenum type, GLboolean
   if (index == 0) return ctx.immediate.glVertexPointer(size, type, stride, pointer);
   const ArrayLayout layout{size, type, stride};
   if (RefusedInsidePrimitive(ctx) || !AcceptsLayout(layout)) return;
-  if (const GLuint id = ctx.genericAttributes.VariantOf(index)) {
+  if (const GLuint id = ctx.genericAttributes->VariantOf(index)) {
     SetVariantArray(ctx, id, CoreDescribeVariantArray(layout, normalized), {static_cast<const std::byte*>(pointer)});
   }
 }
@@ -52,7 +54,7 @@ void CoreVertexAttribArrayObjectZRV(GLuint index, GLint size, GLenum type, GLboo
   if (RefusedInsidePrimitive(ctx)) return;
   if (buffer == 0) return IcdSetGlError(GL_INVALID_VALUE);
   const ArrayLayout layout{size, type, stride};
-  const GLuint id = ctx.genericAttributes.VariantOf(index);
+  const GLuint id = ctx.genericAttributes->VariantOf(index);
   if (!AcceptsLayout(layout) || id == 0) return;
   if (const BufferPlace place(ctx, buffer, offset); place) {
     SetVariantArray(ctx, id, CoreDescribeVariantArray(layout, normalized), place.Location());
@@ -63,7 +65,7 @@ template <auto kForVertexArray, auto kForVariant>
 void SwitchAttributeArray(GLuint index) {
   const GlContext& ctx = CurrentContext();
   if (index == 0) return (ctx.immediate.*kForVertexArray)(GL_VERTEX_ARRAY);
-  if (const GLuint id = ctx.genericAttributes.VariantOf(index)) (ctx.immediate.*kForVariant)(id);
+  if (const GLuint id = ctx.genericAttributes->VariantOf(index)) (ctx.immediate.*kForVariant)(id);
 }
 
 // Runs `query(variant)`; an attribute without a variant answers as one that has never been touched.
@@ -72,14 +74,14 @@ void QueryAttribute(GLuint index, Query query) {
   static constexpr Vec4 kInitialValue{0, 0, 0, 1};
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (const GLuint id = ctx.genericAttributes.VariantOf(index)) return WithVariant(ctx, id, query);
-  if (index >= ctx.limits.maxVertexAttributes) return IcdSetGlError(GL_INVALID_VALUE);
+  if (const GLuint id = ctx.genericAttributes->VariantOf(index)) return WithVariant(ctx, id, query);
+  if (index >= ctx.limits->maxVertexAttributes) return IcdSetGlError(GL_INVALID_VALUE);
   query(VariantArray{.currentValue = kInitialValue.data()});
 }
 
 std::optional<GLint> ArrayProperty(const VariantArray& variant, GLenum property) {
   switch (property) {
-    case GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB: return variant.SlotIn(CurrentContext().arrays).has_value();
+    case GL_VERTEX_ATTRIB_ARRAY_ENABLED_ARB: return variant.SlotIn(*CurrentContext().arrays).has_value();
     case GL_VERTEX_ATTRIB_ARRAY_SIZE_ARB: return variant.source.size;
     case GL_VERTEX_ATTRIB_ARRAY_STRIDE_ARB: return variant.source.stride;
     case GL_VERTEX_ATTRIB_ARRAY_TYPE_ARB: return variant.source.type;
@@ -119,9 +121,9 @@ template <typename T, auto kForVariant>
 void CoreGetVertexAttribArrayObject(GLuint index, GLenum property, T* result) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (const GLuint id = ctx.genericAttributes.VariantOf(index))
+  if (const GLuint id = ctx.genericAttributes->VariantOf(index))
     return (ctx.immediate.*kForVariant)(id, property, result);
-  if (index >= ctx.limits.maxVertexAttributes || !IsArrayObjectProperty(property))
+  if (index >= ctx.limits->maxVertexAttributes || !IsArrayObjectProperty(property))
     return IcdSetGlError(GL_INVALID_VALUE);
   *result = 0;
 }

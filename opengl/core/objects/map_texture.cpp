@@ -1,10 +1,12 @@
 // glMapTexture3DZRV, which lets the application write a volume's texels straight into video memory.
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -13,8 +15,8 @@ void CoreMapTexture3DZRV(GLint level, void** address) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   const HardwareLock lock(ctx.SharesObjects);
-  TextureObject& texture = *ctx.texture.boundTextures[ctx.texture.ActiveTextureUnit][kTexture3D];
-  if (level < 0 || level >= std::min(texture.levelCount, ctx.limits.maxTextureLevels)) {
+  TextureObject& texture = *ctx.texture->boundTextures[ctx.texture->ActiveTextureUnit][kTexture3D];
+  if (level < 0 || level >= std::min(texture.levelCount, ctx.limits->maxTextureLevels)) {
     return IcdSetGlError(GL_INVALID_VALUE);
   }
   if (!lock || texture.prepareProc(ctx, texture) == TEXMEM_NONE) return IcdSetGlError(GL_OUT_OF_MEMORY);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <tuple>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/state/state_change.h"
@@ -100,7 +101,7 @@ GLuint CoreAllocMem3DZRV(GLenum format, GLsizei width, GLsizei height, GLsizei d
   GLenum error = GL_INVALID_VALUE;
   if (count <= 0 || (keys && values)) {
     const MemRequest request{format, width, height, depth, std::span(keys, std::max(count, 0)), values};
-    error = CoreDescribeMemObject(request, 1 << (ctx.limits.maxTextureLevels - 1), description);
+    error = CoreDescribeMemObject(request, 1 << (ctx.limits->maxTextureLevels - 1), description);
   }
   if (description.Has(MemFlag::kTestOnly)) return error == GL_NO_ERROR ? kTestPassed : 0;
 

@@ -11,6 +11,8 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -117,7 +119,7 @@ GLuint CreateBuffer(GlContext& ctx, uint32_t size, const void* contents, GLenum 
 
   if (ctx.objects.shadowObjectBuffers) buffer->shadow = static_cast<std::byte*>(IcdAlloc(buffer->Size()));
   for (std::byte* copy : {buffer->CpuAddress(), buffer->shadow}) {
-    if (copy && contents) ctx.procs.CopyMemoryBlock(copy, contents, size);
+    if (copy && contents) ctx.procs->CopyMemoryBlock(copy, contents, size);
   }
   return buffer->name;
 }
@@ -147,8 +149,8 @@ void CoreUpdateObjectBufferZRV(GLuint name, GLuint offset, GLsizei size, const v
     if (size < 0 || !contents || !RangeFits(offset, size, buffer.Size())) return IcdSetGlError(GL_INVALID_VALUE);
     const auto update = ctx.layer.UpdateObjectBuffer ? ctx.layer.UpdateObjectBuffer : CoreUpdateObjectBufferGeneric;
     update(ctx, buffer, contents, size, offset);
-    if (buffer.shadow) ctx.procs.CopyMemoryBlock(buffer.shadow + offset, contents, size);
-    ctx.arrays.ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
+    if (buffer.shadow) ctx.procs->CopyMemoryBlock(buffer.shadow + offset, contents, size);
+    ctx.arrays->ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
   });
 }
 
@@ -186,7 +188,7 @@ void* CoreMapObjectBufferZRV(GLuint name) {
   if (RefusedInsidePrimitive(ctx)) return nullptr;
   void* address = nullptr;
   WithBufferExclusively(ctx, name, [&](ObjectBuffer& buffer) {
-    if (buffer.videoRecord && KifHasPendingFence(*buffer.videoRecord, &ctx)) ctx.procs.FlushContext(ctx);
+    if (buffer.videoRecord && KifHasPendingFence(*buffer.videoRecord, &ctx)) ctx.procs->FlushContext(ctx);
     KifWaitVideoMemoryIdle(ctx, buffer.videoRecord);
     SetMapped(*ctx.objects.group, buffer, true);
     if (ctx.objects.shadowObjectBuffers || buffer.shadow) GiveUpShadow(ctx, buffer);
@@ -202,7 +204,7 @@ void CoreUnmapObjectBufferZRV(GLuint name) {
     if (buffer.mapped && buffer.shadow && buffer.HasBlock())
       std::memcpy(buffer.shadow, buffer.CpuAddress(), buffer.Size());
     SetMapped(*ctx.objects.group, buffer, false);
-    ctx.arrays.ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
+    ctx.arrays->ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
   });
 }
 
@@ -262,8 +264,8 @@ void CoreRecoverObjectBuffers(GlContext& ctx) {
 
 void CoreUpdateObjectBufferGeneric(GlContext& ctx, ObjectBuffer& buffer, const void* source, uint32_t size,
                                    uint32_t offset) {
-  if (ctx.generation != 4) CallIfSet(ctx.procs.FlushForCpuAccess, ctx);
-  ctx.procs.CopyMemoryBlock(buffer.CpuAddress() + offset, source, size);
+  if (ctx.generation != 4) CallIfSet(ctx.procs->FlushForCpuAccess, ctx);
+  ctx.procs->CopyMemoryBlock(buffer.CpuAddress() + offset, source, size);
 }
 
 void InstallObjectBufferEntries(DispatchTable& table) {

@@ -6,6 +6,8 @@
 #include "opengl/core/query/evaluator.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/state/eval_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -43,21 +45,21 @@ struct EvalCoord {
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
     if constexpr (kCount == 1) {
-      ctx.procs.EvalCoord1Proc(ctx, static_cast<float>(v[0]));
+      ctx.procs->EvalCoord1Proc(ctx, static_cast<float>(v[0]));
     } else {
-      ctx.procs.EvalCoord2Proc(ctx, static_cast<float>(v[0]), static_cast<float>(v[1]));
+      ctx.procs->EvalCoord2Proc(ctx, static_cast<float>(v[0]), static_cast<float>(v[1]));
     }
   }
 };
 
 void CoreEvalPoint1(GLint i) {
   GlContext& ctx = CurrentContext();
-  ctx.procs.EvalCoord1Proc(ctx, CurveAxis(ctx.eval.grid).At(i));
+  ctx.procs->EvalCoord1Proc(ctx, CurveAxis(ctx.eval->grid).At(i));
 }
 
 void CoreEvalPoint2(GLint i, GLint j) {
   GlContext& ctx = CurrentContext();
-  ctx.procs.EvalCoord2Proc(ctx, UAxis(ctx.eval.grid).At(i), VAxis(ctx.eval.grid).At(j));
+  ctx.procs->EvalCoord2Proc(ctx, UAxis(ctx.eval->grid).At(i), VAxis(ctx.eval->grid).At(j));
 }
 
 void DrawPrimitive(GlContext& ctx, GLenum mode, auto sendVertices) {
@@ -72,7 +74,7 @@ void CoreEvalMesh1(GLenum mode, GLint first, GLint last) {
   if (mode != GL_POINT && mode != GL_LINE) return IcdSetGlError(GL_INVALID_ENUM);
 
   Evaluator evaluator = Evaluator::ForCurves(ctx);
-  const GridAxis axis = CurveAxis(ctx.eval.grid);
+  const GridAxis axis = CurveAxis(ctx.eval->grid);
   DrawPrimitive(ctx, mode == GL_POINT ? GL_POINTS : GL_LINE_STRIP, [&] {
     for (GridIndex i = first; i <= last; ++i) evaluator.Send(evaluator.At(axis.At(i)));
   });
@@ -122,7 +124,7 @@ class SurfaceMesh {
   static constexpr GridIndex kKeptRows = 1024;
 
   EvaluatedPoint At(GridIndex i, GridIndex j) {
-    return evaluator_.At(UAxis(ctx_.eval.grid).At(i), VAxis(ctx_.eval.grid).At(j));
+    return evaluator_.At(UAxis(ctx_.eval->grid).At(i), VAxis(ctx_.eval->grid).At(j));
   }
   bool IsKept(GridIndex j) const { return j - j1_ < kKeptRows; }
 
@@ -169,8 +171,8 @@ void InstallEvalEntries(DispatchTable& table) {
 }
 
 void InstallEvalProcs(GlContext& ctx) {
-  ctx.procs.EvalCoord1Proc = CoreEvalCoord1;
-  ctx.procs.EvalCoord2Proc = CoreEvalCoord2;
+  ctx.procs->EvalCoord1Proc = CoreEvalCoord1;
+  ctx.procs->EvalCoord2Proc = CoreEvalCoord2;
 }
 
 }  // namespace zrv::gl

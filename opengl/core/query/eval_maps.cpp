@@ -7,6 +7,8 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/eval_state.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -24,7 +26,7 @@ bool Reshape(GlContext& ctx, EvalMapRecord* map, const MapAxis& u, const MapAxis
     return false;
   };
   if (RefusedInsidePrimitive(ctx)) return false;
-  if (ctx.texture.ActiveTextureUnit != 0) return refuse(GL_INVALID_OPERATION);
+  if (ctx.texture->ActiveTextureUnit != 0) return refuse(GL_INVALID_OPERATION);
   if (!map) return refuse(GL_INVALID_ENUM);
   if (!IsValid(u, map->components) || !IsValid(v, map->components)) return refuse(GL_INVALID_VALUE);
   const size_t values = u.order * v.order * map->components;
@@ -72,7 +74,7 @@ void CoreMapGrid1(GLint steps, T start, T end) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (steps < 1) return IcdSetGlError(GL_INVALID_VALUE);
-  EvalGridState& grid = ctx.eval.grid;
+  EvalGridState& grid = ctx.eval->grid;
   grid.grid1Steps = steps;
   grid.grid1Start = static_cast<float>(start);
   grid.grid1End = static_cast<float>(end);
@@ -83,7 +85,7 @@ void CoreMapGrid2(GLint uSteps, T uStart, T uEnd, GLint vSteps, T vStart, T vEnd
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (uSteps < 1 || vSteps < 1) return IcdSetGlError(GL_INVALID_VALUE);
-  EvalGridState& grid = ctx.eval.grid;
+  EvalGridState& grid = ctx.eval->grid;
   grid.grid2USteps = uSteps;
   grid.grid2UStart = static_cast<float>(uStart);
   grid.grid2UEnd = static_cast<float>(uEnd);
@@ -94,8 +96,8 @@ void CoreMapGrid2(GLint uSteps, T uStart, T uEnd, GLint vSteps, T vStart, T vEnd
 
 }  // namespace
 
-EvalMapRecord* CoreFindMap1(GlContext& ctx, GLenum target) { return MapAt(ctx.eval.map1, target - GL_MAP1_COLOR_4); }
-EvalMapRecord* CoreFindMap2(GlContext& ctx, GLenum target) { return MapAt(ctx.eval.map2, target - GL_MAP2_COLOR_4); }
+EvalMapRecord* CoreFindMap1(GlContext& ctx, GLenum target) { return MapAt(ctx.eval->map1, target - GL_MAP1_COLOR_4); }
+EvalMapRecord* CoreFindMap2(GlContext& ctx, GLenum target) { return MapAt(ctx.eval->map2, target - GL_MAP2_COLOR_4); }
 
 void CoreStoreMap1(GlContext& ctx, GLenum target, const MapAxis& u, const float* packed) {
   DefinePackedMap(ctx, CoreFindMap1(ctx, target), u, kNoMapAxis, packed);

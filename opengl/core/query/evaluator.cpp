@@ -3,6 +3,10 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/eval_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -59,10 +63,10 @@ void BezierBasis::Raise(int32_t order) {
   values_[0] *= 1.0f - t_;
 }
 
-Evaluator Evaluator::ForCurves(GlContext& ctx) { return {ctx, ctx.eval.map1, ctx.enables.Map1Enables, false}; }
+Evaluator Evaluator::ForCurves(GlContext& ctx) { return {ctx, ctx.eval->map1, ctx.enables->Map1Enables, false}; }
 
 Evaluator Evaluator::ForSurfaces(GlContext& ctx) {
-  return {ctx, ctx.eval.map2, ctx.enables.Map2Enables, ctx.enables.Has(Enable::kAutoNormal)};
+  return {ctx, ctx.eval->map2, ctx.enables->Map2Enables, ctx.enables->Has(Enable::kAutoNormal)};
 }
 
 Evaluator::Evaluator(GlContext& ctx, const EvalMaps& maps, uint32_t enables, bool autoNormal)
@@ -73,9 +77,9 @@ Evaluator::Evaluator(GlContext& ctx, const EvalMaps& maps, uint32_t enables, boo
       vertex_(HighestEnabled(maps, enables, kVertex3Map, kVertex4Map)),
       autoNormal_(autoNormal && vertex_) {
   CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
-  savedColor_ = ctx.current.color;
-  savedNormal_ = ctx.current.normals[0];
-  savedTexCoord_ = ctx.current.texCoords[0];
+  savedColor_ = ctx.current->color;
+  savedNormal_ = ctx.current->normals[0];
+  savedTexCoord_ = ctx.current->texCoords[0];
 }
 
 // Through the entries, because a layer may keep the current values in the card.
@@ -122,7 +126,7 @@ Vec4 Evaluator::SurfaceNormal(const Vec4& position) const {
   const Vec4 alongV = WeightedSum(*vertex_, uBasis_.values(), vBasis_.slopes());
   Vec4 normal = vertex_->components == 4 ? Cross(ProjectedTangent(position, alongU), ProjectedTangent(position, alongV))
                                          : Cross(alongU, alongV);
-  ctx_.procs.NormalizeVector3(normal.data(), normal.data());
+  ctx_.procs->NormalizeVector3(normal.data(), normal.data());
   return normal;
 }
 

@@ -4,11 +4,16 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/viewport.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_state.h"
 #include "opengl/swrast/raster/face_colors.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -18,7 +23,7 @@ namespace {
 
 // A record that does not fit is cut off after the last value that does.
 void CoreFeedbackWrite(GlContext& ctx, float value) {
-  FeedbackState& feedback = ctx.feedback;
+  FeedbackState& feedback = *ctx.feedback;
   if (feedback.FeedbackWritePosition - feedback.FeedbackBase < feedback.FeedbackSize) {
     *feedback.FeedbackWritePosition++ = value;
   } else {
@@ -35,10 +40,10 @@ void WriteColor(GlContext& ctx, const Color& scaled) {
 
 // Under flat shading the colour is another vertex's.
 void CoreFeedbackVertex(GlContext& ctx, const SwVertex& vertex, const SwVertex& colored) {
-  const GLenum type = ctx.feedback.FeedbackType;
+  const GLenum type = ctx.feedback->FeedbackType;
   CoreFeedbackWrite(ctx, CoreWindowToGlX(ctx, vertex.win[kX]));
   CoreFeedbackWrite(ctx, CoreWindowToGlY(ctx, vertex.win[kY]));
-  if (type >= GL_3D) CoreFeedbackWrite(ctx, vertex.win[kZ] * ctx.limits.inverseDepthMaximum);
+  if (type >= GL_3D) CoreFeedbackWrite(ctx, vertex.win[kZ] * ctx.limits->inverseDepthMaximum);
   if (type == GL_4D_COLOR_TEXTURE) CoreFeedbackWrite(ctx, vertex.clip[kW]);
   if (type >= GL_3D_COLOR) WriteColor(ctx, colored.Primary(colored.colorSet));
   if (type >= GL_3D_COLOR_TEXTURE) {
@@ -52,17 +57,17 @@ void WriteTokenAndVertex(GlContext& ctx, GLenum token, const SwVertex& vertex) {
 }
 
 void WriteLineToken(GlContext& ctx) {
-  CoreFeedbackWrite(ctx, std::exchange(ctx.feedback.LineStippleContinues, true) ? GL_LINE_TOKEN : GL_LINE_RESET_TOKEN);
+  CoreFeedbackWrite(ctx, std::exchange(ctx.feedback->LineStippleContinues, true) ? GL_LINE_TOKEN : GL_LINE_RESET_TOKEN);
 }
 
-bool ShadesSmoothly(const GlContext& ctx) { return ctx.lighting.shadeModel == GL_SMOOTH; }
+bool ShadesSmoothly(const GlContext& ctx) { return ctx.lighting->shadeModel == GL_SMOOTH; }
 
 void CoreFeedbackBuffer(GLsizei size, GLenum type, GLfloat* buffer) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (type < GL_2D || type > GL_4D_COLOR_TEXTURE) return IcdSetGlError(GL_INVALID_ENUM);
   if (size < 0) return IcdSetGlError(GL_INVALID_VALUE);
-  FeedbackState& feedback = ctx.feedback;
+  FeedbackState& feedback = *ctx.feedback;
   if (feedback.RenderMode == GL_FEEDBACK) return IcdSetGlError(GL_INVALID_OPERATION);
 
   feedback.FeedbackType = type;
@@ -73,7 +78,7 @@ void CoreFeedbackBuffer(GLsizei size, GLenum type, GLfloat* buffer) {
 
 void CorePassThrough(GLfloat value) {
   GlContext& ctx = CurrentContext();
-  if (RefusedInsidePrimitive(ctx) || ctx.feedback.RenderMode != GL_FEEDBACK) return;
+  if (RefusedInsidePrimitive(ctx) || ctx.feedback->RenderMode != GL_FEEDBACK) return;
   CoreFeedbackWrite(ctx, GL_PASS_THROUGH_TOKEN);
   CoreFeedbackWrite(ctx, value);
 }
@@ -94,17 +99,17 @@ void CoreFeedbackLine(GlContext& ctx, SwVertex& first, SwVertex& second) {
 }
 
 void CoreFeedbackTriangle(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
-  const Face face = ctx.pipeline.FaceBySign[SwTriangleArea(a, b, c) >= 0.0f];
-  if (face == ctx.pipeline.CulledFace) return;
+  const Face face = ctx.pipeline->FaceBySign[SwTriangleArea(a, b, c) >= 0.0f];
+  if (face == ctx.pipeline->CulledFace) return;
 
   const Corners corners{&a, &b, &c};
   const bool smooth = ShadesSmoothly(ctx);
   const FaceColors colors(ctx, corners, face, smooth);
   const auto write = [&](const SwVertex& vertex) {
-    CoreFeedbackVertex(ctx, vertex, smooth ? vertex : *ctx.pipeline.provokingVertex);
+    CoreFeedbackVertex(ctx, vertex, smooth ? vertex : *ctx.pipeline->provokingVertex);
   };
 
-  const GLenum mode = ctx.polygon.mode[face];
+  const GLenum mode = ctx.polygon->mode[face];
   if (mode == GL_FILL) {
     CoreFeedbackWrite(ctx, GL_POLYGON_TOKEN);
     CoreFeedbackWrite(ctx, static_cast<float>(corners.size()));

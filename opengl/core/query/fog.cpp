@@ -6,6 +6,10 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 namespace {
@@ -25,7 +29,7 @@ float FactorAt(const FogState& fog, float distance) {
 void Mix(const GlContext& ctx, Color& color, float factor, const float* fogColor) {
   const float fogShare = 1.0f - factor;
   if (ctx.format.colorIndex) {
-    color[kRed] += fogShare * ctx.fog.index;
+    color[kRed] += fogShare * ctx.fog->index;
     return;
   }
   for (const Channel channel : {kRed, kGreen, kBlue}) {
@@ -38,7 +42,7 @@ float Stepped(float start, float step, int32_t count) { return start + static_ca
 struct FogCoord {
   template <size_t, typename T>
   static void Take(const T* coordinate) {
-    CurrentContext().current.fogCoord = static_cast<float>(*coordinate);
+    CurrentContext().current->fogCoord = static_cast<float>(*coordinate);
   }
 };
 
@@ -50,39 +54,39 @@ float CoreExponentialFogFactor(float density, float distance, bool squared) {
 }
 
 float CoreFogDistance(const GlContext& ctx, const SwVertex& vertex) {
-  return ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT ? vertex.fogCoord : vertex.eye[kZ];
+  return ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT ? vertex.fogCoord : vertex.eye[kZ];
 }
 
 float CoreComputeFogFactor(GlContext& ctx, const SwVertex& vertex) {
-  return FactorAt(ctx.fog, CoreFogDistance(ctx, vertex));
+  return FactorAt(*ctx.fog, CoreFogDistance(ctx, vertex));
 }
 
 float CoreComputeFogFactorLinear(GlContext& ctx, const SwVertex& vertex) {
-  return LinearFactor(ctx.fog, CoreFogDistance(ctx, vertex));
+  return LinearFactor(*ctx.fog, CoreFogDistance(ctx, vertex));
 }
 
 void CoreApplyFogFactor(GlContext& ctx, Color& result, const Color& color, float factor) {
   result = color;
-  Mix(ctx, result, factor, ctx.fog.color.data());
+  Mix(ctx, result, factor, ctx.fog->color.data());
 }
 
 void CoreFogFragmentColor(GlContext& ctx, Color& color, float distance) {
-  Mix(ctx, color, FactorAt(ctx.fog, distance), ctx.fog.bufferColor.data());
+  Mix(ctx, color, FactorAt(*ctx.fog, distance), ctx.fog->bufferColor.data());
 }
 
 void CoreFogFragmentByFactor(GlContext& ctx, Color& color, float factor) {
-  Mix(ctx, color, ClampToUnit(factor), ctx.fog.bufferColor.data());
+  Mix(ctx, color, ClampToUnit(factor), ctx.fog->bufferColor.data());
 }
 
 bool CoreFogSpanFactor(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   span.mask.ForEach(
       [&](int32_t i) { CoreFogFragmentByFactor(ctx, span.colors[i], Stepped(span.fog, span.dFogDx, i)); });
   return false;
 }
 
 bool CoreFogSpanDistance(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   span.mask.ForEach([&](int32_t i) {
     CoreFogFragmentColor(ctx, span.colors[i], Stepped(span.fog, span.dFogDx, i) / Stepped(span.invW, span.dInvWDx, i));
   });

@@ -10,6 +10,7 @@
 #include "opengl/core/query/state_table.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_pointers.h"
+#include "opengl/state/feedback_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -52,8 +53,8 @@ const void* ClientPointer(const GlContext& ctx, GLenum array) {
 
 std::optional<const void*> FindPointer(const GlContext& ctx, GLenum name) {
   switch (name) {
-    case GL_FEEDBACK_BUFFER_POINTER: return ctx.feedback.FeedbackBase;
-    case GL_SELECTION_BUFFER_POINTER: return ctx.selection.SelectBase;
+    case GL_FEEDBACK_BUFFER_POINTER: return ctx.feedback->FeedbackBase;
+    case GL_SELECTION_BUFFER_POINTER: return ctx.selection->SelectBase;
     case GL_VERTEX_ARRAY_POINTER: return ClientPointer(ctx, GL_VERTEX_ARRAY);
     case GL_NORMAL_ARRAY_POINTER: return ClientPointer(ctx, GL_NORMAL_ARRAY);
     case GL_COLOR_ARRAY_POINTER: return ClientPointer(ctx, GL_COLOR_ARRAY);

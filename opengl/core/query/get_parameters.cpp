@@ -10,6 +10,10 @@
 #include "opengl/core/query/query_entry.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/conversion.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/span/image_transfer.h"
 
@@ -18,12 +22,12 @@ namespace {
 
 Answer FindClipPlane(GlContext& ctx, GLenum plane) {
   const uint32_t index = plane - GL_CLIP_PLANE0;
-  return index < kMaxClipPlanes ? Value(ctx.transform.EyeClipPlanes[index]) : Refusal(GL_INVALID_ENUM);
+  return index < kMaxClipPlanes ? Value(ctx.transform->EyeClipPlanes[index]) : Refusal(GL_INVALID_ENUM);
 }
 
 Answer FindLightParameter(GlContext& ctx, GLenum which, GLenum name) {
   if (which - GL_LIGHT0 >= kMaxLights) return Refusal(GL_INVALID_ENUM);
-  const LightRecord& light = ctx.lighting.lights[which - GL_LIGHT0];
+  const LightRecord& light = ctx.lighting->lights[which - GL_LIGHT0];
   switch (name) {
     case GL_AMBIENT: return Unscaled(ctx, light.ambient);
     case GL_DIFFUSE: return Unscaled(ctx, light.diffuse);
@@ -41,7 +45,7 @@ Answer FindLightParameter(GlContext& ctx, GLenum which, GLenum name) {
 
 Answer FindMaterialParameter(GlContext& ctx, GLenum face, GLenum name) {
   if (face != GL_FRONT && face != GL_BACK) return Refusal(GL_INVALID_ENUM);
-  const MaterialRecord& material = ctx.lighting.materials[face == GL_FRONT ? kFrontFace : kBackFace];
+  const MaterialRecord& material = ctx.lighting->materials[face == GL_FRONT ? kFrontFace : kBackFace];
   switch (name) {
     case GL_AMBIENT: return Normalized(material.ambient);
     case GL_DIFFUSE: return Normalized(material.diffuse);
@@ -88,7 +92,7 @@ void CoreGetPixelMap(GLenum name, Result* values) {
   if (RefusedInsidePrimitive(ctx)) return;
   if (name - GL_PIXEL_MAP_I_TO_I >= kPixelMapCount) return IcdSetGlError(GL_INVALID_ENUM);
 
-  const PixelMap& map = ctx.pixel.Map(name);
+  const PixelMap& map = ctx.pixel->Map(name);
   if (name == GL_PIXEL_MAP_I_TO_I || name == GL_PIXEL_MAP_S_TO_S) {
     std::transform(map.indices, map.indices + map.size, values,
                    [](int32_t index) { return static_cast<Result>(index); });
@@ -104,7 +108,7 @@ void CoreGetPolygonStipple(GLubyte* mask) {
 
   constexpr int32_t kSize = PolygonStippleState::kSize;
   const ImageLayout stored{.format = GL_COLOR_INDEX, .type = GL_BITMAP, .rowLength = kSize, .imageHeight = kSize};
-  ImageDescriptor descriptor{.source = {stored, ctx.polygonStipple.bytes.data()}, .destination = {}};
+  ImageDescriptor descriptor{.source = {stored, ctx.polygonStipple->bytes.data()}, .destination = {}};
   PixSetupPackDescriptor(ctx, descriptor, kSize, kSize, 1, GL_COLOR_INDEX, GL_BITMAP, mask);
   PixInitImageDescriptor(descriptor);
   PixComputeImageStart(descriptor);

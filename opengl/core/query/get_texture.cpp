@@ -3,10 +3,13 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/query_entry.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/image/checks.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/object/binding.h"
@@ -25,14 +28,14 @@ bool IsEnvParameterOf(GLenum target, GLenum name) {
 
 Answer EnvColor(const GlContext& ctx, const TextureEnvRecord& env) {
   Color color;
-  for (const Channel c : {kRed, kGreen, kBlue, kAlpha}) color[c] = env.envColor[c] / ctx.scaling.bufferScale[c];
+  for (const Channel c : {kRed, kGreen, kBlue, kAlpha}) color[c] = env.envColor[c] / ctx.scaling->bufferScale[c];
   return Unscaled(ctx, color);
 }
 
 Answer FindEnvParameter(GlContext& ctx, GLenum target, GLenum name) {
   if (!IsEnvParameterOf(target, name)) return Refusal(GL_INVALID_ENUM);
   if (RefusedWithoutImageUnit(ctx)) return NoAnswer();
-  const TextureEnvRecord& env = ctx.texture.units[ctx.texture.ActiveTextureUnit].env;
+  const TextureEnvRecord& env = ctx.texture->units[ctx.texture->ActiveTextureUnit].env;
   switch (name) {
     case GL_TEXTURE_ENV_MODE: return Value(env.mode);
     case GL_TEXTURE_ENV_COLOR: return EnvColor(ctx, env);
@@ -63,10 +66,10 @@ Answer FindEnvParameter(GlContext& ctx, GLenum target, GLenum name) {
 }
 
 Answer FindGenParameter(GlContext& ctx, GLenum coordinate, GLenum name) {
-  const uint32_t unit = ctx.texture.ActiveTextureUnit;
-  if (unit >= ctx.limits.MaxTextureCoordUnits) return Refusal(GL_INVALID_OPERATION);
+  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  if (unit >= ctx.limits->MaxTextureCoordUnits) return Refusal(GL_INVALID_OPERATION);
   if (coordinate < GL_S || coordinate > GL_Q) return Refusal(GL_INVALID_ENUM);
-  const TexGenCoord& generation = ctx.texture.units[unit].texGen[coordinate - GL_S];
+  const TexGenCoord& generation = ctx.texture->units[unit].texGen[coordinate - GL_S];
   switch (name) {
     case GL_TEXTURE_GEN_MODE: return Value(generation.genMode);
     case GL_OBJECT_PLANE: return Value(generation.objectPlane);

@@ -4,12 +4,20 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/prim/select.h"
 #include "opengl/swrast/vertex/finish.h"
 
@@ -25,13 +33,13 @@ template <size_t kCount>
 SwVertex Transform(GlContext& ctx, const float* position) {
   SwVertex vertex{};
   vertex.obj = PlainVector<kCount>(position);
-  vertex.streamObj = ctx.current.streamPositions[1];
-  vertex.weights = ctx.current.weights;
+  vertex.streamObj = ctx.current->streamPositions[1];
+  vertex.weights = ctx.current->weights;
   vertex.flags = SW_VTX_CLIP | VertexSizeBits(kCount);
-  if (ctx.enables.Has(Enable::kVertexBlend)) {
+  if (ctx.enables->Has(Enable::kVertexBlend)) {
     ByCount<kCount>(CoreBlendCombined2, CoreBlendCombined3, CoreBlendCombined4)(ctx, vertex.clip, position);
   } else {
-    const MatrixRecord& matrix = ctx.transform.Modelview().combined;
+    const MatrixRecord& matrix = ctx.transform->Modelview().combined;
     ByCount<kCount>(matrix.transform2, matrix.transform3, matrix.transform4)(vertex.clip, position, matrix);
   }
   return vertex;
@@ -39,8 +47,8 @@ SwVertex Transform(GlContext& ctx, const float* position) {
 
 void TakeCurrentAttributes(GlContext& ctx, SwVertex& vertex) {
   CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
-  ctx.procs.ColorProc(ctx);
-  const CurrentAttributes& current = ctx.current;
+  ctx.procs->ColorProc(ctx);
+  const CurrentAttributes& current = *ctx.current;
   std::ranges::copy(current.normals[0], vertex.normal.begin());
   std::ranges::copy(current.normals[1], vertex.streamNormal.begin());
   vertex.frontColor = current.vertexColor;
@@ -51,35 +59,35 @@ void TakeCurrentAttributes(GlContext& ctx, SwVertex& vertex) {
 }
 
 void LightAndProject(GlContext& ctx, SwVertex& vertex) {
-  const uint32_t needs = (ctx.path.VertexNeeds & ~SW_VTX_TEXCOORDS) | SW_VTX_FRONT_LIT | SW_VTX_EYE | SW_VTX_WINDOW;
-  const LightVertexProc usual = std::exchange(ctx.procs.LightingProc, ctx.procs.RasterLightingProc);
+  const uint32_t needs = (ctx.path->VertexNeeds & ~SW_VTX_TEXCOORDS) | SW_VTX_FRONT_LIT | SW_VTX_EYE | SW_VTX_WINDOW;
+  const LightVertexProc usual = std::exchange(ctx.procs->LightingProc, ctx.procs->RasterLightingProc);
   SwFinishVertex(ctx, vertex, needs);
-  ctx.procs.LightingProc = usual;
+  ctx.procs->LightingProc = usual;
 }
 
 // Of every unit, with or without a texture: they can be queried. Generation reads eye-space values, so it comes last.
 void ComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
   SwFinishVertex(ctx, vertex, SW_VTX_EYE_NORMAL);
-  const uint32_t activeUnit = ctx.texture.ActiveTextureUnit;
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-    ctx.texture.ActiveTextureUnit = unit;
-    ctx.procs.TexCoordProcs[unit](ctx, vertex);
+  const uint32_t activeUnit = ctx.texture->ActiveTextureUnit;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    ctx.texture->ActiveTextureUnit = unit;
+    ctx.procs->TexCoordProcs[unit](ctx, vertex);
   }
-  ctx.texture.ActiveTextureUnit = activeUnit;
+  ctx.texture->ActiveTextureUnit = activeUnit;
   vertex.flags |= SW_VTX_TEXCOORDS;
 }
 
 template <size_t kCount>
 void CoreRasterPosWorker(GlContext& ctx, const float* position) {
   SwVertex vertex = Transform<kCount>(ctx, position);
-  ctx.raster.RasterPositionValid = (ctx.procs.ClipCodeProcs[kCount - 2](ctx, vertex) & SW_CLIP_MASK) == 0;
-  if (!ctx.raster.RasterPositionValid) return;
+  ctx.raster->RasterPositionValid = (ctx.procs->ClipCodeProcs[kCount - 2](ctx, vertex) & SW_CLIP_MASK) == 0;
+  if (!ctx.raster->RasterPositionValid) return;
 
   TakeCurrentAttributes(ctx, vertex);
   LightAndProject(ctx, vertex);
   ComputeTexCoords(ctx, vertex);
-  ctx.raster.RasterVertex = vertex;
-  if (ctx.feedback.RenderMode == GL_SELECT) SwSelectPoint(ctx, vertex);
+  ctx.raster->RasterVertex = vertex;
+  if (ctx.feedback->RenderMode == GL_SELECT) SwSelectPoint(ctx, vertex);
 }
 
 struct RasterPos {
@@ -87,7 +95,7 @@ struct RasterPos {
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
     if (!CorePrepareSoftwareState(ctx)) return;
-    const CoreProcSlots& procs = ctx.procs;
+    const CoreProcSlots& procs = *ctx.procs;
     ByCount<kCount>(procs.RasterPos2Proc, procs.RasterPos3Proc, procs.RasterPos4Proc)(ctx,
                                                                                       PlainVector<kCount>(v).data());
   }
@@ -98,7 +106,7 @@ void CoreRectv(const T* first, const T* second) {
   GlContext& ctx = CurrentContext();
   if (!CorePrepareSoftwareState(ctx)) return;
   const Vec4 a = PlainVector<2>(first), b = PlainVector<2>(second);
-  ctx.procs.RectProc(ctx, a[kX], a[kY], b[kX], b[kY]);
+  ctx.procs->RectProc(ctx, a[kX], a[kY], b[kX], b[kY]);
 }
 
 template <typename T>
@@ -129,9 +137,9 @@ void InstallRasterPosEntries(DispatchTable& table) {
 }
 
 void InstallRasterPosProcs(GlContext& ctx) {
-  ctx.procs.RasterPos2Proc = CoreRasterPosWorker<2>;
-  ctx.procs.RasterPos3Proc = CoreRasterPosWorker<3>;
-  ctx.procs.RasterPos4Proc = CoreRasterPosWorker<4>;
+  ctx.procs->RasterPos2Proc = CoreRasterPosWorker<2>;
+  ctx.procs->RasterPos3Proc = CoreRasterPosWorker<3>;
+  ctx.procs->RasterPos4Proc = CoreRasterPosWorker<4>;
 }
 
 }  // namespace zrv::gl

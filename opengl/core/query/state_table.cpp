@@ -9,6 +9,7 @@
 
 #include "common/boards.h"
 #include "opengl/base/driver.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/transform/matrix.h"
@@ -19,6 +20,19 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/attrib_stack_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/eval_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/shader_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/texture/object/binding.h"
 
 namespace zrv::gl {
@@ -39,37 +53,39 @@ Answer Range(const auto& range) { return Value(range.minimum, range.maximum); }
 // A layer may have sent attributes to the card without storing them.
 const CurrentAttributes& Synced(Context ctx) {
   CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
-  return ctx.current;
+  return *ctx.current;
 }
 
 Answer OfActiveUnit(Context ctx, std::span<const Vec4> texCoords) {
-  const uint32_t unit = ctx.texture.ActiveTextureUnit;
-  return unit < ctx.limits.MaxTextureCoordUnits ? Value(texCoords[unit]) : Refusal(GL_INVALID_OPERATION);
+  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  return unit < ctx.limits->MaxTextureCoordUnits ? Value(texCoords[unit]) : Refusal(GL_INVALID_OPERATION);
 }
 
 Answer CurrentTexCoords(Context ctx) { return OfActiveUnit(ctx, Synced(ctx).texCoords); }
 
-Answer CurrentSecondaryColor(Context ctx) { return Normalized(std::span(ctx.current.secondaryColor).first(kAlpha), 0); }
+Answer CurrentSecondaryColor(Context ctx) {
+  return Normalized(std::span(ctx.current->secondaryColor).first(kAlpha), 0);
+}
 
 Answer CurrentWeights(Context ctx) {
-  return Value(std::span(ctx.current.weights).first(ctx.vertexBlend.VertexUnitCount));
+  return Value(std::span(ctx.current->weights).first(ctx.vertexBlend->VertexUnitCount));
 }
 
 Answer RasterWindowPosition(Context ctx) {
-  const SwVertex& vertex = ctx.raster.RasterVertex;
+  const SwVertex& vertex = ctx.raster->RasterVertex;
   return Value(CoreWindowToGlX(ctx, vertex.win[kX]), CoreWindowToGlY(ctx, vertex.win[kY]),
-               vertex.win[kZ] * ctx.limits.inverseDepthMaximum, vertex.clip[kW]);
+               vertex.win[kZ] * ctx.limits->inverseDepthMaximum, vertex.clip[kW]);
 }
 
 Answer RasterColor(Context ctx) {
-  return ctx.format.colorIndex ? Value(1, 1, 1, 1) : Unscaled(ctx, ctx.raster.RasterVertex.frontColor);
+  return ctx.format.colorIndex ? Value(1, 1, 1, 1) : Unscaled(ctx, ctx.raster->RasterVertex.frontColor);
 }
 
 Answer RasterIndex(Context ctx) {
-  return Value(ctx.format.colorIndex ? ctx.raster.RasterVertex.frontColor[kRed] : 1.0f);
+  return Value(ctx.format.colorIndex ? ctx.raster->RasterVertex.frontColor[kRed] : 1.0f);
 }
 
-Answer RasterTexCoords(Context ctx) { return OfActiveUnit(ctx, ctx.raster.RasterVertex.texCoord); }
+Answer RasterTexCoords(Context ctx) { return OfActiveUnit(ctx, ctx.raster->RasterVertex.texCoord); }
 
 // For any array but the colour-index one, which has a record of another kind.
 template <GLenum kArray, auto kField>
@@ -81,22 +97,22 @@ Answer OfArray(Context ctx) {
 using StackFinder = const MatrixStack* (*)(Context);
 
 const MatrixStack* StackOfUnit(Context ctx, uint32_t unit) {
-  if (unit < ctx.limits.MaxTextureCoordUnits) return &ctx.transform.TextureStacks[unit];
+  if (unit < ctx.limits->MaxTextureCoordUnits) return &ctx.transform->TextureStacks[unit];
   IcdSetGlError(GL_INVALID_OPERATION);
   return nullptr;
 }
 
 const MatrixStack* ModelviewStack(Context ctx) {
-  return &ctx.transform.ModelviewStacks[ctx.transform.CurrentVertexUnit];
+  return &ctx.transform->ModelviewStacks[ctx.transform->CurrentVertexUnit];
 }
-const MatrixStack* ProjectionStack(Context ctx) { return &ctx.transform.ProjectionStack; }
-const MatrixStack* ColorStack(Context ctx) { return &ctx.transform.ColorStack; }
-const MatrixStack* TextureStack(Context ctx) { return StackOfUnit(ctx, ctx.transform.TextureMatrixUnit); }
-const MatrixStack* ActiveUnitStack(Context ctx) { return StackOfUnit(ctx, ctx.texture.ActiveTextureUnit); }
+const MatrixStack* ProjectionStack(Context ctx) { return &ctx.transform->ProjectionStack; }
+const MatrixStack* ColorStack(Context ctx) { return &ctx.transform->ColorStack; }
+const MatrixStack* TextureStack(Context ctx) { return StackOfUnit(ctx, ctx.transform->TextureMatrixUnit); }
+const MatrixStack* ActiveUnitStack(Context ctx) { return StackOfUnit(ctx, ctx.texture->ActiveTextureUnit); }
 
 template <StackFinder kTextureStack>
 const MatrixStack* StackOfMode(Context ctx) {
-  const TransformState& transform = ctx.transform;
+  const TransformState& transform = *ctx.transform;
   switch (transform.MatrixMode) {
     case GL_MODELVIEW: return ModelviewStack(ctx);
     case GL_PROJECTION: return ProjectionStack(ctx);
@@ -146,31 +162,31 @@ Answer TextureBinding(Context ctx) {
 
 Answer TakeOcclusionResult(Context ctx) {
   CallIfSet(ctx.layer.GetOcclusionTestResult, ctx);
-  return Value(std::exchange(ctx.features.occlusionTestResult, 0));
+  return Value(std::exchange(ctx.features->occlusionTestResult, 0));
 }
 
-Answer GridDomain1(Context ctx) { return Value(ctx.eval.grid.grid1Start, ctx.eval.grid.grid1End); }
+Answer GridDomain1(Context ctx) { return Value(ctx.eval->grid.grid1Start, ctx.eval->grid.grid1End); }
 
 Answer GridDomain2(Context ctx) {
-  const EvalGridState& grid = ctx.eval.grid;
+  const EvalGridState& grid = ctx.eval->grid;
   return Value(grid.grid2UStart, grid.grid2UEnd, grid.grid2VStart, grid.grid2VEnd);
 }
 
 // Invariants and local constants compete for the same registers.
 Answer VertexShaderConstants(Context ctx) {
-  const VsCounts& counts = ctx.vertexShader.vsCurrentCounts;
+  const VsCounts& counts = ctx.vertexShader->vsCurrentCounts;
   return Value(counts.invariants + counts.localConstants);
 }
 
 Answer VertexShaderBinding(Context ctx) {
   const HardwareLock lock(ctx.SharesObjects);
-  const VertexShaderState& state = ctx.vertexShader;
+  const VertexShaderState& state = *ctx.vertexShader;
   return Value(state.vsTable ? state.vsTable->shaders[state.vsBoundShader]->name : 0);
 }
 
 Answer VertexShaderOptimized(Context ctx) {
   const HardwareLock lock(ctx.SharesObjects);
-  const VertexShaderState& state = ctx.vertexShader;
+  const VertexShaderState& state = *ctx.vertexShader;
   return Value(state.vsTable && CurrentVertexShader(ctx).hardwareCapable);
 }
 
@@ -190,7 +206,7 @@ Answer MaxTextureUnits(Context ctx) {
   const KifAdapterInfo& adapter = ctx.drawable->adapter;
   const bool limited =
       adapter.revision == 1 && BoardHas(static_cast<uint16_t>(adapter.boardId), kBoardTwoUnitsAtRevision1);
-  return Value(limited ? kUnitsOfFirstRevision : ctx.limits.MaxTextureUnits);
+  return Value(limited ? kUnitsOfFirstRevision : ctx.limits->MaxTextureUnits);
 }
 
 struct Query {
@@ -205,15 +221,15 @@ constexpr Query kQueries[] = {
     {GL_CURRENT_TEXTURE_COORDS, CurrentTexCoords},
     {GL_CURRENT_SECONDARY_COLOR_EXT, CurrentSecondaryColor},
     {GL_CURRENT_WEIGHT_ARB, CurrentWeights},
-    {GL_CURRENT_INDEX, [](Context c) { return Value(c.current.colorIndex); }},
-    {GL_CURRENT_FOG_COORDINATE_EXT, [](Context c) { return Value(c.current.fogCoord); }},
-    {GL_EDGE_FLAG, [](Context c) { return Value(c.current.edgeFlag != 0); }},
+    {GL_CURRENT_INDEX, [](Context c) { return Value(c.current->colorIndex); }},
+    {GL_CURRENT_FOG_COORDINATE_EXT, [](Context c) { return Value(c.current->fogCoord); }},
+    {GL_EDGE_FLAG, [](Context c) { return Value(c.current->edgeFlag != 0); }},
     {GL_CURRENT_RASTER_POSITION, RasterWindowPosition},
     {GL_CURRENT_RASTER_COLOR, RasterColor},
     {GL_CURRENT_RASTER_INDEX, RasterIndex},
     {GL_CURRENT_RASTER_TEXTURE_COORDS, RasterTexCoords},
-    {GL_CURRENT_RASTER_DISTANCE, [](Context c) { return Value(std::fabs(c.raster.RasterVertex.eye[kZ])); }},
-    {GL_CURRENT_RASTER_POSITION_VALID, [](Context c) { return Value(c.raster.RasterPositionValid); }},
+    {GL_CURRENT_RASTER_DISTANCE, [](Context c) { return Value(std::fabs(c.raster->RasterVertex.eye[kZ])); }},
+    {GL_CURRENT_RASTER_POSITION_VALID, [](Context c) { return Value(c.raster->RasterPositionValid); }},
 
     // Vertex arrays.
     {GL_VERTEX_ARRAY_SIZE, OfArray<GL_VERTEX_ARRAY, &ArraySource::size>},
@@ -242,16 +258,16 @@ constexpr Query kQueries[] = {
     {GL_WEIGHT_ARRAY_TYPE_ARB, OfArray<GL_WEIGHT_ARRAY_ARB, &ArraySource::type>},
     {GL_WEIGHT_ARRAY_STRIDE_ARB, OfArray<GL_WEIGHT_ARRAY_ARB, &ArraySource::stride>},
     {GL_ELEMENT_ARRAY_TYPE_ZRV, OfArray<GL_ELEMENT_ARRAY_ZRV, &ArraySource::type>},
-    {GL_INDEX_ARRAY_TYPE, [](Context c) { return Value(c.arrays.IndexArray.type); }},
-    {GL_INDEX_ARRAY_STRIDE, [](Context c) { return Value(c.arrays.IndexArray.stride); }},
-    {GL_INDEX_ARRAY_COUNT_EXT, [](Context c) { return Value(c.arrays.IndexArray.count); }},
-    {GL_ARRAY_ELEMENT_LOCK_FIRST_EXT, [](Context c) { return Value(c.arrays.LockFirst); }},
-    {GL_ARRAY_ELEMENT_LOCK_COUNT_EXT, [](Context c) { return Value(c.arrays.LockCount); }},
-    {kSelectedCoordinateSet, [](Context c) { return Value(c.arrays.ClientActiveTexture); }},
-    {GL_CLIENT_ACTIVE_TEXTURE, [](Context c) { return Value(GL_TEXTURE0 + c.arrays.ClientActiveTexture); }},
+    {GL_INDEX_ARRAY_TYPE, [](Context c) { return Value(c.arrays->IndexArray.type); }},
+    {GL_INDEX_ARRAY_STRIDE, [](Context c) { return Value(c.arrays->IndexArray.stride); }},
+    {GL_INDEX_ARRAY_COUNT_EXT, [](Context c) { return Value(c.arrays->IndexArray.count); }},
+    {GL_ARRAY_ELEMENT_LOCK_FIRST_EXT, [](Context c) { return Value(c.arrays->LockFirst); }},
+    {GL_ARRAY_ELEMENT_LOCK_COUNT_EXT, [](Context c) { return Value(c.arrays->LockCount); }},
+    {kSelectedCoordinateSet, [](Context c) { return Value(c.arrays->ClientActiveTexture); }},
+    {GL_CLIENT_ACTIVE_TEXTURE, [](Context c) { return Value(GL_TEXTURE0 + c.arrays->ClientActiveTexture); }},
 
     // Transformation.
-    {GL_MATRIX_MODE, [](Context c) { return Value(c.transform.MatrixMode); }},
+    {GL_MATRIX_MODE, [](Context c) { return Value(c.transform->MatrixMode); }},
     {GL_MODELVIEW_MATRIX, Matrix<ModelviewStack>},
     {GL_TRANSPOSE_MODELVIEW_MATRIX, TransposedMatrix<ModelviewStack>},
     {GL_MODELVIEW_STACK_DEPTH, StackDepth<ModelviewStack>},
@@ -266,56 +282,57 @@ constexpr Query kQueries[] = {
     {GL_CURRENT_MATRIX_ARB, Matrix<StackOfMode<ActiveUnitStack>>},
     {GL_TRANSPOSE_CURRENT_MATRIX_ARB, TransposedMatrix<StackOfMode<ActiveUnitStack>>},
     {GL_CURRENT_MATRIX_STACK_DEPTH_ARB, StackDepth<StackOfMode<TextureStack>>},
-    {GL_ACTIVE_VERTEX_UNITS_ARB, [](Context c) { return Value(c.vertexBlend.VertexUnitCount); }},
-    {GL_VIEWPORT, [](Context c) { return InPixels(c, c.viewport.Viewport); }},
-    {GL_DEPTH_RANGE, [](Context c) { return Normalized(c.viewport.DepthRangeNear, c.viewport.DepthRangeFar); }},
+    {GL_ACTIVE_VERTEX_UNITS_ARB, [](Context c) { return Value(c.vertexBlend->VertexUnitCount); }},
+    {GL_VIEWPORT, [](Context c) { return InPixels(c, c.viewport->Viewport); }},
+    {GL_DEPTH_RANGE, [](Context c) { return Normalized(c.viewport->DepthRangeNear, c.viewport->DepthRangeFar); }},
 
     // Lighting and fog.
-    {GL_SHADE_MODEL, [](Context c) { return Value(c.lighting.shadeModel); }},
-    {GL_COLOR_MATERIAL_FACE, [](Context c) { return Value(c.lighting.ColorMaterialFace); }},
-    {GL_COLOR_MATERIAL_PARAMETER, [](Context c) { return Value(c.lighting.ColorMaterialMode); }},
-    {GL_LIGHT_MODEL_LOCAL_VIEWER, [](Context c) { return Value(c.lighting.LocalViewer); }},
-    {GL_LIGHT_MODEL_TWO_SIDE, [](Context c) { return Value(c.lighting.TwoSidedLighting); }},
-    {GL_LIGHT_MODEL_AMBIENT, [](Context c) { return Unscaled(c, c.lighting.LightModelAmbient); }},
-    {GL_LIGHT_MODEL_COLOR_CONTROL, [](Context c) { return Value(GL_SINGLE_COLOR + c.lighting.SeparateSpecular); }},
-    {GL_FOG_COLOR, [](Context c) { return Unscaled(c, c.fog.color); }},
-    {GL_FOG_MODE, [](Context c) { return Value(c.fog.mode); }},
-    {GL_FOG_INDEX, [](Context c) { return Value(c.fog.index); }},
-    {GL_FOG_DENSITY, [](Context c) { return Value(c.fog.density); }},
-    {GL_FOG_START, [](Context c) { return Value(c.fog.start); }},
-    {GL_FOG_END, [](Context c) { return Value(c.fog.end); }},
+    {GL_SHADE_MODEL, [](Context c) { return Value(c.lighting->shadeModel); }},
+    {GL_COLOR_MATERIAL_FACE, [](Context c) { return Value(c.lighting->ColorMaterialFace); }},
+    {GL_COLOR_MATERIAL_PARAMETER, [](Context c) { return Value(c.lighting->ColorMaterialMode); }},
+    {GL_LIGHT_MODEL_LOCAL_VIEWER, [](Context c) { return Value(c.lighting->LocalViewer); }},
+    {GL_LIGHT_MODEL_TWO_SIDE, [](Context c) { return Value(c.lighting->TwoSidedLighting); }},
+    {GL_LIGHT_MODEL_AMBIENT, [](Context c) { return Unscaled(c, c.lighting->LightModelAmbient); }},
+    {GL_LIGHT_MODEL_COLOR_CONTROL, [](Context c) { return Value(GL_SINGLE_COLOR + c.lighting->SeparateSpecular); }},
+    {GL_FOG_COLOR, [](Context c) { return Unscaled(c, c.fog->color); }},
+    {GL_FOG_MODE, [](Context c) { return Value(c.fog->mode); }},
+    {GL_FOG_INDEX, [](Context c) { return Value(c.fog->index); }},
+    {GL_FOG_DENSITY, [](Context c) { return Value(c.fog->density); }},
+    {GL_FOG_START, [](Context c) { return Value(c.fog->start); }},
+    {GL_FOG_END, [](Context c) { return Value(c.fog->end); }},
 
     // Rasterisation.
-    {GL_POINT_SIZE, [](Context c) { return Value(c.point.requestedSize); }},
-    {GL_POINT_SIZE_MIN, [](Context c) { return Value(c.point.minimum.value); }},
-    {GL_POINT_SIZE_MAX, [](Context c) { return Value(c.point.maximum.value); }},
-    {GL_POINT_FADE_THRESHOLD_SIZE, [](Context c) { return Value(c.point.fadeThresholdSize); }},
-    {GL_POINT_DISTANCE_ATTENUATION, [](Context c) { return Value(c.point.distanceAttenuation); }},
-    {kPointQuadModeParameter, [](Context c) { return Value(c.point.quadMode ? kPointQuadModeOn : kPointQuadModeOff); }},
-    {GL_LINE_WIDTH, [](Context c) { return Value(c.line.requestedWidth); }},
-    {GL_LINE_STIPPLE_PATTERN, [](Context c) { return Value(c.line.stipplePattern); }},
-    {GL_LINE_STIPPLE_REPEAT, [](Context c) { return Value(c.line.stippleFactor); }},
-    {GL_POLYGON_MODE, [](Context c) { return Value(c.polygon.mode); }},
-    {GL_CULL_FACE_MODE, [](Context c) { return Value(c.polygon.cullFace); }},
-    {GL_FRONT_FACE, [](Context c) { return Value(c.polygon.frontFace); }},
-    {GL_POLYGON_OFFSET_FACTOR, [](Context c) { return Value(c.polygon.offsetFactor); }},
-    {GL_POLYGON_OFFSET_UNITS, [](Context c) { return Value(c.polygon.offsetUnits); }},
-    {GL_POLYGON_OFFSET_BIAS_EXT, [](Context c) { return Value(c.polygon.offsetUnits); }},
-    {GL_SAMPLE_COVERAGE_VALUE, [](Context c) { return Value(c.multisample.coverageValue); }},
-    {GL_SAMPLE_COVERAGE_INVERT, [](Context c) { return Value(c.multisample.coverageInvert); }},
-    {GL_PERSPECTIVE_CORRECTION_HINT, [](Context c) { return Value(c.hints.perspectiveCorrection); }},
-    {GL_POINT_SMOOTH_HINT, [](Context c) { return Value(c.hints.pointSmooth); }},
-    {GL_LINE_SMOOTH_HINT, [](Context c) { return Value(c.hints.lineSmooth); }},
-    {GL_POLYGON_SMOOTH_HINT, [](Context c) { return Value(c.hints.polygonSmooth); }},
-    {GL_FOG_HINT, [](Context c) { return Value(c.hints.fog); }},
-    {GL_CLIP_VOLUME_CLIPPING_HINT_EXT, [](Context c) { return Value(c.hints.clipVolumeClipping); }},
-    {GL_GENERATE_MIPMAP_HINT, [](Context c) { return Value(c.hints.generateMipmap); }},
-    {GL_TEXTURE_COMPRESSION_HINT, [](Context c) { return Value(c.hints.textureCompression); }},
+    {GL_POINT_SIZE, [](Context c) { return Value(c.point->requestedSize); }},
+    {GL_POINT_SIZE_MIN, [](Context c) { return Value(c.point->minimum.value); }},
+    {GL_POINT_SIZE_MAX, [](Context c) { return Value(c.point->maximum.value); }},
+    {GL_POINT_FADE_THRESHOLD_SIZE, [](Context c) { return Value(c.point->fadeThresholdSize); }},
+    {GL_POINT_DISTANCE_ATTENUATION, [](Context c) { return Value(c.point->distanceAttenuation); }},
+    {kPointQuadModeParameter,
+     [](Context c) { return Value(c.point->quadMode ? kPointQuadModeOn : kPointQuadModeOff); }},
+    {GL_LINE_WIDTH, [](Context c) { return Value(c.line->requestedWidth); }},
+    {GL_LINE_STIPPLE_PATTERN, [](Context c) { return Value(c.line->stipplePattern); }},
+    {GL_LINE_STIPPLE_REPEAT, [](Context c) { return Value(c.line->stippleFactor); }},
+    {GL_POLYGON_MODE, [](Context c) { return Value(c.polygon->mode); }},
+    {GL_CULL_FACE_MODE, [](Context c) { return Value(c.polygon->cullFace); }},
+    {GL_FRONT_FACE, [](Context c) { return Value(c.polygon->frontFace); }},
+    {GL_POLYGON_OFFSET_FACTOR, [](Context c) { return Value(c.polygon->offsetFactor); }},
+    {GL_POLYGON_OFFSET_UNITS, [](Context c) { return Value(c.polygon->offsetUnits); }},
+    {GL_POLYGON_OFFSET_BIAS_EXT, [](Context c) { return Value(c.polygon->offsetUnits); }},
+    {GL_SAMPLE_COVERAGE_VALUE, [](Context c) { return Value(c.multisample->coverageValue); }},
+    {GL_SAMPLE_COVERAGE_INVERT, [](Context c) { return Value(c.multisample->coverageInvert); }},
+    {GL_PERSPECTIVE_CORRECTION_HINT, [](Context c) { return Value(c.hints->perspectiveCorrection); }},
+    {GL_POINT_SMOOTH_HINT, [](Context c) { return Value(c.hints->pointSmooth); }},
+    {GL_LINE_SMOOTH_HINT, [](Context c) { return Value(c.hints->lineSmooth); }},
+    {GL_POLYGON_SMOOTH_HINT, [](Context c) { return Value(c.hints->polygonSmooth); }},
+    {GL_FOG_HINT, [](Context c) { return Value(c.hints->fog); }},
+    {GL_CLIP_VOLUME_CLIPPING_HINT_EXT, [](Context c) { return Value(c.hints->clipVolumeClipping); }},
+    {GL_GENERATE_MIPMAP_HINT, [](Context c) { return Value(c.hints->generateMipmap); }},
+    {GL_TEXTURE_COMPRESSION_HINT, [](Context c) { return Value(c.hints->textureCompression); }},
 
     // Textures.
-    {GL_ACTIVE_TEXTURE, [](Context c) { return Value(GL_TEXTURE0 + c.texture.ActiveTextureUnit); }},
-    {kSelectedTextureUnit, [](Context c) { return Value(c.texture.ActiveTextureUnit); }},
-    {kSelectedTextureMatrix, [](Context c) { return Value(c.transform.TextureMatrixUnit); }},
+    {GL_ACTIVE_TEXTURE, [](Context c) { return Value(GL_TEXTURE0 + c.texture->ActiveTextureUnit); }},
+    {kSelectedTextureUnit, [](Context c) { return Value(c.texture->ActiveTextureUnit); }},
+    {kSelectedTextureMatrix, [](Context c) { return Value(c.transform->TextureMatrixUnit); }},
     {GL_TEXTURE_BINDING_1D, TextureBinding<GL_TEXTURE_1D>},
     {GL_TEXTURE_BINDING_2D, TextureBinding<GL_TEXTURE_2D>},
     {GL_TEXTURE_BINDING_3D, TextureBinding<GL_TEXTURE_3D>},
@@ -325,133 +342,133 @@ constexpr Query kQueries[] = {
     {GL_COMPRESSED_TEXTURE_FORMATS, [](Context) { return Value(kCompressedFormats); }},
 
     // Fragment operations.
-    {GL_SCISSOR_BOX, [](Context c) { return InPixels(c, c.scissor.ScissorBox); }},
-    {GL_ALPHA_TEST_FUNC, [](Context c) { return Value(c.colorBuffer.alphaFunction); }},
-    {GL_ALPHA_TEST_REF, [](Context c) { return Value(c.colorBuffer.alphaReference); }},
-    {GL_BLEND_SRC, [](Context c) { return Value(c.colorBuffer.blendFactors.sourceRgb); }},
-    {GL_BLEND_DST, [](Context c) { return Value(c.colorBuffer.blendFactors.destinationRgb); }},
-    {GL_BLEND_SRC_RGB, [](Context c) { return Value(c.colorBuffer.blendFactors.sourceRgb); }},
-    {GL_BLEND_DST_RGB, [](Context c) { return Value(c.colorBuffer.blendFactors.destinationRgb); }},
-    {GL_BLEND_SRC_ALPHA, [](Context c) { return Value(c.colorBuffer.blendFactors.sourceAlpha); }},
-    {GL_BLEND_DST_ALPHA, [](Context c) { return Value(c.colorBuffer.blendFactors.destinationAlpha); }},
-    {GL_BLEND_EQUATION, [](Context c) { return Value(c.colorBuffer.blendEquation); }},
-    {GL_BLEND_COLOR, [](Context c) { return Value(c.colorBuffer.blendColor); }},
-    {GL_LOGIC_OP_MODE, [](Context c) { return Value(c.colorBuffer.logicOp); }},
-    {GL_COLOR_WRITEMASK, [](Context c) { return Value(c.colorBuffer.savedColorMask); }},
-    {GL_INDEX_WRITEMASK, [](Context c) { return Value(c.colorBuffer.indexMask); }},
-    {GL_INDEX_CLEAR_VALUE, [](Context c) { return Value(c.colorBuffer.clearIndex); }},
-    {GL_COLOR_CLEAR_VALUE, [](Context c) { return Normalized(c.colorBuffer.clearColor); }},
-    {GL_COLOR_CLEAR_UNCLAMPED_VALUE_ZRV, [](Context c) { return Normalized(c.colorBuffer.unclampedClearColor); }},
-    {GL_ACCUM_CLEAR_VALUE, [](Context c) { return Normalized(c.accum.clearValue); }},
-    {GL_DEPTH_CLEAR_VALUE, [](Context c) { return Normalized(c.depth.clearValue); }},
-    {GL_DEPTH_FUNC, [](Context c) { return Value(c.depth.function); }},
-    {GL_DEPTH_WRITEMASK, [](Context c) { return Value(c.depth.writeMask); }},
-    {GL_STENCIL_REF, [](Context c) { return Value(c.stencil.reference); }},
-    {GL_STENCIL_VALUE_MASK, [](Context c) { return Value(c.stencil.valueMask); }},
-    {GL_STENCIL_WRITEMASK, [](Context c) { return Value(c.stencil.writeMask); }},
-    {GL_STENCIL_CLEAR_VALUE, [](Context c) { return Value(c.stencil.clearValue); }},
-    {GL_STENCIL_FUNC, [](Context c) { return Value(c.stencil.faces[kFrontFace].function); }},
-    {GL_STENCIL_FAIL, [](Context c) { return Value(c.stencil.faces[kFrontFace].failOp); }},
-    {GL_STENCIL_PASS_DEPTH_FAIL, [](Context c) { return Value(c.stencil.faces[kFrontFace].depthFailOp); }},
-    {GL_STENCIL_PASS_DEPTH_PASS, [](Context c) { return Value(c.stencil.faces[kFrontFace].depthPassOp); }},
-    {GL_STENCIL_BACK_FUNC_ZRV, [](Context c) { return Value(c.stencil.faces[kBackFace].function); }},
-    {GL_STENCIL_BACK_FAIL_ZRV, [](Context c) { return Value(c.stencil.faces[kBackFace].failOp); }},
-    {GL_STENCIL_BACK_PASS_DEPTH_FAIL_ZRV, [](Context c) { return Value(c.stencil.faces[kBackFace].depthFailOp); }},
-    {GL_STENCIL_BACK_PASS_DEPTH_PASS_ZRV, [](Context c) { return Value(c.stencil.faces[kBackFace].depthPassOp); }},
-    {GL_DRAW_BUFFER, [](Context c) { return Value(c.drawBuffers.requested[0]); }},
+    {GL_SCISSOR_BOX, [](Context c) { return InPixels(c, c.scissor->ScissorBox); }},
+    {GL_ALPHA_TEST_FUNC, [](Context c) { return Value(c.colorBuffer->alphaFunction); }},
+    {GL_ALPHA_TEST_REF, [](Context c) { return Value(c.colorBuffer->alphaReference); }},
+    {GL_BLEND_SRC, [](Context c) { return Value(c.colorBuffer->blendFactors.sourceRgb); }},
+    {GL_BLEND_DST, [](Context c) { return Value(c.colorBuffer->blendFactors.destinationRgb); }},
+    {GL_BLEND_SRC_RGB, [](Context c) { return Value(c.colorBuffer->blendFactors.sourceRgb); }},
+    {GL_BLEND_DST_RGB, [](Context c) { return Value(c.colorBuffer->blendFactors.destinationRgb); }},
+    {GL_BLEND_SRC_ALPHA, [](Context c) { return Value(c.colorBuffer->blendFactors.sourceAlpha); }},
+    {GL_BLEND_DST_ALPHA, [](Context c) { return Value(c.colorBuffer->blendFactors.destinationAlpha); }},
+    {GL_BLEND_EQUATION, [](Context c) { return Value(c.colorBuffer->blendEquation); }},
+    {GL_BLEND_COLOR, [](Context c) { return Value(c.colorBuffer->blendColor); }},
+    {GL_LOGIC_OP_MODE, [](Context c) { return Value(c.colorBuffer->logicOp); }},
+    {GL_COLOR_WRITEMASK, [](Context c) { return Value(c.colorBuffer->savedColorMask); }},
+    {GL_INDEX_WRITEMASK, [](Context c) { return Value(c.colorBuffer->indexMask); }},
+    {GL_INDEX_CLEAR_VALUE, [](Context c) { return Value(c.colorBuffer->clearIndex); }},
+    {GL_COLOR_CLEAR_VALUE, [](Context c) { return Normalized(c.colorBuffer->clearColor); }},
+    {GL_COLOR_CLEAR_UNCLAMPED_VALUE_ZRV, [](Context c) { return Normalized(c.colorBuffer->unclampedClearColor); }},
+    {GL_ACCUM_CLEAR_VALUE, [](Context c) { return Normalized(c.accum->clearValue); }},
+    {GL_DEPTH_CLEAR_VALUE, [](Context c) { return Normalized(c.depth->clearValue); }},
+    {GL_DEPTH_FUNC, [](Context c) { return Value(c.depth->function); }},
+    {GL_DEPTH_WRITEMASK, [](Context c) { return Value(c.depth->writeMask); }},
+    {GL_STENCIL_REF, [](Context c) { return Value(c.stencil->reference); }},
+    {GL_STENCIL_VALUE_MASK, [](Context c) { return Value(c.stencil->valueMask); }},
+    {GL_STENCIL_WRITEMASK, [](Context c) { return Value(c.stencil->writeMask); }},
+    {GL_STENCIL_CLEAR_VALUE, [](Context c) { return Value(c.stencil->clearValue); }},
+    {GL_STENCIL_FUNC, [](Context c) { return Value(c.stencil->faces[kFrontFace].function); }},
+    {GL_STENCIL_FAIL, [](Context c) { return Value(c.stencil->faces[kFrontFace].failOp); }},
+    {GL_STENCIL_PASS_DEPTH_FAIL, [](Context c) { return Value(c.stencil->faces[kFrontFace].depthFailOp); }},
+    {GL_STENCIL_PASS_DEPTH_PASS, [](Context c) { return Value(c.stencil->faces[kFrontFace].depthPassOp); }},
+    {GL_STENCIL_BACK_FUNC_ZRV, [](Context c) { return Value(c.stencil->faces[kBackFace].function); }},
+    {GL_STENCIL_BACK_FAIL_ZRV, [](Context c) { return Value(c.stencil->faces[kBackFace].failOp); }},
+    {GL_STENCIL_BACK_PASS_DEPTH_FAIL_ZRV, [](Context c) { return Value(c.stencil->faces[kBackFace].depthFailOp); }},
+    {GL_STENCIL_BACK_PASS_DEPTH_PASS_ZRV, [](Context c) { return Value(c.stencil->faces[kBackFace].depthPassOp); }},
+    {GL_DRAW_BUFFER, [](Context c) { return Value(c.drawBuffers->requested[0]); }},
     {GL_OCCLUSION_TEST_RESULT_HP, TakeOcclusionResult},
     {GL_CURRENT_OCCLUSION_QUERY_ID_NV, [](Context c) { return Value(c.objects.activeQuery); }},
 
     // Pixels.
-    {GL_READ_BUFFER, [](Context c) { return Value(c.pixel.read.requestedReadBuffer); }},
-    {GL_PACK_SWAP_BYTES, [](Context c) { return Value(c.pixel.pack.swapBytes); }},
-    {GL_PACK_LSB_FIRST, [](Context c) { return Value(c.pixel.pack.lsbFirst); }},
-    {GL_PACK_ROW_LENGTH, [](Context c) { return Value(c.pixel.pack.rowLength); }},
-    {GL_PACK_SKIP_ROWS, [](Context c) { return Value(c.pixel.pack.skipRows); }},
-    {GL_PACK_SKIP_PIXELS, [](Context c) { return Value(c.pixel.pack.skipPixels); }},
-    {GL_PACK_ALIGNMENT, [](Context c) { return Value(c.pixel.pack.alignment); }},
-    {GL_PACK_IMAGE_HEIGHT, [](Context c) { return Value(c.pixel.pack.imageHeight); }},
-    {GL_PACK_SKIP_IMAGES, [](Context c) { return Value(c.pixel.pack.skipImages); }},
-    {GL_UNPACK_SWAP_BYTES, [](Context c) { return Value(c.pixel.unpack.swapBytes); }},
-    {GL_UNPACK_LSB_FIRST, [](Context c) { return Value(c.pixel.unpack.lsbFirst); }},
-    {GL_UNPACK_ROW_LENGTH, [](Context c) { return Value(c.pixel.unpack.rowLength); }},
-    {GL_UNPACK_SKIP_ROWS, [](Context c) { return Value(c.pixel.unpack.skipRows); }},
-    {GL_UNPACK_SKIP_PIXELS, [](Context c) { return Value(c.pixel.unpack.skipPixels); }},
-    {GL_UNPACK_ALIGNMENT, [](Context c) { return Value(c.pixel.unpack.alignment); }},
-    {GL_UNPACK_IMAGE_HEIGHT, [](Context c) { return Value(c.pixel.unpack.imageHeight); }},
-    {GL_UNPACK_SKIP_IMAGES, [](Context c) { return Value(c.pixel.unpack.skipImages); }},
-    {GL_MAP_COLOR, [](Context c) { return Value(c.pixel.transfer.mapColor); }},
-    {GL_MAP_STENCIL, [](Context c) { return Value(c.pixel.transfer.mapStencil); }},
-    {GL_INDEX_SHIFT, [](Context c) { return Value(c.pixel.transfer.indexShift); }},
-    {GL_INDEX_OFFSET, [](Context c) { return Value(c.pixel.transfer.indexOffset); }},
-    {GL_ZOOM_X, [](Context c) { return Value(c.pixel.transfer.zoomX); }},
-    {GL_ZOOM_Y, [](Context c) { return Value(c.pixel.transfer.zoomY); }},
-    {GL_DEPTH_SCALE, [](Context c) { return Value(c.pixel.transfer.depthScale); }},
-    {GL_DEPTH_BIAS, [](Context c) { return Value(c.pixel.transfer.depthBias); }},
-    {GL_RED_SCALE, [](Context c) { return Value(c.pixel.transfer.colorScale[kRed]); }},
-    {GL_GREEN_SCALE, [](Context c) { return Value(c.pixel.transfer.colorScale[kGreen]); }},
-    {GL_BLUE_SCALE, [](Context c) { return Value(c.pixel.transfer.colorScale[kBlue]); }},
-    {GL_ALPHA_SCALE, [](Context c) { return Value(c.pixel.transfer.colorScale[kAlpha]); }},
-    {GL_RED_BIAS, [](Context c) { return Value(c.pixel.transfer.colorBias[kRed]); }},
-    {GL_GREEN_BIAS, [](Context c) { return Value(c.pixel.transfer.colorBias[kGreen]); }},
-    {GL_BLUE_BIAS, [](Context c) { return Value(c.pixel.transfer.colorBias[kBlue]); }},
-    {GL_ALPHA_BIAS, [](Context c) { return Value(c.pixel.transfer.colorBias[kAlpha]); }},
-    {GL_POST_COLOR_MATRIX_RED_SCALE, [](Context c) { return Value(c.pixel.transfer.postColorMatrixScale[kRed]); }},
-    {GL_POST_COLOR_MATRIX_GREEN_SCALE, [](Context c) { return Value(c.pixel.transfer.postColorMatrixScale[kGreen]); }},
-    {GL_POST_COLOR_MATRIX_BLUE_SCALE, [](Context c) { return Value(c.pixel.transfer.postColorMatrixScale[kBlue]); }},
-    {GL_POST_COLOR_MATRIX_ALPHA_SCALE, [](Context c) { return Value(c.pixel.transfer.postColorMatrixScale[kAlpha]); }},
-    {GL_POST_COLOR_MATRIX_RED_BIAS, [](Context c) { return Value(c.pixel.transfer.postColorMatrixBias[kRed]); }},
-    {GL_POST_COLOR_MATRIX_GREEN_BIAS, [](Context c) { return Value(c.pixel.transfer.postColorMatrixBias[kGreen]); }},
-    {GL_POST_COLOR_MATRIX_BLUE_BIAS, [](Context c) { return Value(c.pixel.transfer.postColorMatrixBias[kBlue]); }},
-    {GL_POST_COLOR_MATRIX_ALPHA_BIAS, [](Context c) { return Value(c.pixel.transfer.postColorMatrixBias[kAlpha]); }},
+    {GL_READ_BUFFER, [](Context c) { return Value(c.pixel->read.requestedReadBuffer); }},
+    {GL_PACK_SWAP_BYTES, [](Context c) { return Value(c.pixel->pack.swapBytes); }},
+    {GL_PACK_LSB_FIRST, [](Context c) { return Value(c.pixel->pack.lsbFirst); }},
+    {GL_PACK_ROW_LENGTH, [](Context c) { return Value(c.pixel->pack.rowLength); }},
+    {GL_PACK_SKIP_ROWS, [](Context c) { return Value(c.pixel->pack.skipRows); }},
+    {GL_PACK_SKIP_PIXELS, [](Context c) { return Value(c.pixel->pack.skipPixels); }},
+    {GL_PACK_ALIGNMENT, [](Context c) { return Value(c.pixel->pack.alignment); }},
+    {GL_PACK_IMAGE_HEIGHT, [](Context c) { return Value(c.pixel->pack.imageHeight); }},
+    {GL_PACK_SKIP_IMAGES, [](Context c) { return Value(c.pixel->pack.skipImages); }},
+    {GL_UNPACK_SWAP_BYTES, [](Context c) { return Value(c.pixel->unpack.swapBytes); }},
+    {GL_UNPACK_LSB_FIRST, [](Context c) { return Value(c.pixel->unpack.lsbFirst); }},
+    {GL_UNPACK_ROW_LENGTH, [](Context c) { return Value(c.pixel->unpack.rowLength); }},
+    {GL_UNPACK_SKIP_ROWS, [](Context c) { return Value(c.pixel->unpack.skipRows); }},
+    {GL_UNPACK_SKIP_PIXELS, [](Context c) { return Value(c.pixel->unpack.skipPixels); }},
+    {GL_UNPACK_ALIGNMENT, [](Context c) { return Value(c.pixel->unpack.alignment); }},
+    {GL_UNPACK_IMAGE_HEIGHT, [](Context c) { return Value(c.pixel->unpack.imageHeight); }},
+    {GL_UNPACK_SKIP_IMAGES, [](Context c) { return Value(c.pixel->unpack.skipImages); }},
+    {GL_MAP_COLOR, [](Context c) { return Value(c.pixel->transfer.mapColor); }},
+    {GL_MAP_STENCIL, [](Context c) { return Value(c.pixel->transfer.mapStencil); }},
+    {GL_INDEX_SHIFT, [](Context c) { return Value(c.pixel->transfer.indexShift); }},
+    {GL_INDEX_OFFSET, [](Context c) { return Value(c.pixel->transfer.indexOffset); }},
+    {GL_ZOOM_X, [](Context c) { return Value(c.pixel->transfer.zoomX); }},
+    {GL_ZOOM_Y, [](Context c) { return Value(c.pixel->transfer.zoomY); }},
+    {GL_DEPTH_SCALE, [](Context c) { return Value(c.pixel->transfer.depthScale); }},
+    {GL_DEPTH_BIAS, [](Context c) { return Value(c.pixel->transfer.depthBias); }},
+    {GL_RED_SCALE, [](Context c) { return Value(c.pixel->transfer.colorScale[kRed]); }},
+    {GL_GREEN_SCALE, [](Context c) { return Value(c.pixel->transfer.colorScale[kGreen]); }},
+    {GL_BLUE_SCALE, [](Context c) { return Value(c.pixel->transfer.colorScale[kBlue]); }},
+    {GL_ALPHA_SCALE, [](Context c) { return Value(c.pixel->transfer.colorScale[kAlpha]); }},
+    {GL_RED_BIAS, [](Context c) { return Value(c.pixel->transfer.colorBias[kRed]); }},
+    {GL_GREEN_BIAS, [](Context c) { return Value(c.pixel->transfer.colorBias[kGreen]); }},
+    {GL_BLUE_BIAS, [](Context c) { return Value(c.pixel->transfer.colorBias[kBlue]); }},
+    {GL_ALPHA_BIAS, [](Context c) { return Value(c.pixel->transfer.colorBias[kAlpha]); }},
+    {GL_POST_COLOR_MATRIX_RED_SCALE, [](Context c) { return Value(c.pixel->transfer.postColorMatrixScale[kRed]); }},
+    {GL_POST_COLOR_MATRIX_GREEN_SCALE, [](Context c) { return Value(c.pixel->transfer.postColorMatrixScale[kGreen]); }},
+    {GL_POST_COLOR_MATRIX_BLUE_SCALE, [](Context c) { return Value(c.pixel->transfer.postColorMatrixScale[kBlue]); }},
+    {GL_POST_COLOR_MATRIX_ALPHA_SCALE, [](Context c) { return Value(c.pixel->transfer.postColorMatrixScale[kAlpha]); }},
+    {GL_POST_COLOR_MATRIX_RED_BIAS, [](Context c) { return Value(c.pixel->transfer.postColorMatrixBias[kRed]); }},
+    {GL_POST_COLOR_MATRIX_GREEN_BIAS, [](Context c) { return Value(c.pixel->transfer.postColorMatrixBias[kGreen]); }},
+    {GL_POST_COLOR_MATRIX_BLUE_BIAS, [](Context c) { return Value(c.pixel->transfer.postColorMatrixBias[kBlue]); }},
+    {GL_POST_COLOR_MATRIX_ALPHA_BIAS, [](Context c) { return Value(c.pixel->transfer.postColorMatrixBias[kAlpha]); }},
 
     // Evaluators, lists, render modes and attribute stacks.
     {GL_MAP1_GRID_DOMAIN, GridDomain1},
     {GL_MAP2_GRID_DOMAIN, GridDomain2},
-    {GL_MAP1_GRID_SEGMENTS, [](Context c) { return Value(c.eval.grid.grid1Steps); }},
-    {GL_MAP2_GRID_SEGMENTS, [](Context c) { return Value(c.eval.grid.grid2USteps, c.eval.grid.grid2VSteps); }},
-    {GL_LIST_BASE, [](Context c) { return Value(c.lists.listBase); }},
-    {GL_LIST_INDEX, [](Context c) { return Value(c.lists.compilingList ? c.lists.compilingList->name : 0); }},
-    {GL_LIST_MODE, [](Context c) { return Value(c.validation.ListCompileMode); }},
-    {GL_RENDER_MODE, [](Context c) { return Value(c.feedback.RenderMode); }},
-    {GL_FEEDBACK_BUFFER_SIZE, [](Context c) { return Value(c.feedback.FeedbackSize); }},
-    {GL_FEEDBACK_BUFFER_TYPE, [](Context c) { return Value(c.feedback.FeedbackType); }},
-    {GL_SELECTION_BUFFER_SIZE, [](Context c) { return Value(c.selection.SelectSize); }},
-    {GL_ATTRIB_STACK_DEPTH, [](Context c) { return Value(c.attribStacks.server.depth); }},
-    {GL_CLIENT_ATTRIB_STACK_DEPTH, [](Context c) { return Value(c.attribStacks.client.depth); }},
-    {GL_NAME_STACK_DEPTH, [](Context c) { return Value(c.selection.NameStackTop - c.selection.NameStackBase); }},
+    {GL_MAP1_GRID_SEGMENTS, [](Context c) { return Value(c.eval->grid.grid1Steps); }},
+    {GL_MAP2_GRID_SEGMENTS, [](Context c) { return Value(c.eval->grid.grid2USteps, c.eval->grid.grid2VSteps); }},
+    {GL_LIST_BASE, [](Context c) { return Value(c.lists->listBase); }},
+    {GL_LIST_INDEX, [](Context c) { return Value(c.lists->compilingList ? c.lists->compilingList->name : 0); }},
+    {GL_LIST_MODE, [](Context c) { return Value(c.validation->ListCompileMode); }},
+    {GL_RENDER_MODE, [](Context c) { return Value(c.feedback->RenderMode); }},
+    {GL_FEEDBACK_BUFFER_SIZE, [](Context c) { return Value(c.feedback->FeedbackSize); }},
+    {GL_FEEDBACK_BUFFER_TYPE, [](Context c) { return Value(c.feedback->FeedbackType); }},
+    {GL_SELECTION_BUFFER_SIZE, [](Context c) { return Value(c.selection->SelectSize); }},
+    {GL_ATTRIB_STACK_DEPTH, [](Context c) { return Value(c.attribStacks->server.depth); }},
+    {GL_CLIENT_ATTRIB_STACK_DEPTH, [](Context c) { return Value(c.attribStacks->client.depth); }},
+    {GL_NAME_STACK_DEPTH, [](Context c) { return Value(c.selection->NameStackTop - c.selection->NameStackBase); }},
 
     // Switches that are read like values.
-    {GL_COLOR_SUM_EXT, [](Context c) { return Value(c.enables.Has(Enable::kColorSum)); }},
+    {GL_COLOR_SUM_EXT, [](Context c) { return Value(c.enables->Has(Enable::kColorSum)); }},
     {GL_VERTEX_PROGRAM_POINT_SIZE_ARB,
-     [](Context c) { return Value(c.enables.Has(Enable2::kVertexProgramPointSize)); }},
-    {GL_VERTEX_PROGRAM_TWO_SIDE_ARB, [](Context c) { return Value(c.enables.Has(Enable2::kVertexProgramTwoSide)); }},
+     [](Context c) { return Value(c.enables->Has(Enable2::kVertexProgramPointSize)); }},
+    {GL_VERTEX_PROGRAM_TWO_SIDE_ARB, [](Context c) { return Value(c.enables->Has(Enable2::kVertexProgramTwoSide)); }},
 
     // Programs and shaders.
     {GL_PROGRAM_ERROR_POSITION_ARB, [](Context c) { return Value(c.programs.ProgramErrorPosition); }},
     {GL_VERTEX_SHADER_BINDING_EXT, VertexShaderBinding},
-    {GL_VERTEX_SHADER_INSTRUCTIONS_EXT, [](Context c) { return Value(c.vertexShader.vsCurrentCounts.instructions); }},
-    {GL_VERTEX_SHADER_VARIANTS_EXT, [](Context c) { return Value(c.vertexShader.vsCurrentCounts.variants); }},
-    {GL_VERTEX_SHADER_LOCALS_EXT, [](Context c) { return Value(c.vertexShader.vsCurrentCounts.locals); }},
+    {GL_VERTEX_SHADER_INSTRUCTIONS_EXT, [](Context c) { return Value(c.vertexShader->vsCurrentCounts.instructions); }},
+    {GL_VERTEX_SHADER_VARIANTS_EXT, [](Context c) { return Value(c.vertexShader->vsCurrentCounts.variants); }},
+    {GL_VERTEX_SHADER_LOCALS_EXT, [](Context c) { return Value(c.vertexShader->vsCurrentCounts.locals); }},
     {GL_VERTEX_SHADER_INVARIANTS_EXT, VertexShaderConstants},
     {GL_VERTEX_SHADER_LOCAL_CONSTANTS_EXT, VertexShaderConstants},
     {GL_VERTEX_SHADER_OPTIMIZED_EXT, VertexShaderOptimized},
-    {GL_MAX_VERTEX_SHADER_INSTRUCTIONS_EXT, [](Context c) { return Value(c.vertexShader.vsMaxLimits.instructions); }},
-    {GL_MAX_VERTEX_SHADER_VARIANTS_EXT, [](Context c) { return Value(c.vertexShader.vsMaxLimits.variants); }},
-    {GL_MAX_VERTEX_SHADER_INVARIANTS_EXT, [](Context c) { return Value(c.vertexShader.vsMaxLimits.invariants); }},
+    {GL_MAX_VERTEX_SHADER_INSTRUCTIONS_EXT, [](Context c) { return Value(c.vertexShader->vsMaxLimits.instructions); }},
+    {GL_MAX_VERTEX_SHADER_VARIANTS_EXT, [](Context c) { return Value(c.vertexShader->vsMaxLimits.variants); }},
+    {GL_MAX_VERTEX_SHADER_INVARIANTS_EXT, [](Context c) { return Value(c.vertexShader->vsMaxLimits.invariants); }},
     {GL_MAX_VERTEX_SHADER_LOCAL_CONSTANTS_EXT,
-     [](Context c) { return Value(c.vertexShader.vsMaxLimits.localConstants); }},
-    {GL_MAX_VERTEX_SHADER_LOCALS_EXT, [](Context c) { return Value(c.vertexShader.vsMaxLimits.locals); }},
+     [](Context c) { return Value(c.vertexShader->vsMaxLimits.localConstants); }},
+    {GL_MAX_VERTEX_SHADER_LOCALS_EXT, [](Context c) { return Value(c.vertexShader->vsMaxLimits.locals); }},
     {GL_MAX_OPTIMIZED_VERTEX_SHADER_INSTRUCTIONS_EXT,
-     [](Context c) { return Value(c.vertexShader.vsMaxOptimizedLimits.instructions); }},
+     [](Context c) { return Value(c.vertexShader->vsMaxOptimizedLimits.instructions); }},
     {GL_MAX_OPTIMIZED_VERTEX_SHADER_VARIANTS_EXT,
-     [](Context c) { return Value(c.vertexShader.vsMaxOptimizedLimits.variants); }},
+     [](Context c) { return Value(c.vertexShader->vsMaxOptimizedLimits.variants); }},
     {GL_MAX_OPTIMIZED_VERTEX_SHADER_INVARIANTS_EXT,
-     [](Context c) { return Value(c.vertexShader.vsMaxOptimizedLimits.invariants); }},
+     [](Context c) { return Value(c.vertexShader->vsMaxOptimizedLimits.invariants); }},
     {GL_MAX_OPTIMIZED_VERTEX_SHADER_LOCAL_CONSTANTS_EXT,
-     [](Context c) { return Value(c.vertexShader.vsMaxOptimizedLimits.localConstants); }},
+     [](Context c) { return Value(c.vertexShader->vsMaxOptimizedLimits.localConstants); }},
     {GL_MAX_OPTIMIZED_VERTEX_SHADER_LOCALS_EXT,
-     [](Context c) { return Value(c.vertexShader.vsMaxOptimizedLimits.locals); }},
+     [](Context c) { return Value(c.vertexShader->vsMaxOptimizedLimits.locals); }},
     {GL_NUM_FRAGMENT_REGISTERS_ZRV, Constant<kFragmentShaderRegisters>},
     {GL_NUM_FRAGMENT_CONSTANTS_ZRV, Constant<kFragmentShaderConstants>},
     {GL_NUM_PASSES_ZRV, Constant<kFragmentShaderPasses>},
@@ -504,26 +521,26 @@ constexpr Query kQueries[] = {
     {GL_MAX_TEXTURE_UNITS, MaxTextureUnits},
     {kMaxTextures, MaxTextureUnits},
     {kMaxCoordinateSets, MaxTextureUnits},
-    {GL_MAX_TEXTURE_COORDS_ARB, [](Context c) { return Value(c.limits.MaxTextureCoordUnits); }},
-    {GL_MAX_TEXTURE_IMAGE_UNITS_ARB, [](Context c) { return Value(c.limits.MaxTextureImageUnits); }},
-    {GL_MAX_TEXTURE_SIZE, [](Context c) { return Value(c.limits.maxTextureSize); }},
-    {GL_MAX_3D_TEXTURE_SIZE, [](Context c) { return Value(c.limits.max3DTextureSize); }},
-    {GL_MAX_CUBE_MAP_TEXTURE_SIZE, [](Context c) { return Value(c.limits.maxCubeMapTextureSize); }},
-    {GL_MAX_RECTANGLE_TEXTURE_SIZE_EXT, [](Context c) { return Value(c.limits.maxRectangleTextureSize); }},
-    {GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, [](Context c) { return Value(c.limits.maxTextureAnisotropy); }},
-    {GL_MAX_ELEMENTS_INDICES, [](Context c) { return Value(c.limits.maxRangeDrawSpan); }},
-    {GL_MAX_VERTEX_UNITS_ARB, [](Context c) { return Value(c.limits.MaxVertexUnits); }},
-    {GL_MAX_VERTEX_STREAMS_ZRV, [](Context c) { return Value(c.limits.MaxVertexStreams); }},
-    {GL_MAX_VERTEX_ATTRIBS_ARB, [](Context c) { return Value(c.limits.maxVertexAttributes); }},
-    {GL_MAX_DRAW_BUFFERS_ZRV, [](Context c) { return Value(c.limits.MaxDrawBuffers); }},
-    {GL_MAX_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, [](Context c) { return Value(c.limits.maxCurvettaLevel); }},
-    {GL_POINT_SIZE_GRANULARITY, [](Context c) { return Value(c.limits.smoothPointSize.granularity); }},
-    {GL_LINE_WIDTH_GRANULARITY, [](Context c) { return Value(c.limits.smoothLineWidth.granularity); }},
-    {GL_MAX_TEXTURE_LOD_BIAS_EXT, [](Context c) { return Value(std::trunc(c.limits.maxTextureLodBias)); }},
-    {GL_POINT_SIZE_RANGE, [](Context c) { return Range(c.limits.smoothPointSize); }},
-    {GL_LINE_WIDTH_RANGE, [](Context c) { return Range(c.limits.smoothLineWidth); }},
-    {GL_ALIASED_POINT_SIZE_RANGE, [](Context c) { return Range(c.limits.aliasedPointSize); }},
-    {GL_ALIASED_LINE_WIDTH_RANGE, [](Context c) { return Range(c.limits.aliasedLineWidth); }},
+    {GL_MAX_TEXTURE_COORDS_ARB, [](Context c) { return Value(c.limits->MaxTextureCoordUnits); }},
+    {GL_MAX_TEXTURE_IMAGE_UNITS_ARB, [](Context c) { return Value(c.limits->MaxTextureImageUnits); }},
+    {GL_MAX_TEXTURE_SIZE, [](Context c) { return Value(c.limits->maxTextureSize); }},
+    {GL_MAX_3D_TEXTURE_SIZE, [](Context c) { return Value(c.limits->max3DTextureSize); }},
+    {GL_MAX_CUBE_MAP_TEXTURE_SIZE, [](Context c) { return Value(c.limits->maxCubeMapTextureSize); }},
+    {GL_MAX_RECTANGLE_TEXTURE_SIZE_EXT, [](Context c) { return Value(c.limits->maxRectangleTextureSize); }},
+    {GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, [](Context c) { return Value(c.limits->maxTextureAnisotropy); }},
+    {GL_MAX_ELEMENTS_INDICES, [](Context c) { return Value(c.limits->maxRangeDrawSpan); }},
+    {GL_MAX_VERTEX_UNITS_ARB, [](Context c) { return Value(c.limits->MaxVertexUnits); }},
+    {GL_MAX_VERTEX_STREAMS_ZRV, [](Context c) { return Value(c.limits->MaxVertexStreams); }},
+    {GL_MAX_VERTEX_ATTRIBS_ARB, [](Context c) { return Value(c.limits->maxVertexAttributes); }},
+    {GL_MAX_DRAW_BUFFERS_ZRV, [](Context c) { return Value(c.limits->MaxDrawBuffers); }},
+    {GL_MAX_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, [](Context c) { return Value(c.limits->maxCurvettaLevel); }},
+    {GL_POINT_SIZE_GRANULARITY, [](Context c) { return Value(c.limits->smoothPointSize.granularity); }},
+    {GL_LINE_WIDTH_GRANULARITY, [](Context c) { return Value(c.limits->smoothLineWidth.granularity); }},
+    {GL_MAX_TEXTURE_LOD_BIAS_EXT, [](Context c) { return Value(std::trunc(c.limits->maxTextureLodBias)); }},
+    {GL_POINT_SIZE_RANGE, [](Context c) { return Range(c.limits->smoothPointSize); }},
+    {GL_LINE_WIDTH_RANGE, [](Context c) { return Range(c.limits->smoothLineWidth); }},
+    {GL_ALIASED_POINT_SIZE_RANGE, [](Context c) { return Range(c.limits->aliasedPointSize); }},
+    {GL_ALIASED_LINE_WIDTH_RANGE, [](Context c) { return Range(c.limits->aliasedLineWidth); }},
 };
 
 constexpr auto kSortedQueries = [] {
@@ -567,10 +584,10 @@ Answer CoreGetValues(GlContext& ctx, GLenum name) {
     return enabled ? Value(*enabled) : NoAnswer();
   }
   if (IsInRun(name, GL_PIXEL_MAP_I_TO_I_SIZE, kPixelMapCount)) {
-    return Value(ctx.pixel.maps[name - GL_PIXEL_MAP_I_TO_I_SIZE].size);
+    return Value(ctx.pixel->maps[name - GL_PIXEL_MAP_I_TO_I_SIZE].size);
   }
-  if (IsInRun(name, GL_DRAW_BUFFER0_ZRV, ctx.limits.MaxDrawBuffers)) {
-    return Value(ctx.drawBuffers.requested[name - GL_DRAW_BUFFER0_ZRV]);
+  if (IsInRun(name, GL_DRAW_BUFFER0_ZRV, ctx.limits->MaxDrawBuffers)) {
+    return Value(ctx.drawBuffers->requested[name - GL_DRAW_BUFFER0_ZRV]);
   }
   return Refusal(GL_INVALID_ENUM);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/enable.h"
@@ -13,6 +14,17 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/eval_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -23,42 +35,43 @@ using B = DirtyBitB;
 // For a group that is one record of the context.
 template <auto kLive, auto kSaved>
 void Save(GlContext& ctx, AttribEntry& entry) {
-  entry.*kSaved = ctx.*kLive;
+  entry.*kSaved = *(ctx.*kLive);
 }
 
 template <auto kLive, auto kSaved, auto... kGroups>
 void Restore(GlContext& ctx, const AttribEntry& entry) {
-  ctx.*kLive = entry.*kSaved;
+  *(ctx.*kLive) = entry.*kSaved;
   (CoreMarkDirty(ctx, kGroups), ...);
 }
 
 void SaveColorBuffer(GlContext& ctx, AttribEntry& entry) {
-  entry.colorBuffer = ctx.colorBuffer;
-  entry.drawBuffers = ctx.drawBuffers;
+  entry.colorBuffer = *ctx.colorBuffer;
+  entry.drawBuffers = *ctx.drawBuffers;
 }
 
 void RestoreColorBuffer(GlContext& ctx, const AttribEntry& entry) {
-  ctx.colorBuffer = entry.colorBuffer;
+  *ctx.colorBuffer = entry.colorBuffer;
   CoreStoreColorMask(ctx, entry.colorBuffer.savedColorMask);
-  ctx.validation.DirtyGroups |= DirtyGroup::kAlphaTest;
+  ctx.validation->DirtyGroups |= DirtyGroup::kAlphaTest;
   CoreMarkDirty(ctx, B::kAlphaTest, B::kBlend, B::kColorMask);
   CoreRestoreDrawBuffers(ctx, entry.drawBuffers);
 
   // The restored state may be one that the hardware can transform for again.
-  if (ctx.drawable && ctx.path.SoftwareTransformActive && ctx.settings.FastTclEnabled) ctx.validation.ValidateProc(ctx);
+  if (ctx.drawable && ctx.path->SoftwareTransformActive && ctx.settings.FastTclEnabled)
+    ctx.validation->ValidateProc(ctx);
 }
 
 void SaveCurrent(GlContext& ctx, AttribEntry& entry) {
   CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
-  entry.current = ctx.current;
-  entry.raster = ctx.raster;
+  entry.current = *ctx.current;
+  entry.raster = *ctx.raster;
 }
 
 void RestoreCurrent(GlContext& ctx, const AttribEntry& entry) {
   // Values that the layer still holds would otherwise overwrite the restored ones later.
   CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
-  ctx.current = entry.current;
-  ctx.raster = entry.raster;
+  *ctx.current = entry.current;
+  *ctx.raster = entry.raster;
   CoreMarkDirty(ctx, B::kCurrentAttributes);
 }
 
@@ -73,18 +86,18 @@ void ApplyRestoredLighting(GlContext& ctx) {
 void RestoreEnableWords(GlContext& ctx, const AttribEntry& entry) {
   // These share a word with the capabilities, but follow from client state and from the texture environments.
   constexpr Flags kNotCapabilities{Enable2::kWeightArray, Enable2::kCombinerSecondaryColor};
-  const Flags<Enable2> kept = ctx.enables.EnableFlags2 & kNotCapabilities;
-  ctx.enables = entry.enables;
-  ctx.enables.EnableFlags2.Clear(kNotCapabilities);
-  ctx.enables.EnableFlags2 |= kept;
+  const Flags<Enable2> kept = ctx.enables->EnableFlags2 & kNotCapabilities;
+  *ctx.enables = entry.enables;
+  ctx.enables->EnableFlags2.Clear(kNotCapabilities);
+  ctx.enables->EnableFlags2 |= kept;
 
-  ctx.fixedFunctionKey.state.Set(FixedFunctionBit::kFragmentProgram, ctx.enables.Has(Enable2::kFragmentProgram));
-  if (StoreIfChanged<uint32_t>(ctx.vertexBlend.VertexUnitCount, std::popcount(ctx.enables.VertexUnitMask))) {
+  ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kFragmentProgram, ctx.enables->Has(Enable2::kFragmentProgram));
+  if (StoreIfChanged<uint32_t>(ctx.vertexBlend->VertexUnitCount, std::popcount(ctx.enables->VertexUnitMask))) {
     CoreMarkDirty(ctx, A::kTransform, DirtyBitC::kModelview);
   }
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureImageUnits; ++unit) {
-    const bool textured = ctx.enables.TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget);
-    SetBits(ctx.texture.unitKeyA[unit], kUnitKeyTextured, textured);
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
+    const bool textured = ctx.enables->TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget);
+    SetBits(ctx.texture->unitKeyA[unit], kUnitKeyTextured, textured);
   }
 }
 
@@ -96,8 +109,8 @@ void RestoreEnables(GlContext& ctx, const AttribEntry& entry) {
   CoreMarkDirty(ctx, A::kLine, A::kPolygon, A::kPoint, A::kPixel, A::kLighting, B::kDepth);
   CoreApplyScissor(ctx);
   CoreMarkDirty(ctx, B::kBlend, B::kAlphaTest, B::kStencil, B::kMultisample);
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits.MaxActiveTextureUnits));
-  CoreMarkTexGenUnits(ctx, LowBits(ctx.limits.MaxTextureCoordUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
+  CoreMarkTexGenUnits(ctx, LowBits(ctx.limits->MaxTextureCoordUnits));
   CoreMarkDirty(ctx, A::kVertexBlend);
   ProgSelectCurrentShader(ctx);
   CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
@@ -108,74 +121,74 @@ void RestoreEnables(GlContext& ctx, const AttribEntry& entry) {
   ProgFollowFragmentEnables(ctx);
 }
 
-void SaveEval(GlContext& ctx, AttribEntry& entry) { entry.grid = ctx.eval.grid; }
+void SaveEval(GlContext& ctx, AttribEntry& entry) { entry.grid = ctx.eval->grid; }
 
 void RestoreEval(GlContext& ctx, const AttribEntry& entry) {
-  ctx.eval.grid = entry.grid;
-  ctx.enables.Map1Enables = entry.enables.Map1Enables;
-  ctx.enables.Map2Enables = entry.enables.Map2Enables;
+  ctx.eval->grid = entry.grid;
+  ctx.enables->Map1Enables = entry.enables.Map1Enables;
+  ctx.enables->Map2Enables = entry.enables.Map2Enables;
 }
 
 void RestoreFog(GlContext& ctx, const AttribEntry& entry) {
-  ctx.fog = entry.fog;
+  *ctx.fog = entry.fog;
   CoreUpdateRasterFeatures(ctx);
   CoreMarkDirty(ctx, A::kFog);
   CoreMarkFragmentProgramParameters(ctx);
 }
 
 void RestoreLighting(GlContext& ctx, const AttribEntry& entry) {
-  ctx.lighting = entry.lighting;
-  ctx.enables.LightEnables = entry.enables.LightEnables;
+  *ctx.lighting = entry.lighting;
+  ctx.enables->LightEnables = entry.enables.LightEnables;
   ApplyRestoredLighting(ctx);
-  if (!ctx.enables.EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial})) CoreReapplyCurrentColor(ctx);
+  if (!ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial})) CoreReapplyCurrentColor(ctx);
 
   CoreMarkDirty(ctx, A::kLighting, A::kMaterial, B::kColorMask);
   CoreMarkVertexShader(ctx, VertexShaderPart::kBoundState);
   CoreMarkFragmentProgramParameters(ctx);
 }
 
-void SaveList(GlContext& ctx, AttribEntry& entry) { entry.listBase = ctx.lists.listBase; }
+void SaveList(GlContext& ctx, AttribEntry& entry) { entry.listBase = ctx.lists->listBase; }
 
-void RestoreList(GlContext& ctx, const AttribEntry& entry) { ctx.lists.listBase = entry.listBase; }
+void RestoreList(GlContext& ctx, const AttribEntry& entry) { ctx.lists->listBase = entry.listBase; }
 
 void SavePixelMode(GlContext& ctx, AttribEntry& entry) {
-  entry.pixelTransfer = ctx.pixel.transfer;
-  entry.readBuffer = ctx.pixel.read;
+  entry.pixelTransfer = ctx.pixel->transfer;
+  entry.readBuffer = ctx.pixel->read;
 }
 
 void RestorePixelMode(GlContext& ctx, const AttribEntry& entry) {
-  ctx.pixel.transfer = entry.pixelTransfer;
-  ctx.pixel.tables.Invalidate();
+  ctx.pixel->transfer = entry.pixelTransfer;
+  ctx.pixel->tables.Invalidate();
   // The entry may come from a context with another pixel format.
-  if (CoreBuffersOf(ctx, entry.readBuffer.effectiveReadBuffer)) ctx.pixel.read = entry.readBuffer;
+  if (CoreBuffersOf(ctx, entry.readBuffer.effectiveReadBuffer)) ctx.pixel->read = entry.readBuffer;
   CoreMarkDirty(ctx, A::kPixel);
 }
 
 void RestorePoint(GlContext& ctx, const AttribEntry& entry) {
-  ctx.point = entry.point;
-  ctx.fixedFunctionKey.state.Set(FixedFunctionBit::kPointAttenuation, ctx.point.attenuated);
+  *ctx.point = entry.point;
+  ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kPointAttenuation, ctx.point->attenuated);
   CoreMarkDirty(ctx, A::kPoint);
 }
 
 void RestorePolygonStipple(GlContext& ctx, const AttribEntry& entry) {
-  ctx.polygonStipple.bytes = entry.polygonStipple.bytes;
-  ctx.procs.PreparePolygonStipple(ctx);
+  ctx.polygonStipple->bytes = entry.polygonStipple.bytes;
+  ctx.procs->PreparePolygonStipple(ctx);
   CoreMarkDirty(ctx, A::kPolygon);
 }
 
 void RestoreScissor(GlContext& ctx, const AttribEntry& entry) {
-  ctx.scissor = entry.scissor;
+  *ctx.scissor = entry.scissor;
   CoreApplyScissor(ctx);
 }
 
 void RestoreStencil(GlContext& ctx, const AttribEntry& entry) {
-  ctx.stencil = entry.stencil;
-  ctx.validation.DirtyGroups |= {DirtyGroup::kStencilTest, DirtyGroup::kStencilOps};
+  *ctx.stencil = entry.stencil;
+  ctx.validation->DirtyGroups |= {DirtyGroup::kStencilTest, DirtyGroup::kStencilOps};
   CoreMarkDirty(ctx, B::kStencil);
 }
 
 void SaveTransform(GlContext& ctx, AttribEntry& entry) {
-  const TransformState& state = ctx.transform;
+  const TransformState& state = *ctx.transform;
   entry.transform.matrixMode = state.MatrixMode;
   entry.transform.vertexUnit = state.CurrentVertexUnit;
   std::ranges::copy(state.EyeClipPlanes, entry.transform.eyeClipPlanes.begin());
@@ -183,26 +196,26 @@ void SaveTransform(GlContext& ctx, AttribEntry& entry) {
 }
 
 void RestoreTransform(GlContext& ctx, const AttribEntry& entry) {
-  TransformState& state = ctx.transform;
+  TransformState& state = *ctx.transform;
   state.MatrixMode = entry.transform.matrixMode;
   state.CurrentVertexUnit = entry.transform.vertexUnit;
   CoreSelectMatrixStack(ctx);
 
   std::ranges::copy(entry.transform.eyeClipPlanes, state.EyeClipPlanes.begin());
   std::ranges::copy(entry.transform.clipSpaceClipPlanes, state.ClipSpaceClipPlanes.begin());
-  ctx.enables.ClipPlaneEnables = entry.enables.ClipPlaneEnables;
+  ctx.enables->ClipPlaneEnables = entry.enables.ClipPlaneEnables;
   CoreMarkClipPlanes(ctx, LowBits(kMaxClipPlanes));
 
   // GL_NORMALIZE and GL_RESCALE_NORMAL belong to this group.
-  if (ctx.enables.Has(Enable::kLighting)) CoreMarkDirty(ctx, A::kLighting);
+  if (ctx.enables->Has(Enable::kLighting)) CoreMarkDirty(ctx, A::kLighting);
 }
 
 void RestoreViewport(GlContext& ctx, const AttribEntry& entry) {
-  const bool wasCorrected = ctx.viewport.supersampleCorrected;
-  ctx.viewport = entry.viewport;
-  if (wasCorrected || ctx.viewport.supersampleCorrected) CoreApplyProjectionCorrection(ctx);
+  const bool wasCorrected = ctx.viewport->supersampleCorrected;
+  *ctx.viewport = entry.viewport;
+  if (wasCorrected || ctx.viewport->supersampleCorrected) CoreApplyProjectionCorrection(ctx);
   // A context without a drawable applies its viewport at make-current.
-  if (ctx.drawable) ctx.procs.ApplyViewport(ctx);
+  if (ctx.drawable) ctx.procs->ApplyViewport(ctx);
   CoreReapplyDepthRange(ctx);
 }
 
@@ -259,8 +272,8 @@ constexpr Group kGroups[] = {
 
 void CoreSaveAttribs(GlContext& ctx, GLbitfield mask, AttribEntry& entry) {
   entry.mask = mask;
-  entry.enables = ctx.enables;
-  entry.features = ctx.features;
+  entry.enables = *ctx.enables;
+  entry.features = *ctx.features;
   for (const Group& group : kGroups) {
     if (mask & group.bit) group.save(ctx, entry);
   }
@@ -268,13 +281,13 @@ void CoreSaveAttribs(GlContext& ctx, GLbitfield mask, AttribEntry& entry) {
 
 void CoreRestoreAttribs(GlContext& ctx, const AttribEntry& entry) {
   // Both only ever move one way; they matter when the entry comes from another context.
-  ctx.features.EnabledUnitLimit = std::max(ctx.features.EnabledUnitLimit, entry.features.EnabledUnitLimit);
-  ctx.features.OnlySimpleFeaturesUsed &= entry.features.OnlySimpleFeaturesUsed;
+  ctx.features->EnabledUnitLimit = std::max(ctx.features->EnabledUnitLimit, entry.features.EnabledUnitLimit);
+  ctx.features->OnlySimpleFeaturesUsed &= entry.features.OnlySimpleFeaturesUsed;
 
   for (const Group& group : kGroups) {
     if (!(entry.mask & group.bit)) continue;
-    ctx.enables.EnableFlags.Clear(group.enables);
-    ctx.enables.EnableFlags |= entry.enables.EnableFlags & group.enables;
+    ctx.enables->EnableFlags.Clear(group.enables);
+    ctx.enables->EnableFlags |= entry.enables.EnableFlags & group.enables;
     group.restore(ctx, entry);
   }
   CoreMarkDirty(ctx, A::kGeneral);

@@ -5,7 +5,19 @@
 
 #include <array>
 
+#include "opengl/base/limits.h"
+#include "opengl/base/vector.h"
+#include "opengl/context/context.h"
 #include "opengl/context/core_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/eval_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 

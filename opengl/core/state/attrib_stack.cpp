@@ -7,6 +7,10 @@
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/attrib_stack_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/pixel_state.h"
 
 namespace zrv::gl {
 
@@ -53,14 +57,14 @@ void Free(AttribStack<Entry, kLevels>& stack) {
 void CorePushAttrib(GLbitfield mask) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (AttribEntry* entry = Push(ctx.attribStacks.server)) CoreSaveAttribs(ctx, mask, *entry);
+  if (AttribEntry* entry = Push(ctx.attribStacks->server)) CoreSaveAttribs(ctx, mask, *entry);
 }
 
 void CorePopAttrib() {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   ctx.PerDrawUploadEnabled = true;
-  if (const AttribEntry* entry = Pop(ctx.attribStacks.server)) CoreRestoreAttribs(ctx, *entry);
+  if (const AttribEntry* entry = Pop(ctx.attribStacks->server)) CoreRestoreAttribs(ctx, *entry);
 }
 
 void ForEachBuffer(GlContext& ctx, const ClientArrayState& arrays, void (*action)(GlContext&, ObjectBuffer*)) {
@@ -85,32 +89,32 @@ void KeepReassignedGenericSlots(ClientArrayState& saved, ClientArrayState& live)
 }
 
 void RestoreArrays(GlContext& ctx, ClientAttribEntry& entry) {
-  ClientArrayState& live = ctx.arrays;
+  ClientArrayState& live = *ctx.arrays;
   KeepReassignedGenericSlots(entry.arrays, live);
   std::swap(live, entry.arrays);
   ForEachBuffer(ctx, entry.arrays, CoreDropArrayBuffer);
   CoreRefreshArrayAddresses(ctx);
 
-  ctx.enables.EnableFlags2.Set(Enable2::kWeightArray, entry.weightArrayEnabled);
+  ctx.enables->EnableFlags2.Set(Enable2::kWeightArray, entry.weightArrayEnabled);
   live.ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
-  ctx.arrays.VertexFormatChanged = ctx.arrays.ArrayLayoutChanged = true;
+  ctx.arrays->VertexFormatChanged = ctx.arrays->ArrayLayoutChanged = true;
   CoreMarkDirty(ctx, DirtyBitA::kArrays);
 }
 
 void CorePushClientAttrib(GLbitfield mask) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ClientAttribEntry* entry = Push(ctx.attribStacks.client);
+  ClientAttribEntry* entry = Push(ctx.attribStacks->client);
   if (!entry) return;
 
   entry->mask = mask;
   if (mask & GL_CLIENT_PIXEL_STORE_BIT) {
-    entry->pack = ctx.pixel.pack;
-    entry->unpack = ctx.pixel.unpack;
+    entry->pack = ctx.pixel->pack;
+    entry->unpack = ctx.pixel->unpack;
   }
   if (mask & GL_CLIENT_VERTEX_ARRAY_BIT) {
-    entry->arrays = ctx.arrays;
-    entry->weightArrayEnabled = ctx.enables.Has(Enable2::kWeightArray);
+    entry->arrays = *ctx.arrays;
+    entry->weightArrayEnabled = ctx.enables->Has(Enable2::kWeightArray);
     ForEachBuffer(ctx, entry->arrays, CoreRetainArrayBuffer);
   }
 }
@@ -118,12 +122,12 @@ void CorePushClientAttrib(GLbitfield mask) {
 void CorePopClientAttrib() {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ClientAttribEntry* entry = Pop(ctx.attribStacks.client);
+  ClientAttribEntry* entry = Pop(ctx.attribStacks->client);
   if (!entry) return;
 
   if (entry->mask & GL_CLIENT_PIXEL_STORE_BIT) {
-    ctx.pixel.pack = entry->pack;
-    ctx.pixel.unpack = entry->unpack;
+    ctx.pixel->pack = entry->pack;
+    ctx.pixel->unpack = entry->unpack;
   }
   if (entry->mask & GL_CLIENT_VERTEX_ARRAY_BIT) RestoreArrays(ctx, *entry);
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
@@ -140,12 +144,12 @@ bool CoreCopyContextState(GlContext& destination, GlContext& source, GLbitfield 
 }
 
 void CoreFreeAttribStack(GlContext& ctx) {
-  auto& client = ctx.attribStacks.client;
+  auto& client = ctx.attribStacks->client;
   for (const ClientAttribEntry* entry : std::span(client.entries).first(client.depth)) {
     if (entry->mask & GL_CLIENT_VERTEX_ARRAY_BIT) ForEachBuffer(ctx, entry->arrays, CoreDropArrayBuffer);
   }
   Free(client);
-  Free(ctx.attribStacks.server);
+  Free(ctx.attribStacks->server);
 }
 
 void InstallAttribStackEntries(DispatchTable& table) {

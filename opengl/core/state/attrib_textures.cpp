@@ -1,8 +1,11 @@
 // The GL_TEXTURE_BIT attribute group: bindings, the parameters of the bound objects, environments and generation.
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/levels.h"
 
@@ -32,10 +35,10 @@ void RestoreParameters(GlContext& ctx, TextureObject& texture, const TexturePara
 }
 
 void RestoreBindings(GlContext& ctx, uint32_t unit, const TextureUnitState& saved) {
-  ctx.texture.ActiveTextureUnit = unit;
+  ctx.texture->ActiveTextureUnit = unit;
   for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
     const TextureParameters& parameters = saved.savedTargets[target];
-    TextureObject* const& bound = ctx.texture.boundTextures[unit][target];
+    TextureObject* const& bound = ctx.texture->boundTextures[unit][target];
     if (!bound) continue;
     if (bound->name != parameters.name) TexBindTexture(ctx, static_cast<TextureTarget>(target), parameters.name);
     // The bind fails when the name has since been given to a texture of another kind.
@@ -53,7 +56,7 @@ void RestoreEnvironment(TextureState& state, uint32_t unit, const SavedTextures&
 }
 
 void RestoreUnitEnables(GlContext& ctx, const EnableState& saved) {
-  EnableState& enables = ctx.enables;
+  EnableState& enables = *ctx.enables;
   enables.TexCoordUnitEnables = saved.TexCoordUnitEnables;
   enables.TexImageUnitEnables = saved.TexImageUnitEnables;
 
@@ -66,11 +69,11 @@ void RestoreUnitEnables(GlContext& ctx, const EnableState& saved) {
 }  // namespace
 
 void SaveTextures(GlContext& ctx, AttribEntry& entry) {
-  const TextureState& state = ctx.texture;
+  const TextureState& state = *ctx.texture;
   SavedTextures& saved = entry.textures;
   saved.activeUnit = state.ActiveTextureUnit;
-  saved.matrixUnit = ctx.transform.TextureMatrixUnit;
-  saved.imageUnits = ctx.limits.MaxTextureImageUnits;
+  saved.matrixUnit = ctx.transform->TextureMatrixUnit;
+  saved.imageUnits = ctx.limits->MaxTextureImageUnits;
   saved.unitKeyA = state.unitKeyA;
   saved.unitKeyB = state.unitKeyB;
 
@@ -87,17 +90,17 @@ void RestoreTextures(GlContext& ctx, const AttribEntry& entry) {
   const SavedTextures& saved = entry.textures;
   for (uint32_t unit = saved.imageUnits; unit-- > 0;) {
     RestoreBindings(ctx, unit, saved.units[unit]);
-    RestoreEnvironment(ctx.texture, unit, saved);
-    CallIfSet(ctx.layer.SetTextureLodBias, ctx, ctx.texture.units[unit].env);
+    RestoreEnvironment(*ctx.texture, unit, saved);
+    CallIfSet(ctx.layer.SetTextureLodBias, ctx, ctx.texture->units[unit].env);
   }
   RestoreUnitEnables(ctx, entry.enables);
-  ctx.texture.ActiveTextureUnit = saved.activeUnit;
-  ctx.transform.TextureMatrixUnit = saved.matrixUnit;
+  ctx.texture->ActiveTextureUnit = saved.activeUnit;
+  ctx.transform->TextureMatrixUnit = saved.matrixUnit;
   CoreSelectMatrixStack(ctx);
 
-  CoreMarkTextureUnitsEdited(ctx, LowBits(ctx.limits.MaxActiveTextureUnits));
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits.MaxActiveTextureUnits));
-  CoreMarkTexGenUnits(ctx, LowBits(ctx.limits.MaxTextureCoordUnits));
+  CoreMarkTextureUnitsEdited(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
+  CoreMarkTexGenUnits(ctx, LowBits(ctx.limits->MaxTextureCoordUnits));
   CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
 }
 

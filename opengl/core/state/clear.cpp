@@ -7,6 +7,12 @@
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/store/call_cache.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -16,11 +22,11 @@ constexpr GLbitfield kClearableBuffers = GL_COLOR_BUFFER_BIT | GL_ACCUM_BUFFER_B
 
 // After a swap the layer would restore the samples of the back buffer, which this clear is about to overwrite.
 void DropNeedlessSwapUpdate(GlContext& ctx, GLbitfield mask) {
-  const GLenum buffer = ctx.drawBuffers.resolved[0];
+  const GLenum buffer = ctx.drawBuffers->resolved[0];
   const bool clearsBack = (mask & GL_COLOR_BUFFER_BIT) && (buffer == GL_BACK || buffer == GL_FRONT_AND_BACK);
   if (clearsBack && ctx.drawable->supersample.Interleaved() && ctx.hooks.UpdateSwapState &&
       !ctx.settings.forceSoftware) {
-    ctx.validation.DirtyB.Clear(DirtyBitB::kSwap);
+    ctx.validation->DirtyB.Clear(DirtyBitB::kSwap);
   }
 }
 
@@ -30,8 +36,8 @@ bool CanClearInOnePass(const GlContext& ctx, GLbitfield mask) {
   const bool ownsScreen = drawable.flip.fullScreen && !drawable.supersample.Interleaved();
   if (drawable.depth->isPrivate || drawable.flip.pageFlipMode || !ownsScreen) return false;
 
-  const GLenum buffer = ctx.drawBuffers.resolved[0];
-  return ctx.drawBuffers.DrawBufferMask == 1 &&
+  const GLenum buffer = ctx.drawBuffers->resolved[0];
+  return ctx.drawBuffers->DrawBufferMask == 1 &&
          (buffer == GL_FRONT || (buffer == GL_BACK && !ctx.settings.forceSoftware));
 }
 
@@ -44,36 +50,36 @@ void ClearColorRecords(GlContext& ctx, GLenum buffer) {
 
 // The clear procedures look at the draw buffer, so each half is made to be the only one for a while.
 void ClearHalf(GlContext& ctx, GLenum half, SwColorBufferRecord& record) {
-  ctx.drawBuffers.resolved[0] = half;
-  ctx.surfaces.DrawSurfaces[0] = ctx.surfaces.ActiveColorBuffer = &record;
+  ctx.drawBuffers->resolved[0] = half;
+  ctx.surfaces->DrawSurfaces[0] = ctx.surfaces->ActiveColorBuffer = &record;
   ClearColorRecords(ctx, half);
 }
 
 void ClearFrontAndBack(GlContext& ctx) {
-  ctx.procs.FlushContext(ctx);
-  ctx.surfaces.DrawFrontAndBack = false;
-  ClearHalf(ctx, GL_FRONT, ctx.buffers.frontLeft);
-  ctx.procs.FlushContext(ctx);
+  ctx.procs->FlushContext(ctx);
+  ctx.surfaces->DrawFrontAndBack = false;
+  ClearHalf(ctx, GL_FRONT, ctx.buffers->frontLeft);
+  ctx.procs->FlushContext(ctx);
 
   // No other window covers any part of a private back buffer.
-  uint32_t& rasterFlags = ctx.pipeline.RasterFlags[0];
+  uint32_t& rasterFlags = ctx.pipeline->RasterFlags[0];
   const uint32_t savedFlags = rasterFlags;
   if (ctx.drawable->backLeft->isPrivate) rasterFlags &= ~RASTER_CLIP_TO_VISIBLE;
-  ClearHalf(ctx, GL_BACK, ctx.buffers.backLeft);
+  ClearHalf(ctx, GL_BACK, ctx.buffers->backLeft);
   rasterFlags = savedFlags;
-  ctx.procs.FlushContext(ctx);
+  ctx.procs->FlushContext(ctx);
 
-  ctx.drawBuffers.resolved[0] = GL_FRONT_AND_BACK;
-  ctx.surfaces.DrawFrontAndBack = true;
-  ctx.procs.FlushContext(ctx);
+  ctx.drawBuffers->resolved[0] = GL_FRONT_AND_BACK;
+  ctx.surfaces->DrawFrontAndBack = true;
+  ctx.procs->FlushContext(ctx);
 }
 
 // Answers whether the engine has been flushed for an auxiliary buffer.
 bool ClearColor(GlContext& ctx) {
   const bool frontOnly = ctx.drawable->settings.backToFront;
   bool flushed = false;
-  for (const GLenum buffer : ctx.drawBuffers.resolved) {
-    if (buffer >= GL_AUX0 && !std::exchange(flushed, true)) ctx.procs.FlushContext(ctx);
+  for (const GLenum buffer : ctx.drawBuffers->resolved) {
+    if (buffer >= GL_AUX0 && !std::exchange(flushed, true)) ctx.procs->FlushContext(ctx);
 
     if (frontOnly && (buffer == GL_BACK || buffer == GL_FRONT_AND_BACK)) {
       ClearColorRecords(ctx, GL_FRONT);
@@ -87,14 +93,14 @@ bool ClearColor(GlContext& ctx) {
 }
 
 void ClearDepthAndStencil(GlContext& ctx, GLbitfield mask) {
-  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format.hasDepth && ctx.depth.writeMask;
-  const bool stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.format.hasStencil && ctx.stencil.writeMask;
+  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format.hasDepth && ctx.depth->writeMask;
+  const bool stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.format.hasStencil && ctx.stencil->writeMask;
   const uint32_t wanted = (depth ? SW_ACCESS_DEPTH : 0) | (stencil ? SW_ACCESS_STENCIL : 0);
   if (ctx.layer.Clear && !ctx.settings.forceSoftware && (wanted & ctx.drawable->validBuffers)) {
     return ctx.layer.Clear(ctx, mask);
   }
-  if (stencil) CallIfSet(ctx.buffers.stencil.ClearBuffer, ctx.buffers.stencil);
-  if (depth) CallIfSet(ctx.buffers.depth.ClearBuffer, ctx.buffers.depth);
+  if (stencil) CallIfSet(ctx.buffers->stencil.ClearBuffer, ctx.buffers->stencil);
+  if (depth) CallIfSet(ctx.buffers->depth.ClearBuffer, ctx.buffers->depth);
 }
 
 void ClearBuffers(GlContext& ctx, GLbitfield mask) {
@@ -104,8 +110,8 @@ void ClearBuffers(GlContext& ctx, GLbitfield mask) {
   }
   const bool flushed = (mask & GL_COLOR_BUFFER_BIT) && ClearColor(ctx);
   if ((mask & GL_ACCUM_BUFFER_BIT) && ctx.format.hasAccum) {
-    if (!flushed) ctx.procs.FlushContext(ctx);
-    CallIfSet(ctx.buffers.accum.ClearAccumBuffer, ctx.buffers.accum);
+    if (!flushed) ctx.procs->FlushContext(ctx);
+    CallIfSet(ctx.buffers->accum.ClearAccumBuffer, ctx.buffers->accum);
   }
   ClearDepthAndStencil(ctx, mask);
 }
@@ -117,13 +123,13 @@ void CoreClear(GLbitfield mask) {
   if (mask & GL_ACCUM_BUFFER_BIT) CoreRequireAccumBuffer(ctx);
   if (RefusedInsidePrimitive(ctx)) return;
 
-  if (ctx.validation.BeginMode == BeginState::kNeedsValidation) {
+  if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     DropNeedlessSwapUpdate(ctx, mask);
     CoreValidateIfPending(ctx);
     return ctx.immediate.glClear(mask);
   }
   if (mask & ~kClearableBuffers) return IcdSetGlError(GL_INVALID_VALUE);
-  if (ctx.feedback.RenderMode != GL_RENDER) return;
+  if (ctx.feedback->RenderMode != GL_RENDER) return;
   DlAdvanceCallListCache(ctx);
   if (!ctx.settings.NoClearSetting) ClearBuffers(ctx, mask);
 }

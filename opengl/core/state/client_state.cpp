@@ -1,8 +1,12 @@
 // glEnableClientState and glDisableClientState.
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -26,7 +30,7 @@ template <bool kOn>
 void CoreSwitchClientState(GLenum array) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  VertexArrayState& arrays = ctx.arrays;
+  VertexArrayState& arrays = *ctx.arrays;
   if (array == GL_INDEX_ARRAY) {
     arrays.IndexArray.enabled = kOn;
     return;
@@ -34,14 +38,14 @@ void CoreSwitchClientState(GLenum array) {
 
   const auto slot = SlotOf(arrays, array);
   if (!slot) return IcdSetGlError(GL_INVALID_ENUM);
-  if (array == GL_TEXTURE_COORD_ARRAY && arrays.ClientActiveTexture >= ctx.limits.MaxTextureCoordUnits) {
+  if (array == GL_TEXTURE_COORD_ARRAY && arrays.ClientActiveTexture >= ctx.limits->MaxTextureCoordUnits) {
     return IcdSetGlError(GL_INVALID_OPERATION);
   }
 
   uint32_t bits = ArrayBit(*slot);
   if (array == GL_WEIGHT_ARRAY_ARB) {
-    bits = LowBits(kOn ? ctx.vertexBlend.VertexUnitCount : kVertexUnitSlots) << kWeightArray;
-    ctx.enables.EnableFlags2.Set(Enable2::kWeightArray, kOn);
+    bits = LowBits(kOn ? ctx.vertexBlend->VertexUnitCount : kVertexUnitSlots) << kWeightArray;
+    ctx.enables->EnableFlags2.Set(Enable2::kWeightArray, kOn);
   }
   if (((arrays.EnabledArrays & bits) != 0) == kOn) return;
 
@@ -53,11 +57,11 @@ void CoreSwitchClientState(GLenum array) {
 }  // namespace
 
 std::optional<bool> CoreIsArrayEnabled(const GlContext& ctx, GLenum array) {
-  if (array == GL_INDEX_ARRAY) return ctx.arrays.IndexArray.enabled;
-  if (array == GL_WEIGHT_ARRAY_ARB) return ctx.enables.Has(Enable2::kWeightArray);
-  const auto slot = SlotOf(ctx.arrays, array);
+  if (array == GL_INDEX_ARRAY) return ctx.arrays->IndexArray.enabled;
+  if (array == GL_WEIGHT_ARRAY_ARB) return ctx.enables->Has(Enable2::kWeightArray);
+  const auto slot = SlotOf(*ctx.arrays, array);
   if (!slot) return std::nullopt;
-  return HasBit(ctx.arrays.EnabledArrays, *slot);
+  return HasBit(ctx.arrays->EnabledArrays, *slot);
 }
 
 void InstallClientStateEntries(DispatchTable& table) {

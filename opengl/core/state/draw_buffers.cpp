@@ -5,12 +5,18 @@
 #include <span>
 #include <utility>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -68,10 +74,10 @@ std::optional<DrawBufferState> ResolveAll(const GlContext& ctx, std::span<const 
 }
 
 void StoreDrawBuffers(GlContext& ctx, const DrawBufferState& state) {
-  ctx.drawBuffers = state;
-  CoreStoreColorMask(ctx, ctx.colorBuffer.savedColorMask);
+  *ctx.drawBuffers = state;
+  CoreStoreColorMask(ctx, ctx.colorBuffer->savedColorMask);
 
-  Flags<RasterFeature>& features = ctx.features.RasterFeatureWord;
+  Flags<RasterFeature>& features = ctx.features->RasterFeatureWord;
   features.Clear(RasterFeature::kDrawBuffers);
   features |= Flags<RasterFeature>::FromWord(state.DrawBufferMask << kRasterFeatureDrawBufferShift);
 }
@@ -80,10 +86,10 @@ bool NamesFrontLeft(GLenum mode) { return (NamedBuffers(mode) & SW_ACCESS_FRONT_
 
 void SwitchDrawBuffers(GlContext& ctx, const DrawBufferState& state) {
   if (ctx.drawable) {
-    ctx.procs.FlushContext(ctx);
+    ctx.procs->FlushContext(ctx);
     if (std::ranges::any_of(state.requested, NamesFrontLeft)) KifAllocBackBuffer(*ctx.drawable);
   }
-  const bool maskChanges = !ctx.drawBuffers.DrawBufferMask || !state.DrawBufferMask;
+  const bool maskChanges = !ctx.drawBuffers->DrawBufferMask || !state.DrawBufferMask;
   StoreDrawBuffers(ctx, state);
   if (maskChanges) CoreMarkDirty(ctx, DirtyBitB::kColorMask);
   CoreMarkDirty(ctx, DirtyBitA::kGeneral, DirtyBitB::kBufferSelection, DirtyBitA::kDrawBuffer,
@@ -92,7 +98,7 @@ void SwitchDrawBuffers(GlContext& ctx, const DrawBufferState& state) {
 
 // False when the pixel format has no such buffer.
 bool SetSingleDrawBuffer(GlContext& ctx, GLenum mode) {
-  if (mode == ctx.drawBuffers.requested[0] && ctx.drawBuffers.DrawBufferMask == 1) return true;
+  if (mode == ctx.drawBuffers->requested[0] && ctx.drawBuffers->DrawBufferMask == 1) return true;
   if (ctx.drawable && ctx.layer.SetDrawBufferFrontAndBack && ctx.layer.SetDrawBufferFrontAndBack(ctx, mode))
     return true;
 
@@ -105,7 +111,7 @@ bool SetSingleDrawBuffer(GlContext& ctx, GLenum mode) {
 
 bool SetSeveralDrawBuffers(GlContext& ctx, std::span<const GLenum> modes) {
   const auto state = ResolveAll(ctx, modes);
-  if (state && state->requested != ctx.drawBuffers.requested) SwitchDrawBuffers(ctx, *state);
+  if (state && state->requested != ctx.drawBuffers->requested) SwitchDrawBuffers(ctx, *state);
   return state.has_value();
 }
 
@@ -118,7 +124,7 @@ void CoreDrawBuffer(GLenum mode) {
 void CoreDrawBuffersZRV(GLsizei count, const GLenum* buffers) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (count <= 0 || std::cmp_greater(count, ctx.limits.MaxDrawBuffers)) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (count <= 0 || std::cmp_greater(count, ctx.limits->MaxDrawBuffers)) return IcdSetGlError(GL_INVALID_OPERATION);
 
   const std::span modes(buffers, count);
   const auto namesSeveral = [](GLenum mode) { return std::popcount(NamedBuffers(mode)) > 1; };
@@ -144,12 +150,12 @@ uint32_t AccessibleBuffers(GlContext& ctx, uint32_t buffers) {
 }
 
 void SelectDrawSurfaces(GlContext& ctx) {
-  SurfaceSelection& surfaces = ctx.surfaces;
+  SurfaceSelection& surfaces = *ctx.surfaces;
   surfaces.DrawFrontAndBack = false;
   surfaces.DrawSurfaceMask = surfaces.DrawAccessMask = 0;
 
   for (size_t i = 0; i < kDrawBufferSlots; ++i) {
-    const GLenum resolved = ctx.drawBuffers.resolved[i];
+    const GLenum resolved = ctx.drawBuffers->resolved[i];
     const uint32_t buffers = CoreBuffersOf(ctx, resolved);
     const uint32_t accessible = AccessibleBuffers(ctx, buffers);
     const uint32_t main = MainBufferOf(resolved, buffers);
@@ -166,9 +172,9 @@ void SelectDrawSurfaces(GlContext& ctx) {
 }
 
 void SelectReadSurface(GlContext& ctx) {
-  const uint32_t named = NamedBuffers(ctx.pixel.read.effectiveReadBuffer);
-  ctx.surfaces.ReadSurfaceBit = named & -named;
-  if (named) ctx.surfaces.ReadSurface = &CoreColorRecordOf(ctx, ctx.surfaces.ReadSurfaceBit);
+  const uint32_t named = NamedBuffers(ctx.pixel->read.effectiveReadBuffer);
+  ctx.surfaces->ReadSurfaceBit = named & -named;
+  if (named) ctx.surfaces->ReadSurface = &CoreColorRecordOf(ctx, ctx.surfaces->ReadSurfaceBit);
 }
 
 // The draw-buffer pair visits only the buffers of DrawAccessMask, so one pair serves every selection.
@@ -210,18 +216,18 @@ uint32_t CoreBuffersOf(const GlContext& ctx, GLenum resolved) {
 
 SwColorBufferRecord& CoreColorRecordOf(GlContext& ctx, uint32_t buffer) {
   switch (buffer) {
-    case SW_ACCESS_FRONT_LEFT: return ctx.buffers.frontLeft;
-    case SW_ACCESS_FRONT_RIGHT: return ctx.buffers.frontRight;
-    case SW_ACCESS_BACK_LEFT: return ctx.buffers.backLeft;
-    case SW_ACCESS_BACK_RIGHT: return ctx.buffers.backRight;
-    default: return ctx.buffers.aux[std::countr_zero(buffer / SW_ACCESS_AUX0)];
+    case SW_ACCESS_FRONT_LEFT: return ctx.buffers->frontLeft;
+    case SW_ACCESS_FRONT_RIGHT: return ctx.buffers->frontRight;
+    case SW_ACCESS_BACK_LEFT: return ctx.buffers->backLeft;
+    case SW_ACCESS_BACK_RIGHT: return ctx.buffers->backRight;
+    default: return ctx.buffers->aux[std::countr_zero(buffer / SW_ACCESS_AUX0)];
   }
 }
 
 void CoreSelectDrawBuffers(GlContext& ctx) {
   SelectDrawSurfaces(ctx);
   SelectReadSurface(ctx);
-  InstallAccessProcs(ctx.procs);
+  InstallAccessProcs(*ctx.procs);
 }
 
 void InstallDrawBufferEntries(DispatchTable& table) {

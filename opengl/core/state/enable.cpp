@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <concepts>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
@@ -11,6 +12,12 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/eval_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -28,7 +35,7 @@ void Marks(GlContext& ctx, bool) {
 
 template <auto... kGroups>
 void MarksAdvancedFeature(GlContext& ctx, bool on) {
-  if (on) ctx.features.OnlySimpleFeaturesUsed = false;
+  if (on) ctx.features->OnlySimpleFeaturesUsed = false;
   CoreMarkDirty(ctx, kGroups...);
 }
 
@@ -56,7 +63,7 @@ void SwitchLighting(GlContext& ctx, bool on) {
     CoreMarkDirty(ctx, A::kLighting);
     CoreReapplyCurrentColor(ctx);
   }
-  ctx.validation.DirtyLightingParts |= LightingPart::kModel;
+  ctx.validation->DirtyLightingParts |= LightingPart::kModel;
   CoreUpdateMaterialShortcut(ctx);
   CoreUpdateColorDispatch(ctx);
 }
@@ -64,7 +71,7 @@ void SwitchLighting(GlContext& ctx, bool on) {
 void SwitchColorMaterial(GlContext& ctx, bool on) {
   CoreMarkDirty(ctx, A::kLighting);
   // While the hardware lights, the last colour may not have reached the material yet.
-  if (!on && ctx.settings.FastTclEnabled && !ctx.path.SoftwareTransformActive) {
+  if (!on && ctx.settings.FastTclEnabled && !ctx.path->SoftwareTransformActive) {
     CoreMarkDirty(ctx, A::kMaterial);
     CoreReapplyCurrentColor(ctx);
   }
@@ -78,7 +85,7 @@ void SwitchFog(GlContext& ctx, bool) { CoreUpdateFixedFog(ctx); }
 
 void SwitchVertexBlend(GlContext& ctx, bool) {
   CoreMarkDirty(ctx, A::kVertexBlend);
-  if (ctx.enables.Has(Enable::kLighting)) CoreMarkDirty(ctx, A::kLighting);
+  if (ctx.enables->Has(Enable::kLighting)) CoreMarkDirty(ctx, A::kLighting);
   CoreMarkDirty(ctx, A::kGeneral);
 }
 
@@ -88,7 +95,7 @@ void SwitchColorSum(GlContext& ctx, bool) {
 }
 
 void SwitchVertexShading(GlContext& ctx, bool) {
-  Flags<Enable2>& flags = ctx.enables.EnableFlags2;
+  Flags<Enable2>& flags = ctx.enables->EnableFlags2;
   flags.Set(Enable2::kVertexShading, flags.Any({Enable2::kVertexProgram, Enable2::kVertexShader}));
   ProgSelectCurrentShader(ctx);
   CoreUpdateRasterFeatures(ctx);
@@ -112,31 +119,31 @@ void MirrorTargets(EnableState& enables, uint32_t unit) {
 }
 
 void SwitchFragmentProgram(GlContext& ctx, bool on) {
-  ctx.fixedFunctionKey.state.Set(FixedFunctionBit::kFragmentProgram, on);
+  ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kFragmentProgram, on);
   ProgFollowFragmentEnables(ctx);
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   if (!on) {
-    for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) MirrorTargets(ctx.enables, unit);
-    MarkUnitsSwitched(ctx, LowBits(ctx.limits.MaxActiveTextureUnits));
+    for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) MirrorTargets(*ctx.enables, unit);
+    MarkUnitsSwitched(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
   }
   CoreMarkDirty(ctx, A::kGeneral);
 }
 
 void SwitchFragmentShader(GlContext& ctx, bool) {
-  if (!ctx.enables.Has(Enable2::kFragmentProgram)) CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
+  if (!ctx.enables->Has(Enable2::kFragmentProgram)) CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
   ProgFollowFragmentShaderEnable(ctx);
   CoreMarkDirty(ctx, A::kGeneral);
 }
 
-void SwitchTexGen(GlContext& ctx, bool) { CoreMarkTexGenUnits(ctx, 1u << ctx.texture.ActiveTextureUnit); }
+void SwitchTexGen(GlContext& ctx, bool) { CoreMarkTexGenUnits(ctx, 1u << ctx.texture->ActiveTextureUnit); }
 
 // A fragment program names its own targets, so the enables mean nothing to the vertex side while one is on.
 template <bool kGeneratesWithNormals = false>
 void SwitchTextureTarget(GlContext& ctx, bool on) {
-  const uint32_t unit = ctx.texture.ActiveTextureUnit;
-  const bool fixedPath = !ctx.enables.Has(Enable2::kFragmentProgram);
-  if (fixedPath) MirrorTargets(ctx.enables, unit);
-  if (on) ctx.features.EnabledUnitLimit = std::max(ctx.features.EnabledUnitLimit, unit + 1);
+  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  const bool fixedPath = !ctx.enables->Has(Enable2::kFragmentProgram);
+  if (fixedPath) MirrorTargets(*ctx.enables, unit);
+  if (on) ctx.features->EnabledUnitLimit = std::max(ctx.features->EnabledUnitLimit, unit + 1);
   if (!on && !fixedPath) return;
 
   if (kGeneratesWithNormals) CoreMarkDirty(ctx, A::kLighting);
@@ -215,17 +222,17 @@ const Capability<Bit>* Find(const Capability<Bit> (&table)[kCount], GLenum name)
 
 // Null when the active unit has no such word.
 Flags<UnitEnable>* ActiveUnitWord(GlContext& ctx, UnitEnable bit) {
-  const uint32_t unit = ctx.texture.ActiveTextureUnit;
+  const uint32_t unit = ctx.texture->ActiveTextureUnit;
   if (Flags(bit).Has(UnitEnable::kAnyGen)) {
-    return unit < ctx.limits.MaxTextureCoordUnits ? &ctx.enables.TexCoordUnitEnables[unit] : nullptr;
+    return unit < ctx.limits->MaxTextureCoordUnits ? &ctx.enables->TexCoordUnitEnables[unit] : nullptr;
   }
-  return unit < ctx.limits.MaxTextureImageUnits ? &ctx.enables.TexImageUnitEnables[unit] : nullptr;
+  return unit < ctx.limits->MaxTextureImageUnits ? &ctx.enables->TexImageUnitEnables[unit] : nullptr;
 }
 
 // Finds where a capability is kept and calls visit(word, bit, react); records the error when it is nowhere.
 template <typename Visitor>
 void VisitCapability(GlContext& ctx, GLenum name, Visitor visit) {
-  EnableState& enables = ctx.enables;
+  EnableState& enables = *ctx.enables;
   if (const auto* row = Find(kCapabilities, name)) return visit(enables.EnableFlags, row->bit, row->react);
   if (const auto* row = Find(kUnitCapabilities, name)) {
     Flags<UnitEnable>* word = ActiveUnitWord(ctx, row->bit);
@@ -270,7 +277,7 @@ void Store(Word& word, uint32_t bit, bool on) {
 bool IsClassicArray(GLenum name) { return name >= GL_VERTEX_ARRAY && name <= GL_EDGE_FLAG_ARRAY; }
 
 void SwitchOcclusionTest(GlContext& ctx, bool on) {
-  if (on == ctx.features.occlusionTestActive) return;
+  if (on == ctx.features->occlusionTestActive) return;
   CallIfSet(on ? ctx.layer.BeginOcclusionTest : ctx.layer.EndOcclusionTest, ctx);
 }
 
@@ -300,33 +307,33 @@ GLboolean CoreIsEnabled(GLenum capability) {
 }
 
 std::optional<bool> CoreReadCapability(GlContext& ctx, GLenum capability) {
-  if (capability == GL_OCCLUSION_TEST_HP) return ctx.features.occlusionTestActive;
+  if (capability == GL_OCCLUSION_TEST_HP) return ctx.features->occlusionTestActive;
   std::optional<bool> enabled = CoreIsArrayEnabled(ctx, capability);
   if (!enabled) VisitCapability(ctx, capability, [&](auto& word, auto bit, auto) { enabled = IsSet(word, bit); });
   return enabled;
 }
 
 void CoreUpdateRasterFeatures(GlContext& ctx) {
-  EnableState& enables = ctx.enables;
+  EnableState& enables = *ctx.enables;
   enables.EnableFlags.Set(Enable::kFixedFog, enables.Has(Enable::kFog) && !enables.Has(Enable2::kFragmentProgram));
 
   const bool lit = enables.Has(Enable::kLighting);
   const bool twoSidedProgram = enables.EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramTwoSide});
-  Flags<RasterFeature>& features = ctx.features.RasterFeatureWord;
+  Flags<RasterFeature>& features = ctx.features->RasterFeatureWord;
   features.Set(RasterFeature::kFog, enables.Has(Enable::kFixedFog));
-  features.Set(RasterFeature::kTwoSidedColor, (lit && ctx.lighting.TwoSidedLighting) || twoSidedProgram);
-  features.Set(RasterFeature::kColorSum, (lit && ctx.lighting.SeparateSpecular) || enables.Has(Enable::kColorSum));
+  features.Set(RasterFeature::kTwoSidedColor, (lit && ctx.lighting->TwoSidedLighting) || twoSidedProgram);
+  features.Set(RasterFeature::kColorSum, (lit && ctx.lighting->SeparateSpecular) || enables.Has(Enable::kColorSum));
 }
 
 // Fog and the secondary colour travel together, so fog changes what lighting has to deliver.
 void CoreUpdateFixedFog(GlContext& ctx) {
-  const EnableState& enables = ctx.enables;
+  const EnableState& enables = *ctx.enables;
   const bool before = enables.Has(Enable::kFixedFog);
   CoreUpdateRasterFeatures(ctx);
   if (enables.Has(Enable::kFixedFog) == before) return;
 
   CoreMarkDirty(ctx, A::kFog);
-  if (ctx.path.SoftwareTransformActive) CoreMarkDirty(ctx, A::kGeneral);  // the vertices need a fog factor
+  if (ctx.path->SoftwareTransformActive) CoreMarkDirty(ctx, A::kGeneral);  // the vertices need a fog factor
   if (enables.EnableFlags.Any({Enable::kColorSum, Enable::kLighting}) ||
       enables.EnableFlags2.Any({Enable2::kFragmentShaderInForce, Enable2::kCombinerSecondaryColor})) {
     CoreMarkDirty(ctx, A::kLighting);
@@ -336,10 +343,10 @@ void CoreUpdateFixedFog(GlContext& ctx) {
 
 void CoreUpdateColorDispatch(GlContext& ctx) {
   const bool hardwareTransforms =
-      ctx.settings.FastTclEnabled && !ctx.path.SoftwareTransformActive && !ctx.path.ForceSoftwareTransform;
+      ctx.settings.FastTclEnabled && !ctx.path->SoftwareTransformActive && !ctx.path->ForceSoftwareTransform;
   if (!hardwareTransforms || !ctx.layer.InstallColorDispatch) return;
 
-  const bool lit = ctx.enables.EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial});
+  const bool lit = ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial});
   if (StoreIfChanged(ctx.immediate.litColorWord, lit)) ctx.layer.InstallColorDispatch(ctx, true);
 }
 

@@ -4,22 +4,24 @@
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {
 
 void StoreFogColor(GlContext& ctx, const Color& color) {
-  FogState& fog = ctx.fog;
+  FogState& fog = *ctx.fog;
   CoreScaleClampColor(ctx, fog.color, color.data());
   for (Channel channel : {kRed, kGreen, kBlue}) {
-    const float unscaled = fog.color[channel] * ctx.scaling.InverseColorScale[channel];
-    fog.bufferColor[channel] = fog.color[channel] * ctx.scaling.bufferScale[channel];
+    const float unscaled = fog.color[channel] * ctx.scaling->InverseColorScale[channel];
+    fog.bufferColor[channel] = fog.color[channel] * ctx.scaling->bufferScale[channel];
     fog.colorBytes[channel] = SaturatingCast<uint8_t>(unscaled * UINT8_MAX);
   }
 }
 
 GLenum StoreFogScalar(GlContext& ctx, GLenum name, float value) {
-  FogState& fog = ctx.fog;
+  FogState& fog = *ctx.fog;
   const uint32_t integer = SaturatingCast<int32_t>(value);
   switch (name) {
     case GL_FOG_INDEX: {

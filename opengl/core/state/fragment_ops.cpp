@@ -7,6 +7,9 @@
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -48,7 +51,7 @@ int16_t MaskStencil(const GlContext& ctx, uint32_t value) {
 
 void MarkStencil(GlContext& ctx, DirtyGroup tables) {
   CoreMarkDirty(ctx, DirtyBitB::kStencil);
-  ctx.validation.DirtyGroups |= tables;
+  ctx.validation->DirtyGroups |= tables;
 }
 
 void CoreAlphaFunc(GLenum function, GLclampf reference) {
@@ -56,24 +59,24 @@ void CoreAlphaFunc(GLenum function, GLclampf reference) {
   if (RefusedInsidePrimitive(ctx)) return;
   if (!IsComparison(function)) return IcdSetGlError(GL_INVALID_ENUM);
 
-  const bool newFunction = StoreIfChanged(ctx.colorBuffer.alphaFunction, function);
-  const bool newReference = StoreIfChanged(ctx.colorBuffer.alphaReference, ClampToUnit(reference));
+  const bool newFunction = StoreIfChanged(ctx.colorBuffer->alphaFunction, function);
+  const bool newReference = StoreIfChanged(ctx.colorBuffer->alphaReference, ClampToUnit(reference));
   if (!newFunction && !newReference) return;
   CoreMarkDirty(ctx, DirtyBitB::kAlphaTest);
-  ctx.validation.DirtyGroups |= DirtyGroup::kAlphaTest;
+  ctx.validation->DirtyGroups |= DirtyGroup::kAlphaTest;
 }
 
 void CoreDepthFunc(GLenum function) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (!IsComparison(function)) return IcdSetGlError(GL_INVALID_ENUM);
-  if (StoreIfChanged(ctx.depth.function, function)) CoreMarkDirty(ctx, DirtyBitB::kDepth);
+  if (StoreIfChanged(ctx.depth->function, function)) CoreMarkDirty(ctx, DirtyBitB::kDepth);
 }
 
 void CoreDepthMask(GLboolean flag) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (StoreIfChanged(ctx.depth.writeMask, flag)) CoreMarkDirty(ctx, DirtyBitB::kDepth);
+  if (StoreIfChanged(ctx.depth->writeMask, flag)) CoreMarkDirty(ctx, DirtyBitB::kDepth);
 }
 
 void CoreStencilFuncSeparateZRV(GLenum front, GLenum back, GLint reference, GLuint mask) {
@@ -81,7 +84,7 @@ void CoreStencilFuncSeparateZRV(GLenum front, GLenum back, GLint reference, GLui
   if (RefusedInsidePrimitive(ctx)) return;
   if (!IsComparison(front) || !IsComparison(back)) return IcdSetGlError(GL_INVALID_ENUM);
 
-  StencilState& stencil = ctx.stencil;
+  StencilState& stencil = *ctx.stencil;
   stencil.faces[kFrontFace].function = front;
   stencil.faces[kBackFace].function = back;
   stencil.reference = static_cast<int16_t>(std::clamp<GLint>(reference, 0, LowBits(ctx.format.stencilBits)));
@@ -96,7 +99,7 @@ void CoreStencilFunc(GLenum function, GLint reference, GLuint mask) {
 void CoreStencilMask(GLuint mask) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ctx.stencil.writeMask = MaskStencil(ctx, mask);
+  ctx.stencil->writeMask = MaskStencil(ctx, mask);
   MarkStencil(ctx, DirtyGroup::kStencilTest);
 }
 
@@ -107,7 +110,7 @@ void CoreStencilOpSeparateZRV(GLenum faces, GLenum fail, GLenum depthFail, GLenu
     return IcdSetGlError(GL_INVALID_ENUM);
   }
   for (Face face : FacesOf(faces)) {
-    StencilFaceState& state = ctx.stencil.faces[face];
+    StencilFaceState& state = ctx.stencil->faces[face];
     state = {state.function, fail, depthFail, depthPass};
   }
   MarkStencil(ctx, DirtyGroup::kStencilOps);
@@ -121,7 +124,7 @@ void CoreBlendFunc(GLenum source, GLenum destination) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (!AreBlendFactors(ctx, source, destination)) return IcdSetGlError(GL_INVALID_ENUM);
-  if (StoreIfChanged(ctx.colorBuffer.blendFactors, {source, destination, source, destination})) {
+  if (StoreIfChanged(ctx.colorBuffer->blendFactors, {source, destination, source, destination})) {
     CoreMarkDirty(ctx, DirtyBitB::kBlend);
   }
 }
@@ -133,7 +136,7 @@ void CoreBlendFuncSeparate(GLenum sourceRgb, GLenum destinationRgb, GLenum sourc
   if (!AreBlendFactors(ctx, sourceRgb, destinationRgb) || !AreBlendFactors(ctx, sourceAlpha, destinationAlpha)) {
     return IcdSetGlError(GL_INVALID_ENUM);
   }
-  ctx.colorBuffer.blendFactors = {sourceRgb, destinationRgb, sourceAlpha, destinationAlpha};
+  ctx.colorBuffer->blendFactors = {sourceRgb, destinationRgb, sourceAlpha, destinationAlpha};
   CoreMarkDirty(ctx, DirtyBitB::kBlend);
 }
 
@@ -144,15 +147,15 @@ void CoreBlendEquationEXT(GLenum mode) {
   constexpr GLenum kEquations[] = {GL_FUNC_ADD, GL_MIN, GL_MAX, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT};
   if (std::ranges::count(kEquations, mode) == 0) return IcdSetGlError(GL_INVALID_ENUM);
 
-  ctx.colorBuffer.blendEquation = mode;
+  ctx.colorBuffer->blendEquation = mode;
   CoreMarkDirty(ctx, DirtyBitB::kBlend);
 }
 
 void CoreBlendColorEXT(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  CoreClampColor(ctx.colorBuffer.blendColor, Color{red, green, blue, alpha}.data());
-  ctx.colorBuffer.blendColorPacked = CorePackColor(ctx.colorBuffer.blendColor);
+  CoreClampColor(ctx.colorBuffer->blendColor, Color{red, green, blue, alpha}.data());
+  ctx.colorBuffer->blendColorPacked = CorePackColor(ctx.colorBuffer->blendColor);
   CoreMarkDirty(ctx, DirtyBitB::kBlend);
 }
 
@@ -160,13 +163,13 @@ void CoreLogicOp(GLenum op) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (op < GL_CLEAR || op > GL_SET) return IcdSetGlError(GL_INVALID_ENUM);
-  if (StoreIfChanged(ctx.colorBuffer.logicOp, op)) CoreMarkDirty(ctx, DirtyBitB::kBlend);
+  if (StoreIfChanged(ctx.colorBuffer->logicOp, op)) CoreMarkDirty(ctx, DirtyBitB::kBlend);
 }
 
 void CoreSampleCoverage(GLclampf value, GLboolean invert) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ctx.multisample = {ClampToUnit(value), invert != GL_FALSE};
+  *ctx.multisample = {ClampToUnit(value), invert != GL_FALSE};
   CoreMarkDirty(ctx, DirtyBitB::kMultisample);
 }
 
@@ -174,23 +177,23 @@ void CoreColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alp
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   const ColorMask mask{red, green, blue, alpha};
-  if (mask == ctx.colorBuffer.savedColorMask) return;
+  if (mask == ctx.colorBuffer->savedColorMask) return;
 
   CoreStoreColorMask(ctx, mask);
-  if (ctx.drawBuffers.DrawBufferMask) CoreMarkDirty(ctx, DirtyBitA::kGeneral, DirtyBitB::kColorMask);
+  if (ctx.drawBuffers->DrawBufferMask) CoreMarkDirty(ctx, DirtyBitA::kGeneral, DirtyBitB::kColorMask);
 }
 
 void CoreIndexMask(GLuint mask) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ctx.colorBuffer.indexMask = mask & LowBits(ctx.format.indexBits);
+  ctx.colorBuffer->indexMask = mask & LowBits(ctx.format.indexBits);
   CoreMarkDirty(ctx, DirtyBitB::kColorMask);
 }
 
 void CoreClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ColorBufferState& state = ctx.colorBuffer;
+  ColorBufferState& state = *ctx.colorBuffer;
   state.unclampedClearColor = {red, green, blue, alpha};
   CoreClampColor(state.clearColor, state.unclampedClearColor.data());
 }
@@ -199,25 +202,25 @@ void CoreClearIndex(GLfloat index) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (ctx.IndexAsColor >= 1) {
-    ctx.colorBuffer.clearIndex = index / static_cast<float>(std::max(LowBits(ctx.format.indexBits), 1u));
+    ctx.colorBuffer->clearIndex = index / static_cast<float>(std::max(LowBits(ctx.format.indexBits), 1u));
     return;
   }
   constexpr uint32_t kFractionBits = 4;
   constexpr float kOne = 1 << kFractionBits;
   const uint32_t fixed = SaturatingCast<int32_t>(index * kOne);
-  ctx.colorBuffer.clearIndex = static_cast<float>(fixed & LowBits(ctx.format.indexBits + kFractionBits)) / kOne;
+  ctx.colorBuffer->clearIndex = static_cast<float>(fixed & LowBits(ctx.format.indexBits + kFractionBits)) / kOne;
 }
 
 void CoreClearDepth(GLclampd depth) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (StoreIfChanged(ctx.depth.clearValue, ClampToUnit(depth))) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  if (StoreIfChanged(ctx.depth->clearValue, ClampToUnit(depth))) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
 }
 
 void CoreClearStencil(GLint value) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (StoreIfChanged(ctx.stencil.clearValue, MaskStencil(ctx, value))) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  if (StoreIfChanged(ctx.stencil->clearValue, MaskStencil(ctx, value))) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
 }
 
 void CoreClearAccum(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
@@ -225,24 +228,24 @@ void CoreClearAccum(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
   if (RefusedInsidePrimitive(ctx)) return;
   Color value{red, green, blue, alpha};
   for (float& channel : value) channel = std::clamp(channel, -1.0f, 1.0f);
-  if (StoreIfChanged(ctx.accum.clearValue, value)) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  if (StoreIfChanged(ctx.accum->clearValue, value)) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
 }
 
 }  // namespace
 
 void CoreStoreColorMask(GlContext& ctx, ColorMask mask) {
-  ctx.colorBuffer.savedColorMask = mask;
-  ctx.colorBuffer.colorMask = ctx.drawBuffers.DrawBufferMask ? mask : ColorMask{};
-  if (mask[kAlpha]) ctx.frame.alphaUntouched = false;
+  ctx.colorBuffer->savedColorMask = mask;
+  ctx.colorBuffer->colorMask = ctx.drawBuffers->DrawBufferMask ? mask : ColorMask{};
+  if (mask[kAlpha]) ctx.frame->alphaUntouched = false;
 }
 
 void CoreBuildAlphaTestTable(GlContext& ctx) {
   constexpr float kHighestLevel = AlphaTestTable::kLevels - 1;
-  AlphaTestTable& table = ctx.alphaTest;
-  table.levelScale = kHighestLevel * ctx.scaling.inverseBufferScale[kAlpha];
-  const auto reference = static_cast<int32_t>(ctx.colorBuffer.alphaReference * kHighestLevel);
+  AlphaTestTable& table = *ctx.alphaTest;
+  table.levelScale = kHighestLevel * ctx.scaling->inverseBufferScale[kAlpha];
+  const auto reference = static_cast<int32_t>(ctx.colorBuffer->alphaReference * kHighestLevel);
   for (int32_t level = 0; level < AlphaTestTable::kLevels; ++level) {
-    table.passes[level] = Compare(ctx.colorBuffer.alphaFunction, level, reference);
+    table.passes[level] = Compare(ctx.colorBuffer->alphaFunction, level, reference);
   }
 }
 

@@ -7,6 +7,10 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,7 +61,7 @@ void CoreBitmap(GLsizei width, GLsizei height, GLfloat xOrigin, GLfloat yOrigin,
     return ctx.immediate.glBitmap(width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
   }
   if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
-  ctx.procs.BitmapProc(ctx, width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
+  ctx.procs->BitmapProc(ctx, width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
 }
 
 void CoreRequireAccumBuffer(GlContext& ctx) {
@@ -77,22 +81,22 @@ void CoreAccum(GLenum op, GLfloat value) {
   const auto slot = AccumSlotOf(op);
   if (!slot) return IcdSetGlError(GL_INVALID_ENUM);
 
-  ctx.procs.FinishContext(ctx);
-  if (ctx.feedback.RenderMode == GL_RENDER) CallIfSet(ctx.buffers.accum.*slot, ctx.buffers.accum, value);
+  ctx.procs->FinishContext(ctx);
+  if (ctx.feedback->RenderMode == GL_RENDER) CallIfSet(ctx.buffers->accum.*slot, ctx.buffers->accum, value);
 }
 
 void CoreFinish() {
   GlContext& ctx = CurrentContext();
-  CoreFinishOrEarlySwap(ctx, ctx.frame.insideSwap);
+  CoreFinishOrEarlySwap(ctx, ctx.frame->insideSwap);
 }
 
 void CoreFinishOrEarlySwap(GlContext& ctx, bool insideSwap) {
   if (RefusedInsidePrimitive(ctx)) return;
-  if (!insideSwap) return ctx.procs.FinishContext(ctx);
+  if (!insideSwap) return ctx.procs->FinishContext(ctx);
 
-  ctx.procs.FlushContext(ctx);
-  ctx.frame.alphaUntouched = !ctx.colorBuffer.colorMask[kAlpha];
-  ctx.frame.EarlySwapFlag = true;
+  ctx.procs->FlushContext(ctx);
+  ctx.frame->alphaUntouched = !ctx.colorBuffer->colorMask[kAlpha];
+  ctx.frame->EarlySwapFlag = true;
   if (!ctx.drawable->settings.earlySwap) return;
   if (HasCapability(kCapsSwapAllDrawables)) {
     IcdSwapAllDrawables();

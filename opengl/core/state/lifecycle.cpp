@@ -14,31 +14,36 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_validation.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
 
 namespace zrv::gl {
 namespace {
 
 void InitWriteMasks(GlContext& ctx) {
-  ctx.colorBuffer.indexMask = LowBits(ctx.format.indexBits);
-  ctx.stencil.valueMask = ctx.stencil.writeMask = static_cast<int16_t>(LowBits(ctx.format.stencilBits));
+  ctx.colorBuffer->indexMask = LowBits(ctx.format.indexBits);
+  ctx.stencil->valueMask = ctx.stencil->writeMask = static_cast<int16_t>(LowBits(ctx.format.stencilBits));
 }
 
 void InitRasterPosition(GlContext& ctx) {
-  if (ctx.format.colorIndex) ctx.current.vertexColor[kRed] = ctx.current.colorIndex;
-  SwVertex& raster = ctx.raster.RasterVertex;
+  if (ctx.format.colorIndex) ctx.current->vertexColor[kRed] = ctx.current->colorIndex;
+  SwVertex& raster = ctx.raster->RasterVertex;
   raster.obj[kW] = raster.clip[kW] = raster.invW = 1.0f;
-  raster.frontColor = ctx.current.vertexColor;
-  raster.texCoord = ctx.current.texCoords;
+  raster.frontColor = ctx.current->vertexColor;
+  raster.texCoord = ctx.current->texCoords;
 }
 
 }  // namespace
 
 void CoreInstallProcs(GlContext& ctx) {
-  ctx.validation.ValidateProc = CoreValidateState;
-  ctx.validation.RestoreDispatchTable = &ctx.immediate;
+  ctx.validation->ValidateProc = CoreValidateState;
+  ctx.validation->RestoreDispatchTable = &ctx.immediate;
 
-  CoreProcSlots& procs = ctx.procs;
+  CoreProcSlots& procs = *ctx.procs;
   procs.CopyContextState = CoreCopyContextState;
   procs.ArenaProcs = {CoreArenaCreate, CoreArenaAlloc, CoreArenaReset, CoreArenaDestroy};
   procs.UpdateWindowClip = CoreUpdateWindowClip;
@@ -55,8 +60,8 @@ bool CoreInitState(GlContext& ctx) {
   InitWriteMasks(ctx);
   CoreInitDrawBuffers(ctx);
   CoreResetPointSizeRange(ctx);
-  ctx.polygonStipple.bytes.fill(UINT8_MAX);
-  ctx.procs.PreparePolygonStipple(ctx);
+  ctx.polygonStipple->bytes.fill(UINT8_MAX);
+  ctx.procs->PreparePolygonStipple(ctx);
   InitRasterPosition(ctx);
   CoreInitLighting(ctx);
   CorePickColorMaterialProc(ctx);

@@ -5,9 +5,15 @@
 #include <optional>
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -27,14 +33,14 @@ void CoreCullFace(GLenum faces) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (FacesOf(faces).empty()) return IcdSetGlError(GL_INVALID_ENUM);
-  if (StoreIfChanged(ctx.polygon.cullFace, faces)) CoreMarkDirty(ctx, DirtyBitA::kPolygon, DirtyBitA::kCull);
+  if (StoreIfChanged(ctx.polygon->cullFace, faces)) CoreMarkDirty(ctx, DirtyBitA::kPolygon, DirtyBitA::kCull);
 }
 
 void CoreFrontFace(GLenum winding) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (winding != GL_CW && winding != GL_CCW) return IcdSetGlError(GL_INVALID_ENUM);
-  if (StoreIfChanged(ctx.polygon.frontFace, winding)) CoreMarkDirty(ctx, DirtyBitA::kCull, DirtyBitA::kPolygon);
+  if (StoreIfChanged(ctx.polygon->frontFace, winding)) CoreMarkDirty(ctx, DirtyBitA::kCull, DirtyBitA::kPolygon);
 }
 
 void CorePolygonMode(GLenum faces, GLenum mode) {
@@ -42,7 +48,7 @@ void CorePolygonMode(GLenum faces, GLenum mode) {
   if (RefusedInsidePrimitive(ctx)) return;
   if (mode < GL_POINT || mode > GL_FILL || FacesOf(faces).empty()) return IcdSetGlError(GL_INVALID_ENUM);
 
-  for (Face face : FacesOf(faces)) ctx.polygon.mode[face] = mode;
+  for (Face face : FacesOf(faces)) ctx.polygon->mode[face] = mode;
   if (mode == GL_POINT) CoreMarkDirty(ctx, DirtyBitA::kPoint);
   if (mode == GL_LINE) CoreMarkDirty(ctx, DirtyBitA::kLine);
   CoreMarkDirty(ctx, DirtyBitA::kPolygon);
@@ -51,8 +57,8 @@ void CorePolygonMode(GLenum faces, GLenum mode) {
 void CorePolygonOffset(GLfloat factor, GLfloat units) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ctx.polygon.offsetFactor = factor;
-  ctx.polygon.offsetUnits = units;
+  ctx.polygon->offsetFactor = factor;
+  ctx.polygon->offsetUnits = units;
   CoreMarkDirty(ctx, DirtyBitA::kPolygon);
 }
 
@@ -74,8 +80,8 @@ void UnpackStipple(const PixelStoreState& store, const GLubyte* bitmap, PolygonS
 void CorePolygonStipple(const GLubyte* bitmap) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  UnpackStipple(ctx.pixel.unpack, bitmap, ctx.polygonStipple);
-  ctx.procs.PreparePolygonStipple(ctx);
+  UnpackStipple(ctx.pixel->unpack, bitmap, *ctx.polygonStipple);
+  ctx.procs->PreparePolygonStipple(ctx);
   CoreMarkDirty(ctx, DirtyBitA::kPolygon);
 }
 
@@ -83,11 +89,11 @@ void CoreLineWidth(GLfloat width) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (!(width > 0.0f)) return IcdSetGlError(GL_INVALID_VALUE);
-  if (!StoreIfChanged(ctx.line.requestedWidth, width)) return;
+  if (!StoreIfChanged(ctx.line->requestedWidth, width)) return;
 
-  const AliasedSizeRange& aliased = ctx.limits.aliasedLineWidth;
-  ctx.line.aliasedWidth = std::clamp(WholePixels(width), aliased.minimum, aliased.maximum);
-  ctx.line.smoothWidth = SmoothSize(width, ctx.limits.smoothLineWidth);
+  const AliasedSizeRange& aliased = ctx.limits->aliasedLineWidth;
+  ctx.line->aliasedWidth = std::clamp(WholePixels(width), aliased.minimum, aliased.maximum);
+  ctx.line->smoothWidth = SmoothSize(width, ctx.limits->smoothLineWidth);
   CoreMarkDirty(ctx, DirtyBitA::kLine);
 }
 
@@ -95,8 +101,8 @@ void CoreLineStipple(GLint factor, GLushort pattern) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   const auto repeat = static_cast<int16_t>(std::clamp(factor, 1, kMaxLineStippleFactor));
-  const bool newFactor = StoreIfChanged(ctx.line.stippleFactor, repeat);
-  const bool newPattern = StoreIfChanged(ctx.line.stipplePattern, pattern);
+  const bool newFactor = StoreIfChanged(ctx.line->stippleFactor, repeat);
+  const bool newPattern = StoreIfChanged(ctx.line->stipplePattern, pattern);
   if (newFactor || newPattern) CoreMarkDirty(ctx, DirtyBitA::kLine);
 }
 
@@ -104,10 +110,10 @@ void CorePointSize(GLfloat size) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (!(size > 0.0f)) return IcdSetGlError(GL_INVALID_VALUE);
-  if (!StoreIfChanged(ctx.point.requestedSize, size)) return;
+  if (!StoreIfChanged(ctx.point->requestedSize, size)) return;
 
-  ctx.point.aliasedSize = WholePixels(size);
-  ctx.point.smoothSize = SmoothSize(size, ctx.limits.smoothPointSize);
+  ctx.point->aliasedSize = WholePixels(size);
+  ctx.point->smoothSize = SmoothSize(size, ctx.limits->smoothPointSize);
   CoreMarkDirty(ctx, DirtyBitA::kPoint);
 }
 
@@ -118,8 +124,8 @@ PointSizeBound BoundOf(float size) {
 // False for a name or a value that is not accepted.
 bool StorePointScalar(GlContext& ctx, GLenum name, float value) {
   if (!(value >= 0.0f)) return false;
-  PointState& point = ctx.point;
-  const AliasedSizeRange& range = ctx.limits.aliasedPointSize;
+  PointState& point = *ctx.point;
+  const AliasedSizeRange& range = ctx.limits->aliasedPointSize;
   const auto enumerant = SaturatingCast<GLenum>(value);
 
   switch (name) {
@@ -157,10 +163,10 @@ void CorePointParameterv(GLenum name, const T* values) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
 
-  PointState& point = ctx.point;
+  PointState& point = *ctx.point;
   std::copy_n(values, point.distanceAttenuation.size(), point.distanceAttenuation.begin());
   point.attenuated = point.distanceAttenuation != PointState{}.distanceAttenuation;
-  ctx.fixedFunctionKey.state.Set(FixedFunctionBit::kPointAttenuation, point.attenuated);
+  ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kPointAttenuation, point.attenuated);
   CoreMarkDirty(ctx, DirtyBitA::kPoint);
 }
 
@@ -168,7 +174,7 @@ void CoreShadeModel(GLenum model) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (model != GL_FLAT && model != GL_SMOOTH) return IcdSetGlError(GL_INVALID_ENUM);
-  if (StoreIfChanged(ctx.lighting.shadeModel, model)) CoreMarkDirty(ctx, DirtyBitB::kColorMask, DirtyBitA::kGeneral);
+  if (StoreIfChanged(ctx.lighting->shadeModel, model)) CoreMarkDirty(ctx, DirtyBitB::kColorMask, DirtyBitA::kGeneral);
 }
 
 struct Hint {
@@ -194,21 +200,21 @@ void CoreHint(GLenum target, GLenum mode) {
   const Hint* hint = std::ranges::find(kHints, target, &Hint::target);
   if (mode < GL_DONT_CARE || mode > GL_NICEST || hint == std::end(kHints)) return IcdSetGlError(GL_INVALID_ENUM);
 
-  ctx.hints.*hint->mode = mode;
+  (*ctx.hints).*hint->mode = mode;
   if (hint->group) CoreMarkDirty(ctx, *hint->group);
 }
 
 }  // namespace
 
 void CorePackPolygonStipple(GlContext& ctx) {
-  const uint8_t* bytes = ctx.polygonStipple.bytes.data();
-  for (uint32_t& row : ctx.polygonStipple.rows) {
+  const uint8_t* bytes = ctx.polygonStipple->bytes.data();
+  for (uint32_t& row : ctx.polygonStipple->rows) {
     for (size_t i = 0; i < sizeof row; ++i) row = row << 8 | *bytes++;
   }
 }
 
 void CoreResetPointSizeRange(GlContext& ctx) {
-  ctx.point.maximum = BoundOf(static_cast<float>(ctx.limits.aliasedPointSize.maximum));
+  ctx.point->maximum = BoundOf(static_cast<float>(ctx.limits->aliasedPointSize.maximum));
 }
 
 void InstallRasterEntries(DispatchTable& table) {

@@ -1,6 +1,9 @@
 #include "opengl/core/state/state_change.h"
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -50,7 +53,7 @@ template <typename Bit>
 void Record(GlContext& ctx, Flags<Bit>& word, Bit group) {
   if (word.Has(group)) return;
   word |= group;
-  HookQueue& queue = ctx.validation.StateHookQueue;
+  HookQueue& queue = ctx.validation->StateHookQueue;
   if (const ContextProc hook = HookOf(ctx.hooks, group)) queue.hooks[queue.count++] = hook;
 }
 
@@ -60,13 +63,13 @@ void RequestValidation(ValidationState& validation) {
 }
 
 void Validate(GlContext& ctx) {
-  ctx.validation.ValidateProc(ctx);
-  ctx.validation.BeginMode = BeginState::kOutside;
+  ctx.validation->ValidateProc(ctx);
+  ctx.validation->BeginMode = BeginState::kOutside;
 }
 
 }  // namespace
 
-bool IsInsidePrimitive(const GlContext& ctx) { return ctx.validation.BeginMode == BeginState::kInsidePrimitive; }
+bool IsInsidePrimitive(const GlContext& ctx) { return ctx.validation->BeginMode == BeginState::kInsidePrimitive; }
 
 bool RefusedInsidePrimitive(GlContext& ctx) {
   if (!IsInsidePrimitive(ctx)) return false;
@@ -85,24 +88,24 @@ std::span<const Face> FacesOf(GLenum faces) {
 }
 
 void CoreMarkDirty(GlContext& ctx, DirtyBitA group) {
-  Record(ctx, ctx.validation.DirtyA, group);
-  RequestValidation(ctx.validation);
+  Record(ctx, ctx.validation->DirtyA, group);
+  RequestValidation(*ctx.validation);
 }
 
 void CoreMarkDirty(GlContext& ctx, DirtyBitB group) {
-  Record(ctx, ctx.validation.DirtyB, group);
-  RequestValidation(ctx.validation);
+  Record(ctx, ctx.validation->DirtyB, group);
+  RequestValidation(*ctx.validation);
 }
 
 void CoreMarkDirty(GlContext& ctx, Flags<DirtyBitC> matrices) {
-  ctx.validation.DirtyC |= matrices;
-  RequestValidation(ctx.validation);
+  ctx.validation->DirtyC |= matrices;
+  RequestValidation(*ctx.validation);
 }
 
-void CoreDeferDirty(GlContext& ctx, DirtyBitB group) { Record(ctx, ctx.validation.DirtyB, group); }
+void CoreDeferDirty(GlContext& ctx, DirtyBitB group) { Record(ctx, ctx.validation->DirtyB, group); }
 
 void CoreMarkAllDirty(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   validation.DirtyA = {};
   validation.DirtyB = {};
   validation.StateHookQueue.count = 0;
@@ -121,8 +124,8 @@ void CoreMarkAllDirty(GlContext& ctx) {
   validation.DirtyC = DirtyBitC::kAll;
 
   CoreMarkAllLightingParts(ctx);
-  validation.DirtyTextureUnits = validation.DirtyD = LowBits(ctx.limits.MaxActiveTextureUnits);
-  validation.DirtyTexGenUnits = LowBits(ctx.limits.MaxTextureCoordUnits);
+  validation.DirtyTextureUnits = validation.DirtyD = LowBits(ctx.limits->MaxActiveTextureUnits);
+  validation.DirtyTexGenUnits = LowBits(ctx.limits->MaxTextureCoordUnits);
   validation.DirtyClipPlanes = LowBits(kMaxClipPlanes);
   validation.DirtyVertexShaderParts |= VertexShaderPart::kAll;
   validation.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
@@ -131,42 +134,42 @@ void CoreMarkAllDirty(GlContext& ctx) {
 
 void CoreMarkTextureUnitsEdited(GlContext& ctx, uint32_t units) {
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
-  ctx.validation.DirtyTextureUnits |= units;
+  ctx.validation->DirtyTextureUnits |= units;
 }
 
 void CoreMarkTextureUnitsChanged(GlContext& ctx, uint32_t units) {
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
-  ctx.validation.DirtyD |= units;
+  ctx.validation->DirtyD |= units;
 }
 
 void CoreMarkTexGenUnits(GlContext& ctx, uint32_t units) {
   CoreMarkDirty(ctx, DirtyBitA::kTexGen);
-  ctx.validation.DirtyTexGenUnits |= units;
+  ctx.validation->DirtyTexGenUnits |= units;
 }
 
 void CoreMarkClipPlanes(GlContext& ctx, uint32_t planes) {
   CoreMarkDirty(ctx, DirtyBitA::kClipPlanes);
-  ctx.validation.DirtyClipPlanes |= planes;
+  ctx.validation->DirtyClipPlanes |= planes;
 }
 
 void CoreMarkVertexShader(GlContext& ctx, Flags<VertexShaderPart> parts) {
   CoreMarkDirty(ctx, DirtyBitA::kVertexShader);
-  ctx.validation.DirtyVertexShaderParts |= parts;
+  ctx.validation->DirtyVertexShaderParts |= parts;
 }
 
 void CoreMarkFragmentProgram(GlContext& ctx, Flags<FragmentProgramPart> parts) {
   CoreMarkDirty(ctx, DirtyBitA::kFragmentProgram);
   // What the fragment stage runs takes the place of the texture environment's program, which the texture group builds.
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
-  ctx.validation.DirtyFragmentProgramParts |= parts;
+  ctx.validation->DirtyFragmentProgramParts |= parts;
 }
 
 void CoreMarkFragmentProgramParameters(GlContext& ctx) {
-  if (ctx.enables.Has(Enable2::kFragmentProgram)) CoreMarkFragmentProgram(ctx, FragmentProgramPart::kBoundState);
+  if (ctx.enables->Has(Enable2::kFragmentProgram)) CoreMarkFragmentProgram(ctx, FragmentProgramPart::kBoundState);
 }
 
 void CoreMarkAllLightingParts(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   validation.DirtyLightingParts = LightingPart::kAll;
   validation.DirtyMaterialParts = MaterialPart::kAll;
   validation.DirtyLightParts.fill(LightPart::kAll);
@@ -174,21 +177,21 @@ void CoreMarkAllLightingParts(GlContext& ctx) {
 }
 
 void CoreMarkColorMaterialParts(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   validation.DirtyLightingParts = LightingPart::kAll;
   validation.DirtyMaterialParts = MaterialPart::kAll;
   for (Flags<LightPart>& light : validation.DirtyLightParts) light |= LightPart::kColors;
 }
 
 bool CoreValidateIfPending(GlContext& ctx) {
-  if (ctx.validation.BeginMode != BeginState::kNeedsValidation) return false;
+  if (ctx.validation->BeginMode != BeginState::kNeedsValidation) return false;
   Validate(ctx);
   return true;
 }
 
 bool CoreValidateSoftwareIfPending(GlContext& ctx) {
   const bool validated = CoreValidateIfPending(ctx);
-  if (ctx.validation.SoftwarePendingA.Empty() && ctx.validation.SoftwarePendingB.Empty()) return validated;
+  if (ctx.validation->SoftwarePendingA.Empty() && ctx.validation->SoftwarePendingB.Empty()) return validated;
   CoreMarkDirty(ctx, DIRTY_FULL);
   return CoreValidateIfPending(ctx);
 }

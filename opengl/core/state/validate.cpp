@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
@@ -11,6 +12,13 @@
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -29,33 +37,33 @@ constexpr Flags kHookOnlyB = kFragmentStagesB | DirtyBitB::kDepth;
 bool IsClean(const ValidationState& validation) { return validation.DirtyA.Empty() && validation.DirtyB.Empty(); }
 
 void RestoreDispatch(GlContext& ctx) {
-  if (!ctx.validation.ListCompileMode) IcdSetDispatchTable(ctx, *ctx.validation.RestoreDispatchTable);
+  if (!ctx.validation->ListCompileMode) IcdSetDispatchTable(ctx, *ctx.validation->RestoreDispatchTable);
 }
 
 // True when the layer wants a transform path other than the one that its entries were installed for.
 bool TransformPathChanges(GlContext& ctx) {
-  if (ctx.settings.FastTclEnabled && !ctx.path.ForceSoftwareTransform && ctx.layer.SelectTransformPath) {
+  if (ctx.settings.FastTclEnabled && !ctx.path->ForceSoftwareTransform && ctx.layer.SelectTransformPath) {
     return !ctx.layer.SelectTransformPath(ctx);
   }
-  ctx.path.SoftwareTransformActive = true;
+  ctx.path->SoftwareTransformActive = true;
   return false;
 }
 
 void HandOverToLayer(GlContext& ctx) {
-  ctx.validation.RestoreDispatchTable->dispatchChangeWord = kDispatchReinstall;
+  ctx.validation->RestoreDispatchTable->dispatchChangeWord = kDispatchReinstall;
   CoreClearDirtyState(ctx);
   ctx.layer.InstallImmediateDispatch(ctx);
   CoreMarkAllDirty(ctx);
-  ctx.validation.ValidateProc(ctx);
+  ctx.validation->ValidateProc(ctx);
 }
 
 void UpdateModelviewDependents(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   TexUpdateEyePlaneMatrix(ctx);
   if (!validation.DirtyC.Has(DirtyBitC::kModelview)) return;
 
   CoreUpdateLightVectors(ctx);
-  if ((ctx.arrays.ArrayFlags & ARRAY_FLAG_LOCKED) && !validation.DirtyA.Has(DirtyBitA::kArrays)) {
+  if ((ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) && !validation.DirtyA.Has(DirtyBitA::kArrays)) {
     CoreArraysModelviewChanged(ctx);
   }
   validation.DirtyC.Clear(DirtyBitC::kModelview);
@@ -63,7 +71,7 @@ void UpdateModelviewDependents(GlContext& ctx) {
 
 // Deals with the changes that need no pass over the rest of the state. True when they were the only ones.
 bool ValidateIsolatedChanges(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   CoreValidateMatrices(ctx);
 
   if (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(DirtyBitA::kTexGen)) {
@@ -71,7 +79,7 @@ bool ValidateIsolatedChanges(GlContext& ctx) {
     if (IsClean(validation)) RestoreDispatch(ctx);
   }
   if (validation.DirtyA.Has(DirtyBitA::kArrays)) {
-    ctx.enables.Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+    ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
     validation.DirtyA.Clear(DirtyBitA::kArrays);
   }
   if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
@@ -85,11 +93,11 @@ void ValidateTextures(GlContext& ctx) {
   const auto passes = [&](bool (*check)(GlContext&)) { return !check || check(ctx); };
   const bool textures = passes(ctx.layer.ValidateBoundTextures);
   const bool shader = passes(ctx.layer.ValidatePixelShader);
-  ctx.path.BoundTexturesValid = textures && shader;
+  ctx.path->BoundTexturesValid = textures && shader;
 }
 
 void BindVertexProgram(GlContext& ctx) {
-  if (!ctx.validation.DirtyA.Has(DirtyBitA::kVertexShader) || !ctx.enables.Has(Enable2::kVertexShading)) return;
+  if (!ctx.validation->DirtyA.Has(DirtyBitA::kVertexShader) || !ctx.enables->Has(Enable2::kVertexShading)) return;
   if (const HardwareLock lock(ctx.SharesObjects); lock) CallIfSet(ctx.layer.BindVertexShader, ctx);
 }
 
@@ -110,12 +118,12 @@ void WidenToGeneral(ValidationState& validation) {
 
 void RunFullPass(GlContext& ctx) {
   CoreIncludeSoftwareBacklog(ctx);
-  ctx.validation.DirtyB.Clear(DIRTY_FULL);
+  ctx.validation->DirtyB.Clear(DIRTY_FULL);
   CoreChooseRasterPath(ctx);
   SwValidatePipelineProcs(ctx);
 
   // Clears go through the engine whoever rasterises, so its state is kept up to date either way.
-  if (ctx.path.SoftwareRasterPath) {
+  if (ctx.path->SoftwareRasterPath) {
     EmitState(ctx, {&LayerProcSlots::UpdateBlendControl});
   } else {
     CoreSimplifyColorProcs(ctx);
@@ -126,10 +134,10 @@ void RunFullPass(GlContext& ctx) {
 }
 
 void RunGeneralPass(GlContext& ctx) {
-  WidenToGeneral(ctx.validation);
+  WidenToGeneral(*ctx.validation);
   CoreChooseRasterPath(ctx);
 
-  if (ctx.path.SoftwareRasterPath) {
+  if (ctx.path->SoftwareRasterPath) {
     CoreIncludeSoftwareBacklog(ctx);
     SwValidatePipelineProcs(ctx);
     EmitState(ctx, {&LayerProcSlots::UpdateBlendControl});
@@ -143,9 +151,9 @@ void RunGeneralPass(GlContext& ctx) {
 }
 
 void ResolveChangedUnits(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   const uint32_t changed = std::exchange(validation.DirtyD, 0);
-  for (uint32_t unit = 0; unit < ctx.limits.MaxActiveTextureUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx.limits->MaxActiveTextureUnits; ++unit) {
     if (!HasBit(changed, unit)) continue;
     SwResolveUnitTexture(ctx, unit);
     validation.DirtyA |= DirtyBitA::kGeneral;
@@ -155,13 +163,13 @@ void ResolveChangedUnits(GlContext& ctx) {
 
 // False, with more marked, when the textures turn out to need one of the larger passes.
 bool TryHookOnlyPass(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   ResolveChangedUnits(ctx);
   ValidateTextures(ctx);
-  if (!ctx.path.BoundTexturesValid) validation.DirtyB |= DIRTY_FULL;
+  if (!ctx.path->BoundTexturesValid) validation.DirtyB |= DIRTY_FULL;
   if (validation.DirtyA.Has(DirtyBitA::kGeneral) || validation.DirtyB.Has(DIRTY_FULL)) return false;
 
-  if (validation.DirtyB.Any({DirtyBitB::kDepth, DirtyBitB::kStencil})) ctx.procs.SelectDrawBuffers(ctx);
+  if (validation.DirtyB.Any({DirtyBitB::kDepth, DirtyBitB::kStencil})) ctx.procs->SelectDrawBuffers(ctx);
   EmitState(ctx, {&LayerProcSlots::ComputeTclVertexFormat, &LayerProcSlots::UpdateBlendControl});
   CoreClearDirtyState(ctx);
   return true;
@@ -170,7 +178,7 @@ bool TryHookOnlyPass(GlContext& ctx) {
 }  // namespace
 
 void CoreValidateState(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   do {
     if (TransformPathChanges(ctx)) return HandOverToLayer(ctx);
     if (ValidateIsolatedChanges(ctx)) return CoreClearDirtyState(ctx);
@@ -179,19 +187,19 @@ void CoreValidateState(GlContext& ctx) {
     validation.SoftwarePendingA |= validation.DirtyA;
     validation.SoftwarePendingB |= validation.DirtyB;
     const bool hooksSuffice = kHookOnlyA.All(validation.DirtyA) && kHookOnlyB.All(validation.DirtyB);
-    if (ctx.path.SoftwareRasterPath || !hooksSuffice) return RunGeneralPass(ctx);
+    if (ctx.path->SoftwareRasterPath || !hooksSuffice) return RunGeneralPass(ctx);
   } while (!TryHookOnlyPass(ctx));
 }
 
 void CoreIncludeSoftwareBacklog(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   validation.DirtyA |= validation.SoftwarePendingA;
   validation.DirtyB |= validation.SoftwarePendingB;
   WidenToGeneral(validation);
 }
 
 void CoreClearSoftwareBacklog(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   validation.SoftwarePendingA = {};
   validation.SoftwarePendingB = {};
   validation.DirtyGroups = {};
@@ -204,37 +212,38 @@ void CoreChooseRasterPath(GlContext& ctx) {
 }
 
 void CoreValidateMatrices(GlContext& ctx) {
-  const Flags<DirtyBitC> changed = ctx.validation.DirtyC;
+  const Flags<DirtyBitC> changed = ctx.validation->DirtyC;
 
   if (changed.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
     // Unit 0 is the ordinary modelview, whatever the number of units that blend.
-    const uint32_t units = ctx.enables.VertexUnitMask | 1;
-    for (uint32_t unit = 0; unit < ctx.limits.MaxVertexUnits; ++unit) {
+    const uint32_t units = ctx.enables->VertexUnitMask | 1;
+    for (uint32_t unit = 0; unit < ctx.limits->MaxVertexUnits; ++unit) {
       if (!HasBit(units, unit)) continue;
-      ctx.procs.PickMatrixProcs(ctx, ctx.transform.Modelview(unit).matrix);
+      ctx.procs->PickMatrixProcs(ctx, ctx.transform->Modelview(unit).matrix);
       CoreUpdateCombinedMatrix(ctx, unit);
     }
   }
   if (changed.Any({DirtyBitC::kProjection, DirtyBitC::kTextureMatrices}))
-    ctx.arrays.ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
+    ctx.arrays->ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
 
   if (changed.Has(DirtyBitC::kTextureMatrices)) {
-    for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-      if (changed.Has(TextureMatrixBit(unit))) ctx.procs.PickMatrixProcs(ctx, ctx.transform.TextureMatrix(unit).matrix);
+    for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+      if (changed.Has(TextureMatrixBit(unit)))
+        ctx.procs->PickMatrixProcs(ctx, ctx.transform->TextureMatrix(unit).matrix);
     }
-    ctx.procs.PickVertexProcs(ctx);
+    ctx.procs->PickVertexProcs(ctx);
   }
 }
 
 void CoreValidateTextureResidency(GlContext& ctx) {
-  const uint32_t units = std::min(ctx.features.EnabledUnitLimit, ctx.limits.MaxTextureImageUnits);
+  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
-    TextureObject* texture = ctx.texture.unitTexture[unit];
+    TextureObject* texture = ctx.texture->unitTexture[unit];
     if (!texture) continue;
     TexDropShortMipChain(ctx, *texture);
     if (TexMemoryState(*texture) == TEXMEM_DIRTY) texture->prepareProc(ctx, *texture);
     if (TexMemoryState(*texture) == TEXMEM_NONE) {
-      ctx.validation.DirtyB |= DIRTY_FULL;
+      ctx.validation->DirtyB |= DIRTY_FULL;
     } else {
       CallIfSet(ctx.layer.EmitTextureUnitControl, ctx, unit);
     }
@@ -242,21 +251,21 @@ void CoreValidateTextureResidency(GlContext& ctx) {
 }
 
 void CoreSimplifyColorProcs(GlContext& ctx) {
-  if (ctx.scaling.ColorScale != Color{1.0f, 1.0f, 1.0f, 1.0f}) return;
-  CoreProcSlots& procs = ctx.procs;
+  if (ctx.scaling->ColorScale != Color{1.0f, 1.0f, 1.0f, 1.0f}) return;
+  CoreProcSlots& procs = *ctx.procs;
   if (procs.ColorProc == CoreUpdateVertexColor) procs.ColorProc = CoreCopyColor;
   if (procs.SecondaryColorProc == CoreUpdateVertexSecondaryColor) procs.SecondaryColorProc = CoreCopySecondaryColor;
 }
 
 void CoreRunStateHooks(GlContext& ctx) {
   // A hook may queue another.
-  HookQueue& queue = ctx.validation.StateHookQueue;
+  HookQueue& queue = ctx.validation->StateHookQueue;
   for (uint32_t next = 0; next < queue.count; ++next) queue.hooks[next](ctx);
   queue.count = 0;
 }
 
 void CoreClearDirtyState(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   validation.DirtyA = {};
   validation.DirtyB = {};
   validation.DirtyC = {};

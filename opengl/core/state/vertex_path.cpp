@@ -1,70 +1,79 @@
 // What has to be computed for a vertex in the current state, and the pickers that depend on it.
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
 
 namespace zrv::gl {
 namespace {
 
 bool LightsInEyeSpace(const GlContext& ctx) {
-  if (ctx.lighting.LocalViewer) return true;
+  if (ctx.lighting->LocalViewer) return true;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    const LightRecord& light = ctx.lighting.lights[index];
-    if (HasBit(ctx.enables.LightEnables, index) && (light.IsPositional() || light.IsSpot())) return true;
+    const LightRecord& light = ctx.lighting->lights[index];
+    if (HasBit(ctx.enables->LightEnables, index) && (light.IsPositional() || light.IsSpot())) return true;
   }
   return false;
 }
 
 // One-sided lighting is done for the whole batch; two-sided lighting waits until the face is known.
 uint32_t DeriveLightingNeeds(GlContext& ctx) {
-  PathState& path = ctx.path;
+  PathState& path = *ctx.path;
   path.LightingNeeds = 0;
   path.faceLitBit = {};
-  if (!ctx.enables.Has(Enable::kLighting)) return 0;
+  if (!ctx.enables->Has(Enable::kLighting)) return 0;
 
   uint32_t needs = 0;
-  if (ctx.enables.EnableFlags.Any({Enable::kNormalize, Enable::kRescaleNormal})) needs |= SW_VTX_EYE_NORMAL;
+  if (ctx.enables->EnableFlags.Any({Enable::kNormalize, Enable::kRescaleNormal})) needs |= SW_VTX_EYE_NORMAL;
   if (LightsInEyeSpace(ctx)) needs |= SW_VTX_EYE_NORMAL | SW_VTX_EYE;
 
-  if (!ctx.lighting.TwoSidedLighting) return path.LightingNeeds = needs | SW_VTX_FRONT_LIT;
+  if (!ctx.lighting->TwoSidedLighting) return path.LightingNeeds = needs | SW_VTX_FRONT_LIT;
   path.faceLitBit = {SW_VTX_FRONT_LIT, SW_VTX_BACK_LIT};
   path.LightingNeeds = needs | SW_VTX_FRONT_LIT | SW_VTX_BACK_LIT;
   return needs;
 }
 
 uint32_t TextureNeeds(const GlContext& ctx, uint32_t unit) {
-  const Flags<UnitEnable> enables = ctx.enables.TexCoordUnitEnables[unit];
+  const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
   if (enables.Has(UnitEnable::kAnyGen)) {
-    const TexGenState& generation = ctx.texture.units[unit];
+    const TexGenState& generation = ctx.texture->units[unit];
     return SW_VTX_TEXCOORDS | (enables.Any(generation.texGenNeedsNormal) ? SW_VTX_EYE_NORMAL : 0) |
            (enables.Any(generation.texGenNeedsEyePosition) ? SW_VTX_EYE : 0);
   }
-  const bool transformed = ctx.transform.TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY;
-  const bool normalized = enables.Has(UnitEnable::kTextureRectangle) && ctx.limits.normalizesRectangleCoords;
+  const bool transformed = ctx.transform->TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY;
+  const bool normalized = enables.Has(UnitEnable::kTextureRectangle) && ctx.limits->normalizesRectangleCoords;
   return transformed || normalized ? SW_VTX_TEXCOORDS : 0;
 }
 
 uint32_t FogNeeds(const GlContext& ctx) {
-  if (!ctx.enables.Has(Enable::kFixedFog) && !ctx.enables.Has(Enable2::kFragmentProgramFog)) return 0;
-  return ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT ? SW_VTX_FOG : SW_VTX_FOG | SW_VTX_EYE;
+  if (!ctx.enables->Has(Enable::kFixedFog) && !ctx.enables->Has(Enable2::kFragmentProgramFog)) return 0;
+  return ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT ? SW_VTX_FOG : SW_VTX_FOG | SW_VTX_EYE;
 }
 
 void PickColorProcs(GlContext& ctx) {
-  const bool lit = ctx.enables.Has(Enable::kLighting);
+  const bool lit = ctx.enables->Has(Enable::kLighting);
   lit ? CoreValidateLighting(ctx) : CorePickLightingProcs(ctx);
-  if (lit || ctx.enables.Has(Enable::kColorMaterial)) {
+  if (lit || ctx.enables->Has(Enable::kColorMaterial)) {
     CorePickColorMaterialProc(ctx);
   } else {
-    ctx.procs.ColorProc = CoreCopyColor;
+    ctx.procs->ColorProc = CoreCopyColor;
   }
-  ctx.procs.SecondaryColorProc = CoreCopySecondaryColor;
+  ctx.procs->SecondaryColorProc = CoreCopySecondaryColor;
 }
 
 void RunPrimitivePickers(GlContext& ctx) {
-  const ValidationState& validation = ctx.validation;
-  const CoreProcSlots& procs = ctx.procs;
+  const ValidationState& validation = *ctx.validation;
+  const CoreProcSlots& procs = *ctx.procs;
   const bool all = validation.DirtyA.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting});
   const bool depth = validation.DirtyB.Has(DirtyBitB::kDepth);
   const bool colorMatrix = validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix);
@@ -83,24 +92,24 @@ void RunPrimitivePickers(GlContext& ctx) {
 
 void CoreDeriveVertexNeeds(GlContext& ctx) {
   uint32_t needs = DeriveLightingNeeds(ctx) | FogNeeds(ctx);
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-    if (ctx.texture.unitTexture[unit]) needs |= TextureNeeds(ctx, unit);
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    if (ctx.texture->unitTexture[unit]) needs |= TextureNeeds(ctx, unit);
   }
   // Feedback reports the first unit's coordinates. Without a texture, a change of its matrix would not come here.
-  if (ctx.feedback.RenderMode == GL_FEEDBACK) needs |= SW_VTX_TEXCOORDS | TextureNeeds(ctx, 0);
-  if (ctx.enables.ClipPlaneEnables) needs |= SW_VTX_EYE;
-  ctx.path.VertexNeeds = needs;
+  if (ctx.feedback->RenderMode == GL_FEEDBACK) needs |= SW_VTX_TEXCOORDS | TextureNeeds(ctx, 0);
+  if (ctx.enables->ClipPlaneEnables) needs |= SW_VTX_EYE;
+  ctx.path->VertexNeeds = needs;
 }
 
 void CoreValidateVertexPath(GlContext& ctx) {
-  if (ctx.validation.DirtyA.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting, DirtyBitA::kTexGen})) {
+  if (ctx.validation->DirtyA.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting, DirtyBitA::kTexGen})) {
     CoreDeriveVertexNeeds(ctx);
     PickColorProcs(ctx);
     SwPickTexGenProcs(ctx);
     SwPickFogProcs(ctx);
     SwChooseClipInterpolators(ctx);
     SwPickClipProcs(ctx);
-    ctx.procs.UpdateWindowClip(ctx);
+    ctx.procs->UpdateWindowClip(ctx);
   }
   CallIfSet(ctx.layer.SelectPrimitivePaths, ctx);
   RunPrimitivePickers(ctx);

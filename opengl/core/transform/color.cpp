@@ -5,6 +5,8 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -38,7 +40,7 @@ Color CoreReadColor(const GLint* color) {
 
 void CoreScaleColor(const GlContext& ctx, Color& result, const float* color) {
   for (size_t channel = 0; channel < result.size(); ++channel) {
-    result[channel] = color[channel] * ctx.scaling.ColorScale[channel];
+    result[channel] = color[channel] * ctx.scaling->ColorScale[channel];
   }
 }
 
@@ -50,12 +52,12 @@ void CoreScaleClampColor(const GlContext& ctx, Color& result, const float* color
 void CoreClampColor(Color& result, const float* color) { ClampChannels(result, color, kFullIntensity); }
 
 void CoreClampToColorScale(const GlContext& ctx, Color& result, const float* color) {
-  ClampChannels(result, color, ctx.scaling.ColorScale);
+  ClampChannels(result, color, ctx.scaling->ColorScale);
 }
 
 void CoreUnscaleColor(const GlContext& ctx, float* result, const Color& color) {
   for (size_t channel = 0; channel < color.size(); ++channel) {
-    result[channel] = color[channel] * ctx.scaling.InverseColorScale[channel];
+    result[channel] = color[channel] * ctx.scaling->InverseColorScale[channel];
   }
 }
 
@@ -66,16 +68,16 @@ void CoreUnscaleColorInt(const GlContext& ctx, GLint* result, const Color& color
 }
 
 void CoreUpdateVertexColor(GlContext& ctx) {
-  CoreScaleClampColor(ctx, ctx.current.vertexColor, ctx.current.color.data());
+  CoreScaleClampColor(ctx, ctx.current->vertexColor, ctx.current->color.data());
 }
 
 void CoreUpdateVertexSecondaryColor(GlContext& ctx) {
-  CoreScaleClampColor(ctx, ctx.current.vertexSecondaryColor, ctx.current.secondaryColor.data());
-  ctx.current.vertexSecondaryColor[kAlpha] = 0.0f;
+  CoreScaleClampColor(ctx, ctx.current->vertexSecondaryColor, ctx.current->secondaryColor.data());
+  ctx.current->vertexSecondaryColor[kAlpha] = 0.0f;
 }
 
-void CoreCopyColor(GlContext& ctx) { ctx.current.vertexColor = ctx.current.color; }
+void CoreCopyColor(GlContext& ctx) { ctx.current->vertexColor = ctx.current->color; }
 
-void CoreCopySecondaryColor(GlContext& ctx) { ctx.current.vertexSecondaryColor = ctx.current.secondaryColor; }
+void CoreCopySecondaryColor(GlContext& ctx) { ctx.current->vertexSecondaryColor = ctx.current->secondaryColor; }
 
 }  // namespace zrv::gl

@@ -6,6 +6,10 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -81,7 +85,7 @@ Incidence AtEyePosition(const GlContext& ctx, const LightDerivedRecord& light, c
   const Vec4 direction = CoreNormalizeFast(toLight);
 
   constexpr Vec4 kFromInfiniteViewer{0.0f, 0.0f, -1.0f, 0.0f};
-  const Vec4 fromViewer = ctx.lighting.LocalViewer ? CoreNormalizeFast(vertex.eye) : kFromInfiniteViewer;
+  const Vec4 fromViewer = ctx.lighting->LocalViewer ? CoreNormalizeFast(vertex.eye) : kFromInfiniteViewer;
   Vec4 half{};
   for (size_t axis : {kX, kY, kZ}) half[axis] = direction[axis] - fromViewer[axis];
 
@@ -108,12 +112,12 @@ void AddShare(Color& sum, const Color& product, float share) {
 
 template <auto kIncidence, Specular kSpecular>
 void LightRgba(GlContext& ctx, Face face, SwVertex& vertex) {
-  const MaterialDerivedRecord& material = ctx.derivedLighting.materials[face];
+  const MaterialDerivedRecord& material = ctx.derivedLighting->materials[face];
   const Vec4 normal = FaceNormal(vertex, face);
   Color primary = material.sceneColor;
   Color secondary{};
 
-  for (const LightDerivedRecord* light = ctx.derivedLighting.ActiveLightList; light; light = light->next) {
+  for (const LightDerivedRecord* light = ctx.derivedLighting->ActiveLightList; light; light = light->next) {
     const Shares shares = SharesOf(kIncidence(ctx, *light, vertex), normal, material);
     const LightProducts& products = light->products[face];
     AddShare(primary, products.ambient, shares.ambient);
@@ -128,13 +132,13 @@ void LightRgba(GlContext& ctx, Face face, SwVertex& vertex) {
 }
 
 void Require(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
-  if (!HasAllBits(vertex.flags, needs)) ctx.procs.FinishVertexProcs[vertex.SizeClass()](ctx, vertex, needs);
+  if (!HasAllBits(vertex.flags, needs)) ctx.procs->FinishVertexProcs[vertex.SizeClass()](ctx, vertex, needs);
 }
 
 // Object-space vectors hold for one affine modelview, and only for a normal that nobody has taken to eye space yet.
 bool CanLightInObjectSpace(GlContext& ctx, const SwVertex& vertex) {
-  if ((vertex.flags & SW_VTX_EYE_NORMAL) || ctx.enables.Has(Enable::kVertexBlend)) return false;
-  MatrixRecord& modelview = ctx.transform.Modelview().matrix;
+  if ((vertex.flags & SW_VTX_EYE_NORMAL) || ctx.enables->Has(Enable::kVertexBlend)) return false;
+  MatrixRecord& modelview = ctx.transform->Modelview().matrix;
   if (modelview.type == MATRIX_TYPE_GENERAL && modelview.HasAffineLastRow()) modelview.type = MATRIX_TYPE_AFFINE;
   return modelview.type != MATRIX_TYPE_GENERAL;
 }
@@ -149,18 +153,18 @@ void LightInObjectSpace(GlContext& ctx, Face face, SwVertex& vertex) {
 // The index moves along the material's ramp: towards the diffuse index, and from there towards the specular one.
 void CoreLightColorIndex(GlContext& ctx, Face face, SwVertex& vertex) {
   Require(ctx, vertex, SW_VTX_EYE_NORMAL | SW_VTX_EYE);
-  const MaterialDerivedRecord& derived = ctx.derivedLighting.materials[face];
+  const MaterialDerivedRecord& derived = ctx.derivedLighting->materials[face];
   const Vec4 normal = FaceNormal(vertex, face);
 
   float diffuse = 0.0f, specular = 0.0f;
-  for (const LightDerivedRecord* light = ctx.derivedLighting.ActiveLightList; light; light = light->next) {
+  for (const LightDerivedRecord* light = ctx.derivedLighting->ActiveLightList; light; light = light->next) {
     const Shares shares = SharesOf(AtEyePosition(ctx, *light, vertex), normal, derived);
     diffuse += shares.diffuse * light->diffuseLuminance;
     specular += shares.specular * light->specularLuminance;
   }
   specular = std::min(specular, 1.0f);
 
-  const MaterialRecord& material = ctx.lighting.materials[face];
+  const MaterialRecord& material = ctx.lighting->materials[face];
   const float offset = diffuse * (1.0f - specular) * derived.diffuseIndexRange + specular * derived.specularIndexRange;
   vertex.Primary(face)[kRed] = std::min(material.ambientIndex + offset, material.specularIndex);
 }
@@ -180,12 +184,12 @@ bool HasGeneralLight(const DerivedLighting& derived) {
 }
 
 LightVertexProc ChooseLightingProc(const GlContext& ctx) {
-  if (!ctx.enables.Has(Enable::kLighting)) return CoreEmptyProc<GlContext&, Face, SwVertex&>;
+  if (!ctx.enables->Has(Enable::kLighting)) return CoreEmptyProc<GlContext&, Face, SwVertex&>;
   if (ctx.format.colorIndex && ctx.IndexAsColor < 1) return CoreLightColorIndex;
 
-  const bool separate = ctx.lighting.SeparateSpecular;
-  if (HasGeneralLight(ctx.derivedLighting)) return separate ? CoreLightSeparateGeneral : CoreLightGeneral;
-  if (ctx.enables.EnableFlags.Any({Enable::kNormalize, Enable::kRescaleNormal})) {
+  const bool separate = ctx.lighting->SeparateSpecular;
+  if (HasGeneralLight(*ctx.derivedLighting)) return separate ? CoreLightSeparateGeneral : CoreLightGeneral;
+  if (ctx.enables->EnableFlags.Any({Enable::kNormalize, Enable::kRescaleNormal})) {
     return separate ? CoreLightSeparateSimpleEye : CoreLightSimpleEye;
   }
   return separate ? CoreLightSeparateSimpleObject : CoreLightSimpleObject;
@@ -194,7 +198,7 @@ LightVertexProc ChooseLightingProc(const GlContext& ctx) {
 }  // namespace
 
 void CorePickLightingProcs(GlContext& ctx) {
-  ctx.procs.LightingProc = ctx.procs.RasterLightingProc = ChooseLightingProc(ctx);
+  ctx.procs->LightingProc = ctx.procs->RasterLightingProc = ChooseLightingProc(ctx);
 }
 
 }  // namespace zrv::gl

@@ -3,12 +3,18 @@
 #include <cmath>
 #include <utility>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/power_table.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -19,19 +25,19 @@ void DeriveSpot(GlContext& ctx, const LightRecord& light, LightDerivedRecord& de
   derived.isSpot = light.IsSpot();
   if (!derived.isSpot) return;
   derived.spotCosine = std::cos(light.spotCutoff * kRadiansPerDegree);
-  ctx.procs.NormalizeVector3(derived.spotDirection.data(), light.spotDirection.data());
+  ctx.procs->NormalizeVector3(derived.spotDirection.data(), light.spotDirection.data());
   CoreHoldPowerTable(ctx, derived.spotTable, light.spotExponent);
 }
 
 void DeriveDirections(GlContext& ctx, const LightRecord& light, LightDerivedRecord& derived) {
-  derived.general = ctx.lighting.LocalViewer || light.IsSpot() || light.IsPositional();
+  derived.general = ctx.lighting->LocalViewer || light.IsSpot() || light.IsPositional();
   if (light.IsPositional()) return;
-  ctx.procs.NormalizeVector3(derived.direction.data(), light.eyePosition.data());
+  ctx.procs->NormalizeVector3(derived.direction.data(), light.eyePosition.data());
 
   // For a viewer at infinity along z.
   derived.halfVector = derived.direction;
   derived.halfVector[kZ] += 1.0f;
-  ctx.procs.NormalizeVector3(derived.halfVector.data(), derived.halfVector.data());
+  ctx.procs->NormalizeVector3(derived.halfVector.data(), derived.halfVector.data());
 }
 
 void DeriveLight(GlContext& ctx, const LightRecord& light, LightDerivedRecord& derived) {
@@ -48,11 +54,11 @@ void DeriveLight(GlContext& ctx, const LightRecord& light, LightDerivedRecord& d
 }
 
 void BuildActiveLightList(GlContext& ctx) {
-  LightDerivedRecord** link = &ctx.derivedLighting.ActiveLightList;
+  LightDerivedRecord** link = &ctx.derivedLighting->ActiveLightList;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    if (!HasBit(ctx.enables.LightEnables, index)) continue;
-    LightDerivedRecord& derived = ctx.derivedLighting.lights[index];
-    DeriveLight(ctx, ctx.lighting.lights[index], derived);
+    if (!HasBit(ctx.enables->LightEnables, index)) continue;
+    LightDerivedRecord& derived = ctx.derivedLighting->lights[index];
+    DeriveLight(ctx, ctx.lighting->lights[index], derived);
     *link = &derived;
     link = &derived.next;
   }
@@ -68,13 +74,13 @@ void UpdateModelviewVectors(GlContext& ctx, MatrixStackEntry& entry) {
   CoreUpdateMatrixInverse(ctx, entry);
   const Vec3 zAxis = Row3(entry.inverse, kZ);
 
-  if (ctx.enables.Has(Enable::kRescaleNormal)) {
+  if (ctx.enables->Has(Enable::kRescaleNormal)) {
     const float length = std::sqrt(Dot3(zAxis.data(), zAxis.data()));
     entry.rescaleFactor = length == 0.0f ? 1.0f : 1.0f / length;
   }
   if (ctx.settings.FastTclEnabled) {
     entry.viewer = Row3(entry.inverse, kW);
-    if (ctx.transform.Projection().matrix.HasAffineLastRow()) return;
+    if (ctx.transform->Projection().matrix.HasAffineLastRow()) return;
     for (size_t axis : {kX, kY, kZ}) entry.viewer[axis] += zAxis[axis];
   }
 }
@@ -82,7 +88,7 @@ void UpdateModelviewVectors(GlContext& ctx, MatrixStackEntry& entry) {
 }  // namespace
 
 void CoreInitLighting(GlContext& ctx) {
-  LightingState& lighting = ctx.lighting = {};
+  LightingState& lighting = *ctx.lighting = {};
   lighting.lights[0].diffuse = lighting.lights[0].specular = {1.0f, 1.0f, 1.0f, 1.0f};
 
   const auto scale = [&](Color& color) { CoreScaleColor(ctx, color, color.data()); };
@@ -94,14 +100,14 @@ void CoreInitLighting(GlContext& ctx) {
 }
 
 void CoreFreeLighting(GlContext& ctx) {
-  DerivedLighting& derived = ctx.derivedLighting;
+  DerivedLighting& derived = *ctx.derivedLighting;
   for (auto& material : derived.materials) CoreReleasePowerTable(ctx, std::exchange(material.specularTable, nullptr));
   for (auto& light : derived.lights) CoreReleasePowerTable(ctx, std::exchange(light.spotTable, nullptr));
   CoreFreePowerTableCache(ctx);
 }
 
 void CoreValidateLighting(GlContext& ctx) {
-  if (!ctx.validation.DirtyA.Has(DirtyBitA::kLighting)) return CorePickLightingProcs(ctx);
+  if (!ctx.validation->DirtyA.Has(DirtyBitA::kLighting)) return CorePickLightingProcs(ctx);
   BuildActiveLightList(ctx);
   CorePickLightingProcs(ctx);
   CoreUpdateLightVectors(ctx);
@@ -109,15 +115,15 @@ void CoreValidateLighting(GlContext& ctx) {
 }
 
 void CoreUpdateLightVectors(GlContext& ctx) {
-  if (!ctx.enables.Has(Enable::kLighting)) return;
-  for (uint32_t unit = 0; unit < ctx.limits.MaxVertexUnits; ++unit) {
-    UpdateModelviewVectors(ctx, ctx.transform.Modelview(unit));
+  if (!ctx.enables->Has(Enable::kLighting)) return;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxVertexUnits; ++unit) {
+    UpdateModelviewVectors(ctx, ctx.transform->Modelview(unit));
   }
-  if (ctx.enables.Has(Enable::kVertexBlend)) return;
+  if (ctx.enables->Has(Enable::kVertexBlend)) return;
 
   // Taking the few light vectors to object space spares taking every normal to eye space.
-  const MatrixRecord& inverse = ctx.transform.Modelview().inverse;
-  for (LightDerivedRecord* light = ctx.derivedLighting.ActiveLightList; light; light = light->next) {
+  const MatrixRecord& inverse = ctx.transform->Modelview().inverse;
+  for (LightDerivedRecord* light = ctx.derivedLighting->ActiveLightList; light; light = light->next) {
     CoreTransformTransposed4(light->directionObject, light->direction, inverse);
     CoreTransformTransposed4(light->halfVectorObject, light->halfVector, inverse);
   }

@@ -8,6 +8,9 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -32,24 +35,24 @@ Vec4 ReadVector(const T* values, size_t count) {
 
 // The direction is carried to eye space as the normal of a plane through the light.
 void CoreUpdateSpotDirection(GlContext& ctx, uint32_t index, Vec4 plane) {
-  LightRecord& light = ctx.lighting.lights[index];
+  LightRecord& light = ctx.lighting->lights[index];
   if (light.position[kW] != 0.0f) plane[kW] = -Dot3(plane, light.position) / light.position[kW];
   light.spotDirection = CorePlaneToEyeSpace(ctx, plane);
-  ctx.procs.NormalizeVector3(ctx.derivedLighting.lights[index].spotDirection.data(), light.spotDirection.data());
+  ctx.procs->NormalizeVector3(ctx.derivedLighting->lights[index].spotDirection.data(), light.spotDirection.data());
 }
 
 GLenum StoreLightScalar(GlContext& ctx, uint32_t index, GLenum name, float value) {
-  LightRecord& light = ctx.lighting.lights[index];
+  LightRecord& light = ctx.lighting->lights[index];
   const auto storeSpot = [&](float& field, SpotPart part, bool valid) -> GLenum {
     if (!valid) return GL_INVALID_VALUE;
     field = value;
-    ctx.validation.DirtySpotParts[index] |= part;
+    ctx.validation->DirtySpotParts[index] |= part;
     return GL_NO_ERROR;
   };
   const auto storeAttenuation = [&](float& field) -> GLenum {
     if (!(value >= 0.0f)) return GL_INVALID_VALUE;
     field = value;
-    ctx.validation.DirtyLightParts[index] |= LightPart::kAttenuation;
+    ctx.validation->DirtyLightParts[index] |= LightPart::kAttenuation;
     return GL_NO_ERROR;
   };
 
@@ -68,8 +71,8 @@ GLenum StoreLightScalar(GlContext& ctx, uint32_t index, GLenum name, float value
 
 template <typename T>
 GLenum StoreLightParameter(GlContext& ctx, uint32_t index, GLenum name, const T* values) {
-  LightRecord& light = ctx.lighting.lights[index];
-  Flags<LightPart>& changed = ctx.validation.DirtyLightParts[index];
+  LightRecord& light = ctx.lighting->lights[index];
+  Flags<LightPart>& changed = ctx.validation->DirtyLightParts[index];
   switch (name) {
     case GL_AMBIENT:
       light.ambient = ScaledColor(ctx, values);
@@ -118,7 +121,7 @@ template <typename T>
 void CoreLightModelWorker(GLenum name, const T* values) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  LightingState& model = ctx.lighting;
+  LightingState& model = *ctx.lighting;
 
   switch (name) {
     case GL_LIGHT_MODEL_LOCAL_VIEWER:
@@ -126,13 +129,13 @@ void CoreLightModelWorker(GLenum name, const T* values) {
       break;
     case GL_LIGHT_MODEL_TWO_SIDE:
       if (!StoreIfChanged(model.TwoSidedLighting, *values != 0)) return;
-      ctx.validation.DirtyLightingParts |= LightingPart::kModel;
+      ctx.validation->DirtyLightingParts |= LightingPart::kModel;
       CoreUpdateRasterFeatures(ctx);
       CoreUpdateMaterialShortcut(ctx);
       break;
     case GL_LIGHT_MODEL_AMBIENT:
       if (!StoreIfChanged(model.LightModelAmbient, ScaledColor(ctx, values))) return;
-      ctx.validation.DirtyLightingParts |= LightingPart::kSceneColor;
+      ctx.validation->DirtyLightingParts |= LightingPart::kSceneColor;
       CoreMarkFragmentProgramParameters(ctx);
       break;
     case GL_LIGHT_MODEL_COLOR_CONTROL:

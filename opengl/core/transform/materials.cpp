@@ -8,6 +8,11 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/power_table.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -82,15 +87,15 @@ void MarkMaterialParts(ValidationState& validation, Changes parts) {
 
 // Vertices are lit late, so those already given have to be finished while the old material still stands.
 void FinishPendingVertices(GlContext& ctx) {
-  if (IsInsidePrimitive(ctx) && ctx.path.LightingNeeds != 0 && ctx.procs.InPrimitiveMaterialFlush) {
-    ctx.procs.InPrimitiveMaterialFlush(ctx);
+  if (IsInsidePrimitive(ctx) && ctx.path->LightingNeeds != 0 && ctx.procs->InPrimitiveMaterialFlush) {
+    ctx.procs->InPrimitiveMaterialFlush(ctx);
   }
 }
 
 void PrepareMaterialChange(GlContext& ctx) {
   if (!IsInsidePrimitive(ctx)) return CoreMarkDirty(ctx, DirtyBitA::kLighting);
-  if (ctx.procs.LeaveHardwarePrimitive && ctx.enables.Has(Enable::kLighting) && ctx.settings.FastTclEnabled) {
-    ctx.procs.LeaveHardwarePrimitive(ctx);
+  if (ctx.procs->LeaveHardwarePrimitive && ctx.enables->Has(Enable::kLighting) && ctx.settings.FastTclEnabled) {
+    ctx.procs->LeaveHardwarePrimitive(ctx);
   }
   FinishPendingVertices(ctx);
 }
@@ -98,7 +103,7 @@ void PrepareMaterialChange(GlContext& ctx) {
 // The tables come first, so that a lack of memory leaves the material as it was.
 bool HoldSpecularTables(GlContext& ctx, GLenum faces, float shininess) {
   return std::ranges::all_of(FacesOf(faces), [&](Face face) {
-    return CoreHoldPowerTable(ctx, ctx.derivedLighting.materials[face].specularTable, shininess);
+    return CoreHoldPowerTable(ctx, ctx.derivedLighting->materials[face].specularTable, shininess);
   });
 }
 
@@ -114,12 +119,12 @@ void CoreMaterialWorker(GLenum faces, GLenum name, const T* values) {
 
   PerFace<Changes> changes{};
   for (Face face : FacesOf(faces)) {
-    CoreStoreMaterial(ctx, ctx.lighting.materials[face], parts, values);
+    CoreStoreMaterial(ctx, ctx.lighting->materials[face], parts, values);
     changes[face] = parts;
   }
-  MarkMaterialParts(ctx.validation, parts);
+  MarkMaterialParts(*ctx.validation, parts);
   CoreUpdateMaterialProducts(ctx, changes[kFrontFace], changes[kBackFace]);
-  if (ctx.enables.Has(Enable::kColorMaterial)) CoreReapplyCurrentColor(ctx);
+  if (ctx.enables->Has(Enable::kColorMaterial)) CoreReapplyCurrentColor(ctx);
   CoreUpdateMaterialShortcut(ctx);
 }
 
@@ -135,9 +140,9 @@ void CoreColorMaterial(GLenum faces, GLenum mode) {
   if (RefusedInsidePrimitive(ctx)) return;
   if (FacesOf(faces).empty() || !ChangesOf(mode).Any(kColorChanges)) return IcdSetGlError(GL_INVALID_ENUM);
 
-  ctx.lighting.ColorMaterialFace = faces;
-  ctx.lighting.ColorMaterialMode = mode;
-  if (ctx.enables.Has(Enable::kColorMaterial)) {
+  ctx.lighting->ColorMaterialFace = faces;
+  ctx.lighting->ColorMaterialMode = mode;
+  if (ctx.enables->Has(Enable::kColorMaterial)) {
     CorePickColorMaterialProc(ctx);
     CoreReapplyCurrentColor(ctx);
     CoreMarkDirty(ctx, DirtyBitA::kLighting);
@@ -148,7 +153,7 @@ void CoreColorMaterial(GLenum faces, GLenum mode) {
 }
 
 void UpdateFrontBaseColor(GlContext& ctx) {
-  DerivedLighting& derived = ctx.derivedLighting;
+  DerivedLighting& derived = *ctx.derivedLighting;
   Color base = derived.materials[kFrontFace].sceneColor;
   for (const LightDerivedRecord* light = derived.ActiveLightList; light; light = light->next) {
     for (Channel channel : {kRed, kGreen, kBlue}) base[channel] += light->products[kFrontFace].ambient[channel];
@@ -158,8 +163,8 @@ void UpdateFrontBaseColor(GlContext& ctx) {
 }
 
 void UpdateFaceProducts(GlContext& ctx, Face face, Changes parts) {
-  const MaterialRecord& material = ctx.lighting.materials[face];
-  for (LightDerivedRecord* derived = ctx.derivedLighting.ActiveLightList; derived; derived = derived->next) {
+  const MaterialRecord& material = ctx.lighting->materials[face];
+  for (LightDerivedRecord* derived = ctx.derivedLighting->ActiveLightList; derived; derived = derived->next) {
     const LightRecord& light = *derived->light;
     LightProducts& products = derived->products[face];
     if (parts.Has(MaterialChange::kAmbient)) products.ambient = Product(light.ambient, material.ambient);
@@ -173,9 +178,9 @@ void UpdateFaceProducts(GlContext& ctx, Face face, Changes parts) {
 template <GLenum kMode>
 void TrackCurrentColor(GlContext& ctx, Face face) {
   constexpr Changes kParts = ChangesOf(kMode);
-  MaterialRecord& material = ctx.lighting.materials[face];
-  StoreMaterialColor(ctx, material, kParts, ctx.current.color);
-  CoreUpdateMaterialDerived(ctx, material, ctx.derivedLighting.materials[face], kParts);
+  MaterialRecord& material = ctx.lighting->materials[face];
+  StoreMaterialColor(ctx, material, kParts, ctx.current->color);
+  CoreUpdateMaterialDerived(ctx, material, ctx.derivedLighting->materials[face], kParts);
   UpdateFaceProducts(ctx, face, kParts);
 }
 
@@ -191,40 +196,40 @@ auto ColorTrackerFor(GLenum mode) {
 
 void CoreColorMaterialOneFace(GlContext& ctx) {
   FinishPendingVertices(ctx);
-  ctx.procs.ColorMaterialUpdate(ctx, ctx.derivedLighting.ColorMaterialTarget);
-  if (!ctx.enables.Has(Enable::kLighting)) CoreUpdateVertexColor(ctx);
+  ctx.procs->ColorMaterialUpdate(ctx, ctx.derivedLighting->ColorMaterialTarget);
+  if (!ctx.enables->Has(Enable::kLighting)) CoreUpdateVertexColor(ctx);
 }
 
 void CoreColorMaterialBothFaces(GlContext& ctx) {
   FinishPendingVertices(ctx);
-  ctx.procs.ColorMaterialUpdate(ctx, kFrontFace);
-  ctx.procs.ColorMaterialUpdate(ctx, kBackFace);
-  if (!ctx.enables.Has(Enable::kLighting)) CoreUpdateVertexColor(ctx);
+  ctx.procs->ColorMaterialUpdate(ctx, kFrontFace);
+  ctx.procs->ColorMaterialUpdate(ctx, kBackFace);
+  if (!ctx.enables->Has(Enable::kLighting)) CoreUpdateVertexColor(ctx);
 }
 
 }  // namespace
 
 void CorePickColorMaterialProc(GlContext& ctx) {
-  CoreProcSlots& procs = ctx.procs;
+  CoreProcSlots& procs = *ctx.procs;
   if (ctx.format.colorIndex) {
     procs.ColorProc = ctx.IndexAsColor >= 1 ? CoreUpdateVertexColor : CoreEmptyProc<GlContext&>;
     return;
   }
 
-  if (ctx.enables.Has(Enable::kColorMaterial)) {
-    const GLenum faces = ctx.lighting.ColorMaterialFace;
+  if (ctx.enables->Has(Enable::kColorMaterial)) {
+    const GLenum faces = ctx.lighting->ColorMaterialFace;
     procs.ColorProc = faces == GL_FRONT_AND_BACK ? CoreColorMaterialBothFaces : CoreColorMaterialOneFace;
-    procs.ColorMaterialUpdate = ColorTrackerFor(ctx.lighting.ColorMaterialMode);
-    ctx.derivedLighting.ColorMaterialTarget = FacesOf(faces).front();
+    procs.ColorMaterialUpdate = ColorTrackerFor(ctx.lighting->ColorMaterialMode);
+    ctx.derivedLighting->ColorMaterialTarget = FacesOf(faces).front();
   } else {
-    procs.ColorProc = ctx.enables.Has(Enable::kLighting) ? CoreEmptyProc<GlContext&> : CoreUpdateVertexColor;
+    procs.ColorProc = ctx.enables->Has(Enable::kLighting) ? CoreEmptyProc<GlContext&> : CoreUpdateVertexColor;
   }
   procs.SecondaryColorProc = CoreUpdateVertexSecondaryColor;
 }
 
 void CoreReapplyCurrentColor(GlContext& ctx) {
   CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
-  ctx.procs.ColorProc(ctx);
+  ctx.procs->ColorProc(ctx);
 }
 
 void CoreUpdateMaterialDerived(GlContext& ctx, const MaterialRecord& material, MaterialDerivedRecord& derived,
@@ -233,11 +238,11 @@ void CoreUpdateMaterialDerived(GlContext& ctx, const MaterialRecord& material, M
   CoreHoldPowerTable(ctx, derived.specularTable, material.shininess);
 
   if (parts.Any(kSceneColorChanges)) {
-    derived.sceneColor = Product(ctx.lighting.LightModelAmbient, material.ambient);
+    derived.sceneColor = Product(ctx.lighting->LightModelAmbient, material.ambient);
     for (Channel channel : {kRed, kGreen, kBlue}) derived.sceneColor[channel] += material.emission[channel];
   }
   if (parts.Has(MaterialChange::kDiffuse)) {
-    derived.diffuseAlpha = std::clamp(material.diffuse[kAlpha], 0.0f, 1.0f) * ctx.scaling.ColorScale[kAlpha];
+    derived.diffuseAlpha = std::clamp(material.diffuse[kAlpha], 0.0f, 1.0f) * ctx.scaling->ColorScale[kAlpha];
   }
   if (parts.Has(MaterialChange::kColorIndexes)) {
     derived.diffuseIndexRange = material.diffuseIndex - material.ambientIndex;
@@ -251,8 +256,8 @@ void CoreUpdateLightProducts(GlContext& ctx, Changes front, Changes back) {
 }
 
 void CoreUpdateMaterialProducts(GlContext& ctx, Changes front, Changes back) {
-  const PerFace<MaterialRecord>& materials = ctx.lighting.materials;
-  DerivedLighting& derived = ctx.derivedLighting;
+  const PerFace<MaterialRecord>& materials = ctx.lighting->materials;
+  DerivedLighting& derived = *ctx.derivedLighting;
   CoreUpdateMaterialDerived(ctx, materials[kFrontFace], derived.materials[kFrontFace], front);
   CoreUpdateMaterialDerived(ctx, materials[kBackFace], derived.materials[kBackFace], back);
   CoreUpdateLightProducts(ctx, front, back);
@@ -261,12 +266,12 @@ void CoreUpdateMaterialProducts(GlContext& ctx, Changes front, Changes back) {
 
 void CoreUpdateMaterialShortcut(GlContext& ctx) {
   if (ctx.generation != 1 || !ctx.settings.FastTclEnabled) return;
-  const LightingState& lighting = ctx.lighting;
+  const LightingState& lighting = *ctx.lighting;
   const bool facesStayAlike =
-      !ctx.enables.Has(Enable::kColorMaterial) || lighting.ColorMaterialFace == GL_FRONT_AND_BACK;
-  ctx.derivedLighting.FrontBackMaterialShortcut = ctx.enables.Has(Enable::kLighting) && lighting.TwoSidedLighting &&
-                                                  facesStayAlike &&
-                                                  lighting.materials[kFrontFace] == lighting.materials[kBackFace];
+      !ctx.enables->Has(Enable::kColorMaterial) || lighting.ColorMaterialFace == GL_FRONT_AND_BACK;
+  ctx.derivedLighting->FrontBackMaterialShortcut = ctx.enables->Has(Enable::kLighting) && lighting.TwoSidedLighting &&
+                                                   facesStayAlike &&
+                                                   lighting.materials[kFrontFace] == lighting.materials[kBackFace];
 }
 
 void InstallMaterialEntries(DispatchTable& table) {

@@ -4,12 +4,16 @@
 #include <cmath>
 #include <optional>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -17,17 +21,17 @@ namespace {
 void MarkMatrixChanged(GlContext& ctx, const MatrixStack& stack) {
   CoreMarkDirty(ctx, DirtyBitA::kTransform, stack.dirtyBitC);
   CoreMarkFragmentProgramParameters(ctx);
-  if (stack.textureBit && !ctx.enables.TexCoordUnitEnables[std::countr_zero(stack.textureBit)].Empty()) {
+  if (stack.textureBit && !ctx.enables->TexCoordUnitEnables[std::countr_zero(stack.textureBit)].Empty()) {
     CoreMarkTextureUnitsEdited(ctx, stack.textureBit);
   }
 }
 
 template <typename Operation>
 void CoreApplyToCurrentMatrix(GlContext& ctx, Operation operation) {
-  MatrixStack& stack = *ctx.transform.CurrentMatrixStack;
+  MatrixStack& stack = *ctx.transform->CurrentMatrixStack;
   stack.current->inverseDirty = true;
   operation(stack.current->matrix);
-  ctx.procs.PickMatrixProcs(ctx, stack.current->matrix);
+  ctx.procs->PickMatrixProcs(ctx, stack.current->matrix);
   MarkMatrixChanged(ctx, stack);
 }
 
@@ -56,7 +60,7 @@ void CoreTranslateCurrent(MatrixRecord& current, const Vec3& offset) {
 
 void CoreRotateMatrix(GlContext& ctx, float degrees, Vec3 axis) {
   const MatrixType type = axis[kX] == 0.0f && axis[kY] == 0.0f ? MATRIX_TYPE_PLANAR : MATRIX_TYPE_AFFINE;
-  ctx.procs.NormalizeVector3(axis.data(), axis.data());
+  ctx.procs->NormalizeVector3(axis.data(), axis.data());
   const auto [x, y, z] = axis;
   const float s = std::sin(degrees * kRadiansPerDegree);
   const float c = std::cos(degrees * kRadiansPerDegree);
@@ -98,13 +102,13 @@ bool IsProgramMatrix(GLenum mode) { return mode - GL_MATRIX0_ARB < kProgramMatri
 void CoreMatrixMode(GLenum mode) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  TransformState& state = ctx.transform;
+  TransformState& state = *ctx.transform;
 
   if (const auto unit = VertexUnitOf(mode)) {
     state.CurrentVertexUnit = *unit;
     mode = GL_MODELVIEW;
   } else if (mode == GL_TEXTURE) {
-    if (state.TextureMatrixUnit >= ctx.limits.MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
+    if (state.TextureMatrixUnit >= ctx.limits->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
   } else if (mode != GL_PROJECTION && mode != GL_COLOR && !IsProgramMatrix(mode)) {
     return IcdSetGlError(GL_INVALID_ENUM);
   }
@@ -117,7 +121,7 @@ void CoreLoadIdentity() {
   if (RefusedInsidePrimitive(ctx)) return;
   CoreApplyToCurrentMatrix(ctx, CoreLoadIdentityMatrix);
 
-  MatrixStackEntry& entry = *ctx.transform.CurrentMatrixStack->current;
+  MatrixStackEntry& entry = *ctx.transform->CurrentMatrixStack->current;
   CoreLoadIdentityMatrix(entry.inverse);
   entry.inverse.valid = true;
   entry.inverseDirty = false;
@@ -190,7 +194,7 @@ void CoreOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLd
   MatrixRecord ortho = ReadMatrix<Layout::kByRow>(rows.data());
   ortho.type = MATRIX_TYPE_SCALE_TRANSLATE;
 
-  const WindowRect& viewport = ctx.viewport.Viewport;
+  const WindowRect& viewport = ctx.viewport->Viewport;
   if (left == 0 && bottom == 0 && right == viewport.width && top == viewport.height && zNear <= 0 && zFar >= 0) {
     ortho.type = MATRIX_TYPE_PIXEL_ORTHO;
     ortho.orthoWidth = static_cast<uint16_t>(viewport.width);
@@ -202,7 +206,7 @@ void CoreOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLd
 void CorePushMatrix() {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  MatrixStack& stack = *ctx.transform.CurrentMatrixStack;
+  MatrixStack& stack = *ctx.transform->CurrentMatrixStack;
   if (stack.depthIndex + 1 >= stack.depthLimit) return IcdSetGlError(GL_STACK_OVERFLOW);
 
   stack.current[1] = *stack.current;
@@ -213,7 +217,7 @@ void CorePushMatrix() {
 void CorePopMatrix() {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  MatrixStack& stack = *ctx.transform.CurrentMatrixStack;
+  MatrixStack& stack = *ctx.transform->CurrentMatrixStack;
   if (stack.depthIndex == 0) return IcdSetGlError(GL_STACK_UNDERFLOW);
 
   --stack.current;
@@ -236,7 +240,7 @@ void CoreClipPlane(GLenum plane, const GLdouble* values) {
   const bool clipsInClipSpace = ctx.generation >= 3;
   if (clipsInClipSpace && equation == kPlaneAtZeroZ) equation[kW] = kCoplanarMargin;
 
-  TransformState& state = ctx.transform;
+  TransformState& state = *ctx.transform;
   state.EyeClipPlanes[index] = CorePlaneToEyeSpace(ctx, equation);
   if (clipsInClipSpace) {
     MatrixStackEntry& projection = state.Projection();

@@ -8,6 +8,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/context/context.h"
+#include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -71,18 +72,18 @@ PowerTable* AddTable(GlContext& ctx, PowerTableCache& cache, float exponent) {
 
 bool CoreCreatePowerTableCache(GlContext& ctx) {
   auto* tables = static_cast<PowerTable**>(IcdAlloc(sizeof(PowerTable*)));
-  if (tables) ctx.derivedLighting.powerTables = {.tables = tables, .count = 0, .capacity = 1};
+  if (tables) ctx.derivedLighting->powerTables = {.tables = tables, .count = 0, .capacity = 1};
   return tables != nullptr;
 }
 
 void CoreFreePowerTableCache(GlContext& ctx) {
-  const PowerTableCache cache = std::exchange(ctx.derivedLighting.powerTables, {});
+  const PowerTableCache cache = std::exchange(ctx.derivedLighting->powerTables, {});
   for (PowerTable* table : Tables(cache)) CoreReleasePowerTable(ctx, table);
   IcdFree(cache.tables);
 }
 
 PowerTable* CoreAcquirePowerTable(GlContext& ctx, float exponent) {
-  PowerTableCache& cache = ctx.derivedLighting.powerTables;
+  PowerTableCache& cache = ctx.derivedLighting->powerTables;
   const auto place = FindPlace(cache, exponent);
   const bool cached = place != Tables(cache).end() && (*place)->exponent == exponent;
   PowerTable* table = cached ? *place : AddTable(ctx, cache, exponent);

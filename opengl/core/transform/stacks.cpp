@@ -5,10 +5,15 @@
 
 #include "common/numeric.h"
 #include "opengl/base/allocation.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/viewport.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -37,9 +42,9 @@ std::span<T> AllocateAligned(size_t count, void*& block) {
 MatrixStack CreateStack(GlContext& ctx, std::span<MatrixStackEntry>& pool, int32_t depth, DirtyBitC dirtyBit) {
   MatrixStackEntry& bottom = pool.front();
   pool = pool.subspan(depth);
-  ctx.procs.PickMatrixProcs(ctx, bottom.matrix);
-  ctx.procs.PickMatrixProcs(ctx, bottom.combined);
-  ctx.procs.PickInverseProcs(ctx, bottom.inverse);
+  ctx.procs->PickMatrixProcs(ctx, bottom.matrix);
+  ctx.procs->PickMatrixProcs(ctx, bottom.combined);
+  ctx.procs->PickInverseProcs(ctx, bottom.inverse);
   return {.current = &bottom, .depthLimit = depth, .dirtyBitC = dirtyBit};
 }
 
@@ -47,11 +52,11 @@ MatrixStack CreateStack(GlContext& ctx, std::span<MatrixStackEntry>& pool, int32
 template <TransformProc MatrixRecord::*kTransform, typename RecordOf>
 Vec4 Blend(GlContext& ctx, const float* input, RecordOf recordOf) {
   Vec4 sum{};
-  for (uint32_t unit = 0; unit < ctx.limits.MaxVertexUnits; ++unit) {
-    const float weight = ctx.current.weights[unit];
-    if (!HasBit(ctx.enables.VertexUnitMask, unit) || weight == 0.0f) continue;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxVertexUnits; ++unit) {
+    const float weight = ctx.current->weights[unit];
+    if (!HasBit(ctx.enables->VertexUnitMask, unit) || weight == 0.0f) continue;
 
-    const MatrixRecord& record = recordOf(ctx.transform.Modelview(unit));
+    const MatrixRecord& record = recordOf(ctx.transform->Modelview(unit));
     Vec4 transformed;
     (record.*kTransform)(transformed, input, record);
     for (size_t axis : {kX, kY, kZ, kW}) sum[axis] += weight * transformed[axis];
@@ -65,7 +70,7 @@ const MatrixRecord& MatrixOf(const MatrixStackEntry& entry) { return entry.matri
 }  // namespace
 
 bool CoreInitMatrixStacks(GlContext& ctx) {
-  TransformState& state = ctx.transform;
+  TransformState& state = *ctx.transform;
   std::span pool = AllocateAligned<MatrixStackEntry>(kStackEntryCount, state.stackBlock);
   state.ClipScratchVertices = AllocateAligned<SwVertex>(kClipScratchCount, state.clipScratchBlock);
   if (pool.empty() || state.ClipScratchVertices.empty()) return false;
@@ -88,28 +93,28 @@ bool CoreInitMatrixStacks(GlContext& ctx) {
 
   CoreSetDepthRange(ctx, 0.0, 1.0);
   CoreMarkDirty(ctx, DirtyBitA::kTransform, DirtyBitC::kModelview);
-  ctx.procs.PickVertexProcs(ctx);
+  ctx.procs->PickVertexProcs(ctx);
   return true;
 }
 
 bool CoreAllocClipPlanes(GlContext& ctx) {
   auto* planes = static_cast<Vec4*>(IcdCalloc(2 * kMaxClipPlanes, sizeof(Vec4)));
   if (!planes) return false;
-  ctx.transform.EyeClipPlanes = {planes, kMaxClipPlanes};
-  ctx.transform.ClipSpaceClipPlanes = {planes + kMaxClipPlanes, kMaxClipPlanes};
+  ctx.transform->EyeClipPlanes = {planes, kMaxClipPlanes};
+  ctx.transform->ClipSpaceClipPlanes = {planes + kMaxClipPlanes, kMaxClipPlanes};
   return true;
 }
 
 void CoreFreeTransformState(GlContext& ctx) {
-  TransformState& state = ctx.transform;
+  TransformState& state = *ctx.transform;
   IcdFree(std::exchange(state.stackBlock, nullptr));
   IcdFree(std::exchange(state.clipScratchBlock, nullptr));
   IcdFree(std::exchange(state.EyeClipPlanes, {}).data());
 }
 
 void CoreSelectMatrixStack(GlContext& ctx) {
-  TransformState& state = ctx.transform;
-  const uint32_t textureUnit = state.TextureMatrixUnit < ctx.limits.MaxTextureCoordUnits ? state.TextureMatrixUnit : 0;
+  TransformState& state = *ctx.transform;
+  const uint32_t textureUnit = state.TextureMatrixUnit < ctx.limits->MaxTextureCoordUnits ? state.TextureMatrixUnit : 0;
   switch (state.MatrixMode) {
     case GL_MODELVIEW: state.CurrentMatrixStack = &state.ModelviewStacks[state.CurrentVertexUnit]; break;
     case GL_PROJECTION: state.CurrentMatrixStack = &state.ProjectionStack; break;
@@ -124,33 +129,34 @@ void CoreSelectMatrixStack(GlContext& ctx) {
 void CoreUpdateMatrixInverse(GlContext& ctx, MatrixStackEntry& entry) {
   if (!entry.inverseDirty) return;
   CoreInvertMatrix(entry.inverse, entry.matrix);
-  ctx.procs.PickInverseProcs(ctx, entry.inverse);
+  ctx.procs->PickInverseProcs(ctx, entry.inverse);
   entry.inverseDirty = false;
 }
 
 void CoreDeriveCombinedType(GlContext& ctx, uint32_t unit) {
-  MatrixStackEntry& modelview = ctx.transform.Modelview(unit);
+  MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
   MatrixRecord& combined = modelview.combined;
-  CoreCombineMatrixTypes(combined, modelview.matrix, ctx.transform.Projection().matrix);
-  if (ctx.viewport.supersampleCorrected) CoreCombineMatrixTypes(combined, combined, ctx.viewport.SupersampleCorrection);
-  ctx.procs.PickMatrixProcs(ctx, combined);
-  ctx.procs.PickVertexProcs(ctx);
+  CoreCombineMatrixTypes(combined, modelview.matrix, ctx.transform->Projection().matrix);
+  if (ctx.viewport->supersampleCorrected)
+    CoreCombineMatrixTypes(combined, combined, ctx.viewport->SupersampleCorrection);
+  ctx.procs->PickMatrixProcs(ctx, combined);
+  ctx.procs->PickVertexProcs(ctx);
 }
 
 void CoreUpdateCombinedMatrix(GlContext& ctx, uint32_t unit) {
-  MatrixStackEntry& modelview = ctx.transform.Modelview(unit);
+  MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
   MatrixRecord& combined = modelview.combined;
-  CoreMultiplyMatrix(combined, modelview.matrix, ctx.transform.Projection().matrix);
-  if (ctx.viewport.supersampleCorrected) CoreMultiplyMatrix(combined, combined, ctx.viewport.SupersampleCorrection);
+  CoreMultiplyMatrix(combined, modelview.matrix, ctx.transform->Projection().matrix);
+  if (ctx.viewport->supersampleCorrected) CoreMultiplyMatrix(combined, combined, ctx.viewport->SupersampleCorrection);
   CoreDeriveCombinedType(ctx, unit);
 }
 
 Vec4 CorePointToEyeSpace(GlContext& ctx, const Vec4& point) {
   Vec4 result;
-  if (ctx.enables.Has(Enable::kVertexBlend)) {
+  if (ctx.enables->Has(Enable::kVertexBlend)) {
     CoreBlendTransform4(ctx, result, point.data());
   } else {
-    const MatrixRecord& modelview = ctx.transform.Modelview().matrix;
+    const MatrixRecord& modelview = ctx.transform->Modelview().matrix;
     modelview.transform4(result, point.data(), modelview);
   }
   return result;
@@ -158,10 +164,10 @@ Vec4 CorePointToEyeSpace(GlContext& ctx, const Vec4& point) {
 
 Vec4 CorePlaneToEyeSpace(GlContext& ctx, const Vec4& plane) {
   Vec4 result;
-  if (ctx.enables.Has(Enable::kVertexBlend)) {
+  if (ctx.enables->Has(Enable::kVertexBlend)) {
     CoreBlendVertexPosition(ctx, result, plane.data());
   } else {
-    MatrixStackEntry& modelview = ctx.transform.Modelview();
+    MatrixStackEntry& modelview = ctx.transform->Modelview();
     CoreUpdateMatrixInverse(ctx, modelview);
     modelview.inverse.transform4(result, plane.data(), modelview.inverse);
   }

@@ -4,12 +4,17 @@
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -23,7 +28,7 @@ SIZE RenderSize(const Drawable& drawable) {
 // The device y, before the bias, of window y. It is its own inverse.
 float FlipY(const GlContext& ctx, float y) {
   if (!ctx.drawable->yInverted) return y;
-  return (static_cast<float>(RenderSize(*ctx.drawable).cy) - ctx.limits.viewportEpsilon) - y;
+  return (static_cast<float>(RenderSize(*ctx.drawable).cy) - ctx.limits->viewportEpsilon) - y;
 }
 
 // An application may put a corner anywhere that an integer reaches.
@@ -31,21 +36,21 @@ int32_t Saturated(int64_t value) { return static_cast<int32_t>(std::clamp<int64_
 
 // A viewport that ends within a pixel of the engine's last coordinate is made to end exactly there.
 float HalfExtent(const GlContext& ctx, int32_t start, int32_t size) {
-  const float limit = ctx.limits.MaxWindowCoordinate;
+  const float limit = ctx.limits->MaxWindowCoordinate;
   const float end = static_cast<float>(int64_t{start} + size);
   const bool snaps = !ctx.drawable->supersample.Scaled() && end > limit - 1.0f && end < limit + 1.0f;
   return (snaps ? limit - static_cast<float>(start) : static_cast<float>(size)) / 2.0f;
 }
 
 void UpdateViewportBounds(GlContext& ctx) {
-  const WindowRect& viewport = ctx.viewport.Viewport;
+  const WindowRect& viewport = ctx.viewport->Viewport;
   const int64_t left = int64_t{kWindowOrigin} + viewport.x;
   const int64_t bottom = int64_t{kWindowOrigin} + RenderSize(*ctx.drawable).cy - viewport.y;
   const Bounds<int32_t> bounds{Saturated(left), Saturated(bottom - viewport.height), Saturated(left + viewport.width),
                                Saturated(bottom)};
-  ctx.mapping.WindowViewportBounds = bounds;
-  ctx.mapping.viewportBoundsFloat = {static_cast<float>(bounds.left), static_cast<float>(bounds.top),
-                                     static_cast<float>(bounds.right), static_cast<float>(bounds.bottom)};
+  ctx.mapping->WindowViewportBounds = bounds;
+  ctx.mapping->viewportBoundsFloat = {static_cast<float>(bounds.left), static_cast<float>(bounds.top),
+                                      static_cast<float>(bounds.right), static_cast<float>(bounds.bottom)};
 }
 
 WindowRect ScaleToSamples(const WindowRect& rect, SupersampleScale scale) {
@@ -56,7 +61,7 @@ WindowRect ScaleToSamples(const WindowRect& rect, SupersampleScale scale) {
 // Supersampling can push the viewport beyond what the engine addresses. It is then cut, and the projection is widened
 // so that what remains shows the same part of the picture.
 void CutToEngineRange(GlContext& ctx, WindowRect& rect) {
-  const float limit = ctx.limits.MaxWindowCoordinate;
+  const float limit = ctx.limits->MaxWindowCoordinate;
   const float width = static_cast<float>(rect.width), height = static_cast<float>(rect.height);
   const float excess = static_cast<float>(rect.x) + width - limit;
   const bool cutsRight = excess > 0.0f && excess < width;
@@ -77,23 +82,23 @@ void CutToEngineRange(GlContext& ctx, WindowRect& rect) {
     correction.At(kY, kY) = 1.0f / (1.0f - lost);
     correction.At(kY, kW) = -lost / (1.0f - lost);
   }
-  ctx.viewport.SupersampleCorrection = correction;
-  ctx.viewport.supersampleCorrected = true;
+  ctx.viewport->SupersampleCorrection = correction;
+  ctx.viewport->supersampleCorrected = true;
 }
 
 void StoreViewport(GlContext& ctx, WindowRect rect) {
   rect.width = std::min(rect.width, kMaxViewportSize);
   rect.height = std::min(rect.height, kMaxViewportSize);
 
-  const bool wasCorrected = std::exchange(ctx.viewport.supersampleCorrected, false);
+  const bool wasCorrected = std::exchange(ctx.viewport->supersampleCorrected, false);
   if (const SupersampleState& supersample = ctx.drawable->supersample; supersample.Scaled()) {
     rect = ScaleToSamples(rect, supersample.scale);
     CutToEngineRange(ctx, rect);
   }
-  if (wasCorrected || ctx.viewport.supersampleCorrected) CoreApplyProjectionCorrection(ctx);
+  if (wasCorrected || ctx.viewport->supersampleCorrected) CoreApplyProjectionCorrection(ctx);
 
-  ctx.viewport.Viewport = rect;
-  ctx.procs.ApplyViewport(ctx);
+  ctx.viewport->Viewport = rect;
+  ctx.procs->ApplyViewport(ctx);
 }
 
 void CoreViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
@@ -103,8 +108,8 @@ void CoreViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
 
   // A viewport that is stored in samples cannot be compared with one that is given in pixels.
   const WindowRect rect{x, y, width, height};
-  const bool storedInPixels = !ctx.drawable->supersample.Scaled() && !ctx.viewport.supersampleCorrected;
-  const bool repeated = ctx.settings.FastTclEnabled && storedInPixels && rect == ctx.viewport.Viewport;
+  const bool storedInPixels = !ctx.drawable->supersample.Scaled() && !ctx.viewport->supersampleCorrected;
+  const bool repeated = ctx.settings.FastTclEnabled && storedInPixels && rect == ctx.viewport->Viewport;
   if (!repeated) StoreViewport(ctx, rect);
   CoreMarkDirty(ctx, DirtyBitA::kDrawBuffer);
 }
@@ -129,22 +134,22 @@ void CoreScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
     const POINT corner = toSamples({x, y}), size = toSamples({width, height});
     box = {corner.x, corner.y, size.x, size.y};
   }
-  if (StoreIfChanged(ctx.scissor.ScissorBox, box)) CoreApplyScissor(ctx);
+  if (StoreIfChanged(ctx.scissor->ScissorBox, box)) CoreApplyScissor(ctx);
 }
 
 }  // namespace
 
 void CoreFitToDrawable(GlContext& ctx) {
   const auto [width, height] = RenderSize(*ctx.drawable);
-  ctx.viewport.Viewport = ctx.scissor.ScissorBox = {0, 0, width, height};
-  const Vec2& bias = ctx.limits.viewportBias;
-  ctx.raster.RasterVertex.win = {bias[kX], FlipY(ctx, 0.0f) + bias[kY], 0.0f};
+  ctx.viewport->Viewport = ctx.scissor->ScissorBox = {0, 0, width, height};
+  const Vec2& bias = ctx.limits->viewportBias;
+  ctx.raster->RasterVertex.win = {bias[kX], FlipY(ctx, 0.0f) + bias[kY], 0.0f};
 }
 
 void CoreUpdateViewport(GlContext& ctx) {
-  const WindowRect& viewport = ctx.viewport.Viewport;
-  const Vec2& bias = ctx.limits.viewportBias;
-  WindowMapping& mapping = ctx.mapping;
+  const WindowRect& viewport = ctx.viewport->Viewport;
+  const Vec2& bias = ctx.limits->viewportBias;
+  WindowMapping& mapping = *ctx.mapping;
 
   const float halfWidth = HalfExtent(ctx, viewport.x, viewport.width);
   const float halfHeight = HalfExtent(ctx, viewport.y, viewport.height);
@@ -162,34 +167,34 @@ void CoreUpdateViewport(GlContext& ctx) {
 }
 
 void CoreApplyProjectionCorrection(GlContext& ctx) {
-  for (uint32_t unit = 0; unit < ctx.limits.MaxVertexUnits; ++unit) CoreUpdateCombinedMatrix(ctx, unit);
-  ctx.transform.Projection().inverseDirty = true;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxVertexUnits; ++unit) CoreUpdateCombinedMatrix(ctx, unit);
+  ctx.transform->Projection().inverseDirty = true;
   CoreMarkClipPlanes(ctx, LowBits(kMaxClipPlanes));
   CoreMarkDirty(ctx, DirtyBitA::kTransform, DirtyBitC::kModelview, DirtyBitC::kProjection);
 }
 
 void CoreSetDepthRange(GlContext& ctx, double nearValue, double farValue) {
-  nearValue = ctx.viewport.DepthRangeNear = ClampToUnit(nearValue);
-  farValue = ctx.viewport.DepthRangeFar = ClampToUnit(farValue);
+  nearValue = ctx.viewport->DepthRangeNear = ClampToUnit(nearValue);
+  farValue = ctx.viewport->DepthRangeFar = ClampToUnit(farValue);
   if (ctx.drawable && nearValue == 1.0 && farValue == 1.0) ctx.drawable->DepthRangeOneSeen = true;
 
-  const double halfMaximum = ctx.limits.depthMaximum / 2.0;
-  ctx.mapping.ViewportScale[kZ] = static_cast<float>(halfMaximum * (farValue - nearValue));
-  ctx.mapping.ViewportCentre[kZ] = static_cast<float>(halfMaximum * (farValue + nearValue));
+  const double halfMaximum = ctx.limits->depthMaximum / 2.0;
+  ctx.mapping->ViewportScale[kZ] = static_cast<float>(halfMaximum * (farValue - nearValue));
+  ctx.mapping->ViewportCentre[kZ] = static_cast<float>(halfMaximum * (farValue + nearValue));
 
   CoreMarkDirty(ctx, DirtyBitA::kDrawBuffer, DirtyBitB::kDepth);
   CoreMarkFragmentProgramParameters(ctx);
 }
 
 void CoreReapplyDepthRange(GlContext& ctx) {
-  CoreSetDepthRange(ctx, ctx.viewport.DepthRangeNear, ctx.viewport.DepthRangeFar);
+  CoreSetDepthRange(ctx, ctx.viewport->DepthRangeNear, ctx.viewport->DepthRangeFar);
 }
 
 void CoreApplyScissor(GlContext& ctx) {
   CoreMarkDirty(ctx, DirtyBitB::kScissor);
   if (!ctx.drawable) return;
-  ctx.procs.UpdateWindowClip(ctx);
-  ctx.procs.ApplyScissorViewport(ctx);
+  ctx.procs->UpdateWindowClip(ctx);
+  ctx.procs->ApplyScissorViewport(ctx);
 }
 
 void CoreUpdateWindowClip(GlContext& ctx) {
@@ -197,8 +202,8 @@ void CoreUpdateWindowClip(GlContext& ctx) {
   const auto [width, height] = RenderSize(drawable);
   Rect clip{0, 0, width, height};
 
-  if (ctx.enables.Has(Enable::kScissorTest)) {
-    const WindowRect& box = ctx.scissor.ScissorBox;
+  if (ctx.enables->Has(Enable::kScissorTest)) {
+    const WindowRect& box = ctx.scissor->ScissorBox;
     clip = clip.Intersection(
         {box.x, box.y, Saturated(int64_t{box.x} + box.width), Saturated(int64_t{box.y} + box.height)});
     if (clip.Empty()) clip = {};
@@ -207,19 +212,19 @@ void CoreUpdateWindowClip(GlContext& ctx) {
 
   CallIfSet(drawable.UpdateClipRegion, drawable);
   clip = clip.Moved(kWindowOrigin, kWindowOrigin);
-  ctx.mapping.WindowScissorBounds = {clip.left, clip.top, clip.right, clip.bottom};
+  ctx.mapping->WindowScissorBounds = {clip.left, clip.top, clip.right, clip.bottom};
 }
 
 void CoreWindowPos2(GlContext& ctx, float x, float y) { CoreWindowPos3(ctx, x, y, 0.0f); }
 
 void CoreWindowPos3(GlContext& ctx, float x, float y, float z) {
   CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
-  const CurrentAttributes& current = ctx.current;
-  const WindowMapping& mapping = ctx.mapping;
-  SwVertex& raster = ctx.raster.RasterVertex;
+  const CurrentAttributes& current = *ctx.current;
+  const WindowMapping& mapping = *ctx.mapping;
+  SwVertex& raster = ctx.raster->RasterVertex;
 
   const float normalizedZ = 2.0f * ClampToUnit(z) - 1.0f;
-  raster.win = {x + ctx.limits.viewportBias[kX], FlipY(ctx, y) + ctx.limits.viewportBias[kY],
+  raster.win = {x + ctx.limits->viewportBias[kX], FlipY(ctx, y) + ctx.limits->viewportBias[kY],
                 mapping.ViewportCentre[kZ] + normalizedZ * mapping.ViewportScale[kZ]};
   raster.clip[kW] = raster.invW = 1.0f;
 
@@ -232,12 +237,12 @@ void CoreWindowPos3(GlContext& ctx, float x, float y, float z) {
   raster.colorSet = kFrontFace;
   raster.texCoord = current.texCoords;
   raster.eye[kZ] = raster.fogCoord = current.fogCoord;
-  ctx.raster.RasterPositionValid = true;
+  ctx.raster->RasterPositionValid = true;
 }
 
-float CoreWindowToGlX(const GlContext& ctx, float x) { return x - ctx.limits.viewportBias[kX]; }
+float CoreWindowToGlX(const GlContext& ctx, float x) { return x - ctx.limits->viewportBias[kX]; }
 
-float CoreWindowToGlY(const GlContext& ctx, float y) { return FlipY(ctx, y - ctx.limits.viewportBias[kY]); }
+float CoreWindowToGlY(const GlContext& ctx, float y) { return FlipY(ctx, y - ctx.limits->viewportBias[kY]); }
 
 void InstallViewportEntries(DispatchTable& table) {
   table.glViewport = CoreViewport;

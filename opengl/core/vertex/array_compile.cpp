@@ -5,13 +5,14 @@
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
 
 bool SavedError(GLenum error) {
   GlContext& ctx = CurrentContext();
-  if (error != GL_NO_ERROR) ctx.procs.SaveListError(ctx, error);
+  if (error != GL_NO_ERROR) ctx.procs->SaveListError(ctx, error);
   return error != GL_NO_ERROR;
 }
 
@@ -47,7 +48,7 @@ void DlDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
 }
 
 void DlDrawElementArrayZRV(GLenum mode, GLsizei count) {
-  const ArrayRecord* elements = EnabledElementArray(CurrentContext().arrays);
+  const ArrayRecord* elements = EnabledElementArray(*CurrentContext().arrays);
   if (!elements) return DlDrawArraysEXT(mode, 0, count);
   if (count != 0) DlDrawElements(mode, count, elements->type, elements->pointer);
 }

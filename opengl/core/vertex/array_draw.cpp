@@ -2,11 +2,15 @@
 
 #include <ranges>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/entries.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/validation_state.h"
 
 // A draw either fills ArrayVertexBuffer, so that each vertex is transformed once, or goes element by element through
 // the immediate entries, which works in every state.
@@ -24,7 +28,7 @@ bool IsWhollyOutside(const SwVertexBuffer& buffer) { return Rejects(buffer.clipA
 bool NeedsClipping(const SwVertexBuffer& buffer) { return Rejects(buffer.clipOr | buffer.userClipOr); }
 
 bool HardwareTransforms(const GlContext& ctx) {
-  return ctx.settings.FastTclEnabled && !ctx.path.SoftwareTransformActive;
+  return ctx.settings.FastTclEnabled && !ctx.path->SoftwareTransformActive;
 }
 
 // Validates. True when that may have installed a faster entry for the command, which should then have the call.
@@ -34,23 +38,23 @@ bool ValidationFavoursLayer(GlContext& ctx) {
 
 // While the hardware transforms, the software pipeline's procedures are out of date.
 bool CanUseBuffer(const GlContext& ctx) {
-  return !(ctx.arrays.ArrayFlags & (ARRAY_FLAG_PER_ELEMENT | ARRAY_FLAG_NO_VERTEX)) && !HardwareTransforms(ctx) &&
+  return !(ctx.arrays->ArrayFlags & (ARRAY_FLAG_PER_ELEMENT | ARRAY_FLAG_NO_VERTEX)) && !HardwareTransforms(ctx) &&
          !CoreArraysNeedEdgeFlags(ctx);
 }
 
 // The second generation sends q only for the units that need it.
 void FindProjectiveUnits(const GlContext& ctx, SwVertexBuffer& buffer) {
-  const VertexArrayState& arrays = ctx.arrays;
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
+  const VertexArrayState& arrays = *ctx.arrays;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
     const uint32_t slot = kTexCoordArray + unit;
     const bool hasQ = HasBit(arrays.EnabledArrays, slot) ? arrays.ArrayRecords[slot].size == kMaxComponents
-                                                         : ctx.current.texCoords[unit][kW] != 1.0f;
+                                                         : ctx.current->texCoords[unit][kW] != 1.0f;
     buffer.unitQNotOne[unit] = HasBit(arrays.ActiveArrayMask, slot) && hasQ;
   }
 }
 
 bool FillBuffer(GlContext& ctx, int32_t first, int32_t count) {
-  VertexArrayState& arrays = ctx.arrays;
+  VertexArrayState& arrays = *ctx.arrays;
   SwVertexBuffer& buffer = arrays.ArrayVertexBuffer;
   if (!SwReserveVertexBuffer(ctx, buffer, count)) return false;
 
@@ -63,7 +67,7 @@ bool FillBuffer(GlContext& ctx, int32_t first, int32_t count) {
   buffer.arrayTransformProcs[buffer.sizeMask](ctx, buffer);
   if (ctx.generation == 2) FindProjectiveUnits(ctx, buffer);
 
-  if (!Rejects(buffer.clipAnd) && ctx.path.VertexNeeds != 0) {
+  if (!Rejects(buffer.clipAnd) && ctx.path->VertexNeeds != 0) {
     buffer.transformProcs[buffer.sizeMask](ctx, buffer);
   } else {
     buffer.userClipAnd = 0;
@@ -73,18 +77,18 @@ bool FillBuffer(GlContext& ctx, int32_t first, int32_t count) {
 }
 
 bool FillLockedRange(GlContext& ctx) {
-  VertexArrayState& arrays = ctx.arrays;
-  if (!(arrays.ArrayFlags & ARRAY_FLAG_LOCKED_STALE) && arrays.lockedWith == ctx.current) return true;
+  VertexArrayState& arrays = *ctx.arrays;
+  if (!(arrays.ArrayFlags & ARRAY_FLAG_LOCKED_STALE) && arrays.lockedWith == *ctx.current) return true;
   if (!FillBuffer(ctx, arrays.LockFirst, arrays.LockCount)) return false;
   arrays.ArrayFlags &= ~ARRAY_FLAG_LOCKED_STALE;
-  arrays.lockedWith = ctx.current;
+  arrays.lockedWith = *ctx.current;
   return true;
 }
 
 // Sees to it that the buffer holds the elements, and answers the element in its first vertex. Nothing when they lie
 // outside the locked range or there is no room for them.
 std::optional<int32_t> BufferElements(GlContext& ctx, IndexRange elements) {
-  const VertexArrayState& arrays = ctx.arrays;
+  const VertexArrayState& arrays = *ctx.arrays;
   if (!RangeFits(elements.minimum, elements.span, INT32_MAX)) return std::nullopt;
   const auto first = static_cast<int32_t>(elements.minimum);
   if (!(arrays.ArrayFlags & ARRAY_FLAG_LOCKED)) {
@@ -102,7 +106,7 @@ void DrawOneByOne(const GlContext& ctx, GLenum mode, const Elements& elements) {
 }
 
 void DrawBufferedIndices(GlContext& ctx, GLenum mode, const IndexList& list, int32_t firstBuffered) {
-  SwVertexBuffer& buffer = ctx.arrays.ArrayVertexBuffer;
+  SwVertexBuffer& buffer = ctx.arrays->ArrayVertexBuffer;
   if (IsWhollyOutside(buffer)) return;
 
   OwnedArray<GLuint> widened;
@@ -122,7 +126,7 @@ void DrawBufferedIndices(GlContext& ctx, GLenum mode, const IndexList& list, int
 // Without a lock or a promised range, the indices may be too sparse to be worth filling a buffer for.
 std::optional<int32_t> BufferIndexedElements(GlContext& ctx, const IndexList& list,
                                              std::optional<ElementBounds> bounds) {
-  const bool locked = ctx.arrays.ArrayFlags & ARRAY_FLAG_LOCKED;
+  const bool locked = ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED;
   if (!CanUseBuffer(ctx) || (!locked && !bounds)) return std::nullopt;
   const IndexRange used = CoreIndexRangeOf(list);
   if (!locked && (used.minimum < bounds->start || used.minimum + used.span - 1 > bounds->end)) return std::nullopt;
@@ -157,7 +161,7 @@ void CoreDrawArrays(GLenum mode, GLint first, GLsizei count) {
   const auto firstBuffered = CanUseBuffer(ctx) ? BufferElements(ctx, elements) : std::nullopt;
   if (!firstBuffered) return DrawOneByOne(ctx, mode, std::views::iota(elements.minimum, elements.minimum + count));
 
-  SwVertexBuffer& buffer = ctx.arrays.ArrayVertexBuffer;
+  SwVertexBuffer& buffer = ctx.arrays->ArrayVertexBuffer;
   buffer.first = first - *firstBuffered;
   buffer.flushCount = count;
   CoreDrawArrayVertices(ctx, buffer, mode);
@@ -177,7 +181,7 @@ void CoreDrawRangeElementsEXT(GLenum mode, GLuint start, GLuint end, GLsizei cou
 
 void CoreDrawElementArrayZRV(GLenum mode, GLsizei count) {
   GlContext& ctx = CurrentContext();
-  const ArrayRecord* elements = EnabledElementArray(ctx.arrays);
+  const ArrayRecord* elements = EnabledElementArray(*ctx.arrays);
   if (!elements) return IcdSetGlError(GL_INVALID_OPERATION);
   if (CorePrepareState(ctx)) DrawIndexed(ctx, mode, count, elements->type, elements->pointer);
 }
@@ -185,7 +189,7 @@ void CoreDrawElementArrayZRV(GLenum mode, GLsizei count) {
 void CoreDrawRangeElementArrayZRV(GLenum mode, GLuint start, GLuint end, GLsizei count) {
   GlContext& ctx = CurrentContext();
   if (!CorePrepareState(ctx)) return;
-  const ArrayRecord* elements = EnabledElementArray(ctx.arrays);
+  const ArrayRecord* elements = EnabledElementArray(*ctx.arrays);
   if (!elements) return CoreDrawArrays(mode, 0, count);
   DrawIndexed(ctx, mode, count, elements->type, elements->pointer, ElementBounds{start, end});
 }

@@ -4,6 +4,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -33,12 +35,12 @@ void FetchNormalizedVariant(const GlContext&, const std::byte* element, float* d
 
 template <auto kMember>
 void CopyCurrent(const GlContext& ctx, const std::byte*, float* destination) {
-  StoreUnaligned(destination, ctx.current.*kMember);
+  StoreUnaligned(destination, (*ctx.current).*kMember);
 }
 
 template <auto kMember, size_t kIndex>
 void CopyCurrentAt(const GlContext& ctx, const std::byte*, float* destination) {
-  StoreUnaligned(destination, (ctx.current.*kMember)[kIndex]);
+  StoreUnaligned(destination, ((*ctx.current).*kMember)[kIndex]);
 }
 
 constexpr auto kCurrentTexCoordProcs = []<size_t... kUnits>(std::index_sequence<kUnits...>) {
@@ -47,14 +49,14 @@ constexpr auto kCurrentTexCoordProcs = []<size_t... kUnits>(std::index_sequence<
 (std::make_index_sequence<kTextureCoordSlots>());
 
 // Array vertices always begin an edge; where that matters, draws go element by element.
-uint32_t FreshVertexFlags(const GlContext& ctx) { return ctx.arrays.VertexSizeCode | SW_VTX_EDGE; }
+uint32_t FreshVertexFlags(const GlContext& ctx) { return ctx.arrays->VertexSizeCode | SW_VTX_EDGE; }
 
 template <uint32_t kUnits>
 void FillFastLayout(GlContext& ctx, int32_t firstVertex, int32_t firstElement, int32_t count) {
-  const auto& records = ctx.arrays.ArrayRecords;
+  const auto& records = ctx.arrays->ArrayRecords;
   const uint32_t flags = FreshVertexFlags(ctx);
   ptrdiff_t index = firstElement;
-  for (SwVertex& vertex : std::span(ctx.arrays.ArrayVertexBuffer.vertices + firstVertex, count)) {
+  for (SwVertex& vertex : std::span(ctx.arrays->ArrayVertexBuffer.vertices + firstVertex, count)) {
     FetchCoordinates<GLfloat, 3>(ctx, records[kVertexArray].Element(index), vertex.obj.data());
     vertex.flags = flags;
     for (uint32_t unit = 0; unit < kUnits; ++unit) {
@@ -112,14 +114,14 @@ void CoreFillWeightRange(GlContext& ctx, const ArrayRecord& array, SwVertex* ver
   CoreFillAttributeRange(ctx, array, vertices, first, count);
   // The current weights have been completed already.
   const bool incomplete = array.selectedProc == array.fetchProc && array.size < int32_t{kVertexUnitSlots};
-  if (!incomplete || !ctx.enables.Has(Enable::kWeightSumUnity)) return;
+  if (!incomplete || !ctx.enables->Has(Enable::kWeightSumUnity)) return;
   for (SwVertex& vertex : std::span(vertices, count)) {
     vertex.weights[array.size] = 1.0f - std::accumulate(vertex.weights.begin(), &vertex.weights[array.size], 0.0f);
   }
 }
 
 void CoreFillActiveArrays(GlContext& ctx, int32_t firstVertex, int32_t firstElement, int32_t count) {
-  const VertexArrayState& arrays = ctx.arrays;
+  const VertexArrayState& arrays = *ctx.arrays;
   for (const uint8_t slot : std::span(arrays.ActiveArrays).first(arrays.ActiveArrayCount)) {
     const ArrayRecord& array = arrays.ArrayRecords[slot];
     array.rangeProc(ctx, array, arrays.ArrayVertexBuffer.vertices + firstVertex, firstElement, count);

@@ -1,5 +1,6 @@
 #include "opengl/core/vertex/array_pointers.h"
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/state/state_change.h"
@@ -7,6 +8,8 @@
 #include "opengl/core/vertex/array_fetch.h"
 #include "opengl/core/vertex/element_entries.h"
 #include "opengl/core/vertex/entries.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,7 +60,7 @@ bool IsColor(const ArrayKind& kind) { return kind.slot == kColorArray || kind.sl
 GLint ComponentsRead(const ArrayKind& kind, GLint size) { return kind.slot == kSecondaryColorArray ? 3 : size; }
 
 GLenum CheckFormat(const GlContext& ctx, const ArrayKind& kind, const ArrayLayout& layout) {
-  if (kind.slot == kWeightArray && std::cmp_greater(layout.size, ctx.limits.MaxVertexUnits)) return GL_INVALID_ENUM;
+  if (kind.slot == kWeightArray && std::cmp_greater(layout.size, ctx.limits->MaxVertexUnits)) return GL_INVALID_ENUM;
   if (layout.size < kind.minSize || layout.size > kind.maxSize) return GL_INVALID_VALUE;
   if (!IsComponentType(layout.type)) return GL_INVALID_ENUM;
   const bool known = kind.entries ? kind.entries->At(layout.type, ComponentsRead(kind, layout.size)) != nullptr
@@ -108,13 +111,13 @@ void MoveLocation(GlContext& ctx, ArrayLocation& array, const ArrayLocation& loc
 
 // Spares the validation that a new pointer would otherwise cost.
 bool TellLayerOfPointer(GlContext& ctx, const ArrayKind& kind, const void* pointer) {
-  if (!ctx.settings.FastTclEnabled || ctx.path.SoftwareTransformActive || !ctx.layer.BindArrayMemory) return false;
+  if (!ctx.settings.FastTclEnabled || ctx.path->SoftwareTransformActive || !ctx.layer.BindArrayMemory) return false;
   ctx.layer.BindArrayMemory(ctx, pointer, ArrayBit(kind.slot));
   return true;
 }
 
 void StoreArray(GlContext& ctx, const ArrayKind& kind, const ArrayLayout& layout, const ArrayLocation& location) {
-  VertexArrayState& arrays = ctx.arrays;
+  VertexArrayState& arrays = *ctx.arrays;
   const uint32_t slot = ActiveSlotOf(arrays, kind);
   const ArraySource source = DescribeArray(kind, slot, layout);
   const bool inObject = location.objectBuffer != nullptr;
@@ -137,7 +140,7 @@ void StoreArray(GlContext& ctx, const ArrayKind& kind, const ArrayLayout& layout
 GLenum StoreIndexArray(GlContext& ctx, const ArrayLayout& layout, const ArrayLocation& location) {
   constexpr GLenum kTypes[] = {GL_UNSIGNED_BYTE, GL_SHORT, GL_INT, GL_FLOAT, GL_DOUBLE};
   if (std::ranges::count(kTypes, layout.type) == 0) return GL_INVALID_ENUM;
-  IndexArrayRecord& array = ctx.arrays.IndexArray;
+  IndexArrayRecord& array = ctx.arrays->IndexArray;
   MoveLocation(ctx, array, location);
   array.type = layout.type;
   array.stride = layout.stride;
@@ -160,7 +163,7 @@ void SetPointer(GLenum array, const ArrayLayout& layout, const void* pointer, st
   if (!CoreCheckStrideAndTypeRange(layout)) return;
   if (!CoreSetArray(ctx, array, layout, {.pointer = static_cast<const std::byte*>(pointer)}) || !count) return;
 
-  VertexArrayState& arrays = ctx.arrays;
+  VertexArrayState& arrays = *ctx.arrays;
   const ArrayKind* kind = FindKind(array);
   (kind ? arrays.ArrayRecords[ActiveSlotOf(arrays, *kind)].count : arrays.IndexArray.count) = *count;
 }
@@ -207,18 +210,18 @@ void CoreLockArraysEXT(GLint first, GLsizei count) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (first < 0 || count < 0) return IcdSetGlError(GL_INVALID_VALUE);
-  if (ctx.arrays.ArrayFlags & ARRAY_FLAG_LOCKED) return IcdSetGlError(GL_INVALID_OPERATION);
-  ctx.arrays.ArrayFlags |= ARRAY_FLAG_LOCKED;
-  SetLockedRange(ctx.arrays, first, count);
+  if (ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) return IcdSetGlError(GL_INVALID_OPERATION);
+  ctx.arrays->ArrayFlags |= ARRAY_FLAG_LOCKED;
+  SetLockedRange(*ctx.arrays, first, count);
 }
 
 void CoreUnlockArraysEXT() {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  uint32_t& flags = ctx.arrays.ArrayFlags;
+  uint32_t& flags = ctx.arrays->ArrayFlags;
   if (!(flags & ARRAY_FLAG_LOCKED)) return IcdSetGlError(GL_INVALID_OPERATION);
   flags = (flags & ~ARRAY_FLAG_LOCKED) | ARRAY_FLAG_LOCKED_STALE;
-  SetLockedRange(ctx.arrays, 0, 0);
+  SetLockedRange(*ctx.arrays, 0, 0);
 }
 
 }  // namespace
@@ -236,9 +239,9 @@ bool CoreSetArray(GlContext& ctx, GLenum array, const ArrayLayout& layout, const
 }
 
 const ArrayLocation* CoreFindArray(const GlContext& ctx, GLenum array) {
-  if (array == GL_INDEX_ARRAY) return &ctx.arrays.IndexArray;
+  if (array == GL_INDEX_ARRAY) return &ctx.arrays->IndexArray;
   const ArrayKind* kind = FindKind(array);
-  return kind ? &ctx.arrays.ArrayRecords[ActiveSlotOf(ctx.arrays, *kind)] : nullptr;
+  return kind ? &ctx.arrays->ArrayRecords[ActiveSlotOf(*ctx.arrays, *kind)] : nullptr;
 }
 
 ArraySource CoreDescribeVariantArray(const ArrayLayout& layout, bool normalized) {
@@ -252,7 +255,7 @@ ArraySource CoreDescribeVariantArray(const ArrayLayout& layout, bool normalized)
 
 void CoreReplaceArraySource(GlContext& ctx, ArraySource& array, ArraySource source, const ArrayLocation& location) {
   const int32_t size = std::min(source.size, kMaxComponents);  // a matrix variant is read as four vectors
-  source.deviceFormatOk = location.objectBuffer ? ctx.arrays.deviceFormats.At(source.type, size) : 0;
+  source.deviceFormatOk = location.objectBuffer ? ctx.arrays->deviceFormats.At(source.type, size) : 0;
   source.objectBuffer = array.objectBuffer;
   array = source;
   MoveLocation(ctx, array, location);
@@ -261,20 +264,20 @@ void CoreReplaceArraySource(GlContext& ctx, ArraySource& array, ArraySource sour
 void CoreSetVariantSource(GlContext& ctx, VariantArray& variant, const ArraySource& source,
                           const ArrayLocation& location) {
   CoreReplaceArraySource(ctx, variant.source, source, location);
-  if (const auto slot = variant.SlotIn(ctx.arrays)) {
-    CoreReplaceArraySource(ctx, ctx.arrays.ArrayRecords[kGenericArray + *slot], source, location);
+  if (const auto slot = variant.SlotIn(*ctx.arrays)) {
+    CoreReplaceArraySource(ctx, ctx.arrays->ArrayRecords[kGenericArray + *slot], source, location);
   }
-  ctx.arrays.VertexFormatChanged = true;
+  ctx.arrays->VertexFormatChanged = true;
   CoreMarkDirty(ctx, DirtyBitA::kArrays);
 }
 
 void CoreBindArrayMemory(GlContext& ctx, const void* pointer, uint32_t slotBit) {
-  ArrayMemorySlots& memory = ctx.arrays.memory;
+  ArrayMemorySlots& memory = ctx.arrays->memory;
   switch (slotBit) {
     case ArrayBit(kVertexArray): memory.vertex = pointer; break;
     case ArrayBit(kNormalArray): memory.normal = pointer; break;
     case ArrayBit(kColorArray): memory.color = pointer; break;
-    case ArrayBit(kTexCoordArray): memory.texCoord[ctx.arrays.ClientActiveTexture] = pointer; break;
+    case ArrayBit(kTexCoordArray): memory.texCoord[ctx.arrays->ClientActiveTexture] = pointer; break;
   }
 }
 

@@ -2,8 +2,14 @@
 
 #include <bit>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_fetch.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -12,10 +18,10 @@ constexpr uint32_t kOneUnitLayout = ArrayBit(kVertexArray) | ArrayBit(kColorArra
 constexpr uint32_t kTwoUnitLayout = kOneUnitLayout | ArrayBit(kTexCoordArray + 1);
 
 uint32_t TexturedUnits(const GlContext& ctx) {
-  if (ctx.enables.Has(Enable2::kFragmentShading)) return ctx.features.fragmentTexCoordUnits;
+  if (ctx.enables->Has(Enable2::kFragmentShading)) return ctx.features->fragmentTexCoordUnits;
   uint32_t units = 0;
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-    if (ctx.enables.TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget)) units |= 1u << unit;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    if (ctx.enables->TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget)) units |= 1u << unit;
   }
   return units;
 }
@@ -23,7 +29,7 @@ uint32_t TexturedUnits(const GlContext& ctx) {
 bool GeneratesFromNormals(const GlContext& ctx, uint32_t units) {
   for (; units != 0; units &= units - 1) {
     const int unit = std::countr_zero(units);
-    if (ctx.enables.TexCoordUnitEnables[unit].Any(ctx.texture.units[unit].texGenNeedsNormal)) return true;
+    if (ctx.enables->TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal)) return true;
   }
   return false;
 }
@@ -37,16 +43,16 @@ uint32_t UnlitColorArrays(const EnableState& enables) {
 
 // Feedback reports attributes that nothing is drawn with, so outside GL_RENDER all of them are fetched.
 uint32_t NeededArrays(const GlContext& ctx) {
-  const EnableState& enables = ctx.enables;
-  const bool rendering = ctx.feedback.RenderMode == GL_RENDER;
+  const EnableState& enables = *ctx.enables;
+  const bool rendering = ctx.feedback->RenderMode == GL_RENDER;
   const bool lit = enables.Has(Enable::kLighting);
   const bool blended = enables.Has(Enable::kVertexBlend);
   const bool fogged = enables.Has(Enable::kFixedFog) || enables.Has(Enable2::kFragmentProgramFog);
-  const uint32_t units = (rendering ? TexturedUnits(ctx) : ~0u) & LowBits(ctx.limits.MaxTextureCoordUnits);
+  const uint32_t units = (rendering ? TexturedUnits(ctx) : ~0u) & LowBits(ctx.limits->MaxTextureCoordUnits);
 
   uint32_t needed = ArrayBit(kVertexArray) | units << kTexCoordArray;
   if (!lit) needed |= UnlitColorArrays(enables);
-  if (fogged && ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT) needed |= ArrayBit(kFogCoordArray);
+  if (fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) needed |= ArrayBit(kFogCoordArray);
   if (blended) needed |= ArrayBit(kVertexArray + 1) | ArrayBit(kWeightArray);
   if (lit || !rendering || enables.Has(Enable2::kPnTriangles) || GeneratesFromNormals(ctx, units)) {
     needed |= ArrayBit(kNormalArray) | (blended ? ArrayBit(kNormalArray + 1) : 0);
@@ -83,19 +89,19 @@ RangeEmitterProc ChooseRangeEmitter(const VertexArrayState& arrays, uint32_t rea
 }  // namespace
 
 bool CoreArraysNeedEdgeFlags(const GlContext& ctx) {
-  return HasBit(ctx.arrays.EnabledArrays, kEdgeFlagArray) && ctx.polygon.mode != PerFace<GLenum>{GL_FILL, GL_FILL};
+  return HasBit(ctx.arrays->EnabledArrays, kEdgeFlagArray) && ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL};
 }
 
 void CorePickArrayProcs(GlContext& ctx) {
-  VertexArrayState& arrays = ctx.arrays;
-  const bool colorsAreMaterials = ctx.enables.Has(Enable::kLighting) && ctx.enables.Has(Enable::kColorMaterial);
+  VertexArrayState& arrays = *ctx.arrays;
+  const bool colorsAreMaterials = ctx.enables->Has(Enable::kLighting) && ctx.enables->Has(Enable::kColorMaterial);
   SetBits(arrays.ArrayFlags, ARRAY_FLAG_PER_ELEMENT,
-          colorsAreMaterials || ctx.enables.Has(Enable2::kVertexShading) || CoreArraysNeedEdgeFlags(ctx));
-  ctx.enables.Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+          colorsAreMaterials || ctx.enables->Has(Enable2::kVertexShading) || CoreArraysNeedEdgeFlags(ctx));
+  ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
 }
 
 void CoreValidateArrays(GlContext& ctx) {
-  VertexArrayState& arrays = ctx.arrays;
+  VertexArrayState& arrays = *ctx.arrays;
   arrays.ActiveArrayMask = NeededArrays(ctx);
   arrays.ActiveArrayCount = 0;
   for (uint32_t slots = arrays.ActiveArrayMask; slots != 0; slots &= slots - 1) {
@@ -116,7 +122,7 @@ void CoreValidateArrays(GlContext& ctx) {
 void CoreValidateArraysVertexBlend(GlContext& ctx) { CoreValidateArrays(ctx); }
 
 void CoreArraysModelviewChanged(GlContext& ctx) {
-  uint32_t& flags = ctx.arrays.ArrayFlags;
+  uint32_t& flags = ctx.arrays->ArrayFlags;
   if ((flags & ARRAY_FLAG_LOCKED) && !(flags & ARRAY_FLAG_LOCKED_STALE)) flags |= ARRAY_FLAG_PER_ELEMENT;
 }
 

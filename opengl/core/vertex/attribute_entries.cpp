@@ -4,12 +4,18 @@
 #include <tuple>
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/core/vertex/send_vertex.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/validation_state.h"
 
 // These are the most frequent calls of all, so none of them tests BeginMode or marks state.
 
@@ -30,15 +36,15 @@ constexpr uint32_t FormOf(size_t components) {
 
 template <Path kPath>
 void NoteForm(GlContext& ctx, uint32_t slot, uint32_t form) {
-  if constexpr (kPath != Path::kCurrent) ctx.staging.descriptors[slot].changeWord |= form;
+  if constexpr (kPath != Path::kCurrent) ctx.staging->descriptors[slot].changeWord |= form;
 }
 
 struct CurrentColor {
   template <size_t kCount, typename T>
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
-    ctx.current.color = NormalizedVector<kCount>(v);
-    ctx.procs.ColorProc(ctx);
+    ctx.current->color = NormalizedVector<kCount>(v);
+    ctx.procs->ColorProc(ctx);
   }
 };
 
@@ -48,8 +54,8 @@ struct StagedColor {
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
     const Color color = NormalizedVector<kCount>(v);
-    ctx.current.color = color;
-    if constexpr (kKind == StagedColors::kShared) ctx.current.vertexColor = color;
+    ctx.current->color = color;
+    if constexpr (kKind == StagedColors::kShared) ctx.current->vertexColor = color;
     if constexpr (kKind != StagedColors::kPlain) NoteForm<Path::kStaged>(ctx, kColorSource, FormOf(kCount));
   }
 };
@@ -59,9 +65,9 @@ struct SecondaryColor {
   template <size_t kCount, typename T>
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
-    ctx.current.secondaryColor = NormalizedVector<kCount>(v);
+    ctx.current->secondaryColor = NormalizedVector<kCount>(v);
     NoteForm<kPath>(ctx, kSecondaryColorSource, kShortFormSeen);
-    ctx.procs.SecondaryColorProc(ctx);
+    ctx.procs->SecondaryColorProc(ctx);
   }
 };
 
@@ -72,7 +78,7 @@ struct ColorIndex {
     if (ctx.IndexAsColor >= 1) {
       return ctx.immediate.glColor3ub(static_cast<GLubyte>(SaturatingCast<int32_t>(static_cast<double>(*v))), 0, 0);
     }
-    ctx.current.colorIndex = static_cast<float>(*v);
+    ctx.current->colorIndex = static_cast<float>(*v);
   }
 };
 
@@ -86,24 +92,24 @@ struct Normal {
   template <size_t, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    if (const auto stream = DecodeVertexStream(target, ctx.limits.MaxVertexStreams))
+    if (const auto stream = DecodeVertexStream(target, ctx.limits->MaxVertexStreams))
       Store(ctx, *stream, NormalVector(v));
   }
 
   static void Store(GlContext& ctx, uint32_t stream, const Vec3& normal) {
-    ctx.current.normals[stream] = normal;
+    ctx.current->normals[stream] = normal;
     if constexpr (kPath != Path::kCurrent) {
-      ctx.staging.descriptors[stream == 0 ? kNormalSource : kStreamNormalSource].componentWord = kNormalWords;
+      ctx.staging->descriptors[stream == 0 ? kNormalSource : kStreamNormalSource].componentWord = kNormalWords;
     }
   }
 };
 
 // The first generation has three coordinates a unit. The third is r for a cube map and otherwise q.
 void CheckThirdCoordinate(GlContext& ctx, uint32_t unit, size_t components) {
-  G2VertexBuffer& staging = ctx.staging;
-  if (!ctx.enables.TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap) && !staging.G1TexGenActive[unit]) {
+  G2VertexBuffer& staging = *ctx.staging;
+  if (!ctx.enables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap) && !staging.G1TexGenActive[unit]) {
     // The shift drops the sign, so that -0 counts as 0.
-    if (components == 4) staging.G1TexRqBits |= std::bit_cast<uint32_t>(ctx.current.texCoords[unit][kZ]) << 1;
+    if (components == 4) staging.G1TexRqBits |= std::bit_cast<uint32_t>(ctx.current->texCoords[unit][kZ]) << 1;
     if (components == 3 || staging.G1TexRqBits != 0) staging.switchToSoftware(ctx);
   }
   staging.G1TexFormatChanged = true;
@@ -119,13 +125,13 @@ struct TexCoord {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const auto unit = DecodeTextureUnit(target, ctx.limits.MaxTextureCoordUnits);
+    const auto unit = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits);
     if (unit) Store<kCount>(ctx, *unit, PlainVector<kCount>(v));
   }
 
   template <size_t kCount>
   static void Store(GlContext& ctx, uint32_t unit, const Vec4& coordinates) {
-    ctx.current.texCoords[unit] = coordinates;
+    ctx.current->texCoords[unit] = coordinates;
     NoteForm<kPath>(ctx, kTexCoordSource + unit, kCount > 2 ? kLongFormSeen : kShortFormSeen);
     if constexpr (kPath == Path::kFirstGeneration && kCount > 2) CheckThirdCoordinate(ctx, unit, kCount);
   }
@@ -136,8 +142,9 @@ struct EdgeFlag {
   template <size_t, typename T>
   static void Take(const T* flag) {
     GlContext& ctx = CurrentContext();
-    ctx.current.edgeFlag = *flag ? EDGE_FLAG_BIT : 0;
-    if (kPath == Path::kFirstGeneration && !*flag && ctx.staging.G1UnfilledEdgeFlags) ctx.staging.switchToSoftware(ctx);
+    ctx.current->edgeFlag = *flag ? EDGE_FLAG_BIT : 0;
+    if (kPath == Path::kFirstGeneration && !*flag && ctx.staging->G1UnfilledEdgeFlags)
+      ctx.staging->switchToSoftware(ctx);
   }
 };
 
@@ -146,18 +153,18 @@ struct Weights {
   template <typename T>
   static void Take(GLint size, const T* v) {
     GlContext& ctx = CurrentContext();
-    const bool sumsToOne = ctx.enables.Has(Enable::kWeightSumUnity);
-    const GLint limit = static_cast<GLint>(ctx.limits.MaxVertexUnits) - sumsToOne;
+    const bool sumsToOne = ctx.enables->Has(Enable::kWeightSumUnity);
+    const GLint limit = static_cast<GLint>(ctx.limits->MaxVertexUnits) - sumsToOne;
     if (size < 0 || size > limit) return IcdSetGlError(GL_INVALID_VALUE);
 
     double sum = 0;
     for (GLint unit = 0; unit < size; ++unit) {
       const double weight = NormalizeWide(v[unit]);
-      ctx.current.weights[unit] = static_cast<float>(weight);
+      ctx.current->weights[unit] = static_cast<float>(weight);
       sum += weight;
     }
-    if (sumsToOne) ctx.current.weights[size] = static_cast<float>(1 - sum);
-    if (kPath != Path::kCurrent) ctx.staging.descriptors[kWeightSource].changeWord = ctx.vertexBlend.WeightsPerVertex;
+    if (sumsToOne) ctx.current->weights[size] = static_cast<float>(1 - sum);
+    if (kPath != Path::kCurrent) ctx.staging->descriptors[kWeightSource].changeWord = ctx.vertexBlend->WeightsPerVertex;
   }
 };
 
@@ -166,10 +173,10 @@ struct StreamPosition {
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
-    const auto stream = DecodeVertexStream(target, ctx.limits.MaxVertexStreams);
+    const auto stream = DecodeVertexStream(target, ctx.limits->MaxVertexStreams);
     if (!stream) return;
     if (*stream == 0) return SendVertex<kCount>(ctx, PlainVector<kCount>(v));
-    ctx.current.streamPositions[*stream] = PlainVector<kCount>(v);
+    ctx.current->streamPositions[*stream] = PlainVector<kCount>(v);
     NoteForm<kPath>(ctx, kStreamPositionSource, FormOf(kCount));
   }
 };
@@ -185,21 +192,21 @@ struct BufferedVertex {
   template <size_t kCount, typename T>
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
-    G2VertexBuffer& staging = ctx.staging;
+    G2VertexBuffer& staging = *ctx.staging;
     if (staging.vertexCount == staging.vertexCapacity) [[unlikely]] {
       EmitFullBuffer(ctx);
     }
     Vec4& position = staging.positions[staging.vertexCount];
     position = PlainVector<kCount>(v);
     NoteForm<Path::kStaged>(ctx, kPositionSource, FormOf(kCount));
-    staging.copyVertexProc(ctx, ctx.current, position);
+    staging.copyVertexProc(ctx, *ctx.current, position);
     ++staging.vertexCount;
   }
 
   [[gnu::noinline]] static void EmitFullBuffer(GlContext& ctx) {
-    G2VertexBuffer& staging = ctx.staging;
+    G2VertexBuffer& staging = *ctx.staging;
     // Vertices given outside a primitive belong to none.
-    if (ctx.validation.BeginMode != BeginState::kInsidePrimitive) {
+    if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) {
       staging.vertexCount = 0;
       return;
     }

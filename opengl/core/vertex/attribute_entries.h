@@ -14,7 +14,7 @@ void CoreInstallCurrentEntries(DispatchTable& table);
 // The 21 forms of glVertex that convert and call the immediate table's glVertex2fv, glVertex3fv or glVertex4fv.
 void CoreInstallConvertingVertexEntries(DispatchTable& table);
 
-// The entries of the staging path, which also note in ctx.staging.descriptors which forms they were given.
+// The entries of the staging path, which also note in ctx.staging->descriptors which forms they were given.
 enum class StagedColors {
   kShared,  // store color and vertexColor
   kLit,     // store color only
@@ -26,7 +26,7 @@ void CoreInstallStagedNormalEntries(DispatchTable& table);
 void CoreInstallStagedEntries(DispatchTable& table);
 // All 24 forms of glVertex, which append to ctx.staging.
 void CoreInstallBufferedVertexEntries(DispatchTable& table);
-// The first generation's edge flag and texture coordinates, which may call ctx.staging.switchToSoftware. It comes
+// The first generation's edge flag and texture coordinates, which may call ctx.staging->switchToSoftware. It comes
 // after CoreInstallStagedEntries.
 void CoreInstallFirstGenerationEntries(DispatchTable& table);
 

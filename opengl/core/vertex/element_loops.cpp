@@ -4,6 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -34,7 +35,7 @@ void EmitEach(const DispatchTable& table, const ArrayRecord* records, uint32_t m
 template <uint32_t kContents>
 void EmitElementRun(const GlContext& ctx, int64_t first, int64_t end) {
   const DispatchTable& table = ctx.immediate;
-  const auto& records = ctx.arrays.ArrayRecords;
+  const auto& records = ctx.arrays->ArrayRecords;
   for (int64_t index = first; index < end; ++index) {
     if constexpr (kContents & kLoopAnything) {
       CoreEmitArrayElement(ctx, table, index);
@@ -56,7 +57,7 @@ constinit const std::array<ArrayElementLoop, 16> CoreArrayElementLoops =
 (std::make_integer_sequence<uint32_t, 2 * kLoopAnything>());
 
 void CoreEmitArrayElement(const GlContext& ctx, const DispatchTable& table, ptrdiff_t index) {
-  const VertexArrayState& arrays = ctx.arrays;
+  const VertexArrayState& arrays = *ctx.arrays;
   const ArrayRecord* records = arrays.ArrayRecords.data();
   const uint32_t enabled = arrays.EnabledArrays;
   for (const uint32_t group : kAttributeOrder) EmitEach(table, records, enabled & group, index);

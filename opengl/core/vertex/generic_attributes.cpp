@@ -4,6 +4,7 @@
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/core/vertex/send_vertex.h"
+#include "opengl/state/generic_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -15,7 +16,7 @@ struct GenericAttribute {
     const GlContext& ctx = CurrentContext();
     const Vec4 value = ConvertVector<kRule, kCount>(v);
     if (index == 0) return SendVertex<kCount>(ctx, value);
-    if (const GLuint variant = ctx.genericAttributes.VariantOf(index))
+    if (const GLuint variant = ctx.genericAttributes->VariantOf(index))
       ctx.immediate.glVariantfvEXT(variant, value.data());
   }
 };

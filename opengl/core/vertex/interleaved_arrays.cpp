@@ -2,6 +2,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/entries.h"
+#include "opengl/state/component_types.h"
 
 namespace zrv::gl {
 namespace {

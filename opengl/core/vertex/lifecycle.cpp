@@ -1,6 +1,7 @@
 #include "opengl/core/vertex/lifecycle.h"
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/vertex/array_fetch.h"
@@ -8,6 +9,7 @@
 #include "opengl/core/vertex/element_entries.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/selectors.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -16,8 +18,8 @@ constexpr size_t kScratchAlignment = 32;
 constexpr size_t kTriangleCorners = 3;
 
 void DescribeSlots(GlContext& ctx) {
-  auto& records = ctx.arrays.ArrayRecords;
-  const CurrentAttributes& current = ctx.current;
+  auto& records = ctx.arrays->ArrayRecords;
+  const CurrentAttributes& current = *ctx.current;
   constexpr GLenum kStream0 = VERTEX_STREAM_BASE;
   constexpr GLenum kStream1 = VERTEX_STREAM_BASE + 1;
   const auto describe = [&](uint32_t slot, int32_t size, size_t offset, std::span<const float> value, bool normalized,
@@ -70,7 +72,7 @@ bool AllocateCurvettaScratch(CurvettaScratchSpace& scratch, size_t maxLevel) {
 }  // namespace
 
 bool CoreInitArrayState(GlContext& ctx) {
-  VertexArrayState& arrays = ctx.arrays;
+  VertexArrayState& arrays = *ctx.arrays;
   for (ArrayRecord& record : arrays.ArrayRecords) {
     record.context = &ctx;
     record.emitProc = CoreNoOpArrayProc;
@@ -81,11 +83,11 @@ bool CoreInitArrayState(GlContext& ctx) {
   arrays.ElementRangeEmitter = CoreFillActiveArrays;
   arrays.FastRangeEmitterA = CoreFillOneUnitLayout;
   arrays.FastRangeEmitterB = CoreFillTwoUnitLayout;
-  return AllocateCurvettaScratch(arrays.CurvettaScratch, ctx.limits.maxCurvettaLevel);
+  return AllocateCurvettaScratch(arrays.CurvettaScratch, ctx.limits->maxCurvettaLevel);
 }
 
 void CoreFreeArrayScratch(GlContext& ctx) {
-  VertexArrayState& arrays = ctx.arrays;
+  VertexArrayState& arrays = *ctx.arrays;
   CoreDetachArraysFromBuffers(ctx);
   IcdFree(std::exchange(arrays.ArrayVertexBuffer, {}).block);
   const CurvettaScratchSpace scratch = std::exchange(arrays.CurvettaScratch, {});

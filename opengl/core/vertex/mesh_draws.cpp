@@ -2,6 +2,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/entries.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -24,11 +25,11 @@ void CoreDrawElementsQVL(GLenum mode, GLsizei count, const GLuint* vertexIndices
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   // Without positions there is nothing to draw, as for the other draws.
-  if (vertexIndices == nullptr || !HasBit(ctx.arrays.EnabledArrays, kVertexArray)) return;
+  if (vertexIndices == nullptr || !HasBit(ctx.arrays->EnabledArrays, kVertexArray)) return;
   const DispatchTable& gl = ctx.immediate;
-  const auto& records = ctx.arrays.ArrayRecords;
-  const bool normals = normalIndices && HasBit(ctx.arrays.EnabledArrays, kNormalArray);
-  const bool texCoords = texCoordIndices && HasBit(ctx.arrays.EnabledArrays, kTexCoordArray);
+  const auto& records = ctx.arrays->ArrayRecords;
+  const bool normals = normalIndices && HasBit(ctx.arrays->EnabledArrays, kNormalArray);
+  const bool texCoords = texCoordIndices && HasBit(ctx.arrays->EnabledArrays, kTexCoordArray);
 
   gl.glBegin(mode);
   for (GLsizei i = 0; i < count; ++i) {

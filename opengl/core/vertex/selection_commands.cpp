@@ -1,61 +1,68 @@
 // The commands that choose the texture unit, vertex stream or number of vertex units that later commands work with.
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/selectors.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
 
 void SelectTextureMatrixUnit(GlContext& ctx, uint32_t unit) {
-  TransformState& transform = ctx.transform;
+  TransformState& transform = *ctx.transform;
   transform.TextureMatrixUnit = unit;
-  if (transform.MatrixMode == GL_TEXTURE && unit < ctx.limits.MaxTextureCoordUnits) {
+  if (transform.MatrixMode == GL_TEXTURE && unit < ctx.limits->MaxTextureCoordUnits) {
     transform.CurrentMatrixStack = &transform.TextureStacks[unit];
   }
 }
 
 void CoreActiveTextureARB(GLenum target) {
   GlContext& ctx = CurrentContext();
-  const auto unit = DecodeTextureUnit(target, ctx.limits.MaxActiveTextureUnits);
+  const auto unit = DecodeTextureUnit(target, ctx.limits->MaxActiveTextureUnits);
   if (!unit) return;
-  ctx.texture.ActiveTextureUnit = *unit;
-  ctx.features.EnabledUnitLimit = std::max(ctx.features.EnabledUnitLimit, *unit + 1);
+  ctx.texture->ActiveTextureUnit = *unit;
+  ctx.features->EnabledUnitLimit = std::max(ctx.features->EnabledUnitLimit, *unit + 1);
   SelectTextureMatrixUnit(ctx, *unit);
 }
 
 void CoreSelectTextureSGIS(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto unit = DecodeTextureUnit(target, ctx.limits.MaxActiveTextureUnits)) {
-    ctx.texture.ActiveTextureUnit = *unit;
+  if (const auto unit = DecodeTextureUnit(target, ctx.limits->MaxActiveTextureUnits)) {
+    ctx.texture->ActiveTextureUnit = *unit;
   }
 }
 
 void CoreSelectTextureTransformSGIS(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto unit = DecodeTextureUnit(target, ctx.limits.MaxTextureCoordUnits)) SelectTextureMatrixUnit(ctx, *unit);
+  if (const auto unit = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits))
+    SelectTextureMatrixUnit(ctx, *unit);
 }
 
 void CoreClientActiveTextureARB(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto unit = DecodeTextureUnit(target, ctx.limits.MaxTextureCoordUnits)) {
-    ctx.arrays.ClientActiveTexture = *unit;
+  if (const auto unit = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits)) {
+    ctx.arrays->ClientActiveTexture = *unit;
   }
 }
 
 void CoreClientActiveVertexStreamZRV(GLenum target) {
   GlContext& ctx = CurrentContext();
-  if (const auto stream = DecodeVertexStream(target, ctx.limits.MaxVertexStreams)) {
-    ctx.arrays.ClientActiveVertexStream = *stream;
+  if (const auto stream = DecodeVertexStream(target, ctx.limits->MaxVertexStreams)) {
+    ctx.arrays->ClientActiveVertexStream = *stream;
   }
 }
 
 void CoreVertexBlendEnviZRV(GLenum name, GLint value) {
   GlContext& ctx = CurrentContext();
   if (name != GL_VERTEX_SOURCE_ZRV) return IcdSetGlError(GL_INVALID_ENUM);
-  if (const auto stream = DecodeVertexStream(value, ctx.limits.MaxVertexStreams)) {
-    ctx.vertexBlend.VertexSources[ctx.vertexBlend.VertexSourceUnit] = *stream;
+  if (const auto stream = DecodeVertexStream(value, ctx.limits->MaxVertexStreams)) {
+    ctx.vertexBlend->VertexSources[ctx.vertexBlend->VertexSourceUnit] = *stream;
   }
 }
 
@@ -65,13 +72,13 @@ void CoreVertexBlendARB(GLint count) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   const auto units = static_cast<uint32_t>(count);
-  if (units > ctx.limits.MaxVertexUnits) return IcdSetGlError(GL_INVALID_VALUE);
+  if (units > ctx.limits->MaxVertexUnits) return IcdSetGlError(GL_INVALID_VALUE);
 
-  ctx.enables.VertexUnitMask = LowBits(units);
-  if (StoreIfChanged(ctx.vertexBlend.VertexUnitCount, units) && ctx.enables.Has(Enable2::kWeightArray)) {
-    ctx.arrays.VertexFormatChanged = true;
+  ctx.enables->VertexUnitMask = LowBits(units);
+  if (StoreIfChanged(ctx.vertexBlend->VertexUnitCount, units) && ctx.enables->Has(Enable2::kWeightArray)) {
+    ctx.arrays->VertexFormatChanged = true;
   }
-  if (ctx.enables.Has(Enable::kLighting)) CoreMarkDirty(ctx, DirtyBitA::kLighting, DirtyBitA::kVertexBlend);
+  if (ctx.enables->Has(Enable::kLighting)) CoreMarkDirty(ctx, DirtyBitA::kLighting, DirtyBitA::kVertexBlend);
   // The combined matrices of units that did not take part so far are out of date.
   CoreMarkDirty(ctx, DirtyBitA::kGeneral, DirtyBitC::kModelview);
 }

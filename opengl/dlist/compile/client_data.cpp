@@ -2,6 +2,7 @@
 // Each Record function answers whether the command is to be executed as well.
 #include "opengl/dlist/store/client_data.h"
 
+#include "opengl/base/limits.h"
 #include "opengl/core/query/eval_maps.h"
 #include "opengl/dlist/compile/entries.h"
 #include "opengl/dlist/compile/writer.h"
@@ -55,7 +56,7 @@ std::optional<size_t> ImageBytes(const ClientImage& image) {
 
 // A negative level stands for the levels up to its magnitude, which follow each other as if they were S3TC blocks.
 std::optional<size_t> ChainBytes(const GlContext& ctx, ClientImage image, GLint level, GLint border) {
-  if (level >= 0 || level <= -ctx.limits.maxTextureLevels) return ImageBytes(image);
+  if (level >= 0 || level <= -ctx.limits->maxTextureLevels) return ImageBytes(image);
   const TexelFormatCode stride = TexBlockFormatOf(image.format).value_or(TEXEL_DXT1);
   size_t total = 0;
   for (; level <= 0; ++level) {

@@ -4,6 +4,7 @@
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/dlist/compile/entries.h"
 #include "opengl/dlist/compile/writer.h"
+#include "opengl/state/matrix.h"
 
 namespace zrv::gl {
 namespace {

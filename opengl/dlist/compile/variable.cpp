@@ -3,6 +3,7 @@
 #include "opengl/dlist/compile/entries.h"
 #include "opengl/dlist/compile/writer.h"
 #include "opengl/dlist/store/execute.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -165,7 +166,7 @@ void DlCountedArray(GLsizei count, const T* values) {
 // A weight count beyond the vertex units fails when it is executed, so its weights are not read from the application.
 template <ListOpcode kOpcode, auto kCommand, typename T>
 void DlWeights(GLsizei count, const T* weights) {
-  if (count > 0 && static_cast<uint32_t>(count) > CurrentContext().limits.MaxVertexUnits) {
+  if (count > 0 && static_cast<uint32_t>(count) > CurrentContext().limits->MaxVertexUnits) {
     return DlSaveError(GL_INVALID_VALUE);
   }
   DlCountedArray<kOpcode, kCommand>(count, weights);

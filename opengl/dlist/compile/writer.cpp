@@ -1,11 +1,12 @@
 #include "opengl/dlist/compile/writer.h"
 
 #include "opengl/dlist/store/namespace.h"
+#include "opengl/state/list_state.h"
 
 namespace zrv::gl {
 
 bool DlReserveListSpace(GlContext& ctx, size_t bytes) {
-  DisplayList& list = *ctx.lists.compilingList;
+  DisplayList& list = *ctx.lists->compilingList;
   if (bytes <= list.currentBlock->FreeBytes()) return true;
 
   constexpr size_t kStep = ListBlock::kUsualCapacity;

@@ -12,6 +12,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/dlist/store/record.h"
+#include "opengl/state/list_state.h"
 
 namespace zrv::gl {
 
@@ -27,7 +28,7 @@ bool DlReserveListSpace(GlContext& ctx, size_t bytes);
 // The error is raised whenever the list runs, and not now, whatever the list mode.
 void DlSaveError(GLenum error);
 
-inline bool DlAlsoExecutes(const GlContext& ctx) { return ctx.lists.listMode == GL_COMPILE_AND_EXECUTE; }
+inline bool DlAlsoExecutes(const GlContext& ctx) { return ctx.lists->listMode == GL_COMPILE_AND_EXECUTE; }
 
 // The product of counts and sizes, unless one of them is negative or it is more than a record holds.
 template <std::integral... Factors>
@@ -45,7 +46,7 @@ void DlAppendFilled(GlContext& ctx, ListOpcode opcode, size_t dataBytes, Fill fi
   const size_t filledBytes = (sizeof(Fields) + ... + dataBytes);
   const size_t payloadBytes = AlignUp<size_t>(filledBytes, ListRecord::kWordBytes);
   const size_t size = ListRecord::SizeFor(opcode, payloadBytes);
-  DisplayList* list = ctx.lists.compilingList;
+  DisplayList* list = ctx.lists->compilingList;
   if (!list || (size > kListHeadroom && !DlReserveListSpace(ctx, size))) return;
 
   ListBlock& block = *list->currentBlock;

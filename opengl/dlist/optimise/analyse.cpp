@@ -4,6 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/dlist/optimise/group.h"
 #include "opengl/dlist/optimise/passes.h"
+#include "opengl/state/list_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -126,7 +127,7 @@ class Analyser {
 }  // namespace
 
 ListAnalysis DlAnalyseList(const GlContext& ctx, DisplayList& list) {
-  const OptimizerSettings& settings = ctx.lists.optimizer;
+  const OptimizerSettings& settings = ctx.lists->optimizer;
   Analyser analyser(settings);
   for (RecordIterator record = list.begin(); record != list.end(); ++record) analyser.Add(record);
   list.vetchReplayWord = settings.offersVetchReplay ? analyser.VetchReplayWord() : 0;

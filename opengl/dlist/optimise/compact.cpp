@@ -5,6 +5,7 @@
 #include "opengl/dlist/optimise/group.h"
 #include "opengl/dlist/optimise/passes.h"
 #include "opengl/dlist/optimise/rewriter.h"
+#include "opengl/state/list_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -149,7 +150,7 @@ void DlCompactGeometry(GlContext& ctx, DisplayList& list, ListAnalysis& analysis
   ListRewriter out(ctx, list, analysis.groupCount * kGrowthPerGroup);
   if (!out) return;
 
-  Compactor compactor(out, analysis, ctx.lists.optimizer.factorsNormals);
+  Compactor compactor(out, analysis, ctx.lists->optimizer.factorsNormals);
   for (RecordIterator record = list.begin(); record != list.end(); ++record) {
     const std::optional<UniformGroup> group =
         ClassOf(*record) == RecordClass::kBegin ? UniformGroupAt(record) : std::nullopt;

@@ -6,6 +6,9 @@
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/optimise/cull_data.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -32,8 +35,8 @@ Vec4 Transformed(const MatrixRecord& matrix, const Vec3& point) {
 }
 
 Outcodes OutcodesOf(const GlContext& ctx, std::span<const Vec3> points) {
-  const MatrixStackEntry& modelview = ctx.transform.Modelview();
-  const uint32_t userPlanes = ctx.enables.ClipPlaneEnables;
+  const MatrixStackEntry& modelview = ctx.transform->Modelview();
+  const uint32_t userPlanes = ctx.enables->ClipPlaneEnables;
   Outcodes codes{.all = (kFirstUserPlane - kFirstViewPlane) | userPlanes * kFirstUserPlane};
   for (const Vec3& point : points) {
     const Vec4 clip = Transformed(modelview.combined, point);
@@ -45,7 +48,7 @@ Outcodes OutcodesOf(const GlContext& ctx, std::span<const Vec3> points) {
     const Vec4 eye = Transformed(modelview.matrix, point);
     for (uint32_t rest = userPlanes; rest != 0; rest &= rest - 1) {
       const int plane = std::countr_zero(rest);
-      codes.Add(kFirstUserPlane << plane, Dot4(eye, ctx.transform.EyeClipPlanes[plane]));
+      codes.Add(kFirstUserPlane << plane, Dot4(eye, ctx.transform->EyeClipPlanes[plane]));
     }
   }
   return codes;
@@ -59,7 +62,7 @@ BoxClass DlClassifyBox(const GlContext& ctx, const CullBox& box) {
 
 // The volumes say nothing about vertices that a program or blending moves, or about patches, which bulge.
 bool PrepareTest(GlContext& ctx) {
-  const EnableState& enables = ctx.enables;
+  const EnableState& enables = *ctx.enables;
   if (IsInsidePrimitive(ctx) || enables.Has(Enable::kVertexBlend) ||
       enables.EnableFlags2.Any({Enable2::kVertexShading, Enable2::kPnTriangles})) {
     return false;
@@ -111,7 +114,7 @@ void DlDrawVisiblePrimitives(GlContext& ctx, const GeometryNode& node, const Dra
 
 void DrawCulledNode(GlContext& ctx, const ListRecord& record, const DrawNodeProc& draw) {
   const auto& node = record.As<GeometryNode>();
-  const CullState& cull = ctx.lists.cull;
+  const CullState& cull = ctx.lists->cull;
   if (cull.cullActive && cull.cullOutsideBits != 0) return;
   const bool allInside = cull.cullActive && cull.cullPartialBits == 0;
   if (allInside || !PrepareTest(ctx)) return draw(ctx, node, 0, node.primitiveCount);
@@ -121,13 +124,13 @@ void DrawCulledNode(GlContext& ctx, const ListRecord& record, const DrawNodeProc
 }  // namespace
 
 void DlExecuteCullBox(GlContext& ctx, const ListRecord& record) {
-  CullState& cull = ctx.lists.cull;
+  CullState& cull = ctx.lists->cull;
   if ((cull.cullActive && cull.sectionInside) || !PrepareTest(ctx)) return;
   const Outcodes codes = OutcodesOf(ctx, record.As<CullBox>().Corners());
   cull = {.cullActive = true, .cullPartialBits = codes.some, .cullOutsideBits = codes.all};
 }
 
-void DlExecuteCullReset(GlContext& ctx, const ListRecord&) { ctx.lists.cull.cullActive = false; }
+void DlExecuteCullReset(GlContext& ctx, const ListRecord&) { ctx.lists->cull.cullActive = false; }
 
 const ListRecord* DlExecuteCullBranch(GlContext& ctx, const ListRecord& record) {
   if (!PrepareTest(ctx)) return record.Next();
@@ -141,14 +144,14 @@ const ListRecord* DlExecuteCullBranch(GlContext& ctx, const ListRecord& record) 
     crossed &= codes.some;
   }
   if (crossed == 0) {
-    ctx.lists.cull = {.cullActive = true, .sectionInside = true};
+    ctx.lists->cull = {.cullActive = true, .sectionInside = true};
     CallIfSet(ctx.layer.SetHardwareClipping, ctx, false);
   }
   return record.Next();
 }
 
 const ListRecord* DlExecuteCullJoin(GlContext& ctx, const ListRecord& record) {
-  ctx.lists.cull.cullActive = false;
+  ctx.lists->cull.cullActive = false;
   CallIfSet(ctx.layer.SetHardwareClipping, ctx, true);
   return record.Ahead(record.As<CullJoin>().pastCopies);
 }

@@ -5,6 +5,7 @@
 #include "opengl/dlist/optimise/passes.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
+#include "opengl/state/list_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -16,7 +17,7 @@ constexpr uint32_t kJoinedSmallNodeVertices = 150;
 // Shrinking never moves a block.
 void DlRepackListBlocks(GlContext& ctx, DisplayList& list) {
   for (ListBlock* block = list.firstBlock; block; block = block->next) {
-    DlHeapRealloc(ctx.lists.listNamespace->heap, block, sizeof *block + block->used);
+    DlHeapRealloc(ctx.lists->listNamespace->heap, block, sizeof *block + block->used);
     block->capacity = block->used;
   }
 }
@@ -40,7 +41,7 @@ void Rewrite(GlContext& ctx, DisplayList& list, ListAnalysis& analysis) {
 }  // namespace
 
 void DlInitOptimizer(GlContext& ctx) {
-  OptimizerSettings& settings = ctx.lists.optimizer;
+  OptimizerSettings& settings = ctx.lists->optimizer;
   settings.optPassMask = OptimizerPasses::FromWord(kCapsListPassesOff & ~Driver().Capabilities);
   settings.factorsNormals = HasCapability(kCapsFactorNormals);
   settings.offersVetchReplay = !HasCapability(kCapsNoVetch);
@@ -55,7 +56,7 @@ void DlInitOptimizer(GlContext& ctx) {
 void DlOptimizeList(GlContext& ctx, DisplayList& list) {
   for (const ListBlock* block = list.firstBlock; block; block = block->next) list.totalBytes += block->used;
   ListAnalysis analysis;
-  if (!ctx.lists.optimizer.optPassMask.Empty()) analysis = DlAnalyseList(ctx, list);
+  if (!ctx.lists->optimizer.optPassMask.Empty()) analysis = DlAnalyseList(ctx, list);
   Rewrite(ctx, list, analysis);
   DlRepackListBlocks(ctx, list);
 

@@ -4,12 +4,14 @@
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
 
 bool IsSmall(const GlContext& ctx, const DisplayList& list, const GeometryNode& node) {
-  return list.vetchReplayWord == 0 && node.vertexCount < ctx.lists.optimizer.optSmallNodeVertices;
+  return list.vetchReplayWord == 0 && node.vertexCount < ctx.lists->optimizer.optSmallNodeVertices;
 }
 
 // Answers the size of the buffer.
@@ -27,8 +29,8 @@ uint32_t LayOut(ListVideoBuffer& buffer) {
 bool FillVertexBuffer(GlContext& ctx, ListVideoBuffer& buffer) {
   const uint32_t size = LayOut(buffer);
   if (!KifAllocContextBlock(ctx, buffer.block, size)) return false;
-  if (!std::exchange(ctx.lists.usesVertexBuffers, true)) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
-  ctx.procs.CopyMemoryBlock(buffer.block.cpuAddress, buffer.node->Vertex(0), buffer.node->VertexBytes());
+  if (!std::exchange(ctx.lists->usesVertexBuffers, true)) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  ctx.procs->CopyMemoryBlock(buffer.block.cpuAddress, buffer.node->Vertex(0), buffer.node->VertexBytes());
 
   // A read drains the processor's write-combining buffers before the engine can come for the data.
   [[maybe_unused]] const uint32_t lastWord = reinterpret_cast<volatile uint32_t*>(buffer.block.cpuAddress + size)[-1];
@@ -39,14 +41,14 @@ void ReleaseMemory(GlContext& ctx, ListVideoBuffer& buffer) {
   if (buffer.block.chunk) KifFreeBlock(ctx, buffer.block);
   buffer.block = {};
   if (const uint32_t handle = std::exchange(buffer.node->videoBuffer, 0)) {
-    ctx.lists.listNamespace->videoBuffers.Remove(handle);
+    ctx.lists->listNamespace->videoBuffers.Remove(handle);
   }
 }
 
 // On success the node names the buffer.
 bool DlCreateNodeVideoBuffer(GlContext& ctx, const DisplayList& list, ListVideoBuffer& buffer) {
   GeometryNode& node = *buffer.node;
-  node.videoBuffer = ctx.lists.listNamespace->videoBuffers.Add(buffer);
+  node.videoBuffer = ctx.lists->listNamespace->videoBuffers.Add(buffer);
   if (node.videoBuffer == 0) return false;
   const bool created = IsSmall(ctx, list, node) ? ctx.layer.DrawListBlock(ctx, buffer) : FillVertexBuffer(ctx, buffer);
   if (!created) ReleaseMemory(ctx, buffer);
@@ -54,14 +56,14 @@ bool DlCreateNodeVideoBuffer(GlContext& ctx, const DisplayList& list, ListVideoB
 }
 
 void FreeDescriptor(GlContext& ctx, ListVideoBuffer& buffer) {
-  ListHeap& heap = ctx.lists.listNamespace->heap;
+  ListHeap& heap = ctx.lists->listNamespace->heap;
   ReleaseMemory(ctx, buffer);
   if (buffer.primitiveArray != &emptyPrimitiveArray) DlHeapFree(heap, buffer.primitiveArray);
   DlHeapFree(heap, &buffer);
 }
 
 void AttachVideoBuffer(GlContext& ctx, DisplayList& list, ListRecord& record) {
-  void* memory = DlHeapAlloc(ctx.lists.listNamespace->heap, sizeof(ListVideoBuffer));
+  void* memory = DlHeapAlloc(ctx.lists->listNamespace->heap, sizeof(ListVideoBuffer));
   if (!memory) return;
   ListVideoBuffer& buffer = *std::construct_at(static_cast<ListVideoBuffer*>(memory));
   buffer.node = &record.As<GeometryNode>();
@@ -74,7 +76,7 @@ void AttachVideoBuffer(GlContext& ctx, DisplayList& list, ListRecord& record) {
 
 template <typename Visitor>
 void ForEachVideoBuffer(const GlContext& ctx, Visitor visit) {
-  ctx.lists.listNamespace->lists.ForEach([&](const DisplayList& list) {
+  ctx.lists->listNamespace->lists.ForEach([&](const DisplayList& list) {
     for (ListVideoBuffer* buffer = list.videoBuffers; buffer; buffer = buffer->next) visit(list, *buffer);
   });
 }
@@ -92,7 +94,7 @@ void DlRestoreListVideoBuffers(GlContext& ctx) {
 }  // namespace
 
 ListVideoBuffer* DlNodeVideoBuffer(const GlContext& ctx, const GeometryNode& node) {
-  const ListNamespace& space = *ctx.lists.listNamespace;
+  const ListNamespace& space = *ctx.lists->listNamespace;
   return space.videoMemoryLost ? nullptr : space.videoBuffers.Find(node.videoBuffer);
 }
 
@@ -107,7 +109,7 @@ void DlFreeVideoBuffers(GlContext& ctx, DisplayList& list) {
 }
 
 void DlRebuildListVideoBuffers(GlContext& ctx) {
-  ListNamespace& space = *ctx.lists.listNamespace;
+  ListNamespace& space = *ctx.lists->listNamespace;
   const WriterLock lock(space.lock);
   if (!space.videoMemoryLost.exchange(false)) return;
   DlReleaseListVideoBuffers(ctx);

@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/dlist/store/namespace.h"
+#include "opengl/state/list_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -34,8 +35,8 @@ bool PrepareRecording(CallListCache& cache) {
 }  // namespace
 
 const DisplayList* DlResolveListName(GlContext& ctx, GLuint name) {
-  CallListCache& cache = ctx.lists.cache;
-  const ListNamespace& space = *ctx.lists.listNamespace;
+  CallListCache& cache = ctx.lists->cache;
+  const ListNamespace& space = *ctx.lists->listNamespace;
   DropIfStale(cache, space);
   switch (cache.callCacheMode) {
     case CallCacheMode::kRecording:
@@ -47,8 +48,8 @@ const DisplayList* DlResolveListName(GlContext& ctx, GLuint name) {
 }
 
 void DlAdvanceCallListCache(GlContext& ctx) {
-  CallListCache& cache = ctx.lists.cache;
-  const ListNamespace& space = *ctx.lists.listNamespace;
+  CallListCache& cache = ctx.lists->cache;
+  const ListNamespace& space = *ctx.lists->listNamespace;
   DropIfStale(cache, space);
   cache.callCacheCursor = 0;
   if (cache.callCacheMode == CallCacheMode::kRecording || cache.callCacheMode == CallCacheMode::kReplaying) {

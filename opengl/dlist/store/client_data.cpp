@@ -5,6 +5,8 @@
 #include "opengl/core/query/eval_maps.h"
 #include "opengl/dlist/compile/writer.h"
 #include "opengl/dlist/store/payload.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/texture/image/specify.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/rect/rectangles.h"
@@ -42,7 +44,7 @@ void SwapElements(std::byte* data, size_t bytes, size_t elementBytes) {
 
 void UnpackSlice(const GlContext& ctx, const ClientImage& image, const std::byte* source, size_t stride,
                  std::byte* destination) {
-  const PixelStoreState& unpack = ctx.pixel.unpack;
+  const PixelStoreState& unpack = ctx.pixel->unpack;
   const size_t rowBytes = RowBytes(image, image.width);
   const size_t skippedBits = unpack.skipPixels * PixelBits(image);
   const size_t height = image.height;
@@ -57,7 +59,7 @@ void UnpackSlice(const GlContext& ctx, const ClientImage& image, const std::byte
   source += skippedBits / kByteBits;
   const size_t rowsAtOnce = stride == rowBytes ? height : 1;
   for (size_t row = 0; row < height; row += rowsAtOnce) {
-    ctx.procs.CopyMemoryBlock(destination + row * rowBytes, source + row * stride, rowsAtOnce * rowBytes);
+    ctx.procs->CopyMemoryBlock(destination + row * rowBytes, source + row * stride, rowsAtOnce * rowBytes);
   }
   if (unpack.swapBytes) SwapElements(destination, height * rowBytes, PixTypeSize(image.type));
 }
@@ -65,7 +67,8 @@ void UnpackSlice(const GlContext& ctx, const ClientImage& image, const std::byte
 // What a list holds has been unpacked already.
 class [[nodiscard]] TightUnpacking {
  public:
-  explicit TightUnpacking(GlContext& ctx) : state_(ctx.pixel.unpack), saved_(std::exchange(state_, kTightPixelStore)) {}
+  explicit TightUnpacking(GlContext& ctx)
+      : state_(ctx.pixel->unpack), saved_(std::exchange(state_, kTightPixelStore)) {}
   TightUnpacking(const TightUnpacking&) = delete;
   TightUnpacking& operator=(const TightUnpacking&) = delete;
   ~TightUnpacking() { state_ = saved_; }
@@ -108,7 +111,7 @@ std::optional<size_t> DlComputeImageSize(const ClientImage& image) {
 }
 
 void DlUnpackImage(const GlContext& ctx, const ClientImage& image, std::byte* destination) {
-  const PixelStoreState& unpack = ctx.pixel.unpack;
+  const PixelStoreState& unpack = ctx.pixel->unpack;
   const size_t stride =
       AlignUp<size_t>(RowBytes(image, unpack.rowLength > 0 ? unpack.rowLength : image.width), unpack.alignment);
   const size_t sliceStride = stride * (unpack.imageHeight > 0 ? unpack.imageHeight : image.height);

@@ -6,6 +6,8 @@
 #include "opengl/dlist/store/execute.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -19,27 +21,27 @@ bool AcceptsRange(GlContext& ctx, GLsizei range) {
 
 void DlNewList(GLuint list, GLenum mode) {
   GlContext& ctx = CurrentContext();
-  if (IsInsidePrimitive(ctx) || ctx.lists.compilingList) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (IsInsidePrimitive(ctx) || ctx.lists->compilingList) return IcdSetGlError(GL_INVALID_OPERATION);
   if (list == 0) return IcdSetGlError(GL_INVALID_VALUE);
   if (mode != GL_COMPILE && mode != GL_COMPILE_AND_EXECUTE) return IcdSetGlError(GL_INVALID_ENUM);
 
-  ctx.lists.listMode = mode;
-  ctx.lists.compilingList = DlCreateList(ctx, list);
-  if (!ctx.lists.compilingList) return;
-  ctx.validation.ListCompileMode = mode;
+  ctx.lists->listMode = mode;
+  ctx.lists->compilingList = DlCreateList(ctx, list);
+  if (!ctx.lists->compilingList) return;
+  ctx.validation->ListCompileMode = mode;
   IcdSetDispatchTable(ctx, ctx.compile);
 }
 
 void DlEndList() {
   GlContext& ctx = CurrentContext();
-  if (IsInsidePrimitive(ctx) || !ctx.lists.compilingList) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (IsInsidePrimitive(ctx) || !ctx.lists->compilingList) return IcdSetGlError(GL_INVALID_OPERATION);
   DlCloseList(ctx);
 }
 
 void DlDeleteLists(GLuint list, GLsizei range) {
   GlContext& ctx = CurrentContext();
   if (!AcceptsRange(ctx, range)) return;
-  ListNamespace& space = *ctx.lists.listNamespace;
+  ListNamespace& space = *ctx.lists->listNamespace;
   const uint64_t end = uint64_t{list} + range;
   const WriterLock lock(space.lock);
   DlFreeNamedLists(ctx, list, end);
@@ -49,7 +51,7 @@ void DlDeleteLists(GLuint list, GLsizei range) {
 GLuint DlGenLists(GLsizei range) {
   GlContext& ctx = CurrentContext();
   if (!AcceptsRange(ctx, range)) return 0;
-  ListNamespace& space = *ctx.lists.listNamespace;
+  ListNamespace& space = *ctx.lists->listNamespace;
   const WriterLock lock(space.lock);
   return space.usedNames.Reserve(range);
 }
@@ -57,14 +59,14 @@ GLuint DlGenLists(GLsizei range) {
 GLboolean DlIsList(GLuint list) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return GL_FALSE;
-  ListNamespace& space = *ctx.lists.listNamespace;
+  ListNamespace& space = *ctx.lists->listNamespace;
   const ReaderLock lock(space.lock);
   return space.usedNames.Contains(list);
 }
 
 void DlListBaseImmediate(GLuint base) {
   GlContext& ctx = CurrentContext();
-  if (!RefusedInsidePrimitive(ctx)) ctx.lists.listBase = base;
+  if (!RefusedInsidePrimitive(ctx)) ctx.lists->listBase = base;
 }
 
 }  // namespace

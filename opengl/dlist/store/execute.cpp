@@ -9,6 +9,8 @@
 #include "opengl/dlist/store/client_data.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/dlist/store/payload.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/matrix.h"
 
 namespace zrv::gl {
 namespace {
@@ -84,7 +86,7 @@ constexpr const ListRecord* (*kExecutors[])(GlContext&, const ListRecord&) = {
 const DisplayList* ListToEnter(GlContext& ctx, GLuint name) {
   const DisplayList* list = DlResolveListName(ctx, name);
   if (!list || list->totalBytes == 0) return nullptr;
-  if (ctx.lists.listNesting < kMaxListNesting) return list;
+  if (ctx.lists->listNesting < kMaxListNesting) return list;
   IcdSetGlError(GL_INVALID_OPERATION);
   return nullptr;
 }
@@ -127,9 +129,9 @@ constexpr NameForm kNameForms[] = {
 };
 
 SharedLockWord& PrepareExecution(GlContext& ctx) {
-  ListNamespace& space = *ctx.lists.listNamespace;
+  ListNamespace& space = *ctx.lists->listNamespace;
   if (space.videoMemoryLost && !IsInsidePrimitive(ctx)) DlRebuildListVideoBuffers(ctx);
-  ctx.lists.listNesting = 0;
+  ctx.lists->listNesting = 0;
   return space.lock;
 }
 
@@ -144,13 +146,13 @@ const ListRecord* DlExecuteRecord(GlContext& ctx, const ListRecord& record) {
 void DlExecuteList(GlContext& ctx, GLuint name) {
   const DisplayList* list = ListToEnter(ctx, name);
   if (!list) return;
-  ++ctx.lists.listNesting;
+  ++ctx.lists->listNesting;
   for (const ListBlock* block = list->firstBlock; block; block = block->next) {
     for (const ListRecord *record = block->First(), *end = block->End(); record != end;) {
       record = DlExecuteRecord(ctx, *record);
     }
   }
-  --ctx.lists.listNesting;
+  --ctx.lists->listNesting;
 }
 
 void DlCallListThroughLayer(GlContext& ctx, GLuint name) {
@@ -165,7 +167,7 @@ void DlExecuteCallLists(GlContext& ctx, GLsizei n, GLenum type, const void* list
   if (n <= 0) return;
   if (DlListNameBytes(type) == 0) return IcdSetGlError(GL_INVALID_ENUM);
   const NameForm form = kNameForms[type - GL_BYTE];
-  const GLuint base = ctx.lists.listBase;
+  const GLuint base = ctx.lists->listBase;
   for (const auto* element = static_cast<const std::byte*>(lists); n-- > 0; element += form.bytes) {
     DlExecuteList(ctx, form.read(element, base));
   }

@@ -4,6 +4,8 @@
 #include "opengl/dlist/optimise/optimizer.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -11,7 +13,7 @@ namespace {
 constexpr size_t kFirstHandleCount = 64;
 
 void Publish(GlContext& ctx, DisplayList& list) {
-  ListNamespace& space = *ctx.lists.listNamespace;
+  ListNamespace& space = *ctx.lists->listNamespace;
   const WriterLock lock(space.lock);
   if (!space.usedNames.Add(list.name)) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
@@ -40,13 +42,13 @@ void VideoBufferHandles::Remove(uint32_t handle) {
 
 ListBlock* DlAllocListBlock(GlContext& ctx, size_t bytes) {
   const size_t capacity = std::max<size_t>(bytes, ListBlock::kUsualCapacity);
-  void* memory = DlHeapAlloc(ctx.lists.listNamespace->heap, sizeof(ListBlock) + capacity);
+  void* memory = DlHeapAlloc(ctx.lists->listNamespace->heap, sizeof(ListBlock) + capacity);
   if (!memory) return nullptr;
   return std::construct_at(static_cast<ListBlock*>(memory), ListBlock{.capacity = static_cast<uint32_t>(capacity)});
 }
 
 DisplayList* DlCreateList(GlContext& ctx, GLuint name) {
-  ListHeap& heap = ctx.lists.listNamespace->heap;
+  ListHeap& heap = ctx.lists->listNamespace->heap;
   void* memory = DlHeapAlloc(heap, sizeof(DisplayList));
   ListBlock* block = memory ? DlAllocListBlock(ctx, 0) : nullptr;
   if (!block) {
@@ -60,7 +62,7 @@ DisplayList* DlCreateList(GlContext& ctx, GLuint name) {
 void DlFreeListBlocks(GlContext& ctx, DisplayList& list) {
   while (ListBlock* block = list.firstBlock) {
     list.firstBlock = block->next;
-    DlHeapFree(ctx.lists.listNamespace->heap, block);
+    DlHeapFree(ctx.lists->listNamespace->heap, block);
   }
   list.currentBlock = nullptr;
 }
@@ -68,23 +70,23 @@ void DlFreeListBlocks(GlContext& ctx, DisplayList& list) {
 void DlFreeList(GlContext& ctx, DisplayList& list) {
   DlFreeVideoBuffers(ctx, list);
   DlFreeListBlocks(ctx, list);
-  DlHeapFree(ctx.lists.listNamespace->heap, &list);
+  DlHeapFree(ctx.lists->listNamespace->heap, &list);
 }
 
 void DlFreeNamedLists(GlContext& ctx, uint64_t first, uint64_t end) {
-  ListNamespace& space = *ctx.lists.listNamespace;
+  ListNamespace& space = *ctx.lists->listNamespace;
   DisplayList* chain = space.lists.Extract(first, end);
   if (chain) ++space.edition;
   while (chain) DlFreeList(ctx, *std::exchange(chain, chain->nextInBucket));
 }
 
 void DlCloseList(GlContext& ctx) {
-  Publish(ctx, *std::exchange(ctx.lists.compilingList, nullptr));
+  Publish(ctx, *std::exchange(ctx.lists->compilingList, nullptr));
   DlStopCompiling(ctx);
 }
 
 void DlStopCompiling(GlContext& ctx) {
-  ctx.validation.ListCompileMode = 0;
+  ctx.validation->ListCompileMode = 0;
   IcdSetDispatchTable(ctx, ctx.immediate);
 }
 

@@ -9,6 +9,8 @@
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,7 +31,7 @@ void SyncFrontBuffer(const GlContext& ctx, Drawable& drawable) {
   const auto take = [&](uint32_t bit) {
     return (std::exchange(drawable.frontSync, drawable.frontSync & ~bit) & bit) != 0;
   };
-  const GLenum drawBuffer = ctx.drawBuffers.resolved[0];
+  const GLenum drawBuffer = ctx.drawBuffers->resolved[0];
   const bool drawsFront = drawBuffer == GL_FRONT || drawBuffer == GL_FRONT_AND_BACK;
   if (drawsFront && (drawable.frontSync & kFrontSyncSuspended) == 0) {
     if (take(kFrontNeedsBack)) KifSyncFrontFromBack(drawable);
@@ -45,14 +47,14 @@ uint32_t CloseBuffer(GlContext& ctx) {
   *commands.CommandWritePointer++ = NopHeader(2);
   *commands.CommandWritePointer++ = 0;
   CallIfSet(ctx.layer.ResumeOpenPrimitive, ctx);
-  if (ctx.features.occlusionTestActive) CallIfSet(ctx.layer.CollectOcclusionTest, ctx);
+  if (ctx.features->occlusionTestActive) CallIfSet(ctx.layer.CollectOcclusionTest, ctx);
   const auto dwords = static_cast<uint32_t>(commands.CommandWritePointer - commands.CommandBufferStart);
   CallIfSet(ctx.layer.CancelOpenPrimitive, ctx);
   return dwords * sizeof(uint32_t);
 }
 
 const DrawableBuffer* CurrentDrawBuffer(const GlContext& ctx) {
-  const SwColorBufferRecord* surface = ctx.surfaces.DrawSurfaces[0];
+  const SwColorBufferRecord* surface = ctx.surfaces->DrawSurfaces[0];
   return surface != nullptr ? surface->buffer : nullptr;
 }
 
@@ -128,7 +130,7 @@ Timestamp SubmitKernelBuffer(GlContext& ctx, SubmissionRecord record) {
     std::copy(commands.CommandBufferStart, commands.CommandWritePointer, commands.ShadowCopyTarget);
   if (std::exchange(commands.DiscardNextSubmit, false)) record.bytes = 0;
 
-  if (ctx.surfaces.DrawFrontAndBack && ctx.generation <= kLastGenerationWithOneColourTarget) {
+  if (ctx.surfaces->DrawFrontAndBack && ctx.generation <= kLastGenerationWithOneColourTarget) {
     return SubmitTwice(ctx, record);
   }
   Submit(ctx, record);
@@ -181,7 +183,7 @@ void StartBuffer(GlContext& ctx) {
   }
   commands.CommandStateMark = commands.CommandWritePointer;
   commands.BufferSurfaceValid = commands.DrawSurfaceValid;
-  ctx.frame.EarlySwapFlag = false;
+  ctx.frame->EarlySwapFlag = false;
 }
 
 void Rewind(CommandBufferState& commands) {

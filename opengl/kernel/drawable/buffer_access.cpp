@@ -7,6 +7,8 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -48,7 +50,7 @@ bool KifApplyDrawableChanges(Drawable&, GlContext& ctx) {
   };
 
   const bool mayResize =
-      (pending & kDrawableResizeHeld) == 0 && ctx.validation.BeginMode != BeginState::kInsidePrimitive;
+      (pending & kDrawableResizeHeld) == 0 && ctx.validation->BeginMode != BeginState::kInsidePrimitive;
   if (mayResize && take(kDrawableResized)) IcdApplyResize(ctx);
   if (take(kDrawableMoved)) IcdApplyMove(ctx);
   if (take(kDrawableBuffersChanged)) IcdBindDrawableBuffers(ctx);
@@ -72,8 +74,8 @@ void KifEndBufferAccess(GlContext& ctx, uint32_t mask) {
   KifReleaseHardwareLock();
 }
 
-void KifBeginDrawBufferAccess(GlContext& ctx) { KifBeginBufferAccess(ctx, ctx.surfaces.DrawAccessMask); }
-void KifEndDrawBufferAccess(GlContext& ctx) { KifEndBufferAccess(ctx, ctx.surfaces.DrawAccessMask); }
+void KifBeginDrawBufferAccess(GlContext& ctx) { KifBeginBufferAccess(ctx, ctx.surfaces->DrawAccessMask); }
+void KifEndDrawBufferAccess(GlContext& ctx) { KifEndBufferAccess(ctx, ctx.surfaces->DrawAccessMask); }
 
 void KifFillBufferRect(DrawableBuffer& buffer, Drawable& drawable, uint32_t value, int32_t x, int32_t y, int32_t width,
                        int32_t height) {
@@ -84,7 +86,7 @@ void KifFillBufferRect(DrawableBuffer& buffer, Drawable& drawable, uint32_t valu
   if (!drawable.supersample.Scaled() && !drawable.IsPbuffer()) rect.right = std::min(rect.right, drawable.screenWidth);
 
   // Whatever the caller has begun stays begun.
-  const uint32_t mask = (ctx.surfaces.DrawAccessMask | ColourBitOf(drawable, buffer)) & ~ctx.access.begun;
+  const uint32_t mask = (ctx.surfaces->DrawAccessMask | ColourBitOf(drawable, buffer)) & ~ctx.access.begun;
   KifBeginBufferAccess(ctx, mask);
   if (!rect.Empty()) ctx.layer.FillBufferRect(ctx, buffer, drawable, rect, value);
   KifEndBufferAccess(ctx, mask);

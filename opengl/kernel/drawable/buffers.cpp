@@ -14,6 +14,7 @@
 #include "opengl/kernel/drawable/generations.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -218,7 +219,7 @@ void ForEachBuffer(DrawableBufferSet& set, Visitor visit) {
 }
 
 bool DrawsToFront(const GlContext& ctx) {
-  return std::ranges::any_of(ctx.drawBuffers.resolved, [](GLenum buffer) {
+  return std::ranges::any_of(ctx.drawBuffers->resolved, [](GLenum buffer) {
     return buffer == GL_FRONT_LEFT || buffer == GL_FRONT_RIGHT || buffer == GL_FRONT || buffer == GL_LEFT ||
            buffer == GL_RIGHT || buffer == GL_FRONT_AND_BACK;
   });

@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/image/mipmaps.h"
 #include "opengl/texture/object/texture_memory.h"
 
@@ -142,7 +143,7 @@ TextureObject* KifReleasePbufferOfDeletedTexture(GlContext& ctx, TextureObject& 
 
 TextureObject* CreateSubstitute(GlContext& ctx, const PbufferRecord& record, const TextureObject& original,
                                 int bufferName) {
-  TextureObject* texture = ctx.texture.createTexture(ctx, original.name, original.targetIndex);
+  TextureObject* texture = ctx.texture->createTexture(ctx, original.name, original.targetIndex);
   if (texture == nullptr) return nullptr;
   if (TexCreateImageMemoryRecord(ctx, *texture)) {
     texture->memory->inUse = TEXMEM_PBUFFER;
@@ -157,7 +158,7 @@ TextureObject* CreateSubstitute(GlContext& ctx, const PbufferRecord& record, con
 // The application's object has kept the unit's reference all along.
 TextureObject* PutOriginalBack(PbufferBinding& slot, uint32_t unit) {
   const auto [ctx, texture, original] = std::exchange(slot, {});
-  ctx->texture.boundTextures[unit][original->targetIndex] = original;
+  ctx->texture->boundTextures[unit][original->targetIndex] = original;
   original->substitute = nullptr;
   CopySamplingState(*ctx, *original, *texture);
   texture->unbindHook = nullptr;
@@ -194,8 +195,8 @@ BOOL KifBindTexImageARB(HPBUFFERARB pbuffer, int buffer) {
   const std::optional<TextureTarget> target = TargetOf(*record);
   if (ctx == nullptr || !target || BufferOf(record->drawable->faces[0], buffer) == nullptr) return FALSE;
 
-  const uint32_t unit = ctx->texture.ActiveTextureUnit;
-  TextureObject*& bound = ctx->texture.boundTextures[unit][*target];
+  const uint32_t unit = ctx->texture->ActiveTextureUnit;
+  TextureObject*& bound = ctx->texture->boundTextures[unit][*target];
   if (bound == record->units[unit].texture) return TRUE;
   // Another context has this pbuffer's image on the unit, or this context another pbuffer's.
   KifReleaseTexImageOnUnit(*record, unit);
@@ -219,7 +220,7 @@ BOOL KifReleaseTexImageARB(HPBUFFERARB pbuffer, int) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  const uint32_t unit = ctx->texture.ActiveTextureUnit;
+  const uint32_t unit = ctx->texture->ActiveTextureUnit;
   const GlContext* holder = record->units[unit].context;
   if (!TargetOf(*record) || (holder != nullptr && holder != ctx)) return FALSE;
   KifReleaseTexImageOnUnit(*record, unit);

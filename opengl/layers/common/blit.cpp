@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -69,7 +70,7 @@ void WriteFlippedCopy(PacketWriter out, const SurfaceCopyRequest& request) {
 bool FillWritesEveryBit(const GlContext& ctx, const DrawableBuffer& buffer) {
   if (buffer.isDepth) return buffer.fillMask == ~0u;
   if (buffer.format == kSurfaceIndex8) return HasAllBits(buffer.fillMask, UINT8_MAX);
-  const ColorMask& mask = ctx.colorBuffer.colorMask;
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
   return mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || ctx.format.alphaBits == 0);
 }
 

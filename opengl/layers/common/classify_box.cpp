@@ -1,12 +1,13 @@
 #include "opengl/layers/common/classify_box.h"
 
+#include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 
 namespace zrv::gl {
 
 BoxClass HwClassifyBox(GlContext& ctx, const std::array<float, 6>& minAndMax) {
   constexpr uint32_t kAxes = 3;
-  const MatrixElements& combined = ctx.transform.Modelview().combined.m;
+  const MatrixElements& combined = ctx.transform->Modelview().combined.m;
 
   uint32_t any = 0, all = SW_CLIP_MASK;
   for (uint32_t corner = 0; corner < 1u << kAxes; ++corner) {

@@ -4,6 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 
@@ -16,7 +17,7 @@ PreferredPixelFormat G2GetPreferredPixelFormat(GlContext&, GLenum, GLenum) {
 void G2UpdateObjectBuffer(GlContext& ctx, ObjectBuffer& buffer, const void* source, uint32_t size, uint32_t offset) {
   if (ctx.commands.HoldsDrawing()) KifFlushCommandBuffer(ctx);
   KifWaitForLastSubmission(ctx);
-  ctx.procs.CopyMemoryBlock(buffer.CpuAddress() + offset, source, size);
+  ctx.procs->CopyMemoryBlock(buffer.CpuAddress() + offset, source, size);
 }
 
 }  // namespace zrv::gl

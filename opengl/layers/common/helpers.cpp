@@ -7,6 +7,9 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,7 +32,7 @@ uint8_t DiscCoverage(int row, int column) {
 }  // namespace
 
 DrawableBuffer& HwColorBuffer(const GlContext& ctx) {
-  const SwColorBufferRecord* record = ctx.surfaces.DrawSurfaces[0];
+  const SwColorBufferRecord* record = ctx.surfaces->DrawSurfaces[0];
   return record && record->buffer ? *record->buffer : *ctx.drawable->frontLeft;
 }
 
@@ -39,15 +42,15 @@ DrawableBuffer* HwDepthBuffer(const GlContext& ctx) {
 }
 
 Rect HwScissorRect(const GlContext& ctx) {
-  const auto& [left, top, right, bottom] = ctx.mapping.WindowScissorBounds;
+  const auto& [left, top, right, bottom] = ctx.mapping->WindowScissorBounds;
   return Rect{left, top, right, bottom}.Moved(-kWindowOrigin, -kWindowOrigin);
 }
 
 bool HwCanReachDrawBuffers(const GlContext& ctx) {
   if (ctx.drawable == nullptr) return false;
-  const bool usesDepth = ctx.enables.EnableFlags.Any({Enable::kDepthTest, Enable::kStencilTest});
+  const bool usesDepth = ctx.enables->EnableFlags.Any({Enable::kDepthTest, Enable::kStencilTest});
   const DrawableBuffer* depth = usesDepth ? HwDepthBuffer(ctx) : nullptr;
-  return HasAllBits(ctx.drawable->validBuffers, ctx.surfaces.DrawSurfaceMask) && (!depth || depth->inVideoMemory);
+  return HasAllBits(ctx.drawable->validBuffers, ctx.surfaces->DrawSurfaceMask) && (!depth || depth->inVideoMemory);
 }
 
 void HwEmitSavedFirstVertex(GlContext& ctx) {
@@ -76,8 +79,8 @@ void HwFreeSmoothPointTexture(GlContext& ctx) {
 }
 
 bool HwDepthTestCanChangeDepth(const GlContext& ctx) {
-  const GLenum function = ctx.depth.function;
-  const bool atFarPlane = ctx.viewport.DepthRangeNear == 1.0 && ctx.viewport.DepthRangeFar == 1.0;
+  const GLenum function = ctx.depth->function;
+  const bool atFarPlane = ctx.viewport->DepthRangeNear == 1.0 && ctx.viewport->DepthRangeFar == 1.0;
   return !(function == GL_EQUAL || (function == GL_LEQUAL && atFarPlane));
 }
 

@@ -10,6 +10,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -67,7 +68,7 @@ void CollectCounts(GlContext& ctx) {
   OcclusionTestState& test = Hw(ctx).occlusionTest;
   const uint32_t pending = std::exchange(test.pending, 0);
   for (uint32_t slot = 0; slot < pending; ++slot) {
-    if (AwaitCount(ctx, test.results, slot) != 0) ctx.features.occlusionTestResult = 1;
+    if (AwaitCount(ctx, test.results, slot) != 0) ctx.features->occlusionTestResult = 1;
   }
 }
 
@@ -118,12 +119,12 @@ void G1BeginOcclusionTest(GlContext& ctx) {
   if (!AllocateCounts(ctx, Hw(ctx).occlusionTest.results, kTestSlots)) return;
   SubmitDrawing(ctx);
   WriteRegisters(ctx, pixel_counter::kValue, 0u);
-  ctx.features.occlusionTestActive = true;
+  ctx.features->occlusionTestActive = true;
 }
 
 void G1EndOcclusionTest(GlContext& ctx) {
   G1GetOcclusionTestResult(ctx);
-  ctx.features.occlusionTestActive = false;
+  ctx.features->occlusionTestActive = false;
 }
 
 // The flush calls this for a stream that it has closed, and keeps room for it behind the limit.

@@ -9,6 +9,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -141,7 +142,7 @@ bool HwIsWindowRelative(const GlContext& ctx) {
   return ctx.drawable != nullptr && HwIsWindowRelative(*ctx.drawable, HwColorBuffer(ctx));
 }
 
-bool HwRepeatsPass(const GlContext& ctx) { return ctx.surfaces.DrawFrontAndBack; }
+bool HwRepeatsPass(const GlContext& ctx) { return ctx.surfaces->DrawFrontAndBack; }
 
 void G1ResetPatchList(GlContext& ctx) { Hw(ctx).patches.Reset(); }
 

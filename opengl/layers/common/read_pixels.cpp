@@ -11,6 +11,8 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pixel_state.h"
 #include "opengl/texture/span/transfer_state.h"
 
 namespace zrv::gl {
@@ -61,7 +63,7 @@ void ConvertRows(const GlContext& ctx, const Rect& size, const std::byte* from, 
                        : format == GL_RGBA ? ConvertRow<GL_RGBA>
                                            : ConvertRow<GL_BGRA>;
   const ptrdiff_t stride =
-      AlignUp(size.Width() * (format == GL_RGB ? kRgbBytes : kPixelBytes), ctx.pixel.pack.alignment);
+      AlignUp(size.Width() * (format == GL_RGB ? kRgbBytes : kPixelBytes), ctx.pixel->pack.alignment);
   for (ptrdiff_t row = 0; row < size.Height(); ++row) {
     convert(from + row * pitch, static_cast<std::byte*>(pixels) + row * stride, size.Width(), missingAlpha);
   }
@@ -114,7 +116,7 @@ bool ReadIntoPinned(GlContext& ctx, const Rect& size, GLenum format, void* pixel
 
 // Whether the application wants the buffer's bytes as they are, in rows that follow one another.
 bool IsPlainRead(const GlContext& ctx, int width, GLenum format, GLenum type) {
-  const PixelStoreState& pack = ctx.pixel.pack;
+  const PixelStoreState& pack = ctx.pixel->pack;
   const bool wholeRows = (pack.rowLength == 0 || pack.rowLength == width) && pack.skipPixels == 0 && pack.skipRows == 0;
   const bool fourBytes = (format == GL_RGBA || format == GL_BGRA) && int64_t{width} * kPixelBytes % pack.alignment == 0;
   return !ctx.settings.forceSoftware && type == GL_UNSIGNED_BYTE && (fourBytes || format == GL_RGB) && wholeRows &&
@@ -141,7 +143,7 @@ bool ReadPixels(GlContext& ctx, WindowRect rect, GLenum format, GLenum type, voi
 
 std::optional<SurfaceDescription> HwDescribeReadSource(const GlContext& ctx, const WindowRect& rect) {
   const Drawable& drawable = *ctx.drawable;
-  const DrawableBuffer* buffer = ctx.surfaces.ReadSurface ? ctx.surfaces.ReadSurface->buffer : nullptr;
+  const DrawableBuffer* buffer = ctx.surfaces->ReadSurface ? ctx.surfaces->ReadSurface->buffer : nullptr;
   if (!buffer || !buffer->inVideoMemory || buffer->format == kSurfaceIndex8) return std::nullopt;
   if (ctx.readDrawable != &drawable || drawable.supersample.Active() || !drawable.yInverted) return std::nullopt;
   if (rect.x < 0 || rect.y < 0 || !RangeFits(rect.x, rect.width, drawable.width) ||

@@ -1,5 +1,9 @@
 #include "opengl/layers/common/software_triangles.h"
 
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/vertex/finish.h"
 
@@ -7,26 +11,26 @@ namespace zrv::gl {
 
 void HwCompleteTriangle(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
   uint32_t needs = SwFrontNeeds(ctx);
-  if (ctx.lighting.shadeModel == GL_FLAT) {
-    SwFinishVertex(ctx, *ctx.pipeline.provokingVertex, needs);
-    needs = ctx.path.VertexNeeds;
+  if (ctx.lighting->shadeModel == GL_FLAT) {
+    SwFinishVertex(ctx, *ctx.pipeline->provokingVertex, needs);
+    needs = ctx.path->VertexNeeds;
   }
   for (SwVertex* corner : {&a, &b, &c}) SwFinishVertex(ctx, *corner, needs);
 }
 
 void HwCompleteAndFillTriangle(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
   HwCompleteTriangle(ctx, a, b, c);
-  ctx.pipeline.FillTriangle(ctx, a, b, c);
+  ctx.pipeline->FillTriangle(ctx, a, b, c);
 }
 
 bool HwIsTriangleCulled(const GlContext& ctx, const SwVertex& a, const SwVertex& b, const SwVertex& c) {
-  if (!ctx.pipeline.CulledFace) return false;
+  if (!ctx.pipeline->CulledFace) return false;
   const auto fromC = [&](const SwVertex& vertex, Axis axis) {
     const double offset = double{vertex.clip[axis]} / vertex.clip[kW] - double{c.clip[axis]} / c.clip[kW];
-    return offset * ctx.mapping.ViewportScale[axis];
+    return offset * ctx.mapping->ViewportScale[axis];
   };
   const double area = fromC(a, kX) * fromC(b, kY) - fromC(a, kY) * fromC(b, kX);
-  return SwFaceOfArea(ctx, static_cast<float>(area)) == ctx.pipeline.CulledFace;
+  return SwFaceOfArea(ctx, static_cast<float>(area)) == ctx.pipeline->CulledFace;
 }
 
 }  // namespace zrv::gl

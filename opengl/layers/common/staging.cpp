@@ -3,6 +3,8 @@
 #include <numeric>
 
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -19,11 +21,11 @@ constexpr SourceFormat FixedSize(uint32_t words, bool given) { return {given ? w
 
 SourceFormat HwSourceFormat(const GlContext& ctx, uint32_t slot) {
   constexpr uint32_t kVec3Words = std::tuple_size_v<Vec3>;
-  const auto [sizeCode, componentWord] = ctx.staging.descriptors[slot];
+  const auto [sizeCode, componentWord] = ctx.staging->descriptors[slot];
   switch (slot) {
     case kPositionSource:
     case kStreamPositionSource: return kPositionFormats[sizeCode];
-    case kWeightSource: return FixedSize(ctx.vertexBlend.WeightsPerVertex, sizeCode != 0);
+    case kWeightSource: return FixedSize(ctx.vertexBlend->WeightsPerVertex, sizeCode != 0);
     case kNormalSource:
     case kStreamNormalSource: return FixedSize(kVec3Words, componentWord != 0);
     case kColorSource: return kColorFormats[sizeCode];
@@ -36,8 +38,8 @@ void HwInitVertexStaging(GlContext& ctx) {
   VertexStaging& staging = Hw(ctx).staging;
   std::iota(staging.indexList.begin(), staging.indexList.end(), 0);
 
-  VertexStreams& streams = ctx.staging.streams;
-  streams.vectors[STREAM_POSITION] = ctx.staging.positions.data();
+  VertexStreams& streams = ctx.staging->streams;
+  streams.vectors[STREAM_POSITION] = ctx.staging->positions.data();
   streams.vectors[STREAM_COLOR] = staging.colors.data();
   streams.vectors[STREAM_SECONDARY_COLOR] = staging.secondaryColors.data();
   streams.vectors[STREAM_NORMAL] = staging.normals.data();

@@ -4,6 +4,9 @@
 
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 
 namespace zrv::gl {
@@ -21,15 +24,15 @@ void StoreVector(uint32_t mask, Vec4& out, const Vec4& vector) {
 }
 
 Vec4 EyePositionOf(const GlContext& ctx, TexGenVertex vertex) {
-  return TransformPoint<4>(ctx.transform.Modelview().matrix.m, vertex.position);
+  return TransformPoint<4>(ctx.transform->Modelview().matrix.m, vertex.position);
 }
 
 Vec4 EyeNormalOf(GlContext& ctx, TexGenVertex vertex) {
-  MatrixStackEntry& modelview = ctx.transform.Modelview();
+  MatrixStackEntry& modelview = ctx.transform->Modelview();
   CoreUpdateMatrixInverse(ctx, modelview);
   Vec4 normal = NormalToEyeSpace(modelview.inverse, vertex.normal, vertex.position);
-  const NormalMode mode = CurrentNormalMode(ctx.enables);
-  if (mode == NormalMode::kNormalize) ctx.procs.NormalizeVector3(normal.data(), normal.data());
+  const NormalMode mode = CurrentNormalMode(*ctx.enables);
+  if (mode == NormalMode::kNormalize) ctx.procs->NormalizeVector3(normal.data(), normal.data());
   if (mode == NormalMode::kRescale) CoreScaleVector3(normal.data(), normal.data(), modelview.rescaleFactor);
   return normal;
 }
@@ -37,7 +40,7 @@ Vec4 EyeNormalOf(GlContext& ctx, TexGenVertex vertex) {
 Vec4 ReflectionOf(GlContext& ctx, TexGenVertex vertex) {
   const Vec4 normal = EyeNormalOf(ctx, vertex);
   Vec4 ray = EyePositionOf(ctx, vertex);
-  ctx.procs.NormalizeVector3(ray.data(), ray.data());
+  ctx.procs->NormalizeVector3(ray.data(), ray.data());
   const float along = 2.0f * Dot3(normal, ray);
   for (const Axis axis : {kX, kY, kZ}) ray[axis] -= along * normal[axis];
   return ray;
@@ -47,11 +50,11 @@ Vec4 ReflectionOf(GlContext& ctx, TexGenVertex vertex) {
 
 void HwTexGenEyeLinearVertex(GlContext& ctx, uint32_t unit, TexGenVertex vertex, uint32_t mask, Vec4& out) {
   const Vec4 eye = EyePositionOf(ctx, vertex);
-  Store(mask, out, [&](Axis axis) { return Dot4(ctx.texture.units[unit].texGen[axis].eyePlane, eye); });
+  Store(mask, out, [&](Axis axis) { return Dot4(ctx.texture->units[unit].texGen[axis].eyePlane, eye); });
 }
 
 void HwTexGenObjectLinearVertex(GlContext& ctx, uint32_t unit, TexGenVertex vertex, uint32_t mask, Vec4& out) {
-  Store(mask, out, [&](Axis axis) { return Dot4(ctx.texture.units[unit].texGen[axis].objectPlane, vertex.position); });
+  Store(mask, out, [&](Axis axis) { return Dot4(ctx.texture->units[unit].texGen[axis].objectPlane, vertex.position); });
 }
 
 void HwTexGenSphereMapVertex(GlContext& ctx, uint32_t, TexGenVertex vertex, uint32_t mask, Vec4& out) {

@@ -1,6 +1,9 @@
 #include "opengl/layers/common/vertex_copy.h"
 
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -46,7 +49,7 @@ template <VertexCopyKey kKey>
 void CopyVertex(GlContext& ctx, const CurrentAttributes& current, Vec4&) {
   constexpr bool kBothColors = kKey.secondaryColor && (kKey.color || kKey.normal);
   VertexStaging& staging = Hw(ctx).staging;
-  const uint32_t i = ctx.staging.vertexCount;
+  const uint32_t i = ctx.staging->vertexCount;
 
   if constexpr (kKey.color || kBothColors) staging.colors[i] = current.color;
   if constexpr (kBothColors) staging.secondaryColors[i] = current.secondaryColor;
@@ -57,7 +60,7 @@ void CopyVertex(GlContext& ctx, const CurrentAttributes& current, Vec4&) {
   } else if constexpr (kKey.coordinates == CoordinateClass::kListedUnits) {
     for (const uint32_t unit : staging.CoordinateUnits()) {
       StoreCoordinates<kKey.remapCubeMaps>(staging.coordinates[unit][i], current.texCoords[unit],
-                                           ctx.enables.TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap));
+                                           ctx.enables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap));
     }
   }
 
@@ -84,7 +87,7 @@ void CopyWithFog(GlContext& ctx, const CurrentAttributes& current, Vec4& positio
 }
 
 void StageMaterial(GlContext& ctx, Face face, uint32_t slot) {
-  const MaterialRecord& material = ctx.lighting.materials[face];
+  const MaterialRecord& material = ctx.lighting->materials[face];
   StagedMaterial& staged = Hw(ctx).staging.materials[face];
   staged.emission[slot] = material.emission;
   staged.ambient[slot] = material.ambient;
@@ -102,12 +105,12 @@ void HwCopyVertex3dTexture(GlContext& ctx, const CurrentAttributes& current, Vec
   CopyVertex<Everything(CoordinateClass::kNone, BlendGroup::kSecondStream)>(ctx, current, position);
 
   auto& staged = Hw(ctx).staging.coordinates;
-  const uint32_t i = ctx.staging.vertexCount;
+  const uint32_t i = ctx.staging->vertexCount;
   const Vec4& volume = current.texCoords[0];
   for (const uint32_t unit : {0, 1}) StoreCoordinates<true>(staged[unit][i], current.texCoords[unit], false);
   StoreThree(staged[kDepthUnit][i], volume[kZ], 0.0f, volume[kW]);
   for (const uint32_t unit : {0u, kDepthUnit})
-    ctx.staging.descriptors[kTexCoordSource + unit].changeWord = kLongFormSeen;
+    ctx.staging->descriptors[kTexCoordSource + unit].changeWord = kLongFormSeen;
 }
 
 CopyVertexProc HwCopyVertexWithFog(BlendGroup blend) {
@@ -117,18 +120,18 @@ CopyVertexProc HwCopyVertexWithFog(BlendGroup blend) {
 
 void HwSnapshotFrontMaterial(GlContext& ctx, const CurrentAttributes& current, Vec4& position) {
   Hw(ctx).staging.savedCopyProc(ctx, current, position);
-  StageMaterial(ctx, kFrontFace, ctx.staging.vertexCount);
+  StageMaterial(ctx, kFrontFace, ctx.staging->vertexCount);
 }
 
 void HwSnapshotTwoSidedMaterial(GlContext& ctx, const CurrentAttributes& current, Vec4& position) {
   HwSnapshotFrontMaterial(ctx, current, position);
-  StageMaterial(ctx, kBackFace, ctx.staging.vertexCount);
+  StageMaterial(ctx, kBackFace, ctx.staging->vertexCount);
 }
 
 void HwFillStagedMaterialColors(GlContext& ctx) {
-  for (uint32_t slot = 0; slot < ctx.staging.vertexCount; ++slot) {
+  for (uint32_t slot = 0; slot < ctx.staging->vertexCount; ++slot) {
     StageMaterial(ctx, kFrontFace, slot);
-    if (ctx.lighting.TwoSidedLighting) StageMaterial(ctx, kBackFace, slot);
+    if (ctx.lighting->TwoSidedLighting) StageMaterial(ctx, kBackFace, slot);
   }
 }
 

@@ -18,6 +18,8 @@
 #include "opengl/layers/g1/texture_drawing.h"
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -80,16 +82,16 @@ void G1InitRegisterDefaults(GlContext& ctx) {
 
 // The numbers of units and levels are those that a context has to begin with.
 void SetLimits(GlContext& ctx) {
-  ImplementationLimits& limits = ctx.limits;
+  ImplementationLimits& limits = *ctx.limits;
   limits.max3DTextureSize = 512;
   limits.maxTextureAnisotropy = 16;
   limits.maxTextureLodBias = 1.0f;
   limits.smoothPointSize.minimum = 0.5f;
   limits.smoothLineWidth.minimum = 0.5f;
   limits.aliasedLineWidth.maximum = 63;
-  ctx.texture.texelOrderBgra = true;
-  ctx.texture.bumpUnitCount = 1;
-  ctx.texture.bumpUnitEnums = {GL_TEXTURE2};
+  ctx.texture->texelOrderBgra = true;
+  ctx.texture->bumpUnitCount = 1;
+  ctx.texture->bumpUnitEnums = {GL_TEXTURE2};
 }
 
 void InstallStateProcs(LayerProcSlots& slots) {
@@ -159,7 +161,7 @@ void G1InitContext(GlContext& ctx) {
   ctx.layer.UpdateObjectBuffer = G2UpdateObjectBuffer;
 
   if (!ctx.settings.fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
-  ctx.path.BoundTexturesValid = true;
+  ctx.path->BoundTexturesValid = true;
   CoreMarkAllLightingParts(ctx);
   G1InitDrawPaths(ctx);
 }

@@ -2,11 +2,14 @@
 #include <algorithm>
 #include <array>
 
+#include "opengl/base/limits.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -84,7 +87,7 @@ void FlushDepthCache(PacketWriter out, uint32_t depthAddress) {
 void AddDepthClear(const GlContext& ctx, QuadState& state) {
   color_control::DepthTest::Set(state.colorControl, true);
   depth_control::DepthFunction::Set(state.depthControl, CompareCode::kAlways);
-  depth_control::DepthWrite::Set(state.depthControl, ctx.depth.writeMask);
+  depth_control::DepthWrite::Set(state.depthControl, ctx.depth->writeMask);
 }
 
 void AddStencilClear(const GlContext& ctx, QuadState& state) {
@@ -93,13 +96,13 @@ void AddStencilClear(const GlContext& ctx, QuadState& state) {
   StencilFunction::Set(state.depthControl, CompareCode::kAlways);
   DepthFailOp::Set(state.depthControl, StencilOpCode::kReplace);
   DepthPassOp::Set(state.depthControl, StencilOpCode::kReplace);
-  state.stencilValues = stencil_values::Reference::Encode(ctx.stencil.clearValue) | stencil_values::ValueMask::kMask |
-                        stencil_values::WriteMask::Encode(ctx.stencil.writeMask);
+  state.stencilValues = stencil_values::Reference::Encode(ctx.stencil->clearValue) | stencil_values::ValueMask::kMask |
+                        stencil_values::WriteMask::Encode(ctx.stencil->writeMask);
 }
 
 uint32_t PackedClearColor(const GlContext& ctx) {
   const auto byte = [&](Channel channel) {
-    return static_cast<uint32_t>(ctx.colorBuffer.clearColor[channel] * UINT8_MAX + 0.5f);
+    return static_cast<uint32_t>(ctx.colorBuffer->clearColor[channel] * UINT8_MAX + 0.5f);
   };
   return argb::Pack(byte(kAlpha), byte(kRed), byte(kGreen), byte(kBlue));
 }
@@ -119,12 +122,12 @@ void ClearWithQuad(GlContext& ctx, GLbitfield mask) {
     out.Write(kSolidColor, PackedClearColor(ctx));
   }
   WriteState(ctx, out, state);
-  WriteQuad(out, rect, static_cast<float>(ctx.depth.clearValue), ctx.limits.MaxWindowCoordinate);
+  WriteQuad(out, rect, static_cast<float>(ctx.depth->clearValue), ctx.limits->MaxWindowCoordinate);
   WriteState(ctx, out, CurrentState(shadow));
   G1(ctx).stencilInUse |= (mask & GL_STENCIL_BUFFER_BIT) != 0;
 }
 
-bool StencilMatters(const GlContext& ctx) { return G1(ctx).stencilInUse || ctx.frame.stencilWrittenByCpu; }
+bool StencilMatters(const GlContext& ctx) { return G1(ctx).stencilInUse || ctx.frame->stencilWrittenByCpu; }
 
 // The tile status knows one value, for depth and stencil together and for the whole surface.
 bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
@@ -133,8 +136,8 @@ bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   if (ctx.settings.forceSoftware || !ctx.settings.fastClear || !depth.hasCompressedArea) return false;
 
   const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.format.stencilBits));
-  const bool allDepth = !ctx.format.hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth.writeMask);
-  const bool allStencil = mask & GL_STENCIL_BUFFER_BIT ? HasAllBits(ctx.stencil.writeMask, stencilPlanes)
+  const bool allDepth = !ctx.format.hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
+  const bool allStencil = mask & GL_STENCIL_BUFFER_BIT ? HasAllBits(ctx.stencil->writeMask, stencilPlanes)
                                                        : !ctx.format.hasStencil || !StencilMatters(ctx);
   const bool ownsSurface = depth.isPrivate || drawable.flip.fullScreen;
   return allDepth && allStencil && ownsSurface && HwScissorRect(ctx) == Rect{0, 0, depth.width, depth.height};
@@ -160,7 +163,7 @@ void ClearTileStatus(GlContext& ctx) {
   const bool compressed = depth_control::Compress::Get(shadow.depthControl);
 
   uint32_t value = G1ConvertClearDepth(ctx);
-  if (ctx.format.hasStencil) StencilByte::Set(value, ctx.stencil.clearValue);
+  if (ctx.format.hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
   depth.fastClearState = shadow.depthClearValue = value;
 
   FlushDepthCache(out, shadow.depthAddress);
@@ -203,13 +206,13 @@ void WriteDepthRegion(PacketWriter out, const Drawable& drawable, const Rect& re
 uint32_t G1ConvertClearDepth(const GlContext& ctx) {
   const int32_t bits = ctx.format.depthBits;
   const uint32_t largest = bits == 16 || bits == 24 ? LowBits(bits) : UINT32_MAX;
-  return static_cast<uint32_t>(static_cast<long double>(largest) * ctx.depth.clearValue);
+  return static_cast<uint32_t>(static_cast<long double>(largest) * ctx.depth->clearValue);
 }
 
 void G1Clear(GlContext& ctx, GLbitfield mask) {
   if (!CanClearTileStatus(ctx, mask)) return G1ClearDepthStencilWithQuad(ctx, mask);
   ClearTileStatus(ctx);
-  ctx.frame.stencilWrittenByCpu = false;
+  ctx.frame->stencilWrittenByCpu = false;
   G1(ctx).stencilInUse |= (mask & GL_STENCIL_BUFFER_BIT) != 0;
 }
 
@@ -220,7 +223,7 @@ void G1ClearWithQuad(GlContext& ctx, GLbitfield mask) { ClearWithQuad(ctx, mask 
 void G1DrawScreenQuad(GlContext& ctx, int x, int y, int width, int height) {
   if (ctx.settings.forceSoftware || !ctx.commands.DrawSurfaceValid || !HwCanReachDrawBuffers(ctx)) return;
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
-  if (depth == nullptr || !depth->inVideoMemory) return ctx.procs.FlushContext(ctx);
+  if (depth == nullptr || !depth->inVideoMemory) return ctx.procs->FlushContext(ctx);
 
   PacketWriter out = ReservePackets(ctx, kQuadStateWords + SingleRegisterWords(1) + kQuadWords + kDepthCacheFlushWords);
   const RegisterShadow& shadow = G1(ctx).shadow;
@@ -239,10 +242,10 @@ void G1DrawScreenQuad(GlContext& ctx, int x, int y, int width, int height) {
   if (rect.Empty()) return;
   WriteState(ctx, out, state);
   out.Write(depth_cache::kRegister, depth_cache::kFlushAndFree);
-  WriteQuad(out, rect, 0.0f, ctx.limits.MaxWindowCoordinate);
+  WriteQuad(out, rect, 0.0f, ctx.limits->MaxWindowCoordinate);
   FlushDepthCache(out, shadow.depthAddress);
   // The next stream begins with the registers as the shadow has them.
-  ctx.procs.FlushContext(ctx);
+  ctx.procs->FlushContext(ctx);
 }
 
 bool G1ClearDepthRegionOneShot(Drawable& drawable, const Rect& rect) {

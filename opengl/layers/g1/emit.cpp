@@ -7,6 +7,9 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -146,7 +149,7 @@ void WriteEnabledFeatures(GlContext& ctx, PacketWriter out, const RegisterShadow
     out.Write(kPolygonOffset, shadow.offsetFactor, shadow.offsetUnits);
   if (color_control::OffsetDepth::Get(color)) G1EmitRegister758Reset(ctx, out);
   // A run of lines switches the stipple off in the shadow for its own duration, and may span streams.
-  if (ctx.enables.Has(Enable::kPolygonStipple)) ReloadPolygonStipple(ctx, out);
+  if (ctx.enables->Has(Enable::kPolygonStipple)) ReloadPolygonStipple(ctx, out);
 }
 
 }  // namespace
@@ -180,9 +183,9 @@ void G1EmitFullState(GlContext& ctx) {
     out.Write(enables::kRegister, shadow.enables);
     out.Write(kBumpMatrix, shadow.bumpMatrix);
   }
-  if (ctx.settings.FastTclEnabled && !ctx.path.SoftwareTransformActive) G1EmitPerDrawState(ctx);
+  if (ctx.settings.FastTclEnabled && !ctx.path->SoftwareTransformActive) G1EmitPerDrawState(ctx);
   WriteColorAddress(ctx, ReservePackets(ctx, SingleRegisterWords(1)));
-  if (ctx.features.occlusionTestActive) WriteRegisters(ctx, pixel_counter::kValue, 0u);
+  if (ctx.features->occlusionTestActive) WriteRegisters(ctx, pixel_counter::kValue, 0u);
 }
 
 void G1EmitPerDrawState(GlContext& ctx) {
@@ -190,7 +193,7 @@ void G1EmitPerDrawState(GlContext& ctx) {
   WriteRegisters(ctx, kTclOutputFormat, shadow.tcl);
   G1WriteTclMemory(ctx, tcl_memory::kScalarIndex, tcl_memory::kGuardBandScalars, 1, shadow.guardBand);
   G1UploadTclLighting(ctx);
-  if (ctx.enables.Has(Enable::kFixedFog)) G1UploadTclFogVector(ctx);
+  if (ctx.enables->Has(Enable::kFixedFog)) G1UploadTclFogVector(ctx);
   G1EmitClipPlanes(ctx);
   G1UploadTclMatrices(ctx);
 }
@@ -198,7 +201,7 @@ void G1EmitPerDrawState(GlContext& ctx) {
 // Writing the address, even an unchanged one, makes the unit forget the texels that it has cached.
 void G1EmitTextureUnitControl(GlContext& ctx, int unit) {
   uint32_t& address = G1(ctx).shadow.units[unit].sampler.address;
-  if (const TextureObject* texture = ctx.texture.unitTexture[unit]) address = WordsOf(*texture).sampler.address;
+  if (const TextureObject* texture = ctx.texture->unitTexture[unit]) address = WordsOf(*texture).sampler.address;
   WriteRegisters(ctx, kUnitRegisters[unit].address, address);
 }
 

@@ -8,6 +8,10 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/tcl.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -25,12 +29,12 @@ float DepthResolution(int32_t bits) {
 void UpdatePolygonOffset(GlContext& ctx) {
   using namespace setup_control;
   RegisterShadow& shadow = G1(ctx).shadow;
-  OffsetPoints::Set(shadow.setupControl, ctx.enables.Has(Enable::kPolygonOffsetPoint));
-  OffsetLines::Set(shadow.setupControl, ctx.enables.Has(Enable::kPolygonOffsetLine));
-  OffsetFill::Set(shadow.setupControl, ctx.enables.Has(Enable::kPolygonOffsetFill));
+  OffsetPoints::Set(shadow.setupControl, ctx.enables->Has(Enable::kPolygonOffsetPoint));
+  OffsetLines::Set(shadow.setupControl, ctx.enables->Has(Enable::kPolygonOffsetLine));
+  OffsetFill::Set(shadow.setupControl, ctx.enables->Has(Enable::kPolygonOffsetFill));
   if ((shadow.setupControl & kAnyOffset) == 0) return;
-  shadow.offsetFactor = ctx.polygon.offsetFactor;
-  shadow.offsetUnits = ctx.polygon.offsetUnits * DepthResolution(ctx.format.depthBits);
+  shadow.offsetFactor = ctx.polygon->offsetFactor;
+  shadow.offsetUnits = ctx.polygon->offsetUnits * DepthResolution(ctx.format.depthBits);
   G1(ctx).dirty |= RegisterGroup::kPolygonOffset;
 }
 
@@ -40,8 +44,8 @@ void UpdateLineStipple(GlContext& ctx) {
   enables::LineStipple::Set(shadow.enables, G1LineStippleActive(ctx));
   if (!G1LineStippleActive(ctx)) return;
   // The field cannot hold GL's largest factor, 256.
-  const uint32_t factor = std::min<uint32_t>(ctx.line.stippleFactor, Factor::kMax);
-  shadow.lineStipple = Pattern::Encode(ctx.line.stipplePattern) | Factor::Encode(factor) | AutoReset::kMask;
+  const uint32_t factor = std::min<uint32_t>(ctx.line->stippleFactor, Factor::kMax);
+  shadow.lineStipple = Pattern::Encode(ctx.line->stipplePattern) | Factor::Encode(factor) | AutoReset::kMask;
   G1(ctx).dirty |= RegisterGroup::kLineStipple;
 }
 
@@ -49,9 +53,9 @@ void UpdateLineStipple(GlContext& ctx) {
 void UpdateDither(GlContext& ctx) {
   using namespace color_control;
   uint32_t& control = G1(ctx).shadow.colorControl;
-  const bool dithers = ctx.enables.Has(Enable::kDither) && ctx.format.colorBits <= kNarrowColorBits;
+  const bool dithers = ctx.enables->Has(Enable::kDither) && ctx.format.colorBits <= kNarrowColorBits;
   const bool accumulates =
-      dithers && ctx.enables.Has(Enable::kBlend) && ctx.colorBuffer.blendFactors.destinationRgb != GL_ZERO;
+      dithers && ctx.enables->Has(Enable::kBlend) && ctx.colorBuffer->blendFactors.destinationRgb != GL_ZERO;
   if (accumulates && ctx.settings.roundWhenBlending) {
     SetBits(control, Dither::kMask | DitherRestart::kMask, false);
     Round::Set(control, true);
@@ -67,9 +71,9 @@ uint32_t WritablePlanes(const GlContext& ctx) {
   constexpr uint32_t kEveryByte = 0x01010101;
   constexpr uint32_t kBothHalves = 0x00010001;
   const DrawableFormat& format = ctx.format;
-  if (format.colorIndex) return (ctx.colorBuffer.indexMask & UINT8_MAX) * kEveryByte;
+  if (format.colorIndex) return (ctx.colorBuffer->indexMask & UINT8_MAX) * kEveryByte;
 
-  const ColorMask& mask = ctx.colorBuffer.colorMask;
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
   if (mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || format.alphaBits == 0)) return ~0u;
   const uint32_t planes = (mask[kRed] ? format.redMask : 0) | (mask[kGreen] ? format.greenMask : 0) |
                           (mask[kBlue] ? format.blueMask : 0) | (mask[kAlpha] ? format.alphaMask : 0);
@@ -79,7 +83,7 @@ uint32_t WritablePlanes(const GlContext& ctx) {
 // Whether a fragment of alpha 0 would leave every buffer as it is.
 bool TransparentFragmentsDoNothing(const GlContext& ctx) {
   const RegisterShadow& shadow = G1(ctx).shadow;
-  const BlendFactors& factors = ctx.colorBuffer.blendFactors;
+  const BlendFactors& factors = ctx.colorBuffer->blendFactors;
   const bool writesDepth =
       color_control::DepthTest::Get(shadow.colorControl) && depth_control::DepthWrite::Get(shadow.depthControl);
   return color_control::Blend::Get(shadow.colorControl) && !writesDepth &&
@@ -132,8 +136,8 @@ void G1InstallNonTclStateHooks(GlContext& ctx) {
 void G1UpdateLineState(GlContext& ctx) {
   constexpr float kSixteenths = 16.0f;
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool smooth = ctx.enables.Has(Enable::kLineSmooth) && ctx.settings.smoothLines;
-  const float width = smooth ? ctx.line.smoothWidth : static_cast<float>(ctx.line.aliasedWidth);
+  const bool smooth = ctx.enables->Has(Enable::kLineSmooth) && ctx.settings.smoothLines;
+  const float width = smooth ? ctx.line->smoothWidth : static_cast<float>(ctx.line->aliasedWidth);
   enables::SmoothLines::Set(shadow.enables, smooth);
   setup_control::WideLines::Set(shadow.setupControl, width != 1.0f);
   line_width::Sixteenths::Set(shadow.lineWidth, static_cast<uint32_t>(width * kSixteenths));
@@ -144,13 +148,13 @@ void G1UpdateLineState(GlContext& ctx) {
 
 void G1UpdatePolygonState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool stippled = ctx.enables.Has(Enable::kPolygonStipple);
+  const bool stippled = ctx.enables->Has(Enable::kPolygonStipple);
   enables::PolygonStipple::Set(shadow.enables, stippled);
   if (stippled) {
-    std::ranges::reverse_copy(ctx.polygonStipple.rows, shadow.stipplePattern.begin());
+    std::ranges::reverse_copy(ctx.polygonStipple->rows, shadow.stipplePattern.begin());
     G1(ctx).dirty |= RegisterGroup::kPolygonStipple;
   }
-  enables::SmoothPolygons::Set(shadow.enables, ctx.enables.Has(Enable::kPolygonSmooth));
+  enables::SmoothPolygons::Set(shadow.enables, ctx.enables->Has(Enable::kPolygonSmooth));
   UpdatePolygonOffset(ctx);
 }
 
@@ -158,23 +162,23 @@ void G1UpdateCullState(GlContext& ctx) {
   using namespace setup_control;
   uint32_t& control = G1(ctx).shadow.setupControl;
   const auto drawn = [&](GLenum face) {
-    const GLenum culled = ctx.enables.Has(Enable::kCullFace) ? ctx.polygon.cullFace : GL_NONE;
+    const GLenum culled = ctx.enables->Has(Enable::kCullFace) ? ctx.polygon->cullFace : GL_NONE;
     return ctx.settings.cullEverything || culled == face || culled == GL_FRONT_AND_BACK ? 0 : kDrawn;
   };
-  FrontWinding::Set(control, (ctx.polygon.frontFace == GL_CW) != ctx.drawable->yInverted);
+  FrontWinding::Set(control, (ctx.polygon->frontFace == GL_CW) != ctx.drawable->yInverted);
   FrontFaces::Set(control, drawn(GL_FRONT));
   BackFaces::Set(control, drawn(GL_BACK));
 }
 
 void G1UpdateLightingState(GlContext& ctx) {
-  const bool separateSpecular = ctx.enables.Has(Enable::kLighting) && ctx.lighting.SeparateSpecular;
-  enables::ColorSum::Set(G1(ctx).shadow.enables, ctx.enables.Has(Enable::kColorSum) || separateSpecular);
+  const bool separateSpecular = ctx.enables->Has(Enable::kLighting) && ctx.lighting->SeparateSpecular;
+  enables::ColorSum::Set(G1(ctx).shadow.enables, ctx.enables->Has(Enable::kColorSum) || separateSpecular);
 }
 
 void G1UpdateFogState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const auto& [red, green, blue] = ctx.fog.colorBytes;
-  enables::Fog::Set(shadow.enables, ctx.enables.Has(Enable::kFog));
+  const auto& [red, green, blue] = ctx.fog->colorBytes;
+  enables::Fog::Set(shadow.enables, ctx.enables->Has(Enable::kFog));
   shadow.fogColor = argb::Pack(0, red, green, blue);
   G1(ctx).dirty |= RegisterGroup::kFogColor;
 }
@@ -182,28 +186,28 @@ void G1UpdateFogState(GlContext& ctx) {
 void G1UpdateAlphaTest(GlContext& ctx) {
   using namespace alpha_test;
   RegisterShadow& shadow = G1(ctx).shadow;
-  const auto reference = static_cast<uint32_t>(std::lround(ctx.colorBuffer.alphaReference * (Reference::kMax + 1)));
-  enables::AlphaTest::Set(shadow.enables, ctx.enables.Has(Enable::kAlphaTest));
-  shadow.alphaTest = Function::Encode(ToCompareCode(ctx.colorBuffer.alphaFunction)) |
+  const auto reference = static_cast<uint32_t>(std::lround(ctx.colorBuffer->alphaReference * (Reference::kMax + 1)));
+  enables::AlphaTest::Set(shadow.enables, ctx.enables->Has(Enable::kAlphaTest));
+  shadow.alphaTest = Function::Encode(ToCompareCode(ctx.colorBuffer->alphaFunction)) |
                      Reference::Encode(std::min(reference, Reference::kMax));
 }
 
 void G1UpdateDepthState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool tested = ctx.enables.Has(Enable::kDepthTest) && ctx.format.hasDepth;
+  const bool tested = ctx.enables->Has(Enable::kDepthTest) && ctx.format.hasDepth;
   color_control::DepthTest::Set(shadow.colorControl, tested);
   if (!tested) return;
-  depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth.writeMask && HwDepthTestCanChangeDepth(ctx));
-  depth_control::DepthFunction::Set(shadow.depthControl, ToCompareCode(ctx.depth.function));
+  depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth->writeMask && HwDepthTestCanChangeDepth(ctx));
+  depth_control::DepthFunction::Set(shadow.depthControl, ToCompareCode(ctx.depth->function));
 }
 
 void G1UpdateStencilState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool tested = ctx.enables.Has(Enable::kStencilTest) && ctx.format.hasStencil;
+  const bool tested = ctx.enables->Has(Enable::kStencilTest) && ctx.format.hasStencil;
   color_control::StencilTest::Set(shadow.colorControl, tested);
   if (!tested) return;
 
-  const StencilState& stencil = ctx.stencil;
+  const StencilState& stencil = *ctx.stencil;
   const StencilFaceState& face = stencil.faces[kFrontFace];
   depth_control::StencilFunction::Set(shadow.depthControl, ToCompareCode(face.function));
   depth_control::StencilFailOp::Set(shadow.depthControl, ToStencilOpCode(face.failOp));
@@ -218,16 +222,16 @@ void G1UpdateStencilState(GlContext& ctx) {
 
 void G1UpdateBlendState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const BlendFactors& factors = ctx.colorBuffer.blendFactors;
-  const bool logicOp = ctx.enables.Has(ctx.format.colorIndex ? Enable::kIndexLogicOp : Enable::kColorLogicOp);
+  const BlendFactors& factors = ctx.colorBuffer->blendFactors;
+  const bool logicOp = ctx.enables->Has(ctx.format.colorIndex ? Enable::kIndexLogicOp : Enable::kColorLogicOp);
   const bool replaces = factors.sourceRgb == GL_ONE && factors.destinationRgb == GL_ZERO;
-  const bool blends = !logicOp && ctx.enables.Has(Enable::kBlend) && !replaces;
+  const bool blends = !logicOp && ctx.enables->Has(Enable::kBlend) && !replaces;
 
   UpdateDither(ctx);
   color_control::LogicOp::Set(shadow.colorControl, logicOp);
   color_control::Blend::Set(shadow.colorControl, blends);
   if (!logicOp && !blends) return;
-  logic_op::Code::Set(shadow.logicOp, ToLogicOpCode(logicOp ? ctx.colorBuffer.logicOp : GL_COPY));
+  logic_op::Code::Set(shadow.logicOp, ToLogicOpCode(logicOp ? ctx.colorBuffer->logicOp : GL_COPY));
   shadow.blendControl = blend_control::SourceFactor::Encode(ToBlendFactorCode(factors.sourceRgb)) |
                         blend_control::DestinationFactor::Encode(ToBlendFactorCode(factors.destinationRgb));
   G1(ctx).dirty |= RegisterGroup::kBlend;
@@ -239,14 +243,14 @@ void G1UpdateColorMask(GlContext& ctx) {
   shadow.planeMask = WritablePlanes(ctx);
   color_control::PlaneMask::Set(shadow.colorControl, shadow.planeMask != ~0u);
   setup_control::Shade::Set(shadow.setupControl,
-                            ctx.lighting.shadeModel == GL_SMOOTH ? Shading::kSmooth : Shading::kFlat);
+                            ctx.lighting->shadeModel == GL_SMOOTH ? Shading::kSmooth : Shading::kFlat);
   G1(ctx).dirty |= RegisterGroup::kPlaneMask;
 }
 
 // An alpha test that the application has not asked for spares the engine the blending of what cannot be seen.
 void G1UpdateBlendControl(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool tested = ctx.enables.Has(Enable::kAlphaTest);
+  const bool tested = ctx.enables->Has(Enable::kAlphaTest);
   const bool hidden = !tested && TransparentFragmentsDoNothing(ctx);
   enables::AlphaTest::Set(shadow.enables, tested || hidden);
   if (hidden) shadow.alphaTest = alpha_test::Function::Encode(CompareCode::kGreater);

@@ -8,6 +8,10 @@
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/tcl.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -17,8 +21,8 @@ using namespace g1;
 // The material colours that follow the vertex colour. The driver multiplies the others into the lights' colours.
 struct TrackedColors {
   explicit TrackedColors(const GlContext& ctx) {
-    if (!ctx.enables.Has(Enable::kColorMaterial) || ctx.lighting.ColorMaterialFace == GL_BACK) return;
-    const GLenum mode = ctx.lighting.ColorMaterialMode;
+    if (!ctx.enables->Has(Enable::kColorMaterial) || ctx.lighting->ColorMaterialFace == GL_BACK) return;
+    const GLenum mode = ctx.lighting->ColorMaterialMode;
     emission = mode == GL_EMISSION;
     ambient = mode == GL_AMBIENT || mode == GL_AMBIENT_AND_DIFFUSE;
     diffuse = mode == GL_DIFFUSE || mode == GL_AMBIENT_AND_DIFFUSE;
@@ -31,7 +35,7 @@ struct TrackedColors {
   bool specular = false;
 };
 
-const MaterialRecord& FrontMaterial(const GlContext& ctx) { return ctx.lighting.materials[kFrontFace]; }
+const MaterialRecord& FrontMaterial(const GlContext& ctx) { return ctx.lighting->materials[kFrontFace]; }
 
 bool IsBlack(const Color& color) { return color[kRed] == 0 && color[kGreen] == 0 && color[kBlue] == 0; }
 
@@ -48,11 +52,11 @@ LightProducts ColorsOf(const GlContext& ctx, const LightRecord& light) {
 }
 
 bool RescalesNormals(const GlContext& ctx) {
-  return ctx.enables.Has(Enable::kRescaleNormal) && !ctx.enables.Has(Enable::kNormalize);
+  return ctx.enables->Has(Enable::kRescaleNormal) && !ctx.enables->Has(Enable::kNormalize);
 }
 
 void UploadViewer(GlContext& ctx) {
-  MatrixStackEntry& modelview = ctx.transform.Modelview();
+  MatrixStackEntry& modelview = ctx.transform->Modelview();
   if (RescalesNormals(ctx)) CoreUpdateMatrixInverse(ctx, modelview);
   G1WriteTclVectors(ctx, tcl_memory::kViewerVector, Vec4{0.0f, 0.0f, 1.0f, modelview.rescaleFactor});
 }
@@ -61,7 +65,7 @@ void UploadViewer(GlContext& ctx) {
 void UploadSceneColor(GlContext& ctx) {
   const TrackedColors tracked(ctx);
   const MaterialRecord& material = FrontMaterial(ctx);
-  Color color = ctx.lighting.LightModelAmbient;
+  Color color = ctx.lighting->LightModelAmbient;
   if (!tracked.ambient) color = Product(color, material.ambient);
   if (!tracked.ambient && !tracked.emission) {
     for (size_t channel : {kRed, kGreen, kBlue}) color[channel] += material.emission[channel];
@@ -81,8 +85,8 @@ void UploadMaterial(GlContext& ctx) {
 void UploadShininess(GlContext& ctx) { WriteRegisters(ctx, material::kShininess, FrontMaterial(ctx).shininess); }
 
 void UploadLightVectors(GlContext& ctx, uint32_t index) {
-  const LightRecord& light = ctx.lighting.lights[index];
-  const LightDerivedRecord& derived = ctx.derivedLighting.lights[index];
+  const LightRecord& light = ctx.lighting->lights[index];
+  const LightDerivedRecord& derived = ctx.derivedLighting->lights[index];
   G1WriteTclMemory(ctx, tcl_memory::kVectorIndex, tcl_memory::kLightVectors + index, tcl_memory::kLightStep,
                    ColorsOf(ctx, light), light.eyePosition, derived.spotDirection, light.quadraticAttenuation,
                    light.linearAttenuation, light.constantAttenuation);
@@ -91,8 +95,8 @@ void UploadLightVectors(GlContext& ctx, uint32_t index) {
 void UploadLightScalars(GlContext& ctx, uint32_t index) {
   constexpr float kSpecularThreshold = 0.0f;
   constexpr float kRange = FLT_MAX;  // GL's lights reach everywhere.
-  const LightRecord& light = ctx.lighting.lights[index];
-  const float cosine = light.IsSpot() ? ctx.derivedLighting.lights[index].spotCosine : -1.0f;
+  const LightRecord& light = ctx.lighting->lights[index];
+  const float cosine = light.IsSpot() ? ctx.derivedLighting->lights[index].spotCosine : -1.0f;
   G1WriteTclMemory(ctx, tcl_memory::kScalarIndex, tcl_memory::kLightScalars + index, tcl_memory::kLightStep, cosine,
                    light.spotExponent, light.spotCutoff, kSpecularThreshold, kRange);
 }
@@ -112,7 +116,7 @@ uint16_t FlagsOf(const GlContext& ctx, const LightRecord& light) {
 
 uint32_t NormalControl(const GlContext& ctx) {
   using namespace light_control;
-  return Normalize::Encode(ctx.enables.Has(Enable::kNormalize)) | RescaleNormals::Encode(RescalesNormals(ctx));
+  return Normalize::Encode(ctx.enables->Has(Enable::kNormalize)) | RescaleNormals::Encode(RescalesNormals(ctx));
 }
 
 uint32_t LitControl(const GlContext& ctx, uint16_t flagsOfAnyLight) {
@@ -120,10 +124,10 @@ uint32_t LitControl(const GlContext& ctx, uint16_t flagsOfAnyLight) {
   using enum MaterialSource;
   const TrackedColors tracked(ctx);
   const auto source = [](bool fromVertex) { return fromVertex ? kVertexColor : kPremultiplied; };
-  return Lighting::kMask | NormalControl(ctx) | LocalViewer::Encode(ctx.lighting.LocalViewer) |
+  return Lighting::kMask | NormalControl(ctx) | LocalViewer::Encode(ctx.lighting->LocalViewer) |
          AllDirectional::Encode(!(flagsOfAnyLight & light_flags::kPositional)) |
          Specular::Encode(flagsOfAnyLight & light_flags::kSpecular) |
-         SingleSided::Encode(!ctx.lighting.TwoSidedLighting) |
+         SingleSided::Encode(!ctx.lighting->TwoSidedLighting) |
          EmissionSource::Encode(tracked.ambient ? kRegister : source(tracked.emission)) |
          AmbientSource::Encode(source(tracked.ambient)) | DiffuseSource::Encode(source(tracked.diffuse)) |
          SpecularSource::Encode(source(tracked.specular));
@@ -131,20 +135,20 @@ uint32_t LitControl(const GlContext& ctx, uint16_t flagsOfAnyLight) {
 
 // A light that is off keeps its marks until it is switched on.
 void UploadChangedLights(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   const bool productsChanged =
       validation.DirtyMaterialParts.Any({MaterialPart::kAmbient, MaterialPart::kDiffuse, MaterialPart::kSpecular});
   for (uint32_t index = 0; index < kMaxLights; ++index) {
     validation.DirtyLightParts[index].Set(LightPart::kColors,
                                           productsChanged || validation.DirtyLightParts[index].Any(LightPart::kColors));
-    if (!HasBit(ctx.enables.LightEnables, index)) continue;
+    if (!HasBit(ctx.enables->LightEnables, index)) continue;
     if (!std::exchange(validation.DirtyLightParts[index], {}).Empty()) UploadLightVectors(ctx, index);
     if (!std::exchange(validation.DirtySpotParts[index], {}).Empty()) UploadLightScalars(ctx, index);
   }
 }
 
 void UpdateLit(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   UploadViewer(ctx);
   if (validation.DirtyLightingParts.Has(LightingPart::kSceneColor) || !validation.DirtyMaterialParts.Empty()) {
     UploadSceneColor(ctx);
@@ -158,7 +162,7 @@ void UpdateLit(GlContext& ctx) {
   TclWords& tcl = G1(ctx).shadow.tcl;
   uint16_t flagsOfAnyLight = 0;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    tcl.lightFlags[index] = HasBit(ctx.enables.LightEnables, index) ? FlagsOf(ctx, ctx.lighting.lights[index]) : 0;
+    tcl.lightFlags[index] = HasBit(ctx.enables->LightEnables, index) ? FlagsOf(ctx, ctx.lighting->lights[index]) : 0;
     flagsOfAnyLight |= tcl.lightFlags[index];
   }
   tcl.lightControl = LitControl(ctx, flagsOfAnyLight);
@@ -178,16 +182,16 @@ void UpdateUnlit(GlContext& ctx) {
 }  // namespace
 
 void G1UpdateLightingStateTcl(GlContext& ctx) {
-  const bool lit = ctx.enables.Has(Enable::kLighting);
+  const bool lit = ctx.enables->Has(Enable::kLighting);
   lit ? UpdateLit(ctx) : UpdateUnlit(ctx);
-  tcl_control::LocalViewer::Set(G1(ctx).shadow.tcl.control, lit && ctx.lighting.LocalViewer);
+  tcl_control::LocalViewer::Set(G1(ctx).shadow.tcl.control, lit && ctx.lighting->LocalViewer);
   G1(ctx).dirty |= RegisterGroup::kTclControl;
   G1UpdateLightingState(ctx);
 }
 
 // What is not in use is not sent, but marked: another client may have overwritten it by the time it is needed.
 void G1UploadTclLighting(GlContext& ctx) {
-  const bool lit = ctx.enables.Has(Enable::kLighting);
+  const bool lit = ctx.enables->Has(Enable::kLighting);
   if (lit || light_control::RescaleNormals::Get(G1(ctx).shadow.tcl.lightControl)) UploadViewer(ctx);
   if (!lit) return CoreMarkAllLightingParts(ctx);
 
@@ -195,12 +199,12 @@ void G1UploadTclLighting(GlContext& ctx) {
   UploadMaterial(ctx);
   UploadShininess(ctx);
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    if (HasBit(ctx.enables.LightEnables, index)) {
+    if (HasBit(ctx.enables->LightEnables, index)) {
       UploadLightVectors(ctx, index);
       UploadLightScalars(ctx, index);
     } else {
-      ctx.validation.DirtyLightParts[index] = LightPart::kAll;
-      ctx.validation.DirtySpotParts[index] = SpotPart::kAll;
+      ctx.validation->DirtyLightParts[index] = LightPart::kAll;
+      ctx.validation->DirtySpotParts[index] = SpotPart::kAll;
     }
   }
 }

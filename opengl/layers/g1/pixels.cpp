@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "opengl/base/limits.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/generic_procs.h"
@@ -12,6 +13,14 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/rect/draw_via_surface.h"
 #include "opengl/texture/span/image_descriptor.h"
@@ -28,16 +37,16 @@ struct ImageVertex {
 };
 
 bool EngineDrawsPixels(const GlContext& ctx) {
-  return !ctx.settings.forceSoftware && ctx.feedback.RenderMode == GL_RENDER && ctx.format.rgba &&
+  return !ctx.settings.forceSoftware && ctx.feedback->RenderMode == GL_RENDER && ctx.format.rgba &&
          ctx.drawable->yInverted && !ctx.drawable->supersample.Active() && HwCanReachDrawBuffers(ctx);
 }
 
 // The engine would have to use the texture units for this, which an image takes for itself.
 bool TexturesFragments(const GlContext& ctx) {
-  return std::ranges::any_of(std::span(ctx.texture.unitTexture).first(kTextureUnits), std::identity{});
+  return std::ranges::any_of(std::span(ctx.texture->unitTexture).first(kTextureUnits), std::identity{});
 }
 
-float RasterZ(const GlContext& ctx) { return ctx.raster.RasterVertex.win[kZ] * ctx.limits.inverseDepthMaximum; }
+float RasterZ(const GlContext& ctx) { return ctx.raster->RasterVertex.win[kZ] * ctx.limits->inverseDepthMaximum; }
 
 // Bitmaps.
 
@@ -46,7 +55,7 @@ void WriteBitmapQuad(GlContext& ctx, PacketWriter out, const Bounds<float>& box,
   constexpr uint32_t kCorners = 4;
   constexpr uint32_t kVertexWords = kWordsOf<Vec3, Color> + kFogged;
   using namespace vertex_format;
-  const SwVertex& raster = ctx.raster.RasterVertex;
+  const SwVertex& raster = ctx.raster->RasterVertex;
   out.Put(CommandHeader(Opcode::kDrawInline, 2 + kCorners * kVertexWords),
           vertex_format::kZ | kFloatColor | kFloatAlpha | (kFogged ? kFog : 0),
           primitive_control::Inline(PrimitiveCode::kTriangleStrip, kCorners) | primitive_control::RgbaOrder::kMask);
@@ -66,7 +75,7 @@ void WriteBitmapState(PacketWriter out, uint32_t enables, uint32_t setupControl,
 }
 
 bool EngineDrawsBitmaps(const GlContext& ctx) {
-  return !ctx.path.SoftwareRasterPath && EngineDrawsPixels(ctx) && !TexturesFragments(ctx);
+  return !ctx.path->SoftwareRasterPath && EngineDrawsPixels(ctx) && !TexturesFragments(ctx);
 }
 
 void RasterizeBitmap(GlContext& ctx, GLsizei width, GLsizei height, float xOrigin, float yOrigin, float xMove,
@@ -83,8 +92,8 @@ void DrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits)
 
 bool FragmentsAreStoredAsTheyAre(const GlContext& ctx) {
   using enum Enable;
-  const bool logicOp = ctx.enables.Has(kColorLogicOp) && ctx.colorBuffer.logicOp != GL_COPY;
-  return !logicOp && !ctx.enables.EnableFlags.Any({kBlend, kAlphaTest, kDepthTest, kStencilTest, kFog}) &&
+  const bool logicOp = ctx.enables->Has(kColorLogicOp) && ctx.colorBuffer->logicOp != GL_COPY;
+  return !logicOp && !ctx.enables->EnableFlags.Any({kBlend, kAlphaTest, kDepthTest, kStencilTest, kFog}) &&
          !TexturesFragments(ctx) && G1(ctx).shadow.planeMask == ~0u;
 }
 
@@ -176,9 +185,9 @@ void WriteReturnedRows(GlContext& ctx, const DrawableBuffer& color, const Rect& 
 }  // namespace
 
 bool G1DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
-  const PixelTransferState& transfer = ctx.pixel.transfer;
+  const PixelTransferState& transfer = ctx.pixel->transfer;
   if (!EngineDrawsPixels(ctx) || TexturesFragments(ctx) || std::max(width, height) > kMaxViewportSize) return false;
-  if (ctx.enables.EnableFlags.Any({Enable::kFog, Enable::kPolygonStipple})) return false;
+  if (ctx.enables->EnableFlags.Any({Enable::kFog, Enable::kPolygonStipple})) return false;
   if (transfer.mapColor || transfer.zoomX != 1.0f || transfer.zoomY != 1.0f) return false;
 
   ImageDescriptor image;
@@ -233,7 +242,7 @@ bool G1CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
     return Rect{x, bottom - copy.height, x + copy.width, bottom};
   };
   HwFlushUnusableStream(ctx);
-  return G1CopyPixelsBlit(ctx, *ctx.surfaces.ReadSurface->buffer, rectAbove(copy.readX, copy.readY),
+  return G1CopyPixelsBlit(ctx, *ctx.surfaces->ReadSurface->buffer, rectAbove(copy.readX, copy.readY),
                           rectAbove(copy.firstColumn, copy.currentRow));
 }
 
@@ -257,9 +266,9 @@ void G1DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   out.PutWords(std::span(rows, rowCount));
 
   const auto writeQuad = enables::Fog::Get(kept) ? WriteBitmapQuad<true> : WriteBitmapQuad<false>;
-  writeQuad(ctx, out, {left, top, right, bottom}, z * ctx.limits.inverseDepthMaximum);
+  writeQuad(ctx, out, {left, top, right, bottom}, z * ctx.limits->inverseDepthMaximum);
   WriteBitmapState(out, shadow.enables, shadow.setupControl, shadow.coordinateMode);
-  if (ctx.enables.Has(Enable::kPolygonStipple)) {
+  if (ctx.enables->Has(Enable::kPolygonStipple)) {
     G1(ctx).dirty |= RegisterGroup::kPolygonStipple;
     G1EmitDirtyState(ctx);
   }
@@ -270,7 +279,7 @@ void G1AccumulateRect(GlContext& ctx, float value) {
   const DrawableBuffer& color = HwColorBuffer(ctx);
   Rect rest = HwScissorRect(ctx).Intersection(AreaOf(drawable, color)).Intersection(AreaOf(drawable, *drawable.accum));
   // The accumulation buffer itself may have been cleared by the engine.
-  ctx.procs.FlushForCpuAccess(ctx);
+  ctx.procs->FlushForCpuAccess(ctx);
   while (!rest.Empty()) {
     const size_t rowBytes = static_cast<size_t>(rest.Width()) * color.bytesPerPixel;
     ReservePackets(ctx, kReturnSetUpWords + DivideRoundingUp<size_t>(rowBytes, kWordBytes));
@@ -292,8 +301,8 @@ void G1InstallPixelProcs(GlContext& ctx) {
   if (ctx.format.rgba) slots.AccumulateRect = G1AccumulateRect;
   if (ctx.settings.forceSoftware || ctx.settings.softwareBitmaps) return;
   slots.DrawImageRect = G1DrawImageRect;
-  ctx.procs.RasterizeBitmap = RasterizeBitmap;
-  ctx.procs.DrawBitmap = DrawBitmap;
+  ctx.procs->RasterizeBitmap = RasterizeBitmap;
+  ctx.procs->DrawBitmap = DrawBitmap;
 }
 
 }  // namespace zrv::gl

@@ -1,11 +1,14 @@
 // The registers that say where the first generation draws: its buffers, the viewport and the scissor.
 #include <algorithm>
 
+#include "opengl/base/limits.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -14,8 +17,8 @@ using namespace g1;
 
 // The engine's z runs from 0 to 1, and its x and y start at the window's corner.
 void UpdateViewport(GlContext& ctx) {
-  const WindowMapping& mapping = ctx.mapping;
-  const float zUnit = ctx.limits.inverseDepthMaximum;
+  const WindowMapping& mapping = *ctx.mapping;
+  const float zUnit = ctx.limits->inverseDepthMaximum;
   G1(ctx).shadow.viewport = {
       .xScale = mapping.ViewportScale[kX],
       .xOffset = mapping.ViewportCentreRelative[kX],
@@ -88,8 +91,8 @@ void G1UpdateScissor(GlContext& ctx) {
   shadow.scissorFirst = ScissorPoint::Encode(corners.left, corners.top);
   shadow.scissorLast = ScissorPoint::Encode(corners.right, corners.bottom);
   // A viewport may reach beyond the buffer, and then only the scissor keeps drawing inside it.
-  const bool needed = ctx.enables.Has(Enable::kScissorTest) || !color.isPrivate || HwRepeatsPass(ctx) ||
-                      !ctx.mapping.viewportInsideClip;
+  const bool needed = ctx.enables->Has(Enable::kScissorTest) || !color.isPrivate || HwRepeatsPass(ctx) ||
+                      !ctx.mapping->viewportInsideClip;
   enables::Scissor::Set(shadow.enables, needed || empty);
   G1(ctx).dirty |= RegisterGroup::kScissor;
 }

@@ -6,6 +6,12 @@
 #include "opengl/core/transform/stacks.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -31,17 +37,17 @@ MatrixRecord WithQInPlaceOfR(MatrixRecord matrix) {
 }
 
 MatrixRecord TextureMatrixOf(const GlContext& ctx, uint32_t unit) {
-  const MatrixRecord& matrix = ctx.transform.TextureMatrix(unit).matrix;
-  const bool cubeMap = ctx.enables.TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
+  const MatrixRecord& matrix = ctx.transform->TextureMatrix(unit).matrix;
+  const bool cubeMap = ctx.enables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
   return G1(ctx).derived.projectiveTextureMatrix[unit] && !cubeMap ? WithQInPlaceOfR(matrix) : matrix;
 }
 
 // The engine generates linear coordinates by multiplying the position with a matrix whose rows are the planes.
 MatrixRecord PlaneMatrixOf(const GlContext& ctx, uint32_t unit) {
-  const Flags<UnitEnable> enables = ctx.enables.TexCoordUnitEnables[unit];
+  const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
   MatrixRecord planes;
   for (const auto& [axis, enable] : {std::pair{kX, UnitEnable::kGenS}, std::pair{kY, UnitEnable::kGenT}}) {
-    const TexGenCoord& coordinate = ctx.texture.units[unit].texGen[axis];
+    const TexGenCoord& coordinate = ctx.texture->units[unit].texGen[axis];
     if (!enables.Has(enable)) continue;
     if (coordinate.genMode == GL_EYE_LINEAR) SetRow(planes, axis, coordinate.eyePlane);
     if (coordinate.genMode == GL_OBJECT_LINEAR) SetRow(planes, axis, coordinate.objectPlane);
@@ -55,7 +61,7 @@ MatrixRecord G1BuildTexGenMatrix(const GlContext& ctx, uint32_t unit) {
   const G1UnitAnalysis& generation = analysis.units[unit];
   const bool dropsR = generation.rReflects && !analysis.cubeMapUsed;
   const MatrixRecord texture =
-      dropsR ? WithQInPlaceOfR(ctx.transform.TextureMatrix(unit).matrix) : TextureMatrixOf(ctx, unit);
+      dropsR ? WithQInPlaceOfR(ctx.transform->TextureMatrix(unit).matrix) : TextureMatrixOf(ctx, unit);
   if (generation.softwareTexGen) return texture;
   MatrixRecord result;
   CoreMultiplyMatrix(result, PlaneMatrixOf(ctx, unit), texture);
@@ -76,9 +82,9 @@ void G1EmitTextureProcControl(GlContext& ctx) {
   uint32_t nextCoordinateSet = 0;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (G1TransformsCoordinates(ctx, unit)) control |= texture_control::ApplyMatrix(unit);
-    if (ctx.enables.TexCoordUnitEnables[unit].Empty()) continue;
+    if (ctx.enables->TexCoordUnitEnables[unit].Empty()) continue;
     const bool generated = G1(ctx).derived.texGen.units[unit].HardwareTexGen();
-    const TexGenInput input = InputOf(ctx.texture.units[unit].texGen[kX].genMode);
+    const TexGenInput input = InputOf(ctx.texture->units[unit].texGen[kX].genMode);
     SetUnitField(control, unit, generated ? ToUnderlying(input) : nextCoordinateSet);
     ++nextCoordinateSet;
   }
@@ -87,7 +93,7 @@ void G1EmitTextureProcControl(GlContext& ctx) {
 
 template <bool kEyeSpace>
 void UploadVertexUnit(GlContext& ctx, uint32_t unit, uint32_t blendIndex) {
-  MatrixStackEntry& modelview = ctx.transform.Modelview(unit);
+  MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
   G1EmitTclMatrix(ctx, modelview.combined, tcl_memory::CombinedSlot(blendIndex));
   if constexpr (kEyeSpace) {
     CoreUpdateMatrixInverse(ctx, modelview);
@@ -104,7 +110,7 @@ void UploadMatrices(GlContext& ctx) {
     UploadVertexUnit<kEyeSpace>(ctx, 0, 0);
   } else {
     for (uint32_t i = 0; i < derived.blend.unitCount; ++i) UploadVertexUnit<kEyeSpace>(ctx, derived.blend.units[i], i);
-    G1EmitTclMatrix(ctx, ctx.transform.Projection().matrix, tcl_memory::kProjectionSlot);
+    G1EmitTclMatrix(ctx, ctx.transform->Projection().matrix, tcl_memory::kProjectionSlot);
   }
 
   if constexpr ((kGroup & (kWithTextures | kWithTexGen)) != 0) {
@@ -127,14 +133,14 @@ void WriteControl(GlContext& ctx) { WriteRegisters(ctx, tcl_control::kRegister, 
 void UploadClipPlanes(GlContext& ctx, uint32_t planes) {
   for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
     if (HasBit(planes, plane)) {
-      G1WriteTclVectors(ctx, tcl_memory::kClipPlaneVectors + plane, ctx.transform.EyeClipPlanes[plane]);
+      G1WriteTclVectors(ctx, tcl_memory::kClipPlaneVectors + plane, ctx.transform->EyeClipPlanes[plane]);
     }
   }
 }
 
 // The engine's fog formulas take the eye-space z, which is negative in front of the usual viewer.
 std::pair<FogMode, Vec4> FogSetUpOf(const GlContext& ctx) {
-  const FogState& fog = ctx.fog;
+  const FogState& fog = *ctx.fog;
   const float sign = G1(ctx).derived.fogSignFlipped ? -1.0f : 1.0f;
   switch (fog.mode) {
     case GL_EXP: return {FogMode::kExp, {0, 0, sign * fog.density, 0}};
@@ -147,7 +153,7 @@ std::pair<FogMode, Vec4> FogSetUpOf(const GlContext& ctx) {
 
 bool G1TransformsCoordinates(const GlContext& ctx, uint32_t unit) {
   const G1UnitAnalysis& analysis = G1(ctx).derived.texGen.units[unit];
-  const bool hasMatrix = ctx.transform.TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY;
+  const bool hasMatrix = ctx.transform->TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY;
   return analysis.HardwareTexGen() || (hasMatrix && !analysis.textureMatrixNeeded);
 }
 
@@ -159,7 +165,7 @@ void G1EmitTclMatrix(GlContext& ctx, const MatrixRecord& matrix, uint32_t slot) 
 
 void G1FlushTclState(GlContext& ctx) {
   const G1DerivedState& derived = G1(ctx).derived;
-  const Flags<DirtyBitC> changed = ctx.validation.DirtyC;
+  const Flags<DirtyBitC> changed = ctx.validation->DirtyC;
   const bool textures = changed.Any(DirtyBitC::kTextureMatrices) || derived.texGen.anyCoordinates;
   const bool eyeSpace = changed.Any({DirtyBitC::kModelview, DirtyBitC::kProjection}) || derived.eyeSpaceNeeded;
   G1(ctx).matrixUploadGroup = (textures ? kWithTextures : 0) | (eyeSpace ? kWithEyeSpace : 0) |
@@ -172,14 +178,14 @@ void G1UploadTclMatrices(GlContext& ctx) { kMatrixUploads[G1(ctx).matrixUploadGr
 void G1UpdateVertexBlendState(GlContext& ctx) {
   using namespace tcl_control;
   uint32_t& control = G1(ctx).shadow.tcl.control;
-  const bool blending = ctx.enables.Has(Enable::kVertexBlend);
+  const bool blending = ctx.enables->Has(Enable::kVertexBlend);
   SetBits(control, BlendPositions::kMask | BlendNormals::kMask | Blending::kMask, blending);
-  WeightSumUnity::Set(control, blending && ctx.enables.Has(Enable::kWeightSumUnity));
+  WeightSumUnity::Set(control, blending && ctx.enables->Has(Enable::kWeightSumUnity));
   TwoVertexUnits::Set(control, G1(ctx).derived.blend.unitCount == 2);
   if (blending) {
     uint32_t units = 0;
     for (uint32_t unit = 0; unit < kVertexUnitSlots; ++unit) {
-      SetBits(units, 1u << unit, ctx.vertexBlend.VertexSources[unit] != 0);
+      SetBits(units, 1u << unit, ctx.vertexBlend->VertexSources[unit] != 0);
     }
     SecondStreamUnits::Set(control, units);
   }
@@ -189,7 +195,7 @@ void G1UpdateVertexBlendState(GlContext& ctx) {
 void G1UpdateFogStateTcl(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
   FogMode mode = FogMode::kOff;
-  if (ctx.enables.Has(Enable::kFixedFog)) {
+  if (ctx.enables->Has(Enable::kFixedFog)) {
     std::tie(mode, shadow.fogVector) = FogSetUpOf(ctx);
     G1UploadTclFogVector(ctx);
   }
@@ -204,22 +210,22 @@ void G1UploadTclFogVector(GlContext& ctx) { G1WriteTclVectors(ctx, tcl_memory::k
 void G1UpdateCullStateTcl(GlContext& ctx) {
   using namespace tcl_control;
   uint32_t& control = G1(ctx).shadow.tcl.control;
-  const bool dear = G1(ctx).derived.localLighting || ctx.enables.ClipPlaneEnables != 0;
-  const bool culls = ctx.enables.Has(Enable::kCullFace) && dear;
-  FrontIsCounterClockwise::Set(control, ctx.polygon.frontFace == GL_CCW);
-  CullFront::Set(control, culls && ctx.polygon.cullFace != GL_BACK);
-  CullBack::Set(control, culls && ctx.polygon.cullFace != GL_FRONT);
+  const bool dear = G1(ctx).derived.localLighting || ctx.enables->ClipPlaneEnables != 0;
+  const bool culls = ctx.enables->Has(Enable::kCullFace) && dear;
+  FrontIsCounterClockwise::Set(control, ctx.polygon->frontFace == GL_CCW);
+  CullFront::Set(control, culls && ctx.polygon->cullFace != GL_BACK);
+  CullBack::Set(control, culls && ctx.polygon->cullFace != GL_FRONT);
   G1(ctx).dirty |= RegisterGroup::kTclControl;
   G1UpdateCullState(ctx);
 }
 
 void G1UpdateClipPlanes(GlContext& ctx) {
-  const uint32_t enabled = ctx.enables.ClipPlaneEnables;
-  UploadClipPlanes(ctx, enabled & std::exchange(ctx.validation.DirtyClipPlanes, 0));
+  const uint32_t enabled = ctx.enables->ClipPlaneEnables;
+  UploadClipPlanes(ctx, enabled & std::exchange(ctx.validation->DirtyClipPlanes, 0));
   tcl_control::ClipPlanes::Set(G1(ctx).shadow.tcl.control, enabled);
   WriteControl(ctx);
 }
 
-void G1EmitClipPlanes(GlContext& ctx) { UploadClipPlanes(ctx, ctx.enables.ClipPlaneEnables); }
+void G1EmitClipPlanes(GlContext& ctx) { UploadClipPlanes(ctx, ctx.enables->ClipPlaneEnables); }
 
 }  // namespace zrv::gl

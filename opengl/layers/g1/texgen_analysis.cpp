@@ -4,6 +4,11 @@
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -15,11 +20,11 @@ bool ReadsNormal(GLenum mode) { return mode == GL_NORMAL_MAP || mode == GL_REFLE
 
 struct UnitGeneration {
   UnitGeneration(const GlContext& ctx, uint32_t unit)
-      : enables(ctx.enables.TexCoordUnitEnables[unit]),
-        s(ctx.texture.units[unit].texGen[kX].genMode),
-        t(ctx.texture.units[unit].texGen[kY].genMode),
-        r(ctx.texture.units[unit].texGen[kZ].genMode),
-        q(ctx.texture.units[unit].texGen[kW].genMode) {}
+      : enables(ctx.enables->TexCoordUnitEnables[unit]),
+        s(ctx.texture->units[unit].texGen[kX].genMode),
+        t(ctx.texture->units[unit].texGen[kY].genMode),
+        r(ctx.texture->units[unit].texGen[kZ].genMode),
+        q(ctx.texture->units[unit].texGen[kW].genMode) {}
 
   bool ReadsEyePosition() const {
     return s == GL_EYE_LINEAR || t == GL_EYE_LINEAR || (enables.Has(kGenQ) && q == GL_EYE_LINEAR);
@@ -79,7 +84,7 @@ G1UnitAnalysis AnalyzeUnit(const GlContext& ctx, const G1TexGenAnalysis& all, ui
   unit.normalNeeded = unit.rReflects || ReadsNormal(modes.s) || ReadsNormal(modes.t);
   if (unit.texGenOn) {
     unit.kind = all.volumeOnUnit0 ? TexGenKind::kOther : KindOf(modes.enables);
-    ChooseGenerator(unit, modes, ctx.transform.TextureMatrix(index).matrix.type != MATRIX_TYPE_IDENTITY);
+    ChooseGenerator(unit, modes, ctx.transform->TextureMatrix(index).matrix.type != MATRIX_TYPE_IDENTITY);
   } else if (const G1UnitAnalysis& volume = all.units[0]; servesVolume && volume.softwareTexGen) {
     unit.kind = volume.kind;
     unit.softwareTexGen = true;
@@ -105,8 +110,8 @@ void AddCoordinateUnit(G1TexGenAnalysis& all, uint32_t index, const UnitGenerati
 bool NeedsThirdCoordinate(const GlContext& ctx, uint32_t index) {
   const G1DerivedState& derived = G1(ctx).derived;
   const G1UnitAnalysis& unit = derived.texGen.units[index];
-  const Flags<UnitEnable> enables = ctx.enables.TexCoordUnitEnables[index];
-  const bool given = (ctx.staging.descriptors[kTexCoordSource + index].changeWord & kLongFormSeen) != 0;
+  const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[index];
+  const bool given = (ctx.staging->descriptors[kTexCoordSource + index].changeWord & kLongFormSeen) != 0;
   const bool ofVolume = derived.texGen.volumeOnUnit0 && (index == 0 || index == kVolumeDepthUnit);
   return (given && !enables.Has(kTexture1D)) || (unit.rReflects && !unit.softwareTexGen) ||
          enables.Has(kTextureCubeMap) || ofVolume || (derived.projectiveTextureMatrix[index] && !unit.texGenOn) ||
@@ -124,10 +129,10 @@ void UpdateThirdCoordinates(GlContext& ctx) {
 // Fog travels in the alpha of a packed secondary colour when there is one.
 void UpdateColorOutputs(const GlContext& ctx, TclWords& tcl) {
   using namespace vertex_format;
-  const bool lit = ctx.enables.Has(Enable::kLighting);
-  const bool separateSpecular = lit && ctx.lighting.SeparateSpecular;
-  const bool fog = ctx.enables.Has(Enable::kFixedFog);
-  const bool secondary = ctx.enables.Has(Enable::kColorSum) || ctx.enables.Has(Enable2::kCombinerSecondaryColor);
+  const bool lit = ctx.enables->Has(Enable::kLighting);
+  const bool separateSpecular = lit && ctx.lighting->SeparateSpecular;
+  const bool fog = ctx.enables->Has(Enable::kFixedFog);
+  const bool secondary = ctx.enables->Has(Enable::kColorSum) || ctx.enables->Has(Enable2::kCombinerSecondaryColor);
   SetBits(tcl.outputFormat, kPackedSecondary, separateSpecular);
   SetBits(tcl.outputFormat, kFloatSecondary, !lit && secondary);
   SetBits(tcl.outputFormat, kFog, fog && !separateSpecular);
@@ -139,11 +144,11 @@ void UpdateColorOutputs(const GlContext& ctx, TclWords& tcl) {
 
 void G1AnalyzeTexGen(GlContext& ctx) {
   G1TexGenAnalysis& all = G1(ctx).derived.texGen;
-  all = {.volumeOnUnit0 = ctx.enables.TexCoordUnitEnables[0].Has(UnitEnable::kTexture3D)};
+  all = {.volumeOnUnit0 = ctx.enables->TexCoordUnitEnables[0].Has(UnitEnable::kTexture3D)};
   for (uint32_t index = 0; index < kTextureUnits; ++index) {
     const UnitGeneration modes(ctx, index);
     const G1UnitAnalysis& unit = all.units[index] = AnalyzeUnit(ctx, all, index);
-    ctx.staging.G1TexGenActive[index] = unit.texGenOn;
+    ctx.staging->G1TexGenActive[index] = unit.texGenOn;
     all.hardwareTexGenUsed |= unit.HardwareTexGen();
     all.cubeMapUsed |= modes.enables.Has(UnitEnable::kTextureCubeMap);
     if (unit.coordinatesNeeded) AddCoordinateUnit(all, index, modes);
@@ -154,7 +159,7 @@ void G1AnalyzeTexGen(GlContext& ctx) {
 void G1ComputeTclOutputFormat(GlContext& ctx) {
   G1State& state = G1(ctx);
   TclWords& tcl = state.shadow.tcl;
-  SetBits(tcl.outputFormat, vertex_format::kZ, ctx.enables.Has(Enable::kDepthTest));
+  SetBits(tcl.outputFormat, vertex_format::kZ, ctx.enables->Has(Enable::kDepthTest));
   UpdateColorOutputs(ctx, tcl);
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     const bool needed = state.derived.texGen.units[unit].coordinatesNeeded;

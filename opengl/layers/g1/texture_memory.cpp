@@ -10,6 +10,7 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -147,7 +148,7 @@ class HostUpload {
 
 void StoreRegion(GlContext& ctx, const TextureLevel& level, const LevelRows& shape, const Region& region) {
   ForEachRun(shape, region, [&](size_t image, size_t video, size_t bytes) {
-    ctx.procs.CopyMemoryBlock(level.videoAddress + video, level.image + image, bytes);
+    ctx.procs->CopyMemoryBlock(level.videoAddress + video, level.image + image, bytes);
   });
 }
 
@@ -212,7 +213,7 @@ void G1LoadTextureLevel(GlContext& ctx, TextureObject& texture, TextureLevel& le
 void G1CopyTextureLevelByCpu(GlContext& ctx, TextureObject& texture, TextureLevel& level, int index, int x, int y,
                              int width, int height) {
   // What has been drawn with the old texels may still be on its way.
-  if (texture.memory && texture.memory->inUse == TEXMEM_DIRTY) ctx.procs.FlushForCpuAccess(ctx);
+  if (texture.memory && texture.memory->inUse == TEXMEM_DIRTY) ctx.procs->FlushForCpuAccess(ctx);
   const LevelRows shape = RowsOf(texture, level, TilingOf(texture, index));
   StoreRegion(ctx, level, shape, RegionOf(level, shape, x, y, width, height));
 }
@@ -248,7 +249,7 @@ void G1UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacem
 }
 
 void G1MakeTextureResident(GlContext& ctx, TextureObject& texture) {
-  ctx.procs.FlushForCpuAccess(ctx);
+  ctx.procs->FlushForCpuAccess(ctx);
   const int base = BaseLevelOf(texture);
   for (int face = texture.FirstFace(); face < texture.faceCount; ++face) {
     for (int index = base; index < base + G1LevelsInVideoMemory(texture); ++index) {

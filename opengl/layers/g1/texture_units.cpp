@@ -3,6 +3,7 @@
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -17,7 +18,7 @@ void UpdateSampler(GlContext& ctx, uint32_t unit, const TextureObject& texture) 
   G1State& state = G1(ctx);
   TextureUnitShadow& shadow = state.shadow.units[unit];
   const TextureWords& words = WordsOf(texture);
-  const TextureEnvRecord& env = ctx.texture.units[unit].env;
+  const TextureEnvRecord& env = ctx.texture->units[unit].env;
 
   shadow.sampler = words.sampler;
   texture_filter::LodBias::Set(shadow.sampler.filter, env.lodBiasWord);
@@ -41,7 +42,7 @@ void UpdateSampler(GlContext& ctx, uint32_t unit, const TextureObject& texture) 
 }
 
 void UpdateCombiner(GlContext& ctx, uint32_t unit, const TextureObject& texture) {
-  const GLenum mode = ctx.texture.units[unit].env.mode;
+  const GLenum mode = ctx.texture->units[unit].env.mode;
   const GLenum baseFormat = BaseImageOf(texture).baseFormat;
   if (mode == GL_COMBINE) {
     G1BuildCombineWords(ctx, unit, baseFormat);
@@ -78,7 +79,7 @@ void G1UpdateTextureUnit(GlContext& ctx, uint32_t unit) {
   state.thirdCoordinate[unit] = kW;
   if (unit == kVolumeDepthUnit && enables::VolumeTexture::Get(state.shadow.enables)) return;
 
-  const TextureObject* texture = ctx.texture.unitTexture[unit];
+  const TextureObject* texture = ctx.texture->unitTexture[unit];
   if (texture == nullptr) {
     if (HasBit(state.fastTrilinearUnits, 0) && ctx.settings.averageColors != 0) RepeatFirstUnit(state, unit);
     return;

@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -13,6 +13,17 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/tcl.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texgen.h"
 
@@ -27,7 +38,7 @@ constexpr int kCheapLights = 4;
 // Choosing the path.
 
 bool EngineCanTransformFor(const GlContext& ctx, uint32_t unit) {
-  const TextureObject* texture = ctx.texture.unitTexture[unit];
+  const TextureObject* texture = ctx.texture->unitTexture[unit];
   return texture == nullptr || (!texture->generateMipmap && G1CanSampleTexture(ctx, unit));
 }
 
@@ -35,7 +46,7 @@ bool EngineCanTransformForTextures(const GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (!EngineCanTransformFor(ctx, unit)) return false;
   }
-  return ctx.path.BoundTexturesValid;
+  return ctx.path->BoundTexturesValid;
 }
 
 bool EvaluatesLongCoordinates(const EnableState& enables) {
@@ -45,10 +56,10 @@ bool EvaluatesLongCoordinates(const EnableState& enables) {
 }
 
 bool EngineCanTransformVertices(const GlContext& ctx) {
-  const EnableState& enables = ctx.enables;
-  const bool twoMaterials =
-      enables.Has(Enable::kLighting) && ctx.lighting.TwoSidedLighting && !ctx.derivedLighting.FrontBackMaterialShortcut;
-  const bool fogCoordinates = enables.Has(Enable::kFixedFog) && ctx.fog.coordinateSource != GL_FRAGMENT_DEPTH_EXT;
+  const EnableState& enables = *ctx.enables;
+  const bool twoMaterials = enables.Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting &&
+                            !ctx.derivedLighting->FrontBackMaterialShortcut;
+  const bool fogCoordinates = enables.Has(Enable::kFixedFog) && ctx.fog->coordinateSource != GL_FRAGMENT_DEPTH_EXT;
   return !twoMaterials && !fogCoordinates && !EvaluatesLongCoordinates(enables) &&
          !enables.EnableFlags2.Any({Enable2::kPnTriangles, Enable2::kVertexShading});
 }
@@ -57,47 +68,47 @@ bool EngineCanTransformVertices(const GlContext& ctx) {
 
 void DerivePrimitiveFlags(GlContext& ctx) {
   G1DerivedState& derived = G1(ctx).derived;
-  const auto [front, back] = ctx.polygon.mode;
-  const bool unfilledEdges =
-      front == back && front != GL_FILL && ctx.lighting.shadeModel == GL_SMOOTH && !ctx.enables.Has(Enable::kCullFace);
-  ctx.staging.G1UnfilledEdgeFlags = unfilledEdges;
+  const auto [front, back] = ctx.polygon->mode;
+  const bool unfilledEdges = front == back && front != GL_FILL && ctx.lighting->shadeModel == GL_SMOOTH &&
+                             !ctx.enables->Has(Enable::kCullFace);
+  ctx.staging->G1UnfilledEdgeFlags = unfilledEdges;
   derived.unfilledSplit = front != back || (front != GL_FILL && !unfilledEdges);
-  const bool sprites = ctx.enables.Has(Enable::kPointSprite) && ctx.texture.PointCoordReplaceMask != 0;
-  derived.widePoints = ctx.point.aliasedSize > 1 || ctx.point.attenuated || sprites;
+  const bool sprites = ctx.enables->Has(Enable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
+  derived.widePoints = ctx.point->aliasedSize > 1 || ctx.point->attenuated || sprites;
 }
 
 void DeriveProjectiveMatrices(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-    G1(ctx).derived.projectiveTextureMatrix[unit] = !ctx.transform.TextureMatrix(unit).matrix.HasAffineLastRow();
+    G1(ctx).derived.projectiveTextureMatrix[unit] = !ctx.transform->TextureMatrix(unit).matrix.HasAffineLastRow();
   }
 }
 
 void DeriveVertexBlend(GlContext& ctx) {
   G1VertexBlend& blend = G1(ctx).derived.blend = {};
-  for (uint32_t unit = 0; unit < kVertexUnitSlots && ctx.enables.Has(Enable::kVertexBlend); ++unit) {
-    if (HasBit(ctx.enables.VertexUnitMask, unit)) blend.units[blend.unitCount++] = unit;
-    blend.secondStream |= ctx.vertexBlend.VertexSources[unit] != 0;
+  for (uint32_t unit = 0; unit < kVertexUnitSlots && ctx.enables->Has(Enable::kVertexBlend); ++unit) {
+    if (HasBit(ctx.enables->VertexUnitMask, unit)) blend.units[blend.unitCount++] = unit;
+    blend.secondStream |= ctx.vertexBlend->VertexSources[unit] != 0;
   }
-  const bool lastWeightImplied = ctx.enables.Has(Enable::kWeightSumUnity) && blend.unitCount > 0;
-  ctx.vertexBlend.WeightsPerVertex = blend.unitCount - lastWeightImplied;
+  const bool lastWeightImplied = ctx.enables->Has(Enable::kWeightSumUnity) && blend.unitCount > 0;
+  ctx.vertexBlend->WeightsPerVertex = blend.unitCount - lastWeightImplied;
 }
 
 // The engine has been sent only the matrices that were needed so far.
 void DeriveEyeSpaceNeed(GlContext& ctx) {
   G1DerivedState& derived = G1(ctx).derived;
   const bool needed = derived.texGen.eyePositionNeeded || derived.texGen.eyeNormalNeeded ||
-                      derived.texGen.sphereMapUsed || ctx.enables.ClipPlaneEnables != 0 ||
-                      ctx.enables.EnableFlags.Any({Enable::kFixedFog, Enable::kLighting});
+                      derived.texGen.sphereMapUsed || ctx.enables->ClipPlaneEnables != 0 ||
+                      ctx.enables->EnableFlags.Any({Enable::kFixedFog, Enable::kLighting});
   if (!StoreIfChanged(derived.eyeSpaceNeeded, needed)) return;
   CoreMarkDirty(ctx, kTransform);
-  if (ctx.enables.Has(Enable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
+  if (ctx.enables->Has(Enable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
 }
 
 void DeriveLocalLighting(GlContext& ctx) {
-  const uint32_t lights = ctx.enables.Has(Enable::kLighting) ? ctx.enables.LightEnables : 0;
+  const uint32_t lights = ctx.enables->Has(Enable::kLighting) ? ctx.enables->LightEnables : 0;
   bool local = std::popcount(lights) > kCheapLights;
   for (uint32_t index = 0; index < kMaxLights; ++index) {
-    const LightRecord& light = ctx.lighting.lights[index];
+    const LightRecord& light = ctx.lighting->lights[index];
     local |= HasBit(lights, index) && (light.IsPositional() || light.IsSpot());
   }
   if (StoreIfChanged(G1(ctx).derived.localLighting, local)) CoreMarkDirty(ctx, kCull);
@@ -105,14 +116,14 @@ void DeriveLocalLighting(GlContext& ctx) {
 
 void DeriveFogSign(GlContext& ctx) {
   bool& flipped = G1(ctx).derived.fogSignFlipped;
-  const MatrixRecord& projection = ctx.transform.Projection().matrix;
+  const MatrixRecord& projection = ctx.transform->Projection().matrix;
   const bool perspective = projection.At(kW, kW) == 0;
-  const bool flips = ctx.enables.Has(Enable::kFixedFog) && projection.At(kZ, kZ) >= 0 && (perspective || flipped);
+  const bool flips = ctx.enables->Has(Enable::kFixedFog) && projection.At(kZ, kZ) >= 0 && (perspective || flipped);
   if (StoreIfChanged(flipped, flips)) CoreMarkDirty(ctx, kFog);
 }
 
 void DeriveDrawState(GlContext& ctx) {
-  const ValidationState& validation = ctx.validation;
+  const ValidationState& validation = *ctx.validation;
   G1DerivedState& derived = G1(ctx).derived;
   if (validation.DirtyA.Any({kTexture, kTexGen}) || validation.DirtyC.Any(DirtyBitC::kTextureMatrices)) {
     const bool neededNormals = derived.texGen.eyeNormalNeeded;
@@ -123,7 +134,7 @@ void DeriveDrawState(GlContext& ctx) {
   }
   DeriveVertexBlend(ctx);
   if (validation.DirtyA.Has(kVertexBlend)) CoreMarkDirty(ctx, kTransform);
-  derived.simpleVertex = !ctx.enables.EnableFlags.Any({Enable::kLighting, Enable::kColorSum}) &&
+  derived.simpleVertex = !ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorSum}) &&
                          !derived.texGen.anyCoordinates && derived.blend.unitCount == 0;
   G1SelectRenderProcs(ctx);
   DeriveEyeSpaceNeed(ctx);
@@ -135,7 +146,7 @@ void DeriveDrawState(GlContext& ctx) {
 // The core's share.
 
 void UpdateEyeSpace(GlContext& ctx) {
-  const ValidationState& validation = ctx.validation;
+  const ValidationState& validation = *ctx.validation;
   const bool lightsMoved = validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(kLighting);
   if (!G1(ctx).derived.eyeSpaceNeeded || !(lightsMoved || validation.DirtyA.Has(kTexGen))) return;
   TexUpdateEyePlaneMatrix(ctx);
@@ -143,21 +154,21 @@ void UpdateEyeSpace(GlContext& ctx) {
 }
 
 void ValidateArrays(GlContext& ctx) {
-  const Flags<DirtyBitA> changed = ctx.validation.DirtyA;
+  const Flags<DirtyBitA> changed = ctx.validation->DirtyA;
   if (changed.Any({kArrays, kLighting, kTexture, kVertexBlend, kVertexShader, kTexGen})) G1SetupArrayFormats(ctx);
   if (!changed.Has(kArrays)) return;
-  ctx.enables.Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
-  ctx.validation.DirtyA.Clear(kArrays);
+  ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+  ctx.validation->DirtyA.Clear(kArrays);
 }
 
 void PickColorProcs(GlContext& ctx) {
-  CoreProcSlots& procs = ctx.procs;
-  if (ctx.enables.Has(Enable::kLighting)) {
+  CoreProcSlots& procs = *ctx.procs;
+  if (ctx.enables->Has(Enable::kLighting)) {
     CoreValidateLighting(ctx);
   } else {
     procs.LightingProc = procs.RasterLightingProc = HwEmptyProc;
   }
-  if (ctx.enables.EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial})) {
+  if (ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial})) {
     CorePickColorMaterialProc(ctx);
   } else {
     procs.ColorProc = CoreCopyColor;
@@ -167,20 +178,20 @@ void PickColorProcs(GlContext& ctx) {
 
 // Asks for the full pass when a texture turns out to be more than the engine can manage.
 void ValidateTextures(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   validation.DirtyTextureUnits |= validation.DirtyD;
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (HasBit(validation.DirtyTextureUnits, unit)) SwResolveUnitTexture(ctx, unit);
   }
-  ctx.path.BoundTexturesValid = ctx.layer.ValidateBoundTextures(ctx);
+  ctx.path->BoundTexturesValid = ctx.layer.ValidateBoundTextures(ctx);
   if (!EngineCanTransformForTextures(ctx)) validation.DirtyB |= DIRTY_FULL;
 }
 
 // The software pipeline only takes note of the changes. This may find that the full pass is needed after all.
 void ValidateForEngine(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   if (validation.DirtyA.Has(kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
-    ctx.procs.PickRasterProcs(ctx);
+    ctx.procs->PickRasterProcs(ctx);
   }
   UpdateEyeSpace(ctx);
   ValidateArrays(ctx);
@@ -196,7 +207,7 @@ void ValidateForEngine(GlContext& ctx) {
 
 // Brings the software pipeline up to date too. False when the engine cannot go on transforming.
 bool ValidateEverything(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   // The backlog's groups are marked without their hooks, which the engine has already seen to.
   CoreMarkDirty(ctx, kLighting, kTexture);
   CoreIncludeSoftwareBacklog(ctx);
@@ -214,7 +225,7 @@ bool ValidateEverything(GlContext& ctx) {
 }
 
 void EmitChanges(GlContext& ctx) {
-  const bool normalsMatter = ctx.validation.DirtyA.Has(kTexGen) || ctx.enables.Has(Enable::kLighting);
+  const bool normalsMatter = ctx.validation->DirtyA.Has(kTexGen) || ctx.enables->Has(Enable::kLighting);
   if (normalsMatter) CoreMarkDirty(ctx, kLighting);
   CoreRunStateHooks(ctx);
   G1ComputeTclOutputFormat(ctx);
@@ -229,11 +240,11 @@ bool OnlyPositionMatricesChanged(const ValidationState& validation) {
 }
 
 void ValidatePositionMatrices(GlContext& ctx) {
-  const bool modelviewChanged = ctx.validation.DirtyC.Has(DirtyBitC::kModelview);
+  const bool modelviewChanged = ctx.validation->DirtyC.Has(DirtyBitC::kModelview);
   UpdateEyeSpace(ctx);
   DeriveFogSign(ctx);
   // The factor that rescales normals comes from the modelview.
-  const bool usesNormals = ctx.enables.Has(Enable::kLighting) || G1(ctx).derived.texGen.eyeNormalNeeded;
+  const bool usesNormals = ctx.enables->Has(Enable::kLighting) || G1(ctx).derived.texGen.eyeNormalNeeded;
   if (modelviewChanged && usesNormals) CoreMarkDirty(ctx, kLighting);
   CoreRunStateHooks(ctx);
   G1EmitDirtyState(ctx);
@@ -245,15 +256,15 @@ void SwitchToSoftwareTransform(GlContext& ctx) {
   ctx.immediate.dispatchChangeWord = kDispatchHandOver;
   G1InstallSoftwareDispatch(ctx);
   CoreMarkAllDirty(ctx);
-  ctx.validation.ValidateProc(ctx);
+  ctx.validation->ValidateProc(ctx);
 }
 
 }  // namespace
 
 bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit) {
   constexpr TextureParameters kDefaults;
-  const TextureObject& texture = *ctx.texture.unitTexture[unit];
-  const bool volumeFits = unit == 0 && !ctx.texture.unitTexture[kVolumeDepthUnit] && texture.wrapS == texture.wrapR;
+  const TextureObject& texture = *ctx.texture->unitTexture[unit];
+  const bool volumeFits = unit == 0 && !ctx.texture->unitTexture[kVolumeDepthUnit] && texture.wrapS == texture.wrapR;
   return !texture.hasBorder && (texture.dimensions != 3 || volumeFits) && texture.minLod == kDefaults.minLod &&
          texture.maxLod == kDefaults.maxLod &&
          (texture.wrapS == GL_CLAMP_TO_BORDER) == (texture.wrapT == GL_CLAMP_TO_BORDER);
@@ -262,21 +273,21 @@ bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit) {
 bool G1SelectTransformPath(GlContext& ctx) {
   DerivePrimitiveFlags(ctx);
   const bool engineRasterises =
-      ctx.feedback.RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) && !ctx.path.SoftwareRasterPath;
-  const bool engineTransforms = engineRasterises && !ctx.geometry.PolygonFallback && EngineCanTransformVertices(ctx) &&
+      ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) && !ctx.path->SoftwareRasterPath;
+  const bool engineTransforms = engineRasterises && !ctx.geometry->PolygonFallback && EngineCanTransformVertices(ctx) &&
                                 EngineCanTransformForTextures(ctx);
-  return ctx.path.SoftwareTransformActive = !engineTransforms;
+  return ctx.path->SoftwareTransformActive = !engineTransforms;
 }
 
 void G1ValidateState(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   HwFlushUnusableStream(ctx);
   CoreValidateMatrices(ctx);
   if (!validation.DirtyC.Empty()) CoreMarkDirty(ctx, kTransform);
   if (OnlyPositionMatricesChanged(validation)) return ValidatePositionMatrices(ctx);
 
   if (validation.DirtyC.Any(DirtyBitC::kTextureMatrices)) DeriveProjectiveMatrices(ctx);
-  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.procs.SelectDrawBuffers(ctx);
+  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.procs->SelectDrawBuffers(ctx);
   if (G1SelectTransformPath(ctx)) return SwitchToSoftwareTransform(ctx);
 
   DeriveDrawState(ctx);

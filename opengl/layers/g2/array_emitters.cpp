@@ -9,6 +9,7 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -20,7 +21,7 @@ constexpr uint32_t kVectorBytes = kVectorWords * kWordBytes;
 constexpr uint32_t kStartAndEndWords = 2 * PacketWords(1);
 
 const std::byte* Element(const GlContext& ctx, uint32_t slot, int64_t index) {
-  return ctx.arrays.ArrayRecords[slot].Element(index);
+  return ctx.arrays->ArrayRecords[slot].Element(index);
 }
 
 void WriteVector(PacketWriter& out, const std::byte* element) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/boards.h"
+#include "opengl/base/limits.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
@@ -27,6 +28,9 @@
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/texture_units.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 
 namespace zrv::gl {
@@ -92,7 +96,7 @@ void InstallStateHooks(GlContext& ctx) {
 
 void SetLimits(GlContext& ctx) {
   constexpr uint32_t kUnits = kTextureUnits;
-  ImplementationLimits& limits = ctx.limits;
+  ImplementationLimits& limits = *ctx.limits;
   limits.maxTextureSize = 2048;
   limits.maxRectangleTextureSize = 2048;
   limits.max3DTextureSize = 512;
@@ -108,8 +112,8 @@ void SetLimits(GlContext& ctx) {
   limits.MaxVertexStreams = 2;
   limits.MaxTextureUnits = limits.MaxTextureCoordUnits = limits.MaxTextureImageUnits = kUnits;
   limits.MaxActiveTextureUnits = kUnits;
-  ctx.texture.bumpUnitCount = kUnits;
-  for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.texture.bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
+  ctx.texture->bumpUnitCount = kUnits;
+  for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.texture->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 
 void InstallLayerProcs(GlContext& ctx) {
@@ -141,8 +145,8 @@ void InstallLayerProcs(GlContext& ctx) {
 void InstallBitmapProcs(GlContext& ctx) {
   if (ctx.settings.forceSoftware || ctx.settings.softwareBitmaps) return;
   ctx.layer.DrawImageRect = G2DrawImageRect;
-  ctx.procs.RasterizeBitmap = SwRasterizeBitmapTiled;
-  ctx.procs.DrawBitmap = SwDrawBitmapRecordTiled;
+  ctx.procs->RasterizeBitmap = SwRasterizeBitmapTiled;
+  ctx.procs->DrawBitmap = SwDrawBitmapRecordTiled;
 }
 
 void ChooseTexCoordScale(GlContext& ctx) {
@@ -236,9 +240,9 @@ bool G2AttachContext(GlContext& ctx) {
   slots.InitContext = G2InitContext;
   ctx.commands.layerReserveBytes = kClosingReserveBytes;
 
-  ctx.limits.aliasedLineWidth.maximum = 63;
-  ctx.point.minimum = {.value = 1.0f, .rounded = 1.0f, .integer = 1};
-  ctx.point.maximum = {.value = 2047.0f, .rounded = 2047.0f, .integer = kPointSizeMaximum};
+  ctx.limits->aliasedLineWidth.maximum = 63;
+  ctx.point->minimum = {.value = 1.0f, .rounded = 1.0f, .integer = 1};
+  ctx.point->maximum = {.value = 2047.0f, .rounded = 2047.0f, .integer = kPointSizeMaximum};
   state.curvettaCoefficients = {std::bit_cast<uint32_t>(1.0f / 3.0f), std::bit_cast<uint32_t>(1.0f / 6.0f),
                                 std::bit_cast<uint32_t>(0.25f)};
   state.tclLighting = ColorMaterialSourceTable[0].map;

@@ -1,10 +1,13 @@
 // Bitmaps of up to 32 rows, drawn by the polygon-stipple unit as one rectangle in window coordinates.
 #include <algorithm>
 
+#include "opengl/base/limits.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/emit.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {
@@ -34,7 +37,7 @@ uint32_t BitmapAlignment(int rowCount, float left, float top) {
 void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float bottom, float z, int rowCount,
                      const uint32_t* rows) {
   G2State& state = G2(ctx);
-  const bool fogged = ctx.enables.Has(Enable::kFog);
+  const bool fogged = ctx.enables->Has(Enable::kFog);
   const uint32_t vertexWords = fogged ? 11 : 7;
   const auto patternRows = static_cast<uint32_t>(std::clamp(rowCount, 1, static_cast<int>(kPatternWords)));
 
@@ -59,8 +62,8 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   out.PutWords(std::span(rows, patternRows));
   out.Write(kRasterB, 0u);
 
-  const SwVertex& raster = ctx.raster.RasterVertex;
-  const float depth = z * ctx.limits.inverseDepthMaximum * (raster.clip[kW] != 0 ? 1.0f / raster.clip[kW] : 1.0f);
+  const SwVertex& raster = ctx.raster->RasterVertex;
+  const float depth = z * ctx.limits->inverseDepthMaximum * (raster.clip[kW] != 0 ? 1.0f / raster.clip[kW] : 1.0f);
   out.Put(CommandHeader(kDrawRectangle, 1 + 4 * vertexWords), kRectangleControl);
   for (const float x : {left, right}) {
     for (const float y : {top, bottom}) {
@@ -80,7 +83,7 @@ void G2DrawImageRect(GlContext& ctx, float left, float right, float top, float b
   out.Write(kViewport, shadow.viewport.xScale, shadow.viewport.xOffset, shadow.viewport.yScale,
             shadow.viewport.yOffset);
   // The bitmap's rows took the pattern's place, and polygons that follow need it back.
-  if (ctx.enables.Has(Enable::kPolygonStipple)) {
+  if (ctx.enables->Has(Enable::kPolygonStipple)) {
     out.Write(wait_until::kRegister, wait_until::k3dIdle);
     G2EmitPolygonStipple(ctx, out);
   } else {

@@ -3,6 +3,10 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g2/emit.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -24,15 +28,15 @@ bool AlphaKillApplies(GlContext& ctx) {
   const bool writesDepth =
       render_control::DepthTest::Get(shadow.renderControl) && depth_control::DepthWrite::Get(shadow.depthControl);
   if (!render_control::Blend::Get(shadow.renderControl) || render_control::StencilTest::Get(shadow.renderControl) ||
-      writesDepth || ctx.enables.Has(Enable::kAlphaTest)) {
+      writesDepth || ctx.enables->Has(Enable::kAlphaTest)) {
     return false;
   }
-  const BlendFactors& factors = ctx.colorBuffer.blendFactors;
+  const BlendFactors& factors = ctx.colorBuffer->blendFactors;
   if (IsPair(factors, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)) return true;
   const bool additive = IsPair(factors, GL_ZERO, GL_SRC_COLOR) || IsPair(factors, GL_ONE, GL_ONE) ||
                         IsPair(factors, GL_DST_COLOR, GL_ONE);
   if (additive && state.blendControlSource && state.alphaKillCount == 1 &&
-      ctx.viewport.DepthRangeNear != ctx.viewport.DepthRangeFar) {
+      ctx.viewport->DepthRangeNear != ctx.viewport->DepthRangeFar) {
     state.alphaKillCombiner = true;
     return true;
   }
@@ -44,18 +48,19 @@ bool IsScreenSurface(const DrawableBuffer& buffer) { return !buffer.isPrivate; }
 bool DepthFastModeRefused(const GlContext& ctx) {
   const RegisterShadow& shadow = G2(ctx).shadow;
   const DepthFastMode& mode = G2(ctx).depthFastMode;
-  const GLenum function = ctx.depth.function;
+  const GLenum function = ctx.depth->function;
   if (!render_control::DepthTest::Get(shadow.renderControl)) return true;
   if (function == GL_NEVER || function == GL_EQUAL || function == GL_NOTEQUAL || function == GL_ALWAYS) return true;
   const bool less = function == GL_LESS || function == GL_LEQUAL;
   if (less && !mode.lessDirection && !mode.reset) return true;
   if (!less && mode.lessDirection && !mode.reset) return true;
-  const bool offsetEnabled = ctx.enables.Has(Enable::kPolygonOffsetPoint) ||
-                             ctx.enables.Has(Enable::kPolygonOffsetLine) || ctx.enables.Has(Enable::kPolygonOffsetFill);
-  const bool offset = offsetEnabled && (ctx.polygon.offsetFactor != 0 || ctx.polygon.offsetUnits != 0);
+  const bool offsetEnabled = ctx.enables->Has(Enable::kPolygonOffsetPoint) ||
+                             ctx.enables->Has(Enable::kPolygonOffsetLine) ||
+                             ctx.enables->Has(Enable::kPolygonOffsetFill);
+  const bool offset = offsetEnabled && (ctx.polygon->offsetFactor != 0 || ctx.polygon->offsetUnits != 0);
   if (offset) return true;
-  const StencilFaceState& face = ctx.stencil.faces[kFrontFace];
-  if (ctx.enables.Has(Enable::kStencilTest) &&
+  const StencilFaceState& face = ctx.stencil->faces[kFrontFace];
+  if (ctx.enables->Has(Enable::kStencilTest) &&
       (face.failOp != GL_KEEP || face.depthFailOp != GL_KEEP || face.depthPassOp != GL_KEEP)) {
     return true;
   }
@@ -75,12 +80,12 @@ void UpdateDepthFastMode(GlContext& ctx) {
     depth_control::FastMode::Set(control, false);
     return;
   }
-  const GLenum function = ctx.depth.function;
+  const GLenum function = ctx.depth->function;
   if (DepthFastModeRefused(ctx)) {
     depth_control::FastMode::Set(control, false);
     const bool writes = render_control::DepthTest::Get(state.shadow.renderControl) &&
                         depth_control::DepthWrite::Get(control) && function != GL_NEVER && function != GL_EQUAL;
-    const bool atFarPlane = ctx.viewport.DepthRangeNear == 1.0 && ctx.viewport.DepthRangeFar == 1.0;
+    const bool atFarPlane = ctx.viewport->DepthRangeNear == 1.0 && ctx.viewport->DepthRangeFar == 1.0;
     if (writes && !(atFarPlane && function == GL_LEQUAL)) mode.stale = true;
     return;
   }
@@ -100,7 +105,7 @@ void G2UpdateBlendControl(GlContext& ctx) {
     alpha_test::Function::Set(shadow.alphaTest, CompareCode::kGreater);
     alpha_test::Reference::Set(shadow.alphaTest, state.blendControlSource ? kAlphaKillReference : 0);
   } else {
-    pixel_control::AlphaTest::Set(shadow.pixelControl, ctx.enables.Has(Enable::kAlphaTest));
+    pixel_control::AlphaTest::Set(shadow.pixelControl, ctx.enables->Has(Enable::kAlphaTest));
   }
   if (state.alphaKillCombiner) {
     shadow.combiner[kAlphaKillCombinerBlock] = kAlphaKillCombiner;

@@ -8,6 +8,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -31,7 +32,7 @@ uint32_t ColorLayoutOf(const DrawableBuffer& buffer) {
 
 uint32_t ClearColorBytes(const GlContext& ctx) {
   const auto byte = [&](int channel) {
-    return static_cast<uint32_t>(std::trunc(ctx.colorBuffer.clearColor[channel] * 255 + 0.5f));
+    return static_cast<uint32_t>(std::trunc(ctx.colorBuffer->clearColor[channel] * 255 + 0.5f));
   };
   const uint32_t alpha = ctx.format.alphaBits != 0 ? byte(kAlpha) : 0;
   return alpha << 24 | byte(kRed) << 16 | byte(kGreen) << 8 | byte(kBlue);

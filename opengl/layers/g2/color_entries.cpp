@@ -11,6 +11,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -54,11 +56,11 @@ struct DirectColor {
     if constexpr (std::is_same_v<T, GLubyte>) {
       const uint32_t packed = PackedBytes<kCount>(v);
       out.Write(kPackedColor, packed);
-      ctx.current.color = UnpackedBytes(packed);
+      ctx.current->color = UnpackedBytes(packed);
     } else {
       const std::array<float, kCount> values = Components<kCount>(v);
       out.Write(kColor, values);
-      ctx.current.color = {values[0], values[1], values[2], kCount == 4 ? values[kCount - 1] : 1.0f};
+      ctx.current->color = {values[0], values[1], values[2], kCount == 4 ? values[kCount - 1] : 1.0f};
     }
     G2AfterDirectPacket(ctx);
   }
@@ -77,7 +79,7 @@ struct DirectSecondaryColor {
     }
     const std::array<float, 3> rgb = Components<kCount>(v);
     const Color color{rgb[0], rgb[1], rgb[2], 0.0f};
-    ctx.current.secondaryColor = ctx.current.vertexSecondaryColor = color;
+    ctx.current->secondaryColor = ctx.current->vertexSecondaryColor = color;
     G2AfterDirectPacket(ctx);
   }
 };
@@ -85,14 +87,14 @@ struct DirectSecondaryColor {
 struct CurrentColorValue {
   template <size_t kCount, typename T>
   static void Take(const T* v) {
-    CurrentContext().current.color = NormalizedVector<kCount>(v);
+    CurrentContext().current->color = NormalizedVector<kCount>(v);
   }
 };
 
 struct CurrentSecondaryColorValue {
   template <size_t kCount, typename T>
   static void Take(const T* v) {
-    CurrentContext().current.secondaryColor = NormalizedVector<kCount>(v);
+    CurrentContext().current->secondaryColor = NormalizedVector<kCount>(v);
   }
 };
 
@@ -114,7 +116,7 @@ void InstallVectorForm(void (*&slot)(const T*)) {
 void G2AfterDirectPacket(GlContext& ctx) {
   if (ctx.commands.CommandWritePointer < ctx.commands.CommandBufferLimit) return;
   void (*const wrap)(GlContext&) = G2(ctx).wrapImmediatePrimitive;
-  if (ctx.validation.BeginMode == BeginState::kInsidePrimitive && wrap != nullptr) return wrap(ctx);
+  if (ctx.validation->BeginMode == BeginState::kInsidePrimitive && wrap != nullptr) return wrap(ctx);
   KifFlushCommandBuffer(ctx);
 }
 

@@ -7,7 +7,10 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -59,7 +62,7 @@ void WriteSurfaces(GlContext& ctx, PacketWriter& out) {
   out.Write(kDepthCache, shadow.depthCache);
   if (state.pointExpansion != 0) {
     out.Write(kVectorIndex, kPointRow);
-    const float size = ctx.point.requestedSize;
+    const float size = ctx.point->requestedSize;
     out.WritePort(kVectorData, state.viewportReciprocals[0], state.viewportReciprocals[1], size,
                   state.viewportReciprocals[2]);
   }
@@ -202,7 +205,7 @@ void WriteEnabledUnits(GlContext& ctx, PacketWriter& out) {
   const G2State& state = G2(ctx);
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     const UnitShadow& words = state.shadow.units[unit];
-    const TextureObject* texture = ctx.texture.unitTexture[unit];
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture == nullptr) {
       if (unit == 1 && state.secondFormat != 0) out.Write(Register{kUnitRegisters[1].first.index + 1}, words.format);
       continue;
@@ -238,17 +241,17 @@ void WriteEnabledStages(GlContext& ctx, PacketWriter& out) {
 
 bool PointRegisterInUse(const GlContext& ctx) {
   const RegisterShadow& shadow = G2(ctx).shadow;
-  return raster_a::WideLines::Get(shadow.rasterA) || ctx.point.aliasedSize > 1 || ctx.point.attenuated ||
-         ctx.enables.Has(Enable::kPointSprite);
+  return raster_a::WideLines::Get(shadow.rasterA) || ctx.point->aliasedSize > 1 || ctx.point->attenuated ||
+         ctx.enables->Has(Enable::kPointSprite);
 }
 
 void WriteEnabledFeatures(GlContext& ctx, PacketWriter& out) {
   const RegisterShadow& shadow = G2(ctx).shadow;
   // A bitmap borrows the stipple unit and may have left its pattern there, so the pattern goes in every stream.
   G2EmitPolygonStipple(ctx, out);
-  if (ctx.enables.Has(Enable::kLineStipple)) out.Write(kLineStipple, shadow.lineStipple);
-  if (ctx.enables.Has(Enable::kStencilTest) && ctx.format.hasStencil) out.Write(kStencil, shadow.stencil);
-  if (ctx.enables.Has(Enable::kColorLogicOp)) out.Write(kLogicOp, shadow.logicOp);
+  if (ctx.enables->Has(Enable::kLineStipple)) out.Write(kLineStipple, shadow.lineStipple);
+  if (ctx.enables->Has(Enable::kStencilTest) && ctx.format.hasStencil) out.Write(kStencil, shadow.stencil);
+  if (ctx.enables->Has(Enable::kColorLogicOp)) out.Write(kLogicOp, shadow.logicOp);
   if (render_control::PlaneMask::Get(shadow.renderControl)) out.Write(kColorMask, shadow.colorMask);
   if (PointRegisterInUse(ctx)) out.Write(kLineWidth, shadow.lineWidth);
   if (raster_a::OffsetEnables::Get(shadow.rasterA) != 0) out.Write(kPolygonOffset, shadow.polygonOffset);
@@ -353,7 +356,7 @@ void G2EmitFullState(GlContext& ctx) {
   WriteVertexEngine(ctx);
   PacketWriter tail = ReservePackets(ctx, SingleRegisterWords(2));
   tail.Write(kTextureState, G2(ctx).shadow.textureState);
-  if (ctx.features.occlusionTestActive) tail.Write(pixel_counter::kValue, 0u);
+  if (ctx.features->occlusionTestActive) tail.Write(pixel_counter::kValue, 0u);
 }
 
 void G2EmitTextureUnitControl(GlContext& ctx, int unit) {

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "opengl/base/limits.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,11 +35,11 @@ void UpdatePolygonOffset(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   raster_a::OffsetEnables::Set(shadow.rasterA, 0);
-  const bool points = ctx.enables.Has(Enable::kPolygonOffsetPoint);
-  const bool lines = ctx.enables.Has(Enable::kPolygonOffsetLine);
-  const bool fill = ctx.enables.Has(Enable::kPolygonOffsetFill);
-  const float factor = ctx.polygon.offsetFactor;
-  const float units = ctx.polygon.offsetUnits;
+  const bool points = ctx.enables->Has(Enable::kPolygonOffsetPoint);
+  const bool lines = ctx.enables->Has(Enable::kPolygonOffsetLine);
+  const bool fill = ctx.enables->Has(Enable::kPolygonOffsetFill);
+  const float factor = ctx.polygon->offsetFactor;
+  const float units = ctx.polygon->offsetUnits;
   if (!(points || lines || fill) || (factor == 0 && units == 0)) return;
   raster_a::OffsetPointsAndLines::Set(shadow.rasterA, uint32_t{points} | uint32_t{lines} << 1);
   raster_a::OffsetFill::Set(shadow.rasterA, fill);
@@ -46,8 +52,8 @@ void UpdatePolygonOffset(GlContext& ctx) {
 uint32_t WritablePlanes(const GlContext& ctx) {
   constexpr uint32_t kBothHalves = 0x00010001;
   const DrawableFormat& format = ctx.format;
-  if (format.colorIndex) return ctx.colorBuffer.indexMask == UINT8_MAX ? ~0u : ctx.colorBuffer.indexMask;
-  const ColorMask& mask = ctx.colorBuffer.colorMask;
+  if (format.colorIndex) return ctx.colorBuffer->indexMask == UINT8_MAX ? ~0u : ctx.colorBuffer->indexMask;
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
   if (mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || format.alphaBits == 0)) return ~0u;
   const uint32_t planes = (mask[kRed] ? format.redMask : 0) | (mask[kGreen] ? format.greenMask : 0) |
                           (mask[kBlue] ? format.blueMask : 0) | (mask[kAlpha] ? format.alphaMask : 0);
@@ -97,7 +103,7 @@ uint32_t BlendWord(uint32_t equation, GLenum source, GLenum destination, bool mi
 
 bool Dithers(const GlContext& ctx) {
   constexpr uint32_t kWideFormats = 3;
-  return ctx.enables.Has(Enable::kDither) && static_cast<uint32_t>(HwColorBuffer(ctx).format) < kWideFormats;
+  return ctx.enables->Has(Enable::kDither) && static_cast<uint32_t>(HwColorBuffer(ctx).format) < kWideFormats;
 }
 
 }  // namespace
@@ -105,24 +111,24 @@ bool Dithers(const GlContext& ctx) {
 void G2UpdateLineState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  const bool smooth = ctx.enables.Has(Enable::kLineSmooth) && ctx.settings.smoothLines;
+  const bool smooth = ctx.enables->Has(Enable::kLineSmooth) && ctx.settings.smoothLines;
   pixel_control::SmoothLines::Set(shadow.pixelControl, smooth);
   if (smooth) {
-    const float width = ctx.line.smoothWidth;
+    const float width = ctx.line->smoothWidth;
     raster_a::WideLines::Set(shadow.rasterA, width != 1.0f);
     if (width != 1.0f) line_width::Sixteenths::Set(shadow.lineWidth, Sixteenths(width));
   } else {
-    const int32_t width = ctx.line.aliasedWidth;
+    const int32_t width = ctx.line->aliasedWidth;
     line_width::Sixteenths::Set(shadow.lineWidth, Sixteenths(static_cast<float>(width)));
     raster_a::WideLines::Set(shadow.rasterA, width != 1);
   }
 
-  const bool stippled = ctx.enables.Has(Enable::kLineStipple);
+  const bool stippled = ctx.enables->Has(Enable::kLineStipple);
   raster_b::LineStipple::Set(shadow.rasterB, stippled);
   if (stippled) {
     using namespace line_stipple;
-    const auto factor = std::min<uint32_t>(ctx.line.stippleFactor, Factor::kMax);  // GL allows 256.
-    shadow.lineStipple = Pattern::Encode(ctx.line.stipplePattern) | Factor::Encode(factor) | AutoReset::kMask;
+    const auto factor = std::min<uint32_t>(ctx.line->stippleFactor, Factor::kMax);  // GL allows 256.
+    shadow.lineStipple = Pattern::Encode(ctx.line->stipplePattern) | Factor::Encode(factor) | AutoReset::kMask;
     state.dirty[0] |= dirty0::kLineStipple;
   }
   UpdatePolygonOffset(ctx);
@@ -132,15 +138,15 @@ void G2UpdateLineState(GlContext& ctx) {
 void G2UpdatePolygonState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  const bool stippled = ctx.enables.Has(Enable::kPolygonStipple);
+  const bool stippled = ctx.enables->Has(Enable::kPolygonStipple);
   raster_b::PolygonStipple::Set(shadow.rasterB, stippled);
   if (stippled) {
     constexpr uint32_t kAlignment = 0x1F;
     shadow.stippleControl[0] &= ~kAlignment;
-    std::ranges::reverse_copy(ctx.polygonStipple.rows, shadow.stipplePattern.begin());
+    std::ranges::reverse_copy(ctx.polygonStipple->rows, shadow.stipplePattern.begin());
     state.dirty[0] |= dirty0::kPolygonStipple;
   }
-  pixel_control::SmoothPolygons::Set(shadow.pixelControl, ctx.enables.Has(Enable::kPolygonSmooth));
+  pixel_control::SmoothPolygons::Set(shadow.pixelControl, ctx.enables->Has(Enable::kPolygonSmooth));
   UpdatePolygonOffset(ctx);
   state.dirty[0] |= dirty0::kRasterB | dirty0::kRasterA;
 }
@@ -148,8 +154,8 @@ void G2UpdatePolygonState(GlContext& ctx) {
 void G2UpdatePointState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  const PointState& point = ctx.point;
-  const bool exact = ctx.enables.Has(Enable::kPointSmooth) && !ctx.enables.Has(Enable::kPointSprite);
+  const PointState& point = *ctx.point;
+  const bool exact = ctx.enables->Has(Enable::kPointSmooth) && !ctx.enables->Has(Enable::kPointSprite);
   const auto size = [&](const PointSizeBound& bound) {
     return Sixteenths(exact ? bound.value : static_cast<float>(bound.integer));
   };
@@ -167,7 +173,7 @@ void G2UpdatePointState(GlContext& ctx) {
     output = (output & ~(Unclamped::kMask | Attenuation::kMask)) | FixedSize::kMask | ShaderSize::kMask;
   }
 
-  if (!ctx.enables.Has(Enable2::kVertexShading)) {
+  if (!ctx.enables->Has(Enable2::kVertexShading)) {
     const Vec3& attenuation = point.distanceAttenuation;
     PacketWriter out = ReservePackets(ctx, 22);
     out.Write(kVectorIndex, kPointRow);
@@ -175,7 +181,7 @@ void G2UpdatePointState(GlContext& ctx) {
                   state.viewportReciprocals[2]);
     out.Write(kVectorIndex, kPointAttenuationRow);
     out.WritePort(kVectorData, attenuation[2], attenuation[1], attenuation[0], 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f,
-                  ctx.limits.smoothPointSize.minimum, ctx.limits.smoothPointSize.maximum, 0.0f);
+                  ctx.limits->smoothPointSize.minimum, ctx.limits->smoothPointSize.maximum, 0.0f);
   }
   state.dirty[0] |= dirty0::kTclOutputControl | dirty0::kPointRaster | dirty0::kLineWidth;
   UpdatePolygonOffset(ctx);
@@ -186,14 +192,14 @@ void G2UpdateCullState(GlContext& ctx) {
   using namespace raster_a;
   uint32_t& raster = G2(ctx).shadow.rasterA;
   Culling::Set(raster, 0);
-  if (!ctx.path.SoftwareRasterPath) {
-    FrontIsClockwise::Set(raster, (ctx.polygon.frontFace == GL_CW) != ctx.drawable->yInverted);
+  if (!ctx.path->SoftwareRasterPath) {
+    FrontIsClockwise::Set(raster, (ctx.polygon->frontFace == GL_CW) != ctx.drawable->yInverted);
   }
-  if (!ctx.enables.Has(Enable::kCullFace)) {
+  if (!ctx.enables->Has(Enable::kCullFace)) {
     Culling::Set(raster, kCullNone);
-  } else if (ctx.polygon.cullFace == GL_FRONT) {
+  } else if (ctx.polygon->cullFace == GL_FRONT) {
     Culling::Set(raster, kCullFront);
-  } else if (ctx.polygon.cullFace == GL_BACK) {
+  } else if (ctx.polygon->cullFace == GL_BACK) {
     Culling::Set(raster, kCullBack);
   }
   G2(ctx).dirty[0] |= dirty0::kRasterA;
@@ -203,11 +209,11 @@ void G2UpdateFogState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   uint32_t& output = shadow.tcl.inputFormat[0];
-  const bool fog = ctx.enables.Has(Enable::kFog);
+  const bool fog = ctx.enables->Has(Enable::kFog);
   pixel_control::Fog::Set(shadow.pixelControl, fog);
   if (fog) {
     const bool fromCoordinate =
-        ctx.fog.coordinateSource == GL_FOG_COORDINATE && ctx.settings.FastTclEnabled && !state.immediatePath;
+        ctx.fog->coordinateSource == GL_FOG_COORDINATE && ctx.settings.FastTclEnabled && !state.immediatePath;
     input_format::FogFromCoordinate::Set(output, fromCoordinate);
     if (fromCoordinate) {
       fog_control::Source::Set(shadow.fogControl, fog_control::kFromCoordinate);
@@ -218,26 +224,26 @@ void G2UpdateFogState(GlContext& ctx) {
   } else {
     input_format::FogFromCoordinate::Set(output, false);
   }
-  const auto& [red, green, blue] = ctx.fog.colorBytes;
+  const auto& [red, green, blue] = ctx.fog->colorBytes;
   fog_control::Color::Set(shadow.fogControl, uint32_t{red} << 16 | uint32_t{green} << 8 | blue);
   state.dirty[0] |= dirty0::kInputFormat;
 }
 
 bool G2SecondaryColorNeeded(const GlContext& ctx) {
-  const bool lit = ctx.enables.Has(Enable::kLighting);
+  const bool lit = ctx.enables->Has(Enable::kLighting);
   const bool sources =
-      ctx.enables.Has(Enable2::kCombinerSecondaryColor) || ctx.enables.Has(Enable2::kFragmentProgramSecondaryColor);
-  return sources || (ctx.enables.Has(Enable::kColorSum) && !lit) || (lit && ctx.lighting.SeparateSpecular);
+      ctx.enables->Has(Enable2::kCombinerSecondaryColor) || ctx.enables->Has(Enable2::kFragmentProgramSecondaryColor);
+  return sources || (ctx.enables->Has(Enable::kColorSum) && !lit) || (lit && ctx.lighting->SeparateSpecular);
 }
 
 void G2UpdateSecondaryColorBit(GlContext& ctx) {
-  const bool lit = ctx.enables.Has(Enable::kLighting);
+  const bool lit = ctx.enables->Has(Enable::kLighting);
   const bool sources =
-      ctx.enables.Has(Enable2::kCombinerSecondaryColor) || ctx.enables.Has(Enable2::kFragmentProgramSecondaryColor);
-  const bool sum = ctx.enables.Has(Enable::kColorSum) && !lit;
-  const bool specular = lit && ctx.lighting.SeparateSpecular;
+      ctx.enables->Has(Enable2::kCombinerSecondaryColor) || ctx.enables->Has(Enable2::kFragmentProgramSecondaryColor);
+  const bool sum = ctx.enables->Has(Enable::kColorSum) && !lit;
+  const bool specular = lit && ctx.lighting->SeparateSpecular;
   const bool on =
-      G2SecondaryColorNeeded(ctx) && !ctx.enables.Has(Enable2::kVertexShading) && (!sources || sum || specular);
+      G2SecondaryColorNeeded(ctx) && !ctx.enables->Has(Enable2::kVertexShading) && (!sources || sum || specular);
   pixel_control::SecondaryColor::Set(G2(ctx).shadow.pixelControl, on);
 }
 
@@ -250,21 +256,21 @@ void G2UpdateLightingState(GlContext& ctx) {
 
 void G2UpdateDepthState(GlContext& ctx) {
   RegisterShadow& shadow = G2(ctx).shadow;
-  const bool tested = ctx.enables.Has(Enable::kDepthTest) && ctx.format.hasDepth;
+  const bool tested = ctx.enables->Has(Enable::kDepthTest) && ctx.format.hasDepth;
   render_control::DepthTest::Set(shadow.renderControl, tested);
   if (!tested) return;
-  depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth.writeMask && HwDepthTestCanChangeDepth(ctx));
-  depth_control::DepthFunction::Set(shadow.depthControl, ToCompareCode(ctx.depth.function));
+  depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth->writeMask && HwDepthTestCanChangeDepth(ctx));
+  depth_control::DepthFunction::Set(shadow.depthControl, ToCompareCode(ctx.depth->function));
 }
 
 void G2UpdateAlphaTest(GlContext& ctx) {
   using namespace alpha_test;
   RegisterShadow& shadow = G2(ctx).shadow;
-  const bool tested = ctx.enables.Has(Enable::kAlphaTest);
+  const bool tested = ctx.enables->Has(Enable::kAlphaTest);
   pixel_control::AlphaTest::Set(shadow.pixelControl, tested);
   if (!tested) return;
-  const auto reference = static_cast<uint32_t>(std::lround(ctx.colorBuffer.alphaReference * (Reference::kMax + 1)));
-  Function::Set(shadow.alphaTest, ToCompareCode(ctx.colorBuffer.alphaFunction));
+  const auto reference = static_cast<uint32_t>(std::lround(ctx.colorBuffer->alphaReference * (Reference::kMax + 1)));
+  Function::Set(shadow.alphaTest, ToCompareCode(ctx.colorBuffer->alphaFunction));
   Reference::Set(shadow.alphaTest, std::min(reference, Reference::kMax));
 }
 
@@ -276,22 +282,22 @@ void G2UpdateBlendState(GlContext& ctx) {
   const bool dithers = Dithers(ctx);
   Dither::Set(control, dithers);
 
-  const BlendFactors& factors = ctx.colorBuffer.blendFactors;
-  if (ctx.enables.Has(Enable::kColorLogicOp)) {
-    logic_op::Code::Set(shadow.logicOp, ToLogicOpCode(ctx.colorBuffer.logicOp));
+  const BlendFactors& factors = ctx.colorBuffer->blendFactors;
+  if (ctx.enables->Has(Enable::kColorLogicOp)) {
+    logic_op::Code::Set(shadow.logicOp, ToLogicOpCode(ctx.colorBuffer->logicOp));
     Blend::Set(control, false);
     LogicOp::Set(control, true);
     state.dirty[0] |= dirty0::kLogicOp;
-  } else if (!ctx.enables.Has(Enable::kBlend)) {
+  } else if (!ctx.enables->Has(Enable::kBlend)) {
     Blend::Set(control, false);
     LogicOp::Set(control, false);
   } else {
-    const GLenum equation = ctx.colorBuffer.blendEquation;
+    const GLenum equation = ctx.colorBuffer->blendEquation;
     const bool minMax = equation == GL_MIN || equation == GL_MAX;
     const uint32_t code = EquationCode(equation);
     Blend::Set(control, !ctx.settings.noBlending);
     shadow.blendFunction = BlendWord(code, factors.sourceRgb, factors.destinationRgb, minMax);
-    shadow.blendColor = {ctx.colorBuffer.blendColorPacked,
+    shadow.blendColor = {ctx.colorBuffer->blendColorPacked,
                          BlendWord(code, factors.sourceAlpha, factors.destinationAlpha, minMax)};
     BlendUnit::Set(control, true);
     const bool replaces = factors.sourceRgb == GL_ONE && factors.sourceAlpha == GL_ONE &&
@@ -304,22 +310,22 @@ void G2UpdateBlendState(GlContext& ctx) {
     DitherEnable::Set(control, true);
     DitherMode::Set(control, ctx.settings.roundWhenBlending);
   }
-  if (ctx.enables.Has(Enable::kBlend) && factors.destinationRgb != GL_ZERO) {
+  if (ctx.enables->Has(Enable::kBlend) && factors.destinationRgb != GL_ZERO) {
     DitherEnable::Set(control, false);
     DitherMode::Set(control, false);
   }
   // The logic op stays on for as long as it is enabled.
-  LogicOp::Set(control, ctx.enables.Has(Enable::kColorLogicOp));
+  LogicOp::Set(control, ctx.enables->Has(Enable::kColorLogicOp));
   state.dirty[0] |= dirty0::kBlend;
 }
 
 void G2UpdateStencilState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  const StencilState& values = ctx.stencil;
+  const StencilState& values = *ctx.stencil;
   const StencilFaceState& face = values.faces[kFrontFace];
   const bool passesAlways = face.function == GL_ALWAYS && face.depthFailOp == GL_KEEP && face.depthPassOp == GL_KEEP;
-  const bool tested = ctx.enables.Has(Enable::kStencilTest) && ctx.format.hasStencil && !passesAlways;
+  const bool tested = ctx.enables->Has(Enable::kStencilTest) && ctx.format.hasStencil && !passesAlways;
   render_control::StencilTest::Set(shadow.renderControl, tested);
   if (!tested) return;
   state.stencilInUse = true;
@@ -341,8 +347,8 @@ void G2UpdateColorMask(GlContext& ctx) {
   render_control::PlaneMask::Set(shadow.renderControl, planes != ~0u);
   if (planes != ~0u) shadow.colorMask = planes;
   shadow.rasterA |= kShadeAlways;
-  shadow.rasterA = ctx.lighting.shadeModel == GL_SMOOTH ? (shadow.rasterA & kSmoothShadeKeep) | kSmoothShade
-                                                        : (shadow.rasterA & kFlatShadeKeep) | kFlatShade;
+  shadow.rasterA = ctx.lighting->shadeModel == GL_SMOOTH ? (shadow.rasterA & kSmoothShadeKeep) | kSmoothShade
+                                                         : (shadow.rasterA & kFlatShadeKeep) | kFlatShade;
   G2(ctx).dirty[0] |= dirty0::kRasterA | dirty0::kColorMask;
 }
 

@@ -14,6 +14,8 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -86,8 +88,8 @@ void StoreColor(MaterialRecord& material, MaterialName part, const Color& color)
 
 // Kept for the lighting constants that the full state sends again.
 float SpecularCutoff(const GlContext& ctx) {
-  const float front = ctx.lighting.materials[kFrontFace].shininess;
-  const float back = ctx.lighting.materials[kBackFace].shininess;
+  const float front = ctx.lighting->materials[kFrontFace].shininess;
+  const float back = ctx.lighting->materials[kBackFace].shininess;
   return front == back && front != 0 ? static_cast<float>(std::pow(kSpecularFloor, 1.0 / front)) : 0.0f;
 }
 
@@ -100,7 +102,7 @@ void WriteSpecularCutoff(PacketWriter& out, float cutoff) {
 
 // Returns without writing when every face named has that shininess already.
 void WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> faces, float shininess) {
-  PerFace<MaterialRecord>& materials = ctx.lighting.materials;
+  PerFace<MaterialRecord>& materials = ctx.lighting->materials;
   if (std::ranges::all_of(faces, [&](Face face) { return materials[face].shininess == shininess; })) return;
   for (Face face : faces) materials[face].shininess = shininess;
   if (faces.size() == 2) {
@@ -108,7 +110,7 @@ void WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> fac
   } else {
     out.Write(kMaterialRegisters[faces[0]].shininess, shininess);
   }
-  if (ctx.validation.BeginMode != BeginState::kInsidePrimitive) {
+  if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) {
     G2(ctx).specularCutoff = SpecularCutoff(ctx);
     WriteSpecularCutoff(out, G2(ctx).specularCutoff);
   }
@@ -133,8 +135,8 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
   } else {
     const Color color = ColorOf(values);
     for (Face each : faces) {
-      StoreColor(ctx.lighting.materials[each], *part, color);
-      WriteColorPacket(out, kMaterialRegisters[each], *part, ctx.lighting.materials[each]);
+      StoreColor(ctx.lighting->materials[each], *part, color);
+      WriteColorPacket(out, kMaterialRegisters[each], *part, ctx.lighting->materials[each]);
     }
   }
   G2AfterDirectPacket(ctx);

@@ -7,6 +7,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -68,7 +70,7 @@ template <DrawNodeProc LayerProcSlots::*kSlot, bool kSeveral>
 void ReplaySmallNode(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
   if (G2BeginNodeReplay(ctx, kSlot, node, first, count)) return;
   const ListVideoBuffer* buffer = DlNodeVideoBuffer(ctx, node);
-  if (ctx.path.SoftwareTransformActive || !buffer || !buffer->block.chunk || !G2(ctx).listReplayInstalled) {
+  if (ctx.path->SoftwareTransformActive || !buffer || !buffer->block.chunk || !G2(ctx).listReplayInstalled) {
     return G2ReplayNodeThroughEntries(ctx, node, first, count);
   }
   if (count == 0) return;
@@ -80,9 +82,9 @@ void ReplaySmallNode(GlContext& ctx, const GeometryNode& node, uint32_t first, u
 
 bool G2BeginNodeReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, const GeometryNode& node, uint32_t first,
                        uint32_t count) {
-  if (ctx.validation.BeginMode == BeginState::kNeedsValidation) {
+  if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);
-    ctx.procs.ColorProc(ctx);
+    ctx.procs->ColorProc(ctx);
     (ctx.layer.*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
     return true;
   }

@@ -2,11 +2,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "opengl/base/limits.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/hooks.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -18,8 +21,8 @@ constexpr int32_t kMaxSurfaceSize = 2048;
 // The engine's z runs from 0 to 1, and its x and y start at the window's corner.
 void UpdateViewport(GlContext& ctx) {
   G2State& state = G2(ctx);
-  const WindowMapping& mapping = ctx.mapping;
-  const float zUnit = ctx.limits.inverseDepthMaximum;
+  const WindowMapping& mapping = *ctx.mapping;
+  const float zUnit = ctx.limits->inverseDepthMaximum;
   Viewport& viewport = state.shadow.viewport;
   viewport = {
       .xScale = mapping.ViewportScale[kX],
@@ -98,7 +101,7 @@ void G2UpdateScissor(GlContext& ctx) {
   const Rect corners = empty ? kEmptyScissor : Rect{box.left, box.top, box.right - 1, box.bottom - 1};
   shadow.scissorFirst = scissor_point::X::Encode(corners.left) | scissor_point::Y::Encode(corners.top);
   shadow.scissorLast = scissor_point::X::Encode(corners.right) | scissor_point::Y::Encode(corners.bottom);
-  raster_b::Scissor::Set(shadow.rasterB, ctx.enables.Has(Enable::kScissorTest) || !color.isPrivate || empty);
+  raster_b::Scissor::Set(shadow.rasterB, ctx.enables->Has(Enable::kScissorTest) || !color.isPrivate || empty);
   state.dirty[0] |= dirty0::kScissor | dirty0::kRasterB;
 }
 

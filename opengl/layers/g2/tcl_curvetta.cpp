@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/state.h"
@@ -12,6 +13,10 @@
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_engine/compiled.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/curvetta_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 
 namespace zrv::gl {
@@ -25,18 +30,18 @@ constexpr size_t kFirstInputWord = 6;
 // How many coordinates of a unit the vertices carry to the engine: none for a unit without a target.
 uint32_t CoordinateCount(const GlContext& ctx, uint32_t unit) {
   using enum UnitEnable;
-  const Flags<UnitEnable> targets = ctx.enables.TexImageUnitEnables[unit];
+  const Flags<UnitEnable> targets = ctx.enables->TexImageUnitEnables[unit];
   if (!targets.Any(kAnyTarget)) return 0;
-  if (ctx.enables.TexCoordUnitEnables[unit].Has(kGenQ)) return 4;
+  if (ctx.enables->TexCoordUnitEnables[unit].Has(kGenQ)) return 4;
   return targets.Any({kTexture3D, kTextureCubeMap}) ? 3 : 2;
 }
 
 // The two input-format words of the fixed-function vertices.
 std::array<uint32_t, 2> FixedFunctionInputs(const GlContext& ctx) {
-  const uint32_t lit = ctx.enables.Has(Enable::kLighting);
-  const uint32_t twoSided = ctx.lighting.TwoSidedLighting;
-  const uint32_t blended = ctx.enables.Has(Enable::kVertexBlend);
-  const uint32_t units = blended && std::popcount(ctx.enables.VertexUnitMask) > 1;
+  const uint32_t lit = ctx.enables->Has(Enable::kLighting);
+  const uint32_t twoSided = ctx.lighting->TwoSidedLighting;
+  const uint32_t blended = ctx.enables->Has(Enable::kVertexBlend);
+  const uint32_t units = blended && std::popcount(ctx.enables->VertexUnitMask) > 1;
   const uint32_t plainSecondary = !lit && G2SecondaryColorReachesFragments(ctx);
   std::array<uint32_t, kTextureUnits> f{};
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) f[unit] = CoordinateCount(ctx, unit);
@@ -72,21 +77,21 @@ void ProgramTessellation(GlContext& ctx) {
   tcl.control = (tcl.control & tcl_control::kTessellateKeep) | tcl_control::kTessellate;
 
   std::array<uint32_t, 4>& words = tcl.tessellation;
-  const float level = std::min(static_cast<float>(ctx.limits.maxCurvettaLevel), ctx.pnTriangles.level);
+  const float level = std::min(static_cast<float>(ctx.limits->maxCurvettaLevel), ctx.pnTriangles->level);
   words[0] = Level::Encode(static_cast<uint32_t>(static_cast<int32_t>(std::trunc(level)))) | kLevelValid;
   words[1] = kSecondWord;
-  if (ctx.enables.Has(Enable2::kVertexProgram)) {
+  if (ctx.enables->Has(Enable2::kVertexProgram)) {
     TakeProgramInputs(ctx, words);
   } else {
     const auto [third, fourth] = FixedFunctionInputs(ctx);
     words[2] = third, words[3] = fourth;
   }
-  switch (ctx.pnTriangles.pointMode) {
+  switch (ctx.pnTriangles->pointMode) {
     case GL_PN_TRIANGLES_POINT_MODE_LINEAR_ZRV: PointMode::Set(words[2], kLinearPoints); break;
     case GL_PN_TRIANGLES_POINT_MODE_CUBIC_ZRV: PointMode::Set(words[2], kCubicPoints); break;
     default: break;
   }
-  switch (ctx.pnTriangles.normalMode) {
+  switch (ctx.pnTriangles->normalMode) {
     case GL_PN_TRIANGLES_NORMAL_MODE_LINEAR_ZRV: NormalMode::Set(words[2], kLinearNormals); break;
     case GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV: NormalMode::Set(words[2], kQuadraticNormals); break;
     default: break;
@@ -100,14 +105,14 @@ void ProgramTessellation(GlContext& ctx) {
 void G2UpdateCurvettaState(GlContext& ctx) {
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
-  const bool enabled = ctx.enables.Has(Enable2::kPnTriangles);
+  const bool enabled = ctx.enables->Has(Enable2::kPnTriangles);
   if (enabled && !state.softwareCurvetta) {
     ProgramTessellation(ctx);
   } else {
     tcl.control = (tcl.control & tcl_control::kPassKeep) | tcl_control::kPass;
     if (enabled) {
       SwSetupCurvetta(ctx);
-      ctx.validation.DirtyCurvettaParts = {};
+      ctx.validation->DirtyCurvettaParts = {};
     }
   }
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));

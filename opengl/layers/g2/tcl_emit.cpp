@@ -9,6 +9,9 @@
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -46,13 +49,13 @@ void WriteBlock(GlContext& ctx) {
 
 // The fog factor of the current fog coordinate, for vertices that carry none of their own.
 float CurrentFogFactor(const GlContext& ctx) {
-  const float c = std::fabs(ctx.current.fogCoord);
-  const float density = ctx.fog.density;
+  const float c = std::fabs(ctx.current->fogCoord);
+  const float density = ctx.fog->density;
   float f = 0;
-  switch (ctx.fog.mode) {
+  switch (ctx.fog->mode) {
     case GL_EXP: f = std::exp2(-density * c * std::numbers::log2e_v<float>); break;
     case GL_EXP2: f = std::exp2(-(density * c) * (density * c) * std::numbers::log2e_v<float>); break;
-    default: f = (ctx.fog.end - c) * ctx.fog.linearScale; break;
+    default: f = (ctx.fog->end - c) * ctx.fog->linearScale; break;
   }
   return std::clamp(f, 0.0f, 1.0f);
 }
@@ -68,21 +71,21 @@ void G2EmitPerDrawState(GlContext& ctx) {
     out.Write(kTclSelect, 0u);
     out.Write(kTclControl, tcl.control);
   }
-  const bool fog = ctx.enables.Has(Enable::kFixedFog);
+  const bool fog = ctx.enables->Has(Enable::kFixedFog);
   if (fog) G2EmitFogConstants(ctx);
   WriteBlock(ctx);
 
-  const bool lit = ctx.enables.Has(Enable::kLighting);
+  const bool lit = ctx.enables->Has(Enable::kLighting);
   if (lit) {
     G2EmitLightingConstants(ctx);
     G2EmitLightVectors(ctx);
   }
-  if (ctx.enables.Has(Enable2::kPnTriangles)) G2EmitCurvettaConstants(ctx);
+  if (ctx.enables->Has(Enable2::kPnTriangles)) G2EmitCurvettaConstants(ctx);
   if (!lit) {
     PacketWriter out = ReservePackets(ctx, PacketWords(4));
-    out.Write(kSecondaryColor, ctx.current.secondaryColor);
+    out.Write(kSecondaryColor, ctx.current->secondaryColor);
   }
-  if (fog && ctx.fog.coordinateSource == GL_FOG_COORDINATE) {
+  if (fog && ctx.fog->coordinateSource == GL_FOG_COORDINATE) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1));
     out.Write(kFogFactor, CurrentFogFactor(ctx));
   }

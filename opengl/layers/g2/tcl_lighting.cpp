@@ -13,6 +13,11 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -24,19 +29,19 @@ constexpr std::array<float, 3> kEyeDirection{0.0f, 0.0f, 1.0f};
 bool IsBlack(const Color& color) { return color[kRed] == 0 && color[kGreen] == 0 && color[kBlue] == 0; }
 
 bool RescalesOnly(const GlContext& ctx) {
-  return ctx.enables.Has(Enable::kRescaleNormal) && !ctx.enables.Has(Enable::kNormalize);
+  return ctx.enables->Has(Enable::kRescaleNormal) && !ctx.enables->Has(Enable::kNormalize);
 }
-bool FogActive(const GlContext& ctx) { return ctx.enables.Has(Enable::kFixedFog); }
+bool FogActive(const GlContext& ctx) { return ctx.enables->Has(Enable::kFixedFog); }
 
 // What the enabled coordinate generators read.
 struct TexGenReads {
   explicit TexGenReads(const GlContext& ctx) {
     constexpr UnitEnable kGenBits[] = {UnitEnable::kGenS, UnitEnable::kGenT, UnitEnable::kGenR, UnitEnable::kGenQ};
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-      const Flags<UnitEnable> enables = ctx.enables.TexCoordUnitEnables[unit];
+      const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
       for (uint32_t coord = 0; coord < 4; ++coord) {
         if (!enables.Has(kGenBits[coord])) continue;
-        const GLenum mode = ctx.texture.units[unit].texGen[coord].genMode;
+        const GLenum mode = ctx.texture->units[unit].texGen[coord].genMode;
         const bool normal = mode == GL_NORMAL_MAP || mode == GL_REFLECTION_MAP;
         const bool sphere = mode == GL_SPHERE_MAP;
         normals |= normal;
@@ -53,22 +58,22 @@ struct TexGenReads {
 };
 
 bool MatricesChanged(const GlContext& ctx) {
-  return ctx.validation.DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection});
+  return ctx.validation->DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection});
 }
 
 void MarkAllPositionsChanged(GlContext& ctx) {
-  for (Flags<LightPart>& parts : ctx.validation.DirtyLightParts) parts |= LightPart::kPosition;
+  for (Flags<LightPart>& parts : ctx.validation->DirtyLightParts) parts |= LightPart::kPosition;
 }
 
 bool AnyLocalLight(const GlContext& ctx) {
   for (uint32_t k = 0; k < kMaxLights; ++k) {
-    if (HasBit(ctx.enables.LightEnables, k) && ctx.lighting.lights[k].IsPositional()) return true;
+    if (HasBit(ctx.enables->LightEnables, k) && ctx.lighting->lights[k].IsPositional()) return true;
   }
   return false;
 }
 
 void SendEyeVector(GlContext& ctx) {
-  MatrixStackEntry& modelview = ctx.transform.Modelview();
+  MatrixStackEntry& modelview = ctx.transform->Modelview();
   if (RescalesOnly(ctx)) CoreUpdateMatrixInverse(ctx, modelview);
   const auto [x, y, z] = kEyeDirection;
   WriteVectorConstant(ctx, tcl_slot::kEyeVector, std::array{x, y, z, modelview.rescaleFactor});
@@ -80,9 +85,9 @@ void ChooseLightingSpace(GlContext& ctx, const TexGenReads& texGen) {
   G2State& state = G2(ctx);
   const bool previous = state.infiniteLighting;
   bool infinite = false;
-  if (!ctx.lighting.LocalViewer || RescalesOnly(ctx)) {
-    const bool eyeNormals = ctx.enables.Has(Enable::kNormalize) || RescalesOnly(ctx) || texGen.eye ||
-                            ctx.enables.Has(Enable2::kPnTriangles) || ctx.enables.Has(Enable::kVertexBlend) ||
+  if (!ctx.lighting->LocalViewer || RescalesOnly(ctx)) {
+    const bool eyeNormals = ctx.enables->Has(Enable::kNormalize) || RescalesOnly(ctx) || texGen.eye ||
+                            ctx.enables->Has(Enable2::kPnTriangles) || ctx.enables->Has(Enable::kVertexBlend) ||
                             FogActive(ctx);
     if (eyeNormals) {
       if (texGen.EyeNormal() && MatricesChanged(ctx)) MarkAllPositionsChanged(ctx);
@@ -91,7 +96,7 @@ void ChooseLightingSpace(GlContext& ctx, const TexGenReads& texGen) {
       if (infinite && MatricesChanged(ctx)) MarkAllPositionsChanged(ctx);
     }
     SendEyeVector(ctx);
-  } else if (ctx.validation.DirtyC.Has(DirtyBitC::kModelview)) {
+  } else if (ctx.validation->DirtyC.Has(DirtyBitC::kModelview)) {
     MarkAllPositionsChanged(ctx);
   }
   if (infinite != previous) MarkAllPositionsChanged(ctx);
@@ -115,8 +120,8 @@ Vec4 Negated(const Vec4& v) { return {-v[kX], -v[kY], -v[kZ], -v[kW]}; }
 
 void ChooseVectors(GlContext& ctx, uint32_t k) {
   G2State& state = G2(ctx);
-  const LightRecord& light = ctx.lighting.lights[k];
-  const LightDerivedRecord& derived = ctx.derivedLighting.lights[k];
+  const LightRecord& light = ctx.lighting->lights[k];
+  const LightDerivedRecord& derived = ctx.derivedLighting->lights[k];
   std::array<Vec4, 2>& vectors = state.tclLights[k].vectors;
   if (light.IsPositional()) {
     vectors = {light.eyePosition, Negated(derived.spotDirection)};
@@ -133,7 +138,7 @@ static_assert(kLightVectorWords == 41 && kLightScalarWords == 20);
 
 void SendLightVectors(GlContext& ctx, uint32_t k) {
   PacketWriter out = ReservePackets(ctx, kLightVectorWords);
-  const LightRecord& light = ctx.lighting.lights[k];
+  const LightRecord& light = ctx.lighting->lights[k];
   const TclLight& kept = G2(ctx).tclLights[k];
   PutVectorConstant(out, tcl_slot::kLightAmbient + k, light.ambient);
   PutVectorConstant(out, tcl_slot::kLightDiffuse + k, light.diffuse);
@@ -147,11 +152,11 @@ void SendLightVectors(GlContext& ctx, uint32_t k) {
 // A light that is no spot has a cosine that every direction passes.
 void SendLightScalars(GlContext& ctx, uint32_t k) {
   PacketWriter out = ReservePackets(ctx, kLightScalarWords);
-  const LightRecord& light = ctx.lighting.lights[k];
-  const float cosine = light.IsSpot() ? ctx.derivedLighting.lights[k].spotCosine : -1.0f;
+  const LightRecord& light = ctx.lighting->lights[k];
+  const float cosine = light.IsSpot() ? ctx.derivedLighting->lights[k].spotCosine : -1.0f;
   PutScalarConstant(out, tcl_slot::kSpotCosine + k, cosine);
   PutScalarConstant(out, tcl_slot::kSpotExponent + k, light.spotExponent);
-  PutScalarConstant(out, tcl_slot::kShininess + k, ctx.lighting.materials[kFrontFace].shininess);
+  PutScalarConstant(out, tcl_slot::kShininess + k, ctx.lighting->materials[kFrontFace].shininess);
   PutScalarConstant(out, tcl_slot::kRange + k, FLT_MAX);
   PutScalarConstant(out, tcl_slot::kSpotCutoff + k, light.spotCutoff);
 }
@@ -159,13 +164,13 @@ void SendLightScalars(GlContext& ctx, uint32_t k) {
 // Answers whether the light has a specular colour. A light that is off keeps its marks until it is switched on.
 bool UpdateLight(GlContext& ctx, uint32_t k) {
   G2State& state = G2(ctx);
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   uint16_t& flags = FlagWord(state, k);
-  if (!HasBit(ctx.enables.LightEnables, k)) {
+  if (!HasBit(ctx.enables->LightEnables, k)) {
     flags &= ~light_flags::kOn;
     return false;
   }
-  const LightRecord& light = ctx.lighting.lights[k];
+  const LightRecord& light = ctx.lighting->lights[k];
   if (!std::exchange(validation.DirtyLightParts[k], {}).Empty()) {
     flags = (flags & light_flags::kSpot) | FlagsOf(light);
     state.tclLights[k].diffuse = !IsBlack(light.diffuse);
@@ -186,8 +191,8 @@ bool UpdateLight(GlContext& ctx, uint32_t k) {
 
 // Bits 15 and 16, which a setting keeps clear.
 uint32_t PlainBits(const GlContext& ctx) {
-  const bool plain = ctx.enables.ClipPlaneEnables == 0 && !ctx.enables.Has(Enable::kVertexBlend) &&
-                     !ctx.enables.Has(Enable2::kVertexProgram) && !ctx.lighting.TwoSidedLighting;
+  const bool plain = ctx.enables->ClipPlaneEnables == 0 && !ctx.enables->Has(Enable::kVertexBlend) &&
+                     !ctx.enables->Has(Enable2::kVertexProgram) && !ctx.lighting->TwoSidedLighting;
   return !ctx.settings.fixedLightingControl && plain ? light_control::kPlainBoth : 0;
 }
 
@@ -215,21 +220,21 @@ void UpdateLit(GlContext& ctx) {
   tcl.lightControl[1] = light_slots::kInOrder;
 
   ChooseLightingSpace(ctx, texGen);
-  if (ctx.validation.DirtyLightingParts.Has(LightingPart::kSceneColor)) {
-    WriteVectorConstant(ctx, tcl_slot::kLightModelAmbient, ctx.lighting.LightModelAmbient);
-    ctx.validation.DirtyLightingParts.Clear(LightingPart::kSceneColor);
+  if (ctx.validation->DirtyLightingParts.Has(LightingPart::kSceneColor)) {
+    WriteVectorConstant(ctx, tcl_slot::kLightModelAmbient, ctx.lighting->LightModelAmbient);
+    ctx.validation->DirtyLightingParts.Clear(LightingPart::kSceneColor);
   }
   bool specular = false;
   for (uint32_t k = 0; k < kMaxLights; ++k) specular |= UpdateLight(ctx, k);
 
   Lighting::Set(control, true);
   Infinite::Set(control, state.infiniteLighting);
-  EyeNormals::Set(control, ctx.lighting.LocalViewer || texGen.EyeNormal());
-  Normalize::Set(control, ctx.enables.Has(Enable::kNormalize) || ctx.enables.Has(Enable2::kPnTriangles));
+  EyeNormals::Set(control, ctx.lighting->LocalViewer || texGen.EyeNormal());
+  Normalize::Set(control, ctx.enables->Has(Enable::kNormalize) || ctx.enables->Has(Enable2::kPnTriangles));
   RescaleNormals::Set(control, RescalesOnly(ctx));
   Specular::Set(control, specular);
-  SingleColor::Set(control, !ctx.lighting.SeparateSpecular);
-  TwoSided::Set(control, ctx.lighting.TwoSidedLighting);
+  SingleColor::Set(control, !ctx.lighting->SeparateSpecular);
+  TwoSided::Set(control, ctx.lighting->TwoSidedLighting);
   if (!ctx.settings.fixedLightingControl) Plain::Set(control, PlainBits(ctx));
   tcl.lightControl[0] = control;
   FollowPlainForm(ctx);
@@ -254,7 +259,7 @@ void UpdateUnlit(GlContext& ctx) {
       RescaleNormals::Set(control, true);
     }
     EyeNormals::Set(control, true);
-    Normalize::Set(control, ctx.enables.Has(Enable::kNormalize));
+    Normalize::Set(control, ctx.enables->Has(Enable::kNormalize));
   }
   tcl.lightControl[0] = control;
   WriteRegisters(ctx, kLightControl, tcl.lightControl);
@@ -263,19 +268,19 @@ void UpdateUnlit(GlContext& ctx) {
 }  // namespace
 
 void G2UpdateTclLighting(GlContext& ctx) {
-  if (!ctx.enables.Has(Enable2::kVertexProgram)) {
+  if (!ctx.enables->Has(Enable2::kVertexProgram)) {
     G2UpdateColorSourceSelect(ctx);
-    ctx.enables.Has(Enable::kLighting) ? UpdateLit(ctx) : UpdateUnlit(ctx);
+    ctx.enables->Has(Enable::kLighting) ? UpdateLit(ctx) : UpdateUnlit(ctx);
   }
   G2UpdateLightingState(ctx);
 }
 
 void G2EmitLightVectors(GlContext& ctx) {
   G2State& state = G2(ctx);
-  if (!ctx.lighting.LocalViewer || ctx.enables.Has(Enable::kRescaleNormal)) SendEyeVector(ctx);
+  if (!ctx.lighting->LocalViewer || ctx.enables->Has(Enable::kRescaleNormal)) SendEyeVector(ctx);
   if (!state.infiniteLighting) return;
   for (uint32_t k = 0; k < kMaxLights; ++k) {
-    if (!HasBit(ctx.enables.LightEnables, k) || (FlagWord(state, k) & light_flags::kLocal)) continue;
+    if (!HasBit(ctx.enables->LightEnables, k) || (FlagWord(state, k) & light_flags::kLocal)) continue;
     ChooseVectors(ctx, k);
     PacketWriter out = ReservePackets(ctx, 2 * VectorConstantWords<4>());
     PutVectorConstant(out, tcl_slot::kLightPlace + k, state.tclLights[k].vectors[0]);
@@ -285,9 +290,9 @@ void G2EmitLightVectors(GlContext& ctx) {
 
 void G2EmitLightingConstants(GlContext& ctx) {
   SendEyeVector(ctx);
-  WriteVectorConstant(ctx, tcl_slot::kLightModelAmbient, ctx.lighting.LightModelAmbient);
+  WriteVectorConstant(ctx, tcl_slot::kLightModelAmbient, ctx.lighting->LightModelAmbient);
   for (uint32_t k = 0; k < kMaxLights; ++k) {
-    if (!HasBit(ctx.enables.LightEnables, k)) continue;
+    if (!HasBit(ctx.enables->LightEnables, k)) continue;
     SendLightVectors(ctx, k);
     SendLightScalars(ctx, k);
   }

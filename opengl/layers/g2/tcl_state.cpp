@@ -12,6 +12,10 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/layers/g2/tcl_lighting.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 
@@ -35,13 +39,13 @@ constexpr double kE = 2.7182817459106445;
 float Clamped(double factor) { return static_cast<float>(std::clamp(factor, 0.0, 1.0)); }
 
 float LinearFactor(const GlContext& ctx, float c) {
-  return Clamped(double{ctx.fog.linearScale} * (double{ctx.fog.end} - std::fabs(c)));
+  return Clamped(double{ctx.fog->linearScale} * (double{ctx.fog->end} - std::fabs(c)));
 }
 float ExpFactor(const GlContext& ctx, float c) {
-  return Clamped(std::pow(kE, -double{ctx.fog.density} * std::fabs(c)));
+  return Clamped(std::pow(kE, -double{ctx.fog->density} * std::fabs(c)));
 }
 float Exp2Factor(const GlContext& ctx, float c) {
-  const double d = double{ctx.fog.density} * std::fabs(c);
+  const double d = double{ctx.fog->density} * std::fabs(c);
   return Clamped(std::pow(kE, -(d * d)));
 }
 
@@ -53,20 +57,20 @@ void EmitFactor(GlContext& ctx, float fogCoord) {
 
 template <float (*kFactor)(const GlContext&, float)>
 void StageFactor(GlContext& ctx, float fogCoord) {
-  Hw(ctx).staging.fog[ctx.staging.vertexCount] = kFactor(ctx, fogCoord);
+  Hw(ctx).staging.fog[ctx.staging->vertexCount] = kFactor(ctx, fogCoord);
 }
 
 }  // namespace
 
 bool G2SecondaryColorReachesFragments(const GlContext& ctx) {
-  return ctx.enables.Has(Enable::kColorSum) || ctx.enables.Has(Enable2::kCombinerSecondaryColor) ||
-         ctx.enables.Has(Enable2::kFragmentProgramSecondaryColor);
+  return ctx.enables->Has(Enable::kColorSum) || ctx.enables->Has(Enable2::kCombinerSecondaryColor) ||
+         ctx.enables->Has(Enable2::kFragmentProgramSecondaryColor);
 }
 
 uint32_t G2ColorMaterialIndex(const GlContext& ctx) {
-  if (!ctx.enables.Has(Enable::kColorMaterial)) return 0;
-  const GLenum mode = ctx.lighting.ColorMaterialMode;
-  const GLenum face = ctx.lighting.ColorMaterialFace;
+  if (!ctx.enables->Has(Enable::kColorMaterial)) return 0;
+  const GLenum mode = ctx.lighting->ColorMaterialMode;
+  const GLenum face = ctx.lighting->ColorMaterialFace;
   const uint32_t parameter = (mode & 0xF) + ((mode >> 8) & 4);
   const uint32_t faces = ((face >> 2) & 2) | (face & 1);
   return parameter * 3 + faces + 1;
@@ -76,11 +80,11 @@ void G2UpdateCullStateTcl(GlContext& ctx) {
   using namespace tcl_control_b;
   G2State& state = G2(ctx);
   uint32_t& word = state.shadow.tcl.controlB;
-  FrontIsCounterClockwise::Set(word, ctx.polygon.frontFace == GL_CCW);
-  const bool clipped = ctx.enables.ClipPlaneEnables != 0 || state.tclClip;
+  FrontIsCounterClockwise::Set(word, ctx.polygon->frontFace == GL_CCW);
+  const bool clipped = ctx.enables->ClipPlaneEnables != 0 || state.tclClip;
   uint32_t culling = 0;
-  if (ctx.enables.Has(Enable::kCullFace) && !state.tclCullingSuppressed && clipped) {
-    culling = ctx.polygon.cullFace == GL_FRONT ? kCullFront : ctx.polygon.cullFace == GL_BACK ? kCullBack : kCullBoth;
+  if (ctx.enables->Has(Enable::kCullFace) && !state.tclCullingSuppressed && clipped) {
+    culling = ctx.polygon->cullFace == GL_FRONT ? kCullFront : ctx.polygon->cullFace == GL_BACK ? kCullBack : kCullBoth;
   }
   Culling::Set(word, culling);
   state.dirty[0] |= dirty0::kTclControlB;
@@ -91,9 +95,9 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
   using namespace tcl_control_b;
   G2State& state = G2(ctx);
   uint32_t& word = state.shadow.tcl.controlB;
-  const FogState& fog = ctx.fog;
-  if (fog.coordinateSource != GL_FRAGMENT_DEPTH_EXT || !ctx.enables.Has(Enable::kFog) ||
-      ctx.enables.Has(Enable2::kVertexProgram)) {
+  const FogState& fog = *ctx.fog;
+  if (fog.coordinateSource != GL_FRAGMENT_DEPTH_EXT || !ctx.enables->Has(Enable::kFog) ||
+      ctx.enables->Has(Enable2::kVertexProgram)) {
     FogMode::Set(word, kNoFog);
   } else {
     const float d = fog.density;
@@ -140,7 +144,7 @@ void G2EmitFogConstants(GlContext& ctx) {
 void G2UpdateColorSourceSelect(GlContext& ctx) {
   using namespace color_select;
   uint32_t select = kAllFromVertex;
-  if (ctx.enables.Has(Enable::kLighting)) {
+  if (ctx.enables->Has(Enable::kLighting)) {
     select = ColorMaterialSourceTable[G2ColorMaterialIndex(ctx)].select;
   } else if (G2SecondaryColorReachesFragments(ctx)) {
     select &= ~kAmbientFromMaterial;

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "opengl/layers/g2/fragment_shader.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -95,7 +97,7 @@ struct UnitStage {
 
 UnitStage FixedFunctionStage(const GlContext& ctx, uint32_t unit, const TextureObject& texture) {
   constexpr int32_t kLastLevel = 11;
-  const GLenum mode = ctx.texture.units[unit].env.mode;
+  const GLenum mode = ctx.texture->units[unit].env.mode;
   const GLenum baseFormat =
       texture.faceLevels[texture.FirstFace()][std::min(texture.baseLevel, kLastLevel)]->baseFormat;
   const uint32_t index = EnvironmentIndex(mode, baseFormat);
@@ -103,7 +105,7 @@ UnitStage FixedFunctionStage(const GlContext& ctx, uint32_t unit, const TextureO
           kAlphaSelectors[index]};
 }
 
-const TextureObject* SampledTexture(const GlContext& ctx, uint32_t unit) { return ctx.texture.unitTexture[unit]; }
+const TextureObject* SampledTexture(const GlContext& ctx, uint32_t unit) { return ctx.texture->unitTexture[unit]; }
 
 template <uint32_t unit>
 void G2UpdateTextureUnit(GlContext& ctx) {
@@ -122,7 +124,7 @@ void G2UpdateTextureUnit(GlContext& ctx) {
   }
 
   const TextureWords& source = WordsOf(*texture);
-  const TextureEnvRecord& env = ctx.texture.units[unit].env;
+  const TextureEnvRecord& env = ctx.texture->units[unit].env;
   coordinates = (coordinates & ~coordinateField) | input_coordinates::kFromUnit << input_coordinates::Shift(unit);
   shadow.pixelControl |= enable;
   words.filter = source.filter;
@@ -226,7 +228,7 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
     const TextureObject* texture = SampledTexture(ctx, unit);
     if ((enabled & 1u << unit) == 0 || texture == nullptr) continue;
     // A combined environment's words come from its own set-up.
-    if (ctx.texture.units[unit].env.mode != GL_COMBINE) {
+    if (ctx.texture->units[unit].env.mode != GL_COMBINE) {
       // Masked, kPrevious reads the primary colour in the first stage and register 0 later.
       using combiner_a::InEverySource, combiner_a::kPrimaryColor, combiner_a::kFirstTexture;
       constexpr uint32_t kFirstColorMask = InEverySource(kPrimaryColor | 1);
@@ -273,7 +275,7 @@ void G2UpdateTextureState(GlContext& ctx) {
   // The lookup kinds of compiled shaders follow the units' targets.
   G2MarkShaderRoutingStale(ctx);
   G2UpdateTextureEnvironment(ctx);
-  if (ctx.enables.Has(Enable::kPointSprite)) state.dirty[0] |= dirty0::kTclOutputControl;
+  if (ctx.enables->Has(Enable::kPointSprite)) state.dirty[0] |= dirty0::kTclOutputControl;
 }
 
 }  // namespace zrv::gl

@@ -5,6 +5,9 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -50,7 +53,7 @@ constexpr uint32_t kTexCoord4Header = RegistersHeader(kTexCoord0, 4);
 float FloatAt(const uint32_t* packet, int word) { return std::bit_cast<float>(packet[1 + word]); }
 
 void SyncColor(GlContext& ctx, const uint32_t* packet) {
-  Color& color = ctx.current.color;
+  Color& color = ctx.current->color;
   switch (packet[0]) {
     case kPackedColorHeader:
       for (int channel = 0; channel < 4; ++channel) color[channel] = (packet[1] >> 8 * channel & 0xFF) / 255.0f;
@@ -62,7 +65,7 @@ void SyncColor(GlContext& ctx, const uint32_t* packet) {
 }
 
 void SyncTexCoord0(GlContext& ctx, const uint32_t* packet) {
-  Vec4& coords = ctx.current.texCoords[0];
+  Vec4& coords = ctx.current->texCoords[0];
   switch (packet[0]) {
     case kTexCoord2Header: coords = {FloatAt(packet, 0), FloatAt(packet, 1), 0.0f, 1.0f}; break;
     case kTexCoord3Header: coords = {FloatAt(packet, 0), FloatAt(packet, 1), FloatAt(packet, 2), 1.0f}; break;
@@ -108,7 +111,7 @@ void G2ComputeTclVertexFormat(GlContext& ctx) {
   G2State& state = G2(ctx);
   G2UpdateSecondaryColorBit(ctx);
   uint32_t output = G2SecondaryColorNeeded(ctx) ? input_format::kSecondary : input_format::kPlain;
-  if (ctx.enables.Has(Enable::kFog)) output |= input_format::kFog;
+  if (ctx.enables->Has(Enable::kFog)) output |= input_format::kFog;
   state.shadow.tcl.inputFormat[0] = output;
   state.dirty[0] |= dirty0::kInputFormat | dirty0::kTclOutputControl;
 }
@@ -117,7 +120,7 @@ void G2SyncCurrentAttributes(GlContext& ctx) {
   auto& packets = G2(ctx).attributePackets;
   if (packets.color) SyncColor(ctx, packets.color);
   if (packets.normal)
-    ctx.current.normals[0] = {FloatAt(packets.normal, 0), FloatAt(packets.normal, 1), FloatAt(packets.normal, 2)};
+    ctx.current->normals[0] = {FloatAt(packets.normal, 0), FloatAt(packets.normal, 1), FloatAt(packets.normal, 2)};
   if (packets.texCoord0) SyncTexCoord0(ctx, packets.texCoord0);
   packets = {};
 }
@@ -127,17 +130,17 @@ void G2SyncCurrentAttributes(GlContext& ctx) {
 void G2CancelOpenPrimitive(GlContext& ctx) {
   constexpr uint32_t kSwallowOneWord = 0xC0001000;
   G2State& state = G2(ctx);
-  const bool inside = ctx.validation.BeginMode == BeginState::kInsidePrimitive;
+  const bool inside = ctx.validation->BeginMode == BeginState::kInsidePrimitive;
   if (!ctx.settings.FastTclEnabled || !inside || state.immediatePath || state.openPrimitive == nullptr) return;
   state.openPrimitive[-1] = kSwallowOneWord;
-  ctx.validation.BeginMode = BeginState::kOutside;
+  ctx.validation->BeginMode = BeginState::kOutside;
 }
 
 // Written into the reserve behind the limit, which is there for it.
 void G2ResumeOpenPrimitive(GlContext& ctx) {
   G2State& state = G2(ctx);
   if (!state.dummyTriangle) return;
-  if (!ctx.enables.Has(Enable2::kVertexShading)) {
+  if (!ctx.enables->Has(Enable2::kVertexShading)) {
     PacketWriter out = StreamWriter(ctx);
     G2WriteDummyTriangle(out);
   }

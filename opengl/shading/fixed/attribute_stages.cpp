@@ -3,6 +3,9 @@
 
 #include "opengl/shading/fixed/emitter.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -19,7 +22,7 @@ VpValue CheckedFogOutput(Emitter& emit) {
   return output;
 }
 
-bool FogsByDepth(const Emitter& emit) { return emit.ctx.fog.coordinateSource == GL_FRAGMENT_DEPTH_EXT; }
+bool FogsByDepth(const Emitter& emit) { return emit.ctx.fog->coordinateSource == GL_FRAGMENT_DEPTH_EXT; }
 
 // Still has its sign.
 VpValue FogDistance(Emitter& emit) {
@@ -27,7 +30,7 @@ VpValue FogDistance(Emitter& emit) {
 }
 
 void EmitFogFactor(Emitter& emit, const VpValue& to) {
-  const GLenum mode = emit.ctx.fog.mode;
+  const GLenum mode = emit.ctx.fog->mode;
   const VpValue fog = emit.Constant(kFog);
   const VpValue distance = FogDistance(emit);
   const ScratchScalar t(emit);
@@ -107,7 +110,7 @@ VpValue RequireFogFactor(Emitter& emit) {
 VpResult ProgEmitFog(VertexProgramBuilder& builder) {
   Emitter emit(builder);
   const VpValue output = CheckedFogOutput(emit);
-  if (emit.ctx.enables.Has(Enable::kLighting)) {
+  if (emit.ctx.enables->Has(Enable::kLighting)) {
     RequireFogFactor(emit);
   } else {
     EmitFogFactor(emit, output);

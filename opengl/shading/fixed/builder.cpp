@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "opengl/context/context.h"
+#include "opengl/state/generator_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -80,13 +81,13 @@ Owned<VertexProgramBuilder> ProgCreateVertexProgramBuilder(GlContext& ctx, VpTar
   builder->target = target;
   builder->descriptor = kTargets[target];
   builder->oneOverW = oneOverW;
-  CallIfSet(ctx.fixedFunction.procs.VpBuilderCreated, ctx, *builder);
+  CallIfSet(ctx.fixedFunction->procs.VpBuilderCreated, ctx, *builder);
   return builder;
 }
 
 VpResult ProgFinishVertexProgramBuilder(VertexProgramBuilder& builder) {
   GlContext& ctx = *std::exchange(builder.context, nullptr);
-  CallIfSet(ctx.fixedFunction.procs.VpBuilderFinished, ctx, builder);
+  CallIfSet(ctx.fixedFunction->procs.VpBuilderFinished, ctx, builder);
   if (builder.target == VP_TARGET_VERTEX_ENGINE && builder.instructionCount > builder.descriptor.instructionLimit) {
     return VPB_ERR_TOO_LONG;
   }

@@ -7,6 +7,8 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/generator_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -84,7 +86,7 @@ void ProgReleaseFixedFunctionCache() {
 
 FixedFunctionCacheEntry* ProgFindFixedFunctionProgram(const GlContext& ctx, const FixedFunctionStateKey& key) {
   const KeyWords words = WordsOf(key);
-  const size_t compared = ctx.features.OnlySimpleFeaturesUsed ? kReducedKeyWords : words.size();
+  const size_t compared = ctx.features->OnlySimpleFeaturesUsed ? kReducedKeyWords : words.size();
 
   const FixedFunctionCacheLock lock;
   FixedFunctionCacheEntry* entry = BucketOf(words);
@@ -113,13 +115,13 @@ FixedFunctionCacheEntry* ProgAddFixedFunctionProgram(const FixedFunctionStateKey
 
 FixedFunctionCacheEntry* ProgCurrentFixedFunctionProgram(const GlContext& ctx) {
   const FixedFunctionCacheLock lock;
-  return ctx.fixedFunction.programEpoch == cache.epoch ? ctx.fixedFunction.program : nullptr;
+  return ctx.fixedFunction->programEpoch == cache.epoch ? ctx.fixedFunction->program : nullptr;
 }
 
 void ProgSetCurrentFixedFunctionProgram(GlContext& ctx, FixedFunctionCacheEntry* entry) {
   const FixedFunctionCacheLock lock;
-  ctx.fixedFunction.program = entry;
-  ctx.fixedFunction.programEpoch = cache.epoch;
+  ctx.fixedFunction->program = entry;
+  ctx.fixedFunction->programEpoch = cache.epoch;
 }
 
 }  // namespace zrv::gl

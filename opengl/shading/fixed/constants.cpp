@@ -7,6 +7,14 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/shading/state/values.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -75,7 +83,7 @@ void AssignTransforms(const GlContext& ctx, Assignment& constants) {
   for (uint32_t unit = 0; unit < (blend.IsActive() ? blend.UnitCount() : 1); ++unit) {
     // A blend has no short form for the identity.
     if (blend.IsActive() || !ProgCompositeIsIdentity(ctx)) constants.Add(kComposite, unit);
-    if (!ctx.fixedFunction.eyeSpace) continue;
+    if (!ctx.fixedFunction->eyeSpace) continue;
     constants.Add(kModelview, unit);
     constants.Add(kNormalMatrix, unit);
   }
@@ -84,16 +92,16 @@ void AssignTransforms(const GlContext& ctx, Assignment& constants) {
 
 void AssignTextureUnit(const GlContext& ctx, Assignment& constants, uint32_t unit) {
   for (uint32_t coordinate = 0; coordinate < kTexCoordComponents; ++coordinate) {
-    const TexGenCode code = TexGenCodeOf(ctx.fixedFunctionKey.TexCoordCodeWord[unit], coordinate);
+    const TexGenCode code = TexGenCodeOf(ctx.fixedFunctionKey->TexCoordCodeWord[unit], coordinate);
     if (code == TexGenCode::kEyeLinear || code == TexGenCode::kObjectLinear) {
       constants.Add(kTexGenPlane, TexGenPlaneIndex(unit, coordinate));
     }
   }
-  if (ctx.texCoordSources.transformed[unit]) constants.Add(kTextureMatrix, unit);
+  if (ctx.texCoordSources->transformed[unit]) constants.Add(kTextureMatrix, unit);
 }
 
 void AssignLight(const GlContext& ctx, Assignment& constants, uint32_t index) {
-  const ClassifiedLight& classes = ctx.fixedFunction.lights[index];
+  const ClassifiedLight& classes = ctx.fixedFunction->lights[index];
   if (!classes.Contributes()) return;
   if (classes.ambient == ColorClass::kGeneral) constants.Add(kLightAmbient, index);
   if (classes.diffuse == ColorClass::kGeneral) constants.Add(kLightDiffuse, index);
@@ -102,7 +110,7 @@ void AssignLight(const GlContext& ctx, Assignment& constants, uint32_t index) {
   constants.Add(kLightAxis, index);
   if (classes.HasSpecular()) constants.Add(kSpecularThreshold, index);
 
-  const LightRecord& light = ctx.lighting.lights[index];
+  const LightRecord& light = ctx.lighting->lights[index];
   if (!light.IsPositional()) return;
   if (classes.attenuation == AttenuationClass::kDistance) constants.Add(kDistanceAttenuation, index);
   if (classes.attenuation == AttenuationClass::kConstant) constants.Add(kConstantAttenuation, index);
@@ -120,18 +128,18 @@ void AssignMaterial(const MaterialSources& sources, Assignment& constants, Face 
 }
 
 const MatrixRecord& NormalMatrix(GlContext& ctx, uint32_t unit) {
-  MatrixStackEntry& modelview = ctx.transform.Modelview(unit);
+  MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
   CoreUpdateMatrixInverse(ctx, modelview);
   return modelview.inverse;
 }
 
 const MatrixRecord& MatrixOf(GlContext& ctx, ConstantId id) {
   switch (id.kind) {
-    case kComposite: return ctx.transform.Modelview(id.index).combined;
-    case kModelview: return ctx.transform.Modelview(id.index).matrix;
+    case kComposite: return ctx.transform->Modelview(id.index).combined;
+    case kModelview: return ctx.transform->Modelview(id.index).matrix;
     case kNormalMatrix: return NormalMatrix(ctx, id.index);
-    case kProjection: return ctx.transform.Projection().matrix;
-    default: return ctx.transform.TextureMatrix(id.index).matrix;
+    case kProjection: return ctx.transform->Projection().matrix;
+    default: return ctx.transform->TextureMatrix(id.index).matrix;
   }
 }
 
@@ -154,15 +162,15 @@ Vec4 SceneColor(const LightingState& lighting, const MaterialRecord& material) {
 Vec4 Coefficients(const Vec3& attenuation) { return {attenuation[2], attenuation[1], attenuation[0], 0.0f}; }
 
 Vec4 TexGenPlane(const GlContext& ctx, uint32_t index) {
-  const TexGenCoord& coordinate = ctx.texture.units[index / kTexCoordComponents].texGen[index % kTexCoordComponents];
+  const TexGenCoord& coordinate = ctx.texture->units[index / kTexCoordComponents].texGen[index % kTexCoordComponents];
   return coordinate.genMode == GL_OBJECT_LINEAR ? coordinate.objectPlane : coordinate.eyePlane;
 }
 
 Vec4 VectorOf(GlContext& ctx, ConstantId id) {
-  const FixedFunctionState& state = ctx.fixedFunction;
-  const auto light = [&]() -> auto& { return ctx.lighting.lights[id.index]; };
-  const auto derived = [&]() -> auto& { return ctx.derivedLighting.lights[id.index]; };
-  const auto material = [&]() -> auto& { return ctx.lighting.materials[id.index]; };
+  const FixedFunctionState& state = *ctx.fixedFunction;
+  const auto light = [&]() -> auto& { return ctx.lighting->lights[id.index]; };
+  const auto derived = [&]() -> auto& { return ctx.derivedLighting->lights[id.index]; };
+  const auto material = [&]() -> auto& { return ctx.lighting->materials[id.index]; };
 
   switch (id.kind) {
     case kLightAmbient: return light().ambient;
@@ -179,13 +187,14 @@ Vec4 VectorOf(GlContext& ctx, ConstantId id) {
     case kAmbient: return material().ambient;
     case kDiffuse: return material().diffuse;
     case kSpecular: return material().specular;
-    case kSceneColor: return SceneColor(ctx.lighting, material());
+    case kSceneColor: return SceneColor(*ctx.lighting, material());
     case kShininess: return Replicated(material().shininess);
-    case kLightModelAmbient: return ctx.lighting.LightModelAmbient;
+    case kLightModelAmbient: return ctx.lighting->LightModelAmbient;
     case kFog: return {0.0f, state.fogScale, state.fogFactor, 0.0f};
-    case kPointSize: return {state.pointValues[0], state.pointValues[1], ctx.point.requestedSize, state.pointValues[2]};
-    case kPointAttenuation: return Coefficients(ctx.point.distanceAttenuation);
-    case kPointSizeRange: return {ctx.point.minimum.value, ctx.point.maximum.value, 0.0f, 0.0f};
+    case kPointSize:
+      return {state.pointValues[0], state.pointValues[1], ctx.point->requestedSize, state.pointValues[2]};
+    case kPointAttenuation: return Coefficients(ctx.point->distanceAttenuation);
+    case kPointSizeRange: return {ctx.point->minimum.value, ctx.point->maximum.value, 0.0f, 0.0f};
     case kRescaleFactor: return Replicated(RescaleFactor(ctx));
     default: return TexGenPlane(ctx, id.index);
   }
@@ -199,23 +208,23 @@ uint32_t ProgConstantSlot(ConstantId id) {
 }
 
 uint32_t ProgAssignFixedFunctionConstants(const GlContext& ctx, ConstantMap& map, ConstantList& list) {
-  const FixedFunctionState& state = ctx.fixedFunction;
+  const FixedFunctionState& state = *ctx.fixedFunction;
   map.fill(kVpAbsent);
   list.Truncate(0);
   Assignment constants{map, list};
 
   AssignTransforms(ctx, constants);
   for (uint32_t unit : ProgActiveCoordinateSets(ctx)) AssignTextureUnit(ctx, constants, unit);
-  if (ctx.enables.Has(Enable::kLighting)) {
+  if (ctx.enables->Has(Enable::kLighting)) {
     for (uint32_t light : ProgEnabledLights(ctx)) AssignLight(ctx, constants, light);
     for (Face face : ProgLitFaces(ctx)) AssignMaterial(state.needs.materials[face], constants, face);
     constants.Add(kLightModelAmbient);
   }
-  if (ctx.enables.Has(Enable::kFixedFog)) constants.Add(kFog);
+  if (ctx.enables->Has(Enable::kFixedFog)) constants.Add(kFog);
   if (state.emulation == PrimitiveEmulation::kPoint) {
     for (ConstantKind kind : {kPointSize, kPointAttenuation, kPointSizeRange}) constants.Add(kind);
   }
-  if (ctx.enables.Has(Enable::kRescaleNormal) && state.rescale) constants.Add(kRescaleFactor);
+  if (ctx.enables->Has(Enable::kRescaleNormal) && state.rescale) constants.Add(kRescaleFactor);
   return constants.registers;
 }
 

@@ -10,7 +10,7 @@ namespace zrv::gl {
 class Emitter {
  public:
   explicit Emitter(VertexProgramBuilder& program)
-      : builder(program), ctx(*program.context), state(ctx.fixedFunction), values(program.values) {}
+      : builder(program), ctx(*program.context), state(*ctx.fixedFunction), values(program.values) {}
 
   VpResult Result() const { return result_; }
 

@@ -1,9 +1,16 @@
 #include "opengl/shading/fixed/generate.h"
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -21,9 +28,9 @@ MaterialSources UnpackMaterialSources(const FixedFunctionState& state, Face face
 }
 
 PositionInterpolant ChoosePositionInterpolant(const GlContext& ctx) {
-  const uint32_t unit = ctx.fragmentProgram.derived.positionInterpolator;
+  const uint32_t unit = ctx.fragmentProgram->derived.positionInterpolator;
   // When no coordinate set is free for the copy, the position itself must still be written.
-  if (!ctx.enables.Has(Enable2::kFragmentProgramPosition) || unit >= ctx.limits.MaxTextureCoordUnits) return {};
+  if (!ctx.enables->Has(Enable2::kFragmentProgramPosition) || unit >= ctx.limits->MaxTextureCoordUnits) return {};
   return unit;
 }
 
@@ -34,7 +41,7 @@ void EmitPosition(const GlContext& ctx, VertexProgramBuilder& builder, const Ver
     return;
   }
   ProgEmitBlendWeights(builder, blend);
-  if (ctx.fixedFunction.needs.eyePosition) {
+  if (ctx.fixedFunction->needs.eyePosition) {
     ProgEmitBlendedEyePosition(builder, blend);
     ProgEmitClipPositionFromEye(builder, interpolant);
   } else {
@@ -43,25 +50,25 @@ void EmitPosition(const GlContext& ctx, VertexProgramBuilder& builder, const Ver
 }
 
 void EmitNormal(const GlContext& ctx, VertexProgramBuilder& builder, const VertexBlend& blend) {
-  const FixedFunctionNeeds& needs = ctx.fixedFunction.needs;
+  const FixedFunctionNeeds& needs = ctx.fixedFunction->needs;
   if (needs.eyeNormal) blend.IsActive() ? ProgRequireBlendedEyeNormal(builder, blend) : ProgEmitEyeNormal(builder);
   if (needs.normalize) {
     ProgEmitNormalizedNormal(builder);
-  } else if (ctx.enables.Has(Enable::kRescaleNormal)) {
+  } else if (ctx.enables->Has(Enable::kRescaleNormal)) {
     ProgEmitRescaledNormal(builder);
   }
 }
 
 void EmitColors(const GlContext& ctx, VertexProgramBuilder& builder) {
-  if (!ctx.enables.Has(Enable::kLighting)) {
+  if (!ctx.enables->Has(Enable::kLighting)) {
     ProgEmitColorCopy(builder, 0);
     if (ProgPassesSecondaryColor(ctx)) ProgEmitColorCopy(builder, 1);
     return;
   }
   ProgEmitLightingSetup(builder);
   for (uint32_t light : ProgEnabledLights(ctx)) {
-    if (!ctx.fixedFunction.lights[light].Contributes()) continue;
-    (ctx.lighting.lights[light].IsPositional() ? ProgEmitPositionalLight : ProgEmitDirectionalLight)(builder, light);
+    if (!ctx.fixedFunction->lights[light].Contributes()) continue;
+    (ctx.lighting->lights[light].IsPositional() ? ProgEmitPositionalLight : ProgEmitDirectionalLight)(builder, light);
   }
   ProgEmitLitColors(builder);
 }
@@ -71,63 +78,63 @@ void EmitStages(const GlContext& ctx, VertexProgramBuilder& builder) {
   const VertexBlend blend = ProgCurrentVertexBlend(ctx);
   EmitPosition(ctx, builder, blend);
   EmitNormal(ctx, builder, blend);
-  if (ctx.enables.Has(Enable::kFixedFog)) ProgEmitFog(builder);
+  if (ctx.enables->Has(Enable::kFixedFog)) ProgEmitFog(builder);
 
   for (uint32_t unit : ProgActiveCoordinateSets(ctx)) {
-    const uint32_t matrixRows = ctx.texCoordSources.transformed[unit] ? kTexCoordComponents : 0;
-    ProgEmitTexCoordSet(builder, unit, ctx.fixedFunctionKey.TexCoordCodeWord[unit], matrixRows);
+    const uint32_t matrixRows = ctx.texCoordSources->transformed[unit] ? kTexCoordComponents : 0;
+    ProgEmitTexCoordSet(builder, unit, ctx.fixedFunctionKey->TexCoordCodeWord[unit], matrixRows);
   }
   EmitColors(ctx, builder);
 
   // The key does not say whether the attenuation has a linear term, so the program must serve either way.
-  if (ctx.fixedFunction.emulation == PrimitiveEmulation::kPoint) {
+  if (ctx.fixedFunction->emulation == PrimitiveEmulation::kPoint) {
     ProgEmitEmulatedPointSize(builder, PointSizeVariant::kAttenuated, false);
   }
-  if (ctx.enables.Has(Enable2::kFragmentProgramFog)) {
-    ProgEmitFogCoordInterpolant(builder, ctx.fragmentProgram.derived.fogInterpolator);
+  if (ctx.enables->Has(Enable2::kFragmentProgramFog)) {
+    ProgEmitFogCoordInterpolant(builder, ctx.fragmentProgram->derived.fogInterpolator);
   }
 }
 
 GeneratedProgram FailForMemory(GlContext& ctx) {
   IcdSetGlError(GL_OUT_OF_MEMORY);
-  ctx.fixedFunction.ffProgramFailed = true;
+  ctx.fixedFunction->ffProgramFailed = true;
   return {};
 }
 
 }  // namespace
 
 void ProgInitFixedFunctionState(GlContext& ctx, uint32_t layerValue) {
-  FixedFunctionState& state = ctx.fixedFunction;
+  FixedFunctionState& state = *ctx.fixedFunction;
   state = {.procs = state.procs, .inputLayouts = state.inputLayouts, .layerValue = layerValue, .needs = {}};
   CoreMarkAllLightingParts(ctx);  // the lights have lost their classes
 }
 
 bool ProgComputeFixedFunctionNeeds(GlContext& ctx) {
-  FixedFunctionState& state = ctx.fixedFunction;
+  FixedFunctionState& state = *ctx.fixedFunction;
   const auto lights = ProgEnabledLights(ctx);
   const bool positional =
-      std::ranges::any_of(lights, [&](uint32_t i) { return ctx.lighting.lights[i].IsPositional(); });
+      std::ranges::any_of(lights, [&](uint32_t i) { return ctx.lighting->lights[i].IsPositional(); });
   const bool specular = std::ranges::any_of(lights, [&](uint32_t i) { return state.lights[i].HasSpecular(); });
-  const bool fromNormals = ctx.fixedFunctionKey.state.Has(FixedFunctionBit::kGenerationNeedsNormals);
-  const bool localViewer = ctx.lighting.LocalViewer;
+  const bool fromNormals = ctx.fixedFunctionKey->state.Has(FixedFunctionBit::kGenerationNeedsNormals);
+  const bool localViewer = ctx.lighting->LocalViewer;
   const bool blending = ProgCurrentVertexBlend(ctx).IsActive();
 
   FixedFunctionNeeds& needs = state.needs;
-  needs.eyeDirection = localViewer && ((specular && ctx.lighting.SeparateSpecular) || fromNormals);
+  needs.eyeDirection = localViewer && ((specular && ctx.lighting->SeparateSpecular) || fromNormals);
   needs.eyePosition = needs.eyeDirection || positional;
-  needs.normalize = ctx.enables.Has(Enable::kNormalize) && (fromNormals || !lights.empty());
-  needs.eyeNormal = ctx.enables.Has(Enable::kRescaleNormal) || localViewer || needs.normalize || blending ||
+  needs.normalize = ctx.enables->Has(Enable::kNormalize) && (fromNormals || !lights.empty());
+  needs.eyeNormal = ctx.enables->Has(Enable::kRescaleNormal) || localViewer || needs.normalize || blending ||
                     fromNormals || positional;
   needs.positionResult = needs.eyePosition && !blending;
-  if (ctx.enables.Has(Enable::kLighting)) {
+  if (ctx.enables->Has(Enable::kLighting)) {
     for (Face face : {kFrontFace, kBackFace}) needs.materials[face] = UnpackMaterialSources(state, face);
   }
   return needs.positionResult;
 }
 
 GeneratedProgram ProgGenerateFixedFunctionProgram(GlContext& ctx, VpTarget target) {
-  FixedFunctionState& state = ctx.fixedFunction;
-  const bool oneOverW = state.emulation == PrimitiveEmulation::kStipple && ctx.texCoordSources.anyUnit;
+  FixedFunctionState& state = *ctx.fixedFunction;
+  const bool oneOverW = state.emulation == PrimitiveEmulation::kStipple && ctx.texCoordSources->anyUnit;
   GeneratedProgram program;
   program.constantList = ProgCreateConstantList();
   if (program.constantList) program.builder = ProgCreateVertexProgramBuilder(ctx, target, oneOverW);
@@ -145,8 +152,8 @@ GeneratedProgram ProgGenerateFixedFunctionProgram(GlContext& ctx, VpTarget targe
 }
 
 void ProgReemitCurrentVertexProgram(GlContext& ctx) {
-  const FixedFunctionState& state = ctx.fixedFunction;
-  if (!state.passThroughMode && ctx.enables.Has(Enable2::kVertexShading)) return;
+  const FixedFunctionState& state = *ctx.fixedFunction;
+  if (!state.passThroughMode && ctx.enables->Has(Enable2::kVertexShading)) return;
 
   const FixedFunctionCacheLock lock;
   FixedFunctionCacheEntry* entry = ProgCurrentFixedFunctionProgram(ctx);

@@ -6,6 +6,14 @@
 #include "opengl/core/state/state_change.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -71,10 +79,10 @@ bool TracksColor(GLenum mode, uint32_t color) {
 // The colours that track the current colour come from colour input 0.
 uint32_t ChooseMaterialSourceMap(const GlContext& ctx) {
   uint32_t map = kConstantMaterialsMap;
-  if (!ctx.enables.Has(Enable::kColorMaterial)) return map;
-  for (Face face : FacesOf(ctx.lighting.ColorMaterialFace)) {
+  if (!ctx.enables->Has(Enable::kColorMaterial)) return map;
+  for (Face face : FacesOf(ctx.lighting->ColorMaterialFace)) {
     for (uint32_t color = 0; color < kMaterialColors; ++color) {
-      if (!TracksColor(ctx.lighting.ColorMaterialMode, color)) continue;
+      if (!TracksColor(ctx.lighting->ColorMaterialMode, color)) continue;
       map &= ~(LowBits(kMaterialSourceBits) << kMaterialSourceBits * (kMaterialColors * face + color));
     }
   }
@@ -82,9 +90,9 @@ uint32_t ChooseMaterialSourceMap(const GlContext& ctx) {
 }
 
 bool CanLightInObjectSpace(const GlContext& ctx) {
-  const auto positional = [&](uint32_t i) { return ctx.lighting.lights[i].IsPositional(); };
-  return !ctx.lighting.LocalViewer && !ctx.enables.EnableFlags.Any({Enable::kNormalize, Enable::kRescaleNormal}) &&
-         !ctx.fixedFunctionKey.state.Has(Key::kGenerationNeedsNormals) && !ProgCurrentVertexBlend(ctx).IsActive() &&
+  const auto positional = [&](uint32_t i) { return ctx.lighting->lights[i].IsPositional(); };
+  return !ctx.lighting->LocalViewer && !ctx.enables->EnableFlags.Any({Enable::kNormalize, Enable::kRescaleNormal}) &&
+         !ctx.fixedFunctionKey->state.Has(Key::kGenerationNeedsNormals) && !ProgCurrentVertexBlend(ctx).IsActive() &&
          std::ranges::none_of(ProgEnabledLights(ctx), positional);
 }
 
@@ -101,87 +109,87 @@ uint32_t FogModeCode(GLenum mode) { return mode == GL_EXP ? 1 : mode == GL_EXP2 
 }  // namespace
 
 std::span<const Face> ProgLitFaces(const GlContext& ctx) {
-  return FacesOf(ctx.lighting.TwoSidedLighting ? GL_FRONT_AND_BACK : GL_FRONT);
+  return FacesOf(ctx.lighting->TwoSidedLighting ? GL_FRONT_AND_BACK : GL_FRONT);
 }
 
 BoundedList<uint32_t, kMaxLights> ProgEnabledLights(const GlContext& ctx) {
   BoundedList<uint32_t, kMaxLights> lights;
-  if (!ctx.enables.Has(Enable::kLighting)) return lights;
+  if (!ctx.enables->Has(Enable::kLighting)) return lights;
   for (uint32_t light = 0; light < kMaxLights; ++light) {
-    if (HasBit(ctx.enables.LightEnables, light)) lights.Append(light);
+    if (HasBit(ctx.enables->LightEnables, light)) lights.Append(light);
   }
   return lights;
 }
 
 std::span<const uint8_t> ProgActiveCoordinateSets(const GlContext& ctx) {
-  return std::span(ctx.texCoordSources.activeUnits).first(ctx.texCoordSources.activeUnitCount);
+  return std::span(ctx.texCoordSources->activeUnits).first(ctx.texCoordSources->activeUnitCount);
 }
 
 bool ProgCompositeIsIdentity(const GlContext& ctx) {
-  return ctx.transform.Modelview().combined.type == MATRIX_TYPE_IDENTITY;
+  return ctx.transform->Modelview().combined.type == MATRIX_TYPE_IDENTITY;
 }
 
 bool ProgPassesSecondaryColor(const GlContext& ctx) {
-  return ctx.enables.Has(Enable::kColorSum) ||
-         ctx.enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShaderInForce});
+  return ctx.enables->Has(Enable::kColorSum) ||
+         ctx.enables->EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShaderInForce});
 }
 
 void ProgClassifyLights(GlContext& ctx) {
-  FixedFunctionState& state = ctx.fixedFunction;
-  const bool rescale = ctx.enables.Has(Enable::kRescaleNormal);
-  if (!ctx.enables.Has(Enable::kLighting)) {
-    state.rescale = rescale && ctx.fixedFunctionKey.state.Has(Key::kGenerationNeedsNormals);
+  FixedFunctionState& state = *ctx.fixedFunction;
+  const bool rescale = ctx.enables->Has(Enable::kRescaleNormal);
+  if (!ctx.enables->Has(Enable::kLighting)) {
+    state.rescale = rescale && ctx.fixedFunctionKey->state.Has(Key::kGenerationNeedsNormals);
     return;
   }
 
   state.materialSourceMap = ChooseMaterialSourceMap(ctx);
-  ctx.fixedFunctionKey.materialSources = state.materialLayout == MaterialLayout::kMapped ? state.materialSourceMap : 0;
-  state.rescale = rescale && !ctx.enables.Has(Enable::kNormalize);
+  ctx.fixedFunctionKey->materialSources = state.materialLayout == MaterialLayout::kMapped ? state.materialSourceMap : 0;
+  state.rescale = rescale && !ctx.enables->Has(Enable::kNormalize);
   if (StoreIfChanged(state.objectSpaceLighting, CanLightInObjectSpace(ctx))) CoreMarkAllLightingParts(ctx);
 
-  state.specularSum = ctx.lighting.SeparateSpecular;
+  state.specularSum = ctx.lighting->SeparateSpecular;
   for (uint32_t i : ProgEnabledLights(ctx)) {
-    const LightRecord& light = ctx.lighting.lights[i];
-    Reclassify(light, ctx.validation.DirtyLightParts[i], state.lights[i]);
-    CopyVectors(ctx.derivedLighting.lights[i], light.IsPositional(), state.objectSpaceLighting, state.lights[i]);
+    const LightRecord& light = ctx.lighting->lights[i];
+    Reclassify(light, ctx.validation->DirtyLightParts[i], state.lights[i]);
+    CopyVectors(ctx.derivedLighting->lights[i], light.IsPositional(), state.objectSpaceLighting, state.lights[i]);
     state.specularSum |= state.lights[i].HasSpecular();
   }
 }
 
 void ProgBuildLightingKey(GlContext& ctx) {
-  FixedFunctionStateKey& key = ctx.fixedFunctionKey;
-  const bool lit = ctx.enables.Has(Enable::kLighting);
-  key.state.Set(Key::kLocalViewer, ctx.lighting.LocalViewer);
-  key.state.Set(Key::kRescaleNormal, ctx.enables.Has(Enable::kRescaleNormal));
-  key.state.Set(Key::kNormalize, ctx.enables.Has(Enable::kNormalize));
+  FixedFunctionStateKey& key = *ctx.fixedFunctionKey;
+  const bool lit = ctx.enables->Has(Enable::kLighting);
+  key.state.Set(Key::kLocalViewer, ctx.lighting->LocalViewer);
+  key.state.Set(Key::kRescaleNormal, ctx.enables->Has(Enable::kRescaleNormal));
+  key.state.Set(Key::kNormalize, ctx.enables->Has(Enable::kNormalize));
   key.state.Set(Key::kLighting, lit);
-  key.state.Set(Key::kSeparateSpecular, lit && ctx.lighting.SeparateSpecular);
-  key.state.Set(Key::kTwoSided, lit && ctx.lighting.TwoSidedLighting);
-  key.state.Set(Key::kSpecularSum, lit && ctx.fixedFunction.specularSum);
+  key.state.Set(Key::kSeparateSpecular, lit && ctx.lighting->SeparateSpecular);
+  key.state.Set(Key::kTwoSided, lit && ctx.lighting->TwoSidedLighting);
+  key.state.Set(Key::kSpecularSum, lit && ctx.fixedFunction->specularSum);
   key.state.Set(Key::kSecondaryColorCopy, !lit && ProgPassesSecondaryColor(ctx));
 
   key.lights = {};
   for (uint32_t i : ProgEnabledLights(ctx)) {
-    key.lights[i] = DescribeLight(ctx.lighting.lights[i], ctx.fixedFunction.lights[i]);
+    key.lights[i] = DescribeLight(ctx.lighting->lights[i], ctx.fixedFunction->lights[i]);
   }
 }
 
 void ProgBuildFogKey(GlContext& ctx) {
-  Flags<Key>& bits = ctx.fixedFunctionKey.state;
-  const bool fogged = ctx.enables.Has(Enable::kFixedFog);
-  SetField(bits, Key::kFogMode, fogged ? FogModeCode(ctx.fog.mode) : 0);
+  Flags<Key>& bits = ctx.fixedFunctionKey->state;
+  const bool fogged = ctx.enables->Has(Enable::kFixedFog);
+  SetField(bits, Key::kFogMode, fogged ? FogModeCode(ctx.fog->mode) : 0);
   // The source also decides what a fragment program is given.
-  const bool sourceMatters = fogged || ctx.enables.Has(Enable2::kFragmentProgramFog);
-  bits.Set(Key::kFogCoordinate, sourceMatters && ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT);
+  const bool sourceMatters = fogged || ctx.enables->Has(Enable2::kFragmentProgramFog);
+  bits.Set(Key::kFogCoordinate, sourceMatters && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT);
 }
 
 void ProgBuildVertexBlendKey(GlContext& ctx) {
-  Flags<Key>& bits = ctx.fixedFunctionKey.state;
+  Flags<Key>& bits = ctx.fixedFunctionKey->state;
   const VertexBlend blend = ProgCurrentVertexBlend(ctx);
   const bool active = blend.IsActive();
   bits.Set(Key::kVertexBlend, active);
   bits.Set(Key::kWeightSumUnity, active && blend.sumsToOne);
-  bits.Set(Key::kBlendEyeSpace, active && ctx.fixedFunction.eyeSpace);
+  bits.Set(Key::kBlendEyeSpace, active && ctx.fixedFunction->eyeSpace);
   bits.Set(Key::kTwoVertexUnits, active && blend.UnitCount() == 2);
   SetField(bits, Key::kWeightCount, blend.weightCount);
   for (size_t unit = 0; unit < kVertexUnitSlots; ++unit) {
@@ -190,7 +198,7 @@ void ProgBuildVertexBlendKey(GlContext& ctx) {
 }
 
 void ProgBuildTransformKey(GlContext& ctx) {
-  ctx.fixedFunctionKey.state.Set(Key::kIdentityComposite, ProgCompositeIsIdentity(ctx));
+  ctx.fixedFunctionKey->state.Set(Key::kIdentityComposite, ProgCompositeIsIdentity(ctx));
 }
 
 }  // namespace zrv::gl

@@ -2,6 +2,8 @@
 #include "opengl/shading/fixed/emitter.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -96,7 +98,7 @@ class LightTerms {
   }
 
   void EmitHalfAngle(const VpValue& nDotH, const VpValue& toLight) {
-    const VpValue toViewer = emit_.ctx.lighting.LocalViewer ? -RequireEyeDirection(emit_) : toLight["0010"];
+    const VpValue toViewer = emit_.ctx.lighting->LocalViewer ? -RequireEyeDirection(emit_) : toLight["0010"];
     const ScratchVector half(emit_);
     const ScratchScalar inverseLength(emit_);
     emit_.Add(half, toLight, toViewer);
@@ -163,7 +165,7 @@ struct Falloff {
     if (attenuation == AttenuationClass::kDistance) coefficients = emit.Constant(kDistanceAttenuation, index);
     if (attenuation == AttenuationClass::kConstant) inverseConstant = emit.Constant(kConstantAttenuation, index);
 
-    const LightRecord& light = emit.ctx.lighting.lights[index];
+    const LightRecord& light = emit.ctx.lighting->lights[index];
     if (!light.IsSpot()) return;
     spotAxis = emit.Constant(kLightAxis, index);
     spotCutoff = emit.Constant(kSpotCutoff, index);
@@ -193,15 +195,15 @@ VpResult EmitPrimaryColor(VertexProgramBuilder& builder, Face face) {
   const VpValue output = emit.ColorOutput(PrimaryOutput(face));
   const VpValue color = emit.Present(side.color)["xyz1"];
   const VpValue alpha = ProgResolveMaterialColorSource(emit, face, kMaterialDiffuse)["111w"];
-  side.specularWritten && !emit.ctx.lighting.SeparateSpecular ? emit.Mad(output, color, alpha, side.specular["xyz0"])
-                                                              : emit.Mul(output, color, alpha);
+  side.specularWritten && !emit.ctx.lighting->SeparateSpecular ? emit.Mad(output, color, alpha, side.specular["xyz0"])
+                                                               : emit.Mul(output, color, alpha);
   return emit.Result();
 }
 
 VpResult EmitSecondaryColor(VertexProgramBuilder& builder, Face face) {
   Emitter emit(builder);
-  const bool separate = emit.ctx.lighting.SeparateSpecular && emit.state.specularSum;
-  const bool fogged = emit.ctx.enables.Has(Enable::kFixedFog);
+  const bool separate = emit.ctx.lighting->SeparateSpecular && emit.state.specularSum;
+  const bool fogged = emit.ctx.enables->Has(Enable::kFixedFog);
   if (!separate && !fogged) return VPB_OK;
 
   const VpSharedValues::Side& side = builder.values.sides[face];
@@ -228,7 +230,7 @@ VpResult ProgEmitDirectionalLight(VertexProgramBuilder& builder, uint32_t light)
   if (light >= kMaxLights) return VPB_ERR_RANGE;
   Emitter emit(builder);
   const VpValue direction = emit.Constant(kLightPlace, light);
-  const VpValue halfVector = emit.ctx.lighting.LocalViewer ? VpValue{} : emit.Constant(kLightAxis, light);
+  const VpValue halfVector = emit.ctx.lighting->LocalViewer ? VpValue{} : emit.Constant(kLightAxis, light);
   LightTerms(emit, light).Accumulate(direction, halfVector, {});
   return emit.Result();
 }

@@ -3,6 +3,8 @@
 
 #include "opengl/shading/fixed/emitter.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -130,9 +132,9 @@ void ScaleNormal(Emitter& emit, VpValue& shared, const VpValue& factor, const Vp
 }  // namespace
 
 VertexBlend ProgCurrentVertexBlend(const GlContext& ctx) {
-  if (!ctx.enables.Has(Enable::kVertexBlend) || ctx.vertexBlend.VertexUnitCount == 0) return {};
-  const bool sumsToOne = ctx.enables.Has(Enable::kWeightSumUnity);
-  return {ctx.vertexBlend.VertexUnitCount - (sumsToOne ? 1 : 0), sumsToOne, ctx.vertexBlend.VertexSources};
+  if (!ctx.enables->Has(Enable::kVertexBlend) || ctx.vertexBlend->VertexUnitCount == 0) return {};
+  const bool sumsToOne = ctx.enables->Has(Enable::kWeightSumUnity);
+  return {ctx.vertexBlend->VertexUnitCount - (sumsToOne ? 1 : 0), sumsToOne, ctx.vertexBlend->VertexSources};
 }
 
 VpValue RequireEyePosition(Emitter& emit) {
@@ -155,7 +157,7 @@ VpValue RequireEyeDirection(Emitter& emit) {
 
 VpValue ChosenNormal(Emitter& emit) {
   if (emit.state.needs.normalize) return emit.Present(emit.values.normalizedNormal);
-  if (emit.ctx.enables.Has(Enable::kRescaleNormal)) return emit.Present(emit.values.rescaledNormal);
+  if (emit.ctx.enables->Has(Enable::kRescaleNormal)) return emit.Present(emit.values.rescaledNormal);
   return UnadjustedNormal(emit);
 }
 

@@ -2,10 +2,15 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/geometry_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -15,34 +20,34 @@ constexpr std::array<Flags<UnitEnable>, 6> kTargetBits{Flags<UnitEnable>{},     
                                                        UnitEnable::kTextureCubeMap, UnitEnable::kTextureRectangle};
 
 void DescribeProgram(GlContext& ctx, const FragmentProgramUsage& usage) {
-  DerivedFragmentProgramState& derived = ctx.fragmentProgram.derived = {};
+  DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived = {};
   derived.texCoordMask = usage.texCoordMask;
   derived.textureUnitMask = usage.textureUnitMask;
-  const uint32_t units = (usage.texCoordMask | usage.textureUnitMask) & LowBits(ctx.limits.MaxActiveTextureUnits);
+  const uint32_t units = (usage.texCoordMask | usage.textureUnitMask) & LowBits(ctx.limits->MaxActiveTextureUnits);
   derived.highestUnit = static_cast<int32_t>(std::bit_width(units)) - 1;
   std::ranges::transform(usage.unitTargets, derived.unitTargetBits.begin(),
                          [](FpTarget target) { return kTargetBits[ToUnderlying(target)]; });
 }
 
 void UpdateFlag(GlContext& ctx, Enable2 flag, bool on, auto group) {
-  if (ctx.enables.Has(flag) == on) return;
-  ctx.enables.EnableFlags2.Set(flag, on);
+  if (ctx.enables->Has(flag) == on) return;
+  ctx.enables->EnableFlags2.Set(flag, on);
   CoreMarkDirty(ctx, group);
 }
 
 // While the request stands, another program may want the value in another coordinate set.
 void RequestFromVertexStage(GlContext& ctx, Enable2 flag, FixedFunctionBit request, bool on) {
-  if (on || ctx.enables.Has(flag)) CoreMarkDirty(ctx, DirtyBitA::kVertexShader);
-  ctx.enables.EnableFlags2.Set(flag, on);
-  ctx.fixedFunctionKey.state.Set(request, on);
+  if (on || ctx.enables->Has(flag)) CoreMarkDirty(ctx, DirtyBitA::kVertexShader);
+  ctx.enables->EnableFlags2.Set(flag, on);
+  ctx.fixedFunctionKey->state.Set(request, on);
 }
 
 // Fog coordinate and position travel in the first coordinate sets that the program does not read.
 void ChooseInterpolators(GlContext& ctx, const FragmentProgramUsage& usage) {
-  DerivedFragmentProgramState& derived = ctx.fragmentProgram.derived;
-  uint32_t freeSets = ~usage.texCoordMask & LowBits(ctx.limits.MaxTextureCoordUnits);
+  DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
+  uint32_t freeSets = ~usage.texCoordMask & LowBits(ctx.limits->MaxTextureCoordUnits);
   const auto takeSet = [&]() -> uint32_t {
-    if (!freeSets) return ctx.limits.MaxTextureCoordUnits;
+    if (!freeSets) return ctx.limits->MaxTextureCoordUnits;
     const int32_t set = std::countr_zero(freeSets);
     freeSets &= freeSets - 1;
     derived.highestUnit = std::max(derived.highestUnit, set);
@@ -50,19 +55,19 @@ void ChooseInterpolators(GlContext& ctx, const FragmentProgramUsage& usage) {
   };
   if (usage.usesFog) derived.fogInterpolator = takeSet();
   if (usage.readsPosition) derived.positionInterpolator = takeSet();
-  ctx.geometry.fragmentFogUnit = derived.fogInterpolator;
+  ctx.geometry->fragmentFogUnit = derived.fogInterpolator;
 }
 
 void TakeOverTextureUnits(GlContext& ctx) {
-  const DerivedFragmentProgramState& derived = ctx.fragmentProgram.derived;
-  for (uint32_t unit = 0; unit < std::min(ctx.limits.MaxTextureImageUnits, kFpTextureUnitSlots); ++unit) {
-    ctx.enables.TexCoordUnitEnables[unit].Clear(UnitEnable::kAnyTarget);
-    ctx.enables.TexCoordUnitEnables[unit] |= derived.unitTargetBits[unit];
+  const DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
+  for (uint32_t unit = 0; unit < std::min(ctx.limits->MaxTextureImageUnits, kFpTextureUnitSlots); ++unit) {
+    ctx.enables->TexCoordUnitEnables[unit].Clear(UnitEnable::kAnyTarget);
+    ctx.enables->TexCoordUnitEnables[unit] |= derived.unitTargetBits[unit];
   }
-  ctx.features.EnabledUnitLimit = std::max<uint32_t>(ctx.features.EnabledUnitLimit, derived.highestUnit + 1);
+  ctx.features->EnabledUnitLimit = std::max<uint32_t>(ctx.features->EnabledUnitLimit, derived.highestUnit + 1);
 
   CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits.MaxActiveTextureUnits));
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits->MaxActiveTextureUnits));
 }
 
 }  // namespace
@@ -72,9 +77,9 @@ void ProgUpdateFragmentProgramState(GlContext& ctx) {
   const FragmentProgramUsage& bound = ProgBoundFragmentProgram(ctx).usage;
   DescribeProgram(ctx, bound);
 
-  const bool enabled = ctx.enables.Has(Enable2::kFragmentProgram);
+  const bool enabled = ctx.enables->Has(Enable2::kFragmentProgram);
   const FragmentProgramUsage usage = enabled ? bound : FragmentProgramUsage{};
-  const bool secondaryColor = enabled ? usage.readsSecondaryColor : ctx.enables.Has(Enable2::kFragmentShaderValid);
+  const bool secondaryColor = enabled ? usage.readsSecondaryColor : ctx.enables->Has(Enable2::kFragmentShaderValid);
   UpdateFlag(ctx, Enable2::kFragmentProgramDepth, usage.writesDepth, DirtyBitB::kDepth);
   UpdateFlag(ctx, Enable2::kFragmentProgramSecondaryColor, usage.readsSecondaryColor, DirtyBitA::kVertexShader);
   UpdateFlag(ctx, Enable2::kFragmentShaderInForce, secondaryColor, DirtyBitA::kLighting);
@@ -85,7 +90,7 @@ void ProgUpdateFragmentProgramState(GlContext& ctx) {
   ChooseInterpolators(ctx, usage);
   CoreUpdateFixedFog(ctx);
 
-  ctx.features.fragmentTexCoordUnits = enabled ? usage.texCoordMask : ctx.fragmentShaders.textureUnitMask;
+  ctx.features->fragmentTexCoordUnits = enabled ? usage.texCoordMask : ctx.fragmentShaders.textureUnitMask;
   enabled ? TakeOverTextureUnits(ctx) : CoreMarkDirty(ctx, DirtyBitB::kBufferSelection);
 }
 

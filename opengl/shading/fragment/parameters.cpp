@@ -5,6 +5,11 @@
 #include "opengl/context/context.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/state/values.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -36,15 +41,15 @@ Vec4 DepthRange(const ViewportState& viewport) {
 }
 
 Vec4 EnvironmentColor(const GlContext& ctx, int32_t unit) {
-  Color color = ctx.texture.units[unit].env.envColor;
+  Color color = ctx.texture->units[unit].env.envColor;
   for (size_t i = 0; i < color.size(); ++i) {
-    color[i] *= ctx.scaling.inverseBufferScale[i] * ctx.scaling.InverseColorScale[i];
+    color[i] *= ctx.scaling->inverseBufferScale[i] * ctx.scaling->InverseColorScale[i];
   }
   return color;
 }
 
 std::optional<Vec4> CurrentValue(const GlContext& ctx, const FragmentProgramBinding& binding) {
-  const LightingState& lighting = ctx.lighting;
+  const LightingState& lighting = *ctx.lighting;
   const auto material = [&]() -> auto& { return lighting.materials[binding.index]; };
   const auto light = [&]() -> auto& { return lighting.lights[binding.index]; };
   const auto litMaterial = [&]() -> auto& { return lighting.materials[binding.modifier]; };
@@ -67,13 +72,13 @@ std::optional<Vec4> CurrentValue(const GlContext& ctx, const FragmentProgramBind
     case FP_ITEM_LIGHTPROD_AMBIENT: return ProgLightProduct(light().ambient, litMaterial().ambient);
     case FP_ITEM_LIGHTPROD_DIFFUSE: return ProgLightProduct(light().diffuse, litMaterial().diffuse);
     case FP_ITEM_LIGHTPROD_SPECULAR: return ProgLightProduct(light().specular, litMaterial().specular);
-    case FP_ITEM_FOG_COLOR: return ctx.fog.color;
-    case FP_ITEM_FOG_PARAMS: return ProgFogParameters(ctx.fog);
-    case FP_ITEM_DEPTH_RANGE: return DepthRange(ctx.viewport);
+    case FP_ITEM_FOG_COLOR: return ctx.fog->color;
+    case FP_ITEM_FOG_PARAMS: return ProgFogParameters(*ctx.fog);
+    case FP_ITEM_DEPTH_RANGE: return DepthRange(*ctx.viewport);
     case FP_ITEM_TEXENV_COLOR: return EnvironmentColor(ctx, binding.index);
-    case FP_ITEM_ENV: return ctx.fragmentProgram.envParameters[binding.index];
+    case FP_ITEM_ENV: return ctx.fragmentProgram->envParameters[binding.index];
     case FP_ITEM_LOCAL: return ProgBoundFragmentProgram(ctx).localParameters[binding.index];
-    default: return MatrixRow(ctx.transform, binding);
+    default: return MatrixRow(*ctx.transform, binding);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "opengl/frontend/services/contexts.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/objects/program_objects.h"
+#include "opengl/state/fragment_program_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -50,7 +51,7 @@ bool PrepareCandidate(GlContext& ctx, FragmentProgramRecord& candidate, std::str
 
 void NoteProgramChanged(GlContext& ctx) {
   ProgUpdateFragmentProgramState(ctx);
-  ctx.fragmentProgram.programChanged = true;
+  ctx.fragmentProgram->programChanged = true;
 }
 
 void RecompileInSharingContexts(GlContext& ctx) {
@@ -71,7 +72,7 @@ Vec4* FindParameter(std::span<Vec4> parameters, int32_t limit, GLuint index) {
 }
 
 Vec4* FindEnvParameter(GlContext& ctx, GLuint index) {
-  return FindParameter(ctx.fragmentProgram.envParameters, ctx.programs.fragmentLimits.envParameters, index);
+  return FindParameter(ctx.fragmentProgram->envParameters, ctx.programs.fragmentLimits.envParameters, index);
 }
 
 Vec4* FindLocalParameter(GlContext& ctx, GLuint index) {
@@ -110,7 +111,7 @@ bool ProgGrowFragmentCompiledSlots(FragmentProgramRecord& record, uint32_t conte
 
 bool ProgInitDefaultFragmentProgram(GlContext& ctx) {
   ctx.programs.currentFragmentProgram = kDefaultFragmentProgram;
-  ctx.fragmentProgram.programChanged = true;
+  ctx.fragmentProgram->programChanged = true;
   ParsedFragmentProgram& fallback = *ctx.programs.table->entries[kFallbackFragmentProgram].fragmentRecord->parsed;
   ProgParseFragmentProgram(ctx, fallback, kEmptyProgram);
   return fallback.valid;

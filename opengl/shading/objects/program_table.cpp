@@ -4,6 +4,7 @@
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/objects/vertex_program.h"
+#include "opengl/state/fragment_program_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -127,7 +128,7 @@ void ProgShareProgramTable(GlContext& ctx, GlContext& other) {
   ProgRestartVertexPrograms(ctx);
   state.currentFragmentProgram = kDefaultFragmentProgram;
   ProgUpdateFragmentProgramState(ctx);
-  ctx.fragmentProgram.programChanged = true;
+  ctx.fragmentProgram->programChanged = true;
 }
 
 }  // namespace zrv::gl

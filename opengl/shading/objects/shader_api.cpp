@@ -6,6 +6,7 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/sharing.h"
+#include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -75,7 +76,7 @@ uint32_t RoutedUnits(const FragmentShaderRecord& record) {
 
 // A fragment program, when enabled, takes the shader's place.
 bool IsShaderActive(const GlContext& ctx) {
-  return ctx.enables.Has(Enable2::kFragmentShader) && !ctx.enables.Has(Enable2::kFragmentProgram);
+  return ctx.enables->Has(Enable2::kFragmentShader) && !ctx.enables->Has(Enable2::kFragmentProgram);
 }
 
 void MarkShaderDirty(GlContext& ctx, FragmentProgramPart parts = FragmentProgramPart::kAll) {
@@ -85,14 +86,14 @@ void MarkShaderDirty(GlContext& ctx, FragmentProgramPart parts = FragmentProgram
 // Tells the vertex stage what the current shader reads.
 void UpdateShaderInputs(GlContext& ctx) {
   FragmentShaderState& state = ctx.fragmentShaders;
-  Flags<Enable2>& flags = ctx.enables.EnableFlags2;
+  Flags<Enable2>& flags = ctx.enables->EnableFlags2;
 
   state.textureUnitMask = RoutedUnits(state.Current());
   const bool readsSecondaryColor = flags.Has(Enable2::kFragmentShader) && state.Current().usesSecondaryInterpolator;
   flags.Set(Enable2::kFragmentShaderValid, readsSecondaryColor);
   if (flags.Has(Enable2::kFragmentProgram)) return;
 
-  if (StoreIfChanged(ctx.features.fragmentTexCoordUnits, state.textureUnitMask) && IsShaderActive(ctx)) {
+  if (StoreIfChanged(ctx.features->fragmentTexCoordUnits, state.textureUnitMask) && IsShaderActive(ctx)) {
     CoreMarkDirty(ctx, DirtyBitA::kGeneral);
   }
   if (flags.Has(Enable2::kFragmentShaderInForce) != readsSecondaryColor) {
@@ -258,7 +259,7 @@ void ProgSetFragmentShaderConstantZRV(GLuint constant, const GLfloat* value) {
 }  // namespace
 
 void ProgFollowFragmentShaderEnable(GlContext& ctx) {
-  Flags<Enable2>& flags = ctx.enables.EnableFlags2;
+  Flags<Enable2>& flags = ctx.enables->EnableFlags2;
   flags.Set(Enable2::kFragmentShading, flags.Any({Enable2::kFragmentProgram, Enable2::kFragmentShader}));
   const HardwareLock lock(ctx.SharesObjects);
   if (lock) UpdateShaderInputs(ctx);

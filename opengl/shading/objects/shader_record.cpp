@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -50,7 +51,7 @@ GLenum ProgRecordFragmentShaderRoute(GlContext& ctx, GLenum destination, const F
   if (!IsRegister(destination) || !IsSwizzle(route.swizzle)) return GL_INVALID_ENUM;
   if (IsRegister(route.source)) {
     if (pass == 0 || TakesQ(route.swizzle)) return GL_INVALID_OPERATION;
-  } else if (route.source - GL_TEXTURE0_ARB >= ctx.limits.MaxTextureCoordUnits) {
+  } else if (route.source - GL_TEXTURE0_ARB >= ctx.limits->MaxTextureCoordUnits) {
     return GL_INVALID_ENUM;
   }
 

@@ -10,6 +10,8 @@
 #include "opengl/shading/vprogram/translate.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/values.h"
+#include "opengl/state/generic_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -18,7 +20,7 @@ void BindShaderOfCurrentProgram(GlContext& ctx) { ProgBindProgramShader(ctx, ctx
 
 GLenum Parse(GlContext& ctx, std::string_view text, ParsedVertexProgram& parsed) {
   VpParseFailure failure;
-  if (ProgParseVertexProgram(text, ctx.limits, parsed, failure)) return GL_NO_ERROR;
+  if (ProgParseVertexProgram(text, *ctx.limits, parsed, failure)) return GL_NO_ERROR;
   if (failure.outOfMemory) return GL_OUT_OF_MEMORY;
 
   char digits[std::numeric_limits<uint32_t>::digits10 + 1];
@@ -85,7 +87,7 @@ bool GetParameter(GlContext& ctx, const SymbolIdMap& map, GLuint index, int32_t 
 
 void ForgetSymbols(GlContext& ctx) {
   ctx.programs.envParameterMap.Reset();
-  ctx.genericAttributes.VertexAttribVariantMap = {};
+  ctx.genericAttributes->VertexAttribVariantMap = {};
 }
 
 }  // namespace
@@ -137,7 +139,7 @@ bool ProgGetVertexLocalParameter(GlContext& ctx, GLuint index, Vec4& value) {
 
 void ProgInitDefaultVertexProgram(GlContext& ctx) {
   ProgRestartVertexPrograms(ctx);
-  CallIfSet(ctx.vertexShader.procs.SetVertexProgramNativeLimits, ctx);
+  CallIfSet(ctx.vertexShader->procs.SetVertexProgramNativeLimits, ctx);
 }
 
 void ProgFreeVertexProgramState(GlContext& ctx) {

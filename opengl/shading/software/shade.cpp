@@ -8,6 +8,15 @@
 #include "opengl/shading/software/interpreter.h"
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/shading/vshader/table_users.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/shader_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/paths.h"
 
@@ -80,7 +89,7 @@ void ProgVsSetupVariantArrays(GlContext& ctx) {
     ProgRefreshBoundValues(ctx, record);
 
     const size_t words = BuiltForm(ctx, record)->inputTemplate.size();
-    const std::span vertices(ctx.vertexBuffer.vertices, ctx.vertexBuffer.capacity);
+    const std::span vertices(ctx.vertexBuffer->vertices, ctx.vertexBuffer->capacity);
     const bool sized = std::ranges::all_of(vertices, [&](SwVertex& vertex) { return SizeInputBlock(vertex, words); });
     return sized ? GL_NO_ERROR : GL_OUT_OF_MEMORY;
   });
@@ -112,8 +121,8 @@ void ProgVsGatherVertexInputs(GlContext& ctx, SwVertex& vertex) {
   const VsCompiledShader* compiled = lock ? FormThatFits(ctx, vertex) : nullptr;
   if (!compiled) return;
   // The pipeline's own colour is not kept up while lighting is enabled.
-  if (!ctx.format.colorIndex) vertex.frontColor = ctx.current.color;
-  const auto& [front, back] = ctx.lighting.materials;
+  if (!ctx.format.colorIndex) vertex.frontColor = ctx.current->color;
+  const auto& [front, back] = ctx.lighting->materials;
   StoreUnaligned(vertex.variants, VsInputBlock{.materialColors = {ColorsOf(front), ColorsOf(back)},
                                                .shininess = {front.shininess, back.shininess},
                                                .fogCoord = {vertex.fogCoord, 0.0f, 0.0f, 1.0f}});
@@ -131,8 +140,8 @@ void RunOperations(const VsCompiledShader& compiled, SwVertex& vertex) {
 }
 
 void RouteFogOutput(const GlContext& ctx, SwVertex& vertex) {
-  const EnableState& enables = ctx.enables;
-  if (const uint32_t unit = ctx.geometry.fragmentFogUnit;
+  const EnableState& enables = *ctx.enables;
+  if (const uint32_t unit = ctx.geometry->fragmentFogUnit;
       enables.Has(Enable2::kFragmentProgramFog) && unit < kTextureCoordSlots) {
     vertex.texCoord[unit] = {vertex.fogCoord, 0.0f, 0.0f, 1.0f};
   }
@@ -155,12 +164,12 @@ void PrepareForRasterisation(GlContext& ctx, SwVertex& vertex) {
       CoreClampToColorScale(ctx, *color, color->data());
     }
   }
-  if (ctx.enables.Has(Enable2::kVertexProgram) && !ctx.enables.Has(Enable2::kVertexProgramPointSize)) {
-    vertex.pointSize = ctx.point.requestedSize;
+  if (ctx.enables->Has(Enable2::kVertexProgram) && !ctx.enables->Has(Enable2::kVertexProgramPointSize)) {
+    vertex.pointSize = ctx.point->requestedSize;
   }
   // The fog output is the distance from the eye, whichever source fixed function would use.
   vertex.eye = {0.0f, 0.0f, -vertex.fogCoord, 1.0f};
-  if (const auto fogFactorOf = ctx.procs.VertexFogFactorProc) vertex.fogFactor = fogFactorOf(ctx, vertex);
+  if (const auto fogFactorOf = ctx.procs->VertexFogFactorProc) vertex.fogFactor = fogFactorOf(ctx, vertex);
 }
 
 void ProgShadeAndClipVertices(GlContext& ctx, SwVertexBuffer& buffer) {
@@ -169,34 +178,34 @@ void ProgShadeAndClipVertices(GlContext& ctx, SwVertexBuffer& buffer) {
   if (ctx.SharesObjects && lock) ProgRefreshBoundValues(ctx, CurrentVertexShader(ctx));
 
   for (SwVertex& vertex : buffer.NewVertices()) {
-    vertex.pointSize = ctx.point.requestedSize;
-    ctx.vertexShader.procs.VsShadeVertex(ctx, vertex);
+    vertex.pointSize = ctx.point->requestedSize;
+    ctx.vertexShader->procs.VsShadeVertex(ctx, vertex);
     PrepareForRasterisation(ctx, vertex);
 
     vertex.flags |= SW_VTX_CLIP | SW_VTX_EYE;
     const uint32_t codes = SwComputeClipCodes(ctx, vertex);
     buffer.clipOr |= codes;
     buffer.clipAnd &= codes;
-    if (ctx.path.VertexNeeds & SW_VTX_WINDOW) SwProjectVertex(ctx, vertex);
+    if (ctx.path->VertexNeeds & SW_VTX_WINDOW) SwProjectVertex(ctx, vertex);
   }
 }
 
 }  // namespace
 
 void ProgInstallSoftwareShaderProcs(GlContext& ctx) {
-  ctx.vertexShader.procs = {.VsAllocCompiled = ProgVsAllocCompiled,
-                            .VsFreeCompiled = ProgVsFreeCompiled,
-                            .CompileVertexShader = ProgBuildVertexShaderInterpreter,
-                            .VsMarkDirty = DiscardForm,
-                            .VsSetConstant1 = ProgVsSetConstant,
-                            .VsSetConstant4 = ProgVsSetConstant,
-                            .VsSetConstant16 = ProgVsSetConstant,
-                            .VsShadeVertex = ProgVsShadeVertex};
-  ctx.geometry.program = {.ReadInputs = ReadInputs,
-                          .WritesPointSize = WritesPointSize,
-                          .VsSetupVariantArrays = ProgVsSetupVariantArrays,
-                          .VsGatherVertexInputs = ProgVsGatherVertexInputs,
-                          .ShadeAndClipVertices = ProgShadeAndClipVertices};
+  ctx.vertexShader->procs = {.VsAllocCompiled = ProgVsAllocCompiled,
+                             .VsFreeCompiled = ProgVsFreeCompiled,
+                             .CompileVertexShader = ProgBuildVertexShaderInterpreter,
+                             .VsMarkDirty = DiscardForm,
+                             .VsSetConstant1 = ProgVsSetConstant,
+                             .VsSetConstant4 = ProgVsSetConstant,
+                             .VsSetConstant16 = ProgVsSetConstant,
+                             .VsShadeVertex = ProgVsShadeVertex};
+  ctx.geometry->program = {.ReadInputs = ReadInputs,
+                           .WritesPointSize = WritesPointSize,
+                           .VsSetupVariantArrays = ProgVsSetupVariantArrays,
+                           .VsGatherVertexInputs = ProgVsGatherVertexInputs,
+                           .ShadeAndClipVertices = ProgShadeAndClipVertices};
   ctx.layer.BindVertexShader = SwSetupProgramVertexPath;
 }
 

@@ -4,6 +4,10 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/state/values.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -31,21 +35,21 @@ std::span<const float> LightValue(const LightRecord& light, GLenum property) {
 
 // The binding commands have checked the index.
 std::span<const float> BuiltinValue(const GlContext& ctx, uint32_t key, uint32_t index) {
-  if (key >= GL_AMBIENT && key <= GL_QUADRATIC_ATTENUATION) return LightValue(ctx.lighting.lights[index], key);
-  if (key - GL_CLIP_PLANE0 < kMaxClipPlanes) return ctx.transform.EyeClipPlanes[index];
-  const auto& texGen = ctx.texture.units[index].texGen;
+  if (key >= GL_AMBIENT && key <= GL_QUADRATIC_ATTENUATION) return LightValue(ctx.lighting->lights[index], key);
+  if (key - GL_CLIP_PLANE0 < kMaxClipPlanes) return ctx.transform->EyeClipPlanes[index];
+  const auto& texGen = ctx.texture->units[index].texGen;
   if (const uint32_t coord = key - VS_BIND_EYE_PLANE; coord < kTexGenCoords) return texGen[coord].eyePlane;
   if (const uint32_t coord = key - VS_BIND_OBJECT_PLANE; coord < kTexGenCoords) return texGen[coord].objectPlane;
   switch (key) {
-    case GL_LIGHT_MODEL_AMBIENT: return ctx.lighting.LightModelAmbient;
-    case GL_FOG_DENSITY: return One(ctx.fog.density);
-    case GL_FOG_START: return One(ctx.fog.start);
-    case GL_FOG_END: return One(ctx.fog.end);
-    case GL_FOG_COLOR: return ctx.fog.color;
-    case GL_MODELVIEW_MATRIX: return ctx.transform.Modelview().matrix.m;
-    case GL_PROJECTION_MATRIX: return ctx.transform.Projection().matrix.m;
-    case GL_MVP_MATRIX_EXT: return ctx.transform.Modelview().combined.m;
-    case GL_TEXTURE_MATRIX: return ctx.transform.TextureMatrix(index).matrix.m;
+    case GL_LIGHT_MODEL_AMBIENT: return ctx.lighting->LightModelAmbient;
+    case GL_FOG_DENSITY: return One(ctx.fog->density);
+    case GL_FOG_START: return One(ctx.fog->start);
+    case GL_FOG_END: return One(ctx.fog->end);
+    case GL_FOG_COLOR: return ctx.fog->color;
+    case GL_MODELVIEW_MATRIX: return ctx.transform->Modelview().matrix.m;
+    case GL_PROJECTION_MATRIX: return ctx.transform->Projection().matrix.m;
+    case GL_MVP_MATRIX_EXT: return ctx.transform->Modelview().combined.m;
+    case GL_TEXTURE_MATRIX: return ctx.transform->TextureMatrix(index).matrix.m;
     default: return {};
   }
 }
@@ -115,8 +119,8 @@ Vec4 TexGenPlane(const TextureState& texture, ParameterBindingWord word) {
 
 Vec4 ProgFetchStateBinding(const GlContext& ctx, ParameterBindingWord word) {
   const uint32_t index = IndexField::Get(word);
-  const LightingState& lighting = ctx.lighting;
-  const PointState& point = ctx.point;
+  const LightingState& lighting = *ctx.lighting;
+  const PointState& point = *ctx.point;
   const Vec3& attenuation = point.distanceAttenuation;
   switch (SourceField::Get(word)) {
     case Source::kLight:
@@ -127,14 +131,14 @@ Vec4 ProgFetchStateBinding(const GlContext& ctx, ParameterBindingWord word) {
       return MaterialState(lighting, MaterialBackField::Get(word), MaterialPropertyField::Get(word));
     case Source::kLightModelAmbient: return lighting.LightModelAmbient;
     case Source::kTexGenEye:
-    case Source::kTexGenObject: return TexGenPlane(ctx.texture, word);
-    case Source::kClipPlane: return index < kMaxClipPlanes ? ctx.transform.EyeClipPlanes[index] : Vec4{};
-    case Source::kFogColor: return ctx.fog.color;
-    case Source::kFogParams: return ProgFogParameters(ctx.fog);
+    case Source::kTexGenObject: return TexGenPlane(*ctx.texture, word);
+    case Source::kClipPlane: return index < kMaxClipPlanes ? ctx.transform->EyeClipPlanes[index] : Vec4{};
+    case Source::kFogColor: return ctx.fog->color;
+    case Source::kFogParams: return ProgFogParameters(*ctx.fog);
     case Source::kPointSize:
       return {point.requestedSize, point.minimum.value, point.maximum.value, point.fadeThresholdSize};
     case Source::kPointAttenuation: return {attenuation[0], attenuation[1], attenuation[2], 1.0f};
-    case Source::kMatrix: return MatrixRow(ctx.transform, word);
+    case Source::kMatrix: return MatrixRow(*ctx.transform, word);
     default: return {};
   }
 }

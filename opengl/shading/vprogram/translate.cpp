@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/shading/vshader/record.h"
 #include "opengl/shading/vshader/values.h"
+#include "opengl/state/generic_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -150,7 +151,7 @@ class Translator {
   }
 
   GLuint GenericAttribute(uint32_t index) {
-    GLuint& variant = ctx_.genericAttributes.VertexAttribVariantMap[index];
+    GLuint& variant = ctx_.genericAttributes->VertexAttribVariantMap[index];
     if (variant == 0) {
       variant = out_.Symbol(kVectorVariant);
       if (variant != 0) GlobalSymbols(ctx_).Find(variant)->value[kW] = 1.0f;

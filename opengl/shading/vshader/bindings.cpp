@@ -8,6 +8,7 @@
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/values.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -60,7 +61,7 @@ MaybeBuiltin MaterialParameter(GLenum face, GLenum value) {
 // A plain number is no name for a unit here.
 std::optional<uint32_t> DecodeUnit(GLenum unit) {
   if (unit < kTextureUnitSlots) return std::nullopt;
-  return DecodeTextureUnit(unit, CurrentContext().limits.MaxTextureCoordUnits);
+  return DecodeTextureUnit(unit, CurrentContext().limits->MaxTextureCoordUnits);
 }
 
 MaybeBuiltin TexGenParameter(GLenum unit, GLenum coord, GLenum value) {
@@ -102,7 +103,7 @@ GLuint AddBoundSymbol(GlContext& ctx, const VsBuiltin& parameter) {
 GLuint ProgBindBuiltinParameter(GlContext& ctx, const VsBuiltin& parameter) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return 0;
-  auto& buckets = ctx.vertexShader.vsTable->bindingBuckets;
+  auto& buckets = ctx.vertexShader->vsTable->bindingBuckets;
   Owned<VsParameterBinding>& head = buckets[(parameter.key + parameter.index) % buckets.size()];
   for (const VsParameterBinding* node = head.get(); node; node = node->next.get()) {
     if (node->key == parameter.key && node->index == parameter.index) return node->symbolId;

@@ -7,6 +7,8 @@
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/variants.h"
+#include "opengl/state/generic_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -33,7 +35,7 @@ void ProgDestroyVertexShaderTable(GlContext& ctx, VertexShaderTable& table) {
 
 // A table that others go on using keeps this context's compiled forms until their shaders go.
 void LeaveTable(GlContext& ctx) {
-  VertexShaderTable*& table = ctx.vertexShader.vsTable;
+  VertexShaderTable*& table = ctx.vertexShader->vsTable;
   if (--table->refCount == 0) ProgDestroyVertexShaderTable(ctx, *table);
   table = nullptr;
 }
@@ -50,24 +52,24 @@ void ProgInstallVertexShaderEntries(DispatchTable& table) {
 }
 
 bool ProgCreateVertexShaderTable(GlContext& ctx) {
-  VertexShaderState& state = ctx.vertexShader;
+  VertexShaderState& state = *ctx.vertexShader;
   state.vsTable = IcdNew<VertexShaderTable>();
   if (!state.vsTable || !InitGlobalSymbols(state.vsTable->globalSymbols) || !ProgAddVertexShader(ctx, 0)) return false;
-  ctx.genericAttributes.FindVariant = FindVariant;
+  ctx.genericAttributes->FindVariant = FindVariant;
   CallIfSet(state.procs.InitVertexShaderLimits, ctx);
   return true;
 }
 
 void ProgFreeVertexShaderTable(GlContext& ctx) {
-  if (!ctx.vertexShader.vsTable) return;
+  if (!ctx.vertexShader->vsTable) return;
   const HardwareLock lock(ctx.SharesObjects);
-  CallIfSet(ctx.vertexShader.procs.VsFree, ctx);
+  CallIfSet(ctx.vertexShader->procs.VsFree, ctx);
   LeaveTable(ctx);
 }
 
 void ProgShareVertexShaderTable(GlContext& ctx, GlContext& source) {
-  VertexShaderState& state = ctx.vertexShader;
-  VertexShaderTable& table = *source.vertexShader.vsTable;
+  VertexShaderState& state = *ctx.vertexShader;
+  VertexShaderTable& table = *source.vertexShader->vsTable;
   if (state.vsTable == &table) return;
   ProgDisableAllVariantArrays(ctx);  // their ids would name other symbols now
   LeaveTable(ctx);

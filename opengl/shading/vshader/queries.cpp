@@ -8,6 +8,7 @@
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/table_users.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -48,9 +49,9 @@ template <typename Read>
 GLenum ReadEnabledArray(GLuint id, Read read) {
   const GlContext& ctx = CurrentContext();
   const VsSymbol* variant = GlobalSymbols(ctx).Find(id);
-  const std::optional<uint32_t> slot = variant ? variant->array.SlotIn(ctx.arrays) : std::nullopt;
+  const std::optional<uint32_t> slot = variant ? variant->array.SlotIn(*ctx.arrays) : std::nullopt;
   if (!slot) return GL_INVALID_VALUE;
-  read(ctx.arrays.ArrayRecords[kGenericArray + *slot]);
+  read(ctx.arrays->ArrayRecords[kGenericArray + *slot]);
   return GL_NO_ERROR;
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/software/simplify.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -19,7 +21,7 @@ bool IsOutputCode(GLuint code) {
 }
 
 GLenum ResolveResult(const GlContext& ctx, const VsSymbolList& symbols, GLuint id, VsOperand& result) {
-  const bool isUnit = IsTexCoordOutput(id) && id - GL_OUTPUT_TEXTURE_COORD0_EXT < ctx.limits.MaxTextureCoordUnits;
+  const bool isUnit = IsTexCoordOutput(id) && id - GL_OUTPUT_TEXTURE_COORD0_EXT < ctx.limits->MaxTextureCoordUnits;
   if (isUnit || IsOutputCode(id)) {
     result = {VS_OPERAND_OUTPUT, id};
     return GL_NO_ERROR;
@@ -177,7 +179,7 @@ void VsRecorder::ExtractComponent(GLuint result, GLuint source, uint32_t compone
 
 bool ProgFinishVertexShader(GlContext& ctx, VertexShaderRecord& record) {
   if (ctx.settings.vertexShaderFrontOptimize) ProgSimplifyVertexShader(ctx, record);
-  if (ctx.settings.vertexShaderPreOptimize) CallIfSet(ctx.vertexShader.procs.OptimizeVertexShader, ctx, record);
+  if (ctx.settings.vertexShaderPreOptimize) CallIfSet(ctx.vertexShader->procs.OptimizeVertexShader, ctx, record);
   return ProgCompileVertexShader(ctx, record);
 }
 

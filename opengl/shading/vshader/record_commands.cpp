@@ -4,6 +4,7 @@
 #include "opengl/shading/vshader/record.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/shading/vshader/values.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -13,7 +14,7 @@ template <typename Step>
 void Record(Step step) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (!ctx.vertexShader.vsRecording) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (!ctx.vertexShader->vsRecording) return IcdSetGlError(GL_INVALID_OPERATION);
   RunOnVertexShaderTable(ctx, [&] {
     VsRecorder recorder(ctx, BoundVertexShader(ctx));
     step(recorder);
@@ -25,12 +26,12 @@ void ProgBeginVertexShaderEXT() {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   RunOnVertexShaderTable(ctx, [&]() -> GLenum {
-    if (ctx.vertexShader.vsRecording) return GL_INVALID_OPERATION;
+    if (ctx.vertexShader->vsRecording) return GL_INVALID_OPERATION;
     OwnedVertexShader empty = ProgInitVertexShaderRecord(ctx);
     if (!empty) return GL_OUT_OF_MEMORY;
     empty->name = BoundVertexShader(ctx).name;
     ProgReplaceVertexShader(ctx, std::move(empty));
-    ctx.vertexShader.vsRecording = true;
+    ctx.vertexShader->vsRecording = true;
     return GL_NO_ERROR;
   });
 }
@@ -39,7 +40,7 @@ void ProgEndVertexShaderEXT() {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   RunOnVertexShaderTable(ctx, [&]() -> GLenum {
-    if (!std::exchange(ctx.vertexShader.vsRecording, false)) return GL_INVALID_OPERATION;
+    if (!std::exchange(ctx.vertexShader->vsRecording, false)) return GL_INVALID_OPERATION;
     VertexShaderRecord& record = BoundVertexShader(ctx);
     const bool compiled = ProgFinishVertexShader(ctx, record);
     ProgAnnounceVertexShader(ctx, record);
@@ -84,7 +85,7 @@ GLuint ProgGenSymbolsEXT(GLenum dataType, GLenum storage, GLenum range, GLuint c
   GLuint first = 0;
   RunOnVertexShaderTable(ctx, [&]() -> GLenum {
     if (!IsValid(type)) return GL_INVALID_ENUM;
-    if (type.IsLocal() && !ctx.vertexShader.vsRecording) return GL_NO_ERROR;
+    if (type.IsLocal() && !ctx.vertexShader->vsRecording) return GL_NO_ERROR;
     VsRecorder recorder(ctx, BoundVertexShader(ctx));
     first = recorder.Symbol(type, count);
     return recorder.Error();

@@ -6,6 +6,7 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -74,7 +75,7 @@ bool ProgInitSymbolList(VsSymbolList& list, const VsSymbolType& placeholder) {
 }
 
 GLuint ProgAddSymbol(GlContext& ctx, VsSymbolList& list, const VsSymbolType& type, uint32_t groupSize) {
-  GLuint& nextId = ctx.vertexShader.vsTable->nextSymbolId;
+  GLuint& nextId = ctx.vertexShader->vsTable->nextSymbolId;
   const uint32_t count = std::max(groupSize, 1u);
   if (count > kLargestGroup || !RangeFits(nextId, count, std::numeric_limits<GLuint>::max())) return 0;
 

@@ -4,28 +4,31 @@
 #include <optional>
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table_users.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 
 VertexShaderRecord& CurrentVertexShader(const GlContext& ctx) {
-  return *ctx.vertexShader.vsTable->shaders[ctx.vertexShader.vsCurrentShader];
+  return *ctx.vertexShader->vsTable->shaders[ctx.vertexShader->vsCurrentShader];
 }
 
 VertexShaderRecord& BoundVertexShader(const GlContext& ctx) {
-  return *ctx.vertexShader.vsTable->shaders[ctx.vertexShader.vsBoundShader];
+  return *ctx.vertexShader->vsTable->shaders[ctx.vertexShader->vsBoundShader];
 }
 
 void* CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
-  const uint32_t slot = ctx.vertexShader.vsContextSlot;
+  const uint32_t slot = ctx.vertexShader->vsContextSlot;
   return slot < record.compiledSlots.size() ? record.compiledSlots[slot] : nullptr;
 }
 
-VsSymbolList& GlobalSymbols(const GlContext& ctx) { return ctx.vertexShader.vsTable->globalSymbols; }
+VsSymbolList& GlobalSymbols(const GlContext& ctx) { return ctx.vertexShader->vsTable->globalSymbols; }
 
 namespace {
 
@@ -39,7 +42,7 @@ Owner OwnerOf(const VertexShaderRecord& record) {
 }
 
 std::optional<uint32_t> FindShader(const GlContext& ctx, GLuint name, Owner owner) {
-  const auto shaders = ctx.vertexShader.vsTable->Shaders();
+  const auto shaders = ctx.vertexShader->vsTable->Shaders();
   const auto found = std::ranges::find_if(
       shaders, [&](const VertexShaderRecord* record) { return record->name == name && OwnerOf(*record) == owner; });
   if (found == shaders.end()) return std::nullopt;
@@ -63,12 +66,12 @@ GLuint ReserveNames(VertexShaderTable& table, GLuint range) {
 
 void MarkShaderChanged(GlContext& ctx) {
   using enum VertexShaderPart;
-  if (ctx.enables.Has(Enable2::kVertexShading)) CoreMarkVertexShader(ctx, {kConstants, kBoundState, kBinding});
+  if (ctx.enables->Has(Enable2::kVertexShading)) CoreMarkVertexShader(ctx, {kConstants, kBoundState, kBinding});
 }
 
 // After one of the two bindings has changed.
 void FollowBindings(GlContext& ctx) {
-  VertexShaderState& state = ctx.vertexShader;
+  VertexShaderState& state = *ctx.vertexShader;
   const uint32_t previous = state.vsCurrentShader;
   ProgSelectCurrentShader(ctx);
   state.vsCurrentCounts = BoundVertexShader(ctx).counts;
@@ -76,14 +79,14 @@ void FollowBindings(GlContext& ctx) {
 }
 
 void RemoveShader(GlContext& ctx, uint32_t index) {
-  VertexShaderTable& table = *ctx.vertexShader.vsTable;
+  VertexShaderTable& table = *ctx.vertexShader->vsTable;
   const OwnedVertexShader removed(table.shaders[index], {&ctx});
   const auto tail = table.Shaders().subspan(index);
   std::shift_left(tail.begin(), tail.end(), 1);
   --table.shaderCount;
 
   ForEachTableUser(ctx, [index](GlContext& user) {
-    VertexShaderState& state = user.vertexShader;
+    VertexShaderState& state = *user.vertexShader;
     if (state.vsCurrentShader == index) MarkShaderChanged(user);
     for (uint32_t* shader : {&state.vsCurrentShader, &state.vsBoundShader, &state.vsProgramShader}) {
       if (*shader >= index) *shader = *shader == index ? kDefaultShader : *shader - 1;
@@ -95,7 +98,7 @@ void RemoveShader(GlContext& ctx, uint32_t index) {
 bool IsBeingRecorded(GlContext& ctx, uint32_t index) {
   bool recorded = false;
   ForEachTableUser(ctx, [&](const GlContext& user) {
-    recorded |= user.vertexShader.vsRecording && user.vertexShader.vsBoundShader == index;
+    recorded |= user.vertexShader->vsRecording && user.vertexShader->vsBoundShader == index;
   });
   return recorded;
 }
@@ -103,14 +106,14 @@ bool IsBeingRecorded(GlContext& ctx, uint32_t index) {
 GLuint ProgGenVertexShadersEXT(GLuint range) {
   GlContext& ctx = CurrentContext();
   const HardwareLock lock(ctx.SharesObjects);
-  return lock ? ReserveNames(*ctx.vertexShader.vsTable, range) : 0;
+  return lock ? ReserveNames(*ctx.vertexShader->vsTable, range) : 0;
 }
 
 void ProgBindVertexShaderEXT(GLuint name) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   RunOnVertexShaderTable(ctx, [&]() -> GLenum {
-    VertexShaderState& state = ctx.vertexShader;
+    VertexShaderState& state = *ctx.vertexShader;
     if (BoundVertexShader(ctx).name == name) return GL_NO_ERROR;
     if (state.vsRecording) return GL_INVALID_OPERATION;
 
@@ -137,17 +140,17 @@ void ProgDeleteVertexShaderEXT(GLuint name) {
 }  // namespace
 
 void VertexShaderDeleter::operator()(VertexShaderRecord* record) const {
-  ctx->vertexShader.procs.VsFreeCompiled(*ctx, *record, /*final=*/true);
+  ctx->vertexShader->procs.VsFreeCompiled(*ctx, *record, /*final=*/true);
   IcdDelete(record);
 }
 
 VertexShaderRecord* ProgFindVertexShader(const GlContext& ctx, GLuint name) {
   const std::optional<uint32_t> index = FindShader(ctx, name, Owner::kProgram);
-  return index ? ctx.vertexShader.vsTable->shaders[*index] : nullptr;
+  return index ? ctx.vertexShader->vsTable->shaders[*index] : nullptr;
 }
 
 bool ProgAllocCompiledSlots(GlContext& ctx, VertexShaderRecord& record) {
-  const VertexShaderState& state = ctx.vertexShader;
+  const VertexShaderState& state = *ctx.vertexShader;
   return record.compiledSlots.Reserve(state.vsTable->contextSlotCount) && state.procs.VsAllocCompiled(ctx, record);
 }
 
@@ -155,12 +158,12 @@ OwnedVertexShader ProgInitVertexShaderRecord(GlContext& ctx) {
   OwnedVertexShader record(IcdNew<VertexShaderRecord>(), {&ctx});
   if (!record || !ProgAllocCompiledSlots(ctx, *record)) return nullptr;
   if (!ProgInitSymbolList(record->symbols, {GL_SCALAR_EXT, GL_VARIANT_EXT})) return nullptr;
-  record->texCoordOutputFlag = LowBits(ctx.limits.MaxTextureCoordUnits);
+  record->texCoordOutputFlag = LowBits(ctx.limits->MaxTextureCoordUnits);
   return record;
 }
 
 VertexShaderRecord* ProgAddVertexShader(GlContext& ctx, GLuint name) {
-  VertexShaderTable& table = *ctx.vertexShader.vsTable;
+  VertexShaderTable& table = *ctx.vertexShader->vsTable;
   OwnedVertexShader record = ProgInitVertexShaderRecord(ctx);
   if (!record || !table.shaders.Reserve(AlignUp<size_t>(table.shaderCount + 1, kShaderGrowth))) return nullptr;
   record->name = name;
@@ -170,7 +173,7 @@ VertexShaderRecord* ProgAddVertexShader(GlContext& ctx, GLuint name) {
 bool ProgReplaceVertexShader(GlContext& ctx, OwnedVertexShader record) {
   const std::optional<uint32_t> index = FindShader(ctx, record->name, OwnerOf(*record));
   if (!index) return false;
-  VertexShaderRecord*& entry = ctx.vertexShader.vsTable->shaders[*index];
+  VertexShaderRecord*& entry = ctx.vertexShader->vsTable->shaders[*index];
   record.reset(std::exchange(entry, record.release()));
   ProgAnnounceVertexShader(ctx, *entry);
   return true;
@@ -178,15 +181,15 @@ bool ProgReplaceVertexShader(GlContext& ctx, OwnedVertexShader record) {
 
 void ProgAnnounceVertexShader(GlContext& ctx, VertexShaderRecord& record) {
   ForEachTableUser(ctx, [&](GlContext& user) {
-    user.vertexShader.vsCurrentCounts = BoundVertexShader(user).counts;
+    user.vertexShader->vsCurrentCounts = BoundVertexShader(user).counts;
     if (&user == &ctx) return MarkShaderChanged(ctx);
     CoreMarkVertexShader(user, VertexShaderPart::kAll);
-    CallIfSet(user.vertexShader.procs.VsMarkDirty, user, record);
+    CallIfSet(user.vertexShader->procs.VsMarkDirty, user, record);
   });
 }
 
 bool ProgCompileVertexShader(GlContext& ctx, VertexShaderRecord& record) {
-  const VertexShaderProcs& procs = ctx.vertexShader.procs;
+  const VertexShaderProcs& procs = ctx.vertexShader->procs;
   record.counts = {};
   for (VsSymbol& symbol : record.symbols.All()) symbol.usedByCompiled = false;
   if (!ProgAllocCompiledSlots(ctx, record) || !procs.CompileVertexShader(ctx, record)) return false;
@@ -195,14 +198,14 @@ bool ProgCompileVertexShader(GlContext& ctx, VertexShaderRecord& record) {
 }
 
 bool ProgRecompileVertexShader(GlContext& ctx, VertexShaderRecord& record) {
-  ctx.vertexShader.procs.VsFreeCompiled(ctx, record, /*final=*/false);
+  ctx.vertexShader->procs.VsFreeCompiled(ctx, record, /*final=*/false);
   const bool compiled = ProgCompileVertexShader(ctx, record);
-  ctx.vertexShader.vsCurrentCounts = BoundVertexShader(ctx).counts;
+  ctx.vertexShader->vsCurrentCounts = BoundVertexShader(ctx).counts;
   return compiled;
 }
 
 GLuint ProgCreateProgramShader(GlContext& ctx) {
-  const GLuint name = ReserveNames(*ctx.vertexShader.vsTable, 1);
+  const GLuint name = ReserveNames(*ctx.vertexShader->vsTable, 1);
   VertexShaderRecord* record = name != 0 ? ProgAddVertexShader(ctx, name) : nullptr;
   if (!record) return 0;
   record->ownedByProgram = true;
@@ -210,7 +213,7 @@ GLuint ProgCreateProgramShader(GlContext& ctx) {
 }
 
 void ProgBindProgramShader(GlContext& ctx, GLuint name) {
-  ctx.vertexShader.vsProgramShader = FindShader(ctx, name, Owner::kProgram).value_or(kDefaultShader);
+  ctx.vertexShader->vsProgramShader = FindShader(ctx, name, Owner::kProgram).value_or(kDefaultShader);
   FollowBindings(ctx);
 }
 
@@ -220,8 +223,8 @@ void ProgDeleteProgramShader(GlContext& ctx, GLuint name) {
 
 void ProgSelectCurrentShader(GlContext& ctx) {
   const HardwareLock lock(ctx.SharesObjects);  // another context's deletion moves the indices
-  VertexShaderState& state = ctx.vertexShader;
-  state.vsCurrentShader = ctx.enables.Has(Enable2::kVertexProgram) ? state.vsProgramShader : state.vsBoundShader;
+  VertexShaderState& state = *ctx.vertexShader;
+  state.vsCurrentShader = ctx.enables->Has(Enable2::kVertexProgram) ? state.vsProgramShader : state.vsBoundShader;
 }
 
 void InstallShaderObjectEntries(DispatchTable& table) {

@@ -6,6 +6,7 @@
 #include "opengl/frontend/services/contexts.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 
@@ -13,10 +14,10 @@ namespace zrv::gl {
 template <typename Visitor>
 void ForEachTableUser(GlContext& ctx, Visitor visit) {
   visit(ctx);
-  const VertexShaderTable* table = ctx.vertexShader.vsTable;
+  const VertexShaderTable* table = ctx.vertexShader->vsTable;
   if (table->refCount == 1) return;
   IcdNotifySharingContexts(ctx, [&](GlContext& other) {
-    if (other.vertexShader.vsTable == table) visit(other);
+    if (other.vertexShader->vsTable == table) visit(other);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/shading/vshader/variants.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,7 +30,7 @@ GLenum SetValue(GlContext& ctx, VsSymbol* symbol, GLenum storage, GLenum type, c
 
   VertexShaderRecord& current = CurrentVertexShader(ctx);
   if (const VsSymbol* used = current.symbols.Find(symbol->id); used && used->usedByCompiled) {
-    CallIfSet(ValueProcOf(ctx.vertexShader.procs, *used), ctx, current, *used);
+    CallIfSet(ValueProcOf(ctx.vertexShader->procs, *used), ctx, current, *used);
   }
   if (storage != GL_VARIANT_EXT) CoreMarkVertexShader(ctx, VertexShaderPart::kConstants);
   return GL_NO_ERROR;

@@ -13,6 +13,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/shading/vshader/variants.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -80,11 +81,11 @@ void ProgVariantArrayObjectZRV(GLuint id, GLenum type, GLsizei stride, GLuint bu
 void FillSlot(GlContext& ctx, uint32_t slot, GLuint id, ArraySource source) {
   // An array that has been enabled before it was given a place has nothing to read.
   if (!source.pointer) source.emitProc = CoreNoOpArrayProc;
-  ArrayRecord& record = ctx.arrays.ArrayRecords[kGenericArray + slot];
+  ArrayRecord& record = ctx.arrays->ArrayRecords[kGenericArray + slot];
   CoreReplaceArraySource(ctx, record, source, source);
   record.variantId = id;
-  SetBits(ctx.arrays.EnabledGenericArrays, 1u << slot, id != 0);
-  ctx.arrays.VertexFormatChanged = true;
+  SetBits(ctx.arrays->EnabledGenericArrays, 1u << slot, id != 0);
+  ctx.arrays->VertexFormatChanged = true;
   CoreMarkDirty(ctx, DirtyBitA::kArrays);
 }
 
@@ -94,8 +95,8 @@ void ProgEnableVariantClientStateEXT(GLuint id) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   WithVariant(ctx, id, [&](const VsSymbol& variant) -> GLenum {
-    if (variant.array.SlotIn(ctx.arrays)) return GL_NO_ERROR;
-    const uint32_t slot = std::countr_one(ctx.arrays.EnabledGenericArrays);
+    if (variant.array.SlotIn(*ctx.arrays)) return GL_NO_ERROR;
+    const uint32_t slot = std::countr_one(ctx.arrays->EnabledGenericArrays);
     if (slot == kGenericArraySlots) return GL_INVALID_OPERATION;
     FillSlot(ctx, slot, id, variant.array.source);
     // Only slots follow a buffer that moves, and this array has had none.
@@ -108,7 +109,7 @@ void ProgDisableVariantClientStateEXT(GLuint id) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   WithVariant(ctx, id, [&](const VsSymbol& variant) {
-    if (const auto slot = variant.array.SlotIn(ctx.arrays)) EmptySlot(ctx, *slot);
+    if (const auto slot = variant.array.SlotIn(*ctx.arrays)) EmptySlot(ctx, *slot);
     return GL_NO_ERROR;
   });
 }
@@ -116,7 +117,7 @@ void ProgDisableVariantClientStateEXT(GLuint id) {
 }  // namespace
 
 void ProgDisableAllVariantArrays(GlContext& ctx) {
-  while (const uint32_t enabled = ctx.arrays.EnabledGenericArrays) EmptySlot(ctx, std::countr_zero(enabled));
+  while (const uint32_t enabled = ctx.arrays->EnabledGenericArrays) EmptySlot(ctx, std::countr_zero(enabled));
 }
 
 void InstallVariantArrayEntries(DispatchTable& table) {

@@ -7,6 +7,12 @@
 #include "common/numeric.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"
@@ -73,27 +79,27 @@ PixelPosition FirstPixel(const GlContext& ctx, const BitmapRecord& record) {
   const auto pixel = [](float value) {
     return std::clamp(SaturatingCast<int32_t>(std::floor(value)), -kReach, +kReach);
   };
-  const Vec3& position = ctx.raster.RasterVertex.win;
+  const Vec3& position = ctx.raster->RasterVertex.win;
   return {pixel(position[kX] - record.xorig), pixel(position[kY] - static_cast<float>(Upwards(ctx)) * record.yorig)};
 }
 
 // What the two forms share: `draw` is called in GL_RENDER mode only.
 template <typename Draw>
 void AtRasterPosition(GlContext& ctx, const BitmapRecord& record, Draw draw) {
-  if (!ctx.raster.RasterPositionValid) return;
-  SwVertex& position = ctx.raster.RasterVertex;
-  if (ctx.feedback.RenderMode == GL_FEEDBACK) CoreFeedbackBitmap(ctx, position);
-  if (ctx.feedback.RenderMode == GL_RENDER && record.width > 0 && record.height > 0) draw();
+  if (!ctx.raster->RasterPositionValid) return;
+  SwVertex& position = ctx.raster->RasterVertex;
+  if (ctx.feedback->RenderMode == GL_FEEDBACK) CoreFeedbackBitmap(ctx, position);
+  if (ctx.feedback->RenderMode == GL_RENDER && record.width > 0 && record.height > 0) draw();
   position.win[kX] += record.xmove;
   position.win[kY] += static_cast<float>(Upwards(ctx)) * record.ymove;
 }
 
 SwFragment RasterFragment(GlContext& ctx) {
-  const SwVertex& position = ctx.raster.RasterVertex;
-  SwFragment fragment{.z = SwScaleDepth(ctx.buffers.depth, position.win[kZ]),
+  const SwVertex& position = ctx.raster->RasterVertex;
+  SwFragment fragment{.z = SwScaleDepth(ctx.buffers->depth, position.win[kZ]),
                       .color = ToVec4(PrimaryColorOf(ctx, position))};
   TextureAtVertex(ctx, fragment.color, position);
-  if (ctx.pipeline.Has(RASTER_FOG)) CoreFogFragmentColor(ctx, fragment.color, CoreFogDistance(ctx, position));
+  if (ctx.pipeline->Has(RASTER_FOG)) CoreFogFragmentColor(ctx, fragment.color, CoreFogDistance(ctx, position));
   return fragment;
 }
 
@@ -117,16 +123,16 @@ void DrawFragments(GlContext& ctx, const BitmapRecord& record, const BitReader& 
   CallIfSet(ctx.layer.DrawScreenQuad, ctx, area.left - kWindowOrigin,
             ctx.drawable->yInverted ? ctx.drawable->height + kWindowOrigin - area.bottom : area.top - kWindowOrigin,
             area.Width(), area.Height());
-  ctx.procs.FlushForCpuAccess(ctx);
+  ctx.procs->FlushForCpuAccess(ctx);
 
-  ctx.procs.BeginDrawBufferAccessProc(ctx);
+  ctx.procs->BeginDrawBufferAccessProc(ctx);
   for (fragment.y = area.top; fragment.y < area.bottom; ++fragment.y) {
     const int32_t row = (fragment.y - first.y) * Upwards(ctx);
     for (fragment.x = area.left; fragment.x < area.right; ++fragment.x) {
       if (reader.IsSet(fragment.x - first.x, row)) DeliverFragment(ctx, fragment);
     }
   }
-  ctx.procs.EndDrawBufferAccessProc(ctx);
+  ctx.procs->EndDrawBufferAccessProc(ctx);
 }
 
 // The engine takes window coordinates that grow downwards, and a block's top row first.
@@ -143,7 +149,7 @@ void DrawBlocks(GlContext& ctx, const BitmapRecord& record, const BitReader& rea
       for (int32_t i = 0; i < rows; ++i) words[rows - 1 - i] = reader.Read(column, row + i, columns);
       ctx.layer.DrawImageRect(ctx, left + static_cast<float>(column), left + static_cast<float>(column + columns),
                               bottom - static_cast<float>(row + rows), bottom - static_cast<float>(row),
-                              ctx.raster.RasterVertex.win[kZ], rows, words.data());
+                              ctx.raster->RasterVertex.win[kZ], rows, words.data());
     }
   }
 }
@@ -158,12 +164,12 @@ void DrawTiled(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits, 
 
 void SwRasterizeBitmap(GlContext& ctx, GLsizei width, GLsizei height, float xorig, float yorig, float xmove,
                        float ymove, const GLubyte* bitmap) {
-  ctx.procs.FlushForCpuAccess(ctx);
+  ctx.procs->FlushForCpuAccess(ctx);
   OwnedArray<GLubyte> copy;
-  if (bitmap && width > 0 && height > 0 && !Unpack(BitReader(bitmap, width, ctx.pixel.unpack), width, height, copy)) {
+  if (bitmap && width > 0 && height > 0 && !Unpack(BitReader(bitmap, width, ctx.pixel->unpack), width, height, copy)) {
     return IcdSetGlError(GL_OUT_OF_MEMORY);
   }
-  ctx.procs.ActiveDrawBitmap(ctx, {width, height, xorig, yorig, xmove, ymove}, copy.data());
+  ctx.procs->ActiveDrawBitmap(ctx, {width, height, xorig, yorig, xmove, ymove}, copy.data());
 }
 
 void SwDrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits) {
@@ -174,7 +180,7 @@ void SwDrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bit
 
 void SwRasterizeBitmapTiled(GlContext& ctx, GLsizei width, GLsizei height, float xorig, float yorig, float xmove,
                             float ymove, const GLubyte* bitmap) {
-  DrawTiled(ctx, {width, height, xorig, yorig, xmove, ymove}, bitmap, ctx.pixel.unpack);
+  DrawTiled(ctx, {width, height, xorig, yorig, xmove, ymove}, bitmap, ctx.pixel->unpack);
 }
 
 // The record's bits were unpacked when the list was compiled; today's unpack settings have no bearing on them.

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/float4.h"
 
 namespace zrv::gl {
@@ -62,7 +65,7 @@ bool DependsOnDestination(GLenum factor) { return factor >= GL_DST_ALPHA && fact
 
 template <typename Blend>
 void BlendEach(const GlContext& ctx, const Color* sources, std::span<Color> destinations, Blend blend) {
-  const Float4 maximum = ToFloat4(ctx.scaling.bufferScale);
+  const Float4 maximum = ToFloat4(ctx.scaling->bufferScale);
   for (Color& destination : destinations) {
     destination = ToVec4(ClampTo(blend(ToFloat4(*sources++), ToFloat4(destination)), maximum));
   }
@@ -77,10 +80,10 @@ Float4 Weigh(SwBlendProcs::Factor rgb, SwBlendProcs::Factor alpha, const BlendOp
 // Any factors. The signs make the sum and the two differences.
 template <int kSourceSign, int kDestinationSign>
 void SwBlendColors(const GlContext& ctx, const Color* sources, std::span<Color> destinations) {
-  const SwBlendProcs& procs = ctx.pipeline.blend;
-  const Float4 toUnit = ToFloat4(ctx.scaling.inverseBufferScale);
+  const SwBlendProcs& procs = ctx.pipeline->blend;
+  const Float4 toUnit = ToFloat4(ctx.scaling->inverseBufferScale);
   BlendEach(ctx, sources, destinations, [&](Float4 source, Float4 destination) {
-    const BlendOperands operands{ToVec4(source * toUnit), ToVec4(destination * toUnit), ctx.colorBuffer.blendColor};
+    const BlendOperands operands{ToVec4(source * toUnit), ToVec4(destination * toUnit), ctx.colorBuffer->blendColor};
     return float{kSourceSign} * Weigh(procs.BlendSrcRgbFactor, procs.BlendSrcAlphaFactor, operands, source) +
            float{kDestinationSign} * Weigh(procs.BlendDstRgbFactor, procs.BlendDstAlphaFactor, operands, destination);
   });
@@ -102,7 +105,7 @@ void SwBlendMax(const GlContext& ctx, const Color* sources, std::span<Color> des
 template <GLenum kSource, GLenum kDestination>
 void SwBlendSpan(const GlContext& ctx, const Color* sources, std::span<Color> destinations) {
   BlendEach(ctx, sources, destinations,
-            [toUnit = ToFloat4(ctx.scaling.inverseBufferScale)](Float4 source, Float4 destination) {
+            [toUnit = ToFloat4(ctx.scaling->inverseBufferScale)](Float4 source, Float4 destination) {
               return Weights<kSource>(source * toUnit, destination * toUnit, Float4{}) * source +
                      Weights<kDestination>(source * toUnit, destination * toUnit, Float4{}) * destination;
             });
@@ -138,14 +141,14 @@ BlendColorsProc ChooseEquation(const ColorBufferState& state) {
 }  // namespace
 
 void SwPickBlendProcs(GlContext& ctx) {
-  const BlendFactors& factors = ctx.colorBuffer.blendFactors;
-  SwBlendProcs& procs = ctx.pipeline.blend;
+  const BlendFactors& factors = ctx.colorBuffer->blendFactors;
+  SwBlendProcs& procs = ctx.pipeline->blend;
   ChooseFactor(procs.BlendSrcRgbFactor, factors.sourceRgb);
   ChooseFactor(procs.BlendSrcAlphaFactor, factors.sourceAlpha);
   ChooseFactor(procs.BlendDstRgbFactor, factors.destinationRgb);
   ChooseFactor(procs.BlendDstAlphaFactor, factors.destinationAlpha);
-  procs.BlendColors = ChooseEquation(ctx.colorBuffer);
-  procs.readsDestination = ctx.colorBuffer.blendEquation != GL_FUNC_ADD || factors.destinationRgb != GL_ZERO ||
+  procs.BlendColors = ChooseEquation(*ctx.colorBuffer);
+  procs.readsDestination = ctx.colorBuffer->blendEquation != GL_FUNC_ADD || factors.destinationRgb != GL_ZERO ||
                            factors.destinationAlpha != GL_ZERO || DependsOnDestination(factors.sourceRgb) ||
                            DependsOnDestination(factors.sourceAlpha);
 }

@@ -7,6 +7,11 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/swrast/validation.h"
 
 namespace zrv::gl {
@@ -16,7 +21,7 @@ void CallForBuffers(GlContext& ctx, uint32_t mask, BufferProc DrawableBuffer::*p
   const auto call = [&](uint32_t bit, const SwBufferRecord& record) {
     if ((mask & bit) && record.buffer) CallIfSet(record.buffer->*procedure, *record.buffer, *ctx.drawable);
   };
-  const SwBufferSet& set = ctx.buffers;
+  const SwBufferSet& set = *ctx.buffers;
   call(SW_ACCESS_FRONT_LEFT, set.frontLeft);
   call(SW_ACCESS_BACK_LEFT, set.backLeft);
   call(SW_ACCESS_FRONT_RIGHT, set.frontRight);
@@ -59,15 +64,15 @@ void SwEndBufferAccess(GlContext& ctx, uint32_t mask) {
   KifReleaseHardwareLock();
 }
 
-void SwBeginRenderAccess(GlContext& ctx) { SwBeginBufferAccess(ctx, ctx.surfaces.DrawAccessMask); }
-void SwEndRenderAccess(GlContext& ctx) { SwEndBufferAccess(ctx, ctx.surfaces.DrawAccessMask); }
+void SwBeginRenderAccess(GlContext& ctx) { SwBeginBufferAccess(ctx, ctx.surfaces->DrawAccessMask); }
+void SwEndRenderAccess(GlContext& ctx) { SwEndBufferAccess(ctx, ctx.surfaces->DrawAccessMask); }
 
 void SwResolveDrawBuffers(GlContext& ctx) {
   CoreSelectDrawBuffers(ctx);
-  ctx.procs.BeginBufferAccessProc = SwBeginBufferAccess;
-  ctx.procs.EndBufferAccessProc = SwEndBufferAccess;
-  ctx.procs.BeginDrawBufferAccessProc = SwBeginRenderAccess;
-  ctx.procs.EndDrawBufferAccessProc = SwEndRenderAccess;
+  ctx.procs->BeginBufferAccessProc = SwBeginBufferAccess;
+  ctx.procs->EndBufferAccessProc = SwEndBufferAccess;
+  ctx.procs->BeginDrawBufferAccessProc = SwBeginRenderAccess;
+  ctx.procs->EndDrawBufferAccessProc = SwEndRenderAccess;
 }
 
 bool SwPixelInClipRects(const GlContext& ctx, int32_t x, int32_t y) {
@@ -81,17 +86,17 @@ Rect SwBufferArea(const SwBufferRecord& record) {
 }
 
 Rect SwScissorRect(const GlContext& ctx) {
-  const Bounds<int32_t>& box = ctx.mapping.WindowScissorBounds;
+  const Bounds<int32_t>& box = ctx.mapping->WindowScissorBounds;
   return {box.left, box.top, box.right, box.bottom};
 }
 
 Rect SwDrawBounds(const GlContext& ctx) {
   Rect bounds = SwScissorRect(ctx);
   const auto keepTo = [&](const SwBufferRecord& record) { bounds = bounds.Intersection(SwBufferArea(record)); };
-  if (ctx.surfaces.DrawSurfaces[0]) keepTo(*ctx.surfaces.DrawSurfaces[0]);
-  if (ctx.surfaces.DrawFrontAndBack) keepTo(ctx.buffers.frontLeft);
-  if (ctx.pipeline.Has(RASTER_DEPTH_TEST)) keepTo(ctx.buffers.depth);
-  if (ctx.pipeline.Has(RASTER_STENCIL_TEST)) keepTo(ctx.buffers.stencil);
+  if (ctx.surfaces->DrawSurfaces[0]) keepTo(*ctx.surfaces->DrawSurfaces[0]);
+  if (ctx.surfaces->DrawFrontAndBack) keepTo(ctx.buffers->frontLeft);
+  if (ctx.pipeline->Has(RASTER_DEPTH_TEST)) keepTo(ctx.buffers->depth);
+  if (ctx.pipeline->Has(RASTER_STENCIL_TEST)) keepTo(ctx.buffers->stencil);
   return bounds;
 }
 

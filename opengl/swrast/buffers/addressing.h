@@ -5,6 +5,8 @@
 #include "common/scope_guard.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/span.h"
 #include "opengl/swrast/buffers/access.h"
 
 namespace zrv::gl {
@@ -61,9 +63,9 @@ void ForEachPixel(const SwBufferRecord& record, PixelAddressProc LayerProcSlots:
 template <typename Visitor>
 void ClearOwnedRects(const SwBufferRecord& record, uint32_t accessMask, Visitor clear) {
   GlContext& ctx = *record.context;
-  ctx.procs.FlushForCpuAccess(ctx);
-  ctx.procs.BeginBufferAccessProc(ctx, accessMask);
-  const ScopeGuard endAccess([&] { ctx.procs.EndBufferAccessProc(ctx, accessMask); });
+  ctx.procs->FlushForCpuAccess(ctx);
+  ctx.procs->BeginBufferAccessProc(ctx, accessMask);
+  const ScopeGuard endAccess([&] { ctx.procs->EndBufferAccessProc(ctx, accessMask); });
 
   const Rect bounds = SwScissorRect(ctx).Intersection(SwBufferArea(record));
   if (bounds.Empty()) return;

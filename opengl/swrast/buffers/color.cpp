@@ -7,6 +7,9 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffer_access.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/pixel_codecs.h"
 
@@ -25,7 +28,7 @@ float RoundingOffset(bool dither, int32_t x, int32_t y) {
 }
 
 bool TestsOwnership(const SwColorBufferRecord& record) {
-  return record.context->pipeline.Has(RASTER_CLIP_TO_VISIBLE) && !record.buffer->isPrivate;
+  return record.context->pipeline->Has(RASTER_CLIP_TO_VISIBLE) && !record.buffer->isPrivate;
 }
 
 bool NotifiesLayer(const SwColorBufferRecord& record) {
@@ -39,8 +42,8 @@ class GeneralStore {
   GeneralStore(const SwColorBufferRecord& record, const Codec& codec)
       : ctx_(*record.context),
         codec_(codec),
-        logicOp_(ctx_.pipeline.Has(RASTER_LOGIC_OP) ? ctx_.colorBuffer.logicOp : GL_COPY),
-        dither_(ctx_.pipeline.Has(RASTER_DITHER)),
+        logicOp_(ctx_.pipeline->Has(RASTER_LOGIC_OP) ? ctx_.colorBuffer->logicOp : GL_COPY),
+        dither_(ctx_.pipeline->Has(RASTER_DITHER)),
         testsOwnership_(TestsOwnership(record)),
         notifies_(NotifiesLayer(record)) {}
 
@@ -81,9 +84,9 @@ void WritePixel(SwColorBufferRecord& record, const SwFragment& fragment) {
   const Codec codec(record);
 
   Color color = fragment.color;
-  if (ctx.pipeline.Has(RASTER_BLEND)) {
-    color = ctx.pipeline.blend.readsDestination ? ToVec4(codec.Read(pixel)) : Color{};
-    ctx.pipeline.blend.BlendColors(ctx, &fragment.color, {&color, 1});
+  if (ctx.pipeline->Has(RASTER_BLEND)) {
+    color = ctx.pipeline->blend.readsDestination ? ToVec4(codec.Read(pixel)) : Color{};
+    ctx.pipeline->blend.BlendColors(ctx, &fragment.color, {&color, 1});
   }
   GeneralStore(record, codec)(pixel, {fragment.x, fragment.y}, ToFloat4(color));
 }
@@ -92,7 +95,7 @@ void WritePixel(SwColorBufferRecord& record, const SwFragment& fragment) {
 template <typename Codec, typename Store>
 [[gnu::flatten]] void WriteSpan(SwColorBufferRecord& record, const SwSpan& span) {
   const GlContext& ctx = *record.context;
-  const SwBlendProcs* blend = ctx.pipeline.Has(RASTER_BLEND) ? &ctx.pipeline.blend : nullptr;
+  const SwBlendProcs* blend = ctx.pipeline->Has(RASTER_BLEND) ? &ctx.pipeline->blend : nullptr;
   const Codec codec(record);
   const Store store(record, codec);
 
@@ -129,11 +132,11 @@ void ReadPixel(const SwColorBufferRecord& record, int32_t x, int32_t y, Color& c
 void SwReturnAccumulationRow(SwColorBufferRecord& record, int32_t x, int32_t y, const int16_t* source, float value,
                              int32_t count) {
   GlContext& ctx = *record.context;
-  uint32_t& flags = ctx.pipeline.RasterFlags[0];
+  uint32_t& flags = ctx.pipeline->RasterFlags[0];
   const ScopeGuard restoreBlending([&flags, saved = flags] { flags = saved; });
   flags &= ~RASTER_BLEND;
 
-  const Float4 factors = ToFloat4(ctx.buffers.accum.returnScale) * value;
+  const Float4 factors = ToFloat4(ctx.buffers->accum.returnScale) * value;
   for (int32_t i = 0; i < count; ++i, source += kChannels.size()) {
     const Int4 stored{source[kRed], source[kGreen], source[kBlue], source[kAlpha]};
     const Float4 color = ClampTo(__builtin_convertvector(stored, Float4) * factors, ToFloat4(record.channelMaxFloat));
@@ -142,7 +145,7 @@ void SwReturnAccumulationRow(SwColorBufferRecord& record, int32_t x, int32_t y, 
 }
 
 uint32_t AccessBitOf(const SwColorBufferRecord& record) {
-  const SwBufferSet& set = record.context->buffers;
+  const SwBufferSet& set = *record.context->buffers;
   if (&record == &set.frontLeft) return SW_ACCESS_FRONT_LEFT;
   if (&record == &set.frontRight) return SW_ACCESS_FRONT_RIGHT;
   if (&record == &set.backLeft) return SW_ACCESS_BACK_LEFT;
@@ -152,7 +155,7 @@ uint32_t AccessBitOf(const SwColorBufferRecord& record) {
 
 Float4 ClearColorOf(const SwColorBufferRecord& record) {
   const GlContext& ctx = *record.context;
-  const ColorBufferState& state = ctx.colorBuffer;
+  const ColorBufferState& state = *ctx.colorBuffer;
   if (ctx.IndexAsColor >= 1) return Float4{state.clearIndex * record.channelMaxFloat[kRed]};
   if (ctx.format.colorIndex) {
     return Float4{static_cast<float>(SaturatingCast<int32_t>(state.clearIndex) & record.channelMax[kRed])};
@@ -165,7 +168,7 @@ bool EngineCanFill(const SwColorBufferRecord& record) {
   const GlContext& ctx = *record.context;
   return ctx.layer.FillBufferRect && record.buffer->Fill &&
          std::cmp_less_equal(record.buffer->bytesPerPixel, sizeof(uint32_t)) &&
-         (ctx.surfaces.DrawSurfaceMask & ~ctx.drawable->validBuffers) == 0;
+         (ctx.surfaces->DrawSurfaceMask & ~ctx.drawable->validBuffers) == 0;
 }
 
 void SwClearBySurfaceFill(SwColorBufferRecord& record) {
@@ -186,7 +189,7 @@ template <typename Codec>
 [[gnu::flatten]] void ClearRect(const SwColorBufferRecord& record, const Rect& rect) {
   const Codec codec(record);
   const Float4 color = ClearColorOf(record);
-  const bool dither = record.context->pipeline.Has(RASTER_DITHER);
+  const bool dither = record.context->pipeline->Has(RASTER_DITHER);
   if (record.keepMask == 0 && !dither) {
     ForEachPixel(record, kPixelAddress, rect,
                  [&](std::byte* pixel, int32_t, int32_t) { codec.Store(pixel, color, kRoundToNearest); });
@@ -229,7 +232,7 @@ void SwClearColorBuffer(SwColorBufferRecord& record) {
   if (!record.buffer) return;
   GlContext& ctx = *record.context;
   SwValidateColorBuffer(ctx, record);
-  if (&record == &ctx.buffers.frontLeft) IcdSyncFrontBuffer(*ctx.drawable);
+  if (&record == &ctx.buffers->frontLeft) IcdSyncFrontBuffer(*ctx.drawable);
   if (EngineCanFill(record)) return SwClearBySurfaceFill(record);
 
   ClearOwnedRects(record, AccessBitOf(record), [&](const Rect& rect) {
@@ -253,17 +256,17 @@ void DeriveWriteMasks(const GlContext& ctx, SwColorBufferRecord& record) {
   uint32_t enabled = 0;
   for (const Channel c : kChannels) {
     channels |= record.channelMask[c];
-    if (ctx.colorBuffer.colorMask[c]) enabled |= record.channelMask[c];
+    if (ctx.colorBuffer->colorMask[c]) enabled |= record.channelMask[c];
   }
-  record.writeMask = ctx.format.colorIndex ? ctx.colorBuffer.indexMask & channels : enabled;
+  record.writeMask = ctx.format.colorIndex ? ctx.colorBuffer->indexMask & channels : enabled;
   record.keepMask = channels & ~record.writeMask;
 }
 
 template <typename Codec>
 auto ChooseSpanWriter(const GlContext& ctx, const SwColorBufferRecord& record) {
-  const bool plain = record.keepMask == 0 && !ctx.pipeline.Has(RASTER_LOGIC_OP | RASTER_CLIP_TO_VISIBLE) &&
+  const bool plain = record.keepMask == 0 && !ctx.pipeline->Has(RASTER_LOGIC_OP | RASTER_CLIP_TO_VISIBLE) &&
                      !ctx.layer.PixelWrittenHook;
-  if (plain && !ctx.pipeline.Has(RASTER_DITHER)) return WriteSpan<Codec, PlainStore<Codec, false>>;
+  if (plain && !ctx.pipeline->Has(RASTER_DITHER)) return WriteSpan<Codec, PlainStore<Codec, false>>;
   if constexpr (std::is_same_v<Codec, PackedCodec<2>>) {
     if (plain) return WriteSpan<Codec, PlainStore<Codec, true>>;
   }
@@ -303,7 +306,7 @@ bool SwWritesPlainBytes(const SwColorBufferRecord& record) {
 }
 
 void SwSyncFrontIfDrawn(GlContext& ctx) {
-  if (ctx.surfaces.DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
+  if (ctx.surfaces->DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
 }
 
 }  // namespace zrv::gl

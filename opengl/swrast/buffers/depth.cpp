@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/depth_test.h"
 #include "opengl/swrast/validation.h"
@@ -25,8 +28,8 @@ bool TestPixel(SwDepthBufferRecord& record, int32_t x, int32_t y, uint32_t z) {
 // Depths are clamped, for polygon offset and rounding can both take them out of range.
 template <int32_t kIndex>
 [[gnu::flatten]] bool TestSpan(GlContext& ctx) {
-  const SwDepthBufferRecord& record = ctx.buffers.depth;
-  SwSpan& span = ctx.pipeline.span;
+  const SwDepthBufferRecord& record = ctx.buffers->depth;
+  SwSpan& span = ctx.pipeline->span;
   return WithSpanAddresses(record, kDepthAddress, span, [&](auto addressOf) {
     return span.mask.KeepIf([addressOf, field = DepthField(record), maximum = int64_t{record.maximum}, start = span.z,
                              step = span.dzDx](int32_t i) {
@@ -61,7 +64,7 @@ template <typename Word>
 void ClearDepth(SwDepthBufferRecord& record) {
   if (!record.buffer) return;
   const DepthField field(record);
-  const uint32_t value = field.Place(SwScaleDepth(record, record.context->depth.clearValue));
+  const uint32_t value = field.Place(SwScaleDepth(record, record.context->depth->clearValue));
   ClearOwnedRects(record, SW_ACCESS_DEPTH, [&](const Rect& rect) {
     ForEachPixel(record, kDepthAddress, rect, [value, kept = ~field.mask](std::byte* pixel, int32_t, int32_t) {
       StoreUnaligned(pixel, static_cast<Word>((LoadUnaligned<Word>(pixel) & kept) | value));
@@ -93,22 +96,22 @@ void IcdInitDepthBuffer(SwDepthBufferRecord& record, GlContext& ctx) {
   record.SelectDepthTestProc = SelectDepthTest;
 }
 
-void SwSetSpanDepthFunc(GlContext& ctx, SwDepthBufferRecord& record) { record.depthFunction = ctx.depth.function; }
+void SwSetSpanDepthFunc(GlContext& ctx, SwDepthBufferRecord& record) { record.depthFunction = ctx.depth->function; }
 
 int32_t SwDepthTestIndex(const GlContext& ctx) {
-  const SwDepthBufferRecord& record = ctx.buffers.depth;
-  return static_cast<int32_t>(record.depthFunction - GL_NEVER) + (ctx.depth.writeMask ? 0 : kDepthWithoutWrite) +
+  const SwDepthBufferRecord& record = ctx.buffers->depth;
+  return static_cast<int32_t>(record.depthFunction - GL_NEVER) + (ctx.depth->writeMask ? 0 : kDepthWithoutWrite) +
          (record.bits > kNarrowBits ? kDepthWideWords : 0);
 }
 
 int32_t SwPickDepthTestProc(GlContext& ctx) {
-  if (!ctx.pipeline.Has(RASTER_DEPTH_TEST)) return 0;
-  SwDepthBufferRecord& record = ctx.buffers.depth;
+  if (!ctx.pipeline->Has(RASTER_DEPTH_TEST)) return 0;
+  SwDepthBufferRecord& record = ctx.buffers->depth;
   SwSetSpanDepthFunc(ctx, record);
 
   const int32_t index = SwDepthTestIndex(ctx);
   record.SelectDepthTestProc(record, index);
-  ctx.pipeline.DepthTestProc = SW_DEPTH_SPAN_COMPARE[index];
+  ctx.pipeline->DepthTestProc = SW_DEPTH_SPAN_COMPARE[index];
   return index;
 }
 

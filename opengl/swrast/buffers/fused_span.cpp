@@ -4,6 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"
@@ -22,9 +25,9 @@ constexpr float kRoundToNearest = 0.5f;
 // stores could otherwise reach anything.
 template <int32_t kIndex>
 void DepthColorSpan(GlContext& ctx, const SwRowAddresses& rows) {
-  const SwSpan& span = ctx.pipeline.span;
-  const SwDepthBufferRecord& depth = ctx.buffers.depth;
-  const Codec codec(*ctx.surfaces.DrawSurfaces[0]);
+  const SwSpan& span = ctx.pipeline->span;
+  const SwDepthBufferRecord& depth = ctx.buffers->depth;
+  const Codec codec(*ctx.surfaces->DrawSurfaces[0]);
   const DepthField field(depth);
   const int64_t maximum = depth.maximum;
   const int32_t length = span.length;
@@ -58,11 +61,11 @@ constexpr auto SW_DEPTH_COLOR_SPANS = []<int32_t... kIndex>(std::integer_sequenc
 
 // The list would be the depth test, the colour's interpolation, and the write to one buffer.
 bool PolygonsNeedOnlyDepthAndColor(const GlContext& ctx) {
-  const SwPipelineState& pipeline = ctx.pipeline;
+  const SwPipelineState& pipeline = *ctx.pipeline;
   constexpr uint32_t kOtherWork = RASTER_STIPPLE | RASTER_STENCIL_TEST | RASTER_ALPHA_TEST | RASTER_SECONDARY_COLOR |
                                   RASTER_FOG | RASTER_BLEND | RASTER_LOGIC_OP | RASTER_DITHER | RASTER_CLIP_TO_VISIBLE;
   return pipeline.Has(RASTER_DEPTH_TEST) && !pipeline.Has(kOtherWork) && pipeline.texturedUnits == 0 &&
-         !ctx.format.colorIndex && !ctx.surfaces.DrawFrontAndBack && ctx.surfaces.DrawSurfaces[0] &&
+         !ctx.format.colorIndex && !ctx.surfaces->DrawFrontAndBack && ctx.surfaces->DrawSurfaces[0] &&
          !ctx.layer.PixelWrittenHook && !SwRunsFragmentProgram(ctx);
 }
 
@@ -81,10 +84,10 @@ SwFusedSpanProc SwPickFusedSpan(const GlContext& ctx) {
 }
 
 bool SwLocateRows(GlContext& ctx, const Rect& bounds, SwRowAddresses& rows) {
-  const SwColorBufferRecord* color = ctx.surfaces.DrawSurfaces[0];
+  const SwColorBufferRecord* color = ctx.surfaces->DrawSurfaces[0];
   if (bounds.Empty() || !color || !SwWritesPlainBytes(*color)) return false;
   const PixelPosition origin{bounds.left, bounds.top};
-  return LocateBuffer(ctx, ctx.buffers.depth, &LayerProcSlots::GetDepthAddress, origin, rows.depth) &&
+  return LocateBuffer(ctx, ctx.buffers->depth, &LayerProcSlots::GetDepthAddress, origin, rows.depth) &&
          LocateBuffer(ctx, *color, &LayerProcSlots::GetPixelAddress, origin, rows.color);
 }
 

@@ -14,6 +14,7 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/state/fragment_state.h"
 #include "opengl/swrast/float4.h"
 
 namespace zrv::gl {
@@ -126,7 +127,7 @@ struct HalfChannel {
 template <typename ChannelType>
 class WideCodec {
  public:
-  explicit WideCodec(const SwColorBufferRecord& record) : colorMask_(record.context->colorBuffer.colorMask) {}
+  explicit WideCodec(const SwColorBufferRecord& record) : colorMask_(record.context->colorBuffer->colorMask) {}
 
   Float4 Read(const std::byte* pixel) const {
     const auto stored = LoadUnaligned<Pixel>(pixel);

@@ -1,5 +1,8 @@
 #include "opengl/swrast/buffers/stencil.h"
 
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/compare.h"
 
@@ -42,7 +45,7 @@ uint32_t ReadStencil(const SwStencilBufferRecord& record, int32_t x, int32_t y) 
 void WriteStencilMasked(SwStencilBufferRecord& record, int32_t x, int32_t y, uint32_t value) {
   if (std::byte* pixel = FindPixel(record, kStencilAddress, x, y)) {
     uint8_t& stored = ValueIn(record, pixel);
-    stored = ThroughWriteMask(record.context->stencil, stored, value);
+    stored = ThroughWriteMask(*record.context->stencil, stored, value);
   }
 }
 
@@ -50,7 +53,7 @@ void ClearStencil(SwStencilBufferRecord& record) {
   if (!record.buffer) return;
   ClearOwnedRects(record, SW_ACCESS_STENCIL, [&](const Rect& rect) {
     ForEachPixel(record, kStencilAddress, rect,
-                 [&record, state = record.context->stencil](std::byte* pixel, int32_t, int32_t) {
+                 [&record, state = *record.context->stencil](std::byte* pixel, int32_t, int32_t) {
                    uint8_t& stored = ValueIn(record, pixel);
                    stored = ThroughWriteMask(state, stored, state.clearValue);
                  });
@@ -60,8 +63,8 @@ void ClearStencil(SwStencilBufferRecord& record) {
 // Calls `visit(index, stored value)` for the fragments of a mask.
 template <typename Visitor>
 void ForEachValue(GlContext& ctx, const FragmentMask& mask, Visitor visit) {
-  const SwStencilBufferRecord& record = ctx.buffers.stencil;
-  WithSpanAddresses(record, kStencilAddress, ctx.pipeline.span,
+  const SwStencilBufferRecord& record = ctx.buffers->stencil;
+  WithSpanAddresses(record, kStencilAddress, ctx.pipeline->span,
                     [&](auto addressOf) { mask.ForEach([&](int32_t i) { visit(i, ValueIn(record, addressOf(i))); }); });
 }
 
@@ -77,8 +80,8 @@ void SwInitStencilBuffer(SwStencilBufferRecord& record, GlContext& ctx) {
 
 // The two faces share the reference and the masks.
 void SwBuildStencilTables(GlContext& ctx) {
-  SwStencilBufferRecord& record = ctx.buffers.stencil;
-  const StencilState& state = ctx.stencil;
+  SwStencilBufferRecord& record = ctx.buffers->stencil;
+  const StencilState& state = *ctx.stencil;
   const uint32_t largest = LowBits(ctx.format.stencilBits) & UINT8_MAX;
   const uint32_t valueMask = state.valueMask & largest;
 
@@ -97,7 +100,7 @@ void SwBuildStencilTables(GlContext& ctx) {
   }
 }
 
-SwStencilFace::SwStencilFace(GlContext& ctx, Face face) : record_(ctx.buffers.stencil) { record_.drawnFace = face; }
+SwStencilFace::SwStencilFace(GlContext& ctx, Face face) : record_(ctx.buffers->stencil) { record_.drawnFace = face; }
 SwStencilFace::~SwStencilFace() { record_.drawnFace = kFrontFace; }
 
 bool SwTestStencil(const SwStencilBufferRecord& record, int32_t x, int32_t y) {
@@ -112,9 +115,9 @@ void SwApplyStencilOp(SwStencilBufferRecord& record, const SwStencilBufferRecord
 }
 
 bool SwSpanStencilTest(GlContext& ctx) {
-  const SwStencilBufferRecord& record = ctx.buffers.stencil;
+  const SwStencilBufferRecord& record = ctx.buffers->stencil;
   const SwStencilBufferRecord::FaceTables& tables = record.Tables();
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   return WithSpanAddresses(record, kStencilAddress, span, [&](auto addressOf) {
     return span.mask.KeepIf([&](int32_t i) {
       uint8_t& stored = ValueIn(record, addressOf(i));
@@ -126,16 +129,16 @@ bool SwSpanStencilTest(GlContext& ctx) {
 }
 
 bool SwSpanStencilPass(GlContext& ctx) {
-  const SwStencilBufferRecord::Table& op = ctx.buffers.stencil.Tables().depthPassTable;
-  ForEachValue(ctx, ctx.pipeline.span.mask, [&](int32_t, uint8_t& stored) { stored = op[stored]; });
+  const SwStencilBufferRecord::Table& op = ctx.buffers->stencil.Tables().depthPassTable;
+  ForEachValue(ctx, ctx.pipeline->span.mask, [&](int32_t, uint8_t& stored) { stored = op[stored]; });
   return false;
 }
 
 bool SwSpanDepthStencilTest(GlContext& ctx) {
-  const SwStencilBufferRecord::FaceTables& tables = ctx.buffers.stencil.Tables();
-  const FragmentMask& survivors = ctx.pipeline.span.mask;
+  const SwStencilBufferRecord::FaceTables& tables = ctx.buffers->stencil.Tables();
+  const FragmentMask& survivors = ctx.pipeline->span.mask;
   const FragmentMask tested = survivors;
-  const bool noneLeft = ctx.pipeline.DepthTestProc(ctx);
+  const bool noneLeft = ctx.pipeline->DepthTestProc(ctx);
   ForEachValue(ctx, tested, [&](int32_t i, uint8_t& stored) {
     stored = (survivors.IsAlive(i) ? tables.depthPassTable : tables.depthFailTable)[stored];
   });

@@ -3,6 +3,16 @@
 #include <cmath>
 #include <utility>
 
+#include "opengl/base/limits.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_flags.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
 #include "opengl/swrast/validation.h"
@@ -50,10 +60,10 @@ constexpr auto SwClipInterpolatorTable = []<uint32_t... kRow>(std::integer_seque
 (std::make_integer_sequence<uint32_t, kRows>());
 
 uint32_t UnitsToInterpolate(const GlContext& ctx) {
-  uint32_t count = std::min(ctx.limits.MaxTextureCoordUnits, kTextureCoordSlots);
-  while (count > 0 && !ctx.texture.unitTexture[count - 1]) --count;
+  uint32_t count = std::min(ctx.limits->MaxTextureCoordUnits, kTextureCoordSlots);
+  while (count > 0 && !ctx.texture->unitTexture[count - 1]) --count;
   // Feedback reports the first unit's coordinates even when it has no texture.
-  return ctx.feedback.RenderMode == GL_FEEDBACK ? std::max(count, 1u) : count;
+  return ctx.feedback->RenderMode == GL_FEEDBACK ? std::max(count, 1u) : count;
 }
 
 ColorClass ColorsToInterpolate(const SwPipelineState& pipeline, bool twoSided) {
@@ -67,7 +77,7 @@ ColorClass ColorsToInterpolate(const SwPipelineState& pipeline, bool twoSided) {
 ClipPlane::ClipPlane(const GlContext& ctx, uint32_t code)
     : isUserPlane_(code >= SW_CLIP_USER0),
       index_(std::countr_zero(code) - std::countr_zero(isUserPlane_ ? SW_CLIP_USER0 : SW_CLIP_LEFT)),
-      equation_(isUserPlane_ ? ctx.transform.EyeClipPlanes[index_] : SW_FRUSTUM_PLANES[index_]) {}
+      equation_(isUserPlane_ ? ctx.transform->EyeClipPlanes[index_] : SW_FRUSTUM_PLANES[index_]) {}
 
 ClipPlane::Distance ClipPlane::DistanceOf(const SwVertex& vertex) const {
   const Vec4& position = isUserPlane_ ? vertex.eye : vertex.clip;
@@ -101,20 +111,20 @@ bool HasFinitePosition(const SwVertex& vertex) {
 
 uint32_t NeedsBeforeClipping(const GlContext& ctx) {
   // The corners of a polygon may be drawn as points, whose size then goes by their distance from the eye.
-  return ctx.path.VertexNeeds | ctx.path.faceLitBit[kFrontFace] | (ctx.point.attenuated ? SW_VTX_EYE : 0);
+  return ctx.path->VertexNeeds | ctx.path->faceLitBit[kFrontFace] | (ctx.point->attenuated ? SW_VTX_EYE : 0);
 }
 
 void SwChooseClipInterpolators(GlContext& ctx) {
-  const SwPipelineState& pipeline = ctx.pipeline;
+  const SwPipelineState& pipeline = *ctx.pipeline;
   const uint32_t row = UnitsToInterpolate(ctx) * kRowsPerUnit + (pipeline.Has(RASTER_FOG) ? kFogRows : 0);
-  ctx.geometry.LineClipInterpolator = SwClipInterpolatorTable[row + ColorsToInterpolate(pipeline, false)];
-  ctx.geometry.PolygonClipInterpolator =
+  ctx.geometry->LineClipInterpolator = SwClipInterpolatorTable[row + ColorsToInterpolate(pipeline, false)];
+  ctx.geometry->PolygonClipInterpolator =
       SwClipInterpolatorTable[row + ColorsToInterpolate(pipeline, pipeline.Has(RASTER_TWO_SIDED))];
 }
 
 void SwPickClipProcs(GlContext& ctx) {
-  ctx.geometry.ClipTriangle = SwClipTriangle;
-  ctx.geometry.ClipLine = ctx.lighting.shadeModel == GL_FLAT ? SwClipLineFlat : SwClipLineSmooth;
+  ctx.geometry->ClipTriangle = SwClipTriangle;
+  ctx.geometry->ClipLine = ctx.lighting->shadeModel == GL_FLAT ? SwClipLineFlat : SwClipLineSmooth;
 }
 
 }  // namespace zrv::gl

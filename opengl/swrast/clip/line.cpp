@@ -1,4 +1,6 @@
 // Clipping a line segment.
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -18,7 +20,7 @@ struct LineEnd {
 // False when nothing is left.
 bool ClipAgainst(const GlContext& ctx, const ClipPlane& plane, LineEnd& a, LineEnd& b) {
   const auto cut = [&](LineEnd& outside, auto outsideDistance, const SwVertex& inside, auto insideDistance) {
-    plane.Cut(ctx.geometry.LineClipInterpolator, outside.scratch, *outside.vertex, outsideDistance, inside,
+    plane.Cut(ctx.geometry->LineClipInterpolator, outside.scratch, *outside.vertex, outsideDistance, inside,
               insideDistance);
     outside.scratch.flags = inside.flags & ~SW_VTX_SIZE_MASK;
     outside.vertex = &outside.scratch;
@@ -41,13 +43,13 @@ void SwClipLine(GlContext& ctx, SwVertex& first, SwVertex& second, bool flat) {
   if (!ForEachClipPlane(ctx, first.flags | second.flags, clip)) return;
   if (!HasFinitePosition(*a.vertex) || !HasFinitePosition(*b.vertex)) return;
 
-  ProjectToWindow(ctx.mapping, *a.vertex);
-  ProjectToWindow(ctx.mapping, *b.vertex);
+  ProjectToWindow(*ctx.mapping, *a.vertex);
+  ProjectToWindow(*ctx.mapping, *b.vertex);
   if (flat) {
     b.scratch.frontColor = second.frontColor;
     b.scratch.frontSecondary = second.frontSecondary;
   }
-  ctx.pipeline.RenderLine(ctx, *a.vertex, *b.vertex);
+  ctx.pipeline->RenderLine(ctx, *a.vertex, *b.vertex);
 }
 
 void ClipOrAccept(GlContext& ctx, SwVertex& first, SwVertex& second, bool flat) {
@@ -58,7 +60,7 @@ void ClipOrAccept(GlContext& ctx, SwVertex& first, SwVertex& second, bool flat) 
   const uint32_t needs = SwFrontNeeds(ctx);
   SwFinishVertex(ctx, first, flat ? needs & ~SW_VTX_FRONT_LIT : needs);
   SwFinishVertex(ctx, second, needs);
-  ctx.pipeline.RenderLine(ctx, first, second);
+  ctx.pipeline->RenderLine(ctx, first, second);
 }
 
 }  // namespace

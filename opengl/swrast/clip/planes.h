@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "opengl/context/context.h"
+#include "opengl/state/geometry_state.h"
 
 namespace zrv::gl {
 

@@ -1,6 +1,10 @@
 // Clipping a convex polygon, one plane at a time.
 #include <algorithm>
 
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/clip/clip.h"
 #include "opengl/swrast/clip/planes.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -28,7 +32,7 @@ using Polygon = std::span<SwVertex* const>;
 
 // Takes its new vertices from the front of `pool`. False when no polygon is left.
 bool ClipAgainst(const GlContext& ctx, const ClipPlane& plane, Polygon polygon, VertexList& result, SwVertex*& pool) {
-  const ClipInterpolateProc interpolate = ctx.geometry.PolygonClipInterpolator;
+  const ClipInterpolateProc interpolate = ctx.geometry->PolygonClipInterpolator;
   result.Clear();
   size_t crossings = 0;
   SwVertex* previous = polygon.back();
@@ -70,7 +74,7 @@ void DrawFan(GlContext& ctx, Polygon polygon) {
     SwVertex& tip = *polygon[i];
     const uint32_t tipEdge = tip.flags & SW_VTX_EDGE;
     if (i + 1 < polygon.size()) tip.flags &= ~SW_VTX_EDGE;
-    ctx.pipeline.RenderTriangle(ctx, hub, *polygon[i - 1], tip);
+    ctx.pipeline->RenderTriangle(ctx, hub, *polygon[i - 1], tip);
     tip.flags |= tipEdge;
     hub.flags &= ~SW_VTX_EDGE;
   }
@@ -80,13 +84,13 @@ void DrawFan(GlContext& ctx, Polygon polygon) {
 void SwClipPolygonPlanes(GlContext& ctx, Polygon polygon, uint32_t codes) {
   if (!std::ranges::all_of(polygon, [](const SwVertex* vertex) { return HasFinitePosition(*vertex); })) return;
   if (codes & SW_CLIP_MASK) {
-    const uint32_t needs = NeedsBeforeClipping(ctx) | ctx.path.faceLitBit[kBackFace];
+    const uint32_t needs = NeedsBeforeClipping(ctx) | ctx.path->faceLitBit[kBackFace];
     for (SwVertex* vertex : polygon) SwFinishVertex(ctx, *vertex, needs);
   }
 
   std::array<VertexList, 2> lists;
   size_t passes = 0;
-  SwVertex* pool = ctx.transform.ClipScratchVertices.data();
+  SwVertex* pool = ctx.transform->ClipScratchVertices.data();
   const bool survives = ForEachClipPlane(ctx, codes, [&](const ClipPlane& plane) {
     VertexList& result = lists[passes++ % lists.size()];
     const bool remains = ClipAgainst(ctx, plane, polygon, result, pool);
@@ -95,8 +99,8 @@ void SwClipPolygonPlanes(GlContext& ctx, Polygon polygon, uint32_t codes) {
   });
   if (!survives) return;
 
-  if (ctx.path.VertexNeeds & SW_VTX_WINDOW) {
-    for (SwVertex* vertex : polygon) ProjectIntoViewport(ctx.mapping, *vertex);
+  if (ctx.path->VertexNeeds & SW_VTX_WINDOW) {
+    for (SwVertex* vertex : polygon) ProjectIntoViewport(*ctx.mapping, *vertex);
   }
   DrawFan(ctx, polygon);
 }
@@ -109,7 +113,7 @@ void SwClipTriangle(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r, uint3
 
 void SwClipPolygon(GlContext& ctx, SwVertex* vertices, int32_t count) {
   if (count < static_cast<int32_t>(kTriangleCorners) || count > kSwImmediateCapacity) return;
-  ctx.pipeline.provokingVertex = vertices;
+  ctx.pipeline->provokingVertex = vertices;
 
   VertexList list;
   uint32_t any = 0, all = SW_CLIP_MASK;

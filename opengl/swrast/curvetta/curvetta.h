@@ -30,7 +30,7 @@ void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indic
 void SwSetupCurvetta(GlContext& ctx);
 void SwFreeCurvettaBuffers(GlContext& ctx);
 
-// Rows for ctx.staging.renderRowProcs, which hand each patch to downstreamRowProcs as a list of triangles. The basic
+// Rows for ctx.staging->renderRowProcs, which hand each patch to downstreamRowProcs as a list of triangles. The basic
 // layout has only position, colour and the first two texture units.
 inline constexpr size_t kCurvettaLinearPointsRow = 1;
 inline constexpr size_t kCurvettaLinearNormalsRow = 2;

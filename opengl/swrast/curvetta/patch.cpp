@@ -4,8 +4,13 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/staging_state.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"
 
@@ -90,24 +95,24 @@ constexpr uint32_t StreamBit(uint32_t stream) { return 1u << stream; }
 constexpr Layout kBasicLayout{StreamBit(STREAM_COLOR) | StreamBit(STREAM_TEXCOORD0) | StreamBit(STREAM_TEXCOORD0 + 1)};
 
 Layout FullLayout(const GlContext& ctx) {
-  const EnableState& enables = ctx.enables;
+  const EnableState& enables = *ctx.enables;
   const bool lit = enables.Has(Enable::kLighting);
   const bool secondary = enables.Has(Enable::kColorSum) ||
                          enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShading});
   Layout layout;
   if (!lit || enables.Has(Enable::kColorMaterial)) layout.streams |= StreamBit(STREAM_COLOR);
   if (!lit && secondary) layout.streams |= StreamBit(STREAM_SECONDARY_COLOR);
-  for (uint32_t unit = 0; unit < std::min(ctx.features.EnabledUnitLimit, ctx.limits.MaxTextureCoordUnits); ++unit) {
+  for (uint32_t unit = 0; unit < std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureCoordUnits); ++unit) {
     if (enables.TexImageUnitEnables[unit].Has(UnitEnable::kAnyTarget))
       layout.streams |= StreamBit(STREAM_TEXCOORD0 + unit);
   }
   if (enables.Has(Enable::kVertexBlend)) {
     layout.streams |= StreamBit(STREAM_WEIGHTS);
-    if (std::ranges::max(ctx.vertexBlend.VertexSources) > 0) {
+    if (std::ranges::max(ctx.vertexBlend->VertexSources) > 0) {
       layout.streams |= StreamBit(STREAM_POSITION1) | StreamBit(STREAM_NORMAL1);
     }
   }
-  layout.fogCoords = enables.Has(Enable::kFixedFog) && ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT;
+  layout.fogCoords = enables.Has(Enable::kFixedFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
   return layout;
 }
 
@@ -169,10 +174,10 @@ Corners TriangleEndingAt(uint32_t last) {
 
 template <GLenum kMode, bool kFull, bool kCubic, bool kQuadratic>
 void SwCurvettaTessellate(GlContext& ctx) {
-  CurvettaState& state = ctx.curvetta;
+  CurvettaState& state = *ctx.curvetta;
   if (!state.indexList || !state.weightTable) return;
 
-  G2VertexBuffer& staging = ctx.staging;
+  G2VertexBuffer& staging = *ctx.staging;
   const Layout layout = kFull ? FullLayout(ctx) : kBasicLayout;
   const VertexStreams input = std::exchange(staging.streams, PatchStreams(state, staging.streams, layout));
   const uint32_t count = std::exchange(staging.vertexCount, state.indexCount);
@@ -188,7 +193,7 @@ void SwCurvettaTessellate(GlContext& ctx) {
   staging.primitiveMode = mode;
 }
 
-void SwCurvettaPassThrough(GlContext& ctx) { (*ctx.staging.downstreamRowProcs)[ctx.staging.primitiveMode](ctx); }
+void SwCurvettaPassThrough(GlContext& ctx) { (*ctx.staging->downstreamRowProcs)[ctx.staging->primitiveMode](ctx); }
 
 template <size_t kRow>
 constexpr ModeProcs MakeRow() {

@@ -2,7 +2,15 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/curvetta_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -75,13 +83,13 @@ void MixAttributes(const GlContext& ctx, SwVertex& result, const Barycentric& at
   result.frontSecondary[kAlpha] = result.backSecondary[kAlpha] = 0.0f;
   mix(&SwVertex::fogFactor);
   mix(&SwVertex::fogCoord);
-  if (ctx.enables.Has(Enable::kVertexBlend)) {
+  if (ctx.enables->Has(Enable::kVertexBlend)) {
     for (auto field : {&SwVertex::weights, &SwVertex::streamObj, &SwVertex::streamNormal}) mix(field);
   }
 
   // The first unit is also what feedback reports.
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-    if (unit > 0 && !ctx.texture.unitTexture[unit]) continue;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    if (unit > 0 && !ctx.texture->unitTexture[unit]) continue;
     result.texCoord[unit] = at.Mix(v0.texCoord[unit], v1.texCoord[unit], v2.texCoord[unit]);
   }
 }
@@ -101,10 +109,10 @@ void WriteIndices(uint32_t segments, uint32_t* indices) {
 }
 
 void TransformPatchVertex(GlContext& ctx, SwVertex& vertex) {
-  const bool blended = ctx.enables.Has(Enable::kVertexBlend);
+  const bool blended = ctx.enables->Has(Enable::kVertexBlend);
   vertex.clip = blended ? ClipPosition<4, true>(ctx, vertex) : ClipPosition<4, false>(ctx, vertex);
-  vertex.flags = ctx.current.edgeFlag | VertexSizeBits(4) | SW_VTX_CLIP;
-  (ctx.enables.ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes)(ctx, vertex);
+  vertex.flags = ctx.current->edgeFlag | VertexSizeBits(4) | SW_VTX_CLIP;
+  (ctx.enables->ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes)(ctx, vertex);
 }
 
 bool StoreMode(GLenum& mode, float value, GLenum curved, GLenum linear) {
@@ -118,10 +126,10 @@ void SwSetPNTrianglesParam(GLenum name, GLfloat value) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
 
-  CurvettaSettings& settings = ctx.pnTriangles;
-  Flags<CurvettaPart>& changed = ctx.validation.DirtyCurvettaParts;
+  CurvettaSettings& settings = *ctx.pnTriangles;
+  Flags<CurvettaPart>& changed = ctx.validation->DirtyCurvettaParts;
   if (name == GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV) {
-    if (!(value >= 0.0f && value <= static_cast<float>(ctx.limits.maxCurvettaLevel))) {
+    if (!(value >= 0.0f && value <= static_cast<float>(ctx.limits->maxCurvettaLevel))) {
       return IcdSetGlError(GL_INVALID_VALUE);
     }
     settings.level = value;
@@ -149,8 +157,8 @@ PatchSize SwTessellatePNTriangle(const GlContext& ctx, int32_t level, const SwVe
   const Corner c0(v0), c1(v1), c2(v2);
   const ControlNet<3> positions = PositionNet(c0, c1, c2);
   const ControlNet<2> normals = NormalNet(c0, c1, c2);
-  const bool cubic = ctx.pnTriangles.pointMode == GL_PN_TRIANGLES_POINT_MODE_CUBIC_ZRV;
-  const bool quadratic = ctx.pnTriangles.normalMode == GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV;
+  const bool cubic = ctx.pnTriangles->pointMode == GL_PN_TRIANGLES_POINT_MODE_CUBIC_ZRV;
+  const bool quadratic = ctx.pnTriangles->normalMode == GL_PN_TRIANGLES_NORMAL_MODE_QUADRATIC_ZRV;
 
   // Each weight is a quotient of its own, so that a point of an edge owes nothing to the opposite corner.
   const int32_t segments = level + 1;
@@ -177,9 +185,9 @@ void SwDrawPNTriangles(GlContext& ctx, SwVertex* vertices, const uint32_t* indic
   for (int32_t triangle = 0; triangle < size.triangles; ++triangle, indices += kTriangleCorners) {
     SwVertex &a = vertices[indices[0]], &b = vertices[indices[1]], &c = vertices[indices[2]];
     if (a.flags & b.flags & c.flags & SW_PRIM_REJECT_MASK) continue;
-    for (SwVertex* vertex : {&a, &b, &c}) SwFinishVertex(ctx, *vertex, ctx.path.VertexNeeds);
-    ctx.pipeline.provokingVertex = &c;
-    ctx.feedback.LineStippleContinues = false;
+    for (SwVertex* vertex : {&a, &b, &c}) SwFinishVertex(ctx, *vertex, ctx.path->VertexNeeds);
+    ctx.pipeline->provokingVertex = &c;
+    ctx.feedback->LineStippleContinues = false;
     SwSubmitTriangle(ctx, a, b, c);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/curvetta/vector3.h"
 
@@ -74,9 +75,9 @@ void TakeSettings(CurvettaState& state, const CurvettaSettings& settings) {
 }  // namespace
 
 void SwSetupCurvetta(GlContext& ctx) {
-  CurvettaState& state = ctx.curvetta;
-  if (ctx.validation.DirtyCurvettaParts.Empty() && state.indexList && state.weightTable) return;
-  TakeSettings(state, ctx.pnTriangles);
+  CurvettaState& state = *ctx.curvetta;
+  if (ctx.validation->DirtyCurvettaParts.Empty() && state.indexList && state.weightTable) return;
+  TakeSettings(state, *ctx.pnTriangles);
 
   int32_t*& indexList = state.indexLists[state.level];
   float*& weightTable = state.weightTables[state.weightSlot];
@@ -88,7 +89,7 @@ void SwSetupCurvetta(GlContext& ctx) {
 }
 
 void SwFreeCurvettaBuffers(GlContext& ctx) {
-  CurvettaState& state = ctx.curvetta;
+  CurvettaState& state = *ctx.curvetta;
   for (int32_t*& list : state.indexLists) IcdFree(std::exchange(list, nullptr));
   for (float*& table : state.weightTables) IcdFree(std::exchange(table, nullptr));
   state.indexList = nullptr;

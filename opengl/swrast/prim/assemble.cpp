@@ -2,6 +2,15 @@
 
 #include <limits>
 
+#include "opengl/state/array_state.h"
+#include "opengl/state/curvetta_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -58,8 +67,8 @@ class EdgeOverride {
 };
 
 void DrawPatch(GlContext& ctx, const SwVertex& a, const SwVertex& b, const SwVertex& c) {
-  const CurvettaScratchSpace& scratch = ctx.arrays.CurvettaScratch;
-  const auto level = static_cast<int32_t>(ctx.pnTriangles.level);
+  const CurvettaScratchSpace& scratch = ctx.arrays->CurvettaScratch;
+  const auto level = static_cast<int32_t>(ctx.pnTriangles->level);
   const PatchSize size = SwTessellatePNTriangle(ctx, level, a, b, c, scratch.vertices, scratch.indices);
   SwDrawPNTriangles(ctx, scratch.vertices, scratch.indices, size);
 }
@@ -99,7 +108,7 @@ class Assembler {
       SwVertex& vertex = v_[i];
       if (vertex.flags & SW_PRIM_REJECT_MASK) continue;
       SwFinishVertex(ctx_, vertex, needs);
-      ctx_.pipeline.RenderPoint(ctx_, vertex);
+      ctx_.pipeline->RenderPoint(ctx_, vertex);
     }
   }
 
@@ -153,7 +162,7 @@ class Assembler {
   }
 
   void Polygon() {
-    ctx_.pipeline.provokingVertex = &v_[0];
+    ctx_.pipeline->provokingVertex = &v_[0];
     if (kStyle == Style::kOutline && !continued_) RestartStipple();
     for (int32_t i = 2; i < count_; ++i) {
       const bool opens = i == 2 && !continued_;
@@ -162,22 +171,22 @@ class Assembler {
     }
   }
 
-  void RestartStipple() { ctx_.feedback.LineStippleContinues = false; }
+  void RestartStipple() { ctx_.feedback->LineStippleContinues = false; }
 
   void BeginPolygon(SwVertex& provoking) {
-    ctx_.pipeline.provokingVertex = &provoking;
+    ctx_.pipeline->provokingVertex = &provoking;
     if constexpr (kStyle == Style::kOutline) RestartStipple();
   }
 
   void Line(SwVertex& a, SwVertex& b) {
-    ctx_.pipeline.provokingVertex = &b;
+    ctx_.pipeline->provokingVertex = &b;
     if (((a.flags | b.flags) & SW_PRIM_REJECT_MASK) == 0) {
       const uint32_t needs = SwFrontNeeds(ctx_);
       SwFinishVertex(ctx_, a, needs);
       SwFinishVertex(ctx_, b, needs);
-      ctx_.pipeline.RenderLine(ctx_, a, b);
+      ctx_.pipeline->RenderLine(ctx_, a, b);
     } else if ((a.flags & b.flags & SW_PRIM_REJECT_MASK) == 0) {
-      ctx_.geometry.ClipLine(ctx_, a, b);
+      ctx_.geometry->ClipLine(ctx_, a, b);
     }
   }
 
@@ -193,7 +202,7 @@ class Assembler {
     } else {
       // Beside patches no pass has run, and the polygon mode may be anything.
       if constexpr (kStyle == Style::kCurvetta) {
-        for (SwVertex* vertex : {&a, &b, &c}) SwFinishVertex(ctx_, *vertex, ctx_.path.VertexNeeds);
+        for (SwVertex* vertex : {&a, &b, &c}) SwFinishVertex(ctx_, *vertex, ctx_.path->VertexNeeds);
       }
       const EdgeOverride first(a, ab), second(b, bc), third(c, ca);
       SwSubmitTriangle(ctx_, a, b, c);
@@ -245,10 +254,10 @@ void ResetPrimitiveEntries(SwPipelineState& pipeline) {
 
 template <auto kEntry, auto kPicked, typename... Vertices>
 void PrepareAndRender(GlContext& ctx, Vertices&... vertices) {
-  ctx.procs.FlushForCpuAccess(ctx);
+  ctx.procs->FlushForCpuAccess(ctx);
   SwSyncFrontIfDrawn(ctx);
 
-  SwPipelineState& pipeline = ctx.pipeline;
+  SwPipelineState& pipeline = *ctx.pipeline;
   (pipeline.*kPicked)(ctx, vertices...);
   ResetPrimitiveEntries(pipeline);
   pipeline.*kEntry = pipeline.*kPicked;
@@ -261,31 +270,31 @@ constinit const SwRenderTables kSwOutlineRows = Rows<Style::kOutline>::kTables;
 constinit const SwRenderTables kSwCurvettaRows = Rows<Style::kCurvetta>::kTables;
 
 void SwSetRenderTables(GlContext& ctx, const SwRenderTables& tables) {
-  static_cast<SwRenderTables&>(ctx.vertexBuffer) = tables;
-  static_cast<SwRenderTables&>(ctx.arrays.ArrayVertexBuffer) = tables;
+  static_cast<SwRenderTables&>(*ctx.vertexBuffer) = tables;
+  static_cast<SwRenderTables&>(ctx.arrays->ArrayVertexBuffer) = tables;
 }
 
 void SwChooseRenderRows(GlContext& ctx) {
   // The tessellator's vertices are transformed by fixed function, which must not stand in for a program.
-  const bool patches = ctx.enables.Has(Enable2::kPnTriangles) && !ctx.enables.Has(Enable2::kVertexShading);
-  const bool filled = ctx.polygon.mode == PerFace<GLenum>{GL_FILL, GL_FILL};
+  const bool patches = ctx.enables->Has(Enable2::kPnTriangles) && !ctx.enables->Has(Enable2::kVertexShading);
+  const bool filled = ctx.polygon->mode == PerFace<GLenum>{GL_FILL, GL_FILL};
   SwSetRenderTables(ctx, patches ? kSwCurvettaRows : filled ? kSwFillRows : kSwOutlineRows);
 }
 
 void SwSubmitTriangle(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
   const uint32_t codes = (a.flags | b.flags | c.flags) & SW_PRIM_REJECT_MASK;
   if (codes == 0) {
-    ctx.pipeline.RenderTriangle(ctx, a, b, c);
+    ctx.pipeline->RenderTriangle(ctx, a, b, c);
   } else if ((a.flags & b.flags & c.flags & SW_PRIM_REJECT_MASK) == 0) {
-    ctx.geometry.ClipTriangle(ctx, a, b, c, codes);
+    ctx.geometry->ClipTriangle(ctx, a, b, c, codes);
   }
 }
 
-SwBatchScope::SwBatchScope(GlContext& ctx) : ctx_(ctx) { CallIfSet(ctx.procs.BeginDrawBufferAccessProc, ctx); }
+SwBatchScope::SwBatchScope(GlContext& ctx) : ctx_(ctx) { CallIfSet(ctx.procs->BeginDrawBufferAccessProc, ctx); }
 
 SwBatchScope::~SwBatchScope() {
-  CallIfSet(ctx_.procs.EndDrawBufferAccessProc, ctx_);
-  ResetPrimitiveEntries(ctx_.pipeline);
+  CallIfSet(ctx_.procs->EndDrawBufferAccessProc, ctx_);
+  ResetPrimitiveEntries(*ctx_.pipeline);
 }
 
 void SwPrepareAndRenderPoint(GlContext& ctx, SwVertex& vertex) {

@@ -4,6 +4,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/raster/triangle.h"
 
 namespace zrv::gl {
@@ -33,9 +35,9 @@ void SwSelectBuffer(GLsizei size, GLuint* buffer) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (size < 0) return IcdSetGlError(GL_INVALID_VALUE);
-  if (ctx.feedback.RenderMode == GL_SELECT) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (ctx.feedback->RenderMode == GL_SELECT) return IcdSetGlError(GL_INVALID_OPERATION);
 
-  SelectionState& selection = ctx.selection;
+  SelectionState& selection = *ctx.selection;
   selection.SelectBase = selection.SelectWritePosition = buffer;
   selection.SelectSize = size;
   selection.SelectOverflow = false;
@@ -45,8 +47,8 @@ void SwSelectBuffer(GLsizei size, GLuint* buffer) {
 template <typename Change>
 void ChangeNames(Change change) {
   GlContext& ctx = CurrentContext();
-  if (RefusedInsidePrimitive(ctx) || ctx.feedback.RenderMode != GL_SELECT) return;
-  SelectionState& selection = ctx.selection;
+  if (RefusedInsidePrimitive(ctx) || ctx.feedback->RenderMode != GL_SELECT) return;
+  SelectionState& selection = *ctx.selection;
   const GLenum error = change(selection, selection.NameStackTop - selection.NameStackBase);
   if (error != GL_NO_ERROR) return IcdSetGlError(error);
   selection.SelectHitOpen = false;
@@ -86,7 +88,7 @@ void SwPopName() {
 }  // namespace
 
 void SwRecordSelectHit(GlContext& ctx, float depth) {
-  SelectionState& selection = ctx.selection;
+  SelectionState& selection = *ctx.selection;
   if (selection.SelectOverflow) return;
 
   const auto word = static_cast<GLuint>(ClampToUnit(depth) * SW_SELECT_DEPTH_SCALE);
@@ -107,7 +109,7 @@ void SwSelectLine(GlContext& ctx, SwVertex& first, SwVertex& second) {
 // The triangle picker has set the faces up, and has not chosen this when both are culled.
 void SwSelectTriangle(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
   const bool positive = SwTriangleArea(a, b, c) >= 0.0f;
-  if (ctx.pipeline.FaceBySign[positive] == ctx.pipeline.CulledFace) return;
+  if (ctx.pipeline->FaceBySign[positive] == ctx.pipeline->CulledFace) return;
   for (SwVertex* vertex : {&a, &b, &c}) SwSelectPoint(ctx, *vertex);
 }
 

@@ -6,10 +6,19 @@
 #include <cmath>
 #include <utility>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/float4.h"
 #include "opengl/swrast/raster/shading.h"
 #include "opengl/texture/texel/sampler.h"
@@ -18,7 +27,7 @@ namespace zrv::gl {
 namespace {
 
 const ParsedFragmentProgram* RunnableProgram(const GlContext& ctx) {
-  if (!ctx.enables.Has(Enable2::kFragmentProgram)) return nullptr;
+  if (!ctx.enables->Has(Enable2::kFragmentProgram)) return nullptr;
   const ParsedFragmentProgram* parsed = ProgBoundFragmentProgram(ctx).parsed.get();
   return parsed && parsed->valid && !parsed->isIlText ? parsed : nullptr;
 }
@@ -222,7 +231,7 @@ class FragmentMachine {
     const Operand coord = Read(0, instruction.sources[0]);
     const uint32_t unit = instruction.TextureUnit();
     Lanes texels;
-    const TextureSampler* sampler = unit < kTextureCoordSlots ? &ctx_.texture.samplers[unit] : nullptr;
+    const TextureSampler* sampler = unit < kTextureCoordSlots ? &ctx_.texture->samplers[unit] : nullptr;
     if (!sampler || !sampler->texture || !sampler->sampleProc) {
       texels.fill({0.0f, 0.0f, 0.0f, 1.0f});
     } else {
@@ -286,23 +295,23 @@ float FogFactor(const FogState& fog, GLenum mode, float coordinate) {
 }
 
 void ApplyFogOption(const GlContext& ctx, GLenum mode, float coordinate, Vec4& color) {
-  const float factor = FogFactor(ctx.fog, mode, coordinate);
-  for (const Channel c : {kRed, kGreen, kBlue}) color[c] = factor * color[c] + (1.0f - factor) * ctx.fog.color[c];
+  const float factor = FogFactor(*ctx.fog, mode, coordinate);
+  for (const Channel c : {kRed, kGreen, kBlue}) color[c] = factor * color[c] + (1.0f - factor) * ctx.fog->color[c];
 }
 
 // Fragment colours are in frame-buffer units, the program's in [0, 1].
 Vec4 ToUnit(const GlContext& ctx, const Color& color) {
-  return ToVec4(ToFloat4(color) * ToFloat4(ctx.scaling.inverseBufferScale));
+  return ToVec4(ToFloat4(color) * ToFloat4(ctx.scaling->inverseBufferScale));
 }
 
 Vec4 TrueCoordinates(const GlContext& ctx, const SwSpan& span, uint32_t set, float index, float w) {
   const Vec4 atFragment = ToVec4(ToFloat4(span.texCoord[set]) + ToFloat4(span.dTexCoordDx[set]) * index);
-  const bool perspective = ctx.pipeline.RasterFlags[set] & RASTER_PERSPECTIVE;
+  const bool perspective = ctx.pipeline->RasterFlags[set] & RASTER_PERSPECTIVE;
   return perspective ? ToVec4(ToFloat4(atFragment) * w) : atFragment;
 }
 
 float ScaleFactor(const GlContext& ctx, const SwSpan& span, uint32_t unit, float index) {
-  const TextureSampler& sampler = ctx.texture.samplers[unit];
+  const TextureSampler& sampler = ctx.texture->samplers[unit];
   if (!sampler.needsScaleFactor) return 0.0f;
   const Vec4 strq = ToVec4(ToFloat4(span.texCoord[unit]) + ToFloat4(span.dTexCoordDx[unit]) * index);
   return span.isRow
@@ -319,8 +328,8 @@ PixelPosition WindowPixel(const Drawable& drawable, PixelPosition device) {
 // For the fragments from `first` on, which are all alive.
 void GatherInputs(const GlContext& ctx, const FragmentProgramUsage& usage, const SwSpan& span, int32_t first,
                   int32_t count, FragmentInputs& inputs) {
-  const uint32_t fogSet = usage.usesFog ? ctx.fragmentProgram.derived.fogInterpolator : kTextureCoordSlots;
-  const uint32_t sets = (ctx.pipeline.texturedUnits | ctx.pipeline.programCoordSets) &
+  const uint32_t fogSet = usage.usesFog ? ctx.fragmentProgram->derived.fogInterpolator : kTextureCoordSlots;
+  const uint32_t sets = (ctx.pipeline->texturedUnits | ctx.pipeline->programCoordSets) &
                         (usage.texCoordMask | usage.textureUnitMask | (fogSet < kTextureCoordSlots ? 1u << fogSet : 0));
   for (int32_t lane = 0; lane < count; ++lane) {
     const int32_t i = first + lane;
@@ -336,7 +345,7 @@ void GatherInputs(const GlContext& ctx, const FragmentProgramUsage& usage, const
       const PixelPosition pixel = WindowPixel(*ctx.drawable, span.PixelAt(i));
       const double depth = static_cast<double>(span.z + span.dzDx * i) / (1 << kDepthFractionBits);
       inputs.position[lane] = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f,
-                               static_cast<float>(depth / ctx.buffers.depth.maximum), invW};
+                               static_cast<float>(depth / ctx.buffers->depth.maximum), invW};
     }
     for (uint32_t rest = sets; rest != 0; rest &= rest - 1) {
       const auto set = static_cast<uint32_t>(std::countr_zero(rest));
@@ -355,9 +364,9 @@ uint32_t SwFragmentProgramCoordSets(const GlContext& ctx) {
   const ParsedFragmentProgram* program = RunnableProgram(ctx);
   if (!program) return 0;
   uint32_t sets = program->usage.texCoordMask | program->usage.textureUnitMask;
-  const uint32_t fogSet = ctx.fragmentProgram.derived.fogInterpolator;
+  const uint32_t fogSet = ctx.fragmentProgram->derived.fogInterpolator;
   if (program->usage.usesFog && fogSet < kTextureCoordSlots) sets |= 1u << fogSet;
-  return sets & LowBits(std::min(ctx.limits.MaxTextureCoordUnits, kTextureCoordSlots));
+  return sets & LowBits(std::min(ctx.limits->MaxTextureCoordUnits, kTextureCoordSlots));
 }
 
 bool SwShadeVertexFragment(const GlContext& ctx, const SwVertex& vertex, PixelPosition device, Color& color) {
@@ -365,8 +374,8 @@ bool SwShadeVertexFragment(const GlContext& ctx, const SwVertex& vertex, PixelPo
   if (!program) return true;
 
   FragmentInputs inputs;
-  inputs.primary[0] = ToVec4(PrimaryColorOf(ctx, vertex) * ToFloat4(ctx.scaling.inverseBufferScale));
-  inputs.secondary[0] = ToVec4(SecondaryColorOf(ctx, vertex) * ToFloat4(ctx.scaling.inverseBufferScale));
+  inputs.primary[0] = ToVec4(PrimaryColorOf(ctx, vertex) * ToFloat4(ctx.scaling->inverseBufferScale));
+  inputs.secondary[0] = ToVec4(SecondaryColorOf(ctx, vertex) * ToFloat4(ctx.scaling->inverseBufferScale));
   const PixelPosition pixel = WindowPixel(*ctx.drawable, device);
   inputs.position[0] = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f, vertex.win[kZ],
                         vertex.invW};
@@ -374,7 +383,7 @@ bool SwShadeVertexFragment(const GlContext& ctx, const SwVertex& vertex, PixelPo
     inputs.texCoord[set][0] = vertex.texCoord[set];
     inputs.scaleSquared[set][0] = 0.0f;
   }
-  const uint32_t fogSet = ctx.fragmentProgram.derived.fogInterpolator;
+  const uint32_t fogSet = ctx.fragmentProgram->derived.fogInterpolator;
   inputs.fogCoord[0] =
       program->usage.usesFog && fogSet < kTextureCoordSlots ? std::fabs(vertex.texCoord[fogSet][kX]) : 0.0f;
 
@@ -382,18 +391,18 @@ bool SwShadeVertexFragment(const GlContext& ctx, const SwVertex& vertex, PixelPo
   if (machine.Run(inputs, 1) != 0) return false;
   Vec4 result = machine.Color()[0];
   if (program->fogMode != 0) ApplyFogOption(ctx, program->fogMode, inputs.fogCoord[0], result);
-  color = ToVec4(ClampTo(ToFloat4(result), Float4{1.0f, 1.0f, 1.0f, 1.0f}) * ToFloat4(ctx.scaling.bufferScale));
+  color = ToVec4(ClampTo(ToFloat4(result), Float4{1.0f, 1.0f, 1.0f, 1.0f}) * ToFloat4(ctx.scaling->bufferScale));
   return true;
 }
 
 bool SwSpanFragmentProgram(GlContext& ctx) {
   const ParsedFragmentProgram* program = RunnableProgram(ctx);
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   if (!program) return span.mask.Empty();
 
   FragmentMachine machine(ctx, *program);
   FragmentInputs inputs;
-  const Float4 scale = ToFloat4(ctx.scaling.bufferScale);
+  const Float4 scale = ToFloat4(ctx.scaling->bufferScale);
   uint32_t killedWords[SW_MAX_SPAN / FragmentMask::kWordBits]{};
   span.mask.ForEachRun([&](int32_t first, int32_t count) {
     GatherInputs(ctx, program->usage, span, first, count, inputs);

@@ -4,7 +4,11 @@
 #include <array>
 
 #include "opengl/context/context.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_flags.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {
@@ -15,12 +19,12 @@ using Corners = std::array<SwVertex*, 3>;
 class FaceColors {
  public:
   FaceColors(GlContext& ctx, const Corners& corners, Face face, bool smooth)
-      : colored_(smooth ? corners : Repeated<3>(ctx.pipeline.provokingVertex)) {
-    const Face set = ctx.pipeline.Has(RASTER_TWO_SIDED) ? face : kFrontFace;
-    for (SwVertex* vertex : corners) SwFinishVertex(ctx, *vertex, ctx.path.VertexNeeds);
+      : colored_(smooth ? corners : Repeated<3>(ctx.pipeline->provokingVertex)) {
+    const Face set = ctx.pipeline->Has(RASTER_TWO_SIDED) ? face : kFrontFace;
+    for (SwVertex* vertex : corners) SwFinishVertex(ctx, *vertex, ctx.path->VertexNeeds);
     for (SwVertex* vertex : colored_) {
       vertex->colorSet = set;
-      SwFinishVertex(ctx, *vertex, ctx.path.faceLitBit[set]);
+      SwFinishVertex(ctx, *vertex, ctx.path->faceLitBit[set]);
     }
   }
   FaceColors(const FaceColors&) = delete;

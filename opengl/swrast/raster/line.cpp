@@ -5,6 +5,11 @@
 #include <utility>
 
 #include "opengl/core/query/feedback.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"
@@ -19,22 +24,22 @@ namespace {
 constexpr int32_t kStippleBits = 16;
 
 bool StippleBit(const GlContext& ctx, int32_t index) {
-  return HasBit(ctx.line.stipplePattern, index & (kStippleBits - 1));
+  return HasBit(ctx.line->stipplePattern, index & (kStippleBits - 1));
 }
 
 // Whether lines are stippled. If so, the pattern starts again when it is due to.
 bool BeginStipple(GlContext& ctx) {
-  if (!ctx.pipeline.Has(RASTER_LINE_STIPPLE)) return false;
-  SwLineState& line = ctx.pipeline.line;
-  if (!std::exchange(ctx.feedback.LineStippleContinues, true)) line.stippleIndex = line.stippleRepeat = 0;
+  if (!ctx.pipeline->Has(RASTER_LINE_STIPPLE)) return false;
+  SwLineState& line = ctx.pipeline->line;
+  if (!std::exchange(ctx.feedback->LineStippleContinues, true)) line.stippleIndex = line.stippleRepeat = 0;
   return true;
 }
 
 void SwLineStipple(GlContext& ctx, FragmentMask& mask) {
-  SwLineState& line = ctx.pipeline.line;
+  SwLineState& line = ctx.pipeline->line;
   mask.KeepIf([&](int32_t) {
     const bool drawn = StippleBit(ctx, line.stippleIndex);
-    if (++line.stippleRepeat >= ctx.line.stippleFactor) {
+    if (++line.stippleRepeat >= ctx.line->stippleFactor) {
       line.stippleRepeat = 0;
       line.stippleIndex = (line.stippleIndex + 1) % kStippleBits;
     }
@@ -51,13 +56,13 @@ class LineRuns {
         startOffset_(startOffset),
         planes_(SwBuildLinePlanes(ctx, first, second, axes.majorLength)) {
     planes_.SetSpanSteps(ctx);
-    ctx.pipeline.span.isRow = false;
-    ctx.pipeline.span.lineStep = {axes.delta[kX] / axes.majorLength, axes.delta[kY] / axes.majorLength};
+    ctx.pipeline->span.isRow = false;
+    ctx.pipeline->span.lineStep = {axes.delta[kX] / axes.majorLength, axes.delta[kY] / axes.majorLength};
   }
 
   // Draws those of a run's pixels [from, from + length) that the mask has.
   void Draw(LineWalk walk, int32_t from, int32_t length, const FragmentMask& mask) const {
-    SwSpan& span = ctx_.pipeline.span;
+    SwSpan& span = ctx_.pipeline->span;
     span.length = length;
     span.mask = mask;
     walk.Advance(from);
@@ -67,7 +72,7 @@ class LineRuns {
     }
     if (SwLineClipTest(span)) return;
     planes_.SetSpanStart(ctx_, startOffset_ + static_cast<float>(from), 0.0f);
-    ctx_.pipeline.LineStages.Run(ctx_);
+    ctx_.pipeline->LineStages.Run(ctx_);
   }
 
  private:
@@ -119,8 +124,8 @@ void MoveToStartOfLine(const SwLineState& line, LineWalk& walk) {
 
 // The pattern fades from one bit to the next over one pixel.
 float StippleCoverage(const GlContext& ctx, float along) {
-  const SwLineState& line = ctx.pipeline.line;
-  const int32_t factor = ctx.line.stippleFactor;
+  const SwLineState& line = ctx.pipeline->line;
+  const int32_t factor = ctx.line->stippleFactor;
   const float position =
       std::max(along - 0.5f, 0.0f) + static_cast<float>(line.stippleIndex * factor + line.stippleRepeat);
   const auto whole = static_cast<int32_t>(position);
@@ -129,31 +134,31 @@ float StippleCoverage(const GlContext& ctx, float along) {
 }
 
 void AdvanceSmoothStipple(GlContext& ctx) {
-  SwLineState& line = ctx.pipeline.line;
+  SwLineState& line = ctx.pipeline->line;
   const int32_t pixels = line.stippleRepeat + static_cast<int32_t>(std::ceil(line.lineLength));
-  line.stippleIndex = (line.stippleIndex + pixels / ctx.line.stippleFactor) % kStippleBits;
-  line.stippleRepeat = pixels % ctx.line.stippleFactor;
+  line.stippleIndex = (line.stippleIndex + pixels / ctx.line->stippleFactor) % kStippleBits;
+  line.stippleRepeat = pixels % ctx.line->stippleFactor;
 }
 
 float CoverageAt(const GlContext& ctx, PixelPosition pixel) {
-  const SwLineState& line = ctx.pipeline.line;
+  const SwLineState& line = ctx.pipeline->line;
   const auto [along, across] = AlongAndAcross(line, pixel);
-  const float sides = ClampToUnit(ctx.line.smoothWidth / 2 + 0.5f - std::fabs(across));
+  const float sides = ClampToUnit(ctx.line->smoothWidth / 2 + 0.5f - std::fabs(across));
   const float ends = ClampToUnit(along < 0.5f ? along + 0.5f : line.lineLength + 0.5f - along);
-  return ctx.pipeline.Has(RASTER_LINE_STIPPLE) ? sides * ends * StippleCoverage(ctx, along) : sides * ends;
+  return ctx.pipeline->Has(RASTER_LINE_STIPPLE) ? sides * ends * StippleCoverage(ctx, along) : sides * ends;
 }
 
 }  // namespace
 
 void SwPickLineProcs(GlContext& ctx) {
-  SwPipelineState& pipeline = ctx.pipeline;
-  ctx.path.VertexNeeds |= SW_VTX_WINDOW;
+  SwPipelineState& pipeline = *ctx.pipeline;
+  ctx.path->VertexNeeds |= SW_VTX_WINDOW;
   pipeline.RenderLine = pipeline.RenderLineEntry = SwPrepareAndRenderLine;
-  if (ctx.feedback.RenderMode != GL_RENDER) {
-    pipeline.LineProc = ctx.feedback.RenderMode == GL_FEEDBACK ? CoreFeedbackLine : SwSelectLine;
+  if (ctx.feedback->RenderMode != GL_RENDER) {
+    pipeline.LineProc = ctx.feedback->RenderMode == GL_FEEDBACK ? CoreFeedbackLine : SwSelectLine;
     return;
   }
-  const bool smooth = ctx.enables.Has(Enable::kLineSmooth);
+  const bool smooth = ctx.enables->Has(Enable::kLineSmooth);
   pipeline.LineProc = smooth ? SwRenderSmoothLine : SwRenderLine;
   pipeline.LineStages.Clear();
   SwAddFragmentStages(ctx, pipeline.LineStages, smooth ? SwLineCoverage : nullptr);
@@ -166,7 +171,7 @@ void SwRenderLine(GlContext& ctx, SwVertex& first, SwVertex& second) {
   const int32_t pixelCount = (FirstPixelFrom(second, axes) - start) * axes.Sign(axes.major);
   if (pixelCount <= 0) return;
 
-  const int32_t width = ctx.line.aliasedWidth;
+  const int32_t width = ctx.line->aliasedWidth;
   const float startOffset = axes.OffsetTo(start, first.win[axes.major]);
   const LineWalk firstRun(axes, start, first.win[axes.minor] + startOffset * axes.Slope() - (width - 1) / 2.0);
   const LineRuns runs(ctx, first, second, axes, startOffset);
@@ -182,14 +187,14 @@ void SwRenderLine(GlContext& ctx, SwVertex& first, SwVertex& second) {
 void SwRenderSmoothLine(GlContext& ctx, SwVertex& first, SwVertex& second) {
   const LineAxes axes(first, second);
   if (!IsWithinReach(first) || !IsWithinReach(second) || !std::isnormal(axes.majorLength)) return;
-  SwLineState& line = ctx.pipeline.line;
+  SwLineState& line = ctx.pipeline->line;
   line.origin = {first.win[kX], first.win[kY]};
   line.lineLength = std::hypot(axes.delta[kX], axes.delta[kY]);
   line.direction = {axes.delta[kX] / line.lineLength, axes.delta[kY] / line.lineLength};
 
   const auto start = static_cast<int32_t>(std::floor(first.win[axes.major]));
   const int32_t pixelCount = static_cast<int32_t>(std::ceil(axes.majorLength)) + 1;
-  const auto minorWidth = static_cast<int32_t>(std::ceil(ctx.line.smoothWidth * line.lineLength / axes.majorLength));
+  const auto minorWidth = static_cast<int32_t>(std::ceil(ctx.line->smoothWidth * line.lineLength / axes.majorLength));
   const float startOffset = axes.OffsetTo(start, first.win[axes.major]);
   LineWalk walk(axes, start, first.win[axes.minor] + startOffset * axes.Slope() - minorWidth / 2.0);
   const LineRuns runs(ctx, first, second, axes, startOffset);
@@ -205,7 +210,7 @@ void SwRenderSmoothLine(GlContext& ctx, SwVertex& first, SwVertex& second) {
 }
 
 bool SwLineCoverage(GlContext& ctx) {
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   return span.mask.KeepIf([&](int32_t i) {
     const float coverage = CoverageAt(ctx, span.pixels[i]);
     SwApplyCoverage(ctx, span.colors[i], coverage);

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "opengl/context/context.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -31,12 +33,12 @@ float SteepestDepthSlope(const SwVertex& p, const SwVertex& q, const SwVertex& r
 }  // namespace
 
 bool SwPolygonOffsetApplies(const GlContext& ctx, Enable mode) {
-  return ctx.enables.Has(mode) && (ctx.polygon.offsetFactor != 0.0f || ctx.polygon.offsetUnits != 0.0f);
+  return ctx.enables->Has(mode) && (ctx.polygon->offsetFactor != 0.0f || ctx.polygon->offsetUnits != 0.0f);
 }
 
 void SwApplyPolygonOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
-  const float offset = DepthResolution(ctx.format.depthBits) * ctx.polygon.offsetUnits +
-                       SteepestDepthSlope(p, q, r) * ctx.polygon.offsetFactor;
+  const float offset = DepthResolution(ctx.format.depthBits) * ctx.polygon->offsetUnits +
+                       SteepestDepthSlope(p, q, r) * ctx.polygon->offsetFactor;
 
   // An index list may name one vertex twice, which must not be moved twice.
   const Vec3 depths{p.win[kZ] + offset, q.win[kZ] + offset, r.win[kZ] + offset};

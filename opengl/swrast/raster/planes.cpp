@@ -4,6 +4,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/buffers/fused_span.h"
@@ -18,14 +21,14 @@ using Triangle = std::array<const SwVertex*, 3>;
 // In a span's fixed point, and small enough to be stepped across the longest span.
 int64_t ToSpanDepth(const GlContext& ctx, double depth) {
   constexpr double kLimit = 0x1p50;
-  const double scaled = depth * ctx.buffers.depth.maximum * (1 << kDepthFractionBits);
+  const double scaled = depth * ctx.buffers->depth.maximum * (1 << kDepthFractionBits);
   return static_cast<int64_t>(scaled > -kLimit ? std::min(scaled, kLimit) : -kLimit);
 }
 
 // Coordinates divided by w change linearly across the window.
 Float4 HomogeneousCoordsOf(const GlContext& ctx, const SwVertex& vertex, uint32_t unit) {
   const Float4 strq = ToFloat4(vertex.texCoord[unit]);
-  return ctx.pipeline.RasterFlags[unit] & RASTER_PERSPECTIVE ? strq * vertex.invW : strq;
+  return ctx.pipeline->RasterFlags[unit] & RASTER_PERSPECTIVE ? strq * vertex.invW : strq;
 }
 
 // A fit makes the plane through the values that a function has at the vertices.
@@ -88,7 +91,7 @@ void FitFog(const GlContext& ctx, const Fit& fit, AttributePlanes& planes) {
 
 template <typename Fit>
 AttributePlanes FitPlanes(const GlContext& ctx, const Fit& fit, const SwVertex& provoking) {
-  const SwPipelineState& pipeline = ctx.pipeline;
+  const SwPipelineState& pipeline = *ctx.pipeline;
   const auto fitColor = [&](auto colorOf) {
     if (!pipeline.Has(RASTER_SMOOTH_COLOR)) return Plane<Float4>{colorOf(ctx, provoking)};
     return fit([&](const SwVertex& vertex) { return colorOf(ctx, vertex); });
@@ -121,7 +124,7 @@ Triangle SortedByY(Triangle vertices) {
 }  // namespace
 
 void AttributePlanes::SetSpanSteps(GlContext& ctx) const {
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   span.dColorDx = ToVec4(color.dx);
   span.dSecondaryColorDx = ToVec4(secondaryColor.dx);
   span.dzDx = ToSpanDepth(ctx, depth.dx);
@@ -134,29 +137,29 @@ void AttributePlanes::SetSpanSteps(GlContext& ctx) const {
 }
 
 void AttributePlanes::SetSpanStart(GlContext& ctx, float x, float y) const {
-  SwSpan& span = ctx.pipeline.span;
+  SwSpan& span = ctx.pipeline->span;
   span.color = ToVec4(color.At(x, y));
-  if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) span.secondaryColor = ToVec4(secondaryColor.At(x, y));
-  if (ctx.pipeline.Has(RASTER_DEPTH_VALUES)) span.z = ToSpanDepth(ctx, depth.At(x, y));
-  if (ctx.pipeline.Has(RASTER_FOG)) span.fog = fog.At(x, y);
+  if (ctx.pipeline->Has(RASTER_SECONDARY_COLOR)) span.secondaryColor = ToVec4(secondaryColor.At(x, y));
+  if (ctx.pipeline->Has(RASTER_DEPTH_VALUES)) span.z = ToSpanDepth(ctx, depth.At(x, y));
+  if (ctx.pipeline->Has(RASTER_FOG)) span.fog = fog.At(x, y);
   span.invW = invW.At(x, y);
   ForEachInterpolatedSet(ctx, [&](uint32_t unit) { span.texCoord[unit] = ToVec4(strq[unit].At(x, y)); });
 }
 
 void AttributePlanes::Shade(GlContext& ctx, float x, float y, SwFragment& fragment) const {
-  fragment.z = SwScaleDepth(ctx.buffers.depth, depth.At(x, y));
+  fragment.z = SwScaleDepth(ctx.buffers->depth, depth.At(x, y));
   fragment.color = ToVec4(color.At(x, y));
   const Color primary = fragment.color;
   ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    const TextureSampler& sampler = ctx.texture.samplers[unit];
+    const TextureSampler& sampler = ctx.texture->samplers[unit];
     const Vec4 at = ToVec4(strq[unit].At(x, y));
     const float inverse = ReciprocalOrZero(at[kW]);
     const float scale = sampler.TexLodVertexProc(sampler, {ToVec4(strq[unit].dx), ToVec4(strq[unit].dy)}, at);
     sampler.TexApplyProc(sampler, fragment.color, {at[kX] * inverse, at[kY] * inverse, at[kZ] * inverse, scale},
                          &primary);
   });
-  if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, fragment.color, secondaryColor.At(x, y));
-  if (!ctx.pipeline.Has(RASTER_FOG)) return;
+  if (ctx.pipeline->Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, fragment.color, secondaryColor.At(x, y));
+  if (!ctx.pipeline->Has(RASTER_FOG)) return;
   if (FogsByDistance(ctx)) return CoreFogFragmentColor(ctx, fragment.color, fog.At(x, y) / invW.At(x, y));
   CoreFogFragmentByFactor(ctx, fragment.color, fog.At(x, y));
 }
@@ -171,15 +174,15 @@ TriangleRows::TriangleRows(GlContext& ctx, const SwVertex& p, const SwVertex& q,
       sorted_(SortedByY({&p, &q, &r})),
       bounds_(SwDrawBounds(ctx)),
       planes_(FitPlanes(ctx, TriangleFit(sorted_),
-                        ctx.pipeline.Has(RASTER_SMOOTH_COLOR) ? r : *ctx.pipeline.provokingVertex)) {
+                        ctx.pipeline->Has(RASTER_SMOOTH_COLOR) ? r : *ctx.pipeline->provokingVertex)) {
   planes_.SetSpanSteps(ctx);
-  ctx.pipeline.span.isRow = true;
-  if (ctx.pipeline.FusedSpanProc && SwLocateRows(ctx, bounds_, rows_)) fused_ = ctx.pipeline.FusedSpanProc;
+  ctx.pipeline->span.isRow = true;
+  if (ctx.pipeline->FusedSpanProc && SwLocateRows(ctx, bounds_, rows_)) fused_ = ctx.pipeline->FusedSpanProc;
 }
 
 void TriangleRows::Draw(int32_t y, int32_t left, int32_t right) const {
   const Vec3& origin = sorted_[0]->win;
-  SwSpan& span = ctx_.pipeline.span;
+  SwSpan& span = ctx_.pipeline->span;
   right = std::min(right, bounds_.right);
   for (int32_t x = std::max(left, bounds_.left); x < right; x += SW_MAX_SPAN) {
     span.x = x;
@@ -196,7 +199,7 @@ void TriangleRows::Draw(int32_t y, int32_t left, int32_t right) const {
     }
     span.mask.Reset(span.length);
     planes_.SetSpanStart(ctx_, fromX, fromY);
-    ctx_.pipeline.fragmentStages.Run(ctx_);
+    ctx_.pipeline->fragmentStages.Run(ctx_);
   }
 }
 

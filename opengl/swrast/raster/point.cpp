@@ -5,8 +5,18 @@
 #include <cmath>
 
 #include "common/scope_guard.h"
+#include "opengl/base/limits.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"
@@ -57,7 +67,7 @@ float DiscCoverage(const PointBlock& block, int64_t column, int64_t row) {
 }
 
 bool ReplacesCoordinates(const GlContext& ctx) {
-  return ctx.enables.Has(Enable::kPointSprite) && ctx.texture.PointCoordReplaceMask != 0;
+  return ctx.enables->Has(Enable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
 }
 
 // The colours of one point's fragments. Only a sprite's differ from each other.
@@ -73,7 +83,7 @@ class PointShader {
     if (program_) return;
     if (!ctx.format.colorIndex) {
       if (!sprite_) TextureAtVertex(ctx, base_, vertex);
-      if (ctx.pipeline.Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, base_, SecondaryColorOf(ctx, vertex));
+      if (ctx.pipeline->Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, base_, SecondaryColorOf(ctx, vertex));
     }
     if (!sprite_) Fog(base_);
   }
@@ -105,8 +115,8 @@ class PointShader {
     std::array<SamplePoint, kTextureCoordSlots> points;
     ForEachTexturedUnit(ctx_, [&](uint32_t unit) {
       SamplePoint& point = points[unit] = SamplePointOf(vertex_, unit);
-      if (!HasBit(ctx_.texture.PointCoordReplaceMask, unit)) return;
-      const Vec3& scale = ctx_.texture.samplers[unit].normalizedScale;
+      if (!HasBit(ctx_.texture->PointCoordReplaceMask, unit)) return;
+      const Vec3& scale = ctx_.texture->samplers[unit].normalizedScale;
       const float inverse = ReciprocalOrZero(vertex_.texCoord[unit][kW]);
       point.s = st[kX] * inverse * scale[kX];
       point.t = st[kY] * inverse * scale[kY];
@@ -116,7 +126,7 @@ class PointShader {
   }
 
   void Fog(Color& color) const {
-    if (!ctx_.pipeline.Has(RASTER_FOG)) return;
+    if (!ctx_.pipeline->Has(RASTER_FOG)) return;
     if (shape_ == Shape::kDisc) return CoreFogFragmentColor(ctx_, color, CoreFogDistance(ctx_, vertex_));
     CoreFogFragmentByFactor(ctx_, color, vertex_.fogFactor);
   }
@@ -150,7 +160,7 @@ void DrawBlock(GlContext& ctx, const SwVertex& vertex, const PointBlock& block) 
   if (columns.first >= columns.end || rows.first >= rows.end) return;
 
   const PointShader shader(ctx, vertex, kShape);
-  const uint32_t z = SwScaleDepth(ctx.buffers.depth, vertex.win[kZ]);
+  const uint32_t z = SwScaleDepth(ctx.buffers->depth, vertex.win[kZ]);
   for (int64_t row = rows.first; row < rows.end; ++row) {
     for (int64_t column = columns.first; column < columns.end; ++column) {
       const float coverage = kShape == Shape::kDisc ? DiscCoverage(block, column, row) : 1.0f;
@@ -189,15 +199,15 @@ void DrawDisc(GlContext& ctx, const SwVertex& vertex, float size) {
 // A negative factor has no root, and ends at the minimum size.
 float AttenuatedSize(GlContext& ctx, SwVertex& vertex) {
   SwFinishVertex(ctx, vertex, SW_VTX_EYE);
-  const auto [constant, linear, quadratic] = ctx.point.distanceAttenuation;
+  const auto [constant, linear, quadratic] = ctx.point->distanceAttenuation;
   const float distance = -vertex.eye[kZ];
   const float divisor = constant + linear * distance + quadratic * distance * distance;
-  const float factor = divisor != 0.0f ? 1.0f / divisor : static_cast<float>(ctx.limits.aliasedPointSize.maximum);
-  return std::sqrt(factor) * ctx.point.requestedSize;
+  const float factor = divisor != 0.0f ? 1.0f / divisor : static_cast<float>(ctx.limits->aliasedPointSize.maximum);
+  return std::sqrt(factor) * ctx.point->requestedSize;
 }
 
-void SwRenderSquarePoint(GlContext& ctx, SwVertex& vertex) { DrawSquare(ctx, vertex, ctx.point.aliasedSize); }
-void SwRenderSmoothPoint(GlContext& ctx, SwVertex& vertex) { DrawDisc(ctx, vertex, ctx.point.smoothSize); }
+void SwRenderSquarePoint(GlContext& ctx, SwVertex& vertex) { DrawSquare(ctx, vertex, ctx.point->aliasedSize); }
+void SwRenderSmoothPoint(GlContext& ctx, SwVertex& vertex) { DrawDisc(ctx, vertex, ctx.point->smoothSize); }
 
 void SwRenderAttenuatedSquarePoint(GlContext& ctx, SwVertex& vertex) {
   DrawSquare(ctx, vertex, static_cast<int32_t>(SwComputePointSize(ctx, vertex)));
@@ -208,14 +218,15 @@ void SwRenderSmoothAttenuatedPoint(GlContext& ctx, SwVertex& vertex) {
 }
 
 SwPointProc ChoosePointProc(const GlContext& ctx) {
-  if (ctx.feedback.RenderMode == GL_FEEDBACK) return CoreFeedbackPoint;
-  if (ctx.feedback.RenderMode == GL_SELECT) return SwSelectPoint;
-  const bool smooth = ctx.enables.Has(Enable::kPointSmooth);
-  const bool sizedByProgram = ctx.enables.EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramPointSize});
-  if (ReplacesCoordinates(ctx) || ctx.point.attenuated || sizedByProgram) {
+  if (ctx.feedback->RenderMode == GL_FEEDBACK) return CoreFeedbackPoint;
+  if (ctx.feedback->RenderMode == GL_SELECT) return SwSelectPoint;
+  const bool smooth = ctx.enables->Has(Enable::kPointSmooth);
+  const bool sizedByProgram =
+      ctx.enables->EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramPointSize});
+  if (ReplacesCoordinates(ctx) || ctx.point->attenuated || sizedByProgram) {
     return smooth ? SwRenderSmoothAttenuatedPoint : SwRenderAttenuatedSquarePoint;
   }
-  return smooth && !ctx.enables.Has(Enable::kPointSprite) ? SwRenderSmoothPoint : SwRenderSquarePoint;
+  return smooth && !ctx.enables->Has(Enable::kPointSprite) ? SwRenderSmoothPoint : SwRenderSquarePoint;
 }
 
 // The corners come counter-clockwise from the lower left. The disc is drawn inwards from the first that is not clipped.
@@ -231,7 +242,7 @@ void DrawQuadDisc(GlContext& ctx, std::span<SwVertex, 4> corners) {
   if (whole) SwFinishVertex(ctx, corners[2], SW_VTX_WINDOW);
   const float size =
       whole ? corners[2].win[kX] - vertex.win[kX]
-            : (corners[1].clip[kX] - corners[0].clip[kX]) * ctx.mapping.ViewportScale[kX] / corners[0].clip[kW];
+            : (corners[1].clip[kX] - corners[0].clip[kX]) * ctx.mapping->ViewportScale[kX] / corners[0].clip[kW];
   if (!IsWithinReach(vertex) || !(size > 0.0f && size <= kMaxViewportSize)) return;
 
   const Vec2& place = kPlaces[found - corners.begin()];
@@ -244,15 +255,15 @@ void DrawQuadDisc(GlContext& ctx, std::span<SwVertex, 4> corners) {
 
 // The squares are drawn as polygons, but they are points: nothing may cull, outline, stipple, smooth or offset them.
 void SwRenderSquarePointQuads(GlContext& ctx, SwVertexBuffer& buffer) {
-  uint32_t& rasterFlags = ctx.pipeline.RasterFlags[0];
-  const ScopeGuard restore([&, polygon = ctx.polygon, enables = ctx.enables.EnableFlags, flags = rasterFlags] {
-    ctx.polygon = polygon;
-    ctx.enables.EnableFlags = enables;
+  uint32_t& rasterFlags = ctx.pipeline->RasterFlags[0];
+  const ScopeGuard restore([&, polygon = *ctx.polygon, enables = ctx.enables->EnableFlags, flags = rasterFlags] {
+    *ctx.polygon = polygon;
+    ctx.enables->EnableFlags = enables;
     rasterFlags = flags;
     SwPickPolygonProcs(ctx);
   });
-  ctx.polygon = {};
-  ctx.enables.EnableFlags.Set(Enable::kPolygonSmooth, false);
+  *ctx.polygon = {};
+  ctx.enables->EnableFlags.Set(Enable::kPolygonSmooth, false);
   rasterFlags &= ~(RASTER_CULL | RASTER_STIPPLE);
   SwPickPolygonProcs(ctx);
 
@@ -262,24 +273,24 @@ void SwRenderSquarePointQuads(GlContext& ctx, SwVertexBuffer& buffer) {
 }  // namespace
 
 void SwPickPointProcs(GlContext& ctx) {
-  SwPipelineState& pipeline = ctx.pipeline;
-  ctx.path.VertexNeeds |= SW_VTX_WINDOW;
+  SwPipelineState& pipeline = *ctx.pipeline;
+  ctx.path->VertexNeeds |= SW_VTX_WINDOW;
   pipeline.PointProc = ChoosePointProc(ctx);
   pipeline.RenderPoint = pipeline.RenderPointEntry = SwPrepareAndRenderPoint;
   // The quad mode itself changes without validation, and is for glBegin to look at.
-  const bool discs = ctx.enables.Has(Enable::kPointSmooth) && ctx.feedback.RenderMode == GL_RENDER;
+  const bool discs = ctx.enables->Has(Enable::kPointSmooth) && ctx.feedback->RenderMode == GL_RENDER;
   pipeline.PointQuadProc = discs ? SwRenderPointQuads : SwRenderSquarePointQuads;
 }
 
 float SwComputePointSize(GlContext& ctx, SwVertex& vertex) {
-  const float size = ctx.enables.Has(Enable2::kVertexShading) ? vertex.pointSize : AttenuatedSize(ctx, vertex);
-  const PointState& point = ctx.point;
+  const float size = ctx.enables->Has(Enable2::kVertexShading) ? vertex.pointSize : AttenuatedSize(ctx, vertex);
+  const PointState& point = *ctx.point;
   return size >= point.minimum.rounded ? std::min(size, point.maximum.rounded) : point.minimum.rounded;
 }
 
 void SwRenderPointQuads(GlContext& ctx, SwVertexBuffer& buffer) {
   const SwBatchScope batch(ctx);
-  ctx.procs.FlushForCpuAccess(ctx);
+  ctx.procs->FlushForCpuAccess(ctx);
   SwSyncFrontIfDrawn(ctx);
   for (std::span rest(buffer.vertices + buffer.first, buffer.flushCount); rest.size() >= 4; rest = rest.subspan(4)) {
     DrawQuadDisc(ctx, rest.first<4>());

@@ -6,6 +6,11 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/swrast/float4.h"
 #include "opengl/swrast/texturing.h"
 
@@ -22,28 +27,28 @@ inline bool IsWithinReach(const SwVertex& vertex) {
 
 template <typename Visitor>
 void ForEachTexturedUnit(const GlContext& ctx, Visitor visit) {
-  for (uint32_t units = ctx.pipeline.texturedUnits; units != 0; units &= units - 1) visit(std::countr_zero(units));
+  for (uint32_t units = ctx.pipeline->texturedUnits; units != 0; units &= units - 1) visit(std::countr_zero(units));
 }
 
 // The textured units and the sets that a fragment program reads.
 template <typename Visitor>
 void ForEachInterpolatedSet(const GlContext& ctx, Visitor visit) {
-  for (uint32_t sets = ctx.pipeline.texturedUnits | ctx.pipeline.programCoordSets; sets != 0; sets &= sets - 1) {
+  for (uint32_t sets = ctx.pipeline->texturedUnits | ctx.pipeline->programCoordSets; sets != 0; sets &= sets - 1) {
     visit(std::countr_zero(sets));
   }
 }
 
 // These two are in frame-buffer units. A secondary colour has no alpha.
 inline Float4 PrimaryColorOf(const GlContext& ctx, const SwVertex& vertex) {
-  return ToFloat4(vertex.Primary(vertex.colorSet)) * ToFloat4(ctx.scaling.bufferScale);
+  return ToFloat4(vertex.Primary(vertex.colorSet)) * ToFloat4(ctx.scaling->bufferScale);
 }
 
 inline Float4 SecondaryColorOf(const GlContext& ctx, const SwVertex& vertex) {
-  return WithAlpha(ToFloat4(vertex.Secondary(vertex.colorSet)) * ToFloat4(ctx.scaling.bufferScale), 0.0f);
+  return WithAlpha(ToFloat4(vertex.Secondary(vertex.colorSet)) * ToFloat4(ctx.scaling->bufferScale), 0.0f);
 }
 
 // Whether lines and polygons interpolate the distance rather than the factor.
-inline bool FogsByDistance(const GlContext& ctx) { return ctx.hints.fog == GL_NICEST; }
+inline bool FogsByDistance(const GlContext& ctx) { return ctx.hints->fog == GL_NICEST; }
 
 // For what has one set of coordinates throughout, and so no scale factor of its own.
 inline SamplePoint SamplePointOf(const SwVertex& vertex, uint32_t unit) {
@@ -59,11 +64,11 @@ inline void TextureAtVertex(const GlContext& ctx, Color& color, const SwVertex& 
 }
 
 inline void AddSecondaryColor(const GlContext& ctx, Color& color, Float4 secondary) {
-  color = ToVec4(Min(ToFloat4(color) + secondary, ToFloat4(ctx.scaling.bufferScale)));
+  color = ToVec4(Min(ToFloat4(color) + secondary, ToFloat4(ctx.scaling->bufferScale)));
 }
 
 inline void DeliverFragment(GlContext& ctx, const SwFragment& fragment) {
-  ctx.pipeline.FragmentProc(*ctx.surfaces.ActiveColorBuffer, fragment);
+  ctx.pipeline->FragmentProc(*ctx.surfaces->ActiveColorBuffer, fragment);
 }
 
 }  // namespace zrv::gl

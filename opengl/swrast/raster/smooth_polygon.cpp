@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_state.h"
 #include "opengl/swrast/raster/planes.h"
 #include "opengl/swrast/raster/shading.h"
 #include "opengl/swrast/raster/triangle.h"
@@ -61,7 +63,7 @@ class SmoothPolygon {
       : ctx_(ctx),
         rows_(rows),
         edges_{{{a, b, c}, {b, c, a}, {c, a, b}}},
-        samplesPerAxis_(ctx.hints.polygonSmooth == GL_NICEST ? 8 : 4) {}
+        samplesPerAxis_(ctx.hints->polygonSmooth == GL_NICEST ? 8 : 4) {}
 
   // A triangle is convex, so whatever lies between two fully covered pixels is fully covered.
   void DrawRow(int32_t y) const {
@@ -100,7 +102,7 @@ class SmoothPolygon {
   }
 
   bool IsStippledOut(int32_t x, int32_t y) const {
-    return ctx_.pipeline.Has(RASTER_STIPPLE) && !(SwStippleFrom(ctx_, x, y) & FragmentMask::kFirstBit);
+    return ctx_.pipeline->Has(RASTER_STIPPLE) && !(SwStippleFrom(ctx_, x, y) & FragmentMask::kFirstBit);
   }
 
   // True for a pixel that is fully covered, which is left to the span. Any other is drawn here.

@@ -6,6 +6,12 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/stencil.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/prim/select.h"
@@ -20,15 +26,15 @@ template <bool kSmooth>
 void RenderFilled(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
   const float area = SwTriangleArea(p, q, r);
   const Face face = SwFaceOfArea(ctx, area);
-  if (area == 0.0f || face == ctx.pipeline.CulledFace) return;
+  if (area == 0.0f || face == ctx.pipeline->CulledFace) return;
   const FaceColors colors(ctx, {&p, &q, &r}, face, kSmooth);
   const SwStencilFace stencilFace(ctx, face);
-  ctx.pipeline.FillTriangle(ctx, p, q, r);
+  ctx.pipeline->FillTriangle(ctx, p, q, r);
 }
 
 // Lines and points know no provoking vertex, so a flat-shaded outline is drawn from copies that all have its colour.
 void DrawInProvokingColor(GlContext& ctx, SwTriangleProc draw, std::array<SwVertex, 3> copies) {
-  const SwVertex& provoking = *ctx.pipeline.provokingVertex;
+  const SwVertex& provoking = *ctx.pipeline->provokingVertex;
   for (SwVertex& vertex : copies) {
     vertex.colorSet = kFrontFace;
     vertex.frontColor = provoking.Primary(provoking.colorSet);
@@ -39,15 +45,15 @@ void DrawInProvokingColor(GlContext& ctx, SwTriangleProc draw, std::array<SwVert
 }
 
 SwTriangleProc ChooseTriangleProc(const GlContext& ctx) {
-  if (ctx.feedback.RenderMode == GL_FEEDBACK) return CoreFeedbackTriangle;
-  if (ctx.feedback.RenderMode == GL_SELECT) return SwSelectTriangle;
-  if (ctx.polygon.mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return SwRenderPolygonModes;
-  return ctx.pipeline.Has(RASTER_SMOOTH_SHADE) ? SwRenderFilledSmooth : SwRenderFilledFlat;
+  if (ctx.feedback->RenderMode == GL_FEEDBACK) return CoreFeedbackTriangle;
+  if (ctx.feedback->RenderMode == GL_SELECT) return SwSelectTriangle;
+  if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return SwRenderPolygonModes;
+  return ctx.pipeline->Has(RASTER_SMOOTH_SHADE) ? SwRenderFilledSmooth : SwRenderFilledFlat;
 }
 
 SwTriangleProc ChooseFillProc(const GlContext& ctx) {
   const bool offset = SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetFill);
-  if (ctx.enables.Has(Enable::kPolygonSmooth)) return offset ? SwFillSmoothPolygonOffset : SwFillSmoothPolygon;
+  if (ctx.enables->Has(Enable::kPolygonSmooth)) return offset ? SwFillSmoothPolygonOffset : SwFillSmoothPolygon;
   return offset ? SwFillTriangleOffset : SwFillTriangle;
 }
 
@@ -56,14 +62,14 @@ bool StartsEdge(const SwVertex& vertex) { return (vertex.flags & SW_VTX_EDGE) !=
 }  // namespace
 
 bool SwSetupPolygonFaces(GlContext& ctx) {
-  SwPipelineState& pipeline = ctx.pipeline;
+  SwPipelineState& pipeline = *ctx.pipeline;
   pipeline.CulledFace.reset();
   if (pipeline.Has(RASTER_CULL)) {
-    if (ctx.polygon.cullFace == GL_FRONT_AND_BACK) return false;
-    pipeline.CulledFace = ctx.polygon.cullFace == GL_FRONT ? kFrontFace : kBackFace;
+    if (ctx.polygon->cullFace == GL_FRONT_AND_BACK) return false;
+    pipeline.CulledFace = ctx.polygon->cullFace == GL_FRONT ? kFrontFace : kBackFace;
   }
   pipeline.FaceBySign = {kBackFace, kFrontFace};
-  if ((ctx.polygon.frontFace == GL_CCW) == ctx.drawable->yInverted) pipeline.FaceBySign = {kFrontFace, kBackFace};
+  if ((ctx.polygon->frontFace == GL_CCW) == ctx.drawable->yInverted) pipeline.FaceBySign = {kFrontFace, kBackFace};
   return true;
 }
 
@@ -73,15 +79,15 @@ float SwTriangleArea(const SwVertex& p, const SwVertex& q, const SwVertex& r) {
   return static_cast<float>(fromR(p, kX) * fromR(q, kY) - fromR(p, kY) * fromR(q, kX));
 }
 
-Face SwFaceOfArea(const GlContext& ctx, float area) { return ctx.pipeline.FaceBySign[std::signbit(area) ? 0 : 1]; }
+Face SwFaceOfArea(const GlContext& ctx, float area) { return ctx.pipeline->FaceBySign[std::signbit(area) ? 0 : 1]; }
 
 void SwPickTriangleProcs(GlContext& ctx) {
-  SwPipelineState& pipeline = ctx.pipeline;
-  ctx.path.VertexNeeds |= SW_VTX_WINDOW;
+  SwPipelineState& pipeline = *ctx.pipeline;
+  ctx.path->VertexNeeds |= SW_VTX_WINDOW;
   const bool anyFace = SwSetupPolygonFaces(ctx);
   pipeline.TriangleProc = CoreEmptyProc;
   if (anyFace) pipeline.TriangleProc = ChooseTriangleProc(ctx);
-  pipeline.FillTriangle = anyFace && ctx.feedback.RenderMode == GL_RENDER ? ChooseFillProc(ctx) : nullptr;
+  pipeline.FillTriangle = anyFace && ctx.feedback->RenderMode == GL_RENDER ? ChooseFillProc(ctx) : nullptr;
   pipeline.RenderTriangle = pipeline.RenderTriangleEntry = SwPrepareAndRenderTriangle;
 
   // These follow the polygon state, a change of which leaves lines and points unpicked.
@@ -90,15 +96,15 @@ void SwPickTriangleProcs(GlContext& ctx) {
   pipeline.PolygonModePointProc =
       SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetPoint) ? SwDrawPolygonVerticesOffset : SwDrawPolygonVertices;
 
-  ctx.procs.BitmapProc = ctx.procs.RasterizeBitmap;
-  ctx.procs.ActiveDrawBitmap = ctx.procs.DrawBitmap;
+  ctx.procs->BitmapProc = ctx.procs->RasterizeBitmap;
+  ctx.procs->ActiveDrawBitmap = ctx.procs->DrawBitmap;
 }
 
 void SwRenderFilledFlat(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) { RenderFilled<false>(ctx, p, q, r); }
 void SwRenderFilledSmooth(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) { RenderFilled<true>(ctx, p, q, r); }
 
 void SwRenderPolygonModes(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
-  const SwPipelineState& pipeline = ctx.pipeline;
+  const SwPipelineState& pipeline = *ctx.pipeline;
   const float area = SwTriangleArea(p, q, r);
   const Face face = SwFaceOfArea(ctx, area);
   if (face == pipeline.CulledFace) return;
@@ -106,7 +112,7 @@ void SwRenderPolygonModes(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r)
   const FaceColors colors(ctx, {&p, &q, &r}, face, smooth);
   const SwStencilFace stencilFace(ctx, face);
 
-  const GLenum mode = ctx.polygon.mode[face];
+  const GLenum mode = ctx.polygon->mode[face];
   if (mode == GL_FILL) {
     if (area != 0.0f) pipeline.FillTriangle(ctx, p, q, r);
     return;
@@ -116,14 +122,14 @@ void SwRenderPolygonModes(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r)
 }
 
 void SwDrawPolygonEdges(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
-  if (StartsEdge(p)) ctx.pipeline.RenderLine(ctx, p, q);
-  if (StartsEdge(q)) ctx.pipeline.RenderLine(ctx, q, r);
-  if (StartsEdge(r)) ctx.pipeline.RenderLine(ctx, r, p);
+  if (StartsEdge(p)) ctx.pipeline->RenderLine(ctx, p, q);
+  if (StartsEdge(q)) ctx.pipeline->RenderLine(ctx, q, r);
+  if (StartsEdge(r)) ctx.pipeline->RenderLine(ctx, r, p);
 }
 
 void SwDrawPolygonVertices(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
   for (SwVertex* vertex : {&p, &q, &r}) {
-    if (StartsEdge(*vertex)) ctx.pipeline.RenderPoint(ctx, *vertex);
+    if (StartsEdge(*vertex)) ctx.pipeline->RenderPoint(ctx, *vertex);
   }
 }
 

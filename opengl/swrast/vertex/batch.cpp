@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "opengl/context/context.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -38,19 +42,19 @@ constexpr SwCarryProc kKeepLastTwo = Carry<0, 2>;
 constexpr SwCarryProc kKeepFirstAndLast = Carry<1, 1>;
 
 bool ProcessNewVertices(GlContext& ctx, SwVertexBuffer& buffer) {
-  if (ctx.enables.Has(Enable2::kVertexShading)) {
-    const SwBatchProc shade = ctx.geometry.program.ShadeAndClipVertices;
+  if (ctx.enables->Has(Enable2::kVertexShading)) {
+    const SwBatchProc shade = ctx.geometry->program.ShadeAndClipVertices;
     CallIfSet(shade, ctx, buffer);
     return shade && !(buffer.clipAnd & SW_CLIP_MASK);
   }
   if (buffer.clipAnd & SW_CLIP_MASK) return false;
-  if (ctx.path.VertexNeeds == 0) return true;
+  if (ctx.path->VertexNeeds == 0) return true;
   buffer.transformProcs[buffer.sizeMask](ctx, buffer);
   return !(buffer.userClipAnd & SW_CLIP_MASK);
 }
 
 SwBatchProc PrimitiveProc(const GlContext& ctx, const SwVertexBuffer& buffer) {
-  if (ctx.geometry.pointQuads && ctx.pipeline.PointQuadProc) return ctx.pipeline.PointQuadProc;
+  if (ctx.geometry->pointQuads && ctx.pipeline->PointQuadProc) return ctx.pipeline->PointQuadProc;
   const bool clipped = ((buffer.clipOr | buffer.userClipOr) & SW_CLIP_MASK) != 0;
   return (clipped ? buffer.renderClippedProcs : buffer.renderProcs)[buffer.mode];
 }
@@ -96,7 +100,7 @@ void SwFlushBatch(GlContext& ctx, SwVertexBuffer& buffer) {
   const bool drawn = SwDrawBatch(ctx, buffer);
   buffer.carryProcs[buffer.mode](ctx, buffer);
   // The passes stop short on a batch that is not drawn, so they have to see its survivors again.
-  if (!drawn && !ctx.enables.Has(Enable2::kVertexShading)) buffer.firstNew = 0;
+  if (!drawn && !ctx.enables->Has(Enable2::kVertexShading)) buffer.firstNew = 0;
   buffer.unitDirty = {};
   buffer.passFlags = (buffer.passFlags & ~kBatchContinuesLater) | kBatchContinued;
 }

@@ -3,6 +3,7 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/vertex/batch.h"
 #include "opengl/swrast/vertex/buffer.h"
 
@@ -36,10 +37,10 @@ bool SwReserveVertexBuffer(GlContext&, SwVertexBuffer& buffer, int32_t count) {
 }
 
 bool SwInitVertexBuffer(GlContext& ctx) {
-  ctx.vertexBuffer.carryProcs = kSwCarryProcs.data();
-  return SwReserveVertexBuffer(ctx, ctx.vertexBuffer, kSwImmediateCapacity);
+  ctx.vertexBuffer->carryProcs = kSwCarryProcs.data();
+  return SwReserveVertexBuffer(ctx, *ctx.vertexBuffer, kSwImmediateCapacity);
 }
 
-void SwFreeVertexBuffer(GlContext& ctx) { ReleaseVertices(ctx.vertexBuffer); }
+void SwFreeVertexBuffer(GlContext& ctx) { ReleaseVertices(*ctx.vertexBuffer); }
 
 }  // namespace zrv::gl

@@ -3,7 +3,15 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {
@@ -18,7 +26,7 @@ template <int32_t kIndex>
 void CopyAttributes(GlContext& ctx, SwVertex& vertex) {
   constexpr int32_t kUnits = kIndex / SW_COPY_TEX0;
   constexpr int32_t kBits = kIndex % SW_COPY_TEX0;
-  const CurrentAttributes& current = ctx.current;
+  const CurrentAttributes& current = *ctx.current;
   if constexpr ((kBits & SW_COPY_NORMAL) != 0) CopyNormal(vertex.normal, current.normals[0]);
   if constexpr ((kBits & SW_COPY_FOG_COORD) != 0) vertex.fogCoord = current.fogCoord;
   if constexpr ((kBits & (SW_COPY_COLOR | SW_COPY_COLORS)) != 0) vertex.frontColor = current.vertexColor;
@@ -34,27 +42,27 @@ constexpr auto kCopyTable = []<int32_t... kIndices>(std::integer_sequence<int32_
 
 // The additions to a table entry.
 void ListedUnits(GlContext& ctx, SwVertex& vertex) {
-  SwVertexBuffer& buffer = ctx.vertexBuffer;
+  SwVertexBuffer& buffer = *ctx.vertexBuffer;
   for (const uint8_t unit : std::span(buffer.units).first(buffer.unitCount)) {
-    vertex.texCoord[unit] = ctx.current.texCoords[unit];
+    vertex.texCoord[unit] = ctx.current->texCoords[unit];
     buffer.unitQNotOne[unit] |= vertex.texCoord[unit][kW] != 1.0f;
   }
 }
 
-void Weights(GlContext& ctx, SwVertex& vertex) { vertex.weights = ctx.current.weights; }
+void Weights(GlContext& ctx, SwVertex& vertex) { vertex.weights = ctx.current->weights; }
 
 void Stream1(GlContext& ctx, SwVertex& vertex) {
-  vertex.streamObj = ctx.current.streamPositions[1];
-  CopyNormal(vertex.streamNormal, ctx.current.normals[1]);
+  vertex.streamObj = ctx.current->streamPositions[1];
+  CopyNormal(vertex.streamNormal, ctx.current->normals[1]);
 }
 
 void ProgramInputs(GlContext& ctx, SwVertex& vertex) {
-  CallIfSet(ctx.geometry.program.VsGatherVertexInputs, ctx, vertex);
+  CallIfSet(ctx.geometry->program.VsGatherVertexInputs, ctx, vertex);
 }
 
 template <SwCopyProc... kAdditions>
 void CopyWith(GlContext& ctx, SwVertex& vertex) {
-  kCopyTable[ctx.vertexBuffer.copyIndex](ctx, vertex);
+  kCopyTable[ctx.vertexBuffer->copyIndex](ctx, vertex);
   (kAdditions(ctx, vertex), ...);
 }
 
@@ -72,7 +80,7 @@ void ListUnits(SwVertexBuffer& buffer, uint32_t units) {
 }
 
 void ChooseProgramCopy(GlContext& ctx, SwVertexBuffer& buffer) {
-  const auto read = ctx.geometry.program.ReadInputs;
+  const auto read = ctx.geometry->program.ReadInputs;
   const VertexProgramInputs inputs = read ? read(ctx) : VertexProgramInputs{};
   ListUnits(buffer, inputs.texCoordUnits);
   const int32_t colors = inputs.secondaryColor ? SW_COPY_COLORS : inputs.color ? SW_COPY_COLOR : 0;
@@ -81,29 +89,29 @@ void ChooseProgramCopy(GlContext& ctx, SwVertexBuffer& buffer) {
 }
 
 uint32_t UnitsInUse(const GlContext& ctx) {
-  if (ctx.enables.Has(Enable2::kFragmentShading)) return ctx.features.fragmentTexCoordUnits;
+  if (ctx.enables->Has(Enable2::kFragmentShading)) return ctx.features->fragmentTexCoordUnits;
   uint32_t units = 0;
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-    if (ctx.texture.unitTexture[unit]) units |= 1u << unit;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    if (ctx.texture->unitTexture[unit]) units |= 1u << unit;
   }
   return units;
 }
 
 // The part of the index that has nothing to do with texture coordinates; the units have been listed.
 int32_t FixedFunctionBits(const GlContext& ctx, const SwVertexBuffer& buffer) {
-  const EnableState& enables = ctx.enables;
+  const EnableState& enables = *ctx.enables;
   const bool lit = enables.Has(Enable::kLighting);
   const bool secondary = enables.Has(Enable::kColorSum) ||
                          enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShading});
   const bool fogged = enables.Has(Enable::kFixedFog) || enables.Has(Enable2::kFragmentProgramFog);
   const bool generatesFromNormals = std::ranges::any_of(
       std::span(buffer.units).first(buffer.unitCount),
-      [&](uint8_t unit) { return enables.TexCoordUnitEnables[unit].Any(ctx.texture.units[unit].texGenNeedsNormal); });
+      [&](uint8_t unit) { return enables.TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal); });
 
   int32_t bits = 0;
   if (!lit) bits |= secondary ? SW_COPY_COLORS : SW_COPY_COLOR;
   if (lit || generatesFromNormals || enables.Has(Enable2::kPnTriangles)) bits |= SW_COPY_NORMAL;
-  if (fogged && ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT) bits |= SW_COPY_FOG_COORD;
+  if (fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) bits |= SW_COPY_FOG_COORD;
   return bits;
 }
 
@@ -111,10 +119,10 @@ int32_t FixedFunctionBits(const GlContext& ctx, const SwVertexBuffer& buffer) {
 
 void SwChooseCopyProc(GlContext& ctx, SwVertexBuffer& buffer) {
   // A program needs its inputs in feedback mode as in any other.
-  if (ctx.enables.Has(Enable2::kVertexShading)) return ChooseProgramCopy(ctx, buffer);
+  if (ctx.enables->Has(Enable2::kVertexShading)) return ChooseProgramCopy(ctx, buffer);
 
-  const bool blended = ctx.enables.Has(Enable::kVertexBlend);
-  if (ctx.feedback.RenderMode == GL_FEEDBACK) {
+  const bool blended = ctx.enables->Has(Enable::kVertexBlend);
+  if (ctx.feedback->RenderMode == GL_FEEDBACK) {
     buffer.copyIndex = kFeedbackCopyIndex;
   } else {
     ListUnits(buffer, UnitsInUse(ctx));

@@ -1,6 +1,13 @@
 #include "opengl/swrast/vertex/finish.h"
 
+#include "opengl/base/limits.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/passes.h"
 #include "opengl/swrast/vertex/vertex_math.h"
@@ -14,7 +21,7 @@ constexpr uint32_t kEyeSpaceBits = SW_VTX_EYE | SW_VTX_EYE_NORMAL;
 template <uint32_t kSize, bool kBlended>
 void FinishVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
   // Where the passes have been put off, a caller that asks only for a colour does not get it from stale inputs.
-  if (needs & kLitBits) needs |= ctx.path.LightingNeeds & kEyeSpaceBits;
+  if (needs & kLitBits) needs |= ctx.path->LightingNeeds & kEyeSpaceBits;
   const uint32_t missing = needs & ~vertex.flags;
 
   if (missing & SW_VTX_EYE) vertex.eye = EyePosition<kSize, kBlended>(ctx, vertex);
@@ -24,8 +31,8 @@ void FinishVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
   if (missing & SW_VTX_WINDOW) SwProjectVertex(ctx, vertex);
   if (missing & SW_VTX_TEXCOORDS) SwComputeTexCoords(ctx, vertex);
   if (missing & SW_VTX_FOG) SwComputeVertexFog(ctx, vertex);
-  if (missing & SW_VTX_FRONT_LIT) ctx.procs.LightingProc(ctx, kFrontFace, vertex);
-  if (missing & SW_VTX_BACK_LIT) ctx.procs.LightingProc(ctx, kBackFace, vertex);
+  if (missing & SW_VTX_FRONT_LIT) ctx.procs->LightingProc(ctx, kFrontFace, vertex);
+  if (missing & SW_VTX_BACK_LIT) ctx.procs->LightingProc(ctx, kBackFace, vertex);
   if (missing & SW_VTX_POINT_SIZE) vertex.pointSize = SwComputePointSize(ctx, vertex);
   vertex.flags |= needs;
 }
@@ -48,7 +55,7 @@ constexpr FinishProcs kShadedFinishers{kLeaveAsItIs, FinishShadedVertex, FinishS
 // The tessellator is still to come, and builds its patch from the normal in object space.
 void LightPatchCorner(GlContext& ctx, SwVertex& vertex) {
   const Vec4 normal = vertex.normal;
-  SwFinishVertex(ctx, vertex, ctx.path.LightingNeeds);
+  SwFinishVertex(ctx, vertex, ctx.path->LightingNeeds);
   vertex.normal = normal;
   vertex.flags &= ~SW_VTX_EYE_NORMAL;
 }
@@ -57,7 +64,7 @@ void LightPatchCorner(GlContext& ctx, SwVertex& vertex) {
 
 void SwProjectVertex(GlContext& ctx, SwVertex& vertex) {
   if (vertex.flags & SW_CLIP_MASK) return;
-  ProjectToWindow(ctx.mapping, vertex);
+  ProjectToWindow(*ctx.mapping, vertex);
   vertex.flags |= SW_VTX_WINDOW;
 }
 
@@ -75,14 +82,14 @@ uint32_t SwComputeUserClipCodes(GlContext& ctx, SwVertex& vertex) {
 }
 
 void SwTransformVertexNormal(GlContext& ctx, SwVertex& vertex) {
-  MatrixStackEntry& modelview = ctx.transform.Modelview();
+  MatrixStackEntry& modelview = ctx.transform->Modelview();
   CoreUpdateMatrixInverse(ctx, modelview);
-  TransformNormal(ctx, modelview, CurrentNormalMode(ctx.enables), vertex);
+  TransformNormal(ctx, modelview, CurrentNormalMode(*ctx.enables), vertex);
   vertex.flags |= SW_VTX_EYE_NORMAL;
 }
 
 void SwBlendVertexNormal(GlContext& ctx, SwVertex& vertex) {
-  const NormalMode mode = CurrentNormalMode(ctx.enables);
+  const NormalMode mode = CurrentNormalMode(*ctx.enables);
   Vec4 sum{};
   ForEachBlendUnit(ctx, vertex, [&](MatrixStackEntry& modelview, float weight, bool fromStream1) {
     CoreUpdateMatrixInverse(ctx, modelview);
@@ -90,40 +97,40 @@ void SwBlendVertexNormal(GlContext& ctx, SwVertex& vertex) {
                                     : NormalToEyeSpace(modelview.inverse, vertex.normal, vertex.obj);
     AddScaled(sum, normal, mode == NormalMode::kRescale ? weight * modelview.rescaleFactor : weight);
   });
-  if (mode == NormalMode::kNormalize) ctx.procs.NormalizeVector3(sum.data(), sum.data());
+  if (mode == NormalMode::kNormalize) ctx.procs->NormalizeVector3(sum.data(), sum.data());
   vertex.normal = sum;
   vertex.flags |= SW_VTX_EYE_NORMAL;
 }
 
 void SwComputeTexCoords(GlContext& ctx, SwVertex& vertex) {
-  const uint32_t activeUnit = ctx.texture.ActiveTextureUnit;
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-    const bool reported = unit == 0 && ctx.feedback.RenderMode == GL_FEEDBACK;
-    if (!ctx.texture.unitTexture[unit] && !reported) continue;
-    ctx.texture.ActiveTextureUnit = unit;
-    ctx.procs.TexCoordProcs[unit](ctx, vertex);
+  const uint32_t activeUnit = ctx.texture->ActiveTextureUnit;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    const bool reported = unit == 0 && ctx.feedback->RenderMode == GL_FEEDBACK;
+    if (!ctx.texture->unitTexture[unit] && !reported) continue;
+    ctx.texture->ActiveTextureUnit = unit;
+    ctx.procs->TexCoordProcs[unit](ctx, vertex);
   }
-  ctx.texture.ActiveTextureUnit = activeUnit;
+  ctx.texture->ActiveTextureUnit = activeUnit;
   vertex.flags |= SW_VTX_TEXCOORDS;
 }
 
 void SwPickFinishProcs(GlContext& ctx) {
-  CoreProcSlots& procs = ctx.procs;
-  procs.ClipCodeProcs.fill(ctx.enables.ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
-  if (ctx.enables.Has(Enable2::kVertexShading)) {
+  CoreProcSlots& procs = *ctx.procs;
+  procs.ClipCodeProcs.fill(ctx.enables->ClipPlaneEnables != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
+  if (ctx.enables->Has(Enable2::kVertexShading)) {
     procs.FinishVertexProcs = kShadedFinishers;
   } else {
-    const bool blended = ctx.enables.Has(Enable::kVertexBlend);
+    const bool blended = ctx.enables->Has(Enable::kVertexBlend);
     procs.FinishVertexProcs = blended ? kFixedFunctionFinishers<true> : kFixedFunctionFinishers<false>;
   }
 }
 
 void SwFinishVertices(GlContext& ctx) {
-  SwVertexBuffer& buffer = ctx.vertexBuffer;
-  const bool patches = ctx.enables.Has(Enable2::kPnTriangles);
+  SwVertexBuffer& buffer = *ctx.vertexBuffer;
+  const bool patches = ctx.enables->Has(Enable2::kPnTriangles);
   for (; buffer.finished < buffer.count; ++buffer.finished) {
     SwVertex& vertex = buffer.vertices[buffer.finished];
-    patches ? LightPatchCorner(ctx, vertex) : SwFinishVertex(ctx, vertex, ctx.path.LightingNeeds);
+    patches ? LightPatchCorner(ctx, vertex) : SwFinishVertex(ctx, vertex, ctx.path->LightingNeeds);
   }
   buffer.passFlags |= kBatchFinished;
 }

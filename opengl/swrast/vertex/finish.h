@@ -4,16 +4,19 @@
 #include <cstdint>
 
 #include "opengl/context/context.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 
 // Makes present every SW_VTX_* value of `needs`.
 inline void SwFinishVertex(GlContext& ctx, SwVertex& vertex, uint32_t needs) {
-  if (needs & ~vertex.flags) ctx.procs.FinishVertexProcs[vertex.SizeClass()](ctx, vertex, needs);
+  if (needs & ~vertex.flags) ctx.procs->FinishVertexProcs[vertex.SizeClass()](ctx, vertex, needs);
 }
 
 // What a point, or an end of a line, needs before it is drawn.
-inline uint32_t SwFrontNeeds(const GlContext& ctx) { return ctx.path.VertexNeeds | ctx.path.faceLitBit[kFrontFace]; }
+inline uint32_t SwFrontNeeds(const GlContext& ctx) { return ctx.path->VertexNeeds | ctx.path->faceLitBit[kFrontFace]; }
 
 // Leaves a vertex that has a clip code to the clipper.
 void SwProjectVertex(GlContext& ctx, SwVertex& vertex);

@@ -1,6 +1,13 @@
 #include "opengl/swrast/vertex/immediate.h"
 
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/batch.h"
 #include "opengl/swrast/vertex/point_quads.h"
 #include "opengl/swrast/vertex/vertex_math.h"
@@ -11,17 +18,17 @@ namespace {
 enum class Path { kPlain, kBlend, kProgram };
 
 bool PolygonsNeedSoftware(const GlContext& ctx) {
-  const auto [front, back] = ctx.polygon.mode;
+  const auto [front, back] = ctx.polygon->mode;
   if (front != back) return true;
   if (front == GL_FILL) return false;
-  if (ctx.lighting.shadeModel != GL_SMOOTH || ctx.enables.Has(Enable::kCullFace)) return true;
-  const bool twoSided = ctx.enables.Has(Enable::kLighting) && ctx.lighting.TwoSidedLighting;
-  return ctx.generation == 2 && (twoSided || ctx.enables.Has(Enable2::kVertexShading));
+  if (ctx.lighting->shadeModel != GL_SMOOTH || ctx.enables->Has(Enable::kCullFace)) return true;
+  const bool twoSided = ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
+  return ctx.generation == 2 && (twoSided || ctx.enables->Has(Enable2::kVertexShading));
 }
 
 bool PointsNeedSoftware(const GlContext& ctx) {
-  const bool sprites = ctx.enables.Has(Enable::kPointSprite) && ctx.texture.PointCoordReplaceMask != 0;
-  return ctx.generation == 1 && (ctx.point.aliasedSize > 1 || ctx.point.attenuated || sprites);
+  const bool sprites = ctx.enables->Has(Enable::kPointSprite) && ctx.texture->PointCoordReplaceMask != 0;
+  return ctx.generation == 1 && (ctx.point->aliasedSize > 1 || ctx.point->attenuated || sprites);
 }
 
 bool HardwareCanTake(const GlContext& ctx, GLenum mode) {
@@ -32,7 +39,7 @@ bool HardwareCanTake(const GlContext& ctx, GLenum mode) {
 
 // The layer gave up over state that this kind of primitive may not feel; a validation lets it choose again.
 void OfferToHardware(GlContext& ctx, GLenum mode) {
-  SwGeometryState& geometry = ctx.geometry;
+  SwGeometryState& geometry = *ctx.geometry;
   if (!geometry.PolygonFallback || geometry.BeginRevalidated || !HardwareCanTake(ctx, mode)) return;
   geometry.PolygonFallback = false;
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
@@ -43,9 +50,9 @@ bool OpenPrimitive(GlContext& ctx, GLenum mode) {
   if (RefusedInsidePrimitive(ctx)) return false;
   OfferToHardware(ctx, mode);
   if (CoreValidateIfPending(ctx)) {
-    ctx.geometry.BeginRevalidated = true;
+    ctx.geometry->BeginRevalidated = true;
     ctx.immediate.glBegin(mode);
-    ctx.geometry.BeginRevalidated = false;
+    ctx.geometry->BeginRevalidated = false;
     return false;
   }
   if (mode > GL_POLYGON) {
@@ -54,8 +61,8 @@ bool OpenPrimitive(GlContext& ctx, GLenum mode) {
   }
   CallIfSet(ctx.layer.SetPrimitiveModeState, ctx, mode);
 
-  ctx.validation.BeginMode = BeginState::kInsidePrimitive;
-  SwVertexBuffer& buffer = ctx.vertexBuffer;
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+  SwVertexBuffer& buffer = *ctx.vertexBuffer;
   buffer.ResetClipCodes();
   buffer.mode = mode;
   buffer.advance = 1;
@@ -68,20 +75,20 @@ bool OpenPrimitive(GlContext& ctx, GLenum mode) {
 void SwProgBegin(GLenum mode) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  CallIfSet(ctx.geometry.program.VsSetupVariantArrays, ctx);
+  CallIfSet(ctx.geometry->program.VsSetupVariantArrays, ctx);
   OpenPrimitive(ctx, mode);
 }
 
 template <Path kPath, uint32_t kSize>
 void AddVertex(const GLfloat* position) {
   GlContext& ctx = CurrentContext();
-  SwVertexBuffer& buffer = ctx.vertexBuffer;
+  SwVertexBuffer& buffer = *ctx.vertexBuffer;
   SwVertex& vertex = SwTakeSlot(ctx, buffer);
   buffer.sizeMask |= SizeMaskBit(kSize);
 
   vertex.obj = {position[kX], position[kY], kSize >= 3 ? position[kZ] : 0.0f, kSize == 4 ? position[kW] : 1.0f};
   vertex.colorSet = kFrontFace;
-  vertex.flags = ctx.current.edgeFlag | VertexSizeBits(kSize);
+  vertex.flags = ctx.current->edgeFlag | VertexSizeBits(kSize);
   buffer.copyProc(ctx, vertex);
 
   // A program makes its own clip coordinates, when the batch is drawn.
@@ -107,21 +114,21 @@ void InstallEntries(DispatchTable& table) {
 
 void SwBegin(GLenum mode) {
   GlContext& ctx = CurrentContext();
-  if (OpenPrimitive(ctx, mode) && mode == GL_POINTS && ctx.point.quadMode) SwBeginPointQuads(ctx);
+  if (OpenPrimitive(ctx, mode) && mode == GL_POINTS && ctx.point->quadMode) SwBeginPointQuads(ctx);
 }
 
 void SwEnd() {
   GlContext& ctx = CurrentContext();
   if (!IsInsidePrimitive(ctx)) return IcdSetGlError(GL_INVALID_OPERATION);
 
-  SwVertexBuffer& buffer = ctx.vertexBuffer;
+  SwVertexBuffer& buffer = *ctx.vertexBuffer;
   if (buffer.count > 0) SwDrawBatch(ctx, buffer);
   buffer.count = buffer.finished = buffer.firstNew = buffer.first = buffer.advance = 0;
   buffer.passFlags &= ~(kBatchFinished | kBatchContinued);
-  if (ctx.geometry.pointQuads) SwEndPointQuads(ctx);
+  if (ctx.geometry->pointQuads) SwEndPointQuads(ctx);
 
   // What was marked while the primitive was open has been waiting for this.
-  ctx.validation.BeginMode = ctx.validation.StateChangePending ? BeginState::kNeedsValidation : BeginState::kOutside;
+  ctx.validation->BeginMode = ctx.validation->StateChangePending ? BeginState::kNeedsValidation : BeginState::kOutside;
 }
 
 void SwVertex2fv(const GLfloat* position) { AddVertex<Path::kPlain, 2>(position); }

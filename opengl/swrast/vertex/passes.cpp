@@ -1,7 +1,16 @@
 #include "opengl/swrast/vertex/passes.h"
 
+#include "opengl/base/limits.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/vertex_math.h"
@@ -26,7 +35,7 @@ constexpr std::array<SwBatchProc, 8> BySizeMask(SwBatchProc two, SwBatchProc thr
 
 template <uint32_t kSize, bool kBlended>
 void SwClipTransform(GlContext& ctx, SwVertexBuffer& buffer) {
-  const uint32_t freshFlags = ctx.current.edgeFlag | VertexSizeBits(kSize) | SW_VTX_CLIP;
+  const uint32_t freshFlags = ctx.current->edgeFlag | VertexSizeBits(kSize) | SW_VTX_CLIP;
   uint32_t any = 0, all = ~0u;
   for (SwVertex& vertex : buffer.NewVertices()) {
     vertex.clip = ClipPosition<kSize, kBlended>(ctx, vertex);
@@ -55,7 +64,7 @@ void SwUserClipPass(GlContext& ctx, SwVertexBuffer& buffer) {
 }
 
 void SwProjectVertices(GlContext& ctx, SwVertexBuffer& buffer) {
-  const WindowMapping mapping = ctx.mapping;  // a copy, which the stores to the vertices cannot alias
+  const WindowMapping mapping = *ctx.mapping;  // a copy, which the stores to the vertices cannot alias
   for (SwVertex& vertex : buffer.NewVertices()) {
     if (vertex.flags & SW_CLIP_MASK) continue;
     ProjectToWindow(mapping, vertex);
@@ -65,7 +74,7 @@ void SwProjectVertices(GlContext& ctx, SwVertexBuffer& buffer) {
 
 template <NormalMode kMode>
 void SwNormalPass(GlContext& ctx, SwVertexBuffer& buffer) {
-  MatrixStackEntry& modelview = ctx.transform.Modelview();
+  MatrixStackEntry& modelview = ctx.transform->Modelview();
   CoreUpdateMatrixInverse(ctx, modelview);
   Supply(buffer, SW_VTX_EYE_NORMAL, [&](SwVertex& vertex) { TransformNormal(ctx, modelview, kMode, vertex); });
 }
@@ -81,8 +90,8 @@ void SwTexCoordPass(GlContext& ctx, SwVertexBuffer& buffer) {
 // The second generation sends q only for the units that use it.
 void SwTexCoordPassTrackQ(GlContext& ctx, SwVertexBuffer& buffer) {
   SwTexCoordPass(ctx, buffer);
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-    if (!ctx.texture.unitTexture[unit]) continue;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    if (!ctx.texture->unitTexture[unit]) continue;
     for (const SwVertex& vertex : buffer.NewVertices()) buffer.unitQNotOne[unit] |= vertex.texCoord[unit][kW] != 1.0f;
   }
 }
@@ -91,11 +100,11 @@ enum class FogKind { kLinear, kExp, kExp2, kToTexCoord };
 
 template <FogKind kKind, bool kFromCoordinate>
 void FogVertex(const GlContext& ctx, SwVertex& vertex) {
-  const FogState& fog = ctx.fog;
+  const FogState& fog = *ctx.fog;
   const float distance = std::abs(kFromCoordinate ? vertex.fogCoord : vertex.eye[kZ]);
   if constexpr (kKind == FogKind::kToTexCoord) {
     vertex.fogFactor = distance;
-    const uint32_t unit = ctx.geometry.fragmentFogUnit;  // past the last when the program reads every set
+    const uint32_t unit = ctx.geometry->fragmentFogUnit;  // past the last when the program reads every set
     if (unit < kTextureCoordSlots) vertex.texCoord[unit] = {distance, 0.0f, 0.0f, 1.0f};
   } else if constexpr (kKind == FogKind::kLinear) {
     vertex.fogFactor = ClampToUnit((fog.end - distance) * fog.linearScale);
@@ -121,9 +130,9 @@ FogProcs FogProcsOf(bool fromCoordinate) {
 }
 
 FogProcs ChooseFogProcs(const GlContext& ctx) {
-  const bool fromCoordinate = ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT;
-  if (ctx.enables.Has(Enable2::kFragmentProgramFog)) return FogProcsOf<FogKind::kToTexCoord>(fromCoordinate);
-  switch (ctx.fog.mode) {
+  const bool fromCoordinate = ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
+  if (ctx.enables->Has(Enable2::kFragmentProgramFog)) return FogProcsOf<FogKind::kToTexCoord>(fromCoordinate);
+  switch (ctx.fog->mode) {
     case GL_LINEAR: return FogProcsOf<FogKind::kLinear>(fromCoordinate);
     case GL_EXP: return FogProcsOf<FogKind::kExp>(fromCoordinate);
     default: return FogProcsOf<FogKind::kExp2>(fromCoordinate);
@@ -131,7 +140,7 @@ FogProcs ChooseFogProcs(const GlContext& ctx) {
 }
 
 void SwLightPass(GlContext& ctx, SwVertexBuffer& buffer, Face face) {
-  const LightVertexProc light = ctx.procs.LightingProc;
+  const LightVertexProc light = ctx.procs->LightingProc;
   Supply(buffer, SW_VTX_FRONT_LIT << face, [&](SwVertex& vertex) { light(ctx, face, vertex); });
 }
 
@@ -142,9 +151,9 @@ void SwPointSizePass(GlContext& ctx, SwVertexBuffer& buffer) {
 // All that is done ahead of tessellation; the rest is finished vertex by vertex.
 template <uint32_t kSize>
 void SwCurvettaVertexPass(GlContext& ctx, SwVertexBuffer& buffer) {
-  const bool inEyeSpace = (ctx.path.VertexNeeds & SW_VTX_EYE) != 0;
+  const bool inEyeSpace = (ctx.path->VertexNeeds & SW_VTX_EYE) != 0;
   if (inEyeSpace) buffer.eyeProc[kSize - 2](ctx, buffer);
-  if (inEyeSpace && ctx.enables.ClipPlaneEnables != 0) {
+  if (inEyeSpace && ctx.enables->ClipPlaneEnables != 0) {
     buffer.userClipProc(ctx, buffer);
   } else {
     buffer.userClipAnd = 0;
@@ -156,7 +165,7 @@ void SwVertexPass(GlContext& ctx, SwVertexBuffer& buffer) {
   SwCurvettaVertexPass<kSize>(ctx, buffer);
   if (buffer.userClipAnd != 0) return;
 
-  const uint32_t needs = ctx.path.VertexNeeds;
+  const uint32_t needs = ctx.path->VertexNeeds;
   if (needs & SW_VTX_WINDOW) buffer.projectProc(ctx, buffer);
   if (needs & SW_VTX_EYE_NORMAL) buffer.normalProc(ctx, buffer);
   if (needs & SW_VTX_TEXCOORDS) (ctx.generation == 2 ? SwTexCoordPassTrackQ : SwTexCoordPass)(ctx, buffer);
@@ -188,9 +197,9 @@ void SwChooseBatchProcs(const GlContext& ctx, SwVertexPath& path, bool blended) 
   blended ? ChooseTransforms<true>(path) : ChooseTransforms<false>(path);
   path.projectProc = SwProjectVertices;
   path.userClipProc = SwUserClipPass;
-  path.normalProc = blended ? SwBlendNormalPass : ChooseNormalPass(CurrentNormalMode(ctx.enables));
+  path.normalProc = blended ? SwBlendNormalPass : ChooseNormalPass(CurrentNormalMode(*ctx.enables));
   path.fogProc = ChooseFogProcs(ctx).batch;
-  path.transformProcs = (ctx.enables.Has(Enable2::kPnTriangles) ? kCurvettaPasses : kPlainPasses).data();
+  path.transformProcs = (ctx.enables->Has(Enable2::kPnTriangles) ? kCurvettaPasses : kPlainPasses).data();
 }
 
 void SwComputeVertexFog(GlContext& ctx, SwVertex& vertex) { ChooseFogProcs(ctx).single(ctx, vertex); }

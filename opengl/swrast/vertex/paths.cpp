@@ -1,5 +1,9 @@
 #include "opengl/swrast/vertex/paths.h"
 
+#include "opengl/state/array_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/passes.h"
@@ -8,10 +12,10 @@ namespace zrv::gl {
 namespace {
 
 void InstallPathProcs(GlContext& ctx, bool blended) {
-  ctx.procs.InPrimitiveMaterialFlush = SwFinishVertices;
-  SwChooseBatchProcs(ctx, ctx.vertexBuffer, blended);
-  SwChooseCopyProc(ctx, ctx.vertexBuffer);
-  static_cast<SwVertexPath&>(ctx.arrays.ArrayVertexBuffer) = ctx.vertexBuffer;
+  ctx.procs->InPrimitiveMaterialFlush = SwFinishVertices;
+  SwChooseBatchProcs(ctx, *ctx.vertexBuffer, blended);
+  SwChooseCopyProc(ctx, *ctx.vertexBuffer);
+  static_cast<SwVertexPath&>(ctx.arrays->ArrayVertexBuffer) = *ctx.vertexBuffer;
 }
 
 }  // namespace
@@ -33,9 +37,9 @@ void SwSetupProgramVertexPath(GlContext& ctx) {
 
 void SwPickVertexProcs(GlContext& ctx) {
   SwPickFinishProcs(ctx);
-  if (ctx.enables.Has(Enable2::kVertexShading)) return SwSetupProgramVertexPath(ctx);
-  if (ctx.enables.Has(Enable::kVertexBlend)) return SwSetupBlendVertexPath(ctx);
-  ctx.geometry.SetupVertexPath(ctx);
+  if (ctx.enables->Has(Enable2::kVertexShading)) return SwSetupProgramVertexPath(ctx);
+  if (ctx.enables->Has(Enable::kVertexBlend)) return SwSetupBlendVertexPath(ctx);
+  ctx.geometry->SetupVertexPath(ctx);
 }
 
 }  // namespace zrv::gl

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/batch.h"
 #include "opengl/swrast/vertex/vertex_math.h"
@@ -21,12 +27,12 @@ void SwEmitPointQuad(GlContext& ctx, SwVertex& centre) {
   if (FrustumCodes(centre.clip) & (SW_CLIP_NEAR | SW_CLIP_FAR)) return;
 
   const float radius = SwComputePointSize(ctx, centre) * centre.clip[kW] * 0.5f;
-  const Vec3& scale = ctx.mapping.ViewportScale;
+  const Vec3& scale = ctx.mapping->ViewportScale;
   const Vec2 extent{radius / scale[kX], radius / std::abs(scale[kY])};
-  const bool sprite = ctx.enables.Has(Enable::kPointSprite);
-  const uint32_t replacedUnits = sprite ? ctx.texture.PointCoordReplaceMask & LowBits(kTextureCoordSlots) : 0;
+  const bool sprite = ctx.enables->Has(Enable::kPointSprite);
+  const uint32_t replacedUnits = sprite ? ctx.texture->PointCoordReplaceMask & LowBits(kTextureCoordSlots) : 0;
 
-  SwVertexBuffer& buffer = ctx.vertexBuffer;
+  SwVertexBuffer& buffer = *ctx.vertexBuffer;
   for (const Vec2& place : kCorners) {
     SwVertex& corner = SwTakeSlot(ctx, buffer);
     SwCopyVertex(corner, centre);
@@ -46,11 +52,11 @@ void SwPointQuadVertex(const GLfloat* position) {
   GlContext& ctx = CurrentContext();
   SwVertex centre{.obj = {0.0f, 0.0f, 0.0f, 1.0f}};
   std::copy_n(position, kSize, centre.obj.begin());
-  centre.flags = ctx.current.edgeFlag | VertexSizeBits(kSize) | SW_VTX_CLIP;
-  ctx.vertexBuffer.copyProc(ctx, centre);
-  ctx.vertexBuffer.sizeMask |= SizeMaskBit(kSize);
+  centre.flags = ctx.current->edgeFlag | VertexSizeBits(kSize) | SW_VTX_CLIP;
+  ctx.vertexBuffer->copyProc(ctx, centre);
+  ctx.vertexBuffer->sizeMask |= SizeMaskBit(kSize);
 
-  const bool blended = ctx.enables.Has(Enable::kVertexBlend);
+  const bool blended = ctx.enables->Has(Enable::kVertexBlend);
   centre.clip = blended ? ClipPosition<kSize, true>(ctx, centre) : ClipPosition<kSize, false>(ctx, centre);
   SwEmitPointQuad(ctx, centre);
 }
@@ -59,19 +65,19 @@ void SwPointQuadVertex(const GLfloat* position) {
 
 void SwBeginPointQuads(GlContext& ctx) {
   DispatchTable& table = ctx.immediate;
-  ctx.geometry.SavedVertexEntries = {std::exchange(table.glVertex2fv, SwPointQuadVertex<2>),
-                                     std::exchange(table.glVertex3fv, SwPointQuadVertex<3>),
-                                     std::exchange(table.glVertex4fv, SwPointQuadVertex<4>)};
-  ctx.geometry.pointQuads = true;
-  ctx.vertexBuffer.mode = GL_QUADS;
+  ctx.geometry->SavedVertexEntries = {std::exchange(table.glVertex2fv, SwPointQuadVertex<2>),
+                                      std::exchange(table.glVertex3fv, SwPointQuadVertex<3>),
+                                      std::exchange(table.glVertex4fv, SwPointQuadVertex<4>)};
+  ctx.geometry->pointQuads = true;
+  ctx.vertexBuffer->mode = GL_QUADS;
 }
 
 void SwEndPointQuads(GlContext& ctx) {
-  const auto [vertex2, vertex3, vertex4] = ctx.geometry.SavedVertexEntries;
+  const auto [vertex2, vertex3, vertex4] = ctx.geometry->SavedVertexEntries;
   ctx.immediate.glVertex2fv = vertex2;
   ctx.immediate.glVertex3fv = vertex3;
   ctx.immediate.glVertex4fv = vertex4;
-  ctx.geometry.pointQuads = false;
+  ctx.geometry->pointQuads = false;
 }
 
 }  // namespace zrv::gl

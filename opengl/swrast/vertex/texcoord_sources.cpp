@@ -2,6 +2,11 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {
@@ -25,8 +30,8 @@ uint32_t GenerationCode(GLenum mode) {
 bool IsNormalMap(GLenum mode) { return mode == GL_NORMAL_MAP || mode == GL_REFLECTION_MAP; }
 
 bool NeedsTransform(const GlContext& ctx, uint32_t unit, bool shading) {
-  if (ctx.transform.TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY) return true;
-  const Flags<UnitEnable> enables = ctx.enables.TexCoordUnitEnables[unit];
+  if (ctx.transform->TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY) return true;
+  const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
   return !shading && enables.Has(UnitEnable::kTextureRectangle) &&
          !enables.Any({UnitEnable::kTexture3D, UnitEnable::kTextureCubeMap});
 }
@@ -53,20 +58,20 @@ uint32_t NoteGeneration(TexCoordSources& sources, Flags<UnitEnable> enables, con
 }  // namespace
 
 void SwComputeTexCoordSources(GlContext& ctx) {
-  TexCoordSources& sources = ctx.texCoordSources = {};
-  const bool shading = ctx.enables.Has(Enable2::kFragmentShading);
-  if (shading) sources.fragmentProgramUnits = static_cast<uint8_t>(ctx.features.fragmentTexCoordUnits);
-  ctx.fixedFunctionKey.fragmentTexCoordUnits = sources.fragmentProgramUnits;
+  TexCoordSources& sources = *ctx.texCoordSources = {};
+  const bool shading = ctx.enables->Has(Enable2::kFragmentShading);
+  if (shading) sources.fragmentProgramUnits = static_cast<uint8_t>(ctx.features->fragmentTexCoordUnits);
+  ctx.fixedFunctionKey->fragmentTexCoordUnits = sources.fragmentProgramUnits;
 
-  for (uint32_t unit = 0; unit < std::min(ctx.features.EnabledUnitLimit, kTextureCoordSlots); ++unit) {
-    const Flags<UnitEnable> enables = ctx.enables.TexCoordUnitEnables[unit];
-    uint16_t& codeWord = ctx.fixedFunctionKey.TexCoordCodeWord[unit];
+  for (uint32_t unit = 0; unit < std::min(ctx.features->EnabledUnitLimit, kTextureCoordSlots); ++unit) {
+    const Flags<UnitEnable> enables = ctx.enables->TexCoordUnitEnables[unit];
+    uint16_t& codeWord = ctx.fixedFunctionKey->TexCoordCodeWord[unit];
     codeWord &= ~kOwnBits;
     if (!(shading ? HasBit(sources.fragmentProgramUnits, unit) : enables.Has(UnitEnable::kAnyTarget))) continue;
 
     sources.transformed[unit] = NeedsTransform(ctx, unit, shading);
     if (sources.transformed[unit]) codeWord |= kTransformBit;
-    codeWord |= NoteGeneration(sources, enables, ctx.texture.units[unit]);
+    codeWord |= NoteGeneration(sources, enables, ctx.texture->units[unit]);
     sources.anyUnit = true;
     sources.unitAboveZero = unit > 0;
     sources.activeUnits[sources.activeUnitCount++] = static_cast<uint8_t>(unit);
@@ -74,7 +79,7 @@ void SwComputeTexCoordSources(GlContext& ctx) {
 
   const bool fromNormals = sources.normalMapGeneration || sources.sphereMapGeneration;
   sources.eyePositionNeeded |= fromNormals;
-  ctx.fixedFunctionKey.state.Set(FixedFunctionBit::kGenerationNeedsNormals, fromNormals);
+  ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kGenerationNeedsNormals, fromNormals);
 }
 
 }  // namespace zrv::gl

@@ -8,6 +8,10 @@
 #include <limits>
 
 #include "opengl/context/context.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 
@@ -30,9 +34,9 @@ inline void AddScaled(Vec4& sum, const Vec4& term, float factor) {
 // Calls `visit(modelview, weight, fromStream1)` for each vertex unit that takes part in the vertex.
 template <typename Visitor>
 inline void ForEachBlendUnit(const GlContext& ctx, const SwVertex& vertex, Visitor visit) {
-  for (uint32_t unit = 0; unit < ctx.vertexBlend.VertexUnitCount; ++unit) {
-    if (!HasBit(ctx.enables.VertexUnitMask, unit) || vertex.weights[unit] == 0.0f) continue;
-    visit(ctx.transform.Modelview(unit), vertex.weights[unit], ctx.vertexBlend.VertexSources[unit] != 0);
+  for (uint32_t unit = 0; unit < ctx.vertexBlend->VertexUnitCount; ++unit) {
+    if (!HasBit(ctx.enables->VertexUnitMask, unit) || vertex.weights[unit] == 0.0f) continue;
+    visit(ctx.transform->Modelview(unit), vertex.weights[unit], ctx.vertexBlend->VertexSources[unit] != 0);
   }
 }
 
@@ -50,13 +54,13 @@ inline Vec4 BlendPosition(const GlContext& ctx, const SwVertex& vertex) {
 template <uint32_t kSize, bool kBlended>
 inline Vec4 ClipPosition(const GlContext& ctx, const SwVertex& vertex) {
   if constexpr (kBlended) return BlendPosition<&MatrixStackEntry::combined, kSize>(ctx, vertex);
-  return TransformPoint<kSize>(ctx.transform.Modelview().combined.m, vertex.obj);
+  return TransformPoint<kSize>(ctx.transform->Modelview().combined.m, vertex.obj);
 }
 
 template <uint32_t kSize, bool kBlended>
 inline Vec4 EyePosition(const GlContext& ctx, const SwVertex& vertex) {
   if constexpr (kBlended) return BlendPosition<&MatrixStackEntry::matrix, kSize>(ctx, vertex);
-  return TransformPoint<kSize>(ctx.transform.Modelview().matrix.m, vertex.obj);
+  return TransformPoint<kSize>(ctx.transform->Modelview().matrix.m, vertex.obj);
 }
 
 // A distance that is not a number counts as outside, which keeps such a vertex away from the rasterisers.
@@ -71,9 +75,9 @@ inline uint32_t FrustumCodes(const Vec4& clip) {
 
 inline uint32_t UserPlaneCodes(const GlContext& ctx, const Vec4& eye) {
   uint32_t codes = 0;
-  for (uint32_t planes = ctx.enables.ClipPlaneEnables; planes != 0; planes &= planes - 1) {
+  for (uint32_t planes = ctx.enables->ClipPlaneEnables; planes != 0; planes &= planes - 1) {
     const int plane = std::countr_zero(planes);
-    codes |= CodeIfOutside(Dot4(eye, ctx.transform.EyeClipPlanes[plane]), SW_CLIP_USER0 << plane);
+    codes |= CodeIfOutside(Dot4(eye, ctx.transform->EyeClipPlanes[plane]), SW_CLIP_USER0 << plane);
   }
   return codes;
 }
@@ -107,7 +111,7 @@ inline void TransformNormal(const GlContext& ctx, const MatrixStackEntry& modelv
                             SwVertex& vertex) {
   vertex.normal = NormalToEyeSpace(modelview.inverse, vertex.normal, vertex.obj);
   if (mode == NormalMode::kNormalize) {
-    ctx.procs.NormalizeVector3(vertex.normal.data(), vertex.normal.data());
+    ctx.procs->NormalizeVector3(vertex.normal.data(), vertex.normal.data());
   } else if (mode == NormalMode::kRescale) {
     for (size_t axis : {kX, kY, kZ}) vertex.normal[axis] *= modelview.rescaleFactor;
   }

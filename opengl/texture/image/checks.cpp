@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
@@ -94,7 +95,7 @@ bool TexIsPlainClientFormat(GLenum format) {
          format == GL_DU8DV8_ZRV;
 }
 
-bool IsLevelIndex(const GlContext& ctx, GLint level) { return level >= 0 && level < ctx.limits.maxTextureLevels; }
+bool IsLevelIndex(const GlContext& ctx, GLint level) { return level >= 0 && level < ctx.limits->maxTextureLevels; }
 
 bool IsCompressedImageSize(GLenum format, GLsizei width, GLsizei height, GLsizei imageSize) {
   const int64_t texels = int64_t{std::max(width, kBlockEdge)} * std::max(height, kBlockEdge);

@@ -1,6 +1,7 @@
 // Copies from the read buffer into level images.
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/texture/image/specify.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/image/upload.h"
@@ -116,7 +117,7 @@ void CopySubImage(const SubImageArguments& update, GLint x, GLint y) {
     case CopiedBy::kProcessor: return TexFinishUpdate(ctx, texture, update, *stored);
     case CopiedBy::kCard:
       // Generated levels, and what the software path samples, are now behind the video copy.
-      if (texture.generateMipmap || ctx.path.SoftwareRasterPath) TexMarkTextureEdited(ctx, texture);
+      if (texture.generateMipmap || ctx.path->SoftwareRasterPath) TexMarkTextureEdited(ctx, texture);
       return;
     case CopiedBy::kNobody: return;
   }

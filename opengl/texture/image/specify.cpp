@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
@@ -106,7 +109,7 @@ bool SpecifyLevel(GlContext& ctx, const ImageArguments& image, const ClientPixel
 
 // A negative level stands for the levels up to its magnitude, one after the other in one buffer.
 void SpecifyChain(GlContext& ctx, ImageArguments image, ClientPixels client) {
-  if (image.level <= -ctx.limits.maxTextureLevels) return IcdSetGlError(GL_INVALID_VALUE);
+  if (image.level <= -ctx.limits->maxTextureLevels) return IcdSetGlError(GL_INVALID_VALUE);
   const TexelFormatCode stride = TexBlockFormatOf(client.format).value_or(TEXEL_DXT1);
   const int last = -image.level;
   for (image.level = 0; image.level <= last && SpecifyLevel(ctx, image, client); ++image.level) {
@@ -171,7 +174,7 @@ GLenum TexValidateCompressedImageArgs(const GlContext& ctx, const ImageArguments
   if (!IsDxtFormat(image.internalFormat)) return GL_INVALID_ENUM;
   if (shape.border != 0) return GL_INVALID_OPERATION;
   if (!IsCompressedImageSize(image.internalFormat, shape.width, shape.height, imageSize)) return GL_INVALID_VALUE;
-  if (ctx.texture.ActiveTextureUnit >= ctx.limits.MaxTextureImageUnits) return GL_INVALID_OPERATION;
+  if (ctx.texture->ActiveTextureUnit >= ctx.limits->MaxTextureImageUnits) return GL_INVALID_OPERATION;
   return IsLevelIndex(ctx, image.level) ? TexCheckImageShape(image) : GL_INVALID_VALUE;
 }
 
@@ -201,7 +204,7 @@ void TexGetCompressedTexImageARB(GLenum target, GLint index, void* image) {
   if (!level.image) return;
   if (!level.compressed || IsOldS3tcFormat(level.internalFormat)) return IcdSetGlError(GL_INVALID_OPERATION);
   TexReadBackIfNewer(ctx, *texture);
-  ctx.procs.CopyMemoryBlock(image, level.image, level.imageBytes);
+  ctx.procs->CopyMemoryBlock(image, level.image, level.imageBytes);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
@@ -33,7 +34,7 @@ void TexReplaceCompressedBlocks(GlContext& ctx, TextureLevel& level, const Textu
     std::byte* column =
         level.image + z * BlockImageBytes(code, level.width, level.height) + BlockImageBytes(code, region.x, 1);
     for (int y = region.y; y < region.y + region.height; y += kBlockEdge, source += rowBytes) {
-      ctx.procs.CopyMemoryBlock(column + BlockImageBytes(code, level.width, y), source, rowBytes);
+      ctx.procs->CopyMemoryBlock(column + BlockImageBytes(code, level.width, y), source, rowBytes);
     }
   }
   level.averageValid = false;

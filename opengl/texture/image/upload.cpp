@@ -1,6 +1,8 @@
 #include "opengl/texture/image/upload.h"
 
 #include "opengl/context/context.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/levels.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -20,7 +22,7 @@ bool EncoderCanRead(GlContext& ctx, const ClientPixels& client, int width) {
   if (client.type != GL_UNSIGNED_BYTE) return false;
   if (format != GL_RGB && format != GL_BGR && format != GL_RGBA && format != GL_BGRA) return false;
   return !PixSummarizeTransfer(ctx).rgbaModified &&
-         (client.packed || IsUnpackedTightly(ctx.pixel.unpack, width * PixComponentCount(format, client.type)));
+         (client.packed || IsUnpackedTightly(ctx.pixel->unpack, width * PixComponentCount(format, client.type)));
 }
 
 bool TexUncompressLevel(GlContext& ctx, TextureObject& texture, int index) {
@@ -80,7 +82,7 @@ void TexUploadImage(GlContext& ctx, TextureObject& texture, int index, const Cli
                     int32_t compressionLevel) {
   TextureLevel& level = *texture.levels[index];
   if (TexBlockFormatOf(client.format)) {
-    ctx.procs.CopyMemoryBlock(level.image, client.pixels, level.imageBytes);
+    ctx.procs->CopyMemoryBlock(level.image, client.pixels, level.imageBytes);
     return TexUpdateAverageColor(ctx, level);
   }
 

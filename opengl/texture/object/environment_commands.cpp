@@ -2,8 +2,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
@@ -163,13 +167,13 @@ void SetEnvColor(GlContext& ctx, TextureEnvRecord& env, const Color& color) {
   CoreScaleClampColor(ctx, env.envColor, color.data());
   env.envColorSet = true;
   env.envColorPacked = CorePackColor(env.envColor);
-  for (size_t i = 0; i < color.size(); ++i) env.envColor[i] *= ctx.scaling.bufferScale[i];
+  for (size_t i = 0; i < color.size(); ++i) env.envColor[i] *= ctx.scaling->bufferScale[i];
   CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
   CoreMarkFragmentProgramParameters(ctx);
 }
 
 void SetLodBias(GlContext& ctx, TextureEnvRecord& env, float bias) {
-  const float limit = ctx.limits.maxTextureLodBias;
+  const float limit = ctx.limits->maxTextureLodBias;
   env.lodBias = bias > -limit ? std::min(bias, limit) : -limit;
   CallIfSet(ctx.layer.SetTextureLodBias, ctx, env);
 }
@@ -188,12 +192,12 @@ GLenum SetEnvironment(GlContext& ctx, TextureEnvRecord& env, GLenum name, const 
 
 // A combiner that reads the secondary colour needs the transform stage to pass it on.
 void NoteSecondaryColorUse(GlContext& ctx) {
-  const auto units = std::span(ctx.texture.units).first(ctx.limits.MaxTextureUnits);
+  const auto units = std::span(ctx.texture->units).first(ctx.limits->MaxTextureUnits);
   const bool used = std::ranges::any_of(units, [](const TextureUnitState& unit) {
     return std::ranges::count(unit.env.sourceRgb, GL_SECONDARY_COLOR_ZRVX);
   });
-  if (used == ctx.enables.Has(Enable2::kCombinerSecondaryColor)) return;
-  ctx.enables.EnableFlags2.Set(Enable2::kCombinerSecondaryColor, used);
+  if (used == ctx.enables->Has(Enable2::kCombinerSecondaryColor)) return;
+  ctx.enables->EnableFlags2.Set(Enable2::kCombinerSecondaryColor, used);
   CoreMarkDirty(ctx, DirtyBitA::kLighting);
 }
 
@@ -208,11 +212,11 @@ void TexTexEnvv(GLenum target, GLenum name, const T* values) {
   if (RefusedInsidePrimitive(ctx) || RefusedWithoutImageUnit(ctx)) return;
   if (!TargetHas(target, name)) return IcdSetGlError(GL_INVALID_ENUM);
 
-  const uint32_t unit = ctx.texture.ActiveTextureUnit;
-  TextureEnvRecord& env = ctx.texture.units[unit].env;
+  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  TextureEnvRecord& env = ctx.texture->units[unit].env;
   const bool wasDecal = env.mode == GL_DECAL;
   if (const GLenum error = SetEnvironment(ctx, env, name, values)) return IcdSetGlError(error);
-  PackEnvironment(ctx.texture, unit);
+  PackEnvironment(*ctx.texture, unit);
 
   // A decal has no use for some textures that every other mode takes.
   const bool mayResolveOtherwise = wasDecal != (env.mode == GL_DECAL);
@@ -231,8 +235,8 @@ void TexTexEnv(GLenum target, GLenum name, T value) {
 // Null, with the error recorded, when the active unit has no bump state to get at.
 Vec4* ActiveBumpMatrix(GlContext& ctx) {
   if (RefusedInsidePrimitive(ctx)) return nullptr;
-  const uint32_t unit = ctx.texture.ActiveTextureUnit;
-  if (unit < ctx.limits.MaxTextureUnits) return &ctx.texture.units[unit].bumpRotMatrix;
+  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  if (unit < ctx.limits->MaxTextureUnits) return &ctx.texture->units[unit].bumpRotMatrix;
   IcdSetGlError(GL_INVALID_OPERATION);
   return nullptr;
 }
@@ -252,7 +256,7 @@ void TexGetTexBumpParameterZRV(GLenum name, T* values) {
   GlContext& ctx = CurrentContext();
   const Vec4* matrix = ActiveBumpMatrix(ctx);
   if (!matrix) return;
-  const TextureState& state = ctx.texture;
+  const TextureState& state = *ctx.texture;
   switch (name) {
     case GL_BUMP_ROT_MATRIX_ZRV:
       if constexpr (std::is_integral_v<T>) {
@@ -271,9 +275,9 @@ void TexGetTexBumpParameterZRV(GLenum name, T* values) {
 }  // namespace
 
 void TexInitEnvironments(GlContext& ctx) {
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureImageUnits; ++unit) {
-    CallIfSet(ctx.layer.SetTextureLodBias, ctx, ctx.texture.units[unit].env);
-    PackEnvironment(ctx.texture, unit);
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
+    CallIfSet(ctx.layer.SetTextureLodBias, ctx, ctx.texture->units[unit].env);
+    PackEnvironment(*ctx.texture, unit);
   }
 }
 

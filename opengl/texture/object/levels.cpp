@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -165,8 +167,8 @@ void TexDeleteTextureObject(GlContext& ctx, TextureObject& texture) {
     for (const TextureLevel* level : std::span(levels, texture.levelSlots)) IcdFree(level->image);
   }
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
-    const TextureState& state = ctx.texture;
-    if (state.samplers[unit].texture == &texture) ctx.texture.samplers[unit] = {};
+    const TextureState& state = *ctx.texture;
+    if (state.samplers[unit].texture == &texture) ctx.texture->samplers[unit] = {};
     if (state.unitTexture[unit] == &texture) TexForgetUnitTexture(ctx, unit);
   }
   IcdDelete(&texture);
@@ -198,7 +200,7 @@ TextureObject* AllocateTexture(size_t layerBytes, int32_t faceCount, int32_t lev
 TextureObject* TexCreateTextureObject(GlContext& ctx, GLuint name, TextureTarget target) {
   const bool isCube = target == kTextureCubeMap || target == kProxyTextureCubeMap;
   TextureObject* texture =
-      AllocateTexture(ctx.layerTextureDataSize, isCube ? kTextureFaceSlots : 1, ctx.limits.maxTextureLevels);
+      AllocateTexture(ctx.layerTextureDataSize, isCube ? kTextureFaceSlots : 1, ctx.limits->maxTextureLevels);
   if (!texture) return nullptr;
 
   texture->refCount = 1;
@@ -225,7 +227,7 @@ void TexDropReference(GlContext& ctx, TextureObject& texture) {
 }
 
 bool TexLevelFits(const GlContext& ctx, const TextureObject& texture, int level, const LevelShape& shape) {
-  const int32_t largest = SizeLimitOf(ctx.limits, texture) >> level;
+  const int32_t largest = SizeLimitOf(*ctx.limits, texture) >> level;
   return std::ranges::all_of(std::array{shape.width, shape.height, shape.depth}, [&](int32_t size) {
     return size > 2 * shape.border && size - 2 * shape.border <= largest;
   });

@@ -3,6 +3,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/name_table.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
 #include "opengl/texture/object/levels.h"
@@ -23,26 +24,26 @@ void TexInitUnitParameters(GlContext& ctx) {
   TexInitEnvironments(ctx);
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     for (uint32_t target = 0; target < kTextureTargetCount; ++target) {
-      ctx.texture.units[unit].savedTargets[target] = *ctx.texture.defaultTextures[unit][target];
+      ctx.texture->units[unit].savedTargets[target] = *ctx.texture->defaultTextures[unit][target];
     }
   }
 }
 
 void LeaveNameTable(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
-    for (const TextureObject* bound : ctx.texture.boundTextures[unit]) {
+    for (const TextureObject* bound : ctx.texture->boundTextures[unit]) {
       if (bound && bound->name != 0) TexBindDefault(ctx, unit, bound->targetIndex);
     }
   }
-  NameTable* table = std::exchange(ctx.texture.textureNameTable, nullptr);
+  NameTable* table = std::exchange(ctx.texture->textureNameTable, nullptr);
   if (table && --table->refCount == 0) CoreDestroyNameTable(ctx, table);
 }
 
 }  // namespace
 
 bool TexInitTextureState(GlContext& ctx) {
-  TextureState& state = ctx.texture;
-  ImplementationLimits& limits = ctx.limits;
+  TextureState& state = *ctx.texture;
+  ImplementationLimits& limits = *ctx.limits;
   limits.maxTextureSize = limits.maxCubeMapTextureSize = 1 << (limits.maxTextureLevels - 1);
   if (limits.max3DTextureSize == 0) limits.max3DTextureSize = limits.maxTextureSize;
   state.createTexture = TexCreateTextureObject;
@@ -63,7 +64,7 @@ bool TexInitTextureState(GlContext& ctx) {
 }
 
 void TexFreeTextureState(GlContext& ctx) {
-  TextureState& state = ctx.texture;
+  TextureState& state = *ctx.texture;
   const HardwareLock lock(ctx.SharesObjects);
   LeaveNameTable(ctx);
   state.boundTextures = {};
@@ -77,14 +78,14 @@ void TexFreeTextureState(GlContext& ctx) {
 
 void TexReleaseBoundTextures(GlContext& ctx, GlContext& source) {
   const HardwareLock lock;
-  NameTable* table = source.texture.textureNameTable;
-  if (table == ctx.texture.textureNameTable) return;
+  NameTable* table = source.texture->textureNameTable;
+  if (table == ctx.texture->textureNameTable) return;
   LeaveNameTable(ctx);
   ++table->refCount;
-  ctx.texture.textureNameTable = table;
+  ctx.texture->textureNameTable = table;
 
   // The default objects stay, but their video memory belongs to the mapping that the context is about to leave.
-  for (const TextureBindings& defaults : ctx.texture.defaultTextures) {
+  for (const TextureBindings& defaults : ctx.texture->defaultTextures) {
     for (TextureObject* texture : defaults) {
       if (!texture->memory) continue;
       TexDestroyMemoryRecord(ctx, *texture);

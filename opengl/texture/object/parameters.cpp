@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/entries.h"
@@ -29,7 +31,7 @@ constexpr GLint kHighestLevelArgument = 12;
 
 bool IsRectangle(const TextureObject& texture) { return texture.targetIndex == kTextureRectangle; }
 
-uint32_t& ActiveKey(GlContext& ctx) { return ctx.texture.unitKeyA[ctx.texture.ActiveTextureUnit]; }
+uint32_t& ActiveKey(GlContext& ctx) { return ctx.texture->unitKeyA[ctx.texture->ActiveTextureUnit]; }
 
 Outcome SetMagFilter(GlContext& ctx, TextureObject& texture, GLenum filter) {
   if (filter != GL_NEAREST && filter != GL_LINEAR) return Outcome::kInvalidEnum;
@@ -95,7 +97,7 @@ Outcome SetLevelBound(GlContext& ctx, TextureObject& texture, int32_t& bound, GL
 }
 
 Outcome SetAnisotropy(GlContext& ctx, TextureObject& texture, GLint value) {
-  texture.anisotropyLog2 = CoreFloorLog2(std::max(std::min(value, ctx.limits.maxTextureAnisotropy), 1));
+  texture.anisotropyLog2 = CoreFloorLog2(std::max(std::min(value, ctx.limits->maxTextureAnisotropy), 1));
   CallIfSet(ctx.layer.SetTextureMinFilter, ctx, texture, texture.minFilter);
   return Outcome::kEdited;
 }
@@ -104,7 +106,7 @@ Outcome SetDepthTextureMode(GlContext& ctx, TextureObject& texture, double mode)
   if (mode != GL_ALPHA && mode != GL_LUMINANCE && mode != GL_INTENSITY) return Outcome::kInvalidEnum;
   texture.depthTextureMode = static_cast<GLenum>(mode);
   TexDeriveFormatClass(texture);
-  if (ctx.texture.unitTexture[ctx.texture.ActiveTextureUnit] == &texture) {
+  if (ctx.texture->unitTexture[ctx.texture->ActiveTextureUnit] == &texture) {
     unit_key_a::FormatClass::Set(ActiveKey(ctx), texture.formatClass);
   }
   return Outcome::kEdited;

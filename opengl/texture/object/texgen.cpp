@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/entries.h"
 
@@ -50,11 +55,11 @@ template <typename T>
 void TexTexGenv(GLenum coord, GLenum name, const T* values) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  const uint32_t unit = ctx.texture.ActiveTextureUnit;
-  if (unit >= ctx.limits.MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
+  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  if (unit >= ctx.limits->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_OPERATION);
   if (coord < GL_S || coord > GL_Q) return IcdSetGlError(GL_INVALID_ENUM);
 
-  TexGenState& state = ctx.texture.units[unit];
+  TexGenState& state = ctx.texture->units[unit];
   TexGenCoord& generation = state.texGen[coord - GL_S];
   switch (name) {
     case GL_TEXTURE_GEN_MODE:
@@ -76,8 +81,8 @@ void TexTexGen(GLenum coord, GLenum name, T value) {
 
 // Vertices.
 
-const TexGenState& ActiveState(const GlContext& ctx) { return ctx.texture.units[ctx.texture.ActiveTextureUnit]; }
-Vec4& ActiveCoords(const GlContext& ctx, SwVertex& vertex) { return vertex.texCoord[ctx.texture.ActiveTextureUnit]; }
+const TexGenState& ActiveState(const GlContext& ctx) { return ctx.texture->units[ctx.texture->ActiveTextureUnit]; }
+Vec4& ActiveCoords(const GlContext& ctx, SwVertex& vertex) { return vertex.texCoord[ctx.texture->ActiveTextureUnit]; }
 
 Vec2 TexComputeSphereMap(GlContext& ctx, const SwVertex& vertex) {
   Vec2 coords;
@@ -87,7 +92,7 @@ Vec2 TexComputeSphereMap(GlContext& ctx, const SwVertex& vertex) {
 
 Vec3 Reflection(GlContext& ctx, const SwVertex& vertex) {
   Vec3 view;
-  ctx.procs.NormalizeVector3(view.data(), vertex.eye.data());
+  ctx.procs->NormalizeVector3(view.data(), vertex.eye.data());
   const float alongNormal = 2.0f * Dot3(vertex.normal.data(), view.data());
   for (size_t i = 0; i < view.size(); ++i) view[i] -= alongNormal * vertex.normal[i];
   return view;
@@ -104,17 +109,17 @@ void GenerateLinear(GlContext& ctx, SwVertex& vertex, Vec4 TexGenCoord::*plane, 
 
 void TexUpdateEyePlaneMatrix(GlContext& ctx) {
   bool readsNormals = false;
-  for (uint32_t unit = 0; unit < ctx.limits.MaxTextureCoordUnits; ++unit) {
-    readsNormals |= ctx.enables.TexCoordUnitEnables[unit].Any(ctx.texture.units[unit].texGenNeedsNormal);
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    readsNormals |= ctx.enables->TexCoordUnitEnables[unit].Any(ctx.texture->units[unit].texGenNeedsNormal);
   }
-  for (uint32_t unit = 0; readsNormals && unit < ctx.limits.MaxVertexUnits; ++unit) {
-    MatrixStackEntry& modelview = ctx.transform.Modelview(unit);
+  for (uint32_t unit = 0; readsNormals && unit < ctx.limits->MaxVertexUnits; ++unit) {
+    MatrixStackEntry& modelview = ctx.transform->Modelview(unit);
     if (modelview.inverseDirty) return CoreUpdateMatrixInverse(ctx, modelview);
   }
 }
 
 void TexGenGeneral(GlContext& ctx, SwVertex& vertex) {
-  const Flags<UnitEnable> enabled = ctx.enables.TexCoordUnitEnables[ctx.texture.ActiveTextureUnit];
+  const Flags<UnitEnable> enabled = ctx.enables->TexCoordUnitEnables[ctx.texture->ActiveTextureUnit];
   Vec4& coords = ActiveCoords(ctx, vertex);
   std::optional<Vec2> sphere;
   std::optional<Vec3> reflection;
@@ -166,19 +171,19 @@ void TexGenReflectionMapSTR(GlContext& ctx, SwVertex& vertex) {
 }
 
 void TexCoordNoGen(GlContext& ctx, SwVertex& vertex) {
-  const MatrixRecord& matrix = ctx.transform.TextureMatrix(ctx.texture.ActiveTextureUnit).matrix;
+  const MatrixRecord& matrix = ctx.transform->TextureMatrix(ctx.texture->ActiveTextureUnit).matrix;
   Vec4& coords = ActiveCoords(ctx, vertex);
   if (matrix.type != MATRIX_TYPE_IDENTITY) matrix.transform4(coords, coords.data(), matrix);
 }
 
 void TexCoordWithGen(GlContext& ctx, SwVertex& vertex) {
-  CallIfSet(ctx.texture.TexGenProcs[ctx.texture.ActiveTextureUnit], ctx, vertex);
+  CallIfSet(ctx.texture->TexGenProcs[ctx.texture->ActiveTextureUnit], ctx, vertex);
   TexCoordNoGen(ctx, vertex);
 }
 
 void TexCoordRectangle(GlContext& ctx, SwVertex& vertex) {
   TexCoordWithGen(ctx, vertex);
-  const TextureObject* texture = ctx.texture.unitTexture[ctx.texture.ActiveTextureUnit];
+  const TextureObject* texture = ctx.texture->unitTexture[ctx.texture->ActiveTextureUnit];
   if (!texture || texture->targetIndex != kTextureRectangle) return;
   Vec4& coords = ActiveCoords(ctx, vertex);
   coords[kX] *= texture->rectScaleS;
@@ -186,7 +191,7 @@ void TexCoordRectangle(GlContext& ctx, SwVertex& vertex) {
 }
 
 void TexInitTexGen(GlContext& ctx) {
-  for (TexGenState& state : ctx.texture.units) {
+  for (TexGenState& state : ctx.texture->units) {
     for (const Axis axis : {kX, kY}) state.texGen[axis].objectPlane[axis] = state.texGen[axis].eyePlane[axis] = 1.0f;
   }
 }

@@ -11,7 +11,7 @@ void TexUpdateEyePlaneMatrix(GlContext& ctx);
 
 // These work on the active unit's coordinates, which hold the current ones on entry.
 
-// For ctx.texture.TexGenProcs.
+// For ctx.texture->TexGenProcs.
 void TexGenGeneral(GlContext& ctx, SwVertex& vertex);
 void TexGenEyeLinearST(GlContext& ctx, SwVertex& vertex);
 void TexGenObjectLinearST(GlContext& ctx, SwVertex& vertex);
@@ -21,7 +21,7 @@ void TexGenReflectionMapSTR(GlContext& ctx, SwVertex& vertex);
 void TexGenEyeLinearSTRQ(GlContext& ctx, SwVertex& vertex);
 void TexGenObjectLinearSTRQ(GlContext& ctx, SwVertex& vertex);
 
-// For ctx.procs.TexCoordProcs.
+// For ctx.procs->TexCoordProcs.
 void TexCoordWithGen(GlContext& ctx, SwVertex& vertex);
 void TexCoordNoGen(GlContext& ctx, SwVertex& vertex);
 void TexCoordRectangle(GlContext& ctx, SwVertex& vertex);

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <atomic>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/image/mipmaps.h"
 
 namespace zrv::gl {
@@ -81,7 +85,7 @@ constexpr VideoHeapDescriptor TextureHeapDescriptor{TexUploadAllocated, TexLoseV
 // The allocator's pin serves one binding; each further unit will take one away when it lets go.
 void PinForFurtherUnits(GlContext& ctx, TextureObject& texture) {
   auto bindings = std::ranges::count_if(
-      ctx.texture.boundTextures, [&](const TextureBindings& bound) { return bound[texture.targetIndex] == &texture; });
+      ctx.texture->boundTextures, [&](const TextureBindings& bound) { return bound[texture.targetIndex] == &texture; });
   while (--bindings > 0) KifPinVideoMemory(*texture.memory);
 }
 
@@ -178,8 +182,8 @@ void TexDistrustVideoCopies() { ++displayEpoch; }
 
 void TexCatchUpWithDisplay(GlContext& ctx) {
   const uint32_t epoch = displayEpoch;
-  if (std::exchange(ctx.texture.displayEpoch, epoch) == epoch) return;
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits.MaxTextureImageUnits));
+  if (std::exchange(ctx.texture->displayEpoch, epoch) == epoch) return;
+  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.limits->MaxTextureImageUnits));
 }
 
 FenceRecord* TexLastUseFence(GlContext& ctx) {
@@ -213,7 +217,7 @@ void TexReadBackIfNewer(GlContext& ctx, TextureObject& texture) {
 }
 
 void TexReadBackSampledTextures(GlContext& ctx) {
-  for (TextureObject* texture : ctx.texture.unitTexture) {
+  for (TextureObject* texture : ctx.texture->unitTexture) {
     if (texture) TexReadBackIfNewer(ctx, *texture);
   }
 }
@@ -288,10 +292,10 @@ void TexUploadLevels2D(GlContext& ctx, TextureObject& texture, VideoPlacement pl
 }
 
 bool TexValidateBoundTextures(GlContext& ctx) {
-  const bool buffersAreReachable = HasAllBits(ctx.surfaces.DrawAccessMask, ctx.surfaces.DrawSurfaceMask);
-  const uint32_t units = std::min(ctx.features.EnabledUnitLimit, ctx.limits.MaxTextureImageUnits);
+  const bool buffersAreReachable = HasAllBits(ctx.surfaces->DrawAccessMask, ctx.surfaces->DrawSurfaceMask);
+  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
   bool ready = true;
-  for (TextureObject* texture : std::span(ctx.texture.unitTexture).first(units)) {
+  for (TextureObject* texture : std::span(ctx.texture->unitTexture).first(units)) {
     if (!texture) continue;
     if (buffersAreReachable && ready) ready = PrepareForHardware(ctx, *texture);
     // The software path, which draws when the hardware cannot, reads generated levels too.

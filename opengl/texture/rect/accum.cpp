@@ -8,6 +8,10 @@
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/pipeline.h"
@@ -24,7 +28,7 @@ auto ByChannel(Function function) {
 }
 
 // From frame-buffer units to stored values.
-float ScaleOf(const GlContext& ctx, Channel channel) { return kAccumOne / ctx.scaling.bufferScale[channel]; }
+float ScaleOf(const GlContext& ctx, Channel channel) { return kAccumOne / ctx.scaling->bufferScale[channel]; }
 
 // Values that do not fit wrap round.
 int16_t Stored(float value) { return static_cast<int16_t>(SaturatingCast<int32_t>(value)); }
@@ -38,7 +42,7 @@ template <typename Visitor>
 void ForEachSpan(const SwAccumBufferRecord& record, Visitor visit) {
   GlContext& ctx = *record.context;
   if (!record.buffer->HasMemory()) return;
-  const Bounds<int32_t>& box = ctx.mapping.WindowScissorBounds;
+  const Bounds<int32_t>& box = ctx.mapping->WindowScissorBounds;
   const Rect area = SwBufferArea(record).Intersection({box.left, box.top, box.right, box.bottom});
   for (int32_t y = area.top; y < area.bottom; ++y) {
     for (int32_t x = area.left; x < area.right; x += kSpanPixels) {
@@ -60,7 +64,7 @@ template <bool kAdds>
 void TakeReadBuffer(SwAccumBufferRecord& record, float value) {
   GlContext& ctx = *record.context;
   PixPrepareReadDrawable(ctx);
-  const CpuAccess access(ctx, ctx.surfaces.ReadSurfaceBit | SW_ACCESS_ACCUM);
+  const CpuAccess access(ctx, ctx.surfaces->ReadSurfaceBit | SW_ACCESS_ACCUM);
   const FramebufferReader reader(ctx, GL_RGBA, FramebufferReader::Unit::kSamples);
   const Color factors = ByChannel([&](Channel c) { return value * ScaleOf(ctx, c); });
   // Window positions count from the bottom, and the read drawable need not be as tall.
@@ -84,25 +88,26 @@ void PixAccumMultiply(SwAccumBufferRecord& record, float value) {
 void PixAccumAdd(SwAccumBufferRecord& record, float value) {
   const GlContext& ctx = *record.context;
   const AccumPixel addend =
-      ByChannel([&](Channel c) { return Stored(value * ctx.scaling.bufferScale[c] * ScaleOf(ctx, c) + 0.5f); });
+      ByChannel([&](Channel c) { return Stored(value * ctx.scaling->bufferScale[c] * ScaleOf(ctx, c) + 0.5f); });
   TransformPixels(record, [&](const AccumPixel& pixel) { return Sum(pixel, addend); });
 }
 
 void PixClearAccumBuffer(SwAccumBufferRecord& record) {
   const GlContext& ctx = *record.context;
   const AccumPixel clear = ByChannel(
-      [&](Channel c) { return Stored(ctx.scaling.bufferScale[c] * ScaleOf(ctx, c) * ctx.accum.clearValue[c]); });
+      [&](Channel c) { return Stored(ctx.scaling->bufferScale[c] * ScaleOf(ctx, c) * ctx.accum->clearValue[c]); });
   TransformPixels(record, [&](const AccumPixel&) { return clear; });
 }
 
 void PixAccumReturn(SwAccumBufferRecord& record, float value) {
   GlContext& ctx = *record.context;
-  const uint32_t drawn = ctx.surfaces.DrawSurfaceMask;
+  const uint32_t drawn = ctx.surfaces->DrawSurfaceMask;
   if (drawn & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
-  const bool unmasked = std::ranges::all_of(ctx.colorBuffer.colorMask, std::identity{});
-  if (ctx.layer.AccumulateRect && !ctx.path.SoftwareRasterPath && unmasked) return ctx.layer.AccumulateRect(ctx, value);
+  const bool unmasked = std::ranges::all_of(ctx.colorBuffer->colorMask, std::identity{});
+  if (ctx.layer.AccumulateRect && !ctx.path->SoftwareRasterPath && unmasked)
+    return ctx.layer.AccumulateRect(ctx, value);
 
-  const CpuAccess access(ctx, ctx.surfaces.DrawAccessMask | SW_ACCESS_ACCUM);
+  const CpuAccess access(ctx, ctx.surfaces->DrawAccessMask | SW_ACCESS_ACCUM);
   record.returnScale = ByChannel([&](Channel c) { return 1.0f / ScaleOf(ctx, c); });
   ForEachSpan(record, [&](int32_t x, int32_t y, std::span<AccumPixel> pixels) {
     for (uint32_t buffers = drawn; buffers; buffers &= buffers - 1) {

@@ -4,6 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/texture/rect/zoom.h"
 
 namespace zrv::gl {
@@ -44,7 +45,7 @@ KeptRange ClipRange(int64_t first, int32_t size, int32_t limit) {
 }  // namespace
 
 bool PixClipPixelRect(const GlContext& ctx, ImageDescriptor& descriptor) {
-  const Bounds<int32_t>& box = ctx.mapping.WindowScissorBounds;
+  const Bounds<int32_t>& box = ctx.mapping->WindowScissorBounds;
   const auto columns = ClipAxis(ZoomAxis::Columns(descriptor), box.left, box.right);
   const auto rows = ClipAxis(ZoomAxis::Rows(descriptor), box.top, box.bottom);
   if (!columns || !rows) return false;

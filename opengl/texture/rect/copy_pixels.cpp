@@ -5,6 +5,9 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pixel_state.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/rect/framebuffer.h"
@@ -30,7 +33,7 @@ bool PixClipCopyRect(const GlContext& ctx, ImageDescriptor& copy) {
 bool Overlaps(const GlContext& ctx, const ImageDescriptor& copy, GLenum format) {
   if (ctx.readDrawable != ctx.drawable) return false;
   const bool isColor = format == GL_RGBA || format == GL_COLOR_INDEX;
-  if (isColor && !(ctx.surfaces.DrawSurfaceMask & ctx.surfaces.ReadSurfaceBit)) return false;
+  if (isColor && !(ctx.surfaces->DrawSurfaceMask & ctx.surfaces->ReadSurfaceBit)) return false;
   // The one area is in pixels and the other in samples.
   if (ctx.drawable->supersample.Scaled()) return true;
   return !PixReadArea(ctx, copy).Intersection(DrawnArea(copy)).Empty();
@@ -61,7 +64,7 @@ bool LayerMayCopy(const GlContext& ctx, GLenum format) {
 // The engine blends what it draws but not what it copies, so the layer reads the pixels and draws them again.
 bool CopyBlendedThroughLayer(GlContext& ctx, const WindowRect& from, GLenum format) {
   const LayerProcSlots& layer = ctx.layer;
-  if (format != GL_RGBA || !ctx.enables.Has(Enable::kBlend) || !layer.ReadPixels || !layer.DrawPixels) return false;
+  if (format != GL_RGBA || !ctx.enables->Has(Enable::kBlend) || !layer.ReadPixels || !layer.DrawPixels) return false;
 
   const Drawable& drawable = *ctx.drawable;
   const bool inside = from.x >= 0 && from.y >= 0 && RangeFits(from.x, from.width, drawable.width) &&
@@ -71,10 +74,10 @@ bool CopyBlendedThroughLayer(GlContext& ctx, const WindowRect& from, GLenum form
     return false;
   }
 
-  const PixelStoreState pack = std::exchange(ctx.pixel.pack, kTightPixelStore);
+  const PixelStoreState pack = std::exchange(ctx.pixel->pack, kTightPixelStore);
   const bool read =
       layer.ReadPixels(ctx, from.x, from.y, from.width, from.height, format, GL_UNSIGNED_BYTE, pixels.data());
-  ctx.pixel.pack = pack;
+  ctx.pixel->pack = pack;
   return read && layer.DrawPixels(ctx, from.width, from.height, format, GL_UNSIGNED_BYTE, pixels.data(), true);
 }
 
@@ -131,7 +134,7 @@ void PixCopySpans(GlContext& ctx, ImageDescriptor& copy) {
 void PixGenericCopyPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format) {
   const WindowRect from{x, y, width, height};
   PixPrepareReadDrawable(ctx);
-  if (ctx.surfaces.DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
+  if (ctx.surfaces->DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
 
   ImageDescriptor copy;
   if (!PixSetupCopySpans(ctx, copy, from, format)) return;

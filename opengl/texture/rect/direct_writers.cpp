@@ -4,6 +4,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/zoom.h"
 #include "opengl/texture/span/format_shapes.h"
@@ -81,10 +83,10 @@ RowWriter ChooseWriter(const GlContext& ctx, GLenum format, int32_t bytesPerPixe
     const bool wholeBytes = format == GL_COLOR_INDEX && bytesPerPixel == 1 && ctx.format.indexBits == kByteBits;
     return wholeBytes ? WriteRow<GL_RED, uint8_t, Extra::kNone> : nullptr;
   }
-  const bool alphaTest = ctx.pipeline.Has(RASTER_ALPHA_TEST);
+  const bool alphaTest = ctx.pipeline->Has(RASTER_ALPHA_TEST);
   if (bytesPerPixel == sizeof(uint32_t)) return UnditheredWriter<uint32_t>(format, alphaTest);
   if (bytesPerPixel != sizeof(uint16_t)) return nullptr;
-  if (!ctx.pipeline.Has(RASTER_DITHER)) return UnditheredWriter<uint16_t>(format, alphaTest);
+  if (!ctx.pipeline->Has(RASTER_DITHER)) return UnditheredWriter<uint16_t>(format, alphaTest);
 
   if (alphaTest) return nullptr;
   if (format == GL_RGB) return WriteRow<GL_RGB, uint16_t, Extra::kDither>;
@@ -99,9 +101,9 @@ bool IsPlainImage(const GlContext& ctx, const ImageDescriptor& descriptor) {
 
 // Null unless there is exactly one, and storing a word in it is all that a fragment would come to.
 const SwColorBufferRecord* PlainDrawBuffer(const GlContext& ctx) {
-  const SwColorBufferRecord* record = ctx.surfaces.DrawAccessSurfaces[0];
-  if (!record || ctx.surfaces.DrawFrontAndBack || ctx.drawBuffers.DrawBufferMask != 1) return nullptr;
-  if (ctx.pipeline.Has(kFeaturesThatNeedFragments) || ctx.pipeline.texturedUnits || ctx.layer.PixelWrittenHook) {
+  const SwColorBufferRecord* record = ctx.surfaces->DrawAccessSurfaces[0];
+  if (!record || ctx.surfaces->DrawFrontAndBack || ctx.drawBuffers->DrawBufferMask != 1) return nullptr;
+  if (ctx.pipeline->Has(kFeaturesThatNeedFragments) || ctx.pipeline->texturedUnits || ctx.layer.PixelWrittenHook) {
     return nullptr;
   }
   const bool fitsBytes = std::ranges::all_of(record->channelMax, [](uint32_t maximum) { return maximum <= UINT8_MAX; });
@@ -121,7 +123,7 @@ void WriteRect(GlContext& ctx, const ImageDescriptor& descriptor, const SwColorB
            .x = rect.left,
            .y = y,
            .count = rect.Width()},
-          channels, ctx.alphaTest);
+          channels, *ctx.alphaTest);
   }
 }
 
@@ -133,7 +135,7 @@ bool PixDrawDirectly(GlContext& ctx, const ImageDescriptor& descriptor) {
   if (!write) return false;
 
   const Rect area = DrawnArea(descriptor).Intersection(SwBufferArea(*record));
-  if (record->buffer->isPrivate || !ctx.pipeline.Has(RASTER_CLIP_TO_VISIBLE)) {
+  if (record->buffer->isPrivate || !ctx.pipeline->Has(RASTER_CLIP_TO_VISIBLE)) {
     WriteRect(ctx, descriptor, *record, write, area);
     return true;
   }

@@ -3,6 +3,8 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/direct_writers.h"
@@ -17,9 +19,9 @@ void PixPrepareForFragments(GlContext& ctx) {
     const auto resolve = [&](const SwColorBufferRecord* record) {
       if (record && record->buffer) ctx.layer.ResolveAntialiasBuffer(ctx, *record->buffer);
     };
-    resolve(ctx.surfaces.ReadSurface);
-    if (ctx.surfaces.DrawFrontAndBack) resolve(&ctx.buffers.frontLeft);
-    resolve(ctx.surfaces.DrawSurfaces[0]);
+    resolve(ctx.surfaces->ReadSurface);
+    if (ctx.surfaces->DrawFrontAndBack) resolve(&ctx.buffers->frontLeft);
+    resolve(ctx.surfaces->DrawSurfaces[0]);
   }
   CallIfSet(ctx.layer.FlushRenderCaches, ctx);
 }
@@ -41,7 +43,7 @@ void PixDrawPixelsSpans(GlContext& ctx, ImageDescriptor& descriptor) {
 void PixGenericDrawPixels(GlContext& ctx, GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
                           bool packed) {
   if (width == 0 || height == 0 || !pixels) return;
-  if (ctx.surfaces.DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
+  if (ctx.surfaces->DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
   if (ctx.layer.DrawPixels && ctx.layer.DrawPixels(ctx, width, height, format, type, pixels, packed)) return;
 
   ImageDescriptor descriptor;

@@ -7,6 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/state/pixel_state.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/span/format_shapes.h"
 #include "opengl/texture/span/stages.h"
@@ -33,7 +34,7 @@ ScaleBiasTables PixBuildScaleBiasTables(const PixelTransferState& transfer) {
 template <GLenum kFormat, bool kScaled>
 void PixCopySpan(const GlContext& ctx, const ImageDescriptor& descriptor, ptrdiff_t pitch, std::byte* surface) {
   ScaleBiasTables tables;
-  if constexpr (kScaled) tables = PixBuildScaleBiasTables(ctx.pixel.transfer);
+  if constexpr (kScaled) tables = PixBuildScaleBiasTables(ctx.pixel->transfer);
   const auto level = [&](const ColorBytes& color, Channel channel) {
     return kScaled ? tables[channel][color[channel]] : color[channel];
   };

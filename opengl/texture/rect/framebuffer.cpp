@@ -6,6 +6,10 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/texture/span/pipeline.h"
 #include "opengl/texture/span/transfer_state.h"
 
@@ -28,7 +32,7 @@ POINT ToSample(const Drawable& drawable, int32_t x, int32_t y) {
 }
 
 DrawableBuffer* ColorBufferOf(const GlContext& ctx, Drawable& drawable) {
-  const uint32_t bit = ctx.surfaces.ReadSurfaceBit;
+  const uint32_t bit = ctx.surfaces->ReadSurfaceBit;
   if (ctx.IndexAsColor <= 0) return BufferForBit(drawable, bit);
   return bit == SW_ACCESS_FRONT_LEFT ? &drawable.overlayFront : &drawable.overlayBack;
 }
@@ -43,7 +47,7 @@ GLenum PixBufferFormatFor(const GlContext& ctx, GLenum format) {
 void PixDescribeSpans(const GlContext& ctx, ImageLayout& layout, GLenum bufferFormat, bool wholeDepths) {
   const bool integerDepths = bufferFormat == GL_DEPTH_COMPONENT && wholeDepths &&
                              !PixSummarizeTransfer(ctx).depthModified &&
-                             std::has_single_bit(uint64_t{LargestStoredDepth(ctx.buffers.depth)} + 1);
+                             std::has_single_bit(uint64_t{LargestStoredDepth(ctx.buffers->depth)} + 1);
   layout.format = bufferFormat;
   layout.type = IsIndexFormat(bufferFormat) || integerDepths ? GL_UNSIGNED_INT : GL_FLOAT;
 }
@@ -52,20 +56,20 @@ int32_t PixWholeDepthShift(const SwDepthBufferRecord& depth) { return std::count
 
 uint32_t PixDrawAccessMask(const GlContext& ctx, GLenum bufferFormat) {
   if (bufferFormat == GL_STENCIL_INDEX) return SW_ACCESS_STENCIL;
-  return ctx.surfaces.DrawAccessMask | DepthStencilBit(bufferFormat);
+  return ctx.surfaces->DrawAccessMask | DepthStencilBit(bufferFormat);
 }
 
 uint32_t PixReadAccessMask(const GlContext& ctx, GLenum bufferFormat) {
   const uint32_t bit = DepthStencilBit(bufferFormat);
-  return bit ? bit : ctx.surfaces.ReadSurfaceBit;
+  return bit ? bit : ctx.surfaces->ReadSurfaceBit;
 }
 
 CpuAccess::CpuAccess(GlContext& ctx, uint32_t mask) : ctx_(ctx), mask_(mask) {
-  ctx.procs.FlushForCpuAccess(ctx);
-  ctx.procs.BeginBufferAccessProc(ctx, mask);
+  ctx.procs->FlushForCpuAccess(ctx);
+  ctx.procs->BeginBufferAccessProc(ctx, mask);
 }
 
-CpuAccess::~CpuAccess() { ctx_.procs.EndBufferAccessProc(ctx_, mask_); }
+CpuAccess::~CpuAccess() { ctx_.procs->EndBufferAccessProc(ctx_, mask_); }
 
 void PixExposeDepthStencil(GlContext& ctx, GLenum bufferFormat, const Rect& area) {
   const Drawable& drawable = *ctx.drawable;
@@ -75,13 +79,13 @@ void PixExposeDepthStencil(GlContext& ctx, GLenum bufferFormat, const Rect& area
   const int32_t rows = ToSample(drawable, kWindowOrigin, kWindowOrigin + drawable.height).y - kWindowOrigin;
   ctx.layer.DrawScreenQuad(ctx, rect.left, drawable.yInverted ? rows - rect.bottom : rect.top, rect.Width(),
                            rect.Height());
-  ctx.procs.FlushForCpuAccess(ctx);
+  ctx.procs->FlushForCpuAccess(ctx);
 }
 
 void PixPrepareReadDrawable(GlContext& ctx) {
   // A context is told of changes only to the window that it draws into.
   if (ctx.readDrawable != ctx.drawable) IcdHandleWindowChange(*ctx.readDrawable);
-  if (ctx.surfaces.ReadSurfaceBit != SW_ACCESS_FRONT_LEFT) return;
+  if (ctx.surfaces->ReadSurfaceBit != SW_ACCESS_FRONT_LEFT) return;
   KifAllocBackBuffer(*ctx.readDrawable);
   IcdSyncFrontBuffer(*ctx.readDrawable);
 }
@@ -116,7 +120,7 @@ class FramebufferReader::Redirection {
 };
 
 FramebufferReader::FramebufferReader(GlContext& ctx, GLenum bufferFormat, Unit unit)
-    : ctx_(ctx), drawable_(*ctx.readDrawable), format_(bufferFormat), colors_(*ctx.surfaces.ReadSurface) {
+    : ctx_(ctx), drawable_(*ctx.readDrawable), format_(bufferFormat), colors_(*ctx.surfaces->ReadSurface) {
   const bool foreign = &drawable_ != ctx.drawable;
   if (foreign) IcdWaitForDrawable(drawable_);
 
@@ -157,7 +161,7 @@ void FramebufferReader::ReadColors(int32_t x, int32_t y, Color* colors, int32_t 
 }
 
 void FramebufferReader::ReadColorSpan(int32_t x, int32_t y, int32_t count, std::byte* out) const {
-  const Color& toUnit = ctx_.scaling.inverseBufferScale;
+  const Color& toUnit = ctx_.scaling->inverseBufferScale;
   std::array<Color, kSpanPixels> colors;
   for (int32_t first = 0; first < count; first += kSpanPixels) {
     const int32_t length = std::min(count - first, kSpanPixels);
@@ -182,7 +186,7 @@ void FramebufferReader::ReadSamples(int32_t x, int32_t y, int32_t count, std::by
 }
 
 void FramebufferReader::ReadDepthSpan(GLenum type, int32_t x, int32_t y, int32_t count, std::byte* out) const {
-  SwDepthBufferRecord depth = ctx_.buffers.depth;
+  SwDepthBufferRecord depth = ctx_.buffers->depth;
   depth.buffer = buffer_;
   const auto stored = [&](POINT at) { return depth.ReadDepth ? depth.ReadDepth(depth, at.x, at.y) : 0; };
   if (type == GL_UNSIGNED_INT) {
@@ -200,7 +204,7 @@ void FramebufferReader::Read(const ImageDescriptor& descriptor, int32_t row, int
   if (format_ == GL_DEPTH_COMPONENT) return ReadDepthSpan(descriptor.source.type, x, y, count, out);
   if (format_ != GL_STENCIL_INDEX) return ReadColorSpan(x, y, count, out);
 
-  SwStencilBufferRecord stencil = ctx_.buffers.stencil;
+  SwStencilBufferRecord stencil = ctx_.buffers->stencil;
   stencil.buffer = buffer_;
   ReadSamples<uint32_t>(x, y, count, out, [&](POINT at) { return stencil.ReadStencil(stencil, at.x, at.y); });
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "opengl/context/context.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/texture/rect/framebuffer.h"
 
 namespace zrv::gl {
@@ -19,7 +21,7 @@ SpanPipeline BuildPipeline(const GlContext& ctx, ImageDescriptor& descriptor) {
 
 // A fragment is tested once, however many buffers it goes to.
 void StoreInEveryDrawBuffer(SwColorBufferRecord& active, const SwFragment& fragment) {
-  for (SwColorBufferRecord* record : active.context->surfaces.DrawSurfaces) {
+  for (SwColorBufferRecord* record : active.context->surfaces->DrawSurfaces) {
     if (record) record->WritePixel(*record, fragment);
   }
 }
@@ -35,16 +37,16 @@ RectangleWriter::RectangleWriter(GlContext& ctx, ImageDescriptor& descriptor)
       columns_(ZoomAxis::Columns(descriptor)),
       rows_(ZoomAxis::Rows(descriptor)),
       area_(DrawnArea(descriptor)),
-      savedStore_(ctx.pipeline.FragmentProcUnclipped) {
-  if (ctx.drawBuffers.DrawBufferMask > 1) ctx.pipeline.FragmentProcUnclipped = StoreInEveryDrawBuffer;
+      savedStore_(ctx.pipeline->FragmentProcUnclipped) {
+  if (ctx.drawBuffers->DrawBufferMask > 1) ctx.pipeline->FragmentProcUnclipped = StoreInEveryDrawBuffer;
 
   const GLenum format = descriptor.destination.format;
   if (format == GL_DEPTH_COMPONENT) CallIfSet(ctx.layer.InvalidateFastDepthClear, ctx);
-  if (format == GL_STENCIL_INDEX) ctx.frame.stencilWrittenByCpu = true;
+  if (format == GL_STENCIL_INDEX) ctx.frame->stencilWrittenByCpu = true;
   PixExposeDepthStencil(ctx, format, area_);
 }
 
-RectangleWriter::~RectangleWriter() { ctx_.pipeline.FragmentProcUnclipped = savedStore_; }
+RectangleWriter::~RectangleWriter() { ctx_.pipeline->FragmentProcUnclipped = savedStore_; }
 
 Rect RectangleWriter::AreaOfRow(int32_t sourceRow) const {
   const int32_t begin = rows_.Edge(sourceRow), end = rows_.Edge(sourceRow + 1);

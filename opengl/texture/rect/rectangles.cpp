@@ -4,6 +4,13 @@
 #include "opengl/core/query/feedback.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/rect/accum.h"
 #include "opengl/texture/rect/draw_pixels.h"
@@ -56,16 +63,16 @@ GLenum CopiedFormat(const GlContext& ctx, GLenum type) {
 // Whether a rectangle at the raster position is to be rasterised. In feedback mode it is reported instead.
 template <typename Report>
 bool Rasterizes(GlContext& ctx, Report report) {
-  if (!ctx.raster.RasterPositionValid) return false;
-  if (ctx.feedback.RenderMode == GL_FEEDBACK) report(ctx, ctx.raster.RasterVertex);
-  return ctx.feedback.RenderMode == GL_RENDER;
+  if (!ctx.raster->RasterPositionValid) return false;
+  if (ctx.feedback->RenderMode == GL_FEEDBACK) report(ctx, ctx.raster->RasterVertex);
+  return ctx.feedback->RenderMode == GL_RENDER;
 }
 
 // On a supersampled drawable, a pixel of the image covers all the samples of a pixel of the window.
 class ZoomInSamples {
  public:
   explicit ZoomInSamples(GlContext& ctx)
-      : transfer_(ctx.pixel.transfer), zoomX_(transfer_.zoomX), zoomY_(transfer_.zoomY) {
+      : transfer_(ctx.pixel->transfer), zoomX_(transfer_.zoomX), zoomY_(transfer_.zoomY) {
     const SupersampleState& supersample = ctx.drawable->supersample;
     if (!supersample.Scaled()) return;
     transfer_.zoomX *= supersample.scale.x;
@@ -100,7 +107,7 @@ void PixReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum forma
   if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
   if (const GLenum error = CheckReadFormat(ctx.format, format)) return IcdSetGlError(error);
   if (const GLenum error = CheckType(format, type, GL_INVALID_OPERATION)) return IcdSetGlError(error);
-  ctx.procs.ReadPixelsProc(ctx, x, y, width, height, format, type, pixels);
+  ctx.procs->ReadPixelsProc(ctx, x, y, width, height, format, type, pixels);
 }
 
 void PixCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
@@ -113,7 +120,7 @@ void PixCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type)
   if (const GLenum error = CheckReadFormat(ctx.format, format)) return IcdSetGlError(error);
   if (!Rasterizes(ctx, CoreFeedbackCopyPixels) || ctx.IndexAsColor != 0) return;
   const ZoomInSamples zoom(ctx);
-  ctx.procs.CopyPixelsProc(ctx, x, y, width, height, format);
+  ctx.procs->CopyPixelsProc(ctx, x, y, width, height, format);
 }
 
 // Where a bitmap's fragments come to no more than a store into a narrow buffer, the processor beats the layer.
@@ -121,12 +128,12 @@ void PixPickBitmapProc(GlContext& ctx) {
   constexpr uint32_t kFeatures = RASTER_DEPTH_TEST | RASTER_STIPPLE | RASTER_STENCIL_TEST | RASTER_DITHER |
                                  RASTER_LOGIC_OP | RASTER_BLEND | RASTER_ALPHA_TEST | RASTER_COLOR_MASK |
                                  RASTER_CLIP_TO_VISIBLE;
-  const SwColorBufferRecord* target = ctx.surfaces.DrawSurfaces[0];
+  const SwColorBufferRecord* target = ctx.surfaces->DrawSurfaces[0];
   const int32_t narrow = ctx.format.colorIndex ? sizeof(uint8_t) : sizeof(uint16_t);
   const bool plain =
-      !ctx.pipeline.Has(kFeatures) && target && target->buffer && target->buffer->bytesPerPixel == narrow;
+      !ctx.pipeline->Has(kFeatures) && target && target->buffer && target->buffer->bytesPerPixel == narrow;
 
-  CoreProcSlots& procs = ctx.procs;
+  CoreProcSlots& procs = *ctx.procs;
   procs.BitmapProc = plain ? SwRasterizeBitmap : procs.RasterizeBitmap;
   procs.ActiveDrawBitmap = plain ? SwDrawBitmap : procs.DrawBitmap;
 }
@@ -145,7 +152,7 @@ void PixDrawImage(GlContext& ctx, GLsizei width, GLsizei height, GLenum format, 
   if (const GLenum error = PixValidateDrawPixels(ctx, width, height, format, type)) return IcdSetGlError(error);
   if (!Rasterizes(ctx, CoreFeedbackDrawPixels)) return;
   const ZoomInSamples zoom(ctx);
-  ctx.procs.DrawPixelsProc(ctx, width, height, format, type, pixels, packed);
+  ctx.procs->DrawPixelsProc(ctx, width, height, format, type, pixels, packed);
 }
 
 void PixInstallRectangleEntries(DispatchTable& table) {
@@ -155,11 +162,11 @@ void PixInstallRectangleEntries(DispatchTable& table) {
 }
 
 void PixInstallProcs(GlContext& ctx) {
-  ctx.procs.DrawPixelsProc = PixGenericDrawPixels;
-  ctx.procs.ReadPixelsProc = PixGenericReadPixels;
-  ctx.procs.CopyPixelsProc = PixGenericCopyPixels;
-  ctx.procs.PickBitmapProc = PixPickBitmapProc;
-  if (ctx.format.hasAccum) PixInitAccumProcs(ctx.buffers.accum);
+  ctx.procs->DrawPixelsProc = PixGenericDrawPixels;
+  ctx.procs->ReadPixelsProc = PixGenericReadPixels;
+  ctx.procs->CopyPixelsProc = PixGenericCopyPixels;
+  ctx.procs->PickBitmapProc = PixPickBitmapProc;
+  if (ctx.format.hasAccum) PixInitAccumProcs(ctx.buffers->accum);
 }
 
 }  // namespace zrv::gl

@@ -4,6 +4,14 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/byte_tables.h"
 #include "opengl/texture/span/format_shapes.h"
@@ -14,12 +22,12 @@ namespace zrv::gl {
 namespace {
 
 Color InBufferUnits(const GlContext& ctx, Color color) {
-  for (size_t channel = 0; channel < color.size(); ++channel) color[channel] *= ctx.scaling.bufferScale[channel];
+  for (size_t channel = 0; channel < color.size(); ++channel) color[channel] *= ctx.scaling->bufferScale[channel];
   return color;
 }
 
 SamplePoint RasterSamplePoint(const GlContext& ctx, uint32_t unit) {
-  const Vec4& strq = ctx.raster.RasterVertex.texCoord[unit];
+  const Vec4& strq = ctx.raster->RasterVertex.texCoord[unit];
   const float inverse = strq[kW] != 0.0f ? 1.0f / strq[kW] : 0.0f;
   return {strq[kX] * inverse, strq[kY] * inverse, strq[kZ] * inverse, 1.0f};
 }
@@ -28,31 +36,31 @@ SamplePoint RasterSamplePoint(const GlContext& ctx, uint32_t unit) {
 void Shade(GlContext& ctx, std::span<SwFragment> fragments) {
   std::array<SamplePoint, kTextureCoordSlots> points;
   for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
-    if (HasBit(ctx.pipeline.texturedUnits, unit)) points[unit] = RasterSamplePoint(ctx, unit);
+    if (HasBit(ctx.pipeline->texturedUnits, unit)) points[unit] = RasterSamplePoint(ctx, unit);
   }
   for (SwFragment& fragment : fragments) {
     const Color primary = fragment.color;
     for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
-      const TextureSampler& sampler = ctx.texture.samplers[unit];
-      if (!HasBit(ctx.pipeline.texturedUnits, unit) || !sampler.TexApplyProc) continue;
+      const TextureSampler& sampler = ctx.texture->samplers[unit];
+      if (!HasBit(ctx.pipeline->texturedUnits, unit) || !sampler.TexApplyProc) continue;
       sampler.TexApplyProc(sampler, fragment.color, points[unit], &primary);
     }
   }
-  if (!ctx.procs.FogFragmentColor) return;
-  const float distance = CoreFogDistance(ctx, ctx.raster.RasterVertex);
-  for (SwFragment& fragment : fragments) ctx.procs.FogFragmentColor(ctx, fragment.color, distance);
+  if (!ctx.procs->FogFragmentColor) return;
+  const float distance = CoreFogDistance(ctx, ctx.raster->RasterVertex);
+  for (SwFragment& fragment : fragments) ctx.procs->FogFragmentColor(ctx, fragment.color, distance);
 }
 
 void StoreOnEveryRow(GlContext& ctx, std::span<SwFragment> fragments, const Rect& area) {
   // Without a draw buffer, the tests still need a record to find their context by.
   SwColorBufferRecord& buffer =
-      ctx.surfaces.ActiveColorBuffer ? *ctx.surfaces.ActiveColorBuffer : ctx.buffers.frontLeft;
+      ctx.surfaces->ActiveColorBuffer ? *ctx.surfaces->ActiveColorBuffer : ctx.buffers->frontLeft;
   for (int32_t y = area.top; y < area.bottom; ++y) {
     int32_t x = area.left;
     for (SwFragment& fragment : fragments) {
       fragment.x = x++;
       fragment.y = y;
-      ctx.pipeline.FragmentProc(buffer, fragment);
+      ctx.pipeline->FragmentProc(buffer, fragment);
     }
   }
 }
@@ -82,19 +90,21 @@ using PixelBytes = std::array<uint8_t, ShapeOf(kFormat).components>;
 template <GLenum kFormat>
 Color LookUpChannels(const GlContext& ctx, PixelBytes<kFormat> pixel) {
   const ColorBytes bytes = LoadColorBytes<kFormat>(pixel.data());
-  const auto& table = ctx.pixel.tables.rgba.entries;
+  const auto& table = ctx.pixel->tables.rgba.entries;
   return {table[bytes[kRed]][kRed], table[bytes[kGreen]][kGreen], table[bytes[kBlue]][kBlue],
           table[bytes[kAlpha]][kAlpha]};
 }
 
-Color LookUpColorOfIndex(const GlContext& ctx, uint8_t index) { return ctx.pixel.tables.indexToRgba.entries[index]; }
+Color LookUpColorOfIndex(const GlContext& ctx, uint8_t index) { return ctx.pixel->tables.indexToRgba.entries[index]; }
 
 template <typename Index>
 Color MaskIndex(const GlContext& ctx, Index index) {
   return {static_cast<float>(index & LowBits(ctx.format.indexBits))};
 }
 
-Color LookUpIndex(const GlContext& ctx, uint8_t index) { return MaskIndex(ctx, ctx.pixel.tables.index.entries[index]); }
+Color LookUpIndex(const GlContext& ctx, uint8_t index) {
+  return MaskIndex(ctx, ctx.pixel->tables.index.entries[index]);
+}
 
 constexpr SpanRenderer PixWriteColorSpan = DrawColors<Color, InBufferUnits>;
 constexpr SpanRenderer PixDrawRgbBytes = DrawColors<PixelBytes<GL_RGB>, LookUpChannels<GL_RGB>>;
@@ -107,18 +117,18 @@ constexpr SpanRenderer PixDrawIndexUints = DrawColors<uint32_t, MaskIndex<uint32
 // Depths.
 
 Color RasterColor(const GlContext& ctx) {
-  const Color& color = ctx.raster.RasterVertex.frontColor;
+  const Color& color = ctx.raster->RasterVertex.frontColor;
   return ctx.format.colorIndex ? color : InBufferUnits(ctx, color);
 }
 
 void PixWriteDepthSpan(GlContext& ctx, const ImageDescriptor&, const std::byte* values, const Rect& area) {
   DrawFragments<float>(ctx, values, area, [&, color = RasterColor(ctx)](float value) {
-    return SwFragment{.z = SaturatingCast<uint32_t>(double{value} * ctx.buffers.depth.maximum), .color = color};
+    return SwFragment{.z = SaturatingCast<uint32_t>(double{value} * ctx.buffers->depth.maximum), .color = color};
   });
 }
 
 void PixDrawDepthUint(GlContext& ctx, const ImageDescriptor&, const std::byte* values, const Rect& area) {
-  const SwDepthBufferRecord& depth = ctx.buffers.depth;
+  const SwDepthBufferRecord& depth = ctx.buffers->depth;
   const int32_t shift = PixWholeDepthShift(depth);
   DrawFragments<uint32_t>(ctx, values, area, [&, color = RasterColor(ctx)](uint32_t value) {
     return SwFragment{.z = value >> shift << depth.shift, .color = color};
@@ -129,7 +139,7 @@ void PixDrawDepthUint(GlContext& ctx, const ImageDescriptor&, const std::byte* v
 
 template <typename Value>
 void DrawStencil(GlContext& ctx, const ImageDescriptor&, const std::byte* values, const Rect& area) {
-  SwStencilBufferRecord& stencil = ctx.buffers.stencil;
+  SwStencilBufferRecord& stencil = ctx.buffers->stencil;
   const uint32_t mask = LowBits(ctx.format.stencilBits);
   for (int32_t y = area.top; y < area.bottom; ++y) {
     for (int32_t x = area.left; x < area.right; ++x) {

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "opengl/context/context.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pixel_state.h"
 #include "opengl/texture/span/image_transfer.h"
 
 namespace zrv::gl {
@@ -27,8 +29,8 @@ void TransferEveryByte(GlContext& ctx, GLenum from, GLenum to, GLenum type, Byte
 }
 
 void BuildColorTable(GlContext& ctx, GLenum format, ByteTable<Color>& table) {
-  const Color& scale = ctx.scaling.bufferScale;
-  if (std::exchange(ctx.pixel.tables.bufferScale, scale) != scale) ctx.pixel.tables.Invalidate();
+  const Color& scale = ctx.scaling->bufferScale;
+  if (std::exchange(ctx.pixel->tables.bufferScale, scale) != scale) ctx.pixel->tables.Invalidate();
   if (table.valid) return;
 
   TransferEveryByte(ctx, format, GL_RGBA, GL_FLOAT, table);
@@ -39,12 +41,12 @@ void BuildColorTable(GlContext& ctx, GLenum format, ByteTable<Color>& table) {
 
 }  // namespace
 
-void PixBuildRgbaModifyTables(GlContext& ctx) { BuildColorTable(ctx, GL_RGBA, ctx.pixel.tables.rgba); }
+void PixBuildRgbaModifyTables(GlContext& ctx) { BuildColorTable(ctx, GL_RGBA, ctx.pixel->tables.rgba); }
 
-void PixBuildIndexToRgbaTables(GlContext& ctx) { BuildColorTable(ctx, GL_COLOR_INDEX, ctx.pixel.tables.indexToRgba); }
+void PixBuildIndexToRgbaTables(GlContext& ctx) { BuildColorTable(ctx, GL_COLOR_INDEX, ctx.pixel->tables.indexToRgba); }
 
 void PixBuildIndexModifyTable(GlContext& ctx) {
-  ByteTable<uint32_t>& table = ctx.pixel.tables.index;
+  ByteTable<uint32_t>& table = ctx.pixel->tables.index;
   if (!table.valid) TransferEveryByte(ctx, GL_COLOR_INDEX, GL_COLOR_INDEX, GL_UNSIGNED_INT, table);
 }
 

@@ -8,7 +8,7 @@ namespace zrv::gl {
 
 struct GlContext;
 
-// These bring one of ctx.pixel.tables up to date. The first holds only while the colour matrix is idle, as no channel
+// These bring one of ctx.pixel->tables up to date. The first holds only while the colour matrix is idle, as no channel
 // then depends on another.
 void PixBuildRgbaModifyTables(GlContext& ctx);
 void PixBuildIndexToRgbaTables(GlContext& ctx);

@@ -1,8 +1,12 @@
 #include "opengl/texture/span/image_descriptor.h"
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/pixel_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -48,11 +52,11 @@ void ResetConversionFlags(ImageDescriptor& descriptor) {
 }  // namespace
 
 void PixLoadUnpackState(const GlContext& ctx, ImageDescriptor& descriptor, bool packed) {
-  LoadStoreState(descriptor.source, packed ? kTightPixelStore : ctx.pixel.unpack, descriptor);
+  LoadStoreState(descriptor.source, packed ? kTightPixelStore : ctx.pixel->unpack, descriptor);
 }
 
 void PixLoadPackState(const GlContext& ctx, ImageDescriptor& descriptor) {
-  LoadStoreState(descriptor.destination, ctx.pixel.pack, descriptor);
+  LoadStoreState(descriptor.destination, ctx.pixel->pack, descriptor);
 }
 
 void PixInitImageDescriptor(ImageDescriptor& descriptor) {
@@ -70,15 +74,15 @@ void PixComputeImageStart(ImageDescriptor& descriptor) {
 }
 
 void PixLoadRasterPosition(const GlContext& ctx, ImageDescriptor& descriptor) {
-  const auto& position = ctx.raster.RasterVertex.win;
+  const auto& position = ctx.raster->RasterVertex.win;
   const bool inverted = ctx.drawable->yInverted;
   descriptor.rasterX = position[kX];
-  descriptor.rasterY = inverted ? position[kY] : position[kY] + ctx.limits.viewportEpsilon;
-  descriptor.rasterDepth =
-      SaturatingCast<uint32_t>(ClampToUnit(position[kZ] / double{ctx.limits.depthMaximum}) * ctx.buffers.depth.maximum);
+  descriptor.rasterY = inverted ? position[kY] : position[kY] + ctx.limits->viewportEpsilon;
+  descriptor.rasterDepth = SaturatingCast<uint32_t>(ClampToUnit(position[kZ] / double{ctx.limits->depthMaximum}) *
+                                                    ctx.buffers->depth.maximum);
 
-  descriptor.zoomX = ctx.pixel.transfer.zoomX;
-  descriptor.zoomY = inverted ? -ctx.pixel.transfer.zoomY : ctx.pixel.transfer.zoomY;
+  descriptor.zoomX = ctx.pixel->transfer.zoomX;
+  descriptor.zoomY = inverted ? -ctx.pixel->transfer.zoomY : ctx.pixel->transfer.zoomY;
   descriptor.xStep = descriptor.zoomX > 0.0f ? 1 : -1;
   descriptor.yStep = descriptor.zoomY > 0.0f ? 1 : -1;
 }

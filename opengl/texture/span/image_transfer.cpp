@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/texture/span/pipeline.h"
 
 namespace zrv::gl {
@@ -12,7 +13,7 @@ void TransferSlice(const GlContext& ctx, const ImageDescriptor& descriptor, cons
                    const std::byte* in, std::byte* out) {
   const ptrdiff_t inStride = descriptor.source.rowStride, outStride = descriptor.destination.rowStride;
   if (pipeline.IsCopy() && inStride == outStride && inStride == descriptor.source.BytesBefore(descriptor.width)) {
-    return ctx.procs.CopyMemoryBlock(out, in, inStride * descriptor.height);
+    return ctx.procs->CopyMemoryBlock(out, in, inStride * descriptor.height);
   }
   for (int32_t row = 0; row < descriptor.height; ++row) {
     pipeline.ConvertRow(in + row * inStride, out + row * outStride, descriptor.width);

@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/texture/span/stages.h"
 #include "opengl/texture/span/transfer_state.h"
 
@@ -35,9 +37,9 @@ Color Transform(const MatrixRecord& matrix, const Color& color) {
 
 template <bool kMaps, bool kMatrix>
 void ModifyColors(const GlContext& ctx, const std::byte* in, std::byte* out, size_t count) {
-  const PixelTransferState& transfer = ctx.pixel.transfer;
-  const MatrixRecord& matrix = ctx.transform.ColorMatrix().matrix;
-  const PixelMap* maps = &ctx.pixel.Map(GL_PIXEL_MAP_R_TO_R);
+  const PixelTransferState& transfer = ctx.pixel->transfer;
+  const MatrixRecord& matrix = ctx.transform->ColorMatrix().matrix;
+  const PixelMap* maps = &ctx.pixel->Map(GL_PIXEL_MAP_R_TO_R);
 
   TransformSpan<Color>(in, out, count, [&](Color color) {
     color = ScaleAndBias(color, transfer.colorScale, transfer.colorBias);
@@ -84,7 +86,7 @@ void ModifyIndices(const IndexArithmetic& adjust, const PixelMap* map, const std
 void PixModifyRgba(const StageEnvironment& environment, const std::byte* in, std::byte* out, size_t count) {
   const GlContext& ctx = environment.ctx;
   const bool matrix = PixColorMatrixActive(ctx);
-  if (ctx.pixel.transfer.mapColor) {
+  if (ctx.pixel->transfer.mapColor) {
     (matrix ? ModifyColors<true, true> : ModifyColors<true, false>)(ctx, in, out, count);
   } else {
     (matrix ? ModifyColors<false, true> : ModifyColors<false, false>)(ctx, in, out, count);
@@ -92,27 +94,27 @@ void PixModifyRgba(const StageEnvironment& environment, const std::byte* in, std
 }
 
 void PixModifyDepth(const StageEnvironment& environment, const std::byte* in, std::byte* out, size_t count) {
-  const PixelTransferState& transfer = environment.ctx.pixel.transfer;
+  const PixelTransferState& transfer = environment.ctx.pixel->transfer;
   TransformSpan<float>(in, out, count,
                        [&](float depth) { return ClampToUnit(depth * transfer.depthScale + transfer.depthBias); });
 }
 
 void PixModifyStencil(const StageEnvironment& environment, const std::byte* in, std::byte* out, size_t count) {
-  const PixelState& pixel = environment.ctx.pixel;
+  const PixelState& pixel = *environment.ctx.pixel;
   ModifyIndices({pixel.transfer, environment.ctx.format.stencilBits},
                 pixel.transfer.mapStencil ? &pixel.Map(GL_PIXEL_MAP_S_TO_S) : nullptr, in, out, count);
 }
 
 void PixModifyIndex(const StageEnvironment& environment, const std::byte* in, std::byte* out, size_t count) {
-  const PixelState& pixel = environment.ctx.pixel;
+  const PixelState& pixel = *environment.ctx.pixel;
   ModifyIndices({pixel.transfer, environment.ctx.format.indexBits},
                 pixel.transfer.mapColor ? &pixel.Map(GL_PIXEL_MAP_I_TO_I) : nullptr, in, out, count);
 }
 
 void PixIndexToRgba(const StageEnvironment& environment, const std::byte* in, std::byte* out, size_t count) {
   const GlContext& ctx = environment.ctx;
-  const IndexArithmetic adjust(ctx.pixel.transfer, ctx.format.colorIndex ? ctx.format.indexBits : 0);
-  const PixelMap* maps = &ctx.pixel.Map(GL_PIXEL_MAP_I_TO_R);
+  const IndexArithmetic adjust(ctx.pixel->transfer, ctx.format.colorIndex ? ctx.format.indexBits : 0);
+  const PixelMap* maps = &ctx.pixel->Map(GL_PIXEL_MAP_I_TO_R);
   TransformSpan<int32_t>(in, out, count, [&](int32_t index) {
     index = adjust(index);
     Color color;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/texture/span/format_shapes.h"
 #include "opengl/texture/span/transfer_state.h"
 
@@ -135,7 +136,7 @@ SpanPipeline PixBuildSpanPipeline(const GlContext& ctx, const ImageDescriptor& d
 
 void SpanPipeline::ConvertRow(const std::byte* in, std::byte* out, int32_t width) const {
   const ImageDescriptor& descriptor = environment_.descriptor;
-  if (IsCopy()) return environment_.ctx.procs.CopyMemoryBlock(out, in, descriptor.source.BytesBefore(width));
+  if (IsCopy()) return environment_.ctx.procs->CopyMemoryBlock(out, in, descriptor.source.BytesBefore(width));
 
   // A lone stage has nothing between it and the two rows.
   const int64_t spanPixels = stageCount_ == 1 ? width : kSpanPixels;

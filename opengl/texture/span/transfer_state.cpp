@@ -9,9 +9,12 @@
 #include <optional>
 
 #include "common/numeric.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -56,7 +59,7 @@ void PixPixelStorei(GLenum name, GLint value) {
   const StoreParameter* parameter = FindStoreParameter(name);
   if (!parameter) return IcdSetGlError(GL_INVALID_ENUM);
 
-  PixelStoreState& store = name == parameter->packName ? ctx.pixel.pack : ctx.pixel.unpack;
+  PixelStoreState& store = name == parameter->packName ? ctx.pixel->pack : ctx.pixel->unpack;
   if (parameter->flag) {
     store.*parameter->flag = value != 0;
   } else {
@@ -99,7 +102,7 @@ float* FindScaleOrBias(PixelTransferState& transfer, GLenum name) {
 void PixPixelTransferf(GLenum name, GLfloat value) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  PixelTransferState& transfer = ctx.pixel.transfer;
+  PixelTransferState& transfer = ctx.pixel->transfer;
   switch (name) {
     case GL_MAP_COLOR: transfer.mapColor = value != 0.0f; break;
     case GL_MAP_STENCIL: transfer.mapStencil = value != 0.0f; break;
@@ -110,7 +113,7 @@ void PixPixelTransferf(GLenum name, GLfloat value) {
       if (!stored) return IcdSetGlError(GL_INVALID_ENUM);
       *stored = value;
   }
-  ctx.pixel.tables.Invalidate();
+  ctx.pixel->tables.Invalidate();
   CoreMarkDirty(ctx, DirtyBitA::kPixel);
 }
 
@@ -119,7 +122,7 @@ void PixPixelTransferi(GLenum name, GLint value) { PixPixelTransferf(name, stati
 bool YieldsIndices(GLenum map) { return map == GL_PIXEL_MAP_I_TO_I || map == GL_PIXEL_MAP_S_TO_S; }
 
 void FreeMap(GlContext& ctx, GLenum name) {
-  PixelMap& map = ctx.pixel.Map(name);
+  PixelMap& map = ctx.pixel->Map(name);
   IcdFree(YieldsIndices(name) ? static_cast<void*>(map.indices) : map.values);
   map = {};
 }
@@ -130,7 +133,7 @@ bool ReplaceMap(GlContext& ctx, GLenum name, int32_t size) {
   void* entries = IcdCalloc(size, sizeof(float));
   if (!entries) return false;
   FreeMap(ctx, name);
-  PixelMap& map = ctx.pixel.Map(name);
+  PixelMap& map = ctx.pixel->Map(name);
   map.size = size;
   if (YieldsIndices(name)) {
     map.indices = static_cast<int32_t*>(entries);
@@ -157,27 +160,27 @@ void PixPixelMap(GLenum name, GLsizei size, const T* values) {
 
   // No entries at all stand for the initial map.
   if (!ReplaceMap(ctx, name, std::max(size, 1))) return IcdSetGlError(GL_OUT_OF_MEMORY);
-  const PixelMap& map = ctx.pixel.Map(name);
+  const PixelMap& map = ctx.pixel->Map(name);
   if (YieldsIndices(name)) {
     std::transform(values, values + size, map.indices, [](T value) { return ToMapIndex(value); });
   } else {
     std::transform(values, values + size, map.values, [](T value) { return ToMapComponent(value); });
   }
-  ctx.pixel.tables.Invalidate();
+  ctx.pixel->tables.Invalidate();
   CoreMarkDirty(ctx, DirtyBitA::kPixel);
 }
 
 // A multiple of the step of device coordinates adds up without rounding.
 float SnapZoom(const GlContext& ctx, float factor) {
-  const double step = ctx.limits.viewportEpsilon;
+  const double step = ctx.limits->viewportEpsilon;
   return static_cast<float>(std::round(factor / step) * step);
 }
 
 void PixPixelZoom(GLfloat x, GLfloat y) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ctx.pixel.transfer.zoomX = SnapZoom(ctx, x);
-  ctx.pixel.transfer.zoomY = SnapZoom(ctx, y);
+  ctx.pixel->transfer.zoomX = SnapZoom(ctx, x);
+  ctx.pixel->transfer.zoomY = SnapZoom(ctx, y);
   CoreMarkDirty(ctx, DirtyBitA::kPixel);
 }
 
@@ -207,7 +210,7 @@ void PixReadBuffer(GLenum mode) {
   if (!buffer) return IcdSetGlError(GL_INVALID_OPERATION);
 
   if (*buffer == GL_FRONT) KifAllocBackBuffer(*ctx.readDrawable);
-  ctx.pixel.read = {.requestedReadBuffer = mode, .effectiveReadBuffer = *buffer};
+  ctx.pixel->read = {.requestedReadBuffer = mode, .effectiveReadBuffer = *buffer};
   CoreMarkDirty(ctx, DirtyBitA::kPixel, DirtyBitA::kGeneral, DirtyBitB::kBufferSelection);
 }
 
@@ -227,7 +230,7 @@ void PixInstallStateEntries(DispatchTable& table) {
 
 bool PixInitState(GlContext& ctx) {
   const GLenum buffer = ctx.format.doubleBuffered ? GL_BACK : GL_FRONT;
-  ctx.pixel.read = {.requestedReadBuffer = buffer, .effectiveReadBuffer = buffer};
+  ctx.pixel->read = {.requestedReadBuffer = buffer, .effectiveReadBuffer = buffer};
   for (GLenum name = GL_PIXEL_MAP_I_TO_I; name <= GL_PIXEL_MAP_A_TO_A; ++name) {
     if (!ReplaceMap(ctx, name, 1)) return false;
   }
@@ -239,19 +242,19 @@ void PixFreeState(GlContext& ctx) {
 }
 
 bool PixScaleBiasActive(const GlContext& ctx) {
-  const PixelTransferState& transfer = ctx.pixel.transfer;
+  const PixelTransferState& transfer = ctx.pixel->transfer;
   return transfer.colorScale != kIdentityTransfer.colorScale || transfer.colorBias != kIdentityTransfer.colorBias;
 }
 
 bool PixColorMatrixActive(const GlContext& ctx) {
-  const PixelTransferState& transfer = ctx.pixel.transfer;
-  return ctx.transform.ColorMatrix().matrix.m != kIdentityElements ||
+  const PixelTransferState& transfer = ctx.pixel->transfer;
+  return ctx.transform->ColorMatrix().matrix.m != kIdentityElements ||
          transfer.postColorMatrixScale != kIdentityTransfer.postColorMatrixScale ||
          transfer.postColorMatrixBias != kIdentityTransfer.postColorMatrixBias;
 }
 
 PixelTransferSummary PixSummarizeTransfer(const GlContext& ctx) {
-  const PixelTransferState& transfer = ctx.pixel.transfer;
+  const PixelTransferState& transfer = ctx.pixel->transfer;
   const bool indexArithmetic = transfer.indexShift != 0 || transfer.indexOffset != 0;
   return {.rgbaModified = transfer.mapColor || PixScaleBiasActive(ctx) || PixColorMatrixActive(ctx),
           .indexModified = transfer.mapColor || indexArithmetic,

@@ -3,6 +3,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/texel_format.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/texel/texel_format.h"
 
 namespace zrv::gl {
@@ -116,8 +117,8 @@ const TexelFormat* TexChooseTexelFormat(const GlContext& ctx, GLenum internalFor
   if (!choice) return nullptr;
 
   baseFormat = choice->baseFormat;
-  const TexelFormatCode code = ctx.texture.wideTexelFormats ? choice->wide : choice->usual;
-  return &TexFormatOf(ctx.texture.texelOrderBgra ? BlueFirst(code) : code);
+  const TexelFormatCode code = ctx.texture->wideTexelFormats ? choice->wide : choice->usual;
+  return &TexFormatOf(ctx.texture->texelOrderBgra ? BlueFirst(code) : code);
 }
 
 }  // namespace zrv::gl

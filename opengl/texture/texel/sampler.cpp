@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/texel/depth_texels.h"
 #include "opengl/texture/texel/environment.h"
@@ -330,16 +335,16 @@ void PickEntries(TextureSampler& sampler) {
 }  // namespace
 
 void TexPickSampler(GlContext& ctx, uint32_t unit) {
-  TextureSampler& sampler = ctx.texture.samplers[unit];
-  TextureObject* texture = ctx.texture.unitTexture[unit];
+  TextureSampler& sampler = ctx.texture->samplers[unit];
+  TextureObject* texture = ctx.texture->unitTexture[unit];
   sampler = {};
   if (!texture) return;
-  if (ctx.path.SoftwareRasterPath) TexReadBackIfNewer(ctx, *texture);
+  if (ctx.path->SoftwareRasterPath) TexReadBackIfNewer(ctx, *texture);
 
   sampler.texture = texture;
-  sampler.env = &ctx.texture.units[unit].env;
-  sampler.colorScale = &ctx.scaling.bufferScale;
-  sampler.texelCoordinates = texture->targetIndex == kTextureRectangle && !ctx.limits.normalizesRectangleCoords;
+  sampler.env = &ctx.texture->units[unit].env;
+  sampler.colorScale = &ctx.scaling->bufferScale;
+  sampler.texelCoordinates = texture->targetIndex == kTextureRectangle && !ctx.limits->normalizesRectangleCoords;
   sampler.baseLevel = texture->baseLevel;
 
   const TextureLevel& base = BaseLevelOf(sampler);

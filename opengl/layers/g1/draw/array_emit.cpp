@@ -9,6 +9,7 @@
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/decompose.h"
 #include "opengl/layers/g1/draw/primitive.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,9 +30,9 @@ struct Reuse {
 Reuse ReuseFor(const GlContext& ctx, IndexRange range) {
   const G1ArrayFormat& format = G1(ctx).draw.arrays;
   const DataStreamState& data = Hw(ctx).data;
-  const bool held = (ctx.arrays.ArrayFlags & ARRAY_FLAG_LOCKED) && format.uploadGeneration == data.generation &&
+  const bool held = (ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) && format.uploadGeneration == data.generation &&
                     format.uploaded.minimum == range.minimum && format.uploaded.span == range.span &&
-                    !ctx.arrays.ArrayLayoutChanged;
+                    !ctx.arrays->ArrayLayoutChanged;
   return {held, held && !data.VertexSourcesChanged};
 }
 
@@ -92,7 +93,7 @@ ArrayPointerPacket UploadSources(GlContext& ctx, IndexRange range, Reuse reuse) 
   }
   format.uploaded = range;
   format.uploadGeneration = stream.generation;
-  stream.VertexSourcesChanged = ctx.arrays.ArrayLayoutChanged = false;
+  stream.VertexSourcesChanged = ctx.arrays->ArrayLayoutChanged = false;
   return pointers;
 }
 

@@ -2,6 +2,9 @@
 #include "opengl/layers/g1/draw/arrays.h"
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw_paths.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -23,7 +26,7 @@ constexpr uint32_t ArraySlotOf(uint32_t slot) {
 
 // An array that was enabled but never given a source is not read.
 bool IsRead(const GlContext& ctx, uint32_t arraySlot) {
-  return HasBit(ctx.arrays.EnabledArrays, arraySlot) && ctx.arrays.ArrayRecords[arraySlot].fetchProc;
+  return HasBit(ctx.arrays->EnabledArrays, arraySlot) && ctx.arrays->ArrayRecords[arraySlot].fetchProc;
 }
 
 bool EngineReadsInPlace(const ArrayRecord& array) {
@@ -33,12 +36,12 @@ bool EngineReadsInPlace(const ArrayRecord& array) {
 }
 
 uint32_t CurrentValueWords(const GlContext& ctx, uint32_t slot, const ArrayRecord& array) {
-  if (slot == kWeightSource) return ctx.vertexBlend.WeightsPerVertex;
+  if (slot == kWeightSource) return ctx.vertexBlend->WeightsPerVertex;
   return IsTexCoordSource(slot) || slot == kSecondaryColorSource ? kWordsOf<Vec3> : array.currentCount;
 }
 
 G1ArraySource SourceOf(const GlContext& ctx, uint32_t slot) {
-  const ArrayRecord& array = ctx.arrays.ArrayRecords[ArraySlotOf(slot)];
+  const ArrayRecord& array = ctx.arrays->ArrayRecords[ArraySlotOf(slot)];
   if (!IsRead(ctx, ArraySlotOf(slot)))
     return {slot, &array, Origin::kCurrentValue, CurrentValueWords(ctx, slot, array)};
   return {slot, &array, EngineReadsInPlace(array) ? Origin::kObjectBuffer : Origin::kClientArray,
@@ -51,16 +54,16 @@ bool EngineCanTake(const GlContext& ctx, const G1ArraySource& source) {
   if (fromArray && source.array->type == GL_UNSIGNED_BYTE) {
     return source.slot == kColorSource || source.slot == kSecondaryColorSource;
   }
-  if (source.slot == kWeightSource) return source.words == ctx.vertexBlend.WeightsPerVertex;
+  if (source.slot == kWeightSource) return source.words == ctx.vertexBlend->WeightsPerVertex;
   if (!IsTexCoordSource(source.slot)) return true;
-  const bool cubeMap = ctx.enables.TexCoordUnitEnables[source.slot - kTexCoordSource].Has(UnitEnable::kTextureCubeMap);
+  const bool cubeMap = ctx.enables->TexCoordUnitEnables[source.slot - kTexCoordSource].Has(UnitEnable::kTextureCubeMap);
   return !cubeMap && (!fromArray || source.words == kWordsOf<Vec2>);
 }
 
 }  // namespace
 
 void G1InitArrayFormats(GlContext& ctx) {
-  ByTypeAndSize<uint8_t>& formats = ctx.arrays.deviceFormats;
+  ByTypeAndSize<uint8_t>& formats = ctx.arrays->deviceFormats;
   formats.At(GL_UNSIGNED_BYTE, kMaxComponents) = true;
   for (int32_t size = 1; size <= kMaxComponents; ++size) formats.At(GL_FLOAT, size) = true;
 }
@@ -69,12 +72,12 @@ void G1SetupArrayFormats(GlContext& ctx) {
   const G1TexGenAnalysis& texGen = G1(ctx).derived.texGen;
   G1ArrayFormat& format = G1(ctx).draw.arrays;
   Hw(ctx).data.VertexSourcesChanged = true;
-  ctx.arrays.VertexFormatChanged = format.stale = false;
+  ctx.arrays->VertexFormatChanged = format.stale = false;
 
   format.sources.Clear();
   format.vertexFormat = format.wordsFromArrays = format.wordsFromCurrent = 0;
   format.allowed = !ctx.settings.noHardwareArrays && IsRead(ctx, kVertexArray) &&
-                   !HasBit(ctx.arrays.EnabledArrays, kFogCoordArray) && !texGen.softwareTexGenUsed &&
+                   !HasBit(ctx.arrays->EnabledArrays, kFogCoordArray) && !texGen.softwareTexGenUsed &&
                    !texGen.volumeOnUnit0;
   if (!format.allowed) return;
 

@@ -12,6 +12,9 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/primitive_state.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -40,15 +43,15 @@ void UpdateOutputFormat(GlContext& ctx) {
   for (const G1ArraySource& source : FormatOf(ctx).sources) {
     if (!IsTexCoordSource(source.slot)) continue;
     const bool hasQ = source.origin == G1ArraySource::Origin::kCurrentValue && source.array->currentPointer[kW] != 1.0f;
-    ctx.staging.descriptors[source.slot].changeWord = hasQ ? kLongFormSeen : 0;
+    ctx.staging->descriptors[source.slot].changeWord = hasQ ? kLongFormSeen : 0;
   }
   G1EmitTclOutputFormat(ctx);
 }
 
 // False when the elements have to go through the immediate entries.
 bool PrepareEngineDraw(GlContext& ctx, GLenum mode) {
-  if (FormatOf(ctx).stale || ctx.arrays.VertexFormatChanged) G1SetupArrayFormats(ctx);
-  if (!FormatOf(ctx).allowed || mode == GL_LINE_LOOP || ctx.staging.G1UnfilledEdgeFlags) return false;
+  if (FormatOf(ctx).stale || ctx.arrays->VertexFormatChanged) G1SetupArrayFormats(ctx);
+  if (!FormatOf(ctx).allowed || mode == GL_LINE_LOOP || ctx.staging->G1UnfilledEdgeFlags) return false;
   if (!G1DrawsUnchanged(ctx, mode) || G1NeedsSoftware(ctx, mode)) return false;
 
   if (G1(ctx).derived.texGen.anyCoordinates) UpdateOutputFormat(ctx);
@@ -83,8 +86,8 @@ ElementRange RangeFor(const GlContext& ctx, const IndexList& list) {
 
   const IndexRange used = CoreIndexRangeOf(list);
   if (!copies) return {used};
-  const IndexRange locked{static_cast<uint32_t>(ctx.arrays.LockFirst), static_cast<uint64_t>(ctx.arrays.LockCount)};
-  const bool inLocked = (ctx.arrays.ArrayFlags & ARRAY_FLAG_LOCKED) && used.minimum >= locked.minimum &&
+  const IndexRange locked{static_cast<uint32_t>(ctx.arrays->LockFirst), static_cast<uint64_t>(ctx.arrays->LockCount)};
+  const bool inLocked = (ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) && used.minimum >= locked.minimum &&
                         RangeFits(used.minimum - locked.minimum, used.span, locked.span);
   if (inLocked && locked.span <= kShortIndexSpan && FitsDataBuffer(ctx, locked.span)) {
     return {locked, locked.span > kSparseLockedRange * list.count};
@@ -119,7 +122,7 @@ void DrawList(GlContext& ctx, GLenum mode, const IndexList& list) {
 void G1DrawArrays(GLenum mode, GLint first, GLsizei count) {
   GlContext& ctx = CurrentContext();
   if (!Accept(ctx, CheckArrayDraw(mode, first, count))) return;
-  if (ctx.path.SoftwareTransformActive) return CoreDrawArrays(mode, first, count);
+  if (ctx.path->SoftwareTransformActive) return CoreDrawArrays(mode, first, count);
 
   const uint32_t whole = HwWholePrimitives(mode, count);
   if (whole == 0) return;
@@ -129,7 +132,7 @@ void G1DrawArrays(GLenum mode, GLint first, GLsizei count) {
 void G1DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
   GlContext& ctx = CurrentContext();
   if (!Accept(ctx, CheckIndexedDraw(mode, count, type))) return;
-  if (ctx.path.SoftwareTransformActive) return CoreDrawElements(mode, count, type, indices);
+  if (ctx.path->SoftwareTransformActive) return CoreDrawElements(mode, count, type, indices);
 
   const IndexList list{type, indices, HwWholePrimitives(mode, count)};
   if (list.count == 0) return;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
 
@@ -14,10 +16,11 @@ constexpr bool IsTexCoordSource(uint32_t slot) {
 struct G1VertexNeeds {
   explicit G1VertexNeeds(const GlContext& ctx) {
     const G1TexGenAnalysis& texGen = G1(ctx).derived.texGen;
-    const bool lit = ctx.enables.Has(Enable::kLighting);
+    const bool lit = ctx.enables->Has(Enable::kLighting);
     normal = lit || texGen.eyeNormalNeeded;
-    color = !lit || ctx.enables.Has(Enable::kColorMaterial);
-    secondaryColor = !lit && (ctx.enables.Has(Enable::kColorSum) || ctx.enables.Has(Enable2::kCombinerSecondaryColor));
+    color = !lit || ctx.enables->Has(Enable::kColorMaterial);
+    secondaryColor =
+        !lit && (ctx.enables->Has(Enable::kColorSum) || ctx.enables->Has(Enable2::kCombinerSecondaryColor));
   }
 
   bool normal;
@@ -32,7 +35,7 @@ void G1ForEachAttribute(const GlContext& ctx, Visitor visit) {
   const G1VertexNeeds needs(ctx);
 
   visit(kPositionSource);
-  if (ctx.vertexBlend.WeightsPerVertex > 0) visit(kWeightSource);
+  if (ctx.vertexBlend->WeightsPerVertex > 0) visit(kWeightSource);
   if (needs.normal) visit(kNormalSource);
   if (needs.color) visit(kColorSource);
   if (needs.secondaryColor) visit(kSecondaryColorSource);

@@ -16,6 +16,10 @@
 #include "opengl/layers/g1/software/raster_path.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"
 #include "opengl/swrast/vertex/paths.h"
@@ -24,7 +28,7 @@ namespace zrv::gl {
 namespace {
 
 void HandOverTable(GlContext& ctx) {
-  if (!ctx.validation.ListCompileMode) IcdSetDispatchTable(ctx, ctx.immediate);
+  if (!ctx.validation->ListCompileMode) IcdSetDispatchTable(ctx, ctx.immediate);
   ctx.immediate.dispatchChangeWord = 0;
 }
 
@@ -32,7 +36,7 @@ void HandOverTable(GlContext& ctx) {
 
 void G1InitDrawPaths(GlContext& ctx) {
   G1InstallRasterPathProcs(ctx);
-  ctx.path.SoftwareTransformActive = true;
+  ctx.path->SoftwareTransformActive = true;
   if (!ctx.settings.FastTclEnabled) return;
 
   ctx.layer.SelectTransformPath = G1SelectTransformPath;
@@ -40,8 +44,8 @@ void G1InitDrawPaths(GlContext& ctx) {
   ctx.layer.InstallColorDispatch = G1InstallColorDispatch;
   ctx.layer.ParkOpenPrimitive = G1ParkImmediateVertices;
   ctx.layer.ClassifyBox = HwClassifyBox;
-  ctx.procs.LeaveHardwarePrimitive = ctx.staging.switchToSoftware = G1SwitchImmediateToSoftware;
-  ctx.staging.wrapProcs = &G1WrapTable;
+  ctx.procs->LeaveHardwarePrimitive = ctx.staging->switchToSoftware = G1SwitchImmediateToSoftware;
+  ctx.staging->wrapProcs = &G1WrapTable;
 
   HwInitVertexStaging(ctx);
   G1InitArrayFormats(ctx);
@@ -51,16 +55,16 @@ void G1InitDrawPaths(GlContext& ctx) {
 
 void G1InstallTclDispatch(GlContext& ctx) {
   G1InstallTclStateHooks(ctx);
-  ctx.path.SoftwareTransformActive = false;
-  ctx.validation.ValidateProc = G1ValidateState;
+  ctx.path->SoftwareTransformActive = false;
+  ctx.validation->ValidateProc = G1ValidateState;
   ctx.layer.SelectRenderProcs = G1SelectRenderProcs;
-  ctx.procs.PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed in software.
+  ctx.procs->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed in software.
 
   DispatchTable& table = ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = G1DrawArrays;
   table.glDrawElements = G1DrawElements;
   table.glDrawRangeElements = G2DrawRangeElements;
-  table.litColorWord = ctx.enables.EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial});
+  table.litColorWord = ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial});
   CoreInstallStagedEntries(table);
   CoreInstallFirstGenerationEntries(table);
   G1InstallPrimitiveEntries(ctx);
@@ -91,9 +95,9 @@ void G1InstallColorDispatch(GlContext& ctx, bool installNow) {
 
 void G1InstallSoftwareDispatch(GlContext& ctx) {
   G1InstallNonTclStateHooks(ctx);
-  ctx.validation.ValidateProc = CoreValidateState;
+  ctx.validation->ValidateProc = CoreValidateState;
   ctx.layer.SelectRenderProcs = SwSetupVertexPath;
-  ctx.procs.PickVertexProcs = SwPickVertexProcs;
+  ctx.procs->PickVertexProcs = SwPickVertexProcs;
 
   DispatchTable& table = ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
@@ -104,7 +108,7 @@ void G1InstallSoftwareDispatch(GlContext& ctx) {
   SwInstallPlainEntries(ctx);
 
   // The engine's colour entries have stored the colours without passing them on.
-  ctx.procs.ColorProc(ctx);
+  ctx.procs->ColorProc(ctx);
   CoreUpdateVertexColor(ctx);
   CoreUpdateVertexSecondaryColor(ctx);
 }

@@ -9,6 +9,9 @@
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -45,7 +48,7 @@ uint32_t CountOf(const G1ImmediateBatch& batch) { return (batch.write - batch.ba
 // In the stream the batch lies behind the write position, which stays put until the head of the packet is known.
 void OpenBatch(GlContext& ctx) {
   G1ImmediateBatch& batch = BatchOf(ctx);
-  const GLenum mode = ctx.staging.primitiveMode;
+  const GLenum mode = ctx.staging->primitiveMode;
   const uint32_t capacity = mode == GL_QUADS ? PrimitiveCheckTable[mode].fewest : G2_VERTEX_BUFFER_CAPACITY;
   batch.write = batch.base = ctx.settings.directImmediateWrites
                                  ? ReservePackets(ctx, kLongestPacket).Position() + kG1DrawHeadWords
@@ -61,7 +64,7 @@ void G1FlushImmediateVertices(GlContext& ctx, uint32_t count) {
   const bool inStream = batch.base != batch.area.data();
 
   PacketWriter out = inStream ? StreamWriter(ctx) : ReservePackets(ctx, kG1DrawHeadWords + words);
-  G1PutDrawHead(out, kLayouts[batch.layout].format, G1PrimitiveOf(ctx.staging.primitiveMode), g1::VertexWalk::kInline,
+  G1PutDrawHead(out, kLayouts[batch.layout].format, G1PrimitiveOf(ctx.staging->primitiveMode), g1::VertexWalk::kInline,
                 count, words);
   if (inStream) {
     out.Skip(words);
@@ -73,7 +76,7 @@ void G1FlushImmediateVertices(GlContext& ctx, uint32_t count) {
 // Sends a full batch, and begins the next with the vertices that the primitive still needs.
 void RestartBatch(GlContext& ctx) {
   G1ImmediateBatch& batch = BatchOf(ctx);
-  const GLenum mode = ctx.staging.primitiveMode;
+  const GLenum mode = ctx.staging->primitiveMode;
   const PrimitiveShape& shape = PrimitiveCheckTable[mode];
   const uint32_t words = VertexWords(batch);
 
@@ -111,7 +114,7 @@ struct FastVertex {
     uint32_t* position = batch.write;
     batch.write += kLayouts[kLayout].words;
 
-    const CurrentAttributes& current = ctx.current;
+    const CurrentAttributes& current = *ctx.current;
     PacketWriter out(position);
     out.Put(PlainVector<kCount>(v));
     if constexpr ((kLayout & kWithNormal) != 0) out.Put(current.normals[0]);
@@ -124,8 +127,8 @@ struct FastVertex {
 
 // There is no telling the engine later that a vertex has come with a q other than 1.
 void RequireOutputQ(GlContext& ctx) {
-  uint32_t& sizeCode = ctx.staging.descriptors[kTexCoordSource].changeWord;
-  if (!std::exchange(ctx.staging.G1TexFormatChanged, false) && (sizeCode & kLongFormSeen)) return;
+  uint32_t& sizeCode = ctx.staging->descriptors[kTexCoordSource].changeWord;
+  if (!std::exchange(ctx.staging->G1TexFormatChanged, false) && (sizeCode & kLongFormSeen)) return;
   sizeCode |= kLongFormSeen;
   G1EmitTclOutputFormat(ctx);
 }
@@ -141,7 +144,7 @@ void StageVertex(GlContext& ctx, uint32_t slot, const uint32_t* words) {
   const uint32_t layout = BatchOf(ctx).layout;
   VertexStaging& staging = Hw(ctx).staging;
 
-  ctx.staging.positions[slot] = take(Vec4{});
+  ctx.staging->positions[slot] = take(Vec4{});
   if (layout & kWithNormal) std::ranges::copy(take(Vec3{}), staging.normals[slot].begin());
   if (layout & kWithColor) staging.colors[slot] = take(Color{});
   if (layout & kWithCoordinates) {
@@ -178,7 +181,7 @@ void G1FastEnd() {
   if (!IsInsidePrimitive(ctx)) return IcdSetGlError(GL_INVALID_OPERATION);
 
   G1ImmediateBatch& batch = BatchOf(ctx);
-  const GLenum mode = ctx.staging.primitiveMode;
+  const GLenum mode = ctx.staging->primitiveMode;
   if (const uint32_t count = HwWholePrimitives(mode, CountOf(batch)); count > 0) {
     const bool loop = mode == GL_LINE_LOOP;
     if (loop) G1CloseImmediateLineLoop(ctx);
@@ -186,13 +189,13 @@ void G1FastEnd() {
   }
   CloseBatch(batch);
   G1ClosePrimitive(ctx);
-  if (ctx.enables.Has(Enable::kColorMaterial)) ctx.procs.ColorProc(ctx);
+  if (ctx.enables->Has(Enable::kColorMaterial)) ctx.procs->ColorProc(ctx);
 }
 
 void G1StageImmediateVertices(GlContext& ctx) {
   G1ImmediateBatch& batch = BatchOf(ctx);
-  ctx.staging.vertexCount = CountOf(batch);
-  for (uint32_t i = 0; i < ctx.staging.vertexCount; ++i) StageVertex(ctx, i, batch.base + i * VertexWords(batch));
+  ctx.staging->vertexCount = CountOf(batch);
+  for (uint32_t i = 0; i < ctx.staging->vertexCount; ++i) StageVertex(ctx, i, batch.base + i * VertexWords(batch));
   StageVertex(ctx, kLoopStartSlot, batch.loopStart.data());
   CloseBatch(batch);
 }

@@ -8,6 +8,16 @@
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/primitive_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
 namespace {
@@ -15,9 +25,9 @@ namespace {
 // The engine is sent no r, so its texture matrices cannot mix one in.
 bool MatrixNeedsCurrentR(const GlContext& ctx) {
   return std::ranges::any_of(Hw(ctx).staging.CoordinateUnits(), [&](uint32_t unit) {
-    return ctx.current.texCoords[unit][kZ] != 0.0f && !G1(ctx).derived.texGen.units[unit].texGenOn &&
-           ctx.transform.TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY &&
-           !ctx.enables.TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
+    return ctx.current->texCoords[unit][kZ] != 0.0f && !G1(ctx).derived.texGen.units[unit].texGenOn &&
+           ctx.transform->TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY &&
+           !ctx.enables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
   });
 }
 
@@ -34,19 +44,19 @@ void SetPolygonStipple(GlContext& ctx, bool on) {
 
 // The pipeline's glBegin offers a later primitive to the engine again.
 void BeginInSoftware(GlContext& ctx, GLenum mode) {
-  ctx.geometry.PolygonFallback = true;
+  ctx.geometry->PolygonFallback = true;
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
   CoreValidateIfPending(ctx);
 
-  const bool revalidated = std::exchange(ctx.geometry.BeginRevalidated, true);
+  const bool revalidated = std::exchange(ctx.geometry->BeginRevalidated, true);
   ctx.immediate.glBegin(mode);
-  ctx.geometry.BeginRevalidated = revalidated;
+  ctx.geometry->BeginRevalidated = revalidated;
 }
 
 void MakeCurrent(GlContext& ctx, const CurrentAttributes& attributes) {
-  ctx.current = attributes;
-  ctx.procs.ColorProc(ctx);
-  ctx.procs.SecondaryColorProc(ctx);
+  *ctx.current = attributes;
+  ctx.procs->ColorProc(ctx);
+  ctx.procs->SecondaryColorProc(ctx);
 }
 
 // The attributes that were current when a staged vertex was given, as far as they matter.
@@ -56,7 +66,7 @@ CurrentAttributes AttributesOf(const GlContext& ctx, uint32_t vertex) {
   const G1VertexNeeds needs(ctx);
   const auto normalOf = [&](const Staged<Vec4>& normals) { return LoadUnaligned<Vec3>(&normals[vertex]); };
 
-  CurrentAttributes attributes = ctx.current;
+  CurrentAttributes attributes = *ctx.current;
   attributes.edgeFlag = EDGE_FLAG_BIT;
   if (needs.color) attributes.color = staging.colors[vertex];
   if (needs.secondaryColor) attributes.secondaryColor = staging.secondaryColors[vertex];
@@ -71,23 +81,23 @@ CurrentAttributes AttributesOf(const GlContext& ctx, uint32_t vertex) {
 
 void Replay(GlContext& ctx, uint32_t vertex) {
   MakeCurrent(ctx, AttributesOf(ctx, vertex));
-  ctx.immediate.glVertex4fv(ctx.staging.positions[vertex].data());
+  ctx.immediate.glVertex4fv(ctx.staging->positions[vertex].data());
 }
 
 }  // namespace
 
 bool G1NeedsSoftware(const GlContext& ctx, GLenum mode) {
   const G1DerivedState& derived = G1(ctx).derived;
-  const bool hidesEdges = ctx.staging.G1UnfilledEdgeFlags && ctx.current.edgeFlag == 0;
+  const bool hidesEdges = ctx.staging->G1UnfilledEdgeFlags && ctx.current->edgeFlag == 0;
   if (IsPolygonMode(mode) && (derived.unfilledSplit || hidesEdges)) return true;
-  const bool drawsPoints = mode == GL_POINTS || (IsPolygonMode(mode) && ctx.polygon.mode[kFrontFace] == GL_POINT);
+  const bool drawsPoints = mode == GL_POINTS || (IsPolygonMode(mode) && ctx.polygon->mode[kFrontFace] == GL_POINT);
   return (drawsPoints && derived.widePoints) || MatrixNeedsCurrentR(ctx);
 }
 
 void G1SetModeState(GlContext& ctx, GLenum mode) {
-  if (mode == GL_POLYGON && ctx.lighting.shadeModel == GL_FLAT && G1DrawsUnchanged(ctx, mode)) {
+  if (mode == GL_POLYGON && ctx.lighting->shadeModel == GL_FLAT && G1DrawsUnchanged(ctx, mode)) {
     SetProvokingVertex(ctx, g1::setup_control::kFirstVertex);
-  } else if (IsLineMode(mode) && ctx.enables.Has(Enable::kPolygonStipple)) {
+  } else if (IsLineMode(mode) && ctx.enables->Has(Enable::kPolygonStipple)) {
     SetPolygonStipple(ctx, false);
     G1(ctx).draw.polygonStippleHeldOff = true;
   }
@@ -101,7 +111,7 @@ void G1RestoreModeState(GlContext& ctx) {
 bool G1OpenPrimitive(GlContext& ctx, GLenum mode) {
   if (RefusedInsidePrimitive(ctx)) return false;
   if (CoreValidateIfPending(ctx)) {
-    ctx.procs.ColorProc(ctx);
+    ctx.procs->ColorProc(ctx);
     ctx.immediate.glBegin(mode);
     return false;
   }
@@ -116,31 +126,31 @@ bool G1OpenPrimitive(GlContext& ctx, GLenum mode) {
   G1SetModeState(ctx, mode);
   if (IsLineMode(mode)) G1SetLineStippleMode(ctx, StippledKindOf(mode));
 
-  ctx.validation.BeginMode = BeginState::kInsidePrimitive;
-  ctx.staging.primitiveMode = mode;
-  ctx.staging.G1TexRqBits = 0;
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+  ctx.staging->primitiveMode = mode;
+  ctx.staging->G1TexRqBits = 0;
   G1(ctx).draw.continuesPrimitive = false;
   return true;
 }
 
 void G1ClosePrimitive(GlContext& ctx) {
   // What was marked while the primitive was open has been waiting for this.
-  ctx.validation.BeginMode = ctx.validation.StateChangePending ? BeginState::kNeedsValidation : BeginState::kOutside;
+  ctx.validation->BeginMode = ctx.validation->StateChangePending ? BeginState::kNeedsValidation : BeginState::kOutside;
   G1RestoreModeState(ctx);
 }
 
 // A value that is given outside a primitive is for the next glBegin to look at.
 void G1SwitchImmediateToSoftware(GlContext& ctx) {
-  if (!IsInsidePrimitive(ctx) || ctx.path.SoftwareTransformActive) return;
+  if (!IsInsidePrimitive(ctx) || ctx.path->SoftwareTransformActive) return;
   const G1DrawState& draw = G1(ctx).draw;
   if (draw.fastPath) G1StageImmediateVertices(ctx);
-  const GLenum mode = ctx.staging.primitiveMode;
-  const uint32_t count = std::exchange(ctx.staging.vertexCount, 0);
-  const CurrentAttributes latest = ctx.current;
+  const GLenum mode = ctx.staging->primitiveMode;
+  const uint32_t count = std::exchange(ctx.staging->vertexCount, 0);
+  const CurrentAttributes latest = *ctx.current;
 
   G1ClosePrimitive(ctx);
   BeginInSoftware(ctx, mode);
-  if (draw.continuesPrimitive) ctx.vertexBuffer.passFlags |= kBatchContinued;
+  if (draw.continuesPrimitive) ctx.vertexBuffer->passFlags |= kBatchContinued;
   if (draw.continuesPrimitive && mode == GL_LINE_LOOP) Replay(ctx, kLoopStartSlot);
   for (uint32_t vertex = 0; vertex < count; ++vertex) Replay(ctx, vertex);
   MakeCurrent(ctx, latest);

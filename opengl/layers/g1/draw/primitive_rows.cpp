@@ -2,6 +2,10 @@
 #include "opengl/layers/g1/draw/decompose.h"
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/emit.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -45,7 +49,7 @@ void Emit(GlContext& ctx, const BatchDraw& draw) {
   G1PutDrawHead(StreamWriter(ctx), batch.vertexFormat, draw.primitive, g1::VertexWalk::kArrays, draw.order.size());
 }
 
-uint32_t StagedCount(const GlContext& ctx) { return ctx.staging.vertexCount; }
+uint32_t StagedCount(const GlContext& ctx) { return ctx.staging->vertexCount; }
 VertexOrder AsStaged(const GlContext& ctx) { return VertexOrder(kUnchanged).first(StagedCount(ctx)); }
 
 void EmitEachQuad(GlContext& ctx, BatchDraw draw) {
@@ -60,7 +64,7 @@ VertexOrder WithoutRepeats(const GlContext& ctx, VertexOrder order, uint32_t rep
 // Filled primitives.
 
 void G1EmitVertexBufferDraw(GlContext& ctx) {
-  const GLenum mode = ctx.staging.primitiveMode;
+  const GLenum mode = ctx.staging->primitiveMode;
   Emit(ctx, {G1PrimitiveOf(mode), AsStaged(ctx), mode == GL_QUAD_STRIP ? G1FlatQuadStripAsStrip : VertexOrder()});
 }
 
@@ -76,7 +80,7 @@ void G1EmitTriangleList(GlContext& ctx) {
   const auto emit = [&](VertexOrder order, VertexOrder flatOrder = {}) {
     Emit(ctx, {PrimitiveCode::kTriangles, order.first(3 * (StagedCount(ctx) - 2)), flatOrder});
   };
-  switch (ctx.staging.primitiveMode) {
+  switch (ctx.staging->primitiveMode) {
     case GL_TRIANGLE_STRIP: return emit(G1DecomposeStrip);
     case GL_TRIANGLE_FAN: return emit(G1DecomposeFan);
     case GL_QUAD_STRIP: return emit(G1DecomposeQuadStrip, G1FlatQuadStripAsTriangles);
@@ -100,7 +104,7 @@ void G1EmitOutline(GlContext& ctx) {
   const auto emitJoined = [&](VertexOrder order, uint32_t endsPerVertex) {
     Emit(ctx, {PrimitiveCode::kLines, WithoutRepeats(ctx, order.first(2 + endsPerVertex * (count - 2)))});
   };
-  switch (ctx.staging.primitiveMode) {
+  switch (ctx.staging->primitiveMode) {
     case GL_TRIANGLES: return Emit(ctx, {PrimitiveCode::kLines, VertexOrder(G1OutlineTriangles).first(2 * count)});
     case GL_TRIANGLE_STRIP: return emitJoined(G1OutlineStrip, 4);
     case GL_TRIANGLE_FAN: return emitJoined(G1OutlineFan, 4);
@@ -116,7 +120,7 @@ void G1EmitOutlineStippleOff(GlContext& ctx) {
 }
 
 void G1EmitPolygonPoints(GlContext& ctx) {
-  const GLenum mode = ctx.staging.primitiveMode;
+  const GLenum mode = ctx.staging->primitiveMode;
   const bool independent = mode == GL_TRIANGLES || mode == GL_QUADS;
   Emit(ctx, {PrimitiveCode::kPoints, independent ? AsStaged(ctx) : WithoutRepeats(ctx, AsStaged(ctx))});
 }
@@ -150,19 +154,19 @@ constexpr ModeProcs kPointRow = UnfilledRow(G1EmitPolygonPoints);
 }  // namespace
 
 const ModeProcs& G1ChoosePrimitiveRow(const GlContext& ctx) {
-  const GLenum mode = ctx.polygon.mode[kFrontFace];
-  const bool stippled = G1LineStippleActive(ctx) || ctx.enables.Has(Enable::kPolygonStipple);
+  const GLenum mode = ctx.polygon->mode[kFrontFace];
+  const bool stippled = G1LineStippleActive(ctx) || ctx.enables->Has(Enable::kPolygonStipple);
   if (mode == GL_POINT) return kPointRow;
   if (mode == GL_LINE) return stippled ? kUnstippledOutlineRow : kOutlineRow;
 
-  if (!ctx.enables.Has(Enable::kLighting)) return kFillRow;
-  if (ctx.lighting.TwoSidedLighting) return kTwoSidedRow;
-  return ctx.lighting.shadeModel == GL_FLAT ? kFlatLitRow : kFillRow;
+  if (!ctx.enables->Has(Enable::kLighting)) return kFillRow;
+  if (ctx.lighting->TwoSidedLighting) return kTwoSidedRow;
+  return ctx.lighting->shadeModel == GL_FLAT ? kFlatLitRow : kFillRow;
 }
 
 bool G1DrawsUnchanged(const GlContext& ctx, GLenum mode) {
-  const bool recolored = mode == GL_QUAD_STRIP && ctx.lighting.shadeModel == GL_FLAT;
-  return (*ctx.staging.followUpProcs)[mode] == G1EmitVertexBufferDraw && !recolored;
+  const bool recolored = mode == GL_QUAD_STRIP && ctx.lighting->shadeModel == GL_FLAT;
+  return (*ctx.staging->followUpProcs)[mode] == G1EmitVertexBufferDraw && !recolored;
 }
 
 }  // namespace zrv::gl

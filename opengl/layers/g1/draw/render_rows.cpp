@@ -1,6 +1,7 @@
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -8,9 +9,9 @@ namespace {
 // The size codes know only of the calls inside the primitive, but its first vertices may have inherited a longer value.
 // The oldest vertex of a batch is its first, or the one that closes a loop.
 void WidenForInheritedValue(GlContext& ctx, const AttributeSource& source) {
-  uint32_t& sizeCode = ctx.staging.descriptors[source.slot].changeWord;
+  uint32_t& sizeCode = ctx.staging->descriptors[source.slot].changeWord;
   const Vec4& first = source.elements[0];
-  const Vec4& last = source.elements[ctx.staging.vertexCount - 1];
+  const Vec4& last = source.elements[ctx.staging->vertexCount - 1];
   const bool hasFourth = first[kW] != 1.0f || last[kW] != 1.0f;
 
   if (source.slot == kColorSource) {
@@ -20,13 +21,13 @@ void WidenForInheritedValue(GlContext& ctx, const AttributeSource& source) {
     if (hasFourth) sizeCode |= kLongFormSeen;
   } else if (IsTexCoordSource(source.slot) && hasFourth && (sizeCode & kLongFormSeen) == 0) {
     sizeCode |= kLongFormSeen;
-    ctx.staging.G1TexFormatChanged = true;
+    ctx.staging->G1TexFormatChanged = true;
   }
 }
 
 // The engine puts out q from the first batch that has one until the first that has not.
 void UpdateOutputFormat(GlContext& ctx) {
-  const bool pending = std::exchange(ctx.staging.G1TexFormatChanged, false);
+  const bool pending = std::exchange(ctx.staging->G1TexFormatChanged, false);
   if (std::exchange(G1(ctx).draw.staged.qEmitted, pending) || pending) G1EmitTclOutputFormat(ctx);
 }
 

@@ -8,6 +8,10 @@
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/draw/texgen.h"
 #include "opengl/layers/g1/draw_paths.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -16,10 +20,10 @@ bool CanUseFastPath(const GlContext& ctx) {
   const G1TexGenAnalysis& texGen = G1(ctx).derived.texGen;
   const bool plainCoordinates = !texGen.softwareTexGenUsed && !texGen.hardwareTexGenUsed && !texGen.cubeMapUsed &&
                                 !texGen.volumeOnUnit0 && !texGen.highUnit;
-  const bool plainColors = ctx.lighting.shadeModel == GL_SMOOTH && !G1VertexNeeds(ctx).secondaryColor &&
-                           !(ctx.enables.Has(Enable::kLighting) && ctx.lighting.TwoSidedLighting);
+  const bool plainColors = ctx.lighting->shadeModel == GL_SMOOTH && !G1VertexNeeds(ctx).secondaryColor &&
+                           !(ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting);
   return ctx.drawable && ctx.drawable->settings.fastImmediatePath && plainCoordinates && plainColors &&
-         !ctx.enables.Has(Enable::kVertexBlend) && ctx.polygon.mode == PerFace<GLenum>{GL_FILL, GL_FILL};
+         !ctx.enables->Has(Enable::kVertexBlend) && ctx.polygon->mode == PerFace<GLenum>{GL_FILL, GL_FILL};
 }
 
 CopyVertexProc ChooseCopyProc(const GlContext& ctx) {
@@ -40,10 +44,10 @@ CopyVertexProc ChooseCopyProc(const GlContext& ctx) {
 
 AttributeSource StagedSourceOf(const GlContext& ctx, uint32_t slot) {
   const VertexStaging& staging = Hw(ctx).staging;
-  const bool flat = ctx.lighting.shadeModel == GL_FLAT;
+  const bool flat = ctx.lighting->shadeModel == GL_FLAT;
   const bool flatNormals = flat && !G1(ctx).derived.texGen.eyeNormalNeeded;  // Coordinates are interpolated regardless.
   switch (slot) {
-    case kPositionSource: return {slot, ctx.staging.positions.data()};
+    case kPositionSource: return {slot, ctx.staging->positions.data()};
     case kWeightSource: return {slot, staging.weights.data()};
     case kNormalSource: return {slot, staging.normals.data(), flatNormals};
     case kColorSource: return {slot, staging.colors.data(), flat};
@@ -63,9 +67,9 @@ void SelectStagedProcs(GlContext& ctx) {
   std::ranges::copy(texGen.coordinateUnits, staging.coordinateUnits.begin());
   staging.coordinateUnitCount = texGen.coordinateUnitCount;
 
-  ctx.staging.copyVertexProc = ChooseCopyProc(ctx);
-  ctx.staging.renderRowProcs = &G1ChooseRenderRow(ctx);
-  ctx.staging.followUpProcs = &G1ChoosePrimitiveRow(ctx);
+  ctx.staging->copyVertexProc = ChooseCopyProc(ctx);
+  ctx.staging->renderRowProcs = &G1ChooseRenderRow(ctx);
+  ctx.staging->followUpProcs = &G1ChoosePrimitiveRow(ctx);
 
   G1StagedBatch& batch = G1(ctx).draw.staged;
   for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) batch.texGenProcs[unit] = G1ChooseTexGenProc(ctx, unit);

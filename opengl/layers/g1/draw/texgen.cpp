@@ -2,6 +2,10 @@
 
 #include "opengl/layers/common/texgen_vertex.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/vertex_math.h"
 
 namespace zrv::gl {
@@ -11,24 +15,24 @@ constexpr uint32_t kSt = LowBits(2), kStrq = LowBits(4);
 constexpr std::array kGenEnables{UnitEnable::kGenS, UnitEnable::kGenT, UnitEnable::kGenR, UnitEnable::kGenQ};
 
 bool HasCubeMap(const GlContext& ctx, uint32_t unit) {
-  return ctx.enables.TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
+  return ctx.enables->TexCoordUnitEnables[unit].Has(UnitEnable::kTextureCubeMap);
 }
 
 const G1UnitAnalysis& AnalysisOf(const GlContext& ctx, uint32_t unit) { return G1(ctx).derived.texGen.units[unit]; }
 
 void SetSizeCode(GlContext& ctx, uint32_t unit, uint32_t sizeCode) {
-  ctx.staging.descriptors[kTexCoordSource + unit].changeWord = sizeCode;
-  if (sizeCode == kLongFormSeen) ctx.staging.G1TexFormatChanged = true;
+  ctx.staging->descriptors[kTexCoordSource + unit].changeWord = sizeCode;
+  if (sizeCode == kLongFormSeen) ctx.staging->G1TexFormatChanged = true;
 }
 
 // Runs generate(vertex, coordinates) over the batch, each time on the coordinates that the vertex was given.
 template <typename Generate>
 void GenerateForBatch(GlContext& ctx, uint32_t unit, Generate generate) {
   const bool cubeMap = HasCubeMap(ctx, unit), transformed = AnalysisOf(ctx, unit).textureMatrixNeeded;
-  const MatrixElements& matrix = ctx.transform.TextureMatrix(unit).matrix.m;
-  for (uint32_t i = 0; i < ctx.staging.vertexCount; ++i) {
+  const MatrixElements& matrix = ctx.transform->TextureMatrix(unit).matrix.m;
+  for (uint32_t i = 0; i < ctx.staging->vertexCount; ++i) {
     Vec4 coordinates = G1GivenCoordinates(ctx, unit, i);
-    generate(TexGenVertex{ctx.staging.positions[i], Hw(ctx).staging.normals[i]}, coordinates);
+    generate(TexGenVertex{ctx.staging->positions[i], Hw(ctx).staging.normals[i]}, coordinates);
     if (transformed) coordinates = TransformPoint<4>(matrix, coordinates);
     if (cubeMap) coordinates[kW] = coordinates[kZ];  // The third coordinate that is sent.
     G1GeneratedCoordinates(ctx, unit)[i] = coordinates;
@@ -38,7 +42,7 @@ void GenerateForBatch(GlContext& ctx, uint32_t unit, Generate generate) {
 // For a unit whose generated coordinates all have one mode.
 template <uint32_t kMask>
 void G1TexGenUniform(GlContext& ctx, uint32_t unit) {
-  const TexGenVertexProc generator = HwVertexGeneratorOf(ctx.texture.units[unit].texGen[kX].genMode);
+  const TexGenVertexProc generator = HwVertexGeneratorOf(ctx.texture->units[unit].texGen[kX].genMode);
   GenerateForBatch(ctx, unit, [&](TexGenVertex vertex, Vec4& out) { generator(ctx, unit, vertex, kMask, out); });
   SetSizeCode(ctx, unit, kMask == kSt ? kShortFormSeen : kLongFormSeen);
 }
@@ -51,8 +55,8 @@ void G1TexGenMixed(GlContext& ctx, uint32_t unit) {
   };
   std::array<Call, kGenEnables.size()> calls{};
   for (const Axis axis : {kX, kY, kZ, kW}) {
-    if (!ctx.enables.TexCoordUnitEnables[unit].Has(kGenEnables[axis])) continue;
-    const TexGenVertexProc generator = HwVertexGeneratorOf(ctx.texture.units[unit].texGen[axis].genMode);
+    if (!ctx.enables->TexCoordUnitEnables[unit].Has(kGenEnables[axis])) continue;
+    const TexGenVertexProc generator = HwVertexGeneratorOf(ctx.texture->units[unit].texGen[axis].genMode);
     Call& call = *std::ranges::find_if(calls, [&](const Call& c) { return !c.generator || c.generator == generator; });
     call = {generator, call.mask | 1u << axis};
   }
@@ -65,7 +69,7 @@ void G1TexGenMixed(GlContext& ctx, uint32_t unit) {
 // The depth unit's s is the r of the 3D texture on unit 0.
 void G1TexGenVolumeCoords(GlContext& ctx, uint32_t unit) {
   const bool generated = AnalysisOf(ctx, 0).softwareTexGen;
-  for (uint32_t i = 0; i < ctx.staging.vertexCount; ++i) {
+  for (uint32_t i = 0; i < ctx.staging->vertexCount; ++i) {
     const Vec4 volume = generated ? G1GeneratedCoordinates(ctx, 0)[i] : G1GivenCoordinates(ctx, 0, i);
     G1GeneratedCoordinates(ctx, unit)[i] = {volume[kZ], 0.0f, 0.0f, volume[kW]};
   }
@@ -80,7 +84,7 @@ bool IsPlainSphereMap(const GlContext& ctx, uint32_t unit) {
 
 // A sphere map does not depend on the unit, so the one before has done the work.
 void G1TexGenSharedSphereMap(GlContext& ctx, uint32_t unit) {
-  for (uint32_t i = 0; i < ctx.staging.vertexCount; ++i) {
+  for (uint32_t i = 0; i < ctx.staging->vertexCount; ++i) {
     const Vec4& shared = G1GeneratedCoordinates(ctx, unit - 1)[i];
     G1GeneratedCoordinates(ctx, unit)[i] = {shared[kX], shared[kY], 0.0f, G1GivenCoordinates(ctx, unit, i)[kW]};
   }

@@ -4,13 +4,16 @@
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/staging_state.h"
 
 namespace zrv::gl {
 namespace {
 
 void CopySlot(GlContext& ctx, uint32_t to, uint32_t from) {
   VertexStaging& s = Hw(ctx).staging;
-  for (Staged<Vec4>* array : {&ctx.staging.positions, &s.colors, &s.secondaryColors, &s.normals, &s.coordinates[0],
+  for (Staged<Vec4>* array : {&ctx.staging->positions, &s.colors, &s.secondaryColors, &s.normals, &s.coordinates[0],
                               &s.coordinates[1], &s.coordinates[2], &s.weights, &s.streamPositions, &s.streamNormals}) {
     (*array)[to] = (*array)[from];
   }
@@ -18,19 +21,19 @@ void CopySlot(GlContext& ctx, uint32_t to, uint32_t from) {
 
 // Begins the next batch with the vertices that the primitive still needs.
 void G1Wrap(GlContext& ctx) {
-  const GLenum mode = ctx.staging.primitiveMode;
+  const GLenum mode = ctx.staging->primitiveMode;
   const PrimitiveShape& shape = PrimitiveCheckTable[mode];
   const bool firstWrap = !std::exchange(G1(ctx).draw.continuesPrimitive, true);
   if (mode == GL_LINE_LOOP && firstWrap) CopySlot(ctx, kLoopStartSlot, 0);
 
   const uint32_t head = shape.anchored && mode != GL_LINE_LOOP;
-  const uint32_t tail = ctx.staging.vertexCount - shape.overlap;
+  const uint32_t tail = ctx.staging->vertexCount - shape.overlap;
   for (uint32_t i = 0; i < shape.overlap; ++i) CopySlot(ctx, head + i, tail + i);
-  ctx.staging.vertexCount = head + shape.overlap;
+  ctx.staging->vertexCount = head + shape.overlap;
 }
 
 void G1CloseLineLoop(GlContext& ctx) {
-  CopySlot(ctx, ctx.staging.vertexCount++, G1(ctx).draw.continuesPrimitive ? kLoopStartSlot : 0);
+  CopySlot(ctx, ctx.staging->vertexCount++, G1(ctx).draw.continuesPrimitive ? kLoopStartSlot : 0);
 }
 
 }  // namespace
@@ -40,8 +43,8 @@ constinit const WrapProcTable G1WrapTable = Repeated<kPrimitiveModes>(std::array
 void G1BeginVertexBuffer(GLenum mode) {
   GlContext& ctx = CurrentContext();
   if (!G1OpenPrimitive(ctx, mode)) return;
-  ctx.staging.descriptors = {};
-  ctx.staging.vertexCount = 0;
+  ctx.staging->descriptors = {};
+  ctx.staging->vertexCount = 0;
   G1(ctx).draw.staged.endsPrimitive = false;
 }
 
@@ -49,7 +52,7 @@ void G1EndVertexBuffer() {
   GlContext& ctx = CurrentContext();
   if (!IsInsidePrimitive(ctx)) return IcdSetGlError(GL_INVALID_OPERATION);
 
-  G2VertexBuffer& staging = ctx.staging;
+  G2VertexBuffer& staging = *ctx.staging;
   const GLenum mode = staging.primitiveMode;
   staging.vertexCount = HwWholePrimitives(mode, staging.vertexCount);
   if (staging.vertexCount > 0) {
@@ -60,7 +63,7 @@ void G1EndVertexBuffer() {
     staging.vertexCount = 0;  // A closed loop has gone past the capacity, which the vertex entries do not expect.
   }
   G1ClosePrimitive(ctx);
-  if (ctx.enables.Has(Enable::kColorMaterial)) ctx.procs.ColorProc(ctx);
+  if (ctx.enables->Has(Enable::kColorMaterial)) ctx.procs->ColorProc(ctx);
 }
 
 }  // namespace zrv::gl

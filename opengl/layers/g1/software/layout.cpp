@@ -2,6 +2,9 @@
 
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -61,12 +64,12 @@ constexpr auto kLayouts = []<uint32_t... kLayout>(std::integer_sequence<uint32_t
 }  // namespace
 
 void G1SelectWindowLayout(GlContext& ctx) {
-  const auto& textures = ctx.texture.unitTexture;
+  const auto& textures = ctx.texture->unitTexture;
   const bool volume = textures[0] && textures[0]->targetIndex == kTexture3D;
 
   uint32_t layout = volume ? kVolumeUnits : 0;
-  SetBits(layout, kSecondary, ctx.pipeline.Has(RASTER_SECONDARY_COLOR));
-  SetBits(layout, kFog, ctx.enables.Has(Enable::kFixedFog));
+  SetBits(layout, kSecondary, ctx.pipeline->Has(RASTER_SECONDARY_COLOR));
+  SetBits(layout, kFog, ctx.enables->Has(Enable::kFixedFog));
   for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
     if (textures[unit]) layout |= Unit(unit);
   }

@@ -6,6 +6,10 @@
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/raster_path.h"
 #include "opengl/layers/g1/software/window_packet.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -94,7 +98,7 @@ class PointStamp {
   // `window` is the centre in device coordinates, with the reciprocal of w.
   PointStamp(GlContext& ctx, const SwVertex& vertex, const Vec4& window, uint32_t spriteUnits)
       : ctx_(ctx),
-        centre_{window[kX] - ctx.mapping.layerOrigin[kX], window[kY] - ctx.mapping.layerOrigin[kY]},
+        centre_{window[kX] - ctx.mapping->layerOrigin[kX], window[kY] - ctx.mapping->layerOrigin[kY]},
         spriteUnits_(spriteUnits),
         vertex_(vertex) {
     vertex_.clip = window;
@@ -154,12 +158,12 @@ class PointStamp {
 };
 
 uint32_t SpriteUnits(const GlContext& ctx) {
-  return ctx.enables.Has(Enable::kPointSprite) ? ctx.texture.PointCoordReplaceMask : 0;
+  return ctx.enables->Has(Enable::kPointSprite) ? ctx.texture->PointCoordReplaceMask : 0;
 }
 
 template <PointSize kSize>
 float SizeOf(GlContext& ctx, SwVertex& vertex) {
-  if constexpr (kSize == PointSize::kFixed) return static_cast<float>(ctx.point.aliasedSize);
+  if constexpr (kSize == PointSize::kFixed) return static_cast<float>(ctx.point->aliasedSize);
   return kSize == PointSize::kProgram ? vertex.pointSize : SwComputePointSize(ctx, vertex);
 }
 
@@ -182,14 +186,14 @@ void DrawPoint(GlContext& ctx, SwVertex& vertex) {
 }
 
 bool CanUseCoverageTexture(GlContext& ctx) {
-  const auto& textures = ctx.texture.unitTexture;
+  const auto& textures = ctx.texture->unitTexture;
   const bool unitTaken = textures[kCoverageUnit] || (textures[0] && textures[0]->targetIndex == kTexture3D);
   return !unitTaken && HwCreateSmoothPointTexture(ctx);
 }
 
 template <PointSize kSize>
 SwPointProc ChooseForm(GlContext& ctx) {
-  if (!ctx.enables.Has(Enable::kPointSmooth)) return DrawPoint<kSize, PointForm::kSquare>;
+  if (!ctx.enables->Has(Enable::kPointSmooth)) return DrawPoint<kSize, PointForm::kSquare>;
   const bool forbidden = kSize == PointSize::kFixed && ctx.settings.noTexturedWidePoints;
   return !forbidden && CanUseCoverageTexture(ctx) ? DrawPoint<kSize, PointForm::kCoverageTexture>
                                                   : DrawPoint<kSize, PointForm::kCoverageGrid>;
@@ -198,7 +202,7 @@ SwPointProc ChooseForm(GlContext& ctx) {
 // The corners of a point's quad differ only in x and y, so those outside the viewport can be projected as well.
 void DrawDiscOfQuad(GlContext& ctx, SwVertex& corner, const SwVertex& opposite) {
   constexpr float kSubPixel = 1.0f / (1 << kSubPixelBits);
-  const WindowMapping& mapping = ctx.mapping;
+  const WindowMapping& mapping = *ctx.mapping;
   const float invW = 1.0f / corner.clip[kW];
   Vec4 centre{0, 0, 0, invW};
   for (const Axis axis : {kX, kY, kZ}) {
@@ -216,8 +220,8 @@ void DrawDiscOfQuad(GlContext& ctx, SwVertex& corner, const SwVertex& opposite) 
 SwPointProc G1ChoosePointProc(GlContext& ctx) {
   if (G1ProgramSizesPoints(ctx)) return DrawPoint<PointSize::kProgram, PointForm::kSquare>;
   if (SpriteUnits(ctx) != 0) return ChooseForm<PointSize::kSprite>(ctx);
-  if (ctx.point.attenuated) return ChooseForm<PointSize::kAttenuated>(ctx);
-  return ctx.point.aliasedSize > 1 ? ChooseForm<PointSize::kFixed>(ctx) : G1DrawPoint;
+  if (ctx.point->attenuated) return ChooseForm<PointSize::kAttenuated>(ctx);
+  return ctx.point->aliasedSize > 1 ? ChooseForm<PointSize::kFixed>(ctx) : G1DrawPoint;
 }
 
 void G1DrawSmoothPointQuads(GlContext& ctx, SwVertexBuffer& buffer) {

@@ -8,6 +8,15 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/offset.h"
@@ -19,9 +28,9 @@ namespace {
 constexpr PerFace<GLenum> kBothFilled{GL_FILL, GL_FILL};
 
 bool EngineCanRasterise(const GlContext& ctx) {
-  if (ctx.settings.forceSoftware || ctx.feedback.RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx)) return false;
+  if (ctx.settings.forceSoftware || ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx)) return false;
   for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
-    const TextureObject* texture = ctx.texture.unitTexture[unit];
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (!texture) continue;
     if (!texture->memory || texture->memory->inUse == TEXMEM_NONE || !G1CanSampleTexture(ctx, unit)) return false;
   }
@@ -29,39 +38,39 @@ bool EngineCanRasterise(const GlContext& ctx) {
 }
 
 void HandBuffersToProcessor(GlContext& ctx) {
-  ctx.validation.DirtyA |= DirtyBitA::kGeneral;  // Every picker has to choose again.
+  ctx.validation->DirtyA |= DirtyBitA::kGeneral;  // Every picker has to choose again.
   if (ctx.drawable) CallIfSet(ctx.layer.DrawScreenQuad, ctx, 0, 0, ctx.drawable->width, ctx.drawable->height);
 }
 
 bool LightsTwoSides(const GlContext& ctx) {
-  return ctx.enables.Has(Enable::kLighting) && ctx.lighting.TwoSidedLighting;
+  return ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
 }
 
 bool CanSendWholeBatches(GlContext& ctx) {
-  const bool plainPoints = ctx.point.aliasedSize <= 1 && !ctx.point.attenuated &&
-                           ctx.texture.PointCoordReplaceMask == 0 && !G1ProgramSizesPoints(ctx);
-  return plainPoints && ctx.polygon.mode == kBothFilled && !LightsTwoSides(ctx) &&
-         !ctx.enables.Has(Enable2::kPnTriangles) && !ctx.settings.noBatchEmitters;
+  const bool plainPoints = ctx.point->aliasedSize <= 1 && !ctx.point->attenuated &&
+                           ctx.texture->PointCoordReplaceMask == 0 && !G1ProgramSizesPoints(ctx);
+  return plainPoints && ctx.polygon->mode == kBothFilled && !LightsTwoSides(ctx) &&
+         !ctx.enables->Has(Enable2::kPnTriangles) && !ctx.settings.noBatchEmitters;
 }
 
 // Whether the processor has to find each triangle's face before the engine can be told what to draw.
 bool NeedsFaces(const GlContext& ctx) {
-  const std::optional<Face> culled = ctx.pipeline.CulledFace;
-  const auto showsPoints = [&](Face face) { return culled != face && ctx.polygon.mode[face] == GL_POINT; };
-  const bool widePoints = ctx.point.aliasedSize > 1 && (showsPoints(kFrontFace) || showsPoints(kBackFace));
-  const bool twoModes = !culled && ctx.polygon.mode[kFrontFace] != ctx.polygon.mode[kBackFace];
+  const std::optional<Face> culled = ctx.pipeline->CulledFace;
+  const auto showsPoints = [&](Face face) { return culled != face && ctx.polygon->mode[face] == GL_POINT; };
+  const bool widePoints = ctx.point->aliasedSize > 1 && (showsPoints(kFrontFace) || showsPoints(kBackFace));
+  const bool twoModes = !culled && ctx.polygon->mode[kFrontFace] != ctx.polygon->mode[kBackFace];
   return LightsTwoSides(ctx) || widePoints || twoModes;
 }
 
 SwTriangleProc ChooseTriangleProc(GlContext& ctx) {
-  if (!NeedsFaces(ctx)) return ctx.polygon.mode == kBothFilled ? HwCompleteAndFillTriangle : G1DrawTriangleByFaceMode;
-  ctx.path.VertexNeeds |= SW_VTX_WINDOW;
+  if (!NeedsFaces(ctx)) return ctx.polygon->mode == kBothFilled ? HwCompleteAndFillTriangle : G1DrawTriangleByFaceMode;
+  ctx.path->VertexNeeds |= SW_VTX_WINDOW;
   return SwRenderPolygonModes;
 }
 
 // It follows the polygon state as well as the point state.
 void PickCornerProc(GlContext& ctx) {
-  SwPipelineState& pipeline = ctx.pipeline;
+  SwPipelineState& pipeline = *ctx.pipeline;
   if (pipeline.PointProc == G1DrawPoint || G1ProgramSizesPoints(ctx)) {
     pipeline.PolygonModePointProc = G1DrawTriangleAsPoints;
   } else {
@@ -75,55 +84,55 @@ void PickCornerProc(GlContext& ctx) {
 void G1InstallRasterPathProcs(GlContext& ctx) {
   ctx.layer.ChooseRasterPath = G1ChooseRasterPath;
   ctx.layer.SelectPrimitivePaths = G1SelectPrimitivePaths;
-  ctx.procs.PickPointProcs = G1PickPointProcs;
-  ctx.procs.PickLineProcs = G1PickLineProcs;
-  ctx.procs.PickTriangleProcs = G1PickTriangleProcs;
-  ctx.path.SoftwareRasterPath = ctx.settings.forceSoftware;
+  ctx.procs->PickPointProcs = G1PickPointProcs;
+  ctx.procs->PickLineProcs = G1PickLineProcs;
+  ctx.procs->PickTriangleProcs = G1PickTriangleProcs;
+  ctx.path->SoftwareRasterPath = ctx.settings.forceSoftware;
   G1SelectWindowLayout(ctx);
 }
 
 bool G1ProgramSizesPoints(GlContext& ctx) {
-  const auto writesPointSize = ctx.geometry.program.WritesPointSize;
-  if (!writesPointSize || !ctx.enables.Has(Enable2::kVertexShading)) return false;
+  const auto writesPointSize = ctx.geometry->program.WritesPointSize;
+  if (!writesPointSize || !ctx.enables->Has(Enable2::kVertexShading)) return false;
   const HardwareLock lock(ctx.SharesObjects);
   return lock && writesPointSize(ctx);
 }
 
 void G1ChooseRasterPath(GlContext& ctx) {
   const bool software = !EngineCanRasterise(ctx);
-  if (!StoreIfChanged(ctx.path.SoftwareRasterPath, software)) return;
+  if (!StoreIfChanged(ctx.path->SoftwareRasterPath, software)) return;
   // The engine's state has not been kept for what only the processor could draw.
   software ? HandBuffersToProcessor(ctx) : CoreMarkAllDirty(ctx);
 }
 
 void G1SelectPrimitivePaths(GlContext& ctx) {
   SwChooseRenderRows(ctx);
-  if (ctx.path.SoftwareRasterPath) return;
+  if (ctx.path->SoftwareRasterPath) return;
   if (CanSendWholeBatches(ctx)) SwSetRenderTables(ctx, G1BatchRows());
   G1SelectWindowLayout(ctx);
 }
 
 void G1PickPointProcs(GlContext& ctx) {
-  if (ctx.path.SoftwareRasterPath) return SwPickPointProcs(ctx);
-  SwPipelineState& pipeline = ctx.pipeline;
+  if (ctx.path->SoftwareRasterPath) return SwPickPointProcs(ctx);
+  SwPipelineState& pipeline = *ctx.pipeline;
   pipeline.RenderPoint = pipeline.RenderPointEntry = pipeline.PointProc = G1ChoosePointProc(ctx);
   // The quad mode itself changes without validation, and is for glBegin to look at.
-  pipeline.PointQuadProc = ctx.enables.Has(Enable::kPointSmooth) ? G1DrawSmoothPointQuads : nullptr;
+  pipeline.PointQuadProc = ctx.enables->Has(Enable::kPointSmooth) ? G1DrawSmoothPointQuads : nullptr;
   // The corners that clipping makes cannot be projected later.
-  if (pipeline.PointProc != G1DrawPoint) ctx.path.VertexNeeds |= SW_VTX_WINDOW;
+  if (pipeline.PointProc != G1DrawPoint) ctx.path->VertexNeeds |= SW_VTX_WINDOW;
   PickCornerProc(ctx);
 }
 
 void G1PickLineProcs(GlContext& ctx) {
-  if (ctx.path.SoftwareRasterPath) return SwPickLineProcs(ctx);
-  SwPipelineState& pipeline = ctx.pipeline;
+  if (ctx.path->SoftwareRasterPath) return SwPickLineProcs(ctx);
+  SwPipelineState& pipeline = *ctx.pipeline;
   pipeline.RenderLine = pipeline.RenderLineEntry = pipeline.LineProc = G1DrawLine;
   pipeline.PolygonModeLineProc = G1LineStippleActive(ctx) ? G1DrawTriangleAsPlainLines : G1DrawTriangleAsLines;
 }
 
 void G1PickTriangleProcs(GlContext& ctx) {
-  if (ctx.path.SoftwareRasterPath) return SwPickTriangleProcs(ctx);
-  SwPipelineState& pipeline = ctx.pipeline;
+  if (ctx.path->SoftwareRasterPath) return SwPickTriangleProcs(ctx);
+  SwPipelineState& pipeline = *ctx.pipeline;
   const bool anyFace = SwSetupPolygonFaces(ctx);
   pipeline.FillTriangle = anyFace ? G1DrawTriangle : nullptr;
   pipeline.TriangleProc = CoreEmptyProc;
@@ -131,8 +140,8 @@ void G1PickTriangleProcs(GlContext& ctx) {
   pipeline.RenderTriangle = pipeline.RenderTriangleEntry = pipeline.TriangleProc;
   PickCornerProc(ctx);
 
-  ctx.procs.BitmapProc = ctx.procs.RasterizeBitmap;
-  ctx.procs.ActiveDrawBitmap = ctx.procs.DrawBitmap;
+  ctx.procs->BitmapProc = ctx.procs->RasterizeBitmap;
+  ctx.procs->ActiveDrawBitmap = ctx.procs->DrawBitmap;
 }
 
 }  // namespace zrv::gl

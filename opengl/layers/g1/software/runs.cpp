@@ -4,6 +4,8 @@
 #include "opengl/layers/g1/primitive_state.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/window_packet.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/lighting_state.h"
 #include "opengl/swrast/prim/assemble.h"
 
 namespace zrv::gl {
@@ -23,7 +25,7 @@ class RunWriter {
       : ctx_(ctx),
         v_(source),
         count_(count),
-        flat_(ctx.lighting.shadeModel == GL_FLAT),
+        flat_(ctx.lighting->shadeModel == GL_FLAT),
         continued_((buffer.passFlags & kBatchContinued) != 0),
         endsHere_((buffer.passFlags & kBatchContinuesLater) == 0) {}
 
@@ -60,7 +62,7 @@ class RunWriter {
   void AnyLines(GLenum mode) const {
     const auto unstippled = G1WithoutPolygonStipple(ctx_);
     if (mode == GL_LINES || !continued_) G1SetLineStippleMode(ctx_, StippledKindOf(mode));
-    ctx_.feedback.LineStippleContinues = true;  // A later batch of the strip may have to be clipped.
+    ctx_.feedback->LineStippleContinues = true;  // A later batch of the strip may have to be clipped.
 
     if (mode == GL_LINE_LOOP) return LineLoop();
     mode == GL_LINES ? Sequence(PrimitiveCode::kLines, 0) : Sequence(PrimitiveCode::kLineStrip, 1);

@@ -2,6 +2,11 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/window_packet.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -10,7 +15,7 @@ using g1::PrimitiveCode;
 using Corners = std::array<const SwVertex*, 3>;
 
 void AddCorner(const GlContext& ctx, const G1WindowPacket& packet, const SwVertex& corner) {
-  packet.Add(corner, ctx.lighting.shadeModel == GL_SMOOTH ? corner : *ctx.pipeline.provokingVertex);
+  packet.Add(corner, ctx.lighting->shadeModel == GL_SMOOTH ? corner : *ctx.pipeline->provokingVertex);
 }
 
 bool StartsEdge(const SwVertex* corner) { return (corner->flags & SW_VTX_EDGE) != 0; }
@@ -34,7 +39,7 @@ void G1DrawPoint(GlContext& ctx, SwVertex& vertex) { G1WindowPacket(ctx, Primiti
 
 void G1DrawLine(GlContext& ctx, SwVertex& a, SwVertex& b) {
   const auto unstippled = G1WithoutPolygonStipple(ctx);
-  if (!std::exchange(ctx.feedback.LineStippleContinues, true)) G1SetLineStippleMode(ctx, StippledLineKind::kStrip);
+  if (!std::exchange(ctx.feedback->LineStippleContinues, true)) G1SetLineStippleMode(ctx, StippledLineKind::kStrip);
 
   const G1WindowPacket packet(ctx, PrimitiveCode::kLines, 2);
   packet.Add(a);
@@ -51,8 +56,8 @@ void G1DrawTriangleByFaceMode(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex
   if (HwIsTriangleCulled(ctx, a, b, c)) return;
   HwCompleteTriangle(ctx, a, b, c);
 
-  const SwPipelineState& pipeline = ctx.pipeline;
-  switch (ctx.polygon.mode[pipeline.CulledFace == kBackFace ? kFrontFace : kBackFace]) {
+  const SwPipelineState& pipeline = *ctx.pipeline;
+  switch (ctx.polygon->mode[pipeline.CulledFace == kBackFace ? kFrontFace : kBackFace]) {
     case GL_POINT: return pipeline.PolygonModePointProc(ctx, a, b, c);
     case GL_LINE: return pipeline.PolygonModeLineProc(ctx, a, b, c);
     default: return pipeline.FillTriangle(ctx, a, b, c);
@@ -66,7 +71,7 @@ void G1DrawTriangleAsPoints(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& 
 void G1DrawTriangleAsLines(GlContext& ctx, SwVertex& a, SwVertex& b, SwVertex& c) {
   using namespace g1::enables;
   // To the engine these lines are still a polygon, so it smooths them only if it smooths those.
-  const bool smooth = ctx.enables.Has(Enable::kLineSmooth);
+  const bool smooth = ctx.enables->Has(Enable::kLineSmooth);
   const G1EnablesOverride asLines(ctx, PolygonStipple::kMask, smooth ? SmoothLines::kMask | SmoothPolygons::kMask : 0);
   DrawFlaggedCorners(ctx, PrimitiveCode::kTriangleLines, {&a, &b, &c}, 3);
 }

@@ -10,6 +10,8 @@
 #include "opengl/layers/common/array_draws.h"
 #include "opengl/layers/g2/arrays/fast_path.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -37,7 +39,7 @@ bool Accepted(GlContext& ctx, GLenum error) {
 
 // Whether an array is taken from an object buffer or a locked range: then the generic paths draw.
 bool EmittersMayRead(const GlContext& ctx) {
-  const VertexArrayState& arrays = ctx.arrays;
+  const VertexArrayState& arrays = *ctx.arrays;
   if (arrays.ArrayFlags & ARRAY_FLAG_LOCKED) return false;
   constexpr size_t kMaskedSlots =
       std::min<size_t>(kArraySlots, 32);  // The generic attributes have a mask of their own.
@@ -55,7 +57,7 @@ void DrawByElement(const GlContext& ctx, GLenum mode, GLint first, uint32_t coun
 }
 
 void SetLineStipple(GlContext& ctx, GLenum mode) {
-  if (!ctx.enables.Has(Enable::kLineStipple) || ctx.layer.SetLineStippleMode == nullptr) return;
+  if (!ctx.enables->Has(Enable::kLineStipple) || ctx.layer.SetLineStippleMode == nullptr) return;
   const StippledLineKind kind = mode == GL_LINES       ? StippledLineKind::kLines
                                 : mode == GL_LINE_LOOP ? StippledLineKind::kLoop
                                                        : StippledLineKind::kStrip;
@@ -89,7 +91,7 @@ void G2DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
   if (list.count == 0) return;
   SetLineStipple(ctx, mode);
   const G2FastPathFormat format = G2(ctx).fastPathFormat;
-  const bool locked = (ctx.arrays.ArrayFlags & ARRAY_FLAG_LOCKED) != 0;
+  const bool locked = (ctx.arrays->ArrayFlags & ARRAY_FLAG_LOCKED) != 0;
   if (format == G2_FAST_PATH_NONE || locked || !EmittersMayRead(ctx)) {
     return CoreEmitIndexedVertices(ctx, mode, list);
   }

@@ -13,6 +13,7 @@
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/array_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,7 +58,7 @@ struct Layout {
 };
 
 const std::byte* Element(const GlContext& ctx, uint32_t slot, int64_t index) {
-  return ctx.arrays.ArrayRecords[slot].Element(index);
+  return ctx.arrays->ArrayRecords[slot].Element(index);
 }
 
 template <G2FastPathFormat kFormat>

@@ -16,6 +16,9 @@
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -58,7 +61,7 @@ struct DirectNormal {
     static_assert(kCount == 3);
     GlContext& ctx = CurrentContext();
     const Vec3 normal = NormalVector(v);
-    ctx.current.normals[0] = normal;
+    ctx.current->normals[0] = normal;
     G2(ctx).attributePackets.normal = nullptr;
     StreamWriter(ctx).Write(kNormal, normal);
     G2AfterDirectPacket(ctx);
@@ -72,7 +75,7 @@ struct DirectTexCoord {
     GlContext& ctx = CurrentContext();
     G2State& state = G2(ctx);
     const Vec4 st = PlainVector<kCount>(v);
-    ctx.current.texCoords[0] = st;
+    ctx.current->texCoords[0] = st;
     state.attributePackets.texCoord0 = nullptr;
     PacketWriter out = StreamWriter(ctx);
     if constexpr (kCount <= 2) out.Write(kTexCoord0, st[kX], st[kY]);
@@ -98,8 +101,8 @@ void G2EmitCurrentAttributes(GlContext& ctx) {
   if (ctx.settings.forceSoftware) return;
   G2SyncCurrentAttributes(ctx);
   PacketWriter out = ReservePackets(ctx, kAttributePacketWords);
-  G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current.color, ctx.current.normals[0],
-                          ctx.current.texCoords[0]);
+  G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current->color, ctx.current->normals[0],
+                          ctx.current->texCoords[0]);
 }
 
 void G2WritePointSprites(GlContext& ctx, bool drawing) {
@@ -123,7 +126,7 @@ void G2ClosePreamble(GlContext& ctx) {
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
   const uint32_t qMask = primitive.coordinateFlags & kQMask;
-  if (ctx.enables.Has(Enable2::kFragmentShading) || !primitive.preamble || state.openPrimitive == nullptr ||
+  if (ctx.enables->Has(Enable2::kFragmentShading) || !primitive.preamble || state.openPrimitive == nullptr ||
       (qMask == 0 && primitive.previousMask == 0)) {
     return;
   }
@@ -140,8 +143,8 @@ void G2ClosePreamble(GlContext& ctx) {
 void G2Begin(GLenum mode) {
   GlContext& ctx = CurrentContext();
   if (mode > GL_POLYGON) return Refuse(GL_INVALID_ENUM);
-  if (ctx.validation.BeginMode == BeginState::kInsidePrimitive) return Refuse(GL_INVALID_OPERATION);
-  if (ctx.validation.BeginMode == BeginState::kNeedsValidation) {
+  if (ctx.validation->BeginMode == BeginState::kInsidePrimitive) return Refuse(GL_INVALID_OPERATION);
+  if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);
     return ctx.immediate.glBegin(mode);
   }
@@ -152,17 +155,17 @@ void G2Begin(GLenum mode) {
   if (ctx.commands.FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
   // The values that vertices carried into another stream are given again.
   G2SyncCurrentAttributes(ctx);
-  primitive.color = ctx.current.color;
-  primitive.normal = ctx.current.normals[0];
-  primitive.texCoord = ctx.current.texCoords[0];
+  primitive.color = ctx.current->color;
+  primitive.normal = ctx.current->normals[0];
+  primitive.texCoord = ctx.current->texCoords[0];
   if (mode == GL_POINTS && primitive.pointsFlag) G2WritePointSprites(ctx, true);
   G2OpenPrimitive(ctx, mode);
-  ctx.validation.BeginMode = BeginState::kInsidePrimitive;
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
 }
 
 void G2End() {
   GlContext& ctx = CurrentContext();
-  if (ctx.validation.BeginMode != BeginState::kInsidePrimitive) return Refuse(GL_INVALID_OPERATION);
+  if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) return Refuse(GL_INVALID_OPERATION);
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
   // A loop that a wrap made a strip is closed by its first vertex, which brought its own attributes.
@@ -172,11 +175,11 @@ void G2End() {
     if (ctx.commands.FreeDwords() < first.size() + kAttributePacketWords) G2WrapImmediatePrimitive(ctx);
     PacketWriter out = StreamWriter(ctx);
     out.PutWords(first);
-    G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current.color, ctx.current.normals[0],
-                            ctx.current.texCoords[0]);
+    G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current->color, ctx.current->normals[0],
+                            ctx.current->texCoords[0]);
   }
   primitive.firstVertexSaved = false;
-  ctx.validation.BeginMode = BeginState::kOutside;
+  ctx.validation->BeginMode = BeginState::kOutside;
   G2ClosePreamble(ctx);
   state.openPrimitive = nullptr;
   // The room behind the limit holds the closing packets, whatever the last vertex left.

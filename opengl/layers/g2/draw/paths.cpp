@@ -18,6 +18,14 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/finish.h"
 #include "opengl/swrast/vertex/immediate.h"
@@ -31,22 +39,23 @@ using namespace g2;
 constexpr uint32_t kFirstUnitOnly = 1;
 
 bool HasTarget(const GlContext& ctx, uint32_t unit) {
-  return ctx.enables.TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
+  return ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
 }
 bool HasGeneration(const GlContext& ctx, uint32_t unit) {
-  return ctx.enables.TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
+  return ctx.enables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
 }
 
-bool ArrayEnabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays.EnabledArrays, slot); }
+bool ArrayEnabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays->EnabledArrays, slot); }
 
 // The engine transforms for the first texture unit alone, without vertex blending, programs or per-vertex fog
 // coordinates.
 bool EngineCanTransform(const GlContext& ctx) {
-  const EnableState& enables = ctx.enables;
-  if (ctx.feedback.RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry.PolygonFallback) return false;
+  const EnableState& enables = *ctx.enables;
+  if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
+    return false;
   if (enables.Has(Enable2::kVertexShading) || enables.Has(Enable2::kFragmentShading)) return false;
   if (enables.Has(Enable::kVertexBlend)) return false;
-  if (enables.Has(Enable::kFog) && ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT) return false;
+  if (enables.Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
   for (uint32_t unit = kFirstUnitOnly; unit < kTextureUnitSlots; ++unit) {
     if (HasTarget(ctx, unit)) return false;
   }
@@ -54,7 +63,7 @@ bool EngineCanTransform(const GlContext& ctx) {
 }
 
 void HandOverTable(GlContext& ctx) {
-  if (!ctx.validation.ListCompileMode) IcdSetDispatchTable(ctx, ctx.immediate);
+  if (!ctx.validation->ListCompileMode) IcdSetDispatchTable(ctx, ctx.immediate);
   ctx.immediate.dispatchChangeWord = 0;
 }
 
@@ -64,9 +73,9 @@ void SwitchToSoftwareTransform(GlContext& ctx) {
   state.immediatePath = false;
   ctx.immediate.dispatchChangeWord = kDispatchHandOver;
   G2InstallNonTclStateHooks(ctx);
-  ctx.validation.ValidateProc = CoreValidateState;
+  ctx.validation->ValidateProc = CoreValidateState;
   ctx.layer.SelectRenderProcs = SwSetupVertexPath;
-  ctx.procs.PickVertexProcs = SwPickVertexProcs;
+  ctx.procs->PickVertexProcs = SwPickVertexProcs;
   DispatchTable& table = ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
   table.glDrawElements = CoreDrawElements;
@@ -79,18 +88,18 @@ void SwitchToSoftwareTransform(GlContext& ctx) {
   SwInstallPlainEntries(ctx);
   // The direct entries kept the current values without passing them on to the vertex colours.
   G2SyncCurrentAttributes(ctx);
-  ctx.procs.ColorProc(ctx);
+  ctx.procs->ColorProc(ctx);
   CoreUpdateVertexColor(ctx);
   CoreUpdateVertexSecondaryColor(ctx);
   CoreMarkAllDirty(ctx);
-  ctx.validation.ValidateProc(ctx);
+  ctx.validation->ValidateProc(ctx);
 }
 
 // The primitive-code row, the sprite switch of points and the preamble of the units' projective coordinates.
 void SelectPrimitiveProcs(GlContext& ctx) {
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
-  primitive.pointsFlag = ctx.enables.Has(Enable::kPointSprite);
+  primitive.pointsFlag = ctx.enables->Has(Enable::kPointSprite);
   primitive.codes = primitive.pointsFlag ? &kSpritePrimitiveCodes : &kPrimitiveCodes;
   primitive.preamble = HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
   primitive.coordinateFlagsReset = 0;
@@ -100,7 +109,7 @@ void SelectPrimitiveProcs(GlContext& ctx) {
 // The software pipeline is kept up to date beside the engine: the raster position and the generic array paths read
 // it, and a switch to the processor finds it ready.
 void ValidateSoftwareSide(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   CoreMarkDirty(ctx, DirtyBitA::kLighting, DirtyBitA::kTexture);
   CoreIncludeSoftwareBacklog(ctx);
   validation.DirtyB.Clear(DIRTY_FULL);
@@ -108,7 +117,7 @@ void ValidateSoftwareSide(GlContext& ctx) {
   CoreClearSoftwareBacklog(ctx);
   CoreSimplifyColorProcs(ctx);
   if (validation.DirtyA.Has(DirtyBitA::kArrays)) {
-    ctx.enables.Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+    ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
   }
   if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) CoreValidateTextureResidency(ctx);
 }
@@ -116,16 +125,16 @@ void ValidateSoftwareSide(GlContext& ctx) {
 }  // namespace
 
 G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
-  const auto& records = ctx.arrays.ArrayRecords;
-  const EnableState& enables = ctx.enables;
-  if (ctx.feedback.RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return G2_FAST_PATH_NONE;
+  const auto& records = ctx.arrays->ArrayRecords;
+  const EnableState& enables = *ctx.enables;
+  if (ctx.feedback->RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return G2_FAST_PATH_NONE;
   const ArraySource& position = records[kVertexArray];
   if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return G2_FAST_PATH_NONE;
   G2FastPathFormat format = position.type == GL_DOUBLE ? G2_FAST_PATH_POSITION_DOUBLE : 0;
 
   const bool lighting = enables.Has(Enable::kLighting);
   const bool reflecting = [&] {
-    for (const TexGenCoord& coord : ctx.texture.units[0].texGen) {
+    for (const TexGenCoord& coord : ctx.texture->units[0].texGen) {
       if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
         return HasGeneration(ctx, 0);
       }
@@ -154,7 +163,7 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
   const bool shading = enables.Has(Enable2::kFragmentShading);
   const bool shaderReadsUnit0 = enables.Has(Enable2::kFragmentShaderInForce) &&
                                 !enables.Has(Enable2::kFragmentProgram) &&
-                                HasBit(ctx.features.fragmentTexCoordUnits, 0);
+                                HasBit(ctx.features->fragmentTexCoordUnits, 0);
   const bool texCoordsUsed = shading ? shaderReadsUnit0 : HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
   if (texCoordsUsed && ArrayEnabled(ctx, kTexCoordArray)) {
     const ArraySource& texCoord = records[kTexCoordArray];
@@ -174,7 +183,7 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
     if (ArrayEnabled(ctx, kTexCoordArray + unit)) return G2_FAST_PATH_NONE;
     if (!shading && !HasGeneration(ctx, unit)) return G2_FAST_PATH_NONE;
   }
-  if (enables.Has(Enable2::kFragmentShaderInForce) && (ctx.features.fragmentTexCoordUnits & ~1u) != 0) {
+  if (enables.Has(Enable2::kFragmentShaderInForce) && (ctx.features->fragmentTexCoordUnits & ~1u) != 0) {
     return G2_FAST_PATH_NONE;
   }
   if (blending && enables.VertexUnitMask > 1 &&
@@ -184,16 +193,16 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
   return format;
 }
 
-bool G2SelectTransformPath(GlContext& ctx) { return ctx.path.SoftwareTransformActive = !EngineCanTransform(ctx); }
+bool G2SelectTransformPath(GlContext& ctx) { return ctx.path->SoftwareTransformActive = !EngineCanTransform(ctx); }
 
 void G2InstallTclImmediateDispatch(GlContext& ctx) {
   G2State& state = G2(ctx);
   G2InstallTclStateHooks(ctx);
-  ctx.path.SoftwareTransformActive = false;
-  ctx.path.SoftwareRasterPath = false;
+  ctx.path->SoftwareTransformActive = false;
+  ctx.path->SoftwareRasterPath = false;
   state.immediatePath = true;
-  ctx.validation.ValidateProc = G2ValidateState;
-  ctx.procs.PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed on the processor.
+  ctx.validation->ValidateProc = G2ValidateState;
+  ctx.procs->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed on the processor.
 
   DispatchTable& table = ctx.immediate;
   G2InstallImmediateEntries(table);
@@ -208,11 +217,11 @@ void G2InstallTclImmediateDispatch(GlContext& ctx) {
 }
 
 void G2ValidateState(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
+  ValidationState& validation = *ctx.validation;
   HwFlushUnusableStream(ctx);
   CoreValidateMatrices(ctx);
   if (G2SelectTransformPath(ctx)) return SwitchToSoftwareTransform(ctx);
-  ctx.path.SoftwareRasterPath = false;
+  ctx.path->SoftwareRasterPath = false;
   const bool full = validation.DirtyB.Has(DIRTY_FULL);
   ValidateSoftwareSide(ctx);
   CoreRunStateHooks(ctx);
@@ -225,14 +234,14 @@ void G2ValidateState(GlContext& ctx) {
 }
 
 void G2SetLineStippleMode(GlContext& ctx, StippledLineKind kind) {
-  if (!ctx.enables.Has(Enable::kLineStipple)) return;
+  if (!ctx.enables->Has(Enable::kLineStipple)) return;
   uint32_t& stipple = G2(ctx).shadow.lineStipple;
   line_stipple::AutoReset::Set(stipple, kind == StippledLineKind::kLines);
   WriteRegisters(ctx, kLineStipple, stipple);
 }
 
 void G2InitDrawPaths(GlContext& ctx) {
-  ctx.path.SoftwareTransformActive = true;
+  ctx.path->SoftwareTransformActive = true;
   if (!ctx.settings.FastTclEnabled) return;
   ctx.layer.SelectTransformPath = G2SelectTransformPath;
   ctx.layer.InstallImmediateDispatch = G2InstallTclImmediateDispatch;

@@ -12,6 +12,7 @@
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -133,13 +134,13 @@ uint32_t* PutAttributes(uint32_t* at, const ImmediatePrimitive& primitive, const
 }
 
 void Submit(GlContext& ctx) {
-  ctx.validation.BeginMode = BeginState::kOutside;
+  ctx.validation->BeginMode = BeginState::kOutside;
   KifFlushCommandBuffer(ctx);
 }
 
 void Reopen(GlContext& ctx, GLenum mode) {
   G2OpenPrimitive(ctx, mode);
-  ctx.validation.BeginMode = BeginState::kInsidePrimitive;
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
 }
 
 void PointSpritesAgain(GlContext& ctx, GLenum mode) {
@@ -158,7 +159,7 @@ void EndUncarried(GlContext& ctx) {
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
   Submit(ctx);
   G2(ctx).openPrimitive = nullptr;
-  ctx.validation.BeginMode = BeginState::kInsidePrimitive;
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
   IcdSetGlError(GL_OUT_OF_MEMORY);
 }
 
@@ -180,7 +181,7 @@ void CarryWhole(GlContext& ctx, uint32_t* header, bool closePreamble) {
   G2OpenPrimitive(ctx, state.immediate.mode);
   write = state.openPrimitive - 1;
   StreamWriter(ctx).PutWords(std::span<const uint32_t>(carry.data(), words));
-  ctx.validation.BeginMode = BeginState::kInsidePrimitive;
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
 }
 
 bool SaveFirstVertex(G2State& state, const Vertices& vertices) {
@@ -223,7 +224,7 @@ void G2WrapImmediatePrimitive(GlContext& ctx) {
 
   if (carry.vertices == 0) {
     StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
-    ctx.validation.BeginMode = BeginState::kOutside;
+    ctx.validation->BeginMode = BeginState::kOutside;
     G2ClosePreamble(ctx);
     Submit(ctx);
     PointSpritesAgain(ctx, carry.reopenAs);
@@ -239,7 +240,7 @@ void G2WrapImmediatePrimitive(GlContext& ctx) {
   if (carry.cut == Cut::kCarried) write = from.start;
   if (carry.cut == Cut::kLastVertex) write = vertices.Start(complete - 1).start;
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndCarried);
-  ctx.validation.BeginMode = BeginState::kOutside;
+  ctx.validation->BeginMode = BeginState::kOutside;
   G2ClosePreamble(ctx);
   Submit(ctx);
   Reopen(ctx, carry.reopenAs);

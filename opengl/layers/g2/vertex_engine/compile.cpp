@@ -8,6 +8,8 @@
 #include "opengl/layers/g2/vertex_engine/routing.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/vshader/parameter_word.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -50,7 +52,7 @@ Flags<DirtyBitA> DependencyOf(ParameterBindingWord word) {
   return Flags<DirtyBitA>::FromWord(bits);
 }
 
-bool TwoSidedProgramsOn(const GlContext& ctx) { return ctx.enables.Has(Enable2::kVertexProgramTwoSide); }
+bool TwoSidedProgramsOn(const GlContext& ctx) { return ctx.enables->Has(Enable2::kVertexProgramTwoSide); }
 
 bool ResetMaps(G2CompiledVertexShader& compiled) {
   if (!compiled.instructions.Allocate(kG2NativeLimit) || !compiled.inputMap.Allocate(kG2InputSlots) ||
@@ -133,7 +135,7 @@ G2CompiledVertexShader* G2NewCompiledVertexShader() {
 void G2FreeCompiledVertexShader(G2CompiledVertexShader* record) { IcdDelete(record); }
 
 bool G2InitVertexShaderLimits(GlContext& ctx) {
-  VertexShaderState& state = ctx.vertexShader;
+  VertexShaderState& state = *ctx.vertexShader;
   state.vsMaxOptimizedLimits = {kG2NativeLimit, kG2VectorVariants, kG2ConstantSlots, kG2ConstantSlots,
                                 kG2TemporarySlots};
   if (!state.vsMemoryRecord) state.vsMemoryRecord = IcdNew<G2VsMemoryRecord>();
@@ -141,7 +143,7 @@ bool G2InitVertexShaderLimits(GlContext& ctx) {
 }
 
 void G2FreeVertexShaderMemory(GlContext& ctx) {
-  IcdDelete(static_cast<G2VsMemoryRecord*>(std::exchange(ctx.vertexShader.vsMemoryRecord, nullptr)));
+  IcdDelete(static_cast<G2VsMemoryRecord*>(std::exchange(ctx.vertexShader->vsMemoryRecord, nullptr)));
 }
 
 bool G2VsAllocCompiled(GlContext&, VertexShaderRecord& shader) {
@@ -164,7 +166,7 @@ bool G2VsAllocCompiled(GlContext&, VertexShaderRecord& shader) {
 }
 
 void G2VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool final) {
-  const uint32_t own = ctx.vertexShader.vsContextSlot;
+  const uint32_t own = ctx.vertexShader->vsContextSlot;
   for (uint32_t slot = 0; slot < shader.compiledSlots.size(); ++slot) {
     auto* cache = static_cast<G2CompiledShaderCache*>(shader.compiledSlots[slot]);
     if (!cache || (!final && slot != own)) continue;

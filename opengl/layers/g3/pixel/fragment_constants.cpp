@@ -5,6 +5,8 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/shading/fragment/parameters.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 
@@ -56,7 +58,7 @@ bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmen
                                        PixelShaderRecord& record) {
   ConstantWriter constants(record);
   const uint32_t flags = record.driverConstFlags;
-  const FogState& fog = ctx.fog;
+  const FogState& fog = *ctx.fog;
   if (flags & 1) {
     constants.Store(0, kLinearOffsetComponent, Quotient(fog.end, static_cast<long double>(fog.end) - fog.start));
   }
@@ -65,8 +67,8 @@ bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmen
     constants.Store(kG3FogConstant, 3, FogScale(fog, code.fogMode));
   }
   if (flags >> kG3ViewportScaleConstant & 3) {
-    const WindowRect& v = ctx.viewport.Viewport;
-    const long double nearValue = ctx.viewport.DepthRangeNear, farValue = ctx.viewport.DepthRangeFar;
+    const WindowRect& v = ctx.viewport->Viewport;
+    const long double nearValue = ctx.viewport->DepthRangeNear, farValue = ctx.viewport->DepthRangeFar;
     const long double halfWidth = v.width / 2.0L, halfHeight = v.height / 2.0L;
     constants.Store(kG3ViewportScaleConstant, 0, static_cast<float>(halfWidth));
     constants.Store(kG3ViewportScaleConstant, 1, static_cast<float>(halfHeight));

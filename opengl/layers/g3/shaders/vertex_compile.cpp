@@ -8,6 +8,8 @@
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/vshader/parameter_word.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -55,8 +57,8 @@ bool TranslateCopy(VsCompile& compile, VsRecordedInstruction copy, GLenum output
 
 // The fog value also reaches a texture coordinate, as (fog, 0, 0, 1), and the position another one, whole.
 bool TranslateCopies(VsCompile& compile, const VsRecordedInstruction& instruction) {
-  const Flags<Enable2> enables = compile.ctx.enables.EnableFlags2;
-  const DerivedFragmentProgramState& copies = compile.ctx.fragmentProgram.derived;
+  const Flags<Enable2> enables = compile.ctx.enables->EnableFlags2;
+  const DerivedFragmentProgramState& copies = compile.ctx.fragmentProgram->derived;
   bool valid = true;
   const auto add = [&](bool translated) { valid &= translated; };
   if (enables.Has(Enable2::kFragmentProgramFog) && instruction.result.IsOutput(GL_OUTPUT_FOG_EXT) &&

@@ -5,6 +5,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -435,7 +437,7 @@ void G3CollectOutputUsage(VsCompile& compile) {
     }
   }
 
-  const Flags<Enable2> enables = compile.ctx.enables.EnableFlags2;
+  const Flags<Enable2> enables = compile.ctx.enables->EnableFlags2;
   compiled.fogInColor1W = compiled.writesFog && !enables.Has(Enable2::kFragmentProgramSecondaryColor);
   if (compile.IsOriginProgram()) {
     compiled.programWritesPointSize = compiled.writesPointSize;
@@ -443,7 +445,7 @@ void G3CollectOutputUsage(VsCompile& compile) {
     if (!enables.Has(Enable2::kVertexProgramPointSize)) compiled.writesPointSize = shader.writesPointSize = false;
     if (!enables.Has(Enable2::kVertexProgramTwoSide)) compiled.writesBackColor0 = compiled.writesBackColor1 = false;
   }
-  const DerivedFragmentProgramState& copies = compile.ctx.fragmentProgram.derived;
+  const DerivedFragmentProgramState& copies = compile.ctx.fragmentProgram->derived;
   if (compiled.writesFog && enables.Has(Enable2::kFragmentProgramFog) && copies.fogInterpolator < kVsTexCoordSlots) {
     compiled.texCoordWriteMask[copies.fogInterpolator] = kAllComponents;
   }

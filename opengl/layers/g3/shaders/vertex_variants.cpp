@@ -4,6 +4,9 @@
 
 #include "opengl/frontend/services/contexts.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -25,7 +28,7 @@ constexpr uint32_t kKeyFogUnitShift = 5;
 constexpr uint32_t kKeyPositionUnitShift = 18;
 
 VsPlacementCounters*& PlacementOf(GlContext& ctx) {
-  return reinterpret_cast<VsPlacementCounters*&>(ctx.vertexShader.vsMemoryRecord);
+  return reinterpret_cast<VsPlacementCounters*&>(ctx.vertexShader->vsMemoryRecord);
 }
 
 VertexShaderVariantSet* SetOf(const VertexShaderRecord& shader, uint32_t slot) {
@@ -94,7 +97,7 @@ void StoreInput(CompiledVertexShader& variant, uint32_t reg, const Vec4& value) 
 }  // namespace
 
 CompiledVertexShader* G3CurrentVariant(const GlContext& ctx, const VertexShaderRecord& shader) {
-  const VertexShaderVariantSet* set = SetOf(shader, ctx.vertexShader.vsContextSlot);
+  const VertexShaderVariantSet* set = SetOf(shader, ctx.vertexShader->vsContextSlot);
   return set ? set->current : nullptr;
 }
 
@@ -102,13 +105,13 @@ void G3InitVertexShaderLimits(GlContext& ctx) {
   VsPlacementCounters*& placement = PlacementOf(ctx);
   if (!placement) placement = IcdNew<VsPlacementCounters>();
   if (placement) *placement = {0, VS_CONSTANT_ADDRESS_BASE};
-  ctx.vertexShader.vsMaxOptimizedLimits = kOptimizedLimits;
+  ctx.vertexShader->vsMaxOptimizedLimits = kOptimizedLimits;
 }
 
 void G3VsFree(GlContext& ctx) { IcdDelete(std::exchange(PlacementOf(ctx), nullptr)); }
 
 bool G3VsAllocCompiled(GlContext& ctx, VertexShaderRecord& shader) {
-  const uint32_t slots = std::min<uint32_t>(ctx.vertexShader.vsTable->contextSlotCount,
+  const uint32_t slots = std::min<uint32_t>(ctx.vertexShader->vsTable->contextSlotCount,
                                             static_cast<uint32_t>(shader.compiledSlots.size()));
   for (uint32_t slot = 0; slot < slots; ++slot) {
     VertexShaderVariantSet* set = SetOf(shader, slot);
@@ -145,13 +148,13 @@ void G3VsFreeCompiled(GlContext& ctx, VertexShaderRecord& shader, bool all) {
     IcdDelete(set);
     shader.compiledSlots[slot] = nullptr;
   };
-  if (!all) return release(ctx.vertexShader.vsContextSlot);
+  if (!all) return release(ctx.vertexShader->vsContextSlot);
   for (uint32_t slot = 0; slot < shader.compiledSlots.size(); ++slot) release(slot);
 }
 
 uint32_t G3ComputeVariantKey(const GlContext& ctx, const CompiledVertexShader& variant) {
-  const Flags<Enable2> enables = ctx.enables.EnableFlags2;
-  const DerivedFragmentProgramState& copies = ctx.fragmentProgram.derived;
+  const Flags<Enable2> enables = ctx.enables->EnableFlags2;
+  const DerivedFragmentProgramState& copies = ctx.fragmentProgram->derived;
   uint32_t key = 0;
   if (variant.programWritesPointSize && enables.Has(Enable2::kVertexProgramPointSize)) key |= kKeyPointSize;
   if (variant.programWritesBackColors && enables.Has(Enable2::kVertexProgramTwoSide)) key |= kKeyBackColors;
@@ -168,7 +171,7 @@ uint32_t G3ComputeVariantKey(const GlContext& ctx, const CompiledVertexShader& v
 }
 
 void G3CacheVertexShaderVariant(GlContext& ctx, VertexShaderRecord& shader) {
-  VertexShaderVariantSet* set = SetOf(shader, ctx.vertexShader.vsContextSlot);
+  VertexShaderVariantSet* set = SetOf(shader, ctx.vertexShader->vsContextSlot);
   if (!set || !set->current || set->current->inVariantCache) return;
   CompiledVertexShader& variant = *set->current;
   variant.variantKey = G3ComputeVariantKey(ctx, variant);
@@ -179,7 +182,7 @@ void G3CacheVertexShaderVariant(GlContext& ctx, VertexShaderRecord& shader) {
 }
 
 bool G3SelectVertexShaderVariant(GlContext& ctx, VertexShaderRecord& shader) {
-  VertexShaderVariantSet* set = SetOf(shader, ctx.vertexShader.vsContextSlot);
+  VertexShaderVariantSet* set = SetOf(shader, ctx.vertexShader->vsContextSlot);
   if (!set || !set->current) return false;
   CompiledVertexShader& current = *set->current;
   const uint32_t key = G3ComputeVariantKey(ctx, current);
@@ -191,7 +194,7 @@ bool G3SelectVertexShaderVariant(GlContext& ctx, VertexShaderRecord& shader) {
     if (variant->variantKey != key) continue;
     if (variant->needsRecompile) break;
     set->current = variant;
-    shader.counts.instructions = ctx.vertexShader.vsCurrentCounts.instructions = variant->instructionCount;
+    shader.counts.instructions = ctx.vertexShader->vsCurrentCounts.instructions = variant->instructionCount;
     return true;
   }
   return ProgRecompileVertexShader(ctx, shader);

@@ -8,6 +8,11 @@
 #include "opengl/shading/fixed/builder.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -101,12 +106,12 @@ class InputNumbers {
 };
 
 VpInputMap AssignInputs(const GlContext& ctx, InputNumbers& numbers) {
-  const bool lighting = ctx.enables.Has(Enable::kLighting);
-  const bool twoSided = lighting && ctx.lighting.TwoSidedLighting;
-  const bool fog = ctx.enables.Has(Enable::kFixedFog);
+  const bool lighting = ctx.enables->Has(Enable::kLighting);
+  const bool twoSided = lighting && ctx.lighting->TwoSidedLighting;
+  const bool fog = ctx.enables->Has(Enable::kFixedFog);
   const VertexBlend blend = ProgCurrentVertexBlend(ctx);
-  const bool normal = lighting || ctx.fixedFunction.needs.eyeNormal ||
-                      ctx.fixedFunctionKey.state.Has(FixedFunctionBit::kGenerationNeedsNormals);
+  const bool normal = lighting || ctx.fixedFunction->needs.eyeNormal ||
+                      ctx.fixedFunctionKey->state.Has(FixedFunctionBit::kGenerationNeedsNormals);
 
   VpInputMap map;
   map.positions[0] = numbers.Next();
@@ -119,13 +124,13 @@ VpInputMap AssignInputs(const GlContext& ctx, InputNumbers& numbers) {
     for (uint32_t color = kVpColorInputs / 2; color < kVpColorInputs; ++color) map.colors[color] = numbers.Next();
   }
   if (!lighting && ProgPassesSecondaryColor(ctx)) map.colors[1] = numbers.Next();
-  if (fog && ctx.fog.coordinateSource == GL_FOG_COORDINATE_EXT) {
+  if (fog && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) {
     map.fogCoord = numbers.Next();
     map.fogCoordComponent = kFogCoordComponent;
   }
   if (lighting) map.shininess = numbers.Next();
   for (uint32_t unit : ProgActiveCoordinateSets(ctx)) map.texCoords[unit] = numbers.Next();
-  if (ctx.enables.Has(Enable::kVertexBlend)) {
+  if (ctx.enables->Has(Enable::kVertexBlend)) {
     map.weights = numbers.Next();
     if (blend.UnitCount() >= 2) {
       map.positions[1] = numbers.Next();
@@ -136,11 +141,11 @@ VpInputMap AssignInputs(const GlContext& ctx, InputNumbers& numbers) {
 }
 
 VpOutputMap AssignOutputs(const GlContext& ctx, const VpInputMap& inputs) {
-  const bool lighting = ctx.enables.Has(Enable::kLighting);
-  const bool twoSided = lighting && ctx.lighting.TwoSidedLighting;
-  const bool fog = ctx.enables.Has(Enable::kFixedFog);
+  const bool lighting = ctx.enables->Has(Enable::kLighting);
+  const bool twoSided = lighting && ctx.lighting->TwoSidedLighting;
+  const bool fog = ctx.enables->Has(Enable::kFixedFog);
   const bool secondary =
-      (lighting && (twoSided || ctx.lighting.SeparateSpecular)) || ProgPassesSecondaryColor(ctx) || fog;
+      (lighting && (twoSided || ctx.lighting->SeparateSpecular)) || ProgPassesSecondaryColor(ctx) || fog;
 
   VpOutputMap outputs;
   outputs.position = 0;
@@ -186,7 +191,7 @@ void G4InstallIlVertexProgramProcs(VertexProgramProcs& procs) {
 uint32_t G4AssignVertexProgramOutputs(GlContext& ctx, VertexProgramBuilder& builder) {
   InputNumbers numbers;
   const VpInputMap inputs = AssignInputs(ctx, numbers);
-  ctx.fixedFunction.inputLayouts.fill(inputs);
+  ctx.fixedFunction->inputLayouts.fill(inputs);
   builder.outputs = AssignOutputs(ctx, inputs);
 
   IlWriter writer = Writer(builder);

@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/il/writer.h"
+#include "opengl/state/fragment_program_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -96,7 +97,7 @@ class FragmentStream {
     switch (binding.item) {
       case FP_ITEM_COLOR: return IlRegisterWord(binding.index == 0 ? kIlColor0 : kIlColor1, 0);
       case FP_ITEM_FOGCOORD: return IlRegisterWord(kIlFog, 0);
-      case FP_ITEM_POSITION: return IlRegisterWord(kIlTexCoord, ctx_.fragmentProgram.derived.positionInterpolator);
+      case FP_ITEM_POSITION: return IlRegisterWord(kIlTexCoord, ctx_.fragmentProgram->derived.positionInterpolator);
       default: return IlRegisterWord(kIlTexCoord, static_cast<uint32_t>(binding.index));
     }
   }

@@ -3,6 +3,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -48,7 +49,7 @@ void StoreRows(std::span<const float> matrix, auto row) {
 
 }  // namespace
 
-void G4InitVertexShaderLimits(GlContext& ctx) { ctx.vertexShader.vsMaxOptimizedLimits = kG4OptimizedShaderLimits; }
+void G4InitVertexShaderLimits(GlContext& ctx) { ctx.vertexShader->vsMaxOptimizedLimits = kG4OptimizedShaderLimits; }
 
 G4CompiledVertexShader* G4CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
   return static_cast<Compiled*>(CompiledFormOf(ctx, record));
@@ -67,7 +68,7 @@ bool G4AllocCompiledVertexShaders(GlContext&, VertexShaderRecord& record) {
 void G4FreeCompiledVertexShader(G4CompiledVertexShader* compiled) { IcdDelete(compiled); }
 
 void G4FreeCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record, bool all) {
-  const uint32_t own = ctx.vertexShader.vsContextSlot;
+  const uint32_t own = ctx.vertexShader->vsContextSlot;
   for (uint32_t slot = 0; slot < record.compiledSlots.size(); ++slot) {
     if (!all && slot != own) continue;
     G4FreeCompiledVertexShader(static_cast<Compiled*>(std::exchange(record.compiledSlots[slot], nullptr)));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "opengl/context/context.h"
+#include "opengl/state/pipeline_state.h"
 #include "tests/opengl/core/query/query_fixture.h"
 
 namespace zrv::gl {
@@ -26,7 +27,7 @@ class Fog : public GlTest {
   }
 
   SwSpan& SpanOf(int32_t length, float first, float step) {
-    SwSpan& span = ctx().pipeline.span;
+    SwSpan& span = ctx().pipeline->span;
     span.length = length;
     span.mask.Reset(length);
     span.fog = first;

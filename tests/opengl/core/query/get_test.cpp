@@ -3,7 +3,13 @@
 
 #include "common/boards.h"
 #include "opengl/base/driver.h"
+#include "opengl/base/limits.h"
 #include "opengl/core/query/state_table.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
 #include "tests/opengl/core/query/query_fixture.h"
 
 namespace zrv::gl {
@@ -268,7 +274,7 @@ TEST_F(Get, PoppingEveryGroupLeavesEveryAnswerAsItWas) {
   glEnable(GL_VERTEX_SHADER_EXT);
   ChangeRasterState();
   ChangeFragmentState();
-  ctx().lists.listBase = 3;
+  ctx().lists->listBase = 3;
   ASSERT_EQ(glGetError(), GL_NO_ERROR);
 
   const std::vector<Floats> changedParameters = AskEveryParameter();
@@ -340,7 +346,7 @@ TEST_F(Get, EachClassOfValueBecomesAnIntegerInItsOwnWay) {
   EXPECT_EQ(GetInts(GL_POINT_SIZE), Ints{3});
   EXPECT_EQ(GetInts(GL_RED_BIAS), Ints{-3});
   EXPECT_EQ(GetInts(GL_MAX_ELEMENTS_VERTICES), Ints{INT32_MAX});
-  ctx().limits.maxTextureLodBias = 3.75f;
+  ctx().limits->maxTextureLodBias = 3.75f;
   EXPECT_EQ(Ask<GLdouble>(glGetDoublev, GL_MAX_TEXTURE_LOD_BIAS_EXT), std::vector{3.0});
 }
 
@@ -364,12 +370,12 @@ TEST_F(Get, ARefusedQueryWritesNothing) {
   };
   expectRefused(GL_INVALID_ENUM, GL_DRAW_BUFFER4_ZRV);
   glActiveTextureARB(GL_TEXTURE2);
-  ctx().limits.MaxTextureCoordUnits = ctx().limits.MaxTextureImageUnits = 2;
+  ctx().limits->MaxTextureCoordUnits = ctx().limits->MaxTextureImageUnits = 2;
   for (const GLenum name : {GL_CURRENT_TEXTURE_COORDS, GL_CURRENT_RASTER_TEXTURE_COORDS, GL_TEXTURE_MATRIX,
                             GL_TEXTURE_BINDING_2D, GL_TEXTURE_2D}) {
     expectRefused(GL_INVALID_OPERATION, name);
   }
-  ctx().limits.MaxTextureCoordUnits = ctx().limits.MaxTextureImageUnits = 3;
+  ctx().limits->MaxTextureCoordUnits = ctx().limits->MaxTextureImageUnits = 3;
 
   glBegin(GL_POINTS);
   expectRefused(GL_INVALID_OPERATION, GL_POINT_SIZE);
@@ -382,10 +388,10 @@ TEST_F(Get, ARefusedQueryWritesNothing) {
 
 TEST_F(Get, SomeAnswersComeFromTheLayerOrTheDrawable) {
   glActiveTextureARB(GL_TEXTURE1);
-  ctx().layer.SyncCurrentAttributes = [](GlContext& c) { c.current.texCoords[1] = {1, 2, 3, 4}; };
+  ctx().layer.SyncCurrentAttributes = [](GlContext& c) { c.current->texCoords[1] = {1, 2, 3, 4}; };
   EXPECT_EQ(GetInts(GL_CURRENT_TEXTURE_COORDS), (Ints{1, 2, 3, 4}));
 
-  ctx().layer.GetOcclusionTestResult = [](GlContext& c) { ++c.features.occlusionTestResult; };
+  ctx().layer.GetOcclusionTestResult = [](GlContext& c) { ++c.features->occlusionTestResult; };
   for (int i = 0; i < 2; ++i) EXPECT_EQ(GetInts(GL_OCCLUSION_TEST_RESULT_HP), Ints{1}) << "reading resets it";
 
   drawable().adapter.boardId = device_id::kTessel6600;
@@ -397,7 +403,7 @@ TEST_F(Get, SomeAnswersComeFromTheLayerOrTheDrawable) {
   supersample.enabled = true;
   supersample.scale = {2, 2};
   supersample.mode = 1;
-  ctx().viewport.Viewport = {2, 4, 60, 80};
+  ctx().viewport->Viewport = {2, 4, 60, 80};
   EXPECT_EQ(GetInts(GL_VIEWPORT), (Ints{1, 2, 30, 40}));
   EXPECT_EQ(GetInts(GL_SAMPLES), Ints{0});
   supersample.mode = 3;

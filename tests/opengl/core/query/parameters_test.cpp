@@ -2,6 +2,8 @@
 
 #include "tests/opengl/core/query/query_fixture.h"
 
+#include "opengl/base/limits.h"
+
 namespace zrv::gl {
 namespace {
 
@@ -40,7 +42,7 @@ TEST_F(Parameters, LightsAndPlanesAreAnsweredInEyeSpace) {
 }
 
 TEST_F(Parameters, TheTextureEnvironmentAnswersAllThatItTakes) {
-  ctx().limits.maxTextureLodBias = 4;
+  ctx().limits->maxTextureLodBias = 4;
   glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 1.75f);
   glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, GL_TRUE);
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, Color{1, 0.5f, 0, 1}.data());

@@ -2,6 +2,20 @@
 
 #include <functional>
 
+#include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/eval_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -17,44 +31,45 @@ class Attributes : public test::CoreFixture {
   };
 
   Probe Capability(GLbitfield group, GLenum name, Enable bit) {
-    return {group | GL_ENABLE_BIT, [=, this] { glEnable(name); }, [=](auto& c) { return c.enables.Has(bit); }};
+    return {group | GL_ENABLE_BIT, [=, this] { glEnable(name); }, [=](auto& c) { return c.enables->Has(bit); }};
   }
 
   std::vector<Probe> Probes() {
     static constexpr GLubyte kStipple[128] = {};
     static constexpr double kPlane[4] = {1, 2, 3, 4};
     return {
-        {GL_ACCUM_BUFFER_BIT, [&] { glClearAccum(1, 0, 0, 0); }, [](auto& c) { return c.accum.clearValue[0]; }},
-        {GL_COLOR_BUFFER_BIT, [&] { glLogicOp(GL_XOR); }, [](auto& c) { return c.colorBuffer.logicOp; }},
-        {GL_COLOR_BUFFER_BIT, [&] { glDrawBuffer(GL_NONE); }, [](auto& c) { return c.colorBuffer.colorMask[0]; }},
-        {GL_CURRENT_BIT, [&] { glWindowPos2iARB(5, 5); }, [](auto& c) { return c.raster.RasterVertex.win[0]; }},
-        {GL_DEPTH_BUFFER_BIT, [&] { glClearDepth(0); }, [](auto& c) { return c.depth.clearValue; }},
-        {GL_EVAL_BIT, [&] { ctx().eval.grid.grid1Steps = 5; }, [](auto& c) { return c.eval.grid.grid1Steps; }},
-        {GL_FOG_BIT, [&] { glFogf(GL_FOG_END, 9); }, [](auto& c) { return c.fog.end; }},
-        {GL_HINT_BIT, [&] { glHint(GL_FOG_HINT, GL_NICEST); }, [](auto& c) { return c.hints.fog; }},
+        {GL_ACCUM_BUFFER_BIT, [&] { glClearAccum(1, 0, 0, 0); }, [](auto& c) { return c.accum->clearValue[0]; }},
+        {GL_COLOR_BUFFER_BIT, [&] { glLogicOp(GL_XOR); }, [](auto& c) { return c.colorBuffer->logicOp; }},
+        {GL_COLOR_BUFFER_BIT, [&] { glDrawBuffer(GL_NONE); }, [](auto& c) { return c.colorBuffer->colorMask[0]; }},
+        {GL_CURRENT_BIT, [&] { glWindowPos2iARB(5, 5); }, [](auto& c) { return c.raster->RasterVertex.win[0]; }},
+        {GL_DEPTH_BUFFER_BIT, [&] { glClearDepth(0); }, [](auto& c) { return c.depth->clearValue; }},
+        {GL_EVAL_BIT, [&] { ctx().eval->grid.grid1Steps = 5; }, [](auto& c) { return c.eval->grid.grid1Steps; }},
+        {GL_FOG_BIT, [&] { glFogf(GL_FOG_END, 9); }, [](auto& c) { return c.fog->end; }},
+        {GL_HINT_BIT, [&] { glHint(GL_FOG_HINT, GL_NICEST); }, [](auto& c) { return c.hints->fog; }},
         {GL_LIGHTING_BIT, [&] { glLightf(GL_LIGHT7, GL_SPOT_CUTOFF, 9); },
-         [](auto& c) { return c.lighting.lights[7].spotCutoff; }},
-        {GL_LINE_BIT, [&] { glLineWidth(3); }, [](auto& c) { return c.line.aliasedWidth; }},
-        {GL_LIST_BIT, [&] { ctx().lists.listBase = 3; }, [](auto& c) { return c.lists.listBase; }},
-        {GL_PIXEL_MODE_BIT, [&] { ctx().pixel.transfer.zoomX = 2; }, [](auto& c) { return c.pixel.transfer.zoomX; }},
+         [](auto& c) { return c.lighting->lights[7].spotCutoff; }},
+        {GL_LINE_BIT, [&] { glLineWidth(3); }, [](auto& c) { return c.line->aliasedWidth; }},
+        {GL_LIST_BIT, [&] { ctx().lists->listBase = 3; }, [](auto& c) { return c.lists->listBase; }},
+        {GL_PIXEL_MODE_BIT, [&] { ctx().pixel->transfer.zoomX = 2; }, [](auto& c) { return c.pixel->transfer.zoomX; }},
         {GL_POINT_BIT,
          [&] {
            glPointParameterfvARB(GL_POINT_DISTANCE_ATTENUATION, Vec3{1, 1, 1}.data());
          },
-         [](auto& c) { return c.fixedFunctionKey.state.ToWord(); }},
-        {GL_POLYGON_BIT, [&] { glPolygonOffset(1, 2); }, [](auto& c) { return c.polygon.offsetUnits; }},
-        {GL_POLYGON_STIPPLE_BIT, [&] { glPolygonStipple(kStipple); }, [](auto& c) { return c.polygonStipple.rows[9]; }},
-        {GL_SCISSOR_BIT, [&] { glScissor(1, 2, 3, 4); }, [](auto& c) { return c.scissor.ScissorBox.x; }},
-        {GL_STENCIL_BUFFER_BIT, [&] { glStencilMask(1); }, [](auto& c) { return c.stencil.writeMask; }},
-        {GL_TEXTURE_BIT, [&] { ctx().texture.unitKeyB[2] = 5; }, [](auto& c) { return c.texture.unitKeyB[2]; }},
+         [](auto& c) { return c.fixedFunctionKey->state.ToWord(); }},
+        {GL_POLYGON_BIT, [&] { glPolygonOffset(1, 2); }, [](auto& c) { return c.polygon->offsetUnits; }},
+        {GL_POLYGON_STIPPLE_BIT, [&] { glPolygonStipple(kStipple); },
+         [](auto& c) { return c.polygonStipple->rows[9]; }},
+        {GL_SCISSOR_BIT, [&] { glScissor(1, 2, 3, 4); }, [](auto& c) { return c.scissor->ScissorBox.x; }},
+        {GL_STENCIL_BUFFER_BIT, [&] { glStencilMask(1); }, [](auto& c) { return c.stencil->writeMask; }},
+        {GL_TEXTURE_BIT, [&] { ctx().texture->unitKeyB[2] = 5; }, [](auto& c) { return c.texture->unitKeyB[2]; }},
         {GL_TEXTURE_BIT | GL_ENABLE_BIT, [&] { glEnable(GL_TEXTURE_3D); },
-         [](auto& c) { return c.enables.TexImageUnitEnables[0].ToWord(); }},
+         [](auto& c) { return c.enables->TexImageUnitEnables[0].ToWord(); }},
         {GL_TRANSFORM_BIT, [&] { glClipPlane(GL_CLIP_PLANE5, kPlane); },
-         [](auto& c) { return c.transform.EyeClipPlanes[5][3]; }},
+         [](auto& c) { return c.transform->EyeClipPlanes[5][3]; }},
         {GL_TRANSFORM_BIT, [&] { glMatrixMode(GL_COLOR); },
-         [](auto& c) { return c.transform.CurrentMatrixStack == &c.transform.ColorStack; }},
-        {GL_VIEWPORT_BIT, [&] { glDepthRange(1, 0); }, [](auto& c) { return c.mapping.ViewportScale[kZ]; }},
-        {GL_MULTISAMPLE_BIT, [&] { glSampleCoverage(0, 0); }, [](auto& c) { return c.multisample.coverageValue; }},
+         [](auto& c) { return c.transform->CurrentMatrixStack == &c.transform->ColorStack; }},
+        {GL_VIEWPORT_BIT, [&] { glDepthRange(1, 0); }, [](auto& c) { return c.mapping->ViewportScale[kZ]; }},
+        {GL_MULTISAMPLE_BIT, [&] { glSampleCoverage(0, 0); }, [](auto& c) { return c.multisample->coverageValue; }},
         Capability(GL_MULTISAMPLE_BIT, GL_SAMPLE_COVERAGE, Enable::kSampleCoverage),
         Capability(GL_COLOR_BUFFER_BIT, GL_BLEND, Enable::kBlend),
         Capability(GL_FOG_BIT, GL_FOG, Enable::kFixedFog),
@@ -65,7 +80,7 @@ class Attributes : public test::CoreFixture {
 };
 
 TEST_F(Attributes, AMaskRestoresItsOwnGroupAndNoOther) {
-  ctx().validation.ValidateProc = CoreClearDirtyState;
+  ctx().validation->ValidateProc = CoreClearDirtyState;
   for (const Probe& probe : Probes()) {
     const double initial = probe.read(ctx());
     for (GLbitfield group = 1; group; group <<= 1) {
@@ -102,21 +117,21 @@ TEST_F(Attributes, PoppingColorMaterialStopsTheTrackingAtOnce) {
   glPushAttrib(GL_LIGHTING_BIT);
   glEnable(GL_COLOR_MATERIAL);
   glPopAttrib();
-  ctx().procs.ColorProc(ctx());
-  EXPECT_EQ(ctx().lighting.materials[kFrontFace], MaterialRecord{});
+  ctx().procs->ColorProc(ctx());
+  EXPECT_EQ(ctx().lighting->materials[kFrontFace], MaterialRecord{});
 }
 
 TEST_F(Attributes, TheBoundTextureGetsItsParametersBack) {
   TextureObject texture;
-  TextureObject* const original = std::exchange(ctx().texture.boundTextures[1][kTexture2D], &texture);
+  TextureObject* const original = std::exchange(ctx().texture->boundTextures[1][kTexture2D], &texture);
   ctx().layer.SetTextureWrapT = test::Recorder<"SetTextureWrapT">;
   glPushAttrib(GL_TEXTURE_BIT);
   texture.wrapT = GL_CLAMP;
   glPopAttrib();
   EXPECT_EQ(texture.wrapT, GL_REPEAT);
   EXPECT_THAT(TakeCalls(), ::testing::Contains("SetTextureWrapT"));
-  EXPECT_EQ(ctx().texture.ActiveTextureUnit, 0u);
-  ctx().texture.boundTextures[1][kTexture2D] = original;
+  EXPECT_EQ(ctx().texture->ActiveTextureUnit, 0u);
+  ctx().texture->boundTextures[1][kTexture2D] = original;
 }
 
 TEST_F(Attributes, BothStacksReportTheirEndsAndALackOfMemory) {
@@ -134,10 +149,10 @@ TEST_F(Attributes, BothStacksReportTheirEndsAndALackOfMemory) {
 }
 
 TEST_F(Attributes, ClientStateComesBackWithTheMasksThatDescribeIt) {
-  VertexArrayState& arrays = ctx().arrays;
+  VertexArrayState& arrays = *ctx().arrays;
   const int32_t stride = arrays.ArrayRecords[kColorArray].stride;
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-  ctx().pixel.unpack.alignment = 1;
+  ctx().pixel->unpack.alignment = 1;
   glEnableClientState(GL_WEIGHT_ARRAY_ARB);
   arrays.ArrayRecords[kColorArray].stride = 44;
   arrays.FastFormatArrays = ArrayBit(kColorArray);
@@ -146,7 +161,7 @@ TEST_F(Attributes, ClientStateComesBackWithTheMasksThatDescribeIt) {
   arrays.ArrayRecords[kGenericArray].variantId = 7;
   glPopClientAttrib();
 
-  EXPECT_EQ(ctx().pixel.unpack.alignment, 4);
+  EXPECT_EQ(ctx().pixel->unpack.alignment, 4);
   EXPECT_FALSE(glIsEnabled(GL_WEIGHT_ARRAY_ARB));
   EXPECT_EQ(arrays.ArrayRecords[kColorArray].stride, stride);
   EXPECT_EQ(arrays.FastFormatArrays | arrays.EnabledArrays, 0u);

@@ -1,4 +1,8 @@
 #include "opengl/core/state/draw_buffers.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -11,13 +15,13 @@ using ::testing::IsEmpty;
 class Frame : public test::CoreFixture {
  protected:
   Frame() {
-    ctx().validation.ValidateProc = CoreClearDirtyState;
-    ctx().buffers.frontLeft.ClearBuffer = Recorder<"frontLeft">;
-    ctx().buffers.backLeft.ClearBuffer = Recorder<"backLeft">;
-    ctx().buffers.backRight.ClearBuffer = Recorder<"backRight">;
-    ctx().buffers.aux[1].ClearBuffer = Recorder<"aux1">;
-    ctx().buffers.depth.ClearBuffer = Recorder<"depth">;
-    ctx().buffers.stencil.ClearBuffer = Recorder<"stencil">;
+    ctx().validation->ValidateProc = CoreClearDirtyState;
+    ctx().buffers->frontLeft.ClearBuffer = Recorder<"frontLeft">;
+    ctx().buffers->backLeft.ClearBuffer = Recorder<"backLeft">;
+    ctx().buffers->backRight.ClearBuffer = Recorder<"backRight">;
+    ctx().buffers->aux[1].ClearBuffer = Recorder<"aux1">;
+    ctx().buffers->depth.ClearBuffer = Recorder<"depth">;
+    ctx().buffers->stencil.ClearBuffer = Recorder<"stencil">;
   }
 
   std::vector<std::string> Clear(GLbitfield mask) {
@@ -61,8 +65,8 @@ TEST_F(Frame, DrawBuffersResolveAgainstThePixelFormat) {
     glDrawBuffer(GL_NONE);
     glDrawBuffer(c.mode);
     CoreSelectDrawBuffers(ctx());
-    EXPECT_EQ(TakeError() == GL_INVALID_OPERATION ? kRefused : ctx().drawBuffers.resolved[0], c.resolved);
-    EXPECT_EQ(ctx().surfaces.DrawSurfaceMask, c.surfaces);
+    EXPECT_EQ(TakeError() == GL_INVALID_OPERATION ? kRefused : ctx().drawBuffers->resolved[0], c.resolved);
+    EXPECT_EQ(ctx().surfaces->DrawSurfaceMask, c.surfaces);
   }
 }
 
@@ -71,9 +75,9 @@ TEST_F(Frame, TheColorMaskWaitsWhileNothingIsDrawn) {
     glDrawBuffer(GL_NONE);
     glColorMask(mask[0], mask[1], mask[2], mask[3]);
     glDrawBuffer(GL_NONE);
-    EXPECT_EQ(ctx().colorBuffer.colorMask, ColorMask{});
+    EXPECT_EQ(ctx().colorBuffer->colorMask, ColorMask{});
     glDrawBuffer(GL_BACK);
-    EXPECT_EQ(ctx().colorBuffer.colorMask, mask);
+    EXPECT_EQ(ctx().colorBuffer->colorMask, mask);
   }
 }
 
@@ -81,7 +85,7 @@ TEST_F(Frame, SeveralDrawBuffersChangeTogetherOrNotAtAll) {
   constexpr GLenum kModes[] = {GL_BACK_LEFT, GL_NONE, GL_AUX1, GL_FRONT};
   ExpectRefused(GL_INVALID_OPERATION, [&] { glDrawBuffersZRV(4, kModes); });
   glDrawBuffersZRV(3, kModes);
-  EXPECT_EQ(ctx().drawBuffers.DrawBufferMask, 0b101u);
+  EXPECT_EQ(ctx().drawBuffers->DrawBufferMask, 0b101u);
   EXPECT_THAT(Clear(GL_COLOR_BUFFER_BIT), ElementsAre("backLeft", "FlushContext", "aux1"));
 
   glDrawBuffersZRV(1, kModes);
@@ -97,7 +101,7 @@ TEST_F(Frame, ClearSkipsWhatIsMaskedOrNotRendered) {
 
   EXPECT_THAT(Clear(kEverything | 0x8000), IsEmpty());
   EXPECT_EQ(TakeError(), GL_INVALID_VALUE);
-  ctx().feedback.RenderMode = GL_SELECT;
+  ctx().feedback->RenderMode = GL_SELECT;
   EXPECT_THAT(Clear(kEverything), IsEmpty());
 }
 
@@ -117,22 +121,22 @@ TEST_F(Frame, FrontAndBackAreClearedOneAfterTheOther) {
   glDrawBuffer(GL_FRONT_AND_BACK);
   EXPECT_THAT(Clear(GL_COLOR_BUFFER_BIT),
               ElementsAre("FlushContext", "frontLeft", "FlushContext", "backLeft", "FlushContext", "FlushContext"));
-  EXPECT_EQ(ctx().drawBuffers.resolved[0], GL_FRONT_AND_BACK);
+  EXPECT_EQ(ctx().drawBuffers->resolved[0], GL_FRONT_AND_BACK);
 }
 
 TEST_F(Frame, TheFinishOfASwapOnlyFlushes) {
   glFinish();
-  ctx().frame.insideSwap = true;
+  ctx().frame->insideSwap = true;
   glColorMask(1, 1, 1, 0);
   glFinish();
   EXPECT_THAT(TakeCalls(), ElementsAre("FinishContext", "FlushContext"));
-  EXPECT_TRUE(ctx().frame.alphaUntouched);
+  EXPECT_TRUE(ctx().frame->alphaUntouched);
   glColorMask(1, 1, 1, 1);
-  EXPECT_FALSE(ctx().frame.alphaUntouched);
+  EXPECT_FALSE(ctx().frame->alphaUntouched);
 }
 
 TEST_F(Frame, AccumWaitsForTheEngine) {
-  ctx().buffers.accum.AccumMultiply = Recorder<"multiply">;
+  ctx().buffers->accum.AccumMultiply = Recorder<"multiply">;
   ExpectRefused(GL_INVALID_ENUM, [&] { glAccum(GL_ADD + 1, 1); });
   glAccum(GL_MULT, 2);
   EXPECT_THAT(TakeCalls(), ElementsAre("FinishContext", "multiply"));
@@ -149,9 +153,9 @@ TEST_F(Frame, AccumWaitsForTheEngine) {
 }
 
 TEST_F(Frame, BitmapCatchesTheSoftwarePipelineUpAndUsesTheEntryThatThisInstalls) {
-  ctx().validation.SoftwarePendingB = DirtyBitB::kBlend;
-  ctx().validation.ValidateProc = [](GlContext& c) {
-    if (c.validation.DirtyB.Has(DIRTY_FULL)) c.immediate.glBitmap = Recorder<"new entry">;
+  ctx().validation->SoftwarePendingB = DirtyBitB::kBlend;
+  ctx().validation->ValidateProc = [](GlContext& c) {
+    if (c.validation->DirtyB.Has(DIRTY_FULL)) c.immediate.glBitmap = Recorder<"new entry">;
   };
   glBitmap(1, 1, 0, 0, 0, 0, nullptr);
   EXPECT_THAT(TakeCalls(), ElementsAre("new entry"));

@@ -1,6 +1,15 @@
 #include <functional>
 
+#include "opengl/base/limits.h"
 #include "opengl/core/state/fragment_ops.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -34,7 +43,7 @@ TEST_F(Setters, ASetterQueuesItsHooksOnlyForANewValueOutsideAPrimitive) {
   };
   for (const auto& [set, hooks] : cases) {
     SCOPED_TRACE(hooks.front());
-    ctx().validation.BeginMode = BeginState::kInsidePrimitive;
+    ctx().validation->BeginMode = BeginState::kInsidePrimitive;
     set();
     EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
 
@@ -42,7 +51,7 @@ TEST_F(Setters, ASetterQueuesItsHooksOnlyForANewValueOutsideAPrimitive) {
     set();
     EXPECT_THAT(RunQueuedHooks(), ElementsAreArray(hooks));
     set();
-    EXPECT_EQ(ctx().validation.BeginMode, BeginState::kOutside);
+    EXPECT_EQ(ctx().validation->BeginMode, BeginState::kOutside);
   }
 }
 
@@ -61,7 +70,7 @@ TEST_F(Setters, BadArgumentsAreRefused) {
   ExpectRefused(GL_INVALID_VALUE, [&] { glPointParameterfARB(GL_POINT_DISTANCE_ATTENUATION, 1); });
   ExpectRefused(GL_INVALID_VALUE, [&] { glPointParameteriNV(GL_POINT_SPRITE_R_MODE_NV, GL_T); });
 
-  ctx().texture.ActiveTextureUnit = ctx().limits.MaxTextureImageUnits;
+  ctx().texture->ActiveTextureUnit = ctx().limits->MaxTextureImageUnits;
   ExpectRefused(GL_INVALID_OPERATION, [&] { glEnable(GL_TEXTURE_2D); });
 
   ctx().generation = 1;
@@ -72,56 +81,56 @@ TEST_F(Setters, BadArgumentsAreRefused) {
 
 TEST_F(Setters, ValuesAreClampedAndRounded) {
   glStencilFunc(GL_LESS, 300, 0x1F0);
-  EXPECT_EQ(ctx().stencil.reference, 255);
-  EXPECT_EQ(ctx().stencil.valueMask, 0xF0);
+  EXPECT_EQ(ctx().stencil->reference, 255);
+  EXPECT_EQ(ctx().stencil->valueMask, 0xF0);
 
   glBlendColorEXT(2, 0.5f, -1, 0.25f);
-  EXPECT_EQ(ctx().colorBuffer.blendColorPacked, 0x3FFF7F00u);
+  EXPECT_EQ(ctx().colorBuffer->blendColorPacked, 0x3FFF7F00u);
 
   glLineWidth(1.4f);
-  EXPECT_EQ(ctx().line.aliasedWidth, 1);
-  EXPECT_EQ(ctx().line.smoothWidth, 1.375f);
+  EXPECT_EQ(ctx().line->aliasedWidth, 1);
+  EXPECT_EQ(ctx().line->smoothWidth, 1.375f);
   glPointSize(5000);
-  EXPECT_EQ(ctx().point.aliasedSize, 5000);
-  EXPECT_EQ(ctx().point.smoothSize, ctx().limits.smoothPointSize.maximum);
+  EXPECT_EQ(ctx().point->aliasedSize, 5000);
+  EXPECT_EQ(ctx().point->smoothSize, ctx().limits->smoothPointSize.maximum);
   glPointParameteriNV(GL_POINT_SIZE_MAX, 7);
   glPointParameterfARB(GL_POINT_SIZE_MIN, 50);
-  EXPECT_EQ(ctx().point.minimum.value, 7);
+  EXPECT_EQ(ctx().point->minimum.value, 7);
 
   glFogf(GL_FOG_END, 4);
   glFogi(GL_FOG_MODE, GL_LINEAR);
-  EXPECT_EQ(ctx().fog.linearScale, 0.25f);
+  EXPECT_EQ(ctx().fog->linearScale, 0.25f);
   glFogf(GL_FOG_START, 4);
-  EXPECT_EQ(ctx().fog.linearScale, 0);
+  EXPECT_EQ(ctx().fog->linearScale, 0);
   glFogfv(GL_FOG_COLOR, Color{2, 0.5f, -1, 1}.data());
-  EXPECT_THAT(ctx().fog.colorBytes, ElementsAre(255, 127, 0));
+  EXPECT_THAT(ctx().fog->colorBytes, ElementsAre(255, 127, 0));
 
   ctx().format.indexBits = 8;
   glClearIndex(258.53f);
-  EXPECT_EQ(ctx().colorBuffer.clearIndex, 2.5f);
+  EXPECT_EQ(ctx().colorBuffer->clearIndex, 2.5f);
 }
 
 TEST_F(Setters, BlendFuncReplacesSeparateAlphaFactors) {
   glBlendFuncSeparateEXT(GL_ONE, GL_ONE, GL_ZERO, GL_ZERO);
   glBlendFunc(GL_ONE, GL_ONE);
-  EXPECT_EQ(ctx().colorBuffer.blendFactors, (BlendFactors{GL_ONE, GL_ONE, GL_ONE, GL_ONE}));
+  EXPECT_EQ(ctx().colorBuffer->blendFactors, (BlendFactors{GL_ONE, GL_ONE, GL_ONE, GL_ONE}));
 }
 
 TEST_F(Setters, TheAlphaTableSplitsAtTheReference) {
   glAlphaFunc(GL_GEQUAL, 0.5f);
   CoreBuildAlphaTestTable(ctx());
-  EXPECT_THAT(std::span(ctx().alphaTest.passes).first(127), Each(false));
-  EXPECT_THAT(std::span(ctx().alphaTest.passes).subspan(127), Each(true));
+  EXPECT_THAT(std::span(ctx().alphaTest->passes).first(127), Each(false));
+  EXPECT_THAT(std::span(ctx().alphaTest->passes).subspan(127), Each(true));
 }
 
 TEST_F(Setters, TheStippleIsUnpackedUnderThePixelStoreState) {
-  ctx().pixel.unpack = {.lsbFirst = true, .rowLength = 40, .skipRows = 1, .skipPixels = 3, .alignment = 8};
+  ctx().pixel->unpack = {.lsbFirst = true, .rowLength = 40, .skipRows = 1, .skipPixels = 3, .alignment = 8};
   std::vector<GLubyte> bitmap(32 * 8 + 5);
   bitmap[8] = 0x0F;      // the first pixel, and three before it
   bitmap.back() = 0x04;  // the last pixel
   glPolygonStipple(bitmap.data());
-  EXPECT_EQ(ctx().polygonStipple.rows.front(), 0x80000000u);
-  EXPECT_EQ(ctx().polygonStipple.rows.back(), 1u);
+  EXPECT_EQ(ctx().polygonStipple->rows.front(), 0x80000000u);
+  EXPECT_EQ(ctx().polygonStipple->rows.back(), 1u);
 }
 
 TEST_F(Setters, EachCapabilityHasABitOfItsOwn) {
@@ -147,23 +156,23 @@ TEST_F(Setters, AFragmentProgramSuspendsFixedFogAndTexturing) {
   ForgetMarks();
   glEnable(GL_FOG);
   EXPECT_THAT(RunQueuedHooks(), IsEmpty());
-  EXPECT_EQ(ctx().enables.TexCoordUnitEnables[0], UnitEnable::kGenS);
+  EXPECT_EQ(ctx().enables->TexCoordUnitEnables[0], UnitEnable::kGenS);
 
   glDisable(GL_FRAGMENT_PROGRAM_ARB);
-  EXPECT_EQ(ctx().enables.TexCoordUnitEnables[0], Flags(UnitEnable::kGenS, UnitEnable::kTexture2D));
-  EXPECT_TRUE(ctx().features.RasterFeatureWord.Has(RasterFeature::kFog));
+  EXPECT_EQ(ctx().enables->TexCoordUnitEnables[0], Flags(UnitEnable::kGenS, UnitEnable::kTexture2D));
+  EXPECT_TRUE(ctx().features->RasterFeatureWord.Has(RasterFeature::kFog));
 }
 
 TEST_F(Setters, ClientArraysFollowTheActiveStreamAndUnit) {
-  ctx().arrays.ClientActiveVertexStream = 1;
-  ctx().arrays.ClientActiveTexture = 2;
-  ctx().vertexBlend.VertexUnitCount = 2;
+  ctx().arrays->ClientActiveVertexStream = 1;
+  ctx().arrays->ClientActiveTexture = 2;
+  ctx().vertexBlend->VertexUnitCount = 2;
   for (GLenum array : {GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_WEIGHT_ARRAY_ARB}) glEnableClientState(array);
-  EXPECT_EQ(ctx().arrays.EnabledArrays, 0x3048u);
+  EXPECT_EQ(ctx().arrays->EnabledArrays, 0x3048u);
 
-  ctx().vertexBlend.VertexUnitCount = 1;
+  ctx().vertexBlend->VertexUnitCount = 1;
   glDisableClientState(GL_WEIGHT_ARRAY_ARB);
-  EXPECT_EQ(ctx().arrays.EnabledArrays, 0x48u);
+  EXPECT_EQ(ctx().arrays->EnabledArrays, 0x48u);
 }
 
 }  // namespace

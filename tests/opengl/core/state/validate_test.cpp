@@ -1,6 +1,10 @@
 #include "opengl/core/state/validate.h"
 
 #include "opengl/core/state/state_change.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/state/vertex.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -17,12 +21,12 @@ class Validation : public test::CoreFixture {
   Validation() {
     ctx().layer.SelectTransformPath = [](GlContext&) { return true; };
     ctx().layer.ValidateBoundTextures = [](GlContext&) { return true; };
-    ctx().layer.ChooseRasterPath = [](GlContext& c) { c.path.SoftwareRasterPath = !c.path.BoundTexturesValid; };
+    ctx().layer.ChooseRasterPath = [](GlContext& c) { c.path->SoftwareRasterPath = !c.path->BoundTexturesValid; };
     ctx().layer.EmitDirtyState = Recorder<"EmitDirtyState">;
-    ctx().procs.SelectDrawBuffers = Recorder<"SelectDrawBuffers">;
-    ctx().procs.PickTriangleProcs = Recorder<"PickTriangleProcs">;
-    ctx().procs.PickLineProcs = Recorder<"PickLineProcs">;
-    ctx().procs.PickArrayProcs = Recorder<"PickArrayProcs">;
+    ctx().procs->SelectDrawBuffers = Recorder<"SelectDrawBuffers">;
+    ctx().procs->PickTriangleProcs = Recorder<"PickTriangleProcs">;
+    ctx().procs->PickLineProcs = Recorder<"PickLineProcs">;
+    ctx().procs->PickArrayProcs = Recorder<"PickArrayProcs">;
   }
 
   std::vector<std::string> Validate() {
@@ -36,7 +40,7 @@ TEST_F(Validation, HardwareOnlyChangesRunTheirHooksOnceAndNoPicker) {
   glBlendFunc(GL_ONE, GL_ONE);
   glDepthMask(GL_FALSE);
   EXPECT_THAT(Validate(), ElementsAre("SelectDrawBuffers", "UpdateDepthState", "UpdateBlendState", "EmitDirtyState"));
-  EXPECT_EQ(ctx().validation.SoftwarePendingB, Flags(DirtyBitB::kDepth, DirtyBitB::kBlend));
+  EXPECT_EQ(ctx().validation->SoftwarePendingB, Flags(DirtyBitB::kDepth, DirtyBitB::kBlend));
 
   CoreValidateState(ctx());
   EXPECT_THAT(TakeCalls(), IsEmpty());
@@ -46,7 +50,7 @@ TEST_F(Validation, AHookMayQueueAnother) {
   ctx().hooks.UpdateAlphaTest = [](GlContext& c) { CoreMarkDirty(c, DirtyBitB::kStencil); };
   glAlphaFunc(GL_LESS, 0);
   EXPECT_THAT(Validate(), ElementsAre("UpdateStencilState", "EmitDirtyState"));
-  EXPECT_EQ(ctx().validation.BeginMode, BeginState::kOutside);
+  EXPECT_EQ(ctx().validation->BeginMode, BeginState::kOutside);
 }
 
 TEST_F(Validation, ALineChangePicksLinesOnly) {
@@ -60,14 +64,14 @@ TEST_F(Validation, AnUnusableTextureSendsEverythingToSoftware) {
   ctx().layer.ValidateBoundTextures = [](GlContext&) { return false; };
   glDepthFunc(GL_GREATER);
   EXPECT_THAT(Validate(), Contains("UpdateDepthState")) << "clears still go through the engine";
-  EXPECT_TRUE(ctx().path.SoftwareRasterPath);
-  EXPECT_TRUE(ctx().validation.SoftwarePendingB.Empty());
+  EXPECT_TRUE(ctx().path->SoftwareRasterPath);
+  EXPECT_TRUE(ctx().validation->SoftwarePendingB.Empty());
 }
 
 TEST_F(Validation, TheLayerTakesOverWithEverythingMarked) {
   ctx().immediate.dispatchChangeWord = 0;
   ctx().layer.SelectTransformPath = [](GlContext&) { return false; };
-  ctx().layer.InstallImmediateDispatch = [](GlContext& c) { c.validation.ValidateProc = CoreRunStateHooks; };
+  ctx().layer.InstallImmediateDispatch = [](GlContext& c) { c.validation->ValidateProc = CoreRunStateHooks; };
   glDepthFunc(GL_GREATER);
   const auto calls = Validate();
   EXPECT_EQ(ctx().immediate.dispatchChangeWord, kDispatchReinstall);
@@ -79,10 +83,10 @@ TEST_F(Validation, TheLayerTakesOverWithEverythingMarked) {
 TEST_F(Validation, ACompileTableStaysCurrent) {
   DispatchTable compile;
   ctx().dispatch = &compile;
-  ctx().validation.ListCompileMode = GL_COMPILE;
+  ctx().validation->ListCompileMode = GL_COMPILE;
   CoreFinishValidation(ctx());
   EXPECT_EQ(ctx().dispatch, &compile);
-  ctx().validation.ListCompileMode = 0;
+  ctx().validation->ListCompileMode = 0;
   CoreFinishValidation(ctx());
   EXPECT_EQ(ctx().dispatch, &ctx().immediate);
 }
@@ -90,7 +94,7 @@ TEST_F(Validation, ACompileTableStaysCurrent) {
 TEST_F(Validation, VertexNeedsFollowTheState) {
   const auto needs = [&] {
     CoreDeriveVertexNeeds(ctx());
-    return std::pair(ctx().path.VertexNeeds, ctx().path.LightingNeeds);
+    return std::pair(ctx().path->VertexNeeds, ctx().path->LightingNeeds);
   };
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT3);
@@ -107,9 +111,9 @@ TEST_F(Validation, VertexNeedsFollowTheState) {
   glEnable(GL_TEXTURE_GEN_S);
   EXPECT_EQ(needs().first, SW_VTX_FOG);
   TextureObject texture;
-  ctx().texture.unitTexture[0] = &texture;
+  ctx().texture->unitTexture[0] = &texture;
   EXPECT_EQ(needs().first, SW_VTX_FOG | SW_VTX_TEXCOORDS | SW_VTX_EYE);
-  ctx().texture.unitTexture[0] = nullptr;
+  ctx().texture->unitTexture[0] = nullptr;
 }
 
 }  // namespace

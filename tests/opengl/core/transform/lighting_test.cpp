@@ -5,6 +5,11 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/power_table.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -17,11 +22,11 @@ class Lighting : public test::CoreFixture {
   Lighting() {
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
-    ctx().procs.FinishVertexProcs.fill(ToEyeSpace);
+    ctx().procs->FinishVertexProcs.fill(ToEyeSpace);
   }
 
   static void ToEyeSpace(GlContext& context, SwVertex& vertex, uint32_t) {
-    MatrixStackEntry& modelview = context.transform.Modelview();
+    MatrixStackEntry& modelview = context.transform->Modelview();
     CoreUpdateMatrixInverse(context, modelview);
     modelview.matrix.transform4(vertex.eye, vertex.obj.data(), modelview.matrix);
     modelview.inverse.transform3(vertex.normal, vertex.normal.data(), modelview.inverse);
@@ -33,8 +38,8 @@ class Lighting : public test::CoreFixture {
     CoreValidateLighting(ctx());
     CoreDeriveVertexNeeds(ctx());
     SwVertex vertex{.obj = {0, 0, 0, 1}, .normal = normal};
-    if ((ctx().path.LightingNeeds | needs) & SW_VTX_EYE_NORMAL) ToEyeSpace(ctx(), vertex, needs);
-    ctx().procs.LightingProc(ctx(), face, vertex);
+    if ((ctx().path->LightingNeeds | needs) & SW_VTX_EYE_NORMAL) ToEyeSpace(ctx(), vertex, needs);
+    ctx().procs->LightingProc(ctx(), face, vertex);
     return vertex;
   }
 
@@ -117,24 +122,24 @@ TEST_F(Lighting, ColorMaterialTracksOneFaceWithoutAValidation) {
   CoreValidateLighting(ctx());
   ForgetMarks();
 
-  ctx().current.color = {1, 0, 0, 0.5f};
-  ctx().procs.ColorProc(ctx());
+  ctx().current->color = {1, 0, 0, 0.5f};
+  ctx().procs->ColorProc(ctx());
   SetMaterial(GL_EMISSION, {0, 0.5f, 0, 1});
   ForgetMarks();
   EXPECT_THAT(Lit({0, 0, 0.5f}).frontColor, Near(Color{0.54f, 0.54f, 0.04f, 0.5f}));
-  EXPECT_EQ(ctx().lighting.materials[kBackFace].diffuse, MaterialRecord{}.diffuse);
+  EXPECT_EQ(ctx().lighting->materials[kBackFace].diffuse, MaterialRecord{}.diffuse);
 }
 
 TEST_F(Lighting, AMaterialInsideAPrimitiveFirstFinishesTheVerticesBeforeIt) {
   static float shininessAtFlush;
   shininessAtFlush = -1;
-  ctx().procs.InPrimitiveMaterialFlush = [](GlContext& c) { shininessAtFlush = c.lighting.materials[0].shininess; };
+  ctx().procs->InPrimitiveMaterialFlush = [](GlContext& c) { shininessAtFlush = c.lighting->materials[0].shininess; };
   CoreDeriveVertexNeeds(ctx());
-  ctx().validation.BeginMode = BeginState::kInsidePrimitive;
+  ctx().validation->BeginMode = BeginState::kInsidePrimitive;
   glMaterialf(GL_FRONT, GL_SHININESS, 64);
   EXPECT_EQ(shininessAtFlush, 0);
-  EXPECT_EQ(ctx().lighting.materials[kFrontFace].shininess, 64);
-  EXPECT_EQ(ctx().validation.BeginMode, BeginState::kInsidePrimitive);
+  EXPECT_EQ(ctx().lighting->materials[kFrontFace].shininess, 64);
+  EXPECT_EQ(ctx().validation->BeginMode, BeginState::kInsidePrimitive);
 }
 
 TEST_F(Lighting, BadArgumentsAreRefused) {
@@ -151,29 +156,29 @@ TEST_F(Lighting, BadArgumentsAreRefused) {
   FailNextAllocation();
   glMaterialf(GL_FRONT, GL_SHININESS, 5);
   EXPECT_EQ(TakeError(), GL_OUT_OF_MEMORY);
-  EXPECT_EQ(ctx().lighting.materials[kFrontFace].shininess, 0);
+  EXPECT_EQ(ctx().lighting->materials[kFrontFace].shininess, 0);
 }
 
 TEST_F(Lighting, PowerTablesAreSharedAndOnlyUnusedOnesAreDropped) {
   std::vector<PowerTable*> held;
   for (int exponent = 40; exponent > 0; --exponent) held.push_back(CoreAcquirePowerTable(ctx(), exponent));
-  EXPECT_EQ(ctx().derivedLighting.powerTables.count, 40);
+  EXPECT_EQ(ctx().derivedLighting->powerTables.count, 40);
   for (PowerTable* table : held) {
     EXPECT_EQ(CoreAcquirePowerTable(ctx(), table->exponent), table);
     CoreReleasePowerTable(ctx(), table);
     CoreReleasePowerTable(ctx(), table);
   }
   for (int exponent = 50; exponent < 128; ++exponent) glMateriali(GL_FRONT, GL_SHININESS, exponent);
-  EXPECT_EQ(ctx().derivedLighting.powerTables.count, 40);
+  EXPECT_EQ(ctx().derivedLighting->powerTables.count, 40);
 }
 
 TEST_F(Lighting, ScaledColorsReadBackAsTheyWereGiven) {
-  ctx().scaling.ColorScale.fill(256);
-  ctx().scaling.InverseColorScale.fill(1.0f / 256);
+  ctx().scaling->ColorScale.fill(256);
+  ctx().scaling->InverseColorScale.fill(1.0f / 256);
   SetLight(GL_DIFFUSE, {1, 0.5f, 3, -1});
-  EXPECT_EQ(ctx().lighting.lights[0].diffuse, (Color{256, 128, 768, -256}));
+  EXPECT_EQ(ctx().lighting->lights[0].diffuse, (Color{256, 128, 768, -256}));
   std::array<GLint, 4> integers;
-  CoreUnscaleColorInt(ctx(), integers.data(), ctx().lighting.lights[0].diffuse);
+  CoreUnscaleColorInt(ctx(), integers.data(), ctx().lighting->lights[0].diffuse);
   EXPECT_EQ(integers, (std::array{2147482496, 1073741248, INT_MAX, -2147482496}));
 }
 

@@ -2,8 +2,14 @@
 
 #include <functional>
 
+#include "opengl/base/arena.h"
+#include "opengl/base/limits.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {
@@ -14,7 +20,7 @@ using ::testing::ElementsAre;
 
 class Matrices : public test::CoreFixture {
  protected:
-  MatrixStackEntry& Top() { return *ctx().transform.CurrentMatrixStack->current; }
+  MatrixStackEntry& Top() { return *ctx().transform->CurrentMatrixStack->current; }
 
   // The plain product, which knows nothing of types.
   static Vec4 Apply(const MatrixRecord& matrix, const Vec4& v) {
@@ -110,7 +116,7 @@ TEST_F(Matrices, BadArgumentsAreRefused) {
   ExpectRefused(GL_INVALID_VALUE, [&] { glFrustum(-1, 1, -1, 1, 0, 1); });
   ExpectRefused(GL_INVALID_VALUE, [&] { glFrustum(1, 1, -1, 1, 1, 2); });
   ExpectRefused(GL_INVALID_VALUE, [&] { glOrtho(-1, 1, -1, 1, 2, 2); });
-  ctx().transform.TextureMatrixUnit = ctx().limits.MaxTextureCoordUnits;
+  ctx().transform->TextureMatrixUnit = ctx().limits->MaxTextureCoordUnits;
   ExpectRefused(GL_INVALID_OPERATION, [&] { glMatrixMode(GL_TEXTURE); });
 }
 
@@ -119,10 +125,10 @@ TEST_F(Matrices, EachVertexUnitCombinesAndBlendsItsOwnModelview) {
   glScalef(2, 2, 2);
   glMatrixMode(GL_MODELVIEW1_ARB);
   glRotatef(90, 1, 0, 0);
-  EXPECT_EQ(ctx().transform.MatrixMode, GL_MODELVIEW);
+  EXPECT_EQ(ctx().transform->MatrixMode, GL_MODELVIEW);
   glMatrixMode(GL_MODELVIEW);
-  ctx().enables.VertexUnitMask = 0b11;
-  ctx().current.weights = {0.25f, 0.75f};
+  ctx().enables->VertexUnitMask = 0b11;
+  ctx().current->weights = {0.25f, 0.75f};
   CoreValidateMatrices(ctx());
 
   Vec4 blended;
@@ -138,7 +144,7 @@ TEST_F(Matrices, UnitsThatVertexBlendAddsUseTheirCurrentModelview) {
   ForgetMarks();
 
   glVertexBlendARB(2);
-  ctx().current.weights = {0.5f, 0.5f};
+  ctx().current->weights = {0.5f, 0.5f};
   CoreValidateMatrices(ctx());
   Vec4 blended;
   CoreBlendCombined3(ctx(), blended, Vec3{1, 2, 3}.data());
@@ -150,8 +156,8 @@ TEST_F(Matrices, PoppingTellsAFragmentProgram) {
   glEnable(GL_FRAGMENT_PROGRAM_ARB);
   ForgetMarks();
   glPopMatrix();
-  EXPECT_EQ(ctx().validation.DirtyFragmentProgramParts, FragmentProgramPart::kBoundState);
-  EXPECT_EQ(ctx().validation.DirtyC, DirtyBitC::kModelview);
+  EXPECT_EQ(ctx().validation->DirtyFragmentProgramParts, FragmentProgramPart::kBoundState);
+  EXPECT_EQ(ctx().validation->DirtyC, DirtyBitC::kModelview);
 }
 
 TEST_F(Matrices, ClipPlanesAreKeptInEyeAndClipSpace) {
@@ -160,12 +166,12 @@ TEST_F(Matrices, ClipPlanesAreKeptInEyeAndClipSpace) {
   glMatrixMode(GL_PROJECTION);
   glScalef(1, 1, 2);
   glClipPlane(GL_CLIP_PLANE1, std::array<double, 4>{0, 0, -1, 0}.data());
-  EXPECT_THAT(ctx().transform.EyeClipPlanes[1], Near(Vec4{0, 0, -1, -4.9993f}));
-  EXPECT_THAT(ctx().transform.ClipSpaceClipPlanes[1], Near(Vec4{0, 0, -0.5f, -4.9993f}));
+  EXPECT_THAT(ctx().transform->EyeClipPlanes[1], Near(Vec4{0, 0, -1, -4.9993f}));
+  EXPECT_THAT(ctx().transform->ClipSpaceClipPlanes[1], Near(Vec4{0, 0, -0.5f, -4.9993f}));
 
   ctx().generation = 2;
   glClipPlane(GL_CLIP_PLANE1, std::array<double, 4>{0, 0, -1, 0}.data());
-  EXPECT_THAT(ctx().transform.EyeClipPlanes[1], ElementsAre(0, 0, -1, -5));
+  EXPECT_THAT(ctx().transform->EyeClipPlanes[1], ElementsAre(0, 0, -1, -5));
 }
 
 TEST_F(Matrices, VectorHelpers) {

@@ -6,6 +6,11 @@
 
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/strided_converters.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::test {
@@ -40,20 +45,20 @@ TEST_F(ArrayPointers, ANewPointerAloneNeedsNoValidationWhereTheLayerTracksIt) {
   glColorPointer(3, GL_FLOAT, 0, data);
   ForgetMarks();
   glColorPointer(3, GL_FLOAT, 0, data + 4);
-  EXPECT_TRUE(ctx().validation.DirtyA.Empty());
-  EXPECT_EQ(ctx().arrays.memory.color, data + 4);
+  EXPECT_TRUE(ctx().validation->DirtyA.Empty());
+  EXPECT_EQ(ctx().arrays->memory.color, data + 4);
   glColorPointer(4, GL_FLOAT, 0, data + 4);
-  EXPECT_TRUE(ctx().validation.DirtyA.Has(DirtyBitA::kArrays));
+  EXPECT_TRUE(ctx().validation->DirtyA.Has(DirtyBitA::kArrays));
 }
 
 TEST_F(ArrayPointers, InterleavedFormatsAreTakenApart) {
   const std::byte data[60]{};
-  const auto& records = ctx().arrays.ArrayRecords;
+  const auto& records = ctx().arrays->ArrayRecords;
   glEnableClientState(GL_EDGE_FLAG_ARRAY);
   glInterleavedArrays(GL_T4F_C4F_N3F_V4F, 0, data);
   EXPECT_EQ(records[kNormalArray].Element(1), data + 32 + 60);
   glInterleavedArrays(GL_T2F_C4UB_V3F, 0, data);
-  EXPECT_EQ(ctx().arrays.EnabledArrays, ArrayBit(kVertexArray) | ArrayBit(kColorArray) | ArrayBit(kTexCoordArray));
+  EXPECT_EQ(ctx().arrays->EnabledArrays, ArrayBit(kVertexArray) | ArrayBit(kColorArray) | ArrayBit(kTexCoordArray));
   EXPECT_EQ(records[kColorArray].pointer, data + 8);
   EXPECT_EQ(records[kVertexArray].Element(1), data + 12 + 24);
 }
@@ -133,7 +138,7 @@ class ArrayDraws : public GlTest {
       elements[i] = {{i * 0.5f, 1}, {byte, 0, 255, byte}, {i / 32.0f, -i / 32.0f, 0}};
     }
     glInterleavedArrays(GL_T2F_C4UB_V3F, 0, elements.data());
-    ctx().procs.BeginDrawBufferAccessProc = ctx().procs.EndDrawBufferAccessProc = CoreEmptyProc;
+    ctx().procs->BeginDrawBufferAccessProc = ctx().procs->EndDrawBufferAccessProc = CoreEmptyProc;
   }
 
   // The place and value of every pixel that the draw writes.
@@ -226,10 +231,10 @@ class ArrayElements : public CoreFixture {
 
   SwVertex Fetched(int32_t element) {
     SwVertex vertex{};
-    ctx().procs.PickArrayProcs(ctx());
-    ctx().arrays.ArrayVertexBuffer.vertices = &vertex;
-    ctx().arrays.ElementRangeEmitter(ctx(), 0, element, 1);
-    ctx().arrays.ArrayVertexBuffer.vertices = nullptr;
+    ctx().procs->PickArrayProcs(ctx());
+    ctx().arrays->ArrayVertexBuffer.vertices = &vertex;
+    ctx().arrays->ElementRangeEmitter(ctx(), 0, element, 1);
+    ctx().arrays->ArrayVertexBuffer.vertices = nullptr;
     return vertex;
   }
 
@@ -264,10 +269,10 @@ TEST_F(ArrayElements, ALockedRangeIsTransformedOnceAndNeverReadBeyond) {
   static const SwIndexedBatchProc kDrawPoint = [](GlContext&, SwVertexBuffer& buffer, int32_t, const GLuint* indices) {
     recordedCalls.push_back("buffered " + std::to_string(int(buffer.vertices[buffer.first + *indices].obj[kX])));
   };
-  ctx().procs.PickArrayProcs(ctx());
-  ctx().path = {.SoftwareTransformActive = true};
-  ctx().arrays.ArrayVertexBuffer.arrayTransformProcs = kTransforms.data();
-  ctx().arrays.ArrayVertexBuffer.indexedRenderProcs = &kDrawPoint;
+  ctx().procs->PickArrayProcs(ctx());
+  *ctx().path = {.SoftwareTransformActive = true};
+  ctx().arrays->ArrayVertexBuffer.arrayTransformProcs = kTransforms.data();
+  ctx().arrays->ArrayVertexBuffer.indexedRenderProcs = &kDrawPoint;
   ForgetMarks();
 
   glLockArraysEXT(1, 2);
@@ -295,10 +300,10 @@ TEST_F(ArrayElements, TheFastLayoutDoesNotLoseCurrentValues) {
   glInterleavedArrays(GL_T2F_C4UB_V3F, 0, element);
   glEnable(GL_TEXTURE_2D);
   const SwVertex fast = Fetched(0);
-  EXPECT_EQ(ctx().arrays.ElementRangeEmitter, ctx().arrays.FastRangeEmitterA);
+  EXPECT_EQ(ctx().arrays->ElementRangeEmitter, ctx().arrays->FastRangeEmitterA);
 
   glEnable(GL_COLOR_SUM_EXT);
-  ctx().current.vertexSecondaryColor = {0.5f, 0, 0, 1};
+  ctx().current->vertexSecondaryColor = {0.5f, 0, 0, 1};
   const SwVertex general = Fetched(0);
   EXPECT_EQ(general.frontSecondary[kRed], 0.5f);
   EXPECT_EQ(std::tie(fast.obj, fast.flags, fast.frontColor, fast.texCoord[0]),
@@ -307,7 +312,7 @@ TEST_F(ArrayElements, TheFastLayoutDoesNotLoseCurrentValues) {
 
 TEST_F(ArrayElements, AnArrayThatWasNeverSetIsNotRead) {
   glEnableClientState(GL_COLOR_ARRAY);
-  EXPECT_EQ(Fetched(0).frontColor, ctx().current.vertexColor);
+  EXPECT_EQ(Fetched(0).frontColor, ctx().current->vertexColor);
   glArrayElement(2);
   EXPECT_THAT(TakeCalls(), ElementsAre("30"));
 }
@@ -316,7 +321,7 @@ TEST_F(ArrayElements, ACompiledDrawRecordsCommandsAndErrors) {
   DispatchTable& compile = ctx().compile = ctx().immediate;
   compile.glVertex2sv = [](const GLshort* v) { recordedCalls.push_back("save " + std::to_string(v[0])); };
   DlInstallArrayEntries(compile);
-  ctx().procs.SaveListError = Recorder<"error">;
+  ctx().procs->SaveListError = Recorder<"error">;
   ctx().dispatch = &compile;
 
   const GLint firsts[] = {1, -1, 0};
@@ -328,14 +333,14 @@ TEST_F(ArrayElements, ACompiledDrawRecordsCommandsAndErrors) {
 
 TEST_F(ArrayElements, WireTrianglesSkipHiddenFacesAndLeaveTheModeAtFill) {
   ctx().immediate.glVertex3fv = [](const float* v) {
-    recordedCalls.push_back(std::to_string(static_cast<int>(v[0])) + (CurrentContext().current.edgeFlag ? "-" : ""));
+    recordedCalls.push_back(std::to_string(static_cast<int>(v[0])) + (CurrentContext().current->edgeFlag ? "-" : ""));
   };
   const float vertices[] = {1, 0, 0, 2, 0, 0, 3, 0, 0};
   const uint32_t triangles[] = {0, 1, 2, 0xF, 2, 1, 0, 0x5};
   glPolygonMode(GL_FRONT, GL_POINT);
   glDrawWireTrianglesQVL(2, triangles, nullptr, vertices);
   EXPECT_THAT(TakeCalls(), ElementsAre("Begin", "3-", "2", "1-", "End"));
-  EXPECT_EQ(ctx().polygon.mode[kFrontFace], GLenum{GL_FILL});
+  EXPECT_EQ(ctx().polygon->mode[kFrontFace], GLenum{GL_FILL});
 }
 
 }  // namespace

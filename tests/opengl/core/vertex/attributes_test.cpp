@@ -1,5 +1,13 @@
+#include "opengl/base/limits.h"
 #include "opengl/core/vertex/attribute_entries.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/generic_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::test {
@@ -15,8 +23,8 @@ class Attributes : public CoreFixture {
  protected:
   Attributes() { received.clear(); }
 
-  CurrentAttributes& current() { return ctx().current; }
-  uint32_t FormsOf(uint32_t slot) { return ctx().staging.descriptors[slot].changeWord; }
+  CurrentAttributes& current() { return *ctx().current; }
+  uint32_t FormsOf(uint32_t slot) { return ctx().staging->descriptors[slot].changeWord; }
 };
 
 TEST_F(Attributes, IntegersAreNormalisedOrTakenAsTheyAreByAttribute) {
@@ -43,7 +51,8 @@ TEST_F(Attributes, UnitsAndStreamsAreDecodedAndLimited) {
   glVertexStream2fZRV(GL_VERTEX_STREAM1_ZRV, 5, 6);
   EXPECT_EQ(current().streamPositions[1], (Vec4{5, 6, 0, 1}));
 
-  ExpectRefused(GL_INVALID_ENUM, [&] { glMultiTexCoord1fARB(GL_TEXTURE0_ARB + ctx().limits.MaxTextureCoordUnits, 1); });
+  ExpectRefused(GL_INVALID_ENUM,
+                [&] { glMultiTexCoord1fARB(GL_TEXTURE0_ARB + ctx().limits->MaxTextureCoordUnits, 1); });
   ExpectRefused(GL_INVALID_ENUM, [] { glActiveTextureARB(GL_TEXTURE0_ARB - 1); });
   ExpectRefused(GL_INVALID_ENUM, [] { glVertexStream3fZRV(GL_VERTEX_SOURCE_ZRV, 1, 2, 3); });
   ExpectRefused(GL_INVALID_ENUM, [] { glNormalStream3bZRV(GL_VERTEX_STREAM2_ZRV, 1, 2, 3); });
@@ -56,9 +65,9 @@ TEST_F(Attributes, UnitsAndStreamsAreDecodedAndLimited) {
   glBegin(GL_TRIANGLES);
   glVertexBlendARB(2);
   EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION});
-  EXPECT_EQ(ctx().validation.BeginMode, BeginState::kInsidePrimitive);
+  EXPECT_EQ(ctx().validation->BeginMode, BeginState::kInsidePrimitive);
   glEnd();
-  EXPECT_EQ(ctx().vertexBlend.VertexUnitCount, 1u);
+  EXPECT_EQ(ctx().vertexBlend->VertexUnitCount, 1u);
 }
 
 TEST_F(Attributes, StreamsOtherThanTheFirstKeepTheirOwnPositionAndNormal) {
@@ -75,18 +84,18 @@ TEST_F(Attributes, StreamsOtherThanTheFirstKeepTheirOwnPositionAndNormal) {
   EXPECT_THAT(current().normals[0], Near(Vec3{-1, 1, 1.0f / 255}, 1e-7f));
 
   glVertexBlendEnvfZRV(GL_VERTEX_SOURCE_ZRV, GL_VERTEX_STREAM1_ZRV + 0.75f);
-  EXPECT_EQ(ctx().vertexBlend.VertexSources[0], 1u);
+  EXPECT_EQ(ctx().vertexBlend->VertexSources[0], 1u);
   glClientActiveVertexStreamZRV(GL_VERTEX_STREAM1_ZRV);
-  EXPECT_EQ(ctx().arrays.ClientActiveVertexStream, 1u);
+  EXPECT_EQ(ctx().arrays->ClientActiveVertexStream, 1u);
 }
 
 TEST_F(Attributes, TheTextureStackFollowsTheActiveUnitWhileThatHasOne) {
-  ctx().limits.MaxActiveTextureUnits = 16;
+  ctx().limits->MaxActiveTextureUnits = 16;
   glMatrixMode(GL_TEXTURE);
   glActiveTextureARB(GL_TEXTURE0_ARB + 2);
   glActiveTextureARB(GL_TEXTURE0_ARB + 10);
-  EXPECT_EQ(ctx().texture.ActiveTextureUnit, 10u);
-  EXPECT_EQ(ctx().transform.CurrentMatrixStack, &ctx().transform.TextureStacks[2]);
+  EXPECT_EQ(ctx().texture->ActiveTextureUnit, 10u);
+  EXPECT_EQ(ctx().transform->CurrentMatrixStack, &ctx().transform->TextureStacks[2]);
 }
 
 TEST_F(Attributes, AnOverlayKeepsIndicesAsRed) {
@@ -112,7 +121,7 @@ TEST_F(Attributes, GenericOnesGoToTheVertexOrToTheirVariant) {
     EXPECT_EQ(id, 77u);
     received.push_back({v[0], v[1], v[2], v[3]});
   };
-  ctx().genericAttributes.VertexAttribVariantMap[3] = 77;
+  ctx().genericAttributes->VertexAttribVariantMap[3] = 77;
   const GLshort extremes[] = {-32768, 32767, 32767, 32767};
 
   glVertexAttrib1sARB(0, 5);
@@ -125,9 +134,9 @@ TEST_F(Attributes, GenericOnesGoToTheVertexOrToTheirVariant) {
   static VariantArray variant;
   constexpr uint32_t kSlot = 2;
   variant = {.variantId = 77};
-  ctx().genericAttributes.FindVariant = [](GlContext&, GLuint) { return &variant; };
-  ctx().arrays.EnabledGenericArrays = 1 << kSlot;
-  ctx().arrays.ArrayRecords[kGenericArray + kSlot].variantId = 77;
+  ctx().genericAttributes->FindVariant = [](GlContext&, GLuint) { return &variant; };
+  ctx().arrays->EnabledGenericArrays = 1 << kSlot;
+  ctx().arrays->ArrayRecords[kGenericArray + kSlot].variantId = 77;
   const double elements[] = {0, 0, 2.5, -0.5};
   glVertexAttribPointerARB(3, 2, GL_DOUBLE, GL_TRUE, 0, elements);
   glArrayElement(1);
@@ -145,8 +154,8 @@ TEST_F(Attributes, GenericOnesGoToTheVertexOrToTheirVariant) {
 TEST_F(Attributes, AFullStagingBufferIsEmittedByTheNextVertex) {
   static constexpr ModeProcs kRender{nullptr, Recorder<"render">};
   static constexpr ModeProcs kFollowUp{nullptr, Recorder<"follow up">};
-  static constexpr WrapProcTable kWrap{{{}, {nullptr, [](GlContext& ctx) { ctx.staging.vertexCount = 1; }}}};
-  G2VertexBuffer& staging = ctx().staging;
+  static constexpr WrapProcTable kWrap{{{}, {nullptr, [](GlContext& ctx) { ctx.staging->vertexCount = 1; }}}};
+  G2VertexBuffer& staging = *ctx().staging;
   staging = {.primitiveMode = GL_LINES,
              .wrapVariant = 1,
              .copyVertexProc = CoreEmptyProc,
@@ -154,7 +163,7 @@ TEST_F(Attributes, AFullStagingBufferIsEmittedByTheNextVertex) {
              .followUpProcs = &kFollowUp,
              .wrapProcs = &kWrap};
   CoreInstallBufferedVertexEntries(ctx().immediate);
-  ctx().validation.BeginMode = BeginState::kInsidePrimitive;
+  ctx().validation->BeginMode = BeginState::kInsidePrimitive;
 
   for (uint32_t i = 0; i < G2_VERTEX_BUFFER_CAPACITY; ++i) glVertex2i(i, 0);
   EXPECT_THAT(TakeCalls(), IsEmpty());
@@ -169,9 +178,9 @@ TEST_F(Attributes, AFullStagingBufferIsEmittedByTheNextVertex) {
 
 TEST_F(Attributes, TheFirstGenerationLeavesTheHardwareForWhatItCannotTake) {
   CoreInstallFirstGenerationEntries(ctx().immediate);
-  ctx().staging.switchToSoftware = Recorder<"switch">;
+  ctx().staging->switchToSoftware = Recorder<"switch">;
   const auto switches = [&](auto command) {
-    ctx().staging.G1TexRqBits = 0;
+    ctx().staging->G1TexRqBits = 0;
     command();
     return !TakeCalls().empty();
   };
@@ -180,11 +189,11 @@ TEST_F(Attributes, TheFirstGenerationLeavesTheHardwareForWhatItCannotTake) {
   EXPECT_TRUE(switches([] { glTexCoord4f(1, 1, 0.5f, 1); }));
   EXPECT_TRUE(switches([] { glTexCoord3f(1, 1, 0); }));
   EXPECT_EQ(FormsOf(kTexCoordSource), kLongFormSeen);
-  ctx().staging.G1TexGenActive[1] = true;
+  ctx().staging->G1TexGenActive[1] = true;
   EXPECT_FALSE(switches([] { glMultiTexCoord3fARB(GL_TEXTURE1_ARB, 1, 1, 1); }));
 
   EXPECT_FALSE(switches([] { glEdgeFlag(GL_FALSE); }));
-  ctx().staging.G1UnfilledEdgeFlags = true;
+  ctx().staging->G1UnfilledEdgeFlags = true;
   EXPECT_TRUE(switches([] { glEdgeFlag(GL_FALSE); }));
   EXPECT_FALSE(switches([] { glEdgeFlag(2); }));
 }

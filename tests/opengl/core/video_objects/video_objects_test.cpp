@@ -7,6 +7,7 @@
 #include "opengl/core/objects/mem_description.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/array_state.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -35,7 +36,7 @@ class ObjectBuffers : public VideoObjects {
   }
 
   static float FirstCoordinate() {
-    return LoadUnaligned<float>(CurrentContext().arrays.ArrayRecords[kVertexArray].pointer);
+    return LoadUnaligned<float>(CurrentContext().arrays->ArrayRecords[kVertexArray].pointer);
   }
 };
 
@@ -82,7 +83,7 @@ TEST_F(ObjectBuffers, StayReadableForArraysThatOutliveTheirName) {
   EXPECT_EQ(TakeError(), GLenum{GL_INVALID_VALUE});
   ext.glArrayObjectZRV(GL_VERTEX_ARRAY, 3, GL_FLOAT, 0, buffer, 64);
   EXPECT_EQ(VertexArrayProperty(GL_ARRAY_OBJECT_OFFSET_ZRV), 64);
-  EXPECT_EQ(CurrentContext().arrays.ObjectSourcedArrays, ArrayBit(kVertexArray));
+  EXPECT_EQ(CurrentContext().arrays->ObjectSourcedArrays, ArrayBit(kVertexArray));
 
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glVertexPointer(3, GL_FLOAT, 0, data.data());

@@ -1,7 +1,10 @@
 #include <set>
 #include <string>
 
+#include "opengl/base/limits.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/pixel_state.h"
 #include "tests/opengl/dlist/lists/list_fixture.h"
 
 namespace zrv::test {
@@ -105,13 +108,13 @@ TEST_F(ListCompile, StateCommandsActAsTheyDoImmediately) {
       {[] { glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR); },
        State(GL_LIGHT_MODEL_COLOR_CONTROL)},
       {[] { glPointParameterfvARB(GL_POINT_DISTANCE_ATTENUATION, kFloats); }, State(GL_POINT_DISTANCE_ATTENUATION)},
-      {[] { glWeightdvARB(3, kDoubles); }, [this] { return std::vector{ctx().current.weights[2]}; }},
+      {[] { glWeightdvARB(3, kDoubles); }, [this] { return std::vector{ctx().current->weights[2]}; }},
       {[] { glLightfv(GL_LIGHT1, GL_SPOT_DIRECTION, kFloats); },
        Query<float>(glGetLightfv, GL_LIGHT1, GL_SPOT_DIRECTION)},
       {[] { glMaterialiv(GL_BACK, GL_EMISSION, kInts); }, Query<float>(glGetMaterialfv, GL_BACK, GL_EMISSION)},
       {[] { glClipPlane(GL_CLIP_PLANE1, kDoubles); }, Query<double>(glGetClipPlane, GL_CLIP_PLANE1)},
       {[] { glTexGendv(GL_T, GL_EYE_PLANE, kDoubles); }, Query<float>(glGetTexGenfv, GL_T, GL_EYE_PLANE)},
-      {[this] { ctx().limits.maxTextureLodBias = 4, glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 2); },
+      {[this] { ctx().limits->maxTextureLodBias = 4, glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, 2); },
        Query<float>(glGetTexEnvfv, GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS)},
       {[] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_GEQUAL); },
        Query<float>(glGetTexParameterfv, GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC)},
@@ -167,7 +170,7 @@ TEST_F(ListCompile, ImagesAreUnpackedWhenTheyAreCompiled) {
   for (int number = 0; const auto& [draw, observe] : cases) {
     for (const PixelStoreState& layout : layouts) {
       SCOPED_TRACE(number++);
-      ExpectSameOnEveryRoad([&] { draw(Noise().data()); }, observe, [&] { ctx().pixel.unpack = layout; });
+      ExpectSameOnEveryRoad([&] { draw(Noise().data()); }, observe, [&] { ctx().pixel->unpack = layout; });
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/dlist/store/namespace.h"
+#include "opengl/state/list_state.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
@@ -35,7 +36,7 @@ class ListTest : public GlTest {
     glEndList();
   }
 
-  gl::ListNamespace& space() { return *ctx().lists.listNamespace; }
+  gl::ListNamespace& space() { return *ctx().lists->listNamespace; }
 
   std::vector<const gl::ListRecord*> Records(GLuint name) {
     std::vector<const gl::ListRecord*> records;

@@ -1,6 +1,8 @@
 #include <random>
 
 #include "opengl/dlist/optimise/cull_data.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/matrix.h"
 #include "tests/opengl/dlist/lists/list_fixture.h"
 
 namespace zrv::test {
@@ -50,12 +52,12 @@ class ListOptimizer : public ListTest {
     LayerProcSlots& layer = ctx().layer;
     layer.DrawListBlockKind1 = layer.DrawListBlockKind2 = layer.DrawListBlockKind3 =
         layer.DrawListBlockKind4 = [](GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
-          const CurrentAttributes before = ctx.current;
+          const CurrentAttributes before = *ctx.current;
           begunPrimitives += static_cast<int>(count);
           for (uint32_t i = first; i < first + count; ++i)
             drawnVertices += static_cast<int>(node.Primitive(i).vertexCount);
           replay(ctx, node, first, count);
-          ctx.current = before;
+          *ctx.current = before;
         };
   }
 
@@ -74,7 +76,7 @@ class ListOptimizer : public ListTest {
   };
 
   Outcome Observe(const Commands& draw, bool withPixels) {
-    Outcome outcome{Feedback(draw), {}, ctx().current, Get(GL_CURRENT_RASTER_COLOR), TakeError()};
+    Outcome outcome{Feedback(draw), {}, *ctx().current, Get(GL_CURRENT_RASTER_COLOR), TakeError()};
     if (withPixels) draw(), outcome.pixels = Pixels();
     return outcome;
   }

@@ -5,6 +5,8 @@
 
 #include "tests/opengl/dlist/lists/list_fixture.h"
 
+#include "opengl/state/list_state.h"
+
 namespace zrv::test {
 namespace {
 
@@ -139,7 +141,7 @@ TEST_F(ListStore, RememberedCallsNeverOutliveTheirLists) {
   };
   DefineReporter(5), DefineReporter(7);
   for (int i = 0; i < 3; ++i) EXPECT_THAT(frame({5, 7}), ElementsAre(5, 7));
-  EXPECT_EQ(ctx().lists.cache.callCacheMode, CallCacheMode::kReplaying);
+  EXPECT_EQ(ctx().lists->cache.callCacheMode, CallCacheMode::kReplaying);
   EXPECT_THAT(frame({7, 7}), ElementsAre(7, 7));
 
   // The new recording is shorter than what was counted, and the replay then asks for the rest.
@@ -147,7 +149,7 @@ TEST_F(ListStore, RememberedCallsNeverOutliveTheirLists) {
   frame({5, 7}), frame({5});
   EXPECT_THAT(frame({5, 7}), ElementsAre(5, 70));
   EXPECT_THAT(frame({5, 7, 5}), ElementsAre(5, 70, 5));
-  EXPECT_EQ(ctx().lists.cache.callCacheMode, CallCacheMode::kIdle);
+  EXPECT_EQ(ctx().lists->cache.callCacheMode, CallCacheMode::kIdle);
 
   for (int i = 0; i < 3; ++i) frame({5, 7});
   {
@@ -163,8 +165,8 @@ TEST_F(ListStore, RememberedCallsNeverOutliveTheirLists) {
   IcdShareContextObjects(other.context(), ctx());
   IcdSetCurrentContext(&ctx());
   for (int i = 0; i < 4; ++i) EXPECT_THAT(frame({7, 7, 7}), ElementsAre(70, 70, 70));
-  EXPECT_EQ(ctx().lists.cache.callCacheMode, CallCacheMode::kCounting);
-  EXPECT_EQ(ctx().lists.cache.callCacheCount, 3u);
+  EXPECT_EQ(ctx().lists->cache.callCacheMode, CallCacheMode::kCounting);
+  EXPECT_EQ(ctx().lists->cache.callCacheCount, 3u);
 }
 
 TEST_F(ListStore, SharingReplacesTheOwnListsEvenAnOpenOne) {

@@ -5,6 +5,7 @@
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/list_state.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -35,7 +36,7 @@ class ListVideoBuffers : public DriverTest {
     for (int i = 0; i < count; ++i) glVertex2i(i, 7);
     glEnd();
     glEndList();
-    return *ctx->lists.listNamespace->lists.Find(kList)->begin();
+    return *ctx->lists->listNamespace->lists.Find(kList)->begin();
   }
 
   GlContext* ctx = nullptr;
@@ -68,7 +69,7 @@ TEST_F(ListVideoBuffers, ASmallNodeIsRecordedByTheLayer) {
   EXPECT_EQ(DefinePoints(24).Opcode(), DL_OP_GEOMETRY_FORM0);
   EXPECT_EQ(recordedNodes, 1);
   glDeleteLists(kList, 1);
-  EXPECT_EQ(ctx->lists.listNamespace->heap.mappedBytes, 0u);
+  EXPECT_EQ(ctx->lists->listNamespace->heap.mappedBytes, 0u);
 }
 
 TEST_F(ListVideoBuffers, WithoutVideoMemoryANodeHasNoBuffer) {

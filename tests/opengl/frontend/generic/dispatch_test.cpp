@@ -5,6 +5,8 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/frontend/services/context_strings.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/proc_slots.h"
 #include "platform/win32/win32.h"
 #include "tests/support/gl_fixture.h"
 
@@ -120,7 +122,7 @@ TEST_F(Dispatch, TheWglExtensionsDependOnTheGeneration) {
 
 TEST_F(Dispatch, RenderModeAnswersForTheModeThatItLeaves) {
   float values[4];
-  FeedbackState& feedback = ctx().feedback;
+  FeedbackState& feedback = *ctx().feedback;
   feedback.FeedbackBase = values;
   EXPECT_EQ(glRenderMode(GL_FEEDBACK), 0);
   feedback.FeedbackWritePosition += 3;

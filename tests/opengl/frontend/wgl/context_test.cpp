@@ -7,6 +7,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/transform_state.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -26,7 +27,7 @@ TEST_F(Contexts, EachKeepsItsOwnStateAndGetsItsFirstViewportFromItsFirstWindow) 
   ASSERT_TRUE(wglMakeCurrent(other.dc(), second));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   ASSERT_TRUE(wglMakeCurrent(dc(), second));
-  EXPECT_EQ(CurrentContext().viewport.Viewport, (gl::WindowRect{0, 0, 90, 20}));
+  EXPECT_EQ(CurrentContext().viewport->Viewport, (gl::WindowRect{0, 0, 90, 20}));
   EXPECT_TRUE(wglDeleteContext(second));
   EXPECT_EQ(gl::CurrentContextOrNull(), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/proc_slots.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -17,13 +18,13 @@ constexpr uint32_t kGreen = 0x00FF00;
 // Paints with the processor, as the software rasteriser does, so that nothing but the drawable is under test.
 void Paint(gl::SwColorBufferRecord gl::SwBufferSet::*which, uint32_t color) {
   gl::GlContext& ctx = gl::CurrentContext();
-  ctx.procs.FlushForCpuAccess(ctx);
-  ctx.procs.BeginDrawBufferAccessProc(ctx);
-  const gl::DrawableBuffer& buffer = *(ctx.buffers.*which).buffer;
+  ctx.procs->FlushForCpuAccess(ctx);
+  ctx.procs->BeginDrawBufferAccessProc(ctx);
+  const gl::DrawableBuffer& buffer = *((*ctx.buffers).*which).buffer;
   for (int y = 0; y < ctx.drawable->height; ++y) {
     std::fill_n(reinterpret_cast<uint32_t*>(buffer.address + y * buffer.pitchBytes), ctx.drawable->width, color);
   }
-  ctx.procs.EndDrawBufferAccessProc(ctx);
+  ctx.procs->EndDrawBufferAccessProc(ctx);
 }
 
 class Drawables : public WglTest {

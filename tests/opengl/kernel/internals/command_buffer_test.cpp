@@ -6,6 +6,9 @@
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/fence.h"
 #include "opengl/kernel/device/submit.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -68,7 +71,7 @@ TEST_F(CommandBuffer, ABufferCanBeFilledToItsLimit) {
   GlContext& ctx = CreateDrawingContext();
   std::fill(ctx.commands.CommandWritePointer, ctx.commands.CommandBufferLimit, kFiller);
   ctx.commands.CommandWritePointer = ctx.commands.CommandBufferLimit;
-  ctx.features.occlusionTestActive = true;
+  ctx.features->occlusionTestActive = true;
   ctx.layer.CollectOcclusionTest = [](GlContext& self) { WriteMarker(self, 9); };
   KifFlushCommandBuffer(ctx);
   KifWaitForLastSubmission(ctx);
@@ -147,7 +150,7 @@ TEST_F(CommandBuffer, BuffersThatTheDriverRejectsDoNotUseUpTheClientsAllowance) 
 TEST_F(CommandBuffer, ABusyPrimarySurfaceIsWrittenInExclusiveMode) {
   GlContext& ctx = CreateDrawingContext();
   ctx.device.caps.flags |= QbxCapsRecord::kGuardsPrimarySurface;
-  ctx.surfaces.DrawSurfaces[0] = &ctx.buffers.frontLeft;
+  ctx.surfaces->DrawSurfaces[0] = &ctx.buffers->frontLeft;
   static std::string calls;
   calls.clear();
   ctx.drawable->BeginExclusive = [](Drawable&) { calls += "begin "; };
@@ -187,7 +190,7 @@ TEST_F(CommandBuffer, WithoutKernelBuffersTheContextDrawsIntoMemoryThatIsNeverEx
 
 TEST_F(CommandBuffer, FrontAndBackRunsTheBufferAgainAfterPatchingIt) {
   GlContext& ctx = CreateDrawingContext();
-  ctx.surfaces.DrawFrontAndBack = true;
+  ctx.surfaces->DrawFrontAndBack = true;
   ctx.layer.ApplyPatchList = [](GlContext& self, PatchPass pass) {
     if (pass == PatchPass::kRepeatSubmission) self.commands.ExecutedBuffer()[3] = 2;
   };

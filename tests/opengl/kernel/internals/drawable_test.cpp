@@ -366,9 +366,9 @@ TEST_F(PageFlip, AFullScreenSwapMovesTheDisplayStartAndLeavingPutsItBack) {
   ASSERT_EQ(drawable->backLeft->gpuAddress, primary);
 
   Answer(ZRV_PKT_QBX_ACQUIRE_BUFFER, {KIF_STATUS_RETRY});
-  CurrentContext().validation.BeginMode = BeginState::kInsidePrimitive;
+  CurrentContext().validation->BeginMode = BeginState::kInsidePrimitive;
   EXPECT_TRUE(KifUnflipPrimary(*drawable));
-  EXPECT_EQ(std::exchange(CurrentContext().validation.BeginMode, BeginState::kOutside), BeginState::kInsidePrimitive);
+  EXPECT_EQ(std::exchange(CurrentContext().validation->BeginMode, BeginState::kOutside), BeginState::kInsidePrimitive);
   EXPECT_EQ(drawable->frontLeft->gpuAddress, primary);
   EXPECT_EQ(WrongPixels({}, kWholeScreen, 2), 0);
 }

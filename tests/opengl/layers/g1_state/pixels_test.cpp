@@ -5,6 +5,7 @@
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/state/enable_state.h"
 #include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"
 
@@ -164,14 +165,14 @@ TEST_F(Occlusion, AQueryCountsWhatPassesBetweenItsEnds) {
 TEST_F(Occlusion, TheTestRemembersAPixelOverMoreStreamsThanItHasSlots) {
   G1BeginOcclusionTest(*ctx);
   G1GetOcclusionTestResult(*ctx);
-  EXPECT_EQ(ctx->features.occlusionTestResult, 0u);
+  EXPECT_EQ(ctx->features->occlusionTestResult, 0u);
   G1ClearWithQuad(*ctx, 0);
   for (int stream = 0; stream < 130; ++stream) {
     StreamWriter(*ctx).Put(kFillerWord);
     glFlush();
   }
   G1EndOcclusionTest(*ctx);
-  EXPECT_EQ(ctx->features.occlusionTestResult, 1u);
+  EXPECT_EQ(ctx->features->occlusionTestResult, 1u);
 }
 
 }  // namespace

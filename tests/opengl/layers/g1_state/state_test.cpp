@@ -1,10 +1,12 @@
 // GL state as the card's registers receive it.
+#include "opengl/base/limits.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"
 
 namespace zrv::test {
@@ -32,8 +34,8 @@ class State : public G1Test {
 
 TEST_F(State, TheContextDescribesTheChip) {
   EXPECT_THAT(ctx->rendererString.c_str(), StartsWith("Vireo 5200"));
-  EXPECT_EQ(ctx->limits.max3DTextureSize, 512);
-  EXPECT_EQ(ctx->limits.smoothLineWidth.minimum, 0.5f);
+  EXPECT_EQ(ctx->limits->max3DTextureSize, 512);
+  EXPECT_EQ(ctx->limits->smoothLineWidth.minimum, 0.5f);
 }
 
 TEST_F(State, EachSettingReachesItsField) {
@@ -153,7 +155,7 @@ TEST_F(State, SomeStatesNeedTheProcessorToTransform) {
   BindTexture(1);
   const auto software = [&] {
     CoreValidateIfPending(*ctx);
-    ctx->path.SoftwareRasterPath = false;
+    ctx->path->SoftwareRasterPath = false;
     return G1SelectTransformPath(*ctx);
   };
   EXPECT_FALSE(software());

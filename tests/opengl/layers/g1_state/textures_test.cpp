@@ -1,6 +1,7 @@
 // Textures on their way into video memory and back.
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"

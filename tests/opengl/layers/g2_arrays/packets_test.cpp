@@ -7,6 +7,7 @@
 
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
@@ -48,10 +49,10 @@ TEST_F(ArrayPackets, ASingleElementWritesCoordinatesColourNormalPositionAndEachR
   EXPECT_EQ(Layer().attributePackets.normal, start + 5);
 
   ctx->layer.SyncCurrentAttributes(*ctx);
-  EXPECT_THAT(ctx->current.texCoords[0], ElementsAre(e.texCoord[0], e.texCoord[1], 0, 1));
-  EXPECT_THAT(ctx->current.color,
+  EXPECT_THAT(ctx->current->texCoords[0], ElementsAre(e.texCoord[0], e.texCoord[1], 0, 1));
+  EXPECT_THAT(ctx->current->color,
               ElementsAre(FloatEq(5 / 255.0f), FloatEq(35 / 255.0f), FloatEq(3 / 255.0f), FloatEq(200 / 255.0f)));
-  EXPECT_THAT(ctx->current.normals[0], ElementsAreArray(e.normal));
+  EXPECT_THAT(ctx->current->normals[0], ElementsAreArray(e.normal));
 }
 
 TEST_F(ArrayPackets, EachLayoutWritesItsVertexSizeAndOnlyItsOwnPackets) {
@@ -77,7 +78,7 @@ TEST_F(ArrayPackets, ColoursOfThreeAndFourFloatsKeepTheirComponents) {
   EXPECT_THAT(std::span(four).first(5),
               ElementsAre(0x30910, Bits(e.color[0]), Bits(e.color[1]), Bits(e.color[2]), Bits(e.color[3])));
   ctx->layer.SyncCurrentAttributes(*ctx);
-  EXPECT_THAT(ctx->current.color, ElementsAreArray(e.color));
+  EXPECT_THAT(ctx->current->color, ElementsAreArray(e.color));
 }
 
 // Each component is rounded to the nearest float on its own.

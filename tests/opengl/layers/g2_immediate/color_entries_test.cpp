@@ -6,6 +6,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/color_entries.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -31,7 +32,7 @@ class ColorEntries : public G2Test {
 
   Color SyncedColor() {
     ctx->layer.SyncCurrentAttributes(*ctx);
-    return ctx->current.color;
+    return ctx->current->color;
   }
 
   // Leaves room for just `words` before the limit.
@@ -107,7 +108,7 @@ TEST_F(ColorEntries, IntegerComponentsConvertAsTheCardExpects) {
     SCOPED_TRACE(each.name);
     for (const DispatchTable* table : {&direct, &plain}) {
       each.call(*table);
-      const Color color = table == &direct ? SyncedColor() : ctx->current.color;
+      const Color color = table == &direct ? SyncedColor() : ctx->current->color;
       EXPECT_FLOAT_EQ(color[kRed], each.red);
       EXPECT_FLOAT_EQ(color[kGreen], each.green);
     }
@@ -117,27 +118,27 @@ TEST_F(ColorEntries, IntegerComponentsConvertAsTheCardExpects) {
 TEST_F(ColorEntries, ADirectSecondaryColourIsStoredAtOnceWithAlphaZero) {
   EXPECT_THAT(Emitted([&] { direct.glSecondaryColor3fEXT(0.5f, 0.25f, 1.0f); }),
               ElementsAre(0x208CC, Bits(0.5f), Bits(0.25f), Bits(1.0f)));
-  EXPECT_THAT(ctx->current.secondaryColor, ElementsAre(0.5f, 0.25f, 1.0f, 0.0f));
-  EXPECT_THAT(ctx->current.vertexSecondaryColor, ElementsAre(0.5f, 0.25f, 1.0f, 0.0f));
+  EXPECT_THAT(ctx->current->secondaryColor, ElementsAre(0.5f, 0.25f, 1.0f, 0.0f));
+  EXPECT_THAT(ctx->current->vertexSecondaryColor, ElementsAre(0.5f, 0.25f, 1.0f, 0.0f));
 
   EXPECT_THAT(Emitted([&] { direct.glSecondaryColor3ubEXT(255, 0, 51); }), ElementsAre(0x919, 0xFF3300FF));
-  EXPECT_THAT(ctx->current.secondaryColor, ElementsAre(1.0f, 0.0f, FloatEq(0.2f), 0.0f));
+  EXPECT_THAT(ctx->current->secondaryColor, ElementsAre(1.0f, 0.0f, FloatEq(0.2f), 0.0f));
   EXPECT_EQ(Layer().attributePackets.color, nullptr);  // It is no colour packet.
 
-  const Color vertexSecondary = ctx->current.vertexSecondaryColor;
+  const Color vertexSecondary = ctx->current->vertexSecondaryColor;
   EXPECT_TRUE(Emitted([&] { plain.glSecondaryColor3fEXT(0.5f, 0.25f, 1.0f); }).empty());
-  EXPECT_THAT(ctx->current.secondaryColor, ElementsAre(0.5f, 0.25f, 1.0f, 1.0f));
-  EXPECT_EQ(ctx->current.vertexSecondaryColor, vertexSecondary);
+  EXPECT_THAT(ctx->current->secondaryColor, ElementsAre(0.5f, 0.25f, 1.0f, 1.0f));
+  EXPECT_EQ(ctx->current->vertexSecondaryColor, vertexSecondary);
 }
 
 TEST_F(ColorEntries, ThePlainSettersStoreTheCurrentColourAndWriteNothing) {
   EXPECT_TRUE(Emitted([&] { plain.glColor3b(-128, 127, 0); }).empty());
-  EXPECT_THAT(ctx->current.color, ElementsAre(-1.0f, 1.0f, 0.003921569f, 1.0f));
+  EXPECT_THAT(ctx->current->color, ElementsAre(-1.0f, 1.0f, 0.003921569f, 1.0f));
   plain.glColor4s(32767, 0, 0, -32768);
-  EXPECT_THAT(ctx->current.color, ElementsAre(1.0f, 0.000015259022f, 0.000015259022f, -1.0f));
+  EXPECT_THAT(ctx->current->color, ElementsAre(1.0f, 0.000015259022f, 0.000015259022f, -1.0f));
   const GLushort half[] = {0, 65535, 0};
   plain.glSecondaryColor3usvEXT(half);
-  EXPECT_THAT(ctx->current.secondaryColor, ElementsAre(0.0f, 1.0f, 0.0f, 1.0f));
+  EXPECT_THAT(ctx->current->secondaryColor, ElementsAre(0.0f, 1.0f, 0.0f, 1.0f));
 }
 
 // A packet that reaches the limit is followed by a flush outside a primitive, and inside by the carrying of the open

@@ -7,6 +7,7 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/layers/g2/material_entries.h"
+#include "opengl/state/lighting_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -21,7 +22,7 @@ uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 class MaterialEntries : public G2Test {
  protected:
-  const MaterialRecord& Material(Face face) { return ctx->lighting.materials[face]; }
+  const MaterialRecord& Material(Face face) { return ctx->lighting->materials[face]; }
 };
 
 TEST_F(MaterialEntries, EachColourReachesTheRegistersOfItsFaces) {
@@ -102,13 +103,13 @@ TEST_F(MaterialEntries, BadArgumentsStoreAndWriteNothing) {
       {"colour indexes", [](const GLfloat* c, const GLfloat*) { G2MaterialfvTcl(GL_FRONT, GL_COLOR_INDEXES, c); },
        GL_NO_ERROR},
   };
-  const PerFace<MaterialRecord> before = ctx->lighting.materials;
+  const PerFace<MaterialRecord> before = ctx->lighting->materials;
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
     EXPECT_THAT(Emitted([&] { each.call(colour, big); }), IsEmpty());
     EXPECT_EQ(glGetError(), each.error);
   }
-  EXPECT_EQ(ctx->lighting.materials, before);
+  EXPECT_EQ(ctx->lighting->materials, before);
   EXPECT_FALSE(Layer().materialWritten);
 }
 

@@ -4,6 +4,7 @@
 
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/state/staging_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -112,7 +113,7 @@ TEST_F(TclState, EachVertexGetsTheFogFactorOfItsCoordinate) {
     EXPECT_EQ(words[0], 0x901u);
     EXPECT_THAT(std::bit_cast<float>(words[1]), FloatNear(each.factor, 1e-4f));
     each.stage(*ctx, each.coord);
-    EXPECT_EQ(Hw(*ctx).staging.fog[ctx->staging.vertexCount], std::bit_cast<float>(words[1]));
+    EXPECT_EQ(Hw(*ctx).staging.fog[ctx->staging->vertexCount], std::bit_cast<float>(words[1]));
   }
 }
 

@@ -7,6 +7,8 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/layers/g2/list_nodes.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -28,7 +30,7 @@ class SmallNodes : public G2Test {
  protected:
   void SetUp() override {
     G2Test::SetUp();
-    ctx->lists.optimizer.offersVetchReplay = false;  // As the capability that turns whole-list replay off does.
+    ctx->lists->optimizer.offersVetchReplay = false;  // As the capability that turns whole-list replay off does.
     machine().adapter().commandProcessor().Watch(
         [this](std::span<const uint32_t> words) { run.emplace_back(words.begin(), words.end()); });
   }
@@ -40,14 +42,14 @@ class SmallNodes : public G2Test {
   // The transform path that validation chooses once the layer drives the vertex engine; until the next validation.
   void UseEngineTransform() {
     Settle();
-    ctx->path.SoftwareTransformActive = false;
+    ctx->path->SoftwareTransformActive = false;
   }
 
   const GeometryNode& Define(const std::function<void()>& commands) {
     glNewList(kList, GL_COMPILE);
     commands();
     glEndList();
-    for (const ListRecord& record : *ctx->lists.listNamespace->lists.Find(kList)) {
+    for (const ListRecord& record : *ctx->lists->listNamespace->lists.Find(kList)) {
       if (IsNodeOpcode(record.Opcode())) return record.As<GeometryNode>();
     }
     ADD_FAILURE() << "the list has no geometry node";
@@ -184,7 +186,7 @@ TEST_F(SmallNodes, BetweenBeginAndEndTheReplayIsRefused) {
   const Words sent = Emitted([&] {
     glBegin(GL_POINTS);
     glCallList(kList);
-    EXPECT_EQ(ctx->validation.BeginMode, BeginState::kInsidePrimitive);
+    EXPECT_EQ(ctx->validation->BeginMode, BeginState::kInsidePrimitive);
     glEnd();
   });
   EXPECT_FALSE(HasCall(sent));
@@ -199,17 +201,17 @@ TEST_F(SmallNodes, APendingValidationRunsFirstAndTheSlotIsCalledAgain) {
   Define(Triangle);
   UseEngineTransform();
   drawnByNewSlot = 0;
-  validateBefore = ctx->validation.ValidateProc;
-  ctx->validation.ValidateProc = [](GlContext& ctx) {
+  validateBefore = ctx->validation->ValidateProc;
+  ctx->validation->ValidateProc = [](GlContext& ctx) {
     validateBefore(ctx);
     ctx.layer.DrawListBlockKind7 = [](GlContext&, const GeometryNode&, uint32_t, uint32_t) { ++drawnByNewSlot; };
   };
   glEnable(GL_DEPTH_TEST);
-  ASSERT_EQ(ctx->validation.BeginMode, BeginState::kNeedsValidation);
+  ASSERT_EQ(ctx->validation->BeginMode, BeginState::kNeedsValidation);
   glCallList(kList);
   EXPECT_EQ(drawnByNewSlot, 1);
-  EXPECT_EQ(ctx->validation.BeginMode, BeginState::kOutside);
-  ctx->validation.ValidateProc = validateBefore;
+  EXPECT_EQ(ctx->validation->BeginMode, BeginState::kOutside);
+  ctx->validation->ValidateProc = validateBefore;
   ctx->layer.DrawListBlockKind7 = G2ReplaySmallForm1;
 }
 

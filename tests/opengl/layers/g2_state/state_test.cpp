@@ -4,6 +4,10 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -18,7 +22,7 @@ using State = G2Test;
 
 TEST_F(State, TheContextDescribesTheChip) {
   EXPECT_THAT(ctx->rendererString.c_str(), StartsWith("Tessel 6600"));
-  const ImplementationLimits& limits = ctx->limits;
+  const ImplementationLimits& limits = *ctx->limits;
   EXPECT_EQ(limits.MaxTextureUnits, 6u);
   EXPECT_EQ(limits.MaxTextureImageUnits, 6u);
   EXPECT_EQ(limits.max3DTextureSize, 512);
@@ -237,25 +241,25 @@ TEST_F(State, TheCurrentAttributesAreReadBackFromTheLastPackets) {
   const uint32_t texCoord[] = {0x108E8, std::bit_cast<uint32_t>(0.25f), std::bit_cast<uint32_t>(2.0f)};
   Layer().attributePackets = {color, normal, texCoord};
   G2SyncCurrentAttributes(*ctx);
-  EXPECT_THAT(ctx->current.color, ElementsAre(0.0f, 64 / 255.0f, 1.0f, 128 / 255.0f));
-  EXPECT_THAT(ctx->current.normals[0], ElementsAre(0.5f, -1.0f, 0.0f));
-  EXPECT_THAT(ctx->current.texCoords[0], ElementsAre(0.25f, 2.0f, 0.0f, 1.0f));
+  EXPECT_THAT(ctx->current->color, ElementsAre(0.0f, 64 / 255.0f, 1.0f, 128 / 255.0f));
+  EXPECT_THAT(ctx->current->normals[0], ElementsAre(0.5f, -1.0f, 0.0f));
+  EXPECT_THAT(ctx->current->texCoords[0], ElementsAre(0.25f, 2.0f, 0.0f, 1.0f));
   EXPECT_EQ(Layer().attributePackets.color, nullptr);
 
   const uint32_t threeFloats[] = {0x20910, std::bit_cast<uint32_t>(0.5f), 0, std::bit_cast<uint32_t>(1.0f)};
   Layer().attributePackets = {.color = threeFloats};
   G2SyncCurrentAttributes(*ctx);
-  EXPECT_THAT(ctx->current.color, ElementsAre(0.5f, 0.0f, 1.0f, 1.0f));
+  EXPECT_THAT(ctx->current->color, ElementsAre(0.5f, 0.0f, 1.0f, 1.0f));
 }
 
 TEST_F(State, AFlushInsideAPrimitiveSwallowsItsHeaderAndTheNextStreamCanResume) {
   ctx->settings.FastTclEnabled = true;
   uint32_t packet[] = {0x821, 0x4};
   Layer().openPrimitive = &packet[1];
-  ctx->validation.BeginMode = BeginState::kInsidePrimitive;
+  ctx->validation->BeginMode = BeginState::kInsidePrimitive;
   G2CancelOpenPrimitive(*ctx);
   EXPECT_EQ(packet[0], 0xC0001000u);
-  EXPECT_EQ(ctx->validation.BeginMode, BeginState::kOutside);
+  EXPECT_EQ(ctx->validation->BeginMode, BeginState::kOutside);
 
   packet[0] = 0x821;
   G2CancelOpenPrimitive(*ctx);  // Outside a primitive nothing is open.
@@ -277,7 +281,7 @@ TEST_F(State, ABoundTextureGoesOutWithItsSizeInEveryStream) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glEnable(GL_TEXTURE_2D);
   Settle();
-  ASSERT_NE(ctx->texture.unitTexture[0], nullptr);
+  ASSERT_NE(ctx->texture->unitTexture[0], nullptr);
   KifFlushCommandBuffer(*ctx);
   const Words full(ctx->commands.CommandBufferStart, ctx->commands.CommandWritePointer);
   const auto has = [&](uint32_t header) { return std::ranges::find(full, header) != full.end(); };
@@ -400,7 +404,7 @@ TEST_F(State, TheTextureEnvironmentIsAProgramOfOneStageForEachUnit) {
 TEST_F(State, DrawingToBothBuffersMarksTheSurfaceWordsOfEveryGroup) {
   glDrawBuffer(GL_FRONT_AND_BACK);
   Settle();
-  ASSERT_TRUE(ctx->surfaces.DrawFrontAndBack);
+  ASSERT_TRUE(ctx->surfaces->DrawFrontAndBack);
   const auto count = [&](PatchKind kind) {
     return std::ranges::count(Layer().patches.Entries(), kind, &PatchEntry::kind);
   };

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <optional>
 
+#include "opengl/base/limits.h"
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/state/curvetta_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -280,7 +283,7 @@ class TclCurvetta : public TclLighting {
 TEST_F(TclCurvetta, TheEngineTessellatesAtTheClampedLevel) {
   glPNTrianglesfZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 6.5f);
   EXPECT_EQ(Packet(Validated(), kTessellationHeader, 4).value()[0], (6u | 0x100) << 2);
-  ctx->limits.maxCurvettaLevel = 4;  // The level is clamped when it is sent, not only when it is set.
+  ctx->limits->maxCurvettaLevel = 4;  // The level is clamped when it is sent, not only when it is set.
   CoreMarkDirty(*ctx, DirtyBitA::kCurvetta);
   glEnable(GL_LIGHTING);
   const Words words = Validated();
@@ -317,8 +320,8 @@ TEST_F(TclCurvetta, OnTheProcessorTheEnginePassesVerticesOnAndTheTablesAreBuilt)
   const Words words = Validated();
   EXPECT_FALSE(Packet(words, kTessellationHeader, 4));
   EXPECT_EQ(Layer().shadow.tcl.control & 0x3C0002, 0x240000u);
-  EXPECT_TRUE(ctx->validation.DirtyCurvettaParts.Empty());
-  EXPECT_EQ(ctx->curvetta.level, 3);
+  EXPECT_TRUE(ctx->validation->DirtyCurvettaParts.Empty());
+  EXPECT_EQ(ctx->curvetta->level, 3);
   EXPECT_THAT(words, ::testing::IsSupersetOf({0x8A1u, 0x820u}));
 
   glDisable(GL_PN_TRIANGLES_ZRV);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "opengl/base/limits.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/shading/fragment/record.h"
 #include "tests/opengl/layers/g3/fragment_meaning.h"
@@ -124,8 +125,8 @@ class FragmentCompiler : public GlTest {
  protected:
   FragmentCompiler() {
     ctx().programs.fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().limits.MaxTextureImageUnits = ctx().limits.MaxActiveTextureUnits = 16;
-    ctx().limits.MaxTextureCoordUnits = 8;
+    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
+    ctx().limits->MaxTextureCoordUnits = 8;
     for (uint32_t u = 0; u < 8; ++u) {
       fragment.texCoords[u] = {0.1f * u + 0.3f, 0.7f - 0.05f * u, 0.2f, 1.5f + 0.25f * u};
     }
@@ -139,8 +140,8 @@ class FragmentCompiler : public GlTest {
   }
   ~FragmentCompiler() override {
     const ImplementationLimits first;
-    ctx().limits.MaxTextureImageUnits = ctx().limits.MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().limits.MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = first.MaxTextureImageUnits;
+    ctx().limits->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   const ParsedFragmentProgram& Parse(const std::string& body) {

@@ -1,6 +1,9 @@
 // What compiled vertex shaders compute on the engine, against the interpreter, and how their code is laid out.
 #include "tests/opengl/layers/g3/vertex_shader_fixture.h"
 
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_state.h"
+
 namespace zrv::test {
 namespace {
 
@@ -232,13 +235,13 @@ TEST_F(G3VertexCompile, FogGoesIntoTheSecondaryColourAndIsCopiedForTheFragmentPr
   EXPECT_EQ(VeWriteMask::Get(plain.code[1].control), 0b0111u);
   EXPECT_THAT(Run(plain).at(plain.color1Output), ElementsAre(1, 2, 3, 0.25f));
 
-  ctx().enables.EnableFlags2 |= Enable2::kFragmentProgramSecondaryColor;
+  ctx().enables->EnableFlags2 |= Enable2::kFragmentProgramSecondaryColor;
   CompiledVertexShader& routed = Compile(writeFog);
   EXPECT_EQ(VeWriteMask::Get(routed.code[2].control), 0u);
   EXPECT_EQ(VeWriteMask::Get(routed.code[1].control), 0b1111u);
 
-  ctx().enables.EnableFlags2 |= Enable2::kFragmentProgramFog;
-  ctx().fragmentProgram.derived.fogInterpolator = 3;
+  ctx().enables->EnableFlags2 |= Enable2::kFragmentProgramFog;
+  ctx().fragmentProgram->derived.fogInterpolator = 3;
   // A scalar is read in all four components, so the coordinate holds the fog value in each.
   CompiledVertexShader& copied = Compile(writeFog);
   EXPECT_EQ(copied.instructionCount, 5u);
@@ -252,8 +255,8 @@ TEST_F(G3VertexCompile, FogGoesIntoTheSecondaryColourAndIsCopiedForTheFragmentPr
 
 TEST_F(G3VertexCompile, ThePositionIsCopiedWhenTheFragmentProgramReadsIt) {
   UseEngine();
-  ctx().enables.EnableFlags2 |= Enable2::kFragmentProgramPosition;
-  ctx().fragmentProgram.derived.positionInterpolator = 5;
+  ctx().enables->EnableFlags2 |= Enable2::kFragmentProgramPosition;
+  ctx().fragmentProgram->derived.positionInterpolator = 5;
   CompiledVertexShader& compiled = Compile([] { Move(kResult, Constant({1})); });
   const VertexEngine::Registers outputs = Run(compiled);
   EXPECT_THAT(outputs.at(compiled.texCoordOutput[5]), ElementsAre(0, 0, 0, 1));

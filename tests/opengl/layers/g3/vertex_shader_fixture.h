@@ -6,6 +6,7 @@
 
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/shading/vshader/lifecycle.h"
+#include "opengl/state/shader_state.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"
 #include "tests/support/vertex_engine.h"
 
@@ -29,29 +30,29 @@ class G3VertexShaderTest : public VertexShaderTest {
 
   // From here on, shaders are compiled for the vertex engine. The table starts again, empty.
   void UseEngine() {
-    saved_ = ctx().vertexShader.procs;
+    saved_ = ctx().vertexShader->procs;
     ProgFreeVertexShaderTable(ctx());
-    ctx().vertexShader.procs = {.InitVertexShaderLimits = G3InitVertexShaderLimits,
-                                .VsFree = G3VsFree,
-                                .VsAllocCompiled = G3VsAllocCompiled,
-                                .VsFreeCompiled = G3VsFreeCompiled,
-                                .OptimizeVertexShader = G3SimplifyVertexShader,
-                                .CompileVertexShader = G3CompileVertexShader,
-                                .VsOptimize = G3OptimizeVertexShader,
-                                .VsMarkDirty = G3VsMarkDirty,
-                                .VsSetVariant1 = G3VsSetVariant1,
-                                .VsSetVariant4 = G3VsSetVariant4,
-                                .VsSetVariant16 = G3VsSetVariant16,
-                                .VsSetConstant1 = G3VsSetConstant1Software,
-                                .VsSetConstant4 = G3VsSetConstant4Software,
-                                .VsSetConstant16 = G3VsSetConstant16Software};
+    ctx().vertexShader->procs = {.InitVertexShaderLimits = G3InitVertexShaderLimits,
+                                 .VsFree = G3VsFree,
+                                 .VsAllocCompiled = G3VsAllocCompiled,
+                                 .VsFreeCompiled = G3VsFreeCompiled,
+                                 .OptimizeVertexShader = G3SimplifyVertexShader,
+                                 .CompileVertexShader = G3CompileVertexShader,
+                                 .VsOptimize = G3OptimizeVertexShader,
+                                 .VsMarkDirty = G3VsMarkDirty,
+                                 .VsSetVariant1 = G3VsSetVariant1,
+                                 .VsSetVariant4 = G3VsSetVariant4,
+                                 .VsSetVariant16 = G3VsSetVariant16,
+                                 .VsSetConstant1 = G3VsSetConstant1Software,
+                                 .VsSetConstant4 = G3VsSetConstant4Software,
+                                 .VsSetConstant16 = G3VsSetConstant16Software};
     ASSERT_TRUE(ProgCreateVertexShaderTable(ctx()));
     usingEngine_ = true;
   }
 
   void UseInterpreter() {
     ProgFreeVertexShaderTable(ctx());
-    ctx().vertexShader.procs = saved_;
+    ctx().vertexShader->procs = saved_;
     ASSERT_TRUE(ProgCreateVertexShaderTable(ctx()));
     usingEngine_ = false;
   }
@@ -82,7 +83,7 @@ class G3VertexShaderTest : public VertexShaderTest {
   // through the host's setters into the input table. The bound position is the point at the origin.
   VertexEngine EngineFor(CompiledVertexShader& compiled) {
     VertexShaderRecord& shader = Shader();
-    VertexShaderProcs& procs = ctx().vertexShader.procs;
+    VertexShaderProcs& procs = ctx().vertexShader->procs;
     for (const VsSymbol& symbol : shader.symbols.All().subspan(1)) {
       if (!symbol.usedByCompiled) continue;
       const bool scalar = symbol.dataType == GL_SCALAR_EXT, vector = symbol.dataType == GL_VECTOR_EXT;

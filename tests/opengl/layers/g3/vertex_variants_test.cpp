@@ -1,6 +1,8 @@
 // The compiled variants of a shader: the limits reported, the key of the state that the code serves, and the
 // recompile when that state changes or another context records the shader anew.
 #include "opengl/shading/vshader/record.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_state.h"
 #include "tests/opengl/layers/g3/vertex_shader_fixture.h"
 
 namespace zrv::test {
@@ -13,8 +15,8 @@ class G3VertexVariants : public G3VertexShaderTest {
   void SetUp() override { UseEngine(); }
 
   void ReadFogInFragmentProgram(uint32_t unit) {
-    ctx().enables.EnableFlags2 |= Enable2::kFragmentProgramFog;
-    ctx().fragmentProgram.derived.fogInterpolator = unit;
+    ctx().enables->EnableFlags2 |= Enable2::kFragmentProgramFog;
+    ctx().fragmentProgram->derived.fogInterpolator = unit;
   }
 
   // The fog output as the fragment program finds it in texture coordinate `unit`.
@@ -58,7 +60,7 @@ TEST_F(G3VertexVariants, ANewKeyCompilesAnotherVariantAndDiscardsTheOld) {
     EXPECT_EQ(Shader().counts.instructions, 4u);
   }
 
-  ctx().enables.EnableFlags2.Set(Enable2::kFragmentProgramFog, false);
+  ctx().enables->EnableFlags2.Set(Enable2::kFragmentProgramFog, false);
   ASSERT_TRUE(G3SelectVertexShaderVariant(ctx(), Shader()));
   EXPECT_EQ(G3CurrentVariant(ctx(), Shader())->variantKey, 0u);
   EXPECT_EQ(G3CurrentVariant(ctx(), Shader())->instructionCount, 2u);
@@ -82,7 +84,7 @@ TEST_F(G3VertexVariants, AProgramsPointSizeFollowsItsEnable) {
   EXPECT_FALSE(off->writesPointSize);
   EXPECT_EQ(VeWriteMask::Get(off->code[1].control), 0u);
 
-  ctx().enables.EnableFlags2 |= Enable2::kVertexProgramPointSize;
+  ctx().enables->EnableFlags2 |= Enable2::kVertexProgramPointSize;
   ASSERT_TRUE(G3SelectVertexShaderVariant(ctx(), shader));
   const CompiledVertexShader& on = *G3CurrentVariant(ctx(), shader);
   EXPECT_EQ(on.variantKey, 1u);

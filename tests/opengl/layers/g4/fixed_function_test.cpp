@@ -4,6 +4,8 @@
 #include "opengl/core/state/state_change.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/il_evaluator.h"
@@ -43,10 +45,10 @@ class IlGenerator : public GlTest {
   }
   ~IlGenerator() override { ProgReleaseFixedFunctionCache(); }
 
-  FixedFunctionState& state() { return ctx().fixedFunction; }
-  Vec4 Eye() { return Apply(ctx().transform.Modelview().matrix, kPosition); }
-  Vec4 Clip(const Vec4& eye) { return Apply(ctx().transform.Projection().matrix, eye); }
-  Vec4 EyeNormal() { return Unit(Apply(ctx().transform.Modelview().matrix, normal_)); }
+  FixedFunctionState& state() { return *ctx().fixedFunction; }
+  Vec4 Eye() { return Apply(ctx().transform->Modelview().matrix, kPosition); }
+  Vec4 Clip(const Vec4& eye) { return Apply(ctx().transform->Projection().matrix, eye); }
+  Vec4 EyeNormal() { return Unit(Apply(ctx().transform->Modelview().matrix, normal_)); }
 
   void UpdateKey() {
     CoreValidateSoftwareIfPending(ctx());
@@ -60,7 +62,7 @@ class IlGenerator : public GlTest {
 
   FixedFunctionCacheEntry* Find() {
     UpdateKey();
-    return ProgFindFixedFunctionProgram(ctx(), ctx().fixedFunctionKey);
+    return ProgFindFixedFunctionProgram(ctx(), *ctx().fixedFunctionKey);
   }
 
   FixedFunctionCacheEntry* Generate() {
@@ -68,7 +70,7 @@ class IlGenerator : public GlTest {
     state().ffProgramFailed = false;
     ProgComputeFixedFunctionNeeds(ctx());
     GeneratedProgram program = ProgGenerateFixedFunctionProgram(ctx(), VP_TARGET_IL);
-    return ProgAddFixedFunctionProgram(ctx().fixedFunctionKey, std::move(program), 0, state().ffProgramFailed);
+    return ProgAddFixedFunctionProgram(*ctx().fixedFunctionKey, std::move(program), 0, state().ffProgramFailed);
   }
 
   std::span<const uint32_t> Words(const FixedFunctionCacheEntry& entry) {
@@ -116,9 +118,9 @@ class IlGenerator : public GlTest {
 
   Lit Light(Face face) {
     UpdateKey();
-    const MaterialRecord& material = ctx().lighting.materials[face];
+    const MaterialRecord& material = ctx().lighting->materials[face];
     const Vec4 normal = EyeNormal() * (face == kBackFace ? -1 : 1);
-    const LitColors lit = ReferenceLighting(ctx().lighting, EnabledLights(), material, Eye(), normal);
+    const LitColors lit = ReferenceLighting(*ctx().lighting, EnabledLights(), material, Eye(), normal);
     return {lit.primary, lit.secondary};
   }
 

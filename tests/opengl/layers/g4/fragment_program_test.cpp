@@ -1,5 +1,6 @@
 // Fragment programs as IL pixel streams, run on the reference evaluator.
 #include "opengl/layers/g4/il/fragment_program.h"
+#include "opengl/base/limits.h"
 #include "opengl/shading/fragment/record.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/il_evaluator.h"
@@ -18,13 +19,13 @@ class IlFragmentProgram : public GlTest {
  protected:
   IlFragmentProgram() {
     ctx().programs.fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().limits.MaxTextureImageUnits = ctx().limits.MaxActiveTextureUnits = 16;
-    ctx().limits.MaxTextureCoordUnits = 8;
+    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
+    ctx().limits->MaxTextureCoordUnits = 8;
   }
   ~IlFragmentProgram() override {
     const ImplementationLimits first;
-    ctx().limits.MaxTextureImageUnits = ctx().limits.MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().limits.MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = first.MaxTextureImageUnits;
+    ctx().limits->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   std::vector<uint32_t> Build(const std::string& statements) {

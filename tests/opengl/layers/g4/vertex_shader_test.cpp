@@ -9,6 +9,7 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/shader_state.h"
 #include "tests/opengl/shading/programs/program_fixture.h"
 #include "tests/support/il_evaluator.h"
 
@@ -49,7 +50,7 @@ class IlVertexShader : public ProgramTest {
   // Compiles the current shader into a form of this layer's, which takes the place of the interpreter's meanwhile.
   Compiled Compile() {
     VertexShaderRecord& record = CurrentVertexShader(ctx());
-    void*& slot = record.compiledSlots[ctx().vertexShader.vsContextSlot];
+    void*& slot = record.compiledSlots[ctx().vertexShader->vsContextSlot];
     void* const software = std::exchange(slot, nullptr);
     const VsCounts counts = record.counts;
     Compiled result;

@@ -6,6 +6,10 @@
 #include "opengl/layers/common/classify_box.h"
 #include "opengl/layers/common/interleaved_copy.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/transform_state.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::gl {
@@ -20,7 +24,7 @@ class VertexCopy : public test::GlTest {
     staging.coordinateUnits = {1, 3};
     staging.coordinateUnitCount = 2;
 
-    CurrentAttributes& current = ctx().current;
+    CurrentAttributes& current = *ctx().current;
     current.normals = {Vec3{1, 2, 3}, Vec3{4, 5, 6}};
     current.color = {10, 11, 12, 13};
     current.secondaryColor = {20, 21, 22, 23};
@@ -32,14 +36,14 @@ class VertexCopy : public test::GlTest {
 
   std::vector<float> Interleaved(uint32_t index) {
     std::array<uint32_t, 64> words{};
-    std::vector<float> values(HwInterleavedCopyTable[index](ctx(), ctx().current, words.data()) - words.data());
+    std::vector<float> values(HwInterleavedCopyTable[index](ctx(), *ctx().current, words.data()) - words.data());
     std::memcpy(values.data(), words.data(), values.size() * sizeof(float));
     return values;
   }
 
   void Stage(CopyVertexProc copy) {
-    copy(ctx(), ctx().current, ctx().staging.positions[ctx().staging.vertexCount]);
-    ++ctx().staging.vertexCount;
+    copy(ctx(), *ctx().current, ctx().staging->positions[ctx().staging->vertexCount]);
+    ++ctx().staging->vertexCount;
   }
 
   std::unique_ptr<HwLayerState> layer = std::make_unique<HwLayerState>();
@@ -53,15 +57,15 @@ TEST_F(VertexCopy, InterleavedVerticesHaveEveryFieldInOrder) {
   EXPECT_THAT(Interleaved(17), ElementsAre(10, 11, 12, 13));
   EXPECT_THAT(Interleaved(49), ElementsAre(10, 11, 12, 13, 50, 51, 52, 53));
 
-  ctx().lighting.materials[kFrontFace].shininess = 9;
+  ctx().lighting->materials[kFrontFace].shininess = 9;
   EXPECT_THAT(Interleaved(8),
               ElementsAre(1, 2, 3, 0, 0, 0, 1, 0.2f, 0.2f, 0.2f, 1, 0.8f, 0.8f, 0.8f, 1, 0, 0, 0, 1, 9));
   for (const uint32_t index : {0, 2, 30, 98}) EXPECT_EQ(HwInterleavedCopyTable[index], nullptr) << index;
 }
 
 TEST_F(VertexCopy, EachVertexKeepsTheMaterialThatItWasGivenUnder) {
-  auto& materials = ctx().lighting.materials;
-  ctx().lighting.TwoSidedLighting = true;
+  auto& materials = ctx().lighting->materials;
+  ctx().lighting->TwoSidedLighting = true;
   staging.savedCopyProc = HwVertexCopyProc({.normal = true});
   materials[kBackFace].shininess = 5;
   Stage(staging.savedCopyProc);
@@ -80,17 +84,17 @@ TEST_F(VertexCopy, EachVertexKeepsTheMaterialThatItWasGivenUnder) {
 
 TEST_F(VertexCopy, TheFogCopyLeavesTheFactorToTheLayer) {
   ctx().layer.ComputeVertexFog = [](GlContext& ctx, float distance) { Hw(ctx).staging.fog[0] = distance / 2; };
-  ctx().current.fogCoord = 0.5f;
+  ctx().current->fogCoord = 0.5f;
   Stage(HwCopyVertexWithFog(BlendGroup::kWeights));
   EXPECT_EQ(staging.fog[0], 0.25f);
-  EXPECT_EQ(staging.coordinates[3][0], ctx().current.texCoords[3]);
-  EXPECT_EQ(staging.weights[0], ctx().current.weights);
+  EXPECT_EQ(staging.coordinates[3][0], ctx().current->texCoords[3]);
+  EXPECT_EQ(staging.weights[0], ctx().current->weights);
 }
 
 using BoundingBox = test::GlTest;
 
 TEST_F(BoundingBox, IsClassifiedInClipSpace) {
-  ctx().transform.Modelview().combined.At(kX, kW) = 10;
+  ctx().transform->Modelview().combined.At(kX, kW) = 10;
   EXPECT_EQ(HwClassifyBox(ctx(), {-11, -1, -1, -9, 1, 1}), BoxClass::kInside);
   EXPECT_EQ(HwClassifyBox(ctx(), {-1, -1, -1, 1, 1, 1}), BoxClass::kOutside);
   EXPECT_EQ(HwClassifyBox(ctx(), {-20, -5, -5, 0, 5, 5}), BoxClass::kPartlyInside);

@@ -7,6 +7,10 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/reference_lighting.h"
@@ -43,7 +47,7 @@ constexpr Vec4 kColor{0.9f, 0.5f, 0.25f, 0.75f};
 constexpr Vec4 kTexCoord{0.1f, 0.2f, 0.3f, 1.0f};
 
 uint32_t AssignOutputs(GlContext& ctx, VertexProgramBuilder& builder) {
-  builder.outputs = {kPositionOut, kPointSizeOut, ctx.enables.Has(Enable::kFixedFog) ? kSecondaryOut : kVpAbsent};
+  builder.outputs = {kPositionOut, kPointSizeOut, ctx.enables->Has(Enable::kFixedFog) ? kSecondaryOut : kVpAbsent};
   std::iota(builder.outputs.colors.begin(), builder.outputs.colors.end(), int32_t{kColorOut});
   std::iota(builder.outputs.texCoords.begin(), builder.outputs.texCoords.end(), int32_t{kTexCoordOut});
   return kTexCoordOut + kTextureCoordSlots;
@@ -77,12 +81,12 @@ class Generator : public GlTest {
   }
   ~Generator() override { ProgReleaseFixedFunctionCache(); }
 
-  FixedFunctionState& state() { return ctx().fixedFunction; }
-  Vec4 Eye(uint32_t unit = 0) { return Apply(ctx().transform.Modelview(unit).matrix, kPosition); }
-  Vec4 Clip(const Vec4& eye) { return Apply(ctx().transform.Projection().matrix, eye); }
+  FixedFunctionState& state() { return *ctx().fixedFunction; }
+  Vec4 Eye(uint32_t unit = 0) { return Apply(ctx().transform->Modelview(unit).matrix, kPosition); }
+  Vec4 Clip(const Vec4& eye) { return Apply(ctx().transform->Projection().matrix, eye); }
 
   // Holds for the modelviews of these tests, which scale evenly.
-  Vec4 EyeNormal() { return Unit(Apply(ctx().transform.Modelview().matrix, engine.inputs[kNormalIn])); }
+  Vec4 EyeNormal() { return Unit(Apply(ctx().transform->Modelview().matrix, engine.inputs[kNormalIn])); }
 
   static void PlaceModel() {
     glTranslatef(0.5f, 0.2f, -4);
@@ -128,7 +132,7 @@ class Generator : public GlTest {
 
   FixedFunctionCacheEntry* Find() {
     UpdateKey();
-    return ProgFindFixedFunctionProgram(ctx(), ctx().fixedFunctionKey);
+    return ProgFindFixedFunctionProgram(ctx(), *ctx().fixedFunctionKey);
   }
 
   FixedFunctionCacheEntry* Generate() {
@@ -136,7 +140,7 @@ class Generator : public GlTest {
     state().ffProgramFailed = false;
     ProgComputeFixedFunctionNeeds(ctx());
     GeneratedProgram program = ProgGenerateFixedFunctionProgram(ctx(), VP_TARGET_VERTEX_ENGINE);
-    return ProgAddFixedFunctionProgram(ctx().fixedFunctionKey, std::move(program), 72, state().ffProgramFailed);
+    return ProgAddFixedFunctionProgram(*ctx().fixedFunctionKey, std::move(program), 72, state().ffProgramFailed);
   }
 
   VertexEngine::Registers Run(FixedFunctionCacheEntry& entry) {
@@ -172,12 +176,12 @@ class Generator : public GlTest {
 
   Lit Light(Face face, const MaterialRecord& material) {
     const Vec4 normal = EyeNormal() * (face == kBackFace ? -1 : 1);
-    const LitColors lit = ReferenceLighting(ctx().lighting, EnabledLights(), material, Eye(), normal);
+    const LitColors lit = ReferenceLighting(*ctx().lighting, EnabledLights(), material, Eye(), normal);
     return {lit.primary, lit.secondary};
   }
   Lit Light(Face face = kFrontFace) {
     UpdateKey();
-    return Light(face, ctx().lighting.materials[face]);
+    return Light(face, ctx().lighting->materials[face]);
   }
 
   static void GenerateCoordinate(GLenum coordinate, GLint mode) {
@@ -247,7 +251,7 @@ TEST_F(Generator, LightingHoldsInEveryCombinationOfItsSwitches) {
     state().materialLayout = perVertex ? MaterialLayout::kPerVertex : MaterialLayout::kMapped;
     UpdateKey();
 
-    MaterialRecord material = ctx().lighting.materials[kFrontFace];
+    MaterialRecord material = ctx().lighting->materials[kFrontFace];
     if (tracking) material.ambient = material.diffuse = kColor;
     engine.inputs[kColorIn] = perVertex ? material.emission : kColor;
     engine.inputs[kColorIn + 1] = material.ambient;
@@ -304,7 +308,7 @@ TEST_F(Generator, CoordinatesAreGeneratedTransformedAndDividedForStippling) {
   glMatrixMode(GL_TEXTURE);
   glRotatef(30, 0, 1, 1);
   state().emulation = PrimitiveEmulation::kStipple;
-  const Vec4 transformed = Apply(ctx().transform.TextureMatrix(0).matrix, generated);
+  const Vec4 transformed = Apply(ctx().transform->TextureMatrix(0).matrix, generated);
   ExpectOutputs({{kPositionOut, Clip(Eye())}, {kTexCoordOut, transformed * (1 / Clip(Eye())[kW])}});
 }
 
@@ -347,7 +351,7 @@ TEST_F(Generator, BlendsWeighEachUnitEvenAnIdentity) {
         position = position + Eye(unit) * weight;
         total += weight;
       }
-      const Vec4 light = ctx().lighting.lights[0].eyePosition;
+      const Vec4 light = ctx().lighting->lights[0].eyePosition;
       const float diffuse = Dot3(Unit(light * position[kW] + position * -light[kW]), engine.inputs[kNormalIn] * total);
       ExpectOutputs({{kPositionOut, position}, {kColorOut, {0.04f + 0.8f * diffuse, NAN, NAN, 1}}});
     }
@@ -369,9 +373,9 @@ TEST_F(Generator, EmulatedPointsAreAttenuatedAndClamped) {
 TEST_F(Generator, FragmentProgramsGetThePositionAndTheFogDistance) {
   PlaceModel();
   UpdateKey();
-  ctx().enables.EnableFlags2 |= {Enable2::kFragmentProgramFog, Enable2::kFragmentProgramPosition};
-  ctx().fragmentProgram.derived.fogInterpolator = 1;
-  ctx().fragmentProgram.derived.positionInterpolator = 2;
+  ctx().enables->EnableFlags2 |= {Enable2::kFragmentProgramFog, Enable2::kFragmentProgramPosition};
+  ctx().fragmentProgram->derived.fogInterpolator = 1;
+  ctx().fragmentProgram->derived.positionInterpolator = 2;
   ExpectOutputs(
       {{kPositionOut, Clip(Eye())}, {kTexCoordOut + 1, {-Eye()[kZ], 0, 0, 1}}, {kTexCoordOut + 2, Clip(Eye())}});
 }

@@ -1,8 +1,13 @@
 #include <random>
 
+#include "opengl/base/limits.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/binding.h"
 #include "tests/support/core_fixture.h"
 
@@ -28,13 +33,13 @@ class FragmentProgram : public GlTest {
   // With the third generation's limits.
   FragmentProgram() {
     ctx().programs.fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
-    ctx().limits.MaxTextureImageUnits = ctx().limits.MaxActiveTextureUnits = 16;
-    ctx().limits.MaxTextureCoordUnits = 8;
+    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
+    ctx().limits->MaxTextureCoordUnits = 8;
   }
   ~FragmentProgram() override {
     const ImplementationLimits first;
-    ctx().limits.MaxTextureImageUnits = ctx().limits.MaxActiveTextureUnits = first.MaxTextureImageUnits;
-    ctx().limits.MaxTextureCoordUnits = first.MaxTextureCoordUnits;
+    ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = first.MaxTextureImageUnits;
+    ctx().limits->MaxTextureCoordUnits = first.MaxTextureCoordUnits;
   }
 
   // Without a terminator, so that reading past the text is noticed.
@@ -295,12 +300,12 @@ TEST_F(FragmentProgram, AnEnabledProgramTakesOverFogAndTheTextureUnits) {
   Parse(
       "TEMP r; TEX r, fragment.texcoord[0], texture[3], CUBE; KIL fragment.texcoord[2];"
       "ADD result.depth, fragment.fogcoord, fragment.position;");
-  const EnableState& enables = ctx().enables;
+  const EnableState& enables = *ctx().enables;
   constexpr Flags kRequests{Enable2::kFragmentProgramFog, Enable2::kFragmentProgramPosition,
                             Enable2::kFragmentProgramDepth, Enable2::kFragmentProgramKil};
   const auto expectProgram = [&](bool on) {
     EXPECT_EQ(enables.EnableFlags2 & kRequests, on ? kRequests : Flags<Enable2>{});
-    EXPECT_EQ(ctx().fixedFunctionKey.state.Has(FixedFunctionBit::kPositionInterpolant), on);
+    EXPECT_EQ(ctx().fixedFunctionKey->state.Has(FixedFunctionBit::kPositionInterpolant), on);
     EXPECT_EQ(enables.Has(Enable::kFixedFog), !on);
     EXPECT_EQ(TexIsUnitEnabled(ctx(), 0), !on);
     EXPECT_EQ(TexEnabledTargets(ctx(), 3).Has(UnitEnable::kTextureCubeMap), on);
@@ -310,15 +315,15 @@ TEST_F(FragmentProgram, AnEnabledProgramTakesOverFogAndTheTextureUnits) {
 
   glEnable(kTarget);
   expectProgram(true);
-  EXPECT_EQ(ctx().fragmentProgram.derived.fogInterpolator, 1u);
-  EXPECT_EQ(ctx().fragmentProgram.derived.positionInterpolator, 3u);
-  EXPECT_EQ(ctx().features.EnabledUnitLimit, 4u);
+  EXPECT_EQ(ctx().fragmentProgram->derived.fogInterpolator, 1u);
+  EXPECT_EQ(ctx().fragmentProgram->derived.positionInterpolator, 3u);
+  EXPECT_EQ(ctx().features->EnabledUnitLimit, 4u);
 
-  ctx().validation.DirtyFragmentProgramParts = {};
+  ctx().validation->DirtyFragmentProgramParts = {};
   glProgramEnvParameter4fARB(kTarget, 0, 0, 0, 0, 0);
-  EXPECT_TRUE(ctx().validation.DirtyFragmentProgramParts.Empty());
+  EXPECT_TRUE(ctx().validation->DirtyFragmentProgramParts.Empty());
   glProgramEnvParameter4fARB(kTarget, 0, 1, 0, 0, 0);
-  EXPECT_EQ(ctx().validation.DirtyFragmentProgramParts, Flags(FragmentProgramPart::kBoundState));
+  EXPECT_EQ(ctx().validation->DirtyFragmentProgramParts, Flags(FragmentProgramPart::kBoundState));
 
   glBindProgramARB(kTarget, 1);  // has no text
   EXPECT_FALSE(enables.EnableFlags2.Any(kRequests) || TexIsUnitEnabled(ctx(), 3));

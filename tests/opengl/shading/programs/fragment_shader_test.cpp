@@ -1,6 +1,8 @@
 // Recording fragment shaders: what is refused, and what a layer's compiler is handed.
 #include "tests/opengl/shading/programs/program_fixture.h"
 
+#include "opengl/state/enable_state.h"
+
 namespace zrv::test {
 namespace {
 
@@ -166,7 +168,7 @@ TEST_F(FragmentShader, TheLayerCompilesTheFinishedRecord) {
 
 TEST_F(FragmentShader, TheVertexStageLearnsWhatTheShaderInForceReads) {
   const auto inputs = [&] {
-    return std::pair(ctx().enables.Has(Enable2::kFragmentShaderInForce), ctx().features.fragmentTexCoordUnits);
+    return std::pair(ctx().enables->Has(Enable2::kFragmentShaderInForce), ctx().features->fragmentTexCoordUnits);
   };
   glBindFragmentShaderZRV(1);
   Define([] { Sample(kReg0, GL_TEXTURE2_ARB), Color(GL_MOV_ZRV, {kSecondary}); });

@@ -3,6 +3,10 @@
 
 #include "tests/opengl/swrast/geometry/capture.h"
 
+#include "opengl/state/array_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/raster_state.h"
+
 namespace zrv::test {
 namespace {
 
@@ -118,7 +122,7 @@ TEST_F(Assembly, AnIndexOutsideTheBufferDropsItsPrimitive) {
   Take();
 
   const GLuint indices[] = {0, 1, 4, 1, 0xFFFFFFFF, 2, 3, 2, 1};
-  SwVertexBuffer& buffer = ctx().arrays.ArrayVertexBuffer;
+  SwVertexBuffer& buffer = ctx().arrays->ArrayVertexBuffer;
   buffer.indexedRenderProcs[GL_TRIANGLES](ctx(), buffer, std::size(indices), indices);
   EXPECT_EQ(Numbered(Take()), (Numbers{{3, 2, 1}}));
 }
@@ -133,7 +137,7 @@ TEST_F(Assembly, MisplacedCommandsLeaveThePrimitiveIntact) {
   glBegin(GL_LINES);
   glVertex2f(1, 1);
   ctx().generation = 1;
-  ctx().geometry.PolygonFallback = true;
+  ctx().geometry->PolygonFallback = true;
   glBegin(GL_LINES);
   EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
   glPNTrianglesiZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 2);
@@ -148,7 +152,7 @@ TEST_F(Assembly, APrimitiveThatDoesNotFeelTheFallbackIsOfferedToTheHardware) {
   ctx().generation = 2;
   glPolygonMode(GL_FRONT, GL_LINE);
   Draw(GL_POINTS, {});
-  ctx().geometry.PolygonFallback = true;
+  ctx().geometry->PolygonFallback = true;
   ctx().layer.SelectPrimitivePaths = Recorder<"choose again">;
   recordedCalls.clear();
 
@@ -156,7 +160,7 @@ TEST_F(Assembly, APrimitiveThatDoesNotFeelTheFallbackIsOfferedToTheHardware) {
   EXPECT_THAT(recordedCalls, IsEmpty());
   Draw(GL_LINES, {});
   EXPECT_THAT(recordedCalls, ElementsAre("choose again"));
-  EXPECT_FALSE(ctx().geometry.PolygonFallback);
+  EXPECT_FALSE(ctx().geometry->PolygonFallback);
 }
 
 TEST_F(Assembly, PointQuadsAreLitSquaresForOnePrimitive) {
@@ -174,7 +178,7 @@ TEST_F(Assembly, PointQuadsAreLitSquaresForOnePrimitive) {
 }
 
 TEST_F(Assembly, TheBufferGrowsInStepsAndIsEmptyAfterAFailure) {
-  SwVertexBuffer& buffer = ctx().arrays.ArrayVertexBuffer;
+  SwVertexBuffer& buffer = ctx().arrays->ArrayVertexBuffer;
   ASSERT_TRUE(SwReserveVertexBuffer(ctx(), buffer, 73));
   EXPECT_EQ(buffer.capacity, 84);
   EXPECT_FALSE(SwReserveVertexBuffer(ctx(), buffer, INT32_MAX));

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "opengl/core/transform/viewport.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -33,7 +35,7 @@ class CaptureTest : public GlTest {
     Recreate(description);
     drawn.clear();
 
-    gl::CoreProcSlots& procs = ctx().procs;
+    gl::CoreProcSlots& procs = *ctx().procs;
     procs.BeginDrawBufferAccessProc = procs.EndDrawBufferAccessProc = gl::CoreEmptyProc;
     procs.FlushForCpuAccess = gl::CoreEmptyProc;
     pickers_ = {procs.PickPointProcs, procs.PickLineProcs, procs.PickTriangleProcs};
@@ -90,18 +92,18 @@ class CaptureTest : public GlTest {
  private:
   template <typename... Vertices>
   static void Record(gl::GlContext& context, Vertices&... vertices) {
-    const gl::SwVertex* provoking = sizeof...(vertices) > 1 ? context.pipeline.provokingVertex : nullptr;
+    const gl::SwVertex* provoking = sizeof...(vertices) > 1 ? context.pipeline->provokingVertex : nullptr;
     drawn.push_back({{vertices...},
                      provoking ? *provoking : gl::SwVertex{},
-                     !std::exchange(context.feedback.LineStippleContinues, true)});
+                     !std::exchange(context.feedback->LineStippleContinues, true)});
   }
 
   static void Pick(gl::GlContext& context) {
     for (const gl::ContextProc pick : pickers_) pick(context);
-    if (context.feedback.RenderMode != GL_RENDER) return;
-    context.pipeline.PointProc = Record;
-    context.pipeline.LineProc = Record;
-    context.pipeline.TriangleProc = Record;
+    if (context.feedback->RenderMode != GL_RENDER) return;
+    context.pipeline->PointProc = Record;
+    context.pipeline->LineProc = Record;
+    context.pipeline->TriangleProc = Record;
   }
 
   static inline std::array<gl::ContextProc, 3> pickers_;

@@ -3,6 +3,10 @@
 
 #include "tests/opengl/swrast/geometry/capture.h"
 
+#include "opengl/state/current_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/vertex_buffer.h"
+
 namespace zrv::test {
 namespace {
 
@@ -18,7 +22,7 @@ class Clipping : public CaptureTest {
     glBegin(mode);
     for (const Vec3& position : positions) {
       glColor3f(position[kX] / 1000 + 0.5f, position[kY] / 1000 + 0.5f, 0);
-      CurrentContext().current.fogCoord = position[kX];
+      CurrentContext().current->fogCoord = position[kX];
       glVertex3fv(position.data());
     }
     glEnd();
@@ -119,7 +123,7 @@ TEST_F(Clipping, HugeCoordinatesAreCutAndThoseThatAreNoNumbersDropped) {
 TEST_F(Clipping, AWholePolygonIsCutInOnePiece) {
   Draw(GL_POLYGON, {{-50, 10, 0}, {20, 10, 0}, {40, 20, 0}, {20, 30, 0}, {-50, 30, 0}});
   const float byTriangles = AreaOf(Take());
-  ctx().geometry.ClipPolygon(ctx(), ctx().vertexBuffer.vertices, 5);
+  ctx().geometry->ClipPolygon(ctx(), ctx().vertexBuffer->vertices, 5);
   const std::vector<Primitive> fan = Take();
   EXPECT_EQ(fan.size(), 3u);
   EXPECT_NEAR(AreaOf(fan), 600, 0.1f);

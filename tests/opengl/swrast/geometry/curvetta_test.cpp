@@ -1,5 +1,6 @@
 #include "opengl/swrast/curvetta/curvetta.h"
 
+#include "opengl/state/staging_state.h"
 #include "tests/opengl/swrast/geometry/capture.h"
 
 namespace zrv::test {
@@ -39,15 +40,15 @@ class Curvetta : public CaptureTest {
                                   std::span<const Vec4> normals, std::span<const Color> colors) {
     static std::vector<StagedVertex> sent;
     static constexpr ModeProcs kDownstream = Repeated<kPrimitiveModes, ContextProc>([](GlContext& context) {
-      const VertexStreams& streams = context.staging.streams;
-      EXPECT_EQ(context.staging.primitiveMode, GL_TRIANGLES);
-      for (const int32_t i : std::span(streams.indexList, context.staging.vertexCount)) {
+      const VertexStreams& streams = context.staging->streams;
+      EXPECT_EQ(context.staging->primitiveMode, GL_TRIANGLES);
+      for (const int32_t i : std::span(streams.indexList, context.staging->vertexCount)) {
         sent.push_back(
             {streams.vectors[STREAM_POSITION][i], streams.vectors[STREAM_NORMAL][i], streams.vectors[STREAM_COLOR][i]});
       }
     });
 
-    G2VertexBuffer& staging = ctx().staging;
+    G2VertexBuffer& staging = *ctx().staging;
     staging.streams.vectors.fill(colors.data());
     staging.streams.vectors[STREAM_POSITION] = positions.data();
     staging.streams.vectors[STREAM_NORMAL] = normals.data();

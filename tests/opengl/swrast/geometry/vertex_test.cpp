@@ -1,3 +1,7 @@
+#include "opengl/base/limits.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/geometry_state.h"
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/opengl/swrast/geometry/capture.h"
 
@@ -47,7 +51,7 @@ TEST_F(Vertices, FogFollowsItsModeAndSource) {
   glEnable(GL_FOG);
   glFogf(GL_FOG_DENSITY, 0.25f);
   glFogf(GL_FOG_END, 8);
-  ctx().current.fogCoord = 6;
+  ctx().current->fogCoord = 6;
   for (const auto& [source, d] : {std::pair{GL_FRAGMENT_DEPTH_EXT, 2.0f}, {GL_FOG_COORDINATE_EXT, 6.0f}}) {
     glFogi(GL_FOG_COORDINATE_SOURCE_EXT, source);
     for (const auto& [mode, factor] :
@@ -59,7 +63,7 @@ TEST_F(Vertices, FogFollowsItsModeAndSource) {
 }
 
 TEST_F(Vertices, EveryTexturedUnitGetsItsCoordinatesAndMatrix) {
-  for (uint32_t unit = 0; unit < ctx().limits.MaxTextureCoordUnits; ++unit) {
+  for (uint32_t unit = 0; unit < ctx().limits->MaxTextureCoordUnits; ++unit) {
     UseTexture(unit);
     glMultiTexCoord2fARB(GL_TEXTURE0 + unit, 1, static_cast<float>(unit));
     EXPECT_THAT(Process({5, 5, 0}).texCoord[unit], Near(Vec4{1, static_cast<float>(unit), 0, 1}));
@@ -137,7 +141,7 @@ TEST_F(Vertices, BlendingWeighsThePositionsAndNormalsOfTheUnits) {
 
 TEST_F(Vertices, FixedFunctionLeavesAProgramsOutputsAlone) {
   UseLight();
-  ctx().geometry.program.ShadeAndClipVertices = [](GlContext& context, SwVertexBuffer& buffer) {
+  ctx().geometry->program.ShadeAndClipVertices = [](GlContext& context, SwVertexBuffer& buffer) {
     for (SwVertex& vertex : buffer.NewVertices()) {
       vertex.clip = {0, 0, 0, 1};
       vertex.frontColor = {0, 1, 0, 1};
@@ -164,16 +168,16 @@ TEST_F(Vertices, TheSummaryOfCoordinateSourcesNamesGenerationAndTransforms) {
   glEnable(GL_TEXTURE_GEN_Q);
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   glTexGeni(GL_Q, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
-  auto& codes = ctx().fixedFunctionKey.TexCoordCodeWord;
+  auto& codes = ctx().fixedFunctionKey->TexCoordCodeWord;
   codes[1] = 0xFFFF;
 
   SwComputeTexCoordSources(ctx());
-  const TexCoordSources& sources = ctx().texCoordSources;
+  const TexCoordSources& sources = *ctx().texCoordSources;
   EXPECT_THAT(std::span(sources.activeUnits).first(sources.activeUnitCount), ::testing::ElementsAre(0, 2));
   EXPECT_THAT(std::span(codes).first(3), ::testing::ElementsAre(0x2, 0xC001, 3 << 5 | 2 << 11));
   EXPECT_TRUE(sources.unitAboveZero && sources.sphereMapGeneration && sources.eyePositionNeeded);
   EXPECT_FALSE(sources.normalMapGeneration);
-  EXPECT_TRUE(ctx().fixedFunctionKey.state.Has(FixedFunctionBit::kGenerationNeedsNormals));
+  EXPECT_TRUE(ctx().fixedFunctionKey->state.Has(FixedFunctionBit::kGenerationNeedsNormals));
 }
 
 }  // namespace

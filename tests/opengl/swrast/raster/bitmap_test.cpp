@@ -1,6 +1,7 @@
 #include "opengl/swrast/bitmap/bitmap.h"
 
 #include "opengl/core/transform/viewport.h"
+#include "opengl/state/current_state.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {
@@ -18,7 +19,7 @@ TEST_F(SoftwareRaster, BitmapsAreUnpackedPlacedClippedAndMoveTheRasterPosition) 
 
   glClear(GL_COLOR_BUFFER_BIT);
   glBitmap(4, 1, 1e30f, -1e30f, 0, 0, bits);
-  ctx().raster.RasterPositionValid = false;
+  ctx().raster->RasterPositionValid = false;
   glBitmap(4, 1, 0, 0, 0, 0, bits);
   EXPECT_EQ(LitPixels(), 0);
 }

@@ -1,6 +1,10 @@
 #include <cmath>
 
 #include "opengl/frontend/services/pixel_formats.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/proc_slots.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {
@@ -355,9 +359,9 @@ TEST_F(SoftwareRaster, AccumulatedValuesReturnClampedAndUnblended) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ZERO, GL_ZERO);
   glClear(GL_COLOR_BUFFER_BIT);
-  ctx().buffers.accum.returnScale = {1, 1, 1, 1};
+  ctx().buffers->accum.returnScale = {1, 1, 1, 1};
   const int16_t row[]{-5, 2, 100, 0};
-  gl::SwColorBufferRecord& record = ctx().buffers.backLeft;
+  gl::SwColorBufferRecord& record = ctx().buffers->backLeft;
   record.ReturnAccumulationRow(record, gl::kWindowOrigin, gl::kWindowOrigin, row, 2.0f, 1);
   EXPECT_EQ(Pixel(0, kSize - 1), 4u << 5 | 31);
   Cover();
@@ -370,11 +374,11 @@ TEST_F(SoftwareRaster, OnlyTheOutermostBracketBeginsAndEndsTheBuffers) {
   glClear(GL_COLOR_BUFFER_BIT);
   drawable().backLeft->Revalidate = [](gl::DrawableBuffer&, gl::Drawable&) { events += '('; };
   drawable().backLeft->EndCpuAccess = [](gl::DrawableBuffer&, gl::Drawable&) { events += ')'; };
-  ctx().procs.BeginBufferAccessProc(ctx(), gl::SW_ACCESS_BACK_LEFT);
-  ctx().procs.BeginDrawBufferAccessProc(ctx());
-  ctx().procs.EndDrawBufferAccessProc(ctx());
+  ctx().procs->BeginBufferAccessProc(ctx(), gl::SW_ACCESS_BACK_LEFT);
+  ctx().procs->BeginDrawBufferAccessProc(ctx());
+  ctx().procs->EndDrawBufferAccessProc(ctx());
   events += '-';
-  ctx().procs.EndBufferAccessProc(ctx(), gl::SW_ACCESS_BACK_LEFT);
+  ctx().procs->EndBufferAccessProc(ctx(), gl::SW_ACCESS_BACK_LEFT);
   EXPECT_EQ(events, "(-)");
 }
 

@@ -2,7 +2,9 @@
 #include <numeric>
 #include <random>
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
@@ -74,7 +76,7 @@ TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
       glVertex3f(across(random), unit(random) * (kSize + 20) - 10, unit(random) * 1.2f - 0.1f);
     }
     glEnd();
-    EXPECT_EQ(ctx().pipeline.FusedSpanProc != nullptr, fused);
+    EXPECT_EQ(ctx().pipeline->FusedSpanProc != nullptr, fused);
     std::vector<uint32_t> result;
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kWide; ++x) result.insert(result.end(), {Pixel(x, y), Depth(x, y)});
@@ -107,7 +109,7 @@ TEST_F(SoftwareRaster, ColourAndDepthAreTakenAtPixelCentres) {
   draw();
   for (const auto& [x, y] : {std::pair{0, 0}, {20, 3}, {3, 20}}) {
     EXPECT_NEAR(Red(x, y), (x + 0.5) / kSize * 255, 0.51);
-    EXPECT_NEAR(Depth(x, y), (y + 0.5 - ctx().limits.viewportEpsilon) / kSize * 0xFFFFFF, 1);
+    EXPECT_NEAR(Depth(x, y), (y + 0.5 - ctx().limits->viewportEpsilon) / kSize * 0xFFFFFF, 1);
   }
   glShadeModel(GL_FLAT);
   draw();
@@ -286,7 +288,7 @@ TEST_F(SoftwareRaster, NoCoordinateReachesOutsideTheScissorBox) {
     gl::SwFillSmoothPolygon(ctx(), v[0], v[1], v[2]);
     gl::SwRenderLine(ctx(), v[0], v[1]);
     gl::SwRenderSmoothLine(ctx(), v[0], v[1]);
-    ctx().pipeline.PointProc(ctx(), v[2]);
+    ctx().pipeline->PointProc(ctx(), v[2]);
   }
   EXPECT_GT(LitPixels(), 0);
   for (int i = 0; i < kSize; ++i) EXPECT_EQ(Pixel(i, kSize - 1) | Pixel(kSize - 1, i), 0u);

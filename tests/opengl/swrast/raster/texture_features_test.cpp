@@ -2,6 +2,8 @@
 // combiners that read the texels of units by name.
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
+#include "opengl/base/limits.h"
+
 namespace zrv::test {
 namespace {
 
@@ -94,7 +96,7 @@ TEST_F(DepthTexture, TheResultOfAComparisonTakesTheDepthMode) {
 
 // Level n has the red n + 1, and level 0 has as many texels across as the window has pixels.
 TEST_F(SoftwareRaster, TheUnitsBiasMovesTheLevelOfDetailUpToTheLimit) {
-  ctx().limits.maxTextureLodBias = 4.0f;
+  ctx().limits->maxTextureLodBias = 4.0f;
   for (int level = 0; level <= 5; ++level) {
     const std::vector<GLubyte> reds(kSize >> level, static_cast<GLubyte>(level + 1));
     glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, reds.size(), 1, 0, GL_RED, GL_UNSIGNED_BYTE, reds.data());

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "opengl/state/raster_state.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {
@@ -187,7 +188,7 @@ TEST_F(SoftwareRaster, ALaterUnitsCombinerReadsThePrimaryColour) {
 // With as many units as the vertices have room for, the last is interpolated like the first. An image unit beyond them
 // has no coordinates, and fixed function does not sample it.
 TEST_F(SoftwareRaster, TheLastCoordinateUnitIsInterpolatedAndImageUnitsBeyondAreIgnored) {
-  gl::ImplementationLimits& limits = ctx().limits;
+  gl::ImplementationLimits& limits = *ctx().limits;
   limits.MaxTextureCoordUnits = limits.MaxTextureUnits = gl::kTextureCoordSlots;
   limits.MaxTextureImageUnits = limits.MaxActiveTextureUnits = 2 * gl::kTextureCoordSlots;
   for (const auto& [unit, reds] :

@@ -4,6 +4,7 @@
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/texel/s3tc.h"
 #include "platform/win32/win32.h"
@@ -43,7 +44,7 @@ class TextureMemory : public DriverTest {
   void SetUp() override {
     Start();
     ctx = &CreateContext();
-    ctx->settings.forceSoftware = ctx->texture.texelOrderBgra = false;
+    ctx->settings.forceSoftware = ctx->texture->texelOrderBgra = false;
     InstallLinearLayer(ctx->layer);
     loads.clear();
     glBindTexture(GL_TEXTURE_2D, 1);
@@ -196,7 +197,7 @@ TEST_F(TextureMemory, DeletingASharedTextureUnbindsItEverywhere) {
   IcdShareContextObjects(second, first);
   const GLuint name = 1;
   glDeleteTextures(1, &name);
-  EXPECT_EQ(first.texture.boundTextures, first.texture.defaultTextures);
+  EXPECT_EQ(first.texture->boundTextures, first.texture->defaultTextures);
 }
 
 TEST_F(TextureMemory, SoftwareDrawsGeneratedLevelsThatNeverReachedTheCard) {

@@ -1,3 +1,7 @@
+#include "common/numeric.h"
+#include "opengl/base/limits.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
@@ -56,7 +60,7 @@ TEST_F(TextureImages, AProxyTellsWhetherAnImageWouldFit) {
 }
 
 TEST_F(TextureImages, EveryFormatFetchesWhatItWasGiven) {
-  ctx().texture.wideTexelFormats = true;
+  ctx().texture->wideTexelFormats = true;
   const Color given{0.8f, 0.4f, 0.2f, 1.0f};
   constexpr float kKept = -7;
   const Color rgb{0.8f, 0.4f, 0.2f, kKept}, luminance{0.8f, 0.8f, 0.8f, kKept}, withAlpha{0.8f, 0.8f, 0.8f, 1};
@@ -103,7 +107,7 @@ TEST_F(TextureImages, EveryFormatFetchesWhatItWasGiven) {
 TEST_F(TextureImages, EveryClientFormatAndTypeSurvivesTheRoundTrip) {
   constexpr int kWidth = 5, kHeight = 3, kSkip = 2;
   constexpr GLenum kTarget = GL_TEXTURE_RECTANGLE;
-  ctx().limits.maxRectangleTextureSize = kWidth;
+  ctx().limits->maxRectangleTextureSize = kWidth;
   Texels picture;
   for (uint8_t i = 0; i < kWidth * kHeight; ++i)
     picture.push_back({uint8_t(17 * i), uint8_t(250 - 9 * i), 99, uint8_t(40 + 13 * i)});
@@ -119,12 +123,12 @@ TEST_F(TextureImages, EveryClientFormatAndTypeSurvivesTheRoundTrip) {
           GL_UNSIGNED_INT_10_10_10_2, GL_UNSIGNED_INT_2_10_10_10_REV}) {
       const int fields = gl::PixPackedFieldCount(type);
       if (fields && fields != gl::PixComponentCount(format, GL_FLOAT)) continue;
-      ctx().pixel.unpack = {};
+      ctx().pixel->unpack = {};
       Define(0, GL_RGBA8, kWidth, kHeight, picture, kTarget);
 
       store.swapBytes = !store.swapBytes;
       store.alignment = store.alignment == 8 ? 2 : 2 * store.alignment;
-      ctx().pixel.pack = ctx().pixel.unpack = store;
+      ctx().pixel->pack = ctx().pixel->unpack = store;
       const int rowBytes = store.rowLength * gl::PixComponentCount(format, type) * gl::PixTypeSize(type);
       std::vector<uint8_t> first(kHeight * AlignUp(rowBytes, store.alignment) + rowBytes), second = first;
       glGetTexImage(kTarget, 0, format, type, first.data());
@@ -141,7 +145,7 @@ TEST_F(TextureImages, UnsizedFormatsFollowTheClientTheBufferAndTheChip) {
     GLenum base = 0;
     return TexChooseTexelFormat(ctx(), internalFormat, type, base)->code;
   };
-  ctx().texture.texelOrderBgra = true;
+  ctx().texture->texelOrderBgra = true;
   EXPECT_EQ(choose(GL_RGB, GL_UNSIGNED_SHORT_5_6_5), TEXEL_BGRX8);
   EXPECT_EQ(choose(GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1), TEXEL_ARGB1555);
   EXPECT_EQ(choose(GL_RGBA16), TEXEL_BGRA8);

@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/texel/sampler.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
 
@@ -13,7 +15,7 @@ using ::testing::Pointwise;
 class Sampling : public TextureTest {
  protected:
   Sampling() {
-    ctx().scaling.bufferScale = {255, 255, 255, 255};
+    ctx().scaling->bufferScale = {255, 255, 255, 255};
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   }
 
@@ -23,9 +25,9 @@ class Sampling : public TextureTest {
   }
 
   const TextureSampler& Pick(GLenum target = GL_TEXTURE_2D) {
-    ctx().texture.unitTexture[0] = &Bound(target);
+    ctx().texture->unitTexture[0] = &Bound(target);
     TexPickSampler(ctx(), 0);
-    return ctx().texture.samplers[0];
+    return ctx().texture->samplers[0];
   }
 
   // Also holds the span procedure to the single one.
@@ -117,7 +119,7 @@ TEST_F(Sampling, ADirectionPicksItsFaceAndPlace) {
 }
 
 TEST_F(Sampling, EnvironmentsOnABufferWhoseChannelsDiffer) {
-  ctx().scaling.bufferScale = {10, 20, 10, 100};
+  ctx().scaling->bufferScale = {10, 20, 10, 100};
   const Color constant{1, 0, 1, 0};
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant.data());
   Filter(GL_NEAREST);

@@ -1,5 +1,8 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texgen.h"
 #include "opengl/texture/object/unit_key.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
@@ -30,7 +33,7 @@ TEST_F(TextureState, ANameKeepsItsFirstTargetUntilItIsDeletedFromEveryUnit) {
   const GLuint names[] = {0, name, 77};
   glDeleteTextures(3, names);
   EXPECT_FALSE(glIsTexture(name));
-  EXPECT_EQ(ctx().texture.boundTextures, ctx().texture.defaultTextures);
+  EXPECT_EQ(ctx().texture->boundTextures, ctx().texture->defaultTextures);
   glBindTexture(GL_TEXTURE_1D, name);
   EXPECT_EQ(Bound(GL_TEXTURE_1D).name, name);
 }
@@ -77,7 +80,7 @@ TEST_F(TextureState, AChangeThroughOneUnitMarksTheOthersThatSampleTheTexture) {
   glBindTexture(GL_TEXTURE_2D, 5);
   CoreClearDirtyState(ctx());
   Fill(0, GL_RGBA8, 1, kOpaqueRed);
-  EXPECT_EQ(ctx().validation.DirtyD, 0b10u);
+  EXPECT_EQ(ctx().validation->DirtyD, 0b10u);
 }
 
 TEST_F(TextureState, ParametersAreCheckedAgainstTargetAndForm) {
@@ -118,7 +121,7 @@ TEST_F(TextureState, TheDepthModeConcernsDepthTexturesAloneAndIsPopped) {
 }
 
 TEST_F(TextureState, TheKeyWordsFollowTheEnvironment) {
-  const auto& state = ctx().texture;
+  const auto& state = *ctx().texture;
   EXPECT_EQ(state.unitKeyA[0], 1u << 1 | 1 << 7 | 1 << 11 | 1 << 13 | 1 << 17 | 3 << 26);
   EXPECT_EQ(state.unitKeyB[0], 1u << 3 | 3 << 11 | 1 << 15 | 2 << 23);
 
@@ -138,9 +141,9 @@ TEST_F(TextureState, TheKeyWordsFollowTheEnvironment) {
   EXPECT_EQ(state.unitKeyB[0], 5u | 1 << 3 | 14 << 7 | 3 << 11 | 1 << 15 | 2 << 23 | 1 << 26);
 
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_SECONDARY_COLOR_ZRVX);
-  EXPECT_TRUE(ctx().enables.Has(Enable2::kCombinerSecondaryColor));
+  EXPECT_TRUE(ctx().enables->Has(Enable2::kCombinerSecondaryColor));
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_TEXTURE);
-  EXPECT_FALSE(ctx().enables.Has(Enable2::kCombinerSecondaryColor));
+  EXPECT_FALSE(ctx().enables->Has(Enable2::kCombinerSecondaryColor));
 }
 
 TEST_F(TextureState, GeneratesEachEnabledCoordinateByItsOwnMode) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "opengl/context/context.h"
+#include "opengl/state/pixel_state.h"
 #include "opengl/texture/image/completeness.h"
 #include "opengl/texture/image/level_transfer.h"
 #include "opengl/texture/object/binding.h"
@@ -41,9 +42,9 @@ class TextureTest : public GlTest {
   Texels Read(int index = 0, GLenum target = GL_TEXTURE_2D) {
     const gl::TextureRegion image = gl::TexWholeImage(Bound(target), Level(index, target));
     Texels texels(image.width * image.height * image.depth);
-    const gl::PixelTransferState transfer = std::exchange(ctx().pixel.transfer, {});
+    const gl::PixelTransferState transfer = std::exchange(ctx().pixel->transfer, {});
     glGetTexImage(target, index, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    ctx().pixel.transfer = transfer;
+    ctx().pixel->transfer = transfer;
     return texels;
   }
 

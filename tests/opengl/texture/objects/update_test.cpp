@@ -1,5 +1,7 @@
 #include <climits>
 
+#include "opengl/base/limits.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/texel/sampler.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
@@ -67,7 +69,7 @@ TEST_F(TextureUpdates, CompressedLevelsOfEveryShapeTakeUpdates) {
   EXPECT_THAT(Read(3), ElementsAre(Rgba8{255, 255, 255, 255}));
 
   // Sizes that are no whole number of blocks, a border, and a line.
-  ctx().limits.maxRectangleTextureSize = 8;
+  ctx().limits->maxRectangleTextureSize = 8;
   Define(0, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 5, 3, Texels(15, kOpaqueRed), GL_TEXTURE_RECTANGLE);
   glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 4, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &kOpaqueBlue);
   EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
@@ -151,9 +153,9 @@ TEST_F(TextureUpdates, GeneratedLevelsKeepTheFormatTheApplicationAskedFor) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DU8DV8_ZRV, 4, 4, 0, GL_DUDV_ZRV, GL_BYTE, std::vector<int8_t>(32, 3).data());
   Bound().prepareProc(ctx(), Bound());
   EXPECT_EQ(Level(1).texelCode, Level(0).texelCode);
-  ctx().texture.unitTexture[0] = &Bound();
+  ctx().texture->unitTexture[0] = &Bound();
   TexPickSampler(ctx(), 0);
-  const TextureSampler& sampler = ctx().texture.samplers[0];
+  const TextureSampler& sampler = ctx().texture->samplers[0];
   Color fragment{0.25f, 0.5f, 0.75f, 1.0f};
   const Color before = fragment;
   sampler.TexApplyProc(sampler, fragment, {0.5f, 0.5f, 0.0f, 4.0f}, nullptr);

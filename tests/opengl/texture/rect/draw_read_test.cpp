@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "opengl/state/pixel_state.h"
 #include "opengl/texture/span/pixel_types.h"
 #include "tests/opengl/texture/rect/pixel_fixture.h"
 
@@ -179,9 +180,9 @@ TEST_F(DrawAndRead, TablesAgreeWithTheStagesAfterEveryChangeOfTheTransfer) {
       const auto draw = [&](GLenum type, const void* pixels) {
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glDrawPixels(kSize, kSize, format, type, pixels);
-        const gl::PixelTransferState transfer = std::exchange(ctx().pixel.transfer, {});
+        const gl::PixelTransferState transfer = std::exchange(ctx().pixel->transfer, {});
         const auto drawn = Read<uint8_t>({0, 0, kSize, kSize}, readFormat, GL_UNSIGNED_BYTE, 4);
-        ctx().pixel.transfer = transfer;
+        ctx().pixel->transfer = transfer;
         return drawn;
       };
       EXPECT_EQ(draw(GL_UNSIGNED_BYTE, bytes.data()), draw(GL_FLOAT, floats.data())) << state << " " << format;
@@ -344,7 +345,7 @@ TEST_F(DrawAndRead, TheLayerBlendsACopyWithoutTheClientsStoreState) {
   skipWhileRead = -1;
   drawnPacked = false;
   ctx().layer.ReadPixels = [](gl::GlContext& ctx, int, int, int, int, GLenum, GLenum, void*) {
-    skipWhileRead = ctx.pixel.pack.skipRows;
+    skipWhileRead = ctx.pixel->pack.skipRows;
     return true;
   };
   ctx().layer.DrawPixels = [](gl::GlContext&, int, int, GLenum, GLenum, const void*, bool packed) {
@@ -355,7 +356,7 @@ TEST_F(DrawAndRead, TheLayerBlendsACopyWithoutTheClientsStoreState) {
   glCopyPixels(4, 4, 2, 2, GL_COLOR);
   EXPECT_EQ(skipWhileRead, 0);
   EXPECT_TRUE(drawnPacked);
-  EXPECT_EQ(ctx().pixel.pack.skipRows, 100);
+  EXPECT_EQ(ctx().pixel->pack.skipRows, 100);
 }
 
 TEST_F(DrawAndRead, CommandsCheckTheirArguments) {

@@ -1,0 +1,19 @@
+#include "opengl/context/core_topics.h"
+
+#include "opengl/base/allocation.h"
+#include "opengl/context/core_state.h"
+
+namespace zrv::gl {
+
+CoreState::~CoreState() { IcdDelete(topics); }
+
+bool CoreAllocateTopics(CoreState& state) {
+  state.topics = IcdNew<CoreTopics>();
+  if (!state.topics) return false;
+#define ZRV_CORE_TOPIC(Type, member) state.member.Bind(state.topics->member);
+#include "opengl/context/core_topics.inc"
+#undef ZRV_CORE_TOPIC
+  return true;
+}
+
+}  // namespace zrv::gl

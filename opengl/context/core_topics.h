@@ -1,0 +1,40 @@
+// The block that holds a context's hardware-independent topic records, each in its owner's header. Only the code that
+// makes contexts includes this, and tests that look at the records whole; everything else includes the topics it uses.
+#pragma once
+
+#include "opengl/base/limits.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/attrib_stack_state.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/curvetta_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/eval_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/generic_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/shader_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+
+struct CoreTopics {
+#define ZRV_CORE_TOPIC(Type, member) Type member;
+#include "opengl/context/core_topics.inc"
+#undef ZRV_CORE_TOPIC
+};
+
+}  // namespace zrv::gl
