@@ -2,7 +2,7 @@
 // makes contexts includes this, and tests that look at the records whole; everything else includes the topics it uses.
 #pragma once
 
-#include "opengl/base/limits.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
 #include "opengl/state/buffer_record.h"

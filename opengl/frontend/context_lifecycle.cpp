@@ -1,6 +1,7 @@
 #include "opengl/frontend/services/context_lifecycle.h"
 
 #include "common/numeric.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/objects/lifecycle.h"
 #include "opengl/core/objects/object_buffer.h"

@@ -16,6 +16,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/proc_slots.h"
 

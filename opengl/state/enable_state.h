@@ -6,6 +6,7 @@
 
 #include "common/flags.h"
 #include "opengl/base/limits.h"
+#include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
 
@@ -63,21 +64,6 @@ enum class Enable2 : uint32_t {
   kFragmentProgramKil = 0x10000,
   kVertexProgramPointSize = 0x20000,
   kVertexProgramTwoSide = 0x40000,
-};
-
-enum class UnitEnable : uint32_t {
-  kTexture1D = 0x1,
-  kTexture2D = 0x2,
-  kGenS = 0x4,
-  kGenT = 0x8,
-  kGenR = 0x10,
-  kGenQ = 0x20,
-  kTexture3D = 0x40,
-  kTextureCubeMap = 0x80,
-  kTextureRectangle = 0x100,
-
-  kAnyGen = kGenS | kGenT | kGenR | kGenQ,
-  kAnyTarget = kTexture1D | kTexture2D | kTexture3D | kTextureCubeMap | kTextureRectangle,
 };
 
 enum class RasterFeature : uint32_t {

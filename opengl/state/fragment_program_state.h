@@ -6,7 +6,7 @@
 
 #include "common/flags.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
 

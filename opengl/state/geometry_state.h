@@ -4,7 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/state/validation_state.h"
+#include "opengl/base/limits.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {

@@ -11,7 +11,7 @@
 
 #include "common/qbx.h"
 
-#include "opengl/state/validation_state.h"
+#include "opengl/state/context_proc.h"
 
 namespace zrv::gl {
 

@@ -11,7 +11,7 @@
 #include "opengl/base/arena.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/context_proc.h"
 
 namespace zrv::gl {
 

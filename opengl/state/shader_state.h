@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "opengl/state/validation_state.h"
+#include "opengl/state/context_proc.h"
 
 namespace zrv::gl {
 

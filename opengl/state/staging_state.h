@@ -7,10 +7,13 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/state/current_state.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/base/limits.h"
+#include "opengl/base/vector.h"
+#include "opengl/state/context_proc.h"
 
 namespace zrv::gl {
+
+struct CurrentAttributes;
 
 inline constexpr uint32_t G2_VERTEX_BUFFER_CAPACITY = 72;
 inline constexpr uint32_t kStagingSlots = G2_VERTEX_BUFFER_CAPACITY + 1;  // a line loop repeats its first vertex

@@ -7,10 +7,11 @@
 #include <array>
 #include <cstdint>
 
+#include "common/flags.h"
 #include "opengl/base/limits.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/sampler.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
 

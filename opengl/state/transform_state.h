@@ -8,8 +8,8 @@
 #include <span>
 
 #include "opengl/base/limits.h"
+#include "opengl/state/dirty_bits.h"
 #include "opengl/state/matrix.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {

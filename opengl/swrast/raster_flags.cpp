@@ -1,6 +1,7 @@
 // Derives RasterFlags, and on the way finds the texture that each unit samples.
 #include <algorithm>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/draw_buffers.h"

@@ -1,6 +1,7 @@
 // The arrays of generic attributes. Attribute 0 is the vertex array; any other is described in its variant, which
 // contexts may share, and in the generic slot that the variant holds while its array is enabled.
 #include "common/numeric.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/array_object.h"

@@ -3,6 +3,7 @@
 #include <climits>
 #include <tuple>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"

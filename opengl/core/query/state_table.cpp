@@ -9,6 +9,7 @@
 
 #include "common/boards.h"
 #include "opengl/base/driver.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"
@@ -33,6 +34,7 @@
 #include "opengl/state/shader_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/binding.h"
 
 namespace zrv::gl {

@@ -1,4 +1,5 @@
 // The GL_TEXTURE_BIT attribute group: bindings, the parameters of the bound objects, environments and generation.
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/attrib_groups.h"

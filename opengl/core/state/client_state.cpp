@@ -1,4 +1,5 @@
 // glEnableClientState and glDisableClientState.
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/enable.h"

@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/entries.h"

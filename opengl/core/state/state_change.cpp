@@ -1,5 +1,6 @@
 #include "opengl/core/state/state_change.h"
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/enable_state.h"

@@ -8,9 +8,12 @@
 
 #include <span>
 
-#include "opengl/state/validation_state.h"
+#include "opengl/base/vector.h"
+#include "opengl/state/dirty_bits.h"
 
 namespace zrv::gl {
+
+struct GlContext;
 
 bool IsInsidePrimitive(const GlContext& ctx);
 

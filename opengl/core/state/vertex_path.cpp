@@ -1,4 +1,5 @@
 // What has to be computed for a vertex in the current state, and the pickers that depend on it.
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/validate.h"

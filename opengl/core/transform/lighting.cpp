@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"

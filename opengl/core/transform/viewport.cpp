@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"

@@ -1,5 +1,6 @@
 #include "opengl/core/vertex/array_pointers.h"
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/buffer_reference.h"

@@ -1,6 +1,7 @@
 #include "opengl/core/vertex/lifecycle.h"
 
 #include "common/numeric.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/buffer_reference.h"

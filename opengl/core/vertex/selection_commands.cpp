@@ -1,5 +1,6 @@
 // The commands that choose the texture unit, vertex stream or number of vertex units that later commands work with.
 #include "common/numeric.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"

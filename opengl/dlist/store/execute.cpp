@@ -1,5 +1,6 @@
 #include "opengl/dlist/store/execute.h"
 
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/dlist/optimise/cull_run.h"

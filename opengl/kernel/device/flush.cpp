@@ -9,6 +9,7 @@
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 

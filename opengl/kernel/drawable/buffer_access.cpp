@@ -7,6 +7,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/validation_state.h"
 

@@ -9,6 +9,7 @@
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {

@@ -14,6 +14,7 @@
 #include "opengl/kernel/drawable/generations.h"
 #include "opengl/kernel/drawable/pbuffer.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {

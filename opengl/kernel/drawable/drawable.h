@@ -9,12 +9,12 @@
 
 #include "common/gl_escape.h"
 #include "opengl/base/allocation.h"
+#include "opengl/base/limits.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
-#include "opengl/state/buffer_record.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 

@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/engine_copy.h"
 #include "opengl/kernel/drawable/generations.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {

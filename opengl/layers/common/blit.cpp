@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "common/flags.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -2,6 +2,7 @@
 
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/lighting_state.h"
 
 namespace zrv::gl {

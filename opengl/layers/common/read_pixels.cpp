@@ -11,6 +11,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/span/transfer_state.h"

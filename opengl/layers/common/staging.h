@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "opengl/base/vector.h"
 #include "opengl/state/staging_state.h"
 
 namespace zrv::gl {

@@ -1,6 +1,7 @@
 #include "opengl/layers/common/tiling.h"
 
 #include "common/bit_field.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 

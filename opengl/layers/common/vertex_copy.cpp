@@ -1,6 +1,7 @@
 #include "opengl/layers/common/vertex_copy.h"
 
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"

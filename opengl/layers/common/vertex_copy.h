@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "opengl/base/vector.h"
 #include "opengl/state/staging_state.h"
 
 namespace zrv::gl {

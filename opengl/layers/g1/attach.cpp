@@ -1,6 +1,7 @@
 #include "opengl/layers/g1/attach.h"
 
 #include "common/boards.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/frontend/services/drawable_services.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
@@ -13,6 +14,7 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"

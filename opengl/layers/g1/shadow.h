@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "opengl/base/limits.h"
+#include "opengl/base/vector.h"
 #include "opengl/layers/g1/registers.h"
 
 namespace zrv::gl::g1 {

@@ -1,6 +1,7 @@
 // The registers that say where the first generation draws: its buffers, the viewport and the scissor.
 #include <algorithm>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/boards.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/drawable/drawable.h"

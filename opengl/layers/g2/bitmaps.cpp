@@ -1,6 +1,7 @@
 // Bitmaps of up to 32 rows, drawn by the polygon-stipple unit as one rectangle in window coordinates.
 #include <algorithm>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/shading/fragment/parser.h"
 

@@ -1,4 +1,5 @@
 // Instruction statements and their operands.
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/shading/fragment/parser.h"
 

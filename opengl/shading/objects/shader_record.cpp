@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/state/state_change.h"

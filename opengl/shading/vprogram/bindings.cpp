@@ -1,6 +1,8 @@
 // The bindings that begin with "vertex" and with "result".
 #include "opengl/shading/vprogram/parser_state.h"
 
+#include "opengl/base/implementation_limits.h"
+
 namespace zrv::gl {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "opengl/shading/vprogram/parser_state.h"
 
+#include "opengl/base/implementation_limits.h"
+
 namespace zrv::gl {
 namespace {
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/shading/vprogram/parsed.h"
 

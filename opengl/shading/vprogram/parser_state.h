@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/shading/vprogram/parser.h"
 #include "opengl/shading/vprogram/text.h"
 

@@ -1,6 +1,8 @@
 // The frame of a parse: the header, the choice of statement, and the report of a failure.
 #include "opengl/shading/vprogram/parser_state.h"
 
+#include "opengl/base/implementation_limits.h"
+
 namespace zrv::gl {
 namespace {
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/kernel/device/hardware_lock.h"

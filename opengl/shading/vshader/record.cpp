@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/software/simplify.h"

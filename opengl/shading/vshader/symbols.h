@@ -9,8 +9,8 @@
 
 #include "common/flags.h"
 #include "opengl/base/allocation.h"
+#include "opengl/state/dirty_bits.h"
 #include "opengl/state/generic_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"

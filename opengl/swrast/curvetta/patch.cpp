@@ -4,6 +4,7 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"

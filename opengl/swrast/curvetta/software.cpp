@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/state/current_state.h"

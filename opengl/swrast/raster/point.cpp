@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/scope_guard.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"

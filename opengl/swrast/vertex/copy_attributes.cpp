@@ -3,6 +3,7 @@
 #include <bit>
 #include <utility>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/current_state.h"

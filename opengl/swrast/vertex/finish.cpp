@@ -1,5 +1,6 @@
 #include "opengl/swrast/vertex/finish.h"
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/enable_state.h"

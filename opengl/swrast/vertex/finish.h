@@ -5,6 +5,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/proc_slots.h"
+
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"
 

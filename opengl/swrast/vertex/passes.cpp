@@ -1,5 +1,6 @@
 #include "opengl/swrast/vertex/passes.h"
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/core/transform/stacks.h"

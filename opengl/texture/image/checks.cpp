@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/texture/image/upload.h"

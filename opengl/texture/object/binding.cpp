@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/name_table.h"

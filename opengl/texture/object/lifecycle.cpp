@@ -1,5 +1,6 @@
 #include "opengl/texture/object/lifecycle.h"
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/name_table.h"
 #include "opengl/kernel/device/hardware_lock.h"

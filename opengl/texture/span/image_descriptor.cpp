@@ -1,6 +1,7 @@
 #include "opengl/texture/span/image_descriptor.h"
 
 #include "common/numeric.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/lighting_state.h"

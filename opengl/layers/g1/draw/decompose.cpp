@@ -1,5 +1,6 @@
 #include "opengl/layers/g1/draw/decompose.h"
 
+#include "opengl/base/vector.h"
 #include "opengl/layers/common/packets.h"
 
 namespace zrv::gl {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <span>
 
+#include "opengl/base/vector.h"
 #include "opengl/layers/common/staging.h"
+#include "opengl/state/current_state.h"
 
 namespace zrv::gl {
 

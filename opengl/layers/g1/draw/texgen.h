@@ -1,6 +1,7 @@
 // Texture coordinates that the processor generates for a batch of staged vertices.
 #pragma once
 
+#include "opengl/base/vector.h"
 #include "opengl/layers/g1/draw/draw_state.h"
 
 namespace zrv::gl {

@@ -8,8 +8,8 @@
 #include "common/flags.h"
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
+#include "opengl/state/dirty_bits.h"
 #include "opengl/state/shader_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 

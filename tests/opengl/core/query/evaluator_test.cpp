@@ -1,3 +1,4 @@
+#include "opengl/base/limits.h"
 #include "opengl/core/query/eval_maps.h"
 #include "tests/opengl/core/query/query_fixture.h"
 

@@ -3,6 +3,7 @@
 
 #include "common/boards.h"
 #include "opengl/base/driver.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/query/state_table.h"
 #include "opengl/state/current_state.h"

@@ -2,6 +2,7 @@
 
 #include "tests/opengl/core/query/query_fixture.h"
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 
 namespace zrv::gl {

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/state/array_state.h"

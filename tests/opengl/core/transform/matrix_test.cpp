@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "opengl/base/arena.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"

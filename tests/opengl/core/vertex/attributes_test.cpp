@@ -1,3 +1,4 @@
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/state/array_state.h"

@@ -1,6 +1,7 @@
 #include <set>
 #include <string>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/state/current_state.h"

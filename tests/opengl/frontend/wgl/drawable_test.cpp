@@ -4,6 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/proc_slots.h"
 #include "tests/support/wgl_fixture.h"
 

@@ -1,4 +1,5 @@
 // GL state as the card's registers receive it.
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/layers/common/helpers.h"

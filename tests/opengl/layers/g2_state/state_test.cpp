@@ -1,6 +1,7 @@
 // GL state as the second generation's registers receive it.
 #include <bit>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/vertex_format.h"

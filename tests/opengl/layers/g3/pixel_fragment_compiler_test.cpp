@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/shading/fragment/record.h"

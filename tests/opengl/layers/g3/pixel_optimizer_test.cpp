@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/layers/g3/pixel/pixel_optimizer.h"

@@ -1,5 +1,6 @@
 // Fragment programs as IL pixel streams, run on the reference evaluator.
 #include "opengl/layers/g4/il/fragment_program.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/shading/fragment/record.h"
 #include "tests/support/core_fixture.h"

@@ -1,5 +1,6 @@
 #include <random>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/state/state_change.h"
 #include "opengl/shading/fragment/parameters.h"

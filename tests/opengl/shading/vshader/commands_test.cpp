@@ -1,6 +1,7 @@
 // Shader objects, symbols, values and arrays, as the commands and queries show them.
 #include <numeric>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/shading/software/state_fetch.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"

@@ -1,3 +1,4 @@
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fixed_function_key.h"

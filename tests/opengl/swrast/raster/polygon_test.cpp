@@ -2,6 +2,7 @@
 #include <numeric>
 #include <random>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/pipeline_state.h"

@@ -2,6 +2,7 @@
 // combiners that read the texels of units by name.
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 
 namespace zrv::test {

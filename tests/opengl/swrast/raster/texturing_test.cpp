@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/state/raster_state.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 

@@ -1,4 +1,5 @@
 #include "common/numeric.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/texture_state.h"

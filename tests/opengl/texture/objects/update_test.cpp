@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/image/subimage.h"
