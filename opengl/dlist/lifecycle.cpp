@@ -1,6 +1,6 @@
 #include "opengl/dlist/lifecycle.h"
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/dlist/compile/entries.h"
 #include "opengl/dlist/compile/writer.h"

@@ -1,7 +1,7 @@
 #include "opengl/frontend/context_procs.h"
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"

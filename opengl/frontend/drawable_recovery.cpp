@@ -1,5 +1,5 @@
 // Bringing a drawable back after the display has changed under it.
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"

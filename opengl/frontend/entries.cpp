@@ -1,7 +1,7 @@
 #include "opengl/frontend/entries.h"
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/proc_slots.h"
 

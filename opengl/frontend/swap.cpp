@@ -2,7 +2,7 @@
 #include <gldrv.h>
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"

@@ -1,9 +1,9 @@
 #include "opengl/swrast/validation.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/core/state/fragment_ops.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/state/buffer_record.h"

@@ -1,10 +1,10 @@
 #include "opengl/core/objects/array_object.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/object_buffer.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/core/vertex/element_entries.h"
 #include "opengl/kernel/device/hardware_lock.h"

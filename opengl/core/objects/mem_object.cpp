@@ -6,8 +6,8 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/kernel/device/device_heap.h"
 
 namespace zrv::gl {

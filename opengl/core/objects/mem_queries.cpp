@@ -1,9 +1,9 @@
 // Asking about memory objects: their properties, the way from one handle to another, and what they can be bound to.
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/mem_object.h"
-#include "opengl/core/state/state_change.h"
 
 namespace zrv::gl {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/objects/entries.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"

@@ -1,9 +1,9 @@
 #include "opengl/core/objects/occlusion_query.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/name_table.h"
-#include "opengl/core/state/state_change.h"
 
 namespace zrv::gl {
 namespace {

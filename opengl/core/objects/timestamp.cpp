@@ -1,8 +1,8 @@
 // Timestamps: handles through which an application waits for the work that it has issued so far.
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/name_table.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/fence.h"
 #include "opengl/kernel/device/hardware_lock.h"

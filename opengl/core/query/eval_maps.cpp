@@ -5,8 +5,8 @@
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/query/entries.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/texture_state.h"
 

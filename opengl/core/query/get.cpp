@@ -5,10 +5,10 @@
 #include "opengl/base/driver.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/query_entry.h"
 #include "opengl/core/query/state_table.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/state/feedback_state.h"
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "opengl/base/current_context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/query/answer.h"
-#include "opengl/core/state/state_change.h"
 
 namespace zrv::gl {
 

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/state/entries.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
 #include "opengl/state/enable_state.h"

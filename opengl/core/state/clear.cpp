@@ -2,9 +2,9 @@
 #include <utility>
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/frame_commands.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/dlist/store/call_cache.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"

@@ -1,8 +1,8 @@
 // glFog.
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"

@@ -4,8 +4,8 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"

@@ -2,8 +2,8 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"

@@ -6,7 +6,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/stacks.h"

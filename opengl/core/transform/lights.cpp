@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/state/enable.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"

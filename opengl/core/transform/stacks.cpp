@@ -8,7 +8,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/state/current_state.h"

@@ -5,7 +5,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/entries.h"

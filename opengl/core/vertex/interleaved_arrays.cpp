@@ -1,6 +1,6 @@
 // glInterleavedArrays.
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/component_types.h"
 

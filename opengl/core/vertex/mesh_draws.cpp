@@ -1,6 +1,6 @@
 // Two draws for modelling programs, whose meshes index each attribute separately and hide some of their edges.
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/array_state.h"
 

@@ -3,7 +3,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/state/array_state.h"

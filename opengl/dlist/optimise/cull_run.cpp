@@ -4,7 +4,7 @@
 #include <span>
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/cull_data.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/list_state.h"

@@ -1,7 +1,7 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/state/list_state.h"

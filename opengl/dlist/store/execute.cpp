@@ -2,7 +2,7 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/cull_run.h"
 #include "opengl/dlist/optimise/node.h"
 #include "opengl/dlist/optimise/video_buffers.h"

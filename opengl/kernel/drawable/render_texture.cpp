@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"

@@ -2,7 +2,7 @@
 
 #include "common/boards.h"
 #include "opengl/base/implementation_limits.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"

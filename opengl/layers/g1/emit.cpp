@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/tcl.h"

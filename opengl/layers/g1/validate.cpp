@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"

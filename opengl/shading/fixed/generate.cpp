@@ -3,7 +3,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/enable_state.h"

@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/enable_state.h"

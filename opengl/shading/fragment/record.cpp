@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/frontend/services/contexts.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/objects/program_objects.h"

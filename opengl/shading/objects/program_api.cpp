@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/dlist/compile/writer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/fragment/record.h"

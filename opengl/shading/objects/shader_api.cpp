@@ -1,7 +1,7 @@
 // Fragment shader objects: their table, and the commands that name, bind, delete, begin and end them.
 #include <algorithm>
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/fragment_shader.h"

@@ -1,8 +1,8 @@
 #include "opengl/shading/vshader/lifecycle.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_reference.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"

@@ -3,8 +3,8 @@
 
 #include "common/numeric.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/array_object.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/table_users.h"

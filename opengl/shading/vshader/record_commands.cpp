@@ -1,5 +1,5 @@
 // The commands that record the application's shader.
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/record.h"
 #include "opengl/shading/vshader/table_users.h"

@@ -7,7 +7,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table_users.h"

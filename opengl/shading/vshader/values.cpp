@@ -2,7 +2,7 @@
 #include "opengl/shading/vshader/values.h"
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/shading/software/convert.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table.h"

@@ -3,9 +3,9 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/array_object.h"
 #include "opengl/core/objects/buffer_reference.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/core/vertex/element_entries.h"
 #include "opengl/shading/software/convert.h"

@@ -4,7 +4,7 @@
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/enable_state.h"

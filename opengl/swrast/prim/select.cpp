@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/raster/triangle.h"

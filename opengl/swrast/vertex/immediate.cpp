@@ -1,6 +1,6 @@
 #include "opengl/swrast/vertex/immediate.h"
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"

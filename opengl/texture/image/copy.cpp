@@ -1,6 +1,6 @@
 // Copies from the read buffer into level images.
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/texture/image/specify.h"
 #include "opengl/texture/image/subimage.h"

@@ -5,7 +5,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_state.h"

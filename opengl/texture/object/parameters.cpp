@@ -5,7 +5,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/object/arguments.h"

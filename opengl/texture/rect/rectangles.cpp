@@ -1,8 +1,8 @@
 #include "opengl/texture/rect/rectangles.h"
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/query/feedback.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/current_state.h"

@@ -12,7 +12,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/transform_state.h"

@@ -1,5 +1,5 @@
 // Choosing, at validation, the procedures that stage and send vertices.
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g1/draw/attributes.h"

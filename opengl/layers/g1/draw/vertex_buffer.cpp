@@ -1,6 +1,6 @@
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/state.h"

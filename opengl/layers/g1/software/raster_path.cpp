@@ -1,6 +1,6 @@
 #include "opengl/layers/g1/software/raster_path.h"
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"

@@ -4,7 +4,7 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/layers/common/array_draws.h"

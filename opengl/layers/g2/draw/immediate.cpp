@@ -5,7 +5,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/kernel/device/command_buffer.h"

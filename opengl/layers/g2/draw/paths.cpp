@@ -1,7 +1,7 @@
 #include "opengl/layers/g2/draw/paths.h"
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/core/vertex/array_draw.h"

@@ -1,6 +1,6 @@
 #include "opengl/core/state/validate.h"
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"

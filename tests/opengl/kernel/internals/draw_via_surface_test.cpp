@@ -1,6 +1,6 @@
 #include "opengl/texture/rect/draw_via_surface.h"
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/drawable/surfaces.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"

@@ -1,7 +1,7 @@
 // Programs generated from fixed-function state for the IL target, run on the reference evaluator against the
 // equations of OpenGL.
 #include "opengl/layers/g4/il/fixed_function.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/lighting_state.h"

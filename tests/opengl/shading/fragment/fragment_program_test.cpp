@@ -2,7 +2,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/enable_state.h"

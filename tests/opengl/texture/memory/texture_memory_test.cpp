@@ -1,6 +1,6 @@
 #include "opengl/texture/object/texture_memory.h"
 
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/video_memory.h"

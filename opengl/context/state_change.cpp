@@ -1,4 +1,4 @@
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
