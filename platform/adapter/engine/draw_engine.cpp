@@ -32,8 +32,10 @@ constexpr uint32_t kStreamedFormat = 1u << 31 | 1u << 18;
 // The current attributes that a vertex takes when its position is written to the three position registers.
 constexpr uint32_t kCurrentColour = 0x910;  // Four floats, red first.
 constexpr uint32_t kCurrentPackedColour = 0x923;
-constexpr uint32_t kCurrentTexCoord0 = 0x8E8;  // s, t
-constexpr uint32_t kVertexPosition = 0x924;    // x, y, z: the write of z completes the vertex.
+constexpr uint32_t kCurrentTexCoord0 = 0x8E8;        // s, t, r, q: a write of s takes r back to 0 and q to 1.
+constexpr uint32_t kCurrentSecondaryColour = 0x8CC;  // Four floats.
+constexpr uint32_t kCurrentFogFactor = 0x901;
+constexpr uint32_t kVertexPosition = 0x924;  // x, y, z: the write of z completes the vertex.
 constexpr uint32_t kVertexPositionLast = kVertexPosition + 2;
 constexpr uint32_t kVertexPosition2 = 0x920;  // x, y: the write of y completes the vertex.
 constexpr uint32_t kVertexPosition4 = 0x8C0;  // x, y, z, w: the write of w completes it.
@@ -127,9 +129,15 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
                       [this](Dwords data) { AddStreamedVertices(data, true); });
   chip.OnWrite(kPrimitiveStart, [this](const RegisterWrite& write) { BeginStreamedPrimitive(write.value & 0xF); });
   chip.OnWrite(kPrimitiveEnd, [this](const RegisterWrite&) { EndStreamedPrimitive(); });
+  // A colour of three floats has an alpha of 1.
   for (uint32_t component = 0; component < 4; ++component) {
     chip.OnWrite(kCurrentColour + component, [this, component](const RegisterWrite& write) {
       colour_[component] = std::bit_cast<float>(write.value);
+      if (component == 0) colour_[3] = 1;
+    });
+    chip.OnWrite(kCurrentTexCoord0 + component, [this, component](const RegisterWrite& write) {
+      texCoord0_[component] = std::bit_cast<float>(write.value);
+      if (component == 0) texCoord0_[2] = 0, texCoord0_[3] = 1;
     });
   }
   chip.OnWrite(kCurrentPackedColour, [this](const RegisterWrite& write) {
@@ -154,6 +162,8 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
   });
   if (rasterises && chip.board().generation == Generation::kG1) {
     renderer_.emplace(chip, tclMemory_);
+  } else if (rasterises && chip.board().generation == Generation::kG2) {
+    secondRenderer_.emplace(chip, tclMemory_);
   }
   chip.OnWrite(kPassedPixelsAddress, [&chip](const RegisterWrite& write) {
     chip.WriteMemory(write.value, &chip.Stored(kPassedPixels), sizeof(uint32_t));
@@ -175,8 +185,10 @@ void DrawEngine::Reset() {
   tclMemory_ = {};
   unitsToClear_ = 0;
   if (renderer_) renderer_->Reset();
+  if (secondRenderer_) secondRenderer_->Reset();
   streamed_.reset();
   colour_ = {0, 0, 0, 1};
+  texCoord0_ = {0, 0, 0, 1};
 }
 
 // Each pair of arrays shares a descriptor word, which their addresses follow.
@@ -219,7 +231,7 @@ void DrawEngine::ExecuteDraw(Dwords data, bool mayUseArrays) {
               std::to_string(body.size()) + " further words, " + std::to_string(arrays_.size()) + " arrays");
 }
 
-// Decoded for the watcher, but not rasterised: its pixels are those of the stipple pattern.
+// Its pixels are those of the stipple pattern; the second generation's card draws them, the first's only decodes.
 void DrawEngine::ExecuteWindowRectangle(Dwords data) {
   const uint32_t control = data[0];
   const size_t vertexWords = (data.size() - 1) / kRectangleCorners;
@@ -237,6 +249,7 @@ void DrawEngine::ExecuteWindowRectangle(Dwords data) {
   if (format == kFlatRectangleFormat) return Finish(draw);
   ++totals_.draws;
   totals_.vertices += draw.vertices.size();
+  if (secondRenderer_ && secondRenderer_->RenderWindowRectangle(draw)) ++totals_.unknownState;
   if (!watcher_) return;
   for (const auto& [first, end] : kStateRegisters) {
     for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
@@ -275,14 +288,15 @@ bool DrawEngine::FetchFromArrays(uint32_t count, Draw& draw) const {
   return true;
 }
 
-void DrawEngine::Finish(Draw& draw) {
-  if (RasteriseIfPlainRectangle(chip_, draw)) {
+void DrawEngine::Finish(Draw& draw, bool throughVertexEngine) {
+  if (!throughVertexEngine && RasteriseIfPlainRectangle(chip_, draw)) {
     ++totals_.rectangles;
     return;
   }
   ++totals_.draws;
   totals_.vertices += draw.vertices.size();
   if (renderer_ && renderer_->Render(draw)) ++totals_.unknownState;
+  if (secondRenderer_ && secondRenderer_->Render(draw)) ++totals_.unknownState;
   if (!watcher_) return;
 
   for (const auto& [first, end] : kStateRegisters) {
@@ -328,7 +342,19 @@ void DrawEngine::AddStreamedVertices(Dwords data, bool withNormals) {
     DrawVertex& vertex = streamed_->vertices.emplace_back();
     vertex.normal = withNormals ? VectorOf(data.subspan(at), 0) : current;
     vertex.position = VectorOf(data.subspan(at + words - 3), 1);
+    TakeCurrentValues(vertex);
   }
+}
+
+// The first unit's coordinates go as s, t and q; the secondary colour and fog factor are read as the renderer needs.
+void DrawEngine::TakeCurrentValues(DrawVertex& vertex) const {
+  const auto stored = [this](uint32_t index) { return std::bit_cast<float>(chip_.Stored(index)); };
+  vertex.colour = colour_;
+  vertex.texCoord[0] = {texCoord0_[0], texCoord0_[1], texCoord0_[3], 0};
+  if (chip_.board().generation != Generation::kG2) return;
+  vertex.secondaryColour = {stored(kCurrentSecondaryColour), stored(kCurrentSecondaryColour + 1),
+                            stored(kCurrentSecondaryColour + 2), stored(kCurrentSecondaryColour + 3)};
+  vertex.fog[0] = stored(kCurrentFogFactor);
 }
 
 // The vertex takes the current normal, colour and first coordinates.
@@ -342,13 +368,12 @@ void DrawEngine::AddRegisterVertex(uint32_t position, uint32_t components) {
   vertex.position = {stored(position), stored(position + 1), components > 2 ? stored(position + 2) : 0,
                      components > 3 ? stored(position + 3) : 1};
   vertex.normal = {stored(kCurrentNormal), stored(kCurrentNormal + 1), stored(kCurrentNormal + 2), 0};
-  vertex.colour = colour_;
-  vertex.texCoord[0] = {stored(kCurrentTexCoord0), stored(kCurrentTexCoord0 + 1), 1, 0};
+  TakeCurrentValues(vertex);
 }
 
 void DrawEngine::EndStreamedPrimitive() {
   std::optional<Draw> draw = std::exchange(streamed_, std::nullopt);
-  if (draw && !draw->vertices.empty()) Finish(*draw);
+  if (draw && !draw->vertices.empty()) Finish(*draw, true);
 }
 
 // The real chip only marks tiles as clear. Here the value is written out, as soon as it is known.

@@ -12,6 +12,7 @@
 #include "platform/adapter/engine/command_processor.h"
 #include "platform/adapter/engine/draw.h"
 #include "platform/adapter/engine/g1/renderer.h"
+#include "platform/adapter/engine/g2/renderer.h"
 #include "platform/adapter/engine/tcl_memory.h"
 
 namespace sim {
@@ -46,11 +47,14 @@ class DrawEngine final : public Unit {
   void ExecuteWindowVertices(CommandProcessor::Dwords data);
   bool FetchInline(CommandProcessor::Dwords data, uint32_t count, Draw& draw) const;
   bool FetchFromArrays(uint32_t count, Draw& draw) const;
-  void Finish(Draw& draw);
+  // The vertices of the vertex engine's primitives are in object space, so none is a plain screen rectangle.
+  void Finish(Draw& draw, bool throughVertexEngine = false);
   // The vertex engine's primitives that the stream carries between a start and an end register.
   void BeginStreamedPrimitive(uint32_t code);
   void AddStreamedVertices(CommandProcessor::Dwords data, bool withNormals);
   void AddRegisterVertex(uint32_t position, uint32_t components);
+  // The current values that each vertex of the vertex engine takes, besides its position and normal.
+  void TakeCurrentValues(DrawVertex& vertex) const;
   void EndStreamedPrimitive();
   void FastClear(uint32_t value, uint32_t pixelsPerUnit);
 
@@ -58,11 +62,13 @@ class DrawEngine final : public Unit {
   std::vector<Array> arrays_;
   TclMemory tclMemory_;
   std::optional<g1::Renderer> renderer_;
+  std::optional<g2::Renderer> secondRenderer_;
   uint32_t unitsToClear_ = 0;
   Totals totals_;
   std::function<void(const Draw&)> watcher_;
   std::optional<Draw> streamed_;
   std::array<float, 4> colour_{0, 0, 0, 1};
+  std::array<float, 4> texCoord0_{0, 0, 0, 1};  // s, t, r, q
 };
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #include "platform/adapter/engine/raster/texturing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/adapter/engine/texture/combiner.h"
@@ -59,6 +60,11 @@ Rgba Texturing::Shade(const TexturedFragment& fragment) const {
   for (uint32_t n = 0; n < kTextureUnits; ++n) {
     const texture::Unit& unit = units_.units[n];
     if (unit.samples) inputs.textures[n] = Sample(unit, n, fragment, inputs.textures);
+  }
+  if (units_.stages) {
+    std::array<texture::Rgba, texture::kStageRegisters> registers{};
+    std::copy_n(inputs.textures.begin(), kTextureUnits, registers.begin());
+    return units_.stages->Run(fragment.primary, fragment.secondary, registers);
   }
   Rgba previous = fragment.primary;
   for (const texture::Unit& unit : units_.units) {

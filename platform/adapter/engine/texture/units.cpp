@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/adapter/board_model.h"
+
 namespace sim::texture {
 namespace {
 
@@ -12,11 +14,42 @@ constexpr uint32_t kVolumeDepthUnit = 2;
 constexpr uint32_t kRectanglePitchUnit = 32;  // Half that when micro-tiled.
 constexpr uint32_t kLodBiasOne = 127;
 
+// The second generation keeps the first's three words of each of units 0 to 2 and its environment colour, and adds
+// a level-of-detail word of its own; its combiner is a program of stages rather than a word pair for each unit.
+namespace second {
+constexpr uint32_t kUnits = 6;
+constexpr uint32_t kLevelOfDetail[kUnits] = {0xB02, 0xB0A, 0xB12, 0xB1A, 0xB22, 0xB2A};
+constexpr uint32_t kBiasHigh = 26, kBiasLow = 19;
+constexpr uint32_t kLookupHigh = 18, kLookupLow = 16;
+constexpr uint32_t kPlaneLookup = 0, kProjectiveLookup = 3;
+constexpr uint32_t kAnySize = 7;           // In the format word: a rectangle's sizes.
+constexpr uint32_t kCompanion = 1u << 27;  // The whole format word of unit 1 while it helps unit 0 filter.
+}  // namespace second
+
 // Reads the unit's words and counts what has no meaning.
 class UnitReader {
  public:
-  UnitReader(const Chip& chip, uint32_t unit, bool& unknown)
-      : chip_(chip), unit_(unit), unknown_(unknown), words_(BlockOf(unit)) {}
+  UnitReader(const Chip& chip, uint32_t unit, bool& unknown, bool second = false)
+      : chip_(chip), unit_(unit), unknown_(unknown), second_(second), words_(BlockOf(unit)) {}
+
+  // A unit of the second generation: its coordinates are its own, and it has no combiner words.
+  Unit ReadSecond() {
+    const uint32_t lookup = Bits(chip_.Stored(second::kLevelOfDetail[unit_]), second::kLookupHigh, second::kLookupLow);
+    unknown_ |=
+        Bit(Format(), format::kCubeMap) || (lookup != second::kPlaneLookup && lookup != second::kProjectiveLookup);
+    Unit unit;
+    unit.factor = UnpackArgb(words_[unit_block::kFactor]);
+    unit.coordinateSet = unit_;
+    const LevelShape shape = BaseShape();
+    Filtering filtering = FilteringOf(false);
+    filtering.unnormalised = IsRectangle();
+    const uint32_t address = words_[unit_block::kAddress] & address::kAddressMask;
+    const uint32_t top = IsRectangle() ? 0 : TopLevel(shape);
+    std::vector<LevelImage> levels;
+    for (const auto& [at, level] : MipmapChain(address, shape, top)) levels.emplace_back(chip_, at, level);
+    unit.sampler.emplace(filtering, std::move(levels), 2);
+    return unit;
+  }
 
   Unit Read(bool volume) {
     Unit unit;
@@ -59,7 +92,10 @@ class UnitReader {
 
   uint32_t Format() const { return words_[unit_block::kFormat]; }
   uint32_t Filter() const { return words_[unit_block::kFilter]; }
-  bool IsRectangle() const { return Bit(chip_.Stored(unit_modes::kRegister), unit_modes::kRectangle + unit_); }
+  bool IsRectangle() const {
+    return second_ ? Bit(Format(), second::kAnySize)
+                   : Bit(chip_.Stored(unit_modes::kRegister), unit_modes::kRectangle + unit_);
+  }
 
   uint32_t Tiling() {
     const uint32_t word = words_[unit_block::kAddress];
@@ -107,7 +143,9 @@ class UnitReader {
     if (!minify) unknown_ = true;
     filtering.minify = minify.value_or(Minify::kNearest);
     filtering.anisotropyLog2 = Bits(word, filter::kAnisotropyHigh, filter::kAnisotropyLow);
-    filtering.lodBias = LodBiasOf(Bits(word, filter::kLodBiasHigh, filter::kLodBiasLow));
+    filtering.lodBias =
+        second_ ? LodBiasOf(Bits(chip_.Stored(second::kLevelOfDetail[unit_]), second::kBiasHigh, second::kBiasLow))
+                : LodBiasOf(Bits(word, filter::kLodBiasHigh, filter::kLodBiasLow));
     filtering.wrap[0] = WrapFrom(Bits(word, filter::kWrapSHigh, filter::kWrapSLow));
     filtering.wrap[1] = WrapFrom(Bits(word, filter::kWrapTHigh, filter::kWrapTLow));
     if (volume) {
@@ -142,12 +180,37 @@ class UnitReader {
   const Chip& chip_;
   uint32_t unit_;
   bool& unknown_;
+  bool second_;
   std::array<uint32_t, unit_block::kWords> words_;
 };
+
+// Units 3 to 5 draw nothing here; only the stages read their registers.
+TextureUnits ReadSecondGeneration(const Chip& chip) {
+  TextureUnits state;
+  const uint32_t enables = chip.Stored(enables::kRegister);
+  for (uint32_t n = 0; n < second::kUnits; ++n) {
+    if (!Bit(enables, enables::kUnitOn + n)) continue;
+    const bool companion =
+        n == 1 && chip.Stored(unit_block::kFirst + unit_block::kWords + unit_block::kFormat) == second::kCompanion;
+    if (companion) continue;
+    if (n >= kUnits) {
+      state.unknownState = true;
+      continue;
+    }
+    Unit& unit = state.units[n];
+    unit = UnitReader(chip, n, state.unknownState, true).ReadSecond();
+    unit.samples = true;
+    state.coordinateSetsRead |= 1u << n;
+  }
+  state.stages = StageProgram::Read(chip);
+  state.unknownState |= state.stages->unknownState;
+  return state;
+}
 
 }  // namespace
 
 TextureUnits TextureUnits::Read(const Chip& chip) {
+  if (chip.board().generation == Generation::kG2) return ReadSecondGeneration(chip);
   TextureUnits state;
   const uint32_t enables = chip.Stored(enables::kRegister);
   const bool volume = Bit(enables, enables::kVolumeOnUnit0);
@@ -182,7 +245,7 @@ TextureUnits TextureUnits::Read(const Chip& chip) {
 }
 
 bool TextureUnits::Active() const {
-  return std::ranges::any_of(units, [](const Unit& unit) { return unit.samples; });
+  return stages.has_value() || std::ranges::any_of(units, [](const Unit& unit) { return unit.samples; });
 }
 
 }  // namespace sim::texture

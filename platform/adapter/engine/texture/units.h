@@ -10,6 +10,7 @@
 #include "platform/adapter/engine/texture/bump.h"
 #include "platform/adapter/engine/texture/registers.h"
 #include "platform/adapter/engine/texture/sampling.h"
+#include "platform/adapter/engine/texture/stages.h"
 
 namespace sim::texture {
 
@@ -35,7 +36,8 @@ struct Bump {
 struct TextureUnits {
   std::array<Unit, kUnits> units;
   std::optional<Bump> bump;
-  uint32_t coordinateSetsRead = 0;  // A bit for each.
+  std::optional<StageProgram> stages;  // The second generation's combiner, which takes the units' combiners' place.
+  uint32_t coordinateSetsRead = 0;     // A bit for each.
   bool unknownState = false;
 
   // Reads the registers and the texels that they point at; the chip's lock is held.

@@ -1,0 +1,160 @@
+// The second generation's 3D registers as the card reads them, by dword index, with their fields.
+#pragma once
+
+#include <cstdint>
+
+namespace sim::g2 {
+
+constexpr uint32_t Field(uint32_t word, int high, int low) { return word >> low & ((2u << (high - low)) - 1); }
+constexpr bool Flag(uint32_t word, int bit) { return (word >> bit & 1) != 0; }
+
+namespace reg {
+inline constexpr uint32_t kAlphaTest = 0x705;  // Reference 7-0 in 256ths, comparison 10-8.
+inline constexpr uint32_t kFog = 0x706;        // Colour 23-0, red highest; the source of the fog factor 27-24.
+inline constexpr uint32_t kSolidColour = 0x707;
+inline constexpr uint32_t kBlend = 0x708;  // Equation 14-12, source factor 21-16, target factor 29-24.
+inline constexpr uint32_t kDepthAddress = 0x709;
+inline constexpr uint32_t kDepthPitch = 0x70A;
+inline constexpr uint32_t kDepthControl = 0x70B;
+inline constexpr uint32_t kPixelControl = 0x70E;
+inline constexpr uint32_t kRenderControl = 0x70F;
+inline constexpr uint32_t kColourAddress = 0x710;
+inline constexpr uint32_t kScissorEnd = 0x711;  // Inclusive; x 10-0, y 26-16.
+inline constexpr uint32_t kColourPitch = 0x712;
+inline constexpr uint32_t kRasterA = 0x713;
+inline constexpr uint32_t kRasterB = 0x714;
+inline constexpr uint32_t kStippleAlignment = 0x731;  // x 4-0, y 12-8.
+inline constexpr uint32_t kStipplePattern = 0x733;    // 32 rows, through one port.
+inline constexpr uint32_t kLineStipple = 0x734;
+inline constexpr uint32_t kWindowClip = 0x736;
+inline constexpr uint32_t kDepthOffset = 0x758;
+inline constexpr uint32_t kStencil = 0x75F;
+inline constexpr uint32_t kLogicOp = 0x760;
+inline constexpr uint32_t kPlaneMask = 0x761;
+inline constexpr uint32_t kViewport = 0x766;
+inline constexpr uint32_t kOffsetFactor = 0x76C;
+inline constexpr uint32_t kOffsetUnits = 0x76D;
+inline constexpr uint32_t kLineWidth = 0x76E;    // Sixteenths of a line's width in 9-0.
+inline constexpr uint32_t kPointRaster = 0x992;  // Sixteenths of a point's size in 15-0.
+inline constexpr uint32_t kScissorStart = 0x9B0;
+inline constexpr uint32_t kWindowClipControl = 0x9BC;
+inline constexpr int kClipToWindowRectangle = 28;
+inline constexpr uint32_t kAlphaBlend = 0xC87;  // The alpha's equation and factors.
+inline constexpr uint32_t kPassedPixels = 0xCA4;
+
+// The vertex engine.
+inline constexpr uint32_t kEngineControl = 0x820;
+inline constexpr uint32_t kInputFormat = 0x822;
+inline constexpr uint32_t kInputCoordinates = 0x823;  // Three bits for each unit: where its coordinates come from.
+inline constexpr uint32_t kColourSources = 0x860;
+inline constexpr uint32_t kLightControl = 0x89A;
+inline constexpr uint32_t kLightFlags = 0x89C;  // Sixteen bits for each light, light 0 lowest.
+inline constexpr uint32_t kOutputControl = 0x8B0;
+// The material of the front face and, sixteen registers on, of the back face: emission, ambient, diffuse and
+// specular, four words each.
+inline constexpr uint32_t kFrontMaterial = 0x8C8;
+inline constexpr uint32_t kBackMaterial = 0x8D8;
+inline constexpr uint32_t kFrontShininess = 0x902;
+inline constexpr uint32_t kBackShininess = 0x903;
+}  // namespace reg
+
+namespace material {
+inline constexpr uint32_t kEmission = 0, kAmbient = 4, kDiffuse = 8, kSpecular = 12;
+}
+
+// Which source gives a fragment its fog factor.
+namespace fog_source {
+inline constexpr uint32_t kFromDepth = 0x6;   // The engine's eye distance, by the fog function of its output control.
+inline constexpr uint32_t kFromVertex = 0x8;  // The fog factor that each vertex brings.
+}  // namespace fog_source
+
+namespace pixel_control {
+inline constexpr int kColourSum = 21;
+inline constexpr int kFog = 22;
+inline constexpr int kAlphaTest = 23;
+inline constexpr int kSmoothLines = 24;
+inline constexpr int kSmoothPolygons = 25;
+}  // namespace pixel_control
+
+namespace render_control {
+inline constexpr int kBlend = 0;
+inline constexpr int kPlaneMask = 1;
+inline constexpr int kLogicOp = 6;
+inline constexpr int kStencil = 7;
+inline constexpr int kDepth = 8;
+inline constexpr int kPrivateDepth = 9;
+inline constexpr int kSeparateAlpha = 16;  // The alpha takes the equation and factors of its own register.
+}  // namespace render_control
+
+namespace depth_control {
+inline constexpr int kWrite = 30;
+}
+
+namespace raster_a {
+inline constexpr int kFrontIsClockwise = 0;
+inline constexpr uint32_t kSmoothShading = 0x2A00;
+inline constexpr int kFirstOffset = 16;  // Points, lines, filled triangles.
+inline constexpr int kWideLines = 20;
+}  // namespace raster_a
+
+namespace raster_b {
+inline constexpr int kPolygonStipple = 0;
+inline constexpr int kScissor = 1;
+inline constexpr int kLineStipple = 2;
+}  // namespace raster_b
+
+// The vertex engine's control: with bit 0x14 set it runs a program of its own.
+namespace engine_control {
+inline constexpr uint32_t kProgram = 0x14;
+inline constexpr uint32_t kTessellates = 0x2;
+}  // namespace engine_control
+
+namespace output_control {
+inline constexpr int kFogLow = 8, kFogHigh = 9;
+}  // namespace output_control
+
+namespace light_control {
+inline constexpr int kLighting = 0;
+inline constexpr int kObjectSpace = 1;  // Lights at infinity, and the viewer, are given in object space.
+inline constexpr int kLocalViewer = 2;
+inline constexpr int kNormalize = 3;
+inline constexpr int kRescale = 4;
+inline constexpr int kSingleColour = 6;  // Specular light goes into the primary colour.
+inline constexpr int kTwoSided = 10;
+}  // namespace light_control
+
+namespace light_flags {
+inline constexpr int kOn = 0;
+inline constexpr int kLocal = 3;
+inline constexpr int kSpot = 4;
+inline constexpr int kRangeAttenuation = 6;
+inline constexpr int kConstantAttenuation = 7;
+}  // namespace light_flags
+
+// The coordinates that the vertex engine hands unit u come from the unit's own set when its field says so.
+namespace input_coordinates {
+inline constexpr uint32_t kFromOwnSet = 4;
+}
+
+// The vertex engine's vector and scalar memory in fixed-function mode.
+namespace tcl_memory {
+// Matrices of four vectors, sent row by row: the combined modelview and projection, the modelview, the normal
+// matrix (three rows) and the texture matrix of unit 0.
+inline constexpr uint32_t kCombined = 0x00;
+inline constexpr uint32_t kModelview = 0x04;
+inline constexpr uint32_t kNormal = 0x08;
+inline constexpr uint32_t kTexture0 = 0x0C;
+inline constexpr uint32_t kLightAmbient = 40;  // + light
+inline constexpr uint32_t kLightDiffuse = 48;
+inline constexpr uint32_t kLightSpecular = 56;
+inline constexpr uint32_t kLightPlace = 64;  // Position of a local light, direction of one at infinity.
+inline constexpr uint32_t kLightAxis = 72;   // Negated spot direction of a local light, half-angle vector otherwise.
+inline constexpr uint32_t kLightAttenuation = 80;  // Quadratic, linear, constant.
+inline constexpr uint32_t kSceneAmbient = 0x5C;
+inline constexpr uint32_t kFogVector = 0x5D;  // {0, first, second, 0}.
+inline constexpr uint32_t kEyeVector = 0x5E;  // Its fourth word rescales normals.
+inline constexpr uint32_t kSpotCosine = 16;   // Scalars, + light.
+inline constexpr uint32_t kSpotExponent = 24;
+}  // namespace tcl_memory
+
+}  // namespace sim::g2

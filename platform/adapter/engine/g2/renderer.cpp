@@ -1,0 +1,198 @@
+#include "platform/adapter/engine/g2/renderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/adapter/engine/g2/raster_registers.h"
+#include "platform/adapter/engine/g2/registers.h"
+#include "platform/adapter/engine/g2/vertex_engine.h"
+#include "platform/adapter/engine/raster/clip.h"
+#include "platform/adapter/engine/raster/setup.h"
+
+namespace sim::g2 {
+namespace {
+
+using namespace raster;
+
+// The vertex format of a window rectangle whose corners bring a fog factor.
+constexpr uint32_t kFogged = 0x20;
+
+// The fourth corner of a quad's second triangle, and the corners of a polygon's fan, come from the primitives that
+// the engine assembles itself.
+class Assembly {
+ public:
+  Assembly(const RasterRegisters& registers, Rasteriser& rasteriser, bool twoSided)
+      : registers_(registers), rasteriser_(rasteriser), twoSided_(twoSided) {}
+
+  // The last corner, or the first, is the one whose colours shade a flat triangle.
+  void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provokingVertex) {
+    const WindowVertex provoking = ToWindow(provokingVertex, registers_.viewport);
+    if (clipper_.Inside(a) && clipper_.Inside(b) && clipper_.Inside(c)) {
+      return rasteriser_.Triangle(Window(a), Window(b), Window(c), provoking, twoSided_);
+    }
+    const std::vector<ClipVertex> polygon = clipper_.Polygon({a, b, c});
+    for (size_t i = 2; i < polygon.size(); ++i) {
+      rasteriser_.Triangle(Window(polygon[0]), Window(polygon[i - 1]), Window(polygon[i]), provoking, twoSided_);
+    }
+  }
+  void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+    Triangle(a, b, c, registers_.firstVertexProvokes ? a : c);
+  }
+
+  void Line(ClipVertex a, ClipVertex b) {
+    const WindowVertex provoking = ToWindow(registers_.firstVertexProvokes ? a : b, registers_.viewport);
+    if (!clipper_.Segment(a, b)) return;
+    rasteriser_.Line(Window(a), Window(b), provoking);
+  }
+
+  void Point(const ClipVertex& a) {
+    if (clipper_.Inside(a)) rasteriser_.Point(Window(a));
+  }
+
+ private:
+  WindowVertex Window(const ClipVertex& vertex) const { return ToWindow(vertex, registers_.viewport); }
+
+  const RasterRegisters& registers_;
+  Rasteriser& rasteriser_;
+  bool twoSided_;
+  Clipper clipper_;
+};
+
+void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& assembly, bool firstProvokes) {
+  const size_t n = v.size();
+  switch (primitive) {
+    case Primitive::kPoints:
+      for (size_t i = 0; i < n; ++i) assembly.Point(v[i]);
+      break;
+    case Primitive::kLines:
+      for (size_t i = 1; i < n; i += 2) assembly.Line(v[i - 1], v[i]);
+      break;
+    case Primitive::kLineStrip:
+      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
+      break;
+    case Primitive::kLineLoop:
+      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
+      if (n > 2) assembly.Line(v[n - 1], v[0]);
+      break;
+    case Primitive::kTriangles:
+      for (size_t i = 2; i < n; i += 3) assembly.Triangle(v[i - 2], v[i - 1], v[i]);
+      break;
+    case Primitive::kTriangleFan:
+      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i]);
+      break;
+    case Primitive::kTriangleStrip:
+      for (size_t i = 2; i < n; ++i) {
+        if (i % 2 == 0) {
+          assembly.Triangle(v[i - 2], v[i - 1], v[i]);
+        } else {
+          assembly.Triangle(v[i - 1], v[i - 2], v[i], firstProvokes ? v[i - 2] : v[i]);
+        }
+      }
+      break;
+    // A quad is two triangles that share its first and third corners; the last corner shades a flat one.
+    case Primitive::kQuads:
+      for (size_t i = 3; i < n; i += 4) {
+        const ClipVertex& provoking = firstProvokes ? v[i - 3] : v[i];
+        assembly.Triangle(v[i - 3], v[i - 2], v[i - 1], provoking);
+        assembly.Triangle(v[i - 3], v[i - 1], v[i], provoking);
+      }
+      break;
+    case Primitive::kQuadStrip:
+      for (size_t i = 3; i < n; i += 2) {
+        const ClipVertex& provoking = firstProvokes ? v[i - 3] : v[i];
+        assembly.Triangle(v[i - 3], v[i - 2], v[i], provoking);
+        assembly.Triangle(v[i - 3], v[i], v[i - 1], provoking);
+      }
+      break;
+    // A polygon is flat-shaded by its first vertex, as GL has it.
+    case Primitive::kPolygon:
+      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i], v[0]);
+      break;
+    default: break;
+  }
+}
+
+bool Assembles(Primitive primitive) {
+  switch (primitive) {
+    case Primitive::kPoints:
+    case Primitive::kLines:
+    case Primitive::kLineStrip:
+    case Primitive::kLineLoop:
+    case Primitive::kTriangles:
+    case Primitive::kTriangleFan:
+    case Primitive::kTriangleStrip:
+    case Primitive::kQuads:
+    case Primitive::kQuadStrip:
+    case Primitive::kPolygon: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+Renderer::Renderer(Chip& chip, const TclMemory& memory) : chip_(chip), memory_(memory) {
+  // The alignment is written just before the rows.
+  chip.OnWrite(reg::kStippleAlignment, [this](const RegisterWrite&) { nextStippleRow_ = 0; });
+  chip.OnWrite(reg::kStipplePattern, [this](const RegisterWrite& write) {
+    stippleRows_[nextStippleRow_++ % stippleRows_.size()] = write.value;
+  });
+}
+
+void Renderer::Reset() {
+  stippleCounter_ = nextStippleRow_ = 0;
+  stippleRows_ = {};
+}
+
+bool Renderer::Render(const Draw& draw) {
+  if (!Assembles(draw.primitive)) return true;
+  RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
+  const VertexEngine engine(chip_, memory_);
+  if (!registers.fogFromVertex) engine.SetFogFunction(registers.state);
+  const Texturing texturing(chip_);
+  FragmentStage stage(chip_, registers.state, texturing);
+  Rasteriser rasteriser(stage, stippleCounter_);
+
+  std::vector<ClipVertex> vertices;
+  vertices.reserve(draw.vertices.size());
+  for (const DrawVertex& vertex : draw.vertices) {
+    vertices.push_back(engine.Transform(vertex));
+    if (registers.solidColour) std::ranges::copy(*registers.solidColour, &vertices.back().attributes[kColour]);
+  }
+  Assembly assembly(registers, rasteriser, engine.TwoSided());
+  Assemble(draw.primitive, vertices, assembly, registers.firstVertexProvokes);
+  chip_.Stored(reg::kPassedPixels) += static_cast<uint32_t>(stage.Passed());
+  return registers.unknownState || texturing.HasUnknownState() || engine.HasUnknownState();
+}
+
+bool Renderer::RenderWindowRectangle(const Draw& draw) {
+  constexpr size_t kCorners = 4;
+  if (draw.vertices.size() != kCorners) return true;
+  RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
+  RasterState& state = registers.state;
+  state.polygonStipple = true;
+  state.drawFront = state.drawBack = true;
+  state.offsetEnabled = {};
+  state.fogFunction = FogFunction::kFactor;
+  const Texturing texturing(chip_);
+  FragmentStage stage(chip_, state, texturing);
+  Rasteriser rasteriser(stage, stippleCounter_);
+
+  std::array<WindowVertex, kCorners> corners;
+  for (size_t i = 0; i < kCorners; ++i) {
+    const DrawVertex& vertex = draw.vertices[i];
+    WindowVertex& corner = corners[i];
+    corner.x = vertex.position[0];
+    corner.y = vertex.position[1];
+    corner.z = vertex.position[2];
+    std::copy_n(vertex.colour.begin(), 4, &corner.attributes[kColour]);
+    std::copy_n(vertex.secondaryColour.begin(), 4, &corner.attributes[kSecondary]);
+    corner.attributes[kFog] = draw.format & kFogged ? vertex.fog[0] : 1;
+    std::copy_n(&corner.attributes[kColour], corner.back.size(), corner.back.begin());
+  }
+  rasteriser.Triangle(corners[0], corners[1], corners[2], corners[3], false);
+  rasteriser.Triangle(corners[2], corners[1], corners[3], corners[3], false);
+  chip_.Stored(reg::kPassedPixels) += static_cast<uint32_t>(stage.Passed());
+  return registers.unknownState || texturing.HasUnknownState();
+}
+
+}  // namespace sim::g2

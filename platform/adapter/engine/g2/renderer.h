@@ -1,0 +1,34 @@
+// Draws the second generation's 3D packets: vertices through its fixed-function vertex engine, assembled into the
+// engine's primitives, clipped and rasterised.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/draw.h"
+#include "platform/adapter/engine/tcl_memory.h"
+
+namespace sim::g2 {
+
+class Renderer {
+ public:
+  // Claims the registers whose writes the renderer keeps: the polygon stipple's rows arrive through one port.
+  Renderer(Chip& chip, const TclMemory& memory);
+
+  // Answers whether some register that the draw used held a value whose effect the card does not know.
+  bool Render(const Draw& draw);
+  // A rectangle in the surface's coordinates, the corners of a strip, whose pixels the polygon stipple's pattern
+  // picks: the rows of a bitmap.
+  bool RenderWindowRectangle(const Draw& draw);
+  void Reset();
+
+ private:
+  Chip& chip_;
+  const TclMemory& memory_;
+  uint32_t stippleCounter_ = 0;
+  std::array<uint32_t, 32> stippleRows_{};
+  uint32_t nextStippleRow_ = 0;
+};
+
+}  // namespace sim::g2

@@ -1,0 +1,173 @@
+#include "platform/adapter/engine/texture/stages.h"
+
+#include <algorithm>
+
+#include "platform/adapter/engine/texture/registers.h"
+
+namespace sim::texture {
+namespace {
+
+constexpr uint32_t kPixelControl = 0x70E;
+constexpr uint32_t kFirstStageBit = 12;  // Stages 0 to 6; stage 7 has bit 11.
+constexpr uint32_t kLastStageBit = 11;
+constexpr uint32_t kTwoPasses = 19;
+constexpr uint32_t kFinalPassBlocks = 0xBC0;
+constexpr uint32_t kConstants[kStageConstants] = {0x71A, 0x720, 0x726, 0xBBB, 0xBBC, 0xBBD, 0xBBE, 0xBBF};
+
+enum Operation : uint32_t {
+  kMultiplyAdd = 0,
+  kConditionNotNegative = 2,
+  kLerp = 3,
+  kDot3 = 4,
+  kDot4 = 5,
+  kConditionAboveHalf = 6,
+  kDot2Add = 7,
+};
+
+// Argument source codes; the odd code of a pair reads the other channel.
+constexpr uint32_t kZero = 0, kPrimary = 4, kSecondary = 6, kFirstConstant = 8, kFirstRegister = 10,
+                   kSecondConstant = 26;
+constexpr int kAlphaChannel = 3, kBlueChannel = 2;
+
+// The arguments' modifiers, four bits each from bit 16: complement, bias, scale by two, negate.
+constexpr uint32_t kComplement = 1, kBias = 2, kDouble = 4, kNegate = 8;
+constexpr float kScales[8] = {1, 2, 4, 8, 1, 0.5f, 0.25f, 0.125f};
+constexpr uint32_t kUnknownScale = 4;
+
+struct Context {
+  const Rgba& primary;
+  const Rgba& secondary;
+  const std::array<Rgba, kStageConstants>& constants;
+  const std::array<Rgba, kStageRegisters>& registers;
+};
+
+// An argument as four channels, or the alpha's one channel in each.
+Rgba Source(uint32_t code, uint32_t wordB, bool colour, const Context& in, bool& unknown) {
+  const uint32_t pair = code & ~1u;
+  const Rgba* value = nullptr;
+  if (pair == kZero) return {};
+  if (pair == kPrimary) value = &in.primary;
+  if (pair == kSecondary) value = &in.secondary;
+  if (pair == kFirstConstant) value = &in.constants[Bits(wordB, 3, 0) % kStageConstants];
+  if (pair == kSecondConstant) value = &in.constants[Bits(wordB, 7, 4) % kStageConstants];
+  if (pair >= kFirstRegister && pair < kFirstRegister + 2 * kStageRegisters) {
+    value = &in.registers[(pair - kFirstRegister) / 2];
+  }
+  if (value == nullptr) {
+    unknown = true;
+    return {};
+  }
+  if ((code & 1) == 0) return *value;
+  const float other = (*value)[colour ? kAlphaChannel : kBlueChannel];
+  return {other, other, other, other};
+}
+
+Rgba Argument(uint32_t wordA, uint32_t wordB, uint32_t slot, bool colour, const Context& in, bool& unknown) {
+  Rgba value = Source(Bits(wordA, 5 * slot + 4, 5 * slot), wordB, colour, in, unknown);
+  const uint32_t modifiers = Bits(wordA, 16 + 4 * slot + 3, 16 + 4 * slot);
+  for (float& channel : value) {
+    if (modifiers & kComplement) channel = 1 - channel;
+    if (modifiers & kBias) channel -= 0.5f;
+    if (modifiers & kDouble) channel *= 2;
+    if (modifiers & kNegate) channel = -channel;
+  }
+  // A colour instruction may spread one channel of an argument over the three.
+  const uint32_t replicate = colour ? Bits(wordB, 27 + 2 * slot, 26 + 2 * slot) : 0;
+  if (replicate != 0) value[0] = value[1] = value[2] = value[replicate - 1];
+  return value;
+}
+
+float Dot3(const Rgba& a, const Rgba& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The result of an instruction in every channel that it computes; a dot product fills them all.
+Rgba Evaluate(uint32_t wordA, uint32_t wordB, bool colour, const Context& in, bool& unknown, float alphaProduct) {
+  const Rgba a = Argument(wordA, wordB, 0, colour, in, unknown);
+  const Rgba b = Argument(wordA, wordB, 1, colour, in, unknown);
+  const Rgba c = Argument(wordA, wordB, 2, colour, in, unknown);
+  Rgba result{};
+  const auto each = [&](auto&& f) {
+    for (int i = 0; i < 4; ++i) result[i] = f(a[i], b[i], c[i]);
+  };
+  switch (Bits(wordA, 30, 28)) {
+    case kMultiplyAdd: each([](float x, float y, float z) { return x * y + z; }); break;
+    case kConditionNotNegative: each([](float x, float y, float z) { return z >= 0 ? x : y; }); break;
+    case kLerp: each([](float x, float y, float z) { return z * y + (1 - z) * x; }); break;
+    case kDot3: result.fill(Dot3(a, b)); break;
+    case kDot4: result.fill(Dot3(a, b) + alphaProduct); break;
+    case kConditionAboveHalf: each([](float x, float y, float z) { return z > 0.5f ? x : y; }); break;
+    case kDot2Add: result.fill(a[0] * b[0] + a[1] * b[1] + c[2]); break;
+    default: unknown = true; break;
+  }
+  return result;
+}
+
+float Scaled(float value, uint32_t wordB, bool& unknown) {
+  const uint32_t scale = Bits(wordB, 10, 8);
+  unknown |= scale == kUnknownScale;
+  value *= kScales[scale];
+  return Bit(wordB, 12) ? std::clamp(value, 0.0f, 1.0f) : value;
+}
+
+}  // namespace
+
+StageProgram StageProgram::Read(const Chip& chip) {
+  StageProgram program;
+  const uint32_t pixelControl = chip.Stored(kPixelControl);
+  // The routing of a first pass is not drawn.
+  program.unknownState = Bit(pixelControl, kTwoPasses);
+  for (uint32_t stage = 0; stage < 8; ++stage) {
+    const uint32_t bit = stage == 7 ? kLastStageBit : kFirstStageBit + stage;
+    if (!Bit(pixelControl, bit)) continue;
+    const uint32_t block = kFinalPassBlocks + 4 * stage;
+    program.stages.push_back(
+        {chip.Stored(block), chip.Stored(block + 1), chip.Stored(block + 2), chip.Stored(block + 3)});
+  }
+  for (uint32_t i = 0; i < kStageConstants; ++i) program.constants[i] = UnpackArgb(chip.Stored(kConstants[i]));
+  // Whether the words hold a code without a meaning does not depend on the fragment.
+  bool unknown = false;
+  const Rgba none{};
+  const std::array<Rgba, kStageRegisters> registers{};
+  const Context in{none, none, program.constants, registers};
+  for (const Stage& stage : program.stages) {
+    Evaluate(stage.colourA, stage.colourB, true, in, unknown, 0);
+    Evaluate(stage.alphaA, stage.alphaB, false, in, unknown, 0);
+    unknown |= Bits(stage.colourB, 10, 8) == kUnknownScale || Bits(stage.alphaB, 10, 8) == kUnknownScale;
+    unknown |= Bits(stage.colourB, 18, 16) == 7 || Bits(stage.alphaB, 18, 16) == 7;
+  }
+  program.unknownState |= unknown;
+  return program;
+}
+
+Rgba StageProgram::Run(const Rgba& primary, const Rgba& secondary, std::array<Rgba, kStageRegisters> registers) const {
+  bool unknown = false;
+  for (const Stage& stage : stages) {
+    const Context in{primary, secondary, constants, registers};
+    const uint32_t colourOperation = Bits(stage.colourA, 30, 28);
+    // A four-component dot product takes the alphas' product from the paired alpha instruction's arguments.
+    float alphaProduct = 0;
+    if (colourOperation == kDot4) {
+      alphaProduct = Argument(stage.alphaA, stage.alphaB, 0, false, in, unknown)[kAlphaChannel] *
+                     Argument(stage.alphaA, stage.alphaB, 1, false, in, unknown)[kAlphaChannel];
+    }
+    const Rgba colour = Evaluate(stage.colourA, stage.colourB, true, in, unknown, alphaProduct);
+    // The alpha may take the colour's dot product instead of an operation of its own.
+    const float alpha =
+        Bit(stage.alphaB, 20) ? colour[0] : Evaluate(stage.alphaA, stage.alphaB, false, in, unknown, 0)[kAlphaChannel];
+
+    const uint32_t colourTarget = Bits(stage.colourB, 18, 16);
+    const uint32_t writeDisable = Bits(stage.colourB, 22, 20);
+    if (colourTarget >= 1 && colourTarget <= kStageRegisters) {
+      Rgba& target = registers[colourTarget - 1];
+      for (uint32_t i = 0; i < 3; ++i) {
+        if (!Bit(writeDisable, 2 - i)) target[i] = Scaled(colour[i], stage.colourB, unknown);
+      }
+    }
+    const uint32_t alphaTarget = Bits(stage.alphaB, 18, 16);
+    if (alphaTarget >= 1 && alphaTarget <= kStageRegisters) {
+      registers[alphaTarget - 1][kAlphaChannel] = Scaled(alpha, stage.alphaB, unknown);
+    }
+  }
+  return registers[0];
+}
+
+}  // namespace sim::texture
