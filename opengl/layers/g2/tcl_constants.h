@@ -11,6 +11,9 @@
 namespace zrv::gl::g2 {
 
 namespace tcl_slot {
+// Four matrices of four rows each: the combined modelview and projection, the modelview, the normal matrix and the
+// first unit's texture matrix.
+inline constexpr uint32_t kCombinedMatrix = 0x00;
 inline constexpr uint32_t kLightModelAmbient = 0x5C;
 inline constexpr uint32_t kFog = 0x5D;
 inline constexpr uint32_t kEyeVector = 0x5E;

@@ -7,6 +7,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_lighting.h"
+#include "opengl/layers/g2/tcl_matrices.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/current_state.h"
@@ -74,6 +75,7 @@ void G2EmitPerDrawState(GlContext& ctx) {
   const bool fog = ctx.enables->Has(Enable::kFixedFog);
   if (fog) G2EmitFogConstants(ctx);
   WriteBlock(ctx);
+  G2EmitTransformMatrices(ctx);
 
   const bool lit = ctx.enables->Has(Enable::kLighting);
   if (lit) {

@@ -16,12 +16,14 @@
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/material_entries.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/tcl_matrices.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -45,14 +47,26 @@ bool HasGeneration(const GlContext& ctx, uint32_t unit) {
   return ctx.enables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
 }
 
+// The engine keeps no spot direction for a light at infinity, whose place holds its half-angle vector instead.
+bool LightsASpotAtInfinity(const GlContext& ctx) {
+  if (!ctx.enables->Has(Enable::kLighting)) return false;
+  for (uint32_t k = 0; k < kMaxLights; ++k) {
+    const LightRecord& light = ctx.lighting->lights[k];
+    if (HasBit(ctx.enables->LightEnables, k) && light.IsSpot() && !light.IsPositional()) return true;
+  }
+  return false;
+}
+
 bool ArrayEnabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays->EnabledArrays, slot); }
 
-// The engine transforms for the first texture unit alone, without vertex blending, programs or per-vertex fog
-// coordinates.
+// The engine transforms for the first texture unit alone, without vertex blending, programs, per-vertex fog
+// coordinates, unfilled polygons or spots at infinity.
 bool EngineCanTransform(const GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
+  if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return false;  // The engine only fills.
+  if (LightsASpotAtInfinity(ctx)) return false;
   if (enables.Has(Enable2::kVertexShading) || enables.Has(Enable2::kFragmentShading)) return false;
   if (enables.Has(Enable::kVertexBlend)) return false;
   if (enables.Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
@@ -222,6 +236,7 @@ void G2ValidateState(GlContext& ctx) {
   CoreValidateMatrices(ctx);
   if (G2SelectTransformPath(ctx)) return SwitchToSoftwareTransform(ctx);
   ctx.path->SoftwareRasterPath = false;
+  G2EmitChangedMatrices(ctx);
   const bool full = validation.DirtyB.Has(DIRTY_FULL);
   ValidateSoftwareSide(ctx);
   CoreRunStateHooks(ctx);
