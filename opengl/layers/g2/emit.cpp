@@ -274,7 +274,7 @@ void WriteVertexEngine(GlContext& ctx) {
     out.Write(kTclControl, tcl_control::kInitial);
     return;
   }
-  if (!ctx.beingDestroyed && !state.immediatePath && state.tclReemit && ctx.layer.EmitPerDrawState) {
+  if (!ctx.beingDestroyed && state.tclReemit && ctx.layer.EmitPerDrawState) {
     ctx.layer.EmitPerDrawState(ctx);
     return;
   }

@@ -193,7 +193,7 @@ void G2UpdateCullState(GlContext& ctx) {
   using namespace raster_a;
   uint32_t& raster = G2(ctx).shadow.rasterA;
   Culling::Set(raster, 0);
-  if (!ctx.path->SoftwareRasterPath) {
+  if (!ctx.path->SoftwareTransformActive) {
     FrontIsClockwise::Set(raster, (ctx.polygon->frontFace == GL_CW) != ctx.drawable->yInverted);
   }
   if (!ctx.enables->Has(Enable::kCullFace)) {

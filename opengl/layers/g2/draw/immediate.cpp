@@ -5,9 +5,11 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
+#include "opengl/core/vertex/selectors.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
@@ -66,6 +68,14 @@ struct DirectNormal {
     StreamWriter(ctx).Write(kNormal, normal);
     G2AfterDirectPacket(ctx);
   }
+  // The array elements of normals name their stream; the engine takes the first one's.
+  template <size_t kCount, typename T>
+  static void Take(GLenum target, const T* v) {
+    GlContext& ctx = CurrentContext();
+    const auto stream = DecodeVertexStream(target, ctx.limits->MaxVertexStreams);
+    if (stream == 0u) return Take<kCount>(v);
+    if (stream) ctx.current->normals[*stream] = NormalVector(v);
+  }
 };
 
 // The first unit's coordinates. One of four components marks the unit's q for the preamble.
@@ -83,6 +93,14 @@ struct DirectTexCoord {
     if constexpr (kCount == 4) out.Write(kTexCoord0, st);
     state.immediate.coordinateFlags |= kCount == 4 ? 1u << kQUnitsShift : 1u;
     G2AfterDirectPacket(ctx);
+  }
+  // The array elements of coordinates name their unit; only the first unit's reach the engine.
+  template <size_t kCount, typename T>
+  static void Take(GLenum target, const T* v) {
+    GlContext& ctx = CurrentContext();
+    const auto unit = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits);
+    if (unit == 0u) return Take<kCount>(v);
+    if (unit) ctx.current->texCoords[*unit] = PlainVector<kCount>(v);
   }
 };
 
@@ -194,7 +212,9 @@ void G2InstallImmediateEntries(DispatchTable& table) {
   table.glEnd = G2End;
   InstallVertexFamily<DirectVertex>(table);
   InstallNormalFamily<DirectNormal>(table);
+  InstallNormalStreamFamily<DirectNormal>(table);
   InstallTexCoordFamily<DirectTexCoord>(table);
+  InstallMultiTexCoordFamily<DirectTexCoord>(table);
   G2InstallDirectColorEntries(table);
   G2InstallDirectSecondaryColorEntries(table);
 }

@@ -302,14 +302,15 @@ TEST_F(HardwareTransform, TheVertexEngineStartsFromItsInitialState) {
   const g2::TclShadow& tcl = Layer().shadow.tcl;
   EXPECT_EQ(tcl.control, 0x240001u);
   EXPECT_THAT(tcl.inputRouting, ElementsAre(0x13100D0A, 0x120F0C09, 0x110E0B08, 0x03020100, 0x0504, 0));
-  // While vertices go straight into the stream, a new stream leaves the block to the path that writes them.
   EXPECT_EQ(CardRegister(0x820), 0x240001u);
   EXPECT_EQ(CardRegister(0x8A1), 0u);
+  // Every stream gives the engine its whole block, since the vertices that go straight into it are transformed
+  // there: the output control runs on, with the front face bit of the counter-clockwise default.
   const Words full = Emitted([&] { G2EmitFullState(*ctx); });
-  const auto controlB = std::ranges::find(full, 0x8B0u);
+  const auto controlB = std::ranges::find(full, 0x108B0u);
   ASSERT_NE(controlB, full.end());
-  EXPECT_EQ(controlB[1], 0u);
-  EXPECT_TRUE(Layer().shadow.tcl.controlB & 0x800);
+  EXPECT_EQ(controlB[1], 0x10000000u);
+  EXPECT_FALSE(Layer().shadow.tcl.controlB & 0x800);
 
   const Words init = Emitted([&] { ctx->layer.InitContext(*ctx); });
   EXPECT_THAT(init, ::testing::IsSupersetOf({0x860u, 0x15555u}));
