@@ -432,21 +432,32 @@ struct Feature {
   void (*program)(int, int);
 };
 
-class Features : public TwoRoads, public ::testing::WithParamInterface<Feature> {
+// Every feature on the first generation's card; on the second's, all but the user's clip planes, which its layer does
+// not yet hand the card.
+class Features : public TwoRoads, public ::testing::WithParamInterface<std::tuple<Feature, sim::Generation>> {
  protected:
-  Features() : TwoRoads(kGridArea) {}
+  Features() : TwoRoads(kGridArea, std::get<1>(GetParam())) {}
 };
 
-TEST_P(Features, LookTheSameOnBothRoads) { ExpectTheRoadsAgree(GetParam().program); }
+TEST_P(Features, LookTheSameOnBothRoads) { ExpectTheRoadsAgree(std::get<0>(GetParam()).program); }
 
-INSTANTIATE_TEST_SUITE_P(Grid, Features,
-                         ::testing::Values(Feature{"BlendFactors", BlendFactors}, Feature{"LogicOps", LogicOps},
-                                           Feature{"StencilAndDepth", StencilAndDepth},
-                                           Feature{"AlphaFogMasks", AlphaFogMasks}, Feature{"Lines", Lines},
-                                           Feature{"Polygons", Polygons}, Feature{"Lighting", Lighting},
-                                           Feature{"TwoSidedLighting", TwoSidedLighting},
-                                           Feature{"Clipping", Clipping}),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string NameOf(const ::testing::TestParamInfo<std::tuple<Feature, sim::Generation>>& info) {
+  return std::string(std::get<0>(info.param).name) + "On" + GenerationName(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, Features,
+    ::testing::Combine(::testing::Values(Feature{"BlendFactors", BlendFactors}, Feature{"LogicOps", LogicOps},
+                                         Feature{"StencilAndDepth", StencilAndDepth},
+                                         Feature{"AlphaFogMasks", AlphaFogMasks}, Feature{"Lines", Lines},
+                                         Feature{"Polygons", Polygons}, Feature{"Lighting", Lighting},
+                                         Feature{"TwoSidedLighting", TwoSidedLighting}),
+                       ::testing::ValuesIn(kDrawingGenerations)),
+    NameOf);
+INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping}),
+                                            ::testing::Values(sim::Generation::kG1)),
+                         NameOf);
 
 }  // namespace
 }  // namespace zrv::test

@@ -23,12 +23,19 @@ double ShareDiffering(const sim::Image& a, const sim::Image& b, int tolerance = 
   return static_cast<double>(differing) / a.pixels.size();
 }
 
-// Drawn by the software rasteriser, or by the card's own 3D engine.
-class Showcase : public WglTest, public ::testing::WithParamInterface<bool> {
+// Drawn by the software rasteriser, or by the card's own 3D engine of the first or the second generation.
+struct Road {
+  bool card;
+  sim::Generation generation;
+  const char* name;
+};
+
+class Showcase : public WglTest, public ::testing::WithParamInterface<Road> {
  protected:
   Showcase() {
     config.mode = {640, 480, 32, 60};
-    Set(gl::setting::kForceSoftware, GetParam() ? 0 : 1);
+    config.adapter.generation = GetParam().generation;
+    Set(gl::setting::kForceSoftware, GetParam().card ? 0 : 1);
   }
 
   void Open(const WindowArea& area = kArea) {
@@ -105,7 +112,7 @@ TEST_P(Showcase, SurvivesAMoveAResizeAndModeChanges) {
 
   ASSERT_EQ(machine().win32().ChangeMode(0, {800, 600, 32, 60}), DISP_CHANGE_SUCCESSFUL);
   // On the card, the smooth orbits come out a little brighter in the new mode; that is still being looked into.
-  EXPECT_LE(ShareDiffering(Present(), first), GetParam() ? 0.005 : 0);
+  EXPECT_LE(ShareDiffering(Present(), first), GetParam().card ? 0.005 : 0);
   ASSERT_EQ(machine().win32().ChangeMode(0, {640, 480, 16, 60}), DISP_CHANGE_SUCCESSFUL);
   EXPECT_LT(ShareDiffering(Present(), first, 24), 0.005);
 
@@ -142,6 +149,7 @@ TEST_P(CardShowcase, TheHardwareGetsEveryTriangleOfTheKnot) {
 
   machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
     for (const auto& vertices : draw.Primitives()) {
+      if (vertices.size() != 3) continue;  // The second generation's quads and polygons come whole.
       std::array<float, 9> key{};
       for (size_t i = 0; i < 3 * vertices.size(); ++i) key[i] = vertices[i / 3].position[i % 3];
       if (const auto triangle = timesDrawn.find(key); triangle != timesDrawn.end()) ++triangle->second;
@@ -153,9 +161,14 @@ TEST_P(CardShowcase, TheHardwareGetsEveryTriangleOfTheKnot) {
       << "once in the air and once in the pool";
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, Showcase, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Card" : "SoftwareRasteriser"; });
-INSTANTIATE_TEST_SUITE_P(Road, CardShowcase, ::testing::Values(true), [](const auto&) { return "Card"; });
+constexpr Road kSoftware{false, sim::Generation::kG1, "SoftwareRasteriser"};
+constexpr Road kCard{true, sim::Generation::kG1, "Card"};
+constexpr Road kSecondGenerationCard{true, sim::Generation::kG2, "SecondGenerationCard"};
+
+INSTANTIATE_TEST_SUITE_P(Roads, Showcase, ::testing::Values(kSoftware, kCard, kSecondGenerationCard),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Road, CardShowcase, ::testing::Values(kCard, kSecondGenerationCard),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zrv::test

@@ -1,11 +1,12 @@
-// One program drawn twice: by the first generation's layer on the card's own 3D engine, and by the software
-// rasteriser, so that the two pictures can be compared.
+// One program drawn twice: by a hardware layer on the card's own 3D engine, and by the software rasteriser, so that
+// the two pictures can be compared.
 #pragma once
 
 #include <gmock/gmock.h>
 
 #include <functional>
 #include <span>
+#include <string>
 
 #include "platform/adapter/adapter.h"
 #include "tests/support/wgl_fixture.h"
@@ -32,7 +33,11 @@ using Program = std::function<void(int width, int height)>;
 
 class TwoRoads : public WglTest {
  protected:
-  explicit TwoRoads(const WindowArea& area = kPictureArea) : area_(area) { config.mode = {640, 480, 32, 60}; }
+  explicit TwoRoads(const WindowArea& area = kPictureArea, sim::Generation generation = sim::Generation::kG1)
+      : area_(area) {
+    config.mode = {640, 480, 32, 60};
+    config.adapter.generation = generation;
+  }
 
   // The window's picture after one frame of the program, drawn by the card or by the processor.
   sim::Image Picture(bool hardware, const Program& program) {
@@ -100,5 +105,12 @@ class TwoRoads : public WglTest {
 
   WindowArea area_;
 };
+
+// The generations whose layers hand draws to the card.
+inline constexpr sim::Generation kDrawingGenerations[] = {sim::Generation::kG1, sim::Generation::kG2};
+
+inline std::string GenerationName(sim::Generation generation) {
+  return "G" + std::to_string(static_cast<int>(generation));
+}
 
 }  // namespace zrv::test

@@ -98,11 +98,19 @@ void LitFoggedStencilledScene(int width, int height) {
   glEnd();
 }
 
+// On the card of each generation that draws.
+class Generations : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  Generations() : TwoRoads(kPictureArea, GetParam()) {}
+};
+
+// Only the first generation: the second generation's layer does not yet give its units a context's textures, so that
+// card draws the floor without them.
 TEST_F(TwoRoads, TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(Showcase); }
 
-TEST_F(TwoRoads, ALitFoggedStencilledBlendedSceneLooksTheSame) { ExpectTheRoadsAgree(LitFoggedStencilledScene); }
+TEST_P(Generations, ALitFoggedStencilledBlendedSceneLooksTheSame) { ExpectTheRoadsAgree(LitFoggedStencilledScene); }
 
-TEST_F(TwoRoads, AChangedBlendFactorShows) {
+TEST_P(Generations, AChangedBlendFactorShows) {
   constexpr uint32_t kBlendControl = 0x708;
   constexpr uint32_t kSourceAlpha = 38;
   constexpr uint32_t kOne = 33;
@@ -114,17 +122,24 @@ TEST_F(TwoRoads, AChangedBlendFactorShows) {
   EXPECT_GT(ShareDiffering(changed, software), kMostDiffering);
 }
 
-// The first entry of the combined modelview and projection matrix, whose rows are loaded from vector 16 on.
-TEST_F(TwoRoads, AChangedMatrixEntryShows) {
+// The first entry of the combined modelview and projection matrix, whose rows the first generation loads from vector
+// 16 on and the second from vector 0.
+TEST_P(Generations, AChangedMatrixEntryShows) {
   constexpr uint32_t kVectorData = 0x881;
-  constexpr uint32_t kCombinedMatrixIndex = 4 << 2 | 0x10000;
+  constexpr uint32_t kFirstIndex = 4 << 2 | 0x10000, kSecondIndex = 0x10000;
+  const Pick firstRow =
+      GetParam() == sim::Generation::kG1
+          ? Pick{[](uint32_t, uint32_t index, uint32_t since) { return index == kFirstIndex && since == 0; }}
+          : Pick{[](uint32_t, uint32_t index, uint32_t since) { return index == kSecondIndex && since == 0; }};
   const sim::Image software = Picture(false, LitFoggedStencilledScene);
   const sim::Image changed = PictureWithRegisterChanged(
-      LitFoggedStencilledScene, kVectorData,
-      [](uint32_t, uint32_t index, uint32_t since) { return index == kCombinedMatrixIndex && since == 0; },
+      LitFoggedStencilledScene, kVectorData, firstRow,
       [](uint32_t word) { return std::bit_cast<uint32_t>(std::bit_cast<float>(word) * 1.3f); });
   EXPECT_GT(ShareDiffering(changed, software), kMostDiffering);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, Generations, ::testing::ValuesIn(kDrawingGenerations),
+                         [](const auto& info) { return GenerationName(info.param); });
 
 }  // namespace
 }  // namespace zrv::test
