@@ -165,6 +165,7 @@ class IlMachine {
           depthInZ_ = true;
         }
         if (!instructions_.Append(instruction)) break;
+        NoteTemporaries(instruction);
       }
     }
   }
@@ -175,6 +176,8 @@ class IlMachine {
     killed_ = 0;
     color_.fill({});
     depth_.fill({});
+    // Temporaries start at zero in each fragment.
+    for (SwLanes& lanes : std::span(temporaries_).first(temporaryCount_)) std::fill_n(lanes.begin(), count, Vec4{});
     for (size_t i = 0; i < instructions_.size(); ++i) Execute(instructions_[i]);
     if (!depthInZ_) {
       for (Vec4& depth : depth_) depth[kZ] = depth[kX];
@@ -186,6 +189,14 @@ class IlMachine {
   const SwLanes* Depth() const { return record_.parsed->usage.writesDepth ? &depth_ : nullptr; }
 
  private:
+  void NoteTemporaries(const IlPixelInstruction& instruction) {
+    const auto note = [&](const IlPixelOperand& operand) {
+      if (operand.type == kIlTemporary) temporaryCount_ = std::max(temporaryCount_, operand.number + 1);
+    };
+    if (instruction.hasDestination) note(instruction.destination);
+    for (uint32_t i = 0; i < instruction.sourceCount; ++i) note(instruction.sources[i]);
+  }
+
   Vec4 Fetch(const IlPixelOperand& operand, int32_t lane) const {
     const uint32_t number = operand.number;
     switch (operand.type) {
@@ -303,6 +314,7 @@ class IlMachine {
   std::array<Vec4, kIlPixelConstants> literals_{};
   uint32_t literalMask_ = 0;
   bool depthInZ_ = false;
+  uint32_t temporaryCount_ = 0;
   const SwFragmentInputs* inputs_ = nullptr;
   int32_t count_ = 0;
   uint32_t killed_ = 0;
