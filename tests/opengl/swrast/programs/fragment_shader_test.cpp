@@ -1,6 +1,8 @@
 // Fragment shaders drawn by the software pipeline, against the extension's equations at one pixel.
+#include <cstring>
 #include <functional>
 
+#include "opengl/layers/g4/il/fragment_shader.h"
 #include "tests/opengl/swrast/programs/program_fixture.h"
 
 namespace zrv::test {
@@ -71,6 +73,9 @@ struct ShaderCase {
   const char* name;
   std::function<void()> body;
   Vec4 expected;
+  // The fourth generation's stream adds the x of a DOT2_ADD's third argument, and writes a pair's alpha after its
+  // colour and into the alpha instruction's own register.
+  bool streamAgrees = true;
 };
 
 float Dot3Of(const Vec4& a, const Vec4& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -89,7 +94,7 @@ const ShaderCase kShaderCases[] = {
     {"DOT3", [] { Both(GL_DOT3_ZRV, {kPrimary}, {kC0}); }, Same(Dot3Of(kP, kCon0))},
     {"DOT4", [] { Both(GL_DOT4_ZRV, {kPrimary}, {kC0}); }, Same(Dot3Of(kP, kCon0) + kP[3] * kCon0[3])},
     {"DOT2_ADD adds the third argument's blue", [] { Both(GL_DOT2_ADD_ZRV, {kPrimary}, {kC0}, {kC1}); },
-     Same(0.2f * 0.5f + 0.4f * 0.25f + 0.3f)},
+     Same(0.2f * 0.5f + 0.4f * 0.25f + 0.3f), false},
     // Each source.
     {"zero and one",
      [] { ColorOp(GL_MOV_ZRV, kR0, 0, 0, {GL_ONE}), AlphaOp(GL_MOV_ZRV, kR0, 0, {GL_ZERO}); },
@@ -179,14 +184,15 @@ const ShaderCase kShaderCases[] = {
        ColorOp(GL_MOV_ZRV, kR0, 0, 0, {kC0});
        AlphaOp(GL_MOV_ZRV, kR0, 0, {kR0, GL_RED});
      },
-     {0.5f, 0.25f, 0.125f, 1.0f}},
+     {0.5f, 0.25f, 0.125f, 1.0f},
+     false},
     {"the alpha of a dot product goes to the colour's register",
      [] {
        ColorOp(GL_DOT3_ZRV, kR1, 0, GL_2X_BIT_ZRV, {kPrimary}, {kC0});
        AlphaOp(GL_DOT3_ZRV, kR2, 0, {kPrimary}, {kC0});
        Both(GL_MOV_ZRV, {kR1});
      },
-     Same(2 * Dot3Of(kP, kCon0))},
+     Same(2 * Dot3Of(kP, kCon0)), false},
 };
 
 TEST_F(ShaderRaster, EachOperationSourceAndModifierFollowsItsEquation) {
@@ -356,6 +362,36 @@ TEST_F(ShaderRaster, ShadersThatStandForTextureEnvironmentsDrawTheirPictures) {
       }
     }
     EXPECT_EQ(differing, 0) << "environment " << std::hex << mode;
+  }
+}
+
+// The fourth generation writes each shader as an IL stream; drawn as such, the shader gives the same pixels.
+TEST_F(ShaderRaster, TheFourthGenerationsStreamsDrawWhatTheShadersDraw) {
+  for (const ShaderCase& row : kShaderCases) {
+    if (!row.streamAgrees) continue;
+    glClear(GL_COLOR_BUFFER_BIT);
+    Define(row.body);
+    CoverShaded();
+    const Vec4 shaded = ColorAt(3, 5);
+
+    const FragmentShaderRecord& shader = ctx().fragmentShaders.Current();
+    OwnedArray<uint32_t> array;
+    uint32_t count = 0;
+    ASSERT_TRUE(G4BuildFragmentShaderStream(shader, {array, count}));
+    std::string text = "!!ILfs1.0\n";
+    text.resize(text.size() + count * sizeof(uint32_t));
+    std::memcpy(text.data() + text.size() - count * sizeof(uint32_t), array.data(), count * sizeof(uint32_t));
+    glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                       text.data());
+    ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR}) << row.name;
+    G4ForEachFragmentShaderConstant(
+        shader, ctx().fragmentShaders.table->globalConstants,
+        [](uint32_t i, const Vec4& value) { glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, i, value.data()); });
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    glClear(GL_COLOR_BUFFER_BIT);
+    CoverShaded();
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    ExpectColor(3, 5, shaded, std::string(row.name) + " as the fourth generation's stream");
   }
 }
 
