@@ -35,7 +35,7 @@ bool PrepareCandidate(GlContext& ctx, FragmentProgramRecord& candidate, std::str
   if (text.starts_with(kIlHeader)) {
     // Tokens that no pixel program may be are refused here, as a layer that assembles them would refuse them.
     if (!ProgDescribeIlFragmentProgram(text.substr(kIlHeader.size()), parsed.usage)) {
-      ctx.programs.ProgramErrorPosition = 0;
+      ctx.programs.ProgramErrorPosition = static_cast<int32_t>(text.size());
       IcdSetGlError(GL_INVALID_OPERATION);
       return false;
     }

@@ -1,4 +1,5 @@
 // The inputs of fragment programs, from spans and from vertices, and their samples.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -46,6 +47,12 @@ uint32_t InterpolatedSets(const GlContext& ctx, const SwProgramNeeds& needs) {
 void SwGatherSpanInputs(const GlContext& ctx, const SwProgramNeeds& needs, const SwSpan& span, int32_t first,
                         int32_t count, SwFragmentInputs& inputs) {
   const uint32_t sets = InterpolatedSets(ctx, needs);
+  // A set that the rasteriser does not interpolate reads as zero, and so does a unit's scale factor without it.
+  for (uint32_t rest = needs.coordSets & ~sets & LowBits(kTextureCoordSlots); rest != 0; rest &= rest - 1) {
+    const auto set = static_cast<uint32_t>(std::countr_zero(rest));
+    std::fill_n(inputs.texCoord[set].begin(), count, Vec4{});
+    std::fill_n(inputs.scaleSquared[set].begin(), count, 0.0f);
+  }
   for (int32_t lane = 0; lane < count; ++lane) {
     const int32_t i = first + lane;
     const float index = static_cast<float>(i);
