@@ -11,6 +11,7 @@
 #include "opengl/shading/fragment/record.h"
 #include "tests/opengl/swrast/programs/program_fixture.h"
 #include "tests/support/il_evaluator.h"
+#include "tests/support/random_bytes.h"
 
 namespace zrv::test {
 namespace {
@@ -400,6 +401,63 @@ TEST_F(FourthGenerationStreams, DrawTheSamePixelsAsTheirPrograms) {
           << statements << " by the reference, component " << c;
     }
   }
+}
+
+// Programs made up of random instructions, operands, modifiers and literals, now and then with a word of rubbish,
+// are either refused or drawn, whatever values they compute and sample at.
+TEST_F(IlRaster, MadeUpProgramsAreRefusedOrDrawnSafely) {
+  constexpr std::pair<uint32_t, int> kOpcodes[] = {
+      {IL_ABS, 1},       {IL_ADD, 2},     {IL_CLAMP, 3},  {IL_CEIL, 1}, {IL_COMPARE, 3}, {IL_COS, 1},  {IL_CROSS, 2},
+      {IL_DIST, 2},      {IL_DIV, 2},     {IL_DP2ADD, 3}, {IL_DP4, 2},  {IL_DST, 2},     {IL_EXPE, 1}, {IL_EXP, 1},
+      {IL_FLOOR, 1},     {IL_FRC, 1},     {IL_KILL, 1},   {IL_LEN, 1},  {IL_LIT, 1},     {IL_LN, 1},   {IL_LOG, 1},
+      {IL_LRP, 3},       {IL_MAD, 3},     {IL_MOD, 2},    {IL_MOV, 1},  {IL_NRM, 1},     {IL_POW, 2},  {IL_RCP, 1},
+      {IL_REDUCE_PI, 1}, {IL_REFLECT, 2}, {IL_ROUND, 1},  {IL_RSQ, 1},  {IL_SET, 2},     {IL_SGN, 1},  {IL_SCS, 1},
+      {IL_SQRT, 1},      {IL_TAN, 1},     {IL_TEX, 1},    {IL_TEXB, 1}, {IL_TRUNC, 1},
+  };
+  constexpr uint32_t kSourceTypes[] = {kConstant, kTemp, kTexCoord, kPrimary, kSecondary, kFog, kPosition};
+  DefineTexture(GL_TEXTURE0_ARB, {0xFF0000FF, 0xFFFF0000});
+  glEnable(GL_DEPTH_TEST);
+  int accepted = 0, refused = 0;
+  for (uint32_t seed = 0; seed < 300; ++seed) {
+    const std::vector<uint8_t> bytes = RandomBytes(256, seed);
+    size_t next = 0;
+    const auto byte = [&]() -> uint32_t { return next < bytes.size() ? bytes[next++] : 0; };
+    const auto word = [&] { return byte() | byte() << 8 | byte() << 16 | byte() << 24; };
+    Il il;
+    for (uint32_t literal = 0; literal < 2; ++literal) {
+      il.Op(IL_DEF).Raw(literal | kConstant << 16);
+      for (int c = 0; c < 4; ++c) il.Raw(byte() < 200 ? std::bit_cast<uint32_t>(byte() / 32.0f - 4.0f) : word());
+    }
+    const uint32_t instructions = 1 + byte() % 8;
+    for (uint32_t n = 0; n < instructions; ++n) {
+      const auto [opcode, sources] = kOpcodes[byte() % std::size(kOpcodes)];
+      il.Op(opcode, opcode == IL_COMPARE || opcode == IL_SET ? byte() % 8 : opcode >= IL_TEX ? byte() % 2 : 0);
+      if (opcode != IL_KILL) {
+        const uint32_t to = byte() % 6;
+        il.Dst(to < 4 ? kTemp : to == 4 ? kColorOut : kDepthOut, to < 4 ? to : 0, byte() | (byte() % 16) << 8);
+      }
+      for (int i = 0; i < sources; ++i) {
+        const uint32_t type = kSourceTypes[byte() % std::size(kSourceTypes)];
+        const uint32_t number = type == kConstant || type == kTemp ? byte() % 4 : type == kTexCoord ? byte() % 2 : 0;
+        il.Src(type, number, byte() | byte() << 8 | (byte() % 32) << 16 | (byte() % 4) << 21);
+      }
+      if (byte() < 8) il.Raw(word());
+    }
+    il.Op(IL_MOV).Dst(kColorOut, 0, 0x40).Src(kTemp, 0).End();
+    if (Load(il.Text()) != GL_NO_ERROR) {
+      ++refused;
+      continue;
+    }
+    ++accepted;
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    CoverWith(kP, kStrq);
+    glPointSize(3);
+    Draw(GL_POINTS, {{8, 8, 0.5f}});
+  }
+  EXPECT_GT(accepted, 100);
+  EXPECT_GT(refused, 10);
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
 }
 
 }  // namespace
