@@ -218,6 +218,7 @@ bool IlDescribePixelProgram(std::span<const std::byte> tokens, IlPixelProgramInf
         if (Has(info.samplers, unit)) return false;
         info.samplers |= 1u << unit;
         info.samplerKinds[unit] = IlSamplerKind::Get(IlOpcodeWord(IL_DCLT, instruction.control));
+        if (IlSamplerRectangle::Get(IlOpcodeWord(IL_DCLT, instruction.control))) info.rectangleSamplers |= 1u << unit;
         break;
       }
       case IL_DEF: {

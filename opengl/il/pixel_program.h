@@ -71,6 +71,7 @@ struct IlPixelProgramInfo {
   uint32_t texCoordSets = 0;                              // read through types 9, 10 and 12
   uint32_t samplers = 0;                                  // sampled or declared
   std::array<uint32_t, kIlPixelSamplers> samplerKinds{};  // the declared kind, 0 where none is declared
+  uint32_t rectangleSamplers = 0;                         // declared two-dimensional with the rectangle bit
   uint32_t literalMask = 0;
   std::array<std::array<float, 4>, kIlPixelConstants> literals{};
   bool readsSecondaryColor = false;

@@ -31,7 +31,8 @@ bool ProgDescribeIlFragmentProgram(std::string_view tokens, FragmentProgramUsage
   usage.texCoordMask = info.texCoordSets;
   usage.textureUnitMask = info.samplers & LowBits(kFpTextureUnitSlots);
   for (uint32_t unit = 0; unit < kFpTextureUnitSlots; ++unit) {
-    if (HasBit(usage.textureUnitMask, unit)) usage.unitTargets[unit] = TargetOf(info.samplerKinds[unit], false);
+    if (HasBit(usage.textureUnitMask, unit))
+      usage.unitTargets[unit] = TargetOf(info.samplerKinds[unit], HasBit(info.rectangleSamplers, unit));
   }
   return true;
 }
