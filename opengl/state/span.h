@@ -110,6 +110,7 @@ struct SwSpan {
 
   FragmentMask mask;
   alignas(16) std::array<Color, SW_MAX_SPAN> colors{};
+  std::array<uint32_t, SW_MAX_SPAN> depths{};  // those that a fragment program gives, in the depth buffer's units
   std::array<PixelPosition, SW_MAX_SPAN> pixels{};
 };
 

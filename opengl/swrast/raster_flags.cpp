@@ -58,7 +58,7 @@ uint32_t PrimitiveFlags(const GlContext& ctx) {
   const bool lit = enables.Has(Enable::kLighting);
   const bool secondary = enables.Has(Enable::kColorSum) || enables.Has(Enable2::kCombinerSecondaryColor) ||
                          enables.Has(Enable2::kFragmentProgramSecondaryColor) ||
-                         (lit && ctx.lighting->SeparateSpecular);
+                         enables.Has(Enable2::kFragmentShaderInForce) || (lit && ctx.lighting->SeparateSpecular);
   const bool twoSided = enables.Has(Enable2::kVertexShading)
                             ? enables.EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramTwoSide})
                             : lit && ctx.lighting->TwoSidedLighting;

@@ -93,13 +93,28 @@ void AddDepthAndStencil(const SwPipelineState& pipeline, SwStageList& list) {
   }
 }
 
+// A program takes the place of texturing and colour sum. The pipeline's fog is off under an ARB program, which has
+// fog options of its own instead, and follows a shader.
 void AddShading(const GlContext& ctx, SwStageList& list) {
   const SwPipelineState& pipeline = *ctx.pipeline;
   list.Add(InterpolateColor);
-  if (SwRunsFragmentProgram(ctx)) return list.Add(SwSpanFragmentProgram);
-  if (pipeline.texturedUnits) list.Add(SwPickTextureStage(ctx));
-  if (pipeline.Has(RASTER_SECONDARY_COLOR)) list.Add(SumColors);
+  if (SwRunsFragmentProgram(ctx)) {
+    list.Add(SwSpanFragmentProgram);
+  } else {
+    if (pipeline.texturedUnits) list.Add(SwPickTextureStage(ctx));
+    if (pipeline.Has(RASTER_SECONDARY_COLOR)) list.Add(SumColors);
+  }
   if (pipeline.Has(RASTER_FOG)) list.Add(Fog);
+}
+
+// Fragments whose depths a program gave go through the tests one by one, as single fragments do.
+bool DeliverEachFragment(GlContext& ctx) {
+  SwSpan& span = ctx.pipeline->span;
+  span.mask.ForEach([&](int32_t i) {
+    const PixelPosition pixel = span.PixelAt(i);
+    DeliverFragment(ctx, {pixel.x, pixel.y, span.depths[i], span.colors[i]});
+  });
+  return true;
 }
 
 // The index into SW_FRAGMENT_TESTS.
@@ -158,6 +173,7 @@ void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage covera
   if (testsEarly) AddDepthAndStencil(*ctx.pipeline, list);
   AddShading(ctx, list);
   if (coverage) list.Add(coverage);
+  if (SwProgramWritesDepth(ctx)) return list.Add(DeliverEachFragment);
   if (TestsAlpha(ctx)) list.Add(AlphaTest);
   if (!testsEarly) AddDepthAndStencil(*ctx.pipeline, list);
 
@@ -175,6 +191,13 @@ void SwPickFragmentProc(GlContext& ctx) {
   } else {
     pipeline.FragmentProcUnclipped = ctx.surfaces->DrawFrontAndBack ? SwWriteFragmentFrontBack : WriteFragment;
   }
+}
+
+bool SwShadeSpan(GlContext& ctx) {
+  SwStageList list;
+  AddShading(ctx, list);
+  list.Run(ctx);
+  return ctx.pipeline->span.mask.Empty();
 }
 
 uint32_t SwStippleFrom(const GlContext& ctx, int32_t x, int32_t y) {

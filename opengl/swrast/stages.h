@@ -15,6 +15,10 @@ void SwPickFragmentStages(GlContext& ctx);
 // Appends the stages that polygons and lines share. `coverage`, if there is one, runs on the finished colours.
 void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage coverage = nullptr);
 
+// Colours the live fragments of the context's span, as the stages would before their tests. True when it has left
+// none: a program may discard them.
+bool SwShadeSpan(GlContext& ctx);
+
 // Chooses FragmentProc and FragmentProcUnclipped.
 void SwPickFragmentProc(GlContext& ctx);
 

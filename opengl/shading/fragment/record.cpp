@@ -4,6 +4,7 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/contexts.h"
+#include "opengl/shading/fragment/il_usage.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/state/fragment_program_state.h"
@@ -32,6 +33,12 @@ bool PrepareCandidate(GlContext& ctx, FragmentProgramRecord& candidate, std::str
   if (!ProgInitFragmentProgram(ctx, candidate)) return false;
   ParsedFragmentProgram& parsed = *candidate.parsed;
   if (text.starts_with(kIlHeader)) {
+    // Tokens that no pixel program may be are refused here, as a layer that assembles them would refuse them.
+    if (!ProgDescribeIlFragmentProgram(text.substr(kIlHeader.size()), parsed.usage)) {
+      ctx.programs.ProgramErrorPosition = static_cast<int32_t>(text.size());
+      IcdSetGlError(GL_INVALID_OPERATION);
+      return false;
+    }
     parsed.isIlText = parsed.valid = true;
   } else {
     ProgParseFragmentProgram(ctx, parsed, text);

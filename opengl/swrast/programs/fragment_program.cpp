@@ -1,28 +1,13 @@
-#include "opengl/swrast/programs/fragment_program.h"
-
+// ARB fragment programs, run from their parsed form.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <utility>
 
-#include "opengl/base/implementation_limits.h"
-#include "opengl/base/limits.h"
-#include "opengl/context/context.h"
-#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
-#include "opengl/state/buffer_record.h"
-#include "opengl/state/enable_state.h"
-#include "opengl/state/fragment_program_state.h"
-#include "opengl/state/lighting_state.h"
-#include "opengl/state/pipeline_state.h"
-#include "opengl/state/raster_state.h"
-#include "opengl/state/texture_state.h"
-#include "opengl/state/vertex.h"
-#include "opengl/swrast/float4.h"
+#include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"
-#include "opengl/texture/texel/sampler.h"
 
 namespace zrv::gl {
 namespace {
@@ -32,20 +17,6 @@ const ParsedFragmentProgram* RunnableProgram(const GlContext& ctx) {
   const ParsedFragmentProgram* parsed = ProgBoundFragmentProgram(ctx).parsed.get();
   return parsed && parsed->valid && !parsed->isIlText ? parsed : nullptr;
 }
-
-// A run of fragments goes through each instruction together, so that the choice of operation is made once a run.
-constexpr int32_t kBatch = FragmentMask::kWordBits;
-using Lanes = std::array<Vec4, kBatch>;
-
-// What the program may read, for each fragment of a run.
-struct FragmentInputs {
-  Lanes primary;
-  Lanes secondary;
-  Lanes position;
-  std::array<float, kBatch> fogCoord;
-  std::array<Lanes, kTextureCoordSlots> texCoord;
-  std::array<std::array<float, kBatch>, kTextureCoordSlots> scaleSquared;
-};
 
 constexpr FpSwizzle kIdentity{0, 1, 2, 3};
 
@@ -122,7 +93,7 @@ class FragmentMachine {
  public:
   FragmentMachine(const GlContext& ctx, const ParsedFragmentProgram& program) : ctx_(ctx), program_(program) {
     const auto temporaries = static_cast<size_t>(std::clamp<int32_t>(program.temporaryCount, 0, kFpTemporarySlots));
-    std::fill_n(temporaries_.begin(), temporaries, Lanes{});
+    std::fill_n(temporaries_.begin(), temporaries, SwLanes{});
     results_ = {};
     const size_t count = std::min(program.parameters.size(), parameters_.size());
     for (size_t slot = 0; slot < count; ++slot) {
@@ -137,7 +108,7 @@ class FragmentMachine {
 
   // Runs `count` fragments, and answers a bit for each that KIL discards, the first in bit 0. The colours are in
   // results()[kFpColorResult].
-  uint32_t Run(const FragmentInputs& inputs, int32_t count) {
+  uint32_t Run(const SwFragmentInputs& inputs, int32_t count) {
     inputs_ = &inputs;
     count_ = count;
     killed_ = 0;
@@ -148,7 +119,8 @@ class FragmentMachine {
     return killed_;
   }
 
-  const Lanes& Color() const { return results_[kFpColorResult]; }
+  const SwLanes& Color() const { return results_[kFpColorResult]; }
+  const SwLanes* Depth() const { return program_.usage.writesDepth ? &results_[kFpDepthResult] : nullptr; }
 
  private:
   using AluProc = void (FragmentMachine::*)(const FragmentProgramInstruction&);
@@ -186,12 +158,12 @@ class FragmentMachine {
       for (int32_t i = 0; i < count_; ++i) fogCoords_[i] = {inputs_->fogCoord[i], 0.0f, 0.0f, 1.0f};
     }
     if (operand.swizzle == kIdentity && !operand.negate) return place;
-    Lanes& copy = sources_[source];
+    SwLanes& copy = sources_[source];
     for (int32_t i = 0; i < (place.uniform ? 1 : count_); ++i) copy[i] = Swizzled(place.At(i), operand);
     return {copy.data(), place.uniform};
   }
 
-  Lanes& Destination(const FragmentProgramInstruction& instruction) {
+  SwLanes& Destination(const FragmentProgramInstruction& instruction) {
     return instruction.destinationKind == FP_REG_RESULT ? results_[instruction.destinationIndex]
                                                         : temporaries_[instruction.destinationIndex];
   }
@@ -216,7 +188,7 @@ class FragmentMachine {
     const Operand b = FpSourceCount(kOp) > 1 ? Read(1, instruction.sources[1]) : Operand{&kZero, true};
     const Operand c = FpSourceCount(kOp) > 2 ? Read(2, instruction.sources[2]) : Operand{&kZero, true};
     // Each fragment reads its own sources before it writes, so a destination may also be a source.
-    Lanes& destination = Destination(instruction);
+    SwLanes& destination = Destination(instruction);
     for (int32_t i = 0; i < count_; ++i) Store(instruction, destination[i], Compute<kOp>(a.At(i), b.At(i), c.At(i)));
   }
 
@@ -231,22 +203,18 @@ class FragmentMachine {
   void RunSample(const FragmentProgramInstruction& instruction) {
     const Operand coord = Read(0, instruction.sources[0]);
     const uint32_t unit = instruction.TextureUnit();
-    Lanes texels;
-    const TextureSampler* sampler = unit < kTextureCoordSlots ? &ctx_.texture->samplers[unit] : nullptr;
-    if (!sampler || !sampler->texture || !sampler->sampleProc) {
-      texels.fill({0.0f, 0.0f, 0.0f, 1.0f});
-    } else {
-      std::array<SamplePoint, kBatch> points;
-      for (int32_t i = 0; i < count_; ++i) {
-        const Vec4& at = coord.At(i);
-        const float divisor = kOp == FP_OP_TXP ? ReciprocalOrZero(at[kW]) : 1.0f;
-        // The bias moves the level of detail, which is half the logarithm of the squared scale.
-        const float bias = kOp == FP_OP_TXB ? std::exp2(2.0f * at[kW]) : 1.0f;
-        points[i] = {at[kX] * divisor, at[kY] * divisor, at[kZ] * divisor, inputs_->scaleSquared[unit][i] * bias};
-      }
-      TexSampleTexels(*sampler, std::span(points).first(count_), texels.data());
+    SwLanes texels;
+    std::array<SamplePoint, kSwBatch> points;
+    for (int32_t i = 0; i < count_; ++i) {
+      const Vec4& at = coord.At(i);
+      const float divisor = kOp == FP_OP_TXP ? ReciprocalOrZero(at[kW]) : 1.0f;
+      // The bias moves the level of detail, which is half the logarithm of the squared scale.
+      const float bias = kOp == FP_OP_TXB ? std::exp2(2.0f * at[kW]) : 1.0f;
+      const float scale = unit < kTextureCoordSlots ? inputs_->scaleSquared[unit][i] : 0.0f;
+      points[i] = {at[kX] * divisor, at[kY] * divisor, at[kZ] * divisor, scale * bias};
     }
-    Lanes& destination = Destination(instruction);
+    SwSampleUnit(ctx_, unit, std::span(points).first(count_), texels.data());
+    SwLanes& destination = Destination(instruction);
     for (int32_t i = 0; i < count_; ++i) Store(instruction, destination[i], texels[i]);
   }
 
@@ -272,15 +240,15 @@ class FragmentMachine {
 
   const GlContext& ctx_;
   const ParsedFragmentProgram& program_;
-  const FragmentInputs* inputs_ = nullptr;
+  const SwFragmentInputs* inputs_ = nullptr;
   int32_t count_ = 0;
   uint32_t killed_ = 0;
   // Only what the program uses is cleared: a span is often short, and these are large.
   std::array<Vec4, kFpParameterSlots> parameters_;
-  std::array<Lanes, kFpTemporarySlots> temporaries_;
-  std::array<Lanes, 2> results_;
-  std::array<Lanes, 3> sources_;
-  Lanes fogCoords_;
+  std::array<SwLanes, kFpTemporarySlots> temporaries_;
+  std::array<SwLanes, 2> results_;
+  std::array<SwLanes, 3> sources_;
+  SwLanes fogCoords_;
 };
 
 // The fog options blend the program's colour with the fog colour by the fragment's fog coordinate.
@@ -300,129 +268,33 @@ void ApplyFogOption(const GlContext& ctx, GLenum mode, float coordinate, Vec4& c
   for (const Channel c : {kRed, kGreen, kBlue}) color[c] = factor * color[c] + (1.0f - factor) * ctx.fog->color[c];
 }
 
-// Fragment colours are in frame-buffer units, the program's in [0, 1].
-Vec4 ToUnit(const GlContext& ctx, const Color& color) {
-  return ToVec4(ToFloat4(color) * ToFloat4(ctx.scaling->inverseBufferScale));
+SwProgramNeeds NeedsOf(const GlContext& ctx, const FragmentProgramUsage& usage) {
+  const uint32_t fogSet = ctx.fragmentProgram->derived.fogInterpolator;
+  return {usage.texCoordMask | usage.textureUnitMask, usage.readsSecondaryColor, usage.readsPosition,
+          usage.usesFog && fogSet < kTextureCoordSlots ? fogSet : kTextureCoordSlots};
 }
 
-Vec4 TrueCoordinates(const GlContext& ctx, const SwSpan& span, uint32_t set, float index, float w) {
-  const Vec4 atFragment = ToVec4(ToFloat4(span.texCoord[set]) + ToFloat4(span.dTexCoordDx[set]) * index);
-  const bool perspective = ctx.pipeline->RasterFlags[set] & RASTER_PERSPECTIVE;
-  return perspective ? ToVec4(ToFloat4(atFragment) * w) : atFragment;
-}
-
-float ScaleFactor(const GlContext& ctx, const SwSpan& span, uint32_t unit, float index) {
-  const TextureSampler& sampler = ctx.texture->samplers[unit];
-  if (!sampler.needsScaleFactor) return 0.0f;
-  const Vec4 strq = ToVec4(ToFloat4(span.texCoord[unit]) + ToFloat4(span.dTexCoordDx[unit]) * index);
-  return span.isRow
-             ? sampler.TexLodVertexProc(sampler, {span.dTexCoordDx[unit], span.dTexCoordDy[unit]}, strq)
-             : sampler.TexLodScaleProc(sampler, {span.lineStep[kX], span.lineStep[kY], span.dTexCoordDx[unit]}, strq);
-}
-
-// Spans lie in device coordinates; a program sees the window's, which start at its lower left.
-PixelPosition WindowPixel(const Drawable& drawable, PixelPosition device) {
-  const int32_t y = device.y - kWindowOrigin;
-  return {device.x - kWindowOrigin, drawable.yInverted ? drawable.height - 1 - y : y};
-}
-
-// For the fragments from `first` on, which are all alive.
-void GatherInputs(const GlContext& ctx, const FragmentProgramUsage& usage, const SwSpan& span, int32_t first,
-                  int32_t count, FragmentInputs& inputs) {
-  const uint32_t fogSet = usage.usesFog ? ctx.fragmentProgram->derived.fogInterpolator : kTextureCoordSlots;
-  const uint32_t sets = (ctx.pipeline->texturedUnits | ctx.pipeline->programCoordSets) &
-                        (usage.texCoordMask | usage.textureUnitMask | (fogSet < kTextureCoordSlots ? 1u << fogSet : 0));
-  for (int32_t lane = 0; lane < count; ++lane) {
-    const int32_t i = first + lane;
-    const float index = static_cast<float>(i);
-    const float invW = span.invW + span.dInvWDx * index;
-    const float w = ReciprocalOrZero(invW);
-    inputs.primary[lane] = ToUnit(ctx, span.colors[i]);
-    if (usage.readsSecondaryColor) {
-      inputs.secondary[lane] =
-          ToUnit(ctx, ToVec4(ToFloat4(span.secondaryColor) + ToFloat4(span.dSecondaryColorDx) * index));
-    }
-    if (usage.readsPosition) {
-      const PixelPosition pixel = WindowPixel(*ctx.drawable, span.PixelAt(i));
-      const double depth = static_cast<double>(span.z + span.dzDx * i) / (1 << kDepthFractionBits);
-      inputs.position[lane] = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f,
-                               static_cast<float>(depth / ctx.buffers->depth.maximum), invW};
-    }
-    for (uint32_t rest = sets; rest != 0; rest &= rest - 1) {
-      const auto set = static_cast<uint32_t>(std::countr_zero(rest));
-      inputs.texCoord[set][lane] = TrueCoordinates(ctx, span, set, index, w);
-      inputs.scaleSquared[set][lane] = ScaleFactor(ctx, span, set, index);
-    }
-    inputs.fogCoord[lane] = fogSet < kTextureCoordSlots ? std::fabs(inputs.texCoord[fogSet][lane][kX]) : 0.0f;
-  }
+// The fog option applies to the program's colour; the pipeline's own fog does not.
+auto FogOption(const GlContext& ctx, const ParsedFragmentProgram& program) {
+  return [&ctx, mode = program.fogMode](Vec4& color, const SwFragmentInputs& inputs, int32_t lane) {
+    if (mode != 0) ApplyFogOption(ctx, mode, inputs.fogCoord[lane], color);
+  };
 }
 
 }  // namespace
 
-bool SwRunsFragmentProgram(const GlContext& ctx) { return RunnableProgram(ctx) != nullptr; }
-
-uint32_t SwFragmentProgramCoordSets(const GlContext& ctx) {
+bool SwSpanArbProgram(GlContext& ctx) {
   const ParsedFragmentProgram* program = RunnableProgram(ctx);
-  if (!program) return 0;
-  uint32_t sets = program->usage.texCoordMask | program->usage.textureUnitMask;
-  const uint32_t fogSet = ctx.fragmentProgram->derived.fogInterpolator;
-  if (program->usage.usesFog && fogSet < kTextureCoordSlots) sets |= 1u << fogSet;
-  return sets & LowBits(std::min(ctx.limits->MaxTextureCoordUnits, kTextureCoordSlots));
+  if (!program) return ctx.pipeline->span.mask.Empty();
+  FragmentMachine machine(ctx, *program);
+  return SwRunOnSpan(ctx, NeedsOf(ctx, program->usage), machine, FogOption(ctx, *program));
 }
 
-bool SwShadeVertexFragment(const GlContext& ctx, const SwVertex& vertex, PixelPosition device, Color& color) {
+bool SwFragmentArbProgram(const GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
   const ParsedFragmentProgram* program = RunnableProgram(ctx);
   if (!program) return true;
-
-  FragmentInputs inputs;
-  inputs.primary[0] = ToVec4(PrimaryColorOf(ctx, vertex) * ToFloat4(ctx.scaling->inverseBufferScale));
-  inputs.secondary[0] = ToVec4(SecondaryColorOf(ctx, vertex) * ToFloat4(ctx.scaling->inverseBufferScale));
-  const PixelPosition pixel = WindowPixel(*ctx.drawable, device);
-  inputs.position[0] = {static_cast<float>(pixel.x) + 0.5f, static_cast<float>(pixel.y) + 0.5f, vertex.win[kZ],
-                        vertex.invW};
-  for (uint32_t set = 0; set < kTextureCoordSlots; ++set) {
-    inputs.texCoord[set][0] = vertex.texCoord[set];
-    inputs.scaleSquared[set][0] = 0.0f;
-  }
-  const uint32_t fogSet = ctx.fragmentProgram->derived.fogInterpolator;
-  inputs.fogCoord[0] =
-      program->usage.usesFog && fogSet < kTextureCoordSlots ? std::fabs(vertex.texCoord[fogSet][kX]) : 0.0f;
-
   FragmentMachine machine(ctx, *program);
-  if (machine.Run(inputs, 1) != 0) return false;
-  Vec4 result = machine.Color()[0];
-  if (program->fogMode != 0) ApplyFogOption(ctx, program->fogMode, inputs.fogCoord[0], result);
-  color = ToVec4(ClampTo(ToFloat4(result), Float4{1.0f, 1.0f, 1.0f, 1.0f}) * ToFloat4(ctx.scaling->bufferScale));
-  return true;
-}
-
-bool SwSpanFragmentProgram(GlContext& ctx) {
-  const ParsedFragmentProgram* program = RunnableProgram(ctx);
-  SwSpan& span = ctx.pipeline->span;
-  if (!program) return span.mask.Empty();
-
-  FragmentMachine machine(ctx, *program);
-  FragmentInputs inputs;
-  const Float4 scale = ToFloat4(ctx.scaling->bufferScale);
-  uint32_t killedWords[SW_MAX_SPAN / FragmentMask::kWordBits]{};
-  span.mask.ForEachRun([&](int32_t first, int32_t count) {
-    GatherInputs(ctx, program->usage, span, first, count, inputs);
-    const uint32_t killed = machine.Run(inputs, count);
-    for (int32_t lane = 0; lane < count; ++lane) {
-      const int32_t i = first + lane;
-      if (killed & 1u << lane) {
-        killedWords[i / FragmentMask::kWordBits] |= FragmentMask::kFirstBit >> i % FragmentMask::kWordBits;
-        continue;
-      }
-      Vec4 color = machine.Color()[lane];
-      if (program->fogMode != 0) ApplyFogOption(ctx, program->fogMode, inputs.fogCoord[lane], color);
-      span.colors[i] = ToVec4(ClampTo(ToFloat4(color), Float4{1.0f, 1.0f, 1.0f, 1.0f}) * scale);
-    }
-  });
-  if (!program->usage.containsKil) return false;
-  return span.mask.KeepIf([&](int32_t i) {
-    return (killedWords[i / FragmentMask::kWordBits] & FragmentMask::kFirstBit >> i % FragmentMask::kWordBits) == 0;
-  });
+  return SwRunOnFragment(ctx, NeedsOf(ctx, program->usage), vertex, machine, FogOption(ctx, *program), fragment);
 }
 
 }  // namespace zrv::gl

@@ -12,6 +12,7 @@
 #include "opengl/swrast/buffers/fused_span.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/raster/shading.h"
+#include "opengl/swrast/stages.h"
 
 namespace zrv::gl {
 namespace {
@@ -203,9 +204,26 @@ void TriangleRows::Draw(int32_t y, int32_t left, int32_t right) const {
   }
 }
 
-void TriangleRows::Shade(Vec2 point, SwFragment& fragment) const {
+bool TriangleRows::Shade(Vec2 point, SwFragment& fragment) const {
   const Vec3& origin = sorted_[0]->win;
-  planes_.Shade(ctx_, point[kX] - origin[kX], point[kY] - origin[kY], fragment);
+  const float x = point[kX] - origin[kX];
+  const float y = point[kY] - origin[kY];
+  if (!SwRunsFragmentProgram(ctx_)) {
+    planes_.Shade(ctx_, x, y, fragment);
+    return true;
+  }
+
+  // A program runs on spans, so the fragment goes through as a span of one, with the values at the point.
+  SwSpan& span = ctx_.pipeline->span;
+  span.x = fragment.x;
+  span.y = fragment.y;
+  span.length = 1;
+  span.mask.Reset(1);
+  planes_.SetSpanStart(ctx_, x, y);
+  if (SwShadeSpan(ctx_)) return false;
+  fragment.color = span.colors[0];
+  fragment.z = SwProgramWritesDepth(ctx_) ? span.depths[0] : SwScaleDepth(ctx_.buffers->depth, planes_.depth.At(x, y));
+  return true;
 }
 
 }  // namespace zrv::gl

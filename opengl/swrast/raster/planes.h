@@ -55,8 +55,8 @@ class TriangleRows {
   // Runs the fragment stages over the pixels [left, right) of a row inside the bounds, or the fused stage where it can.
   void Draw(int32_t y, int32_t left, int32_t right) const;
 
-  // Shades a fragment as at a point of the window.
-  void Shade(Vec2 point, SwFragment& fragment) const;
+  // Shades a fragment as at a point of the window; false when a fragment program discards it.
+  bool Shade(Vec2 point, SwFragment& fragment) const;
 
  private:
   GlContext& ctx_;

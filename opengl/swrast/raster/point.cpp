@@ -95,7 +95,9 @@ class PointShader {
       fragment.color = At(block, column, row);
       return true;
     }
-    return SwShadeVertexFragment(ctx_, vertex_, {fragment.x, fragment.y}, fragment.color);
+    if (!SwShadeVertexFragment(ctx_, vertex_, fragment)) return false;
+    Fog(fragment.color);  // only a shader leaves the pipeline's fog on
+    return true;
   }
 
  private:

@@ -112,7 +112,7 @@ class SmoothPolygon {
     if (coverage.fraction == 0.0f || IsStippledOut(x, y)) return false;
 
     SwFragment fragment{x, y};
-    rows_.Shade(coverage.centre, fragment);
+    if (!rows_.Shade(coverage.centre, fragment)) return false;
     SwApplyCoverage(ctx_, fragment.color, coverage.fraction);
     DeliverFragment(ctx_, fragment);
     return false;

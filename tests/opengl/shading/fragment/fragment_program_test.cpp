@@ -286,13 +286,15 @@ TEST_F(FragmentProgram, TheLayerSeesTheCandidateAndMayRefuseIt) {
     record.native.instructions = record.parsed->text.size();
     return record.parsed->isIlText;
   };
-  const std::string il = "!!ILfs1.0\nanything";
+  // The words of the smallest pixel program: the stream mark, the version, and the end.
+  const std::string il = std::string("!!ILfs1.0\n") + std::string("\x01\0\0\0\x01\0\x01\0\x20\0\0\0", 12);
   ASSERT_EQ(LoadText(il), GL_NO_ERROR);
   EXPECT_EQ(LoadText("!!ARBfp1.0 END"), GL_INVALID_OPERATION);
   EXPECT_EQ(Position(), 14);
   EXPECT_EQ(Text(), il);
   EXPECT_EQ(ProgBoundFragmentProgram(ctx()).parsed->text, il);
-  EXPECT_EQ(ProgBoundFragmentProgram(ctx()).native.instructions, 18);
+  EXPECT_EQ(ProgBoundFragmentProgram(ctx()).native.instructions, 22);
+  EXPECT_EQ(LoadText("!!ILfs1.0\nanything"), GL_INVALID_OPERATION) << "no program has those words";
 }
 
 TEST_F(FragmentProgram, AnEnabledProgramTakesOverFogAndTheTextureUnits) {

@@ -1,0 +1,69 @@
+// Which kind of program is in force, and what the rest of the pipeline needs to know of it.
+#include <algorithm>
+
+#include "opengl/shading/fragment/record.h"
+#include "opengl/swrast/programs/fragment_program.h"
+#include "opengl/swrast/programs/run.h"
+
+namespace zrv::gl {
+namespace {
+
+enum class Kind { kNone, kArb, kIl, kShader };
+
+// An enabled ARB program takes the place of a shader.
+Kind KindInForce(const GlContext& ctx) {
+  if (ctx.enables->Has(Enable2::kFragmentProgram)) {
+    const ParsedFragmentProgram* parsed = ProgBoundFragmentProgram(ctx).parsed.get();
+    if (!parsed || !parsed->valid) return Kind::kNone;
+    return parsed->isIlText ? Kind::kIl : Kind::kArb;
+  }
+  return ctx.enables->Has(Enable2::kFragmentShader) && ctx.fragmentShaders.table ? Kind::kShader : Kind::kNone;
+}
+
+}  // namespace
+
+bool SwRunsFragmentProgram(const GlContext& ctx) { return KindInForce(ctx) != Kind::kNone; }
+
+bool SwProgramWritesDepth(const GlContext& ctx) {
+  const Kind kind = KindInForce(ctx);
+  return (kind == Kind::kArb || kind == Kind::kIl) && ProgBoundFragmentProgram(ctx).parsed->usage.writesDepth;
+}
+
+uint32_t SwFragmentProgramCoordSets(const GlContext& ctx) {
+  uint32_t sets = 0;
+  switch (KindInForce(ctx)) {
+    case Kind::kArb:
+    case Kind::kIl: {
+      const FragmentProgramUsage& usage = ProgBoundFragmentProgram(ctx).parsed->usage;
+      sets = usage.texCoordMask | usage.textureUnitMask;
+      const uint32_t fogSet = ctx.fragmentProgram->derived.fogInterpolator;
+      if (usage.usesFog && fogSet < kTextureCoordSlots) sets |= 1u << fogSet;
+      break;
+    }
+    case Kind::kShader: sets = SwShaderCoordSets(ctx); break;
+    case Kind::kNone: break;
+  }
+  return sets & LowBits(std::min(ctx.limits->MaxTextureCoordUnits, kTextureCoordSlots));
+}
+
+bool SwSpanFragmentProgram(GlContext& ctx) {
+  switch (KindInForce(ctx)) {
+    case Kind::kArb: return SwSpanArbProgram(ctx);
+    case Kind::kIl: return SwSpanIlProgram(ctx);
+    case Kind::kShader: return SwSpanShader(ctx);
+    case Kind::kNone: break;
+  }
+  return ctx.pipeline->span.mask.Empty();
+}
+
+bool SwShadeVertexFragment(const GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
+  switch (KindInForce(ctx)) {
+    case Kind::kArb: return SwFragmentArbProgram(ctx, vertex, fragment);
+    case Kind::kIl: return SwFragmentIlProgram(ctx, vertex, fragment);
+    case Kind::kShader: return SwFragmentShader(ctx, vertex, fragment);
+    case Kind::kNone: break;
+  }
+  return true;
+}
+
+}  // namespace zrv::gl
