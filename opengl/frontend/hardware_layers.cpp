@@ -6,6 +6,7 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g1/attach.h"
 #include "opengl/layers/g2/attach.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
@@ -62,6 +63,9 @@ void IcdInstallProcessorOnlyProcs(GlContext& ctx) {
   slots.ValidateBoundTextures = TexValidateBoundTextures;  // Generated mipmaps are computed there.
   slots.SelectPrimitivePaths = CoreEmptyProc;
   slots.SyncCurrentAttributes = CoreEmptyProc;
+  // The software pipeline counts what passes; the core collects it.
+  slots.BeginOcclusionTest = [](GlContext& self) { self.features->occlusionTestActive = true; };
+  slots.EndOcclusionTest = [](GlContext& self) { self.features->occlusionTestActive = false; };
   slots.GetOcclusionTestResult = CoreEmptyProc;
   slots.ResetPatchList = CoreEmptyProc;
   slots.ApplyPatchList = CoreEmptyProc;

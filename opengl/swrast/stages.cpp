@@ -8,6 +8,7 @@
 #include "opengl/core/query/fog.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
@@ -72,6 +73,12 @@ bool AlphaTest(GlContext& ctx) {
   return span.mask.KeepIf([&](int32_t i) { return PassesAlphaTest(*ctx.alphaTest, span.colors[i][kAlpha]); });
 }
 
+bool CountSamples(GlContext& ctx) {
+  uint32_t& count = ctx.pipeline->samplesPassed;
+  for (const uint32_t word : ctx.pipeline->span.mask.Words()) count += std::popcount(word);
+  return false;
+}
+
 bool WriteDrawBuffer(GlContext& ctx) {
   SwColorBufferRecord& record = *ctx.surfaces->DrawSurfaces[0];
   record.WriteSpan(record, ctx.pipeline->span);
@@ -125,6 +132,7 @@ void TestFragment(SwColorBufferRecord& record, const SwFragment& fragment) {
     return updateStencil(stencil.Tables().depthFailTable);
   }
   updateStencil(stencil.Tables().depthPassTable);
+  if (ctx.pipeline->countsSamples) ++ctx.pipeline->samplesPassed;
   ctx.pipeline->FragmentProcUnclipped(record, fragment);
 }
 
@@ -160,6 +168,7 @@ void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage covera
   if (coverage) list.Add(coverage);
   if (TestsAlpha(ctx)) list.Add(AlphaTest);
   if (!testsEarly) AddDepthAndStencil(*ctx.pipeline, list);
+  if (ctx.pipeline->countsSamples) list.Add(CountSamples);
 
   if (ctx.surfaces->DrawFrontAndBack) list.Add(WriteFrontBuffer);
   if (ctx.surfaces->DrawSurfaces[0]) list.Add(WriteDrawBuffer);
@@ -167,6 +176,7 @@ void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage covera
 
 void SwPickFragmentProc(GlContext& ctx) {
   SwPipelineState& pipeline = *ctx.pipeline;
+  pipeline.countsSamples = ctx.features->occlusionTestActive || ctx.objects.activeQuery != 0;
   pipeline.FragmentProc =
       SW_FRAGMENT_TESTS[(TestsAlpha(ctx) ? kTestsAlpha : 0) | (pipeline.Has(RASTER_STENCIL_TEST) ? kTestsStencil : 0) |
                         (pipeline.Has(RASTER_DEPTH_TEST) ? kTestsDepth : 0)];
