@@ -206,7 +206,6 @@ TEST_F(SoftwareRaster, TheEndsOfTheDepthRangeCompareEqualToThemselves) {
 // The driver's bias setting adds to the unit's.
 TEST_F(SoftwareRaster, TheBiasSettingMovesTheLevelOfDetailToo) {
   gl::ContextDescription description = BareContext::UsualDescription();
-  description.generation = 2;
   description.settings.lodBiasSetting = 1.0f;
   Start(description);
   for (int level = 0; level <= 5; ++level) {
