@@ -66,7 +66,7 @@ TEST_P(Extensions, OnlyAnAdvertisedKindOfProgramIsTaken) {
   const std::string text = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
   const auto load = [&] {
     ext.glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
-                  text.data());
+                           text.data());
     return glGetError();
   };
   if (generation() == 1) {
