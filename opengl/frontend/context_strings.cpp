@@ -1,5 +1,7 @@
 #include "opengl/frontend/services/context_strings.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "opengl/context/context.h"
@@ -108,6 +110,89 @@ constexpr Extension kExtensions[] = {
     {"GL_ZRV_vertex_streams", Offers<&T::glVertexStream3fZRV>},
 };
 
+// Commands of the extensions named and of no other. Where a context advertises none of those extensions, the road that
+// it draws on does not run them, and it offers none of the commands either.
+struct CommandGroup {
+  std::array<std::string_view, 2> extensions;
+  void (*withdraw)(GlContext&);
+};
+
+template <typename Result, typename... Parameters>
+constexpr auto UnsupportedLike(Result (*)(Parameters...)) {
+  return &IcdUnsupportedCommand<Result, Parameters...>;
+}
+
+// From the table that lists compile as well, so that a list cannot record what the context does not offer.
+template <auto... kSlots>
+void Withdraw(GlContext& ctx) {
+  ((ctx.immediate.*kSlots = UnsupportedLike(ctx.immediate.*kSlots)), ...);
+  ((ctx.compile.*kSlots = UnsupportedLike(ctx.compile.*kSlots)), ...);
+}
+
+constexpr CommandGroup kCommandGroups[] = {
+    {{"GL_ARB_vertex_program", "GL_ARB_fragment_program"},
+     Withdraw<&T::glProgramStringARB, &T::glBindProgramARB, &T::glDeleteProgramsARB, &T::glGenProgramsARB,
+              &T::glProgramEnvParameter4fARB, &T::glProgramEnvParameter4fvARB, &T::glProgramEnvParameter4dARB,
+              &T::glProgramEnvParameter4dvARB, &T::glProgramLocalParameter4fARB, &T::glProgramLocalParameter4fvARB,
+              &T::glProgramLocalParameter4dARB, &T::glProgramLocalParameter4dvARB, &T::glGetProgramEnvParameterfvARB,
+              &T::glGetProgramEnvParameterdvARB, &T::glGetProgramLocalParameterfvARB,
+              &T::glGetProgramLocalParameterdvARB, &T::glGetProgramivARB, &T::glGetProgramStringARB,
+              &T::glIsProgramARB>},
+    {{"GL_ARB_vertex_program"},
+     Withdraw<&T::glVertexAttrib1sARB, &T::glVertexAttrib1svARB, &T::glVertexAttrib1fARB, &T::glVertexAttrib1fvARB,
+              &T::glVertexAttrib1dARB, &T::glVertexAttrib1dvARB, &T::glVertexAttrib2sARB, &T::glVertexAttrib2svARB,
+              &T::glVertexAttrib2fARB, &T::glVertexAttrib2fvARB, &T::glVertexAttrib2dARB, &T::glVertexAttrib2dvARB,
+              &T::glVertexAttrib3sARB, &T::glVertexAttrib3svARB, &T::glVertexAttrib3fARB, &T::glVertexAttrib3fvARB,
+              &T::glVertexAttrib3dARB, &T::glVertexAttrib3dvARB, &T::glVertexAttrib4sARB, &T::glVertexAttrib4svARB,
+              &T::glVertexAttrib4fARB, &T::glVertexAttrib4fvARB, &T::glVertexAttrib4dARB, &T::glVertexAttrib4dvARB,
+              &T::glVertexAttrib4NubARB, &T::glVertexAttrib4bvARB, &T::glVertexAttrib4ivARB, &T::glVertexAttrib4ubvARB,
+              &T::glVertexAttrib4usvARB, &T::glVertexAttrib4uivARB, &T::glVertexAttrib4NbvARB,
+              &T::glVertexAttrib4NsvARB, &T::glVertexAttrib4NivARB, &T::glVertexAttrib4NubvARB,
+              &T::glVertexAttrib4NusvARB, &T::glVertexAttrib4NuivARB, &T::glVertexAttribPointerARB,
+              &T::glEnableVertexAttribArrayARB, &T::glDisableVertexAttribArrayARB, &T::glGetVertexAttribdvARB,
+              &T::glGetVertexAttribfvARB, &T::glGetVertexAttribivARB, &T::glGetVertexAttribPointervARB>},
+    {{"GL_EXT_vertex_shader"},
+     Withdraw<&T::glBeginVertexShaderEXT, &T::glEndVertexShaderEXT, &T::glBindVertexShaderEXT,
+              &T::glGenVertexShadersEXT, &T::glDeleteVertexShaderEXT, &T::glShaderOp1EXT, &T::glShaderOp2EXT,
+              &T::glShaderOp3EXT, &T::glSwizzleEXT, &T::glWriteMaskEXT, &T::glInsertComponentEXT,
+              &T::glExtractComponentEXT, &T::glGenSymbolsEXT, &T::glSetInvariantEXT, &T::glSetLocalConstantEXT,
+              &T::glVariantbvEXT, &T::glVariantsvEXT, &T::glVariantivEXT, &T::glVariantfvEXT, &T::glVariantdvEXT,
+              &T::glVariantubvEXT, &T::glVariantusvEXT, &T::glVariantuivEXT, &T::glVariantPointerEXT,
+              &T::glEnableVariantClientStateEXT, &T::glDisableVariantClientStateEXT, &T::glBindLightParameterEXT,
+              &T::glBindMaterialParameterEXT, &T::glBindTexGenParameterEXT, &T::glBindTextureUnitParameterEXT,
+              &T::glBindParameterEXT, &T::glIsVariantEnabledEXT, &T::glGetVariantBooleanvEXT,
+              &T::glGetVariantIntegervEXT, &T::glGetVariantFloatvEXT, &T::glGetVariantPointervEXT,
+              &T::glGetInvariantBooleanvEXT, &T::glGetInvariantIntegervEXT, &T::glGetInvariantFloatvEXT,
+              &T::glGetLocalConstantBooleanvEXT, &T::glGetLocalConstantIntegervEXT, &T::glGetLocalConstantFloatvEXT>},
+    {{"GL_ZRV_fragment_shader"},
+     Withdraw<&T::glGenFragmentShadersZRV, &T::glBindFragmentShaderZRV, &T::glDeleteFragmentShaderZRV,
+              &T::glBeginFragmentShaderZRV, &T::glEndFragmentShaderZRV, &T::glPassTexCoordZRV, &T::glSampleMapZRV,
+              &T::glColorFragmentOp1ZRV, &T::glColorFragmentOp2ZRV, &T::glColorFragmentOp3ZRV,
+              &T::glAlphaFragmentOp1ZRV, &T::glAlphaFragmentOp2ZRV, &T::glAlphaFragmentOp3ZRV,
+              &T::glSetFragmentShaderConstantZRV>},
+    {{"GL_ZRV_draw_buffers"}, Withdraw<&T::glDrawBuffersZRV>},
+    {{"GL_ZRV_separate_stencil"}, Withdraw<&T::glStencilOpSeparateZRV, &T::glStencilFuncSeparateZRV>},
+    {{"GL_ZRV_element_array"},
+     Withdraw<&T::glElementPointerZRV, &T::glDrawElementArrayZRV, &T::glDrawRangeElementArrayZRV>},
+    {{"GL_ZRV_pn_triangles"}, Withdraw<&T::glPNTrianglesiZRV, &T::glPNTrianglesfZRV>},
+    {{"GL_EXT_blend_color"}, Withdraw<&T::glBlendColorEXT>},
+    {{"GL_EXT_blend_func_separate"}, Withdraw<&T::glBlendFuncSeparateEXT>},
+    {{"GL_EXT_blend_minmax", "GL_EXT_blend_subtract"}, Withdraw<&T::glBlendEquationEXT>},
+    {{"GL_NV_point_sprite"}, Withdraw<&T::glPointParameteriNV, &T::glPointParameterivNV>},
+};
+
+bool Advertises(const GlContext& ctx, const Extension& extension) {
+  return ctx.generation >= extension.firstGeneration && extension.isOffered(ctx);
+}
+
+bool AdvertisesNamed(const GlContext& ctx, std::string_view name) {
+  return std::ranges::any_of(kExtensions, [&](const Extension& e) { return e.name == name && Advertises(ctx, e); });
+}
+
+bool AdvertisesAny(const GlContext& ctx, const CommandGroup& group) {
+  return std::ranges::any_of(group.extensions, [&](std::string_view name) { return AdvertisesNamed(ctx, name); });
+}
+
 std::string_view ProcessorSuffix(uint32_t features) {
   if (features & kCpu3dNow) return " Athlon (3DNow!)";
   if (features & kCpuSse2) return " Pentium 4 (SSE2)";
@@ -120,9 +205,15 @@ std::string_view ProcessorSuffix(uint32_t features) {
 void IcdBuildExtensionString(GlContext& ctx) {
   ctx.extensionString.Clear();
   for (const Extension& extension : kExtensions) {
-    if (ctx.generation >= extension.firstGeneration && extension.isOffered(ctx)) {
-      ctx.extensionString.Append(extension.name, " ");
-    }
+    if (Advertises(ctx, extension)) ctx.extensionString.Append(extension.name, " ");
+  }
+  // Whether a group is advertised is decided for every group before any is withdrawn.
+  std::array<bool, std::size(kCommandGroups)> advertised{};
+  std::ranges::transform(kCommandGroups, advertised.begin(),
+                         [&](const CommandGroup& group) { return AdvertisesAny(ctx, group); });
+  ctx.programs.fragmentProgramsOffered = AdvertisesNamed(ctx, "GL_ARB_fragment_program");
+  for (size_t group = 0; group < advertised.size(); ++group) {
+    if (!advertised[group]) kCommandGroups[group].withdraw(ctx);
   }
 }
 

@@ -1,11 +1,14 @@
 #include "opengl/frontend/hardware_layers.h"
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/context_strings.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g1/attach.h"
 #include "opengl/layers/g2/attach.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -33,6 +36,15 @@ void NameSoftwareRenderer(GlContext& ctx) {
   IcdAppendProcessorSuffix(ctx);
 }
 
+// The processor has no limits of a chip's words: any bias reaches the levels, and any unit may be moved by a bump map.
+void SetProcessorLimits(GlContext& ctx) {
+  constexpr float kLargestLodBias = 16.0f;
+  ctx.limits->maxTextureLodBias = kLargestLodBias;
+  TextureState& texture = *ctx.texture;
+  texture.bumpUnitCount = std::min<uint32_t>(ctx.limits->MaxTextureUnits, texture.bumpUnitEnums.size());
+  for (uint32_t unit = 0; unit < texture.bumpUnitCount; ++unit) texture.bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
+}
+
 }  // namespace
 
 const HardwareLayer* IcdFindLayer(int generation) {
@@ -42,6 +54,7 @@ const HardwareLayer* IcdFindLayer(int generation) {
 
 void IcdInstallProcessorOnlyProcs(GlContext& ctx) {
   LayerProcSlots& slots = ctx.layer;
+  slots.InitContext = SetProcessorLimits;
   slots.GetRendererString = NameSoftwareRenderer;
   slots.ChooseRasterPath = [](GlContext& self) {
     self.path->SoftwareRasterPath = true;
@@ -50,6 +63,9 @@ void IcdInstallProcessorOnlyProcs(GlContext& ctx) {
   slots.ValidateBoundTextures = TexValidateBoundTextures;  // Generated mipmaps are computed there.
   slots.SelectPrimitivePaths = CoreEmptyProc;
   slots.SyncCurrentAttributes = CoreEmptyProc;
+  // The software pipeline counts what passes; the core collects it.
+  slots.BeginOcclusionTest = [](GlContext& self) { self.features->occlusionTestActive = true; };
+  slots.EndOcclusionTest = [](GlContext& self) { self.features->occlusionTestActive = false; };
   slots.GetOcclusionTestResult = CoreEmptyProc;
   slots.ResetPatchList = CoreEmptyProc;
   slots.ApplyPatchList = CoreEmptyProc;

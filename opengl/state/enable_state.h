@@ -101,6 +101,7 @@ struct FeatureState {
   bool OnlySimpleFeaturesUsed = true;  // no smoothing, stipple, lighting, sprites or N-patches so far
   bool occlusionTestActive = false;    // GL_OCCLUSION_TEST_HP; kept by the layer
   uint32_t occlusionTestResult = 0;
+  uint32_t occlusionTestStart = 0;  // the software pipeline's count when the result was last taken
 };
 
 }  // namespace zrv::gl

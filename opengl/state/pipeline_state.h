@@ -75,6 +75,10 @@ struct SwPipelineState {
   SwStageList LineStages;
   SwLineState line;
   SwSpan span;
+
+  // While an occlusion query or test is on, each fragment that passes every test counts. The count only runs on.
+  bool countsSamples = false;
+  uint32_t samplesPassed = 0;
 };
 
 }  // namespace zrv::gl

@@ -107,6 +107,8 @@ struct ProgramState {
                              1,          kUnlimited, kUnlimited, 0,          0,          0,          0,  0,  0};
   ProgramLimits fragmentLimits{24, 24, 16, 16, 24, 24, 10, 10, 0, 0, 24, 24, 48, 24, 4, 48, 24, 4};
 
+  bool fragmentProgramsOffered = false;  // the fragment target is taken only where its extension is advertised
+
   // Of the last glProgramStringARB.
   int32_t ProgramErrorPosition = kNoError;
   FixedText<1024> ProgramErrorString;

@@ -6,8 +6,10 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
+#include "opengl/core/state/draw_buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
@@ -23,6 +25,15 @@
 
 namespace zrv::gl {
 namespace {
+
+// Calls `visit(record)` for every buffer that the draw buffers name and that has memory, in the order of their bits.
+template <typename Visitor>
+void SwForEachDrawnBuffer(GlContext& ctx, Visitor visit) {
+  for (uint32_t buffers = ctx.surfaces->DrawSurfaceMask; buffers != 0; buffers &= buffers - 1) {
+    SwColorBufferRecord& record = CoreColorRecordOf(ctx, buffers & -buffers);
+    if (record.buffer) visit(record);
+  }
+}
 
 bool PassesAlphaTest(const AlphaTestTable& table, float alpha) {
   static_assert(AlphaTestTable::kLevels == UINT8_MAX + 1);
@@ -72,16 +83,29 @@ bool AlphaTest(GlContext& ctx) {
   return span.mask.KeepIf([&](int32_t i) { return PassesAlphaTest(*ctx.alphaTest, span.colors[i][kAlpha]); });
 }
 
+bool CountSamples(GlContext& ctx) {
+  uint32_t& count = ctx.pipeline->samplesPassed;
+  for (const uint32_t word : ctx.pipeline->span.mask.Words()) count += std::popcount(word);
+  return false;
+}
+
 bool WriteDrawBuffer(GlContext& ctx) {
   SwColorBufferRecord& record = *ctx.surfaces->DrawSurfaces[0];
   record.WriteSpan(record, ctx.pipeline->span);
   return false;
 }
 
-bool WriteFrontBuffer(GlContext& ctx) {
-  SwColorBufferRecord& record = ctx.buffers->frontLeft;
-  record.WriteSpan(record, ctx.pipeline->span);
+// Each buffer blends with what it holds itself, and the span's colours stay as they were for the next.
+bool WriteEveryDrawnBuffer(GlContext& ctx) {
+  SwForEachDrawnBuffer(ctx, [&](SwColorBufferRecord& record) { record.WriteSpan(record, ctx.pipeline->span); });
   return false;
+}
+
+// Whether the draw buffers name other buffers than the first draw buffer's alone: front and back, both eyes, or
+// several draw buffers, the first of which may be none.
+bool DrawsSeveralBuffers(const GlContext& ctx) {
+  const SurfaceSelection& surfaces = *ctx.surfaces;
+  return surfaces.DrawSurfaceMask != 0 && (std::popcount(surfaces.DrawSurfaceMask) > 1 || !surfaces.DrawSurfaces[0]);
 }
 
 void AddDepthAndStencil(const SwPipelineState& pipeline, SwStageList& list) {
@@ -140,6 +164,7 @@ void TestFragment(SwColorBufferRecord& record, const SwFragment& fragment) {
     return updateStencil(stencil.Tables().depthFailTable);
   }
   updateStencil(stencil.Tables().depthPassTable);
+  if (ctx.pipeline->countsSamples) ++ctx.pipeline->samplesPassed;
   ctx.pipeline->FragmentProcUnclipped(record, fragment);
 }
 
@@ -149,9 +174,8 @@ constexpr std::array<SwFragmentProc, 8> SW_FRAGMENT_TESTS{TestFragment<0>, TestF
 
 void WriteFragment(SwColorBufferRecord& record, const SwFragment& fragment) { record.WritePixel(record, fragment); }
 
-void SwWriteFragmentFrontBack(SwColorBufferRecord& record, const SwFragment& fragment) {
-  WriteFragment(record.context->buffers->frontLeft, fragment);
-  WriteFragment(record.context->buffers->backLeft, fragment);
+void WriteFragmentToEveryDrawnBuffer(SwColorBufferRecord& active, const SwFragment& fragment) {
+  SwForEachDrawnBuffer(*active.context, [&](SwColorBufferRecord& record) { WriteFragment(record, fragment); });
 }
 
 bool TestsAlpha(const GlContext& ctx) { return ctx.pipeline->Has(RASTER_ALPHA_TEST) && !ctx.format.colorIndex; }
@@ -176,20 +200,27 @@ void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage covera
   if (SwProgramWritesDepth(ctx)) return list.Add(DeliverEachFragment);
   if (TestsAlpha(ctx)) list.Add(AlphaTest);
   if (!testsEarly) AddDepthAndStencil(*ctx.pipeline, list);
+  if (ctx.pipeline->countsSamples) list.Add(CountSamples);
 
-  if (ctx.surfaces->DrawFrontAndBack) list.Add(WriteFrontBuffer);
-  if (ctx.surfaces->DrawSurfaces[0]) list.Add(WriteDrawBuffer);
+  if (DrawsSeveralBuffers(ctx)) {
+    list.Add(WriteEveryDrawnBuffer);
+  } else if (ctx.surfaces->DrawSurfaces[0]) {
+    list.Add(WriteDrawBuffer);
+  }
 }
 
 void SwPickFragmentProc(GlContext& ctx) {
   SwPipelineState& pipeline = *ctx.pipeline;
+  pipeline.countsSamples = ctx.features->occlusionTestActive || ctx.objects.activeQuery != 0;
   pipeline.FragmentProc =
       SW_FRAGMENT_TESTS[(TestsAlpha(ctx) ? kTestsAlpha : 0) | (pipeline.Has(RASTER_STENCIL_TEST) ? kTestsStencil : 0) |
                         (pipeline.Has(RASTER_DEPTH_TEST) ? kTestsDepth : 0)];
-  if (!ctx.surfaces->DrawSurfaces[0]) {
-    pipeline.FragmentProcUnclipped = CoreEmptyProc;
+  if (DrawsSeveralBuffers(ctx)) {
+    pipeline.FragmentProcUnclipped = WriteFragmentToEveryDrawnBuffer;
+  } else if (ctx.surfaces->DrawSurfaces[0]) {
+    pipeline.FragmentProcUnclipped = WriteFragment;
   } else {
-    pipeline.FragmentProcUnclipped = ctx.surfaces->DrawFrontAndBack ? SwWriteFragmentFrontBack : WriteFragment;
+    pipeline.FragmentProcUnclipped = CoreEmptyProc;
   }
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "opengl/context/context.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/float4.h"
 #include "opengl/swrast/raster/shading.h"
+#include "opengl/texture/texel/environment.h"
 
 namespace zrv::gl {
 namespace {
@@ -84,6 +86,50 @@ void CombineUnits(const GlContext& ctx, std::span<Color> fragments, const Color*
 
 using UnitRunTexels = std::array<Color, kTextureCoordSlots * FragmentMask::kWordBits>;
 
+std::span<Color> TexelsOfUnit(UnitRunTexels& texels, uint32_t unit, size_t count) {
+  return {&texels[unit * FragmentMask::kWordBits], count};
+}
+
+bool IsBumpUnit(const GlContext& ctx, uint32_t unit) { return TexIsBumpEnvironment(ctx.texture->units[unit].env); }
+
+// The textured unit whose coordinates a bump unit moves, if it is another.
+std::optional<uint32_t> BumpTargetOf(const GlContext& ctx, uint32_t unit) {
+  const uint32_t target = ctx.texture->units[unit].env.bumpTarget - GL_TEXTURE0;
+  if (target == unit || target >= kTextureCoordSlots || !HasBit(ctx.pipeline->texturedUnits, target)) return {};
+  return target;
+}
+
+// The offsets (du, dv) of each bump unit that targets `unit`, turned by that unit's matrix, move its points.
+void MovePoints(const GlContext& ctx, uint32_t unit, std::span<SamplePoint> points, UnitRunTexels& texels) {
+  ForEachTexturedUnit(ctx, [&](uint32_t bump) {
+    if (!IsBumpUnit(ctx, bump) || BumpTargetOf(ctx, bump) != unit) return;
+    const auto [m0, m1, m2, m3] = ctx.texture->units[bump].bumpRotMatrix;
+    const Color* offsets = TexelsOfUnit(texels, bump, points.size()).data();
+    for (SamplePoint& point : points) {
+      const auto [du, dv, unused0, unused1] = *offsets++;
+      point.s += m0 * du + m1 * dv;
+      point.t += m2 * du + m3 * dv;
+    }
+  });
+}
+
+// Bump units sample first, at their own points, so that the units that they move sample where they are sent.
+template <typename PointsOf>
+void SampleEveryUnit(const GlContext& ctx, size_t count, UnitRunTexels& texels, PointsOf pointsOf) {
+  const auto sample = [&](uint32_t unit, bool moved) {
+    const TextureSampler& sampler = ctx.texture->samplers[unit];
+    const std::span<SamplePoint> points = pointsOf(unit);
+    if (moved) MovePoints(ctx, unit, points, texels);
+    sampler.sampleSpanProc(sampler, TexelsOfUnit(texels, unit, count), points.data());
+  };
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
+    if (IsBumpUnit(ctx, unit)) sample(unit, false);
+  });
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
+    if (!IsBumpUnit(ctx, unit)) sample(unit, true);
+  });
+}
+
 bool TextureAcrossUnits(GlContext& ctx) {
   SwSpan& span = ctx.pipeline->span;
   span.mask.ForEachRun([&](int32_t first, int32_t count) {
@@ -91,16 +137,23 @@ bool TextureAcrossUnits(GlContext& ctx) {
     std::array<Color, FragmentMask::kWordBits> primaries;
     std::ranges::copy(fragments, primaries.begin());
     UnitRunTexels texels;
-    ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-      const TextureSampler& sampler = ctx.texture->samplers[unit];
-      RunPoints batch;
-      const std::span points = PointsOfRun(span, sampler, unit, first, count, batch);
-      sampler.sampleSpanProc(sampler, std::span(&texels[unit * FragmentMask::kWordBits], count), points.data());
+    RunPoints batch;
+    SampleEveryUnit(ctx, count, texels, [&](uint32_t unit) {
+      return PointsOfRun(span, ctx.texture->samplers[unit], unit, first, count, batch);
     });
     CombineUnits(ctx, fragments, texels.data(), primaries.data());
   });
   return false;
 }
+
+bool MovesCoordinates(const GlContext& ctx) {
+  bool moves = false;
+  ForEachTexturedUnit(ctx, [&](uint32_t unit) { moves = moves || (IsBumpUnit(ctx, unit) && BumpTargetOf(ctx, unit)); });
+  return moves;
+}
+
+// Whether the units must all sample before any combines.
+bool SamplesAcrossUnits(const GlContext& ctx) { return SwReadsOtherUnits(ctx) || MovesCoordinates(ctx); }
 
 // A unit may name its own texel too, which the units' texels hold as well.
 bool ReadsUnitByName(const TextureEnvRecord& env) {
@@ -111,7 +164,7 @@ bool ReadsUnitByName(const TextureEnvRecord& env) {
 
 }  // namespace
 
-SwStage SwPickTextureStage(const GlContext& ctx) { return SwReadsOtherUnits(ctx) ? TextureAcrossUnits : Texture; }
+SwStage SwPickTextureStage(const GlContext& ctx) { return SamplesAcrossUnits(ctx) ? TextureAcrossUnits : Texture; }
 
 bool SwReadsOtherUnits(const GlContext& ctx) {
   bool reads = false;
@@ -121,17 +174,15 @@ bool SwReadsOtherUnits(const GlContext& ctx) {
 
 void SwTextureFragment(const GlContext& ctx, Color& color, const Color& primary,
                        const std::array<SamplePoint, kTextureCoordSlots>& points) {
-  if (!SwReadsOtherUnits(ctx)) {
+  if (!SamplesAcrossUnits(ctx)) {
     return ForEachTexturedUnit(ctx, [&](uint32_t unit) {
       const TextureSampler& sampler = ctx.texture->samplers[unit];
       sampler.TexApplyProc(sampler, color, points[unit], &primary);
     });
   }
   UnitRunTexels texels;
-  ForEachTexturedUnit(ctx, [&](uint32_t unit) {
-    const TextureSampler& sampler = ctx.texture->samplers[unit];
-    sampler.sampleSpanProc(sampler, std::span(&texels[unit * FragmentMask::kWordBits], 1), &points[unit]);
-  });
+  std::array<SamplePoint, kTextureCoordSlots> moved = points;
+  SampleEveryUnit(ctx, 1, texels, [&](uint32_t unit) { return std::span(&moved[unit], 1); });
   CombineUnits(ctx, {&color, 1}, texels.data(), &primary);
 }
 

@@ -10,8 +10,8 @@
 
 namespace zrv::gl {
 
-// The stage that textures a span: one unit after another, or, where a combiner reads a unit's texel by name, every
-// unit's texels first.
+// The stage that textures a span: one unit after another, or, where a combiner reads a unit's texel by name or a bump
+// unit moves another's coordinates, every unit's texels first.
 SwStage SwPickTextureStage(const GlContext& ctx);
 
 // Whether some unit's combiner reads a texel by the name of its unit.

@@ -3,6 +3,7 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <vector>
 
 #include "examples/showcase/mesh.h"
 #include "tests/pictures/two_roads.h"
@@ -427,13 +428,80 @@ void Clipping(int, int size) {
   }
 }
 
+template <typename Pointer>
+Pointer Command(const char* name) {
+  return reinterpret_cast<Pointer>(wglGetProcAddress(name));
+}
+
+// A bump map on unit 0 moves where unit 1 reads its checks, by offsets that each cell turns by another matrix.
+void BumpMaps(int, int size) {
+  const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
+  const auto texCoord = Command<PFNGLMULTITEXCOORD2FARBPROC>("glMultiTexCoord2fARB");
+  const auto bumpParameter = Command<PFNGLTEXBUMPPARAMETERFVZRVPROC>("glTexBumpParameterfvZRV");
+  const auto nearest = [] {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_2D);
+  };
+  Clear();
+  GLuint names[2];
+  glGenTextures(2, names);
+
+  activeTexture(GL_TEXTURE1_ARB);
+  glBindTexture(GL_TEXTURE_2D, names[1]);
+  std::vector<GLubyte> checks;
+  for (int t = 0; t < 8; ++t) {
+    for (int s = 0; s < 8; ++s) {
+      const bool light = (s + t) % 2 != 0;
+      checks.insert(checks.end(), {static_cast<GLubyte>(light ? 230 : 30 + 20 * s), static_cast<GLubyte>(40 + 25 * t),
+                                   static_cast<GLubyte>(light ? 60 : 200), 255});
+    }
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, checks.data());
+  nearest();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+
+  activeTexture(GL_TEXTURE0_ARB);
+  glBindTexture(GL_TEXTURE_2D, names[0]);
+  std::vector<GLbyte> offsets;
+  for (int t = 0; t < 4; ++t) {
+    for (int s = 0; s < 4; ++s)
+      offsets.insert(offsets.end(), {static_cast<GLbyte>(45 * s - 70), static_cast<GLbyte>(50 - 35 * t)});
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DU8DV8_ZRV, 4, 4, 0, GL_DUDV_ZRV, GL_BYTE, offsets.data());
+  nearest();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_BUMP_ENVMAP_ZRV);
+  glTexEnvi(GL_TEXTURE_ENV, GL_BUMP_TARGET_ZRV, GL_TEXTURE1_ARB);
+
+  constexpr GLfloat kMatrices[][4] = {{0.25f, 0, 0, 0.25f},
+                                      {0, -0.25f, 0.25f, 0},
+                                      {0.5f, 0, 0, 0.5f},
+                                      {-0.125f, 0, 0, 0.125f},
+                                      {0.25f, 0.125f, -0.125f, 0.25f},
+                                      {0, 0, 0, 0},
+                                      {0.0625f, 0, 0, -0.5f},
+                                      {1, 0.5f, 0.5f, -1}};
+  for (size_t i = 0; i < std::size(kMatrices); ++i) {
+    Cell(static_cast<int>(i), size);
+    bumpParameter(GL_BUMP_ROT_MATRIX_ZRV, kMatrices[i]);
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}}) {
+      glTexCoord2f(x, y);
+      texCoord(GL_TEXTURE1_ARB, 0.03f + x, 0.02f + y);
+      glVertex2f(x, y);
+    }
+    glEnd();
+  }
+}
+
 struct Feature {
   const char* name;
   void (*program)(int, int);
 };
 
-// Every feature on the first generation's card; on the second's, all but the user's clip planes, which its layer does
-// not yet hand the card.
+// Every feature on the first generation's card; on the second's, all but the user's clip planes and bump maps, which
+// its layer does not yet hand the card.
 class Features : public TwoRoads, public ::testing::WithParamInterface<std::tuple<Feature, sim::Generation>> {
  protected:
   Features() : TwoRoads(kGridArea, std::get<1>(GetParam())) {}
@@ -455,7 +523,8 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping}),
+                         ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
+                                                              Feature{"BumpMaps", BumpMaps}),
                                             ::testing::Values(sim::Generation::kG1)),
                          NameOf);
 

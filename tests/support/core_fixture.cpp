@@ -48,7 +48,6 @@ CoreFixture::CoreFixture() {
 
 ContextDescription CoreFixture::Description() {
   ContextDescription description = BareContext::UsualDescription();
-  description.generation = 2;
   description.format.auxBuffers = 2;
   return description;
 }

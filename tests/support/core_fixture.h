@@ -34,7 +34,7 @@ auto Near(const std::array<float, kSize>& expected, float tolerance = 1e-4f) {
   return ::testing::Pointwise(::testing::FloatNear(tolerance), expected);
 }
 
-// Starts with nothing marked, on a second-generation context with two auxiliary buffers.
+// Starts with nothing marked, on a context of the usual board with two auxiliary buffers.
 class CoreFixture : public GlTest {
  protected:
   static constexpr int kWidth = 120;

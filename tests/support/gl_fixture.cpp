@@ -23,8 +23,12 @@ DrawableFormat UsualFormat() {
   return format;
 }
 
+// A board of a generation without a layer of its own, so that the context draws on the processor and offers all that
+// the processor runs.
 ContextDescription BareContext::UsualDescription() {
-  return {.format = UsualFormat(), .settings = IcdReadContextSettings(KeyPath())};
+  constexpr int kProcessorOnlyGeneration = 3;
+  return {
+      .format = UsualFormat(), .settings = IcdReadContextSettings(KeyPath()), .generation = kProcessorOnlyGeneration};
 }
 
 BareContext::BareContext(const ContextDescription& description, int width, int height) {

@@ -4,6 +4,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/name_table.h"
+#include "opengl/state/pipeline_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -68,8 +69,10 @@ void CoreBeginOcclusionQueryNV(GLuint id) {
   if (!query) return IcdSetGlError(GL_OUT_OF_MEMORY);
 
   query->active = true;
+  query->softwareStart = ctx.pipeline->samplesPassed;
   CallIfSet(ctx.layer.BeginOcclusionQuery, ctx, *query);
   ctx.objects.activeQuery = id;
+  CoreMarkDirty(ctx, DirtyBitB::kDepth);  // the software pipeline counts what passes the depth test
 }
 
 void CoreEndOcclusionQueryNV() {
@@ -79,8 +82,10 @@ void CoreEndOcclusionQueryNV() {
   if (!query) return IcdSetGlError(GL_INVALID_OPERATION);
 
   CallIfSet(ctx.layer.EndOcclusionQuery, ctx, *query);
+  query->softwareCount = ctx.pipeline->samplesPassed - query->softwareStart;
   query->active = false;
   ctx.objects.activeQuery = 0;
+  CoreMarkDirty(ctx, DirtyBitB::kDepth);
 }
 
 template <typename T>
@@ -90,12 +95,17 @@ void CoreGetOcclusionQuery(GLuint id, GLenum property, T* result) {
   OcclusionQuery* query = FindQuery(ctx, id);
   if (!query || query->active) return IcdSetGlError(GL_INVALID_OPERATION);
 
-  const auto answer = [&](auto* ask) {
-    if (ask) *result = static_cast<T>(ask(ctx, *query));
+  // The chip's count, if it drew any of the query, and the software pipeline's.
+  const auto count = [&] {
+    const uint32_t counted = ctx.layer.GetOcclusionQueryState ? ctx.layer.GetOcclusionQueryState(ctx, *query) : 0;
+    *result = static_cast<T>(counted + query->softwareCount);
+  };
+  const auto available = [&] {
+    *result = static_cast<T>(!ctx.layer.IsOcclusionQueryReady || ctx.layer.IsOcclusionQueryReady(ctx, *query));
   };
   switch (property) {
-    case GL_PIXEL_COUNT_NV: return answer(ctx.layer.GetOcclusionQueryState);
-    case GL_PIXEL_COUNT_AVAILABLE_NV: return answer(ctx.layer.IsOcclusionQueryReady);
+    case GL_PIXEL_COUNT_NV: return count();
+    case GL_PIXEL_COUNT_AVAILABLE_NV: return available();
     default: return IcdSetGlError(GL_INVALID_ENUM);
   }
 }

@@ -8,6 +8,9 @@ namespace zrv::gl {
 struct OcclusionQuery : NamedObject {
   bool active = false;
   void* layerData = nullptr;  // the layer's counter record, which its DeleteOcclusionQuery frees
+  // What the software pipeline drew of it: its count when the query began, then what it counted until the end.
+  uint32_t softwareStart = 0;
+  uint32_t softwareCount = 0;
 };
 
 }  // namespace zrv::gl

@@ -164,6 +164,7 @@ Answer TextureBinding(Context ctx) {
 
 Answer TakeOcclusionResult(Context ctx) {
   CallIfSet(ctx.layer.GetOcclusionTestResult, ctx);
+  CoreCollectSoftwareOcclusion(ctx);
   return Value(std::exchange(ctx.features->occlusionTestResult, 0));
 }
 

@@ -216,6 +216,10 @@ uint32_t CoreBuffersOf(const GlContext& ctx, GLenum resolved) {
 }
 
 SwColorBufferRecord& CoreColorRecordOf(GlContext& ctx, uint32_t buffer) {
+  return const_cast<SwColorBufferRecord&>(CoreColorRecordOf(std::as_const(ctx), buffer));
+}
+
+const SwColorBufferRecord& CoreColorRecordOf(const GlContext& ctx, uint32_t buffer) {
   switch (buffer) {
     case SW_ACCESS_FRONT_LEFT: return ctx.buffers->frontLeft;
     case SW_ACCESS_FRONT_RIGHT: return ctx.buffers->frontRight;

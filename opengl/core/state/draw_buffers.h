@@ -25,6 +25,7 @@ uint32_t CoreBuffersOf(const GlContext& ctx, GLenum resolved);
 
 // The record of one such bit.
 SwColorBufferRecord& CoreColorRecordOf(GlContext& ctx, uint32_t buffer);
+const SwColorBufferRecord& CoreColorRecordOf(const GlContext& ctx, uint32_t buffer);
 
 // The SelectDrawBuffers slot: fills SurfaceSelection and installs the buffer-access procedures.
 void CoreSelectDrawBuffers(GlContext& ctx);

@@ -17,6 +17,7 @@
 #include "opengl/state/eval_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -279,7 +280,13 @@ bool IsClassicArray(GLenum name) { return name >= GL_VERTEX_ARRAY && name <= GL_
 
 void SwitchOcclusionTest(GlContext& ctx, bool on) {
   if (on == ctx.features->occlusionTestActive) return;
+  if (on) {
+    ctx.features->occlusionTestStart = ctx.pipeline->samplesPassed;
+  } else {
+    CoreCollectSoftwareOcclusion(ctx);
+  }
   CallIfSet(on ? ctx.layer.BeginOcclusionTest : ctx.layer.EndOcclusionTest, ctx);
+  CoreMarkDirty(ctx, DirtyBitB::kDepth);  // the software pipeline counts while the test is on
 }
 
 void SwitchCapability(GLenum name, bool on) {
@@ -297,6 +304,12 @@ void SwitchCapability(GLenum name, bool on) {
 }
 
 }  // namespace
+
+void CoreCollectSoftwareOcclusion(GlContext& ctx) {
+  FeatureState& features = *ctx.features;
+  if (ctx.pipeline->samplesPassed != features.occlusionTestStart) features.occlusionTestResult = 1;
+  features.occlusionTestStart = ctx.pipeline->samplesPassed;
+}
 
 void CoreEnable(GLenum capability) { SwitchCapability(capability, true); }
 

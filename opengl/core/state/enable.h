@@ -26,6 +26,9 @@ void CoreUpdateRasterFeatures(GlContext& ctx);
 // The same, and marks what depends on fixed-path fog if that has come or gone.
 void CoreUpdateFixedFog(GlContext& ctx);
 
+// Sets the occlusion test's result if the software pipeline has counted a fragment since the result was last taken.
+void CoreCollectSoftwareOcclusion(GlContext& ctx);
+
 // Lets a layer that has separate colour entries for lit and unlit vertices install the right ones.
 void CoreUpdateColorDispatch(GlContext& ctx);
 

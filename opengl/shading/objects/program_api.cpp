@@ -12,13 +12,15 @@
 namespace zrv::gl {
 namespace {
 
-bool IsProgramTarget(GLenum target) { return target == GL_VERTEX_PROGRAM_ARB || target == GL_FRAGMENT_PROGRAM_ARB; }
+bool IsProgramTarget(const GlContext& ctx, GLenum target) {
+  return target == GL_VERTEX_PROGRAM_ARB || (target == GL_FRAGMENT_PROGRAM_ARB && ctx.programs.fragmentProgramsOffered);
+}
 
 // True, with the error recorded, inside a primitive or for an unknown target.
 bool Refused(GlContext& ctx, GLenum target, GLenum targetError = GL_INVALID_ENUM) {
   if (RefusedInsidePrimitive(ctx)) return true;
-  if (!IsProgramTarget(target)) IcdSetGlError(targetError);
-  return !IsProgramTarget(target);
+  if (!IsProgramTarget(ctx, target)) IcdSetGlError(targetError);
+  return !IsProgramTarget(ctx, target);
 }
 
 void ProgProgramStringARB(GLenum target, GLenum format, GLsizei length, const void* string) {
@@ -27,7 +29,7 @@ void ProgProgramStringARB(GLenum target, GLenum format, GLsizei length, const vo
   ctx.programs.ProgramErrorPosition = ProgramState::kNoError;
   ctx.programs.ProgramErrorString.Clear();
   if (length <= 0 || !string) return IcdSetGlError(GL_INVALID_OPERATION);
-  if (format != GL_PROGRAM_FORMAT_ASCII_ARB || !IsProgramTarget(target)) return IcdSetGlError(GL_INVALID_ENUM);
+  if (format != GL_PROGRAM_FORMAT_ASCII_ARB || !IsProgramTarget(ctx, target)) return IcdSetGlError(GL_INVALID_ENUM);
 
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;

@@ -94,7 +94,10 @@ Rect SwDrawBounds(const GlContext& ctx) {
   Rect bounds = SwScissorRect(ctx);
   const auto keepTo = [&](const SwBufferRecord& record) { bounds = bounds.Intersection(SwBufferArea(record)); };
   if (ctx.surfaces->DrawSurfaces[0]) keepTo(*ctx.surfaces->DrawSurfaces[0]);
-  if (ctx.surfaces->DrawFrontAndBack) keepTo(ctx.buffers->frontLeft);
+  for (uint32_t buffers = ctx.surfaces->DrawSurfaceMask; buffers != 0; buffers &= buffers - 1) {
+    const SwColorBufferRecord& record = CoreColorRecordOf(ctx, buffers & -buffers);
+    if (record.buffer) keepTo(record);
+  }
   if (ctx.pipeline->Has(RASTER_DEPTH_TEST)) keepTo(ctx.buffers->depth);
   if (ctx.pipeline->Has(RASTER_STENCIL_TEST)) keepTo(ctx.buffers->stencil);
   return bounds;

@@ -65,8 +65,8 @@ bool PolygonsNeedOnlyDepthAndColor(const GlContext& ctx) {
   constexpr uint32_t kOtherWork = RASTER_STIPPLE | RASTER_STENCIL_TEST | RASTER_ALPHA_TEST | RASTER_SECONDARY_COLOR |
                                   RASTER_FOG | RASTER_BLEND | RASTER_LOGIC_OP | RASTER_DITHER | RASTER_CLIP_TO_VISIBLE;
   return pipeline.Has(RASTER_DEPTH_TEST) && !pipeline.Has(kOtherWork) && pipeline.texturedUnits == 0 &&
-         !ctx.format.colorIndex && !ctx.surfaces->DrawFrontAndBack && ctx.surfaces->DrawSurfaces[0] &&
-         !ctx.layer.PixelWrittenHook && !SwRunsFragmentProgram(ctx);
+         !ctx.format.colorIndex && std::popcount(ctx.surfaces->DrawSurfaceMask) == 1 && ctx.surfaces->DrawSurfaces[0] &&
+         !ctx.layer.PixelWrittenHook && !SwRunsFragmentProgram(ctx) && !pipeline.countsSamples;
 }
 
 bool LocateBuffer(GlContext& ctx, const SwBufferRecord& record, PixelAddressProc LayerProcSlots::*slot,

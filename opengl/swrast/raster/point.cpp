@@ -51,6 +51,7 @@ struct PointBlock {
   float size = 1.0f;
   Vec2 centre{};  // of a disc, in columns and rows
   PixelPosition step{1, 1};
+  float fade = 1.0f;  // multiplies the fragments' alpha
 };
 
 float DiscCoverage(const PointBlock& block, int64_t column, int64_t row) {
@@ -173,6 +174,7 @@ void DrawBlock(GlContext& ctx, const SwVertex& vertex, const PointBlock& block) 
                           z,
                           {}};
       if (!shader.Shade(block, column, row, fragment)) continue;
+      if (block.fade != 1.0f && !ctx.format.colorIndex) fragment.color[kAlpha] *= block.fade;
       if (kShape == Shape::kDisc) SwApplyCoverage(ctx, fragment.color, coverage);
       DeliverFragment(ctx, fragment);
     }
@@ -180,13 +182,18 @@ void DrawBlock(GlContext& ctx, const SwVertex& vertex, const PointBlock& block) 
 }
 
 // An odd square is centred on a pixel, an even one on a corner between pixels.
-void DrawSquare(GlContext& ctx, const SwVertex& vertex, int32_t size) {
+void DrawSquare(GlContext& ctx, const SwVertex& vertex, int32_t size, float fade = 1.0f) {
   if (!IsWithinReach(vertex)) return;
   const auto start = [&](Axis axis) { return Floor(vertex.win[axis] + (size % 2 ? 0.0f : 0.5f)) - size / 2; };
-  DrawBlock<Shape::kSquare>(ctx, vertex, {{start(kX), start(kY)}, size, size, static_cast<float>(size)});
+  DrawBlock<Shape::kSquare>(ctx, vertex,
+                            {.corner = {start(kX), start(kY)},
+                             .columns = size,
+                             .rows = size,
+                             .size = static_cast<float>(size),
+                             .fade = fade});
 }
 
-void DrawDisc(GlContext& ctx, const SwVertex& vertex, float size) {
+void DrawDisc(GlContext& ctx, const SwVertex& vertex, float size, float fade = 1.0f) {
   if (!IsWithinReach(vertex)) return;
   const float x = vertex.win[kX];
   const float y = vertex.win[kY];
@@ -196,7 +203,28 @@ void DrawDisc(GlContext& ctx, const SwVertex& vertex, float size) {
                            .columns = Floor(x + size / 2) - corner.x + 1,
                            .rows = Floor(y + size / 2) - corner.y + 1,
                            .size = size,
-                           .centre = {x - static_cast<float>(corner.x), y - static_cast<float>(corner.y)}});
+                           .centre = {x - static_cast<float>(corner.x), y - static_cast<float>(corner.y)},
+                           .fade = fade});
+}
+
+bool Multisamples(const GlContext& ctx) { return ctx.format.samples > 0 && ctx.enables->Has(Enable::kMultisample); }
+
+// Under multisampling a point smaller than the fade threshold is drawn at that size, and fades instead by the square
+// of how much smaller it is. No point is smaller than the least size.
+bool FadesPoints(const GlContext& ctx) {
+  return Multisamples(ctx) && ctx.point->fadeThresholdSize > ctx.point->minimum.rounded;
+}
+
+struct FadedSize {
+  float size;
+  float fade = 1.0f;
+};
+
+FadedSize Faded(const GlContext& ctx, float size) {
+  const float threshold = ctx.point->fadeThresholdSize;
+  if (!FadesPoints(ctx) || size >= threshold) return {size};
+  const float ratio = size / threshold;
+  return {threshold, ratio * ratio};
 }
 
 // A negative factor has no root, and ends at the minimum size.
@@ -213,11 +241,13 @@ void SwRenderSquarePoint(GlContext& ctx, SwVertex& vertex) { DrawSquare(ctx, ver
 void SwRenderSmoothPoint(GlContext& ctx, SwVertex& vertex) { DrawDisc(ctx, vertex, ctx.point->smoothSize); }
 
 void SwRenderAttenuatedSquarePoint(GlContext& ctx, SwVertex& vertex) {
-  DrawSquare(ctx, vertex, static_cast<int32_t>(SwComputePointSize(ctx, vertex)));
+  const auto [size, fade] = Faded(ctx, SwComputePointSize(ctx, vertex));
+  DrawSquare(ctx, vertex, static_cast<int32_t>(size), fade);
 }
 
 void SwRenderSmoothAttenuatedPoint(GlContext& ctx, SwVertex& vertex) {
-  DrawDisc(ctx, vertex, SwComputePointSize(ctx, vertex));
+  const auto [size, fade] = Faded(ctx, SwComputePointSize(ctx, vertex));
+  DrawDisc(ctx, vertex, size, fade);
 }
 
 SwPointProc ChoosePointProc(const GlContext& ctx) {
@@ -226,7 +256,7 @@ SwPointProc ChoosePointProc(const GlContext& ctx) {
   const bool smooth = ctx.enables->Has(Enable::kPointSmooth);
   const bool sizedByProgram =
       ctx.enables->EnableFlags2.All({Enable2::kVertexProgram, Enable2::kVertexProgramPointSize});
-  if (ReplacesCoordinates(ctx) || ctx.point->attenuated || sizedByProgram) {
+  if (ReplacesCoordinates(ctx) || ctx.point->attenuated || sizedByProgram || FadesPoints(ctx)) {
     return smooth ? SwRenderSmoothAttenuatedPoint : SwRenderAttenuatedSquarePoint;
   }
   return smooth && !ctx.enables->Has(Enable::kPointSprite) ? SwRenderSmoothPoint : SwRenderSquarePoint;

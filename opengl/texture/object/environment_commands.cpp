@@ -250,6 +250,9 @@ void TexTexBumpParameterZRV(GLenum name, const T* values) {
   if (name != GL_BUMP_ROT_MATRIX_ZRV) return IcdSetGlError(GL_INVALID_ENUM);
   for (float& element : *matrix) element = AsFraction(*values++);
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  // A layer keeps the matrix with the unit's environment, and sends it again only when that is edited.
+  const uint32_t unit = ctx.texture->ActiveTextureUnit;
+  if (TexIsUnitEnabled(ctx, unit)) CoreMarkTextureUnitsEdited(ctx, 1u << unit);
 }
 
 template <typename T>

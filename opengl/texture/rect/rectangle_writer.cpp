@@ -19,13 +19,6 @@ SpanPipeline BuildPipeline(const GlContext& ctx, ImageDescriptor& descriptor) {
   return PixBuildSpanPipeline(ctx, descriptor);
 }
 
-// A fragment is tested once, however many buffers it goes to.
-void StoreInEveryDrawBuffer(SwColorBufferRecord& active, const SwFragment& fragment) {
-  for (SwColorBufferRecord* record : active.context->surfaces->DrawSurfaces) {
-    if (record) record->WritePixel(*record, fragment);
-  }
-}
-
 }  // namespace
 
 RectangleWriter::RectangleWriter(GlContext& ctx, ImageDescriptor& descriptor)
@@ -36,17 +29,12 @@ RectangleWriter::RectangleWriter(GlContext& ctx, ImageDescriptor& descriptor)
       spanWriter_(PixPickSpanWriter(descriptor)),
       columns_(ZoomAxis::Columns(descriptor)),
       rows_(ZoomAxis::Rows(descriptor)),
-      area_(DrawnArea(descriptor)),
-      savedStore_(ctx.pipeline->FragmentProcUnclipped) {
-  if (ctx.drawBuffers->DrawBufferMask > 1) ctx.pipeline->FragmentProcUnclipped = StoreInEveryDrawBuffer;
-
+      area_(DrawnArea(descriptor)) {
   const GLenum format = descriptor.destination.format;
   if (format == GL_DEPTH_COMPONENT) CallIfSet(ctx.layer.InvalidateFastDepthClear, ctx);
   if (format == GL_STENCIL_INDEX) ctx.frame->stencilWrittenByCpu = true;
   PixExposeDepthStencil(ctx, format, area_);
 }
-
-RectangleWriter::~RectangleWriter() { ctx_.pipeline->FragmentProcUnclipped = savedStore_; }
 
 Rect RectangleWriter::AreaOfRow(int32_t sourceRow) const {
   const int32_t begin = rows_.Edge(sourceRow), end = rows_.Edge(sourceRow + 1);

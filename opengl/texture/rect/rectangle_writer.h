@@ -15,7 +15,6 @@ class RectangleWriter {
   RectangleWriter(GlContext& ctx, ImageDescriptor& descriptor);
   RectangleWriter(const RectangleWriter&) = delete;
   RectangleWriter& operator=(const RectangleWriter&) = delete;
-  ~RectangleWriter();
 
   // The device pixels that a source row covers, empty for a row that a shrinking zoom drops.
   Rect AreaOfRow(int32_t sourceRow) const;
@@ -35,7 +34,6 @@ class RectangleWriter {
   ZoomAxis columns_;
   ZoomAxis rows_;
   Rect area_;
-  SwFragmentProc savedStore_;
 };
 
 }  // namespace zrv::gl

@@ -60,8 +60,13 @@ struct CombineSources {
   const UnitTexels* units = nullptr;  // what every unit sampled, for this fragment at `index`
   size_t index = 0;
 
+  static constexpr Color kZero{0.0f, 0.0f, 0.0f, 0.0f};
+  static constexpr Color kOne{1.0f, 1.0f, 1.0f, 1.0f};
+
   const Color* Named(GLenum source) const {
     if (source == GL_TEXTURE) return &texture;
+    if (source == GL_ZERO) return &kZero;
+    if (source == GL_ONE) return &kOne;
     if (source == GL_CONSTANT) return &constant;
     if (source == GL_PRIMARY_COLOR) return &primary;
     if (source == GL_PREVIOUS) return &fragment;
@@ -106,6 +111,9 @@ std::optional<float> CombineChannel(GLenum function, const Arguments& arguments,
     case GL_ADD_SIGNED: return first + second - 0.5f;
     case GL_INTERPOLATE: return second * (1.0f - third) + third * first;
     case GL_SUBTRACT: return first - second;
+    case GL_MODULATE_ADD_ZRV: return first * third + second;
+    case GL_MODULATE_SIGNED_ADD_ZRV: return first * third + second - 0.5f;
+    case GL_MODULATE_SUBTRACT_ZRV: return first * third - second;
     default: return std::nullopt;
   }
 }
@@ -179,6 +187,8 @@ TextureSampler::EnvProc EnvProcFor(GLenum mode) {
 }
 
 }  // namespace
+
+void TexEnvPassFragments(const TextureSampler&, std::span<Color>, const Color*, const Color*) {}
 
 void TexCompleteTexels(GLenum baseFormat, std::span<Color> texels) {
   for (Color& texel : texels) {

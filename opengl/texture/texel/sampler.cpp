@@ -353,8 +353,10 @@ void TexPickSampler(GlContext& ctx, uint32_t unit) {
   if (sampler.texelCoordinates) sampler.normalizedScale = SizeOf(base);
   sampler.depthProc = TexChooseDepthProc(*texture, base.baseFormat);
   sampler.environmentFormat = TexEnvironmentFormat(*texture, base.baseFormat);
-  sampler.envProc = TexChooseEnvProc(sampler.env->mode, sampler.environmentFormat);
-  sampler.lodBiasScale = std::exp2(2.0f * sampler.env->lodBias);
+  sampler.envProc = TexIsBumpEnvironment(*sampler.env) ? TexEnvPassFragments
+                                                       : TexChooseEnvProc(sampler.env->mode, sampler.environmentFormat);
+  // The driver's own bias setting moves every unit's level of detail, as the chips' words do.
+  sampler.lodBiasScale = std::exp2(2.0f * (sampler.env->lodBias + ctx.settings.lodBiasSetting));
   PickLevelRange(sampler, base);
   PickFilters(sampler);
   PickEntries(sampler);

@@ -86,8 +86,8 @@ constexpr TexelFormat BlockFormat(GLenum nativeFormat, uint32_t alphaBits) {
                                                 .rowAlignment = 1});
 }
 
-// A format without colour channels. Without procedures only the chip can sample it.
-constexpr TexelFormat HardwareOnlyFormat(TexelFormatCode code, int32_t bits, GLenum nativeFormat, GLenum nativeType) {
+// A format without colour channels.
+constexpr TexelFormat ChannelFreeFormat(TexelFormatCode code, int32_t bits, GLenum nativeFormat, GLenum nativeType) {
   return {.code = code,
           .depthBits = nativeFormat == GL_DEPTH_COMPONENT ? static_cast<uint32_t>(bits) : 0,
           .bitsPerTexel = bits,
@@ -98,7 +98,7 @@ constexpr TexelFormat HardwareOnlyFormat(TexelFormatCode code, int32_t bits, GLe
 
 template <typename Word>
 constexpr TexelFormat DepthFormat(TexelFormatCode code, GLenum nativeType) {
-  return WithProcedures<Depths<Word>>(HardwareOnlyFormat(code, 8 * sizeof(Word), GL_DEPTH_COMPONENT, nativeType));
+  return WithProcedures<Depths<Word>>(ChannelFreeFormat(code, 8 * sizeof(Word), GL_DEPTH_COMPONENT, nativeType));
 }
 
 constexpr Order kBgr = Order::kBlueFirst;
@@ -120,7 +120,7 @@ constexpr std::array<TexelFormat, kTexelFormatCount> TexelFormatTable{
     BlockFormat<TEXEL_DXT1, TexFetchDxt1Texel>(GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0),
     BlockFormat<TEXEL_DXT3, TexFetchDxt3Texel>(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 4),
     BlockFormat<TEXEL_DXT5, TexFetchDxt5Texel>(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 8),
-    HardwareOnlyFormat(TEXEL_DUDV8, 16, GL_DUDV_ZRV, GL_BYTE),
+    WithProcedures<SignedPairs>(ChannelFreeFormat(TEXEL_DUDV8, 16, GL_DUDV_ZRV, GL_BYTE)),
     DepthFormat<uint32_t>(TEXEL_DEPTH32, GL_UNSIGNED_INT),
     DepthFormat<uint16_t>(TEXEL_DEPTH16, GL_UNSIGNED_SHORT),
     ElementFormat<float, Class::kRgba, kBgr>(TEXEL_BGRA32F),

@@ -101,15 +101,31 @@ struct Blocks {
   }
 };
 
+// The pixel path packs a depth of 1.0 into 32 bits as this, below the largest word, so that is what reads as 1.0.
+inline constexpr double kFullDepth32 = 4294964992.0;
+
 // A depth, in every channel. The sampler compares it or spreads it as the texture's depth mode says.
 template <typename Word>
 struct Depths {
   static constexpr Class kClass = Class::kIntensity;
+  static constexpr double kFull = sizeof(Word) == sizeof(uint32_t) ? kFullDepth32 : std::numeric_limits<Word>::max();
 
   static Color Load(const TextureLevel& level, int r, int t, int s) {
     const Word word = LoadTexel<Word>(level, r, t, s);
-    const auto depth = static_cast<float>(word * (1.0 / std::numeric_limits<Word>::max()));
+    const auto depth = static_cast<float>(std::min(word * (1.0 / kFull), 1.0));
     return {depth, depth, depth, depth};
+  }
+};
+
+// Two signed offsets, du in red and dv in green, each of them -1 at its most negative.
+struct SignedPairs {
+  static constexpr Class kClass = Class::kRgba;
+
+  static float Offset(int8_t value) { return std::max(value * (1.0f / INT8_MAX), -1.0f); }
+
+  static Color Load(const TextureLevel& level, int r, int t, int s) {
+    const auto [du, dv] = LoadTexel<std::array<int8_t, 2>>(level, r, t, s);
+    return {Offset(du), Offset(dv), 0.0f, 1.0f};
   }
 };
 

@@ -19,15 +19,7 @@ namespace {
 using namespace test;
 using Answers = std::map<GLenum, Floats>;
 
-// The second generation is the first that has all of the blending state.
-class Get : public GlTest {
- protected:
-  Get() {
-    ContextDescription description = BareContext::UsualDescription();
-    description.generation = 2;
-    Recreate(description);
-  }
-};
+using Get = GlTest;
 
 Answers AskEveryName() {
   static const std::vector<GLenum> known = [] {
@@ -118,7 +110,7 @@ Answers InitialValuesOtherThanZero() {
       {GL_COMPRESSED_TEXTURE_FORMATS, {0x83F0, 0x83F1, 0x83F2, 0x83F3}}, {GL_MAX_EVAL_ORDER, {30}},
       {GL_MAX_LIST_NESTING, {64}}, {GL_MAX_NAME_STACK_DEPTH, {128}}, {GL_MAX_PIXEL_MAP_TABLE, {65536}},
       {GL_MAX_VIEWPORT_DIMS, {2048, 2048}}, {GL_MAX_ELEMENTS_VERTICES, {0x1p31f}},
-      {GL_MAX_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, {7}}});
+      {GL_MAX_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, {7}}, {GL_MAX_TEXTURE_LOD_BIAS_EXT, {16}}});
   // clang-format on
   return values;
 }

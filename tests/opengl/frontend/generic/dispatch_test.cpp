@@ -106,6 +106,9 @@ TEST_F(Dispatch, ACommandThatIsNotOfferedIsNeitherFoundNorAdvertised) {
 }
 
 TEST_F(Dispatch, TheWglExtensionsDependOnTheGeneration) {
+  ContextDescription first = test::BareContext::UsualDescription();
+  first.generation = 1;
+  Recreate(first);
   EXPECT_STREQ(wglGetExtensionsStringEXT(),
                "WGL_ARB_extensions_string WGL_ARB_make_current_read WGL_ARB_pbuffer WGL_ARB_pixel_format "
                "WGL_ARB_render_texture WGL_EXT_extensions_string WGL_EXT_swap_control ");

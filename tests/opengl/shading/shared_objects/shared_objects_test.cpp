@@ -12,9 +12,11 @@ constexpr Rgb kMagenta{255, 0, 255};
 constexpr GLubyte kElements[] = {0, 0, 0, 0, 255, 0, 255, 255};
 constexpr GLuint kMagentaOffset = 4;
 
+// On a board that advertises vertex shaders, drawn by the processor.
 class ShaderObjects : public WglTest {
  protected:
   void SetUp() override {
+    config.adapter.generation = sim::Generation::kG2;
     Set(gl::setting::kForceSoftware, 1);
     Start();
   }

@@ -10,9 +10,11 @@ namespace {
 
 constexpr GLenum kVertex = GL_VERTEX_PROGRAM_ARB;
 
+// On a board that advertises both kinds of program and fragment shaders.
 class SharedPrograms : public WglTest {
  protected:
   void SetUp() override {
+    config.adapter.generation = sim::Generation::kG3;
     Set(gl::setting::kForceSoftware, 1);
     Start();
     second_ = wglCreateContext(dc());
@@ -107,9 +109,15 @@ TEST_F(SharedPrograms, AFragmentShaderCannotBeDeletedWhileAnotherContextRecordsI
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
-TEST_F(SharedPrograms, TheFirstGenerationDoesNotAdvertiseThem) {
+using FirstGeneration = WglTest;
+
+TEST_F(FirstGeneration, AdvertisesNoProgramsOrShadersAndReturnsNoneOfTheirCommands) {
+  Start();
   const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   EXPECT_THAT(extensions, testing::Not(testing::ContainsRegex("_(vertex|fragment)_(program|shader)")));
+  EXPECT_EQ(ext.glProgramStringARB, nullptr);
+  EXPECT_EQ(ext.glBindFragmentShaderZRV, nullptr);
+  EXPECT_EQ(ext.glBeginVertexShaderEXT, nullptr);
 }
 
 }  // namespace

@@ -192,5 +192,38 @@ TEST_F(SoftwareRaster, PointsInQuadModeIgnoreThePolygonStateAndLeaveItInForce) {
   }
 }
 
+// Under multisampling a point whose size falls below the fade threshold keeps the threshold's size and fades by the
+// square of its size over the threshold; without multisampling the threshold does nothing.
+TEST_F(SoftwareRaster, PointsBelowTheFadeThresholdFadeUnderMultisampling) {
+  struct Case {
+    int samples;
+    bool multisample;
+    float size;
+    float constant;  // of the distance attenuation, which divides the size by its root
+    int side;
+    int alpha;
+  };
+  const Case kCases[]{
+      {4, true, 2, 1, 4, 64},   {4, true, 4, 4, 4, 64},  {4, true, 8, 1, 8, 255}, {4, true, 3, 1, 4, 143},  // (3/4)^2
+      {4, false, 2, 1, 2, 255}, {0, true, 2, 1, 2, 255},
+  };
+  for (const Case& c : kCases) {
+    gl::DrawableFormat format = UsualFormat();
+    format.samples = c.samples;
+    Start(format);
+    if (!c.multisample) glDisable(GL_MULTISAMPLE);
+    gl::glPointParameterfARB(GL_POINT_FADE_THRESHOLD_SIZE, 4);
+    const gl::Vec3 attenuation{c.constant, 0, 0};
+    gl::glPointParameterfvARB(GL_POINT_DISTANCE_ATTENUATION, attenuation.data());
+    glPointSize(c.size);
+    glColor4f(1, 1, 1, 1);
+    Draw(GL_POINTS, {{16, 16, 0.5f}});
+    const std::string label =
+        std::to_string(c.samples) + ' ' + std::to_string(c.size) + ' ' + std::to_string(c.constant);
+    EXPECT_EQ(LitPixels(), c.side * c.side) << label;
+    EXPECT_NEAR(Alpha(16, 16), c.alpha, 1) << label;
+  }
+}
+
 }  // namespace
 }  // namespace zrv::test

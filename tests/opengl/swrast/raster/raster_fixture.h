@@ -25,7 +25,6 @@ class SoftwareRaster : public GlTest {
   void Start(const gl::DrawableFormat& format = UsualFormat(), int width = kSize, int height = kSize) {
     gl::ContextDescription description = BareContext::UsualDescription();
     description.format = format;
-    description.generation = 2;  // has all of blending
     Start(description, width, height);
   }
 

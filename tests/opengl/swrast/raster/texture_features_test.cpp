@@ -1,5 +1,5 @@
-// Depth textures, their comparison with r and the ambient value of a failed one, the bias of the level of detail, and
-// combiners that read the texels of units by name.
+// Depth textures, their comparison with r and the ambient value of a failed one, the bias of the level of detail,
+// combiners that read the texels of units by name, and bump maps that move another unit's coordinates.
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 #include "opengl/base/implementation_limits.h"
@@ -186,6 +186,173 @@ TEST_F(Crossbar, AnAlphaIsReadFromTheUnitThatItNames) {
   Cover();
   EXPECT_EQ(Red(5, 5), 20 + 40);
   EXPECT_EQ(Alpha(5, 5), 255 - 40);
+}
+
+// A depth of 1.0 passes a comparison with r = 1 in every depth format, and so does 0 with r = 0.
+TEST_F(SoftwareRaster, TheEndsOfTheDepthRangeCompareEqualToThemselves) {
+  for (const GLenum internalFormat : {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT32}) {
+    DefineDepths(internalFormat);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+    for (const GLenum function : {GL_LEQUAL, GL_GEQUAL}) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, function);
+      CoverWithR(1.0f);
+      EXPECT_EQ(Red(3, 0), 255) << internalFormat << ' ' << function;  // the texel 1.0
+      CoverWithR(0.0f);
+      EXPECT_EQ(Red(0, 0), 255) << internalFormat << ' ' << function;  // the texel 0
+    }
+  }
+}
+
+// The driver's bias setting adds to the unit's.
+TEST_F(SoftwareRaster, TheBiasSettingMovesTheLevelOfDetailToo) {
+  gl::ContextDescription description = BareContext::UsualDescription();
+  description.settings.lodBiasSetting = 1.0f;
+  Start(description);
+  for (int level = 0; level <= 5; ++level) {
+    const std::vector<GLubyte> reds(kSize >> level, static_cast<GLubyte>(level + 1));
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, reds.size(), 1, 0, GL_RED, GL_UNSIGNED_BYTE, reds.data());
+  }
+  glEnable(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  for (const auto& [bias, red] : {std::pair{0.0f, 2}, {1.0f, 3}}) {
+    glTexEnvf(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, bias);
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {gl::Vec2{0, 0}, {kSize, 0}, {kSize, kSize}, {0, kSize}}) {
+      glTexCoord2f(x / kSize, 0);
+      glVertex2f(x, y);
+    }
+    glEnd();
+    EXPECT_EQ(Red(16, 16), red) << bias;
+  }
+}
+
+// Unit 0 holds one pair of offsets (du, dv) in the bump environment, aimed at unit 1, whose 4 x 4 texels have the reds
+// 10 + 15 (4t + s). Unit 1's coordinates are the centre of its texel (0, 0) everywhere.
+class BumpEnvironment : public SoftwareRaster {
+ protected:
+  BumpEnvironment() {
+    gl::glActiveTextureARB(GL_TEXTURE1);
+    std::vector<GLubyte> texels;
+    for (int i = 0; i < 16; ++i) texels.insert(texels.end(), {static_cast<GLubyte>(10 + 15 * i), 0, 0, 255});
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    UseNearestFilter();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+
+    gl::glActiveTextureARB(GL_TEXTURE0);
+    UseNearestFilter();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_BUMP_ENVMAP_ZRV);
+    glTexEnvi(GL_TEXTURE_ENV, GL_BUMP_TARGET_ZRV, GL_TEXTURE1);
+  }
+
+  static void UseNearestFilter() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_2D);
+  }
+
+  static void DefineOffsets(GLbyte du, GLbyte dv) {
+    const GLbyte pair[]{du, dv};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DU8DV8_ZRV, 1, 1, 0, GL_DUDV_ZRV, GL_BYTE, pair);
+  }
+
+  static void CoverWithUnitOneAt(float s, float t) {
+    gl::glMultiTexCoord2fARB(GL_TEXTURE1, s, t);
+    Cover();
+  }
+};
+
+TEST_F(BumpEnvironment, TheTurnedOffsetsMoveTheTargetsCoordinates) {
+  struct Case {
+    GLbyte du;
+    GLbyte dv;
+    gl::Vec4 matrix;
+    int s;  // of the texel that unit 1 then reads
+    int t;
+  };
+  const Case kCases[]{
+      {0, 0, {1, 0, 0, 1}, 0, 0},           {127, 0, {0.25f, 0, 0, 0.25f}, 1, 0},
+      {0, 127, {0.25f, 0, 0, 0.25f}, 0, 1}, {127, 127, {0.5f, 0.25f, 0, 0.25f}, 3, 1},
+      {127, 0, {0, 0, 0.5f, 0}, 0, 2},    // du reaches t through the matrix's second row
+      {0, -127, {0, 0.5f, 0, 0}, 2, 0},   // -127 is -1, and s goes back past 0, where the texture repeats
+      {-128, 0, {0.25f, 0, 0, 0}, 3, 0},  // and so is -128
+      {64, 0, {0.5f, 0, 0, 0}, 1, 0},     // 64 is a little over half
+  };
+  for (const Case& c : kCases) {
+    DefineOffsets(c.du, c.dv);
+    gl::glTexBumpParameterfvZRV(GL_BUMP_ROT_MATRIX_ZRV, c.matrix.data());
+    CoverWithUnitOneAt(0.125f, 0.125f);
+    const int red = 10 + 15 * (4 * c.t + c.s);
+    EXPECT_EQ(Red(3, 3), red) << int{c.du} << ' ' << int{c.dv} << " to " << c.s << ',' << c.t;
+    EXPECT_EQ(Red(28, 20), red) << int{c.du} << ' ' << int{c.dv} << " to " << c.s << ',' << c.t;
+  }
+}
+
+// The bump unit itself leaves the fragment's colour alone; without a textured target it moves nothing.
+TEST_F(BumpEnvironment, TheBumpUnitPassesTheFragmentOn) {
+  DefineOffsets(127, 0);
+  const GLfloat matrix[]{0.25f, 0, 0, 0.25f};
+  gl::glTexBumpParameterfvZRV(GL_BUMP_ROT_MATRIX_ZRV, matrix);
+  gl::glActiveTextureARB(GL_TEXTURE1);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glColor4ub(128, 0, 0, 255);
+  CoverWithUnitOneAt(0.125f, 0.125f);
+  EXPECT_NEAR(Red(5, 5), 25 / 2, 1);  // the texel (1, 0), modulated by the primary colour
+
+  glDisable(GL_TEXTURE_2D);
+  CoverWithUnitOneAt(0.125f, 0.125f);
+  EXPECT_EQ(Red(5, 5), 128);
+  Draw(GL_POINTS, {{20.5f, 20.5f}});
+  EXPECT_EQ(Red(20, 20), 128);
+}
+
+// A point takes the same road as a polygon, one fragment at a time.
+TEST_F(BumpEnvironment, APointIsMovedAsAPolygonIs) {
+  DefineOffsets(0, 127);
+  const GLfloat matrix[]{0, 0, 0, 0.5f};
+  gl::glTexBumpParameterfvZRV(GL_BUMP_ROT_MATRIX_ZRV, matrix);
+  gl::glMultiTexCoord2fARB(GL_TEXTURE1, 0.375f, 0.125f);
+  Draw(GL_POINTS, {{20.5f, 20.5f}});
+  glLineWidth(1);
+  Draw(GL_LINES, {{2, 8.5f, 0}, {30, 8.5f, 0}});
+  const int red = 10 + 15 * (4 * 2 + 1);
+  EXPECT_EQ(Red(20, 20), red);
+  EXPECT_EQ(Red(15, 8), red);
+}
+
+// The texel's red is 0.4 and the primary colour's 0.5; the constant's is 0.2. Sources 0, 1 and 2 are the texture, the
+// primary colour and the constant unless the case names others.
+TEST_F(SoftwareRaster, CombinersModulateAndAddAndTakeZeroAndOne) {
+  struct Case {
+    GLenum function;
+    GLenum second;
+    float red;
+  };
+  const Case kCases[]{
+      {GL_MODULATE_ADD_ZRV, GL_PRIMARY_COLOR, 0.4f * 0.2f + 0.5f},
+      {GL_MODULATE_SIGNED_ADD_ZRV, GL_PRIMARY_COLOR, 0.4f * 0.2f + 0.5f - 0.5f},
+      {GL_MODULATE_SUBTRACT_ZRV, GL_ZERO, 0.4f * 0.2f},
+      {GL_MODULATE_SUBTRACT_ZRV, GL_PRIMARY_COLOR, 0.0f},  // clamped
+      {GL_ADD, GL_ONE, 1.0f},
+      {GL_MODULATE, GL_ONE, 0.4f},
+  };
+  const GLubyte texel[]{102, 0, 0, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  const GLfloat constant[]{0.2f, 0, 0, 1};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_COLOR);
+  glColor4f(0.5f, 0, 0, 1);
+  for (const Case& c : kCases) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, c.function);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, c.second);
+    Cover();
+    EXPECT_NEAR(Red(5, 5), c.red * 255, 1.5) << std::hex << c.function << ' ' << c.second;
+  }
 }
 
 }  // namespace
