@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/adapter/engine/g2/vertex_program.h"
+
 namespace sim {
 
 enum class Primitive : uint32_t {
@@ -56,6 +58,8 @@ struct Draw {
   uint32_t control = 0;              // The packet's primitive control word.
   std::vector<uint16_t> indices;     // Empty unless the packet has them.
   std::vector<DrawVertex> vertices;  // In the order drawn.
+  // On the second generation, while the vertex engine runs a program: what it made of each vertex, in clip space.
+  std::vector<g2::VertexOutputs> shaded;
   std::map<uint32_t, uint32_t> registers;
   std::vector<float> vectors;
 };

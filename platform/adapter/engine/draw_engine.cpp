@@ -52,7 +52,7 @@ constexpr uint32_t kScalarData = 0x883;
 constexpr uint32_t kCompressedClearValue = 0xC8C;
 constexpr uint32_t kPassedPixels = 0xCA4;
 constexpr uint32_t kPassedPixelsAddress = 0xCA5;
-constexpr std::pair<uint32_t, uint32_t> kStateRegisters[] = {{0x700, 0x790}, {0x850, 0x8A0}, {0x9B0, 0x9C0}};
+constexpr std::pair<uint32_t, uint32_t> kStateRegisters[] = {{0x700, 0x790}, {0x820, 0x910}, {0x9B0, 0x9C0}};
 
 constexpr uint32_t kMaxArrays = 12;
 enum Walk : uint32_t { kByIndex = 1, kInOrder, kInline };
@@ -134,6 +134,7 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
     chip.OnWrite(kCurrentColour + component, [this, component](const RegisterWrite& write) {
       colour_[component] = std::bit_cast<float>(write.value);
       if (component == 0) colour_[3] = 1;
+      NoteColour();
     });
     chip.OnWrite(kCurrentTexCoord0 + component, [this, component](const RegisterWrite& write) {
       texCoord0_[component] = std::bit_cast<float>(write.value);
@@ -143,6 +144,7 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
   chip.OnWrite(kCurrentPackedColour, [this](const RegisterWrite& write) {
     for (uint32_t component = 0; component < 4; ++component)
       colour_[component] = (write.value >> 8 * component & 0xFF) / 255.0f;
+    NoteColour();
   });
   chip.OnWrite(kVertexPositionLast, [this](const RegisterWrite&) { AddRegisterVertex(kVertexPosition, 3); });
   chip.OnWrite(kVertexPosition2 + 1, [this](const RegisterWrite&) { AddRegisterVertex(kVertexPosition2, 2); });
@@ -165,6 +167,9 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
   } else if (rasterises && chip.board().generation == Generation::kG2) {
     secondRenderer_.emplace(chip, tclMemory_);
   }
+  // The second generation's memory is twice the first's, and holds its programs too.
+  if (chip.board().generation != Generation::kG1) tclMemory_.vectorCount = TclMemory::kVectors;
+  if (chip.board().generation == Generation::kG2) shaderInputs_.emplace(chip);
   chip.OnWrite(kPassedPixelsAddress, [&chip](const RegisterWrite& write) {
     chip.WriteMemory(write.value, &chip.Stored(kPassedPixels), sizeof(uint32_t));
   });
@@ -182,13 +187,14 @@ DrawEngine::Totals DrawEngine::GetTotals() const {
 
 void DrawEngine::Reset() {
   arrays_.clear();
-  tclMemory_ = {};
+  tclMemory_ = {.vectorCount = tclMemory_.vectorCount};
   unitsToClear_ = 0;
   if (renderer_) renderer_->Reset();
   if (secondRenderer_) secondRenderer_->Reset();
   streamed_.reset();
   colour_ = {0, 0, 0, 1};
   texCoord0_ = {0, 0, 0, 1};
+  if (shaderInputs_) shaderInputs_->Reset();
 }
 
 // Each pair of arrays shares a descriptor word, which their addresses follow.
@@ -302,7 +308,7 @@ void DrawEngine::Finish(Draw& draw, bool throughVertexEngine) {
   for (const auto& [first, end] : kStateRegisters) {
     for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
   }
-  draw.vectors.assign(tclMemory_.vectors.begin(), tclMemory_.vectors.end());
+  draw.vectors.assign(tclMemory_.vectors.begin(), tclMemory_.vectors.begin() + 4 * tclMemory_.vectorCount);
   watcher_(draw);
 }
 
@@ -369,6 +375,21 @@ void DrawEngine::AddRegisterVertex(uint32_t position, uint32_t components) {
                      components > 3 ? stored(position + 3) : 1};
   vertex.normal = {stored(kCurrentNormal), stored(kCurrentNormal + 1), stored(kCurrentNormal + 2), 0};
   TakeCurrentValues(vertex);
+  ShadeVertex(vertex.position);
+}
+
+void DrawEngine::NoteColour() {
+  if (shaderInputs_) shaderInputs_->NoteColour(colour_);
+}
+
+void DrawEngine::ShadeVertex(const DrawVertex::Vector& position) {
+  if (!shaderInputs_ || (chip_.Stored(g2::kEngineControl) & g2::kProgramRuns) != g2::kProgramRuns) return;
+  const g2::VertexProgramRun run{.memory = std::span(tclMemory_.vectors).first(4 * g2::kMemorySlots),
+                                 .programRange = chip_.Stored(g2::kProgramRange),
+                                 .constantRange = chip_.Stored(g2::kConstantRange),
+                                 .inputs = shaderInputs_->Gather(position)};
+  g2::VertexOutputs& outputs = streamed_->shaded.emplace_back();
+  if (const std::string fault = g2::RunVertexProgram(run, outputs); !fault.empty()) chip_.Fault(fault);
 }
 
 void DrawEngine::EndStreamedPrimitive() {

@@ -13,6 +13,7 @@
 #include "platform/adapter/engine/draw.h"
 #include "platform/adapter/engine/g1/renderer.h"
 #include "platform/adapter/engine/g2/renderer.h"
+#include "platform/adapter/engine/g2/shader_inputs.h"
 #include "platform/adapter/engine/tcl_memory.h"
 
 namespace sim {
@@ -57,12 +58,16 @@ class DrawEngine final : public Unit {
   void TakeCurrentValues(DrawVertex& vertex) const;
   void EndStreamedPrimitive();
   void FastClear(uint32_t value, uint32_t pixelsPerUnit);
+  void NoteColour();
+  // The second generation's vertex engine runs the program that its registers name on the vertex.
+  void ShadeVertex(const DrawVertex::Vector& position);
 
   Chip& chip_;
   std::vector<Array> arrays_;
   TclMemory tclMemory_;
   std::optional<g1::Renderer> renderer_;
   std::optional<g2::Renderer> secondRenderer_;
+  std::optional<g2::ShaderInputs> shaderInputs_;
   uint32_t unitsToClear_ = 0;
   Totals totals_;
   std::function<void(const Draw&)> watcher_;

@@ -5,7 +5,7 @@
 namespace sim {
 
 bool TclMemory::WriteVector(uint32_t value) {
-  if (vectorPort.address >= kVectors) return false;
+  if (vectorPort.address >= vectorCount) return false;
   vectors[4 * vectorPort.address + vectorPort.word] = std::bit_cast<float>(value);
   if (++vectorPort.word == 4) {
     vectorPort.word = 0;

@@ -9,7 +9,9 @@
 namespace sim {
 
 struct TclMemory {
-  static constexpr uint32_t kVectors = 256;
+  // The second generation's memory is twice the first's, whose limit is `vectorCount`.
+  static constexpr uint32_t kVectors = 512;
+  static constexpr uint32_t kFirstGenerationVectors = 256;
   static constexpr uint32_t kScalars = 256;
 
   struct Port {
@@ -28,6 +30,7 @@ struct TclMemory {
     return {vectors[4 * address], vectors[4 * address + 1], vectors[4 * address + 2], vectors[4 * address + 3]};
   }
 
+  uint32_t vectorCount = kFirstGenerationVectors;
   std::array<float, 4 * kVectors> vectors{};
   std::array<float, kScalars> scalars{};
   Port vectorPort;
