@@ -28,6 +28,7 @@
 #include "opengl/layers/g2/surface_copies.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/texture_units.h"
+#include "opengl/layers/g2/vertex_engine/install.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -240,6 +241,7 @@ bool G2AttachContext(GlContext& ctx) {
   slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
   slots.InitContext = G2InitContext;
   ctx.commands.layerReserveBytes = kClosingReserveBytes;
+  G2InstallVertexShaderProcs(ctx);
 
   ctx.limits->aliasedLineWidth.maximum = 63;
   ctx.point->minimum = {.value = 1.0f, .rounded = 1.0f, .integer = 1};

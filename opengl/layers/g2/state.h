@@ -144,6 +144,14 @@ struct ImmediatePrimitive {
   bool firstVertexResent = false;  // The saved vertex began this stream's part of the fan or polygon.
 };
 
+// The vertex engine while it runs a vertex shader or vertex program.
+struct ShaderEngineState {
+  bool active = false;              // validation runs the shader mode's steps
+  std::array<uint32_t, 2> range{};  // 0x8B4: the program's slots; 0x8B5: its constants
+  uint32_t guardedInputs = 0;       // a bit for each input that an unbound variant holds and the program does not
+                                    // read as its attribute: the attribute entries leave those registers alone
+};
+
 }  // namespace g2
 
 struct G2State : HwLayerState {
@@ -199,6 +207,7 @@ struct G2State : HwLayerState {
   uint32_t primitiveWord = 0;
   float primitiveScale = 0;
   float TexCoordScale = 1.0f;  // What the texture-coordinate paths multiply projective coordinates by.
+  g2::ShaderEngineState shaderEngine;
 };
 
 inline G2State& G2(const GlContext& ctx) { return static_cast<G2State&>(Hw(ctx)); }

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_matrices.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
@@ -96,6 +98,8 @@ void G2EmitPerDrawState(GlContext& ctx) {
     out.Write(kTclLimits, tcl.limits[0], tcl.limits[1], tcl.limits[2], tcl.limits[3]);
   }
   G2EmitVertexArrayFormat(ctx);
+  // The fixed functions' block and constants have overwritten the running program's.
+  if (const HardwareLock lock(ctx.SharesObjects); lock) G2EmitVertexShaderState(ctx);
 }
 
 }  // namespace zrv::gl

@@ -154,7 +154,6 @@ void ProgVsShadeVertex(GlContext& ctx, SwVertex& vertex) {
   const VsCompiledShader* compiled = lock ? FormThatFits(ctx, vertex) : nullptr;
   if (!compiled) return;
   RunOperations(*compiled, vertex);
-  RouteFogOutput(ctx, vertex);
 }
 
 // The later stages count on colours in range and on a fog factor, as fixed function would have left them.
@@ -180,6 +179,7 @@ void ProgShadeAndClipVertices(GlContext& ctx, SwVertexBuffer& buffer) {
   for (SwVertex& vertex : buffer.NewVertices()) {
     vertex.pointSize = ctx.point->requestedSize;
     ctx.vertexShader->procs.VsShadeVertex(ctx, vertex);
+    RouteFogOutput(ctx, vertex);
     PrepareForRasterisation(ctx, vertex);
 
     vertex.flags |= SW_VTX_CLIP | SW_VTX_EYE;

@@ -8,6 +8,7 @@
 #include "opengl/core/vertex/array_validation.h"
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/arrays/draw_entries.h"
@@ -18,6 +19,9 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_matrices.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/layers/g2/vertex_engine/engine_state.h"
+#include "opengl/layers/g2/vertex_engine/software_inputs.h"
+#include "opengl/layers/g2/vertex_engine/validate.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/enable_state.h"
@@ -59,15 +63,22 @@ bool LightsASpotAtInfinity(const GlContext& ctx) {
 
 bool ArrayEnabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays->EnabledArrays, slot); }
 
-// The engine transforms for the first texture unit alone, without vertex blending, programs, per-vertex fog
-// coordinates, unfilled polygons or spots at infinity.
-bool EngineCanTransform(const GlContext& ctx) {
+// A shader runs on the engine when it fits the engine.
+bool EngineRunsShader(GlContext& ctx) {
+  const HardwareLock lock(ctx.SharesObjects);
+  return lock && G2VertexShaderRunsOnEngine(ctx);
+}
+
+// The engine transforms for the first texture unit alone, without vertex blending, per-vertex fog coordinates,
+// unfilled polygons or spots at infinity, unless a shader does the transforming; it only fills.
+bool EngineCanTransform(GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
-  if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return false;  // The engine only fills.
+  if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return false;
+  if (enables.Has(Enable2::kFragmentShading)) return false;
+  if (enables.Has(Enable2::kVertexShading)) return EngineRunsShader(ctx);
   if (LightsASpotAtInfinity(ctx)) return false;
-  if (enables.Has(Enable2::kVertexShading) || enables.Has(Enable2::kFragmentShading)) return false;
   if (enables.Has(Enable::kVertexBlend)) return false;
   if (enables.Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
   for (uint32_t unit = kFirstUnitOnly; unit < kTextureUnitSlots; ++unit) {
@@ -81,8 +92,11 @@ void HandOverTable(GlContext& ctx) {
   ctx.immediate.dispatchChangeWord = 0;
 }
 
-void SwitchToSoftwareTransform(GlContext& ctx) {
+}  // namespace
+
+void G2SwitchToSoftwareTransform(GlContext& ctx) {
   G2State& state = G2(ctx);
+  G2LeaveVertexShaderMode(ctx);
   CoreClearDirtyState(ctx);
   state.immediatePath = false;
   ctx.immediate.dispatchChangeWord = kDispatchHandOver;
@@ -106,11 +120,11 @@ void SwitchToSoftwareTransform(GlContext& ctx) {
   CoreUpdateVertexColor(ctx);
   CoreUpdateVertexSecondaryColor(ctx);
   CoreMarkAllDirty(ctx);
+  if (ctx.enables->Has(Enable2::kVertexShading)) G2UploadVertexShaderConstants(ctx);
   ctx.validation->ValidateProc(ctx);
 }
 
-// The primitive-code row, the sprite switch of points and the preamble of the units' projective coordinates.
-void SelectPrimitiveProcs(GlContext& ctx) {
+void G2SelectPrimitiveProcs(GlContext& ctx) {
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
   primitive.pointsFlag = ctx.enables->Has(Enable::kPointSprite);
@@ -120,9 +134,7 @@ void SelectPrimitiveProcs(GlContext& ctx) {
   if (!primitive.preamble) primitive.coordinateFlags = primitive.previousMask = 0;
 }
 
-// The software pipeline is kept up to date beside the engine: the raster position and the generic array paths read
-// it, and a switch to the processor finds it ready.
-void ValidateSoftwareSide(GlContext& ctx) {
+void G2ValidateSoftwareSide(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   CoreMarkDirty(ctx, DirtyBitA::kLighting, DirtyBitA::kTexture);
   CoreIncludeSoftwareBacklog(ctx);
@@ -135,8 +147,6 @@ void ValidateSoftwareSide(GlContext& ctx) {
   }
   if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) CoreValidateTextureResidency(ctx);
 }
-
-}  // namespace
 
 G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
   const auto& records = ctx.arrays->ArrayRecords;
@@ -232,18 +242,22 @@ void G2InstallTclImmediateDispatch(GlContext& ctx) {
 
 void G2ValidateState(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
+  if (ctx.enables->Has(Enable2::kVertexShading)) {
+    validation.ValidateProc = G2ValidateVertexShaderState;
+    return G2ValidateVertexShaderState(ctx);
+  }
   HwFlushUnusableStream(ctx);
   CoreValidateMatrices(ctx);
-  if (G2SelectTransformPath(ctx)) return SwitchToSoftwareTransform(ctx);
+  if (G2SelectTransformPath(ctx)) return G2SwitchToSoftwareTransform(ctx);
   ctx.path->SoftwareRasterPath = false;
   G2EmitChangedMatrices(ctx);
   const bool full = validation.DirtyB.Has(DIRTY_FULL);
-  ValidateSoftwareSide(ctx);
+  G2ValidateSoftwareSide(ctx);
   CoreRunStateHooks(ctx);
   CallIfSet(ctx.layer.ComputeTclVertexFormat, ctx);
   CallIfSet(ctx.layer.UpdateBlendControl, ctx);
   G2EmitDirtyState(ctx);
-  SelectPrimitiveProcs(ctx);
+  G2SelectPrimitiveProcs(ctx);
   G2(ctx).fastPathFormat = G2SelectArrayFastPath(ctx);
   full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);
 }

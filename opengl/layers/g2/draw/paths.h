@@ -21,6 +21,14 @@ bool G2SelectTransformPath(GlContext& ctx);
 // The InstallImmediateDispatch slot: the direct-write entries and the hardware transform's state hooks.
 void G2InstallTclImmediateDispatch(GlContext& ctx);
 
+// The steps that the validation of the shader mode shares. The software pipeline is kept up to date beside the
+// engine: the raster position and the generic array paths read it, and a switch to the processor finds it ready.
+void G2ValidateSoftwareSide(GlContext& ctx);
+// The primitive-code row, the sprite switch of points and the preamble of the units' projective coordinates.
+void G2SelectPrimitiveProcs(GlContext& ctx);
+// Hands the context to the software pipeline and its validation.
+void G2SwitchToSoftwareTransform(GlContext& ctx);
+
 // The layout of the arrays that the state consumes, or G2_FAST_PATH_NONE.
 G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx);
 

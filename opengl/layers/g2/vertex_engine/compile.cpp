@@ -146,21 +146,23 @@ void G2FreeVertexShaderMemory(GlContext& ctx) {
   IcdDelete(static_cast<G2VsMemoryRecord*>(std::exchange(ctx.vertexShader->vsMemoryRecord, nullptr)));
 }
 
-bool G2VsAllocCompiled(GlContext&, VertexShaderRecord& shader) {
-  for (void*& entry : shader.compiledSlots) {
+// Only this context's record is replaced, and the empty entries filled: the other contexts keep the forms that they
+// compiled. A replaced record that is cached for the other two-sided state stays in its list.
+bool G2VsAllocCompiled(GlContext& ctx, VertexShaderRecord& shader) {
+  const uint32_t own = ctx.vertexShader.vsContextSlot;
+  for (uint32_t slot = 0; slot < shader.compiledSlots.size(); ++slot) {
+    void*& entry = shader.compiledSlots[slot];
     auto* cache = static_cast<G2CompiledShaderCache*>(entry);
+    if (cache && cache->current && slot != own) continue;
+    if (!cache && !(cache = IcdNew<G2CompiledShaderCache>())) return false;
+    entry = cache;
     G2CompiledVertexShader* fresh = G2NewCompiledVertexShader();
     if (!fresh) return false;
-    if (!cache && !(cache = IcdNew<G2CompiledShaderCache>())) {
-      G2FreeCompiledVertexShader(fresh);
-      return false;
-    }
-    entry = cache;
-    if (G2CompiledVertexShader* old = cache->current) {
+    if (G2CompiledVertexShader* old = std::exchange(cache->current, fresh)) {
+      if (old->cached && !old->needsRecompile) continue;
       if (old->cached) Unlink(*cache, old);
       G2FreeCompiledVertexShader(old);
     }
-    cache->current = fresh;
   }
   return true;
 }

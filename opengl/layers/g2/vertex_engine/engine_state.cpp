@@ -1,0 +1,239 @@
+#include "opengl/layers/g2/vertex_engine/engine_state.h"
+
+#include "opengl/base/errors.h"
+#include "opengl/context/context.h"
+#include "opengl/core/state/state_change.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/vertex_engine/attribute_entries.h"
+#include "opengl/layers/g2/vertex_engine/engine_memory.h"
+#include "opengl/layers/g2/vertex_engine/engine_registers.h"
+#include "opengl/layers/g2/vertex_engine/selection.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+// Immediate mode brings these attributes to no register of the engine.
+constexpr std::array kUnreachableInputs{G2_READ_FOG_COORD, G2_READ_WEIGHT};
+
+G2VsMemoryRecord& MemoryOf(const GlContext& ctx) { return *static_cast<G2VsMemoryRecord*>(ctx.vertexShader.vsMemoryRecord); }
+
+// Every record that this context has placed must be uploaded again before it runs.
+void ForgetPlacements(GlContext& ctx, const G2CompiledVertexShader* keep) {
+  for (const VertexShaderRecord* shader : ctx.vertexShader.vsTable->Shaders()) {
+    G2CompiledShaderCache* cache = G2CacheOf(ctx, *shader);
+    if (!cache) continue;
+    if (cache->current && cache->current != keep) cache->current->resident = false;
+    for (G2CompiledVertexShader* record : cache->lists) {
+      for (; record; record = record->next) {
+        if (record != keep) record->resident = false;
+      }
+    }
+  }
+}
+
+void Place(GlContext& ctx, G2CompiledVertexShader& compiled) {
+  if (compiled.resident) return;
+  if (G2PlaceVertexShader(MemoryOf(ctx), compiled)) ForgetPlacements(ctx, &compiled);
+}
+
+// The engine takes the point size from the program only when it writes one that GL lets through.
+bool ProgramSizesPoints(const GlContext& ctx, const VertexShaderRecord& shader) {
+  return shader.writesPointSize && (!shader.ownedByProgram || ctx.enables.Has(Enable2::kVertexProgramPointSize));
+}
+
+void WriteControl(GlContext& ctx, const VertexShaderRecord& shader) {
+  TclShadow& tcl = G2(ctx).shadow.tcl;
+  tcl.control |= kTclRunsProgram;
+  light_control::Plain::Set(tcl.lightControl[0], 0);
+  tcl_output::ShaderSize::Set(tcl.outputControl, !ProgramSizesPoints(ctx, shader));
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(5));
+  out.Write(kEngineWait, kEngineWaitProgram);
+  out.Write(kTclSelect, 0u);
+  out.Write(kTclControl, tcl.control);
+  out.Write(kLightControl, tcl.lightControl[0]);
+  out.Write(kTclOutputControl, tcl.outputControl);
+}
+
+void WriteRange(GlContext& ctx, const G2CompiledVertexShader& compiled) {
+  std::array<uint32_t, 2>& range = G2(ctx).shaderEngine.range;
+  range[0] = program_range::First::Encode(compiled.programStart) |
+             program_range::Position::Encode(compiled.programStart + compiled.positionInstruction) |
+             program_range::Last::Encode(compiled.programEnd);
+  constant_range::Base::Set(range[1], compiled.constantBase);
+  constant_range::Count::Set(range[1], compiled.constantVectorCount);
+  ReservePackets(ctx, PacketWords(2)).Write(kProgramRange, range);
+}
+
+void EmitPackets(GlContext& ctx, uint32_t (*writer)(const G2CompiledVertexShader&, std::span<uint32_t>),
+                 const G2CompiledVertexShader& compiled) {
+  const uint32_t words = writer(compiled, {});
+  if (words == 0) return;
+  PacketWriter out = ReservePackets(ctx, words);
+  writer(compiled, {out.Skip(words), words});
+}
+
+void EmitValue(GlContext& ctx, const VertexShaderRecord& shader, const VsSymbol& symbol) {
+  const G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader);
+  const G2VsRegisterRecord* registers = RegistersOf(symbol);
+  const G2State& state = G2(ctx);
+  const bool running = state.shaderEngine.active && shader.hardwareCapable && &shader == &CurrentVertexShader(ctx);
+  if (!compiled || !registers || !running || registers->headers[0] == 0) return;
+  const float* v = symbol.value;
+  const uint32_t rows = symbol.dataType == GL_MATRIX_EXT ? 4 : 1;
+  const uint32_t lanes = symbol.dataType == GL_SCALAR_EXT ? 1 : 4;
+  const bool inside = ctx.validation.BeginMode == BeginState::kInsidePrimitive;
+  // Inside glBegin the layer keeps room behind the stream's end for the largest value, and carries the primitive
+  // into the next stream after it.
+  PacketWriter out = inside ? StreamWriter(ctx) : ReservePackets(ctx, rows * (1 + lanes));
+  for (uint32_t row = 0; row < rows; ++row) {
+    out.Put(registers->headers[row]);
+    for (uint32_t lane = 0; lane < lanes; ++lane) out.Put(rows == 1 ? v[lane] : v[row + 4 * lane]);
+  }
+  if (inside && ctx.commands.CommandWritePointer >= ctx.commands.CommandBufferLimit) {
+    state.wrapImmediatePrimitive(ctx);
+  }
+}
+
+void EmitVariant(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
+  G2StoreVariantValue4(ctx, shader, symbol);
+  EmitValue(ctx, shader, symbol);
+}
+
+void EmitUnboundVariants(GlContext& ctx, const VertexShaderRecord& shader) {
+  for (const VsSymbol& symbol : shader.symbols.All()) {
+    if (symbol.usedByCompiled && symbol.storage == GL_VARIANT_EXT && !symbol.valueLocked) {
+      EmitValue(ctx, shader, symbol);
+    }
+  }
+}
+
+// The material values that the program reads go to the registers of its inputs.
+void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled) {
+  const auto& read = compiled.inputRead;
+  const auto& [front, back] = ctx.lighting.materials;
+  PacketWriter out = ReservePackets(ctx, 8 * PacketWords(4) + 2 * PacketWords(1));
+  const auto colour = [&](G2InputRead entry, Register at, const Color& value) {
+    if (read[entry]) out.Write(at, value);
+  };
+  if (!shader.inputMask.Has(VsInput::kColor)) colour(G2_READ_INPUT2, {0x8C8}, front.emission);
+  if (!shader.inputMask.Has(VsInput::kSecondaryColor)) colour(G2_READ_INPUT3, {0x8CC}, front.ambient);
+  colour(G2_READ_INPUT4, {0x8D0}, front.diffuse);
+  colour(G2_READ_INPUT5, {0x8D4}, front.specular);
+  colour(G2_READ_BACK_EMISSION, {0x8D8}, back.emission);
+  if (!read[G2_READ_WEIGHT]) colour(G2_READ_INPUT12, {0x8DC}, back.ambient);
+  colour(G2_READ_INPUT13, {0x8E0}, back.diffuse);
+  colour(G2_READ_INPUT14, {0x8E4}, back.specular);
+  if (read[G2_READ_INPUT15Z]) out.Write({0x902}, front.shininess);
+  if (read[G2_READ_INPUT15W]) out.Write({0x903}, back.shininess);
+}
+
+void Bring(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
+  Place(ctx, compiled);
+  WriteControl(ctx, shader);
+  G2UploadVertexProgram(ctx, compiled);
+  G2EmitVertexShaderConstants(ctx, shader, compiled);
+  WriteRange(ctx, compiled);
+  G2EmitVertexRouting(ctx, compiled);
+  EmitMaterials(ctx, shader, compiled);
+  EmitUnboundVariants(ctx, shader);
+}
+
+}  // namespace
+
+bool G2VertexShaderRunsOnEngine(GlContext& ctx) {
+  VertexShaderRecord& shader = CurrentVertexShader(ctx);
+  if (!G2SelectCompiledVertexShader(ctx, shader)) {
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return false;
+  }
+  const G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader);
+  if (!compiled || !shader.hardwareCapable || compiled->instructionCount == 0) return false;
+  return std::ranges::none_of(kUnreachableInputs, [&](G2InputRead entry) { return compiled->inputRead[entry]; });
+}
+
+void G2UpdateVertexShaderState(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  VertexShaderRecord& shader = CurrentVertexShader(ctx);
+  G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader);
+  if (!compiled) return;
+  if (!state.shaderEngine.active) {
+    // The fixed functions keep their constants in the same memory.
+    MemoryOf(ctx) = {};
+    ForgetPlacements(ctx, nullptr);
+    state.shaderEngine.active = true;
+  }
+  Bring(ctx, shader, *compiled);
+  G2InstallVertexShaderAttributeEntries(ctx, *compiled);
+}
+
+void G2LeaveVertexShaderMode(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  if (!state.shaderEngine.active) return;
+  state.shaderEngine = {};
+  TclShadow& tcl = state.shadow.tcl;
+  tcl.control &= ~kTclRunsProgram;
+  tcl_output::ShaderSize::Set(tcl.outputControl, true);
+  {
+    PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
+    out.Write(kTclSelect, 0u);
+    out.Write(kTclControl, tcl.control);
+  }
+  state.tclReemit = true;
+  CoreMarkAllDirty(ctx);
+}
+
+void G2EmitVertexShaderState(GlContext& ctx) {
+  if (!G2(ctx).shaderEngine.active) return;
+  VertexShaderRecord& shader = CurrentVertexShader(ctx);
+  if (G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader); compiled && compiled->resident) {
+    Bring(ctx, shader, *compiled);
+  }
+}
+
+void G2UploadVertexProgram(GlContext& ctx, const G2CompiledVertexShader& compiled) {
+  EmitPackets(ctx, G2WriteProgramPackets, compiled);
+}
+
+void G2EmitVertexShaderConstants(GlContext& ctx, const VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
+  if (compiled.constantVectorCount == 0) return;
+  G2LoadConstantImage(shader, compiled);
+  G2RefreshBoundConstants(ctx, shader, compiled);
+  WriteRegisters(ctx, kTclSelect, 0u);
+  EmitPackets(ctx, G2WriteConstantPackets, compiled);
+}
+
+void G2EmitVertexRouting(GlContext& ctx, const G2CompiledVertexShader& compiled) {
+  G2State& state = G2(ctx);
+  TclShadow& tcl = state.shadow.tcl;
+  const auto& w = compiled.routing;
+  tcl.inputFormat = {w[0], w[1]};
+  tcl.outputFormat = {w[2], w[3]};
+  tcl.outputRouting[0] = w[4];
+  tcl.colorSourceSelect = w[5];
+  uint32_t& fog = state.shadow.fogControl;
+  if (ctx.enables.Has(Enable::kFog)) {
+    const bool written = compiled.outputWritten[G2_OUT_FOG];
+    program_fog::Source::Set(fog, written ? program_fog::kFromProgram : program_fog::kFromDepth);
+  }
+  PacketWriter out = ReservePackets(ctx, 2 * PacketWords(2) + 3 * PacketWords(1));
+  out.Write(kInputFormat, tcl.inputFormat);
+  out.Write(kOutputFormat, tcl.outputFormat);
+  out.Write(kOutputRouting, w[4]);
+  out.Write(kColorSourceSelect, w[5]);
+  out.Write(kFogControl, fog);
+}
+
+void G2EmitVariantValue1(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
+  EmitVariant(ctx, shader, symbol);
+}
+void G2EmitVariantValue4(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
+  EmitVariant(ctx, shader, symbol);
+}
+void G2EmitVariantValue16(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
+  EmitVariant(ctx, shader, symbol);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,31 @@
+// Keeps a compiled shader on the vertex engine: placing and uploading its program and constants, the registers that
+// make the engine run it, its input and output routing, and the values of its variants.
+#pragma once
+
+#include "opengl/layers/g2/vertex_engine/compiled.h"
+
+namespace zrv::gl {
+
+// Whether the current shader can run on the engine: it compiled within the engine's limits and reads no attribute
+// that immediate mode does not bring to the engine. Compiles it if this context has no fitting form. The caller
+// holds the hardware lock if the context shares objects.
+bool G2VertexShaderRunsOnEngine(GlContext& ctx);
+
+// Switches the engine to the current shader and brings its program, constants and routing up to date.
+void G2UpdateVertexShaderState(GlContext& ctx);
+// Back to the fixed functions.
+void G2LeaveVertexShaderMode(GlContext& ctx);
+// After a state reset, while a shader runs: the program's registers, program and constants again.
+void G2EmitVertexShaderState(GlContext& ctx);
+
+// The packets of the program, of the constants after a refresh of the bound values, and of the routing.
+void G2UploadVertexProgram(GlContext& ctx, const G2CompiledVertexShader& compiled);
+void G2EmitVertexShaderConstants(GlContext& ctx, const VertexShaderRecord& shader, G2CompiledVertexShader& compiled);
+void G2EmitVertexRouting(GlContext& ctx, const G2CompiledVertexShader& compiled);
+
+// The variant procedures: the value goes into the input map and, while the engine runs the shader, to its register.
+void G2EmitVariantValue1(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);
+void G2EmitVariantValue4(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);
+void G2EmitVariantValue16(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);
+
+}  // namespace zrv::gl
