@@ -81,8 +81,7 @@ uint32_t GuardedInputs(const G2CompiledVertexShader& compiled) {
 
 uint32_t G2TextureUnitOfTarget(GLenum target) { return target - kUnitBases[target >> 7 & 3]; }
 
-void G2InstallVertexShaderAttributeEntries(GlContext& ctx,
-                                           const G2CompiledVertexShader& compiled) {
+void G2InstallVertexShaderAttributeEntries(GlContext& ctx, const G2CompiledVertexShader& compiled) {
   G2State& state = G2(ctx);
   if (state.vertexBufferPath) return;
   state.shaderEngine.guardedInputs = GuardedInputs(compiled);

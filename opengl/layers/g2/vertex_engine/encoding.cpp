@@ -126,19 +126,22 @@ GLenum G2EncodeVsSource(const G2Translation& t, const VsSource& operand, uint32_
     default: return 0;
   }
   const GLenum dataType = symbol.dataType;
-  if (dataType == GL_SCALAR_EXT) {
+  if (file == kVeSrcInput && dataType == GL_SCALAR_EXT && t.shader.ownedByProgram &&
+      symbol.IsBoundTo(VS_BIND_FOG_COORD)) {
+    // It reads as the vector (f, 0, 0, 1), through the operand's own selectors and negations.
+    constexpr std::array<uint32_t, 6> kFogVector{0,           kVeSelectZero, kVeSelectZero, kVeSelectOne, kVeSelectZero,
+                                                 kVeSelectOne};
+    for (uint32_t& select : selects) select = select == 0 ? registers->component : kFogVector[select];
+  } else if (dataType == GL_SCALAR_EXT) {
     negate = 0;
     for (uint32_t lane = 0; lane < 4; ++lane) {
       bool negative = false;
       selects[lane] = ScalarSelect(operand.selectors[lane], registers->component, negative);
       negate |= uint32_t{negative} << lane;
     }
-    if (file == kVeSrcInput && t.shader.ownedByProgram && symbol.IsBoundTo(VS_BIND_FOG_COORD)) {
-      selects = {registers->component, kVeSelectZero, kVeSelectZero, kVeSelectOne};
-      negate = 0;
-    }
   } else if (file == kVeSrcInput && dataType == GL_VECTOR_EXT && symbol.IsBoundTo(VS_BIND_NORMAL)) {
-    selects[3] = kVeSelectZero;
+    // The normal's w reads 0.0 in whichever lane selects it.
+    for (uint32_t& select : selects) select = select == 3 ? kVeSelectZero : select;
   }
   word = VeSrcType::Encode(file) | VeSrcIndex::Encode(registers->Register(dataType == GL_MATRIX_EXT ? row & 3 : 0)) |
          VeNegateMask::Encode(negate);

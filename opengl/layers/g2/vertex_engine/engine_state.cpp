@@ -18,7 +18,9 @@ using namespace g2;
 // Immediate mode brings these attributes to no register of the engine.
 constexpr std::array kUnreachableInputs{G2_READ_FOG_COORD, G2_READ_WEIGHT};
 
-G2VsMemoryRecord& MemoryOf(const GlContext& ctx) { return *static_cast<G2VsMemoryRecord*>(ctx.vertexShader.vsMemoryRecord); }
+G2VsMemoryRecord& MemoryOf(const GlContext& ctx) {
+  return *static_cast<G2VsMemoryRecord*>(ctx.vertexShader.vsMemoryRecord);
+}
 
 // Every record that this context has placed must be uploaded again before it runs.
 void ForgetPlacements(GlContext& ctx, const G2CompiledVertexShader* keep) {

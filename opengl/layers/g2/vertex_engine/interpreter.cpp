@@ -23,7 +23,9 @@ Vector Lanes(auto lane) {
   return {static_cast<float>(lane(0)), static_cast<float>(lane(1)), static_cast<float>(lane(2)),
           static_cast<float>(lane(3))};
 }
-Vector All(double value) { return Lanes([=](int) { return value; }); }
+Vector All(double value) {
+  return Lanes([=](int) { return value; });
+}
 
 Vector ExpParts(double s) {
   const double whole = std::floor(s);
@@ -54,9 +56,9 @@ Vector LogParts(double s) {
 
 Vector LightCoefficients(const Vector& a) {
   const double x = a[0], y = a[1], w = a[3];
-  const double power = w >= kLightExponentLimit                 ? kLightExponentLimit
-                       : !(w > -kLightExponentLimit)            ? -kLightExponentLimit
-                                                                : w;
+  const double power = w >= kLightExponentLimit      ? kLightExponentLimit
+                       : !(w > -kLightExponentLimit) ? -kLightExponentLimit
+                                                     : w;
   const double diffuse = x > 0 ? x : 0.0;
   const double specular = x > 0 && y > 0 ? std::pow(y, power) : 0.0;
   return Lanes([&](int lane) { return lane == 1 ? diffuse : lane == 2 ? specular : 1.0; });
@@ -112,7 +114,9 @@ G2VsVector G2VsFetchOperand(const G2VsRegisterFiles& files, uint32_t word) {
 
 bool G2VsComputeOperation(VeOpcode opcode, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c,
                           G2VsVector& result) {
-  const auto perLane = [&](auto f) { result = Lanes([&](int i) { return f(double{a[i]}, double{b[i]}, double{c[i]}); }); };
+  const auto perLane = [&](auto f) {
+    result = Lanes([&](int i) { return f(double{a[i]}, double{b[i]}, double{c[i]}); });
+  };
   switch (opcode) {
     case VECTOR_NO_OP:
     case MATH_NO_OP: return true;
@@ -121,9 +125,7 @@ bool G2VsComputeOperation(VeOpcode opcode, const G2VsVector& a, const G2VsVector
     case VE_ADD: perLane([](double x, double y, double) { return x + y; }); return true;
     case VE_MULTIPLY_ADD:
     case MACRO_2CLK_MADD: perLane([](double x, double y, double z) { return x * y + z; }); return true;
-    case VE_DISTANCE_VECTOR:
-      result = {1.0f, static_cast<float>(double{a[1]} * b[1]), a[2], b[3]};
-      return true;
+    case VE_DISTANCE_VECTOR: result = {1.0f, static_cast<float>(double{a[1]} * b[1]), a[2], b[3]}; return true;
     case VE_FRACTION: perLane([](double x, double, double) { return x - std::floor(x); }); return true;
     case VE_MAXIMUM: perLane([](double x, double y, double) { return x > y ? x : y; }); return true;
     case VE_MINIMUM: perLane([](double x, double y, double) { return x < y ? x : y; }); return true;
@@ -148,9 +150,7 @@ bool G2VsComputeOperation(VeOpcode opcode, const G2VsVector& a, const G2VsVector
     case ME_RECIP_SQRT_FF: result = All(a[0] == 0 ? 0.0 : 1.0 / std::sqrt(double{a[0]})); return true;
     case ME_MULTIPLY: result = All(double{a[0]} * a[1]); return true;
     case ME_EXP_BASE2_FULL_DX: result = All(std::exp2(double{a[3]})); return true;
-    case ME_LOG_BASE2_FULL_DX:
-      result = All(a[3] == 0 ? -FLT_MAX : std::log(double{a[3]}) / std::log(2.0));
-      return true;
+    case ME_LOG_BASE2_FULL_DX: result = All(a[3] == 0 ? -FLT_MAX : std::log(double{a[3]}) / std::log(2.0)); return true;
     default: return false;
   }
 }
@@ -196,7 +196,8 @@ void G2VsShadeVertex(GlContext& ctx, SwVertex& vertex) {
     return;
   }
   G2VsLoadInputs(ctx, shader, *compiled, vertex, scratch.inputs);
-  G2VsRegisterFiles files{.inputs = scratch.inputs, .temporaries = scratch.temporaries,
+  G2VsRegisterFiles files{.inputs = scratch.inputs,
+                          .temporaries = scratch.temporaries,
                           .constants = {compiled->constantBuffer.data(), compiled->constantBuffer.size()}};
   G2VsRunProgram({compiled->instructions.data(), compiled->instructionCount}, files);
   G2VsStoreOutputs(*compiled, files, vertex);

@@ -14,6 +14,12 @@ namespace zrv::test {
 
 using namespace gl;
 
+inline std::string Repeat(std::string_view text, int count) {
+  std::string all;
+  while (count-- > 0) all += text;
+  return all;
+}
+
 class G2ShaderTest : public G2Test {
  protected:
   struct Shaded {

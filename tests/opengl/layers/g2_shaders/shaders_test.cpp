@@ -1,0 +1,268 @@
+// Vertex shaders and programs on a second-generation board: their values, what the engine is given, when the engine
+// declines, and the attribute entries while a shader holds the attributes' registers.
+#include <algorithm>
+
+#include "opengl/layers/g2/draw/paths.h"
+#include "opengl/state/settings.h"
+#include "tests/opengl/layers/g2_shaders/shader_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::FloatNear;
+using ::testing::Pointwise;
+
+auto Near(const Vec4& expected) { return Pointwise(FloatNear(1e-5f), expected); }
+
+GLuint Symbol(GLenum storage, GLenum dataType = GL_VECTOR_EXT) {
+  return glGenSymbolsEXT(dataType, storage, GL_FULL_RANGE_EXT, 1);
+}
+GLuint Constant(const Vec4& values) {
+  const GLuint id = Symbol(GL_LOCAL_CONSTANT_EXT);
+  glSetLocalConstantEXT(id, GL_FLOAT, values.data());
+  return id;
+}
+
+// Enables a shader that passes the position on and then does what `body` records.
+void Define(const std::function<void()>& body) {
+  glBeginVertexShaderEXT();
+  glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  body();
+  glEndVertexShaderEXT();
+  glEnable(GL_VERTEX_SHADER_EXT);
+}
+
+constexpr GLuint kResult = GL_OUTPUT_TEXTURE_COORD0_EXT;
+
+class Shaders : public G2ShaderTest {
+ protected:
+  // The texture coordinates of unit 0 of each point, on the card and through the interpreter.
+  std::vector<Vec4> CardResults(const std::function<void()>& draw) {
+    std::vector<Vec4> results;
+    for (const sim::Draw& each : CardDraws(draw)) {
+      for (const sim::g2::VertexOutputs& outputs : each.shaded) results.push_back(outputs.texCoords[0].value);
+    }
+    return results;
+  }
+  static std::vector<Vec4> InterpretedResults(const std::function<void()>& draw) {
+    std::vector<float> words(64 * 13);
+    glFeedbackBuffer(static_cast<GLsizei>(words.size()), GL_4D_COLOR_TEXTURE, words.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    std::vector<Vec4> results(std::max(glRenderMode(GL_RENDER), 0) / 13);
+    for (size_t i = 0; i < results.size(); ++i) std::copy_n(&words[(i + 1) * 13 - 4], 4, results[i].begin());
+    return results;
+  }
+  // Both roads give `expected`, in the order of the points.
+  void ExpectOnBothRoads(const std::function<void()>& draw, const std::vector<Vec4>& expected) {
+    const std::vector<Vec4> card = CardResults(draw);
+    const std::vector<Vec4> interpreted = InterpretedResults(draw);
+    ASSERT_EQ(card.size(), expected.size());
+    ASSERT_EQ(interpreted.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_THAT(card[i], Near(expected[i])) << "point " << i << " on the card";
+      EXPECT_THAT(interpreted[i], Near(expected[i])) << "point " << i << " in the interpreter";
+    }
+  }
+};
+
+TEST_F(Shaders, EachVertexTakesTheVariantValuesGivenBeforeIt) {
+  const GLuint variant = Symbol(GL_VARIANT_EXT);
+  const GLuint scalar = Symbol(GL_VARIANT_EXT, GL_SCALAR_EXT);
+  const GLuint invariant = Symbol(GL_INVARIANT_EXT);
+  const Vec4 two{2, 2, 2, 2};
+  glSetInvariantEXT(invariant, GL_FLOAT, two.data());
+  Define([&] {
+    const GLuint product = glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
+    glShaderOp2EXT(GL_OP_MUL_EXT, product, variant, invariant);
+    glShaderOp2EXT(GL_OP_ADD_EXT, kResult, product, scalar);
+  });
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  const auto draw = [&] {
+    glBegin(GL_POINTS);
+    for (float i : {1.0f, 2.0f, 3.0f}) {
+      const Vec4 value{i, -i, 0.5f * i, 10};
+      const float offset = 100 * i;
+      glVariantfvEXT(variant, value.data());
+      glVariantfvEXT(scalar, &offset);
+      glVertex2f(0, 0);
+    }
+    glEnd();
+  };
+  ExpectOnBothRoads(draw, {{102, 98, 101, 120}, {204, 196, 202, 220}, {306, 294, 303, 320}});
+}
+
+TEST_F(Shaders, BoundStateIsFetchedAgainAfterItChanges) {
+  Define([&] {
+    glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, kResult, glBindParameterEXT(GL_MODELVIEW_MATRIX),
+                   glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  });
+  const auto draw = [] {
+    glBegin(GL_POINTS);
+    glVertex3f(0.25f, 0.5f, 0.75f);
+    glEnd();
+  };
+  glTranslatef(10, 20, 30);
+  ExpectOnBothRoads(draw, {{10.25f, 20.5f, 30.75f, 1}});
+  glScalef(2, 2, 2);
+  ExpectOnBothRoads(draw, {{10.5f, 21, 31.5f, 1}});
+}
+
+TEST_F(Shaders, TheEngineDeclinesAShaderThatNeedsMoreTemporariesThanItHas) {
+  for (const int locals : {12, 13}) {
+    Define([&] {
+      std::vector<GLuint> ids;
+      for (int i = 0; i < locals; ++i) {
+        ids.push_back(Symbol(GL_LOCAL_EXT));
+        glShaderOp2EXT(GL_OP_ADD_EXT, ids.back(), Constant({1.0f * i, 0, 0, 0}),
+                       glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+      }
+      for (int i = 1; i < locals; ++i) glShaderOp2EXT(GL_OP_ADD_EXT, ids[0], ids[0], ids[i]);
+      glShaderOp1EXT(GL_OP_MOV_EXT, kResult, ids[0]);
+    });
+    ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    GLint reported = 0;
+    glGetIntegerv(GL_VERTEX_SHADER_LOCALS_EXT, &reported);
+    EXPECT_EQ(reported, locals);
+    const bool fits = locals <= 12;
+    GLint optimised = 0;
+    glGetIntegerv(GL_VERTEX_SHADER_OPTIMIZED_EXT, &optimised);
+    EXPECT_EQ(optimised != 0, fits) << locals << " locals";
+
+    const float sum = locals * (locals - 1) / 2.0f;
+    const std::vector<sim::Draw> draws = CardDraws([] {
+      glBegin(GL_POINTS);
+      glVertex2f(0, 0);
+      glEnd();
+    });
+    EXPECT_EQ(ctx->path.SoftwareTransformActive, !fits) << locals << " locals";
+    if (fits) {
+      ASSERT_EQ(draws.size(), 1u);
+      ASSERT_EQ(draws[0].shaded.size(), 1u);
+      EXPECT_THAT(draws[0].shaded[0].texCoords[0].value, Near({sum, 0, 0, locals * 1.0f}));
+    }
+    EXPECT_THAT(Interpreted().texCoord, Near({sum, 0, 0, locals * 1.0f})) << locals << " locals";
+    glDisable(GL_VERTEX_SHADER_EXT);
+  }
+}
+
+TEST_F(Shaders, AProgramsAttributesAreTheCurrentValuesOfTheVertex) {
+  Use(Computing("ADD out, vertex.texcoord[1], vertex.color; ADD out.w, vertex.texcoord[0].x, vertex.normal.z;"));
+  const auto draw = [] {
+    glBegin(GL_POINTS);
+    glColor4f(0.25f, 0.5f, 0.75f, 1);
+    glNormal3f(0, 0, 3);
+    glTexCoord2f(4, 5);
+    glMultiTexCoord4fARB(GL_TEXTURE1_ARB, 1, 2, 3, 4);
+    glVertex2f(0, 0);
+    glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 10, 20);
+    glVertex2f(0, 0);
+    glEnd();
+  };
+  ExpectOnBothRoads(draw, {{1.25f, 2.5f, 3.75f, 7}, {10.25f, 20.5f, 0.75f, 7}});
+}
+
+// Six vector variants take the places of inputs 2 to 7, which are also the registers of the secondary colour and of
+// the coordinates of units 0 and 1.
+TEST_F(Shaders, AnAttributeLeavesTheRegisterOfAVariantAlone) {
+  std::vector<GLuint> variants;
+  for (int i = 0; i < 6; ++i) variants.push_back(Symbol(GL_VARIANT_EXT));
+  Define([&] {
+    const GLuint sum = Symbol(GL_LOCAL_EXT);
+    glShaderOp2EXT(GL_OP_ADD_EXT, sum, variants[1], variants[4]);
+    glShaderOp2EXT(GL_OP_ADD_EXT, kResult, sum, variants[5]);
+    for (int i : {0, 2, 3}) glShaderOp2EXT(GL_OP_ADD_EXT, sum, sum, variants[i]);
+  });
+  for (int i = 0; i < 6; ++i) {
+    const Vec4 value{0, 0, 0, 0};
+    glVariantfvEXT(variants[i], value.data());
+  }
+  const Vec4 one{1, 2, 3, 4}, four{10, 20, 30, 40}, five{100, 200, 300, 400};
+  glVariantfvEXT(variants[1], one.data());
+  glVariantfvEXT(variants[4], four.data());
+  glVariantfvEXT(variants[5], five.data());
+  const auto draw = [] {
+    glBegin(GL_POINTS);
+    glSecondaryColor3fEXT(0.5f, 0.5f, 0.5f);
+    glTexCoord4f(7, 7, 7, 7);
+    glMultiTexCoord4fARB(GL_TEXTURE1_ARB, 9, 9, 9, 9);
+    glVertex2f(0, 0);
+    glEnd();
+  };
+  const std::vector<Vec4> card = CardResults(draw);
+  ASSERT_EQ(card.size(), 1u);
+  EXPECT_THAT(card[0], Near({111, 222, 333, 444}));
+  EXPECT_THAT(ctx->current.texCoords[0], Near({7, 7, 7, 7}));
+  EXPECT_THAT(ctx->current.texCoords[1], Near({9, 9, 9, 9}));
+}
+
+TEST_F(Shaders, AMultiTexCoordTargetIsAUnitOfAnyOfTheThreeEnumerationsOrAPlainNumber) {
+  Use(Computing("MOV out, vertex.texcoord[1];"));
+  CoreValidateIfPending(*ctx);
+  glMultiTexCoord1fARB(1, 6);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_THAT(ctx->current.texCoords[1], Near({6, 0, 0, 1}));
+  glMultiTexCoord1fARB(0x8400, 7);
+  EXPECT_EQ(glGetError(), GLenum{GL_INVALID_ENUM});
+  EXPECT_THAT(ctx->current.texCoords[1], Near({6, 0, 0, 1}));
+}
+
+TEST_F(Shaders, LeavingTheProgramsGivesTheVerticesBackToTheFixedFunctions) {
+  Use(Computing("MOV out, vertex.color;"));
+  EXPECT_EQ(OnCard().texCoords[0].written, 0xFu);
+  glDisable(GL_VERTEX_PROGRAM_ARB);
+  const std::vector<sim::Draw> draws = CardDraws([] {
+    glBegin(GL_POINTS);
+    glVertex2f(0, 0);
+    glEnd();
+  });
+  ASSERT_FALSE(draws.empty());
+  for (const sim::Draw& each : draws) EXPECT_TRUE(each.shaded.empty());
+  EXPECT_EQ(CardRegister(0x820) & 0x14, 0u);
+  EXPECT_EQ(ctx->validation.ValidateProc, &gl::G2ValidateState);
+}
+
+// The words of the program's upload, with the optimiser of native code off.
+class Upload : public Shaders {
+ protected:
+  void SetUp() override {
+    Start();
+    SetSetting(setting::kFastTcl.name, 1);
+    SetSetting(setting::kShaderPostOptimize.name, 0);
+    SetSetting(setting::kShaderPreOptimize.name, 0);
+    Open();
+  }
+
+  Words Validated() {
+    return Emitted([&] { CoreValidateIfPending(*ctx); });
+  }
+
+  static bool Holds(const Words& words, const Words& run) {
+    return std::ranges::search(words, run).begin() != words.end();
+  }
+};
+
+TEST_F(Upload, AMoveOfTheVertexIsOneInstructionAtTheStartOfTheFirstBank) {
+  Use("!!ARBvp1.0\nMOV result.position, vertex.position;\nEND");
+  const Words words = Validated();
+  EXPECT_TRUE(Holds(words, {0x880, 0x10080, 0x00038881, 0x00F00403, 0x00D10001, 0x01248001, 0x01248001}));
+  OnCard();
+  EXPECT_EQ(CardRegister(0x825), 0x20000u);
+  EXPECT_EQ(CardRegister(0x8B4), 0u);
+}
+
+TEST_F(Upload, AProgramLongerThanABankRunsOnIntoTheSecond) {
+  Use(Computing("TEMP t; PARAM one = {1, 1, 1, 1}; MOV t, vertex.position;" + Repeat("ADD t, t, one;", 67) +
+                "MOV out, t;"));
+  const Words words = Validated();
+  EXPECT_TRUE(Holds(words, {0x880, 0x10080, 0x00FF8881}));
+  EXPECT_TRUE(Holds(words, {0x880, 0x10180, 0x00178881}));
+  const sim::g2::VertexOutputs outputs = OnCard();
+  EXPECT_EQ(CardRegister(0x8B4) >> 20, 69u);
+  EXPECT_THAT(outputs.texCoords[0].value, Near({67, 67, 67, 68}));
+  EXPECT_THAT(Interpreted().texCoord, Near({67, 67, 67, 68}));
+}
+
+}  // namespace
+}  // namespace zrv::test
