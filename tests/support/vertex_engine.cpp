@@ -93,26 +93,6 @@ Vector MathUnit(uint32_t opcode, auto w) {
   return kUnwritten;
 }
 
-// The second generation's math unit: lanes of the first operand.
-Vector SecondGenerationMath(uint32_t opcode, const Vector& a) {
-  const double x = a[0], y = a[1], z = a[2], w = a[3];
-  switch (opcode) {
-    case 0x41:
-    case 0x42:
-    case 0x4B:
-    case 0x4C: return MathUnit(opcode, [&](int) { return w; });
-    case 0x44: {
-      const double exponent = std::isnan(w) ? -128.0 : std::clamp(w, -128.0, 128.0);
-      return {1.0f, float(x > 0 ? x : 0.0), float(x > 0 && y > 0 ? std::pow(y, exponent) : 0.0), 1.0f};
-    }
-    case 0x45: return All(std::pow(x, z));
-    case 0x47: return All(x == 0 ? 0 : 1 / x);
-    case 0x49: return All(x == 0 ? 0 : 1 / std::sqrt(x));
-  }
-  ADD_FAILURE() << "unknown opcode " << opcode;
-  return kUnwritten;
-}
-
 class Execution {
  public:
   explicit Execution(const VertexEngine& engine) : engine_(engine) { temporaries_.fill(kUnwritten); }
@@ -122,7 +102,6 @@ class Execution {
     EXPECT_EQ(Bits(words[0], 12, 1) | Bits(words[0], 24, 8), 0u) << "reserved bits";
     const auto operand = [&](int n) { return Fetch(words[1 + n]); };
     const bool math = Bits(opcode, 6, 1) && !Bits(opcode, 7, 1);
-    if (math && engine_.secondGeneration) return Store(words[0], SecondGenerationMath(opcode, operand(0)));
     Store(words[0],
           math ? MathUnit(opcode, [&](int n) { return double(operand(n)[3]); }) : VectorUnit(opcode, operand));
   }
@@ -154,26 +133,12 @@ class Execution {
   void Store(uint32_t word, const Vector& result) {
     const uint32_t file = Bits(word, 8, 4);
     const uint32_t index = Bits(word, 13, 7);
-    if (engine_.secondGeneration) return StoreSecondGeneration(word, file, index, result);
     ASSERT_TRUE(file == 0 ? index < kTemporaries : file <= 3) << "write of register " << index << " of file " << file;
     Vector& target = file == 0   ? temporaries_[index]
                      : file == 1 ? address_
                                  : outputs.try_emplace(index, kUnwritten).first->second;
     for (int i = 0; i < 4; ++i) {
       if (Bits(word, 20 + i, 1)) target[i] = result[file == 3 ? 0 : i];
-    }
-  }
-
-  void StoreSecondGeneration(uint32_t word, uint32_t file, uint32_t index, const Vector& result) {
-    const bool known = file == 0 ? index < kTemporaries : file == 3 ? index == 0 : file >= 4 && file <= 8;
-    ASSERT_TRUE(known) << "write of register " << index << " of file " << file;
-    Vector& target =
-        file == 0   ? temporaries_[index]
-        : file == 3 ? address_
-                    : outputs.try_emplace(VertexEngine::SecondGenerationOutput(file, index), kUnwritten).first->second;
-    const uint32_t lanes = file == 7 || file == 8 ? 1 : 4;
-    for (uint32_t i = 0; i < lanes; ++i) {
-      if (Bits(word, 20 + i, 1)) target[i] = result[i];
     }
   }
 

@@ -1,16 +1,21 @@
 // Records vertex shaders through the GL commands, compiles a copy of each for the second generation's vertex engine,
-// and runs that on an evaluator of the engine's words beside the driver's own interpreter of the recorded shader.
+// and runs that on the card's vertex engine and in the driver's interpreter of engine code, beside the driver's own
+// interpreter of the recorded shader.
 #pragma once
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <vector>
+
 #include "opengl/layers/g2/vertex_engine/compile.h"
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
+#include "opengl/layers/g2/vertex_engine/interpreter.h"
 #include "opengl/layers/g2/vertex_engine/recorded_optimize.h"
 #include "opengl/layers/g2/vertex_engine/routing.h"
 #include "opengl/shading/vshader/record.h"
+#include "platform/adapter/engine/g2/vertex_program.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"
-#include "tests/support/vertex_engine.h"
 
 namespace zrv::test {
 
@@ -78,45 +83,75 @@ class VertexEngineTest : public VertexShaderTest {
   }
   EngineProgram CompileCurrent(bool optimise = false) { return Compile(CopyCurrentShader(), optimise); }
 
-  // The evaluator's inputs: the point at the origin, and the current values of the other variants. Rows of a matrix
-  // are its columns' elements of one index.
-  static VertexEngine EngineFor(const EngineProgram& program) {
-    VertexEngine engine;
-    engine.secondGeneration = true;
+  // The inputs: the point at the origin, and the current values of the other variants. Rows of a matrix are its
+  // columns' elements of one index.
+  static std::vector<G2VsVector> InputsFor(const EngineProgram& program) {
+    std::vector<G2VsVector> inputs(program.compiled->inputMap.size());
     for (const VsSymbol& symbol : program.shader->symbols.All()) {
       const auto* registers = static_cast<const G2VsRegisterRecord*>(symbol.layerData);
       if (!symbol.usedByCompiled || symbol.storage != GL_VARIANT_EXT || !registers) continue;
       if (symbol.IsBoundTo(VS_BIND_VERTEX)) {
-        engine.inputs[0] = {0, 0, 0, 1};
+        inputs[0] = {0, 0, 0, 1};
       } else if (symbol.dataType == GL_SCALAR_EXT) {
-        engine.inputs.try_emplace(registers->registers[0], VertexEngine::Vector{}).first->second[registers->component] =
-            symbol.value[0];
+        inputs[registers->registers[0]][registers->component] = symbol.value[0];
       } else {
         const uint32_t rows = symbol.dataType == GL_MATRIX_EXT ? 4 : 1;
         for (uint32_t row = 0; row < rows; ++row) {
-          auto& input = engine.inputs[registers->registers[row]];
+          auto& input = inputs[registers->registers[row]];
           for (uint32_t c = 0; c < 4; ++c) input[c] = rows == 1 ? symbol.value[c] : symbol.value[row + 4 * c];
         }
       }
     }
+    return inputs;
+  }
+
+  // The driver's interpreter of the engine code.
+  static G2VsRegisterFiles Interpret(const EngineProgram& program, const std::vector<G2VsVector>& inputs) {
     G2LoadConstantImage(*program.shader, *program.compiled);
-    for (uint32_t i = 0; i < program.compiled->constantBuffer.size(); ++i) {
-      if (program.compiled->constantMap[i].inUse) engine.constants[i] = program.compiled->constantBuffer[i];
-    }
-    return engine;
+    std::vector<G2VsVector> temporaries(program.compiled->temporaryMap.size());
+    G2VsRegisterFiles files{
+        .inputs = inputs, .temporaries = temporaries, .constants = program.compiled->constantBuffer.Span()};
+    G2VsRunProgram(program.Code(), files);
+    return files;
   }
 
-  static VertexEngine::Registers RunOnEngine(const EngineProgram& program) {
+  // The card's vertex engine, with the program and its constants where a first placement puts them.
+  static sim::g2::VertexOutputs RunOnCard(const EngineProgram& program, const std::vector<G2VsVector>& inputs) {
+    namespace card = sim::g2;
+    std::vector<float> memory(4 * card::kMemorySlots);
+    const auto put = [&](uint32_t slot, const void* words) { std::memcpy(&memory[4 * slot], words, 16); };
     const auto code = program.Code();
-    return EngineFor(program).Run(std::as_bytes(code));
+    for (uint32_t i = 0; i < code.size(); ++i) {
+      put(i < card::kCodeBankSlots ? card::kCodeBanks[0] + i : card::kCodeBanks[1] + i - card::kCodeBankSlots,
+          &code[i]);
+    }
+    G2LoadConstantImage(*program.shader, *program.compiled);
+    const auto constants = program.compiled->constantBuffer.Span();
+    for (uint32_t i = 0; i < constants.size(); ++i) {
+      put(i < card::kConstantBankSlots ? card::kConstantBanks[0] + i
+                                       : card::kConstantBanks[1] + i - card::kConstantBankSlots,
+          &constants[i]);
+    }
+    card::VertexProgramRun run{.memory = memory,
+                               .programRange = static_cast<uint32_t>(code.size() - 1) << 20,
+                               .constantRange = static_cast<uint32_t>(constants.size()) << 16};
+    std::copy_n(inputs.begin(), std::min<size_t>(inputs.size(), run.inputs.size()), run.inputs.begin());
+    card::VertexOutputs outputs;
+    EXPECT_EQ(card::RunVertexProgram(run, outputs), "");
+    return outputs;
   }
 
-  // The texture coordinates of unit 0 that the engine computes.
+  // The texture coordinates of unit 0 that the engine code computes: in the driver's interpreter, and also on the
+  // card when the code fits the engine.
   static Vec4 EngineResult(const EngineProgram& program) {
-    const auto outputs = RunOnEngine(program);
-    const auto found = outputs.find(VertexEngine::SecondGenerationOutput(G2_DST_TEXCOORD, 0));
-    EXPECT_NE(found, outputs.end()) << "the result is not written";
-    return found != outputs.end() ? found->second : Vec4{};
+    const std::vector<G2VsVector> inputs = InputsFor(program);
+    const Vec4 interpreted = Interpret(program, inputs).texCoords[0];
+    if (!program.shader->hardwareCapable) return interpreted;
+    const sim::g2::VertexOutputs outputs = RunOnCard(program, inputs);
+    EXPECT_EQ(outputs.texCoords[0].written, 0xFu) << "the result is not written";
+    EXPECT_THAT(outputs.texCoords[0].value, testing::Pointwise(testing::NanSensitiveFloatEq(), interpreted))
+        << "the card and the driver's interpreter differ";
+    return outputs.texCoords[0].value;
   }
 };
 
