@@ -107,6 +107,18 @@ void ReleaseCache(G2CompiledShaderCache& cache) {
   IcdDelete(&cache);
 }
 
+// An instruction names a temporary in seven bits and an input or a constant in eight; a program whose registers lie
+// beyond cannot be written down, even for the interpreter.
+bool FitsRegisterFields(const G2CompiledVertexShader& compiled) {
+  const auto highest = [](const OwnedArray<G2VsRegisterSlot>& map) {
+    size_t end = map.size();
+    while (end > 0 && !map[end - 1].inUse) --end;
+    return end;
+  };
+  return highest(compiled.temporaryMap) <= VeDstIndex::kMax + 1 && highest(compiled.inputMap) <= VeSrcIndex::kMax + 1 &&
+         highest(compiled.constantMap) <= VeSrcIndex::kMax + 1;
+}
+
 GLenum Fail(VertexShaderRecord& shader, GLenum error) {
   shader.inputMask = {};
   shader.counts = {};
@@ -249,6 +261,7 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
   }
   shader.counts.instructions = compiled.instructionCount;
   shader.counts.locals = peakLocals;
+  if (!FitsRegisterFields(compiled)) return Fail(shader, GL_INVALID_OPERATION);
 
   compiled.positionInstruction = 0;
   for (uint32_t i = 0; i < compiled.instructionCount; ++i) {

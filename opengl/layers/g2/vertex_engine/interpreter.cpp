@@ -76,26 +76,34 @@ void Store(uint32_t mask, const Vector& result, float* target, uint32_t lanes) {
   }
 }
 
+// The register that a relative word names: the offset comes from vertex data, so a read outside the file gives zeros.
+uint32_t RegisterIndex(const G2VsRegisterFiles& files, uint32_t word, size_t fileSize) {
+  const uint32_t index = VeSrcIndex::Get(word);
+  if (!VeSrcRelative::Get(word)) return index;
+  const double at = index + std::trunc(double{files.address[VeRelativeComponent::Get(word)]});
+  return at >= 0 && at < static_cast<double>(fileSize) ? static_cast<uint32_t>(at) : UINT32_MAX;
+}
+
 }  // namespace
 
 G2VsVector G2VsFetchOperand(const G2VsRegisterFiles& files, uint32_t word) {
-  uint32_t index = VeSrcIndex::Get(word);
   const Vector* source = nullptr;
   switch (VeSrcType::Get(word)) {
     case kVeSrcTemporary:
-      if (index < files.temporaries.size()) source = &files.temporaries[index];
+      if (const uint32_t index = VeSrcIndex::Get(word); index < files.temporaries.size()) {
+        source = &files.temporaries[index];
+      }
       break;
+    // An array of variants lies in consecutive inputs, as one of invariants does in constants.
     case kVeSrcInput:
-      if (index < files.inputs.size()) source = &files.inputs[index];
+      if (const uint32_t index = RegisterIndex(files, word, files.inputs.size()); index < files.inputs.size()) {
+        source = &files.inputs[index];
+      }
       break;
     case kVeSrcConstant:
-      if (VeSrcRelative::Get(word)) {
-        // The offset comes from vertex data: a read outside the constants gives zeros.
-        const double offset = std::trunc(double{files.address[VeRelativeComponent::Get(word)]});
-        const double at = index + offset;
-        index = at >= 0 && at < static_cast<double>(files.constants.size()) ? static_cast<uint32_t>(at) : UINT32_MAX;
+      if (const uint32_t index = RegisterIndex(files, word, files.constants.size()); index < files.constants.size()) {
+        source = &files.constants[index];
       }
-      if (index < files.constants.size()) source = &files.constants[index];
       break;
     case G2_DST_ADDRESS: source = &files.address; break;
     default: return {};
@@ -195,7 +203,7 @@ void G2VsShadeVertex(GlContext& ctx, SwVertex& vertex) {
     vertex.clip = kNowhere;
     return;
   }
-  G2VsLoadInputs(ctx, shader, *compiled, vertex, scratch.inputs);
+  G2VsLoadInputs(ctx, shader, vertex, scratch.inputs);
   G2VsRegisterFiles files{.inputs = scratch.inputs,
                           .temporaries = scratch.temporaries,
                           .constants = {compiled->constantBuffer.data(), compiled->constantBuffer.size()}};

@@ -155,7 +155,10 @@ int G2TranslateVsOpIndex(G2Translation& t, const VsRecordedInstruction& in) {
   const GLenum type = probe.ResultType();
   if (type != GL_SCALAR_EXT && type != GL_VECTOR_EXT && type != GL_MATRIX_EXT) return kG2Malformed;
   const auto relative = [](uint32_t word) { return VeSrcRelative::With(word, true); };
-  if (VeSrcType::Get(probe.B()) != kVeSrcConstant) t.shader.hardwareCapable = false;
+  // The engine indexes only constants, the interpreter also variants; the locals of an array lie in no order.
+  const uint32_t file = VeSrcType::Get(probe.B());
+  if (file == kVeSrcTemporary) return kG2Malformed;
+  if (file != kVeSrcConstant) t.shader.hardwareCapable = false;
   if (type != GL_MATRIX_EXT) {
     return Expand(t, in, 2, [&](Expansion& e) {
       e.ToAddress(0, e.A());
@@ -165,16 +168,21 @@ int G2TranslateVsOpIndex(G2Translation& t, const VsRecordedInstruction& in) {
   }
   const uint32_t temporary = probe.Temporary();
   if (temporary == UINT32_MAX) return kG2OutOfMemory;
-  return Expand(t, in, 7, [&](Expansion& e) {
+  // A matrix takes four registers: the element's first row lies 4 floor(x) on.
+  return Expand(t, in, 9, [&](Expansion& e) {
     const uint32_t four = G2SelectAll(e.A(), kVeSelectOne);
     const uint32_t scratch = G2TemporaryWord(temporary);
     const uint32_t scratchX = G2SelectAll(scratch, 0);
-    e.ToTemporary(0, VE_DOT_PRODUCT, temporary, {four, four, four}, 0x1);
-    e.ToTemporary(1, VE_MULTIPLY, temporary, {scratchX, e.A(), e.A()}, 0x1);
-    e.ToAddress(2, scratchX);
+    const uint32_t scratchY = G2SelectAll(scratch, 1);
+    e.ToTemporary(0, VE_FRACTION, temporary, {e.A(), e.A(), e.A()}, 0x1);
+    e.ToTemporary(1, VE_ADD, temporary, {e.A(), G2Negated(scratchX), G2Negated(scratchX)}, 0x1);
+    e.ToTemporary(2, VE_DOT_PRODUCT, temporary,
+                  {VeNegateMask::With(four, 0), VeNegateMask::With(four, 0), VeNegateMask::With(four, 0)}, 0x2);
+    e.ToTemporary(3, VE_MULTIPLY, temporary, {scratchX, scratchY, scratchY}, 0x1);
+    e.ToAddress(4, scratchX);
     for (uint32_t row = 0; row < 4; ++row) {
       const uint32_t b = relative(e.B(row));
-      e.ToResult(3 + row, VE_ADD, {b, G2ZeroCopy(b), G2ZeroCopy(b)}, row);
+      e.ToResult(5 + row, VE_ADD, {b, G2ZeroCopy(b), G2ZeroCopy(b)}, row);
     }
   });
 }

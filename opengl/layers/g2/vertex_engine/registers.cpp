@@ -87,6 +87,13 @@ void Occupy(G2VsRegisterSlot& slot) {
   slot.componentCount = 4;
 }
 
+// The components of an input that a bound variant holds: those record the variant's id.
+uint32_t BoundLanes(const G2VsRegisterSlot& slot) {
+  uint32_t lanes = 0;
+  for (uint32_t c = 0; c < 4; ++c) lanes |= uint32_t{slot.symbolIds[c] != 0} << c;
+  return lanes;
+}
+
 // The first `count` consecutive free slots from the first free one at or after `from`, growing the map when there are
 // none; the shader then has more registers than the engine.
 std::optional<uint32_t> TakeRegisters(G2Translation& t, OwnedArray<G2VsRegisterSlot>& map, uint32_t from,
@@ -110,10 +117,16 @@ bool AssignVariant(G2Translation& t, VsSymbol& symbol, G2VsRegisterRecord& recor
   OwnedArray<G2VsRegisterSlot>& inputs = compiled.inputMap;
   ++t.shader.counts.variants;
   if (symbol.dataType == GL_SCALAR_EXT) {
-    const auto place = std::ranges::find(compiled.scalarInputUsed, false);
-    if (place != compiled.scalarInputUsed.end()) {
-      const Place& p = kScalarPlaces[place - compiled.scalarInputUsed.begin()];
-      *place = true;
+    // A place whose component a bound variant holds is taken.
+    const auto free = [&](size_t i) {
+      const Place& p = kScalarPlaces[i];
+      return !compiled.scalarInputUsed[i] && !(BoundLanes(inputs[p.input]) >> p.component & 1);
+    };
+    size_t i = 0;
+    while (i < kScalarPlaces.size() && !free(i)) ++i;
+    if (i < kScalarPlaces.size()) {
+      const Place& p = kScalarPlaces[i];
+      compiled.scalarInputUsed[i] = true;
       record = {.headers = {p.header}, .registers = {p.input}, .component = p.component};
       Occupy(inputs[p.input]);
       return true;
@@ -185,11 +198,26 @@ G2AssignResult G2AssignBoundVariant(G2Translation& t, VsSymbol& symbol) {
   if (!fixed) return G2AssignResult::kDone;
   if (!AttachRecord(symbol)) return G2AssignResult::kOutOfMemory;
   G2CompiledVertexShader& compiled = t.compiled;
-  *RegistersOf(symbol) = {.registers = {fixed->input}, .component = fixed->component};
   ++t.shader.counts.variants;
-  Occupy(compiled.inputMap[fixed->input]);
-  compiled.inputRead[fixed->read] = true;
   t.shader.inputMask |= fixed->mask;
+  G2VsRegisterSlot& slot = compiled.inputMap[fixed->input];
+  const bool scalar = symbol.dataType == GL_SCALAR_EXT;
+  const uint32_t lanes = scalar ? 1u << fixed->component : kAllComponents;
+  if (BoundLanes(slot) & lanes) {
+    // The colour and the front emission share an input, as do the secondary colour and the front ambient, and the
+    // weights and the back ambient: the second of such a pair has a register of the interpreter's.
+    const std::optional<uint32_t> first = TakeRegisters(t, compiled.inputMap, kG2InputSlots, 1);
+    if (!first) return G2AssignResult::kOutOfMemory;
+    t.shader.hardwareCapable = false;
+    *RegistersOf(symbol) = {.registers = {*first}};
+    return G2AssignResult::kDone;
+  }
+  *RegistersOf(symbol) = {.registers = {fixed->input}, .component = fixed->component};
+  Occupy(slot);
+  for (uint32_t c = 0; c < 4; ++c) {
+    if (lanes >> c & 1) slot.symbolIds[c] = symbol.id;
+  }
+  compiled.inputRead[fixed->read] = true;
   if (symbol.bindingKey == VS_BIND_TEXCOORD) t.shader.texCoordInputUsed |= 1u << (fixed->input - 6);
   return G2AssignResult::kDone;
 }

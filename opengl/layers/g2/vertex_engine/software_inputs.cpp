@@ -42,39 +42,40 @@ bool G2VsRunScratch::Prepare(const G2CompiledVertexShader& compiled) {
   return true;
 }
 
-void G2VsLoadInputs(const GlContext& ctx, const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled,
-                    const SwVertex& vertex, std::span<Vector> inputs) {
+void G2VsLoadInputs(const GlContext& ctx, const VertexShaderRecord& shader, const SwVertex& vertex,
+                    std::span<Vector> inputs) {
   if (vertex.variants && vertex.variantBytes > 0) {
     const size_t slots = std::min(inputs.size(), static_cast<size_t>(vertex.variantBytes) / sizeof(Vector));
     std::memcpy(inputs.data(), vertex.variants, slots * sizeof(Vector));
   }
-  const auto& read = compiled.inputRead;
+  // Each variant bound to an attribute or a material value is loaded where the compilation put it.
   const auto& [front, back] = ctx.lighting.materials;
-  const auto load = [&](G2InputRead entry, uint32_t input, const Vector& value) {
-    if (read[entry] && input < inputs.size()) inputs[input] = value;
-  };
-  const auto lane = [&](G2InputRead entry, uint32_t component, float value) {
-    if (read[entry] && inputs.size() > 15) inputs[15][component] = value;
-  };
-  load(G2_READ_POSITION, 0, Whole(vertex.obj));
-  load(G2_READ_NORMAL, 1, Whole(vertex.normal));
-  for (uint32_t unit = 0; unit < 6; ++unit) {
-    load(static_cast<G2InputRead>(G2_READ_TEXCOORD0 + unit), 6 + unit, Whole(vertex.texCoord[unit]));
+  for (const VsSymbol& symbol : shader.symbols.All()) {
+    const G2VsRegisterRecord* registers = RegistersOf(symbol);
+    if (!symbol.usedByCompiled || symbol.storage != GL_VARIANT_EXT || !symbol.valueLocked || !registers) continue;
+    if (registers->Register() >= inputs.size()) continue;
+    Vector& input = inputs[registers->Register()];
+    const uint32_t key = symbol.bindingKey;
+    const auto colour = [&](const MaterialRecord& m, uint32_t which) {
+      return Whole(which == 0 ? m.ambient : which == 1 ? m.diffuse : which == 2 ? m.specular : m.emission);
+    };
+    switch (key) {
+      case VS_BIND_VERTEX: input = Whole(vertex.obj); break;
+      case VS_BIND_NORMAL: input = Whole(vertex.normal); break;
+      case VS_BIND_TEXCOORD: input = Whole(vertex.texCoord[std::min<uint32_t>(symbol.bindingIndex, 5)]); break;
+      case VS_BIND_COLOR: input = Whole(vertex.frontColor); break;
+      case VS_BIND_SECONDARY_COLOR: input = Whole(vertex.frontSecondary); break;
+      case VS_BIND_WEIGHT: input = Whole(vertex.weights); break;
+      case VS_BIND_FOG_COORD: input[registers->component] = vertex.fogCoord; break;
+      case VS_BIND_FRONT_SHININESS: input[registers->component] = front.shininess; break;
+      case VS_BIND_BACK_SHININESS: input[registers->component] = back.shininess; break;
+      default:
+        if (key >= VS_BIND_FRONT_AMBIENT && key < VS_BIND_FRONT_SHININESS) {
+          input = colour(key >= VS_BIND_BACK_AMBIENT ? back : front, (key - VS_BIND_FRONT_AMBIENT) % 4);
+        }
+        break;
+    }
   }
-  // Inputs 2 and 3 carry the colours, or the front emission and ambient of a shader bound to those.
-  load(G2_READ_INPUT2, 2, shader.inputMask.Has(VsInput::kColor) ? Whole(vertex.frontColor) : Whole(front.emission));
-  load(G2_READ_INPUT3, 3,
-       shader.inputMask.Has(VsInput::kSecondaryColor) ? Whole(vertex.frontSecondary) : Whole(front.ambient));
-  load(G2_READ_INPUT4, 4, Whole(front.diffuse));
-  load(G2_READ_INPUT5, 5, Whole(front.specular));
-  load(G2_READ_BACK_EMISSION, 11, Whole(back.emission));
-  load(G2_READ_INPUT12, 12, Whole(back.ambient));
-  load(G2_READ_INPUT13, 13, Whole(back.diffuse));
-  load(G2_READ_INPUT14, 14, Whole(back.specular));
-  lane(G2_READ_FOG_COORD, 1, vertex.fogCoord);
-  lane(G2_READ_INPUT15Z, 2, front.shininess);
-  lane(G2_READ_INPUT15W, 3, back.shininess);
-  load(G2_READ_WEIGHT, 12, Whole(vertex.weights));
 }
 
 void G2VsStoreOutputs(const G2CompiledVertexShader& compiled, const G2VsRegisterFiles& files, SwVertex& vertex) {

@@ -24,10 +24,10 @@ class G2VsRunScratch {
   OwnedArray<G2VsVector> grown_;
 };
 
-// The unbound variants' values that the vertex carries, then the attributes and material values that the program
-// reads. A block of another size than the input map is read only as far as both go.
-void G2VsLoadInputs(const GlContext& ctx, const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled,
-                    const SwVertex& vertex, std::span<G2VsVector> inputs);
+// The unbound variants' values that the vertex carries, then the attributes and material values that the program's
+// bound variants read. A block of another size than the input map is read only as far as both go.
+void G2VsLoadInputs(const GlContext& ctx, const VertexShaderRecord& shader, const SwVertex& vertex,
+                    std::span<G2VsVector> inputs);
 // The outputs that the program writes; the vertex keeps the rest.
 void G2VsStoreOutputs(const G2CompiledVertexShader& compiled, const G2VsRegisterFiles& files, SwVertex& vertex);
 

@@ -147,6 +147,40 @@ TEST_F(Shaders, TheEngineDeclinesAShaderThatNeedsMoreTemporariesThanItHas) {
   }
 }
 
+// Scalar variants take components of inputs 12 and 15, where the back material and the fog coordinate also go.
+TEST_F(Shaders, AScalarVariantTakesNoComponentThatABoundValueHolds) {
+  const GLfloat ambient[] = {0.25f, 0.5f, 0.75f, 1};
+  glMaterialfv(GL_BACK, GL_AMBIENT, ambient);
+  const GLuint scalar = Symbol(GL_VARIANT_EXT, GL_SCALAR_EXT);
+  Define([&] { glShaderOp2EXT(GL_OP_ADD_EXT, kResult, glBindMaterialParameterEXT(GL_BACK, GL_AMBIENT), scalar); });
+  const GLfloat ten = 10;
+  glVariantfvEXT(scalar, &ten);
+  const auto draw = [] {
+    glBegin(GL_POINTS);
+    glVertex2f(0, 0);
+    glEnd();
+  };
+  ExpectOnBothRoads(draw, {{10.25f, 10.5f, 10.75f, 11}});
+}
+
+// The colour and the front emission both come in on input 2; the engine cannot have both.
+TEST_F(Shaders, TwoValuesOfOneInputLeaveTheShaderToTheInterpreter) {
+  const GLfloat emission[] = {0.125f, 0.25f, 0.375f, 0.5f};
+  glMaterialfv(GL_FRONT, GL_EMISSION, emission);
+  Define([&] {
+    glShaderOp2EXT(GL_OP_ADD_EXT, kResult, glBindParameterEXT(GL_CURRENT_COLOR),
+                   glBindMaterialParameterEXT(GL_FRONT, GL_EMISSION));
+  });
+  glColor4f(0.5f, 0.25f, 0, 0.25f);
+  EXPECT_THAT(Interpreted().texCoord, Near({0.625f, 0.5f, 0.375f, 0.75f}));
+  CardDraws([] {
+    glBegin(GL_POINTS);
+    glVertex2f(0, 0);
+    glEnd();
+  });
+  EXPECT_TRUE(ctx->path.SoftwareTransformActive);
+}
+
 TEST_F(Shaders, AProgramsAttributesAreTheCurrentValuesOfTheVertex) {
   Use(Computing("ADD out, vertex.texcoord[1], vertex.color; ADD out.w, vertex.texcoord[0].x, vertex.normal.z;"));
   const auto draw = [] {

@@ -220,12 +220,43 @@ TEST_F(Translation, IndexPicksAnElementOfAConstantArray) {
   }
 }
 
-TEST_F(Translation, IndexOutsideTheConstantsLeavesTheShaderToTheInterpreter) {
+TEST_F(Translation, IndexIntoVariantsLeavesTheShaderToTheInterpreterAndIntoLocalsIsRefused) {
   const GLuint array = Symbol(GL_VARIANT_EXT, GL_VECTOR_EXT, 3);
+  for (GLuint i = 0; i < 3; ++i) glVariantfvEXT(array + i, Vec4{10.0f * i, 1, 2, 3}.data());
   Define([&] { glShaderOp2EXT(GL_OP_INDEX_EXT, kResult, Constant({1}), array); });
   const EngineProgram program = CompileCurrent();
   EXPECT_EQ(program.error, GLenum{GL_NO_ERROR});
   EXPECT_FALSE(program.shader->hardwareCapable);
+  EXPECT_THAT(EngineResult(program), Near({10, 1, 2, 3}));
+
+  // The locals of an array get temporaries in no order, so no offset finds the element.
+  Define([&] {
+    const GLuint locals = Symbol(GL_LOCAL_EXT, GL_VECTOR_EXT, 3);
+    for (GLuint i = 0; i < 3; ++i) Move(locals + i, Constant({1.0f * i, 0, 0, 0}));
+    glShaderOp2EXT(GL_OP_INDEX_EXT, kResult, Constant({1}), locals);
+  });
+  EXPECT_EQ(CompileCurrent().error, GLenum{GL_INVALID_OPERATION});
+}
+
+TEST_F(Translation, AMatrixIndexSkipsFourRegistersForEachWholeStep) {
+  const GLuint matrices = Symbol(GL_INVARIANT_EXT, GL_MATRIX_EXT, 3);
+  for (GLuint m = 0; m < 3; ++m) {
+    std::vector<float> values(16);
+    for (int i = 0; i < 16; ++i) values[i] = 100.0f * m + i;
+    glSetInvariantEXT(matrices + m, GL_FLOAT, values.data());
+  }
+  for (const float offset : {1.0f, 1.5f, 1.75f}) {
+    Define([&] {
+      const GLuint local = Local(GL_MATRIX_EXT);
+      glShaderOp2EXT(GL_OP_INDEX_EXT, local, Constant({offset}), matrices);
+      glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, kResult, local, Constant({1, 2, 3, 4}));
+    });
+    const EngineProgram program = CompileCurrent();
+    EXPECT_TRUE(program.shader->hardwareCapable);
+    const Vec4 expected = Result();
+    EXPECT_THAT(expected, Near({1080, 1090, 1100, 1110})) << offset;
+    EXPECT_THAT(EngineResult(program), Near(expected)) << offset;
+  }
 }
 
 TEST_F(Translation, TheBoundFogCoordinateReadsAsAVectorAndTheNormalWithoutW) {
