@@ -7,6 +7,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
@@ -278,11 +279,15 @@ void WriteVertexEngine(GlContext& ctx) {
     ctx.layer.EmitPerDrawState(ctx);
     return;
   }
-  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
-  out.Write(kTclSelect, 0u);
-  out.Write(kTclControl, tcl.control);
-  tcl_control_b::Suspended::Set(tcl.controlB, true);
-  out.Write(kTclControlB, 0u);
+  {
+    PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
+    out.Write(kTclSelect, 0u);
+    out.Write(kTclControl, tcl.control);
+    tcl_control_b::Suspended::Set(tcl.controlB, true);
+    out.Write(kTclControlB, 0u);
+  }
+  // Another context may have used the engine's memory since.
+  if (const HardwareLock lock(ctx.SharesObjects); lock) G2EmitVertexShaderState(ctx);
 }
 
 }  // namespace

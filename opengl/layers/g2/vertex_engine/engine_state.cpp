@@ -77,7 +77,9 @@ void EmitPackets(GlContext& ctx, uint32_t (*writer)(const G2CompiledVertexShader
   writer(compiled, {out.Skip(words), words});
 }
 
-void EmitValue(GlContext& ctx, const VertexShaderRecord& shader, const VsSymbol& symbol) {
+// Inside glBegin the layer keeps room behind the stream's end for the largest value, and carries the primitive into
+// the next stream after it; a re-emission reserves its room first.
+void EmitValue(GlContext& ctx, const VertexShaderRecord& shader, const VsSymbol& symbol, bool betweenVertices) {
   const G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader);
   const G2VsRegisterRecord* registers = RegistersOf(symbol);
   const G2State& state = G2(ctx);
@@ -86,9 +88,7 @@ void EmitValue(GlContext& ctx, const VertexShaderRecord& shader, const VsSymbol&
   const float* v = symbol.value;
   const uint32_t rows = symbol.dataType == GL_MATRIX_EXT ? 4 : 1;
   const uint32_t lanes = symbol.dataType == GL_SCALAR_EXT ? 1 : 4;
-  const bool inside = ctx.validation.BeginMode == BeginState::kInsidePrimitive;
-  // Inside glBegin the layer keeps room behind the stream's end for the largest value, and carries the primitive
-  // into the next stream after it.
+  const bool inside = betweenVertices && ctx.validation.BeginMode == BeginState::kInsidePrimitive;
   PacketWriter out = inside ? StreamWriter(ctx) : ReservePackets(ctx, rows * (1 + lanes));
   for (uint32_t row = 0; row < rows; ++row) {
     out.Put(registers->headers[row]);
@@ -101,13 +101,13 @@ void EmitValue(GlContext& ctx, const VertexShaderRecord& shader, const VsSymbol&
 
 void EmitVariant(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {
   G2StoreVariantValue4(ctx, shader, symbol);
-  EmitValue(ctx, shader, symbol);
+  EmitValue(ctx, shader, symbol, true);
 }
 
 void EmitUnboundVariants(GlContext& ctx, const VertexShaderRecord& shader) {
   for (const VsSymbol& symbol : shader.symbols.All()) {
     if (symbol.usedByCompiled && symbol.storage == GL_VARIANT_EXT && !symbol.valueLocked) {
-      EmitValue(ctx, shader, symbol);
+      EmitValue(ctx, shader, symbol, false);
     }
   }
 }

@@ -1,6 +1,7 @@
 // Vertex programs on a second-generation board: the processor's interpreter of the engine code and the card's engine
 // running the code that the driver uploaded give the values that the instructions define.
 #include <cmath>
+#include <span>
 
 #include "opengl/layers/g2/vertex_engine/interpreter.h"
 #include "tests/opengl/layers/g2_shaders/shader_fixture.h"
@@ -69,6 +70,94 @@ TEST_P(Programs, TheCardRunsTheUploadedCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(G2, Programs, ::testing::ValuesIn(kCases));
+
+// A lit, textured and fogged tube, whose program takes much of its state from GL: the card's engine and the
+// interpreter make the same vertices of it.
+class StateBoundProgram : public G2ShaderTest {
+ protected:
+  static constexpr const char* kLitTube = R"(!!ARBvp1.0
+      PARAM mvp[4] = { state.matrix.mvp };
+      PARAM normalMatrix[] = { state.matrix.modelview.invtrans.row[0..2] };
+      PARAM textureMatrix[] = { state.matrix.texture };
+      TEMP normal, terms, color;
+      MVMULT result.position, mvp, vertex.position;
+      MVMULT result.texcoord, textureMatrix, vertex.texcoord;
+      DP3 normal.x, normalMatrix[0], vertex.normal;
+      DP3 normal.y, normalMatrix[1], vertex.normal;
+      DP3 normal.z, normalMatrix[2], vertex.normal;
+      DP3 terms.x, normal, state.light[0].position;
+      DP3 terms.y, normal, state.light[0].half;
+      MOV terms.w, state.material.shininess.x;
+      LIT terms, terms;
+      MAD color, terms.y, state.lightprod[0].diffuse, state.lightmodel.scenecolor;
+      MAD result.color.xyz, terms.z, state.lightprod[0].specular, color;
+      MOV result.color.w, state.material.diffuse;
+      END)";
+
+  void SetUp() override {
+    G2ShaderTest::SetUp();
+    glLightfv(GL_LIGHT0, GL_POSITION, Vec4{0.6f, 0, 0.8f, 0}.data());
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, Vec4{0.7f, 0.4f, 0.2f, 1}.data());
+    glMaterialfv(GL_FRONT, GL_SPECULAR, Vec4{0.2f, 0.3f, 0.6f, 1}.data());
+    glMaterialf(GL_FRONT, GL_SHININESS, 4);
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-1, 1, -1, 1, 2, 10);
+    glMatrixMode(GL_TEXTURE);
+    glScalef(0.5f, 0.25f, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(0, 0, -3.2f);
+    glRotatef(35, 1, 0, 0.3f);
+    glEnable(GL_LIGHT0);
+  }
+
+  static void DrawTube() {
+    glBegin(GL_POINTS);
+    for (int step = 0; step <= 24; ++step) {
+      const float x = std::sin(step * 0.26f), z = std::cos(step * 0.26f);
+      for (float y : {1.0f, -1.0f}) {
+        glTexCoord2f(step / 8.0f, y);
+        glNormal3f(x, 0, z);
+        glVertex3f(x, y, z);
+      }
+    }
+    glEnd();
+  }
+};
+
+TEST_F(StateBoundProgram, TheCardAndTheInterpreterMakeTheSameVertices) {
+  Use(kLitTube);
+  // Feedback leaves out the points that lie outside the view.
+  std::vector<sim::g2::VertexOutputs> card;
+  size_t shaded = 0;
+  for (const sim::Draw& draw : CardDraws(DrawTube)) {
+    for (const sim::g2::VertexOutputs& outputs : draw.shaded) {
+      const Vec4& clip = outputs.position.value;
+      const auto within = [&](float c) { return -clip[3] <= c && c <= clip[3]; };
+      if (within(clip[0]) && within(clip[1]) && within(clip[2])) card.push_back(outputs);
+      ++shaded;
+    }
+  }
+  EXPECT_FALSE(ctx->path.SoftwareTransformActive);
+  EXPECT_EQ(shaded, 50u);
+
+  std::vector<float> words(64 * 13);
+  glFeedbackBuffer(static_cast<GLsizei>(words.size()), GL_4D_COLOR_TEXTURE, words.data());
+  glRenderMode(GL_FEEDBACK);
+  DrawTube();
+  const int points = glRenderMode(GL_RENDER) / 13;
+  ASSERT_GT(points, 30);
+  ASSERT_EQ(card.size(), static_cast<size_t>(points));
+  const float half = (window.right - window.left) / 2.0f;
+  for (int i = 0; i < points; ++i) {
+    const float* fed = &words[13 * i + 1];
+    const Vec4& clip = card[i].position.value;
+    const Vec4 windowed{(clip[0] / clip[3] + 1) * half, (clip[1] / clip[3] + 1) * half, (clip[2] / clip[3] + 1) / 2,
+                        1 / clip[3]};
+    EXPECT_THAT(std::span(fed, 3), Pointwise(FloatNear(1e-3f), std::span(windowed).first(3))) << "point " << i;
+    EXPECT_THAT(std::span(fed + 4, 4), Pointwise(FloatNear(1e-5f), card[i].colours[0].value)) << "point " << i;
+    EXPECT_THAT(std::span(fed + 8, 4), Pointwise(FloatNear(1e-5f), card[i].texCoords[0].value)) << "point " << i;
+  }
+}
 
 }  // namespace
 }  // namespace zrv::test
