@@ -146,6 +146,8 @@ void Bring(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& c
 }  // namespace
 
 bool G2VertexShaderRunsOnEngine(GlContext& ctx) {
+  // Without the record of the engine's memory, which the context could not have, nothing can be placed there.
+  if (!ctx.vertexShader.vsMemoryRecord) return false;
   VertexShaderRecord& shader = CurrentVertexShader(ctx);
   if (!G2SelectCompiledVertexShader(ctx, shader)) {
     IcdSetGlError(GL_OUT_OF_MEMORY);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "opengl/layers/g2/draw/paths.h"
+#include "opengl/layers/g2/vertex_engine/compiled.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/layers/g2_shaders/shader_fixture.h"
 
@@ -240,6 +241,28 @@ TEST_F(Shaders, AMultiTexCoordTargetIsAUnitOfAnyOfTheThreeEnumerationsOrAPlainNu
   glMultiTexCoord1fARB(0x8400, 7);
   EXPECT_EQ(glGetError(), GLenum{GL_INVALID_ENUM});
   EXPECT_THAT(ctx->current.texCoords[1], Near({6, 0, 0, 1}));
+}
+
+TEST_F(Shaders, TogglingTwoSidedProgramsSwitchesBetweenTwoCompiledRecords) {
+  Use("!!ARBvp1.0\nMOV result.position, vertex.position; MOV result.color.back.primary, vertex.color;"
+      "MOV result.texcoord, vertex.color;\nEND");
+  const auto current = [&] {
+    CoreValidateIfPending(*ctx);
+    return G2CurrentCompiled(*ctx, CurrentVertexShader(*ctx));
+  };
+  const G2CompiledVertexShader* oneSided = current();
+  ASSERT_NE(oneSided, nullptr);
+  EXPECT_FALSE(oneSided->outputWritten[G2_OUT_BACK_COLOR0]);
+  glEnable(GL_VERTEX_PROGRAM_TWO_SIDE_ARB);
+  const G2CompiledVertexShader* twoSided = current();
+  ASSERT_NE(twoSided, nullptr);
+  EXPECT_NE(twoSided, oneSided);
+  EXPECT_TRUE(twoSided->outputWritten[G2_OUT_BACK_COLOR0]);
+  glDisable(GL_VERTEX_PROGRAM_TWO_SIDE_ARB);
+  EXPECT_EQ(current(), oneSided);
+  glEnable(GL_VERTEX_PROGRAM_TWO_SIDE_ARB);
+  EXPECT_EQ(current(), twoSided);
+  EXPECT_EQ(G2CacheOf(*ctx, CurrentVertexShader(*ctx))->cachedCount, 2u);
 }
 
 TEST_F(Shaders, LeavingTheProgramsGivesTheVerticesBackToTheFixedFunctions) {
