@@ -2,6 +2,7 @@
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
@@ -9,6 +10,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -23,7 +26,7 @@ constexpr std::array<GLenum, 4> kUnitBases{0, GL_TEXTURE0_ARB, 0x835E, 0x83C6};
 bool Guarded(const GlContext& ctx, uint32_t input) { return G2(ctx).shaderEngine.guardedInputs >> input & 1; }
 
 void TakeCoordinates(GlContext& ctx, uint32_t unit, const Vec4& coordinates) {
-  ctx.current.texCoords[unit] = coordinates;
+  ctx.current->texCoords[unit] = coordinates;
   G2State& state = G2(ctx);
   if (unit == 0) state.attributePackets.texCoord0 = nullptr;
   if (Guarded(ctx, kFirstTexCoordInput + unit)) return;
@@ -43,7 +46,7 @@ struct ShaderMultiTexCoord {
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
     const uint32_t unit = G2TextureUnitOfTarget(target);
-    if (unit >= ctx.limits.MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_ENUM);
+    if (unit >= ctx.limits->MaxTextureCoordUnits) return IcdSetGlError(GL_INVALID_ENUM);
     TakeCoordinates(ctx, unit, PlainVector<kCount>(v));
   }
 };
@@ -54,7 +57,7 @@ struct ShaderSecondaryColor {
     GlContext& ctx = CurrentContext();
     Vec4 color = NormalizedVector<kCount>(v);
     color[kW] = 0.0f;
-    ctx.current.secondaryColor = ctx.current.vertexSecondaryColor = color;
+    ctx.current->secondaryColor = ctx.current->vertexSecondaryColor = color;
     if (Guarded(ctx, kSecondaryColorInput)) return;
     StreamWriter(ctx).Write(kSecondaryColor, color);
     G2AfterDirectPacket(ctx);
@@ -89,7 +92,7 @@ void G2InstallVertexShaderAttributeEntries(GlContext& ctx, const G2CompiledVerte
   InstallTexCoordFamily<ShaderTexCoord>(table);
   InstallMultiTexCoordFamily<ShaderMultiTexCoord>(table);
   InstallSecondaryColorFamily<ShaderSecondaryColor>(table);
-  if (!ctx.validation.ListCompileMode) IcdSetDispatchTable(ctx, table);
+  if (!ctx.validation->ListCompileMode) IcdSetDispatchTable(ctx, table);
   table.dispatchChangeWord = 0;
 }
 

@@ -161,7 +161,7 @@ void G2FreeVertexShaderMemory(GlContext& ctx) {
 // Only this context's record is replaced, and the empty entries filled: the other contexts keep the forms that they
 // compiled. A replaced record that is cached for the other two-sided state stays in its list.
 bool G2VsAllocCompiled(GlContext& ctx, VertexShaderRecord& shader) {
-  const uint32_t own = ctx.vertexShader.vsContextSlot;
+  const uint32_t own = ctx.vertexShader->vsContextSlot;
   for (uint32_t slot = 0; slot < shader.compiledSlots.size(); ++slot) {
     void*& entry = shader.compiledSlots[slot];
     auto* cache = static_cast<G2CompiledShaderCache*>(entry);

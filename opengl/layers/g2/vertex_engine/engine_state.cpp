@@ -2,13 +2,17 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_engine/attribute_entries.h"
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
 #include "opengl/layers/g2/vertex_engine/engine_registers.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/shader_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -19,12 +23,12 @@ using namespace g2;
 constexpr std::array kUnreachableInputs{G2_READ_FOG_COORD, G2_READ_WEIGHT};
 
 G2VsMemoryRecord& MemoryOf(const GlContext& ctx) {
-  return *static_cast<G2VsMemoryRecord*>(ctx.vertexShader.vsMemoryRecord);
+  return *static_cast<G2VsMemoryRecord*>(ctx.vertexShader->vsMemoryRecord);
 }
 
 // Every record that this context has placed must be uploaded again before it runs.
 void ForgetPlacements(GlContext& ctx, const G2CompiledVertexShader* keep) {
-  for (const VertexShaderRecord* shader : ctx.vertexShader.vsTable->Shaders()) {
+  for (const VertexShaderRecord* shader : ctx.vertexShader->vsTable->Shaders()) {
     G2CompiledShaderCache* cache = G2CacheOf(ctx, *shader);
     if (!cache) continue;
     if (cache->current && cache->current != keep) cache->current->resident = false;
@@ -43,7 +47,7 @@ void Place(GlContext& ctx, G2CompiledVertexShader& compiled) {
 
 // The engine takes the point size from the program only when it writes one that GL lets through.
 bool ProgramSizesPoints(const GlContext& ctx, const VertexShaderRecord& shader) {
-  return shader.writesPointSize && (!shader.ownedByProgram || ctx.enables.Has(Enable2::kVertexProgramPointSize));
+  return shader.writesPointSize && (!shader.ownedByProgram || ctx.enables->Has(Enable2::kVertexProgramPointSize));
 }
 
 void WriteControl(GlContext& ctx, const VertexShaderRecord& shader) {
@@ -88,7 +92,7 @@ void EmitValue(GlContext& ctx, const VertexShaderRecord& shader, const VsSymbol&
   const float* v = symbol.value;
   const uint32_t rows = symbol.dataType == GL_MATRIX_EXT ? 4 : 1;
   const uint32_t lanes = symbol.dataType == GL_SCALAR_EXT ? 1 : 4;
-  const bool inside = betweenVertices && ctx.validation.BeginMode == BeginState::kInsidePrimitive;
+  const bool inside = betweenVertices && ctx.validation->BeginMode == BeginState::kInsidePrimitive;
   PacketWriter out = inside ? StreamWriter(ctx) : ReservePackets(ctx, rows * (1 + lanes));
   for (uint32_t row = 0; row < rows; ++row) {
     out.Put(registers->headers[row]);
@@ -115,7 +119,7 @@ void EmitUnboundVariants(GlContext& ctx, const VertexShaderRecord& shader) {
 // The material values that the program reads go to the registers of its inputs.
 void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled) {
   const auto& read = compiled.inputRead;
-  const auto& [front, back] = ctx.lighting.materials;
+  const auto& [front, back] = ctx.lighting->materials;
   PacketWriter out = ReservePackets(ctx, 8 * PacketWords(4) + 2 * PacketWords(1));
   const auto colour = [&](G2InputRead entry, Register at, const Color& value) {
     if (read[entry]) out.Write(at, value);
@@ -147,7 +151,7 @@ void Bring(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& c
 
 bool G2VertexShaderRunsOnEngine(GlContext& ctx) {
   // Without the record of the engine's memory, which the context could not have, nothing can be placed there.
-  if (!ctx.vertexShader.vsMemoryRecord) return false;
+  if (!ctx.vertexShader->vsMemoryRecord) return false;
   VertexShaderRecord& shader = CurrentVertexShader(ctx);
   if (!G2SelectCompiledVertexShader(ctx, shader)) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
@@ -218,7 +222,7 @@ void G2EmitVertexRouting(GlContext& ctx, const G2CompiledVertexShader& compiled)
   tcl.outputRouting[0] = w[4];
   tcl.colorSourceSelect = w[5];
   uint32_t& fog = state.shadow.fogControl;
-  if (ctx.enables.Has(Enable::kFog)) {
+  if (ctx.enables->Has(Enable::kFog)) {
     const bool written = compiled.outputWritten[G2_OUT_FOG];
     program_fog::Source::Set(fog, written ? program_fog::kFromProgram : program_fog::kFromDepth);
   }

@@ -7,6 +7,8 @@
 #include "opengl/layers/g2/vertex_engine/interpreter.h"
 #include "opengl/layers/g2/vertex_engine/recorded_optimize.h"
 #include "opengl/layers/g2/vertex_engine/software_inputs.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -18,23 +20,23 @@ void InitLimits(GlContext& ctx) {
 }  // namespace
 
 void G2InstallVertexShaderProcs(GlContext& ctx) {
-  ctx.vertexShader.procs = {.InitVertexShaderLimits = InitLimits,
-                            .VsFree = G2FreeVertexShaderMemory,
-                            .VsAllocCompiled = G2VsAllocCompiled,
-                            .VsFreeCompiled = G2VsFreeCompiled,
-                            .OptimizeVertexShader = G2OptimizeVertexShader,
-                            .CompileVertexShader = G2TranslateVertexShader,
-                            .VsOptimize = G2VsOptimize,
-                            .VsMarkDirty = G2VsMarkDirty,
-                            .VsSetVariant1 = G2StoreInvariantValue1,
-                            .VsSetVariant4 = G2StoreInvariantValue4,
-                            .VsSetVariant16 = G2StoreInvariantValue16,
-                            .VsSetConstant1 = G2EmitVariantValue1,
-                            .VsSetConstant4 = G2EmitVariantValue4,
-                            .VsSetConstant16 = G2EmitVariantValue16,
-                            .VsShadeVertex = G2VsShadeVertex};
-  ctx.geometry.program.VsSetupVariantArrays = G2VsSetupVariantArrays;
-  ctx.geometry.program.VsGatherVertexInputs = G2VsGatherVertexInputs;
+  ctx.vertexShader->procs = {.InitVertexShaderLimits = InitLimits,
+                             .VsFree = G2FreeVertexShaderMemory,
+                             .VsAllocCompiled = G2VsAllocCompiled,
+                             .VsFreeCompiled = G2VsFreeCompiled,
+                             .OptimizeVertexShader = G2OptimizeVertexShader,
+                             .CompileVertexShader = G2TranslateVertexShader,
+                             .VsOptimize = G2VsOptimize,
+                             .VsMarkDirty = G2VsMarkDirty,
+                             .VsSetVariant1 = G2StoreInvariantValue1,
+                             .VsSetVariant4 = G2StoreInvariantValue4,
+                             .VsSetVariant16 = G2StoreInvariantValue16,
+                             .VsSetConstant1 = G2EmitVariantValue1,
+                             .VsSetConstant4 = G2EmitVariantValue4,
+                             .VsSetConstant16 = G2EmitVariantValue16,
+                             .VsShadeVertex = G2VsShadeVertex};
+  ctx.geometry->program.VsSetupVariantArrays = G2VsSetupVariantArrays;
+  ctx.geometry->program.VsGatherVertexInputs = G2VsGatherVertexInputs;
 }
 
 }  // namespace zrv::gl

@@ -2,12 +2,14 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
 
 bool TwoSided(const GlContext& ctx, const G2CompiledVertexShader& compiled) {
-  return compiled.writesBackColour && ctx.enables.Has(Enable2::kVertexProgramTwoSide);
+  return compiled.writesBackColour && ctx.enables->Has(Enable2::kVertexProgramTwoSide);
 }
 
 bool Fits(const GlContext& ctx, const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled) {
@@ -29,7 +31,7 @@ bool G2SelectCompiledVertexShader(GlContext& ctx, VertexShaderRecord& shader) {
       if (current && !current->cached) G2FreeCompiledVertexShader(current);
       cache->current = record;
       shader.counts.instructions = record->instructionCount;
-      ctx.vertexShader.vsCurrentCounts = BoundVertexShader(ctx).counts;
+      ctx.vertexShader->vsCurrentCounts = BoundVertexShader(ctx).counts;
       return true;
     }
   }

@@ -8,6 +8,9 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -49,7 +52,7 @@ void G2VsLoadInputs(const GlContext& ctx, const VertexShaderRecord& shader, cons
     std::memcpy(inputs.data(), vertex.variants, slots * sizeof(Vector));
   }
   // Each variant bound to an attribute or a material value is loaded where the compilation put it.
-  const auto& [front, back] = ctx.lighting.materials;
+  const auto& [front, back] = ctx.lighting->materials;
   for (const VsSymbol& symbol : shader.symbols.All()) {
     const G2VsRegisterRecord* registers = RegistersOf(symbol);
     if (!symbol.usedByCompiled || symbol.storage != GL_VARIANT_EXT || !symbol.valueLocked || !registers) continue;
@@ -117,7 +120,7 @@ void G2VsSetupVariantArrays(GlContext& ctx) {
   VertexShaderRecord& shader = CurrentVertexShader(ctx);
   if (!G2SelectCompiledVertexShader(ctx, shader)) return IcdSetGlError(GL_OUT_OF_MEMORY);
   G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader);
-  const bool here = !shader.hardwareCapable || ctx.path.SoftwareTransformActive;
+  const bool here = !shader.hardwareCapable || ctx.path->SoftwareTransformActive;
   if (!compiled || !here || compiled->constantVectorCount == 0) return;
   G2LoadConstantImage(shader, *compiled);
   G2RefreshBoundConstants(ctx, shader, *compiled);
@@ -125,7 +128,7 @@ void G2VsSetupVariantArrays(GlContext& ctx) {
 
 void G2VsGatherVertexInputs(GlContext& ctx, SwVertex& vertex) {
   // The pipeline's own colour is not kept up while lighting is enabled.
-  if (!ctx.format.colorIndex) vertex.frontColor = ctx.current.color;
+  if (!ctx.format.colorIndex) vertex.frontColor = ctx.current->color;
   const HardwareLock lock(ctx.SharesObjects);
   const VertexShaderRecord& shader = CurrentVertexShader(ctx);
   const G2CompiledVertexShader* compiled = lock ? G2CurrentCompiled(ctx, shader) : nullptr;

@@ -1,7 +1,7 @@
 #include "opengl/layers/g2/vertex_engine/validate.h"
 
 #include "opengl/context/context.h"
-#include "opengl/core/state/state_change.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
@@ -10,13 +10,15 @@
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
 
 void LeaveShaderMode(GlContext& ctx) {
   G2LeaveVertexShaderMode(ctx);
-  ctx.validation.ValidateProc = G2ValidateState;
+  ctx.validation->ValidateProc = G2ValidateState;
   CallIfSet(ctx.layer.InstallImmediateDispatch, ctx);
   G2ValidateState(ctx);
 }
@@ -24,12 +26,12 @@ void LeaveShaderMode(GlContext& ctx) {
 }  // namespace
 
 void G2ValidateVertexShaderState(GlContext& ctx) {
-  ValidationState& validation = ctx.validation;
-  if (!ctx.enables.Has(Enable2::kVertexShading)) return LeaveShaderMode(ctx);
+  ValidationState& validation = *ctx.validation;
+  if (!ctx.enables->Has(Enable2::kVertexShading)) return LeaveShaderMode(ctx);
   HwFlushUnusableStream(ctx);
   CoreValidateMatrices(ctx);
   if (G2SelectTransformPath(ctx)) return G2SwitchToSoftwareTransform(ctx);
-  ctx.path.SoftwareRasterPath = false;
+  ctx.path->SoftwareRasterPath = false;
   const bool full = validation.DirtyB.Has(DIRTY_FULL);
   G2ValidateSoftwareSide(ctx);
   CoreRunStateHooks(ctx);

@@ -57,7 +57,7 @@ class Programs : public G2ShaderTest, public ::testing::WithParamInterface<Case>
 
 TEST_P(Programs, TheInterpreterComputesTheInstruction) {
   Use(Computing(GetParam().statements));
-  EXPECT_EQ(ctx->vertexShader.procs.VsShadeVertex, gl::G2VsShadeVertex);
+  EXPECT_EQ(ctx->vertexShader->procs.VsShadeVertex, gl::G2VsShadeVertex);
   EXPECT_THAT(Interpreted().texCoord, Pointwise(FloatNear(1e-5f), GetParam().expected));
 }
 
@@ -66,7 +66,7 @@ TEST_P(Programs, TheCardRunsTheUploadedCode) {
   const sim::g2::VertexOutputs outputs = OnCard();
   EXPECT_EQ(outputs.texCoords[0].written, 0xFu);
   EXPECT_THAT(outputs.texCoords[0].value, Pointwise(FloatNear(1e-5f), GetParam().expected));
-  EXPECT_FALSE(ctx->path.SoftwareTransformActive);
+  EXPECT_FALSE(ctx->path->SoftwareTransformActive);
 }
 
 INSTANTIATE_TEST_SUITE_P(G2, Programs, ::testing::ValuesIn(kCases));
@@ -137,7 +137,7 @@ TEST_F(StateBoundProgram, TheCardAndTheInterpreterMakeTheSameVertices) {
       ++shaded;
     }
   }
-  EXPECT_FALSE(ctx->path.SoftwareTransformActive);
+  EXPECT_FALSE(ctx->path->SoftwareTransformActive);
   EXPECT_EQ(shaded, 50u);
 
   std::vector<float> words(64 * 13);

@@ -137,7 +137,7 @@ TEST_F(Shaders, TheEngineDeclinesAShaderThatNeedsMoreTemporariesThanItHas) {
       glVertex2f(0, 0);
       glEnd();
     });
-    EXPECT_EQ(ctx->path.SoftwareTransformActive, !fits) << locals << " locals";
+    EXPECT_EQ(ctx->path->SoftwareTransformActive, !fits) << locals << " locals";
     if (fits) {
       ASSERT_EQ(draws.size(), 1u);
       ASSERT_EQ(draws[0].shaded.size(), 1u);
@@ -179,7 +179,7 @@ TEST_F(Shaders, TwoValuesOfOneInputLeaveTheShaderToTheInterpreter) {
     glVertex2f(0, 0);
     glEnd();
   });
-  EXPECT_TRUE(ctx->path.SoftwareTransformActive);
+  EXPECT_TRUE(ctx->path->SoftwareTransformActive);
 }
 
 TEST_F(Shaders, AProgramsAttributesAreTheCurrentValuesOfTheVertex) {
@@ -228,8 +228,8 @@ TEST_F(Shaders, AnAttributeLeavesTheRegisterOfAVariantAlone) {
   const std::vector<Vec4> card = CardResults(draw);
   ASSERT_EQ(card.size(), 1u);
   EXPECT_THAT(card[0], Near({111, 222, 333, 444}));
-  EXPECT_THAT(ctx->current.texCoords[0], Near({7, 7, 7, 7}));
-  EXPECT_THAT(ctx->current.texCoords[1], Near({9, 9, 9, 9}));
+  EXPECT_THAT(ctx->current->texCoords[0], Near({7, 7, 7, 7}));
+  EXPECT_THAT(ctx->current->texCoords[1], Near({9, 9, 9, 9}));
 }
 
 TEST_F(Shaders, AMultiTexCoordTargetIsAUnitOfAnyOfTheThreeEnumerationsOrAPlainNumber) {
@@ -237,10 +237,10 @@ TEST_F(Shaders, AMultiTexCoordTargetIsAUnitOfAnyOfTheThreeEnumerationsOrAPlainNu
   CoreValidateIfPending(*ctx);
   glMultiTexCoord1fARB(1, 6);
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
-  EXPECT_THAT(ctx->current.texCoords[1], Near({6, 0, 0, 1}));
+  EXPECT_THAT(ctx->current->texCoords[1], Near({6, 0, 0, 1}));
   glMultiTexCoord1fARB(0x8400, 7);
   EXPECT_EQ(glGetError(), GLenum{GL_INVALID_ENUM});
-  EXPECT_THAT(ctx->current.texCoords[1], Near({6, 0, 0, 1}));
+  EXPECT_THAT(ctx->current->texCoords[1], Near({6, 0, 0, 1}));
 }
 
 TEST_F(Shaders, TogglingTwoSidedProgramsSwitchesBetweenTwoCompiledRecords) {
@@ -277,7 +277,7 @@ TEST_F(Shaders, LeavingTheProgramsGivesTheVerticesBackToTheFixedFunctions) {
   ASSERT_FALSE(draws.empty());
   for (const sim::Draw& each : draws) EXPECT_TRUE(each.shaded.empty());
   EXPECT_EQ(CardRegister(0x820) & 0x14, 0u);
-  EXPECT_EQ(ctx->validation.ValidateProc, &gl::G2ValidateState);
+  EXPECT_EQ(ctx->validation->ValidateProc, &gl::G2ValidateState);
 }
 
 // The words of the program's upload, with the optimiser of native code off.

@@ -199,19 +199,19 @@ TEST_F(EngineValues, AContextsNewRecordLeavesTheOtherContextsRecordsAlone) {
   OwnedVertexShader shader = CopyCurrentShader();
   ASSERT_TRUE(shader->compiledSlots.Resize(2));
   const EngineSlots slots(ctx(), *shader);
-  ctx().vertexShader.vsContextSlot = 1;
+  ctx().vertexShader->vsContextSlot = 1;
   ASSERT_TRUE(G2VsAllocCompiled(ctx(), *shader));
   ASSERT_TRUE(G2TranslateVertexShader(ctx(), *shader));
   G2CompiledVertexShader* other = G2CurrentCompiled(ctx(), *shader);
   ASSERT_NE(other, nullptr);
   ASSERT_EQ(other->instructionCount, 2u);
 
-  ctx().vertexShader.vsContextSlot = 0;
+  ctx().vertexShader->vsContextSlot = 0;
   ASSERT_TRUE(G2VsAllocCompiled(ctx(), *shader));
-  ctx().vertexShader.vsContextSlot = 1;
+  ctx().vertexShader->vsContextSlot = 1;
   EXPECT_EQ(G2CurrentCompiled(ctx(), *shader), other);
   EXPECT_EQ(other->instructionCount, 2u);
-  ctx().vertexShader.vsContextSlot = 0;
+  ctx().vertexShader->vsContextSlot = 0;
 }
 
 }  // namespace
