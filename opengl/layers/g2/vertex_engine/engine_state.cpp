@@ -136,17 +136,6 @@ void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2Com
   if (read[G2_READ_INPUT15W]) out.Write({0x903}, back.shininess);
 }
 
-void Bring(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
-  Place(ctx, compiled);
-  WriteControl(ctx, shader);
-  G2UploadVertexProgram(ctx, compiled);
-  G2EmitVertexShaderConstants(ctx, shader, compiled);
-  WriteRange(ctx, compiled);
-  G2EmitVertexRouting(ctx, compiled);
-  EmitMaterials(ctx, shader, compiled);
-  EmitUnboundVariants(ctx, shader);
-}
-
 }  // namespace
 
 bool G2VertexShaderRunsOnEngine(GlContext& ctx) {
@@ -162,6 +151,17 @@ bool G2VertexShaderRunsOnEngine(GlContext& ctx) {
   return std::ranges::none_of(kUnreachableInputs, [&](G2InputRead entry) { return compiled->inputRead[entry]; });
 }
 
+void G2BindVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
+  Place(ctx, compiled);
+  WriteControl(ctx, shader);
+  G2UploadVertexProgram(ctx, compiled);
+  G2EmitVertexShaderConstants(ctx, shader, compiled);
+  WriteRange(ctx, compiled);
+  G2EmitVertexRouting(ctx, compiled);
+  EmitMaterials(ctx, shader, compiled);
+  EmitUnboundVariants(ctx, shader);
+}
+
 void G2UpdateVertexShaderState(GlContext& ctx) {
   G2State& state = G2(ctx);
   VertexShaderRecord& shader = CurrentVertexShader(ctx);
@@ -173,7 +173,7 @@ void G2UpdateVertexShaderState(GlContext& ctx) {
     ForgetPlacements(ctx, nullptr);
     state.shaderEngine.active = true;
   }
-  Bring(ctx, shader, *compiled);
+  G2BindVertexShader(ctx, shader, *compiled);
   G2InstallVertexShaderAttributeEntries(ctx, *compiled);
 }
 
@@ -197,7 +197,7 @@ void G2EmitVertexShaderState(GlContext& ctx) {
   if (!G2(ctx).shaderEngine.active) return;
   VertexShaderRecord& shader = CurrentVertexShader(ctx);
   if (G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader); compiled && compiled->resident) {
-    Bring(ctx, shader, *compiled);
+    G2BindVertexShader(ctx, shader, *compiled);
   }
 }
 

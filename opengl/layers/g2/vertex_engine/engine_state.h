@@ -11,7 +11,11 @@ namespace zrv::gl {
 // holds the hardware lock if the context shares objects.
 bool G2VertexShaderRunsOnEngine(GlContext& ctx);
 
-// Switches the engine to the current shader and brings its program, constants and routing up to date.
+// Places the compiled record in the engine's memory unless it is there, and writes the registers that run it, its
+// program, constants, routing and the current values of its inputs. Fixed functions may have overwritten the memory
+// since the last bind, so everything is written each time.
+void G2BindVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& compiled);
+// Switches the engine to the current shader and binds it.
 void G2UpdateVertexShaderState(GlContext& ctx);
 // Back to the fixed functions.
 void G2LeaveVertexShaderMode(GlContext& ctx);

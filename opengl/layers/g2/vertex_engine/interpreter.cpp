@@ -120,48 +120,128 @@ G2VsVector G2VsFetchOperand(const G2VsRegisterFiles& files, uint32_t word) {
   return operand;
 }
 
-bool G2VsComputeOperation(VeOpcode opcode, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c,
-                          G2VsVector& result) {
-  const auto perLane = [&](auto f) {
-    result = Lanes([&](int i) { return f(double{a[i]}, double{b[i]}, double{c[i]}); });
-  };
-  switch (opcode) {
-    case VECTOR_NO_OP:
-    case MATH_NO_OP: return true;
-    case VE_DOT_PRODUCT: result = All(Dot(a, b)); return true;
-    case VE_MULTIPLY: perLane([](double x, double y, double) { return x * y; }); return true;
-    case VE_ADD: perLane([](double x, double y, double) { return x + y; }); return true;
-    case VE_MULTIPLY_ADD:
-    case MACRO_2CLK_MADD: perLane([](double x, double y, double z) { return x * y + z; }); return true;
-    case VE_DISTANCE_VECTOR: result = {1.0f, static_cast<float>(double{a[1]} * b[1]), a[2], b[3]}; return true;
-    case VE_FRACTION: perLane([](double x, double, double) { return x - std::floor(x); }); return true;
-    case VE_MAXIMUM: perLane([](double x, double y, double) { return x > y ? x : y; }); return true;
-    case VE_MINIMUM: perLane([](double x, double y, double) { return x < y ? x : y; }); return true;
-    case VE_SET_GE: perLane([](double x, double y, double) { return x >= y ? 1.0 : 0.0; }); return true;
-    case VE_SET_LT: perLane([](double x, double y, double) { return x < y ? 1.0 : 0.0; }); return true;
-    case VE_MULTIPLYX2_ADD: perLane([](double x, double y, double z) { return 2 * x * y + z; }); return true;
-    case VE_MULTIPLY_CLAMP: {
-      const double w = double{a[3]} * b[3], x = double{a[0]} * b[0];
-      result = All(w > c[3] ? c[3] : x <= c[0] ? c[0] : x);
-      return true;
-    }
-    case VE_FLT2FIX_DX: perLane([](double x, double, double) { return std::floor(x); }); return true;
-    case VE_FLT2FIX_DX_RND: perLane([](double x, double, double) { return std::floor(x + 0.5); }); return true;
-    case ME_EXP_BASE2_DX: result = ExpParts(a[3]); return true;
-    case ME_LOG_BASE2_DX: result = LogParts(a[3]); return true;
-    case ME_EXP_BASEE_FF: result = All(std::exp2(double{a[0]} * std::log2(std::exp(1.0)))); return true;
-    case ME_LIGHT_COEFF_DX: result = LightCoefficients(a); return true;
-    case ME_POWER_FUNC_FF: result = All(std::pow(double{a[0]}, double{a[2]})); return true;
-    case ME_RECIP_DX: result = All(a[3] == 0 ? FLT_MAX : 1.0 / a[3]); return true;
-    case ME_RECIP_FF: result = All(a[0] == 0 ? 0.0 : 1.0 / a[0]); return true;
-    case ME_RECIP_SQRT_DX: result = All(a[3] == 0 ? FLT_MAX : 1.0 / std::sqrt(double{a[3]})); return true;
-    case ME_RECIP_SQRT_FF: result = All(a[0] == 0 ? 0.0 : 1.0 / std::sqrt(double{a[0]})); return true;
-    case ME_MULTIPLY: result = All(double{a[0]} * a[1]); return true;
-    case ME_EXP_BASE2_FULL_DX: result = All(std::exp2(double{a[3]})); return true;
-    case ME_LOG_BASE2_FULL_DX: result = All(a[3] == 0 ? -FLT_MAX : std::log(double{a[3]}) / std::log(2.0)); return true;
-    default: return false;
-  }
+namespace {
+
+void PerLane(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c, auto f) {
+  result = Lanes([&](int i) { return f(double{a[i]}, double{b[i]}, double{c[i]}); });
 }
+
+}  // namespace
+
+void G2VsOpDotProduct(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector&) {
+  result = All(Dot(a, b));
+}
+void G2VsOpMultiply(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double y, double) { return x * y; });
+}
+void G2VsOpAdd(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double y, double) { return x + y; });
+}
+void G2VsOpMultiplyAdd(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double y, double z) { return x * y + z; });
+}
+void G2VsOpDistance(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector&) {
+  result = {1.0f, static_cast<float>(double{a[1]} * b[1]), a[2], b[3]};
+}
+void G2VsOpFraction(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double, double) { return x - std::floor(x); });
+}
+void G2VsOpMaximum(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double y, double) { return x > y ? x : y; });
+}
+void G2VsOpMin(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double y, double) { return x < y ? x : y; });
+}
+void G2VsOpSetGreaterEqual(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double y, double) { return x >= y ? 1.0 : 0.0; });
+}
+void G2VsOpSetLessThan(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double y, double) { return x < y ? 1.0 : 0.0; });
+}
+void G2VsOpDoubleMulAdd(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double y, double z) { return 2 * x * y + z; });
+}
+void G2VsOpMultiplyClamp(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  const double w = double{a[3]} * b[3], x = double{a[0]} * b[0];
+  result = All(w > c[3] ? c[3] : x <= c[0] ? c[0] : x);
+}
+void G2VsOpFloor(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double, double) { return std::floor(x); });
+}
+void G2VsOpRound(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c) {
+  PerLane(result, a, b, c, [](double x, double, double) { return std::floor(x + 0.5); });
+}
+void G2VsOpExpPartial(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = ExpParts(a[3]);
+}
+void G2VsOpLogParts(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = LogParts(a[3]);
+}
+void G2VsOpExp(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = All(std::exp2(double{a[0]} * std::log2(std::exp(1.0))));
+}
+void G2VsOpLighting(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = LightCoefficients(a);
+}
+void G2VsOpPower(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = All(std::pow(double{a[0]}, double{a[2]}));
+}
+void G2VsOpRecipW(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = All(a[3] == 0 ? FLT_MAX : 1.0 / a[3]);
+}
+// Oddly, the reciprocal of zero is zero here and the largest float where the w lane is read.
+void G2VsOpRecipX(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = All(a[0] == 0 ? 0.0 : 1.0 / a[0]);
+}
+void G2VsOpRecipSqrtW(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = All(a[3] == 0 ? FLT_MAX : 1.0 / std::sqrt(double{a[3]}));
+}
+void G2VsOpRecipSqrtX(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = All(a[0] == 0 ? 0.0 : 1.0 / std::sqrt(double{a[0]}));
+}
+void G2VsOpMulXY(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = All(double{a[0]} * a[1]);
+}
+void G2VsOpExp2W(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = All(std::exp2(double{a[3]}));
+}
+void G2VsOpLog2(G2VsVector& result, const G2VsVector& a, const G2VsVector&, const G2VsVector&) {
+  result = All(a[3] == 0 ? -FLT_MAX : std::log(double{a[3]}) / std::log(2.0));
+}
+// The no-ops leave what the last instruction made.
+void G2VsOpNone(G2VsVector&, const G2VsVector&, const G2VsVector&, const G2VsVector&) {}
+
+const std::array<G2VsOperation, kG2VsOpcodes> kG2VsOperations = [] {
+  std::array<G2VsOperation, kG2VsOpcodes> table{};
+  table[VECTOR_NO_OP] = table[MATH_NO_OP] = G2VsOpNone;
+  table[VE_DOT_PRODUCT] = G2VsOpDotProduct;
+  table[VE_MULTIPLY] = G2VsOpMultiply;
+  table[VE_ADD] = G2VsOpAdd;
+  table[VE_MULTIPLY_ADD] = table[MACRO_2CLK_MADD] = G2VsOpMultiplyAdd;
+  table[VE_DISTANCE_VECTOR] = G2VsOpDistance;
+  table[VE_FRACTION] = G2VsOpFraction;
+  table[VE_MAXIMUM] = G2VsOpMaximum;
+  table[VE_MINIMUM] = G2VsOpMin;
+  table[VE_SET_GE] = G2VsOpSetGreaterEqual;
+  table[VE_SET_LT] = G2VsOpSetLessThan;
+  table[VE_MULTIPLYX2_ADD] = G2VsOpDoubleMulAdd;
+  table[VE_MULTIPLY_CLAMP] = G2VsOpMultiplyClamp;
+  table[VE_FLT2FIX_DX] = G2VsOpFloor;
+  table[VE_FLT2FIX_DX_RND] = G2VsOpRound;
+  table[ME_EXP_BASE2_DX] = G2VsOpExpPartial;
+  table[ME_LOG_BASE2_DX] = G2VsOpLogParts;
+  table[ME_EXP_BASEE_FF] = G2VsOpExp;
+  table[ME_LIGHT_COEFF_DX] = G2VsOpLighting;
+  table[ME_POWER_FUNC_FF] = G2VsOpPower;
+  table[ME_RECIP_DX] = G2VsOpRecipW;
+  table[ME_RECIP_FF] = G2VsOpRecipX;
+  table[ME_RECIP_SQRT_DX] = G2VsOpRecipSqrtW;
+  table[ME_RECIP_SQRT_FF] = G2VsOpRecipSqrtX;
+  table[ME_MULTIPLY] = G2VsOpMulXY;
+  table[ME_EXP_BASE2_FULL_DX] = G2VsOpExp2W;
+  table[ME_LOG_BASE2_FULL_DX] = G2VsOpLog2;
+  return table;
+}();
 
 void G2VsRunProgram(std::span<const VertexEngineInstruction> program, G2VsRegisterFiles& files) {
   Vector result{};
@@ -170,7 +250,10 @@ void G2VsRunProgram(std::span<const VertexEngineInstruction> program, G2VsRegist
     const Vector b = G2VsFetchOperand(files, instruction.sources[1]);
     const Vector c = G2VsFetchOperand(files, instruction.sources[2]);
     // An opcode that the engine lacks leaves the result as it was and still stores it.
-    G2VsComputeOperation(instruction.Opcode(), a, b, c, result);
+    const uint32_t opcode = instruction.Opcode();
+    if (const G2VsOperation operation = opcode < kG2VsOpcodes ? kG2VsOperations[opcode] : nullptr) {
+      operation(result, a, b, c);
+    }
 
     const uint32_t index = VeDstIndex::Get(instruction.control);
     const uint32_t mask = VeWriteMask::Get(instruction.control);

@@ -29,10 +29,40 @@ struct G2VsRegisterFiles {
 // One operand, as a source word reads it. A relative read outside the constants reads zeros.
 G2VsVector G2VsFetchOperand(const G2VsRegisterFiles& files, uint32_t word);
 
-// What one operation makes of its three operands; `previous` is what the last instruction left. False for an opcode
-// that the engine does not have.
-bool G2VsComputeOperation(VeOpcode opcode, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c,
-                          G2VsVector& result);
+// The operations, each from the three operands that an instruction's source words name into all four lanes of the
+// result. The third generation's interpreter shares them.
+using G2VsOperation = void (*)(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpDotProduct(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpMultiply(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpAdd(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpMultiplyAdd(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpDistance(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpFraction(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpMaximum(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpMin(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpSetGreaterEqual(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpSetLessThan(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpDoubleMulAdd(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpMultiplyClamp(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpFloor(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpRound(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpExpPartial(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpLogParts(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpExp(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpLighting(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpPower(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpRecipW(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpRecipX(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpRecipSqrtW(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpRecipSqrtX(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpMulXY(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpExp2W(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpLog2(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+void G2VsOpNone(G2VsVector& result, const G2VsVector& a, const G2VsVector& b, const G2VsVector& c);
+
+// By opcode; null where the engine has no such operation.
+inline constexpr uint32_t kG2VsOpcodes = MACRO_2CLK_MADD + 1;
+extern const std::array<G2VsOperation, kG2VsOpcodes> kG2VsOperations;
 
 // Runs the program over the register files.
 void G2VsRunProgram(std::span<const VertexEngineInstruction> program, G2VsRegisterFiles& files);
