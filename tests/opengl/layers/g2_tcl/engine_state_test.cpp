@@ -85,13 +85,18 @@ TEST_F(EngineState, TheMatricesReachTheEngineRowByRowAndAgainInEveryStream) {
   // The rows of the normals' matrix after a translation and a uniform scale by 2: a scale by 1/2 and nothing else.
   const std::vector<float> normals{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0};
 
+  // One run of vectors from the first: the combined matrix, the modelview, the normals' matrix.
+  const auto slice = [](const std::vector<float>& all, size_t first, size_t count) {
+    return std::vector(all.begin() + static_cast<ptrdiff_t>(first),
+                       all.begin() + static_cast<ptrdiff_t>(first + count));
+  };
   for (const Words& words : {Validated(), NewStream()}) {
-    EXPECT_THAT(Vectors(words, 0).value(), Pointwise(FloatNear(1e-6f), Rows(combined)));
-    EXPECT_THAT(Vectors(words, 4).value(), Pointwise(FloatNear(1e-6f), Rows(modelview)));
+    const std::vector<float> sent = Vectors(words, 0).value();
+    ASSERT_GE(sent.size(), 48u);
+    EXPECT_THAT(slice(sent, 0, 16), Pointwise(FloatNear(1e-6f), Rows(combined)));
+    EXPECT_THAT(slice(sent, 16, 16), Pointwise(FloatNear(1e-6f), Rows(modelview)));
     // Only the upper three rows matter to a normal.
-    std::vector<float> sent = Vectors(words, 8).value();
-    sent.resize(normals.size());
-    EXPECT_THAT(sent, Pointwise(FloatNear(1e-6f), normals));
+    EXPECT_THAT(slice(sent, 32, normals.size()), Pointwise(FloatNear(1e-6f), normals));
   }
 }
 
