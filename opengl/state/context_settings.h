@@ -61,6 +61,9 @@ struct ContextSettings {
   bool hierarchicalDepth = false;
   bool roundWhenBlending = false;
   bool noDitherWhenBlending = false;
+  bool vertexEngineMode = false;       // The second generation's raster control starts without bit 31.
+  bool softwareScissor = false;        // The second generation's engine scissors nothing away itself.
+  bool textureFilterOverride = false;  // The second generation's units filter and size textures as in reset.
 
   // Shaders.
   bool vertexShaderFrontOptimize = false;

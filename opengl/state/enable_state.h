@@ -53,7 +53,7 @@ enum class Enable2 : uint32_t {
   kVertexProgram = 0x10,
   kVertexShader = 0x20,
   kFragmentShading = 0x80,         // kFragmentProgram or kFragmentShader
-  kFragmentShaderInForce = 0x100,  // valid, and no fragment program overrides it
+  kFragmentShaderInForce = 0x100,  // the fragment program in force, else the enabled shader, reads the secondary colour
   kFragmentShader = 0x200,
   kFragmentShaderValid = 0x400,
   kFragmentProgram = 0x800,

@@ -131,6 +131,7 @@ struct LayerProcSlots {
   bool (*ValidatePixelShader)(GlContext&) = nullptr;
   ContextProc BindVertexShader = nullptr;
   ContextProc SetupArrayFormats = nullptr;
+  ContextProc ResetHardwareState = nullptr;  // Gives a vertex engine back its fixed-function inputs and outputs.
   ContextProc ComputeTclVertexFormat = nullptr;
   ContextProc UpdateBlendControl = nullptr;
   ContextProc EmitDirtyState = nullptr;

@@ -57,6 +57,9 @@ constexpr Row<bool> kSwitches[] = {
     {&S::noBlending, setting::kNoBlending},
     {&S::emptyScissor, setting::kEmptyScissor},
     {&S::cullEverything, setting::kCullEverything},
+    {&S::vertexEngineMode, setting::kVertexEngineMode},
+    {&S::softwareScissor, setting::kSoftwareScissor},
+    {&S::textureFilterOverride, setting::kTextureFilterOverride},
 };
 
 constexpr Row<int32_t> kNumbers[] = {

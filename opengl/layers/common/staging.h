@@ -42,6 +42,8 @@ struct VertexStaging {
   std::array<uint32_t, kTextureCoordSlots> coordinateUnits{};  // Those whose coordinates are staged, ascending.
   uint32_t coordinateUnitCount = 0;
   CopyVertexProc savedCopyProc = nullptr;  // What a material snapshot copies the other attributes with.
+  bool materialSnapshot = false;  // Since a material change inside the primitive, each vertex stages the material.
+  uint32_t materialChanges = 0;   // MaterialChange bits that glMaterial set outside a primitive.
 };
 
 // How one attribute of a batch is sent.

@@ -25,6 +25,7 @@
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/list_nodes.h"
+#include "opengl/layers/g2/ring_blit.h"
 #include "opengl/layers/g2/surface_copies.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/texture_units.h"
@@ -163,6 +164,7 @@ void StartVertexEngine(GlContext& ctx) {
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
   tcl = kInitialTcl;
+  if (ctx.settings.fixedLightingControl) tcl.lightControl[0] = light_control::kUnlitFixed;
   tcl_control::ArrayPath::Set(tcl.control, !state.immediatePath);
   WriteRegisters(ctx, kColorSourceSelect, tcl.colorSourceSelect);
   HwInitVertexStaging(ctx);
@@ -240,6 +242,7 @@ bool G2AttachContext(GlContext& ctx) {
   slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
   slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
   slots.InitContext = G2InitContext;
+  slots.MemoryBlitCallback = G2MemoryBlitCallback;
   ctx.commands.layerReserveBytes = kClosingReserveBytes;
   G2InstallVertexShaderProcs(ctx);
 

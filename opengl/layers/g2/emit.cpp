@@ -275,7 +275,7 @@ void WriteVertexEngine(GlContext& ctx) {
     out.Write(kTclControl, tcl_control::kInitial);
     return;
   }
-  if (!ctx.beingDestroyed && state.tclReemit && ctx.layer.EmitPerDrawState) {
+  if (!ctx.beingDestroyed && !state.immediatePath && state.tclReemit && ctx.layer.EmitPerDrawState) {
     ctx.layer.EmitPerDrawState(ctx);
     return;
   }
@@ -323,7 +323,7 @@ void G2ResetRegisterShadow(GlContext& ctx) {
   state.shadow = {};
   state.dirty = {};
   RegisterShadow& shadow = state.shadow;
-  shadow.rasterA = raster_a::kInitial;
+  shadow.rasterA = ctx.settings.vertexEngineMode ? raster_a::kInitialVertexEngineMode : raster_a::kInitial;
   shadow.rasterB = raster_b::kInitial;
   shadow.unitRouting = unit_routing::kInitial;
   shadow.tcl.control = tcl_control::kInitial;

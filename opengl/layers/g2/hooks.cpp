@@ -174,19 +174,24 @@ void G2UpdatePointState(GlContext& ctx) {
     output = (output & ~(Unclamped::kMask | Attenuation::kMask)) | FixedSize::kMask | ShaderSize::kMask;
   }
 
-  if (!ctx.enables->Has(Enable2::kVertexShading)) {
-    const Vec3& attenuation = point.distanceAttenuation;
-    PacketWriter out = ReservePackets(ctx, 22);
-    out.Write(kVectorIndex, kPointRow);
-    out.WritePort(kVectorData, state.viewportReciprocals[0], state.viewportReciprocals[1], point.requestedSize,
-                  state.viewportReciprocals[2]);
-    out.Write(kVectorIndex, kPointAttenuationRow);
-    out.WritePort(kVectorData, attenuation[2], attenuation[1], attenuation[0], 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f,
-                  ctx.limits->smoothPointSize.minimum, ctx.limits->smoothPointSize.maximum, 0.0f);
-  }
+  if (!ctx.enables->Has(Enable2::kVertexShading)) G2EmitPointParameters(ctx);
   state.dirty[0] |= dirty0::kTclOutputControl | dirty0::kPointRaster | dirty0::kLineWidth;
   UpdatePolygonOffset(ctx);
   state.dirty[0] |= dirty0::kRasterA;
+}
+
+void G2EmitPointParameters(GlContext& ctx) {
+  constexpr uint32_t kWords = 22;
+  const G2State& state = G2(ctx);
+  const PointState& point = *ctx.point;
+  const Vec3& attenuation = point.distanceAttenuation;
+  PacketWriter out = ReservePackets(ctx, kWords);
+  out.Write(kVectorIndex, kPointRow);
+  out.WritePort(kVectorData, state.viewportReciprocals[0], state.viewportReciprocals[1], point.requestedSize,
+                state.viewportReciprocals[2]);
+  out.Write(kVectorIndex, kPointAttenuationRow);
+  out.WritePort(kVectorData, attenuation[2], attenuation[1], attenuation[0], 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f,
+                ctx.limits->smoothPointSize.minimum, ctx.limits->smoothPointSize.maximum, 0.0f);
 }
 
 void G2UpdateCullState(GlContext& ctx) {
@@ -233,14 +238,14 @@ void G2UpdateFogState(GlContext& ctx) {
 bool G2SecondaryColorNeeded(const GlContext& ctx) {
   const bool lit = ctx.enables->Has(Enable::kLighting);
   const bool sources =
-      ctx.enables->Has(Enable2::kCombinerSecondaryColor) || ctx.enables->Has(Enable2::kFragmentProgramSecondaryColor);
+      ctx.enables->Has(Enable2::kCombinerSecondaryColor) || ctx.enables->Has(Enable2::kFragmentShaderInForce);
   return sources || (ctx.enables->Has(Enable::kColorSum) && !lit) || (lit && ctx.lighting->SeparateSpecular);
 }
 
 void G2UpdateSecondaryColorBit(GlContext& ctx) {
   const bool lit = ctx.enables->Has(Enable::kLighting);
   const bool sources =
-      ctx.enables->Has(Enable2::kCombinerSecondaryColor) || ctx.enables->Has(Enable2::kFragmentProgramSecondaryColor);
+      ctx.enables->Has(Enable2::kCombinerSecondaryColor) || ctx.enables->Has(Enable2::kFragmentShaderInForce);
   const bool sum = ctx.enables->Has(Enable::kColorSum) && !lit;
   const bool specular = lit && ctx.lighting->SeparateSpecular;
   const bool on =

@@ -9,6 +9,8 @@ void G2UpdateLineState(GlContext& ctx);
 void G2UpdatePolygonState(GlContext& ctx);
 void G2UpdatePointState(GlContext& ctx);
 void G2UpdateCullState(GlContext& ctx);
+// The vector rows that the engine's point expansion reads: the viewport, the size and its attenuation.
+void G2EmitPointParameters(GlContext& ctx);
 void G2UpdateFogState(GlContext& ctx);
 void G2UpdateLightingState(GlContext& ctx);
 void G2UpdateDepthState(GlContext& ctx);

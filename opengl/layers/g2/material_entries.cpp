@@ -9,7 +9,7 @@
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/base/limits.h"
-#include "opengl/core/vertex/conversion.h"
+#include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/color_entries.h"
@@ -22,24 +22,8 @@ namespace {
 
 using namespace g2;
 
-constexpr float kLargestShininess = 128.0f;
 // The specular term below which the engine stops computing it.
 constexpr double kSpecularFloor = 0.0007;
-
-enum class MaterialName { kEmission, kAmbient, kDiffuse, kSpecular, kAmbientAndDiffuse, kShininess, kColorIndexes };
-
-std::optional<MaterialName> PartOf(GLenum name) {
-  switch (name) {
-    case GL_EMISSION: return MaterialName::kEmission;
-    case GL_AMBIENT: return MaterialName::kAmbient;
-    case GL_DIFFUSE: return MaterialName::kDiffuse;
-    case GL_SPECULAR: return MaterialName::kSpecular;
-    case GL_AMBIENT_AND_DIFFUSE: return MaterialName::kAmbientAndDiffuse;
-    case GL_SHININESS: return MaterialName::kShininess;
-    case GL_COLOR_INDEXES: return MaterialName::kColorIndexes;
-    default: return std::nullopt;
-  }
-}
 
 std::span<const Face> FacesOf(GLenum face) {
   static constexpr Face kBoth[] = {kFrontFace, kBackFace};
@@ -49,16 +33,6 @@ std::span<const Face> FacesOf(GLenum face) {
     case GL_FRONT_AND_BACK: return kBoth;
     default: return {};
   }
-}
-
-template <typename T>
-float Component(T value) {
-  return ConvertComponent<Conversion::kNormalized>(value);
-}
-
-template <typename T>
-Color ColorOf(const T* v) {
-  return {Component(v[0]), Component(v[1]), Component(v[2]), Component(v[3])};
 }
 
 std::array<float, 3> Rgb(const Color& color) { return {color[0], color[1], color[2]}; }
@@ -72,17 +46,6 @@ void WriteColorPacket(PacketWriter& out, const FaceMaterialRegisters& registers,
     case MaterialName::kSpecular: return out.Write(registers.specular, Rgb(material.specular));
     case MaterialName::kAmbientAndDiffuse: return out.Write(registers.ambient, material.ambient, material.diffuse);
     default: return;
-  }
-}
-
-void StoreColor(MaterialRecord& material, MaterialName part, const Color& color) {
-  switch (part) {
-    case MaterialName::kEmission: material.emission = color; break;
-    case MaterialName::kAmbient: material.ambient = color; break;
-    case MaterialName::kDiffuse: material.diffuse = color; break;
-    case MaterialName::kSpecular: material.specular = color; break;
-    case MaterialName::kAmbientAndDiffuse: material.ambient = material.diffuse = color; break;
-    default: break;
   }
 }
 
@@ -119,7 +82,7 @@ void WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> fac
 template <typename T>
 void DirectMaterial(GLenum face, GLenum name, const T* values) {
   const std::span<const Face> faces = FacesOf(face);
-  const std::optional<MaterialName> part = PartOf(name);
+  const std::optional<MaterialName> part = HwMaterialNameOf(name);
   if (faces.empty() || !part) return IcdSetGlError(GL_INVALID_ENUM);
   const float shininess = static_cast<float>(values[0]);
   if (part == MaterialName::kShininess && !(shininess >= 0 && shininess <= kLargestShininess)) {
@@ -133,9 +96,9 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
   if (part == MaterialName::kShininess) {
     WriteShininess(ctx, out, faces, shininess);
   } else {
-    const Color color = ColorOf(values);
+    const Color color = HwMaterialColorOf(values);
     for (Face each : faces) {
-      StoreColor(ctx.lighting->materials[each], *part, color);
+      HwStoreMaterialColor(ctx.lighting->materials[each], *part, color);
       WriteColorPacket(out, kMaterialRegisters[each], *part, ctx.lighting->materials[each]);
     }
   }
@@ -150,6 +113,26 @@ void DirectShininess(GLenum face, GLenum name, T value) {
 }
 
 }  // namespace
+
+void G2UpdateMaterialState(GlContext& ctx) {
+  constexpr uint32_t kFaceWords = PacketWords(3) + PacketWords(8) + PacketWords(3);
+  constexpr uint32_t kWords = 2 * kFaceWords + PacketWords(2) + PacketWords(1) + PacketWords(kMaxLights);
+  const PerFace<MaterialRecord>& materials = ctx.lighting->materials;
+  PacketWriter out = ReservePackets(ctx, kWords);
+  for (const Face face : {kFrontFace, kBackFace}) {
+    const MaterialRecord& material = materials[face];
+    const FaceMaterialRegisters& registers = kMaterialRegisters[face];
+    out.Write(registers.emission, Rgb(material.emission));
+    out.Write(registers.ambient, material.ambient, material.diffuse);
+    out.Write(registers.specular, Rgb(material.specular));
+  }
+  out.Write(kMaterialRegisters[kFrontFace].shininess, materials[kFrontFace].shininess, materials[kBackFace].shininess);
+  G2State& state = G2(ctx);
+  state.specularCutoff = SpecularCutoff(ctx);
+  WriteSpecularCutoff(out, state.specularCutoff);
+  state.materialWritten = false;
+  state.staging.materialChanges = 0;
+}
 
 void G2MaterialfvTcl(GLenum face, GLenum name, const GLfloat* values) { DirectMaterial(face, name, values); }
 void G2MaterialfTcl(GLenum face, GLenum name, GLfloat value) { DirectShininess(face, name, value); }

@@ -11,4 +11,9 @@ void G2MaterialfTcl(GLenum face, GLenum name, GLfloat value);
 void G2MaterialivTcl(GLenum face, GLenum name, const GLint* values);
 void G2MaterialiTcl(GLenum face, GLenum name, GLint value);
 
+struct GlContext;
+
+// Writes the whole material of both faces and the specular cut-off, and clears the mark of a direct write.
+void G2UpdateMaterialState(GlContext& ctx);
+
 }  // namespace zrv::gl

@@ -204,6 +204,7 @@ inline constexpr uint32_t kPitch = 0x1FE0;
 
 namespace raster_a {
 inline constexpr uint32_t kInitial = 0x98000000;
+inline constexpr uint32_t kInitialVertexEngineMode = 0x18000000;
 using FrontIsClockwise = Bit<0>;
 using Culling = BitField<4, 1>;
 inline constexpr uint32_t kCullFront = 0x6 >> 1;
@@ -242,9 +243,10 @@ constexpr uint32_t Shift(uint32_t unit) { return kUnitBits * unit; }
 
 // The words of a texture unit, as the texture object describes them.
 namespace texture_filter {
-using Bits4To1 = BitField<4, 1>;    // Above 2 on a lone unit 0, unit 1 takes the companion format.
-using Bit2 = Bit<2>;                // Clear, the unit needs its half of the texture cache.
-using OneLevel = BitField<29, 27>;  // Cleared for a texture of one level.
+using Bits4To1 = BitField<4, 1>;               // Above 2 on a lone unit 0, unit 1 takes the companion format.
+using Bit2 = Bit<2>;                           // Clear, the unit needs its half of the texture cache.
+using OneLevel = BitField<29, 27>;             // Cleared for a texture of one level.
+inline constexpr uint32_t kOverridden = 0x1F;  // What the filter override clears.
 }  // namespace texture_filter
 
 namespace texture_format {
@@ -253,9 +255,10 @@ using AnySize = Bit<7>;  // Sizes that are not powers of two.
 using WidthLog2 = BitField<11, 8>;
 using HeightLog2 = BitField<15, 12>;
 using Bits19To16 = BitField<19, 16>;
-using Unit = BitField<26, 24>;          // The unit that samples; the texture's own word has it clear.
-using Companion = Bit<27>;              // Unit 1's whole format word while it serves unit 0.
-using ShaderLookup = BitField<27, 24>;  // Under a fragment shader: the unit's lookup kind.
+using Unit = BitField<26, 24>;                     // The unit that samples; the texture's own word has it clear.
+using Companion = Bit<27>;                         // Unit 1's whole format word while it serves unit 0.
+using ShaderLookup = BitField<27, 24>;             // Under a fragment shader: the unit's lookup kind.
+inline constexpr uint32_t kOverridden = 0xFFFF00;  // What the filter override clears.
 }  // namespace texture_format
 
 namespace texture_lod {
@@ -431,6 +434,8 @@ namespace tcl_control_b {
 using FogMode = BitField<9, 8>;
 inline constexpr uint32_t kNoFog = 0, kExp = 1, kExp2 = 2, kLinear = 3;
 using Suspended = Bit<11>;
+using VertexBlend = Bit<16>;
+using WeightSumUnity = Bit<17>;
 using FrontIsCounterClockwise = Bit<28>;
 using Culling = BitField<30, 29>;
 inline constexpr uint32_t kCullFront = 1, kCullBack = 2, kCullBoth = 3;

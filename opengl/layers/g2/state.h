@@ -17,6 +17,10 @@ namespace zrv::gl {
 
 namespace g2 {
 
+// What the vertex engine does with the vertices that it is given; each mode has an emitter of the engine state that it
+// needs.
+enum class VertexMode : uint32_t { kFixedFunction, kProcessor, kCount };
+
 struct Viewport {
   float xScale, xOffset, yScale, yOffset, zScale, zOffset;
 };
@@ -161,9 +165,11 @@ struct G2State : HwLayerState {
   g2::ArrayFormatList arrayFormat;
   g2::DepthFastMode depthFastMode;
 
-  // Chosen by validation: whether vertices go through the staging arrays, or straight into the stream.
+  // Chosen by validation: whether vertices go through the staging arrays; and whether the processor transforms them
+  // for the engine to pass on, where clear means that the engine's own path writes them straight into the stream.
   bool vertexBufferPath = false;
   bool immediatePath = false;
+  g2::VertexMode vertexMode = g2::VertexMode::kFixedFunction;  // What the vertex engine was last set up for.
   bool tclReemit = false;  // The next full state rewrites the vertex engine's block.
   bool blendControlSource = false;
   bool alphaKillCombiner = false;

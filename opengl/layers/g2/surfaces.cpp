@@ -102,7 +102,16 @@ void G2UpdateScissor(GlContext& ctx) {
   const Rect corners = empty ? kEmptyScissor : Rect{box.left, box.top, box.right - 1, box.bottom - 1};
   shadow.scissorFirst = scissor_point::X::Encode(corners.left) | scissor_point::Y::Encode(corners.top);
   shadow.scissorLast = scissor_point::X::Encode(corners.right) | scissor_point::Y::Encode(corners.bottom);
-  raster_b::Scissor::Set(shadow.rasterB, ctx.enables->Has(Enable::kScissorTest) || !color.isPrivate || empty);
+  const bool softwareScissor = ctx.settings.softwareScissor;
+  raster_b::Scissor::Set(shadow.rasterB,
+                         ctx.enables->Has(Enable::kScissorTest) || !color.isPrivate || empty || softwareScissor);
+  if (softwareScissor) {
+    // The processor clips, so the engine's box keeps only the high bits of each corner, and starts after its end.
+    constexpr uint32_t kHighBits = 0xF800F800;
+    constexpr uint32_t kPastEnd = 0x00010001;
+    shadow.scissorFirst = (shadow.scissorFirst & (kHighBits | kPastEnd)) | kPastEnd;
+    shadow.scissorLast &= kHighBits;
+  }
   state.dirty[0] |= dirty0::kScissor | dirty0::kRasterB;
 }
 

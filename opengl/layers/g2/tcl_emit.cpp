@@ -6,11 +6,15 @@
 
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/draw/immediate.h"
+#include "opengl/layers/g2/hooks.h"
+#include "opengl/layers/g2/material_entries.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_matrices.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
+#include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
@@ -77,14 +81,16 @@ void G2EmitPerDrawState(GlContext& ctx) {
   const bool fog = ctx.enables->Has(Enable::kFixedFog);
   if (fog) G2EmitFogConstants(ctx);
   WriteBlock(ctx);
-  G2EmitTransformMatrices(ctx);
 
   const bool lit = ctx.enables->Has(Enable::kLighting);
   if (lit) {
     G2EmitLightingConstants(ctx);
     G2EmitLightVectors(ctx);
+    G2UpdateMaterialState(ctx);
   }
   if (ctx.enables->Has(Enable2::kPnTriangles)) G2EmitCurvettaConstants(ctx);
+  if (ctx.enables->Has(Enable::kPointSprite)) G2EmitPointParameters(ctx);
+  G2EmitCurrentAttributes(ctx);
   if (!lit) {
     PacketWriter out = ReservePackets(ctx, PacketWords(4));
     out.Write(kSecondaryColor, ctx.current->secondaryColor);
@@ -93,6 +99,7 @@ void G2EmitPerDrawState(GlContext& ctx) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1));
     out.Write(kFogFactor, CurrentFogFactor(ctx));
   }
+  G2EmitVertexModeState(ctx);
   {
     PacketWriter out = ReservePackets(ctx, PacketWords(4));
     out.Write(kTclLimits, tcl.limits[0], tcl.limits[1], tcl.limits[2], tcl.limits[3]);

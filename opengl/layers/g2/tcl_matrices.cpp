@@ -7,7 +7,6 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -38,13 +37,6 @@ void G2EmitTransformMatrices(GlContext& ctx) {
   PacketWriter out = ReservePackets(ctx, PacketWords(1) + PacketWords(kMatrices * kRows * 4));
   out.Write(kVectorIndex, tcl_slot::kCombinedMatrix | kSlotWrite);
   out.WritePort(kVectorData, matrices);
-}
-
-void G2EmitChangedMatrices(GlContext& ctx) {
-  const Flags<DirtyBitC> changed = ctx.validation->DirtyC;
-  if (changed.Any({DirtyBitC::kModelview, DirtyBitC::kProjection}) || changed.Has(TextureMatrixBit(0))) {
-    G2EmitTransformMatrices(ctx);
-  }
 }
 
 }  // namespace zrv::gl

@@ -9,7 +9,4 @@ struct GlContext;
 // row by row.
 void G2EmitTransformMatrices(GlContext& ctx);
 
-// Sends them when validation finds that a matrix has changed.
-void G2EmitChangedMatrices(GlContext& ctx);
-
 }  // namespace zrv::gl

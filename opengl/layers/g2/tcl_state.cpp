@@ -8,10 +8,13 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/color_entries.h"
+#include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/hooks.h"
+#include "opengl/layers/g2/material_entries.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/layers/g2/tcl_lighting.h"
+#include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
@@ -64,7 +67,7 @@ void StageFactor(GlContext& ctx, float fogCoord) {
 
 bool G2SecondaryColorReachesFragments(const GlContext& ctx) {
   return ctx.enables->Has(Enable::kColorSum) || ctx.enables->Has(Enable2::kCombinerSecondaryColor) ||
-         ctx.enables->Has(Enable2::kFragmentProgramSecondaryColor);
+         ctx.enables->Has(Enable2::kFragmentShaderInForce);
 }
 
 uint32_t G2ColorMaterialIndex(const GlContext& ctx) {
@@ -115,14 +118,17 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
   G2UpdateFogState(ctx);
 }
 
-// The vertex engine's own procedures for the other hooks of its row are not built yet, so those hooks stay empty
-// rather than run the software path's forms; nor is a software form of the vertex-shader update.
+// The clip planes' and the vertex shaders' hooks of the engine's row come with their own procedures.
 void G2InstallTclStateHooks(GlContext& ctx) {
   static constexpr TransformPathHooks kHardwareTransform{
+      .FlushTclState = G2FlushTclState,
       .UpdateFogStateTcl = G2UpdateFogStateTcl,
       .UpdateTclLighting = G2UpdateTclLighting,
       .UpdateCullStateTcl = G2UpdateCullStateTcl,
+      .UpdateVertexBlendState = G2UpdateVertexBlendState,
+      .UpdateMaterialState = G2UpdateMaterialState,
       .UpdateCurvettaState = G2UpdateCurvettaState,
+      .EmitCurrentAttributes = G2EmitCurrentAttributes,
   };
   HwInstallPathHooks(ctx.hooks, kHardwareTransform);
 }

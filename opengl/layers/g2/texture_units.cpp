@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/layers/g2/combine.h"
 #include "opengl/layers/g2/fragment_shader.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/texture_object.h"
@@ -120,6 +121,8 @@ void G2UpdateTextureUnit(GlContext& ctx) {
     shadow.pixelControl &= ~enable;
     coordinates &= ~coordinateField;
     state.bumpEnvironmentMask &= ~(1u << unit);
+    // A shader that ran before may have given the unit three coordinates.
+    shadow.rasterB &= ~raster_b::UnitTarget(unit);
     return;
   }
 
@@ -131,6 +134,7 @@ void G2UpdateTextureUnit(GlContext& ctx) {
   words.format = texture_format::Unit::With(source.format, 0);
   words.address = source.address;
   state.bumpEnvironmentMask &= ~(1u << unit);
+  if (env.mode == GL_COMBINE) G2SetupCombineEnvironment(ctx, unit);
 
   words.levelOfDetail = texture_lod::Bias::Encode(env.lodBiasWord);
   words.environmentColor = env.envColorPacked;
@@ -147,6 +151,10 @@ void G2UpdateTextureUnit(GlContext& ctx) {
     state.dirty[1] |= dirty1::CubeFaces(unit);
   } else if (!volume && texture->levelCount <= 1) {
     texture_filter::OneLevel::Set(words.filter, 0);
+  }
+  if (ctx.settings.textureFilterOverride) {
+    words.filter &= ~texture_filter::kOverridden;
+    words.format &= ~texture_format::kOverridden;
   }
   if (texture->targetIndex == kTextureRectangle) {
     words.size = source.size;
@@ -227,8 +235,9 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     const TextureObject* texture = SampledTexture(ctx, unit);
     if ((enabled & 1u << unit) == 0 || texture == nullptr) continue;
-    // A combined environment's words come from its own set-up.
-    if (ctx.texture->units[unit].env.mode != GL_COMBINE) {
+    if (ctx.texture->units[unit].env.mode == GL_COMBINE) {
+      shadow.combiner[stage] = G2CombineStageWords(ctx, unit, stage);
+    } else {
       // Masked, kPrevious reads the primary colour in the first stage and register 0 later.
       using combiner_a::InEverySource, combiner_a::kPrimaryColor, combiner_a::kFirstTexture;
       constexpr uint32_t kFirstColorMask = InEverySource(kPrimaryColor | 1);

@@ -22,6 +22,7 @@
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_engine/software_inputs.h"
 #include "opengl/layers/g2/vertex_engine/validate.h"
+#include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/enable_state.h"
@@ -98,7 +99,7 @@ void G2SwitchToSoftwareTransform(GlContext& ctx) {
   G2State& state = G2(ctx);
   G2LeaveVertexShaderMode(ctx);
   CoreClearDirtyState(ctx);
-  state.immediatePath = false;
+  state.immediatePath = true;
   ctx.immediate.dispatchChangeWord = kDispatchHandOver;
   G2InstallNonTclStateHooks(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
@@ -185,9 +186,9 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
     }
   }
   const bool shading = enables.Has(Enable2::kFragmentShading);
-  const bool shaderReadsUnit0 = enables.Has(Enable2::kFragmentShaderInForce) &&
-                                !enables.Has(Enable2::kFragmentProgram) &&
-                                HasBit(ctx.features->fragmentTexCoordUnits, 0);
+  // A program takes the place of an enabled shader.
+  const bool shaderInForce = enables.Has(Enable2::kFragmentShader) && !enables.Has(Enable2::kFragmentProgram);
+  const bool shaderReadsUnit0 = shaderInForce && HasBit(ctx.features->fragmentTexCoordUnits, 0);
   const bool texCoordsUsed = shading ? shaderReadsUnit0 : HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
   if (texCoordsUsed && ArrayEnabled(ctx, kTexCoordArray)) {
     const ArraySource& texCoord = records[kTexCoordArray];
@@ -207,7 +208,7 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
     if (ArrayEnabled(ctx, kTexCoordArray + unit)) return G2_FAST_PATH_NONE;
     if (!shading && !HasGeneration(ctx, unit)) return G2_FAST_PATH_NONE;
   }
-  if (enables.Has(Enable2::kFragmentShaderInForce) && (ctx.features->fragmentTexCoordUnits & ~1u) != 0) {
+  if (shaderInForce && (ctx.features->fragmentTexCoordUnits & ~1u) != 0) {
     return G2_FAST_PATH_NONE;
   }
   if (blending && enables.VertexUnitMask > 1 &&
@@ -217,14 +218,18 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
   return format;
 }
 
-bool G2SelectTransformPath(GlContext& ctx) { return ctx.path->SoftwareTransformActive = !EngineCanTransform(ctx); }
+bool G2SelectTransformPath(GlContext& ctx) {
+  const bool software = !EngineCanTransform(ctx);
+  G2SetVertexMode(ctx, software ? VertexMode::kProcessor : VertexMode::kFixedFunction);
+  return ctx.path->SoftwareTransformActive = software;
+}
 
 void G2InstallTclImmediateDispatch(GlContext& ctx) {
   G2State& state = G2(ctx);
   G2InstallTclStateHooks(ctx);
   ctx.path->SoftwareTransformActive = false;
   ctx.path->SoftwareRasterPath = false;
-  state.immediatePath = true;
+  state.immediatePath = false;
   ctx.validation->ValidateProc = G2ValidateState;
   ctx.procs->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed on the processor.
 
@@ -250,10 +255,11 @@ void G2ValidateState(GlContext& ctx) {
   CoreValidateMatrices(ctx);
   if (G2SelectTransformPath(ctx)) return G2SwitchToSoftwareTransform(ctx);
   ctx.path->SoftwareRasterPath = false;
-  G2EmitChangedMatrices(ctx);
   const bool full = validation.DirtyB.Has(DIRTY_FULL);
+  const bool arraysChanged = validation.DirtyA.Has(DirtyBitA::kArrays);
   G2ValidateSoftwareSide(ctx);
   CoreRunStateHooks(ctx);
+  if (arraysChanged) CallIfSet(ctx.layer.SetupArrayFormats, ctx);
   CallIfSet(ctx.layer.ComputeTclVertexFormat, ctx);
   CallIfSet(ctx.layer.UpdateBlendControl, ctx);
   G2EmitDirtyState(ctx);
@@ -275,6 +281,8 @@ void G2InitDrawPaths(GlContext& ctx) {
   ctx.layer.SelectTransformPath = G2SelectTransformPath;
   ctx.layer.InstallImmediateDispatch = G2InstallTclImmediateDispatch;
   ctx.layer.SetLineStippleMode = G2SetLineStippleMode;
+  ctx.layer.SetupArrayFormats = G2SetupArrayFormats;
+  ctx.layer.ResetHardwareState = G2ResetHardwareState;
   G2(ctx).wrapImmediatePrimitive = G2WrapImmediatePrimitive;
   G2InstallTclImmediateDispatch(ctx);
 }

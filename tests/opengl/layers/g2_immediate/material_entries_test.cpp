@@ -6,8 +6,15 @@
 #include <cmath>
 
 #include "opengl/base/errors.h"
+#include "opengl/context/state_change.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/material_staging.h"
+#include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g2/material_entries.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -111,6 +118,57 @@ TEST_F(MaterialEntries, BadArgumentsStoreAndWriteNothing) {
   }
   EXPECT_EQ(ctx->lighting->materials, before);
   EXPECT_FALSE(Layer().materialWritten);
+}
+
+// The forms for layers that stage vertices write nothing: outside a primitive they mark the group, whose hook writes
+// the material; inside one, the vertices staged before the change keep the material they had.
+class StagedMaterialEntries : public MaterialEntries {
+ protected:
+  StagedMaterialEntries() { hardwareTransform = true; }
+};
+
+void CopyNothing(GlContext&, const CurrentAttributes&, Vec4&) {}
+
+TEST_F(StagedMaterialEntries, OutsideAPrimitiveTheGroupIsMarkedAndItsHookWritesTheMaterial) {
+  const GLfloat red[] = {1, 0, 0, 1};
+  EXPECT_THAT(Emitted([&] { HwMaterialfv(GL_FRONT, GL_DIFFUSE, red); }), IsEmpty());
+  EXPECT_THAT(Material(kFrontFace).diffuse, ElementsAreArray(red));
+  EXPECT_TRUE(ctx->validation->DirtyA.Has(DirtyBitA::kMaterial));
+  EXPECT_EQ(Hw(*ctx).staging.materialChanges, uint32_t(MaterialChange::kDiffuse));
+  HwMateriali(GL_FRONT_AND_BACK, GL_SHININESS, 20);
+  EXPECT_EQ(Material(kBackFace).shininess, 20.0f);
+
+  const auto words = Emitted([&] { CoreValidateIfPending(*ctx); });
+  const auto front = std::ranges::find(words, 0x708CCu);
+  ASSERT_NE(front, words.end());
+  EXPECT_THAT(std::vector(front + 5, front + 9), ElementsAre(Bits(1), 0u, 0u, Bits(1)));
+  EXPECT_EQ(Hw(*ctx).staging.materialChanges, 0u);
+
+  HwMaterialf(GL_FRONT, GL_SHININESS, 128.5f);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE));
+  HwMaterialfv(GL_FRONT, GL_POSITION, red);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_ENUM));
+}
+
+TEST_F(StagedMaterialEntries, InsideALitPrimitiveTheStagedVerticesKeepTheMaterialTheyHad) {
+  glEnable(GL_LIGHTING);
+  CoreValidateIfPending(*ctx);
+  const Color ambient = Material(kFrontFace).ambient;
+  ctx->validation->BeginMode = BeginState::kInsidePrimitive;
+  ctx->staging->vertexCount = 2;
+  ctx->staging->copyVertexProc = CopyNothing;
+  const GLfloat blue[] = {0, 0, 1, 1};
+  HwMaterialfv(GL_FRONT, GL_AMBIENT, blue);
+  HwMaterialfv(GL_FRONT, GL_EMISSION, blue);
+  const VertexStaging& staging = Hw(*ctx).staging;
+  for (uint32_t slot : {0u, 1u}) EXPECT_EQ(staging.materials[kFrontFace].ambient[slot], ambient);
+  EXPECT_EQ(ctx->staging->copyVertexProc, HwSnapshotFrontMaterial);
+  EXPECT_EQ(staging.savedCopyProc, CopyNothing) << "the second change keeps the first one's procedure";
+  EXPECT_TRUE(staging.materialSnapshot);
+  EXPECT_THAT(Material(kFrontFace).ambient, ElementsAreArray(blue));
+  EXPECT_EQ(staging.materialChanges, 0u);
+  ctx->validation->BeginMode = BeginState::kOutside;
+  ctx->staging->vertexCount = 0;
 }
 
 }  // namespace

@@ -164,6 +164,100 @@ TEST_F(Combiner, ConstantsGoToTheEnvironmentColours) {
   EXPECT_THAT(Block(0), ElementsAre(0x348, 0x11010, 0, 0));
 }
 
+// A shader that samples with three coordinates gives the unit a volume's lookup; without the shader the unit, which
+// has no texture of its own, takes two again.
+TEST_F(Combiner, LeavingAShaderTakesBackTheUnitsThirdCoordinate) {
+  BindTexture(GL_TEXTURE0_ARB, GL_MODULATE);
+  UseShader([] {
+    glSampleMapZRV(kReg1, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+    glColorFragmentOp2ZRV(GL_MUL_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, kReg1, GL_NONE, GL_NONE,
+                          GL_PRIMARY_COLOR_ARB, GL_NONE, GL_NONE);
+  });
+  EXPECT_EQ(CardRegister(0x714) >> 18 & 3, 1u);
+  glDisable(GL_FRAGMENT_SHADER_ZRV);
+  Settle();
+  EXPECT_EQ(CardRegister(0x714) & 0x0FFF0000, 0u);
+}
+
+// A combined environment's functions as one stage: A x B + C, C x B + (1 - C) x A, or the dot product of A and B.
+TEST_F(Combiner, EachCombineFunctionIsOneStageOfItsSourcesAndOperands) {
+  struct Case {
+    GLenum function;
+    GLenum thirdOperand;
+    uint32_t colorA;
+  };
+  // Sources: the texture (10), the previous colour, which is the primary colour (4) in the first stage, and the
+  // constant (8); its alpha is the odd code.
+  const Case cases[] = {
+      {GL_REPLACE, GL_SRC_ALPHA, 10 << 10},
+      {GL_MODULATE, GL_SRC_ALPHA, 10 | 4 << 5},
+      {GL_ADD, GL_SRC_ALPHA, 10 | 0x100000 | 4 << 10},                     // B is one: zero, complemented.
+      {GL_ADD_SIGNED, GL_SRC_ALPHA, 10 | 0x100000 | 4 << 10 | 0x2000000},  // C biased.
+      {GL_SUBTRACT, GL_SRC_ALPHA, 10 | 0x100000 | 4 << 10 | 0x8000000},    // C negated.
+      {GL_INTERPOLATE, GL_SRC_ALPHA, 0x30000000 | 4 | 10 << 5 | 9 << 10},
+      {GL_INTERPOLATE, GL_ONE_MINUS_SRC_ALPHA, 0x30000000 | 4 | 10 << 5 | 9 << 10 | 0x1000000},
+      {GL_MODULATE_ADD_ZRV, GL_SRC_ALPHA, 10 | 9 << 5 | 4 << 10},
+      {GL_DOT3_RGB, GL_SRC_ALPHA, 0x40000000 | 10 | 0x60000 | 4 << 5 | 0x600000},  // Both signed: biased, doubled.
+  };
+  BindTexture(GL_TEXTURE0_ARB, GL_COMBINE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.function);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, each.function);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, each.thirdOperand);
+    Settle();
+    EXPECT_EQ(Block(0)[0], each.colorA);
+    EXPECT_EQ(Block(0)[1], 0x11000u) << "to register 0, saturated, with unit 0's colour as its constant";
+  }
+
+  // The default alpha function modulates the texture's alpha with the previous one, both read through even codes;
+  // a scale of two is the destination's.
+  glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 2.0f);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGBA);
+  Settle();
+  EXPECT_THAT(Block(0), ElementsAre(0x4066008A, 0x11000, 0, 0x111000)) << "the alpha takes the dot product";
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+  Settle();
+  EXPECT_EQ(Block(0)[2], 10u | 4u << 5);
+  EXPECT_EQ(Block(0)[3], 0x11100u);
+}
+
+TEST_F(Combiner, ALaterCombinedStageReadsThePreviousResultAndTheTexturesOfOtherUnits) {
+  BindTexture(GL_TEXTURE0_ARB, GL_MODULATE);
+  BindTexture(GL_TEXTURE1_ARB, GL_COMBINE);
+  glActiveTextureARB(GL_TEXTURE1_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_ONE_MINUS_SRC_COLOR);
+  glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 4.0f);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  Settle();
+  EXPECT_EQ(Block(1)[0], 10u | 12u << 5 | 0x100000) << "register 0, then unit 1's texture complemented";
+  EXPECT_EQ(Block(1)[1], 0x11201u) << "times four, with unit 1's colour";
+  EXPECT_EQ(CardRegister(0x70E) & 0x7F830, 0x3030u);
+}
+
+TEST_F(Combiner, ABumpEnvironmentNamesItsUnitAndTarget) {
+  BindTexture(GL_TEXTURE0_ARB, GL_COMBINE);
+  BindTexture(GL_TEXTURE1_ARB, GL_REPLACE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_BUMP_ENVMAP_ZRV);
+  glTexEnvi(GL_TEXTURE_ENV, GL_BUMP_TARGET_ZRV, GL_TEXTURE1_ARB);
+  Settle();
+  EXPECT_EQ(Layer().bumpEnvironmentMask, 1u);
+  EXPECT_THAT(Layer().bumpUnits, ElementsAre(0u, 1u));
+  EXPECT_TRUE(CardRegister(0x70E) & 0x80000) << "two passes";
+  EXPECT_EQ(Block(0)[0], 4u << 10) << "its own stage passes the colour on";
+  EXPECT_NE(CardRegister(0xB3C), 0u) << "the rotation";
+
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+  Settle();
+  EXPECT_EQ(Layer().bumpEnvironmentMask, 0u);
+  EXPECT_FALSE(CardRegister(0x70E) & 0x80000);
+}
+
 // The combined environment's set-up names the two units; unit 0's offsets, rotated, move unit 1's coordinates.
 TEST_F(Combiner, TheBumpEnvironmentIsAFirstPassOfThreeStages) {
   Layer().bumpEnvironmentMask = 1;

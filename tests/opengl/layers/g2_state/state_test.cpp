@@ -304,13 +304,14 @@ TEST_F(HardwareTransform, TheVertexEngineStartsFromItsInitialState) {
   EXPECT_THAT(tcl.inputRouting, ElementsAre(0x13100D0A, 0x120F0C09, 0x110E0B08, 0x03020100, 0x0504, 0));
   EXPECT_EQ(CardRegister(0x820), 0x240001u);
   EXPECT_EQ(CardRegister(0x8A1), 0u);
-  // Every stream gives the engine its whole block, since the vertices that go straight into it are transformed
-  // there: the output control runs on, with the front face bit of the counter-clockwise default.
+  // On the engine's own path every new stream gives the engine its whole block, running.
   const Words full = Emitted([&] { G2EmitFullState(*ctx); });
-  const auto controlB = std::ranges::find(full, 0x108B0u);
-  ASSERT_NE(controlB, full.end());
-  EXPECT_EQ(controlB[1], 0x10000000u);
-  EXPECT_FALSE(Layer().shadow.tcl.controlB & 0x800);
+  const auto block = std::ranges::find(full, 0x108B0u);
+  ASSERT_NE(block, full.end());
+  EXPECT_EQ(block[1] & 0x800, 0u);
+  EXPECT_EQ(std::ranges::find(full, 0x8B0u), full.end()) << "no suspension";
+  EXPECT_EQ(block[1], 0x10000000u) << "with the front face bit of the counter-clockwise default";
+  EXPECT_EQ(CardRegister(0x8B0) & 0x800, 0u);
 
   const Words init = Emitted([&] { ctx->layer.InitContext(*ctx); });
   EXPECT_THAT(init, ::testing::IsSupersetOf({0x860u, 0x15555u}));
@@ -421,6 +422,21 @@ TEST_F(State, DrawingToBothBuffersMarksTheSurfaceWordsOfEveryGroup) {
               ElementsAre(before[0] + 1, before[1] + 1, before[2] + 1, before[3] + 1));
   glDrawBuffer(GL_BACK);
   Settle();
+}
+
+// Settings that change what the engine is given, each read when a context is made.
+TEST_F(State, TheRasterAndScissorSettingsShapeTheirRegisters) {
+  EXPECT_EQ(CardRegister(0x713) >> 31, 1u);
+  EXPECT_EQ(CardRegister(0x9B0) & 0x10001, 0u);
+
+  SetSetting(gl::setting::kVertexEngineMode.name, 1);
+  SetSetting(gl::setting::kSoftwareScissor.name, 1);
+  Open({10, 10, 74, 74});
+  EXPECT_EQ(CardRegister(0x713) >> 31, 0u) << "the vertex-engine mode starts without bit 31";
+  // The processor scissors: the engine's box starts past its end.
+  EXPECT_EQ(CardRegister(0x9B0) & 0x10001, 0x10001u);
+  EXPECT_EQ(CardRegister(0x711) & 0x07FF07FF, 0u);
+  EXPECT_TRUE(CardRegister(0x714) & 0x2);
 }
 
 }  // namespace

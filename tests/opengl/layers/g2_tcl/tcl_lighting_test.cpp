@@ -5,8 +5,12 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/layers/g2/draw/immediate.h"
+#include "opengl/layers/g2/hooks.h"
+#include "opengl/layers/g2/material_entries.h"
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
@@ -72,17 +76,22 @@ class TclLighting : public G2Test {
   }
 };
 
-TEST_F(TclLighting, TheEngineTakesItsOwnHooksAndLeavesTheUnbuiltOnesEmpty) {
+TEST_F(TclLighting, TheEngineTakesItsOwnHooksAndTheProcessorEmptiesThem) {
   const LayerStateHooks& hooks = ctx->hooks;
   EXPECT_EQ(hooks.UpdateTclLighting, G2UpdateTclLighting);
   EXPECT_EQ(hooks.UpdateFogStateTcl, G2UpdateFogStateTcl);
   EXPECT_EQ(hooks.UpdateCullStateTcl, G2UpdateCullStateTcl);
   EXPECT_EQ(hooks.UpdateCurvettaState, G2UpdateCurvettaState);
+  EXPECT_EQ(hooks.FlushTclState, G2FlushTclState);
+  EXPECT_EQ(hooks.EmitCurrentAttributes, G2EmitCurrentAttributes);
+  EXPECT_EQ(hooks.UpdateVertexBlendState, G2UpdateVertexBlendState);
+  EXPECT_EQ(hooks.UpdateMaterialState, G2UpdateMaterialState);
+  G2InstallNonTclStateHooks(*ctx);
   for (ContextProc hook : {hooks.FlushTclState, hooks.EmitCurrentAttributes, hooks.UpdateVertexBlendState,
-                           hooks.UpdateVertexShaderState, hooks.UpdateMaterialState, hooks.UpdateClipPlanes}) {
+                           hooks.UpdateMaterialState, hooks.UpdateCurvettaState}) {
     EXPECT_EQ(hook, nullptr);
   }
-  G2InstallNonTclStateHooks(*ctx);
+  EXPECT_EQ(hooks.UpdateTclLighting, G2UpdateLightingState);
   G2InstallTclStateHooks(*ctx);
   EXPECT_EQ(hooks.UpdateTclLighting, G2UpdateTclLighting);
 }

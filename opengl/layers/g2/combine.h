@@ -1,0 +1,17 @@
+// GL_COMBINE environments as combiner stages: the four words of a unit's stage, and the bump environment that one of
+// them may ask for.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zrv::gl {
+
+struct GlContext;
+
+// Records whether the unit's environment perturbs another unit's coordinates, and which.
+void G2SetupCombineEnvironment(GlContext& ctx, uint32_t unit);
+// The unit's stage when it is stage `stage` of the program: the first reads the primary colour as GL_PREVIOUS.
+std::array<uint32_t, 4> G2CombineStageWords(const GlContext& ctx, uint32_t unit, uint32_t stage);
+
+}  // namespace zrv::gl
