@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/layers/g2/list_nodes.h"
@@ -240,6 +241,34 @@ TEST_F(ArrayNodes, WithTheProcessorsTransformTheNodeGoesThroughTheImmediateEntri
   const Words sent = Call();
   EXPECT_TRUE(DrawsIn(sent).empty());
   EXPECT_THAT(sent, Not(Contains(kFormatHeader)));
+}
+
+ContextProc validateBefore;
+int validations;
+
+// On the processor's road the slots hold the generic replays, which first ask for a validation left pending.
+TEST_F(ArrayNodes, TheProcessorsRoadAsksForAPendingValidationBeforeTheNode) {
+  Define([] { Draw(GL_TRIANGLES, Positions(30)); });
+  glEnable(GL_VERTEX_BLEND_ARB);
+  Settle();
+  EXPECT_EQ(ctx->layer.DrawListBlockKind1, KifReplayBlockForm1);
+  EXPECT_EQ(ctx->layer.DrawListBlockKind7, KifReplayBlockForm3);
+  validations = 0;
+  validateBefore = ctx->validation->ValidateProc;
+  ctx->validation->ValidateProc = [](GlContext& ctx) {
+    ++validations;
+    validateBefore(ctx);
+  };
+  glCallList(kList);
+  EXPECT_EQ(validations, 0);
+  ctx->validation->PendingNodeRevalidation = 1;
+  glCallList(kList);
+  EXPECT_EQ(validations, 1);
+  EXPECT_EQ(ctx->validation->PendingNodeRevalidation, 0u);
+  ctx->validation->ValidateProc = validateBefore;
+  glDisable(GL_VERTEX_BLEND_ARB);
+  Settle();
+  EXPECT_EQ(ctx->layer.DrawListBlockKind1, G2ReplayForm0);
 }
 
 // Two-sided lighting: the engine lights the front, and each run that faces away goes with its normals reversed.
