@@ -2,6 +2,7 @@
 // the card decodes the same primitives from both, and shows the same picture.
 #include <GL/gl.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,8 +22,8 @@ struct Frame {
   std::function<void(const void* made, int width, int height)> draw;
 };
 
-// Lit spheres, one from arrays and one vertex by vertex, under two-sided lighting with a different clip of each, and
-// a strip of coloured, textured squares in front.
+// Lit spheres, one from arrays and one vertex by vertex, and a twisted ribbon, under two-sided lighting; and a strip
+// of coloured squares in front.
 void LitSpheres(const void* made, int width, int height) {
   const auto& sphere = *static_cast<const showcase::Mesh*>(made);
   glViewport(0, 0, width, height);
@@ -45,6 +46,16 @@ void LitSpheres(const void* made, int width, int height) {
   glRotatef(30, 1, 1, 0);
   sphere.DrawVertexByVertex();
   glPopMatrix();
+  // A ribbon that turns half a turn along its length, so that the viewer sees its back for a while.
+  glBegin(GL_TRIANGLE_STRIP);
+  for (int i = 0; i <= 30; ++i) {
+    const float angle = i * 3.14159f / 30;
+    const float c = std::cos(angle), s = std::sin(angle);
+    glNormal3f(0, -s, c);
+    glVertex3f(-2 + i * 0.13f, 1.2f - 0.3f * c, 0.5f - 0.3f * s);
+    glVertex3f(-2 + i * 0.13f, 1.2f + 0.3f * c, 0.5f + 0.3f * s);
+  }
+  glEnd();
   glDisable(GL_LIGHTING);
   glBegin(GL_QUAD_STRIP);
   for (int i = 0; i <= 40; ++i) {

@@ -59,7 +59,7 @@ uint32_t CodeOf(const GlContext& ctx, GLenum mode) {
 
 // The ring is used from the start again only once the engine has finished with what it read there.
 bool PlaceConstant(GlContext& ctx, std::span<const float> value, uint32_t& address) {
-  ConstantRing& ring = G2(ctx).constantRing;
+  ConstantAttributeRing& ring = G2(ctx).constantRing;
   if (!ring.block.chunk) {
     ring.writeIndex = 0;
     if (!KifAllocContextBlock(ctx, ring.block, kRingWords * kWordBytes)) {
@@ -359,7 +359,7 @@ void G2ReplayForm3(GlContext& ctx, const GeometryNode& node, uint32_t first, uin
 }
 
 void G2ReleaseConstantRing(GlContext& ctx) {
-  ConstantRing& ring = G2(ctx).constantRing;
+  ConstantAttributeRing& ring = G2(ctx).constantRing;
   if (ring.block.chunk) KifFreeBlock(ctx, ring.block);
   ring = {};
 }

@@ -167,7 +167,7 @@ struct ArrayStreams {
 };
 
 // Video memory for the current values that a replayed node lacks, used round and round.
-struct ConstantRing {
+struct ConstantAttributeRing {
   SubBlock block;
   uint32_t writeIndex = 0;  // In words.
 };
@@ -212,7 +212,7 @@ struct G2State : HwLayerState {
   bool listReplayInstalled = false;  // The slots of geometry nodes hold this layer's replays.
   g2::StreamChain streamChain;
   g2::ArrayStreams listStreams;
-  g2::ConstantRing constantRing;
+  g2::ConstantAttributeRing constantRing;
   // Of the hardware transform's culling and fog.
   bool tclClip = false;  // Validation sends the vertices through the vertex engine's clipper.
   bool tclCullingSuppressed = false;

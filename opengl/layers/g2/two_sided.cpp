@@ -30,15 +30,15 @@ using namespace g2;
 // triangle, T face normals, and for a perspective view T plane distances.
 enum FacingKind : uint32_t { kNoFacing = 0, kPerspective = 1, kAffine = 2 };
 
-struct FacingRecord {
+struct TriangleFacingData {
   uint32_t triangles = 0;
   const uint32_t* firstTriangles = nullptr;
   const float* normals = nullptr;
   const float* distances = nullptr;  // Null for an affine view.
 };
 
-FacingRecord Read(const uint32_t* words, uint32_t primitives, FacingKind kind) {
-  FacingRecord record{words[0], words + 1};
+TriangleFacingData Read(const uint32_t* words, uint32_t primitives, FacingKind kind) {
+  TriangleFacingData record{words[0], words + 1};
   if (record.triangles == 0) return record;
   record.normals = reinterpret_cast<const float*>(words + 1 + primitives);
   if (kind == kPerspective) record.distances = record.normals + 3 * record.triangles;
@@ -187,7 +187,7 @@ void LeaveTriangles(GlContext& ctx, FacingFrame& frame) {
   frame.fastLighting = false;
 }
 
-bool FacesAway(const Viewer& viewer, const FacingRecord& record, uint32_t t) {
+bool FacesAway(const Viewer& viewer, const TriangleFacingData& record, uint32_t t) {
   const float* n = record.normals + 3 * t;
   float s = n[0] * viewer.e[0] + n[1] * viewer.e[1] + n[2] * viewer.e[2];
   if (!viewer.affine) s -= record.distances[t];
@@ -227,7 +227,7 @@ void DrawRun(GlContext& ctx, const ArrayStreams& base, const NodePrimitive& prim
 struct FacingPrimitive {
   const ArrayStreams* base;
   NodePrimitive primitive;
-  const FacingRecord* record;  // Null without facing data.
+  const TriangleFacingData* record;  // Null without facing data.
   uint32_t firstTriangle;
   const Viewer* viewer;
   FacingFrame* frame;
@@ -282,7 +282,7 @@ void SendEyeVector(GlContext& ctx, float rescale) {
 void DrawTwoSided(GlContext& ctx, ListVideoBuffer& buffer, const GeometryNode& node, uint32_t first, uint32_t count) {
   G2BuildFacingData(ctx, buffer);
   const FacingKind kind = static_cast<FacingKind>(buffer.layerMode);
-  std::optional<FacingRecord> record;
+  std::optional<TriangleFacingData> record;
   if (buffer.primitiveArray) record = Read(buffer.primitiveArray, node.primitiveCount, kind);
 
   const TclShadow& tcl = G2(ctx).shadow.tcl;

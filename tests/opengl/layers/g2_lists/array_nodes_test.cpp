@@ -169,7 +169,7 @@ TEST_F(ArrayNodes, TheConstantRingStartsOverWhenAConstantWouldPassItsEnd) {
   const GeometryNode& node = Define([] { Draw(GL_TRIANGLES, Positions(30)); });
   glEnable(GL_LIGHTING);
   Call();  // The ring is made, with the normal's three words.
-  g2::ConstantRing& ring = Layer().constantRing;
+  g2::ConstantAttributeRing& ring = Layer().constantRing;
   ASSERT_NE(ring.block.chunk, nullptr);
   struct Case {
     uint32_t index;
