@@ -52,8 +52,9 @@ const Grid grid(100, 100);
 
 // The simulated card rasterises what it is sent on the host. Its time is taken out, but a full window of its
 // fragments would also crowd the driver's data out of the caches, which a real card's would not; so it draws one pixel.
-void TimeLit(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& work) {
-  const Session session(Path::kHardware);
+void TimeLit(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& work,
+             sim::Generation generation = sim::Generation::kG1) {
+  const Session session(Path::kHardware, generation);
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 1, 1);
   glEnable(GL_LIGHTING);
@@ -189,6 +190,19 @@ void TimeCompiling(benchmark::State& state) {
 }
 
 const Row compile("compile", 1.5, TimeCompiling<1, 10>, TimeCompiling<10, 1>);
+
+// The second generation's engine fetches a list's vertices from its video buffer: a frame replayed costs the driver
+// a few packets, against the frame's every vertex in immediate mode.
+const Row listG2(
+    "list g2", 0.1,
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] { Compile(1, 1); }, [] { glCallList(1); }, sim::Generation::kG2);
+    },
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] {}, [] { grid.Draw(); }, sim::Generation::kG2);
+    });
 
 }  // namespace
 }  // namespace zrv::bench

@@ -52,6 +52,8 @@ struct ValidationState {
   ContextProc ValidateProc = nullptr;
   DispatchTable* RestoreDispatchTable = nullptr;  // the context's own immediate table
   uint32_t ListCompileMode = 0;                   // GL_COMPILE or GL_COMPILE_AND_EXECUTE while a list is open
+  // Set where a layer's recorder leaves state that the next geometry node must not be drawn with unvalidated.
+  uint32_t PendingNodeRevalidation = 0;
 };
 
 // Which of the hardware and software paths the last validation chose, and what each vertex needs on them.

@@ -1,6 +1,10 @@
 #include "opengl/dlist/optimise/replay.h"
 
+#include <utility>
+
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -52,6 +56,38 @@ constinit const std::array<DrawNodeProc, kVertexLayoutCount> NodeReplayTable =
 
 void KifReplayBlock(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount) {
   NodeReplayTable[node.layout.number](ctx, node, firstPrimitive, primitiveCount);
+}
+
+namespace {
+
+void AskForPendingRevalidation(GlContext& ctx) {
+  if (std::exchange(ctx.validation->PendingNodeRevalidation, 0) != 0) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+}
+
+}  // namespace
+
+void KifReplayBlockForm1(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount) {
+  AskForPendingRevalidation(ctx);
+  KifReplayBlock(ctx, node, firstPrimitive, primitiveCount);
+}
+void KifReplayBlockForm2(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount) {
+  AskForPendingRevalidation(ctx);
+  KifReplayBlock(ctx, node, firstPrimitive, primitiveCount);
+}
+void KifReplayBlockForm3(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount) {
+  AskForPendingRevalidation(ctx);
+  KifReplayBlock(ctx, node, firstPrimitive, primitiveCount);
+}
+void KifReplayBlockForm4(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount) {
+  AskForPendingRevalidation(ctx);
+  KifReplayBlock(ctx, node, firstPrimitive, primitiveCount);
+}
+
+void DlInstallNodeReplayForwarders(LayerProcSlots& layer) {
+  layer.DrawListBlockKind1 = layer.DrawListBlockKind5 = KifReplayBlockForm1;
+  layer.DrawListBlockKind2 = layer.DrawListBlockKind6 = KifReplayBlockForm2;
+  layer.DrawListBlockKind3 = layer.DrawListBlockKind7 = KifReplayBlockForm3;
+  layer.DrawListBlockKind4 = layer.DrawListBlockKind8 = KifReplayBlockForm4;
 }
 
 void DlInstallNodeReplay(LayerProcSlots& layer) {

@@ -12,6 +12,15 @@ extern const std::array<DrawNodeProc, kVertexLayoutCount> NodeReplayTable;
 // Fits each of the eight node slots.
 void KifReplayBlock(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount);
 
+// The same through the four forms' slots, each of which first asks for a validation that a layer left pending, to be
+// run by the next command that needs derived state.
+void KifReplayBlockForm1(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount);
+void KifReplayBlockForm2(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount);
+void KifReplayBlockForm3(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount);
+void KifReplayBlockForm4(GlContext& ctx, const GeometryNode& node, uint32_t firstPrimitive, uint32_t primitiveCount);
+
 void DlInstallNodeReplay(LayerProcSlots& layer);
+// Form n goes into slots n and n + 4, of the large and the small nodes.
+void DlInstallNodeReplayForwarders(LayerProcSlots& layer);
 
 }  // namespace zrv::gl

@@ -212,6 +212,16 @@ void G2GetRendererString(GlContext& ctx) {
   IcdAppendProcessorSuffix(ctx);
 }
 
+namespace {
+
+// The context's video memory goes back with its block list; the ring is returned before it.
+void DestroyG2State(GlContext& ctx) {
+  G2ReleaseConstantRing(ctx);
+  DestroyLayerState<G2State>(ctx);
+}
+
+}  // namespace
+
 void G2DiscardCaches(GlContext& ctx) { Hw(ctx).patches = {}; }
 
 void G2AllocateCommandBuffer(GlContext& ctx) {
@@ -234,7 +244,7 @@ void G2ReallocateCommandBuffer(GlContext& ctx) {
 bool G2AttachContext(GlContext& ctx) {
   G2State& state = ConstructLayerState<G2State>(ctx);
   LayerProcSlots& slots = ctx.layer;
-  slots.DestroyContext = DestroyLayerState<G2State>;
+  slots.DestroyContext = DestroyG2State;
   slots.DiscardCaches = G2DiscardCaches;
   slots.EmitPerDrawState = G2EmitPerDrawState;
   slots.AllocateCommandBuffer = G2AllocateCommandBuffer;

@@ -7,7 +7,9 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -76,6 +78,55 @@ void ReplaySmallNode(GlContext& ctx, const GeometryNode& node, uint32_t first, u
   if (count == 0) return;
   ctx.layer.SyncCurrentAttributes(ctx);
   EmitRecordedRange(ctx, RangeOf(*buffer, node, first, count, kSeveral));
+  G2AdoptNodeValues(ctx, node, false);  // The recording has set the engine's values.
+}
+
+// Two-sided lighting draws each run of triangles with the side that faces the viewer; otherwise the plain replays.
+void InstallEngineReplays(GlContext& ctx) {
+  LayerProcSlots& slots = ctx.layer;
+  if (G2TwoSidedReplayFits(ctx)) {
+    slots.DrawListBlockKind1 = G2ReplayForm0TwoSided;
+    slots.DrawListBlockKind3 = G2ReplayForm1TwoSided;
+    slots.DrawListBlockKind2 = G2ReplayForm2TwoSided;
+    slots.DrawListBlockKind4 = G2ReplayForm3TwoSided;
+  } else {
+    slots.DrawListBlockKind1 = G2ReplayForm0;
+    slots.DrawListBlockKind3 = G2ReplayForm1;
+    slots.DrawListBlockKind2 = G2ReplayForm2;
+    slots.DrawListBlockKind4 = G2ReplayForm3;
+  }
+  slots.DrawListBlockKind5 = G2ReplaySmallForm0;
+  slots.DrawListBlockKind7 = G2ReplaySmallForm1;
+  slots.DrawListBlockKind6 = G2ReplaySmallForm2;
+  slots.DrawListBlockKind8 = G2ReplaySmallForm3;
+  G2(ctx).listReplayInstalled = true;
+}
+
+bool UnitZeroNeedsNormals(const GlContext& ctx) {
+  if (!ctx.enables->TexCoordUnitEnables[0].Any(UnitEnable::kAnyGen)) return false;
+  for (const TexGenCoord& coord : ctx.texture->units[0].texGen) {
+    if (coord.genMode == GL_SPHERE_MAP || coord.genMode == GL_NORMAL_MAP || coord.genMode == GL_REFLECTION_MAP) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The attributes whose current value the engine reads from a stream while it draws a node: the normal when it
+// lights or reflects, the colour when it lights with the colour as a material, and the coordinates of a textured
+// first unit that generates none. A node brings its own attributes besides.
+StreamChain ChainOf(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  const bool lit = enables.Has(Enable::kLighting);
+  StreamChain chain;
+  const auto add = [&](uint32_t slot) { chain.slots[chain.count++] = slot; };
+  if (lit || UnitZeroNeedsNormals(ctx)) add(kStreamNormal);
+  if (lit && enables.Has(Enable::kColorMaterial)) add(kStreamColor);
+  if (enables.TexImageUnitEnables[0].Any(UnitEnable::kAnyTarget) &&
+      !enables.TexCoordUnitEnables[0].Any(UnitEnable::kAnyGen)) {
+    add(kStreamTexCoord0);
+  }
+  return chain;
 }
 
 }  // namespace
@@ -110,13 +161,18 @@ void G2ReplaySmallForm3(GlContext& ctx, const GeometryNode& node, uint32_t first
 }
 
 void G2InstallListReplay(GlContext& ctx) {
-  LayerProcSlots& slots = ctx.layer;
-  slots.DrawListBlock = G2DrawListBlock;
-  slots.DrawListBlockKind5 = G2ReplaySmallForm0;
-  slots.DrawListBlockKind7 = G2ReplaySmallForm1;
-  slots.DrawListBlockKind6 = G2ReplaySmallForm2;
-  slots.DrawListBlockKind8 = G2ReplaySmallForm3;
-  G2(ctx).listReplayInstalled = true;
+  ctx.layer.DrawListBlock = G2DrawListBlock;
+  InstallEngineReplays(ctx);
+}
+
+void G2SelectRenderProcs(GlContext& ctx) {
+  InstallEngineReplays(ctx);
+  G2(ctx).streamChain = ChainOf(ctx);
+}
+
+void G2UseSoftwareListReplay(GlContext& ctx) {
+  DlInstallNodeReplayForwarders(ctx.layer);
+  G2(ctx).listReplayInstalled = false;
 }
 
 }  // namespace zrv::gl

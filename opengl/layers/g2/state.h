@@ -12,6 +12,7 @@
 #include "opengl/layers/g2/arrays/fast_path.h"
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/registers.h"
+#include "opengl/state/block_list.h"
 
 namespace zrv::gl {
 
@@ -156,6 +157,33 @@ struct ShaderEngineState {
                                     // read as its attribute: the attribute entries leave those registers alone
 };
 
+// The vertex engine's input streams for list replays: the position, then the attributes that the state makes it read
+// (normal 5, colour 10, texture coordinates of the first unit 18), in that order.
+inline constexpr uint32_t kStreamPosition = 0;
+inline constexpr uint32_t kStreamNormal = 5;
+inline constexpr uint32_t kStreamColor = 10;
+inline constexpr uint32_t kStreamTexCoord0 = 18;
+inline constexpr uint32_t kMostStreams = 4;
+
+struct StreamChain {
+  uint32_t count = 1;
+  std::array<uint32_t, kMostStreams> slots{kStreamPosition};
+};
+
+// The arrays that the last array-pointer packet of a list replay named.
+struct ArrayStreams {
+  uint32_t count = 0;
+  std::array<uint16_t, kMostStreams> formats{};  // Stride in words in bits 15-8, words of an element in bits 7-0.
+  std::array<uint32_t, kMostStreams> addresses{};
+  std::array<uint32_t, kMostStreams> strideBytes{};  // 0 for a constant.
+};
+
+// Video memory for the current values that a replayed node lacks, used round and round.
+struct ConstantAttributeRing {
+  SubBlock block;
+  uint32_t writeIndex = 0;  // In words.
+};
+
 }  // namespace g2
 
 struct G2State : HwLayerState {
@@ -196,6 +224,9 @@ struct G2State : HwLayerState {
   void (*wrapImmediatePrimitive)(GlContext&) = nullptr;
   bool materialWritten = false;
   bool listReplayInstalled = false;  // The slots of geometry nodes hold this layer's replays.
+  g2::StreamChain streamChain;
+  g2::ArrayStreams listStreams;
+  g2::ConstantAttributeRing constantRing;
   // Of the hardware transform's culling and fog.
   bool tclClip = false;  // Validation sends the vertices through the vertex engine's clipper.
   bool tclCullingSuppressed = false;

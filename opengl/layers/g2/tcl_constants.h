@@ -37,6 +37,9 @@ inline constexpr uint32_t kSpotCutoff = 48;
 
 inline constexpr uint32_t kSlotWrite = 0x10000;
 
+// The first three words of the eye vector; its fourth is the modelview's normal rescale factor.
+inline constexpr std::array<float, 3> kEyeDirection{0.0f, 0.0f, 1.0f};
+
 template <size_t N>
 constexpr size_t VectorConstantWords() {
   return PacketWords(1) + PacketWords(N);

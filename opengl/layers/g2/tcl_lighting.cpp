@@ -24,8 +24,6 @@ namespace {
 
 using namespace g2;
 
-constexpr std::array<float, 3> kEyeDirection{0.0f, 0.0f, 1.0f};
-
 bool IsBlack(const Color& color) { return color[kRed] == 0 && color[kGreen] == 0 && color[kBlue] == 0; }
 
 bool RescalesOnly(const GlContext& ctx) {

@@ -22,6 +22,13 @@ constexpr uint32_t kDrawWindowRectangle = 0x35;  // The second generation's: fou
 constexpr uint32_t kDrawWindowVertices = 0x29;   // A word of 0, the control, then x, y and the coordinates of each.
 constexpr uint32_t kStreamedNormalsAndPositions = 0x2B;
 constexpr uint32_t kStreamedPositions = 0x2D;
+// The second generation's draw from the arrays: the control word, then any indices. What a vertex brings is in the
+// input-format registers.
+constexpr uint32_t kDrawFromInputArrays = 0x34;
+constexpr uint32_t kInputArrayFormat = 0x822;
+constexpr uint32_t kInputArrayCoordinates = 0x823;
+// The array packet of the second generation marks its count with this bit.
+constexpr uint32_t kSecondFormArrays = 0x4000;
 
 constexpr uint32_t kPrimitiveStart = 0x821;
 constexpr uint32_t kCoordinateOutput = 0x823;  // Three bits for each unit; 2 sends s and t.
@@ -96,6 +103,20 @@ std::vector<Attribute> AttributesOf(uint32_t format) {
 
 bool IsPrimitive(uint32_t code) { return code >= 1 && code <= 10 && code != 7; }
 
+// The input-format words as the vertex format of a draw: x, y, z and perhaps w; a normal; a colour of four bytes,
+// three or four floats; one to four coordinates of the first unit, of which a vertex keeps three.
+std::optional<uint32_t> FormatOfInputArrays(uint32_t format, uint32_t coordinates) {
+  constexpr uint32_t kKnownBits = 0x3 | 0x40 | 0x1800;
+  const uint32_t position = format & 0x3;
+  if ((format & ~kKnownBits) != 0 || (position != 1 && position != 3) || coordinates > 4) return std::nullopt;
+  uint32_t vertex = 1u << 31 | (position == 3 ? 0x1 : 0);
+  if (format & 0x40) vertex |= 1u << 18;
+  constexpr uint32_t kColours[] = {0, 0x8, 0x2, 0x2 | 0x4};
+  vertex |= kColours[format >> 11 & 3];
+  if (coordinates != 0) vertex |= 0x80 | (coordinates > 2 ? 1u << 14 : 0);
+  return vertex;
+}
+
 // A window rectangle's vertices are x, y, z and a colour, to which fog adds a secondary colour and a fog value.
 constexpr uint32_t kRectangleFormat = 1u << 31 | 0x2 | 0x4;
 constexpr uint32_t kFoggedRectangleFormat = kRectangleFormat | 0x10 | 0x20;
@@ -120,6 +141,7 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
   processor.OnCommand(kDrawInline, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, false); });
   processor.OnCommand(kDrawArrays, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, true); });
   processor.OnCommand(kLoadArrays, 1, SIZE_MAX, [this](Dwords data) { LoadArrays(data); });
+  processor.OnCommand(kDrawFromInputArrays, 1, SIZE_MAX, [this](Dwords data) { ExecuteInputArrayDraw(data); });
   processor.OnCommand(kWaitForIdle, 1, 1, [](Dwords) {});
   processor.OnCommand(kMarkDepthCleared, 3, 3, [this](Dwords data) { unitsToClear_ = data[1]; });
   processor.OnCommand(kDrawWindowRectangle, 1, SIZE_MAX, [this](Dwords data) { ExecuteWindowRectangle(data); });
@@ -199,7 +221,7 @@ void DrawEngine::Reset() {
 
 // Each pair of arrays shares a descriptor word, which their addresses follow.
 void DrawEngine::LoadArrays(Dwords data) {
-  const uint32_t count = data[0];
+  const uint32_t count = data[0] & kSecondFormArrays ? data[0] & ~kSecondFormArrays : data[0];
   arrays_.clear();
   if (count > kMaxArrays || data.size() != 1 + count + (count + 1) / 2) {
     return chip_.Fault("an array packet of " + std::to_string(data.size()) + " words names " + Hex(count) + " arrays");
@@ -235,6 +257,30 @@ void DrawEngine::ExecuteDraw(Dwords data, bool mayUseArrays) {
   }
   chip_.Fault("malformed draw: format " + Hex(draw.format) + ", control " + Hex(control) + ", " +
               std::to_string(body.size()) + " further words, " + std::to_string(arrays_.size()) + " arrays");
+}
+
+void DrawEngine::ExecuteInputArrayDraw(Dwords data) {
+  const uint32_t control = data[0];
+  const uint32_t count = control >> 16;
+  const uint32_t walk = control >> 4 & 3;
+  const Dwords indices = data.subspan(1);
+  const std::optional<uint32_t> format =
+      FormatOfInputArrays(chip_.Stored(kInputArrayFormat), chip_.Stored(kInputArrayCoordinates));
+  const std::optional<Primitive> primitive = StreamedPrimitiveOf(control & 0xF);
+  bool fetched = false;
+  if (format && primitive && count != 0) {
+    Draw draw{.primitive = *primitive, .format = *format, .fromArrays = true, .control = control};
+    if (walk == kInOrder && indices.empty()) {
+      fetched = FetchFromArrays(count, draw);
+    } else if (walk == kByIndex && indices.size() == (count + 1) / 2) {
+      for (uint32_t i = 0; i < count; ++i) draw.indices.push_back(static_cast<uint16_t>(indices[i / 2] >> i % 2 * 16));
+      fetched = FetchFromArrays(count, draw);
+    }
+    if (fetched) return Finish(draw);
+  }
+  chip_.Fault("malformed array draw: input format " + Hex(chip_.Stored(kInputArrayFormat)) + " and " +
+              Hex(chip_.Stored(kInputArrayCoordinates)) + ", control " + Hex(control) + ", " +
+              std::to_string(indices.size()) + " index words, " + std::to_string(arrays_.size()) + " arrays");
 }
 
 // Its pixels are those of the stipple pattern; the second generation's card draws them, the first's only decodes.

@@ -44,6 +44,7 @@ class DrawEngine final : public Unit {
 
   void LoadArrays(CommandProcessor::Dwords data);
   void ExecuteDraw(CommandProcessor::Dwords data, bool mayUseArrays);
+  void ExecuteInputArrayDraw(CommandProcessor::Dwords data);
   void ExecuteWindowRectangle(CommandProcessor::Dwords data);
   void ExecuteWindowVertices(CommandProcessor::Dwords data);
   bool FetchInline(CommandProcessor::Dwords data, uint32_t count, Draw& draw) const;

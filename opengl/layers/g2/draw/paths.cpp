@@ -15,6 +15,7 @@
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/emit.h"
+#include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/material_entries.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_matrices.h"
@@ -102,6 +103,7 @@ void G2SwitchToSoftwareTransform(GlContext& ctx) {
   state.immediatePath = true;
   ctx.immediate.dispatchChangeWord = kDispatchHandOver;
   G2InstallNonTclStateHooks(ctx);
+  G2UseSoftwareListReplay(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
   ctx.layer.SelectRenderProcs = SwSetupVertexPath;
   ctx.procs->PickVertexProcs = SwPickVertexProcs;
@@ -264,6 +266,7 @@ void G2ValidateState(GlContext& ctx) {
   CallIfSet(ctx.layer.UpdateBlendControl, ctx);
   G2EmitDirtyState(ctx);
   G2SelectPrimitiveProcs(ctx);
+  G2SelectRenderProcs(ctx);
   G2(ctx).fastPathFormat = G2SelectArrayFastPath(ctx);
   full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);
 }

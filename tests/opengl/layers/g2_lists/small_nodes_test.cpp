@@ -139,6 +139,28 @@ TEST_F(SmallNodes, EachLayoutIsRecordedInTheOrderOfItsAttributes) {
   }
 }
 
+// The recording sets the engine's values; the context's are those of the node's last vertex too.
+TEST_F(SmallNodes, TheNodesLastValuesBecomeCurrent) {
+  Define([] {
+    glBegin(GL_TRIANGLES);
+    glColor3f(0.25f, 0.5f, 0.75f), glNormal3f(0, 1, 0), glVertex3f(0, 0, 0);
+    glColor3f(0.75f, 0.5f, 0.25f), glNormal3f(0, 0, 1), glVertex3f(0, 1, 0);
+    glColor3f(0.5f, 0.25f, 1.0f), glNormal3f(1, 0, 0), glVertex3f(1, 0, 0);
+    glEnd();
+  });
+  UseEngineTransform();
+  glColor3f(0, 0, 0);
+  glNormal3f(0, 0, 1);
+  EXPECT_TRUE(HasCall(Emitted([] { glCallList(kList); })));
+  std::array<float, 4> color{};
+  std::array<float, 3> normal{};
+  glGetFloatv(GL_CURRENT_COLOR, color.data());
+  glGetFloatv(GL_CURRENT_NORMAL, normal.data());
+  EXPECT_EQ(color, (std::array{0.5f, 0.25f, 1.0f, 1.0f}));
+  EXPECT_EQ(normal, (std::array{1.0f, 0.0f, 0.0f}));
+  glFinish();
+}
+
 TEST_F(SmallNodes, ARangeOfPrimitivesIsRunFromItsFirstBegin) {
   const GeometryNode& node = Define([] {
     glBegin(GL_TRIANGLE_STRIP);

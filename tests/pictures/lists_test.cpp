@@ -1,0 +1,141 @@
+// Scenes on a second-generation board, drawn directly and from a display list made of the same frame:
+// the card decodes the same primitives from both, and shows the same picture.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "examples/quadrics/scene.h"
+#include "examples/showcase/mesh.h"
+#include "platform/adapter/engine/draw_engine.h"
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+// What a frame needs made before it is drawn, and the frame, which may go into a list.
+struct Frame {
+  const char* name;
+  std::function<std::shared_ptr<void>()> make;
+  std::function<void(const void* made, int width, int height)> draw;
+};
+
+// Lit spheres, one from arrays and one vertex by vertex, and a twisted ribbon, under two-sided lighting; and a strip
+// of coloured squares in front.
+void LitSpheres(const void* made, int width, int height) {
+  const auto& sphere = *static_cast<const showcase::Mesh*>(made);
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.55, 0.55, -0.41, 0.41, 1, 30);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, 0, -5);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  glPushMatrix();
+  glTranslatef(-1, 0, 0);
+  sphere.DrawFromArrays();
+  glTranslatef(2, 0, 0);
+  glRotatef(30, 1, 1, 0);
+  sphere.DrawVertexByVertex();
+  glPopMatrix();
+  // A ribbon that turns half a turn along its length, so that the viewer sees its back for a while.
+  glBegin(GL_TRIANGLE_STRIP);
+  for (int i = 0; i <= 30; ++i) {
+    const float angle = i * 3.14159f / 30;
+    const float c = std::cos(angle), s = std::sin(angle);
+    glNormal3f(0, -s, c);
+    glVertex3f(-2 + i * 0.13f, 1.2f - 0.3f * c, 0.5f - 0.3f * s);
+    glVertex3f(-2 + i * 0.13f, 1.2f + 0.3f * c, 0.5f + 0.3f * s);
+  }
+  glEnd();
+  glDisable(GL_LIGHTING);
+  glBegin(GL_QUAD_STRIP);
+  for (int i = 0; i <= 40; ++i) {
+    glColor3f(i / 40.0f, 1 - i / 40.0f, 0.5f);
+    glTexCoord2f(i / 40.0f, 0);
+    glVertex3f(-2 + i * 0.1f, -1.5f, 0);
+    glTexCoord2f(i / 40.0f, 1);
+    glVertex3f(-2 + i * 0.1f, -1.2f, 0);
+  }
+  glEnd();
+}
+
+const Frame kFrames[] = {
+    {"LitSpheres", [] { return std::shared_ptr<void>(std::make_shared<showcase::Mesh>(showcase::Mesh::Sphere(0.8f))); },
+     LitSpheres},
+    {"Quadrics", [] { return std::shared_ptr<void>(std::make_shared<quadrics::Scene>()); },
+     [](const void* made, int width, int height) { static_cast<const quadrics::Scene*>(made)->Draw(width, height); }},
+};
+
+// The positions of each point, line and triangle, without the triangle that draws nothing at the end of a primitive.
+using Primitives = std::vector<std::vector<std::array<float, 4>>>;
+
+struct Seen {
+  Primitives primitives;
+  size_t fromBuffers = 0;  // Draws whose vertices the engine fetched from video memory.
+  sim::Image picture;
+};
+
+class ListsOnTheCard : public WglTest, public ::testing::WithParamInterface<Frame> {
+ protected:
+  ListsOnTheCard() {
+    config.mode = {640, 480, 32, 60};
+    config.adapter.generation = sim::Generation::kG2;
+  }
+
+  Seen Draw(bool inList) {
+    Set(gl::setting::kForceSoftware, 0);
+    Start(kPictureArea);
+    const Frame& frame = GetParam();
+    const std::shared_ptr<void> made = frame.make();
+    Seen seen;
+    if (inList) {
+      glNewList(1, GL_COMPILE);
+      frame.draw(made.get(), kPictureArea.width, kPictureArea.height);
+      glEndList();
+    }
+    glFinish();
+    machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+      seen.fromBuffers += draw.fromArrays;
+      for (const auto& primitive : draw.Primitives()) {
+        auto& positions = seen.primitives.emplace_back();
+        for (const sim::DrawVertex& vertex : primitive) positions.push_back(vertex.position);
+      }
+    });
+    inList ? glCallList(1) : frame.draw(made.get(), kPictureArea.width, kPictureArea.height);
+    glFinish();
+    machine().adapter().drawEngine().Watch(nullptr);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    EXPECT_TRUE(SwapBuffers(dc()));
+    seen.picture = WindowImage();
+    ShutDown();
+    std::erase_if(seen.primitives, [](const auto& positions) {
+      return std::ranges::all_of(positions, [](const auto& p) { return p == std::array{0.0f, 0.0f, 0.0f, 1.0f}; });
+    });
+    return seen;
+  }
+};
+
+TEST_P(ListsOnTheCard, AFrameInAListGivesTheCardTheSamePrimitivesAndPicture) {
+  const Seen direct = Draw(false);
+  const Seen listed = Draw(true);
+  ASSERT_FALSE(direct.primitives.empty());
+  EXPECT_EQ(listed.primitives.size(), direct.primitives.size());
+  EXPECT_GT(listed.fromBuffers, 0u);  // The list's large nodes were drawn from their buffers.
+  EXPECT_TRUE(listed.primitives == direct.primitives);
+  EXPECT_EQ(ShareDiffering(listed.picture, direct.picture), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ListsOnTheCard, ::testing::ValuesIn(kFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zrv::test
