@@ -35,21 +35,25 @@ inline constexpr Register kFirst{0x578};
 inline constexpr Register kSecond{0x57A};
 }  // namespace progress_stamp
 
+// How the board is built: its memory layout, which tells the smaller boards from the larger, and the sample grid.
 namespace board_config {
 inline constexpr Register kRegister{0x1006};
-inline constexpr uint32_t kBusyBit = 0x10000;
+using Layout = BitField<3, 1>;
+using FineSampleGrid = Bit<16>;
 }  // namespace board_config
 
 namespace depth_cache {
 inline constexpr Register kAddress{0x13C8};
 inline constexpr Register kControl{0x13C6};
+inline constexpr uint32_t kWriteBack = 1;
 inline constexpr uint32_t kFlush = 3;
 }  // namespace depth_cache
 
 namespace color_cache {
 inline constexpr Register kRegister{0x1393};
 inline constexpr uint32_t kIdle = 0;
-inline constexpr uint32_t kFlush = 2;
+inline constexpr uint32_t kWriteBack = 2;
+inline constexpr uint32_t kFlush = 10;
 }  // namespace color_cache
 
 // Four clip rectangles, a pair of words each, and the mask of those that apply. The corners are relative to the
