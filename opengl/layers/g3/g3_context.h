@@ -1,0 +1,66 @@
+// The third-generation layer's private state of a context. Only this layer sees the type; each field is written by the
+// procedures of one topic, named beside it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/base/allocation.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g3/pixel/pixel_shader_record.h"
+#include "opengl/layers/g3/pixel/tex_env_shader.h"
+
+namespace zrv::gl {
+
+namespace g3 {
+
+inline constexpr uint32_t kTextureSlots = 16;
+inline constexpr uint32_t kTextureSlotWords = 7;
+inline constexpr uint32_t kStreamWords = 8;  // Of each of the stream control and swizzle arrays.
+inline constexpr int32_t kNoEmulationUnit = -1;
+
+// The video-memory surface that holds the pixel maps.
+struct PixelMapSurface {
+  uint32_t address = 0;
+  uint32_t pitch = 0;
+  uint32_t handle = 0;
+};
+
+}  // namespace g3
+
+struct G3ContextState : HwLayerState {
+  // Register state groups.
+  std::array<std::array<uint32_t, g3::kTextureSlotWords>, g3::kTextureSlots> textureSlotShadow{};
+  uint16_t enabledTextureSlots = 0;
+  uint32_t textureSampleCost = 0;
+  bool stencilWritesEnabled = false;
+  // What the last depth clears left, which decides how the next one is made.
+  bool depthClearedLess = false;
+  bool depthClearedAnyDirection = false;
+  bool ordinaryDepthClearNeeded = true;
+
+  // Pixel shaders: the record that the compilers build into, and the cache of generated ones.
+  OwnedArray<PixelShaderRecord> workPixelShader;
+  G3TexEnvContext texEnv;
+
+  // Primitive emulation through a texture unit.
+  int32_t emulationUnit = g3::kNoEmulationUnit;
+
+  // Multisampling and the board.
+  bool fourSampleAntialias = false;
+  bool combineShortcutEnabled = false;
+  uint32_t boardConfig = 0;
+
+  // Vertex input streams and the vertex engine's control word.
+  std::array<uint32_t, g3::kStreamWords> streamControlWords{};
+  std::array<uint32_t, g3::kStreamWords> streamSwizzleWords{};
+  std::array<bool, 2> streamLayoutChanged{true, true};
+  std::array<uint32_t, 2> streamCounters{};
+  bool vertexEngineControlPending = true;
+
+  g3::PixelMapSurface pixelMaps;
+};
+
+inline G3ContextState& G3(const GlContext& ctx) { return static_cast<G3ContextState&>(Hw(ctx)); }
+
+}  // namespace zrv::gl

@@ -1,0 +1,200 @@
+#include "opengl/layers/g3/state/attach.h"
+
+#include <ioaccess.h>
+
+#include <algorithm>
+#include <atomic>
+#include <span>
+
+#include "opengl/base/implementation_limits.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/direct_ring.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/data_buffer.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/init.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/program_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+// A texture's words of this layer, behind its generic record.
+constexpr size_t kTextureDataBytes = 180;
+
+constexpr uint32_t kLargestDataBuffer = 0x40000;
+constexpr int32_t kAliasedLineWidthAtAttach = 63;
+
+constexpr ProgramLimits kFragmentProgramLimits{
+    .instructions = 94,
+    .nativeInstructions = 96,
+    .temporaries = 16,
+    .nativeTemporaries = 32,
+    .parameters = 32,
+    .nativeParameters = 32,
+    .attributes = 10,
+    .nativeAttributes = 10,
+    .addressRegisters = 0,
+    .nativeAddressRegisters = 0,
+    .localParameters = 32,
+    .envParameters = 32,
+    .aluInstructions = 63,
+    .texInstructions = 31,
+    .texIndirections = 4,
+    .nativeAluInstructions = 64,
+    .nativeTexInstructions = 32,
+    .nativeTexIndirections = 4,
+};
+
+// The ring words of one submission, counted before they are written.
+constexpr uint32_t kUnclippedRingWords = 27;
+constexpr uint32_t ClippedRingWords(uint32_t rects) { return 17 + 7 * rects + 12 * ((rects + 3) / 4); }
+
+uint32_t PackClipCorner(int32_t x, int32_t y) {
+  using namespace clip_rects;
+  const auto field = [](int32_t value) { return static_cast<uint32_t>(std::clamp<int32_t>(value, 0, X::kMax)); };
+  return (X::Encode(field(x)) | Y::Encode(field(y))) + kBias;
+}
+
+void WriteClipReset(PacketWriter& out) {
+  out.Write(clip_rects::kMask, clip_rects::kNone);
+  out.Command(kClipWindow, uint32_t{0}, kWholeScissorWindow);
+}
+
+void WriteBufferRun(PacketWriter& out, const DirectRingRequest& request) {
+  out.Write(host_cache::kRegister, host_cache::kFlushAll);
+  out.Write(indirect_buffer::kRun, request.gpuAddress, request.dwords);
+  out.Write(color_cache::kRegister, color_cache::kIdle);
+}
+
+// Every group of four clip rectangles fills all four slots; a short last group repeats its last rectangle.
+void WriteClippedRuns(PacketWriter& out, const DirectRingRequest& request, std::span<const ClipRectangle> rects) {
+  static constexpr ClipRectangle kEmpty{};
+  if (rects.empty()) rects = {&kEmpty, 1};
+  out.Write(clip_rects::kMask, clip_rects::kInside);
+  for (size_t first = 0; first < rects.size(); first += clip_rects::kSlots) {
+    for (uint32_t slot = 0; slot < clip_rects::kSlots; ++slot) {
+      const ClipRectangle& rect = rects[std::min(first + slot, rects.size() - 1)];
+      const bool empty = &rect == &kEmpty;
+      const uint32_t topLeft = PackClipCorner(rect.left - request.originX, rect.top - request.originY);
+      const uint32_t bottomRight =
+          empty ? PackClipCorner(0, 0)
+                : PackClipCorner(rect.right - request.originX - 1, rect.bottom - request.originY - 1);
+      out.Write(Register{clip_rects::kFirst.index + 2 * slot}, topLeft, bottomRight);
+    }
+    WriteBufferRun(out, request);
+  }
+}
+
+std::array<uint32_t, 2> StampWords(Timestamp stamp) {
+  return {static_cast<uint32_t>(stamp), static_cast<uint32_t>(stamp >> 32)};
+}
+
+}  // namespace
+
+size_t G3GetContextSize() { return sizeof(G3ContextState); }
+
+size_t G3GetTextureDataSize() { return kTextureDataBytes; }
+
+void G3DiscardCaches(GlContext& ctx) { Hw(ctx).patches.Reset(); }
+
+void G3DestroyContext(GlContext& ctx) { DestroyLayerState<G3ContextState>(ctx); }
+
+void G3AllocateCommandBuffer(GlContext& ctx) {
+  DataStreamState& data = Hw(ctx).data;
+  data.ceilingBytes = kLargestDataBuffer;
+  data.requestedBytes = kDataBufferStep;
+  HwAllocateCommandBuffer(ctx);
+}
+
+// After every submission: a buffer that is not what is wanted, or that the kernel driver did not give, is replaced.
+void G3RefreshCommandBuffer(GlContext& ctx) {
+  const DataStreamState& data = Hw(ctx).data;
+  if (ctx.commands.LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
+  HwReleaseCommandBuffer(ctx);
+  HwAllocateCommandBuffer(ctx);
+}
+
+void G3SetFragmentProgramLimits(GlContext& ctx) { ctx.programs.fragmentLimits = kFragmentProgramLimits; }
+
+QbxStatus G3MemoryBlitCallback(KifDevice& device, DirectRingRequest& request) {
+  DirectRing& ring = device.ring;
+  const bool clipped = ring.clipCount >= 0;
+  const std::span<const ClipRectangle> rects =
+      clipped ? std::span(ring.clipRects, static_cast<size_t>(ring.clipCount)) : std::span<const ClipRectangle>{};
+  const uint32_t count = clipped ? ClippedRingWords(std::max<uint32_t>(rects.size(), 1)) : kUnclippedRingWords;
+  uint32_t* start = KifReserveDirectRingSpace(device, count);
+  if (start == nullptr) return KIF_STATUS_FAILED;
+
+  std::atomic_ref lastStamp(ring.lockPage->lastTimestamp);
+  const Timestamp stamp = lastStamp.load() + 1;
+  uint32_t* position = start;
+  PacketWriter out(position);
+  if (clipped) {
+    WriteClippedRuns(out, request, rects);
+  } else {
+    WriteClipReset(out);
+    WriteBufferRun(out, request);
+  }
+  out.Write(progress_stamp::kSecond, StampWords(stamp));
+  if (request.flags & SubmissionRecord::kStampWhenRead) {
+    out.Command(kWaitForIdle, uint32_t{0});
+    out.Write(progress_stamp::kFirst, StampWords(stamp));
+  }
+  WriteClipReset(out);
+  while ((position - ring.base) & ring.alignmentMask) out.Put(kFillerWord);
+
+  const auto writeOffset = static_cast<uint32_t>(position - ring.base);
+  ring.lastDword = position[-1];
+  ring.freeDwords -= static_cast<uint32_t>(position - start);
+  std::atomic_ref(ring.lockPage->writeOffset).store(writeOffset);
+  WRITE_REGISTER_ULONG(&ring.control->writePointer, writeOffset);
+  lastStamp.store(stamp);
+  request.timestamp = stamp;
+  return KIF_STATUS_OK;
+}
+
+bool G3SubmitColorCacheFlush(Drawable& drawable) {
+  return HwRunShortOneShot(drawable, std::array{RegistersHeader(color_cache::kRegister, 1), color_cache::kWriteBack});
+}
+
+bool G3AttachContext(GlContext& ctx) {
+  G3ContextState& state = ConstructLayerState<G3ContextState>(ctx);
+  LayerProcSlots& slots = ctx.layer;
+  slots.DestroyContext = G3DestroyContext;
+  slots.DiscardCaches = G3DiscardCaches;
+  slots.AllocateCommandBuffer = G3AllocateCommandBuffer;
+  slots.ReallocateCommandBuffer = G3RefreshCommandBuffer;
+  slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
+  slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
+  slots.MemoryBlitCallback = G3MemoryBlitCallback;
+  slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
+  slots.InitContext = G3InitContext;
+  // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
+  ctx.commands.layerReserveBytes = kPacketReserveBytes;
+
+  ctx.limits->aliasedLineWidth.maximum = kAliasedLineWidthAtAttach;
+  state.emulationUnit = kNoEmulationUnit;
+  state.streamLayoutChanged = {true, true};
+  state.vertexEngineControlPending = true;
+  state.ordinaryDepthClearNeeded = true;
+  return state.workPixelShader.Allocate(1) && G3ResetTexEnvCache(state.texEnv) &&
+         state.patches.Allocate(kCommandBufferBytes);
+}
+
+void G3InitDrawable(Drawable& drawable) {
+  drawable.layer = {
+      .FlushDestCacheOneShot = G3SubmitColorCacheFlush,
+      .cacheControlRegister = color_cache::kRegister.index,
+      .coordinateLimit = 4095.625f,
+      .supersampleScales = {{{1, 1}, {1, 1}, {2, 1}, {2, 1}, {4, 1}, {4, 1}, {6, 1}}},
+  };
+  if (!drawable.device.ring.available) KifDrainDirectRing(drawable.device);
+}
+
+}  // namespace zrv::gl

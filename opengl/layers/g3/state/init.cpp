@@ -1,0 +1,106 @@
+#include "opengl/layers/g3/state/init.h"
+
+#include <cmath>
+
+#include "opengl/base/cpu_features.h"
+#include "opengl/base/implementation_limits.h"
+#include "opengl/frontend/services/context_strings.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+constexpr uint32_t kFixedFunctionUnits = 8;
+constexpr uint32_t kImageUnits = 16;
+constexpr uint32_t kLastPrototypeRevision = 2;
+constexpr uint32_t kBoardSmall = 2;
+constexpr uint32_t kBoardLarge = 1;
+
+void SetLimits(GlContext& ctx) {
+  ImplementationLimits& limits = *ctx.limits;
+  limits.maxTextureSize = 2048;
+  limits.maxTextureLevels = 12;
+  limits.MaxTextureUnits = limits.MaxTextureCoordUnits = limits.MaxActiveTextureUnits = kFixedFunctionUnits;
+  limits.MaxTextureImageUnits = kImageUnits;
+  limits.smoothPointSize.minimum = 1.0f;
+  limits.smoothPointSize.maximum = 64.0f;
+  limits.maxTextureAnisotropy = 16;
+  limits.aliasedPointSize.maximum = 1024;
+  limits.aliasedLineWidth.maximum = 128;
+  limits.MaxVertexUnits = 4;
+  limits.MaxVertexStreams = 2;
+  ctx.texture->bumpUnitCount = kFixedFunctionUnits;
+  for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) ctx.texture->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
+}
+
+// The board's layout word comes from the card through the display driver. A drawable that cannot read it is taken
+// for the larger board.
+void ReadBoardConfig(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  uint32_t value = 0;
+  if (ctx.drawable == nullptr || !IcdReadRegisterByEscape(*ctx.drawable, board_config::kRegister.index, value)) {
+    value = 0;
+  }
+  const uint32_t layout = board_config::Layout::Get(value);
+  if (layout <= 2) {
+    state.boardConfig = kBoardLarge;
+  } else if (layout <= 5) {
+    state.boardConfig = kBoardSmall;
+  }
+}
+
+void WriteRenderCaches(GlContext& ctx, uint32_t color, uint32_t depth) {
+  if (ctx.settings.forceSoftware) return;
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
+  out.Write(color_cache::kRegister, color);
+  out.Write(depth_cache::kControl, depth);
+}
+
+}  // namespace
+
+void G3GetRendererString(GlContext& ctx) {
+  const G3ContextState& state = G3(ctx);
+  ctx.rendererString.Clear();
+  ctx.rendererString.Append(state.boardConfig == kBoardSmall ? "Tessel Q7" : "Tessel Q9");
+  if (ctx.drawable != nullptr && ctx.drawable->adapter.revision <= kLastPrototypeRevision) {
+    ctx.rendererString.Append(" Prototype");
+  }
+  IcdAppendProcessorSuffix(ctx);
+}
+
+void G3QueryCapabilities(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  const SupersampleState& samples = ctx.drawable->supersample;
+  const int sampleCount = samples.Interleaved() ? static_cast<int>(samples.scale.x) : 0;
+  const bool shortcuts = state.boardConfig == kBoardLarge;
+  state.fourSampleAntialias = shortcuts && sampleCount >= 4;
+  state.combineShortcutEnabled = shortcuts;
+}
+
+void G3WriteBackRenderCaches(GlContext& ctx) {
+  WriteRenderCaches(ctx, color_cache::kWriteBack, depth_cache::kWriteBack);
+}
+
+void G3FlushRenderCaches(GlContext& ctx) { WriteRenderCaches(ctx, color_cache::kFlush, depth_cache::kFlush); }
+
+void G3InitContext(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  ReadBoardConfig(ctx);
+  SetLimits(ctx);
+  LayerProcSlots& slots = ctx.layer;
+  slots.GetRendererString = G3GetRendererString;
+  slots.QueryCapabilities = G3QueryCapabilities;
+  slots.FlushRenderCaches = G3FlushRenderCaches;
+  slots.WriteBackRenderCaches = G3WriteBackRenderCaches;
+  state.stencilWritesEnabled = false;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,121 @@
+// A third-generation context as the front end makes one: attach, initialisation and the procedures that they install.
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "opengl/base/cpu_features.h"
+#include "opengl/frontend/hardware_layers.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/state/attach.h"
+#include "opengl/layers/g3/state/init.h"
+#include "opengl/state/proc_slots.h"
+#include "tests/support/gl_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+
+constexpr HardwareLayer kThirdGeneration{G3GetContextSize, G3GetTextureDataSize, G3AttachContext, G3InitDrawable};
+
+ContextDescription ThirdGeneration() {
+  ContextDescription description = BareContext::UsualDescription();
+  description.generation = 3;
+  description.layer = &kThirdGeneration;
+  return description;
+}
+
+class G3Context : public GlTest {
+ protected:
+  void SetUp() override {
+    Recreate(ThirdGeneration());
+    ASSERT_EQ(ctx().generation, 3);
+  }
+
+  GLint Integer(GLenum name) {
+    GLint value = -1;
+    glGetIntegerv(name, &value);
+    return value;
+  }
+  GLint FragmentProgramLimit(GLenum name) {
+    GLint value = -1;
+    glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, name, &value);
+    return value;
+  }
+};
+
+TEST_F(G3Context, AnswersTheLimitsOfTheChip) {
+  EXPECT_EQ(Integer(GL_MAX_TEXTURE_SIZE), 2048);
+  EXPECT_EQ(Integer(GL_MAX_TEXTURE_UNITS_ARB), 8);
+  EXPECT_EQ(Integer(GL_MAX_TEXTURE_COORDS_ARB), 8);
+  EXPECT_EQ(Integer(GL_MAX_TEXTURE_IMAGE_UNITS_ARB), 16);
+  EXPECT_EQ(Integer(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT), 16);
+  GLint range[2] = {};
+  glGetIntegerv(GL_ALIASED_LINE_WIDTH_RANGE, range);
+  EXPECT_EQ(range[1], 128) << "Initialisation raises what attach set";
+  glGetIntegerv(GL_ALIASED_POINT_SIZE_RANGE, range);
+  EXPECT_EQ(range[1], 1024);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+TEST_F(G3Context, AnswersTheFragmentProgramLimitsOfTheChip) {
+  for (const auto& [name, value] : {std::pair{GL_MAX_PROGRAM_INSTRUCTIONS_ARB, 94},
+                                    {GL_MAX_PROGRAM_NATIVE_INSTRUCTIONS_ARB, 96},
+                                    {GL_MAX_PROGRAM_NATIVE_TEMPORARIES_ARB, 32},
+                                    {GL_MAX_PROGRAM_ALU_INSTRUCTIONS_ARB, 63},
+                                    {GL_MAX_PROGRAM_NATIVE_ALU_INSTRUCTIONS_ARB, 64},
+                                    {GL_MAX_PROGRAM_NATIVE_TEX_INSTRUCTIONS_ARB, 32},
+                                    {GL_MAX_PROGRAM_TEX_INDIRECTIONS_ARB, 4},
+                                    {GL_MAX_PROGRAM_ADDRESS_REGISTERS_ARB, 0}}) {
+    EXPECT_EQ(FragmentProgramLimit(name), value) << std::hex << name;
+  }
+}
+
+TEST_F(G3Context, TheRendererNamesTheBoardItsRevisionAndTheProcessor) {
+  struct Row {
+    uint32_t board;
+    uint32_t revision;
+    uint32_t features;
+    const char* name;
+  };
+  for (const Row& row : {Row{2, 2, kCpuSse | kCpuSse2, "Tessel Q7 Prototype Pentium 4 (SSE2)"},
+                         Row{1, 3, kCpu3dNow | kCpuSse, "Tessel Q9 Athlon (3DNow!)"},
+                         Row{2, 5, kCpuSse, "Tessel Q7 Pentium III (SSE)"}, Row{1, 0, 0, "Tessel Q9 Prototype"}}) {
+    G3(ctx()).boardConfig = row.board;
+    drawable().adapter.revision = row.revision;
+    ctx().CpuFeatures = row.features;
+    G3GetRendererString(ctx());
+    EXPECT_STREQ(ctx().rendererString.c_str(), row.name);
+  }
+}
+
+TEST_F(G3Context, FourSampleShortcutsNeedTheLargerBoard) {
+  drawable().supersample = {.mode = 3, .enabled = true, .scale = {4.0f, 1.0f}};
+  for (const auto& [board, fourSamples] : {std::pair{1u, true}, {2u, false}}) {
+    G3(ctx()).boardConfig = board;
+    G3QueryCapabilities(ctx());
+    EXPECT_EQ(G3(ctx()).fourSampleAntialias, fourSamples);
+    EXPECT_EQ(G3(ctx()).combineShortcutEnabled, fourSamples);
+  }
+  G3(ctx()).boardConfig = 1;
+  drawable().supersample.scale = {2.0f, 1.0f};
+  G3QueryCapabilities(ctx());
+  EXPECT_FALSE(G3(ctx()).fourSampleAntialias);
+}
+
+TEST_F(G3Context, AContextWhoseLayerRecordsCannotBeHadIsNotMade) {
+  for (uint64_t successes = 0;; ++successes) {
+    SCOPED_TRACE(successes);
+    machine().faults().Fail(sim::Service::kUserAllocation, successes);
+    OwnedContext made = IcdConstructContext(ThirdGeneration());
+    if (machine().faults().Heal(sim::Service::kUserAllocation) == 0) {
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(G3(*made).emulationUnit, -1);
+      return;
+    }
+    EXPECT_EQ(made, nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test
