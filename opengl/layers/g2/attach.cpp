@@ -29,6 +29,7 @@
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/texture_units.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -184,6 +185,12 @@ void G2InitContext(GlContext& ctx) {
   ChooseTexCoordScale(ctx);
   state.drawSurfaceSet = false;
   G2InitDrawPaths(ctx);
+  // Only the engine's transform replays recorded frames.
+  if (ctx.settings.FastTclEnabled) {
+    ctx.layer.InstallVetchDispatch = VetchFillDispatchTable;
+    ctx.layer.VetchBreakStream = G2VetchBreakStream;
+    VetchInit(ctx);
+  }
 }
 
 }  // namespace
@@ -209,7 +216,10 @@ void G2GetRendererString(GlContext& ctx) {
   IcdAppendProcessorSuffix(ctx);
 }
 
-void G2DiscardCaches(GlContext& ctx) { Hw(ctx).patches = {}; }
+void G2DiscardCaches(GlContext& ctx) {
+  Hw(ctx).patches = {};
+  CallIfSet(ctx.layer.VetchDiscardRecordings, ctx);
+}
 
 void G2AllocateCommandBuffer(GlContext& ctx) {
   DataStreamState& data = Hw(ctx).data;

@@ -19,6 +19,7 @@
 #include "opengl/layers/g2/tcl_matrices.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
@@ -245,6 +246,7 @@ void G2ValidateState(GlContext& ctx) {
   G2EmitDirtyState(ctx);
   SelectPrimitiveProcs(ctx);
   G2(ctx).fastPathFormat = G2SelectArrayFastPath(ctx);
+  G2SelectVetchGates(ctx);
   full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);
 }
 
