@@ -320,6 +320,10 @@ void VetchOnClear(GlContext& ctx) {
     InstallCallList(ctx, vetch, true);
   } else {
     InstallCallList(ctx, vetch, false);
+    // No entry of the recorder's tables may run without a recording.
+    if (ctx.dispatch == &VetchCompareTable(ctx) || ctx.dispatch == &VetchEmitTable(ctx)) {
+      IcdSetDispatchTable(ctx, ctx.immediate);
+    }
     FreeAllRecordings(ctx, vetch);
     vetch.previousState = VetchState::kIdle;
     vetch.state = VetchState::kIdle;

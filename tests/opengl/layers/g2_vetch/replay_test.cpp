@@ -254,3 +254,53 @@ TEST(VetchHash, WordsWithAMeaningOfTheirOwnAreMovedOff) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// With a texture on the first unit, each primitive has a block before its begin that glEnd fills with the units'
+// projective switches; it is recorded and replayed with the primitive, also where one is carried on.
+class TexturedRecordings : public VetchTest {
+ protected:
+  void SetUp() override {
+    VetchTest::SetUp();
+    const GLubyte texel[4] = {200, 100, 50, 255};
+    glBindTexture(GL_TEXTURE_2D, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glEnable(GL_TEXTURE_2D);
+  }
+};
+
+TEST_F(TexturedRecordings, PrimitivesWithAPrefixReplayAndShowAChange) {
+  const auto frame = [&](const Scene& scene) {
+    return RunFrame([&] {
+      for (const Shape& shape : scene.shapes) {
+        glBegin(shape.mode);
+        for (const Seen& v : shape.vertices) {
+          glTexCoord4f(v.position[0], v.position[1], 0, 1 + v.position[2]);
+          glColor3f(v.colour[0], v.colour[1], v.colour[2]);
+          glVertex3f(v.position[0], v.position[1], v.position[2]);
+        }
+        glEnd();
+      }
+    });
+  };
+  const Scene scene = LargeScene(GL_TRIANGLE_STRIP, 301, 48);
+  for (int n = 1; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    const FrameSeen seen = frame(scene);
+    ExpectSame(seen.primitives, Expected(scene));
+    if (n >= 4) {
+      EXPECT_THAT(seen.calls, ::testing::Gt(0u));
+      EXPECT_TRUE(gl::IsVetchPrefixBegin(Recorder().firstRecording->compare[0]));
+    }
+  }
+  Scene changed = scene;
+  changed.shapes[9].vertices[200].position[1] += 0.125f;
+  ExpectSame(frame(changed).primitives, Expected(changed));
+  ExpectSame(frame(scene).primitives, Expected(scene));
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+}  // namespace
+}  // namespace zrv::test
