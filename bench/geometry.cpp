@@ -52,8 +52,9 @@ const Grid grid(100, 100);
 
 // The simulated card rasterises what it is sent on the host. Its time is taken out, but a full window of its
 // fragments would also crowd the driver's data out of the caches, which a real card's would not; so it draws one pixel.
-void TimeLit(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& work) {
-  const Session session(Path::kHardware);
+void TimeLit(benchmark::State& state, const std::function<void()>& prepare, const std::function<void()>& work,
+             sim::Generation generation = sim::Generation::kG1) {
+  const Session session(Path::kHardware, generation);
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, 1, 1);
   glEnable(GL_LIGHTING);
@@ -189,6 +190,32 @@ void TimeCompiling(benchmark::State& state) {
 }
 
 const Row compile("compile", 1.5, TimeCompiling<1, 10>, TimeCompiling<10, 1>);
+
+// ---- replay ----
+
+// The same frame every time, on the second generation: after two frames of the same size the third is recorded, and
+// from then on each is replayed from video memory.
+void DrawFrame() {
+  glClear(GL_COLOR_BUFFER_BIT);
+  grid.Draw();
+  glFinish();
+}
+
+const Row replay(
+    "replay", 0.1,
+    [](benchmark::State& state) {
+      TimeLit(
+          state,
+          [] {
+            std::ranges::for_each(std::array{1, 2, 3, 4}, [](int) { DrawFrame(); });
+          },
+          DrawFrame, sim::Generation::kG2);
+    },
+    // Without a clear there is no frame boundary, so nothing is recorded.
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] {}, [] { grid.Draw(); }, sim::Generation::kG2);
+    });
 
 }  // namespace
 }  // namespace zrv::bench
