@@ -198,8 +198,12 @@ void VetchMarkDirty(GlContext& ctx) {
 bool VetchInit(GlContext& ctx) {
   const DeviceProcRecord& driver = Driver();
   if (driver.VETCHMaxBufferSize == 0 || HasCapability(kCapsNoVetch)) return false;
-  // Without a threshold no group could be sized, and a tiny recording could not hold one primitive's reservation.
-  if (driver.VETCHBboxThreshold == 0 || driver.VETCHBufferSize < kVetchMinBufferWords) return false;
+  // Without a threshold no group could be sized, a tiny recording could not hold one primitive's reservation, and the
+  // engine runs no longer range than a call packet's length field holds.
+  if (driver.VETCHBboxThreshold == 0 || driver.VETCHBufferSize < kVetchMinBufferWords ||
+      driver.VETCHBufferSize > kVetchMaxBufferWords) {
+    return false;
+  }
   VetchContextState& vetch = Vetch(ctx);
   if (vetch.shared.budget == nullptr) {
     if (vetch.tables.size() == 0 && !vetch.tables.Allocate(2)) return false;

@@ -26,6 +26,7 @@ inline constexpr uint32_t kVetchMinFrameWords = 0x20000;
 inline constexpr uint32_t kVetchSideBufferBytes = 0xFFFC;
 // Below this a recording could not hold one glBegin's reservation: the recorder stays off.
 inline constexpr uint32_t kVetchMinBufferWords = 0x1000;
+inline constexpr uint32_t kVetchMaxBufferWords = 0x7FFFFF;
 inline constexpr uint32_t kVetchNoPosition = UINT32_MAX;
 
 // What the layer's break does: end the recorder for the frame, pause it, or only issue what it has matched.
