@@ -204,5 +204,31 @@ const Row listG2(
           state, [] {}, [] { grid.Draw(); }, sim::Generation::kG2);
     });
 
+// ---- replay ----
+
+// The same frame every time, on the second generation: after two frames of the same size the third is recorded, and
+// from then on each is replayed from video memory.
+void DrawFrame() {
+  glClear(GL_COLOR_BUFFER_BIT);
+  grid.Draw();
+  glFinish();
+}
+
+const Row replay(
+    "replay", 0.1,
+    [](benchmark::State& state) {
+      TimeLit(
+          state,
+          [] {
+            std::ranges::for_each(std::array{1, 2, 3, 4}, [](int) { DrawFrame(); });
+          },
+          DrawFrame, sim::Generation::kG2);
+    },
+    // Without a clear there is no frame boundary, so nothing is recorded.
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] {}, [] { grid.Draw(); }, sim::Generation::kG2);
+    });
+
 }  // namespace
 }  // namespace zrv::bench

@@ -44,10 +44,12 @@ void ShowBackBuffer(Drawable& drawable) {
   KifReleaseOnDemandBackBuffer(drawable);
 }
 
-// Submits the frame as glFinish does when it knows that a swap follows. Answers whether that has swapped already.
+// Submits the frame as glFinish does when it knows that a swap follows, through the current table as the system library
+// calls it, so that an entry standing in for glFinish there sends what it holds back. Answers whether that has swapped
+// already.
 bool FinishFrame(GlContext& ctx) {
   ctx.frame->insideSwap = true;
-  ctx.immediate.glFinish();
+  (ctx.dispatch != nullptr ? *ctx.dispatch : ctx.immediate).glFinish();
   ctx.frame->insideSwap = false;
   return std::exchange(ctx.frame->EarlySwapFlag, false) && ctx.drawable->settings.earlySwap;
 }

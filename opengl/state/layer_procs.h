@@ -169,6 +169,16 @@ struct LayerProcSlots {
   void (*ReplayListBlockVetch)(GlContext&, const DisplayList&) = nullptr;
   void (*SetHardwareClipping)(GlContext&, bool on) = nullptr;
 
+  // The immediate-mode recorder, which the layer starts: the frame boundary (each glClear in render mode), the words of
+  // each flush, the clip-volume hint, and its end; then the layer's own parts, its two tables and its break.
+  ContextProc VetchOnClear = nullptr;
+  ContextProc VetchCountClipHint = nullptr;
+  void (*VetchNoteFlushEnd)(GlContext&, const uint32_t* writePointer) = nullptr;
+  void (*VetchNoteFlushStart)(GlContext&, const uint32_t* start) = nullptr;
+  ContextProc VetchDiscardRecordings = nullptr;
+  ContextProc InstallVetchDispatch = nullptr;
+  void (*VetchBreakStream)(GlContext&, int mode) = nullptr;
+
   // Clears and surfaces.
   void (*Clear)(GlContext&, GLbitfield mask) = nullptr;
   void (*ClearWithQuad)(GlContext&, GLbitfield mask) = nullptr;

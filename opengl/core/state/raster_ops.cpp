@@ -202,6 +202,7 @@ void CoreHint(GLenum target, GLenum mode) {
   if (mode < GL_DONT_CARE || mode > GL_NICEST || hint == std::end(kHints)) return IcdSetGlError(GL_INVALID_ENUM);
 
   (*ctx.hints).*hint->mode = mode;
+  if (target == GL_CLIP_VOLUME_CLIPPING_HINT_EXT) CallIfSet(ctx.layer.VetchCountClipHint, ctx);
   if (hint->group) CoreMarkDirty(ctx, *hint->group);
 }
 

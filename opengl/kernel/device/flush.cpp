@@ -206,12 +206,14 @@ void KifFlushCommandBuffer(GlContext& ctx) {
     return;
   }
   if (ctx.drawable != nullptr && NeedsSubmission(commands)) {
+    CallIfSet(ctx.layer.VetchNoteFlushEnd, ctx, commands.CommandWritePointer);
     SubmitAndReplaceBuffer(ctx);
   } else {
     Rewind(commands);
     KifStampPendingFence(commands);
   }
   StartBuffer(ctx);
+  CallIfSet(ctx.layer.VetchNoteFlushStart, ctx, commands.CommandBufferStart);
   KifRefreshCompletedTimestamp(ctx.device);
   KifRetireStreamChunks(ctx, commands.LastSubmitTimestamp, ctx.device.lastCompleted);
 }

@@ -9,6 +9,7 @@
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/staging.h"
+#include "opengl/layers/common/vetch/recording.h"
 
 namespace zrv::gl {
 
@@ -25,6 +26,7 @@ struct HwLayerState {
   LinearBlock SmoothPointTexture;              // Without a handle until it is first needed.
   OcclusionTestState occlusionTest;
   VertexStaging staging;
+  VetchContextState vetch;  // The immediate-mode recorder, for the layers that run it.
 };
 
 inline HwLayerState& Hw(const GlContext& ctx) { return *static_cast<HwLayerState*>(ctx.layerState); }

@@ -31,6 +31,7 @@
 #include "opengl/layers/g2/texture_units.h"
 #include "opengl/layers/g2/vertex_engine/install.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -187,6 +188,12 @@ void G2InitContext(GlContext& ctx) {
   ChooseTexCoordScale(ctx);
   state.drawSurfaceSet = false;
   G2InitDrawPaths(ctx);
+  // Only the engine's transform replays recorded frames.
+  if (ctx.settings.FastTclEnabled) {
+    ctx.layer.InstallVetchDispatch = VetchFillDispatchTable;
+    ctx.layer.VetchBreakStream = G2VetchBreakStream;
+    VetchInit(ctx);
+  }
 }
 
 }  // namespace
@@ -222,7 +229,10 @@ void DestroyG2State(GlContext& ctx) {
 
 }  // namespace
 
-void G2DiscardCaches(GlContext& ctx) { Hw(ctx).patches = {}; }
+void G2DiscardCaches(GlContext& ctx) {
+  Hw(ctx).patches = {};
+  CallIfSet(ctx.layer.VetchDiscardRecordings, ctx);
+}
 
 void G2AllocateCommandBuffer(GlContext& ctx) {
   DataStreamState& data = Hw(ctx).data;

@@ -63,10 +63,10 @@ void WriteSpecularCutoff(PacketWriter& out, float cutoff) {
   out.WritePort(kVectorPortData, copies);
 }
 
-// Returns without writing when every face named has that shininess already.
-void WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> faces, float shininess) {
+// Returns false without writing when every face named has that shininess already.
+bool WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> faces, float shininess) {
   PerFace<MaterialRecord>& materials = ctx.lighting->materials;
-  if (std::ranges::all_of(faces, [&](Face face) { return materials[face].shininess == shininess; })) return;
+  if (std::ranges::all_of(faces, [&](Face face) { return materials[face].shininess == shininess; })) return false;
   for (Face face : faces) materials[face].shininess = shininess;
   if (faces.size() == 2) {
     out.Write(kMaterialRegisters[kFrontFace].shininess, shininess, shininess);
@@ -77,24 +77,30 @@ void WriteShininess(GlContext& ctx, PacketWriter& out, std::span<const Face> fac
     G2(ctx).specularCutoff = SpecularCutoff(ctx);
     WriteSpecularCutoff(out, G2(ctx).specularCutoff);
   }
+  return true;
 }
 
 template <typename T>
-void DirectMaterial(GLenum face, GLenum name, const T* values) {
+MaterialWrite WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const T* values) {
   const std::span<const Face> faces = FacesOf(face);
   const std::optional<MaterialName> part = HwMaterialNameOf(name);
-  if (faces.empty() || !part) return IcdSetGlError(GL_INVALID_ENUM);
+  if (faces.empty() || !part) {
+    IcdSetGlError(GL_INVALID_ENUM);
+    return MaterialWrite::kRefused;
+  }
   const float shininess = static_cast<float>(values[0]);
   if (part == MaterialName::kShininess && !(shininess >= 0 && shininess <= kLargestShininess)) {
-    return IcdSetGlError(GL_INVALID_VALUE);
+    IcdSetGlError(GL_INVALID_VALUE);
+    return MaterialWrite::kRefused;
   }
-  if (part == MaterialName::kColorIndexes) return;
+  if (part == MaterialName::kColorIndexes) return MaterialWrite::kNothing;
 
-  GlContext& ctx = CurrentContext();
-  // The packets are at most 18 words, which the room behind the stream's limit holds.
-  PacketWriter out = StreamWriter(ctx);
+  PacketWriter out(at);
   if (part == MaterialName::kShininess) {
-    WriteShininess(ctx, out, faces, shininess);
+    if (!WriteShininess(ctx, out, faces, shininess)) {
+      G2(ctx).materialWritten = true;
+      return MaterialWrite::kNothing;
+    }
   } else {
     const Color color = HwMaterialColorOf(values);
     for (Face each : faces) {
@@ -102,8 +108,17 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
       WriteColorPacket(out, kMaterialRegisters[each], *part, ctx.lighting->materials[each]);
     }
   }
-  G2AfterDirectPacket(ctx);
   G2(ctx).materialWritten = true;
+  return MaterialWrite::kWritten;
+}
+
+template <typename T>
+void DirectMaterial(GLenum face, GLenum name, const T* values) {
+  GlContext& ctx = CurrentContext();
+  // The packets are at most 18 words, which the room behind the stream's limit holds.
+  if (WriteMaterial(ctx, ctx.commands.CommandWritePointer, face, name, values) != MaterialWrite::kRefused) {
+    G2AfterDirectPacket(ctx);
+  }
 }
 
 template <typename T>
@@ -113,6 +128,13 @@ void DirectShininess(GLenum face, GLenum name, T value) {
 }
 
 }  // namespace
+
+MaterialWrite G2WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLfloat* values) {
+  return WriteMaterial(ctx, at, face, name, values);
+}
+MaterialWrite G2WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLint* values) {
+  return WriteMaterial(ctx, at, face, name, values);
+}
 
 void G2UpdateMaterialState(GlContext& ctx) {
   constexpr uint32_t kFaceWords = PacketWords(3) + PacketWords(8) + PacketWords(3);

@@ -4,14 +4,21 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
+
 namespace zrv::gl {
+
+struct GlContext;
+
+// The material's packets for the command, written at `at`, which they leave behind them. At most 18 words.
+enum class MaterialWrite { kRefused, kNothing, kWritten };
+MaterialWrite G2WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLfloat* values);
+MaterialWrite G2WriteMaterial(GlContext& ctx, uint32_t*& at, GLenum face, GLenum name, const GLint* values);
 
 void G2MaterialfvTcl(GLenum face, GLenum name, const GLfloat* values);
 void G2MaterialfTcl(GLenum face, GLenum name, GLfloat value);
 void G2MaterialivTcl(GLenum face, GLenum name, const GLint* values);
 void G2MaterialiTcl(GLenum face, GLenum name, GLint value);
-
-struct GlContext;
 
 // Writes the whole material of both faces and the specular cut-off, and clears the mark of a direct write.
 void G2UpdateMaterialState(GlContext& ctx);

@@ -25,6 +25,7 @@
 #include "opengl/layers/g2/vertex_engine/software_inputs.h"
 #include "opengl/layers/g2/vertex_engine/validate.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
@@ -268,6 +269,7 @@ void G2ValidateState(GlContext& ctx) {
   G2SelectPrimitiveProcs(ctx);
   G2SelectRenderProcs(ctx);
   G2(ctx).fastPathFormat = G2SelectArrayFastPath(ctx);
+  G2SelectVetchGates(ctx);
   full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);
 }
 

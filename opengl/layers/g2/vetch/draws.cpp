@@ -1,0 +1,654 @@
+// The recorder's array commands and glFinish, and the room of a recording: a full recording goes on in a new one, and a
+// primitive that is open across the split is carried over with the vertices that it needs.
+#include <algorithm>
+#include <cstring>
+
+#include "opengl/base/current_context.h"
+#include "opengl/base/driver.h"
+#include "opengl/base/errors.h"
+#include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
+#include "opengl/core/state/frame_commands.h"
+#include "opengl/core/vertex/draw_arguments.h"
+#include "opengl/core/vertex/index_lists.h"
+#include "opengl/frontend/services/dispatch.h"
+#include "opengl/layers/common/primitive_checks.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/vetch/hash.h"
+#include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/draw/immediate.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/vetch/vetch.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr uint32_t kPrefixHeader = 0xC00A1000;
+constexpr uint32_t kPrefixWords = 12;
+constexpr uint32_t kMaxPositionRun = 5461;        // Vertices of one position-list command.
+constexpr uint32_t kMaxNormalPositionRun = 2730;  // Of one normal-and-position list.
+constexpr uint32_t kDrawRecorded = 0, kDrawNoRoom = 2;
+constexpr Register kPosition2{0x920};
+constexpr Register kPosition4{0x8C0};
+
+// Where an emitter's words go: into the recording, or only into the hash of a call being compared.
+struct HashSink {
+  void Put(uint32_t word) { hasher.Add(word); }
+  void Put(std::span<const uint32_t> words) { hasher.Add(words); }
+  void Position(float, float, float) {}
+  VetchHasher hasher;
+};
+
+struct CopySink {
+  void Put(uint32_t word) {
+    *at++ = word;
+    hasher.Add(word);
+  }
+  void Put(std::span<const uint32_t> words) {
+    at = std::copy(words.begin(), words.end(), at);
+    hasher.Add(words);
+  }
+  void Position(float x, float y, float z) { group->Widen(x, y, z); }
+  uint32_t* at;
+  VetchGroupRecord* group;
+  VetchHasher hasher;
+};
+
+std::span<const uint32_t> WordsAt(const std::byte* element, uint32_t words) {
+  return {reinterpret_cast<const uint32_t*>(element), words};
+}
+
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+std::array<float, 3> PositionOf(const GlContext& ctx, G2FastPathFormat format, int64_t index) {
+  const std::byte* element = ctx.arrays->ArrayRecords[kVertexArray].Element(index);
+  std::array<float, 3> xyz;
+  if ((format & G2_FAST_PATH_POSITION_DOUBLE) != 0) {
+    double values[3];
+    std::memcpy(values, element, sizeof values);
+    for (size_t i = 0; i < 3; ++i) xyz[i] = static_cast<float>(values[i]);
+  } else {
+    std::memcpy(xyz.data(), element, sizeof xyz);
+  }
+  return xyz;
+}
+
+// The packets of one element, in the order of the layer's element emitters: coordinates, colour, normal, position.
+template <typename Sink>
+void EmitElement(Sink& out, const GlContext& ctx, G2FastPathFormat format, int64_t index) {
+  const auto& records = ctx.arrays->ArrayRecords;
+  if ((format & G2_FAST_PATH_TEXCOORD0) != 0) {
+    out.Put(RegistersHeader(kTexCoord0, 2));
+    out.Put(WordsAt(records[kTexCoordArray].Element(index), 2));
+  }
+  const uint32_t color = format & G2_FAST_PATH_COLOR_MASK;
+  if (color != 0) {
+    const uint32_t words = color == G2_FAST_PATH_COLOR_UBYTE4 ? 1 : color == G2_FAST_PATH_COLOR_FLOAT3 ? 3 : 4;
+    out.Put(RegistersHeader(color == G2_FAST_PATH_COLOR_UBYTE4 ? kPackedColor : kColor, words));
+    out.Put(WordsAt(records[kColorArray].Element(index), words));
+  }
+  if ((format & G2_FAST_PATH_NORMAL) != 0) {
+    out.Put(RegistersHeader(kNormal, 3));
+    out.Put(WordsAt(records[kNormalArray].Element(index), 3));
+  }
+  const std::array<float, 3> xyz = PositionOf(ctx, format, index);
+  out.Put(RegistersHeader(kPosition, 3));
+  out.Put(Bits(xyz[0])), out.Put(Bits(xyz[1])), out.Put(Bits(xyz[2]));
+  out.Position(xyz[0], xyz[1], xyz[2]);
+}
+
+// What the layer's entries would keep of an element's attributes.
+void ApplyElement(GlContext& ctx, G2FastPathFormat format, int64_t index) {
+  const auto& records = ctx.arrays->ArrayRecords;
+  G2State& state = G2(ctx);
+  if ((format & G2_FAST_PATH_TEXCOORD0) != 0) {
+    float st[2];
+    std::memcpy(st, records[kTexCoordArray].Element(index), sizeof st);
+    ctx.current->texCoords[0] = {st[0], st[1], 0.0f, 1.0f};
+    state.attributePackets.texCoord0 = nullptr;
+  }
+  const uint32_t color = format & G2_FAST_PATH_COLOR_MASK;
+  if (color == G2_FAST_PATH_COLOR_UBYTE4) {
+    const auto* bytes = reinterpret_cast<const GLubyte*>(records[kColorArray].Element(index));
+    for (size_t i = 0; i < 4; ++i) ctx.current->color[i] = static_cast<float>(bytes[i]) / 255.0f;
+  } else if (color != 0) {
+    float rgba[4] = {0, 0, 0, 1};
+    std::memcpy(rgba, records[kColorArray].Element(index), (color == G2_FAST_PATH_COLOR_FLOAT3 ? 3 : 4) * 4);
+    ctx.current->color = {rgba[0], rgba[1], rgba[2], rgba[3]};
+  }
+  if (color != 0) state.attributePackets.color = nullptr;
+  if ((format & G2_FAST_PATH_NORMAL) != 0) {
+    float n[3];
+    std::memcpy(n, records[kNormalArray].Element(index), sizeof n);
+    ctx.current->normals[0] = {n[0], n[1], n[2]};
+    state.attributePackets.normal = nullptr;
+  }
+}
+
+bool EqualNormals(const GlContext& ctx, GLint first, uint32_t count) {
+  const ArrayRecord& normals = ctx.arrays->ArrayRecords[kNormalArray];
+  for (uint32_t i = 1; i < count; ++i) {
+    if (std::memcmp(normals.Element(first), normals.Element(first + i), 12) != 0) return false;
+  }
+  return true;
+}
+
+// The words of a whole draw. Positions and normals of a range go as vertex lists; the other layouts, and the
+// elements of an index list, as the packets of each element.
+template <typename Sink, typename IndexOf>
+void EmitDraw(Sink& out, GlContext& ctx, G2FastPathFormat format, GLenum mode, uint32_t count, IndexOf indexOf,
+              bool range) {
+  out.hasher.Add(mode);
+  out.Put(RegistersHeader(kTclPrimitive, 1));
+  out.Put(G2PrimitiveBeginWord(ctx, mode));
+  const bool lists = range && (format == 0 || format == G2_FAST_PATH_NORMAL);
+  if (!lists) {
+    for (uint32_t j = 0; j < count; ++j) EmitElement(out, ctx, format, indexOf(j));
+  } else {
+    const int64_t first = indexOf(0);
+    const bool normals = format == G2_FAST_PATH_NORMAL;
+    const bool equalNormals = normals && EqualNormals(ctx, static_cast<GLint>(first), count);
+    if (equalNormals) {
+      out.Put(RegistersHeader(kNormal, 3));
+      out.Put(WordsAt(ctx.arrays->ArrayRecords[kNormalArray].Element(first), 3));
+    }
+    const bool withNormals = normals && !equalNormals;
+    const uint32_t run = withNormals ? kMaxNormalPositionRun : kMaxPositionRun;
+    for (uint32_t done = 0; done < count;) {
+      const uint32_t k = std::min(run, count - done);
+      out.Put(CommandHeader(withNormals ? kNormalPositionRun : kPositionRun, (withNormals ? 6 : 3) * k));
+      for (uint32_t j = done; j < done + k; ++j) {
+        if (withNormals) out.Put(WordsAt(ctx.arrays->ArrayRecords[kNormalArray].Element(first + j), 3));
+        const std::array<float, 3> xyz = PositionOf(ctx, format, first + j);
+        out.Put(Bits(xyz[0])), out.Put(Bits(xyz[1])), out.Put(Bits(xyz[2]));
+        out.Position(xyz[0], xyz[1], xyz[2]);
+      }
+      done += k;
+    }
+  }
+  out.Put(RegistersHeader(kPrimitiveEnd, 1));
+  out.Put(0u);
+}
+
+uint32_t DrawWords(G2FastPathFormat format, uint32_t count, bool range) {
+  if (range && format == 0) return count / kMaxPositionRun + 3 * count + 5;
+  if (range && format == G2_FAST_PATH_NORMAL) return count / kMaxNormalPositionRun + 6 * count + 9;
+  return G2FastPathVertexWords(format) * count + 4;
+}
+
+void CloseGroupAtDraw(VetchContextState& vetch, uint32_t word) {
+  VetchRecording& recording = vetch.Current();
+  const uint32_t at = vetch.compareCursor;
+  const uint32_t group = recording.groupsUsed;
+  recording.groups[group].copyEnd = recording.pointers[at];
+  recording.groups[group].word = word;
+  recording.compare[at] = kVetchMarkerGroup;
+  recording.pointers[at] = group;
+  vetch.compareCursor += 1;
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+  recording.groupsUsed += 1;
+  recording.groups[recording.groupsUsed] = {};
+  vetch.groupStart = vetch.copyWrite;
+  vetch.primitive.lastEndCompare = kVetchNoPosition;
+  vetch.groupsAllowed = true;
+}
+
+bool GroupEnds(const VetchContextState& vetch) {
+  const VetchRecording& recording = vetch.Current();
+  return vetch.groupsAllowed && vetch.copyWrite - vetch.groupStart >= vetch.groupThreshold &&
+         recording.groupsUsed + 1 < recording.groups.size();
+}
+
+template <typename IndexOf>
+uint32_t CompareDraw(GlContext& ctx, G2FastPathFormat format, GLenum mode, uint32_t count, IndexOf indexOf,
+                     bool range) {
+  VetchContextState& vetch = Vetch(ctx);
+  HashSink sink;
+  EmitDraw(sink, ctx, format, mode, count, indexOf, range);
+  const uint32_t word = sink.hasher.Word();
+  if (vetch.Current().compare[vetch.compareCursor] == word) {
+    vetch.compareCursor += 1;
+    return 0;
+  }
+  return VetchDrawMiss(ctx, word);
+}
+
+template <typename IndexOf>
+uint32_t RecordDraw(GlContext& ctx, G2FastPathFormat format, GLenum mode, uint32_t count, IndexOf indexOf, bool range) {
+  VetchContextState& vetch = Vetch(ctx);
+  const uint32_t words = DrawWords(format, count, range);
+  if (!VetchHasRoom(vetch, words) && !VetchReserveStream(ctx, words)) return kDrawNoRoom;
+  VetchRecording& recording = vetch.Current();
+  CopySink sink{.at = recording.CopyWord(vetch.copyWrite), .group = &recording.groups[recording.groupsUsed]};
+  EmitDraw(sink, ctx, format, mode, count, indexOf, range);
+  const uint32_t word = sink.hasher.Word();
+  VetchAppendCall(ctx, std::span<const uint32_t>(recording.CopyWord(vetch.copyWrite), sink.at), word);
+  if (GroupEnds(vetch)) {
+    vetch.compareCursor -= 1;
+    CloseGroupAtDraw(vetch, word);
+  }
+  return kDrawRecorded;
+}
+
+// Whether the arrays may be read by the recorder's emitters, as the layer's own draws decide.
+bool FastArrays(const GlContext& ctx) {
+  const VertexArrayState& arrays = *ctx.arrays;
+  if (G2(ctx).fastPathFormat == G2_FAST_PATH_NONE || (arrays.ArrayFlags & ARRAY_FLAG_LOCKED) != 0) return false;
+  if (ctx.enables->Has(Enable::kLineStipple)) return false;  // The layer writes the stipple's mode per draw.
+  for (uint32_t slot = 0; slot < std::min<size_t>(kArraySlots, 32); ++slot) {
+    if (HasBit(arrays.EnabledArrays, slot) && arrays.ArrayRecords[slot].objectBuffer != nullptr) return false;
+  }
+  return true;
+}
+
+// The begin state of an array command; false when it ends there. Pending state is validated here and the draw goes on.
+bool ReadyToDraw(GlContext& ctx) {
+  if (ctx.validation->BeginMode == BeginState::kInsidePrimitive) {
+    IcdSetGlError(GL_INVALID_OPERATION);
+    return false;
+  }
+  if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
+    VetchIssuePending(ctx);
+    CoreValidateIfPending(ctx);
+    ctx.validation->BeginMode = BeginState::kOutside;
+  }
+  return true;
+}
+
+// The recorder may go on after validation: the layer still draws through the engine's transform.
+bool StillRecording(const GlContext& ctx) {
+  return Vetch(ctx).active && Vetch(ctx).state != VetchState::kIdle && !G2(ctx).immediatePath;
+}
+
+template <bool kCompare>
+void DrawArrays(GLenum mode, GLint first, GLsizei count) {
+  GlContext& ctx = CurrentContext();
+  if (count < 0 || (first < 0 && count > 0)) return IcdSetGlError(GL_INVALID_VALUE);
+  if (count == 0) return;
+  if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
+  const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
+  if (whole == 0 || !ReadyToDraw(ctx)) return;
+  if (StillRecording(ctx) && FastArrays(ctx)) {
+    const G2FastPathFormat format = G2(ctx).fastPathFormat;
+    const auto indexOf = [first](uint32_t j) { return int64_t{first} + j; };
+    const uint32_t result = kCompare ? CompareDraw(ctx, format, mode, whole, indexOf, true)
+                                     : RecordDraw(ctx, format, mode, whole, indexOf, true);
+    if (kCompare ? result == 0 : result != kDrawNoRoom) return;
+  }
+  VetchStopForDraw(ctx);
+  ctx.immediate.glDrawArrays(mode, first, count);
+}
+
+template <bool kCompare>
+void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  GlContext& ctx = CurrentContext();
+  if (count < 0) return IcdSetGlError(GL_INVALID_VALUE);
+  if (count == 0) return;
+  if (const GLenum error = CheckIndexedDraw(mode, count, type); error != GL_NO_ERROR) return IcdSetGlError(error);
+  const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
+  if (whole == 0 || !ReadyToDraw(ctx)) return;
+  if (StillRecording(ctx) && FastArrays(ctx)) {
+    const G2FastPathFormat format = G2(ctx).fastPathFormat;
+    const IndexList list{type, indices, whole};
+    const uint32_t result = list.Visit([&](auto span) {
+      const auto indexOf = [span](uint32_t j) { return int64_t{span[j]}; };
+      return kCompare ? CompareDraw(ctx, format, mode, whole, indexOf, false)
+                      : RecordDraw(ctx, format, mode, whole, indexOf, false);
+    });
+    if (kCompare ? result == 0 : result != kDrawNoRoom) return;
+  }
+  VetchStopForDraw(ctx);
+  ctx.immediate.glDrawElements(mode, count, type, indices);
+}
+
+template <bool kCompare>
+void ArrayElement(GLint index) {
+  GlContext& ctx = CurrentContext();
+  VetchContextState& vetch = Vetch(ctx);
+  const G2FastPathFormat format = G2(ctx).fastPathFormat;
+  const bool inside = ctx.validation->BeginMode == BeginState::kInsidePrimitive;
+  if (inside && StillRecording(ctx) && FastArrays(ctx)) {
+    if constexpr (kCompare) {
+      HashSink sink;
+      EmitElement(sink, ctx, format, index);
+      const uint32_t word = sink.hasher.Word();
+      const uint32_t expected = vetch.Current().compare[vetch.compareCursor++];
+      if (expected == word || VetchArrayElementMiss(ctx, word) == 0) return ApplyElement(ctx, format, index);
+    } else {
+      const uint32_t words = G2FastPathVertexWords(format);
+      if (VetchHasRoom(vetch, words) || VetchReserveStream(ctx, words)) {
+        VetchRecording& recording = vetch.Current();
+        uint32_t* const start = recording.CopyWord(vetch.copyWrite);
+        CopySink sink{.at = start, .group = &recording.groups[recording.groupsUsed]};
+        EmitElement(sink, ctx, format, index);
+        VetchAppendCall(ctx, std::span<const uint32_t>(start, sink.at), sink.hasher.Word());
+        vetch.primitive.vertices += 1;
+        return ApplyElement(ctx, format, index);
+      }
+    }
+  }
+  // Outside a primitive, or without a layout: the layer's own entry, after what was matched has gone out.
+  G2VetchBreakStream(ctx, kCompare ? kVetchBreakEnd : kVetchBreakPause);
+  ctx.immediate.glArrayElement(index);
+}
+
+void CompareFinish() {
+  GlContext& ctx = CurrentContext();
+  if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) VetchIssuePending(ctx);
+  CoreFinishOrEarlySwap(ctx, ctx.frame->insideSwap);
+}
+
+void RecordFinish() {
+  GlContext& ctx = CurrentContext();
+  if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) VetchFlushRecording(ctx);
+  CoreFinishOrEarlySwap(ctx, ctx.frame->insideSwap);
+}
+
+// Closes the recording's stream with a marker that sends replay on into the next recording, and the group with it.
+void WriteNextMarker(VetchContextState& vetch, uint32_t at, uint32_t copyBehind) {
+  VetchRecording& recording = vetch.Current();
+  recording.compare[at] = kVetchMarkerNextRecording;
+  recording.pointers[at + 1] = copyBehind;
+  vetch.compareCursor = at + 1;
+  if (!GroupEnds(vetch) && !(vetch.groupsAllowed && recording.groupsUsed + 1 < recording.groups.size())) return;
+  const uint32_t group = recording.groupsUsed;
+  recording.groups[group].copyEnd = copyBehind;
+  recording.groups[group].word = kVetchMarkerNextRecording;
+  recording.compare[vetch.compareCursor] = kVetchMarkerGroup;
+  recording.pointers[vetch.compareCursor] = group;
+  vetch.compareCursor += 1;
+  recording.pointers[vetch.compareCursor] = copyBehind;
+  recording.groupsUsed += 1;
+  recording.groups[recording.groupsUsed] = {};
+}
+
+struct MovedCalls {
+  OwnedArray<uint32_t> compare;
+  OwnedArray<uint32_t> pointers;  // Copy offsets relative to the first moved packet.
+  OwnedArray<uint32_t> packets;
+};
+
+// The calls [from, cursor) of the recording and their packets, from the copy offset `copyFrom` on.
+bool SaveCalls(const VetchContextState& vetch, uint32_t from, uint32_t copyFrom, MovedCalls& moved) {
+  const VetchRecording& recording = vetch.Current();
+  const uint32_t calls = vetch.compareCursor - from;
+  const uint32_t words = vetch.copyWrite - copyFrom;
+  if (!moved.compare.Allocate(calls + 1) || !moved.pointers.Allocate(calls + 1) || !moved.packets.Allocate(words + 1)) {
+    return false;
+  }
+  for (uint32_t k = 0; k < calls; ++k) {
+    moved.compare[k] = recording.compare[from + k];
+    moved.pointers[k] = recording.pointers[from + k] - copyFrom;
+  }
+  moved.pointers[calls] = words;
+  std::copy(recording.CopyWord(copyFrom), recording.CopyWord(vetch.copyWrite), moved.packets.data());
+  return true;
+}
+
+// Appends the saved calls at the new recording's write position; the first keeps the words written before it.
+void RestoreCalls(VetchContextState& vetch, const MovedCalls& moved, uint32_t calls, uint32_t words) {
+  VetchRecording& recording = vetch.Current();
+  const uint32_t base = vetch.copyWrite;
+  std::copy(moved.packets.data(), moved.packets.data() + words, recording.CopyWord(base));
+  for (uint32_t k = 0; k < calls; ++k) {
+    recording.compare[vetch.compareCursor + k] = moved.compare[k];
+    if (k > 0) recording.pointers[vetch.compareCursor + k] = base + moved.pointers[k];
+  }
+  vetch.compareCursor += calls;
+  vetch.copyWrite = base + words;
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+}
+
+// The copy offsets of the open primitive's vertices: where each begins, and the attributes in force at it.
+struct OpenVertices {
+  uint32_t count = 0;
+  std::array<uint32_t, 4> ring{};
+  uint32_t first = 0, firstEnd = 0;
+  uint32_t Start(uint32_t vertex) const { return ring[vertex % ring.size()]; }
+};
+
+bool IsPositionHeader(uint32_t header) {
+  using namespace CommandPacketHeader;
+  if (Kind::Get(header) != PacketKind::kRegisters) return false;
+  const uint32_t reg = FirstRegister::Get(header);
+  return reg == kPosition.index || reg == kPosition2.index || reg == kPosition4.index;
+}
+
+OpenVertices WalkOpen(const VetchRecording& recording, uint32_t from, uint32_t end) {
+  OpenVertices found;
+  found.ring[0] = from;
+  for (uint32_t at = from; at < end;) {
+    const uint32_t header = *recording.CopyWord(at);
+    const bool position = IsPositionHeader(header);
+    at += CommandPacketHeader::CountLessOne::Get(header) + 2;
+    if (!position || at > end) continue;
+    if (found.count == 0) found.first = from, found.firstEnd = at;
+    found.ring[++found.count % found.ring.size()] = at;
+  }
+  return found;
+}
+
+// The packets in force at a copy offset of the open primitive: each attribute's last packet since the begin, or the
+// value that the primitive opened with.
+void PutInForceAt(PacketWriter& out, const ImmediatePrimitive& primitive, const VetchRecording& recording,
+                  uint32_t from, uint32_t to) {
+  const uint32_t *color = nullptr, *normal = nullptr, *texCoord = nullptr;
+  for (uint32_t at = from; at < to;) {
+    const uint32_t* packet = recording.CopyWord(at);
+    using namespace CommandPacketHeader;
+    const uint32_t reg = Kind::Get(*packet) == PacketKind::kRegisters ? FirstRegister::Get(*packet) : 0;
+    if (reg == kColor.index || reg == kPackedColor.index) color = packet;
+    if (reg == kNormal.index) normal = packet;
+    if (reg == kTexCoord0.index) texCoord = packet;
+    at += CountLessOne::Get(*packet) + 2;
+  }
+  std::array<uint32_t, kAttributePacketWords> opening{};
+  G2WriteAttributePackets(opening.data(), primitive.color, primitive.normal, primitive.texCoord);
+  const std::span<const uint32_t> all(opening);
+  const auto put = [&](const uint32_t* packet, std::span<const uint32_t> otherwise) {
+    out.PutWords(packet != nullptr ? std::span(packet, CommandPacketHeader::CountLessOne::Get(*packet) + 2)
+                                   : otherwise);
+  };
+  put(color, all.first(5));
+  put(normal, all.subspan(5, 4));
+  put(texCoord, all.subspan(9));
+}
+
+// The compare position whose call begins at the copy offset, searching back from the cursor.
+uint32_t CallAt(const VetchContextState& vetch, uint32_t copy, uint32_t earliest) {
+  const VetchRecording& recording = vetch.Current();
+  for (uint32_t p = vetch.compareCursor; p > earliest; --p) {
+    if (recording.pointers[p] == copy) return p;
+  }
+  return earliest;
+}
+
+}  // namespace
+
+bool VetchHasRoom(const VetchContextState& vetch, uint32_t words) {
+  return vetch.copyWrite + words < vetch.copyLimit && vetch.compareCursor + 4 < vetch.Current().compare.size();
+}
+
+void VetchEndForFrame(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  vetch.state = VetchState::kIdle;
+  vetch.active = false;
+  G2SelectVetchGates(ctx);
+  IcdSetDispatchTable(ctx, ctx.immediate);
+}
+
+void VetchStopForDraw(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  if (vetch.currentRecording != nullptr) {
+    vetch.copyWrite = VetchCopyAt(vetch, vetch.compareCursor);
+    if (vetch.copyWrite > vetch.copyIssued) VetchIssueRange(ctx, vetch.copyIssued, vetch.copyWrite - vetch.copyIssued);
+    vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+  }
+  VetchEndForFrame(ctx);
+}
+
+void VetchFlushRecording(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  if (vetch.copyWrite <= vetch.copyIssued) return;
+  VetchIssueRange(ctx, vetch.copyIssued, vetch.copyWrite - vetch.copyIssued);
+  vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+  VetchRecording& recording = vetch.Current();
+  recording.groups[recording.groupsUsed] = {};
+  vetch.groupsAllowed = true;
+}
+
+bool VetchReserveStream(GlContext& ctx, uint32_t words) {
+  VetchContextState& vetch = Vetch(ctx);
+  if (VetchHasRoom(vetch, words)) return true;
+  G2State& state = G2(ctx);
+  const uint32_t capacity = Driver().VETCHBufferSize;
+  // A call that no recording can hold, or a recording that cannot be had, ends recording for the frame.
+  VetchRecording* fresh = words + kPrefixWords + 64 < capacity ? VetchAllocateRecording(ctx) : nullptr;
+  if (fresh == nullptr) {
+    G2VetchBreakStream(ctx, kVetchBreakEnd);
+    return false;
+  }
+  VetchRecording& old = vetch.Current();
+  uint32_t* const base = old.CopyWord(0);
+  const bool open =
+      state.openPrimitive != nullptr && state.openPrimitive >= base && state.openPrimitive < base + old.CopyWords();
+  if (!open) {
+    if (vetch.copyWrite > vetch.copyIssued) VetchIssueRange(ctx, vetch.copyIssued, vetch.copyWrite - vetch.copyIssued);
+    vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+    WriteNextMarker(vetch, vetch.compareCursor, vetch.copyWrite);
+    VetchAttachRecording(ctx, *fresh);
+    return true;
+  }
+
+  ImmediatePrimitive& primitive = state.immediate;
+  const uint32_t header = static_cast<uint32_t>(state.openPrimitive - 1 - base);
+  const uint32_t primitiveStart = header - (vetch.primitive.prefixed ? kPrefixWords : 0);
+  const OpenVertices vertices = WalkOpen(old, header + 2, vetch.copyWrite);
+  const uint32_t n = vertices.count;
+  const bool odd = n % 2 != 0;
+  uint32_t carried = 0;
+  uint32_t cut = vetch.copyWrite;
+  bool first = false;
+  GLenum reopenAs = primitive.mode;
+  switch (primitive.mode) {
+    case GL_LINES: carried = n % 2, cut = vertices.Start(n - carried); break;
+    case GL_LINE_LOOP: carried = 1, first = true, reopenAs = GL_LINE_STRIP; break;
+    case GL_LINE_STRIP: carried = 1; break;
+    case GL_TRIANGLES: carried = n % 3, cut = vertices.Start(n - carried); break;
+    case GL_TRIANGLE_STRIP:
+    case GL_QUAD_STRIP:
+      carried = odd ? 3 : 2;
+      if (odd && n > 0) cut = vertices.Start(n - 1);
+      break;
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON: carried = 1, first = true; break;
+    case GL_QUADS: carried = n % 4, cut = vertices.Start(n - carried); break;
+    default: break;
+  }
+
+  MovedCalls moved;
+  if (primitive.mode != GL_POINTS && carried >= n) {
+    // Too few vertices to split: the whole primitive moves, its begin word with it.
+    const uint32_t from = vetch.primitive.beginCompare;
+    if (!SaveCalls(vetch, from, primitiveStart, moved)) {
+      VetchFreeRecording(ctx, fresh);
+      G2VetchBreakStream(ctx, kVetchBreakEnd);
+      return false;
+    }
+    const uint32_t calls = vetch.compareCursor - from, packetWords = vetch.copyWrite - primitiveStart;
+    if (primitiveStart > vetch.copyIssued) VetchIssueRange(ctx, vetch.copyIssued, primitiveStart - vetch.copyIssued);
+    vetch.copyWrite = vetch.copyIssued = vetch.groupStart = primitiveStart;
+    WriteNextMarker(vetch, from, primitiveStart);
+    VetchAttachRecording(ctx, *fresh);
+    RestoreCalls(vetch, moved, calls, packetWords);
+    vetch.Current().pointers[0] = 0;
+    vetch.primitive.beginCompare = 0;
+    state.openPrimitive = vetch.Current().CopyWord(header - primitiveStart + 1);
+    return VetchHasRoom(vetch, words);
+  }
+
+  // The split: the recorded part ends at the cut, and the new recording opens the primitive again.
+  const uint32_t splitCall = CallAt(vetch, cut, vetch.primitive.beginCompare);
+  if (!SaveCalls(vetch, splitCall, cut, moved)) {
+    VetchFreeRecording(ctx, fresh);
+    G2VetchBreakStream(ctx, kVetchBreakEnd);
+    return false;
+  }
+  const uint32_t calls = vetch.compareCursor - splitCall, movedWords = vetch.copyWrite - cut;
+  // The carried vertices that lie before the cut are copied; those behind it move with their calls.
+  const uint32_t carriedFrom = carried > 0 ? vertices.Start(n - carried) : cut;
+  const uint32_t copiedWords = cut > carriedFrom ? cut - carriedFrom : 0;
+  OwnedArray<uint32_t> carry;
+  const uint32_t firstVertexWords = first && n > 0 ? vertices.firstEnd - vertices.first : 0;
+  const uint32_t firstWords = firstVertexWords != 0 ? firstVertexWords + kAttributePacketWords : 0;
+  if (!carry.Allocate(copiedWords + firstWords + 1)) {
+    VetchFreeRecording(ctx, fresh);
+    G2VetchBreakStream(ctx, kVetchBreakEnd);
+    return false;
+  }
+  if (firstWords != 0) {
+    G2WriteAttributePackets(carry.data(), primitive.color, primitive.normal, primitive.texCoord);
+    std::copy(old.CopyWord(vertices.first), old.CopyWord(vertices.firstEnd), carry.data() + kAttributePacketWords);
+  }
+  std::copy(old.CopyWord(carriedFrom), old.CopyWord(carriedFrom + copiedWords), carry.data() + firstWords);
+  if (primitive.mode == GL_LINE_LOOP) state.openPrimitive[0] = G2PrimitiveBeginWord(ctx, GL_LINE_STRIP);
+  if (first && primitive.mode == GL_LINE_LOOP && n > 0 && primitive.firstVertex.Reserve(firstWords)) {
+    std::copy(carry.data(), carry.data() + firstWords, primitive.firstVertex.data());
+    state.savedFirstVertex = {primitive.firstVertex.data(), firstWords};
+    primitive.firstVertexSaved = true;
+  }
+  uint32_t* end = old.CopyWord(cut);
+  PacketWriter(end).Write(kPrimitiveEnd, 0u);
+  vetch.copyWrite = cut + 2;
+  state.openPrimitive = nullptr;
+  if (vetch.copyWrite > vetch.copyIssued) VetchIssueRange(ctx, vetch.copyIssued, vetch.copyWrite - vetch.copyIssued);
+  vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+  old.pointers[splitCall] = vetch.copyWrite;
+  WriteNextMarker(vetch, splitCall, vetch.copyWrite);
+  VetchAttachRecording(ctx, *fresh);
+
+  VetchRecording& next = vetch.Current();
+  uint32_t* at = next.CopyWord(0);
+  PacketWriter out(at);
+  if (vetch.primitive.prefixed) {
+    out.Put(kPrefixHeader);
+    std::fill_n(out.Skip(kPrefixWords - 1), kPrefixWords - 1, 0u);
+  }
+  next.carriedBegin = static_cast<uint32_t>(out.Position() - next.CopyWord(0));
+  out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, reopenAs));
+  state.openPrimitive = out.Position() - 1;
+  if (reopenAs == GL_TRIANGLE_FAN || reopenAs == GL_POLYGON) out.PutWords({carry.data(), firstWords});
+  PutInForceAt(out, primitive, old, header + 2, carriedFrom);
+  out.PutWords({carry.data() + firstWords, copiedWords});
+  vetch.copyWrite = static_cast<uint32_t>(out.Position() - next.CopyWord(0));
+  next.pointers[0] = 0;
+  RestoreCalls(vetch, moved, calls, movedWords);
+  next.pointers[0] = 0;
+  vetch.primitive.vertices = carried;
+  vetch.primitive.beginCompare = 0;
+  return VetchHasRoom(vetch, words);
+}
+
+void VetchInstallDrawEntries(DispatchTable& compare, DispatchTable& emit) {
+  compare.glDrawArrays = compare.glDrawArraysEXT = DrawArrays<true>;
+  compare.glDrawElements = DrawElements<true>;
+  compare.glArrayElement = compare.glArrayElementEXT = ArrayElement<true>;
+  compare.glFinish = CompareFinish;
+  emit.glDrawArrays = emit.glDrawArraysEXT = DrawArrays<false>;
+  emit.glDrawElements = DrawElements<false>;
+  emit.glArrayElement = emit.glArrayElementEXT = ArrayElement<false>;
+  emit.glFinish = RecordFinish;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,332 @@
+// The recorder's attribute, vertex and material entries. Recording writes the packet that the layer's own entry would
+// write, into the recording, with the hash of its words as the compare word; replay builds the same packet, hashes it
+// and only compares. Both keep the current values as the layer's entries do.
+#include <cstring>
+#include <type_traits>
+
+#include "opengl/base/current_context.h"
+#include "opengl/context/context.h"
+#include "opengl/core/vertex/conversion.h"
+#include "opengl/core/vertex/entry_families.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/vetch/hash.h"
+#include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/material_entries.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/vetch/vetch.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/list_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+constexpr Register kPosition2{0x920};
+constexpr Register kPosition4{0x8C0};
+constexpr uint32_t kQUnitsShift = 16;
+// The room a material call reserves: its packets, and the specular cut-off of every light.
+constexpr uint32_t kMaterialWords = 48;
+
+enum class Attribute { kColor, kNormal, kTexCoord, kVertex };
+
+template <size_t kCount>
+uint32_t PackedBytes(const GLubyte* v) {
+  uint32_t word = kOpaqueAlphaByte;
+  std::memcpy(&word, v, kCount);
+  return word;
+}
+
+Color UnpackedBytes(uint32_t packed) {
+  Color color;
+  for (size_t i = 0; i < color.size(); ++i) color[i] = static_cast<float>(packed >> 8 * i & 0xFF) / 255.0f;
+  return color;
+}
+
+template <typename... Words>
+VetchPacket PacketOf(Register first, const Words&... words) {
+  VetchPacket packet;
+  uint32_t* at = packet.words.data();
+  PacketWriter(at).Write(first, words...);
+  packet.count = static_cast<uint32_t>(at - packet.words.data());
+  return packet;
+}
+
+// The values that a command gives, as the layer's entry converts them.
+template <Attribute kWhat, size_t kCount, typename T>
+struct Converted {
+  explicit Converted(const T* v) {
+    if constexpr (kWhat == Attribute::kColor) {
+      if constexpr (std::is_same_v<T, GLubyte>) {
+        packed = PackedBytes<kCount>(v);
+      } else {
+        for (size_t i = 0; i < kCount; ++i) values[i] = ConvertComponent<Conversion::kNormalized>(v[i]);
+      }
+    } else if constexpr (kWhat == Attribute::kNormal) {
+      const Vec3 normal = NormalVector(v);
+      values = {normal[0], normal[1], normal[2], 0.0f};
+    } else {
+      values = PlainVector<kCount>(v);
+    }
+  }
+
+  VetchPacket Packet() const {
+    if constexpr (kWhat == Attribute::kColor) {
+      if constexpr (std::is_same_v<T, GLubyte>) return PacketOf(kPackedColor, packed);
+      if constexpr (kCount == 3) return PacketOf(kColor, values[0], values[1], values[2]);
+      if constexpr (kCount == 4) return PacketOf(kColor, values);
+    } else if constexpr (kWhat == Attribute::kNormal) {
+      return PacketOf(kNormal, values[0], values[1], values[2]);
+    } else if constexpr (kWhat == Attribute::kTexCoord) {
+      if constexpr (kCount <= 2) return PacketOf(kTexCoord0, values[0], values[1]);
+      if constexpr (kCount == 3) return PacketOf(kTexCoord0, values[0], values[1], values[2]);
+      if constexpr (kCount == 4) return PacketOf(kTexCoord0, values);
+    } else {
+      if constexpr (kCount == 2) return PacketOf(kPosition2, values[0], values[1]);
+      if constexpr (kCount == 3) return PacketOf(kPosition, values[0], values[1], values[2]);
+      if constexpr (kCount == 4) return PacketOf(kPosition4, values);
+    }
+  }
+
+  // What the layer's entry keeps of the call.
+  void Apply(GlContext& ctx) const {
+    G2State& state = G2(ctx);
+    if constexpr (kWhat == Attribute::kColor) {
+      state.attributePackets.color = nullptr;
+      if constexpr (std::is_same_v<T, GLubyte>) {
+        ctx.current->color = UnpackedBytes(packed);
+      } else {
+        ctx.current->color = {values[0], values[1], values[2], kCount == 4 ? values[3] : 1.0f};
+      }
+    } else if constexpr (kWhat == Attribute::kNormal) {
+      state.attributePackets.normal = nullptr;
+      ctx.current->normals[0] = {values[0], values[1], values[2]};
+    } else if constexpr (kWhat == Attribute::kTexCoord) {
+      state.attributePackets.texCoord0 = nullptr;
+      ctx.current->texCoords[0] = values;
+    }
+  }
+
+  // The call as the immediate table would have taken it.
+  void RunImmediately(GlContext& ctx) const {
+    DispatchTable& table = ctx.immediate;
+    if constexpr (kWhat == Attribute::kColor) {
+      if constexpr (std::is_same_v<T, GLubyte>) {
+        GLubyte bytes[4];
+        std::memcpy(bytes, &packed, sizeof bytes);
+        kCount == 3 ? table.glColor3ubv(bytes) : table.glColor4ubv(bytes);
+      } else {
+        kCount == 3 ? table.glColor3fv(values.data()) : table.glColor4fv(values.data());
+      }
+    } else if constexpr (kWhat == Attribute::kNormal) {
+      table.glNormal3fv(values.data());
+    } else if constexpr (kWhat == Attribute::kTexCoord) {
+      if constexpr (kCount == 1) table.glTexCoord1fv(values.data());
+      if constexpr (kCount == 2) table.glTexCoord2fv(values.data());
+      if constexpr (kCount == 3) table.glTexCoord3fv(values.data());
+      if constexpr (kCount == 4) table.glTexCoord4fv(values.data());
+    } else {
+      if constexpr (kCount == 2) table.glVertex2fv(values.data());
+      if constexpr (kCount == 3) table.glVertex3fv(values.data());
+      if constexpr (kCount == 4) table.glVertex4fv(values.data());
+    }
+  }
+
+  Vec4 values{};
+  uint32_t packed = 0;
+};
+
+// The first unit's coordinate bookkeeping of the preamble, as the layer's entry keeps it.
+template <size_t kCount>
+void NoteTexCoord(GlContext& ctx) {
+  G2(ctx).immediate.coordinateFlags |= kCount == 4 ? 1u << kQUnitsShift : 1u;
+}
+
+template <Attribute kWhat>
+struct Compare {
+  template <size_t kCount, typename T>
+  static void Take(const T* v) {
+    GlContext& ctx = CurrentContext();
+    VetchContextState& vetch = Vetch(ctx);
+    const Converted<kWhat, kCount, T> call(v);
+    const uint32_t word = VetchHash(call.Packet().Words());
+    const uint32_t expected = vetch.Current().compare[vetch.compareCursor++];
+    if (expected == word || VetchHandleMiss(ctx, word) == 0) {
+      if constexpr (kWhat == Attribute::kTexCoord) NoteTexCoord<kCount>(ctx);
+      return call.Apply(ctx);
+    }
+    call.RunImmediately(ctx);
+  }
+};
+
+void WidenGroup(VetchContextState& vetch, float x, float y, float z) {
+  VetchRecording& recording = vetch.Current();
+  recording.groups[recording.groupsUsed].Widen(x, y, z);
+}
+
+template <Attribute kWhat>
+struct Record {
+  template <size_t kCount, typename T>
+  static void Take(const T* v) {
+    GlContext& ctx = CurrentContext();
+    VetchContextState& vetch = Vetch(ctx);
+    const Converted<kWhat, kCount, T> call(v);
+    const VetchPacket packet = call.Packet();
+    if (vetch.copyLimit - vetch.copyWrite < packet.count && !VetchReserveStream(ctx, packet.count)) {
+      return call.RunImmediately(ctx);
+    }
+    if constexpr (kWhat == Attribute::kVertex) {
+      if constexpr (kCount == 4) {
+        vetch.groupsAllowed = false;  // A box of w-divided positions is not known here.
+      } else {
+        WidenGroup(vetch, call.values[0], call.values[1], kCount == 3 ? call.values[2] : 0.0f);
+      }
+      vetch.primitive.vertices += 1;
+    }
+    if constexpr (kWhat == Attribute::kTexCoord) NoteTexCoord<kCount>(ctx);
+    VetchAppendCall(ctx, packet.Words(), VetchHash(packet.Words()));
+    call.Apply(ctx);
+  }
+};
+
+// The material calls. What they write depends on the material as it stands, so replay writes the packets aside from a
+// copy of it and keeps the change only when they match.
+struct MaterialSnapshot {
+  explicit MaterialSnapshot(const GlContext& ctx)
+      : materials(ctx.lighting->materials), cutoff(G2(ctx).specularCutoff), written(G2(ctx).materialWritten) {}
+  void Restore(GlContext& ctx) const {
+    ctx.lighting->materials = materials;
+    G2(ctx).specularCutoff = cutoff;
+    G2(ctx).materialWritten = written;
+  }
+  PerFace<MaterialRecord> materials;
+  float cutoff;
+  bool written;
+};
+
+uint32_t MaterialSlot(GLenum name) {
+  switch (name) {
+    case GL_AMBIENT: return 0;
+    case GL_DIFFUSE: return 1;
+    case GL_SPECULAR: return 2;
+    case GL_EMISSION: return 3;
+    default: return 4;
+  }
+}
+
+void NoteMatchedMaterial(VetchContextState& vetch, GLenum face, GLenum name) {
+  if (name == GL_AMBIENT_AND_DIFFUSE) {
+    vetch.pendingMaterialFaces[MaterialSlot(GL_AMBIENT)] = vetch.pendingMaterialFaces[MaterialSlot(GL_DIFFUSE)] = face;
+  } else {
+    vetch.pendingMaterialFaces[MaterialSlot(name)] = face;
+  }
+}
+
+template <typename T>
+void CompareMaterial(GLenum face, GLenum name, const T* values, void (*immediate)(GLenum, GLenum, const T*)) {
+  GlContext& ctx = CurrentContext();
+  VetchContextState& vetch = Vetch(ctx);
+  const MaterialSnapshot before(ctx);
+  std::array<uint32_t, kMaterialWords> aside{};
+  uint32_t* at = aside.data();
+  const MaterialWrite written = G2WriteMaterial(ctx, at, face, name, values);
+  if (written != MaterialWrite::kWritten) return;  // Refused, or nothing to write: neither took a compare word.
+  const uint32_t word = VetchHash(std::span<const uint32_t>(aside.data(), at));
+  const uint32_t expected = vetch.Current().compare[vetch.compareCursor++];
+  if (expected == word || VetchHandleMiss(ctx, word) == 0) return NoteMatchedMaterial(vetch, face, name);
+  before.Restore(ctx);
+  immediate(face, name, values);
+}
+
+template <typename T>
+void RecordMaterial(GLenum face, GLenum name, const T* values, void (*immediate)(GLenum, GLenum, const T*)) {
+  GlContext& ctx = CurrentContext();
+  VetchContextState& vetch = Vetch(ctx);
+  vetch.primitive.lastEndCompare = kVetchNoPosition;  // No merge across a material change.
+  if (vetch.copyLimit - vetch.copyWrite < kMaterialWords && !VetchReserveStream(ctx, kMaterialWords)) {
+    return immediate(face, name, values);
+  }
+  uint32_t* const start = vetch.Current().CopyWord(vetch.copyWrite);
+  uint32_t* at = start;
+  if (G2WriteMaterial(ctx, at, face, name, values) != MaterialWrite::kWritten) return;
+  const std::span<const uint32_t> words(start, at);
+  VetchAppendCall(ctx, words, VetchHash(words));
+}
+
+void ImmediateMaterialfv(GLenum face, GLenum name, const GLfloat* values) {
+  CurrentContext().immediate.glMaterialfv(face, name, values);
+}
+void ImmediateMaterialiv(GLenum face, GLenum name, const GLint* values) {
+  CurrentContext().immediate.glMaterialiv(face, name, values);
+}
+
+}  // namespace
+
+void VetchAppendCall(GlContext& ctx, std::span<const uint32_t> words, uint32_t compareWord) {
+  VetchContextState& vetch = Vetch(ctx);
+  VetchRecording& recording = vetch.Current();
+  uint32_t* const at = recording.CopyWord(vetch.copyWrite);
+  if (at != words.data()) std::memmove(at, words.data(), words.size_bytes());
+  vetch.copyWrite += static_cast<uint32_t>(words.size());
+  recording.compare[vetch.compareCursor++] = compareWord;
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+}
+
+void VetchResendAttributes(GlContext& ctx) {
+  constexpr uint32_t kWords = 5 + 4 + 5;
+  PacketWriter out = ReservePackets(ctx, kWords);
+  out.Write(kColor, ctx.current->color);
+  out.Write(kNormal, ctx.current->normals[0]);
+  out.Write(kTexCoord0, ctx.current->texCoords[0]);
+}
+
+void VetchInstallAttributeEntries(DispatchTable& compare, DispatchTable& emit) {
+  InstallColorFamily<Compare<Attribute::kColor>>(compare);
+  InstallNormalFamily<Compare<Attribute::kNormal>>(compare);
+  InstallTexCoordFamily<Compare<Attribute::kTexCoord>>(compare);
+  InstallVertexFamily<Compare<Attribute::kVertex>>(compare);
+  InstallColorFamily<Record<Attribute::kColor>>(emit);
+  InstallNormalFamily<Record<Attribute::kNormal>>(emit);
+  InstallTexCoordFamily<Record<Attribute::kTexCoord>>(emit);
+  InstallVertexFamily<Record<Attribute::kVertex>>(emit);
+}
+
+void VetchInstallMaterialEntries(DispatchTable& compare, DispatchTable& emit) {
+  compare.glMaterialfv = [](GLenum face, GLenum name, const GLfloat* v) {
+    CompareMaterial(face, name, v, ImmediateMaterialfv);
+  };
+  compare.glMaterialiv = [](GLenum face, GLenum name, const GLint* v) {
+    CompareMaterial(face, name, v, ImmediateMaterialiv);
+  };
+  compare.glMaterialf = [](GLenum face, GLenum name, GLfloat value) {
+    if (name != GL_SHININESS) return IcdSetGlError(GL_INVALID_ENUM);
+    CompareMaterial(face, name, &value, ImmediateMaterialfv);
+  };
+  compare.glMateriali = [](GLenum face, GLenum name, GLint value) {
+    if (name != GL_SHININESS) return IcdSetGlError(GL_INVALID_ENUM);
+    CompareMaterial(face, name, &value, ImmediateMaterialiv);
+  };
+  emit.glMaterialfv = [](GLenum face, GLenum name, const GLfloat* v) {
+    RecordMaterial(face, name, v, ImmediateMaterialfv);
+  };
+  emit.glMaterialiv = [](GLenum face, GLenum name, const GLint* v) {
+    RecordMaterial(face, name, v, ImmediateMaterialiv);
+  };
+  emit.glMaterialf = [](GLenum face, GLenum name, GLfloat value) {
+    if (name != GL_SHININESS) return IcdSetGlError(GL_INVALID_ENUM);
+    RecordMaterial(face, name, &value, ImmediateMaterialfv);
+  };
+  emit.glMateriali = [](GLenum face, GLenum name, GLint value) {
+    if (name != GL_SHININESS) return IcdSetGlError(GL_INVALID_ENUM);
+    RecordMaterial(face, name, &value, ImmediateMaterialiv);
+  };
+}
+
+}  // namespace zrv::gl
