@@ -59,6 +59,9 @@ TEST_F(VetchArrays, ReplayedArraysDecodeAsTheyDidFromTheStreamAndShowAChangedEle
     colours_[4 * 9] = 17;
   };
   const float original = positions_[3 * 9];
+  // The first draw takes the colour that the frame before left; a small frame, which is never recorded, leaves the
+  // scene's last colour for the first frame too.
+  RunFrame([&] { Send(scene.shapes.back()); });
   changeElement(0.5f);
   const Primitives changed = RunFrame([&] { Frame(scene); }).primitives;
   changeElement(original);
