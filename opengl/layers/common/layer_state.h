@@ -30,6 +30,8 @@ struct HwLayerState {
 };
 
 inline HwLayerState& Hw(const GlContext& ctx) { return *static_cast<HwLayerState*>(ctx.layerState); }
+// Inline, as every call that the recorder compares reaches it.
+inline VetchContextState& Vetch(const GlContext& ctx) { return Hw(ctx).vetch; }
 
 // A layer's attach begins with the first of these, and its DestroyContext ends with the second.
 template <std::derived_from<HwLayerState> State>

@@ -185,8 +185,6 @@ void DecideAtBoundary(GlContext& ctx, VetchContextState& vetch) {
 
 }  // namespace
 
-VetchContextState& Vetch(const GlContext& ctx) { return Hw(ctx).vetch; }
-
 DispatchTable& VetchCompareTable(const GlContext& ctx) { return Vetch(ctx).tables[0]; }
 DispatchTable& VetchEmitTable(const GlContext& ctx) { return Vetch(ctx).tables[1]; }
 

@@ -12,8 +12,6 @@ namespace zrv::gl {
 struct GlContext;
 struct DispatchTable;
 
-VetchContextState& Vetch(const GlContext& ctx);
-
 // At the layer's context initialisation, once its slots are in place. False leaves the recorder off.
 bool VetchInit(GlContext& ctx);
 // A new recording, current from now on; the current one, if any, is closed. False when the budget or memory is short.

@@ -1,6 +1,8 @@
 // The recorder's attribute, vertex and material entries. Recording writes the packet that the layer's own entry would
 // write, into the recording, with the hash of its words as the compare word; replay builds the same packet, hashes it
 // and only compares. Both keep the current values as the layer's entries do.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -50,14 +52,7 @@ Color UnpackedBytes(uint32_t packed) {
   return color;
 }
 
-template <typename... Words>
-VetchPacket PacketOf(Register first, const Words&... words) {
-  VetchPacket packet;
-  uint32_t* at = packet.words.data();
-  PacketWriter(at).Write(first, words...);
-  packet.count = static_cast<uint32_t>(at - packet.words.data());
-  return packet;
-}
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 // The values that a command gives, as the layer's entry converts them.
 template <Attribute kWhat, size_t kCount, typename T>
@@ -77,22 +72,46 @@ struct Converted {
     }
   }
 
-  VetchPacket Packet() const {
-    if constexpr (kWhat == Attribute::kColor) {
-      if constexpr (std::is_same_v<T, GLubyte>) return PacketOf(kPackedColor, packed);
-      if constexpr (kCount == 3) return PacketOf(kColor, values[0], values[1], values[2]);
-      if constexpr (kCount == 4) return PacketOf(kColor, values);
-    } else if constexpr (kWhat == Attribute::kNormal) {
-      return PacketOf(kNormal, values[0], values[1], values[2]);
-    } else if constexpr (kWhat == Attribute::kTexCoord) {
-      if constexpr (kCount <= 2) return PacketOf(kTexCoord0, values[0], values[1]);
-      if constexpr (kCount == 3) return PacketOf(kTexCoord0, values[0], values[1], values[2]);
-      if constexpr (kCount == 4) return PacketOf(kTexCoord0, values);
+  // The packet's first register and data words; a command's header is the same on every call.
+  static constexpr Register First() {
+    if constexpr (kWhat == Attribute::kColor) return std::is_same_v<T, GLubyte> ? kPackedColor : kColor;
+    if constexpr (kWhat == Attribute::kNormal) return kNormal;
+    if constexpr (kWhat == Attribute::kTexCoord) return kTexCoord0;
+    if constexpr (kWhat == Attribute::kVertex) return kCount == 2 ? kPosition2 : kCount == 3 ? kPosition : kPosition4;
+  }
+  static constexpr size_t kWords = kWhat == Attribute::kColor && std::is_same_v<T, GLubyte> ? 1
+                                   : kWhat == Attribute::kNormal                            ? 3
+                                   : kWhat == Attribute::kTexCoord && kCount == 1           ? 2
+                                                                                            : kCount;
+  static constexpr uint32_t kHeader = RegistersHeader(First(), kWords);
+
+  std::array<uint32_t, kWords> Data() const {
+    std::array<uint32_t, kWords> data;
+    if constexpr (kWhat == Attribute::kColor && std::is_same_v<T, GLubyte>) {
+      data[0] = packed;
     } else {
-      if constexpr (kCount == 2) return PacketOf(kPosition2, values[0], values[1]);
-      if constexpr (kCount == 3) return PacketOf(kPosition, values[0], values[1], values[2]);
-      if constexpr (kCount == 4) return PacketOf(kPosition4, values);
+      for (size_t i = 0; i < kWords; ++i) data[i] = Bits(values[i]);
     }
+    return data;
+  }
+
+  VetchPacket Packet() const {
+    VetchPacket packet{.count = kWords + 1};
+    packet.words[0] = kHeader;
+    std::ranges::copy(Data(), packet.words.begin() + 1);
+    return packet;
+  }
+
+  // The hash of Packet()'s words, with the header's step taken once for the command.
+  uint32_t Hash() const {
+    static constexpr VetchHasher kAfterHeader = [] {
+      VetchHasher hasher;
+      hasher.Add(kHeader);
+      return hasher;
+    }();
+    VetchHasher hasher = kAfterHeader;
+    for (uint32_t word : Data()) hasher.Add(word);
+    return hasher.Word();
   }
 
   // What the layer's entry keeps of the call.
@@ -156,7 +175,7 @@ struct Compare {
     GlContext& ctx = CurrentContext();
     VetchContextState& vetch = Vetch(ctx);
     const Converted<kWhat, kCount, T> call(v);
-    const uint32_t word = VetchHash(call.Packet().Words());
+    const uint32_t word = call.Hash();
     const uint32_t expected = vetch.Current().compare[vetch.compareCursor++];
     if (expected == word || VetchHandleMiss(ctx, word) == 0) {
       if constexpr (kWhat == Attribute::kTexCoord) NoteTexCoord<kCount>(ctx);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "opengl/base/driver.h"
+#include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
