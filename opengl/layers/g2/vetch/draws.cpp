@@ -18,6 +18,7 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/vetch/emitters.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
@@ -36,210 +37,8 @@ using namespace g2;
 
 constexpr uint32_t kPrefixHeader = 0xC00A1000;
 constexpr uint32_t kPrefixWords = 12;
-constexpr uint32_t kMaxPositionRun = 5461;        // Vertices of one position-list command.
-constexpr uint32_t kMaxNormalPositionRun = 2730;  // Of one normal-and-position list.
-constexpr uint32_t kDrawRecorded = 0, kDrawNoRoom = 2;
 constexpr Register kPosition2{0x920};
 constexpr Register kPosition4{0x8C0};
-
-// Where an emitter's words go: into the recording, or only into the hash of a call being compared.
-struct HashSink {
-  void Put(uint32_t word) { hasher.Add(word); }
-  void Put(std::span<const uint32_t> words) { hasher.Add(words); }
-  void Position(float, float, float) {}
-  VetchHasher hasher;
-};
-
-struct CopySink {
-  void Put(uint32_t word) {
-    *at++ = word;
-    hasher.Add(word);
-  }
-  void Put(std::span<const uint32_t> words) {
-    at = std::copy(words.begin(), words.end(), at);
-    hasher.Add(words);
-  }
-  void Position(float x, float y, float z) { group->Widen(x, y, z); }
-  uint32_t* at;
-  VetchGroupRecord* group;
-  VetchHasher hasher;
-};
-
-std::span<const uint32_t> WordsAt(const std::byte* element, uint32_t words) {
-  return {reinterpret_cast<const uint32_t*>(element), words};
-}
-
-uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
-
-std::array<float, 3> PositionOf(const GlContext& ctx, G2FastPathFormat format, int64_t index) {
-  const std::byte* element = ctx.arrays->ArrayRecords[kVertexArray].Element(index);
-  std::array<float, 3> xyz;
-  if ((format & G2_FAST_PATH_POSITION_DOUBLE) != 0) {
-    double values[3];
-    std::memcpy(values, element, sizeof values);
-    for (size_t i = 0; i < 3; ++i) xyz[i] = static_cast<float>(values[i]);
-  } else {
-    std::memcpy(xyz.data(), element, sizeof xyz);
-  }
-  return xyz;
-}
-
-// The packets of one element, in the order of the layer's element emitters: coordinates, colour, normal, position.
-template <typename Sink>
-void EmitElement(Sink& out, const GlContext& ctx, G2FastPathFormat format, int64_t index) {
-  const auto& records = ctx.arrays->ArrayRecords;
-  if ((format & G2_FAST_PATH_TEXCOORD0) != 0) {
-    out.Put(RegistersHeader(kTexCoord0, 2));
-    out.Put(WordsAt(records[kTexCoordArray].Element(index), 2));
-  }
-  const uint32_t color = format & G2_FAST_PATH_COLOR_MASK;
-  if (color != 0) {
-    const uint32_t words = color == G2_FAST_PATH_COLOR_UBYTE4 ? 1 : color == G2_FAST_PATH_COLOR_FLOAT3 ? 3 : 4;
-    out.Put(RegistersHeader(color == G2_FAST_PATH_COLOR_UBYTE4 ? kPackedColor : kColor, words));
-    out.Put(WordsAt(records[kColorArray].Element(index), words));
-  }
-  if ((format & G2_FAST_PATH_NORMAL) != 0) {
-    out.Put(RegistersHeader(kNormal, 3));
-    out.Put(WordsAt(records[kNormalArray].Element(index), 3));
-  }
-  const std::array<float, 3> xyz = PositionOf(ctx, format, index);
-  out.Put(RegistersHeader(kPosition, 3));
-  out.Put(Bits(xyz[0])), out.Put(Bits(xyz[1])), out.Put(Bits(xyz[2]));
-  out.Position(xyz[0], xyz[1], xyz[2]);
-}
-
-// What the layer's entries would keep of an element's attributes.
-void ApplyElement(GlContext& ctx, G2FastPathFormat format, int64_t index) {
-  const auto& records = ctx.arrays->ArrayRecords;
-  G2State& state = G2(ctx);
-  if ((format & G2_FAST_PATH_TEXCOORD0) != 0) {
-    float st[2];
-    std::memcpy(st, records[kTexCoordArray].Element(index), sizeof st);
-    ctx.current->texCoords[0] = {st[0], st[1], 0.0f, 1.0f};
-    state.attributePackets.texCoord0 = nullptr;
-  }
-  const uint32_t color = format & G2_FAST_PATH_COLOR_MASK;
-  if (color == G2_FAST_PATH_COLOR_UBYTE4) {
-    const auto* bytes = reinterpret_cast<const GLubyte*>(records[kColorArray].Element(index));
-    for (size_t i = 0; i < 4; ++i) ctx.current->color[i] = static_cast<float>(bytes[i]) / 255.0f;
-  } else if (color != 0) {
-    float rgba[4] = {0, 0, 0, 1};
-    std::memcpy(rgba, records[kColorArray].Element(index), (color == G2_FAST_PATH_COLOR_FLOAT3 ? 3 : 4) * 4);
-    ctx.current->color = {rgba[0], rgba[1], rgba[2], rgba[3]};
-  }
-  if (color != 0) state.attributePackets.color = nullptr;
-  if ((format & G2_FAST_PATH_NORMAL) != 0) {
-    float n[3];
-    std::memcpy(n, records[kNormalArray].Element(index), sizeof n);
-    ctx.current->normals[0] = {n[0], n[1], n[2]};
-    state.attributePackets.normal = nullptr;
-  }
-}
-
-bool EqualNormals(const GlContext& ctx, GLint first, uint32_t count) {
-  const ArrayRecord& normals = ctx.arrays->ArrayRecords[kNormalArray];
-  for (uint32_t i = 1; i < count; ++i) {
-    if (std::memcmp(normals.Element(first), normals.Element(first + i), 12) != 0) return false;
-  }
-  return true;
-}
-
-// The words of a whole draw. Positions and normals of a range go as vertex lists; the other layouts, and the
-// elements of an index list, as the packets of each element.
-template <typename Sink, typename IndexOf>
-void EmitDraw(Sink& out, GlContext& ctx, G2FastPathFormat format, GLenum mode, uint32_t count, IndexOf indexOf,
-              bool range) {
-  out.hasher.Add(mode);
-  out.Put(RegistersHeader(kTclPrimitive, 1));
-  out.Put(G2PrimitiveBeginWord(ctx, mode));
-  const bool lists = range && (format == 0 || format == G2_FAST_PATH_NORMAL);
-  if (!lists) {
-    for (uint32_t j = 0; j < count; ++j) EmitElement(out, ctx, format, indexOf(j));
-  } else {
-    const int64_t first = indexOf(0);
-    const bool normals = format == G2_FAST_PATH_NORMAL;
-    const bool equalNormals = normals && EqualNormals(ctx, static_cast<GLint>(first), count);
-    if (equalNormals) {
-      out.Put(RegistersHeader(kNormal, 3));
-      out.Put(WordsAt(ctx.arrays->ArrayRecords[kNormalArray].Element(first), 3));
-    }
-    const bool withNormals = normals && !equalNormals;
-    const uint32_t run = withNormals ? kMaxNormalPositionRun : kMaxPositionRun;
-    for (uint32_t done = 0; done < count;) {
-      const uint32_t k = std::min(run, count - done);
-      out.Put(CommandHeader(withNormals ? kNormalPositionRun : kPositionRun, (withNormals ? 6 : 3) * k));
-      for (uint32_t j = done; j < done + k; ++j) {
-        if (withNormals) out.Put(WordsAt(ctx.arrays->ArrayRecords[kNormalArray].Element(first + j), 3));
-        const std::array<float, 3> xyz = PositionOf(ctx, format, first + j);
-        out.Put(Bits(xyz[0])), out.Put(Bits(xyz[1])), out.Put(Bits(xyz[2]));
-        out.Position(xyz[0], xyz[1], xyz[2]);
-      }
-      done += k;
-    }
-  }
-  out.Put(RegistersHeader(kPrimitiveEnd, 1));
-  out.Put(0u);
-}
-
-uint32_t DrawWords(G2FastPathFormat format, uint32_t count, bool range) {
-  if (range && format == 0) return count / kMaxPositionRun + 3 * count + 5;
-  if (range && format == G2_FAST_PATH_NORMAL) return count / kMaxNormalPositionRun + 6 * count + 9;
-  return G2FastPathVertexWords(format) * count + 4;
-}
-
-void CloseGroupAtDraw(VetchContextState& vetch, uint32_t word) {
-  VetchRecording& recording = vetch.Current();
-  const uint32_t at = vetch.compareCursor;
-  const uint32_t group = recording.groupsUsed;
-  recording.groups[group].copyEnd = recording.pointers[at];
-  recording.groups[group].word = word;
-  recording.compare[at] = kVetchMarkerGroup;
-  recording.pointers[at] = group;
-  vetch.compareCursor += 1;
-  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
-  recording.groupsUsed += 1;
-  recording.groups[recording.groupsUsed] = {};
-  vetch.groupStart = vetch.copyWrite;
-  vetch.primitive.lastEndCompare = kVetchNoPosition;
-  vetch.groupsAllowed = true;
-}
-
-bool GroupEnds(const VetchContextState& vetch) {
-  const VetchRecording& recording = vetch.Current();
-  return vetch.groupsAllowed && vetch.copyWrite - vetch.groupStart >= vetch.groupThreshold &&
-         recording.groupsUsed + 1 < recording.groups.size();
-}
-
-template <typename IndexOf>
-uint32_t CompareDraw(GlContext& ctx, G2FastPathFormat format, GLenum mode, uint32_t count, IndexOf indexOf,
-                     bool range) {
-  VetchContextState& vetch = Vetch(ctx);
-  HashSink sink;
-  EmitDraw(sink, ctx, format, mode, count, indexOf, range);
-  const uint32_t word = sink.hasher.Word();
-  if (vetch.Current().compare[vetch.compareCursor] == word) {
-    vetch.compareCursor += 1;
-    return 0;
-  }
-  return VetchDrawMiss(ctx, word);
-}
-
-template <typename IndexOf>
-uint32_t RecordDraw(GlContext& ctx, G2FastPathFormat format, GLenum mode, uint32_t count, IndexOf indexOf, bool range) {
-  VetchContextState& vetch = Vetch(ctx);
-  const uint32_t words = DrawWords(format, count, range);
-  if (!VetchHasRoom(vetch, words) && !VetchReserveStream(ctx, words)) return kDrawNoRoom;
-  VetchRecording& recording = vetch.Current();
-  CopySink sink{.at = recording.CopyWord(vetch.copyWrite), .group = &recording.groups[recording.groupsUsed]};
-  EmitDraw(sink, ctx, format, mode, count, indexOf, range);
-  const uint32_t word = sink.hasher.Word();
-  VetchAppendCall(ctx, std::span<const uint32_t>(recording.CopyWord(vetch.copyWrite), sink.at), word);
-  if (GroupEnds(vetch)) {
-    vetch.compareCursor -= 1;
-    CloseGroupAtDraw(vetch, word);
-  }
-  return kDrawRecorded;
-}
 
 // Whether the arrays may be read by the recorder's emitters, as the layer's own draws decide.
 bool FastArrays(const GlContext& ctx) {
@@ -281,10 +80,9 @@ void DrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (whole == 0 || !ReadyToDraw(ctx)) return;
   if (StillRecording(ctx) && FastArrays(ctx)) {
     const G2FastPathFormat format = G2(ctx).fastPathFormat;
-    const auto indexOf = [first](uint32_t j) { return int64_t{first} + j; };
-    const uint32_t result = kCompare ? CompareDraw(ctx, format, mode, whole, indexOf, true)
-                                     : RecordDraw(ctx, format, mode, whole, indexOf, true);
-    if (kCompare ? result == 0 : result != kDrawNoRoom) return;
+    const G2VetchDrawArraysEmitter emit = G2DrawArraysVetchEmitters[(kCompare ? 0 : kVetchRecordHalf) + format];
+    const uint32_t result = emit(ctx, mode, first, static_cast<GLsizei>(whole));
+    if (kCompare ? result == 0 : result != kVetchDrawNoRoom) return;
   }
   VetchStopForDraw(ctx);
   ctx.immediate.glDrawArrays(mode, first, count);
@@ -300,13 +98,9 @@ void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) 
   if (whole == 0 || !ReadyToDraw(ctx)) return;
   if (StillRecording(ctx) && FastArrays(ctx)) {
     const G2FastPathFormat format = G2(ctx).fastPathFormat;
-    const IndexList list{type, indices, whole};
-    const uint32_t result = list.Visit([&](auto span) {
-      const auto indexOf = [span](uint32_t j) { return int64_t{span[j]}; };
-      return kCompare ? CompareDraw(ctx, format, mode, whole, indexOf, false)
-                      : RecordDraw(ctx, format, mode, whole, indexOf, false);
-    });
-    if (kCompare ? result == 0 : result != kDrawNoRoom) return;
+    const G2VetchDrawElementsEmitter emit = G2DrawElementsVetchEmitters[(kCompare ? 0 : kVetchRecordHalf) + format];
+    const uint32_t result = emit(ctx, mode, static_cast<GLsizei>(whole), type, indices);
+    if (kCompare ? result == 0 : result != kVetchDrawNoRoom) return;
   }
   VetchStopForDraw(ctx);
   ctx.immediate.glDrawElements(mode, count, type, indices);
@@ -315,30 +109,15 @@ void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) 
 template <bool kCompare>
 void ArrayElement(GLint index) {
   GlContext& ctx = CurrentContext();
-  VetchContextState& vetch = Vetch(ctx);
-  const G2FastPathFormat format = G2(ctx).fastPathFormat;
   const bool inside = ctx.validation->BeginMode == BeginState::kInsidePrimitive;
   if (inside && StillRecording(ctx) && FastArrays(ctx)) {
-    if constexpr (kCompare) {
-      HashSink sink;
-      EmitElement(sink, ctx, format, index);
-      const uint32_t word = sink.hasher.Word();
-      const uint32_t expected = vetch.Current().compare[vetch.compareCursor++];
-      if (expected == word || VetchArrayElementMiss(ctx, word) == 0) return ApplyElement(ctx, format, index);
-    } else {
-      const uint32_t words = G2FastPathVertexWords(format);
-      if (VetchHasRoom(vetch, words) || VetchReserveStream(ctx, words)) {
-        VetchRecording& recording = vetch.Current();
-        uint32_t* const start = recording.CopyWord(vetch.copyWrite);
-        CopySink sink{.at = start, .group = &recording.groups[recording.groupsUsed]};
-        EmitElement(sink, ctx, format, index);
-        VetchAppendCall(ctx, std::span<const uint32_t>(start, sink.at), sink.hasher.Word());
-        vetch.primitive.vertices += 1;
-        return ApplyElement(ctx, format, index);
-      }
-    }
+    const G2FastPathFormat format = G2(ctx).fastPathFormat;
+    const G2VetchElementEmitter emit = G2ArrayElementVetchEmitters[(kCompare ? 0 : kVetchRecordHalf) + format];
+    const uint32_t result = emit(ctx, index);
+    if (kCompare ? result == 0 : result != 0) return;
   }
-  // Outside a primitive, or without a layout: the layer's own entry, after what was matched has gone out.
+  // Outside a primitive, or without a layout, or out of room: the layer's own entry, after what was matched has gone
+  // out.
   G2VetchBreakStream(ctx, kCompare ? kVetchBreakEnd : kVetchBreakPause);
   ctx.immediate.glArrayElement(index);
 }
@@ -361,7 +140,7 @@ void WriteNextMarker(VetchContextState& vetch, uint32_t at, uint32_t copyBehind)
   recording.compare[at] = kVetchMarkerNextRecording;
   recording.pointers[at + 1] = copyBehind;
   vetch.compareCursor = at + 1;
-  if (!GroupEnds(vetch) && !(vetch.groupsAllowed && recording.groupsUsed + 1 < recording.groups.size())) return;
+  if (!VetchGroupEnds(vetch) && !(vetch.groupsAllowed && recording.groupsUsed + 1 < recording.groups.size())) return;
   const uint32_t group = recording.groupsUsed;
   recording.groups[group].copyEnd = copyBehind;
   recording.groups[group].word = kVetchMarkerNextRecording;

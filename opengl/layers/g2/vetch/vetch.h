@@ -53,6 +53,8 @@ void G2VetchBreakStream(GlContext& ctx, int mode);
 bool VetchReserveStream(GlContext& ctx, uint32_t words);
 // True when the recording has that many words free at its write position, and room in its compare stream.
 bool VetchHasRoom(const VetchContextState& vetch, uint32_t words);
+// True when the running group is long enough to close, and the recording has a group record left for the next.
+bool VetchGroupEnds(const VetchContextState& vetch);
 // One call's words, compare word and pointer entry.
 void VetchAppendCall(GlContext& ctx, std::span<const uint32_t> words, uint32_t compareWord);
 void VetchStopForDraw(GlContext& ctx);

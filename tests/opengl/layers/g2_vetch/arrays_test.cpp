@@ -16,6 +16,7 @@ class VetchArrays : public VetchTest {
       const Seen v = VertexAt(80, i);
       positions_.insert(positions_.end(), v.position.begin(), v.position.begin() + 3);
       normals_.insert(normals_.end(), {0.0f, 0.0f, 1.0f});
+      tilted_.insert(tilted_.end(), {0.0f, 0.2f * static_cast<float>(i / 2 % 4), 1.0f});
       colours_.insert(colours_.end(), {static_cast<GLubyte>(i), 40, static_cast<GLubyte>(255 - i % 256), 255});
     }
     for (uint32_t i = 0; i < kElements; ++i) indices_.push_back(static_cast<GLushort>((i * 7) % kElements));
@@ -39,6 +40,11 @@ class VetchArrays : public VetchTest {
     glEnableClientState(GL_NORMAL_ARRAY);
     glNormalPointer(GL_FLOAT, 0, normals_.data());
     glDrawArrays(GL_QUADS, 0, 200);  // Normals and positions, all normals equal.
+    glEnableClientState(GL_COLOR_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, tilted_.data());
+    glDrawArrays(GL_TRIANGLES, 0, 150);  // Each normal twice: a range sends the second of a pair as no packet.
+    glDrawElements(GL_TRIANGLES, 150, GL_UNSIGNED_SHORT, indices_.data());
+    glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisable(GL_LIGHTING);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -48,6 +54,7 @@ class VetchArrays : public VetchTest {
   static constexpr uint32_t kElements = 300;
   std::vector<float> positions_;
   std::vector<float> normals_;
+  std::vector<float> tilted_;
   std::vector<GLubyte> colours_;
   std::vector<GLushort> indices_;
 };
