@@ -185,8 +185,8 @@ void DecideAtBoundary(GlContext& ctx, VetchContextState& vetch) {
 
 }  // namespace
 
-DispatchTable& VetchCompareTable(const GlContext& ctx) { return Vetch(ctx).tables[0]; }
-DispatchTable& VetchEmitTable(const GlContext& ctx) { return Vetch(ctx).tables[1]; }
+DispatchTable& VetchCompareDispatchTable(const GlContext& ctx) { return Vetch(ctx).tables[0]; }
+DispatchTable& VetchEmitDispatchTable(const GlContext& ctx) { return Vetch(ctx).tables[1]; }
 
 void VetchMarkDirty(GlContext& ctx) {
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
@@ -211,8 +211,8 @@ bool VetchInit(GlContext& ctx) {
     vetch.wordsRecorded = vetch.extraWords = 0;
     vetch.state = vetch.previousState = VetchState::kIdle;
     vetch.groupThreshold = driver.VETCHBboxThreshold;
-    VetchFillPassThrough(VetchCompareTable(ctx));
-    VetchFillPassThrough(VetchEmitTable(ctx));
+    VetchFillPassThrough(VetchCompareDispatchTable(ctx));
+    VetchFillPassThrough(VetchEmitDispatchTable(ctx));
     CallIfSet(ctx.layer.InstallVetchDispatch, ctx);
     vetch.wordsLastFrame = vetch.wordsThisFrame = 0;
     vetch.minFrameWords = kVetchMinFrameWords;
@@ -323,7 +323,7 @@ void VetchOnClear(GlContext& ctx) {
   } else {
     InstallCallList(ctx, vetch, false);
     // No entry of the recorder's tables may run without a recording.
-    if (ctx.dispatch == &VetchCompareTable(ctx) || ctx.dispatch == &VetchEmitTable(ctx)) {
+    if (ctx.dispatch == &VetchCompareDispatchTable(ctx) || ctx.dispatch == &VetchEmitDispatchTable(ctx)) {
       IcdSetDispatchTable(ctx, ctx.immediate);
     }
     FreeAllRecordings(ctx, vetch);
@@ -392,8 +392,9 @@ void VetchDiscardRecordings(GlContext& ctx) {
   UnmapShared(vetch.shared);
   vetch.sideBuffer.Reset();
   vetch.sideFill = nullptr;
-  if (vetch.tables.size() != 0 && ctx.dispatch == &VetchCompareTable(ctx)) IcdSetDispatchTable(ctx, ctx.immediate);
-  if (vetch.tables.size() != 0 && ctx.dispatch == &VetchEmitTable(ctx)) IcdSetDispatchTable(ctx, ctx.immediate);
+  if (vetch.tables.size() != 0 && ctx.dispatch == &VetchCompareDispatchTable(ctx))
+    IcdSetDispatchTable(ctx, ctx.immediate);
+  if (vetch.tables.size() != 0 && ctx.dispatch == &VetchEmitDispatchTable(ctx)) IcdSetDispatchTable(ctx, ctx.immediate);
   VetchMarkDirty(ctx);
 }
 

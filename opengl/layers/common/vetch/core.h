@@ -46,8 +46,8 @@ void VetchSetThreadDispatchEntry(uint32_t offset, void (*procedure)());
 void VetchFillPassThrough(DispatchTable& table);
 
 // The two tables that the layer fills: replay, then recording.
-DispatchTable& VetchCompareTable(const GlContext& ctx);
-DispatchTable& VetchEmitTable(const GlContext& ctx);
+DispatchTable& VetchCompareDispatchTable(const GlContext& ctx);
+DispatchTable& VetchEmitDispatchTable(const GlContext& ctx);
 
 // The context's state is to be validated before the next glBegin or draw, which re-selects its entries.
 void VetchMarkDirty(GlContext& ctx);

@@ -97,7 +97,7 @@ bool BeginRefused(GlContext& ctx, GLenum mode) {
   return false;
 }
 
-void CompareBegin(GLenum mode) {
+void VetchCompareBegin(GLenum mode) {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
   for (;;) {
@@ -122,7 +122,7 @@ void CompareBegin(GLenum mode) {
   }
 }
 
-void RecordBegin(GLenum mode) {
+void VetchRecordBegin(GLenum mode) {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
   if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
@@ -150,7 +150,7 @@ void RecordBegin(GLenum mode) {
   OpenAs(ctx, mode, beginCompare, at - 1);
 }
 
-void CompareEnd() {
+void VetchCompareEnd() {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
   if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
@@ -204,7 +204,7 @@ bool Mergeable(GLenum type, uint32_t vertices) {
   }
 }
 
-void RecordEnd() {
+void VetchRecordEnd() {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
   G2State& state = G2(ctx);
@@ -279,10 +279,10 @@ void RecordEnd() {
 }  // namespace
 
 void VetchInstallBeginEnd(DispatchTable& compare, DispatchTable& emit) {
-  compare.glBegin = CompareBegin;
-  compare.glEnd = CompareEnd;
-  emit.glBegin = RecordBegin;
-  emit.glEnd = RecordEnd;
+  compare.glBegin = VetchCompareBegin;
+  compare.glEnd = VetchCompareEnd;
+  emit.glBegin = VetchRecordBegin;
+  emit.glEnd = VetchRecordEnd;
 }
 
 }  // namespace zrv::gl

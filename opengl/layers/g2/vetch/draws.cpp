@@ -122,13 +122,24 @@ void ArrayElement(GLint index) {
   ctx.immediate.glArrayElement(index);
 }
 
-void CompareFinish() {
+void VetchCompareDrawArrays(GLenum mode, GLint first, GLsizei count) { DrawArrays<true>(mode, first, count); }
+void VetchRecordDrawArrays(GLenum mode, GLint first, GLsizei count) { DrawArrays<false>(mode, first, count); }
+void VetchCompareDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  DrawElements<true>(mode, count, type, indices);
+}
+void VetchRecordDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  DrawElements<false>(mode, count, type, indices);
+}
+void VetchCompareArrayElement(GLint index) { ArrayElement<true>(index); }
+void VetchRecordArrayElement(GLint index) { ArrayElement<false>(index); }
+
+void VetchCompareFinish() {
   GlContext& ctx = CurrentContext();
   if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) VetchIssuePending(ctx);
   CoreFinishOrEarlySwap(ctx, ctx.frame->insideSwap);
 }
 
-void RecordFinish() {
+void VetchRecordFinish() {
   GlContext& ctx = CurrentContext();
   if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) VetchFlushRecording(ctx);
   CoreFinishOrEarlySwap(ctx, ctx.frame->insideSwap);
@@ -420,14 +431,14 @@ bool VetchReserveStream(GlContext& ctx, uint32_t words) {
 }
 
 void VetchInstallDrawEntries(DispatchTable& compare, DispatchTable& emit) {
-  compare.glDrawArrays = compare.glDrawArraysEXT = DrawArrays<true>;
-  compare.glDrawElements = DrawElements<true>;
-  compare.glArrayElement = compare.glArrayElementEXT = ArrayElement<true>;
-  compare.glFinish = CompareFinish;
-  emit.glDrawArrays = emit.glDrawArraysEXT = DrawArrays<false>;
-  emit.glDrawElements = DrawElements<false>;
-  emit.glArrayElement = emit.glArrayElementEXT = ArrayElement<false>;
-  emit.glFinish = RecordFinish;
+  compare.glDrawArrays = compare.glDrawArraysEXT = VetchCompareDrawArrays;
+  compare.glDrawElements = VetchCompareDrawElements;
+  compare.glArrayElement = compare.glArrayElementEXT = VetchCompareArrayElement;
+  compare.glFinish = VetchCompareFinish;
+  emit.glDrawArrays = emit.glDrawArraysEXT = VetchRecordDrawArrays;
+  emit.glDrawElements = VetchRecordDrawElements;
+  emit.glArrayElement = emit.glArrayElementEXT = VetchRecordArrayElement;
+  emit.glFinish = VetchRecordFinish;
 }
 
 }  // namespace zrv::gl

@@ -257,7 +257,7 @@ uint32_t RecordDraw(GlContext& ctx, GLenum mode, uint32_t count, IndexOf indexOf
 }
 
 template <G2FastPathFormat kFormat>
-uint32_t CompareArrayElement(GlContext& ctx, GLint index) {
+uint32_t G2CompareArrayElement(GlContext& ctx, GLint index) {
   VetchContextState& vetch = Vetch(ctx);
   HashSink sink;
   Layout<kFormat>::EmitElement(sink, ctx, index);
@@ -269,7 +269,7 @@ uint32_t CompareArrayElement(GlContext& ctx, GLint index) {
 }
 
 template <G2FastPathFormat kFormat>
-uint32_t RecordArrayElement(GlContext& ctx, GLint index) {
+uint32_t G2RecordArrayElement(GlContext& ctx, GLint index) {
   VetchContextState& vetch = Vetch(ctx);
   constexpr uint32_t kWords = G2FastPathVertexWords(kFormat);
   if (!VetchHasRoom(vetch, kWords) && !VetchReserveStream(ctx, kWords)) return 0;
@@ -283,21 +283,29 @@ uint32_t RecordArrayElement(GlContext& ctx, GLint index) {
   return 1;
 }
 
-template <G2FastPathFormat kFormat, bool kCompare>
-uint32_t DrawArraysMember(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+template <G2FastPathFormat kFormat>
+uint32_t G2CompareDrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   const auto indexOf = [first](uint32_t j) { return int64_t{first} + j; };
-  const auto whole = static_cast<uint32_t>(count);
-  return kCompare ? CompareDraw<kFormat, true>(ctx, mode, whole, indexOf)
-                  : RecordDraw<kFormat, true>(ctx, mode, whole, indexOf);
+  return CompareDraw<kFormat, true>(ctx, mode, static_cast<uint32_t>(count), indexOf);
+}
+template <G2FastPathFormat kFormat>
+uint32_t G2RecordDrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+  const auto indexOf = [first](uint32_t j) { return int64_t{first} + j; };
+  return RecordDraw<kFormat, true>(ctx, mode, static_cast<uint32_t>(count), indexOf);
 }
 
-template <G2FastPathFormat kFormat, bool kCompare>
-uint32_t DrawElementsMember(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
+template <G2FastPathFormat kFormat>
+uint32_t G2CompareDrawElements(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
   const auto whole = static_cast<uint32_t>(count);
   return IndexList{type, indices, whole}.Visit([&](auto span) {
-    const auto indexOf = [span](uint32_t j) { return int64_t{span[j]}; };
-    return kCompare ? CompareDraw<kFormat, false>(ctx, mode, whole, indexOf)
-                    : RecordDraw<kFormat, false>(ctx, mode, whole, indexOf);
+    return CompareDraw<kFormat, false>(ctx, mode, whole, [span](uint32_t j) { return int64_t{span[j]}; });
+  });
+}
+template <G2FastPathFormat kFormat>
+uint32_t G2RecordDrawElements(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  const auto whole = static_cast<uint32_t>(count);
+  return IndexList{type, indices, whole}.Visit([&](auto span) {
+    return RecordDraw<kFormat, false>(ctx, mode, whole, [span](uint32_t j) { return int64_t{span[j]}; });
   });
 }
 
@@ -313,15 +321,15 @@ constexpr std::array<Emitter, 2 * kFastPathFormats> Halves() {
 
 template <G2FastPathFormat k, bool kCompare>
 struct ElementMember {
-  static constexpr G2VetchElementEmitter kEmit = kCompare ? CompareArrayElement<k> : RecordArrayElement<k>;
+  static constexpr G2VetchElementEmitter kEmit = kCompare ? G2CompareArrayElement<k> : G2RecordArrayElement<k>;
 };
 template <G2FastPathFormat k, bool kCompare>
 struct ArraysMember {
-  static constexpr G2VetchDrawArraysEmitter kEmit = DrawArraysMember<k, kCompare>;
+  static constexpr G2VetchDrawArraysEmitter kEmit = kCompare ? G2CompareDrawArrays<k> : G2RecordDrawArrays<k>;
 };
 template <G2FastPathFormat k, bool kCompare>
 struct ElementsMember {
-  static constexpr G2VetchDrawElementsEmitter kEmit = DrawElementsMember<k, kCompare>;
+  static constexpr G2VetchDrawElementsEmitter kEmit = kCompare ? G2CompareDrawElements<k> : G2RecordDrawElements<k>;
 };
 
 }  // namespace

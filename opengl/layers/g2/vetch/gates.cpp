@@ -31,8 +31,8 @@ bool Running(const GlContext& ctx) {
 
 DispatchTable* TableOfState(GlContext& ctx) {
   const VetchContextState& vetch = Vetch(ctx);
-  if (vetch.state == VetchState::kReplay) return &VetchCompareTable(ctx);
-  if (vetch.state == VetchState::kRecord) return &VetchEmitTable(ctx);
+  if (vetch.state == VetchState::kReplay) return &VetchCompareDispatchTable(ctx);
+  if (vetch.state == VetchState::kRecord) return &VetchEmitDispatchTable(ctx);
   return nullptr;
 }
 
@@ -47,8 +47,8 @@ bool VetchTakesOver(GlContext& ctx) {
 
 void VetchFillDispatchTable(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
-  DispatchTable& compare = VetchCompareTable(ctx);
-  DispatchTable& emit = VetchEmitTable(ctx);
+  DispatchTable& compare = VetchCompareDispatchTable(ctx);
+  DispatchTable& emit = VetchEmitDispatchTable(ctx);
   VetchInstallAttributeEntries(compare, emit);
   VetchInstallMaterialEntries(compare, emit);
   VetchInstallBeginEnd(compare, emit);
