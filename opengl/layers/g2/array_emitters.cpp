@@ -10,6 +10,7 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {
@@ -56,11 +57,11 @@ void DrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   constexpr uint32_t kWordsPerVertex = kNormals ? 2 * kVectorWords : kVectorWords;
   const uint64_t words = uint64_t{kWordsPerVertex} * count + kStartAndEndWords + (kNormals ? 2 : 1);
   const bool fits = uint64_t{kWordsPerVertex} * count <= kMaxPacketDataWords;
-  if (fits && ctx.commands.FreeDwords() < words) KifFlushCommandBuffer(ctx);
-  if (!fits || ctx.commands.FreeDwords() < words) {
-    ctx.immediate.glBegin(mode);
+  if (fits && ctx.commands->FreeDwords() < words) KifFlushCommandBuffer(ctx);
+  if (!fits || ctx.commands->FreeDwords() < words) {
+    ctx.immediate->glBegin(mode);
     CoreArrayElementLoops[kNormals ? kLoopNormal : 0](ctx, first, int64_t{first} + count);
-    ctx.immediate.glEnd();
+    ctx.immediate->glEnd();
     return;
   }
 

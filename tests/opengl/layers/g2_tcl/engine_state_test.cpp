@@ -32,8 +32,8 @@ class EngineState : public G2Test {
   // What the next stream begins with.
   Words NewStream() {
     KifFlushCommandBuffer(*ctx);
-    const uint32_t* start = ctx->commands.CommandBufferStart;
-    return Words(start, static_cast<const uint32_t*>(ctx->commands.CommandWritePointer));
+    const uint32_t* start = ctx->commands->CommandBufferStart;
+    return Words(start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer));
   }
 
   // The floats last written from a vector slot on, through the port of the vector memory.
