@@ -133,7 +133,7 @@ void CoreClear(GLbitfield mask) {
   }
   if (mask & ~kClearableBuffers) return IcdSetGlError(GL_INVALID_VALUE);
   if (ctx.feedback->RenderMode != GL_RENDER) return;
-  CallIfSet(ctx.layer.VetchOnClear, ctx);
+  CallIfSet(ctx.layer->VetchOnClear, ctx);
   DlAdvanceCallListCache(ctx);
   if (!ctx.settings->NoClearSetting) ClearBuffers(ctx, mask);
 }

@@ -210,7 +210,7 @@ void KifFlushCommandBuffer(GlContext& ctx) {
     return;
   }
   if (ctx.drawable != nullptr && NeedsSubmission(commands)) {
-    CallIfSet(ctx.layer.VetchNoteFlushEnd, ctx, commands.CommandWritePointer);
+    CallIfSet(ctx.layer->VetchNoteFlushEnd, ctx, commands.CommandWritePointer);
     SubmitAndReplaceBuffer(ctx);
   } else {
     Rewind(commands);

@@ -192,9 +192,9 @@ void G2InitContext(GlContext& ctx) {
   state.drawSurfaceSet = false;
   G2InitDrawPaths(ctx);
   // Only the engine's transform replays recorded frames.
-  if (ctx.settings.FastTclEnabled) {
-    ctx.layer.InstallVetchDispatch = VetchFillDispatchTable;
-    ctx.layer.VetchBreakStream = G2VetchBreakStream;
+  if (ctx.settings->FastTclEnabled) {
+    ctx.layer->InstallVetchDispatch = VetchFillDispatchTable;
+    ctx.layer->VetchBreakStream = G2VetchBreakStream;
     VetchInit(ctx);
   }
 }
@@ -234,7 +234,7 @@ void DestroyG2State(GlContext& ctx) {
 
 void G2DiscardCaches(GlContext& ctx) {
   Hw(ctx).patches = {};
-  CallIfSet(ctx.layer.VetchDiscardRecordings, ctx);
+  CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
 }
 
 void G2AllocateCommandBuffer(GlContext& ctx) {

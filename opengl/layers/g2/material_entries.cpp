@@ -116,7 +116,7 @@ template <typename T>
 void DirectMaterial(GLenum face, GLenum name, const T* values) {
   GlContext& ctx = CurrentContext();
   // The packets are at most 18 words, which the room behind the stream's limit holds.
-  if (WriteMaterial(ctx, ctx.commands.CommandWritePointer, face, name, values) != MaterialWrite::kRefused) {
+  if (WriteMaterial(ctx, ctx.commands->CommandWritePointer, face, name, values) != MaterialWrite::kRefused) {
     G2AfterDirectPacket(ctx);
   }
 }

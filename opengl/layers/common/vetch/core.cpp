@@ -129,9 +129,9 @@ void CallListReplay(GLuint name) { DlCallListThroughLayer(CurrentContext(), name
 
 void InstallCallList(GlContext& ctx, VetchContextState& vetch, bool replay) {
   if (!vetch.callListHook) return;
-  if (vetch.plainCallList == nullptr) vetch.plainCallList = ctx.immediate.glCallList;
+  if (vetch.plainCallList == nullptr) vetch.plainCallList = ctx.immediate->glCallList;
   void (*const procedure)(GLuint) = replay ? CallListReplay : vetch.plainCallList;
-  ctx.immediate.glCallList = procedure;
+  ctx.immediate->glCallList = procedure;
   VetchSetThreadDispatchEntry(vetch.callListEntryOffset, reinterpret_cast<void (*)()>(procedure));
 }
 
@@ -213,18 +213,18 @@ bool VetchInit(GlContext& ctx) {
     vetch.groupThreshold = driver.VETCHBboxThreshold;
     VetchFillPassThrough(VetchCompareDispatchTable(ctx));
     VetchFillPassThrough(VetchEmitDispatchTable(ctx));
-    CallIfSet(ctx.layer.InstallVetchDispatch, ctx);
+    CallIfSet(ctx.layer->InstallVetchDispatch, ctx);
     vetch.wordsLastFrame = vetch.wordsThisFrame = 0;
     vetch.minFrameWords = kVetchMinFrameWords;
     vetch.enabled = true;
     vetch.clipHintCount = 0;
-    vetch.flushStart = ctx.commands.CommandWritePointer;
+    vetch.flushStart = ctx.commands->CommandWritePointer;
     FindThreadEntries(ctx, vetch);
-    ctx.layer.VetchOnClear = VetchOnClear;
-    ctx.layer.VetchCountClipHint = VetchCountClipHint;
-    ctx.layer.VetchNoteFlushEnd = VetchNoteFlushEnd;
-    ctx.layer.VetchNoteFlushStart = VetchNoteFlushStart;
-    ctx.layer.VetchDiscardRecordings = VetchDiscardRecordings;
+    ctx.layer->VetchOnClear = VetchOnClear;
+    ctx.layer->VetchCountClipHint = VetchCountClipHint;
+    ctx.layer->VetchNoteFlushEnd = VetchNoteFlushEnd;
+    ctx.layer->VetchNoteFlushStart = VetchNoteFlushStart;
+    ctx.layer->VetchDiscardRecordings = VetchDiscardRecordings;
   }
   if (vetch.sideBuffer.size() == 0) {
     if (!vetch.sideBuffer.Allocate(kVetchSideBufferBytes)) return false;
@@ -309,8 +309,8 @@ void VetchOnClear(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
   if (!vetch.enabled) return;
   // What the frame matched goes out, and its words are counted.
-  if (vetch.active && vetch.state != VetchState::kIdle) CallIfSet(ctx.layer.VetchBreakStream, ctx, kVetchBreakPause);
-  if (ctx.commands.HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (vetch.active && vetch.state != VetchState::kIdle) CallIfSet(ctx.layer->VetchBreakStream, ctx, kVetchBreakPause);
+  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
   DecideAtBoundary(ctx, vetch);
 
   if (vetch.active) {
@@ -324,7 +324,7 @@ void VetchOnClear(GlContext& ctx) {
     InstallCallList(ctx, vetch, false);
     // No entry of the recorder's tables may run without a recording.
     if (ctx.dispatch == &VetchCompareDispatchTable(ctx) || ctx.dispatch == &VetchEmitDispatchTable(ctx)) {
-      IcdSetDispatchTable(ctx, ctx.immediate);
+      IcdSetDispatchTable(ctx, *ctx.immediate);
     }
     FreeAllRecordings(ctx, vetch);
     vetch.previousState = VetchState::kIdle;
@@ -336,7 +336,7 @@ void VetchOnClear(GlContext& ctx) {
   vetch.wordsLastFrame = vetch.wordsThisFrame;
   vetch.wordsThisFrame = 0;
   vetch.clipHintCount = 0;
-  vetch.flushStart = ctx.commands.CommandWritePointer;
+  vetch.flushStart = ctx.commands->CommandWritePointer;
   vetch.frameCount += 1;
   vetch.missCount = 0;
   vetch.skippedWords = vetch.wordsIssued = 0;
@@ -384,7 +384,7 @@ uint32_t VetchClipBoundingBox(const GlContext& ctx, const VetchGroupRecord& grou
 
 void VetchDiscardRecordings(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
-  if (!ctx.beingDestroyed && ctx.commands.CommandBufferStart != nullptr) KifFlushCommandBuffer(ctx);
+  if (!ctx.beingDestroyed && ctx.commands->CommandBufferStart != nullptr) KifFlushCommandBuffer(ctx);
   FreeAllRecordings(ctx, vetch);
   vetch.previousState = vetch.state = VetchState::kIdle;
   vetch.wordsLastFrame = 0;
@@ -393,8 +393,9 @@ void VetchDiscardRecordings(GlContext& ctx) {
   vetch.sideBuffer.Reset();
   vetch.sideFill = nullptr;
   if (vetch.tables.size() != 0 && ctx.dispatch == &VetchCompareDispatchTable(ctx))
-    IcdSetDispatchTable(ctx, ctx.immediate);
-  if (vetch.tables.size() != 0 && ctx.dispatch == &VetchEmitDispatchTable(ctx)) IcdSetDispatchTable(ctx, ctx.immediate);
+    IcdSetDispatchTable(ctx, *ctx.immediate);
+  if (vetch.tables.size() != 0 && ctx.dispatch == &VetchEmitDispatchTable(ctx))
+    IcdSetDispatchTable(ctx, *ctx.immediate);
   VetchMarkDirty(ctx);
 }
 

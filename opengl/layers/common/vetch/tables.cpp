@@ -4,17 +4,18 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {
 
-void Pause(GlContext& ctx) { CallIfSet(ctx.layer.VetchBreakStream, ctx, kVetchBreakPause); }
+void Pause(GlContext& ctx) { CallIfSet(ctx.layer->VetchBreakStream, ctx, kVetchBreakPause); }
 
 #define ZRV_COMMAND(result, name, parameters, arguments) \
   result PassThrough_##name parameters {                 \
     GlContext& ctx = CurrentContext();                   \
     Pause(ctx);                                          \
-    return ctx.immediate.name arguments;                 \
+    return ctx.immediate->name arguments;                \
   }
 #include "opengl/state/commands.inc"
 

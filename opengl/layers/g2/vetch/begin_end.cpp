@@ -61,7 +61,7 @@ void OpenAs(GlContext& ctx, GLenum mode, uint32_t beginCompare, uint32_t* dataWo
 
 void RunImmediately(GlContext& ctx, GLenum mode) {
   G2VetchBreakStream(ctx, kVetchBreakEnd);
-  ctx.immediate.glBegin(mode);
+  ctx.immediate->glBegin(mode);
 }
 
 // What the layer's glEnd leaves of the preamble's bookkeeping, for a primitive whose packets were recorded.
@@ -134,7 +134,7 @@ void VetchRecordBegin(GLenum mode) {
     return RunImmediately(ctx, mode);
   }
   if (!VetchHasRoom(vetch, kBeginRoomWords) && !VetchReserveStream(ctx, kBeginRoomWords)) {
-    return ctx.immediate.glBegin(mode);
+    return ctx.immediate->glBegin(mode);
   }
   VetchRecording& recording = vetch.Current();
   uint32_t* const start = recording.CopyWord(vetch.copyWrite);
@@ -217,7 +217,7 @@ void VetchRecordEnd() {
   if (!inCopy) {
     // The primitive went on in the command buffer after a break: the layer's glEnd closes it there.
     G2VetchBreakStream(ctx, kVetchBreakPause);
-    return ctx.immediate.glEnd();
+    return ctx.immediate->glEnd();
   }
   // A loop that a split made a strip is closed by its first vertex, and then has the current attributes again.
   if (primitive.mode == GL_LINE_LOOP && primitive.firstVertexSaved) {

@@ -85,7 +85,7 @@ void DrawArrays(GLenum mode, GLint first, GLsizei count) {
     if (kCompare ? result == 0 : result != kVetchDrawNoRoom) return;
   }
   VetchStopForDraw(ctx);
-  ctx.immediate.glDrawArrays(mode, first, count);
+  ctx.immediate->glDrawArrays(mode, first, count);
 }
 
 template <bool kCompare>
@@ -103,7 +103,7 @@ void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) 
     if (kCompare ? result == 0 : result != kVetchDrawNoRoom) return;
   }
   VetchStopForDraw(ctx);
-  ctx.immediate.glDrawElements(mode, count, type, indices);
+  ctx.immediate->glDrawElements(mode, count, type, indices);
 }
 
 template <bool kCompare>
@@ -119,7 +119,7 @@ void ArrayElement(GLint index) {
   // Outside a primitive, or without a layout, or out of room: the layer's own entry, after what was matched has gone
   // out.
   G2VetchBreakStream(ctx, kCompare ? kVetchBreakEnd : kVetchBreakPause);
-  ctx.immediate.glArrayElement(index);
+  ctx.immediate->glArrayElement(index);
 }
 
 void VetchCompareDrawArrays(GLenum mode, GLint first, GLsizei count) { DrawArrays<true>(mode, first, count); }
@@ -275,7 +275,7 @@ void VetchEndForFrame(GlContext& ctx) {
   vetch.state = VetchState::kIdle;
   vetch.active = false;
   G2SelectVetchGates(ctx);
-  IcdSetDispatchTable(ctx, ctx.immediate);
+  IcdSetDispatchTable(ctx, *ctx.immediate);
 }
 
 void VetchStopForDraw(GlContext& ctx) {

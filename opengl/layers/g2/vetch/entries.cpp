@@ -135,7 +135,7 @@ struct Converted {
 
   // The call as the immediate table would have taken it.
   void RunImmediately(GlContext& ctx) const {
-    DispatchTable& table = ctx.immediate;
+    DispatchTable& table = *ctx.immediate;
     if constexpr (kWhat == Attribute::kColor) {
       if constexpr (std::is_same_v<T, GLubyte>) {
         GLubyte bytes[4];
@@ -280,10 +280,10 @@ void RecordMaterial(GLenum face, GLenum name, const T* values, void (*immediate)
 }
 
 void ImmediateMaterialfv(GLenum face, GLenum name, const GLfloat* values) {
-  CurrentContext().immediate.glMaterialfv(face, name, values);
+  CurrentContext().immediate->glMaterialfv(face, name, values);
 }
 void ImmediateMaterialiv(GLenum face, GLenum name, const GLint* values) {
-  CurrentContext().immediate.glMaterialiv(face, name, values);
+  CurrentContext().immediate->glMaterialiv(face, name, values);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ void VetchFillDispatchTable(GlContext& ctx) {
 }
 
 void G2SelectVetchGates(GlContext& ctx) {
-  DispatchTable& table = ctx.immediate;
+  DispatchTable& table = *ctx.immediate;
   if (G2(ctx).immediatePath) return;
   const bool gates = Running(ctx);
   table.plainBeginEntry = G2Begin;
@@ -72,10 +72,10 @@ void VetchBeginGate(GLenum mode) {
   if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);
     ctx.validation->BeginMode = BeginState::kOutside;
-    return ctx.immediate.glBegin(mode);
+    return ctx.immediate->glBegin(mode);
   }
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
-  if (!VetchTakesOver(ctx)) return ctx.immediate.plainBeginEntry(mode);
+  if (!VetchTakesOver(ctx)) return ctx.immediate->plainBeginEntry(mode);
   ctx.dispatch->glBegin(mode);
 }
 
@@ -88,7 +88,7 @@ void VetchDrawArraysGate(GLenum mode, GLint first, GLsizei count) {
   if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);
     ctx.validation->BeginMode = BeginState::kOutside;
-    return ctx.immediate.glDrawArrays(mode, first, count);
+    return ctx.immediate->glDrawArrays(mode, first, count);
   }
   if (!VetchTakesOver(ctx)) return G2DrawArrays(mode, first, count);
   ctx.dispatch->glDrawArrays(mode, first, count);
@@ -103,7 +103,7 @@ void VetchDrawElementsGate(GLenum mode, GLsizei count, GLenum type, const void* 
   if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);
     ctx.validation->BeginMode = BeginState::kOutside;
-    return ctx.immediate.glDrawElements(mode, count, type, indices);
+    return ctx.immediate->glDrawElements(mode, count, type, indices);
   }
   if (!VetchTakesOver(ctx)) return G2DrawElements(mode, count, type, indices);
   ctx.dispatch->glDrawElements(mode, count, type, indices);

@@ -563,7 +563,7 @@ void G2VetchBreakStream(GlContext& ctx, int mode) {
     vetch.active = false;
     G2SelectVetchGates(ctx);
   }
-  if (mode != kVetchBreakIssue) IcdSetDispatchTable(ctx, ctx.immediate);
+  if (mode != kVetchBreakIssue) IcdSetDispatchTable(ctx, *ctx.immediate);
 
   VetchRecording& recording = vetch.Current();
   uint32_t* const base = recording.CopyWord(0);
