@@ -27,9 +27,16 @@ uint32_t LayOut(ListVideoBuffer& buffer) {
   return size;
 }
 
+// The recorder of repeated frames gives its video memory up for a large list, and for any list that finds none.
+constexpr uint32_t kMostPrimitivesBesideRecordings = 1024;
+
 bool FillVertexBuffer(GlContext& ctx, ListVideoBuffer& buffer) {
   const uint32_t size = LayOut(buffer);
-  if (!KifAllocContextBlock(ctx, buffer.block, size)) return false;
+  if (buffer.node->primitiveCount > kMostPrimitivesBesideRecordings) CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
+  if (!KifAllocContextBlock(ctx, buffer.block, size)) {
+    CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
+    return false;
+  }
   if (!std::exchange(ctx.lists->usesVertexBuffers, true)) CoreMarkDirty(ctx, DirtyBitA::kGeneral);
   ctx.procs->CopyMemoryBlock(buffer.block.cpuAddress, buffer.node->Vertex(0), buffer.node->VertexBytes());
 

@@ -157,6 +157,29 @@ TEST_F(VetchTest, TheRecorderEndsARecordingThatItsTablesCannotSeeThroughAList) {
   }
 }
 
+// A list large enough for its own video memory takes the recordings' memory: the recorder stops, and frames go on
+// drawing from the stream.
+TEST_F(VetchTest, CompilingALargeListGivesUpTheRecordings) {
+  const Scene scene = LargeScene();
+  for (int frame = 1; frame <= 4; ++frame) RunFrame(scene);
+  ASSERT_EQ(Recorder().state, VetchState::kReplay);
+  const Shape small = ShapeOf(GL_TRIANGLES, 71, 30);
+  glNewList(1, GL_COMPILE);
+  Send(small);
+  glEndList();
+  EXPECT_NE(Recorder().firstRecording, nullptr);  // Small lists leave the recorder alone.
+  glNewList(2, GL_COMPILE);
+  for (int i = 0; i < 1100; ++i) Send(ShapeOf(GL_LINE_STRIP, 70, 3));
+  glEndList();
+  EXPECT_EQ(Recorder().firstRecording, nullptr);
+  EXPECT_FALSE(Recorder().enabled);
+  for (int frame = 1; frame <= 4; ++frame) {
+    const FrameSeen seen = RunFrame(scene);
+    EXPECT_EQ(seen.calls, 0u);
+    ExpectSame(seen.primitives, Expected(scene));
+  }
+}
+
 TEST_F(VetchTest, CallsThatGLRefusesAreRefusedDuringReplayAsWell) {
   const Scene scene = LargeScene();
   for (int frame = 1; frame <= 4; ++frame) RunFrame(scene);
