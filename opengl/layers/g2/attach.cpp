@@ -19,6 +19,7 @@
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/layers/g2/accumulation.h"
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/buffer_fill.h"
 #include "opengl/layers/g2/draw/paths.h"
@@ -177,6 +178,7 @@ void G2InitContext(GlContext& ctx) {
   SetLimits(ctx);
   InstallLayerProcs(ctx);
   InstallBitmapProcs(ctx);
+  G2InstallAccumProcs(ctx);
   G2InstallListReplay(ctx);
   G2ResetRegisterShadow(ctx);
   if (ctx.settings.FastTclEnabled) StartVertexEngine(ctx);

@@ -198,7 +198,8 @@ struct G2State : HwLayerState {
   std::array<g2::TclLight, kMaxLights> tclLights{};
   uint32_t primitiveWord = 0;
   float primitiveScale = 0;
-  float TexCoordScale = 1.0f;  // What the texture-coordinate paths multiply projective coordinates by.
+  float TexCoordScale = 1.0f;        // What the texture-coordinate paths multiply projective coordinates by.
+  OwnedArray<uint8_t> accumScratch;  // The colours of an accumulation load or return; it only grows.
 };
 
 inline G2State& G2(const GlContext& ctx) { return static_cast<G2State&>(Hw(ctx)); }
