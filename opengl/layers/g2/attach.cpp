@@ -18,10 +18,12 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g2/accumulation.h"
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/buffer_fill.h"
+#include "opengl/layers/g2/clear.h"
 #include "opengl/layers/g2/draw/paths.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
@@ -134,6 +136,12 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.FillBufferRect = G2FillBufferRect;
   slots.EmitSurfaceCopy = G2EmitSurfaceCopy;
   slots.GetPreferredPixelFormat = G2GetPreferredPixelFormat;
+  slots.Clear = G2Clear;
+  slots.ClearWithQuad = G2ClearWithQuad;
+  slots.DrawScreenQuad = G2DrawScreenQuad;
+  slots.InvalidateFastDepthClear = G2InvalidateFastDepthClear;
+  slots.GetPixelAddress = slots.GetReadPixelAddress = G1GetPixelAddress;
+  slots.GetDepthAddress = slots.GetStencilAddress = G2GetDepthAddress;
   HwInstallOcclusionProcs(ctx);
   if (ctx.settings.FastTclEnabled) {
     slots.CancelOpenPrimitive = G2CancelOpenPrimitive;
@@ -250,6 +258,7 @@ bool G2AttachContext(GlContext& ctx) {
                                 std::bit_cast<uint32_t>(0.25f)};
   state.tclLighting = ColorMaterialSourceTable[0].map;
   state.depthFastMode = {};
+  state.ordinaryDepthClear = true;
   state.primitiveWord = 1;
   state.primitiveScale = 1.0f;
   return state.patches.Allocate(kCommandBufferBytes);

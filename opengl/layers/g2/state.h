@@ -152,6 +152,7 @@ struct G2State : HwLayerState {
   std::array<std::array<uint32_t, 4>, g2::kCombinerBlocks> combinerSent{};  // What each block last wrote.
   g2::ArrayFormatList arrayFormat;
   g2::DepthFastMode depthFastMode;
+  bool ordinaryDepthClear = false;  // The next depth clear does not trust the tile status.
 
   // Chosen by validation: whether vertices go through the staging arrays, or straight into the stream.
   bool vertexBufferPath = false;

@@ -174,9 +174,16 @@ TEST_F(G2Accumulation, AReturnToBothBuffersWritesEach) {
 // A return writes the colours as they are: no blending, and nothing into the depth buffer. Blending stays on.
 TEST_F(G2Accumulation, AReturnIsNeitherBlendedNorDepthTested) {
   glClearColor(0, 0, 1, 1);
-  glClearDepth(0.5);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);
   ClearAccum(1, 0, 0, 0.5f);
+  glFinish();
+  const DrawableBuffer& depthBuffer = *ctx->drawable->depth;
+  for (int row = 0; row < depthBuffer.height; ++row) {
+    std::memset(depthBuffer.address + row * depthBuffer.pitchBytes, 0x7F,
+                depthBuffer.width * depthBuffer.bytesPerPixel);
+  }
+  std::vector<uint32_t> depthBefore(16), depthAfter(16);
+  glReadPixels(0, 0, 4, 4, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depthBefore.data());
   for (const bool depth : {false, true}) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -184,9 +191,8 @@ TEST_F(G2Accumulation, AReturnIsNeitherBlendedNorDepthTested) {
     glAccum(GL_RETURN, 1.0f);
     EXPECT_THAT(Read(0, 0, 4, 4), Each(0x7F0000FFu)) << depth;
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    float stored = 0;
-    glReadPixels(1, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &stored);
-    EXPECT_NEAR(stored, 0.5f, 1e-4f);
+    glReadPixels(0, 0, 4, 4, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, depthAfter.data());
+    EXPECT_EQ(depthAfter, depthBefore) << depth;
     glDisable(GL_DEPTH_TEST);
   }
   EXPECT_EQ(glGetError(), GL_NO_ERROR);
