@@ -125,7 +125,9 @@ TEST_F(G2Clears, TheColourClearGoesInTheSameRectangle) {
 // status; a clear of the whole buffer then sets every tile at once, and the depth reads back.
 TEST_F(G2Clears, AWholeDepthBufferIsClearedByItsTileStatus) {
   ASSERT_TRUE(ctx->settings.fastClear);
-  if (!ctx->settings.fastClear || !ctx->drawable->depth->hasCompressedArea) GTEST_SKIP() << "no tile status";
+  ctx->drawable->depth->hasCompressedArea = true;
+  Settle();
+  Drawn();
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   EXPECT_THAT(Drawn(), SizeIs(1));
   glClearDepth(0.5);
@@ -134,10 +136,17 @@ TEST_F(G2Clears, AWholeDepthBufferIsClearedByItsTileStatus) {
   float depth[4];
   glReadPixels(0, 0, 2, 2, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
   EXPECT_THAT(depth, ::testing::Each(::testing::FloatNear(0.5f, 1e-6f)));
+  Drawn();  // The read has the engine hand the depth buffer over.
 
+  glStencilMask(1);  // The tile status would clear all of the stencil.
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  EXPECT_THAT(Drawn(), SizeIs(1));
+  glStencilMask(0xFF);
   ctx->layer.InvalidateFastDepthClear(*ctx);
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   EXPECT_THAT(Drawn(), SizeIs(1));
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  EXPECT_THAT(Drawn(), SizeIs(0));
 }
 
 TEST_F(G2Clears, AnImmediatePrimitivesDummyTriangleGoesFirst) {
