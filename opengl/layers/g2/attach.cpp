@@ -21,6 +21,7 @@
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g2/accumulation.h"
+#include "opengl/layers/g2/array_draw_state.h"
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/buffer_fill.h"
 #include "opengl/layers/g2/clear.h"
@@ -131,6 +132,7 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.UpdateDrawSurface = G2UpdateDrawSurface;
   slots.ComputeTclVertexFormat = G2ComputeTclVertexFormat;
   slots.SyncCurrentAttributes = G2SyncCurrentAttributes;
+  slots.EmitArrayDrawState = G2EmitArrayDrawState;
   slots.ResetPatchList = G1ResetPatchList;
   slots.ApplyPatchList = G1ApplyPatchList;
   slots.FillBufferRect = G2FillBufferRect;
