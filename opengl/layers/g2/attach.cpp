@@ -32,6 +32,7 @@
 #include "opengl/layers/g2/surface_copies.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/texture_units.h"
+#include "opengl/layers/g2/tiled_copy.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -272,6 +273,7 @@ void G2InitDrawable(Drawable& drawable) {
       .CopySurfaceOneShot = G2CopySurfaceOneShot,
       .BlitSurfaceOneShot = G2BlitSurfaceOneShot,
       .BlitSurfaceInStream = G2BlitSurfaceInStream,
+      .CopyTiledSurface = G2CopyTiledSurface,
       .SetColorOffsetOneShot = G1SetColorOffsetOneShot,
       .FlushDestCacheOneShot = G1FlushDestCacheOneShot,
       .WriteFlipPackets = G1WriteFlipPackets,
