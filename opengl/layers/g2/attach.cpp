@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/boards.h"
+#include "opengl/base/driver.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/frontend/services/context_strings.h"
@@ -18,6 +19,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g2/accumulation.h"
@@ -122,6 +124,16 @@ void SetLimits(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.texture->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 
+// The engine reads only from 32-bit buffers, unless the driver's options leave the pixel paths to the first
+// generation's procedures.
+void InstallReadPixels(GlContext& ctx) {
+  if (!HasCapability(kCapsGenericPixelPaths)) {
+    ctx.layer.ReadPixels = G2ReadPixelsGeneric;
+  } else {
+    ctx.layer.ReadPixels = ctx.settings.pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
+  }
+}
+
 void InstallLayerProcs(GlContext& ctx) {
   LayerProcSlots& slots = ctx.layer;
   slots.GetRendererString = G2GetRendererString;
@@ -145,6 +157,8 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.InvalidateFastDepthClear = G2InvalidateFastDepthClear;
   slots.GetPixelAddress = slots.GetReadPixelAddress = G1GetPixelAddress;
   slots.GetDepthAddress = slots.GetStencilAddress = G2GetDepthAddress;
+  slots.EmitBlitSetup = G1EmitBlit;
+  InstallReadPixels(ctx);
   HwInstallOcclusionProcs(ctx);
   if (ctx.settings.FastTclEnabled) {
     slots.CancelOpenPrimitive = G2CancelOpenPrimitive;
