@@ -431,6 +431,7 @@ constexpr uint32_t Nibble(uint32_t n, uint32_t value) { return value << 4 * n; }
 }  // namespace tessellation
 
 namespace tcl_control_b {
+using ClipPlanes = BitField<5, 0>;  // A bit for each user clip plane that the engine tests.
 using FogMode = BitField<9, 8>;
 inline constexpr uint32_t kNoFog = 0, kExp = 1, kExp2 = 2, kLinear = 3;
 using Suspended = Bit<11>;
