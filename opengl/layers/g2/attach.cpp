@@ -158,6 +158,7 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.GetPixelAddress = slots.GetReadPixelAddress = G1GetPixelAddress;
   slots.GetDepthAddress = slots.GetStencilAddress = G2GetDepthAddress;
   slots.EmitBlitSetup = G1EmitBlit;
+  slots.UpdateObjectBuffer = G2UpdateObjectBuffer;
   InstallReadPixels(ctx);
   HwInstallOcclusionProcs(ctx);
   if (ctx.settings.FastTclEnabled) {

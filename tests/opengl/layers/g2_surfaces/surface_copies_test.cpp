@@ -74,6 +74,16 @@ TEST_F(SurfaceCopies, AOneShotCopyDrawsTheSame) {
   ExpectCopied(false);
 }
 
+// A driver that never has a buffer free is asked for a second, and the caller then copies another way.
+TEST_F(SurfaceCopies, AOneShotCopyGivesUpWhenNoBufferComes) {
+  const size_t asked = Sent<SubmissionRecord>(ZRV_PKT_QBX_ACQUIRE_BUFFER).size();
+  AlwaysAnswer(ZRV_PKT_QBX_ACQUIRE_BUFFER, KIF_STATUS_RETRY);
+  EXPECT_FALSE(G2CopySurfaceOneShot(*ctx->drawable, CopyRequest(0)));
+  StopAnswering();
+  EXPECT_EQ(Sent<SubmissionRecord>(ZRV_PKT_QBX_ACQUIRE_BUFFER).size() - asked, 1000u);
+  EXPECT_TRUE(G2CopySurfaceOneShot(*ctx->drawable, CopyRequest(0)));
+}
+
 // A resolve has one unit for each tap of the sample mode's filter, each with its offset, weight and filter, and its
 // combiner stage adding to the stage before.
 TEST_F(SurfaceCopies, AResolveSamplesOnceForEachTapOfTheFilter) {
