@@ -125,7 +125,7 @@ struct SavedPixelState {
   PixelStoreState store;
 };
 
-SavedPixelState SaveAndResetPixelState(GlContext& ctx, const AccumArea& area, bool unpack) {
+SavedPixelState G2SaveAndResetPixelState(GlContext& ctx, const AccumArea& area, bool unpack) {
   PixelStoreState& store = unpack ? ctx.pixel.unpack : ctx.pixel.pack;
   const SavedPixelState saved{ctx.raster, ctx.pixel.transfer, store};
   CoreWindowPos3(ctx, static_cast<float>(area.windowX), static_cast<float>(area.windowY), 0.0f);
@@ -150,7 +150,7 @@ void TakeReadBuffer(SwAccumBufferRecord& record, float value) {
   if (scratch == nullptr) return;
 
   const float factor = value * kAccumOne * kByteUnit;
-  const SavedPixelState saved = SaveAndResetPixelState(ctx, area, false);
+  const SavedPixelState saved = G2SaveAndResetPixelState(ctx, area, false);
   ctx.procs.ReadPixelsProc(ctx, area.windowX, area.windowY, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE,
                            scratch);
   RestorePixelState(ctx, saved, false);
@@ -213,7 +213,7 @@ void DrawReturnedImage(SwAccumBufferRecord& record, const AccumArea& area, float
       color += kColorBytes;
     }
   }
-  const SavedPixelState saved = SaveAndResetPixelState(ctx, area, true);
+  const SavedPixelState saved = G2SaveAndResetPixelState(ctx, area, true);
   ctx.procs.DrawPixelsProc(ctx, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE, scratch, false);
   RestorePixelState(ctx, saved, true);
 

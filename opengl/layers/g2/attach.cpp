@@ -31,6 +31,7 @@
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/list_nodes.h"
+#include "opengl/layers/g2/raster_path.h"
 #include "opengl/layers/g2/surface_copies.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/texture_units.h"
@@ -159,6 +160,8 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.GetDepthAddress = slots.GetStencilAddress = G2GetDepthAddress;
   slots.EmitBlitSetup = G1EmitBlit;
   slots.UpdateObjectBuffer = G2UpdateObjectBuffer;
+  slots.ChooseRasterPath = G2ChooseRasterPath;
+  slots.SelectPrimitivePaths = G2SelectPrimitivePaths;
   InstallReadPixels(ctx);
   HwInstallOcclusionProcs(ctx);
   if (ctx.settings.FastTclEnabled) {

@@ -157,7 +157,8 @@ struct G2State : HwLayerState {
   // Chosen by validation: whether vertices go through the staging arrays, or straight into the stream.
   bool vertexBufferPath = false;
   bool immediatePath = false;
-  bool tclReemit = false;  // The next full state rewrites the vertex engine's block.
+  bool engineDraws = false;  // The engine transformed the last vertices, and the processor has not taken over since.
+  bool tclReemit = false;    // The next full state rewrites the vertex engine's block.
   bool blendControlSource = false;
   bool alphaKillCombiner = false;
   uint32_t alphaKillCount = 0;

@@ -176,3 +176,34 @@ TEST_F(G2Clears, TheScreenQuadWritesNoDepthAndFlushes) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+class G2RasterPath : public G2Clears {
+ protected:
+  G2RasterPath() { hardwareTransform = true; }
+};
+
+// When the processor takes the vertices over from the engine, it is handed the depth buffer first, once.
+TEST_F(G2RasterPath, TheProcessorIsHandedTheDepthBufferWhenItTakesOver) {
+  ASSERT_FALSE(ctx->path.SoftwareTransformActive);
+  glEnable(GL_DEPTH_TEST);
+  Settle();
+  EXPECT_THAT(Drawn(), SizeIs(0)) << "nothing while the engine transforms";
+  glActiveTextureARB(GL_TEXTURE1_ARB);
+  const uint32_t texel = ~0u;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+  glEnable(GL_TEXTURE_2D);  // The engine transforms for the first unit alone.
+  Settle();
+  EXPECT_TRUE(ctx->path.SoftwareTransformActive);
+  const std::vector<sim::Draw> drawn = Drawn();
+  ASSERT_THAT(drawn, SizeIs(1));
+  EXPECT_EQ(drawn[0].Register(0x70B) >> 30 & 1, 0u) << "the hand-over writes no depth";
+  glColor3f(1, 0, 0);
+  Settle();
+  EXPECT_THAT(Drawn(), SizeIs(0));
+}
+
+}  // namespace
+}  // namespace zrv::test
