@@ -10,14 +10,23 @@
 #include "common/numeric.h"
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/core/state/enable.h"
-#include "opengl/core/state/state_change.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_flags.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/framebuffer.h"
 
@@ -126,24 +135,24 @@ struct SavedPixelState {
 };
 
 SavedPixelState G2SaveAndResetPixelState(GlContext& ctx, const AccumArea& area, bool unpack) {
-  PixelStoreState& store = unpack ? ctx.pixel.unpack : ctx.pixel.pack;
-  const SavedPixelState saved{ctx.raster, ctx.pixel.transfer, store};
+  PixelStoreState& store = unpack ? ctx.pixel->unpack : ctx.pixel->pack;
+  const SavedPixelState saved{*ctx.raster, ctx.pixel->transfer, store};
   CoreWindowPos3(ctx, static_cast<float>(area.windowX), static_cast<float>(area.windowY), 0.0f);
-  ctx.pixel.transfer = PixelTransferState{};
+  ctx.pixel->transfer = PixelTransferState{};
   store = kTightPixelStore;
   return saved;
 }
 
 void RestorePixelState(GlContext& ctx, const SavedPixelState& saved, bool unpack) {
-  ctx.raster = saved.raster;
-  ctx.pixel.transfer = saved.transfer;
-  (unpack ? ctx.pixel.unpack : ctx.pixel.pack) = saved.store;
+  *ctx.raster = saved.raster;
+  ctx.pixel->transfer = saved.transfer;
+  (unpack ? ctx.pixel->unpack : ctx.pixel->pack) = saved.store;
 }
 
 template <bool kAdds>
 void TakeReadBuffer(SwAccumBufferRecord& record, float value) {
   GlContext& ctx = *record.context;
-  const CpuAccess access(ctx, ctx.surfaces.ReadSurfaceBit | SW_ACCESS_ACCUM);
+  const CpuAccess access(ctx, ctx.surfaces->ReadSurfaceBit | SW_ACCESS_ACCUM);
   const AccumArea area = AreaOf(record);
   if (area.rect.Empty()) return;
   uint8_t* scratch = Scratch(ctx, area);
@@ -151,8 +160,8 @@ void TakeReadBuffer(SwAccumBufferRecord& record, float value) {
 
   const float factor = value * kAccumOne * kByteUnit;
   const SavedPixelState saved = G2SaveAndResetPixelState(ctx, area, false);
-  ctx.procs.ReadPixelsProc(ctx, area.windowX, area.windowY, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                           scratch);
+  ctx.procs->ReadPixelsProc(ctx, area.windowX, area.windowY, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                            scratch);
   RestorePixelState(ctx, saved, false);
 
   const uint8_t* color = scratch;
@@ -169,7 +178,7 @@ void TakeReadBuffer(SwAccumBufferRecord& record, float value) {
 // Each row of entries straight to the colour records, which write without blending and honour the write masks.
 void ReturnRows(SwAccumBufferRecord& record, const AccumArea& area, uint32_t buffers, float value) {
   GlContext& ctx = *record.context;
-  for (const Channel c : {kRed, kGreen, kBlue, kAlpha}) record.returnScale[c] = ctx.scaling.bufferScale[c] / kAccumOne;
+  for (const Channel c : {kRed, kGreen, kBlue, kAlpha}) record.returnScale[c] = ctx.scaling->bufferScale[c] / kAccumOne;
   for (int32_t y = area.rect.top; y < area.rect.bottom; ++y) {
     const std::span<Entries> row = EntryRow(record, area, y);
     for (uint32_t rest = buffers; rest != 0; rest &= rest - 1) {
@@ -185,9 +194,9 @@ void ReturnRows(SwAccumBufferRecord& record, const AccumArea& area, uint32_t buf
 bool DrawWorkerWritesPlainly(const GlContext& ctx) {
   constexpr uint32_t kFragmentStages = RASTER_DEPTH_TEST | RASTER_STENCIL_TEST | RASTER_ALPHA_TEST | RASTER_FOG |
                                        RASTER_STIPPLE | RASTER_SECONDARY_COLOR;
-  const SwPipelineState& pipeline = ctx.pipeline;
-  if (pipeline.Has(kFragmentStages) || ctx.enables.Has(Enable2::kFragmentProgram)) return false;
-  if (ctx.enables.Has(Enable2::kFragmentShading)) return false;
+  const SwPipelineState& pipeline = *ctx.pipeline;
+  if (pipeline.Has(kFragmentStages) || ctx.enables->Has(Enable2::kFragmentProgram)) return false;
+  if (ctx.enables->Has(Enable2::kFragmentShading)) return false;
   return std::ranges::none_of(pipeline.RasterFlags, [](uint32_t unit) { return (unit & RASTER_TEXTURE) != 0; });
 }
 
@@ -195,7 +204,7 @@ void DrawReturnedImage(SwAccumBufferRecord& record, const AccumArea& area, float
   GlContext& ctx = *record.context;
   uint8_t* scratch = Scratch(ctx, area);
   if (scratch == nullptr) return;
-  const bool blending = ctx.enables.Has(Enable::kBlend);
+  const bool blending = ctx.enables->Has(Enable::kBlend);
   if (blending) {
     CoreDisable(GL_BLEND);
     CoreValidateIfPending(ctx);
@@ -214,7 +223,7 @@ void DrawReturnedImage(SwAccumBufferRecord& record, const AccumArea& area, float
     }
   }
   const SavedPixelState saved = G2SaveAndResetPixelState(ctx, area, true);
-  ctx.procs.DrawPixelsProc(ctx, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE, scratch, false);
+  ctx.procs->DrawPixelsProc(ctx, area.Width(), area.Height(), GL_RGBA, GL_UNSIGNED_BYTE, scratch, false);
   RestorePixelState(ctx, saved, true);
 
   if (blending) {
@@ -238,12 +247,12 @@ void G2AccumAccumulate(SwAccumBufferRecord& record, float value) { TakeReadBuffe
 
 void G2AccumReturn(SwAccumBufferRecord& record, float value) {
   GlContext& ctx = *record.context;
-  const uint32_t drawn = ctx.surfaces.DrawSurfaceMask;
-  const CpuAccess access(ctx, ctx.surfaces.DrawAccessMask | SW_ACCESS_ACCUM);
+  const uint32_t drawn = ctx.surfaces->DrawSurfaceMask;
+  const CpuAccess access(ctx, ctx.surfaces->DrawAccessMask | SW_ACCESS_ACCUM);
   const AccumArea area = AreaOf(record);
   if (area.rect.Empty()) return;
   const bool frontAndBack = HwRepeatsPass(ctx) && ctx.drawable->backLeft != nullptr;
-  if (frontAndBack || ctx.pipeline.Has(RASTER_LOGIC_OP) || !DrawWorkerWritesPlainly(ctx)) {
+  if (frontAndBack || ctx.pipeline->Has(RASTER_LOGIC_OP) || !DrawWorkerWritesPlainly(ctx)) {
     return ReturnRows(record, area, drawn, value);
   }
   DrawReturnedImage(record, area, value);
@@ -279,13 +288,13 @@ void G2AccumAddSse2(SwAccumBufferRecord& record, float value) {
 
 void G2ClearAccumBuffer(SwAccumBufferRecord& record) {
   const GlContext& ctx = *record.context;
-  const Entries clear = ByChannel([&](Channel c) { return Wrapped(ctx.accum.clearValue[c] * kAccumOne); });
+  const Entries clear = ByChannel([&](Channel c) { return Wrapped(ctx.accum->clearValue[c] * kAccumOne); });
   TransformEntries(record, [&](const Entries&) { return clear; });
 }
 
 void G2InstallAccumProcs(GlContext& ctx) {
   if (!ctx.format.hasAccum || ctx.format.colorIndex || HasCapability(kCapsGenericPixelPaths)) return;
-  SwAccumBufferRecord& record = ctx.buffers.accum;
+  SwAccumBufferRecord& record = ctx.buffers->accum;
   const bool vectors = (ctx.CpuFeatures & kCpuSse2) != 0;
   record.ClearAccumBuffer = G2ClearAccumBuffer;
   record.AccumAccumulate = G2AccumAccumulate;

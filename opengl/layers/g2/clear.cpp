@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/flags.h"
+#include "opengl/base/implementation_limits.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/helpers.h"
@@ -12,6 +14,8 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
 namespace {
@@ -89,7 +93,7 @@ void WriteState(PacketWriter& out, const QuadState& state) {
 void AddDepthClear(const GlContext& ctx, QuadState& state) {
   render_control::DepthTest::Set(state.renderControl, true);
   depth_control::DepthFunction::Set(state.depthControl, CompareCode::kAlways);
-  depth_control::DepthWrite::Set(state.depthControl, ctx.depth.writeMask);
+  depth_control::DepthWrite::Set(state.depthControl, ctx.depth->writeMask);
 }
 
 void AddStencilClear(const GlContext& ctx, QuadState& state) {
@@ -99,13 +103,13 @@ void AddStencilClear(const GlContext& ctx, QuadState& state) {
   StencilFailOp::Set(state.depthControl, StencilOpCode::kReplace);
   DepthFailOp::Set(state.depthControl, StencilOpCode::kReplace);
   DepthPassOp::Set(state.depthControl, StencilOpCode::kReplace);
-  state.stencil = stencil::Reference::Encode(ctx.stencil.clearValue) | stencil::ValueMask::kMask |
-                  stencil::WriteMask::Encode(ctx.stencil.writeMask);
+  state.stencil = stencil::Reference::Encode(ctx.stencil->clearValue) | stencil::ValueMask::kMask |
+                  stencil::WriteMask::Encode(ctx.stencil->writeMask);
 }
 
 uint32_t PackedClearColor(const GlContext& ctx) {
   const auto byte = [&](Channel channel) {
-    return static_cast<uint32_t>(ctx.colorBuffer.clearColor[channel] * UINT8_MAX + 0.5f);
+    return static_cast<uint32_t>(ctx.colorBuffer->clearColor[channel] * UINT8_MAX + 0.5f);
   };
   return byte(kAlpha) << 24 | byte(kRed) << 16 | byte(kGreen) << 8 | byte(kBlue);
 }
@@ -138,7 +142,7 @@ void DrawQuad(GlContext& ctx, const Rect& rect, const QuadState& state, float z,
   WriteDummyTriangleIfDue(ctx);
   PacketWriter out = ReservePackets(ctx, 2 * kQuadStateWords + kRectangleWords);
   WriteState(out, state);
-  WriteRectangle(out, OnTheBuffer(ctx, rect), z, color, ctx.limits.MaxWindowCoordinate);
+  WriteRectangle(out, OnTheBuffer(ctx, rect), z, color, ctx.limits->MaxWindowCoordinate);
   WriteState(out, CurrentState(G2(ctx).shadow));
   ctx.commands.CommandBufferFresh = false;
 }
@@ -166,15 +170,15 @@ void ClearWithQuad(GlContext& ctx, GLbitfield mask) {
   if (mask & GL_COLOR_BUFFER_BIT) {
     state.colorMask = shadow.colorMask;
     state.solidColor = PackedClearColor(ctx);
-    color = ctx.colorBuffer.clearColor;
+    color = ctx.colorBuffer->clearColor;
   }
-  DrawQuad(ctx, rect, state, static_cast<float>(ctx.depth.clearValue), color);
+  DrawQuad(ctx, rect, state, static_cast<float>(ctx.depth->clearValue), color);
   G2(ctx).stencilInUse |= (mask & GL_STENCIL_BUFFER_BIT) != 0;
   const DrawableBuffer* buffer = HwDepthBuffer(ctx);
-  if (depth && ctx.depth.writeMask && buffer) ResetDepthFastMode(ctx, IsWholeBuffer(ctx, *buffer));
+  if (depth && ctx.depth->writeMask && buffer) ResetDepthFastMode(ctx, IsWholeBuffer(ctx, *buffer));
 }
 
-bool StencilMatters(const GlContext& ctx) { return G2(ctx).stencilInUse || ctx.frame.stencilWrittenByCpu; }
+bool StencilMatters(const GlContext& ctx) { return G2(ctx).stencilInUse || ctx.frame->stencilWrittenByCpu; }
 
 // The tile status knows one value, for depth and stencil together and for the whole surface.
 bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
@@ -185,8 +189,8 @@ bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   }
   if (G2(ctx).ordinaryDepthClear) return false;
   const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.format.stencilBits));
-  const bool allDepth = !ctx.format.hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth.writeMask);
-  const bool allStencil = mask & GL_STENCIL_BUFFER_BIT ? HasAllBits(ctx.stencil.writeMask, stencilPlanes)
+  const bool allDepth = !ctx.format.hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
+  const bool allStencil = mask & GL_STENCIL_BUFFER_BIT ? HasAllBits(ctx.stencil->writeMask, stencilPlanes)
                                                        : !ctx.format.hasStencil || !StencilMatters(ctx);
   const bool ownsSurface = depth->isPrivate || drawable.flip.fullScreen;
   return allDepth && allStencil && ownsSurface && IsWholeBuffer(ctx, *depth);
@@ -202,7 +206,7 @@ void ClearTileStatus(GlContext& ctx) {
   const bool compressed = depth_control::Compress::Get(shadow.depthControl);
 
   uint32_t value = G1ConvertClearDepth(ctx);
-  if (ctx.format.hasStencil) StencilByte::Set(value, ctx.stencil.clearValue);
+  if (ctx.format.hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
   depth.fastClearState = shadow.depthClearValue = value;
 
   out.Write(kDepthAddress, shadow.depthAddress);
@@ -218,7 +222,7 @@ void ClearTileStatus(GlContext& ctx) {
 void G2Clear(GlContext& ctx, GLbitfield mask) {
   if (!CanClearTileStatus(ctx, mask)) return ClearWithQuad(ctx, mask & ~GL_COLOR_BUFFER_BIT);
   ClearTileStatus(ctx);
-  ctx.frame.stencilWrittenByCpu = false;
+  ctx.frame->stencilWrittenByCpu = false;
   G2(ctx).stencilInUse |= (mask & GL_STENCIL_BUFFER_BIT) != 0;
   ResetDepthFastMode(ctx, true);
 }
@@ -228,14 +232,14 @@ void G2ClearWithQuad(GlContext& ctx, GLbitfield mask) { ClearWithQuad(ctx, mask 
 void G2DrawScreenQuad(GlContext& ctx, int x, int y, int width, int height) {
   if (ctx.settings.forceSoftware || !ctx.commands.DrawSurfaceValid || !HwCanReachDrawBuffers(ctx)) return;
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
-  if (depth == nullptr || !depth->inVideoMemory) return ctx.procs.FlushContext(ctx);
+  if (depth == nullptr || !depth->inVideoMemory) return ctx.procs->FlushContext(ctx);
 
   // Nothing but the rectangle's own corners keeps it inside the buffers.
   const Drawable& drawable = *ctx.drawable;
   const Rect rect = Rect{x, drawable.height - y - height, x + width, drawable.height - y}
                         .Intersection(AreaOf(drawable, *depth))
                         .Intersection(AreaOf(drawable, HwColorBuffer(ctx)));
-  if (rect.Empty()) return ctx.procs.FlushContext(ctx);
+  if (rect.Empty()) return ctx.procs->FlushContext(ctx);
 
   // A test that always passes and writes nothing makes the engine expand the tiles that it reads.
   const RegisterShadow& shadow = G2(ctx).shadow;
@@ -250,7 +254,7 @@ void G2DrawScreenQuad(GlContext& ctx, int x, int y, int width, int height) {
   out.Write(kDepthAddress, shadow.depthAddress);
   out.Write(depth_cache::kRegister, depth_cache::kFlushAndFree);
   // The next stream begins with the registers as the shadow has them.
-  ctx.procs.FlushContext(ctx);
+  ctx.procs->FlushContext(ctx);
 }
 
 void G2InvalidateFastDepthClear(GlContext& ctx) { G2(ctx).ordinaryDepthClear = true; }

@@ -3,6 +3,7 @@
 
 #include "opengl/core/transform/viewport.h"
 #include "opengl/layers/g2/accumulation.h"
+#include "opengl/state/buffer_record.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -61,8 +62,8 @@ class G2Accumulation : public G2Test {
 };
 
 TEST_F(G2Accumulation, TheLayerDoesTheWork) {
-  EXPECT_EQ(ctx->buffers.accum.AccumLoad, G2AccumLoad);
-  EXPECT_EQ(ctx->buffers.accum.AccumReturn, G2AccumReturn);
+  EXPECT_EQ(ctx->buffers->accum.AccumLoad, G2AccumLoad);
+  EXPECT_EQ(ctx->buffers->accum.AccumReturn, G2AccumReturn);
 }
 
 TEST_F(G2Accumulation, ALoadAndAReturnGiveBackEveryByte) {

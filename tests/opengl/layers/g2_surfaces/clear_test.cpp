@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "opengl/layers/g2/clear.h"
+#include "opengl/state/validation_state.h"
 #include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -187,7 +188,7 @@ class G2RasterPath : public G2Clears {
 
 // When the processor takes the vertices over from the engine, it is handed the depth buffer first, once.
 TEST_F(G2RasterPath, TheProcessorIsHandedTheDepthBufferWhenItTakesOver) {
-  ASSERT_FALSE(ctx->path.SoftwareTransformActive);
+  ASSERT_FALSE(ctx->path->SoftwareTransformActive);
   glEnable(GL_DEPTH_TEST);
   Settle();
   EXPECT_THAT(Drawn(), SizeIs(0)) << "nothing while the engine transforms";
@@ -196,7 +197,7 @@ TEST_F(G2RasterPath, TheProcessorIsHandedTheDepthBufferWhenItTakesOver) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
   glEnable(GL_TEXTURE_2D);  // The engine transforms for the first unit alone.
   Settle();
-  EXPECT_TRUE(ctx->path.SoftwareTransformActive);
+  EXPECT_TRUE(ctx->path->SoftwareTransformActive);
   const std::vector<sim::Draw> drawn = Drawn();
   ASSERT_THAT(drawn, SizeIs(1));
   EXPECT_EQ(drawn[0].Register(0x70B) >> 30 & 1, 0u) << "the hand-over writes no depth";
