@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/clip_planes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_matrices.h"
@@ -82,6 +83,7 @@ void G2EmitPerDrawState(GlContext& ctx) {
     G2EmitLightingConstants(ctx);
     G2EmitLightVectors(ctx);
   }
+  if (ctx.enables->ClipPlaneEnables != 0) G2EmitClipPlanes(ctx);
   if (ctx.enables->Has(Enable2::kPnTriangles)) G2EmitCurvettaConstants(ctx);
   if (!lit) {
     PacketWriter out = ReservePackets(ctx, PacketWords(4));

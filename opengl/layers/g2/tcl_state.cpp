@@ -7,6 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/clip_planes.h"
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/state.h"
@@ -122,6 +123,7 @@ void G2InstallTclStateHooks(GlContext& ctx) {
       .UpdateFogStateTcl = G2UpdateFogStateTcl,
       .UpdateTclLighting = G2UpdateTclLighting,
       .UpdateCullStateTcl = G2UpdateCullStateTcl,
+      .UpdateClipPlanes = G2UpdateClipPlanes,
       .UpdateCurvettaState = G2UpdateCurvettaState,
   };
   HwInstallPathHooks(ctx.hooks, kHardwareTransform);

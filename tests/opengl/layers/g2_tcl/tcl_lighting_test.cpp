@@ -5,6 +5,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/layers/g2/clip_planes.h"
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/state/curvetta_state.h"
@@ -78,8 +79,9 @@ TEST_F(TclLighting, TheEngineTakesItsOwnHooksAndLeavesTheUnbuiltOnesEmpty) {
   EXPECT_EQ(hooks.UpdateFogStateTcl, G2UpdateFogStateTcl);
   EXPECT_EQ(hooks.UpdateCullStateTcl, G2UpdateCullStateTcl);
   EXPECT_EQ(hooks.UpdateCurvettaState, G2UpdateCurvettaState);
+  EXPECT_EQ(hooks.UpdateClipPlanes, G2UpdateClipPlanes);
   for (ContextProc hook : {hooks.FlushTclState, hooks.EmitCurrentAttributes, hooks.UpdateVertexBlendState,
-                           hooks.UpdateVertexShaderState, hooks.UpdateMaterialState, hooks.UpdateClipPlanes}) {
+                           hooks.UpdateVertexShaderState, hooks.UpdateMaterialState}) {
     EXPECT_EQ(hook, nullptr);
   }
   G2InstallNonTclStateHooks(*ctx);
