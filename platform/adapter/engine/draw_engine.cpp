@@ -283,7 +283,7 @@ void DrawEngine::ExecuteInputArrayDraw(Dwords data) {
               std::to_string(indices.size()) + " index words, " + std::to_string(arrays_.size()) + " arrays");
 }
 
-// Its pixels are those of the stipple pattern; the second generation's card draws them, the first's only decodes.
+// A bitmap's rows or a clear's rectangle; the second generation's card draws them, the first's only decodes.
 void DrawEngine::ExecuteWindowRectangle(Dwords data) {
   const uint32_t control = data[0];
   const size_t vertexWords = (data.size() - 1) / kRectangleCorners;
