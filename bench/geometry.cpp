@@ -209,7 +209,14 @@ const Row listG2(
 // The same lit grid on a board whose vertex engine transforms, written straight into the stream.
 constexpr sim::Generation kSecond = sim::Generation::kG2;
 
-void DrawGridElements() { glDrawElements(GL_TRIANGLES, grid.indices.size(), GL_UNSIGNED_SHORT, grid.indices.data()); }
+// A draw must fit into one command buffer to take the fast path; larger ones go vertex by vertex, as a program that
+// cares for speed knows. So the grid goes a row of cells at a time, as 100 draws of 600 vertices.
+constexpr GLsizei kRowVertices = 600;
+
+void DrawGridElements() {
+  for (size_t start = 0; start < grid.indices.size(); start += kRowVertices)
+    glDrawElements(GL_TRIANGLES, kRowVertices, GL_UNSIGNED_SHORT, grid.indices.data() + start);
+}
 
 const Row g2Immediate(
     "g2 immediate", 1.5,
@@ -237,7 +244,7 @@ const Row g2Elements(
       });
     });
 
-// The triangles of the grid one after another, for the array fast path of positions and normals.
+// The triangles of the grid one after another, for the array fast path of positions and normals, a row at a time.
 struct Unrolled {
   Unrolled() {
     for (GLushort i : grid.indices) {
@@ -263,7 +270,12 @@ const Row g2Arrays(
     [](benchmark::State& state) {
       TimeLit(
           state, PointAtUnrolled,
-          [] { glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(unrolled.positions.size())); }, kSecond);
+          [] {
+            const auto vertices = static_cast<GLsizei>(unrolled.positions.size());
+            for (GLsizei first = 0; first < vertices; first += kRowVertices)
+              glDrawArrays(GL_TRIANGLES, first, kRowVertices);
+          },
+          kSecond);
     },
     [](benchmark::State& state) {
       std::vector<std::array<Vector, 2>> interleaved(unrolled.positions.size());
