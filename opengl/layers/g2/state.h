@@ -245,7 +245,7 @@ struct G2State : HwLayerState {
   std::array<g2::TclLight, kMaxLights> tclLights{};
   uint32_t primitiveWord = 0;
   float primitiveScale = 0;
-  float TexCoordScale = 1.0f;        // What the texture-coordinate paths multiply projective coordinates by.
+  float TexCoordScale = 1.0f;  // What the texture-coordinate paths multiply projective coordinates by.
   g2::ShaderEngineState shaderEngine;
   OwnedArray<uint8_t> accumScratch;  // The colours of an accumulation load or return; it only grows.
 };

@@ -104,7 +104,8 @@ TEST_F(EngineState, LeavingTheEnginesPathSuspendsItsBlockAndComingBackResumesIt)
   GLfloat buffer[64];
   glFeedbackBuffer(64, GL_3D, buffer);
   glRenderMode(GL_FEEDBACK);
-  const Words away = Validated();
+  // The processor takes the depth buffer over from the engine, which ends the stream.
+  CoreValidateIfPending(*ctx);
   EXPECT_TRUE(ctx->path->SoftwareTransformActive);
   EXPECT_NE(CardRegister(0x8B0) & 0x800, 0x800u) << "the card has not seen it yet";
   Settle();
