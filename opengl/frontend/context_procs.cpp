@@ -139,6 +139,8 @@ void IcdApplyMove(GlContext& ctx) {
     ctx.handle.pendingChanges |= kDrawableMoved;
     return;
   }
+  // A display change comes as a move too: the drawable follows it before anything is drawn for the old surfaces.
+  IcdHandleDisplayChange(*ctx.drawable);
   CatchUpWithWindow(ctx);
   ctx.handle.pendingChanges = 0;
   IcdApplyResize(ctx);
