@@ -1,41 +1,55 @@
-// A rendering context: one member for each topic, whose type lives in the header of the code that owns the topic.
-// It is constructed in zeroed memory and destroyed like any object, so members may have initialisers and own memory.
+// A rendering context: its topics (CoreState) and its own members, whose types live in the headers of the code that
+// owns them. It is constructed in zeroed memory and destroyed like any object, so members may have initialisers and own
+// memory. The larger members lie out of line, in one block that is made with the context (ContextAllocateMembers) and
+// freed with it, so that this header only names their types: include a member's own header to use it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "common/fixed_text.h"
 #include "opengl/base/allocation.h"
 #include "opengl/base/cpu_features.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/core_state.h"
-#include "opengl/state/buffer_access.h"
-#include "opengl/state/command_buffer.h"
+#include "opengl/context/topic.h"
 #include "opengl/state/context_handle.h"
-#include "opengl/state/context_settings.h"
-#include "opengl/state/device.h"
-#include "opengl/state/dispatch_table.h"
-#include "opengl/state/drawable_format.h"
-#include "opengl/state/fragment_shader_state.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/object_state.h"
-#include "opengl/state/program_state.h"
-#include "opengl/state/stream_chunks.h"
-#include "opengl/state/video_memory.h"
+
+namespace zrv {
+template <size_t kCapacity>
+class FixedText;
+}  // namespace zrv
 
 namespace zrv::gl {
 
+struct BufferAccessState;
+struct CommandBufferState;
+struct ContextMembers;
+struct ContextSettings;
+struct DispatchTable;
 struct Drawable;
+struct DrawableFormat;
+struct FragmentShaderState;
+struct KifDevice;
+struct LayerProcSlots;
+struct LayerStateHooks;
+struct ObjectState;
+struct ProgramState;
+struct StreamState;
+struct VideoMemoryState;
+
+using RendererText = FixedText<128>;
+using ExtensionText = FixedText<4096>;
+using WglExtensionText = FixedText<1024>;
 
 struct GlContext : CoreState {
+  GlContext() = default;
+  ~GlContext();  // Frees the block of members.
+
   // The front end.
   DispatchTable* dispatch = nullptr;  // The table that the entry stubs jump through.
   GLenum PendingGlError = GL_NO_ERROR;
   ContextHandleRecord handle;
-  ContextSettings settings;
-  DrawableFormat format;
   int generation = 0;  // Of the adapter, 1 to 4.
   uint32_t CpuFeatures = 0;
   int IndexAsColor = 0;  // The layer plane: above 0, colour indices are kept as red values.
@@ -46,30 +60,18 @@ struct GlContext : CoreState {
   Drawable* readDrawable = nullptr;
 
   // The hardware layer.
-  LayerProcSlots layer;
-  LayerStateHooks hooks;
   void* layerState = nullptr;       // Zeroed memory behind the context, aligned to 64; only the layer knows its type.
   size_t layerTextureDataSize = 0;  // Of the layer's private part of a texture object.
   bool PerDrawUploadEnabled = true;
 
-  // Named objects.
-  ObjectState objects;
-  ProgramState programs;
-  FragmentShaderState fragmentShaders;
+#define ZRV_CONTEXT_MEMBER(Type, member) Topic<Type> member;
+#include "opengl/context/context_members.inc"
+#undef ZRV_CONTEXT_MEMBER
 
-  // The kernel interface.
-  CommandBufferState commands;
-  KifDevice device;
-  VideoMemoryState videoMemory;
-  StreamState streams;
-  BufferAccessState access;
-
-  // Large and seldom touched, so last.
-  DispatchTable immediate;  // The layers write their entries into this copy of ImmediateDispatchTable.
-  DispatchTable compile;    // Current between glNewList and glEndList.
-  FixedText<128> rendererString;
-  FixedText<4096> extensionString;
-  FixedText<1024> wglExtensionString;
+  ContextMembers* members = nullptr;  // Null until ContextAllocateMembers succeeds.
 };
+
+// Allocates the block of the context's own members and binds every handle to its member. False when memory ran out.
+[[nodiscard]] bool ContextAllocateMembers(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -4,6 +4,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -55,7 +56,7 @@ void Record(GlContext& ctx, Flags<Bit>& word, Bit group) {
   if (word.Has(group)) return;
   word |= group;
   HookQueue& queue = ctx.validation->StateHookQueue;
-  if (const ContextProc hook = HookOf(ctx.hooks, group)) queue.hooks[queue.count++] = hook;
+  if (const ContextProc hook = HookOf(*ctx.hooks, group)) queue.hooks[queue.count++] = hook;
 }
 
 void RequestValidation(ValidationState& validation) {

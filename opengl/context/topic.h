@@ -16,6 +16,16 @@ class Topic {
   Record& operator*() { return *record_; }
   const Record& operator*() const { return *record_; }
 
+  // Reaches a member of the record through a pointer to member: ctx.immediate->*slot.
+  template <typename Member>
+  Member& operator->*(Member Record::*member) {
+    return record_->*member;
+  }
+  template <typename Member>
+  const Member& operator->*(Member Record::*member) const {
+    return record_->*member;
+  }
+
   void Bind(Record& record) { record_ = &record; }
 
  private:

@@ -1,4 +1,5 @@
 // Describing a drawable's buffers to the engine, and copying between them.
+#include <GL/glext.h>
 #include <cstring>
 
 #include "common/scope_guard.h"

@@ -3,6 +3,7 @@
 #include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/context/context_members.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/lifecycle.h"
 #include "opengl/core/objects/object_buffer.h"
@@ -27,7 +28,9 @@
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/software/shade.h"
 #include "opengl/shading/vshader/lifecycle.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/program_state.h"
 #include "opengl/swrast/curvetta/curvetta.h"
 #include "opengl/swrast/geometry.h"
 #include "opengl/swrast/validation.h"
@@ -87,7 +90,7 @@ void ShareGenericState(GlContext& ctx, GlContext& source) {
   ProgShareVertexShaderTable(ctx, source);
   ProgShareProgramTable(ctx, source);
   CoreShareObjectBuffers(ctx, source);
-  if (ctx.device.IsOpen()) KifShareVideoMemory(ctx, source);
+  if (ctx.device->IsOpen()) KifShareVideoMemory(ctx, source);
 }
 
 void CloseKernelInterface(GlContext& ctx) {
@@ -104,7 +107,7 @@ GlContext* AllocateContext(size_t layerStateSize) {
   if (!block) return nullptr;
   GlContext* ctx = std::construct_at(static_cast<GlContext*>(block));
   ctx->layerState = reinterpret_cast<void*>(AlignUp(reinterpret_cast<uintptr_t>(ctx + 1), kLayerStateAlignment));
-  if (!CoreAllocateTopics(*ctx)) {
+  if (!CoreAllocateTopics(*ctx) || !ContextAllocateMembers(*ctx)) {
     IcdDelete(ctx);
     return nullptr;
   }
@@ -120,17 +123,17 @@ OwnedContext IcdConstructContext(const ContextDescription& description) {
 
   GlContext& ctx = *owned;
   ctx.handle.context = &ctx;
-  ctx.format = description.format;
-  ctx.settings = description.settings;
+  *ctx.format = description.format;
+  *ctx.settings = description.settings;
   ctx.generation = description.generation;
   ctx.IndexAsColor = description.plane;
   ctx.CpuFeatures = IcdDetectCpuFeatures();
-  if (!layer) ctx.settings.FastTclEnabled = false;
+  if (!layer) ctx.settings->FastTclEnabled = false;
 
-  ctx.immediate = ImmediateDispatchTable();
-  ctx.immediate.dispatchChangeWord = kDispatchReinstall;
-  ctx.compile = CompileDispatchTable();
-  ctx.dispatch = &ctx.immediate;
+  *ctx.immediate = ImmediateDispatchTable();
+  ctx.immediate->dispatchChangeWord = kDispatchReinstall;
+  *ctx.compile = CompileDispatchTable();
+  ctx.dispatch = &*ctx.immediate;
   InstallGenericProcs(ctx);
   if (!DlInitContextLists(ctx)) return nullptr;
 
@@ -143,11 +146,11 @@ OwnedContext IcdConstructContext(const ContextDescription& description) {
 
 bool IcdInitContextState(GlContext& ctx) {
   ctx.limits->MaxWindowCoordinate = ctx.drawable->layer.coordinateLimit;
-  CallIfSet(ctx.layer.InitContext, ctx);
+  CallIfSet(ctx.layer->InitContext, ctx);
   if (!InitGenericState(ctx)) return false;
 
-  ctx.layer.GetRendererString(ctx);
-  CallIfSet(ctx.layer.QueryCapabilities, ctx);
+  ctx.layer->GetRendererString(ctx);
+  CallIfSet(ctx.layer->QueryCapabilities, ctx);
   IcdBuildExtensionString(ctx);
   KifBuildWglExtensionString(ctx);
   return true;
@@ -162,8 +165,8 @@ void IcdEnterDrawable(GlContext& ctx) {
 }
 
 bool IcdShareContextObjects(GlContext& ctx, GlContext& source) {
-  if (!ProgPrepareFragmentShaderSharing(*source.fragmentShaders.table)) return false;
-  if (!ProgPrepareProgramSharing(*source.programs.table)) return false;
+  if (!ProgPrepareFragmentShaderSharing(*source.fragmentShaders->table)) return false;
+  if (!ProgPrepareProgramSharing(*source.programs->table)) return false;
 
   const BorrowedContext borrowed(ctx);
   ctx.SharesObjects = source.SharesObjects = true;
@@ -184,13 +187,13 @@ void IcdDestroyContext(GlContext* ctx) {
   {
     const BorrowedContext borrowed(*ctx);
     ctx->beingDestroyed = true;
-    const bool hasDevice = ctx->device.IsOpen();
+    const bool hasDevice = ctx->device->IsOpen();
     if (hasDevice) KifReleaseContextPbufferImages(*ctx);
-    CallIfSet(ctx->layer.FreeOcclusionTest, *ctx);
-    CallIfSet(ctx->layer.DiscardCaches, *ctx);
+    CallIfSet(ctx->layer->FreeOcclusionTest, *ctx);
+    CallIfSet(ctx->layer->DiscardCaches, *ctx);
     IcdFreeBufferRecords(*ctx);
     FreeGenericState(*ctx);
-    CallIfSet(ctx->layer.DestroyContext, *ctx);
+    CallIfSet(ctx->layer->DestroyContext, *ctx);
     if (hasDevice) CloseKernelInterface(*ctx);
   }
   IcdDelete(ctx);

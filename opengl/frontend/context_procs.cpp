@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/transform_state.h"
@@ -21,7 +22,7 @@ namespace zrv::gl {
 namespace {
 
 void SubmitCommands(GlContext& ctx) {
-  if (ctx.commands.CommandBufferAcquired) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->CommandBufferAcquired) KifFlushCommandBuffer(ctx);
 }
 
 void FlushContext(GlContext& ctx) {
@@ -30,8 +31,8 @@ void FlushContext(GlContext& ctx) {
 }
 
 void FlushForCpuAccess(GlContext& ctx) {
-  if (!ctx.commands.CommandBufferAcquired) return;
-  CallIfSet(ctx.layer.FlushRenderCaches, ctx);
+  if (!ctx.commands->CommandBufferAcquired) return;
+  CallIfSet(ctx.layer->FlushRenderCaches, ctx);
   KifFlushCommandBuffer(ctx);
   IcdWaitForIdle(ctx);
 }
@@ -87,7 +88,7 @@ void Attach(GlContext& ctx, SwBufferRecord& record, DrawableBuffer& buffer) {
 }
 
 void AttachBuffers(GlContext& ctx, Drawable& drawable) {
-  const DrawableFormat& format = ctx.format;
+  const DrawableFormat& format = *ctx.format;
   SwBufferSet& set = *ctx.buffers;
   const bool overlay = ctx.IndexAsColor > 0;
   Attach(ctx, set.frontLeft, overlay ? drawable.overlayFront : *drawable.frontLeft);
@@ -111,7 +112,7 @@ void IcdInstallContextProcs(GlContext& ctx) {
 }
 
 void IcdWaitForIdle(GlContext& ctx) {
-  if (ctx.device.IsOpen()) KifWaitForLastSubmission(ctx);
+  if (ctx.device->IsOpen()) KifWaitForLastSubmission(ctx);
 }
 
 void IcdFollowDrawable(GlContext& ctx) {

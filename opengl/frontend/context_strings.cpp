@@ -4,15 +4,19 @@
 #include <array>
 #include <string_view>
 
+#include "common/fixed_text.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 namespace {
 
 template <auto... kSlots>
 bool Offers(const GlContext& ctx) {
-  return (IsOffered(ctx.immediate.*kSlots) && ...);
+  return (IsOffered(ctx.immediate->*kSlots) && ...);
 }
 
 using T = DispatchTable;
@@ -24,15 +28,15 @@ constexpr auto kLighting = Offers<&T::glLightModeli>;
 constexpr auto kBlending = Offers<&T::glBlendEquationEXT>;
 
 bool CompressesTextures(const GlContext& ctx) {
-  return ctx.settings.textureCompression && Offers<&T::glCompressedTexImage2DARB>(ctx);
+  return ctx.settings->textureCompression && Offers<&T::glCompressedTexImage2DARB>(ctx);
 }
 
 bool TessellatesPatches(const GlContext& ctx) {
-  return ctx.settings.curvettaMode && Offers<&T::glPNTrianglesiZRV>(ctx);
+  return ctx.settings->curvettaMode && Offers<&T::glPNTrianglesiZRV>(ctx);
 }
 
 bool KeepsBufferRegions(const GlContext& ctx) {
-  return ctx.settings.bufferRegions && Offers<&T::glNewBufferRegion>(ctx);
+  return ctx.settings->bufferRegions && Offers<&T::glNewBufferRegion>(ctx);
 }
 
 struct Extension {
@@ -125,8 +129,8 @@ constexpr auto UnsupportedLike(Result (*)(Parameters...)) {
 // From the table that lists compile as well, so that a list cannot record what the context does not offer.
 template <auto... kSlots>
 void Withdraw(GlContext& ctx) {
-  ((ctx.immediate.*kSlots = UnsupportedLike(ctx.immediate.*kSlots)), ...);
-  ((ctx.compile.*kSlots = UnsupportedLike(ctx.compile.*kSlots)), ...);
+  ((ctx.immediate->*kSlots = UnsupportedLike(ctx.immediate->*kSlots)), ...);
+  ((ctx.compile->*kSlots = UnsupportedLike(ctx.compile->*kSlots)), ...);
 }
 
 constexpr CommandGroup kCommandGroups[] = {
@@ -203,20 +207,20 @@ std::string_view ProcessorSuffix(uint32_t features) {
 }  // namespace
 
 void IcdBuildExtensionString(GlContext& ctx) {
-  ctx.extensionString.Clear();
+  ctx.extensionString->Clear();
   for (const Extension& extension : kExtensions) {
-    if (Advertises(ctx, extension)) ctx.extensionString.Append(extension.name, " ");
+    if (Advertises(ctx, extension)) ctx.extensionString->Append(extension.name, " ");
   }
   // Whether a group is advertised is decided for every group before any is withdrawn.
   std::array<bool, std::size(kCommandGroups)> advertised{};
   std::ranges::transform(kCommandGroups, advertised.begin(),
                          [&](const CommandGroup& group) { return AdvertisesAny(ctx, group); });
-  ctx.programs.fragmentProgramsOffered = AdvertisesNamed(ctx, "GL_ARB_fragment_program");
+  ctx.programs->fragmentProgramsOffered = AdvertisesNamed(ctx, "GL_ARB_fragment_program");
   for (size_t group = 0; group < advertised.size(); ++group) {
     if (!advertised[group]) kCommandGroups[group].withdraw(ctx);
   }
 }
 
-void IcdAppendProcessorSuffix(GlContext& ctx) { ctx.rendererString.Append(ProcessorSuffix(ctx.CpuFeatures)); }
+void IcdAppendProcessorSuffix(GlContext& ctx) { ctx.rendererString->Append(ProcessorSuffix(ctx.CpuFeatures)); }
 
 }  // namespace zrv::gl

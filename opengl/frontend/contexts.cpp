@@ -17,7 +17,10 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -47,14 +50,14 @@ bool CanDrawInto(const GlContext& ctx, const Drawable& drawable) {
   if (ctx.generation != drawable.generation) return false;
   if (ctx.IndexAsColor > 0 && !drawable.hasOverlay) return false;
   DrawableFormat format = IcdFormatOfPlane(drawable.format, ctx.IndexAsColor);
-  format.swapByCopy = ctx.format.swapByCopy;
-  return format == ctx.format;
+  format.swapByCopy = ctx.format->swapByCopy;
+  return format == *ctx.format;
 }
 
 void LeaveDrawable(GlContext& ctx) {
   Drawable& drawable = *ctx.drawable;
-  CallIfSet(ctx.layer.ParkOpenPrimitive, ctx);
-  if (ctx.commands.CommandBufferAcquired) KifReleaseContextCommandBuffer(ctx);
+  CallIfSet(ctx.layer->ParkOpenPrimitive, ctx);
+  if (ctx.commands->CommandBufferAcquired) KifReleaseContextCommandBuffer(ctx);
   if (ctx.readDrawable != &drawable) IcdReleaseDrawable(*ctx.readDrawable);
   IcdUnbindDrawableBuffers(ctx);
   Unlink(drawable.contexts, ctx.handle, &ContextHandleRecord::nextOnDrawable);
@@ -80,14 +83,14 @@ bool JoinDrawable(GlContext& ctx, Drawable& drawable) {
 bool OpenKernelInterface(GlContext& ctx, HDC dc) {
   KifResetSubmitState(ctx);
   if (!KifOpenContextDevice(ctx, dc) || !KifOpenSharedMemory(ctx)) return false;
-  if (!ctx.layer.MemoryBlitCallback) ctx.commands.DRM_flags &= ~CommandBufferState::kSubmitThroughRing;
+  if (!ctx.layer->MemoryBlitCallback) ctx.commands->DRM_flags &= ~CommandBufferState::kSubmitThroughRing;
   return true;
 }
 
 void StartCommandStream(GlContext& ctx) {
-  ctx.layer.UpdateDrawSurface(ctx);
-  ctx.commands.BufferSurfaceValid = ctx.commands.DrawSurfaceValid;
-  CallIfSet(ctx.layer.EmitFullState, ctx);
+  ctx.layer->UpdateDrawSurface(ctx);
+  ctx.commands->BufferSurfaceValid = ctx.commands->DrawSurfaceValid;
+  CallIfSet(ctx.layer->EmitFullState, ctx);
 }
 
 // A layer sets itself up by writing packets, so a new context is bound once. From then on its state is complete, and
@@ -182,7 +185,7 @@ void IcdReleaseCurrentContext() {
   const HardwareLock lock;
   if (!lock) return;
 
-  CallIfSet(ctx->layer.SyncCurrentAttributes, *ctx);
+  CallIfSet(ctx->layer->SyncCurrentAttributes, *ctx);
   ctx->procs->FlushContext(*ctx);
   LeaveDrawable(*ctx);
   ctx->handle.ownerThread = 0;

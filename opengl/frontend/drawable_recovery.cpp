@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/screen.h"
+#include "opengl/state/device.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -87,7 +88,7 @@ bool IcdHandleDisplayChange(Drawable& drawable) {
   TexDistrustVideoCopies();
   KifRecreateDisplayDcs(drawable.device);
   ForEachContext(drawable, [](GlContext& ctx) {
-    KifRecreateDisplayDcs(ctx.device);
+    KifRecreateDisplayDcs(*ctx.device);
     IcdRecoverContextMemory(ctx);
   });
   std::ignore = KifQueryAdapterInfo(drawable.dc, drawable.adapter);

@@ -1,5 +1,6 @@
 #include "opengl/frontend/hardware_layers.h"
 
+#include "common/fixed_text.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/context_strings.h"
@@ -7,6 +8,7 @@
 #include "opengl/layers/g1/attach.h"
 #include "opengl/layers/g2/attach.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
@@ -31,8 +33,8 @@ std::byte* LinearPixelAddress(GlContext&, const DrawableBuffer& buffer, int x, i
 }
 
 void NameSoftwareRenderer(GlContext& ctx) {
-  ctx.rendererString.Clear();
-  ctx.rendererString.Append("Tessel Software");
+  ctx.rendererString->Clear();
+  ctx.rendererString->Append("Tessel Software");
   IcdAppendProcessorSuffix(ctx);
 }
 
@@ -53,7 +55,7 @@ const HardwareLayer* IcdFindLayer(int generation) {
 }
 
 void IcdInstallProcessorOnlyProcs(GlContext& ctx) {
-  LayerProcSlots& slots = ctx.layer;
+  LayerProcSlots& slots = *ctx.layer;
   slots.InitContext = SetProcessorLimits;
   slots.GetRendererString = NameSoftwareRenderer;
   slots.ChooseRasterPath = [](GlContext& self) {

@@ -3,9 +3,11 @@
 
 #include <string_view>
 
+#include "common/fixed_text.h"
 #include "opengl/context/context.h"
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {
@@ -100,7 +102,7 @@ DLLEXPORT PROC DrvGetProcAddress(LPCSTR name) {
     return nullptr;
   }
   const NamedCommand* command = name ? FindByAnyName(name) : nullptr;
-  return command ? command->stubIfOffered(ctx->immediate) : nullptr;
+  return command ? command->stubIfOffered(*ctx->immediate) : nullptr;
 }
 
 }  // namespace zrv::gl

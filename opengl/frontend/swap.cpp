@@ -11,7 +11,9 @@
 #include "opengl/kernel/drawable/fast_swap.h"
 #include "opengl/kernel/drawable/page_flip.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -47,7 +49,7 @@ void ShowBackBuffer(Drawable& drawable) {
 // Submits the frame as glFinish does when it knows that a swap follows. Answers whether that has swapped already.
 bool FinishFrame(GlContext& ctx) {
   ctx.frame->insideSwap = true;
-  ctx.immediate.glFinish();
+  ctx.immediate->glFinish();
   ctx.frame->insideSwap = false;
   return std::exchange(ctx.frame->EarlySwapFlag, false) && ctx.drawable->settings.earlySwap;
 }
@@ -70,7 +72,7 @@ bool SwapOverlayPlane(Drawable& drawable) {
 bool IcdSwapDrawable(Drawable& drawable) {
   const HardwareLock lock;
   if (!lock) return false;
-  if (GlContext* ctx = CurrentContextOrNull()) CallIfSet(ctx->layer.ParkOpenPrimitive, *ctx);
+  if (GlContext* ctx = CurrentContextOrNull()) CallIfSet(ctx->layer->ParkOpenPrimitive, *ctx);
   KifApplyPendingFastSwap();
 
   // A frame that was drawn for another size or display mode is not shown; that is no failure.

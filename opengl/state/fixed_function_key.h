@@ -6,6 +6,7 @@
 
 #include "common/flags.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/vector.h"
 
 namespace zrv::gl {
 

@@ -1,6 +1,7 @@
 #include "opengl/swrast/geometry.h"
 
 #include "opengl/context/context.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/swrast/clip/clip.h"

@@ -31,8 +31,8 @@ constexpr uint32_t When(bool condition, uint32_t flags) { return condition ? fla
 uint32_t ColorBufferFlags(const GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
   const bool logicOp =
-      enables.Has(Enable::kColorLogicOp) || (enables.Has(Enable::kIndexLogicOp) && ctx.format.indexBits > 0);
-  const bool hasAlpha = ctx.format.alphaBits > 0;
+      enables.Has(Enable::kColorLogicOp) || (enables.Has(Enable::kIndexLogicOp) && ctx.format->indexBits > 0);
+  const bool hasAlpha = ctx.format->alphaBits > 0;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
   const DrawableBuffer* front = ctx.buffers->frontLeft.buffer;
 
@@ -45,12 +45,12 @@ uint32_t ColorBufferFlags(const GlContext& ctx) {
 
 uint32_t TestFlags(const GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
-  const bool depth = enables.Has(Enable::kDepthTest) && ctx.format.hasDepth;
+  const bool depth = enables.Has(Enable::kDepthTest) && ctx.format->hasDepth;
   return When(enables.Has(Enable::kAlphaTest), RASTER_ALPHA_TEST | RASTER_ALPHA_NEEDED) |
          When(depth, RASTER_DEPTH_TEST | RASTER_DEPTH_VALUES) |
          When(enables.Has(Enable2::kFragmentProgramPosition), RASTER_DEPTH_VALUES) |
          When(depth && SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetFill), RASTER_OFFSET_CLAMP) |
-         When(enables.Has(Enable::kStencilTest) && ctx.format.hasStencil, RASTER_STENCIL_TEST);
+         When(enables.Has(Enable::kStencilTest) && ctx.format->hasStencil, RASTER_STENCIL_TEST);
 }
 
 uint32_t PrimitiveFlags(const GlContext& ctx) {

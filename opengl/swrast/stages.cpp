@@ -12,6 +12,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/object_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -178,7 +179,7 @@ void WriteFragmentToEveryDrawnBuffer(SwColorBufferRecord& active, const SwFragme
   SwForEachDrawnBuffer(*active.context, [&](SwColorBufferRecord& record) { WriteFragment(record, fragment); });
 }
 
-bool TestsAlpha(const GlContext& ctx) { return ctx.pipeline->Has(RASTER_ALPHA_TEST) && !ctx.format.colorIndex; }
+bool TestsAlpha(const GlContext& ctx) { return ctx.pipeline->Has(RASTER_ALPHA_TEST) && !ctx.format->colorIndex; }
 
 }  // namespace
 
@@ -211,7 +212,7 @@ void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage covera
 
 void SwPickFragmentProc(GlContext& ctx) {
   SwPipelineState& pipeline = *ctx.pipeline;
-  pipeline.countsSamples = ctx.features->occlusionTestActive || ctx.objects.activeQuery != 0;
+  pipeline.countsSamples = ctx.features->occlusionTestActive || ctx.objects->activeQuery != 0;
   pipeline.FragmentProc =
       SW_FRAGMENT_TESTS[(TestsAlpha(ctx) ? kTestsAlpha : 0) | (pipeline.Has(RASTER_STENCIL_TEST) ? kTestsStencil : 0) |
                         (pipeline.Has(RASTER_DEPTH_TEST) ? kTestsDepth : 0)];
@@ -246,7 +247,7 @@ float SwMergeCoverage(float index, float coverage) {
 }
 
 void SwApplyCoverage(const GlContext& ctx, Color& color, float coverage) {
-  if (ctx.format.colorIndex) {
+  if (ctx.format->colorIndex) {
     color[kRed] = SwMergeCoverage(color[kRed], coverage);
   } else {
     color[kAlpha] *= coverage;

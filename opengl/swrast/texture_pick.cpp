@@ -6,6 +6,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
@@ -72,7 +73,7 @@ void SwPickTextureProcs(GlContext& ctx) {
   for (uint32_t sets = ctx.pipeline->programCoordSets; sets != 0; sets &= sets - 1) {
     ctx.pipeline->RasterFlags[std::countr_zero(sets)] |= RASTER_PERSPECTIVE;
   }
-  if (ctx.layer.ValidateBoundTextures) ctx.path->BoundTexturesValid = ctx.layer.ValidateBoundTextures(ctx);
+  if (ctx.layer->ValidateBoundTextures) ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
 }
 
 }  // namespace zrv::gl

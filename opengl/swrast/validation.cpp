@@ -7,7 +7,10 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
@@ -33,7 +36,7 @@ void ForEachColorRecord(GlContext& ctx, Visitor visit) {
 
 // A true index is not scaled. An overlay's travels as a red value, like any colour.
 void SetBufferScale(GlContext& ctx) {
-  if (ctx.format.colorIndex && ctx.IndexAsColor < 1) return;
+  if (ctx.format->colorIndex && ctx.IndexAsColor < 1) return;
   ColorScaling& scaling = *ctx.scaling;
   scaling.bufferScale = ctx.buffers->frontLeft.channelMaxFloat;
   for (const Channel c : {kRed, kGreen, kBlue, kAlpha}) scaling.inverseBufferScale[c] = 1.0f / scaling.bufferScale[c];
@@ -41,10 +44,10 @@ void SetBufferScale(GlContext& ctx) {
 
 void SwDrawRect(GlContext& ctx, float ax, float ay, float bx, float by) {
   if (!CorePrepareState(ctx)) return;
-  ctx.immediate.glBegin(GL_QUADS);
+  ctx.immediate->glBegin(GL_QUADS);
   for (const Vec2& corner : {Vec2{ax, ay}, Vec2{bx, ay}, Vec2{bx, by}, Vec2{ax, by}})
-    ctx.immediate.glVertex2fv(corner.data());
-  ctx.immediate.glEnd();
+    ctx.immediate->glVertex2fv(corner.data());
+  ctx.immediate->glEnd();
 }
 
 void ValidateVertexSide(GlContext& ctx) {
@@ -86,8 +89,8 @@ void SwInstallRasterProcs(GlContext& ctx) {
 
 void SwInitRasterState(GlContext& ctx) {
   ForEachColorRecord(ctx, [&](SwColorBufferRecord& record) { SwInitColorBuffer(record, ctx); });
-  if (ctx.format.hasDepth) IcdInitDepthBuffer(ctx.buffers->depth, ctx);
-  if (ctx.format.hasStencil) SwInitStencilBuffer(ctx.buffers->stencil, ctx);
+  if (ctx.format->hasDepth) IcdInitDepthBuffer(ctx.buffers->depth, ctx);
+  if (ctx.format->hasStencil) SwInitStencilBuffer(ctx.buffers->stencil, ctx);
   SetBufferScale(ctx);
 }
 
@@ -104,8 +107,8 @@ void SwValidatePipelineProcs(GlContext& ctx) {
   if (all) ValidateVertexSide(ctx);
   if (fragments) ValidateFragmentSide(ctx);
   if (dirty.Has(DirtyBitA::kPolygon)) procs.PreparePolygonStipple(ctx);
-  CallIfSet(ctx.layer.ChooseRasterPath, ctx);
-  CallIfSet(ctx.layer.SelectPrimitivePaths, ctx);
+  CallIfSet(ctx.layer->ChooseRasterPath, ctx);
+  CallIfSet(ctx.layer->SelectPrimitivePaths, ctx);
 
   if (polygons) {
     procs.PickVertexProcs(ctx);

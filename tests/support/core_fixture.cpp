@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "opengl/context/core_topics.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 
@@ -12,7 +14,7 @@ using namespace gl;
 
 CoreFixture::CoreFixture() {
   Recreate(Description(), kWidth, kHeight);
-  ctx().hooks = {
+  *ctx().hooks = {
       .UpdateLineState = Recorder<"UpdateLineState">,
       .UpdatePolygonState = Recorder<"UpdatePolygonState">,
       .UpdatePointState = Recorder<"UpdatePointState">,
@@ -40,7 +42,7 @@ CoreFixture::CoreFixture() {
       .UpdateSwapState = Recorder<"UpdateSwapState">,
       .UpdateMultisampleState = Recorder<"UpdateMultisampleState">,
   };
-  ctx().settings.FastTclEnabled = true;
+  ctx().settings->FastTclEnabled = true;
   ctx().procs->FlushContext = Recorder<"FlushContext">;
   ctx().procs->FinishContext = Recorder<"FinishContext">;
   ForgetMarks();

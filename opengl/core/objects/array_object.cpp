@@ -9,6 +9,8 @@
 #include "opengl/core/vertex/element_entries.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/object_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -52,7 +54,7 @@ void CoreArrayObjectZRV(GLenum array, GLint size, GLenum type, GLsizei stride, G
   // No other thread's hardware operation may be under way while the array changes.
   KifLockBarrier();
   ArrayLocation location = place.Location();
-  if (array == GL_VERTEX_ARRAY) PointIntoBuffer(location, ctx.objects.shadowObjectBuffers);
+  if (array == GL_VERTEX_ARRAY) PointIntoBuffer(location, ctx.objects->shadowObjectBuffers);
   CoreSetArray(ctx, array, {size, type, stride}, location);
 }
 
@@ -68,7 +70,7 @@ void CoreGetArrayObject(GLenum array, GLenum property, T* result) {
 }  // namespace
 
 BufferPlace::BufferPlace(GlContext& ctx, GLuint buffer, GLuint offset) : ctx_(ctx) {
-  ObjectBufferGroup& group = *ctx.objects.group;
+  ObjectBufferGroup& group = *ctx.objects->group;
   const ReaderLock lock(group.lockWord);
   location_ = {.objectOffset = offset, .objectBuffer = CoreLookupName<ObjectBuffer>(*group.table, buffer)};
   valid_ = location_.objectBuffer && offset <= location_.objectBuffer->Size();
@@ -93,7 +95,7 @@ void CoreRefreshArrayAddresses(GlContext& ctx) {
     const bool isPosition = slot < kVertexArray + kVertexStreamSlots;
     if (!array.objectBuffer->HasBlock()) {
       Detach(ctx, slot);
-    } else if (PointIntoBuffer(array, isPosition && ctx.objects.shadowObjectBuffers)) {
+    } else if (PointIntoBuffer(array, isPosition && ctx.objects->shadowObjectBuffers)) {
       MarkArraysMoved(ctx);
     }
   }
@@ -108,7 +110,7 @@ void CoreDetachArraysFromBuffers(GlContext& ctx) {
 }
 
 bool CoreDrawsFromMappedBuffer(const GlContext& ctx) {
-  if (ctx.objects.group->mappedCount.load(std::memory_order_relaxed) == 0) return false;
+  if (ctx.objects->group->mappedCount.load(std::memory_order_relaxed) == 0) return false;
   const VertexArrayState& arrays = *ctx.arrays;
   const uint64_t enabled = arrays.EnabledArrays | uint64_t{arrays.EnabledGenericArrays} << kGenericArray;
   for (uint32_t slot = 0; slot < kArraySlots; ++slot) {

@@ -9,6 +9,7 @@
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/generic_state.h"
 
 namespace zrv::gl {
@@ -40,7 +41,7 @@ void SetVariantArray(GlContext& ctx, GLuint id, const ArraySource& source, const
 void CoreVertexAttribPointerARB(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                                 const void* pointer) {
   GlContext& ctx = CurrentContext();
-  if (index == 0) return ctx.immediate.glVertexPointer(size, type, stride, pointer);
+  if (index == 0) return ctx.immediate->glVertexPointer(size, type, stride, pointer);
   const ArrayLayout layout{size, type, stride};
   if (RefusedInsidePrimitive(ctx) || !AcceptsLayout(layout)) return;
   if (const GLuint id = ctx.genericAttributes->VariantOf(index)) {
@@ -51,7 +52,7 @@ void CoreVertexAttribPointerARB(GLuint index, GLint size, GLenum type, GLboolean
 void CoreVertexAttribArrayObjectZRV(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                                     GLuint buffer, GLuint offset) {
   GlContext& ctx = CurrentContext();
-  if (index == 0) return ctx.immediate.glArrayObjectZRV(GL_VERTEX_ARRAY, size, type, stride, buffer, offset);
+  if (index == 0) return ctx.immediate->glArrayObjectZRV(GL_VERTEX_ARRAY, size, type, stride, buffer, offset);
   if (RefusedInsidePrimitive(ctx)) return;
   if (buffer == 0) return IcdSetGlError(GL_INVALID_VALUE);
   const ArrayLayout layout{size, type, stride};
@@ -65,8 +66,8 @@ void CoreVertexAttribArrayObjectZRV(GLuint index, GLint size, GLenum type, GLboo
 template <auto kForVertexArray, auto kForVariant>
 void SwitchAttributeArray(GLuint index) {
   const GlContext& ctx = CurrentContext();
-  if (index == 0) return (ctx.immediate.*kForVertexArray)(GL_VERTEX_ARRAY);
-  if (const GLuint id = ctx.genericAttributes->VariantOf(index)) (ctx.immediate.*kForVariant)(id);
+  if (index == 0) return (ctx.immediate->*kForVertexArray)(GL_VERTEX_ARRAY);
+  if (const GLuint id = ctx.genericAttributes->VariantOf(index)) (ctx.immediate->*kForVariant)(id);
 }
 
 // Runs `query(variant)`; an attribute without a variant answers as one that has never been touched.
@@ -123,7 +124,7 @@ void CoreGetVertexAttribArrayObject(GLuint index, GLenum property, T* result) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (const GLuint id = ctx.genericAttributes->VariantOf(index))
-    return (ctx.immediate.*kForVariant)(id, property, result);
+    return (ctx.immediate->*kForVariant)(id, property, result);
   if (index >= ctx.limits->maxVertexAttributes || !IsArrayObjectProperty(property))
     return IcdSetGlError(GL_INVALID_VALUE);
   *result = 0;

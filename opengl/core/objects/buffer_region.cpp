@@ -1,6 +1,7 @@
 // Buffer regions: rectangles of a drawable's buffers that are saved off screen and drawn back later.
 // A bad handle or rectangle is ignored without an error.
 #include "common/numeric.h"
+#include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/region_store.h"
@@ -8,6 +9,10 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/object_state.h"
 
 namespace zrv::gl {
 
@@ -23,7 +28,7 @@ namespace {
 
 // The link to the region, or the null link at the end of the list.
 BufferRegion*& LinkTo(GlContext& ctx, GLuint handle) {
-  BufferRegion** link = &ctx.objects.regions;
+  BufferRegion** link = &ctx.objects->regions;
   while (*link && (*link)->handle != handle) link = &(*link)->next;
   return *link;
 }
@@ -71,8 +76,8 @@ void Transfer(GlContext& ctx, BufferRegion& region, RegionDirection direction, W
   if (copy.kind == RegionKind::kDepth && drawable.layer.ClearDepthRegionOneShot) {
     drawable.layer.ClearDepthRegionOneShot(drawable, copy.inWindow);
   }
-  if (!IsColorRegion(copy.kind) && ctx.layer.DrawScreenQuad) {
-    ctx.layer.DrawScreenQuad(ctx, x, y, saved.width, saved.height);
+  if (!IsColorRegion(copy.kind) && ctx.layer->DrawScreenQuad) {
+    ctx.layer->DrawScreenQuad(ctx, x, y, saved.width, saved.height);
     KifFlushCommandBuffer(ctx);
   }
   KifCopyRegion(ctx, BufferOf(drawable, copy.kind), region.store, copy);
@@ -84,7 +89,7 @@ GLuint CoreNewBufferRegion(GLenum type) {
     IcdSetGlError(GL_INVALID_ENUM);
     return 0;
   }
-  ObjectState& objects = CurrentContext().objects;
+  ObjectState& objects = *CurrentContext().objects;
   BufferRegion* region = IcdNew<BufferRegion>();
   if (!region) return 0;
   region->next = std::exchange(objects.regions, region);
@@ -118,13 +123,13 @@ void CoreDrawBufferRegion(GLuint handle, GLint x, GLint y, GLsizei width, GLsize
 
 GLuint CoreBufferRegionEnabled() {
   const GlContext& ctx = CurrentContext();
-  return ctx.settings.bufferRegions && !ctx.drawable->supersample.Active();
+  return ctx.settings->bufferRegions && !ctx.drawable->supersample.Active();
 }
 
 }  // namespace
 
 void CoreFreeBufferRegions(GlContext& ctx) {
-  while (ctx.objects.regions) DeleteRegion(ctx, ctx.objects.regions);
+  while (ctx.objects->regions) DeleteRegion(ctx, ctx.objects->regions);
 }
 
 void InstallBufferRegionEntries(DispatchTable& table) {

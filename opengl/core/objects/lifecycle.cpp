@@ -3,14 +3,15 @@
 #include "opengl/context/context.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/object_buffer.h"
+#include "opengl/state/object_state.h"
 
 namespace zrv::gl {
 
 void CoreFreeObjects(GlContext& ctx) {
   CoreFreeBufferRegions(ctx);
   CoreFreeMemObjects(ctx);
-  CoreDestroyNameTable(ctx, std::exchange(ctx.objects.timestamps, nullptr));
-  CoreDestroyNameTable(ctx, std::exchange(ctx.objects.queries, nullptr));
+  CoreDestroyNameTable(ctx, std::exchange(ctx.objects->timestamps, nullptr));
+  CoreDestroyNameTable(ctx, std::exchange(ctx.objects->queries, nullptr));
   CoreReleaseObjectBuffers(ctx);
 }
 

@@ -7,6 +7,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/texture_state.h"
 
 namespace zrv::gl {

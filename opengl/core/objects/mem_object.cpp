@@ -9,6 +9,9 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/kernel/device/device_heap.h"
+#include "opengl/state/device.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/object_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -57,16 +60,16 @@ GLenum AllocateLeaf(GlContext& ctx, const MemObjectDescription& object, uint32_t
                                   .width = static_cast<uint32_t>(std::max(object.width >> level, 1)),
                                   .height = static_cast<uint32_t>(std::max(object.height >> level, 1))};
   BlockReply surface;
-  if (KifAllocSurfaceMemory(ctx.device, request, surface) != KIF_STATUS_OK) return GL_OUT_OF_MEMORY;
+  if (KifAllocSurfaceMemory(*ctx.device, request, surface) != KIF_STATUS_OK) return GL_OUT_OF_MEMORY;
   handle.surface = surface.handle;
   return AcceptsSurface(object, request, surface) ? GL_NO_ERROR : GL_INVALID_VALUE;
 }
 
 void FreeObject(GlContext& ctx, const MemObjectDescription& object) {
-  const std::span<MemObjectHandle> handles = HandlesOf(ctx.objects.memObjects, object);
+  const std::span<MemObjectHandle> handles = HandlesOf(ctx.objects->memObjects, object);
   IcdDelete(handles.front().description);
   for (MemObjectHandle& handle : handles) {
-    if (handle.surface != 0) KifFreeSurfaceMemory(ctx.device, handle.surface);
+    if (handle.surface != 0) KifFreeSurfaceMemory(*ctx.device, handle.surface);
     handle = {};
   }
 }
@@ -77,12 +80,12 @@ GLenum CreateObject(GlContext& ctx, MemObjectDescription& description) {
   Owned<MemObjectDescription> owned = MakeOwned<MemObjectDescription>();
   if (!owned || layout.HandleCount() > kMaxHandlesPerObject) return GL_OUT_OF_MEMORY;
   description.handleCount = static_cast<uint32_t>(layout.HandleCount());
-  const auto first = TakeHandles(ctx.objects.memObjects, description.handleCount);
+  const auto first = TakeHandles(ctx.objects->memObjects, description.handleCount);
   if (!first) return GL_OUT_OF_MEMORY;
 
   description.firstHandle = *first;
   *owned = description;
-  const std::span<MemObjectHandle> handles = HandlesOf(ctx.objects.memObjects, description);
+  const std::span<MemObjectHandle> handles = HandlesOf(ctx.objects->memObjects, description);
   std::ranges::fill(handles, MemObjectHandle{owned.release()});
   for (uint32_t leaf = 0; leaf < layout.LeafCount(); ++leaf) {
     if (const GLenum error = AllocateLeaf(ctx, description, leaf, handles[1 + leaf])) {
@@ -139,7 +142,7 @@ void InstallHandleCheck(void (*&slot)(Arguments...)) {
 }  // namespace
 
 const MemObjectDescription* CoreFindMemObject(GlContext& ctx, GLuint handle) {
-  const auto& handles = ctx.objects.memObjects.handles;
+  const auto& handles = ctx.objects->memObjects.handles;
   if (!IsInsidePrimitive(ctx) && handle < handles.size() && handles[handle].description)
     return handles[handle].description;
   IcdSetGlError(GL_INVALID_OPERATION);
@@ -147,10 +150,10 @@ const MemObjectDescription* CoreFindMemObject(GlContext& ctx, GLuint handle) {
 }
 
 void CoreFreeMemObjects(GlContext& ctx) {
-  for (const MemObjectHandle& handle : ctx.objects.memObjects.handles) {
+  for (const MemObjectHandle& handle : ctx.objects->memObjects.handles) {
     if (handle.description) FreeObject(ctx, *handle.description);
   }
-  ctx.objects.memObjects = {};
+  ctx.objects->memObjects = {};
 }
 
 void InstallMemObjectEntries(DispatchTable& table) {

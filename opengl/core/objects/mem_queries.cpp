@@ -4,6 +4,8 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/mem_object.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 
 namespace zrv::gl {
 namespace {
@@ -149,7 +151,7 @@ GLuint CoreGetParentMemZRV(GLuint handle) {
 GLuint CoreGetBufferMemZRV(GLenum buffer) {
   GlContext& ctx = CurrentContext();
   const bool exists =
-      (buffer >= GL_FRONT_LEFT && buffer <= GL_RIGHT) || std::cmp_less(buffer - GL_AUX0, ctx.format.auxBuffers);
+      (buffer >= GL_FRONT_LEFT && buffer <= GL_RIGHT) || std::cmp_less(buffer - GL_AUX0, ctx.format->auxBuffers);
   if (!RefusedInsidePrimitive(ctx) && !exists) IcdSetGlError(GL_INVALID_ENUM);
   return 0;
 }

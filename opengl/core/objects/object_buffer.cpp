@@ -12,6 +12,10 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/object_state.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -42,7 +46,7 @@ void SetMapped(ObjectBufferGroup& group, ObjectBuffer& buffer, bool mapped) {
 }
 
 void CoreDeleteObjectBuffer(GlContext& ctx, ObjectBuffer& buffer) {
-  ObjectBufferGroup& group = *ctx.objects.group;
+  ObjectBufferGroup& group = *ctx.objects->group;
   SetMapped(group, buffer, false);
   group.videoBytes -= buffer.budgetedBytes;
   CoreDropArrayBuffer(ctx, &buffer);
@@ -54,7 +58,7 @@ bool IsLost(GlContext& ctx, const ObjectBuffer& buffer) {
 
 // Recovery can begin inside a flush by a holder of the lock word, so these two leave the word alone. The hardware lock
 // keeps the table still.
-void CoreCheckObjectBuffer(GlContext& ctx, ObjectBuffer& buffer) { ctx.objects.group->lost |= IsLost(ctx, buffer); }
+void CoreCheckObjectBuffer(GlContext& ctx, ObjectBuffer& buffer) { ctx.objects->group->lost |= IsLost(ctx, buffer); }
 
 void CoreRestoreObjectBuffer(GlContext& ctx, ObjectBuffer& buffer) {
   if (IsLost(ctx, buffer)) KifRestoreVideoMemory(ctx, *buffer.videoRecord);
@@ -65,13 +69,13 @@ constexpr NamedObjectKind kObjectBufferKind{ForNamedObject<ObjectBuffer, CoreDel
                                             ForNamedObject<ObjectBuffer, CoreRestoreObjectBuffer>};
 
 ObjectBuffer* FindBuffer(const GlContext& ctx, GLuint name) {
-  return static_cast<ObjectBuffer*>(CoreFindName(*ctx.objects.group->table, name));
+  return static_cast<ObjectBuffer*>(CoreFindName(*ctx.objects->group->table, name));
 }
 
 // Runs `operation(buffer)` under one side of the group's lock word. A name that is no buffer's is GL_INVALID_VALUE.
 template <typename Lock, typename Operation>
 void WithBuffer(GlContext& ctx, GLuint name, Operation operation) {
-  const Lock lock(ctx.objects.group->lockWord);
+  const Lock lock(ctx.objects->group->lockWord);
   ObjectBuffer* buffer = FindBuffer(ctx, name);
   buffer ? operation(*buffer) : IcdSetGlError(GL_INVALID_VALUE);
 }
@@ -86,14 +90,14 @@ void WithBufferExclusively(GlContext& ctx, GLuint name, Operation operation) {
 bool AllocateBlock(GlContext& ctx, ObjectBuffer& buffer, uint32_t size) {
   const uint32_t budget = ctx.drawable->adapter.memorySize / kBudgetDivisor;
   const AllowedMemory allowed{
-      .local = ctx.settings.localBuffers && RangeFits(ctx.objects.group->videoBytes, size, budget),
-      .processorReadable = ctx.settings.agpObjectBuffers && size <= budget};
+      .local = ctx.settings->localBuffers && RangeFits(ctx.objects->group->videoBytes, size, budget),
+      .processorReadable = ctx.settings->agpObjectBuffers && size <= budget};
   return (allowed.local || allowed.processorReadable) &&
          KifAllocVideoMemory(ctx, kObjectBufferHeap, size, allowed, &buffer);
 }
 
 bool GiveName(GlContext& ctx, ObjectBuffer& buffer) {
-  NameTable& table = *ctx.objects.group->table;
+  NameTable& table = *ctx.objects->group->table;
   buffer.name = CoreReserveNames(table, 1);
   if (buffer.name == 0) return false;
   if (CoreBindName(ctx, table, buffer.name, &buffer)) return true;
@@ -104,7 +108,7 @@ bool GiveName(GlContext& ctx, ObjectBuffer& buffer) {
 GLuint CreateBuffer(GlContext& ctx, uint32_t size, const void* contents, GLenum usage) {
   const HardwareLock hardware;
   if (!hardware) return 0;
-  ObjectBufferGroup& group = *ctx.objects.group;
+  ObjectBufferGroup& group = *ctx.objects->group;
   const WriterLock lock(group.lockWord);
 
   ObjectBuffer* buffer = IcdNew<ObjectBuffer>();
@@ -117,7 +121,7 @@ GLuint CreateBuffer(GlContext& ctx, uint32_t size, const void* contents, GLenum 
   buffer->budgetedBytes = buffer->IsLocal() ? buffer->Size() : 0;
   group.videoBytes += buffer->budgetedBytes;
 
-  if (ctx.objects.shadowObjectBuffers) buffer->shadow = static_cast<std::byte*>(IcdAlloc(buffer->Size()));
+  if (ctx.objects->shadowObjectBuffers) buffer->shadow = static_cast<std::byte*>(IcdAlloc(buffer->Size()));
   for (std::byte* copy : {buffer->CpuAddress(), buffer->shadow}) {
     if (copy && contents) ctx.procs->CopyMemoryBlock(copy, contents, size);
   }
@@ -136,7 +140,7 @@ GLuint CoreNewObjectBufferZRV(GLsizei size, const void* contents, GLenum usage) 
 GLboolean CoreIsObjectBufferZRV(GLuint name) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return GL_FALSE;
-  const ReaderLock lock(ctx.objects.group->lockWord);
+  const ReaderLock lock(ctx.objects->group->lockWord);
   return FindBuffer(ctx, name) != nullptr;
 }
 
@@ -147,7 +151,7 @@ void CoreUpdateObjectBufferZRV(GLuint name, GLuint offset, GLsizei size, const v
 
   WithBufferExclusively(ctx, name, [&](ObjectBuffer& buffer) {
     if (size < 0 || !contents || !RangeFits(offset, size, buffer.Size())) return IcdSetGlError(GL_INVALID_VALUE);
-    const auto update = ctx.layer.UpdateObjectBuffer ? ctx.layer.UpdateObjectBuffer : CoreUpdateObjectBufferGeneric;
+    const auto update = ctx.layer->UpdateObjectBuffer ? ctx.layer->UpdateObjectBuffer : CoreUpdateObjectBufferGeneric;
     update(ctx, buffer, contents, size, offset);
     if (buffer.shadow) ctx.procs->CopyMemoryBlock(buffer.shadow + offset, contents, size);
     ctx.arrays->ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
@@ -171,14 +175,14 @@ void CoreFreeObjectBufferZRV(GLuint name) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   WithBufferExclusively(ctx, name,
-                        [&](ObjectBuffer&) { CoreDeleteNameRange(ctx, *ctx.objects.group->table, name, 1); });
+                        [&](ObjectBuffer&) { CoreDeleteNameRange(ctx, *ctx.objects->group->table, name, 1); });
 }
 
 // A shadow cannot follow what the application writes through a mapping. It is kept only while an array of another
 // context may point into it, and then catches up at each unmapping.
 void GiveUpShadow(GlContext& ctx, ObjectBuffer& buffer) {
-  ctx.objects.shadowObjectBuffers = false;
-  const bool othersMayRead = ctx.objects.group->refCount > 1 && buffer.IsHeldByArray();
+  ctx.objects->shadowObjectBuffers = false;
+  const bool othersMayRead = ctx.objects->group->refCount > 1 && buffer.IsHeldByArray();
   if (!othersMayRead) IcdFree(std::exchange(buffer.shadow, nullptr));
   CoreRefreshArrayAddresses(ctx);
 }
@@ -190,8 +194,8 @@ void* CoreMapObjectBufferZRV(GLuint name) {
   WithBufferExclusively(ctx, name, [&](ObjectBuffer& buffer) {
     if (buffer.videoRecord && KifHasPendingFence(*buffer.videoRecord, &ctx)) ctx.procs->FlushContext(ctx);
     KifWaitVideoMemoryIdle(ctx, buffer.videoRecord);
-    SetMapped(*ctx.objects.group, buffer, true);
-    if (ctx.objects.shadowObjectBuffers || buffer.shadow) GiveUpShadow(ctx, buffer);
+    SetMapped(*ctx.objects->group, buffer, true);
+    if (ctx.objects->shadowObjectBuffers || buffer.shadow) GiveUpShadow(ctx, buffer);
     address = buffer.CpuAddress();
   });
   return address;
@@ -203,7 +207,7 @@ void CoreUnmapObjectBufferZRV(GLuint name) {
   WithBuffer<ReaderLock>(ctx, name, [&](ObjectBuffer& buffer) {
     if (buffer.mapped && buffer.shadow && buffer.HasBlock())
       std::memcpy(buffer.shadow, buffer.CpuAddress(), buffer.Size());
-    SetMapped(*ctx.objects.group, buffer, false);
+    SetMapped(*ctx.objects->group, buffer, false);
     ctx.arrays->ArrayFlags |= ARRAY_FLAG_LOCKED_STALE;
   });
 }
@@ -225,36 +229,36 @@ void CoreDropArrayBuffer(GlContext& ctx, ObjectBuffer* buffer) {
 }
 
 bool CoreInitObjectBuffers(GlContext& ctx) {
-  ObjectBufferGroup* group = ctx.objects.group = IcdNew<ObjectBufferGroup>();
+  ObjectBufferGroup* group = ctx.objects->group = IcdNew<ObjectBufferGroup>();
   if (group) group->table = CoreCreateNameTable(kObjectBufferKind);
   return group && group->table;
 }
 
 void CoreReleaseObjectBuffers(GlContext& ctx) {
-  ObjectBufferGroup* group = ctx.objects.group;
+  ObjectBufferGroup* group = ctx.objects->group;
   if (!group) return;
-  const HardwareLock hardware(ctx.device.IsOpen());
+  const HardwareLock hardware(ctx.device->IsOpen());
   if (LeaveGroup(*group)) {
     CoreDestroyNameTable(ctx, group->table);
     IcdDelete(group);
   }
-  ctx.objects.group = nullptr;
+  ctx.objects->group = nullptr;
 }
 
 void CoreShareObjectBuffers(GlContext& ctx, GlContext& source) {
-  ObjectBufferGroup* group = source.objects.group;
-  if (group == ctx.objects.group) return;
-  const HardwareLock hardware(ctx.device.IsOpen());
+  ObjectBufferGroup* group = source.objects->group;
+  if (group == ctx.objects->group) return;
+  const HardwareLock hardware(ctx.device->IsOpen());
   CoreDetachArraysFromBuffers(ctx);
   CoreReleaseObjectBuffers(ctx);
 
   const WriterLock lock(group->lockWord);
   ++group->refCount;
-  ctx.objects.group = group;
+  ctx.objects->group = group;
 }
 
 void CoreRecoverObjectBuffers(GlContext& ctx) {
-  ObjectBufferGroup* group = ctx.objects.group;
+  ObjectBufferGroup* group = ctx.objects->group;
   if (!group || !group->table) return;
   group->lost = false;
   CoreCheckNamedObjects(ctx, *group->table);

@@ -4,6 +4,9 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/objects/name_table.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/object_state.h"
 #include "opengl/state/pipeline_state.h"
 
 namespace zrv::gl {
@@ -11,19 +14,19 @@ namespace {
 
 // Queries are not shared, so the table's reference is the only one.
 void CoreDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
-  CallIfSet(ctx.layer.DeleteOcclusionQuery, ctx, query);
+  CallIfSet(ctx.layer->DeleteOcclusionQuery, ctx, query);
   IcdDelete(&query);
 }
 
 constexpr NamedObjectKind kQueryKind{ForNamedObject<OcclusionQuery, CoreDeleteOcclusionQuery>};
 
 NameTable* NeedQueryTable(GlContext& ctx) {
-  NameTable*& table = ctx.objects.queries;
+  NameTable*& table = ctx.objects->queries;
   return table ? table : table = CoreCreateNameTable(kQueryKind);
 }
 
 OcclusionQuery* FindQuery(const GlContext& ctx, GLuint id) {
-  return ctx.objects.queries ? static_cast<OcclusionQuery*>(CoreFindName(*ctx.objects.queries, id)) : nullptr;
+  return ctx.objects->queries ? static_cast<OcclusionQuery*>(CoreFindName(*ctx.objects->queries, id)) : nullptr;
 }
 
 OcclusionQuery* CreateQuery(GlContext& ctx, GLuint id) {
@@ -37,7 +40,7 @@ bool MayChangeNames(GlContext& ctx, GLsizei count, const GLuint* ids) {
   if (RefusedInsidePrimitive(ctx)) return false;
   if (count < 0) {
     IcdSetGlError(GL_INVALID_VALUE);
-  } else if (ids && ctx.objects.activeQuery != 0) {
+  } else if (ids && ctx.objects->activeQuery != 0) {
     IcdSetGlError(GL_INVALID_OPERATION);
   } else {
     return ids != nullptr;
@@ -47,44 +50,44 @@ bool MayChangeNames(GlContext& ctx, GLsizei count, const GLuint* ids) {
 
 void CoreGenOcclusionQueriesNV(GLsizei count, GLuint* ids) {
   GlContext& ctx = CurrentContext();
-  if (MayChangeNames(ctx, count, ids) && NeedQueryTable(ctx)) CoreGenNames(*ctx.objects.queries, count, ids);
+  if (MayChangeNames(ctx, count, ids) && NeedQueryTable(ctx)) CoreGenNames(*ctx.objects->queries, count, ids);
 }
 
 void CoreDeleteOcclusionQueriesNV(GLsizei count, const GLuint* ids) {
   GlContext& ctx = CurrentContext();
-  if (MayChangeNames(ctx, count, ids) && ctx.objects.queries) CoreDeleteNames(ctx, *ctx.objects.queries, count, ids);
+  if (MayChangeNames(ctx, count, ids) && ctx.objects->queries) CoreDeleteNames(ctx, *ctx.objects->queries, count, ids);
 }
 
 GLboolean CoreIsOcclusionQueryNV(GLuint id) {
   GlContext& ctx = CurrentContext();
-  return !RefusedInsidePrimitive(ctx) && ctx.objects.queries && CoreIsNameUsed(*ctx.objects.queries, id);
+  return !RefusedInsidePrimitive(ctx) && ctx.objects->queries && CoreIsNameUsed(*ctx.objects->queries, id);
 }
 
 void CoreBeginOcclusionQueryNV(GLuint id) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (id == 0 || ctx.objects.activeQuery != 0) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (id == 0 || ctx.objects->activeQuery != 0) return IcdSetGlError(GL_INVALID_OPERATION);
   OcclusionQuery* query = FindQuery(ctx, id);
   if (!query) query = CreateQuery(ctx, id);
   if (!query) return IcdSetGlError(GL_OUT_OF_MEMORY);
 
   query->active = true;
   query->softwareStart = ctx.pipeline->samplesPassed;
-  CallIfSet(ctx.layer.BeginOcclusionQuery, ctx, *query);
-  ctx.objects.activeQuery = id;
+  CallIfSet(ctx.layer->BeginOcclusionQuery, ctx, *query);
+  ctx.objects->activeQuery = id;
   CoreMarkDirty(ctx, DirtyBitB::kDepth);  // the software pipeline counts what passes the depth test
 }
 
 void CoreEndOcclusionQueryNV() {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  OcclusionQuery* query = FindQuery(ctx, ctx.objects.activeQuery);
+  OcclusionQuery* query = FindQuery(ctx, ctx.objects->activeQuery);
   if (!query) return IcdSetGlError(GL_INVALID_OPERATION);
 
-  CallIfSet(ctx.layer.EndOcclusionQuery, ctx, *query);
+  CallIfSet(ctx.layer->EndOcclusionQuery, ctx, *query);
   query->softwareCount = ctx.pipeline->samplesPassed - query->softwareStart;
   query->active = false;
-  ctx.objects.activeQuery = 0;
+  ctx.objects->activeQuery = 0;
   CoreMarkDirty(ctx, DirtyBitB::kDepth);
 }
 
@@ -97,11 +100,11 @@ void CoreGetOcclusionQuery(GLuint id, GLenum property, T* result) {
 
   // The chip's count, if it drew any of the query, and the software pipeline's.
   const auto count = [&] {
-    const uint32_t counted = ctx.layer.GetOcclusionQueryState ? ctx.layer.GetOcclusionQueryState(ctx, *query) : 0;
+    const uint32_t counted = ctx.layer->GetOcclusionQueryState ? ctx.layer->GetOcclusionQueryState(ctx, *query) : 0;
     *result = static_cast<T>(counted + query->softwareCount);
   };
   const auto available = [&] {
-    *result = static_cast<T>(!ctx.layer.IsOcclusionQueryReady || ctx.layer.IsOcclusionQueryReady(ctx, *query));
+    *result = static_cast<T>(!ctx.layer->IsOcclusionQueryReady || ctx.layer->IsOcclusionQueryReady(ctx, *query));
   };
   switch (property) {
     case GL_PIXEL_COUNT_NV: return count();

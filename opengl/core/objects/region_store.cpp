@@ -1,5 +1,6 @@
 #include "opengl/core/objects/region_store.h"
 
+#include <GL/glext.h>
 #include <climits>
 #include <cstring>
 
@@ -11,6 +12,8 @@
 #include "opengl/kernel/drawable/buffer_kinds.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/present.h"
+#include "opengl/state/device.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {
@@ -80,7 +83,7 @@ void CopyRows(GlContext& ctx, const DrawableBuffer& buffer, const RegionStore& s
   const SurfaceDescription surface = IcdDescribeBuffer(*ctx.drawable, buffer);
   const auto pixelAt = [&](int32_t x, int32_t y) {
     if (view.IsLinear()) return buffer.address + ptrdiff_t{y} * buffer.pitchBytes + ptrdiff_t{x} * buffer.bytesPerPixel;
-    const PixelAddressProc tiled = IsColorRegion(copy.kind) ? ctx.layer.GetPixelAddress : ctx.layer.GetDepthAddress;
+    const PixelAddressProc tiled = IsColorRegion(copy.kind) ? ctx.layer->GetPixelAddress : ctx.layer->GetDepthAddress;
     return tiled(ctx, buffer, x + kWindowOrigin, y + kWindowOrigin);
   };
 
@@ -107,7 +110,7 @@ void CopyWithProcessor(GlContext& ctx, DrawableBuffer& buffer, const RegionStore
   if (buffer.bytesPerPixel > ElementBytes(store)) return;
   Drawable& drawable = *ctx.drawable;
   IcdWaitForDrawable(drawable);
-  if (store.lastCopy != 0) KifWaitUntilPassed(ctx.device, store.lastCopy);
+  if (store.lastCopy != 0) KifWaitUntilPassed(*ctx.device, store.lastCopy);
   buffer.Revalidate(buffer, drawable);
   CopyRows(ctx, buffer, store, copy);
   buffer.EndCpuAccess(buffer, drawable);
@@ -131,12 +134,12 @@ bool KifAllocRegionStore(GlContext& ctx, RegionKind kind, const DrawableBuffer& 
                                   .width = static_cast<uint32_t>(width),
                                   .height = static_cast<uint32_t>(height)};
   store = {};
-  if (KifAllocSurfaceMemory(ctx.device, request, store.block) != KIF_STATUS_OK) store = {};
+  if (KifAllocSurfaceMemory(*ctx.device, request, store.block) != KIF_STATUS_OK) store = {};
   return store.Exists();
 }
 
 void KifFreeRegionStore(GlContext& ctx, RegionStore& store) {
-  if (store.Exists()) KifFreeSurfaceMemory(ctx.device, store.block.handle, store.lastCopy);
+  if (store.Exists()) KifFreeSurfaceMemory(*ctx.device, store.block.handle, store.lastCopy);
   store = {};
 }
 

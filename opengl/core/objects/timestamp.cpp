@@ -6,6 +6,9 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/fence.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/device.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/object_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -16,7 +19,7 @@ struct TimestampRecord : NamedObject {
 
 void WaitForFence(GlContext& ctx, TimestampRecord& timestamp) {
   if (!timestamp.fence) return;
-  if (const HardwareLock lock; lock) KifWaitFenceAndRelease(ctx.device, std::exchange(timestamp.fence, nullptr));
+  if (const HardwareLock lock; lock) KifWaitFenceAndRelease(*ctx.device, std::exchange(timestamp.fence, nullptr));
 }
 
 void DeleteTimestamp(GlContext& ctx, TimestampRecord& timestamp) {
@@ -29,7 +32,7 @@ constexpr NamedObjectKind kTimestampKind{ForNamedObject<TimestampRecord, DeleteT
 // Null with the error recorded.
 TimestampRecord* FindTimestamp(GlContext& ctx, GLuint handle) {
   if (RefusedInsidePrimitive(ctx)) return nullptr;
-  NamedObject* timestamp = ctx.objects.timestamps ? CoreFindName(*ctx.objects.timestamps, handle) : nullptr;
+  NamedObject* timestamp = ctx.objects->timestamps ? CoreFindName(*ctx.objects->timestamps, handle) : nullptr;
   if (!timestamp) IcdSetGlError(GL_INVALID_VALUE);
   return static_cast<TimestampRecord*>(timestamp);
 }
@@ -37,7 +40,7 @@ TimestampRecord* FindTimestamp(GlContext& ctx, GLuint handle) {
 void CoreNewTimestampZRV(GLuint* handle) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  NameTable*& table = ctx.objects.timestamps;
+  NameTable*& table = ctx.objects->timestamps;
   if (!table) table = CoreCreateNameTable(kTimestampKind);
 
   Owned<TimestampRecord> timestamp = MakeOwned<TimestampRecord>();
@@ -68,7 +71,7 @@ void CoreWaitTimestampZRV(GLuint handle) {
 
 void CoreDeleteTimestampZRV(GLuint handle) {
   GlContext& ctx = CurrentContext();
-  if (FindTimestamp(ctx, handle)) CoreDeleteNameRange(ctx, *ctx.objects.timestamps, handle, 1);
+  if (FindTimestamp(ctx, handle)) CoreDeleteNameRange(ctx, *ctx.objects->timestamps, handle, 1);
 }
 
 }  // namespace

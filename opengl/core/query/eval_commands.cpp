@@ -63,9 +63,9 @@ void CoreEvalPoint2(GLint i, GLint j) {
 }
 
 void DrawPrimitive(GlContext& ctx, GLenum mode, auto sendVertices) {
-  ctx.immediate.plainBeginEntry(mode);
+  ctx.immediate->plainBeginEntry(mode);
   sendVertices();
-  ctx.immediate.glEnd();
+  ctx.immediate->glEnd();
 }
 
 void CoreEvalMesh1(GLenum mode, GLint first, GLint last) {

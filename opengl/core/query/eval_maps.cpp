@@ -7,6 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/query/entries.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/texture_state.h"
 

@@ -4,8 +4,10 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -76,7 +78,7 @@ Evaluator::Evaluator(GlContext& ctx, const EvalMaps& maps, uint32_t enables, boo
       texCoord_(HighestEnabled(maps, enables, kTexCoord1Map, kTexCoord4Map)),
       vertex_(HighestEnabled(maps, enables, kVertex3Map, kVertex4Map)),
       autoNormal_(autoNormal && vertex_) {
-  CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   savedColor_ = ctx.current->color;
   savedNormal_ = ctx.current->normals[0];
   savedTexCoord_ = ctx.current->texCoords[0];
@@ -84,7 +86,7 @@ Evaluator::Evaluator(GlContext& ctx, const EvalMaps& maps, uint32_t enables, boo
 
 // Through the entries, because a layer may keep the current values in the card.
 Evaluator::~Evaluator() {
-  const DispatchTable& table = ctx_.immediate;
+  const DispatchTable& table = *ctx_.immediate;
   if (color_) table.glColor4fv(savedColor_.data());
   if (GivesNormal()) table.glNormal3fv(savedNormal_.data());
   // The long form may cost a layer its fast path.
@@ -107,7 +109,7 @@ void Evaluator::Send(const EvaluatedPoint& point) const {
   using T = DispatchTable;
   static constexpr std::array kTexCoordEntries{&T::glTexCoord1fv, &T::glTexCoord2fv, &T::glTexCoord3fv,
                                                &T::glTexCoord4fv};
-  const DispatchTable& table = ctx_.immediate;
+  const DispatchTable& table = *ctx_.immediate;
   if (color_) table.glColor4fv(point.color.data());
   if (GivesNormal()) table.glNormal3fv(point.normal.data());
   if (texCoord_) (table.*kTexCoordEntries[texCoord_->components - 1])(point.texCoord.data());

@@ -7,6 +7,7 @@
 #include "opengl/core/query/entries.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/vertex.h"
@@ -28,7 +29,7 @@ float FactorAt(const FogState& fog, float distance) {
 
 void Mix(const GlContext& ctx, Color& color, float factor, const float* fogColor) {
   const float fogShare = 1.0f - factor;
-  if (ctx.format.colorIndex) {
+  if (ctx.format->colorIndex) {
     color[kRed] += fogShare * ctx.fog->index;
     return;
   }

@@ -1,6 +1,7 @@
 // The queries that take nothing but a name.
 #include <utility>
 
+#include "common/fixed_text.h"
 #include "opengl/base/current_context.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/errors.h"
@@ -10,7 +11,9 @@
 #include "opengl/core/query/query_entry.h"
 #include "opengl/core/query/state_table.h"
 #include "opengl/core/vertex/array_pointers.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -26,10 +29,10 @@ const char* VersionString() {
 const char* FindString(const GlContext& ctx, GLenum name) {
   switch (name) {
     case GL_VENDOR: return kVendorString;
-    case GL_RENDERER: return ctx.rendererString.c_str();
+    case GL_RENDERER: return ctx.rendererString->c_str();
     case GL_VERSION: return VersionString();
-    case GL_EXTENSIONS: return ctx.extensionString.c_str();
-    case GL_PROGRAM_ERROR_STRING_ARB: return ctx.programs.ProgramErrorString.c_str();
+    case GL_EXTENSIONS: return ctx.extensionString->c_str();
+    case GL_PROGRAM_ERROR_STRING_ARB: return ctx.programs->ProgramErrorString.c_str();
   }
   IcdSetGlError(GL_INVALID_ENUM);
   return nullptr;

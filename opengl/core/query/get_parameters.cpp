@@ -10,6 +10,7 @@
 #include "opengl/core/query/eval_maps.h"
 #include "opengl/core/query/query_entry.h"
 #include "opengl/core/vertex/conversion.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/raster_state.h"

@@ -9,6 +9,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/query_entry.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/image/checks.h"

@@ -13,8 +13,10 @@
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
@@ -47,13 +49,13 @@ SwVertex Transform(GlContext& ctx, const float* position) {
 }
 
 void TakeCurrentAttributes(GlContext& ctx, SwVertex& vertex) {
-  CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   ctx.procs->ColorProc(ctx);
   const CurrentAttributes& current = *ctx.current;
   std::ranges::copy(current.normals[0], vertex.normal.begin());
   std::ranges::copy(current.normals[1], vertex.streamNormal.begin());
   vertex.frontColor = current.vertexColor;
-  if (ctx.format.colorIndex && ctx.IndexAsColor < 1) vertex.frontColor[kRed] = current.colorIndex;
+  if (ctx.format->colorIndex && ctx.IndexAsColor < 1) vertex.frontColor[kRed] = current.colorIndex;
   vertex.frontSecondary = current.vertexSecondaryColor;
   vertex.texCoord = current.texCoords;
   vertex.fogCoord = current.fogCoord;

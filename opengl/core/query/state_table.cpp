@@ -23,13 +23,18 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/attrib_stack_state.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/object_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/program_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/texture_state.h"
@@ -54,7 +59,7 @@ Answer Range(const auto& range) { return Value(range.minimum, range.maximum); }
 
 // A layer may have sent attributes to the card without storing them.
 const CurrentAttributes& Synced(Context ctx) {
-  CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   return *ctx.current;
 }
 
@@ -80,11 +85,11 @@ Answer RasterWindowPosition(Context ctx) {
 }
 
 Answer RasterColor(Context ctx) {
-  return ctx.format.colorIndex ? Value(1, 1, 1, 1) : Unscaled(ctx, ctx.raster->RasterVertex.frontColor);
+  return ctx.format->colorIndex ? Value(1, 1, 1, 1) : Unscaled(ctx, ctx.raster->RasterVertex.frontColor);
 }
 
 Answer RasterIndex(Context ctx) {
-  return Value(ctx.format.colorIndex ? ctx.raster->RasterVertex.frontColor[kRed] : 1.0f);
+  return Value(ctx.format->colorIndex ? ctx.raster->RasterVertex.frontColor[kRed] : 1.0f);
 }
 
 Answer RasterTexCoords(Context ctx) { return OfActiveUnit(ctx, ctx.raster->RasterVertex.texCoord); }
@@ -163,7 +168,7 @@ Answer TextureBinding(Context ctx) {
 }
 
 Answer TakeOcclusionResult(Context ctx) {
-  CallIfSet(ctx.layer.GetOcclusionTestResult, ctx);
+  CallIfSet(ctx.layer->GetOcclusionTestResult, ctx);
   CoreCollectSoftwareOcclusion(ctx);
   return Value(std::exchange(ctx.features->occlusionTestResult, 0));
 }
@@ -196,7 +201,7 @@ Answer VertexShaderOptimized(Context ctx) {
 Answer DepthBits(Context ctx) {
   constexpr int32_t kBitsForListedApplications = 16;
   const bool listed = ctx.drawable->generation == 1 && IcdIsListedApplication() && IcdIsListedBoard();
-  return Value(listed ? kBitsForListedApplications : ctx.format.depthBits);
+  return Value(listed ? kBitsForListedApplications : ctx.format->depthBits);
 }
 
 Answer Samples(Context ctx) {
@@ -380,7 +385,7 @@ constexpr Query kQueries[] = {
     {GL_STENCIL_BACK_PASS_DEPTH_PASS_ZRV, [](Context c) { return Value(c.stencil->faces[kBackFace].depthPassOp); }},
     {GL_DRAW_BUFFER, [](Context c) { return Value(c.drawBuffers->requested[0]); }},
     {GL_OCCLUSION_TEST_RESULT_HP, TakeOcclusionResult},
-    {GL_CURRENT_OCCLUSION_QUERY_ID_NV, [](Context c) { return Value(c.objects.activeQuery); }},
+    {GL_CURRENT_OCCLUSION_QUERY_ID_NV, [](Context c) { return Value(c.objects->activeQuery); }},
 
     // Pixels.
     {GL_READ_BUFFER, [](Context c) { return Value(c.pixel->read.requestedReadBuffer); }},
@@ -448,7 +453,7 @@ constexpr Query kQueries[] = {
     {GL_VERTEX_PROGRAM_TWO_SIDE_ARB, [](Context c) { return Value(c.enables->Has(Enable2::kVertexProgramTwoSide)); }},
 
     // Programs and shaders.
-    {GL_PROGRAM_ERROR_POSITION_ARB, [](Context c) { return Value(c.programs.ProgramErrorPosition); }},
+    {GL_PROGRAM_ERROR_POSITION_ARB, [](Context c) { return Value(c.programs->ProgramErrorPosition); }},
     {GL_VERTEX_SHADER_BINDING_EXT, VertexShaderBinding},
     {GL_VERTEX_SHADER_INSTRUCTIONS_EXT, [](Context c) { return Value(c.vertexShader->vsCurrentCounts.instructions); }},
     {GL_VERTEX_SHADER_VARIANTS_EXT, [](Context c) { return Value(c.vertexShader->vsCurrentCounts.variants); }},
@@ -482,22 +487,22 @@ constexpr Query kQueries[] = {
     {GL_COLOR_ALPHA_PAIRING_ZRV, Constant<kFragmentShaderPairsColorAndAlpha>},
 
     // The frame buffer.
-    {GL_RGBA_MODE, [](Context c) { return Value(c.format.rgba); }},
-    {GL_INDEX_MODE, [](Context c) { return Value(c.format.colorIndex); }},
-    {GL_RGBA_FLOAT_MODE_ZRV, [](Context c) { return Value(c.format.floatColor); }},
-    {GL_DOUBLEBUFFER, [](Context c) { return Value(c.format.doubleBuffered); }},
-    {GL_STEREO, [](Context c) { return Value(c.format.stereo); }},
-    {GL_AUX_BUFFERS, [](Context c) { return Value(c.format.auxBuffers); }},
-    {GL_INDEX_BITS, [](Context c) { return Value(c.format.indexBits); }},
-    {GL_RED_BITS, [](Context c) { return Value(c.format.redBits); }},
-    {GL_GREEN_BITS, [](Context c) { return Value(c.format.greenBits); }},
-    {GL_BLUE_BITS, [](Context c) { return Value(c.format.blueBits); }},
-    {GL_ALPHA_BITS, [](Context c) { return Value(c.format.alphaBits); }},
-    {GL_STENCIL_BITS, [](Context c) { return Value(c.format.stencilBits); }},
-    {GL_ACCUM_RED_BITS, [](Context c) { return Value(c.format.accumRedBits); }},
-    {GL_ACCUM_GREEN_BITS, [](Context c) { return Value(c.format.accumGreenBits); }},
-    {GL_ACCUM_BLUE_BITS, [](Context c) { return Value(c.format.accumBlueBits); }},
-    {GL_ACCUM_ALPHA_BITS, [](Context c) { return Value(c.format.accumAlphaBits); }},
+    {GL_RGBA_MODE, [](Context c) { return Value(c.format->rgba); }},
+    {GL_INDEX_MODE, [](Context c) { return Value(c.format->colorIndex); }},
+    {GL_RGBA_FLOAT_MODE_ZRV, [](Context c) { return Value(c.format->floatColor); }},
+    {GL_DOUBLEBUFFER, [](Context c) { return Value(c.format->doubleBuffered); }},
+    {GL_STEREO, [](Context c) { return Value(c.format->stereo); }},
+    {GL_AUX_BUFFERS, [](Context c) { return Value(c.format->auxBuffers); }},
+    {GL_INDEX_BITS, [](Context c) { return Value(c.format->indexBits); }},
+    {GL_RED_BITS, [](Context c) { return Value(c.format->redBits); }},
+    {GL_GREEN_BITS, [](Context c) { return Value(c.format->greenBits); }},
+    {GL_BLUE_BITS, [](Context c) { return Value(c.format->blueBits); }},
+    {GL_ALPHA_BITS, [](Context c) { return Value(c.format->alphaBits); }},
+    {GL_STENCIL_BITS, [](Context c) { return Value(c.format->stencilBits); }},
+    {GL_ACCUM_RED_BITS, [](Context c) { return Value(c.format->accumRedBits); }},
+    {GL_ACCUM_GREEN_BITS, [](Context c) { return Value(c.format->accumGreenBits); }},
+    {GL_ACCUM_BLUE_BITS, [](Context c) { return Value(c.format->accumBlueBits); }},
+    {GL_ACCUM_ALPHA_BITS, [](Context c) { return Value(c.format->accumAlphaBits); }},
     {GL_DEPTH_BITS, DepthBits},
     {GL_SAMPLE_BUFFERS, [](Context c) { return Value(c.drawable->supersample.Interleaved()); }},
     {GL_SAMPLES, Samples},

@@ -15,10 +15,12 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
@@ -58,19 +60,19 @@ void RestoreColorBuffer(GlContext& ctx, const AttribEntry& entry) {
   CoreRestoreDrawBuffers(ctx, entry.drawBuffers);
 
   // The restored state may be one that the hardware can transform for again.
-  if (ctx.drawable && ctx.path->SoftwareTransformActive && ctx.settings.FastTclEnabled)
+  if (ctx.drawable && ctx.path->SoftwareTransformActive && ctx.settings->FastTclEnabled)
     ctx.validation->ValidateProc(ctx);
 }
 
 void SaveCurrent(GlContext& ctx, AttribEntry& entry) {
-  CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   entry.current = *ctx.current;
   entry.raster = *ctx.raster;
 }
 
 void RestoreCurrent(GlContext& ctx, const AttribEntry& entry) {
   // Values that the layer still holds would otherwise overwrite the restored ones later.
-  CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   *ctx.current = entry.current;
   *ctx.raster = entry.raster;
   CoreMarkDirty(ctx, B::kCurrentAttributes);

@@ -9,6 +9,7 @@
 #include "opengl/core/state/entries.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/pixel_state.h"
 

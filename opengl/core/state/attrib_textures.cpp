@@ -5,6 +5,8 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/shared_section.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/texture/object/binding.h"
@@ -14,7 +16,7 @@ namespace zrv::gl {
 namespace {
 
 void PassParametersToLayer(GlContext& ctx, TextureObject& texture) {
-  const LayerProcSlots& layer = ctx.layer;
+  const LayerProcSlots& layer = *ctx.layer;
   CallIfSet(layer.SetTextureMinFilter, ctx, texture, texture.minFilter);
   CallIfSet(layer.SetTextureMagFilter, ctx, texture, texture.magFilter);
   CallIfSet(layer.SetTextureWrapS, ctx, texture, texture.wrapS);
@@ -31,7 +33,7 @@ void RestoreParameters(GlContext& ctx, TextureObject& texture, const TexturePara
   static_cast<TextureParameters&>(texture) = saved;
   TexDeriveFormatClass(texture);
   if (levelsChange) texture.ForgetCompleteness();
-  if (levelsChange) CallIfSet(ctx.layer.SetTextureLevelRange, ctx, texture);
+  if (levelsChange) CallIfSet(ctx.layer->SetTextureLevelRange, ctx, texture);
   PassParametersToLayer(ctx, texture);
 }
 
@@ -92,7 +94,7 @@ void RestoreTextures(GlContext& ctx, const AttribEntry& entry) {
   for (uint32_t unit = saved.imageUnits; unit-- > 0;) {
     RestoreBindings(ctx, unit, saved.units[unit]);
     RestoreEnvironment(*ctx.texture, unit, saved);
-    CallIfSet(ctx.layer.SetTextureLodBias, ctx, ctx.texture->units[unit].env);
+    CallIfSet(ctx.layer->SetTextureLodBias, ctx, ctx.texture->units[unit].env);
   }
   RestoreUnitEnables(ctx, entry.enables);
   ctx.texture->ActiveTextureUnit = saved.activeUnit;

@@ -8,8 +8,11 @@
 #include "opengl/dlist/store/call_cache.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
@@ -24,21 +27,21 @@ constexpr GLbitfield kClearableBuffers = GL_COLOR_BUFFER_BIT | GL_ACCUM_BUFFER_B
 void DropNeedlessSwapUpdate(GlContext& ctx, GLbitfield mask) {
   const GLenum buffer = ctx.drawBuffers->resolved[0];
   const bool clearsBack = (mask & GL_COLOR_BUFFER_BIT) && (buffer == GL_BACK || buffer == GL_FRONT_AND_BACK);
-  if (clearsBack && ctx.drawable->supersample.Interleaved() && ctx.hooks.UpdateSwapState &&
-      !ctx.settings.forceSoftware) {
+  if (clearsBack && ctx.drawable->supersample.Interleaved() && ctx.hooks->UpdateSwapState &&
+      !ctx.settings->forceSoftware) {
     ctx.validation->DirtyB.Clear(DirtyBitB::kSwap);
   }
 }
 
 bool CanClearInOnePass(const GlContext& ctx, GLbitfield mask) {
-  if (!ctx.layer.ClearWithQuad || !(mask & GL_COLOR_BUFFER_BIT) || !(mask & kDepthAndStencil)) return false;
+  if (!ctx.layer->ClearWithQuad || !(mask & GL_COLOR_BUFFER_BIT) || !(mask & kDepthAndStencil)) return false;
   const Drawable& drawable = *ctx.drawable;
   const bool ownsScreen = drawable.flip.fullScreen && !drawable.supersample.Interleaved();
   if (drawable.depth->isPrivate || drawable.flip.pageFlipMode || !ownsScreen) return false;
 
   const GLenum buffer = ctx.drawBuffers->resolved[0];
   return ctx.drawBuffers->DrawBufferMask == 1 &&
-         (buffer == GL_FRONT || (buffer == GL_BACK && !ctx.settings.forceSoftware));
+         (buffer == GL_FRONT || (buffer == GL_BACK && !ctx.settings->forceSoftware));
 }
 
 void ClearColorRecords(GlContext& ctx, GLenum buffer) {
@@ -93,11 +96,11 @@ bool ClearColor(GlContext& ctx) {
 }
 
 void ClearDepthAndStencil(GlContext& ctx, GLbitfield mask) {
-  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format.hasDepth && ctx.depth->writeMask;
-  const bool stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.format.hasStencil && ctx.stencil->writeMask;
+  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth && ctx.depth->writeMask;
+  const bool stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil && ctx.stencil->writeMask;
   const uint32_t wanted = (depth ? SW_ACCESS_DEPTH : 0) | (stencil ? SW_ACCESS_STENCIL : 0);
-  if (ctx.layer.Clear && !ctx.settings.forceSoftware && (wanted & ctx.drawable->validBuffers)) {
-    return ctx.layer.Clear(ctx, mask);
+  if (ctx.layer->Clear && !ctx.settings->forceSoftware && (wanted & ctx.drawable->validBuffers)) {
+    return ctx.layer->Clear(ctx, mask);
   }
   if (stencil) CallIfSet(ctx.buffers->stencil.ClearBuffer, ctx.buffers->stencil);
   if (depth) CallIfSet(ctx.buffers->depth.ClearBuffer, ctx.buffers->depth);
@@ -105,11 +108,11 @@ void ClearDepthAndStencil(GlContext& ctx, GLbitfield mask) {
 
 void ClearBuffers(GlContext& ctx, GLbitfield mask) {
   if (CanClearInOnePass(ctx, mask)) {
-    ctx.layer.ClearWithQuad(ctx, mask);
+    ctx.layer->ClearWithQuad(ctx, mask);
     mask &= GL_ACCUM_BUFFER_BIT;
   }
   const bool flushed = (mask & GL_COLOR_BUFFER_BIT) && ClearColor(ctx);
-  if ((mask & GL_ACCUM_BUFFER_BIT) && ctx.format.hasAccum) {
+  if ((mask & GL_ACCUM_BUFFER_BIT) && ctx.format->hasAccum) {
     if (!flushed) ctx.procs->FlushContext(ctx);
     CallIfSet(ctx.buffers->accum.ClearAccumBuffer, ctx.buffers->accum);
   }
@@ -126,12 +129,12 @@ void CoreClear(GLbitfield mask) {
   if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     DropNeedlessSwapUpdate(ctx, mask);
     CoreValidateIfPending(ctx);
-    return ctx.immediate.glClear(mask);
+    return ctx.immediate->glClear(mask);
   }
   if (mask & ~kClearableBuffers) return IcdSetGlError(GL_INVALID_VALUE);
   if (ctx.feedback->RenderMode != GL_RENDER) return;
   DlAdvanceCallListCache(ctx);
-  if (!ctx.settings.NoClearSetting) ClearBuffers(ctx, mask);
+  if (!ctx.settings->NoClearSetting) ClearBuffers(ctx, mask);
 }
 
 }  // namespace zrv::gl

@@ -7,6 +7,7 @@
 #include "opengl/core/state/entries.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 
 namespace zrv::gl {

@@ -14,8 +14,11 @@
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 
@@ -100,7 +103,7 @@ void SwitchDrawBuffers(GlContext& ctx, const DrawBufferState& state) {
 // False when the pixel format has no such buffer.
 bool SetSingleDrawBuffer(GlContext& ctx, GLenum mode) {
   if (mode == ctx.drawBuffers->requested[0] && ctx.drawBuffers->DrawBufferMask == 1) return true;
-  if (ctx.drawable && ctx.layer.SetDrawBufferFrontAndBack && ctx.layer.SetDrawBufferFrontAndBack(ctx, mode))
+  if (ctx.drawable && ctx.layer->SetDrawBufferFrontAndBack && ctx.layer->SetDrawBufferFrontAndBack(ctx, mode))
     return true;
 
   const auto state = ResolveAll(ctx, {&mode, 1});
@@ -168,8 +171,8 @@ void SelectDrawSurfaces(GlContext& ctx) {
     surfaces.DrawFrontAndBack |= resolved == GL_FRONT_AND_BACK && (buffers & kBack);
   }
   if (surfaces.DrawSurfaces[0]) surfaces.ActiveColorBuffer = surfaces.DrawSurfaces[0];
-  if (ctx.format.hasDepth) surfaces.DrawAccessMask |= SW_ACCESS_DEPTH;
-  if (ctx.format.hasStencil) surfaces.DrawAccessMask |= SW_ACCESS_STENCIL;
+  if (ctx.format->hasDepth) surfaces.DrawAccessMask |= SW_ACCESS_DEPTH;
+  if (ctx.format->hasStencil) surfaces.DrawAccessMask |= SW_ACCESS_STENCIL;
 }
 
 void SelectReadSurface(GlContext& ctx) {
@@ -194,12 +197,12 @@ std::optional<GLenum> CoreResolveDrawBuffer(const GlContext& ctx, GLenum mode) {
   if (mode >= GL_AUX0) return mode;
 
   const bool backToFront = ctx.drawable && ctx.drawable->settings.backToFront;
-  if (backToFront || !ctx.format.doubleBuffered) mode = FrontCounterpart(mode);
-  return ctx.format.stereo ? mode : MonoCounterpart(mode);
+  if (backToFront || !ctx.format->doubleBuffered) mode = FrontCounterpart(mode);
+  return ctx.format->stereo ? mode : MonoCounterpart(mode);
 }
 
 void CoreInitDrawBuffers(GlContext& ctx) {
-  const GLenum mode = ctx.format.doubleBuffered ? GL_BACK : GL_FRONT;
+  const GLenum mode = ctx.format->doubleBuffered ? GL_BACK : GL_FRONT;
   StoreDrawBuffers(ctx, *ResolveAll(ctx, {&mode, 1}));
 }
 
@@ -212,7 +215,7 @@ void CoreRestoreDrawBuffers(GlContext& ctx, const DrawBufferState& saved) {
 }
 
 uint32_t CoreBuffersOf(const GlContext& ctx, GLenum resolved) {
-  return NamedBuffers(resolved) & ExistingBuffers(ctx.format);
+  return NamedBuffers(resolved) & ExistingBuffers(*ctx.format);
 }
 
 SwColorBufferRecord& CoreColorRecordOf(GlContext& ctx, uint32_t buffer) {

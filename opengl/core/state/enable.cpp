@@ -13,9 +13,12 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
@@ -73,7 +76,7 @@ void SwitchLighting(GlContext& ctx, bool on) {
 void SwitchColorMaterial(GlContext& ctx, bool on) {
   CoreMarkDirty(ctx, A::kLighting);
   // While the hardware lights, the last colour may not have reached the material yet.
-  if (!on && ctx.settings.FastTclEnabled && !ctx.path->SoftwareTransformActive) {
+  if (!on && ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive) {
     CoreMarkDirty(ctx, A::kMaterial);
     CoreReapplyCurrentColor(ctx);
   }
@@ -285,16 +288,17 @@ void SwitchOcclusionTest(GlContext& ctx, bool on) {
   } else {
     CoreCollectSoftwareOcclusion(ctx);
   }
-  CallIfSet(on ? ctx.layer.BeginOcclusionTest : ctx.layer.EndOcclusionTest, ctx);
+  CallIfSet(on ? ctx.layer->BeginOcclusionTest : ctx.layer->EndOcclusionTest, ctx);
   CoreMarkDirty(ctx, DirtyBitB::kDepth);  // the software pipeline counts while the test is on
 }
 
 void SwitchCapability(GLenum name, bool on) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (IsClassicArray(name)) return (on ? ctx.immediate.glEnableClientState : ctx.immediate.glDisableClientState)(name);
+  if (IsClassicArray(name))
+    return (on ? ctx.immediate->glEnableClientState : ctx.immediate->glDisableClientState)(name);
   if (name == GL_OCCLUSION_TEST_HP) return SwitchOcclusionTest(ctx, on);
-  if (name == GL_PN_TRIANGLES_ZRV && on && !(ctx.generation >= 2 && ctx.settings.curvettaMode)) return;
+  if (name == GL_PN_TRIANGLES_ZRV && on && !(ctx.generation >= 2 && ctx.settings->curvettaMode)) return;
 
   VisitCapability(ctx, name, [&](auto& word, auto bit, auto react) {
     if (IsSet(word, bit) == on && name != GL_RESCALE_NORMAL) return;
@@ -357,11 +361,11 @@ void CoreUpdateFixedFog(GlContext& ctx) {
 
 void CoreUpdateColorDispatch(GlContext& ctx) {
   const bool hardwareTransforms =
-      ctx.settings.FastTclEnabled && !ctx.path->SoftwareTransformActive && !ctx.path->ForceSoftwareTransform;
-  if (!hardwareTransforms || !ctx.layer.InstallColorDispatch) return;
+      ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive && !ctx.path->ForceSoftwareTransform;
+  if (!hardwareTransforms || !ctx.layer->InstallColorDispatch) return;
 
   const bool lit = ctx.enables->EnableFlags.Any({Enable::kLighting, Enable::kColorMaterial});
-  if (StoreIfChanged(ctx.immediate.litColorWord, lit)) ctx.layer.InstallColorDispatch(ctx, true);
+  if (StoreIfChanged(ctx.immediate->litColorWord, lit)) ctx.layer->InstallColorDispatch(ctx, true);
 }
 
 void InstallEnableEntries(DispatchTable& table) {

@@ -4,6 +4,8 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 
@@ -25,7 +27,7 @@ GLenum StoreFogScalar(GlContext& ctx, GLenum name, float value) {
   const uint32_t integer = SaturatingCast<int32_t>(value);
   switch (name) {
     case GL_FOG_INDEX: {
-      const uint32_t index = integer & LowBits(ctx.format.indexBits);
+      const uint32_t index = integer & LowBits(ctx.format->indexBits);
       fog.indexByte = static_cast<uint8_t>(index);
       fog.index = static_cast<float>(index);
       break;

@@ -7,6 +7,8 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
 #include "opengl/core/transform/color.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/validation_state.h"
@@ -46,7 +48,7 @@ bool AreBlendFactors(const GlContext& ctx, GLenum source, GLenum destination) {
 }
 
 int16_t MaskStencil(const GlContext& ctx, uint32_t value) {
-  return static_cast<int16_t>(value & LowBits(ctx.format.stencilBits));
+  return static_cast<int16_t>(value & LowBits(ctx.format->stencilBits));
 }
 
 void MarkStencil(GlContext& ctx, DirtyGroup tables) {
@@ -87,7 +89,7 @@ void CoreStencilFuncSeparateZRV(GLenum front, GLenum back, GLint reference, GLui
   StencilState& stencil = *ctx.stencil;
   stencil.faces[kFrontFace].function = front;
   stencil.faces[kBackFace].function = back;
-  stencil.reference = static_cast<int16_t>(std::clamp<GLint>(reference, 0, LowBits(ctx.format.stencilBits)));
+  stencil.reference = static_cast<int16_t>(std::clamp<GLint>(reference, 0, LowBits(ctx.format->stencilBits)));
   stencil.valueMask = MaskStencil(ctx, mask);
   MarkStencil(ctx, DirtyGroup::kStencilTest);
 }
@@ -186,7 +188,7 @@ void CoreColorMask(GLboolean red, GLboolean green, GLboolean blue, GLboolean alp
 void CoreIndexMask(GLuint mask) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ctx.colorBuffer->indexMask = mask & LowBits(ctx.format.indexBits);
+  ctx.colorBuffer->indexMask = mask & LowBits(ctx.format->indexBits);
   CoreMarkDirty(ctx, DirtyBitB::kColorMask);
 }
 
@@ -202,13 +204,13 @@ void CoreClearIndex(GLfloat index) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
   if (ctx.IndexAsColor >= 1) {
-    ctx.colorBuffer->clearIndex = index / static_cast<float>(std::max(LowBits(ctx.format.indexBits), 1u));
+    ctx.colorBuffer->clearIndex = index / static_cast<float>(std::max(LowBits(ctx.format->indexBits), 1u));
     return;
   }
   constexpr uint32_t kFractionBits = 4;
   constexpr float kOne = 1 << kFractionBits;
   const uint32_t fixed = SaturatingCast<int32_t>(index * kOne);
-  ctx.colorBuffer->clearIndex = static_cast<float>(fixed & LowBits(ctx.format.indexBits + kFractionBits)) / kOne;
+  ctx.colorBuffer->clearIndex = static_cast<float>(fixed & LowBits(ctx.format->indexBits + kFractionBits)) / kOne;
 }
 
 void CoreClearDepth(GLclampd depth) {

@@ -8,8 +8,10 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -58,7 +60,7 @@ void CoreBitmap(GLsizei width, GLsizei height, GLfloat xOrigin, GLfloat yOrigin,
   if (RefusedInsidePrimitive(ctx)) return;
   // Validation may have put another procedure in this command's slot.
   if (CoreValidateSoftwareIfPending(ctx)) {
-    return ctx.immediate.glBitmap(width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
+    return ctx.immediate->glBitmap(width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
   }
   if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
   ctx.procs->BitmapProc(ctx, width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
@@ -66,7 +68,7 @@ void CoreBitmap(GLsizei width, GLsizei height, GLfloat xOrigin, GLfloat yOrigin,
 
 void CoreRequireAccumBuffer(GlContext& ctx) {
   DrawableBuffer& buffer = *ctx.drawable->accum;
-  if (!ctx.format.hasAccum || buffer.inUse) return;
+  if (!ctx.format->hasAccum || buffer.inUse) return;
   buffer.inUse = true;
   KifAllocAccumBuffer(*ctx.drawable);
   CoreDeferDirty(ctx, DirtyBitB::kRenderTarget);
@@ -76,8 +78,8 @@ void CoreAccum(GLenum op, GLfloat value) {
   GlContext& ctx = CurrentContext();
   CoreRequireAccumBuffer(ctx);
   if (RefusedInsidePrimitive(ctx)) return;
-  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate.glAccum(op, value);
-  if (!ctx.format.hasAccum || ctx.format.colorIndex) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate->glAccum(op, value);
+  if (!ctx.format->hasAccum || ctx.format->colorIndex) return IcdSetGlError(GL_INVALID_OPERATION);
   const auto slot = AccumSlotOf(op);
   if (!slot) return IcdSetGlError(GL_INVALID_ENUM);
 

@@ -14,7 +14,9 @@
 #include "opengl/core/transform/vector_math.h"
 #include "opengl/core/transform/viewport.h"
 #include "opengl/core/vertex/array_validation.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -25,12 +27,12 @@ namespace zrv::gl {
 namespace {
 
 void InitWriteMasks(GlContext& ctx) {
-  ctx.colorBuffer->indexMask = LowBits(ctx.format.indexBits);
-  ctx.stencil->valueMask = ctx.stencil->writeMask = static_cast<int16_t>(LowBits(ctx.format.stencilBits));
+  ctx.colorBuffer->indexMask = LowBits(ctx.format->indexBits);
+  ctx.stencil->valueMask = ctx.stencil->writeMask = static_cast<int16_t>(LowBits(ctx.format->stencilBits));
 }
 
 void InitRasterPosition(GlContext& ctx) {
-  if (ctx.format.colorIndex) ctx.current->vertexColor[kRed] = ctx.current->colorIndex;
+  if (ctx.format->colorIndex) ctx.current->vertexColor[kRed] = ctx.current->colorIndex;
   SwVertex& raster = ctx.raster->RasterVertex;
   raster.obj[kW] = raster.clip[kW] = raster.invW = 1.0f;
   raster.frontColor = ctx.current->vertexColor;
@@ -41,7 +43,7 @@ void InitRasterPosition(GlContext& ctx) {
 
 void CoreInstallProcs(GlContext& ctx) {
   ctx.validation->ValidateProc = CoreValidateState;
-  ctx.validation->RestoreDispatchTable = &ctx.immediate;
+  ctx.validation->RestoreDispatchTable = &*ctx.immediate;
 
   CoreProcSlots& procs = *ctx.procs;
   procs.CopyContextState = CoreCopyContextState;
@@ -52,8 +54,8 @@ void CoreInstallProcs(GlContext& ctx) {
   procs.PickInverseProcs = CoreSelectInverseProcs;
   procs.PickArrayProcs = CorePickArrayProcs;
   procs.PreparePolygonStipple = CorePackPolygonStipple;
-  procs.PickDepthTestProc = ctx.settings.forceSoftware ? SwPickDepthTestProc : CorePickDepthTestProcForward;
-  procs.SelectDrawBuffers = ctx.settings.forceSoftware ? SwResolveDrawBuffers : CoreSelectDrawBuffers;
+  procs.PickDepthTestProc = ctx.settings->forceSoftware ? SwPickDepthTestProc : CorePickDepthTestProcForward;
+  procs.SelectDrawBuffers = ctx.settings->forceSoftware ? SwResolveDrawBuffers : CoreSelectDrawBuffers;
 }
 
 bool CoreInitState(GlContext& ctx) {

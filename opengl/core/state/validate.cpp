@@ -14,7 +14,9 @@
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
@@ -43,8 +45,8 @@ void RestoreDispatch(GlContext& ctx) {
 
 // True when the layer wants a transform path other than the one that its entries were installed for.
 bool TransformPathChanges(GlContext& ctx) {
-  if (ctx.settings.FastTclEnabled && !ctx.path->ForceSoftwareTransform && ctx.layer.SelectTransformPath) {
-    return !ctx.layer.SelectTransformPath(ctx);
+  if (ctx.settings->FastTclEnabled && !ctx.path->ForceSoftwareTransform && ctx.layer->SelectTransformPath) {
+    return !ctx.layer->SelectTransformPath(ctx);
   }
   ctx.path->SoftwareTransformActive = true;
   return false;
@@ -53,7 +55,7 @@ bool TransformPathChanges(GlContext& ctx) {
 void HandOverToLayer(GlContext& ctx) {
   ctx.validation->RestoreDispatchTable->dispatchChangeWord = kDispatchReinstall;
   CoreClearDirtyState(ctx);
-  ctx.layer.InstallImmediateDispatch(ctx);
+  ctx.layer->InstallImmediateDispatch(ctx);
   CoreMarkAllDirty(ctx);
   ctx.validation->ValidateProc(ctx);
 }
@@ -92,22 +94,22 @@ bool ValidateIsolatedChanges(GlContext& ctx) {
 
 void ValidateTextures(GlContext& ctx) {
   const auto passes = [&](bool (*check)(GlContext&)) { return !check || check(ctx); };
-  const bool textures = passes(ctx.layer.ValidateBoundTextures);
-  const bool shader = passes(ctx.layer.ValidatePixelShader);
+  const bool textures = passes(ctx.layer->ValidateBoundTextures);
+  const bool shader = passes(ctx.layer->ValidatePixelShader);
   ctx.path->BoundTexturesValid = textures && shader;
 }
 
 void BindVertexProgram(GlContext& ctx) {
   if (!ctx.validation->DirtyA.Has(DirtyBitA::kVertexShader) || !ctx.enables->Has(Enable2::kVertexShading)) return;
-  if (const HardwareLock lock(ctx.SharesObjects); lock) CallIfSet(ctx.layer.BindVertexShader, ctx);
+  if (const HardwareLock lock(ctx.SharesObjects); lock) CallIfSet(ctx.layer->BindVertexShader, ctx);
 }
 
 // Runs the hooks, then those of the layer's closing steps that the pass calls for.
 void EmitState(GlContext& ctx, std::initializer_list<ContextProc LayerProcSlots::*> steps) {
   BindVertexProgram(ctx);
   CoreRunStateHooks(ctx);
-  for (const auto step : steps) CallIfSet(ctx.layer.*step, ctx);
-  CallIfSet(ctx.layer.EmitDirtyState, ctx);
+  for (const auto step : steps) CallIfSet(ctx.layer->*step, ctx);
+  CallIfSet(ctx.layer->EmitDirtyState, ctx);
 }
 
 // The software pickers have no groups for what only the hooks tell apart.
@@ -209,7 +211,7 @@ void CoreClearSoftwareBacklog(GlContext& ctx) {
 void CoreChooseRasterPath(GlContext& ctx) {
   SwUpdateRasterFlags(ctx);
   ValidateTextures(ctx);
-  CallIfSet(ctx.layer.ChooseRasterPath, ctx);
+  CallIfSet(ctx.layer->ChooseRasterPath, ctx);
 }
 
 void CoreValidateMatrices(GlContext& ctx) {
@@ -246,7 +248,7 @@ void CoreValidateTextureResidency(GlContext& ctx) {
     if (TexMemoryState(*texture) == TEXMEM_NONE) {
       ctx.validation->DirtyB |= DIRTY_FULL;
     } else {
-      CallIfSet(ctx.layer.EmitTextureUnitControl, ctx, unit);
+      CallIfSet(ctx.layer->EmitTextureUnitControl, ctx, unit);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "opengl/core/transform/lighting.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -112,7 +113,7 @@ void CoreValidateVertexPath(GlContext& ctx) {
     SwPickClipProcs(ctx);
     ctx.procs->UpdateWindowClip(ctx);
   }
-  CallIfSet(ctx.layer.SelectPrimitivePaths, ctx);
+  CallIfSet(ctx.layer->SelectPrimitivePaths, ctx);
   RunPrimitivePickers(ctx);
 }
 

@@ -6,6 +6,7 @@
 #include "opengl/core/transform/color.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
@@ -185,7 +186,7 @@ bool HasGeneralLight(const DerivedLighting& derived) {
 
 LightVertexProc ChooseLightingProc(const GlContext& ctx) {
   if (!ctx.enables->Has(Enable::kLighting)) return CoreEmptyProc<GlContext&, Face, SwVertex&>;
-  if (ctx.format.colorIndex && ctx.IndexAsColor < 1) return CoreLightColorIndex;
+  if (ctx.format->colorIndex && ctx.IndexAsColor < 1) return CoreLightColorIndex;
 
   const bool separate = ctx.lighting->SeparateSpecular;
   if (HasGeneralLight(*ctx.derivedLighting)) return separate ? CoreLightSeparateGeneral : CoreLightGeneral;

@@ -11,6 +11,8 @@
 #include "opengl/core/transform/power_table.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
@@ -46,7 +48,7 @@ void DeriveLight(GlContext& ctx, const LightRecord& light, LightDerivedRecord& d
   derived.eyePosition = light.eyePosition;
   derived.attenuation = {light.constantAttenuation, light.linearAttenuation, light.quadraticAttenuation};
   if (light.constantAttenuation != 0.0f) derived.inverseConstant = 1.0f / light.constantAttenuation;
-  if (ctx.format.colorIndex) {
+  if (ctx.format->colorIndex) {
     derived.specularLuminance = Luminance(light.specular);
     derived.diffuseLuminance = Luminance(light.diffuse);
   }
@@ -79,7 +81,7 @@ void UpdateModelviewVectors(GlContext& ctx, MatrixStackEntry& entry) {
     const float length = std::sqrt(Dot3(zAxis.data(), zAxis.data()));
     entry.rescaleFactor = length == 0.0f ? 1.0f : 1.0f / length;
   }
-  if (ctx.settings.FastTclEnabled) {
+  if (ctx.settings->FastTclEnabled) {
     entry.viewer = Row3(entry.inverse, kW);
     if (ctx.transform->Projection().matrix.HasAffineLastRow()) return;
     for (size_t axis : {kX, kY, kZ}) entry.viewer[axis] += zAxis[axis];

@@ -8,8 +8,12 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/power_table.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
@@ -94,7 +98,7 @@ void FinishPendingVertices(GlContext& ctx) {
 
 void PrepareMaterialChange(GlContext& ctx) {
   if (!IsInsidePrimitive(ctx)) return CoreMarkDirty(ctx, DirtyBitA::kLighting);
-  if (ctx.procs->LeaveHardwarePrimitive && ctx.enables->Has(Enable::kLighting) && ctx.settings.FastTclEnabled) {
+  if (ctx.procs->LeaveHardwarePrimitive && ctx.enables->Has(Enable::kLighting) && ctx.settings->FastTclEnabled) {
     ctx.procs->LeaveHardwarePrimitive(ctx);
   }
   FinishPendingVertices(ctx);
@@ -211,7 +215,7 @@ void CoreColorMaterialBothFaces(GlContext& ctx) {
 
 void CorePickColorMaterialProc(GlContext& ctx) {
   CoreProcSlots& procs = *ctx.procs;
-  if (ctx.format.colorIndex) {
+  if (ctx.format->colorIndex) {
     procs.ColorProc = ctx.IndexAsColor >= 1 ? CoreUpdateVertexColor : CoreEmptyProc<GlContext&>;
     return;
   }
@@ -228,7 +232,7 @@ void CorePickColorMaterialProc(GlContext& ctx) {
 }
 
 void CoreReapplyCurrentColor(GlContext& ctx) {
-  CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   ctx.procs->ColorProc(ctx);
 }
 
@@ -265,7 +269,7 @@ void CoreUpdateMaterialProducts(GlContext& ctx, Changes front, Changes back) {
 }
 
 void CoreUpdateMaterialShortcut(GlContext& ctx) {
-  if (ctx.generation != 1 || !ctx.settings.FastTclEnabled) return;
+  if (ctx.generation != 1 || !ctx.settings->FastTclEnabled) return;
   const LightingState& lighting = *ctx.lighting;
   const bool facesStayAlike =
       !ctx.enables->Has(Enable::kColorMaterial) || lighting.ColorMaterialFace == GL_FRONT_AND_BACK;

@@ -12,6 +12,7 @@
 #include "opengl/core/transform/matrix.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/transform/vector_math.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"

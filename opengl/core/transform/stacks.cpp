@@ -1,5 +1,6 @@
 #include "opengl/core/transform/stacks.h"
 
+#include <GL/glext.h>
 #include <memory>
 #include <utility>
 

@@ -12,8 +12,11 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 
@@ -110,7 +113,7 @@ void CoreViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   // A viewport that is stored in samples cannot be compared with one that is given in pixels.
   const WindowRect rect{x, y, width, height};
   const bool storedInPixels = !ctx.drawable->supersample.Scaled() && !ctx.viewport->supersampleCorrected;
-  const bool repeated = ctx.settings.FastTclEnabled && storedInPixels && rect == ctx.viewport->Viewport;
+  const bool repeated = ctx.settings->FastTclEnabled && storedInPixels && rect == ctx.viewport->Viewport;
   if (!repeated) StoreViewport(ctx, rect);
   CoreMarkDirty(ctx, DirtyBitA::kDrawBuffer);
 }
@@ -219,7 +222,7 @@ void CoreUpdateWindowClip(GlContext& ctx) {
 void CoreWindowPos2(GlContext& ctx, float x, float y) { CoreWindowPos3(ctx, x, y, 0.0f); }
 
 void CoreWindowPos3(GlContext& ctx, float x, float y, float z) {
-  CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   const CurrentAttributes& current = *ctx.current;
   const WindowMapping& mapping = *ctx.mapping;
   SwVertex& raster = ctx.raster->RasterVertex;
@@ -230,7 +233,7 @@ void CoreWindowPos3(GlContext& ctx, float x, float y, float z) {
   raster.clip[kW] = raster.invW = 1.0f;
 
   std::ranges::copy(current.normals[0], raster.normal.begin());
-  if (ctx.format.colorIndex && ctx.IndexAsColor < 1) {
+  if (ctx.format->colorIndex && ctx.IndexAsColor < 1) {
     raster.frontColor[kRed] = current.colorIndex;
   } else {
     CoreScaleClampColor(ctx, raster.frontColor, current.color.data());

@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -20,9 +21,9 @@ bool SavedError(GLenum error) {
 template <typename Elements>
 void RecordPrimitive(GLenum mode, const Elements& elements) {
   const GlContext& ctx = CurrentContext();
-  ctx.compile.glBegin(mode);
-  for (const ptrdiff_t element : elements) CoreEmitArrayElement(ctx, ctx.compile, element);
-  ctx.compile.glEnd();
+  ctx.compile->glBegin(mode);
+  for (const ptrdiff_t element : elements) CoreEmitArrayElement(ctx, *ctx.compile, element);
+  ctx.compile->glEnd();
 }
 
 bool RecordRun(GLenum mode, GLint first, GLsizei count) {
@@ -33,7 +34,7 @@ bool RecordRun(GLenum mode, GLint first, GLsizei count) {
 
 void DlArrayElementEXT(GLint index) {
   const GlContext& ctx = CurrentContext();
-  CoreEmitArrayElement(ctx, ctx.compile, index);
+  CoreEmitArrayElement(ctx, *ctx.compile, index);
 }
 
 void DlDrawArraysEXT(GLenum mode, GLint first, GLsizei count) { RecordRun(mode, first, count); }

@@ -10,7 +10,10 @@
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 
 // A draw either fills ArrayVertexBuffer, so that each vertex is transformed once, or goes element by element through
@@ -29,7 +32,7 @@ bool IsWhollyOutside(const SwVertexBuffer& buffer) { return Rejects(buffer.clipA
 bool NeedsClipping(const SwVertexBuffer& buffer) { return Rejects(buffer.clipOr | buffer.userClipOr); }
 
 bool HardwareTransforms(const GlContext& ctx) {
-  return ctx.settings.FastTclEnabled && !ctx.path->SoftwareTransformActive;
+  return ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive;
 }
 
 // Validates. True when that may have installed a faster entry for the command, which should then have the call.
@@ -74,7 +77,7 @@ bool FillBuffer(GlContext& ctx, int32_t first, int32_t count) {
   } else {
     buffer.userClipAnd = 0;
   }
-  CallIfSet(ctx.layer.EmitArrayDrawState, ctx, buffer);
+  CallIfSet(ctx.layer->EmitArrayDrawState, ctx, buffer);
   return true;
 }
 
@@ -102,9 +105,9 @@ std::optional<int32_t> BufferElements(GlContext& ctx, IndexRange elements) {
 
 template <typename Elements>
 void DrawOneByOne(const GlContext& ctx, GLenum mode, const Elements& elements) {
-  ctx.immediate.glBegin(mode);
-  for (const auto element : elements) ctx.immediate.glArrayElement(static_cast<GLint>(element));
-  ctx.immediate.glEnd();
+  ctx.immediate->glBegin(mode);
+  for (const auto element : elements) ctx.immediate->glArrayElement(static_cast<GLint>(element));
+  ctx.immediate->glEnd();
 }
 
 void DrawBufferedIndices(GlContext& ctx, GLenum mode, const IndexList& list, int32_t firstBuffered) {
@@ -156,7 +159,7 @@ void CoreDrawArrayVertices(GlContext& ctx, SwVertexBuffer& buffer, GLenum mode) 
 void CoreDrawArrays(GLenum mode, GLint first, GLsizei count) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (ValidationFavoursLayer(ctx)) return ctx.immediate.glDrawArrays(mode, first, count);
+  if (ValidationFavoursLayer(ctx)) return ctx.immediate->glDrawArrays(mode, first, count);
   if (Refused(CheckArrayDraw(mode, first, count)) || count == 0) return;
 
   const IndexRange elements{static_cast<uint32_t>(first), static_cast<uint64_t>(count)};
@@ -172,7 +175,7 @@ void CoreDrawArrays(GLenum mode, GLint first, GLsizei count) {
 void CoreDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (ValidationFavoursLayer(ctx)) return ctx.immediate.glDrawElements(mode, count, type, indices);
+  if (ValidationFavoursLayer(ctx)) return ctx.immediate->glDrawElements(mode, count, type, indices);
   DrawIndexed(ctx, mode, count, type, indices);
 }
 
@@ -199,9 +202,9 @@ void CoreDrawRangeElementArrayZRV(GLenum mode, GLuint start, GLuint end, GLsizei
 void CoreMultiDrawArraysEXT(GLenum mode, const GLint* first, const GLsizei* count, GLsizei primitiveCount) {
   GlContext& ctx = CurrentContext();
   if (primitiveCount == 0 || Refused(CheckArrayDraw(mode, 0, primitiveCount)) || RefusedInsidePrimitive(ctx)) return;
-  if (CoreValidateIfPending(ctx)) return ctx.immediate.glMultiDrawArraysEXT(mode, first, count, primitiveCount);
+  if (CoreValidateIfPending(ctx)) return ctx.immediate->glMultiDrawArraysEXT(mode, first, count, primitiveCount);
   for (GLsizei i = 0; i < primitiveCount; ++i) {
-    if (count[i] > 0) ctx.immediate.glDrawArrays(mode, first[i], count[i]);
+    if (count[i] > 0) ctx.immediate->glDrawArrays(mode, first[i], count[i]);
   }
 }
 
@@ -211,9 +214,9 @@ void CoreMultiDrawElementsEXT(GLenum mode, const GLsizei* count, GLenum type, co
   if (primitiveCount == 0 || Refused(CheckIndexedDraw(mode, primitiveCount, type)) || RefusedInsidePrimitive(ctx))
     return;
   if (CoreValidateIfPending(ctx))
-    return ctx.immediate.glMultiDrawElementsEXT(mode, count, type, indices, primitiveCount);
+    return ctx.immediate->glMultiDrawElementsEXT(mode, count, type, indices, primitiveCount);
   for (GLsizei i = 0; i < primitiveCount; ++i) {
-    if (count[i] > 0) ctx.immediate.glDrawElements(mode, count[i], type, indices[i]);
+    if (count[i] > 0) ctx.immediate->glDrawElements(mode, count[i], type, indices[i]);
   }
 }
 

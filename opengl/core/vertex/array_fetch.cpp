@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/transform/color.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
@@ -88,7 +89,7 @@ ArrayFetchProc CoreCurrentValueProc(const GlContext& ctx, uint32_t slot) {
     case kNormalArray + 1: return CopyCurrentAt<&Current::normals, 1>;
     case kWeightArray: return CopyCurrent<&Current::weights>;
     case kColorArray:
-      return ctx.format.colorIndex ? CopyCurrent<&Current::colorIndex> : CopyCurrent<&Current::vertexColor>;
+      return ctx.format->colorIndex ? CopyCurrent<&Current::colorIndex> : CopyCurrent<&Current::vertexColor>;
     case kSecondaryColorArray: return CopyCurrent<&Current::vertexSecondaryColor>;
     case kFogCoordArray: return CopyCurrent<&Current::fogCoord>;
     default: return nullptr;

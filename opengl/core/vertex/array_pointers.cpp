@@ -10,6 +10,9 @@
 #include "opengl/core/vertex/element_entries.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -112,8 +115,8 @@ void MoveLocation(GlContext& ctx, ArrayLocation& array, const ArrayLocation& loc
 
 // Spares the validation that a new pointer would otherwise cost.
 bool TellLayerOfPointer(GlContext& ctx, const ArrayKind& kind, const void* pointer) {
-  if (!ctx.settings.FastTclEnabled || ctx.path->SoftwareTransformActive || !ctx.layer.BindArrayMemory) return false;
-  ctx.layer.BindArrayMemory(ctx, pointer, ArrayBit(kind.slot));
+  if (!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive || !ctx.layer->BindArrayMemory) return false;
+  ctx.layer->BindArrayMemory(ctx, pointer, ArrayBit(kind.slot));
   return true;
 }
 

@@ -77,7 +77,7 @@ struct ColorIndex {
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
     if (ctx.IndexAsColor >= 1) {
-      return ctx.immediate.glColor3ub(static_cast<GLubyte>(SaturatingCast<int32_t>(static_cast<double>(*v))), 0, 0);
+      return ctx.immediate->glColor3ub(static_cast<GLubyte>(SaturatingCast<int32_t>(static_cast<double>(*v))), 0, 0);
     }
     ctx.current->colorIndex = static_cast<float>(*v);
   }

@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {
@@ -34,7 +35,7 @@ void EmitEach(const DispatchTable& table, const ArrayRecord* records, uint32_t m
 
 template <uint32_t kContents>
 void EmitElementRun(const GlContext& ctx, int64_t first, int64_t end) {
-  const DispatchTable& table = ctx.immediate;
+  const DispatchTable& table = *ctx.immediate;
   const auto& records = ctx.arrays->ArrayRecords;
   for (int64_t index = first; index < end; ++index) {
     if constexpr (kContents & kLoopAnything) {
@@ -67,15 +68,15 @@ void CoreEmitArrayElement(const GlContext& ctx, const DispatchTable& table, ptrd
 
 void CoreArrayElement(GLint index) {
   const GlContext& ctx = CurrentContext();
-  CoreEmitArrayElement(ctx, ctx.immediate, index);
+  CoreEmitArrayElement(ctx, *ctx.immediate, index);
 }
 
 void CoreEmitIndexedVertices(const GlContext& ctx, GLenum mode, const IndexList& list) {
-  ctx.immediate.glBegin(mode);
+  ctx.immediate->glBegin(mode);
   list.Visit([&](auto indices) {
-    for (const GLuint index : indices) CoreEmitArrayElement(ctx, ctx.immediate, index);
+    for (const GLuint index : indices) CoreEmitArrayElement(ctx, *ctx.immediate, index);
   });
-  ctx.immediate.glEnd();
+  ctx.immediate->glEnd();
 }
 
 }  // namespace zrv::gl

@@ -17,7 +17,7 @@ struct GenericAttribute {
     const Vec4 value = ConvertVector<kRule, kCount>(v);
     if (index == 0) return SendVertex<kCount>(ctx, value);
     if (const GLuint variant = ctx.genericAttributes->VariantOf(index))
-      ctx.immediate.glVariantfvEXT(variant, value.data());
+      ctx.immediate->glVariantfvEXT(variant, value.data());
   }
 };
 

@@ -3,6 +3,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/component_types.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {
@@ -50,7 +51,7 @@ void CoreInterleavedArrays(GLenum formatName, GLsizei stride, const void* pointe
   const GLsizei vertexOffset = normalOffset + format.normal * kFloatBytes;
   if (stride == 0) stride = vertexOffset + format.vertex * kFloatBytes;
 
-  const DispatchTable& gl = ctx.immediate;
+  const DispatchTable& gl = *ctx.immediate;
   const auto* element = static_cast<const std::byte*>(pointer);
   const auto enableIf = [&](GLenum array, GLint components) {
     (components != 0 ? gl.glEnableClientState : gl.glDisableClientState)(array);

@@ -3,6 +3,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/entries.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {
@@ -26,7 +27,7 @@ void CoreDrawElementsQVL(GLenum mode, GLsizei count, const GLuint* vertexIndices
   if (RefusedInsidePrimitive(ctx)) return;
   // Without positions there is nothing to draw, as for the other draws.
   if (vertexIndices == nullptr || !HasBit(ctx.arrays->EnabledArrays, kVertexArray)) return;
-  const DispatchTable& gl = ctx.immediate;
+  const DispatchTable& gl = *ctx.immediate;
   const auto& records = ctx.arrays->ArrayRecords;
   const bool normals = normalIndices && HasBit(ctx.arrays->EnabledArrays, kNormalArray);
   const bool texCoords = texCoordIndices && HasBit(ctx.arrays->EnabledArrays, kTexCoordArray);
@@ -44,7 +45,7 @@ void CoreDrawElementsQVL(GLenum mode, GLsizei count, const GLuint* vertexIndices
 void CoreDrawWireTrianglesQVL(GLsizei count, const void* triangles, const void*, const GLfloat* vertices) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  const DispatchTable& gl = ctx.immediate;
+  const DispatchTable& gl = *ctx.immediate;
 
   gl.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   gl.glBegin(GL_TRIANGLES);

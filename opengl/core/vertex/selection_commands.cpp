@@ -8,6 +8,7 @@
 #include "opengl/core/vertex/selectors.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"

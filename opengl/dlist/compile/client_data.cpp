@@ -7,6 +7,7 @@
 #include "opengl/core/query/eval_maps.h"
 #include "opengl/dlist/compile/entries.h"
 #include "opengl/dlist/compile/writer.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/texture/image/checks.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/span/pixel_types.h"
@@ -114,14 +115,14 @@ void DlBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLflo
   GlContext& ctx = CurrentContext();
   const ClientImage image{.width = width, .height = height, .pixels = bitmap};
   if (RecordImage(ctx, DL_OP_BITMAP, image, DlComputeImageSize(image), width, height, xorig, yorig, xmove, ymove)) {
-    ctx.immediate.glBitmap(width, height, xorig, yorig, xmove, ymove, bitmap);
+    ctx.immediate->glBitmap(width, height, xorig, yorig, xmove, ymove, bitmap);
   }
 }
 
 void DlPolygonStipple(const GLubyte* mask) {
   GlContext& ctx = CurrentContext();
   const ClientImage image{.width = kStippleSize, .height = kStippleSize, .pixels = mask};
-  if (RecordImage(ctx, DL_OP_POLYGON_STIPPLE, image, DlComputeImageSize(image))) ctx.immediate.glPolygonStipple(mask);
+  if (RecordImage(ctx, DL_OP_POLYGON_STIPPLE, image, DlComputeImageSize(image))) ctx.immediate->glPolygonStipple(mask);
 }
 
 void DlDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) {
@@ -129,7 +130,7 @@ void DlDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, con
   const ClientImage image{width, height, 1, format, type, pixels};
   if (AcceptsPixels(image, TexIsPlainClientFormat(format) || format == GL_STENCIL_INDEX) &&
       RecordImage(ctx, DL_OP_DRAW_PIXELS, image, DlComputeImageSize(image), width, height, format, type)) {
-    ctx.immediate.glDrawPixels(width, height, format, type, pixels);
+    ctx.immediate->glDrawPixels(width, height, format, type, pixels);
   }
 }
 
@@ -138,7 +139,7 @@ void DlTexImage1D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
   GlContext& ctx = CurrentContext();
   const ClientImage image{width, 1, 1, format, type, pixels};
   if (RecordTexImage(ctx, DL_OP_TEX_IMAGE1D, image, target, level, internalFormat, border, width)) {
-    ctx.immediate.glTexImage1D(target, level, internalFormat, width, border, format, type, pixels);
+    ctx.immediate->glTexImage1D(target, level, internalFormat, width, border, format, type, pixels);
   }
 }
 
@@ -147,7 +148,7 @@ void DlTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
   GlContext& ctx = CurrentContext();
   const ClientImage image{width, height, 1, format, type, pixels};
   if (RecordTexImage(ctx, DL_OP_TEX_IMAGE2D, image, target, level, internalFormat, border, width, height)) {
-    ctx.immediate.glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+    ctx.immediate->glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
   }
 }
 
@@ -156,7 +157,7 @@ void DlTexImage3DEXT(GLenum target, GLint level, GLenum internalFormat, GLsizei 
   GlContext& ctx = CurrentContext();
   const ClientImage image{width, height, depth, format, type, pixels, /*isVolume=*/true};
   if (RecordTexImage(ctx, DL_OP_TEX_IMAGE3D, image, target, level, internalFormat, border, width, height, depth)) {
-    ctx.immediate.glTexImage3DEXT(target, level, internalFormat, width, height, depth, border, format, type, pixels);
+    ctx.immediate->glTexImage3DEXT(target, level, internalFormat, width, height, depth, border, format, type, pixels);
   }
 }
 
@@ -165,7 +166,7 @@ void DlTexSubImage1D(GLenum target, GLint level, GLint x, GLsizei width, GLenum 
   GlContext& ctx = CurrentContext();
   const ClientImage image{width, 1, 1, format, type, pixels};
   if (RecordTexSubImage(ctx, DL_OP_TEX_SUB_IMAGE1D, image, target, level, x, width)) {
-    ctx.immediate.glTexSubImage1D(target, level, x, width, format, type, pixels);
+    ctx.immediate->glTexSubImage1D(target, level, x, width, format, type, pixels);
   }
 }
 
@@ -174,7 +175,7 @@ void DlTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width
   GlContext& ctx = CurrentContext();
   const ClientImage image{width, height, 1, format, type, pixels};
   if (RecordTexSubImage(ctx, DL_OP_TEX_SUB_IMAGE2D, image, target, level, x, y, width, height)) {
-    ctx.immediate.glTexSubImage2D(target, level, x, y, width, height, format, type, pixels);
+    ctx.immediate->glTexSubImage2D(target, level, x, y, width, height, format, type, pixels);
   }
 }
 
@@ -183,7 +184,7 @@ void DlTexSubImage3DEXT(GLenum target, GLint level, GLint x, GLint y, GLint z, G
   GlContext& ctx = CurrentContext();
   const ClientImage image{width, height, depth, format, type, pixels, /*isVolume=*/true};
   if (RecordTexSubImage(ctx, DL_OP_TEX_SUB_IMAGE3D, image, target, level, x, y, z, width, height, depth)) {
-    ctx.immediate.glTexSubImage3DEXT(target, level, x, y, z, width, height, depth, format, type, pixels);
+    ctx.immediate->glTexSubImage3DEXT(target, level, x, y, z, width, height, depth, format, type, pixels);
   }
 }
 
@@ -199,7 +200,7 @@ struct DlCompressedTexImage {
       DlAppendWithData(ctx, kOpcode, data, imageSize, target, level, internalFormat, sizes..., border, imageSize);
       if (!DlAlsoExecutes(ctx)) return;
     }
-    (ctx.immediate.*kCommand)(target, level, internalFormat, sizes..., border, imageSize, data);
+    (ctx.immediate->*kCommand)(target, level, internalFormat, sizes..., border, imageSize, data);
   }
 };
 
@@ -210,7 +211,7 @@ struct DlCompressedTexSubImage {
     GlContext& ctx = CurrentContext();
     if (((sizes < 0) || ...) || !DlDataBytes(imageSize)) return DlSaveError(GL_INVALID_VALUE);
     DlAppendWithData(ctx, kOpcode, data, imageSize, target, level, offsets..., sizes..., format, imageSize);
-    if (DlAlsoExecutes(ctx)) (ctx.immediate.*kCommand)(target, level, offsets..., sizes..., format, imageSize, data);
+    if (DlAlsoExecutes(ctx)) (ctx.immediate->*kCommand)(target, level, offsets..., sizes..., format, imageSize, data);
   }
 };
 
@@ -249,7 +250,7 @@ template <auto kCommand, typename T>
 void DlMap1(GLenum target, T u1, T u2, GLint stride, GLint order, const T* points) {
   GlContext& ctx = CurrentContext();
   if (RecordMap(ctx, DL_OP_MAP1, target, AxisOf(u1, u2, stride, order), kNoMapAxis, points)) {
-    (ctx.immediate.*kCommand)(target, u1, u2, stride, order, points);
+    (ctx.immediate->*kCommand)(target, u1, u2, stride, order, points);
   }
 }
 
@@ -258,7 +259,7 @@ void DlMap2(GLenum target, T u1, T u2, GLint uStride, GLint uOrder, T v1, T v2, 
             const T* points) {
   GlContext& ctx = CurrentContext();
   if (RecordMap(ctx, DL_OP_MAP2, target, AxisOf(u1, u2, uStride, uOrder), AxisOf(v1, v2, vStride, vOrder), points)) {
-    (ctx.immediate.*kCommand)(target, u1, u2, uStride, uOrder, v1, v2, vStride, vOrder, points);
+    (ctx.immediate->*kCommand)(target, u1, u2, uStride, uOrder, v1, v2, vStride, vOrder, points);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/dlist/compile/entries.h"
 #include "opengl/dlist/compile/writer.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/matrix.h"
 
 namespace zrv::gl {
@@ -27,7 +28,7 @@ template <ListOpcode kOpcode, typename... Arguments>
 void RecordPlain(Arguments... arguments) {
   GlContext& ctx = CurrentContext();
   DlAppend(ctx, kOpcode, arguments...);
-  if (DlAlsoExecutes(ctx)) (ctx.immediate.*kCommandOf<kOpcode>)(arguments...);
+  if (DlAlsoExecutes(ctx)) (ctx.immediate->*kCommandOf<kOpcode>)(arguments...);
 }
 
 // The command runs from `values` and not from the record, which is gone if appending it has closed the list.
@@ -35,7 +36,7 @@ template <ListOpcode kOpcode, typename T, size_t kCount, typename... Selectors>
 void RecordVector(const std::array<T, kCount>& values, Selectors... selectors) {
   GlContext& ctx = CurrentContext();
   DlAppend(ctx, kOpcode, selectors..., values);
-  if (DlAlsoExecutes(ctx)) (ctx.immediate.*kCommandOf<kOpcode>)(selectors..., values.data());
+  if (DlAlsoExecutes(ctx)) (ctx.immediate->*kCommandOf<kOpcode>)(selectors..., values.data());
 }
 
 template <size_t kCount, Conversion kRule = Conversion::kPlain, typename T>
@@ -86,7 +87,7 @@ void DlRectv(const T* v1, const T* v2) {
   const Vec2 first = Floats<2>(v1);
   const Vec2 second = Floats<2>(v2);
   DlAppend(ctx, DL_OP_RECT, first, second);
-  if (DlAlsoExecutes(ctx)) ctx.immediate.glRectfv(first.data(), second.data());
+  if (DlAlsoExecutes(ctx)) ctx.immediate->glRectfv(first.data(), second.data());
 }
 
 template <typename T>

@@ -4,6 +4,7 @@
 #include "opengl/dlist/compile/entries.h"
 #include "opengl/dlist/compile/writer.h"
 #include "opengl/dlist/store/execute.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
@@ -107,7 +108,7 @@ struct Parameters {
     const size_t count = kValueCount(pname);
     if (count == 0) return DlSaveError(GL_INVALID_ENUM);
     DlAppendWithData(ctx, kOpcode, values, count * sizeof(T), object..., pname);
-    if (DlAlsoExecutes(ctx)) (ctx.immediate.*kCommand)(object..., pname, values);
+    if (DlAlsoExecutes(ctx)) (ctx.immediate->*kCommand)(object..., pname, values);
   }
 
   template <auto kCommand>
@@ -115,7 +116,7 @@ struct Parameters {
     GlContext& ctx = CurrentContext();
     if (kValueCount(pname) != 1) return DlSaveError(GL_INVALID_ENUM);
     DlAppend(ctx, kOpcode, object..., pname, value);
-    if (DlAlsoExecutes(ctx)) (ctx.immediate.*kCommand)(object..., pname, value);
+    if (DlAlsoExecutes(ctx)) (ctx.immediate->*kCommand)(object..., pname, value);
   }
 };
 
@@ -135,7 +136,7 @@ void InstallParameters(DispatchTable& table) {
 void DlClipPlane(GLenum plane, const GLdouble* equation) {
   GlContext& ctx = CurrentContext();
   DlAppendWithData(ctx, DL_OP_CLIP_PLANE, equation, kPlaneValues * sizeof *equation, plane, kPaddingWord);
-  if (DlAlsoExecutes(ctx)) ctx.immediate.glClipPlane(plane, equation);
+  if (DlAlsoExecutes(ctx)) ctx.immediate->glClipPlane(plane, equation);
 }
 
 template <ListOpcode kOpcode, auto kCommand, typename T>
@@ -144,7 +145,7 @@ void DlPixelMap(GLenum map, GLsizei size, const T* values) {
   const std::optional<size_t> bytes = DlDataBytes(size, sizeof(T));
   if (!bytes) return DlSaveError(GL_INVALID_VALUE);
   DlAppendWithData(ctx, kOpcode, values, *bytes, map, size);
-  if (DlAlsoExecutes(ctx)) (ctx.immediate.*kCommand)(map, size, values);
+  if (DlAlsoExecutes(ctx)) (ctx.immediate->*kCommand)(map, size, values);
 }
 
 // The reserved slots have room in their records for data that nothing reads.
@@ -161,7 +162,7 @@ void DlCountedArray(GLsizei count, const T* values) {
   } else {
     DlAppendWithData(ctx, kOpcode, recorded, *bytes, count);
   }
-  if (DlAlsoExecutes(ctx)) (ctx.immediate.*kCommand)(count, values);
+  if (DlAlsoExecutes(ctx)) (ctx.immediate->*kCommand)(count, values);
 }
 
 // A weight count beyond the vertex units fails when it is executed, so its weights are not read from the application.
@@ -182,7 +183,7 @@ void DlPrioritizeTextures(GLsizei n, const GLuint* names, const GLclampf* priori
     DlCopyOrClear(area + n * sizeof *names, priorities, n * sizeof *priorities);
   };
   DlAppendFilled(ctx, DL_OP_PRIORITIZE_TEXTURES, *bytes, fill, n);
-  if (DlAlsoExecutes(ctx)) ctx.immediate.glPrioritizeTextures(n, names, priorities);
+  if (DlAlsoExecutes(ctx)) ctx.immediate->glPrioritizeTextures(n, names, priorities);
 }
 
 void DlCallLists(GLsizei n, GLenum type, const void* lists) {
@@ -191,7 +192,7 @@ void DlCallLists(GLsizei n, GLenum type, const void* lists) {
   if (!bytes) return DlSaveError(GL_INVALID_VALUE);
   if (DlListNameBytes(type) == 0) return DlSaveError(GL_INVALID_ENUM);
   DlAppendWithData(ctx, DL_OP_CALL_LISTS, lists, *bytes, n, type);
-  if (DlAlsoExecutes(ctx)) ctx.immediate.glCallLists(n, type, lists);
+  if (DlAlsoExecutes(ctx)) ctx.immediate->glCallLists(n, type, lists);
 }
 
 using Slot = DispatchTable;

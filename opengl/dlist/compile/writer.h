@@ -2,7 +2,7 @@
 //
 //   if (the arguments cannot be recorded) return DlSaveError(GL_INVALID_VALUE);
 //   DlAppendWithData(ctx, DL_OP_PROGRAM_STRING, string, length, target, format, length);
-//   if (DlAlsoExecutes(ctx)) ctx.immediate.glProgramStringARB(target, format, length, string);
+//   if (DlAlsoExecutes(ctx)) ctx.immediate->glProgramStringARB(target, format, length, string);
 //
 // When memory runs out the list is closed, and further records are dropped.
 #pragma once

@@ -4,6 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -18,7 +19,7 @@ void DlReplayRanges(GlContext& ctx, const GeometryNode& node, uint32_t first, ui
   constexpr size_t kTexCoord = kLayout.TexCoordOffset() / sizeof(float);
 
   // Each entry is read when it is called: a layer may change them in the middle of a primitive.
-  const DispatchTable& gl = ctx.immediate;
+  const DispatchTable& gl = *ctx.immediate;
   const auto* vertices = reinterpret_cast<const float*>(node.Vertex(0));
   for (uint32_t i = first; i < first + count; ++i) {
     const NodePrimitive primitive = node.Primitive(i);

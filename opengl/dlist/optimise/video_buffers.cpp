@@ -4,6 +4,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/proc_slots.h"
 
@@ -50,7 +51,7 @@ bool DlCreateNodeVideoBuffer(GlContext& ctx, const DisplayList& list, ListVideoB
   GeometryNode& node = *buffer.node;
   node.videoBuffer = ctx.lists->listNamespace->videoBuffers.Add(buffer);
   if (node.videoBuffer == 0) return false;
-  const bool created = IsSmall(ctx, list, node) ? ctx.layer.DrawListBlock(ctx, buffer) : FillVertexBuffer(ctx, buffer);
+  const bool created = IsSmall(ctx, list, node) ? ctx.layer->DrawListBlock(ctx, buffer) : FillVertexBuffer(ctx, buffer);
   if (!created) ReleaseMemory(ctx, buffer);
   return created;
 }

@@ -5,6 +5,7 @@
 #include "opengl/core/query/eval_maps.h"
 #include "opengl/dlist/compile/writer.h"
 #include "opengl/dlist/store/payload.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/texture/image/specify.h"
@@ -126,12 +127,12 @@ void DlUnpackImage(const GlContext& ctx, const ClientImage& image, std::byte* de
 
 void DlExecBitmap(GlContext& ctx, const ListRecord& record) {
   const TightUnpacking tight(ctx);
-  CallWithPayload(ctx.immediate.glBitmap, record.Payload());
+  CallWithPayload(ctx.immediate->glBitmap, record.Payload());
 }
 
 void DlExecPolygonStipple(GlContext& ctx, const ListRecord& record) {
   const TightUnpacking tight(ctx);
-  CallWithPayload(ctx.immediate.glPolygonStipple, record.Payload());
+  CallWithPayload(ctx.immediate->glPolygonStipple, record.Payload());
 }
 
 void DlExecDrawPixels(GlContext& ctx, const ListRecord& record) {

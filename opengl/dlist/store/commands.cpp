@@ -6,6 +6,7 @@
 #include "opengl/dlist/store/execute.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -29,7 +30,7 @@ void DlNewList(GLuint list, GLenum mode) {
   ctx.lists->compilingList = DlCreateList(ctx, list);
   if (!ctx.lists->compilingList) return;
   ctx.validation->ListCompileMode = mode;
-  IcdSetDispatchTable(ctx, ctx.compile);
+  IcdSetDispatchTable(ctx, *ctx.compile);
 }
 
 void DlEndList() {

@@ -10,6 +10,8 @@
 #include "opengl/dlist/store/client_data.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/dlist/store/payload.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/matrix.h"
 
@@ -29,14 +31,14 @@ void DlExecCallLists(GlContext& ctx, const ListRecord& record) {
 
 void DlExecRect(GlContext& ctx, const ListRecord& record) {
   const auto& [first, second] = record.As<std::array<Vec2, 2>>();
-  ctx.immediate.glRectfv(first.data(), second.data());
+  ctx.immediate->glRectfv(first.data(), second.data());
 }
 
 void DlExecPrioritizeTextures(GlContext& ctx, const ListRecord& record) {
   PayloadReader payload(record.Payload());
   const auto n = payload.Read<GLsizei>();
   const auto* names = payload.Read<const GLuint*>();
-  ctx.immediate.glPrioritizeTextures(n, names, reinterpret_cast<const GLclampf*>(names + n));
+  ctx.immediate->glPrioritizeTextures(n, names, reinterpret_cast<const GLclampf*>(names + n));
 }
 
 void DlExecError(GlContext&, const ListRecord& record) { IcdSetGlError(record.As<GLenum>()); }
@@ -48,7 +50,7 @@ void DlExecNothing(GlContext&, const ListRecord&) {}
 template <auto kCommand>
 const ListRecord* RunCommand(GlContext& ctx, const ListRecord& record) {
   const ListRecord* next = record.Next();
-  CallWithPayload(ctx.immediate.*kCommand, record.Payload());
+  CallWithPayload(ctx.immediate->*kCommand, record.Payload());
   return next;
 }
 
@@ -57,7 +59,7 @@ template <auto kCommand>
 const ListRecord* RunCommandOnCopy(GlContext& ctx, const ListRecord& record) {
   std::array<GLdouble, 1 + std::tuple_size_v<MatrixElements>> copy{};
   std::memcpy(copy.data(), record.Payload(), std::min<size_t>(record.PayloadBytes(), sizeof copy));
-  CallWithPayload(ctx.immediate.*kCommand, reinterpret_cast<const std::byte*>(copy.data()));
+  CallWithPayload(ctx.immediate->*kCommand, reinterpret_cast<const std::byte*>(copy.data()));
   return record.Next();
 }
 
@@ -70,7 +72,7 @@ const ListRecord* RunProcedure(GlContext& ctx, const ListRecord& record) {
 template <auto kSlot>
 const ListRecord* RunNode(GlContext& ctx, const ListRecord& record) {
   const auto& node = record.As<GeometryNode>();
-  (ctx.layer.*kSlot)(ctx, node, 0, node.primitiveCount);
+  (ctx.layer->*kSlot)(ctx, node, 0, node.primitiveCount);
   return record.Next();
 }
 
@@ -157,7 +159,7 @@ void DlExecuteList(GlContext& ctx, GLuint name) {
 }
 
 void DlCallListThroughLayer(GlContext& ctx, GLuint name) {
-  if (const DisplayList* list = ListToEnter(ctx, name)) ctx.layer.ReplayListBlockVetch(ctx, *list);
+  if (const DisplayList* list = ListToEnter(ctx, name)) ctx.layer->ReplayListBlockVetch(ctx, *list);
 }
 
 size_t DlListNameBytes(GLenum type) {

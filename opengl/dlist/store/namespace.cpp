@@ -4,6 +4,7 @@
 #include "opengl/dlist/optimise/optimizer.h"
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/frontend/services/dispatch.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -87,7 +88,7 @@ void DlCloseList(GlContext& ctx) {
 
 void DlStopCompiling(GlContext& ctx) {
   ctx.validation->ListCompileMode = 0;
-  IcdSetDispatchTable(ctx, ctx.immediate);
+  IcdSetDispatchTable(ctx, *ctx.immediate);
 }
 
 }  // namespace zrv::gl

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "opengl/context/context.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
 
 namespace zrv::gl {
 

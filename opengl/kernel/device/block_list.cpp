@@ -37,8 +37,8 @@ constexpr uint32_t kSmallestChunk = 0x20000;
 uint32_t AllowedKinds(const GlContext& ctx, BlockKinds wanted) {
   uint32_t kinds = wanted == kBlockAnyKind ? kBlockLocal | kBlockAgp : wanted;
   if (HasCapability(kCapsBlocksInAgpOnly)) kinds = kBlockAgp;
-  if (!ctx.videoMemory.allowLocal) kinds &= ~kBlockLocal;
-  if (!ctx.videoMemory.allowAgp) kinds &= ~kBlockAgp;
+  if (!ctx.videoMemory->allowLocal) kinds &= ~kBlockLocal;
+  if (!ctx.videoMemory->allowAgp) kinds &= ~kBlockAgp;
   return kinds;
 }
 
@@ -117,7 +117,7 @@ void ReturnRange(BlockListChunk& chunk, uint32_t offset, uint32_t size) {
 }
 
 void FinishQueuedWork(GlContext& ctx) {
-  if (ctx.commands.HoldsDrawing() && !ctx.beingDestroyed) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->HoldsDrawing() && !ctx.beingDestroyed) KifFlushCommandBuffer(ctx);
   IcdWaitForIdle(ctx);
 }
 
@@ -139,7 +139,7 @@ bool KifAllocFromBlockList(GlContext& ctx, SubBlock& block, uint32_t size, Block
 }
 
 bool KifAllocContextBlock(GlContext& ctx, SubBlock& block, uint32_t size, BlockKinds kinds) {
-  SharedMemoryMapping* mapping = ctx.videoMemory.mapping;
+  SharedMemoryMapping* mapping = ctx.videoMemory->mapping;
   return mapping != nullptr && KifAllocFromBlockList(ctx, block, size, kinds, mapping->blocks);
 }
 

@@ -12,6 +12,11 @@
 #include "opengl/kernel/device/fence.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/device.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/video_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -40,12 +45,12 @@ struct Buffer {
 };
 
 std::optional<Buffer> ClaimRingRegion(GlContext& ctx) {
-  const RingRegionRecord*& current = ctx.commands.CurrentRingRegion;
-  if (const RingRegionRecord* found = KifFindReusableRingSlot(ctx.device)) {
+  const RingRegionRecord*& current = ctx.commands->CurrentRingRegion;
+  if (const RingRegionRecord* found = KifFindReusableRingSlot(*ctx.device)) {
     if (current != nullptr) KifReleaseRingSlot(*current);
     current = found;
   } else if (current != nullptr) {
-    KifWaitForRingCompletion(ctx.device, LastUseOf(*current).load());
+    KifWaitForRingCompletion(*ctx.device, LastUseOf(*current).load());
   } else {
     return std::nullopt;
   }
@@ -53,7 +58,7 @@ std::optional<Buffer> ClaimRingRegion(GlContext& ctx) {
 }
 
 void PauseBeforeRetry(const GlContext& ctx) {
-  if (ctx.drawable != nullptr && (ctx.drawable->retryPause || !ctx.device.CapFlag1)) {
+  if (ctx.drawable != nullptr && (ctx.drawable->retryPause || !ctx.device->CapFlag1)) {
     Sleep(ctx.drawable->settings.retryInterval);
   } else {
     YieldProcessor();
@@ -65,10 +70,10 @@ bool IsFinal(QbxStatus status) {
 }
 
 std::optional<Buffer> AcquireKernelBuffer(GlContext& ctx) {
-  const uint32_t flags = ctx.device.WaitMode & KifDevice::kBlockInAcquire ? SubmissionRecord::kMayWait : 0;
+  const uint32_t flags = ctx.device->WaitMode & KifDevice::kBlockInAcquire ? SubmissionRecord::kMayWait : 0;
   for (int patience = kPatience;; PauseBeforeRetry(ctx)) {
     SubmissionRecord record{.flags = flags, .bytes = kCommandBufferBytes};
-    const QbxStatus status = KifAcquireCommandBuffer(ctx.device, record);
+    const QbxStatus status = KifAcquireCommandBuffer(*ctx.device, record);
     if (status == KIF_STATUS_OK) {
       return Buffer{record.cpuAddress.Get(), record.bytes, record.grantedHandle, record.gpuAddress};
     }
@@ -125,14 +130,14 @@ void MakeCurrent(CommandBufferState& commands, Buffer buffer) {
 }
 
 void ReturnBuffer(GlContext& ctx) {
-  CommandBufferState& commands = ctx.commands;
+  CommandBufferState& commands = *ctx.commands;
   if (const RingRegionRecord* region = std::exchange(commands.CurrentRingRegion, nullptr)) {
     LastUseOf(*region).store(0);
     KifReleaseRingSlot(*region);
   } else if (commands.KernelCommandBuffer) {
     const auto bytes = (commands.CommandBufferLimit - commands.CommandBufferStart) * sizeof(uint32_t);
     SubmissionRecord record{.handle = commands.CommandBufferHandle, .bytes = static_cast<uint32_t>(bytes)};
-    KifReleaseCommandBuffer(ctx.device, record);
+    KifReleaseCommandBuffer(*ctx.device, record);
   } else {
     KifFreeSystemCommandBuffer(commands);
   }
@@ -149,42 +154,43 @@ uint32_t ChooseSubmissionMode(const KifDevice& device, int32_t setting) {
 }  // namespace
 
 void KifResetSubmitState(GlContext& ctx) {
-  CommandBufferState& commands = ctx.commands;
+  CommandBufferState& commands = *ctx.commands;
   commands.WindowBound = commands.CommandBufferAcquired = commands.DiscardNextSubmit = false;
   commands.SubmitStateValid = true;
-  if (ctx.settings.softwareSubmit) {
-    ctx.settings.forceSoftware = true;
-    ctx.settings.FastTclEnabled = false;
+  if (ctx.settings->softwareSubmit) {
+    ctx.settings->forceSoftware = true;
+    ctx.settings->FastTclEnabled = false;
   }
 }
 
 bool KifOpenContextDevice(GlContext& ctx, HDC dc) {
-  KifDevice& device = ctx.device;
-  if (KifOpenDeviceForDc(dc, device, ctx.settings.pooledBuffers) != KIF_STATUS_OK) return false;
+  KifDevice& device = *ctx.device;
+  if (KifOpenDeviceForDc(dc, device, ctx.settings->pooledBuffers) != KIF_STATUS_OK) return false;
   if (KifOpenVideoMemoryHeap(device) != KIF_STATUS_OK) {
     KifCloseDevice(device);
     return false;
   }
-  ctx.commands.DRM_flags = ChooseSubmissionMode(device, IcdReadSetting(IcdGetAdapterOpenGLKey(dc), setting::kDrmFlags));
-  if (device.heap.agpBytes == 0) ctx.settings.agpObjectBuffers = false;
-  ctx.videoMemory.allowAgp = ctx.settings.agpObjectBuffers;
-  ctx.videoMemory.allowLocal = ctx.settings.localBuffers;
+  ctx.commands->DRM_flags =
+      ChooseSubmissionMode(device, IcdReadSetting(IcdGetAdapterOpenGLKey(dc), setting::kDrmFlags));
+  if (device.heap.agpBytes == 0) ctx.settings->agpObjectBuffers = false;
+  ctx.videoMemory->allowAgp = ctx.settings->agpObjectBuffers;
+  ctx.videoMemory->allowLocal = ctx.settings->localBuffers;
   return true;
 }
 
 void KifCloseContextDevice(GlContext& ctx) {
-  if (std::exchange(ctx.commands.WindowBound, false)) KifUnbindWindow(ctx.device);
-  KifStampPendingFence(ctx.commands);
-  KifCloseVideoMemoryHeap(ctx.device);
-  KifCloseDevice(ctx.device);
+  if (std::exchange(ctx.commands->WindowBound, false)) KifUnbindWindow(*ctx.device);
+  KifStampPendingFence(*ctx.commands);
+  KifCloseVideoMemoryHeap(*ctx.device);
+  KifCloseDevice(*ctx.device);
 }
 
 bool KifAcquireNextCommandBuffer(GlContext& ctx) {
-  const bool useRegions = (ctx.commands.DRM_flags & CommandBufferState::kUseRingRegions) != 0;
+  const bool useRegions = (ctx.commands->DRM_flags & CommandBufferState::kUseRingRegions) != 0;
   const std::optional<Buffer> buffer = useRegions ? ClaimRingRegion(ctx) : AcquireKernelBuffer(ctx);
   if (useRegions && !buffer) return false;
-  ctx.commands.KernelCommandBuffer = buffer.has_value();
-  MakeCurrent(ctx.commands, buffer ? *buffer : SystemBuffer());
+  ctx.commands->KernelCommandBuffer = buffer.has_value();
+  MakeCurrent(*ctx.commands, buffer ? *buffer : SystemBuffer());
   return true;
 }
 
@@ -194,7 +200,7 @@ void KifFreeSystemCommandBuffer(CommandBufferState& commands) {
 }
 
 bool KifInitCommandBuffer(GlContext& ctx) {
-  CommandBufferState& commands = ctx.commands;
+  CommandBufferState& commands = *ctx.commands;
   const HardwareLock lock;
   if (!lock) return false;
   if (commands.CommandBufferAcquired) return true;
@@ -208,21 +214,21 @@ bool KifInitCommandBuffer(GlContext& ctx) {
     return false;
   }
   commands.PrimitiveBudget = 0;
-  CallIfSet(ctx.layer.ResetPatchList, ctx);
-  if (ctx.settings.FastTclEnabled) CallIfSet(ctx.layer.AllocateCommandBuffer, ctx);
+  CallIfSet(ctx.layer->ResetPatchList, ctx);
+  if (ctx.settings->FastTclEnabled) CallIfSet(ctx.layer->AllocateCommandBuffer, ctx);
   commands.CommandBufferAcquired = true;
   return true;
 }
 
 void KifReleaseContextCommandBuffer(GlContext& ctx) {
-  CommandBufferState& commands = ctx.commands;
+  CommandBufferState& commands = *ctx.commands;
   const HardwareLock lock;
   if (!lock || !commands.CommandBufferAcquired) return;
 
   if (commands.SubmitStateValid) ReturnBuffer(ctx);
   // The next make-current may be on another window.
-  if (std::exchange(commands.WindowBound, false)) KifUnbindWindow(ctx.device);
-  if (ctx.settings.FastTclEnabled) CallIfSet(ctx.layer.ReleaseCommandBuffer, ctx);
+  if (std::exchange(commands.WindowBound, false)) KifUnbindWindow(*ctx.device);
+  if (ctx.settings->FastTclEnabled) CallIfSet(ctx.layer->ReleaseCommandBuffer, ctx);
   FreeShadow(commands);
   commands.CommandBufferAcquired = false;
   commands.CommandBufferStart = commands.CommandStateMark = commands.CommandWritePointer = nullptr;
@@ -231,11 +237,11 @@ void KifReleaseContextCommandBuffer(GlContext& ctx) {
 }
 
 QbxStatus KifWaitForLastSubmission(GlContext& ctx) {
-  return KifWaitUntilPassed(ctx.device, ctx.commands.LastSubmitTimestamp);
+  return KifWaitUntilPassed(*ctx.device, ctx.commands->LastSubmitTimestamp);
 }
 
 FenceRecord* KifCurrentFence(GlContext& ctx) {
-  FenceRecord*& fence = ctx.commands.PendingFence;
+  FenceRecord*& fence = ctx.commands->PendingFence;
   if (fence == nullptr) fence = KifCreateFence(&ctx);
   return fence;
 }

@@ -10,8 +10,12 @@
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/device.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {
@@ -44,13 +48,13 @@ void SyncFrontBuffer(const GlContext& ctx, Drawable& drawable) {
 
 // Answers the number of bytes to execute.
 uint32_t CloseBuffer(GlContext& ctx) {
-  CommandBufferState& commands = ctx.commands;
+  CommandBufferState& commands = *ctx.commands;
   *commands.CommandWritePointer++ = NopHeader(2);
   *commands.CommandWritePointer++ = 0;
-  CallIfSet(ctx.layer.ResumeOpenPrimitive, ctx);
-  if (ctx.features->occlusionTestActive) CallIfSet(ctx.layer.CollectOcclusionTest, ctx);
+  CallIfSet(ctx.layer->ResumeOpenPrimitive, ctx);
+  if (ctx.features->occlusionTestActive) CallIfSet(ctx.layer->CollectOcclusionTest, ctx);
   const auto dwords = static_cast<uint32_t>(commands.CommandWritePointer - commands.CommandBufferStart);
-  CallIfSet(ctx.layer.CancelOpenPrimitive, ctx);
+  CallIfSet(ctx.layer->CancelOpenPrimitive, ctx);
   return dwords * sizeof(uint32_t);
 }
 
@@ -62,46 +66,46 @@ const DrawableBuffer* CurrentDrawBuffer(const GlContext& ctx) {
 // The driver has to know the window only while the context draws into a surface that other windows have a share in.
 void UpdateWindowBinding(GlContext& ctx, const DrawableBuffer* target) {
   const bool needed = target != nullptr && !target->isPrivate;
-  if (std::exchange(ctx.commands.WindowBound, needed) == needed) return;
+  if (std::exchange(ctx.commands->WindowBound, needed) == needed) return;
   if (needed) {
-    KifBindWindow(ctx.device, ctx.handle.window, ctx.drawable->hasOverlay ? WindowBindRecord::kOverlay : 0);
+    KifBindWindow(*ctx.device, ctx.handle.window, ctx.drawable->hasOverlay ? WindowBindRecord::kOverlay : 0);
   } else {
-    KifUnbindWindow(ctx.device);
+    KifUnbindWindow(*ctx.device);
   }
 }
 
 uint32_t SubmissionFlags(const GlContext& ctx, const DrawableBuffer* target) {
-  const KifDevice& device = ctx.device;
+  const KifDevice& device = *ctx.device;
   uint32_t flags = 0;
   if (target != nullptr && target->isWindow && device.HasCap(QbxCapsRecord::kGuardsPrimarySurface)) {
     flags |= SubmissionRecord::kWritesPrimary;
   }
-  if (ctx.commands.WindowBound && ctx.commands.CommandBufferFresh) {
+  if (ctx.commands->WindowBound && ctx.commands->CommandBufferFresh) {
     if (device.CapFlag25) flags |= SubmissionRecord::kFreshUnderCapability25;
     if (device.CapFlag27) flags |= SubmissionRecord::kFreshUnderCapability27;
   }
-  if (ctx.commands.CurrentRingRegion != nullptr) {
+  if (ctx.commands->CurrentRingRegion != nullptr) {
     flags |= SubmissionRecord::kKeepBuffer | SubmissionRecord::kStampWhenCompleted | SubmissionRecord::kStampWhenRead;
   }
   return flags;
 }
 
 QbxStatus Submit(GlContext& ctx, SubmissionRecord& record) {
-  const CommandBufferState& commands = ctx.commands;
+  const CommandBufferState& commands = *ctx.commands;
   if (commands.CurrentRingRegion != nullptr && (commands.DRM_flags & CommandBufferState::kSubmitThroughRing)) {
     record.cpuAddress = Address32(commands.ExecutedBuffer());
     record.gpuAddress = commands.CommandBufferGpuAddress;
-    ctx.device.ring.DirectRingWriter = ctx.layer.MemoryBlitCallback;
-    if (KifSubmitDirect(ctx.device, record) == KIF_STATUS_OK) return KIF_STATUS_OK;
+    ctx.device->ring.DirectRingWriter = ctx.layer->MemoryBlitCallback;
+    if (KifSubmitDirect(*ctx.device, record) == KIF_STATUS_OK) return KIF_STATUS_OK;
   }
-  return KifSubmitWithRecovery(ctx.device, *ctx.drawable, record);
+  return KifSubmitWithRecovery(*ctx.device, *ctx.drawable, record);
 }
 
 void WaitForSubmission(GlContext& ctx, Timestamp timestamp, bool onRingProgress) {
-  if (onRingProgress && ctx.commands.CurrentRingRegion != nullptr) {
-    KifWaitForRingCompletion(ctx.device, timestamp);
+  if (onRingProgress && ctx.commands->CurrentRingRegion != nullptr) {
+    KifWaitForRingCompletion(*ctx.device, timestamp);
   } else {
-    KifDrainDirectRing(ctx.device);
+    KifDrainDirectRing(*ctx.device);
   }
 }
 
@@ -111,22 +115,22 @@ Timestamp SubmitTwice(GlContext& ctx, SubmissionRecord second) {
   SubmissionRecord first = second;
   first.flags |= SubmissionRecord::kKeepBuffer;
   if (Submit(ctx, first) != KIF_STATUS_OK || first.bytes == 0) {
-    if (ctx.commands.CurrentRingRegion == nullptr) KifReleaseCommandBuffer(ctx.device, second);
+    if (ctx.commands->CurrentRingRegion == nullptr) KifReleaseCommandBuffer(*ctx.device, second);
     return first.timestamp;
   }
   WaitForSubmission(ctx, first.timestamp, true);
-  CallIfSet(ctx.layer.ApplyPatchList, ctx, PatchPass::kRepeatSubmission);
-  if (!ctx.commands.WindowBound) UpdateWindowBinding(ctx, ctx.drawable->frontLeft);
+  CallIfSet(ctx.layer->ApplyPatchList, ctx, PatchPass::kRepeatSubmission);
+  if (!ctx.commands->WindowBound) UpdateWindowBinding(ctx, ctx.drawable->frontLeft);
   Submit(ctx, second);
   return std::max<Timestamp>(first.timestamp, second.timestamp);
 }
 
 // Answers 0 when the driver took nothing.
 Timestamp SubmitKernelBuffer(GlContext& ctx, SubmissionRecord record) {
-  CommandBufferState& commands = ctx.commands;
+  CommandBufferState& commands = *ctx.commands;
   if (!commands.LayerBufferInKernel || !commands.BufferSurfaceValid) record.bytes = 0;
-  CallIfSet(ctx.layer.SyncCurrentAttributes, ctx);
-  CallIfSet(ctx.layer.ApplyPatchList, ctx, PatchPass::kFirstSubmission);
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layer->ApplyPatchList, ctx, PatchPass::kFirstSubmission);
   if (commands.ShadowActive)
     std::copy(commands.CommandBufferStart, commands.CommandWritePointer, commands.ShadowCopyTarget);
   if (std::exchange(commands.DiscardNextSubmit, false)) record.bytes = 0;
@@ -139,7 +143,7 @@ Timestamp SubmitKernelBuffer(GlContext& ctx, SubmissionRecord record) {
 }
 
 void SubmitAndReplaceBuffer(GlContext& ctx) {
-  CommandBufferState& commands = ctx.commands;
+  CommandBufferState& commands = *ctx.commands;
   SyncFrontBuffer(ctx, *ctx.drawable);
   const uint32_t bytes = CloseBuffer(ctx);
   const DrawableBuffer* target = CurrentDrawBuffer(ctx);
@@ -155,7 +159,7 @@ void SubmitAndReplaceBuffer(GlContext& ctx) {
     KifFreeSystemCommandBuffer(commands);
   }
 
-  if (const int32_t wait = ctx.settings.waitAfterFlush; wait != 0) {
+  if (const int32_t wait = ctx.settings->waitAfterFlush; wait != 0) {
     WaitForSubmission(ctx, commands.LastSubmitTimestamp, wait == kWaitOnRingProgress);
   }
   if (commands.CurrentRingRegion != nullptr) LastUseOf(*commands.CurrentRingRegion).store(commands.LastSubmitTimestamp);
@@ -163,22 +167,22 @@ void SubmitAndReplaceBuffer(GlContext& ctx) {
 
   // Only a context without a ring region can fail to get a buffer.
   static_cast<void>(KifAcquireNextCommandBuffer(ctx));
-  if (ctx.settings.FastTclEnabled) CallIfSet(ctx.layer.ReallocateCommandBuffer, ctx);
+  if (ctx.settings->FastTclEnabled) CallIfSet(ctx.layer->ReallocateCommandBuffer, ctx);
 }
 
 void StartBuffer(GlContext& ctx) {
-  CommandBufferState& commands = ctx.commands;
-  CallIfSet(ctx.layer.ResetPatchList, ctx);
+  CommandBufferState& commands = *ctx.commands;
+  CallIfSet(ctx.layer->ResetPatchList, ctx);
   commands.layerBufferWord = 0;
   commands.CommandBufferFresh = true;
   commands.CommandBufferUsed = false;
-  if (!commands.BufferSurfaceValid && ctx.drawable != nullptr) CallIfSet(ctx.layer.UpdateDrawSurface, ctx);
-  CallIfSet(ctx.layer.ResetPatchList, ctx);
+  if (!commands.BufferSurfaceValid && ctx.drawable != nullptr) CallIfSet(ctx.layer->UpdateDrawSurface, ctx);
+  CallIfSet(ctx.layer->ResetPatchList, ctx);
 
   commands.PrimitiveBudget = 0;
-  if (ctx.layer.EmitFullState != nullptr) {
+  if (ctx.layer->EmitFullState != nullptr) {
     commands.EmittingFullState = true;
-    ctx.layer.EmitFullState(ctx);
+    ctx.layer->EmitFullState(ctx);
     const size_t room = std::max(commands.FreeDwords(), kDrawSetUpDwords) - kDrawSetUpDwords;
     commands.PrimitiveBudget = 2 * static_cast<uint32_t>(std::min(room, kLongestIndexRun));
   }
@@ -194,15 +198,15 @@ void Rewind(CommandBufferState& commands) {
 }  // namespace
 
 void KifFlushCommandBuffer(GlContext& ctx) {
-  CommandBufferState& commands = ctx.commands;
+  CommandBufferState& commands = *ctx.commands;
   if (commands.CommandBufferStart == nullptr) return;
-  CallIfSet(ctx.layer.ParkOpenPrimitive, ctx);
+  CallIfSet(ctx.layer->ParkOpenPrimitive, ctx);
   const HardwareLock lock;
   // The caller counts on room whatever happens. A flush from within the repair of a drawable finds a buffer that is
   // about to be retired unexecuted.
   if (!lock || commands.submitting) {
     Rewind(commands);
-    CallIfSet(ctx.layer.ResetPatchList, ctx);
+    CallIfSet(ctx.layer->ResetPatchList, ctx);
     return;
   }
   if (ctx.drawable != nullptr && NeedsSubmission(commands)) {
@@ -212,8 +216,8 @@ void KifFlushCommandBuffer(GlContext& ctx) {
     KifStampPendingFence(commands);
   }
   StartBuffer(ctx);
-  KifRefreshCompletedTimestamp(ctx.device);
-  KifRetireStreamChunks(ctx, commands.LastSubmitTimestamp, ctx.device.lastCompleted);
+  KifRefreshCompletedTimestamp(*ctx.device);
+  KifRetireStreamChunks(ctx, commands.LastSubmitTimestamp, ctx.device->lastCompleted);
 }
 
 }  // namespace zrv::gl

@@ -8,6 +8,8 @@
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/device.h"
+#include "opengl/state/stream_chunks.h"
 
 namespace zrv::gl {
 
@@ -38,8 +40,8 @@ StreamGrant Grant(StreamChunk& chunk, uint32_t elementSize, uint32_t wanted) {
 }
 
 StreamChunk* ReuseChunk(GlContext& ctx) {
-  for (StreamChunk* chunk = ctx.streams.first; chunk != nullptr; chunk = chunk->next) {
-    if (!chunk->IsIdle(ctx.device.lastCompleted)) continue;
+  for (StreamChunk* chunk = ctx.streams->first; chunk != nullptr; chunk = chunk->next) {
+    if (!chunk->IsIdle(ctx.device->lastCompleted)) continue;
     chunk->fence.reset();
     chunk->usedBytes = 0;
     return chunk;
@@ -50,7 +52,7 @@ StreamChunk* ReuseChunk(GlContext& ctx) {
 StreamChunk* AddChunk(GlContext& ctx) {
   Owned<StreamChunk> chunk = MakeOwned<StreamChunk>();
   if (!chunk || !KifAllocContextBlock(ctx, chunk->block, kChunkBytes)) return nullptr;
-  StreamState& streams = ctx.streams;
+  StreamState& streams = *ctx.streams;
   chunk->next = streams.first;
   streams.totalBytes += kChunkBytes;
   ++streams.chunkCount;
@@ -68,11 +70,11 @@ Owned<StreamChunk> Unlink(StreamState& streams, StreamChunk*& link) {
 StreamGrant KifAllocStreamElements(GlContext& ctx, uint32_t elementSize, uint32_t wanted) {
   if (elementSize == 0 || elementSize > kChunkBytes || wanted == 0) return {};
 
-  StreamChunk*& current = ctx.streams.current;
+  StreamChunk*& current = ctx.streams->current;
   if (current == nullptr || kChunkBytes - current->usedBytes < elementSize) {
     const HardwareLock lock;
     if (!lock) return {};
-    KifRefreshCompletedTimestamp(ctx.device);
+    KifRefreshCompletedTimestamp(*ctx.device);
     StreamChunk* chunk = ReuseChunk(ctx);
     if (chunk == nullptr) chunk = AddChunk(ctx);
     if (chunk == nullptr) return {};
@@ -82,15 +84,15 @@ StreamGrant KifAllocStreamElements(GlContext& ctx, uint32_t elementSize, uint32_
 }
 
 void KifRetireStreamChunks(GlContext& ctx, Timestamp lastSubmitted, Timestamp lastCompleted) {
-  ctx.streams.current = nullptr;
-  for (StreamChunk** link = &ctx.streams.first; *link != nullptr;) {
+  ctx.streams->current = nullptr;
+  for (StreamChunk** link = &ctx.streams->first; *link != nullptr;) {
     StreamChunk& chunk = **link;
     if (!chunk.fence) {
       chunk.fence = lastSubmitted;
       chunk.idleFlushesLeft = kIdleFlushesBeforeFree;
     }
     if (chunk.IsIdle(lastCompleted) && --chunk.idleFlushesLeft == 0) {
-      KifFreeIdleBlock(ctx, Unlink(ctx.streams, *link)->block);
+      KifFreeIdleBlock(ctx, Unlink(*ctx.streams, *link)->block);
     } else {
       link = &chunk.next;
     }
@@ -98,8 +100,8 @@ void KifRetireStreamChunks(GlContext& ctx, Timestamp lastSubmitted, Timestamp la
 }
 
 void KifFreeStreamChunks(GlContext& ctx) {
-  ctx.streams.current = nullptr;
-  while (ctx.streams.first != nullptr) KifFreeBlock(ctx, Unlink(ctx.streams, ctx.streams.first)->block);
+  ctx.streams->current = nullptr;
+  while (ctx.streams->first != nullptr) KifFreeBlock(ctx, Unlink(*ctx.streams, ctx.streams->first)->block);
 }
 
 }  // namespace zrv::gl

@@ -11,6 +11,9 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/device/stream_chunks.h"
+#include "opengl/state/device.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/video_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -41,10 +44,10 @@ RecordOwner* OwnerOf(const VideoMemoryRecord& record) {
   return record.ownerProcess == GetCurrentProcessId() && entry < owners.size() ? owners[entry] : nullptr;
 }
 
-SharedSection& SectionOf(GlContext& ctx) { return ctx.videoMemory.mapping->section; }
+SharedSection& SectionOf(GlContext& ctx) { return ctx.videoMemory->mapping->section; }
 
 KifDevice* ManagerOf(GlContext& ctx) {
-  KifDevice*& manager = ctx.videoMemory.mapping->manager;
+  KifDevice*& manager = ctx.videoMemory->mapping->manager;
   if (manager == nullptr) {
     if (const OwnedDc dc(KifCreateDisplayDc()); dc) manager = KifOpenPrivateDevice(dc.Get());
   }
@@ -104,7 +107,7 @@ void FreeFenceList(RecordOwner& owner) {
   }
 }
 
-bool CanFlush(const GlContext& ctx) { return ctx.commands.CommandBufferAcquired && !ctx.beingDestroyed; }
+bool CanFlush(const GlContext& ctx) { return ctx.commands->CommandBufferAcquired && !ctx.beingDestroyed; }
 
 void WaitUntilEngineIsDone(GlContext& ctx, KifDevice& manager, VideoMemoryRecord& record) {
   RecordOwner* owner = OwnerOf(record);
@@ -206,7 +209,7 @@ bool AllocateEvicting(GlContext& ctx, VideoMemoryRecord& record, uint32_t size, 
   KifEvictUnusedRecords(ctx);
   if (allocate() || allocateFromOwn()) return true;
   // What the buffer being filled uses could not be evicted so far.
-  if (CanFlush(ctx) && ctx.commands.PendingFence != nullptr) {
+  if (CanFlush(ctx) && ctx.commands->PendingFence != nullptr) {
     KifFlushCommandBuffer(ctx);
     if (allocateFromOwn()) return true;
   }
@@ -244,12 +247,12 @@ void DestroyRecord(GlContext& ctx, VideoMemoryRecord& record) {
 // Calls `visit(record, owner)` for the records that were made through the context's mapping.
 template <typename Visitor>
 void VisitGroupRecords(GlContext& ctx, Visitor visit) {
-  if (ctx.videoMemory.mapping == nullptr) return;
+  if (ctx.videoMemory->mapping == nullptr) return;
   const SectionLock lock;
   if (!lock) return;
   SectionOf(ctx).VisitRecords([&](VideoMemoryRecord& record) {
     RecordOwner* owner = OwnerOf(record);
-    if (owner != nullptr && owner->mapping == ctx.videoMemory.mapping) visit(record, *owner);
+    if (owner != nullptr && owner->mapping == ctx.videoMemory->mapping) visit(record, *owner);
     return true;
   });
 }
@@ -264,22 +267,22 @@ QbxStatus QueryBlockOf(GlContext& ctx, const VideoMemoryRecord& record, BlockRep
 bool KifOpenSharedMemory(GlContext& ctx) {
   Owned<SharedMemoryMapping> mapping = MakeOwned<SharedMemoryMapping>();
   if (!mapping || !mapping->section.Map()) return false;
-  ctx.videoMemory.mapping = mapping.release();
+  ctx.videoMemory->mapping = mapping.release();
   return true;
 }
 
 void KifShareVideoMemory(GlContext& ctx, GlContext& source) {
   const HardwareLock lock;
-  SharedMemoryMapping* mapping = source.videoMemory.mapping;
-  if (!lock || mapping == nullptr || mapping == ctx.videoMemory.mapping) return;
+  SharedMemoryMapping* mapping = source.videoMemory->mapping;
+  if (!lock || mapping == nullptr || mapping == ctx.videoMemory->mapping) return;
   KifCloseSharedMemory(ctx);
   ++mapping->refCount;
-  ctx.videoMemory.mapping = mapping;
+  ctx.videoMemory->mapping = mapping;
 }
 
 void KifCloseSharedMemory(GlContext& ctx) {
   const HardwareLock lock;
-  SharedMemoryMapping* mapping = ctx.videoMemory.mapping;
+  SharedMemoryMapping* mapping = ctx.videoMemory->mapping;
   if (!lock || mapping == nullptr) return;
 
   KifFreeStreamChunks(ctx);
@@ -295,12 +298,12 @@ void KifCloseSharedMemory(GlContext& ctx) {
     mapping->section.Unmap();
     IcdDelete(mapping);
   }
-  ctx.videoMemory.mapping = nullptr;
+  ctx.videoMemory->mapping = nullptr;
 }
 
 VideoMemoryRecord* KifCreateMemoryRecord(GlContext& ctx, EvictProc evict, BindRecordProc bind, void* key) {
   const SectionLock lock;
-  SharedMemoryMapping* mapping = ctx.videoMemory.mapping;
+  SharedMemoryMapping* mapping = ctx.videoMemory->mapping;
   return lock && mapping != nullptr ? CreateRecord(ctx, {evict, bind, key, mapping, &ctx}) : nullptr;
 }
 
@@ -329,7 +332,7 @@ bool KifAllocVideoMemory(GlContext& ctx, const VideoHeapDescriptor& heap, uint32
 VideoMemoryRecord* KifAllocChunkMemory(GlContext& ctx, uint32_t size, Placement placement, EvictProc evict,
                                        BindRecordProc bind, void* key) {
   const SectionLock lock;
-  SharedMemoryMapping* mapping = ctx.videoMemory.mapping;
+  SharedMemoryMapping* mapping = ctx.videoMemory->mapping;
   VideoMemoryRecord* record = lock && mapping != nullptr ? CreateRecord(ctx, {evict, bind, key, mapping}) : nullptr;
   if (record == nullptr) return nullptr;
   if (!KifAllocRecordMemory(ctx, *record, size, placement)) {

@@ -9,6 +9,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -61,17 +62,17 @@ bool KifApplyDrawableChanges(Drawable&, GlContext& ctx) {
 // A page flip exchanges the descriptors themselves, so each bit finds the right buffer while the drawable is flipped.
 void KifBeginBufferAccess(GlContext& ctx, uint32_t mask) {
   if (ctx.drawable == nullptr || !KifApplyDrawableChanges(*ctx.drawable, ctx)) return;
-  const uint32_t fresh = mask & ~ctx.access.begun;
+  const uint32_t fresh = mask & ~ctx.access->begun;
   if (fresh == 0) return;
-  ctx.access.begun |= fresh;
+  ctx.access->begun |= fresh;
   CallForBuffers(*ctx.drawable, fresh, &DrawableBuffer::Revalidate);
-  CallIfSet(ctx.access.AfterBegin, ctx);
+  CallIfSet(ctx.access->AfterBegin, ctx);
 }
 
 void KifEndBufferAccess(GlContext& ctx, uint32_t mask) {
   if (ctx.drawable == nullptr) return;
-  CallForBuffers(*ctx.drawable, mask & ctx.access.begun, &DrawableBuffer::EndCpuAccess);
-  ctx.access.begun &= ~mask;
+  CallForBuffers(*ctx.drawable, mask & ctx.access->begun, &DrawableBuffer::EndCpuAccess);
+  ctx.access->begun &= ~mask;
   KifReleaseHardwareLock();
 }
 
@@ -87,9 +88,9 @@ void KifFillBufferRect(DrawableBuffer& buffer, Drawable& drawable, uint32_t valu
   if (!drawable.supersample.Scaled() && !drawable.IsPbuffer()) rect.right = std::min(rect.right, drawable.screenWidth);
 
   // Whatever the caller has begun stays begun.
-  const uint32_t mask = (ctx.surfaces->DrawAccessMask | ColourBitOf(drawable, buffer)) & ~ctx.access.begun;
+  const uint32_t mask = (ctx.surfaces->DrawAccessMask | ColourBitOf(drawable, buffer)) & ~ctx.access->begun;
   KifBeginBufferAccess(ctx, mask);
-  if (!rect.Empty()) ctx.layer.FillBufferRect(ctx, buffer, drawable, rect, value);
+  if (!rect.Empty()) ctx.layer->FillBufferRect(ctx, buffer, drawable, rect, value);
   KifEndBufferAccess(ctx, mask);
 }
 

@@ -63,7 +63,7 @@ void BorrowBlocks(DrawableBufferSet& set, const DrawableBufferSet& owner) {
 
 void KifFlushPbufferDrawing(const Drawable& drawable) {
   GlContext* ctx = CurrentContextOrNull();
-  if (ctx != nullptr && ctx->drawable == &drawable && ctx->commands.HoldsDrawing()) KifFlushCommandBuffer(*ctx);
+  if (ctx != nullptr && ctx->drawable == &drawable && ctx->commands->HoldsDrawing()) KifFlushCommandBuffer(*ctx);
 }
 
 void KifLayOutPbuffer(PbufferRecord& record) {

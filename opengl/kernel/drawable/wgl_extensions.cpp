@@ -2,14 +2,16 @@
 
 #include <string_view>
 
+#include "common/fixed_text.h"
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/page_flip.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {
 
-using WglExtensionString = decltype(GlContext::wglExtensionString);
+using WglExtensionString = WglExtensionText;
 
 enum class Needs { kNothing, kThirdGeneration, kPbuffers };
 
@@ -41,7 +43,7 @@ WglExtensionString ListExtensions(int generation) {
 }
 
 const char* KifGetExtensionsStringEXT() {
-  if (const GlContext* ctx = CurrentContextOrNull()) return ctx->wglExtensionString.c_str();
+  if (const GlContext* ctx = CurrentContextOrNull()) return ctx->wglExtensionString->c_str();
   static const WglExtensionString ofAnyAdapter = ListExtensions(1);
   return ofAnyAdapter.c_str();
 }
@@ -56,7 +58,7 @@ int KifGetSwapIntervalEXT() { return KifGetSwapInterval(); }
 
 }  // namespace
 
-void KifBuildWglExtensionString(GlContext& ctx) { ctx.wglExtensionString = ListExtensions(ctx.generation); }
+void KifBuildWglExtensionString(GlContext& ctx) { *ctx.wglExtensionString = ListExtensions(ctx.generation); }
 
 void KifInstallWglExtensionEntries(DispatchTable& table) {
   table.wglGetExtensionsStringARB = KifGetExtensionsStringARB;

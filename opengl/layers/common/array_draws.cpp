@@ -2,12 +2,13 @@
 
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 
 void G2DrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices) {
   if (end < start) return IcdSetGlError(GL_INVALID_VALUE);
-  CurrentContext().immediate.glDrawElements(mode, count, type, indices);
+  CurrentContext().immediate->glDrawElements(mode, count, type, indices);
 }
 
 IndexList HwSublist(const IndexList& list, size_t first, size_t count) {
@@ -15,20 +16,20 @@ IndexList HwSublist(const IndexList& list, size_t first, size_t count) {
 }
 
 void HwDrawArraysByElement(const GlContext& ctx, GLenum mode, uint32_t first, uint32_t count) {
-  ctx.immediate.glBegin(mode);
+  ctx.immediate->glBegin(mode);
   CoreArrayElementLoops[kLoopAnything](ctx, first, int64_t{first} + count);
-  if (mode == GL_LINE_LOOP) CoreEmitArrayElement(ctx, ctx.immediate, first);
-  ctx.immediate.glEnd();
+  if (mode == GL_LINE_LOOP) CoreEmitArrayElement(ctx, *ctx.immediate, first);
+  ctx.immediate->glEnd();
 }
 
 void HwDrawElementsByElement(const GlContext& ctx, GLenum mode, const IndexList& list) {
   if (mode != GL_LINE_LOOP) return CoreEmitIndexedVertices(ctx, mode, list);
-  ctx.immediate.glBegin(GL_LINE_STRIP);
+  ctx.immediate->glBegin(GL_LINE_STRIP);
   list.Visit([&](auto indices) {
-    for (const GLuint index : indices) CoreEmitArrayElement(ctx, ctx.immediate, index);
-    CoreEmitArrayElement(ctx, ctx.immediate, indices.front());
+    for (const GLuint index : indices) CoreEmitArrayElement(ctx, *ctx.immediate, index);
+    CoreEmitArrayElement(ctx, *ctx.immediate, indices.front());
   });
-  ctx.immediate.glEnd();
+  ctx.immediate->glEnd();
 }
 
 }  // namespace zrv::gl

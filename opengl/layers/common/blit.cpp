@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/fragment_state.h"
 
@@ -72,7 +73,7 @@ bool FillWritesEveryBit(const GlContext& ctx, const DrawableBuffer& buffer) {
   if (buffer.isDepth) return buffer.fillMask == ~0u;
   if (buffer.format == kSurfaceIndex8) return HasAllBits(buffer.fillMask, UINT8_MAX);
   const ColorMask& mask = ctx.colorBuffer->colorMask;
-  return mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || ctx.format.alphaBits == 0);
+  return mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || ctx.format->alphaBits == 0);
 }
 
 uint32_t FillControl(const GlContext& ctx, const DrawableBuffer& buffer) {
@@ -155,13 +156,13 @@ bool G1CopyRectOneShot(Drawable& drawable, const SurfaceCopyRequest& request) {
 void G1EmitBlit(GlContext& ctx, const SurfaceCopyRequest& request) {
   const uint32_t copies = request.flags & kCopyFlipRows ? request.source.rect.Height() : 1;
   const PacketWriter out = ReservePackets(ctx, kCopySetUpWords + copies * kCopyPacketWords + kEngineHandOverWords);
-  ctx.commands.CommandWritePointer = G1WriteBlitPackets(*ctx.drawable, out.Position(), request);
+  ctx.commands->CommandWritePointer = G1WriteBlitPackets(*ctx.drawable, out.Position(), request);
   HwWriteEngineHandOver(out);
 }
 
 void G1CopyRect(GlContext& ctx, const SurfaceCopyRequest& request) {
   const PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2) + kCopySetUpWords + kCopyPacketWords);
-  ctx.commands.CommandWritePointer = G1WriteCopyPackets(*ctx.drawable, out.Position(), request);
+  ctx.commands->CommandWritePointer = G1WriteCopyPackets(*ctx.drawable, out.Position(), request);
 }
 
 void G1FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable, const Rect& rect, uint32_t value) {
@@ -175,7 +176,7 @@ void G1FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
     Hw(ctx).patches.Add(PatchKind::kFillRect, out.Position() + 1);
   }
   out.Command(Opcode::kFillRect, FillPoint::Encode(rect.left, rect.top), FillPoint::Encode(rect.right, rect.bottom));
-  ctx.commands.CommandBufferFresh = false;
+  ctx.commands->CommandBufferFresh = false;
 }
 
 void HwWriteDrawDestination(GlContext& ctx, PacketWriter out, const DrawableBuffer& buffer) {

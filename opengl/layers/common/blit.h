@@ -7,6 +7,8 @@
 
 namespace zrv::gl {
 
+struct DrawableBuffer;
+
 // With kCopyFlipRows a request's source rectangle counts its rows from the bottom of the surface, as GL does.
 
 // These write into a buffer of the caller's, and answer the position after the packets.

@@ -10,6 +10,7 @@
 #include "opengl/kernel/device/device.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/state/device.h"
 
 namespace zrv::gl {
 namespace {
@@ -46,10 +47,10 @@ bool AcquireFromKernel(KifDevice& device, uint32_t bytes, LayerDataBuffer& buffe
 
 void Release(GlContext& ctx, uint32_t flags, Timestamp lastUse) {
   const LayerDataBuffer buffer = std::exchange(Hw(ctx).data.buffer, {});
-  if (!std::exchange(ctx.commands.LayerBufferInKernel, true)) return IcdFree(buffer.base);
+  if (!std::exchange(ctx.commands->LayerBufferInKernel, true)) return IcdFree(buffer.base);
   if (buffer.base == nullptr) return;
   SubmissionRecord record{.flags = flags, .handle = buffer.handle, .bytes = buffer.size, .timestamp = lastUse};
-  KifReleaseCommandBuffer(ctx.device, record);
+  KifReleaseCommandBuffer(*ctx.device, record);
 }
 
 void PadToBurst(LayerDataBuffer& buffer) {
@@ -69,8 +70,8 @@ bool HwAllocateCommandBuffer(GlContext& ctx) {
   DataStreamState& data = Hw(ctx).data;
   ++data.generation;
   data.VertexSourcesChanged = true;
-  ctx.commands.LayerBufferInKernel = AcquireFromKernel(ctx.device, data.requestedBytes, data.buffer);
-  if (ctx.commands.LayerBufferInKernel) return true;
+  ctx.commands->LayerBufferInKernel = AcquireFromKernel(*ctx.device, data.requestedBytes, data.buffer);
+  if (ctx.commands->LayerBufferInKernel) return true;
 
   auto* block = static_cast<uint32_t*>(IcdAlloc(data.requestedBytes));
   data.buffer = block ? Describe(block, data.requestedBytes, 0, kSystemBufferDeviceAddress) : LayerDataBuffer{};
@@ -80,13 +81,13 @@ bool HwAllocateCommandBuffer(GlContext& ctx) {
 void G1ReallocateCommandBuffer(GlContext& ctx) {
   const DataStreamState& data = Hw(ctx).data;
   const bool untouched = data.buffer.write == data.buffer.base;
-  if (untouched && ctx.commands.LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
+  if (untouched && ctx.commands->LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
   HwReleaseCommandBuffer(ctx);
   HwAllocateCommandBuffer(ctx);
 }
 
 void HwReleaseCommandBuffer(GlContext& ctx) {
-  Release(ctx, SubmissionRecord::kFreeAfterTimestamp, ctx.commands.LastSubmitTimestamp);
+  Release(ctx, SubmissionRecord::kFreeAfterTimestamp, ctx.commands->LastSubmitTimestamp);
 }
 
 // The flush that comes before this has replaced a buffer that the engine may still read.
@@ -95,14 +96,14 @@ void HwDiscardCommandBuffer(GlContext& ctx) { Release(ctx, 0, 0); }
 uint32_t HwEnsureCommandBufferSpace(GlContext& ctx, uint32_t streamWords, uint32_t dataWords) {
   DataStreamState& data = Hw(ctx).data;
   const auto dataFits = [&] { return data.current->FreeDwords() >= dataWords; };
-  const auto bothFit = [&] { return dataFits() && ctx.commands.FreeDwords() >= streamWords; };
+  const auto bothFit = [&] { return dataFits() && ctx.commands->FreeDwords() >= streamWords; };
 
   PadToBurst(*data.current);
   if (!bothFit()) [[unlikely]] {
     if (!dataFits()) GrowRequest(data, uint64_t{dataWords} * kWordBytes);
     KifFlushCommandBuffer(ctx);
     // A flush that finds nothing to submit leaves the data buffer alone.
-    if (!dataFits()) CallIfSet(ctx.layer.ReallocateCommandBuffer, ctx);
+    if (!dataFits()) CallIfSet(ctx.layer->ReallocateCommandBuffer, ctx);
     if (!bothFit()) return 0;
   }
   return data.current->DeviceAddressOf(data.current->write);

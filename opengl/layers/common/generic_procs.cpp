@@ -1,5 +1,7 @@
 #include "opengl/layers/common/generic_procs.h"
 
+#include <GL/glext.h>
+
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
 #include "opengl/core/objects/object_buffer.h"
@@ -15,7 +17,7 @@ PreferredPixelFormat G2GetPreferredPixelFormat(GlContext&, GLenum, GLenum) {
 // Draws that were given before the update must still find the old contents. The engine writes nothing into the buffer,
 // so its caches need no flush.
 void G2UpdateObjectBuffer(GlContext& ctx, ObjectBuffer& buffer, const void* source, uint32_t size, uint32_t offset) {
-  if (ctx.commands.HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
   KifWaitForLastSubmission(ctx);
   ctx.procs->CopyMemoryBlock(buffer.CpuAddress() + offset, source, size);
 }

@@ -8,6 +8,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/device.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/transform_state.h"
@@ -38,8 +39,8 @@ DrawableBuffer& HwColorBuffer(const GlContext& ctx) {
 }
 
 DrawableBuffer* HwDepthBuffer(const GlContext& ctx) {
-  if (ctx.format.hasDepth) return ctx.drawable->depth;
-  return ctx.format.hasStencil ? ctx.drawable->stencil : nullptr;
+  if (ctx.format->hasDepth) return ctx.drawable->depth;
+  return ctx.format->hasStencil ? ctx.drawable->stencil : nullptr;
 }
 
 Rect HwScissorRect(const GlContext& ctx) {
@@ -63,7 +64,7 @@ bool HwCreateSmoothPointTexture(GlContext& ctx) {
   LinearBlock& texture = Hw(ctx).SmoothPointTexture;
   if (texture.handle != 0) return true;
   LinearBlock block{.size = kSmoothPointTextureSize * kSmoothPointTextureSize};
-  if (!KifAllocLinearVideoMemory(ctx.device, block)) return false;
+  if (!KifAllocLinearVideoMemory(*ctx.device, block)) return false;
 
   std::byte* texel = block.cpuAddress;
   for (int row = 0; row < kSmoothPointTextureSize; ++row) {
@@ -75,7 +76,7 @@ bool HwCreateSmoothPointTexture(GlContext& ctx) {
 
 void HwFreeSmoothPointTexture(GlContext& ctx) {
   LinearBlock& texture = Hw(ctx).SmoothPointTexture;
-  if (texture.handle != 0) KifFreeSurfaceByHandle(ctx.device, texture);
+  if (texture.handle != 0) KifFreeSurfaceByHandle(*ctx.device, texture);
   texture = {};
 }
 

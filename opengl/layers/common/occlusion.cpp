@@ -10,7 +10,9 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/device.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {
@@ -26,7 +28,7 @@ struct QueryRecord {
 bool AllocateCounts(GlContext& ctx, LinearBlock& block, uint32_t counts) {
   if (block.handle != 0) return true;
   LinearBlock fresh{.size = counts * kWordBytes, .placement = Placement::kProcessorReadable};
-  if (!KifAllocLinearVideoMemory(ctx.device, fresh)) return false;
+  if (!KifAllocLinearVideoMemory(*ctx.device, fresh)) return false;
   block = fresh;
   return true;
 }
@@ -57,11 +59,11 @@ bool IsOutstanding(const QueryRecord* record) {
 void SubmitRequest(GlContext& ctx, QueryRecord& record) {
   if (record.submitted != 0) return;
   KifFlushCommandBuffer(ctx);
-  record.submitted = ctx.commands.LastSubmitTimestamp;
+  record.submitted = ctx.commands->LastSubmitTimestamp;
 }
 
 void SubmitDrawing(GlContext& ctx) {
-  if (ctx.commands.HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
 }
 
 void CollectCounts(GlContext& ctx) {
@@ -94,7 +96,7 @@ void G1EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
 bool G1IsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query) {
   QueryRecord* record = RecordOf(query);
   if (!IsOutstanding(record)) return true;
-  if (record->submitted != 0) return KifWaitForTimestamp(ctx.device, 0, record->submitted) != KIF_STATUS_NOT_YET;
+  if (record->submitted != 0) return KifWaitForTimestamp(*ctx.device, 0, record->submitted) != KIF_STATUS_NOT_YET;
   SubmitRequest(ctx, *record);
   return false;
 }
@@ -110,7 +112,7 @@ void HwDeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   QueryRecord* record = RecordOf(query);
   if (record == nullptr) return;
   if (IsOutstanding(record)) SubmitRequest(ctx, *record);
-  if (record->result.handle != 0) KifFreeSurfaceMemory(ctx.device, record->result.handle, record->submitted);
+  if (record->result.handle != 0) KifFreeSurfaceMemory(*ctx.device, record->result.handle, record->submitted);
   IcdDelete(record);
   query.layerData = nullptr;
 }
@@ -141,12 +143,12 @@ void G1GetOcclusionTestResult(GlContext& ctx) {
 
 void G1FreeOcclusionTest(GlContext& ctx) {
   LinearBlock& results = Hw(ctx).occlusionTest.results;
-  if (results.handle != 0) KifFreeSurfaceByHandle(ctx.device, results);
+  if (results.handle != 0) KifFreeSurfaceByHandle(*ctx.device, results);
   results = {};
 }
 
 void HwInstallOcclusionProcs(GlContext& ctx) {
-  LayerProcSlots& slots = ctx.layer;
+  LayerProcSlots& slots = *ctx.layer;
   slots.BeginOcclusionQuery = G1BeginOcclusionQuery;
   slots.EndOcclusionQuery = G1EndOcclusionQuery;
   slots.IsOcclusionQueryReady = G1IsOcclusionQueryReady;

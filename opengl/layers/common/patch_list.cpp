@@ -9,6 +9,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {
@@ -151,7 +152,7 @@ void G1ApplyPatchList(GlContext& ctx, PatchPass pass) {
   if (entries.empty() || ctx.drawable == nullptr) return;
 
   // By the time of the second pass the packets have been copied to where the engine reads them.
-  const CommandBufferState& commands = ctx.commands;
+  const CommandBufferState& commands = *ctx.commands;
   uint32_t* stream = pass == PatchPass::kRepeatSubmission ? commands.ExecutedBuffer() : commands.CommandBufferStart;
   const Patcher patcher(ctx, pass);
   for (const auto& [kind, position] : entries) patcher.Apply(kind, stream + (position - commands.CommandBufferStart));

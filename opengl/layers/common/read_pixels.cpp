@@ -12,6 +12,8 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/device.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/span/transfer_state.h"
@@ -37,10 +39,10 @@ SurfaceDescription Mirrored(SurfaceDescription surface) {
 
 // False when the stream was dropped, so that nothing has been copied.
 bool RunCopy(GlContext& ctx) {
-  const Timestamp before = ctx.commands.LastSubmitTimestamp;
-  const bool executable = ctx.commands.WillExecute();
+  const Timestamp before = ctx.commands->LastSubmitTimestamp;
+  const bool executable = ctx.commands->WillExecute();
   KifFlushCommandBuffer(ctx);
-  return executable && ctx.commands.LastSubmitTimestamp != before && KifWaitForLastSubmission(ctx) == KIF_STATUS_OK;
+  return executable && ctx.commands->LastSubmitTimestamp != before && KifWaitForLastSubmission(ctx) == KIF_STATUS_OK;
 }
 
 // From the engine's pixels to the application's. The two may be the same memory.
@@ -58,7 +60,7 @@ void ConvertRow(const std::byte* from, std::byte* to, int32_t width, uint32_t mi
 
 void ConvertRows(const GlContext& ctx, const Rect& size, const std::byte* from, ptrdiff_t pitch, GLenum format,
                  void* pixels) {
-  const uint32_t missingAlpha = ctx.format.alphaBits == 0 ? argb::Alpha::kMask : 0;
+  const uint32_t missingAlpha = ctx.format->alphaBits == 0 ? argb::Alpha::kMask : 0;
   if (format == GL_BGRA && missingAlpha == 0 && from == pixels) return;
   const auto convert = format == GL_RGB    ? ConvertRow<GL_RGB>
                        : format == GL_RGBA ? ConvertRow<GL_RGBA>
@@ -73,7 +75,7 @@ void ConvertRows(const GlContext& ctx, const Rect& size, const std::byte* from, 
 // A 32-bit surface for the duration of one read.
 class Scratch {
  public:
-  Scratch(GlContext& ctx, const Rect& size, SurfaceMemory memory) : device_(ctx.device) {
+  Scratch(GlContext& ctx, const Rect& size, SurfaceMemory memory) : device_(*ctx.device) {
     surface.width = size.Width();
     surface.height = size.Height();
     surface.format = kSurfaceArgb8888;
@@ -99,8 +101,8 @@ bool ReadIntoPinned(GlContext& ctx, const Rect& size, GLenum format, void* pixel
   const int32_t pitch = size.Width() * kPixelBytes;
   UserMemoryRange range{.start = pixels, .length = static_cast<uint32_t>(pitch * size.Height())};
   if (size.Width() % kCopiedWidthStep != 0 || IsBadWritePtr(pixels, range.length)) return false;
-  if (!KifLockUserMemory(ctx.device, range)) return false;
-  const ScopeGuard unlock([&] { KifUnlockUserMemory(ctx.device, range); });
+  if (!KifLockUserMemory(*ctx.device, range)) return false;
+  const ScopeGuard unlock([&] { KifUnlockUserMemory(*ctx.device, range); });
   if (range.gpuAddress % kAddressAlignment != 0) return false;
 
   const SurfaceDescription destination{.address = range.gpuAddress,
@@ -120,7 +122,7 @@ bool IsPlainRead(const GlContext& ctx, int width, GLenum format, GLenum type) {
   const PixelStoreState& pack = ctx.pixel->pack;
   const bool wholeRows = (pack.rowLength == 0 || pack.rowLength == width) && pack.skipPixels == 0 && pack.skipRows == 0;
   const bool fourBytes = (format == GL_RGBA || format == GL_BGRA) && int64_t{width} * kPixelBytes % pack.alignment == 0;
-  return !ctx.settings.forceSoftware && type == GL_UNSIGNED_BYTE && (fourBytes || format == GL_RGB) && wholeRows &&
+  return !ctx.settings->forceSoftware && type == GL_UNSIGNED_BYTE && (fourBytes || format == GL_RGB) && wholeRows &&
          !PixSummarizeTransfer(ctx).rgbaModified;
 }
 
@@ -136,7 +138,7 @@ bool ReadPixels(GlContext& ctx, WindowRect rect, GLenum format, GLenum type, voi
   if (!copied && !anySource) return false;
 
   HwFlushUnusableStream(ctx);
-  CallIfSet(ctx.layer.FlushRenderCaches, ctx);
+  CallIfSet(ctx.layer->FlushRenderCaches, ctx);
   const auto pinned = copied ? G1ReadPixelsRgba32 : G1ReadPixelsPinned;
   const auto throughScratch = copied ? G1ReadPixelsViaBlit : G1ReadPixelsViaSurfaceCopy;
   return (mayPin && pinned(ctx, *source, format, pixels)) || throughScratch(ctx, *source, format, pixels);
@@ -180,7 +182,7 @@ bool G2ReadPixelsGeneric(GlContext& ctx, int x, int y, int width, int height, GL
 
 bool G1ReadPixelsRgba32(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels) {
   return ReadIntoPinned(ctx, SizeOf(source), format, pixels, [&](const SurfaceDescription& destination) {
-    ctx.layer.EmitBlitSetup(ctx, {source, destination, kCopyFlipRows});
+    ctx.layer->EmitBlitSetup(ctx, {source, destination, kCopyFlipRows});
     return RunCopy(ctx);
   });
 }
@@ -188,13 +190,13 @@ bool G1ReadPixelsRgba32(GlContext& ctx, const SurfaceDescription& source, GLenum
 bool G1ReadPixelsPinned(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels) {
   return ReadIntoPinned(ctx, SizeOf(source), format, pixels, [&](const SurfaceDescription& destination) {
     if (destination.width % kDrawnWidthStep == 0) {
-      ctx.layer.EmitSurfaceCopy(ctx, *ctx.drawable, {source, destination, kCopyFlipRows});
+      ctx.layer->EmitSurfaceCopy(ctx, *ctx.drawable, {source, destination, kCopyFlipRows});
       return RunCopy(ctx);
     }
     const Scratch scratch(ctx, SizeOf(source), SurfaceMemory::kPreferLocal);
     if (!scratch) return false;
-    ctx.layer.EmitSurfaceCopy(ctx, *ctx.drawable, {source, scratch.surface, kCopyFlipRows});
-    ctx.layer.EmitBlitSetup(ctx, {scratch.surface, destination});
+    ctx.layer->EmitSurfaceCopy(ctx, *ctx.drawable, {source, scratch.surface, kCopyFlipRows});
+    ctx.layer->EmitBlitSetup(ctx, {scratch.surface, destination});
     return RunCopy(ctx);
   });
 }
@@ -204,7 +206,7 @@ bool G1ReadPixelsViaBlit(GlContext& ctx, const SurfaceDescription& source, GLenu
   const Scratch scratch(ctx, SizeOf(source), SurfaceMemory::kAny);
   if (!scratch) return false;
   const TemporarySurface& surface = scratch.surface;
-  ctx.layer.EmitBlitSetup(ctx, {Mirrored(source), surface});
+  ctx.layer->EmitBlitSetup(ctx, {Mirrored(source), surface});
   if (!RunCopy(ctx)) return false;
   const std::byte* lastRow = surface.cpuAddress + ptrdiff_t{surface.height - 1} * surface.pitchBytes;
   ConvertRows(ctx, surface.rect, lastRow, -surface.pitchBytes, format, pixels);
@@ -215,7 +217,7 @@ bool G1ReadPixelsViaSurfaceCopy(GlContext& ctx, const SurfaceDescription& source
   const Scratch scratch(ctx, SizeOf(source), SurfaceMemory::kAny);
   if (!scratch) return false;
   const TemporarySurface& surface = scratch.surface;
-  ctx.layer.EmitSurfaceCopy(ctx, *ctx.drawable, {source, surface, kCopyFlipRows});
+  ctx.layer->EmitSurfaceCopy(ctx, *ctx.drawable, {source, surface, kCopyFlipRows});
   if (!RunCopy(ctx)) return false;
   ConvertRows(ctx, surface.rect, surface.cpuAddress, surface.pitchBytes, format, pixels);
   return true;

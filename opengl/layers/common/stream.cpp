@@ -4,7 +4,7 @@
 namespace zrv::gl {
 
 void HwFlushUnusableStream(GlContext& ctx) {
-  if (!ctx.commands.WillExecute()) KifFlushCommandBuffer(ctx);
+  if (!ctx.commands->WillExecute()) KifFlushCommandBuffer(ctx);
 }
 
 }  // namespace zrv::gl

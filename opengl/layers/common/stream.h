@@ -8,12 +8,12 @@
 namespace zrv::gl {
 
 // For a caller that has made room already.
-inline PacketWriter StreamWriter(GlContext& ctx) { return PacketWriter(ctx.commands.CommandWritePointer); }
+inline PacketWriter StreamWriter(GlContext& ctx) { return PacketWriter(ctx.commands->CommandWritePointer); }
 
 // Makes room for that many words, which a fresh stream must be able to hold. The flush that this may take sends the
 // register shadow as it is then: reserve before changing the shadow for one job, and before reading it.
 inline PacketWriter ReservePackets(GlContext& ctx, size_t words) {
-  if (ctx.commands.FreeDwords() < words) [[unlikely]]
+  if (ctx.commands->FreeDwords() < words) [[unlikely]]
     KifFlushCommandBuffer(ctx);
   return StreamWriter(ctx);
 }

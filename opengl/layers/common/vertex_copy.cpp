@@ -84,7 +84,7 @@ constexpr VertexCopyKey Everything(CoordinateClass coordinates, BlendGroup blend
 template <BlendGroup kBlend>
 void CopyWithFog(GlContext& ctx, const CurrentAttributes& current, Vec4& position) {
   CopyVertex<Everything(CoordinateClass::kListedUnits, kBlend)>(ctx, current, position);
-  ctx.layer.ComputeVertexFog(ctx, current.fogCoord);
+  ctx.layer->ComputeVertexFog(ctx, current.fogCoord);
 }
 
 void StageMaterial(GlContext& ctx, Face face, uint32_t slot) {

@@ -1,6 +1,7 @@
 #include "opengl/layers/g1/attach.h"
 
 #include "common/boards.h"
+#include "common/fixed_text.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/state_change.h"
 #include "opengl/frontend/services/context_strings.h"
@@ -19,6 +20,8 @@
 #include "opengl/layers/g1/texture_drawing.h"
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -38,7 +41,7 @@ void G1AllocateCommandBuffer(GlContext& ctx) {
 }
 
 void G1FlushRenderCaches(GlContext& ctx) {
-  if (ctx.settings.forceSoftware) return;
+  if (ctx.settings->forceSoftware) return;
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
   out.Write(kDepthAddress, G1(ctx).shadow.depthAddress);
   out.Write(depth_cache::kRegister, depth_cache::kFlushAndFree);
@@ -60,10 +63,10 @@ const char* ModelSuffixOf(const KifAdapterInfo& adapter) {
 
 void G1GetRendererString(GlContext& ctx) {
   const KifAdapterInfo& adapter = ctx.drawable->adapter;
-  ctx.rendererString.Clear();
-  ctx.rendererString.Append(FindBoard(adapter.boardId)->model);
-  ctx.rendererString.Append(ModelSuffixOf(adapter));
-  ctx.rendererString.Append(adapter.wideMemory ? " DDR" : " SDR");
+  ctx.rendererString->Clear();
+  ctx.rendererString->Append(FindBoard(adapter.boardId)->model);
+  ctx.rendererString->Append(ModelSuffixOf(adapter));
+  ctx.rendererString->Append(adapter.wideMemory ? " DDR" : " SDR");
   IcdAppendProcessorSuffix(ctx);
 }
 
@@ -73,12 +76,12 @@ void SetRegisterBits(GlContext& ctx, Register reg, uint32_t bits) {
 }
 
 void G1InitRegisterDefaults(GlContext& ctx) {
-  if (ctx.settings.forceSoftware) return;
-  if (ctx.settings.readRegisterDefaults) {
+  if (ctx.settings->forceSoftware) return;
+  if (ctx.settings->readRegisterDefaults) {
     SetRegisterBits(ctx, kReg09A5, Bit<5>::kMask);
     SetRegisterBits(ctx, kReg0C94, Bit<25>::kMask);
   }
-  WriteRegisters(ctx, kReg0C98, uint32_t{ctx.settings.startUpControl});
+  WriteRegisters(ctx, kReg0C98, uint32_t{ctx.settings->startUpControl});
 }
 
 // The numbers of units and levels are those that a context has to begin with.
@@ -154,14 +157,14 @@ void G1InitContext(GlContext& ctx) {
   G1InitRegisterDefaults(ctx);
   SetLimits(ctx);
   G1InstallStateHooks(ctx);
-  InstallStateProcs(ctx.layer);
-  InstallSurfaceProcs(ctx.layer);
-  InstallTextureProcs(ctx.layer);
+  InstallStateProcs(*ctx.layer);
+  InstallSurfaceProcs(*ctx.layer);
+  InstallTextureProcs(*ctx.layer);
   G1InstallPixelProcs(ctx);
   HwInstallOcclusionProcs(ctx);
-  ctx.layer.UpdateObjectBuffer = G2UpdateObjectBuffer;
+  ctx.layer->UpdateObjectBuffer = G2UpdateObjectBuffer;
 
-  if (!ctx.settings.fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
+  if (!ctx.settings->fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
   ctx.path->BoundTexturesValid = true;
   CoreMarkAllLightingParts(ctx);
   G1InitDrawPaths(ctx);
@@ -175,7 +178,7 @@ size_t G1GetTextureDataSize() { return sizeof(TextureWords); }
 
 bool G1AttachContext(GlContext& ctx) {
   G1State& state = ConstructLayerState<G1State>(ctx);
-  LayerProcSlots& slots = ctx.layer;
+  LayerProcSlots& slots = *ctx.layer;
   slots.InitContext = G1InitContext;
   slots.DiscardCaches = HwFreeSmoothPointTexture;
   slots.DestroyContext = DestroyLayerState<G1State>;

@@ -10,6 +10,7 @@
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/proc_slots.h"
 
@@ -116,8 +117,8 @@ void ClearWithQuad(GlContext& ctx, GLbitfield mask) {
   const RegisterShadow& shadow = G1(ctx).shadow;
 
   QuadState state = NeutralState(shadow);
-  if ((mask & GL_DEPTH_BUFFER_BIT) && ctx.format.hasDepth) AddDepthClear(ctx, state);
-  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.format.hasStencil) AddStencilClear(ctx, state);
+  if ((mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth) AddDepthClear(ctx, state);
+  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil) AddStencilClear(ctx, state);
   if (mask & GL_COLOR_BUFFER_BIT) {
     state.planeMask = shadow.planeMask;
     setup_control::ColorShade::Set(state.setupControl, 0);
@@ -135,12 +136,12 @@ bool StencilMatters(const GlContext& ctx) { return G1(ctx).stencilInUse || ctx.f
 bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   const Drawable& drawable = *ctx.drawable;
   const DrawableBuffer& depth = *HwDepthBuffer(ctx);
-  if (ctx.settings.forceSoftware || !ctx.settings.fastClear || !depth.hasCompressedArea) return false;
+  if (ctx.settings->forceSoftware || !ctx.settings->fastClear || !depth.hasCompressedArea) return false;
 
-  const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.format.stencilBits));
-  const bool allDepth = !ctx.format.hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
+  const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.format->stencilBits));
+  const bool allDepth = !ctx.format->hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
   const bool allStencil = mask & GL_STENCIL_BUFFER_BIT ? HasAllBits(ctx.stencil->writeMask, stencilPlanes)
-                                                       : !ctx.format.hasStencil || !StencilMatters(ctx);
+                                                       : !ctx.format->hasStencil || !StencilMatters(ctx);
   const bool ownsSurface = depth.isPrivate || drawable.flip.fullScreen;
   return allDepth && allStencil && ownsSurface && HwScissorRect(ctx) == Rect{0, 0, depth.width, depth.height};
 }
@@ -154,7 +155,7 @@ void ClearTileStatus(GlContext& ctx) {
   const bool compressed = depth_control::Compress::Get(shadow.depthControl);
 
   uint32_t value = G1ConvertClearDepth(ctx);
-  if (ctx.format.hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
+  if (ctx.format->hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
   depth.fastClearState = shadow.depthClearValue = value;
 
   FlushDepthCache(out, shadow.depthAddress);
@@ -195,7 +196,7 @@ void WriteDepthRegion(PacketWriter out, const Drawable& drawable, const Rect& re
 }  // namespace
 
 uint32_t G1ConvertClearDepth(const GlContext& ctx) {
-  const int32_t bits = ctx.format.depthBits;
+  const int32_t bits = ctx.format->depthBits;
   const uint32_t largest = bits == 16 || bits == 24 ? LowBits(bits) : UINT32_MAX;
   return static_cast<uint32_t>(static_cast<long double>(largest) * ctx.depth->clearValue);
 }
@@ -212,7 +213,7 @@ void G1ClearDepthStencilWithQuad(GlContext& ctx, GLbitfield mask) { ClearWithQua
 void G1ClearWithQuad(GlContext& ctx, GLbitfield mask) { ClearWithQuad(ctx, mask | GL_COLOR_BUFFER_BIT); }
 
 void G1DrawScreenQuad(GlContext& ctx, int x, int y, int width, int height) {
-  if (ctx.settings.forceSoftware || !ctx.commands.DrawSurfaceValid || !HwCanReachDrawBuffers(ctx)) return;
+  if (ctx.settings->forceSoftware || !ctx.commands->DrawSurfaceValid || !HwCanReachDrawBuffers(ctx)) return;
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
   if (depth == nullptr || !depth->inVideoMemory) return ctx.procs->FlushContext(ctx);
 

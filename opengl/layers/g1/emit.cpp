@@ -7,6 +7,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
@@ -166,13 +167,13 @@ void G1EmitDirtyState(GlContext& ctx) {
   out.Write(enables::kRegister, shadow.enables);
   WriteDirtyPipeline(ctx, out, shadow, dirty);
   WriteColorAddress(ctx, out);
-  out.PadToBurst(ctx.commands.CommandBufferStart);
+  out.PadToBurst(ctx.commands->CommandBufferStart);
 }
 
 void G1EmitFullState(GlContext& ctx) {
   PacketWriter out = ReservePackets(ctx, kMostStateWords);
   const RegisterShadow& shadow = G1(ctx).shadow;
-  ctx.commands.CommandBufferUsed = true;
+  ctx.commands->CommandBufferUsed = true;
 
   WriteFragmentState(ctx, out, shadow);
   WriteEnabledTextures(out, shadow);
@@ -183,7 +184,7 @@ void G1EmitFullState(GlContext& ctx) {
     out.Write(enables::kRegister, shadow.enables);
     out.Write(kBumpMatrix, shadow.bumpMatrix);
   }
-  if (ctx.settings.FastTclEnabled && !ctx.path->SoftwareTransformActive) G1EmitPerDrawState(ctx);
+  if (ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive) G1EmitPerDrawState(ctx);
   WriteColorAddress(ctx, ReservePackets(ctx, SingleRegisterWords(1)));
   if (ctx.features->occlusionTestActive) WriteRegisters(ctx, pixel_counter::kValue, 0u);
 }

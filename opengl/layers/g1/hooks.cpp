@@ -8,8 +8,11 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/tcl.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 
@@ -34,7 +37,7 @@ void UpdatePolygonOffset(GlContext& ctx) {
   OffsetFill::Set(shadow.setupControl, ctx.enables->Has(Enable::kPolygonOffsetFill));
   if ((shadow.setupControl & kAnyOffset) == 0) return;
   shadow.offsetFactor = ctx.polygon->offsetFactor;
-  shadow.offsetUnits = ctx.polygon->offsetUnits * DepthResolution(ctx.format.depthBits);
+  shadow.offsetUnits = ctx.polygon->offsetUnits * DepthResolution(ctx.format->depthBits);
   G1(ctx).dirty |= RegisterGroup::kPolygonOffset;
 }
 
@@ -53,13 +56,13 @@ void UpdateLineStipple(GlContext& ctx) {
 void UpdateDither(GlContext& ctx) {
   using namespace color_control;
   uint32_t& control = G1(ctx).shadow.colorControl;
-  const bool dithers = ctx.enables->Has(Enable::kDither) && ctx.format.colorBits <= kNarrowColorBits;
+  const bool dithers = ctx.enables->Has(Enable::kDither) && ctx.format->colorBits <= kNarrowColorBits;
   const bool accumulates =
       dithers && ctx.enables->Has(Enable::kBlend) && ctx.colorBuffer->blendFactors.destinationRgb != GL_ZERO;
-  if (accumulates && ctx.settings.roundWhenBlending) {
+  if (accumulates && ctx.settings->roundWhenBlending) {
     SetBits(control, Dither::kMask | DitherRestart::kMask, false);
     Round::Set(control, true);
-  } else if (accumulates && ctx.settings.noDitherWhenBlending) {
+  } else if (accumulates && ctx.settings->noDitherWhenBlending) {
     Round::Set(control, false);
   } else {
     SetBits(control, Dither::kMask | Round::kMask, dithers);
@@ -70,7 +73,7 @@ void UpdateDither(GlContext& ctx) {
 uint32_t WritablePlanes(const GlContext& ctx) {
   constexpr uint32_t kEveryByte = 0x01010101;
   constexpr uint32_t kBothHalves = 0x00010001;
-  const DrawableFormat& format = ctx.format;
+  const DrawableFormat& format = *ctx.format;
   if (format.colorIndex) return (ctx.colorBuffer->indexMask & UINT8_MAX) * kEveryByte;
 
   const ColorMask& mask = ctx.colorBuffer->colorMask;
@@ -94,7 +97,7 @@ bool TransparentFragmentsDoNothing(const GlContext& ctx) {
 }  // namespace
 
 void G1InstallStateHooks(GlContext& ctx) {
-  ctx.hooks = {
+  *ctx.hooks = {
       .UpdateLineState = G1UpdateLineState,
       .UpdatePolygonState = G1UpdatePolygonState,
       .UpdatePointState = HwEmptyProc,
@@ -121,7 +124,7 @@ void G1InstallTclStateHooks(GlContext& ctx) {
       .UpdateVertexBlendState = G1UpdateVertexBlendState,
       .UpdateClipPlanes = G1UpdateClipPlanes,
   };
-  HwInstallPathHooks(ctx.hooks, kHardwareTransform);
+  HwInstallPathHooks(*ctx.hooks, kHardwareTransform);
 }
 
 void G1InstallNonTclStateHooks(GlContext& ctx) {
@@ -130,13 +133,13 @@ void G1InstallNonTclStateHooks(GlContext& ctx) {
       .UpdateTclLighting = G1UpdateLightingState,
       .UpdateCullStateTcl = G1UpdateCullState,
   };
-  HwInstallPathHooks(ctx.hooks, kSoftwareTransform);
+  HwInstallPathHooks(*ctx.hooks, kSoftwareTransform);
 }
 
 void G1UpdateLineState(GlContext& ctx) {
   constexpr float kSixteenths = 16.0f;
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool smooth = ctx.enables->Has(Enable::kLineSmooth) && ctx.settings.smoothLines;
+  const bool smooth = ctx.enables->Has(Enable::kLineSmooth) && ctx.settings->smoothLines;
   const float width = smooth ? ctx.line->smoothWidth : static_cast<float>(ctx.line->aliasedWidth);
   enables::SmoothLines::Set(shadow.enables, smooth);
   setup_control::WideLines::Set(shadow.setupControl, width != 1.0f);
@@ -163,7 +166,7 @@ void G1UpdateCullState(GlContext& ctx) {
   uint32_t& control = G1(ctx).shadow.setupControl;
   const auto drawn = [&](GLenum face) {
     const GLenum culled = ctx.enables->Has(Enable::kCullFace) ? ctx.polygon->cullFace : GL_NONE;
-    return ctx.settings.cullEverything || culled == face || culled == GL_FRONT_AND_BACK ? 0 : kDrawn;
+    return ctx.settings->cullEverything || culled == face || culled == GL_FRONT_AND_BACK ? 0 : kDrawn;
   };
   FrontWinding::Set(control, (ctx.polygon->frontFace == GL_CW) != ctx.drawable->yInverted);
   FrontFaces::Set(control, drawn(GL_FRONT));
@@ -194,7 +197,7 @@ void G1UpdateAlphaTest(GlContext& ctx) {
 
 void G1UpdateDepthState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool tested = ctx.enables->Has(Enable::kDepthTest) && ctx.format.hasDepth;
+  const bool tested = ctx.enables->Has(Enable::kDepthTest) && ctx.format->hasDepth;
   color_control::DepthTest::Set(shadow.colorControl, tested);
   if (!tested) return;
   depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth->writeMask && HwDepthTestCanChangeDepth(ctx));
@@ -203,7 +206,7 @@ void G1UpdateDepthState(GlContext& ctx) {
 
 void G1UpdateStencilState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
-  const bool tested = ctx.enables->Has(Enable::kStencilTest) && ctx.format.hasStencil;
+  const bool tested = ctx.enables->Has(Enable::kStencilTest) && ctx.format->hasStencil;
   color_control::StencilTest::Set(shadow.colorControl, tested);
   if (!tested) return;
 
@@ -223,7 +226,7 @@ void G1UpdateStencilState(GlContext& ctx) {
 void G1UpdateBlendState(GlContext& ctx) {
   RegisterShadow& shadow = G1(ctx).shadow;
   const BlendFactors& factors = ctx.colorBuffer->blendFactors;
-  const bool logicOp = ctx.enables->Has(ctx.format.colorIndex ? Enable::kIndexLogicOp : Enable::kColorLogicOp);
+  const bool logicOp = ctx.enables->Has(ctx.format->colorIndex ? Enable::kIndexLogicOp : Enable::kColorLogicOp);
   const bool replaces = factors.sourceRgb == GL_ONE && factors.destinationRgb == GL_ZERO;
   const bool blends = !logicOp && ctx.enables->Has(Enable::kBlend) && !replaces;
 

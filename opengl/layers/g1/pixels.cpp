@@ -15,10 +15,13 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
@@ -39,7 +42,7 @@ struct ImageVertex {
 };
 
 bool EngineDrawsPixels(const GlContext& ctx) {
-  return !ctx.settings.forceSoftware && ctx.feedback->RenderMode == GL_RENDER && ctx.format.rgba &&
+  return !ctx.settings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER && ctx.format->rgba &&
          ctx.drawable->yInverted && !ctx.drawable->supersample.Active() && HwCanReachDrawBuffers(ctx);
 }
 
@@ -142,7 +145,7 @@ using AccumPixel = std::array<int16_t, 4>;
 // Writes a row of a 16-bit or a 32-bit colour buffer.
 template <typename Pixel>
 void ReturnRow(const GlContext& ctx, std::span<const AccumPixel> row, float value, std::byte* to) {
-  const DrawableFormat& format = ctx.format;
+  const DrawableFormat& format = *ctx.format;
   const std::array masks{format.redMask, format.greenMask, format.blueMask, format.alphaMask};
   const float scale = value / INT16_MAX;
   for (const AccumPixel& stored : row) {
@@ -177,7 +180,7 @@ void WriteReturnedRows(GlContext& ctx, const DrawableBuffer& color, const Rect& 
   data[words - 1] = 0;
   for (int32_t y = rows.top; y < rows.bottom; ++y) {
     const auto* stored = reinterpret_cast<const AccumPixel*>(
-        ctx.layer.GetReadPixelAddress(ctx, *ctx.drawable->accum, rows.left + kWindowOrigin, y + kWindowOrigin));
+        ctx.layer->GetReadPixelAddress(ctx, *ctx.drawable->accum, rows.left + kWindowOrigin, y + kWindowOrigin));
     (narrow ? ReturnRow<uint16_t>
             : ReturnRow<uint32_t>)(ctx, std::span(stored, rows.Width()), value,
                                    reinterpret_cast<std::byte*>(data) + (y - rows.top) * rowBytes);
@@ -285,23 +288,23 @@ void G1AccumulateRect(GlContext& ctx, float value) {
   while (!rest.Empty()) {
     const size_t rowBytes = static_cast<size_t>(rest.Width()) * color.bytesPerPixel;
     ReservePackets(ctx, kReturnSetUpWords + DivideRoundingUp<size_t>(rowBytes, kWordBytes));
-    const size_t words = std::min<size_t>(ctx.commands.FreeDwords() - kReturnSetUpWords, kMaxPacketDataWords);
+    const size_t words = std::min<size_t>(ctx.commands->FreeDwords() - kReturnSetUpWords, kMaxPacketDataWords);
     const int32_t rows = std::min(static_cast<int32_t>(words * kWordBytes / rowBytes), rest.Height());
     WriteReturnedRows(ctx, color, {rest.left, rest.top, rest.right, rest.top + rows}, value);
     rest.top += rows;
   }
-  ctx.commands.CommandBufferUsed = true;
+  ctx.commands->CommandBufferUsed = true;
 }
 
 void G1InstallPixelProcs(GlContext& ctx) {
-  LayerProcSlots& slots = ctx.layer;
+  LayerProcSlots& slots = *ctx.layer;
   slots.DrawPixels = G1DrawPixels;
   slots.DrawTexturedRect = G1DrawTexturedRect;
   slots.CopyPixels = G1CopyPixels;
-  slots.ReadPixels = ctx.settings.pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
+  slots.ReadPixels = ctx.settings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
   slots.GetPreferredPixelFormat = G2GetPreferredPixelFormat;
-  if (ctx.format.rgba) slots.AccumulateRect = G1AccumulateRect;
-  if (ctx.settings.forceSoftware || ctx.settings.softwareBitmaps) return;
+  if (ctx.format->rgba) slots.AccumulateRect = G1AccumulateRect;
+  if (ctx.settings->forceSoftware || ctx.settings->softwareBitmaps) return;
   slots.DrawImageRect = G1DrawImageRect;
   ctx.procs->RasterizeBitmap = RasterizeBitmap;
   ctx.procs->DrawBitmap = DrawBitmap;

@@ -117,7 +117,7 @@ bool G1StretchBlitRectOneShot(Drawable& drawable, const SurfaceCopyRequest& requ
 bool G1EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequest& request) {
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1) + kStretchWords + kEngineHandOverWords);
   if (!request.destination.screenAddressed) out.Write(kWindowClipControl, 0u);
-  ctx.commands.CommandWritePointer = G1WriteStretchBlitPackets(drawable, out.Position(), request);
+  ctx.commands->CommandWritePointer = G1WriteStretchBlitPackets(drawable, out.Position(), request);
   HwWriteEngineHandOver(out);
   if (request.flags & kCopyRestoreState) {
     using enum RegisterGroup;

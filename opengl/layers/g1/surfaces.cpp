@@ -8,6 +8,8 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/transform_state.h"
 
@@ -32,8 +34,8 @@ void UpdateViewport(GlContext& ctx) {
 
 // With double-data-rate memory, compressing a narrow depth buffer costs more than it saves.
 bool CompressionPays(const GlContext& ctx, const DrawableBuffer& color) {
-  const int32_t bits = ctx.format.depthBits;
-  return ctx.settings.alwaysCompressDepth || !ctx.drawable->adapter.wideMemory || bits == 24 ||
+  const int32_t bits = ctx.format->depthBits;
+  return ctx.settings->alwaysCompressDepth || !ctx.drawable->adapter.wideMemory || bits == 24 ||
          (bits > 16 && color.format == kSurfaceArgb8888);
 }
 
@@ -45,7 +47,7 @@ void UpdateDepthSurface(GlContext& ctx, const DrawableBuffer& depth, const Drawa
   shadow.depthClearValue = depth.fastClearState;
   shadow.depthTileStatus = depth.compressedArea.offset;
 
-  const ContextSettings& settings = ctx.settings;
+  const ContextSettings& settings = *ctx.settings;
   const bool hasTileStatus = depth.hasCompressedArea && !settings.forceSoftware;
   Format::Set(shadow.depthControl, DepthFormatOf(depth.bitsPerPixel));
   Compress::Set(shadow.depthControl, hasTileStatus && settings.localBuffers && CompressionPays(ctx, color));
@@ -72,7 +74,7 @@ void G1UpdateDrawSurface(GlContext& ctx) {
   shadow.colorLayout = render_surface::Layout(color.pitchPixels, color.tiling);
   if (depth) UpdateDepthSurface(ctx, *depth, color);
   UpdateViewport(ctx);
-  ctx.commands.DrawSurfaceValid = true;
+  ctx.commands->DrawSurfaceValid = true;
 }
 
 void G1UpdateDrawBuffer(GlContext& ctx) {
@@ -86,7 +88,7 @@ void G1UpdateScissor(GlContext& ctx) {
   const DrawableBuffer& color = HwColorBuffer(ctx);
   const Rect reachable{0, 0, std::min(color.width, kMaxViewportSize), std::min(color.height, kMaxViewportSize)};
   const Rect box = HwScissorRect(ctx).Intersection(reachable);
-  const bool empty = box.Empty() || ctx.settings.emptyScissor;
+  const bool empty = box.Empty() || ctx.settings->emptyScissor;
   const Rect corners = empty ? kEmptyScissor : Rect{box.left, box.top, box.right - 1, box.bottom - 1};
 
   shadow.scissorFirst = ScissorPoint::Encode(corners.left, corners.top);

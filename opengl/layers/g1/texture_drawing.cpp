@@ -12,6 +12,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/device.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/span/transfer_state.h"
 
@@ -60,11 +62,11 @@ class LevelWriter {
     texture_.memory->inUse = TEXMEM_VIDEO_NEWER;
     // The next stream puts the 3D state back, and makes the units forget the old texels.
     KifFlushCommandBuffer(ctx_);
-    KifFreeTemporarySurface(ctx_.device, scratch_, ctx_.commands.LastSubmitTimestamp);
+    KifFreeTemporarySurface(*ctx_.device, scratch_, ctx_.commands->LastSubmitTimestamp);
   }
 
   void Copy(const SurfaceCopyRequest& request) {
-    ctx_.layer.EmitBlitSetup(ctx_, request);
+    ctx_.layer->EmitBlitSetup(ctx_, request);
     written_ = true;
   }
 
@@ -72,16 +74,16 @@ class LevelWriter {
   bool Draw(const SurfaceCopyRequest& request) {
     const SurfaceDescription& destination = request.destination;
     if ((destination.tiling & kMicroTiled) == 0)
-      return written_ = ctx_.layer.EmitSurfaceCopy(ctx_, *ctx_.drawable, request);
+      return written_ = ctx_.layer->EmitSurfaceCopy(ctx_, *ctx_.drawable, request);
 
     scratch_.rect = destination.rect.Moved(-destination.rect.left, -destination.rect.top);
     if (scratch_.handle == 0) {
       scratch_.width = scratch_.rect.Width();
       scratch_.height = scratch_.rect.Height();
       scratch_.format = destination.format;
-      if (!KifAllocTemporarySurface(ctx_.device, scratch_)) return false;
+      if (!KifAllocTemporarySurface(*ctx_.device, scratch_)) return false;
     }
-    ctx_.layer.EmitSurfaceCopy(ctx_, *ctx_.drawable, {request.source, scratch_, request.flags});
+    ctx_.layer->EmitSurfaceCopy(ctx_, *ctx_.drawable, {request.source, scratch_, request.flags});
     Copy({scratch_, destination});
     return true;
   }
@@ -95,9 +97,9 @@ class LevelWriter {
 
 // A stream that is clipped to a window does not run at all while the window is hidden.
 bool StreamReachesTextures(GlContext& ctx) {
-  if (ctx.settings.forceSoftware || ctx.drawable == nullptr) return false;
+  if (ctx.settings->forceSoftware || ctx.drawable == nullptr) return false;
   HwFlushUnusableStream(ctx);
-  return ctx.commands.WillExecute() && !HwIsWindowRelative(ctx);
+  return ctx.commands->WillExecute() && !HwIsWindowRelative(ctx);
 }
 
 bool HoldsLevels(const TextureObject& texture, int first, int last) {
@@ -109,7 +111,7 @@ bool HoldsLevels(const TextureObject& texture, int first, int last) {
 // The buffer's pixels must be what GL wants stored: its alpha only means something if the pixel format has one.
 bool CanTakeReadPixels(const GlContext& ctx, const TextureObject& texture, int index) {
   const TextureLevel& level = *texture.levels[index];
-  const bool channelsFit = level.baseFormat == GL_RGB || (level.baseFormat == GL_RGBA && ctx.format.alphaBits != 0);
+  const bool channelsFit = level.baseFormat == GL_RGB || (level.baseFormat == GL_RGBA && ctx.format->alphaBits != 0);
   return channelsFit && !level.compressed && level.border == 0 && !PixSummarizeTransfer(ctx).rgbaModified;
 }
 
@@ -159,7 +161,7 @@ bool G1WriteTextureSlice(GlContext& ctx, TextureObject& texture, ImageDescriptor
   SurfaceCopyRequest request{*source, DescribeLevel(texture, level, zOffset), kCopyFlipRows};
   request.destination.rect = read.Moved(xOffset - x, yOffset - y);
   if (request.destination.format == kSurfaceUnknown) return false;
-  CallIfSet(ctx.layer.FlushRenderCaches, ctx);
+  CallIfSet(ctx.layer->FlushRenderCaches, ctx);
   LevelWriter writer(ctx, texture);
   if (request.destination.format != source->format) return writer.Draw(request);
   writer.Copy(request);

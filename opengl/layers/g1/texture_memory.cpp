@@ -10,7 +10,9 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/shared_section.h"
 
 namespace zrv::gl {
 namespace {
@@ -67,13 +69,13 @@ void PlaceCubeFaces(GlContext& ctx, TextureObject& texture, VideoPlacement place
   for (int face = 1; face <= kLastFace; ++face) {
     texture.levels = texture.faceLevels[face];
     Place(*texture.levels[base], placement, (face - 1) * BaseImageBytes(texture));
-    face < kLastFace ? ctx.layer.SetCubeFaceOffset(ctx, texture, face)
-                     : ctx.layer.SetTextureLevelOffset(ctx, texture, base);
+    face < kLastFace ? ctx.layer->SetCubeFaceOffset(ctx, texture, face)
+                     : ctx.layer->SetTextureLevelOffset(ctx, texture, base);
   }
 }
 
 bool EngineCanUpload(const GlContext& ctx, const TextureObject& texture) {
-  if (ctx.settings.textureUploadByCpu || ctx.drawable == nullptr || !ctx.commands.WillExecute()) return false;
+  if (ctx.settings->textureUploadByCpu || ctx.drawable == nullptr || !ctx.commands->WillExecute()) return false;
   // A stream that is clipped to a window does not run at all while the window is hidden.
   if (HwIsWindowRelative(ctx)) return false;
   const bool inHostMemory = texture.memory && texture.memory->GetPlacement() == Placement::kProcessorReadable;
@@ -88,7 +90,7 @@ class HostUpload {
 
   // Answers the part that is left because the streams have ceased to reach the engine.
   Region Send(Region region) {
-    while (region.rows > 0 && ctx_.commands.WillExecute()) {
+    while (region.rows > 0 && ctx_.commands->WillExecute()) {
       const uint32_t rows = RowsThatFit(region);
       if (rows == 0) {
         KifFlushCommandBuffer(ctx_);
@@ -110,7 +112,7 @@ class HostUpload {
 
   uint32_t RowsThatFit(const Region& region) const {
     const size_t words =
-        std::min<size_t>(std::max(ctx_.commands.FreeDwords(), kSetUpWords) - kSetUpWords, kMaxPacketDataWords);
+        std::min<size_t>(std::max(ctx_.commands->FreeDwords(), kSetUpWords) - kSetUpWords, kMaxPacketDataWords);
     const auto rows = static_cast<uint32_t>(words * kWordBytes / region.bytes);
     if (rows >= region.rows) return region.rows;
     return region.bytes < kBurstBytes ? AlignDown(rows, kShortRowBatch) : rows;
@@ -229,7 +231,7 @@ void G1UploadTextureImage(GlContext& ctx, TextureObject& texture, VideoPlacement
     level.loadProc(ctx, texture, slice, base, 0, 0, level.width, level.height);
   }
   Place(level, placement, 0);
-  ctx.layer.SetTextureLevelOffset(ctx, texture, base);
+  ctx.layer->SetTextureLevelOffset(ctx, texture, base);
   level.ResetDirtyRegion();
 }
 
@@ -237,7 +239,7 @@ void G1UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacem
   const int base = BaseLevelOf(texture);
   TextureLevel** const current = texture.levels;
   const TextureLevel& first = *texture.faceLevels[texture.FirstFace()][base];
-  ctx.layer.SetTextureSizeLog2(ctx, texture, first.widthLog2, first.heightLog2);
+  ctx.layer->SetTextureSizeLog2(ctx, texture, first.widthLog2, first.heightLog2);
   PlaceCubeFaces(ctx, texture, placement);
   texture.levels = current;
   for (int face = 1; face <= kLastFace; ++face) {

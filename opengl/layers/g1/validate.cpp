@@ -14,6 +14,7 @@
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
@@ -183,7 +184,7 @@ void ValidateTextures(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (HasBit(validation.DirtyTextureUnits, unit)) SwResolveUnitTexture(ctx, unit);
   }
-  ctx.path->BoundTexturesValid = ctx.layer.ValidateBoundTextures(ctx);
+  ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
   if (!EngineCanTransformForTextures(ctx)) validation.DirtyB |= DIRTY_FULL;
 }
 
@@ -253,7 +254,7 @@ void ValidatePositionMatrices(GlContext& ctx) {
 
 void SwitchToSoftwareTransform(GlContext& ctx) {
   CoreClearDirtyState(ctx);
-  ctx.immediate.dispatchChangeWord = kDispatchHandOver;
+  ctx.immediate->dispatchChangeWord = kDispatchHandOver;
   G1InstallSoftwareDispatch(ctx);
   CoreMarkAllDirty(ctx);
   ctx.validation->ValidateProc(ctx);

@@ -20,8 +20,10 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
@@ -77,7 +79,7 @@ int32_t DeviceRow(const GlContext& ctx, const AccumArea& area, int32_t k) {
 
 std::span<Entries> EntryRow(const SwAccumBufferRecord& record, const AccumArea& area, int32_t y) {
   GlContext& ctx = *record.context;
-  auto* entries = reinterpret_cast<Entries*>(ctx.layer.GetReadPixelAddress(ctx, *record.buffer, area.rect.left, y));
+  auto* entries = reinterpret_cast<Entries*>(ctx.layer->GetReadPixelAddress(ctx, *record.buffer, area.rect.left, y));
   return {entries, static_cast<size_t>(area.Width())};
 }
 
@@ -293,7 +295,7 @@ void G2ClearAccumBuffer(SwAccumBufferRecord& record) {
 }
 
 void G2InstallAccumProcs(GlContext& ctx) {
-  if (!ctx.format.hasAccum || ctx.format.colorIndex || HasCapability(kCapsGenericPixelPaths)) return;
+  if (!ctx.format->hasAccum || ctx.format->colorIndex || HasCapability(kCapsGenericPixelPaths)) return;
   SwAccumBufferRecord& record = ctx.buffers->accum;
   const bool vectors = (ctx.CpuFeatures & kCpuSse2) != 0;
   record.ClearAccumBuffer = G2ClearAccumBuffer;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/boards.h"
+#include "common/fixed_text.h"
 #include "opengl/base/driver.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
@@ -39,6 +40,9 @@
 #include "opengl/layers/g2/tiled_copy.h"
 #include "opengl/layers/g2/vertex_engine/install.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -84,7 +88,7 @@ bool IsMobile(const KifAdapterInfo& adapter) {
 
 // The hooks that both paths share; the transform path's row follows.
 void InstallStateHooks(GlContext& ctx) {
-  ctx.hooks = {
+  *ctx.hooks = {
       .UpdateLineState = G2UpdateLineState,
       .UpdatePolygonState = G2UpdatePolygonState,
       .UpdatePointState = G2UpdatePointState,
@@ -98,7 +102,7 @@ void InstallStateHooks(GlContext& ctx) {
       .UpdateColorMask = G2UpdateColorMask,
       .UpdateRenderTarget = G2UpdateRenderTarget,
   };
-  if (ctx.settings.FastTclEnabled) {
+  if (ctx.settings->FastTclEnabled) {
     G2InstallTclStateHooks(ctx);
   } else {
     G2InstallNonTclStateHooks(ctx);
@@ -131,14 +135,14 @@ void SetLimits(GlContext& ctx) {
 // generation's procedures.
 void InstallReadPixels(GlContext& ctx) {
   if (!HasCapability(kCapsGenericPixelPaths)) {
-    ctx.layer.ReadPixels = G2ReadPixelsGeneric;
+    ctx.layer->ReadPixels = G2ReadPixelsGeneric;
   } else {
-    ctx.layer.ReadPixels = ctx.settings.pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
+    ctx.layer->ReadPixels = ctx.settings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
   }
 }
 
 void InstallLayerProcs(GlContext& ctx) {
-  LayerProcSlots& slots = ctx.layer;
+  LayerProcSlots& slots = *ctx.layer;
   slots.GetRendererString = G2GetRendererString;
   slots.EmitFullState = G2EmitFullState;
   slots.UpdateBlendControl = G2UpdateBlendControl;
@@ -166,7 +170,7 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.SelectPrimitivePaths = G2SelectPrimitivePaths;
   InstallReadPixels(ctx);
   HwInstallOcclusionProcs(ctx);
-  if (ctx.settings.FastTclEnabled) {
+  if (ctx.settings->FastTclEnabled) {
     slots.CancelOpenPrimitive = G2CancelOpenPrimitive;
     slots.ResumeOpenPrimitive = G2ResumeOpenPrimitive;
   } else {
@@ -176,8 +180,8 @@ void InstallLayerProcs(GlContext& ctx) {
 
 // Bitmaps go to the engine in blocks of 32 rows unless a setting keeps them on the processor.
 void InstallBitmapProcs(GlContext& ctx) {
-  if (ctx.settings.forceSoftware || ctx.settings.softwareBitmaps) return;
-  ctx.layer.DrawImageRect = G2DrawImageRect;
+  if (ctx.settings->forceSoftware || ctx.settings->softwareBitmaps) return;
+  ctx.layer->DrawImageRect = G2DrawImageRect;
   ctx.procs->RasterizeBitmap = SwRasterizeBitmapTiled;
   ctx.procs->DrawBitmap = SwDrawBitmapRecordTiled;
 }
@@ -194,7 +198,7 @@ void StartVertexEngine(GlContext& ctx) {
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
   tcl = kInitialTcl;
-  if (ctx.settings.fixedLightingControl) tcl.lightControl[0] = light_control::kUnlitFixed;
+  if (ctx.settings->fixedLightingControl) tcl.lightControl[0] = light_control::kUnlitFixed;
   tcl_control::ArrayPath::Set(tcl.control, !state.immediatePath);
   WriteRegisters(ctx, kColorSourceSelect, tcl.colorSourceSelect);
   HwInitVertexStaging(ctx);
@@ -213,7 +217,7 @@ void G2InitContext(GlContext& ctx) {
   G2InstallAccumProcs(ctx);
   G2InstallListReplay(ctx);
   G2ResetRegisterShadow(ctx);
-  if (ctx.settings.FastTclEnabled) StartVertexEngine(ctx);
+  if (ctx.settings->FastTclEnabled) StartVertexEngine(ctx);
   state.blendControlSource = false;
   ChooseTexCoordScale(ctx);
   state.drawSurfaceSet = false;
@@ -227,19 +231,19 @@ size_t G2GetContextSize() { return sizeof(G2State); }
 size_t G2GetTextureDataSize() { return sizeof(g2::TextureWords); }
 
 void G2EmitStartupControl(GlContext& ctx) {
-  if (ctx.settings.forceSoftware) return;
-  WriteRegisters(ctx, kStartupControl, uint32_t{ctx.settings.startUpControl});
+  if (ctx.settings->forceSoftware) return;
+  WriteRegisters(ctx, kStartupControl, uint32_t{ctx.settings->startUpControl});
 }
 
 void G2GetRendererString(GlContext& ctx) {
   const KifAdapterInfo& adapter = ctx.drawable->adapter;
   const bool mobile = IsMobile(adapter);
-  ctx.rendererString.Clear();
-  ctx.rendererString.Append(mobile ? "ROAMER TESSEL 4100" : "Tessel 6600");
+  ctx.rendererString->Clear();
+  ctx.rendererString->Append(mobile ? "ROAMER TESSEL 4100" : "Tessel 6600");
   if (mobile && adapter.clocks[0] > kFastClockLimit && adapter.clocks[1] > kFastClockLimit)
-    ctx.rendererString.Append(" Pro");
-  if (adapter.revision <= (mobile ? kLastMobilePrototype : kLastPrototype)) ctx.rendererString.Append(" Prototype");
-  ctx.rendererString.Append(adapter.wideMemory ? " DDR" : " SDR");
+    ctx.rendererString->Append(" Pro");
+  if (adapter.revision <= (mobile ? kLastMobilePrototype : kLastPrototype)) ctx.rendererString->Append(" Prototype");
+  ctx.rendererString->Append(adapter.wideMemory ? " DDR" : " SDR");
   IcdAppendProcessorSuffix(ctx);
 }
 
@@ -265,7 +269,7 @@ void G2AllocateCommandBuffer(GlContext& ctx) {
 void G2ReallocateCommandBuffer(GlContext& ctx) {
   DataStreamState& data = Hw(ctx).data;
   const bool untouched = data.buffer.write == data.buffer.base;
-  if (untouched && ctx.commands.LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
+  if (untouched && ctx.commands->LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
   data.VertexSourcesChanged = true;
   HwReleaseCommandBuffer(ctx);
   HwAllocateCommandBuffer(ctx);
@@ -274,7 +278,7 @@ void G2ReallocateCommandBuffer(GlContext& ctx) {
 // A patch list that cannot be had fails the context: its first stream could not be moved with the window.
 bool G2AttachContext(GlContext& ctx) {
   G2State& state = ConstructLayerState<G2State>(ctx);
-  LayerProcSlots& slots = ctx.layer;
+  LayerProcSlots& slots = *ctx.layer;
   slots.DestroyContext = DestroyG2State;
   slots.DiscardCaches = G2DiscardCaches;
   slots.EmitPerDrawState = G2EmitPerDrawState;
@@ -284,7 +288,7 @@ bool G2AttachContext(GlContext& ctx) {
   slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
   slots.InitContext = G2InitContext;
   slots.MemoryBlitCallback = G2MemoryBlitCallback;
-  ctx.commands.layerReserveBytes = kClosingReserveBytes;
+  ctx.commands->layerReserveBytes = kClosingReserveBytes;
   G2InstallVertexShaderProcs(ctx);
 
   ctx.limits->aliasedLineWidth.maximum = 63;

@@ -34,7 +34,7 @@ uint32_t ClearColorBytes(const GlContext& ctx) {
   const auto byte = [&](int channel) {
     return static_cast<uint32_t>(std::trunc(ctx.colorBuffer->clearColor[channel] * 255 + 0.5f));
   };
-  const uint32_t alpha = ctx.format.alphaBits != 0 ? byte(kAlpha) : 0;
+  const uint32_t alpha = ctx.format->alphaBits != 0 ? byte(kAlpha) : 0;
   return alpha << 24 | byte(kRed) << 16 | byte(kGreen) << 8 | byte(kBlue);
 }
 
@@ -89,7 +89,7 @@ void G2FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   out.Write(CombinerBlock(0), kPassPrimaryColor);
   WriteRectangle(out, area);
   RestoreFromShadow(out, shadow);
-  ctx.commands.CommandBufferFresh = false;
+  ctx.commands->CommandBufferFresh = false;
 }
 
 }  // namespace zrv::gl

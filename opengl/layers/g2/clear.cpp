@@ -14,6 +14,9 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/proc_slots.h"
 
@@ -144,7 +147,7 @@ void DrawQuad(GlContext& ctx, const Rect& rect, const QuadState& state, float z,
   WriteState(out, state);
   WriteRectangle(out, OnTheBuffer(ctx, rect), z, color, ctx.limits->MaxWindowCoordinate);
   WriteState(out, CurrentState(G2(ctx).shadow));
-  ctx.commands.CommandBufferFresh = false;
+  ctx.commands->CommandBufferFresh = false;
 }
 
 bool IsWholeBuffer(const GlContext& ctx, const DrawableBuffer& buffer) {
@@ -163,9 +166,9 @@ void ClearWithQuad(GlContext& ctx, GLbitfield mask) {
   if (rect.Empty()) return;
   const RegisterShadow& shadow = G2(ctx).shadow;
   QuadState state = NeutralState(shadow);
-  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format.hasDepth;
+  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth;
   if (depth) AddDepthClear(ctx, state);
-  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.format.hasStencil) AddStencilClear(ctx, state);
+  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil) AddStencilClear(ctx, state);
   Color color{};
   if (mask & GL_COLOR_BUFFER_BIT) {
     state.colorMask = shadow.colorMask;
@@ -184,14 +187,14 @@ bool StencilMatters(const GlContext& ctx) { return G2(ctx).stencilInUse || ctx.f
 bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   const Drawable& drawable = *ctx.drawable;
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
-  if (ctx.settings.forceSoftware || !ctx.settings.fastClear || depth == nullptr || !depth->hasCompressedArea) {
+  if (ctx.settings->forceSoftware || !ctx.settings->fastClear || depth == nullptr || !depth->hasCompressedArea) {
     return false;
   }
   if (G2(ctx).ordinaryDepthClear) return false;
-  const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.format.stencilBits));
-  const bool allDepth = !ctx.format.hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
+  const auto stencilPlanes = static_cast<int16_t>(LowBits(ctx.format->stencilBits));
+  const bool allDepth = !ctx.format->hasDepth || ((mask & GL_DEPTH_BUFFER_BIT) && ctx.depth->writeMask);
   const bool allStencil = mask & GL_STENCIL_BUFFER_BIT ? HasAllBits(ctx.stencil->writeMask, stencilPlanes)
-                                                       : !ctx.format.hasStencil || !StencilMatters(ctx);
+                                                       : !ctx.format->hasStencil || !StencilMatters(ctx);
   const bool ownsSurface = depth->isPrivate || drawable.flip.fullScreen;
   return allDepth && allStencil && ownsSurface && IsWholeBuffer(ctx, *depth);
 }
@@ -206,7 +209,7 @@ void ClearTileStatus(GlContext& ctx) {
   const bool compressed = depth_control::Compress::Get(shadow.depthControl);
 
   uint32_t value = G1ConvertClearDepth(ctx);
-  if (ctx.format.hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
+  if (ctx.format->hasStencil) StencilByte::Set(value, ctx.stencil->clearValue);
   depth.fastClearState = shadow.depthClearValue = value;
 
   out.Write(kDepthAddress, shadow.depthAddress);
@@ -214,7 +217,7 @@ void ClearTileStatus(GlContext& ctx) {
   out.Command(Opcode::kSetTileStatusPattern, kAllTilesCleared);
   out.Command(Opcode::kClearTileStatus, shadow.depthTileStatus, HwTileStatusWords(depth, compressed), 0u);
   out.Write(compressed ? kCompressedDepthClearValue : kDepthClearValue, value);
-  ctx.commands.CommandBufferFresh = false;
+  ctx.commands->CommandBufferFresh = false;
 }
 
 }  // namespace
@@ -230,7 +233,7 @@ void G2Clear(GlContext& ctx, GLbitfield mask) {
 void G2ClearWithQuad(GlContext& ctx, GLbitfield mask) { ClearWithQuad(ctx, mask | GL_COLOR_BUFFER_BIT); }
 
 void G2DrawScreenQuad(GlContext& ctx, int x, int y, int width, int height) {
-  if (ctx.settings.forceSoftware || !ctx.commands.DrawSurfaceValid || !HwCanReachDrawBuffers(ctx)) return;
+  if (ctx.settings->forceSoftware || !ctx.commands->DrawSurfaceValid || !HwCanReachDrawBuffers(ctx)) return;
   const DrawableBuffer* depth = HwDepthBuffer(ctx);
   if (depth == nullptr || !depth->inVideoMemory) return ctx.procs->FlushContext(ctx);
 

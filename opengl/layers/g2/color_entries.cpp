@@ -114,7 +114,7 @@ void InstallVectorForm(void (*&slot)(const T*)) {
 }  // namespace
 
 void G2AfterDirectPacket(GlContext& ctx) {
-  if (ctx.commands.CommandWritePointer < ctx.commands.CommandBufferLimit) return;
+  if (ctx.commands->CommandWritePointer < ctx.commands->CommandBufferLimit) return;
   void (*const wrap)(GlContext&) = G2(ctx).wrapImmediatePrimitive;
   if (ctx.validation->BeginMode == BeginState::kInsidePrimitive && wrap != nullptr) return wrap(ctx);
   KifFlushCommandBuffer(ctx);

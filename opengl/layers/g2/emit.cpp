@@ -8,6 +8,8 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"
@@ -251,7 +253,7 @@ void WriteEnabledFeatures(GlContext& ctx, PacketWriter& out) {
   // A bitmap borrows the stipple unit and may have left its pattern there, so the pattern goes in every stream.
   G2EmitPolygonStipple(ctx, out);
   if (ctx.enables->Has(Enable::kLineStipple)) out.Write(kLineStipple, shadow.lineStipple);
-  if (ctx.enables->Has(Enable::kStencilTest) && ctx.format.hasStencil) out.Write(kStencil, shadow.stencil);
+  if (ctx.enables->Has(Enable::kStencilTest) && ctx.format->hasStencil) out.Write(kStencil, shadow.stencil);
   if (ctx.enables->Has(Enable::kColorLogicOp)) out.Write(kLogicOp, shadow.logicOp);
   if (render_control::PlaneMask::Get(shadow.renderControl)) out.Write(kColorMask, shadow.colorMask);
   if (PointRegisterInUse(ctx)) out.Write(kLineWidth, shadow.lineWidth);
@@ -269,14 +271,14 @@ void WriteEnabledFeatures(GlContext& ctx, PacketWriter& out) {
 void WriteVertexEngine(GlContext& ctx) {
   G2State& state = G2(ctx);
   TclShadow& tcl = state.shadow.tcl;
-  if (!ctx.settings.FastTclEnabled) {
+  if (!ctx.settings->FastTclEnabled) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
     out.Write(kTclSelect, 0u);
     out.Write(kTclControl, tcl_control::kInitial);
     return;
   }
-  if (!ctx.beingDestroyed && !state.immediatePath && state.tclReemit && ctx.layer.EmitPerDrawState) {
-    ctx.layer.EmitPerDrawState(ctx);
+  if (!ctx.beingDestroyed && !state.immediatePath && state.tclReemit && ctx.layer->EmitPerDrawState) {
+    ctx.layer->EmitPerDrawState(ctx);
     return;
   }
   {
@@ -323,7 +325,7 @@ void G2ResetRegisterShadow(GlContext& ctx) {
   state.shadow = {};
   state.dirty = {};
   RegisterShadow& shadow = state.shadow;
-  shadow.rasterA = ctx.settings.vertexEngineMode ? raster_a::kInitialVertexEngineMode : raster_a::kInitial;
+  shadow.rasterA = ctx.settings->vertexEngineMode ? raster_a::kInitialVertexEngineMode : raster_a::kInitial;
   shadow.rasterB = raster_b::kInitial;
   shadow.unitRouting = unit_routing::kInitial;
   shadow.tcl.control = tcl_control::kInitial;
@@ -342,13 +344,13 @@ void G2EmitDirtyState(GlContext& ctx) {
   out.Write(kRenderControl, shadow.renderControl);
   WriteDirtyUnits(ctx, out, state.dirty[1], state.dirty[2]);
   WriteDirtyGroups(ctx, out, state.dirty[0]);
-  out.PadToBurst(ctx.commands.CommandBufferStart);
+  out.PadToBurst(ctx.commands->CommandBufferStart);
   state.dirty = {};
 }
 
 void G2EmitFullState(GlContext& ctx) {
   PacketWriter out = ReservePackets(ctx, kFullStateWords);
-  ctx.commands.CommandBufferUsed = true;
+  ctx.commands->CommandBufferUsed = true;
   WriteFragmentState(ctx, out);
   WriteEnabledUnits(ctx, out);
   WriteEnabledStages(ctx, out);

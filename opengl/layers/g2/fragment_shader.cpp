@@ -9,6 +9,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 
@@ -346,7 +347,7 @@ void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader,
     }
   }
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
-    if (ctx.fragmentShaders.textureUnitMask >> unit & 1) {
+    if (ctx.fragmentShaders->textureUnitMask >> unit & 1) {
       compiled.inputCoordinates |= input_coordinates::kFromUnit << input_coordinates::Shift(unit);
     }
     compiled.formatBits[unit] = compiled.lookupKind[unit];
@@ -368,7 +369,7 @@ void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader,
 }
 
 void G2RefreshShaderConstants(GlContext& ctx, Compiled& compiled) {
-  const FragmentShaderConstants& globals = ctx.fragmentShaders.table->globalConstants;
+  const FragmentShaderConstants& globals = ctx.fragmentShaders->table->globalConstants;
   for (uint32_t i = 0; i < kFragmentShaderConstants; ++i) {
     if (compiled.ownConstants >> i & 1) {
       compiled.constants[i] = compiled.ownConstantValues[i];
@@ -379,7 +380,7 @@ void G2RefreshShaderConstants(GlContext& ctx, Compiled& compiled) {
 }
 
 void G2UpdateShaderRouting(GlContext& ctx, Compiled& compiled) {
-  const FragmentShaderRecord& shader = ctx.fragmentShaders.InForce();
+  const FragmentShaderRecord& shader = ctx.fragmentShaders->InForce();
   const uint32_t passes = std::clamp<uint32_t>(shader.passCount, 1, kFragmentShaderPasses);
   for (uint32_t unit = 0; unit < kFragmentShaderRegisters; ++unit) {
     for (uint32_t pass = 0; pass < passes; ++pass) {
@@ -394,7 +395,7 @@ void G2UpdateShaderRouting(GlContext& ctx, Compiled& compiled) {
 }
 
 bool G2CompileFragmentShader(GlContext& ctx) {
-  FragmentShaderState& state = ctx.fragmentShaders;
+  FragmentShaderState& state = *ctx.fragmentShaders;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return false;
   bool fresh = false;
@@ -434,7 +435,7 @@ bool G2CompileFragmentShader(GlContext& ctx) {
 }
 
 void G2MarkShaderRoutingStale(GlContext& ctx) {
-  FragmentShaderState& state = ctx.fragmentShaders;
+  FragmentShaderState& state = *ctx.fragmentShaders;
   if (state.table == nullptr) return;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
@@ -451,7 +452,7 @@ void G2ApplyFragmentShader(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
   bool fresh = false;
-  const Compiled& compiled = *CompiledForm(ctx.fragmentShaders, fresh);
+  const Compiled& compiled = *CompiledForm(*ctx.fragmentShaders, fresh);
   const bool twoPasses = pixel_control::StageAuxiliaries::Get(compiled.pixelControl);
 
   constexpr uint32_t kKeptPixelControl = 0xFFF0040F;
@@ -483,7 +484,7 @@ void G2ApplyFragmentShader(GlContext& ctx) {
       state.dirty[1] |= dirty1::Combiner(kFragmentShaderInstructionsPerPass + k);
     }
   }
-  const FragmentShaderConstants& globals = ctx.fragmentShaders.table->globalConstants;
+  const FragmentShaderConstants& globals = ctx.fragmentShaders->table->globalConstants;
   for (uint32_t i = 0; i < kFragmentShaderConstants; ++i) {
     if ((compiled.ownConstants >> i & 1) == 0 && !globals[i].isSet) continue;
     if (i < kTextureUnits) {
@@ -498,7 +499,7 @@ void G2ApplyFragmentShader(GlContext& ctx) {
 }
 
 void G2WriteShaderConstants(GlContext& ctx, PacketWriter& out) {
-  FragmentShaderState& state = ctx.fragmentShaders;
+  FragmentShaderState& state = *ctx.fragmentShaders;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
   const FragmentShaderRecord& shader = state.InForce();

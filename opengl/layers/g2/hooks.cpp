@@ -9,6 +9,8 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
@@ -44,7 +46,7 @@ void UpdatePolygonOffset(GlContext& ctx) {
   if (!(points || lines || fill) || (factor == 0 && units == 0)) return;
   raster_a::OffsetPointsAndLines::Set(shadow.rasterA, uint32_t{points} | uint32_t{lines} << 1);
   raster_a::OffsetFill::Set(shadow.rasterA, fill);
-  const float unit = DepthResolution(ctx.format.depthBits);
+  const float unit = DepthResolution(ctx.format->depthBits);
   shadow.polygonOffset = {factor != 0 ? factor : unit / 2, units * unit};
   state.dirty[0] |= dirty0::kPolygonOffset;
 }
@@ -52,7 +54,7 @@ void UpdatePolygonOffset(GlContext& ctx) {
 // The bits of a 32-bit word of the colour buffer that may be written; all of them when nothing is masked.
 uint32_t WritablePlanes(const GlContext& ctx) {
   constexpr uint32_t kBothHalves = 0x00010001;
-  const DrawableFormat& format = ctx.format;
+  const DrawableFormat& format = *ctx.format;
   if (format.colorIndex) return ctx.colorBuffer->indexMask == UINT8_MAX ? ~0u : ctx.colorBuffer->indexMask;
   const ColorMask& mask = ctx.colorBuffer->colorMask;
   if (mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || format.alphaBits == 0)) return ~0u;
@@ -112,7 +114,7 @@ bool Dithers(const GlContext& ctx) {
 void G2UpdateLineState(GlContext& ctx) {
   G2State& state = G2(ctx);
   RegisterShadow& shadow = state.shadow;
-  const bool smooth = ctx.enables->Has(Enable::kLineSmooth) && ctx.settings.smoothLines;
+  const bool smooth = ctx.enables->Has(Enable::kLineSmooth) && ctx.settings->smoothLines;
   pixel_control::SmoothLines::Set(shadow.pixelControl, smooth);
   if (smooth) {
     const float width = ctx.line->smoothWidth;
@@ -219,7 +221,7 @@ void G2UpdateFogState(GlContext& ctx) {
   pixel_control::Fog::Set(shadow.pixelControl, fog);
   if (fog) {
     const bool fromCoordinate =
-        ctx.fog->coordinateSource == GL_FOG_COORDINATE && ctx.settings.FastTclEnabled && !state.immediatePath;
+        ctx.fog->coordinateSource == GL_FOG_COORDINATE && ctx.settings->FastTclEnabled && !state.immediatePath;
     input_format::FogFromCoordinate::Set(output, fromCoordinate);
     if (fromCoordinate) {
       fog_control::Source::Set(shadow.fogControl, fog_control::kFromCoordinate);
@@ -262,7 +264,7 @@ void G2UpdateLightingState(GlContext& ctx) {
 
 void G2UpdateDepthState(GlContext& ctx) {
   RegisterShadow& shadow = G2(ctx).shadow;
-  const bool tested = ctx.enables->Has(Enable::kDepthTest) && ctx.format.hasDepth;
+  const bool tested = ctx.enables->Has(Enable::kDepthTest) && ctx.format->hasDepth;
   render_control::DepthTest::Set(shadow.renderControl, tested);
   if (!tested) return;
   depth_control::DepthWrite::Set(shadow.depthControl, ctx.depth->writeMask && HwDepthTestCanChangeDepth(ctx));
@@ -301,7 +303,7 @@ void G2UpdateBlendState(GlContext& ctx) {
     const GLenum equation = ctx.colorBuffer->blendEquation;
     const bool minMax = equation == GL_MIN || equation == GL_MAX;
     const uint32_t code = EquationCode(equation);
-    Blend::Set(control, !ctx.settings.noBlending);
+    Blend::Set(control, !ctx.settings->noBlending);
     shadow.blendFunction = BlendWord(code, factors.sourceRgb, factors.destinationRgb, minMax);
     shadow.blendColor = {ctx.colorBuffer->blendColorPacked,
                          BlendWord(code, factors.sourceAlpha, factors.destinationAlpha, minMax)};
@@ -314,7 +316,7 @@ void G2UpdateBlendState(GlContext& ctx) {
 
   if (dithers) {
     DitherEnable::Set(control, true);
-    DitherMode::Set(control, ctx.settings.roundWhenBlending);
+    DitherMode::Set(control, ctx.settings->roundWhenBlending);
   }
   if (ctx.enables->Has(Enable::kBlend) && factors.destinationRgb != GL_ZERO) {
     DitherEnable::Set(control, false);
@@ -331,7 +333,7 @@ void G2UpdateStencilState(GlContext& ctx) {
   const StencilState& values = *ctx.stencil;
   const StencilFaceState& face = values.faces[kFrontFace];
   const bool passesAlways = face.function == GL_ALWAYS && face.depthFailOp == GL_KEEP && face.depthPassOp == GL_KEEP;
-  const bool tested = ctx.enables->Has(Enable::kStencilTest) && ctx.format.hasStencil && !passesAlways;
+  const bool tested = ctx.enables->Has(Enable::kStencilTest) && ctx.format->hasStencil && !passesAlways;
   render_control::StencilTest::Set(shadow.renderControl, tested);
   if (!tested) return;
   state.stencilInUse = true;

@@ -132,7 +132,7 @@ std::optional<StreamSetup> SetUpStreams(GlContext& ctx, const ListVideoBuffer& b
     const uint32_t slot = chain.slots[i];
     if (slot != kStreamNormal && slot != kStreamColor && slot != kStreamTexCoord0) return std::nullopt;
   }
-  ctx.layer.SyncCurrentAttributes(ctx);
+  ctx.layer->SyncCurrentAttributes(ctx);
   const VertexLayout layout = buffer.node->layout;
   const CurrentAttributes& current = *ctx.current;
   StreamBuilder builder(ctx, buffer);
@@ -210,10 +210,10 @@ void G2AimListStreams(GlContext& ctx, const ArrayStreams& base, uint32_t firstVe
 void G2SetListStipple(GlContext& ctx, GLenum mode) {
   if (mode != GL_LINES && mode != GL_LINE_LOOP && mode != GL_LINE_STRIP) return;
   if (!ctx.enables->Has(Enable::kLineStipple) || ctx.line->stipplePattern == 0xFFFF) return;
-  if (ctx.layer.SetLineStippleMode == nullptr) return;
-  ctx.layer.SetLineStippleMode(ctx, mode == GL_LINES       ? StippledLineKind::kLines
-                                    : mode == GL_LINE_LOOP ? StippledLineKind::kLoop
-                                                           : StippledLineKind::kStrip);
+  if (ctx.layer->SetLineStippleMode == nullptr) return;
+  ctx.layer->SetLineStippleMode(ctx, mode == GL_LINES       ? StippledLineKind::kLines
+                                     : mode == GL_LINE_LOOP ? StippledLineKind::kLoop
+                                                            : StippledLineKind::kStrip);
 }
 
 void G2DrawListPrimitive(GlContext& ctx, GLenum mode, uint32_t vertices) {
@@ -247,7 +247,7 @@ void G2AdoptNodeValues(GlContext& ctx, const GeometryNode& node, bool tellEngine
   std::array<uint32_t, PacketWords(4) * 3> scratch;
   uint32_t* discarded = scratch.data();
   if (tellEngine) ReservePackets(ctx, scratch.size());
-  PacketWriter out(tellEngine ? ctx.commands.CommandWritePointer : discarded);
+  PacketWriter out(tellEngine ? ctx.commands->CommandWritePointer : discarded);
   if (layout.HasNormal()) {
     const float* n = last + layout.NormalOffset() / sizeof(float);
     current.normals[0] = {n[0], n[1], n[2]};

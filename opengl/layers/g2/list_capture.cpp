@@ -11,6 +11,7 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/primitive_codes.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {
@@ -117,15 +118,15 @@ bool G2DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
   // The stand-ins find their context as the thread's current one.
   const BorrowedContext borrowed(ctx);
   uint32_t* const streamPosition =
-      std::exchange(ctx.commands.CommandWritePointer, reinterpret_cast<uint32_t*>(buffer.block.cpuAddress));
+      std::exchange(ctx.commands->CommandWritePointer, reinterpret_cast<uint32_t*>(buffer.block.cpuAddress));
   CaptureEntries entries;
-  entries.SwapWith(ctx.immediate);
+  entries.SwapWith(*ctx.immediate);
   KifReplayBlock(ctx, node, 0, node.primitiveCount);
-  entries.SwapWith(ctx.immediate);
+  entries.SwapWith(*ctx.immediate);
 
   // A read drains the processor's write-combining buffers before the engine can come for the packets.
   [[maybe_unused]] const uint32_t lastWord = reinterpret_cast<volatile uint32_t*>(buffer.block.cpuAddress + size)[-1];
-  ctx.commands.CommandWritePointer = streamPosition;
+  ctx.commands->CommandWritePointer = streamPosition;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
@@ -76,14 +77,14 @@ void ReplaySmallNode(GlContext& ctx, const GeometryNode& node, uint32_t first, u
     return G2ReplayNodeThroughEntries(ctx, node, first, count);
   }
   if (count == 0) return;
-  ctx.layer.SyncCurrentAttributes(ctx);
+  ctx.layer->SyncCurrentAttributes(ctx);
   EmitRecordedRange(ctx, RangeOf(*buffer, node, first, count, kSeveral));
   G2AdoptNodeValues(ctx, node, false);  // The recording has set the engine's values.
 }
 
 // Two-sided lighting draws each run of triangles with the side that faces the viewer; otherwise the plain replays.
 void InstallEngineReplays(GlContext& ctx) {
-  LayerProcSlots& slots = ctx.layer;
+  LayerProcSlots& slots = *ctx.layer;
   if (G2TwoSidedReplayFits(ctx)) {
     slots.DrawListBlockKind1 = G2ReplayForm0TwoSided;
     slots.DrawListBlockKind3 = G2ReplayForm1TwoSided;
@@ -136,7 +137,7 @@ bool G2BeginNodeReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, const
   if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);
     ctx.procs->ColorProc(ctx);
-    (ctx.layer.*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
+    (ctx.layer->*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
     return true;
   }
   return RefusedInsidePrimitive(ctx);
@@ -161,7 +162,7 @@ void G2ReplaySmallForm3(GlContext& ctx, const GeometryNode& node, uint32_t first
 }
 
 void G2InstallListReplay(GlContext& ctx) {
-  ctx.layer.DrawListBlock = G2DrawListBlock;
+  ctx.layer->DrawListBlock = G2DrawListBlock;
   InstallEngineReplays(ctx);
 }
 
@@ -171,7 +172,7 @@ void G2SelectRenderProcs(GlContext& ctx) {
 }
 
 void G2UseSoftwareListReplay(GlContext& ctx) {
-  DlInstallNodeReplayForwarders(ctx.layer);
+  DlInstallNodeReplayForwarders(*ctx.layer);
   G2(ctx).listReplayInstalled = false;
 }
 

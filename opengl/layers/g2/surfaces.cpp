@@ -9,6 +9,8 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/hooks.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/transform_state.h"
 
@@ -53,11 +55,11 @@ void UpdateDepthSurface(GlContext& ctx, const DrawableBuffer& depth) {
   Format::Set(shadow.depthControl, DepthFormatCode(depth.bitsPerPixel));
   Compress::Set(shadow.depthControl, false);
   Decompress::Set(shadow.depthControl, false);
-  if (ctx.settings.forceSoftware || !depth.hasCompressedArea) return;
-  if (ctx.settings.alwaysCompressDepth) {
+  if (ctx.settings->forceSoftware || !depth.hasCompressedArea) return;
+  if (ctx.settings->alwaysCompressDepth) {
     Compress::Set(shadow.depthControl, depth.bitsPerPixel > 16);
     Decompress::Set(shadow.depthControl, true);
-  } else if (ctx.settings.depthDecompression) {
+  } else if (ctx.settings->depthDecompression) {
     Decompress::Set(shadow.depthControl, true);
   }
 }
@@ -88,7 +90,7 @@ void G2UpdateDrawSurface(GlContext& ctx) {
   if (depth) UpdateDepthSurface(ctx, *depth);
   state.drawSurfaceSet = true;
   state.colorCompressible = color.hasCompressedArea;
-  ctx.commands.DrawSurfaceValid = true;
+  ctx.commands->DrawSurfaceValid = true;
 }
 
 // An empty box lets nothing through; its corners must not wrap around the 11-bit fields.
@@ -98,11 +100,11 @@ void G2UpdateScissor(GlContext& ctx) {
   const DrawableBuffer& color = HwColorBuffer(ctx);
   const Rect reachable{0, 0, std::min(color.width, kMaxSurfaceSize), std::min(color.height, kMaxSurfaceSize)};
   const Rect box = HwScissorRect(ctx).Intersection(reachable);
-  const bool empty = box.Empty() || ctx.settings.emptyScissor;
+  const bool empty = box.Empty() || ctx.settings->emptyScissor;
   const Rect corners = empty ? kEmptyScissor : Rect{box.left, box.top, box.right - 1, box.bottom - 1};
   shadow.scissorFirst = scissor_point::X::Encode(corners.left) | scissor_point::Y::Encode(corners.top);
   shadow.scissorLast = scissor_point::X::Encode(corners.right) | scissor_point::Y::Encode(corners.bottom);
-  const bool softwareScissor = ctx.settings.softwareScissor;
+  const bool softwareScissor = ctx.settings->softwareScissor;
   raster_b::Scissor::Set(shadow.rasterB,
                          ctx.enables->Has(Enable::kScissorTest) || !color.isPrivate || empty || softwareScissor);
   if (softwareScissor) {

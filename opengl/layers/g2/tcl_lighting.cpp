@@ -13,6 +13,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_constants.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_state.h"
@@ -191,7 +192,7 @@ bool UpdateLight(GlContext& ctx, uint32_t k) {
 uint32_t PlainBits(const GlContext& ctx) {
   const bool plain = ctx.enables->ClipPlaneEnables == 0 && !ctx.enables->Has(Enable::kVertexBlend) &&
                      !ctx.enables->Has(Enable2::kVertexProgram) && !ctx.lighting->TwoSidedLighting;
-  return !ctx.settings.fixedLightingControl && plain ? light_control::kPlainBoth : 0;
+  return !ctx.settings->fixedLightingControl && plain ? light_control::kPlainBoth : 0;
 }
 
 // The engine culls only while the plain form is off; a change of that form restarts the engine's mode.
@@ -233,7 +234,7 @@ void UpdateLit(GlContext& ctx) {
   Specular::Set(control, specular);
   SingleColor::Set(control, !ctx.lighting->SeparateSpecular);
   TwoSided::Set(control, ctx.lighting->TwoSidedLighting);
-  if (!ctx.settings.fixedLightingControl) Plain::Set(control, PlainBits(ctx));
+  if (!ctx.settings->fixedLightingControl) Plain::Set(control, PlainBits(ctx));
   tcl.lightControl[0] = control;
   FollowPlainForm(ctx);
 
@@ -247,7 +248,7 @@ void UpdateUnlit(GlContext& ctx) {
   TclShadow& tcl = G2(ctx).shadow.tcl;
   const TexGenReads texGen(ctx);
   uint32_t control = kUnlitFixed;
-  if (!ctx.settings.fixedLightingControl) control = (kUnlit & ~Plain::kMask) | Plain::Encode(PlainBits(ctx));
+  if (!ctx.settings->fixedLightingControl) control = (kUnlit & ~Plain::kMask) | Plain::Encode(PlainBits(ctx));
   const bool foggedSecondary = FogActive(ctx) && G2SecondaryColorReachesFragments(ctx);
   tcl.lightControl = {control, foggedSecondary ? light_slots::kFoggedSecondary : light_slots::kInOrder};
   FollowPlainForm(ctx);

@@ -17,6 +17,7 @@
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
@@ -132,7 +133,7 @@ void G2InstallTclStateHooks(GlContext& ctx) {
       .UpdateCurvettaState = G2UpdateCurvettaState,
       .EmitCurrentAttributes = G2EmitCurrentAttributes,
   };
-  HwInstallPathHooks(ctx.hooks, kHardwareTransform);
+  HwInstallPathHooks(*ctx.hooks, kHardwareTransform);
 }
 
 void G2InstallNonTclStateHooks(GlContext& ctx) {
@@ -141,7 +142,7 @@ void G2InstallNonTclStateHooks(GlContext& ctx) {
       .UpdateTclLighting = G2UpdateLightingState,
       .UpdateCullStateTcl = G2UpdateCullState,
   };
-  HwInstallPathHooks(ctx.hooks, kSoftwareTransform);
+  HwInstallPathHooks(*ctx.hooks, kSoftwareTransform);
 }
 
 void G2EmitFogConstants(GlContext& ctx) {

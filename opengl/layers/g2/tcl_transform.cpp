@@ -88,7 +88,7 @@ void G2SetVertexMode(GlContext& ctx, VertexMode mode) {
   state.vertexMode = mode;
   if (mode == VertexMode::kFixedFunction) {
     G2ResetHardwareState(ctx);
-    CallIfSet(ctx.layer.EmitPerDrawState, ctx);
+    CallIfSet(ctx.layer->EmitPerDrawState, ctx);
   } else {
     G2EmitVertexModeState(ctx);
   }

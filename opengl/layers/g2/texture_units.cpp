@@ -4,6 +4,7 @@
 
 #include "opengl/layers/g2/combine.h"
 #include "opengl/layers/g2/fragment_shader.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -152,7 +153,7 @@ void G2UpdateTextureUnit(GlContext& ctx) {
   } else if (!volume && texture->levelCount <= 1) {
     texture_filter::OneLevel::Set(words.filter, 0);
   }
-  if (ctx.settings.textureFilterOverride) {
+  if (ctx.settings->textureFilterOverride) {
     words.filter &= ~texture_filter::kOverridden;
     words.format &= ~texture_format::kOverridden;
   }

@@ -5,6 +5,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/validation_state.h"
@@ -131,7 +132,7 @@ void G2CancelOpenPrimitive(GlContext& ctx) {
   constexpr uint32_t kSwallowOneWord = 0xC0001000;
   G2State& state = G2(ctx);
   const bool inside = ctx.validation->BeginMode == BeginState::kInsidePrimitive;
-  if (!ctx.settings.FastTclEnabled || !inside || state.immediatePath || state.openPrimitive == nullptr) return;
+  if (!ctx.settings->FastTclEnabled || !inside || state.immediatePath || state.openPrimitive == nullptr) return;
   state.openPrimitive[-1] = kSwallowOneWord;
   ctx.validation->BeginMode = BeginState::kOutside;
 }

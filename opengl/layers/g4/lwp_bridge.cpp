@@ -12,6 +12,9 @@
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/device.h"
 
 namespace zrv::gl {
 namespace {
@@ -80,7 +83,7 @@ LwpStatus AllocateVideoMemory(void* client, uint32_t bytes, uint32_t kind, LwpVi
                                   .width = bytes,
                                   .height = 1};
   BlockReply reply;
-  if (KifAllocSurfaceMemory(ContextOf(client).device, request, reply) != KIF_STATUS_OK) return LWP_ERROR_OUT_OF_MEMORY;
+  if (KifAllocSurfaceMemory(*ContextOf(client).device, request, reply) != KIF_STATUS_OK) return LWP_ERROR_OUT_OF_MEMORY;
   block.cpuAddress = reply.cpuAddress.Get();
   block.cardAddress = reply.gpuAddress;
   block.handle = reply.handle;
@@ -88,13 +91,13 @@ LwpStatus AllocateVideoMemory(void* client, uint32_t bytes, uint32_t kind, LwpVi
 }
 
 LwpStatus FreeVideoMemory(void* client, const LwpVideoMemoryRecord& block) {
-  return KifFreeSurfaceMemory(ContextOf(client).device, block.handle) == KIF_STATUS_OK ? LWP_OK
-                                                                                       : LWP_ERROR_UNKNOWN_OBJECT;
+  return KifFreeSurfaceMemory(*ContextOf(client).device, block.handle) == KIF_STATUS_OK ? LWP_OK
+                                                                                        : LWP_ERROR_UNKNOWN_OBJECT;
 }
 
 uint32_t* ReserveCommandSpace(void* client, uint32_t dwords) {
   GlContext& ctx = ContextOf(client);
-  CommandBufferState& commands = ctx.commands;
+  CommandBufferState& commands = *ctx.commands;
   commands.reservingForLwp = true;
   if (commands.FreeDwords() < dwords) KifFlushCommandBuffer(ctx);
   commands.reservingForLwp = false;
@@ -102,7 +105,7 @@ uint32_t* ReserveCommandSpace(void* client, uint32_t dwords) {
 }
 
 bool CommitCommandSpace(void* client, uint32_t dwords) {
-  CommandBufferState& commands = ContextOf(client).commands;
+  CommandBufferState& commands = *ContextOf(client).commands;
   if (commands.FreeDwords() < dwords) return false;
   commands.CommandWritePointer += dwords;
   return true;
@@ -110,13 +113,13 @@ bool CommitCommandSpace(void* client, uint32_t dwords) {
 
 bool WaitTimestamp(void* client, Timestamp timestamp, bool flush) {
   GlContext& ctx = ContextOf(client);
-  if (KifWaitForTimestamp(ctx.device, 0, timestamp) == KIF_STATUS_OK) return true;
+  if (KifWaitForTimestamp(*ctx.device, 0, timestamp) == KIF_STATUS_OK) return true;
   if (flush) KifFlushCommandBuffer(ctx);
   return false;
 }
 
 void LogToFile(void* client, const char* fileName, const char* format, va_list arguments) {
-  const ContextSettings& settings = ContextOf(client).settings;
+  const ContextSettings& settings = *ContextOf(client).settings;
   if (!settings.lwpLog) return;
   std::array<char, kLongestLogText> text{};
   std::vsnprintf(text.data(), text.size(), format, arguments);
@@ -130,11 +133,11 @@ void LogToFile(void* client, const char* fileName, const char* format, va_list a
 }  // namespace
 
 bool KifCreateLwpClient(GlContext& ctx, const LwpLibrary& library, LwpClient& client) {
-  if (KifGetChipFamily(ctx.device.boardId) != kLwpFamily) return false;
+  if (KifGetChipFamily(ctx.device->boardId) != kLwpFamily) return false;
   const LwpClientCallbacks callbacks{
       .Version = LWP_CLIENT_VERSION,
       .ChipFamily = static_cast<uint32_t>(kLwpFamily),
-      .DeviceValue = ctx.device.deviceValue,
+      .DeviceValue = ctx.device->deviceValue,
       .Reserved3 = kReservedSlotValue,
       .ClientData = &ctx,
       .Allocate = Allocate,

@@ -6,6 +6,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

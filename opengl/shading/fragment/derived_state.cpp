@@ -11,6 +11,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/geometry_state.h"
 
 namespace zrv::gl {
@@ -91,7 +92,7 @@ void ProgUpdateFragmentProgramState(GlContext& ctx) {
   ChooseInterpolators(ctx, usage);
   CoreUpdateFixedFog(ctx);
 
-  ctx.features->fragmentTexCoordUnits = enabled ? usage.texCoordMask : ctx.fragmentShaders.textureUnitMask;
+  ctx.features->fragmentTexCoordUnits = enabled ? usage.texCoordMask : ctx.fragmentShaders->textureUnitMask;
   enabled ? TakeOverTextureUnits(ctx) : CoreMarkDirty(ctx, DirtyBitB::kBufferSelection);
 }
 

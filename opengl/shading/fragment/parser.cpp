@@ -6,6 +6,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/fragment/parse.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 namespace fp {
@@ -181,13 +182,13 @@ void Parser::FailForMemory() {
 void ProgParseFragmentProgram(GlContext& ctx, ParsedFragmentProgram& parsed, std::string_view text) {
   parsed = {};
   const size_t matched = std::ranges::mismatch(text, fp::kHeader).in1 - text.begin();
-  fp::FragmentProgramParser parser{*ctx.limits, ctx.programs.fragmentLimits, fp::Lexer(text, matched)};
+  fp::FragmentProgramParser parser{*ctx.limits, ctx.programs->fragmentLimits, fp::Lexer(text, matched)};
   parser.token.offset = matched;
   if (matched < fp::kHeader.size()) fp::ProgFpSyntaxError(parser, "invalid header");
 
   fp::ParseProgram(parser);
   parsed.valid = !parser.error && fp::ProgCheckFragmentProgramResources(parser, parsed);
-  fp::ReportOutcome(ctx.programs, parser.error);
+  fp::ReportOutcome(*ctx.programs, parser.error);
 }
 
 }  // namespace zrv::gl

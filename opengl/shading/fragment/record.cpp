@@ -8,6 +8,8 @@
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -17,12 +19,12 @@ constexpr std::string_view kEmptyProgram = "!!ARBfp1.0\nEND\n";
 
 // A layer without fragment programs has no limits of its own to exceed.
 bool Compile(GlContext& ctx) {
-  return !ctx.layer.CompileFragmentProgram || ctx.layer.CompileFragmentProgram(ctx, true);
+  return !ctx.layer->CompileFragmentProgram || ctx.layer->CompileFragmentProgram(ctx, true);
 }
 
 // The layer compiles whatever is bound, so the candidate stands in for the bound record meanwhile.
 bool FitsHardware(GlContext& ctx, FragmentProgramRecord& candidate) {
-  FragmentProgramRecord*& bound = ctx.programs.FragmentEntry().fragmentRecord;
+  FragmentProgramRecord*& bound = ctx.programs->FragmentEntry().fragmentRecord;
   FragmentProgramRecord* const loaded = std::exchange(bound, &candidate);
   const bool fits = Compile(ctx);
   bound = loaded;
@@ -35,7 +37,7 @@ bool PrepareCandidate(GlContext& ctx, FragmentProgramRecord& candidate, std::str
   if (text.starts_with(kIlHeader)) {
     // Tokens that no pixel program may be are refused here, as a layer that assembles them would refuse them.
     if (!ProgDescribeIlFragmentProgram(text.substr(kIlHeader.size()), parsed.usage)) {
-      ctx.programs.ProgramErrorPosition = static_cast<int32_t>(text.size());
+      ctx.programs->ProgramErrorPosition = static_cast<int32_t>(text.size());
       IcdSetGlError(GL_INVALID_OPERATION);
       return false;
     }
@@ -48,7 +50,7 @@ bool PrepareCandidate(GlContext& ctx, FragmentProgramRecord& candidate, std::str
   candidate.localParameters = ProgBoundFragmentProgram(ctx).localParameters;
 
   if (!FitsHardware(ctx, candidate)) {
-    ctx.programs.ProgramErrorPosition = static_cast<int32_t>(text.size());
+    ctx.programs->ProgramErrorPosition = static_cast<int32_t>(text.size());
     IcdSetGlError(GL_INVALID_OPERATION);
     return false;
   }
@@ -62,11 +64,11 @@ void NoteProgramChanged(GlContext& ctx) {
 }
 
 void RecompileInSharingContexts(GlContext& ctx) {
-  const ProgramState& programs = ctx.programs;
+  const ProgramState& programs = *ctx.programs;
   if (!ctx.SharesObjects || programs.table->refCount == 1) return;
   IcdNotifySharingContexts(ctx, [&](GlContext& other) {
-    if (other.programs.table != programs.table) return;
-    if (other.programs.currentFragmentProgram != programs.currentFragmentProgram) return;
+    if (other.programs->table != programs.table) return;
+    if (other.programs->currentFragmentProgram != programs.currentFragmentProgram) return;
     Compile(other);
     NoteProgramChanged(other);
   });
@@ -79,11 +81,11 @@ Vec4* FindParameter(std::span<Vec4> parameters, int32_t limit, GLuint index) {
 }
 
 Vec4* FindEnvParameter(GlContext& ctx, GLuint index) {
-  return FindParameter(ctx.fragmentProgram->envParameters, ctx.programs.fragmentLimits.envParameters, index);
+  return FindParameter(ctx.fragmentProgram->envParameters, ctx.programs->fragmentLimits.envParameters, index);
 }
 
 Vec4* FindLocalParameter(GlContext& ctx, GLuint index) {
-  return FindParameter(ProgBoundFragmentProgram(ctx).localParameters, ctx.programs.fragmentLimits.localParameters,
+  return FindParameter(ProgBoundFragmentProgram(ctx).localParameters, ctx.programs->fragmentLimits.localParameters,
                        index);
 }
 
@@ -100,7 +102,7 @@ bool GetParameter(const Vec4* parameter, Vec4& value) {
 
 bool ProgInitFragmentProgram(GlContext& ctx, FragmentProgramRecord& record) {
   record = {};
-  if (record.compiled.Allocate(ctx.programs.table->contextSlotCount)) {
+  if (record.compiled.Allocate(ctx.programs->table->contextSlotCount)) {
     record.parsed = MakeOwned<ParsedFragmentProgram>();
   }
   if (!record.parsed) IcdSetGlError(GL_OUT_OF_MEMORY);
@@ -117,14 +119,14 @@ bool ProgGrowFragmentCompiledSlots(FragmentProgramRecord& record, uint32_t conte
 }
 
 bool ProgInitDefaultFragmentProgram(GlContext& ctx) {
-  ctx.programs.currentFragmentProgram = kDefaultFragmentProgram;
+  ctx.programs->currentFragmentProgram = kDefaultFragmentProgram;
   ctx.fragmentProgram->programChanged = true;
-  ParsedFragmentProgram& fallback = *ctx.programs.table->entries[kFallbackFragmentProgram].fragmentRecord->parsed;
+  ParsedFragmentProgram& fallback = *ctx.programs->table->entries[kFallbackFragmentProgram].fragmentRecord->parsed;
   ProgParseFragmentProgram(ctx, fallback, kEmptyProgram);
   return fallback.valid;
 }
 
-void ProgCallFpRelease(GlContext& ctx) { CallIfSet(ctx.layer.FpRelease, ctx); }
+void ProgCallFpRelease(GlContext& ctx) { CallIfSet(ctx.layer->FpRelease, ctx); }
 
 void ProgLoadFragmentProgram(GlContext& ctx, GLenum format, std::string_view text) {
   // Everything that can fail comes before the first change.
@@ -135,7 +137,7 @@ void ProgLoadFragmentProgram(GlContext& ctx, GLenum format, std::string_view tex
   FragmentProgramRecord candidate;
   if (PrepareCandidate(ctx, candidate, {copy.data(), copy.size()})) {
     std::swap(ProgBoundFragmentProgram(ctx), candidate);
-    ProgStoreProgramText(ctx.programs.FragmentEntry(), format, std::move(copy));
+    ProgStoreProgramText(ctx.programs->FragmentEntry(), format, std::move(copy));
     NoteProgramChanged(ctx);
     RecompileInSharingContexts(ctx);
   }
@@ -143,11 +145,11 @@ void ProgLoadFragmentProgram(GlContext& ctx, GLenum format, std::string_view tex
 }
 
 void ProgBindFragmentProgram(GlContext& ctx, uint32_t entryIndex) {
-  if (StoreIfChanged(ctx.programs.currentFragmentProgram, entryIndex)) NoteProgramChanged(ctx);
+  if (StoreIfChanged(ctx.programs->currentFragmentProgram, entryIndex)) NoteProgramChanged(ctx);
 }
 
 FragmentProgramRecord& ProgBoundFragmentProgram(const GlContext& ctx) {
-  return *ctx.programs.FragmentEntry().fragmentRecord;
+  return *ctx.programs->FragmentEntry().fragmentRecord;
 }
 
 void ProgSetFragmentEnvParameter(GlContext& ctx, GLuint index, const Vec4& value) {

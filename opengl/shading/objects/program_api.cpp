@@ -8,12 +8,14 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/objects/vertex_program.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {
 
 bool IsProgramTarget(const GlContext& ctx, GLenum target) {
-  return target == GL_VERTEX_PROGRAM_ARB || (target == GL_FRAGMENT_PROGRAM_ARB && ctx.programs.fragmentProgramsOffered);
+  return target == GL_VERTEX_PROGRAM_ARB ||
+         (target == GL_FRAGMENT_PROGRAM_ARB && ctx.programs->fragmentProgramsOffered);
 }
 
 // True, with the error recorded, inside a primitive or for an unknown target.
@@ -26,8 +28,8 @@ bool Refused(GlContext& ctx, GLenum target, GLenum targetError = GL_INVALID_ENUM
 void ProgProgramStringARB(GLenum target, GLenum format, GLsizei length, const void* string) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  ctx.programs.ProgramErrorPosition = ProgramState::kNoError;
-  ctx.programs.ProgramErrorString.Clear();
+  ctx.programs->ProgramErrorPosition = ProgramState::kNoError;
+  ctx.programs->ProgramErrorString.Clear();
   if (length <= 0 || !string) return IcdSetGlError(GL_INVALID_OPERATION);
   if (format != GL_PROGRAM_FORMAT_ASCII_ARB || !IsProgramTarget(ctx, target)) return IcdSetGlError(GL_INVALID_ENUM);
 
@@ -44,7 +46,7 @@ void DlProgramStringARB(GLenum target, GLenum format, GLsizei length, const void
 
   GlContext& ctx = CurrentContext();
   DlAppendWithData(ctx, DL_OP_PROGRAM_STRING, string, *bytes, target, format, length);
-  if (DlAlsoExecutes(ctx)) ctx.immediate.glProgramStringARB(target, format, length, string);
+  if (DlAlsoExecutes(ctx)) ctx.immediate->glProgramStringARB(target, format, length, string);
 }
 
 void ProgBindProgramARB(GLenum target, GLuint name) {
@@ -53,7 +55,7 @@ void ProgBindProgramARB(GLenum target, GLuint name) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
 
-  const ProgramObjectTable& table = *ctx.programs.table;
+  const ProgramObjectTable& table = *ctx.programs->table;
   const uint32_t defaultProgram = target == GL_VERTEX_PROGRAM_ARB ? kDefaultVertexProgram : kDefaultFragmentProgram;
   const ProgramObjectEntry* entry = name == 0 ? &table.entries[defaultProgram] : ProgFindProgram(table, name);
   if (!entry) entry = ProgAddProgram(ctx, target, name);
@@ -69,7 +71,7 @@ void ProgDeleteProgramsARB(GLsizei count, const GLuint* names) {
   if (!lock) return;
 
   for (GLuint name : std::span(names, count)) {
-    if (ProgramObjectEntry* entry = ProgFindProgram(*ctx.programs.table, name)) ProgRemoveProgram(ctx, *entry);
+    if (ProgramObjectEntry* entry = ProgFindProgram(*ctx.programs->table, name)) ProgRemoveProgram(ctx, *entry);
   }
 }
 
@@ -79,7 +81,7 @@ void ProgGenProgramsARB(GLsizei count, GLuint* names) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
 
-  ProgramObjectTable& table = *ctx.programs.table;
+  ProgramObjectTable& table = *ctx.programs->table;
   for (GLuint& name : std::span(names, count)) {
     do {
       name = table.nextName++;
@@ -91,7 +93,7 @@ GLboolean ProgIsProgramARB(GLuint name) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return GL_FALSE;
   const HardwareLock lock(ctx.SharesObjects);
-  return lock && ProgFindProgram(*ctx.programs.table, name);
+  return lock && ProgFindProgram(*ctx.programs->table, name);
 }
 
 struct ParameterWorkers {
@@ -155,7 +157,7 @@ void ProgGetProgramStringARB(GLenum target, GLenum name, void* string) {
   if (!lock) return;
 
   const ProgramObjectEntry& entry =
-      target == GL_VERTEX_PROGRAM_ARB ? ctx.programs.VertexEntry() : ctx.programs.FragmentEntry();
+      target == GL_VERTEX_PROGRAM_ARB ? ctx.programs->VertexEntry() : ctx.programs->FragmentEntry();
   if (entry.length > 0) std::copy_n(entry.text, entry.length, static_cast<char*>(string));
 }
 

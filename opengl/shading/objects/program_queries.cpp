@@ -3,6 +3,7 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/program_objects.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -81,7 +82,7 @@ Usage UsageOf(const FragmentProgramRecord& record) {
 }  // namespace
 
 std::optional<GLint> ProgQueryProgram(const GlContext& ctx, GLenum target, GLenum name) {
-  const ProgramState& state = ctx.programs;
+  const ProgramState& state = *ctx.programs;
   const bool isVertex = target == GL_VERTEX_PROGRAM_ARB;
   const ProgramObjectEntry& entry = isVertex ? state.VertexEntry() : state.FragmentEntry();
   const ProgramLimits& limits = isVertex ? state.vertexLimits : state.fragmentLimits;

@@ -5,6 +5,8 @@
 #include "opengl/shading/objects/sharing.h"
 #include "opengl/shading/objects/vertex_program.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -30,16 +32,16 @@ bool GiveRecord(GlContext& ctx, ProgramObjectEntry& entry) {
 }
 
 void LeaveTable(GlContext& ctx) {
-  ProgramObjectTable* table = ctx.programs.table;
+  ProgramObjectTable* table = ctx.programs->table;
   if (--table->refCount == 0) {
     for (ProgramObjectEntry& entry : table->InUse()) FreeEntry(ctx, entry);
     IcdDelete(table);
   }
-  ctx.programs.table = nullptr;
+  ctx.programs->table = nullptr;
 }
 
 uint32_t IndexOf(const GlContext& ctx, const ProgramObjectEntry& entry) {
-  return &entry - ctx.programs.table->entries.data();
+  return &entry - ctx.programs->table->entries.data();
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ ProgramObjectEntry* ProgFindProgram(const ProgramObjectTable& table, GLuint name
 }
 
 ProgramObjectEntry* ProgAddProgram(GlContext& ctx, GLenum target, GLuint name) {
-  ProgramObjectTable& table = *ctx.programs.table;
+  ProgramObjectTable& table = *ctx.programs->table;
   ProgramObjectEntry entry{.name = name, .target = target};
   const bool hasRoom =
       table.entryCount < table.entries.size() || table.entries.Resize(table.entryCount + kEntriesPerGrowth);
@@ -65,7 +67,7 @@ ProgramObjectEntry* ProgAddProgram(GlContext& ctx, GLenum target, GLuint name) {
 void ProgRemoveProgram(GlContext& ctx, ProgramObjectEntry& entry) {
   const uint32_t index = IndexOf(ctx, entry);
   ForAllTableUsers<&GlContext::programs>(ctx, [index](GlContext& user) {
-    ProgramState& state = user.programs;
+    ProgramState& state = *user.programs;
     if (state.currentVertexProgram == index) ProgBindVertexProgram(user, kDefaultVertexProgram);
     if (state.currentFragmentProgram == index) ProgBindFragmentProgram(user, kDefaultFragmentProgram);
     if (state.currentVertexProgram > index) --state.currentVertexProgram;
@@ -74,7 +76,7 @@ void ProgRemoveProgram(GlContext& ctx, ProgramObjectEntry& entry) {
 
   if (entry.vertexRecord) ProgFreeVertexProgramRecord(ctx, *entry.vertexRecord);
   FreeEntry(ctx, entry);
-  ProgramObjectTable& table = *ctx.programs.table;
+  ProgramObjectTable& table = *ctx.programs->table;
   std::ranges::rotate(table.InUse().subspan(index), table.InUse().begin() + index + 1);
   --table.entryCount;
 }
@@ -91,9 +93,9 @@ void ProgStoreProgramText(ProgramObjectEntry& entry, GLenum format, OwnedArray<c
 }
 
 bool ProgCreateProgramTable(GlContext& ctx) {
-  ctx.programs.table = IcdNew<ProgramObjectTable>();
-  if (!ctx.programs.table) return false;
-  CallIfSet(ctx.layer.SetFragmentProgramLimits, ctx);
+  ctx.programs->table = IcdNew<ProgramObjectTable>();
+  if (!ctx.programs->table) return false;
+  CallIfSet(ctx.layer->SetFragmentProgramLimits, ctx);
 
   constexpr GLenum kBuiltInTargets[kBuiltInProgramCount] = {GL_VERTEX_PROGRAM_ARB, GL_FRAGMENT_PROGRAM_ARB,
                                                             GL_FRAGMENT_PROGRAM_ARB};
@@ -105,7 +107,7 @@ bool ProgCreateProgramTable(GlContext& ctx) {
 }
 
 void ProgFreeProgramTable(GlContext& ctx) {
-  if (!ctx.programs.table) return;
+  if (!ctx.programs->table) return;
   ProgFreeVertexProgramState(ctx);
   ProgCallFpRelease(ctx);
   LeaveTable(ctx);
@@ -118,10 +120,10 @@ bool ProgPrepareProgramSharing(ProgramObjectTable& table) {
 }
 
 void ProgShareProgramTable(GlContext& ctx, GlContext& other) {
-  ProgramState& state = ctx.programs;
-  if (state.table == other.programs.table) return;
+  ProgramState& state = *ctx.programs;
+  if (state.table == other.programs->table) return;
   LeaveTable(ctx);
-  state.table = other.programs.table;
+  state.table = other.programs->table;
   state.contextSlot = state.table->contextSlotCount++;
   ++state.table->refCount;
 

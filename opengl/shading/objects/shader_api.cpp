@@ -6,7 +6,10 @@
 #include "opengl/shading/fragment/record.h"
 #include "opengl/shading/objects/fragment_shader.h"
 #include "opengl/shading/objects/sharing.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_shader_state.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {
@@ -53,14 +56,14 @@ uint32_t IndexOf(const FragmentShaderTable& table, GLuint name) {
 }
 
 void LeaveTable(GlContext& ctx) {
-  FragmentShaderTable* table = ctx.fragmentShaders.table;
+  FragmentShaderTable* table = ctx.fragmentShaders->table;
   if (--table->refCount == 0) {
-    CallIfSet(ctx.layer.FsRelease, ctx);
+    CallIfSet(ctx.layer->FsRelease, ctx);
     DropCompiledForms(table->standbyShader);
     for (FragmentShaderRecord* record : table->InUse()) ProgFreeFragmentShaderRecord(record);
     IcdDelete(table);
   }
-  ctx.fragmentShaders = {};
+  *ctx.fragmentShaders = {};
 }
 
 uint32_t RoutedUnits(const FragmentShaderRecord& record) {
@@ -85,7 +88,7 @@ void MarkShaderDirty(GlContext& ctx, FragmentProgramPart parts = FragmentProgram
 
 // Tells the vertex stage what the current shader reads.
 void UpdateShaderInputs(GlContext& ctx) {
-  FragmentShaderState& state = ctx.fragmentShaders;
+  FragmentShaderState& state = *ctx.fragmentShaders;
   Flags<Enable2>& flags = ctx.enables->EnableFlags2;
 
   state.textureUnitMask = RoutedUnits(state.Current());
@@ -103,7 +106,7 @@ void UpdateShaderInputs(GlContext& ctx) {
 }
 
 void MakeCurrent(GlContext& ctx, uint32_t index) {
-  FragmentShaderState& state = ctx.fragmentShaders;
+  FragmentShaderState& state = *ctx.fragmentShaders;
   if (StoreIfChanged(state.currentShader, index)) state.shaderChanged = true;
   UpdateShaderInputs(ctx);
   MarkShaderDirty(ctx);
@@ -111,16 +114,16 @@ void MakeCurrent(GlContext& ctx, uint32_t index) {
 
 // A layer without fragment shaders has nothing to object to.
 bool CompileCurrentShader(GlContext& ctx) {
-  ctx.fragmentShaders.shaderChanged = true;
+  ctx.fragmentShaders->shaderChanged = true;
   UpdateShaderInputs(ctx);
   MarkShaderDirty(ctx);
-  return !ctx.layer.CompileFragmentShader || ctx.layer.CompileFragmentShader(ctx);
+  return !ctx.layer->CompileFragmentShader || ctx.layer->CompileFragmentShader(ctx);
 }
 
 bool RefusedWhileRecording(GlContext& ctx) {
   if (RefusedInsidePrimitive(ctx)) return true;
-  if (ctx.fragmentShaders.recording) IcdSetGlError(GL_INVALID_OPERATION);
-  return ctx.fragmentShaders.recording;
+  if (ctx.fragmentShaders->recording) IcdSetGlError(GL_INVALID_OPERATION);
+  return ctx.fragmentShaders->recording;
 }
 
 // The first name of the lowest unused range from the table's next name on. It may lie beyond what a name can hold.
@@ -143,7 +146,7 @@ GLuint ProgGenFragmentShadersZRV(GLuint range) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return 0;
 
-  FragmentShaderTable& table = *ctx.fragmentShaders.table;
+  FragmentShaderTable& table = *ctx.fragmentShaders->table;
   const uint64_t first = FindUnusedNames(table, range);
   if (first + range > std::numeric_limits<GLuint>::max()) {
     IcdSetGlError(GL_OUT_OF_MEMORY);
@@ -159,7 +162,7 @@ void ProgBindFragmentShaderZRV(GLuint name) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
 
-  FragmentShaderTable& table = *ctx.fragmentShaders.table;
+  FragmentShaderTable& table = *ctx.fragmentShaders->table;
   const uint32_t index = IndexOf(table, name);
   if (index == table.shaderCount && !AddShader(table, name)) return IcdSetGlError(GL_OUT_OF_MEMORY);
   MakeCurrent(ctx, index);
@@ -168,7 +171,7 @@ void ProgBindFragmentShaderZRV(GLuint name) {
 bool IsRecordedElsewhere(GlContext& ctx, uint32_t index) {
   bool found = false;
   ForOtherTableUsers<kState>(ctx, [&](const GlContext& other) {
-    found |= other.fragmentShaders.recording && other.fragmentShaders.currentShader == index;
+    found |= other.fragmentShaders->recording && other.fragmentShaders->currentShader == index;
   });
   return found;
 }
@@ -179,13 +182,13 @@ void ProgDeleteFragmentShaderZRV(GLuint name) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
 
-  FragmentShaderTable& table = *ctx.fragmentShaders.table;
+  FragmentShaderTable& table = *ctx.fragmentShaders->table;
   const uint32_t index = IndexOf(table, name);
   if (index == table.shaderCount) return;
   if (IsRecordedElsewhere(ctx, index)) return IcdSetGlError(GL_INVALID_OPERATION);
 
   ForAllTableUsers<kState>(ctx, [index](GlContext& user) {
-    uint32_t& current = user.fragmentShaders.currentShader;
+    uint32_t& current = user.fragmentShaders->currentShader;
     if (current == index) MakeCurrent(user, kDefaultShader);
     if (current > index) --current;
   });
@@ -200,13 +203,13 @@ void ProgBeginFragmentShaderZRV() {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
 
-  FragmentShaderState& state = ctx.fragmentShaders;
+  FragmentShaderState& state = *ctx.fragmentShaders;
   state.recording = true;
   ProgInitFragmentShaderRecord(state.Current());
   // Whoever has the shader bound has just lost its compiled form.
   ForAllTableUsers<kState>(ctx, [&](GlContext& user) {
-    if (user.fragmentShaders.currentShader != state.currentShader) return;
-    user.fragmentShaders.shaderChanged = true;
+    if (user.fragmentShaders->currentShader != state.currentShader) return;
+    user.fragmentShaders->shaderChanged = true;
     MarkShaderDirty(user);
   });
 }
@@ -221,7 +224,7 @@ bool ReadsColorsInFirstPass(const FragmentShaderCode& code) {
 
 void ProgEndFragmentShaderZRV() {
   GlContext& ctx = CurrentContext();
-  FragmentShaderState& state = ctx.fragmentShaders;
+  FragmentShaderState& state = *ctx.fragmentShaders;
   if (IsInsidePrimitive(ctx) || !state.recording) return IcdSetGlError(GL_INVALID_OPERATION);
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
@@ -237,7 +240,7 @@ void ProgEndFragmentShaderZRV() {
 
   if (!CompileCurrentShader(ctx)) IcdSetGlError(GL_INVALID_OPERATION);
   ForOtherTableUsers<kState>(ctx, [&](GlContext& other) {
-    if (other.fragmentShaders.currentShader == state.currentShader) CompileCurrentShader(other);
+    if (other.fragmentShaders->currentShader == state.currentShader) CompileCurrentShader(other);
     CoreMarkDirty(other, DirtyBitA::kLighting);
     MarkShaderDirty(other);
   });
@@ -250,7 +253,7 @@ void ProgSetFragmentShaderConstantZRV(GLuint constant, const GLfloat* value) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
 
-  FragmentShaderState& state = ctx.fragmentShaders;
+  FragmentShaderState& state = *ctx.fragmentShaders;
   FragmentShaderConstants& constants = state.recording ? state.Current().localConstants : state.table->globalConstants;
   constants[constant - GL_CON_0_ZRV] = {true, {value[kRed], value[kGreen], value[kBlue], value[kAlpha]}};
   MarkShaderDirty(ctx, FragmentProgramPart::kBoundState);
@@ -272,16 +275,16 @@ void ProgFollowFragmentEnables(GlContext& ctx) {
 }
 
 bool ProgCreateFragmentShaderTable(GlContext& ctx) {
-  FragmentShaderTable* table = ctx.fragmentShaders.table = IcdNew<FragmentShaderTable>();
+  FragmentShaderTable* table = ctx.fragmentShaders->table = IcdNew<FragmentShaderTable>();
   if (!table || !table->standbyShader.compiledForms.Allocate(table->contextSlotCount)) return false;
   ProgInitFragmentShaderRecord(table->standbyShader);
   if (!AddShader(*table, 0)) return false;
-  CallIfSet(ctx.layer.FsInit, ctx);
+  CallIfSet(ctx.layer->FsInit, ctx);
   return true;
 }
 
 void ProgFreeFragmentShaderTable(GlContext& ctx) {
-  if (ctx.fragmentShaders.table) LeaveTable(ctx);
+  if (ctx.fragmentShaders->table) LeaveTable(ctx);
 }
 
 bool ProgPrepareFragmentShaderSharing(FragmentShaderTable& table) {
@@ -292,10 +295,10 @@ bool ProgPrepareFragmentShaderSharing(FragmentShaderTable& table) {
 }
 
 void ProgShareFragmentShaderTable(GlContext& ctx, GlContext& other) {
-  FragmentShaderState& state = ctx.fragmentShaders;
-  if (state.table == other.fragmentShaders.table) return;
+  FragmentShaderState& state = *ctx.fragmentShaders;
+  if (state.table == other.fragmentShaders->table) return;
   LeaveTable(ctx);
-  state.table = other.fragmentShaders.table;
+  state.table = other.fragmentShaders->table;
   state.contextSlot = state.table->contextSlotCount++;
   ++state.table->refCount;
   MakeCurrent(ctx, kDefaultShader);

@@ -9,6 +9,8 @@
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/objects/fragment_shader.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/fragment_shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -30,7 +32,7 @@ bool IsDotProduct(GLenum op) { return op == GL_DOT3_ZRV || op == GL_DOT4_ZRV || 
 template <typename Record>
 void WhileRecording(Record record) {
   GlContext& ctx = CurrentContext();
-  if (IsInsidePrimitive(ctx) || !ctx.fragmentShaders.recording) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (IsInsidePrimitive(ctx) || !ctx.fragmentShaders->recording) return IcdSetGlError(GL_INVALID_OPERATION);
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
   if (const GLenum error = record(ctx)) IcdSetGlError(error);
@@ -46,7 +48,7 @@ bool ConflictsWithRoutes(const FragmentShaderRecord& record, const FragmentShade
 }
 
 GLenum ProgRecordFragmentShaderRoute(GlContext& ctx, GLenum destination, const FragmentShaderRoute& route) {
-  FragmentShaderState& state = ctx.fragmentShaders;
+  FragmentShaderState& state = *ctx.fragmentShaders;
   const uint32_t pass = state.currentPass + state.arithmeticInPass;
   if (pass >= kFragmentShaderPasses) return GL_INVALID_OPERATION;
   if (!IsRegister(destination) || !IsSwizzle(route.swizzle)) return GL_INVALID_ENUM;
@@ -147,7 +149,7 @@ using HalfCheck = GLenum (*)(const FragmentShaderRecord&, const Instruction&);
 
 void RecordArithmetic(FragmentShaderCode FragmentShaderRecord::*half, HalfCheck check, Instruction instruction) {
   WhileRecording([&](GlContext& ctx) -> GLenum {
-    FragmentShaderState& state = ctx.fragmentShaders;
+    FragmentShaderState& state = *ctx.fragmentShaders;
     FragmentShaderRecord& record = state.Current();
     FragmentShaderCode& code = record.*half;
     state.arithmeticInPass = true;

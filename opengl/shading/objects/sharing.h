@@ -2,16 +2,18 @@
 #pragma once
 
 #include "opengl/frontend/services/contexts.h"
+#include "opengl/state/fragment_shader_state.h"
+#include "opengl/state/program_state.h"
 
 namespace zrv::gl {
 
 // Calls `visit` for the other contexts whose `kState` refers to the same table. The hardware lock is held.
 template <auto kState, typename Visit>
 void ForOtherTableUsers(GlContext& ctx, Visit visit) {
-  const auto* table = (ctx.*kState).table;
+  const auto* table = (ctx.*kState)->table;
   if (table->refCount == 1) return;
   IcdNotifySharingContexts(ctx, [&](GlContext& other) {
-    if ((other.*kState).table == table) visit(other);
+    if ((other.*kState)->table == table) visit(other);
   });
 }
 

@@ -11,12 +11,16 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/values.h"
 #include "opengl/state/generic_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/program_state.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
 
-void BindShaderOfCurrentProgram(GlContext& ctx) { ProgBindProgramShader(ctx, ctx.programs.VertexProgram().shaderName); }
+void BindShaderOfCurrentProgram(GlContext& ctx) {
+  ProgBindProgramShader(ctx, ctx.programs->VertexProgram().shaderName);
+}
 
 GLenum Parse(GlContext& ctx, std::string_view text, ParsedVertexProgram& parsed) {
   VpParseFailure failure;
@@ -25,14 +29,14 @@ GLenum Parse(GlContext& ctx, std::string_view text, ParsedVertexProgram& parsed)
 
   char digits[std::numeric_limits<uint32_t>::digits10 + 1];
   const std::string_view line(digits, std::to_chars(digits, std::end(digits), failure.line + 1).ptr);
-  ctx.programs.ProgramErrorPosition = static_cast<int32_t>(failure.position);
-  ctx.programs.ProgramErrorString.Append("Error on line ", line, ": ", failure.message);
+  ctx.programs->ProgramErrorPosition = static_cast<int32_t>(failure.position);
+  ctx.programs->ProgramErrorString.Append("Error on line ", line, ": ", failure.message);
   return GL_INVALID_OPERATION;
 }
 
 // Fills `next`, which takes the bound program's place if all goes well.
 GLenum Translate(GlContext& ctx, const ParsedVertexProgram& parsed, VertexProgramRecord& next) {
-  const VertexProgramRecord& old = ctx.programs.VertexProgram();
+  const VertexProgramRecord& old = ctx.programs->VertexProgram();
   const OwnedArray<uint32_t> words = ProgSerializeVertexProgram(parsed);
   if (words.empty() || !next.localParameterMap.Allocate(old.localParameterMap.size())) return GL_OUT_OF_MEMORY;
   std::ranges::copy(old.localParameterMap, next.localParameterMap.begin());
@@ -46,7 +50,7 @@ GLenum Translate(GlContext& ctx, const ParsedVertexProgram& parsed, VertexProgra
 }
 
 GLenum Load(GlContext& ctx, GLenum format, std::string_view text) {
-  ProgramState& state = ctx.programs;
+  ProgramState& state = *ctx.programs;
   OwnedArray<char> copy;
   const Owned<ParsedVertexProgram> parsed = MakeOwned<ParsedVertexProgram>();
   if (!parsed || !copy.Allocate(text.size())) return GL_OUT_OF_MEMORY;
@@ -86,7 +90,7 @@ bool GetParameter(GlContext& ctx, const SymbolIdMap& map, GLuint index, int32_t 
 }
 
 void ForgetSymbols(GlContext& ctx) {
-  ctx.programs.envParameterMap.Reset();
+  ctx.programs->envParameterMap.Reset();
   ctx.genericAttributes->VertexAttribVariantMap = {};
 }
 
@@ -106,12 +110,12 @@ void ProgLoadVertexProgram(GlContext& ctx, GLenum format, std::string_view text)
 }
 
 void ProgBindVertexProgram(GlContext& ctx, uint32_t index) {
-  if (std::exchange(ctx.programs.currentVertexProgram, index) != index) BindShaderOfCurrentProgram(ctx);
+  if (std::exchange(ctx.programs->currentVertexProgram, index) != index) BindShaderOfCurrentProgram(ctx);
 }
 
 void ProgSetVertexEnvParameter(GlContext& ctx, GLuint index, const Vec4& value) {
-  if (!CheckIndex(index, ctx.programs.vertexLimits.envParameters)) return;
-  SymbolIdMap& map = ctx.programs.envParameterMap;
+  if (!CheckIndex(index, ctx.programs->vertexLimits.envParameters)) return;
+  SymbolIdMap& map = ctx.programs->envParameterMap;
   GLuint id = ProgGetMappedSymbol(map, index);
   if (id == 0) {
     id = ProgGenSymbolsEXT(GL_VECTOR_EXT, GL_INVARIANT_EXT, GL_FULL_RANGE_EXT, 1);
@@ -122,18 +126,18 @@ void ProgSetVertexEnvParameter(GlContext& ctx, GLuint index, const Vec4& value) 
 
 // A local parameter exists only once a text of the program has named it.
 void ProgSetVertexLocalParameter(GlContext& ctx, GLuint index, const Vec4& value) {
-  const GLuint id = ProgGetMappedSymbol(ctx.programs.VertexProgram().localParameterMap, index);
+  const GLuint id = ProgGetMappedSymbol(ctx.programs->VertexProgram().localParameterMap, index);
   if (id == 0) return IcdSetGlError(GL_INVALID_VALUE);
   ProgSetInvariantEXT(id, GL_FLOAT, value.data());
 }
 
 bool ProgGetVertexEnvParameter(GlContext& ctx, GLuint index, Vec4& value) {
-  const ProgramState& state = ctx.programs;
+  const ProgramState& state = *ctx.programs;
   return GetParameter(ctx, state.envParameterMap, index, state.vertexLimits.envParameters, value);
 }
 
 bool ProgGetVertexLocalParameter(GlContext& ctx, GLuint index, Vec4& value) {
-  const ProgramState& state = ctx.programs;
+  const ProgramState& state = *ctx.programs;
   return GetParameter(ctx, state.VertexProgram().localParameterMap, index, state.vertexLimits.localParameters, value);
 }
 
@@ -144,12 +148,12 @@ void ProgInitDefaultVertexProgram(GlContext& ctx) {
 
 void ProgFreeVertexProgramState(GlContext& ctx) {
   ForgetSymbols(ctx);
-  CallIfSet(ctx.layer.VpRelease, ctx);
+  CallIfSet(ctx.layer->VpRelease, ctx);
 }
 
 void ProgRestartVertexPrograms(GlContext& ctx) {
   ForgetSymbols(ctx);
-  ctx.programs.currentVertexProgram = kDefaultVertexProgram;
+  ctx.programs->currentVertexProgram = kDefaultVertexProgram;
   BindShaderOfCurrentProgram(ctx);
 }
 

@@ -37,7 +37,7 @@ void AppendValue(GlContext& ctx, ListOpcode opcode, GLuint id, GLenum type, cons
 void DlSetInvariantEXT(GLuint id, GLenum type, const void* data) {
   GlContext& ctx = CurrentContext();
   AppendValue(ctx, DL_OP_SET_INVARIANT, id, type, data, type);
-  if (DlAlsoExecutes(ctx)) ctx.immediate.glSetInvariantEXT(id, type, data);
+  if (DlAlsoExecutes(ctx)) ctx.immediate->glSetInvariantEXT(id, type, data);
 }
 
 template <typename T>
@@ -50,7 +50,7 @@ void DlVariantEXT(GLuint id, const T* data) {
   } else {
     AppendValue(ctx, kOpcode, id, kType, data);
   }
-  if (DlAlsoExecutes(ctx)) VariantEntry<T>(ctx.immediate)(id, data);
+  if (DlAlsoExecutes(ctx)) VariantEntry<T> (*ctx.immediate)(id, data);
 }
 
 }  // namespace

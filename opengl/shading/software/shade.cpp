@@ -9,8 +9,10 @@
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -121,7 +123,7 @@ void ProgVsGatherVertexInputs(GlContext& ctx, SwVertex& vertex) {
   const VsCompiledShader* compiled = lock ? FormThatFits(ctx, vertex) : nullptr;
   if (!compiled) return;
   // The pipeline's own colour is not kept up while lighting is enabled.
-  if (!ctx.format.colorIndex) vertex.frontColor = ctx.current->color;
+  if (!ctx.format->colorIndex) vertex.frontColor = ctx.current->color;
   const auto& [front, back] = ctx.lighting->materials;
   StoreUnaligned(vertex.variants, VsInputBlock{.materialColors = {ColorsOf(front), ColorsOf(back)},
                                                .shininess = {front.shininess, back.shininess},
@@ -158,7 +160,7 @@ void ProgVsShadeVertex(GlContext& ctx, SwVertex& vertex) {
 
 // The later stages count on colours in range and on a fog factor, as fixed function would have left them.
 void PrepareForRasterisation(GlContext& ctx, SwVertex& vertex) {
-  if (!ctx.format.colorIndex) {
+  if (!ctx.format->colorIndex) {
     for (Color* color : {&vertex.frontColor, &vertex.backColor, &vertex.frontSecondary, &vertex.backSecondary}) {
       CoreClampToColorScale(ctx, *color, color->data());
     }
@@ -206,7 +208,7 @@ void ProgInstallSoftwareShaderProcs(GlContext& ctx) {
                            .VsSetupVariantArrays = ProgVsSetupVariantArrays,
                            .VsGatherVertexInputs = ProgVsGatherVertexInputs,
                            .ShadeAndClipVertices = ProgShadeAndClipVertices};
-  ctx.layer.BindVertexShader = SwSetupProgramVertexPath;
+  ctx.layer->BindVertexShader = SwSetupProgramVertexPath;
 }
 
 }  // namespace zrv::gl

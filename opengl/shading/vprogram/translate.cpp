@@ -200,7 +200,7 @@ class Translator {
     const uint32_t index = parameter_word::IndexField::Get(word);
     switch (parameter_word::SourceField::Get(word)) {
       case Source::kLocal: return MappedInvariant(record_.localParameterMap, index);
-      case Source::kEnv: return MappedInvariant(ctx_.programs.envParameterMap, index);
+      case Source::kEnv: return MappedInvariant(ctx_.programs->envParameterMap, index);
       case Source::kConstant: return out_.Constant(program_.Constant(index));
       default: return out_.StateParameter(word);
     }

@@ -7,6 +7,8 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/software/simplify.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
@@ -179,8 +181,8 @@ void VsRecorder::ExtractComponent(GLuint result, GLuint source, uint32_t compone
 }
 
 bool ProgFinishVertexShader(GlContext& ctx, VertexShaderRecord& record) {
-  if (ctx.settings.vertexShaderFrontOptimize) ProgSimplifyVertexShader(ctx, record);
-  if (ctx.settings.vertexShaderPreOptimize) CallIfSet(ctx.vertexShader->procs.OptimizeVertexShader, ctx, record);
+  if (ctx.settings->vertexShaderFrontOptimize) ProgSimplifyVertexShader(ctx, record);
+  if (ctx.settings->vertexShaderPreOptimize) CallIfSet(ctx.vertexShader->procs.OptimizeVertexShader, ctx, record);
   return ProgCompileVertexShader(ctx, record);
 }
 

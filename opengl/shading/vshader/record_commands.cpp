@@ -4,6 +4,7 @@
 #include "opengl/shading/vshader/record.h"
 #include "opengl/shading/vshader/table_users.h"
 #include "opengl/shading/vshader/values.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {

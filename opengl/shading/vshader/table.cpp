@@ -11,7 +11,10 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/shading/vshader/entries.h"
 #include "opengl/shading/vshader/table_users.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
@@ -194,7 +197,7 @@ bool ProgCompileVertexShader(GlContext& ctx, VertexShaderRecord& record) {
   record.counts = {};
   for (VsSymbol& symbol : record.symbols.All()) symbol.usedByCompiled = false;
   if (!ProgAllocCompiledSlots(ctx, record) || !procs.CompileVertexShader(ctx, record)) return false;
-  if (ctx.settings.vertexShaderPostOptimize) CallIfSet(procs.VsOptimize, ctx, record);
+  if (ctx.settings->vertexShaderPostOptimize) CallIfSet(procs.VsOptimize, ctx, record);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
@@ -26,7 +27,7 @@ void CallForBuffers(GlContext& ctx, uint32_t mask, BufferProc DrawableBuffer::*p
   call(SW_ACCESS_BACK_LEFT, set.backLeft);
   call(SW_ACCESS_FRONT_RIGHT, set.frontRight);
   call(SW_ACCESS_BACK_RIGHT, set.backRight);
-  for (int32_t index = 0; index < ctx.format.auxBuffers; ++index) call(SW_ACCESS_AUX0 << index, set.aux[index]);
+  for (int32_t index = 0; index < ctx.format->auxBuffers; ++index) call(SW_ACCESS_AUX0 << index, set.aux[index]);
   call(SW_ACCESS_DEPTH, set.depth);
   call(SW_ACCESS_STENCIL, set.stencil);
   call(SW_ACCESS_ACCUM, set.accum);
@@ -52,15 +53,15 @@ void SwBeginBufferAccess(GlContext& ctx, uint32_t mask) {
   if (!ctx.drawable) return;
   // A thread that cannot have the lock has no end to balance it either: releasing a lock not held does nothing.
   static_cast<void>(KifApplyDrawableChanges(*ctx.drawable, ctx));
-  if (ctx.access.nestingDepth++ != 0) return;
+  if (ctx.access->nestingDepth++ != 0) return;
   CallForBuffers(ctx, mask, &DrawableBuffer::Revalidate);
-  CallIfSet(ctx.access.AfterBegin, ctx);
+  CallIfSet(ctx.access->AfterBegin, ctx);
 }
 
 void SwEndBufferAccess(GlContext& ctx, uint32_t mask) {
   if (!ctx.drawable) return;
-  if (ctx.access.nestingDepth == 1) CallIfSet(ctx.access.BeforeEnd, ctx);
-  if (--ctx.access.nestingDepth == 0) CallForBuffers(ctx, mask, &DrawableBuffer::EndCpuAccess);
+  if (ctx.access->nestingDepth == 1) CallIfSet(ctx.access->BeforeEnd, ctx);
+  if (--ctx.access->nestingDepth == 0) CallForBuffers(ctx, mask, &DrawableBuffer::EndCpuAccess);
   KifReleaseHardwareLock();
 }
 

@@ -5,6 +5,7 @@
 #include "common/scope_guard.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/span.h"
 #include "opengl/swrast/buffers/access.h"
@@ -19,7 +20,7 @@ inline bool HasLinearRows(const DrawableBuffer& buffer) {
 inline std::byte* FindPixel(const SwBufferRecord& record, PixelAddressProc LayerProcSlots::*slot, int32_t x,
                             int32_t y) {
   if (!SwBufferArea(record).Contains(x, y)) return nullptr;
-  return (record.context->layer.*slot)(*record.context, *record.buffer, x, y);
+  return (record.context->layer->*slot)(*record.context, *record.buffer, x, y);
 }
 
 // Calls `visit` with a function from the index of a fragment of the span to the address of its pixel.
@@ -28,7 +29,7 @@ auto WithSpanAddresses(const SwBufferRecord& record, PixelAddressProc LayerProcS
                        Visitor visit) {
   GlContext& ctx = *record.context;
   const DrawableBuffer& buffer = *record.buffer;
-  const PixelAddressProc addressOf = ctx.layer.*slot;
+  const PixelAddressProc addressOf = ctx.layer->*slot;
   if (span.isRow && HasLinearRows(buffer)) {
     return visit([first = addressOf(ctx, buffer, span.x, span.y),
                   stride = ptrdiff_t{buffer.bytesPerPixel}](int32_t index) { return first + index * stride; });
@@ -45,7 +46,7 @@ void ForEachPixel(const SwBufferRecord& record, PixelAddressProc LayerProcSlots:
                   Visitor visit) {
   GlContext& ctx = *record.context;
   const DrawableBuffer& buffer = *record.buffer;
-  const PixelAddressProc addressOf = ctx.layer.*slot;
+  const PixelAddressProc addressOf = ctx.layer->*slot;
   const ptrdiff_t stride = buffer.bytesPerPixel;
   const auto [left, top, right, bottom] = rect;
 

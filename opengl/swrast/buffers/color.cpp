@@ -8,7 +8,9 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/pixel_codecs.h"
@@ -32,7 +34,7 @@ bool TestsOwnership(const SwColorBufferRecord& record) {
 }
 
 bool NotifiesLayer(const SwColorBufferRecord& record) {
-  return record.context->layer.PixelWrittenHook && record.buffer->bytesPerPixel == sizeof(uint32_t);
+  return record.context->layer->PixelWrittenHook && record.buffer->bytesPerPixel == sizeof(uint32_t);
 }
 
 // Everything that comes after blending.
@@ -50,7 +52,7 @@ class GeneralStore {
   void operator()(std::byte* pixel, PixelPosition at, Float4 color) const {
     if (testsOwnership_ && !SwPixelInClipRects(ctx_, at.x, at.y)) return;
     codec_.Merge(pixel, color, RoundingOffset(dither_, at.x, at.y), logicOp_);
-    if (notifies_) ctx_.layer.PixelWrittenHook(ctx_, at.x, at.y, pixel);
+    if (notifies_) ctx_.layer->PixelWrittenHook(ctx_, at.x, at.y, pixel);
   }
 
  private:
@@ -157,16 +159,16 @@ Float4 ClearColorOf(const SwColorBufferRecord& record) {
   const GlContext& ctx = *record.context;
   const ColorBufferState& state = *ctx.colorBuffer;
   if (ctx.IndexAsColor >= 1) return Float4{state.clearIndex * record.channelMaxFloat[kRed]};
-  if (ctx.format.colorIndex) {
+  if (ctx.format->colorIndex) {
     return Float4{static_cast<float>(SaturatingCast<int32_t>(state.clearIndex) & record.channelMax[kRed])};
   }
-  if (ctx.format.floatColor) return ToFloat4(state.unclampedClearColor);
+  if (ctx.format->floatColor) return ToFloat4(state.unclampedClearColor);
   return ToFloat4(state.clearColor) * ToFloat4(record.channelMaxFloat);
 }
 
 bool EngineCanFill(const SwColorBufferRecord& record) {
   const GlContext& ctx = *record.context;
-  return ctx.layer.FillBufferRect && record.buffer->Fill &&
+  return ctx.layer->FillBufferRect && record.buffer->Fill &&
          std::cmp_less_equal(record.buffer->bytesPerPixel, sizeof(uint32_t)) &&
          (ctx.surfaces->DrawSurfaceMask & ~ctx.drawable->validBuffers) == 0;
 }
@@ -200,7 +202,7 @@ template <typename Codec>
   }
   if (!NotifiesLayer(record)) return;
   ForEachPixel(record, kPixelAddress, rect, [&ctx = *record.context](std::byte* pixel, int32_t x, int32_t y) {
-    ctx.layer.PixelWrittenHook(ctx, x, y, pixel);
+    ctx.layer->PixelWrittenHook(ctx, x, y, pixel);
   });
 }
 
@@ -220,7 +222,7 @@ void WithCodec(const SwColorBufferRecord& record, Visitor visit) {
       if (HasByteOrder(record)) return visit(type_identity<PackedCodec<4, true>>{});
       return visit(type_identity<PackedCodec<4>>{});
     case 8:
-      if (record.context->format.floatColor) return visit(type_identity<WideCodec<HalfChannel>>{});
+      if (record.context->format->floatColor) return visit(type_identity<WideCodec<HalfChannel>>{});
       return visit(type_identity<WideCodec<Integer16Channel>>{});
     case 16: return visit(type_identity<WideCodec<FloatChannel>>{});
     default: return visit(type_identity<PackedCodec<1>>{});
@@ -258,14 +260,14 @@ void DeriveWriteMasks(const GlContext& ctx, SwColorBufferRecord& record) {
     channels |= record.channelMask[c];
     if (ctx.colorBuffer->colorMask[c]) enabled |= record.channelMask[c];
   }
-  record.writeMask = ctx.format.colorIndex ? ctx.colorBuffer->indexMask & channels : enabled;
+  record.writeMask = ctx.format->colorIndex ? ctx.colorBuffer->indexMask & channels : enabled;
   record.keepMask = channels & ~record.writeMask;
 }
 
 template <typename Codec>
 auto ChooseSpanWriter(const GlContext& ctx, const SwColorBufferRecord& record) {
   const bool plain = record.keepMask == 0 && !ctx.pipeline->Has(RASTER_LOGIC_OP | RASTER_CLIP_TO_VISIBLE) &&
-                     !ctx.layer.PixelWrittenHook;
+                     !ctx.layer->PixelWrittenHook;
   if (plain && !ctx.pipeline->Has(RASTER_DITHER)) return WriteSpan<Codec, PlainStore<Codec, false>>;
   if constexpr (std::is_same_v<Codec, PackedCodec<2>>) {
     if (plain) return WriteSpan<Codec, PlainStore<Codec, true>>;
@@ -282,7 +284,7 @@ void AttachColorBuffer(SwBufferRecord& record, DrawableBuffer& buffer, GlContext
 
 void SwInitColorBuffer(SwColorBufferRecord& record, GlContext& ctx) {
   SwInitBufferRecord(record);
-  DescribeChannels(record, ctx.format);
+  DescribeChannels(record, *ctx.format);
   record.attach = AttachColorBuffer;
   record.ValidateBuffer = SwValidateColorBuffer;
   record.ClearBuffer = SwClearColorBuffer;

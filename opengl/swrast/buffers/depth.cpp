@@ -6,6 +6,7 @@
 #include "common/numeric.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/depth_test.h"
@@ -85,7 +86,7 @@ constexpr DepthLayout kDepth32{32, 0xFFFFFF70, 0};
 
 void IcdInitDepthBuffer(SwDepthBufferRecord& record, GlContext& ctx) {
   SwInitBufferRecord(record);
-  const int32_t bits = ctx.format.depthBits;
+  const int32_t bits = ctx.format->depthBits;
   const bool narrow = bits <= kDepth16.bits;
   const DepthLayout& layout = narrow ? kDepth16 : bits <= kDepth24.bits ? kDepth24 : kDepth32;
   record.bits = layout.bits;

@@ -6,6 +6,7 @@
 
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/color.h"
@@ -65,15 +66,16 @@ bool PolygonsNeedOnlyDepthAndColor(const GlContext& ctx) {
   constexpr uint32_t kOtherWork = RASTER_STIPPLE | RASTER_STENCIL_TEST | RASTER_ALPHA_TEST | RASTER_SECONDARY_COLOR |
                                   RASTER_FOG | RASTER_BLEND | RASTER_LOGIC_OP | RASTER_DITHER | RASTER_CLIP_TO_VISIBLE;
   return pipeline.Has(RASTER_DEPTH_TEST) && !pipeline.Has(kOtherWork) && pipeline.texturedUnits == 0 &&
-         !ctx.format.colorIndex && std::popcount(ctx.surfaces->DrawSurfaceMask) == 1 && ctx.surfaces->DrawSurfaces[0] &&
-         !ctx.layer.PixelWrittenHook && !SwRunsFragmentProgram(ctx) && !pipeline.countsSamples;
+         !ctx.format->colorIndex && std::popcount(ctx.surfaces->DrawSurfaceMask) == 1 &&
+         ctx.surfaces->DrawSurfaces[0] && !ctx.layer->PixelWrittenHook && !SwRunsFragmentProgram(ctx) &&
+         !pipeline.countsSamples;
 }
 
 bool LocateBuffer(GlContext& ctx, const SwBufferRecord& record, PixelAddressProc LayerProcSlots::*slot,
                   PixelPosition origin, SwBufferRows& rows) {
   const DrawableBuffer* buffer = record.buffer;
   if (!buffer || !HasLinearRows(*buffer)) return false;
-  rows = {(ctx.layer.*slot)(ctx, *buffer, origin.x, origin.y), origin, buffer->pitchBytes, buffer->bytesPerPixel};
+  rows = {(ctx.layer->*slot)(ctx, *buffer, origin.x, origin.y), origin, buffer->pitchBytes, buffer->bytesPerPixel};
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/addressing.h"
 #include "opengl/swrast/buffers/compare.h"
@@ -72,7 +73,7 @@ void ForEachValue(GlContext& ctx, const FragmentMask& mask, Visitor visit) {
 
 void SwInitStencilBuffer(SwStencilBufferRecord& record, GlContext& ctx) {
   SwInitBufferRecord(record);
-  record.byteOffset = ctx.format.depthBits == kSharingDepthBits ? kSharedByteOffset : 0;
+  record.byteOffset = ctx.format->depthBits == kSharingDepthBits ? kSharedByteOffset : 0;
   record.ClearBuffer = ClearStencil;
   record.ReadStencil = ReadStencil;
   record.WriteStencilMasked = WriteStencilMasked;
@@ -82,7 +83,7 @@ void SwInitStencilBuffer(SwStencilBufferRecord& record, GlContext& ctx) {
 void SwBuildStencilTables(GlContext& ctx) {
   SwStencilBufferRecord& record = ctx.buffers->stencil;
   const StencilState& state = *ctx.stencil;
-  const uint32_t largest = LowBits(ctx.format.stencilBits) & UINT8_MAX;
+  const uint32_t largest = LowBits(ctx.format->stencilBits) & UINT8_MAX;
   const uint32_t valueMask = state.valueMask & largest;
 
   for (const Face side : {kFrontFace, kBackFace}) {

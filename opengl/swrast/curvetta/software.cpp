@@ -7,6 +7,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"

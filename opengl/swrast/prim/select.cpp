@@ -4,6 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/raster/triangle.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/swrast/programs/fragment_program.h"
 #include "opengl/swrast/programs/run.h"
 
@@ -17,7 +18,7 @@ Kind KindInForce(const GlContext& ctx) {
     if (!parsed || !parsed->valid) return Kind::kNone;
     return parsed->isIlText ? Kind::kIl : Kind::kArb;
   }
-  return ctx.enables->Has(Enable2::kFragmentShader) && ctx.fragmentShaders.table ? Kind::kShader : Kind::kNone;
+  return ctx.enables->Has(Enable2::kFragmentShader) && ctx.fragmentShaders->table ? Kind::kShader : Kind::kNone;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/swrast/programs/run.h"
 #include "opengl/swrast/raster/shading.h"
 
@@ -12,7 +13,7 @@ namespace zrv::gl {
 namespace {
 
 const FragmentShaderRecord* ShaderInForce(const GlContext& ctx) {
-  const FragmentShaderState& state = ctx.fragmentShaders;
+  const FragmentShaderState& state = *ctx.fragmentShaders;
   if (!ctx.enables->Has(Enable2::kFragmentShader) || ctx.enables->Has(Enable2::kFragmentProgram) || !state.table) {
     return nullptr;
   }
@@ -42,7 +43,7 @@ std::array<Vec4, kFragmentShaderConstants> ConstantsOf(const GlContext& ctx, con
   std::array<Vec4, kFragmentShaderConstants> constants;
   for (uint32_t i = 0; i < kFragmentShaderConstants; ++i) {
     const FragmentShaderConstant& local = shader.localConstants[i];
-    constants[i] = local.isSet ? local.value : ctx.fragmentShaders.table->globalConstants[i].value;
+    constants[i] = local.isSet ? local.value : ctx.fragmentShaders->table->globalConstants[i].value;
   }
   return constants;
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <span>
 
+#include "common/bounded_list.h"
 #include "opengl/il/pixel_program.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/swrast/programs/run.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "opengl/context/context.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/raster_state.h"
 
@@ -37,7 +38,7 @@ bool SwPolygonOffsetApplies(const GlContext& ctx, Enable mode) {
 }
 
 void SwApplyPolygonOffset(GlContext& ctx, SwVertex& p, SwVertex& q, SwVertex& r) {
-  const float offset = DepthResolution(ctx.format.depthBits) * ctx.polygon->offsetUnits +
+  const float offset = DepthResolution(ctx.format->depthBits) * ctx.polygon->offsetUnits +
                        SteepestDepthSlope(p, q, r) * ctx.polygon->offsetFactor;
 
   // An index list may name one vertex twice, which must not be moved twice.

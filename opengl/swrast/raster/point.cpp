@@ -79,11 +79,11 @@ class PointShader {
       : ctx_(ctx),
         vertex_(vertex),
         shape_(shape),
-        sprite_(ReplacesCoordinates(ctx) && !ctx.format.colorIndex),
+        sprite_(ReplacesCoordinates(ctx) && !ctx.format->colorIndex),
         program_(SwRunsFragmentProgram(ctx)),
         base_(ToVec4(PrimaryColorOf(ctx, vertex))) {
     if (program_) return;
-    if (!ctx.format.colorIndex) {
+    if (!ctx.format->colorIndex) {
       if (!sprite_) TextureAtVertex(ctx, base_, vertex);
       if (ctx.pipeline->Has(RASTER_SECONDARY_COLOR)) AddSecondaryColor(ctx, base_, SecondaryColorOf(ctx, vertex));
     }
@@ -174,7 +174,7 @@ void DrawBlock(GlContext& ctx, const SwVertex& vertex, const PointBlock& block) 
                           z,
                           {}};
       if (!shader.Shade(block, column, row, fragment)) continue;
-      if (block.fade != 1.0f && !ctx.format.colorIndex) fragment.color[kAlpha] *= block.fade;
+      if (block.fade != 1.0f && !ctx.format->colorIndex) fragment.color[kAlpha] *= block.fade;
       if (kShape == Shape::kDisc) SwApplyCoverage(ctx, fragment.color, coverage);
       DeliverFragment(ctx, fragment);
     }
@@ -207,7 +207,7 @@ void DrawDisc(GlContext& ctx, const SwVertex& vertex, float size, float fade = 1
                            .fade = fade});
 }
 
-bool Multisamples(const GlContext& ctx) { return ctx.format.samples > 0 && ctx.enables->Has(Enable::kMultisample); }
+bool Multisamples(const GlContext& ctx) { return ctx.format->samples > 0 && ctx.enables->Has(Enable::kMultisample); }
 
 // Under multisampling a point smaller than the fade threshold is drawn at that size, and fades instead by the square
 // of how much smaller it is. No point is smaller than the least size.

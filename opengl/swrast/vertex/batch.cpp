@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -90,7 +91,7 @@ bool SwDrawBatch(GlContext& ctx, SwVertexBuffer& buffer) {
   buffer.flushCount = buffer.count;
   buffer.newCount = buffer.count - buffer.firstNew;
   if (!ProcessNewVertices(ctx, buffer)) return false;
-  CallIfSet(ctx.layer.EmitArrayDrawState, ctx, buffer);
+  CallIfSet(ctx.layer->EmitArrayDrawState, ctx, buffer);
   PrimitiveProc(ctx, buffer)(ctx, buffer);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/vertex_buffer.h"

@@ -2,8 +2,10 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -51,7 +53,7 @@ bool OpenPrimitive(GlContext& ctx, GLenum mode) {
   OfferToHardware(ctx, mode);
   if (CoreValidateIfPending(ctx)) {
     ctx.geometry->BeginRevalidated = true;
-    ctx.immediate.glBegin(mode);
+    ctx.immediate->glBegin(mode);
     ctx.geometry->BeginRevalidated = false;
     return false;
   }
@@ -59,7 +61,7 @@ bool OpenPrimitive(GlContext& ctx, GLenum mode) {
     IcdSetGlError(GL_INVALID_ENUM);
     return false;
   }
-  CallIfSet(ctx.layer.SetPrimitiveModeState, ctx, mode);
+  CallIfSet(ctx.layer->SetPrimitiveModeState, ctx, mode);
 
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
   SwVertexBuffer& buffer = *ctx.vertexBuffer;
@@ -137,8 +139,8 @@ void SwVertex4fv(const GLfloat* position) {
   position[kW] == 1.0f ? AddVertex<Path::kPlain, 3>(position) : AddVertex<Path::kPlain, 4>(position);
 }
 
-void SwInstallPlainEntries(GlContext& ctx) { InstallEntries<Path::kPlain>(ctx.immediate); }
-void SwInstallBlendEntries(GlContext& ctx) { InstallEntries<Path::kBlend>(ctx.immediate); }
-void SwInstallProgramEntries(GlContext& ctx) { InstallEntries<Path::kProgram>(ctx.immediate); }
+void SwInstallPlainEntries(GlContext& ctx) { InstallEntries<Path::kPlain>(*ctx.immediate); }
+void SwInstallBlendEntries(GlContext& ctx) { InstallEntries<Path::kBlend>(*ctx.immediate); }
+void SwInstallProgramEntries(GlContext& ctx) { InstallEntries<Path::kProgram>(*ctx.immediate); }
 
 }  // namespace zrv::gl

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/texture_state.h"
@@ -64,7 +65,7 @@ void SwPointQuadVertex(const GLfloat* position) {
 }  // namespace
 
 void SwBeginPointQuads(GlContext& ctx) {
-  DispatchTable& table = ctx.immediate;
+  DispatchTable& table = *ctx.immediate;
   ctx.geometry->SavedVertexEntries = {std::exchange(table.glVertex2fv, SwPointQuadVertex<2>),
                                       std::exchange(table.glVertex3fv, SwPointQuadVertex<3>),
                                       std::exchange(table.glVertex4fv, SwPointQuadVertex<4>)};
@@ -74,9 +75,9 @@ void SwBeginPointQuads(GlContext& ctx) {
 
 void SwEndPointQuads(GlContext& ctx) {
   const auto [vertex2, vertex3, vertex4] = ctx.geometry->SavedVertexEntries;
-  ctx.immediate.glVertex2fv = vertex2;
-  ctx.immediate.glVertex3fv = vertex3;
-  ctx.immediate.glVertex4fv = vertex4;
+  ctx.immediate->glVertex2fv = vertex2;
+  ctx.immediate->glVertex3fv = vertex3;
+  ctx.immediate->glVertex4fv = vertex4;
   ctx.geometry->pointQuads = false;
 }
 

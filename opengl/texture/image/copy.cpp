@@ -1,6 +1,9 @@
 // Copies from the read buffer into level images.
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/texture/image/specify.h"
 #include "opengl/texture/image/subimage.h"
@@ -31,7 +34,7 @@ bool CopyWithCard(GlContext& ctx, TextureObject& texture, const Copy& copy, Imag
   // Defining the generated levels would throw the video copy away again.
   if (level.compressed || (feedsMipmaps && !texture.faceMipsDefined[FaceOf(copy.target)])) return false;
 
-  const LayerProcSlots& layer = ctx.layer;
+  const LayerProcSlots& layer = *ctx.layer;
   const TextureRegion& region = copy.stored;
   const int xOffset = region.x - level.border;
   const int yOffset = region.y - level.border;
@@ -69,7 +72,7 @@ CopiedBy CopyRegion(GlContext& ctx, TextureObject& texture, const Copy& copy) {
 }
 
 bool RefusedWithoutDepthBuffer(const GlContext& ctx, GLenum format) {
-  return RefusedWith(IsDepthFormat(format) && !ctx.format.hasDepth ? GL_INVALID_OPERATION : GL_NO_ERROR);
+  return RefusedWith(IsDepthFormat(format) && !ctx.format->hasDepth ? GL_INVALID_OPERATION : GL_NO_ERROR);
 }
 
 TextureObject* TexValidateCopyImageArgs(GlContext& ctx, const ImageArguments& image) {

@@ -6,6 +6,8 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/image/upload.h"
@@ -44,7 +46,7 @@ bool AnyOtherLevel(const TextureObject& texture, int index, Predicate matches) {
 // All levels need one format, so the first image decides for the rest.
 bool WillAutoCompress(const GlContext& ctx, const TextureObject& texture, const ImageArguments& image,
                       const ClientPixels& client, const AutoCompression& compression) {
-  if (!ctx.settings.textureCompression || compression.level == 0) return false;
+  if (!ctx.settings->textureCompression || compression.level == 0) return false;
   if (texture.targetIndex != kTexture2D || !client.pixels || image.shape.border != 0) return false;
   // An image that is replaced once will be again, and judging it each time would cost too much.
   if (compression.level > 0 && texture.levels[image.level]->image) return false;
@@ -77,7 +79,7 @@ void FillLevel(GlContext& ctx, TextureObject& texture, int index, const ClientPi
 }
 
 bool StoreImage(GlContext& ctx, TextureObject& texture, const ImageArguments& image, const ClientPixels& client) {
-  const AutoCompression compression = AutoCompressionOf(ctx.settings, image.internalFormat);
+  const AutoCompression compression = AutoCompressionOf(*ctx.settings, image.internalFormat);
   if (WillAutoCompress(ctx, texture, image, client, compression)) {
     if (!TexDefineLevel(ctx, texture, image.level, compression.format, image.shape)) return false;
     TexUploadImage(ctx, texture, image.level, client, compression.level);
@@ -135,7 +137,7 @@ bool NeedsCompressionSetting(const ImageArguments& image) {
 
 void TexSpecifyImage(GlContext& ctx, const ImageArguments& image, const ClientPixels& client) {
   if (RefusedInsidePrimitive(ctx)) return;
-  if (!ctx.settings.textureCompression && NeedsCompressionSetting(image)) return IcdSetGlError(GL_INVALID_ENUM);
+  if (!ctx.settings->textureCompression && NeedsCompressionSetting(image)) return IcdSetGlError(GL_INVALID_ENUM);
   if (image.level < 0 && image.dimensions == 2 && IsStoredInBlocks(ctx, image.internalFormat)) {
     return SpecifyChain(ctx, image, client);
   }
@@ -169,7 +171,7 @@ void TexTexImage3DEXT(GLenum target, GLint level, GLenum internalFormat, GLsizei
 
 GLenum TexValidateCompressedImageArgs(const GlContext& ctx, const ImageArguments& image, GLsizei imageSize) {
   const LevelShape& shape = image.shape;
-  if (!ctx.settings.textureCompression) return GL_INVALID_ENUM;
+  if (!ctx.settings->textureCompression) return GL_INVALID_ENUM;
   if (image.target != GL_TEXTURE_2D && !IsCubeFace(image.target)) return GL_INVALID_ENUM;
   if (IsCubeFace(image.target) && shape.width != shape.height) return GL_INVALID_VALUE;
   if (!IsDxtFormat(image.internalFormat)) return GL_INVALID_ENUM;

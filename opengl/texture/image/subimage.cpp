@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/object/binding.h"

@@ -1,6 +1,7 @@
 #include "opengl/texture/image/upload.h"
 
 #include "opengl/context/context.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/texture/object/binding.h"
@@ -75,7 +76,7 @@ void TexEncodeForLevel(const GlContext& ctx, TextureObject& texture, const Textu
 
 void TexUpdateAverageColor(const GlContext& ctx, TextureLevel& level) {
   level.averageValid = false;
-  if (ctx.settings.averageColors > 0) CallIfSet(level.texelFormat->ComputeAverageColor, level);
+  if (ctx.settings->averageColors > 0) CallIfSet(level.texelFormat->ComputeAverageColor, level);
 }
 
 void TexUploadImage(GlContext& ctx, TextureObject& texture, int index, const ClientPixels& client,
@@ -98,7 +99,7 @@ void TexUploadImage(GlContext& ctx, TextureObject& texture, int index, const Cli
   }
 
   level.averageValid = false;
-  if (ctx.settings.averageColors > 0 && image.depth == 1 && level.border == 0) {
+  if (ctx.settings->averageColors > 0 && image.depth == 1 && level.border == 0) {
     TexAverageClientImage(level, slice.pixels, slice.format, level.alphaBits > 0 || !converted.empty());
   }
 

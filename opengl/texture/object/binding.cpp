@@ -10,6 +10,7 @@
 #include "opengl/frontend/services/contexts.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/image/completeness.h"

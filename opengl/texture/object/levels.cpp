@@ -137,11 +137,11 @@ bool TexStoreLevel(GlContext& ctx, TextureObject& texture, int index, GLenum int
   DescribeSize(level, shape);
   DescribeFormat(level, internalFormat, baseFormat, *format);
   level.fetchProc = FetchProcOf(*format, dimensions, border);
-  level.loadProc = ctx.layer.LoadTextureImage;
+  level.loadProc = ctx.layer->LoadTextureImage;
   level.ResetDirtyRegion();
 
   NoteLevelInObject(texture, index);
-  CallIfSet(ctx.layer.SetTextureFormat, ctx, texture, index);
+  CallIfSet(ctx.layer->SetTextureFormat, ctx, texture, index);
   return true;
 }
 
@@ -219,7 +219,7 @@ TextureObject* TexCreateTextureObject(GlContext& ctx, GLuint name, TextureTarget
   texture->copyProc = TexCopyFramebufferToLevel;
   texture->deleteProc = TexDeleteTextureObject;
   TexInstallMemoryProcs(ctx, *texture);
-  CallIfSet(ctx.layer.ApplyTextureParameters, ctx, *texture);
+  CallIfSet(ctx.layer->ApplyTextureParameters, ctx, *texture);
   return texture;
 }
 

@@ -10,8 +10,10 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/image/mipmaps.h"
 
@@ -45,7 +47,7 @@ int32_t CountLoadableLevels(const TextureObject& texture) {
 }
 
 void UploadDirtyRegions(GlContext& ctx, TextureObject& texture) {
-  const LayerProcSlots& layer = ctx.layer;
+  const LayerProcSlots& layer = *ctx.layer;
   const UploadLevelsProc upload = texture.dimensions == 3 ? layer.UploadTextureLevels3D
                                   : texture.IsCubeMap()   ? layer.UploadTextureLevelsCube
                                                           : layer.UploadTextureLevels2D;
@@ -63,13 +65,13 @@ void TexUploadAllocated(GlContext& ctx, void* key) {
   TextureObject& texture = TextureOf(key);
   texture.displayEpoch = displayEpoch;
   ResetDirtyRegions(texture);
-  CallIfSet(ctx.layer.FinishTextureLevels, ctx, texture);
+  CallIfSet(ctx.layer->FinishTextureLevels, ctx, texture);
   UploadDirtyRegions(ctx, texture);
 }
 
 void TexLoseVideoMemory(GlContext& ctx, void* key) {
   TextureObject& texture = TextureOf(key);
-  if (!ctx.beingDestroyed && ctx.commands.CommandBufferAcquired) TexReadBackIfNewer(ctx, texture);
+  if (!ctx.beingDestroyed && ctx.commands->CommandBufferAcquired) TexReadBackIfNewer(ctx, texture);
   KifWaitVideoMemoryIdle(ctx, texture.memory);
   SetMemoryState(texture, TEXMEM_NONE);
   texture.mipmapsDirty = true;
@@ -91,10 +93,10 @@ void PinForFurtherUnits(GlContext& ctx, TextureObject& texture) {
 }
 
 bool AllocateAndUpload(GlContext& ctx, TextureObject& texture) {
-  const AllowedMemory allowed{.local = ctx.settings.localTextures,
-                              .agp = ctx.settings.localTextures,
-                              .processorReadable = ctx.settings.agpTextures};
-  const uint32_t size = ctx.layer.ComputeTextureVideoSize(ctx, texture);
+  const AllowedMemory allowed{.local = ctx.settings->localTextures,
+                              .agp = ctx.settings->localTextures,
+                              .processorReadable = ctx.settings->agpTextures};
+  const uint32_t size = ctx.layer->ComputeTextureVideoSize(ctx, texture);
   if (!KifAllocVideoMemory(ctx, TextureHeapDescriptor, size, allowed, &texture)) return false;
   PinForFurtherUnits(ctx, texture);
   return true;
@@ -188,11 +190,11 @@ void TexCatchUpWithDisplay(GlContext& ctx) {
 }
 
 FenceRecord* TexLastUseFence(GlContext& ctx) {
-  return ctx.commands.CommandBufferAcquired && !ctx.beingDestroyed ? KifCurrentFence(ctx) : nullptr;
+  return ctx.commands->CommandBufferAcquired && !ctx.beingDestroyed ? KifCurrentFence(ctx) : nullptr;
 }
 
 void TexInstallMemoryProcs(const GlContext& ctx, TextureObject& texture) {
-  const bool systemMemoryTextures = ctx.settings.forceSoftware || !ctx.layer.ComputeTextureVideoSize;
+  const bool systemMemoryTextures = ctx.settings->forceSoftware || !ctx.layer->ComputeTextureVideoSize;
   texture.prepareProc = systemMemoryTextures ? TexMakeResidentSystem : TexMakeResident;
   texture.levelRangeProc = systemMemoryTextures ? TexReleaseSystem : TexReleaseVideoMemory;
   texture.regionChangedProc = systemMemoryTextures ? TexNoteChangedRegionSystem : TexNoteChangedRegion;
@@ -204,7 +206,7 @@ bool TexCreateImageMemoryRecord(GlContext& ctx, TextureObject& texture) {
 }
 
 void TexReadBackIfNewer(GlContext& ctx, TextureObject& texture) {
-  if (TexMemoryState(texture) != TEXMEM_VIDEO_NEWER || !ctx.layer.ReadBackTextureImage) return;
+  if (TexMemoryState(texture) != TEXMEM_VIDEO_NEWER || !ctx.layer->ReadBackTextureImage) return;
   const HardwareLock lock;
   if (!lock) return;
   // The older images are better than whatever has taken the block's place.
@@ -212,7 +214,7 @@ void TexReadBackIfNewer(GlContext& ctx, TextureObject& texture) {
     return SetMemoryState(texture, TEXMEM_DIRTY);
   }
   TextureLevel** const currentFace = texture.levels;
-  ctx.layer.ReadBackTextureImage(ctx, texture);
+  ctx.layer->ReadBackTextureImage(ctx, texture);
   texture.levels = currentFace;
   if (TexMemoryState(texture) == TEXMEM_VIDEO_NEWER) SetMemoryState(texture, TEXMEM_RESIDENT);
 }
@@ -238,7 +240,7 @@ void TexReleaseVideoMemory(GlContext& ctx, TextureObject& texture) {
 }
 
 void TexDestroyMemoryRecord(GlContext& ctx, TextureObject& texture) {
-  if (!texture.memory || !ctx.videoMemory.mapping) return;
+  if (!texture.memory || !ctx.videoMemory->mapping) return;
   const HardwareLock lock;
   TexReleaseVideoMemory(ctx, texture);
   KifDestroyMemoryRecord(ctx, *texture.memory);
@@ -253,7 +255,7 @@ void TexRefreshMipmaps(GlContext& ctx, TextureObject& texture) {
   if (!NeedsNewMipmaps(texture)) return;
   const HardwareLock lock(texture.memory != nullptr);
   const bool hadVideoCopy = TexMemoryState(texture) != TEXMEM_NONE;
-  const auto inHardware = ctx.layer.GenerateMipmaps;
+  const auto inHardware = ctx.layer->GenerateMipmaps;
   if ((hadVideoCopy && inHardware && inHardware(ctx, texture, texture.baseLevel)) ||
       TexMemoryState(texture) == TEXMEM_PBUFFER) {
     texture.mipmapsDirty = false;
@@ -274,14 +276,14 @@ void TexRefreshMipmaps(GlContext& ctx, TextureObject& texture) {
 void TexUploadLevels2D(GlContext& ctx, TextureObject& texture, VideoPlacement placement) {
   int minWidth = 1;
   int minHeight = 1;
-  CallIfSet(ctx.layer.GetTextureLayout, ctx, texture, *texture.levels[texture.baseLevel], minWidth, minHeight);
+  CallIfSet(ctx.layer->GetTextureLayout, ctx, texture, *texture.levels[texture.baseLevel], minWidth, minHeight);
 
   texture.loadedLevelCount = 0;
   for (int index = texture.baseLevel; index <= texture.LastLevel() && texture.levels[index]->loadProc; ++index) {
     TextureLevel& level = *texture.levels[index];
     level.videoOffset = placement.offset;
     level.videoAddress = placement.address;
-    CallIfSet(ctx.layer.SetTextureLevelOffset, ctx, texture, index);
+    CallIfSet(ctx.layer->SetTextureLevelOffset, ctx, texture, index);
     level.loadProc(ctx, texture, level, index, level.dirtyX, level.dirtyY, level.dirtyWidth, level.dirtyHeight);
     level.ResetDirtyRegion();
     ++texture.loadedLevelCount;

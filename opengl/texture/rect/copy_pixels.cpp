@@ -7,6 +7,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/draw_pixels.h"
@@ -63,7 +64,7 @@ bool LayerMayCopy(const GlContext& ctx, GLenum format) {
 
 // The engine blends what it draws but not what it copies, so the layer reads the pixels and draws them again.
 bool CopyBlendedThroughLayer(GlContext& ctx, const WindowRect& from, GLenum format) {
-  const LayerProcSlots& layer = ctx.layer;
+  const LayerProcSlots& layer = *ctx.layer;
   if (format != GL_RGBA || !ctx.enables->Has(Enable::kBlend) || !layer.ReadPixels || !layer.DrawPixels) return false;
 
   const Drawable& drawable = *ctx.drawable;
@@ -139,13 +140,13 @@ void PixGenericCopyPixels(GlContext& ctx, GLint x, GLint y, GLsizei width, GLsiz
   ImageDescriptor copy;
   if (!PixSetupCopySpans(ctx, copy, from, format)) return;
   if (!copy.overlapMode && CopyBlendedThroughLayer(ctx, from, format)) return;
-  if (ctx.layer.CopyPixels && LayerMayCopy(ctx, format) && ctx.layer.CopyPixels(ctx, copy)) return;
+  if (ctx.layer->CopyPixels && LayerMayCopy(ctx, format) && ctx.layer->CopyPixels(ctx, copy)) return;
 
   if (format != GL_STENCIL_INDEX) PixPrepareForFragments(ctx);
   const CpuAccess access(ctx, PixDrawAccessMask(ctx, format) | PixReadAccessMask(ctx, format));
   copy = {};
   if (PixSetupCopySpans(ctx, copy, from, format)) PixCopySpans(ctx, copy);
-  CallIfSet(ctx.layer.FlushRenderCaches, ctx);
+  CallIfSet(ctx.layer->FlushRenderCaches, ctx);
 }
 
 }  // namespace zrv::gl

@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/zoom.h"
@@ -79,8 +80,8 @@ RowWriter UnditheredWriter(GLenum format, bool alphaTest) {
 }
 
 RowWriter ChooseWriter(const GlContext& ctx, GLenum format, int32_t bytesPerPixel) {
-  if (ctx.format.colorIndex) {
-    const bool wholeBytes = format == GL_COLOR_INDEX && bytesPerPixel == 1 && ctx.format.indexBits == kByteBits;
+  if (ctx.format->colorIndex) {
+    const bool wholeBytes = format == GL_COLOR_INDEX && bytesPerPixel == 1 && ctx.format->indexBits == kByteBits;
     return wholeBytes ? WriteRow<GL_RED, uint8_t, Extra::kNone> : nullptr;
   }
   const bool alphaTest = ctx.pipeline->Has(RASTER_ALPHA_TEST);
@@ -103,7 +104,7 @@ bool IsPlainImage(const GlContext& ctx, const ImageDescriptor& descriptor) {
 const SwColorBufferRecord* PlainDrawBuffer(const GlContext& ctx) {
   const SwColorBufferRecord* record = ctx.surfaces->DrawAccessSurfaces[0];
   if (!record || ctx.surfaces->DrawFrontAndBack || ctx.drawBuffers->DrawBufferMask != 1) return nullptr;
-  if (ctx.pipeline->Has(kFeaturesThatNeedFragments) || ctx.pipeline->texturedUnits || ctx.layer.PixelWrittenHook) {
+  if (ctx.pipeline->Has(kFeaturesThatNeedFragments) || ctx.pipeline->texturedUnits || ctx.layer->PixelWrittenHook) {
     return nullptr;
   }
   const bool fitsBytes = std::ranges::all_of(record->channelMax, [](uint32_t maximum) { return maximum <= UINT8_MAX; });
@@ -119,7 +120,7 @@ void WriteRect(GlContext& ctx, const ImageDescriptor& descriptor, const SwColorB
   for (int32_t y = rect.top; y < rect.bottom; ++y) {
     write({.in = column + (y - descriptor.currentRow) * descriptor.yStep * source.rowStride,
            .inStep = descriptor.xStep * source.groupSize,
-           .out = ctx.layer.GetPixelAddress(ctx, *record.buffer, rect.left, y),
+           .out = ctx.layer->GetPixelAddress(ctx, *record.buffer, rect.left, y),
            .x = rect.left,
            .y = y,
            .count = rect.Width()},

@@ -15,15 +15,15 @@ namespace zrv::gl {
 
 void PixPrepareForFragments(GlContext& ctx) {
   TexReadBackSampledTextures(ctx);
-  if (ctx.drawable->supersample.Active() && ctx.layer.ResolveAntialiasBuffer) {
+  if (ctx.drawable->supersample.Active() && ctx.layer->ResolveAntialiasBuffer) {
     const auto resolve = [&](const SwColorBufferRecord* record) {
-      if (record && record->buffer) ctx.layer.ResolveAntialiasBuffer(ctx, *record->buffer);
+      if (record && record->buffer) ctx.layer->ResolveAntialiasBuffer(ctx, *record->buffer);
     };
     resolve(ctx.surfaces->ReadSurface);
     if (ctx.surfaces->DrawFrontAndBack) resolve(&ctx.buffers->frontLeft);
     resolve(ctx.surfaces->DrawSurfaces[0]);
   }
-  CallIfSet(ctx.layer.FlushRenderCaches, ctx);
+  CallIfSet(ctx.layer->FlushRenderCaches, ctx);
 }
 
 void PixDrawPixelsSpans(GlContext& ctx, ImageDescriptor& descriptor) {
@@ -44,7 +44,7 @@ void PixGenericDrawPixels(GlContext& ctx, GLsizei width, GLsizei height, GLenum 
                           bool packed) {
   if (width == 0 || height == 0 || !pixels) return;
   if (ctx.surfaces->DrawSurfaceMask & SW_ACCESS_FRONT_LEFT) IcdSyncFrontBuffer(*ctx.drawable);
-  if (ctx.layer.DrawPixels && ctx.layer.DrawPixels(ctx, width, height, format, type, pixels, packed)) return;
+  if (ctx.layer->DrawPixels && ctx.layer->DrawPixels(ctx, width, height, format, type, pixels, packed)) return;
 
   ImageDescriptor descriptor;
   PixSetupDrawSpans(ctx, descriptor, width, height, format, type, pixels);

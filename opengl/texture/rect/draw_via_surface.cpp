@@ -7,6 +7,8 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/state/device.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/span/format_shapes.h"
@@ -61,7 +63,7 @@ bool AllocateSurface(GlContext& ctx, TemporarySurface& surface, int32_t width, i
   surface.width = width;
   surface.height = height;
   surface.format = kSurfaceArgb8888;
-  return KifAllocTemporarySurface(ctx.device, surface, SurfaceMemory::kPreferAgp);
+  return KifAllocTemporarySurface(*ctx.device, surface, SurfaceMemory::kPreferAgp);
 }
 
 // Draws all the rows, or else the first `chunk` of them. Answers how many, which is 0 after a refusal.
@@ -71,13 +73,14 @@ int32_t DrawPass(GlContext& ctx, ImageDescriptor pass, const DrawPixelsFormat& f
     if (pass.height <= chunk || !AllocateSurface(ctx, surface, pass.width, chunk)) return 0;
     pass.height = chunk;
   }
-  const ScopeGuard free([&] { KifFreeTemporarySurface(ctx.device, surface); });
+  const ScopeGuard free([&] { KifFreeTemporarySurface(*ctx.device, surface); });
   const int32_t rows = pass.height;
   format.copy(ctx, pass, surface.pitchBytes, surface.cpuAddress);
 
   const auto log2 = [](int32_t size) { return static_cast<int>(std::bit_width(static_cast<uint32_t>(size - 1))); };
   const int widthLog2 = log2(pass.width), heightLog2 = log2(rows);
-  if (!ctx.layer.DrawTexturedRect(ctx, pass, surface, 1 << widthLog2, 1 << heightLog2, widthLog2, heightLog2)) return 0;
+  if (!ctx.layer->DrawTexturedRect(ctx, pass, surface, 1 << widthLog2, 1 << heightLog2, widthLog2, heightLog2))
+    return 0;
 
   // The engine has to be done with the surface before it goes.
   KifFlushCommandBuffer(ctx);

@@ -8,6 +8,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/texture/span/pipeline.h"
@@ -41,7 +42,7 @@ DrawableBuffer* ColorBufferOf(const GlContext& ctx, Drawable& drawable) {
 
 GLenum PixBufferFormatFor(const GlContext& ctx, GLenum format) {
   if (DepthStencilBit(format)) return format;
-  return ctx.format.colorIndex ? GL_COLOR_INDEX : GL_RGBA;
+  return ctx.format->colorIndex ? GL_COLOR_INDEX : GL_RGBA;
 }
 
 void PixDescribeSpans(const GlContext& ctx, ImageLayout& layout, GLenum bufferFormat, bool wholeDepths) {
@@ -73,12 +74,12 @@ CpuAccess::~CpuAccess() { ctx_.procs->EndBufferAccessProc(ctx_, mask_); }
 
 void PixExposeDepthStencil(GlContext& ctx, GLenum bufferFormat, const Rect& area) {
   const Drawable& drawable = *ctx.drawable;
-  if (!ctx.layer.DrawScreenQuad || !(drawable.validBuffers & DepthStencilBit(bufferFormat))) return;
+  if (!ctx.layer->DrawScreenQuad || !(drawable.validBuffers & DepthStencilBit(bufferFormat))) return;
 
   const Rect rect = area.Moved(-kWindowOrigin, -kWindowOrigin);
   const int32_t rows = ToSample(drawable, kWindowOrigin, kWindowOrigin + drawable.height).y - kWindowOrigin;
-  ctx.layer.DrawScreenQuad(ctx, rect.left, drawable.yInverted ? rows - rect.bottom : rect.top, rect.Width(),
-                           rect.Height());
+  ctx.layer->DrawScreenQuad(ctx, rect.left, drawable.yInverted ? rows - rect.bottom : rect.top, rect.Width(),
+                            rect.Height());
   ctx.procs->FlushForCpuAccess(ctx);
 }
 
@@ -103,14 +104,14 @@ class FramebufferReader::Redirection {
   explicit Redirection(const FramebufferReader& reader)
       : ctx_(reader.ctx_),
         drawable_(std::exchange(ctx_.drawable, &reader.drawable_)),
-        pixelAddress_(ctx_.layer.GetPixelAddress) {
-    if (reader.buffer_ == &reader.drawable_.resolve) ctx_.layer.GetPixelAddress = ctx_.layer.GetReadPixelAddress;
+        pixelAddress_(ctx_.layer->GetPixelAddress) {
+    if (reader.buffer_ == &reader.drawable_.resolve) ctx_.layer->GetPixelAddress = ctx_.layer->GetReadPixelAddress;
   }
   Redirection(const Redirection&) = delete;
   Redirection& operator=(const Redirection&) = delete;
   ~Redirection() {
     ctx_.drawable = drawable_;
-    ctx_.layer.GetPixelAddress = pixelAddress_;
+    ctx_.layer->GetPixelAddress = pixelAddress_;
   }
 
  private:

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "opengl/context/context.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/texture/rect/framebuffer.h"
 
@@ -15,7 +17,7 @@ SpanPipeline BuildPipeline(const GlContext& ctx, ImageDescriptor& descriptor) {
   PixDescribeSpans(ctx, descriptor.destination, PixBufferFormatFor(ctx, descriptor.source.format),
                    descriptor.source.type == GL_UNSIGNED_INT);
   PixComputeImageStart(descriptor);
-  descriptor.clampColors = !ctx.format.floatColor || descriptor.source.format == GL_DEPTH_COMPONENT;
+  descriptor.clampColors = !ctx.format->floatColor || descriptor.source.format == GL_DEPTH_COMPONENT;
   return PixBuildSpanPipeline(ctx, descriptor);
 }
 
@@ -31,7 +33,7 @@ RectangleWriter::RectangleWriter(GlContext& ctx, ImageDescriptor& descriptor)
       rows_(ZoomAxis::Rows(descriptor)),
       area_(DrawnArea(descriptor)) {
   const GLenum format = descriptor.destination.format;
-  if (format == GL_DEPTH_COMPONENT) CallIfSet(ctx.layer.InvalidateFastDepthClear, ctx);
+  if (format == GL_DEPTH_COMPONENT) CallIfSet(ctx.layer->InvalidateFastDepthClear, ctx);
   if (format == GL_STENCIL_INDEX) ctx.frame->stencilWrittenByCpu = true;
   PixExposeDepthStencil(ctx, format, area_);
 }

@@ -6,6 +6,8 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pipeline_state.h"
@@ -95,17 +97,17 @@ class ZoomInSamples {
 void PixDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const GLvoid* pixels) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate.glDrawPixels(width, height, format, type, pixels);
+  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate->glDrawPixels(width, height, format, type, pixels);
   PixDrawImage(ctx, width, height, format, type, pixels, false);
 }
 
 void PixReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate.glReadPixels(x, y, width, height, format, type, pixels);
+  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate->glReadPixels(x, y, width, height, format, type, pixels);
 
   if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
-  if (const GLenum error = CheckReadFormat(ctx.format, format)) return IcdSetGlError(error);
+  if (const GLenum error = CheckReadFormat(*ctx.format, format)) return IcdSetGlError(error);
   if (const GLenum error = CheckType(format, type, GL_INVALID_OPERATION)) return IcdSetGlError(error);
   ctx.procs->ReadPixelsProc(ctx, x, y, width, height, format, type, pixels);
 }
@@ -113,11 +115,11 @@ void PixReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum forma
 void PixCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate.glCopyPixels(x, y, width, height, type);
+  if (CoreValidateSoftwareIfPending(ctx)) return ctx.immediate->glCopyPixels(x, y, width, height, type);
 
   if (width < 0 || height < 0) return IcdSetGlError(GL_INVALID_VALUE);
   const GLenum format = CopiedFormat(ctx, type);
-  if (const GLenum error = CheckReadFormat(ctx.format, format)) return IcdSetGlError(error);
+  if (const GLenum error = CheckReadFormat(*ctx.format, format)) return IcdSetGlError(error);
   if (!Rasterizes(ctx, CoreFeedbackCopyPixels) || ctx.IndexAsColor != 0) return;
   const ZoomInSamples zoom(ctx);
   ctx.procs->CopyPixelsProc(ctx, x, y, width, height, format);
@@ -129,7 +131,7 @@ void PixPickBitmapProc(GlContext& ctx) {
                                  RASTER_LOGIC_OP | RASTER_BLEND | RASTER_ALPHA_TEST | RASTER_COLOR_MASK |
                                  RASTER_CLIP_TO_VISIBLE;
   const SwColorBufferRecord* target = ctx.surfaces->DrawSurfaces[0];
-  const int32_t narrow = ctx.format.colorIndex ? sizeof(uint8_t) : sizeof(uint16_t);
+  const int32_t narrow = ctx.format->colorIndex ? sizeof(uint8_t) : sizeof(uint16_t);
   const bool plain =
       !ctx.pipeline->Has(kFeatures) && target && target->buffer && target->buffer->bytesPerPixel == narrow;
 
@@ -142,7 +144,7 @@ void PixPickBitmapProc(GlContext& ctx) {
 
 GLenum PixValidateDrawPixels(const GlContext& ctx, GLsizei width, GLsizei height, GLenum format, GLenum type) {
   if (width < 0 || height < 0) return GL_INVALID_VALUE;
-  if (const GLenum error = CheckDrawnFormat(ctx.format, format)) return error;
+  if (const GLenum error = CheckDrawnFormat(*ctx.format, format)) return error;
   return CheckType(format, type, GL_INVALID_ENUM);
 }
 
@@ -166,7 +168,7 @@ void PixInstallProcs(GlContext& ctx) {
   ctx.procs->ReadPixelsProc = PixGenericReadPixels;
   ctx.procs->CopyPixelsProc = PixGenericCopyPixels;
   ctx.procs->PickBitmapProc = PixPickBitmapProc;
-  if (ctx.format.hasAccum) PixInitAccumProcs(ctx.buffers->accum);
+  if (ctx.format->hasAccum) PixInitAccumProcs(ctx.buffers->accum);
 }
 
 }  // namespace zrv::gl

@@ -14,6 +14,8 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/transform_state.h"
 
@@ -207,7 +209,7 @@ void PixReadBuffer(GLenum mode) {
   if (mode < GL_FRONT_LEFT || mode > kLastAuxBufferName || mode == GL_FRONT_AND_BACK) {
     return IcdSetGlError(GL_INVALID_ENUM);
   }
-  const std::optional<GLenum> buffer = ResolveReadBuffer(ctx.format, mode);
+  const std::optional<GLenum> buffer = ResolveReadBuffer(*ctx.format, mode);
   if (!buffer) return IcdSetGlError(GL_INVALID_OPERATION);
 
   if (*buffer == GL_FRONT) KifAllocBackBuffer(*ctx.readDrawable);
@@ -230,7 +232,7 @@ void PixInstallStateEntries(DispatchTable& table) {
 }
 
 bool PixInitState(GlContext& ctx) {
-  const GLenum buffer = ctx.format.doubleBuffered ? GL_BACK : GL_FRONT;
+  const GLenum buffer = ctx.format->doubleBuffered ? GL_BACK : GL_FRONT;
   ctx.pixel->read = {.requestedReadBuffer = buffer, .effectiveReadBuffer = buffer};
   for (GLenum name = GL_PIXEL_MAP_I_TO_I; name <= GL_PIXEL_MAP_A_TO_A; ++name) {
     if (!ReplaceMap(ctx, name, 1)) return false;

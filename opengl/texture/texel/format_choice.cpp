@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "opengl/context/context.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/texel_format.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/texel/texel_format.h"
@@ -98,8 +100,8 @@ GLenum WithSize(const GlContext& ctx, GLenum internalFormat, GLenum clientType) 
     case GL_UNSIGNED_SHORT_4_4_4_4:
     case GL_UNSIGNED_SHORT_4_4_4_4_REV: break;
     default:
-      const bool sixteenBitBuffer = ctx.format.colorBits == 15 || ctx.format.colorBits == 16;
-      if (ctx.settings.textures32Bit && !sixteenBitBuffer) return isRgb ? GL_RGB8 : GL_RGBA8;
+      const bool sixteenBitBuffer = ctx.format->colorBits == 15 || ctx.format->colorBits == 16;
+      if (ctx.settings->textures32Bit && !sixteenBitBuffer) return isRgb ? GL_RGB8 : GL_RGBA8;
   }
   return isRgb ? GL_RGB5 : GL_RGBA4;
 }
@@ -112,7 +114,7 @@ TexelFormatCode BlueFirst(TexelFormatCode code) {
 
 const TexelFormat* TexChooseTexelFormat(const GlContext& ctx, GLenum internalFormat, GLenum clientType,
                                         GLenum& baseFormat) {
-  if (!ctx.settings.textureCompression) internalFormat = WithoutCompression(internalFormat);
+  if (!ctx.settings->textureCompression) internalFormat = WithoutCompression(internalFormat);
   const SizedChoice* choice = FindSizedChoice(WithSize(ctx, internalFormat, clientType));
   if (!choice) return nullptr;
 

@@ -6,6 +6,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
@@ -356,7 +357,7 @@ void TexPickSampler(GlContext& ctx, uint32_t unit) {
   sampler.envProc = TexIsBumpEnvironment(*sampler.env) ? TexEnvPassFragments
                                                        : TexChooseEnvProc(sampler.env->mode, sampler.environmentFormat);
   // The driver's own bias setting moves every unit's level of detail, as the chips' words do.
-  sampler.lodBiasScale = std::exp2(2.0f * (sampler.env->lodBias + ctx.settings.lodBiasSetting));
+  sampler.lodBiasScale = std::exp2(2.0f * (sampler.env->lodBias + ctx.settings->lodBiasSetting));
   PickLevelRange(sampler, base);
   PickFilters(sampler);
   PickEntries(sampler);

@@ -50,7 +50,7 @@ std::optional<Reuse> MakeRoom(GlContext& ctx, IndexRange range, uint32_t packetW
       if (NeedsCopy(source, reuse)) dataWords += source.words * static_cast<uint32_t>(range.span);
     }
     const uint32_t generation = Hw(ctx).data.generation;
-    if (ctx.layer.ReserveCommandSpace(ctx, packetWords, dataWords) == 0) return std::nullopt;
+    if (ctx.layer->ReserveCommandSpace(ctx, packetWords, dataWords) == 0) return std::nullopt;
     if (!reuse.positions || Hw(ctx).data.generation == generation) return reuse;
   }
 }
@@ -100,7 +100,7 @@ ArrayPointerPacket UploadSources(GlContext& ctx, IndexRange range, Reuse reuse) 
 // So that the indices behind the head of the draw packet are aligned.
 void PadForIndices(GlContext& ctx) {
   PacketWriter out = StreamWriter(ctx);
-  while ((out.Position() - ctx.commands.CommandBufferStart + kG1DrawHeadWords) % kIndexAlignmentWords != 0) {
+  while ((out.Position() - ctx.commands->CommandBufferStart + kG1DrawHeadWords) % kIndexAlignmentWords != 0) {
     out.Put(kFillerWord);
   }
 }
@@ -126,7 +126,7 @@ bool EmitPackets(GlContext& ctx, GLenum mode, IndexRange range, const IndexList*
   if (!list) return true;
 
   CorePackIndices(StreamWriter(ctx).Skip(indexWords), *list, range.minimum);
-  ctx.commands.PreferDirectWrites = true;
+  ctx.commands->PreferDirectWrites = true;
   if (G1LastIndexRepeats(*list)) WriteRegisters(ctx, wait_until::kRegister, wait_until::k3dIdle);
   return true;
 }

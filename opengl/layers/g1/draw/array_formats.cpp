@@ -3,6 +3,7 @@
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw_paths.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 
@@ -76,7 +77,7 @@ void G1SetupArrayFormats(GlContext& ctx) {
 
   format.sources.Clear();
   format.vertexFormat = format.wordsFromArrays = format.wordsFromCurrent = 0;
-  format.allowed = !ctx.settings.noHardwareArrays && IsRead(ctx, kVertexArray) &&
+  format.allowed = !ctx.settings->noHardwareArrays && IsRead(ctx, kVertexArray) &&
                    !HasBit(ctx.arrays->EnabledArrays, kFogCoordArray) && !texGen.softwareTexGenUsed &&
                    !texGen.volumeOnUnit0;
   if (!format.allowed) return;

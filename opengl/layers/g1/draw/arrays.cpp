@@ -103,7 +103,7 @@ bool DrawInChunks(GlContext& ctx, GLenum mode, const IndexList& list, uint32_t l
 }
 
 bool TryDrawList(GlContext& ctx, GLenum mode, const IndexList& list) {
-  const uint32_t indexLimit = std::max(ctx.commands.PrimitiveBudget, kAssuredIndices);
+  const uint32_t indexLimit = std::max(ctx.commands->PrimitiveBudget, kAssuredIndices);
   if (list.count > indexLimit) return DrawInChunks(ctx, mode, list, indexLimit);
 
   const auto [range, sparse] = RangeFor(ctx, list);

@@ -16,6 +16,8 @@
 #include "opengl/layers/g1/software/raster_path.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/staging_state.h"
@@ -28,8 +30,8 @@ namespace zrv::gl {
 namespace {
 
 void HandOverTable(GlContext& ctx) {
-  if (!ctx.validation->ListCompileMode) IcdSetDispatchTable(ctx, ctx.immediate);
-  ctx.immediate.dispatchChangeWord = 0;
+  if (!ctx.validation->ListCompileMode) IcdSetDispatchTable(ctx, *ctx.immediate);
+  ctx.immediate->dispatchChangeWord = 0;
 }
 
 }  // namespace
@@ -37,13 +39,13 @@ void HandOverTable(GlContext& ctx) {
 void G1InitDrawPaths(GlContext& ctx) {
   G1InstallRasterPathProcs(ctx);
   ctx.path->SoftwareTransformActive = true;
-  if (!ctx.settings.FastTclEnabled) return;
+  if (!ctx.settings->FastTclEnabled) return;
 
-  ctx.layer.SelectTransformPath = G1SelectTransformPath;
-  ctx.layer.InstallImmediateDispatch = G1InstallTclDispatch;
-  ctx.layer.InstallColorDispatch = G1InstallColorDispatch;
-  ctx.layer.ParkOpenPrimitive = G1ParkImmediateVertices;
-  ctx.layer.ClassifyBox = HwClassifyBox;
+  ctx.layer->SelectTransformPath = G1SelectTransformPath;
+  ctx.layer->InstallImmediateDispatch = G1InstallTclDispatch;
+  ctx.layer->InstallColorDispatch = G1InstallColorDispatch;
+  ctx.layer->ParkOpenPrimitive = G1ParkImmediateVertices;
+  ctx.layer->ClassifyBox = HwClassifyBox;
   ctx.procs->LeaveHardwarePrimitive = ctx.staging->switchToSoftware = G1SwitchImmediateToSoftware;
   ctx.staging->wrapProcs = &G1WrapTable;
 
@@ -57,10 +59,10 @@ void G1InstallTclDispatch(GlContext& ctx) {
   G1InstallTclStateHooks(ctx);
   ctx.path->SoftwareTransformActive = false;
   ctx.validation->ValidateProc = G1ValidateState;
-  ctx.layer.SelectRenderProcs = G1SelectRenderProcs;
+  ctx.layer->SelectRenderProcs = G1SelectRenderProcs;
   ctx.procs->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed in software.
 
-  DispatchTable& table = ctx.immediate;
+  DispatchTable& table = *ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = G1DrawArrays;
   table.glDrawElements = G1DrawElements;
   table.glDrawRangeElements = G2DrawRangeElements;
@@ -71,7 +73,7 @@ void G1InstallTclDispatch(GlContext& ctx) {
 }
 
 void G1InstallPrimitiveEntries(GlContext& ctx) {
-  DispatchTable& table = ctx.immediate;
+  DispatchTable& table = *ctx.immediate;
   if (const G1DrawState& draw = G1(ctx).draw; draw.fastPath) {
     table.glBegin = G1FastBegin;
     table.glEnd = G1FastEnd;
@@ -88,18 +90,18 @@ void G1InstallPrimitiveEntries(GlContext& ctx) {
 }
 
 void G1InstallColorDispatch(GlContext& ctx, bool installNow) {
-  const StagedColors staged = ctx.immediate.litColorWord ? StagedColors::kLit : StagedColors::kShared;
-  CoreInstallStagedColorEntries(ctx.immediate, G1(ctx).draw.fastPath ? StagedColors::kPlain : staged);
+  const StagedColors staged = ctx.immediate->litColorWord ? StagedColors::kLit : StagedColors::kShared;
+  CoreInstallStagedColorEntries(*ctx.immediate, G1(ctx).draw.fastPath ? StagedColors::kPlain : staged);
   if (installNow) HandOverTable(ctx);
 }
 
 void G1InstallSoftwareDispatch(GlContext& ctx) {
   G1InstallNonTclStateHooks(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
-  ctx.layer.SelectRenderProcs = SwSetupVertexPath;
+  ctx.layer->SelectRenderProcs = SwSetupVertexPath;
   ctx.procs->PickVertexProcs = SwPickVertexProcs;
 
-  DispatchTable& table = ctx.immediate;
+  DispatchTable& table = *ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
   table.glDrawElements = CoreDrawElements;
   table.glDrawRangeElements = CoreDrawRangeElementsEXT;

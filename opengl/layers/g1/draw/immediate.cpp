@@ -9,6 +9,7 @@
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/staging_state.h"
@@ -50,7 +51,7 @@ void OpenBatch(GlContext& ctx) {
   G1ImmediateBatch& batch = BatchOf(ctx);
   const GLenum mode = ctx.staging->primitiveMode;
   const uint32_t capacity = mode == GL_QUADS ? PrimitiveCheckTable[mode].fewest : G2_VERTEX_BUFFER_CAPACITY;
-  batch.write = batch.base = ctx.settings.directImmediateWrites
+  batch.write = batch.base = ctx.settings->directImmediateWrites
                                  ? ReservePackets(ctx, kLongestPacket).Position() + kG1DrawHeadWords
                                  : batch.area.data();
   batch.limit = batch.base + capacity * VertexWords(batch);

@@ -9,6 +9,7 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/primitive_state.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
@@ -49,7 +50,7 @@ void BeginInSoftware(GlContext& ctx, GLenum mode) {
   CoreValidateIfPending(ctx);
 
   const bool revalidated = std::exchange(ctx.geometry->BeginRevalidated, true);
-  ctx.immediate.glBegin(mode);
+  ctx.immediate->glBegin(mode);
   ctx.geometry->BeginRevalidated = revalidated;
 }
 
@@ -81,7 +82,7 @@ CurrentAttributes AttributesOf(const GlContext& ctx, uint32_t vertex) {
 
 void Replay(GlContext& ctx, uint32_t vertex) {
   MakeCurrent(ctx, AttributesOf(ctx, vertex));
-  ctx.immediate.glVertex4fv(ctx.staging->positions[vertex].data());
+  ctx.immediate->glVertex4fv(ctx.staging->positions[vertex].data());
 }
 
 }  // namespace
@@ -112,7 +113,7 @@ bool G1OpenPrimitive(GlContext& ctx, GLenum mode) {
   if (RefusedInsidePrimitive(ctx)) return false;
   if (CoreValidateIfPending(ctx)) {
     ctx.procs->ColorProc(ctx);
-    ctx.immediate.glBegin(mode);
+    ctx.immediate->glBegin(mode);
     return false;
   }
   if (mode > GL_POLYGON) {

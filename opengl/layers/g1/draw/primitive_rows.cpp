@@ -34,7 +34,7 @@ void Emit(GlContext& ctx, const BatchDraw& draw) {
   uint32_t dataWords = 0;
   for (const AttributeSource& source : batch.sources) dataWords += OrderOf(source, draw).size() * source.format.words;
   const uint32_t packetWords = ArrayPointerPacket::Words(batch.sources.size()) + kG1DrawHeadWords;
-  if (ctx.layer.ReserveCommandSpace(ctx, packetWords, dataWords) == 0) return;
+  if (ctx.layer->ReserveCommandSpace(ctx, packetWords, dataWords) == 0) return;
 
   LayerDataBuffer& data = *Hw(ctx).data.current;
   ArrayPointerPacket pointers;

@@ -15,7 +15,7 @@ using namespace window_layout;
 // With kVolume, the depth unit carries the r of unit 0 as its s.
 template <uint32_t kLayout, bool kVolume>
 void G1EmitWindowVertex(GlContext& ctx, const SwVertex& vertex, const SwVertex& colored) {
-  uint32_t* position = ctx.commands.CommandWritePointer;
+  uint32_t* position = ctx.commands->CommandWritePointer;
   PacketWriter out(position);
   out.Put(vertex.clip, colored.Primary(colored.colorSet));
   if constexpr ((kLayout & kSecondary) != 0) {
@@ -35,7 +35,7 @@ void G1EmitWindowVertex(GlContext& ctx, const SwVertex& vertex, const SwVertex& 
   } else if constexpr ((kLayout & Unit(2)) != 0) {
     putUnit(2);
   }
-  ctx.commands.CommandWritePointer = position;
+  ctx.commands->CommandWritePointer = position;
 }
 
 constexpr uint32_t kVolumeUnits = Unit(0) | Unit(g1::kVolumeDepthUnit);

@@ -6,6 +6,7 @@
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/software/raster_path.h"
 #include "opengl/layers/g1/software/window_packet.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
@@ -194,7 +195,7 @@ bool CanUseCoverageTexture(GlContext& ctx) {
 template <PointSize kSize>
 SwPointProc ChooseForm(GlContext& ctx) {
   if (!ctx.enables->Has(Enable::kPointSmooth)) return DrawPoint<kSize, PointForm::kSquare>;
-  const bool forbidden = kSize == PointSize::kFixed && ctx.settings.noTexturedWidePoints;
+  const bool forbidden = kSize == PointSize::kFixed && ctx.settings->noTexturedWidePoints;
   return !forbidden && CanUseCoverageTexture(ctx) ? DrawPoint<kSize, PointForm::kCoverageTexture>
                                                   : DrawPoint<kSize, PointForm::kCoverageGrid>;
 }

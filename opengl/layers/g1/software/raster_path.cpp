@@ -8,6 +8,7 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/software/primitives.h"
 #include "opengl/layers/g1/validate.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
@@ -15,6 +16,7 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/shared_section.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -28,7 +30,7 @@ namespace {
 constexpr PerFace<GLenum> kBothFilled{GL_FILL, GL_FILL};
 
 bool EngineCanRasterise(const GlContext& ctx) {
-  if (ctx.settings.forceSoftware || ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx)) return false;
+  if (ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx)) return false;
   for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
     const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (!texture) continue;
@@ -39,7 +41,7 @@ bool EngineCanRasterise(const GlContext& ctx) {
 
 void HandBuffersToProcessor(GlContext& ctx) {
   ctx.validation->DirtyA |= DirtyBitA::kGeneral;  // Every picker has to choose again.
-  if (ctx.drawable) CallIfSet(ctx.layer.DrawScreenQuad, ctx, 0, 0, ctx.drawable->width, ctx.drawable->height);
+  if (ctx.drawable) CallIfSet(ctx.layer->DrawScreenQuad, ctx, 0, 0, ctx.drawable->width, ctx.drawable->height);
 }
 
 bool LightsTwoSides(const GlContext& ctx) {
@@ -50,7 +52,7 @@ bool CanSendWholeBatches(GlContext& ctx) {
   const bool plainPoints = ctx.point->aliasedSize <= 1 && !ctx.point->attenuated &&
                            ctx.texture->PointCoordReplaceMask == 0 && !G1ProgramSizesPoints(ctx);
   return plainPoints && ctx.polygon->mode == kBothFilled && !LightsTwoSides(ctx) &&
-         !ctx.enables->Has(Enable2::kPnTriangles) && !ctx.settings.noBatchEmitters;
+         !ctx.enables->Has(Enable2::kPnTriangles) && !ctx.settings->noBatchEmitters;
 }
 
 // Whether the processor has to find each triangle's face before the engine can be told what to draw.
@@ -82,12 +84,12 @@ void PickCornerProc(GlContext& ctx) {
 }  // namespace
 
 void G1InstallRasterPathProcs(GlContext& ctx) {
-  ctx.layer.ChooseRasterPath = G1ChooseRasterPath;
-  ctx.layer.SelectPrimitivePaths = G1SelectPrimitivePaths;
+  ctx.layer->ChooseRasterPath = G1ChooseRasterPath;
+  ctx.layer->SelectPrimitivePaths = G1SelectPrimitivePaths;
   ctx.procs->PickPointProcs = G1PickPointProcs;
   ctx.procs->PickLineProcs = G1PickLineProcs;
   ctx.procs->PickTriangleProcs = G1PickTriangleProcs;
-  ctx.path->SoftwareRasterPath = ctx.settings.forceSoftware;
+  ctx.path->SoftwareRasterPath = ctx.settings->forceSoftware;
   G1SelectWindowLayout(ctx);
 }
 

@@ -11,6 +11,7 @@
 #include "opengl/layers/g2/arrays/fast_path.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 
 namespace zrv::gl {
@@ -51,17 +52,17 @@ bool EmittersMayRead(const GlContext& ctx) {
 
 // Through glBegin, the immediate element entries and glEnd.
 void DrawByElement(const GlContext& ctx, GLenum mode, GLint first, uint32_t count) {
-  ctx.immediate.glBegin(mode);
+  ctx.immediate->glBegin(mode);
   CoreArrayElementLoops[kLoopAnything](ctx, first, int64_t{first} + count);
-  ctx.immediate.glEnd();
+  ctx.immediate->glEnd();
 }
 
 void SetLineStipple(GlContext& ctx, GLenum mode) {
-  if (!ctx.enables->Has(Enable::kLineStipple) || ctx.layer.SetLineStippleMode == nullptr) return;
+  if (!ctx.enables->Has(Enable::kLineStipple) || ctx.layer->SetLineStippleMode == nullptr) return;
   const StippledLineKind kind = mode == GL_LINES       ? StippledLineKind::kLines
                                 : mode == GL_LINE_LOOP ? StippledLineKind::kLoop
                                                        : StippledLineKind::kStrip;
-  ctx.layer.SetLineStippleMode(ctx, kind);
+  ctx.layer->SetLineStippleMode(ctx, kind);
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ void SetLineStipple(GlContext& ctx, GLenum mode) {
 void G2DrawArrays(GLenum mode, GLint first, GLsizei count) {
   GlContext& ctx = CurrentContext();
   if (RefusedInsidePrimitive(ctx)) return;
-  if (CoreValidateIfPending(ctx)) return ctx.immediate.glDrawArrays(mode, first, count);
+  if (CoreValidateIfPending(ctx)) return ctx.immediate->glDrawArrays(mode, first, count);
   if (count < 0) return IcdSetGlError(GL_INVALID_VALUE);
   if (first < 0 || count == 0) return;
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
@@ -86,7 +87,7 @@ void G2DrawArrays(GLenum mode, GLint first, GLsizei count) {
 void G2DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
   GlContext& ctx = CurrentContext();
   if (!Accepted(ctx, CheckIndexedDraw(mode, count, type))) return;
-  if (CoreValidateIfPending(ctx)) return ctx.immediate.glDrawElements(mode, count, type, indices);
+  if (CoreValidateIfPending(ctx)) return ctx.immediate->glDrawElements(mode, count, type, indices);
   const IndexList list{type, indices, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
   SetLineStipple(ctx, mode);
@@ -106,14 +107,14 @@ void G2ArrayElement(GLint index) {
 void G2MultiDrawArrays(GLenum mode, const GLint* firsts, const GLsizei* counts, GLsizei primitives) {
   GlContext& ctx = CurrentContext();
   if (RefusedList(ctx, CheckArrayDraw(mode, 0, 0), primitives)) return;
-  if (CoreValidateIfPending(ctx)) return ctx.immediate.glMultiDrawArraysEXT(mode, firsts, counts, primitives);
+  if (CoreValidateIfPending(ctx)) return ctx.immediate->glMultiDrawArraysEXT(mode, firsts, counts, primitives);
   const G2FastPathFormat format = G2(ctx).fastPathFormat;
   if (format != G2_FAST_PATH_NONE) {
     SetLineStipple(ctx, mode);
     return G2MultiDrawArraysEmitters[format](ctx, mode, firsts, counts, primitives);
   }
   for (GLsizei i = 0; i < primitives; ++i) {
-    if (counts[i] > 0) ctx.immediate.glDrawArrays(mode, firsts[i], counts[i]);
+    if (counts[i] > 0) ctx.immediate->glDrawArrays(mode, firsts[i], counts[i]);
   }
 }
 
@@ -121,14 +122,14 @@ void G2MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const 
                          GLsizei primitives) {
   GlContext& ctx = CurrentContext();
   if (RefusedList(ctx, CheckIndexedDraw(mode, 0, type), primitives)) return;
-  if (CoreValidateIfPending(ctx)) return ctx.immediate.glMultiDrawElementsEXT(mode, counts, type, indices, primitives);
+  if (CoreValidateIfPending(ctx)) return ctx.immediate->glMultiDrawElementsEXT(mode, counts, type, indices, primitives);
   const G2FastPathFormat format = G2(ctx).fastPathFormat;
   if (format != G2_FAST_PATH_NONE) {
     SetLineStipple(ctx, mode);
     return G2MultiDrawElementsEmitters[format](ctx, mode, counts, type, indices, primitives);
   }
   for (GLsizei i = 0; i < primitives; ++i) {
-    if (counts[i] > 0) ctx.immediate.glDrawElements(mode, counts[i], type, indices[i]);
+    if (counts[i] > 0) ctx.immediate->glDrawElements(mode, counts[i], type, indices[i]);
   }
 }
 

@@ -14,6 +14,8 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
 namespace {
@@ -67,28 +69,28 @@ void G2EmitArrayElement(GlContext& ctx, GLint index) {
   G2State::AttributePackets& remembered = G2(ctx).attributePackets;
   PacketWriter out = StreamWriter(ctx);
   if constexpr (L::kTexCoord) {
-    remembered.texCoord0 = ctx.commands.CommandWritePointer;
+    remembered.texCoord0 = ctx.commands->CommandWritePointer;
     L::TexCoord(out, Element(ctx, kTexCoordArray, index));
   }
   if constexpr (L::kColor != 0) {
-    remembered.color = ctx.commands.CommandWritePointer;
+    remembered.color = ctx.commands->CommandWritePointer;
     L::Color(out, Element(ctx, kColorArray, index));
   }
   if constexpr (L::kNormal) {
-    remembered.normal = ctx.commands.CommandWritePointer;
+    remembered.normal = ctx.commands->CommandWritePointer;
     L::Normal(out, Element(ctx, kNormalArray, index));
   }
   L::Position(out, Element(ctx, kVertexArray, index));
   G2AfterDirectPacket(ctx);
 }
 
-void EmitGenericArrayElement(GlContext& ctx, GLint index) { CoreEmitArrayElement(ctx, ctx.immediate, index); }
+void EmitGenericArrayElement(GlContext& ctx, GLint index) { CoreEmitArrayElement(ctx, *ctx.immediate, index); }
 
 // True when the stream holds `words` more, after one flush if need be.
 bool MakeRoom(GlContext& ctx, uint64_t words) {
-  if (ctx.commands.FreeDwords() >= words) return true;
+  if (ctx.commands->FreeDwords() >= words) return true;
   KifFlushCommandBuffer(ctx);
-  return ctx.commands.FreeDwords() >= words;
+  return ctx.commands->FreeDwords() >= words;
 }
 
 template <G2FastPathFormat kFormat>
@@ -111,7 +113,7 @@ struct Source {
 template <G2FastPathFormat kFormat, bool kDropRepeatedNormals, typename IndexOf>
 void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) {
   using L = Layout<kFormat>;
-  uint32_t* cursor = ctx.commands.CommandWritePointer;
+  uint32_t* cursor = ctx.commands->CommandWritePointer;
   PacketWriter out(cursor);
   out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
   const Source positions(ctx, kVertexArray);
@@ -134,15 +136,15 @@ void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) 
     L::Position(out, positions.Element(index));
   }
   out.Write(kPrimitiveEnd, 0u);
-  ctx.commands.CommandWritePointer = cursor;
+  ctx.commands->CommandWritePointer = cursor;
 }
 
 template <G2FastPathFormat kFormat>
 void DrawArray(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   if (!MakeRoom(ctx, PrimitiveWords<kFormat>(static_cast<uint64_t>(count)))) {
-    ctx.immediate.glBegin(mode);
+    ctx.immediate->glBegin(mode);
     CoreArrayElementLoops[Layout<kFormat>::kElementLoop](ctx, first, int64_t{first} + count);
-    ctx.immediate.glEnd();
+    ctx.immediate->glEnd();
     return;
   }
   WritePrimitive<kFormat, true>(ctx, mode, static_cast<size_t>(count),

@@ -18,6 +18,7 @@
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/validation_state.h"
@@ -116,7 +117,7 @@ void G2WriteAttributePackets(uint32_t* at, const Color& color, const Vec3& norma
 }
 
 void G2EmitCurrentAttributes(GlContext& ctx) {
-  if (ctx.settings.forceSoftware) return;
+  if (ctx.settings->forceSoftware) return;
   G2SyncCurrentAttributes(ctx);
   PacketWriter out = ReservePackets(ctx, kAttributePacketWords);
   G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current->color, ctx.current->normals[0],
@@ -164,13 +165,13 @@ void G2Begin(GLenum mode) {
   if (ctx.validation->BeginMode == BeginState::kInsidePrimitive) return Refuse(GL_INVALID_OPERATION);
   if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);
-    return ctx.immediate.glBegin(mode);
+    return ctx.immediate->glBegin(mode);
   }
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
   primitive.mode = mode;
   primitive.firstVertexSaved = primitive.firstVertexResent = false;
-  if (ctx.commands.FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
   // The values that vertices carried into another stream are given again.
   G2SyncCurrentAttributes(ctx);
   primitive.color = ctx.current->color;
@@ -190,7 +191,7 @@ void G2End() {
   if (primitive.mode == GL_LINE_LOOP && primitive.firstVertexSaved) {
     G2SyncCurrentAttributes(ctx);
     const std::span<const uint32_t> first = state.savedFirstVertex;
-    if (ctx.commands.FreeDwords() < first.size() + kAttributePacketWords) G2WrapImmediatePrimitive(ctx);
+    if (ctx.commands->FreeDwords() < first.size() + kAttributePacketWords) G2WrapImmediatePrimitive(ctx);
     PacketWriter out = StreamWriter(ctx);
     out.PutWords(first);
     G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current->color, ctx.current->normals[0],
@@ -204,7 +205,7 @@ void G2End() {
   StreamWriter(ctx).Write(kPrimitiveEnd, 0u);
   if (primitive.mode == GL_POINTS && primitive.pointsFlag) G2WritePointSprites(ctx, false);
   state.dummyTriangle = true;
-  if (ctx.commands.CommandWritePointer >= ctx.commands.CommandBufferLimit) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 
 void G2InstallImmediateEntries(DispatchTable& table) {

@@ -26,6 +26,8 @@
 #include "opengl/layers/g2/vertex_engine/validate.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
@@ -90,8 +92,8 @@ bool EngineCanTransform(GlContext& ctx) {
 }
 
 void HandOverTable(GlContext& ctx) {
-  if (!ctx.validation->ListCompileMode) IcdSetDispatchTable(ctx, ctx.immediate);
-  ctx.immediate.dispatchChangeWord = 0;
+  if (!ctx.validation->ListCompileMode) IcdSetDispatchTable(ctx, *ctx.immediate);
+  ctx.immediate->dispatchChangeWord = 0;
 }
 
 }  // namespace
@@ -101,13 +103,13 @@ void G2SwitchToSoftwareTransform(GlContext& ctx) {
   G2LeaveVertexShaderMode(ctx);
   CoreClearDirtyState(ctx);
   state.immediatePath = true;
-  ctx.immediate.dispatchChangeWord = kDispatchHandOver;
+  ctx.immediate->dispatchChangeWord = kDispatchHandOver;
   G2InstallNonTclStateHooks(ctx);
   G2UseSoftwareListReplay(ctx);
   ctx.validation->ValidateProc = CoreValidateState;
-  ctx.layer.SelectRenderProcs = SwSetupVertexPath;
+  ctx.layer->SelectRenderProcs = SwSetupVertexPath;
   ctx.procs->PickVertexProcs = SwPickVertexProcs;
-  DispatchTable& table = ctx.immediate;
+  DispatchTable& table = *ctx.immediate;
   table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
   table.glDrawElements = CoreDrawElements;
   table.glDrawRangeElements = CoreDrawRangeElementsEXT;
@@ -235,7 +237,7 @@ void G2InstallTclImmediateDispatch(GlContext& ctx) {
   ctx.validation->ValidateProc = G2ValidateState;
   ctx.procs->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed on the processor.
 
-  DispatchTable& table = ctx.immediate;
+  DispatchTable& table = *ctx.immediate;
   G2InstallImmediateEntries(table);
   G2InstallArrayDrawEntries(table);
   table.glMaterialfv = G2MaterialfvTcl;
@@ -261,9 +263,9 @@ void G2ValidateState(GlContext& ctx) {
   const bool arraysChanged = validation.DirtyA.Has(DirtyBitA::kArrays);
   G2ValidateSoftwareSide(ctx);
   CoreRunStateHooks(ctx);
-  if (arraysChanged) CallIfSet(ctx.layer.SetupArrayFormats, ctx);
-  CallIfSet(ctx.layer.ComputeTclVertexFormat, ctx);
-  CallIfSet(ctx.layer.UpdateBlendControl, ctx);
+  if (arraysChanged) CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  CallIfSet(ctx.layer->ComputeTclVertexFormat, ctx);
+  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
   G2EmitDirtyState(ctx);
   G2SelectPrimitiveProcs(ctx);
   G2SelectRenderProcs(ctx);
@@ -280,12 +282,12 @@ void G2SetLineStippleMode(GlContext& ctx, StippledLineKind kind) {
 
 void G2InitDrawPaths(GlContext& ctx) {
   ctx.path->SoftwareTransformActive = true;
-  if (!ctx.settings.FastTclEnabled) return;
-  ctx.layer.SelectTransformPath = G2SelectTransformPath;
-  ctx.layer.InstallImmediateDispatch = G2InstallTclImmediateDispatch;
-  ctx.layer.SetLineStippleMode = G2SetLineStippleMode;
-  ctx.layer.SetupArrayFormats = G2SetupArrayFormats;
-  ctx.layer.ResetHardwareState = G2ResetHardwareState;
+  if (!ctx.settings->FastTclEnabled) return;
+  ctx.layer->SelectTransformPath = G2SelectTransformPath;
+  ctx.layer->InstallImmediateDispatch = G2InstallTclImmediateDispatch;
+  ctx.layer->SetLineStippleMode = G2SetLineStippleMode;
+  ctx.layer->SetupArrayFormats = G2SetupArrayFormats;
+  ctx.layer->ResetHardwareState = G2ResetHardwareState;
   G2(ctx).wrapImmediatePrimitive = G2WrapImmediatePrimitive;
   G2InstallTclImmediateDispatch(ctx);
 }

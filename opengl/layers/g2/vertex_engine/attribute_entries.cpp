@@ -11,6 +11,7 @@
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -88,7 +89,7 @@ void G2InstallVertexShaderAttributeEntries(GlContext& ctx, const G2CompiledVerte
   G2State& state = G2(ctx);
   if (state.vertexBufferPath) return;
   state.shaderEngine.guardedInputs = GuardedInputs(compiled);
-  DispatchTable& table = ctx.immediate;
+  DispatchTable& table = *ctx.immediate;
   InstallTexCoordFamily<ShaderTexCoord>(table);
   InstallMultiTexCoordFamily<ShaderMultiTexCoord>(table);
   InstallSecondaryColorFamily<ShaderSecondaryColor>(table);

@@ -98,7 +98,7 @@ void EmitValue(GlContext& ctx, const VertexShaderRecord& shader, const VsSymbol&
     out.Put(registers->headers[row]);
     for (uint32_t lane = 0; lane < lanes; ++lane) out.Put(rows == 1 ? v[lane] : v[row + 4 * lane]);
   }
-  if (inside && ctx.commands.CommandWritePointer >= ctx.commands.CommandBufferLimit) {
+  if (inside && ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) {
     state.wrapImmediatePrimitive(ctx);
   }
 }

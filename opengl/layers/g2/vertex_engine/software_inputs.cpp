@@ -9,6 +9,7 @@
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -128,7 +129,7 @@ void G2VsSetupVariantArrays(GlContext& ctx) {
 
 void G2VsGatherVertexInputs(GlContext& ctx, SwVertex& vertex) {
   // The pipeline's own colour is not kept up while lighting is enabled.
-  if (!ctx.format.colorIndex) vertex.frontColor = ctx.current->color;
+  if (!ctx.format->colorIndex) vertex.frontColor = ctx.current->color;
   const HardwareLock lock(ctx.SharesObjects);
   const VertexShaderRecord& shader = CurrentVertexShader(ctx);
   const G2CompiledVertexShader* compiled = lock ? G2CurrentCompiled(ctx, shader) : nullptr;

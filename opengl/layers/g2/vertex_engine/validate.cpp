@@ -19,7 +19,7 @@ namespace {
 void LeaveShaderMode(GlContext& ctx) {
   G2LeaveVertexShaderMode(ctx);
   ctx.validation->ValidateProc = G2ValidateState;
-  CallIfSet(ctx.layer.InstallImmediateDispatch, ctx);
+  CallIfSet(ctx.layer->InstallImmediateDispatch, ctx);
   G2ValidateState(ctx);
 }
 
@@ -35,8 +35,8 @@ void G2ValidateVertexShaderState(GlContext& ctx) {
   const bool full = validation.DirtyB.Has(DIRTY_FULL);
   G2ValidateSoftwareSide(ctx);
   CoreRunStateHooks(ctx);
-  CallIfSet(ctx.layer.ComputeTclVertexFormat, ctx);
-  CallIfSet(ctx.layer.UpdateBlendControl, ctx);
+  CallIfSet(ctx.layer->ComputeTclVertexFormat, ctx);
+  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
   G2EmitDirtyState(ctx);
   // Last: the fixed functions' hooks keep their constants in the memory that holds the program and its constants,
   // and their block of the engine's registers carries other routing.

@@ -8,6 +8,7 @@
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/vshader/parameter_word.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_program_state.h"
 
@@ -123,7 +124,7 @@ bool FinishCompile(VsCompile& compile) {
   CompiledVertexShader& compiled = compile.compiled;
   const VsSymbolList& symbols = compile.shader.symbols;
   compiled.lastPositionWrite = LastPositionWrite(compiled.code.Span().first(compiled.instructionCount));
-  if (!compile.ctx.settings.vertexShaderPostOptimize) G3FinishVertexCode(compiled);
+  if (!compile.ctx.settings->vertexShaderPostOptimize) G3FinishVertexCode(compiled);
 
   const auto isInvariant = [](const VsSymbol& symbol) { return symbol.storage == GL_INVARIANT_EXT; };
   const bool listed = ListSymbols(symbols, compiled.constantSymbols, [&](const VsSymbol& symbol) {

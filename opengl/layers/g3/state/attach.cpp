@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
 
@@ -115,12 +116,12 @@ void G3AllocateCommandBuffer(GlContext& ctx) {
 // After every submission: a buffer that is not what is wanted, or that the kernel driver did not give, is replaced.
 void G3RefreshCommandBuffer(GlContext& ctx) {
   const DataStreamState& data = Hw(ctx).data;
-  if (ctx.commands.LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
+  if (ctx.commands->LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
   HwReleaseCommandBuffer(ctx);
   HwAllocateCommandBuffer(ctx);
 }
 
-void G3SetFragmentProgramLimits(GlContext& ctx) { ctx.programs.fragmentLimits = kFragmentProgramLimits; }
+void G3SetFragmentProgramLimits(GlContext& ctx) { ctx.programs->fragmentLimits = kFragmentProgramLimits; }
 
 QbxStatus G3MemoryBlitCallback(KifDevice& device, DirectRingRequest& request) {
   DirectRing& ring = device.ring;
@@ -165,7 +166,7 @@ bool G3SubmitColorCacheFlush(Drawable& drawable) {
 
 bool G3AttachContext(GlContext& ctx) {
   G3ContextState& state = ConstructLayerState<G3ContextState>(ctx);
-  LayerProcSlots& slots = ctx.layer;
+  LayerProcSlots& slots = *ctx.layer;
   slots.DestroyContext = G3DestroyContext;
   slots.DiscardCaches = G3DiscardCaches;
   slots.AllocateCommandBuffer = G3AllocateCommandBuffer;
@@ -176,7 +177,7 @@ bool G3AttachContext(GlContext& ctx) {
   slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
   slots.InitContext = G3InitContext;
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
-  ctx.commands.layerReserveBytes = kPacketReserveBytes;
+  ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
   ctx.limits->aliasedLineWidth.maximum = kAliasedLineWidthAtAttach;
   state.emulationUnit = kNoEmulationUnit;

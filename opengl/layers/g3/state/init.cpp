@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/fixed_text.h"
 #include "opengl/base/cpu_features.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/frontend/services/context_strings.h"
@@ -10,6 +11,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 
@@ -58,7 +61,7 @@ void ReadBoardConfig(GlContext& ctx) {
 }
 
 void WriteRenderCaches(GlContext& ctx, uint32_t color, uint32_t depth) {
-  if (ctx.settings.forceSoftware) return;
+  if (ctx.settings->forceSoftware) return;
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
   out.Write(color_cache::kRegister, color);
   out.Write(depth_cache::kControl, depth);
@@ -68,10 +71,10 @@ void WriteRenderCaches(GlContext& ctx, uint32_t color, uint32_t depth) {
 
 void G3GetRendererString(GlContext& ctx) {
   const G3ContextState& state = G3(ctx);
-  ctx.rendererString.Clear();
-  ctx.rendererString.Append(state.boardConfig == kBoardSmall ? "Tessel Q7" : "Tessel Q9");
+  ctx.rendererString->Clear();
+  ctx.rendererString->Append(state.boardConfig == kBoardSmall ? "Tessel Q7" : "Tessel Q9");
   if (ctx.drawable != nullptr && ctx.drawable->adapter.revision <= kLastPrototypeRevision) {
-    ctx.rendererString.Append(" Prototype");
+    ctx.rendererString->Append(" Prototype");
   }
   IcdAppendProcessorSuffix(ctx);
 }
@@ -95,7 +98,7 @@ void G3InitContext(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   ReadBoardConfig(ctx);
   SetLimits(ctx);
-  LayerProcSlots& slots = ctx.layer;
+  LayerProcSlots& slots = *ctx.layer;
   slots.GetRendererString = G3GetRendererString;
   slots.QueryCapabilities = G3QueryCapabilities;
   slots.FlushRenderCaches = G3FlushRenderCaches;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "opengl/core/objects/occlusion_query.h"
+#include "opengl/state/layer_procs.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::test {
@@ -138,7 +139,7 @@ TEST_F(OcclusionQueries, DeletedNamesAreHandedOutAgainWhereTheyFit) {
 }
 
 TEST_F(OcclusionQueries, OneAtATimeIsCountedByTheLayer) {
-  LayerProcSlots& layer = ctx().layer;
+  LayerProcSlots& layer = *ctx().layer;
   layer.BeginOcclusionQuery = Recorder<"Begin">;
   layer.EndOcclusionQuery = Recorder<"End">;
   layer.DeleteOcclusionQuery = Recorder<"Delete">;

@@ -1,5 +1,6 @@
 #include "opengl/base/limits.h"
 #include "opengl/core/query/eval_maps.h"
+#include "opengl/state/dispatch_table.h"
 #include "tests/opengl/core/query/query_fixture.h"
 
 namespace zrv::gl {
@@ -67,8 +68,8 @@ TEST_F(Evaluators, AttributeMapsReachTheVertexAndLeaveTheCurrentValues) {
 
 TEST_F(Evaluators, TheAutomaticNormalIsThatOfTheSurface) {
   static std::vector<Floats> normals;
-  ctx().immediate.glNormal3fv = [](const GLfloat* n) { normals.emplace_back(n, n + 3); };
-  ctx().immediate.glVertex3fv = ctx().immediate.glVertex4fv = [](const GLfloat*) {};
+  ctx().immediate->glNormal3fv = [](const GLfloat* n) { normals.emplace_back(n, n + 3); };
+  ctx().immediate->glVertex3fv = ctx().immediate->glVertex4fv = [](const GLfloat*) {};
   const auto normalOf = [](GLenum target, int size, int uorder, const Floats& points) {
     normals.clear();
     glMap2f(target, 0, 1, 2 * size, uorder, 0, 1, size, 2, points.data());

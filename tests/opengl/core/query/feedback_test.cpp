@@ -1,3 +1,4 @@
+#include "opengl/base/vector.h"
 #include "tests/opengl/core/query/query_fixture.h"
 
 namespace zrv::gl {

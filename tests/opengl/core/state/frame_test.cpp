@@ -1,7 +1,11 @@
 #include "opengl/core/state/draw_buffers.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 #include "tests/support/core_fixture.h"
 
@@ -59,8 +63,8 @@ TEST_F(Frame, DrawBuffersResolveAgainstThePixelFormat) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(&c - kCases);
-    ctx().format.doubleBuffered = c.doubleBuffered;
-    ctx().format.stereo = c.stereo;
+    ctx().format->doubleBuffered = c.doubleBuffered;
+    ctx().format->stereo = c.stereo;
     drawable().settings.backToFront = c.backToFront;
     glDrawBuffer(GL_NONE);
     glDrawBuffer(c.mode);
@@ -96,7 +100,7 @@ TEST_F(Frame, ClearSkipsWhatIsMaskedOrNotRendered) {
   EXPECT_THAT(Clear(kEverything), ElementsAre("backLeft", "stencil", "depth"));
   glDepthMask(GL_FALSE);
   glStencilMask(0);
-  ctx().format.stereo = true;
+  ctx().format->stereo = true;
   EXPECT_THAT(Clear(kEverything), ElementsAre("backLeft", "backRight"));
 
   EXPECT_THAT(Clear(kEverything | 0x8000), IsEmpty());
@@ -106,14 +110,14 @@ TEST_F(Frame, ClearSkipsWhatIsMaskedOrNotRendered) {
 }
 
 TEST_F(Frame, ClearPrefersTheLayer) {
-  ctx().layer.Clear = Recorder<"Clear">;
-  ctx().layer.ClearWithQuad = Recorder<"ClearWithQuad">;
+  ctx().layer->Clear = Recorder<"Clear">;
+  ctx().layer->ClearWithQuad = Recorder<"ClearWithQuad">;
   drawable().validBuffers = SW_ACCESS_DEPTH;
   EXPECT_THAT(Clear(kEverything), ElementsAre("backLeft", "Clear"));
   drawable().flip.fullScreen = true;
   drawable().depth->isPrivate = false;
   EXPECT_THAT(Clear(kEverything), ElementsAre("ClearWithQuad"));
-  ctx().settings.forceSoftware = true;
+  ctx().settings->forceSoftware = true;
   EXPECT_THAT(Clear(kEverything), ElementsAre("backLeft", "stencil", "depth"));
 }
 
@@ -148,14 +152,14 @@ TEST_F(Frame, AccumWaitsForTheEngine) {
   EXPECT_THAT(TakeCalls(), ElementsAre("FinishContext")) << "selection draws nothing";
   glRenderMode(GL_RENDER);
 
-  ctx().format.hasAccum = false;
+  ctx().format->hasAccum = false;
   ExpectRefused(GL_INVALID_OPERATION, [&] { glAccum(GL_LOAD, 1); });
 }
 
 TEST_F(Frame, BitmapCatchesTheSoftwarePipelineUpAndUsesTheEntryThatThisInstalls) {
   ctx().validation->SoftwarePendingB = DirtyBitB::kBlend;
   ctx().validation->ValidateProc = [](GlContext& c) {
-    if (c.validation->DirtyB.Has(DIRTY_FULL)) c.immediate.glBitmap = Recorder<"new entry">;
+    if (c.validation->DirtyB.Has(DIRTY_FULL)) c.immediate->glBitmap = Recorder<"new entry">;
   };
   glBitmap(1, 1, 0, 0, 0, 0, nullptr);
   EXPECT_THAT(TakeCalls(), ElementsAre("new entry"));

@@ -4,7 +4,9 @@
 #include "opengl/base/limits.h"
 #include "opengl/core/state/fragment_ops.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
@@ -106,7 +108,7 @@ TEST_F(Setters, ValuesAreClampedAndRounded) {
   glFogfv(GL_FOG_COLOR, Color{2, 0.5f, -1, 1}.data());
   EXPECT_THAT(ctx().fog->colorBytes, ElementsAre(255, 127, 0));
 
-  ctx().format.indexBits = 8;
+  ctx().format->indexBits = 8;
   glClearIndex(258.53f);
   EXPECT_EQ(ctx().colorBuffer->clearIndex, 2.5f);
 }
@@ -135,7 +137,7 @@ TEST_F(Setters, TheStippleIsUnpackedUnderThePixelStoreState) {
 }
 
 TEST_F(Setters, EachCapabilityHasABitOfItsOwn) {
-  ctx().settings.curvettaMode = true;
+  ctx().settings->curvettaMode = true;
   std::vector<GLenum> capabilities;
   for (GLenum name = 0; name <= 0xFFFF; ++name) {
     glDisable(name);

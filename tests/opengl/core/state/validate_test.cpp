@@ -1,6 +1,8 @@
 #include "opengl/core/state/validate.h"
 
 #include "opengl/context/state_change.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
@@ -19,10 +21,10 @@ using ::testing::Not;
 class Validation : public test::CoreFixture {
  protected:
   Validation() {
-    ctx().layer.SelectTransformPath = [](GlContext&) { return true; };
-    ctx().layer.ValidateBoundTextures = [](GlContext&) { return true; };
-    ctx().layer.ChooseRasterPath = [](GlContext& c) { c.path->SoftwareRasterPath = !c.path->BoundTexturesValid; };
-    ctx().layer.EmitDirtyState = Recorder<"EmitDirtyState">;
+    ctx().layer->SelectTransformPath = [](GlContext&) { return true; };
+    ctx().layer->ValidateBoundTextures = [](GlContext&) { return true; };
+    ctx().layer->ChooseRasterPath = [](GlContext& c) { c.path->SoftwareRasterPath = !c.path->BoundTexturesValid; };
+    ctx().layer->EmitDirtyState = Recorder<"EmitDirtyState">;
     ctx().procs->SelectDrawBuffers = Recorder<"SelectDrawBuffers">;
     ctx().procs->PickTriangleProcs = Recorder<"PickTriangleProcs">;
     ctx().procs->PickLineProcs = Recorder<"PickLineProcs">;
@@ -47,7 +49,7 @@ TEST_F(Validation, HardwareOnlyChangesRunTheirHooksOnceAndNoPicker) {
 }
 
 TEST_F(Validation, AHookMayQueueAnother) {
-  ctx().hooks.UpdateAlphaTest = [](GlContext& c) { CoreMarkDirty(c, DirtyBitB::kStencil); };
+  ctx().hooks->UpdateAlphaTest = [](GlContext& c) { CoreMarkDirty(c, DirtyBitB::kStencil); };
   glAlphaFunc(GL_LESS, 0);
   EXPECT_THAT(Validate(), ElementsAre("UpdateStencilState", "EmitDirtyState"));
   EXPECT_EQ(ctx().validation->BeginMode, BeginState::kOutside);
@@ -61,7 +63,7 @@ TEST_F(Validation, ALineChangePicksLinesOnly) {
 }
 
 TEST_F(Validation, AnUnusableTextureSendsEverythingToSoftware) {
-  ctx().layer.ValidateBoundTextures = [](GlContext&) { return false; };
+  ctx().layer->ValidateBoundTextures = [](GlContext&) { return false; };
   glDepthFunc(GL_GREATER);
   EXPECT_THAT(Validate(), Contains("UpdateDepthState")) << "clears still go through the engine";
   EXPECT_TRUE(ctx().path->SoftwareRasterPath);
@@ -69,12 +71,12 @@ TEST_F(Validation, AnUnusableTextureSendsEverythingToSoftware) {
 }
 
 TEST_F(Validation, TheLayerTakesOverWithEverythingMarked) {
-  ctx().immediate.dispatchChangeWord = 0;
-  ctx().layer.SelectTransformPath = [](GlContext&) { return false; };
-  ctx().layer.InstallImmediateDispatch = [](GlContext& c) { c.validation->ValidateProc = CoreRunStateHooks; };
+  ctx().immediate->dispatchChangeWord = 0;
+  ctx().layer->SelectTransformPath = [](GlContext&) { return false; };
+  ctx().layer->InstallImmediateDispatch = [](GlContext& c) { c.validation->ValidateProc = CoreRunStateHooks; };
   glDepthFunc(GL_GREATER);
   const auto calls = Validate();
-  EXPECT_EQ(ctx().immediate.dispatchChangeWord, kDispatchReinstall);
+  EXPECT_EQ(ctx().immediate->dispatchChangeWord, kDispatchReinstall);
   ASSERT_EQ(calls.size(), 25u);  // every hook but that of swaps, once
   EXPECT_EQ(calls.front(), "FlushTclState");
   EXPECT_EQ(calls.back(), "UpdateMultisampleState");
@@ -88,7 +90,7 @@ TEST_F(Validation, ACompileTableStaysCurrent) {
   EXPECT_EQ(ctx().dispatch, &compile);
   ctx().validation->ListCompileMode = 0;
   CoreFinishValidation(ctx());
-  EXPECT_EQ(ctx().dispatch, &ctx().immediate);
+  EXPECT_EQ(ctx().dispatch, &*ctx().immediate);
 }
 
 TEST_F(Validation, VertexNeedsFollowTheState) {

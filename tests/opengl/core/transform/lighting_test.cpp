@@ -6,6 +6,7 @@
 #include "opengl/core/transform/power_table.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
@@ -110,7 +111,7 @@ TEST_F(Lighting, AHugeNormalSaturates) {
 }
 
 TEST_F(Lighting, ColorIndexLightingMovesAlongTheRamp) {
-  ctx().format.colorIndex = true;
+  ctx().format->colorIndex = true;
   glLightfv(GL_LIGHT0, GL_SPECULAR, Color{}.data());
   glMaterialiv(GL_FRONT, GL_COLOR_INDEXES, std::array{10, 20, 30}.data());
   EXPECT_NEAR(Lit({0, 0.6f, 0.8f}).frontColor[kRed], 18, 1e-3);

@@ -8,6 +8,8 @@
 #include "opengl/core/vertex/strided_converters.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
@@ -41,7 +43,7 @@ TEST_F(ArrayPointers, BadArgumentsChangeNothing) {
 
 TEST_F(ArrayPointers, ANewPointerAloneNeedsNoValidationWhereTheLayerTracksIt) {
   const float data[8]{};
-  ctx().layer.BindArrayMemory = CoreBindArrayMemory;
+  ctx().layer->BindArrayMemory = CoreBindArrayMemory;
   glColorPointer(3, GL_FLOAT, 0, data);
   ForgetMarks();
   glColorPointer(3, GL_FLOAT, 0, data + 4);
@@ -221,7 +223,7 @@ TEST_F(ArrayDraws, LockedVerticesFollowTheMatricesAndTheCurrentColour) {
 class ArrayElements : public CoreFixture {
  protected:
   ArrayElements() {
-    DispatchTable& table = ctx().immediate;
+    DispatchTable& table = *ctx().immediate;
     table.glBegin = Recorder<"Begin">;
     table.glEnd = Recorder<"End">;
     table.glVertex2fv = [](const float* v) { recordedCalls.push_back(std::to_string(static_cast<int>(v[0]))); };
@@ -318,7 +320,7 @@ TEST_F(ArrayElements, AnArrayThatWasNeverSetIsNotRead) {
 }
 
 TEST_F(ArrayElements, ACompiledDrawRecordsCommandsAndErrors) {
-  DispatchTable& compile = ctx().compile = ctx().immediate;
+  DispatchTable& compile = *ctx().compile = *ctx().immediate;
   compile.glVertex2sv = [](const GLshort* v) { recordedCalls.push_back("save " + std::to_string(v[0])); };
   DlInstallArrayEntries(compile);
   ctx().procs->SaveListError = Recorder<"error">;
@@ -328,11 +330,11 @@ TEST_F(ArrayElements, ACompiledDrawRecordsCommandsAndErrors) {
   const GLsizei counts[] = {2, 1, 1};
   glMultiDrawArraysEXT(GL_LINES, firsts, counts, 3);
   EXPECT_THAT(TakeCalls(), ElementsAre("Begin", "save 20", "save 30", "End", "error"));
-  ctx().dispatch = &ctx().immediate;
+  ctx().dispatch = &*ctx().immediate;
 }
 
 TEST_F(ArrayElements, WireTrianglesSkipHiddenFacesAndLeaveTheModeAtFill) {
-  ctx().immediate.glVertex3fv = [](const float* v) {
+  ctx().immediate->glVertex3fv = [](const float* v) {
     recordedCalls.push_back(std::to_string(static_cast<int>(v[0])) + (CurrentContext().current->edgeFlag ? "-" : ""));
   };
   const float vertices[] = {1, 0, 0, 2, 0, 0, 3, 0, 0};

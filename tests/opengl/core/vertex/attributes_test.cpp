@@ -3,6 +3,7 @@
 #include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/generic_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/staging_state.h"
@@ -72,7 +73,7 @@ TEST_F(Attributes, UnitsAndStreamsAreDecodedAndLimited) {
 }
 
 TEST_F(Attributes, StreamsOtherThanTheFirstKeepTheirOwnPositionAndNormal) {
-  ctx().immediate.glVertex2fv = [](const float* v) { received.push_back({v[0], v[1], 0, 1}); };
+  ctx().immediate->glVertex2fv = [](const float* v) { received.push_back({v[0], v[1], 0, 1}); };
   glVertexStream2fZRV(GL_VERTEX_STREAM0_ZRV, 3, 4);
   glVertexStream2fZRV(GL_VERTEX_STREAM1_ZRV, 5, 6);
   EXPECT_THAT(received, ElementsAre(Vec4{3, 4, 0, 1}));
@@ -117,8 +118,8 @@ TEST_F(Attributes, WeightsThatSumToOneGetTheirLast) {
 }
 
 TEST_F(Attributes, GenericOnesGoToTheVertexOrToTheirVariant) {
-  ctx().immediate.glVertex2fv = [](const float* v) { received.push_back({v[0], v[1], 0, 1}); };
-  ctx().immediate.glVariantfvEXT = [](GLuint id, const float* v) {
+  ctx().immediate->glVertex2fv = [](const float* v) { received.push_back({v[0], v[1], 0, 1}); };
+  ctx().immediate->glVariantfvEXT = [](GLuint id, const float* v) {
     EXPECT_EQ(id, 77u);
     received.push_back({v[0], v[1], v[2], v[3]});
   };
@@ -163,7 +164,7 @@ TEST_F(Attributes, AFullStagingBufferIsEmittedByTheNextVertex) {
              .renderRowProcs = &kRender,
              .followUpProcs = &kFollowUp,
              .wrapProcs = &kWrap};
-  CoreInstallBufferedVertexEntries(ctx().immediate);
+  CoreInstallBufferedVertexEntries(*ctx().immediate);
   ctx().validation->BeginMode = BeginState::kInsidePrimitive;
 
   for (uint32_t i = 0; i < G2_VERTEX_BUFFER_CAPACITY; ++i) glVertex2i(i, 0);
@@ -178,7 +179,7 @@ TEST_F(Attributes, AFullStagingBufferIsEmittedByTheNextVertex) {
 }
 
 TEST_F(Attributes, TheFirstGenerationLeavesTheHardwareForWhatItCannotTake) {
-  CoreInstallFirstGenerationEntries(ctx().immediate);
+  CoreInstallFirstGenerationEntries(*ctx().immediate);
   ctx().staging->switchToSoftware = Recorder<"switch">;
   const auto switches = [&](auto command) {
     ctx().staging->G1TexRqBits = 0;

@@ -8,6 +8,8 @@
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/object_state.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -41,7 +43,7 @@ class ObjectBuffers : public VideoObjects {
 };
 
 TEST_F(ObjectBuffers, AreWholePagesThatUpdatesMustStayWithin) {
-  CurrentContext().objects.shadowObjectBuffers = true;
+  CurrentContext().objects->shadowObjectBuffers = true;
   std::array<uint8_t, 97> data;
   std::iota(data.begin(), data.end(), 1);
   const GLuint buffer = NewBuffer(1, data.data());
@@ -62,7 +64,7 @@ TEST_F(ObjectBuffers, AreWholePagesThatUpdatesMustStayWithin) {
 }
 
 TEST_F(ObjectBuffers, KeepToAQuarterOfTheMemoryAndGiveItBack) {
-  CurrentContext().settings.agpObjectBuffers = false;
+  CurrentContext().settings->agpObjectBuffers = false;
   const GLsizei quarter = CurrentContext().drawable->adapter.memorySize / 4;
   EXPECT_EQ(NewBuffer(quarter + 1), 0u);
   EXPECT_EQ(TakeError(), GLenum{GL_OUT_OF_MEMORY});
@@ -96,14 +98,14 @@ TEST_F(ObjectBuffers, StayReadableForArraysThatOutliveTheirName) {
 }
 
 TEST_F(ObjectBuffers, ArraysLeaveTheShadowWhenTheBufferIsMapped) {
-  CurrentContext().objects.shadowObjectBuffers = true;
+  CurrentContext().objects->shadowObjectBuffers = true;
   const GLuint buffer = NewBuffer(64);
   ext.glArrayObjectZRV(GL_VERTEX_ARRAY, 3, GL_FLOAT, 0, buffer, 0);
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
 
   ext.glMapObjectBufferZRV(buffer);
   *static_cast<float*>(ext.glMapObjectBufferZRV(buffer)) = 5;
-  EXPECT_EQ(CurrentContext().objects.group->mappedCount, 1);
+  EXPECT_EQ(CurrentContext().objects->group->mappedCount, 1);
   ext.glUnmapObjectBufferZRV(buffer);
   EXPECT_EQ(FirstCoordinate(), 5);
   glPopClientAttrib();

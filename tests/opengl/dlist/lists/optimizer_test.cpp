@@ -2,6 +2,7 @@
 
 #include "opengl/dlist/optimise/cull_data.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/matrix.h"
 #include "tests/opengl/dlist/lists/list_fixture.h"
 
@@ -48,8 +49,8 @@ class ListOptimizer : public ListTest {
   // As a layer that draws from video memory, this leaves the current attributes alone.
   void DrawNodesAsHardware() {
     static DrawNodeProc replay;
-    replay = ctx().layer.DrawListBlockKind1;
-    LayerProcSlots& layer = ctx().layer;
+    replay = ctx().layer->DrawListBlockKind1;
+    LayerProcSlots& layer = *ctx().layer;
     layer.DrawListBlockKind1 = layer.DrawListBlockKind2 = layer.DrawListBlockKind3 =
         layer.DrawListBlockKind4 = [](GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
           const CurrentAttributes before = *ctx.current;
@@ -225,7 +226,7 @@ TEST_F(ListOptimizer, TheThirdGenerationJoinsSmallNeighbours) {
 
 TEST_F(ListOptimizer, AListOutOfSightDrawsNothingButLeavesItsAttributes) {
   DrawNodesAsHardware();
-  ctx().layer.SetHardwareClipping = [](GlContext&, bool on) { clippingSwitches.push_back(on); };
+  ctx().layer->SetHardwareClipping = [](GlContext&, bool on) { clippingSwitches.push_back(on); };
   clippingSwitches.clear();
   Define(1, [] { Group(GL_POINTS, 300), Group(GL_LINES, 300), Group(GL_POINTS, 100), glColor3f(0, 1, 0); });
   EXPECT_THAT(Opcodes(1),

@@ -5,7 +5,9 @@
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/block_list.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/video_memory.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -24,7 +26,7 @@ class ListVideoBuffers : public DriverTest {
     Start();
     ctx = &CreateContext();
     recordedNodes = 0;
-    ctx->layer.DrawListBlock = [](GlContext& ctx, ListVideoBuffer& buffer) {
+    ctx->layer->DrawListBlock = [](GlContext& ctx, ListVideoBuffer& buffer) {
       ++recordedNodes;
       return KifAllocContextBlock(ctx, buffer.block, 64);
     };
@@ -53,7 +55,7 @@ TEST_F(ListVideoBuffers, ANodeIsCopiedToVideoMemoryAndAgainAfterALoss) {
 
   // The loss is noticed in the middle of an execution, with both locks held.
   std::memset(buffer->block.cpuAddress, 0, node.VertexBytes());
-  ctx->layer.DrawListBlockKind1 = [](GlContext& ctx, const GeometryNode& node, uint32_t, uint32_t) {
+  ctx->layer->DrawListBlockKind1 = [](GlContext& ctx, const GeometryNode& node, uint32_t, uint32_t) {
     const HardwareLock lock;
     IcdRecoverContextMemory(ctx);
     EXPECT_EQ(DlNodeVideoBuffer(ctx, node), nullptr);
@@ -73,7 +75,7 @@ TEST_F(ListVideoBuffers, ASmallNodeIsRecordedByTheLayer) {
 }
 
 TEST_F(ListVideoBuffers, WithoutVideoMemoryANodeHasNoBuffer) {
-  ctx->videoMemory.allowAgp = ctx->videoMemory.allowLocal = false;
+  ctx->videoMemory->allowAgp = ctx->videoMemory->allowLocal = false;
   const auto& node = DefinePoints(100).As<GeometryNode>();
   EXPECT_EQ(DlNodeVideoBuffer(*ctx, node), nullptr);
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});

@@ -5,6 +5,7 @@
 
 #include "opengl/base/driver.h"
 #include "opengl/frontend/services/context_strings.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/proc_slots.h"
 #include "platform/win32/win32.h"
@@ -39,7 +40,7 @@ TEST_F(Dispatch, StubsFollowTheTableThatTheSystemLibraryIsGiven) {
   static PGLCLTPROCTABLE handed;
   static GLenum began;
   ctx().handle.setTable = [](PGLCLTPROCTABLE table) { handed = table; };
-  DispatchTable other = ctx().immediate;
+  DispatchTable other = *ctx().immediate;
   other.glBegin = [](GLenum mode) { began = mode; };
 
   IcdSetDispatchTable(ctx(), other);
@@ -48,7 +49,7 @@ TEST_F(Dispatch, StubsFollowTheTableThatTheSystemLibraryIsGiven) {
   ASSERT_NE(handed, nullptr);
   EXPECT_EQ(handed->cEntries, 336);
   EXPECT_EQ(handed->glDispatchTable.glBegin, other.glBegin);
-  IcdSetDispatchTable(ctx(), ctx().immediate);
+  IcdSetDispatchTable(ctx(), *ctx().immediate);
 }
 
 TEST_F(Dispatch, TheFirstErrorStays) {
@@ -69,9 +70,9 @@ TEST_F(Dispatch, TheErrorLogGoesToAFileOnlyWhenAskedFor) {
 
 TEST_F(Dispatch, CommandsAreFoundUnderEachOfTheirNames) {
   // Whatever is built so far, these are offered.
-  ctx().immediate.glMultiTexCoord2fARB = CoreEmptyProc;
-  ctx().immediate.glClientActiveTextureARB = CoreEmptyProc;
-  ctx().immediate.glBindTexture = CoreEmptyProc;
+  ctx().immediate->glMultiTexCoord2fARB = CoreEmptyProc;
+  ctx().immediate->glClientActiveTextureARB = CoreEmptyProc;
+  ctx().immediate->glBindTexture = CoreEmptyProc;
 
   const std::pair<const char*, PROC> cases[] = {
       {"glMultiTexCoord2fARB", AsProc(glMultiTexCoord2fARB)},
@@ -95,11 +96,11 @@ TEST_F(Dispatch, CommandsAreFoundUnderEachOfTheirNames) {
 }
 
 TEST_F(Dispatch, ACommandThatIsNotOfferedIsNeitherFoundNorAdvertised) {
-  EXPECT_THAT(ctx().extensionString.c_str(), testing::HasSubstr("GL_WIN_swap_hint "));
-  ctx().immediate.glAddSwapHintRectWIN = IcdUnsupportedCommand;
+  EXPECT_THAT(ctx().extensionString->c_str(), testing::HasSubstr("GL_WIN_swap_hint "));
+  ctx().immediate->glAddSwapHintRectWIN = IcdUnsupportedCommand;
   IcdBuildExtensionString(ctx());
 
-  EXPECT_THAT(ctx().extensionString.c_str(), testing::Not(testing::HasSubstr("GL_WIN_swap_hint")));
+  EXPECT_THAT(ctx().extensionString->c_str(), testing::Not(testing::HasSubstr("GL_WIN_swap_hint")));
   EXPECT_EQ(DrvGetProcAddress("glAddSwapHintRectWIN"), nullptr);
   glAddSwapHintRectWIN(0, 0, 1, 1);
   EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);

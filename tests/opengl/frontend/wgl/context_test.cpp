@@ -7,7 +7,9 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/video_memory.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -48,7 +50,7 @@ TEST_F(Contexts, CanBeCopiedIntoAndSharedBeforeTheyAreFirstCurrent) {
   Start();
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
-  const gl::SharedMemoryMapping* mapping = CurrentContext().videoMemory.mapping;
+  const gl::SharedMemoryMapping* mapping = CurrentContext().videoMemory->mapping;
   const HGLRC second = wglCreateContext(dc());
   ASSERT_TRUE(wglCopyContext(context(), second, GL_DEPTH_BUFFER_BIT));
   ASSERT_TRUE(wglShareLists(context(), second));
@@ -57,7 +59,7 @@ TEST_F(Contexts, CanBeCopiedIntoAndSharedBeforeTheyAreFirstCurrent) {
   ASSERT_TRUE(wglMakeCurrent(dc(), second));
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-  EXPECT_EQ(CurrentContext().videoMemory.mapping, mapping);
+  EXPECT_EQ(CurrentContext().videoMemory->mapping, mapping);
   // The driver frees this one when the process ends.
 }
 
@@ -143,7 +145,7 @@ TEST_F(Contexts, PrivateSettingsOverrideThePublicOnesThatTheyFollow) {
   SetDeviceValue(std::string("OpenGL\\") + gl::setting::kNoClear.name, 1);
   Start();
 
-  const gl::ContextSettings& settings = CurrentContext().settings;
+  const gl::ContextSettings& settings = *CurrentContext().settings;
   EXPECT_EQ(settings.autoCompressRgb, 3);
   EXPECT_EQ(settings.autoCompressRgba, 0);
   EXPECT_FALSE(settings.textures32Bit);
@@ -158,7 +160,7 @@ TEST_F(Contexts, TheProfileChoosesAmongTheVariantsOfASetting) {
     ShutDown();
     Set(gl::setting::kPerfSet, performance);
     Start();
-    EXPECT_EQ(CurrentContext().settings.forcedAnisotropy, anisotropy);
+    EXPECT_EQ(CurrentContext().settings->forcedAnisotropy, anisotropy);
   }
 }
 

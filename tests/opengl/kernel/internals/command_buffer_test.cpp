@@ -10,9 +10,12 @@
 #include "opengl/kernel/device/submit.h"
 #include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_handle.h"
+#include "opengl/state/device.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -29,8 +32,8 @@ constexpr uint32_t kFiller = 0x80000000;
 constexpr uint32_t kStateMarker = 0x57A7E;
 
 void WriteMarker(GlContext& ctx, uint32_t marker) {
-  *ctx.commands.CommandWritePointer++ = kNop;
-  *ctx.commands.CommandWritePointer++ = marker;
+  *ctx.commands->CommandWritePointer++ = kNop;
+  *ctx.commands->CommandWritePointer++ = marker;
 }
 
 class CommandBuffer : public DriverTest {
@@ -43,8 +46,8 @@ class CommandBuffer : public DriverTest {
   // A context whose layer's whole state is one marked packet.
   GlContext& CreateDrawingContext() {
     GlContext& ctx = CreateContext();
-    ctx.layer.EmitFullState = [](GlContext& self) { WriteMarker(self, kStateMarker); };
-    ctx.commands.DrawSurfaceValid = true;
+    ctx.layer->EmitFullState = [](GlContext& self) { WriteMarker(self, kStateMarker); };
+    ctx.commands->DrawSurfaceValid = true;
     KifFlushCommandBuffer(ctx);
     sent.clear();
     executed.clear();
@@ -62,11 +65,11 @@ class CommandBuffer : public DriverTest {
 
 TEST_F(CommandBuffer, TheCardRunsStateDrawingAndTheClosingPacketInEitherCopyMode) {
   GlContext& ctx = CreateDrawingContext();
-  ASSERT_TRUE(ctx.commands.ShadowActive);
-  ctx.commands.PreferDirectWrites = true;
+  ASSERT_TRUE(ctx.commands->ShadowActive);
+  ctx.commands->PreferDirectWrites = true;
   for (uint32_t round = 1; round <= 6; ++round) {
     Draw(ctx, round);
-    EXPECT_EQ(ctx.commands.ShadowActive, round <= 3) << round;
+    EXPECT_EQ(ctx.commands->ShadowActive, round <= 3) << round;
     ASSERT_EQ(executed.size(), round);
     EXPECT_THAT(executed.back(), BufferWith(round));
   }
@@ -74,10 +77,10 @@ TEST_F(CommandBuffer, TheCardRunsStateDrawingAndTheClosingPacketInEitherCopyMode
 
 TEST_F(CommandBuffer, ABufferCanBeFilledToItsLimit) {
   GlContext& ctx = CreateDrawingContext();
-  std::fill(ctx.commands.CommandWritePointer, ctx.commands.CommandBufferLimit, kFiller);
-  ctx.commands.CommandWritePointer = ctx.commands.CommandBufferLimit;
+  std::fill(ctx.commands->CommandWritePointer, ctx.commands->CommandBufferLimit, kFiller);
+  ctx.commands->CommandWritePointer = ctx.commands->CommandBufferLimit;
   ctx.features->occlusionTestActive = true;
-  ctx.layer.CollectOcclusionTest = [](GlContext& self) { WriteMarker(self, 9); };
+  ctx.layer->CollectOcclusionTest = [](GlContext& self) { WriteMarker(self, 9); };
   KifFlushCommandBuffer(ctx);
   KifWaitForLastSubmission(ctx);
   ASSERT_EQ(executed.size(), 1u);
@@ -88,20 +91,20 @@ TEST_F(CommandBuffer, ABufferCanBeFilledToItsLimit) {
 TEST_F(CommandBuffer, AFlushWithNothingDrawnSubmitsNothingAndKeepsTheTimestamp) {
   GlContext& ctx = CreateDrawingContext();
   Draw(ctx, 1);
-  const Timestamp last = ctx.commands.LastSubmitTimestamp;
+  const Timestamp last = ctx.commands->LastSubmitTimestamp;
   sent.clear();
   KifFlushCommandBuffer(ctx);
   EXPECT_THAT(Submissions(), IsEmpty());
-  EXPECT_EQ(ctx.commands.LastSubmitTimestamp, last);
+  EXPECT_EQ(ctx.commands->LastSubmitTimestamp, last);
   Draw(ctx, 2);
   EXPECT_THAT(executed.back(), BufferWith(2));
 }
 
 TEST_F(CommandBuffer, DrawingForAMissingSurfaceOrMarkedForDiscardIsRetiredUnexecuted) {
   GlContext& ctx = CreateDrawingContext();
-  ctx.commands.BufferSurfaceValid = false;
+  ctx.commands->BufferSurfaceValid = false;
   Draw(ctx, 1);
-  ctx.commands.DiscardNextSubmit = true;
+  ctx.commands->DiscardNextSubmit = true;
   Draw(ctx, 2);
   Draw(ctx, 3);
   EXPECT_THAT(executed, ElementsAre(BufferWith(3)));
@@ -110,13 +113,13 @@ TEST_F(CommandBuffer, DrawingForAMissingSurfaceOrMarkedForDiscardIsRetiredUnexec
 TEST_F(CommandBuffer, ThePrimitiveBudgetFollowsTheRoomBehindTheState) {
   GlContext& ctx = CreateDrawingContext();
   static ptrdiff_t room;
-  ctx.layer.EmitFullState = [](GlContext& self) {
-    self.commands.CommandWritePointer = self.commands.CommandBufferLimit - room;
+  ctx.layer->EmitFullState = [](GlContext& self) {
+    self.commands->CommandWritePointer = self.commands->CommandBufferLimit - room;
   };
   for (const auto& [freeDwords, budget] : {std::pair{1000, 1872u}, {64, 0u}, {10, 0u}}) {
     room = freeDwords;
     KifFlushCommandBuffer(ctx);
-    EXPECT_EQ(ctx.commands.PrimitiveBudget, budget);
+    EXPECT_EQ(ctx.commands->PrimitiveBudget, budget);
   }
 }
 
@@ -185,7 +188,7 @@ TEST_F(CommandBuffer, BuffersThatTheDriverRejectsDoNotUseUpTheClientsAllowance) 
 
 TEST_F(CommandBuffer, ABusyPrimarySurfaceIsWrittenInExclusiveMode) {
   GlContext& ctx = CreateDrawingContext();
-  ctx.device.caps.flags |= QbxCapsRecord::kGuardsPrimarySurface;
+  ctx.device->caps.flags |= QbxCapsRecord::kGuardsPrimarySurface;
   ctx.surfaces->DrawSurfaces[0] = &ctx.buffers->frontLeft;
   static std::string calls;
   calls.clear();
@@ -199,7 +202,7 @@ TEST_F(CommandBuffer, ABusyPrimarySurfaceIsWrittenInExclusiveMode) {
   EXPECT_EQ(submissions[0].flags & 0x40000, 0x40000u);
   EXPECT_EQ(submissions[1].flags & 0x40000, 0u);
   EXPECT_EQ(calls, "begin end");
-  EXPECT_TRUE(ctx.commands.WindowBound);
+  EXPECT_TRUE(ctx.commands->WindowBound);
   EXPECT_THAT(executed, ElementsAre(BufferWith(1)));
 }
 
@@ -227,8 +230,8 @@ TEST_F(CommandBuffer, WithoutKernelBuffersTheContextDrawsIntoMemoryThatIsNeverEx
 TEST_F(CommandBuffer, FrontAndBackRunsTheBufferAgainAfterPatchingIt) {
   GlContext& ctx = CreateDrawingContext();
   ctx.surfaces->DrawFrontAndBack = true;
-  ctx.layer.ApplyPatchList = [](GlContext& self, PatchPass pass) {
-    if (pass == PatchPass::kRepeatSubmission) self.commands.ExecutedBuffer()[3] = 2;
+  ctx.layer->ApplyPatchList = [](GlContext& self, PatchPass pass) {
+    if (pass == PatchPass::kRepeatSubmission) self.commands->ExecutedBuffer()[3] = 2;
   };
   Draw(ctx, 1);
   EXPECT_THAT(executed, ElementsAre(BufferWith(1), BufferWith(2)));
@@ -254,14 +257,14 @@ TEST_F(CommandBuffer, TheFlushStampsTheFenceOfItsBuffer) {
   KifFlushCommandBuffer(ctx);
   EXPECT_FALSE(fence->pending);
   EXPECT_NE(KifCurrentFence(ctx), fence);
-  KifWaitFenceAndRelease(ctx.device, fence);
+  KifWaitFenceAndRelease(*ctx.device, fence);
   EXPECT_THAT(executed, ElementsAre(BufferWith(1)));
 }
 
 TEST_F(CommandBuffer, RingRegionsAreReusedWithoutAskingTheDriverForBuffers) {
   SetSetting("DRM_flags", 1);
   GlContext& ctx = CreateDrawingContext();
-  const uint32_t rounds = 2 * ctx.device.ring.regionCount;
+  const uint32_t rounds = 2 * ctx.device->ring.regionCount;
   for (uint32_t round = 0; round < rounds; ++round) {
     WriteMarker(ctx, round);
     KifFlushCommandBuffer(ctx);
@@ -301,7 +304,7 @@ class DirectRingTest : public CommandBuffer {
  protected:
   void SetUp() override {
     Start();
-    device = &CreateContext().device;
+    device = &*CreateContext().device;
     ASSERT_TRUE(device->ring.available);
   }
 

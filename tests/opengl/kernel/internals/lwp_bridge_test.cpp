@@ -2,6 +2,8 @@
 
 #include "common/boards.h"
 #include "opengl/lwp/library/state_set.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -32,7 +34,7 @@ class LwpBridge : public DriverTest {
     Start();
     ctx = &CreateContext();
     ASSERT_FALSE(KifCreateLwpClient(*ctx, kLibrary, client)) << "The board is of another family";
-    ctx->device.boardId = device_id::kQvl5800;
+    ctx->device->boardId = device_id::kQvl5800;
     ASSERT_TRUE(KifCreateLwpClient(*ctx, kLibrary, client));
   }
 
@@ -43,8 +45,8 @@ class LwpBridge : public DriverTest {
 };
 
 TEST_F(LwpBridge, CommandSpaceIsMadeOnlyWhenItIsLacking) {
-  const auto all = static_cast<uint32_t>(ctx->commands.FreeDwords());
-  const uint32_t* start = ctx->commands.CommandWritePointer;
+  const auto all = static_cast<uint32_t>(ctx->commands->FreeDwords());
+  const uint32_t* start = ctx->commands->CommandWritePointer;
   std::fill_n(callbacks.ReserveCommandSpace(ctx, 2), 2, 0x80000000);
   callbacks.CommitCommandSpace(ctx, 2);
   EXPECT_EQ(callbacks.ReserveCommandSpace(ctx, all - 2), start + 2);
@@ -65,7 +67,7 @@ TEST_F(LwpBridge, VideoMemoryComesFromTheContextsHeap) {
 
 TEST_F(LwpBridge, TheLogLosesNoTextBetweenFilesAndBoundsTextsAndNames) {
   Log("a.txt", "off");
-  ctx->settings.lwpLog = true;
+  ctx->settings->lwpLog = true;
   for (int i = 0; i < 3; ++i) Log(i == 1 ? "b.txt" : "a.txt", "%d;", i);
   const std::string longName(36, 'n');
   Log(longName.c_str(), "lost");
@@ -90,13 +92,13 @@ TEST_F(LwpBridge, TheDriversLibraryWorksThroughTheBridge) {
   EXPECT_EQ(KifLwpSetConstants(library, set, 3, kLwpVertexBank, &vector, 1), LWP_OK);
   EXPECT_EQ(set->banks[kLwpVertexBank].data[3], vector);
 
-  uint32_t* const start = ctx->commands.CommandWritePointer;
+  uint32_t* const start = ctx->commands->CommandWritePointer;
   EXPECT_EQ(kLwpLibrary.LwpSetStateSet(library.handle, set), LWP_OK);
-  EXPECT_EQ(ctx->commands.CommandWritePointer, start + 12);
+  EXPECT_EQ(ctx->commands->CommandWritePointer, start + 12);
   EXPECT_EQ(start[0], 0xC0022E00u);
   EXPECT_EQ(start[10], 0x40100u);
   // The simulated engine of this board does not run the library's packets.
-  ctx->commands.CommandWritePointer = start;
+  ctx->commands->CommandWritePointer = start;
 
   EXPECT_EQ(KifLwpReleaseBlock(library, id), LWP_OK);
   EXPECT_EQ(KifLwpReleaseBlock(library, id), LWP_ERROR_UNKNOWN_OBJECT);

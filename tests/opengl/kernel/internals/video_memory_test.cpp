@@ -10,6 +10,7 @@
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/device.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -41,7 +42,7 @@ class VideoMemory : public DriverTest {
   void SetUp() override {
     Start();
     ctx = &CreateContext();
-    ctx->commands.DrawSurfaceValid = ctx->commands.BufferSurfaceValid = true;
+    ctx->commands->DrawSurfaceValid = ctx->commands->BufferSurfaceValid = true;
   }
 
   bool Allocate(Object& object, uint32_t bytes = kMegabyte) {
@@ -55,7 +56,7 @@ class VideoMemory : public DriverTest {
   }
 
   void Draw() {
-    for (int i = 0; i < 2; ++i) *ctx->commands.CommandWritePointer++ = 0x80000000;
+    for (int i = 0; i < 2; ++i) *ctx->commands->CommandWritePointer++ = 0x80000000;
   }
 
   // The section as another process sees it.
@@ -132,18 +133,18 @@ TEST_F(VideoMemory, UnusedMemoryIsEvictedFirstThenTheOldestAndNeverAPinnedBlock)
   EXPECT_TRUE(pinned.HasMemory());
   KifReleaseContextRecords(*ctx);
   EXPECT_EQ(pinned.record, nullptr);
-  EXPECT_EQ(FreeLocalBytes(ctx->device), 4 * kMegabyte);
+  EXPECT_EQ(FreeLocalBytes(*ctx->device), 4 * kMegabyte);
 }
 
 TEST_F(VideoMemory, AnotherProcesssBlockIsEvictedOnlyWhileItIsNotPinned) {
   FillLocalMemory(kMegabyte);
   // The oldest record is that of a process that has died; evicting it frees nothing.
-  VideoMemoryRecord* stale = ctx->videoMemory.mapping->section.AddRecord();
+  VideoMemoryRecord* stale = ctx->videoMemory->mapping->section.AddRecord();
   stale->size = kMegabyte;
   stale->handle = 0xDEAD;
   stale->inUse = 1;
   stale->state = VideoMemoryRecord::kOnePin;
-  VideoMemoryRecord* theirs = ctx->videoMemory.mapping->section.AddRecord();
+  VideoMemoryRecord* theirs = ctx->videoMemory->mapping->section.AddRecord();
   sim::Process& other = machine().CreateProcess();
   other.Run([&] {
     KifDevice* device = KifOpenPrivateDevice(OwnedDc(KifCreateDisplayDc()).Get());
@@ -215,7 +216,7 @@ TEST_F(VideoMemory, ABlockThatAModeChangeTookCanBeRestored) {
 
   KifRestoreVideoMemory(*ctx, record);
   BlockReply block;
-  ASSERT_EQ(KifQuerySurfaceMemory(ctx->device, record.handle, block), KIF_STATUS_OK);
+  ASSERT_EQ(KifQuerySurfaceMemory(*ctx->device, record.handle, block), KIF_STATUS_OK);
   EXPECT_EQ(record.gpuAddress, block.gpuAddress);
 }
 
@@ -229,7 +230,7 @@ TEST_F(VideoMemory, AChunkThatAModeChangeTookHandsOutNoMoreBlocks) {
 }
 
 TEST_F(VideoMemory, BlocksNeverOverlapAndTheirChunksGoWithTheLastOfThem) {
-  const uint32_t before = FreeLocalBytes(ctx->device);
+  const uint32_t before = FreeLocalBytes(*ctx->device);
   BlockList list;
   std::vector<SubBlock> live;
   std::mt19937 random(3);
@@ -250,7 +251,7 @@ TEST_F(VideoMemory, BlocksNeverOverlapAndTheirChunksGoWithTheLastOfThem) {
   }
   for (SubBlock& block : live) KifFreeBlock(*ctx, block);
   EXPECT_EQ(list.head, nullptr);
-  EXPECT_EQ(FreeLocalBytes(ctx->device), before);
+  EXPECT_EQ(FreeLocalBytes(*ctx->device), before);
 }
 
 TEST_F(VideoMemory, FreedNeighboursMergeInAnyOrderAndScatteredSpaceMakesANewChunk) {
@@ -278,10 +279,10 @@ TEST_F(VideoMemory, FreedNeighboursMergeInAnyOrderAndScatteredSpaceMakesANewChun
 }
 
 TEST_F(VideoMemory, AChunkIsAsLargeAsItsRequestAndGoesWhereThereIsRoom) {
-  const uint32_t before = FreeLocalBytes(ctx->device);
+  const uint32_t before = FreeLocalBytes(*ctx->device);
   SubBlock large, small;
   ASSERT_TRUE(KifAllocContextBlock(*ctx, large, 200 << 10));
-  EXPECT_EQ(before - FreeLocalBytes(ctx->device), 200u << 10);
+  EXPECT_EQ(before - FreeLocalBytes(*ctx->device), 200u << 10);
 
   FillLocalMemory();
   EXPECT_FALSE(KifAllocContextBlock(*ctx, small, 1024, kBlockLocal));
@@ -306,10 +307,10 @@ TEST_F(VideoMemory, AStreamChunkIsReusedOnlyOnceTheCardHasPassedItAndFreedWhenIt
   KifWaitForLastSubmission(*ctx);
 
   for (int flush = 1; flush <= 10; ++flush) {
-    EXPECT_EQ(ctx->streams.chunkCount, 2u);
+    EXPECT_EQ(ctx->streams->chunkCount, 2u);
     KifFlushCommandBuffer(*ctx);
   }
-  EXPECT_EQ(ctx->streams.chunkCount, 0u);
+  EXPECT_EQ(ctx->streams->chunkCount, 0u);
 
   const uint32_t address = KifAllocStreamElements(*ctx, 4, 1).gpuAddress;
   KifFlushCommandBuffer(*ctx);

@@ -7,6 +7,7 @@
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/command_buffer.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -31,9 +32,9 @@ class G1Test : public DriverTest {
 
   template <typename Emit>
   Words Emitted(Emit emit) {
-    const uint32_t* start = ctx->commands.CommandWritePointer;
+    const uint32_t* start = ctx->commands->CommandWritePointer;
     emit();
-    return {start, static_cast<const uint32_t*>(ctx->commands.CommandWritePointer)};
+    return {start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer)};
   }
 
   sim::Image Screen() {
@@ -55,8 +56,8 @@ class G1Test : public DriverTest {
   // 0xRRGGBB of the back buffer, in GL's window coordinates, read by the processor.
   uint32_t BackPixel(int x, int y) {
     glFinish();
-    return LoadUnaligned<uint32_t>(ctx->layer.GetPixelAddress(*ctx, *ctx->drawable->backLeft, gl::kWindowOrigin + x,
-                                                              gl::kWindowOrigin + window.Height() - 1 - y)) &
+    return LoadUnaligned<uint32_t>(ctx->layer->GetPixelAddress(*ctx, *ctx->drawable->backLeft, gl::kWindowOrigin + x,
+                                                               gl::kWindowOrigin + window.Height() - 1 - y)) &
            0xFFFFFF;
   }
 

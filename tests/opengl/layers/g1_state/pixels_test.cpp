@@ -157,7 +157,7 @@ TEST_F(Occlusion, AQueryCountsWhatPassesBetweenItsEnds) {
   G1BeginOcclusionQuery(*ctx, query);
   G1ClearWithQuad(*ctx, 0);
   G1EndOcclusionQuery(*ctx, query);
-  ctx->commands.DiscardNextSubmit = true;
+  ctx->commands->DiscardNextSubmit = true;
   EXPECT_EQ(G1GetOcclusionQueryState(*ctx, query), 0u);
   HwDeleteOcclusionQuery(*ctx, query);
 }

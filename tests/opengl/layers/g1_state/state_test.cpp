@@ -1,4 +1,5 @@
 // GL state as the card's registers receive it.
+#include "common/fixed_text.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/core/state/validate.h"
@@ -34,7 +35,7 @@ class State : public G1Test {
 };
 
 TEST_F(State, TheContextDescribesTheChip) {
-  EXPECT_THAT(ctx->rendererString.c_str(), StartsWith("Vireo 5200"));
+  EXPECT_THAT(ctx->rendererString->c_str(), StartsWith("Vireo 5200"));
   EXPECT_EQ(ctx->limits->max3DTextureSize, 512);
   EXPECT_EQ(ctx->limits->smoothLineWidth.minimum, 0.5f);
 }
@@ -106,7 +107,7 @@ TEST_F(State, EveryStreamRestoresWhatOtherClientsOverwrite) {
 
 TEST_F(State, TheDirtyStateEndsOnABurst) {
   G1EmitDirtyState(*ctx);
-  EXPECT_EQ((ctx->commands.CommandWritePointer - ctx->commands.CommandBufferStart) % 16, 0);
+  EXPECT_EQ((ctx->commands->CommandWritePointer - ctx->commands->CommandBufferStart) % 16, 0);
 }
 
 TEST(Combiners, TheClassicEnvironmentsHaveTheirWords) {

@@ -151,7 +151,7 @@ TEST_F(Surfaces, DepthAndStencilClearsKeepToTheirMasksAndTheScissor) {
   const auto stored = [&](int x, int y) {
     glFinish();
     return LoadUnaligned<uint32_t>(
-        ctx->layer.GetDepthAddress(*ctx, *ctx->drawable->depth, kWindowOrigin + x, kWindowOrigin + y));
+        ctx->layer->GetDepthAddress(*ctx, *ctx->drawable->depth, kWindowOrigin + x, kWindowOrigin + y));
   };
   Fill(kPureRed, 0, 0, 64, 64);
   glClearStencil(0x5A);
@@ -194,9 +194,9 @@ TEST_F(Surfaces, FillsSurviveEveryPositionAtTheEndOfAStream) {
   Settle();
   for (uint32_t room = 0; room < 18; ++room) {
     PacketWriter out = StreamWriter(*ctx);
-    while (ctx->commands.FreeDwords() > room) out.Put(kFillerWord);
-    ctx->layer.FillBufferRect(*ctx, *ctx->drawable->backLeft, *ctx->drawable, {0, 0, 64, 64}, room + 1);
-    ASSERT_LE(ctx->commands.CommandWritePointer, ctx->commands.CommandBufferLimit);
+    while (ctx->commands->FreeDwords() > room) out.Put(kFillerWord);
+    ctx->layer->FillBufferRect(*ctx, *ctx->drawable->backLeft, *ctx->drawable, {0, 0, 64, 64}, room + 1);
+    ASSERT_LE(ctx->commands->CommandWritePointer, ctx->commands->CommandBufferLimit);
     ASSERT_EQ(BackPixel(1, 1), room + 1);
   }
 }
@@ -230,7 +230,7 @@ TEST_F(DataBuffer, FallsBackToSystemMemoryWhileTheDriverRefuses) {
     StopAnswering();
     Fill(refusal & 0xFFFFFF, 0, 0, 64, 64);
     EXPECT_EQ(BackPixel(0, 0), refusal);
-    EXPECT_TRUE(ctx->commands.LayerBufferInKernel);
+    EXPECT_TRUE(ctx->commands->LayerBufferInKernel);
   }
 }
 

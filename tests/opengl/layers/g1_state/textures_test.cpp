@@ -1,6 +1,8 @@
 // Textures on their way into video memory and back.
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/shared_section.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/texture_memory.h"
@@ -29,7 +31,7 @@ class Textures : public G1Test {
   }
 
   Bytes Upload(TextureObject& texture, bool byCpu) {
-    ctx->settings.textureUploadByCpu = byCpu;
+    ctx->settings->textureUploadByCpu = byCpu;
     EXPECT_EQ(texture.prepareProc(*ctx, texture), TEXMEM_RESIDENT);
     glFinish();
     std::byte* start = texture.memory->cpuAddress.Get();
@@ -68,7 +70,7 @@ TEST_F(Textures, EngineAndProcessorStoreTheSameBytesWithinTheComputedSize) {
   GLuint name = 0;
   for (const auto& each : cases) {
     SCOPED_TRACE(++name);
-    ctx->settings.textureMicroTiling = each.micro;
+    ctx->settings->textureMicroTiling = each.micro;
     glBindTexture(each.target, name);
     for (int level = 0; std::max(each.width, each.height) >> level > 0; ++level) {
       const int width = std::max(each.width >> level, 1), height = std::max(each.height >> level, 1);
@@ -107,7 +109,7 @@ TEST_F(Textures, SubImagesSlicesAndFacesLandInTheirPlaces) {
   glTexSubImage2D(GL_TEXTURE_2D, 0, 5, 7, 30, 3, GL_RGBA, GL_UNSIGNED_BYTE, noise.data());
   EXPECT_TRUE(matchesAfterReadBack(Bound(), 0));
 
-  ctx->immediate.glTexImage3DEXT(GL_TEXTURE_3D, 0, GL_RGBA8, 2, 8, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, noise.data());
+  ctx->immediate->glTexImage3DEXT(GL_TEXTURE_3D, 0, GL_RGBA8, 2, 8, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, noise.data());
   EXPECT_TRUE(matchesAfterReadBack(Bound(GL_TEXTURE_3D), 0));
 
   for (int face = 0; face < 6; ++face) {

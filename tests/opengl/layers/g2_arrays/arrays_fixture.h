@@ -104,7 +104,7 @@ class ArraysTest : public G2Test {
   // Leaves room for just `words` before the limit.
   void FillStreamUpTo(size_t words) {
     constexpr uint32_t kFiller = 0x80000000;
-    while (ctx->commands.FreeDwords() > words) *ctx->commands.CommandWritePointer++ = kFiller;
+    while (ctx->commands->FreeDwords() > words) *ctx->commands->CommandWritePointer++ = kFiller;
   }
 
   std::vector<Element> elements;

@@ -91,11 +91,11 @@ struct Immediate {
 
 TEST_F(ArrayEntries, WithoutALayoutEachNonEmptyDrawGoesThroughTheImmediateDraws) {
   Layer().fastPathFormat = G2_FAST_PATH_NONE;
-  const DispatchTable saved = ctx->immediate;
-  ctx->immediate.glDrawArrays = [](GLenum, GLint first, GLsizei count) {
+  const DispatchTable saved = *ctx->immediate;
+  ctx->immediate->glDrawArrays = [](GLenum, GLint first, GLsizei count) {
     Immediate::arrays.emplace_back(first, count);
   };
-  ctx->immediate.glDrawElements = [](GLenum, GLsizei count, GLenum, const void*) {
+  ctx->immediate->glDrawElements = [](GLenum, GLsizei count, GLenum, const void*) {
     Immediate::elements.push_back(count);
   };
   const GLint firsts[] = {1, 2, 3};
@@ -104,7 +104,7 @@ TEST_F(ArrayEntries, WithoutALayoutEachNonEmptyDrawGoesThroughTheImmediateDraws)
   const void* lists[] = {indices, indices, indices};
   G2MultiDrawArrays(GL_LINES, firsts, counts, 3);
   G2MultiDrawElements(GL_LINES, counts, GL_UNSIGNED_BYTE, lists, 3);
-  ctx->immediate = saved;
+  *ctx->immediate = saved;
   EXPECT_THAT(Immediate::arrays, ElementsAre(std::pair{1, 5}));
   EXPECT_THAT(Immediate::elements, ElementsAre(5));
 }

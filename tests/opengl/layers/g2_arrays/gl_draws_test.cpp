@@ -396,10 +396,10 @@ TEST_F(GlDraws, ARegisterWriteFlushesOnlyWhenItsPacketWouldPassTheLimit) {
     SCOPED_TRACE(room);
     FillStreamUpTo(room);
     const uint64_t before = Submitted();
-    const uint32_t* start = ctx->commands.CommandWritePointer;
+    const uint32_t* start = ctx->commands->CommandWritePointer;
     G2EmitRegisterWrite4(0x308CC, values);
     EXPECT_EQ(Submitted() - before, room == 4 ? 1u : 0u) << "flushed before the packet";
-    const uint32_t* packet = ctx->commands.CommandWritePointer - 5;
+    const uint32_t* packet = ctx->commands->CommandWritePointer - 5;
     EXPECT_EQ(packet == start, room == 5);
     EXPECT_THAT(std::span(packet, 5), ElementsAre(0x308CC, 1, 2, 3, 4));
     Settle();

@@ -10,8 +10,10 @@
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
 namespace zrv::test {
@@ -46,12 +48,12 @@ TEST_F(ArrayPackets, ASingleElementWritesCoordinatesColourNormalPositionAndEachR
   EXPECT_THAT(words, ElementsAre(0x108E8, Bits(e.texCoord[0]), Bits(e.texCoord[1]), 0x923, 0xC8032305, 0x208C4,
                                  Bits(e.normal[0]), Bits(e.normal[1]), Bits(e.normal[2]), 0x20924, Bits(e.position[0]),
                                  Bits(e.position[1]), Bits(e.position[2])));
-  const uint32_t* start = ctx->commands.CommandWritePointer - words.size();
+  const uint32_t* start = ctx->commands->CommandWritePointer - words.size();
   EXPECT_EQ(Layer().attributePackets.texCoord0, start);
   EXPECT_EQ(Layer().attributePackets.color, start + 3);
   EXPECT_EQ(Layer().attributePackets.normal, start + 5);
 
-  ctx->layer.SyncCurrentAttributes(*ctx);
+  ctx->layer->SyncCurrentAttributes(*ctx);
   EXPECT_THAT(ctx->current->texCoords[0], ElementsAre(e.texCoord[0], e.texCoord[1], 0, 1));
   EXPECT_THAT(ctx->current->color,
               ElementsAre(FloatEq(5 / 255.0f), FloatEq(35 / 255.0f), FloatEq(3 / 255.0f), FloatEq(200 / 255.0f)));
@@ -80,7 +82,7 @@ TEST_F(ArrayPackets, ColoursOfThreeAndFourFloatsKeepTheirComponents) {
   const Words four = EmitElement(G2_FAST_PATH_COLOR_FLOAT4, 9);
   EXPECT_THAT(std::span(four).first(5),
               ElementsAre(0x30910, Bits(e.color[0]), Bits(e.color[1]), Bits(e.color[2]), Bits(e.color[3])));
-  ctx->layer.SyncCurrentAttributes(*ctx);
+  ctx->layer->SyncCurrentAttributes(*ctx);
   EXPECT_THAT(ctx->current->color, ElementsAreArray(e.color));
 }
 
@@ -230,16 +232,16 @@ TEST_F(ArrayPackets, ADrawGoesWholeIntoTheStreamThatHasRoomForIt) {
   for (const Family& family : kFamilies) {
     SCOPED_TRACE(family.name);
     FillStreamUpTo(4 * 16 + 4);
-    const uint32_t* before = ctx->commands.CommandWritePointer;
+    const uint32_t* before = ctx->commands->CommandWritePointer;
     family.draw(*ctx, 4, indices);
-    EXPECT_EQ(ctx->commands.CommandWritePointer, before + 4 * 16 + 4);
-    EXPECT_EQ(ctx->commands.FreeDwords(), 0u);
+    EXPECT_EQ(ctx->commands->CommandWritePointer, before + 4 * 16 + 4);
+    EXPECT_EQ(ctx->commands->FreeDwords(), 0u);
 
     FillStreamUpTo(5 * 16 + 3);
-    before = ctx->commands.CommandWritePointer;
+    before = ctx->commands->CommandWritePointer;
     family.draw(*ctx, 5, indices);
-    EXPECT_NE(ctx->commands.CommandWritePointer, before + 5 * 16 + 4);
-    EXPECT_GT(ctx->commands.FreeDwords(), 0u);
+    EXPECT_NE(ctx->commands->CommandWritePointer, before + 5 * 16 + 4);
+    EXPECT_GT(ctx->commands->FreeDwords(), 0u);
   }
   KifFlushCommandBuffer(*ctx);  // The filler is no draw.
   const auto drawn = Drawn();
@@ -270,10 +272,10 @@ TEST_F(ArrayPackets, ADrawLargerThanAStreamGoesThroughTheImmediateEntries) {
   const GLsizei large = 1100;  // 16 words each: more than a stream holds.
   std::vector<GLuint> indices(large);
   std::iota(indices.begin(), indices.end(), 0u);
-  const DispatchTable saved = ctx->immediate;
-  ctx->immediate.glBegin = [](GLenum mode) { Immediate::begun.push_back(mode); };
-  ctx->immediate.glVertex3dv = [](const GLdouble* v) { Immediate::xs.push_back(static_cast<float>(v[0])); };
-  ctx->immediate.glEnd = [] { ++Immediate::ended; };
+  const DispatchTable saved = *ctx->immediate;
+  ctx->immediate->glBegin = [](GLenum mode) { Immediate::begun.push_back(mode); };
+  ctx->immediate->glVertex3dv = [](const GLdouble* v) { Immediate::xs.push_back(static_cast<float>(v[0])); };
+  ctx->immediate->glEnd = [] { ++Immediate::ended; };
   for (const Family& family : kFamilies) {
     SCOPED_TRACE(family.name);
     Immediate::begun.clear(), Immediate::xs.clear(), Immediate::ended = 0;
@@ -282,7 +284,7 @@ TEST_F(ArrayPackets, ADrawLargerThanAStreamGoesThroughTheImmediateEntries) {
     EXPECT_EQ(Immediate::ended, 1);
     ASSERT_THAT(Immediate::xs, SizeIs(large));
     EXPECT_EQ(Immediate::xs.back(), 1099.0f);
-    EXPECT_FALSE(ctx->commands.HoldsDrawing());
+    EXPECT_FALSE(ctx->commands->HoldsDrawing());
   }
 
   const GLint firsts[] = {0, 1150};
@@ -290,7 +292,7 @@ TEST_F(ArrayPackets, ADrawLargerThanAStreamGoesThroughTheImmediateEntries) {
   Immediate::xs.clear();
   G2MultiDrawArraysEmitters[kFullest](*ctx, GL_LINE_STRIP, firsts, counts, 2);
   EXPECT_THAT(Immediate::xs, SizeIs(large));
-  ctx->immediate = saved;
+  *ctx->immediate = saved;
   const auto drawn = Drawn();
   ASSERT_THAT(drawn, SizeIs(1));
   ASSERT_THAT(drawn[0].vertices, SizeIs(3));
@@ -300,11 +302,11 @@ TEST_F(ArrayPackets, ADrawLargerThanAStreamGoesThroughTheImmediateEntries) {
 // Without a layout, an element goes through the generic entries, which write none of these packets.
 TEST_F(ArrayPackets, WithoutALayoutAnElementGoesThroughTheImmediateEntries) {
   UseLayout(0);
-  const DispatchTable saved = ctx->immediate;
-  ctx->immediate.glVertex3fv = [](const GLfloat* v) { Immediate::xs.push_back(v[0]); };
+  const DispatchTable saved = *ctx->immediate;
+  ctx->immediate->glVertex3fv = [](const GLfloat* v) { Immediate::xs.push_back(v[0]); };
   Immediate::xs.clear();
   EXPECT_THAT(Emitted([&] { G2ArrayElementEmitters[G2_FAST_PATH_NONE](*ctx, 7); }), SizeIs(0));
-  ctx->immediate = saved;
+  *ctx->immediate = saved;
   EXPECT_THAT(Immediate::xs, ElementsAre(7.0f));
 }
 

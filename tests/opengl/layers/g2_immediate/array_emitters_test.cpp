@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "opengl/layers/g2/array_emitters.h"
+#include "opengl/state/dispatch_table.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -155,15 +156,15 @@ struct Immediate {
 // The stream cannot hold a primitive of 6000 vertices, which then goes through glBegin and glEnd.
 TEST_F(ArrayEmitters, APrimitiveLargerThanAStreamGoesThroughTheImmediateEntries) {
   UseArrays(6003);
-  const DispatchTable saved = ctx->immediate;
-  ctx->immediate.glBegin = [](GLenum mode) { Immediate::begun.push_back(mode); };
-  ctx->immediate.glVertex3fv = [](const GLfloat* v) { Immediate::xs.push_back(v[0]); };
-  ctx->immediate.glEnd = [] { ++Immediate::ended; };
+  const DispatchTable saved = *ctx->immediate;
+  ctx->immediate->glBegin = [](GLenum mode) { Immediate::begun.push_back(mode); };
+  ctx->immediate->glVertex3fv = [](const GLfloat* v) { Immediate::xs.push_back(v[0]); };
+  ctx->immediate->glEnd = [] { ++Immediate::ended; };
 
   const GLint firsts[] = {0, 6000};
   const GLsizei counts[] = {6000, 3};
   const auto words = Emitted([&] { G2MultiDrawArraysPosition(*ctx, GL_LINE_STRIP, firsts, counts, 2); });
-  ctx->immediate = saved;
+  *ctx->immediate = saved;
 
   EXPECT_THAT(Immediate::begun, ElementsAre(GL_LINE_STRIP));
   EXPECT_EQ(Immediate::ended, 1);

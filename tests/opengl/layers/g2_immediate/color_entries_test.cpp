@@ -31,13 +31,13 @@ class ColorEntries : public G2Test {
   }
 
   Color SyncedColor() {
-    ctx->layer.SyncCurrentAttributes(*ctx);
+    ctx->layer->SyncCurrentAttributes(*ctx);
     return ctx->current->color;
   }
 
   // Leaves room for just `words` before the limit.
   void FillStreamUpTo(size_t words) {
-    while (ctx->commands.FreeDwords() > words) *ctx->commands.CommandWritePointer++ = kFillerWord;
+    while (ctx->commands->FreeDwords() > words) *ctx->commands->CommandWritePointer++ = kFillerWord;
   }
 
   DispatchTable direct;
@@ -151,9 +151,9 @@ TEST_F(ColorEntries, APacketThatReachesTheLimitHandsTheStreamOn) {
   };
 
   FillStreamUpTo(2);
-  const uint32_t* full = ctx->commands.CommandWritePointer;
+  const uint32_t* full = ctx->commands->CommandWritePointer;
   direct.glColor3ub(255, 0, 0);
-  EXPECT_NE(ctx->commands.CommandWritePointer, full + 2);  // A new stream.
+  EXPECT_NE(ctx->commands->CommandWritePointer, full + 2);  // A new stream.
   EXPECT_EQ(wraps, 0);
   EXPECT_THAT(SyncedColor(), ElementsAre(1.0f, 0.0f, 0.0f, 1.0f));  // The flush leaves the packet where it was.
 

@@ -4,6 +4,7 @@
 
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/staging_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -119,7 +120,7 @@ TEST_F(TclState, EachVertexGetsTheFogFactorOfItsCoordinate) {
 
 TEST_F(TclState, TheSoftwarePathTakesTheSharedHooksAndEmptiesTheEnginesOwn) {
   const auto unused = [](GlContext&) {};
-  LayerStateHooks& hooks = ctx->hooks;
+  LayerStateHooks& hooks = *ctx->hooks;
   hooks.FlushTclState = hooks.EmitCurrentAttributes = hooks.UpdateVertexBlendState = unused;
   hooks.UpdateMaterialState = hooks.UpdateClipPlanes = hooks.UpdateCurvettaState = unused;
   hooks.UpdateVertexShaderState = hooks.UpdateTclLighting = unused;

@@ -263,7 +263,7 @@ TEST_F(Combiner, TheBumpEnvironmentIsAFirstPassOfThreeStages) {
   Layer().bumpEnvironmentMask = 1;
   Layer().bumpUnits = {0, 1};
   G2UpdateTextureEnvironment(*ctx);
-  ctx->layer.EmitDirtyState(*ctx);
+  ctx->layer->EmitDirtyState(*ctx);
   glFinish();
   EXPECT_TRUE(CardRegister(0x70E) & 0x80000) << "two passes";
   EXPECT_EQ(CardRegister(0xB31), 0x7083u);

@@ -44,9 +44,9 @@ class G2Test : public DriverTest {
 
   template <typename Emit>
   Words Emitted(Emit emit) {
-    const uint32_t* start = ctx->commands.CommandWritePointer;
+    const uint32_t* start = ctx->commands->CommandWritePointer;
     emit();
-    return {start, static_cast<const uint32_t*>(ctx->commands.CommandWritePointer)};
+    return {start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer)};
   }
 
   gl::GlContext* ctx = nullptr;

@@ -5,6 +5,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/texture_state.h"
@@ -22,7 +23,7 @@ using ::testing::StartsWith;
 using State = G2Test;
 
 TEST_F(State, TheContextDescribesTheChip) {
-  EXPECT_THAT(ctx->rendererString.c_str(), StartsWith("Tessel 6600"));
+  EXPECT_THAT(ctx->rendererString->c_str(), StartsWith("Tessel 6600"));
   const ImplementationLimits& limits = *ctx->limits;
   EXPECT_EQ(limits.MaxTextureUnits, 6u);
   EXPECT_EQ(limits.MaxTextureImageUnits, 6u);
@@ -32,7 +33,7 @@ TEST_F(State, TheContextDescribesTheChip) {
   EXPECT_EQ(limits.smoothLineWidth.maximum, 10.0f);
   EXPECT_EQ(limits.smoothPointSize.maximum, 2047.0f);
   EXPECT_EQ(limits.aliasedLineWidth.maximum, 63);
-  EXPECT_EQ(ctx->commands.layerReserveBytes, 256u);
+  EXPECT_EQ(ctx->commands->layerReserveBytes, 256u);
 }
 
 TEST_F(State, TheRendererStringNamesModelRevisionMemoryAndProcessor) {
@@ -52,7 +53,7 @@ TEST_F(State, TheRendererStringNamesModelRevisionMemoryAndProcessor) {
     ctx->drawable->adapter.wideMemory = each.wideMemory;
     ctx->CpuFeatures = each.cpu;
     G2GetRendererString(*ctx);
-    EXPECT_STREQ(ctx->rendererString.c_str(), each.expected);
+    EXPECT_STREQ(ctx->rendererString->c_str(), each.expected);
   }
 }
 
@@ -118,7 +119,7 @@ TEST_F(State, AnEmptyScissorLetsNothingThrough) {
 }
 
 TEST_F(State, PolygonOffsetIsInStepsOfTheDepthBuffer) {
-  ASSERT_EQ(ctx->format.depthBits, 24);
+  ASSERT_EQ(ctx->format->depthBits, 24);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(0, 1);
   Settle();
@@ -176,17 +177,17 @@ TEST_F(State, TheDepthFastModeNeedsATestThatKeepsItsDirection) {
 }
 
 TEST_F(State, AValidationWithoutChangesWritesOnlyTheAlwaysWrittenRegisters) {
-  ctx->layer.EmitDirtyState(*ctx);
+  ctx->layer->EmitDirtyState(*ctx);
   Settle();
   // What the card already holds is sent again unchanged.
   const Words held{CardRegister(0x705), CardRegister(0x706), CardRegister(0x70E), CardRegister(0x70B),
                    CardRegister(0x70F)};
-  const Words words = Emitted([&] { ctx->layer.EmitDirtyState(*ctx); });
+  const Words words = Emitted([&] { ctx->layer->EmitDirtyState(*ctx); });
   ASSERT_GE(words.size(), 9u);
   EXPECT_THAT(Words(words.begin(), words.begin() + 9),
               ElementsAre(0x10705, held[0], held[1], 0x70E, held[2], 0x70B, held[3], 0x70F, held[4]));
   EXPECT_TRUE(std::all_of(words.begin() + 9, words.end(), [](uint32_t word) { return word == 0x80000000; }));
-  EXPECT_EQ((ctx->commands.CommandWritePointer - ctx->commands.CommandBufferStart) % 16, 0);
+  EXPECT_EQ((ctx->commands->CommandWritePointer - ctx->commands->CommandBufferStart) % 16, 0);
   EXPECT_LT(words.size() - 9, 16u);
 }
 
@@ -196,7 +197,7 @@ TEST_F(State, EveryStreamBeginsWithTheWholeShadow) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   Settle();
   KifFlushCommandBuffer(*ctx);
-  const Words full(ctx->commands.CommandBufferStart, ctx->commands.CommandWritePointer);
+  const Words full(ctx->commands->CommandBufferStart, ctx->commands->CommandWritePointer);
   ASSERT_FALSE(full.empty());
   EXPECT_EQ(full[0], 0x80705u);
   const auto has = [&](uint32_t header) { return std::ranges::find(full, header) != full.end(); };
@@ -254,7 +255,7 @@ TEST_F(State, TheCurrentAttributesAreReadBackFromTheLastPackets) {
 }
 
 TEST_F(State, AFlushInsideAPrimitiveSwallowsItsHeaderAndTheNextStreamCanResume) {
-  ctx->settings.FastTclEnabled = true;
+  ctx->settings->FastTclEnabled = true;
   uint32_t packet[] = {0x821, 0x4};
   Layer().openPrimitive = &packet[1];
   ctx->validation->BeginMode = BeginState::kInsidePrimitive;
@@ -284,7 +285,7 @@ TEST_F(State, ABoundTextureGoesOutWithItsSizeInEveryStream) {
   Settle();
   ASSERT_NE(ctx->texture->unitTexture[0], nullptr);
   KifFlushCommandBuffer(*ctx);
-  const Words full(ctx->commands.CommandBufferStart, ctx->commands.CommandWritePointer);
+  const Words full(ctx->commands->CommandBufferStart, ctx->commands->CommandWritePointer);
   const auto has = [&](uint32_t header) { return std::ranges::find(full, header) != full.end(); };
   EXPECT_TRUE(has(0x20715)) << "filter, format and address";
   EXPECT_TRUE(has(0xB02)) << "level of detail";
@@ -298,7 +299,7 @@ class HardwareTransform : public G2Test {
 };
 
 TEST_F(HardwareTransform, TheVertexEngineStartsFromItsInitialState) {
-  ASSERT_TRUE(ctx->settings.FastTclEnabled);
+  ASSERT_TRUE(ctx->settings->FastTclEnabled);
   const g2::TclShadow& tcl = Layer().shadow.tcl;
   EXPECT_EQ(tcl.control, 0x240001u);
   EXPECT_THAT(tcl.inputRouting, ElementsAre(0x13100D0A, 0x120F0C09, 0x110E0B08, 0x03020100, 0x0504, 0));
@@ -313,14 +314,14 @@ TEST_F(HardwareTransform, TheVertexEngineStartsFromItsInitialState) {
   EXPECT_EQ(block[1], 0x10000000u) << "with the front face bit of the counter-clockwise default";
   EXPECT_EQ(CardRegister(0x8B0) & 0x800, 0u);
 
-  const Words init = Emitted([&] { ctx->layer.InitContext(*ctx); });
+  const Words init = Emitted([&] { ctx->layer->InitContext(*ctx); });
   EXPECT_THAT(init, ::testing::IsSupersetOf({0x860u, 0x15555u}));
 }
 
 TEST_F(State, WithoutTheHardwareTransformTheVertexEngineIsBypassed) {
   EXPECT_EQ(CardRegister(0x820), 0x240000u);
   EXPECT_EQ(CardRegister(0x8A1), 0u);
-  EXPECT_EQ(ctx->layer.CancelOpenPrimitive, nullptr);
+  EXPECT_EQ(ctx->layer->CancelOpenPrimitive, nullptr);
 }
 
 // The bitmap borrows the stipple unit: its rows go through the pattern port, and the pattern of the polygons that
@@ -416,7 +417,7 @@ TEST_F(State, DrawingToBothBuffersMarksTheSurfaceWordsOfEveryGroup) {
                       count(PatchKind::kColorPitch)};
   }();
   Layer().dirty[0] |= g2::dirty0::kSurfaces;
-  ctx->layer.EmitDirtyState(*ctx);
+  ctx->layer->EmitDirtyState(*ctx);
   EXPECT_THAT((std::array{count(PatchKind::kDepthAddress), count(PatchKind::kDepthPitch),
                           count(PatchKind::kColorAddress), count(PatchKind::kColorPitch)}),
               ElementsAre(before[0] + 1, before[1] + 1, before[2] + 1, before[3] + 1));

@@ -25,7 +25,7 @@ class VertexEngineBlock : public G2Test {
   // As a new stream or a change of the vertex path does.
   void SendBlock() {
     Settle();
-    ctx->layer.EmitPerDrawState(*ctx);
+    ctx->layer->EmitPerDrawState(*ctx);
     glFinish();
   }
 };

@@ -17,7 +17,7 @@ class BufferFill : public G2Test {
  protected:
   DrawableBuffer& Back() { return *ctx->drawable->backLeft; }
 
-  void Fill(const Rect& rect, uint32_t value) { ctx->layer.FillBufferRect(*ctx, Back(), *ctx->drawable, rect, value); }
+  void Fill(const Rect& rect, uint32_t value) { ctx->layer->FillBufferRect(*ctx, Back(), *ctx->drawable, rect, value); }
 
   uint32_t Pixel(int x, int y) {
     uint32_t pixel;
@@ -62,10 +62,10 @@ TEST_F(BufferFill, TheEngineReturnsToTheContextsState) {
 }
 
 TEST_F(BufferFill, ARightEdgeAtTheLimitIsSentJustInsideIt) {
-  const uint32_t* start = ctx->commands.CommandWritePointer;
+  const uint32_t* start = ctx->commands->CommandWritePointer;
   Fill({0, 0, 2048, 2}, 0);
-  const std::vector<uint32_t> words(start, static_cast<const uint32_t*>(ctx->commands.CommandWritePointer));
-  ctx->commands.CommandWritePointer = const_cast<uint32_t*>(start);  // The buffer is not that wide.
+  const std::vector<uint32_t> words(start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer));
+  ctx->commands->CommandWritePointer = const_cast<uint32_t*>(start);  // The buffer is not that wide.
 
   const auto rectangle = std::ranges::find(words, 0xC0083500u);
   ASSERT_NE(rectangle, words.end());
@@ -86,9 +86,9 @@ TEST_F(BufferFill, AnOpenPrimitiveIsEndedFirst) {
 TEST_F(BufferFill, FillsSurviveEveryPositionAtTheEndOfAStream) {
   for (uint32_t room = 0; room < 60; room += 3) {
     PacketWriter out = StreamWriter(*ctx);
-    while (ctx->commands.FreeDwords() > room) out.Put(kFillerWord);
+    while (ctx->commands->FreeDwords() > room) out.Put(kFillerWord);
     Fill({0, 0, 8, 8}, room + 1);
-    ASSERT_LE(ctx->commands.CommandWritePointer, ctx->commands.CommandBufferLimit);
+    ASSERT_LE(ctx->commands->CommandWritePointer, ctx->commands->CommandBufferLimit);
     ASSERT_THAT(Pixels({0, 0, 8, 8}), Each(room + 1));
   }
 }

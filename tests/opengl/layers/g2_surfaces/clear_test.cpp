@@ -3,6 +3,8 @@
 #include <bit>
 
 #include "opengl/layers/g2/clear.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 #include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
@@ -110,7 +112,7 @@ TEST_F(G2Clears, TheColourClearGoesInTheSameRectangle) {
   glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
   Settle();
   Drawn();
-  ctx->layer.ClearWithQuad(*ctx, GL_DEPTH_BUFFER_BIT);
+  ctx->layer->ClearWithQuad(*ctx, GL_DEPTH_BUFFER_BIT);
   const std::vector<sim::Draw> drawn = Drawn();
   ASSERT_THAT(drawn, SizeIs(1));
   const sim::Draw& quad = drawn[0];
@@ -125,7 +127,7 @@ TEST_F(G2Clears, TheColourClearGoesInTheSameRectangle) {
 // The first clear of a context, and one after the depth buffer has been touched elsewhere, do not trust the tile
 // status; a clear of the whole buffer then sets every tile at once, and the depth reads back.
 TEST_F(G2Clears, AWholeDepthBufferIsClearedByItsTileStatus) {
-  ASSERT_TRUE(ctx->settings.fastClear);
+  ASSERT_TRUE(ctx->settings->fastClear);
   ctx->drawable->depth->hasCompressedArea = true;
   Settle();
   Drawn();
@@ -143,7 +145,7 @@ TEST_F(G2Clears, AWholeDepthBufferIsClearedByItsTileStatus) {
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   EXPECT_THAT(Drawn(), SizeIs(1));
   glStencilMask(0xFF);
-  ctx->layer.InvalidateFastDepthClear(*ctx);
+  ctx->layer->InvalidateFastDepthClear(*ctx);
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   EXPECT_THAT(Drawn(), SizeIs(1));
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -164,7 +166,7 @@ TEST_F(G2Clears, AnImmediatePrimitivesDummyTriangleGoesFirst) {
 TEST_F(G2Clears, TheScreenQuadWritesNoDepthAndFlushes) {
   Drawn();
   const size_t submitted = Submissions().size();
-  ctx->layer.DrawScreenQuad(*ctx, 0, 0, 64, 64);
+  ctx->layer->DrawScreenQuad(*ctx, 0, 0, 64, 64);
   EXPECT_GT(Submissions().size(), submitted);
   const std::vector<sim::Draw> drawn = Drawn();
   ASSERT_THAT(drawn, SizeIs(1));

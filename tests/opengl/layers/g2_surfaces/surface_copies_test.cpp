@@ -6,6 +6,8 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/surface_copies.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/layer_procs.h"
 #include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -62,9 +64,9 @@ class SurfaceCopies : public G2Test {
 TEST_F(SurfaceCopies, ACopyInTheStreamDrawsTheSourceAtItsOwnSize) {
   ASSERT_EQ(Back().format, kSurfaceArgb8888);
   PaintPattern();
-  EXPECT_TRUE(ctx->layer.EmitSurfaceCopy(*ctx, *ctx->drawable, CopyRequest(0)));
+  EXPECT_TRUE(ctx->layer->EmitSurfaceCopy(*ctx, *ctx->drawable, CopyRequest(0)));
   ExpectCopied(false);
-  EXPECT_TRUE(ctx->layer.EmitSurfaceCopy(*ctx, *ctx->drawable, CopyRequest(kCopyFlipRows)));
+  EXPECT_TRUE(ctx->layer->EmitSurfaceCopy(*ctx, *ctx->drawable, CopyRequest(kCopyFlipRows)));
   ExpectCopied(true);
 }
 
@@ -173,7 +175,7 @@ TEST_F(SurfaceCopies, ACopyThatRestoresLeavesTheEngineInTheContextsState) {
   Settle();
   std::map<uint32_t, uint32_t> before;
   for (uint32_t index : kept) before[index] = CardRegister(index);
-  ctx->layer.EmitSurfaceCopy(*ctx, *ctx->drawable, request);
+  ctx->layer->EmitSurfaceCopy(*ctx, *ctx->drawable, request);
   ExpectCopied(false);
   for (uint32_t index : kept) EXPECT_EQ(CardRegister(index), before[index]) << std::hex << index;
 }
@@ -211,11 +213,11 @@ TEST_F(SurfaceCopies, ABlitInTheStreamNeverPassesTheLimit) {
   request.destination.hasWriteMask = true;
   for (uint32_t room = 18; room < 24; ++room) {
     PacketWriter out = StreamWriter(*ctx);
-    while (ctx->commands.FreeDwords() > room) out.Put(kFillerWord);
-    const uint32_t* start = ctx->commands.CommandWritePointer;
+    while (ctx->commands->FreeDwords() > room) out.Put(kFillerWord);
+    const uint32_t* start = ctx->commands->CommandWritePointer;
     G2BlitSurfaceInStream(*ctx, request);
-    uint32_t*& write = ctx->commands.CommandWritePointer;
-    ASSERT_LE(write, ctx->commands.CommandBufferLimit);
+    uint32_t*& write = ctx->commands->CommandWritePointer;
+    ASSERT_LE(write, ctx->commands->CommandBufferLimit);
     EXPECT_EQ(write[-22], 0xD0Bu);
     if (room >= 22) {
       EXPECT_EQ(write, start + 22);

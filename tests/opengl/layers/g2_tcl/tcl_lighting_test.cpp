@@ -12,7 +12,9 @@
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/tcl_transform.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -78,7 +80,7 @@ class TclLighting : public G2Test {
 };
 
 TEST_F(TclLighting, TheEngineTakesItsOwnHooksAndTheProcessorEmptiesThem) {
-  const LayerStateHooks& hooks = ctx->hooks;
+  const LayerStateHooks& hooks = *ctx->hooks;
   EXPECT_EQ(hooks.UpdateTclLighting, G2UpdateTclLighting);
   EXPECT_EQ(hooks.UpdateFogStateTcl, G2UpdateFogStateTcl);
   EXPECT_EQ(hooks.UpdateCullStateTcl, G2UpdateCullStateTcl);
@@ -231,7 +233,7 @@ TEST_F(TclLighting, UnlitTheEngineStillGetsItsControlWords) {
 }
 
 TEST_F(TclLighting, ASettingKeepsThePlainFormOff) {
-  ctx->settings.fixedLightingControl = true;
+  ctx->settings->fixedLightingControl = true;
   CoreMarkDirty(*ctx, DirtyBitA::kLighting);
   EXPECT_EQ(Control(Validated()), 0x7140u);
   glEnable(GL_LIGHTING);

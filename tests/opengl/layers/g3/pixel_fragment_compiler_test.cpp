@@ -12,6 +12,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/program_state.h"
 #include "tests/opengl/layers/g3/fragment_meaning.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/pixel_alu.h"
@@ -125,7 +126,7 @@ Outcome Interpret(const ParsedFragmentProgram& code, const Fragment& fragment, c
 class FragmentCompiler : public GlTest {
  protected:
   FragmentCompiler() {
-    ctx().programs.fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
+    ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
     ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
     ctx().limits->MaxTextureCoordUnits = 8;
     for (uint32_t u = 0; u < 8; ++u) {

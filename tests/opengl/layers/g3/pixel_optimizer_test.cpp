@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/pixel/pixel_optimizer.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/program_state.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/pixel_alu.h"
@@ -152,7 +153,7 @@ TEST(PixelOptimizer, TextureEnvironmentShadersComputeWhatTheyDidBefore) {
 class PixelOptimizerPrograms : public GlTest {
  protected:
   PixelOptimizerPrograms() {
-    ctx().programs.fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
+    ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
     ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
     ctx().limits->MaxTextureCoordUnits = 8;
   }

@@ -85,7 +85,7 @@ TEST_F(G3Context, TheRendererNamesTheBoardItsRevisionAndTheProcessor) {
     drawable().adapter.revision = row.revision;
     ctx().CpuFeatures = row.features;
     G3GetRendererString(ctx());
-    EXPECT_STREQ(ctx().rendererString.c_str(), row.name);
+    EXPECT_STREQ(ctx().rendererString->c_str(), row.name);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/layers/g3/state/attach.h"
+#include "opengl/state/device.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -25,7 +26,7 @@ class G3DirectRing : public DriverTest {
 
   void SetUp() override {
     Start();
-    device = &CreateContext().device;
+    device = &*CreateContext().device;
     ASSERT_TRUE(device->ring.available);
   }
 

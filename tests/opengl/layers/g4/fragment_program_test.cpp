@@ -3,6 +3,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/program_state.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/il_evaluator.h"
 
@@ -19,7 +20,7 @@ constexpr IlEvaluator::Vector kTexCoord0{0.5f, -1, 2, 4}, kTexCoord1{1, 2, 3, 2}
 class IlFragmentProgram : public GlTest {
  protected:
   IlFragmentProgram() {
-    ctx().programs.fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
+    ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
     ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
     ctx().limits->MaxTextureCoordUnits = 8;
   }

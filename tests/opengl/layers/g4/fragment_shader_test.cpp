@@ -1,6 +1,7 @@
 // Fragment shaders as IL pixel streams, run on the reference evaluator.
 #include "opengl/layers/g4/il/fragment_shader.h"
 #include "opengl/context/context.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "tests/support/gl_fixture.h"
 #include "tests/support/il_evaluator.h"
 
@@ -25,12 +26,12 @@ class IlFragmentShader : public GlTest {
     body();
     glEndFragmentShaderZRV();
     EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
-    const FragmentShaderRecord& shader = ctx().fragmentShaders.Current();
+    const FragmentShaderRecord& shader = ctx().fragmentShaders->Current();
     OwnedArray<uint32_t> array;
     uint32_t count = 0;
     EXPECT_TRUE(G4BuildFragmentShaderStream(shader, {array, count}));
     constants_.clear();
-    G4ForEachFragmentShaderConstant(shader, ctx().fragmentShaders.table->globalConstants,
+    G4ForEachFragmentShaderConstant(shader, ctx().fragmentShaders->table->globalConstants,
                                     [&](uint32_t i, const Vec4& value) { constants_[i] = value; });
     const auto words = array.Span().first(count);
     return {words.begin(), words.end()};

@@ -8,6 +8,8 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/program_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/texture/object/binding.h"
 #include "tests/support/core_fixture.h"
@@ -33,7 +35,7 @@ class FragmentProgram : public GlTest {
  protected:
   // With the third generation's limits.
   FragmentProgram() {
-    ctx().programs.fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
+    ctx().programs->fragmentLimits = {94, 96, 16, 32, 32, 32, 10, 10, 0, 0, 32, 32, 63, 31, 4, 64, 32, 4};
     ctx().limits->MaxTextureImageUnits = ctx().limits->MaxActiveTextureUnits = 16;
     ctx().limits->MaxTextureCoordUnits = 8;
   }
@@ -280,7 +282,7 @@ TEST_F(FragmentProgram, BindingsFetchTheCurrentState) {
 }
 
 TEST_F(FragmentProgram, TheLayerSeesTheCandidateAndMayRefuseIt) {
-  ctx().layer.CompileFragmentProgram = [](GlContext& ctx, bool) {
+  ctx().layer->CompileFragmentProgram = [](GlContext& ctx, bool) {
     FragmentProgramRecord& record = ProgBoundFragmentProgram(ctx);
     record.compiled[0] = IcdAlloc(8);
     record.native.instructions = record.parsed->text.size();

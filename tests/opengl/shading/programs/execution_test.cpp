@@ -1,6 +1,7 @@
 // What vertex programs compute in the software pipeline.
 #include <cmath>
 
+#include "opengl/base/vector.h"
 #include "tests/opengl/shading/programs/program_fixture.h"
 
 namespace zrv::test {

@@ -2,6 +2,8 @@
 #include "tests/opengl/shading/programs/program_fixture.h"
 
 #include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_shader_state.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::test {
 namespace {
@@ -28,7 +30,7 @@ void Sample(GLenum destination, GLenum source = GL_TEXTURE0_ARB, GLenum swizzle 
 
 class FragmentShader : public ProgramTest {
  protected:
-  const FragmentShaderRecord& Shader() { return ctx().fragmentShaders.Current(); }
+  const FragmentShaderRecord& Shader() { return ctx().fragmentShaders->Current(); }
 
   static void Define(const std::function<void()>& body) {
     glBeginFragmentShaderZRV();
@@ -132,9 +134,9 @@ TEST_F(FragmentShader, FoldingModifiersIntoZeroAndOneKeepsTheValue) {
 
 TEST_F(FragmentShader, TheLayerCompilesTheFinishedRecord) {
   static uint32_t compiledPasses;
-  ctx().layer.CompileFragmentShader = [](GlContext& context) {
-    compiledPasses = context.fragmentShaders.InForce().passCount;
-    void*& form = context.fragmentShaders.InForce().compiledForms[context.fragmentShaders.contextSlot];
+  ctx().layer->CompileFragmentShader = [](GlContext& context) {
+    compiledPasses = context.fragmentShaders->InForce().passCount;
+    void*& form = context.fragmentShaders->InForce().compiledForms[context.fragmentShaders->contextSlot];
     EXPECT_EQ(std::exchange(form, IcdAlloc(1)), nullptr);
     return compiledPasses == 2;
   };
@@ -156,7 +158,7 @@ TEST_F(FragmentShader, TheLayerCompilesTheFinishedRecord) {
                                               testing::FieldsAre(GL_ZERO, GL_NONE, 0));
   EXPECT_THAT(Shader().alpha.instructions[0],
               testing::FieldsAre(GL_ADD_ZRV, kReg1, 0, GL_HALF_BIT_ZRV, arguments, 1, 1));
-  const FragmentShaderConstants& globals = ctx().fragmentShaders.table->globalConstants;
+  const FragmentShaderConstants& globals = ctx().fragmentShaders->table->globalConstants;
   EXPECT_THAT(Shader().localConstants[2].value, Is({5, 6, 7, 8}));
   EXPECT_THAT(globals[1].value, Is({1, 2, 3, 4}));
   EXPECT_FALSE(Shader().localConstants[1].isSet || globals[2].isSet);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "opengl/base/vector.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {

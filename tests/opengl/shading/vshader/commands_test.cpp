@@ -4,6 +4,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/shading/software/state_fetch.h"
+#include "opengl/state/context_settings.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"
 
 namespace zrv::test {
@@ -73,7 +74,7 @@ TEST_F(ShaderCommands, RefusedRecordingCommandsRecordNothing) {
   GLuint foreign = 0;
   Define([&] { foreign = Local(); });
 
-  ctx().settings.vertexShaderFrontOptimize = false;
+  ctx().settings->vertexShaderFrontOptimize = false;
   glBindVertexShaderEXT(1);
   Define([&] {
     const GLuint scalar = Local(GL_SCALAR_EXT);

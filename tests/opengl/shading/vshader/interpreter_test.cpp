@@ -5,6 +5,7 @@
 
 #include "opengl/shading/vshader/record.h"
 #include "opengl/shading/vshader/values.h"
+#include "opengl/state/context_settings.h"
 #include "tests/opengl/shading/vshader/shader_fixture.h"
 
 namespace zrv::test {
@@ -341,7 +342,7 @@ TEST_F(Simplifier, ShortensAShader) {
     Transform(kResult, GL_PROJECTION_MATRIX, eye);
   };
   for (const auto& [on, instructions] : {std::pair{true, 3}, {false, 7}}) {
-    ctx().settings.vertexShaderFrontOptimize = on;
+    ctx().settings->vertexShaderFrontOptimize = on;
     EXPECT_THAT(Evaluate(body), ElementsAre(8, 10, -18, 2));
     EXPECT_EQ(Integer(GL_VERTEX_SHADER_INSTRUCTIONS_EXT), instructions);
   }
@@ -350,7 +351,7 @@ TEST_F(Simplifier, ShortensAShader) {
 TEST_F(Simplifier, NeverChangesAResult) {
   for (uint32_t seed = 0; seed < 600; ++seed) {
     const auto run = [&](bool simplify) {
-      ctx().settings.vertexShaderFrontOptimize = simplify;
+      ctx().settings->vertexShaderFrontOptimize = simplify;
       return Evaluate([&] { RecordRandomShader(seed); });
     };
     ASSERT_EQ(run(true), run(false)) << "seed " << seed;

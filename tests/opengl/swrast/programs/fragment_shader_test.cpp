@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "opengl/layers/g4/il/fragment_shader.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "tests/opengl/swrast/programs/program_fixture.h"
 
 namespace zrv::test {
@@ -374,7 +375,7 @@ TEST_F(ShaderRaster, TheFourthGenerationsStreamsDrawWhatTheShadersDraw) {
     CoverShaded();
     const Vec4 shaded = ColorAt(3, 5);
 
-    const FragmentShaderRecord& shader = ctx().fragmentShaders.Current();
+    const FragmentShaderRecord& shader = ctx().fragmentShaders->Current();
     OwnedArray<uint32_t> array;
     uint32_t count = 0;
     ASSERT_TRUE(G4BuildFragmentShaderStream(shader, {array, count}));
@@ -385,7 +386,7 @@ TEST_F(ShaderRaster, TheFourthGenerationsStreamsDrawWhatTheShadersDraw) {
                        text.data());
     ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR}) << row.name;
     G4ForEachFragmentShaderConstant(
-        shader, ctx().fragmentShaders.table->globalConstants,
+        shader, ctx().fragmentShaders->table->globalConstants,
         [](uint32_t i, const Vec4& value) { glProgramLocalParameter4fvARB(GL_FRAGMENT_PROGRAM_ARB, i, value.data()); });
     glEnable(GL_FRAGMENT_PROGRAM_ARB);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "opengl/base/vector.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {

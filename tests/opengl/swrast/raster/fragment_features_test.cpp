@@ -1,4 +1,5 @@
 // Separate stencil state for each face of a polygon.
+#include "opengl/base/vector.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 
+#include "opengl/base/vector.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
 namespace zrv::test {

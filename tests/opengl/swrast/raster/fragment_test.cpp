@@ -4,6 +4,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
 
@@ -296,7 +297,7 @@ TEST_P(EveryPrimitive, TiledBuffersAreReachedThroughTheLayer) {
   const gl::PixelAddressProc transposed = [](gl::GlContext&, const gl::DrawableBuffer& buffer, int x, int y) {
     return buffer.base + (x - gl::kWindowOrigin) * buffer.pitchBytes + (y - gl::kWindowOrigin) * buffer.bytesPerPixel;
   };
-  ctx().layer.GetPixelAddress = ctx().layer.GetDepthAddress = ctx().layer.GetStencilAddress = transposed;
+  ctx().layer->GetPixelAddress = ctx().layer->GetDepthAddress = ctx().layer->GetStencilAddress = transposed;
   drawable().backLeft->tiling = drawable().depth->tiling = drawable().stencil->tiling = gl::kMicroTiled;
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_STENCIL_TEST);

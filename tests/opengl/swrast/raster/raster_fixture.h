@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "opengl/base/vector.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {

@@ -4,6 +4,8 @@
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/frontend/services/context_lifecycle.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/texel/s3tc.h"
@@ -44,8 +46,8 @@ class TextureMemory : public DriverTest {
   void SetUp() override {
     Start();
     ctx = &CreateContext();
-    ctx->settings.forceSoftware = ctx->texture->texelOrderBgra = false;
-    InstallLinearLayer(ctx->layer);
+    ctx->settings->forceSoftware = ctx->texture->texelOrderBgra = false;
+    InstallLinearLayer(*ctx->layer);
     loads.clear();
     glBindTexture(GL_TEXTURE_2D, 1);
   }
@@ -183,9 +185,9 @@ TEST_F(TextureMemory, BordersAndAFullCardLeaveTheTextureToSoftware) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 1, GL_RGBA, GL_FLOAT, nullptr);
   EXPECT_EQ(Prepare(), TEXMEM_NONE);
   Define(256);
-  ctx->settings.localTextures = ctx->settings.agpTextures = false;
+  ctx->settings->localTextures = ctx->settings->agpTextures = false;
   EXPECT_EQ(Prepare(), TEXMEM_NONE);
-  ctx->settings.localTextures = true;
+  ctx->settings->localTextures = true;
   EXPECT_EQ(Prepare(), TEXMEM_RESIDENT);
 }
 
@@ -201,7 +203,7 @@ TEST_F(TextureMemory, DeletingASharedTextureUnbindsItEverywhere) {
 }
 
 TEST_F(TextureMemory, SoftwareDrawsGeneratedLevelsThatNeverReachedTheCard) {
-  ctx->settings.localTextures = ctx->settings.agpTextures = false;
+  ctx->settings->localTextures = ctx->settings->agpTextures = false;
   glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   glEnable(GL_TEXTURE_2D);
   Define(2);

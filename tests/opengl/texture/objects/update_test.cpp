@@ -2,6 +2,8 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/texel/sampler.h"
@@ -19,7 +21,7 @@ using TextureUpdates = TextureTest;
 TEST_F(TextureUpdates, ARefusedUpdateLeavesTheLevelAsItWas) {
   Fill(0, GL_RGBA8, 4, kOpaqueRed);
   glTexImage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT, 2, 2, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-  ctx().format.hasDepth = false;
+  ctx().format->hasDepth = false;
   const Texels blue(16, kOpaqueBlue);
   const struct {
     GLenum error;
@@ -116,7 +118,7 @@ TEST_F(TextureUpdates, ABorderedLineIsUpdatedWhereItIsSampled) {
 }
 
 TEST_F(TextureUpdates, PaddedRowsReachTheEncoderAsTheirTexels) {
-  ctx().settings.autoCompressRgb = -1;
+  ctx().settings->autoCompressRgb = -1;
   std::vector<uint8_t> padded(8 * 24, 0);
   std::vector<uint8_t> tight;
   for (int y = 0; y < 8; ++y) {

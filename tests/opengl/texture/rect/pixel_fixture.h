@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "opengl/base/vector.h"
 #include "opengl/core/transform/viewport.h"
 #include "tests/support/gl_fixture.h"
 

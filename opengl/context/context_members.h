@@ -1,0 +1,28 @@
+// The block that holds a context's own out-of-line members, each in its owner's header. Only the code that makes
+// contexts includes this; everything else includes the headers of the members it uses.
+#pragma once
+
+#include "common/fixed_text.h"
+#include "opengl/context/context.h"
+#include "opengl/state/buffer_access.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/device.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/drawable_format.h"
+#include "opengl/state/fragment_shader_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/object_state.h"
+#include "opengl/state/program_state.h"
+#include "opengl/state/stream_chunks.h"
+#include "opengl/state/video_memory.h"
+
+namespace zrv::gl {
+
+struct ContextMembers {
+#define ZRV_CONTEXT_MEMBER(Type, member) Type member;
+#include "opengl/context/context_members.inc"
+#undef ZRV_CONTEXT_MEMBER
+};
+
+}  // namespace zrv::gl
