@@ -11,6 +11,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/state/device.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

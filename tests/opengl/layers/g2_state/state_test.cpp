@@ -8,6 +8,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
