@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "common/flags.h"
-#include "opengl/state/component_types.h"
 #include "opengl/base/limits.h"
+#include "opengl/state/component_types.h"
 
 namespace zrv::gl {
 

@@ -10,6 +10,7 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

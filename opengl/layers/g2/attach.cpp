@@ -32,6 +32,7 @@
 #include "opengl/layers/g2/texture_units.h"
 #include "opengl/layers/g2/vertex_engine/install.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"

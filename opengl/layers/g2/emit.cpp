@@ -8,6 +8,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"

@@ -8,6 +8,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/command_buffer.h"
 
 namespace zrv::gl {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"

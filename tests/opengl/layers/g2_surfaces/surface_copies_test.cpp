@@ -6,6 +6,7 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/surface_copies.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
