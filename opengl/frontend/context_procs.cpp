@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"

@@ -10,6 +10,7 @@
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/proc_slots.h"
