@@ -25,11 +25,11 @@ struct Fragment {
 
 class FragmentStage {
  public:
-  FragmentStage(Chip& chip, const RasterState& state, const Texturing& texturing);
+  FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading);
 
   const RasterState& state() const { return state_; }
-  bool Textured() const { return texturing_.Active(); }
-  bool UsesUnit(uint32_t unit) const { return texturing_.Active() && texturing_.UsesUnit(unit); }
+  bool Textured() const { return shading_.Active(); }
+  bool UsesUnit(uint32_t unit) const { return shading_.Active() && shading_.UsesUnit(unit); }
 
   // Scissor, the polygon stipple (for polygons only), texturing, colour sum, fog, then the tests and the writes.
   void Process(Fragment& fragment, bool polygon);
@@ -44,7 +44,7 @@ class FragmentStage {
 
   Chip& chip_;
   const RasterState& state_;
-  const Texturing& texturing_;
+  const FragmentShading& shading_;
   uint64_t passed_ = 0;
   mutable bool faulted_ = false;
 };
