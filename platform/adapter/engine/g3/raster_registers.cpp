@@ -85,18 +85,30 @@ uint32_t ChannelMask(const PixelLayout& layout, uint32_t colourMask) {
   return mask;
 }
 
+std::optional<ColourTarget> ColourTargetOf(const Chip& chip, uint32_t buffer) {
+  const uint32_t pitch = chip.Stored(reg::kColourPitch + buffer);
+  const PixelLayout* layout = ColourLayout(Field(pitch, 24, 21));
+  if (layout == nullptr) return std::nullopt;
+  return ColourTarget{.surface = {.address = chip.Stored(reg::kColourAddress + buffer) & ~0x1Fu,
+                                  .pitch = (Field(pitch, 13, 1) << 1) * layout->bytes,
+                                  .tiling = TilingOf(pitch),
+                                  .bytesPerPixel = layout->bytes,
+                                  .placeOf = PlaceOf},
+                      .layout = layout,
+                      .writeMask = ChannelMask(*layout, chip.Stored(reg::kColourMask))};
+}
+
+// One, two or four buffers take each fragment's colour.
 void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
-  const uint32_t pitch = chip.Stored(reg::kColourPitch);
-  s.colour.layout = ColourLayout(Field(pitch, 24, 21));
-  unknown |= s.colour.layout == nullptr || Field(chip.Stored(reg::kColourControl), 6, 5) != 0;
-  if (s.colour.layout != nullptr) {
-    const uint32_t bytes = s.colour.layout->bytes;
-    s.colour.surface = {.address = chip.Stored(reg::kColourAddress) & ~0x1Fu,
-                        .pitch = (Field(pitch, 13, 1) << 1) * bytes,
-                        .tiling = TilingOf(pitch),
-                        .bytesPerPixel = bytes,
-                        .placeOf = PlaceOf};
-    s.colour.writeMask = ChannelMask(*s.colour.layout, chip.Stored(reg::kColourMask));
+  const uint32_t buffers = Field(chip.Stored(reg::kColourControl), 6, 5) + 1;
+  for (uint32_t buffer = 0; buffer < buffers; ++buffer) {
+    const std::optional<ColourTarget> target = ColourTargetOf(chip, buffer);
+    unknown |= !target;
+    if (buffer == 0) {
+      s.colour = target.value_or(ColourTarget{});
+    } else if (target) {
+      s.moreColours.push_back(*target);
+    }
   }
 
   const uint32_t format = Field(chip.Stored(reg::kDepthFormat), 3, 0);
@@ -104,7 +116,7 @@ void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
   unknown |= format != 0 && format != 2;
   s.depth.depthBits = format == 0 ? 16 : 24;
   s.depth.hasStencil = format == 2;
-  s.depth.stencilBelow = true;
+  s.depth.stencilBelow = s.depth.hasStencil;
   const uint32_t bytes = format == 0 ? 2 : 4;
   s.depth.surface = {.address = chip.Stored(reg::kDepthAddress) & ~0x1Fu,
                      .pitch = (Field(depthPitch, 13, 2) << 2) * bytes,

@@ -145,11 +145,6 @@ uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
   return nullptr;
 }
 
-uint8_t* FragmentStage::ColourAt(int32_t x, int32_t y) const {
-  const Surface& surface = state_.colour.surface;
-  return Locate(surface, surface.OffsetOfPixel(x, y));
-}
-
 uint8_t* FragmentStage::DepthAt(int32_t x, int32_t y) const {
   const DepthTarget& depth = state_.depth;
   x += depth.offsetX;
@@ -255,10 +250,15 @@ bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
   return passes;
 }
 
-void FragmentStage::WriteColour(const Fragment& fragment, Rgba colour) {
-  const ColourTarget& target = state_.colour;
+void FragmentStage::WriteColour(const Fragment& fragment, const Rgba& colour) {
+  WriteColourTo(state_.colour, fragment, colour);
+  for (const ColourTarget& target : state_.moreColours) WriteColourTo(target, fragment, colour);
+}
+
+// Each buffer blends with its own pixels.
+void FragmentStage::WriteColourTo(const ColourTarget& target, const Fragment& fragment, Rgba colour) {
   if (target.writeMask == 0 || target.layout == nullptr) return;
-  uint8_t* at = ColourAt(fragment.x, fragment.y);
+  uint8_t* at = Locate(target.surface, target.surface.OffsetOfPixel(fragment.x, fragment.y));
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
   const uint32_t old = Load(at, bytes);

@@ -37,10 +37,10 @@ class FragmentStage {
 
  private:
   uint8_t* Locate(const Surface& surface, uint32_t offset) const;
-  uint8_t* ColourAt(int32_t x, int32_t y) const;
   uint8_t* DepthAt(int32_t x, int32_t y) const;
   bool StencilAndDepth(const Fragment& fragment);
-  void WriteColour(const Fragment& fragment, Rgba colour);
+  void WriteColour(const Fragment& fragment, const Rgba& colour);
+  void WriteColourTo(const ColourTarget& target, const Fragment& fragment, Rgba colour);
 
   Chip& chip_;
   const RasterState& state_;

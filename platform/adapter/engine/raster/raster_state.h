@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/adapter/engine/raster/pixel_layout.h"
 #include "platform/adapter/engine/surface.h"
@@ -98,6 +99,7 @@ struct LineState {
 
 struct RasterState {
   ColourTarget colour;
+  std::vector<ColourTarget> moreColours;  // Further buffers that take the same colour, in their own formats.
   bool hasDepthTarget = false;
   DepthTarget depth;
 

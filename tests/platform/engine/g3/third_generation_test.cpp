@@ -174,6 +174,27 @@ TEST_F(ThirdGeneration, DepthLiesAboveTheStencilByte) {
   EXPECT_EQ(At(depth, 1, 1), 0x1234567Fu);
   EXPECT_EQ(At(depth, 3, 1), 0xFFFFFF00u);
   EXPECT_EQ(At(colour, 1, 1), kPlain) << "no colour channel is written";
+
+  // A 16-bit depth buffer has no stencil: its whole word is depth.
+  Registers(0x13C4, {0});
+  Run(ClearPoint(10, 2, 12, 12, 0.5f));
+  uint16_t shallow = 0;
+  chip.ReadMemory(depth + 2 * (1 * kSide + 9), &shallow, 2);
+  EXPECT_EQ(shallow, 0x8000);
+}
+
+TEST_F(ThirdGeneration, EveryColourBufferBlendsWithItsOwnPixels) {
+  const uint32_t second = chip.VideoMemoryBase() + 0x180000;
+  Fill(second, 0);
+  Registers(0x138B, {second});
+  Registers(0x138F, {kSide | 6 << 21});
+  Registers(0x1380, {1 << 5});
+  Registers(0x1381, {0x3 | 33 << 16 | 33 << 24, 33 << 16 | 33 << 24});  // Adding source and target.
+  ShadeConstant({0.25f, 0, 0, 0});
+  Run(ClearPoint(1, 1, 6, 6));
+  EXPECT_EQ(At(colour, 0, 0), 0x0F4F0F0Fu);
+  EXPECT_EQ(At(second, 0, 0), 0x00400000u);
+  EXPECT_EQ(Unknown(), 0u);
 }
 
 // A triangle over the surface's centre in clip space, drawn through a program that transforms it by the matrix in
