@@ -258,11 +258,11 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
   const uint32_t offset = chip.Stored(reg::kTextureOffset + slot);
   const uint32_t unit = Field(filter, 31, 28);
   const TexelFormat format = TexelFormat::Of(formatWord);
-  // A volume or a cube map, whose slices and faces the card does not yet read, samples nothing.
-  if (samplers_[unit] || !format.Known() || Flag(formatWord, 25) || Flag(formatWord, 26)) {
+  if (samplers_[unit] || !format.Known()) {
     unknownState_ = true;
     return;
   }
+  const bool volume = Flag(formatWord, 25), cubeMap = Flag(formatWord, 26);
   const uint32_t levels = Field(size, 29, 26) + 1;
   texture::Filtering filtering = FilteringOf(filter, chip.Stored(reg::kTextureFilter2 + slot), levels, unknownState_);
   // The border is a texel of the format, or for blocks the packed colour.
@@ -272,17 +272,21 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
   filtering.border = format.Blocks() ? texture::UnpackArgb(border) : format.Decode(borderBytes);
 
   const uint32_t baseTiling = TilingOf(offset);
-  uint32_t width = Field(size, 10, 0) + 1, height = Field(size, 21, 11) + 1;
+  uint32_t width = Field(size, 10, 0) + 1, height = Field(size, 21, 11) + 1, depth = 1u << Field(size, 25, 22);
   uint32_t address = offset & ~0x1Fu;
   // With the top bit of the size word the rows lie as far apart as the pitch register says.
   const bool pitched = Flag(size, 31);
   const bool mipmapped = Field(filter, 14, 13) != 0 && !pitched;
+  // A cube map's six faces of a level follow one another; the card reads its base level only.
+  unknownState_ |= cubeMap && mipmapped && levels > 1;
   std::vector<texture::LevelImage> images;
-  for (uint32_t level = 0; level < (mipmapped ? levels : 1); ++level) {
+  for (uint32_t level = 0; level < (mipmapped && !cubeMap ? levels : 1); ++level) {
     const uint32_t tiling = level == 0 ? baseTiling : TilingOfLevel(format, baseTiling, width, height);
     const uint32_t pitch = pitched ? (Field(chip.Stored(reg::kTexturePitch + slot), 13, 0) + 1) *
                                          (format.Blocks() ? format.ElementBytes() / 4 : format.ElementBytes())
                                    : LevelPitch(width, format, tiling);
+    const uint32_t rows = format.Blocks() ? std::max((height + 3) / 4, 1u) : height;
+    const uint32_t tileRows = TileOf(format, tiling).second * (tiling & Surface::kMacroTiled ? 8 : 1);
     texture::LevelShape shape{.width = width,
                               .height = height,
                               .tiling = tiling,
@@ -291,15 +295,17 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
                                                  uint32_t y) { return format.Decode(element, x, y); },
                               .elementBytes = format.ElementBytes(),
                               .blocks = format.Blocks(),
-                              .placeOf = PlaceOf};
-    images.emplace_back(chip, address, shape);
-    const uint32_t rows = format.Blocks() ? std::max((height + 3) / 4, 1u) : height;
-    const uint32_t tileRows = TileOf(format, tiling).second * (tiling & Surface::kMacroTiled ? 8 : 1);
-    address += pitch * AlignUp(rows, format.Blocks() ? 1 : tileRows);
+                              .placeOf = PlaceOf,
+                              .bytes = pitch * AlignUp(rows, format.Blocks() ? 1 : tileRows)};
+    for (uint32_t face = 0; face < (cubeMap ? 6 : 1); ++face) {
+      images.emplace_back(chip, address, shape, volume ? depth : 1);
+      address += shape.bytes * (volume ? depth : 1);
+    }
     width = std::max(width / 2, 1u);
     height = std::max(height / 2, 1u);
+    depth = std::max(depth / 2, 1u);
   }
-  samplers_[unit].emplace(filtering, std::move(images), 2);
+  samplers_[unit].emplace(filtering, std::move(images), volume ? 3 : 2, cubeMap);
 }
 
 }  // namespace sim::g3

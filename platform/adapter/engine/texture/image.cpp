@@ -35,7 +35,7 @@ uint32_t LevelShape::Pitch() const {
   return std::max(RowBytes(), smallest);
 }
 
-uint32_t LevelShape::Bytes() const { return Pitch() * AlignUp(Rows(), TileRows(tiling)); }
+uint32_t LevelShape::Bytes() const { return bytes != 0 ? bytes : Pitch() * AlignUp(Rows(), TileRows(tiling)); }
 
 uint32_t TilingOfSmallerLevel(const LevelShape& shape, uint32_t baseTiling) {
   const bool micro = baseTiling & Surface::kMicroTiled;

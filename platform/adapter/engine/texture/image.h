@@ -25,6 +25,7 @@ struct LevelShape {
   uint32_t elementBytes = 0;
   bool blocks = false;
   Surface::PixelPlace placeOf = nullptr;
+  uint32_t bytes = 0;  // What the level or one of its slices takes in memory, when not the tiles' own rule.
 
   uint32_t Columns() const;
   bool Compressed() const;

@@ -392,6 +392,40 @@ TEST_F(ThirdGeneration, AMicroTiledUploadReadsBackThroughAUnit) {
   EXPECT_THAT(machine.report().Take(), testing::IsEmpty());
 }
 
+// The point's colour is the coordinates that unit 0 samples at: a volume's slices and a cube map's faces follow
+// one another, each 64 bytes of 2 by 2 texels.
+TEST_F(ThirdGeneration, VolumesAndCubeMapsSampleTheirSlicesAndFaces) {
+  const uint32_t texture = chip.VideoMemoryBase() + 0x400000;
+  Words texels;
+  for (uint32_t part = 0; part < 6; ++part) {
+    const Words rows = {0xFF000000 | part * 0x10, 0xFF000000 | part * 0x10, 0, 0, 0, 0, 0, 0};
+    for (int row = 0; row < 2; ++row) texels.insert(texels.end(), rows.begin(), rows.end());
+  }
+  chip.WriteMemory(texture, texels.data(), 4 * texels.size());
+  Shader(1);
+  Registers(0x1180, {8, 0, 0});
+  Registers(0x1188, {0x8040});  // Sample unit 0 at temporary 0 into temporary 1.
+  Registers(0x1041, {1});
+  Registers(0x1100, {0x0A92});
+  Registers(0x1150, {texture});
+  const struct {
+    uint32_t size, format;
+    std::array<float, 4> at;
+    uint32_t expected;
+  } cases[] = {
+      {1 << 11 | 1 | 1 << 22, 0xA60C | 1 << 25, {0.25f, 0.25f, 0.75f, 1}, 0xFF000010},
+      {1 << 11 | 1, 0xA60C | 1 << 26, {1, 0.2f, 0.1f, 1}, 0xFF000000},
+      {1 << 11 | 1, 0xA60C | 1 << 26, {0.1f, 0.2f, 1, 1}, 0xFF000040},
+  };
+  for (const auto& c : cases) {
+    Registers(0x1120, {c.size});
+    Registers(0x1130, {c.format});
+    Run(ClearPoint(1, 1, 6, 6, 0, c.at));
+    EXPECT_EQ(At(colour, 0, 0), c.expected) << std::hex << c.format;
+  }
+  EXPECT_EQ(Unknown(), 0u);
+}
+
 TEST_F(ThirdGeneration, ClipRectanglesAndTheScissorLimitWhatIsDrawn) {
   // Draw only inside either of two slots, biased by 1440: columns 0-3 and rows 0-1.
   const auto corner = [](uint32_t x, uint32_t y) { return (x + 1440) | (y + 1440) << 13; };
