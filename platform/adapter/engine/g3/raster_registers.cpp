@@ -250,6 +250,8 @@ RasterRegisters ReadRasterRegisters(const Chip& chip) {
   }
   read.clipSpace = Flag(control, 0) || Flag(control, 2);
 
+  // Mode 2 of the sprite field; the internal operations' mode 3 keeps the vertex's coordinates.
+  read.sprites = Field(chip.Stored(reg::kPointSprite), 15, 14) == 2;
   const uint32_t halves = chip.Stored(reg::kPointHalfSize);
   read.pointHalfHeight = Field(halves, 15, 0) / kSubPixels;
   read.pointHalfWidth = Field(halves, 31, 16) / kSubPixels;

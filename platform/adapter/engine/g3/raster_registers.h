@@ -13,6 +13,7 @@ struct RasterRegisters {
   raster::Viewport viewport;
   bool clipSpace = false;    // The viewport scales positions, so they are clipped first; else they are the window's.
   bool fog = false;          // The secondary colour's fourth component is each vertex's fog factor.
+  bool sprites = false;      // A point's coordinates run across it.
   float pointHalfWidth = 0;  // In pixels.
   float pointHalfHeight = 0;
 };

@@ -17,6 +17,7 @@ inline constexpr uint32_t kOutputCoordinates = 0x825;  // Three bits for each un
 inline constexpr uint32_t kViewportControl = 0x82C;    // Scale and offset of x 1-0, y 3-2, z 5-4.
 inline constexpr uint32_t kStreamFormat = 0x830;       // The stream list of the stream draw, by a register packet.
 inline constexpr uint32_t kStreamControl = 0x854;      // Two halves a word: format, input, the last mark.
+inline constexpr uint32_t kPointSprite = 0x887;        // The sprite mode in 15-14.
 inline constexpr uint32_t kStreamSwizzle = 0x878;      // Two halves a word: x, y, z, w selects and a write mask.
 inline constexpr uint32_t kVectorAddress = 0x880;      // Instruction k at k, constant j at 512 + j.
 inline constexpr uint32_t kVectorData = 0x882;         // Four words a vector, the address moving on.

@@ -83,6 +83,12 @@ class Assembly {
         Fragment each = fragment;
         each.x = x;
         each.y = y;
+        // A sprite's coordinates run from 0 to 1 across it, t downwards.
+        if (registers_.sprites) {
+          const float s = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
+          const float t = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
+          for (UnitCoordinates& unit : each.units) unit.strq = {s, t, 0, 1};
+        }
         stage_.Process(each, false);
       }
     }

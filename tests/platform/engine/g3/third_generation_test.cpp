@@ -426,6 +426,17 @@ TEST_F(ThirdGeneration, VolumesAndCubeMapsSampleTheirSlicesAndFaces) {
   EXPECT_EQ(Unknown(), 0u);
 }
 
+TEST_F(ThirdGeneration, ASpritesCoordinatesRunAcrossIt) {
+  Registers(0x10CC, {0x8});  // Set 0 into temporary 0, which goes out.
+  Registers(0x887, {2 << 14});
+  Run(ClearPoint(8, 8, 12 * 2, 12 * 2));
+  EXPECT_EQ(At(colour, 6, 6), 0xFF202000u);
+  EXPECT_EQ(At(colour, 9, 9), 0xFFDFDF00u);
+  Registers(0x887, {3 << 14});
+  Run(ClearPoint(8, 8, 12 * 2, 12 * 2));
+  EXPECT_EQ(At(colour, 6, 6), 0u) << "the internal operations' points keep their coordinates";
+}
+
 TEST_F(ThirdGeneration, ClipRectanglesAndTheScissorLimitWhatIsDrawn) {
   // Draw only inside either of two slots, biased by 1440: columns 0-3 and rows 0-1.
   const auto corner = [](uint32_t x, uint32_t y) { return (x + 1440) | (y + 1440) << 13; };
