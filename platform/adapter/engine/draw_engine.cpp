@@ -229,7 +229,11 @@ void DrawEngine::Report(Draw& draw, bool unknownState) {
   ++totals_.draws;
   totals_.vertices += draw.vertices.size();
   if (unknownState) ++totals_.unknownState;
-  if (watcher_) watcher_(draw);
+  if (!watcher_) return;
+  for (const auto& [first, end] : g3::kWatchedRegisters) {
+    for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
+  }
+  watcher_(draw);
 }
 
 // Each pair of arrays shares a descriptor word, which their addresses follow.

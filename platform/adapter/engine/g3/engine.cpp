@@ -30,9 +30,6 @@ constexpr uint32_t kLongestList = 32;
 constexpr uint32_t kFormatWords[] = {1, 2, 3, 4, 1, 0, 1, 2};
 constexpr uint32_t kFormatComponents[] = {1, 2, 3, 4, 4, 0, 2, 4};
 
-// The state registers that a watching test sees with each draw.
-constexpr std::pair<uint32_t, uint32_t> kStateRegisters[] = {{0x820, 0x930}, {0x1000, 0x1400}};
-
 // The attributes that a register vertex brings, in the order in which they take the vertex engine's inputs when
 // the input-format register names them.
 constexpr uint32_t kInputFormat = 0x861;
@@ -244,9 +241,6 @@ void Engine::Finish(Draw& draw, const std::vector<Inputs>& vertices) {
     for (size_t i = 0; i < vertices.size(); ++i) draw.vertices[i].position = vertices[i][0];
   }
   const bool unknown = renderer_ && renderer_->Render(draw.primitive, vertices);
-  for (const auto& [first, end] : kStateRegisters) {
-    for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
-  }
   report_(draw, unknown);
 }
 

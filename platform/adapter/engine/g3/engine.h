@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/adapter/chip.h"
@@ -16,6 +17,9 @@
 #include "platform/adapter/engine/g3/vertex_engine.h"
 
 namespace sim::g3 {
+
+// The state registers that a watching test sees with each draw.
+inline constexpr std::pair<uint32_t, uint32_t> kWatchedRegisters[] = {{0x820, 0x930}, {0x1000, 0x1400}};
 
 class Engine {
  public:

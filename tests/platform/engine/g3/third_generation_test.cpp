@@ -218,6 +218,25 @@ class VertexForms : public ThirdGeneration {
     return {Header(0x854, 1), 0x21030003, Packet(0x2F, 4), 2, 0x08040804, arrays, arrays + 16};
   }
 
+  Words Inline() const {
+    Words words{Packet(0x35, 1 + vertexWords.size()), 0x30034};
+    words.insert(words.end(), vertexWords.begin(), vertexWords.end());
+    return words;
+  }
+  // The colour and then the position of each vertex, into the inputs that 0x861 names.
+  Words RegisterVertices() const {
+    Words words{Header(0x861, 1), 0x5, Header(0x821, 1), 4};
+    for (size_t v = 0; v < 3; ++v) {
+      const auto at = vertexWords.begin() + 8 * static_cast<ptrdiff_t>(v);
+      words.push_back(Header(0x918, 4));
+      words.insert(words.end(), at + 4, at + 8);
+      words.push_back(Header(0x8C0, 4));
+      words.insert(words.end(), at, at + 4);
+    }
+    words.insert(words.end(), {Header(0x92B, 1), 0});
+    return words;
+  }
+
   Words vertexWords;
   const uint32_t arrays = chip.VideoMemoryBase() + 0x300000;
   const uint32_t indexData = chip.VideoMemoryBase() + 0x300400;
@@ -226,21 +245,13 @@ class VertexForms : public ThirdGeneration {
 TEST_F(VertexForms, EveryFormDrawsTheSameTriangle) {
   const std::array<uint32_t, 4> indices{2, 1, 0, 0};
   chip.WriteMemory(indexData + 8, indices.data(), sizeof indices);  // Two words into its 32-byte block.
-  Words inlined{Packet(0x35, 1 + vertexWords.size()), 0x30034};
-  inlined.insert(inlined.end(), vertexWords.begin(), vertexWords.end());
+  const Words inlined = Inline();
   Words inOrder = LoadArrays();
   inOrder.insert(inOrder.end(), {Packet(0x28, 2), 0, 0x30024});
   Words byIndex = LoadArrays();
   byIndex.insert(byIndex.end(), {Packet(0x36, 1), 0x30014 | 1 << 11, Packet(0x33, 3), 0x80020810, indexData, 5});
   Words streamed{Header(0x830, 4), 0xFFFF0002, 0x08040804, arrays, arrays + 16, Packet(0x34, 1), 0x30024};
-  Words registers{Header(0x861, 1), 0x5, Header(0x821, 1), 4};
-  for (size_t v = 0; v < 3; ++v) {
-    registers.insert(registers.end(),
-                     {Header(0x918, 4), vertexWords[8 * v + 4], vertexWords[8 * v + 5], vertexWords[8 * v + 6],
-                      vertexWords[8 * v + 7], Header(0x8C0, 4), vertexWords[8 * v], vertexWords[8 * v + 1],
-                      vertexWords[8 * v + 2], vertexWords[8 * v + 3]});
-  }
-  registers.insert(registers.end(), {Header(0x92B, 1), 0});
+  const Words registers = RegisterVertices();
 
   std::vector<std::pair<uint32_t, uint32_t>> first;
   for (const auto& [name, words] : {std::pair{"inline", inlined},
@@ -262,6 +273,24 @@ TEST_F(VertexForms, EveryFormDrawsTheSameTriangle) {
   EXPECT_EQ(Unknown(), 0u);
 }
 
+TEST_F(VertexForms, AWatcherSeesEachDrawWithItsInputsAndState) {
+  std::vector<Draw> draws;
+  machine.adapter().drawEngine().Watch([&](const Draw& draw) { draws.push_back(draw); });
+  Run(Inline());
+  Run(RegisterVertices());
+  ASSERT_EQ(draws.size(), 2u);
+  for (const Draw& draw : draws) {
+    EXPECT_EQ(draw.primitive, Primitive::kTriangles);
+    ASSERT_EQ(draw.inputs.size(), 3u);
+    EXPECT_EQ(draw.inputs[2][0], (DrawVertex::Vector{0, 1, 0, 1}));
+    EXPECT_EQ(draw.inputs[2][1], (DrawVertex::Vector{0.25f, 0.5f, 0.75f, 1}));
+    EXPECT_EQ(draw.Register(0x824), 3u);
+  }
+  EXPECT_FALSE(draws[0].fromArrays);
+  EXPECT_EQ(draws[1].vertices[2].colour, (DrawVertex::Vector{0.25f, 0.5f, 0.75f, 1})) << "a register vertex's meanings";
+  EXPECT_EQ(draws[1].vertices[0].position, (DrawVertex::Vector{-1, -1, 0, 1}));
+}
+
 TEST_F(VertexForms, APacketThatDoesNotHoldTogetherIsAFault) {
   const std::pair<Words, const char*> cases[] = {
       {{Packet(0x35, 3), 0x30034, 0, 0}, "vertex words"},
@@ -279,9 +308,7 @@ TEST_F(VertexForms, APacketThatDoesNotHoldTogetherIsAFault) {
 
 TEST_F(VertexForms, AProgramThatTheEngineCannotRunIsCountedAndNotDrawn) {
   Program({{0x00F0003F, 0x00D10001, 0, 0}});
-  Words inlined{Packet(0x35, 1 + vertexWords.size()), 0x30034};
-  inlined.insert(inlined.end(), vertexWords.begin(), vertexWords.end());
-  Run(inlined);
+  Run(Inline());
   EXPECT_TRUE(Changed().empty());
   EXPECT_EQ(Unknown(), 1u);
 }
@@ -465,6 +492,22 @@ TEST_F(ThirdGeneration, TheCountersStoreThePixelsThatPassed) {
   Run({0x13D6, 0, 0x10B2, 3, 0x13D7, slots});
   chip.ReadMemory(slots, &first, 4);
   EXPECT_EQ(first, 0u) << "a restart starts both from zero";
+}
+
+// A clear kept in video memory runs by a call packet, and the fence after it is written back where the scratch
+// registers say.
+TEST_F(ThirdGeneration, ACalledStreamDrawsAndItsFenceIsWrittenBack) {
+  const uint32_t stream = chip.VideoMemoryBase() + 0x600000, fences = chip.VideoMemoryBase() + 0x610000;
+  ShadeConstant({0, 0, 1, 1});
+  const Words clear = ClearPoint(4, 4, 12, 12);
+  chip.WriteMemory(stream, clear.data(), 4 * clear.size());
+  Run({0x1DC, 0xC, 0x1DD, fences, Header(0x1CC, 2), stream, static_cast<uint32_t>(clear.size()), Header(0x57A, 2), 7,
+       0});
+  EXPECT_EQ(Changed().size(), 4u);
+  uint64_t fence = 0;
+  chip.ReadMemory(fences + 8, &fence, sizeof fence);
+  EXPECT_EQ(fence, 7u);
+  EXPECT_THAT(machine.report().Take(), testing::IsEmpty());
 }
 
 TEST_F(ThirdGeneration, TheConfigurationRegisterNamesFourPixelPipes) { EXPECT_EQ(chip.Read(0x1006) >> 1 & 7, 3u); }
