@@ -97,11 +97,10 @@ class Program {
       case 0x0A: lanes([](double p, double q, double) { return p < q ? 1.0 : 0.0; }); return true;
       case 0x0B:
       case 0x81: lanes([](double p, double q, double r) { return 2 * p * q + r; }); return true;
-      case 0x0C: {
-        const double high = w * b[3], low = x * b[0];
-        result_ = Splat(high > c[3] ? c[3] : low <= c[0] ? c[0] : low);
+      // Clamped to the third operand's x below and its w above.
+      case 0x0C:
+        lanes([&](double p, double q, double) { return std::clamp(p * q, double{c[0]}, double{c[3]}); });
         return true;
-      }
       case 0x0D: lanes([](double p, double, double) { return std::floor(p); }); return true;
       case 0x0E: lanes([](double p, double, double) { return std::floor(p + 0.5); }); return true;
       case 0x41: result_ = Of(std::exp2(std::floor(w)), w - std::floor(w), std::exp2(w), 1.0); return true;
@@ -114,13 +113,15 @@ class Program {
         result_ = Of(exponent, magnitude / std::exp2(exponent), logarithm, 1.0);
         return true;
       }
-      case 0x43: result_ = Splat(std::exp(x)); return true;
+      // The one-component operations read lane x; a power's exponent is the third operand's.
+      case 0x43: result_ = Splat(std::exp(double{c[0]})); return true;
+      // From N.H, N.L and the exponent, each the x of its operand: 1, the diffuse and the specular factor, 1.
       case 0x44: {
-        const double power = std::clamp(w, -kLightPowerLimit, kLightPowerLimit);
-        result_ = Of(1.0, x > 0 ? x : 0.0, x > 0 && y > 0 ? std::pow(y, power) : 0.0, 1.0);
+        const double nh = a[0], nl = b[0], power = std::clamp(double{c[0]}, -kLightPowerLimit, kLightPowerLimit);
+        result_ = Of(1.0, nl > 0 ? nl : 0.0, nl > 0 && nh > 0 ? std::pow(nh, power) : 0.0, 1.0);
         return true;
       }
-      case 0x45: result_ = Splat(std::pow(x, z)); return true;
+      case 0x45: result_ = Splat(std::pow(x, double{c[0]})); return true;
       case 0x46: result_ = Splat(w == 0 ? FLT_MAX : 1 / w); return true;
       case 0x47: result_ = Splat(x == 0 ? 0.0 : 1 / x); return true;
       case 0x48: result_ = Splat(w == 0 ? FLT_MAX : 1 / std::sqrt(w)); return true;
@@ -128,10 +129,7 @@ class Program {
       case 0x4A: result_ = Splat(x * y); return true;
       case 0x4B: result_ = Splat(std::exp2(w)); return true;
       case 0x4C: result_ = Splat(w == 0 ? -FLT_MAX : std::log2(w)); return true;
-      case 0x4D:
-        result_ = Splat(x > 0 ? std::pow(x, std::clamp(z, -kLightPowerLimit, kLightPowerLimit)) : 0.0);
-        return true;
-      case 0x4F: result_ = Splat(std::clamp(x > 0 ? std::pow(x, z) : 0.0, 0.0, 1.0)); return true;
+      case 0x4F: result_ = Splat(std::clamp(std::pow(x, double{c[0]}), 0.0, 1.0)); return true;
       default: return false;
     }
   }

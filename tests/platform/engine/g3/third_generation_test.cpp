@@ -197,6 +197,27 @@ TEST_F(ThirdGeneration, EveryColourBufferBlendsWithItsOwnPixels) {
   EXPECT_EQ(Unknown(), 0u);
 }
 
+// The colour that the vertex engine's operations make of constants 0 (0.5), 1 (0.25), 2 (2) and 3 (0.1, 0, 0, 0.3),
+// each operation's three operands naming them in turn.
+TEST_F(ThirdGeneration, TheVertexEnginesOperationsTakeTheirOperandsAsTheGeneratorGivesThem) {
+  Constants(0, {{0.5f, 0.5f, 0.5f, 0.5f}, {0.25f, 0.25f, 0.25f, 0.25f}, {2, 2, 2, 2}, {0.1f, 0, 0, 0.3f}});
+  const auto constant = [](uint32_t k) { return 0x00D10002 | k << 5; };
+  const struct {
+    const char* what;
+    uint32_t opcode, a, b, c, expected;
+  } cases[] = {
+      {"light coefficients", 0x44, 0, 1, 2, 0xFFFF4040},
+      {"power", 0x45, 0, 1, 2, 0x40404040},
+      {"clamped power", 0x4F, 2, 1, 2, 0xFFFFFFFF},
+      {"clamped multiply", 0x0C, 0, 2, 3, 0x4D4D4D4D},
+  };
+  for (const auto& c : cases) {
+    Program({Copy(0, 0), {c.opcode | 0x200 | 1 << 13 | 0xF << 20, constant(c.a), constant(c.b), constant(c.c)}}, 4);
+    Run(ClearPoint(1, 1, 6, 6));
+    EXPECT_EQ(At(colour, 0, 0), c.expected) << c.what;
+  }
+}
+
 // A triangle over the surface's centre in clip space, drawn through a program that transforms it by the matrix in
 // the first four constants and the viewport, in each of the packets' vertex forms.
 class VertexForms : public ThirdGeneration {
