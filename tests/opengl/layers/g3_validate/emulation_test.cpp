@@ -171,6 +171,26 @@ TEST_F(Emulation, WithEveryUnitTexturedTheFeatureIsLeftToSoftware) {
   EXPECT_EQ(Layer().emulationUnit, -1);
 }
 
+TEST_F(Emulation, WithoutMemoryForTheVariantOrItsTextureNothingIsEmulated) {
+  glEnable(GL_LINE_STIPPLE);
+  glLineStipple(1, 0x0F0F);
+  for (uint64_t successes = 0;; ++successes) {
+    SCOPED_TRACE(successes);
+    Layer().emulationUnit = -1;  // as after a failure, so that the next selection tries again
+    machine().faults().Fail(sim::Service::kUserAllocation, successes);
+    const PrimitiveEmulationVariant* variant = Select();
+    if (machine().faults().Heal(sim::Service::kUserAllocation) == 0) {
+      ASSERT_NE(variant, nullptr);
+      EXPECT_EQ(Layer().paths.emulationVariants, variant);
+      EXPECT_GE(successes, 2u) << "The record and the texture each failed once";
+      return;
+    }
+    EXPECT_EQ(variant, nullptr);
+    EXPECT_EQ(Layer().emulationUnit, -1);
+    EXPECT_EQ(Layer().paths.emulationVariants, nullptr) << "A half-built variant is not kept";
+  }
+}
+
 TEST_F(Emulation, TheNicestEdgeRisesToFullCoverage) {
   std::array<uint8_t, 48> ramp{};
   const int32_t count = G3ComputeSmoothEdgeRamp(2, 96, ramp);
