@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/layers/g3/validate/install.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
@@ -103,7 +104,10 @@ size_t G3GetContextSize() { return sizeof(G3ContextState); }
 
 size_t G3GetTextureDataSize() { return kTextureDataBytes; }
 
-void G3DiscardCaches(GlContext& ctx) { Hw(ctx).patches.Reset(); }
+void G3DiscardCaches(GlContext& ctx) {
+  G3ReleaseValidationRecords(ctx);
+  Hw(ctx).patches.Reset();
+}
 
 void G3DestroyContext(GlContext& ctx) { DestroyLayerState<G3ContextState>(ctx); }
 
