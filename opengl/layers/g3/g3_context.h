@@ -7,6 +7,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 
@@ -59,6 +60,8 @@ struct G3ContextState : HwLayerState {
   bool vertexEngineControlPending = true;
 
   g3::PixelMapSurface pixelMaps;
+
+  G3ImmediateState immediate;
 };
 
 inline G3ContextState& G3(const GlContext& ctx) { return static_cast<G3ContextState&>(Hw(ctx)); }

@@ -1,0 +1,43 @@
+// What the third generation's immediate mode keeps between calls: the open primitive in the stream, the packets that
+// the current values are read back from, and the words that a full stream carries into the next.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+#include "opengl/base/allocation.h"
+#include "opengl/state/current_state.h"
+
+namespace zrv::gl {
+
+struct G3ImmediateState {
+  // The data word of the open primitive's type packet, while one is open.
+  uint32_t* openPrimitive = nullptr;
+  GLenum mode = GL_POINTS;
+  bool loopFirstVertexSaved = false;
+  bool firstVertexResent = false;  // The saved first vertex opens this stream's part of the primitive.
+  // The values in force when the primitive opened, for the vertices that a full stream carries on.
+  CurrentAttributes opening;
+
+  // The last packets whose values are not yet in the current attributes; null once read back.
+  const uint32_t* colorPacket = nullptr;
+  const uint32_t* normalPacket = nullptr;
+  const uint32_t* texCoord0Packet = nullptr;
+
+  OwnedArray<uint32_t> carry;        // Words moved out of a full stream and written into the next.
+  OwnedArray<uint32_t> firstVertex;  // A split loop's, fan's or polygon's first vertex, with the values it had.
+
+  // The last primitive of the extension's element draw, which the next one of triangles may continue.
+  uint32_t* mergePrimitive = nullptr;
+  const uint32_t* mergeEnd = nullptr;
+  const uint32_t* mergeStreamStart = nullptr;
+
+  // The window positions of the wire-frame draw's vertices.
+  OwnedArray<float> wireScratch;
+
+  // The last draw read its vertices from streams: material changes then go through the validation's block.
+  bool streamDrawMode = false;
+};
+
+}  // namespace zrv::gl
