@@ -4,12 +4,20 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cstdint>
 
 #include "opengl/base/allocation.h"
 #include "opengl/state/current_state.h"
 
 namespace zrv::gl {
+
+// How the vertices that the software pipeline finished are written for the engine: the layout index (16 for each set
+// of coordinates, and its flag bits), and the units whose coordinates those sets are. Chosen with the primitive paths.
+struct G3SoftwareVertexLayout {
+  uint32_t index = 0;
+  std::array<uint32_t, 8> texCoordUnits{};
+};
 
 struct G3ImmediateState {
   // The data word of the open primitive's type packet, while one is open.
@@ -38,6 +46,8 @@ struct G3ImmediateState {
 
   // The last draw read its vertices from streams: material changes then go through the validation's block.
   bool streamDrawMode = false;
+
+  G3SoftwareVertexLayout softwareLayout;
 };
 
 }  // namespace zrv::gl
