@@ -278,6 +278,8 @@ void G3SyncCurrentAttributes(GlContext& ctx) {
   immediate.colorPacket = immediate.normalPacket = immediate.texCoord0Packet = nullptr;
 }
 
+void G3ParkOpenPrimitive(GlContext& ctx) { G3SyncCurrentAttributes(ctx); }
+
 void G3EmitCurrentAttributes(GlContext& ctx) {
   constexpr uint32_t kUnits = 8;
   constexpr uint32_t kWords =

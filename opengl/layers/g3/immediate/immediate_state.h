@@ -9,6 +9,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/fence.h"
 
 namespace zrv::gl {
 
@@ -39,10 +40,12 @@ struct G3ImmediateState {
   // The last primitive of the extension's element draw, which the next one of triangles may continue.
   uint32_t* mergePrimitive = nullptr;
   const uint32_t* mergeEnd = nullptr;
-  const uint32_t* mergeStreamStart = nullptr;
 
-  // The window positions of the wire-frame draw's vertices.
-  OwnedArray<float> wireScratch;
+  Timestamp mergeSubmission = 0;  // The primitive lies in the buffer that followed this submission.
+
+  // The window positions of the wire-frame draw's vertices, and the setup control word that it changes for them.
+  OwnedArray<Vec2> wireScratch;
+  uint32_t setupControl = 0;
 
   // The last draw read its vertices from streams: material changes then go through the validation's block.
   bool streamDrawMode = false;

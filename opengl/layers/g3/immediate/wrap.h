@@ -13,6 +13,10 @@ void G3WrapImmediatePrimitive(GlContext& ctx);
 // Reads the colour, normal and first-unit coordinate packets that the entries last wrote back into the current values.
 void G3SyncCurrentAttributes(GlContext& ctx);
 
+// The ParkOpenPrimitive slot, which every flush calls first: the current values are read back from their packets
+// before the buffer that holds them is submitted.
+void G3ParkOpenPrimitive(GlContext& ctx);
+
 // The packets of every value that a vertex takes from the current attributes; what a stream needs to go on from them.
 void G3EmitCurrentAttributes(GlContext& ctx);
 

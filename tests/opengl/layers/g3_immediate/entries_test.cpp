@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "opengl/base/implementation_limits.h"
+#include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/current_state.h"
@@ -105,6 +106,19 @@ TEST_F(Entries, TheValuesThatAreKeptCurrentAtOnce) {
   Table().glTexCoord2f(5, 6);
   Table().glMultiTexCoord4fARB(GL_TEXTURE0_ARB, 7, 8, 9, 10);
   EXPECT_THAT(SyncedTexCoord0(), ElementsAre(7, 8, 9, 10));
+}
+
+// The buffer that held the packets goes with the flush; the values are read back before it.
+TEST_F(Entries, TheValuesOfPacketsOutliveTheirBuffer) {
+  Table().glColor3f(0.5f, 0.25f, 1);
+  Table().glNormal3f(0, 1, 0);
+  Table().glTexCoord2f(3, 4);
+  KifFlushCommandBuffer(ctx());
+  Table().glVertex3f(0, 0, 0);  // Reuses the room the packets were in.
+  G3SyncCurrentAttributes(ctx());
+  EXPECT_THAT(ctx().current->color, ElementsAre(0.5f, 0.25f, 1, 1));
+  EXPECT_THAT(ctx().current->normals[0], ElementsAre(0, 1, 0));
+  EXPECT_THAT(ctx().current->texCoords[0], ElementsAre(3, 4, 0, 1));
 }
 
 TEST_F(Entries, WeightsSumToOneWhenAsked) {

@@ -3,7 +3,10 @@
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/filler_packets.h"
+#include "opengl/layers/g3/immediate/extension_draws.h"
+#include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::test {
 namespace {
@@ -121,20 +124,28 @@ void G3Immediate::SetUp() {
   buffers = &captured;
   // Every buffer, as it goes to the engine.
   ctx().layer.ParkOpenPrimitive = [](GlContext& c) {
+    G3ParkOpenPrimitive(c);
     buffers->emplace_back(static_cast<const uint32_t*>(c.commands.CommandStateMark),
                           static_cast<const uint32_t*>(c.commands.CommandWritePointer));
   };
   ctx().layer.ComputeVertexFog = G3EmitVertexFogCoord;
-  // The generic validation installs the processor's entries; the layer's go in after it.
-  CoreValidateIfPending(ctx());
-  G3InstallDirectImmediateEntries(Table());
-  G3InstallDirectAttributeEntries(Table());
-  G3InstallMaterialEntries(Table());
+  Settle();
   KifResetSubmitState(ctx());
   ASSERT_TRUE(KifInitCommandBuffer(ctx()));
   ASSERT_NE(ctx().commands.CommandWritePointer, nullptr);
   KifFlushCommandBuffer(ctx());
   captured.clear();
+}
+
+// The generic validation installs the processor's entries; the layer's go in after it.
+void G3Immediate::Settle() {
+  CoreValidateIfPending(ctx());
+  G3InstallDirectImmediateEntries(Table());
+  G3InstallDirectAttributeEntries(Table());
+  G3InstallMaterialEntries(Table());
+  G3InstallExtensionDraws(Table());
+  // The engine transforms: the layer's validation would have chosen its path.
+  ctx().path->SoftwareTransformActive = false;
 }
 
 void G3Immediate::TearDown() {

@@ -64,6 +64,8 @@ class G3Immediate : public DriverTest {
     emit();
     return {start, static_cast<const uint32_t*>(ctx().commands.CommandWritePointer)};
   }
+  // Validates what the test changed, and puts the layer's entries back.
+  void Settle();
   // Leaves room for just `words` before the limit.
   void FillStreamUpTo(size_t words);
   // Submits what is written and returns every buffer submitted since the test began.
