@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "opengl/base/allocation.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/fence.h"
 
@@ -51,6 +52,11 @@ struct G3ImmediateState {
   bool streamDrawMode = false;
 
   G3SoftwareVertexLayout softwareLayout;
+
+  // The staging path: the row that draws a batch, chosen with the render procedures, and whether a loop that was
+  // drawn in batches waits for its first vertex (kept in the spare slot once this is 2).
+  const std::array<ContextProc, GL_POLYGON + 1>* renderRow = nullptr;
+  uint32_t loopClosePending = 0;
 };
 
 }  // namespace zrv::gl
