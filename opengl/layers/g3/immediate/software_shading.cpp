@@ -24,6 +24,33 @@ constexpr uint32_t kAddressComponentBits = 29;
 
 constexpr Vec4 kNowhere{0.0f, 0.0f, 0.0f, -1.0f};
 
+// This generation's math unit reads only the w lane of each operand. The shared procedures take one operand whose
+// lanes they read as their own; for each math opcode, the operand whose w goes into each of those lanes.
+constexpr uint32_t kMathOpcodes = 16;
+constexpr std::array<std::array<uint8_t, 4>, kMathOpcodes> kMathLanes{{
+    {0, 0, 0, 0},  // none
+    {0, 0, 0, 0},  // exponent parts
+    {0, 0, 0, 0},  // logarithm parts
+    {2, 2, 2, 2},  // e to the power
+    {1, 0, 2, 2},  // lighting: N.L, N.H and the exponent
+    {0, 0, 2, 2},  // power
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 1, 0, 0},  // product
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+}};
+
+G2VsVector MathOperand(uint32_t opcode, const std::array<G2VsVector, 3>& operands) {
+  const auto& lanes = kMathLanes[VeUnitOpcode::Get(opcode) % kMathOpcodes];
+  return {operands[lanes[0]][kW], operands[lanes[1]][kW], operands[lanes[2]][kW], operands[lanes[3]][kW]};
+}
+
 const Vec4* Entry(const Vec4* file, uint32_t count, uint32_t index) { return index < count ? &file[index] : nullptr; }
 
 // Each vertex carries the values of the input registers, four floats a register.
@@ -153,10 +180,13 @@ bool G3VsRunProgram(const CompiledVertexShader& compiled, G3VsRegisters& registe
     const uint32_t opcode = VeOpcodeByte::Get(instruction.control);
     const G2VsOperation operation = opcode < kG2VsOpcodes ? kG2VsOperations[opcode] : nullptr;
     if (operation == nullptr) return false;
-    const G2VsVector a = G3VsFetchOperand(registers, instruction.sources[0]);
-    const G2VsVector b = G3VsFetchOperand(registers, instruction.sources[1]);
-    const G2VsVector c = G3VsFetchOperand(registers, instruction.sources[2]);
-    operation(result, a, b, c);
+    std::array<G2VsVector, 3> operands;
+    for (uint32_t k = 0; k < operands.size(); ++k) operands[k] = G3VsFetchOperand(registers, instruction.sources[k]);
+    if (VeMathUnit::Get(opcode) && !VeMacro::Get(opcode)) {
+      operation(result, MathOperand(opcode, operands), {}, {});
+    } else {
+      operation(result, operands[0], operands[1], operands[2]);
+    }
     Store(registers, instruction.control, result);
   }
   return true;
