@@ -54,17 +54,17 @@ void G3Begin(GLenum mode) {
     CoreValidateIfPending(ctx);
     begin = BeginState::kOutside;
     // Validation may have installed another glBegin.
-    return ctx.immediate.glBegin(mode);
+    return ctx.immediate->glBegin(mode);
   }
   if (mode > GL_POLYGON) return Refuse(GL_INVALID_ENUM);
   G3ContextState& state = G3(ctx);
-  if (state.emulationUnit != kNoEmulationUnit && ctx.layer.SetPrimitiveModeState) {
-    ctx.layer.SetPrimitiveModeState(ctx, mode);
+  if (state.emulationUnit != kNoEmulationUnit && ctx.layer->SetPrimitiveModeState) {
+    ctx.layer->SetPrimitiveModeState(ctx, mode);
   }
   G3ImmediateState& immediate = state.immediate;
   immediate.mode = mode;
   immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
-  if (ctx.commands.FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->FreeDwords() < kBeginRoomWords) KifFlushCommandBuffer(ctx);
   // What vertices carried into another stream take where the primitive set nothing of its own before them.
   G3SyncCurrentAttributes(ctx);
   immediate.opening = *ctx.current;
@@ -79,7 +79,7 @@ void G3End() {
   G3ImmediateState& immediate = G3(ctx).immediate;
   begin = BeginState::kOutside;
   uint32_t* const opened = std::exchange(immediate.openPrimitive, nullptr);
-  uint32_t*& write = ctx.commands.CommandWritePointer;
+  uint32_t*& write = ctx.commands->CommandWritePointer;
   // Nothing after the type packet: the packet is taken back.
   if (opened != nullptr && write == opened + 1) {
     write = opened - 1;
@@ -91,7 +91,7 @@ void G3End() {
   immediate.loopFirstVertexSaved = false;
   // The room behind the limit holds the closing packet, whatever the last vertex left.
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
-  if (write >= ctx.commands.CommandBufferLimit) KifFlushCommandBuffer(ctx);
+  if (write >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 
 }  // namespace zrv::gl

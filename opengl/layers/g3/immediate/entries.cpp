@@ -183,7 +183,7 @@ struct DirectStreamVertex {
     GlContext& ctx = CurrentContext();
     const auto n = StreamOf(ctx, stream);
     if (!n) return;
-    if (*n == 0) return PlainVertexEntry<kCount, T>(ctx.immediate)(v);
+    if (*n == 0) return PlainVertexEntry<kCount, T>(*ctx.immediate)(v);
     const Vec4 p = PlainVector<kCount>(v);
     ctx.current->streamPositions[*n] = p;
     PacketWriter out = StreamWriter(ctx);
@@ -200,7 +200,7 @@ struct DirectStreamNormal {
     GlContext& ctx = CurrentContext();
     const auto n = StreamOf(ctx, stream);
     if (!n) return;
-    if (*n == 0) return PlainNormalEntry<T>(ctx.immediate)(v);
+    if (*n == 0) return PlainNormalEntry<T>(*ctx.immediate)(v);
     const Vec3 normal = NormalVector(v);
     ctx.current->normals[*n] = normal;
     StreamWriter(ctx).Write(kStreamNormal, normal);
@@ -243,7 +243,7 @@ void FogCoord(T value) {
   GlContext& ctx = CurrentContext();
   const auto coord = static_cast<float>(value);
   ctx.current->fogCoord = coord;
-  ctx.layer.ComputeVertexFog(ctx, coord);
+  ctx.layer->ComputeVertexFog(ctx, coord);
 }
 
 void SyncColor(Color& color, const uint32_t* packet) {

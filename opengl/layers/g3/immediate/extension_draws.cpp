@@ -72,8 +72,8 @@ bool ReadyToDraw(GlContext& ctx) {
     begin = BeginState::kOutside;
   }
   G3ContextState& state = G3(ctx);
-  if (state.emulationUnit != kNoEmulationUnit && ctx.layer.SetPrimitiveModeState) {
-    ctx.layer.SetPrimitiveModeState(ctx, GL_TRIANGLES);
+  if (state.emulationUnit != kNoEmulationUnit && ctx.layer->SetPrimitiveModeState) {
+    ctx.layer->SetPrimitiveModeState(ctx, GL_TRIANGLES);
   }
   return true;
 }
@@ -81,8 +81,8 @@ bool ReadyToDraw(GlContext& ctx) {
 // Continues the last element draw's primitive of triangles when nothing was written since it ended.
 void OpenElementPrimitive(GlContext& ctx, GLenum mode) {
   G3ImmediateState& immediate = G3(ctx).immediate;
-  uint32_t*& write = ctx.commands.CommandWritePointer;
-  const bool sameBuffer = immediate.mergeSubmission == ctx.commands.LastSubmitTimestamp;
+  uint32_t*& write = ctx.commands->CommandWritePointer;
+  const bool sameBuffer = immediate.mergeSubmission == ctx.commands->LastSubmitTimestamp;
   if (mode == GL_TRIANGLES && immediate.mode == GL_TRIANGLES && sameBuffer && immediate.mergeEnd != nullptr &&
       write == immediate.mergeEnd + PacketWords(1)) {
     immediate.openPrimitive = immediate.mergePrimitive;
@@ -107,10 +107,10 @@ void CloseElementPrimitive(GlContext& ctx) {
   immediate.mergeEnd = nullptr;
   // A primitive that a full buffer could not carry has ended already.
   if (!open) return;
-  immediate.mergeEnd = ctx.commands.CommandWritePointer;
-  immediate.mergeSubmission = ctx.commands.LastSubmitTimestamp;
+  immediate.mergeEnd = ctx.commands->CommandWritePointer;
+  immediate.mergeSubmission = ctx.commands->LastSubmitTimestamp;
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
-  if (ctx.commands.CommandWritePointer >= ctx.commands.CommandBufferLimit) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 
 // One packet of whole vertices: normal and position, or position alone.
@@ -149,12 +149,12 @@ void G3DrawElementsQVL(GLenum mode, GLsizei count, const GLuint* p, const GLuint
   const void* coordData = texCoords ? records[kTexCoordArray].pointer : nullptr;
   const auto n = static_cast<size_t>(count);
 
-  if (ctx.commands.FreeDwords() < kElementDrawRoomWords) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->FreeDwords() < kElementDrawRoomWords) KifFlushCommandBuffer(ctx);
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
   OpenElementPrimitive(ctx, mode);
 
   const size_t packetWords = (normals ? 6 : 3) * n;
-  if (!texCoords && packetWords + 1 <= ctx.commands.FreeDwords() && packetWords <= kMaxPacketDataWords) {
+  if (!texCoords && packetWords + 1 <= ctx.commands->FreeDwords() && packetWords <= kMaxPacketDataWords) {
     PutVertexPacket(ctx, positions, normalData, {p, n}, q);
   } else {
     for (size_t i = 0; i < n; ++i) {
@@ -222,8 +222,8 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
     return wanted == (area >= 0 ? 1 : 0);
   };
 
-  uint32_t*& write = ctx.commands.CommandWritePointer;
-  if (ctx.commands.FreeDwords() < 4) KifFlushCommandBuffer(ctx);
+  uint32_t*& write = ctx.commands->CommandWritePointer;
+  if (ctx.commands->FreeDwords() < 4) KifFlushCommandBuffer(ctx);
   const uint32_t saved = immediate.setupControl;
   immediate.setupControl = (saved & ~setup_control::kWireClear) | setup_control::kWireSet;
   StreamWriter(ctx).Write(setup_control::kRegister, immediate.setupControl);
@@ -241,12 +241,12 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
   const auto openPacket = [&] { packet = StreamWriter(ctx).Skip(1); };
   for (const WireTriangle& triangle : list) {
     if ((triangle.flags & WireTriangle::kHidden) != 0 || !passes(triangle)) continue;
-    if (ctx.commands.FreeDwords() < kWireTriangleWords ||
+    if (ctx.commands->FreeDwords() < kWireTriangleWords ||
         (packet != nullptr && write - packet + 9 > static_cast<ptrdiff_t>(kMaxPacketDataWords))) {
       closePacket();
       StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
       immediate.openPrimitive = nullptr;
-      if (ctx.commands.FreeDwords() < kWireTriangleWords) KifFlushCommandBuffer(ctx);
+      if (ctx.commands->FreeDwords() < kWireTriangleWords) KifFlushCommandBuffer(ctx);
       G3OpenPrimitive(ctx, GL_TRIANGLES);
     }
     for (uint32_t k = 0; k < 3; ++k) {
@@ -263,10 +263,10 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
   closePacket();
   immediate.openPrimitive = nullptr;
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
-  if (ctx.commands.FreeDwords() < 2) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->FreeDwords() < 2) KifFlushCommandBuffer(ctx);
   immediate.setupControl = saved;
   StreamWriter(ctx).Write(setup_control::kRegister, saved);
-  if (write >= ctx.commands.CommandBufferLimit) KifFlushCommandBuffer(ctx);
+  if (write >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 
 void G3InstallExtensionDraws(DispatchTable& table) {
@@ -275,7 +275,7 @@ void G3InstallExtensionDraws(DispatchTable& table) {
 }
 
 void G3SetVertexProgramNativeLimits(GlContext& ctx) {
-  ProgramLimits& limits = ctx.programs.vertexLimits;
+  ProgramLimits& limits = ctx.programs->vertexLimits;
   limits.nativeInstructions = 256;
   limits.nativeTemporaries = 32;
   limits.nativeParameters = 256;

@@ -263,12 +263,12 @@ void G3VertexBufferBegin(GLenum mode) {
   if (begin == BeginState::kNeedsValidation) {
     CoreValidateIfPending(ctx);
     begin = BeginState::kOutside;
-    return ctx.immediate.glBegin(mode);
+    return ctx.immediate->glBegin(mode);
   }
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
   G3ContextState& state = G3(ctx);
-  if (state.emulationUnit != kNoEmulationUnit && ctx.layer.SetPrimitiveModeState) {
-    ctx.layer.SetPrimitiveModeState(ctx, mode);
+  if (state.emulationUnit != kNoEmulationUnit && ctx.layer->SetPrimitiveModeState) {
+    ctx.layer->SetPrimitiveModeState(ctx, mode);
   }
   G2VertexBuffer& buffer = *ctx.staging;
   buffer.primitiveMode = mode;

@@ -60,7 +60,7 @@ constexpr G3VertexLayout Describe() {
 void PutPrimitive(GlContext& ctx, uint32_t code, std::initializer_list<std::pair<const SwVertex*, const SwVertex*>> v) {
   const G3VertexLayout& layout = G3CurrentVertexLayout(ctx);
   const auto n = static_cast<uint32_t>(v.size());
-  if (ctx.commands.FreeDwords() < n * layout.words + 2) KifFlushCommandBuffer(ctx);
+  if (ctx.commands->FreeDwords() < n * layout.words + 2) KifFlushCommandBuffer(ctx);
   G3PutDrawHead(ctx, code, n, layout.words);
   for (const auto& [vertex, colored] : v) layout.emit(ctx, *vertex, *colored);
 }

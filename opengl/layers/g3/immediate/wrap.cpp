@@ -202,7 +202,7 @@ void EndUncarried(GlContext& ctx) {
 // The open primitive, its type packet included, moves into the fresh stream as it stands.
 void MoveWhole(GlContext& ctx, uint32_t* header) {
   G3ImmediateState& immediate = G3(ctx).immediate;
-  uint32_t*& write = ctx.commands.CommandWritePointer;
+  uint32_t*& write = ctx.commands->CommandWritePointer;
   const auto words = static_cast<size_t>(write - header);
   if (!immediate.carry.Reserve(words)) return EndUncarried(ctx);
   std::copy(header, write, immediate.carry.data());
@@ -235,7 +235,7 @@ void G3WrapImmediatePrimitive(GlContext& ctx) {
   // The packets that the current values are read back from are about to move or be overwritten.
   G3SyncCurrentAttributes(ctx);
 
-  uint32_t*& write = ctx.commands.CommandWritePointer;
+  uint32_t*& write = ctx.commands->CommandWritePointer;
   uint32_t* const header = immediate.openPrimitive - 1;
   if (static_cast<size_t>(write - header) <= kMoveWholeWords) return MoveWhole(ctx, header);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "opengl/context/context.h"
+#include "opengl/state/command_buffer.h"
 
 namespace zrv::gl {
 
@@ -22,7 +23,7 @@ void G3EmitCurrentAttributes(GlContext& ctx);
 
 // After an entry's packet: a full stream is handed on, carrying the open primitive.
 inline void G3AfterImmediatePacket(GlContext& ctx) {
-  if (ctx.commands.CommandWritePointer >= ctx.commands.CommandBufferLimit) [[unlikely]]
+  if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) [[unlikely]]
     G3WrapImmediatePrimitive(ctx);
 }
 

@@ -89,20 +89,20 @@ TEST_F(ExtensionDraws, TrianglesOneAfterAnotherShareAPrimitiveUntilTheBufferIsSu
 
 TEST_F(ExtensionDraws, RefusedElementDrawsWriteNothing) {
   const std::pair<std::function<void()>, GLenum> calls[] = {
-      {[] { CurrentContext().immediate.glDrawElementsQVL(GL_TRIANGLES, -1, kIndices, nullptr, nullptr); },
+      {[] { CurrentContext().immediate->glDrawElementsQVL(GL_TRIANGLES, -1, kIndices, nullptr, nullptr); },
        GL_INVALID_VALUE},
-      {[] { CurrentContext().immediate.glDrawElementsQVL(GL_POLYGON + 1, 3, kIndices, nullptr, nullptr); },
+      {[] { CurrentContext().immediate->glDrawElementsQVL(GL_POLYGON + 1, 3, kIndices, nullptr, nullptr); },
        GL_INVALID_ENUM},
-      {[] { CurrentContext().immediate.glDrawElementsQVL(GL_TRIANGLES, 3, nullptr, nullptr, nullptr); },
+      {[] { CurrentContext().immediate->glDrawElementsQVL(GL_TRIANGLES, 3, nullptr, nullptr, nullptr); },
        GL_INVALID_VALUE},
       {[] {
-         CurrentContext().immediate.glEnableClientState(GL_NORMAL_ARRAY);
-         CurrentContext().immediate.glDrawElementsQVL(GL_TRIANGLES, 3, kIndices, nullptr, nullptr);
+         CurrentContext().immediate->glEnableClientState(GL_NORMAL_ARRAY);
+         CurrentContext().immediate->glDrawElementsQVL(GL_TRIANGLES, 3, kIndices, nullptr, nullptr);
        },
        GL_INVALID_VALUE},
       {[] {
-         CurrentContext().immediate.glDisableClientState(GL_VERTEX_ARRAY);
-         CurrentContext().immediate.glDrawElementsQVL(GL_TRIANGLES, 3, kIndices, kIndices, nullptr);
+         CurrentContext().immediate->glDisableClientState(GL_VERTEX_ARRAY);
+         CurrentContext().immediate->glDrawElementsQVL(GL_TRIANGLES, 3, kIndices, kIndices, nullptr);
        },
        GL_INVALID_VALUE},
   };
@@ -167,7 +167,7 @@ TEST_F(ExtensionDraws, RefusedWireFramesWriteNothing) {
 
 TEST_F(ExtensionDraws, TheEnginesVertexProgramLimits) {
   G3SetVertexProgramNativeLimits(ctx());
-  const ProgramLimits& limits = ctx().programs.vertexLimits;
+  const ProgramLimits& limits = ctx().programs->vertexLimits;
   EXPECT_EQ(limits.nativeInstructions, 256);
   EXPECT_EQ(limits.nativeTemporaries, 32);
   EXPECT_EQ(limits.nativeParameters, 256);

@@ -123,16 +123,16 @@ void G3Immediate::SetUp() {
   ASSERT_EQ(ctx().generation, 3);
   buffers = &captured;
   // Every buffer, as it goes to the engine.
-  ctx().layer.ParkOpenPrimitive = [](GlContext& c) {
+  ctx().layer->ParkOpenPrimitive = [](GlContext& c) {
     G3ParkOpenPrimitive(c);
-    buffers->emplace_back(static_cast<const uint32_t*>(c.commands.CommandStateMark),
-                          static_cast<const uint32_t*>(c.commands.CommandWritePointer));
+    buffers->emplace_back(static_cast<const uint32_t*>(c.commands->CommandStateMark),
+                          static_cast<const uint32_t*>(c.commands->CommandWritePointer));
   };
-  ctx().layer.ComputeVertexFog = G3EmitVertexFogCoord;
+  ctx().layer->ComputeVertexFog = G3EmitVertexFogCoord;
   Settle();
   KifResetSubmitState(ctx());
   ASSERT_TRUE(KifInitCommandBuffer(ctx()));
-  ASSERT_NE(ctx().commands.CommandWritePointer, nullptr);
+  ASSERT_NE(ctx().commands->CommandWritePointer, nullptr);
   KifFlushCommandBuffer(ctx());
   captured.clear();
 }
@@ -156,7 +156,7 @@ void G3Immediate::TearDown() {
 }
 
 void G3Immediate::FillStreamUpTo(size_t words) {
-  while (ctx().commands.FreeDwords() > words) *ctx().commands.CommandWritePointer++ = kFillerWord;
+  while (ctx().commands->FreeDwords() > words) *ctx().commands->CommandWritePointer++ = kFillerWord;
 }
 
 std::vector<Words> G3Immediate::Flushed() {

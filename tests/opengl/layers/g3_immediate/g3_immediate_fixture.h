@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/immediate/fog.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/state/attach.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -55,14 +56,14 @@ class G3Immediate : public DriverTest {
   GLenum TakeError() { return std::exchange(ctx().PendingGlError, GL_NO_ERROR); }
 
   gl::G3ContextState& Layer() { return gl::G3(ctx()); }
-  gl::DispatchTable& Table() { return ctx().immediate; }
+  gl::DispatchTable& Table() { return *ctx().immediate; }
 
   // What is written between now and the call's return, in the current buffer.
   template <typename Emit>
   Words Emitted(Emit emit) {
-    const uint32_t* start = ctx().commands.CommandWritePointer;
+    const uint32_t* start = ctx().commands->CommandWritePointer;
     emit();
-    return {start, static_cast<const uint32_t*>(ctx().commands.CommandWritePointer)};
+    return {start, static_cast<const uint32_t*>(ctx().commands->CommandWritePointer)};
   }
   // Validates what the test changed, and puts the layer's entries back.
   void Settle();
