@@ -7,6 +7,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/validate_state.h"
@@ -79,6 +80,8 @@ struct G3ContextState : HwLayerState {
 
   // Path selection, validation, primitive emulation and the vertex engine's hooks.
   g3::PathRecords paths;
+
+  G3ImmediateState immediate;
 };
 
 inline G3ContextState& G3(const GlContext& ctx) { return static_cast<G3ContextState&>(Hw(ctx)); }
