@@ -30,16 +30,30 @@ constexpr GLenum kType4444 = 3;
 constexpr GLenum kTypeHalf = 5;
 
 // The colour-buffer format field by surface format code; -1 where a code has none.
-constexpr std::array<int8_t, 29> kColorBufferFormat{-1, -1, -1, 3,  4,  5, 6,  9,  9,  9, -1, 11, 12, -1, 6,
-                                                    15, 13, 10, 6,  13, 13, 10, 7, 6, 10, 6,  5,  6,  6};
+constexpr std::array<int8_t, 29> kColorBufferFormat{-1, -1, -1, 3, 4,  5,  6,  9, 9, 9,  -1, 11, 12, -1, 6,
+                                                    15, 13, 10, 6, 13, 13, 10, 7, 6, 10, 6,  5,  6,  6};
 
 // The bits of a pixel by surface format code, for the micro-tiled pitch; 0 for the codes that have no colour buffer.
 uint32_t DestinationBits(uint32_t code) {
   switch (code) {
-    case 3: case 4: case 15: case 16: case 19: case 20: return 16;
-    case 6: case 18: case 23: case 25: case 26: case 27: case 28: return 32;
-    case 8: case 9: return 8;
-    case 17: case 21: case 24: return 64;
+    case 3:
+    case 4:
+    case 15:
+    case 16:
+    case 19:
+    case 20: return 16;
+    case 6:
+    case 18:
+    case 23:
+    case 25:
+    case 26:
+    case 27:
+    case 28: return 32;
+    case 8:
+    case 9: return 8;
+    case 17:
+    case 21:
+    case 24: return 64;
     case 22: return 128;
     default: return 0;
   }
@@ -48,7 +62,9 @@ uint32_t DestinationBits(uint32_t code) {
 // The output format's low bits for the plain output bases, by the destination's surface format code.
 uint32_t OutputFormatCode(uint32_t code) {
   switch (code) {
-    case 3: case 4: case 15: return 0;
+    case 3:
+    case 4:
+    case 15: return 0;
     case 16: return 3;
     case 17: return 5;
     case 18: return 4;
@@ -315,8 +331,8 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
                        uint32_t unit) {
   TextureWords words{};
   words.control = ((flags & bf::kBilinear) ? 0x3492u : 0x2A92u) | unit << 28;
-  words.size = (static_cast<uint32_t>(height - 1) & 0x7FF) << 11 | (static_cast<uint32_t>(width - 1) & 0x7FF) |
-               0x80000000u;
+  words.size =
+      (static_cast<uint32_t>(height - 1) & 0x7FF) << 11 | (static_cast<uint32_t>(width - 1) & 0x7FF) | 0x80000000u;
 
   uint32_t word = (flags & bf::kDestinationCoordinates) ? (unit + 2) << 27 : 0;
   if (flags & bf::kSourceFormatBits) word += kSignedBits;
@@ -380,9 +396,7 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
     case GL_UNSIGNED_SHORT_4_4_4_4_REV: selects(0x088600), code(0xA), bytes = 2; break;
     case GL_UNSIGNED_SHORT_1_5_5_5_REV: selects(0x088600), code(0xB), bytes = 2; break;
     case GL_UNSIGNED_INT_8_8_8_8_REV: selects(0x088600), code(0xC), bytes = 4; break;
-    case GL_UNSIGNED_INT_2_10_10_10_REV:
-      selects(format == GL_BGRA ? 0x00A600 : 0x088600), code(0xD), bytes = 4;
-      break;
+    case GL_UNSIGNED_INT_2_10_10_10_REV: selects(format == GL_BGRA ? 0x00A600 : 0x088600), code(0xD), bytes = 4; break;
     default: break;
   }
   words.format = word;
@@ -441,8 +455,8 @@ uint32_t G3TextureOffsetWord(uint32_t address, uint32_t tiling) {
 }
 
 uint32_t G3DepthPitchWord(int32_t pitchPixels, uint32_t tiling) {
-  uint32_t word = static_cast<uint32_t>(pitchPixels) & ~(pitch_word::MicroTiled::kMask |
-                                                         pitch_word::SquareMicroTiled::kMask);
+  uint32_t word =
+      static_cast<uint32_t>(pitchPixels) & ~(pitch_word::MicroTiled::kMask | pitch_word::SquareMicroTiled::kMask);
   if (tiling & kSquareMicro) {
     word |= pitch_word::SquareMicroTiled::kMask;
   } else if (tiling & kMicroTiled) {
@@ -501,8 +515,8 @@ uint32_t* G3EmitBlitSourceTexture(uint32_t* position, int32_t width, int32_t hei
   return WriteUnitWords(position, words, 0);
 }
 
-uint32_t* G3EmitTextureUnitWords(uint32_t* position, int32_t width, int32_t height, int32_t pitchPixels,
-                                 uint32_t flags, GLenum format, GLenum type, uint32_t unit) {
+uint32_t* G3EmitTextureUnitWords(uint32_t* position, int32_t width, int32_t height, int32_t pitchPixels, uint32_t flags,
+                                 GLenum format, GLenum type, uint32_t unit) {
   return WriteUnitWords(position, UnitWords(width, height, pitchPixels, flags, format, type, unit), unit);
 }
 
@@ -526,8 +540,8 @@ uint32_t* G3EmitBlitQuad(uint32_t* position, uint32_t flags, const Rect& rect, c
     bool right;
     bool bottom;
   };
-  for (const Corner corner : {Corner{false, true}, {false, false}, {true, false}, {true, false}, {true, true},
-                              {false, true}}) {
+  for (const Corner corner :
+       {Corner{false, true}, {false, false}, {true, false}, {true, false}, {true, true}, {false, true}}) {
     out.Put(corner.right ? right : left, corner.bottom ? bottom : top, corner.right ? c.sRight : c.sLeft,
             corner.bottom ? c.tBottom : c.tTop);
     if (second) out.Put(corner.right ? c.uRight : c.uLeft, corner.bottom ? c.vBottom : c.vTop);
@@ -605,9 +619,8 @@ uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitReq
   Reg(out, color_cache::kRegister, color_cache::kFlush);
   Reg(out, kTextureOffset, G3TextureOffsetWord(request.source.address, request.source.tiling));
   Reg(out, kTextureEnables, (flags & (bf::kDestinationCoordinates | bf::kPaletteLookup)) ? 3 : 1);
-  position = G3EmitBlitSourceTexture(position, request.source.width, request.source.height,
-                                     request.source.pitchPixels, flags,
-                                     G3SampledFormat(request.source.glFormat, request.source.format),
+  position = G3EmitBlitSourceTexture(position, request.source.width, request.source.height, request.source.pitchPixels,
+                                     flags, G3SampledFormat(request.source.glFormat, request.source.format),
                                      request.source.glType, request.destination.glFormat);
   const QuadCoordinates coordinates = Coordinates(request, rect, clipWidth, clipHeight);
   position = G3EmitBlitQuad(position, flags, rect, coordinates);
@@ -636,8 +649,7 @@ uint32_t* G3EmitBlitSplit(const BlitTarget& target, uint32_t* position, const Bl
       section.drawBufferMask = 1;
       SurfaceDescription& texture = section.source;
       const uint32_t address = G3ComputeTiledAddress(source.address, bytes, static_cast<uint32_t>(source.pitchPixels),
-                                                     source.tiling, static_cast<uint32_t>(x),
-                                                     static_cast<uint32_t>(y));
+                                                     source.tiling, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
       int32_t offsetX = 0;
       int32_t offsetY = 0;
       if (address & alignment) {
@@ -648,8 +660,8 @@ uint32_t* G3EmitBlitSplit(const BlitTarget& target, uint32_t* position, const Bl
       texture.width = width + offsetX;
       texture.height = height + offsetY;
       texture.rect = {offsetX, offsetY, offsetX + width, offsetY + height};
-      section.destination.rect = Rect{0, 0, width, height}.Moved(request.destination.rect.left + dx,
-                                                                 request.destination.rect.top + dy);
+      section.destination.rect =
+          Rect{0, 0, width, height}.Moved(request.destination.rect.left + dx, request.destination.rect.top + dy);
       position = G3EmitBlit(target, position, section);
     }
   }

@@ -59,7 +59,7 @@ struct BlitTarget {
   int32_t windowWidth = 0;
   int32_t windowHeight = 0;
   float subPixelScale = kSubPixelScale;
-  uint32_t boardWord = 0;  // What the board-configuration register holds.
+  uint32_t boardWord = 0;      // What the board-configuration register holds.
   uint32_t lookupAddress = 0;  // The colour-lookup surface of 8-bit sources.
   int32_t lookupWidth = 0;
 };
@@ -74,8 +74,8 @@ uint32_t* G3EmitBlitSplit(const BlitTarget& target, uint32_t* position, const Bl
 // The four words of texture unit 0 for a source, swizzled to what the destination takes.
 uint32_t* G3EmitBlitSourceTexture(uint32_t* position, int32_t width, int32_t height, int32_t pitchPixels,
                                   uint32_t flags, GLenum format, GLenum type, GLenum destinationFormat);
-uint32_t* G3EmitTextureUnitWords(uint32_t* position, int32_t width, int32_t height, int32_t pitchPixels,
-                                 uint32_t flags, GLenum format, GLenum type, uint32_t unit);
+uint32_t* G3EmitTextureUnitWords(uint32_t* position, int32_t width, int32_t height, int32_t pitchPixels, uint32_t flags,
+                                 GLenum format, GLenum type, uint32_t unit);
 uint32_t* G3EmitSurfaceTextureUnit(uint32_t* position, const SurfaceDescription& surface, uint32_t flags,
                                    uint32_t unit);
 

@@ -117,7 +117,7 @@ inline constexpr Register kRasterInterpolation{0x10C0};
 inline constexpr Register kRasterInterpolation1{0x10C1};
 inline constexpr Register kRasterInstruction{0x10CC};
 inline constexpr Register kRasterInterpolator{0x10C4};
-using OutputIndex = BitField<30, 29>;     // Of an RGB address word.
+using OutputIndex = BitField<30, 29>;       // Of an RGB address word.
 using AlphaOutputIndex = BitField<26, 25>;  // Of an alpha address word.
 
 // The one packet that draws: kind 3, opcode 0x35, with a control word before the vertices.

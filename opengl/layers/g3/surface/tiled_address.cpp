@@ -33,14 +33,10 @@ Unit LinearUnit(uint32_t b, uint32_t p, uint32_t x, uint32_t y) {
 
 Unit MicroUnit(uint32_t b, uint32_t p, uint32_t x, uint32_t y) {
   switch (b) {
-    case 1:
-      return {((y & 3) << 3) | (x & 7), ((y >> 2) & 0x3FF) * ((p >> 3) & 0x7FF) + ((x >> 3) & 0x1FF)};
-    case 2:
-      return {((y & 1) << 4) | ((x & 7) << 1), ((y >> 1) & 0x7FF) * ((p >> 3) & 0x7FF) + ((x >> 3) & 0x1FF)};
-    case 4:
-      return {((y & 1) << 4) | ((x & 3) << 2), ((y >> 1) & 0x7FF) * ((p >> 2) & 0xFFF) + ((x >> 2) & 0x3FF)};
-    default:
-      return {(((y & 1) << 1) | (x & 1)) << 3, ((y >> 1) & 0x7FF) * ((p >> 1) & 0x1FFF) + ((x >> 1) & 0x7FF)};
+    case 1: return {((y & 3) << 3) | (x & 7), ((y >> 2) & 0x3FF) * ((p >> 3) & 0x7FF) + ((x >> 3) & 0x1FF)};
+    case 2: return {((y & 1) << 4) | ((x & 7) << 1), ((y >> 1) & 0x7FF) * ((p >> 3) & 0x7FF) + ((x >> 3) & 0x1FF)};
+    case 4: return {((y & 1) << 4) | ((x & 3) << 2), ((y >> 1) & 0x7FF) * ((p >> 2) & 0xFFF) + ((x >> 2) & 0x3FF)};
+    default: return {(((y & 1) << 1) | (x & 1)) << 3, ((y >> 1) & 0x7FF) * ((p >> 1) & 0x1FFF) + ((x >> 1) & 0x7FF)};
   }
 }
 

@@ -64,7 +64,7 @@ TEST_F(Blit, ACopyDrawsTwoTrianglesOverTheDestinationWithTheSourceCorners) {
   const PacketLog::Draw& draw = log.Draws()[0];
   EXPECT_EQ(draw.header, 0xC0183500u);
   EXPECT_EQ(draw.control, 0x00060034u);
-  const std::vector<std::array<float, 4>> corners = {{10, 84, 0, 0.5f},  {10, 20, 0, 0},     {138, 20, 0.5f, 0},
+  const std::vector<std::array<float, 4>> corners = {{10, 84, 0, 0.5f},  {10, 20, 0, 0},        {138, 20, 0.5f, 0},
                                                      {138, 20, 0.5f, 0}, {138, 84, 0.5f, 0.5f}, {10, 84, 0, 0.5f}};
   EXPECT_EQ(draw.Vertices<4>(), corners);
   EXPECT_EQ(log.Last(0x1006), 0x12u);
@@ -150,8 +150,8 @@ TEST_F(Blit, TheDepthPathWritesTheDepthBufferThroughItsOwnRegisters) {
 }
 
 TEST_F(Blit, TheSecondCoordinateSetAddsTwoFloatsToEveryVertex) {
-  BlitRequest request = Copy({0, 0, 128, 64}, {320, 240, 640, 480},
-                             blit_flags::kDestinationCoordinates | blit_flags::kSameRowOrder);
+  BlitRequest request =
+      Copy({0, 0, 128, 64}, {320, 240, 640, 480}, blit_flags::kDestinationCoordinates | blit_flags::kSameRowOrder);
   const PacketLog log = Emit(request);
   EXPECT_EQ(log.Draws()[0].header, 0xC0243500u);
   const auto vertices = log.Draws()[0].Vertices<6>();
