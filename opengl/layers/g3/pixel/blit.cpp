@@ -414,13 +414,9 @@ uint32_t* WriteUnitWords(uint32_t* position, const TextureWords& words, uint32_t
   return position;
 }
 
-// The tile that a section of a large source starts at: pixels across, rows down.
-struct TileShape {
-  int32_t width;
-  int32_t height;
-};
+}  // namespace
 
-TileShape SourceTile(uint32_t bytesPerPixel, uint32_t tiling) {
+TileShape G3SourceTile(uint32_t bytesPerPixel, uint32_t tiling) {
   TileShape tile{static_cast<int32_t>(32 / std::max(bytesPerPixel, 1u)), 1};
   if (tiling & kMicroTiled) {
     switch (bytesPerPixel) {
@@ -435,8 +431,6 @@ TileShape SourceTile(uint32_t bytesPerPixel, uint32_t tiling) {
   if (tiling & kMacroTiled) tile = {tile.width * 8, tile.height * 8};
   return tile;
 }
-
-}  // namespace
 
 uint32_t G3OutputCount(uint32_t mask) { return static_cast<uint32_t>(std::bit_width(mask)); }
 
@@ -505,6 +499,7 @@ BlitTarget G3DescribeBlitTarget(const Drawable& drawable, uint32_t boardWord) {
       .boardWord = boardWord,
       .lookupAddress = drawable.overlayPalette.gpuAddress,
       .lookupWidth = static_cast<int32_t>(drawable.overlayPalette.size),
+      .screenWidth = drawable.screenWidth,
   };
 }
 
@@ -633,7 +628,7 @@ uint32_t* G3EmitBlitSplit(const BlitTarget& target, uint32_t* position, const Bl
   const SurfaceDescription& source = request.source;
   if (source.pitchPixels <= 0 || source.rect.Empty()) return position;
   const auto bytes = static_cast<uint32_t>(source.pitchBytes / source.pitchPixels);
-  const TileShape tile = SourceTile(bytes, source.tiling);
+  const TileShape tile = G3SourceTile(bytes, source.tiling);
   const uint32_t alignment = static_cast<uint32_t>(tile.width * tile.height) * bytes - 1;
   const int32_t columns = kBlitMaxExtent + 1 - tile.width;
   const int32_t rows = kBlitMaxExtent + 1 - tile.height;

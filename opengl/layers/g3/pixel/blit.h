@@ -41,6 +41,9 @@ inline constexpr int32_t kBlitMaxExtent = 2048;
 // Positions of points and sizes in the point-size register count in these.
 inline constexpr float kSubPixelScale = 12.0f;
 
+// The most words that one rectangle takes, for room checks.
+inline constexpr uint32_t kMaxBlitWords = 224;
+
 // Tiling bit of a SurfaceDescription beside kMacroTiled and kMicroTiled.
 inline constexpr uint32_t kSquareMicro = 0x4;
 
@@ -62,6 +65,7 @@ struct BlitTarget {
   uint32_t boardWord = 0;      // What the board-configuration register holds.
   uint32_t lookupAddress = 0;  // The colour-lookup surface of 8-bit sources.
   int32_t lookupWidth = 0;
+  int32_t screenWidth = 0;  // Of the desktop: the widest a copy into a screen-sized surface reaches.
 };
 
 BlitTarget G3DescribeBlitTarget(const Drawable& drawable, uint32_t boardWord);
@@ -98,6 +102,13 @@ uint32_t G3DepthPitchWord(int32_t pitchPixels, uint32_t tiling);
 uint32_t G3ColorBufferFormat(uint32_t surfaceFormat);
 // The GL format that a surface is sampled as.
 GLenum G3SampledFormat(GLenum format, uint32_t surfaceFormat);
+// The tile that a section of a large source starts at, in pixels across and rows down.
+struct TileShape {
+  int32_t width;
+  int32_t height;
+};
+TileShape G3SourceTile(uint32_t bytesPerPixel, uint32_t tiling);
+
 // The bit length of a mask: the index of its highest bit plus one.
 uint32_t G3OutputCount(uint32_t mask);
 

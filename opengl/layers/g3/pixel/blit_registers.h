@@ -28,6 +28,11 @@ inline constexpr uint32_t kSyncBeforeRectangle = 0x8000;
 inline constexpr uint32_t kSyncAfterCopy = 0x30000;
 inline constexpr uint32_t kSyncAfterRead = 0x200;
 
+// The colour cache after a copy that the next draw reads: written back and flushed.
+inline constexpr uint32_t kCacheAfterCopy = 3;
+inline constexpr uint32_t kCacheWriteBackOnly = 2;
+inline constexpr uint32_t kCacheForAccumClear = 5;
+
 // Whether vertex positions get the window's origin added (the buffer lies in the screen surface).
 inline constexpr Register kVertexOffsetControl{0x082C};
 inline constexpr uint32_t kAddWindowOffset = 0xA;

@@ -28,9 +28,9 @@ using namespace blit;
 constexpr PatchKind kWindowOffsetPatch = static_cast<PatchKind>(5);
 
 // Output-format codes by surface format code 0-29; -1 for none.
-constexpr std::array<int8_t, 30> kOutputFormats{-1, -1, -1, 1, 1, 1, 1, 1, 1, 1, -1, 1,  1,  -1, 1,
+constexpr std::array<int8_t, 30> kOutputFormats{-1, -1, -1, 1, 1, 1,  1,  1,  1,  1,  -1, 1, 1,  -1, 1,
                                                 1,  3,  5,  4, 1, 16, 18, 21, 17, 20, 19, 1, 11, 12, 0};
-constexpr std::array<int8_t, 30> kAlternateOutputFormats{-1, -1, -1, 1, 1, 1, 0, 1, 1, 1, -1, 1,  1,  -1, 1,
+constexpr std::array<int8_t, 30> kAlternateOutputFormats{-1, -1, -1, 1, 1, 1,  0,  1,  1,  1,  -1, 1, 1,  -1, 1,
                                                          1,  3,  5,  4, 1, 16, 18, 21, 17, 20, 19, 1, 11, 12, 10};
 
 // The pixel maps that index lookups read, as rows of the pixel-map surface, and the format word of each unit.
@@ -60,7 +60,9 @@ void WriteInstruction(PacketWriter& out, uint32_t n, uint32_t rgbInstruction, ui
   Reg(out, kAlphaAddress + n, alphaAddress);
 }
 
-uint32_t DrawOutputs(const GlContext& ctx) { return std::max<uint32_t>(G3OutputCount(ctx.drawBuffers->DrawBufferMask), 1); }
+uint32_t DrawOutputs(const GlContext& ctx) {
+  return std::max<uint32_t>(G3OutputCount(ctx.drawBuffers->DrawBufferMask), 1);
+}
 
 int32_t MapSize(const GlContext& ctx, GLenum map) { return std::max(ctx.pixel->Map(map).size, 1); }
 
@@ -135,10 +137,8 @@ uint32_t* G3EmitColorTransferShader(GlContext& ctx, uint32_t* position, uint32_t
     struct Row {
       uint32_t rgbAddress, alphaAddress;
     };
-    constexpr std::array<Row, 4> kRows{{{0x00861880, 0x00061880},
-                                        {0x010618C0, 0x000618C0},
-                                        {0x02061900, 0x00061900},
-                                        {0x00061940, 0x00861940}}};
+    constexpr std::array<Row, 4> kRows{
+        {{0x00861880, 0x00061880}, {0x010618C0, 0x000618C0}, {0x02061900, 0x00061900}, {0x00061940, 0x00861940}}};
     for (uint32_t row = 0; row < 4; ++row) {
       WriteInstruction(out, row + 1, 0x01020200, kRows[row].rgbAddress, 0x0082C509, kRows[row].alphaAddress);
       WriteConstant(out, 2 + row, m[row], m[4 + row], m[8 + row], m[12 + row]);

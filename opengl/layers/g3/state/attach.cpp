@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/pixel/pixel_procs.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
@@ -176,6 +177,7 @@ bool G3AttachContext(GlContext& ctx) {
   slots.MemoryBlitCallback = G3MemoryBlitCallback;
   slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
   slots.InitContext = G3InitContext;
+  G3InstallPixelProcs(ctx);
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
@@ -195,6 +197,7 @@ void G3InitDrawable(Drawable& drawable) {
       .coordinateLimit = 4095.625f,
       .supersampleScales = {{{1, 1}, {1, 1}, {2, 1}, {2, 1}, {4, 1}, {4, 1}, {6, 1}}},
   };
+  G3InstallDrawablePixelProcs(drawable);
   if (!drawable.device.ring.available) KifDrainDirectRing(drawable.device);
 }
 
