@@ -1,7 +1,9 @@
 #include "opengl/layers/g3/pixel/pixel_procs.h"
 
+#include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/g3/pixel/read_pixels.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/state/proc_slots.h"
 
@@ -18,10 +20,10 @@ void G3InstallPixelProcs(GlContext& ctx) {
   slots.EmitSurfaceCopy = G3EmitSurfaceCopy;
   slots.FillBufferRect = G3FillBufferRect;
   slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
+  if (!HasCapability(kCapsGenericPixelPaths)) slots.ReadPixels = G3ReadPixelsDirect;
   const Drawable* drawable = ctx.drawable;
   const bool wide = drawable != nullptr && drawable->backLeft->bitsPerPixel > kOneOutputBits;
-  slots.SetDrawBufferFrontAndBack =
-      wide && drawable->format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
+  slots.SetDrawBufferFrontAndBack = wide && drawable->format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
 }
 
 void G3InstallDrawablePixelProcs(Drawable& drawable) {

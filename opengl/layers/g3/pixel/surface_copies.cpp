@@ -162,14 +162,14 @@ uint32_t* G3BuildDrawableBlit(const BlitTarget& target, uint32_t* position, cons
   if (overlaps) {
     const int32_t width = destination.rect.Width();
     const int32_t height = destination.rect.Height();
-    position = EmitCopy(target, position, source, AsSource(*temporary, width, height),
-                        bf::kNoClipRects | bf::kSameRowOrder);
+    position =
+        EmitCopy(target, position, source, AsSource(*temporary, width, height), bf::kNoClipRects | bf::kSameRowOrder);
     return EmitCopy(target, position, AsSource(*temporary, width, height), destination, bf::kSameRowOrder);
   }
   if (!IsLarge(source)) {
     const bool expand = source.format == kSurfaceIndex8 && destination.format == kSurfaceRgb565;
-    const uint32_t flags = expand ? bf::kPaletteLookup | bf::kOwnPixelShader | bf::kNoClipRects | bf::kSameRowOrder
-                                  : bf::kSameRowOrder;
+    const uint32_t flags =
+        expand ? bf::kPaletteLookup | bf::kOwnPixelShader | bf::kNoClipRects | bf::kSameRowOrder : bf::kSameRowOrder;
     return G3EmitBlit(target, position, {source, destination, flags});
   }
 
@@ -182,7 +182,7 @@ uint32_t* G3BuildDrawableBlit(const BlitTarget& target, uint32_t* position, cons
         destination.width <= kLargeSourceRight
             ? 0
             : static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(kLargeSourceRight - destination.width) *
-                                                       target.subPixelScale)) &
+                                                         target.subPixelScale)) &
                   0xFFFF;
     Reg(out, kRasterXOffset, offset);
     return G3EmitBlitSplit(target, position, sections);
@@ -228,7 +228,9 @@ bool G3RunDrawableBlit(Drawable& drawable, const SurfaceCopyRequest& request) {
   return RunCopy(drawable, request, false);
 }
 
-bool G3RunDrawableCopy(Drawable& drawable, const SurfaceCopyRequest& request) { return RunCopy(drawable, request, true); }
+bool G3RunDrawableCopy(Drawable& drawable, const SurfaceCopyRequest& request) {
+  return RunCopy(drawable, request, true);
+}
 
 bool G3DrawableBlit(GlContext& ctx, const SurfaceCopyRequest& request) {
   Drawable& drawable = *ctx.drawable;

@@ -33,8 +33,8 @@ bool G3DrawableBlit(GlContext& ctx, const SurfaceCopyRequest& request);
 // overlapping copy without one.
 uint32_t* G3BuildDrawableBlit(const g3::BlitTarget& target, uint32_t* position, const SurfaceCopyRequest& request,
                               const SurfaceDescription* temporary);
-uint32_t* G3BuildDrawableDepthCopy(const g3::BlitTarget& target, uint32_t* position,
-                                   const SurfaceCopyRequest& request, const SurfaceDescription* temporary);
+uint32_t* G3BuildDrawableDepthCopy(const g3::BlitTarget& target, uint32_t* position, const SurfaceCopyRequest& request,
+                                   const SurfaceDescription* temporary);
 // Whether a copy between those rectangles must go through a temporary surface.
 bool G3CopyOverlaps(const SurfaceDescription& source, const SurfaceDescription& destination);
 

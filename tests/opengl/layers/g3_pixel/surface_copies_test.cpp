@@ -54,15 +54,14 @@ TEST_F(DrawableCopies, OverlapWithinOneSurfaceIsTestedEdgeByEdge) {
     Rect destination;
     bool overlaps;
   };
-  for (const Row& row : {Row{{0, 0, 16, 16}, {10, 0, 26, 16}, true},  // Moved right by 10.
-                         Row{{10, 10, 26, 26}, {0, 0, 16, 16}, true},
-                         Row{{0, 0, 16, 16}, {0, 0, 16, 16}, false},  // Onto itself.
-                         Row{{0, 0, 16, 16}, {100, 100, 116, 116}, false}}) {
+  for (const Row& row :
+       {Row{{0, 0, 16, 16}, {10, 0, 26, 16}, true},                                               // Moved right by 10.
+        Row{{10, 10, 26, 26}, {0, 0, 16, 16}, true}, Row{{0, 0, 16, 16}, {0, 0, 16, 16}, false},  // Onto itself.
+        Row{{0, 0, 16, 16}, {100, 100, 116, 116}, false}}) {
     EXPECT_EQ(G3CopyOverlaps(Buffer(0x1000, row.source), Buffer(0x1000, row.destination)), row.overlaps)
         << row.destination.left;
   }
-  EXPECT_FALSE(G3CopyOverlaps(Buffer(0x1000, {0, 0, 16, 16}), Buffer(0x2000, {10, 0, 26, 16})))
-      << "Another buffer";
+  EXPECT_FALSE(G3CopyOverlaps(Buffer(0x1000, {0, 0, 16, 16}), Buffer(0x2000, {10, 0, 26, 16}))) << "Another buffer";
 }
 
 TEST_F(DrawableCopies, AnOverlappingCopyGoesThroughTheTemporarySurfaceAndNoneWithoutIt) {
