@@ -3,6 +3,7 @@
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/g3/pixel/draw_pixels.h"
 #include "opengl/layers/g3/pixel/read_pixels.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/state/proc_slots.h"
@@ -20,6 +21,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   slots.EmitSurfaceCopy = G3EmitSurfaceCopy;
   slots.FillBufferRect = G3FillBufferRect;
   slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
+  slots.DrawPixels = G3DrawPixels;
   if (!HasCapability(kCapsGenericPixelPaths)) slots.ReadPixels = G3ReadPixelsDirect;
   const Drawable* drawable = ctx.drawable;
   const bool wide = drawable != nullptr && drawable->backLeft->bitsPerPixel > kOneOutputBits;

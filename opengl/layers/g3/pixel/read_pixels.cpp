@@ -145,8 +145,7 @@ bool G3ReadPixelsThroughDriver(GlContext& ctx, int x, int y, int width, int heig
   return KifDriverReadPixels(drawable->dc, request);
 }
 
-bool G3ReadPixelsDirect(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type,
-                        void* pixels) {
+bool G3ReadPixelsDirect(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels) {
   if (width <= 0 || height <= 0) return false;
   const DrawableBuffer* buffer = ReadBuffer(ctx);
   if (buffer == nullptr) return false;

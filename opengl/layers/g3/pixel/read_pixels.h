@@ -10,8 +10,7 @@ struct GlContext;
 
 // For the ReadPixels slot; x and y are window coordinates, rows counted from the bottom. False leaves the read to the
 // software path.
-bool G3ReadPixelsDirect(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type,
-                        void* pixels);
+bool G3ReadPixelsDirect(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);
 bool G3ReadPixelsThroughDriver(GlContext& ctx, int x, int y, int width, int height, GLenum format, void* pixels);
 
 }  // namespace zrv::gl
