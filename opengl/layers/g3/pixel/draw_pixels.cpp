@@ -3,6 +3,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "opengl/base/limits.h"
@@ -12,19 +13,22 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/layers/common/patch_list.h"
+#include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/blit_registers.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
+#include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {
@@ -93,8 +97,8 @@ void WriteImageQuad(PacketWriter& out, const ImageDraw& draw) {
     bool secondX;
     bool secondY;
   };
-  for (const Corner c : {Corner{false, true}, {false, false}, {true, false}, {true, false}, {true, true},
-                         {false, true}}) {
+  for (const Corner c :
+       {Corner{false, true}, {false, false}, {true, false}, {true, false}, {true, true}, {false, true}}) {
     const ImageEdge& x = c.secondX ? draw.right : draw.left;
     const ImageEdge& y = c.secondY ? draw.bottom : draw.top;
     out.Put(x.position, y.position, x.coordinate, y.coordinate);
@@ -209,6 +213,151 @@ bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
   ctx.commands->CommandWritePointer = G3WriteImageDraw(ctx, ctx.commands->CommandWritePointer, draw);
   KifFlushCommandBuffer(ctx);
   KifFreeSurfaceMemory(*ctx.device, block.handle, ctx.commands->LastSubmitTimestamp);
+  return true;
+}
+
+namespace {
+
+constexpr int32_t kTiledTemporaryRows = 4;
+
+// Two rectangles of one surface meet on both axes, or two surfaces share bytes.
+bool CopyOverlaps(const SurfaceDescription& source, const SurfaceDescription& destination) {
+  if (source.address == destination.address) {
+    const Rect& s = source.rect;
+    Rect d = destination.rect;
+    if (d.left > d.right) std::swap(d.left, d.right);
+    if (d.top > d.bottom) std::swap(d.top, d.bottom);
+    const int32_t sTop = std::min(s.top, s.bottom), sBottom = std::max(s.top, s.bottom);
+    return s.left < d.right && d.left < s.right && sTop < d.bottom && d.top < sBottom;
+  }
+  const auto end = [](const SurfaceDescription& surface) {
+    return static_cast<uint64_t>(surface.address) + static_cast<uint64_t>(surface.pitchBytes) * surface.height;
+  };
+  return source.address < end(destination) && destination.address < end(source);
+}
+
+// A truncated corner of the destination, on the side at which the image begins.
+int32_t FirstEdge(float raster, float zoom) {
+  return static_cast<int32_t>(raster - static_cast<float>(kWindowOrigin) + (zoom > 0 ? 0.0f : 1.0f));
+}
+
+}  // namespace
+
+std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescriptor& copy) {
+  if (!HardwareRenders(ctx) || copy.width <= 0 || copy.height <= 0) return std::nullopt;
+  Drawable& drawable = *ctx.drawable;
+  const GLenum kind = copy.destination.format;
+  const bool depth = kind == GL_DEPTH_COMPONENT;
+  const bool stencil = kind == GL_STENCIL_INDEX;
+  const bool shortDepth = drawable.format.depthBits == 16;
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
+  const bool anyChannel = mask[0] || mask[1] || mask[2] || mask[3];
+  // A 16-bit depth buffer is written as colour, which the colour mask would let through.
+  if (depth && shortDepth && anyChannel) return std::nullopt;
+  if ((depth || stencil) && (drawable.supersample.Interleaved() || drawable.tileStatus.valid)) return std::nullopt;
+
+  const DrawableBuffer* sourceBuffer = nullptr;
+  const DrawableBuffer* targetBuffer = nullptr;
+  if (depth || stencil) {
+    sourceBuffer = targetBuffer = drawable.depth->Exists() ? drawable.depth : nullptr;
+  } else {
+    const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
+    const SwColorBufferRecord* draw = ctx.surfaces->DrawSurfaces[0];
+    sourceBuffer = read != nullptr ? read->buffer : nullptr;
+    targetBuffer = draw != nullptr ? draw->buffer : nullptr;
+  }
+  if (sourceBuffer == nullptr || targetBuffer == nullptr || !sourceBuffer->inVideoMemory ||
+      !targetBuffer->inVideoMemory || (!depth && !stencil && drawable.supersample.Interleaved())) {
+    return std::nullopt;
+  }
+
+  uint32_t flags = blit_flags::kSameRowOrder;
+  if (depth) {
+    flags |= blit_flags::kDepthDestination | blit_flags::kDepthSource | (shortDepth ? blit_flags::kShortDepth : 0);
+  } else if (stencil) {
+    flags |= blit_flags::kStencil;
+  } else {
+    flags |= blit_flags::kAllDrawBuffers;
+  }
+  SurfaceDescription source = IcdDescribeBuffer(drawable, *sourceBuffer);
+  SurfaceDescription destination = IcdDescribeBuffer(drawable, *targetBuffer);
+  // Both rectangles name the image's first row first, so that the copy is upright unless a zoom turns it.
+  const auto lastRow = static_cast<int32_t>(copy.readY - kWindowOrigin);
+  const auto left = static_cast<int32_t>(copy.readX - kWindowOrigin);
+  source.rect = {left, lastRow + 1, left + copy.width, lastRow + 1 - copy.height};
+  const int32_t destinationLeft = FirstEdge(copy.rasterX, copy.zoomX);
+  const int32_t destinationTop = FirstEdge(copy.rasterY, copy.zoomY);
+  destination.rect = {destinationLeft, destinationTop,
+                      static_cast<int32_t>(static_cast<float>(copy.width) * copy.zoomX) + destinationLeft,
+                      static_cast<int32_t>(static_cast<float>(copy.height) * copy.zoomY) + destinationTop};
+  if (source.screenAddressed) source.rect = source.rect.Moved(drawable.originX, drawable.originY);
+  if (destination.screenAddressed) destination.rect = destination.rect.Moved(drawable.originX, drawable.originY);
+
+  // Sections of a large source are drawn 1:1 as colour.
+  const bool large = source.width > kBlitMaxExtent || source.height > kBlitMaxExtent;
+  const bool plainZoom = std::abs(copy.zoomX) == 1.0f && std::abs(copy.zoomY) == 1.0f;
+  if (large && (!plainZoom || depth || stencil || copy.zoomX < 0 || copy.zoomY > 0)) return std::nullopt;
+
+  return CopyPixelsPlan{
+      {source, destination, flags, ctx.drawBuffers->DrawBufferMask}, large, CopyOverlaps(source, destination)};
+}
+
+bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
+  const std::optional<CopyPixelsPlan> plan = G3PlanCopyPixels(ctx, copy);
+  if (!plan) return false;
+  Drawable& drawable = *ctx.drawable;
+  SurfaceDescription source = plan->request.source;
+  const uint32_t flags = plan->request.flags;
+  const bool depth = flags & blit_flags::kDepthDestination;
+  const bool shortDepth = flags & blit_flags::kShortDepth;
+  const bool overlaps = plan->overlaps;
+  TemporarySurface temporary;
+  if (overlaps) {
+    const Rect& r = source.rect;
+    temporary.width = r.Width();
+    temporary.height = std::abs(r.Height());
+    temporary.format = source.format;
+    temporary.tiling = temporary.height > kTiledTemporaryRows ? source.tiling : 0;
+    temporary.glFormat = source.glFormat;
+    temporary.glType = source.glType;
+    if (!KifAllocTemporarySurface(*ctx.device, temporary)) return false;
+  }
+  CallIfSet(ctx.layer->WriteBackRenderCaches, ctx);
+  KifFlushCommandBuffer(ctx);
+  const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
+  uint32_t*& position = ctx.commands->CommandWritePointer;
+  if (overlaps) {
+    PacketWriter out = ReservePackets(ctx, SingleRegisterWords(4) + kMaxBlitWords);
+    const bool deepDepth = depth && !shortDepth;
+    Reg(out, kRasterXOffset, 0);
+    Reg(out, kDepthControl, deepDepth ? kDepthCopyWrites : 0);
+    Reg(out, kDepthControl2, deepDepth ? kCopyDepthFunction : 0);
+    if (depth) Reg(out, kColorWriteMask, shortDepth ? kWriteAllChannels : 0);
+    SurfaceDescription copyTarget = temporary;
+    copyTarget.rect = {0, 0, temporary.width, temporary.height};
+    // The temporary holds the rows top-down, whatever order the source rectangle names them in.
+    SurfaceDescription upright = source;
+    upright.rect = {source.rect.left, std::min(source.rect.top, source.rect.bottom), source.rect.right,
+                    std::max(source.rect.top, source.rect.bottom)};
+    position = G3EmitBlit(target, position,
+                          {upright, copyTarget, (flags & ~blit_flags::kAllDrawBuffers) | blit_flags::kNoClipRects});
+    KifFlushCommandBuffer(ctx);
+    source = temporary;
+    source.rect = {0, temporary.height, temporary.width, 0};
+  }
+  ReservePackets(ctx, kMaxBlitWords * 16);
+  BlitRequest request = plan->request;
+  request.source = source;
+  if (plan->large) {
+    // Sections go by the source's own rows, top-down, from the destination's top left corner.
+    Rect& from = request.source.rect;
+    Rect& to = request.destination.rect;
+    if (from.top > from.bottom) std::swap(from.top, from.bottom);
+    if (to.top > to.bottom) std::swap(to.top, to.bottom);
+  }
+  position = plan->large ? G3EmitBlitSplit(target, position, request) : G3EmitBlit(target, position, request);
+  KifFlushCommandBuffer(ctx);
+  if (overlaps) KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);
   return true;
 }
 

@@ -6,7 +6,10 @@
 
 #include <cstdint>
 
+#include <optional>
+
 #include "opengl/base/surface_description.h"
+#include "opengl/layers/g3/pixel/blit.h"
 
 namespace zrv::gl {
 
@@ -29,7 +32,7 @@ struct ImageDraw {
   SurfaceDescription destination;
   bool depth = false;
   bool stencil = false;
-  bool multisampled = false;  // A colour destination whose samples the context's own state does not name.
+  bool multisampled = false;           // A colour destination whose samples the context's own state does not name.
   ImageEdge left, right, top, bottom;  // The first image column and row are at left and top.
   bool fogged = false;
   float fogFactor = 1.0f;
@@ -42,5 +45,23 @@ uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& 
 
 // For the DrawPixels slot. False, before anything is written, leaves the image to the software path.
 bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed);
+
+}  // namespace zrv::gl
+
+namespace zrv::gl {
+
+struct ImageDescriptor;
+
+// The rectangle of a copy: both rectangles name the image's first row first. Nothing when the copy is declined.
+struct CopyPixelsPlan {
+  g3::BlitRequest request;
+  bool large = false;     // Drawn in 1:1 sections.
+  bool overlaps = false;  // Through a temporary surface.
+};
+std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescriptor& copy);
+
+// For the CopyPixels slot: the read buffer's rectangle drawn as the texture of one rectangle at the raster position,
+// through a temporary surface when the two overlap. False, before anything is written, leaves it to software.
+bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy);
 
 }  // namespace zrv::gl

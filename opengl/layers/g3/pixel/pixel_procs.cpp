@@ -22,6 +22,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   slots.FillBufferRect = G3FillBufferRect;
   slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
   slots.DrawPixels = G3DrawPixels;
+  slots.CopyPixels = G3CopyPixels;
   if (!HasCapability(kCapsGenericPixelPaths)) slots.ReadPixels = G3ReadPixelsDirect;
   const Drawable* drawable = ctx.drawable;
   const bool wide = drawable != nullptr && drawable->backLeft->bitsPerPixel > kOneOutputBits;

@@ -3,9 +3,13 @@
 
 #include <GL/glext.h>
 
+#include <utility>
 #include <vector>
 
+#include "opengl/base/limits.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/texture/span/image_descriptor.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 
@@ -45,8 +49,12 @@ class G3ImageDraw : public G3BareTest {
                    .height = 2,
                    .texturePitch = 8,
                    .blockAddress = 0x123440,
-                   .destination = {.address = 0x400000, .width = 100, .height = 100, .pitchPixels = 128,
-                                   .format = kSurfaceArgb8888, .tiling = kMicroTiled}};
+                   .destination = {.address = 0x400000,
+                                   .width = 100,
+                                   .height = 100,
+                                   .pitchPixels = 128,
+                                   .format = kSurfaceArgb8888,
+                                   .tiling = kMicroTiled}};
     draw.left = {10, 0};
     draw.right = {13, 1};
     draw.top = {20, 0};
@@ -56,7 +64,8 @@ class G3ImageDraw : public G3BareTest {
 };
 
 TEST_F(G3ImageDraw, TheImageIsTextureZeroOfOneRectangleFromTheRasterPosition) {
-  const PacketLog log = Written([&](uint32_t* p) { return G3WriteImageDraw(ctx(), p, Draw(GL_RGBA, GL_UNSIGNED_BYTE)); });
+  const PacketLog log =
+      Written([&](uint32_t* p) { return G3WriteImageDraw(ctx(), p, Draw(GL_RGBA, GL_UNSIGNED_BYTE)); });
   EXPECT_FALSE(log.Malformed());
   ASSERT_EQ(log.Draws().size(), 1u);
   const auto vertices = log.Draws()[0].Vertices<4>();
@@ -129,6 +138,57 @@ TEST_F(G3DrawPixelsDeclines, AnImageTheShaderTakesIsDrawn) {
   EXPECT_TRUE(DrawPixels(4, 4, GL_RGBA, GL_UNSIGNED_BYTE));
   EXPECT_GT(Submissions().size(), before);
   StopAnswering();
+}
+
+// A copy of the 4 x 2 pixels whose lowest row is window row 10 (counted from the top) to the raster position.
+ImageDescriptor CopyOf(GLenum kind, float zoomX, float zoomY) {
+  ImageDescriptor copy;
+  copy.destination.format = kind;
+  copy.width = 4;
+  copy.height = 2;
+  copy.readX = kWindowOrigin + 2;
+  copy.readY = kWindowOrigin + 10;
+  copy.rasterX = kWindowOrigin + 20.0f;
+  copy.rasterY = kWindowOrigin + 30.0f;
+  copy.zoomX = zoomX;
+  copy.zoomY = zoomY;
+  return copy;
+}
+
+TEST_F(G3DrawPixelsDeclines, ACopyKeepsItsRowsUprightAndAZoomTurnsThem) {
+  const auto rowsAt = [&](float zoomY) {
+    const auto plan = G3PlanCopyPixels(*ctx, CopyOf(GL_COLOR, 1.0f, zoomY));
+    EXPECT_TRUE(plan.has_value());
+    std::vector<uint32_t> words(1024);
+    const g3::BlitTarget target{.windowWidth = 64, .windowHeight = 48};
+    const PacketLog log({words.data(), g3::G3EmitBlit(target, words.data(), plan->request)});
+    const auto vertices = log.Draws().at(0).Vertices<4>();
+    const float height = static_cast<float>(plan->request.source.height);
+    // The destination's top row, and the source row whose texels it takes.
+    return std::pair{vertices[1][1], vertices[1][3] * height};
+  };
+  // Upright: the destination rows 29 and 30 take source rows 9 and 10.
+  EXPECT_EQ(rowsAt(-1.0f), (std::pair{29.0f, 9.0f}));
+  // Zoomed by -1 in y the other way, row 30 takes row 10 and the image hangs below it, turned over.
+  EXPECT_EQ(rowsAt(1.0f), (std::pair{30.0f, 11.0f}));
+}
+
+TEST_F(G3DrawPixelsDeclines, ADepthCopyIntoSixteenBitsNeedsTheColourMaskOff) {
+  const int32_t bits = std::exchange(ctx->drawable->format.depthBits, 16);
+  EXPECT_FALSE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value());
+  glColorMask(0, 0, 0, 0);
+  EXPECT_TRUE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value());
+  ctx->drawable->format.depthBits = bits;
+  glColorMask(1, 1, 1, 1);
+  EXPECT_TRUE(G3PlanCopyPixels(*ctx, CopyOf(GL_DEPTH_COMPONENT, 1, -1)).has_value()) << "Deeper depth is no colour";
+}
+
+TEST_F(G3DrawPixelsDeclines, OverlapIsWithinOneSurfaceOnBothAxes) {
+  ImageDescriptor onto = CopyOf(GL_COLOR, 1, -1);
+  onto.rasterX = kWindowOrigin + 4.0f;
+  onto.rasterY = kWindowOrigin + 10.0f;
+  EXPECT_TRUE(G3PlanCopyPixels(*ctx, onto)->overlaps);
+  EXPECT_FALSE(G3PlanCopyPixels(*ctx, CopyOf(GL_COLOR, 1, -1))->overlaps);
 }
 
 }  // namespace
