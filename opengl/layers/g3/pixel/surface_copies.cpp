@@ -169,7 +169,7 @@ uint32_t* G3BuildDrawableBlit(const BlitTarget& target, uint32_t* position, cons
   if (!IsLarge(source)) {
     const bool expand = source.format == kSurfaceIndex8 && destination.format == kSurfaceRgb565;
     const uint32_t flags =
-        expand ? bf::kPaletteLookup | bf::kOwnPixelShader | bf::kNoClipRects | bf::kSameRowOrder : bf::kSameRowOrder;
+        expand ? bf::kPaletteLookup | bf::kOwnPixelShader | bf::kOutputBase4100 | bf::kSameRowOrder : bf::kSameRowOrder;
     return G3EmitBlit(target, position, {source, destination, flags});
   }
 

@@ -87,6 +87,7 @@ TEST_F(DrawableCopies, APlainCopyIsOneRectangleAndIndicesExpandThroughThePalette
       Build({Buffer(0x1000, {0, 0, 16, 16}, kSurfaceIndex8), Buffer(0x80000, {0, 0, 16, 16}, kSurfaceRgb565)});
   EXPECT_EQ(expanded.Last(0x11A9), 0x3901u);
   EXPECT_EQ(expanded.Last(0x1041), 3u);
+  EXPECT_EQ(expanded.Count(0x10F4), 0u) << "Clipped like any copy";
 }
 
 TEST_F(DrawableCopies, ASourceThatReachesFarRightTakesTheSectionedPath) {
