@@ -6,6 +6,7 @@
 #include "opengl/layers/g3/pixel/draw_pixels.h"
 #include "opengl/layers/g3/pixel/read_pixels.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -24,9 +25,9 @@ void G3InstallPixelProcs(GlContext& ctx) {
   slots.DrawPixels = G3DrawPixels;
   slots.CopyPixels = G3CopyPixels;
   if (!HasCapability(kCapsGenericPixelPaths)) slots.ReadPixels = G3ReadPixelsDirect;
-  const Drawable* drawable = ctx.drawable;
-  const bool wide = drawable != nullptr && drawable->backLeft->bitsPerPixel > kOneOutputBits;
-  slots.SetDrawBufferFrontAndBack = wide && drawable->format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
+  const DrawableFormat& format = *ctx.format;
+  const bool wide = format.redBits + format.greenBits + format.blueBits + format.alphaBits > kOneOutputBits;
+  slots.SetDrawBufferFrontAndBack = wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
 }
 
 void G3InstallDrawablePixelProcs(Drawable& drawable) {

@@ -135,6 +135,17 @@ TEST_F(G3PreferredPixelFormat, AnswersTheEnginesLayoutForEachRequest) {
   }
 }
 
+TEST_F(G3PreferredPixelFormat, FrontAndBackIsTwoDrawBuffersForWidePixelsOnly) {
+  EXPECT_EQ(ctx().layer->SetDrawBufferFrontAndBack, nullptr) << "32 bits a pixel draw both with one output";
+  EXPECT_FALSE(G3SetDrawBufferFrontAndBack(ctx(), GL_BACK));
+  ASSERT_TRUE(G3SetDrawBufferFrontAndBack(ctx(), GL_FRONT_AND_BACK));
+  EXPECT_EQ(ctx().drawBuffers->DrawBufferMask, 0b11u);
+  EXPECT_THAT(ctx().drawBuffers->resolved, ::testing::ElementsAre(GL_FRONT, GL_BACK, GL_NONE, GL_NONE));
+  GLint selected = 0;
+  glGetIntegerv(GL_DRAW_BUFFER, &selected);
+  EXPECT_EQ(selected, GL_FRONT_AND_BACK);
+}
+
 // On a third-generation board, through the kernel drivers: the copies run in buffers of their own.
 class G3DrawableProcs : public DriverTest {
  protected:
