@@ -12,8 +12,10 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/immediate/registers.h"
 #include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/validate/paths.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

@@ -17,6 +17,7 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -279,21 +280,6 @@ void G3SyncCurrentAttributes(GlContext& ctx) {
 }
 
 void G3ParkOpenPrimitive(GlContext& ctx) { G3SyncCurrentAttributes(ctx); }
-
-void G3EmitCurrentAttributes(GlContext& ctx) {
-  constexpr uint32_t kUnits = 8;
-  constexpr uint32_t kWords =
-      PacketWords(4) + PacketWords(3) + PacketWords(3) + PacketWords(1) + PacketWords(1) + kUnits * PacketWords(4);
-  G3SyncCurrentAttributes(ctx);
-  const CurrentAttributes& current = *ctx.current;
-  PacketWriter out = ReservePackets(ctx, kWords);
-  out.Write(kColor, current.color);
-  out.Write(kSecondaryColor, Vec3{current.secondaryColor[0], current.secondaryColor[1], current.secondaryColor[2]});
-  out.Write(kNormal, current.normals[0]);
-  out.Write(kFogCoord, std::fabs(current.fogCoord));
-  out.Write(kEdgeFlag, uint32_t{current.edgeFlag != 0});
-  for (uint32_t unit = 0; unit < kUnits; ++unit) out.Write(TexCoord(unit), current.texCoords[unit]);
-}
 
 void G3InstallDirectImmediateEntries(DispatchTable& table) {
   table.glBegin = G3Begin;

@@ -12,6 +12,7 @@
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/immediate/registers.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"

@@ -19,7 +19,7 @@ void G3SyncCurrentAttributes(GlContext& ctx);
 void G3ParkOpenPrimitive(GlContext& ctx);
 
 // The packets of every value that a vertex takes from the current attributes; what a stream needs to go on from them.
-void G3EmitCurrentAttributes(GlContext& ctx);
+// G3EmitCurrentAttributes (validate/paths.h) sends the values a stream goes on from.
 
 // After an entry's packet: a full stream is handed on, carrying the open primitive.
 inline void G3AfterImmediatePacket(GlContext& ctx) {

@@ -17,6 +17,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/transform_state.h"

@@ -18,6 +18,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"

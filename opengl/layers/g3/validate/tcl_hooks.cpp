@@ -11,6 +11,7 @@
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"

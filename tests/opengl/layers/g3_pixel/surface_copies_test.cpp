@@ -8,6 +8,7 @@
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/proc_slots.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
