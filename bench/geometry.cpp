@@ -230,5 +230,86 @@ const Row replay(
           state, [] {}, [] { grid.Draw(); }, sim::Generation::kG2);
     });
 
+// ---- the second generation ----
+
+// The same lit grid on a board whose vertex engine transforms, written straight into the stream.
+constexpr sim::Generation kSecond = sim::Generation::kG2;
+
+// A draw must fit into one command buffer to take the fast path; larger ones go vertex by vertex, as a program that
+// cares for speed knows. So the grid goes a row of cells at a time, as 100 draws of 600 vertices.
+constexpr GLsizei kRowVertices = 600;
+
+void DrawGridElements() {
+  for (size_t start = 0; start < grid.indices.size(); start += kRowVertices)
+    glDrawElements(GL_TRIANGLES, kRowVertices, GL_UNSIGNED_SHORT, grid.indices.data() + start);
+}
+
+const Row g2Immediate(
+    "g2 immediate", 1.5,
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] {}, [] { grid.Draw(); }, kSecond);
+    },
+    [](benchmark::State& state) {
+      Time(state, [] {
+        streamEnd = stream.data();
+        grid.Visit(Opaque(Append), Opaque(Append));
+      });
+    });
+
+// The reference gathers the indexed vertices, as the emitter must.
+const Row g2Elements(
+    "g2 elements", 1.5, [](benchmark::State& state) { TimeLit(state, PointAtGrid, DrawGridElements, kSecond); },
+    [](benchmark::State& state) {
+      std::vector<std::array<Vector, 2>> gathered(grid.indices.size());
+      Time(state, [&] {
+        std::ranges::transform(grid.indices, gathered.begin(), [](GLushort i) {
+          return std::array{grid.positions[i], grid.normals[i]};
+        });
+        benchmark::DoNotOptimize(gathered.data());
+      });
+    });
+
+// The triangles of the grid one after another, for the array fast path of positions and normals, a row at a time.
+struct Unrolled {
+  Unrolled() {
+    for (GLushort i : grid.indices) {
+      positions.push_back(grid.positions[i]);
+      normals.push_back(grid.normals[i]);
+    }
+  }
+  std::vector<Vector> positions;
+  std::vector<Vector> normals;
+};
+const Unrolled unrolled;
+
+void PointAtUnrolled() {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, unrolled.positions.data());
+  glNormalPointer(GL_FLOAT, 0, unrolled.normals.data());
+}
+
+// The reference interleaves the two arrays into one buffer, which is the least that sending them takes.
+const Row g2Arrays(
+    "g2 arrays", 1.5,
+    [](benchmark::State& state) {
+      TimeLit(
+          state, PointAtUnrolled,
+          [] {
+            const auto vertices = static_cast<GLsizei>(unrolled.positions.size());
+            for (GLsizei first = 0; first < vertices; first += kRowVertices)
+              glDrawArrays(GL_TRIANGLES, first, kRowVertices);
+          },
+          kSecond);
+    },
+    [](benchmark::State& state) {
+      std::vector<std::array<Vector, 2>> interleaved(unrolled.positions.size());
+      Time(state, [&] {
+        for (size_t i = 0; i < interleaved.size(); ++i) interleaved[i] = {unrolled.normals[i], unrolled.positions[i]};
+        benchmark::DoNotOptimize(interleaved.data());
+      });
+    });
+
 }  // namespace
 }  // namespace zrv::bench

@@ -11,6 +11,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
@@ -140,6 +141,8 @@ void IcdApplyMove(GlContext& ctx) {
     ctx.handle.pendingChanges |= kDrawableMoved;
     return;
   }
+  // A display change comes as a move too: the drawable follows it before anything is drawn for the old surfaces.
+  IcdHandleDisplayChange(*ctx.drawable);
   CatchUpWithWindow(ctx);
   ctx.handle.pendingChanges = 0;
   IcdApplyResize(ctx);

@@ -1,142 +1,15 @@
 // The client's vertex arrays: where each one is, how its elements are fetched, and which of them a draw reads.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
-#include "common/flags.h"
+#include "opengl/state/client_arrays.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
-
-struct ArrayRecord;
-struct DispatchTable;
-struct GlContext;
-struct ObjectBuffer;
-
-// Index into ArrayRecords. A slot below the generic ones is also a bit of the array masks.
-enum ArraySlot : uint32_t {
-  kVertexArray = 0,    // + stream
-  kNormalArray = 2,    // + stream
-  kTexCoordArray = 4,  // + unit
-  kWeightArray = 12,   // the three bits after it stand for the further vertex units, and have no record
-  kColorArray = 16,
-  kSecondaryColorArray = 17,
-  kFogCoordArray = 18,
-  kEdgeFlagArray = 19,
-  kElementArray = 20,
-  kGenericArray = 21,  // + bit of EnabledGenericArrays
-};
-inline constexpr uint32_t kGenericArraySlots = 32;
-inline constexpr uint32_t kArraySlots = kGenericArray + kGenericArraySlots;
-
-constexpr uint32_t ArrayBit(uint32_t slot) { return 1u << slot; }
-
-inline constexpr uint32_t ARRAY_FLAG_LOCKED_STALE = 0x2;  // the locked range has to be fetched again
-inline constexpr uint32_t ARRAY_FLAG_LOCKED = 0x4;
-inline constexpr uint32_t ARRAY_FLAG_PER_ELEMENT = 0x20;  // draws go through the immediate entries
-inline constexpr uint32_t ARRAY_FLAG_NO_VERTEX = 0x40;
-
-// Writes one attribute of a software vertex, from an element or from the current value.
-using ArrayFetchProc = void (*)(const GlContext&, const std::byte* element, float* destination);
-// Sends one element to the table's entry of the matching immediate-mode command.
-using ArrayEmitProc = void (*)(const DispatchTable&, const ArrayRecord&, const std::byte* element);
-using ArrayRangeProc = void (*)(GlContext&, const ArrayRecord&, SwVertex* vertices, int32_t first, int32_t count);
-using RangeEmitterProc = void (*)(GlContext&, int32_t firstVertex, int32_t firstElement, int32_t count);
-
-// Only a layer's SetupArrayFormats reads and writes these.
-struct ArrayLayerWords {
-  uint32_t format = 0;
-  uint32_t packedDwords = 0;
-  uint32_t strideDwords = 0;
-  uint32_t hardwareFormat = 0;
-  ArrayRecord* next = nullptr;
-};
-
-// Where an array's elements are.
-struct ArrayLocation {
-  const std::byte* pointer = nullptr;    // element 0, in client memory or in the object buffer
-  uint32_t deviceAddress = 0;            // element 0 as the card sees it, for an object buffer
-  uint32_t objectOffset = 0;             // and its place in that buffer
-  ObjectBuffer* objectBuffer = nullptr;  // held
-};
-
-// All that a pointer command sets.
-struct ArraySource : ArrayLocation {
-  const std::byte* Element(ptrdiff_t index) const { return pointer + index * effectiveStride; }
-
-  int32_t size = 4;
-  GLenum type = GL_FLOAT;
-  int32_t stride = 0;  // as it was given
-  int32_t effectiveStride = 0;
-  int32_t count = 0;  // given to an EXT pointer command
-  bool normalized = false;
-  bool needsConversion = false;  // the hardware cannot read this type
-  uint8_t deviceFormatOk = 0;
-
-  ArrayFetchProc fetchProc = nullptr;
-  ArrayEmitProc emitProc = nullptr;
-};
-
-struct ArrayRecord : ArraySource {
-  ArrayFetchProc currentProc = nullptr;
-  ArrayFetchProc selectedProc = nullptr;  // fetchProc while the array is enabled, else currentProc
-  ArrayRangeProc rangeProc = nullptr;
-
-  uint32_t vertexOffset = 0;  // of the attribute in SwVertex
-  GLenum selector = 0;        // the stream or texture unit that the element's command names
-  uint32_t variantId = 0;     // generic attributes only
-  ArrayLayerWords layer;
-
-  const float* currentPointer = nullptr;
-  int32_t currentCount = 0;
-  GlContext* context = nullptr;
-};
-
-// The colour-index array can be set and queried, but is never drawn from.
-struct IndexArrayRecord : ArrayLocation {
-  GLenum type = GL_FLOAT;
-  int32_t stride = 0;
-  bool enabled = false;
-  int32_t count = 0;
-};
-
-// Room to tessellate one N-patch at the highest level.
-struct CurvettaScratchSpace {
-  void* block = nullptr;
-  SwVertex* vertices = nullptr;
-  uint32_t* indices = nullptr;
-  uint16_t vertexCapacity = 0;
-  uint16_t indexCapacity = 0;
-};
-
-// The GL_CLIENT_VERTEX_ARRAY_BIT attribute group.
-struct ClientArrayState {
-  uint32_t ClientActiveTexture = 0;
-  std::array<ArrayRecord, kArraySlots> ArrayRecords{};
-  IndexArrayRecord IndexArray;
-
-  uint32_t EnabledArrays = 0;
-  uint32_t EnabledGenericArrays = 0;
-  uint32_t FastFormatArrays = 0;     // laid out as the fast range emitters want them
-  uint32_t ObjectSourcedArrays = 0;  // read straight from an object buffer
-  uint32_t ArrayFlags = 0;
-  int32_t LockFirst = 0;
-  int32_t LockCount = 0;
-};
-
-// What the layer's BindArrayMemory was last told.
-struct ArrayMemorySlots {
-  const void* vertex = nullptr;
-  const void* normal = nullptr;
-  const void* color = nullptr;
-  std::array<const void*, kTextureCoordSlots> texCoord{};
-};
 
 struct VertexArrayState : ClientArrayState {
   uint32_t ClientActiveVertexStream = 0;

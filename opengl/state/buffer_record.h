@@ -68,8 +68,6 @@ struct SwColorBufferRecord : SwBufferRecord {
                                 int32_t count) = nullptr;
 };
 
-using SwFragmentProc = void (*)(SwColorBufferRecord&, const SwFragment&);
-
 struct SwDepthBufferRecord : SwBufferRecord {
   using PixelTest = bool (*)(SwDepthBufferRecord&, int32_t x, int32_t y, uint32_t z);
 

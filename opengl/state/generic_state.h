@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "opengl/state/array_state.h"
+#include "opengl/state/client_arrays.h"
 
 namespace zrv::gl {
 

@@ -9,15 +9,18 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/state/blend.h"
-#include "opengl/state/buffer_record.h"
 #include "opengl/state/raster_flags.h"
 #include "opengl/state/span.h"
 
 namespace zrv::gl {
 
+struct SwColorBufferRecord;
+struct SwFragment;
 struct SwVertex;
 struct SwVertexBuffer;
 
+// Tests and writes one fragment into the given colour buffer.
+using SwFragmentProc = void (*)(SwColorBufferRecord&, const SwFragment&);
 using SwPointProc = void (*)(GlContext&, SwVertex&);
 using SwLineProc = void (*)(GlContext&, SwVertex&, SwVertex&);
 using SwTriangleProc = void (*)(GlContext&, SwVertex&, SwVertex&, SwVertex&);

@@ -10,27 +10,11 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/staging_layout.h"
 
 namespace zrv::gl {
 
-struct CurrentAttributes;
-
-inline constexpr uint32_t G2_VERTEX_BUFFER_CAPACITY = 72;
-inline constexpr uint32_t kStagingSlots = G2_VERTEX_BUFFER_CAPACITY + 1;  // a line loop repeats its first vertex
 inline constexpr uint32_t kPrimitiveModes = GL_POLYGON + 1;
-
-// The attribute slots that the entries write.
-enum SourceSlot : uint32_t {
-  kPositionSource = 0,
-  kWeightSource = 1,
-  kNormalSource = 5,
-  kColorSource = 10,
-  kSecondaryColorSource = 11,
-  kTexCoordSource = 18,  // + unit
-  kStreamPositionSource = 26,
-  kStreamNormalSource = 27,
-  kSourceSlots = 28,
-};
 
 // Bits of a changeWord.
 inline constexpr uint32_t kShortFormSeen = 0x1;  // three components; of texture coordinates, one or two
@@ -42,19 +26,6 @@ struct AttributeSourceDescriptor {
   uint32_t componentWord = 0;  // the word count; 3 once a normal has been given
 };
 
-// The streams through which a render procedure reads the vertices that it draws.
-enum StreamIndex : uint32_t {
-  STREAM_POSITION = 0,
-  STREAM_COLOR = 1,
-  STREAM_SECONDARY_COLOR = 2,
-  STREAM_NORMAL = 3,
-  STREAM_TEXCOORD0 = 4,  // + unit
-  STREAM_WEIGHTS = 28,
-  STREAM_POSITION1 = 29,
-  STREAM_NORMAL1 = 30,
-  kVectorStreams = 31,
-};
-
 // They point at the staging arrays, except while Curvetta has a patch drawn in their place.
 struct VertexStreams {
   std::array<const Vec4*, kVectorStreams> vectors{};
@@ -64,8 +35,6 @@ struct VertexStreams {
 
 using ModeProcs = std::array<ContextProc, kPrimitiveModes>;
 using WrapProcTable = std::array<std::array<ContextProc, 2>, kPrimitiveModes>;
-// Stages the other attributes of the vertex at index vertexCount, whose position has just been written.
-using CopyVertexProc = void (*)(GlContext&, const CurrentAttributes&, Vec4& position);
 
 // The vertex buffer of the staging path: the first three generations share it, and the shared entries fill it.
 struct G2VertexBuffer {

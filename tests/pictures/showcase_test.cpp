@@ -111,8 +111,7 @@ TEST_P(Showcase, SurvivesAMoveAResizeAndModeChanges) {
   EXPECT_EQ(ShareDiffering(Present(), first), 0);
 
   ASSERT_EQ(machine().win32().ChangeMode(0, {800, 600, 32, 60}), DISP_CHANGE_SUCCESSFUL);
-  // On the card, the smooth orbits come out a little brighter in the new mode; that is still being looked into.
-  EXPECT_LE(ShareDiffering(Present(), first), GetParam().card ? 0.005 : 0);
+  EXPECT_EQ(ShareDiffering(Present(), first), 0);
   ASSERT_EQ(machine().win32().ChangeMode(0, {640, 480, 16, 60}), DISP_CHANGE_SUCCESSFUL);
   EXPECT_LT(ShareDiffering(Present(), first, 24), 0.005);
 

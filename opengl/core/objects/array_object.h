@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "opengl/state/array_state.h"
+#include "opengl/state/client_arrays.h"
 
 namespace zrv::gl {
 

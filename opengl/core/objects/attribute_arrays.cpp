@@ -9,6 +9,7 @@
 #include "opengl/core/objects/entries.h"
 #include "opengl/core/vertex/array_pointers.h"
 #include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/generic_state.h"
 

@@ -21,6 +21,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"

@@ -5,6 +5,7 @@
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
+#include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/proc_slots.h"
 

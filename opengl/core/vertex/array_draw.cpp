@@ -66,6 +66,7 @@ bool FillBuffer(GlContext& ctx, int32_t first, int32_t count) {
   buffer.count = buffer.newCount = count;
   buffer.sizeMask = arrays.VertexSizeIndex;
   buffer.passFlags = 0;
+  buffer.unitDirty = {};
   buffer.ResetClipCodes();
   arrays.ElementRangeEmitter(ctx, 0, first, count);
   buffer.arrayTransformProcs[buffer.sizeMask](ctx, buffer);

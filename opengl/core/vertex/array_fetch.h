@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "opengl/core/vertex/conversion.h"
-#include "opengl/state/array_state.h"
+#include "opengl/state/client_arrays.h"
 
 namespace zrv::gl {
 

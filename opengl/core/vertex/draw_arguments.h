@@ -1,8 +1,9 @@
 // The argument checks of the array draws, for their immediate and their compile forms. Each answers the error, if any.
 #pragma once
 
+#include "opengl/base/vector.h"
 #include "opengl/core/vertex/index_lists.h"
-#include "opengl/state/array_state.h"
+#include "opengl/state/client_arrays.h"
 
 namespace zrv::gl {
 

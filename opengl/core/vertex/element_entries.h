@@ -2,7 +2,7 @@
 // that the kind does not have is null.
 #pragma once
 
-#include "opengl/state/array_state.h"
+#include "opengl/state/client_arrays.h"
 
 namespace zrv::gl {
 

@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/command_buffer.h"
 
 namespace zrv::gl {
 

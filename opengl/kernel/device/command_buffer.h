@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "opengl/state/command_buffer.h"
+#include "common/qbx.h"
 
 namespace zrv::gl {
+
+struct CommandBufferState;
+struct FenceRecord;
+struct GlContext;
 
 // Context creation: opens the context's device and its heap and chooses how buffers are submitted.
 [[nodiscard]] bool KifOpenContextDevice(GlContext& ctx, HDC dc);

@@ -118,11 +118,17 @@ QbxStatus KifAcquireCommandBuffer(KifDevice& device, SubmissionRecord& record) {
 }
 
 QbxStatus KifAcquireCommandBufferWaiting(KifDevice& device, SubmissionRecord& record) {
-  for (const SubmissionRecord request = record;; record = request) {
-    const QbxStatus status = KifAcquireCommandBuffer(device, record);
-    if (status != KIF_STATUS_RETRY) return status;
-    YieldProcessor();
+  // A second of waiting: an engine that frees nothing in that time will not, and the caller copies another way.
+  constexpr int kMostAttempts = 1000;
+  constexpr DWORD kWaitMilliseconds = 1;
+  const SubmissionRecord request = record;
+  QbxStatus status = KIF_STATUS_RETRY;
+  for (int attempt = 0; attempt < kMostAttempts && status == KIF_STATUS_RETRY; ++attempt) {
+    if (attempt > 0) Sleep(kWaitMilliseconds);
+    record = request;
+    status = KifAcquireCommandBuffer(device, record);
   }
+  return status;
 }
 
 QbxStatus KifReleaseCommandBuffer(KifDevice& device, SubmissionRecord& record) {

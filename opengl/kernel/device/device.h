@@ -38,7 +38,7 @@ inline SubmissionRecord SubmissionOf(const SubmissionRecord& acquired, const uin
 
 // These fill in the record's client themselves.
 QbxStatus KifAcquireCommandBuffer(KifDevice& device, SubmissionRecord& record);
-// Asks again while the driver has no buffer free.
+// Asks again while the driver has no buffer free, for a bounded time; then it answers KIF_STATUS_RETRY.
 QbxStatus KifAcquireCommandBufferWaiting(KifDevice& device, SubmissionRecord& record);
 QbxStatus KifReleaseCommandBuffer(KifDevice& device, SubmissionRecord& record);
 // Without recovery; see KifSubmitWithRecovery. A buffer that the driver refuses is given back to it.

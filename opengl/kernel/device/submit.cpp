@@ -19,16 +19,6 @@ constexpr uint32_t kOneShotBytes = 0x4000;
 constexpr int kGenerationWithSplitBlits = 3;
 constexpr int32_t kBlitPieceSize = 2048;
 
-QbxStatus RepairAndRetire(KifDevice& device, Drawable& drawable, SubmissionRecord& record, bool surfaceLost) {
-  IcdRecoverDrawable(drawable);
-  IcdHandleDisplayChange(drawable);
-  if (drawable.hasOverlay) KifFollowDesktopWithOverlay(drawable);
-
-  if (surfaceLost) record.flags |= SubmissionRecord::kResubmission;
-  record.bytes = 0;
-  return KifSubmitCommandBuffer(device, record);
-}
-
 QbxStatus SubmitExclusively(KifDevice& device, Drawable& drawable, SubmissionRecord& record) {
   CallIfSet(drawable.BeginExclusive, drawable);
   record.flags &= ~SubmissionRecord::kWritesPrimary;
@@ -82,6 +72,20 @@ auto SurfacesOf(const Drawable& drawable) {
                     identity(drawable.overlayBack));
 }
 
+// A buffer whose commands name surfaces that the repair has replaced is retired unexecuted. The kernel tells of a
+// display change at the first submission after it, even when the drawable had followed the change before those
+// commands were written: such a buffer is sound, and goes again as it is.
+QbxStatus RepairAndResubmit(KifDevice& device, Drawable& drawable, SubmissionRecord& record, bool surfaceLost) {
+  const auto surfaces = SurfacesOf(drawable);
+  IcdRecoverDrawable(drawable);
+  const bool displayChanged = IcdHandleDisplayChange(drawable);
+  if (drawable.hasOverlay) KifFollowDesktopWithOverlay(drawable);
+
+  if (surfaceLost) record.flags |= SubmissionRecord::kResubmission;
+  if (displayChanged || SurfacesOf(drawable) != surfaces) record.bytes = 0;
+  return KifSubmitCommandBuffer(device, record);
+}
+
 }  // namespace
 
 QbxStatus KifSubmitWithRecovery(KifDevice& device, Drawable& drawable, SubmissionRecord& record) {
@@ -100,7 +104,7 @@ QbxStatus KifSubmitWithRecovery(KifDevice& device, Drawable& drawable, Submissio
   const bool surfaceLost =
       status == KIF_STATUS_SURFACE_LOST || status == KIF_STATUS_FAILED || status == ZRV_STATUS_DEVICE_LOST;
   if (surfaceLost || status == KIF_STATUS_WINDOW_MOVED) {
-    status = RepairAndRetire(device, drawable, record, surfaceLost);
+    status = RepairAndResubmit(device, drawable, record, surfaceLost);
   } else {
     record = attempt;
   }

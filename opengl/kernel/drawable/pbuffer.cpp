@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

@@ -7,6 +7,7 @@
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
+#include "opengl/state/command_buffer.h"
 
 namespace zrv::gl {
 namespace {

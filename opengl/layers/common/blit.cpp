@@ -10,6 +10,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {

@@ -10,7 +10,9 @@
 #include "opengl/kernel/device/device.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

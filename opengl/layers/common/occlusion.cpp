@@ -10,6 +10,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

@@ -7,9 +7,13 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
+
+struct Drawable;
+struct DrawableBuffer;
+struct GlContext;
+enum class PatchPass;
 
 // The comments name the word that an entry marks.
 enum class PatchKind : uint32_t {

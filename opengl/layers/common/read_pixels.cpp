@@ -12,6 +12,7 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/fragment_state.h"
@@ -126,17 +127,19 @@ bool IsPlainRead(const GlContext& ctx, int width, GLenum format, GLenum type) {
          !PixSummarizeTransfer(ctx).rgbaModified;
 }
 
-bool ReadPixels(GlContext& ctx, WindowRect rect, GLenum format, GLenum type, void* pixels, bool mayPin) {
+bool ReadPixels(GlContext& ctx, WindowRect rect, GLenum format, GLenum type, void* pixels, bool mayPin,
+                bool anySource = true) {
   const Drawable& drawable = *ctx.drawable;
   if (!IsPlainRead(ctx, rect.width, format, type) || rect.x < 0 || rect.y < 0) return false;
   if (rect.x >= drawable.width || rect.y >= drawable.height || rect.width == 0 || rect.height == 0) return true;
   rect.height = std::min(rect.height, drawable.height - rect.y);
   const std::optional<SurfaceDescription> source = HwDescribeReadSource(ctx, rect);
   if (!source) return false;
+  const bool copied = source->format == kSurfaceArgb8888;
+  if (!copied && !anySource) return false;
 
   HwFlushUnusableStream(ctx);
   CallIfSet(ctx.layer->FlushRenderCaches, ctx);
-  const bool copied = source->format == kSurfaceArgb8888;
   const auto pinned = copied ? G1ReadPixelsRgba32 : G1ReadPixelsPinned;
   const auto throughScratch = copied ? G1ReadPixelsViaBlit : G1ReadPixelsViaSurfaceCopy;
   return (mayPin && pinned(ctx, *source, format, pixels)) || throughScratch(ctx, *source, format, pixels);
@@ -171,6 +174,11 @@ bool G1ReadPixels(GlContext& ctx, int x, int y, int width, int height, GLenum fo
 
 bool G1ReadPixelsRgba(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels) {
   return format != GL_RGB && ReadPixels(ctx, {x, y, width, height}, format, type, pixels, false);
+}
+
+bool G2ReadPixelsGeneric(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type,
+                         void* pixels) {
+  return ReadPixels(ctx, {x, y, width, height}, format, type, pixels, format != GL_RGB, false);
 }
 
 bool G1ReadPixelsRgba32(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels) {

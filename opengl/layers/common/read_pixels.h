@@ -17,6 +17,10 @@ std::optional<SurfaceDescription> HwDescribeReadSource(const GlContext& ctx, con
 bool G1ReadPixels(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);
 bool G1ReadPixelsRgba(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);
 
+// The second generation's reading when the driver leaves the pixel paths to the layer: the engine copies only from a
+// 32-bit buffer, which needs no conversion on the way.
+bool G2ReadPixelsGeneric(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);
+
 // Their steps, for a source from HwDescribeReadSource and unsigned bytes. A 32-bit source is copied, any other drawn.
 // Straight into the application's memory, for GL_RGBA and GL_BGRA:
 bool G1ReadPixelsRgba32(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels);

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <span>
 
+#include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/staging_state.h"
+#include "opengl/state/staging_layout.h"
 
 namespace zrv::gl {
 

@@ -1,5 +1,6 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/state/command_buffer.h"
 
 namespace zrv::gl {
 

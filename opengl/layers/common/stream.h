@@ -4,6 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/state/command_buffer.h"
 
 namespace zrv::gl {
 

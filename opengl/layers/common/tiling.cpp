@@ -1,6 +1,7 @@
 #include "opengl/layers/common/tiling.h"
 
 #include "common/bit_field.h"
+#include "common/numeric.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -51,6 +52,17 @@ size_t TiledDepthOffset(uint32_t bytesPerPixel, uint32_t pitchPixels, uint32_t x
   }
   return shared | Column32::Encode(x) | Row32::Encode(y) | Half::Encode(x >> 4 ^ y >> 2) |
          Bank::Encode(x >> 3 ^ y >> 4);
+}
+
+uint32_t HwTileStatusWords(const DrawableBuffer& depth, bool compressed) {
+  constexpr uint32_t kTileRows = 16;
+  constexpr uint32_t kPixelsPerBit = 8;
+  constexpr uint32_t kBitsPerWord = 32;
+  constexpr uint32_t kPixelsPerHalfWord = 64;
+  constexpr uint32_t kWordsPerBurst = 4;
+  const uint32_t pixels = depth.pitchPixels * AlignUp<uint32_t>(depth.height, kTileRows);
+  if (compressed) return DivideRoundingUp(pixels / kPixelsPerBit, kBitsPerWord);
+  return AlignUp(DivideRoundingUp(pixels / kPixelsPerHalfWord, 2), kWordsPerBurst);
 }
 
 std::byte* G1GetPixelAddress(GlContext&, const DrawableBuffer& buffer, int x, int y) {

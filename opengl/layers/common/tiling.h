@@ -57,6 +57,9 @@ struct TileLayout {
 // Depth surfaces have tiles of their own.
 size_t TiledDepthOffset(uint32_t bytesPerPixel, uint32_t pitchPixels, uint32_t x, uint32_t y);
 
+// The words of a depth buffer's tile status, which a fast clear sets all at once.
+uint32_t HwTileStatusWords(const DrawableBuffer& depth, bool compressed);
+
 // In device coordinates.
 std::byte* G1GetPixelAddress(GlContext& ctx, const DrawableBuffer& buffer, int x, int y);
 std::byte* G1GetDepthAddress(GlContext& ctx, const DrawableBuffer& buffer, int x, int y);

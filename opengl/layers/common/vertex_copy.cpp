@@ -3,6 +3,7 @@
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/staging_state.h"
 

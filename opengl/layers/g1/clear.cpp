@@ -7,8 +7,10 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/proc_slots.h"
@@ -145,17 +147,6 @@ bool CanClearTileStatus(const GlContext& ctx, GLbitfield mask) {
   return allDepth && allStencil && ownsSurface && HwScissorRect(ctx) == Rect{0, 0, depth.width, depth.height};
 }
 
-uint32_t TileStatusWords(const DrawableBuffer& depth, bool compressed) {
-  constexpr uint32_t kTileRows = 16;
-  constexpr uint32_t kPixelsPerBit = 8;
-  constexpr uint32_t kBitsPerWord = 32;
-  constexpr uint32_t kPixelsPerHalfWord = 64;
-  constexpr uint32_t kWordsPerBurst = 4;
-  const uint32_t pixels = depth.pitchPixels * AlignUp<uint32_t>(depth.height, kTileRows);
-  if (compressed) return DivideRoundingUp(pixels / kPixelsPerBit, kBitsPerWord);
-  return AlignUp(DivideRoundingUp(pixels / kPixelsPerHalfWord, 2), kWordsPerBurst);
-}
-
 void ClearTileStatus(GlContext& ctx) {
   constexpr uint32_t kAllTilesCleared = 0x11111111;
   using StencilByte = BitField<31, 24>;
@@ -170,7 +161,7 @@ void ClearTileStatus(GlContext& ctx) {
 
   FlushDepthCache(out, shadow.depthAddress);
   out.Command(Opcode::kSetTileStatusPattern, kAllTilesCleared);
-  out.Command(Opcode::kClearTileStatus, shadow.depthTileStatus, TileStatusWords(depth, compressed), 0u);
+  out.Command(Opcode::kClearTileStatus, shadow.depthTileStatus, HwTileStatusWords(depth, compressed), 0u);
   out.Write(compressed ? kCompressedDepthClearValue : kDepthClearValue, value);
 }
 

@@ -7,8 +7,10 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 

@@ -10,6 +10,8 @@
 
 namespace zrv::gl {
 
+enum class StippledLineKind;
+
 // The slots of the same names. Each makes its own room.
 void G1EmitFullState(GlContext& ctx);
 void G1EmitDirtyState(GlContext& ctx);

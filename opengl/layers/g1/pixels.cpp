@@ -15,6 +15,7 @@
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"

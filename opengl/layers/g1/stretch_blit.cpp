@@ -9,6 +9,7 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/command_buffer.h"
 
 namespace zrv::gl {
 namespace {

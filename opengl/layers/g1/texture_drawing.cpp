@@ -12,6 +12,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/texture/object/texture_memory.h"

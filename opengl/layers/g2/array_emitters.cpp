@@ -10,6 +10,7 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
@@ -21,32 +22,39 @@ constexpr uint32_t kVectorWords = 3;
 constexpr uint32_t kVectorBytes = kVectorWords * kWordBytes;
 constexpr uint32_t kStartAndEndWords = 2 * PacketWords(1);
 
-const std::byte* Element(const GlContext& ctx, uint32_t slot, int64_t index) {
-  return ctx.arrays->ArrayRecords[slot].Element(index);
-}
+// Where the elements of one array lie, read once a draw: the stream's words may alias the array records, so the loops
+// must not reach them through the context.
+struct Source {
+  Source(const GlContext& ctx, uint32_t slot)
+      : base(ctx.arrays->ArrayRecords[slot].pointer), stride(ctx.arrays->ArrayRecords[slot].effectiveStride) {}
+  const std::byte* Element(int64_t index) const { return base + index * stride; }
+  const std::byte* base;
+  ptrdiff_t stride;
+};
 
 void WriteVector(PacketWriter& out, const std::byte* element) {
   std::memcpy(out.Skip(kVectorWords), element, kVectorBytes);
 }
 
-bool NormalsAllEqual(const GlContext& ctx, int64_t first, int64_t count) {
-  const std::byte* normal = Element(ctx, kNormalArray, first);
+bool NormalsAllEqual(const Source& normals, int64_t first, int64_t count) {
+  const std::byte* normal = normals.Element(first);
   for (int64_t i = first + 1; i < first + count; ++i) {
-    if (std::memcmp(Element(ctx, kNormalArray, i), normal, kVectorBytes) != 0) return false;
+    if (std::memcmp(normals.Element(i), normal, kVectorBytes) != 0) return false;
   }
   return true;
 }
 
-void WritePositions(GlContext& ctx, PacketWriter& out, int64_t first, int64_t count) {
+void WritePositions(const Source& positions, PacketWriter& out, int64_t first, int64_t count) {
   out.Put(CommandHeader(kPositionRun, static_cast<uint32_t>(kVectorWords * count)));
-  for (int64_t i = first; i < first + count; ++i) WriteVector(out, Element(ctx, kVertexArray, i));
+  for (int64_t i = first; i < first + count; ++i) WriteVector(out, positions.Element(i));
 }
 
-void WriteNormalsAndPositions(GlContext& ctx, PacketWriter& out, int64_t first, int64_t count) {
+void WriteNormalsAndPositions(const Source& normals, const Source& positions, PacketWriter& out, int64_t first,
+                              int64_t count) {
   out.Put(CommandHeader(kNormalPositionRun, static_cast<uint32_t>(2 * kVectorWords * count)));
   for (int64_t i = first; i < first + count; ++i) {
-    WriteVector(out, Element(ctx, kNormalArray, i));
-    WriteVector(out, Element(ctx, kVertexArray, i));
+    WriteVector(out, normals.Element(i));
+    WriteVector(out, positions.Element(i));
   }
 }
 
@@ -65,20 +73,25 @@ void DrawArrays(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
     return;
   }
 
-  PacketWriter out = StreamWriter(ctx);
+  // The words go through a cursor of its own, stored back at the end.
+  uint32_t* cursor = ctx.commands->CommandWritePointer;
+  PacketWriter out(cursor);
   out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
+  const Source positions(ctx, kVertexArray);
   if constexpr (kNormals) {
-    if (NormalsAllEqual(ctx, first, count)) {
+    const Source normals(ctx, kNormalArray);
+    if (NormalsAllEqual(normals, first, count)) {
       out.Put(RegistersHeader(kNormal, kVectorWords));
-      WriteVector(out, Element(ctx, kNormalArray, first));
-      WritePositions(ctx, out, first, count);
+      WriteVector(out, normals.Element(first));
+      WritePositions(positions, out, first, count);
     } else {
-      WriteNormalsAndPositions(ctx, out, first, count);
+      WriteNormalsAndPositions(normals, positions, out, first, count);
     }
   } else {
-    WritePositions(ctx, out, first, count);
+    WritePositions(positions, out, first, count);
   }
   out.Write(kPrimitiveEnd, 0u);
+  ctx.commands->CommandWritePointer = cursor;
 }
 
 template <bool kNormals>

@@ -9,6 +9,7 @@
 
 #include "common/boards.h"
 #include "common/fixed_text.h"
+#include "opengl/base/driver.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/frontend/services/context_strings.h"
@@ -19,20 +20,28 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/read_pixels.h"
+#include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/layers/g2/accumulation.h"
+#include "opengl/layers/g2/array_draw_state.h"
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/buffer_fill.h"
+#include "opengl/layers/g2/clear.h"
 #include "opengl/layers/g2/draw/paths.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/list_nodes.h"
+#include "opengl/layers/g2/raster_path.h"
 #include "opengl/layers/g2/ring_blit.h"
 #include "opengl/layers/g2/surface_copies.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/texture_units.h"
+#include "opengl/layers/g2/tiled_copy.h"
 #include "opengl/layers/g2/vertex_engine/install.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/layers/g2/vetch/vetch.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
@@ -123,6 +132,16 @@ void SetLimits(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.texture->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 
+// The engine reads only from 32-bit buffers, unless the driver's options leave the pixel paths to the first
+// generation's procedures.
+void InstallReadPixels(GlContext& ctx) {
+  if (!HasCapability(kCapsGenericPixelPaths)) {
+    ctx.layer->ReadPixels = G2ReadPixelsGeneric;
+  } else {
+    ctx.layer->ReadPixels = ctx.settings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
+  }
+}
+
 void InstallLayerProcs(GlContext& ctx) {
   LayerProcSlots& slots = *ctx.layer;
   slots.GetRendererString = G2GetRendererString;
@@ -134,11 +153,23 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.UpdateDrawSurface = G2UpdateDrawSurface;
   slots.ComputeTclVertexFormat = G2ComputeTclVertexFormat;
   slots.SyncCurrentAttributes = G2SyncCurrentAttributes;
+  slots.EmitArrayDrawState = G2EmitArrayDrawState;
   slots.ResetPatchList = G1ResetPatchList;
   slots.ApplyPatchList = G1ApplyPatchList;
   slots.FillBufferRect = G2FillBufferRect;
   slots.EmitSurfaceCopy = G2EmitSurfaceCopy;
   slots.GetPreferredPixelFormat = G2GetPreferredPixelFormat;
+  slots.Clear = G2Clear;
+  slots.ClearWithQuad = G2ClearWithQuad;
+  slots.DrawScreenQuad = G2DrawScreenQuad;
+  slots.InvalidateFastDepthClear = G2InvalidateFastDepthClear;
+  slots.GetPixelAddress = slots.GetReadPixelAddress = G1GetPixelAddress;
+  slots.GetDepthAddress = slots.GetStencilAddress = G2GetDepthAddress;
+  slots.EmitBlitSetup = G1EmitBlit;
+  slots.UpdateObjectBuffer = G2UpdateObjectBuffer;
+  slots.ChooseRasterPath = G2ChooseRasterPath;
+  slots.SelectPrimitivePaths = G2SelectPrimitivePaths;
+  InstallReadPixels(ctx);
   HwInstallOcclusionProcs(ctx);
   if (ctx.settings->FastTclEnabled) {
     slots.CancelOpenPrimitive = G2CancelOpenPrimitive;
@@ -184,6 +215,7 @@ void G2InitContext(GlContext& ctx) {
   SetLimits(ctx);
   InstallLayerProcs(ctx);
   InstallBitmapProcs(ctx);
+  G2InstallAccumProcs(ctx);
   G2InstallListReplay(ctx);
   G2ResetRegisterShadow(ctx);
   if (ctx.settings->FastTclEnabled) StartVertexEngine(ctx);
@@ -276,6 +308,7 @@ bool G2AttachContext(GlContext& ctx) {
                                 std::bit_cast<uint32_t>(0.25f)};
   state.tclLighting = ColorMaterialSourceTable[0].map;
   state.depthFastMode = {};
+  state.ordinaryDepthClear = true;
   state.primitiveWord = 1;
   state.primitiveScale = 1.0f;
   return state.patches.Allocate(kCommandBufferBytes);
@@ -287,6 +320,7 @@ void G2InitDrawable(Drawable& drawable) {
       .CopySurfaceOneShot = G2CopySurfaceOneShot,
       .BlitSurfaceOneShot = G2BlitSurfaceOneShot,
       .BlitSurfaceInStream = G2BlitSurfaceInStream,
+      .CopyTiledSurface = G2CopyTiledSurface,
       .SetColorOffsetOneShot = G1SetColorOffsetOneShot,
       .FlushDestCacheOneShot = G1FlushDestCacheOneShot,
       .WriteFlipPackets = G1WriteFlipPackets,

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/validation_state.h"
 

@@ -12,6 +12,7 @@
 #include "opengl/layers/g2/list_packets.h"
 #include "opengl/layers/g2/list_streams.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"

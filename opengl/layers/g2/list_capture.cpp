@@ -11,6 +11,7 @@
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/primitive_codes.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

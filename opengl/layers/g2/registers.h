@@ -22,6 +22,8 @@ inline constexpr Register kBlendFunction{0x708};
 inline constexpr Register kDepthAddress{0x709};
 inline constexpr Register kDepthPitch{0x70A};
 inline constexpr Register kDepthControl{0x70B};
+inline constexpr Register kDepthClearValue{0x70C};
+inline constexpr Register kDepthTileStatus{0x70D};
 inline constexpr Register kPixelControl{0x70E};
 inline constexpr Register kRenderControl{0x70F};
 inline constexpr Register kColorAddress{0x710};
@@ -51,6 +53,7 @@ inline constexpr Register kTextureState{0xB67};
 inline constexpr Register kCombinerConstants{0xBBE};  // Two words.
 inline constexpr Register kBlendColor{0xC86};         // Then the alpha factors.
 inline constexpr Register kStartupControl{0xC98};
+inline constexpr Register kCompressedDepthClearValue{0xC8C};  // And the tile status word behind it.
 
 // The vertex engine.
 inline constexpr Register kTclControl{0x820};
@@ -431,6 +434,7 @@ constexpr uint32_t Nibble(uint32_t n, uint32_t value) { return value << 4 * n; }
 }  // namespace tessellation
 
 namespace tcl_control_b {
+using ClipPlanes = BitField<5, 0>;  // A bit for each user clip plane that the engine tests.
 using FogMode = BitField<9, 8>;
 inline constexpr uint32_t kNoFog = 0, kExp = 1, kExp2 = 2, kLinear = 3;
 using Suspended = Bit<11>;

@@ -192,13 +192,15 @@ struct G2State : HwLayerState {
   std::array<std::array<uint32_t, 4>, g2::kCombinerBlocks> combinerSent{};  // What each block last wrote.
   g2::ArrayFormatList arrayFormat;
   g2::DepthFastMode depthFastMode;
+  bool ordinaryDepthClear = false;  // The next depth clear does not trust the tile status.
 
   // Chosen by validation: whether vertices go through the staging arrays; and whether the processor transforms them
   // for the engine to pass on, where clear means that the engine's own path writes them straight into the stream.
   bool vertexBufferPath = false;
   bool immediatePath = false;
   g2::VertexMode vertexMode = g2::VertexMode::kFixedFunction;  // What the vertex engine was last set up for.
-  bool tclReemit = false;  // The next full state rewrites the vertex engine's block.
+  bool engineDraws = false;  // The engine transformed the last vertices, and the processor has not taken over since.
+  bool tclReemit = false;    // The next full state rewrites the vertex engine's block.
   bool blendControlSource = false;
   bool alphaKillCombiner = false;
   uint32_t alphaKillCount = 0;
@@ -245,6 +247,7 @@ struct G2State : HwLayerState {
   float primitiveScale = 0;
   float TexCoordScale = 1.0f;  // What the texture-coordinate paths multiply projective coordinates by.
   g2::ShaderEngineState shaderEngine;
+  OwnedArray<uint8_t> accumScratch;  // The colours of an accumulation load or return; it only grows.
 };
 
 inline G2State& G2(const GlContext& ctx) { return static_cast<G2State&>(Hw(ctx)); }

@@ -8,6 +8,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/command_buffer.h"
 
 namespace zrv::gl {
 namespace {
@@ -61,6 +62,12 @@ uint32_t TextureFormatWord(const SurfaceCopyRequest& request) {
 
 uint32_t CornerWord(int32_t x, int32_t y) {
   return scissor_point::X::Encode(static_cast<uint32_t>(x)) | scissor_point::Y::Encode(static_cast<uint32_t>(y));
+}
+
+// The field has eleven bits: an edge at 2048 would wrap round to 0 and leave nothing inside.
+uint32_t BottomRightWord(const Rect& rect) {
+  constexpr auto kLargest = static_cast<int32_t>(scissor_point::X::kMax);
+  return CornerWord(std::min(rect.right, kLargest), std::min(rect.bottom, kLargest));
 }
 
 uint32_t ColorLayoutOf(const SurfaceDescription& surface) {
@@ -124,7 +131,7 @@ uint32_t* WriteTexturedCopyWords(uint32_t* position, const SurfaceCopyRequest& r
   out.Write(kEngineWait, kEngineWaitIdle);
   out.Write(kPixelControl, kTexturedPixelControl,
             (static_cast<uint32_t>(destination.format) & 0xF) << 10 | (destination.hasWriteMask ? kHasWriteMask : 0),
-            destination.address & ~0xFu, CornerWord(to.right, to.bottom), ColorLayoutOf(destination), kCopyRasterA, 0u);
+            destination.address & ~0xFu, BottomRightWord(to), ColorLayoutOf(destination), kCopyRasterA, 0u);
   out.Write(kUnitRouting, kCopyRouting);
   out.Write(kTclControl, 0u);
   out.Write(kScissorFirst, CornerWord(to.left, to.top));
@@ -159,6 +166,74 @@ void RestoreCopiedState(PacketWriter& out, const RegisterShadow& shadow, bool wr
   out.Write(kInputFormat, shadow.tcl.inputFormat);
 }
 
+// The filters that resolve a supersampled source: each tap is a unit that samples it at an offset, in source pixels,
+// and adds its share.
+struct ResolveTap {
+  float s, t;
+  float weight;
+  bool filtered;
+};
+struct ResolveFilter {
+  uint32_t taps = 0;
+  std::array<ResolveTap, 3> tap{};
+};
+
+// By the number of samples, for the plain supersampling and for the fast one.
+constexpr std::array<ResolveFilter, kMaxSampleMode + 1> kPlainFilters{{
+    {},
+    {},
+    {2, {{{0, 0, 0.6f, true}, {0, 0.5f, 0.4f, true}}}},
+    {2, {{{0, 0.35f, 0.8f, true}, {-0.25f, 0.75f, 0.2f, true}}}},
+    {1, {{{0.5f, 0, 1.0f, true}}}},
+    {3, {{{1, 1, 0.6f, true}, {0.5f, 2.5f, 0.2f, false}, {1.5f, 2.5f, 0.2f, false}}}},
+    {3, {{{1, 1, 0.6f, true}, {0.25f, 2.5f, 0.2f, true}, {1.75f, 2.5f, 0.2f, true}}}},
+}};
+constexpr std::array<ResolveFilter, kMaxSampleMode + 1> kFastFilters{{
+    {},
+    {1, {{{1, 1, 1.0f, true}}}},
+    {1, {{{1, 1, 1.0f, true}}}},
+    {3, {{{0.5f, 0.5f, 0.33f, false}, {0.5f, 2.5f, 0.34f, false}, {0.5f, 1.5f, 0.33f, false}}}},
+    {1, {{{1, 1, 1.0f, true}}}},
+    {2, {{{1, 0.5f, 0.8f, true}, {0.5f, 2.5f, 0.2f, false}}}},
+    {2, {{{1, 0.5f, 0.67f, true}, {1, 2, 0.34f, true}}}},
+}};
+
+constexpr uint32_t kPlainSupersampling = 1;
+
+const ResolveFilter& ResolveFilterOf(const Drawable& drawable) {
+  static constexpr ResolveFilter kNone{};
+  const SupersampleState& supersample = drawable.supersample;
+  if (supersample.samples < 0 || supersample.samples > kMaxSampleMode) return kNone;
+  const auto& filters = supersample.mode == kPlainSupersampling ? kPlainFilters : kFastFilters;
+  return filters[static_cast<size_t>(supersample.samples)];
+}
+
+constexpr uint32_t kResolvePixelControl = 0x1010;  // Unit 0 and the first stage.
+constexpr uint32_t kResolveRasterA = 0x1800001E;
+constexpr uint32_t kResolveRasterB = 0x10000;
+constexpr uint32_t kResolveRouting = 0x1100;
+constexpr uint32_t kResolveTclControl = 0x270000;
+constexpr uint32_t kResolveFilterWord = 0x91000000;
+constexpr uint32_t kUnitFormatBits = 0xC0;  // Always, and any size.
+constexpr uint32_t kTapCoordinates = 2;     // One pair of coordinates.
+constexpr uint32_t kTapCoordinateShift = 3;
+
+// Tap i takes unit i's texel, scaled by its weight, and adds the result of the tap before.
+std::array<uint32_t, 4> TapCombiner(uint32_t tap) {
+  constexpr uint32_t kReadsConstant = 0x100;
+  constexpr uint32_t kAddsPrevious = 0x2800;
+  constexpr uint32_t kSaturateToOutput = 0x11000;
+  const uint32_t colorA = ((2 * tap + combiner_a::kFirstTexture) & combiner_a::kSourceField) | kReadsConstant |
+                          (tap >= 1 ? kAddsPrevious : 0);
+  const uint32_t colorB = tap | kSaturateToOutput;
+  return {colorA, colorB, colorA, colorB};
+}
+
+uint32_t GreyOf(float weight) {
+  const auto level = static_cast<uint32_t>(weight * UINT8_MAX);
+  return level * 0x01010101u;
+}
+
 // The largest copy with its state put back.
 constexpr uint32_t kEmittedCopyWords = 83;
 
@@ -174,9 +249,61 @@ uint32_t* G2WriteBlit(uint32_t* position, const SurfaceCopyRequest& request) {
   return position;
 }
 
-// A supersampled source is not resolved by this copy.
+// It needs nothing of a context, and writes nothing back: the next stream of every context begins with its whole
+// state.
+uint32_t* G2WriteResolveCopy(Drawable& drawable, uint32_t* position, const SurfaceCopyRequest& request) {
+  const SurfaceDescription& source = request.source;
+  const SurfaceDescription& destination = request.destination;
+  const Rect& to = destination.rect;
+  const ResolveFilter& filter = ResolveFilterOf(drawable);
+  PacketWriter out(position);
+  out.Write(kCopyCacheControl, kCopyCacheFlush);
+  out.Write(kEngineWait, kEngineWaitIdle);
+  out.Write(kTclSelect, 0u);
+  out.Write(Register{kTclLimits.index + 4}, 0u);
+
+  uint32_t pixelControl = kResolvePixelControl, rasterB = kResolveRasterB, coordinates = kTapCoordinates;
+  for (uint32_t tap = 1; tap < filter.taps; ++tap) {
+    pixelControl |= pixel_control::UnitEnable(tap) | pixel_control::StageMask(tap);
+    rasterB |= 1u << raster_b::UnitTargetShift(tap);
+    coordinates |= kTapCoordinates << (kTapCoordinateShift * tap);
+  }
+  out.Write(kPixelControl, pixelControl,
+            (static_cast<uint32_t>(destination.format) & 0xF) << 10 | (destination.hasWriteMask ? kHasWriteMask : 0),
+            destination.address & ~0xFu, BottomRightWord(to), ColorLayoutOf(destination), kResolveRasterA, rasterB);
+  out.Write(kUnitRouting, kResolveRouting);
+  out.Write(kTclControl, kResolveTclControl);
+  out.Write(kScissorFirst, CornerWord(to.left, to.top));
+  if (destination.hasWriteMask) out.Write(kColorMask, destination.writeMask);
+  out.Write(kInputFormat, 0u, coordinates);
+
+  using namespace texture_format;
+  const uint32_t format = TextureCodeOf(source.format, request.flags & kCopySourceHasAlpha) | kUnitFormatBits |
+                          WidthLog2::Encode(Log2Ceiling(source.width)) | HeightLog2::Encode(Log2Ceiling(source.height));
+  for (uint32_t tap = 0; tap < filter.taps; ++tap) {
+    const UnitRegisters& unit = kUnitRegisters[tap];
+    out.Write(unit.first, kResolveFilterWord | (filter.tap[tap].filtered ? kBilinear : 0), format | Unit::Encode(tap),
+              TextureAddressWord(source));
+    out.Write(unit.size, TextureSizeWords(source));
+    out.Write(unit.second, 0u);
+    out.Write(unit.environmentColor, GreyOf(filter.tap[tap].weight));
+    out.Write(CombinerBlock(tap), TapCombiner(tap));
+  }
+
+  const auto x = [](int32_t value) { return static_cast<float>(value); };
+  const float right = x(source.rect.right), bottom = x(source.rect.bottom);
+  out.Put(CommandHeader(kDrawTextured, 2 + 4 * (2 + 2 * filter.taps)), 0u, kStripOfFour);
+  for (const auto& [cornerX, cornerY, s, t] :
+       {std::array{x(to.left), x(to.top), 0.0f, 0.0f}, std::array{x(to.left), x(to.bottom), 0.0f, bottom},
+        std::array{x(to.right), x(to.top), right, 0.0f}, std::array{x(to.right), x(to.bottom), right, bottom}}) {
+    out.Put(cornerX, cornerY);
+    for (uint32_t tap = 0; tap < filter.taps; ++tap) out.Put(s + filter.tap[tap].s, t + filter.tap[tap].t);
+  }
+  return position;
+}
+
 bool G2CopySurfaceOneShot(Drawable& drawable, const SurfaceCopyRequest& request) {
-  if (request.flags & kCopyResolve) return false;
+  if (request.flags & kCopyResolve) return KifRunOneShotCommandBuffer(drawable, G2WriteResolveCopy, request);
   return KifRunOneShotCommandBuffer(
       drawable,
       [](Drawable&, uint32_t* position, const SurfaceCopyRequest& each) { return G2WriteTexturedCopy(position, each); },

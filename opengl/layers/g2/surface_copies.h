@@ -14,6 +14,8 @@ struct GlContext;
 // These write into a buffer of the caller's, and answer the position after the packets.
 uint32_t* G2WriteTexturedCopy(uint32_t* position, const SurfaceCopyRequest& request);
 uint32_t* G2WriteBlit(uint32_t* position, const SurfaceCopyRequest& request);
+// A supersampled source, filtered down to its destination by the drawable's sample mode.
+uint32_t* G2WriteResolveCopy(Drawable& drawable, uint32_t* position, const SurfaceCopyRequest& request);
 
 // The drawable's slots: in command buffers of their own.
 bool G2CopySurfaceOneShot(Drawable& drawable, const SurfaceCopyRequest& request);

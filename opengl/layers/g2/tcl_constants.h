@@ -17,6 +17,7 @@ inline constexpr uint32_t kCombinedMatrix = 0x00;
 inline constexpr uint32_t kLightModelAmbient = 0x5C;
 inline constexpr uint32_t kFog = 0x5D;
 inline constexpr uint32_t kEyeVector = 0x5E;
+inline constexpr uint32_t kClipPlane = 0x60;  // The six user planes, in eye space.
 inline constexpr uint32_t kCurvetta = 0x66;
 
 // Vectors of light k: each row holds the eight lights.

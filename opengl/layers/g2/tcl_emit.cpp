@@ -6,6 +6,7 @@
 
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/clip_planes.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/material_entries.h"
@@ -88,6 +89,7 @@ void G2EmitPerDrawState(GlContext& ctx) {
     G2EmitLightVectors(ctx);
     G2UpdateMaterialState(ctx);
   }
+  if (ctx.enables->ClipPlaneEnables != 0) G2EmitClipPlanes(ctx);
   if (ctx.enables->Has(Enable2::kPnTriangles)) G2EmitCurvettaConstants(ctx);
   if (ctx.enables->Has(Enable::kPointSprite)) G2EmitPointParameters(ctx);
   G2EmitCurrentAttributes(ctx);

@@ -7,6 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/clip_planes.h"
 #include "opengl/layers/g2/color_entries.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/hooks.h"
@@ -119,7 +120,7 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
   G2UpdateFogState(ctx);
 }
 
-// The clip planes' and the vertex shaders' hooks of the engine's row come with their own procedures.
+// The vertex shaders' hook of the engine's row comes with its own procedures.
 void G2InstallTclStateHooks(GlContext& ctx) {
   static constexpr TransformPathHooks kHardwareTransform{
       .FlushTclState = G2FlushTclState,
@@ -128,6 +129,7 @@ void G2InstallTclStateHooks(GlContext& ctx) {
       .UpdateCullStateTcl = G2UpdateCullStateTcl,
       .UpdateVertexBlendState = G2UpdateVertexBlendState,
       .UpdateMaterialState = G2UpdateMaterialState,
+      .UpdateClipPlanes = G2UpdateClipPlanes,
       .UpdateCurvettaState = G2UpdateCurvettaState,
       .EmitCurrentAttributes = G2EmitCurrentAttributes,
   };

@@ -8,6 +8,7 @@
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {

@@ -7,8 +7,10 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
+#include "opengl/layers/g3/validate/validate_state.h"
 
 namespace zrv::gl {
 
@@ -18,6 +20,18 @@ inline constexpr uint32_t kTextureSlots = 16;
 inline constexpr uint32_t kTextureSlotWords = 7;
 inline constexpr uint32_t kStreamWords = 8;  // Of each of the stream control and swizzle arrays.
 inline constexpr int32_t kNoEmulationUnit = -1;
+
+// The shadow of each register that the layer writes outside the state emission, so that it can be sent again.
+struct RegisterShadow {
+  uint32_t clipControl = 0;
+  uint32_t coordinateGeneration = 0;
+  uint32_t reg1007 = 0;
+  uint32_t linePattern = 0;
+  uint32_t reg1098 = 0;
+  uint32_t vertexRoute = 0;
+  uint32_t colorMaterialSelect = 0;
+  std::array<uint32_t, 3> vertexProgramControl{};
+};
 
 // The video-memory surface that holds the pixel maps.
 struct PixelMapSurface {
@@ -59,6 +73,15 @@ struct G3ContextState : HwLayerState {
   bool vertexEngineControlPending = true;
 
   g3::PixelMapSurface pixelMaps;
+
+  // Register shadows and the groups of them that the next state emission writes.
+  g3::RegisterShadow registerShadow;
+  uint32_t layerDirty = 0;
+
+  // Path selection, validation, primitive emulation and the vertex engine's hooks.
+  g3::PathRecords paths;
+
+  G3ImmediateState immediate;
 };
 
 inline G3ContextState& G3(const GlContext& ctx) { return static_cast<G3ContextState&>(Hw(ctx)); }

@@ -1,6 +1,9 @@
 // The third generation's command packets beyond the register writes that every generation shares.
 #pragma once
 
+#include <GL/gl.h>
+
+#include <array>
 #include <cstdint>
 
 #include "opengl/layers/common/packets.h"
@@ -9,6 +12,15 @@ namespace zrv::gl::g3 {
 
 inline constexpr Opcode kClipWindow = Opcode{0x1E};   // Two words: the first corner, then the last.
 inline constexpr Opcode kWaitForIdle = Opcode{0x26};  // One word, 0.
+// Whole vertices in the packet: normal and position, or position alone, three floats each.
+inline constexpr Opcode kDrawNormalPositions = Opcode{0x2B};
+inline constexpr Opcode kDrawPositions = Opcode{0x2D};
+// A primitive-control word, then vertices in the layout that the vertex-format registers describe.
+inline constexpr Opcode kDrawImmediate = Opcode{0x35};
+
+// The engine's primitive codes, by GL mode from GL_POINTS to GL_POLYGON.
+inline constexpr std::array<uint32_t, GL_POLYGON + 1> kPrimitiveCodes = {0x1, 0x2, 0xC, 0x3, 0x4,
+                                                                         0x6, 0x5, 0xD, 0xE, 0xF};
 
 // The clip window that covers everything the engine can address.
 inline constexpr uint32_t kWholeScissorWindow = 0x1FFF1FFF;

@@ -69,4 +69,76 @@ using X = BitField<12, 0>;
 using Y = BitField<25, 13>;
 }  // namespace clip_rects
 
+// The layer's dirty word: a bit for each register group that the state emission writes when it is set.
+namespace dirty_group {
+inline constexpr uint32_t kPolygonMode = 0x2000;
+inline constexpr uint32_t kVertexFormat = 0x40000;
+inline constexpr uint32_t kClipControl = 0x400000;
+inline constexpr uint32_t kClipPlanes = 0x1000000;
+}  // namespace dirty_group
+
+// The vertex engine's constant memory: an index, then its data through one port.
+namespace vertex_constants {
+inline constexpr Register kIndex{0x880};
+inline constexpr Register kData{0x882};
+inline constexpr uint32_t kFirstClipPlane = 0x400;
+inline constexpr uint32_t kPointParameters = 0x406;
+}  // namespace vertex_constants
+
+// The vertex engine's program memory: the same index, its instructions through their own port.
+namespace vertex_program {
+inline constexpr Register kReg08A1{0x8A1};
+inline constexpr Register kControl{0x8B4};  // then 0x8B5 and 0x8B6
+inline constexpr Register kCode{0x882};
+using FirstField = BitField<19, 10>;  // 0x8B4
+using LastInstruction = BitField<29, 20>;
+using LowField = BitField<9, 0>;     // 0x8B4 cleared, 0x8B6 set
+using LowByte = BitField<7, 0>;      // 0x8B5
+using ThirdByte = BitField<23, 16>;  // 0x8B5
+}  // namespace vertex_program
+
+// Clip control: the user planes that the engine clips against, in bits 0-5.
+namespace clip_control {
+inline constexpr Register kRegister{0x887};
+}
+
+// Where each material colour comes from while lighting: two bits each, front then back.
+namespace color_material_select {
+inline constexpr Register kRegister{0x860};
+inline constexpr uint32_t kLowHalf = 0xFFFF;
+inline constexpr uint32_t kAllFromVertex = 0x5555;
+inline constexpr uint32_t kFrontAmbient = 0xC;
+}  // namespace color_material_select
+
+// Texture-coordinate generation for primitive emulation: two bits a unit from bit 16.
+namespace coordinate_generation {
+inline constexpr Register kRegister{0x1002};
+inline constexpr uint32_t kAllUnits = 0xFFFF0000;
+constexpr uint32_t Shift(int32_t unit) { return 16 + 2 * static_cast<uint32_t>(unit); }
+}  // namespace coordinate_generation
+
+namespace reg_1007 {
+inline constexpr Register kRegister{0x1007};
+using StippleEmulation = Bit<4>;
+}  // namespace reg_1007
+
+namespace line_pattern {
+inline constexpr Register kRegister{0x108E};
+using Restart = BitField<1, 0>;
+}  // namespace line_pattern
+
+inline constexpr Register kReg1098{0x1098};
+inline constexpr Register kVertexRoute{0x825};
+
+// The current attributes as the vertex engine holds them.
+namespace current_attribute {
+inline constexpr Register kNormal{0x8C4};
+inline constexpr Register kSecondNormal{0x914};
+inline constexpr Register kColor{0x918};
+inline constexpr Register kFirstTexCoord{0x8E8};  // four registers a unit
+inline constexpr Register kFirstWeight{0x90C};
+inline constexpr Register kEdgeFlag{0x917};
+inline constexpr Register kFogCoord{0x909};
+}  // namespace current_attribute
+
 }  // namespace zrv::gl::g3

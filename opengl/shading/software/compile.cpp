@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/software/interpreter.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/base/vector.h"
 #include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/base/vector.h"
 #include "opengl/shading/software/interpreter.h"
+#include "opengl/state/current_state.h"
 
 namespace zrv::gl {
 namespace {

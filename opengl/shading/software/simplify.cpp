@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include "opengl/base/vector.h"
 
 namespace zrv::gl {
 namespace {

@@ -1,6 +1,7 @@
 // The GL state that vertex shaders and vertex programs bind, for every back end. State must have been validated.
 #pragma once
 
+#include "opengl/base/vector.h"
 #include "opengl/shading/vshader/parameter_word.h"
 #include "opengl/shading/vshader/table.h"
 

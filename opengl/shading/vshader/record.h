@@ -8,6 +8,7 @@
 
 #include <span>
 
+#include "opengl/base/vector.h"
 #include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {

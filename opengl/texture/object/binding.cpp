@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/image/completeness.h"

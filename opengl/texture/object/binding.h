@@ -1,8 +1,9 @@
 // Finding and binding the texture objects of the active unit.
 #pragma once
 
-#include "opengl/state/enable_state.h"
+#include "common/flags.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
 

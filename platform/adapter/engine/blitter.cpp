@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/adapter/engine/g3/tiling.h"
+
 namespace sim {
 namespace {
 
@@ -50,8 +52,16 @@ uint32_t BytesPerPixel(uint32_t dataType) {
 }
 
 Surface ReadSurface(const Chip& chip, const SurfaceRegisters& registers, uint32_t bytesPerPixel) {
-  return {chip.Stored(registers.address), chip.Stored(registers.pitch) & 0x3FFF, chip.Stored(registers.tiling) & 3,
-          bytesPerPixel};
+  const uint32_t tiling = chip.Stored(registers.tiling);
+  Surface surface{chip.Stored(registers.address), chip.Stored(registers.pitch) & 0x3FFF, tiling & 3, bytesPerPixel};
+  // The third generation's tiles are its own, and its third tiling bit makes the micro tiles square.
+  if (chip.board().generation == Generation::kG3) {
+    surface.tiling = (tiling & 1 ? Surface::kMacroTiled : 0) | (tiling & 4   ? Surface::kSquareMicroTiled
+                                                                : tiling & 2 ? Surface::kMicroTiled
+                                                                             : 0);
+    surface.placeOf = g3::PlaceOf;
+  }
+  return surface;
 }
 
 // Coordinates are 14 bits, with a sign.

@@ -60,6 +60,8 @@ struct Draw {
   std::vector<DrawVertex> vertices;  // In the order drawn.
   // On the second generation, while the vertex engine runs a program: what it made of each vertex, in clip space.
   std::vector<g2::VertexOutputs> shaded;
+  // On the third generation: the vertex engine's inputs of each vertex, as its streams or registers filled them.
+  std::vector<std::array<std::array<float, 4>, 32>> inputs;
   std::map<uint32_t, uint32_t> registers;
   std::vector<float> vectors;
 };

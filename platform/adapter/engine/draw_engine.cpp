@@ -138,6 +138,11 @@ DrawVertex::Vector VectorOf(Dwords words, float w) {
 }  // namespace
 
 DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises) : chip_(chip) {
+  // The third generation's packets and registers are its own.
+  if (chip.board().generation == Generation::kG3) {
+    thirdEngine_.emplace(chip, processor, rasterises, [this](Draw& draw, bool unknown) { Report(draw, unknown); });
+    return;
+  }
   processor.OnCommand(kDrawInline, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, false); });
   processor.OnCommand(kDrawArrays, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, true); });
   processor.OnCommand(kLoadArrays, 1, SIZE_MAX, [this](Dwords data) { LoadArrays(data); });
@@ -217,6 +222,18 @@ void DrawEngine::Reset() {
   colour_ = {0, 0, 0, 1};
   texCoord0_ = {0, 0, 0, 1};
   if (shaderInputs_) shaderInputs_->Reset();
+  if (thirdEngine_) thirdEngine_->Reset();
+}
+
+void DrawEngine::Report(Draw& draw, bool unknownState) {
+  ++totals_.draws;
+  totals_.vertices += draw.vertices.size();
+  if (unknownState) ++totals_.unknownState;
+  if (!watcher_) return;
+  for (const auto& [first, end] : g3::kWatchedRegisters) {
+    for (uint32_t index = first; index < end; ++index) draw.registers[index] = chip_.Stored(index);
+  }
+  watcher_(draw);
 }
 
 // Each pair of arrays shares a descriptor word, which their addresses follow.
@@ -283,7 +300,7 @@ void DrawEngine::ExecuteInputArrayDraw(Dwords data) {
               std::to_string(indices.size()) + " index words, " + std::to_string(arrays_.size()) + " arrays");
 }
 
-// Its pixels are those of the stipple pattern; the second generation's card draws them, the first's only decodes.
+// A bitmap's rows or a clear's rectangle; the second generation's card draws them, the first's only decodes.
 void DrawEngine::ExecuteWindowRectangle(Dwords data) {
   const uint32_t control = data[0];
   const size_t vertexWords = (data.size() - 1) / kRectangleCorners;

@@ -1,5 +1,5 @@
-// The 3D engine. It fetches and decodes every draw, and rasterises those of the first generation; of the others, only
-// the plain screen rectangles that clears and copies are made of.
+// The 3D engine. It fetches and decodes every draw, and rasterises those of the first three generations; of the
+// others, only the plain screen rectangles that clears and copies are made of.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include "platform/adapter/engine/g1/renderer.h"
 #include "platform/adapter/engine/g2/renderer.h"
 #include "platform/adapter/engine/g2/shader_inputs.h"
+#include "platform/adapter/engine/g3/engine.h"
 #include "platform/adapter/engine/tcl_memory.h"
 
 namespace sim {
@@ -58,6 +59,8 @@ class DrawEngine final : public Unit {
   // The current values that each vertex of the vertex engine takes, besides its position and normal.
   void TakeCurrentValues(DrawVertex& vertex) const;
   void EndStreamedPrimitive();
+  // A draw of the third generation's engine, which drew it itself.
+  void Report(Draw& draw, bool unknownState);
   void FastClear(uint32_t value, uint32_t pixelsPerUnit);
   void NoteColour();
   // The second generation's vertex engine runs the program that its registers name on the vertex.
@@ -69,6 +72,7 @@ class DrawEngine final : public Unit {
   std::optional<g1::Renderer> renderer_;
   std::optional<g2::Renderer> secondRenderer_;
   std::optional<g2::ShaderInputs> shaderInputs_;
+  std::optional<g3::Engine> thirdEngine_;
   uint32_t unitsToClear_ = 0;
   Totals totals_;
   std::function<void(const Draw&)> watcher_;

@@ -34,6 +34,13 @@ namespace {
 // Calls move(address, bytes) for each part of a row that lies together in memory.
 template <typename Byte, typename Move>
 bool ForEachRun(const Surface& surface, uint32_t x, uint32_t y, std::span<Byte> pixels, Move move) {
+  if (surface.placeOf != nullptr && surface.tiling != 0) {
+    for (; !pixels.empty(); ++x, pixels = pixels.subspan(std::min<size_t>(pixels.size(), surface.bytesPerPixel))) {
+      const auto run = pixels.first(std::min<size_t>(pixels.size(), surface.bytesPerPixel));
+      if (!move(surface.address + surface.placeOf(surface, x, y), run)) return false;
+    }
+    return true;
+  }
   const uint32_t runLimit = surface.tiling & Surface::kMicroTiled ? kMicroTileBytes : kMacroTileBytes;
   for (uint32_t byte = x * surface.bytesPerPixel; !pixels.empty();) {
     const size_t run =
@@ -52,7 +59,10 @@ Box Box::Intersect(const Box& other) const {
           std::min(bottom, other.bottom)};
 }
 
-uint32_t Surface::OffsetOfPixel(uint32_t x, uint32_t y) const { return OffsetOf(x * bytesPerPixel, y); }
+uint32_t Surface::OffsetOfPixel(uint32_t x, uint32_t y) const {
+  if (placeOf != nullptr && tiling != 0) return placeOf(*this, x, y);
+  return OffsetOf(x * bytesPerPixel, y);
+}
 
 bool Surface::ReadRow(const Chip& chip, uint32_t x, uint32_t y, std::span<uint8_t> pixels) const {
   return ForEachRun(*this, x, y, pixels, [&chip](uint32_t at, std::span<uint8_t> run) {

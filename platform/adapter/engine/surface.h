@@ -25,11 +25,16 @@ struct Box {
 struct Surface {
   static constexpr uint32_t kMacroTiled = 1;
   static constexpr uint32_t kMicroTiled = 2;
+  static constexpr uint32_t kSquareMicroTiled = 4;  // Only where `placeOf` knows it.
+
+  // Where a tiled pixel lies from the surface's address, for a generation whose tiles are not the first two's.
+  using PixelPlace = uint32_t (*)(const Surface& surface, uint32_t x, uint32_t y);
 
   uint32_t address = 0;
   uint32_t pitch = 0;  // Bytes.
   uint32_t tiling = 0;
   uint32_t bytesPerPixel = 0;
+  PixelPlace placeOf = nullptr;
 
   // Where the byte `byte` of row `row` lies, from the surface's address.
   uint32_t OffsetOf(uint32_t byte, uint32_t row) const;

@@ -11,7 +11,8 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using Words = std::vector<uint32_t>;
 
-// A chip with its ring at the start of video memory, and a 32-bit surface of 512-byte rows behind it.
+// A first-generation chip with its ring at the start of video memory, and a 32-bit surface of 512-byte rows behind
+// it.
 class Engine : public testing::Test {
  protected:
   static constexpr uint32_t kSurfaceOffset = 0x10000;
@@ -35,7 +36,7 @@ class Engine : public testing::Test {
     return words;
   }
 
-  Machine machine{{.stage = BootStage::kHardware}};
+  Machine machine{{.stage = BootStage::kHardware, .adapter = {.generation = Generation::kG1}}};
   Chip& chip = machine.adapter().chip();
   const uint32_t surface = chip.VideoMemoryBase() + kSurfaceOffset;
 };

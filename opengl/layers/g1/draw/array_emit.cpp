@@ -10,6 +10,8 @@
 #include "opengl/layers/g1/draw/decompose.h"
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

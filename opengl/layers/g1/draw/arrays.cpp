@@ -13,6 +13,7 @@
 #include "opengl/layers/g1/primitive_state.h"
 #include "opengl/layers/g1/validate.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/validation_state.h"
 

@@ -3,6 +3,7 @@
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"

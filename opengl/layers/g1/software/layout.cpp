@@ -2,6 +2,7 @@
 
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"

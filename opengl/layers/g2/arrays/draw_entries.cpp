@@ -13,6 +13,7 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {
 namespace {

@@ -14,6 +14,7 @@
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
@@ -97,29 +98,45 @@ constexpr uint64_t PrimitiveWords(uint64_t count) {
   return count * Layout<kFormat>::kVertexWords + kFramingWords;
 }
 
+// Where the elements of one array lie, read once a draw: the stream's words may alias the array records, so the loop
+// must not reach them through the context.
+struct Source {
+  Source(const GlContext& ctx, uint32_t slot)
+      : base(ctx.arrays->ArrayRecords[slot].pointer), stride(ctx.arrays->ArrayRecords[slot].effectiveStride) {}
+  const std::byte* Element(int64_t index) const { return base + index * stride; }
+  const std::byte* base;
+  ptrdiff_t stride;
+};
+
 // One primitive of `count` vertices, vertex j being element indexOf(j). Dropping a normal that repeats the one before
-// leaves the engine's current normal in force.
+// leaves the engine's current normal in force. The words go through a cursor of its own, stored back at the end.
 template <G2FastPathFormat kFormat, bool kDropRepeatedNormals, typename IndexOf>
 void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) {
   using L = Layout<kFormat>;
-  PacketWriter out = StreamWriter(ctx);
+  uint32_t* cursor = ctx.commands->CommandWritePointer;
+  PacketWriter out(cursor);
   out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
+  const Source positions(ctx, kVertexArray);
+  [[maybe_unused]] const Source normals(ctx, kNormalArray);
+  [[maybe_unused]] const Source colors(ctx, kColorArray);
+  [[maybe_unused]] const Source texCoords(ctx, kTexCoordArray);
   [[maybe_unused]] const std::byte* previousNormal = nullptr;
   for (size_t j = 0; j < count; ++j) {
     const int64_t index = indexOf(j);
     if constexpr (L::kNormal) {
-      const std::byte* normal = Element(ctx, kNormalArray, index);
+      const std::byte* normal = normals.Element(index);
       if (!kDropRepeatedNormals || previousNormal == nullptr ||
           std::memcmp(normal, previousNormal, 3 * kWordBytes) != 0) {
         L::Normal(out, normal);
       }
       previousNormal = normal;
     }
-    if constexpr (L::kColor != 0) L::Color(out, Element(ctx, kColorArray, index));
-    if constexpr (L::kTexCoord) L::TexCoord(out, Element(ctx, kTexCoordArray, index));
-    L::Position(out, Element(ctx, kVertexArray, index));
+    if constexpr (L::kColor != 0) L::Color(out, colors.Element(index));
+    if constexpr (L::kTexCoord) L::TexCoord(out, texCoords.Element(index));
+    L::Position(out, positions.Element(index));
   }
   out.Write(kPrimitiveEnd, 0u);
+  ctx.commands->CommandWritePointer = cursor;
 }
 
 template <G2FastPathFormat kFormat>

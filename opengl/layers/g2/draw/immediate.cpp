@@ -18,6 +18,7 @@
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"

@@ -12,6 +12,7 @@
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

@@ -9,6 +9,7 @@
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
 #include "opengl/layers/g2/vertex_engine/engine_registers.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/shader_state.h"

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "opengl/base/errors.h"
+#include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/vertex_engine/software_inputs.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 namespace {

@@ -11,6 +11,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

@@ -15,7 +15,10 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/pixel/pixel_procs.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/layers/g3/validate/install.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
@@ -102,7 +105,10 @@ size_t G3GetContextSize() { return sizeof(G3ContextState); }
 
 size_t G3GetTextureDataSize() { return kTextureDataBytes; }
 
-void G3DiscardCaches(GlContext& ctx) { Hw(ctx).patches.Reset(); }
+void G3DiscardCaches(GlContext& ctx) {
+  G3ReleaseValidationRecords(ctx);
+  Hw(ctx).patches.Reset();
+}
 
 void G3DestroyContext(GlContext& ctx) { DestroyLayerState<G3ContextState>(ctx); }
 
@@ -176,6 +182,7 @@ bool G3AttachContext(GlContext& ctx) {
   slots.MemoryBlitCallback = G3MemoryBlitCallback;
   slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
   slots.InitContext = G3InitContext;
+  G3InstallPixelProcs(ctx);
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
@@ -195,6 +202,7 @@ void G3InitDrawable(Drawable& drawable) {
       .coordinateLimit = 4095.625f,
       .supersampleScales = {{{1, 1}, {1, 1}, {2, 1}, {2, 1}, {4, 1}, {4, 1}, {6, 1}}},
   };
+  G3InstallDrawablePixelProcs(drawable);
   if (!drawable.device.ring.available) KifDrainDirectRing(drawable.device);
 }
 

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/validate/install.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
@@ -104,6 +105,7 @@ void G3InitContext(GlContext& ctx) {
   slots.FlushRenderCaches = G3FlushRenderCaches;
   slots.WriteBackRenderCaches = G3WriteBackRenderCaches;
   state.stencilWritesEnabled = false;
+  G3InstallValidationProcs(ctx);
 }
 
 }  // namespace zrv::gl

@@ -46,6 +46,7 @@ inline constexpr uint32_t kPassedPixels = 0xCA4;
 inline constexpr uint32_t kEngineControl = 0x820;
 inline constexpr uint32_t kInputFormat = 0x822;
 inline constexpr uint32_t kInputCoordinates = 0x823;  // Three bits for each unit: where its coordinates come from.
+inline constexpr uint32_t kUnitRouting = 0x82C;
 inline constexpr uint32_t kColourSources = 0x860;
 inline constexpr uint32_t kLightControl = 0x89A;
 inline constexpr uint32_t kLightFlags = 0x89C;  // Sixteen bits for each light, light 0 lowest.
@@ -109,6 +110,10 @@ inline constexpr uint32_t kProgram = 0x14;
 inline constexpr uint32_t kTessellates = 0x2;
 }  // namespace engine_control
 
+// Under the bitmap's routing a window rectangle's pixels are those of the stipple pattern, whatever 0x714 says.
+namespace unit_routing {
+inline constexpr uint32_t kBitmap = 0x33A;
+}
 namespace output_control {
 inline constexpr int kFogLow = 8, kFogHigh = 9;
 }  // namespace output_control

@@ -169,7 +169,7 @@ bool Renderer::RenderWindowRectangle(const Draw& draw) {
   if (draw.vertices.size() != kCorners) return true;
   RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
   RasterState& state = registers.state;
-  state.polygonStipple = true;
+  if (chip_.Stored(reg::kUnitRouting) == unit_routing::kBitmap) state.polygonStipple = true;
   state.drawFront = state.drawBack = true;
   state.offsetEnabled = {};
   state.fogFunction = FogFunction::kFactor;
@@ -185,6 +185,7 @@ bool Renderer::RenderWindowRectangle(const Draw& draw) {
     corner.y = vertex.position[1];
     corner.z = vertex.position[2];
     std::copy_n(vertex.colour.begin(), 4, &corner.attributes[kColour]);
+    if (registers.solidColour) std::ranges::copy(*registers.solidColour, &corner.attributes[kColour]);
     std::copy_n(vertex.secondaryColour.begin(), 4, &corner.attributes[kSecondary]);
     corner.attributes[kFog] = draw.format & kFogged ? vertex.fog[0] : 1;
     std::copy_n(&corner.attributes[kColour], corner.back.size(), corner.back.begin());

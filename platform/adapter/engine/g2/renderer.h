@@ -18,8 +18,8 @@ class Renderer {
 
   // Answers whether some register that the draw used held a value whose effect the card does not know.
   bool Render(const Draw& draw);
-  // A rectangle in the surface's coordinates, the corners of a strip, whose pixels the polygon stipple's pattern
-  // picks: the rows of a bitmap.
+  // A rectangle in the surface's coordinates, the corners of a strip, drawn under the current state but neither
+  // culled nor offset. Under the bitmap's routing the polygon stipple's pattern picks its pixels: the rows of a bitmap.
   bool RenderWindowRectangle(const Draw& draw);
   void Reset();
 

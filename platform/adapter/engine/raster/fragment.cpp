@@ -134,8 +134,8 @@ float FogShare(const RasterState& s, float value) {
 
 }  // namespace
 
-FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const Texturing& texturing)
-    : chip_(chip), state_(state), texturing_(texturing) {}
+FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
+    : chip_(chip), state_(state), shading_(shading) {}
 
 uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
   const std::span<uint8_t> bytes = chip_.Reach(surface.address + offset, surface.bytesPerPixel);
@@ -145,33 +145,36 @@ uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
   return nullptr;
 }
 
-uint8_t* FragmentStage::ColourAt(int32_t x, int32_t y) const {
-  const Surface& surface = state_.colour.surface;
-  return Locate(surface, surface.OffsetOfPixel(x, y));
-}
-
 uint8_t* FragmentStage::DepthAt(int32_t x, int32_t y) const {
   const DepthTarget& depth = state_.depth;
   x += depth.offsetX;
   y += depth.offsetY;
   if (x < 0 || y < 0) return nullptr;
   const Surface& surface = depth.surface;
-  const uint32_t offset = surface.tiling != 0
-                              ? TiledDepthOffset(x, y, surface.pitch / surface.bytesPerPixel, surface.bytesPerPixel)
-                              : y * surface.pitch + x * surface.bytesPerPixel;
+  const uint32_t offset = surface.tiling == 0 ? y * surface.pitch + x * surface.bytesPerPixel
+                          : surface.placeOf != nullptr
+                              ? surface.placeOf(surface, x, y)
+                              : TiledDepthOffset(x, y, surface.pitch / surface.bytesPerPixel, surface.bytesPerPixel);
   return Locate(surface, offset);
 }
 
 void FragmentStage::Process(Fragment& fragment, bool polygon) {
   const RasterState& s = state_;
   if (!s.bounds.Contains(fragment.x, fragment.y)) return;
+  if (s.clipRule != 0xFFFF) {
+    uint32_t holding = 0;
+    for (uint32_t i = 0; i < s.clipRectangles.size(); ++i) {
+      if (s.clipRectangles[i].Contains(fragment.x, fragment.y)) holding |= 1u << i;
+    }
+    if ((s.clipRule >> holding & 1) == 0) return;
+  }
   if (polygon && s.polygonStipple) {
     const uint32_t row = s.stipplePattern[(fragment.y + s.stippleY) & 31];
     if ((row >> (31 - ((fragment.x + s.stippleX) & 31)) & 1) == 0) return;
   }
 
   Rgba colour = fragment.colour;
-  if (texturing_.Active()) {
+  if (shading_.Active()) {
     const TexturedFragment textured{.x = fragment.x,
                                     .y = fragment.y,
                                     .units = fragment.units,
@@ -179,7 +182,10 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
                                     .secondary = fragment.secondary,
                                     .fog = Clamp01(fragment.fog),
                                     .frontFacing = fragment.frontFacing};
-    colour = texturing_.Shade(textured);
+    const ShadedFragment shaded = shading_.Run(textured);
+    if (shaded.killed) return;
+    colour = shaded.colour;
+    if (shaded.depth) fragment.z = *shaded.depth;
   }
   if (s.colourSum) {
     for (int i = 0; i < 3; ++i) colour[i] = Clamp01(colour[i]) + Clamp01(fragment.secondary[i]);
@@ -212,7 +218,10 @@ bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
   const uint32_t bytes = s.depth.surface.bytesPerPixel;
   const uint32_t word = Load(at, bytes);
   const uint32_t depthMax = s.depth.depthBits == 32 ? ~0u : (1u << s.depth.depthBits) - 1;
-  const uint32_t stored = word & depthMax;
+  const uint32_t depthShift = s.depth.stencilBelow ? 8 : 0;
+  const uint32_t stencilShift = s.depth.stencilBelow ? 0 : 24;
+  const uint32_t stencilBits = 0xFFu << stencilShift;
+  const uint32_t stored = word >> depthShift & depthMax;
   uint32_t next = word;
 
   bool depthPasses = true;
@@ -220,20 +229,20 @@ bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
     const double z = std::clamp(double{fragment.z}, 0.0, 1.0) * depthMax;
     const auto value = static_cast<uint32_t>(std::min(std::floor(z + 0.5), static_cast<double>(depthMax)));
     depthPasses = Passes(s.depthFunction, value, stored);
-    if (depthPasses && s.depthWrite) next = (next & ~depthMax) | value;
+    if (depthPasses && s.depthWrite) next = (next & ~(depthMax << depthShift)) | value << depthShift;
   }
   bool passes = depthPasses;
   if (stencil) {
     const StencilState& st = s.stencil;
-    const uint8_t value = static_cast<uint8_t>(word >> 24);
+    const uint8_t value = static_cast<uint8_t>(word >> stencilShift);
     const bool stencilPasses = Passes(st.function, static_cast<uint8_t>(st.reference & st.valueMask),
                                       static_cast<uint8_t>(value & st.valueMask));
     const StencilOp op = !stencilPasses ? st.fail : depthPasses ? st.depthPass : st.depthFail;
     const uint8_t changed = Apply(op, value, st.reference);
     const uint8_t written = (value & ~st.writeMask) | (changed & st.writeMask);
-    next = (next & 0x00FFFFFFu) | uint32_t{written} << 24;
+    next = (next & ~stencilBits) | uint32_t{written} << stencilShift;
     if (!stencilPasses) {
-      next = (word & 0x00FFFFFFu) | uint32_t{written} << 24;
+      next = (word & ~stencilBits) | uint32_t{written} << stencilShift;
       passes = false;
     }
   }
@@ -241,10 +250,15 @@ bool FragmentStage::StencilAndDepth(const Fragment& fragment) {
   return passes;
 }
 
-void FragmentStage::WriteColour(const Fragment& fragment, Rgba colour) {
-  const ColourTarget& target = state_.colour;
+void FragmentStage::WriteColour(const Fragment& fragment, const Rgba& colour) {
+  WriteColourTo(state_.colour, fragment, colour);
+  for (const ColourTarget& target : state_.moreColours) WriteColourTo(target, fragment, colour);
+}
+
+// Each buffer blends with its own pixels.
+void FragmentStage::WriteColourTo(const ColourTarget& target, const Fragment& fragment, Rgba colour) {
   if (target.writeMask == 0 || target.layout == nullptr) return;
-  uint8_t* at = ColourAt(fragment.x, fragment.y);
+  uint8_t* at = Locate(target.surface, target.surface.OffsetOfPixel(fragment.x, fragment.y));
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
   const uint32_t old = Load(at, bytes);

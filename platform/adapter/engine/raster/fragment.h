@@ -25,11 +25,11 @@ struct Fragment {
 
 class FragmentStage {
  public:
-  FragmentStage(Chip& chip, const RasterState& state, const Texturing& texturing);
+  FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading);
 
   const RasterState& state() const { return state_; }
-  bool Textured() const { return texturing_.Active(); }
-  bool UsesUnit(uint32_t unit) const { return texturing_.Active() && texturing_.UsesUnit(unit); }
+  bool Textured() const { return shading_.Active(); }
+  bool UsesUnit(uint32_t unit) const { return shading_.Active() && shading_.UsesUnit(unit); }
 
   // Scissor, the polygon stipple (for polygons only), texturing, colour sum, fog, then the tests and the writes.
   void Process(Fragment& fragment, bool polygon);
@@ -37,14 +37,14 @@ class FragmentStage {
 
  private:
   uint8_t* Locate(const Surface& surface, uint32_t offset) const;
-  uint8_t* ColourAt(int32_t x, int32_t y) const;
   uint8_t* DepthAt(int32_t x, int32_t y) const;
   bool StencilAndDepth(const Fragment& fragment);
-  void WriteColour(const Fragment& fragment, Rgba colour);
+  void WriteColour(const Fragment& fragment, const Rgba& colour);
+  void WriteColourTo(const ColourTarget& target, const Fragment& fragment, Rgba colour);
 
   Chip& chip_;
   const RasterState& state_;
-  const Texturing& texturing_;
+  const FragmentShading& shading_;
   uint64_t passed_ = 0;
   mutable bool faulted_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/adapter/engine/raster/pixel_layout.h"
 #include "platform/adapter/engine/surface.h"
@@ -62,9 +63,10 @@ struct ColourTarget {
 
 struct DepthTarget {
   Surface surface;
-  uint32_t depthBits = 0;   // 16, 24 or 32.
-  bool hasStencil = false;  // The top byte of a 24-bit value.
-  int32_t offsetX = 0;      // Added to a colour pixel's position to find its depth.
+  uint32_t depthBits = 0;     // 16, 24 or 32.
+  bool hasStencil = false;    // The top byte of a 24-bit value.
+  bool stencilBelow = false;  // The stencil is the low byte instead, and the depth lies above it.
+  int32_t offsetX = 0;        // Added to a colour pixel's position to find its depth.
   int32_t offsetY = 0;
 };
 
@@ -97,10 +99,14 @@ struct LineState {
 
 struct RasterState {
   ColourTarget colour;
+  std::vector<ColourTarget> moreColours;  // Further buffers that take the same colour, in their own formats.
   bool hasDepthTarget = false;
   DepthTarget depth;
 
   Bounds bounds;  // The scissor, the surface and the engine's reach together.
+  // Clip rectangles: a pixel is drawn when bit n of the rule is set, n having a bit for each rectangle that holds it.
+  std::array<Bounds, 4> clipRectangles{};
+  uint16_t clipRule = 0xFFFF;
 
   bool smoothShading = true;
   bool drawFront = true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/texture/units.h"
@@ -35,15 +36,33 @@ struct TexturedFragment {
   bool frontFacing = true;
 };
 
-class Texturing {
+// What the shading makes of a fragment: its colour before colour sum and fog, and perhaps its own depth.
+struct ShadedFragment {
+  Rgba colour{0, 0, 0, 1};
+  bool killed = false;
+  std::optional<float> depth;
+};
+
+// What colours a fragment: a generation's texture units and combiners, or the program that takes their place.
+class FragmentShading {
+ public:
+  virtual ~FragmentShading() = default;
+  // False when nothing shades: then a fragment keeps its primary colour and the stage need not be called.
+  virtual bool Active() const = 0;
+  // Whether the shading reads the coordinates of unit `unit`, so the set-up may skip those it does not.
+  virtual bool UsesUnit(uint32_t unit) const = 0;
+  virtual ShadedFragment Run(const TexturedFragment& fragment) const = 0;
+};
+
+class Texturing final : public FragmentShading {
  public:
   // Takes the state of the texture units, combiners and bump units as the registers hold it when a draw starts.
   explicit Texturing(const Chip& chip);
 
-  // False when no unit is enabled: then a fragment keeps its primary colour and the stage need not be called.
-  bool Active() const { return active_; }
-  // Whether the units read the coordinates of unit `unit`, so the set-up may skip those it does not.
-  bool UsesUnit(uint32_t unit) const { return (unitsRead_ >> unit & 1) != 0; }
+  // False when no unit is enabled.
+  bool Active() const override { return active_; }
+  bool UsesUnit(uint32_t unit) const override { return (unitsRead_ >> unit & 1) != 0; }
+  ShadedFragment Run(const TexturedFragment& fragment) const override { return {.colour = Shade(fragment)}; }
   // Whether the third coordinate of the set of unit `unit` is r, as a cube map's direction and a volume need, rather
   // than q. A volume on unit 0 takes its r and q from the set of unit 2, whose s is r and whose third is q.
   bool ThirdCoordinateIsR(uint32_t unit) const { return (thirdIsR_ >> unit & 1) != 0; }

@@ -19,11 +19,15 @@ uint32_t TileRows(uint32_t tiling) {
 
 }  // namespace
 
-uint32_t LevelShape::Columns() const { return IsCompressed(code) ? std::max(width / kBlockEdge, 1u) : width; }
+bool LevelShape::Compressed() const { return decode ? blocks : IsCompressed(code); }
 
-uint32_t LevelShape::Rows() const { return IsCompressed(code) ? std::max(height / kBlockEdge, 1u) : height; }
+uint32_t LevelShape::ElementBytes() const { return decode ? elementBytes : BytesPerElement(code); }
 
-uint32_t LevelShape::RowBytes() const { return Columns() * BytesPerElement(code); }
+uint32_t LevelShape::Columns() const { return Compressed() ? std::max(width / kBlockEdge, 1u) : width; }
+
+uint32_t LevelShape::Rows() const { return Compressed() ? std::max(height / kBlockEdge, 1u) : height; }
+
+uint32_t LevelShape::RowBytes() const { return Columns() * ElementBytes(); }
 
 uint32_t LevelShape::Pitch() const {
   if (rowPitch != 0) return rowPitch;
@@ -31,7 +35,7 @@ uint32_t LevelShape::Pitch() const {
   return std::max(RowBytes(), smallest);
 }
 
-uint32_t LevelShape::Bytes() const { return Pitch() * AlignUp(Rows(), TileRows(tiling)); }
+uint32_t LevelShape::Bytes() const { return bytes != 0 ? bytes : Pitch() * AlignUp(Rows(), TileRows(tiling)); }
 
 uint32_t TilingOfSmallerLevel(const LevelShape& shape, uint32_t baseTiling) {
   const bool micro = baseTiling & Surface::kMicroTiled;
@@ -59,8 +63,11 @@ LevelImage::LevelImage(const Chip& chip, uint32_t address, const LevelShape& sha
     : shape_(shape),
       depth_(std::max(depth, 1u)),
       sliceBytes_(shape.Bytes()),
-      surface_{
-          .address = 0, .pitch = shape.Pitch(), .tiling = shape.tiling, .bytesPerPixel = BytesPerElement(shape.code)} {
+      surface_{.address = 0,
+               .pitch = shape.Pitch(),
+               .tiling = shape.tiling,
+               .bytesPerPixel = shape.ElementBytes(),
+               .placeOf = shape.placeOf} {
   const uint32_t length = sliceBytes_ * depth_;
   bytes_ = chip.Reach(address, length);
   if (bytes_.size() == length) return;
@@ -70,12 +77,13 @@ LevelImage::LevelImage(const Chip& chip, uint32_t address, const LevelShape& sha
 }
 
 Rgba LevelImage::Texel(uint32_t x, uint32_t y, uint32_t z) const {
-  const bool compressed = IsCompressed(shape_.code);
+  const bool compressed = shape_.Compressed();
   const uint32_t column = compressed ? x / kBlockEdge : x;
   const uint32_t row = compressed ? y / kBlockEdge : y;
-  const uint32_t bytes = BytesPerElement(shape_.code);
-  const size_t at = size_t{z} * sliceBytes_ + surface_.OffsetOf(column * bytes, row);
+  const uint32_t bytes = shape_.ElementBytes();
+  const size_t at = size_t{z} * sliceBytes_ + surface_.OffsetOfPixel(column, row);
   if (at + bytes > bytes_.size()) return {};
+  if (shape_.decode) return shape_.decode(bytes_.subspan(at, bytes), x % kBlockEdge, y % kBlockEdge);
   return DecodeTexel(shape_.code, bytes_.subspan(at, bytes), x % kBlockEdge, y % kBlockEdge);
 }
 

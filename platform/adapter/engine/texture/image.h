@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -18,8 +19,17 @@ struct LevelShape {
   uint32_t height = 1;
   uint32_t tiling = 0;    // Surface::kMacroTiled and Surface::kMicroTiled.
   uint32_t rowPitch = 0;  // Of one row of texels or blocks, when not zero; else the smallest that the row fits.
+  // Texels in a format of a later generation: they take `elementBytes` each, or a 4 x 4 block does, read through
+  // `decode`, and a tiled one lies where `placeOf` says. `code` then has no meaning.
+  std::function<Rgba(std::span<const uint8_t> element, uint32_t x, uint32_t y)> decode;
+  uint32_t elementBytes = 0;
+  bool blocks = false;
+  Surface::PixelPlace placeOf = nullptr;
+  uint32_t bytes = 0;  // What the level or one of its slices takes in memory, when not the tiles' own rule.
 
   uint32_t Columns() const;
+  bool Compressed() const;
+  uint32_t ElementBytes() const;
   uint32_t Rows() const;
   uint32_t RowBytes() const;
   uint32_t Pitch() const;

@@ -1,17 +1,22 @@
 #include <gmock/gmock.h>
 #include <ioaccess.h>
 
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/device/fence.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/submit.h"
+#include "opengl/kernel/drawable/buffer_access.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -118,27 +123,58 @@ TEST_F(CommandBuffer, ThePrimitiveBudgetFollowsTheRoomBehindTheState) {
   }
 }
 
-TEST_F(CommandBuffer, ALostSurfaceRetiresTheBufferAndTheNextOneRuns) {
+// Each answer comes once with a display change that the drawable has not followed, whose surfaces the buffer's
+// commands no longer name, and once with a drawable that the repair leaves as it was.
+TEST_F(CommandBuffer, ALostSurfaceRetiresABufferForReplacedSurfacesAndResubmitsASoundOne) {
   GlContext& ctx = CreateDrawingContext();
   const std::pair<QbxStatus, uint32_t> cases[] = {{KIF_STATUS_FAILED, 0x400000},
                                                   {KIF_STATUS_SURFACE_LOST, 0x400000},
                                                   {ZRV_STATUS_DEVICE_LOST, 0x400000},
                                                   {KIF_STATUS_WINDOW_MOVED, 0}};
+  int modes = 0;
   for (const auto& [answer, flags] : cases) {
-    SCOPED_TRACE(answer);
-    sent.clear();
-    executed.clear();
-    Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {answer});
-    Draw(ctx, 1);
-    const auto submissions = Submissions();
-    ASSERT_EQ(submissions.size(), 2u);
-    EXPECT_EQ(submissions[1].handle, submissions[0].handle);
-    EXPECT_EQ(submissions[1].bytes, 0u);
-    EXPECT_EQ(submissions[1].flags, flags);
+    for (const bool displayChanged : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << answer << (displayChanged ? " after a display change" : ""));
+      if (displayChanged) {
+        const sim::DesktopMode mode = ++modes % 2 ? sim::DesktopMode{800, 600} : sim::DesktopMode{640, 480};
+        ASSERT_EQ(machine().win32().ChangeMode(0, mode), DISP_CHANGE_SUCCESSFUL);
+      }
+      sent.clear();
+      executed.clear();
+      Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {answer});
+      Draw(ctx, 1);
+      const auto submissions = Submissions();
+      ASSERT_EQ(submissions.size(), 2u);
+      EXPECT_EQ(submissions[1].handle, submissions[0].handle);
+      EXPECT_EQ(submissions[1].bytes, displayChanged ? 0u : submissions[0].bytes);
+      EXPECT_EQ(submissions[1].flags, flags);
 
-    Draw(ctx, 2);
-    EXPECT_THAT(executed, ElementsAre(BufferWith(2)));
+      Draw(ctx, 2);
+      if (displayChanged) {
+        EXPECT_THAT(executed, ElementsAre(BufferWith(2)));
+      } else {
+        EXPECT_THAT(executed, ElementsAre(BufferWith(1), BufferWith(2)));
+      }
+    }
   }
+}
+
+// The kernel tells of a mode change at the first submission after it. A drawable that followed the change before
+// anything was drawn keeps that drawing.
+TEST_F(CommandBuffer, DrawingAfterTheDrawableFollowedAModeChangeRuns) {
+  GlContext& ctx = CreateDrawingContext();
+  ASSERT_EQ(machine().win32().ChangeMode(0, {800, 600}), DISP_CHANGE_SUCCESSFUL);
+  IcdMarkContexts(*ctx.drawable, kDrawableMoved);  // What the window hook makes of the display change.
+  ASSERT_TRUE(KifApplyDrawableChanges(*ctx.drawable, ctx));
+  KifReleaseHardwareLock();
+  EXPECT_EQ(ctx.drawable->frontLeft->width, 800);
+  sent.clear();
+  executed.clear();
+  Draw(ctx, 1);
+  const auto submissions = Submissions();
+  ASSERT_EQ(submissions.size(), 2u);
+  EXPECT_EQ(submissions[1].flags & 0x400000, 0x400000u);
+  EXPECT_THAT(executed, ElementsAre(BufferWith(1)));
 }
 
 TEST_F(CommandBuffer, BuffersThatTheDriverRejectsDoNotUseUpTheClientsAllowance) {
@@ -200,7 +236,14 @@ TEST_F(CommandBuffer, FrontAndBackRunsTheBufferAgainAfterPatchingIt) {
   Draw(ctx, 1);
   EXPECT_THAT(executed, ElementsAre(BufferWith(1), BufferWith(2)));
 
+  // A lost surface that the repair finds unchanged runs both passes; one that it replaces, neither.
   executed.clear();
+  Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {KIF_STATUS_SURFACE_LOST});
+  Draw(ctx, 1);
+  EXPECT_THAT(executed, ElementsAre(BufferWith(1), BufferWith(2)));
+
+  executed.clear();
+  ASSERT_EQ(machine().win32().ChangeMode(0, {800, 600}), DISP_CHANGE_SUCCESSFUL);
   Answer(ZRV_PKT_QBX_SUBMIT_BUFFER, {KIF_STATUS_SURFACE_LOST});
   Draw(ctx, 1);
   EXPECT_THAT(executed, IsEmpty());

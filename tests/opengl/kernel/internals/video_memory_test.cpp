@@ -10,6 +10,7 @@
 #include "opengl/kernel/device/monitors.h"
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/device/video_memory.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"

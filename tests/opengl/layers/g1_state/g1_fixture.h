@@ -8,6 +8,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/layer_procs.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {

@@ -4,6 +4,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/state/layer_procs.h"
 #include "platform/win32/win32.h"
 #include "tests/opengl/layers/g1_state/g1_fixture.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "opengl/layers/g2/arrays/fast_path.h"
+#include "opengl/state/command_buffer.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/state/command_buffer.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
 namespace zrv::test {

@@ -4,11 +4,16 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <random>
 
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/common/packets.h"
+#include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/g2_arrays/arrays_fixture.h"
 
 namespace zrv::test {
@@ -303,6 +308,72 @@ TEST_F(ArrayPackets, WithoutALayoutAnElementGoesThroughTheImmediateEntries) {
   EXPECT_THAT(Emitted([&] { G2ArrayElementEmitters[G2_FAST_PATH_NONE](*ctx, 7); }), SizeIs(0));
   *ctx->immediate = saved;
   EXPECT_THAT(Immediate::xs, ElementsAre(7.0f));
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// Separate, tightly packed arrays of random values, unlike the fixture's interleaved elements: the emitters take each
+// array's own pointer and stride, and write every word that the layout prescribes.
+TEST_F(ArrayPackets, RandomDrawsOfSeparateArraysWriteEveryVertexAsTheLayoutSays) {
+  std::mt19937 random(18);
+  std::uniform_real_distribution<float> value(-100, 100);
+  constexpr size_t kValues = 3 * 1000;
+  std::vector<float> positions(kValues);
+  std::vector<float> normals(kValues);
+  for (float& f : positions) f = value(random);
+  for (float& f : normals) f = value(random);
+  UseLayout(G2_FAST_PATH_NORMAL);
+  glVertexPointer(3, GL_FLOAT, 0, positions.data());
+  glNormalPointer(GL_FLOAT, 0, normals.data());
+  const auto vector = [](const std::vector<float>& array, uint32_t element) {
+    return Words{Bits(array[3 * element]), Bits(array[3 * element + 1]), Bits(array[3 * element + 2])};
+  };
+
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const auto count = std::uniform_int_distribution<uint32_t>(1, 300)(random) * 3;
+    std::vector<GLuint> indices(count);
+    for (GLuint& index : indices) index = std::uniform_int_distribution<GLuint>(0, 999)(random);
+    Words expected = {0x821, kTriangles};
+    for (GLuint index : indices) {
+      expected.push_back(0x208C4);
+      {
+        const Words v = vector(normals, index);
+        expected.insert(expected.end(), v.begin(), v.end());
+      }
+      expected.push_back(0x20924);
+      {
+        const Words v = vector(positions, index);
+        expected.insert(expected.end(), v.begin(), v.end());
+      }
+    }
+    expected.insert(expected.end(), {0x927, 0});
+    KifFlushCommandBuffer(*ctx);
+    EXPECT_THAT(
+        Emitted([&] { G2DrawElementsEmitters[layout](*ctx, GL_TRIANGLES, count, GL_UNSIGNED_INT, indices.data()); }),
+        ElementsAreArray(expected));
+
+    const auto first = std::uniform_int_distribution<GLint>(0, 999 - count)(random);
+    expected = {0x821, kTriangles, CommandHeader(g2::kNormalPositionRun, 6 * count)};
+    for (uint32_t i = first; i < first + count; ++i) {
+      {
+        const Words v = vector(normals, i);
+        expected.insert(expected.end(), v.begin(), v.end());
+      }
+      {
+        const Words v = vector(positions, i);
+        expected.insert(expected.end(), v.begin(), v.end());
+      }
+    }
+    expected.insert(expected.end(), {0x927, 0});
+    KifFlushCommandBuffer(*ctx);
+    EXPECT_THAT(Emitted([&] { G2DrawArraysEmitters[layout](*ctx, GL_TRIANGLES, first, count); }),
+                ElementsAreArray(expected));
+  }
 }
 
 }  // namespace

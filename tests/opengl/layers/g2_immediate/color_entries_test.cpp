@@ -6,8 +6,10 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g2/color_entries.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "opengl/layers/g2/texture_units.h"
+#include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {

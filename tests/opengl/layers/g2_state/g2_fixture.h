@@ -9,6 +9,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g2/attach.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 

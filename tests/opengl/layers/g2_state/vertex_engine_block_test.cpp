@@ -2,6 +2,7 @@
 #include <bit>
 #include <cmath>
 
+#include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {

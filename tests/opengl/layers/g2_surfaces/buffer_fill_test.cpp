@@ -4,6 +4,8 @@
 
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/buffer_fill.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {

@@ -6,6 +6,9 @@
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/surface_copies.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/layer_procs.h"
+#include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -67,11 +70,80 @@ TEST_F(SurfaceCopies, ACopyInTheStreamDrawsTheSourceAtItsOwnSize) {
   ExpectCopied(true);
 }
 
-TEST_F(SurfaceCopies, AOneShotCopyDrawsTheSameAndDeclinesToResolve) {
+TEST_F(SurfaceCopies, AOneShotCopyDrawsTheSame) {
   PaintPattern();
   EXPECT_TRUE(G2CopySurfaceOneShot(*ctx->drawable, CopyRequest(0)));
   ExpectCopied(false);
-  EXPECT_FALSE(G2CopySurfaceOneShot(*ctx->drawable, CopyRequest(kCopyResolve)));
+}
+
+// A driver that never has a buffer free is asked for a second, and the caller then copies another way.
+TEST_F(SurfaceCopies, AOneShotCopyGivesUpWhenNoBufferComes) {
+  const size_t asked = Sent<SubmissionRecord>(ZRV_PKT_QBX_ACQUIRE_BUFFER).size();
+  AlwaysAnswer(ZRV_PKT_QBX_ACQUIRE_BUFFER, KIF_STATUS_RETRY);
+  EXPECT_FALSE(G2CopySurfaceOneShot(*ctx->drawable, CopyRequest(0)));
+  StopAnswering();
+  EXPECT_EQ(Sent<SubmissionRecord>(ZRV_PKT_QBX_ACQUIRE_BUFFER).size() - asked, 1000u);
+  EXPECT_TRUE(G2CopySurfaceOneShot(*ctx->drawable, CopyRequest(0)));
+}
+
+// A resolve has one unit for each tap of the sample mode's filter, each with its offset, weight and filter, and its
+// combiner stage adding to the stage before.
+TEST_F(SurfaceCopies, AResolveSamplesOnceForEachTapOfTheFilter) {
+  struct Case {
+    bool fast;
+    int32_t samples;
+    std::vector<std::array<float, 4>> taps;  // s and t offsets, the weight's grey level, whether filtered.
+  };
+  const Case cases[] = {
+      {false, 3, {{0, 0.35f, 204, 1}, {-0.25f, 0.75f, 51, 1}}},
+      {false, 5, {{1, 1, 153, 1}, {0.5f, 2.5f, 51, 0}, {1.5f, 2.5f, 51, 0}}},
+      {true, 3, {{0.5f, 0.5f, 84, 0}, {0.5f, 2.5f, 86, 0}, {0.5f, 1.5f, 84, 0}}},
+      {true, 6, {{1, 0.5f, 170, 1}, {1, 2, 86, 1}}},
+  };
+  std::vector<sim::Draw> draws;
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) { draws.push_back(draw); });
+  const auto combiners = Layer().shadow.combiner;
+  for (const Case& each : cases) {
+    SupersampleState& supersample = ctx->drawable->supersample;
+    const SupersampleState kept = supersample;
+    supersample.mode = each.fast ? 2 : 1;
+    supersample.samples = each.samples;
+    SurfaceCopyRequest request = CopyRequest(kCopyResolve);
+    request.source.rect = {0, 0, 16, 16};
+    draws.clear();
+    const bool copied = G2CopySurfaceOneShot(*ctx->drawable, request);
+    supersample = kept;
+    ASSERT_TRUE(copied);
+    glFinish();
+    ASSERT_THAT(draws, SizeIs(1)) << each.samples;
+    const sim::Draw& draw = draws[0];
+    ASSERT_THAT(draw.vertices, SizeIs(4));
+    for (size_t tap = 0; tap < each.taps.size(); ++tap) {
+      const auto& [s, t, grey, filtered] = each.taps[tap];
+      EXPECT_EQ(CardRegister(0x71A + 6 * tap), static_cast<uint32_t>(grey) * 0x01010101u) << each.samples << " " << tap;
+      EXPECT_EQ(CardRegister(0x715 + 6 * tap) & 3, filtered ? 3u : 0u);
+      EXPECT_EQ(CardRegister(0xBC0 + 4 * tap) & 0x1F, 10 + 2 * tap);
+      EXPECT_EQ(CardRegister(0x716 + 6 * tap) >> 24 & 7, tap);
+      // The far corner is the source's own far corner, moved by the tap's offset.
+      EXPECT_THAT(draw.vertices[0].texCoord[tap], ElementsAre(s, t, ::testing::_, ::testing::_));
+      EXPECT_THAT(draw.vertices[3].texCoord[tap], ElementsAre(16 + s, 16 + t, ::testing::_, ::testing::_));
+    }
+    EXPECT_EQ(CardRegister(0x823), each.taps.size() == 3 ? 0x92u : 0x12u);
+    EXPECT_EQ(CardRegister(0x70E), each.taps.size() == 3 ? 0x7070u : 0x3030u);
+  }
+  machine().adapter().drawEngine().Watch(nullptr);
+  EXPECT_EQ(Layer().shadow.combiner, combiners) << "no context's state is touched";
+}
+
+// The corner's fields have eleven bits: 2048 would be 0.
+TEST_F(SurfaceCopies, ADestinationThatEndsAt2048KeepsItsLastColumnAndRow) {
+  SurfaceCopyRequest request;
+  request.source = {.width = 64, .height = 64, .pitchBytes = 256, .format = kSurfaceArgb8888, .rect = {0, 0, 64, 64}};
+  request.destination = {.format = kSurfaceArgb8888, .rect = {1984, 2000, 2048, 2048}};
+  std::array<uint32_t, 64> words{};
+  G2WriteTexturedCopy(words.data(), request);
+  const auto header = std::ranges::find(words, 0x6070Eu);
+  EXPECT_EQ(header[4], 2047u << 16 | 2047u);
 }
 
 // The texture's sizes are rounded up to powers of two, and the format says when they were not already.

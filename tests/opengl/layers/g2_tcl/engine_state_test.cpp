@@ -8,6 +8,7 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/layers/g2/material_entries.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -104,7 +105,8 @@ TEST_F(EngineState, LeavingTheEnginesPathSuspendsItsBlockAndComingBackResumesIt)
   GLfloat buffer[64];
   glFeedbackBuffer(64, GL_3D, buffer);
   glRenderMode(GL_FEEDBACK);
-  const Words away = Validated();
+  // The processor takes the depth buffer over from the engine, which ends the stream.
+  CoreValidateIfPending(*ctx);
   EXPECT_TRUE(ctx->path->SoftwareTransformActive);
   EXPECT_NE(CardRegister(0x8B0) & 0x800, 0x800u) << "the card has not seen it yet";
   Settle();

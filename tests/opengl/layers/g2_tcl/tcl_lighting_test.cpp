@@ -5,6 +5,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/layers/g2/clip_planes.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/material_entries.h"
@@ -88,9 +89,10 @@ TEST_F(TclLighting, TheEngineTakesItsOwnHooksAndTheProcessorEmptiesThem) {
   EXPECT_EQ(hooks.EmitCurrentAttributes, G2EmitCurrentAttributes);
   EXPECT_EQ(hooks.UpdateVertexBlendState, G2UpdateVertexBlendState);
   EXPECT_EQ(hooks.UpdateMaterialState, G2UpdateMaterialState);
+  EXPECT_EQ(hooks.UpdateClipPlanes, G2UpdateClipPlanes);
   G2InstallNonTclStateHooks(*ctx);
   for (ContextProc hook : {hooks.FlushTclState, hooks.EmitCurrentAttributes, hooks.UpdateVertexBlendState,
-                           hooks.UpdateMaterialState, hooks.UpdateCurvettaState}) {
+                           hooks.UpdateMaterialState, hooks.UpdateClipPlanes, hooks.UpdateCurvettaState}) {
     EXPECT_EQ(hook, nullptr);
   }
   EXPECT_EQ(hooks.UpdateTclLighting, G2UpdateLightingState);

@@ -3,6 +3,7 @@
 #include <numeric>
 #include <random>
 
+#include "opengl/base/vector.h"
 #include "opengl/shading/vshader/record.h"
 #include "opengl/shading/vshader/values.h"
 #include "opengl/state/context_settings.h"

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include "opengl/base/vector.h"
 #include "opengl/shading/vshader/instruction.h"
 #include "tests/support/gl_fixture.h"
 

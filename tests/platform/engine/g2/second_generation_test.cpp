@@ -180,23 +180,40 @@ TEST_F(SecondGeneration, AStageReadsTheTexelOfItsUnit) {
 
 // A bitmap's rows go through the stipple port, and the window rectangle that follows draws the pixels of their set
 // bits, in the surface's own coordinates.
-TEST_F(SecondGeneration, AWindowRectangleDrawsThePixelsOfTheStipplePattern) {
-  Registers(0x731, {0, 0});
-  Run({Port(0x733, 2), 0x80000001, 0x0000FFFF});
-  Words rectangle{0xC0000000 | 28 << 16 | 0x35 << 8, 0x40076};
-  for (const float x : {0.0f, 32.0f}) {
-    for (const float y : {0.0f, 2.0f}) rectangle.insert(rectangle.end(), {F(x), F(y), F(0), F(1), F(1), F(1), F(1)});
+// A bitmap's rectangle is drawn through the stipple pattern whatever 0x714 holds; any other, such as a clear's,
+// covers its pixels under the current state, in which the polygon stipple is one more test.
+TEST_F(SecondGeneration, AWindowRectangleIsStippledAsABitmapOrUnderTheCurrentState) {
+  std::vector<int> stippled{0, 31};
+  for (int x = 16; x < 32; ++x) stippled.push_back(100 + x);
+  std::vector<int> whole;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 32; ++x) whole.push_back(100 * y + x);
+  struct Case {
+    uint32_t routing;
+    uint32_t rasterB;
+    const std::vector<int>& expected;
+  };
+  for (const Case& c : {Case{0x33A, 0, stippled}, Case{0x300, 0, whole}, Case{0x300, 1, stippled}}) {
+    SCOPED_TRACE(testing::Message() << "routing " << std::hex << c.routing << ", 0x714 = " << c.rasterB);
+    std::vector<uint32_t> clear(kSide * kSide, 0);
+    chip.WriteMemory(surface, clear.data(), 4 * clear.size());
+    Registers(0x731, {0, 0});
+    Run({Port(0x733, 2), 0x80000001, 0x0000FFFF});
+    Registers(0x82C, {c.routing});
+    Registers(0x714, {c.rasterB});
+    Words rectangle{0xC0000000 | 28 << 16 | 0x35 << 8, 0x40076};
+    for (const float x : {0.0f, 32.0f}) {
+      for (const float y : {0.0f, 2.0f}) rectangle.insert(rectangle.end(), {F(x), F(y), F(0), F(1), F(1), F(1), F(1)});
+    }
+    Run(rectangle);
+    std::array<uint32_t, 2 * kSide> rows;
+    chip.ReadMemory(surface, rows.data(), 4 * rows.size());
+    std::vector<int> set;
+    for (uint32_t i = 0; i < rows.size(); ++i) {
+      if (rows[i] != 0) set.push_back(static_cast<int>(i / kSide * 100 + i % kSide));
+    }
+    EXPECT_EQ(set, c.expected) << "row * 100 + column of each pixel drawn";
   }
-  Run(rectangle);
-  std::array<uint32_t, 2 * kSide> rows;
-  chip.ReadMemory(surface, rows.data(), 4 * rows.size());
-  std::vector<int> set;
-  for (uint32_t i = 0; i < rows.size(); ++i) {
-    if (rows[i] != 0) set.push_back(static_cast<int>(i / kSide * 100 + i % kSide));
-  }
-  std::vector<int> expected{0, 31};
-  for (int x = 16; x < 32; ++x) expected.push_back(100 + x);
-  EXPECT_EQ(set, expected) << "row * 100 + column of each pixel drawn";
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 0u);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "opengl/base/vector.h"
 #include "opengl/layers/g2/vertex_engine/compile.h"
 #include "opengl/layers/g2/vertex_engine/engine_memory.h"
 #include "opengl/layers/g2/vertex_engine/interpreter.h"

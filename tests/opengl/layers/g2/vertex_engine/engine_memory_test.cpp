@@ -2,6 +2,7 @@
 // that the front end hands over.
 #include <numeric>
 
+#include "opengl/base/vector.h"
 #include "opengl/shading/vshader/parameter_word.h"
 #include "tests/opengl/layers/g2/vertex_engine/engine_fixture.h"
 

@@ -1,4 +1,5 @@
 // How a compilation lays symbols out on the engine's registers, and when it leaves a shader to the interpreter.
+#include "opengl/base/vector.h"
 #include "tests/opengl/layers/g2/vertex_engine/engine_fixture.h"
 
 namespace zrv::test {

@@ -1,4 +1,5 @@
 // What compiled shaders compute on the engine, against the driver's interpreter of the same recorded shader.
+#include "opengl/base/vector.h"
 #include "opengl/shading/vshader/values.h"
 #include "tests/opengl/layers/g2/vertex_engine/engine_fixture.h"
 

@@ -1,0 +1,30 @@
+#include "opengl/layers/g2/raster_path.h"
+
+#include <utility>
+
+#include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/swrast/prim/assemble.h"
+
+namespace zrv::gl {
+
+// The software pipeline's pickers serve both paths: the engine's transform draws through entries of its own.
+void G2ChooseRasterPath(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  ctx.path->SoftwareRasterPath = true;
+  if (!ctx.path->SoftwareTransformActive) {
+    state.engineDraws = true;
+    return;
+  }
+  if (!std::exchange(state.engineDraws, false)) return;
+  ctx.validation->DirtyA |= DirtyBitA::kGeneral;
+  if (ctx.drawable) CallIfSet(ctx.layer->DrawScreenQuad, ctx, 0, 0, ctx.drawable->width, ctx.drawable->height);
+}
+
+void G2SelectPrimitivePaths(GlContext& ctx) { SwChooseRenderRows(ctx); }
+
+}  // namespace zrv::gl

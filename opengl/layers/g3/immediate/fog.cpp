@@ -1,0 +1,24 @@
+#include "opengl/layers/g3/immediate/fog.h"
+
+#include <cmath>
+
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/immediate/registers.h"
+#include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/state/staging_state.h"
+
+namespace zrv::gl {
+
+// The engine takes the coordinate's distance, whatever its sign.
+void G3EmitVertexFogCoord(GlContext& ctx, float coord) {
+  StreamWriter(ctx).Write(g3::vertex_input::kFogCoord, std::fabs(coord));
+  G3AfterImmediatePacket(ctx);
+}
+
+void G3StoreVertexFogCoord(GlContext& ctx, float coord) {
+  const uint32_t vertex = ctx.staging->vertexCount;
+  if (vertex < kStagingSlots) Hw(ctx).staging.fog[vertex] = std::fabs(coord);
+}
+
+}  // namespace zrv::gl

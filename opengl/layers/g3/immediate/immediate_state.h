@@ -1,0 +1,62 @@
+// What the third generation's immediate mode keeps between calls: the open primitive in the stream, the packets that
+// the current values are read back from, and the words that a full stream carries into the next.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/base/allocation.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/fence.h"
+
+namespace zrv::gl {
+
+// How the vertices that the software pipeline finished are written for the engine: the layout index (16 for each set
+// of coordinates, and its flag bits), and the units whose coordinates those sets are. Chosen with the primitive paths.
+struct G3SoftwareVertexLayout {
+  uint32_t index = 0;
+  std::array<uint32_t, 8> texCoordUnits{};
+};
+
+struct G3ImmediateState {
+  // The data word of the open primitive's type packet, while one is open.
+  uint32_t* openPrimitive = nullptr;
+  GLenum mode = GL_POINTS;
+  bool loopFirstVertexSaved = false;
+  bool firstVertexResent = false;  // The saved first vertex opens this stream's part of the primitive.
+  // The values in force when the primitive opened, for the vertices that a full stream carries on.
+  CurrentAttributes opening;
+
+  // The last packets whose values are not yet in the current attributes; null once read back.
+  const uint32_t* colorPacket = nullptr;
+  const uint32_t* normalPacket = nullptr;
+  const uint32_t* texCoord0Packet = nullptr;
+
+  OwnedArray<uint32_t> carry;        // Words moved out of a full stream and written into the next.
+  OwnedArray<uint32_t> firstVertex;  // A split loop's, fan's or polygon's first vertex, with the values it had.
+
+  // The last primitive of the extension's element draw, which the next one of triangles may continue.
+  uint32_t* mergePrimitive = nullptr;
+  const uint32_t* mergeEnd = nullptr;
+
+  Timestamp mergeSubmission = 0;  // The primitive lies in the buffer that followed this submission.
+
+  // The window positions of the wire-frame draw's vertices, and the setup control word that it changes for them.
+  OwnedArray<Vec2> wireScratch;
+  uint32_t setupControl = 0;
+
+  // The last draw read its vertices from streams: material changes then go through the validation's block.
+  bool streamDrawMode = false;
+
+  G3SoftwareVertexLayout softwareLayout;
+
+  // The staging path: the row that draws a batch, chosen with the render procedures, and whether a loop that was
+  // drawn in batches waits for its first vertex (kept in the spare slot once this is 2).
+  const std::array<ContextProc, GL_POLYGON + 1>* renderRow = nullptr;
+  uint32_t loopClosePending = 0;
+};
+
+}  // namespace zrv::gl

@@ -1,0 +1,47 @@
+// The staging path of immediate mode, taken while the tessellator is on: vertices collect in the staging arrays with
+// their attributes, and each batch of them is drawn by one render procedure, which writes its register packets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "opengl/state/staging_state.h"
+
+namespace zrv::gl {
+
+struct DispatchTable;
+struct GlContext;
+
+namespace g3 {
+// What a row sends besides positions: its coordinate class (none, unit 0, units 0 and 1, all eight units) and its
+// group of other attributes.
+enum class StagedGroup : uint32_t {
+  kUnlit,
+  kUnlitSecondary,  // also the normal, for texture generation
+  kLit,
+  kLitColorMaterial,
+  kUnlitStreams,  // fog coordinate or vertex blend
+  kUnlitSecondaryStreams,
+  kLitStreams,
+  kLitColorMaterialStreams,
+};
+inline constexpr uint32_t kTextureClasses = 4;
+inline constexpr uint32_t kStagedGroups = 8;
+constexpr uint32_t StagedRow(uint32_t textureClass, StagedGroup group) {
+  return 1 + textureClass + kTextureClasses * static_cast<uint32_t>(group);
+}
+}  // namespace g3
+
+// Rows 1 to 32 by StagedRow; row 0, which measures captured primitives, is absent.
+extern const std::array<ModeProcs, 1 + g3::kTextureClasses * g3::kStagedGroups> kG3RenderProcTable;
+
+// Lays out the staging arrays and their sources; once, when the context is made.
+void G3InitVertexStaging(GlContext& ctx);
+
+void G3VertexBufferBegin(GLenum mode);
+void G3VertexBufferEnd();
+
+// glBegin, glEnd, the vertex commands of the path, and attribute commands that keep the current values.
+void G3InstallStagingEntries(DispatchTable& table);
+
+}  // namespace zrv::gl

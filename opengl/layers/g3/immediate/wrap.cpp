@@ -1,0 +1,276 @@
+#include "opengl/layers/g3/immediate/wrap.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <span>
+
+#include "opengl/base/errors.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/immediate/begin_end.h"
+#include "opengl/layers/g3/immediate/registers.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3::vertex_input;
+
+// An open primitive of up to this many words, its type packet included, moves whole without being read.
+constexpr size_t kMoveWholeWords = 256;
+
+// The values that a vertex takes from the registers, one kind for each packet that sets one of them.
+enum ValueKind : uint32_t {
+  kColorKind,
+  kSecondaryKind,
+  kNormalKind,
+  kFogKind,
+  kEdgeKind,
+  kStreamPositionKind,
+  kStreamNormalKind,
+  kTexCoordKind,                    // Eight, one for each unit.
+  kWeightKind = kTexCoordKind + 8,  // Four.
+  kKinds = kWeightKind + 4,
+  kNoKind = kKinds,
+};
+
+// Every kind's packet from the values, at most.
+constexpr size_t kValueWords = 5 + 4 + 4 + 2 + 2 + 5 + 4 + 8 * 5 + 4 * 2;
+
+constexpr uint32_t PacketLength(uint32_t header) {
+  using namespace CommandPacketHeader;
+  switch (Kind::Get(header)) {
+    case PacketKind::kRegisterPair: return 3;
+    case PacketKind::kFiller: return 1;
+    default: return CountLessOne::Get(header) + 2;
+  }
+}
+
+constexpr uint32_t RegisterOf(uint32_t header) {
+  using namespace CommandPacketHeader;
+  return Kind::Get(header) == PacketKind::kRegisters ? FirstRegister::Get(header) : 0;
+}
+
+constexpr bool IsPosition(uint32_t header) {
+  const uint32_t reg = RegisterOf(header);
+  return reg == kPosition2.index || reg == kPosition3.index || reg == kPosition4.index;
+}
+
+constexpr uint32_t KindOf(uint32_t header) {
+  const uint32_t reg = RegisterOf(header);
+  if (reg == kColor.index || reg == kPackedColor.index) return kColorKind;
+  if (reg == kSecondaryColor.index || reg == kPackedSecondaryColor.index) return kSecondaryKind;
+  if (reg == kNormal.index) return kNormalKind;
+  if (reg == kFogCoord.index) return kFogKind;
+  if (reg == kEdgeFlag.index) return kEdgeKind;
+  if (reg == kStreamPosition.index) return kStreamPositionKind;
+  if (reg == kStreamNormal.index) return kStreamNormalKind;
+  if (reg >= kTexCoordFirst && reg < kTexCoordFirst + 32 && (reg - kTexCoordFirst) % 4 == 0) {
+    return kTexCoordKind + (reg - kTexCoordFirst) / 4;
+  }
+  if (reg >= kWeightFirst && reg < kWeightFirst + 4) return kWeightKind + reg - kWeightFirst;
+  return kNoKind;
+}
+
+// The last packet of each kind at some point of the primitive; null where none was written since it opened.
+struct InForce {
+  std::array<const uint32_t*, kKinds> packets{};
+};
+
+struct VertexStart {
+  uint32_t* start = nullptr;
+  InForce values;
+};
+
+// What the walk over an open primitive finds.
+struct Vertices {
+  size_t complete = 0;
+  std::array<VertexStart, 4> ring{};  // Vertex k starts at ring[k % 4]; the partial vertex is number `complete`.
+  std::span<const uint32_t> first;    // The packets of the first vertex.
+  uint32_t kinds = 0;                 // The kinds that the primitive sets.
+
+  const VertexStart& Start(size_t vertex) const { return ring[vertex % ring.size()]; }
+};
+
+Vertices Walk(uint32_t* from, const uint32_t* end) {
+  Vertices found;
+  InForce values;
+  found.ring[0] = {from, values};
+  for (uint32_t* at = from; at < end;) {
+    const uint32_t length = PacketLength(*at);
+    const uint32_t kind = KindOf(*at);
+    if (kind != kNoKind) {
+      values.packets[kind] = at;
+      found.kinds |= 1u << kind;
+    }
+    const bool position = IsPosition(*at);
+    at += length;
+    if (!position || at > end) continue;
+    if (found.complete == 0) found.first = {found.ring[0].start, at};
+    found.ring[++found.complete % found.ring.size()] = {at, values};
+  }
+  return found;
+}
+
+// How each mode goes on in the next stream: the vertices it carries, those it takes out of the full stream, and
+// whether it needs its first vertex again.
+struct Carry {
+  size_t keep = 0;
+  size_t cut = 0;
+  bool first = false;
+  GLenum reopenAs = GL_POINTS;
+};
+
+// A fan or a polygon goes on from its first and its last vertex, so that no triangle of the full stream is drawn again.
+Carry CarryOf(GLenum mode, size_t n) {
+  const size_t odd = n % 2;
+  switch (mode) {
+    case GL_LINES: return {odd, odd, false, mode};
+    case GL_LINE_LOOP: return {1, 0, true, GL_LINE_STRIP};
+    case GL_LINE_STRIP: return {1, 0, false, mode};
+    case GL_TRIANGLES: return {n % 3, n % 3, false, mode};
+    case GL_TRIANGLE_STRIP: return {2 + odd, odd, false, mode};
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON: return {1, 0, true, mode};
+    case GL_QUADS: return {n % 4, n % 4, false, mode};
+    case GL_QUAD_STRIP: return {2 + odd, odd, false, mode};
+    default: return {0, 0, false, GL_POINTS};
+  }
+}
+
+Vec3 Rgb(const Color& c) { return {c[0], c[1], c[2]}; }
+
+// The packet of one kind from the values that were in force when the primitive opened.
+void PutValue(PacketWriter& out, uint32_t kind, const CurrentAttributes& values) {
+  switch (kind) {
+    case kColorKind: return out.Write(kColor, values.color);
+    case kSecondaryKind: return out.Write(kSecondaryColor, Rgb(values.secondaryColor));
+    case kNormalKind: return out.Write(kNormal, values.normals[0]);
+    case kFogKind: return out.Write(kFogCoord, std::fabs(values.fogCoord));
+    case kEdgeKind: return out.Write(kEdgeFlag, uint32_t{values.edgeFlag != 0});
+    case kStreamPositionKind: return out.Write(kStreamPosition, values.streamPositions[1]);
+    case kStreamNormalKind: return out.Write(kStreamNormal, values.normals[1]);
+    default: break;
+  }
+  if (kind >= kWeightKind) return out.Write(Weight(kind - kWeightKind), values.weights[kind - kWeightKind]);
+  out.Write(TexCoord(kind - kTexCoordKind), values.texCoords[kind - kTexCoordKind]);
+}
+
+// The packets of every kind in `kinds` as they stood at a vertex: its own packet where the primitive wrote one
+// before it, else the value from when the primitive opened.
+uint32_t* PutInForce(uint32_t* at, uint32_t kinds, const InForce& values, const CurrentAttributes& opening) {
+  PacketWriter out(at);
+  for (; kinds != 0; kinds &= kinds - 1) {
+    const auto kind = static_cast<uint32_t>(std::countr_zero(kinds));
+    if (const uint32_t* packet = values.packets[kind]) {
+      out.PutWords({packet, PacketLength(*packet)});
+    } else {
+      PutValue(out, kind, opening);
+    }
+  }
+  return out.Position();
+}
+
+void Submit(GlContext& ctx) {
+  ctx.validation->BeginMode = BeginState::kOutside;
+  KifFlushCommandBuffer(ctx);
+}
+
+void Reopen(GlContext& ctx, GLenum mode) {
+  G3OpenPrimitive(ctx, mode);
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+}
+
+// No room for the words to carry: the primitive ends where it stands, and what follows until glEnd draws nothing.
+void EndUncarried(GlContext& ctx) {
+  G3ImmediateState& immediate = G3(ctx).immediate;
+  StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
+  Submit(ctx);
+  immediate.openPrimitive = nullptr;
+  immediate.loopFirstVertexSaved = false;
+  Hw(ctx).savedFirstVertex = {};
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+  IcdSetGlError(GL_OUT_OF_MEMORY);
+}
+
+// The open primitive, its type packet included, moves into the fresh stream as it stands.
+void MoveWhole(GlContext& ctx, uint32_t* header) {
+  G3ImmediateState& immediate = G3(ctx).immediate;
+  uint32_t*& write = ctx.commands->CommandWritePointer;
+  const auto words = static_cast<size_t>(write - header);
+  if (!immediate.carry.Reserve(words)) return EndUncarried(ctx);
+  std::copy(header, write, immediate.carry.data());
+  write = header;
+  Submit(ctx);
+  immediate.openPrimitive = write + 1;
+  StreamWriter(ctx).PutWords({immediate.carry.data(), words});
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+}
+
+// The first vertex keeps every value that it was drawn with, whatever the vertices after it set; once it was written
+// again at the start of a stream it carries them itself.
+bool SaveFirstVertex(G3ImmediateState& immediate, HwLayerState& hw, const Vertices& vertices, bool resent) {
+  const size_t words = vertices.first.size() + (resent ? 0 : kValueWords);
+  if (!immediate.firstVertex.Reserve(words)) return false;
+  uint32_t* at = immediate.firstVertex.data();
+  if (!resent) at = PutInForce(at, (1u << kKinds) - 1, {}, immediate.opening);
+  at = std::copy(vertices.first.begin(), vertices.first.end(), at);
+  hw.savedFirstVertex = {immediate.firstVertex.data(), at};
+  immediate.loopFirstVertexSaved = true;
+  return true;
+}
+
+}  // namespace
+
+void G3WrapImmediatePrimitive(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  G3ImmediateState& immediate = state.immediate;
+  if (immediate.openPrimitive == nullptr) return KifFlushCommandBuffer(ctx);
+  // The packets that the current values are read back from are about to move or be overwritten.
+  G3SyncCurrentAttributes(ctx);
+
+  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t* const header = immediate.openPrimitive - 1;
+  if (static_cast<size_t>(write - header) <= kMoveWholeWords) return MoveWhole(ctx, header);
+
+  const GLenum mode = immediate.mode;
+  const Vertices vertices = mode == GL_POINTS ? Vertices{} : Walk(immediate.openPrimitive + 1, write);
+  const size_t n = vertices.complete;
+  const Carry carry = CarryOf(mode, n);
+  if (mode != GL_POINTS && carry.keep >= n) return MoveWhole(ctx, header);
+
+  if (carry.first && !immediate.loopFirstVertexSaved && !vertices.first.empty()) {
+    if (!SaveFirstVertex(immediate, state, vertices, immediate.firstVertexResent)) return EndUncarried(ctx);
+    if (mode == GL_LINE_LOOP) *immediate.openPrimitive = g3::kPrimitiveCodes[GL_LINE_STRIP];
+  }
+
+  if (carry.keep == 0) {
+    StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
+    Submit(ctx);
+    return Reopen(ctx, carry.reopenAs);
+  }
+
+  const VertexStart& from = vertices.Start(n - carry.keep);
+  const auto carriedWords = static_cast<size_t>(write - from.start);
+  if (!immediate.carry.Reserve(carriedWords + kValueWords)) return EndUncarried(ctx);
+  uint32_t* end = PutInForce(immediate.carry.data(), vertices.kinds, from.values, immediate.opening);
+  end = std::copy(from.start, write, end);
+  if (carry.cut > 0) write = vertices.Start(n - carry.cut).start;
+  StreamWriter(ctx).Write(kPrimitiveEnd, kEndCarried);
+  Submit(ctx);
+  Reopen(ctx, carry.reopenAs);
+  if (carry.reopenAs == GL_TRIANGLE_FAN || carry.reopenAs == GL_POLYGON) {
+    HwEmitSavedFirstVertex(ctx);
+    immediate.loopFirstVertexSaved = false;
+    immediate.firstVertexResent = true;
+  }
+  StreamWriter(ctx).PutWords({immediate.carry.data(), end});
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,30 @@
+// Carrying an open immediate-mode primitive across a full stream, and the check that every write-first entry makes.
+#pragma once
+
+#include "opengl/context/context.h"
+#include "opengl/state/command_buffer.h"
+
+namespace zrv::gl {
+
+// The caller has written a packet at or past the limit. Ends the open primitive on whole primitives, submits the
+// stream and opens the primitive again in the fresh one with the vertices that it needs to go on, each with the values
+// that were in force at it. Without an open primitive this is the plain flush.
+void G3WrapImmediatePrimitive(GlContext& ctx);
+
+// Reads the colour, normal and first-unit coordinate packets that the entries last wrote back into the current values.
+void G3SyncCurrentAttributes(GlContext& ctx);
+
+// The ParkOpenPrimitive slot, which every flush calls first: the current values are read back from their packets
+// before the buffer that holds them is submitted.
+void G3ParkOpenPrimitive(GlContext& ctx);
+
+// The packets of every value that a vertex takes from the current attributes; what a stream needs to go on from them.
+// G3EmitCurrentAttributes (validate/paths.h) sends the values a stream goes on from.
+
+// After an entry's packet: a full stream is handed on, carrying the open primitive.
+inline void G3AfterImmediatePacket(GlContext& ctx) {
+  if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) [[unlikely]]
+    G3WrapImmediatePrimitive(ctx);
+}
+
+}  // namespace zrv::gl

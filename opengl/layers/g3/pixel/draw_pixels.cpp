@@ -1,0 +1,364 @@
+#include "opengl/layers/g3/pixel/draw_pixels.h"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "opengl/base/limits.h"
+#include "opengl/context/context.h"
+#include "opengl/core/query/fog.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/device_heap.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/pixel/blit.h"
+#include "opengl/layers/g3/pixel/blit_registers.h"
+#include "opengl/layers/g3/pixel/pixel_transfer.h"
+#include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/texture/span/image_descriptor.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+using namespace g3::blit;
+
+constexpr uint32_t kRowAlignment = 32;
+constexpr uint32_t kDrawWords = G3GetPixelTransferShaderSize() + 96;
+// The patch entries of the depth buffer's address and of a colour output's.
+constexpr PatchKind kDepthAddressPatch = static_cast<PatchKind>(2);
+constexpr PatchKind kColorAddressPatch = static_cast<PatchKind>(1);
+
+void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
+
+bool DeclinedType(GLenum type) {
+  switch (type) {
+    case GL_UNSIGNED_BYTE_2_3_3_REV:
+    case GL_UNSIGNED_INT_10_10_10_2:
+    case GL_UNSIGNED_SHORT_5_5_5_1:
+    case GL_UNSIGNED_INT:
+    case GL_INT:
+    case GL_BITMAP: return true;
+    default: return false;
+  }
+}
+
+bool HardwareRenders(const GlContext& ctx) {
+  return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.commands->CommandWritePointer != nullptr;
+}
+
+// An index lookup reads each map from one row of the pixel-map surface.
+bool MapsFitTheirRows(const GlContext& ctx) {
+  for (const GLenum map : {GL_PIXEL_MAP_I_TO_R, GL_PIXEL_MAP_I_TO_G, GL_PIXEL_MAP_I_TO_B, GL_PIXEL_MAP_I_TO_A}) {
+    if (ctx.pixel->Map(map).size > kPixelMapRowEntries) return false;
+  }
+  return true;
+}
+
+// Three components are stored as four, so that every texel has a whole number of words.
+bool ExpandsToFour(GLenum format, GLenum type) {
+  return (format == GL_RGB && type < GL_UNSIGNED_BYTE_3_3_2) || format == GL_BGR;
+}
+
+void CopyRows(const ImageDescriptor& image, std::byte* block, uint32_t pitch, bool expand) {
+  const SourceLayout& source = image.source;
+  const auto rowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(source.groupSize);
+  for (int32_t row = 0; row < image.height; ++row) {
+    const std::byte* in = source.start + row * source.rowStride;
+    std::byte* out = block + static_cast<size_t>(row) * pitch;
+    if (!expand) {
+      std::memcpy(out, in, rowBytes);
+      continue;
+    }
+    const auto texel = static_cast<size_t>(source.groupSize + source.elementSize);
+    for (int32_t x = 0; x < image.width; ++x) {
+      std::memcpy(out + x * texel, in + x * source.groupSize, static_cast<size_t>(source.groupSize));
+    }
+  }
+}
+
+void WriteImageQuad(PacketWriter& out, const ImageDraw& draw) {
+  out.Put(DrawPacketHeader(1 + 6 * 4), kTrianglesOfSix);
+  struct Corner {
+    bool secondX;
+    bool secondY;
+  };
+  for (const Corner c :
+       {Corner{false, true}, {false, false}, {true, false}, {true, false}, {true, true}, {false, true}}) {
+    const ImageEdge& x = c.secondX ? draw.right : draw.left;
+    const ImageEdge& y = c.secondY ? draw.bottom : draw.top;
+    out.Put(x.position, y.position, x.coordinate, y.coordinate);
+  }
+}
+
+}  // namespace
+
+void G3ClampImageAxis(ImageEdge& first, ImageEdge& last, float limit) {
+  const float span = last.position - first.position;
+  if (span == 0.0f) return;
+  const float slope = (last.coordinate - first.coordinate) / span;
+  const ImageEdge start = first;
+  for (ImageEdge* edge : {&first, &last}) {
+    const float clamped = std::clamp(edge->position, 0.0f, limit);
+    edge->coordinate = start.coordinate + (clamped - start.position) * slope;
+    edge->position = clamped;
+  }
+}
+
+uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& draw) {
+  const SurfaceDescription& surface = draw.destination;
+  PacketWriter out(position);
+  position = G3EmitPixelDrawState(ctx, position, draw.depth);
+  position = G3EmitPixelTransferShader(ctx, position, draw.format, draw.type, draw.depth ? kTransferWritesDepth : 0);
+  if (draw.fogged) {
+    Reg(out, kFogControl, kFogFromFactor);
+    Reg(out, kFogFactor, static_cast<uint32_t>(static_cast<int32_t>((1.0f - draw.fogFactor) * 1023.0f)) & 0x3FF);
+  }
+  if (draw.depth) {
+    Reg(out, depth_cache::kAddress, surface.address);
+    Hw(ctx).patches.Add(kDepthAddressPatch, position - 1);
+    Reg(out, kDepthPitch, G3DepthPitchWord(surface.pitchPixels, surface.tiling));
+  } else if (draw.stencil || draw.multisampled) {
+    Reg(out, color_cache::kRegister, color_cache::kFlush);
+    out.Write(kColorAddress, surface.address, 0u, 0u, 0u);
+    Hw(ctx).patches.Add(kColorAddressPatch, position - 4);
+    const uint32_t pitch = pitch_word::Format::With(G3DepthPitchWord(surface.pitchPixels, surface.tiling),
+                                                    G3ColorBufferFormat(surface.format));
+    out.Write(kColorPitch, pitch, 0u, 0u, 0u);
+  }
+  Reg(out, kReg1040, 0);
+  Reg(out, kTextureOffset, draw.blockAddress & ~(kRowAlignment - 1));
+  if (draw.stencil) Reg(out, kDepthControl, kStencilWrites);
+  position = G3EmitBlitSourceTexture(position, draw.width, draw.height, draw.texturePitch,
+                                     draw.depth ? blit_flags::kDepthDestination : 0, draw.format, draw.type, 0);
+  WriteImageQuad(out, draw);
+  Reg(out, color_cache::kRegister, color_cache::kFlush);
+  return position;
+}
+
+bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
+  if (!HardwareRenders(ctx) || DeclinedType(type) || (format == GL_STENCIL_INDEX && type == GL_FLOAT)) return false;
+  // A texture side wraps past this; the software path draws larger images.
+  if (width <= 0 || height <= 0 || width > kBlitMaxExtent || height > kBlitMaxExtent) return false;
+  const PixelTransferState& transfer = ctx.pixel->transfer;
+  const bool lookup = format == GL_COLOR_INDEX || (transfer.mapColor && format == GL_STENCIL_INDEX);
+  // With the colour maps on, only indices get a shader; nothing would apply the maps to colours.
+  if (transfer.mapColor && !lookup) return false;
+  if (lookup && !MapsFitTheirRows(ctx)) return false;
+  Drawable& drawable = *ctx.drawable;
+  const bool depth = format == GL_DEPTH_COMPONENT;
+  const bool stencil = format == GL_STENCIL_INDEX;
+  // Compressed depth would have to be expanded first, which this layer does not do for pixel rectangles yet.
+  if ((stencil || depth) && drawable.tileStatus.valid) return false;
+  const DrawableBuffer* target = nullptr;
+  if (depth || stencil) {
+    target = drawable.depth->Exists() ? drawable.depth : nullptr;
+  } else if (const SwColorBufferRecord* record = ctx.surfaces->DrawSurfaces[0]) {
+    target = record->buffer;
+  }
+  if (target == nullptr || !target->inVideoMemory) return false;
+
+  ImageDescriptor image;
+  PixSetupDrawSpans(ctx, image, width, height, format, type, pixels);
+  PixLoadUnpackState(ctx, image, packed);
+  PixInitImageDescriptor(image);
+  const SourceLayout& source = image.source;
+  const bool expand = ExpandsToFour(format, type);
+  const auto texelBytes = static_cast<uint32_t>(source.groupSize + (expand ? source.elementSize : 0));
+  const uint32_t pitch = (static_cast<uint32_t>(width) * texelBytes + kRowAlignment - 1) & ~(kRowAlignment - 1);
+  LinearBlock block{.size = pitch * static_cast<uint32_t>(height)};
+  if (texelBytes == 0 || !KifAllocLinearVideoMemory(*ctx.device, block)) return false;
+  CopyRows(image, block.cpuAddress, pitch, expand);
+
+  // The first image row lies at the raster position; s and t run from 0 there to 1 at the far corner.
+  const SurfaceDescription surface = IcdDescribeBuffer(drawable, *target);
+  const bool multisampled = drawable.supersample.Interleaved() && surface.multisampled;
+  ImageDraw draw{.format = format,
+                 .type = type,
+                 .width = width,
+                 .height = height,
+                 .texturePitch = static_cast<int32_t>(pitch / texelBytes),
+                 .blockAddress = block.gpuAddress,
+                 .destination = surface,
+                 .depth = depth,
+                 .stencil = stencil,
+                 .multisampled = multisampled};
+  draw.left = {image.rasterX - kWindowOrigin, 0.0f};
+  draw.top = {image.rasterY - kWindowOrigin, 0.0f};
+  draw.right = {static_cast<float>(width) * image.zoomX + draw.left.position, 1.0f};
+  draw.bottom = {static_cast<float>(height) * image.zoomY + draw.top.position, 1.0f};
+  G3ClampImageAxis(draw.left, draw.right, static_cast<float>(multisampled ? drawable.width : surface.width));
+  G3ClampImageAxis(draw.top, draw.bottom, static_cast<float>(multisampled ? drawable.height : surface.height));
+  if (ctx.enables->EnableFlags.Any({Enable::kFog})) {
+    draw.fogged = true;
+    draw.fogFactor = CoreComputeFogFactor(ctx, ctx.raster->RasterVertex);
+  }
+
+  KifFlushCommandBuffer(ctx);
+  ReservePackets(ctx, kDrawWords);
+  ctx.commands->CommandWritePointer = G3WriteImageDraw(ctx, ctx.commands->CommandWritePointer, draw);
+  KifFlushCommandBuffer(ctx);
+  KifFreeSurfaceMemory(*ctx.device, block.handle, ctx.commands->LastSubmitTimestamp);
+  return true;
+}
+
+namespace {
+
+constexpr int32_t kTiledTemporaryRows = 4;
+
+// Two rectangles of one surface meet on both axes, or two surfaces share bytes.
+bool CopyOverlaps(const SurfaceDescription& source, const SurfaceDescription& destination) {
+  if (source.address == destination.address) {
+    const Rect& s = source.rect;
+    Rect d = destination.rect;
+    if (d.left > d.right) std::swap(d.left, d.right);
+    if (d.top > d.bottom) std::swap(d.top, d.bottom);
+    const int32_t sTop = std::min(s.top, s.bottom), sBottom = std::max(s.top, s.bottom);
+    return s.left < d.right && d.left < s.right && sTop < d.bottom && d.top < sBottom;
+  }
+  const auto end = [](const SurfaceDescription& surface) {
+    return static_cast<uint64_t>(surface.address) + static_cast<uint64_t>(surface.pitchBytes) * surface.height;
+  };
+  return source.address < end(destination) && destination.address < end(source);
+}
+
+// A truncated corner of the destination, on the side at which the image begins.
+int32_t FirstEdge(float raster, float zoom) {
+  return static_cast<int32_t>(raster - static_cast<float>(kWindowOrigin) + (zoom > 0 ? 0.0f : 1.0f));
+}
+
+}  // namespace
+
+std::optional<CopyPixelsPlan> G3PlanCopyPixels(GlContext& ctx, const ImageDescriptor& copy) {
+  if (!HardwareRenders(ctx) || copy.width <= 0 || copy.height <= 0) return std::nullopt;
+  Drawable& drawable = *ctx.drawable;
+  const GLenum kind = copy.destination.format;
+  const bool depth = kind == GL_DEPTH_COMPONENT;
+  const bool stencil = kind == GL_STENCIL_INDEX;
+  const bool shortDepth = drawable.format.depthBits == 16;
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
+  const bool anyChannel = mask[0] || mask[1] || mask[2] || mask[3];
+  // A 16-bit depth buffer is written as colour, which the colour mask would let through.
+  if (depth && shortDepth && anyChannel) return std::nullopt;
+  if ((depth || stencil) && (drawable.supersample.Interleaved() || drawable.tileStatus.valid)) return std::nullopt;
+
+  const DrawableBuffer* sourceBuffer = nullptr;
+  const DrawableBuffer* targetBuffer = nullptr;
+  if (depth || stencil) {
+    sourceBuffer = targetBuffer = drawable.depth->Exists() ? drawable.depth : nullptr;
+  } else {
+    const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
+    const SwColorBufferRecord* draw = ctx.surfaces->DrawSurfaces[0];
+    sourceBuffer = read != nullptr ? read->buffer : nullptr;
+    targetBuffer = draw != nullptr ? draw->buffer : nullptr;
+  }
+  if (sourceBuffer == nullptr || targetBuffer == nullptr || !sourceBuffer->inVideoMemory ||
+      !targetBuffer->inVideoMemory || (!depth && !stencil && drawable.supersample.Interleaved())) {
+    return std::nullopt;
+  }
+
+  uint32_t flags = blit_flags::kSameRowOrder;
+  if (depth) {
+    flags |= blit_flags::kDepthDestination | blit_flags::kDepthSource | (shortDepth ? blit_flags::kShortDepth : 0);
+  } else if (stencil) {
+    flags |= blit_flags::kStencil;
+  } else {
+    flags |= blit_flags::kAllDrawBuffers;
+  }
+  SurfaceDescription source = IcdDescribeBuffer(drawable, *sourceBuffer);
+  SurfaceDescription destination = IcdDescribeBuffer(drawable, *targetBuffer);
+  // Both rectangles name the image's first row first, so that the copy is upright unless a zoom turns it.
+  const auto lastRow = static_cast<int32_t>(copy.readY - kWindowOrigin);
+  const auto left = static_cast<int32_t>(copy.readX - kWindowOrigin);
+  source.rect = {left, lastRow + 1, left + copy.width, lastRow + 1 - copy.height};
+  const int32_t destinationLeft = FirstEdge(copy.rasterX, copy.zoomX);
+  const int32_t destinationTop = FirstEdge(copy.rasterY, copy.zoomY);
+  destination.rect = {destinationLeft, destinationTop,
+                      static_cast<int32_t>(static_cast<float>(copy.width) * copy.zoomX) + destinationLeft,
+                      static_cast<int32_t>(static_cast<float>(copy.height) * copy.zoomY) + destinationTop};
+  if (source.screenAddressed) source.rect = source.rect.Moved(drawable.originX, drawable.originY);
+  if (destination.screenAddressed) destination.rect = destination.rect.Moved(drawable.originX, drawable.originY);
+
+  // Sections of a large source are drawn 1:1 as colour.
+  const bool large = source.width > kBlitMaxExtent || source.height > kBlitMaxExtent;
+  const bool plainZoom = std::abs(copy.zoomX) == 1.0f && std::abs(copy.zoomY) == 1.0f;
+  if (large && (!plainZoom || depth || stencil || copy.zoomX < 0 || copy.zoomY > 0)) return std::nullopt;
+
+  return CopyPixelsPlan{
+      {source, destination, flags, ctx.drawBuffers->DrawBufferMask}, large, CopyOverlaps(source, destination)};
+}
+
+bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
+  const std::optional<CopyPixelsPlan> plan = G3PlanCopyPixels(ctx, copy);
+  if (!plan) return false;
+  Drawable& drawable = *ctx.drawable;
+  SurfaceDescription source = plan->request.source;
+  const uint32_t flags = plan->request.flags;
+  const bool depth = flags & blit_flags::kDepthDestination;
+  const bool shortDepth = flags & blit_flags::kShortDepth;
+  const bool overlaps = plan->overlaps;
+  TemporarySurface temporary;
+  if (overlaps) {
+    const Rect& r = source.rect;
+    temporary.width = r.Width();
+    temporary.height = std::abs(r.Height());
+    temporary.format = source.format;
+    temporary.tiling = temporary.height > kTiledTemporaryRows ? source.tiling : 0;
+    temporary.glFormat = source.glFormat;
+    temporary.glType = source.glType;
+    if (!KifAllocTemporarySurface(*ctx.device, temporary)) return false;
+  }
+  CallIfSet(ctx.layer->WriteBackRenderCaches, ctx);
+  KifFlushCommandBuffer(ctx);
+  const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
+  uint32_t*& position = ctx.commands->CommandWritePointer;
+  if (overlaps) {
+    PacketWriter out = ReservePackets(ctx, SingleRegisterWords(4) + kMaxBlitWords);
+    const bool deepDepth = depth && !shortDepth;
+    Reg(out, kRasterXOffset, 0);
+    Reg(out, kDepthControl, deepDepth ? kDepthCopyWrites : 0);
+    Reg(out, kDepthControl2, deepDepth ? kCopyDepthFunction : 0);
+    if (depth) Reg(out, kColorWriteMask, shortDepth ? kWriteAllChannels : 0);
+    SurfaceDescription copyTarget = temporary;
+    copyTarget.rect = {0, 0, temporary.width, temporary.height};
+    // The temporary holds the rows top-down, whatever order the source rectangle names them in.
+    SurfaceDescription upright = source;
+    upright.rect = {source.rect.left, std::min(source.rect.top, source.rect.bottom), source.rect.right,
+                    std::max(source.rect.top, source.rect.bottom)};
+    position = G3EmitBlit(target, position,
+                          {upright, copyTarget, (flags & ~blit_flags::kAllDrawBuffers) | blit_flags::kNoClipRects});
+    KifFlushCommandBuffer(ctx);
+    source = temporary;
+    source.rect = {0, temporary.height, temporary.width, 0};
+  }
+  ReservePackets(ctx, kMaxBlitWords * 16);
+  BlitRequest request = plan->request;
+  request.source = source;
+  if (plan->large) {
+    // Sections go by the source's own rows, top-down, from the destination's top left corner.
+    Rect& from = request.source.rect;
+    Rect& to = request.destination.rect;
+    if (from.top > from.bottom) std::swap(from.top, from.bottom);
+    if (to.top > to.bottom) std::swap(to.top, to.bottom);
+  }
+  position = plan->large ? G3EmitBlitSplit(target, position, request) : G3EmitBlit(target, position, request);
+  KifFlushCommandBuffer(ctx);
+  if (overlaps) KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);
+  return true;
+}
+
+}  // namespace zrv::gl

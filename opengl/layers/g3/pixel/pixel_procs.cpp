@@ -1,0 +1,41 @@
+#include "opengl/layers/g3/pixel/pixel_procs.h"
+
+#include "opengl/base/driver.h"
+#include "opengl/context/context.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/g3/pixel/draw_pixels.h"
+#include "opengl/layers/g3/pixel/read_pixels.h"
+#include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/state/drawable_format.h"
+#include "opengl/state/proc_slots.h"
+
+namespace zrv::gl {
+namespace {
+
+// Wider than 32 bits a pixel, a double-buffered format draws to front and back through two colour outputs.
+constexpr int32_t kOneOutputBits = 32;
+
+}  // namespace
+
+void G3InstallPixelProcs(GlContext& ctx) {
+  LayerProcSlots& slots = *ctx.layer;
+  slots.EmitSurfaceCopy = G3EmitSurfaceCopy;
+  slots.FillBufferRect = G3FillBufferRect;
+  slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
+  slots.DrawPixels = G3DrawPixels;
+  slots.CopyPixels = G3CopyPixels;
+  if (!HasCapability(kCapsGenericPixelPaths)) slots.ReadPixels = G3ReadPixelsDirect;
+  const DrawableFormat& format = *ctx.format;
+  const bool wide = format.redBits + format.greenBits + format.blueBits + format.alphaBits > kOneOutputBits;
+  slots.SetDrawBufferFrontAndBack = wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
+}
+
+void G3InstallDrawablePixelProcs(Drawable& drawable) {
+  DrawableLayer& layer = drawable.layer;
+  layer.BlitRectOneShot = G3RunDrawableBlit;
+  layer.CopySurfaceOneShot = G3RunDrawableBlit;
+  layer.BlitSurfaceOneShot = G3RunDrawableBlit;
+  layer.CopyTiledSurface = G3RunDrawableCopy;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,79 @@
+#include "opengl/layers/g3/validate/clip_planes.h"
+
+#include <bit>
+
+#include "opengl/base/limits.h"
+#include "opengl/core/transform/stacks.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/swrast/vertex/finish.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+// One constant: its index, then its four words through the data port.
+constexpr uint32_t kConstantWords = SingleRegisterWords(1) + PacketWords(4);
+
+void WriteConstant(GlContext& ctx, uint32_t index, const Vec4& value) {
+  PacketWriter out = ReservePackets(ctx, kConstantWords);
+  out.Write(vertex_constants::kIndex, index);
+  out.WritePort(vertex_constants::kData, value);
+}
+
+bool PlaneEnabled(const GlContext& ctx, uint32_t plane) { return ((ctx.enables->ClipPlaneEnables >> plane) & 1) != 0; }
+
+}  // namespace
+
+void G3UpdateClipPlanes(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  TransformState& transform = *ctx.transform;
+  const uint32_t enabled = ctx.enables->ClipPlaneEnables;
+  if (enabled != 0) {
+    MatrixStackEntry& projection = transform.Projection();
+    CoreUpdateMatrixInverse(ctx, projection);
+    if (projection.inverse.valid) {
+      for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
+        if (!PlaneEnabled(ctx, plane)) continue;
+        projection.inverse.transform4(transform.ClipSpaceClipPlanes[plane], transform.EyeClipPlanes[plane].data(),
+                                      projection.inverse);
+      }
+    }
+  }
+  uint32_t& clipControl = state.registerShadow.clipControl;
+  uint32_t& changed = ctx.validation->DirtyClipPlanes;
+  for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
+    if (((changed >> plane) & 1) == 0) continue;
+    if (PlaneEnabled(ctx, plane)) {
+      clipControl |= 1u << plane;
+      state.layerDirty |= dirty_group::kClipPlanes;
+    } else {
+      clipControl &= ~(1u << plane);
+    }
+  }
+  state.layerDirty |= dirty_group::kClipControl;
+  changed = 0;
+  ctx.procs->ClipCodeProcs.fill(enabled != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
+}
+
+void G3EmitClipPlanes(GlContext& ctx) {
+  for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
+    if (!PlaneEnabled(ctx, plane)) continue;
+    WriteConstant(ctx, vertex_constants::kFirstClipPlane + plane, ctx.transform->ClipSpaceClipPlanes[plane]);
+  }
+}
+
+void G3EmitPointParameters(GlContext& ctx) {
+  const std::array<float, 3>& factors = G3(ctx).paths.pointFactors;
+  WriteConstant(ctx, vertex_constants::kPointParameters,
+                Vec4{factors[0], factors[1], ctx.point->requestedSize, factors[2]});
+}
+
+}  // namespace zrv::gl

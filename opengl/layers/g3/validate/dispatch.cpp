@@ -1,0 +1,201 @@
+#include "opengl/layers/g3/validate/dispatch.h"
+
+#include "opengl/context/context.h"
+#include "opengl/core/query/entries.h"
+#include "opengl/core/state/validate.h"
+#include "opengl/core/transform/entries.h"
+#include "opengl/core/vertex/array_draw.h"
+#include "opengl/core/vertex/attribute_entries.h"
+#include "opengl/dlist/optimise/replay.h"
+#include "opengl/frontend/services/dispatch.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/validate/clip_planes.h"
+#include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/layers/g3/validate/validate.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/swrast/vertex/immediate.h"
+#include "opengl/swrast/vertex/paths.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+uint32_t UnfilledOrCurvetta(const GlContext& ctx) {
+  const PathRecords& paths = G3(ctx).paths;
+  return paths.polygonModeUnfilled || paths.curvettaActive ? 1 : 0;
+}
+
+bool VetchReplays(const GlContext& ctx, const G3DrawEntries& entries) {
+  return entries.vetchReplaysThisFrame != nullptr && entries.vetchReplaysThisFrame(ctx);
+}
+
+void HandOver(GlContext& ctx) {
+  if (ctx.validation->ListCompileMode == 0) IcdSetDispatchTable(ctx, *ctx.immediate);
+  ctx.immediate->dispatchChangeWord = 0;
+}
+
+// The draw entries of the direct path, by k = 2 x (VETCH replays) + m, and of the element arrays by m.
+void WriteDirectDraws(GlContext& ctx, const G3DrawEntries& entries) {
+  DispatchTable& table = *ctx.immediate;
+  const uint32_t m = UnfilledOrCurvetta(ctx);
+  const uint32_t k = 2 * VetchReplays(ctx, entries) + m;
+  table.glEnd = entries.end;
+  table.glDrawElements = entries.drawElements[k];
+  table.glDrawArrays = entries.drawArrays[k];
+  table.glDrawElementArrayZRV = entries.drawElementArray[m];
+  table.glDrawRangeElementArrayZRV = entries.drawRangeElementArray[m];
+}
+
+void WriteHardwareSlots(GlContext& ctx) {
+  const PathRecords& paths = G3(ctx).paths;
+  ctx.validation->ValidateProc =
+      paths.peers.fixedFunctionValidate ? paths.peers.fixedFunctionValidate : G3ValidateState;
+  ctx.layer->SelectRenderProcs = G3SelectRenderProcs;
+  ctx.procs->PickVertexProcs = CoreEmptyProc;
+}
+
+// This part's hooks of the hardware-transform set; the software pipeline keeps its own state.
+void SetOwnTclHooks(GlContext& ctx, bool on) {
+  LayerStateHooks& hooks = *ctx.hooks;
+  hooks.UpdateClipPlanes = on ? G3UpdateClipPlanes : nullptr;
+  hooks.UpdateCurvettaState = on ? G3UpdateCurvettaState : nullptr;
+  hooks.EmitCurrentAttributes = on ? G3EmitCurrentAttributes : nullptr;
+  hooks.UpdateCullStateTcl = on ? G3UpdateCullStateTcl : nullptr;
+  hooks.UpdateFogStateTcl = on ? G3UpdateFogStateTcl : nullptr;
+  hooks.UpdateTclLighting = on ? G3UpdateLightingStateTcl : nullptr;
+}
+
+void UseCoreListReplay(GlContext& ctx) {
+  DlInstallNodeReplayForwarders(*ctx.layer);
+  G3(ctx).paths.listBlockProcsHardware = false;
+}
+
+}  // namespace
+
+void G3EmptyProc3(GlContext&, uint32_t, uint32_t, uint32_t) {}
+
+void G3InstallDirectDrawEntries(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  const G3DrawEntries* entries = paths.peers.drawEntries;
+  DispatchTable& table = *ctx.immediate;
+  const bool hardware = !ctx.path->SoftwareTransformActive;
+  if (paths.listBlockProcsHardware != hardware) {
+    if (hardware && paths.peers.installListBlockProcs != nullptr) {
+      paths.peers.installListBlockProcs(*ctx.layer);
+      paths.listBlockProcsHardware = true;
+    } else {
+      UseCoreListReplay(ctx);
+    }
+  }
+  if (entries == nullptr || entries->begin == nullptr) return;
+  table.plainBeginEntry = entries->begin;
+  const uint32_t m = UnfilledOrCurvetta(ctx);
+  const uint32_t k = 2 * VetchReplays(ctx, *entries) + m;
+  const auto wantedBegin =
+      VetchReplays(ctx, *entries) && entries->vetchEnterBegin ? entries->vetchEnterBegin : entries->begin;
+  if (table.glBegin == wantedBegin && table.glDrawElements == entries->drawElements[k]) return;
+  table.glBegin = wantedBegin;
+  WriteDirectDraws(ctx, *entries);
+  table.dispatchChangeWord |= kDispatchHandOver;
+  G3InstallTclImmediateDispatch(ctx);
+}
+
+void G3InstallStagingDrawEntries(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  const G3DrawEntries* entries = paths.peers.drawEntries;
+  DispatchTable& table = *ctx.immediate;
+  const uint32_t m = UnfilledOrCurvetta(ctx);
+  if (paths.listBlockProcsHardware) UseCoreListReplay(ctx);
+  if (entries == nullptr || entries->vertexBufferBegin == nullptr) return;
+  if (table.glBegin == entries->vertexBufferBegin && table.glDrawElements == entries->drawElements[m]) return;
+  table.glBegin = table.plainBeginEntry = entries->vertexBufferBegin;
+  table.glEnd = entries->vertexBufferEnd;
+  table.glDrawElements = entries->drawElements[m];
+  table.glDrawArrays = entries->drawArrays[m];
+  table.glDrawElementArrayZRV = entries->drawElementArray[m];
+  table.glDrawRangeElementArrayZRV = entries->drawRangeElementArray[m];
+  table.dispatchChangeWord |= kDispatchHandOver;
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  G3InstallImmediateDispatch(ctx);
+}
+
+void G3InstallTclImmediateDispatch(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  SetOwnTclHooks(ctx, true);
+  CallIfSet(paths.peers.installTclStateHooks, ctx);
+  DispatchTable& table = *ctx.immediate;
+  if (table.dispatchChangeWord != kDispatchHandOver) {
+    paths.directPathFlag = true;
+    if (paths.peers.writeDirectEntries != nullptr) paths.peers.writeDirectEntries(ctx, table);
+    if (const G3DrawEntries* entries = paths.peers.drawEntries; entries != nullptr && entries->begin != nullptr) {
+      table.glBegin =
+          VetchReplays(ctx, *entries) && entries->vetchEnterBegin ? entries->vetchEnterBegin : entries->begin;
+      table.plainBeginEntry = entries->begin;
+      WriteDirectDraws(ctx, *entries);
+    }
+    WriteHardwareSlots(ctx);
+  }
+  HandOver(ctx);
+}
+
+void G3InstallImmediateDispatch(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  DispatchTable& table = *ctx.immediate;
+  const G3DrawEntries* entries = paths.peers.drawEntries;
+  paths.directPathFlag = false;
+  if (!paths.vertexBufferPathActive) {
+    if (entries != nullptr && entries->sharedStagingBegin != nullptr) {
+      table.glBegin = table.plainBeginEntry = entries->sharedStagingBegin;
+      table.glEnd = entries->sharedStagingEnd;
+    }
+    CoreInstallBufferedVertexEntries(table);
+    CoreInstallStagedColorEntries(table, StagedColors::kPlain);
+    CoreInstallStagedNormalEntries(table);
+    CoreInstallStagedEntries(table);
+  } else if (table.dispatchChangeWord != kDispatchHandOver) {
+    if (paths.peers.writeStagingEntries != nullptr) paths.peers.writeStagingEntries(ctx, table);
+    if (entries != nullptr && entries->vertexBufferBegin != nullptr) {
+      const uint32_t m = UnfilledOrCurvetta(ctx);
+      table.glBegin = table.plainBeginEntry = entries->vertexBufferBegin;
+      table.glEnd = entries->vertexBufferEnd;
+      table.glDrawElements = entries->drawElements[m];
+      table.glDrawArrays = entries->drawArrays[m];
+    }
+    WriteHardwareSlots(ctx);
+  }
+  HandOver(ctx);
+}
+
+void G3InstallSoftwareDispatch(GlContext& ctx) {
+  SetOwnTclHooks(ctx, false);
+  CallIfSet(G3(ctx).paths.peers.installNonTclStateHooks, ctx);
+  UseCoreListReplay(ctx);
+  ctx.validation->ValidateProc = CoreValidateState;
+  ctx.layer->SelectRenderProcs = SwSetupVertexPath;
+  ctx.procs->PickVertexProcs = SwPickVertexProcs;
+
+  DispatchTable& table = *ctx.immediate;
+  SwInstallPlainEntries(ctx);  // glBegin, glEnd and the vertex entries of the software path
+  table.plainBeginEntry = table.glBegin;
+  CoreInstallConvertingVertexEntries(table);
+  CoreInstallCurrentEntries(table);
+  InstallMaterialEntries(table);
+  InstallFogCoordEntries(table);
+  table.glDrawElements = CoreDrawElements;
+  table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
+  table.glDrawElementArrayZRV = CoreDrawElementArrayZRV;
+  table.glDrawRangeElementArrayZRV = CoreDrawRangeElementArrayZRV;
+  table.glDrawRangeElements = CoreDrawRangeElementsEXT;
+  table.glMultiDrawArraysEXT = CoreMultiDrawArraysEXT;
+  table.glMultiDrawElementsEXT = CoreMultiDrawElementsEXT;
+  table.glArrayElement = table.glArrayElementEXT = CoreArrayElement;
+  // The caller has set the change word; the next validation hands the table over.
+}
+
+}  // namespace zrv::gl

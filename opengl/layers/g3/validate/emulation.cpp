@@ -1,0 +1,557 @@
+#include "opengl/layers/g3/validate/emulation.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "opengl/base/allocation.h"
+#include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/swrast/validation.h"
+#include "opengl/texture/object/levels.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+// The chip places vertices on a grid of twelfths of a pixel.
+constexpr int32_t kSubPixels = 12;
+constexpr int32_t kFixedFunctionUnits = 8;
+constexpr uint8_t kCovered = 255;
+constexpr int32_t kStippleBands = 16;
+constexpr int32_t kLayerSlots = 4;
+
+// The restart of the line pattern, by primitive mode: at every segment, at the start of each strip, or never.
+constexpr std::array<uint32_t, kGlPrimitiveModes> kLinePatternRestart{0, 1, 2, 2, 0, 0, 0, 0, 0, 0};
+
+constexpr size_t kPointsMode = 0;
+constexpr size_t kLinesMode = 1;
+constexpr size_t kFirstPolygonMode = 4;
+
+bool EitherPolygonMode(const PrimitiveEmulationVariant& variant, GLenum mode) {
+  return variant.frontPolygonMode == mode || variant.backPolygonMode == mode;
+}
+
+int32_t Nicest(GLenum hint) { return hint == GL_NICEST ? 2 : 1; }
+
+// The key of the current state, as a variant would record it.
+struct EmulationKey {
+  EmulatedFeatures features;
+  bool notMultisampled;
+  int32_t pointRadius;
+  bool pointNicest;
+  int32_t lineHalfWidth;
+  bool lineNicest;
+};
+
+EmulationKey KeyOf(const GlContext& ctx, const EmulatedFeatures& features) {
+  const bool notMultisampled = !DrawnMultisampled(ctx);
+  const float pointSize = ctx.point->smoothSize;
+  const float lineWidth = ctx.line->smoothWidth;
+  const bool pointNicest = ctx.hints->pointSmooth == GL_NICEST;
+  const bool lineNicest = ctx.hints->lineSmooth == GL_NICEST;
+  const int32_t radius = notMultisampled
+                             ? static_cast<int32_t>((Nicest(ctx.hints->pointSmooth) + pointSize) * kSubPixels * 0.5f)
+                             : static_cast<int32_t>(pointSize * kSubPixels * 0.5f);
+  const int32_t halfWidth = features.smoothLines
+                                ? static_cast<int32_t>((Nicest(ctx.hints->lineSmooth) + lineWidth) * kSubPixels * 0.5f)
+                                : static_cast<int32_t>(static_cast<uint32_t>(ctx.line->aliasedWidth * kSubPixels) >> 1);
+  return {features, notMultisampled, radius, pointNicest, halfWidth, lineNicest};
+}
+
+bool Matches(const PrimitiveEmulationVariant& variant, const EmulationKey& key, const GlContext& ctx) {
+  const EmulatedFeatures& features = key.features;
+  if (variant.pointSmooth != features.smoothPoints) return false;
+  if (variant.pointSmooth && (variant.notMultisampled != key.notMultisampled ||
+                              variant.pointRadius != key.pointRadius || variant.pointNicest != key.pointNicest)) {
+    return false;
+  }
+  if (variant.lineSmooth != features.smoothLines || variant.lineStipple != features.lineStipple) return false;
+  if ((variant.lineSmooth || variant.lineStipple) &&
+      (variant.lineHalfWidth != key.lineHalfWidth || variant.lineNicest != key.lineNicest)) {
+    return false;
+  }
+  if (variant.lineStipple && variant.linePattern != ctx.line->stipplePattern) return false;
+  const auto [front, back] = ctx.polygon->mode;
+  const bool samePair = (variant.frontPolygonMode == front && variant.backPolygonMode == back) ||
+                        (variant.frontPolygonMode == back && variant.backPolygonMode == front);
+  if (!samePair || variant.polygonStipple != features.polygonStipple) return false;
+  return !variant.polygonStipple || variant.stippleRows == ctx.polygonStipple->rows;
+}
+
+// The window alignment of the polygon stipple: its rows are counted from the window's bottom on the screen.
+std::pair<int32_t, int32_t> StippleAlignment(const GlContext& ctx) {
+  const Drawable* drawable = ctx.drawable;
+  if (drawable == nullptr) return {0, 0};
+  const SwColorBufferRecord* active = ctx.surfaces->ActiveColorBuffer;
+  const bool offScreen = active != nullptr && active->buffer != nullptr && active->buffer->isPrivate;
+  if (offScreen) return {0, -drawable->height & 31};
+  return {-drawable->originX & 31, -(drawable->originY + drawable->height) & 31};
+}
+
+// The units that the fragment state already samples or that carry a program's interpolated inputs.
+bool UnitBusy(GlContext& ctx, uint32_t unit) {
+  SwResolveUnitTexture(ctx, unit);
+  const bool targetEnabled = ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
+  if (targetEnabled && ctx.texture->unitTexture[unit] != nullptr) return true;
+  if (!ctx.enables->Has(Enable2::kFragmentProgram)) return false;
+  const bool carriesFog = ctx.enables->Has(Enable2::kFragmentProgramFog) && ctx.geometry->fragmentFogUnit == unit;
+  return ((ctx.features->fragmentTexCoordUnits >> unit) & 1) != 0 || carriesFog;
+}
+
+void MarkUnitTexture(GlContext& ctx, int32_t unit) {
+  CoreMarkDirty(ctx, DirtyBitA::kTexture);
+  if (unit >= 0) CoreMarkTextureUnitsEdited(ctx, 1u << unit);
+}
+
+int32_t ChooseEmulationUnit(GlContext& ctx) {
+  const int32_t units = std::min<int32_t>(kFixedFunctionUnits, static_cast<int32_t>(ctx.limits->MaxTextureUnits));
+  for (int32_t unit = units - 1; unit >= 0; --unit) {
+    if (!UnitBusy(ctx, static_cast<uint32_t>(unit))) return unit;
+  }
+  return kNoEmulationUnit;
+}
+
+void ClearEmulationRegisters(G3ContextState& state) {
+  state.layerDirty |= dirty_group::kPolygonMode;
+  reg_1007::StippleEmulation::Set(state.registerShadow.reg1007, false);
+  state.registerShadow.coordinateGeneration &= ~coordinate_generation::kAllUnits;
+}
+
+void SelectPixelShader(GlContext& ctx, int32_t emulation) {
+  CallIfSet(G3(ctx).paths.peers.selectPixelShader, ctx, emulation);
+}
+
+void TearDown(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  CallIfSet(state.paths.peers.markPixelShadersStale, ctx);
+  for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
+    if (ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget)) SwResolveUnitTexture(ctx, unit);
+  }
+  SelectPixelShader(ctx, 0);
+  ClearEmulationRegisters(state);
+  MarkUnitTexture(ctx, state.emulationUnit);
+  state.paths.currentEmulationVariant = nullptr;
+  state.emulationUnit = kNoEmulationUnit;
+}
+
+// The pattern texture, its one level of texels, and their size.
+struct PatternImage {
+  TextureObject* texture = nullptr;
+  uint8_t* texels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint8_t* Layer(int32_t layer) const { return texels + static_cast<size_t>(layer) * width * height; }
+  uint8_t* Row(int32_t layer, int32_t row) const { return Layer(layer) + static_cast<size_t>(row) * width; }
+};
+
+int32_t PowerOfTwoAtLeast(int32_t size, int32_t levels) {
+  const int32_t largest = 1 << std::max(levels - 1, 0);
+  return std::min(static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(std::max(size, 1)))), largest);
+}
+
+PatternImage CreatePatternTexture(GlContext& ctx, int32_t width, int32_t height, int32_t layers) {
+  const bool volume = layers > 1;
+  TextureObject* texture = ctx.texture->createTexture(ctx, 0, volume ? kTexture3D : kTexture2D);
+  if (texture == nullptr) return {};
+  texture->minFilter = texture->magFilter = GL_NEAREST;
+  const int32_t depth = volume ? kLayerSlots : 1;
+  const bool stored = texture->imageStoreProc(ctx, *texture, 0, GL_LUMINANCE8, width, height, depth, 0, volume ? 3 : 2);
+  TextureLevel* level = texture->levels != nullptr ? texture->levels[0] : nullptr;
+  const size_t bytes = static_cast<size_t>(width) * height * depth;
+  if (!stored || level == nullptr || level->image == nullptr || level->imageBytes < bytes) {
+    TexDropReference(ctx, *texture);
+    return {};
+  }
+  return {texture, reinterpret_cast<uint8_t*>(level->image), width, height};
+}
+
+// The cheaper edge: a straight rise over the part of the length that the width leaves.
+int32_t FastestRamp(int32_t length, int32_t width, std::span<uint8_t> ramp) {
+  const auto m = 2 * static_cast<int32_t>((length * 0.5f) / static_cast<float>(width + 1));
+  if (m > 0) {
+    const float step = 255.0f / static_cast<float>(m);
+    for (int32_t j = 0; j < m; ++j) ramp[j] = static_cast<uint8_t>(static_cast<float>(j) * step + 0.5f);
+  }
+  if (m < length / 2) ramp[m] = kCovered;
+  return m;
+}
+
+// The ramp's own entries, then full coverage for every entry that a texel deeper inside may ask for.
+int32_t EdgeRamp(bool nicest, int32_t width, int32_t length, std::span<uint8_t> ramp) {
+  const int32_t count = nicest ? G3ComputeSmoothEdgeRamp(width, length, ramp) : FastestRamp(length, width, ramp);
+  std::fill(ramp.begin() + std::min<size_t>(count, ramp.size()), ramp.end(), kCovered);
+  return count;
+}
+
+void FillPointLayer(GlContext& ctx, PrimitiveEmulationVariant& variant, const PatternImage& image) {
+  const int32_t d = 2 * variant.pointRadius;
+  OwnedArray<uint8_t> ramp;
+  int32_t count = 0;
+  const bool withRamp = variant.notMultisampled && d > 0 && ramp.Allocate(static_cast<size_t>(d) + 2);
+  if (withRamp) {
+    count = EdgeRamp(variant.pointNicest, static_cast<int32_t>(ctx.point->smoothSize), 2 * d, ramp.Span());
+  }
+  const float outer = static_cast<float>(d) * static_cast<float>(d);
+  const float innerRadius = static_cast<float>(d - count) - 0.5f;
+  const float inner = innerRadius * innerRadius;
+  for (int32_t y = 0; y < image.height; ++y) {
+    uint8_t* row = image.Row(0, y);
+    for (int32_t x = 0; x < image.width; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - static_cast<float>(d);
+      const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(d);
+      const float squared = dx * dx + dy * dy;
+      uint8_t texel = 0;
+      if (withRamp && squared < inner) {
+        texel = kCovered;
+      } else if (squared < outer) {
+        const auto step = static_cast<size_t>(static_cast<float>(d) - std::sqrt(squared) + 0.5f);
+        texel = withRamp ? ramp[std::min(step, ramp.size() - 1)] : kCovered;
+      }
+      row[x] = texel;
+    }
+  }
+  variant.pointCoordScaleS = static_cast<float>(4 * variant.pointRadius) / static_cast<float>(image.width);
+  variant.pointCoordScaleT = static_cast<float>(4 * variant.pointRadius) / static_cast<float>(image.height);
+}
+
+bool FillLineLayer(GlContext& ctx, PrimitiveEmulationVariant& variant, const PatternImage& image, int32_t layer) {
+  const int32_t w = image.width;
+  const int32_t h = image.height;
+  uint8_t* profile = image.Row(layer, h - 1);
+  if (variant.lineSmooth) {
+    const int32_t length = std::min(4 * variant.lineHalfWidth, w);
+    OwnedArray<uint8_t> ramp;
+    if (!ramp.Allocate(static_cast<size_t>(length / 2) + 2)) return false;
+    const int32_t count = std::min(
+        EdgeRamp(variant.lineNicest, static_cast<int32_t>(ctx.line->smoothWidth), length, ramp.Span()), length / 2);
+    std::fill(profile, profile + w, uint8_t{0});
+    std::fill(profile + count, profile + length - count, kCovered);
+    for (int32_t i = 0; i < count; ++i) profile[i] = profile[length - 1 - i] = ramp[i];
+    variant.lineCoordScale = static_cast<float>(length) / static_cast<float>(w);
+  } else {
+    std::fill(profile, profile + w, kCovered);
+    variant.lineCoordScale = 1.0f;
+  }
+  const int32_t bandRows = h / kStippleBands;
+  for (int32_t bit = 0; bit < kStippleBands; ++bit) {
+    const bool on = ((variant.linePattern >> bit) & 1) != 0;
+    const int32_t rows = bit == kStippleBands - 1 ? bandRows - 1 : bandRows;
+    for (int32_t r = 0; r < rows; ++r) {
+      uint8_t* row = image.Row(layer, bit * bandRows + r);
+      on ? std::memcpy(row, profile, static_cast<size_t>(w)) : std::memset(row, 0, static_cast<size_t>(w));
+    }
+  }
+  if (((variant.linePattern >> (kStippleBands - 1)) & 1) == 0) std::memset(profile, 0, static_cast<size_t>(w));
+  return true;
+}
+
+void FillLayer(const PatternImage& image, int32_t layer) {
+  std::memset(image.Layer(layer), kCovered, static_cast<size_t>(image.width) * image.height);
+}
+
+void FillModeTables(PrimitiveEmulationVariant& variant, int32_t dimensions) {
+  const int32_t g = dimensions == 2 ? 1 : 2;
+  const bool volume = dimensions == 3;
+  int32_t e = 0;
+  int32_t f = 0;
+  if (variant.pointSmooth || volume) {
+    variant.shaderMode[kPointsMode] = 2;
+    variant.coordMode[kPointsMode] = 1;
+    if (EitherPolygonMode(variant, GL_POINT)) e = dimensions, f = g;
+  }
+  if (variant.lineSmooth || variant.lineStipple || volume) {
+    variant.shaderMode[kLinesMode] = dimensions;
+    variant.coordMode[kLinesMode] = g;
+    if (EitherPolygonMode(variant, GL_LINE)) e = dimensions, f = g;
+  }
+  if (variant.polygonStipple || volume) e = dimensions, f = g;
+  for (size_t mode = kLinesMode + 1; mode < kFirstPolygonMode; ++mode) {
+    variant.shaderMode[mode] = variant.shaderMode[kLinesMode];
+    variant.coordMode[mode] = variant.coordMode[kLinesMode];
+  }
+  for (size_t mode = kFirstPolygonMode; mode < kGlPrimitiveModes; ++mode) {
+    variant.shaderMode[mode] = e;
+    variant.coordMode[mode] = f;
+  }
+  const int32_t lineFlag = reg_1007::StippleEmulation::Encode(variant.lineStipple);
+  const int32_t polygonFlag = reg_1007::StippleEmulation::Encode(variant.polygonStipple);
+  variant.modeFlags[kPointsMode] = 0;
+  for (size_t mode = kLinesMode; mode < kFirstPolygonMode; ++mode) variant.modeFlags[mode] = lineFlag;
+  for (size_t mode = kFirstPolygonMode; mode < kGlPrimitiveModes; ++mode) variant.modeFlags[mode] = polygonFlag;
+}
+
+void FreeVariant(GlContext& ctx, PrimitiveEmulationVariant* variant) {
+  if (variant->patternTexture != nullptr) TexDropReference(ctx, *variant->patternTexture);
+  IcdDelete(variant);
+}
+
+PatternImage ImageOf(const PrimitiveEmulationVariant& variant) {
+  TextureObject* texture = variant.patternTexture;
+  TextureLevel* level = texture != nullptr && texture->levels != nullptr ? texture->levels[0] : nullptr;
+  if (level == nullptr || level->image == nullptr) return {};
+  return {texture, reinterpret_cast<uint8_t*>(level->image), level->width, level->height};
+}
+
+void RewritePolygonLayer(const PrimitiveEmulationVariant& variant) {
+  const PatternImage image = ImageOf(variant);
+  if (image.texels == nullptr) return;
+  const bool volume = variant.patternTexture->dimensions == 3;
+  G3FillPolygonStippleLayer(variant, image.width, image.height, image.Layer(volume ? 2 : 0));
+}
+
+}  // namespace
+
+namespace g3 {
+
+bool DrawnMultisampled(const GlContext& ctx) {
+  if (ctx.drawable == nullptr || !ctx.drawable->supersample.Interleaved()) return false;
+  const SwColorBufferRecord* active = ctx.surfaces->ActiveColorBuffer;
+  return active != nullptr && active->buffer != nullptr && active->buffer->supersampled;
+}
+
+EmulatedFeatures EmulatedFeaturesOf(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  const bool programmed = enables.Has(Enable2::kFragmentShading);
+  const auto [front, back] = ctx.polygon->mode;
+  return {
+      .smoothPoints = enables.Has(Enable::kPointSmooth) && !enables.Has(Enable::kPointSprite),
+      .smoothLines = enables.Has(Enable::kLineSmooth) && !DrawnMultisampled(ctx) && ctx.settings->smoothLines,
+      .lineStipple = enables.Has(Enable::kLineStipple) && !programmed && ctx.line->stipplePattern != 0xFFFF,
+      .polygonStipple = enables.Has(Enable::kPolygonStipple) && !programmed && (front == GL_FILL || back == GL_FILL),
+  };
+}
+
+}  // namespace g3
+
+void G3SelectPrimitiveEmulation(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  PathRecords& paths = state.paths;
+  const EmulatedFeatures features = EmulatedFeaturesOf(ctx);
+  if (!features.Any()) {
+    if (paths.currentEmulationVariant != nullptr) TearDown(ctx);
+    return;
+  }
+  const ValidationState& validation = *ctx.validation;
+  bool changed = validation.DirtyA.Any({DirtyBitA::kLine, DirtyBitA::kPolygon, DirtyBitA::kPoint}) ||
+                 state.emulationUnit == kNoEmulationUnit ||
+                 ((validation.DirtyTextureUnits | validation.DirtyD) >> state.emulationUnit & 1) != 0;
+  if (features.polygonStipple) {
+    const auto [x, y] = StippleAlignment(ctx);
+    if (x != paths.stippleOffsetX || y != paths.stippleOffsetY) {
+      paths.stippleOffsetX = x;
+      paths.stippleOffsetY = y;
+      changed = true;
+    }
+  }
+  if (!changed) return;
+
+  const int32_t previous = state.emulationUnit;
+  state.emulationUnit = ChooseEmulationUnit(ctx);
+  if (previous != state.emulationUnit) {
+    MarkUnitTexture(ctx, previous);
+    MarkUnitTexture(ctx, state.emulationUnit);
+  }
+  if (state.emulationUnit == kNoEmulationUnit) {
+    paths.currentEmulationVariant = nullptr;
+    return;
+  }
+  const EmulationKey key = KeyOf(ctx, features);
+  PrimitiveEmulationVariant* variant = paths.emulationVariants;
+  while (variant != nullptr && !Matches(*variant, key, ctx)) variant = variant->next;
+  if (variant != nullptr && variant->polygonStipple &&
+      (variant->stippleOffsetX != paths.stippleOffsetX || variant->stippleOffsetY != paths.stippleOffsetY)) {
+    variant->stippleOffsetX = paths.stippleOffsetX;
+    variant->stippleOffsetY = paths.stippleOffsetY;
+    RewritePolygonLayer(*variant);
+  }
+  if (variant == nullptr) {
+    variant = G3BuildPrimitiveEmulationVariant(ctx);
+    if (variant == nullptr) {
+      paths.currentEmulationVariant = nullptr;
+      state.emulationUnit = kNoEmulationUnit;
+      return;
+    }
+    variant->next = paths.emulationVariants;
+    paths.emulationVariants = variant;
+  }
+  paths.currentEmulationVariant = variant;
+  paths.emulationPrimitiveMode = -1;
+}
+
+PrimitiveEmulationVariant* G3BuildPrimitiveEmulationVariant(GlContext& ctx) {
+  const PathRecords& paths = G3(ctx).paths;
+  const EmulationKey key = KeyOf(ctx, EmulatedFeaturesOf(ctx));
+  auto* variant = IcdNew<PrimitiveEmulationVariant>();
+  if (variant == nullptr) return nullptr;
+  variant->pointSmooth = key.features.smoothPoints;
+  variant->notMultisampled = key.notMultisampled;
+  variant->pointRadius = key.pointRadius;
+  variant->pointNicest = key.pointNicest;
+  variant->lineSmooth = key.features.smoothLines;
+  variant->lineStipple = key.features.lineStipple;
+  variant->lineNicest = key.lineNicest;
+  variant->polygonStipple = key.features.polygonStipple;
+  std::tie(variant->frontPolygonMode, variant->backPolygonMode) =
+      std::pair(ctx.polygon->mode[kFrontFace], ctx.polygon->mode[kBackFace]);
+
+  int32_t layers = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  if (variant->pointSmooth) {
+    if (variant->pointRadius > 0) width = height = 4 * variant->pointRadius;
+    ++layers;
+  } else if (EitherPolygonMode(*variant, GL_POINT)) {
+    ++layers;
+  }
+  if (variant->lineSmooth || variant->lineStipple) {
+    variant->linePattern = variant->lineStipple ? ctx.line->stipplePattern : 0xFFFF;
+    variant->lineHalfWidth = key.lineHalfWidth;
+    width = std::max(width, 4 * variant->lineHalfWidth);
+    height = std::max(height, kStippleBands);
+    ++layers;
+  } else if (EitherPolygonMode(*variant, GL_LINE)) {
+    ++layers;
+  }
+  if (variant->polygonStipple) {
+    variant->stippleRows = ctx.polygonStipple->rows;
+    variant->stippleOffsetX = paths.stippleOffsetX;
+    variant->stippleOffsetY = paths.stippleOffsetY;
+    width = std::max<int32_t>(width, kStippleRows);
+    height = std::max<int32_t>(height, kStippleRows);
+    ++layers;
+  }
+  if (layers > 1) layers = kLayerSlots;
+
+  const auto levels = static_cast<int32_t>(ctx.limits->maxTextureLevels);
+  const PatternImage image =
+      CreatePatternTexture(ctx, PowerOfTwoAtLeast(width, levels), PowerOfTwoAtLeast(height, levels), layers);
+  if (image.texture == nullptr) {
+    IcdDelete(variant);
+    return nullptr;
+  }
+  variant->patternTexture = image.texture;
+  const bool volume = layers > 1;
+  const auto layerOf = [&](int32_t layer) { return volume ? layer : 0; };
+
+  if (variant->pointSmooth) {
+    FillPointLayer(ctx, *variant, image);
+  } else if (volume) {
+    FillLayer(image, 0);
+  }
+  if (variant->lineSmooth || variant->lineStipple) {
+    if (!FillLineLayer(ctx, *variant, image, layerOf(1))) {
+      FreeVariant(ctx, variant);
+      return nullptr;
+    }
+  } else if (volume) {
+    FillLayer(image, 1);
+  }
+  if (variant->polygonStipple) {
+    G3FillPolygonStippleLayer(*variant, image.width, image.height, image.Layer(layerOf(2)));
+  } else if (volume) {
+    FillLayer(image, 2);
+  }
+  FillModeTables(*variant, volume ? 3 : 2);
+  return variant;
+}
+
+void G3FillPolygonStippleLayer(const PrimitiveEmulationVariant& variant, int width, int height, uint8_t* layer) {
+  const int32_t columnTexels = width / static_cast<int32_t>(kStippleRows);
+  const int32_t rowTexels = height / static_cast<int32_t>(kStippleRows);
+  for (int32_t r = 0; r < static_cast<int32_t>(kStippleRows); ++r) {
+    const uint32_t rowBits = variant.stippleRows[31 - ((r + variant.stippleOffsetY) & 31)];
+    for (int32_t c = 0; c < static_cast<int32_t>(kStippleRows); ++c) {
+      const bool set = ((rowBits >> (31 - ((c + variant.stippleOffsetX) & 31))) & 1) != 0;
+      for (int32_t y = 0; y < rowTexels; ++y) {
+        uint8_t* block = layer + static_cast<size_t>(r * rowTexels + y) * width + c * columnTexels;
+        std::memset(block, set ? kCovered : 0, static_cast<size_t>(columnTexels));
+      }
+    }
+  }
+}
+
+int32_t G3ComputeSmoothEdgeRamp(int32_t width, int32_t length, std::span<uint8_t> ramp) {
+  const int32_t half = length / 2;
+  if (half < 1) return 0;
+  const int32_t e = static_cast<int32_t>(static_cast<float>(length) / static_cast<float>(width + 2));
+  // A rise shorter than two texels has no inside to average over: the edge is hard.
+  if (e < 2) return 0;
+  const float f = 1.0f / static_cast<float>((e - 1) * e);
+  for (int32_t i = 0; i < half && i < static_cast<int32_t>(ramp.size()); ++i) {
+    int32_t rising = 0;
+    int32_t falling = 0;
+    for (int32_t k = 0; k < e; ++k) {
+      if (2 * e <= i + k && i + k < length) rising += k;
+      if (e <= i + k && i + k < length - e) falling += e - k - 1;
+    }
+    const float s = f * static_cast<float>(rising) + f * static_cast<float>(falling);
+    const auto value = static_cast<uint8_t>(std::min(s, 1.0f) * 255.0f + 0.5f);
+    ramp[i] = value;
+    if (value == kCovered) return i;
+  }
+  return half;
+}
+
+void G3SetPrimitiveModeState(GlContext& ctx, GLenum mode) {
+  G3ContextState& state = G3(ctx);
+  PathRecords& paths = state.paths;
+  const PrimitiveEmulationVariant* variant = paths.currentEmulationVariant;
+  if (variant == nullptr || mode >= kGlPrimitiveModes || static_cast<int32_t>(mode) == paths.emulationPrimitiveMode) {
+    return;
+  }
+  paths.emulationPrimitiveMode = static_cast<int32_t>(mode);
+  RegisterShadow& shadow = state.registerShadow;
+  shadow.coordinateGeneration &= ~coordinate_generation::kAllUnits;
+  if (state.emulationUnit >= 0) {
+    shadow.coordinateGeneration |= static_cast<uint32_t>(variant->coordMode[mode])
+                                   << coordinate_generation::Shift(state.emulationUnit);
+  }
+  reg_1007::StippleEmulation::Set(shadow.reg1007, (variant->modeFlags[mode] & reg_1007::StippleEmulation::kMask) != 0);
+  line_pattern::Restart::Set(shadow.linePattern, kLinePatternRestart[mode]);
+  shadow.reg1098 = 0;
+
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(5));
+  out.Write(coordinate_generation::kRegister, shadow.coordinateGeneration);
+  out.Write(kVertexRoute, shadow.vertexRoute);
+  out.Write(reg_1007::kRegister, shadow.reg1007);
+  out.Write(line_pattern::kRegister, shadow.linePattern);
+  out.Write(kReg1098, shadow.reg1098);
+  SelectPixelShader(ctx, variant->shaderMode[mode]);
+}
+
+bool G3ValidatePixelShader(GlContext& ctx) {
+  if (!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive) G3SelectPrimitiveEmulation(ctx);
+  const PrimitiveEmulationVariant* variant = G3(ctx).paths.currentEmulationVariant;
+  if (variant == nullptr || variant->patternTexture == nullptr) return true;
+  TextureObject& texture = *variant->patternTexture;
+  return texture.prepareProc == nullptr || texture.prepareProc(ctx, texture) != TEXMEM_NONE;
+}
+
+void G3FreePrimitiveEmulationVariants(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  for (PrimitiveEmulationVariant* variant = paths.emulationVariants; variant != nullptr;) {
+    PrimitiveEmulationVariant* next = variant->next;
+    FreeVariant(ctx, variant);
+    variant = next;
+  }
+  paths.emulationVariants = paths.currentEmulationVariant = nullptr;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,42 @@
+#include "opengl/layers/g3/validate/install.h"
+
+#include "opengl/context/context.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/validate/dispatch.h"
+#include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/raster_path.h"
+#include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/layers/g3/validate/validate.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+
+void G3InstallValidationProcs(GlContext& ctx) {
+  g3::PathRecords& paths = G3(ctx).paths;
+  G3ResetCurvettaProgramState(ctx);
+  G3InstallRasterPathProcs(ctx);
+  LayerProcSlots& slots = *ctx.layer;
+  slots.SelectTransformPath = G3SelectTransformPath;
+  slots.SetPrimitiveModeState = G3SetPrimitiveModeState;
+  slots.ValidatePixelShader = G3ValidatePixelShader;
+  slots.ResetHardwareState = G3ResetHardwareState;
+  slots.SelectRenderProcs = G3SelectRenderProcs;
+  slots.InstallImmediateDispatch =
+      paths.vertexBufferPathActive ? G3InstallImmediateDispatch : G3InstallTclImmediateDispatch;
+
+  // The context starts in software; the first validation finds whether the vertex engine can take over.
+  ctx.path->SoftwareTransformActive = true;
+  ctx.immediate->dispatchChangeWord = kDispatchHandOver;
+  G3InstallSoftwareDispatch(ctx);
+  ctx.validation->ValidateProc = G3ValidateSoftwareState;
+}
+
+void G3ReleaseValidationRecords(GlContext& ctx) {
+  G3FreePrimitiveEmulationVariants(ctx);
+  G3FreeCurvettaRamps(ctx);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,418 @@
+#include "opengl/layers/g3/validate/paths.h"
+
+#include <bit>
+#include <cmath>
+
+#include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/vertex_copy.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/validate/dispatch.h"
+#include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/validate.h"
+#include "opengl/shading/fragment/record.h"
+#include "opengl/shading/vshader/table.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/curvetta_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_buffer.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+constexpr float kDefaultMinLod = -1000.0f;
+constexpr float kDefaultMaxLod = 1000.0f;
+constexpr uint32_t kFixedFunctionUnits = 8;
+
+// The state that the render-procedure choice is made of.
+struct DrawFlags {
+  bool lighting;
+  bool colorMaterial;
+  bool secondaryColor;  // without lighting
+  bool fogCoordinates;
+  bool vertexBlend;
+  bool secondStream;  // blend class above 1
+  bool reflection;    // sphere-map, normal-map or reflection-map generation
+  uint32_t usedUnits;
+};
+
+bool HasTarget(const GlContext& ctx, uint32_t unit) {
+  return ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
+}
+bool HasGeneration(const GlContext& ctx, uint32_t unit) {
+  return ctx.enables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
+}
+bool ArrayEnabled(const GlContext& ctx, uint32_t slot) { return ((ctx.arrays->EnabledArrays >> slot) & 1) != 0; }
+
+bool SecondaryColorWithoutLighting(const EnableState& enables) {
+  return !enables.Has(Enable::kLighting) &&
+         (enables.Has(Enable::kColorSum) ||
+          enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShaderInForce}));
+}
+
+bool FogCoordinates(const GlContext& ctx) {
+  return ctx.enables->Has(Enable::kFixedFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
+}
+
+DrawFlags FlagsOf(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  const bool lighting = enables.Has(Enable::kLighting);
+  uint32_t used = 0;
+  for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
+    if (HasTarget(ctx, unit)) used |= 1u << unit;
+  }
+  return {.lighting = lighting,
+          .colorMaterial = lighting && enables.Has(Enable::kColorMaterial),
+          .secondaryColor = SecondaryColorWithoutLighting(enables),
+          .fogCoordinates = FogCoordinates(ctx),
+          .vertexBlend = enables.Has(Enable::kVertexBlend),
+          .secondStream = G3(ctx).paths.blend.blendClass > 1,
+          .reflection = ctx.texCoordSources->sphereMapGeneration || ctx.texCoordSources->normalMapGeneration,
+          .usedUnits = used};
+}
+
+bool TextureNeedsSoftware(const TextureObject* texture) {
+  return texture != nullptr &&
+         (texture->hasBorder || texture->minLod != kDefaultMinLod || texture->maxLod != kDefaultMaxLod);
+}
+
+bool ProgramsRunOnChip(GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  if (!enables.Has(Enable2::kVertexShading) && !enables.Has(Enable2::kFragmentProgram)) return true;
+  // Without the shader mode's own validation, a shader is shaded in software.
+  if (enables.Has(Enable2::kVertexShading) && G3(ctx).paths.peers.validateVertexShaderState == nullptr) return false;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return false;
+  if (enables.Has(Enable2::kVertexShading) && !CurrentVertexShader(ctx).hardwareCapable) return false;
+  return !enables.Has(Enable2::kFragmentProgram) || ProgBoundFragmentProgram(ctx).native.underNativeLimits;
+}
+
+bool ChipCanTransform(GlContext& ctx) {
+  const PathRecords& paths = G3(ctx).paths;
+  // The engine is fed by the layer's own immediate and draw entries.
+  if (paths.peers.drawEntries == nullptr || !ctx.settings->FastTclEnabled || !paths.texturesReady) return false;
+  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
+  for (uint32_t unit = 0; unit < units; ++unit) {
+    if (TextureNeedsSoftware(ctx.texture->unitTexture[unit])) return false;
+  }
+  if (EmulatedFeaturesOf(ctx).Any() &&
+      (paths.currentEmulationVariant == nullptr || G3(ctx).emulationUnit == kNoEmulationUnit)) {
+    return false;
+  }
+  if (!ProgramsRunOnChip(ctx)) return false;
+  // What the chip cannot rasterise, it cannot be handed either.
+  return ctx.feedback->RenderMode == GL_RENDER && !ctx.path->SoftwareRasterPath && !paths.fixedFunctionProgramFailed;
+}
+
+// The staging rows: t by the coordinates that the vertices carry, g by what else they carry.
+uint32_t StagingRowIndex(const GlContext& ctx, const DrawFlags& flags) {
+  const bool coordinatesNeeded = ctx.texCoordSources->anyUnit;
+  const uint32_t units = flags.usedUnits;
+  uint32_t t = 0;
+  if ((units & ~0x3u) != 0 && coordinatesNeeded) {
+    t = 3;
+  } else if (units == 0x3) {
+    t = 2;
+  } else if (units == 0x1) {
+    t = 1;
+  } else if (units != 0 && coordinatesNeeded) {
+    t = 3;  // unit 1 without unit 0 has no row of its own; the general row carries its coordinates
+  }
+  const bool curvetta = G3(ctx).paths.curvettaActive;
+  const uint32_t colorKind =
+      flags.colorMaterial || (!flags.lighting && !curvetta && !flags.secondaryColor && flags.reflection);
+  const uint32_t g =
+      flags.secondaryColor + colorKind + 2 * flags.lighting + 4 * (flags.fogCoordinates || flags.vertexBlend);
+  return 1 + t + 4 * g;
+}
+
+uint32_t CurvettaRowIndex(const GlContext& ctx, const DrawFlags& flags) {
+  const CurvettaSettings& settings = *ctx.pnTriangles;
+  const bool linearPoints = settings.pointMode == GL_PN_TRIANGLES_POINT_MODE_LINEAR_ZRV;
+  const bool linearNormals = settings.normalMode == GL_PN_TRIANGLES_NORMAL_MODE_LINEAR_ZRV;
+  const bool full = flags.lighting || flags.vertexBlend || flags.fogCoordinates || flags.secondaryColor ||
+                    flags.reflection || (flags.usedUnits & ~0x3u) != 0 || ctx.enables->Has(Enable2::kVertexShading);
+  return linearPoints + 2 * linearNormals + 4 * full;
+}
+
+BlendGroup BlendGroupOf(const DrawFlags& flags) {
+  if (!flags.vertexBlend) return BlendGroup::kNone;
+  return flags.secondStream ? BlendGroup::kSecondStream : BlendGroup::kWeights;
+}
+
+CopyVertexProc ChooseVertexCopy(const GlContext& ctx, const DrawFlags& flags, bool normalNeeded) {
+  if (flags.fogCoordinates) return HwCopyVertexWithFog(BlendGroupOf(flags));
+  const TexCoordSources& sources = *ctx.texCoordSources;
+  const VertexCopyKey key{
+      .color = !flags.lighting || flags.colorMaterial || ctx.texCoordSources->normalMapGeneration,
+      .normal = normalNeeded,
+      .coordinates = !sources.anyUnit        ? CoordinateClass::kNone
+                     : sources.unitAboveZero ? CoordinateClass::kListedUnits
+                                             : CoordinateClass::kUnit0,
+      .secondaryColor = flags.secondaryColor,
+      .blend = BlendGroupOf(flags),
+  };
+  return HwVertexCopyProc(key);
+}
+
+void SelectStagingProcs(GlContext& ctx, const DrawFlags& flags) {
+  PathRecords& paths = G3(ctx).paths;
+  const RenderRows& rows = paths.peers.renderRows;
+  paths.renderRow = rows.staging != nullptr ? &rows.staging[StagingRowIndex(ctx, flags)] : nullptr;
+  if (paths.curvettaActive) {
+    paths.savedRenderRow = paths.renderRow;
+    paths.renderRow = rows.curvetta != nullptr ? &rows.curvetta[CurvettaRowIndex(ctx, flags)] : nullptr;
+  }
+  const bool normalNeeded = flags.lighting || flags.reflection || paths.curvettaActive;
+  G2VertexBuffer& staging = *ctx.staging;
+  staging.copyVertexProc = ChooseVertexCopy(ctx, flags, normalNeeded);
+  if (flags.lighting) {
+    Hw(ctx).staging.savedCopyProc = staging.copyVertexProc;
+    const bool twoSided = ctx.lighting->TwoSidedLighting;
+    paths.snapshotCopyProc = twoSided ? HwSnapshotTwoSidedMaterial : HwSnapshotFrontMaterial;
+  }
+}
+
+void AddCaptureStage(PathRecords& paths, uint32_t slot) {
+  if (paths.captureStageCount < kCaptureStageSlots) paths.captureStages[paths.captureStageCount++] = slot;
+}
+
+void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
+  PathRecords& paths = G3(ctx).paths;
+  const EnableState& enables = *ctx.enables;
+  if (!paths.vertexBufferPathActive) {
+    paths.renderRow = paths.peers.renderRows.staging;
+    paths.captureDrawRow = paths.peers.renderRows.capture;
+    ctx.staging->copyVertexProc = ChooseVertexCopy(ctx, flags, flags.lighting || flags.reflection);
+  }
+  paths.captureStageCount = 0;
+  AddCaptureStage(paths, kPositionSource);
+  const uint32_t vertexUnits = enables.VertexUnitMask;
+  if (flags.vertexBlend && vertexUnits != 0 &&
+      (!enables.Has(Enable::kWeightSumUnity) || std::popcount(vertexUnits) > 1)) {
+    AddCaptureStage(paths, kWeightSource);
+  }
+  if (!flags.lighting) {
+    if (flags.reflection) AddCaptureStage(paths, kNormalSource);
+    AddCaptureStage(paths, kColorSource);
+    if (flags.secondaryColor) AddCaptureStage(paths, kSecondaryColorSource);
+  } else {
+    AddCaptureStage(paths, kNormalSource);
+    if (flags.colorMaterial) AddCaptureStage(paths, kColorSource);
+  }
+  const uint32_t units = std::min(ctx.limits->MaxTextureUnits, ctx.limits->MaxTextureCoordUnits);
+  for (uint32_t unit = 0; unit < units; ++unit) {
+    if (HasTarget(ctx, unit)) AddCaptureStage(paths, kTexCoordSource + unit);
+  }
+  if (flags.vertexBlend && flags.secondStream) {
+    AddCaptureStage(paths, kStreamPositionSource);
+    if (flags.lighting || ctx.texCoordSources->normalMapGeneration) AddCaptureStage(paths, kStreamNormalSource);
+  }
+  const EmulatedFeatures features = EmulatedFeaturesOf(ctx);
+  const bool polygonStipple = enables.Has(Enable::kPolygonStipple) && !enables.Has(Enable2::kFragmentShading) &&
+                              (ctx.polygon->mode[kFrontFace] == GL_FILL || ctx.polygon->mode[kBackFace] == GL_FILL);
+  paths.vetchListMask = (polygonStipple ? 0x80000000u : 0) | (features.lineStipple ? 0x40000000u : 0);
+}
+
+// The units whose coordinates the vertex engine hands on.
+uint32_t OutputUnits(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  if (enables.Has(Enable2::kFragmentShading)) return ctx.features->fragmentTexCoordUnits;
+  uint32_t units = 0;
+  const uint32_t limit = std::min(ctx.limits->MaxTextureUnits, ctx.limits->MaxTextureCoordUnits);
+  for (uint32_t unit = 0; unit < std::min(limit, kFixedFunctionUnits); ++unit) {
+    if (HasTarget(ctx, unit) && ctx.texture->unitTexture[unit] != nullptr) units |= 1u << unit;
+  }
+  return units;
+}
+
+VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  const DrawFlags flags = FlagsOf(ctx);
+  const bool curvetta = enables.Has(Enable2::kPnTriangles);
+  const bool twoSided = flags.lighting && ctx.lighting->TwoSidedLighting;
+  VertexOutputWords words;
+  words.outputMask = flags.lighting ? (twoSided ? 0x3FF : 0x3F) : (curvetta || flags.reflection ? 7 : 5);
+  const bool fogFromCoordinates = ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT &&
+                                  (enables.Has(Enable::kFixedFog) || enables.Has(Enable2::kFragmentProgramFog));
+  if (flags.lighting || fogFromCoordinates) words.outputMask |= 0x40000;
+  if (flags.vertexBlend) {
+    words.outputMask |= 0x80000;
+    if (flags.secondStream) {
+      words.outputMask |= 0x100000;
+      if (flags.lighting) words.outputMask |= 0x200000;
+    }
+  }
+  if (flags.secondaryColor) words.outputMask |= 8;
+
+  words.colorWord = 3;
+  if (flags.lighting) {
+    if (ctx.lighting->SeparateSpecular) words.colorWord = 7;
+    if (twoSided) words.colorWord |= 0x1C;
+  } else if (flags.secondaryColor) {
+    words.colorWord = 7;
+  }
+  if (ctx.point->attenuated) words.colorWord |= 0x10000;
+  if (enables.Has(Enable::kFixedFog)) words.colorWord |= 4;
+
+  uint32_t units = OutputUnits(ctx);
+  if (enables.Has(Enable2::kFragmentProgram) && enables.Has(Enable2::kFragmentProgramFog)) {
+    words.textureComponents |= 4u << (3 * ctx.geometry->fragmentFogUnit);
+  }
+  for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
+    if (((units >> unit) & 1) == 0) continue;
+    words.outputMask |= 1u << (10 + unit);
+    words.textureComponents |= 4u << (3 * unit);
+  }
+  return words;
+}
+
+}  // namespace
+
+bool G3SelectTransformPath(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  PathState& path = *ctx.path;
+  // Only the engine's validation keeps these two up to date; the software pipeline's would find out too late.
+  if (path.SoftwareTransformActive) {
+    CallIfSet(ctx.layer->ChooseRasterPath, ctx);
+    paths.texturesReady = G3TexturesReady(ctx);
+  }
+  if (ChipCanTransform(ctx)) {
+    if (!path.SoftwareTransformActive) return false;
+    path.SoftwareTransformActive = false;
+    paths.softwarePathMarker = false;
+    paths.vertexProgramReselect = true;
+    CallIfSet(paths.peers.selectFixedFunctionProgram, ctx);
+    if (path.SoftwareTransformActive) return true;
+    CallIfSet(ctx.layer->EmitPerDrawState, ctx);
+    return false;
+  }
+  if (path.SoftwareTransformActive) return true;
+  paths.softwarePathMarker = true;
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  ctx.procs->ColorProc(ctx);
+  ctx.vertexBuffer->count = 0;
+  paths.vertexBufferPathActive = false;
+  path.SoftwareTransformActive = true;
+  return true;
+}
+
+void G3SelectRenderProcs(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  const DrawFlags flags = FlagsOf(ctx);
+  if (paths.vertexBufferPathActive) {
+    SelectStagingProcs(ctx, flags);
+    G3InstallStagingDrawEntries(ctx);
+  } else {
+    G3InstallDirectDrawEntries(ctx);
+  }
+  if (paths.captureActive) SelectCaptureStages(ctx, flags);
+}
+
+void G3SelectArrayFastPath(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  paths.arrayFormatIndex = kArrayFormatNone;
+  const EnableState& enables = *ctx.enables;
+  const auto& records = ctx.arrays->ArrayRecords;
+  if (ctx.feedback->RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return;
+  const ArraySource& position = records[kVertexArray];
+  if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return;
+  uint32_t index = position.type == GL_DOUBLE ? 1 : 0;
+
+  const bool blending = enables.Has(Enable::kVertexBlend);
+  if (blending && enables.VertexUnitMask != 0 && ArrayEnabled(ctx, kWeightArray)) return;
+  if (ArrayEnabled(ctx, kFogCoordArray)) return;
+  // The fast paths send no edge flags, which only unfilled polygons show.
+  if (paths.polygonModeUnfilled && ArrayEnabled(ctx, kEdgeFlagArray)) return;
+
+  const bool lighting = enables.Has(Enable::kLighting);
+  const bool reflection = ctx.texCoordSources->sphereMapGeneration || ctx.texCoordSources->normalMapGeneration;
+  const bool normalsCount = lighting || reflection || paths.curvettaActive;
+  if (normalsCount && ArrayEnabled(ctx, kNormalArray)) {
+    const ArraySource& normal = records[kNormalArray];
+    if (normal.type != GL_FLOAT || normal.size != 3) return;
+    index += 8;
+  }
+  const bool colorsCount = !lighting || enables.Has(Enable::kColorMaterial);
+  if (colorsCount && ArrayEnabled(ctx, kColorArray)) {
+    const ArraySource& color = records[kColorArray];
+    if (color.type == GL_UNSIGNED_BYTE && color.size == 4) {
+      index += 2;
+    } else if (color.type == GL_FLOAT && color.size == 3) {
+      index += 4;
+    } else if (color.type == GL_FLOAT && color.size == 4) {
+      index += 6;
+    } else {
+      return;
+    }
+  }
+  if (!lighting && ArrayEnabled(ctx, kSecondaryColorArray) && SecondaryColorWithoutLighting(enables)) return;
+
+  const bool programmed = enables.Has(Enable2::kFragmentShading);
+  const uint32_t programUnits = ctx.features->fragmentTexCoordUnits;
+  const bool unit0Used = programmed ? (programUnits & 1) != 0 : HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
+  if (unit0Used && ArrayEnabled(ctx, kTexCoordArray)) {
+    const ArraySource& coordinates = records[kTexCoordArray];
+    if (coordinates.type != GL_FLOAT || coordinates.size != 2) return;
+    index += 16;
+  }
+  for (uint32_t unit = 1; unit < kFixedFunctionUnits; ++unit) {
+    if (HasTarget(ctx, unit) && ArrayEnabled(ctx, kTexCoordArray + unit)) return;
+    const bool used =
+        programmed ? ((programUnits >> unit) & 1) != 0 : HasTarget(ctx, unit) && !HasGeneration(ctx, unit);
+    if (used) return;
+  }
+  if (blending && paths.blend.blendClass > 1 && ArrayEnabled(ctx, kVertexArray + 1)) return;
+  if (FogCoordinates(ctx)) return;
+  paths.arrayFormatIndex = index;
+}
+
+void G3ResetHardwareState(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  PathRecords& paths = state.paths;
+  const VertexOutputWords words = ComputeOutputWords(ctx);
+  if (words == paths.outputs && !paths.vertexProgramReselect) return;
+  paths.outputs = words;
+  state.layerDirty |= dirty_group::kVertexFormat;
+  CallIfSet(paths.peers.assignVertexInputSlots, ctx);
+  CallIfSet(paths.peers.routeInterpolators, ctx);
+  paths.vertexProgramReselect = false;
+}
+
+void G3EmitCurrentAttributes(GlContext& ctx) {
+  using namespace current_attribute;
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  const CurrentAttributes& current = *ctx.current;
+  constexpr uint32_t kWords = 65;
+  PacketWriter out = ReservePackets(ctx, kWords);
+  out.Write(kNormal, current.normals[0]);
+  out.Write(kSecondNormal, current.normals[1]);
+  out.Write(kColor, current.color);
+  for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
+    out.Write(Register{kFirstTexCoord.index + 4 * unit}, current.texCoords[unit]);
+  }
+  for (uint32_t weight = 0; weight < 4; ++weight) {
+    out.Write(Register{kFirstWeight.index + weight}, current.weights[weight]);
+  }
+  out.Write(kEdgeFlag, uint32_t{current.edgeFlag != 0});
+  out.Write(kFogCoord, std::fabs(current.fogCoord));
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,240 @@
+#include "opengl/layers/g3/validate/raster_path.h"
+
+#include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/shading/vshader/table.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/pipeline_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/shared_section.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_buffer.h"
+#include "opengl/swrast/prim/assemble.h"
+#include "opengl/swrast/raster/line.h"
+#include "opengl/swrast/raster/point.h"
+#include "opengl/swrast/raster/triangle.h"
+#include "opengl/swrast/validation.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+// Bits of the vertex layout index.
+constexpr uint32_t kLayoutSecondaryColor = 0x1;
+constexpr uint32_t kLayoutPointSize = 0x2;
+constexpr uint32_t kLayoutFog = 0x5;  // the fog value rides in the secondary colour's fourth component
+constexpr uint32_t kLayoutTwoSided = 0x9;
+constexpr uint32_t kLayoutPerCoordinateSet = 16;
+
+constexpr float kDefaultMinLod = -1000.0f;
+constexpr float kDefaultMaxLod = 1000.0f;
+
+uint32_t UnitsInUse(const GlContext& ctx, uint32_t limit) { return std::min(ctx.features->EnabledUnitLimit, limit); }
+
+// The chip samples neither a texture that lies outside video memory nor one with a border or level-of-detail limits.
+bool ChipSamplesTextures(const GlContext& ctx) {
+  const uint32_t units = UnitsInUse(ctx, ctx.limits->MaxTextureImageUnits);
+  for (uint32_t unit = 0; unit < units; ++unit) {
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture == nullptr) continue;
+    if (texture->memory == nullptr || !texture->memory->HasMemory()) return false;
+    if (texture->hasBorder || texture->minLod != kDefaultMinLod || texture->maxLod != kDefaultMaxLod) return false;
+  }
+  return true;
+}
+
+bool FrontAndBackTiledAlike(const GlContext& ctx) {
+  if (!ctx.surfaces->DrawFrontAndBack || ctx.drawable == nullptr) return true;
+  const Drawable& drawable = *ctx.drawable;
+  return drawable.frontLeft == nullptr || drawable.backLeft == nullptr ||
+         drawable.frontLeft->tiling == drawable.backLeft->tiling;
+}
+
+bool FloatBufferNeedsSoftware(const GlContext& ctx) {
+  return ctx.format->floatColor &&
+         ctx.enables->EnableFlags.Any({Enable::kFixedFog, Enable::kAlphaTest, Enable::kBlend});
+}
+
+bool EmulationMissing(const GlContext& ctx) {
+  const G3ContextState& state = G3(ctx);
+  return EmulatedFeaturesOf(ctx).Any() &&
+         (state.paths.currentEmulationVariant == nullptr || state.emulationUnit == kNoEmulationUnit);
+}
+
+bool ChipCanRasterise(const GlContext& ctx) {
+  return FrontAndBackTiledAlike(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
+         ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx);
+}
+
+// What the chip held has to be in the buffers before the processor touches them.
+void HandBuffersToProcessor(GlContext& ctx) {
+  CallIfSet(ctx.layer->InvalidateFastDepthClear, ctx);
+  Drawable* drawable = ctx.drawable;
+  if (drawable == nullptr) return;
+  // The whole window, from its first row: the depth data that the processor is about to read.
+  CallIfSet(ctx.layer->DrawScreenQuad, ctx, 0, 0, drawable->width, drawable->height);
+  if (!drawable->supersample.Interleaved() || !ctx.layer->ResolveAntialiasBuffer) return;
+  if (ctx.surfaces->DrawFrontAndBack) {
+    for (DrawableBuffer* buffer : {drawable->frontLeft, drawable->backLeft}) {
+      if (buffer != nullptr) ctx.layer->ResolveAntialiasBuffer(ctx, *buffer);
+    }
+  } else if (const SwColorBufferRecord* active = ctx.surfaces->ActiveColorBuffer; active && active->buffer) {
+    ctx.layer->ResolveAntialiasBuffer(ctx, *active->buffer);
+  }
+}
+
+bool SecondaryColorNeeded(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  const bool lit = enables.Has(Enable::kLighting);
+  return (lit && ctx.lighting->SeparateSpecular) || (!lit && enables.Has(Enable::kColorSum)) ||
+         enables.EnableFlags2.Any({Enable2::kCombinerSecondaryColor, Enable2::kFragmentShaderInForce});
+}
+
+bool ProgramSizesPoints(GlContext& ctx) {
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return false;
+  const VertexShaderRecord& shader = CurrentVertexShader(ctx);
+  return shader.writesPointSize && (!shader.ownedByProgram || ctx.enables->Has(Enable2::kVertexProgramPointSize));
+}
+
+// Appends the units whose coordinates the vertices carry, lowest first, and answers how many there are.
+uint32_t ChooseCoordinateUnits(const GlContext& ctx, std::array<int32_t, kCoordinateSets>& units) {
+  const EnableState& enables = *ctx.enables;
+  const uint32_t sets = std::min(ctx.limits->MaxTextureCoordUnits, kCoordinateSets);
+  uint32_t count = 0;
+  if (enables.Has(Enable2::kFragmentShading)) {
+    uint32_t mask = ctx.features->fragmentTexCoordUnits;
+    if (enables.Has(Enable2::kFragmentProgram) && enables.Has(Enable2::kFragmentProgramFog)) {
+      mask |= 1u << ctx.geometry->fragmentFogUnit;
+    }
+    for (uint32_t unit = 0; unit < sets; ++unit) {
+      if (((mask >> unit) & 1) != 0) units[count++] = static_cast<int32_t>(unit);
+    }
+  } else {
+    for (uint32_t unit = 0; unit < UnitsInUse(ctx, sets); ++unit) {
+      if (ctx.texture->unitTexture[unit] != nullptr) units[count++] = static_cast<int32_t>(unit);
+    }
+  }
+  return count;
+}
+
+uint32_t ComputeLayoutIndex(GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  PathRecords& paths = G3(ctx).paths;
+  uint32_t index = SecondaryColorNeeded(ctx) ? kLayoutSecondaryColor : 0;
+  if (enables.Has(Enable2::kVertexShading)) {
+    if (ProgramSizesPoints(ctx)) index |= kLayoutPointSize;
+  } else if (ctx.point->attenuated) {
+    index |= kLayoutPointSize;
+    ctx.path->VertexNeeds |= SW_VTX_POINT_SIZE;
+  }
+  const bool programReadsFog =
+      enables.Has(Enable2::kFragmentProgram) &&
+      enables.EnableFlags2.Any({Enable2::kFragmentProgramSecondaryColor, Enable2::kFragmentProgramFog});
+  if (enables.Has(Enable::kFixedFog) || programReadsFog) index |= kLayoutFog;
+  paths.texCoordUnits.fill(0);
+  paths.texCoordSetCount = ChooseCoordinateUnits(ctx, paths.texCoordUnits);
+  index += paths.texCoordSetCount * kLayoutPerCoordinateSet;
+  const bool twoSidedLighting = enables.Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
+  const bool twoSidedProgram = enables.Has(Enable2::kVertexProgram) && enables.Has(Enable2::kVertexProgramTwoSide);
+  if (twoSidedLighting || twoSidedProgram) {
+    index |= kLayoutTwoSided;
+    if (!ctx.settings->FastTclEnabled && twoSidedLighting) {
+      ctx.path->VertexNeeds |= ctx.path->faceLitBit[kFrontFace] | ctx.path->faceLitBit[kBackFace];
+    }
+  }
+  return index;
+}
+
+}  // namespace
+
+void G3ChooseRasterPath(GlContext& ctx) {
+  PathState& path = *ctx.path;
+  const bool wasSoftware = path.SoftwareRasterPath;
+  path.SoftwareRasterPath = ctx.settings->forceSoftware || !ChipCanRasterise(ctx);
+  if (wasSoftware || !path.SoftwareRasterPath) return;
+  HandBuffersToProcessor(ctx);
+}
+
+void G3SelectPrimitivePaths(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  if (!ctx.settings->FastTclEnabled && ctx.enables->Has(Enable2::kPnTriangles)) {
+    SwSetRenderTables(ctx, kSwCurvettaRows);
+  } else if (ctx.path->SoftwareRasterPath) {
+    SwChooseRenderRows(ctx);
+    return;
+  } else if (paths.peers.rows != nullptr) {
+    SwSetRenderTables(ctx, *paths.peers.rows);
+  } else {
+    SwChooseRenderRows(ctx);
+  }
+  paths.vertexLayoutIndex = ComputeLayoutIndex(ctx);
+  if (ctx.path->SoftwareTransformActive) CallIfSet(paths.peers.bindPassThroughProgram, ctx);
+}
+
+void G3PickPointProcs(GlContext& ctx) {
+  const PeerProcs& chip = G3(ctx).paths.peers;
+  if (ctx.path->SoftwareRasterPath || chip.emitPoint == nullptr) return SwPickPointProcs(ctx);
+  SwPipelineState& pipeline = *ctx.pipeline;
+  pipeline.RenderPoint = pipeline.RenderPointEntry = pipeline.PointProc = chip.emitPoint;
+  // The chip applies the polygon mode to the triangles that it is sent.
+  pipeline.PolygonModePointProc = chip.setupTriangle;
+  if (ctx.enables->Has(Enable::kPointSprite) && ctx.enables->Has(Enable::kPointSmooth)) {
+    pipeline.PointQuadProc = nullptr;
+  }
+}
+
+void G3PickLineProcs(GlContext& ctx) {
+  const PeerProcs& chip = G3(ctx).paths.peers;
+  if (ctx.path->SoftwareRasterPath || chip.emitLine == nullptr) return SwPickLineProcs(ctx);
+  SwPipelineState& pipeline = *ctx.pipeline;
+  pipeline.RenderLine = pipeline.RenderLineEntry = pipeline.LineProc = chip.emitLine;
+  pipeline.PolygonModeLineProc = chip.setupTriangle;
+}
+
+void G3PickTriangleProcs(GlContext& ctx) {
+  const PeerProcs& chip = G3(ctx).paths.peers;
+  if (ctx.path->SoftwareRasterPath || chip.emitTriangle == nullptr) return SwPickTriangleProcs(ctx);
+  SwPipelineState& pipeline = *ctx.pipeline;
+  if (SwSetupPolygonFaces(ctx)) {
+    pipeline.FillTriangle = chip.emitTriangle;
+    pipeline.TriangleProc = pipeline.RenderTriangle = pipeline.RenderTriangleEntry = chip.setupTriangle;
+  } else {
+    // Both faces are culled: the first culled triangle synchronises, and the rest are dropped.
+    pipeline.FillTriangle = nullptr;
+    pipeline.TriangleProc = CoreEmptyProc;
+    pipeline.RenderTriangle = pipeline.RenderTriangleEntry = SwPrepareAndRenderTriangle;
+  }
+}
+
+void G3PickRasterProcs(GlContext& ctx) { SwPickPixelProcs(ctx); }
+
+void G3InstallRasterPathProcs(GlContext& ctx) {
+  ctx.layer->ChooseRasterPath = G3ChooseRasterPath;
+  ctx.layer->SelectPrimitivePaths = G3SelectPrimitivePaths;
+  ctx.path->SoftwareRasterPath = ctx.settings->forceSoftware;
+  if (ctx.settings->forceSoftware) return;
+  CoreProcSlots& procs = *ctx.procs;
+  procs.PickPointProcs = G3PickPointProcs;
+  procs.PickLineProcs = G3PickLineProcs;
+  procs.PickTriangleProcs = G3PickTriangleProcs;
+  procs.PickRasterProcs = G3PickRasterProcs;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,438 @@
+#include "opengl/layers/g3/validate/validate.h"
+
+#include <bit>
+
+#include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
+#include "opengl/core/state/validate.h"
+#include "opengl/core/transform/color.h"
+#include "opengl/core/transform/lighting.h"
+#include "opengl/core/vertex/array_validation.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/validate/dispatch.h"
+#include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/shading/fixed/generate.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/curvetta_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/swrast/validation.h"
+#include "opengl/swrast/vertex/paths.h"
+#include "opengl/texture/object/texgen.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+using enum DirtyBitA;
+
+constexpr float kDefaultMinLod = -1000.0f;
+constexpr float kDefaultMaxLod = 1000.0f;
+constexpr int kMaxPasses = 3;  // a pass that asks for another ends the next one in the full derivation
+
+// Groups whose change makes the array formats and the fast path be chosen again.
+constexpr Flags<DirtyBitA> kArrayFormatGroups{kLighting, kFog, kVertexBlend, kVertexShader, kTexGen, kCurvetta};
+// Groups whose change makes the engine's outputs be computed again.
+constexpr Flags<DirtyBitA> kOutputGroups{kPoint, kLighting, kFog, kVertexBlend, kFragmentProgram, kTexGen, kCurvetta};
+
+enum class Pass { kDone, kAgain };
+
+ValidationState& Validation(GlContext& ctx) { return *ctx.validation; }
+
+// Units whose binding, image, parameters or enables changed.
+bool TextureUnitsChanged(const ValidationState& validation) {
+  return (validation.DirtyD | validation.DirtyTextureUnits) != 0;
+}
+
+uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
+
+bool FogInEffect(const GlContext& ctx) { return ctx.enables->Has(Enable::kFixedFog); }
+
+void RunHooksAndClear(GlContext& ctx) {
+  CoreRunStateHooks(ctx);
+  ValidationState& validation = Validation(ctx);
+  validation.DirtyA = {};
+  validation.DirtyB = {};
+  validation.DirtyC = {};
+  validation.StateChangePending = false;
+}
+
+void Finish(GlContext& ctx) {
+  CoreRunStateHooks(ctx);
+  CoreClearDirtyState(ctx);
+}
+
+void EmitDirtyState(GlContext& ctx) { CallIfSet(ctx.layer->EmitDirtyState, ctx); }
+
+void UpdateMatrices(GlContext& ctx) {
+  const ValidationState& validation = Validation(ctx);
+  if (!validation.DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) return;
+  CoreValidateMatrices(ctx);
+  G3(ctx).paths.projectionAffine = ctx.transform->Projection().matrix.HasAffineLastRow();
+  const bool identity = ctx.transform->Modelview(0).matrix.type == MATRIX_TYPE_IDENTITY;
+  ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kIdentityComposite, identity);
+}
+
+// Between the objects of a scene, as a rule, only the matrices change.
+bool OnlyMatricesChanged(const ValidationState& validation) {
+  return validation.DirtyA == Flags<DirtyBitA>(kTransform) && validation.DirtyB.Empty() &&
+         !validation.DirtyC.Any(DirtyBitC::kTextureMatrices);
+}
+
+void ValidateMatricesOnly(GlContext& ctx) {
+  const ValidationState& validation = Validation(ctx);
+  const PathRecords& paths = G3(ctx).paths;
+  if (validation.DirtyC.Has(DirtyBitC::kProjection) && FogInEffect(ctx)) CoreMarkDirty(ctx, kFog);
+  if (validation.DirtyC.Has(DirtyBitC::kModelview)) {
+    if (paths.eyeSpaceNeeded) {
+      TexUpdateEyePlaneMatrix(ctx);
+      CoreUpdateLightVectors(ctx);
+    }
+    if (ctx.enables->Has(Enable::kLighting)) {
+      G3CopyDirectionalLightVectors(ctx);
+      RunHooksAndClear(ctx);
+      CallIfSet(ctx.layer->ResetHardwareState, ctx);
+      EmitDirtyState(ctx);
+      return;
+    }
+  }
+  CoreRunStateHooks(ctx);
+  EmitDirtyState(ctx);
+  RunHooksAndClear(ctx);
+}
+
+void DeriveVertexBlendUnits(GlContext& ctx) {
+  VertexBlendUnits& blend = G3(ctx).paths.blend = {};
+  const EnableState& enables = *ctx.enables;
+  if (!enables.Has(Enable::kVertexBlend)) return;
+  bool secondStream = false;
+  const uint32_t units = std::min<uint32_t>(ctx.vertexBlend->VertexUnitCount, kVertexUnitSlots);
+  for (uint32_t unit = 0; unit < units; ++unit) {
+    if (((enables.VertexUnitMask >> unit) & 1) != 0) blend.units[blend.count++] = unit;
+    secondStream |= ctx.vertexBlend->VertexSources[unit] == 1;
+  }
+  blend.weights = blend.count != 0 && enables.Has(Enable::kWeightSumUnity) ? blend.count - 1 : blend.count;
+  blend.blendClass = secondStream ? 2 : 1;
+  ctx.vertexBlend->WeightsPerVertex = blend.weights;
+}
+
+bool FragmentDepthFog(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  const bool fragmentFog =
+      enables.Has(Enable2::kFragmentProgramFog) || (!enables.Has(Enable2::kFragmentProgram) && FogInEffect(ctx));
+  return ctx.fog->coordinateSource == GL_FRAGMENT_DEPTH_EXT && fragmentFog;
+}
+
+void DeriveEyeSpaceNeed(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  const TexCoordSources& sources = *ctx.texCoordSources;
+  const bool needed = sources.eyePositionNeeded || ctx.enables->ClipPlaneEnables != 0 ||
+                      ctx.enables->Has(Enable::kLighting) || ctx.point->attenuated || sources.sphereMapGeneration ||
+                      sources.normalMapGeneration || FragmentDepthFog(ctx);
+  if (needed == paths.eyeSpaceNeeded) return;
+  paths.eyeSpaceNeeded = needed;
+  if (ctx.enables->Has(Enable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
+}
+
+// Curvetta goes through the staging arrays; the direct entries take over again when it ends.
+bool FollowCurvetta(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  const bool active = ctx.enables->Has(Enable2::kPnTriangles) && ctx.pnTriangles->level > 0.0f;
+  paths.curvettaActive = active;
+  ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kTessellation, active);
+  if (active == paths.vertexBufferPathActive) return false;
+  paths.vertexBufferPathActive = active;
+  ctx.layer->InstallImmediateDispatch = active ? G3InstallImmediateDispatch : G3InstallTclImmediateDispatch;
+  ctx.immediate->dispatchChangeWord |= kDispatchReinstall;
+  if (!active) G3EmitCurrentAttributes(ctx);
+  return true;
+}
+
+void PickFogProc(GlContext& ctx) {
+  if (!FogInEffect(ctx) || ctx.fog->coordinateSource != GL_FOG_COORDINATE_EXT) return;
+  const PeerProcs& peers = G3(ctx).paths.peers;
+  const auto proc = G3(ctx).paths.vertexBufferPathActive ? peers.stageFogCoordinate : peers.writeFogCoordinatePacket;
+  if (proc != nullptr) ctx.layer->ComputeVertexFog = proc;
+}
+
+void PickLightingProcs(GlContext& ctx) {
+  CoreProcSlots& procs = *ctx.procs;
+  ValidationState& validation = Validation(ctx);
+  if (ctx.enables->Has(Enable::kLighting)) {
+    CoreValidateLighting(ctx);
+    validation.DirtyLightParts.fill(LightPart::kAll);
+    validation.DirtySpotParts.fill(SpotPart::kAll);
+    CorePickColorMaterialProc(ctx);
+  } else {
+    procs.LightingProc = procs.RasterLightingProc = HwEmptyProc;
+    if (ctx.enables->Has(Enable::kColorMaterial)) {
+      CorePickColorMaterialProc(ctx);
+    } else {
+      procs.ColorProc = CoreCopyColor;
+    }
+  }
+  procs.SecondaryColorProc = CoreCopySecondaryColor;
+  ProgBuildLightingKey(ctx);
+}
+
+void ChooseArrayPaths(GlContext& ctx) {
+  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  G3SelectArrayFastPath(ctx);
+}
+
+// Answers whether the pass has to start again.
+bool PrepareResidentTextures(GlContext& ctx) {
+  const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
+  for (uint32_t unit = 0; unit < units; ++unit) {
+    TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture == nullptr) continue;
+    if (texture->prepareProc == nullptr || texture->prepareProc(ctx, *texture) == TEXMEM_NONE) {
+      Validation(ctx).DirtyB |= DIRTY_FULL;
+      return true;
+    }
+    if (ctx.layer->EmitTextureUnitControl) ctx.layer->EmitTextureUnitControl(ctx, static_cast<int>(unit));
+  }
+  Validation(ctx).DirtyB.Clear(DirtyBitB::kTextureResidency);
+  return false;
+}
+
+// Answers whether the pass has to start again.
+bool ResolveTextures(GlContext& ctx) {
+  ValidationState& validation = Validation(ctx);
+  PathRecords& paths = G3(ctx).paths;
+  const uint32_t units = validation.DirtyD | validation.DirtyTextureUnits;
+  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
+    if (((units >> unit) & 1) == 0) continue;
+    SwResolveUnitTexture(ctx, unit);
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture == nullptr ||
+        (!texture->hasBorder && texture->minLod == kDefaultMinLod && texture->maxLod == kDefaultMaxLod)) {
+      validation.DirtyD |= 1u << unit;
+    } else {
+      validation.DirtyA |= kGeneral;
+      validation.DirtyB |= DIRTY_FULL;
+    }
+  }
+  if (units != 0) {
+    paths.texturesReady = G3TexturesReady(ctx);
+    if (!paths.texturesReady) validation.DirtyB |= DIRTY_FULL;
+  }
+  return validation.DirtyB.Has(DIRTY_FULL);
+}
+
+void FinishPass(GlContext& ctx) {
+  const ValidationState& validation = Validation(ctx);
+  CoreRunStateHooks(ctx);
+  if (validation.DirtyA.Any(kOutputGroups) || TextureUnitsChanged(validation)) {
+    CallIfSet(ctx.layer->ResetHardwareState, ctx);
+  }
+  if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
+  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
+  EmitDirtyState(ctx);
+  CoreClearDirtyState(ctx);
+}
+
+void SwitchToSoftware(GlContext& ctx) {
+  ValidationState& validation = Validation(ctx);
+  CoreClearDirtyState(ctx);
+  ctx.immediate->dispatchChangeWord = kDispatchHandOver;
+  G3InstallSoftwareDispatch(ctx);
+
+  // Every group again, hook by hook, for the software pipeline.
+  validation.DirtyA = kGeneral;
+  CoreMarkDirty(ctx, kTransform);
+  validation.DirtyC = DirtyBitC::kAll;
+  CoreMarkDirty(ctx, kLine, kPolygon, kPoint, kFog, kDrawBuffer, kCull, kVertexBlend, kVertexShader);
+  CoreMarkDirty(ctx, kFragmentProgram, kMaterial, kClipPlanes, kCurvetta, kTexture, kPixel, kLighting, kArrays);
+  CoreMarkDirty(ctx, kTexGen, DirtyBitB::kDepth, DirtyBitB::kScissor, DirtyBitB::kBlend, DirtyBitB::kAlphaTest);
+  CoreMarkDirty(ctx, DirtyBitB::kStencil, DirtyBitB::kColorMask, DirtyBitB::kCurrentAttributes);
+  CoreMarkDirty(ctx, DirtyBitB::kTextureResidency, DirtyBitB::kBufferSelection, DirtyBitB::kRenderTarget);
+  CoreMarkDirty(ctx, DirtyBitB::kTextureEnv, DirtyBitB::kMultisample);
+
+  validation.DirtyLightingParts = LightingPart::kAll;
+  validation.DirtyMaterialParts = MaterialPart::kAll;
+  validation.DirtyLightParts.fill(LightPart::kAll);
+  validation.DirtySpotParts.fill(SpotPart::kAll);
+  validation.DirtyD = validation.DirtyTextureUnits = UnitBits(ctx.limits->MaxTextureImageUnits);
+  validation.DirtyTexGenUnits = UnitBits(ctx.limits->MaxTextureCoordUnits);
+  validation.DirtyVertexShaderParts = VertexShaderPart::kAll;
+  validation.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
+  validation.DirtyCurvettaParts = CurvettaPart::kAll;
+  validation.DirtyB |= DIRTY_FULL;
+  validation.BeginMode = BeginState::kNeedsValidation;
+  validation.ValidateProc(ctx);
+  validation.ValidateProc = G3ValidateSoftwareState;
+}
+
+void FullDerivation(GlContext& ctx) {
+  ValidationState& validation = Validation(ctx);
+  PathRecords& paths = G3(ctx).paths;
+  validation.DirtyA |= Flags<DirtyBitA>::FromWord(paths.carriedDirtyA);
+  validation.DirtyB |= Flags<DirtyBitB>::FromWord(paths.carriedDirtyB);
+  validation.DirtyB.Clear(DIRTY_FULL);
+  constexpr uint32_t kGeneralGroupsA = 0x7F00;
+  constexpr uint32_t kGeneralGroupsB = 0x3C;
+  if ((validation.DirtyA.ToWord() & kGeneralGroupsA) != 0 || (validation.DirtyB.ToWord() & kGeneralGroupsB) != 0) {
+    validation.DirtyA |= kGeneral;
+  }
+  CoreDeriveVertexNeeds(ctx);
+  paths.texturesReady = G3TexturesReady(ctx);
+  CallIfSet(ctx.layer->ChooseRasterPath, ctx);
+  SwValidatePipelineProcs(ctx);
+  if (ctx.path->SoftwareRasterPath) {
+    paths.carriedDirtyA = paths.carriedDirtyB = 0;
+    G3SelectTransformPath(ctx);
+    SwitchToSoftware(ctx);
+    return;
+  }
+  CoreSimplifyColorProcs(ctx);
+  PickFogProc(ctx);
+  ChooseArrayPaths(ctx);
+  if (validation.DirtyA.Has(kLighting)) ProgBuildLightingKey(ctx);
+  if (validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
+  if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
+  CoreRunStateHooks(ctx);
+  CallIfSet(ctx.layer->ResetHardwareState, ctx);
+  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
+  EmitDirtyState(ctx);
+  CoreClearDirtyState(ctx);
+  paths.carriedDirtyA = paths.carriedDirtyB = 0;
+}
+
+Pass RunPass(GlContext& ctx) {
+  ValidationState& validation = Validation(ctx);
+  G3ContextState& state = G3(ctx);
+  PathRecords& paths = state.paths;
+  HwFlushUnusableStream(ctx);
+
+  if (ctx.enables->Has(Enable2::kVertexShading) && paths.peers.validateVertexShaderState != nullptr) {
+    CallIfSet(paths.peers.shaderModeArrayFormats, ctx);
+    if (paths.peers.shaderModeArrayFormats) ctx.layer->SetupArrayFormats = paths.peers.shaderModeArrayFormats;
+    validation.ValidateProc = paths.peers.validateVertexShaderState;
+    validation.ValidateProc(ctx);
+    return Pass::kDone;
+  }
+
+  UpdateMatrices(ctx);
+  if (!validation.StateChangePending) {
+    CallIfSet(paths.peers.mergeSampleMask, ctx);
+    EmitDirtyState(ctx);
+    Finish(ctx);
+    return Pass::kDone;
+  }
+  if (OnlyMatricesChanged(validation)) {
+    ValidateMatricesOnly(ctx);
+    return Pass::kDone;
+  }
+
+  CallIfSet(paths.peers.selectMultisampleProcs, ctx);
+  G3SelectPrimitiveEmulation(ctx);
+  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.procs->SelectDrawBuffers, ctx);
+  if (G3SelectTransformPath(ctx)) {
+    SwitchToSoftware(ctx);
+    return Pass::kDone;
+  }
+  if (validation.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
+  if (validation.DirtyA.Has(kFragmentProgram)) {
+    if (ctx.enables->Has(Enable2::kFragmentShading)) {
+      state.texEnv.cache.currentPixelShader = nullptr;  // chosen again once the program is gone
+    } else {
+      CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
+    }
+    CoreMarkDirty(ctx, kTexture);
+    validation.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
+  }
+  DeriveVertexBlendUnits(ctx);
+  const auto [front, back] = ctx.polygon->mode;
+  paths.polygonModeUnfilled = front != GL_FILL || back != GL_FILL;
+  paths.largePointState = ctx.point->aliasedSize > 1 || ctx.point->attenuated;
+  DeriveEyeSpaceNeed(ctx);
+  bool dispatchChanged = false;
+  if (validation.DirtyA.Has(kCurvetta)) dispatchChanged = FollowCurvetta(ctx);
+  G3SelectRenderProcs(ctx);
+
+  if (validation.DirtyB.Has(DIRTY_FULL)) {
+    FullDerivation(ctx);
+    return Pass::kDone;
+  }
+  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection) && ctx.surfaces->DrawFrontAndBack) {
+    validation.DirtyB |= DIRTY_FULL;
+    return Pass::kAgain;
+  }
+  if (validation.DirtyA.Has(kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+    ctx.procs->PickRasterProcs(ctx);
+  }
+  if (paths.eyeSpaceNeeded) {
+    if (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(kTexGen)) TexUpdateEyePlaneMatrix(ctx);
+    if (validation.DirtyC.Has(DirtyBitC::kModelview)) {
+      CoreUpdateLightVectors(ctx);
+      if (ctx.enables->Has(Enable::kLighting) && !validation.DirtyA.Has(kLighting)) {
+        G3CopyDirectionalLightVectors(ctx);
+      }
+    }
+  }
+  if (validation.DirtyA.Has(kArrays)) {
+    ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+    ChooseArrayPaths(ctx);
+    validation.DirtyA.Clear(kArrays);
+    if (validation.DirtyA.Empty() && validation.DirtyB.Empty()) return Pass::kDone;
+  } else if (validation.DirtyA.Any(kArrayFormatGroups) || dispatchChanged || TextureUnitsChanged(validation)) {
+    ChooseArrayPaths(ctx);
+  }
+  if (validation.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
+  if ((validation.DirtyA.Has(kLighting) && ctx.enables->Has(Enable::kLighting)) ||
+      validation.DirtyA.Any({kTexture, kTexGen})) {
+    CoreMarkDirty(ctx, kLighting);
+  }
+  if (validation.DirtyC.Has(DirtyBitC::kProjection) && FogInEffect(ctx)) CoreMarkDirty(ctx, kFog);
+  if (validation.DirtyA.Has(kFog)) {
+    PickFogProc(ctx);
+    ProgBuildFogKey(ctx);
+  }
+  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
+    if (PrepareResidentTextures(ctx)) return Pass::kAgain;
+    if (validation.DirtyA.Empty() && validation.DirtyB.Empty()) return Pass::kDone;
+  }
+  paths.carriedDirtyA |= validation.DirtyA.ToWord();
+  paths.carriedDirtyB |= validation.DirtyB.ToWord();
+  if (validation.DirtyA.Has(kTexture) && ResolveTextures(ctx)) return Pass::kAgain;
+  FinishPass(ctx);
+  return Pass::kDone;
+}
+
+}  // namespace
+
+bool G3TexturesReady(GlContext& ctx) {
+  const bool bound = ctx.layer->ValidateBoundTextures == nullptr || ctx.layer->ValidateBoundTextures(ctx);
+  return G3ValidatePixelShader(ctx) && bound;
+}
+
+void G3ValidateState(GlContext& ctx) {
+  for (int pass = 0; pass < kMaxPasses && RunPass(ctx) == Pass::kAgain; ++pass) {
+  }
+}
+
+void G3ValidateSoftwareState(GlContext& ctx) {
+  G3(ctx).paths.fixedFunctionProgramFailed = false;
+  ctx.fixedFunction->ffProgramFailed = false;
+  CoreValidateState(ctx);
+}
+
+}  // namespace zrv::gl

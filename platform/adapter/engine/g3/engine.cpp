@@ -1,0 +1,371 @@
+#include "platform/adapter/engine/g3/engine.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "platform/adapter/engine/g3/registers.h"
+
+namespace sim::g3 {
+namespace {
+
+using Dwords = CommandProcessor::Dwords;
+
+constexpr uint32_t kWaitForIdle = 0x26;
+constexpr uint32_t kDrawVertexList = 0x28;
+constexpr uint32_t kNormalsAndPositions = 0x2B;
+constexpr uint32_t kPositions = 0x2D;
+constexpr uint32_t kLoadArrays = 0x2F;
+constexpr uint32_t kClearTileFlags = 0x32;
+constexpr uint32_t kIndexBuffer = 0x33;
+constexpr uint32_t kDrawStreams = 0x34;
+constexpr uint32_t kDrawImmediate = 0x35;
+constexpr uint32_t kDrawIndexed = 0x36;
+constexpr uint32_t kClearHierarchicalDepth = 0x37;
+
+enum Walk : uint32_t { kByIndex = 1, kInOrder, kInline };
+constexpr uint32_t kLongIndices = 1u << 11;
+constexpr uint32_t kLongestList = 32;
+
+// Words of a stream's element, by its format code: floats, four bytes, two or four shorts.
+constexpr uint32_t kFormatWords[] = {1, 2, 3, 4, 1, 0, 1, 2};
+constexpr uint32_t kFormatComponents[] = {1, 2, 3, 4, 4, 0, 2, 4};
+
+// The attributes that a register vertex brings, in the order in which they take the vertex engine's inputs when
+// the input-format register names them.
+constexpr uint32_t kInputFormat = 0x861;
+enum InputBit : int { kPositionBit = 0, kNormalBit = 1, kColourBit = 2, kSecondaryBit = 3, kFogBit = 9, kUnitBit = 10 };
+
+float FloatOf(uint32_t word) { return std::bit_cast<float>(word); }
+
+Vector Unpacked(uint32_t word) {
+  return {(word & 0xFF) / 255.0f, (word >> 8 & 0xFF) / 255.0f, (word >> 16 & 0xFF) / 255.0f, (word >> 24) / 255.0f};
+}
+
+bool Assembles(uint32_t code) { return (code >= 1 && code <= 6) || (code >= 0xC && code <= 0xF); }
+
+std::vector<uint32_t> ShortIndices(Dwords words, uint32_t count) {
+  std::vector<uint32_t> indices(count);
+  for (uint32_t i = 0; i < count; ++i) indices[i] = words[i / 2] >> i % 2 * 16 & 0xFFFF;
+  return indices;
+}
+
+}  // namespace
+
+Engine::Engine(Chip& chip, CommandProcessor& processor, bool rasterises, Report report)
+    : chip_(chip), report_(std::move(report)), vertexEngine_(chip) {
+  if (rasterises) renderer_.emplace(chip, vertexEngine_);
+  processor.OnCommand(kWaitForIdle, 1, 1, [](Dwords) {});
+  processor.OnCommand(kLoadArrays, 1, SIZE_MAX, [this](Dwords data) { LoadArrays(data); });
+  processor.OnCommand(kDrawImmediate, 1, SIZE_MAX, [this](Dwords data) { DrawImmediate(data); });
+  processor.OnCommand(kDrawVertexList, 2, SIZE_MAX, [this](Dwords data) { DrawVertexList(data); });
+  processor.OnCommand(kDrawIndexed, 1, 1, [this](Dwords data) { DrawIndexed(data); });
+  processor.OnCommand(kIndexBuffer, 3, 3, [this](Dwords data) { IndexBuffer(data); });
+  processor.OnCommand(kDrawStreams, 1, SIZE_MAX, [this](Dwords data) { DrawStreams(data); });
+  processor.OnCommand(kPositions, 3, SIZE_MAX, [this](Dwords data) { AddPacketVertices(data, false); });
+  processor.OnCommand(kNormalsAndPositions, 6, SIZE_MAX, [this](Dwords data) { AddPacketVertices(data, true); });
+  // Without tile flags or hierarchical depth granted, the card keeps its depth plain: these clear nothing.
+  processor.OnCommand(kClearTileFlags, 3, 3, [](Dwords) {});
+  processor.OnCommand(kClearHierarchicalDepth, 3, 3, [](Dwords) {});
+
+  chip.OnWrite(reg::kPrimitiveStart, [this](const RegisterWrite& write) { BeginRegisterPrimitive(write.value & 0xF); });
+  chip.OnWrite(reg::kPrimitiveEnd, [this](const RegisterWrite&) { EndRegisterPrimitive(); });
+  chip.OnWrite(reg::kPosition2 + 1, [this](const RegisterWrite&) { AddRegisterVertex(reg::kPosition2, 2); });
+  chip.OnWrite(reg::kPosition3 + 2, [this](const RegisterWrite&) { AddRegisterVertex(reg::kPosition3, 3); });
+  chip.OnWrite(reg::kPosition4 + 3, [this](const RegisterWrite&) { AddRegisterVertex(reg::kPosition4, 4); });
+  // A colour of three floats has an alpha of 1; a packed one has four bytes, red lowest.
+  for (uint32_t c = 0; c < 4; ++c) {
+    chip.OnWrite(reg::kColour + c, [this, c](const RegisterWrite& write) {
+      colour_[c] = FloatOf(write.value);
+      if (c == 0) colour_[3] = 1;
+    });
+  }
+  chip.OnWrite(reg::kPackedColour, [this](const RegisterWrite& write) { colour_ = Unpacked(write.value); });
+  for (uint32_t c = 0; c < 3; ++c) {
+    chip.OnWrite(reg::kSecondaryColour + c,
+                 [this, c](const RegisterWrite& write) { secondaryColour_[c] = FloatOf(write.value); });
+  }
+  chip.OnWrite(reg::kPackedSecondaryColour, [this](const RegisterWrite& write) {
+    secondaryColour_ = Unpacked(write.value);
+    secondaryColour_[3] = 0;
+  });
+  // A unit's coordinates: s and t, then perhaps r and q, which a write of s takes back to 0 and 1.
+  for (uint32_t unit = 0; unit < texCoords_.size(); ++unit) {
+    for (uint32_t c = 0; c < 4; ++c) {
+      chip.OnWrite(reg::kTexCoord0 + 4 * unit + c, [this, unit, c](const RegisterWrite& write) {
+        Vector& coordinates = texCoords_[unit];
+        coordinates[c] = FloatOf(write.value);
+        if (c == 0) coordinates[2] = 0, coordinates[3] = 1;
+      });
+    }
+  }
+  chip.OnWrite(reg::kCountersRestart, [this](const RegisterWrite&) {
+    if (renderer_) renderer_->Counters() = {};
+  });
+  chip.OnWrite(reg::kCounterStore, [this](const RegisterWrite& write) { StoreCounters(write.value); });
+}
+
+void Engine::Reset() {
+  vertexEngine_.Reset();
+  if (renderer_) renderer_->Reset();
+  arrays_.clear();
+  pendingIndexed_.reset();
+  registerDraw_.reset();
+  registerVertices_.clear();
+  colour_ = {0, 0, 0, 1};
+  secondaryColour_ = {};
+  texCoords_ = {};
+  for (Vector& coordinates : texCoords_) coordinates[3] = 1;
+  // Four pixel pipes on a board of four memory channels, two on the others.
+  chip_.Stored(reg::kConfiguration) = (chip_.board().channels >= 4 ? 3 : 1) << 1;
+}
+
+// The list ends at the stream marked last; each half-word of the control and swizzle registers is one stream.
+std::optional<std::vector<Engine::Stream>> Engine::ReadStreams() const {
+  std::vector<Stream> streams;
+  for (uint32_t n = 0; n < kLongestList; ++n) {
+    const uint32_t control = chip_.Stored(reg::kStreamControl + n / 2) >> n % 2 * 16 & 0xFFFF;
+    const uint32_t swizzle = chip_.Stored(reg::kStreamSwizzle + n / 2) >> n % 2 * 16 & 0xFFFF;
+    const uint32_t format = Field(control, 3, 0);
+    if (format >= std::size(kFormatWords) || kFormatWords[format] == 0) return std::nullopt;
+    streams.push_back({format, Field(control, 12, 8), swizzle, Flag(control, 14), Flag(control, 15)});
+    if (Flag(control, 13)) return streams;
+  }
+  return std::nullopt;
+}
+
+bool Engine::FetchVertex(const std::vector<Stream>& streams, std::span<const uint32_t> words, Inputs& inputs) const {
+  for (const Stream& stream : streams) {
+    const uint32_t needed = kFormatWords[stream.format];
+    if (words.size() < needed) return false;
+    std::array<float, 4> c{};
+    const uint32_t count = kFormatComponents[stream.format];
+    for (uint32_t i = 0; i < count; ++i) {
+      float value = 0;
+      if (stream.format < 4) {
+        value = FloatOf(words[i]);
+      } else {
+        const uint32_t bits = stream.format == 4 ? 8 : 16;
+        const uint32_t perWord = 32 / bits;
+        const uint32_t raw = words[i / perWord] >> (i % perWord * bits) & ((1u << bits) - 1);
+        const int32_t sign = static_cast<int32_t>(raw << (32 - bits)) >> (32 - bits);
+        const float whole = stream.isSigned ? static_cast<float>(sign) : static_cast<float>(raw);
+        const float most = static_cast<float>((1u << (stream.isSigned ? bits - 1 : bits)) - 1);
+        value = stream.normalised ? std::max(whole / most, -1.0f) : whole;
+      }
+      c[i] = value;
+    }
+    Vector& input = inputs[stream.input];
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+      if (!Flag(stream.swizzle, 12 + static_cast<int>(lane))) continue;
+      const uint32_t select = Field(stream.swizzle, 2 + 3 * lane, 3 * lane);
+      input[lane] = select < count ? c[select] : select == 5 ? 1.0f : 0.0f;
+    }
+    words = words.subspan(needed);
+  }
+  return true;
+}
+
+// Each pair of arrays shares a control word, which their addresses follow.
+void Engine::LoadArrays(Dwords data) {
+  const uint32_t count = data[0];
+  arrays_.clear();
+  if (count == 0 || count > kLongestList || data.size() != 1 + count + (count + 1) / 2) {
+    return chip_.Fault("a vertex array packet of " + std::to_string(data.size()) + " words names " + Hex(count) +
+                       " arrays");
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const Dwords pair = data.subspan(1 + i / 2 * 3);
+    const uint32_t control = pair[0] >> i % 2 * 16;
+    arrays_.push_back({pair[1 + i % 2], control & 0xFF, control >> 8 & 0xFF});
+  }
+}
+
+bool Engine::Fetch(uint32_t control, Dwords rest, const std::vector<Array>& arrays,
+                   std::optional<std::vector<uint32_t>> indices, const char* what) {
+  const uint32_t code = control & 0xF, count = control >> 16, walk = control >> 4 & 3;
+  const std::optional<std::vector<Stream>> streams = ReadStreams();
+  const auto fail = [&](const std::string& why) {
+    chip_.Fault(std::string("malformed ") + what + ": control " + Hex(control) + ", " + why);
+    return false;
+  };
+  if (!streams) return fail("a stream list without an end or with a format that has no meaning");
+  if (!Assembles(code) || count == 0) return fail("no primitive");
+
+  Draw draw{.primitive = Primitive{code}, .format = 0, .fromArrays = walk != kInline, .control = control};
+  std::vector<Inputs> vertices(count, Inputs{});
+  for (Inputs& inputs : vertices)
+    for (Vector& input : inputs) input = {0, 0, 0, 1};
+  if (walk == kInline) {
+    uint32_t size = 0;
+    for (const Stream& stream : *streams) size += kFormatWords[stream.format];
+    if (rest.size() != size_t{size} * count) return fail(std::to_string(rest.size()) + " vertex words");
+    for (uint32_t v = 0; v < count; ++v) FetchVertex(*streams, rest.subspan(size_t{v} * size, size), vertices[v]);
+  } else {
+    if (walk == kByIndex && !indices) {
+      if (rest.size() != (count + 1) / 2) return fail(std::to_string(rest.size()) + " index words");
+      indices = ShortIndices(rest, count);
+    } else if (walk != kByIndex && (walk != kInOrder || !rest.empty() || indices)) {
+      return fail("a walk that the packet does not take");
+    }
+    if (arrays.size() != streams->size()) {
+      return fail(std::to_string(arrays.size()) + " arrays for " + std::to_string(streams->size()) + " streams");
+    }
+    std::vector<uint32_t> words;
+    for (uint32_t v = 0; v < count; ++v) {
+      const uint32_t index = indices ? (*indices)[v] : v;
+      words.clear();
+      for (size_t s = 0; s < arrays.size(); ++s) {
+        const Array& array = arrays[s];
+        const uint32_t needed = kFormatWords[(*streams)[s].format];
+        // An array may hold fewer words than the stream's format takes; the rest read as 0.
+        std::array<uint32_t, 4> element{};
+        if (array.words == 0 || !chip_.ReadMemory(array.address + 4 * index * array.stride, element.data(),
+                                                  4 * std::min(array.words, needed))) {
+          return fail("an array that cannot be read");
+        }
+        words.insert(words.end(), element.begin(), element.begin() + needed);
+      }
+      FetchVertex(*streams, words, vertices[v]);
+    }
+    if (indices) draw.indices.assign(indices->begin(), indices->end());
+  }
+  Finish(draw, vertices);
+  return true;
+}
+
+void Engine::Finish(Draw& draw, const std::vector<Inputs>& vertices) {
+  draw.inputs.assign(vertices.begin(), vertices.end());
+  // Streams carry input numbers, not meanings: such a draw's vertices show only their first input.
+  if (draw.vertices.empty()) {
+    draw.vertices.resize(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) draw.vertices[i].position = vertices[i][0];
+  }
+  const bool unknown = renderer_ && renderer_->Render(draw.primitive, vertices);
+  report_(draw, unknown);
+}
+
+void Engine::DrawImmediate(Dwords data) { Fetch(data[0], data.subspan(1), arrays_, std::nullopt, "immediate draw"); }
+
+// A word that the engine reads as 0, then the control word and any indices.
+void Engine::DrawVertexList(Dwords data) {
+  if (data[0] != 0) return chip_.Fault("a vertex list draw whose first word is " + Hex(data[0]));
+  Fetch(data[1], data.subspan(2), arrays_, std::nullopt, "vertex list draw");
+}
+
+void Engine::DrawIndexed(Dwords data) {
+  if (pendingIndexed_) chip_.Fault("an indexed draw without its index buffer");
+  pendingIndexed_ = data[0];
+}
+
+// The index buffer completes the indexed draw before it: the indices lie some words into a 32-byte block.
+void Engine::IndexBuffer(Dwords data) {
+  const std::optional<uint32_t> control = std::exchange(pendingIndexed_, std::nullopt);
+  const uint32_t offset = Field(data[0], 18, 16);
+  if (!control || (data[0] & ~0x70000u) != 0x80000810 || (data[1] & 0x1C) != 0 || data[2] < offset) {
+    return chip_.Fault("an index buffer " + Hex(data[0]) + ", " + Hex(data[1]) + ", " + Hex(data[2]) +
+                       (control ? "" : " without an indexed draw"));
+  }
+  const uint32_t count = *control >> 16;
+  const bool wide = *control & kLongIndices;
+  std::vector<uint32_t> words(data[2] - offset);
+  if (!chip_.ReadMemory(data[1] + 4 * offset, words.data(), 4 * words.size())) return;
+  if (words.size() < (wide ? count : (count + 1) / 2)) return chip_.Fault("an index buffer shorter than its draw");
+  std::vector<uint32_t> indices =
+      wide ? std::vector<uint32_t>(words.begin(), words.begin() + count) : ShortIndices(words, count);
+  Fetch(*control & ~kLongIndices, {}, arrays_, std::move(indices), "indexed draw");
+}
+
+// The streams come from the stream-format registers: their count, then for each pair a word of two sizes and
+// strides and the two addresses.
+void Engine::DrawStreams(Dwords data) {
+  const uint32_t count = chip_.Stored(reg::kStreamFormat) & 0xFFFF;
+  if (count == 0 || count > kLongestList) return chip_.Fault("a stream draw with " + Hex(count) + " streams");
+  std::vector<Array> arrays;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t at = reg::kStreamFormat + 1 + i / 2 * 3;
+    const uint32_t entry = chip_.Stored(at) >> i % 2 * 16;
+    arrays.push_back({chip_.Stored(at + 1 + i % 2), entry & 0x3F, entry >> 8 & 0xFF});
+  }
+  Fetch(data[0], data.subspan(1), arrays, std::nullopt, "stream draw");
+}
+
+void Engine::BeginRegisterPrimitive(uint32_t code) {
+  registerVertices_.clear();
+  if (!Assembles(code)) {
+    registerDraw_.reset();
+    return chip_.Fault("no primitive has the code " + Hex(code));
+  }
+  registerDraw_ = Draw{.primitive = Primitive{code}, .format = chip_.Stored(kInputFormat), .fromArrays = false};
+}
+
+// The latched attributes take the inputs that the input-format register names, in the order of its bits.
+Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const {
+  Inputs inputs;
+  for (Vector& input : inputs) input = {0, 0, 0, 1};
+  const uint32_t format = chip_.Stored(kInputFormat) | 1;
+  uint32_t next = 0;
+  for (int bit = 0; bit < 32 && next < kInputs; ++bit) {
+    if (!Flag(format, bit)) continue;
+    Vector& input = inputs[next++];
+    if (bit == kPositionBit) input = position;
+    if (bit == kNormalBit) input = normal;
+    if (bit == kColourBit) input = colour_;
+    if (bit == kSecondaryBit) input = secondaryColour_;
+    if (bit == kFogBit) input = {FloatOf(chip_.Stored(reg::kFogCoordinate)), 0, 0, 1};
+    if (bit >= kUnitBit && bit < kUnitBit + 8) input = texCoords_[bit - kUnitBit];
+  }
+  return inputs;
+}
+
+void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
+  if (!registerDraw_) return;
+  const auto at = [this](uint32_t index) { return FloatOf(chip_.Stored(index)); };
+  const Vector place{at(position), at(position + 1), components > 2 ? at(position + 2) : 0.0f,
+                     components > 3 ? at(position + 3) : 1.0f};
+  const Vector normal{at(reg::kNormal), at(reg::kNormal + 1), at(reg::kNormal + 2), 0};
+  registerVertices_.push_back(LatchedInputs(place, normal));
+  DrawVertex& vertex = registerDraw_->vertices.emplace_back();
+  vertex.position = place;
+  vertex.normal = normal;
+  vertex.colour = colour_;
+  vertex.secondaryColour = secondaryColour_;
+  vertex.fog[0] = at(reg::kFogCoordinate);
+  for (size_t unit = 0; unit < vertex.texCoord.size(); ++unit) vertex.texCoord[unit] = texCoords_[unit];
+}
+
+// Whole vertices in a packet: a position each, or a normal and a position, taking the other attributes latched.
+void Engine::AddPacketVertices(Dwords data, bool withNormals) {
+  const size_t words = withNormals ? 6 : 3;
+  if (!registerDraw_ || data.size() % words != 0) {
+    return chip_.Fault("a run of " + std::to_string(data.size()) + " vertex words outside a primitive or its size");
+  }
+  for (size_t at = 0; at < data.size(); at += words) {
+    if (withNormals) {
+      for (uint32_t c = 0; c < 3; ++c) chip_.Stored(reg::kNormal + c) = data[at + c];
+    }
+    for (uint32_t c = 0; c < 3; ++c) chip_.Stored(reg::kPosition3 + c) = data[at + words - 3 + c];
+    AddRegisterVertex(reg::kPosition3, 3);
+  }
+}
+
+void Engine::EndRegisterPrimitive() {
+  std::optional<Draw> draw = std::exchange(registerDraw_, std::nullopt);
+  if (!draw || draw->vertices.empty()) return;
+  const std::vector<Inputs> vertices = std::exchange(registerVertices_, {});
+  Finish(*draw, vertices);
+}
+
+// The counters that the select register names, added together, to the address written.
+void Engine::StoreCounters(uint32_t address) {
+  const uint32_t select = chip_.Stored(reg::kCounterSelect);
+  uint64_t sum = 0;
+  if (renderer_) {
+    for (uint32_t pipe = 0; pipe < 2; ++pipe) {
+      if (select >> pipe & 1) sum += renderer_->Counters()[pipe];
+    }
+  }
+  const auto value = static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
+  chip_.WriteMemory(address, &value, sizeof value);
+}
+
+}  // namespace sim::g3

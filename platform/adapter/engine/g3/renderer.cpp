@@ -1,0 +1,244 @@
+#include "platform/adapter/engine/g3/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/adapter/engine/g3/pixel_shader.h"
+#include "platform/adapter/engine/g3/raster_registers.h"
+#include "platform/adapter/engine/g3/registers.h"
+#include "platform/adapter/engine/raster/clip.h"
+#include "platform/adapter/engine/raster/setup.h"
+
+namespace sim::g3 {
+namespace {
+
+using namespace raster;
+
+// Where the vertex engine's outputs lie: they are handed out in order to what the output-format registers name.
+struct OutputMap {
+  int position = -1;
+  int pointSize = -1;
+  std::array<int, 4> colours{-1, -1, -1, -1};  // Primary, secondary, back primary, back secondary.
+  std::array<int, 8> units{-1, -1, -1, -1, -1, -1, -1, -1};
+  std::array<uint32_t, 8> components{};
+
+  static OutputMap Read(const Chip& chip) {
+    OutputMap map;
+    const uint32_t format = chip.Stored(reg::kOutputFormat), coordinates = chip.Stored(reg::kOutputCoordinates);
+    int next = 0;
+    if (Flag(format, 0)) map.position = next++;
+    if (Flag(format, 16)) map.pointSize = next++;
+    for (int c = 0; c < 4; ++c) {
+      if (Flag(format, 1 + c)) map.colours[c] = next++;
+    }
+    for (int u = 0; u < 8; ++u) {
+      map.components[u] = Field(coordinates, 3 * u + 2, 3 * u);
+      if (map.components[u] != 0) map.units[u] = next++;
+    }
+    return map;
+  }
+};
+
+class Assembly {
+ public:
+  Assembly(Rasteriser& rasteriser, FragmentStage& stage, const RasterRegisters& registers, bool twoSided)
+      : rasteriser_(rasteriser), stage_(stage), registers_(registers), twoSided_(twoSided) {}
+
+  void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provoking) {
+    const WindowVertex shade = Window(provoking);
+    if (!registers_.clipSpace || (clipper_.Inside(a) && clipper_.Inside(b) && clipper_.Inside(c))) {
+      return rasteriser_.Triangle(Window(a), Window(b), Window(c), shade, twoSided_);
+    }
+    const std::vector<ClipVertex> polygon = clipper_.Polygon({a, b, c});
+    for (size_t i = 2; i < polygon.size(); ++i) {
+      rasteriser_.Triangle(Window(polygon[0]), Window(polygon[i - 1]), Window(polygon[i]), shade, twoSided_);
+    }
+  }
+
+  void Line(ClipVertex a, ClipVertex b) {
+    const WindowVertex shade = Window(b);
+    if (registers_.clipSpace && !clipper_.Segment(a, b)) return;
+    rasteriser_.Line(Window(a), Window(b), shade);
+  }
+
+  // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes.
+  void Point(const ClipVertex& vertex, float halfWidth, float halfHeight) {
+    if (registers_.clipSpace && !clipper_.Inside(vertex)) return;
+    const WindowVertex at = Window(vertex);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
+    const auto first = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
+    const int32_t left = first(at.x - halfWidth), right = first(at.x + halfWidth);
+    const int32_t top = first(at.y - halfHeight), bottom = first(at.y + halfHeight);
+    const Bounds& bounds = registers_.state.bounds;
+    Fragment fragment;
+    fragment.z = at.z;
+    std::copy_n(&at.attributes[kColour], 4, fragment.colour.begin());
+    std::copy_n(&at.attributes[kSecondary], 4, fragment.secondary.begin());
+    fragment.fog = at.attributes[kFog];
+    for (uint32_t unit = 0; unit < raster::kTextureUnits; ++unit) {
+      std::copy_n(&at.attributes[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
+    }
+    for (int32_t y = std::max(top, bounds.top); y < std::min(bottom, bounds.bottom); ++y) {
+      for (int32_t x = std::max(left, bounds.left); x < std::min(right, bounds.right); ++x) {
+        Fragment each = fragment;
+        each.x = x;
+        each.y = y;
+        // A sprite's coordinates run from 0 to 1 across it, t downwards.
+        if (registers_.sprites) {
+          const float s = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
+          const float t = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight);
+          for (UnitCoordinates& unit : each.units) unit.strq = {s, t, 0, 1};
+        }
+        stage_.Process(each, false);
+      }
+    }
+  }
+
+ private:
+  WindowVertex Window(const ClipVertex& vertex) const { return ToWindow(vertex, registers_.viewport); }
+
+  Rasteriser& rasteriser_;
+  FragmentStage& stage_;
+  const RasterRegisters& registers_;
+  bool twoSided_;
+  Clipper clipper_;
+};
+
+// The last vertex shades a flat primitive, but for a polygon's, which is its first.
+void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& assembly,
+              const std::vector<std::array<float, 2>>& pointHalves) {
+  const size_t n = v.size();
+  switch (primitive) {
+    case Primitive::kPoints:
+      for (size_t i = 0; i < n; ++i) assembly.Point(v[i], pointHalves[i][0], pointHalves[i][1]);
+      break;
+    case Primitive::kLines:
+      for (size_t i = 1; i < n; i += 2) assembly.Line(v[i - 1], v[i]);
+      break;
+    case Primitive::kLineStrip:
+      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
+      break;
+    case Primitive::kLineLoop:
+      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
+      if (n > 2) assembly.Line(v[n - 1], v[0]);
+      break;
+    case Primitive::kTriangles:
+      for (size_t i = 2; i < n; i += 3) assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
+      break;
+    case Primitive::kTriangleFan:
+      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i], v[i]);
+      break;
+    case Primitive::kTriangleStrip:
+      for (size_t i = 2; i < n; ++i) {
+        if (i % 2 == 0) {
+          assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
+        } else {
+          assembly.Triangle(v[i - 1], v[i - 2], v[i], v[i]);
+        }
+      }
+      break;
+    case Primitive::kQuads:
+      for (size_t i = 3; i < n; i += 4) {
+        assembly.Triangle(v[i - 3], v[i - 2], v[i - 1], v[i]);
+        assembly.Triangle(v[i - 3], v[i - 1], v[i], v[i]);
+      }
+      break;
+    case Primitive::kQuadStrip:
+      for (size_t i = 3; i < n; i += 2) {
+        assembly.Triangle(v[i - 3], v[i - 2], v[i], v[i]);
+        assembly.Triangle(v[i - 3], v[i], v[i - 1], v[i]);
+      }
+      break;
+    case Primitive::kPolygon:
+      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i], v[0]);
+      break;
+    default: break;
+  }
+}
+
+bool Assembles(Primitive primitive) {
+  switch (primitive) {
+    case Primitive::kPoints:
+    case Primitive::kLines:
+    case Primitive::kLineStrip:
+    case Primitive::kLineLoop:
+    case Primitive::kTriangles:
+    case Primitive::kTriangleFan:
+    case Primitive::kTriangleStrip:
+    case Primitive::kQuads:
+    case Primitive::kQuadStrip:
+    case Primitive::kPolygon: return true;
+    default: return false;
+  }
+}
+
+// A set takes its four components from the coordinates that the vertex engine made, unit after unit.
+void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing& routing, ClipVertex& vertex) {
+  std::vector<float> stream;
+  for (int u = 0; u < 8; ++u) {
+    if (map.units[u] < 0) continue;
+    const Vector& value = outputs.registers[map.units[u]];
+    for (uint32_t c = 0; c < std::min(map.components[u], 4u); ++c) stream.push_back(value[c]);
+  }
+  for (uint32_t set = 0; set < raster::kTextureUnits; ++set) {
+    for (uint32_t c = 0; c < 4; ++c) {
+      const uint32_t select = routing.selects[set][c];
+      const size_t at = routing.firstComponent[set] + select;
+      vertex.attributes[kTexture + 4 * set + c] = select == 4          ? 0.0f
+                                                  : select > 4         ? 1.0f
+                                                  : at < stream.size() ? stream[at]
+                                                                       : 0.0f;
+    }
+  }
+}
+
+}  // namespace
+
+bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices) {
+  if (!Assembles(primitive)) return true;
+  const RasterRegisters registers = ReadRasterRegisters(chip_);
+  const OutputMap map = OutputMap::Read(chip_);
+  const Routing routing = Routing::Read(chip_);
+  if (map.position < 0) return true;
+
+  std::vector<ClipVertex> clipped;
+  std::vector<std::array<float, 2>> pointHalves;
+  clipped.reserve(vertices.size());
+  for (const Inputs& inputs : vertices) {
+    VertexOutputs outputs;
+    if (const std::string fault = engine_.Run(inputs, outputs); !fault.empty()) return true;
+    ClipVertex& vertex = clipped.emplace_back();
+    vertex.clip = outputs.registers[map.position];
+    const auto colour = [&](int c, float* to) {
+      const Vector value =
+          map.colours[c] >= 0 ? outputs.registers[map.colours[c]] : Vector{0, 0, 0, c % 2 ? 0.0f : 1.0f};
+      std::copy_n(value.begin(), 4, to);
+    };
+    colour(0, &vertex.attributes[kColour]);
+    colour(1, &vertex.attributes[kSecondary]);
+    colour(map.colours[2] >= 0 ? 2 : 0, &vertex.back[0]);
+    colour(map.colours[3] >= 0 ? 3 : 1, &vertex.back[4]);
+    vertex.attributes[kFog] = registers.fog && map.colours[1] >= 0 ? outputs.registers[map.colours[1]][3] : 1.0f;
+    RouteSets(outputs, map, routing, vertex);
+    // A vertex's own size is a whole width in pixels; the register's are halves in sub-pixels.
+    if (map.pointSize >= 0) {
+      const float half = outputs.registers[map.pointSize][0] / 2;
+      pointHalves.push_back({half, half});
+    } else {
+      pointHalves.push_back({registers.pointHalfWidth, registers.pointHalfHeight});
+    }
+  }
+
+  const PixelShader shader(chip_, routing);
+  FragmentStage stage(chip_, registers.state, shader);
+  Rasteriser rasteriser(stage, stippleCounter_);
+  const bool twoSided = map.colours[2] >= 0 || map.colours[3] >= 0;
+  Assembly assembly(rasteriser, stage, registers, twoSided);
+  Assemble(primitive, clipped, assembly, pointHalves);
+  // The card's two pixel pipes share the fragments; a counter is read for each.
+  counters_[0] += (stage.Passed() + 1) / 2;
+  counters_[1] += stage.Passed() / 2;
+  return registers.unknownState || routing.unknownState || shader.HasUnknownState();
+}
+
+}  // namespace sim::g3

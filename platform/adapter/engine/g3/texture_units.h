@@ -1,0 +1,52 @@
+// The third generation's texture units as the slot registers set them up when a draw starts: the slots that the
+// enable register names, each serving the unit in the top bits of its filter word, with the texels that its size,
+// format and offset words point at.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/texture/sampling.h"
+
+namespace sim::g3 {
+
+inline constexpr uint32_t kTextureUnits = 16;
+
+// The format word's texel code, component signs and the four channels' sources, and how one texel of it reads.
+struct TexelFormat {
+  uint32_t code = 0;
+  uint32_t signs = 0;    // A bit for each component, the first lowest.
+  uint32_t swizzle = 0;  // Alpha, red, green, blue: three bits each, 0-3 a component, 4 zero and 5 one.
+
+  static TexelFormat Of(uint32_t formatWord);
+  bool Known() const;
+  bool Blocks() const;  // 4 x 4 texels to an element.
+  uint32_t ElementBytes() const;
+  texture::Rgba Decode(std::span<const uint8_t> element, uint32_t x = 0, uint32_t y = 0) const;
+};
+
+// The pitch in bytes of a row of `width` texels as the chip addresses a level of the tiling in `flags`.
+uint32_t LevelPitch(uint32_t width, const TexelFormat& format, uint32_t flags);
+
+class TextureUnits {
+ public:
+  // Reads the registers and the texels that they point at; the chip's lock is held.
+  explicit TextureUnits(const Chip& chip);
+
+  const texture::Sampler* SamplerOf(uint32_t unit) const {
+    return unit < kTextureUnits && samplers_[unit] ? &*samplers_[unit] : nullptr;
+  }
+  // A word held a code whose effect the card does not know, or a unit was named twice.
+  bool HasUnknownState() const { return unknownState_; }
+
+ private:
+  void ReadSlot(const Chip& chip, uint32_t slot);
+
+  std::array<std::optional<texture::Sampler>, kTextureUnits> samplers_;
+  bool unknownState_ = false;
+};
+
+}  // namespace sim::g3

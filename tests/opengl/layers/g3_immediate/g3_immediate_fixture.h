@@ -1,0 +1,82 @@
+// A third-generation context with the direct immediate path's entries in its dispatch table, and the words of every
+// buffer that it submits, read the way the engine reads them.
+#pragma once
+
+#include <gmock/gmock.h>
+
+#include <bit>
+#include <map>
+#include <vector>
+
+#include "opengl/frontend/hardware_layers.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/immediate/begin_end.h"
+#include "opengl/layers/g3/immediate/fog.h"
+#include "opengl/layers/g3/immediate/material.h"
+#include "opengl/layers/g3/state/attach.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
+#include "tests/opengl/kernel/internals/driver_fixture.h"
+#include "tests/support/gl_fixture.h"
+
+namespace zrv::test {
+
+using Words = std::vector<uint32_t>;
+
+inline uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+inline float FloatOf(uint32_t word) { return std::bit_cast<float>(word); }
+
+// A vertex as the engine assembles it: the position and the colour registers as they stood.
+struct DecodedVertex {
+  float x = 0, y = 0;
+  std::array<uint32_t, 4> color{};
+  bool operator==(const DecodedVertex&) const = default;
+};
+
+// What the engine draws from the primitives of a run of buffers, by the rules of each primitive code.
+struct Decoded {
+  std::vector<std::array<DecodedVertex, 3>> triangles;
+  std::vector<std::array<DecodedVertex, 2>> lines;
+  std::vector<DecodedVertex> points;
+  int primitives = 0;
+  std::vector<std::string> faults;
+};
+
+Decoded DecodeBuffers(const std::vector<Words>& buffers);
+
+// The drivers are loaded so that the context can take the hardware lock; its buffers lie in the host's memory.
+class G3Immediate : public DriverTest {
+ protected:
+  G3Immediate() { config.adapter.generation = sim::Generation::kG3; }
+  void SetUp() override;
+  void TearDown() override;
+
+  gl::GlContext& ctx() { return bare_->context(); }
+  GLenum TakeError() { return std::exchange(ctx().PendingGlError, GL_NO_ERROR); }
+
+  gl::G3ContextState& Layer() { return gl::G3(ctx()); }
+  gl::DispatchTable& Table() { return *ctx().immediate; }
+
+  // What is written between now and the call's return, in the current buffer.
+  template <typename Emit>
+  Words Emitted(Emit emit) {
+    const uint32_t* start = ctx().commands->CommandWritePointer;
+    emit();
+    return {start, static_cast<const uint32_t*>(ctx().commands->CommandWritePointer)};
+  }
+  // Validates what the test changed, and puts the layer's entries back.
+  void Settle();
+  // Leaves room for just `words` before the limit.
+  void FillStreamUpTo(size_t words);
+  // Submits what is written and returns every buffer submitted since the test began.
+  std::vector<Words> Flushed();
+
+  static inline std::vector<Words>* buffers = nullptr;
+  std::vector<Words> captured;
+
+ private:
+  std::optional<BareContext> bare_;
+};
+
+}  // namespace zrv::test

@@ -1,0 +1,114 @@
+// glReadPixels through the display driver on a third-generation board: what arrives against what the buffer holds.
+#include <gmock/gmock.h>
+
+#include <windows.h>
+
+#include <GL/glext.h>
+
+#include <cstring>
+#include <vector>
+
+#include "opengl/layers/g3/pixel/read_pixels.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/pixel_state.h"
+#include "tests/opengl/kernel/internals/driver_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+
+// Memory of the program's own, which the display driver checks before it writes.
+class ClientMemory {
+ public:
+  ClientMemory(size_t bytes, uint8_t fill) : bytes_(static_cast<uint8_t*>(LocalAlloc(LMEM_FIXED, bytes))) {
+    std::memset(bytes_, fill, bytes);
+  }
+  ~ClientMemory() { LocalFree(bytes_); }
+  ClientMemory(const ClientMemory&) = delete;
+  ClientMemory& operator=(const ClientMemory&) = delete;
+  uint8_t* data() { return bytes_; }
+  uint8_t& operator[](size_t i) { return bytes_[i]; }
+
+ private:
+  uint8_t* bytes_;
+};
+
+class G3ReadPixels : public DriverTest {
+ protected:
+  G3ReadPixels() { config.adapter.generation = sim::Generation::kG3; }
+  void SetUp() override {
+    Start();
+    ctx = &CreateContext(OpenWindow({0, 0, 64, 48}));
+    glReadBuffer(GL_BACK);
+    glFinish();
+    ASSERT_EQ(Back().tiling, 0u) << "The driver reads linear buffers only";
+    for (int y = 0; y < Back().height; ++y) {
+      for (int x = 0; x < Back().width; ++x) {
+        const uint32_t pixel = 0xFF000000u | static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x) << 8 | 0x55;
+        std::memcpy(Back().address + y * Back().pitchBytes + x * 4, &pixel, 4);
+      }
+    }
+  }
+  DrawableBuffer& Back() { return *ctx->drawable->backLeft; }
+  // The pixel at GL's (x, y), whose rows count from the bottom, as BGRA bytes.
+  std::array<uint8_t, 4> Expected(int x, int y) {
+    const int row = Back().height - 1 - y;
+    return {0x55, static_cast<uint8_t>(x), static_cast<uint8_t>(row), 0xFF};
+  }
+  GlContext* ctx = nullptr;
+};
+
+TEST_F(G3ReadPixels, TheDriverReadDeliversRowsFromTheBottomInEachFormat) {
+  ClientMemory bgra(8 * 4 * 4, 0);
+  ASSERT_TRUE(G3ReadPixelsDirect(*ctx, 3, 5, 8, 4, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data()));
+  for (int row = 0; row < 4; ++row) {
+    for (int x = 0; x < 8; ++x) {
+      const std::array<uint8_t, 4> got{bgra[(row * 8 + x) * 4], bgra[(row * 8 + x) * 4 + 1],
+                                       bgra[(row * 8 + x) * 4 + 2], bgra[(row * 8 + x) * 4 + 3]};
+      ASSERT_EQ(got, Expected(3 + x, 5 + row)) << x << ", " << row;
+    }
+  }
+  ClientMemory rgb(2 * 3 + 2, 0);  // A row of two pixels, padded to 8 bytes.
+  ASSERT_TRUE(G3ReadPixelsDirect(*ctx, 1, 0, 2, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data()));
+  const auto first = Expected(1, 0);
+  EXPECT_THAT(std::vector<uint8_t>(rgb.data(), rgb.data() + 3), ::testing::ElementsAre(first[2], first[1], first[0]));
+}
+
+TEST_F(G3ReadPixels, ARectanglePastTheWindowReadsOnlyWhatLiesInside) {
+  constexpr uint8_t kUntouched = 0xEE;
+  ClientMemory bgra(4 * 4 * 4, kUntouched);
+  ASSERT_TRUE(G3ReadPixelsDirect(*ctx, 62, -2, 4, 4, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data()));
+  for (int row = 0; row < 4; ++row) {
+    for (int x = 0; x < 4; ++x) {
+      const uint8_t* got = &bgra[(row * 4 + x) * 4];
+      const bool inside = 62 + x < 64 && row >= 2;
+      if (inside) {
+        EXPECT_EQ(got[1], Expected(62 + x, row - 2)[1]) << x << ", " << row;
+        EXPECT_EQ(got[2], Expected(62 + x, row - 2)[2]) << x << ", " << row;
+      } else {
+        EXPECT_EQ(got[0], kUntouched) << x << ", " << row;
+      }
+    }
+  }
+}
+
+TEST_F(G3ReadPixels, TransferOperationsAndOtherTypesAreLeftToSoftware) {
+  ClientMemory pixels(64 * 4, 0);
+  EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_RGBA, GL_FLOAT, pixels.data()));
+  glPixelTransferf(GL_GREEN_SCALE, 2.0f);
+  EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()));
+  glPixelTransferf(GL_GREEN_SCALE, 1.0f);
+  glMatrixMode(GL_COLOR);
+  glScalef(0.5f, 1.0f, 1.0f);
+  EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()))
+      << "The colour matrix applies to reads too";
+  glLoadIdentity();
+  EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, pixels.data()))
+      << "No index buffer";
+  EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, nullptr)) << "Unwritable";
+}
+
+}  // namespace
+}  // namespace zrv::test

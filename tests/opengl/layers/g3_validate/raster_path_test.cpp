@@ -1,0 +1,167 @@
+// Whether the chip or the software rasteriser draws on a third-generation context, and the vertex layout of the chip.
+#include "opengl/layers/g3/validate/raster_path.h"
+
+#include <GL/glext.h>
+
+#include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/shared_section.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/validation_state.h"
+#include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using ::testing::ElementsAre;
+
+class RasterPath : public G3ValidateTest {
+ protected:
+  void SetUp() override {
+    G3ValidateTest::SetUp();
+    drawable().validBuffers = ~0u;
+    ctx().layer->DrawScreenQuad = [](GlContext&, int x, int y, int width, int height) {
+      preparations.push_back({x, y, width, height});
+    };
+    preparations.clear();
+  }
+  void TearDown() override {
+    for (TextureObject* texture : ctx().texture->unitTexture) {
+      if (texture != nullptr && texture->memory == &memory_) texture->memory = nullptr;
+    }
+    ctx().texture->unitTexture = {};
+    G3FreePrimitiveEmulationVariants(ctx());
+  }
+
+  bool Software() {
+    G3ChooseRasterPath(ctx());
+    return ctx().path->SoftwareRasterPath;
+  }
+
+  // A texture on the unit that lies in video memory, as the chip needs it.
+  TextureObject& BindResidentTexture(uint32_t unit) {
+    TextureObject* texture = ctx().texture->defaultTextures[unit][kTexture2D];
+    texture->memory = &memory_;
+    ctx().texture->unitTexture[unit] = texture;
+    ctx().features->EnabledUnitLimit = std::max(ctx().features->EnabledUnitLimit, unit + 1);
+    return *texture;
+  }
+
+  inline static std::vector<std::array<int, 4>> preparations;
+
+ private:
+  VideoMemoryRecord memory_{.inUse = 1, .handle = 7};
+};
+
+TEST_F(RasterPath, TheChipDrawsWhatItCanAndSoftwareTheRest) {
+  EXPECT_FALSE(Software());
+  std::array<GLuint, 16> names{};
+  glSelectBuffer(names.size(), names.data());
+  glRenderMode(GL_SELECT);
+  EXPECT_TRUE(Software());
+  glRenderMode(GL_RENDER);
+  EXPECT_FALSE(Software());
+
+  TextureObject& texture = BindResidentTexture(1);
+  EXPECT_FALSE(Software()) << "The default level-of-detail limits";
+  texture.minLod = -999.0f;
+  EXPECT_TRUE(Software());
+  texture.minLod = -1000.0f;
+  texture.maxLod = 999.0f;
+  EXPECT_TRUE(Software());
+  texture.maxLod = 1000.0f;
+  texture.memory = nullptr;
+  EXPECT_TRUE(Software()) << "A texture outside video memory";
+  BindResidentTexture(1);
+  drawable().validBuffers = 0;
+  EXPECT_TRUE(Software()) << "A draw buffer that the engine cannot reach";
+}
+
+TEST_F(RasterPath, OnlyTheFirstSwitchToSoftwarePreparesTheWholeWindowFromItsFirstRow) {
+  ctx().format->floatColor = true;
+  glEnable(GL_BLEND);
+  EXPECT_TRUE(Software());
+  EXPECT_TRUE(Software());
+  EXPECT_THAT(preparations, ElementsAre(std::array{0, 0, drawable().width, drawable().height}));
+  glDisable(GL_BLEND);
+  EXPECT_FALSE(Software());
+  EXPECT_EQ(preparations.size(), 1u) << "Nothing is prepared on the way back";
+}
+
+TEST_F(RasterPath, EmulatedFeaturesNeedAVariantAndAUnit) {
+  struct Row {
+    GLenum enable;
+    bool emulated;
+  };
+  glLineStipple(1, 0xFFFF);
+  for (const Row& row : {Row{GL_LINE_STIPPLE, false}, Row{GL_POINT_SMOOTH, true}, Row{GL_POLYGON_STIPPLE, true}}) {
+    SCOPED_TRACE(row.enable);
+    glEnable(row.enable);
+    EXPECT_EQ(Software(), row.emulated) << "Without a variant";
+    G3SelectPrimitiveEmulation(ctx());
+    EXPECT_FALSE(Software()) << "With one";
+    glDisable(row.enable);
+    G3SelectPrimitiveEmulation(ctx());
+  }
+  glEnable(GL_POLYGON_STIPPLE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  EXPECT_FALSE(g3::EmulatedFeaturesOf(ctx()).Any()) << "No filled polygon is stippled";
+  glLineStipple(1, 0x0F0F);
+  glEnable(GL_LINE_STIPPLE);
+  EXPECT_TRUE(g3::EmulatedFeaturesOf(ctx()).lineStipple);
+}
+
+TEST_F(RasterPath, SmoothLinesAreEmulatedOnlyOutsideMultisamplingAndWhenTheSettingAsks) {
+  glEnable(GL_LINE_SMOOTH);
+  ctx().settings->smoothLines = true;
+  EXPECT_TRUE(g3::EmulatedFeaturesOf(ctx()).smoothLines);
+  ctx().settings->smoothLines = false;
+  EXPECT_FALSE(g3::EmulatedFeaturesOf(ctx()).Any()) << "Drawn on the chip unsmoothed";
+  EXPECT_FALSE(Software());
+
+  ctx().settings->smoothLines = true;
+  drawable().supersample = {.mode = 3, .enabled = true};
+  ctx().surfaces->ActiveColorBuffer->buffer->supersampled = true;
+  EXPECT_FALSE(g3::EmulatedFeaturesOf(ctx()).Any()) << "The samples smooth the lines";
+  EXPECT_FALSE(Software());
+  ctx().surfaces->ActiveColorBuffer->buffer->supersampled = false;
+  drawable().supersample = {};
+}
+
+TEST_F(RasterPath, TheLayoutIndexCountsColoursFogAndCoordinateSets) {
+  glEnable(GL_LIGHTING);
+  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  glEnable(GL_FOG);
+  for (uint32_t unit : {0u, 2u, 3u}) BindResidentTexture(unit);
+  G3SelectPrimitivePaths(ctx());
+  EXPECT_EQ(Layer().paths.vertexLayoutIndex, 3u * 16 + 8 + 4 + 1);
+  EXPECT_EQ(Layer().paths.texCoordSetCount, 3u);
+  EXPECT_THAT(std::span(Layer().paths.texCoordUnits).first(3), ElementsAre(0, 2, 3));
+
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  G3SelectPrimitivePaths(ctx());
+  EXPECT_EQ(Layer().paths.vertexLayoutIndex, 3u * 16) << "Nothing but the coordinate sets";
+}
+
+TEST_F(RasterPath, TheSoftwarePathLeavesTheLayoutAsTheChipLastHadIt) {
+  BindResidentTexture(0);
+  G3SelectPrimitivePaths(ctx());
+  ASSERT_EQ(Layer().paths.vertexLayoutIndex, 16u);
+  ctx().path->SoftwareRasterPath = true;
+  BindResidentTexture(1);
+  G3SelectPrimitivePaths(ctx());
+  EXPECT_EQ(Layer().paths.vertexLayoutIndex, 16u);
+}
+
+}  // namespace
+}  // namespace zrv::test
