@@ -8,6 +8,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/validate_state.h"
@@ -56,6 +57,8 @@ struct G3ContextState : HwLayerState {
   // Pixel shaders: the record that the compilers build into, and the cache of generated ones.
   OwnedArray<PixelShaderRecord> workPixelShader;
   G3TexEnvContext texEnv;
+  // Instruction memory, the loaded shader's registers and the built-in records.
+  G3PixelShaderState pixelShaders;
 
   // Primitive emulation through a texture unit.
   int32_t emulationUnit = g3::kNoEmulationUnit;

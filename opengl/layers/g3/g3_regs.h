@@ -73,6 +73,7 @@ using Y = BitField<25, 13>;
 namespace dirty_group {
 inline constexpr uint32_t kPolygonMode = 0x2000;
 inline constexpr uint32_t kVertexFormat = 0x40000;
+inline constexpr uint32_t kPixelShaderSetup = 0x100000;
 inline constexpr uint32_t kClipControl = 0x400000;
 inline constexpr uint32_t kClipPlanes = 0x1000000;
 }  // namespace dirty_group

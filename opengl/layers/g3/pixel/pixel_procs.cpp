@@ -3,7 +3,9 @@
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/read_pixels.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/state/drawable_format.h"
@@ -28,6 +30,9 @@ void G3InstallPixelProcs(GlContext& ctx) {
   const DrawableFormat& format = *ctx.format;
   const bool wide = format.redBits + format.greenBits + format.blueBits + format.alphaBits > kOneOutputBits;
   slots.SetDrawBufferFrontAndBack = wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
+  g3::PeerProcs& peers = G3(ctx).paths.peers;
+  peers.selectPixelShader = G3SelectPixelShader;
+  peers.routeInterpolators = G3RouteInterpolators;
 }
 
 void G3InstallDrawablePixelProcs(Drawable& drawable) {

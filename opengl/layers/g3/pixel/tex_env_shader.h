@@ -71,6 +71,12 @@ class G3TexEnvPool {
 
   // Empties the pool, taking its block first if it has none; false when there is no memory for it.
   [[nodiscard]] bool Clear();
+  // Gives the block back; the next Clear takes a new one.
+  void Release() {
+    IcdFree(records_);
+    records_ = nullptr;
+    count_ = 0;
+  }
   // Puts one more fresh record in use and answers it; the caller keeps the count under the limit.
   PixelShaderRecord& Add();
 
