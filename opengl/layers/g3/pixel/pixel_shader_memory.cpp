@@ -235,19 +235,61 @@ void G3InitBuiltinPixelShaders(GlContext& ctx) {
   texEnv.cache.currentPixelShader = texEnv.cache.pool.empty() ? nullptr : &texEnv.cache.pool[0];
   texEnv.cache.current = 0;
   shaders.loaded.loadedConstantMask = 0;
+  static constexpr std::array<void (*)(PixelShaderRecord&), kG3BuiltinPixelShaders> kInit{
+      G3InitBuiltinShader0, G3InitBuiltinShader1, G3InitBuiltinShader2,
+      G3InitBuiltinShader3, G3InitBuiltinShader4, G3InitBuiltinShader5};
   for (uint32_t k = 0; k < kG3BuiltinPixelShaders; ++k) {
     PixelShaderRecord& builtin = shaders.builtins[k];
-    builtin = PixelShaderRecord{};
-    if (shaders.builtinInit[k] != nullptr) {
-      shaders.builtinInit[k](ctx, builtin);
-    } else {
-      G3InitDefaultPixelShader(builtin, !texEnv.floatColorBuffer);
-    }
+    kInit[k](builtin);
     if (k == 0) {
       DefaultMask::Set(builtin.key[0], 1);
       builtin.aluCount[0] = 1;
     }
     G3SetPixelShaderCodeAddresses(builtin, true, texEnv.outputs);
+  }
+}
+
+void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<float, 4>& color) {
+  G3ContextState& state = G3(ctx);
+  G3TexEnvContext& texEnv = state.texEnv;
+  PixelShaderRecord& record = state.pixelShaders.builtins[std::min(builtin, kG3BuiltinPixelShaders - 1)];
+  const uint32_t k = kG3BuiltinConstant;
+  record.constRed[k] = G3FloatToFp24(std::bit_cast<uint32_t>(color[0]));
+  record.constGreen[k] = G3FloatToFp24(std::bit_cast<uint32_t>(color[1]));
+  record.constBlue[k] = G3FloatToFp24(std::bit_cast<uint32_t>(color[2]));
+  record.constAlpha[k] = G3FloatToFp24(std::bit_cast<uint32_t>(color[3]));
+  bool reload = record.changed != 0;
+  if (builtin == kG3FillShader) {
+    const uint32_t mask = ctx.drawBuffers->DrawBufferMask;
+    const uint32_t outputs = mask == 0 ? 1 : std::min<uint32_t>(static_cast<uint32_t>(std::bit_width(mask)), 4);
+    if (record.aluCount[0] != outputs) {
+      record.aluCount[0] = outputs;
+      G3SetPixelShaderCodeAddresses(record, true, texEnv.outputs);
+      reload = true;
+    }
+  }
+  tex_env_key::Forced::Set(texEnv.key[0], true);
+  texEnv.cache.forced = &record;
+  G3BuildTexEnvPixelShader(texEnv);
+  // The constant changes with every use, so its registers are loaded again even while the record is loaded.
+  if (!reload && state.pixelShaders.loadedPixelShader == &record) G3LoadPixelShaderState(ctx, record);
+  G3ActivatePixelShader(ctx, texEnv.cache.currentPixelShader, reload);
+  if (state.layerDirty & g3::dirty_group::kPixelShaderSetup) {
+    G3EmitPixelShaderSetup(ctx);
+    state.layerDirty &= ~g3::dirty_group::kPixelShaderSetup;
+  }
+}
+
+void G3EndBuiltinPixelShader(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  G3TexEnvContext& texEnv = state.texEnv;
+  tex_env_key::Forced::Set(texEnv.key[0], false);
+  texEnv.cache.forced = nullptr;
+  G3BuildTexEnvPixelShader(texEnv);
+  G3ActivatePixelShader(ctx, texEnv.cache.currentPixelShader, false);
+  if (state.layerDirty & g3::dirty_group::kPixelShaderSetup) {
+    G3EmitPixelShaderSetup(ctx);
+    state.layerDirty &= ~g3::dirty_group::kPixelShaderSetup;
   }
 }
 

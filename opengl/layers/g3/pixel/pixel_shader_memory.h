@@ -15,6 +15,11 @@ inline constexpr uint32_t kG3BuiltinPixelShaders = 6;
 inline constexpr uint32_t kG3RasterInstructions = 16;
 inline constexpr uint32_t kG3Interpolators = 8;
 inline constexpr uint32_t kG3ProgramCopyBucket = 126;
+inline constexpr uint32_t kG3BuiltinConstant = 18;  // what the internal operations' shaders read
+inline constexpr uint32_t kG3FillShader = 0;        // writes the constant to every colour output
+// The most words that taking an internal operation's shader and going back to the one before write.
+inline constexpr uint32_t kG3ShaderSwitchWords =
+    2 * (kG3RasterInstructions + 159) + 4 * kPixelAluSlots + kPixelTexSlots + 5 + 4 * 4 + 2 + 5;
 
 // The set-up registers of the loaded shader, as they are next written.
 struct G3LoadedPixelShader {
@@ -56,8 +61,6 @@ struct G3PixelShaderState {
   void (*recompileProgram)(GlContext&) = nullptr;
   // The records of the layer's internal operations.
   std::array<PixelShaderRecord, kG3BuiltinPixelShaders> builtins{};
-  // Fill built-in k's instructions; the internal operations that use them install these.
-  std::array<void (*)(GlContext&, PixelShaderRecord&), kG3BuiltinPixelShaders> builtinInit{};
 };
 
 // Instruction memory.
@@ -75,6 +78,17 @@ bool G3FragmentProgramEnabled(const GlContext& ctx);
 // Record 0 and the built-ins, at context creation and whenever the pool is emptied; and the release of the pool.
 void G3InitDefaultRasterizerWords(GlContext& ctx, PixelShaderRecord& record);
 void G3InitBuiltinPixelShaders(GlContext& ctx);
+void G3InitBuiltinShader0(PixelShaderRecord& record);
+void G3InitBuiltinShader1(PixelShaderRecord& record);
+void G3InitBuiltinShader2(PixelShaderRecord& record);
+void G3InitBuiltinShader3(PixelShaderRecord& record);
+void G3InitBuiltinShader4(PixelShaderRecord& record);
+void G3InitBuiltinShader5(PixelShaderRecord& record);
+
+// Runs an internal operation's record in place of the fragment state's, with `color` as its constant, and sets the
+// shader of the fragment state up again after. The caller makes room for kG3ShaderSwitchWords first.
+void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<float, 4>& color);
+void G3EndBuiltinPixelShader(GlContext& ctx);
 void G3FreePixelShaderCache(GlContext& ctx);
 
 // Selection of the shader for the fragment state, with 0 or a primitive-emulation kind (1 or 2, the pattern's

@@ -14,6 +14,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 
@@ -359,6 +360,69 @@ TEST_F(G3PixelShaders, TheContextStartsWithTheDefaultShaderAndPatternSelectionIs
   EXPECT_EQ(state().paths.peers.selectPixelShader, &G3SelectPixelShader);
   EXPECT_EQ(state().paths.peers.routeInterpolators, &G3RouteInterpolators);
   for (const PixelShaderRecord& builtin : state().pixelShaders.builtins) EXPECT_GE(builtin.aluTotal, 1u);
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+
+uint32_t Fp24Of(float value) { return G3FloatToFp24(std::bit_cast<uint32_t>(value)); }
+
+TEST_F(G3PixelShaders, AFillDrawsTheClearColourThroughItsShaderAndGivesTheStateItsOwnBack) {
+  PixelShaderRecord& environment = TexEnvShader();
+  Written([&] { G3SelectPixelShader(*ctx, 1); });
+  Written([&] { G3SelectPixelShader(*ctx, 0); });
+  ASSERT_EQ(state().pixelShaders.loadedPixelShader, &environment);
+  ctx->colorBuffer->clearColor = {0.25f, 0.5f, 0.75f, 1.0f};
+  ctx->drawBuffers->DrawBufferMask = 0b11;
+  ASSERT_NE(drawable().backLeft, nullptr);
+
+  const PacketLog log = Written([&] {
+    ctx->layer->FillBufferRect(*ctx, *drawable().backLeft, drawable(), {0, 0, 16, 16}, 0);
+  });
+  ASSERT_EQ(log.Draws().size(), 1u);
+  EXPECT_THAT((std::array{log.AtDraw(0, 0x1348), log.AtDraw(0, 0x1349), log.AtDraw(0, 0x134A), log.AtDraw(0, 0x134B)}),
+              ElementsAre(Fp24Of(0.25f), Fp24Of(0.5f), Fp24Of(0.75f), Fp24Of(1.0f)));
+  const PixelShaderRecord& fill = state().pixelShaders.builtins[kG3FillShader];
+  EXPECT_EQ(fill.aluCount[0], 2u) << "Both draw buffers written";
+  EXPECT_EQ(log.AtDraw(0, 0x1182), fill.codeOffset);
+  const uint32_t at = fill.codeOffset & 0x3F;
+  EXPECT_EQ(log.AtDraw(0, 0x11B0 + at), 0x1C000032u) << "Constant 18 to output 0";
+  EXPECT_EQ(log.AtDraw(0, 0x11B0 + at + 1), 0x3C000032u) << "and to output 1";
+  EXPECT_EQ(log.AtDraw(0, 0x1230 + at), 0x00050A80u);
+
+  EXPECT_EQ(state().pixelShaders.loadedPixelShader, &environment) << "The environment's shader again";
+  EXPECT_EQ(log.Last(0x1182), environment.codeOffset);
+  EXPECT_EQ(log.Last(0x1184 + 3), environment.nodeAddress[3]);
+  EXPECT_EQ(tex_env_key::Forced::Get(state().texEnv.key[0]), false);
+}
+
+TEST(G3BuiltinShaders, EachReadsTheConstantAndItsFetches) {
+  struct Row {
+    void (*init)(PixelShaderRecord&);
+    uint32_t rgbInst, alphaInst;
+    std::vector<uint32_t> fetches;
+  };
+  for (const Row& row : {Row{G3InitBuiltinShader0, 0x00050A80, 0x00040889, {}},
+                         Row{G3InitBuiltinShader1, 0x40050280, 0x40040189, {0x8000}},
+                         Row{G3InitBuiltinShader2, 0x00010480, 0x00028309, {0x8000, 0x8841}},
+                         Row{G3InitBuiltinShader3, 0x00050280, 0x00040189, {0x8000}},
+                         Row{G3InitBuiltinShader4, 0x00014A80, 0x0000C889, {0x8000}},
+                         Row{G3InitBuiltinShader5, 0x00050280, 0x00040189, {0x8000}}}) {
+    PixelShaderRecord record;
+    row.init(record);
+    EXPECT_EQ(record.rgbInst[0], row.rgbInst);
+    EXPECT_EQ(record.alphaInst[0], row.alphaInst);
+    EXPECT_EQ(record.texCount[0], row.fetches.size());
+    EXPECT_EQ(std::vector<uint32_t>(record.texInst.begin(), record.texInst.begin() + row.fetches.size()), row.fetches);
+    EXPECT_EQ(record.constantMask, 1u << 18);
+    EXPECT_EQ(record.rsInstUsed, std::max<size_t>(row.fetches.size(), 1));
+    EXPECT_EQ(record.rsCount & 0x7F, 4 * row.fetches.size()) << "Four components a fetch";
+  }
 }
 
 }  // namespace
