@@ -8,6 +8,7 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/read_pixels.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/proc_slots.h"
 
@@ -26,6 +27,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
   slots.DrawPixels = G3DrawPixels;
   slots.CopyPixels = G3CopyPixels;
+  slots.GetDepthAddress = slots.GetStencilAddress = G3GetDepthAddress;
   if (!HasCapability(kCapsGenericPixelPaths)) slots.ReadPixels = G3ReadPixelsDirect;
   const DrawableFormat& format = *ctx.format;
   const bool wide = format.redBits + format.greenBits + format.blueBits + format.alphaBits > kOneOutputBits;
