@@ -91,8 +91,8 @@ void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<
 void G3EndBuiltinPixelShader(GlContext& ctx);
 void G3FreePixelShaderCache(GlContext& ctx);
 
-// Selection of the shader for the fragment state, with 0 or a primitive-emulation kind (1 or 2, the pattern's
-// component count), the pattern coordinate's rasteriser instruction, and the per-draw interpolator routing.
+// Selection of the shader for the fragment state, with 0 or a primitive emulation (2 or 3, the pattern's component
+// count), the pattern coordinate's rasteriser instruction, and the per-draw interpolator routing.
 void G3SelectPixelShader(GlContext& ctx, int32_t emulation);
 void G3SetEmulationInterpolator(GlContext& ctx, PixelShaderRecord& record, uint32_t emulation,
                                 uint32_t patternRegister);

@@ -17,10 +17,12 @@ namespace {
 
 constexpr uint32_t kRsCountHeader = 0x000010C0;
 constexpr uint32_t kInterpolatorHeader = 0x000710C4;
-constexpr uint32_t kIdleRgbInstruction = 0x50A14;         // 0 x 0 + 0, written nowhere
-constexpr uint32_t kPatternAlphaInstruction = 0x40500;    // the pattern's red times operand 1's alpha
-constexpr uint32_t kPatternKind1Interpolator = 0x110000;  // s, t, then the third component, q from the first
-constexpr uint32_t kPatternKind2Interpolator = 0x210000;  // s, t, r = 0.0
+constexpr uint32_t kIdleRgbInstruction = 0x50A14;       // 0 x 0 + 0, written nowhere
+constexpr uint32_t kPatternAlphaInstruction = 0x40500;  // the pattern's red times operand 1's alpha
+// A request is the number of pattern components that the layer core interpolates: 2 for a flat pattern, 3 for one
+// of layers.
+constexpr uint32_t kPatternLayersInterpolator = 0x110000;  // s, t, then the third component, q from the first
+constexpr uint32_t kPatternFlatInterpolator = 0x210000;    // s, t, r = 0.0
 
 using ProgramCopy = Bit<3>;           // of a record's first key word
 using ForcedBuiltin = Bit<5>;         // the same as tex_env_key::Forced
@@ -191,7 +193,7 @@ void G3SetEmulationInterpolator(GlContext& ctx, PixelShaderRecord& record, uint3
     InterpR::Set(record.rsInterp[u], emulation == 2 ? kSelectZero : 2);
   } else if (emulation != 0) {
     if (record.rsInstUsed < kG3RasterInstructions) {
-      record.rsInterp[u] = emulation == 2 ? kPatternKind2Interpolator : kPatternKind1Interpolator;
+      record.rsInterp[u] = emulation == 2 ? kPatternFlatInterpolator : kPatternLayersInterpolator;
       uint32_t& word = record.rsInst[record.rsInstUsed];
       word = 0;
       rs_inst::TexInterpolator::Set(word, u);
@@ -210,7 +212,7 @@ void G3SetEmulationInterpolator(GlContext& ctx, PixelShaderRecord& record, uint3
 void G3SelectPixelShader(GlContext& ctx, int32_t emulation) {
   G3ContextState& state = G3(ctx);
   G3PixelShaderState& shaders = state.pixelShaders;
-  const auto request = static_cast<uint32_t>(std::clamp(emulation, 0, 2));
+  const auto request = static_cast<uint32_t>(std::clamp(emulation, 0, 3));
   const bool program = ProgramRecordUsed(ctx);
   PixelShaderRecord* record = program ? shaders.programPixelShader : state.texEnv.cache.currentPixelShader;
   if (record == nullptr) {

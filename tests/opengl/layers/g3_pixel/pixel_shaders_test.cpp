@@ -225,7 +225,7 @@ TEST_F(G3PixelShaders, EmulationFetchesThePatternIntoACopyAndMultipliesTheAlpha)
   const PixelShaderRecord before = cached;
   const uint32_t rsBefore = cached.rsInstUsed;
 
-  PacketLog log = Written([&] { G3SelectPixelShader(*ctx, 1); });
+  PacketLog log = Written([&] { G3SelectPixelShader(*ctx, 3); });
   PixelShaderRecord* copy = state().texEnv.cache.currentPixelShader;
   ASSERT_NE(copy, &cached);
   EXPECT_TRUE(copy->key[0] & 0x8) << "Marked as a copy";
@@ -245,12 +245,13 @@ TEST_F(G3PixelShaders, EmulationFetchesThePatternIntoACopyAndMultipliesTheAlpha)
   EXPECT_EQ(copy->rsInstUsed, rsBefore + 1);
   EXPECT_EQ(copy->rsInst[rsBefore], 3u | 1u << 3 | 11u << 6);
   EXPECT_EQ(copy->rsInterp[3] >> 13 & 0xFFF, 0x110000u >> 13) << "s, t, the third component, q from the first";
-  EXPECT_EQ(copy->emulationKind, 1u);
+  EXPECT_EQ(copy->emulationKind, 3u);
+  EXPECT_EQ(copy->rsCount & 0x7F, 4u + 3u) << "Unit 0's four components and the pattern's three";
   EXPECT_EQ(log.Count(0x1230), 1u) << "Placed";
   EXPECT_EQ(log.Count(0x1180), 1u) << "Set up";
   EXPECT_EQ(log.Last(0x10C7), copy->rsInterp[3]);
 
-  log = Written([&] { G3SelectPixelShader(*ctx, 1); });
+  log = Written([&] { G3SelectPixelShader(*ctx, 3); });
   EXPECT_TRUE(log.Words().empty()) << "An unchanged request costs nothing";
 
   Written([&] { G3SelectPixelShader(*ctx, 2); });
@@ -265,7 +266,7 @@ TEST_F(G3PixelShaders, EmulationFetchesThePatternIntoACopyAndMultipliesTheAlpha)
 
   // The next emulation reuses the copy.
   const uint32_t count = state().texEnv.cache.pixelShaderCount;
-  Written([&] { G3SelectPixelShader(*ctx, 1); });
+  Written([&] { G3SelectPixelShader(*ctx, 3); });
   EXPECT_EQ(state().texEnv.cache.currentPixelShader, copy);
   EXPECT_EQ(state().texEnv.cache.pixelShaderCount, count);
   state().paths.currentEmulationVariant = nullptr;
@@ -274,7 +275,7 @@ TEST_F(G3PixelShaders, EmulationFetchesThePatternIntoACopyAndMultipliesTheAlpha)
 TEST_F(G3PixelShaders, AShaderWithoutRoomIgnoresTheRequest) {
   PixelShaderRecord& cached = TexEnvShader();
   cached.texTotal = 32;
-  const PacketLog log = Written([&] { G3SelectPixelShader(*ctx, 1); });
+  const PacketLog log = Written([&] { G3SelectPixelShader(*ctx, 3); });
   EXPECT_TRUE(log.Words().empty());
   PixelShaderRecord* copy = state().texEnv.cache.currentPixelShader;
   EXPECT_EQ(copy->emulationKind, 0u) << "Tried again next time";
@@ -374,7 +375,7 @@ uint32_t Fp24Of(float value) { return G3FloatToFp24(std::bit_cast<uint32_t>(valu
 
 TEST_F(G3PixelShaders, AFillDrawsTheClearColourThroughItsShaderAndGivesTheStateItsOwnBack) {
   PixelShaderRecord& environment = TexEnvShader();
-  Written([&] { G3SelectPixelShader(*ctx, 1); });
+  Written([&] { G3SelectPixelShader(*ctx, 3); });
   Written([&] { G3SelectPixelShader(*ctx, 0); });
   ASSERT_EQ(state().pixelShaders.loadedPixelShader, &environment);
   ctx->colorBuffer->clearColor = {0.25f, 0.5f, 0.75f, 1.0f};
