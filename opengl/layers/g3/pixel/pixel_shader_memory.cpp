@@ -42,6 +42,18 @@ void PutRun(PacketWriter& out, uint32_t base, uint32_t first, const uint32_t* wo
 
 uint32_t FirstConstant(const GlContext& ctx) { return G3FragmentProgramEnabled(ctx) ? 0 : kFirstCoreConstant; }
 
+// Record 0 as a fresh pool has it: the default shader adapted to colour buffer 0, with its rasteriser words.
+void ResetDefaultShader(GlContext& ctx) {
+  G3TexEnvContext& texEnv = G3(ctx).texEnv;
+  if (texEnv.cache.pool.empty()) return;
+  PixelShaderRecord& record = texEnv.cache.pool[0];
+  G3InitDefaultPixelShader(record, !texEnv.floatColorBuffer);
+  DefaultMask::Set(record.key[0], 1);
+  record.aluCount[0] = 1;
+  G3InitDefaultRasterizerWords(ctx, record);
+  G3SetPixelShaderCodeAddresses(record, true, texEnv.outputs);
+}
+
 }  // namespace
 
 bool G3FragmentProgramEnabled(const GlContext& ctx) { return ctx.enables->Has(Enable2::kFragmentShading); }
@@ -172,6 +184,15 @@ void G3EmitPixelShaderCode(GlContext& ctx) {
 void G3ActivatePixelShader(GlContext& ctx, PixelShaderRecord* record, bool force) {
   G3ContextState& state = G3(ctx);
   G3PixelShaderState& shaders = state.pixelShaders;
+  if (shaders.poolResets != state.texEnv.cache.resets) {
+    // The pool was emptied since: its records now hold other shaders, so nothing placed from it is trusted, and
+    // the default shader is set up again.
+    shaders.poolResets = state.texEnv.cache.resets;
+    ResetDefaultShader(ctx);
+    G3EvictPixelShaders(ctx);
+    state.texEnv.cache.lastPrimitiveMode = -1;
+    shaders.loaded.loadedConstantMask = 0;
+  }
   if (record == nullptr) {
     G3TexEnvCache& cache = state.texEnv.cache;
     if (cache.pool.empty()) return;
@@ -222,14 +243,8 @@ void G3InitBuiltinPixelShaders(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   G3PixelShaderState& shaders = state.pixelShaders;
   G3TexEnvContext& texEnv = state.texEnv;
-  if (!texEnv.cache.pool.empty()) {
-    PixelShaderRecord& record = texEnv.cache.pool[0];
-    G3InitDefaultPixelShader(record, !texEnv.floatColorBuffer);
-    DefaultMask::Set(record.key[0], 1);
-    record.aluCount[0] = 1;
-    G3InitDefaultRasterizerWords(ctx, record);
-    G3SetPixelShaderCodeAddresses(record, true, texEnv.outputs);
-  }
+  ResetDefaultShader(ctx);
+  shaders.poolResets = texEnv.cache.resets;
   texEnv.cache.lastPrimitiveMode = -1;
   G3EvictPixelShaders(ctx);
   texEnv.cache.currentPixelShader = texEnv.cache.pool.empty() ? nullptr : &texEnv.cache.pool[0];

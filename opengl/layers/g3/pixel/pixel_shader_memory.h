@@ -53,6 +53,7 @@ struct G3PixelShaderState {
   G3LoadedPixelShader loaded;
   G3PixelShaderMemory memory;
   PixelShaderRecord* loadedPixelShader = nullptr;
+  uint32_t poolResets = 0;  // of the texture-environment pool, when the records above were last placed from it
   // The record of the enabled fragment program or fragment shader, and whether each may be used.
   PixelShaderRecord* programPixelShader = nullptr;
   uint32_t fragmentProgramFallback = 0;

@@ -99,6 +99,7 @@ struct G3TexEnvCache {
   PixelShaderRecord* forced = nullptr;  // the internal operation's record while the key's forced bit is set
   PixelShaderRecord* currentPixelShader = nullptr;
   int32_t lastPrimitiveMode = -1;
+  uint32_t resets = 0;  // counts the times the pool was emptied, so that what points into it can tell
 };
 
 // What the generator needs of the context that draws.

@@ -272,6 +272,30 @@ TEST_F(G3PixelShaders, EmulationFetchesThePatternIntoACopyAndMultipliesTheAlpha)
   state().paths.currentEmulationVariant = nullptr;
 }
 
+TEST_F(G3PixelShaders, AfterThePoolIsEmptiedARecordAtTheSameAddressIsPlacedAndLoadedAnew) {
+  PixelShaderRecord& first = TexEnvShader();
+  Written([&] {
+    G3SelectPixelShader(*ctx, 0);
+    G3ActivatePixelShader(*ctx, &first, false);
+  });
+  ASSERT_EQ(state().pixelShaders.loadedPixelShader, &first);
+
+  // The next miss finds the pool full: it is emptied and the new shader takes the first free record again.
+  G3TexEnvContext& texEnv = state().texEnv;
+  texEnv.cache.pixelShaderCount = kG3TexEnvPoolLimit;
+  texEnv.key[1] = GL_REPLACE ^ GL_RGBA;
+  texEnv.units[0].env.mode = GL_REPLACE;
+  G3BuildTexEnvPixelShader(texEnv);
+  PixelShaderRecord* second = texEnv.cache.currentPixelShader;
+  ASSERT_EQ(second, &first) << "The same address holds another shader";
+
+  const PacketLog log = Written([&] { G3ActivatePixelShader(*ctx, second, false); });
+  EXPECT_EQ(log.Count(0x1230), 1u) << "Placed, though the record at that address was loaded";
+  EXPECT_EQ(second->codeOffset & 0x3F, 0u) << "into an emptied memory";
+  EXPECT_EQ(state().pixelShaders.loaded.codeOffset, second->codeOffset);
+  EXPECT_EQ(texEnv.cache.pool[0].rsInstUsed, 1u) << "The default shader has its rasteriser words again";
+}
+
 TEST_F(G3PixelShaders, AShaderWithoutRoomIgnoresTheRequest) {
   PixelShaderRecord& cached = TexEnvShader();
   cached.texTotal = 32;
