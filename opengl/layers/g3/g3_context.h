@@ -7,6 +7,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
@@ -56,6 +57,9 @@ struct G3ContextState : HwLayerState {
   // Pixel shaders: the record that the compilers build into, and the cache of generated ones.
   OwnedArray<PixelShaderRecord> workPixelShader;
   G3TexEnvContext texEnv;
+
+  // The streams that array and list draws point the engine at.
+  g3::ArrayStreams arrayStreams;
 
   // Primitive emulation through a texture unit.
   int32_t emulationUnit = g3::kNoEmulationUnit;
