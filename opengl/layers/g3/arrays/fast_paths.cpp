@@ -7,8 +7,9 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g3/arrays/registers.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"
+#include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/immediate/registers.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 
@@ -47,10 +48,10 @@ bool NormalsAllEqual(const GlContext& ctx, int64_t first, uint32_t count) {
 template <bool kNormals>
 void WritePrimitive(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
   PacketWriter out = StreamWriter(ctx);
-  out.Write(array_input::kPrimitiveType, StreamPrimitiveCode(mode));
+  out.Write(vertex_input::kPrimitiveType, StreamPrimitiveCode(mode));
   const bool perVertexNormals = kNormals && !NormalsAllEqual(ctx, first, count);
   if (kNormals && !perVertexNormals) {
-    out.Put(RegistersHeader(array_input::kNormal, kNormalWords));
+    out.Put(RegistersHeader(vertex_input::kNormal, kNormalWords));
     Copy(out, Element(ctx, kNormalArray, first), kNormalWords);
   }
   if (perVertexNormals) {
@@ -63,7 +64,7 @@ void WritePrimitive(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) 
     out.Put(CommandHeader(kDrawPositions, count * kPositionWords));
     for (uint32_t i = 0; i < count; ++i) Copy(out, Element(ctx, kVertexArray, first + i), kPositionWords);
   }
-  out.Write(array_input::kPrimitiveEnd, uint32_t{0});
+  out.Write(vertex_input::kPrimitiveEnd, uint32_t{0});
 }
 
 // True when the buffer holds `words` more, after one flush if need be.

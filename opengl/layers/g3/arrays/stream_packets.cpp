@@ -10,13 +10,11 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/arrays/inline_values.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_packets.h"
 
 namespace zrv::gl {
 namespace g3 {
 namespace {
-
-constexpr std::array<uint32_t, GL_POLYGON + 1> kStreamPrimitiveCodes = {0x1, 0x2, 0xC, 0x3, 0x4,
-                                                                        0x6, 0x5, 0xD, 0xE, 0xF};
 
 // The swizzle of an array of 1 to 4 components: the missing ones read 0, and w reads 1.
 constexpr std::array<uint16_t, 5> kSwizzles = {0xFB08, 0xFB08, 0xFB08, 0xFA88, 0xF688};
@@ -40,7 +38,7 @@ uint32_t& StreamAddress(StreamFormatImage& image, uint32_t stream) {
   return image.words[PairWord(stream) + 1 + stream % 2];
 }
 
-uint32_t StreamPrimitiveCode(GLenum mode) { return kStreamPrimitiveCodes[mode]; }
+uint32_t StreamPrimitiveCode(GLenum mode) { return kPrimitiveCodes[mode]; }
 
 }  // namespace g3
 
