@@ -7,6 +7,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
@@ -59,6 +60,9 @@ struct G3ContextState : HwLayerState {
   G3TexEnvContext texEnv;
   // Instruction memory, the loaded shader's registers and the built-in records.
   G3PixelShaderState pixelShaders;
+
+  // The streams that array and list draws point the engine at.
+  g3::ArrayStreams arrayStreams;
 
   // Primitive emulation through a texture unit.
   int32_t emulationUnit = g3::kNoEmulationUnit;
