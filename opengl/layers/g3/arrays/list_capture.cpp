@@ -11,9 +11,9 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g3/arrays/list_blocks.h"
+#include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/immediate/registers.h"
-#include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

@@ -103,7 +103,7 @@ void Triangle() {
 TEST_F(ListBlocks, ATriangleIsRecordedAsItsPacketsAndRunByOnePacket) {
   const GeometryNode& node = Define(Triangle);
   ASSERT_EQ(OpcodeOf(node), DL_OP_GEOMETRY_SMALL_FORM1);
-  EXPECT_THAT(Recorded(node), ElementsAre(kBegin, 0x4,                              //
+  EXPECT_THAT(Recorded(node), ElementsAre(kBegin, 0x4,                           //
                                           kPosition, Bits(1), Bits(2), Bits(3),  //
                                           kPosition, Bits(4), Bits(5), Bits(6),  //
                                           kPosition, Bits(7), Bits(8), Bits(9), kEnd, 0));
