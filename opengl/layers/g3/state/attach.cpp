@@ -17,6 +17,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_procs.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_procs.h"
@@ -183,6 +184,7 @@ bool G3AttachContext(GlContext& ctx) {
   slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
   slots.InitContext = G3InitContext;
   G3InstallPixelProcs(ctx);
+  slots.GetPixelAddress = slots.GetReadPixelAddress = G3GetPixelAddress;
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
