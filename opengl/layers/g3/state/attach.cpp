@@ -17,6 +17,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_procs.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/layers/g3/surface/tex_upload.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/layers/g3/validate/install.h"
@@ -187,6 +188,7 @@ bool G3AttachContext(GlContext& ctx) {
   G3InstallPixelProcs(ctx);
   slots.GetPixelAddress = slots.GetReadPixelAddress = G3GetPixelAddress;
   G3InstallTextureWordProcs(ctx);
+  G3InstallTextureMemoryProcs(ctx);
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
