@@ -17,6 +17,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_procs.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/layers/g3/surface/buffers.h"
 #include "opengl/layers/g3/surface/tex_upload.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiling.h"
@@ -189,6 +190,7 @@ bool G3AttachContext(GlContext& ctx) {
   slots.GetPixelAddress = slots.GetReadPixelAddress = G3GetPixelAddress;
   G3InstallTextureWordProcs(ctx);
   G3InstallTextureMemoryProcs(ctx);
+  slots.UpdateObjectBuffer = G3UpdateObjectBuffer;
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 

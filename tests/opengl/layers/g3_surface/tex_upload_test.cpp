@@ -15,9 +15,7 @@
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
-#include "tests/opengl/kernel/internals/driver_fixture.h"
-#include "tests/opengl/layers/g3_pixel/packet_reader.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/opengl/layers/g3_surface/stream_fixture.h"
 
 namespace zrv::test {
 namespace {
@@ -26,7 +24,6 @@ using namespace gl;
 using namespace gl::g3;
 
 constexpr uint32_t kVideoOffset = 0x200000;
-constexpr HardwareLayer kThirdGeneration{G3GetContextSize, G3GetTextureDataSize, G3AttachContext, G3InitDrawable};
 
 // One level of a texture, with its image and a stand-in for its video memory.
 struct OneLevel {
@@ -61,54 +58,11 @@ struct OneLevel {
   std::vector<std::byte> video;
 };
 
-class G3TextureLoad : public DriverTest {
+class G3TextureLoad : public G3StreamTest {
  protected:
-  G3TextureLoad() { config.adapter.generation = sim::Generation::kG3; }
-  // A context of the layer on a drawable in host memory, with a command buffer of the kernel driver.
-  void SetUp() override {
-    ContextDescription description = BareContext::UsualDescription();
-    description.generation = 3;
-    description.layer = &kThirdGeneration;
-    Start();
-    bare_.emplace(description);
-    ASSERT_TRUE(bare_->IsValid());
-    ctx = &bare_->context();
-    KifResetSubmitState(*ctx);
-    ASSERT_TRUE(KifInitCommandBuffer(*ctx));
-    // Every buffer, as it goes to the engine.
-    captured = &words_;
-    ctx->layer->ParkOpenPrimitive = [](GlContext& c) {
-      captured->insert(captured->end(), static_cast<const uint32_t*>(c.commands->CommandStateMark),
-                       static_cast<const uint32_t*>(c.commands->CommandWritePointer));
-    };
-  }
-  void TearDown() override {
-    captured = nullptr;
-    if (bare_ && bare_->IsValid()) KifReleaseContextCommandBuffer(*ctx);
-    bare_.reset();
-    DriverTest::TearDown();
-  }
-
-  // What a load writes into the stream, over as many buffers as it takes.
   PacketLog Load(OneLevel& one, int x, int y, int width, int height) {
-    KifFlushCommandBuffer(*ctx);
-    words_.clear();
-    G3LoadTextureLevel(*ctx, one.object, one.level, 0, x, y, width, height);
-    KifFlushCommandBuffer(*ctx);
-    return PacketLog(words_);
+    return Written([&] { G3LoadTextureLevel(*ctx, one.object, one.level, 0, x, y, width, height); });
   }
-
-  static std::vector<std::byte> Bytes(const std::vector<uint32_t>& words, size_t count) {
-    std::vector<std::byte> bytes(words.size() * 4);
-    std::memcpy(bytes.data(), words.data(), bytes.size());
-    bytes.resize(count);
-    return bytes;
-  }
-
-  static inline std::vector<uint32_t>* captured = nullptr;
-  std::vector<uint32_t> words_;
-  std::optional<BareContext> bare_;
-  GlContext* ctx = nullptr;
 };
 
 TEST_F(G3TextureLoad, ACompressedLevelGoesWholeAsRowsOfBlocks) {
@@ -168,9 +122,11 @@ TEST_F(G3TextureLoad, TheProcessorStoresTexelsInTheLevelsTiling) {
     uint32_t word;
     uint32_t tiling;
   };
-  for (const Row& row : {Row{TEXEL_BGRA8, 4, 0, 0}, {TEXEL_BGRA8, 4, 1u << 3, kG3MicroTiled},
+  for (const Row& row : {Row{TEXEL_BGRA8, 4, 0, 0},
+                         {TEXEL_BGRA8, 4, 1u << 3, kG3MicroTiled},
                          {TEXEL_BGRA8, 4, 1u << 3 | 1u << 2, kG3MicroTiled | kG3MacroTiled},
-                         {TEXEL_RGB565, 2, 2u << 3, kG3SquareTiled}, {TEXEL_L8, 1, 1u << 2, kG3MacroTiled},
+                         {TEXEL_RGB565, 2, 2u << 3, kG3SquareTiled},
+                         {TEXEL_L8, 1, 1u << 2, kG3MacroTiled},
                          {TEXEL_RGBA32F, 16, 1u << 3, kG3MicroTiled}}) {
     ctx->settings->textureUploadByCpu = row.bytes <= 4;
     OneLevel one(row.code, row.bytes, 64, 32, row.word);
