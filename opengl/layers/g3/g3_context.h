@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "opengl/base/allocation.h"
@@ -43,6 +44,9 @@ struct PixelMapSurface {
 };
 
 }  // namespace g3
+
+// Called after the software rasteriser writes a pixel's depth, with the pixel's address.
+using G3DepthWriteHook = void (*)(GlContext&, int x, int y, std::byte* address);
 
 struct G3ContextState : HwLayerState {
   // Register state groups.
@@ -89,6 +93,10 @@ struct G3ContextState : HwLayerState {
   g3::PathRecords paths;
 
   G3ImmediateState immediate;
+
+  // Set in the multisample modes, to copy a depth just written to the pixel's other samples.
+  G3DepthWriteHook DepthWriteHook16 = nullptr;
+  G3DepthWriteHook DepthWriteHook32 = nullptr;
 };
 
 inline G3ContextState& G3(const GlContext& ctx) { return static_cast<G3ContextState&>(Hw(ctx)); }

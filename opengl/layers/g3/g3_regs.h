@@ -49,6 +49,11 @@ inline constexpr uint32_t kWriteBack = 1;
 inline constexpr uint32_t kFlush = 3;
 }  // namespace depth_cache
 
+// Written with 0 once a texture level has been loaded, whichever way.
+namespace texture_load {
+inline constexpr Register kRegister{0x1040};
+}
+
 namespace color_cache {
 inline constexpr Register kRegister{0x1393};
 inline constexpr uint32_t kIdle = 0;

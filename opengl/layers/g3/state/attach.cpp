@@ -17,6 +17,10 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_procs.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/layers/g3/surface/buffers.h"
+#include "opengl/layers/g3/surface/tex_upload.h"
+#include "opengl/layers/g3/surface/tex_words.h"
+#include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_procs.h"
@@ -186,6 +190,10 @@ bool G3AttachContext(GlContext& ctx) {
   slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
   slots.InitContext = G3InitContext;
   G3InstallPixelProcs(ctx);
+  slots.GetPixelAddress = slots.GetReadPixelAddress = G3GetPixelAddress;
+  G3InstallTextureWordProcs(ctx);
+  G3InstallTextureMemoryProcs(ctx);
+  slots.UpdateObjectBuffer = G3UpdateObjectBuffer;
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/surface/depth_access.h"
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
@@ -87,6 +88,8 @@ void G3QueryCapabilities(GlContext& ctx) {
   const bool shortcuts = state.boardConfig == kBoardLarge;
   state.fourSampleAntialias = shortcuts && sampleCount >= 4;
   state.combineShortcutEnabled = shortcuts;
+  // The generic depth and stencil records are made after InitContext.
+  G3InstallDepthStencilAccess(ctx);
 }
 
 void G3WriteBackRenderCaches(GlContext& ctx) {

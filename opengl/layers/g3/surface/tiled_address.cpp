@@ -5,9 +5,6 @@
 namespace zrv::gl::g3 {
 namespace {
 
-constexpr uint32_t kMacroBit = 0x1;
-constexpr uint32_t kMicroBit = 0x2;
-constexpr uint32_t kSquareBit = 0x4;
 constexpr uint32_t kUnitShift = 5;    // 32-byte units.
 constexpr uint32_t kMacroShift = 11;  // 2048-byte tiles.
 
@@ -108,9 +105,9 @@ uint32_t Place(uint32_t base, const Macro& m) {
 uint32_t G3ComputeTiledAddress(uint32_t base, uint32_t bytesPerPixel, uint32_t pitch, uint32_t tiling, uint32_t x,
                                uint32_t y) {
   const uint32_t b = bytesPerPixel;
-  const bool micro = (tiling & kMicroBit) != 0 && b <= 8;
-  const bool square = !micro && (tiling & kSquareBit) != 0 && b == 2;
-  if (tiling & kMacroBit) {
+  const bool micro = (tiling & kG3MicroTiled) != 0 && b <= 8;
+  const bool square = !micro && (tiling & kG3SquareTiled) != 0 && b == 2;
+  if (tiling & kG3MacroTiled) {
     if (micro) return Place(base, MacroOfMicro(b, pitch, x, y));
     if (square) return Place(base, MacroOfSquare(pitch, x, y));
     return Place(base, MacroOfLinear(b, pitch, x, y));

@@ -6,6 +6,11 @@
 
 namespace zrv::gl::g3 {
 
+// The tiling flags of a surface.
+inline constexpr uint32_t kG3MacroTiled = 0x1;
+inline constexpr uint32_t kG3MicroTiled = 0x2;
+inline constexpr uint32_t kG3SquareTiled = 0x4;  // 16-bit surfaces; counts only without micro tiling
+
 // The tiling bits are those of a SurfaceDescription; x, y and the pitch (in pixels) are the surface's own. Layouts
 // that the allocator does not make (square micro tiles of other than 2 bytes, macro and micro tiles of 16) are
 // addressed as linear.

@@ -1,0 +1,402 @@
+#include "opengl/layers/g3/surface/tex_words.h"
+
+#include "opengl/layers/g3/surface/tiling.h"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "common/numeric.h"
+#include "opengl/context/context.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/texture_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+using texture_filter::Magnify;
+using texture_filter::Minify;
+using texture_filter::Mip;
+
+constexpr GLenum kOldMirrorClamp = 0x6080;
+constexpr GLenum kOldMirrorClampToEdge = 0x6081;
+
+// The wrap codes of S and T, and of R, which numbers the mirrored clamps apart.
+struct WrapCodes {
+  uint32_t st;
+  uint32_t r;
+};
+constexpr uint32_t kClampCode = 4;
+constexpr uint32_t kMirrorClampToEdgeCode = 3;
+constexpr uint32_t kMirrorClampCode = 5;
+constexpr uint32_t kClampToEdgeCode = 2;
+
+constexpr WrapCodes WrapCodesOf(GLenum mode) {
+  switch (mode) {
+    case GL_REPEAT: return {0, 0};
+    case GL_MIRRORED_REPEAT: return {1, 1};
+    case GL_CLAMP_TO_EDGE: return {kClampToEdgeCode, kClampToEdgeCode};
+    case GL_MIRROR_CLAMP_TO_EDGE_ZRV:
+    case kOldMirrorClampToEdge: return {kMirrorClampToEdgeCode, 5};
+    case GL_CLAMP: return {kClampCode, kClampCode};
+    case GL_MIRROR_CLAMP_ZRV:
+    case kOldMirrorClamp: return {kMirrorClampCode, 7};
+    default: return {6, 6};
+  }
+}
+
+// Bits 0-20 of a level's format word, and the two flags, by texel-format code.
+struct FormatRow {
+  uint32_t bits;
+  bool wide;
+  bool unfilterable;
+};
+constexpr std::array<FormatRow, 43> kFormats{{
+    {0x00A00, false, false}, {0x16D000, false, false}, {0x00000, false, false},  {0x00203, false, false},
+    {0x0AA06, false, false}, {0x0A60A, false, false},  {0x0A60B, false, false},  {0x0A60C, false, false},
+    {0x0A60C, false, false}, {0x8860C, false, false},  {0x8860C, false, false},  {0x0AA0F, false, false},
+    {0x53010, false, false}, {0x53011, false, false},  {0x1089E3, false, false}, {0x49204, false, false},
+    {0x00001, false, false}, {0x0A61D, true, true},    {0x0A61D, true, true},    {0x8861D, true, true},
+    {0x8861D, true, true},   {0x00A1B, false, true},   {0x16D01B, false, true},  {0x0001B, false, true},
+    {0x0021C, false, true},  {0x0A60E, false, false},  {0x0A60E, false, false},  {0x8860E, false, false},
+    {0x8860E, false, false}, {0x00A01, false, false},  {0x16D001, false, false}, {0x00001, false, false},
+    {0x00204, false, false}, {0x0A61A, false, true},   {0x0A61A, false, true},   {0x8861A, false, true},
+    {0x8861A, false, true},  {0x00A18, false, true},   {0x16D018, false, true},  {0x00018, false, true},
+    {0x00219, false, true},  {0x0A60D, false, false},  {0x0A60D, false, false},
+}};
+
+constexpr float kLeastLodBias = -16.0f;
+constexpr float kGreatestLodBias = 15.9375f;
+constexpr float kLodBiasSteps = 32.0f;  // five fraction bits
+
+// A base level beyond the arrays (it may lie past the chain) is read as the last of them.
+int32_t BaseIndex(const TextureObject& texture) { return std::clamp(texture.baseLevel, 0, kTextureLevels - 1); }
+bool HasWords(int levelIndex) { return levelIndex >= 0 && levelIndex < kTextureLevels; }
+
+bool AnisotropyInForce(const GlContext& ctx, const TextureObject& texture) {
+  return texture.anisotropyLog2 != 0 || ctx.settings->forceAnisotropy;
+}
+
+uint32_t AnisotropyCode(const GlContext& ctx, const TextureObject& texture) {
+  if (!ctx.settings->forceAnisotropy || texture.anisotropyLog2 != 0)
+    return static_cast<uint32_t>(texture.anisotropyLog2);
+  const uint32_t taps = SaturatingCast<uint32_t>(std::trunc(ctx.settings->forcedAnisotropy));
+  return taps < 2 ? 0 : static_cast<uint32_t>(std::bit_width(taps)) - 1;
+}
+
+GLenum SubstitutedFilter(const GlContext& ctx, GLenum filter) {
+  const int32_t mode = ctx.settings->anisotropyMode;
+  if (mode == 1 && filter == GL_LINEAR_MIPMAP_LINEAR) return GL_LINEAR_MIPMAP_NEAREST;
+  if (mode == 1 && filter == GL_NEAREST_MIPMAP_LINEAR) return GL_NEAREST_MIPMAP_NEAREST;
+  if (mode == 2 && filter == GL_LINEAR_MIPMAP_NEAREST) return GL_LINEAR_MIPMAP_LINEAR;
+  if (mode == 2 && filter == GL_NEAREST_MIPMAP_NEAREST) return GL_NEAREST_MIPMAP_LINEAR;
+  return filter;
+}
+
+std::optional<MipCode> MipOf(GLenum filter) {
+  switch (filter) {
+    case GL_NEAREST:
+    case GL_LINEAR: return MipCode::kNone;
+    case GL_NEAREST_MIPMAP_NEAREST:
+    case GL_LINEAR_MIPMAP_NEAREST: return MipCode::kNearestLevel;
+    case GL_NEAREST_MIPMAP_LINEAR:
+    case GL_LINEAR_MIPMAP_LINEAR: return MipCode::kBlendLevels;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<FilterCode> MinifyOf(GLenum filter) {
+  switch (filter) {
+    case GL_NEAREST:
+    case GL_NEAREST_MIPMAP_NEAREST:
+    case GL_NEAREST_MIPMAP_LINEAR: return FilterCode::kNearest;
+    case GL_LINEAR:
+    case GL_LINEAR_MIPMAP_NEAREST:
+    case GL_LINEAR_MIPMAP_LINEAR: return FilterCode::kLinear;
+    default: return std::nullopt;
+  }
+}
+
+void EncodeMagnify(const GlContext& ctx, TextureObject& texture, GLenum filter) {
+  G3TextureData& data = G3Texture(texture);
+  if (AnisotropyInForce(ctx, texture)) {
+    Magnify::Set(data.filterWord, FilterCode::kAnisotropic);
+  } else if (filter == GL_NEAREST) {
+    Magnify::Set(data.filterWord, FilterCode::kNearest);
+  } else if (filter == GL_LINEAR) {
+    Magnify::Set(data.filterWord, FilterCode::kLinear);
+  }
+  if (data.unfilterableFlag && Magnify::Get(data.filterWord) >= FilterCode::kLinear) {
+    Magnify::Set(data.filterWord, FilterCode::kNearest);
+  }
+}
+
+void EncodeMinify(const GlContext& ctx, TextureObject& texture, GLenum filter) {
+  G3TextureData& data = G3Texture(texture);
+  uint32_t& word = data.filterWord;
+  if (AnisotropyInForce(ctx, texture)) {
+    Minify::Set(word, FilterCode::kAnisotropic);
+    if (const std::optional<MipCode> mip = MipOf(SubstitutedFilter(ctx, filter))) Mip::Set(word, *mip);
+  } else if (const std::optional<FilterCode> minify = MinifyOf(filter)) {
+    Minify::Set(word, *minify);
+    Mip::Set(word, *MipOf(filter));
+  }
+  texture_filter::Anisotropy::Set(word, AnisotropyCode(ctx, texture));
+  if (data.unfilterableFlag) {
+    if (Minify::Get(word) >= FilterCode::kLinear) Minify::Set(word, FilterCode::kNearest);
+    if (Mip::Get(word) == MipCode::kBlendLevels) Mip::Set(word, MipCode::kNearestLevel);
+  }
+}
+
+void EncodeWrapS(TextureObject& texture, GLenum mode) {
+  texture_filter::WrapS::Set(G3Texture(texture).filterWord, WrapCodesOf(mode).st);
+}
+void EncodeWrapT(TextureObject& texture, GLenum mode) {
+  texture_filter::WrapT::Set(G3Texture(texture).filterWord, WrapCodesOf(mode).st);
+}
+void EncodeWrapR(TextureObject& texture, GLenum mode) {
+  texture_filter::WrapR::Set(G3Texture(texture).filterWord, WrapCodesOf(mode).r);
+}
+
+// A filter change undoes what the nearest-clamp resolution did: the wraps are encoded again from the texture's modes.
+void ReencodeWraps(TextureObject& texture) {
+  EncodeWrapS(texture, texture.wrapS);
+  if (texture.dimensions != 1) EncodeWrapT(texture, texture.wrapT);
+  if (texture.dimensions == 3) EncodeWrapR(texture, texture.wrapR);
+}
+
+uint32_t Round(uint32_t byte, uint32_t largest) {
+  return static_cast<uint32_t>(static_cast<float>(byte) * static_cast<float>(largest) / 255.0f + 0.5f);
+}
+
+uint32_t BorderWordOf(uint32_t code, uint32_t argb) {
+  const uint32_t a = argb >> 24;
+  const uint32_t r = (argb >> 16) & 0xFF;
+  const uint32_t g = (argb >> 8) & 0xFF;
+  const uint32_t b = argb & 0xFF;
+  switch (code) {
+    case 0:
+    case 2: return r;
+    case 1: return a;
+    case 3: return r << 8 | a;
+    case 4: return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+    case 5: return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+    case 6: return (a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+    case 7:
+    case 8:
+    case 11:
+    case 12:
+    case 13:
+    case 15: return argb;
+    case 9:
+    case 10: return a << 24 | b << 16 | g << 8 | r;
+    case 14: return r << 8 | g;
+    case 16: return r << 18 | g;
+    case 41:
+    case 42: return Round(a, 3) << 30 | Round(r, 1023) << 20 | Round(g, 1023) << 10 | Round(b, 1023);
+    default: return 0;
+  }
+}
+
+// The chip's tiling of a level, by the settings.
+uint32_t LevelTilingWord(const GlContext& ctx, const TextureLevel& level, uint32_t code) {
+  uint32_t word = 0;
+  const auto p = static_cast<uint32_t>(level.bytesPerTexel);
+  if (ctx.settings->textureMicroTiling && p != 16) {
+    level_offset::Tiling::Set(word, p == 2 && level.width == level.height ? LevelTiling::kSquare : LevelTiling::kMicro);
+  }
+  if (!ctx.settings->textureMacroTiling) return word;
+
+  const auto w = static_cast<uint32_t>(level.width);
+  const auto h = static_cast<uint32_t>(level.height);
+  const bool compressed = code >= TEXEL_DXT1 && code <= TEXEL_DXT5;
+  uint32_t columns = 0;
+  uint32_t rows = 0;
+  switch (level_offset::Tiling::Get(word)) {
+    case LevelTiling::kLinear:
+      columns = compressed ? w >> 7 : (p * w) >> 8;
+      rows = compressed ? h >> 5 : h >> 3;
+      break;
+    case LevelTiling::kMicro:
+      if (code == TEXEL_DXT1) {
+        columns = w >> 6;
+        rows = h >> 6;
+      } else if (compressed) {
+        columns = w >> 6;
+        rows = h >> 5;
+      } else {
+        const uint32_t shiftW = p <= 2 ? 3 : p == 4 ? 2 : 1;
+        const uint32_t shiftH = p <= 1 ? 2 : 1;
+        columns = (w >> shiftW) >> 3;
+        rows = (h >> shiftH) >> 3;
+      }
+      break;
+    case LevelTiling::kSquare:
+      columns = w >> 5;
+      rows = h >> 5;
+      break;
+  }
+  level_offset::Macro::Set(word, columns > 0 && rows > 0);
+  return word;
+}
+
+void RefreshBaseCopies(TextureObject& texture) {
+  G3TextureData& data = G3Texture(texture);
+  const int32_t base = BaseIndex(texture);
+  const int32_t levels = std::clamp(texture.maxLevel - texture.baseLevel + 1, 1, std::max(texture.levelCount, 1));
+  level_size::LevelsLess1::Set(data.levelSizeWords[base], static_cast<uint32_t>(levels - 1));
+  data.sizeWord = data.levelSizeWords[base];
+  data.formatWord = data.levelFormatWords[base];
+  data.offsetWord = data.levelOffsetWords[base];
+}
+
+}  // namespace
+
+void G3ResolveNearestClamp(uint32_t& filterWord) {
+  using namespace texture_filter;
+  if (Minify::Get(filterWord) != FilterCode::kNearest || Magnify::Get(filterWord) != FilterCode::kNearest) return;
+  const auto resolve = [](uint32_t code) {
+    return code == kClampCode ? kClampToEdgeCode : code == kMirrorClampCode ? kMirrorClampToEdgeCode : code;
+  };
+  WrapS::Set(filterWord, resolve(WrapS::Get(filterWord)));
+  WrapT::Set(filterWord, resolve(WrapT::Get(filterWord)));
+  // R numbers its mirrored clamps apart, and its 5 is already the mirrored clamp to the edge.
+  if (WrapR::Get(filterWord) == kClampCode) WrapR::Set(filterWord, kClampToEdgeCode);
+}
+
+void G3SetTextureMinFilter(GlContext& ctx, TextureObject& texture, GLenum filter) {
+  EncodeMinify(ctx, texture, filter);
+  ReencodeWraps(texture);
+  G3ResolveNearestClamp(G3Texture(texture).filterWord);
+}
+
+void G3SetTextureMagFilter(GlContext& ctx, TextureObject& texture, GLenum filter) {
+  EncodeMagnify(ctx, texture, filter);
+  ReencodeWraps(texture);
+  G3ResolveNearestClamp(G3Texture(texture).filterWord);
+}
+
+void G3SetTextureWrapS(GlContext&, TextureObject& texture, GLenum mode) {
+  EncodeWrapS(texture, mode);
+  G3ResolveNearestClamp(G3Texture(texture).filterWord);
+}
+
+void G3SetTextureWrapT(GlContext&, TextureObject& texture, GLenum mode) {
+  EncodeWrapT(texture, mode);
+  G3ResolveNearestClamp(G3Texture(texture).filterWord);
+}
+
+void G3SetTextureWrapR(GlContext&, TextureObject& texture, GLenum mode) {
+  EncodeWrapR(texture, mode);
+  G3ResolveNearestClamp(G3Texture(texture).filterWord);
+}
+
+void G3SetTextureBorderColor(GlContext&, TextureObject& texture, uint32_t argb) {
+  if (texture.texelFormat == nullptr) return;
+  G3Texture(texture).borderColorWord = BorderWordOf(texture.texelFormat->code, argb);
+}
+
+void G3SetTextureLodBias(GlContext& ctx, TextureEnvRecord& environment) {
+  const float bias = std::clamp(ctx.settings->lodBiasSetting + environment.lodBias, kLeastLodBias, kGreatestLodBias);
+  environment.lodBiasWord = static_cast<uint32_t>(static_cast<int32_t>(bias * kLodBiasSteps));
+}
+
+void G3ApplyTextureParameters(GlContext& ctx, TextureObject& texture) {
+  G3TextureData& data = G3Texture(texture);
+  texture_filter::Reserved::Set(data.filterWord, 0);
+  EncodeMagnify(ctx, texture, texture.magFilter);
+  G3ResolveNearestClamp(data.filterWord);
+  G3SetTextureMinFilter(ctx, texture, texture.minFilter);
+  G3SetTextureWrapS(ctx, texture, texture.wrapS);
+  G3SetTextureWrapT(ctx, texture, texture.wrapT);
+  G3SetTextureWrapR(ctx, texture, texture.wrapR);
+  RefreshBaseCopies(texture);
+  if (texture.dimensions != 3) texture_filter::WrapR::Set(data.filterWord, 0);
+  if (texture.dimensions == 1) texture_filter::WrapT::Set(data.filterWord, 0);
+}
+
+void G3SetTextureFormat(GlContext& ctx, TextureObject& texture, int levelIndex) {
+  if (!HasWords(levelIndex) || texture.levels == nullptr || texture.levels[levelIndex] == nullptr) return;
+  G3TextureData& data = G3Texture(texture);
+  const TextureLevel& level = *texture.levels[levelIndex];
+  // The object's format is the last level's only once this level is defined.
+  const uint32_t code = level.texelCode;
+
+  uint32_t& size = data.levelSizeWords[levelIndex];
+  level_size::WidthLess1::Set(size, static_cast<uint32_t>(level.width - 1));
+  level_size::HeightLess1::Set(size, static_cast<uint32_t>(level.height - 1));
+  level_size::DepthLog2::Set(size, static_cast<uint32_t>(level.depthLog2));
+  level_size::LevelsLess1::Set(size, 0);
+
+  uint32_t& format = data.levelFormatWords[levelIndex];
+  level_format::Signs::Set(format, 0);
+  data.wideTexelFlag = data.unfilterableFlag = 0;
+  if (code < kFormats.size()) {
+    const FormatRow& row = kFormats[code];
+    format = (format & ~level_format::kTableMask) | row.bits;
+    data.wideTexelFlag = row.wide;
+    data.unfilterableFlag = row.unfilterable;
+  }
+  const bool cube = texture.targetIndex == kTextureCubeMap || texture.targetIndex == kProxyTextureCubeMap;
+  level_format::Cube::Set(format, cube);
+  level_format::Volume::Set(format, !cube && texture.dimensions == 3);
+
+  data.levelOffsetWords[levelIndex] = LevelTilingWord(ctx, level, code);
+  if (levelIndex == BaseIndex(texture)) RefreshBaseCopies(texture);
+  data.borderColorWord = BorderWordOf(code, texture.borderColorPacked);
+  EncodeMagnify(ctx, texture, texture.magFilter);
+  G3SetTextureMinFilter(ctx, texture, texture.minFilter);
+}
+
+void G3SetTextureLevelOffset(GlContext&, TextureObject& texture, int levelIndex) {
+  if (!HasWords(levelIndex) || texture.levels == nullptr || texture.levels[levelIndex] == nullptr) return;
+  G3TextureData& data = G3Texture(texture);
+  uint32_t& word = data.levelOffsetWords[levelIndex];
+  word = (word & ~level_offset::kAddressMask) | (texture.levels[levelIndex]->videoOffset & level_offset::kAddressMask);
+  if (levelIndex == BaseIndex(texture)) data.offsetWord = word;
+}
+
+void G3SetTextureLevelRange(GlContext&, TextureObject& texture) { RefreshBaseCopies(texture); }
+
+void G3SetTextureTiling(GlContext&, TextureObject& texture, uint32_t tiling) {
+  G3TextureData& data = G3Texture(texture);
+  const LevelTiling mode = (tiling & kG3MicroTiled)    ? LevelTiling::kMicro
+                           : (tiling & kG3SquareTiled) ? LevelTiling::kSquare
+                                                       : LevelTiling::kLinear;
+  for (int32_t i = 0; i < std::min(texture.levelCount, kTextureLevels); ++i) {
+    level_offset::Macro::Set(data.levelOffsetWords[i], (tiling & kG3MacroTiled) != 0);
+    level_offset::Tiling::Set(data.levelOffsetWords[i], mode);
+  }
+  data.offsetWord = data.levelOffsetWords[0];
+}
+
+void G3CopyTextureHardwareState(GlContext&, TextureObject& destination, const TextureObject& source) {
+  G3TextureData& to = G3Texture(destination);
+  const G3TextureData& from = G3Texture(source);
+  to.filterWord = from.filterWord;
+  to.filterWord2 = from.filterWord2;
+  to.borderColorWord = from.borderColorWord;
+}
+
+void G3InstallTextureWordProcs(GlContext& ctx) {
+  LayerProcSlots& slots = *ctx.layer;
+  slots.SetTextureMinFilter = G3SetTextureMinFilter;
+  slots.SetTextureMagFilter = G3SetTextureMagFilter;
+  slots.SetTextureWrapS = G3SetTextureWrapS;
+  slots.SetTextureWrapT = G3SetTextureWrapT;
+  slots.SetTextureWrapR = G3SetTextureWrapR;
+  slots.SetTextureBorderColor = G3SetTextureBorderColor;
+  slots.SetTextureLodBias = G3SetTextureLodBias;
+  slots.ApplyTextureParameters = G3ApplyTextureParameters;
+  slots.SetTextureFormat = G3SetTextureFormat;
+  slots.SetTextureLevelOffset = G3SetTextureLevelOffset;
+  slots.SetTextureLevelRange = G3SetTextureLevelRange;
+  slots.SetTextureTiling = G3SetTextureTiling;
+  slots.CopyTextureHardwareState = G3CopyTextureHardwareState;
+}
+
+}  // namespace zrv::gl

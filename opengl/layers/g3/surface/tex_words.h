@@ -1,0 +1,106 @@
+// The third generation's private part of a texture object: its sampler state and the placement of its levels, kept as
+// the words of the chip's texture registers, which the unit emission copies as they stand.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdint>
+
+#include "common/bit_field.h"
+#include "opengl/state/texture_object.h"
+
+namespace zrv::gl {
+
+struct GlContext;
+struct TextureEnvRecord;
+
+namespace g3 {
+
+// 2048 texels, levels 0 to 11.
+inline constexpr int32_t kTextureLevels = 12;
+
+enum class LevelTiling : uint32_t { kLinear = 0, kMicro = 1, kSquare = 2 };
+
+// Where a level lies and how it is tiled.
+namespace level_offset {
+using Macro = Bit<2>;
+using Tiling = BitField<4, 3, LevelTiling>;
+inline constexpr uint32_t kAddressMask = ~0x1Fu;  // 32-byte aligned
+}  // namespace level_offset
+
+// The sampler word.
+enum class FilterCode : uint32_t { kNone = 0, kNearest = 1, kLinear = 2, kAnisotropic = 3 };
+enum class MipCode : uint32_t { kNone = 0, kNearestLevel = 1, kBlendLevels = 2 };
+namespace texture_filter {
+using WrapS = BitField<2, 0>;
+using WrapT = BitField<5, 3>;
+using WrapR = BitField<8, 6>;
+using Magnify = BitField<10, 9, FilterCode>;
+using Minify = BitField<12, 11, FilterCode>;
+using Mip = BitField<14, 13, MipCode>;
+using Reserved = BitField<16, 15>;  // cleared whenever the whole state is encoded
+using Anisotropy = BitField<23, 21>;
+}  // namespace texture_filter
+
+namespace level_size {
+using WidthLess1 = BitField<10, 0>;
+using HeightLess1 = BitField<21, 11>;
+using DepthLog2 = BitField<25, 22>;
+using LevelsLess1 = BitField<29, 26>;
+}  // namespace level_size
+
+namespace level_format {
+inline constexpr uint32_t kTableMask = 0x1FFFFF;  // format, sign flags and component sources
+using Format = BitField<4, 0>;
+using Signs = BitField<8, 5>;
+using Sources = BitField<20, 9>;
+using Volume = Bit<25>;
+using Cube = Bit<26>;
+}  // namespace level_format
+
+}  // namespace g3
+
+struct G3TextureData {
+  uint32_t filterWord = 0;
+  uint32_t filterWord2 = 0;
+  uint32_t sizeWord = 0;
+  uint32_t formatWord = 0;
+  uint32_t borderColorWord = 0;
+  uint32_t offsetWord = 0;
+  uint32_t extraWord = 0;
+  std::array<uint32_t, g3::kTextureLevels> levelOffsetWords{};
+  std::array<uint32_t, g3::kTextureLevels> levelSizeWords{};
+  std::array<uint32_t, g3::kTextureLevels> levelFormatWords{};
+  uint32_t wideTexelFlag = 0;
+  uint32_t unfilterableFlag = 0;
+};
+static_assert(sizeof(G3TextureData) == 45 * sizeof(uint32_t));
+
+inline G3TextureData& G3Texture(TextureObject& texture) { return *static_cast<G3TextureData*>(texture.layerData); }
+inline const G3TextureData& G3Texture(const TextureObject& texture) {
+  return *static_cast<const G3TextureData*>(texture.layerData);
+}
+
+// The hooks of the texture-word slots; each edits only its own fields and keeps the other bits of its words.
+void G3SetTextureMinFilter(GlContext& ctx, TextureObject& texture, GLenum filter);
+void G3SetTextureMagFilter(GlContext& ctx, TextureObject& texture, GLenum filter);
+void G3SetTextureWrapS(GlContext& ctx, TextureObject& texture, GLenum mode);
+void G3SetTextureWrapT(GlContext& ctx, TextureObject& texture, GLenum mode);
+void G3SetTextureWrapR(GlContext& ctx, TextureObject& texture, GLenum mode);
+void G3SetTextureBorderColor(GlContext& ctx, TextureObject& texture, uint32_t argb);
+void G3SetTextureLodBias(GlContext& ctx, TextureEnvRecord& environment);
+void G3ApplyTextureParameters(GlContext& ctx, TextureObject& texture);
+void G3SetTextureFormat(GlContext& ctx, TextureObject& texture, int levelIndex);
+void G3SetTextureLevelOffset(GlContext& ctx, TextureObject& texture, int levelIndex);
+void G3SetTextureLevelRange(GlContext& ctx, TextureObject& texture);
+void G3SetTextureTiling(GlContext& ctx, TextureObject& texture, uint32_t tiling);
+void G3CopyTextureHardwareState(GlContext& ctx, TextureObject& destination, const TextureObject& source);
+
+// With nearest minification and magnification the clamped wraps sample as clamped to the edge.
+void G3ResolveNearestClamp(uint32_t& filterWord);
+
+// Puts the hooks into their slots.
+void G3InstallTextureWordProcs(GlContext& ctx);
+
+}  // namespace zrv::gl
