@@ -1,5 +1,5 @@
-// Scenes whose vertices a vertex program or a vertex shader makes, lit and two-sided, drawn by the second generation's
-// card and by the software rasteriser: the pictures must agree, and the card must have drawn them.
+// Scenes whose vertices a vertex program or a vertex shader makes, lit, fogged and two-sided, drawn by the second
+// generation's card and by the software rasteriser: the pictures must agree, and the card must have drawn them.
 #include <GL/glext.h>
 
 #include <cmath>
@@ -11,7 +11,8 @@
 namespace zrv::test {
 namespace {
 
-// A surface of little waves in front of the eye, with normals, colours and coordinates at every vertex.
+// A surface of little waves in front of the eye, with normals, colours and coordinates at every vertex: its far end
+// is farther off than the near one, so fog shows.
 void Waves() {
   constexpr int kSteps = 12;
   for (int row = 0; row < kSteps; ++row) {
@@ -42,6 +43,15 @@ void Band() {
     glVertex3f(1.6f * step / 16 - 0.8f, -0.5f * std::cos(angle), -0.5f * std::sin(angle));
   }
   glEnd();
+}
+
+void Fog() {
+  const GLfloat haze[] = {0.7f, 0.7f, 0.75f, 1};
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 1.8f);
+  glFogf(GL_FOG_END, 4.2f);
+  glFogfv(GL_FOG_COLOR, haze);
+  glEnable(GL_FOG);
 }
 
 void Camera(int width, int height) {
@@ -135,9 +145,10 @@ class VertexPrograms : public TwoRoads {
   uint64_t draws_ = 0, unknown_ = 0;
 };
 
-TEST_F(VertexPrograms, ALitProgram) {
+TEST_F(VertexPrograms, ALitFoggedProgram) {
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
+    Fog();
     LoadProgram(kLitProgram);
     const float toLight = 1 / std::sqrt(3.0f);
     ext.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, toLight, toLight, toLight, 0);
@@ -162,9 +173,11 @@ TEST_F(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
 }
 
 // Light from a vertex shader of the other kind, which also hands on coordinates and a fog coordinate.
-TEST_F(VertexPrograms, ALitVertexShader) {
+TEST_F(VertexPrograms, ALitFoggedVertexShader) {
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
+    glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+    Fog();
     const auto symbol = [&](GLenum storage, GLenum type = GL_VECTOR_EXT) {
       return ext.glGenSymbolsEXT(type, storage, GL_FULL_RANGE_EXT, 1);
     };
