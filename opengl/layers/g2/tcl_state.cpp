@@ -101,8 +101,10 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
   G2State& state = G2(ctx);
   uint32_t& word = state.shadow.tcl.controlB;
   const FogState& fog = *ctx.fog;
-  if (fog.coordinateSource != GL_FRAGMENT_DEPTH_EXT || !ctx.enables->Has(Enable::kFog) ||
-      ctx.enables->Has(Enable2::kVertexProgram)) {
+  // A vertex program's fog coordinate goes through the engine's fog function as the eye's distance does; without
+  // a program, the engine computes fog only from that distance.
+  const bool shading = ctx.enables->Has(Enable2::kVertexShading);
+  if (!ctx.enables->Has(Enable::kFog) || (!shading && fog.coordinateSource != GL_FRAGMENT_DEPTH_EXT)) {
     FogMode::Set(word, kNoFog);
   } else {
     const float d = fog.density;

@@ -365,12 +365,7 @@ void DrawEngine::Finish(Draw& draw, bool throughVertexEngine) {
   ++totals_.draws;
   totals_.vertices += draw.vertices.size();
   if (renderer_ && renderer_->Render(draw)) ++totals_.unknownState;
-  // The fixed-function renderer would transform the program's inputs; what a program makes is not drawn yet.
-  if (!draw.shaded.empty()) {
-    ++totals_.unknownState;
-  } else if (secondRenderer_ && secondRenderer_->Render(draw)) {
-    ++totals_.unknownState;
-  }
+  if (secondRenderer_ && secondRenderer_->Render(draw)) ++totals_.unknownState;
   if (!watcher_) return;
 
   for (const auto& [first, end] : kStateRegisters) {

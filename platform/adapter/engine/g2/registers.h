@@ -45,6 +45,7 @@ inline constexpr uint32_t kPassedPixels = 0xCA4;
 // The vertex engine.
 inline constexpr uint32_t kEngineControl = 0x820;
 inline constexpr uint32_t kInputFormat = 0x822;
+inline constexpr uint32_t kOutputRouting = 0x894;     // Which of a vertex program's outputs reach the rasteriser.
 inline constexpr uint32_t kInputCoordinates = 0x823;  // Three bits for each unit: where its coordinates come from.
 inline constexpr uint32_t kUnitRouting = 0x82C;
 inline constexpr uint32_t kColourSources = 0x860;

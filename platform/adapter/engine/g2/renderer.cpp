@@ -17,6 +17,58 @@ using namespace raster;
 // The vertex format of a window rectangle whose corners bring a fog factor.
 constexpr uint32_t kFogged = 0x20;
 
+// Which of a program's outputs the engine hands on to the rasteriser: bit 0 the position, 8 and 9 the primary and
+// secondary colours, 16 and up each unit's coordinates, 24 the fog. The back colours go on whenever they are written.
+constexpr uint32_t kRoutesPrimary = 1u << 8, kRoutesSecondary = 1u << 9, kFirstRoutedUnit = 16, kRoutesFog = 1u << 24;
+
+// The lanes that a program left unwritten keep these values.
+constexpr Vec4 kNoColour = {0, 0, 0, 1};
+constexpr Vec4 kNoSecondary = {0, 0, 0, 0};
+constexpr Vec4 kNoCoordinates = {0, 0, 0, 1};
+
+Vec4 Lanes(const VertexOutputs::Output& output, const Vec4& unwritten) {
+  Vec4 value = unwritten;
+  for (uint32_t lane = 0; lane < 4; ++lane) {
+    if (output.written >> lane & 1) value[lane] = output.value[lane];
+  }
+  return value;
+}
+
+// Colours are clamped at each vertex, before they are interpolated.
+Vec4 Colour(const VertexOutputs::Output& output, const Vec4& unwritten) {
+  Vec4 value = Lanes(output, unwritten);
+  for (float& channel : value) channel = std::clamp(channel, 0.0f, 1.0f);
+  return value;
+}
+
+// The vertex that the rasteriser gets from what a program made of one vertex, already in clip space. A program that
+// wrote a back colour is two-sided: back faces take its back colours, and one left unwritten repeats the front's.
+ClipVertex FromProgram(const VertexOutputs& outputs, uint32_t routing) {
+  ClipVertex out;
+  out.clip = Lanes(outputs.position, {0, 0, 0, 1});
+  out.eye = out.clip;
+  const Vec4 primary = routing & kRoutesPrimary ? Colour(outputs.colours[0], kNoColour) : kNoColour;
+  const Vec4 secondary = routing & kRoutesSecondary ? Colour(outputs.colours[1], kNoSecondary) : kNoSecondary;
+  std::ranges::copy(primary, &out.attributes[kColour]);
+  std::ranges::copy(secondary, &out.attributes[kSecondary]);
+  const Vec4 backPrimary = outputs.colours[2].written ? Colour(outputs.colours[2], kNoColour) : primary;
+  const Vec4 backSecondary = outputs.colours[3].written ? Colour(outputs.colours[3], kNoSecondary) : secondary;
+  std::ranges::copy(backPrimary, out.back.begin());
+  std::ranges::copy(backSecondary, out.back.begin() + 4);
+  out.attributes[kFog] = routing & kRoutesFog && outputs.fog.written & 1 ? outputs.fog.value[0] : 0;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    const bool routed = (routing >> (kFirstRoutedUnit + unit) & 1) != 0;
+    std::ranges::copy(routed ? Lanes(outputs.texCoords[unit], kNoCoordinates) : kNoCoordinates,
+                      &out.attributes[kTexture + 4 * unit]);
+  }
+  return out;
+}
+
+bool TwoSided(const std::vector<VertexOutputs>& shaded) {
+  return std::ranges::any_of(shaded,
+                             [](const VertexOutputs& v) { return v.colours[2].written || v.colours[3].written; });
+}
+
 // The fourth corner of a quad's second triangle, and the corners of a polygon's fan, come from the primitives that
 // the engine assembles itself.
 class Assembly {
@@ -145,23 +197,29 @@ void Renderer::Reset() {
 
 bool Renderer::Render(const Draw& draw) {
   if (!Assembles(draw.primitive)) return true;
+  const bool shaded = (chip_.Stored(reg::kEngineControl) & engine_control::kProgram) == engine_control::kProgram;
+  // The program runs on the vertices that come through the vertex registers, one by one.
+  if (shaded && draw.shaded.size() != draw.vertices.size()) return true;
   RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
   const VertexEngine engine(chip_, memory_);
-  if (!registers.fogFromVertex) engine.SetFogFunction(registers.state);
+  // A program's fog output goes through the fog function of the output control, as the eye's distance does.
+  if (!registers.fogFromVertex || shaded) engine.SetFogFunction(registers.state);
   const Texturing texturing(chip_);
   FragmentStage stage(chip_, registers.state, texturing);
   Rasteriser rasteriser(stage, stippleCounter_);
 
   std::vector<ClipVertex> vertices;
   vertices.reserve(draw.vertices.size());
-  for (const DrawVertex& vertex : draw.vertices) {
-    vertices.push_back(engine.Transform(vertex));
+  const uint32_t routing = chip_.Stored(reg::kOutputRouting);
+  for (size_t i = 0; i < draw.vertices.size(); ++i) {
+    vertices.push_back(shaded ? FromProgram(draw.shaded[i], routing) : engine.Transform(draw.vertices[i]));
     if (registers.solidColour) std::ranges::copy(*registers.solidColour, &vertices.back().attributes[kColour]);
   }
-  Assembly assembly(registers, rasteriser, engine.TwoSided());
+  Assembly assembly(registers, rasteriser, shaded ? TwoSided(draw.shaded) : engine.TwoSided());
   Assemble(draw.primitive, vertices, assembly, registers.firstVertexProvokes);
   chip_.Stored(reg::kPassedPixels) += static_cast<uint32_t>(stage.Passed());
-  return registers.unknownState || texturing.HasUnknownState() || engine.HasUnknownState();
+  // The fixed functions' state does not matter to a program's vertices.
+  return registers.unknownState || texturing.HasUnknownState() || (!shaded && engine.HasUnknownState());
 }
 
 bool Renderer::RenderWindowRectangle(const Draw& draw) {

@@ -1,5 +1,5 @@
-// Draws the second generation's 3D packets: vertices through its fixed-function vertex engine, assembled into the
-// engine's primitives, clipped and rasterised.
+// Draws the second generation's 3D packets: vertices through its fixed-function vertex engine, or as the program of
+// its programmable engine made them, assembled into the engine's primitives, clipped and rasterised.
 #pragma once
 
 #include <array>

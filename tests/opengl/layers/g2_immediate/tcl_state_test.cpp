@@ -45,7 +45,7 @@ TEST_F(TclState, TheColourSourcesFollowColourMaterialAndLighting) {
 }
 
 // The fog computation is bits 9-8 of 0x8B0: none, exponential, exponential squared or linear.
-TEST_F(TclState, FogFromDepthSendsItsModeAndConstants) {
+TEST_F(TclState, FogFromDepthOrAProgramSendsItsModeAndConstants) {
   const auto fogMode = [](const Words& words) { return words.back() >> 8 & 3; };
   glEnable(GL_FOG);
   glFogi(GL_FOG_MODE, GL_LINEAR);
@@ -68,6 +68,14 @@ TEST_F(TclState, FogFromDepthSendsItsModeAndConstants) {
   ASSERT_EQ(fromCoordinate.size(), 2u);
   EXPECT_EQ(fromCoordinate[0], 0x8B0u);
   EXPECT_EQ(fogMode(fromCoordinate), 0u);
+
+  // A vertex program's fog coordinate goes through the same function, whatever the source names.
+  glEnable(GL_VERTEX_PROGRAM_ARB);
+  const auto fromProgram = Emitted([&] { G2UpdateFogStateTcl(*ctx); });
+  EXPECT_EQ(fogMode(fromProgram), 2u);
+  EXPECT_THAT(Layer().fogConstants, ElementsAre(0.0f, -0.25f));
+  glDisable(GL_FOG);
+  EXPECT_EQ(fogMode(Emitted([&] { G2UpdateFogStateTcl(*ctx); })), 0u);
 }
 
 // Bit 28 of 0x8B0 is the front face (1 for counter-clockwise), bits 30-29 what the vertex engine culls.

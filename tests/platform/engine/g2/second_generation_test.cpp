@@ -178,6 +178,29 @@ TEST_F(SecondGeneration, AStageReadsTheTexelOfItsUnit) {
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 1u);
 }
 
+// While the engine runs a program, a triangle's corners are what the program wrote: here the position as given and
+// the colour with red and blue swapped, drawn only where the output enables route the colour on.
+TEST_F(SecondGeneration, AProgramsOutputsMakeTheVerticesThatAreDrawn) {
+  constexpr uint32_t kAdd = 0x03, kToPosition = 4 << 8, kToColour = 5 << 8, kAllLanes = 0xFu << 20;
+  constexpr uint32_t kInput0 = 0x00D10001, kInput2Swapped = 0x00C14041, kZero = 0x01248001;
+  Registers(0x880, {0x10080});
+  Run({Port(0x881, 8), kAdd | kToPosition | kAllLanes, kInput0, kZero, kZero, kAdd | kToColour | kAllLanes,
+       kInput2Swapped, kZero, kZero});
+  Registers(0x8B4, {1u << 20, 0});
+  Registers(0x820, {0x14});
+  const std::pair<uint32_t, Rgba> cases[] = {
+      {0x101, {0.4f, 0.6f, 0.8f, 1}},  // The position and the primary colour.
+      {0x001, {0, 0, 0, 1}},           // The position alone.
+  };
+  for (const auto& [routing, expected] : cases) {
+    Registers(0x894, {routing});
+    Triangle({0.8f, 0.6f, 0.4f, 1});
+    ExpectCentre(expected);
+  }
+  EXPECT_EQ(machine.adapter().drawEngine().GetTotals().draws, 2u);
+  EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 0u);
+}
+
 // A bitmap's rows go through the stipple port, and the window rectangle that follows draws the pixels of their set
 // bits, in the surface's own coordinates.
 // A bitmap's rectangle is drawn through the stipple pattern whatever 0x714 holds; any other, such as a clear's,
