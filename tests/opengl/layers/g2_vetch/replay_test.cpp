@@ -217,6 +217,22 @@ TEST_F(VetchTest, CompilingALargeListGivesUpTheRecordings) {
   }
 }
 
+// A list node too small for a vertex buffer of its own is recorded as packets into video memory, which the
+// recordings give up. (Only a list of points is such a node while the recorder is on.)
+TEST_F(VetchTest, RecordingASmallListNodeGivesUpTheRecordings) {
+  const Scene scene = LargeScene();
+  for (int frame = 1; frame <= 4; ++frame) RunFrame(scene);
+  ASSERT_EQ(Recorder().state, VetchState::kReplay);
+  glNewList(1, GL_COMPILE);
+  Send(ShapeOf(GL_POINTS, 71, 3));
+  glEndList();
+  EXPECT_EQ(Recorder().firstRecording, nullptr);
+  EXPECT_FALSE(Recorder().enabled);
+  const FrameSeen seen = RunFrame(scene);
+  EXPECT_EQ(seen.calls, 0u);
+  ExpectSame(seen.primitives, Expected(scene));
+}
+
 TEST_F(VetchTest, CallsThatGLRefusesAreRefusedDuringReplayAsWell) {
   const Scene scene = LargeScene();
   for (int frame = 1; frame <= 4; ++frame) RunFrame(scene);
