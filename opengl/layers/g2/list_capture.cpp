@@ -106,6 +106,8 @@ bool G2DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
   buffer.bytesPerVertex = G2CapturedVertexBytes(node.layout.number);
   const uint64_t size =
       uint64_t{node.vertexCount} * buffer.bytesPerVertex + uint64_t{node.primitiveCount} * kG2CapturedPrimitiveBytes;
+  // The recorder of repeated frames gives its video memory up to the list.
+  CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
   if (size > UINT32_MAX || !KifAllocContextBlock(ctx, buffer.block, static_cast<uint32_t>(size))) {
     buffer.block = {};
     return false;

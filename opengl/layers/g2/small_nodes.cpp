@@ -4,7 +4,9 @@
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/replay.h"
 #include "opengl/dlist/optimise/video_buffers.h"
+#include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/enable_state.h"
@@ -143,8 +145,13 @@ bool G2BeginNodeReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, const
   return RefusedInsidePrimitive(ctx);
 }
 
-// No recording of whole lists runs on this layer, so there is none to leave first.
+// The immediate entries may hold the recorder's gates, which must not take the node's vertices for the frame's own:
+// the recorder stops for the rest of the frame, and the next command re-selects the entries without them.
 void G2ReplayNodeThroughEntries(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count) {
+  if (VetchContextState& vetch = Vetch(ctx); vetch.active) {
+    vetch.active = false;
+    VetchMarkDirty(ctx);
+  }
   KifReplayBlock(ctx, node, first, count);
 }
 

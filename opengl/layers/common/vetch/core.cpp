@@ -193,6 +193,8 @@ DispatchTable& VetchEmitDispatchTable(const GlContext& ctx) { return Vetch(ctx).
 void VetchMarkDirty(GlContext& ctx) {
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
   ctx.validation->BeginMode = BeginState::kNeedsValidation;
+  // A node replayed through the generic forwarders validates first as well.
+  ctx.validation->PendingNodeRevalidation = 1;
 }
 
 bool VetchInit(GlContext& ctx) {

@@ -2,6 +2,9 @@
 // shows in that frame; groups outside the view are not sent; and every primitive decodes as the program drew it,
 // however the recordings split it.
 #include "opengl/layers/common/vetch/hash.h"
+#include "opengl/layers/g2/vetch/vetch.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_vetch/vetch_fixture.h"
 
 namespace zrv::test {
@@ -157,6 +160,40 @@ TEST_F(VetchTest, TheRecorderEndsARecordingThatItsTablesCannotSeeThroughAList) {
   }
 }
 
+// A node that the engine cannot draw from its buffer (a fan longer than one draw) goes through the immediate entries:
+// the recorder stops for the rest of the frame and asks for validation, and the frame still draws whole.
+TEST_F(VetchTest, ANodeDrawnThroughTheEntriesStopsTheRecorderForTheFrame) {
+  const Scene scene = LargeScene();
+  const Shape fan = ShapeOf(GL_TRIANGLE_FAN, 72, 0x10000);
+  glNewList(1, GL_COMPILE);
+  Send(fan);
+  glEndList();
+  Scene expectedScene = scene;
+  expectedScene.shapes.insert(expectedScene.shapes.begin() + 30, fan);
+  const Primitives expected = Expected(expectedScene);
+  int framesActiveAtTheList = 0;
+  for (int frame = 1; frame <= 4; ++frame) {
+    SCOPED_TRACE(frame);
+    const FrameSeen seen = RunFrame([&] {
+      // Every frame boundary asks the generic node replays to validate first, too.
+      EXPECT_NE(ctx->validation->PendingNodeRevalidation, 0u);
+      for (size_t s = 0; s < scene.shapes.size(); ++s) {
+        if (s == 30) {
+          framesActiveAtTheList += Recorder().active ? 1 : 0;
+          glCallList(1);
+          // The validation that the node's first glBegin ran has taken the recorder's gates out again.
+          EXPECT_FALSE(Recorder().active);
+          EXPECT_NE(ctx->immediate->glBegin, VetchBeginGate);
+        }
+        Send(scene.shapes[s]);
+      }
+    });
+    ExpectSame(seen.primitives, expected);
+  }
+  EXPECT_GT(framesActiveAtTheList, 0);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
 // A list large enough for its own video memory takes the recordings' memory: the recorder stops, and frames go on
 // drawing from the stream.
 TEST_F(VetchTest, CompilingALargeListGivesUpTheRecordings) {
@@ -178,6 +215,22 @@ TEST_F(VetchTest, CompilingALargeListGivesUpTheRecordings) {
     EXPECT_EQ(seen.calls, 0u);
     ExpectSame(seen.primitives, Expected(scene));
   }
+}
+
+// A list node too small for a vertex buffer of its own is recorded as packets into video memory, which the
+// recordings give up. (Only a list of points is such a node while the recorder is on.)
+TEST_F(VetchTest, RecordingASmallListNodeGivesUpTheRecordings) {
+  const Scene scene = LargeScene();
+  for (int frame = 1; frame <= 4; ++frame) RunFrame(scene);
+  ASSERT_EQ(Recorder().state, VetchState::kReplay);
+  glNewList(1, GL_COMPILE);
+  Send(ShapeOf(GL_POINTS, 71, 3));
+  glEndList();
+  EXPECT_EQ(Recorder().firstRecording, nullptr);
+  EXPECT_FALSE(Recorder().enabled);
+  const FrameSeen seen = RunFrame(scene);
+  EXPECT_EQ(seen.calls, 0u);
+  ExpectSame(seen.primitives, Expected(scene));
 }
 
 TEST_F(VetchTest, CallsThatGLRefusesAreRefusedDuringReplayAsWell) {
