@@ -51,6 +51,7 @@ struct DrawableLayer {
   void (*LayoutTextureLevels)(Drawable&, TextureObject&, const DrawableBuffer&) = nullptr;
 
   uint32_t cacheControlRegister = 0;
+  uint32_t boardRegister = 0;  // The layer's copy of the card's configuration register, as the drawable was made.
   float coordinateLimit = 2047.625f;
   float sizeLimit = 2048.0f;
   std::array<SupersampleScale, kMaxSampleMode + 1> supersampleScales;  // By the number of samples asked for.
