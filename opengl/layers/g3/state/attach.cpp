@@ -7,16 +7,20 @@
 #include <span>
 
 #include "opengl/base/implementation_limits.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/data_buffer.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
@@ -161,6 +165,16 @@ QbxStatus G3MemoryBlitCallback(KifDevice& device, DirectRingRequest& request) {
   return KIF_STATUS_OK;
 }
 
+void G3EmitPerDrawState(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  if (!ctx.enables->Has(Enable::kLighting)) {
+    // Unlit, the engine takes the secondary colour from here; the primary colour comes with the vertices.
+    PacketWriter out = ReservePackets(ctx, PacketWords(4));
+    out.Write(current_color::kSecondary, ctx.current->secondaryColor);
+  }
+  state.vertexEngineControlPending = true;
+}
+
 bool G3SubmitColorCacheFlush(Drawable& drawable) {
   return HwRunShortOneShot(drawable, std::array{RegistersHeader(color_cache::kRegister, 1), color_cache::kWriteBack});
 }
@@ -177,6 +191,7 @@ bool G3AttachContext(GlContext& ctx) {
   slots.MemoryBlitCallback = G3MemoryBlitCallback;
   slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
   slots.InitContext = G3InitContext;
+  slots.EmitPerDrawState = G3EmitPerDrawState;
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
@@ -197,6 +212,11 @@ void G3InitDrawable(Drawable& drawable) {
       .supersampleScales = {{{1, 1}, {1, 1}, {2, 1}, {2, 1}, {4, 1}, {4, 1}, {6, 1}}},
   };
   if (!drawable.device.ring.available) KifDrainDirectRing(drawable.device);
+  // The layer keeps the coarse sample grid: the fine-grid bit is dropped from its copy.
+  uint32_t board = 0;
+  if (!IcdReadRegisterByEscape(drawable, board_config::kRegister.index, board)) board = 0;
+  board_config::FineSampleGrid::Set(board, false);
+  drawable.layer.boardRegister = board;
 }
 
 }  // namespace zrv::gl

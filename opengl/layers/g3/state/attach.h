@@ -25,6 +25,7 @@ void G3DestroyContext(GlContext& ctx);
 void G3AllocateCommandBuffer(GlContext& ctx);
 void G3RefreshCommandBuffer(GlContext& ctx);
 void G3SetFragmentProgramLimits(GlContext& ctx);
+void G3EmitPerDrawState(GlContext& ctx);
 
 // Writes the ring words that run a submitted buffer once for every four clip rectangles of the window, then a fence.
 // Anything but KIF_STATUS_OK means nothing was written, and the buffer goes to the kernel driver instead.

@@ -11,6 +11,12 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/fragment_hooks.h"
+#include "opengl/layers/g3/state/hook_sets.h"
+#include "opengl/layers/g3/state/patches.h"
+#include "opengl/layers/g3/state/register_groups.h"
+#include "opengl/layers/g3/state/state_registers.h"
+#include "opengl/layers/g3/state/surface.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
@@ -103,6 +109,18 @@ void G3InitContext(GlContext& ctx) {
   slots.QueryCapabilities = G3QueryCapabilities;
   slots.FlushRenderCaches = G3FlushRenderCaches;
   slots.WriteBackRenderCaches = G3WriteBackRenderCaches;
+  slots.EmitFullState = G3EmitFullState;
+  slots.UpdateDrawSurface = G3UpdateDrawSurface;
+  slots.UpdateBlendControl = G3UpdateBlendControl;
+  slots.ResetPatchList = G3ResetPatchList;
+  slots.ApplyPatchList = G3ApplyPatchList;
+  slots.EmitTextureUnitControl = G3EmitTextureUnitControl;
+  slots.ComputeTclVertexFormat = G3ComputeTclVertexFormat;
+  slots.EmitDirtyState = G3EmitDirtyState;
+  G3InstallStateHooks(ctx);
+  G3ResetRegisterState(ctx);
+  if (ctx.settings->FastTclEnabled) state.registerShadow[vertex_format::kColorSource] = vertex_format::kColorSourceTcl;
+  state.blendHint = false;
   state.stencilWritesEnabled = false;
 }
 
