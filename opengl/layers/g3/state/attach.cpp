@@ -17,13 +17,18 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/shading/fixed/cache.h"
+#include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -35,6 +40,9 @@ constexpr size_t kTextureDataBytes = 180;
 
 constexpr uint32_t kLargestDataBuffer = 0x40000;
 constexpr int32_t kAliasedLineWidthAtAttach = 63;
+constexpr uint32_t kDrawBuffers = 4;
+// What the fixed-function programs that the generator makes for this engine may use of its constants.
+constexpr uint32_t kFixedFunctionLayerValue = 72;
 
 constexpr ProgramLimits kFragmentProgramLimits{
     .instructions = 94,
@@ -175,6 +183,33 @@ void G3EmitPerDrawState(GlContext& ctx) {
   state.vertexEngineControlPending = true;
 }
 
+bool G3SubmitDepthCacheFlush(Drawable& drawable, const DrawableBuffer& depth) {
+  const std::array<uint32_t, 4> packets{RegistersHeader(g3::depth_cache::kAddress, 1), depth.gpuAddress,
+                                        RegistersHeader(g3::depth_cache::kControl, 1), g3::depth_cache::kFlush};
+  return HwRunShortOneShot(drawable, packets);
+}
+
+void G3ReleaseDrawableCaches(Drawable&) { ProgReleaseFixedFunctionCache(); }
+
+// With the engine transforming, shaders are compiled for it; otherwise the front end's procedures run them.
+void G3InstallVertexShaderProcs(GlContext& ctx) {
+  VertexShaderProcs& procs = ctx.vertexShader->procs;
+  procs.InitVertexShaderLimits = G3InitVertexShaderLimits;
+  procs.VsFree = G3VsFree;
+  procs.VsAllocCompiled = G3VsAllocCompiled;
+  procs.VsFreeCompiled = G3VsFreeCompiled;
+  procs.OptimizeVertexShader = G3SimplifyVertexShader;
+  procs.CompileVertexShader = G3CompileVertexShader;
+  procs.VsOptimize = G3OptimizeVertexShader;
+  procs.VsSetVariant1 = G3VsSetVariant1;
+  procs.VsSetVariant4 = G3VsSetVariant4;
+  procs.VsSetVariant16 = G3VsSetVariant16;
+  procs.VsSetConstant1 = G3VsSetConstant1Software;
+  procs.VsSetConstant4 = G3VsSetConstant4Software;
+  procs.VsSetConstant16 = G3VsSetConstant16Software;
+  procs.VsMarkDirty = G3VsMarkDirty;
+}
+
 bool G3SubmitColorCacheFlush(Drawable& drawable) {
   return HwRunShortOneShot(drawable, std::array{RegistersHeader(color_cache::kRegister, 1), color_cache::kWriteBack});
 }
@@ -196,6 +231,9 @@ bool G3AttachContext(GlContext& ctx) {
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
   ctx.limits->aliasedLineWidth.maximum = kAliasedLineWidthAtAttach;
+  ctx.limits->MaxDrawBuffers = kDrawBuffers;
+  ProgInitFixedFunctionState(ctx, kFixedFunctionLayerValue);
+  if (ctx.settings->FastTclEnabled) G3InstallVertexShaderProcs(ctx);
   state.emulationUnit = kNoEmulationUnit;
   state.streamLayoutChanged = {true, true};
   state.vertexEngineControlPending = true;
@@ -207,10 +245,14 @@ bool G3AttachContext(GlContext& ctx) {
 void G3InitDrawable(Drawable& drawable) {
   drawable.layer = {
       .FlushDestCacheOneShot = G3SubmitColorCacheFlush,
+      .FlushDepthCacheOneShot = G3SubmitDepthCacheFlush,
+      .Release = G3ReleaseDrawableCaches,
+      .WriteFlipPackets = G1WriteFlipPackets,
       .cacheControlRegister = color_cache::kRegister.index,
       .coordinateLimit = 4095.625f,
       .supersampleScales = {{{1, 1}, {1, 1}, {2, 1}, {2, 1}, {4, 1}, {4, 1}, {6, 1}}},
   };
+  ProgRetainFixedFunctionCache();
   if (!drawable.device.ring.available) KifDrainDirectRing(drawable.device);
   // The layer keeps the coarse sample grid: the fine-grid bit is dropped from its copy.
   uint32_t board = 0;

@@ -9,15 +9,18 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
 #include "opengl/frontend/hardware_layers.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/state/hook_sets.h"
+#include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/save.h"
 #include "opengl/layers/g3/state/streams.h"
+#include "opengl/layers/g3/state/surface.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/layer_procs.h"
@@ -281,6 +284,92 @@ TEST_F(G3RegisterState, SwitchingTransformPathsPutsTheTransformHooksBack) {
   EXPECT_EQ(ctx().hooks->UpdateDepthState, before.UpdateDepthState);
   EXPECT_EQ(ctx().hooks->UpdateBlendState, &G3UpdateBlendState);
   EXPECT_EQ(ctx().hooks->UpdateVertexBlendState, nullptr);
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+
+class G3WindowPatches : public G3RegisterState {
+ protected:
+  // Drawing into the window itself, whose position the submitted words must carry.
+  void DrawIntoTheWindow() {
+    for (DrawableBuffer* buffer : {drawable().frontLeft, drawable().backLeft}) buffer->isPrivate = false;
+    drawable().flip.flippable = false;
+  }
+};
+
+TEST_F(G3WindowPatches, AMovedWindowMovesTheViewportAndTheScissor) {
+  DrawIntoTheWindow();
+  drawable().originX = 0;
+  drawable().originY = 0;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(4, 4, 8, 8);
+  glViewport(0, 0, 32, 32);
+  CoreValidateIfPending(ctx());
+  G3UpdateDrawBuffer(ctx());
+  uint32_t* start = ctx().commands->CommandWritePointer;
+  const Written before = Emit([&] { G3EmitDirtyState(ctx()); });
+  const std::vector<uint32_t> original(start, ctx().commands->CommandWritePointer);
+
+  drawable().originX = 100;
+  drawable().originY = 50;
+  G3ApplyPatchList(ctx(), PatchPass::kFirstSubmission);
+  const Written after = Decode(start, ctx().commands->CommandWritePointer);
+  EXPECT_EQ(std::bit_cast<float>(after.Last(0x767)), std::bit_cast<float>(before.Last(0x767)) + 100.0f);
+  EXPECT_EQ(std::bit_cast<float>(after.Last(0x769)), std::bit_cast<float>(before.Last(0x769)) + 50.0f);
+  const uint32_t width = static_cast<uint32_t>(std::min(drawable().width, 2048));
+  EXPECT_EQ(after.Last(0x10F8) & 0x1FFF, std::min((before.Last(0x10F8) & 0x1FFF) + 100, 1440 + width - 1));
+  EXPECT_EQ(after.Last(0x10F9) & 0x1FFF, std::min((before.Last(0x10F9) & 0x1FFF) + 100, 1440 + width - 1));
+
+  // Applied once; the list is then empty until new words are recorded.
+  G3ResetPatchList(ctx());
+  const std::vector<uint32_t> patched(start, ctx().commands->CommandWritePointer);
+  G3ApplyPatchList(ctx(), PatchPass::kFirstSubmission);
+  EXPECT_EQ(std::vector<uint32_t>(start, ctx().commands->CommandWritePointer), patched);
+  EXPECT_NE(patched, original);
+}
+
+TEST_F(G3WindowPatches, AnOffScreenBufferRecordsNoWindowPatches) {
+  drawable().originX = 0;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(4, 4, 8, 8);
+  CoreValidateIfPending(ctx());
+  G3UpdateDrawBuffer(ctx());
+  uint32_t* start = ctx().commands->CommandWritePointer;
+  Emit([&] { G3EmitDirtyState(ctx()); });
+  const std::vector<uint32_t> written(start, ctx().commands->CommandWritePointer);
+  drawable().originX = 100;
+  G3ApplyPatchList(ctx(), PatchPass::kFirstSubmission);
+  EXPECT_EQ(std::vector<uint32_t>(start, ctx().commands->CommandWritePointer), written);
+}
+
+TEST_F(G3RegisterState, AWideDrawableShiftsItsCoordinatesLeft) {
+  drawable().width = 3000;
+  ctx().commands->CommandWritePointer = ctx().commands->CommandBufferStart;
+  const Written full = Emit([&] { G3EmitFullState(ctx()); });
+  ASSERT_FALSE(full.writes.empty());
+  EXPECT_EQ(full.writes.front(), std::pair(0x10A4u, 0xEFE0u)) << "the buffer begins with it";
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(400, 0, 100, 10);
+  G3UpdateScissor(ctx());
+  EXPECT_EQ(Layer().registerShadow[Register{0x10F8}] & 0x1FFF, 400u + 1440 - 344);
+}
+
+TEST_F(G3RegisterState, TheFullStateCarriesEveryGroup) {
+  const Written full = Emit([&] { G3EmitFullState(ctx()); });
+  for (const uint32_t reg : {0x1393u, 0x13C6u, 0x138Au, 0x138Eu, 0x10AEu, 0x10A2u, 0x108Du, 0x82Cu,  0x8A2u,
+                             0x1006u, 0x766u,  0x888u,  0x1087u, 0x1386u, 0x1380u, 0x1383u, 0x10F8u, 0x10F9u,
+                             0x12F5u, 0x1381u, 0x1382u, 0x13C8u, 0x13C1u, 0x13C0u, 0x10E9u, 0x10B0u, 0x1041u}) {
+    EXPECT_EQ(full.Values(reg).size(), 1u) << std::hex << reg;
+  }
+  EXPECT_EQ(full.Last(0x8A2), 0x750000u);
+  EXPECT_EQ(full.Last(0x10F8), Layer().registerShadow[Register{0x10F8}]);
+  EXPECT_EQ(full.Last(0x1004), 0x66666666u) << "the coarse sample grid";
 }
 
 }  // namespace
