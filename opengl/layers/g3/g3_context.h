@@ -116,7 +116,6 @@ struct G3ContextState : HwLayerState {
   bool vertexEngineControlPending = true;
   uint32_t streamCount = 0;  // Of the list that the control words describe.
   int32_t engineBudget = -1;
-  bool softwareTransform = false;
   // The streams of an array draw, as 16-bit entries, before they are packed.
   std::array<uint16_t, 2 * g3::kStreamWords> arrayStreamControl{};
   std::array<uint16_t, 2 * g3::kStreamWords> arrayStreamSwizzle{};

@@ -168,7 +168,7 @@ void G3UpdateBlendState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
   const ColorBufferState& color = *ctx.colorBuffer;
-  const bool wasOn = blend::Enable::Get(shadow[blend::kColor]) != 0;
+  const bool wasOn = (blend::Enable::Get(shadow[blend::kColor]) & 1) != 0;
   uint32_t& colorWord = shadow[blend::kColor];
   uint32_t& alphaWord = shadow[blend::kAlpha];
   colorWord &= ~1u;
@@ -274,7 +274,7 @@ void G3UpdateHierarchicalDepth(GlContext& ctx) {
       default: hier_depth::Greater::Set(raster, function != GL_NEVER); break;
     }
     off |= !StencilKeepsOnFailures(ctx);
-    off |= HwIsWindowRelative(ctx) && !ctx.drawable->privateDepth;
+    off |= HwIsWindowRelative(ctx);  // into the screen's shared buffers
     if (off || ctx.enables->Has(Enable2::kFragmentProgramDepth)) {
       hier_depth::Enable::Set(raster, false);
       hier_depth::Enable::Set(compression, false);
@@ -401,11 +401,12 @@ void G3UpdateColorMask(GlContext& ctx) {
 void G3UpdateTextureEnvState(GlContext& ctx) {
   if (ctx.enables->Has(Enable2::kFragmentShading)) return;
   G3ContextState& state = G3(ctx);
-  const uint32_t units = std::min<uint32_t>(ctx.limits->MaxActiveTextureUnits, kFixedFunctionUnits);
+  const uint32_t units = std::min<uint32_t>(ctx.features->EnabledUnitLimit, kFixedFunctionUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
+    // The context keeps the colour in frame-buffer units; the pixel shader reads it as GL gave it.
     const Color& color = ctx.texture->units[unit].env.envColor;
     for (uint32_t channel = 0; channel < 4; ++channel) {
-      const float scaled = color[channel] * ctx.scaling->ColorScale[channel];
+      const float scaled = color[channel] * ctx.scaling->inverseBufferScale[channel];
       state.envColors[unit][channel] = G3FloatToFp24(std::bit_cast<uint32_t>(scaled));
     }
   }

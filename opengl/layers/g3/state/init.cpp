@@ -61,6 +61,7 @@ void ReadBoardConfig(GlContext& ctx) {
   const uint32_t layout = board_config::Layout::Get(value);
   if (layout <= 2) {
     state.boardConfig = kBoardLarge;
+    ctx.settings->hierarchicalDepth = false;
   } else if (layout <= 5) {
     state.boardConfig = kBoardSmall;
   }

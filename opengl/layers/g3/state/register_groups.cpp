@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "opengl/base/implementation_limits.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -119,7 +118,7 @@ constexpr Register kSlotBlocks[] = {texture_slot::kWord0, texture_slot::kWord1, 
 constexpr uint32_t kFixedFunctionUnits = 8;
 
 uint32_t ActiveEnvironmentUnits(const GlContext& ctx) {
-  return std::min<uint32_t>(ctx.limits->MaxActiveTextureUnits, kFixedFunctionUnits);
+  return std::min<uint32_t>(ctx.features->EnabledUnitLimit, kFixedFunctionUnits);
 }
 
 }  // namespace

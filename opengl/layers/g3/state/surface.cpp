@@ -74,9 +74,16 @@ void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
   surface::DepthBits::Set(shadow[surface::kDepthFormat], ctx.format->depthBits == 16 ? 0 : surface::kDepth24);
   shadow[surface::kDepthScale] = surface::kDepthScale24;
   shadow[surface::kDepthBias] = 0;
-  // The drawables of this system are given no compressed depth areas, so the compression fields stay clear.
+  // Compression of the depth buffer, where the drawable was given the area for it.
+  const bool compressible =
+      !ctx.settings->forceSoftware && ctx.drawable->settings.compression && depth.hasCompressedArea;
+  const bool manySamples = ctx.drawable->supersample.Active() && ctx.drawable->supersample.samples > 2;
   uint32_t compression = shadow[hier_depth::kCompression];
-  hier_depth::Compression::Set(compression, 0);
+  const bool compressed = compressible && ctx.settings->localBuffers && ctx.settings->depthDecompression &&
+                          (manySamples || ctx.format->depthBits != 16);
+  hier_depth::Compressed::Set(compression, compressed ? 0b11 : 0);
+  hier_depth::Tiled::Set(compression,
+                         compressible && ctx.settings->depthDecompression && (depth.tiling == 2 || depth.tiling == 4));
   if (compression != shadow[hier_depth::kCompression]) {
     shadow[hier_depth::kCompression] = compression;
     state.dirty |= dirty::kHierDepth;
@@ -315,9 +322,9 @@ void G3EmitFullState(GlContext& ctx) {
   };
   WriteRegisterRuns(ctx, second, kLast);
 
-  if (!ctx.settings->FastTclEnabled) {
-    state.softwareTransform = true;
-  } else if (ctx.layer->EmitPerDrawState != nullptr) {
+  // A program on the engine sends its own state; the fixed functions' is sent here.
+  if (ctx.settings->FastTclEnabled && !ctx.enables->Has(Enable2::kVertexShading) &&
+      ctx.layer->EmitPerDrawState != nullptr) {
     ctx.layer->EmitPerDrawState(ctx);
   } else {
     state.vertexEngineControlPending = true;

@@ -12,6 +12,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/state/hook_sets.h"
@@ -145,6 +146,20 @@ TEST_F(G3RegisterState, EachSettingReachesItsField) {
     ASSERT_TRUE(card.contains(each.reg)) << std::hex << each.reg;
     EXPECT_EQ(card[each.reg] & each.mask, each.expected) << std::hex << each.reg;
   }
+}
+
+TEST_F(G3RegisterState, EnvironmentColoursGoAsFourWordsForEachUnitInUse) {
+  const GLfloat color[] = {1.0f, 0.5f, 0.0f, 0.25f};
+  glActiveTextureARB(GL_TEXTURE1_ARB);
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
+  const Written written = Validate();
+  const auto fp24 = [](float value) { return G3FloatToFp24(std::bit_cast<uint32_t>(value)); };
+  ASSERT_EQ(written.Values(0x1307).size(), 1u) << "units 0 and 1";
+  EXPECT_TRUE(written.Values(0x1308).empty());
+  EXPECT_EQ(written.Last(0x1304), fp24(1.0f));
+  EXPECT_EQ(written.Last(0x1305), fp24(0.5f));
+  EXPECT_EQ(written.Last(0x1307), fp24(0.25f));
+  EXPECT_EQ(written.Last(0x1300), fp24(0.0f));
 }
 
 TEST_F(G3RegisterState, PolygonOffsetScalesByTheGridAndTheDepthBits) {
