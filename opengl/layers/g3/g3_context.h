@@ -17,7 +17,7 @@ namespace g3 {
 
 inline constexpr uint32_t kTextureSlots = 16;
 inline constexpr uint32_t kTextureSlotWords = 7;
-inline constexpr uint32_t kStreamWords = 8;  // Of each of the stream control and swizzle arrays.
+inline constexpr uint32_t kStreamWords = 16;  // Of each of the stream control and swizzle arrays: 32 streams.
 inline constexpr int32_t kNoEmulationUnit = -1;
 
 // One word for every register that the layer programs, indexed by the register's number.
@@ -59,6 +59,23 @@ inline constexpr uint32_t kPixelShader = 0x100000;
 inline constexpr uint32_t kInterpolators = 0x200000;
 inline constexpr uint32_t kClipPlanes = 0x1000000;
 }  // namespace dirty
+
+// What each stream of the transform path's output carries; the table gives each its stream, or -1.
+enum class OutputAttribute : uint8_t {
+  kPosition,
+  kColor0,
+  kPrimaryColor,
+  kFrontColor0,
+  kBackColor0 = kFrontColor0 + 3,
+  kSecondaryColor = kBackColor0 + 4,
+  kTexCoord0,
+  kFogCoordinate = kTexCoord0 + 8,
+  kLightingFog,
+  kPointSize,
+  kWeights0,
+  kCount = kWeights0 + 3,
+};
+inline constexpr int8_t kNoStream = -1;
 
 struct Viewport {
   float xScale = 0, xOffset = 0, yScale = 0, yOffset = 0, zScale = 0, zOffset = 0;
@@ -115,6 +132,8 @@ struct G3ContextState : HwLayerState {
   std::array<uint32_t, 2> streamCounters{};
   bool vertexEngineControlPending = true;
   uint32_t streamCount = 0;  // Of the list that the control words describe.
+  std::array<int8_t, static_cast<size_t>(g3::OutputAttribute::kCount)> outputStreams{};
+  bool fogFromCoordinate = false;
   int32_t engineBudget = -1;
   // The streams of an array draw, as 16-bit entries, before they are packed.
   std::array<uint16_t, 2 * g3::kStreamWords> arrayStreamControl{};

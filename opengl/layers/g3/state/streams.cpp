@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/state/state_registers.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -52,6 +58,7 @@ struct Budget {
 };
 constexpr std::array<Budget, 3> kBudgets{{{10, 5}, {5, 4}, {2, 3}}};
 constexpr uint32_t kEngineControlWords = 4;
+constexpr uint32_t kFixedFunctionCoordUnits = 8;
 
 }  // namespace
 
@@ -94,6 +101,74 @@ void G3SetStreamFormat(GlContext& ctx, uint32_t stream, uint32_t format, uint32_
                         streams::FlagA::Encode(flagA) | streams::FlagB::Encode(flagB);
   SetHalf(state.streamControlWords[stream / 2], stream, half);
   SetHalf(state.streamSwizzleWords[stream / 2], stream, streams::kSwizzleXyzw);
+}
+
+void G3SetupTclOutputStreams(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  const EnableState& enables = *ctx.enables;
+  state.outputStreams.fill(kNoStream);
+  state.streamControlWords.fill(0);
+  state.streamSwizzleWords.fill(0);
+  uint32_t next = 0;
+  const auto add = [&](std::initializer_list<OutputAttribute> attributes) {
+    for (const OutputAttribute attribute : attributes) {
+      state.outputStreams[static_cast<size_t>(attribute)] = static_cast<int8_t>(next);
+    }
+    G3SetStreamFormat(ctx, next, streams::kFourFloats, 0, next, false, false, false);
+    ++next;
+  };
+  const auto at = [](OutputAttribute first, uint32_t offset) {
+    return static_cast<OutputAttribute>(static_cast<uint32_t>(first) + offset);
+  };
+
+  add({OutputAttribute::kPosition});
+  const bool lighting = enables.Has(Enable::kLighting);
+  const bool secondary = enables.Has(Enable::kColorSum) || enables.Has(Enable2::kCombinerSecondaryColor) ||
+                         enables.Has(Enable2::kFragmentShaderInForce);
+  if (lighting || secondary) add({OutputAttribute::kColor0});
+  add({OutputAttribute::kPrimaryColor});
+  if (lighting) {
+    for (uint32_t i = 0; i < 3; ++i) add({at(OutputAttribute::kFrontColor0, i)});
+    if (ctx.lighting->TwoSidedLighting) {
+      for (uint32_t i = 0; i < 4; ++i) add({at(OutputAttribute::kBackColor0, i)});
+    }
+  } else if (secondary) {
+    add({OutputAttribute::kSecondaryColor});
+  }
+
+  const uint32_t units = std::min(ctx.limits->MaxActiveTextureUnits, ctx.limits->MaxTextureCoordUnits);
+  const uint32_t shaded = ctx.features->fragmentTexCoordUnits;
+  for (uint32_t unit = 0; unit < std::min(units, kFixedFunctionCoordUnits); ++unit) {
+    const bool wanted =
+        enables.Has(Enable2::kFragmentShading) ? (shaded >> unit & 1) != 0 : ctx.texture->unitTexture[unit] != nullptr;
+    if (wanted) add({at(OutputAttribute::kTexCoord0, unit)});
+  }
+
+  const bool fogged = enables.Has(Enable::kFixedFog) || enables.Has(Enable2::kFragmentProgramFog);
+  const bool fogCoordinate = fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE;
+  state.fogFromCoordinate = fogCoordinate;
+  if (lighting && fogCoordinate) {
+    add({OutputAttribute::kFogCoordinate, OutputAttribute::kLightingFog});
+  } else if (lighting) {
+    add({OutputAttribute::kLightingFog});
+  } else if (fogCoordinate) {
+    add({OutputAttribute::kFogCoordinate});
+  }
+
+  if (enables.Has(Enable::kVertexBlend)) {
+    add({OutputAttribute::kPointSize, OutputAttribute::kWeights0});
+    if (ctx.vertexBlend->VertexUnitCount >= 2) add({at(OutputAttribute::kWeights0, 1)});
+    if (lighting) add({at(OutputAttribute::kWeights0, 2)});
+  }
+
+  const uint32_t last = next - 1;
+  const uint32_t shift = (last & 1) * streams::kHighHalf;
+  state.streamControlWords[last / 2] |= streams::Last::kMask << shift;
+  state.streamCount = next;
+  uint32_t& layout = state.registerShadow[vertex_format::kStreamLayout];
+  vertex_format::StreamCountLow::Set(layout, 0);
+  vertex_format::StreamCount::Set(layout, next);
+  state.streamLayoutChanged = {true, true};
 }
 
 void G3EmitStreamControl(GlContext& ctx) {

@@ -16,6 +16,8 @@ uint32_t G3AddVertexStream(GlContext& ctx, uint32_t destination, GLenum type, ui
 uint32_t G3EndVertexStreams(GlContext& ctx);
 void G3SetStreamFormat(GlContext& ctx, uint32_t stream, uint32_t format, uint32_t source, uint32_t destination,
                        bool last, bool flagA, bool flagB);
+// The output list of the transform path, from the lighting, texture and fog state.
+void G3SetupTclOutputStreams(GlContext& ctx);
 void G3EmitStreamControl(GlContext& ctx);
 void G3EmitVertexEngineControl(GlContext& ctx, uint32_t inputSize, uint32_t outputSize, uint32_t extraSize);
 

@@ -248,6 +248,42 @@ TEST_F(G3RegisterState, StreamsPackTwoToAWordAndMarkTheLast) {
   EXPECT_EQ(written.Last(0x879), 0xFB08u);
 }
 
+TEST_F(G3RegisterState, TheTransformPathHasAStreamForEachOutputThatTheStateUses) {
+  struct Case {
+    const char* name;
+    void (*set)();
+    uint32_t streams;
+  };
+  const Case cases[] = {
+      {"position and colour", [] {}, 2},
+      {"colour sum", [] { glEnable(GL_COLOR_SUM_EXT); }, 4},
+      {"lit", [] { glDisable(GL_COLOR_SUM_EXT), glEnable(GL_LIGHTING); }, 1 + 2 + 3 + 1},
+      {"two-sided", [] { glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE); }, 1 + 2 + 3 + 4 + 1},
+      {"fog coordinates",
+       [] { glEnable(GL_FOG), glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT), glDisable(GL_LIGHTING); },
+       3},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    each.set();
+    ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    CoreValidateIfPending(ctx());
+    G3SetupTclOutputStreams(ctx());
+    const G3ContextState& layer = Layer();
+    EXPECT_EQ(layer.streamCount, each.streams);
+    EXPECT_EQ((layer.registerShadow[Register{0x82D}] >> 2) & 0x1F, each.streams);
+    const uint32_t last = each.streams - 1;
+    for (uint32_t stream = 0; stream < each.streams; ++stream) {
+      const uint32_t half = layer.streamControlWords[stream / 2] >> (stream & 1) * 16 & 0xFFFF;
+      EXPECT_EQ(half & 0xF, 3u) << "four floats";
+      EXPECT_EQ(half >> 8 & 0x1F, stream) << "into its own register";
+      EXPECT_EQ((half >> 13 & 1) != 0, stream == last) << stream;
+    }
+  }
+  EXPECT_EQ(Layer().outputStreams[static_cast<size_t>(g3::OutputAttribute::kFogCoordinate)], 2);
+  EXPECT_TRUE(Layer().fogFromCoordinate);
+}
+
 TEST_F(G3RegisterState, TheEngineBudgetFollowsTheVertexSizes) {
   struct Case {
     uint32_t a, b, c, lowByte;
