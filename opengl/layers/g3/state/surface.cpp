@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/state/streams.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
@@ -57,8 +58,9 @@ void SetColorBuffers(G3ContextState& state, std::span<const DrawableBuffer* cons
     shadow[surface::kColorAddress + i] = buffer ? buffer->gpuAddress : 0;
     shadow[surface::kColorWord + i] = buffer ? ColorWord(*buffer) : 0;
   }
+  // The engine writes one, two or four buffers; a third is written with an empty fourth.
   const auto count = static_cast<uint32_t>(buffers.size());
-  surface::WrittenBuffers::Set(shadow[surface::kColorControl], count == 4 ? 3 : count - 1);
+  surface::WrittenBuffers::Set(shadow[surface::kColorControl], count > 2 ? 3 : count - 1);
 }
 
 void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
@@ -106,7 +108,11 @@ void G3UpdateDrawSurface(GlContext& ctx) {
       buffers[count++] = drawable.backRight;
     }
   } else {
-    buffers[count++] = &HwColorBuffer(ctx);
+    // Each draw buffer that the application names, both eyes of a stereo one included.
+    for (const SwColorBufferRecord* record : ctx.surfaces->DrawSurfaces) {
+      if (record != nullptr && record->buffer != nullptr && count < buffers.size()) buffers[count++] = record->buffer;
+    }
+    if (count == 0) buffers[count++] = &HwColorBuffer(ctx);
   }
   SetColorBuffers(state, {buffers.data(), count});
   if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists())

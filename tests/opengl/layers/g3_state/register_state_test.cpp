@@ -10,6 +10,7 @@
 #include "opengl/core/state/validate.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
@@ -409,6 +410,39 @@ TEST_F(G3RegisterState, AWideDrawableShiftsItsCoordinatesLeft) {
   glScissor(400, 0, 100, 10);
   G3UpdateScissor(ctx());
   EXPECT_EQ(Layer().registerShadow[Register{0x10F8}] & 0x1FFF, 400u + 1440 - 344);
+}
+
+TEST_F(G3RegisterState, TheRenderTargetNamesTheDrawBuffersAndTheDepthBuffer) {
+  DrawableBuffer& color = *drawable().backLeft;
+  color.gpuAddress = 0x100000;
+  color.pitchPixels = 64;
+  color.format = kSurfaceArgb8888;
+  HwColorBuffer(ctx()).format = kSurfaceArgb8888;
+  drawable().depth->gpuAddress = 0x200000;
+  drawable().depth->pitchPixels = 64;
+  const Written one = Emit([&] {
+    G3UpdateRenderTarget(ctx());
+    G3EmitDirtyState(ctx());
+  });
+  EXPECT_EQ(one.Last(0x1393), 0xAu) << "the caches are flushed first";
+  EXPECT_EQ(one.Last(0x13C6), 3u);
+  EXPECT_EQ(one.Last(0x138A), HwColorBuffer(ctx()).gpuAddress);
+  EXPECT_EQ(one.Last(0x138B), 0u) << "one buffer";
+  EXPECT_EQ(one.Last(0x1380) >> 5 & 3, 0u);
+  EXPECT_EQ(one.Last(0x138E) >> 21 & 0xF, 6u) << "the colour format's code";
+  ASSERT_TRUE(ctx().format->hasDepth);
+  EXPECT_EQ(one.Last(0x13C8), 0x200000u);
+  EXPECT_EQ(one.Last(0x13C9) >> 2 & 0xFFF, 64u);
+
+  glDrawBuffer(GL_FRONT_AND_BACK);
+  CoreValidateIfPending(ctx());
+  const Written two = Emit([&] {
+    G3UpdateRenderTarget(ctx());
+    G3EmitDirtyState(ctx());
+  });
+  EXPECT_EQ(two.Last(0x1380) >> 5 & 3, 1u) << "front and back";
+  EXPECT_EQ(two.Last(0x138A), drawable().frontLeft->gpuAddress);
+  EXPECT_EQ(two.Last(0x138B), 0x100000u);
 }
 
 TEST_F(G3RegisterState, TheFullStateCarriesEveryGroup) {
