@@ -147,12 +147,17 @@ void PointAtGrid() {
   glNormalPointer(GL_FLOAT, 0, grid.normals.data());
 }
 
+// A draw must fit into one command buffer to take the fast path; larger ones are split or go vertex by vertex, as a
+// program that cares for speed knows. So the grid goes a row of cells at a time, as 100 draws of 600 vertices.
+constexpr GLsizei kRowVertices = 600;
+
+void DrawGridElements() {
+  for (size_t start = 0; start < grid.indices.size(); start += kRowVertices)
+    glDrawElements(GL_TRIANGLES, kRowVertices, GL_UNSIGNED_SHORT, grid.indices.data() + start);
+}
+
 const Row elements(
-    "elements", 1.2,
-    [](benchmark::State& state) {
-      TimeLit(state, PointAtGrid,
-              [] { glDrawElements(GL_TRIANGLES, grid.indices.size(), GL_UNSIGNED_SHORT, grid.indices.data()); });
-    },
+    "elements", 1.2, [](benchmark::State& state) { TimeLit(state, PointAtGrid, DrawGridElements); },
     [](benchmark::State& state) {
       std::vector<std::array<Vector, 2>> gathered(grid.indices.size());
       Time(state, [&] {
@@ -234,15 +239,6 @@ const Row replay(
 
 // The same lit grid on a board whose vertex engine transforms, written straight into the stream.
 constexpr sim::Generation kSecond = sim::Generation::kG2;
-
-// A draw must fit into one command buffer to take the fast path; larger ones go vertex by vertex, as a program that
-// cares for speed knows. So the grid goes a row of cells at a time, as 100 draws of 600 vertices.
-constexpr GLsizei kRowVertices = 600;
-
-void DrawGridElements() {
-  for (size_t start = 0; start < grid.indices.size(); start += kRowVertices)
-    glDrawElements(GL_TRIANGLES, kRowVertices, GL_UNSIGNED_SHORT, grid.indices.data() + start);
-}
 
 const Row g2Immediate(
     "g2 immediate", 1.5,

@@ -8,7 +8,9 @@
 #include "common/bit_field.h"
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g3/arrays/array_streams.h"
 #include "opengl/layers/g3/immediate/immediate_state.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/validate_state.h"
@@ -118,6 +120,11 @@ struct G3ContextState : HwLayerState {
   // Pixel shaders: the record that the compilers build into, and the cache of generated ones.
   OwnedArray<PixelShaderRecord> workPixelShader;
   G3TexEnvContext texEnv;
+  // Instruction memory, the loaded shader's registers and the built-in records.
+  G3PixelShaderState pixelShaders;
+
+  // The streams that array and list draws point the engine at.
+  g3::ArrayStreams arrayStreams;
 
   // Primitive emulation through a texture unit.
   int32_t emulationUnit = g3::kNoEmulationUnit;

@@ -84,9 +84,6 @@ using LowByte = BitField<7, 0>;      // 0x8B5
 using ThirdByte = BitField<23, 16>;  // 0x8B5
 }  // namespace vertex_program
 
-inline constexpr Register kReg1098{0x1098};
-inline constexpr Register kVertexRoute{0x825};
-
 // The current attributes as the vertex engine holds them.
 namespace current_attribute {
 inline constexpr Register kNormal{0x8C4};

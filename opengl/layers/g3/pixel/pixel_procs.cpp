@@ -3,9 +3,12 @@
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/read_pixels.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/proc_slots.h"
 
@@ -24,10 +27,14 @@ void G3InstallPixelProcs(GlContext& ctx) {
   slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
   slots.DrawPixels = G3DrawPixels;
   slots.CopyPixels = G3CopyPixels;
+  slots.GetDepthAddress = slots.GetStencilAddress = G3GetDepthAddress;
   if (!HasCapability(kCapsGenericPixelPaths)) slots.ReadPixels = G3ReadPixelsDirect;
   const DrawableFormat& format = *ctx.format;
   const bool wide = format.redBits + format.greenBits + format.blueBits + format.alphaBits > kOneOutputBits;
   slots.SetDrawBufferFrontAndBack = wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
+  g3::PeerProcs& peers = G3(ctx).paths.peers;
+  peers.selectPixelShader = G3SelectPixelShader;
+  peers.routeInterpolators = G3RouteInterpolators;
 }
 
 void G3InstallDrawablePixelProcs(Drawable& drawable) {

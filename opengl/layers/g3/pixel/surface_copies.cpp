@@ -17,8 +17,10 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/blit_registers.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
@@ -273,6 +275,11 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   const std::array<float, 4> color = drawable.format.colorIndex
                                          ? std::array<float, 4>{ctx.colorBuffer->clearIndex, 0, 0, 0}
                                          : std::array<float, 4>{clear[0], clear[1], clear[2], clear[3]};
+  // The point takes its colour from the fill shader's constant, whatever shader the fragment state has. Only a
+  // context of this layer has the shaders; another one that borrows the fill keeps the shader it has.
+  const bool ownShaders = ctx.layer->FillBufferRect == G3FillBufferRect;
+  ReservePackets(ctx, kFillWords + kG3ShaderSwitchWords);
+  if (ownShaders) G3UseBuiltinPixelShader(ctx, kG3FillShader, color);
   PacketWriter out = ReservePackets(ctx, kFillWords);
   // The point is drawn into the buffer that it is given.
   const SurfaceDescription surface = IcdDescribeBuffer(drawable, buffer);
@@ -282,6 +289,7 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   uint32_t* vertex = WriteFillPoint(out, rect, kSubPixelScale, color, PointSizeWord(ctx));
   if (HwIsWindowRelative(drawable, buffer)) Hw(ctx).patches.Add(PatchKind::kWindowVertex, vertex);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
+  if (ownShaders) G3EndBuiltinPixelShader(ctx);
 }
 
 PreferredPixelFormat G3GetPreferredPixelFormat(GlContext&, GLenum format, GLenum type) {

@@ -97,6 +97,7 @@ bool G3ResetTexEnvCache(G3TexEnvContext& ctx) {
   G3TexEnvCache& cache = ctx.cache;
   cache.currentPixelShader = nullptr;
   if (!cache.pool.Clear()) return false;
+  ++cache.resets;
   cache.pool.Add();
   cache.buckets.fill(kG3TexEnvChainEnd);
   cache.buckets[0] = 0;

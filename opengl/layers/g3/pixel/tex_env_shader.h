@@ -71,6 +71,12 @@ class G3TexEnvPool {
 
   // Empties the pool, taking its block first if it has none; false when there is no memory for it.
   [[nodiscard]] bool Clear();
+  // Gives the block back; the next Clear takes a new one.
+  void Release() {
+    IcdFree(records_);
+    records_ = nullptr;
+    count_ = 0;
+  }
   // Puts one more fresh record in use and answers it; the caller keeps the count under the limit.
   PixelShaderRecord& Add();
 
@@ -93,6 +99,7 @@ struct G3TexEnvCache {
   PixelShaderRecord* forced = nullptr;  // the internal operation's record while the key's forced bit is set
   PixelShaderRecord* currentPixelShader = nullptr;
   int32_t lastPrimitiveMode = -1;
+  uint32_t resets = 0;  // counts the times the pool was emptied, so that what points into it can tell
 };
 
 // What the generator needs of the context that draws.

@@ -125,7 +125,10 @@ void G3DiscardCaches(GlContext& ctx) {
   Hw(ctx).patches.Reset();
 }
 
-void G3DestroyContext(GlContext& ctx) { DestroyLayerState<G3ContextState>(ctx); }
+void G3DestroyContext(GlContext& ctx) {
+  G3FreePixelShaderCache(ctx);
+  DestroyLayerState<G3ContextState>(ctx);
+}
 
 void G3AllocateCommandBuffer(GlContext& ctx) {
   DataStreamState& data = Hw(ctx).data;
@@ -251,8 +254,9 @@ bool G3AttachContext(GlContext& ctx) {
   state.streamLayoutChanged = {true, true};
   state.vertexEngineControlPending = true;
   state.ordinaryDepthClearNeeded = true;
-  return state.workPixelShader.Allocate(1) && G3ResetTexEnvCache(state.texEnv) &&
-         state.patches.Allocate(kCommandBufferBytes);
+  if (!state.workPixelShader.Allocate(1) || !G3ResetTexEnvCache(state.texEnv)) return false;
+  G3InitBuiltinPixelShaders(ctx);
+  return state.patches.Allocate(kCommandBufferBytes);
 }
 
 void G3InitDrawable(Drawable& drawable) {

@@ -1,0 +1,21 @@
+// Which emulation a primitive needs: the one rule that glBegin, the array draws and the list replays share.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+namespace zrv::gl {
+
+struct GlContext;
+
+enum class PrimitiveClass : uint32_t { kPlain = 0, kStippled = 1, kRoundPoints = 2 };
+
+// What makes a point need its emulation: the array draws go by smoothing, immediate mode and lists by attenuation.
+enum class PointEmulation : uint8_t { kSmooth, kAttenuated };
+
+// Lines, line strips and line loops are stippled by the line stipple; the filled primitives by the polygon stipple.
+// Neither applies while a fragment program or shader colours the fragments.
+PrimitiveClass G3PrimitiveClassOf(const GlContext& ctx, GLenum mode, PointEmulation points);
+
+}  // namespace zrv::gl
