@@ -110,6 +110,7 @@ void DestroyDrawable(Drawable& drawable) {
     KifDestroySharedBuffers(OverlaySet());
   }
   if (drawable.hardwareReady) KifCloseDrawableHeap(drawable);
+  if (drawable.layer.Release) drawable.layer.Release(drawable);
   KifCloseDevice(drawable.device);
   if (drawable.fastSwapMutex) CloseHandle(drawable.fastSwapMutex);
   if (drawable.window && drawable.dc) ReleaseDC(drawable.window, drawable.dc);

@@ -42,6 +42,8 @@ struct DrawableLayer {
   bool (*ClearDepthRegionOneShot)(Drawable&, const Rect&) = nullptr;
   bool (*SetColorOffsetOneShot)(Drawable&, const DrawableBuffer&) = nullptr;
   bool (*FlushDestCacheOneShot)(Drawable&) = nullptr;
+  bool (*FlushDepthCacheOneShot)(Drawable&, const DrawableBuffer& depth) = nullptr;
+  void (*Release)(Drawable&) = nullptr;  // When the drawable goes: gives back what InitDrawable took.
   std::byte* (*SurfaceDepthAddress)(Drawable&, const DrawableBuffer&, int x, int y) = nullptr;
   uint32_t* (*WriteFlipPackets)(Drawable&, uint32_t* position) = nullptr;  // Answers the position after them.
 
@@ -51,6 +53,7 @@ struct DrawableLayer {
   void (*LayoutTextureLevels)(Drawable&, TextureObject&, const DrawableBuffer&) = nullptr;
 
   uint32_t cacheControlRegister = 0;
+  uint32_t boardRegister = 0;  // The layer's copy of the card's configuration register, as the drawable was made.
   float coordinateLimit = 2047.625f;
   float sizeLimit = 2048.0f;
   std::array<SupersampleScale, kMaxSampleMode + 1> supersampleScales;  // By the number of samples asked for.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/bit_field.h"
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g3/arrays/array_streams.h"
@@ -21,19 +22,68 @@ namespace g3 {
 
 inline constexpr uint32_t kTextureSlots = 16;
 inline constexpr uint32_t kTextureSlotWords = 7;
-inline constexpr uint32_t kStreamWords = 8;  // Of each of the stream control and swizzle arrays.
+inline constexpr uint32_t kStreamWords = 16;  // Of each of the stream control and swizzle arrays: 32 streams.
 inline constexpr int32_t kNoEmulationUnit = -1;
 
-// The shadow of each register that the layer writes outside the state emission, so that it can be sent again.
+// One word for every register that the layer programs, indexed by the register's number.
+inline constexpr uint32_t kShadowRegisters = 0x1400;
 struct RegisterShadow {
-  uint32_t clipControl = 0;
-  uint32_t coordinateGeneration = 0;
-  uint32_t reg1007 = 0;
-  uint32_t linePattern = 0;
-  uint32_t reg1098 = 0;
-  uint32_t vertexRoute = 0;
-  uint32_t colorMaterialSelect = 0;
-  std::array<uint32_t, 3> vertexProgramControl{};
+  std::array<uint32_t, kShadowRegisters> words{};
+  uint32_t& operator[](Register r) { return words[r.index]; }
+  uint32_t operator[](Register r) const { return words[r.index]; }
+};
+
+// The register groups that validation sends when their bit is set, in the order of the bits' table.
+namespace dirty {
+inline constexpr uint32_t kDestCacheFlush = 0x100;
+inline constexpr uint32_t kDepthCacheFlush = 0x2000000;
+inline constexpr uint32_t kFog = 0x1;
+inline constexpr uint32_t kBlend = 0x4;
+inline constexpr uint32_t kLogicOp = 0x10000;
+inline constexpr uint32_t kAlphaTest = 0x200;
+inline constexpr uint32_t kDepthExtra = 0x8000000;
+inline constexpr uint32_t kEarlyDepth = 0x20000;
+inline constexpr uint32_t kDepthStencil = 0x800;
+inline constexpr uint32_t kStencilRef = 0x8;
+inline constexpr uint32_t kHierDepth = 0x1000;
+inline constexpr uint32_t kPolyOffset = 0x20;
+inline constexpr uint32_t kPolyMode = 0x2000;
+inline constexpr uint32_t kPoint = 0x8000;
+inline constexpr uint32_t kLine = 0x4000;
+inline constexpr uint32_t kColorMask = 0x10;
+inline constexpr uint32_t kSurfaces = 0x40;
+inline constexpr uint32_t kCull = 0x400;
+inline constexpr uint32_t kMultisample = 0x80000;
+inline constexpr uint32_t kScissor = 0x2;
+inline constexpr uint32_t kViewport = 0x80;
+inline constexpr uint32_t kVertexFormat = 0x40000;
+inline constexpr uint32_t kPointSprite = 0x400000;
+inline constexpr uint32_t kVertexRoute = 0x800000;
+inline constexpr uint32_t kTexEnvColor = 0x4000000;
+inline constexpr uint32_t kPixelShader = 0x100000;
+inline constexpr uint32_t kInterpolators = 0x200000;
+inline constexpr uint32_t kClipPlanes = 0x1000000;
+}  // namespace dirty
+
+// What each stream of the transform path's output carries; the table gives each its stream, or -1.
+enum class OutputAttribute : uint8_t {
+  kPosition,
+  kColor0,
+  kPrimaryColor,
+  kFrontColor0,
+  kBackColor0 = kFrontColor0 + 3,
+  kSecondaryColor = kBackColor0 + 4,
+  kTexCoord0,
+  kFogCoordinate = kTexCoord0 + 8,
+  kLightingFog,
+  kPointSize,
+  kWeights0,
+  kCount = kWeights0 + 3,
+};
+inline constexpr int8_t kNoStream = -1;
+
+struct Viewport {
+  float xScale = 0, xOffset = 0, yScale = 0, yOffset = 0, zScale = 0, zOffset = 0;
 };
 
 // The video-memory surface that holds the pixel maps.
@@ -49,7 +99,19 @@ struct PixelMapSurface {
 using G3DepthWriteHook = void (*)(GlContext&, int x, int y, std::byte* address);
 
 struct G3ContextState : HwLayerState {
-  // Register state groups.
+  // Register state groups: the shadow, what of it validation has to send, and the bank of texture slots that the
+  // units are rotated through.
+  g3::RegisterShadow registerShadow;
+  uint32_t layerDirty = 0;
+  uint16_t textureSlotDirty = 0;
+  uint32_t textureBankBase = 0;
+  uint32_t textureBankNext = 0;
+  std::array<std::array<uint32_t, 4>, 8> envColors{};  // fp24 words of each fixed-function unit
+  g3::Viewport viewport;
+  std::array<float, 4> guardBand{1.0f, 1.0f, 1.0f, 1.0f};
+  uint32_t subpixelGrid = 12;
+  bool implicitAlphaKill = false;
+  bool blendHint = false;  // Blends may take the engine's shortcuts; nothing asks for it yet.
   std::array<std::array<uint32_t, g3::kTextureSlotWords>, g3::kTextureSlots> textureSlotShadow{};
   uint16_t enabledTextureSlots = 0;
   uint32_t textureSampleCost = 0;
@@ -82,12 +144,16 @@ struct G3ContextState : HwLayerState {
   std::array<bool, 2> streamLayoutChanged{true, true};
   std::array<uint32_t, 2> streamCounters{};
   bool vertexEngineControlPending = true;
+  uint32_t streamCount = 0;  // Of the list that the control words describe.
+  std::array<int8_t, static_cast<size_t>(g3::OutputAttribute::kCount)> outputStreams{};
+  bool fogFromCoordinate = false;
+  int32_t engineBudget = -1;
+  // The streams of an array draw, as 16-bit entries, before they are packed.
+  std::array<uint16_t, 2 * g3::kStreamWords> arrayStreamControl{};
+  std::array<uint16_t, 2 * g3::kStreamWords> arrayStreamSwizzle{};
+  uint32_t arrayStreamCount = 0;
 
   g3::PixelMapSurface pixelMaps;
-
-  // Register shadows and the groups of them that the next state emission writes.
-  g3::RegisterShadow registerShadow;
-  uint32_t layerDirty = 0;
 
   // Path selection, validation, primitive emulation and the vertex engine's hooks.
   g3::PathRecords paths;

@@ -7,11 +7,6 @@
 
 namespace zrv::gl::g3 {
 
-// Set by the vertex-engine control procedure once a draw has changed what it reads.
-namespace vertex_engine_control {
-inline constexpr Register kRegister{0x820};
-}
-
 // The current colours, as four floats each.
 namespace current_color {
 inline constexpr Register kPrimary{0x8C0};
@@ -74,15 +69,6 @@ using X = BitField<12, 0>;
 using Y = BitField<25, 13>;
 }  // namespace clip_rects
 
-// The layer's dirty word: a bit for each register group that the state emission writes when it is set.
-namespace dirty_group {
-inline constexpr uint32_t kPolygonMode = 0x2000;
-inline constexpr uint32_t kVertexFormat = 0x40000;
-inline constexpr uint32_t kPixelShaderSetup = 0x100000;
-inline constexpr uint32_t kClipControl = 0x400000;
-inline constexpr uint32_t kClipPlanes = 0x1000000;
-}  // namespace dirty_group
-
 // The vertex engine's constant memory: an index, then its data through one port.
 namespace vertex_constants {
 inline constexpr Register kIndex{0x880};
@@ -102,39 +88,6 @@ using LowField = BitField<9, 0>;     // 0x8B4 cleared, 0x8B6 set
 using LowByte = BitField<7, 0>;      // 0x8B5
 using ThirdByte = BitField<23, 16>;  // 0x8B5
 }  // namespace vertex_program
-
-// Clip control: the user planes that the engine clips against, in bits 0-5.
-namespace clip_control {
-inline constexpr Register kRegister{0x887};
-}
-
-// Where each material colour comes from while lighting: two bits each, front then back.
-namespace color_material_select {
-inline constexpr Register kRegister{0x860};
-inline constexpr uint32_t kLowHalf = 0xFFFF;
-inline constexpr uint32_t kAllFromVertex = 0x5555;
-inline constexpr uint32_t kFrontAmbient = 0xC;
-}  // namespace color_material_select
-
-// Texture-coordinate generation for primitive emulation: two bits a unit from bit 16.
-namespace coordinate_generation {
-inline constexpr Register kRegister{0x1002};
-inline constexpr uint32_t kAllUnits = 0xFFFF0000;
-constexpr uint32_t Shift(int32_t unit) { return 16 + 2 * static_cast<uint32_t>(unit); }
-}  // namespace coordinate_generation
-
-namespace reg_1007 {
-inline constexpr Register kRegister{0x1007};
-using StippleEmulation = Bit<4>;
-}  // namespace reg_1007
-
-namespace line_pattern {
-inline constexpr Register kRegister{0x108E};
-using Restart = BitField<1, 0>;
-}  // namespace line_pattern
-
-inline constexpr Register kReg1098{0x1098};
-inline constexpr Register kVertexRoute{0x825};
 
 // The current attributes as the vertex engine holds them.
 namespace current_attribute {

@@ -7,6 +7,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/validation_state.h"
@@ -244,9 +245,9 @@ void G3SelectPixelShader(GlContext& ctx, int32_t emulation) {
       if (record == nullptr) record = &state.texEnv.cache.pool[0];
     }
   }
-  if (state.layerDirty & g3::dirty_group::kPixelShaderSetup) {
+  if (state.layerDirty & g3::dirty::kPixelShader) {
     G3EmitPixelShaderSetup(ctx);
-    state.layerDirty &= ~g3::dirty_group::kPixelShaderSetup;
+    state.layerDirty &= ~g3::dirty::kPixelShader;
   }
   record->emulationKind = request;
   G3RouteInterpolators(ctx);
@@ -346,7 +347,7 @@ void G3BuildRasterizerInstructions(GlContext& ctx, PixelShaderRecord& record, co
     rs_inst::ColorWrite::Set(secondary, true);
     rs_inst::ColorDest::Set(secondary, 1);
     record.rsInterp[1] = (record.rsInterp[1] & ~(0x7Fu << 6)) | 1u << 6;
-  } else if (enables.Has(Enable::kFixedFog) && (G3(ctx).registerShadow.reg1007 & 7) != 4) {
+  } else if (enables.Has(Enable::kFixedFog) && (G3(ctx).registerShadow[g3::fog::kRasterEnable] & 7) != 4) {
     colors = 2;
   }
   n = std::max(n, colors);

@@ -7,25 +7,37 @@
 #include <span>
 
 #include "opengl/base/implementation_limits.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/data_buffer.h"
+#include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/pixel/pixel_procs.h"
+#include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/layers/g3/surface/buffers.h"
 #include "opengl/layers/g3/surface/tex_upload.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiling.h"
+#include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/layers/g3/validate/install.h"
+#include "opengl/layers/g3/validate/paths.h"
+#include "opengl/shading/fixed/cache.h"
+#include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -37,6 +49,9 @@ constexpr size_t kTextureDataBytes = 180;
 
 constexpr uint32_t kLargestDataBuffer = 0x40000;
 constexpr int32_t kAliasedLineWidthAtAttach = 63;
+constexpr uint32_t kDrawBuffers = 4;
+// What the fixed-function programs that the generator makes for this engine may use of its constants.
+constexpr uint32_t kFixedFunctionLayerValue = 72;
 
 constexpr ProgramLimits kFragmentProgramLimits{
     .instructions = 94,
@@ -173,6 +188,47 @@ QbxStatus G3MemoryBlitCallback(KifDevice& device, DirectRingRequest& request) {
   return KIF_STATUS_OK;
 }
 
+void G3EmitPerDrawState(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  G3EmitCurrentAttributes(ctx);
+  if (ctx.enables->ClipPlaneEnables != 0) G3EmitClipPlanes(ctx);
+  if (ctx.enables->Has(Enable::kLighting)) {
+    G3UpdateMaterialState(ctx);
+  } else {
+    // Unlit, the engine takes the secondary colour from here; the primary colour comes with the vertices.
+    PacketWriter out = ReservePackets(ctx, PacketWords(4));
+    out.Write(current_color::kSecondary, ctx.current->secondaryColor);
+  }
+  state.vertexEngineControlPending = true;
+}
+
+bool G3SubmitDepthCacheFlush(Drawable& drawable, const DrawableBuffer& depth) {
+  const std::array<uint32_t, 4> packets{RegistersHeader(g3::depth_cache::kAddress, 1), depth.gpuAddress,
+                                        RegistersHeader(g3::depth_cache::kControl, 1), g3::depth_cache::kFlush};
+  return HwRunShortOneShot(drawable, packets);
+}
+
+void G3ReleaseDrawableCaches(Drawable&) { ProgReleaseFixedFunctionCache(); }
+
+// With the engine transforming, shaders are compiled for it; otherwise the front end's procedures run them.
+void G3InstallVertexShaderProcs(GlContext& ctx) {
+  VertexShaderProcs& procs = ctx.vertexShader->procs;
+  procs.InitVertexShaderLimits = G3InitVertexShaderLimits;
+  procs.VsFree = G3VsFree;
+  procs.VsAllocCompiled = G3VsAllocCompiled;
+  procs.VsFreeCompiled = G3VsFreeCompiled;
+  procs.OptimizeVertexShader = G3SimplifyVertexShader;
+  procs.CompileVertexShader = G3CompileVertexShader;
+  procs.VsOptimize = G3OptimizeVertexShader;
+  procs.VsSetVariant1 = G3VsSetVariant1;
+  procs.VsSetVariant4 = G3VsSetVariant4;
+  procs.VsSetVariant16 = G3VsSetVariant16;
+  procs.VsSetConstant1 = G3VsSetConstant1Software;
+  procs.VsSetConstant4 = G3VsSetConstant4Software;
+  procs.VsSetConstant16 = G3VsSetConstant16Software;
+  procs.VsMarkDirty = G3VsMarkDirty;
+}
+
 bool G3SubmitColorCacheFlush(Drawable& drawable) {
   return HwRunShortOneShot(drawable, std::array{RegistersHeader(color_cache::kRegister, 1), color_cache::kWriteBack});
 }
@@ -194,10 +250,14 @@ bool G3AttachContext(GlContext& ctx) {
   G3InstallTextureWordProcs(ctx);
   G3InstallTextureMemoryProcs(ctx);
   slots.UpdateObjectBuffer = G3UpdateObjectBuffer;
+  slots.EmitPerDrawState = G3EmitPerDrawState;
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.
   ctx.commands->layerReserveBytes = kPacketReserveBytes;
 
   ctx.limits->aliasedLineWidth.maximum = kAliasedLineWidthAtAttach;
+  ctx.limits->MaxDrawBuffers = kDrawBuffers;
+  ProgInitFixedFunctionState(ctx, kFixedFunctionLayerValue);
+  if (ctx.settings->FastTclEnabled) G3InstallVertexShaderProcs(ctx);
   state.emulationUnit = kNoEmulationUnit;
   state.streamLayoutChanged = {true, true};
   state.vertexEngineControlPending = true;
@@ -210,12 +270,21 @@ bool G3AttachContext(GlContext& ctx) {
 void G3InitDrawable(Drawable& drawable) {
   drawable.layer = {
       .FlushDestCacheOneShot = G3SubmitColorCacheFlush,
+      .FlushDepthCacheOneShot = G3SubmitDepthCacheFlush,
+      .Release = G3ReleaseDrawableCaches,
+      .WriteFlipPackets = G1WriteFlipPackets,
       .cacheControlRegister = color_cache::kRegister.index,
       .coordinateLimit = 4095.625f,
       .supersampleScales = {{{1, 1}, {1, 1}, {2, 1}, {2, 1}, {4, 1}, {4, 1}, {6, 1}}},
   };
   G3InstallDrawablePixelProcs(drawable);
+  ProgRetainFixedFunctionCache();
   if (!drawable.device.ring.available) KifDrainDirectRing(drawable.device);
+  // The layer keeps the coarse sample grid: the fine-grid bit is dropped from its copy.
+  uint32_t board = 0;
+  if (!IcdReadRegisterByEscape(drawable, board_config::kRegister.index, board)) board = 0;
+  board_config::FineSampleGrid::Set(board, false);
+  drawable.layer.boardRegister = board;
 }
 
 }  // namespace zrv::gl

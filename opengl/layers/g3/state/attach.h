@@ -10,6 +10,7 @@ namespace zrv::gl {
 
 struct DirectRingRequest;
 struct Drawable;
+struct DrawableBuffer;
 struct GlContext;
 struct KifDevice;
 
@@ -25,12 +26,17 @@ void G3DestroyContext(GlContext& ctx);
 void G3AllocateCommandBuffer(GlContext& ctx);
 void G3RefreshCommandBuffer(GlContext& ctx);
 void G3SetFragmentProgramLimits(GlContext& ctx);
+void G3EmitPerDrawState(GlContext& ctx);
 
 // Writes the ring words that run a submitted buffer once for every four clip rectangles of the window, then a fence.
 // Anything but KIF_STATUS_OK means nothing was written, and the buffer goes to the kernel driver instead.
 QbxStatus G3MemoryBlitCallback(KifDevice& device, DirectRingRequest& request);
 
-// One-shot flushes of the drawable's colour cache; false when no buffer could be had or it was refused.
+// One-shot flushes of the drawable's colour and depth caches; false when no buffer could be had or it was refused.
 bool G3SubmitColorCacheFlush(Drawable& drawable);
+bool G3SubmitDepthCacheFlush(Drawable& drawable, const DrawableBuffer& depth);
+// Gives back the drawable's use of the process's cache of fixed-function programs.
+void G3ReleaseDrawableCaches(Drawable& drawable);
+void G3InstallVertexShaderProcs(GlContext& ctx);
 
 }  // namespace zrv::gl

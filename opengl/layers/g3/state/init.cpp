@@ -12,6 +12,13 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/surface/depth_access.h"
+#include "opengl/layers/g3/state/fragment_hooks.h"
+#include "opengl/layers/g3/state/hook_sets.h"
+#include "opengl/layers/g3/state/patches.h"
+#include "opengl/layers/g3/state/raster_hooks.h"
+#include "opengl/layers/g3/state/register_groups.h"
+#include "opengl/layers/g3/state/state_registers.h"
+#include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
@@ -57,6 +64,7 @@ void ReadBoardConfig(GlContext& ctx) {
   const uint32_t layout = board_config::Layout::Get(value);
   if (layout <= 2) {
     state.boardConfig = kBoardLarge;
+    ctx.settings->hierarchicalDepth = false;
   } else if (layout <= 5) {
     state.boardConfig = kBoardSmall;
   }
@@ -107,7 +115,27 @@ void G3InitContext(GlContext& ctx) {
   slots.QueryCapabilities = G3QueryCapabilities;
   slots.FlushRenderCaches = G3FlushRenderCaches;
   slots.WriteBackRenderCaches = G3WriteBackRenderCaches;
+  slots.EmitFullState = G3EmitFullState;
+  slots.UpdateDrawSurface = G3UpdateDrawSurface;
+  slots.UpdateBlendControl = G3UpdateBlendControl;
+  slots.ResetPatchList = G3ResetPatchList;
+  slots.ApplyPatchList = G3ApplyPatchList;
+  slots.EmitTextureUnitControl = G3EmitTextureUnitControl;
+  slots.ComputeTclVertexFormat = G3ComputeTclVertexFormat;
+  slots.EmitDirtyState = G3EmitDirtyState;
+  G3InstallStateHooks(ctx);
+  G3ResetRegisterState(ctx);
+  if (ctx.settings->FastTclEnabled)
+    state.registerShadow[color_material_select::kRegister] = color_material_select::kAllFromVertex;
+  state.blendHint = false;
   state.stencilWritesEnabled = false;
+  // The dispatch installers switch the transform-dependent hooks, and the vertex engine's hooks run the register
+  // groups' own updates.
+  g3::PeerProcs& peers = state.paths.peers;
+  peers.installTclStateHooks = G3InstallTclStateHooks;
+  peers.installNonTclStateHooks = G3InstallNonTclStateHooks;
+  peers.updateCullState = G3UpdateCullState;
+  peers.updateFogState = G3UpdateFogState;
   G3InstallValidationProcs(ctx);
 }
 

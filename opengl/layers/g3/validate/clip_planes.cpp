@@ -7,6 +7,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -47,18 +48,18 @@ void G3UpdateClipPlanes(GlContext& ctx) {
       }
     }
   }
-  uint32_t& clipControl = state.registerShadow.clipControl;
+  uint32_t& clipControl = state.registerShadow[clip_control::kRegister];
   uint32_t& changed = ctx.validation->DirtyClipPlanes;
   for (uint32_t plane = 0; plane < kMaxClipPlanes; ++plane) {
     if (((changed >> plane) & 1) == 0) continue;
     if (PlaneEnabled(ctx, plane)) {
       clipControl |= 1u << plane;
-      state.layerDirty |= dirty_group::kClipPlanes;
+      state.layerDirty |= dirty::kClipPlanes;
     } else {
       clipControl &= ~(1u << plane);
     }
   }
-  state.layerDirty |= dirty_group::kClipControl;
+  state.layerDirty |= dirty::kPointSprite;
   changed = 0;
   ctx.procs->ClipCodeProcs.fill(enabled != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
 }

@@ -13,6 +13,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
@@ -129,9 +130,9 @@ int32_t ChooseEmulationUnit(GlContext& ctx) {
 }
 
 void ClearEmulationRegisters(G3ContextState& state) {
-  state.layerDirty |= dirty_group::kPolygonMode;
-  reg_1007::StippleEmulation::Set(state.registerShadow.reg1007, false);
-  state.registerShadow.coordinateGeneration &= ~coordinate_generation::kAllUnits;
+  state.layerDirty |= dirty::kPolyMode;
+  fog::StippleEmulation::Set(state.registerShadow[fog::kRasterEnable], false);
+  state.registerShadow[vertex_route::kRegister] &= ~vertex_route::kCoordinateGeneration;
 }
 
 void SelectPixelShader(GlContext& ctx, int32_t emulation) {
@@ -290,8 +291,8 @@ void FillModeTables(PrimitiveEmulationVariant& variant, int32_t dimensions) {
     variant.shaderMode[mode] = e;
     variant.coordMode[mode] = f;
   }
-  const int32_t lineFlag = reg_1007::StippleEmulation::Encode(variant.lineStipple);
-  const int32_t polygonFlag = reg_1007::StippleEmulation::Encode(variant.polygonStipple);
+  const int32_t lineFlag = fog::StippleEmulation::Encode(variant.lineStipple);
+  const int32_t polygonFlag = fog::StippleEmulation::Encode(variant.polygonStipple);
   variant.modeFlags[kPointsMode] = 0;
   for (size_t mode = kLinesMode; mode < kFirstPolygonMode; ++mode) variant.modeFlags[mode] = lineFlag;
   for (size_t mode = kFirstPolygonMode; mode < kGlPrimitiveModes; ++mode) variant.modeFlags[mode] = polygonFlag;
@@ -518,21 +519,22 @@ void G3SetPrimitiveModeState(GlContext& ctx, GLenum mode) {
   }
   paths.emulationPrimitiveMode = static_cast<int32_t>(mode);
   RegisterShadow& shadow = state.registerShadow;
-  shadow.coordinateGeneration &= ~coordinate_generation::kAllUnits;
+  shadow[vertex_route::kRegister] &= ~vertex_route::kCoordinateGeneration;
   if (state.emulationUnit >= 0) {
-    shadow.coordinateGeneration |= static_cast<uint32_t>(variant->coordMode[mode])
-                                   << coordinate_generation::Shift(state.emulationUnit);
+    shadow[vertex_route::kRegister] |= static_cast<uint32_t>(variant->coordMode[mode])
+                                       << vertex_route::CoordinateShift(state.emulationUnit);
   }
-  reg_1007::StippleEmulation::Set(shadow.reg1007, (variant->modeFlags[mode] & reg_1007::StippleEmulation::kMask) != 0);
-  line_pattern::Restart::Set(shadow.linePattern, kLinePatternRestart[mode]);
-  shadow.reg1098 = 0;
+  fog::StippleEmulation::Set(shadow[fog::kRasterEnable],
+                             (variant->modeFlags[mode] & fog::StippleEmulation::kMask) != 0);
+  line::PatternRestart::Set(shadow[line::kStippleStep], kLinePatternRestart[mode]);
+  shadow[misc::kReg1098] = 0;
 
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(5));
-  out.Write(coordinate_generation::kRegister, shadow.coordinateGeneration);
-  out.Write(kVertexRoute, shadow.vertexRoute);
-  out.Write(reg_1007::kRegister, shadow.reg1007);
-  out.Write(line_pattern::kRegister, shadow.linePattern);
-  out.Write(kReg1098, shadow.reg1098);
+  out.Write(vertex_route::kRegister, shadow[vertex_route::kRegister]);
+  out.Write(vertex_format::kOutputB, shadow[vertex_format::kOutputB]);
+  out.Write(fog::kRasterEnable, shadow[fog::kRasterEnable]);
+  out.Write(line::kStippleStep, shadow[line::kStippleStep]);
+  out.Write(misc::kReg1098, shadow[misc::kReg1098]);
   SelectPixelShader(ctx, variant->shaderMode[mode]);
 }
 

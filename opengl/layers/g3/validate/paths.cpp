@@ -390,7 +390,7 @@ void G3ResetHardwareState(GlContext& ctx) {
   const VertexOutputWords words = ComputeOutputWords(ctx);
   if (words == paths.outputs && !paths.vertexProgramReselect) return;
   paths.outputs = words;
-  state.layerDirty |= dirty_group::kVertexFormat;
+  state.layerDirty |= dirty::kVertexFormat;
   CallIfSet(paths.peers.assignVertexInputSlots, ctx);
   CallIfSet(paths.peers.routeInterpolators, ctx);
   paths.vertexProgramReselect = false;

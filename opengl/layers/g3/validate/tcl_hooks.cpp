@@ -1,12 +1,14 @@
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 
 #include <algorithm>
+#include <span>
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/enable_state.h"
@@ -104,7 +106,7 @@ void G3UpdateLightingStateTcl(GlContext& ctx) {
 
 void G3UpdateColorMaterialSelect(GlContext& ctx) {
   using namespace color_material_select;
-  uint32_t& select = G3(ctx).registerShadow.colorMaterialSelect;
+  uint32_t& select = G3(ctx).registerShadow[color_material_select::kRegister];
   select &= ~kLowHalf;
   const EnableState& enables = *ctx.enables;
   if (enables.Has(Enable::kLighting)) {
@@ -288,7 +290,9 @@ void G3VpUploadCode(GlContext& ctx, const G3VertexProgramCode& program) {
   using namespace vertex_program;
   const auto n = static_cast<uint32_t>(program.code.size());
   if (n < 1) return;
-  std::array<uint32_t, 3>& control = G3(ctx).registerShadow.vertexProgramControl;
+  // The control words of 0x8B4-0x8B6 lie together in the shadow and go out as one packet.
+  RegisterShadow& shadow = G3(ctx).registerShadow;
+  std::span<uint32_t, 3> control(&shadow[kControl], 3);
   control[0] &= ~(FirstField::kMask | LastInstruction::kMask | LowField::kMask);
   control[0] |= FirstField::Encode(program.firstField) | LastInstruction::Encode(n - 1);
   LowField::Set(control[2], program.lowField);
@@ -298,7 +302,8 @@ void G3VpUploadCode(GlContext& ctx, const G3VertexProgramCode& program) {
   const uint32_t codeWords = 4 * n;
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2) + PacketWords(3) + PacketWords(codeWords));
   out.Write(kReg08A1, uint32_t{0});
-  out.Write(kControl, control);
+  out.Put(RegistersHeader(kControl, 3));
+  out.PutWords(control);
   out.Write(vertex_constants::kIndex, uint32_t{0});
   out.Put(PortHeader(kCode, codeWords));
   ctx.procs->CopyMemoryBlock(out.Skip(codeWords), program.code.data(), program.code.size_bytes());

@@ -100,10 +100,11 @@ void G3ArraysTest::SetUp() {
   bare_.emplace(description);
   ASSERT_TRUE(bare_->IsValid());
   ASSERT_EQ(ctx().generation, 3);
-  gl::CoreValidateIfPending(ctx());
-  ctx().path->SoftwareTransformActive = false;  // As the layer's validation chooses once the engine transforms.
+  // Validation writes the state into the command buffer, which has to be there first.
   gl::KifResetSubmitState(ctx());
   ASSERT_TRUE(gl::KifInitCommandBuffer(ctx()));
+  gl::CoreValidateIfPending(ctx());
+  ctx().path->SoftwareTransformActive = false;  // As the layer's validation chooses once the engine transforms.
   watching = this;
   park_ = std::exchange(ctx().layer->ParkOpenPrimitive, KeepBuffer);
   from_ = ctx().commands->CommandWritePointer;

@@ -129,10 +129,11 @@ void G3Immediate::SetUp() {
                           static_cast<const uint32_t*>(c.commands->CommandWritePointer));
   };
   ctx().layer->ComputeVertexFog = G3EmitVertexFogCoord;
-  Settle();
+  // Validation writes the state into the command buffer, which has to be there first.
   KifResetSubmitState(ctx());
   ASSERT_TRUE(KifInitCommandBuffer(ctx()));
   ASSERT_NE(ctx().commands->CommandWritePointer, nullptr);
+  Settle();
   KifFlushCommandBuffer(ctx());
   captured.clear();
 }

@@ -6,9 +6,11 @@
 #include "opengl/base/cpu_features.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/shader_state.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
@@ -101,6 +103,20 @@ TEST_F(G3Context, FourSampleShortcutsNeedTheLargerBoard) {
   drawable().supersample.scale = {2.0f, 1.0f};
   G3QueryCapabilities(ctx());
   EXPECT_FALSE(G3(ctx()).fourSampleAntialias);
+}
+
+TEST_F(G3Context, ShadersAreCompiledForTheEngineOnlyWhenItTransforms) {
+  for (const bool transform : {true, false}) {
+    ContextDescription description = ThirdGeneration();
+    description.settings.FastTclEnabled = transform;
+    OwnedContext made = IcdConstructContext(description);
+    ASSERT_NE(made, nullptr);
+    const VertexShaderProcs& procs = made->vertexShader->procs;
+    EXPECT_EQ(procs.CompileVertexShader == &G3CompileVertexShader, transform);
+    EXPECT_EQ(procs.VsAllocCompiled == &G3VsAllocCompiled, transform);
+    EXPECT_EQ(procs.VsSetVariant4 == &G3VsSetVariant4, transform);
+    EXPECT_EQ(procs.VsMarkDirty == &G3VsMarkDirty, transform);
+  }
 }
 
 TEST_F(G3Context, AContextWhoseLayerRecordsCannotBeHadIsNotMade) {

@@ -5,6 +5,7 @@
 
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/direct_ring.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/device.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
@@ -26,7 +27,8 @@ class G3DirectRing : public DriverTest {
 
   void SetUp() override {
     Start();
-    device = &*CreateContext().device;
+    context = &CreateContext();
+    device = &*context->device;
     ASSERT_TRUE(device->ring.available);
   }
 
@@ -66,6 +68,7 @@ class G3DirectRing : public DriverTest {
     return slots;
   }
 
+  GlContext* context = nullptr;
   KifDevice* device = nullptr;
   Timestamp submitted = 0;
 };
@@ -135,6 +138,20 @@ TEST_F(G3DirectRing, ASubmissionThatCannotHaveRingSpaceWritesNothingAndFails) {
   EXPECT_EQ(device->ring.lockPage->writeOffset, writeOffset);
   EXPECT_EQ(device->ring.lockPage->lastTimestamp, last);
   EXPECT_TRUE(executed.empty());
+}
+
+TEST_F(G3DirectRing, TheDrawableFlushesItsDepthCacheOnTheCard) {
+  Drawable& drawable = *context->drawable;
+  G3InitDrawable(drawable);
+  ASSERT_NE(drawable.layer.Release, nullptr);
+
+  DrawableBuffer depth;
+  depth.gpuAddress = 0x123400;
+  ASSERT_TRUE(G3SubmitDepthCacheFlush(drawable, depth));
+  EXPECT_EQ(KifDrainDirectRing(drawable.device), KIF_STATUS_OK);
+  EXPECT_EQ(machine().adapter().chip().Stored(0x13C8), 0x123400u);
+  EXPECT_EQ(machine().adapter().chip().Stored(0x13C6), 3u);
+  drawable.layer.Release(drawable);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "opengl/layers/g3/validate/clip_planes.h"
 
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/state_registers.h"
 
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
@@ -36,7 +37,7 @@ TEST_F(ClipPlanes, TheEnabledPlanesGoToTheEngineInClipSpaceAfterTheProjectionCha
   glOrtho(-2, 2, -2, 2, -1, 1);
   G3UpdateClipPlanes(ctx());
 
-  EXPECT_EQ(Layer().registerShadow.clipControl, 0b101u);
+  EXPECT_EQ(Layer().registerShadow[g3::clip_control::kRegister], 0b101u);
   EXPECT_EQ(ctx().validation->DirtyClipPlanes, 0u);
   EXPECT_THAT(ctx().procs->ClipCodeProcs, Each(SwComputeUserClipCodes));
   Words expected = PlaneConstant(0x400, {2, 0, 0, 0.5});
@@ -48,13 +49,13 @@ TEST_F(ClipPlanes, TheEnabledPlanesGoToTheEngineInClipSpaceAfterTheProjectionCha
 TEST_F(ClipPlanes, DisablingAPlaneClearsItsBitAndMarksOnlyTheClipControl) {
   glEnable(GL_CLIP_PLANE1);
   G3UpdateClipPlanes(ctx());
-  ASSERT_EQ(Layer().registerShadow.clipControl, 0b10u);
+  ASSERT_EQ(Layer().registerShadow[g3::clip_control::kRegister], 0b10u);
   Layer().layerDirty = 0;
 
   glDisable(GL_CLIP_PLANE1);
   G3UpdateClipPlanes(ctx());
-  EXPECT_EQ(Layer().registerShadow.clipControl, 0u);
-  EXPECT_EQ(Layer().layerDirty, g3::dirty_group::kClipControl);
+  EXPECT_EQ(Layer().registerShadow[g3::clip_control::kRegister], 0u);
+  EXPECT_EQ(Layer().layerDirty, g3::dirty::kPointSprite);
   EXPECT_THAT(ctx().procs->ClipCodeProcs, Each(SwComputeClipCodes));
   EXPECT_TRUE(Emitted([&] { G3EmitClipPlanes(ctx()); }).empty());
 }

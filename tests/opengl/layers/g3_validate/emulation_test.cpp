@@ -142,17 +142,20 @@ TEST_F(Emulation, ANewModeWritesTheFiveRegistersOnce) {
   glLineStipple(1, 0x0F0F);
   ASSERT_NE(Select(), nullptr);
   const uint32_t coordinates = 2u << (16 + 2 * 7);
+  // The low half of 0x1002 routes the rasteriser's inputs and is kept.
+  const uint32_t route = Layer().registerShadow[Register{0x1002}] & 0xFFFF;
+  ASSERT_EQ(route, 7u);
   // The five registers come first; the pixel shader that the mode asks for follows them.
   const auto registers = [](const Words& words) {
     return Words(words.begin(), words.begin() + static_cast<ptrdiff_t>(std::min<size_t>(words.size(), 10)));
   };
   const Words first = Emitted([&] { G3SetPrimitiveModeState(ctx(), GL_LINE_STRIP); });
   EXPECT_THAT(registers(first),
-              ElementsAre(0x1002u, coordinates >> 1, 0x825u, 0u, 0x1007u, 0x10u, 0x108Eu, 2u, 0x1098u, 0u));
+              ElementsAre(0x1002u, route | coordinates >> 1, 0x825u, 0u, 0x1007u, 0x10u, 0x108Eu, 2u, 0x1098u, 0u));
   EXPECT_GT(first.size(), 10u) << "The pattern's fetch is added to the shader";
   EXPECT_TRUE(Emitted([&] { G3SetPrimitiveModeState(ctx(), GL_LINE_STRIP); }).empty()) << "Once";
   EXPECT_THAT(registers(Emitted([&] { G3SetPrimitiveModeState(ctx(), GL_TRIANGLES); })),
-              ElementsAre(0x1002u, 0u, 0x825u, 0u, 0x1007u, 0u, 0x108Eu, 0u, 0x1098u, 0u));
+              ElementsAre(0x1002u, route, 0x825u, 0u, 0x1007u, 0u, 0x108Eu, 0u, 0x1098u, 0u));
 }
 
 TEST_F(Emulation, WithEveryUnitTexturedTheFeatureIsLeftToSoftware) {

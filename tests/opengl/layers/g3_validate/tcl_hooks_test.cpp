@@ -7,6 +7,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_state.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"
@@ -39,10 +40,10 @@ TEST_F(TclHooks, MaterialColoursComeFromTheVertexAsColorMaterialAndLightingSay) 
     row.colorMaterial ? glEnable(GL_COLOR_MATERIAL) : glDisable(GL_COLOR_MATERIAL);
     row.colorSum ? glEnable(GL_COLOR_SUM_EXT) : glDisable(GL_COLOR_SUM_EXT);
     glColorMaterial(row.face, row.mode);
-    Layer().registerShadow.colorMaterialSelect = 0xABCD0000 | (row.low ^ 0xFFFF);
+    Layer().registerShadow[g3::color_material_select::kRegister] = 0xABCD0000 | (row.low ^ 0xFFFF);
     const uint32_t expected = 0xABCD0000 | row.low;
     EXPECT_THAT(Emitted([&] { G3UpdateColorMaterialSelect(ctx()); }), ElementsAre(0x860u, expected));
-    EXPECT_EQ(Layer().registerShadow.colorMaterialSelect, expected);
+    EXPECT_EQ(Layer().registerShadow[g3::color_material_select::kRegister], expected);
   }
 }
 
@@ -174,7 +175,11 @@ TEST_F(Curvetta, TheRampOfEachLayoutIsBuiltOnceAndKept) {
 
 TEST_F(TclHooks, AnUploadWritesTheProgramRegistersAndItsCode) {
   const std::array<VertexEngineInstruction, 2> code{{{0x11, {0x22, 0x33, 0x44}}, {0x55, {0x66, 0x77, 0x88}}}};
-  Layer().registerShadow.vertexProgramControl = {0xC00003FF, 0xFF00FF00 | 0x00FF00FF, 0xFFFFFC00};
+  g3::RegisterShadow& shadow = Layer().registerShadow;
+  const uint32_t first = g3::vertex_program::kControl.index;
+  shadow.words[first] = 0xC00003FF;
+  shadow.words[first + 1] = 0xFF00FF00 | 0x00FF00FF;
+  shadow.words[first + 2] = 0xFFFFFC00;
   const Words words = Emitted(
       [&] { G3VpUploadCode(ctx(), {.code = code, .firstField = 0x155, .lowField = 0x2AA, .byteField = 0x7E}); });
   EXPECT_THAT(words, ElementsAreArray(Words{0x8A1, 0, 0x208B4, 0xC0000000 | 0x155 << 10 | 1 << 20,

@@ -7,6 +7,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/state/dispatch_table.h"
@@ -181,7 +182,7 @@ TEST_F(Validation, OnlyTheEnginePathRunsTheEnginesHooks) {
   glEnable(GL_COLOR_MATERIAL);
   glDisable(GL_LIGHTING);
   EXPECT_TRUE(selectWritten());
-  EXPECT_EQ(Layer().registerShadow.colorMaterialSelect & 0xFFFF, 0x5555u);
+  EXPECT_EQ(Layer().registerShadow[g3::color_material_select::kRegister] & 0xFFFF, 0x5555u);
 }
 
 TEST_F(Validation, TexturesThatCannotBeMadeResidentSendTheContextToSoftwareUntilTheyCan) {

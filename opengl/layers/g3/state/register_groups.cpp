@@ -1,0 +1,224 @@
+#include "opengl/layers/g3/state/register_groups.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/patches.h"
+#include "opengl/layers/g3/state/state_registers.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_program_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+struct DirtyGroup {
+  uint32_t bit;
+  std::span<const RegisterRun> runs;
+};
+
+constexpr RegisterRun kDestCacheFlush[] = {{color_cache::kRegister, 1, RunWord::kFixed, color_cache::kFlush}};
+constexpr RegisterRun kDepthCacheFlush[] = {{depth_cache::kControl, 1, RunWord::kFixed, depth_cache::kFlush}};
+constexpr RegisterRun kFog[] = {{fog::kBlue},      {fog::kGreen},    {fog::kRed},         {fog::kControl},
+                                {fog::kRangeNear}, {fog::kRangeFar}, {fog::kRasterEnable}};
+constexpr RegisterRun kBlend[] = {{blend::kColor, 2}, {blend::kConstant}, {blend::kDither}};
+constexpr RegisterRun kLogicOp[] = {{blend::kLogicOp}};
+constexpr RegisterRun kAlphaTest[] = {{alpha_test::kRegister}};
+constexpr RegisterRun kDepthExtra[] = {{depth_extra::kRegister}};
+constexpr RegisterRun kEarlyDepth[] = {{early_depth::kRegister}};
+constexpr RegisterRun kDepthStencil[] = {{depth_stencil::kFunctions}, {depth_stencil::kControl}};
+constexpr RegisterRun kStencilRef[] = {{depth_stencil::kValues}};
+constexpr RegisterRun kHierDepth[] = {{hier_depth::kRaster}, {hier_depth::kCompression}};
+constexpr RegisterRun kPolyOffset[] = {{polygon_offset::kFrontBias},
+                                       {polygon_offset::kBackBias},
+                                       {polygon_offset::kFrontScale},
+                                       {polygon_offset::kBackScale},
+                                       {polygon_offset::kEnables}};
+constexpr RegisterRun kPolyMode[] = {
+    {polygon_mode::kRegister}, {vertex_route::kRegister}, {fog::kRasterEnable}, {vertex_format::kOutputB}};
+constexpr RegisterRun kPoint[] = {{point::kSize}, {point::kSmoothA}, {point::kSmoothB}, {point::kClamp}};
+constexpr RegisterRun kLine[] = {{line::kControl}, {line::kStippleStep}, {line::kSmooth}};
+constexpr RegisterRun kColorMask[] = {{color_mask::kRegister}, {color_mask::kInterpolation}};
+constexpr RegisterRun kSurfaces[] = {
+    {depth_cache::kAddress, 1, RunWord::kDepthAddress},
+    {surface::kColorControl, 1, RunWord::kColorControl},
+    {surface::kColorAddress, surface::kColorBuffers, RunWord::kColorAddress},
+    {surface::kColorWord, surface::kColorBuffers},
+    {surface::kDepthWord},
+    {surface::kDepthAuxA},
+    {surface::kDepthAuxB},
+    {surface::kDepthAuxC},
+    {surface::kDepthAuxD},
+    {surface::kDepthAuxE},
+    {surface::kDepthFormat},
+    {surface::kDepthBias},
+    {surface::kDepthScale},
+    {surface::kSampleAddress, 2},
+    {surface::kSampleWord, 2},
+};
+constexpr RegisterRun kCull[] = {{cull::kRegister}};
+constexpr RegisterRun kMultisample[] = {{multisample::kControl},
+                                        {multisample::kPositionsA},
+                                        {multisample::kPositionsB},
+                                        {multisample::kMask},
+                                        {surface::kColorControl, 1, RunWord::kColorControl}};
+constexpr RegisterRun kScissor[] = {{scissor::kFirst, 1, RunWord::kScissor}};
+constexpr RegisterRun kViewport[] = {{viewport::kTransform, 6, RunWord::kViewport}};
+constexpr RegisterRun kVertexFormat[] = {
+    {vertex_format::kReg0861},          {vertex_format::kStreamLayout},
+    {vertex_format::kOutputA},          {vertex_format::kOutputB},
+    {color_material_select::kRegister}, {vertex_format::kRasterInputs, 1, RunWord::kInterpolators}};
+constexpr RegisterRun kPointSprite[] = {{clip_control::kRegister}};
+constexpr RegisterRun kVertexRoute[] = {{vertex_route::kRegister}, {vertex_format::kOutputB}};
+constexpr RegisterRun kTexEnvColor[] = {{tex_env_color::kFirst, 1, RunWord::kTexEnvColors}};
+
+// In the order in which the engine is given them.
+constexpr DirtyGroup kDirtyGroups[] = {
+    {dirty::kDestCacheFlush, kDestCacheFlush},
+    {dirty::kDepthCacheFlush, kDepthCacheFlush},
+    {dirty::kFog, kFog},
+    {dirty::kBlend, kBlend},
+    {dirty::kLogicOp, kLogicOp},
+    {dirty::kAlphaTest, kAlphaTest},
+    {dirty::kDepthExtra, kDepthExtra},
+    {dirty::kEarlyDepth, kEarlyDepth},
+    {dirty::kDepthStencil, kDepthStencil},
+    {dirty::kStencilRef, kStencilRef},
+    {dirty::kHierDepth, kHierDepth},
+    {dirty::kPolyOffset, kPolyOffset},
+    {dirty::kPolyMode, kPolyMode},
+    {dirty::kPoint, kPoint},
+    {dirty::kLine, kLine},
+    {dirty::kColorMask, kColorMask},
+    {dirty::kSurfaces, kSurfaces},
+    {dirty::kCull, kCull},
+    {dirty::kMultisample, kMultisample},
+    {dirty::kScissor, kScissor},
+    {dirty::kViewport, kViewport},
+    {dirty::kVertexFormat, kVertexFormat},
+    {dirty::kPointSprite, kPointSprite},
+    {dirty::kVertexRoute, kVertexRoute},
+    {dirty::kTexEnvColor, kTexEnvColor},
+};
+
+// The most that the groups above write, with the filler behind them.
+constexpr uint32_t kDirtyStateWords = 214;
+constexpr uint32_t kTextureSlotStateWords = 228;
+constexpr uint32_t kBurstWords = kBurstBytes / kWordBytes;
+
+// The seven words of a slot, in the order in which they are sent.
+constexpr Register kSlotBlocks[] = {texture_slot::kWord0, texture_slot::kWord1, texture_slot::kWord2,
+                                    texture_slot::kWord3, texture_slot::kWord5, texture_slot::kWord4,
+                                    texture_slot::kWord6};
+
+constexpr uint32_t kFixedFunctionUnits = 8;
+
+uint32_t ActiveEnvironmentUnits(const GlContext& ctx) {
+  return std::min<uint32_t>(ctx.features->EnabledUnitLimit, kFixedFunctionUnits);
+}
+
+}  // namespace
+
+namespace g3 {
+
+void WriteRegisterRuns(GlContext& ctx, PacketWriter& out, std::span<const RegisterRun> runs) {
+  G3ContextState& state = G3(ctx);
+  const RegisterShadow& shadow = state.registerShadow;
+  for (const RegisterRun& run : runs) {
+    switch (run.word) {
+      case RunWord::kFixed: out.Write(run.first, run.value); break;
+      case RunWord::kColorControl:
+        out.Skip(G3EmitColorControl(ctx, out.Position(), shadow[run.first]) - out.Position());
+        break;
+      case RunWord::kScissor: out.Skip(G3EmitScissor(ctx, out.Position()) - out.Position()); break;
+      case RunWord::kViewport: out.Skip(G3EmitViewportTransform(ctx, out.Position()) - out.Position()); break;
+      case RunWord::kTexEnvColors: {
+        const uint32_t units = ActiveEnvironmentUnits(ctx);
+        if (units == 0) break;
+        out.Put(RegistersHeader(run.first, tex_env_color::kWordsPerUnit * units));
+        for (uint32_t unit = 0; unit < units; ++unit) out.Put(state.envColors[unit]);
+        break;
+      }
+      case RunWord::kInterpolators:
+        if (state.layerDirty & dirty::kPixelShader) break;
+        out.Write(run.first, shadow[run.first]);
+        out.Put(RegistersHeader(vertex_format::kInterpolatorRoutes, vertex_format::kInterpolatorRouteCount));
+        out.PutWords({&shadow.words[vertex_format::kInterpolatorRoutes.index], vertex_format::kInterpolatorRouteCount});
+        break;
+      case RunWord::kShadow:
+      case RunWord::kColorAddress:
+      case RunWord::kDepthAddress:
+        // This system's buffers carry no patch list of surface addresses: the words are final when written.
+        out.Put(RegistersHeader(run.first, run.count));
+        out.PutWords({&shadow.words[run.first.index], run.count});
+        break;
+    }
+  }
+}
+
+}  // namespace g3
+
+void G3EmitDirtyState(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  G3EmitTextureSlotRegisters(ctx, state.textureSlotDirty);
+  if (state.layerDirty == 0) {
+    state.textureSlotDirty = 0;
+    return;
+  }
+  PacketWriter out = ReservePackets(ctx, kDirtyStateWords);
+  for (const DirtyGroup& group : kDirtyGroups) {
+    if (state.layerDirty & group.bit) WriteRegisterRuns(ctx, out, group.runs);
+  }
+  // Padded by the offset in the buffer, which is what the engine fetches by.
+  while ((out.Position() - ctx.commands->CommandBufferStart) % kBurstWords != 0) out.Put(kFillerWord);
+  state.layerDirty = 0;
+  state.textureSlotDirty = 0;
+}
+
+void G3EmitTextureSlotRegisters(GlContext& ctx, uint32_t slotMask) {
+  G3ContextState& state = G3(ctx);
+  PacketWriter out = ReservePackets(ctx, kTextureSlotStateWords);
+  const uint32_t base = state.textureBankBase;
+  for (uint32_t units = slotMask & state.enabledTextureSlots; units != 0; units &= units - 1) {
+    const auto unit = static_cast<uint32_t>(std::countr_zero(units));
+    for (const Register block : kSlotBlocks) {
+      out.Write(block + (base + unit), state.registerShadow[block + unit]);
+    }
+  }
+  // A fragment program that samples nothing still needs an empty slot for its unit 0.
+  const bool emptyFirstSlot = ctx.enables->Has(Enable2::kFragmentProgramKil) && (state.enabledTextureSlots & 1) == 0 &&
+                              (ctx.fragmentProgram->derived.textureUnitMask & 1) == 0;
+  if (emptyFirstSlot) {
+    out.Write(texture_slot::kEnables, (uint32_t{state.enabledTextureSlots} | 1) << base);
+    out.Write(texture_slot::kWord0 + base, uint32_t{0});
+  } else {
+    out.Write(texture_slot::kEnables, uint32_t{state.enabledTextureSlots} << base);
+  }
+}
+
+void G3SelectTextureSlotBank(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  if ((state.enabledTextureSlots & state.textureSlotDirty) == 0) return;
+  state.textureSlotDirty |= state.enabledTextureSlots;
+  const auto used = static_cast<uint32_t>(std::bit_width(uint32_t{state.enabledTextureSlots}));
+  // Slots that earlier draws of the same buffer still read are left alone until the bank comes round again.
+  if (state.textureBankNext + used > kTextureSlots) {
+    state.textureBankBase = 0;
+    state.textureBankNext = used;
+  } else {
+    state.textureBankBase = state.textureBankNext;
+    state.textureBankNext += used;
+  }
+}
+
+void G3EmitTextureUnitControl(GlContext& ctx, int) { WriteRegisters(ctx, texture_slot::kUnitControl, uint32_t{0}); }
+
+void G3RecordPrepassDraw(GlContext&, const uint32_t*, uint32_t) {}
+void G3FlushIfPending(GlContext&, bool) {}
+void G3ClearLayerScratch(GlContext&) {}
+
+}  // namespace zrv::gl

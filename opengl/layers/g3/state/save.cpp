@@ -1,0 +1,184 @@
+#include "opengl/layers/g3/state/save.h"
+
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/patches.h"
+#include "opengl/layers/g3/state/register_groups.h"
+#include "opengl/layers/g3/state/state_registers.h"
+#include "opengl/state/fragment_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+// The colour control word is saved in its slot too, though it is written by G3EmitColorControl.
+constexpr std::array<Register, 27> kSaved{clip_control::kRegister,
+                                          vertex_format::kRouting,
+                                          cull::kRegister,
+                                          depth_stencil::kControl,
+                                          depth_stencil::kFunctions,
+                                          depth_stencil::kValues,
+                                          fog::kControl,
+                                          alpha_test::kRegister,
+                                          depth_extra::kRegister,
+                                          blend::kColor,
+                                          blend::kLogicOp,
+                                          vertex_format::kOutputA,
+                                          vertex_format::kOutputB,
+                                          vertex_format::kStreamLayout,
+                                          streams::kControl,
+                                          streams::kSwizzle,
+                                          scissor::kFirst,
+                                          scissor::kLast,
+                                          polygon_mode::kRegister,
+                                          color_mask::kRegister,
+                                          vertex_route::kRegister,
+                                          vertex_format::kRasterInputs,
+                                          multisample::kControl,
+                                          multisample::kPositionsA,
+                                          multisample::kPositionsB,
+                                          surface::kColorControl,
+                                          multisample::kMask};
+
+// Sent by the save, in this order; the output word goes twice.
+constexpr Register kSaveWrites[] = {clip_control::kRegister,
+                                    vertex_format::kRouting,
+                                    cull::kRegister,
+                                    depth_stencil::kControl,
+                                    depth_stencil::kFunctions,
+                                    depth_stencil::kValues,
+                                    fog::kControl,
+                                    alpha_test::kRegister,
+                                    depth_extra::kRegister,
+                                    blend::kColor,
+                                    blend::kLogicOp,
+                                    vertex_format::kOutputA,
+                                    vertex_format::kOutputB,
+                                    vertex_format::kStreamLayout,
+                                    streams::kControl,
+                                    streams::kSwizzle,
+                                    scissor::kFirst,
+                                    scissor::kLast,
+                                    polygon_mode::kRegister,
+                                    color_mask::kRegister,
+                                    vertex_route::kRegister,
+                                    vertex_format::kRasterInputs,
+                                    vertex_format::kOutputB};
+
+constexpr Register kRestoreWrites[] = {clip_control::kRegister,
+                                       vertex_format::kRouting,
+                                       cull::kRegister,
+                                       depth_stencil::kControl,
+                                       depth_stencil::kFunctions,
+                                       depth_stencil::kValues,
+                                       fog::kControl,
+                                       alpha_test::kRegister,
+                                       depth_extra::kRegister,
+                                       blend::kColor,
+                                       blend::kLogicOp,
+                                       vertex_format::kOutputA,
+                                       vertex_format::kOutputB,
+                                       vertex_format::kStreamLayout,
+                                       streams::kControl,
+                                       streams::kSwizzle,
+                                       polygon_mode::kRegister,
+                                       color_mask::kRegister,
+                                       vertex_route::kRegister,
+                                       vertex_format::kRasterInputs,
+                                       vertex_format::kOutputB,
+                                       multisample::kControl,
+                                       multisample::kPositionsA,
+                                       multisample::kPositionsB,
+                                       multisample::kMask};
+
+constexpr uint32_t kSaveWords = 54;
+constexpr uint32_t kRestoreWords = 68;
+constexpr uint32_t kAllCorner = 0x3FFFFFF;
+
+// The stream words live in the list, not in the shadow; the first word of each is the one the engine reads first.
+uint32_t& Word(G3ContextState& state, Register r) {
+  if (r == streams::kControl) return state.streamControlWords[0];
+  if (r == streams::kSwizzle) return state.streamSwizzleWords[0];
+  return state.registerShadow[r];
+}
+
+}  // namespace
+
+void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& save) {
+  using namespace depth_stencil;
+  G3FlushIfPending(ctx, flags.keepColorMask);
+  // Room first: a flush would send the full state, which must still be the application's.
+  PacketWriter out = ReservePackets(ctx, kSaveWords);
+  G3ContextState& state = G3(ctx);
+  RegisterShadow& s = state.registerShadow;
+  for (size_t i = 0; i < kSaved.size(); ++i) save.words[i] = Word(state, kSaved[i]);
+  save.windowRelative = flags.windowRelative;
+
+  s[clip_control::kRegister] |= clip_control::kInternal;
+  constexpr uint32_t kRoutingCleared = 0b111111;
+  const uint32_t relative = flags.windowRelative ? 0b1010 : 0;
+  s[vertex_format::kRouting] = (s[vertex_format::kRouting] & ~kRoutingCleared) | relative;
+  s[cull::kRegister] = 0;
+  s[kControl] =
+      StencilEnable::Encode(flags.stencil) | DepthEnable::Encode(flags.depth) | DepthWrite::Encode(flags.depth);
+  uint32_t& functions = s[kFunctions];
+  DepthFunction::Set(functions, flags.depth ? 7 : 0);
+  if (flags.stencil) {
+    FrontFunction::Set(functions, 7);
+    FrontDepthPass::Set(functions, 2);
+    BackFunction::Set(functions, 7);
+    BackDepthPass::Set(functions, 2);
+    Reference::Set(s[kValues], static_cast<uint32_t>(ctx.stencil->clearValue) & 0xFF);
+    WriteMask::Set(s[kValues], static_cast<uint32_t>(ctx.stencil->writeMask) & 0xFF);
+  } else {
+    FrontFunction::Set(functions, 0);
+  }
+  s[fog::kControl] = s[alpha_test::kRegister] = s[depth_extra::kRegister] = 0;
+  s[blend::kColor] = blend::kColorInternal;
+  s[blend::kLogicOp] = 0;
+  s[vertex_format::kOutputA] = 3;
+  s[vertex_format::kOutputB] = 0;
+  s[vertex_format::kStreamLayout] = 8;
+  state.streamControlWords[0] = streams::kInternalControl;
+  state.streamSwizzleWords[0] = streams::kInternalSwizzle;
+  scissor::Corner::Set(s[scissor::kFirst], 0);
+  scissor::Corner::Set(s[scissor::kLast], kAllCorner);
+  s[polygon_mode::kRegister] = 0;
+  if (!flags.keepColorMask) s[color_mask::kRegister] = 0;
+  vertex_route::High::Set(s[vertex_route::kRegister], 0);
+  uint32_t& inputs = s[vertex_format::kRasterInputs];
+  vertex_format::InputsLow::Set(inputs, 0);
+  vertex_format::InputsMid::Set(inputs, 0);
+  vertex_format::InputsPassThrough::Set(inputs, true);
+  if (flags.depth) {
+    hier_depth::Enable::Set(s[hier_depth::kRaster], false);
+    hier_depth::Enable::Set(s[hier_depth::kCompression], false);
+  }
+
+  for (const Register r : kSaveWrites) out.Write(r, Word(state, r));
+  if (flags.depth) {
+    out.Write(hier_depth::kRaster, s[hier_depth::kRaster]);
+    out.Write(hier_depth::kCompression, s[hier_depth::kCompression]);
+  }
+  if (flags.windowRelative) {
+    Hw(ctx).patches.Add(PatchKind::kViewport, out.Position() + 1);
+    out.Write(viewport::kXOffset, uint32_t{0});
+    out.Write(viewport::kYOffset, uint32_t{0});
+  }
+}
+
+uint32_t* G3RestoreRenderState(GlContext& ctx, const RenderStateSave& save) {
+  G3ContextState& state = G3(ctx);
+  for (size_t i = 0; i < kSaved.size(); ++i) Word(state, kSaved[i]) = save.words[i];
+  PacketWriter out = ReservePackets(ctx, kRestoreWords);
+  for (const Register r : kRestoreWrites) out.Write(r, Word(state, r));
+  out.Skip(G3EmitColorControl(ctx, out.Position(), state.registerShadow[surface::kColorControl]) - out.Position());
+  out.Skip(G3EmitScissor(ctx, out.Position()) - out.Position());
+  if (save.windowRelative) out.Skip(G3EmitViewportTransform(ctx, out.Position()) - out.Position());
+  return ctx.commands->CommandWritePointer;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,213 @@
+#include "opengl/layers/g3/state/streams.h"
+
+#include <algorithm>
+#include <array>
+
+#include "opengl/base/implementation_limits.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/state_registers.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/texture_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+struct TypeRow {
+  std::array<uint8_t, 4> formats;  // By component count.
+  std::array<uint8_t, 4> words;
+  bool isSigned;
+};
+
+// By GL type, GL_BYTE to GL_DOUBLE. Integers and doubles are converted to floats as they are copied.
+constexpr std::array<TypeRow, 11> kTypeRows{{
+    {{4, 4, 4, 4}, {1, 1, 1, 1}, true},   // GL_BYTE
+    {{4, 4, 4, 4}, {1, 1, 1, 1}, false},  // GL_UNSIGNED_BYTE
+    {{6, 6, 7, 7}, {1, 1, 2, 2}, true},   // GL_SHORT
+    {{6, 6, 7, 7}, {1, 1, 2, 2}, false},  // GL_UNSIGNED_SHORT
+    {{0, 1, 2, 3}, {1, 2, 3, 4}, true},   // GL_INT
+    {{0, 1, 2, 3}, {1, 2, 3, 4}, true},   // GL_UNSIGNED_INT
+    {{0, 1, 2, 3}, {1, 2, 3, 4}, true},   // GL_FLOAT
+    {{0, 0, 0, 0}, {0, 0, 0, 0}, false},  // GL_2_BYTES
+    {{0, 0, 0, 0}, {0, 0, 0, 0}, false},  // GL_3_BYTES
+    {{0, 0, 0, 0}, {0, 0, 0, 0}, false},  // GL_4_BYTES
+    {{0, 1, 2, 3}, {1, 2, 3, 4}, true},   // GL_DOUBLE
+}};
+
+uint16_t SwizzleFor(uint32_t components) {
+  if (components >= 4) return streams::kSwizzleXyzw;
+  return components == 3 ? streams::kSwizzleXyz1 : streams::kSwizzleXy01;
+}
+
+void SetHalf(uint32_t& word, uint32_t stream, uint32_t half) {
+  const uint32_t shift = (stream & 1) * streams::kHighHalf;
+  word = (word & ~(0xFFFFu << shift)) | (half & 0xFFFF) << shift;
+}
+
+// The engine's vertex memory, in entries, and the configurations that share it out.
+constexpr uint32_t kVertexMemory = 72;
+constexpr uint32_t kMostSlots = 10;
+constexpr uint32_t kMostControllers = 5;
+struct Budget {
+  uint32_t slots, controllers;
+};
+constexpr std::array<Budget, 3> kBudgets{{{10, 5}, {5, 4}, {2, 3}}};
+constexpr uint32_t kEngineControlWords = 4;
+constexpr uint32_t kFixedFunctionCoordUnits = 8;
+
+}  // namespace
+
+uint32_t G3AddVertexStream(GlContext& ctx, uint32_t destination, GLenum type, uint32_t components, bool normalized) {
+  G3ContextState& state = G3(ctx);
+  const uint32_t row = type - GL_BYTE;
+  const uint32_t count = std::clamp<uint32_t>(components, 1, 4);
+  if (row >= kTypeRows.size() || state.arrayStreamCount >= state.arrayStreamControl.size()) return 0;
+  const TypeRow& entry = kTypeRows[row];
+  const uint32_t control = streams::ArrayFormat::Encode(entry.formats[count - 1]) |
+                           streams::ArrayDestination::Encode(destination) |
+                           streams::ArraySigned::Encode(entry.isSigned) | streams::ArrayNormalized::Encode(normalized);
+  state.arrayStreamControl[state.arrayStreamCount] = static_cast<uint16_t>(control);
+  state.arrayStreamSwizzle[state.arrayStreamCount] = SwizzleFor(components);
+  ++state.arrayStreamCount;
+  return entry.words[count - 1];
+}
+
+uint32_t G3EndVertexStreams(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  const uint32_t count = state.arrayStreamCount;
+  if (count > 0) state.arrayStreamControl[count - 1] |= streams::Last::kMask;
+  state.streamControlWords.fill(0);
+  state.streamSwizzleWords.fill(0);
+  for (uint32_t stream = 0; stream < count; ++stream) {
+    SetHalf(state.streamControlWords[stream / 2], stream, state.arrayStreamControl[stream]);
+    SetHalf(state.streamSwizzleWords[stream / 2], stream, state.arrayStreamSwizzle[stream]);
+  }
+  state.streamCount = count;
+  state.streamLayoutChanged = {true, true};
+  return count == 0 ? 0 : (count - 1) / 2;
+}
+
+void G3SetStreamFormat(GlContext& ctx, uint32_t stream, uint32_t format, uint32_t source, uint32_t destination,
+                       bool last, bool flagA, bool flagB) {
+  G3ContextState& state = G3(ctx);
+  if (stream >= 2 * kStreamWords) return;
+  const uint32_t half = streams::Format::Encode(format) | streams::Source::Encode(source) |
+                        streams::Destination::Encode(destination) | streams::Last::Encode(last) |
+                        streams::FlagA::Encode(flagA) | streams::FlagB::Encode(flagB);
+  SetHalf(state.streamControlWords[stream / 2], stream, half);
+  SetHalf(state.streamSwizzleWords[stream / 2], stream, streams::kSwizzleXyzw);
+}
+
+void G3SetupTclOutputStreams(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  const EnableState& enables = *ctx.enables;
+  state.outputStreams.fill(kNoStream);
+  state.streamControlWords.fill(0);
+  state.streamSwizzleWords.fill(0);
+  uint32_t next = 0;
+  const auto add = [&](std::initializer_list<OutputAttribute> attributes) {
+    for (const OutputAttribute attribute : attributes) {
+      state.outputStreams[static_cast<size_t>(attribute)] = static_cast<int8_t>(next);
+    }
+    G3SetStreamFormat(ctx, next, streams::kFourFloats, 0, next, false, false, false);
+    ++next;
+  };
+  const auto at = [](OutputAttribute first, uint32_t offset) {
+    return static_cast<OutputAttribute>(static_cast<uint32_t>(first) + offset);
+  };
+
+  add({OutputAttribute::kPosition});
+  const bool lighting = enables.Has(Enable::kLighting);
+  const bool secondary = enables.Has(Enable::kColorSum) || enables.Has(Enable2::kCombinerSecondaryColor) ||
+                         enables.Has(Enable2::kFragmentShaderInForce);
+  if (lighting || secondary) add({OutputAttribute::kColor0});
+  add({OutputAttribute::kPrimaryColor});
+  if (lighting) {
+    for (uint32_t i = 0; i < 3; ++i) add({at(OutputAttribute::kFrontColor0, i)});
+    if (ctx.lighting->TwoSidedLighting) {
+      for (uint32_t i = 0; i < 4; ++i) add({at(OutputAttribute::kBackColor0, i)});
+    }
+  } else if (secondary) {
+    add({OutputAttribute::kSecondaryColor});
+  }
+
+  const uint32_t units = std::min(ctx.limits->MaxActiveTextureUnits, ctx.limits->MaxTextureCoordUnits);
+  const uint32_t shaded = ctx.features->fragmentTexCoordUnits;
+  for (uint32_t unit = 0; unit < std::min(units, kFixedFunctionCoordUnits); ++unit) {
+    const bool wanted =
+        enables.Has(Enable2::kFragmentShading) ? (shaded >> unit & 1) != 0 : ctx.texture->unitTexture[unit] != nullptr;
+    if (wanted) add({at(OutputAttribute::kTexCoord0, unit)});
+  }
+
+  const bool fogged = enables.Has(Enable::kFixedFog) || enables.Has(Enable2::kFragmentProgramFog);
+  const bool fogCoordinate = fogged && ctx.fog->coordinateSource == GL_FOG_COORDINATE;
+  state.fogFromCoordinate = fogCoordinate;
+  if (lighting && fogCoordinate) {
+    add({OutputAttribute::kFogCoordinate, OutputAttribute::kLightingFog});
+  } else if (lighting) {
+    add({OutputAttribute::kLightingFog});
+  } else if (fogCoordinate) {
+    add({OutputAttribute::kFogCoordinate});
+  }
+
+  if (enables.Has(Enable::kVertexBlend)) {
+    add({OutputAttribute::kPointSize, OutputAttribute::kWeights0});
+    if (ctx.vertexBlend->VertexUnitCount >= 2) add({at(OutputAttribute::kWeights0, 1)});
+    if (lighting) add({at(OutputAttribute::kWeights0, 2)});
+  }
+
+  const uint32_t last = next - 1;
+  const uint32_t shift = (last & 1) * streams::kHighHalf;
+  state.streamControlWords[last / 2] |= streams::Last::kMask << shift;
+  state.streamCount = next;
+  uint32_t& layout = state.registerShadow[vertex_format::kStreamLayout];
+  vertex_format::StreamCountLow::Set(layout, 0);
+  vertex_format::StreamCount::Set(layout, next);
+  state.streamLayoutChanged = {true, true};
+}
+
+void G3EmitStreamControl(GlContext& ctx) {
+  const G3ContextState& state = G3(ctx);
+  const uint32_t count = state.streamCount;
+  if (count == 0) return;
+  const uint32_t words = (count + 1) / 2;
+  PacketWriter out = ReservePackets(ctx, 2 * words + 2);
+  out.Put(RegistersHeader(streams::kControl, words));
+  out.PutWords({state.streamControlWords.data(), words});
+  out.Put(RegistersHeader(streams::kSwizzle, words));
+  out.PutWords({state.streamSwizzleWords.data(), words});
+}
+
+void G3EmitVertexEngineControl(GlContext& ctx, uint32_t inputSize, uint32_t outputSize, uint32_t extraSize) {
+  G3ContextState& state = G3(ctx);
+  const uint32_t slots =
+      std::min({kVertexMemory / std::max(inputSize, 1u), kVertexMemory / std::max(outputSize, 1u), kMostSlots});
+  const uint32_t controllers =
+      extraSize == 0 ? kMostControllers : std::min(kVertexMemory / extraSize, kMostControllers);
+  int32_t budget = 1;
+  if (slots == kMostSlots && controllers == kMostControllers) {
+    budget = 0;
+  } else if (slots < 5 || controllers < 4) {
+    budget = 2;
+  }
+  uint32_t& control = state.registerShadow[engine_control::kRegister];
+  if (budget != state.engineBudget) {
+    engine_control::Slots::Set(control, kBudgets[budget].slots);
+    engine_control::Controllers::Set(control, kBudgets[budget].controllers);
+    state.engineBudget = budget;
+    state.vertexEngineControlPending = true;
+  }
+  if (!state.vertexEngineControlPending) return;
+  PacketWriter out = ReservePackets(ctx, kEngineControlWords);
+  out.Write(vertex_program::kReg08A1, uint32_t{0});
+  out.Write(engine_control::kRegister, control);
+  state.vertexEngineControlPending = false;
+}
+
+}  // namespace zrv::gl

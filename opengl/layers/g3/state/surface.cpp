@@ -1,0 +1,341 @@
+#include "opengl/layers/g3/state/surface.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "opengl/context/state_change.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/patches.h"
+#include "opengl/layers/g3/state/raster_hooks.h"
+#include "opengl/layers/g3/state/register_groups.h"
+#include "opengl/layers/g3/state/state_registers.h"
+#include "opengl/layers/g3/state/streams.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/proc_slots.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+// The colour format code of each surface format; -1 where the format is not one of a colour buffer.
+constexpr std::array<int8_t, 26> kColorFormatCodes{-1, -1, -1, 3,  4,  5, 6,  9,  9,  9, -1, 11, 12,
+                                                   -1, 6,  15, 13, 10, 6, 13, 13, 10, 7, 6,  10, 6};
+
+uint32_t ColorFormatCode(SurfaceFormat format) {
+  const int8_t code = format < kColorFormatCodes.size() ? kColorFormatCodes[format] : -1;
+  return code < 0 ? 0 : static_cast<uint32_t>(code);
+}
+
+constexpr uint32_t kTilingMask = 0x3;
+constexpr uint32_t kWriteStartWords = 4;
+constexpr uint32_t kFullStateWords = 100;
+constexpr uint32_t kSecondPartWords = 99;
+constexpr uint32_t kOcclusionWords = 10;
+
+uint32_t ColorWord(const DrawableBuffer& buffer) {
+  uint32_t word = 0;
+  surface::ColorPitch::Set(word, static_cast<uint32_t>(buffer.pitchPixels));
+  surface::ColorTiling::Set(word, buffer.tiling & kTilingMask);
+  surface::ColorFormat::Set(word, ColorFormatCode(buffer.format));
+  return word;
+}
+
+void SetColorBuffers(G3ContextState& state, std::span<const DrawableBuffer* const> buffers) {
+  RegisterShadow& shadow = state.registerShadow;
+  for (uint32_t i = 0; i < surface::kColorBuffers; ++i) {
+    const DrawableBuffer* buffer = i < buffers.size() ? buffers[i] : nullptr;
+    shadow[surface::kColorAddress + i] = buffer ? buffer->gpuAddress : 0;
+    shadow[surface::kColorWord + i] = buffer ? ColorWord(*buffer) : 0;
+  }
+  // The engine writes one, two or four buffers; a third is written with an empty fourth.
+  const auto count = static_cast<uint32_t>(buffers.size());
+  surface::WrittenBuffers::Set(shadow[surface::kColorControl], count > 2 ? 3 : count - 1);
+}
+
+void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
+  G3ContextState& state = G3(ctx);
+  RegisterShadow& shadow = state.registerShadow;
+  shadow[depth_cache::kAddress] = depth.gpuAddress;
+  uint32_t word = 0;
+  surface::DepthPitch::Set(word, static_cast<uint32_t>(depth.pitchPixels));
+  surface::DepthTiled::Set(word, depth.tiling != 0);
+  surface::DepthTiling2::Set(word, depth.tiling == 2);
+  surface::DepthTiling4::Set(word, depth.tiling == 4);
+  shadow[surface::kDepthWord] = word;
+  surface::DepthBits::Set(shadow[surface::kDepthFormat], ctx.format->depthBits == 16 ? 0 : surface::kDepth24);
+  shadow[surface::kDepthScale] = surface::kDepthScale24;
+  shadow[surface::kDepthBias] = 0;
+  // Compression of the depth buffer, where the drawable was given the area for it.
+  const bool compressible =
+      !ctx.settings->forceSoftware && ctx.drawable->settings.compression && depth.hasCompressedArea;
+  const bool manySamples = ctx.drawable->supersample.Active() && ctx.drawable->supersample.samples > 2;
+  uint32_t compression = shadow[hier_depth::kCompression];
+  const bool compressed = compressible && ctx.settings->localBuffers && ctx.settings->depthDecompression &&
+                          (manySamples || ctx.format->depthBits != 16);
+  hier_depth::Compressed::Set(compression, compressed ? 0b11 : 0);
+  hier_depth::Tiled::Set(compression,
+                         compressible && ctx.settings->depthDecompression && (depth.tiling == 2 || depth.tiling == 4));
+  if (compression != shadow[hier_depth::kCompression]) {
+    shadow[hier_depth::kCompression] = compression;
+    state.layerDirty |= dirty::kHierDepth;
+  }
+}
+
+}  // namespace
+
+void G3UpdateDrawSurface(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  Drawable& drawable = *ctx.drawable;
+  G3CopyViewport(ctx);
+  std::array<const DrawableBuffer*, surface::kColorBuffers> buffers{};
+  size_t count = 0;
+  if (ctx.surfaces->DrawFrontAndBack) {
+    buffers[count++] = drawable.frontLeft;
+    buffers[count++] = drawable.backLeft;
+    if (ctx.format->stereo) {
+      buffers[count++] = drawable.frontRight;
+      buffers[count++] = drawable.backRight;
+    }
+  } else {
+    // Each draw buffer that the application names, both eyes of a stereo one included.
+    for (const SwColorBufferRecord* record : ctx.surfaces->DrawSurfaces) {
+      if (record != nullptr && record->buffer != nullptr && count < buffers.size()) buffers[count++] = record->buffer;
+    }
+    if (count == 0) buffers[count++] = &HwColorBuffer(ctx);
+  }
+  SetColorBuffers(state, {buffers.data(), count});
+  if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists())
+    SetDepthBuffer(ctx, *depth);
+  ctx.commands->DrawSurfaceValid = true;
+}
+
+void G3ResetRegisterState(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  RegisterShadow& s = state.registerShadow;
+  const uint32_t boardWord = ctx.drawable ? ctx.drawable->layer.boardRegister : 0;
+  s[board_config::kRegister] = boardWord;
+  state.layerDirty = 0;
+  state.textureSlotDirty = 0;
+  state.textureBankBase = state.textureBankNext = 0;
+  for (const Register r : {fog::kRed, fog::kGreen, fog::kBlue, alpha_test::kRegister, depth_extra::kRegister}) s[r] = 0;
+
+  const float one = 1.0f;
+  const auto f = [](float value) { return std::bit_cast<uint32_t>(value); };
+  s[fog::kControl] = 0;
+  s[vertex_route::kRegister] = vertex_route::kDefault;
+  s[misc::kReg109D] = 2;
+  s[fog::kRasterEnable] = 0;
+  s[point::kReg1080] = s[point::kReg1081] = 0;
+  s[point::kSmoothA] = s[point::kSmoothB] = f(one);
+  s[misc::kReg1085] = misc::kValue1085;
+  s[point::kSize] = s[point::kClamp] = 0;
+  s[line::kControl] = line::kControlDefault;
+  s[line::kStippleStep] = s[misc::kReg1098] = s[misc::kReg1099] = 0;
+  s[line::kSmooth] = f(one);
+  s[color_mask::kInterpolation] = color_mask::kInterpolationDefault;
+  s[misc::kReg109F] = s[misc::kReg10A0] = s[polygon_mode::kRegister] = 0;
+  s[misc::kReg10A3] = 1;
+  s[fog::kRangeFar] = s[fog::kRangeNear] = 0;
+  // Without a stream yet (a context made for its state alone) there is nothing to write them into.
+  const bool streaming = ctx.commands->CommandWritePointer != nullptr;
+  if (streaming) ReservePackets(ctx, kWriteStartWords).Write(cleared_blocks::kReg10A4, std::array<uint32_t, 3>{});
+  s[multisample::kControl] = 0;
+
+  const bool fine = board_config::FineSampleGrid::Get(boardWord);
+  state.subpixelGrid = fine ? 16 : 12;
+  s[multisample::kPositionsA] = fine ? multisample::kFineA : multisample::kCoarseA;
+  s[multisample::kPositionsB] = fine ? multisample::kFineB : multisample::kCoarseB;
+
+  blend::LogicOpEnable::Set(s[blend::kLogicOp], false);
+  s[color_mask::kRegister] |= color_mask::kAll;
+  s[misc::kReg10EA] = (s[misc::kReg10EA] & misc::k10EAKeep) | misc::k10EASet;
+  s[misc::kReg13A2] = 0;
+  s[surface::kColorControl] = 0;
+  s[blend::kColor] = blend::kColorDefault;
+  for (uint32_t i = 0; i < surface::kColorBuffers; ++i) s[surface::kColorAddress + i] = s[surface::kColorWord + i] = 0;
+  for (uint32_t i = 0; i < 2; ++i) s[surface::kSampleAddress + i] = s[surface::kSampleWord + i] = 0;
+  s[blend::kDither] = 0;
+  s[hier_depth::kRaster] = hier_depth::kRasterDefault;
+  s[scissor::kFirst] = s[scissor::kLast] = 0;
+  s[multisample::kMask] = multisample::kAllSamples;
+  s[cull::kRegister] = s[polygon_offset::kEnables] = s[misc::kReg10A8] = 0;
+  state.enabledTextureSlots = 0;
+  for (uint32_t slot = 0; slot < kTextureSlots; ++slot) s[texture_slot::kWord0 + slot] = 0;
+
+  // The blocks that nothing else writes before their first use start out cleared on the engine.
+  const auto clear = [&](Register first, uint32_t count) {
+    if (!streaming) return;
+    PacketWriter out = ReservePackets(ctx, PacketWords(count));
+    out.Put(RegistersHeader(first, count));
+    for (uint32_t i = 0; i < count; ++i) out.Put(uint32_t{0});
+  };
+  clear(cleared_blocks::kTextureWords, cleared_blocks::kTextureWordCount);
+  if (streaming) WriteRegisters(ctx, texture_slot::kUnitControl, uint32_t{0});
+  clear(cleared_blocks::kBlockA, cleared_blocks::kBlockACount);
+  clear(cleared_blocks::kPixelShaderCode, cleared_blocks::kPixelShaderCodeCount);
+  clear(cleared_blocks::kPixelShaderConstants, cleared_blocks::kPixelShaderConstantCount);
+
+  s[vertex_format::kReg0850] = (s[vertex_format::kReg0850] & ~misc::kVertexControlClear) | misc::kVertexControlSet;
+  s[depth_stencil::kValues] = depth_stencil::kValuesDefault;
+  s[vertex_format::kReg0861] = s[vertex_format::kOutputA] = s[vertex_format::kOutputB] = 0;
+  state.guardBand = {1.0f, 1.0f, 1.0f, 1.0f};
+  s[clip_control::kRegister] = 0;
+  for (const Register r : {hier_depth::kCompression, surface::kDepthAuxA, depth_cache::kAddress, surface::kDepthWord,
+                           surface::kDepthFormat, surface::kDepthBias, surface::kDepthAuxB, surface::kDepthAuxC}) {
+    s[r] = 0;
+  }
+  state.vertexEngineControlPending = true;
+  s[vertex_format::kRouting] = vertex_format::kRoutingDefault;
+  s[depth_stencil::kControl] = depth_stencil::kControlDefault;
+  s[surface::kDepthScale] = surface::kDepthScaleDefault;
+  surface::AuxDClear::Set(s[surface::kDepthAuxD], 0);
+  early_depth::Enable::Set(s[early_depth::kRegister], true);
+  surface::AuxEClear::Set(s[surface::kDepthAuxE], 0);
+  s[depth_stencil::kFunctions] = 0;
+  CoreMarkAllDirty(ctx);
+}
+
+void G3EmitFullState(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  const RegisterShadow& s = state.registerShadow;
+  Drawable& drawable = *ctx.drawable;
+  PacketWriter out = ReservePackets(ctx, kFullStateWords);
+  if (out.Position() == ctx.commands->CommandBufferStart) {
+    // On a drawable wider than the engine's unshifted range, its coordinates are moved left.
+    const uint32_t wide =
+        drawable.width > scissor::kWidestUnshifted
+            ? (misc::kWideLimitBase - misc::kWideLimitFactor * static_cast<uint32_t>(drawable.width)) & 0xFFFF
+            : 0;
+    out.Write(cleared_blocks::kReg10A4, wide);
+  }
+  static constexpr RegisterRun kFirst[] = {
+      {color_cache::kRegister, 1, RunWord::kFixed, color_cache::kFlush},
+      {depth_cache::kControl, 1, RunWord::kFixed, depth_cache::kFlush},
+      {surface::kColorAddress, surface::kColorBuffers, RunWord::kColorAddress},
+      {surface::kColorWord, surface::kColorBuffers},
+      {blend::kDither},
+      {surface::kSampleAddress, 2},
+      {surface::kSampleWord, 2},
+      {color_mask::kInterpolation},
+      {polygon_offset::kEnables},
+      {cull::kRegister},
+      {polygon_mode::kRegister},
+      {line::kControl},
+      {misc::kReg10A3},
+      {vertex_route::kRegister},
+      {misc::kReg1085},
+      {line::kStippleStep},
+      {misc::kReg1098},
+      {misc::kReg1099},
+      {line::kSmooth},
+      {fog::kRasterEnable},
+      {multisample::kControl},
+      {multisample::kPositionsA},
+      {multisample::kPositionsB},
+      {multisample::kMask},
+      {misc::kReg13A2},
+      {misc::kReg109D},
+      {misc::kReg10A8},
+      {vertex_format::kReg0850},
+      {vertex_format::kReg0861},
+      {vertex_format::kOutputA},
+      {vertex_format::kOutputB},
+      {vertex_format::kStreamLayout},
+      {color_material_select::kRegister},
+      {vertex_format::kRouting},
+      {clip_control::kRegister},
+      {misc::kReg08A2, 1, RunWord::kFixed, misc::kValue08A2},
+      {misc::kReg084E, 1, RunWord::kFixed, 0},
+      {misc::kReg084D, 1, RunWord::kFixed, misc::kValue084D},
+      {misc::kReg05C8, 1, RunWord::kFixed, misc::kValue05C8},
+      {board_config::kRegister},
+      {misc::kReg10EA},
+  };
+  WriteRegisterRuns(ctx, out, kFirst);
+  G3EmitStreamControl(ctx);
+  G3EmitTextureSlotRegisters(ctx, state.enabledTextureSlots);
+
+  PacketWriter second = ReservePackets(ctx, kSecondPartWords);
+  static constexpr RegisterRun kSecond[] = {
+      {viewport::kTransform, 6, RunWord::kViewport},
+      {point::kClamp},
+      {point::kSize},
+      {point::kReg1080},
+      {point::kReg1081},
+      {point::kSmoothA},
+      {point::kSmoothB},
+      {surface::kDepthAuxD},
+      {surface::kDepthAuxE},
+  };
+  WriteRegisterRuns(ctx, second, kSecond);
+  if (ctx.enables->Has(Enable::kStencilTest) && ctx.format->hasStencil)
+    second.Write(depth_stencil::kValues, s[depth_stencil::kValues]);
+  static constexpr RegisterRun kThird[] = {
+      {blend::kLogicOp},
+      {surface::kColorControl, 1, RunWord::kColorControl},
+      {color_mask::kRegister},
+  };
+  WriteRegisterRuns(ctx, second, kThird);
+  if (polygon_offset::Faces::Get(s[polygon_offset::kEnables]) & 0b11) {
+    static constexpr RegisterRun kOffsets[] = {{polygon_offset::kFrontBias},
+                                               {polygon_offset::kBackBias},
+                                               {polygon_offset::kFrontScale},
+                                               {polygon_offset::kBackScale}};
+    WriteRegisterRuns(ctx, second, kOffsets);
+  }
+  const DrawableBuffer* depth = HwDepthBuffer(ctx);
+  if (depth != nullptr && HwIsWindowRelative(drawable, *depth) != HwIsWindowRelative(ctx)) {
+    Hw(ctx).patches.Add(PatchKind::kDepthWindowOffset, second.Position());
+    second.Write(surface::kDepthWindowOffset, uint32_t{0});
+  }
+  static constexpr RegisterRun kLast[] = {
+      {scissor::kFirst, 1, RunWord::kScissor},
+      {alpha_test::kRegister},
+      {depth_extra::kRegister},
+      {fog::kBlue},
+      {fog::kGreen},
+      {fog::kRed},
+      {fog::kRasterEnable},
+      {fog::kControl},
+      {misc::kReg109F},
+      {misc::kReg10A0},
+      {blend::kColor, 2},
+      {blend::kConstant},
+      {depth_cache::kAddress, 1, RunWord::kDepthAddress},
+      {surface::kDepthWord},
+      {early_depth::kRegister},
+      {surface::kDepthFormat},
+      {depth_stencil::kFunctions},
+      {hier_depth::kCompression},
+      {depth_stencil::kControl},
+      {hier_depth::kRaster},
+      {surface::kDepthBias},
+      {surface::kDepthScale},
+      {surface::kDepthAuxA},
+      {surface::kDepthAuxB},
+      {surface::kDepthAuxC},
+  };
+  WriteRegisterRuns(ctx, second, kLast);
+
+  // A program on the engine sends its own state; the fixed functions' is sent here.
+  if (ctx.settings->FastTclEnabled && !ctx.enables->Has(Enable2::kVertexShading) &&
+      ctx.layer->EmitPerDrawState != nullptr) {
+    ctx.layer->EmitPerDrawState(ctx);
+  } else {
+    state.vertexEngineControlPending = true;
+  }
+  if (ctx.features->occlusionTestActive) WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+}
+
+}  // namespace zrv::gl
