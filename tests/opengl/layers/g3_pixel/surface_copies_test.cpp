@@ -166,6 +166,22 @@ class G3DrawableProcs : public DriverTest {
   GlContext* ctx = nullptr;
 };
 
+// The card runs the rectangle's own vertex program, which hands on the coordinates that its streams bring: each
+// pixel comes from its own texel, not all from one.
+TEST_F(G3DrawableProcs, TheCardCopiesEveryPixelOfTheSource) {
+  const DrawableBuffer& back = *drawable().backLeft;
+  const auto pixel = [&](int x, int y) -> uint32_t& {
+    return *reinterpret_cast<uint32_t*>(back.address + ptrdiff_t{y} * back.pitchBytes + x * 4);
+  };
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 48; ++x) pixel(x, y) = 0xFF000000u | x << 16 | y << 8 | (x ^ y);
+  }
+  ASSERT_TRUE(G3RunDrawableBlit(drawable(), WithinBack({0, 0, 48, 32}, {100, 200, 148, 232})));
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 48; ++x) ASSERT_EQ(pixel(100 + x, 200 + y), pixel(x, y)) << x << ", " << y;
+  }
+}
+
 TEST_F(G3DrawableProcs, ACopyWhoseTemporarySurfaceCannotBeHadAnswersFalse) {
   const size_t submitted = Submissions().size();
   AlwaysAnswer(PacketOf(MemoryService::kAllocateBlock), KIF_STATUS_NO_LOCAL_MEMORY);
