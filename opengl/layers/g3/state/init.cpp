@@ -11,6 +11,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/join.h"
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
@@ -27,6 +28,7 @@ constexpr uint32_t kImageUnits = 16;
 constexpr uint32_t kLastPrototypeRevision = 2;
 constexpr uint32_t kBoardSmall = 2;
 constexpr uint32_t kBoardLarge = 1;
+constexpr float kLargestLodBias = 16.0f;
 
 void SetLimits(GlContext& ctx) {
   ImplementationLimits& limits = *ctx.limits;
@@ -41,6 +43,8 @@ void SetLimits(GlContext& ctx) {
   limits.aliasedLineWidth.maximum = 128;
   limits.MaxVertexUnits = 4;
   limits.MaxVertexStreams = 2;
+  // The texture filter words hold a level-of-detail bias in 32nds over ten bits with a sign.
+  limits.maxTextureLodBias = kLargestLodBias;
   ctx.texture->bumpUnitCount = kFixedFunctionUnits;
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) ctx.texture->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
@@ -105,6 +109,7 @@ void G3InitContext(GlContext& ctx) {
   slots.FlushRenderCaches = G3FlushRenderCaches;
   slots.WriteBackRenderCaches = G3WriteBackRenderCaches;
   state.stencilWritesEnabled = false;
+  G3JoinLayerParts(ctx);
   G3InstallValidationProcs(ctx);
 }
 
