@@ -10,8 +10,10 @@
 #include "opengl/layers/g3/immediate/staging.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
@@ -40,6 +42,10 @@ void JoinVertexShaderBackEnd(GlContext& ctx) {
   ctx.geometry->program.VsGatherVertexInputs = G3VsGatherVertexInputs;
 }
 
+// While no register group writes the drawable's surfaces into a buffer, the buffer holds only the copies, fills and
+// pixel rectangles, which name the surfaces that they draw into: it may run as soon as the drawable has them.
+void UseOwnSurfacesOfCopies(GlContext& ctx) { ctx.commands->DrawSurfaceValid = true; }
+
 }  // namespace
 
 void G3JoinLayerParts(GlContext& ctx) {
@@ -59,6 +65,9 @@ void G3JoinLayerParts(GlContext& ctx) {
   slots.ComputeVertexFog = G3(ctx).paths.vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
   G3InitVertexStaging(ctx);
   JoinVertexShaderBackEnd(ctx);
+  if (slots.UpdateDrawSurface == nullptr || slots.UpdateDrawSurface == CoreEmptyProc<GlContext&>) {
+    slots.UpdateDrawSurface = UseOwnSurfacesOfCopies;
+  }
 }
 
 }  // namespace zrv::gl
