@@ -73,7 +73,7 @@ BlitTarget G3DescribeBlitTarget(const Drawable& drawable, uint32_t boardWord);
 // The state of a point that fills its rectangle of `destination` with the colour that its vertex brings after the
 // position, through colour output 0. The caller writes the write mask, the depth state and the point.
 uint32_t* G3EmitFillPointState(const BlitTarget& target, uint32_t* position, const SurfaceDescription& destination);
-inline constexpr uint32_t kMaxFillStateWords = 150;
+inline constexpr uint32_t kMaxFillStateWords = 192;
 
 // With nothing written when the destination rectangle lies wholly outside the destination.
 uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitRequest& request);

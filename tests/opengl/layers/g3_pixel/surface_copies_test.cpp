@@ -49,6 +49,20 @@ class DrawableCopies : public ::testing::Test {
   std::vector<uint32_t> words_;
 };
 
+// The fill's room is reserved before its state is written, multisampled or not.
+TEST_F(DrawableCopies, AFillsStateFitsTheRoomThatIsReservedForIt) {
+  words_.assign(1 << 12, 0xDEADBEEF);
+  for (const bool multisampled : {false, true}) {
+    BlitTarget target = target_;
+    target.antialiased = multisampled;
+    target.samples = 4;
+    SurfaceDescription destination = Buffer(0x100000, {0, 0, 640, 480});
+    destination.multisampled = multisampled;
+    const uint32_t* end = G3EmitFillPointState(target, words_.data(), destination);
+    EXPECT_LE(static_cast<size_t>(end - words_.data()), kMaxFillStateWords);
+  }
+}
+
 TEST_F(DrawableCopies, OverlapWithinOneSurfaceIsTestedEdgeByEdge) {
   struct Row {
     Rect source;
