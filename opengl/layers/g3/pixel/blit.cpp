@@ -234,11 +234,7 @@ void WriteCommonState(PacketWriter& out, const BlitTarget& target, uint32_t flag
   WriteRectangleProgram(out);
 }
 
-// Routing of the primary colour into the shader's first temporary, where the rectangle's texel would be.
-constexpr uint32_t kPrimaryColorToFirst = 0x4000;
-
-// Colour output n is the first temporary: the source's texel, or for a fill the colour that its vertex brings.
-void WriteInlineShader(PacketWriter& out, const BlitRequest& request, uint32_t outputs, bool textured = true) {
+void WriteInlineShader(PacketWriter& out, const BlitRequest& request, uint32_t outputs) {
   const bool depth = DepthPath(request.flags);
   const uint32_t j = depth ? 0 : 0x1C000000;
   const uint32_t k = depth ? 0x09000000 : 0x01000000;
@@ -255,13 +251,13 @@ void WriteInlineShader(PacketWriter& out, const BlitRequest& request, uint32_t o
   for (uint32_t i = 0; i < kColorOutputs; ++i) formats[i] = i < outputs ? format : Unwritten(format);
   out.Write(kOutputFormat, formats);
   Reg(out, kOutputControl, 0);
-  Reg(out, kShaderConfig, textured ? 8 : 0);
+  Reg(out, kShaderConfig, 8);
   Reg(out, kShaderCodeRange, (outputs - 1) << 6);
   Reg(out, kShaderNode3, (depth ? 0x800000u : 0x400000u) | (outputs - 1) << 6);
-  Reg(out, kRasterInterpolation, textured ? 0x40084 : 0x40080);
+  Reg(out, kRasterInterpolation, 0x40084);
   Reg(out, kRasterInterpolation1, 0);
-  Reg(out, kRasterInstruction, textured ? 0x20008 : kPrimaryColorToFirst);
-  Reg(out, kRasterInterpolator, textured ? 0xD10040 : 0);
+  Reg(out, kRasterInstruction, 0x20008);
+  Reg(out, kRasterInterpolator, 0xD10040);
   if (depth) Reg(out, kOutputControl, 2);
 }
 
@@ -649,7 +645,6 @@ uint32_t* G3EmitFillPointState(const BlitTarget& target, uint32_t* position, con
   WriteCommonState(out, target, 0, RectLayout::kColor);
   Reg(out, kColorControl, WriteMultisampleBlock(out, target, destination));
   Reg(out, kReg1040, 0);
-  WriteInlineShader(out, request, 1, false);
   WriteDestination(out, request, 1);
   Reg(out, kTextureEnables, 0);
   return position;

@@ -70,8 +70,9 @@ struct BlitTarget {
 
 BlitTarget G3DescribeBlitTarget(const Drawable& drawable, uint32_t boardWord);
 
-// The state of a point that fills its rectangle of `destination` with the colour that its vertex brings after the
-// position, through colour output 0. The caller writes the write mask, the depth state and the point.
+// The state of a point that fills its rectangle of `destination`: its streams and vertex program, which bring the
+// colour after the position, and colour output 0. The caller activates the shader that colours it, and writes the
+// write mask, the depth state and the point.
 uint32_t* G3EmitFillPointState(const BlitTarget& target, uint32_t* position, const SurfaceDescription& destination);
 inline constexpr uint32_t kMaxFillStateWords = 192;
 

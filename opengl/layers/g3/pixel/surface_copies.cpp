@@ -288,8 +288,7 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   if (ownShaders) G3UseBuiltinPixelShader(ctx, kG3FillShader, color);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
   PacketWriter out = ReservePackets(ctx, kFillWords);
-  // The point is drawn into the buffer that it is given, in the colour that its vertex brings, whatever the saved
-  // state leaves in the shader's constants.
+  // The point is drawn into the buffer that it is given, with the streams and program of the rectangles.
   const SurfaceDescription surface = IcdDescribeBuffer(drawable, buffer);
   uint32_t*& position = ctx.commands->CommandWritePointer;
   position = G3EmitFillPointState(target, position, surface);
