@@ -7,6 +7,7 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g1/attach.h"
 #include "opengl/layers/g2/attach.h"
+#include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
@@ -26,6 +27,7 @@ struct LayerRow {
 constexpr std::array kLayers{
     LayerRow{1, {G1GetContextSize, G1GetTextureDataSize, G1AttachContext, G1InitDrawable}},
     LayerRow{2, {G2GetContextSize, G2GetTextureDataSize, G2AttachContext, G2InitDrawable}},
+    LayerRow{3, {G3GetContextSize, G3GetTextureDataSize, G3AttachContext, G3InitDrawable}},
 };
 
 std::byte* LinearPixelAddress(GlContext&, const DrawableBuffer& buffer, int x, int y) {

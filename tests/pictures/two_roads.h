@@ -47,13 +47,18 @@ class TwoRoads : public WglTest {
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_TRUE(SwapBuffers(dc()));
     sim::Image picture = WindowImage();
+    cardDraws_ = machine().adapter().drawEngine().GetTotals().draws;
     ShutDown();
     return picture;
   }
 
+  // The card drew the program's own draws: on the software road it draws no more than the clears and copies (the
+  // screen rectangles that it does not count, or on the third generation their points and triangles).
   void ExpectTheRoadsAgree(const Program& program) {
     const sim::Image software = Picture(false, program);
+    const uint64_t softwareDraws = cardDraws_;
     const sim::Image hardware = Picture(true, program);
+    EXPECT_GT(cardDraws_, softwareDraws) << "the card drew none of the program's draws";
     EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
     EXPECT_GT(std::ranges::count_if(hardware.pixels, [&](uint32_t pixel) { return pixel != hardware.pixels[0]; }),
               hardware.pixels.size() / 20)
@@ -104,6 +109,7 @@ class TwoRoads : public WglTest {
   }
 
   WindowArea area_;
+  uint64_t cardDraws_ = 0;  // By the card's 3D engine, in the last picture.
 };
 
 // The generations whose layers hand draws to the card.

@@ -141,5 +141,45 @@ TEST_P(Generations, AChangedMatrixEntryShows) {
 INSTANTIATE_TEST_SUITE_P(Cards, Generations, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
 
+// Clears (whole, scissored and through a colour mask), a copy that overlaps itself, and a swap, around a triangle.
+void ClearsCopiesAndASwap(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.12f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBegin(GL_TRIANGLES);
+  glColor3f(1, 0.2f, 0.2f);
+  glVertex2f(-0.8f, -0.8f);
+  glColor3f(0.2f, 1, 0.2f);
+  glVertex2f(0.6f, -0.7f);
+  glColor3f(0.2f, 0.2f, 1);
+  glVertex2f(-0.1f, 0.8f);
+  glEnd();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(width / 2, height / 2, width / 4, height / 4);
+  glClearColor(0.9f, 0.8f, 0.1f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glScissor(10, 10, width / 3, height / 3);
+  glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
+  glClearColor(0.5f, 0.7f, 0.3f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glRasterPos2i(width / 8, height / 8);
+  glCopyPixels(0, 0, width / 2, height / 2, GL_COLOR);
+}
+
+// The third generation's card makes the frame's clears, copies and swap, while its layer leaves the triangle to the
+// processor: the picture is the first generation's software road's.
+TEST_F(TwoRoads, TheThirdGenerationsClearsCopiesAndSwapAreTheFirstGenerationsOnes) {
+  config.adapter.generation = sim::Generation::kG3;
+  const sim::Image third = Picture(true, ClearsCopiesAndASwap);
+  config.adapter.generation = sim::Generation::kG1;
+  const sim::Image first = Picture(false, ClearsCopiesAndASwap);
+  EXPECT_LE(ShareDiffering(third, first), kMostDiffering);
+}
+
 }  // namespace
 }  // namespace zrv::test

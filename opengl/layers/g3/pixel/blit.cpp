@@ -130,9 +130,60 @@ uint32_t WriteMultisampleBlock(PacketWriter& out, const BlitTarget& target, cons
   return 0;  // A copy never resolves on write.
 }
 
+// The rectangles' vertex program: output k is input `kRectangleInputs[k]` times one, so the position and what inputs 6
+// and 7 bring (the coordinates, or the fill's colour) pass through unchanged.
+constexpr std::array<uint32_t, 3> kRectangleInputs{0, 6, 7};
+constexpr uint32_t kMultiplyToOutput = 0x00F00202;  // all four lanes of output register 0
+constexpr uint32_t kInputLanes = 0x00D10001;        // input register 0 as it stands
+constexpr uint32_t kOnes = 0x016DA001;              // every lane reads 1
+constexpr uint32_t kOutputShift = 13;
+constexpr uint32_t kInputShift = 5;
+
+void WriteRectangleProgram(PacketWriter& out) {
+  using namespace vertex_program;
+  constexpr auto kCount = static_cast<uint32_t>(kRectangleInputs.size());
+  std::array<uint32_t, 4 * kCount> code{};
+  for (uint32_t k = 0; k < kCount; ++k) {
+    const uint32_t input = kRectangleInputs[k] << kInputShift;
+    code[4 * k] = kMultiplyToOutput | k << kOutputShift;
+    code[4 * k + 1] = kInputLanes | input;
+    code[4 * k + 2] = code[4 * k + 3] = kOnes | input;
+  }
+  out.Write(kReg08A1, uint32_t{0});
+  out.Write(vertex_constants::kIndex, uint32_t{0});
+  out.WritePort(kCode, code);
+  // The position is final after the first instruction; no constants; the last instruction reads the last input.
+  out.Write(kControl, LastInstruction::Encode(kCount - 1), uint32_t{0}, LowField::Encode(kCount - 1));
+}
+
+// What a rectangle's vertices bring besides their position.
+enum class RectLayout { kOneSet, kTwoSets, kColor };
+
+RectLayout LayoutOf(uint32_t flags) {
+  return (flags & bf::kDestinationCoordinates) ? RectLayout::kTwoSets : RectLayout::kOneSet;
+}
+
+// The streams of a rectangle: its position goes to input 0, and its coordinates, or the fill's colour, to inputs 6
+// and 7, which the rectangles' vertex program passes on.
+constexpr uint32_t kTwoFloatsFromInput0 = 0x0001;
+constexpr uint32_t kTwoFloatsLastToInput6 = 0x2601;
+constexpr uint32_t kTwoFloatsToInput6 = 0x0601;
+constexpr uint32_t kTwoFloatsLastToInput7 = 0x2701;
+constexpr uint32_t kFourFloatsFromInput0 = 0x0003;
+constexpr uint32_t kFourFloatsLastToInput6 = 0x2603;
+constexpr uint32_t kTwoLanesOf = 0xFB08;   // (x, y, 0, 1)
+constexpr uint32_t kFourLanesOf = 0xF688;  // (x, y, z, w)
+constexpr uint32_t Halves(uint32_t low, uint32_t high) { return low | high << 16; }
+
+// The vertex engine's outputs: the position, then the first unit's four coordinates (and the second's), or the primary
+// colour.
+constexpr uint32_t kOutputPosition = 0x1;
+constexpr uint32_t kOutputPositionAndColor = 0x3;
+constexpr uint32_t kOneUnitOfFour = 0x4;
+constexpr uint32_t kTwoUnitsOfFour = 0x24;
+
 // The rectangle's common engine state, before the destination and the source.
-void WriteCommonState(PacketWriter& out, const BlitTarget& target, uint32_t flags) {
-  const bool second = flags & bf::kDestinationCoordinates;
+void WriteCommonState(PacketWriter& out, const BlitTarget& target, uint32_t flags, RectLayout layout) {
   Reg(out, kReg1040, 0);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
   Reg(out, depth_cache::kControl, depth_cache::kFlush);
@@ -147,14 +198,30 @@ void WriteCommonState(PacketWriter& out, const BlitTarget& target, uint32_t flag
   Reg(out, kMultisampleControl, 0);
   Reg(out, kReg1381, 0x20200000);
   Reg(out, kReg1386, 0);
-  Reg(out, kVertexCount, 1);
-  Reg(out, kVertexSize, second ? 0x24 : 4);
-  Reg(out, kVertexOutputs, second ? 6 : 4);
-  Reg(out, kVertexFormat0, second ? 0x06010001 : 0x26010001);
-  Reg(out, kVertexSwizzle0, 0xFB08FB08);
-  if (second) {
-    Reg(out, kVertexFormat1, 0x2701);
-    Reg(out, kVertexSwizzle1, 0xFB08FB08);
+  switch (layout) {
+    case RectLayout::kOneSet:
+      Reg(out, kVertexCount, kOutputPosition);
+      Reg(out, kVertexSize, kOneUnitOfFour);
+      Reg(out, kVertexOutputs, 4);
+      Reg(out, kVertexFormat0, Halves(kTwoFloatsFromInput0, kTwoFloatsLastToInput6));
+      Reg(out, kVertexSwizzle0, Halves(kTwoLanesOf, kTwoLanesOf));
+      break;
+    case RectLayout::kTwoSets:
+      Reg(out, kVertexCount, kOutputPosition);
+      Reg(out, kVertexSize, kTwoUnitsOfFour);
+      Reg(out, kVertexOutputs, 6);
+      Reg(out, kVertexFormat0, Halves(kTwoFloatsFromInput0, kTwoFloatsToInput6));
+      Reg(out, kVertexSwizzle0, Halves(kTwoLanesOf, kTwoLanesOf));
+      Reg(out, kVertexFormat1, kTwoFloatsLastToInput7);
+      Reg(out, kVertexSwizzle1, Halves(kTwoLanesOf, kTwoLanesOf));
+      break;
+    case RectLayout::kColor:
+      Reg(out, kVertexCount, kOutputPositionAndColor);
+      Reg(out, kVertexSize, 0);
+      Reg(out, kVertexOutputs, 8);
+      Reg(out, kVertexFormat0, Halves(kFourFloatsFromInput0, kFourFloatsLastToInput6));
+      Reg(out, kVertexSwizzle0, Halves(kFourLanesOf, kFourLanesOf));
+      break;
   }
   const bool depth = DepthPath(flags);
   Reg(out, kColorOutputEnable, depth ? 0 : 1);
@@ -163,6 +230,8 @@ void WriteCommonState(PacketWriter& out, const BlitTarget& target, uint32_t flag
   Reg(out, kReg10F9, 0x3FFFFFF);
   if (flags & bf::kNoClipRects) Reg(out, kClipMask, kClipNone);
   Reg(out, kReg10A2, 0);
+  // What the engine ran last may be a draw's program: every rectangle brings its own.
+  WriteRectangleProgram(out);
 }
 
 void WriteInlineShader(PacketWriter& out, const BlitRequest& request, uint32_t outputs) {
@@ -570,6 +639,17 @@ uint32_t* G3EmitPaletteLookupShader(const BlitTarget& target, uint32_t* position
   return position;
 }
 
+uint32_t* G3EmitFillPointState(const BlitTarget& target, uint32_t* position, const SurfaceDescription& destination) {
+  const BlitRequest request{.destination = destination};
+  PacketWriter out(position);
+  WriteCommonState(out, target, 0, RectLayout::kColor);
+  Reg(out, kColorControl, WriteMultisampleBlock(out, target, destination));
+  Reg(out, kReg1040, 0);
+  WriteDestination(out, request, 1);
+  Reg(out, kTextureEnables, 0);
+  return position;
+}
+
 uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitRequest& original) {
   BlitRequest request = original;
   Rect& rect = request.destination.rect;
@@ -601,7 +681,7 @@ uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitReq
   }
 
   PacketWriter out(position);
-  WriteCommonState(out, target, flags);
+  WriteCommonState(out, target, flags, LayoutOf(flags));
   const uint32_t colorControl = WriteMultisampleBlock(out, target, request.destination);
   Reg(out, kColorControl, colorControl);
   Reg(out, kReg1040, 0);

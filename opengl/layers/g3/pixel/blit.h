@@ -42,7 +42,7 @@ inline constexpr int32_t kBlitMaxExtent = 2048;
 inline constexpr float kSubPixelScale = 12.0f;
 
 // The most words that one rectangle takes, for room checks.
-inline constexpr uint32_t kMaxBlitWords = 224;
+inline constexpr uint32_t kMaxBlitWords = 245;
 
 // Tiling bit of a SurfaceDescription beside kMacroTiled and kMicroTiled.
 inline constexpr uint32_t kSquareMicro = 0x4;
@@ -69,6 +69,12 @@ struct BlitTarget {
 };
 
 BlitTarget G3DescribeBlitTarget(const Drawable& drawable, uint32_t boardWord);
+
+// The state of a point that fills its rectangle of `destination`: its streams and vertex program, which bring the
+// colour after the position, and colour output 0. The caller activates the shader that colours it, and writes the
+// write mask, the depth state and the point.
+uint32_t* G3EmitFillPointState(const BlitTarget& target, uint32_t* position, const SurfaceDescription& destination);
+inline constexpr uint32_t kMaxFillStateWords = 192;
 
 // With nothing written when the destination rectangle lies wholly outside the destination.
 uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitRequest& request);

@@ -33,7 +33,7 @@ namespace bf = blit_flags;
 // A source that reaches this far right is beyond what one rectangle's coordinates can address.
 constexpr int32_t kLargeSourceRight = 2656;
 constexpr uint32_t kCopyStateWords = SingleRegisterWords(4);
-constexpr uint32_t kFillWords = 31 + SingleRegisterWords(8) + PacketWords(9);
+constexpr uint32_t kFillWords = kMaxFillStateWords + SingleRegisterWords(8) + PacketWords(9);
 
 void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
 
@@ -127,6 +127,13 @@ uint32_t* WriteFillPoint(PacketWriter& out, const Rect& rect, float scale, const
           1.0f, color);
   Reg(out, kPointSize, pointSize);
   return vertex;
+}
+
+// The colour write mask as the engine takes it: blue, green, red and alpha from the lowest bit.
+uint32_t WriteMaskOf(const ColorBufferState& state) {
+  const ColorMask& mask = state.colorMask;
+  return uint32_t{mask[2] != 0} | uint32_t{mask[1] != 0} << 1 | uint32_t{mask[0] != 0} << 2 |
+         uint32_t{mask[3] != 0} << 3;
 }
 
 // The point-size register as the context's points have it: half the size, across and down, on the sub-pixel grid.
@@ -275,19 +282,23 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   const std::array<float, 4> color = drawable.format.colorIndex
                                          ? std::array<float, 4>{ctx.colorBuffer->clearIndex, 0, 0, 0}
                                          : std::array<float, 4>{clear[0], clear[1], clear[2], clear[3]};
-  // The point takes its colour from the fill shader's constant, whatever shader the fragment state has. Only a
-  // context of this layer has the shaders; another one that borrows the fill keeps the shader it has.
+  // Only a context of this layer has the shaders; another one that borrows the fill keeps the shader it has.
   const bool ownShaders = ctx.layer->FillBufferRect == G3FillBufferRect;
   ReservePackets(ctx, kFillWords + kG3ShaderSwitchWords);
   if (ownShaders) G3UseBuiltinPixelShader(ctx, kG3FillShader, color);
+  const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
   PacketWriter out = ReservePackets(ctx, kFillWords);
-  // The point is drawn into the buffer that it is given.
+  // The point is drawn into the buffer that it is given, with the streams and program of the rectangles.
   const SurfaceDescription surface = IcdDescribeBuffer(drawable, buffer);
-  Reg(out, color_cache::kRegister, color_cache::kFlush);
-  Reg(out, kColorAddress, surface.address);
-  Reg(out, kColorPitch, G3ColorPitchWord(surface));
-  uint32_t* vertex = WriteFillPoint(out, rect, kSubPixelScale, color, PointSizeWord(ctx));
+  uint32_t*& position = ctx.commands->CommandWritePointer;
+  position = G3EmitFillPointState(target, position, surface);
+  Reg(out, kRasterXOffset, 0);
+  Reg(out, kDepthControl, 0);
+  Reg(out, kDepthControl2, kCopyDepthFunction);
+  Reg(out, kColorWriteMask, WriteMaskOf(*ctx.colorBuffer));
+  uint32_t* vertex = WriteFillPoint(out, rect, target.subPixelScale, color, PointSizeWord(ctx));
   if (HwIsWindowRelative(drawable, buffer)) Hw(ctx).patches.Add(PatchKind::kWindowVertex, vertex);
+  Reg(out, kColorWriteMask, kWriteAllChannels);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
   if (ownShaders) G3EndBuiltinPixelShader(ctx);
 }

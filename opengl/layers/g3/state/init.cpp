@@ -19,6 +19,7 @@
 #include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/surface/depth_access.h"
+#include "opengl/layers/g3/state/join.h"
 #include "opengl/layers/g3/validate/install.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
@@ -35,6 +36,7 @@ constexpr uint32_t kImageUnits = 16;
 constexpr uint32_t kLastPrototypeRevision = 2;
 constexpr uint32_t kBoardSmall = 2;
 constexpr uint32_t kBoardLarge = 1;
+constexpr float kLargestLodBias = 16.0f;
 
 void SetLimits(GlContext& ctx) {
   ImplementationLimits& limits = *ctx.limits;
@@ -49,6 +51,8 @@ void SetLimits(GlContext& ctx) {
   limits.aliasedLineWidth.maximum = 128;
   limits.MaxVertexUnits = 4;
   limits.MaxVertexStreams = 2;
+  // The texture filter words hold a level-of-detail bias in 32nds over ten bits with a sign.
+  limits.maxTextureLodBias = kLargestLodBias;
   ctx.texture->bumpUnitCount = kFixedFunctionUnits;
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) ctx.texture->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
@@ -129,6 +133,7 @@ void G3InitContext(GlContext& ctx) {
     state.registerShadow[color_material_select::kRegister] = color_material_select::kAllFromVertex;
   state.blendHint = false;
   state.stencilWritesEnabled = false;
+  G3JoinLayerParts(ctx);
   // The dispatch installers switch the transform-dependent hooks, and the vertex engine's hooks run the register
   // groups' own updates.
   g3::PeerProcs& peers = state.paths.peers;

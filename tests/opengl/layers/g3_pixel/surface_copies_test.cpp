@@ -49,6 +49,20 @@ class DrawableCopies : public ::testing::Test {
   std::vector<uint32_t> words_;
 };
 
+// The fill's room is reserved before its state is written, multisampled or not.
+TEST_F(DrawableCopies, AFillsStateFitsTheRoomThatIsReservedForIt) {
+  words_.assign(1 << 12, 0xDEADBEEF);
+  for (const bool multisampled : {false, true}) {
+    BlitTarget target = target_;
+    target.antialiased = multisampled;
+    target.samples = 4;
+    SurfaceDescription destination = Buffer(0x100000, {0, 0, 640, 480});
+    destination.multisampled = multisampled;
+    const uint32_t* end = G3EmitFillPointState(target, words_.data(), destination);
+    EXPECT_LE(static_cast<size_t>(end - words_.data()), kMaxFillStateWords);
+  }
+}
+
 TEST_F(DrawableCopies, OverlapWithinOneSurfaceIsTestedEdgeByEdge) {
   struct Row {
     Rect source;
@@ -165,6 +179,22 @@ class G3DrawableProcs : public DriverTest {
   }
   GlContext* ctx = nullptr;
 };
+
+// The card runs the rectangle's own vertex program, which hands on the coordinates that its streams bring: each
+// pixel comes from its own texel, not all from one.
+TEST_F(G3DrawableProcs, TheCardCopiesEveryPixelOfTheSource) {
+  const DrawableBuffer& back = *drawable().backLeft;
+  const auto pixel = [&](int x, int y) -> uint32_t& {
+    return *reinterpret_cast<uint32_t*>(back.address + ptrdiff_t{y} * back.pitchBytes + x * 4);
+  };
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 48; ++x) pixel(x, y) = 0xFF000000u | x << 16 | y << 8 | (x ^ y);
+  }
+  ASSERT_TRUE(G3RunDrawableBlit(drawable(), WithinBack({0, 0, 48, 32}, {100, 200, 148, 232})));
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 48; ++x) ASSERT_EQ(pixel(100 + x, 200 + y), pixel(x, y)) << x << ", " << y;
+  }
+}
 
 TEST_F(G3DrawableProcs, ACopyWhoseTemporarySurfaceCannotBeHadAnswersFalse) {
   const size_t submitted = Submissions().size();

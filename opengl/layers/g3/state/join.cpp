@@ -1,0 +1,73 @@
+#include "opengl/layers/g3/state/join.h"
+
+#include "opengl/context/context.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/immediate/begin_end.h"
+#include "opengl/layers/g3/immediate/extension_draws.h"
+#include "opengl/layers/g3/immediate/fog.h"
+#include "opengl/layers/g3/immediate/material.h"
+#include "opengl/layers/g3/immediate/software_shading.h"
+#include "opengl/layers/g3/immediate/staging.h"
+#include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/shader_state.h"
+
+namespace zrv::gl {
+namespace {
+
+// The attribute, vertex and draw commands that write straight into the stream while the engine transforms.
+void WriteDirectEntries(GlContext&, DispatchTable& table) {
+  G3InstallDirectImmediateEntries(table);
+  G3InstallDirectAttributeEntries(table);
+  G3InstallMaterialEntries(table);
+  G3InstallExtensionDraws(table);
+}
+
+void WriteStagingEntries(GlContext&, DispatchTable& table) { G3InstallStagingEntries(table); }
+
+// The material group's registers go into the stream only while the engine lights.
+void InstallTclStateHooks(GlContext& ctx) { ctx.hooks->UpdateMaterialState = G3UpdateMaterialState; }
+void InstallNonTclStateHooks(GlContext& ctx) { ctx.hooks->UpdateMaterialState = nullptr; }
+
+// Shaders that the processor runs are run in the engine's own instructions, so only once the back end compiles them.
+void JoinVertexShaderBackEnd(GlContext& ctx) {
+  VertexShaderProcs& procs = ctx.vertexShader->procs;
+  if (procs.CompileVertexShader != G3CompileVertexShader) return;
+  procs.VsShadeVertex = G3VsShadeVertex;
+  procs.SetVertexProgramNativeLimits = G3SetVertexProgramNativeLimits;
+  ctx.geometry->program.VsGatherVertexInputs = G3VsGatherVertexInputs;
+}
+
+// While no register group writes the drawable's surfaces into a buffer, the buffer holds only the copies, fills and
+// pixel rectangles, which name the surfaces that they draw into: it may run as soon as the drawable has them.
+void UseOwnSurfacesOfCopies(GlContext& ctx) { ctx.commands->DrawSurfaceValid = true; }
+
+}  // namespace
+
+void G3JoinLayerParts(GlContext& ctx) {
+  g3::PeerProcs& peers = G3(ctx).paths.peers;
+  peers.writeDirectEntries = WriteDirectEntries;
+  peers.writeStagingEntries = WriteStagingEntries;
+  peers.renderRows.staging = kG3RenderProcTable.data();
+  peers.writeFogCoordinatePacket = G3EmitVertexFogCoord;
+  peers.stageFogCoordinate = G3StoreVertexFogCoord;
+  peers.installTclStateHooks = InstallTclStateHooks;
+  peers.installNonTclStateHooks = InstallNonTclStateHooks;
+
+  LayerProcSlots& slots = *ctx.layer;
+  // Every flush reads the values of the entries' last packets back before the buffer that holds them goes.
+  slots.ParkOpenPrimitive = G3ParkOpenPrimitive;
+  slots.SyncCurrentAttributes = G3SyncCurrentAttributes;
+  slots.ComputeVertexFog = G3(ctx).paths.vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
+  G3InitVertexStaging(ctx);
+  JoinVertexShaderBackEnd(ctx);
+  if (slots.UpdateDrawSurface == nullptr || slots.UpdateDrawSurface == CoreEmptyProc<GlContext&>) {
+    slots.UpdateDrawSurface = UseOwnSurfacesOfCopies;
+  }
+}
+
+}  // namespace zrv::gl
