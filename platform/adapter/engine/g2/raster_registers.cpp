@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "platform/adapter/engine/g2/registers.h"
+#include "platform/adapter/engine/raster/blend_codes.h"
 
 namespace sim::g2 {
 namespace {
@@ -12,21 +13,6 @@ using namespace raster;
 
 // The engine reaches this far along either axis.
 constexpr int32_t kLargestSurface = 2048;
-
-constexpr BlendFactor kBlendFactors[] = {
-    BlendFactor::kZero,
-    BlendFactor::kOne,
-    BlendFactor::kSourceColour,
-    BlendFactor::kOneMinusSourceColour,
-    BlendFactor::kTargetColour,
-    BlendFactor::kOneMinusTargetColour,
-    BlendFactor::kSourceAlpha,
-    BlendFactor::kOneMinusSourceAlpha,
-    BlendFactor::kTargetAlpha,
-    BlendFactor::kOneMinusTargetAlpha,
-    BlendFactor::kSourceAlphaSaturate,
-};
-constexpr uint32_t kFirstBlendFactor = 32;
 
 // The equation codes of the blend word; the others have no meaning.
 std::optional<BlendEquation> EquationOf(uint32_t code) {
@@ -42,9 +28,7 @@ std::optional<BlendEquation> EquationOf(uint32_t code) {
 
 // A code outside the table, the constant colour's among them, draws as its reset value does, and the draw is counted.
 BlendFactor FactorOf(uint32_t code, BlendFactor reset, bool& unknown) {
-  if (code >= kFirstBlendFactor && code - kFirstBlendFactor < std::size(kBlendFactors)) {
-    return kBlendFactors[code - kFirstBlendFactor];
-  }
+  if (const std::optional<BlendFactor> factor = BlendFactorOfCode(code)) return *factor;
   unknown |= code != 0;
   return reset;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/adapter/engine/g3/registers.h"
 #include "platform/adapter/engine/g3/tiling.h"
+#include "platform/adapter/engine/raster/blend_codes.h"
 
 namespace sim::g3 {
 namespace {
@@ -13,21 +14,6 @@ using namespace raster;
 
 // The engine reaches this far along either axis.
 constexpr int32_t kLargestSurface = 4096;
-
-constexpr BlendFactor kBlendFactors[] = {
-    BlendFactor::kZero,
-    BlendFactor::kOne,
-    BlendFactor::kSourceColour,
-    BlendFactor::kOneMinusSourceColour,
-    BlendFactor::kTargetColour,
-    BlendFactor::kOneMinusTargetColour,
-    BlendFactor::kSourceAlpha,
-    BlendFactor::kOneMinusSourceAlpha,
-    BlendFactor::kTargetAlpha,
-    BlendFactor::kOneMinusTargetAlpha,
-    BlendFactor::kSourceAlphaSaturate,
-};
-constexpr uint32_t kFirstBlendFactor = 32;
 
 // The alpha test's codes follow GL's order, which is not the rasteriser's.
 constexpr Compare kAlphaFunctions[] = {Compare::kNever,          Compare::kLess,    Compare::kEqual,
@@ -47,9 +33,7 @@ std::optional<BlendEquation> EquationOf(uint32_t code) {
 
 // A code outside the table, the constant colour's among them, draws as its reset value does.
 BlendFactor FactorOf(uint32_t code, BlendFactor reset, bool& unknown) {
-  if (code >= kFirstBlendFactor && code - kFirstBlendFactor < std::size(kBlendFactors)) {
-    return kBlendFactors[code - kFirstBlendFactor];
-  }
+  if (const std::optional<BlendFactor> factor = BlendFactorOfCode(code)) return *factor;
   unknown = true;
   return reset;
 }

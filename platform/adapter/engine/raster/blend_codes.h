@@ -1,0 +1,32 @@
+#pragma once
+// The blend factor codes that every generation's blend word uses.
+
+#include <cstdint>
+#include <iterator>
+#include <optional>
+
+#include "platform/adapter/engine/raster/raster_state.h"
+
+namespace sim::raster {
+
+// Codes 32 to 42, in GL's order; any other code names no factor of this table.
+inline std::optional<BlendFactor> BlendFactorOfCode(uint32_t code) {
+  constexpr BlendFactor kFactors[] = {
+      BlendFactor::kZero,
+      BlendFactor::kOne,
+      BlendFactor::kSourceColour,
+      BlendFactor::kOneMinusSourceColour,
+      BlendFactor::kTargetColour,
+      BlendFactor::kOneMinusTargetColour,
+      BlendFactor::kSourceAlpha,
+      BlendFactor::kOneMinusSourceAlpha,
+      BlendFactor::kTargetAlpha,
+      BlendFactor::kOneMinusTargetAlpha,
+      BlendFactor::kSourceAlphaSaturate,
+  };
+  constexpr uint32_t kFirst = 32;
+  if (code < kFirst || code - kFirst >= std::size(kFactors)) return std::nullopt;
+  return kFactors[code - kFirst];
+}
+
+}  // namespace sim::raster
