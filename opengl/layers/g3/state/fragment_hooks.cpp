@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/state/surface.h"
+#include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
@@ -238,6 +239,12 @@ void G3UpdateBlendControl(GlContext& ctx) {
   if (!killed) alpha_test::Enable::Set(alpha, alphaTest && ctx.colorBuffer->alphaFunction != GL_ALWAYS);
   if (Changed(shadow[alpha_test::kRegister], alpha)) state.layerDirty |= dirty::kAlphaTest;
   state.implicitAlphaKill = implicitKill;
+  // The implicit kill has the environment's shader give alpha as the sum of the colour.
+  const PixelShaderRecord* shader = state.texEnv.cache.currentPixelShader;
+  if (!ctx.enables->Has(Enable2::kFragmentShading) && shader != nullptr &&
+      tex_env_key::TwoInstructionOutput::Get(shader->key[0]) != implicitKill) {
+    G3ReselectPixelShader(ctx);
+  }
 
   G3UpdateHierarchicalDepth(ctx);
   G3SelectTextureSlotBank(ctx);

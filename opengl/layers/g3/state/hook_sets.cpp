@@ -4,6 +4,7 @@
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
+#include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
@@ -24,7 +25,7 @@ constexpr HookRow kTransformHooks[] = {
     {&LayerStateHooks::FlushTclState, nullptr, nullptr},
     {&LayerStateHooks::EmitCurrentAttributes, G3EmitCurrentAttributes, nullptr},
     {&LayerStateHooks::UpdateFogStateTcl, G3UpdateFogStateTcl, G3UpdateFogState},
-    {&LayerStateHooks::UpdateTclLighting, G3UpdateLightingStateTcl, nullptr},
+    {&LayerStateHooks::UpdateTclLighting, G3UpdateLightingStateTcl, G3UpdateLightingState},
     {&LayerStateHooks::UpdateCullStateTcl, G3UpdateCullStateTcl, G3UpdateCullState},
     {&LayerStateHooks::UpdateVertexShaderState, nullptr, nullptr},
     {&LayerStateHooks::UpdateMaterialState, G3UpdateMaterialState, nullptr},
@@ -47,6 +48,7 @@ constexpr HookRow kFixedHooks[] = {
     {&LayerStateHooks::UpdateColorMask, G3UpdateColorMask, G3UpdateColorMask},
     {&LayerStateHooks::UpdateRenderTarget, G3UpdateRenderTarget, G3UpdateRenderTarget},
     {&LayerStateHooks::UpdateTextureEnvState, G3UpdateTextureEnvState, G3UpdateTextureEnvState},
+    {&LayerStateHooks::UpdateTextureState, G3UpdateTextureState, G3UpdateTextureState},
 };
 
 template <size_t N>

@@ -6,8 +6,10 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/state_registers.h"
+#include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_program_state.h"
 
@@ -169,12 +171,24 @@ void G3EmitDirtyState(GlContext& ctx) {
     state.textureSlotDirty = 0;
     return;
   }
-  PacketWriter out = ReservePackets(ctx, kDirtyStateWords);
-  for (const DirtyGroup& group : kDirtyGroups) {
-    if (state.layerDirty & group.bit) WriteRegisterRuns(ctx, out, group.runs);
+  {
+    PacketWriter out = ReservePackets(ctx, kDirtyStateWords);
+    for (const DirtyGroup& group : kDirtyGroups) {
+      if (state.layerDirty & group.bit) WriteRegisterRuns(ctx, out, group.runs);
+    }
+    // Padded by the offset in the buffer, which is what the engine fetches by.
+    while ((out.Position() - ctx.commands->CommandBufferStart) % kBurstWords != 0) out.Put(kFillerWord);
   }
-  // Padded by the offset in the buffer, which is what the engine fetches by.
-  while ((out.Position() - ctx.commands->CommandBufferStart) % kBurstWords != 0) out.Put(kFillerWord);
+  // What follows the packets writes its own, with its own room checks.
+  if (state.layerDirty & dirty::kPixelShader) G3EmitPixelShaderSetup(ctx);
+  if (state.layerDirty & dirty::kInterpolators) {
+    G3RouteInterpolators(ctx);
+    const G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
+    PacketWriter out = ReservePackets(ctx, PacketWords(1) + PacketWords(kG3Interpolators));
+    out.Write(vertex_format::kRasterInputs, loaded.rsCount);
+    out.Write(vertex_format::kInterpolatorRoutes, loaded.rsInterp);
+  }
+  if (state.layerDirty & dirty::kClipPlanes) G3EmitClipPlanes(ctx);
   state.layerDirty = 0;
   state.textureSlotDirty = 0;
 }

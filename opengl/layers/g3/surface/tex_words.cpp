@@ -382,6 +382,15 @@ void G3CopyTextureHardwareState(GlContext&, TextureObject& destination, const Te
   to.borderColorWord = from.borderColorWord;
 }
 
+void G3SetPatternTextureWords(TextureObject& texture) {
+  constexpr uint32_t kPatternFilterClear = 0x17400;
+  constexpr uint32_t kPatternFilterSet = 0x8A00;
+  G3TextureData& data = G3Texture(texture);
+  data.filterWord = (data.filterWord & ~kPatternFilterClear) | kPatternFilterSet;
+  data.filterWord2 = (data.filterWord2 & ~0x2u) | 0x1u;
+  data.extraWord = 0;
+}
+
 void G3InstallTextureWordProcs(GlContext& ctx) {
   LayerProcSlots& slots = *ctx.layer;
   slots.SetTextureMinFilter = G3SetTextureMinFilter;

@@ -100,6 +100,10 @@ void G3CopyTextureHardwareState(GlContext& ctx, TextureObject& destination, cons
 // With nearest minification and magnification the clamped wraps sample as clamped to the edge.
 void G3ResolveNearestClamp(uint32_t& filterWord);
 
+// The words of a primitive emulation's pattern texture: nearest texels of its only level, with no level-of-detail
+// shortcuts and no extra word.
+void G3SetPatternTextureWords(TextureObject& texture);
+
 // Puts the hooks into their slots.
 void G3InstallTextureWordProcs(GlContext& ctx);
 

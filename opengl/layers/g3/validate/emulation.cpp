@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/state_registers.h"
+#include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
@@ -180,6 +181,7 @@ PatternImage CreatePatternTexture(GlContext& ctx, int32_t width, int32_t height,
     TexDropReference(ctx, *texture);
     return {};
   }
+  if (texture->layerData != nullptr) G3SetPatternTextureWords(*texture);
   return {texture, reinterpret_cast<uint8_t*>(level->image), width, height};
 }
 
