@@ -19,6 +19,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/pixel/pixel_procs.h"
+#include "opengl/layers/g3/pixel/texture_copies.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/layers/g3/surface/buffers.h"
@@ -249,6 +250,7 @@ bool G3AttachContext(GlContext& ctx) {
   slots.GetPixelAddress = slots.GetReadPixelAddress = G3GetPixelAddress;
   G3InstallTextureWordProcs(ctx);
   G3InstallTextureMemoryProcs(ctx);
+  G3InstallTextureCopyProcs(ctx);
   slots.UpdateObjectBuffer = G3UpdateObjectBuffer;
   slots.EmitPerDrawState = G3EmitPerDrawState;
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.

@@ -228,8 +228,8 @@ void PartitionTextureCache(GlContext& ctx) {
 
 uint32_t ColorCount(const G3TexEnvContext& texEnv) {
   const uint32_t colors = static_cast<uint32_t>(std::popcount(texEnv.vertexColorOutputs >> 1 & 0xF));
-  const bool twoSided = texEnv.lighting && texEnv.twoSidedLighting && texEnv.hardwareTransform &&
-                        !texEnv.softwareTransform;
+  const bool twoSided =
+      texEnv.lighting && texEnv.twoSidedLighting && texEnv.hardwareTransform && !texEnv.softwareTransform;
   return twoSided ? 2 : colors;
 }
 
