@@ -65,8 +65,7 @@ std::optional<LevelFormat> CopyFormatOf(uint32_t code) {
     case TEXEL_RGBA8:
     case TEXEL_RGBX8: return LevelFormat{kSurfaceArgb8888};
     case TEXEL_DEPTH32: return LevelFormat{kSurfaceArgb8888, bf::kDepthSource | bf::kOutputBase4E00};
-    case TEXEL_DEPTH16:
-      return LevelFormat{format(16), bf::kDepthSource | bf::kOutputBase4100 | bf::kOutputBase4E00};
+    case TEXEL_DEPTH16: return LevelFormat{format(16), bf::kDepthSource | bf::kOutputBase4100 | bf::kOutputBase4E00};
     case TEXEL_BGRA32F:
     case TEXEL_BGRX32F:
     case TEXEL_RGBA32F:
@@ -178,9 +177,8 @@ bool FacesAllocated(const TextureObject& texture) {
   if (!texture.IsCubeMap()) return true;
   const int32_t base = std::max(texture.baseLevel, 0);
   for (int32_t face = 1; face < texture.faceCount; ++face) {
-    const TextureLevel* level = texture.faceLevels[face] != nullptr && base < texture.levelSlots
-                                    ? texture.faceLevels[face][base]
-                                    : nullptr;
+    const TextureLevel* level =
+        texture.faceLevels[face] != nullptr && base < texture.levelSlots ? texture.faceLevels[face][base] : nullptr;
     if (level == nullptr || level->image == nullptr) return false;
   }
   return true;
@@ -225,7 +223,8 @@ bool CopyFrameBufferToTexture(GlContext& ctx, TextureObject& texture, int index,
   // The level's first row is the copy's lowest: the source rectangle runs from its bottom row up, which the engine
   // takes as a mirror of the rows from the top of the window.
   SurfaceDescription from = *source;
-  from.rect = {source->rect.left, from.height - source->rect.top, source->rect.right, from.height - source->rect.bottom};
+  from.rect = {source->rect.left, from.height - source->rect.top, source->rect.right,
+               from.height - source->rect.bottom};
   BlitRequest request{from, DescribeLevel(ctx, texture, index, slice, format->format, LevelRole::kBufferDestination),
                       format->flags | bf::kSameRowOrder | bf::kNoClipRects};
   request.destination.rect = {xOffset, yOffset, xOffset + width, yOffset + height};
@@ -265,21 +264,21 @@ std::optional<ClippedCopy> Clip(const Drawable& drawable, ClippedCopy copy) {
 // The texels of one level of the current face, from video memory, as the level's image lays them out.
 void CopyLevelFromVideo(GlContext& ctx, const TextureObject& texture, TextureLevel& level, int index) {
   const bool blocks = IsS3tc(level.texelCode);
-  const uint32_t elementBytes = blocks ? (level.texelCode == TEXEL_DXT1 ? 8 : 16)
-                                       : static_cast<uint32_t>(level.bytesPerTexel);
+  const uint32_t elementBytes =
+      blocks ? (level.texelCode == TEXEL_DXT1 ? 8 : 16) : static_cast<uint32_t>(level.bytesPerTexel);
   const uint32_t columns =
       blocks ? std::max(1u, static_cast<uint32_t>(level.width) / 4) : static_cast<uint32_t>(level.width);
-  const uint32_t rows = blocks ? std::max(1u, static_cast<uint32_t>(level.height) / 4)
-                               : static_cast<uint32_t>(level.height);
+  const uint32_t rows =
+      blocks ? std::max(1u, static_cast<uint32_t>(level.height) / 4) : static_cast<uint32_t>(level.height);
   const uint32_t rowBytes = columns * elementBytes;
   const uint32_t offsetWord = LevelOffsetWord(texture, index);
   const uint32_t pitch = G3ComputeTexturePitch(columns, elementBytes, level.texelCode, offsetWord);
   const uint32_t tiling = TilingOfLevel(offsetWord);
   const auto slices = static_cast<uint32_t>(texture.dimensions == 3 ? std::max(level.depth, 1) : 1);
   for (uint32_t z = 0; z < slices; ++z) {
-    const uint32_t sliceOffset = texture.dimensions == 3 ? G3ComputeSliceOffset(ctx, texture, index, static_cast<int>(z)) -
-                                                               level.videoOffset
-                                                         : 0;
+    const uint32_t sliceOffset =
+        texture.dimensions == 3 ? G3ComputeSliceOffset(ctx, texture, index, static_cast<int>(z)) - level.videoOffset
+                                : 0;
     const std::byte* from = level.videoAddress + sliceOffset;
     std::byte* to = level.image + size_t{rowBytes} * rows * z;
     if (tiling == 0) {
@@ -292,8 +291,9 @@ void CopyLevelFromVideo(GlContext& ctx, const TextureObject& texture, TextureLev
       }
       continue;
     }
-    const uint32_t cpuTiling = (tiling & kMacroTiled ? kG3MacroTiled : 0) |
-                               (tiling & kSquareMicro ? kG3SquareTiled : tiling & kMicroTiled ? kG3MicroTiled : 0);
+    const uint32_t cpuTiling = (tiling & kMacroTiled ? kG3MacroTiled : 0) | (tiling & kSquareMicro  ? kG3SquareTiled
+                                                                             : tiling & kMicroTiled ? kG3MicroTiled
+                                                                                                    : 0);
     for (uint32_t row = 0; row < rows; ++row) {
       for (uint32_t column = 0; column < columns; ++column) {
         const uint32_t at = G3ComputeTiledAddress(0, elementBytes, pitch / elementBytes, cpuTiling, column, row);
@@ -390,8 +390,8 @@ void G3MakeTextureResident(GlContext& ctx, TextureObject& texture) {
   CallIfSet(ctx.layer->FlushRenderCaches, ctx);
   ctx.procs->FlushForCpuAccess(ctx);
   const int32_t base = std::clamp(texture.baseLevel, 0, kTextureLevels - 1);
-  const int32_t last = std::min({texture.maxLevel, texture.levelCount - 1, kTextureLevels - 1,
-                                 base + std::max(texture.loadedLevelCount, 1) - 1});
+  const int32_t last = std::min(
+      {texture.maxLevel, texture.levelCount - 1, kTextureLevels - 1, base + std::max(texture.loadedLevelCount, 1) - 1});
   for (int32_t face = texture.FirstFace(); face < texture.faceCount; ++face) {
     texture.levels = texture.faceLevels[face];
     for (int32_t index = base; index <= last; ++index) G3ReadBackTextureLevel(ctx, texture, index);

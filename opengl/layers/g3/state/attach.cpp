@@ -39,6 +39,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -251,6 +252,8 @@ bool G3AttachContext(GlContext& ctx) {
   G3InstallTextureWordProcs(ctx);
   G3InstallTextureMemoryProcs(ctx);
   G3InstallTextureCopyProcs(ctx);
+  // Bound textures are put in video memory, with generated levels made first, before the chip samples them.
+  slots.ValidateBoundTextures = TexValidateBoundTextures;
   slots.UpdateObjectBuffer = G3UpdateObjectBuffer;
   slots.EmitPerDrawState = G3EmitPerDrawState;
   // Every packet buffer keeps the reserve, not only the data buffer that AllocateCommandBuffer sizes.

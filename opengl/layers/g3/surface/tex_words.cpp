@@ -69,6 +69,22 @@ constexpr std::array<FormatRow, 43> kFormats{{
     {0x00219, false, true},  {0x0A60D, false, false},  {0x0A60D, false, false},
 }};
 
+// The four-component codes whose fourth component is not alpha, and what the alpha source takes instead.
+constexpr bool WithoutAlpha(uint32_t code) {
+  switch (code) {
+    case TEXEL_BGRX8:
+    case TEXEL_RGBX8:
+    case TEXEL_BGRX32F:
+    case TEXEL_RGBX32F:
+    case TEXEL_BGRX16:
+    case TEXEL_RGBX16:
+    case TEXEL_BGRX16F:
+    case TEXEL_RGBX16F: return true;
+    default: return false;
+  }
+}
+constexpr uint32_t kSourceOne = 5;
+
 constexpr float kLeastLodBias = -16.0f;
 constexpr float kGreatestLodBias = 15.9375f;
 constexpr float kLodBiasSteps = 32.0f;  // five fraction bits
@@ -340,6 +356,8 @@ void G3SetTextureFormat(GlContext& ctx, TextureObject& texture, int levelIndex) 
     format = (format & ~level_format::kTableMask) | row.bits;
     data.wideTexelFlag = row.wide;
     data.unfilterableFlag = row.unfilterable;
+    // The fourth component of a format without alpha holds nothing that GL stored: alpha is one.
+    if (WithoutAlpha(code)) level_format::AlphaSource::Set(format, kSourceOne);
   }
   const bool cube = texture.targetIndex == kTextureCubeMap || texture.targetIndex == kProxyTextureCubeMap;
   level_format::Cube::Set(format, cube);

@@ -55,6 +55,7 @@ inline constexpr uint32_t kTableMask = 0x1FFFFF;  // format, sign flags and comp
 using Format = BitField<4, 0>;
 using Signs = BitField<8, 5>;
 using Sources = BitField<20, 9>;
+using AlphaSource = BitField<11, 9>;  // 0-3 a component, 4 zero, 5 one
 using Volume = Bit<25>;
 using Cube = Bit<26>;
 }  // namespace level_format

@@ -102,7 +102,8 @@ TEST_F(G3TextureCopies, ScaledColoursGoToTheProcessor) {
 TEST_F(G3TextureCopies, EachMipmapLevelIsTheAverageOfTheFourTexelsAboveIt) {
   // An 8 x 2 base level and three more, as the card fills them from each other.
   std::vector<Texel> base(8 * 2);
-  for (size_t i = 0; i < base.size(); ++i) base[i] = {static_cast<uint8_t>(16 * i), static_cast<uint8_t>(200 - 8 * i), 40, 255};
+  for (size_t i = 0; i < base.size(); ++i)
+    base[i] = {static_cast<uint8_t>(16 * i), static_cast<uint8_t>(200 - 8 * i), 40, 255};
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, base.data());
   for (int level = 1, width = 4; level <= 3; ++level, width /= 2) {
     glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, width, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -119,7 +120,8 @@ TEST_F(G3TextureCopies, EachMipmapLevelIsTheAverageOfTheFourTexelsAboveIt) {
     for (int s = 0; s < width; ++s) {
       for (int c = 0; c < 4; ++c) {
         int sum = 0;
-        for (int t = 0; t < rowsAbove; ++t) sum += above[t * 2 * width + 2 * s][c] + above[t * 2 * width + 2 * s + 1][c];
+        for (int t = 0; t < rowsAbove; ++t)
+          sum += above[t * 2 * width + 2 * s][c] + above[t * 2 * width + 2 * s + 1][c];
         const double average = static_cast<double>(sum) / (2 * rowsAbove);
         EXPECT_NEAR(texels[s][c], average, 1.0) << "level " << level << " texel " << s << " channel " << c;
       }
