@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/texture_state.h"
 #include "platform/adapter/adapter.h"
 #include "platform/adapter/engine/g3/texture_units.h"
@@ -75,8 +76,8 @@ TEST_F(G3TextureUnits, EachFormatSamplesAsTheTexturesImageHoldsIt) {
   std::vector<uint8_t> texels(kWidth * kHeight * 4);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
   glEnable(GL_TEXTURE_2D);
-  for (const GLenum format : {GL_RGBA8, GL_RGB8, GL_RGBA4, GL_RGB5_A1, GL_LUMINANCE8, GL_LUMINANCE8_ALPHA8,
-                              GL_INTENSITY8, GL_ALPHA8}) {
+  for (const GLenum format :
+       {GL_RGBA8, GL_RGB8, GL_RGBA4, GL_RGB5_A1, GL_LUMINANCE8, GL_LUMINANCE8_ALPHA8, GL_INTENSITY8, GL_ALPHA8}) {
     SCOPED_TRACE(format);
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -104,6 +105,71 @@ TEST_F(G3TextureUnits, EveryMipmapLevelIsWhereTheUnitLooksForIt) {
   }
   DrawWithTexture();
   for (int level = 0; level <= 5; ++level) EXPECT_EQ(WrongTexels(level), 0) << "level " << level;
+}
+
+TEST_F(G3TextureUnits, AVolumesSlicesAndACubeMapsFacesLieWhereTheUnitReadsThem) {
+  constexpr int kSize = 8;
+  std::vector<uint8_t> texels(kSize * kSize * 4 * 6);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+  GLuint names[2] = {};
+  glGenTextures(2, names);
+
+  glBindTexture(GL_TEXTURE_3D, names[0]);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  ctx->immediate->glTexImage3DEXT(GL_TEXTURE_3D, 0, GL_RGBA8, kSize, kSize, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                  texels.data());
+  glEnable(GL_TEXTURE_3D);
+  DrawWithTexture();
+  {
+    const TextureObject& texture = *ctx->texture->unitTexture[0];
+    const TextureLevel& image = *texture.levels[0];
+    sim::Chip& chip = machine().adapter().chip();
+    const auto lock = chip.Lock();
+    const sim::g3::TextureUnits units(chip);
+    const sim::texture::Sampler* sampler = units.SamplerOf(0);
+    ASSERT_NE(sampler, nullptr);
+    int wrong = 0;
+    for (int r = 0; r < 4; ++r) {
+      for (int t = 0; t < kSize; ++t) {
+        for (int s = 0; s < kSize; ++s) {
+          Color expected{0.0f, 0.0f, 0.0f, 1.0f};
+          image.fetchProc(image, texture, r, t, s, expected);
+          const auto at = [](int i, int n) { return (static_cast<float>(i) + 0.5f) / static_cast<float>(n); };
+          const sim::texture::Rgba got = sampler->Sample({.at = {at(s, kSize), at(t, kSize), at(r, 4)}});
+          for (int c = 0; c < 4; ++c) wrong += std::fabs(got[c] - expected[c]) > 1.5f / 255.0f ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "volume";
+  }
+  glDisable(GL_TEXTURE_3D);
+
+  glBindTexture(GL_TEXTURE_CUBE_MAP, names[1]);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  for (int face = 0; face < 6; ++face) {
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data() + face * kSize * kSize * 4);
+  }
+  glEnable(GL_TEXTURE_CUBE_MAP);
+  DrawWithTexture();
+  const TextureObject& cube = *ctx->texture->unitTexture[0];
+  sim::Chip& chip = machine().adapter().chip();
+  const auto lock = chip.Lock();
+  const sim::g3::TextureUnits units(chip);
+  const sim::texture::Sampler* sampler = units.SamplerOf(0);
+  ASSERT_NE(sampler, nullptr);
+  // The centre of each face, along its axis.
+  constexpr std::array<std::array<float, 3>, 6> kAxes{
+      {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
+  for (int face = 0; face < 6; ++face) {
+    const TextureLevel& image = *cube.faceLevels[1 + face][0];
+    Color expected{0.0f, 0.0f, 0.0f, 1.0f};
+    image.fetchProc(image, cube, 0, kSize / 2, kSize / 2, expected);
+    const sim::texture::Rgba got = sampler->Sample({.at = kAxes[face]});
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got[c], expected[c], 1.5f / 255.0f) << "face " << face;
+  }
 }
 
 }  // namespace
