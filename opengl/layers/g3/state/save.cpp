@@ -14,7 +14,9 @@ namespace {
 
 using namespace g3;
 
-// The colour control word is saved in its slot too, though it is written by G3EmitColorControl.
+// The words that an internal operation overrides, in the order that the save writes the first kSentBySave of them;
+// the restore writes them all but the scissor, which it writes with its own emitter, and the colour control word,
+// which G3EmitColorControl writes. The vertex output word goes twice after the first part, both ways.
 constexpr std::array<Register, 27> kSaved{clip_control::kRegister,
                                           vertex_format::kRouting,
                                           cull::kRegister,
@@ -40,59 +42,13 @@ constexpr std::array<Register, 27> kSaved{clip_control::kRegister,
                                           multisample::kControl,
                                           multisample::kPositionsA,
                                           multisample::kPositionsB,
-                                          surface::kColorControl,
-                                          multisample::kMask};
+                                          multisample::kMask,
+                                          surface::kColorControl};
+constexpr size_t kSentBySave = 22;
 
-// Sent by the save, in this order; the output word goes twice.
-constexpr Register kSaveWrites[] = {clip_control::kRegister,
-                                    vertex_format::kRouting,
-                                    cull::kRegister,
-                                    depth_stencil::kControl,
-                                    depth_stencil::kFunctions,
-                                    depth_stencil::kValues,
-                                    fog::kControl,
-                                    alpha_test::kRegister,
-                                    depth_extra::kRegister,
-                                    blend::kColor,
-                                    blend::kLogicOp,
-                                    vertex_format::kOutputA,
-                                    vertex_format::kOutputB,
-                                    vertex_format::kStreamLayout,
-                                    streams::kControl,
-                                    streams::kSwizzle,
-                                    scissor::kFirst,
-                                    scissor::kLast,
-                                    polygon_mode::kRegister,
-                                    color_mask::kRegister,
-                                    vertex_route::kRegister,
-                                    vertex_format::kRasterInputs,
-                                    vertex_format::kOutputB};
-
-constexpr Register kRestoreWrites[] = {clip_control::kRegister,
-                                       vertex_format::kRouting,
-                                       cull::kRegister,
-                                       depth_stencil::kControl,
-                                       depth_stencil::kFunctions,
-                                       depth_stencil::kValues,
-                                       fog::kControl,
-                                       alpha_test::kRegister,
-                                       depth_extra::kRegister,
-                                       blend::kColor,
-                                       blend::kLogicOp,
-                                       vertex_format::kOutputA,
-                                       vertex_format::kOutputB,
-                                       vertex_format::kStreamLayout,
-                                       streams::kControl,
-                                       streams::kSwizzle,
-                                       polygon_mode::kRegister,
-                                       color_mask::kRegister,
-                                       vertex_route::kRegister,
-                                       vertex_format::kRasterInputs,
-                                       vertex_format::kOutputB,
-                                       multisample::kControl,
-                                       multisample::kPositionsA,
-                                       multisample::kPositionsB,
-                                       multisample::kMask};
+bool RestoredByItsOwnEmitter(Register r) {
+  return r == scissor::kFirst || r == scissor::kLast || r == surface::kColorControl;
+}
 
 constexpr uint32_t kSaveWords = 54;
 constexpr uint32_t kRestoreWords = 68;
@@ -158,7 +114,8 @@ void G3SaveRenderState(GlContext& ctx, RenderStateFlags flags, RenderStateSave& 
     hier_depth::Enable::Set(s[hier_depth::kCompression], false);
   }
 
-  for (const Register r : kSaveWrites) out.Write(r, Word(state, r));
+  for (size_t i = 0; i < kSentBySave; ++i) out.Write(kSaved[i], Word(state, kSaved[i]));
+  out.Write(vertex_format::kOutputB, Word(state, vertex_format::kOutputB));
   if (flags.depth) {
     out.Write(hier_depth::kRaster, s[hier_depth::kRaster]);
     out.Write(hier_depth::kCompression, s[hier_depth::kCompression]);
@@ -174,7 +131,10 @@ uint32_t* G3RestoreRenderState(GlContext& ctx, const RenderStateSave& save) {
   G3ContextState& state = G3(ctx);
   for (size_t i = 0; i < kSaved.size(); ++i) Word(state, kSaved[i]) = save.words[i];
   PacketWriter out = ReservePackets(ctx, kRestoreWords);
-  for (const Register r : kRestoreWrites) out.Write(r, Word(state, r));
+  for (size_t i = 0; i < kSaved.size(); ++i) {
+    if (!RestoredByItsOwnEmitter(kSaved[i])) out.Write(kSaved[i], Word(state, kSaved[i]));
+    if (i + 1 == kSentBySave) out.Write(vertex_format::kOutputB, Word(state, vertex_format::kOutputB));
+  }
   out.Skip(G3EmitColorControl(ctx, out.Position(), state.registerShadow[surface::kColorControl]) - out.Position());
   out.Skip(G3EmitScissor(ctx, out.Position()) - out.Position());
   if (save.windowRelative) out.Skip(G3EmitViewportTransform(ctx, out.Position()) - out.Position());
