@@ -130,7 +130,7 @@ void G3LoadPixelShaderState(GlContext& ctx, const PixelShaderRecord& record) {
   std::copy_n(record.rsInst.begin(), loaded.rsInstUsed, loaded.rsInst.begin());
   loaded.rsInterp = record.rsInterp;
   state.pixelShaders.loadedPixelShader = const_cast<PixelShaderRecord*>(&record);
-  state.layerDirty |= g3::dirty::kPixelShader;
+  state.layerDirty |= G3_DIRTY_PIXEL_SHADER;
 }
 
 void G3EmitPixelShaderSetup(GlContext& ctx) {
@@ -289,9 +289,9 @@ void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<
   // The constant changes with every use, so its registers are loaded again even while the record is loaded.
   if (!reload && state.pixelShaders.loadedPixelShader == &record) G3LoadPixelShaderState(ctx, record);
   G3ActivatePixelShader(ctx, texEnv.cache.currentPixelShader, reload);
-  if (state.layerDirty & g3::dirty::kPixelShader) {
+  if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) {
     G3EmitPixelShaderSetup(ctx);
-    state.layerDirty &= ~g3::dirty::kPixelShader;
+    state.layerDirty &= ~G3_DIRTY_PIXEL_SHADER;
   }
 }
 
@@ -302,9 +302,9 @@ void G3EndBuiltinPixelShader(GlContext& ctx) {
   texEnv.cache.forced = nullptr;
   G3BuildTexEnvPixelShader(texEnv);
   G3ActivatePixelShader(ctx, texEnv.cache.currentPixelShader, false);
-  if (state.layerDirty & g3::dirty::kPixelShader) {
+  if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) {
     G3EmitPixelShaderSetup(ctx);
-    state.layerDirty &= ~g3::dirty::kPixelShader;
+    state.layerDirty &= ~G3_DIRTY_PIXEL_SHADER;
   }
 }
 

@@ -245,9 +245,9 @@ void G3SelectPixelShader(GlContext& ctx, int32_t emulation) {
       if (record == nullptr) record = &state.texEnv.cache.pool[0];
     }
   }
-  if (state.layerDirty & g3::dirty::kPixelShader) {
+  if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) {
     G3EmitPixelShaderSetup(ctx);
-    state.layerDirty &= ~g3::dirty::kPixelShader;
+    state.layerDirty &= ~G3_DIRTY_PIXEL_SHADER;
   }
   record->emulationKind = request;
   G3RouteInterpolators(ctx);

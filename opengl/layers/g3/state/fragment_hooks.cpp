@@ -160,7 +160,7 @@ void UpdateEarlyDepth(GlContext& ctx, bool anyTexture) {
     }
   }
   early_depth::Enable::Set(word, on);
-  if (Changed(shadow[early_depth::kRegister], word)) state.layerDirty |= dirty::kEarlyDepth;
+  if (Changed(shadow[early_depth::kRegister], word)) state.layerDirty |= G3_DIRTY_EARLY_DEPTH;
 }
 
 }  // namespace
@@ -206,10 +206,10 @@ void G3UpdateBlendState(GlContext& ctx) {
                        !ctx.format->floatColor;
   blend::LogicOpEnable::Set(logic, logicOn);
   if (logicOn) blend::LogicOpCode::Set(logic, ToLogicOpCode(color.logicOp));
-  if (Changed(shadow[blend::kLogicOp], logic)) state.layerDirty |= dirty::kLogicOp;
+  if (Changed(shadow[blend::kLogicOp], logic)) state.layerDirty |= G3_DIRTY_LOGIC_OP;
 
-  state.layerDirty |= dirty::kBlend;
-  if (!wasOn && on) state.layerDirty |= dirty::kDestCacheFlush;
+  state.layerDirty |= G3_DIRTY_BLEND;
+  if (!wasOn && on) state.layerDirty |= G3_DIRTY_DEST_CACHE_FLUSH;
 }
 
 void G3UpdateBlendControl(GlContext& ctx) {
@@ -237,7 +237,7 @@ void G3UpdateBlendControl(GlContext& ctx) {
     }
   }
   if (!killed) alpha_test::Enable::Set(alpha, alphaTest && ctx.colorBuffer->alphaFunction != GL_ALWAYS);
-  if (Changed(shadow[alpha_test::kRegister], alpha)) state.layerDirty |= dirty::kAlphaTest;
+  if (Changed(shadow[alpha_test::kRegister], alpha)) state.layerDirty |= G3_DIRTY_ALPHA_TEST;
   state.implicitAlphaKill = implicitKill;
   // The implicit kill has the environment's shader give alpha as the sum of the colour.
   const PixelShaderRecord* shader = state.texEnv.cache.currentPixelShader;
@@ -295,7 +295,7 @@ void G3UpdateHierarchicalDepth(GlContext& ctx) {
     }
   }
   const bool changed = Changed(shadow[hier_depth::kRaster], raster);
-  if (Changed(shadow[hier_depth::kCompression], compression) || changed) state.layerDirty |= dirty::kHierDepth;
+  if (Changed(shadow[hier_depth::kCompression], compression) || changed) state.layerDirty |= G3_DIRTY_HIER_DEPTH;
 }
 
 void G3UpdateAlphaTest(GlContext& ctx) {
@@ -326,7 +326,7 @@ void G3UpdateAlphaTest(GlContext& ctx) {
   } else {
     alpha_test::Enable::Set(word, false);
   }
-  state.layerDirty |= dirty::kAlphaTest;
+  state.layerDirty |= G3_DIRTY_ALPHA_TEST;
 }
 
 void G3UpdateDepthState(GlContext& ctx) {
@@ -341,11 +341,11 @@ void G3UpdateDepthState(GlContext& ctx) {
                                       static_cast<uint32_t>(ToCompareCode(ctx.depth->function)));
     uint32_t extra = shadow[depth_extra::kRegister];
     depth_extra::ShaderDepth::Set(extra, ctx.enables->Has(Enable2::kFragmentProgramDepth));
-    if (Changed(shadow[depth_extra::kRegister], extra)) state.layerDirty |= dirty::kDepthExtra;
+    if (Changed(shadow[depth_extra::kRegister], extra)) state.layerDirty |= G3_DIRTY_DEPTH_EXTRA;
   } else {
     depth_stencil::DepthEnable::Set(control, false);
   }
-  state.layerDirty |= dirty::kDepthStencil;
+  state.layerDirty |= G3_DIRTY_DEPTH_STENCIL;
 }
 
 void G3UpdateStencilState(GlContext& ctx) {
@@ -381,7 +381,7 @@ void G3UpdateStencilState(GlContext& ctx) {
     StencilEnable::Set(shadow[kControl], false);
     state.stencilWritesEnabled = false;
   }
-  state.layerDirty |= dirty::kDepthStencil | dirty::kStencilRef;
+  state.layerDirty |= G3_DIRTY_DEPTH_STENCIL | G3_DIRTY_STENCIL_REF;
 }
 
 void G3UpdateColorMask(GlContext& ctx) {
@@ -402,7 +402,7 @@ void G3UpdateColorMask(GlContext& ctx) {
   } else {
     InterpolationModes::Set(modes, kSmooth);
   }
-  state.layerDirty |= dirty::kColorMask;
+  state.layerDirty |= G3_DIRTY_COLOR_MASK;
 }
 
 void G3UpdateTextureEnvState(GlContext& ctx) {
@@ -417,7 +417,7 @@ void G3UpdateTextureEnvState(GlContext& ctx) {
       state.envColors[unit][channel] = G3FloatToFp24(std::bit_cast<uint32_t>(scaled));
     }
   }
-  state.layerDirty |= dirty::kTexEnvColor;
+  state.layerDirty |= G3_DIRTY_TEXENV_COLOR;
 }
 
 void G3UpdateRenderTarget(GlContext& ctx) {
@@ -426,16 +426,16 @@ void G3UpdateRenderTarget(GlContext& ctx) {
   G3UpdateDrawSurface(ctx);
   KifEndDrawBufferAccess(ctx);
   G3ComputeScissor(ctx);
-  state.layerDirty |= dirty::kDepthCacheFlush | dirty::kDestCacheFlush | dirty::kSurfaces | dirty::kScissor;
+  state.layerDirty |= G3_DIRTY_DEPTH_CACHE_FLUSH | G3_DIRTY_DEST_CACHE_FLUSH | G3_DIRTY_SURFACES | G3_DIRTY_SCISSOR;
 }
 
 void G3UpdateDrawBuffer(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   G3CopyViewport(ctx);
   G3ComputeScissor(ctx);
-  state.layerDirty |= dirty::kViewport | dirty::kScissor;
+  state.layerDirty |= G3_DIRTY_VIEWPORT | G3_DIRTY_SCISSOR;
 }
 
-void G3ComputeTclVertexFormat(GlContext& ctx) { G3(ctx).layerDirty |= dirty::kVertexFormat; }
+void G3ComputeTclVertexFormat(GlContext& ctx) { G3(ctx).layerDirty |= G3_DIRTY_VERTEX_FORMAT; }
 
 }  // namespace zrv::gl

@@ -84,7 +84,7 @@ void G3UpdatePolygonOffset(GlContext& ctx) {
     shadow[kFrontScale] = shadow[kBackScale] = scale;
     shadow[kFrontBias] = shadow[kBackBias] = bias;
   }
-  state.layerDirty |= dirty::kPolyOffset;
+  state.layerDirty |= G3_DIRTY_POLY_OFFSET;
 }
 
 void G3UpdatePolygonState(GlContext& ctx) {
@@ -100,7 +100,7 @@ void G3UpdatePolygonState(GlContext& ctx) {
     Front::Set(word, ModeCode(front));
     Back::Set(word, ModeCode(back));
   }
-  state.layerDirty |= dirty::kPolyMode;
+  state.layerDirty |= G3_DIRTY_POLY_MODE;
   G3UpdatePolygonOffset(ctx);
 }
 
@@ -118,7 +118,7 @@ void G3UpdateLineState(GlContext& ctx) {
     uint32_t& word = shadow[line::kStippleStep];
     word = (Float(step) & ~line::kStepKept) | (word & line::kStepKept);
   }
-  state.layerDirty |= dirty::kLine;
+  state.layerDirty |= G3_DIRTY_LINE;
   G3UpdatePolygonOffset(ctx);
 }
 
@@ -134,7 +134,7 @@ void G3UpdatePointState(GlContext& ctx) {
                           point::High::Encode(SubPixels(ctx, points.maximum.value + grow));
   clip_control::SpriteMode::Set(shadow[clip_control::kRegister],
                                 ctx.enables->Has(Enable::kPointSprite) ? clip_control::kSprites : 0);
-  state.layerDirty |= dirty::kPoint | dirty::kPointSprite | dirty::kVertexRoute;
+  state.layerDirty |= G3_DIRTY_POINT | G3_DIRTY_POINT_SPRITE | G3_DIRTY_VERTEX_ROUTE;
   G3UpdatePolygonOffset(ctx);
 }
 
@@ -153,7 +153,7 @@ void G3UpdateCullState(GlContext& ctx) {
   }
   if (ctx.settings->cullEverything) faces = 3;
   cull::Faces::Set(word, faces);
-  state.layerDirty |= dirty::kCull;
+  state.layerDirty |= G3_DIRTY_CULL;
 }
 
 void G3UpdateFogState(GlContext& ctx) {
@@ -186,7 +186,7 @@ void G3UpdateFogState(GlContext& ctx) {
   shadow[fog::kRed] = tenBits(ctx.fog->colorBytes[0]);
   shadow[fog::kGreen] = tenBits(ctx.fog->colorBytes[1]);
   shadow[fog::kBlue] = tenBits(ctx.fog->colorBytes[2]);
-  state.layerDirty |= dirty::kFog;
+  state.layerDirty |= G3_DIRTY_FOG;
 }
 
 void G3ComputeScissor(GlContext& ctx) {
@@ -223,7 +223,7 @@ void G3ComputeScissor(GlContext& ctx) {
 
 void G3UpdateScissor(GlContext& ctx) {
   G3ComputeScissor(ctx);
-  G3(ctx).layerDirty |= dirty::kScissor;
+  G3(ctx).layerDirty |= G3_DIRTY_SCISSOR;
 }
 
 void G3CopyViewport(GlContext& ctx) {

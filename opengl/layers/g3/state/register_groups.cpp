@@ -80,31 +80,31 @@ constexpr RegisterRun kTexEnvColor[] = {{tex_env_color::kFirst, 1, RunWord::kTex
 
 // In the order in which the engine is given them.
 constexpr DirtyGroup kDirtyGroups[] = {
-    {dirty::kDestCacheFlush, kDestCacheFlush},
-    {dirty::kDepthCacheFlush, kDepthCacheFlush},
-    {dirty::kFog, kFog},
-    {dirty::kBlend, kBlend},
-    {dirty::kLogicOp, kLogicOp},
-    {dirty::kAlphaTest, kAlphaTest},
-    {dirty::kDepthExtra, kDepthExtra},
-    {dirty::kEarlyDepth, kEarlyDepth},
-    {dirty::kDepthStencil, kDepthStencil},
-    {dirty::kStencilRef, kStencilRef},
-    {dirty::kHierDepth, kHierDepth},
-    {dirty::kPolyOffset, kPolyOffset},
-    {dirty::kPolyMode, kPolyMode},
-    {dirty::kPoint, kPoint},
-    {dirty::kLine, kLine},
-    {dirty::kColorMask, kColorMask},
-    {dirty::kSurfaces, kSurfaces},
-    {dirty::kCull, kCull},
-    {dirty::kMultisample, kMultisample},
-    {dirty::kScissor, kScissor},
-    {dirty::kViewport, kViewport},
-    {dirty::kVertexFormat, kVertexFormat},
-    {dirty::kPointSprite, kPointSprite},
-    {dirty::kVertexRoute, kVertexRoute},
-    {dirty::kTexEnvColor, kTexEnvColor},
+    {G3_DIRTY_DEST_CACHE_FLUSH, kDestCacheFlush},
+    {G3_DIRTY_DEPTH_CACHE_FLUSH, kDepthCacheFlush},
+    {G3_DIRTY_FOG, kFog},
+    {G3_DIRTY_BLEND, kBlend},
+    {G3_DIRTY_LOGIC_OP, kLogicOp},
+    {G3_DIRTY_ALPHA_TEST, kAlphaTest},
+    {G3_DIRTY_DEPTH_EXTRA, kDepthExtra},
+    {G3_DIRTY_EARLY_DEPTH, kEarlyDepth},
+    {G3_DIRTY_DEPTH_STENCIL, kDepthStencil},
+    {G3_DIRTY_STENCIL_REF, kStencilRef},
+    {G3_DIRTY_HIER_DEPTH, kHierDepth},
+    {G3_DIRTY_POLY_OFFSET, kPolyOffset},
+    {G3_DIRTY_POLY_MODE, kPolyMode},
+    {G3_DIRTY_POINT, kPoint},
+    {G3_DIRTY_LINE, kLine},
+    {G3_DIRTY_COLOR_MASK, kColorMask},
+    {G3_DIRTY_SURFACES, kSurfaces},
+    {G3_DIRTY_CULL, kCull},
+    {G3_DIRTY_MULTISAMPLE, kMultisample},
+    {G3_DIRTY_SCISSOR, kScissor},
+    {G3_DIRTY_VIEWPORT, kViewport},
+    {G3_DIRTY_VERTEX_FORMAT, kVertexFormat},
+    {G3_DIRTY_POINT_SPRITE, kPointSprite},
+    {G3_DIRTY_VERTEX_ROUTE, kVertexRoute},
+    {G3_DIRTY_TEXENV_COLOR, kTexEnvColor},
 };
 
 // The most that the groups above write, with the filler behind them.
@@ -146,7 +146,7 @@ void WriteRegisterRuns(GlContext& ctx, PacketWriter& out, std::span<const Regist
         break;
       }
       case RunWord::kInterpolators:
-        if (state.layerDirty & dirty::kPixelShader) break;
+        if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) break;
         out.Write(run.first, shadow[run.first]);
         out.Put(RegistersHeader(vertex_format::kInterpolatorRoutes, vertex_format::kInterpolatorRouteCount));
         out.PutWords({&shadow.words[vertex_format::kInterpolatorRoutes.index], vertex_format::kInterpolatorRouteCount});
@@ -180,15 +180,15 @@ void G3EmitDirtyState(GlContext& ctx) {
     while ((out.Position() - ctx.commands->CommandBufferStart) % kBurstWords != 0) out.Put(kFillerWord);
   }
   // What follows the packets writes its own, with its own room checks.
-  if (state.layerDirty & dirty::kPixelShader) G3EmitPixelShaderSetup(ctx);
-  if (state.layerDirty & dirty::kInterpolators) {
+  if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) G3EmitPixelShaderSetup(ctx);
+  if (state.layerDirty & G3_DIRTY_INTERPOLATORS) {
     G3RouteInterpolators(ctx);
     const G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
     PacketWriter out = ReservePackets(ctx, PacketWords(1) + PacketWords(kG3Interpolators));
     out.Write(vertex_format::kRasterInputs, loaded.rsCount);
     out.Write(vertex_format::kInterpolatorRoutes, loaded.rsInterp);
   }
-  if (state.layerDirty & dirty::kClipPlanes) G3EmitClipPlanes(ctx);
+  if (state.layerDirty & G3_DIRTY_CLIP_PLANES) G3EmitClipPlanes(ctx);
   state.layerDirty = 0;
   state.textureSlotDirty = 0;
 }

@@ -88,7 +88,7 @@ void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
                          compressible && ctx.settings->depthDecompression && (depth.tiling == 2 || depth.tiling == 4));
   if (compression != shadow[hier_depth::kCompression]) {
     shadow[hier_depth::kCompression] = compression;
-    state.layerDirty |= dirty::kHierDepth;
+    state.layerDirty |= G3_DIRTY_HIER_DEPTH;
   }
 }
 

@@ -308,7 +308,7 @@ void G3ReselectPixelShader(GlContext& ctx) {
   // The routing follows the vertex format, which the cached record may have been built for another of; the set-up
   // that validation writes carries it.
   G3RouteInterpolators(ctx);
-  state.layerDirty |= dirty::kPixelShader;
+  state.layerDirty |= G3_DIRTY_PIXEL_SHADER;
 }
 
 void G3UpdateTextureState(GlContext& ctx) {

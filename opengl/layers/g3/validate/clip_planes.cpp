@@ -54,12 +54,12 @@ void G3UpdateClipPlanes(GlContext& ctx) {
     if (((changed >> plane) & 1) == 0) continue;
     if (PlaneEnabled(ctx, plane)) {
       clipControl |= 1u << plane;
-      state.layerDirty |= dirty::kClipPlanes;
+      state.layerDirty |= G3_DIRTY_CLIP_PLANES;
     } else {
       clipControl &= ~(1u << plane);
     }
   }
-  state.layerDirty |= dirty::kPointSprite;
+  state.layerDirty |= G3_DIRTY_POINT_SPRITE;
   changed = 0;
   ctx.procs->ClipCodeProcs.fill(enabled != 0 ? SwComputeUserClipCodes : SwComputeClipCodes);
 }

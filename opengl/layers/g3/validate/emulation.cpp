@@ -131,7 +131,7 @@ int32_t ChooseEmulationUnit(GlContext& ctx) {
 }
 
 void ClearEmulationRegisters(G3ContextState& state) {
-  state.layerDirty |= dirty::kPolyMode;
+  state.layerDirty |= G3_DIRTY_POLY_MODE;
   fog::StippleEmulation::Set(state.registerShadow[fog::kRasterEnable], false);
   state.registerShadow[vertex_route::kRegister] &= ~vertex_route::kCoordinateGeneration;
 }

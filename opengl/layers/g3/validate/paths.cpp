@@ -390,7 +390,7 @@ void G3ResetHardwareState(GlContext& ctx) {
   const VertexOutputWords words = ComputeOutputWords(ctx);
   if (words == paths.outputs && !paths.vertexProgramReselect) return;
   paths.outputs = words;
-  state.layerDirty |= dirty::kVertexFormat;
+  state.layerDirty |= G3_DIRTY_VERTEX_FORMAT;
   CallIfSet(paths.peers.assignVertexInputSlots, ctx);
   CallIfSet(paths.peers.routeInterpolators, ctx);
   paths.vertexProgramReselect = false;

@@ -130,7 +130,7 @@ TEST_F(G3PixelShaders, ActivationWritesOnlyWhatTheChipLacks) {
   EXPECT_EQ(log.Count(0x1230), 1u) << "Placed";
   EXPECT_EQ(state().pixelShaders.loadedPixelShader, &a);
   EXPECT_EQ(state().pixelShaders.loaded.constants[9][0], 0x3F0000u);
-  EXPECT_TRUE(state().layerDirty & g3::dirty::kPixelShader);
+  EXPECT_TRUE(state().layerDirty & G3_DIRTY_PIXEL_SHADER);
   EXPECT_EQ(a.changed, 0u);
 
   EXPECT_TRUE(Written([&] { G3ActivatePixelShader(*ctx, &a, false); }).Words().empty()) << "Already loaded";

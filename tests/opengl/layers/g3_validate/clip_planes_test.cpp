@@ -55,7 +55,7 @@ TEST_F(ClipPlanes, DisablingAPlaneClearsItsBitAndMarksOnlyTheClipControl) {
   glDisable(GL_CLIP_PLANE1);
   G3UpdateClipPlanes(ctx());
   EXPECT_EQ(Layer().registerShadow[g3::clip_control::kRegister], 0u);
-  EXPECT_EQ(Layer().layerDirty, g3::dirty::kPointSprite);
+  EXPECT_EQ(Layer().layerDirty, G3_DIRTY_POINT_SPRITE);
   EXPECT_THAT(ctx().procs->ClipCodeProcs, Each(SwComputeClipCodes));
   EXPECT_TRUE(Emitted([&] { G3EmitClipPlanes(ctx()); }).empty());
 }

@@ -151,7 +151,7 @@ TEST_F(Paths, TheEngineHandsOnWhatTheStateReads) {
     G3ResetHardwareState(ctx());
     EXPECT_EQ(Layer().paths.outputs.outputMask, row.mask);
     EXPECT_EQ(Layer().paths.outputs.colorWord, row.color);
-    EXPECT_EQ(Layer().layerDirty, g3::dirty::kVertexFormat) << "A fresh context has sent no outputs yet";
+    EXPECT_EQ(Layer().layerDirty, G3_DIRTY_VERTEX_FORMAT) << "A fresh context has sent no outputs yet";
   }
 }
 
