@@ -1,4 +1,6 @@
-// The third generation's registers that its state, submission and cache procedures write. Numbers appear here only.
+// The third generation's registers, each named once, with their fields: those of the context's state, submission
+// and caches, the render state that the layer keeps in its shadow, the vertex inputs of immediate mode, and what the
+// rectangle copies, fills and pixel transfers write besides. Numbers appear here only.
 #pragma once
 
 #include <cstdint>
@@ -6,12 +8,6 @@
 #include "common/bit_field.h"
 
 namespace zrv::gl::g3 {
-
-// The current colours, as four floats each.
-namespace current_color {
-inline constexpr Register kPrimary{0x8C0};
-inline constexpr Register kSecondary{0x8CC};
-}  // namespace current_color
 
 namespace host_cache {
 inline constexpr Register kRegister{0xD0B};
@@ -43,11 +39,6 @@ inline constexpr Register kControl{0x13C6};
 inline constexpr uint32_t kWriteBack = 1;
 inline constexpr uint32_t kFlush = 3;
 }  // namespace depth_cache
-
-// Written with 0 once a texture level has been loaded, whichever way.
-namespace texture_load {
-inline constexpr Register kRegister{0x1040};
-}
 
 namespace color_cache {
 inline constexpr Register kRegister{0x1393};
@@ -81,23 +72,503 @@ inline constexpr uint32_t kPointParameters = 0x406;
 namespace vertex_program {
 inline constexpr Register kReg08A1{0x8A1};
 inline constexpr Register kControl{0x8B4};  // then 0x8B5 and 0x8B6
-inline constexpr Register kCode{0x882};
-using FirstField = BitField<19, 10>;  // 0x8B4
+using FirstField = BitField<19, 10>;        // 0x8B4
 using LastInstruction = BitField<29, 20>;
 using LowField = BitField<9, 0>;     // 0x8B4 cleared, 0x8B6 set
 using LowByte = BitField<7, 0>;      // 0x8B5
 using ThirdByte = BitField<23, 16>;  // 0x8B5
 }  // namespace vertex_program
 
-// The current attributes as the vertex engine holds them.
-namespace current_attribute {
+namespace fog {
+inline constexpr Register kControl{0x12F0};
+inline constexpr Register kRed{0x12F2};
+inline constexpr Register kGreen{0x12F3};
+inline constexpr Register kBlue{0x12F4};
+inline constexpr Register kRangeFar{0x10A5};
+inline constexpr Register kRangeNear{0x10A6};
+inline constexpr Register kRasterEnable{0x1007};
+using Enable = Bit<0>;
+using StippleEmulation = Bit<4>;  // Of 0x1007: stipple drawn through the emulation unit.
+using Mode = BitField<2, 1>;
+}  // namespace fog
+
+namespace blend {
+inline constexpr Register kColor{0x1381};
+inline constexpr Register kAlpha{0x1382};
+inline constexpr Register kConstant{0x1384};
+inline constexpr Register kDither{0x1394};
+inline constexpr Register kLogicOp{0x1386};
+using Enable = BitField<1, 0>;
+using ReadsDestination = Bit<2>;
+using Hint = BitField<5, 3>;
+using Equation = BitField<14, 12>;
+using Source = BitField<21, 16>;
+using Destination = BitField<29, 24>;
+using DitherPattern = BitField<3, 0>;
+inline constexpr uint32_t kDitherOn = 0xA;
+using LogicOpEnable = Bit<2>;
+using LogicOpCode = BitField<11, 8>;
+// A draw whose alpha is forced to one: the blend written when none is asked for.
+inline constexpr uint32_t kForcedColorMask = 0x3C;
+inline constexpr uint32_t kForcedColor = 2;
+inline constexpr uint32_t kForcedAlphaKeep = 0xE0E19FFF;
+inline constexpr uint32_t kForcedAlpha = 0x20211000;
+inline constexpr uint32_t kColorDefault = 0x20220000;
+inline constexpr uint32_t kColorInternal = 0x20200000;
+}  // namespace blend
+
+namespace alpha_test {
+inline constexpr Register kRegister{0x12F5};
+using Reference = BitField<7, 0>;
+using Function = BitField<10, 8>;
+using Enable = Bit<11>;
+inline constexpr uint32_t kAlways = 7;
+inline constexpr uint32_t kGreater = 4;
+inline constexpr uint32_t kKillReference = 8;
+}  // namespace alpha_test
+
+// Depth written by the pixel shader.
+namespace depth_extra {
+inline constexpr Register kRegister{0x12F6};
+using ShaderDepth = Bit<0>;
+}  // namespace depth_extra
+
+namespace early_depth {
+inline constexpr Register kRegister{0x13C5};
+using Enable = Bit<0>;
+}  // namespace early_depth
+
+namespace depth_stencil {
+inline constexpr Register kControl{0x13C0};
+inline constexpr Register kFunctions{0x13C1};
+inline constexpr Register kValues{0x13C2};
+using StencilEnable = Bit<0>;
+using DepthEnable = Bit<1>;
+using DepthWrite = Bit<2>;
+using DepthFunction = BitField<2, 0>;
+using FrontFunction = BitField<5, 3>;
+using FrontFail = BitField<8, 6>;
+using FrontDepthPass = BitField<11, 9>;
+using FrontDepthFail = BitField<14, 12>;
+using BackFunction = BitField<17, 15>;
+using BackFail = BitField<20, 18>;
+using BackDepthPass = BitField<23, 21>;
+using BackDepthFail = BitField<26, 24>;
+using Reference = BitField<7, 0>;
+using ValueMask = BitField<15, 8>;
+using WriteMask = BitField<23, 16>;
+inline constexpr uint32_t kControlDefault = 16;
+inline constexpr uint32_t kValuesDefault = 0xFFFF00;
+}  // namespace depth_stencil
+
+// The coarse depth data: enable and direction, in both of the registers that keep them.
+namespace hier_depth {
+inline constexpr Register kRaster{0x10E9};
+inline constexpr Register kCompression{0x13C7};
+using Enable = Bit<0>;
+using Greater = Bit<1>;
+using Compression = BitField<4, 2>;
+using Tiled = Bit<2>;
+using Compressed = BitField<4, 3>;
+inline constexpr uint32_t kRasterDefault = 28;
+inline constexpr uint32_t kDecompressing = 0b011;
+}  // namespace hier_depth
+
+namespace polygon_offset {
+inline constexpr Register kFrontScale{0x10A9};
+inline constexpr Register kFrontBias{0x10AA};
+inline constexpr Register kBackScale{0x10AB};
+inline constexpr Register kBackBias{0x10AC};
+inline constexpr Register kEnables{0x10AD};
+using Front = Bit<0>;
+using Back = Bit<1>;
+using Faces = BitField<2, 0>;
+}  // namespace polygon_offset
+
+namespace polygon_mode {
+inline constexpr Register kRegister{0x10A2};
+using NonFill = BitField<1, 0>;
+using Front = BitField<6, 4>;
+using Back = BitField<9, 7>;
+}  // namespace polygon_mode
+
+// Which rasteriser outputs the vertex engine feeds; the high half holds texture-coordinate generation for primitive
+// emulation, two bits a unit from bit 16.
+namespace vertex_route {
+inline constexpr Register kRegister{0x1002};
+using High = BitField<31, 16>;
+inline constexpr uint32_t kDefault = 7;
+inline constexpr uint32_t kCoordinateGeneration = 0xFFFF0000;
+constexpr uint32_t CoordinateShift(int32_t unit) { return 16 + 2 * static_cast<uint32_t>(unit); }
+}  // namespace vertex_route
+
+namespace point {
+inline constexpr Register kSize{0x1087};
+inline constexpr Register kSmoothA{0x1082};
+inline constexpr Register kSmoothB{0x1083};
+inline constexpr Register kClamp{0x108C};
+inline constexpr Register kReg1080{0x1080};
+inline constexpr Register kReg1081{0x1081};
+using Low = BitField<15, 0>;
+using High = BitField<31, 16>;
+}  // namespace point
+
+namespace line {
+inline constexpr Register kControl{0x108D};
+inline constexpr Register kStippleStep{0x108E};
+using PatternRestart = BitField<1, 0>;  // Of 0x108E.
+inline constexpr Register kSmooth{0x109A};
+using Width = BitField<15, 0>;
+using Mode = BitField<17, 16>;
+inline constexpr uint32_t kMultisampled = 0b11;
+inline constexpr uint32_t kAliased = 0b10;
+inline constexpr uint32_t kStepKept = 0x3;
+inline constexpr uint32_t kControlDefault = 0x20000;
+}  // namespace line
+
+namespace color_mask {
+inline constexpr Register kRegister{0x1383};
+inline constexpr Register kInterpolation{0x109E};
+using Blue = Bit<0>;
+using Green = Bit<1>;
+using Red = Bit<2>;
+using Alpha = Bit<3>;
+inline constexpr uint32_t kAll = 0xF;
+using InterpolationModes = BitField<15, 0>;
+using InterpolationHigh = BitField<17, 16>;
+inline constexpr uint32_t kSmooth = 0xAAAA;
+inline constexpr uint32_t kFlatColors = 0x15;
+inline constexpr uint32_t kFlatFogged = 0x80;
+inline constexpr uint32_t kFlatUnfogged = 0x40;
+inline constexpr uint32_t kFlatCoordinates = 0x5500;
+inline constexpr uint32_t kInterpolationDefault = 0x30000;
+}  // namespace color_mask
+
+namespace surface {
+inline constexpr Register kColorControl{0x1380};
+inline constexpr Register kColorAddress{0x138A};
+inline constexpr Register kColorWord{0x138E};
+inline constexpr uint32_t kColorBuffers = 4;
+inline constexpr Register kDepthWord{0x13C9};
+inline constexpr Register kDepthAuxA{0x13CA};
+inline constexpr Register kDepthAuxB{0x13CC};
+inline constexpr Register kDepthAuxC{0x13CD};
+inline constexpr Register kDepthAuxD{0x13D1};
+inline constexpr Register kDepthAuxE{0x13D5};
+inline constexpr Register kDepthFormat{0x13C4};
+inline constexpr Register kDepthScale{0x10B0};
+inline constexpr Register kDepthBias{0x10B1};
+inline constexpr Register kSampleAddress{0x1395};
+inline constexpr Register kSampleWord{0x1399};
+inline constexpr Register kDepthWindowOffset{0x13D8};
+using WrittenBuffers = BitField<6, 5>;
+using Resolved = BitField<10, 9>;
+using ColorPitch = BitField<13, 1>;
+using ColorTiling = BitField<17, 16>;
+using ColorFormat = BitField<24, 21>;
+using DepthPitch = BitField<13, 2>;
+using DepthTiled = Bit<16>;
+using DepthTiling2 = Bit<17>;
+using DepthTiling4 = Bit<18>;
+using DepthBits = BitField<3, 0>;
+inline constexpr uint32_t kDepth24 = 2;
+inline constexpr uint32_t kDepthScale24 = 0x4B7FFFFF;
+inline constexpr uint32_t kDepthScaleDefault = 0x477FFF00;
+using AuxDClear = BitField<16, 2>;
+using AuxEClear = BitField<13, 4>;
+}  // namespace surface
+
+namespace cull {
+inline constexpr Register kRegister{0x10AE};
+using Faces = BitField<1, 0>;
+using FrontCounterClockwise = Bit<2>;
+}  // namespace cull
+
+namespace multisample {
+inline constexpr Register kControl{0x1008};
+inline constexpr Register kPositionsA{0x1004};
+inline constexpr Register kPositionsB{0x1005};
+inline constexpr Register kMask{0x10FA};
+inline constexpr uint32_t kFineA = 0x78888888;
+inline constexpr uint32_t kFineB = 0x08888888;
+inline constexpr uint32_t kCoarseA = 0x66666666;
+inline constexpr uint32_t kCoarseB = 0x06666666;
+inline constexpr uint32_t kAllSamples = 0xFFFFFF;
+}  // namespace multisample
+
+namespace scissor {
+inline constexpr Register kFirst{0x10F8};
+inline constexpr Register kLast{0x10F9};
+using X = BitField<12, 0>;
+using Y = BitField<25, 13>;
+using Corner = BitField<25, 0>;
+inline constexpr uint32_t kFineGridBias = 1088;
+inline constexpr uint32_t kCoarseGridBias = 1440;
+inline constexpr int32_t kWidestUnshifted = 2656;
+}  // namespace scissor
+
+namespace viewport {
+inline constexpr Register kTransform{0x766};  // x scale, x offset, y scale, y offset, z scale, z offset
+inline constexpr Register kXOffset{0x767};
+inline constexpr Register kYOffset{0x769};
+inline constexpr Register kGuardBand{0x888};
+}  // namespace viewport
+
+namespace vertex_format {
+inline constexpr Register kReg0861{0x861};
+inline constexpr Register kStreamLayout{0x82D};
+inline constexpr Register kOutputA{0x824};
+inline constexpr Register kOutputB{0x825};
+inline constexpr Register kRasterInputs{0x10C0};
+inline constexpr Register kInterpolatorRoutes{0x10C4};
+inline constexpr uint32_t kInterpolatorRouteCount = 8;
+inline constexpr Register kRouting{0x82C};
+inline constexpr Register kReg0850{0x850};
+using StreamCount = BitField<6, 2>;
+using StreamCountLow = BitField<1, 0>;
+inline constexpr uint32_t kRoutingDefault = 1087;
+using InputsLow = BitField<6, 0>;
+using InputsMid = BitField<10, 8>;
+using InputsPassThrough = Bit<7>;
+}  // namespace vertex_format
+
+// Where each material colour comes from while lighting: two bits each, front then back.
+namespace color_material_select {
+inline constexpr Register kRegister{0x860};
+inline constexpr uint32_t kLowHalf = 0xFFFF;
+inline constexpr uint32_t kAllFromVertex = 0x5555;
+inline constexpr uint32_t kFrontAmbient = 0xC;
+}  // namespace color_material_select
+
+// The clip and point-sprite control of the vertex engine: the user planes that it clips against in bits 0-5.
+namespace clip_control {
+inline constexpr Register kRegister{0x887};
+using SpriteMode = BitField<15, 14>;
+inline constexpr uint32_t kSprites = 0b10;
+inline constexpr uint32_t kInternal = 0x1C000;
+}  // namespace clip_control
+
+namespace tex_env_color {
+inline constexpr Register kFirst{0x1300};
+inline constexpr uint32_t kWordsPerUnit = 4;
+}  // namespace tex_env_color
+
+// Each of the sixteen texture slots has a register in every one of these blocks.
+namespace texture_slot {
+inline constexpr Register kWord0{0x1100};
+inline constexpr Register kWord1{0x1110};
+inline constexpr Register kWord2{0x1120};
+inline constexpr Register kWord3{0x1130};
+inline constexpr Register kWord4{0x1170};
+inline constexpr Register kWord5{0x1150};
+inline constexpr Register kWord6{0x1160};
+inline constexpr Register kEnables{0x1041};
+inline constexpr Register kUnitControl{0x1040};
+using Unit = BitField<31, 28>;
+using LodBias = BitField<12, 3>;
+using CacheBlocks = BitField<31, 27>;
+using FilterTaps = BitField<12, 11>;
+using ExtraTaps = BitField<23, 21>;
+using Anisotropy = BitField<14, 13>;
+}  // namespace texture_slot
+
+// Blocks that the start of a context clears.
+namespace cleared_blocks {
+inline constexpr uint32_t kTextureWordCount = 16;
+inline constexpr uint32_t kBlockACount = 32;
+inline constexpr uint32_t kPixelShaderCodeCount = 256;
+inline constexpr uint32_t kPixelShaderConstantCount = 128;
+}  // namespace cleared_blocks
+
+// Registers whose purpose is not known; the layer writes the values it is given for them.
+namespace misc {
+inline constexpr Register kReg10A3{0x10A3};
+inline constexpr Register kReg1085{0x1085};
+inline constexpr Register kReg1098{0x1098};
+inline constexpr Register kReg1099{0x1099};
+inline constexpr Register kReg13A2{0x13A2};
+inline constexpr Register kReg109D{0x109D};
+inline constexpr Register kReg10A8{0x10A8};
+inline constexpr Register kReg109F{0x109F};
+inline constexpr Register kReg10A0{0x10A0};
+inline constexpr Register kReg10EA{0x10EA};
+inline constexpr Register kReg08A2{0x8A2};
+inline constexpr Register kReg084E{0x84E};
+inline constexpr Register kReg084D{0x84D};
+inline constexpr Register kOcclusionReset{0x13D6};
+inline constexpr uint32_t kValue08A2 = 0x750000;
+inline constexpr uint32_t kValue084D = 0xFFFFFF;
+inline constexpr uint32_t kValue05C8 = 0x8000;
+inline constexpr uint32_t kValue1085 = 0x50005;
+inline constexpr uint32_t k10EAKeep = 0xEDA49525;
+inline constexpr uint32_t k10EASet = 0x2DA49525;
+inline constexpr uint32_t kVertexControlClear = 0xC0BA5;
+inline constexpr uint32_t kVertexControlSet = 0x30045A;
+inline constexpr uint32_t kWideLimitBase = 0x7C80;
+inline constexpr uint32_t kWideLimitFactor = 12;
+}  // namespace misc
+
+// The vertex engine's input streams: a control half-word and a swizzle half-word for each, two to a register.
+namespace streams {
+inline constexpr Register kControl{0x854};
+inline constexpr Register kSwizzle{0x878};
+using Format = BitField<3, 0>;
+using Source = BitField<7, 4>;
+using Destination = BitField<12, 8>;
+using Last = Bit<13>;
+using FlagA = Bit<14>;
+using FlagB = Bit<15>;
+using ArrayFormat = BitField<7, 0>;
+using ArrayDestination = BitField<13, 8>;
+using ArraySigned = Bit<14>;
+using ArrayNormalized = Bit<15>;
+inline constexpr uint32_t kHighHalf = 16;
+inline constexpr uint32_t kSwizzleXyzw = 0xF688;
+inline constexpr uint32_t kSwizzleXyz1 = 0xFA88;
+inline constexpr uint32_t kSwizzleXy01 = 0xFB08;
+inline constexpr uint32_t kFourFloats = 3;
+inline constexpr uint32_t kInternalControl = 0x21030003;
+inline constexpr uint32_t kInternalSwizzle = 0xF688F688;
+}  // namespace streams
+
+namespace engine_control {
+inline constexpr Register kRegister{0x820};
+using Slots = BitField<3, 0>;
+using Controllers = BitField<7, 4>;
+}  // namespace engine_control
+
+namespace vertex_input {
+inline constexpr Register kPrimitiveType{0x821};
+inline constexpr Register kPrimitiveEnd{0x92B};
 inline constexpr Register kNormal{0x8C4};
-inline constexpr Register kSecondNormal{0x914};
-inline constexpr Register kColor{0x918};
-inline constexpr Register kFirstTexCoord{0x8E8};  // four registers a unit
-inline constexpr Register kFirstWeight{0x90C};
-inline constexpr Register kEdgeFlag{0x917};
+inline constexpr Register kColor{0x918};        // Three or four floats.
+inline constexpr Register kPackedColor{0x927};  // Red in the low byte.
+inline constexpr Register kSecondaryColor{0x8CC};
+inline constexpr Register kPackedSecondaryColor{0x91D};
 inline constexpr Register kFogCoord{0x909};
-}  // namespace current_attribute
+inline constexpr Register kEdgeFlag{0x917};
+inline constexpr Register kPosition2{0x924};
+inline constexpr Register kPosition3{0x928};
+inline constexpr Register kPosition4{0x8C0};
+inline constexpr Register kStreamPosition{0x910};
+inline constexpr Register kStreamNormal{0x914};
+inline constexpr uint32_t kTexCoordFirst = 0x8E8;
+inline constexpr uint32_t kWeightFirst = 0x90C;
+constexpr Register TexCoord(uint32_t unit) { return {kTexCoordFirst + 4 * unit}; }
+constexpr Register Weight(uint32_t unit) { return {kWeightFirst + unit}; }
+
+// How glEnd and a full stream close a primitive.
+inline constexpr uint32_t kEndPrimitive = 0;
+inline constexpr uint32_t kEndCarried = 1;  // Its last vertices go on in the next stream.
+inline constexpr uint32_t kEndWhole = 2;    // It stopped on whole primitives.
+}  // namespace vertex_input
+
+// The material colours, four words each, front then back; then the two shininess values.
+namespace material_input {
+inline constexpr uint32_t kFirst = 0x8C8;
+inline constexpr uint32_t kColorWords = 4;
+inline constexpr uint32_t kFaceWords = 4 * kColorWords;
+inline constexpr Register kFrontShininess{0x90A};
+inline constexpr Register kBackShininess{0x90B};
+}  // namespace material_input
+
+// The setup engine's control word; the wire-frame draw changes some of its bits for its own triangles.
+namespace setup_control {
+inline constexpr uint32_t kWireClear = 0x362;
+inline constexpr uint32_t kWireSet = 0x91;
+}  // namespace setup_control
+
+// What the rectangle copies, fills and pixel transfers alone write: the engine state of a screen-aligned textured
+// rectangle, the fixed pixel shaders and the 2D engine's transfers.
+namespace rectangle {
+
+// Engine state that every rectangle sets; their roles beyond the value each copy writes are not known.
+
+// Waits of the engine between the 2D and the 3D engines.
+inline constexpr Register kEngineSync{0x05C8};
+inline constexpr uint32_t kSyncBeforeRectangle = 0x8000;
+inline constexpr uint32_t kSyncAfterCopy = 0x30000;
+inline constexpr uint32_t kSyncAfterRead = 0x200;
+
+// The colour cache after a copy that the next draw reads: written back and flushed.
+inline constexpr uint32_t kCacheAfterCopy = 3;
+inline constexpr uint32_t kCacheWriteBackOnly = 2;
+inline constexpr uint32_t kCacheForAccumClear = 5;
+
+// Whether vertex positions get the window's origin added (the buffer lies in the screen surface).
+inline constexpr uint32_t kAddWindowOffset = 0xA;
+
+// The vertex layout of a rectangle: counts, formats and swizzles.
+inline constexpr Register kVertexFormat1{0x0855};
+inline constexpr Register kVertexSwizzle1{0x0879};
+
+inline constexpr Register kFogFactor{0x12F1};
+inline constexpr uint32_t kFogFromFactor = 7;
+
+// Clip rectangles and the scissor.
+inline constexpr uint32_t kClipNone = 0xFFFFFFFF;
+inline constexpr uint32_t kClipNoneLow = 0xFFFF;
+
+inline constexpr Register kRasterXOffset{0x10A4};
+inline constexpr uint32_t kWriteAllChannels = 0xF;
+inline constexpr uint32_t kDepthCopyWrites = 6;
+inline constexpr uint32_t kStencilWrites = 4;
+inline constexpr uint32_t kCopyDepthFunction = 7;
+
+// Multisampling.
+
+// Destinations: four colour outputs, or the depth buffer.
+inline constexpr uint32_t kColorOutputs = 4;
+namespace pitch_word {
+using Pitch = BitField<13, 1>;
+using MacroTiled = Bit<16>;
+using MicroTiled = Bit<17>;
+using SquareMicroTiled = Bit<18>;
+using Format = BitField<24, 21>;
+}  // namespace pitch_word
+
+// Texture units: each word of unit N lies N registers after unit 0's.
+inline constexpr Register kTexturePitch{0x1140};
+constexpr Register ForUnit(Register first, uint32_t unit) { return Register{first.index + unit}; }
+
+// The pixel shader: instruction words, constants, configuration and outputs.
+inline constexpr Register kRgbAddress{0x11B0};
+inline constexpr Register kAlphaAddress{0x11F0};
+inline constexpr Register kRgbInstruction{0x1230};
+inline constexpr Register kAlphaInstruction{0x1270};
+inline constexpr Register kShaderConfig{0x1180};
+inline constexpr Register kShaderStart{0x1181};
+inline constexpr Register kShaderCodeRange{0x1182};
+inline constexpr Register kShaderNode2{0x1186};
+inline constexpr Register kShaderNode3{0x1187};
+inline constexpr Register kTextureInstruction{0x1188};
+inline constexpr Register kOutputFormat{0x11A9};
+inline constexpr Register kOutputControl{0x11AD};
+inline constexpr Register kRasterInterpolation1{0x10C1};
+inline constexpr Register kRasterInstruction{0x10CC};
+using OutputIndex = BitField<30, 29>;       // Of an RGB address word.
+using AlphaOutputIndex = BitField<26, 25>;  // Of an alpha address word.
+
+// The one packet that draws: kind 3, opcode 0x35, with a control word before the vertices.
+inline constexpr uint32_t kDrawPacket = 0xC0003500;
+inline constexpr uint32_t kDrawCountShift = 16;
+inline constexpr uint32_t kTrianglesOfSix = 0x00060034;
+inline constexpr uint32_t kStripOfFour = 0x00040036;
+inline constexpr uint32_t kOnePoint = 0x00010031;
+constexpr uint32_t DrawPacketHeader(uint32_t dataWords) { return kDrawPacket | (dataWords - 1) << kDrawCountShift; }
+
+// The 2D engine's host transfers.
+inline constexpr Register kTransferControl{0x051B};
+inline constexpr uint32_t kTransferDraw = 0x72CC32FB;
+inline constexpr uint32_t kTransferRead = 0x72CC32F3;
+inline constexpr Register kTransferDestination{0x0501};
+inline constexpr Register kTransferDestinationTiled{0x05C0};
+inline constexpr Register kTransferSource{0x056B};
+inline constexpr Register kTransferSourceTiled{0x05C1};
+inline constexpr Register kTransferUpperOffset{0x050A};
+inline constexpr Register kTransferUpperReadOffset{0x050B};
+inline constexpr Register kTransferRow{0x0564};
+
+}  // namespace rectangle
 
 }  // namespace zrv::gl::g3

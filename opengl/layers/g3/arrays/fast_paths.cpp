@@ -9,7 +9,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_packets.h"
-#include "opengl/layers/g3/immediate/registers.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 

@@ -13,7 +13,7 @@
 #include "opengl/layers/g3/arrays/list_blocks.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_packets.h"
-#include "opengl/layers/g3/immediate/registers.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {

@@ -14,8 +14,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
-#include "opengl/layers/g3/immediate/registers.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -227,7 +227,7 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
   if (ctx.commands->FreeDwords() < 4) KifFlushCommandBuffer(ctx);
   const uint32_t saved = immediate.setupControl;
   immediate.setupControl = (saved & ~setup_control::kWireClear) | setup_control::kWireSet;
-  StreamWriter(ctx).Write(setup_control::kRegister, immediate.setupControl);
+  StreamWriter(ctx).Write(polygon_mode::kRegister, immediate.setupControl);
   G3OpenPrimitive(ctx, GL_TRIANGLES);
 
   // The open packet of positions, and the edge flag in force; none at the start.
@@ -266,7 +266,7 @@ void G3DrawWireTrianglesQVL(GLsizei count, const void* triangles, const void* ve
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
   if (ctx.commands->FreeDwords() < 2) KifFlushCommandBuffer(ctx);
   immediate.setupControl = saved;
-  StreamWriter(ctx).Write(setup_control::kRegister, saved);
+  StreamWriter(ctx).Write(polygon_mode::kRegister, saved);
   if (write >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 

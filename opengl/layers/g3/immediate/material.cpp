@@ -9,7 +9,7 @@
 #include "opengl/layers/common/material_staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/immediate/registers.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/lighting_state.h"

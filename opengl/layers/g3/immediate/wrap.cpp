@@ -12,8 +12,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
-#include "opengl/layers/g3/immediate/registers.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/validation_state.h"
 

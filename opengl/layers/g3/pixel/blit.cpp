@@ -10,13 +10,12 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/pixel/blit_registers.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 
 namespace zrv::gl::g3 {
 namespace {
 
-using namespace blit;
+using namespace rectangle;
 namespace bf = blit_flags;
 
 constexpr uint32_t kMaskAll = 0xFFFFFFFF;
@@ -120,13 +119,13 @@ uint32_t WriteMultisampleBlock(PacketWriter& out, const BlitTarget& target, cons
       default: samples = {5, 0x11A4417A, 0x01171717}; break;
     }
   }
-  Reg(out, kSampleMode, samples.mode);
-  Reg(out, kSamplePositions0, samples.positions0);
-  Reg(out, kSamplePositions1, samples.positions1);
-  Reg(out, kReg13A2, 0);
-  Reg(out, kMultisampleAddress, 0);
-  Reg(out, kMultisampleWord, 0);
-  Reg(out, kCoverageMask, 0xFFFFFF);
+  Reg(out, multisample::kControl, samples.mode);
+  Reg(out, multisample::kPositionsA, samples.positions0);
+  Reg(out, multisample::kPositionsB, samples.positions1);
+  Reg(out, misc::kReg13A2, 0);
+  Reg(out, surface::kSampleAddress, 0);
+  Reg(out, surface::kSampleWord, 0);
+  Reg(out, multisample::kMask, 0xFFFFFF);
   return 0;  // A copy never resolves on write.
 }
 
@@ -151,7 +150,7 @@ void WriteRectangleProgram(PacketWriter& out) {
   }
   out.Write(kReg08A1, uint32_t{0});
   out.Write(vertex_constants::kIndex, uint32_t{0});
-  out.WritePort(kCode, code);
+  out.WritePort(vertex_constants::kData, code);
   // The position is final after the first instruction; no constants; the last instruction reads the last input.
   out.Write(kControl, LastInstruction::Encode(kCount - 1), uint32_t{0}, LowField::Encode(kCount - 1));
 }
@@ -184,52 +183,52 @@ constexpr uint32_t kTwoUnitsOfFour = 0x24;
 
 // The rectangle's common engine state, before the destination and the source.
 void WriteCommonState(PacketWriter& out, const BlitTarget& target, uint32_t flags, RectLayout layout) {
-  Reg(out, kReg1040, 0);
+  Reg(out, texture_slot::kUnitControl, 0);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
   Reg(out, depth_cache::kControl, depth_cache::kFlush);
-  Reg(out, kReg1002, 0);
+  Reg(out, vertex_route::kRegister, 0);
   Reg(out, kEngineSync, kSyncBeforeRectangle);
   Reg(out, board_config::kRegister, target.boardWord);
-  Reg(out, kReg0850, 0x100);
-  Reg(out, kReg0887, 0x1C000);
-  Reg(out, kVertexOffsetControl, 0);
-  Reg(out, kReg10AE, 0);
-  Reg(out, kFogControl, 0);
-  Reg(out, kMultisampleControl, 0);
-  Reg(out, kReg1381, 0x20200000);
-  Reg(out, kReg1386, 0);
+  Reg(out, vertex_format::kReg0850, 0x100);
+  Reg(out, clip_control::kRegister, 0x1C000);
+  Reg(out, vertex_format::kRouting, 0);
+  Reg(out, cull::kRegister, 0);
+  Reg(out, fog::kControl, 0);
+  Reg(out, alpha_test::kRegister, 0);
+  Reg(out, blend::kColor, 0x20200000);
+  Reg(out, blend::kLogicOp, 0);
   switch (layout) {
     case RectLayout::kOneSet:
-      Reg(out, kVertexCount, kOutputPosition);
-      Reg(out, kVertexSize, kOneUnitOfFour);
-      Reg(out, kVertexOutputs, 4);
-      Reg(out, kVertexFormat0, Halves(kTwoFloatsFromInput0, kTwoFloatsLastToInput6));
-      Reg(out, kVertexSwizzle0, Halves(kTwoLanesOf, kTwoLanesOf));
+      Reg(out, vertex_format::kOutputA, kOutputPosition);
+      Reg(out, vertex_format::kOutputB, kOneUnitOfFour);
+      Reg(out, vertex_format::kStreamLayout, 4);
+      Reg(out, streams::kControl, Halves(kTwoFloatsFromInput0, kTwoFloatsLastToInput6));
+      Reg(out, streams::kSwizzle, Halves(kTwoLanesOf, kTwoLanesOf));
       break;
     case RectLayout::kTwoSets:
-      Reg(out, kVertexCount, kOutputPosition);
-      Reg(out, kVertexSize, kTwoUnitsOfFour);
-      Reg(out, kVertexOutputs, 6);
-      Reg(out, kVertexFormat0, Halves(kTwoFloatsFromInput0, kTwoFloatsToInput6));
-      Reg(out, kVertexSwizzle0, Halves(kTwoLanesOf, kTwoLanesOf));
+      Reg(out, vertex_format::kOutputA, kOutputPosition);
+      Reg(out, vertex_format::kOutputB, kTwoUnitsOfFour);
+      Reg(out, vertex_format::kStreamLayout, 6);
+      Reg(out, streams::kControl, Halves(kTwoFloatsFromInput0, kTwoFloatsToInput6));
+      Reg(out, streams::kSwizzle, Halves(kTwoLanesOf, kTwoLanesOf));
       Reg(out, kVertexFormat1, kTwoFloatsLastToInput7);
       Reg(out, kVertexSwizzle1, Halves(kTwoLanesOf, kTwoLanesOf));
       break;
     case RectLayout::kColor:
-      Reg(out, kVertexCount, kOutputPositionAndColor);
-      Reg(out, kVertexSize, 0);
-      Reg(out, kVertexOutputs, 8);
-      Reg(out, kVertexFormat0, Halves(kFourFloatsFromInput0, kFourFloatsLastToInput6));
-      Reg(out, kVertexSwizzle0, Halves(kFourLanesOf, kFourLanesOf));
+      Reg(out, vertex_format::kOutputA, kOutputPositionAndColor);
+      Reg(out, vertex_format::kOutputB, 0);
+      Reg(out, vertex_format::kStreamLayout, 8);
+      Reg(out, streams::kControl, Halves(kFourFloatsFromInput0, kFourFloatsLastToInput6));
+      Reg(out, streams::kSwizzle, Halves(kFourLanesOf, kFourLanesOf));
       break;
   }
   const bool depth = DepthPath(flags);
-  Reg(out, kColorOutputEnable, depth ? 0 : 1);
-  Reg(out, kDepthOutput, depth ? 1 : 0);
-  Reg(out, kReg10F8, 0);
-  Reg(out, kReg10F9, 0x3FFFFFF);
-  if (flags & bf::kNoClipRects) Reg(out, kClipMask, kClipNone);
-  Reg(out, kReg10A2, 0);
+  Reg(out, early_depth::kRegister, depth ? 0 : 1);
+  Reg(out, depth_extra::kRegister, depth ? 1 : 0);
+  Reg(out, scissor::kFirst, 0);
+  Reg(out, scissor::kLast, 0x3FFFFFF);
+  if (flags & bf::kNoClipRects) Reg(out, clip_rects::kMask, kClipNone);
+  Reg(out, polygon_mode::kRegister, 0);
   // What the engine ran last may be a draw's program: every rectangle brings its own.
   WriteRectangleProgram(out);
 }
@@ -254,18 +253,18 @@ void WriteInlineShader(PacketWriter& out, const BlitRequest& request, uint32_t o
   Reg(out, kShaderConfig, 8);
   Reg(out, kShaderCodeRange, (outputs - 1) << 6);
   Reg(out, kShaderNode3, (depth ? 0x800000u : 0x400000u) | (outputs - 1) << 6);
-  Reg(out, kRasterInterpolation, 0x40084);
+  Reg(out, vertex_format::kRasterInputs, 0x40084);
   Reg(out, kRasterInterpolation1, 0);
   Reg(out, kRasterInstruction, 0x20008);
-  Reg(out, kRasterInterpolator, 0xD10040);
+  Reg(out, vertex_format::kInterpolatorRoutes, 0xD10040);
   if (depth) Reg(out, kOutputControl, 2);
 }
 
 void WriteDestination(PacketWriter& out, const BlitRequest& request, uint32_t outputs) {
   const SurfaceDescription& destination = request.destination;
   if (DepthPath(request.flags)) {
-    Reg(out, kDepthAddress, destination.address);
-    Reg(out, kDepthPitch, G3DepthPitchWord(destination.pitchPixels, destination.tiling));
+    Reg(out, depth_cache::kAddress, destination.address);
+    Reg(out, surface::kDepthWord, G3DepthPitchWord(destination.pitchPixels, destination.tiling));
     return;
   }
   uint32_t pitch = G3ColorPitchWord(destination);
@@ -275,8 +274,8 @@ void WriteDestination(PacketWriter& out, const BlitRequest& request, uint32_t ou
   Reg(out, color_cache::kRegister, color_cache::kFlush);
   for (uint32_t n = 0; n < kColorOutputs; ++n) {
     const bool active = n < outputs;
-    Reg(out, kColorAddress + n, active ? destination.address : 0);
-    Reg(out, kColorPitch + n, active ? pitch : 0);
+    Reg(out, surface::kColorAddress + n, active ? destination.address : 0);
+    Reg(out, surface::kColorWord + n, active ? pitch : 0);
   }
 }
 
@@ -476,9 +475,9 @@ TextureWords UnitWords(int32_t width, int32_t height, int32_t pitchPixels, uint3
 
 uint32_t* WriteUnitWords(uint32_t* position, const TextureWords& words, uint32_t unit) {
   PacketWriter out(position);
-  Reg(out, ForUnit(kTextureControl, unit), words.control);
-  Reg(out, ForUnit(kTextureSize, unit), words.size);
-  Reg(out, ForUnit(kTextureFormat, unit), words.format);
+  Reg(out, ForUnit(texture_slot::kWord0, unit), words.control);
+  Reg(out, ForUnit(texture_slot::kWord2, unit), words.size);
+  Reg(out, ForUnit(texture_slot::kWord3, unit), words.format);
   Reg(out, ForUnit(kTexturePitch, unit), words.pitch);
   return position;
 }
@@ -589,7 +588,7 @@ uint32_t* G3EmitSurfaceTextureUnit(uint32_t* position, const SurfaceDescription&
   position = G3EmitTextureUnitWords(position, surface.width, surface.height, surface.pitchPixels, flags,
                                     G3SampledFormat(surface.glFormat, surface.format), surface.glType, unit);
   PacketWriter out(position);
-  Reg(out, ForUnit(kTextureOffset, unit), G3TextureOffsetWord(surface.address, surface.tiling));
+  Reg(out, ForUnit(texture_slot::kWord5, unit), G3TextureOffsetWord(surface.address, surface.tiling));
   return position;
 }
 
@@ -626,16 +625,16 @@ uint32_t* G3EmitPaletteLookupShader(const BlitTarget& target, uint32_t* position
   Reg(out, kShaderStart, 1);
   Reg(out, kTextureInstruction, 0x8000);
   Reg(out, kTextureInstruction + 1, 0x8840);
-  Reg(out, ForUnit(kTextureControl, 1), 0x10000A90);
-  Reg(out, ForUnit(kTextureFilter, 1), 0);
-  Reg(out, ForUnit(kTextureSize, 1), (static_cast<uint32_t>(target.lookupWidth - 1) & 0x7FF) | 0x800);
-  Reg(out, ForUnit(kTextureFormat, 1), 0xA60C);
-  Reg(out, ForUnit(kTextureOffset, 1), target.lookupAddress);
+  Reg(out, ForUnit(texture_slot::kWord0, 1), 0x10000A90);
+  Reg(out, ForUnit(texture_slot::kWord1, 1), 0);
+  Reg(out, ForUnit(texture_slot::kWord2, 1), (static_cast<uint32_t>(target.lookupWidth - 1) & 0x7FF) | 0x800);
+  Reg(out, ForUnit(texture_slot::kWord3, 1), 0xA60C);
+  Reg(out, ForUnit(texture_slot::kWord5, 1), target.lookupAddress);
   Reg(out, kOutputFormat, 0x3901);
-  Reg(out, kRasterInterpolation, 0x40084);
+  Reg(out, vertex_format::kRasterInputs, 0x40084);
   Reg(out, kRasterInterpolation1, 0);
   Reg(out, kRasterInstruction, 0x20008);
-  Reg(out, kRasterInterpolator, 0xD10040);
+  Reg(out, vertex_format::kInterpolatorRoutes, 0xD10040);
   return position;
 }
 
@@ -643,10 +642,10 @@ uint32_t* G3EmitFillPointState(const BlitTarget& target, uint32_t* position, con
   const BlitRequest request{.destination = destination};
   PacketWriter out(position);
   WriteCommonState(out, target, 0, RectLayout::kColor);
-  Reg(out, kColorControl, WriteMultisampleBlock(out, target, destination));
-  Reg(out, kReg1040, 0);
+  Reg(out, surface::kColorControl, WriteMultisampleBlock(out, target, destination));
+  Reg(out, texture_slot::kUnitControl, 0);
   WriteDestination(out, request, 1);
-  Reg(out, kTextureEnables, 0);
+  Reg(out, texture_slot::kEnables, 0);
   return position;
 }
 
@@ -683,8 +682,8 @@ uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitReq
   PacketWriter out(position);
   WriteCommonState(out, target, flags, LayoutOf(flags));
   const uint32_t colorControl = WriteMultisampleBlock(out, target, request.destination);
-  Reg(out, kColorControl, colorControl);
-  Reg(out, kReg1040, 0);
+  Reg(out, surface::kColorControl, colorControl);
+  Reg(out, texture_slot::kUnitControl, 0);
   if (!(flags & bf::kOwnPixelShader)) {
     WriteInlineShader(out, request, outputs);
   } else if (flags & bf::kPaletteLookup) {
@@ -692,8 +691,8 @@ uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitReq
   }
   WriteDestination(out, request, outputs);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
-  Reg(out, kTextureOffset, G3TextureOffsetWord(request.source.address, request.source.tiling));
-  Reg(out, kTextureEnables, (flags & (bf::kDestinationCoordinates | bf::kPaletteLookup)) ? 3 : 1);
+  Reg(out, texture_slot::kWord5, G3TextureOffsetWord(request.source.address, request.source.tiling));
+  Reg(out, texture_slot::kEnables, (flags & (bf::kDestinationCoordinates | bf::kPaletteLookup)) ? 3 : 1);
   position = G3EmitBlitSourceTexture(position, request.source.width, request.source.height, request.source.pitchPixels,
                                      flags, G3SampledFormat(request.source.glFormat, request.source.format),
                                      request.source.glType, request.destination.glFormat);

@@ -19,7 +19,6 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
-#include "opengl/layers/g3/pixel/blit_registers.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/state/buffer_record.h"
@@ -35,7 +34,7 @@ namespace zrv::gl {
 namespace {
 
 using namespace g3;
-using namespace g3::blit;
+using namespace g3::rectangle;
 
 constexpr uint32_t kRowAlignment = 32;
 constexpr uint32_t kDrawWords = G3GetPixelTransferShaderSize() + 96;
@@ -125,24 +124,24 @@ uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& 
   position = G3EmitPixelDrawState(ctx, position, draw.depth);
   position = G3EmitPixelTransferShader(ctx, position, draw.format, draw.type, draw.depth ? kTransferWritesDepth : 0);
   if (draw.fogged) {
-    Reg(out, kFogControl, kFogFromFactor);
+    Reg(out, fog::kControl, kFogFromFactor);
     Reg(out, kFogFactor, static_cast<uint32_t>(static_cast<int32_t>((1.0f - draw.fogFactor) * 1023.0f)) & 0x3FF);
   }
   if (draw.depth) {
     Reg(out, depth_cache::kAddress, surface.address);
     Hw(ctx).patches.Add(kDepthAddressPatch, position - 1);
-    Reg(out, kDepthPitch, G3DepthPitchWord(surface.pitchPixels, surface.tiling));
+    Reg(out, surface::kDepthWord, G3DepthPitchWord(surface.pitchPixels, surface.tiling));
   } else if (draw.stencil || draw.multisampled) {
     Reg(out, color_cache::kRegister, color_cache::kFlush);
-    out.Write(kColorAddress, surface.address, 0u, 0u, 0u);
+    out.Write(surface::kColorAddress, surface.address, 0u, 0u, 0u);
     Hw(ctx).patches.Add(kColorAddressPatch, position - 4);
     const uint32_t pitch = pitch_word::Format::With(G3DepthPitchWord(surface.pitchPixels, surface.tiling),
                                                     G3ColorBufferFormat(surface.format));
-    out.Write(kColorPitch, pitch, 0u, 0u, 0u);
+    out.Write(surface::kColorWord, pitch, 0u, 0u, 0u);
   }
-  Reg(out, kReg1040, 0);
-  Reg(out, kTextureOffset, draw.blockAddress & ~(kRowAlignment - 1));
-  if (draw.stencil) Reg(out, kDepthControl, kStencilWrites);
+  Reg(out, texture_slot::kUnitControl, 0);
+  Reg(out, texture_slot::kWord5, draw.blockAddress & ~(kRowAlignment - 1));
+  if (draw.stencil) Reg(out, depth_stencil::kControl, kStencilWrites);
   position = G3EmitBlitSourceTexture(position, draw.width, draw.height, draw.texturePitch,
                                      draw.depth ? blit_flags::kDepthDestination : 0, draw.format, draw.type, 0);
   WriteImageQuad(out, draw);
@@ -330,9 +329,9 @@ bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(4) + kMaxBlitWords);
     const bool deepDepth = depth && !shortDepth;
     Reg(out, kRasterXOffset, 0);
-    Reg(out, kDepthControl, deepDepth ? kDepthCopyWrites : 0);
-    Reg(out, kDepthControl2, deepDepth ? kCopyDepthFunction : 0);
-    if (depth) Reg(out, kColorWriteMask, shortDepth ? kWriteAllChannels : 0);
+    Reg(out, depth_stencil::kControl, deepDepth ? kDepthCopyWrites : 0);
+    Reg(out, depth_stencil::kFunctions, deepDepth ? kCopyDepthFunction : 0);
+    if (depth) Reg(out, color_mask::kRegister, shortDepth ? kWriteAllChannels : 0);
     SurfaceDescription copyTarget = temporary;
     copyTarget.rect = {0, 0, temporary.width, temporary.height};
     // The temporary holds the rows top-down, whatever order the source rectangle names them in.

@@ -11,8 +11,8 @@
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
-#include "opengl/layers/g3/pixel/blit_registers.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
@@ -22,7 +22,7 @@
 namespace zrv::gl::g3 {
 namespace {
 
-using namespace blit;
+using namespace rectangle;
 
 // The window-offset pair that the patch list moves to the window's origin before each submission.
 constexpr PatchKind kWindowOffsetPatch = static_cast<PatchKind>(5);
@@ -49,7 +49,7 @@ void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
 uint32_t Fp24(float value) { return G3FloatToFp24(std::bit_cast<uint32_t>(value)); }
 
 void WriteConstant(PacketWriter& out, uint32_t index, float r, float g, float b, float a) {
-  out.Write(kConstants + 4 * index, Fp24(r), Fp24(g), Fp24(b), Fp24(a));
+  out.Write(tex_env_color::kFirst + 4 * index, Fp24(r), Fp24(g), Fp24(b), Fp24(a));
 }
 
 void WriteInstruction(PacketWriter& out, uint32_t n, uint32_t rgbInstruction, uint32_t rgbAddress,
@@ -101,23 +101,23 @@ uint32_t* G3EmitPixelDrawState(GlContext& ctx, uint32_t* position, bool depth) {
   const DrawableBuffer* buffer = depth ? DepthBuffer(ctx) : OutputBuffer(ctx, 0);
   const bool onScreen = buffer != nullptr && !buffer->isPrivate;
   PacketWriter out(position);
-  Reg(out, kReg0850, 0x100);
-  Reg(out, kReg0887, 0x1C000);
-  Reg(out, kVertexOffsetControl, onScreen ? kAddWindowOffset : 0);
-  Reg(out, kReg10AE, 0);
-  Reg(out, kReg10A2, 0);
-  Reg(out, kReg1002, 0);
-  Reg(out, kVertexCount, 1);
-  Reg(out, kVertexSize, 4);
-  Reg(out, kVertexOutputs, 4);
-  Reg(out, kVertexFormat0, 0x26010001);
-  Reg(out, kVertexSwizzle0, 0xFB08FB08);
-  Reg(out, kColorOutputEnable, depth ? 0 : 1);
-  Reg(out, kDepthOutput, depth ? 1 : 0);
+  Reg(out, vertex_format::kReg0850, 0x100);
+  Reg(out, clip_control::kRegister, 0x1C000);
+  Reg(out, vertex_format::kRouting, onScreen ? kAddWindowOffset : 0);
+  Reg(out, cull::kRegister, 0);
+  Reg(out, polygon_mode::kRegister, 0);
+  Reg(out, vertex_route::kRegister, 0);
+  Reg(out, vertex_format::kOutputA, 1);
+  Reg(out, vertex_format::kOutputB, 4);
+  Reg(out, vertex_format::kStreamLayout, 4);
+  Reg(out, streams::kControl, 0x26010001);
+  Reg(out, streams::kSwizzle, 0xFB08FB08);
+  Reg(out, early_depth::kRegister, depth ? 0 : 1);
+  Reg(out, depth_extra::kRegister, depth ? 1 : 0);
   if (onScreen) {
-    Reg(out, kWindowOffsetX, 0);
+    Reg(out, viewport::kXOffset, 0);
     Hw(ctx).patches.Add(kWindowOffsetPatch, position - 1);
-    Reg(out, kWindowOffsetY, 0);
+    Reg(out, viewport::kYOffset, 0);
   }
   return position;
 }
@@ -181,7 +181,7 @@ uint32_t* G3EmitColorTransferShader(GlContext& ctx, uint32_t* position, uint32_t
   Reg(out, kShaderCodeRange, last);
   Reg(out, kShaderNode3, (depth ? 0x800000u : 0x400000u) | last);
   Reg(out, kShaderStart, matrix ? 1 : 0);
-  Reg(out, kTextureEnables, 1);
+  Reg(out, texture_slot::kEnables, 1);
   Reg(out, kTextureInstruction, 0x8000);
   return position;
 }
@@ -217,7 +217,7 @@ uint32_t* G3EmitIndexLookupShader(GlContext& ctx, uint32_t* position, GLenum typ
   Reg(out, kShaderNode3, 0x461001 + ((3 * outputs - 1) << 6));
   Reg(out, kShaderNode2, 0);
   Reg(out, kShaderStart, 4);
-  Reg(out, kTextureEnables, 31);
+  Reg(out, texture_slot::kEnables, 31);
   for (uint32_t n = 0; n < 5; ++n) Reg(out, kTextureInstruction + n, 0x8000 + n * 0x840);
 
   const uint32_t maps = G3(ctx).pixelMaps.address;
@@ -225,11 +225,11 @@ uint32_t* G3EmitIndexLookupShader(GlContext& ctx, uint32_t* position, GLenum typ
     const MapUnit& unit = kMapUnits[u - 1];
     // A row holds 256 entries; the draws that need more do not come here.
     const auto size = static_cast<uint32_t>(std::min(MapSize(ctx, unit.map), kPixelMapRowEntries));
-    Reg(out, ForUnit(kTextureControl, u), u << 28 | 0xA90);
-    Reg(out, ForUnit(kTextureFilter, u), 0);
-    Reg(out, ForUnit(kTextureSize, u), ((size - 1) & 0x7FF) | 0x800);
-    Reg(out, ForUnit(kTextureFormat, u), unit.format);
-    Reg(out, ForUnit(kTextureOffset, u), maps + unit.rowOffset);
+    Reg(out, ForUnit(texture_slot::kWord0, u), u << 28 | 0xA90);
+    Reg(out, ForUnit(texture_slot::kWord1, u), 0);
+    Reg(out, ForUnit(texture_slot::kWord2, u), ((size - 1) & 0x7FF) | 0x800);
+    Reg(out, ForUnit(texture_slot::kWord3, u), unit.format);
+    Reg(out, ForUnit(texture_slot::kWord5, u), maps + unit.rowOffset);
   }
   return position;
 }
@@ -259,10 +259,10 @@ uint32_t* G3EmitPixelTransferShader(GlContext& ctx, uint32_t* position, GLenum f
   }
   PacketWriter out(position);
   out.Write(kOutputFormat, formats);
-  Reg(out, kRasterInterpolation, 0x40084);
+  Reg(out, vertex_format::kRasterInputs, 0x40084);
   Reg(out, kRasterInterpolation1, 0);
   Reg(out, kRasterInstruction, 0x20008);
-  Reg(out, kRasterInterpolator, 0xD10040);
+  Reg(out, vertex_format::kInterpolatorRoutes, 0xD10040);
   if (flags & kTransferWritesDepth) Reg(out, kOutputControl, 1);
   return position;
 }

@@ -16,7 +16,6 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
-#include "opengl/layers/g3/pixel/blit_registers.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_state.h"
@@ -27,7 +26,7 @@ namespace zrv::gl {
 namespace {
 
 using namespace g3;
-using namespace g3::blit;
+using namespace g3::rectangle;
 namespace bf = blit_flags;
 
 // A source that reaches this far right is beyond what one rectangle's coordinates can address.
@@ -62,9 +61,9 @@ uint32_t SectionsOf(const SurfaceDescription& source) {
 
 void WriteColorCopyState(PacketWriter& out) {
   Reg(out, kRasterXOffset, 0);
-  Reg(out, kDepthControl, 0);
-  Reg(out, kDepthControl2, kCopyDepthFunction);
-  Reg(out, kColorWriteMask, kWriteAllChannels);
+  Reg(out, depth_stencil::kControl, 0);
+  Reg(out, depth_stencil::kFunctions, kCopyDepthFunction);
+  Reg(out, color_mask::kRegister, kWriteAllChannels);
 }
 
 // The temporary surface of an overlapping copy: the destination rectangle's size, in the source's layout.
@@ -120,12 +119,12 @@ bool RunCopy(Drawable& drawable, const SurfaceCopyRequest& request, bool depth) 
 uint32_t* WriteFillPoint(PacketWriter& out, const Rect& rect, float scale, const std::array<float, 4>& color,
                          uint32_t pointSize) {
   const auto half = [&](int32_t extent) { return static_cast<uint32_t>(static_cast<float>(extent) * scale * 0.5f); };
-  Reg(out, kPointSize, (half(rect.Height()) & 0xFFFF) | half(rect.Width()) << 16);
+  Reg(out, point::kSize, (half(rect.Height()) & 0xFFFF) | half(rect.Width()) << 16);
   out.Put(DrawPacketHeader(9), kOnePoint);
   uint32_t* vertex = out.Position();
   out.Put(static_cast<float>(rect.left + rect.right) * 0.5f, static_cast<float>(rect.top + rect.bottom) * 0.5f, 0.0f,
           1.0f, color);
-  Reg(out, kPointSize, pointSize);
+  Reg(out, point::kSize, pointSize);
   return vertex;
 }
 
@@ -216,9 +215,9 @@ uint32_t* G3BuildDrawableDepthCopy(const BlitTarget& target, uint32_t* position,
   PacketWriter out(position);
   constexpr uint32_t kDepthCopy = bf::kDepthDestination | bf::kDepthSource | bf::kSameRowOrder;
   if (overlaps) Reg(out, kRasterXOffset, 0);
-  Reg(out, kDepthControl, kDepthCopyWrites);
-  Reg(out, kDepthControl2, kCopyDepthFunction);
-  Reg(out, kColorWriteMask, 0);
+  Reg(out, depth_stencil::kControl, kDepthCopyWrites);
+  Reg(out, depth_stencil::kFunctions, kCopyDepthFunction);
+  Reg(out, color_mask::kRegister, 0);
   if (overlaps) {
     const int32_t width = destination.rect.Width();
     const int32_t height = destination.rect.Height();
@@ -227,7 +226,7 @@ uint32_t* G3BuildDrawableDepthCopy(const BlitTarget& target, uint32_t* position,
   } else {
     position = EmitCopy(target, position, source, destination, kDepthCopy);
   }
-  Reg(out, kColorWriteMask, kWriteAllChannels);
+  Reg(out, color_mask::kRegister, kWriteAllChannels);
   return position;
 }
 
@@ -293,12 +292,12 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   uint32_t*& position = ctx.commands->CommandWritePointer;
   position = G3EmitFillPointState(target, position, surface);
   Reg(out, kRasterXOffset, 0);
-  Reg(out, kDepthControl, 0);
-  Reg(out, kDepthControl2, kCopyDepthFunction);
-  Reg(out, kColorWriteMask, WriteMaskOf(*ctx.colorBuffer));
+  Reg(out, depth_stencil::kControl, 0);
+  Reg(out, depth_stencil::kFunctions, kCopyDepthFunction);
+  Reg(out, color_mask::kRegister, WriteMaskOf(*ctx.colorBuffer));
   uint32_t* vertex = WriteFillPoint(out, rect, target.subPixelScale, color, PointSizeWord(ctx));
   if (HwIsWindowRelative(drawable, buffer)) Hw(ctx).patches.Add(PatchKind::kWindowVertex, vertex);
-  Reg(out, kColorWriteMask, kWriteAllChannels);
+  Reg(out, color_mask::kRegister, kWriteAllChannels);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
   if (ownShaders) G3EndBuiltinPixelShader(ctx);
 }

@@ -18,7 +18,6 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/surface/tex_layout.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiled_address.h"

@@ -199,7 +199,7 @@ void G3EmitPerDrawState(GlContext& ctx) {
   } else {
     // Unlit, the engine takes the secondary colour from here; the primary colour comes with the vertices.
     PacketWriter out = ReservePackets(ctx, PacketWords(4));
-    out.Write(current_color::kSecondary, ctx.current->secondaryColor);
+    out.Write(vertex_input::kSecondaryColor, ctx.current->secondaryColor);
   }
   state.vertexEngineControlPending = true;
 }

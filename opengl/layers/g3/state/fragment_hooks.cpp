@@ -14,7 +14,6 @@
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/state/context_settings.h"

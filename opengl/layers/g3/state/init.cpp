@@ -17,7 +17,6 @@
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/surface/depth_access.h"
 #include "opengl/layers/g3/validate/install.h"

@@ -8,7 +8,6 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/patches.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/validate/clip_planes.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_program_state.h"

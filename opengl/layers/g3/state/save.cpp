@@ -6,7 +6,6 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/register_groups.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/state/fragment_state.h"
 
 namespace zrv::gl {

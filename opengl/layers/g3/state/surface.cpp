@@ -14,7 +14,6 @@
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
@@ -149,7 +148,7 @@ void G3ResetRegisterState(GlContext& ctx) {
   s[fog::kRangeFar] = s[fog::kRangeNear] = 0;
   // Without a stream yet (a context made for its state alone) there is nothing to write them into.
   const bool streaming = ctx.commands->CommandWritePointer != nullptr;
-  if (streaming) ReservePackets(ctx, kWriteStartWords).Write(cleared_blocks::kReg10A4, std::array<uint32_t, 3>{});
+  if (streaming) ReservePackets(ctx, kWriteStartWords).Write(rectangle::kRasterXOffset, std::array<uint32_t, 3>{});
   s[multisample::kControl] = 0;
 
   const bool fine = board_config::FineSampleGrid::Get(boardWord);
@@ -180,11 +179,11 @@ void G3ResetRegisterState(GlContext& ctx) {
     out.Put(RegistersHeader(first, count));
     for (uint32_t i = 0; i < count; ++i) out.Put(uint32_t{0});
   };
-  clear(cleared_blocks::kTextureWords, cleared_blocks::kTextureWordCount);
+  clear(texture_slot::kWord0, cleared_blocks::kTextureWordCount);
   if (streaming) WriteRegisters(ctx, texture_slot::kUnitControl, uint32_t{0});
-  clear(cleared_blocks::kBlockA, cleared_blocks::kBlockACount);
-  clear(cleared_blocks::kPixelShaderCode, cleared_blocks::kPixelShaderCodeCount);
-  clear(cleared_blocks::kPixelShaderConstants, cleared_blocks::kPixelShaderConstantCount);
+  clear(rectangle::kTextureInstruction, cleared_blocks::kBlockACount);
+  clear(rectangle::kRgbAddress, cleared_blocks::kPixelShaderCodeCount);
+  clear(tex_env_color::kFirst, cleared_blocks::kPixelShaderConstantCount);
 
   s[vertex_format::kReg0850] = (s[vertex_format::kReg0850] & ~misc::kVertexControlClear) | misc::kVertexControlSet;
   s[depth_stencil::kValues] = depth_stencil::kValuesDefault;
@@ -217,7 +216,7 @@ void G3EmitFullState(GlContext& ctx) {
         drawable.width > scissor::kWidestUnshifted
             ? (misc::kWideLimitBase - misc::kWideLimitFactor * static_cast<uint32_t>(drawable.width)) & 0xFFFF
             : 0;
-    out.Write(cleared_blocks::kReg10A4, wide);
+    out.Write(rectangle::kRasterXOffset, wide);
   }
   static constexpr RegisterRun kFirst[] = {
       {color_cache::kRegister, 1, RunWord::kFixed, color_cache::kFlush},
@@ -258,7 +257,7 @@ void G3EmitFullState(GlContext& ctx) {
       {misc::kReg08A2, 1, RunWord::kFixed, misc::kValue08A2},
       {misc::kReg084E, 1, RunWord::kFixed, 0},
       {misc::kReg084D, 1, RunWord::kFixed, misc::kValue084D},
-      {misc::kReg05C8, 1, RunWord::kFixed, misc::kValue05C8},
+      {rectangle::kEngineSync, 1, RunWord::kFixed, misc::kValue05C8},
       {board_config::kRegister},
       {misc::kReg10EA},
   };

@@ -6,9 +6,9 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/context_settings.h"

@@ -213,7 +213,7 @@ void G3LoadTextureLevel(GlContext& ctx, TextureObject& texture, TextureLevel& le
   } else {
     UploadByBlits(ctx, level, transfer);
   }
-  WriteRegisters(ctx, texture_load::kRegister, kLevelLoaded);
+  WriteRegisters(ctx, texture_slot::kUnitControl, kLevelLoaded);
 }
 
 // Each level starts after all the slices of the one before, whichever of them were sent.

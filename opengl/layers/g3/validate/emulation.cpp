@@ -13,7 +13,6 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"

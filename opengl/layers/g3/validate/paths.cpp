@@ -397,19 +397,19 @@ void G3ResetHardwareState(GlContext& ctx) {
 }
 
 void G3EmitCurrentAttributes(GlContext& ctx) {
-  using namespace current_attribute;
+  using namespace vertex_input;
   CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   const CurrentAttributes& current = *ctx.current;
   constexpr uint32_t kWords = 65;
   PacketWriter out = ReservePackets(ctx, kWords);
   out.Write(kNormal, current.normals[0]);
-  out.Write(kSecondNormal, current.normals[1]);
+  out.Write(kStreamNormal, current.normals[1]);
   out.Write(kColor, current.color);
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
-    out.Write(Register{kFirstTexCoord.index + 4 * unit}, current.texCoords[unit]);
+    out.Write(TexCoord(unit), current.texCoords[unit]);
   }
   for (uint32_t weight = 0; weight < 4; ++weight) {
-    out.Write(Register{kFirstWeight.index + weight}, current.weights[weight]);
+    out.Write(Weight(weight), current.weights[weight]);
   }
   out.Write(kEdgeFlag, uint32_t{current.edgeFlag != 0});
   out.Write(kFogCoord, std::fabs(current.fogCoord));

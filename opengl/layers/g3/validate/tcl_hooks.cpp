@@ -8,7 +8,6 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/enable_state.h"
@@ -305,7 +304,7 @@ void G3VpUploadCode(GlContext& ctx, const G3VertexProgramCode& program) {
   out.Put(RegistersHeader(kControl, 3));
   out.PutWords(control);
   out.Write(vertex_constants::kIndex, uint32_t{0});
-  out.Put(PortHeader(kCode, codeWords));
+  out.Put(PortHeader(vertex_constants::kData, codeWords));
   ctx.procs->CopyMemoryBlock(out.Skip(codeWords), program.code.data(), program.code.size_bytes());
 }
 

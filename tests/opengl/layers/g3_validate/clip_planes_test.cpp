@@ -2,7 +2,6 @@
 #include "opengl/layers/g3/validate/clip_planes.h"
 
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/state/state_registers.h"
 
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"

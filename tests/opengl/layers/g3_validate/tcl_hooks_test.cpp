@@ -7,7 +7,6 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_state.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"

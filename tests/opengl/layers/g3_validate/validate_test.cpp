@@ -7,7 +7,6 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/layers/g3/g3_regs.h"
-#include "opengl/layers/g3/state/state_registers.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/state/dispatch_table.h"
