@@ -211,35 +211,7 @@ void FinishEngineWrites(GlContext& ctx, TextureObject& texture) {
   KifFlushCommandBuffer(ctx);
 }
 
-bool CopyFrameBufferToTexture(GlContext& ctx, TextureObject& texture, int index, int xOffset, int yOffset, int slice,
-                              int x, int y, int width, int height) {
-  const TextureLevel& level = *texture.levels[index];
-  const std::optional<LevelFormat> format = CopyFormatOf(level.texelCode);
-  if (!format || (format->flags & bf::kDepthSource)) return false;
-  const std::optional<SurfaceDescription> source = HwDescribeReadSource(ctx, {x, y, width, height});
-  if (!source) return false;
-
-  // The level's first row is the copy's lowest: the source rectangle runs from its bottom row up, which the engine
-  // takes as a mirror of the rows from the top of the window.
-  SurfaceDescription from = *source;
-  from.rect = {source->rect.left, from.height - source->rect.top, source->rect.right,
-               from.height - source->rect.bottom};
-  BlitRequest request{from, DescribeLevel(ctx, texture, index, slice, format->format, LevelRole::kBufferDestination),
-                      format->flags | bf::kSameRowOrder | bf::kNoClipRects};
-  request.destination.rect = {xOffset, yOffset, xOffset + width, yOffset + height};
-  Drawable& drawable = *ctx.drawable;
-  CallIfSet(ctx.layer->WriteBackRenderCaches, ctx);
-  KifFlushCommandBuffer(ctx);
-  PacketWriter out = ReservePackets(ctx, kLevelCopyWords);
-  WriteCopyState(ctx, out);
-  const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
-  uint32_t*& position = ctx.commands->CommandWritePointer;
-  position = G3EmitBlit(target, position, request);
-  FinishEngineWrites(ctx, texture);
-  return true;
-}
-
-// Clears the copy against the read buffer: texels whose pixels lie outside it keep what they hold.
+// Cuts the copy to the read buffer: texels whose pixels lie outside it keep what they hold.
 struct ClippedCopy {
   int xOffset, yOffset, x, y, width, height;
 };
@@ -304,6 +276,34 @@ void CopyLevelFromVideo(GlContext& ctx, const TextureObject& texture, TextureLev
 
 }  // namespace
 
+bool G3CopyFrameBufferToTexture(GlContext& ctx, TextureObject& texture, int index, int xOffset, int yOffset, int slice,
+                                int x, int y, int width, int height) {
+  const TextureLevel& level = *texture.levels[index];
+  const std::optional<LevelFormat> format = CopyFormatOf(level.texelCode);
+  if (!format || (format->flags & bf::kDepthSource)) return false;
+  const std::optional<SurfaceDescription> source = HwDescribeReadSource(ctx, {x, y, width, height});
+  if (!source) return false;
+
+  // The level's first row is the copy's lowest: the source rectangle runs from its bottom row up, which the engine
+  // takes as a mirror of the rows from the top of the window.
+  SurfaceDescription from = *source;
+  from.rect = {source->rect.left, from.height - source->rect.top, source->rect.right,
+               from.height - source->rect.bottom};
+  BlitRequest request{from, DescribeLevel(ctx, texture, index, slice, format->format, LevelRole::kBufferDestination),
+                      format->flags | bf::kSameRowOrder | bf::kNoClipRects};
+  request.destination.rect = {xOffset, yOffset, xOffset + width, yOffset + height};
+  Drawable& drawable = *ctx.drawable;
+  CallIfSet(ctx.layer->WriteBackRenderCaches, ctx);
+  KifFlushCommandBuffer(ctx);
+  PacketWriter out = ReservePackets(ctx, kLevelCopyWords);
+  WriteCopyState(ctx, out);
+  const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
+  uint32_t*& position = ctx.commands->CommandWritePointer;
+  position = G3EmitBlit(target, position, request);
+  FinishEngineWrites(ctx, texture);
+  return true;
+}
+
 bool G3WriteTextureLevel(GlContext& ctx, TextureObject& texture, ImageDescriptor& descriptor, int level, int xOffset,
                          int yOffset, int x, int y, int width, int height) {
   return G3WriteTextureSlice(ctx, texture, descriptor, level, xOffset, yOffset, 0, x, y, width, height);
@@ -320,8 +320,8 @@ bool G3WriteTextureSlice(GlContext& ctx, TextureObject& texture, ImageDescriptor
   if (!lock || !MakeWritable(ctx, texture)) return false;
   const std::optional<ClippedCopy> copy = Clip(*ctx.drawable, {xOffset, yOffset, x, y, width, height});
   if (!copy) return true;
-  return CopyFrameBufferToTexture(ctx, texture, level, copy->xOffset, copy->yOffset, slice, copy->x, copy->y,
-                                  copy->width, copy->height);
+  return G3CopyFrameBufferToTexture(ctx, texture, level, copy->xOffset, copy->yOffset, slice, copy->x, copy->y,
+                                    copy->width, copy->height);
 }
 
 bool G3GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {

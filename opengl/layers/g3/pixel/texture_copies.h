@@ -20,6 +20,11 @@ bool G3WriteTextureSlice(GlContext& ctx, TextureObject& texture, ImageDescriptor
 bool G3GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel);
 void G3MakeTextureResident(GlContext& ctx, TextureObject& texture);
 
+// A rectangle of the read buffer, already cut to it, drawn into a level (a slice of a volume) at the offsets. False
+// for a level that the engine cannot write.
+bool G3CopyFrameBufferToTexture(GlContext& ctx, TextureObject& texture, int level, int xOffset, int yOffset, int slice,
+                                int x, int y, int width, int height);
+
 // One level of the current face, from video memory into its image.
 void G3ReadBackTextureLevel(GlContext& ctx, TextureObject& texture, int level);
 
