@@ -96,10 +96,10 @@ struct G4ContextState : HwLayerState {
 
   // The main set, which every state hook writes into, and the blits' sets.
   LwpStateSet* stateSet = nullptr;
-  G4BlitSet fill;          // Made at attach.
-  G4BlitSet rect;          // Made at the first textured rectangle.
-  G4BlitSet surfaceCopy;   // Made at the first surface copy.
-  G4BlitSet drawableCopy;  // Made at initialisation, through this context's own library context.
+  G4BlitSet fill;                     // Made at attach.
+  G4BlitSet rect;                     // Made at the first textured rectangle.
+  G4BlitSet surfaceCopy;              // Made at the first surface copy.
+  G4BlitSet drawableCopy;             // Made at initialisation, through this context's own library context.
   uint32_t lastDrawableCopyWord = 0;  // Where in the command buffer the last drawable copy began.
 
   // The fixed-function pixel programs, chained by hash.
