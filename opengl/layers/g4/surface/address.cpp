@@ -40,7 +40,9 @@ G4AddressState G4InitAddressState(int32_t pipes, int32_t bytesPerTile, uint32_t 
       .height = height,
       .one = 1,
       .tiled = tiled,
-      .tileMode = tiled < 0 ? kTileModeNegative : tiled == 0 ? kTileModeLinear : kTileModeTiled,
+      .tileMode = tiled < 0    ? kTileModeNegative
+                  : tiled == 0 ? kTileModeLinear
+                               : kTileModeTiled,
       .pitchTimesHeight = pitch * height,
   };
 }
@@ -90,36 +92,30 @@ uint64_t G4GetSurfaceAddress(uint32_t x, uint32_t y, const G4AddressState& state
   const uint64_t pipes = static_cast<uint32_t>(state.pipes);
   const uint64_t c = G4GetTileOffset(x, y, state);
   const uint64_t f = (x >> 3) + ((y & 8) != 0 ? pipes >> 1 : 0);
-  return (pipes * ((c >> 6) % (32 / pipes)) + ((y >> 4) & 1) * 32 + f % pipes) * 64 + ((c * pipes * 2) & ~uint64_t{0xFFF}) +
-         c % 64;
+  return (pipes * ((c >> 6) % (32 / pipes)) + ((y >> 4) & 1) * 32 + f % pipes) * 64 +
+         ((c * pipes * 2) & ~uint64_t{0xFFF}) + c % 64;
 }
 
 uint32_t G4SurfaceBytesPerPixel(uint32_t formatCode) {
   switch (formatCode) {
     case 2:
-    case 7:
-      return 1;
+    case 7: return 1;
     case 3:
     case 4:
     case 15:
     case 16:
     case 19:
-    case 20:
-      return 2;
+    case 20: return 2;
     case 5:
     case 6:
     case 18:
     case 23:
-    case 25:
-      return 4;
+    case 25: return 4;
     case 17:
     case 21:
-    case 24:
-      return 8;
-    case 22:
-      return 16;
-    default:
-      return 0;
+    case 24: return 8;
+    case 22: return 16;
+    default: return 0;
   }
 }
 

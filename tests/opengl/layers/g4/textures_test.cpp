@@ -1,0 +1,134 @@
+// The fourth generation's texture records and the placement of a texture's levels in video memory.
+#include "opengl/layers/g4/surface/textures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "opengl/context/context.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/texture_object.h"
+#include "tests/support/gl_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+
+class G4Textures : public GlTest {
+ protected:
+  // A square chain of 32-bit levels down to one texel, in `faces` level arrays.
+  void MakeChain(int size, TextureTarget target, int faces = 1) {
+    texture.targetIndex = target;
+    texture.faceCount = faces == 1 ? 1 : faces + 1;
+    texture.layerData = &data;
+    for (int face = 0; face < faces; ++face) {
+      arrays.emplace_back(g4::kTextureLevels, nullptr);
+      for (int level = 0, side = size; side >= 1; ++level, side /= 2) {
+        TextureLevel& record = levels.emplace_back();
+        record.width = record.height = side;
+        record.depth = 1;
+        record.bitsPerTexel = 32;
+        record.bytesPerTexel = 4;
+        record.texelCode = TEXEL_BGRA8;
+        texture.levelCount = level + 1;
+      }
+    }
+    size_t next = 0;
+    for (int face = 0; face < faces; ++face) {
+      for (int level = 0; level < texture.levelCount; ++level) arrays[face][level] = &levels[next++];
+      texture.faceLevels[faces == 1 ? 0 : face + 1] = arrays[face].data();
+    }
+    texture.levels = faces == 1 ? arrays[0].data() : texture.faceLevels[1];
+  }
+
+  TextureObject texture;
+  G4TextureData data;
+  std::vector<std::vector<TextureLevel*>> arrays = [] {
+    std::vector<std::vector<TextureLevel*>> a;
+    a.reserve(6);
+    return a;
+  }();
+  std::vector<TextureLevel> levels = [] {
+    std::vector<TextureLevel> l;
+    l.reserve(64);
+    return l;
+  }();
+};
+
+TEST_F(G4Textures, TiledChainsPackTheirSmallLevelsIntoOnePage) {
+  ctx().settings->textureMicroTiling = true;
+  MakeChain(256, kTexture2D);
+  EXPECT_EQ(G4ComputeTextureSize(ctx(), texture), 262144u + 65536 + 16384 + 4096 + 4096);
+  texture.maxLevel = 2;
+  EXPECT_EQ(G4ComputeTextureSize(ctx(), texture), 262144u + 65536 + 16384);
+}
+
+TEST_F(G4Textures, ACubeMapTakesSixChains) {
+  ctx().settings->textureMicroTiling = true;
+  MakeChain(256, kTextureCubeMap, 6);
+  EXPECT_EQ(G4ComputeTextureSize(ctx(), texture), 2113536u);
+}
+
+TEST_F(G4Textures, WithoutTilingEveryLevelHasRowsOfItsOwn) {
+  ctx().settings->textureMicroTiling = false;
+  MakeChain(64, kTexture2D);
+  // 64, 32, then five levels of 32-texel rows, each on its own page.
+  EXPECT_EQ(G4ComputeTextureSize(ctx(), texture), 16384u + 4096 + 5 * 4096);
+}
+
+TEST_F(G4Textures, ParametersBecomeCodes) {
+  MakeChain(16, kTexture2D);
+  struct WrapCase {
+    GLenum mode;
+    g4::WrapCode code;
+  };
+  for (const WrapCase c : {WrapCase{GL_REPEAT, g4::WrapCode::kRepeat}, {GL_CLAMP, g4::WrapCode::kClamp},
+                           {GL_CLAMP_TO_EDGE, g4::WrapCode::kClampToEdge},
+                           {GL_CLAMP_TO_BORDER, g4::WrapCode::kClampToBorder},
+                           {0x8742, g4::WrapCode::kMirrorOnce}, {GL_LINEAR, g4::WrapCode::kClampToBorder}}) {
+    G4SetTextureWrapT(ctx(), texture, c.mode);
+    EXPECT_EQ(data.wrap[1], c.code) << c.mode;
+  }
+  G4SetTextureMinFilter(ctx(), texture, GL_LINEAR_MIPMAP_NEAREST);
+  EXPECT_EQ(data.minFilter, 1u);
+  EXPECT_EQ(data.mipFilter, 0u);
+  G4SetTextureMagFilter(ctx(), texture, GL_NEAREST);
+  G4SetTextureMagFilter(ctx(), texture, GL_LINEAR_MIPMAP_LINEAR);
+  EXPECT_EQ(data.magFilter, 0u);
+  texture.anisotropyLog2 = 2;
+  G4SetTextureMinFilter(ctx(), texture, GL_LINEAR);
+  EXPECT_EQ(data.anisotropy, 3u);
+  EXPECT_EQ(data.mipFilter, g4::kNoMipFilter);
+  // A base level above the max level leaves one level.
+  texture.baseLevel = 3;
+  texture.maxLevel = 1;
+  G4SetTextureLevelRange(ctx(), texture);
+  EXPECT_EQ(data.levelSpan, 0u);
+}
+
+// Texels reach the same places through the tiled address whatever their size, and the linear copy keeps the pitch.
+TEST_F(G4Textures, LevelsLoadIntoTheirPlaces) {
+  for (const bool tiled : {false, true}) {
+    ctx().settings->textureMicroTiling = tiled;
+    MakeChain(32, kTexture2D);
+    data.tiled = tiled;
+    TextureLevel& level = *texture.levels[0];
+    std::vector<uint32_t> texels(32 * 32);
+    for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = 0x01000000 + i;
+    std::vector<uint32_t> video(32 * 32);
+    level.image = reinterpret_cast<std::byte*>(texels.data());
+    level.videoAddress = reinterpret_cast<std::byte*>(video.data());
+    G4LoadTextureLevel(ctx(), texture, level, 0, 0, 0, 32, 32);
+    std::vector<uint32_t> sorted = video;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, texels) << "every texel once, tiled " << tiled;
+    EXPECT_EQ(video == texels, !tiled);
+    levels.clear();
+    arrays.clear();
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test
