@@ -17,6 +17,8 @@ struct ContextSettings {
   bool noTexturedWidePoints = false;
   bool softwareBitmaps = false;
   bool smoothLines = false;
+  bool hardwareSmoothLines = false;  // The fourth generation draws smooth lines at their exact width.
+  bool rasterWord991Off = false;     // The fourth generation's state word 991 starts at 0.
   bool fastClear = false;
   bool pinnedReadPixels = false;  // The engine may write glReadPixels' result into the application's memory.
   bool bufferRegions = false;

@@ -97,6 +97,8 @@ inline constexpr Setting kNoBlending{"BL28En0VEdUI", 0};
 inline constexpr Setting kEmptyScissor{"mW2FgpV04o", 0};
 inline constexpr Setting kCullEverything{"J3SYJPKfUSFhAiad", 0};
 inline constexpr Setting kSmoothLines{"ffIoYSaISG", 1};
+inline constexpr Setting kHardwareSmoothLines{"vgOgOCsFWX", 0};
+inline constexpr Setting kRasterWord991Off{"pOCzO7xZppq", 0};
 inline constexpr Setting kVertexEngineMode{"Rq4NwZc8TkVa", 0};
 inline constexpr Setting kSoftwareScissor{"cA9vRnEq2Tyu", 0};
 inline constexpr Setting kTextureFilterOverride{"Kx7TmFhB2ePq", 0};

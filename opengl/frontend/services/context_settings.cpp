@@ -24,6 +24,8 @@ constexpr Row<bool> kSwitches[] = {
     {&S::noTexturedWidePoints, setting::kNoTexturedWidePoints},
     {&S::softwareBitmaps, setting::kSoftwareBitmaps},
     {&S::smoothLines, setting::kSmoothLines},
+    {&S::hardwareSmoothLines, setting::kHardwareSmoothLines},
+    {&S::rasterWord991Off, setting::kRasterWord991Off},
     {&S::pinnedReadPixels, setting::kPinnedReadPixels},
     {&S::fastClear, setting::kFastClear},
     {&S::bufferRegions, setting::kBufferRegions},

@@ -45,14 +45,10 @@ bool Tiling(const GlContext& ctx) { return ctx.settings->textureMicroTiling; }
 
 uint32_t DimensionOf(const TextureObject& texture) {
   switch (texture.targetIndex) {
-    case kTexture3D:
-      return kDimension3D;
-    case kTextureCubeMap:
-      return kDimensionCube;
-    case kTexture1D:
-      return kDimension1D;
-    default:
-      return kDimension2D;
+    case kTexture3D: return kDimension3D;
+    case kTextureCubeMap: return kDimensionCube;
+    case kTexture1D: return kDimension1D;
+    default: return kDimension2D;
   }
 }
 
@@ -72,7 +68,9 @@ void SetLevelRange(const TextureObject& texture, G4TextureData& data) {
   data.levelSpan = static_cast<uint32_t>(std::max(std::min(texture.maxLevel, count - 1), 0));
 }
 
-void SetWrap(TextureObject& texture, uint32_t axis, GLenum mode) { G4TextureDataOf(texture).wrap[axis] = G4WrapCodeOf(mode); }
+void SetWrap(TextureObject& texture, uint32_t axis, GLenum mode) {
+  G4TextureDataOf(texture).wrap[axis] = G4WrapCodeOf(mode);
+}
 
 void SetAnisotropy(const GlContext& ctx, const TextureObject& texture, G4TextureData& data) {
   int32_t index = texture.anisotropyLog2;
@@ -145,22 +143,15 @@ WrapCode G4WrapCodeOf(GLenum mode) {
   constexpr GLenum kMirrorOnceToEdge = 0x8743;
   constexpr GLenum kMirrorOnce = 0x8742;
   switch (mode) {
-    case GL_REPEAT:
-      return WrapCode::kRepeat;
-    case GL_MIRRORED_REPEAT:
-      return WrapCode::kMirroredRepeat;
-    case GL_CLAMP_TO_EDGE:
-      return WrapCode::kClampToEdge;
+    case GL_REPEAT: return WrapCode::kRepeat;
+    case GL_MIRRORED_REPEAT: return WrapCode::kMirroredRepeat;
+    case GL_CLAMP_TO_EDGE: return WrapCode::kClampToEdge;
     case kMirrorOnceToEdgeA:
-    case kMirrorOnceToEdge:
-      return WrapCode::kMirrorOnceToEdge;
-    case GL_CLAMP:
-      return WrapCode::kClamp;
+    case kMirrorOnceToEdge: return WrapCode::kMirrorOnceToEdge;
+    case GL_CLAMP: return WrapCode::kClamp;
     case kMirrorOnceA:
-    case kMirrorOnce:
-      return WrapCode::kMirrorOnce;
-    default:
-      return WrapCode::kClampToBorder;
+    case kMirrorOnce: return WrapCode::kMirrorOnce;
+    default: return WrapCode::kClampToBorder;
   }
 }
 
@@ -171,9 +162,9 @@ void G4SetTextureMinFilter(GlContext& ctx, TextureObject& texture, GLenum filter
     uint32_t min;
     uint32_t mip;
   };
-  constexpr Row kRows[] = {{GL_NEAREST, 0, kNoMipFilter},        {GL_LINEAR, 1, kNoMipFilter},
-                           {GL_NEAREST_MIPMAP_NEAREST, 0, 0},    {GL_LINEAR_MIPMAP_NEAREST, 1, 0},
-                           {GL_NEAREST_MIPMAP_LINEAR, 0, 1},     {GL_LINEAR_MIPMAP_LINEAR, 1, 1}};
+  constexpr Row kRows[] = {{GL_NEAREST, 0, kNoMipFilter},     {GL_LINEAR, 1, kNoMipFilter},
+                           {GL_NEAREST_MIPMAP_NEAREST, 0, 0}, {GL_LINEAR_MIPMAP_NEAREST, 1, 0},
+                           {GL_NEAREST_MIPMAP_LINEAR, 0, 1},  {GL_LINEAR_MIPMAP_LINEAR, 1, 1}};
   for (const Row& row : kRows) {
     if (row.filter == filter) {
       data.minFilter = row.min;
@@ -270,10 +261,12 @@ void G4LoadTextureLevel(GlContext& ctx, TextureObject& texture, TextureLevel& le
     y = 0;
   }
   if (unit == 0 || copyWidth == 0 || rows == 0) return;
-  const std::byte* source = level.image + size_t{rowBytes} * static_cast<uint32_t>(y) + size_t{unit} * static_cast<uint32_t>(x);
+  const std::byte* source =
+      level.image + size_t{rowBytes} * static_cast<uint32_t>(y) + size_t{unit} * static_cast<uint32_t>(x);
   if (data.tiled == 0) {
     const uint32_t pitchBytes = pitchTexels * unit;
-    std::byte* destination = level.videoAddress + size_t{pitchBytes} * static_cast<uint32_t>(y) + size_t{unit} * static_cast<uint32_t>(x);
+    std::byte* destination =
+        level.videoAddress + size_t{pitchBytes} * static_cast<uint32_t>(y) + size_t{unit} * static_cast<uint32_t>(x);
     const uint32_t copyBytes = copyWidth * unit;
     if (rowBytes == copyBytes && copyBytes == pitchBytes) {
       ctx.procs->CopyMemoryBlock(destination, source, size_t{copyBytes} * rows);
@@ -287,13 +280,16 @@ void G4LoadTextureLevel(GlContext& ctx, TextureObject& texture, TextureLevel& le
   G4MipTailOffset tail{};
   if (Tiling(ctx)) {
     const TextureLevel* base = FirstFaceLevels(texture)[std::max(texture.baseLevel, 0)];
-    const uint32_t baseWidth = base != nullptr ? static_cast<uint32_t>(base->width) : static_cast<uint32_t>(level.width);
-    const uint32_t baseHeight = base != nullptr ? static_cast<uint32_t>(base->height) : static_cast<uint32_t>(level.height);
+    const uint32_t baseWidth =
+        base != nullptr ? static_cast<uint32_t>(base->width) : static_cast<uint32_t>(level.width);
+    const uint32_t baseHeight =
+        base != nullptr ? static_cast<uint32_t>(base->height) : static_cast<uint32_t>(level.height);
     tail = G4GetMipTailOffset(static_cast<uint32_t>(levelIndex - std::max(texture.baseLevel, 0)), kSizeShift, baseWidth,
                               baseHeight, 0);
   }
-  const G4AddressState state = G4InitAddressState(kG4MemoryPipes, static_cast<int32_t>(unit * kG4PixelsPerTile),
-                                                  pitchTexels, RoundUp(static_cast<uint32_t>(level.height), kRowAlignment), 1, 0);
+  const G4AddressState state =
+      G4InitAddressState(kG4MemoryPipes, static_cast<int32_t>(unit * kG4PixelsPerTile), pitchTexels,
+                         RoundUp(static_cast<uint32_t>(level.height), kRowAlignment), 1, 0);
   // Texels of every size are copied: the address gives where each one starts.
   for (uint32_t row = 0; row < rows; ++row) {
     for (uint32_t column = 0; column < copyWidth; ++column) {
@@ -335,11 +331,13 @@ void G4UploadTextureImage(GlContext& ctx, TextureObject& texture, VideoPlacement
     const uint32_t depth = static_cast<uint32_t>(std::max(level->depth, 1));
     const uint32_t levelBytes = LevelBytes(sizes, *level, index, base);
     const uint32_t sliceBytes = levelBytes / depth;
-    const size_t imageSliceBytes = static_cast<size_t>(level->texelCount2D) * static_cast<uint32_t>(level->bitsPerTexel) / 8;
+    const size_t imageSliceBytes =
+        static_cast<size_t>(level->texelCount2D) * static_cast<uint32_t>(level->bitsPerTexel) / 8;
     std::byte* const image = level->image;
     for (int32_t z = level->dirtyZ; z < level->dirtyZ + level->dirtyDepth; ++z) {
       Place(*level, {placement.offset + sliceBytes * static_cast<uint32_t>(z),
-                     placement.address != nullptr ? placement.address + size_t{sliceBytes} * static_cast<uint32_t>(z) : nullptr});
+                     placement.address != nullptr ? placement.address + size_t{sliceBytes} * static_cast<uint32_t>(z)
+                                                  : nullptr});
       level->image = image + imageSliceBytes * static_cast<uint32_t>(z);
       Load(ctx, texture, *level, index);
     }

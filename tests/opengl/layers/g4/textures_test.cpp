@@ -84,10 +84,12 @@ TEST_F(G4Textures, ParametersBecomeCodes) {
     GLenum mode;
     g4::WrapCode code;
   };
-  for (const WrapCase c : {WrapCase{GL_REPEAT, g4::WrapCode::kRepeat}, {GL_CLAMP, g4::WrapCode::kClamp},
+  for (const WrapCase c : {WrapCase{GL_REPEAT, g4::WrapCode::kRepeat},
+                           {GL_CLAMP, g4::WrapCode::kClamp},
                            {GL_CLAMP_TO_EDGE, g4::WrapCode::kClampToEdge},
                            {GL_CLAMP_TO_BORDER, g4::WrapCode::kClampToBorder},
-                           {0x8742, g4::WrapCode::kMirrorOnce}, {GL_LINEAR, g4::WrapCode::kClampToBorder}}) {
+                           {0x8742, g4::WrapCode::kMirrorOnce},
+                           {GL_LINEAR, g4::WrapCode::kClampToBorder}}) {
     G4SetTextureWrapT(ctx(), texture, c.mode);
     EXPECT_EQ(data.wrap[1], c.code) << c.mode;
   }

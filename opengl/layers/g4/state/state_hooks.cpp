@@ -1,0 +1,309 @@
+#include "opengl/layers/g4/state/state_hooks.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <array>
+#include <cmath>
+
+#include "opengl/context/context.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g4;
+
+constexpr uint32_t kPolygonStippleRows = 31;  // Rows 0 to 30; the set has no word for row 31.
+constexpr uint32_t kLogicOpCopy = 0xCC;
+
+LwpStateSet& MainSet(const GlContext& ctx) { return *G4(ctx).stateSet; }
+
+void Set(const GlContext& ctx, uint32_t word, uint32_t value) { G4SetStateWord(MainSet(ctx), word, value); }
+void SetFloat(const GlContext& ctx, uint32_t word, float value) { G4SetStateFloat(MainSet(ctx), word, value); }
+
+// GL's comparison functions are numbered from GL_NEVER.
+uint32_t FunctionCode(GLenum function) { return function - GL_NEVER; }
+
+uint32_t BlendFactorIndex(GLenum factor) {
+  constexpr std::array<GLenum, 15> kFactors{GL_ZERO,
+                                            GL_ONE,
+                                            GL_SRC_COLOR,
+                                            GL_ONE_MINUS_SRC_COLOR,
+                                            GL_DST_COLOR,
+                                            GL_ONE_MINUS_DST_COLOR,
+                                            GL_SRC_ALPHA,
+                                            GL_ONE_MINUS_SRC_ALPHA,
+                                            GL_DST_ALPHA,
+                                            GL_ONE_MINUS_DST_ALPHA,
+                                            GL_SRC_ALPHA_SATURATE,
+                                            GL_CONSTANT_COLOR,
+                                            GL_ONE_MINUS_CONSTANT_COLOR,
+                                            GL_CONSTANT_ALPHA,
+                                            GL_ONE_MINUS_CONSTANT_ALPHA};
+  const auto* row = std::ranges::find(kFactors, factor);
+  return row == kFactors.end() ? 1 : static_cast<uint32_t>(row - kFactors.begin());
+}
+
+uint32_t BlendEquationCode(GLenum equation) {
+  switch (equation) {
+    case GL_FUNC_SUBTRACT:
+      return 1;
+    case GL_MIN:
+      return 2;
+    case GL_MAX:
+      return 3;
+    case GL_FUNC_REVERSE_SUBTRACT:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+uint32_t RasterOperation(GLenum logicOp) {
+  constexpr std::array<uint32_t, 16> kOperations{0x00, 0x88, 0x44, 0xCC, 0x22, 0xAA, 0x66, 0xEE,
+                                                 0x11, 0x99, 0x55, 0xDD, 0x33, 0xBB, 0x77, 0xFF};
+  return logicOp >= GL_CLEAR && logicOp <= GL_SET ? kOperations[logicOp - GL_CLEAR] : kLogicOpCopy;
+}
+
+uint32_t StencilOpCode(GLenum op) {
+  switch (op) {
+    case GL_ZERO:
+      return 1;
+    case GL_REPLACE:
+      return 2;
+    case GL_INCR:
+      return 3;
+    case GL_DECR:
+      return 4;
+    case GL_INVERT:
+      return 5;
+    case GL_INCR_WRAP:
+      return 6;
+    case GL_DECR_WRAP:
+      return 7;
+    default:
+      return 0;
+  }
+}
+
+uint32_t PolygonModeCode(GLenum mode) { return mode == GL_POINT ? 0 : mode == GL_LINE ? 1 : 2; }
+
+bool OffsetEnabledFor(const EnableState& enables, GLenum mode) {
+  switch (mode) {
+    case GL_POINT:
+      return enables.Has(Enable::kPolygonOffsetPoint);
+    case GL_LINE:
+      return enables.Has(Enable::kPolygonOffsetLine);
+    default:
+      return enables.Has(Enable::kPolygonOffsetFill);
+  }
+}
+
+// Offset units count steps of the depth buffer's resolution.
+float DepthStep(int32_t depthBits) {
+  if (depthBits == 16) return 1.0f / 65535.0f;
+  if (depthBits == 24) return 1.0f / 16777215.0f;
+  return 0.0f;
+}
+
+uint32_t Bit(bool on) { return on ? 1 : 0; }
+
+}  // namespace
+
+void G4InitStateSet(GlContext& ctx) {
+  LwpStateSet& set = MainSet(ctx);
+  G4SetStateSetDefaults(set);
+  for (uint32_t w = word::kPipelineOn; w < word::kPipelineOn + 6; ++w) G4SetStateWord(set, w, 1);
+  G4SetStateWord(set, word::kViewportTransform, 1);
+  G4SetStateWord(set, word::kWindowCoordinatesX, 0);
+  G4SetStateWord(set, word::kWindowCoordinatesY, 0);
+  G4SetStateWord(set, word::kWord991, Bit(!ctx.settings->rasterWord991Off));
+}
+
+void G4UpdatePointState(GlContext& ctx) {
+  const bool smooth = ctx.enables->Has(Enable::kPointSmooth);
+  const float size = ctx.point->requestedSize;
+  Set(ctx, word::kPointSmooth, Bit(smooth));
+  SetFloat(ctx, word::kPointSize, smooth ? size : std::nearbyint(size));
+}
+
+void G4UpdateLineState(GlContext& ctx) {
+  const bool smooth = ctx.enables->Has(Enable::kLineSmooth) && ctx.settings->hardwareSmoothLines;
+  const float width = ctx.line->requestedWidth;
+  Set(ctx, word::kLineSmooth, Bit(smooth));
+  SetFloat(ctx, word::kLineWidth, smooth ? width : std::nearbyint(width));
+  if (ctx.enables->Has(Enable::kLineStipple)) {
+    Set(ctx, word::kLineStippleEnable, 1);
+    Set(ctx, word::kLineStipplePattern, ctx.line->stipplePattern);
+    Set(ctx, word::kLineStippleFactor, static_cast<uint32_t>(ctx.line->stippleFactor - 1));
+  } else {
+    Set(ctx, word::kLineStippleEnable, 0);
+  }
+}
+
+void G4UpdatePolygonState(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  const PolygonState& polygon = *ctx.polygon;
+  const GLenum front = polygon.mode[kFrontFace];
+  const GLenum back = polygon.mode[kBackFace];
+  const bool notFill = front != GL_FILL || back != GL_FILL;
+  state.polygonModeNotFill = Bit(notFill);
+  if (notFill) {
+    Set(ctx, word::kPolygonModeNotFill, 1);
+    Set(ctx, word::kFrontPolygonMode, PolygonModeCode(front));
+    Set(ctx, word::kBackPolygonMode, PolygonModeCode(back));
+  } else {
+    SetFloat(ctx, word::kPolygonModeNotFill, 0.0f);
+  }
+
+  if (ctx.enables->Has(Enable::kPolygonStipple)) {
+    Set(ctx, word::kPolygonStippleEnable, 1);
+    for (uint32_t row = 0; row < kPolygonStippleRows; ++row) {
+      Set(ctx, word::kPolygonStipple + row, ctx.polygonStipple->rows[row]);
+    }
+  } else {
+    Set(ctx, word::kPolygonStippleEnable, 0);
+  }
+
+  const bool frontOffset = OffsetEnabledFor(*ctx.enables, front);
+  const bool backOffset = OffsetEnabledFor(*ctx.enables, back);
+  if (!frontOffset && !backOffset) {
+    Set(ctx, word::kFrontOffsetEnable, 0);
+    Set(ctx, word::kBackOffsetEnable, 0);
+    return;
+  }
+  const float units = polygon.offsetUnits * DepthStep(ctx.format->depthBits);
+  Set(ctx, word::kFrontOffsetEnable, Bit(frontOffset));
+  Set(ctx, word::kBackOffsetEnable, Bit(backOffset));
+  SetFloat(ctx, word::kFrontOffsetFactor, polygon.offsetFactor);
+  SetFloat(ctx, word::kBackOffsetFactor, polygon.offsetFactor);
+  SetFloat(ctx, word::kFrontOffsetUnits, units);
+  SetFloat(ctx, word::kBackOffsetUnits, units);
+}
+
+void G4UpdateDepthState(GlContext& ctx) {
+  if (!ctx.enables->Has(Enable::kDepthTest) || !ctx.format->hasDepth) {
+    Set(ctx, word::kDepthTestEnable, 0);
+    return;
+  }
+  const DepthState& depth = *ctx.depth;
+  const ViewportState& viewport = *ctx.viewport;
+  const bool pinnedToFar =
+      depth.function == GL_LEQUAL && viewport.DepthRangeNear == 1.0 && viewport.DepthRangeFar == 1.0;
+  Set(ctx, word::kDepthTestEnable, 1);
+  Set(ctx, word::kDepthFunction, FunctionCode(depth.function));
+  Set(ctx, word::kDepthWriteEnable, depth.function == GL_EQUAL || pinnedToFar ? 0 : Bit(depth.writeMask != GL_FALSE));
+}
+
+void G4UpdateAlphaTest(GlContext& ctx) {
+  const ColorBufferState& color = *ctx.colorBuffer;
+  if (!ctx.enables->Has(Enable::kAlphaTest) || color.alphaFunction == GL_ALWAYS) {
+    Set(ctx, word::kAlphaTestEnable, 0);
+    return;
+  }
+  Set(ctx, word::kAlphaTestEnable, 1);
+  Set(ctx, word::kAlphaFunction, FunctionCode(color.alphaFunction));
+  SetFloat(ctx, word::kAlphaReference, color.alphaReference);
+}
+
+void G4UpdateBlendState(GlContext& ctx) {
+  const ColorBufferState& color = *ctx.colorBuffer;
+  // The logic operation replaces blending; with neither, the word keeps the plain copy.
+  if (ctx.enables->Has(Enable::kColorLogicOp)) {
+    Set(ctx, word::kRasterOperation, RasterOperation(color.logicOp));
+    Set(ctx, word::kBlendEnable, 0);
+    return;
+  }
+  Set(ctx, word::kRasterOperation, kLogicOpCopy);
+  if (!ctx.enables->Has(Enable::kBlend)) {
+    Set(ctx, word::kBlendEnable, 0);
+    return;
+  }
+  const BlendFactors& f = color.blendFactors;
+  const bool plainCopy = f.sourceRgb == GL_ONE && f.sourceAlpha == GL_ONE && f.destinationRgb == GL_ZERO &&
+                         f.destinationAlpha == GL_ZERO && color.blendEquation == GL_FUNC_ADD;
+  if (ctx.settings->noBlending || plainCopy) {
+    Set(ctx, word::kBlendEnable, 0);
+    return;
+  }
+  Set(ctx, word::kBlendEnable, 1);
+  std::array<uint32_t, 4> indices{};
+  if (color.blendEquation == GL_MIN || color.blendEquation == GL_MAX) {
+    indices.fill(BlendFactorIndex(GL_ONE));
+  } else {
+    indices = {BlendFactorIndex(f.sourceRgb), BlendFactorIndex(f.sourceAlpha), BlendFactorIndex(f.destinationRgb),
+               BlendFactorIndex(f.destinationAlpha)};
+  }
+  for (uint32_t i = 0; i < indices.size(); ++i) Set(ctx, word::kBlendSourceColor + i, indices[i]);
+  const uint32_t equation = BlendEquationCode(color.blendEquation);
+  Set(ctx, word::kBlendEquationColor, equation);
+  Set(ctx, word::kBlendEquationAlpha, equation);
+  for (uint32_t i = 0; i < 4; ++i) SetFloat(ctx, word::kBlendColor + i, color.blendColor[i]);
+}
+
+void G4UpdateStencilState(GlContext& ctx) {
+  const StencilState& stencil = *ctx.stencil;
+  const StencilFaceState& face = stencil.faces[kFrontFace];
+  const bool noEffect = face.function == GL_ALWAYS && face.depthFailOp == GL_KEEP && face.depthPassOp == GL_KEEP;
+  if (!ctx.enables->Has(Enable::kStencilTest) || !ctx.format->hasStencil || noEffect) {
+    Set(ctx, word::kStencilEnable, 0);
+    return;
+  }
+  Set(ctx, word::kStencilEnable, 1);
+  Set(ctx, word::kStencilFunction, FunctionCode(face.function));
+  Set(ctx, word::kStencilFailOp, StencilOpCode(face.failOp));
+  Set(ctx, word::kStencilDepthFailOp, StencilOpCode(face.depthFailOp));
+  Set(ctx, word::kStencilDepthPassOp, StencilOpCode(face.depthPassOp));
+  Set(ctx, word::kStencilReference, static_cast<uint16_t>(stencil.reference));
+  Set(ctx, word::kStencilValueMask, static_cast<uint16_t>(stencil.valueMask));
+  Set(ctx, word::kStencilWriteMask, static_cast<uint16_t>(stencil.writeMask));
+}
+
+void G4UpdateColorMask(GlContext& ctx) {
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
+  for (uint32_t i = 0; i < mask.size(); ++i) {
+    Set(ctx, word::kColorMask + i, Bit(mask[i] != GL_FALSE));
+    Set(ctx, word::kSecondColorMask + i, Bit(mask[i] != GL_FALSE));
+  }
+  Set(ctx, word::kShadeModel, ctx.lighting->shadeModel == GL_SMOOTH ? 2 : 1);
+}
+
+void G4UpdateCullState(GlContext& ctx) {
+  const PolygonState& polygon = *ctx.polygon;
+  bool front = false;
+  bool back = false;
+  if (ctx.enables->Has(Enable::kCullFace)) {
+    front = polygon.cullFace == GL_FRONT || polygon.cullFace == GL_FRONT_AND_BACK;
+    back = polygon.cullFace == GL_BACK || polygon.cullFace == GL_FRONT_AND_BACK;
+  }
+  Set(ctx, word::kCullFront, Bit(front));
+  Set(ctx, word::kCullBack, Bit(back));
+  const bool inverted = ctx.drawable != nullptr && ctx.drawable->yInverted;
+  Set(ctx, word::kFrontCounterClockwise, Bit((polygon.frontFace == GL_CCW) != inverted));
+}
+
+void G4UpdateFog(GlContext& ctx) {
+  if (!ctx.enables->Has(Enable::kFog)) {
+    Set(ctx, word::kFogEnable, 0);
+    return;
+  }
+  const FogState& fog = *ctx.fog;
+  Set(ctx, word::kFogEnable, 1);
+  Set(ctx, word::kFogWord133, 0);
+  if (fog.mode == GL_EXP) Set(ctx, word::kFogMode, 1);
+  if (fog.mode == GL_EXP2) Set(ctx, word::kFogMode, 2);
+  if (fog.mode == GL_LINEAR) Set(ctx, word::kFogMode, 3);
+  for (uint32_t i = 0; i < 3; ++i) SetFloat(ctx, word::kFogColor + i, fog.color[i]);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,154 @@
+// GL state through the fourth generation's state hooks into the words of a context's main state set.
+#include "opengl/layers/g4/state/state_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "opengl/context/context.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/lwp/library/device.h"
+#include "opengl/lwp/library/state_set.h"
+#include "opengl/state/drawable_format.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
+#include "tests/opengl/lwp/lwp_client.h"
+#include "tests/support/gl_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+namespace word = g4::word;
+
+class G4StateHooks : public GlTest {
+ protected:
+  void SetUp() override {
+    lwp = LwpCreateContext(nullptr, client.record(), LWP_CLIENT_VERSION);
+    ASSERT_NE(lwp, nullptr);
+    state.stateSet = LwpCreateStateSet(lwp, g4::kMainSetKind);
+    ASSERT_NE(state.stateSet, nullptr);
+    previous = std::exchange(ctx().layerState, static_cast<HwLayerState*>(&state));
+    G4InitStateSet(ctx());
+  }
+  void TearDown() override {
+    ctx().layerState = previous;
+    EXPECT_EQ(LwpDestroyContext(lwp), LWP_OK);
+  }
+
+  uint32_t Word(uint32_t number) const { return G4GetStateWord(*state.stateSet, number); }
+  float Float(uint32_t number) const { return std::bit_cast<float>(Word(number)); }
+
+  LwpTestClient client;
+  LwpContext* lwp = nullptr;
+  G4ContextState state;
+  void* previous = nullptr;
+};
+
+TEST_F(G4StateHooks, TheMainSetStartsWithTheDefaultsAndItsOwnWords) {
+  for (uint32_t w = word::kPipelineOn; w < word::kPipelineOn + 6; ++w) EXPECT_EQ(Word(w), 1u) << w;
+  EXPECT_EQ(Word(word::kWindowCoordinatesX), 0u);
+  EXPECT_EQ(Word(word::kViewportTransform), 1u);
+  EXPECT_EQ(Word(word::kDepthFunction), 7u);
+  EXPECT_EQ(Word(word::kBlendSourceColor), 1u);
+  EXPECT_EQ(Float(word::kWord124 + 3), 1.0f);
+  EXPECT_EQ(Word(word::kWord991), 1u);
+  EXPECT_EQ(Word(word::kRasterOperation), 0xCCu);
+}
+
+TEST_F(G4StateHooks, BlendingAndTheLogicOperation) {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ZERO);
+  G4UpdateBlendState(ctx());
+  EXPECT_EQ(Word(word::kBlendEnable), 0u) << "a plain copy blends nothing";
+
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  ctx().colorBuffer->blendColor = {0.25f, 0.5f, 0.75f, 1.0f};
+  G4UpdateBlendState(ctx());
+  EXPECT_EQ(Word(word::kBlendEnable), 1u);
+  EXPECT_EQ(Word(word::kBlendSourceColor), 6u);
+  EXPECT_EQ(Word(word::kBlendSourceColor + 1), 6u);
+  EXPECT_EQ(Word(word::kBlendSourceColor + 2), 7u);
+  EXPECT_EQ(Float(word::kBlendColor + 2), 0.75f);
+
+  glEnable(GL_COLOR_LOGIC_OP);
+  glLogicOp(GL_XOR);
+  G4UpdateBlendState(ctx());
+  EXPECT_EQ(Word(word::kRasterOperation), 0x66u);
+  EXPECT_EQ(Word(word::kBlendEnable), 0u);
+
+  // Once the logic operation is off again, the word copies: it does not keep the last operation.
+  glDisable(GL_COLOR_LOGIC_OP);
+  glDisable(GL_BLEND);
+  G4UpdateBlendState(ctx());
+  EXPECT_EQ(Word(word::kRasterOperation), 0xCCu);
+}
+
+TEST_F(G4StateHooks, DepthAndStencil) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  G4UpdateDepthState(ctx());
+  EXPECT_EQ(Word(word::kDepthTestEnable), 1u);
+  EXPECT_EQ(Word(word::kDepthFunction), 3u);
+  EXPECT_EQ(Word(word::kDepthWriteEnable), 1u);
+  glDepthRange(1.0, 1.0);
+  G4UpdateDepthState(ctx());
+  EXPECT_EQ(Word(word::kDepthWriteEnable), 0u);
+
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 3, 0xFF);
+  glStencilOp(GL_REPLACE, GL_KEEP, GL_KEEP);
+  G4UpdateStencilState(ctx());
+  EXPECT_EQ(Word(word::kStencilEnable), 0u) << "a test that always passes and keeps the value does nothing";
+  glStencilOp(GL_KEEP, GL_INCR, GL_REPLACE);
+  glStencilFunc(GL_NOTEQUAL, 3, 0x0F);
+  G4UpdateStencilState(ctx());
+  EXPECT_EQ(Word(word::kStencilEnable), 1u);
+  EXPECT_EQ(Word(word::kStencilFunction), 5u);
+  EXPECT_EQ(Word(word::kStencilDepthFailOp), 3u);
+  EXPECT_EQ(Word(word::kStencilDepthPassOp), 2u);
+  EXPECT_EQ(Word(word::kStencilReference), 3u);
+  EXPECT_EQ(Word(word::kStencilValueMask), 0x0Fu);
+}
+
+TEST_F(G4StateHooks, PolygonsCullingAndOffset) {
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT_AND_BACK);
+  G4UpdateCullState(ctx());
+  EXPECT_EQ(Word(word::kCullFront), 1u);
+  EXPECT_EQ(Word(word::kCullBack), 1u);
+
+  ASSERT_EQ(ctx().format->depthBits, 24);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  G4UpdatePolygonState(ctx());
+  EXPECT_EQ(Word(word::kFrontOffsetEnable), 1u);
+  EXPECT_EQ(Float(word::kFrontOffsetUnits), 2.0f * (1.0f / 16777215.0f));
+  EXPECT_EQ(Float(word::kBackOffsetUnits), 2.0f * (1.0f / 16777215.0f));
+  EXPECT_EQ(Float(word::kBackOffsetFactor), 1.5f);
+
+  glPolygonMode(GL_BACK, GL_LINE);
+  G4UpdatePolygonState(ctx());
+  EXPECT_EQ(Word(word::kBackOffsetEnable), 0u) << "lines have their own offset switch";
+  EXPECT_EQ(Word(word::kBackPolygonMode), 1u);
+  EXPECT_EQ(state.polygonModeNotFill, 1u);
+}
+
+TEST_F(G4StateHooks, PointsLinesAndTheSmoothLineSetting) {
+  glEnable(GL_LINE_SMOOTH);
+  glLineWidth(2.6f);
+  G4UpdateLineState(ctx());
+  EXPECT_EQ(Word(word::kLineSmooth), 0u);
+  EXPECT_EQ(Float(word::kLineWidth), 3.0f);
+  glPointSize(2.4f);
+  glEnable(GL_POINT_SMOOTH);
+  G4UpdatePointState(ctx());
+  EXPECT_EQ(Float(word::kPointSize), 2.4f);
+  glDisable(GL_POINT_SMOOTH);
+  G4UpdatePointState(ctx());
+  EXPECT_EQ(Float(word::kPointSize), 2.0f);
+}
+
+}  // namespace
+}  // namespace zrv::test
