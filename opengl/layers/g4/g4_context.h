@@ -44,7 +44,8 @@ struct PixelProgramEntry {
   uint32_t reserved = 0;
   uint32_t block = 0;
   uint32_t wordCount = 0;
-  OwnedArray<uint32_t> words;  // Its size is the capacity.
+  uint32_t capacity = 0;
+  uint32_t* words = nullptr;  // From the driver's allocator; the cache's release frees it.
   std::array<uint32_t, g4::kPixelProgramKeyWords> key{};
   uint16_t next = g4::kNoPixelProgram;
 };
