@@ -1,0 +1,190 @@
+#include "opengl/layers/g4/state/surface_hooks.h"
+
+#include <algorithm>
+#include <array>
+
+#include "opengl/base/limits.h"
+#include "opengl/base/surface_description.h"
+#include "opengl/context/context.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/layers/g4/surface/address.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/transform_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g4;
+
+struct FormatCodes {
+  uint32_t surface;
+  uint32_t color;
+  uint32_t texture;
+};
+
+constexpr std::array<FormatCodes, 17> kFormatCodes{{{2, 0x2010, 0x1020},
+                                                    {3, 0x2001, 0x1007},
+                                                    {4, 0x2000, 0x1006},
+                                                    {5, 0x2008, 0x100E},
+                                                    {6, 0x2007, 0x100D},
+                                                    {15, 0x2003, 0x1009},
+                                                    {16, 0x2015, 0x1021},
+                                                    {17, 0x200A, 0x1010},
+                                                    {18, 0x2009, 0x100F},
+                                                    {19, 0x2016, 0x1023},
+                                                    {20, 0x2021, 0x102F},
+                                                    {21, 0x2023, 0x1031},
+                                                    {22, 0x2026, 0x1034},
+                                                    {23, 0x2022, 0x1030},
+                                                    {24, 0x2025, 0x1033},
+                                                    {25, 0x2024, 0x1032},
+                                                    {29, 0, 0x7E}}};
+
+const FormatCodes* FindFormat(uint32_t surfaceFormat) {
+  const auto* row = std::ranges::find(kFormatCodes, surfaceFormat, &FormatCodes::surface);
+  return row == kFormatCodes.end() ? nullptr : row;
+}
+
+constexpr uint32_t kDepth16 = 0x3000;
+constexpr uint32_t kDepthWithStencil = 0x3002;
+constexpr uint32_t kDepth24 = 0x3003;
+
+void Set(const GlContext& ctx, uint32_t word, uint32_t value) { G4SetStateWord(*G4(ctx).stateSet, word, value); }
+void SetFloat(const GlContext& ctx, uint32_t word, float value) { G4SetStateFloat(*G4(ctx).stateSet, word, value); }
+
+// The card address of the drawable's first pixel: the words count coordinates from there, on a window's surface too.
+uint32_t DrawableAddress(const DrawableBuffer& buffer) {
+  return buffer.gpuAddress + static_cast<uint32_t>(buffer.address - buffer.base);
+}
+
+// The drawable's viewport transform, in the coordinates of its own first pixel.
+void WriteViewport(GlContext& ctx) {
+  const WindowMapping& mapping = *ctx.mapping;
+  const std::array<float, 6> words{mapping.ViewportScale[0],          mapping.ViewportCentreRelative[0],
+                                   mapping.ViewportScale[1],          mapping.ViewportCentreRelative[1],
+                                   mapping.ViewportScale[2],          mapping.ViewportCentre[2]};
+  for (uint32_t i = 0; i < words.size(); ++i) SetFloat(ctx, word::kViewport + i, words[i]);
+}
+
+}  // namespace
+
+uint32_t G4ColorFormatCode(uint32_t surfaceFormat) {
+  const FormatCodes* row = FindFormat(surfaceFormat);
+  return row != nullptr ? row->color : kG4NoColorFormat;
+}
+
+uint32_t G4SurfaceTextureFormatCode(uint32_t surfaceFormat) {
+  const FormatCodes* row = FindFormat(surfaceFormat);
+  return row != nullptr ? row->texture : kG4NoColorFormat;
+}
+
+void G4UpdateDrawSurface(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  Drawable& drawable = *ctx.drawable;
+  WriteViewport(ctx);
+
+  const DrawableBuffer* first = &HwColorBuffer(ctx);
+  const DrawableBuffer* second = nullptr;
+  if (ctx.surfaces->DrawFrontAndBack) {
+    first = drawable.frontLeft;
+    second = drawable.backLeft;
+  }
+  state.colorBaseAddress = DrawableAddress(*first);
+  state.colorFormat = G4ColorFormatCode(first->format);
+  state.colorPitch = static_cast<uint32_t>(first->pitchPixels);
+  state.colorHeight = static_cast<uint32_t>(first->height);
+  state.colorSurfaceFlag = 1;
+  Set(ctx, word::kColorAddress, state.colorBaseAddress);
+  Set(ctx, word::kColorSurfaceOn, 1);
+  Set(ctx, word::kWord1012, 1);
+  SetFloat(ctx, word::kWord1011, 0.0f);
+  Set(ctx, word::kColorFormat, state.colorFormat);
+  SetFloat(ctx, word::kColorWord1015, 0.0f);
+  state.renderTargetCount = 1;
+  if (second != nullptr) {
+    state.colorBaseAddress2 = DrawableAddress(*second);
+    state.colorFormat2 = G4ColorFormatCode(second->format);
+    state.renderTargetCount = 2;
+    Set(ctx, word::kSecondColorAddress, state.colorBaseAddress2);
+    Set(ctx, word::kSecondColorFormat, state.colorFormat2);
+    SetFloat(ctx, word::kSecondColorWord, 0.0f);
+  }
+  Set(ctx, word::kColorTargets, state.renderTargetCount);
+  Set(ctx, word::kColorPitch, state.colorPitch);
+  Set(ctx, word::kColorHeight, state.colorHeight);
+
+  if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists()) {
+    state.depthBaseAddress = DrawableAddress(*depth);
+    state.depthFormat = ctx.format->depthBits == 16 ? kDepth16 : ctx.format->hasStencil ? kDepthWithStencil : kDepth24;
+    Set(ctx, word::kDepthAddress, state.depthBaseAddress);
+    SetFloat(ctx, word::kWord31, 0.0f);
+    Set(ctx, word::kDepthFormat, state.depthFormat);
+    // The board keeps no auxiliary depth buffer.
+    for (uint32_t w : {word::kAuxDepthA, word::kAuxDepthB, word::kAuxDepthC}) Set(ctx, w, 0);
+  }
+  ctx.commands->DrawSurfaceValid = true;
+}
+
+void G4UpdateDrawBuffer(GlContext& ctx) { WriteViewport(ctx); }
+
+// The box in the drawable's pixels, its far edges kept inside the draw surface.
+void G4UpdateScissor(GlContext& ctx) {
+  const DrawableBuffer& surface = HwColorBuffer(ctx);
+  const Rect box = HwScissorRect(ctx);
+  const int32_t left = std::max(box.left, 0);
+  const int32_t top = std::max(box.top, 0);
+  const int32_t right = std::min(box.right, surface.width);
+  const int32_t bottom = std::min(box.bottom, surface.height);
+  Set(ctx, word::kScissorLeft, static_cast<uint32_t>(left));
+  Set(ctx, word::kScissorLeft + 1, static_cast<uint32_t>(top));
+  Set(ctx, word::kScissorLeft + 2, static_cast<uint32_t>(std::max(right, left)));
+  Set(ctx, word::kScissorLeft + 3, static_cast<uint32_t>(std::max(bottom, top)));
+  Set(ctx, word::kScissorEnable, ctx.enables->Has(Enable::kScissorTest) || !surface.inVideoMemory ? 1 : 0);
+}
+
+void G4UpdateRenderTarget(GlContext& ctx) {
+  G4UpdateDrawSurface(ctx);
+  G4UpdateScissor(ctx);
+}
+
+// Samples that lie side by side in the buffers are resolved by the card; otherwise the words turn multisampling off.
+void G4UpdateMultisampleState(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  const SupersampleState& supersample = ctx.drawable->supersample;
+  if (supersample.Interleaved() && HwColorBuffer(ctx).supersampled) {
+    state.multisampleWords = {1, static_cast<uint32_t>(std::max(supersample.samples, 1)), 1};
+    Set(ctx, word::kMultisampleOn, 1);
+    Set(ctx, word::kMultisampleCount, state.multisampleWords[1]);
+    Set(ctx, word::kMultisampleWord1323, 1);
+    return;
+  }
+  state.multisampleWords[0] = 0;
+  Set(ctx, word::kMultisampleOn, 0);
+}
+
+void G4EmitFullState(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  if (state.currentStateSet != nullptr) state.lwpClient.library->LwpSetStateSet(state.lwpClient.handle, state.currentStateSet);
+}
+
+// A buffer that was given linear memory is addressed linearly.
+std::byte* G4GetPixelAddress(GlContext&, const DrawableBuffer& surface, int x, int y) {
+  if (surface.tiling == 0) {
+    return surface.address + ptrdiff_t{y - kWindowOrigin} * surface.pitchBytes +
+           ptrdiff_t{x - kWindowOrigin} * surface.bytesPerPixel;
+  }
+  const auto bytes = static_cast<uint32_t>(surface.bytesPerPixel);
+  const G4AddressState addressing = G4InitAddressState(kG4MemoryPipes, static_cast<int32_t>(bytes * kG4PixelsPerTile),
+                                                       static_cast<uint32_t>(surface.pitchPixels),
+                                                       static_cast<uint32_t>(surface.height), 1, 0);
+  const auto column = static_cast<uint32_t>(x - kWindowOrigin);
+  const auto row = static_cast<uint32_t>(y - kWindowOrigin);
+  return surface.address + G4GetSurfaceAddress(column, row, addressing);
+}
+
+}  // namespace zrv::gl

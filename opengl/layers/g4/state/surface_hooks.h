@@ -1,0 +1,28 @@
+// The fourth generation's surface state: the colour and depth targets, the viewport and the scissor in the main set,
+// the binding of a set at the start of every command buffer, and where the processor finds a pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zrv::gl {
+
+struct DrawableBuffer;
+struct GlContext;
+
+// The colour format code of the state words for a surface format, or none.
+inline constexpr uint32_t kG4NoColorFormat = 0xFFFFFFFF;
+uint32_t G4ColorFormatCode(uint32_t surfaceFormat);
+// The texture format code under which the blits sample a surface of that format.
+uint32_t G4SurfaceTextureFormatCode(uint32_t surfaceFormat);
+
+void G4UpdateDrawSurface(GlContext& ctx);
+void G4UpdateDrawBuffer(GlContext& ctx);
+void G4UpdateScissor(GlContext& ctx);
+void G4UpdateRenderTarget(GlContext& ctx);
+void G4UpdateMultisampleState(GlContext& ctx);
+void G4EmitFullState(GlContext& ctx);
+// Through the tiled layout of four pipes, which the card draws with.
+std::byte* G4GetPixelAddress(GlContext& ctx, const DrawableBuffer& surface, int x, int y);
+
+}  // namespace zrv::gl

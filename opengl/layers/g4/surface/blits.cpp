@@ -1,0 +1,318 @@
+#include "opengl/layers/g4/surface/blits.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <span>
+
+#include "opengl/base/surface_description.h"
+#include "opengl/context/context.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/layers/g4/state/surface_hooks.h"
+#include "opengl/layers/g4/surface/address.h"
+#include "opengl/layers/g4/surface/blit_sets.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g4;
+
+constexpr uint32_t kFanPrimitive = kPrimitiveCodes[GL_TRIANGLE_FAN];
+constexpr uint32_t kFillVertexWords = 8;
+constexpr uint32_t kFillVertices = 4;
+constexpr uint32_t kCopyVertexWords = 6;
+constexpr uint32_t kCopyVertices = 3;
+constexpr uint32_t kDrawPacketWords = 2;
+// Room in the stream for the set's binding and register loads, so that the commit needs no flush of its own.
+constexpr uint32_t kCommitRoom = 1024;
+constexpr uint32_t kStreamAddressStep = 16;  // From a vertex's position to its second attribute.
+
+void SetWord(LwpStateSet& set, uint32_t word, uint32_t value) { G4SetStateWord(set, word, value); }
+
+// Reserves the vertex data and the stream room together, writes the vertices, points the set's streams at them and
+// commits. A commit that had to flush left the vertices in a buffer that is gone: it all happens once more, in the
+// fresh buffer, where the room is there.
+template <typename Write>
+bool CommitWithVertices(GlContext& ctx, G4BlitSet& blit, uint32_t dataWords, uint32_t secondStreamOffset,
+                        Write write) {
+  G4ContextState& state = G4(ctx);
+  DataStreamState& data = state.data;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const uint32_t address = ctx.layer->ReserveCommandSpace(ctx, kCommitRoom + kDrawPacketWords, dataWords);
+    if (address == 0) return false;
+    const uint32_t generation = data.generation;
+    uint32_t* vertices = data.current->write;
+    write(std::span(vertices, dataWords));
+    data.current->write += dataWords;
+    SetWord(*blit.set, word::Stream(0) + stream_word::kAddress, address);
+    SetWord(*blit.set, word::Stream(1) + stream_word::kAddress, address + secondStreamOffset);
+    state.currentStateSet = blit.set;
+    state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, blit.set);
+    if (data.generation == generation && ctx.commands->FreeDwords() >= kDrawPacketWords) return true;
+  }
+  return false;
+}
+
+void WriteDrawPacket(GlContext& ctx, uint32_t drawWord) {
+  uint32_t*& out = ctx.commands->CommandWritePointer;
+  *out++ = kDrawPacket;
+  *out++ = drawWord;
+}
+
+void Put(std::span<uint32_t> words, size_t& at, float value) { words[at++] = std::bit_cast<uint32_t>(value); }
+
+// The targets of the context's draw surface, in the fill set.
+void SetTargetWords(GlContext& ctx, LwpStateSet& set) {
+  const G4ContextState& state = G4(ctx);
+  SetWord(set, word::kDepthAddress, state.depthBaseAddress);
+  SetWord(set, word::kDepthFormat, state.depthFormat);
+  SetWord(set, word::kColorAddress, state.colorBaseAddress);
+  SetWord(set, word::kColorSurfaceOn, state.colorSurfaceFlag);
+  SetWord(set, word::kColorFormat, state.colorFormat);
+  SetWord(set, word::kColorPitch, state.colorPitch);
+  SetWord(set, word::kColorHeight, state.colorHeight);
+  SetWord(set, word::kMultisampleOn, state.multisampleWords[0]);
+  SetWord(set, word::kMultisampleCount, state.multisampleWords[1]);
+  SetWord(set, word::kMultisampleWord1323, state.multisampleWords[2]);
+  SetWord(set, word::kColorTargets, state.renderTargetCount);
+  if (state.renderTargetCount == 2) {
+    SetWord(set, word::kSecondColorAddress, state.colorBaseAddress2);
+    SetWord(set, word::kSecondColorFormat, state.colorFormat2);
+  }
+}
+
+void SetColorMaskWords(GlContext& ctx, LwpStateSet& set, bool write) {
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
+  for (uint32_t i = 0; i < mask.size(); ++i) SetWord(set, word::kColorMask + i, write && mask[i] ? 1 : 0);
+}
+
+// The clear's box within the drawable, its far edges kept to what the card addresses.
+G4FillRect ClearRect(GlContext& ctx) {
+  const Rect box = HwScissorRect(ctx);
+  const float limit = kCoordinateLimit;
+  return {static_cast<float>(box.left), static_cast<float>(box.top),
+          std::min(static_cast<float>(box.right), limit), std::min(static_cast<float>(box.bottom), limit)};
+}
+
+void ClearByQuad(GlContext& ctx, GLbitfield mask, bool colour) {
+  G4ContextState& state = G4(ctx);
+  if (!state.fill.Complete() || HwScissorRect(ctx).Empty()) return;
+  LwpStateSet& set = *state.fill.set;
+  SetTargetWords(ctx, set);
+  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth && ctx.depth->writeMask;
+  SetWord(set, word::kDepthTestEnable, depth ? 1 : 0);
+  SetWord(set, word::kDepthWriteEnable, depth ? 1 : 0);
+  if ((mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil) {
+    const StencilState& stencil = *ctx.stencil;
+    SetWord(set, word::kStencilEnable, 1);
+    SetWord(set, word::kStencilReference, static_cast<uint16_t>(stencil.clearValue));
+    SetWord(set, word::kSecondStencilReference, static_cast<uint16_t>(stencil.clearValue));
+    SetWord(set, word::kStencilWriteMask, static_cast<uint16_t>(stencil.writeMask));
+    SetWord(set, word::kSecondStencilWriteMask, static_cast<uint16_t>(stencil.writeMask));
+  } else {
+    SetWord(set, word::kStencilEnable, 0);
+  }
+  SetColorMaskWords(ctx, set, colour && (mask & GL_COLOR_BUFFER_BIT));
+  G4DrawFillQuad(ctx, state.fill, ClearRect(ctx));
+}
+
+// Where the processor reaches a card address that lies in one of the drawable's buffers, or null.
+std::byte* CpuAddressOf(Drawable& drawable, uint32_t address) {
+  std::byte* found = nullptr;
+  ForEachBuffer(drawable, [&](DrawableBuffer& buffer) {
+    const uint64_t end = uint64_t{buffer.gpuAddress} + buffer.blockBytes - buffer.blockOffset;
+    if (found == nullptr && buffer.base != nullptr && address >= buffer.gpuAddress && address < end) {
+      found = buffer.base + (address - buffer.gpuAddress);
+    }
+  });
+  return found;
+}
+
+}  // namespace
+
+bool G4DrawFillQuad(GlContext& ctx, G4BlitSet& blit, const G4FillRect& rect) {
+  const auto depth = static_cast<float>(ctx.depth->clearValue);
+  const Color& color = ctx.colorBuffer->clearColor;
+  const std::array<std::array<float, 2>, kFillVertices> corners{
+      {{rect.left, rect.bottom}, {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}}};
+  const bool committed =
+      CommitWithVertices(ctx, blit, kFillVertexWords * kFillVertices, kStreamAddressStep, [&](std::span<uint32_t> out) {
+        size_t at = 0;
+        for (const auto& [x, y] : corners) {
+          for (float value : {x, y, depth, 1.0f, color[0], color[1], color[2], color[3]}) Put(out, at, value);
+        }
+      });
+  if (committed) WriteDrawPacket(ctx, DrawWord(kFillVertices, kFanPrimitive));
+  return committed;
+}
+
+void G4FillBufferRect(GlContext& ctx, DrawableBuffer&, Drawable&, const Rect& rect, uint32_t) {
+  G4ContextState& state = G4(ctx);
+  if (!state.fill.Complete() || rect.Empty()) return;
+  LwpStateSet& set = *state.fill.set;
+  SetTargetWords(ctx, set);
+  SetWord(set, word::kDepthTestEnable, 0);
+  SetWord(set, word::kDepthWriteEnable, 0);
+  SetWord(set, word::kStencilEnable, 0);
+  SetColorMaskWords(ctx, set, true);
+  G4DrawFillQuad(ctx, state.fill,
+                 {static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right),
+                  static_cast<float>(rect.bottom)});
+}
+
+void G4Clear(GlContext& ctx, GLbitfield mask) { ClearByQuad(ctx, mask, false); }
+
+void G4ClearWithQuad(GlContext& ctx, GLbitfield mask) { ClearByQuad(ctx, mask, true); }
+
+bool G4EmitSurfaceCopy(GlContext& ctx, Drawable&, const SurfaceCopyRequest& request) {
+  G4ContextState& state = G4(ctx);
+  if (!state.surfaceCopy.Complete() && !G4BuildSurfaceCopyStateSet(state.lwpClient, state.surfaceCopy)) return false;
+  const SurfaceDescription& source = request.source;
+  const SurfaceDescription& destination = request.destination;
+  const uint32_t sourceFormat = G4SurfaceTextureFormatCode(source.format);
+  const uint32_t destinationFormat = G4ColorFormatCode(destination.format);
+  if (sourceFormat == kG4NoColorFormat || destinationFormat == kG4NoColorFormat || source.width <= 0 ||
+      source.height <= 0) {
+    return false;
+  }
+  LwpStateSet& set = *state.surfaceCopy.set;
+  const uint32_t unit = word::TextureUnit(0);
+  SetWord(set, unit + unit_word::kTiled, 1);
+  SetWord(set, unit + unit_word::kAddress, source.address);
+  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchPixels));
+  SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
+  SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
+  SetWord(set, unit + unit_word::kFormat, sourceFormat);
+  SetWord(set, word::kColorAddress, destination.address);
+  SetWord(set, word::kColorSurfaceOn, 0);
+  SetWord(set, word::kColorFormat, destinationFormat);
+  SetWord(set, word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
+  SetWord(set, word::kColorHeight, static_cast<uint32_t>(destination.height));
+
+  const Rect& from = source.rect;
+  const Rect& to = destination.rect;
+  const auto w = static_cast<float>(source.width);
+  const auto h = static_cast<float>(source.height);
+  const float s0 = static_cast<float>(from.left) / w;
+  const float s1 = static_cast<float>(from.right) / w;
+  const float t0 = (h - static_cast<float>(from.top)) / h;
+  const float t1 = (h - static_cast<float>(from.bottom)) / h;
+  const auto x0 = static_cast<float>(to.left);
+  const auto x1 = static_cast<float>(to.right);
+  const auto y0 = static_cast<float>(to.top);
+  const auto y1 = static_cast<float>(to.bottom);
+  const std::array<std::array<float, kCopyVertexWords>, kCopyVertices> vertices{
+      {{x1, y1, 1.0f, 1.0f, s1, t0}, {x0, y1, 1.0f, 1.0f, s0, t0}, {x0, y0, 1.0f, 1.0f, s0, t1}}};
+  const bool committed = CommitWithVertices(ctx, state.surfaceCopy, kCopyVertexWords * kCopyVertices,
+                                            kStreamAddressStep, [&](std::span<uint32_t> out) {
+                                              size_t at = 0;
+                                              for (const auto& vertex : vertices) {
+                                                for (float value : vertex) Put(out, at, value);
+                                              }
+                                            });
+  if (committed) WriteDrawPacket(ctx, DrawWord(kCopyVertices, kRectanglePrimitive));
+  return committed;
+}
+
+bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
+  G4ContextState& state = G4(ctx);
+  if (!state.drawableCopy.Complete()) return false;
+  const SurfaceDescription& source = request.source;
+  const SurfaceDescription& destination = request.destination;
+  const uint32_t sourceFormat = G4SurfaceTextureFormatCode(source.format);
+  const uint32_t destinationFormat = G4ColorFormatCode(destination.format);
+  if (sourceFormat == kG4NoColorFormat || destinationFormat == kG4NoColorFormat || source.width <= 0 ||
+      source.height <= 0) {
+    return false;
+  }
+  CommandBufferState& commands = *ctx.commands;
+  constexpr uint32_t kVertexWords = kCopyVertexWords * kCopyVertices;
+  // The skip packet with its vertices, then the set's loads, then the draw: all in one buffer.
+  if (commands.FreeDwords() < 1 + kVertexWords + kCommitRoom + kDrawPacketWords) KifFlushCommandBuffer(ctx);
+  if (commands.FreeDwords() < 1 + kVertexWords + kCommitRoom + kDrawPacketWords) return false;
+  state.lastDrawableCopyWord = static_cast<uint32_t>(commands.CommandWritePointer - commands.CommandBufferStart);
+
+  LwpStateSet& set = *state.drawableCopy.set;
+  const uint32_t unit = word::TextureUnit(0);
+  SetWord(set, unit + unit_word::kTiled, 1);
+  SetWord(set, unit + unit_word::kAddress, source.address);
+  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchPixels));
+  SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
+  SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
+  SetWord(set, unit + unit_word::kFormat, sourceFormat);
+  SetWord(set, word::kColorAddress, destination.address);
+  SetWord(set, word::kColorSurfaceOn, 0);
+  SetWord(set, word::kColorFormat, destinationFormat);
+  SetWord(set, word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
+  SetWord(set, word::kColorHeight, static_cast<uint32_t>(destination.height));
+  SetWord(set, word::kDrawableCopyFormat, sourceFormat);
+  SetWord(set, word::kDrawableCopySamples, std::max(ctx.drawable != nullptr ? ctx.drawable->supersample.samples : 1, 1));
+
+  const Rect& from = source.rect;
+  const Rect& to = destination.rect;
+  const auto w = static_cast<float>(source.width);
+  const auto h = static_cast<float>(source.height);
+  const std::array<std::array<float, kCopyVertexWords>, kCopyVertices> vertices{{
+      {static_cast<float>(to.right), static_cast<float>(to.bottom), 1.0f, 1.0f, static_cast<float>(from.right) / w,
+       static_cast<float>(from.bottom) / h},
+      {static_cast<float>(to.left), static_cast<float>(to.bottom), 1.0f, 1.0f, static_cast<float>(from.left) / w,
+       static_cast<float>(from.bottom) / h},
+      {static_cast<float>(to.left), static_cast<float>(to.top), 1.0f, 1.0f, static_cast<float>(from.left) / w,
+       static_cast<float>(from.top) / h},
+  }};
+  uint32_t*& out = commands.CommandWritePointer;
+  *out++ = kSkipEighteenWords;
+  const uint32_t address =
+      commands.CommandBufferGpuAddress + static_cast<uint32_t>((out - commands.CommandBufferStart) * sizeof(uint32_t));
+  for (const auto& vertex : vertices) {
+    for (float value : vertex) *out++ = std::bit_cast<uint32_t>(value);
+  }
+  SetWord(set, word::Stream(0) + stream_word::kAddress, address);
+  SetWord(set, word::Stream(1) + stream_word::kAddress, address + kStreamAddressStep);
+  state.currentStateSet = &set;
+  state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, &set);
+  if (commands.FreeDwords() < kDrawPacketWords) return false;
+  WriteDrawPacket(ctx, DrawWord(kCopyVertices, kRectanglePrimitive));
+  return true;
+}
+
+// Pixels go one for one: a request that stretches is left to the caller's other road.
+bool G4CopyDrawableRect(Drawable& drawable, const SurfaceCopyRequest& request) {
+  const SurfaceDescription& source = request.source;
+  const SurfaceDescription& destination = request.destination;
+  const Rect& from = source.rect;
+  const Rect& to = destination.rect;
+  const uint32_t sourceBytes = G4SurfaceBytesPerPixel(source.format);
+  const uint32_t destinationBytes = G4SurfaceBytesPerPixel(destination.format);
+  std::byte* const sourceBase = CpuAddressOf(drawable, source.address);
+  std::byte* const destinationBase = CpuAddressOf(drawable, destination.address);
+  if (sourceBytes == 0 || destinationBytes == 0 || sourceBase == nullptr || destinationBase == nullptr ||
+      from.Width() != to.Width() || from.Height() != to.Height() || from.left < 0 || from.top < 0 || to.left < 0 ||
+      to.top < 0) {
+    return false;
+  }
+  const G4AddressState in = G4InitAddressState(kG4MemoryPipes, static_cast<int32_t>(sourceBytes * kG4PixelsPerTile),
+                                               static_cast<uint32_t>(source.pitchPixels),
+                                               static_cast<uint32_t>(source.height), source.tiling != 0 ? 1 : 0, 0);
+  const G4AddressState out = G4InitAddressState(
+      kG4MemoryPipes, static_cast<int32_t>(destinationBytes * kG4PixelsPerTile),
+      static_cast<uint32_t>(destination.pitchPixels), static_cast<uint32_t>(destination.height), 0, 0);
+  for (int32_t y = 0; y < from.Height(); ++y) {
+    for (int32_t x = 0; x < from.Width(); ++x) {
+      const uint64_t read = G4GetSurfaceAddress(static_cast<uint32_t>(from.left + x), static_cast<uint32_t>(from.top + y), in);
+      const uint64_t write = G4GetSurfaceAddress(static_cast<uint32_t>(to.left + x), static_cast<uint32_t>(to.top + y), out);
+      G4ConvertPixel(sourceBase + read, sourceBytes, destinationBase + write, destinationBytes);
+    }
+  }
+  return true;
+}
+
+}  // namespace zrv::gl
