@@ -146,6 +146,7 @@ OwnedContext IcdConstructContext(const ContextDescription& description) {
 
 bool IcdInitContextState(GlContext& ctx) {
   ctx.limits->MaxWindowCoordinate = ctx.drawable->layer.coordinateLimit;
+  if (ctx.layer->OpenContext && !ctx.layer->OpenContext(ctx)) return false;
   CallIfSet(ctx.layer->InitContext, ctx);
   if (!InitGenericState(ctx)) return false;
 

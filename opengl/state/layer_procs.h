@@ -98,6 +98,9 @@ using OcclusionQueryProc = void (*)(GlContext&, OcclusionQuery&);
 
 struct LayerProcSlots {
   // Life cycle.
+  // Once, at the first make-current, with the kernel interface open and before InitContext. False: the context cannot
+  // be made.
+  bool (*OpenContext)(GlContext&) = nullptr;
   ContextProc InitContext = nullptr;        // Once, at the first make-current, with a command buffer at hand.
   ContextProc GetRendererString = nullptr;  // Writes GlContext::rendererString.
   ContextProc QueryCapabilities = nullptr;

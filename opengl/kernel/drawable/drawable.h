@@ -15,6 +15,7 @@
 #include "opengl/kernel/device/adapter.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 
@@ -195,6 +196,7 @@ struct Drawable {
   bool retryPause = false;  // Pause between attempts to get a command buffer whatever the driver says.
   uint32_t oneShotGpuAddress = 0;
   DrawableLayer layer;
+  ScratchDword layerScratch;  // A word of video memory that the layer keeps for the drawable, if it needs one.
   DrawableProcs procs;
 
   // Buffers. The pointers are never null, except for a pbuffer's render target; see DrawableBuffer::Exists.

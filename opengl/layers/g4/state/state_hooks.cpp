@@ -8,13 +8,13 @@
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 
@@ -56,16 +56,11 @@ uint32_t BlendFactorIndex(GLenum factor) {
 
 uint32_t BlendEquationCode(GLenum equation) {
   switch (equation) {
-    case GL_FUNC_SUBTRACT:
-      return 1;
-    case GL_MIN:
-      return 2;
-    case GL_MAX:
-      return 3;
-    case GL_FUNC_REVERSE_SUBTRACT:
-      return 4;
-    default:
-      return 0;
+    case GL_FUNC_SUBTRACT: return 1;
+    case GL_MIN: return 2;
+    case GL_MAX: return 3;
+    case GL_FUNC_REVERSE_SUBTRACT: return 4;
+    default: return 0;
   }
 }
 
@@ -77,22 +72,14 @@ uint32_t RasterOperation(GLenum logicOp) {
 
 uint32_t StencilOpCode(GLenum op) {
   switch (op) {
-    case GL_ZERO:
-      return 1;
-    case GL_REPLACE:
-      return 2;
-    case GL_INCR:
-      return 3;
-    case GL_DECR:
-      return 4;
-    case GL_INVERT:
-      return 5;
-    case GL_INCR_WRAP:
-      return 6;
-    case GL_DECR_WRAP:
-      return 7;
-    default:
-      return 0;
+    case GL_ZERO: return 1;
+    case GL_REPLACE: return 2;
+    case GL_INCR: return 3;
+    case GL_DECR: return 4;
+    case GL_INVERT: return 5;
+    case GL_INCR_WRAP: return 6;
+    case GL_DECR_WRAP: return 7;
+    default: return 0;
   }
 }
 
@@ -100,12 +87,9 @@ uint32_t PolygonModeCode(GLenum mode) { return mode == GL_POINT ? 0 : mode == GL
 
 bool OffsetEnabledFor(const EnableState& enables, GLenum mode) {
   switch (mode) {
-    case GL_POINT:
-      return enables.Has(Enable::kPolygonOffsetPoint);
-    case GL_LINE:
-      return enables.Has(Enable::kPolygonOffsetLine);
-    default:
-      return enables.Has(Enable::kPolygonOffsetFill);
+    case GL_POINT: return enables.Has(Enable::kPolygonOffsetPoint);
+    case GL_LINE: return enables.Has(Enable::kPolygonOffsetLine);
+    default: return enables.Has(Enable::kPolygonOffsetFill);
   }
 }
 

@@ -1,0 +1,197 @@
+#include "opengl/layers/g4/context/attach.h"
+
+#include <algorithm>
+
+#include "common/fixed_text.h"
+#include "opengl/base/allocation.h"
+#include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
+#include "opengl/frontend/services/context_strings.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/layers/common/data_buffer.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g3/state/attach.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/state/state_hooks.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/layers/g4/state/surface_hooks.h"
+#include "opengl/layers/g4/surface/blits.h"
+#include "opengl/layers/g4/surface/blit_sets.h"
+#include "opengl/layers/g4/surface/textures.h"
+#include "opengl/shading/fixed/cache.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/texture_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g4;
+
+constexpr int32_t kMaxTextureSize = 2048;
+constexpr int32_t kMipLevels = 12;
+constexpr int32_t kMax3DTextureSize = 512;
+constexpr int32_t kMaxAnisotropy = 16;
+constexpr float kLargestPointOrLine = 128.0f;
+constexpr uint32_t kVertexUnits = 4;
+constexpr uint32_t kVertexStreams = 2;
+constexpr uint32_t kTextureCoordUnits = 8;
+constexpr uint32_t kTextureImageUnits = 16;
+
+void SetLimits(GlContext& ctx) {
+  ImplementationLimits& limits = *ctx.limits;
+  limits.maxTextureSize = kMaxTextureSize;
+  limits.maxTextureLevels = kMipLevels;
+  limits.max3DTextureSize = kMax3DTextureSize;
+  limits.maxTextureAnisotropy = kMaxAnisotropy;
+  limits.smoothPointSize.minimum = limits.smoothLineWidth.minimum = 1.0f;
+  limits.smoothPointSize.maximum = limits.smoothLineWidth.maximum = kLargestPointOrLine;
+  limits.aliasedPointSize.maximum = limits.aliasedLineWidth.maximum = static_cast<int32_t>(kLargestPointOrLine);
+  limits.MaxVertexUnits = kVertexUnits;
+  limits.MaxVertexStreams = kVertexStreams;
+  limits.MaxTextureUnits = limits.MaxTextureCoordUnits = limits.MaxActiveTextureUnits = kTextureCoordUnits;
+  limits.MaxTextureImageUnits = kTextureImageUnits;
+}
+
+}  // namespace
+
+size_t G4GetContextSize() { return sizeof(G4ContextState); }
+
+size_t G4GetTextureDataSize() { return sizeof(G4TextureData); }
+
+bool G4AttachContext(GlContext& ctx) {
+  G4ContextState& state = ConstructLayerState<G4ContextState>(ctx);
+  state.lastPointState = -1.0f;
+  LayerProcSlots& slots = *ctx.layer;
+  slots.DestroyContext = G4DestroyContext;
+  slots.AllocateCommandBuffer = G4AllocateCommandBuffer;
+  slots.ReallocateCommandBuffer = G4RefreshCommandBuffer;
+  slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
+  slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
+  slots.OpenContext = G4OpenContext;
+  slots.InitContext = G4InitContext;
+  slots.SetDrawBufferFrontAndBack = nullptr;
+  slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
+  slots.GetRendererString = G4GetRendererString;
+  G4InstallTextureProcs(ctx);
+  slots.EmitFullState = G4EmitFullState;
+  slots.UpdateDrawSurface = G4UpdateDrawSurface;
+  slots.GetPixelAddress = slots.GetReadPixelAddress = G4GetPixelAddress;
+  slots.FillBufferRect = G4FillBufferRect;
+  slots.Clear = G4Clear;
+  slots.ClearWithQuad = G4ClearWithQuad;
+  slots.EmitSurfaceCopy = G4EmitSurfaceCopy;
+  // The texture copies and the mipmap generation are the generic code's: these answer that they did nothing.
+  slots.WriteTextureLevel = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int, int) {
+    return false;
+  };
+  slots.WriteTextureSlice = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int, int,
+                               int) { return false; };
+  slots.GenerateMipmaps = [](GlContext&, TextureObject&, int) { return false; };
+  // The fixed-function pixel programs start with the default entry, which 20.112's builder fills.
+  if (!state.pixelPrograms.Allocate(1)) return false;
+  state.pixelProgramCount = 1;
+  state.pixelProgramHeads.fill(kNoPixelProgram);
+  state.pixelProgramHeads[0] = 0;
+  return true;
+}
+
+// The library context is the context's own, and so are the sets made through it: nothing that one context made is
+// used by another, or outlives it.
+bool G4OpenContext(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  if (!KifCreateLwpClient(ctx, kLwpLibrary, state.lwpClient)) return false;
+  state.stateSet = KifLwpCreateStateSet(state.lwpClient, kMainSetKind);
+  if (state.stateSet == nullptr) return false;
+  state.currentStateSet = state.stateSet;
+  if (!G4BuildFillStateSet(state.lwpClient, state.fill, state.colorPitch, state.colorHeight)) return false;
+  // Without its copy set, a drawable copy is made by the processor.
+  if (!G4BuildDrawableCopySet(state.lwpClient, state.drawableCopy)) state.drawableCopy = {};
+  return true;
+}
+
+void G4InitContext(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  ctx.limits->MaxWindowCoordinate = kCoordinateLimit;
+  SetLimits(ctx);
+  G4InstallStateHooks(ctx);
+  G4InitStateSet(ctx);
+  state.initPending = false;
+}
+
+void G4DestroyContext(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  if (state.lwpClient.handle != nullptr) {
+    for (G4BlitSet* blit : {&state.fill, &state.rect, &state.surfaceCopy, &state.drawableCopy}) {
+      G4ReleaseBlitSet(state.lwpClient, *blit);
+    }
+    if (state.stateSet != nullptr) KifLwpDestroyStateSet(state.lwpClient, state.stateSet);
+    state.stateSet = state.currentStateSet = nullptr;
+    KifDestroyLwpClient(state.lwpClient);
+  }
+  for (PixelProgramEntry& entry : state.pixelPrograms.Span().first(state.pixelProgramCount)) IcdFree(entry.words);
+  DestroyLayerState<G4ContextState>(ctx);
+}
+
+// The hooks of the words that this layer writes; the rest stay with the processor's pipeline.
+void G4InstallStateHooks(GlContext& ctx) {
+  LayerStateHooks& hooks = *ctx.hooks;
+  hooks.UpdateLineState = G4UpdateLineState;
+  hooks.UpdatePolygonState = G4UpdatePolygonState;
+  hooks.UpdatePointState = G4UpdatePointState;
+  hooks.UpdateCullStateTcl = G4UpdateCullState;
+  hooks.UpdateDepthState = G4UpdateDepthState;
+  hooks.UpdateBlendState = G4UpdateBlendState;
+  hooks.UpdateAlphaTest = G4UpdateAlphaTest;
+  hooks.UpdateStencilState = G4UpdateStencilState;
+  hooks.UpdateColorMask = G4UpdateColorMask;
+  hooks.UpdateFogStateTcl = G4UpdateFog;
+  hooks.UpdateDrawBuffer = G4UpdateDrawBuffer;
+  hooks.UpdateScissor = G4UpdateScissor;
+  hooks.UpdateRenderTarget = G4UpdateRenderTarget;
+  hooks.UpdateMultisampleState = G4UpdateMultisampleState;
+}
+
+void G4AllocateCommandBuffer(GlContext& ctx) {
+  DataStreamState& data = Hw(ctx).data;
+  data.ceilingBytes = kCommandBufferCeilingBytes;
+  data.requestedBytes = kCommandBufferRequestBytes;
+  HwAllocateCommandBuffer(ctx);
+}
+
+// A buffer that holds nothing, is the kernel driver's and has the size asked for is kept; any other is replaced.
+void G4RefreshCommandBuffer(GlContext& ctx) {
+  const DataStreamState& data = Hw(ctx).data;
+  const bool empty = data.buffer.write == data.buffer.base;
+  if (empty && ctx.commands->LayerBufferInKernel && data.buffer.size == data.requestedBytes) return;
+  HwReleaseCommandBuffer(ctx);
+  HwAllocateCommandBuffer(ctx);
+}
+
+void G4GetRendererString(GlContext& ctx) {
+  ctx.rendererString->Clear();
+  ctx.rendererString->Append("Gouache");
+  const bool ddr = ctx.drawable != nullptr && ctx.drawable->adapter.wideMemory;
+  ctx.rendererString->Append(ddr ? " DDR" : " SDR");
+  IcdAppendProcessorSuffix(ctx);
+}
+
+bool G4InitDrawable(Drawable& drawable) {
+  drawable.layer.coordinateLimit = kCoordinateLimit;
+  drawable.layer.supersampleScales = {{{1, 1}, {1, 1}, {2, 1}, {2, 1}, {4, 1}, {4, 1}, {6, 1}}};
+  drawable.layer.Release = G4ReleaseDrawable;
+  drawable.layer.BlitRectOneShot = drawable.layer.CopySurfaceOneShot = G4CopyDrawableRect;
+  ProgRetainFixedFunctionCache();
+  if (!KifAllocScratchDword(drawable.device, drawable.layerScratch)) return false;
+  *drawable.layerScratch.cpuAddress = 1;
+  return true;
+}
+
+void G4ReleaseDrawable(Drawable& drawable) {
+  ProgReleaseFixedFunctionCache();
+  if (drawable.layerScratch.handle != 0) KifFreeScratchDword(drawable.device, drawable.layerScratch);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,102 @@
+// A context of the fourth-generation layer made as the front end makes one: attached, opened on its board and
+// initialised, then destroyed.
+#include "opengl/layers/g4/context/attach.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string_view>
+
+#include "common/boards.h"
+#include "common/fixed_text.h"
+#include "opengl/base/current_context.h"
+#include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
+#include "opengl/frontend/hardware_layers.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/state/state_hooks.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/state/device.h"
+#include "opengl/state/layer_procs.h"
+#include "tests/support/gl_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+namespace word = g4::word;
+
+constexpr HardwareLayer kFourthGeneration{G4GetContextSize, G4GetTextureDataSize, G4AttachContext,
+                                          [](Drawable& drawable) { static_cast<void>(G4InitDrawable(drawable)); }};
+
+class G4Attach : public GlTest {
+ protected:
+  // Null when creation failed; the context is current for as long as the test holds it.
+  OwnedContext Make(uint32_t boardId) {
+    ContextDescription description = BareContext::UsualDescription();
+    description.generation = 4;
+    description.layer = &kFourthGeneration;
+    OwnedContext made = IcdConstructContext(description);
+    if (!made) return nullptr;
+    made->drawable = made->readDrawable = &drawable();
+    made->device->boardId = boardId;
+    IcdSetCurrentContext(made.get());
+    if (!IcdInitContextState(*made)) {
+      made.reset();
+      IcdSetCurrentContext(&ctx());
+    }
+    return made;
+  }
+
+  void Release(OwnedContext& made) {
+    made.reset();
+    IcdSetCurrentContext(&ctx());
+  }
+};
+
+TEST_F(G4Attach, AContextIsMadeWithItsOwnSetsLimitsHooksAndName) {
+  OwnedContext made = Make(device_id::kQvl5800);
+  ASSERT_NE(made, nullptr);
+  const G4ContextState& state = G4(*made);
+  ASSERT_NE(state.stateSet, nullptr);
+  EXPECT_EQ(state.currentStateSet, state.stateSet);
+  EXPECT_TRUE(state.fill.Complete());
+  EXPECT_TRUE(state.drawableCopy.Complete());
+  EXPECT_FALSE(state.initPending);
+  EXPECT_EQ(G4GetStateWord(*state.stateSet, word::kPipelineOn), 1u);
+  EXPECT_EQ(G4GetStateWord(*state.fill.set, word::kBlitMode), 1u);
+
+  EXPECT_TRUE(std::string_view(*made->rendererString).starts_with("Gouache SDR"))
+      << std::string_view(*made->rendererString);
+  EXPECT_EQ(made->limits->maxTextureSize, 2048);
+  EXPECT_EQ(made->limits->MaxTextureImageUnits, 16u);
+  EXPECT_EQ(made->limits->aliasedLineWidth.maximum, 128);
+  EXPECT_EQ(made->limits->MaxWindowCoordinate, 2047.625f);
+  EXPECT_EQ(made->hooks->UpdateBlendState, G4UpdateBlendState);
+  EXPECT_EQ(made->hooks->UpdateFogStateTcl, G4UpdateFog);
+  Release(made);
+}
+
+// Every context's sets are its own, so a second context goes on drawing when the first has gone.
+TEST_F(G4Attach, TwoContextsShareNoSets) {
+  OwnedContext first = Make(device_id::kQvl5800);
+  OwnedContext second = Make(device_id::kQvl5800);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(G4(*first).drawableCopy.set, G4(*second).drawableCopy.set);
+  EXPECT_NE(G4(*first).lwpClient.handle, G4(*second).lwpClient.handle);
+  first.reset();
+  IcdSetCurrentContext(second.get());
+  LwpStateSet& copy = *G4(*second).drawableCopy.set;
+  G4SetStateWord(copy, word::kColorAddress, 0x1000);
+  EXPECT_EQ(G4GetStateWord(copy, word::kColorAddress), 0x1000u);
+  Release(second);
+}
+
+TEST_F(G4Attach, ABoardThatTheLibraryDoesNotServeMakesNoContext) {
+  EXPECT_EQ(Make(0), nullptr);
+  EXPECT_EQ(Make(device_id::kTessel6600), nullptr);
+}
+
+}  // namespace
+}  // namespace zrv::test
