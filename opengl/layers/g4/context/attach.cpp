@@ -16,8 +16,9 @@
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
-#include "opengl/layers/g4/surface/blits.h"
+#include "opengl/layers/g4/state/texture_hooks.h"
 #include "opengl/layers/g4/surface/blit_sets.h"
+#include "opengl/layers/g4/surface/blits.h"
 #include "opengl/layers/g4/surface/textures.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/state/command_buffer.h"
@@ -87,8 +88,9 @@ bool G4AttachContext(GlContext& ctx) {
   slots.WriteTextureLevel = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int, int) {
     return false;
   };
-  slots.WriteTextureSlice = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int, int,
-                               int) { return false; };
+  slots.WriteTextureSlice = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int, int, int) {
+    return false;
+  };
   slots.GenerateMipmaps = [](GlContext&, TextureObject&, int) { return false; };
   // The fixed-function pixel programs start with the default entry, which 20.112's builder fills.
   if (!state.pixelPrograms.Allocate(1)) return false;
@@ -152,6 +154,8 @@ void G4InstallStateHooks(GlContext& ctx) {
   hooks.UpdateScissor = G4UpdateScissor;
   hooks.UpdateRenderTarget = G4UpdateRenderTarget;
   hooks.UpdateMultisampleState = G4UpdateMultisampleState;
+  hooks.UpdateTextureState = G4UpdateTextureState;
+  hooks.UpdateTextureEnvState = G4UpdateTextureEnvState;
 }
 
 void G4AllocateCommandBuffer(GlContext& ctx) {

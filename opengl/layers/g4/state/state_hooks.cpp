@@ -23,7 +23,7 @@ namespace {
 
 using namespace g4;
 
-constexpr uint32_t kPolygonStippleRows = 31;  // Rows 0 to 30; the set has no word for row 31.
+constexpr uint32_t kPolygonStippleRows = 32;  // Row 31 goes to the word after row 30's, or it is lost.
 constexpr uint32_t kLogicOpCopy = 0xCC;
 
 LwpStateSet& MainSet(const GlContext& ctx) { return *G4(ctx).stateSet; }

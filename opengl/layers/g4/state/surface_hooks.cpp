@@ -65,9 +65,9 @@ uint32_t DrawableAddress(const DrawableBuffer& buffer) {
 // The drawable's viewport transform, in the coordinates of its own first pixel.
 void WriteViewport(GlContext& ctx) {
   const WindowMapping& mapping = *ctx.mapping;
-  const std::array<float, 6> words{mapping.ViewportScale[0],          mapping.ViewportCentreRelative[0],
-                                   mapping.ViewportScale[1],          mapping.ViewportCentreRelative[1],
-                                   mapping.ViewportScale[2],          mapping.ViewportCentre[2]};
+  const std::array<float, 6> words{mapping.ViewportScale[0], mapping.ViewportCentreRelative[0],
+                                   mapping.ViewportScale[1], mapping.ViewportCentreRelative[1],
+                                   mapping.ViewportScale[2], mapping.ViewportCentre[2]};
   for (uint32_t i = 0; i < words.size(); ++i) SetFloat(ctx, word::kViewport + i, words[i]);
 }
 
@@ -169,7 +169,8 @@ void G4UpdateMultisampleState(GlContext& ctx) {
 
 void G4EmitFullState(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
-  if (state.currentStateSet != nullptr) state.lwpClient.library->LwpSetStateSet(state.lwpClient.handle, state.currentStateSet);
+  if (state.currentStateSet != nullptr)
+    state.lwpClient.library->LwpSetStateSet(state.lwpClient.handle, state.currentStateSet);
 }
 
 // A buffer that was given linear memory is addressed linearly.
@@ -179,9 +180,9 @@ std::byte* G4GetPixelAddress(GlContext&, const DrawableBuffer& surface, int x, i
            ptrdiff_t{x - kWindowOrigin} * surface.bytesPerPixel;
   }
   const auto bytes = static_cast<uint32_t>(surface.bytesPerPixel);
-  const G4AddressState addressing = G4InitAddressState(kG4MemoryPipes, static_cast<int32_t>(bytes * kG4PixelsPerTile),
-                                                       static_cast<uint32_t>(surface.pitchPixels),
-                                                       static_cast<uint32_t>(surface.height), 1, 0);
+  const G4AddressState addressing =
+      G4InitAddressState(kG4MemoryPipes, static_cast<int32_t>(bytes * kG4PixelsPerTile),
+                         static_cast<uint32_t>(surface.pitchPixels), static_cast<uint32_t>(surface.height), 1, 0);
   const auto column = static_cast<uint32_t>(x - kWindowOrigin);
   const auto row = static_cast<uint32_t>(y - kWindowOrigin);
   return surface.address + G4GetSurfaceAddress(column, row, addressing);

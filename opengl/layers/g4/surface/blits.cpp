@@ -8,8 +8,8 @@
 
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
-#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g4/state/state_words.h"
@@ -41,8 +41,7 @@ void SetWord(LwpStateSet& set, uint32_t word, uint32_t value) { G4SetStateWord(s
 // commits. A commit that had to flush left the vertices in a buffer that is gone: it all happens once more, in the
 // fresh buffer, where the room is there.
 template <typename Write>
-bool CommitWithVertices(GlContext& ctx, G4BlitSet& blit, uint32_t dataWords, uint32_t secondStreamOffset,
-                        Write write) {
+bool CommitWithVertices(GlContext& ctx, G4BlitSet& blit, uint32_t dataWords, uint32_t secondStreamOffset, Write write) {
   G4ContextState& state = G4(ctx);
   DataStreamState& data = state.data;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -98,8 +97,8 @@ void SetColorMaskWords(GlContext& ctx, LwpStateSet& set, bool write) {
 G4FillRect ClearRect(GlContext& ctx) {
   const Rect box = HwScissorRect(ctx);
   const float limit = kCoordinateLimit;
-  return {static_cast<float>(box.left), static_cast<float>(box.top),
-          std::min(static_cast<float>(box.right), limit), std::min(static_cast<float>(box.bottom), limit)};
+  return {static_cast<float>(box.left), static_cast<float>(box.top), std::min(static_cast<float>(box.right), limit),
+          std::min(static_cast<float>(box.bottom), limit)};
 }
 
 void ClearByQuad(GlContext& ctx, GLbitfield mask, bool colour) {
@@ -254,7 +253,8 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
   SetWord(set, word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
   SetWord(set, word::kColorHeight, static_cast<uint32_t>(destination.height));
   SetWord(set, word::kDrawableCopyFormat, sourceFormat);
-  SetWord(set, word::kDrawableCopySamples, std::max(ctx.drawable != nullptr ? ctx.drawable->supersample.samples : 1, 1));
+  SetWord(set, word::kDrawableCopySamples,
+          std::max(ctx.drawable != nullptr ? ctx.drawable->supersample.samples : 1, 1));
 
   const Rect& from = source.rect;
   const Rect& to = destination.rect;
@@ -307,8 +307,10 @@ bool G4CopyDrawableRect(Drawable& drawable, const SurfaceCopyRequest& request) {
       static_cast<uint32_t>(destination.pitchPixels), static_cast<uint32_t>(destination.height), 0, 0);
   for (int32_t y = 0; y < from.Height(); ++y) {
     for (int32_t x = 0; x < from.Width(); ++x) {
-      const uint64_t read = G4GetSurfaceAddress(static_cast<uint32_t>(from.left + x), static_cast<uint32_t>(from.top + y), in);
-      const uint64_t write = G4GetSurfaceAddress(static_cast<uint32_t>(to.left + x), static_cast<uint32_t>(to.top + y), out);
+      const uint64_t read =
+          G4GetSurfaceAddress(static_cast<uint32_t>(from.left + x), static_cast<uint32_t>(from.top + y), in);
+      const uint64_t write =
+          G4GetSurfaceAddress(static_cast<uint32_t>(to.left + x), static_cast<uint32_t>(to.top + y), out);
       G4ConvertPixel(sourceBase + read, sourceBytes, destinationBase + write, destinationBytes);
     }
   }

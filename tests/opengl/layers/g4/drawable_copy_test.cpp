@@ -23,7 +23,9 @@ class G4DrawableCopy : public ::testing::Test {
 
   static void Place(DrawableBuffer& buffer, std::vector<uint32_t>& pixels, uint32_t address) {
     pixels.assign(kSide * kSide, 0);
-    buffer.Allocate = [](DrawableBuffer&, Drawable&, int32_t, int32_t, uint32_t) { return BufferAllocation::kAllocated; };
+    buffer.Allocate = [](DrawableBuffer&, Drawable&, int32_t, int32_t, uint32_t) {
+      return BufferAllocation::kAllocated;
+    };
     buffer.base = buffer.address = reinterpret_cast<std::byte*>(pixels.data());
     buffer.gpuAddress = address;
     buffer.blockBytes = pixels.size() * 4;

@@ -1,8 +1,13 @@
 // GL state through the fourth generation's state hooks into the words of a context's main state set.
 #include "opengl/layers/g4/state/state_hooks.h"
 
+#include "opengl/layers/g4/state/texture_hooks.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_state.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 
 #include "opengl/context/context.h"
@@ -13,6 +18,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/raster_state.h"
 #include "tests/opengl/lwp/lwp_client.h"
 #include "tests/support/gl_fixture.h"
 
@@ -128,6 +134,17 @@ TEST_F(G4StateHooks, PolygonsCullingAndOffset) {
   EXPECT_EQ(Float(word::kBackOffsetUnits), 2.0f * (1.0f / 16777215.0f));
   EXPECT_EQ(Float(word::kBackOffsetFactor), 1.5f);
 
+  std::array<GLubyte, 128> pattern{};
+  pattern[0] = 0x80;    // row 0, its first pixel
+  pattern[127] = 0x01;  // row 31, its last
+  glPolygonStipple(pattern.data());
+  glEnable(GL_POLYGON_STIPPLE);
+  G4UpdatePolygonState(ctx());
+  EXPECT_EQ(Word(word::kPolygonStippleEnable), 1u);
+  EXPECT_EQ(Word(word::kPolygonStipple), ctx().polygonStipple->rows[0]);
+  EXPECT_EQ(Word(word::kPolygonStipple + 31), ctx().polygonStipple->rows[31]);
+  EXPECT_NE(ctx().polygonStipple->rows[31], 0u);
+
   glPolygonMode(GL_BACK, GL_LINE);
   G4UpdatePolygonState(ctx());
   EXPECT_EQ(Word(word::kBackOffsetEnable), 0u) << "lines have their own offset switch";
@@ -148,6 +165,39 @@ TEST_F(G4StateHooks, PointsLinesAndTheSmoothLineSetting) {
   glDisable(GL_POINT_SMOOTH);
   G4UpdatePointState(ctx());
   EXPECT_EQ(Float(word::kPointSize), 2.0f);
+}
+
+// A unit's words come from its texture's record; a unit without a texture only says so.
+TEST_F(G4StateHooks, TextureUnitsTakeTheirRecordsWords) {
+  TextureObject texture;
+  G4TextureData data;
+  texture.layerData = &data;
+  data.format = 0x100D;
+  data.tiled = 1;
+  data.baseLevel = 1;
+  data.levelSpan = 2;
+  data.levelAddress[1] = 0x40000;
+  data.levelAddress[2] = 0x50000;
+  data.levelWidth[1] = 64;
+  data.levelPitchBytes[1] = 256;
+  data.wrap = {g4::WrapCode::kRepeat, g4::WrapCode::kClamp, g4::WrapCode::kClampToBorder};
+  ctx().texture->unitTexture[2] = &texture;
+  G4SetStateWord(*state.stateSet, word::TextureUnit(0), 1);
+  G4UpdateTextureState(ctx());
+  const uint32_t w = word::TextureUnit(2);
+  EXPECT_EQ(Word(word::TextureUnit(0)), 0u);
+  EXPECT_EQ(Word(w), 1u);
+  EXPECT_EQ(Word(w + g4::unit_word::kFormat), 0x100Du);
+  EXPECT_EQ(Word(w + g4::unit_word::kAddress), 0x40000u);
+  EXPECT_EQ(Word(w + g4::unit_word::kNextAddress), 0x50000u);
+  EXPECT_EQ(Word(w + g4::unit_word::kPitch), 256u);
+  EXPECT_EQ(Word(w + g4::unit_word::kWidth), 64u);
+  EXPECT_EQ(Word(w + g4::unit_word::kBaseLevel), 1u);
+  EXPECT_EQ(Word(w + g4::unit_word::kLevelSpan), 2u);
+  EXPECT_EQ(Word(w + g4::unit_word::kTiled), 1u);
+  EXPECT_EQ(Word(w + g4::unit_word::kWrap + 1), 4u);
+  EXPECT_EQ(Word(w + g4::unit_word::kWrap + 2), 6u);
+  ctx().texture->unitTexture[2] = nullptr;
 }
 
 }  // namespace
