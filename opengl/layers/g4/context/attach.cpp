@@ -84,6 +84,8 @@ bool G4AttachContext(GlContext& ctx) {
   slots.Clear = G4Clear;
   slots.ClearWithQuad = G4ClearWithQuad;
   slots.EmitSurfaceCopy = G4EmitSurfaceCopy;
+  slots.CopyPixels = G4CopyPixels;
+  slots.DrawTexturedRect = G4DrawTexturedRect;
   // The texture copies and the mipmap generation are the generic code's: these answer that they did nothing.
   slots.WriteTextureLevel = [](GlContext&, TextureObject&, ImageDescriptor&, int, int, int, int, int, int, int) {
     return false;

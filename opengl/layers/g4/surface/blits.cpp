@@ -6,19 +6,27 @@
 #include <cstring>
 #include <span>
 
+#include "opengl/base/implementation_limits.h"
 #include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/layers/g4/surface/blit_sets.h"
+#include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {
 namespace {
@@ -282,6 +290,96 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
   if (commands.FreeDwords() < kDrawPacketWords) return false;
   WriteDrawPacket(ctx, DrawWord(kCopyVertices, kRectanglePrimitive));
   return true;
+}
+
+bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceDescription& source, int width,
+                        int height, int, int) {
+  G4ContextState& state = G4(ctx);
+  if (!state.rect.Complete() && !G4BuildRectStateSet(state.lwpClient, state.rect)) return false;
+  const uint32_t sourceFormat = G4SurfaceTextureFormatCode(source.format);
+  if (sourceFormat == kG4NoColorFormat || source.width <= 0 || source.height <= 0) return false;
+  LwpStateSet& set = *state.rect.set;
+  const uint32_t unit = word::TextureUnit(0);
+  SetWord(set, unit + unit_word::kTiled, source.tiling != 0 ? 1 : 0);
+  SetWord(set, unit + unit_word::kAddress, source.address);
+  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchPixels));
+  SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
+  SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
+  SetWord(set, unit + unit_word::kFormat, sourceFormat);
+  SetWord(set, word::kColorAddress, state.colorBaseAddress);
+  SetWord(set, word::kColorSurfaceOn, state.colorSurfaceFlag);
+  SetWord(set, word::kColorFormat, state.colorFormat);
+  SetWord(set, word::kColorPitch, state.colorPitch);
+  SetWord(set, word::kColorHeight, state.colorHeight);
+
+  const Rect& from = source.rect;
+  const auto sourceWidth = static_cast<float>(source.width);
+  const auto sourceHeight = static_cast<float>(source.height);
+  const float s0 = static_cast<float>(from.left) / sourceWidth;
+  const float s1 = static_cast<float>(from.right) / sourceWidth;
+  const float tb = (sourceHeight - static_cast<float>(from.bottom)) / sourceHeight;
+  const float tt = (sourceHeight - static_cast<float>(from.top)) / sourceHeight;
+  // The corner of the first pixel; a pixel that a negative zoom turns over starts one further on.
+  const float xa = request.rasterX - static_cast<float>(kWindowOrigin) + (request.zoomX > 0 ? 0.0f : 1.0f);
+  const float ya = request.rasterY - static_cast<float>(kWindowOrigin) + (request.zoomY > 0 ? 0.0f : 1.0f);
+  const float xb = xa + request.zoomX * static_cast<float>(width);
+  const float yb = ya + request.zoomY * static_cast<float>(height);
+  const float z = std::clamp(ctx.raster->RasterVertex.win[2] / ctx.limits->depthMaximum, 0.0f, 1.0f);
+  constexpr uint32_t kRectVertexWords = 5;
+  const std::array<std::array<float, kRectVertexWords>, kCopyVertices> vertices{
+      {{xa, yb, z, s0, tb}, {xb, yb, z, s1, tb}, {xb, ya, z, s1, tt}}};
+  constexpr uint32_t kRectSecondStream = 12;
+  const bool committed = CommitWithVertices(ctx, state.rect, kRectVertexWords * kCopyVertices, kRectSecondStream,
+                                            [&](std::span<uint32_t> out) {
+                                              size_t at = 0;
+                                              for (const auto& vertex : vertices) {
+                                                for (float value : vertex) Put(out, at, value);
+                                              }
+                                            });
+  if (committed) WriteDrawPacket(ctx, DrawWord(kCopyVertices, kRectanglePrimitive));
+  return committed;
+}
+
+// The rectangle set draws with none of the fragment operations: a copy that would need one is the processor's.
+bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
+  const EnableState& enables = *ctx.enables;
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
+  const bool plainCopy = !enables.Has(Enable::kBlend) && !enables.Has(Enable::kAlphaTest) &&
+                         !enables.Has(Enable::kDepthTest) && !enables.Has(Enable::kStencilTest) &&
+                         !enables.Has(Enable::kFog) && !enables.Has(Enable::kScissorTest) &&
+                         !enables.Has(Enable2::kFragmentShading) &&
+                         (!enables.Has(Enable::kColorLogicOp) || ctx.colorBuffer->logicOp == GL_COPY) && mask[0] &&
+                         mask[1] && mask[2] && mask[3];
+  Drawable& drawable = *ctx.drawable;
+  const SwColorBufferRecord* read = ctx.surfaces->ReadSurface;
+  if (!plainCopy || request.destination.format != GL_RGBA || ctx.settings->forceSoftware || read == nullptr ||
+      read->buffer == nullptr || !read->buffer->inVideoMemory || !HwColorBuffer(ctx).inVideoMemory ||
+      (ctx.surfaces->ReadSurfaceBit & ~drawable.validBuffers) != 0 || request.width <= 0 || request.height <= 0) {
+    return false;
+  }
+  SurfaceDescription source = IcdDescribeBuffer(drawable, *read->buffer);
+  // Rows count from the bottom of the drawable; the last row read is the first drawn.
+  const auto left = static_cast<int32_t>(request.readX - kWindowOrigin);
+  const auto bottom = static_cast<int32_t>(request.readY - kWindowOrigin) + 1;
+  source.rect = {left, bottom - request.height, left + request.width, bottom};
+
+  // The copy goes through a surface of its own, so that what it draws cannot be read again.
+  TemporarySurface temporary;
+  temporary.width = request.width;
+  temporary.height = request.height;
+  temporary.format = kSurfaceArgb8888;
+  temporary.glFormat = source.glFormat;
+  temporary.glType = source.glType;
+  if (!KifAllocTemporarySurface(*ctx.device, temporary)) return false;
+  SurfaceDescription staged = temporary;
+  staged.rect = {0, 0, request.width, request.height};
+  const SurfaceCopyRequest copy{source, staged};
+  bool drawn = G4EmitSurfaceCopy(ctx, drawable, copy);
+  KifFlushCommandBuffer(ctx);
+  if (drawn) drawn = G4DrawTexturedRect(ctx, request, staged, request.width, request.height, 0, 0);
+  KifFlushCommandBuffer(ctx);
+  KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);
+  return drawn;
 }
 
 // Pixels go one for one: a request that stretches is left to the caller's other road.

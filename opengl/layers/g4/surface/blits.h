@@ -13,7 +13,9 @@ namespace zrv::gl {
 struct Drawable;
 struct DrawableBuffer;
 struct GlContext;
+struct ImageDescriptor;
 struct Rect;
+struct SurfaceDescription;
 struct SurfaceCopyRequest;
 
 namespace g4 {
@@ -38,6 +40,12 @@ void G4FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
 void G4Clear(GlContext& ctx, GLbitfield mask);
 void G4ClearWithQuad(GlContext& ctx, GLbitfield mask);
 bool G4EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequest& request);
+// Draws the source's rectangle at the raster position with the pixel zoom. False, drawing nothing, when its set cannot
+// be made or the source's format has no texture code.
+bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceDescription& source, int width,
+                        int height, int widthLog2, int heightLog2);
+// False, leaving the copy to the processor, for everything that the card's copy would not do as GL asks.
+bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request);
 
 // Writes a copy through the context's drawable-copy set into its command buffer, the vertices behind a skip packet.
 bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request);
