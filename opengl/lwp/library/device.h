@@ -13,6 +13,7 @@ namespace zrv::gl {
 
 struct LwpBlockCache;
 struct LwpLinkRecord;
+struct LwpLinker;
 struct LwpPacketWriter;
 struct LwpProgramTable;
 struct LwpStateCache;
@@ -50,7 +51,8 @@ struct LwpDevice {
   LwpProgramTable* programs;
   LwpPacketWriter* packets;
   LwpSettings settings;
-  LwpLinkProc link;  // Empty until the program link is part of the library.
+  LwpLinkProc link;
+  LwpLinker* linker;
   LwpStateCache* stateCache;
   LwpLimits limits;
   std::array<uint32_t, kLwpLogCategories> logLevels;
