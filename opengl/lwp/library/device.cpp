@@ -144,6 +144,7 @@ LwpContext* LwpCreateContext(LwpDevice* device, const LwpClientCallbacks& client
     return nullptr;
   }
   ++device->contextCounter;
+  if (given == nullptr) device->creator = context;
   return context;
 }
 
@@ -152,7 +153,7 @@ LwpStatus LwpDestroyContext(LwpContext* context) {
   LwpDevice* device = context->device;
   ReleaseObjects(*context);
   device->contexts->RemovePair(context->key, reinterpret_cast<uintptr_t>(context));
-  if (device->owned) LwpDestroyDevice(device);
+  if (device->owned && device->creator == context) LwpDestroyDevice(device);
   LwpMemory::Of(context->client).Free(context);
   return LWP_OK;
 }

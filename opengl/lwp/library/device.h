@@ -44,7 +44,8 @@ using LwpLinkProc = LwpLinkRecord* (*)(LwpDevice& device, const LwpStateSet& set
 
 struct LwpDevice {
   LwpClientCallbacks client;
-  bool owned;  // Destroyed with the context it was made for.
+  bool owned;           // Destroyed with the context it was made for.
+  LwpContext* creator;  // That context; others made on the device leave it alone.
   LwpKeyedList* contexts;
   uint32_t contextCounter;
   LwpBlockCache* blocks;

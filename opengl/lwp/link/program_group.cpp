@@ -166,8 +166,9 @@ void LwpHandOverInterpolators(const InterpolatorMap& assigned, InterpolatorMap& 
   shared.linked = true;
 }
 
-bool LwpEmitCompiledProgram(const IrMemory& memory, IlCompiler& compiler, std::span<const microcode::VertexStream> streams,
-                            microcode::LiteralSink literals, LwpCompiledProgram& result) {
+bool LwpEmitCompiledProgram(const IrMemory& memory, IlCompiler& compiler,
+                            std::span<const microcode::VertexStream> streams, microcode::LiteralSink literals,
+                            LwpCompiledProgram& result) {
   IrProgram& ir = *compiler.program;
   uint32_t blockCount = 0, instructionCount = 0;
   for (const IrBlock* block : ir.blocks) {
@@ -189,7 +190,8 @@ bool LwpEmitCompiledProgram(const IrMemory& memory, IlCompiler& compiler, std::s
                                .positionExportCount = compiler.positionExportCount,
                                .streams = streams,
                                .literals = literals};
-    for (uint32_t slot = 0; slot < microcode::kGprSlots; ++slot) program.gprFree[slot] = compiler.front.gprFree[slot] != 0;
+    for (uint32_t slot = 0; slot < microcode::kGprSlots; ++slot)
+      program.gprFree[slot] = compiler.front.gprFree[slot] != 0;
     const std::optional<microcode::MicrocodeImage> image = microcode::EmitProgram(program, memory);
     emitted = image.has_value();
     if (emitted) {

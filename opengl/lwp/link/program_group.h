@@ -53,7 +53,8 @@ struct LwpCompiledProgram {
 
 // Lays the compiled program out as microcode; the literal loads go to `literals`, the vertex fetches read `streams`.
 // False when memory runs out or the program does not fit the image.
-bool LwpEmitCompiledProgram(const IrMemory& memory, IlCompiler& compiler, std::span<const microcode::VertexStream> streams,
-                            microcode::LiteralSink literals, LwpCompiledProgram& result);
+bool LwpEmitCompiledProgram(const IrMemory& memory, IlCompiler& compiler,
+                            std::span<const microcode::VertexStream> streams, microcode::LiteralSink literals,
+                            LwpCompiledProgram& result);
 
 }  // namespace zrv::gl

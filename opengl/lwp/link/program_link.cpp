@@ -28,11 +28,30 @@ struct RegisterDefault {
 };
 
 constexpr RegisterDefault kRegisterDefaults[] = {
-    {0, 0, 0x04000500}, {0, 1, 0xF0020000}, {0, 2, 0x00080604}, {0, 13, 0x20002000}, {1, 2, 0x20002000},
-    {1, 5, 0x20002000}, {1, 7, 0x20002000}, {1, 9, 0x20002000}, {1, 11, 0x20002000}, {1, 3, 0x0000FFFF},
-    {2, 0, 0x00FFFFFF}, {2, 4, 0x0000000F}, {3, 0, kLwpProgramControlDefault},      {3, 2, 0x0000FFFF},
-    {4, 1, 0x40014001}, {4, 2, 0x00CC0007}, {4, 4, 0x00010000}, {4, 5, 0x01800000}, {6, 7, 0x000FF100},
-    {6, 8, 0x000DF020}, {6, 11, 0xFFFFFFFF}, {6, 18, 0xFFFFFFFF}, {6, 22, 0x0000000E}, {6, 23, 0x00000010},
+    {0, 0, 0x04000500},
+    {0, 1, 0xF0020000},
+    {0, 2, 0x00080604},
+    {0, 13, 0x20002000},
+    {1, 2, 0x20002000},
+    {1, 5, 0x20002000},
+    {1, 7, 0x20002000},
+    {1, 9, 0x20002000},
+    {1, 11, 0x20002000},
+    {1, 3, 0x0000FFFF},
+    {2, 0, 0x00FFFFFF},
+    {2, 4, 0x0000000F},
+    {3, 0, kLwpProgramControlDefault},
+    {3, 2, 0x0000FFFF},
+    {4, 1, 0x40014001},
+    {4, 2, 0x00CC0007},
+    {4, 4, 0x00010000},
+    {4, 5, 0x01800000},
+    {6, 7, 0x000FF100},
+    {6, 8, 0x000DF020},
+    {6, 11, 0xFFFFFFFF},
+    {6, 18, 0xFFFFFFFF},
+    {6, 22, 0x0000000E},
+    {6, 23, 0x00000010},
 };
 
 // Stream words within a stream's group of ten.
@@ -96,8 +115,8 @@ void WriteProgramControl(LwpLinkRecord& record, const LwpCompiledProgram& vertex
 
 // Both programs are compiled before either is laid out, so that the pixel program finds the vertex program's
 // interpolator slots.
-bool CompilePrograms(LwpLinker& linker, const LwpStateSet& set, LwpLinkRecord& record,
-                     std::span<const uint32_t> vertex, std::span<const uint32_t> pixel) {
+bool CompilePrograms(LwpLinker& linker, const LwpStateSet& set, LwpLinkRecord& record, std::span<const uint32_t> vertex,
+                     std::span<const uint32_t> pixel) {
   const IrMemory memory{linker.memory};
   LwpProgramGroup* group = LwpCreateLinkedPair(memory, vertex, pixel);
   if (group == nullptr) return false;

@@ -37,7 +37,8 @@ LwpLinkRecord* LwpLinkStateSet(LwpDevice& device, const LwpStateSet& set);
 LwpLinkRecord* LwpCreateLinkRecord(const LwpMemory& memory, const LwpLinker& linker);
 void LwpFreeLinkRecord(const LwpMemory& memory, LwpLinkRecord* record);
 
-// Literal vector v (0-31), component c: the value, the vector's bit in the mask, and a tag that no state word refreshes.
+// Literal vector v (0-31), component c: the value, the vector's bit in the mask, and a tag that no state word
+// refreshes.
 void LwpSetLiteralConstant(LwpLinkRecord& record, uint32_t vector, uint32_t component, uint32_t value);
 
 // Stream k (0-15) as the compiler reads it: its words 0-7 and 9, then k.

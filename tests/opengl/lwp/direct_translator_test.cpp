@@ -122,8 +122,8 @@ TEST_F(Translator, AnInputMovedToThePositionIsFetchedAllocatedAndExported) {
 
 TEST_F(Translator, APackedColourIsOneFetchAndAnInputReadTwiceIsFetchedOnce) {
   SetStream(0, 4, 4, 16);
-  const std::span<const uint32_t> code = Translate(Program(kIlVertexShader, Add(Reg(kIlTemporary, 1), Reg(kIlInput, 0),
-                                                                                 Reg(kIlInput, 0))));
+  const std::span<const uint32_t> code =
+      Translate(Program(kIlVertexShader, Add(Reg(kIlTemporary, 1), Reg(kIlInput, 0), Reg(kIlInput, 0))));
   ASSERT_EQ(code.size(), 3u * (1 + 1 + 1));
   EXPECT_EQ(ReadCf(Bytes(code), 0).count, 1u);
   const FetchFields fetch = ReadFetch(SlotOf(code, 1));
@@ -184,9 +184,8 @@ TEST_F(Translator, AProgramThatOverflowsGetsAnEmptyBlock) {
 
 TEST_F(Translator, AScalarOperationReadsItsOperandAsTheThirdSource) {
   const uint32_t negatedY = (kIlIdentitySwizzle & ~0xFu) | (kIlSelectY | kIlNegateBit);
-  const std::span<const uint32_t> code =
-      Translate(Program(kIlPixelShader, {IlOpcodeWord(IL_RCP), Reg(kIlTemporary, 1),
-                                         WithModifier(Reg(kIlTemporary, 2)), negatedY}));
+  const std::span<const uint32_t> code = Translate(Program(
+      kIlPixelShader, {IlOpcodeWord(IL_RCP), Reg(kIlTemporary, 1), WithModifier(Reg(kIlTemporary, 2)), negatedY}));
   ASSERT_EQ(code.size(), 3u * 2);
   const AluFields rcp = ReadAlu(SlotOf(code, 1));
   EXPECT_EQ(rcp.scalarOpcode, 19u);
@@ -213,8 +212,8 @@ TEST_F(Translator, TheOperandsOfAnUnknownInstructionAreNotReadAsInstructions) {
 TEST_F(Translator, ATextureLoadIntoTheColourFetchesFromTheLastCoordinateAndMovesTheResultOut) {
   const Words vertex = Program(kIlVertexShader, {IlOpcodeWord(IL_MOV), Reg(kIlTexCoord, 1), Reg(kIlConstant, 4)});
   Translate(vertex);
-  const std::span<const uint32_t> code = Translate(
-      Program(kIlPixelShader, {IlOpcodeWord(IL_TEX, 3), Reg(kIlPixelColor, 0), Reg(kIlTexCoord, 1)}));
+  const std::span<const uint32_t> code =
+      Translate(Program(kIlPixelShader, {IlOpcodeWord(IL_TEX, 3), Reg(kIlPixelColor, 0), Reg(kIlTexCoord, 1)}));
   // ALLOC of the parameters, then the move's own clause; the fetch stays in the first.
   ASSERT_EQ(code.size(), 3u * (2 + 2));
   EXPECT_EQ(ReadCf(Bytes(code), 0).count, 1u);

@@ -22,9 +22,10 @@ using Words = std::vector<uint32_t>;
 
 uint32_t Reg(IlRegisterType type, uint32_t number) { return IlRegisterWord(type, number); }
 
-const Words kVertexProgram{kIlStreamMark,        kIlGeneratedVertexVersion, IlOpcodeWord(IL_DCLV, 0), Reg(kIlInput, 0),
-                           IlOpcodeWord(IL_MOV), Reg(kIlPosition, 0),       Reg(kIlInput, 0),         IlOpcodeWord(IL_END)};
-const Words kPixelProgram{kIlStreamMark,       kIlPixelVersion,  IlOpcodeWord(IL_MOV),
+const Words kVertexProgram{kIlStreamMark,    kIlGeneratedVertexVersion, IlOpcodeWord(IL_DCLV, 0),
+                           Reg(kIlInput, 0), IlOpcodeWord(IL_MOV),      Reg(kIlPosition, 0),
+                           Reg(kIlInput, 0), IlOpcodeWord(IL_END)};
+const Words kPixelProgram{kIlStreamMark,         kIlPixelVersion,     IlOpcodeWord(IL_MOV),
                           Reg(kIlPixelColor, 0), Reg(kIlConstant, 0), IlOpcodeWord(IL_END)};
 
 constexpr uint32_t kIndirectHeader = 0xC00B2500;
@@ -115,8 +116,9 @@ TEST_F(ProgramLink, TheCompiledProgramsAreUploadedOnceWithTheirControlWord) {
   EXPECT_TRUE(std::ranges::any_of(vertex.entries, [](const CfFields& cf) {
     return cf.opcode == 12 && cf.bufferSelect == 1;
   })) << "the position buffer is allocated";
-  EXPECT_TRUE(std::ranges::any_of(vertex.alu, [](const AluFields& alu) { return alu.exported && alu.vectorDest == 62; }))
-      << "the position is exported";
+  EXPECT_TRUE(std::ranges::any_of(vertex.alu, [](const AluFields& alu) {
+    return alu.exported && alu.vectorDest == 62;
+  })) << "the position is exported";
   EXPECT_EQ(WalkCode(first.pixelCode).entries.back().opcode, 2u) << "the pixel program ends";
 
   const uint32_t control = first.control[0];
