@@ -302,7 +302,7 @@ class Run {
       case 17:
         return {float(double(a[1]) * b[2] - double(a[2]) * b[1]), float(double(a[2]) * b[0] - double(a[0]) * b[2]),
                 float(double(a[0]) * b[1] - double(a[1]) * b[0]), 1.0f};
-      case 25: return All(double(a[0]) * b[0] + double(a[1]) * b[1] + c[0]);
+      case 25: return All(double(a[0]) * b[0] + double(a[1]) * b[1] + c[1]);
       case 26: return All(double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2]);
       case 27: return All(double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2] + double(a[3]) * b[3]);
       case 28: return {1.0f, float(double(a[1]) * b[1]), a[2], b[3]};
