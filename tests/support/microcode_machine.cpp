@@ -52,7 +52,9 @@ bool MicrocodeMachine::Run(std::span<const std::byte> image) {
         if (!Exec(image, cf)) return false;
         break;
       case 2: return Exec(image, cf);
-      case 12: allocations[static_cast<uint32_t>(Bits64(cf, 41, 2))] = static_cast<uint32_t>(Bits64(cf, 0, 3)) + 1; break;
+      case 12:
+        allocations[static_cast<uint32_t>(Bits64(cf, 41, 2))] = static_cast<uint32_t>(Bits64(cf, 0, 3)) + 1;
+        break;
       default: return Fail("control-flow opcode " + std::to_string(Bits64(cf, 44, 4)));
     }
   }

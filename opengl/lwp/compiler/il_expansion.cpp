@@ -142,7 +142,7 @@ class Machine {
         case kStepEndLoop: EndLoop(); break;
         case kStepBreak:
         case kStepContinue: Leave(step == kStepBreak); break;
-        case kStepIf: If(); break;
+        case kStepIf: If(argument == kIfInverted); break;
         case kStepElseBranch: Else(); break;
         case kStepEndIf: EndIf(); break;
         case kStepSampler:
@@ -476,7 +476,14 @@ class Machine {
     flow_.block = block;
   }
 
-  void If() {
+  // The relations of an if header, each with its opposite: equal, not equal, less, less or equal, greater or equal,
+  // greater. Codes without a defined relation stay as they are.
+  static uint32_t Opposite(uint32_t relation) {
+    constexpr uint32_t kOpposites[] = {1, 0, 4, 5, 2, 3};
+    return relation < std::size(kOpposites) ? kOpposites[relation] : relation;
+  }
+
+  void If(bool inverted) {
     if (flow_.ifDepth == flow_.ifs.size()) {
       ok_ = false;
       return;
@@ -484,9 +491,10 @@ class Machine {
     const IlOperand& s0 = input_.sources[0];
     const IlOperand& s1 = input_.sources[1];
     IrBlock* parent = flow_.ifDepth != 0 ? flow_.ifs[flow_.ifDepth - 1].header : nullptr;
+    const uint32_t relation = IlControlLow::Get(input_.word);
     IrBlock* header =
-        CreateIf(program_, IlControlLow::Get(input_.word), s0.RegisterNumber(), IlRegisterFile(s0.RegisterType()),
-                 s1.RegisterNumber(), IlRegisterFile(s1.RegisterType()), parent);
+        CreateIf(program_, inverted ? Opposite(relation) : relation, s0.RegisterNumber(),
+                 IlRegisterFile(s0.RegisterType()), s1.RegisterNumber(), IlRegisterFile(s1.RegisterType()), parent);
     if (header == nullptr) {
       ok_ = false;
       return;

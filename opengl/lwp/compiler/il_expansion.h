@@ -38,7 +38,7 @@ enum IlStep : uint32_t {
   kStepCubeFixup = 42,
   kStepLiteral65535 = 44,
   kStepCondition = 45,  // the next word names the state word
-  kStepIf = 46,         // the next word is an argument of its own
+  kStepIf = 46,         // the next word is kIfAsWritten or kIfInverted
   kStepEndLoop = 51,
   kStepLoop = 52,
   kStepLiteralLn10 = 53,
@@ -65,6 +65,10 @@ enum IlStep : uint32_t {
   kStepIfClear = 93,
   kStepLiteralZero = 97,
 };
+
+// The arguments of kStepIf: the relation of the opcode, or its opposite.
+inline constexpr uint32_t kIfAsWritten = 96;
+inline constexpr uint32_t kIfInverted = 95;
 
 inline constexpr uint32_t kIlTemporaryCount = 7;
 inline constexpr uint32_t kIlNestingDepth = 16;

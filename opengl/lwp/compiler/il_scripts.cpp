@@ -151,7 +151,9 @@ constexpr uint32_t kContinue[] = {B, kStepContinue, R};
 constexpr uint32_t kElse[] = {B, kStepElseBranch, R};
 constexpr uint32_t kEndIf[] = {B, kStepEndIf, R};
 constexpr uint32_t kEndLoop[] = {B, kStepEndLoop, R};
-constexpr uint32_t kIf[] = {B, kStepIf, 96, R};
+constexpr uint32_t kIf[] = {B, kStepIf, kIfAsWritten, R};
+// The then-branch runs where the relation does not hold.
+constexpr uint32_t kIfNot[] = {B, kStepIf, kIfInverted, R};
 constexpr uint32_t kLoop[] = {B, kStepLoop, R};
 
 // Compare: the biased source 0, or source 0 itself, chooses between sources 1 and 2.
@@ -211,7 +213,7 @@ constexpr Row kRows[] = {
     {14, kContinue},     {15, kNothing},     {16, kSeriesFirst},  {17, kCross},      {22, kNothing},
     {23, kNothing},      {24, kNothing},     {25, kDot2Add},      {28, kDistance},   {29, kNothing},
     {30, kNothing},      {31, kElse},        {33, kEndIf},        {34, kEndLoop},    {38, kExpPartial},
-    {39, kNothing},      {43, kNothing},     {44, kIf},           {45, kNothing},    {46, kNothing},
+    {39, kNothing},      {43, kNothing},     {44, kIf},           {45, kIfNot},      {46, kNothing},
     {48, kNothing},      {49, kLength},      {50, kLighting},     {51, kScaledLog},  {54, kLogPartial},
     {55, kLoop},         {56, kInterpolate}, {60, kMatrix},       {61, kModulo},     {63, kAddressLoad},
     {67, kNormalize},    {68, kAngle},       {69, kPower},        {72, kReflect},    {74, kRound},

@@ -37,7 +37,7 @@ Words OneInstruction(IlShaderKind kind, uint32_t opcodeWord, uint32_t sources) {
   return words;
 }
 
-const Words kPixelColour{kIlStreamMark,         kIlPixelVersion,      IlOpcodeWord(IL_MOV),
+const Words kPixelColour{kIlStreamMark,         kIlPixelVersion,     IlOpcodeWord(IL_MOV),
                          Reg(kIlPixelColor, 0), Reg(kIlConstant, 0), IlOpcodeWord(IL_END)};
 const Words kVertexPosition{kIlStreamMark,       kIlGeneratedVertexVersion, IlOpcodeWord(IL_MOV),
                             Reg(kIlPosition, 0), Reg(kIlConstant, 0),       IlOpcodeWord(IL_END)};
@@ -97,25 +97,40 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"add", IlOpcodeWord(IL_ADD), 2},       {"sub", IlOpcodeWord(IL_SUB), 2},
-    {"mul", IlOpcodeWord(IL_MUL), 2},       {"mad", IlOpcodeWord(IL_MAD), 3},
-    {"dp3", IlOpcodeWord(IL_DP3), 2},       {"dp4", IlOpcodeWord(IL_DP4), 2},
-    {"dp2add", IlOpcodeWord(IL_DP2ADD), 3}, {"dst", IlOpcodeWord(IL_DST), 2},
-    {"min", IlOpcodeWord(IL_MIN), 2},       {"max", IlOpcodeWord(IL_MAX), 2},
-    {"floor", IlOpcodeWord(IL_FLOOR), 1},   {"frc", IlOpcodeWord(IL_FRC), 1},
-    {"abs", IlOpcodeWord(IL_ABS), 1},       {"mov", IlOpcodeWord(IL_MOV), 1},
-    {"rcp", IlOpcodeWord(IL_RCP), 1},       {"rsq", IlOpcodeWord(IL_RSQ), 1, Inputs::kPositive},
-    {"exp", IlOpcodeWord(IL_EXP), 1},       {"log", IlOpcodeWord(IL_LOG), 1, Inputs::kPositive},
-    {"lit", IlOpcodeWord(IL_LIT), 1, Inputs::kPositiveW},       {"lrp", IlOpcodeWord(IL_LRP), 3},
-    {"clamp", IlOpcodeWord(IL_CLAMP), 3},   {"cmp_eq0", IlOpcodeWord(IL_COMPARE, kIlCmpEq0), 3},
+    {"add", IlOpcodeWord(IL_ADD), 2},
+    {"sub", IlOpcodeWord(IL_SUB), 2},
+    {"mul", IlOpcodeWord(IL_MUL), 2},
+    {"mad", IlOpcodeWord(IL_MAD), 3},
+    {"dp3", IlOpcodeWord(IL_DP3), 2},
+    {"dp4", IlOpcodeWord(IL_DP4), 2},
+    {"dp2add", IlOpcodeWord(IL_DP2ADD), 3},
+    {"dst", IlOpcodeWord(IL_DST), 2},
+    {"min", IlOpcodeWord(IL_MIN), 2},
+    {"max", IlOpcodeWord(IL_MAX), 2},
+    {"floor", IlOpcodeWord(IL_FLOOR), 1},
+    {"frc", IlOpcodeWord(IL_FRC), 1},
+    {"abs", IlOpcodeWord(IL_ABS), 1},
+    {"mov", IlOpcodeWord(IL_MOV), 1},
+    {"rcp", IlOpcodeWord(IL_RCP), 1},
+    {"rsq", IlOpcodeWord(IL_RSQ), 1, Inputs::kPositive},
+    {"exp", IlOpcodeWord(IL_EXP), 1},
+    {"log", IlOpcodeWord(IL_LOG), 1, Inputs::kPositive},
+    {"lit", IlOpcodeWord(IL_LIT), 1, Inputs::kPositiveW},
+    {"lrp", IlOpcodeWord(IL_LRP), 3},
+    {"clamp", IlOpcodeWord(IL_CLAMP), 3},
+    {"cmp_eq0", IlOpcodeWord(IL_COMPARE, kIlCmpEq0), 3},
     {"cmp_ge0", IlOpcodeWord(IL_COMPARE, kIlCmpGe0), 3},
     {"cmp_lt0", IlOpcodeWord(IL_COMPARE, kIlCmpLt0), 3},
     {"set_ge", IlOpcodeWord(IL_SET, kIlSetGe), 2},
     {"set_lt", IlOpcodeWord(IL_SET, kIlSetLt), 2},
-    {"cross", IlOpcodeWord(IL_CROSS), 2, Inputs::kAny, 0x7},   {"pow", IlOpcodeWord(IL_POW), 2, Inputs::kPositive},
-    {"sin", IlOpcodeWord(IL_SIN), 1},       {"cos", IlOpcodeWord(IL_COS), 1},
-    {"expp", IlOpcodeWord(IL_EXPP), 1},     {"logp", IlOpcodeWord(IL_LOGP), 1, Inputs::kPositive},
-    {"round", IlOpcodeWord(IL_ROUND), 1},   {"m4x4", IlOpcodeWord(IL_MATRIX, kIlM4x4), 2},
+    {"cross", IlOpcodeWord(IL_CROSS), 2, Inputs::kAny, 0x7},
+    {"pow", IlOpcodeWord(IL_POW), 2, Inputs::kPositive},
+    {"sin", IlOpcodeWord(IL_SIN), 1},
+    {"cos", IlOpcodeWord(IL_COS), 1},
+    {"expp", IlOpcodeWord(IL_EXPP), 1},
+    {"logp", IlOpcodeWord(IL_LOGP), 1, Inputs::kPositive},
+    {"round", IlOpcodeWord(IL_ROUND), 1},
+    {"m4x4", IlOpcodeWord(IL_MATRIX, kIlM4x4), 2},
     {"m4x3", IlOpcodeWord(IL_MATRIX, kIlM4x3), 2, Inputs::kAny, 0x7},
     {"m3x3", IlOpcodeWord(IL_MATRIX, kIlM3x3), 2, Inputs::kAny, 0x7},
 };
@@ -126,7 +141,8 @@ TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
   const auto& [c, vertex] = GetParam();
   const IlShaderKind kind = vertex ? kIlVertexShader : kIlPixelShader;
   const Words program = OneInstruction(kind, c.opcodeWord, c.sources);
-  const std::optional<Linked> linked = vertex ? Link(program, kPixelColour, true) : Link(kVertexPosition, program, false);
+  const std::optional<Linked> linked =
+      vertex ? Link(program, kPixelColour, true) : Link(kVertexPosition, program, false);
   ASSERT_TRUE(linked) << "the program links";
 
   std::mt19937 random(1234);
@@ -159,9 +175,9 @@ TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
     for (uint32_t i = 0; i < 4; ++i) {
       if ((c.compared >> i & 1) == 0 || Agrees(got[i], expected[i])) continue;
       ++mismatches;
-      ADD_FAILURE() << c.name << " component " << i << ": " << got[i] << ", the IL gives " << expected[i]
-                    << " (trial " << trial << ", c0 = " << machine.constants[0][0] << " " << machine.constants[0][1]
-                    << " " << machine.constants[0][2] << " " << machine.constants[0][3] << ")";
+      ADD_FAILURE() << c.name << " component " << i << ": " << got[i] << ", the IL gives " << expected[i] << " (trial "
+                    << trial << ", c0 = " << machine.constants[0][0] << " " << machine.constants[0][1] << " "
+                    << machine.constants[0][2] << " " << machine.constants[0][3] << ")";
     }
   }
 }
