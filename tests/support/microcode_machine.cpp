@@ -40,6 +40,7 @@ bool MicrocodeMachine::Fail(std::string why) {
 bool MicrocodeMachine::Run(std::span<const std::byte> image) {
   exports.clear();
   allocations.clear();
+  killed = false;
   fault.clear();
   a0_ = 0;
   const uint32_t entries = static_cast<uint32_t>(image.size() / 6);
@@ -155,7 +156,7 @@ bool MicrocodeMachine::Alu(std::span<const std::byte> slot) {
         case 16: r = dot3; break;
         case 17: r = a[0] * b[0] + a[1] * b[1] + c[0]; break;
         case 19: r = std::fmax(std::fmax(a[0], a[1]), std::fmax(a[2], a[3])); break;
-        case 24: r = x == y ? 0.0f : 1.0f; break;  // masks: 0 where the comparison holds
+        case 24: r = x == y ? 0.0f : 1.0f; break;
         case 25: r = x > y ? 0.0f : 1.0f; break;
         case 26: r = x >= y ? 0.0f : 1.0f; break;
         case 27: r = x != y ? 0.0f : 1.0f; break;
@@ -168,6 +169,7 @@ bool MicrocodeMachine::Alu(std::span<const std::byte> slot) {
         default: return Fail("vector opcode " + std::to_string(vectorOp));
       }
       vr[i] = r;
+      if (vectorOp >= 24 && vectorOp <= 27 && (vectorMask >> i & 1) != 0 && r != 0) killed = true;
     }
   }
 
@@ -227,7 +229,7 @@ bool MicrocodeMachine::Alu(std::span<const std::byte> slot) {
         break;
       case 25: sr = s0 - s1; break;
       case 26: sr = s0 - previousScalar_; break;
-      case 35: sr = s0 == 0 ? 0.0f : 1.0f; break;
+      case 35: sr = s0 == 0 ? 0.0f : 1.0f; break;  // masks, as the vector ones
       case 36: sr = s0 > 0 ? 0.0f : 1.0f; break;
       case 37: sr = s0 >= 0 ? 0.0f : 1.0f; break;
       case 38: sr = s0 != 0 ? 0.0f : 1.0f; break;
@@ -236,6 +238,7 @@ bool MicrocodeMachine::Alu(std::span<const std::byte> slot) {
       default: return Fail("scalar opcode " + std::to_string(scalarOp));
     }
     previousScalar_ = sr;
+    if (scalarOp >= 35 && scalarOp <= 39 && sr != 0) killed = true;
   }
 
   // Both halves read before either writes.

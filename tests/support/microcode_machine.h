@@ -5,7 +5,9 @@
 // What the format leaves open is decided here once: a constant source's operand byte is its whole index (0-255)
 // unless the instruction addresses it relatively, when bits 0-5 are the index and bit 6 marks it; a constant takes
 // its absolute value only from the instruction's flag for the first constant source. Scalar comparisons compare the
-// first operand with 0. Predicated instructions, predicate operations, loops and the cube operation are refused.
+// first operand with 0. A mask operation keeps the pixel where its comparison holds in every component it writes,
+// writing 0 there and 1 elsewhere. Predicated instructions, predicate operations, loops and the cube operation are
+// refused.
 #pragma once
 
 #include <array>
@@ -35,7 +37,8 @@ struct MicrocodeMachine {
   // Written by Run: every export register written, and the buffers that ALLOC reserved, with their sizes.
   std::map<uint32_t, Vector> exports;
   std::map<uint32_t, uint32_t> allocations;
-  std::string fault;  // Why Run refused; empty when it ran to the end.
+  bool killed = false;  // A mask operation found its comparison false in some component.
+  std::string fault;    // Why Run refused; empty when it ran to the end.
 
   // Runs until EXEC_END. False for an image that runs off its end, an instruction outside the image, a read outside
   // a stream, or anything that the machine refuses.

@@ -68,6 +68,8 @@ constexpr uint32_t kSign[] = {B, N, SETGT_V, T1, S0, ZERO, N, SETGT_V, T2, ZERO,
 constexpr uint32_t kSubtract[] = {B, N, ADD_V, D, S0, NEG, S1, R};
 constexpr uint32_t kCross[] = {B, N, MUL_V, T0, Y, Z, X, W,  S0, Z, X, Y, W,  S1, N, MULADD_V,
                                W, D, NEG,   Y,  Z, X, W, S1, Z,  X, Y, W, S0, T0, R};
+// The pixel survives where every component of source 0 is at least 0.
+constexpr uint32_t kKill[] = {B, N, MASKGE_V, T0, S0, ZERO, R};
 constexpr uint32_t kLength[] = {B, N, DOT4_V, T0, S0, S0, N, SQRT, D, WWWW, T0, R};
 constexpr uint32_t kModulo[] = {B,  N, RECIP,  Y,  Z,  W,  T1, XXXX,    S1, N,  RECIP, X,        Z,  W,   T1, YYYY,
                                 S1, N, RECIP,  X,  Y,  W,  T1, ZZZZ,    S1, N,  RECIP, X,        Y,  Z,   T1, WWWW,
@@ -214,7 +216,7 @@ constexpr Row kRows[] = {
     {23, kNothing},      {24, kNothing},     {25, kDot2Add},      {28, kDistance},   {29, kNothing},
     {30, kNothing},      {31, kElse},        {33, kEndIf},        {34, kEndLoop},    {38, kExpPartial},
     {39, kNothing},      {43, kNothing},     {44, kIf},           {45, kIfNot},      {46, kNothing},
-    {48, kNothing},      {49, kLength},      {50, kLighting},     {51, kScaledLog},  {54, kLogPartial},
+    {48, kKill},         {49, kLength},      {50, kLighting},     {51, kScaledLog},  {54, kLogPartial},
     {55, kLoop},         {56, kInterpolate}, {60, kMatrix},       {61, kModulo},     {63, kAddressLoad},
     {67, kNormalize},    {68, kAngle},       {69, kPower},        {72, kReflect},    {74, kRound},
     {76, kSetOnCompare}, {77, kSign},        {78, kSeriesSecond}, {79, kSeriesBoth}, {81, kSubtract},

@@ -188,6 +188,33 @@ INSTANTIATE_TEST_SUITE_P(Operations, EachOperation, ::testing::Combine(::testing
                                   (std::get<1>(info.param) ? "_vertex" : "_pixel");
                          });
 
+TEST_F(CompiledPrograms, AKilledPixelIsKilledWhereTheIlKillsIt) {
+  const Words program{kIlStreamMark,        kIlPixelVersion,       IlOpcodeWord(IL_KILL), Reg(kIlConstant, 0),
+                      IlOpcodeWord(IL_MOV), Reg(kIlPixelColor, 0), Reg(kIlConstant, 1),   IlOpcodeWord(IL_END)};
+  const std::optional<Linked> linked = Link(kVertexPosition, program, false);
+  ASSERT_TRUE(linked);
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> mostlyPositive(-0.25f, 2.0f);
+  uint32_t kills = 0;
+  for (int trial = 0; trial < 1000; ++trial) {
+    IlEvaluator evaluator;
+    MicrocodeMachine machine;
+    machine.literals = linked->literals;
+    for (uint32_t n = 0; n < 2; ++n) {
+      Vector v;
+      for (float& x : v) x = mostlyPositive(random);
+      if (trial % 5 == 0) v[trial % 4] = 0;  // zero survives
+      evaluator.constants[n] = machine.constants[n] = v;
+    }
+    const bool want = evaluator.Run(program).killed;
+    ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+    ASSERT_EQ(machine.killed, want) << "trial " << trial;
+    kills += want;
+  }
+  EXPECT_GT(kills, 100u);
+  EXPECT_LT(kills, 900u);
+}
+
 TEST_F(CompiledPrograms, LitAndDstGiveTheirWorkedValues) {
   const auto run = [&](const Words& program, std::array<Vector, 2> constants) -> Vector {
     const std::optional<Linked> linked = Link(program, kPixelColour, true);
