@@ -128,6 +128,7 @@ class Machine {
         case kStepLiteralInverseTwoPi: Literal(Splat(0.15915494f)); break;
         case kStepLiteralOne: Literal(Splat(1.0f)); break;
         case kStepLiteralLn10: Literal(Splat(2.3025851f)); break;
+        case kStepLiteralLog2e: Literal(Splat(1.4426950f)); break;
         case kStepLiteral65535: Literal(Splat(65535.0f)); break;
         case kStepSeriesLow: Literal({1.5500992e-6f, 2.1701389e-5f, 0.0026041667f, 0.00026041668f}, true); break;
         case kStepSeriesHigh: Literal({0.020833334f, 0.125f, 1.0f, 0.5f}, true); break;

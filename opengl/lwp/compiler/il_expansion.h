@@ -64,6 +64,7 @@ enum IlStep : uint32_t {
   kStepSkipOperand = 92,
   kStepIfClear = 93,
   kStepLiteralZero = 97,
+  kStepLiteralLog2e = 81,  // so that an exponent of e becomes one of 2; 81-84 had no effect
 };
 
 // The arguments of kStepIf: the relation of the opcode, or its opposite.

@@ -60,6 +60,8 @@ constexpr uint32_t kAngle[] = {B,        N,
                                T0,       kStepLiteralTwoPi,
                                NEG,      kStepLiteralPi,
                                R};
+// e to the power w, as 2 to the power w log2(e).
+constexpr uint32_t kExpE[] = {B, N, MUL_V, T0, WWWW, S0, kStepLiteralLog2e, N, EXP, D, WWWW, T0, R};
 constexpr uint32_t kPower[] = {B, N, LOG, T0, WWWW, S0, N, MUL_V, T0, S1, T0, N, EXP, D, WWWW, T0, R};
 constexpr uint32_t kReflect[] = {B, kStepReflect, R};
 constexpr uint32_t kRound[] = {B, N, ADD_V, T0, S0, HALF, N, FLOOR_V, D, T0, R};
@@ -228,17 +230,20 @@ struct Row {
   const uint32_t* script;
 };
 constexpr Row kRows[] = {
-    {1, kAbsolute},      {2, kNothing},      {4, kNothing},       {5, kNothing},     {6, kBreak},
-    {7, kNothing},       {9, kNothing},      {10, kClamp},        {11, kNothing},    {12, kCompare},
-    {14, kContinue},     {15, kNothing},     {16, kSeriesFirst},  {17, kCross},      {22, kDeterminant},
-    {23, kNothing},      {24, kNothing},     {25, kDot2Add},      {28, kDistance},   {29, kNothing},
-    {30, kNothing},      {31, kElse},        {33, kEndIf},        {34, kEndLoop},    {38, kExpPartial},
-    {39, kNothing},      {43, kNothing},     {44, kIf},           {45, kIfNot},      {46, kNothing},
-    {48, kKill},         {49, kLength},      {50, kLighting},     {51, kScaledLog},  {54, kLogPartial},
-    {55, kLoop},         {56, kInterpolate}, {60, kMatrix},       {61, kModulo},     {63, kAddressLoad},
-    {67, kNormalize},    {68, kAngle},       {69, kPower},        {72, kReflect},    {74, kRound},
-    {76, kSetOnCompare}, {77, kSign},        {78, kSeriesSecond}, {79, kSeriesBoth}, {81, kSubtract},
-    {82, kNothing},      {83, kNothing},     {84, kSample},       {85, kSampleLod},  {86, kTranspose.data()},
+    {1, kAbsolute},      {2, kNothing},      {4, kNothing},       {5, kNothing},
+    {6, kBreak},         {7, kNothing},      {9, kNothing},       {10, kClamp},
+    {11, kNothing},      {12, kCompare},     {14, kContinue},     {15, kNothing},
+    {16, kSeriesFirst},  {17, kCross},       {22, kDeterminant},  {23, kNothing},
+    {24, kNothing},      {25, kDot2Add},     {28, kDistance},     {29, kNothing},
+    {30, kNothing},      {31, kElse},        {33, kEndIf},        {34, kEndLoop},
+    {36, kExpE},         {38, kExpPartial},  {39, kNothing},      {43, kNothing},
+    {44, kIf},           {45, kIfNot},       {46, kNothing},      {48, kKill},
+    {49, kLength},       {50, kLighting},    {51, kScaledLog},    {54, kLogPartial},
+    {55, kLoop},         {56, kInterpolate}, {60, kMatrix},       {61, kModulo},
+    {63, kAddressLoad},  {67, kNormalize},   {68, kAngle},        {69, kPower},
+    {72, kReflect},      {74, kRound},       {76, kSetOnCompare}, {77, kSign},
+    {78, kSeriesSecond}, {79, kSeriesBoth},  {81, kSubtract},     {82, kNothing},
+    {83, kNothing},      {84, kSample},      {85, kSampleLod},    {86, kTranspose.data()},
 };
 
 }  // namespace

@@ -134,6 +134,7 @@ const Case kCases[] = {
     {"m4x3", IlOpcodeWord(IL_MATRIX, kIlM4x3), 2, Inputs::kAny, 0x7},
     {"m3x3", IlOpcodeWord(IL_MATRIX, kIlM3x3), 2, Inputs::kAny, 0x7},
     {"determinant", IlOpcodeWord(IlOpcode(22)), 1},
+    {"expe", IlOpcodeWord(IL_EXPE), 1},
 };
 
 class EachOperation : public CompiledPrograms, public ::testing::WithParamInterface<std::tuple<Case, bool>> {};

@@ -151,6 +151,16 @@ TEST_F(ProgramLink, AProgramThatCannotBeCompiledFailsTheEmitAndCachesNothing) {
   EXPECT_NE(LwpEmitStateSet(context, bad), LWP_OK) << "the failure is not cached as a success";
 }
 
+TEST_F(ProgramLink, AnUnknownOpcodeFailsTheLink) {
+  for (uint32_t word : {0u, IlOpcodeWord(IlOpcode(89)), 0xFFFFu}) {
+    SCOPED_TRACE(word);
+    Words program = kPixelProgram;
+    program.insert(program.begin() + 2, word);
+    EXPECT_NE(LwpEmitStateSet(context, NewSet(kVertexProgram, program)), LWP_OK);
+    client.TakePackets();
+  }
+}
+
 TEST_F(ProgramLink, TheTranslatorSettingTranslatesInsteadOfCompiling) {
   LwpDestroyContext(context);
   client.settings = {{"LWPUseTranslator", 1}};
