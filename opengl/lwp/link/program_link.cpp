@@ -80,9 +80,11 @@ void SetLiteral(void* record, uint32_t vector, uint32_t component, uint32_t valu
 
 void PrintNothing(void*, const char*, ...) {}
 
-void ListCode(const LwpLinker& linker, const uint32_t* block) {
+// The library's listings go to a sink that writes nothing.
+void ListCode(const LwpLinker& linker, const uint32_t* block, const char* title) {
   if (!linker.listing || block == nullptr || block[0] == 0) return;
   const microcode::ListingSink sink{PrintNothing, nullptr};
+  sink.print(sink.device, title);
   microcode::ListProgram(std::as_bytes(std::span(block + 1, block[0])), sink);
 }
 
@@ -149,8 +151,8 @@ bool CompilePrograms(LwpLinker& linker, const LwpStateSet& set, LwpLinkRecord& r
     if (emitted[i]) linker.memory.Free(programs[i].image.bytes);
   }
   if (!compiled) return false;
-  ListCode(linker, record.blocks[kLwpVertexCodeBlock]);
-  ListCode(linker, record.blocks[kLwpPixelCodeBlock]);
+  ListCode(linker, record.blocks[kLwpVertexCodeBlock], "---- Vertex Shader\n");
+  ListCode(linker, record.blocks[kLwpPixelCodeBlock], "---- Pixel Shader\n");
   WriteProgramControl(record, programs[0], programs[1]);
   return true;
 }

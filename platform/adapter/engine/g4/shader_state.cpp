@@ -5,10 +5,10 @@
 namespace sim::g4 {
 namespace {
 
-constexpr uint32_t kLoadBlocks = 0x25;   // The register and code blocks, by their addresses in video memory.
-constexpr uint32_t kInlineCode = 0x2B;   // A code block's words, after the program it belongs to and its length.
-constexpr uint32_t kConstants = 0x2D;    // Vectors from a constant address.
-constexpr uint32_t kSurfaces = 0x2E;     // A surface's kind and address.
+constexpr uint32_t kLoadBlocks = 0x25;  // The register and code blocks, by their addresses in video memory.
+constexpr uint32_t kInlineCode = 0x2B;  // A code block's words, after the program it belongs to and its length.
+constexpr uint32_t kConstants = 0x2D;   // Vectors from a constant address.
+constexpr uint32_t kSurfaces = 0x2E;    // A surface's kind and address.
 
 }  // namespace
 
