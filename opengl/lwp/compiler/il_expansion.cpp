@@ -561,10 +561,45 @@ class Machine {
 
 }  // namespace
 
-bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& input, int32_t& temporaries,
+namespace {
+
+// Scripts may write their destination before they have read all of a source (an interpolation, the partial
+// exponent and logarithm, the matrix products): a source that names the destination register is read from a copy
+// made before the script runs.
+bool CopyAliasedSources(IrProgram& program, IlFlow& flow, IlExpansionInput& input, int32_t& temporaries) {
+  const IlOpcodeInfo& info = OpcodeInfo(input.word);
+  const IlOperand& d = input.destination;
+  const IrFile file = IlRegisterFile(d.RegisterType());
+  if (info.destinations == 0 || file == kFileNone || d.HasIndex()) return true;
+  for (uint32_t k = 0; k < info.sources && k < input.sources.size(); ++k) {
+    IlOperand& source = input.sources[k];
+    if (IlRegisterFile(source.RegisterType()) != file || source.RegisterNumber() != d.RegisterNumber() ||
+        source.HasIndex()) {
+      continue;
+    }
+    IrInstruction* copy = CreateInstruction(program.memory, program.counters, MOV_V);
+    if (copy == nullptr) return false;
+    const int32_t t = -temporaries++;
+    copy->SetRegisterNumber(0, t);
+    copy->SetRegisterFile(0, kFileR);
+    copy->SetRegisterNumber(1, d.RegisterNumber());
+    copy->SetRegisterFile(1, file);
+    const bool recorded = RecordOperands(program, copy);
+    BlockAppend(flow.block, copy);
+    if (!recorded) return false;
+    source.Redirect(kIlTemporary, t);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
                           const LwpStateSet* state) {
-  const uint32_t* script = IlExpansionScript(IlOpcodeOf(input.word));
+  const uint32_t* script = IlExpansionScript(IlOpcodeOf(given.word));
   if (script == nullptr) return true;
+  IlExpansionInput input = given;
+  if (!CopyAliasedSources(program, flow, input, temporaries)) return false;
   Machine machine(program, flow, input, temporaries, state);
   const bool ok = machine.Run(script);
   machine.Discard();

@@ -27,11 +27,14 @@ uint32_t Reg(IlRegisterType type, uint32_t number) { return IlRegisterWord(type,
 constexpr uint32_t kPositionExport = 62;
 constexpr uint32_t kColourExport = 0;
 
-// A program of one instruction on constants 0-2 into temporary 0, which is then the position or the colour.
-Words OneInstruction(IlShaderKind kind, uint32_t opcodeWord, uint32_t sources) {
-  Words words{kIlStreamMark, kind == kIlVertexShader ? kIlGeneratedVertexVersion : kIlPixelVersion, opcodeWord,
-              Reg(kIlTemporary, 0)};
-  for (uint32_t s = 0; s < sources; ++s) words.push_back(Reg(kIlConstant, s));
+// A program of one instruction on constants 0-2 into temporary 0, which is then the position or the colour. An
+// aliased one first moves constant 0 into temporary 0 and reads it from there, so that the instruction's result
+// replaces its first source.
+Words OneInstruction(IlShaderKind kind, uint32_t opcodeWord, uint32_t sources, bool aliased = false) {
+  Words words{kIlStreamMark, kind == kIlVertexShader ? kIlGeneratedVertexVersion : kIlPixelVersion};
+  if (aliased) words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kIlTemporary, 0), Reg(kIlConstant, 0)});
+  words.insert(words.end(), {opcodeWord, Reg(kIlTemporary, 0)});
+  for (uint32_t s = 0; s < sources; ++s) words.push_back(Reg(aliased && s == 0 ? kIlTemporary : kIlConstant, s));
   words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kind == kIlVertexShader ? kIlPosition : kIlPixelColor, 0),
                              Reg(kIlTemporary, 0), IlOpcodeWord(IL_END)});
   return words;
@@ -137,12 +140,13 @@ const Case kCases[] = {
     {"expe", IlOpcodeWord(IL_EXPE), 1},
 };
 
-class EachOperation : public CompiledPrograms, public ::testing::WithParamInterface<std::tuple<Case, bool>> {};
+class EachOperation : public CompiledPrograms, public ::testing::WithParamInterface<std::tuple<Case, bool, bool>> {};
 
 TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
-  const auto& [c, vertex] = GetParam();
+  const auto& [c, vertex, aliased] = GetParam();
+  if (aliased && c.opcodeWord == IlOpcodeWord(IlOpcode(22))) GTEST_SKIP() << "its other rows would be unwritten";
   const IlShaderKind kind = vertex ? kIlVertexShader : kIlPixelShader;
-  const Words program = OneInstruction(kind, c.opcodeWord, c.sources);
+  const Words program = OneInstruction(kind, c.opcodeWord, c.sources, aliased);
   const std::optional<Linked> linked =
       vertex ? Link(program, kPixelColour, true) : Link(kVertexPosition, program, false);
   ASSERT_TRUE(linked) << "the program links";
@@ -184,10 +188,12 @@ TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, EachOperation, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Operations, EachOperation,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool(), ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "_vertex" : "_pixel");
+                                  (std::get<1>(info.param) ? "_vertex" : "_pixel") +
+                                  (std::get<2>(info.param) ? "_aliased" : "");
                          });
 
 TEST_F(CompiledPrograms, AKilledPixelIsKilledWhereTheIlKillsIt) {
