@@ -44,7 +44,8 @@ constexpr uint32_t kScaledLog[] = {
 constexpr uint32_t kLogPartial[] = {B,  N, SETE_V,  D,    S0, S0, N,   LOG, T1, WWWW, S0, N,    FLOOR, Y,
                                     Z,  W, D,       WWWW, T1, N,  MAX, X,   Y,  W,    D,  WWWW, T1,    WWWW,
                                     T1, N, FRACT_V, T2,   T1, N,  EXP, X,   Z,  W,    D,  WWWW, T2,    R};
-constexpr uint32_t kInterpolate[] = {B, N, ADD_V, D, S1, NEG, S2, N, MULADD_V, D, D, S0, S2, R};
+// The difference goes into a temporary: the destination may be an output, which cannot be read.
+constexpr uint32_t kInterpolate[] = {B, N, ADD_V, T0, S1, NEG, S2, N, MULADD_V, D, T0, S0, S2, R};
 constexpr uint32_t kMatrix[] = {B, kStepMatrix, R};
 constexpr uint32_t kAddressLoad[] = {B, kStepAddressLoad, R};
 constexpr uint32_t kNormalize[] = {

@@ -223,6 +223,27 @@ TEST_F(CompiledPrograms, AKilledPixelIsKilledWhereTheIlKillsIt) {
   EXPECT_LT(kills, 900u);
 }
 
+TEST_F(CompiledPrograms, InstructionsThatWriteAnOutputDirectlyGiveWhatTheIlGives) {
+  for (const auto& [opcode, sources] :
+       {std::pair{IL_LRP, 3u}, {IL_MAD, 3u}, {IL_DST, 2u}, {IL_EXPP, 1u}, {IL_LOGP, 1u}, {IL_LIT, 1u}}) {
+    SCOPED_TRACE(opcode);
+    Words program{kIlStreamMark, kIlGeneratedVertexVersion, IlOpcodeWord(opcode), Reg(kIlPosition, 0)};
+    for (uint32_t k = 0; k < sources; ++k) program.push_back(Reg(kIlConstant, k));
+    program.push_back(IlOpcodeWord(IL_END));
+    const std::optional<Linked> linked = Link(program, kPixelColour, true);
+    ASSERT_TRUE(linked) << "the program links";
+    MicrocodeMachine machine;
+    machine.literals = linked->literals;
+    IlEvaluator evaluator;
+    for (uint32_t n = 0; n < 3; ++n) evaluator.constants[n] = machine.constants[n] = {0.5f + n, 0.25f, 0.75f, 2.0f - n};
+    const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+    ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+    const Vector got = machine.exports[kPositionExport];
+    for (int i = 0; i < 4; ++i)
+      EXPECT_TRUE(Agrees(got[i], want[i])) << i << ": " << got[i] << ", the IL gives " << want[i];
+  }
+}
+
 TEST_F(CompiledPrograms, LitAndDstGiveTheirWorkedValues) {
   const auto run = [&](const Words& program, std::array<Vector, 2> constants) -> Vector {
     const std::optional<Linked> linked = Link(program, kPixelColour, true);
