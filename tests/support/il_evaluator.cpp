@@ -204,6 +204,7 @@ class Run {
     for (uint32_t i = 0; i < sources; ++i) from[i] = ReadSource();
     if (failed_) return;
     if (opcode == 60) return Matrix(to, from[0], from[1], control);
+    if (opcode == 22) return Determinant(to, from[0]);
     if (opcode == 84 || opcode == 85) return Sample(to, from[0], control, opcode == 85);
 
     std::array<Vector, 3> values{};
@@ -215,6 +216,7 @@ class Run {
     switch (opcode) {
       case 1:
       case 16:
+      case 22:
       case 36:
       case 37:
       case 38:
@@ -270,6 +272,35 @@ class Run {
     Store(written, result);
   }
 
+  // In every component, the determinant of the four rows from the source's register.
+  void Determinant(const Destination& to, const Source& first) {
+    double m[4][4];
+    for (int row = 0; row < 4; ++row) {
+      Source line = first;
+      line.number += row;
+      const Vector v = Value(line);
+      for (int c = 0; c < 4; ++c) m[row][c] = v[c];
+    }
+    double det = 1;
+    for (int c = 0; c < 4; ++c) {  // elimination with partial pivoting
+      int pivot = c;
+      for (int r = c + 1; r < 4; ++r) {
+        if (std::abs(m[r][c]) > std::abs(m[pivot][c])) pivot = r;
+      }
+      if (m[pivot][c] == 0) return Store(to, All(0));
+      if (pivot != c) {
+        std::swap(m[pivot], m[c]);
+        det = -det;
+      }
+      det *= m[c][c];
+      for (int r = c + 1; r < 4; ++r) {
+        const double f = m[r][c] / m[c][c];
+        for (int k = c; k < 4; ++k) m[r][k] -= f * m[c][k];
+      }
+    }
+    Store(to, All(det));
+  }
+
   void Sample(const Destination& to, const Source& from, uint32_t unit, bool biased) {
     if (!pixel_) return Fail("a sample in a vertex program");
     // A stream that declares its units declares each one that it samples.
@@ -302,7 +333,7 @@ class Run {
       case 17:
         return {float(double(a[1]) * b[2] - double(a[2]) * b[1]), float(double(a[2]) * b[0] - double(a[0]) * b[2]),
                 float(double(a[0]) * b[1] - double(a[1]) * b[0]), 1.0f};
-      case 25: return All(double(a[0]) * b[0] + double(a[1]) * b[1] + c[0]);
+      case 25: return All(double(a[0]) * b[0] + double(a[1]) * b[1] + c[1]);
       case 26: return All(double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2]);
       case 27: return All(double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2] + double(a[3]) * b[3]);
       case 28: return {1.0f, float(double(a[1]) * b[1]), a[2], b[3]};

@@ -3,8 +3,9 @@
 //
 // Operations that the format names without a formula: scalar operations (RCP, RSQ, EXP, EXPE, LOG, POW, SIN, COS,
 // SCS) read the w of each swizzled source and write all four components; EXPP and LOGP give the four-component
-// results (2^floor a, fraction, 2^a, 1) and (floor log2 a, mantissa, log2 a, 1); CROSS leaves w at 1; source
-// modifiers apply after the swizzle as invert, bias, times 2, sign, and then the negation.
+// results (2^floor a, fraction, 2^a, 1) and (floor log2 a, mantissa, log2 a, 1); CROSS leaves w at 1; DP2ADD adds the y
+// of its third source, whose swizzle a caller sets so that y holds the value to add; source modifiers apply after the
+// swizzle as invert, bias, times 2, sign, and then the negation.
 #pragma once
 
 #include <array>

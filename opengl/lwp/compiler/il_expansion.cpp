@@ -128,6 +128,7 @@ class Machine {
         case kStepLiteralInverseTwoPi: Literal(Splat(0.15915494f)); break;
         case kStepLiteralOne: Literal(Splat(1.0f)); break;
         case kStepLiteralLn10: Literal(Splat(2.3025851f)); break;
+        case kStepLiteralLog2e: Literal(Splat(1.4426950f)); break;
         case kStepLiteral65535: Literal(Splat(65535.0f)); break;
         case kStepSeriesLow: Literal({1.5500992e-6f, 2.1701389e-5f, 0.0026041667f, 0.00026041668f}, true); break;
         case kStepSeriesHigh: Literal({0.020833334f, 0.125f, 1.0f, 0.5f}, true); break;
@@ -142,7 +143,7 @@ class Machine {
         case kStepEndLoop: EndLoop(); break;
         case kStepBreak:
         case kStepContinue: Leave(step == kStepBreak); break;
-        case kStepIf: If(); break;
+        case kStepIf: If(argument == kIfInverted); break;
         case kStepElseBranch: Else(); break;
         case kStepEndIf: EndIf(); break;
         case kStepSampler:
@@ -476,7 +477,14 @@ class Machine {
     flow_.block = block;
   }
 
-  void If() {
+  // The relations of an if header, each with its opposite: equal, not equal, less, less or equal, greater or equal,
+  // greater. Codes without a defined relation stay as they are.
+  static uint32_t Opposite(uint32_t relation) {
+    constexpr uint32_t kOpposites[] = {1, 0, 4, 5, 2, 3};
+    return relation < std::size(kOpposites) ? kOpposites[relation] : relation;
+  }
+
+  void If(bool inverted) {
     if (flow_.ifDepth == flow_.ifs.size()) {
       ok_ = false;
       return;
@@ -484,9 +492,10 @@ class Machine {
     const IlOperand& s0 = input_.sources[0];
     const IlOperand& s1 = input_.sources[1];
     IrBlock* parent = flow_.ifDepth != 0 ? flow_.ifs[flow_.ifDepth - 1].header : nullptr;
+    const uint32_t relation = IlControlLow::Get(input_.word);
     IrBlock* header =
-        CreateIf(program_, IlControlLow::Get(input_.word), s0.RegisterNumber(), IlRegisterFile(s0.RegisterType()),
-                 s1.RegisterNumber(), IlRegisterFile(s1.RegisterType()), parent);
+        CreateIf(program_, inverted ? Opposite(relation) : relation, s0.RegisterNumber(),
+                 IlRegisterFile(s0.RegisterType()), s1.RegisterNumber(), IlRegisterFile(s1.RegisterType()), parent);
     if (header == nullptr) {
       ok_ = false;
       return;
@@ -552,10 +561,45 @@ class Machine {
 
 }  // namespace
 
-bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& input, int32_t& temporaries,
+namespace {
+
+// Scripts may write their destination before they have read all of a source (an interpolation, the partial
+// exponent and logarithm, the matrix products): a source that names the destination register is read from a copy
+// made before the script runs.
+bool CopyAliasedSources(IrProgram& program, IlFlow& flow, IlExpansionInput& input, int32_t& temporaries) {
+  const IlOpcodeInfo& info = OpcodeInfo(input.word);
+  const IlOperand& d = input.destination;
+  const IrFile file = IlRegisterFile(d.RegisterType());
+  if (info.destinations == 0 || file == kFileNone || d.HasIndex()) return true;
+  for (uint32_t k = 0; k < info.sources && k < input.sources.size(); ++k) {
+    IlOperand& source = input.sources[k];
+    if (IlRegisterFile(source.RegisterType()) != file || source.RegisterNumber() != d.RegisterNumber() ||
+        source.HasIndex()) {
+      continue;
+    }
+    IrInstruction* copy = CreateInstruction(program.memory, program.counters, MOV_V);
+    if (copy == nullptr) return false;
+    const int32_t t = -temporaries++;
+    copy->SetRegisterNumber(0, t);
+    copy->SetRegisterFile(0, kFileR);
+    copy->SetRegisterNumber(1, d.RegisterNumber());
+    copy->SetRegisterFile(1, file);
+    const bool recorded = RecordOperands(program, copy);
+    BlockAppend(flow.block, copy);
+    if (!recorded) return false;
+    source.Redirect(kIlTemporary, t);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
                           const LwpStateSet* state) {
-  const uint32_t* script = IlExpansionScript(IlOpcodeOf(input.word));
+  const uint32_t* script = IlExpansionScript(IlOpcodeOf(given.word));
   if (script == nullptr) return true;
+  IlExpansionInput input = given;
+  if (!CopyAliasedSources(program, flow, input, temporaries)) return false;
   Machine machine(program, flow, input, temporaries, state);
   const bool ok = machine.Run(script);
   machine.Discard();

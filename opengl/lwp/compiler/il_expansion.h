@@ -38,7 +38,7 @@ enum IlStep : uint32_t {
   kStepCubeFixup = 42,
   kStepLiteral65535 = 44,
   kStepCondition = 45,  // the next word names the state word
-  kStepIf = 46,         // the next word is an argument of its own
+  kStepIf = 46,         // the next word is kIfAsWritten or kIfInverted
   kStepEndLoop = 51,
   kStepLoop = 52,
   kStepLiteralLn10 = 53,
@@ -64,7 +64,12 @@ enum IlStep : uint32_t {
   kStepSkipOperand = 92,
   kStepIfClear = 93,
   kStepLiteralZero = 97,
+  kStepLiteralLog2e = 81,  // so that an exponent of e becomes one of 2; 81-84 had no effect
 };
+
+// The arguments of kStepIf: the relation of the opcode, or its opposite.
+inline constexpr uint32_t kIfAsWritten = 96;
+inline constexpr uint32_t kIfInverted = 95;
 
 inline constexpr uint32_t kIlTemporaryCount = 7;
 inline constexpr uint32_t kIlNestingDepth = 16;

@@ -91,7 +91,7 @@ struct Handling {
   std::initializer_list<uint32_t> opcodes;
 };
 constexpr std::array<Handling, 4> kHandling{{
-    {IlTranslation::kIgnored, {36, 70}},
+    {IlTranslation::kIgnored, {70}},
     {IlTranslation::kDeclaration, {18, 19, 20, 21}},
     {IlTranslation::kSkipped, {0, 13}},
     {IlTranslation::kStructure, {8, 32, 35, 42, 73}},

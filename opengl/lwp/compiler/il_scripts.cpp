@@ -9,7 +9,7 @@ namespace {
 // Short names for the steps, as the scripts below read.
 constexpr uint32_t B = kStepBegin, R = kStepReturn, N = kStepNew, NEG = kStepNegate;
 constexpr uint32_t D = kStepDestination, S0 = kStepSource0, S1 = kStepSource1, S2 = kStepSource2;
-constexpr uint32_t T0 = kStepTemporary, T1 = T0 + 1, T2 = T0 + 2, T3 = T0 + 3;
+constexpr uint32_t T0 = kStepTemporary, T1 = T0 + 1, T2 = T0 + 2, T3 = T0 + 3, T4 = T0 + 4, T5 = T0 + 5, T6 = T0 + 6;
 // Four of a component, for a source.
 constexpr uint32_t WWWW = kStepPushFourW, XXXX = WWWW + 1, YYYY = WWWW + 2, ZZZZ = WWWW + 3;
 // One component, for a destination's unwritten components or a source's selects one by one.
@@ -44,7 +44,8 @@ constexpr uint32_t kScaledLog[] = {
 constexpr uint32_t kLogPartial[] = {B,  N, SETE_V,  D,    S0, S0, N,   LOG, T1, WWWW, S0, N,    FLOOR, Y,
                                     Z,  W, D,       WWWW, T1, N,  MAX, X,   Y,  W,    D,  WWWW, T1,    WWWW,
                                     T1, N, FRACT_V, T2,   T1, N,  EXP, X,   Z,  W,    D,  WWWW, T2,    R};
-constexpr uint32_t kInterpolate[] = {B, N, ADD_V, D, S1, NEG, S2, N, MULADD_V, D, D, S0, S2, R};
+// The difference goes into a temporary: the destination may be an output, which cannot be read.
+constexpr uint32_t kInterpolate[] = {B, N, ADD_V, T0, S1, NEG, S2, N, MULADD_V, D, T0, S0, S2, R};
 constexpr uint32_t kMatrix[] = {B, kStepMatrix, R};
 constexpr uint32_t kAddressLoad[] = {B, kStepAddressLoad, R};
 constexpr uint32_t kNormalize[] = {
@@ -60,6 +61,8 @@ constexpr uint32_t kAngle[] = {B,        N,
                                T0,       kStepLiteralTwoPi,
                                NEG,      kStepLiteralPi,
                                R};
+// e to the power w, as 2 to the power w log2(e).
+constexpr uint32_t kExpE[] = {B, N, MUL_V, T0, WWWW, S0, kStepLiteralLog2e, N, EXP, D, WWWW, T0, R};
 constexpr uint32_t kPower[] = {B, N, LOG, T0, WWWW, S0, N, MUL_V, T0, S1, T0, N, EXP, D, WWWW, T0, R};
 constexpr uint32_t kReflect[] = {B, kStepReflect, R};
 constexpr uint32_t kRound[] = {B, N, ADD_V, T0, S0, HALF, N, FLOOR_V, D, T0, R};
@@ -68,6 +71,26 @@ constexpr uint32_t kSign[] = {B, N, SETGT_V, T1, S0, ZERO, N, SETGT_V, T2, ZERO,
 constexpr uint32_t kSubtract[] = {B, N, ADD_V, D, S0, NEG, S1, R};
 constexpr uint32_t kCross[] = {B, N, MUL_V, T0, Y, Z, X, W,  S0, Z, X, Y, W,  S1, N, MULADD_V,
                                W, D, NEG,   Y,  Z, X, W, S1, Z,  X, Y, W, S0, T0, R};
+// The determinant of the four rows from source 0, by cofactors along the first: the 2x2 determinants of the last two
+// rows for the column pairs that each cofactor needs, then the cofactors as 3x3 determinants, then the signed sum.
+constexpr uint32_t R0 = S0, R1 = S0 + 1, R2 = S0 + 2, R3 = S0 + 3;
+constexpr uint32_t kDeterminant[] = {
+    B, N,        MUL_V, T1,   Z,   Z,    Y,  Y,  R2, W,  W,  W, Z,  R3,      //
+    N, MULADD_V, T1,    NEG,  W,   W,    W,  Z,  R2, Z,  Z,  Y, Y,  R3, T1,  // columns b, c
+    N, MUL_V,    T2,    Y,    X,   X,    X,  R2, W,  W,  W,  Z, R3,          //
+    N, MULADD_V, T2,    NEG,  W,   W,    W,  Z,  R2, Y,  X,  X, X,  R3, T2,  // columns a, c
+    N, MUL_V,    T3,    Y,    X,   X,    X,  R2, Z,  Z,  Y,  Y, R3,          //
+    N, MULADD_V, T3,    NEG,  Z,   Z,    Y,  Y,  R2, Y,  X,  X, X,  R3, T3,  // columns a, b
+    N, MUL_V,    T4,    Y,    X,   X,    X,  R1, T1,                         //
+    N, MULADD_V, T4,    NEG,  Z,   Z,    Y,  Y,  R1, T2, T4,                 //
+    N, MULADD_V, T4,    W,    W,   W,    Z,  R1, T3, T4,                     // the minors
+    N, MUL_V,    T5,    R0,   T4,                                            //
+    N, ADD_V,    T6,    XXXX, T5,  ZZZZ, T5,                                 //
+    N, ADD_V,    T6,    T6,   NEG, YYYY, T5,                                 //
+    N, ADD_V,    D,     T6,   NEG, WWWW, T5,                                 //
+    R};
+// The pixel survives where every component of source 0 is at least 0.
+constexpr uint32_t kKill[] = {B, N, MASKGE_V, T0, S0, ZERO, R};
 constexpr uint32_t kLength[] = {B, N, DOT4_V, T0, S0, S0, N, SQRT, D, WWWW, T0, R};
 constexpr uint32_t kModulo[] = {B,  N, RECIP,  Y,  Z,  W,  T1, XXXX,    S1, N,  RECIP, X,        Z,  W,   T1, YYYY,
                                 S1, N, RECIP,  X,  Y,  W,  T1, ZZZZ,    S1, N,  RECIP, X,        Y,  Z,   T1, WWWW,
@@ -151,7 +174,9 @@ constexpr uint32_t kContinue[] = {B, kStepContinue, R};
 constexpr uint32_t kElse[] = {B, kStepElseBranch, R};
 constexpr uint32_t kEndIf[] = {B, kStepEndIf, R};
 constexpr uint32_t kEndLoop[] = {B, kStepEndLoop, R};
-constexpr uint32_t kIf[] = {B, kStepIf, 96, R};
+constexpr uint32_t kIf[] = {B, kStepIf, kIfAsWritten, R};
+// The then-branch runs where the relation does not hold.
+constexpr uint32_t kIfNot[] = {B, kStepIf, kIfInverted, R};
 constexpr uint32_t kLoop[] = {B, kStepLoop, R};
 
 // Compare: the biased source 0, or source 0 itself, chooses between sources 1 and 2.
@@ -206,17 +231,20 @@ struct Row {
   const uint32_t* script;
 };
 constexpr Row kRows[] = {
-    {1, kAbsolute},      {2, kNothing},      {4, kNothing},       {5, kNothing},     {6, kBreak},
-    {7, kNothing},       {9, kNothing},      {10, kClamp},        {11, kNothing},    {12, kCompare},
-    {14, kContinue},     {15, kNothing},     {16, kSeriesFirst},  {17, kCross},      {22, kNothing},
-    {23, kNothing},      {24, kNothing},     {25, kDot2Add},      {28, kDistance},   {29, kNothing},
-    {30, kNothing},      {31, kElse},        {33, kEndIf},        {34, kEndLoop},    {38, kExpPartial},
-    {39, kNothing},      {43, kNothing},     {44, kIf},           {45, kNothing},    {46, kNothing},
-    {48, kNothing},      {49, kLength},      {50, kLighting},     {51, kScaledLog},  {54, kLogPartial},
-    {55, kLoop},         {56, kInterpolate}, {60, kMatrix},       {61, kModulo},     {63, kAddressLoad},
-    {67, kNormalize},    {68, kAngle},       {69, kPower},        {72, kReflect},    {74, kRound},
-    {76, kSetOnCompare}, {77, kSign},        {78, kSeriesSecond}, {79, kSeriesBoth}, {81, kSubtract},
-    {82, kNothing},      {83, kNothing},     {84, kSample},       {85, kSampleLod},  {86, kTranspose.data()},
+    {1, kAbsolute},      {2, kNothing},      {4, kNothing},       {5, kNothing},
+    {6, kBreak},         {7, kNothing},      {9, kNothing},       {10, kClamp},
+    {11, kNothing},      {12, kCompare},     {14, kContinue},     {15, kNothing},
+    {16, kSeriesFirst},  {17, kCross},       {22, kDeterminant},  {23, kNothing},
+    {24, kNothing},      {25, kDot2Add},     {28, kDistance},     {29, kNothing},
+    {30, kNothing},      {31, kElse},        {33, kEndIf},        {34, kEndLoop},
+    {36, kExpE},         {38, kExpPartial},  {39, kNothing},      {43, kNothing},
+    {44, kIf},           {45, kIfNot},       {46, kNothing},      {48, kKill},
+    {49, kLength},       {50, kLighting},    {51, kScaledLog},    {54, kLogPartial},
+    {55, kLoop},         {56, kInterpolate}, {60, kMatrix},       {61, kModulo},
+    {63, kAddressLoad},  {67, kNormalize},   {68, kAngle},        {69, kPower},
+    {72, kReflect},      {74, kRound},       {76, kSetOnCompare}, {77, kSign},
+    {78, kSeriesSecond}, {79, kSeriesBoth},  {81, kSubtract},     {82, kNothing},
+    {83, kNothing},      {84, kSample},      {85, kSampleLod},    {86, kTranspose.data()},
 };
 
 }  // namespace

@@ -40,6 +40,8 @@ class Translator {
     const uint32_t word = reader_.Word();
     const uint32_t opcode = IlOpcodeOf(word);
     const IlOpcodeInfo& info = kIlOpcodeInfo[opcode];
+    // Opcode 0, which every number past the last opcode reads as, has no meaning: the program cannot be compiled.
+    if (opcode == 0) return false;
     switch (info.translation) {
       case IlTranslation::kDeclaration: return Declare(word, opcode);
       case IlTranslation::kDirect: return Direct(word, info);

@@ -29,7 +29,7 @@ constexpr ClassTraits Traits(IrClass kind) {
     case IrClass::kNop: return {0, 0, -1, -1, true, false, true};
     case IrClass::kMove: return {1, -1, -1, -1, true, false, true};
     case IrClass::kLoadZeroOne:
-    case IrClass::kRegisterZeroOne: return {1, -1, -1, -1, true, false, true};
+    case IrClass::kRegisterZeroOne: return {1, -1, -1, -1, true, false, false};  // it fills both halves
     case IrClass::kExport: return {0, 1, -1, 1, false, false, true};
     case IrClass::kFogColorExport: return {0, 2, -1, 2, false, false, false};
     case IrClass::kEntryMarker:

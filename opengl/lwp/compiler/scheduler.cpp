@@ -90,21 +90,23 @@ bool TryIssue(LwpScheduler& scheduler, ScheduleNode* node) {
   }
   bool fetch = instruction->IsFetch();
   bool scalar = instruction->IsScalar() && !fetch;
+  // An instruction that takes both halves of its slot (three sources, a load of zeros and ones) shares it with none.
+  bool pairs = !fetch && instruction->PairsInSlot();
   switch (scheduler.groupState) {
     case GroupState::kFull: return false;
     case GroupState::kVector:
-      if (!scalar) return false;
+      if (!scalar || !pairs) return false;
       break;
     case GroupState::kScalar:
-      if (scalar || fetch) return false;
+      if (scalar || !pairs) return false;
       break;
     case GroupState::kEmpty: break;
   }
   (scalar ? scheduler.current.scalar : scheduler.current.vector) = node;
-  if (scheduler.groupState != GroupState::kEmpty) {
+  if (scheduler.groupState != GroupState::kEmpty || !pairs) {
     scheduler.groupState = GroupState::kFull;
   } else {
-    scheduler.groupState = fetch ? GroupState::kFull : scalar ? GroupState::kScalar : GroupState::kVector;
+    scheduler.groupState = scalar ? GroupState::kScalar : GroupState::kVector;
   }
   Issue(scheduler, node);
   return true;

@@ -5,6 +5,7 @@
 #include "opengl/lwp/library/program_table.h"
 #include "opengl/lwp/library/state_cache.h"
 #include "opengl/lwp/library/state_set.h"
+#include "opengl/lwp/link/program_link.h"
 
 namespace zrv::gl {
 namespace {
@@ -92,12 +93,14 @@ LwpDevice* LwpCreateDevice(const LwpClientCallbacks& client) {
   device->settings = {.clientData = client.ClientData, .querySetting = client.QuerySetting};
   LwpReadSettings(device->settings);
   device->limits = kLimits;
+  device->link = LwpLinkStateSet;
   const bool ready =
       (device->contexts = LwpKeyedList::Create(memory, kListExtent)) != nullptr &&
       (device->blocks = LwpBlockCache::Create(client)) != nullptr &&
       (device->programs = LwpProgramTable::Create(memory)) != nullptr &&
       (device->packets = LwpPacketWriter::Create(client, device->settings, *device->blocks)) != nullptr &&
-      (device->stateCache = LwpStateCache::Create(*device)) != nullptr;
+      (device->stateCache = LwpStateCache::Create(*device)) != nullptr &&
+      (device->linker = LwpCreateLinker(memory)) != nullptr;
   if (!ready) {
     LwpDestroyDevice(device);
     return nullptr;
@@ -115,6 +118,7 @@ void LwpDestroyDevice(LwpDevice* device) {
     }
     device->contexts->Destroy();
   }
+  LwpDestroyLinker(device->linker);
   if (device->stateCache != nullptr) device->stateCache->Destroy();
   if (device->packets != nullptr) device->packets->Destroy();
   if (device->programs != nullptr) device->programs->Destroy();
@@ -140,6 +144,7 @@ LwpContext* LwpCreateContext(LwpDevice* device, const LwpClientCallbacks& client
     return nullptr;
   }
   ++device->contextCounter;
+  if (given == nullptr) device->creator = context;
   return context;
 }
 
@@ -148,7 +153,7 @@ LwpStatus LwpDestroyContext(LwpContext* context) {
   LwpDevice* device = context->device;
   ReleaseObjects(*context);
   device->contexts->RemovePair(context->key, reinterpret_cast<uintptr_t>(context));
-  if (device->owned) LwpDestroyDevice(device);
+  if (device->owned && device->creator == context) LwpDestroyDevice(device);
   LwpMemory::Of(context->client).Free(context);
   return LWP_OK;
 }

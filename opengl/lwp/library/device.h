@@ -13,6 +13,7 @@ namespace zrv::gl {
 
 struct LwpBlockCache;
 struct LwpLinkRecord;
+struct LwpLinker;
 struct LwpPacketWriter;
 struct LwpProgramTable;
 struct LwpStateCache;
@@ -43,14 +44,16 @@ using LwpLinkProc = LwpLinkRecord* (*)(LwpDevice& device, const LwpStateSet& set
 
 struct LwpDevice {
   LwpClientCallbacks client;
-  bool owned;  // Destroyed with the context it was made for.
+  bool owned;           // Destroyed with the context it was made for.
+  LwpContext* creator;  // That context; others made on the device leave it alone.
   LwpKeyedList* contexts;
   uint32_t contextCounter;
   LwpBlockCache* blocks;
   LwpProgramTable* programs;
   LwpPacketWriter* packets;
   LwpSettings settings;
-  LwpLinkProc link;  // Empty until the program link is part of the library.
+  LwpLinkProc link;
+  LwpLinker* linker;
   LwpStateCache* stateCache;
   LwpLimits limits;
   std::array<uint32_t, kLwpLogCategories> logLevels;

@@ -117,8 +117,9 @@ void SurfaceSamplers(const uint32_t* words, LwpLinkRecord& record) {
              GetField(size, surface_size::kHeight) * GetField(size, surface_size::kWidth));
     Register(record, 6, 26) = r[17];
     uint32_t& surface = Register(record, 6, 31);
-    uint32_t format;
-    if (SurfaceDataFormat(words[kSurfaceFormatWord], format)) SetField(surface, kDataFormat, format);
+    // The layer writes the sampled texture's format code here, as the fetch constant reads it.
+    const TextureDescriptor& sampled = DescribeTexture(words[kSurfaceFormatWord]);
+    if (sampled.bits != 0) SetField(surface, kDataFormat, sampled.format);
     SetBits(surface, 16, 3, 0);
     uint32_t& texture = Register(record, 6, 27);
     using namespace surface_texture;

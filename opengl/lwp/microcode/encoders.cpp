@@ -280,7 +280,8 @@ void EncodeLoadZeroOne(Slot slot, Instruction& instruction) {
   }
   alu::kVectorDest.Set(slot, number);
   alu::kVectorMask.Set(slot, MaskOf(destination, kComponentOne));
-  instruction.coIssued = true;
+  // Both halves are taken, so the next instruction needs a slot of its own.
+  instruction.coIssued = false;
 }
 
 void SetFetchPredicate(Slot slot, PredicateMode mode) {

@@ -99,8 +99,7 @@ constexpr bool PairsInSlot(const Instruction& i) {
   switch (i.kind) {
     case InstructionKind::kAlu: return OperandSourceCount(i) != 3;
     case InstructionKind::kMove:
-    case InstructionKind::kExport:
-    case InstructionKind::kLoadZeroOne: return true;
+    case InstructionKind::kExport: return true;
     default: return false;
   }
 }

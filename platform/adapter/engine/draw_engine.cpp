@@ -143,7 +143,16 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
     thirdEngine_.emplace(chip, processor, rasterises, [this](Draw& draw, bool unknown) { Report(draw, unknown); });
     return;
   }
-  processor.OnCommand(kDrawInline, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, false); });
+  // The fourth generation's shader-state packets take three of the codes of the earlier draw packets.
+  const bool fourth = chip.board().generation == Generation::kG4;
+  if (fourth) {
+    fourthState_.emplace(processor);
+  } else {
+    processor.OnCommand(kDrawInline, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, false); });
+    processor.OnCommand(kStreamedPositions, 3, SIZE_MAX, [this](Dwords data) { AddStreamedVertices(data, false); });
+    processor.OnCommand(kStreamedNormalsAndPositions, 6, SIZE_MAX,
+                        [this](Dwords data) { AddStreamedVertices(data, true); });
+  }
   processor.OnCommand(kDrawArrays, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, true); });
   processor.OnCommand(kLoadArrays, 1, SIZE_MAX, [this](Dwords data) { LoadArrays(data); });
   processor.OnCommand(kDrawFromInputArrays, 1, SIZE_MAX, [this](Dwords data) { ExecuteInputArrayDraw(data); });
@@ -151,9 +160,6 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
   processor.OnCommand(kMarkDepthCleared, 3, 3, [this](Dwords data) { unitsToClear_ = data[1]; });
   processor.OnCommand(kDrawWindowRectangle, 1, SIZE_MAX, [this](Dwords data) { ExecuteWindowRectangle(data); });
   processor.OnCommand(kDrawWindowVertices, 2, SIZE_MAX, [this](Dwords data) { ExecuteWindowVertices(data); });
-  processor.OnCommand(kStreamedPositions, 3, SIZE_MAX, [this](Dwords data) { AddStreamedVertices(data, false); });
-  processor.OnCommand(kStreamedNormalsAndPositions, 6, SIZE_MAX,
-                      [this](Dwords data) { AddStreamedVertices(data, true); });
   chip.OnWrite(kPrimitiveStart, [this](const RegisterWrite& write) { BeginStreamedPrimitive(write.value & 0xF); });
   chip.OnWrite(kPrimitiveEnd, [this](const RegisterWrite&) { EndStreamedPrimitive(); });
   // A colour of three floats has an alpha of 1.
@@ -212,7 +218,13 @@ DrawEngine::Totals DrawEngine::GetTotals() const {
   return totals_;
 }
 
+std::vector<g4::StatePacket> DrawEngine::StatePackets() const {
+  const auto lock = chip_.Lock();
+  return fourthState_ ? fourthState_->Packets() : std::vector<g4::StatePacket>{};
+}
+
 void DrawEngine::Reset() {
+  if (fourthState_) fourthState_->Reset();
   arrays_.clear();
   tclMemory_ = {.vectorCount = tclMemory_.vectorCount};
   unitsToClear_ = 0;

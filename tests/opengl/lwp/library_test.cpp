@@ -109,6 +109,22 @@ TEST_F(LwpLibraryTest, DestroyingAContextDestroysEachOfItsStateSetsOnce) {
   EXPECT_EQ(client.LiveAllocations(), 0u);
 }
 
+TEST_F(LwpLibraryTest, ASharedDeviceLivesUntilTheContextThatMadeItIsDestroyed) {
+  LwpContext* creator = Create();
+  ASSERT_NE(creator, nullptr);
+  LwpContext* sharer = kLwpLibrary.LwpCreateContext(creator->device, client.record(), LWP_CLIENT_VERSION);
+  ASSERT_NE(sharer, nullptr);
+  EXPECT_EQ(sharer->device, creator->device);
+  const uint32_t code[] = {1, 2, 3};
+  const uint32_t id = LwpAddProgram(creator, code, sizeof code);
+  EXPECT_EQ(LwpDestroyContext(sharer), LWP_OK);
+  EXPECT_NE(creator->device->programs->Find(id), nullptr) << "the device and its programs outlive the sharer";
+  LwpStateSet* set = LwpCreateStateSet(creator, 2);
+  EXPECT_NE(set, nullptr);
+  EXPECT_EQ(LwpDestroyContext(creator), LWP_OK);
+  EXPECT_EQ(client.LiveAllocations(), 0u);
+}
+
 TEST_F(LwpLibraryTest, AProgramIsKeptOnceByContentUntilItsLastRelease) {
   LwpContext* context = Create();
   std::array<uint32_t, 11> program{};

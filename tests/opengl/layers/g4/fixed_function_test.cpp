@@ -1,7 +1,17 @@
 // Programs generated from fixed-function state for the IL target, run on the reference evaluator against the
 // equations of OpenGL.
 #include "opengl/layers/g4/il/fixed_function.h"
+
+#include <bit>
+#include <cstdlib>
+#include <random>
+
 #include "opengl/context/state_change.h"
+#include "opengl/il/tokens.h"
+#include "opengl/lwp/library/device.h"
+#include "opengl/lwp/library/program_table.h"
+#include "opengl/lwp/library/state_set.h"
+#include "opengl/lwp/link/program_link.h"
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/lighting_state.h"
@@ -9,6 +19,7 @@
 #include "opengl/swrast/vertex/paths.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/il_evaluator.h"
+#include "tests/support/microcode_machine.h"
 #include "tests/support/reference_lighting.h"
 
 namespace zrv::test {
@@ -220,6 +231,135 @@ TEST_F(IlGenerator, UnlitColourSumAndFogFollowTheFogMode) {
   glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
   fogCoord_ = 4;
   ExpectOutputs({{kFogOut, {NAN, NAN, NAN, 1.25f - 4.0f / 8}}});
+}
+
+// The generated programs compiled by the library and run as microcode give what their IL gives, on random vertices.
+class CompiledIl : public IlGenerator {
+ protected:
+  static void* Allocate(void*, size_t bytes) { return std::calloc(1, bytes); }
+  static LwpStatus Free(void*, void* block) {
+    std::free(block);
+    return LWP_OK;
+  }
+  static void Ignore(void*, uint32_t, const char*, va_list) {}
+
+  CompiledIl() {
+    client_.Version = LWP_CLIENT_VERSION;
+    client_.ClientData = this;
+    client_.Allocate = Allocate;
+    client_.Free = Free;
+    client_.DebugMessage = Ignore;
+    lwp_ = LwpCreateContext(nullptr, client_, LWP_CLIENT_VERSION);
+  }
+  ~CompiledIl() override { LwpDestroyContext(lwp_); }
+
+  // Links the program with a pixel program that writes a constant; every input k is four floats on stream k.
+  std::optional<std::vector<uint32_t>> Link(std::span<const uint32_t> vertex) {
+    const std::vector<uint32_t> pixel{kIlStreamMark,
+                                      kIlPixelVersion,
+                                      IlOpcodeWord(IL_MOV),
+                                      IlRegisterWord(kIlPixelColor, 0),
+                                      IlRegisterWord(kIlConstant, 0),
+                                      IlOpcodeWord(IL_END)};
+    LwpStateSet* set = LwpCreateStateSet(lwp_, 2);
+    LwpWriteStateWord(*set, kLwpVertexProgramWord, LwpAddProgram(lwp_, vertex.data(), 4 * vertex.size()));
+    LwpWriteStateWord(*set, kLwpPixelProgramWord, LwpAddProgram(lwp_, pixel.data(), 4 * pixel.size()));
+    for (uint32_t k = 0; k < 16; ++k) {
+      LwpWriteStateWord(*set, 1057 + 10 * k + 3, 16);
+      LwpWriteStateWord(*set, 1057 + 10 * k + 4, 3);  // four floats, fetched one by one
+    }
+    LwpLinkRecord* record = lwp_->device->link(*lwp_->device, *set);
+    LwpDestroyStateSet(lwp_, set);
+    if (record == nullptr) return std::nullopt;
+    const uint32_t* code = record->blocks[kLwpVertexCodeBlock];
+    std::vector<uint32_t> image(code + 1, code + 1 + code[0]);
+    const uint32_t* literals = record->blocks[kLwpLiteralBlock] + 1;
+    for (uint32_t v = 0; v < 32; ++v) {
+      for (uint32_t c = 0; c < 4; ++c) literals_[v][c] = std::bit_cast<float>(literals[4 * v + c]);
+    }
+    LwpFreeLinkRecord(LwpMemory::Of(client_), record);
+    return image;
+  }
+
+  // Every output of the IL, the position as the position export and the others as some export of the same value.
+  void ExpectTheIlOnRandomVertices(uint32_t trials) {
+    FixedFunctionCacheEntry* entry = Generate();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(entry->softwareFallback);
+    const std::optional<std::vector<uint32_t>> code = Link(Words(*entry));
+    ASSERT_TRUE(code) << "the generated program links";
+    ProgLoadFixedFunctionConstants(ctx(), *entry);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> any(-1.0f, 1.0f);
+    for (uint32_t trial = 0; trial < trials; ++trial) {
+      IlEvaluator evaluator;
+      MicrocodeMachine machine;
+      machine.literals = literals_;
+      for (uint32_t i = 0; i < entry->constantValues.size() && i < machine.constants.size(); ++i) {
+        evaluator.constants[i] = machine.constants[i] = entry->constantValues[i];
+      }
+      for (uint32_t input = 0; input < 16; ++input) {
+        Vec4 v{any(random), any(random), any(random), 1};
+        if (input == 0) v[2] -= 4;  // in front of the eye
+        evaluator.inputs[{kInputType, input}] = v;
+        std::vector<uint32_t>& words = machine.streams[input];
+        for (float x : v) words.push_back(std::bit_cast<uint32_t>(x));
+      }
+      const IlEvaluator::Result want = evaluator.Run(Words(*entry));
+      ASSERT_TRUE(machine.Run(std::as_bytes(std::span(*code)))) << machine.fault;
+      for (const auto& [place, value] : want.outputs) {
+        // The colour exports clamp to [0, 1], as GL clamps a vertex's colours.
+        const bool colour = place.first == kIlColor0 || place.first == kIlColor1;
+        const auto matches = [&](const Vec4& got) {
+          for (int i = 0; i < 4; ++i) {
+            const float x = colour ? std::clamp(value[i], 0.0f, 1.0f) : value[i];
+            if (!std::isnan(value[i]) && std::fabs(got[i] - x) > 2e-4f * std::fmax(1.0f, std::fabs(x))) return false;
+          }
+          return true;
+        };
+        if (place == kPositionOut) {
+          ASSERT_TRUE(matches(machine.exports[62])) << "the position, trial " << trial;
+          continue;
+        }
+        bool found = false;
+        for (const auto& [reg, got] : machine.exports) found = found || (reg != 62 && matches(got));
+        if (!found) {
+          std::string seen;
+          for (const auto& [reg, got] : machine.exports) {
+            seen += " " + std::to_string(reg) + ":(" + std::to_string(got[0]) + " " + std::to_string(got[1]) + " " +
+                    std::to_string(got[2]) + " " + std::to_string(got[3]) + ")";
+          }
+          FAIL() << "output " << place.first << "/" << place.second << " (" << value[0] << " " << value[1] << " "
+                 << value[2] << " " << value[3] << "), trial " << trial << "; the exports:" << seen;
+        }
+      }
+    }
+  }
+
+  LwpClientCallbacks client_{};
+  LwpContext* lwp_ = nullptr;
+  std::array<MicrocodeMachine::Vector, 32> literals_{};
+};
+
+TEST_F(CompiledIl, TransformedColouredAndFoggedVerticesAgree) {
+  PlaceModel();
+  glEnable(GL_FOG);
+  glEnable(GL_COLOR_SUM_EXT);
+  for (GLenum mode : {GL_LINEAR, GL_EXP, GL_EXP2}) {
+    SCOPED_TRACE(mode);
+    glFogi(GL_FOG_MODE, mode);
+    ExpectTheIlOnRandomVertices(1000);
+  }
+}
+
+TEST_F(CompiledIl, LitVerticesAgree) {
+  SetLight(GL_LIGHT0, {0.2f, 0.5f, 1, 0}, {0.1f, 0.1f, 0.2f, 1}, {1, 1, 1, 1}, {0.5f, 0.6f, 0.7f, 1});
+  SetLight(GL_LIGHT3, {1, 1, 0, 1}, {0.3f, 0.2f, 0.1f, 1}, {0.5f, 0.9f, 0.7f, 1}, {0.9f, 0.8f, 0.4f, 1});
+  glLightf(GL_LIGHT3, GL_LINEAR_ATTENUATION, 0.1f);
+  glMaterialfv(GL_FRONT, GL_SPECULAR, Vec4{0.7f, 0.6f, 0.5f, 1}.data());
+  glMaterialf(GL_FRONT, GL_SHININESS, 5);
+  PlaceModel();
+  ExpectTheIlOnRandomVertices(1000);
 }
 
 class IlBuilders : public GlTest {

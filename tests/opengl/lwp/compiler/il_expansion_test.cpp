@@ -305,7 +305,7 @@ TEST_F(IlExpansionTest, TemporariesAreNumberedPerTranslation) {
 }
 
 TEST_F(IlExpansionTest, OpcodesWithoutAnExpansionPlaceNothing) {
-  for (uint32_t opcode : {2u, 4u, 5u, 7u, 9u, 11u, 15u, 23u, 24u, 29u, 30u, 39u, 43u, 45u, 46u, 82u, 83u}) {
+  for (uint32_t opcode : {2u, 4u, 5u, 7u, 9u, 11u, 15u, 23u, 24u, 29u, 30u, 39u, 43u, 46u, 82u, 83u}) {
     SCOPED_TRACE(opcode);
     EXPECT_NE(kIlOpcodeInfo[opcode].script, nullptr);
     EXPECT_TRUE(Instructions(Expand(IlOpcodeWord(IlOpcode(opcode)), {{0}, {1}})).empty());
@@ -383,6 +383,20 @@ TEST_F(IlFlowTest, AnIfWithoutElseJoinsFromItsHeader) {
   EXPECT_TRUE(Leads(footer, flow.block));
   const std::vector<IrBlock*> expected{program->entry, start, header, then, footer, flow.block, program->exit};
   EXPECT_EQ(List(), expected);
+}
+
+TEST_F(IlFlowTest, AnIfNotTestsTheOppositeRelation) {
+  // equal, not equal, less, less or equal, greater or equal, greater
+  const uint32_t opposites[] = {1, 0, 4, 5, 2, 3};
+  for (uint32_t relation = 0; relation < 6; ++relation) {
+    SCOPED_TRACE(relation);
+    Step(IL_IF_NOT, relation);
+    IrBlock* header = flow.block->predecessors[0];
+    ASSERT_EQ(header->kind, IrBlockKind::kIfHeader);
+    EXPECT_EQ(header->relationalOperator, opposites[relation]);
+    EXPECT_EQ(header->thenStart, flow.block);
+    Step(Op(33));
+  }
 }
 
 TEST_F(IlFlowTest, AnElseBranchStartsFromTheHeaderAndBothBranchesJoin) {

@@ -139,7 +139,7 @@ TEST(IlProgramTest, DirectRowsMakeTheirInstructions) {
   EXPECT_EQ(kIlOpcodeInfo[IL_CALL_IF].sources, 1u);
   EXPECT_EQ(kIlOpcodeInfo[IL_CALL].translation, IlTranslation::kStructure);
   EXPECT_EQ(kIlOpcodeInfo[IL_DCLV].translation, IlTranslation::kDeclaration);
-  EXPECT_EQ(kIlOpcodeInfo[IL_EXPE].translation, IlTranslation::kIgnored);
+  EXPECT_EQ(kIlOpcodeInfo[IL_EXPE].translation, IlTranslation::kExpanded);  // the fog of GL_EXP needs it
   EXPECT_EQ(kIlOpcodeInfo[IL_LIT].translation, IlTranslation::kExpanded);
 }
 

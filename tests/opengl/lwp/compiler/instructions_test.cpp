@@ -32,7 +32,7 @@ TEST_F(InstructionRecords, TheFactoryMakesTheClassOfEachOpcode) {
       {FETCHVERTEX, IrClass::kVertexFetch, 1, 1, 1, false, false, false},
       {FETCHTEXTUREMAP, IrClass::kTextureFetch, 1, 1, 1, false, false, false},
       {SETFILTER4WEIGHTS, IrClass::kTextureFetch, 1, 1, 1, false, false, false},
-      {LOAD_ZERO_ONE, IrClass::kLoadZeroOne, 1, 0, 1, true, false, true},
+      {LOAD_ZERO_ONE, IrClass::kLoadZeroOne, 1, 0, 1, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(OpcodeName(c.opcode));

@@ -62,6 +62,15 @@ TEST_F(Scheduler, AFetchIssuesAlone) {
   EXPECT_TRUE(v->coIssued);
 }
 
+TEST_F(Scheduler, AnInstructionOfThreeSourcesSharesItsSlotWithNone) {
+  // The scalar half reads the third source's fields, which a three-source vector operation fills.
+  IrInstruction* mad = Emit(block, MULADD_V, {kFileR, 0}, {{kFileC, 0}, {kFileC, 1}, {kFileC, 2}});
+  IrInstruction* s = Scalar(1);
+  Schedule();
+  EXPECT_FALSE(mad->coIssued);
+  EXPECT_FALSE(s->coIssued);
+}
+
 TEST_F(Scheduler, ADependentChainNeverPairs) {
   IrInstruction* a = Vector(0);
   IrInstruction* b = Vector(1, {{kFileR, 0}, {kFileC, 0}});

@@ -1,4 +1,5 @@
 #include "opengl/lwp/link/register_translation.h"
+#include "opengl/lwp/link/fetch_constants.h"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +189,7 @@ TEST(RegisterTranslation, TheLastSamplerOfARenderSurfaceDescribesIt) {
   sampler(20, 16) = 0x1006;  // FMT_5_6_5
   sampler(9, 0) = 1;         // an ordinary texture: no say
   sampler(9, 17) = 0x1111;
-  f.words[1322] = 0x2001;  // FMT_1_5_5_5
+  f.words[1322] = 0x1006;  // a texture code, as the fetch constants read it: FMT_5_6_5
   f.words[1321] = 2;
   f.Register(6, 31) = 0x00070000;
   f.Register(6, 27) = 0xFFFFFFFF;
@@ -199,7 +200,7 @@ TEST(RegisterTranslation, TheLastSamplerOfARenderSurfaceDescribesIt) {
   EXPECT_EQ(f.Register(6, 24), 100u | 50u << 16);
   EXPECT_EQ(f.Register(6, 30), 0xF8000000u | 5000u);
   EXPECT_EQ(f.Register(6, 26), 0xDEAD0014u);
-  EXPECT_EQ(f.Register(6, 31), 3u << 8);
+  EXPECT_EQ(f.Register(6, 31), 4u << 8);
   EXPECT_EQ(f.Register(6, 27), 0x11E884FCu);  // FMT_5_6_5, one sample in both counts
   EXPECT_EQ(f.Register(6, 28), 0u);
   EXPECT_EQ(f.Register(6, 29), 0u);
@@ -229,6 +230,28 @@ TEST(RegisterTranslation, StateSourcedConstantsTakeTheirStateWord) {
   EXPECT_EQ(literals[11], 13u);
   EXPECT_EQ(literals[12], 14u);
   EXPECT_EQ(literals[127], std::bit_cast<uint32_t>(-3.0f));
+}
+
+}  // namespace
+}  // namespace zrv::test::link
+
+namespace zrv::test::link {
+namespace {
+
+TEST(RegisterTranslation, ASurfaceSamplerAndItsFetchConstantReadOneFormat) {
+  for (uint32_t code : {0x1006u, 0x1032u, 0x100Eu}) {
+    SCOPED_TRACE(code);
+    LinkFixture f;
+    f.words[154 + 33 * 3] = 1;
+    f.words[154 + 33 * 3 + 22] = 4;
+    f.words[154 + 33 * 3 + 16] = code;
+    f.words[1322] = code;
+    f.words[1321] = 1;
+    gl::link::TranslateRegisters(f.words.data(), f.record);
+    gl::link::BuildFetchConstants(f.words.data(), f.record);
+    EXPECT_EQ(Bits(f.Register(6, 31), 8, 6), Bits(f.Fetch(16 + 3, 3), 0, 6));
+    EXPECT_NE(Bits(f.Register(6, 31), 8, 6), 0u);
+  }
 }
 
 }  // namespace

@@ -66,6 +66,20 @@ class Emitter : public ::testing::Test {
   std::vector<Block> blocks_;
 };
 
+TEST_F(Emitter, ALoadOfZerosAndOnesKeepsItsSlotFromTheNextInstruction) {
+  Instruction load;
+  load.kind = InstructionKind::kLoadZeroOne;
+  load.destination = Dest(5, kFileR, {kComponentZero, kComponentOne, kComponentOne, kComponentZero});
+  std::vector<Instruction> instructions{load, Alu(ADD, Dest(6, kFileR, {0, 1, 1, 1}), {Source(1), Source(2)})};
+  ASSERT_TRUE(Emit({Simple(instructions)}));
+  EXPECT_EQ(image.slots - image.controlFlowSlots, 2u);
+  const AluFields first = ReadAlu(InstructionSlot(0));
+  EXPECT_EQ(first.scalarDest, 5u);
+  EXPECT_EQ(first.scalarMask, 0b1001u);
+  EXPECT_EQ(first.vectorMask, 0b0110u);
+  EXPECT_EQ(ReadAlu(InstructionSlot(1)).scalarDest, 6u);
+}
+
 TEST_F(Emitter, GroupsABlockIntoClausesOfNine) {
   struct Case {
     int instructions;

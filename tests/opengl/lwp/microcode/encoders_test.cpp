@@ -228,7 +228,7 @@ TEST(FogColorExportEncoder, PutsColourAndFogIntoOneExport) {
   EXPECT_EQ(f.words[1] >> 29, 0b001u);
 }
 
-TEST(LoadZeroOneEncoder, ForcesComponentsFromTheRegisterItselfAndSharesItsSlot) {
+TEST(LoadZeroOneEncoder, ForcesComponentsFromTheRegisterItselfInBothHalvesOfItsOwnSlot) {
   Instruction load;
   load.kind = InstructionKind::kLoadZeroOne;
   load.opcode = static_cast<uint32_t>(OP_UNKNOWN);
@@ -244,7 +244,8 @@ TEST(LoadZeroOneEncoder, ForcesComponentsFromTheRegisterItselfAndSharesItsSlot) 
   EXPECT_EQ(f.scalarDest, 5u);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(f.sources[k].operand, 5u);
   EXPECT_EQ(f.sources[2].swizzle, 1u << 6);
-  EXPECT_TRUE(load.coIssued);
+  EXPECT_FALSE(load.coIssued);
+  EXPECT_FALSE(PairsInSlot(load));
 }
 
 TEST(VertexFetchEncoder, ChoosesTheFormatByTheStreamsDataType) {

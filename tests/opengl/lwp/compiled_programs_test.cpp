@@ -1,0 +1,265 @@
+// Compiled programs compute what their IL means: each program is linked, its code is run by the microcode machine and
+// its IL by the IL evaluator, on the same seeded random constants, and the outputs must agree.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+
+#include "opengl/il/tokens.h"
+#include "opengl/lwp/library/program_table.h"
+#include "opengl/lwp/library/state_set.h"
+#include "opengl/lwp/link/program_link.h"
+#include "tests/opengl/lwp/lwp_client.h"
+#include "tests/support/il_evaluator.h"
+#include "tests/support/microcode_machine.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using Words = std::vector<uint32_t>;
+using Vector = MicrocodeMachine::Vector;
+
+uint32_t Reg(IlRegisterType type, uint32_t number) { return IlRegisterWord(type, number); }
+
+constexpr uint32_t kPositionExport = 62;
+constexpr uint32_t kColourExport = 0;
+
+// A program of one instruction on constants 0-2 into temporary 0, which is then the position or the colour. An
+// aliased one first moves constant 0 into temporary 0 and reads it from there, so that the instruction's result
+// replaces its first source.
+Words OneInstruction(IlShaderKind kind, uint32_t opcodeWord, uint32_t sources, bool aliased = false) {
+  Words words{kIlStreamMark, kind == kIlVertexShader ? kIlGeneratedVertexVersion : kIlPixelVersion};
+  if (aliased) words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kIlTemporary, 0), Reg(kIlConstant, 0)});
+  words.insert(words.end(), {opcodeWord, Reg(kIlTemporary, 0)});
+  for (uint32_t s = 0; s < sources; ++s) words.push_back(Reg(aliased && s == 0 ? kIlTemporary : kIlConstant, s));
+  words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kind == kIlVertexShader ? kIlPosition : kIlPixelColor, 0),
+                             Reg(kIlTemporary, 0), IlOpcodeWord(IL_END)});
+  return words;
+}
+
+const Words kPixelColour{kIlStreamMark,         kIlPixelVersion,     IlOpcodeWord(IL_MOV),
+                         Reg(kIlPixelColor, 0), Reg(kIlConstant, 0), IlOpcodeWord(IL_END)};
+const Words kVertexPosition{kIlStreamMark,       kIlGeneratedVertexVersion, IlOpcodeWord(IL_MOV),
+                            Reg(kIlPosition, 0), Reg(kIlConstant, 0),       IlOpcodeWord(IL_END)};
+
+class CompiledPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context = LwpCreateContext(nullptr, client.record(), LWP_CLIENT_VERSION);
+    ASSERT_NE(context, nullptr);
+  }
+  void TearDown() override {
+    EXPECT_EQ(LwpDestroyContext(context), LWP_OK);
+    EXPECT_EQ(client.LiveAllocations(), 0u);
+  }
+
+  // The code of one program of a linked pair, and the literal constants of the link.
+  struct Linked {
+    std::vector<uint32_t> code;
+    std::array<Vector, 32> literals{};
+  };
+  std::optional<Linked> Link(const Words& vertex, const Words& pixel, bool wantVertex) {
+    LwpStateSet* set = LwpCreateStateSet(context, 2);
+    LwpWriteStateWord(*set, kLwpVertexProgramWord, LwpAddProgram(context, vertex.data(), 4 * vertex.size()));
+    LwpWriteStateWord(*set, kLwpPixelProgramWord, LwpAddProgram(context, pixel.data(), 4 * pixel.size()));
+    LwpLinkRecord* record = context->device->link(*context->device, *set);
+    LwpDestroyStateSet(context, set);
+    if (record == nullptr) return std::nullopt;
+    Linked linked;
+    const uint32_t* code = record->blocks[wantVertex ? kLwpVertexCodeBlock : kLwpPixelCodeBlock];
+    linked.code.assign(code + 1, code + 1 + code[0]);
+    const uint32_t* literals = record->blocks[kLwpLiteralBlock] + 1;
+    for (uint32_t v = 0; v < 32; ++v) {
+      for (uint32_t c = 0; c < 4; ++c) linked.literals[v][c] = std::bit_cast<float>(literals[4 * v + c]);
+    }
+    LwpFreeLinkRecord(LwpMemory::Of(context->device->client), record);
+    return linked;
+  }
+
+  LwpTestClient client;
+  LwpContext* context = nullptr;
+};
+
+bool Agrees(float got, float want) {
+  if (std::isnan(want)) return std::isnan(got);
+  if (std::isinf(want)) return got == want || std::fabs(got) >= 1e30f;
+  return std::fabs(got - want) <= 1e-4f * std::fmax(1.0f, std::fabs(want));
+}
+
+enum class Inputs { kAny, kPositive, kPositiveW };  // logarithms and roots; a power's exponent
+
+struct Case {
+  const char* name;
+  uint32_t opcodeWord;
+  uint32_t sources;
+  Inputs inputs = Inputs::kAny;
+  uint32_t compared = 0xF;  // the components that the IL defines
+};
+
+const Case kCases[] = {
+    {"add", IlOpcodeWord(IL_ADD), 2},
+    {"sub", IlOpcodeWord(IL_SUB), 2},
+    {"mul", IlOpcodeWord(IL_MUL), 2},
+    {"mad", IlOpcodeWord(IL_MAD), 3},
+    {"dp3", IlOpcodeWord(IL_DP3), 2},
+    {"dp4", IlOpcodeWord(IL_DP4), 2},
+    {"dp2add", IlOpcodeWord(IL_DP2ADD), 3},
+    {"dst", IlOpcodeWord(IL_DST), 2},
+    {"min", IlOpcodeWord(IL_MIN), 2},
+    {"max", IlOpcodeWord(IL_MAX), 2},
+    {"floor", IlOpcodeWord(IL_FLOOR), 1},
+    {"frc", IlOpcodeWord(IL_FRC), 1},
+    {"abs", IlOpcodeWord(IL_ABS), 1},
+    {"mov", IlOpcodeWord(IL_MOV), 1},
+    {"rcp", IlOpcodeWord(IL_RCP), 1},
+    {"rsq", IlOpcodeWord(IL_RSQ), 1, Inputs::kPositive},
+    {"exp", IlOpcodeWord(IL_EXP), 1},
+    {"log", IlOpcodeWord(IL_LOG), 1, Inputs::kPositive},
+    {"lit", IlOpcodeWord(IL_LIT), 1, Inputs::kPositiveW},
+    {"lrp", IlOpcodeWord(IL_LRP), 3},
+    {"clamp", IlOpcodeWord(IL_CLAMP), 3},
+    {"cmp_eq0", IlOpcodeWord(IL_COMPARE, kIlCmpEq0), 3},
+    {"cmp_ge0", IlOpcodeWord(IL_COMPARE, kIlCmpGe0), 3},
+    {"cmp_lt0", IlOpcodeWord(IL_COMPARE, kIlCmpLt0), 3},
+    {"set_ge", IlOpcodeWord(IL_SET, kIlSetGe), 2},
+    {"set_lt", IlOpcodeWord(IL_SET, kIlSetLt), 2},
+    {"cross", IlOpcodeWord(IL_CROSS), 2, Inputs::kAny, 0x7},
+    {"pow", IlOpcodeWord(IL_POW), 2, Inputs::kPositive},
+    {"sin", IlOpcodeWord(IL_SIN), 1},
+    {"cos", IlOpcodeWord(IL_COS), 1},
+    {"expp", IlOpcodeWord(IL_EXPP), 1},
+    {"logp", IlOpcodeWord(IL_LOGP), 1, Inputs::kPositive},
+    {"round", IlOpcodeWord(IL_ROUND), 1},
+    {"m4x4", IlOpcodeWord(IL_MATRIX, kIlM4x4), 2},
+    {"m4x3", IlOpcodeWord(IL_MATRIX, kIlM4x3), 2, Inputs::kAny, 0x7},
+    {"m3x3", IlOpcodeWord(IL_MATRIX, kIlM3x3), 2, Inputs::kAny, 0x7},
+    {"determinant", IlOpcodeWord(IlOpcode(22)), 1},
+    {"expe", IlOpcodeWord(IL_EXPE), 1},
+};
+
+class EachOperation : public CompiledPrograms, public ::testing::WithParamInterface<std::tuple<Case, bool, bool>> {};
+
+TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
+  const auto& [c, vertex, aliased] = GetParam();
+  if (aliased && c.opcodeWord == IlOpcodeWord(IlOpcode(22))) GTEST_SKIP() << "its other rows would be unwritten";
+  const IlShaderKind kind = vertex ? kIlVertexShader : kIlPixelShader;
+  const Words program = OneInstruction(kind, c.opcodeWord, c.sources, aliased);
+  const std::optional<Linked> linked =
+      vertex ? Link(program, kPixelColour, true) : Link(kVertexPosition, program, false);
+  ASSERT_TRUE(linked) << "the program links";
+
+  std::mt19937 random(1234);
+  std::uniform_real_distribution<float> any(-2.0f, 2.0f), positive(0.125f, 4.0f);
+  uint32_t mismatches = 0;
+  for (int trial = 0; trial < 1000 && mismatches < 3; ++trial) {
+    IlEvaluator evaluator;
+    MicrocodeMachine machine;
+    machine.literals = linked->literals;
+    for (uint32_t n = 0; n < 6; ++n) {
+      Vector v;
+      for (uint32_t i = 0; i < 4; ++i) {
+        const bool positiveLane = c.inputs == Inputs::kPositive || (c.inputs == Inputs::kPositiveW && i == 3);
+        v[i] = positiveLane ? positive(random) : any(random);
+      }
+      if (trial % 7 == 0 && c.inputs == Inputs::kAny) v[trial % 4] = 0;  // the comparisons' edge
+      evaluator.constants[n] = v;
+      machine.constants[n] = v;
+    }
+    const IlEvaluator::Result want = evaluator.Run(program);
+    ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+    const uint32_t exportRegister = vertex ? kPositionExport : kColourExport;
+    ASSERT_TRUE(machine.exports.contains(exportRegister));
+    const Vector got = machine.exports[exportRegister];
+    Vector expected = want.outputs.at({vertex ? kIlPosition : kIlPixelColor, 0});
+    // The colour export clamps.
+    if (!vertex) {
+      for (float& x : expected) x = std::isnan(x) ? x : std::clamp(x, 0.0f, 1.0f);
+    }
+    for (uint32_t i = 0; i < 4; ++i) {
+      if ((c.compared >> i & 1) == 0 || Agrees(got[i], expected[i])) continue;
+      ++mismatches;
+      ADD_FAILURE() << c.name << " component " << i << ": " << got[i] << ", the IL gives " << expected[i] << " (trial "
+                    << trial << ", c0 = " << machine.constants[0][0] << " " << machine.constants[0][1] << " "
+                    << machine.constants[0][2] << " " << machine.constants[0][3] << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, EachOperation,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_vertex" : "_pixel") +
+                                  (std::get<2>(info.param) ? "_aliased" : "");
+                         });
+
+TEST_F(CompiledPrograms, AKilledPixelIsKilledWhereTheIlKillsIt) {
+  const Words program{kIlStreamMark,        kIlPixelVersion,       IlOpcodeWord(IL_KILL), Reg(kIlConstant, 0),
+                      IlOpcodeWord(IL_MOV), Reg(kIlPixelColor, 0), Reg(kIlConstant, 1),   IlOpcodeWord(IL_END)};
+  const std::optional<Linked> linked = Link(kVertexPosition, program, false);
+  ASSERT_TRUE(linked);
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> mostlyPositive(-0.25f, 2.0f);
+  uint32_t kills = 0;
+  for (int trial = 0; trial < 1000; ++trial) {
+    IlEvaluator evaluator;
+    MicrocodeMachine machine;
+    machine.literals = linked->literals;
+    for (uint32_t n = 0; n < 2; ++n) {
+      Vector v;
+      for (float& x : v) x = mostlyPositive(random);
+      if (trial % 5 == 0) v[trial % 4] = 0;  // zero survives
+      evaluator.constants[n] = machine.constants[n] = v;
+    }
+    const bool want = evaluator.Run(program).killed;
+    ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+    ASSERT_EQ(machine.killed, want) << "trial " << trial;
+    kills += want;
+  }
+  EXPECT_GT(kills, 100u);
+  EXPECT_LT(kills, 900u);
+}
+
+TEST_F(CompiledPrograms, InstructionsThatWriteAnOutputDirectlyGiveWhatTheIlGives) {
+  for (const auto& [opcode, sources] :
+       {std::pair{IL_LRP, 3u}, {IL_MAD, 3u}, {IL_DST, 2u}, {IL_EXPP, 1u}, {IL_LOGP, 1u}, {IL_LIT, 1u}}) {
+    SCOPED_TRACE(opcode);
+    Words program{kIlStreamMark, kIlGeneratedVertexVersion, IlOpcodeWord(opcode), Reg(kIlPosition, 0)};
+    for (uint32_t k = 0; k < sources; ++k) program.push_back(Reg(kIlConstant, k));
+    program.push_back(IlOpcodeWord(IL_END));
+    const std::optional<Linked> linked = Link(program, kPixelColour, true);
+    ASSERT_TRUE(linked) << "the program links";
+    MicrocodeMachine machine;
+    machine.literals = linked->literals;
+    IlEvaluator evaluator;
+    for (uint32_t n = 0; n < 3; ++n) evaluator.constants[n] = machine.constants[n] = {0.5f + n, 0.25f, 0.75f, 2.0f - n};
+    const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+    ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+    const Vector got = machine.exports[kPositionExport];
+    for (int i = 0; i < 4; ++i)
+      EXPECT_TRUE(Agrees(got[i], want[i])) << i << ": " << got[i] << ", the IL gives " << want[i];
+  }
+}
+
+TEST_F(CompiledPrograms, LitAndDstGiveTheirWorkedValues) {
+  const auto run = [&](const Words& program, std::array<Vector, 2> constants) -> Vector {
+    const std::optional<Linked> linked = Link(program, kPixelColour, true);
+    if (!linked) return {};
+    MicrocodeMachine machine;
+    machine.literals = linked->literals;
+    machine.constants[0] = constants[0];
+    machine.constants[1] = constants[1];
+    EXPECT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+    return machine.exports[kPositionExport];
+  };
+  EXPECT_THAT(run(OneInstruction(kIlVertexShader, IlOpcodeWord(IL_LIT), 1), {{{0.5f, 0.25f, 0, 2}, {}}}),
+              ::testing::ElementsAre(1, 0.5f, 0.0625f, 1));
+  EXPECT_THAT(run(OneInstruction(kIlVertexShader, IlOpcodeWord(IL_DST), 2), {{{9, 2, 3, 9}, {9, 5, 9, 7}}}),
+              ::testing::ElementsAre(1, 10, 3, 7));
+}
+
+}  // namespace
+}  // namespace zrv::test
