@@ -111,7 +111,7 @@ TEST_F(TwoRoads, TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(Showcase); }
 TEST_P(Generations, ALitFoggedStencilledBlendedSceneLooksTheSame) { ExpectTheRoadsAgree(LitFoggedStencilledScene); }
 
 TEST_P(Generations, AChangedBlendFactorShows) {
-  constexpr uint32_t kBlendControl = 0x708;
+  const uint32_t kBlendControl = GetParam() == sim::Generation::kG3 ? 0x1381 : 0x708;
   constexpr uint32_t kSourceAlpha = 38;
   constexpr uint32_t kOne = 33;
   const sim::Image software = Picture(false, LitFoggedStencilledScene);
@@ -122,9 +122,12 @@ TEST_P(Generations, AChangedBlendFactorShows) {
   EXPECT_GT(ShareDiffering(changed, software), kMostDiffering);
 }
 
+// On the cards whose engines transform the scene's vertices.
+class TransformingGenerations : public Generations {};
+
 // The first entry of the combined modelview and projection matrix, whose rows the first generation loads from vector
 // 16 on and the second from vector 0.
-TEST_P(Generations, AChangedMatrixEntryShows) {
+TEST_P(TransformingGenerations, AChangedMatrixEntryShows) {
   constexpr uint32_t kVectorData = 0x881;
   constexpr uint32_t kFirstIndex = 4 << 2 | 0x10000, kSecondIndex = 0x10000;
   const Pick firstRow =
@@ -139,6 +142,8 @@ TEST_P(Generations, AChangedMatrixEntryShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, Generations, ::testing::ValuesIn(kDrawingGenerations),
+                         [](const auto& info) { return GenerationName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cards, TransformingGenerations, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
                          [](const auto& info) { return GenerationName(info.param); });
 
 // Clears (whole, scissored and through a colour mask), a copy that overlaps itself, and a swap, around a triangle.

@@ -52,6 +52,11 @@ struct G3ImmediateState {
   bool streamDrawMode = false;
 
   G3SoftwareVertexLayout softwareLayout;
+  // The layout whose pass-through program the vertex engine holds (0 for none that is known), and whether a copy,
+  // fill or pixel rectangle has left the engine with its own state since the draws last set it.
+  uint64_t passThroughProgram = 0;
+  bool passThroughWanted = false;  // the primitive paths have bound it
+  bool drawStateLost = false;
 
   // The staging path: the row that draws a batch, chosen with the render procedures, and whether a loop that was
   // drawn in batches waits for its first vertex (kept in the spare slot once this is 2).

@@ -6,6 +6,7 @@
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/swrast/prim/assemble.h"
@@ -155,6 +156,7 @@ void DrawBatch(GlContext& ctx, const SwVertexBuffer& buffer, GLenum mode, Source
   const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(std::max(count, 0)));
   if (whole == 0 && mode != GL_POINTS) return;
   const SwBatchScope scope(ctx);
+  G3RestoreDrawState(ctx);
   if (whole != 0) BatchWriter(ctx, buffer, source, whole).Draw(mode);
 }
 

@@ -6,6 +6,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/vertex.h"
@@ -58,6 +59,7 @@ constexpr G3VertexLayout Describe() {
 }
 
 void PutPrimitive(GlContext& ctx, uint32_t code, std::initializer_list<std::pair<const SwVertex*, const SwVertex*>> v) {
+  G3RestoreDrawState(ctx);
   const G3VertexLayout& layout = G3CurrentVertexLayout(ctx);
   const auto n = static_cast<uint32_t>(v.size());
   if (ctx.commands->FreeDwords() < n * layout.words + 2) KifFlushCommandBuffer(ctx);

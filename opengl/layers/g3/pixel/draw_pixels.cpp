@@ -18,6 +18,7 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
@@ -121,6 +122,7 @@ void G3ClampImageAxis(ImageEdge& first, ImageEdge& last, float limit) {
 uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& draw) {
   const SurfaceDescription& surface = draw.destination;
   PacketWriter out(position);
+  G3ForgetDrawState(ctx);
   position = G3EmitPixelDrawState(ctx, position, draw.depth);
   position = G3EmitPixelTransferShader(ctx, position, draw.format, draw.type, draw.depth ? kTransferWritesDepth : 0);
   if (draw.fogged) {
@@ -325,6 +327,7 @@ bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
   KifFlushCommandBuffer(ctx);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
   uint32_t*& position = ctx.commands->CommandWritePointer;
+  G3ForgetDrawState(ctx);
   if (overlaps) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(4) + kMaxBlitWords);
     const bool deepDepth = depth && !shortDepth;

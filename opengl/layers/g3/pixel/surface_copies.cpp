@@ -15,6 +15,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/state/dispatch_table.h"
@@ -249,6 +250,7 @@ bool G3DrawableBlit(GlContext& ctx, const SurfaceCopyRequest& request) {
   // Room for every rectangle of the copy, through the temporary surface both ways.
   const uint32_t words = kCopyStateWords + SingleRegisterWords(1) + 2 * SectionsOf(request.source) * kMaxBlitWords;
   ReservePackets(ctx, words);
+  G3ForgetDrawState(ctx);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
   ctx.commands->CommandWritePointer =
       G3BuildDrawableBlit(target, ctx.commands->CommandWritePointer, request, overlaps ? &temporary : nullptr);
@@ -266,6 +268,7 @@ bool G3EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequ
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
   const uint32_t words = kCopyStateWords + SectionsOf(request.source) * kMaxBlitWords + SingleRegisterWords(2);
   PacketWriter out = ReservePackets(ctx, words);
+  G3ForgetDrawState(ctx);
   WriteColorCopyState(out);
   uint32_t*& position = ctx.commands->CommandWritePointer;
   position = IsLarge(request.source) ? G3EmitBlitSplit(target, position, blit) : G3EmitBlit(target, position, blit);
@@ -285,6 +288,7 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   const bool ownShaders = ctx.layer->FillBufferRect == G3FillBufferRect;
   ReservePackets(ctx, kFillWords + kG3ShaderSwitchWords);
   if (ownShaders) G3UseBuiltinPixelShader(ctx, kG3FillShader, color);
+  G3ForgetDrawState(ctx);
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
   PacketWriter out = ReservePackets(ctx, kFillWords);
   // The point is drawn into the buffer that it is given, with the streams and program of the rectangles.

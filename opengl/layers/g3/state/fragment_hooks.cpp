@@ -11,6 +11,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
@@ -23,6 +24,7 @@
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -435,6 +437,9 @@ void G3UpdateDrawBuffer(GlContext& ctx) {
   state.layerDirty |= G3_DIRTY_VIEWPORT | G3_DIRTY_SCISSOR;
 }
 
-void G3ComputeTclVertexFormat(GlContext& ctx) { G3(ctx).layerDirty |= G3_DIRTY_VERTEX_FORMAT; }
+void G3ComputeTclVertexFormat(GlContext& ctx) {
+  if (ctx.path->SoftwareTransformActive) G3SetupPassThroughVertexFormat(ctx);
+  G3(ctx).layerDirty |= G3_DIRTY_VERTEX_FORMAT;
+}
 
 }  // namespace zrv::gl

@@ -6,8 +6,11 @@
 #include "opengl/layers/g3/immediate/extension_draws.h"
 #include "opengl/layers/g3/immediate/fog.h"
 #include "opengl/layers/g3/immediate/material.h"
+#include "opengl/layers/g3/immediate/pass_through.h"
+#include "opengl/layers/g3/immediate/software_batches.h"
 #include "opengl/layers/g3/immediate/software_shading.h"
 #include "opengl/layers/g3/immediate/staging.h"
+#include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/state/command_buffer.h"
@@ -46,6 +49,18 @@ void JoinVertexShaderBackEnd(GlContext& ctx) {
 // pixel rectangles, which name the surfaces that they draw into: it may run as soon as the drawable has them.
 void UseOwnSurfacesOfCopies(GlContext& ctx) { ctx.commands->DrawSurfaceValid = true; }
 
+// The primitives that the processor transformed, in draw packets of the layout that the primitive paths chose.
+const SwRenderTables kSoftwareBatchRows = G3SoftwareBatchRows();
+
+void JoinChipRasteriser(g3::PeerProcs& peers) {
+  peers.emitPoint = G3EmitPoint;
+  peers.emitLine = G3EmitLine;
+  peers.emitTriangle = G3EmitTriangle;
+  peers.setupTriangle = G3SetupTriangle;
+  peers.rows = &kSoftwareBatchRows;
+  peers.bindPassThroughProgram = G3BindPassThroughVertexProgram;
+}
+
 }  // namespace
 
 void G3JoinLayerParts(GlContext& ctx) {
@@ -57,6 +72,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   peers.stageFogCoordinate = G3StoreVertexFogCoord;
   peers.installTclStateHooks = InstallTclStateHooks;
   peers.installNonTclStateHooks = InstallNonTclStateHooks;
+  JoinChipRasteriser(peers);
 
   LayerProcSlots& slots = *ctx.layer;
   // Every flush reads the values of the entries' last packets back before the buffer that holds them goes.

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
@@ -44,7 +45,8 @@ constexpr uint32_t kOcclusionWords = 10;
 
 uint32_t ColorWord(const DrawableBuffer& buffer) {
   uint32_t word = 0;
-  surface::ColorPitch::Set(word, static_cast<uint32_t>(buffer.pitchPixels));
+  // The pitch in pixels stands in its bits as it is: it is a multiple of their lowest.
+  word |= static_cast<uint32_t>(buffer.pitchPixels) & surface::ColorPitch::kMask;
   surface::ColorTiling::Set(word, buffer.tiling & kTilingMask);
   surface::ColorFormat::Set(word, ColorFormatCode(buffer.format));
   return word;
@@ -67,7 +69,7 @@ void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
   RegisterShadow& shadow = state.registerShadow;
   shadow[depth_cache::kAddress] = depth.gpuAddress;
   uint32_t word = 0;
-  surface::DepthPitch::Set(word, static_cast<uint32_t>(depth.pitchPixels));
+  word |= static_cast<uint32_t>(depth.pitchPixels) & surface::DepthPitch::kMask;
   surface::DepthTiled::Set(word, depth.tiling != 0);
   surface::DepthTiling2::Set(word, depth.tiling == 2);
   surface::DepthTiling4::Set(word, depth.tiling == 4);
@@ -335,6 +337,7 @@ void G3EmitFullState(GlContext& ctx) {
     state.vertexEngineControlPending = true;
   }
   if (ctx.features->occlusionTestActive) WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+  G3ResendPassThroughProgram(ctx);
 }
 
 }  // namespace zrv::gl

@@ -26,6 +26,7 @@
 #include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/swrast/raster/line.h"
+#include "opengl/swrast/raster/offset.h"
 #include "opengl/swrast/raster/point.h"
 #include "opengl/swrast/raster/triangle.h"
 #include "opengl/swrast/validation.h"
@@ -47,12 +48,16 @@ constexpr float kDefaultMaxLod = 1000.0f;
 
 uint32_t UnitsInUse(const GlContext& ctx, uint32_t limit) { return std::min(ctx.features->EnabledUnitLimit, limit); }
 
+// The chip samples only what the layer's texture state hook has given its units.
+bool TextureStateWritten(const GlContext& ctx) { return ctx.hooks->UpdateTextureState != nullptr; }
+
 // The chip samples neither a texture that lies outside video memory nor one with a border or level-of-detail limits.
 bool ChipSamplesTextures(const GlContext& ctx) {
   const uint32_t units = UnitsInUse(ctx, ctx.limits->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
     const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture == nullptr) continue;
+    if (!TextureStateWritten(ctx)) return false;
     if (texture->memory == nullptr || !texture->memory->HasMemory()) return false;
     if (texture->hasBorder || texture->minLod != kDefaultMinLod || texture->maxLod != kDefaultMaxLod) return false;
   }
@@ -73,8 +78,11 @@ bool FloatBufferNeedsSoftware(const GlContext& ctx) {
 
 bool EmulationMissing(const GlContext& ctx) {
   const G3ContextState& state = G3(ctx);
+  // The pattern is a texture too, whose coordinates only the engine's fixed-function program generates: the
+  // pass-through program of vertices that the processor transformed carries none.
   return EmulatedFeaturesOf(ctx).Any() &&
-         (state.paths.currentEmulationVariant == nullptr || state.emulationUnit == kNoEmulationUnit);
+         (state.paths.currentEmulationVariant == nullptr || state.emulationUnit == kNoEmulationUnit ||
+          !TextureStateWritten(ctx) || ctx.path->SoftwareTransformActive);
 }
 
 bool ChipCanRasterise(const GlContext& ctx) {
@@ -155,11 +163,17 @@ uint32_t ComputeLayoutIndex(GlContext& ctx) {
   const bool twoSidedProgram = enables.Has(Enable2::kVertexProgram) && enables.Has(Enable2::kVertexProgramTwoSide);
   if (twoSidedLighting || twoSidedProgram) {
     index |= kLayoutTwoSided;
-    if (!ctx.settings->FastTclEnabled && twoSidedLighting) {
+    // The processor lights both faces whenever it transforms, whatever the engine could have done.
+    if ((!ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive) && twoSidedLighting) {
       ctx.path->VertexNeeds |= ctx.path->faceLitBit[kFrontFace] | ctx.path->faceLitBit[kBackFace];
     }
   }
   return index;
+}
+
+// Whole batches go to the chip as the primitives that they are; an unfilled face needs the pipeline's own steps.
+bool BothFacesFilled(const GlContext& ctx) {
+  return ctx.polygon->mode[kFrontFace] == GL_FILL && ctx.polygon->mode[kBackFace] == GL_FILL;
 }
 
 }  // namespace
@@ -179,7 +193,7 @@ void G3SelectPrimitivePaths(GlContext& ctx) {
   } else if (ctx.path->SoftwareRasterPath) {
     SwChooseRenderRows(ctx);
     return;
-  } else if (paths.peers.rows != nullptr) {
+  } else if (paths.peers.rows != nullptr && BothFacesFilled(ctx)) {
     SwSetRenderTables(ctx, *paths.peers.rows);
   } else {
     SwChooseRenderRows(ctx);
@@ -193,8 +207,9 @@ void G3PickPointProcs(GlContext& ctx) {
   if (ctx.path->SoftwareRasterPath || chip.emitPoint == nullptr) return SwPickPointProcs(ctx);
   SwPipelineState& pipeline = *ctx.pipeline;
   pipeline.RenderPoint = pipeline.RenderPointEntry = pipeline.PointProc = chip.emitPoint;
-  // The chip applies the polygon mode to the triangles that it is sent.
-  pipeline.PolygonModePointProc = chip.setupTriangle;
+  // The corners of a polygon drawn as points, each one that starts an edge by its flag, go to the chip as points.
+  pipeline.PolygonModePointProc =
+      SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetPoint) ? SwDrawPolygonVerticesOffset : SwDrawPolygonVertices;
   if (ctx.enables->Has(Enable::kPointSprite) && ctx.enables->Has(Enable::kPointSmooth)) {
     pipeline.PointQuadProc = nullptr;
   }
@@ -205,7 +220,10 @@ void G3PickLineProcs(GlContext& ctx) {
   if (ctx.path->SoftwareRasterPath || chip.emitLine == nullptr) return SwPickLineProcs(ctx);
   SwPipelineState& pipeline = *ctx.pipeline;
   pipeline.RenderLine = pipeline.RenderLineEntry = pipeline.LineProc = chip.emitLine;
-  pipeline.PolygonModeLineProc = chip.setupTriangle;
+  // The triangles that the pipeline cut a polygon into carry no edge flags, by which the chip could leave out their
+  // inner edges: the pipeline draws the edges itself, as lines.
+  pipeline.PolygonModeLineProc =
+      SwPolygonOffsetApplies(ctx, Enable::kPolygonOffsetLine) ? SwDrawPolygonEdgesOffset : SwDrawPolygonEdges;
 }
 
 void G3PickTriangleProcs(GlContext& ctx) {
@@ -215,6 +233,12 @@ void G3PickTriangleProcs(GlContext& ctx) {
   if (SwSetupPolygonFaces(ctx)) {
     pipeline.FillTriangle = chip.emitTriangle;
     pipeline.TriangleProc = pipeline.RenderTriangle = pipeline.RenderTriangleEntry = chip.setupTriangle;
+    if (!BothFacesFilled(ctx)) {
+      // Each face in its own mode: the filled ones go to the chip whole, the others as their edges or corners.
+      ctx.path->VertexNeeds |= SW_VTX_WINDOW;
+      pipeline.TriangleProc = SwRenderPolygonModes;
+      pipeline.RenderTriangle = pipeline.RenderTriangleEntry = SwPrepareAndRenderTriangle;
+    }
   } else {
     // Both faces are culled: the first culled triangle synchronises, and the rest are dropped.
     pipeline.FillTriangle = nullptr;

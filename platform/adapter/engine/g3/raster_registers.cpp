@@ -167,7 +167,9 @@ void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
   const uint32_t cull = chip.Stored(reg::kCull);
   s.drawFront = !Flag(cull, 0);
   s.drawBack = !Flag(cull, 1);
-  s.frontIsNegativeArea = Flag(cull, 2);
+  // Set, front faces have a positive area in window coordinates: they turn counter-clockwise on a drawable whose rows
+  // run upwards, as GL's do, and clockwise on one whose rows run downwards.
+  s.frontIsNegativeArea = !Flag(cull, 2);
 
   // Only filled polygons are drawn; their offset applies to the faces that it names.
   const uint32_t mode = chip.Stored(reg::kPolygonMode);

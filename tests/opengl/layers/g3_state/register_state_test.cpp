@@ -471,9 +471,10 @@ TEST_F(G3RegisterState, TheRenderTargetNamesTheDrawBuffersAndTheDepthBuffer) {
   EXPECT_EQ(one.Last(0x138B), 0u) << "one buffer";
   EXPECT_EQ(one.Last(0x1380) >> 5 & 3, 0u);
   EXPECT_EQ(one.Last(0x138E) >> 21 & 0xF, 6u) << "the colour format's code";
+  EXPECT_EQ(one.Last(0x138E) & 0x3FFE, 64u) << "the pitch in pixels, where it stands";
   ASSERT_TRUE(ctx().format->hasDepth);
   EXPECT_EQ(one.Last(0x13C8), 0x200000u);
-  EXPECT_EQ(one.Last(0x13C9) >> 2 & 0xFFF, 64u);
+  EXPECT_EQ(one.Last(0x13C9) & 0x3FFC, 64u);
 
   glDrawBuffer(GL_FRONT_AND_BACK);
   CoreValidateIfPending(ctx());

@@ -12,6 +12,7 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
@@ -32,6 +33,9 @@ class RasterPath : public G3ValidateTest {
       preparations.push_back({x, y, width, height});
     };
     preparations.clear();
+    // The chip samples textures, the emulation's patterns among them, once the layer writes its units' state.
+    ctx().hooks->UpdateTextureState = CoreEmptyProc<GlContext&>;
+    ctx().path->SoftwareTransformActive = false;
   }
   void TearDown() override {
     for (TextureObject* texture : ctx().texture->unitTexture) {
@@ -81,6 +85,9 @@ TEST_F(RasterPath, TheChipDrawsWhatItCanAndSoftwareTheRest) {
   texture.memory = nullptr;
   EXPECT_TRUE(Software()) << "A texture outside video memory";
   BindResidentTexture(1);
+  ctx().hooks->UpdateTextureState = nullptr;
+  EXPECT_TRUE(Software()) << "No texture state for the chip's units";
+  ctx().hooks->UpdateTextureState = CoreEmptyProc<GlContext&>;
   drawable().validBuffers = 0;
   EXPECT_TRUE(Software()) << "A draw buffer that the engine cannot reach";
 }
@@ -108,6 +115,12 @@ TEST_F(RasterPath, EmulatedFeaturesNeedAVariantAndAUnit) {
     EXPECT_EQ(Software(), row.emulated) << "Without a variant";
     G3SelectPrimitiveEmulation(ctx());
     EXPECT_FALSE(Software()) << "With one";
+    ctx().hooks->UpdateTextureState = nullptr;
+    EXPECT_EQ(Software(), row.emulated) << "Without the units' texture state, which samples the pattern";
+    ctx().hooks->UpdateTextureState = CoreEmptyProc<GlContext&>;
+    ctx().path->SoftwareTransformActive = true;
+    EXPECT_EQ(Software(), row.emulated) << "While the processor transforms, and no program makes the coordinates";
+    ctx().path->SoftwareTransformActive = false;
     glDisable(row.enable);
     G3SelectPrimitiveEmulation(ctx());
   }
