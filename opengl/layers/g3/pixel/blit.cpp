@@ -155,6 +155,16 @@ void WriteRectangleProgram(PacketWriter& out) {
   out.Write(kControl, LastInstruction::Encode(kCount - 1), uint32_t{0}, LowField::Encode(kCount - 1));
 }
 
+}  // namespace
+
+uint32_t* G3EmitRectangleProgram(uint32_t* position) {
+  PacketWriter out(position);
+  WriteRectangleProgram(out);
+  return out.Position();
+}
+
+namespace {
+
 // What a rectangle's vertices bring besides their position.
 enum class RectLayout { kOneSet, kTwoSets, kColor };
 

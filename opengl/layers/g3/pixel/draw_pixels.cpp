@@ -37,7 +37,7 @@ using namespace g3;
 using namespace g3::rectangle;
 
 constexpr uint32_t kRowAlignment = 32;
-constexpr uint32_t kDrawWords = G3GetPixelTransferShaderSize() + 96;
+constexpr uint32_t kDrawWords = G3GetPixelTransferShaderSize() + 96 + kRectangleProgramWords;
 // The patch entries of the depth buffer's address and of a colour output's.
 constexpr PatchKind kDepthAddressPatch = static_cast<PatchKind>(2);
 constexpr PatchKind kColorAddressPatch = static_cast<PatchKind>(1);
@@ -122,6 +122,7 @@ uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& 
   const SurfaceDescription& surface = draw.destination;
   PacketWriter out(position);
   position = G3EmitPixelDrawState(ctx, position, draw.depth);
+  position = G3EmitRectangleProgram(position);
   position = G3EmitPixelTransferShader(ctx, position, draw.format, draw.type, draw.depth ? kTransferWritesDepth : 0);
   if (draw.fogged) {
     Reg(out, fog::kControl, kFogFromFactor);

@@ -44,7 +44,8 @@ constexpr uint32_t kOcclusionWords = 10;
 
 uint32_t ColorWord(const DrawableBuffer& buffer) {
   uint32_t word = 0;
-  surface::ColorPitch::Set(word, static_cast<uint32_t>(buffer.pitchPixels));
+  // The pitch in pixels stands in the word as it is, its lowest bit (or two, for depth) dropped.
+  surface::ColorPitch::Set(word, static_cast<uint32_t>(buffer.pitchPixels) >> surface::ColorPitch::kShift);
   surface::ColorTiling::Set(word, buffer.tiling & kTilingMask);
   surface::ColorFormat::Set(word, ColorFormatCode(buffer.format));
   return word;
@@ -67,7 +68,7 @@ void SetDepthBuffer(GlContext& ctx, const DrawableBuffer& depth) {
   RegisterShadow& shadow = state.registerShadow;
   shadow[depth_cache::kAddress] = depth.gpuAddress;
   uint32_t word = 0;
-  surface::DepthPitch::Set(word, static_cast<uint32_t>(depth.pitchPixels));
+  surface::DepthPitch::Set(word, static_cast<uint32_t>(depth.pitchPixels) >> surface::DepthPitch::kShift);
   surface::DepthTiled::Set(word, depth.tiling != 0);
   surface::DepthTiling2::Set(word, depth.tiling == 2);
   surface::DepthTiling4::Set(word, depth.tiling == 4);

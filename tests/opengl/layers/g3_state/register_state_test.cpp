@@ -473,7 +473,9 @@ TEST_F(G3RegisterState, TheRenderTargetNamesTheDrawBuffersAndTheDepthBuffer) {
   EXPECT_EQ(one.Last(0x138E) >> 21 & 0xF, 6u) << "the colour format's code";
   ASSERT_TRUE(ctx().format->hasDepth);
   EXPECT_EQ(one.Last(0x13C8), 0x200000u);
-  EXPECT_EQ(one.Last(0x13C9) >> 2 & 0xFFF, 64u);
+  // Both pitches stand in their words in pixels as they are, as the blits write them and the engine reads them.
+  EXPECT_EQ(one.Last(0x13C9) & 0x3FFC, 64u);
+  EXPECT_EQ(one.Last(0x138E) & 0x3FFE, 64u);
 
   glDrawBuffer(GL_FRONT_AND_BACK);
   CoreValidateIfPending(ctx());
