@@ -21,6 +21,7 @@
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
@@ -62,6 +63,7 @@ bool HardwareRenders(const GlContext& ctx) {
 
 // An index lookup reads each map from one row of the pixel-map surface.
 bool MapsFitTheirRows(const GlContext& ctx) {
+  if (!G3HasPixelMapSurface(ctx)) return false;
   for (const GLenum map : {GL_PIXEL_MAP_I_TO_R, GL_PIXEL_MAP_I_TO_G, GL_PIXEL_MAP_I_TO_B, GL_PIXEL_MAP_I_TO_A}) {
     if (ctx.pixel->Map(map).size > kPixelMapRowEntries) return false;
   }
