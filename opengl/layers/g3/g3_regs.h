@@ -125,6 +125,8 @@ using Enable = Bit<11>;
 inline constexpr uint32_t kAlways = 7;
 inline constexpr uint32_t kGreater = 4;
 inline constexpr uint32_t kKillReference = 8;
+using AlphaToCoverage = Bit<16>;
+using SixSamples = Bit<17>;
 }  // namespace alpha_test
 
 // Depth written by the pixel shader.
@@ -246,6 +248,8 @@ inline constexpr uint32_t kInterpolationDefault = 0x30000;
 
 namespace surface {
 inline constexpr Register kColorControl{0x1380};
+using ResolveMode = Bit<9>;      // Of 0x1380: how a write resolves, with
+using ResolveOnWrite = Bit<10>;  // each write also resolved into the single-sample buffer.
 inline constexpr Register kColorAddress{0x138A};
 inline constexpr Register kColorWord{0x138E};
 inline constexpr uint32_t kColorBuffers = 4;

@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/immediate/staging.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/occlusion.h"
 #include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/state/command_buffer.h"
@@ -73,6 +74,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   G3InstallOcclusionProcs(ctx);
   G3AllocatePixelMapSurface(ctx);
   ctx.hooks->UpdatePixelState = G3UpdatePixelState;
+  ctx.hooks->UpdateMultisampleState = G3UpdateMultisampleState;
 }
 
 }  // namespace zrv::gl

@@ -43,9 +43,7 @@ OcclusionQueryRecord* RecordOf(const OcclusionQuery& query) {
   return static_cast<OcclusionQueryRecord*>(query.layerData);
 }
 
-std::atomic_ref<uint32_t> SlotAt(std::byte* address) {
-  return std::atomic_ref(*reinterpret_cast<uint32_t*>(address));
-}
+std::atomic_ref<uint32_t> SlotAt(std::byte* address) { return std::atomic_ref(*reinterpret_cast<uint32_t*>(address)); }
 
 bool Allocate(GlContext& ctx, LinearBlock& block, uint32_t bytes) {
   if (block.handle != 0) return true;
@@ -58,10 +56,8 @@ bool Allocate(GlContext& ctx, LinearBlock& block, uint32_t bytes) {
 // The chip may still store into a block that was in a submitted buffer, so it is freed once that has run.
 bool FreeAfter(GlContext& ctx, LinearBlock& block, Timestamp lastUse) {
   const uint32_t when = lastUse != 0 ? BlockRequest::kFreeAfterTimestamp : BlockRequest::kFreeNow;
-  const BlockRequest request{.flags = when,
-                             .handle = block.handle,
-                             .timestamp = lastUse,
-                             .placement = static_cast<uint32_t>(block.placement)};
+  const BlockRequest request{
+      .flags = when, .handle = block.handle, .timestamp = lastUse, .placement = static_cast<uint32_t>(block.placement)};
   if (KifFreeSurfaceMemory(*ctx.device, request) != KIF_STATUS_OK) return false;
   block = {};
   return true;

@@ -38,8 +38,8 @@ void G3AllocatePixelMapSurface(GlContext& ctx) {
     KifFreeSurfaceMemory(*ctx.device, reply.handle);
     return;
   }
-  surface = {.address = reply.gpuAddress, .pitch = reply.pitch, .handle = reply.handle,
-             .cpuAddress = reply.cpuAddress.Get()};
+  surface = {
+      .address = reply.gpuAddress, .pitch = reply.pitch, .handle = reply.handle, .cpuAddress = reply.cpuAddress.Get()};
 }
 
 void G3FreePixelMapSurface(GlContext& ctx) {
