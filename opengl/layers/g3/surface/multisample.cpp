@@ -17,10 +17,8 @@ namespace {
 using namespace g3;
 
 // By samples / 2.
-constexpr std::array<G3SampleLayout, 4> kSampleLayouts{{{},
-                                                        {1, 0x33393993, 0x03393939, false},
-                                                        {5, 0x11A4417A, 0x01171717, false},
-                                                        {7, 0x11951153, 0x017B37B9, true}}};
+constexpr std::array<G3SampleLayout, 4> kSampleLayouts{
+    {{}, {1, 0x33393993, 0x03393939, false}, {5, 0x11A4417A, 0x01171717, false}, {7, 0x11951153, 0x017B37B9, true}}};
 constexpr uint32_t kGroupBits = 6;
 constexpr uint32_t kQuadPixels = 4;
 constexpr uint32_t kFineGrid = 16;
