@@ -10,7 +10,7 @@
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g3/surface/counter_registers.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"
 #include "opengl/state/enable_state.h"
@@ -121,7 +121,7 @@ void G3BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   // Without a record the query counts nothing, but the counters still start again.
   if (query.layerData == nullptr) query.layerData = IcdNew<OcclusionQueryRecord>();
   CollectTestBeforeRestart(ctx);
-  WriteRegisters(ctx, pixel_counters::kRestart, uint32_t{0});
+  WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
 }
 
 void G3EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
@@ -141,7 +141,7 @@ void G3EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
   CollectTestBeforeRestart(ctx);
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(6));
   WriteCounterStores(out, record->firstSlotAddress);
-  out.Write(pixel_counters::kRestart, uint32_t{0});
+  out.Write(misc::kOcclusionReset, uint32_t{0});
   record->submitted = 0;
 }
 
@@ -175,7 +175,7 @@ void G3DeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
 void G3BeginOcclusionTest(GlContext& ctx) {
   if (!Allocate(ctx, Hw(ctx).occlusionTest.results, kTestBlockBytes)) return;
   SubmitDrawing(ctx);
-  WriteRegisters(ctx, pixel_counters::kRestart, uint32_t{0});
+  WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
   ctx.features->occlusionTestActive = true;
 }
 
@@ -194,7 +194,7 @@ void G3CollectOcclusionTest(GlContext& ctx) {
   WriteCounterStores(out, test.results.gpuAddress + first * kSlotBytes);
   // So that each collection holds only what passed since the one before, and a result once taken is not found again;
   // the counters of an active query run on.
-  if (ctx.objects->activeQuery == 0) out.Write(pixel_counters::kRestart, uint32_t{0});
+  if (ctx.objects->activeQuery == 0) out.Write(misc::kOcclusionReset, uint32_t{0});
   ++test.pending;
 }
 
