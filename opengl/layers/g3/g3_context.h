@@ -87,9 +87,10 @@ struct Viewport {
 
 // The video-memory surface that holds the pixel maps.
 struct PixelMapSurface {
-  uint32_t address = 0;
+  uint32_t address = 0;  // For the engine.
   uint32_t pitch = 0;
-  uint32_t handle = 0;
+  uint32_t handle = 0;  // 0 without the surface.
+  std::byte* cpuAddress = nullptr;
 };
 
 }  // namespace g3

@@ -125,6 +125,8 @@ using Enable = Bit<11>;
 inline constexpr uint32_t kAlways = 7;
 inline constexpr uint32_t kGreater = 4;
 inline constexpr uint32_t kKillReference = 8;
+using AlphaToCoverage = Bit<16>;
+using SixSamples = Bit<17>;
 }  // namespace alpha_test
 
 // Depth written by the pixel shader.
@@ -246,6 +248,8 @@ inline constexpr uint32_t kInterpolationDefault = 0x30000;
 
 namespace surface {
 inline constexpr Register kColorControl{0x1380};
+using ResolveMode = Bit<9>;      // Of 0x1380: how a write resolves, with
+using ResolveOnWrite = Bit<10>;  // each write also resolved into the single-sample buffer.
 inline constexpr Register kColorAddress{0x138A};
 inline constexpr Register kColorWord{0x138E};
 inline constexpr uint32_t kColorBuffers = 4;
@@ -395,7 +399,7 @@ inline constexpr Register kReg10EA{0x10EA};
 inline constexpr Register kReg08A2{0x8A2};
 inline constexpr Register kReg084E{0x84E};
 inline constexpr Register kReg084D{0x84D};
-inline constexpr Register kOcclusionReset{0x13D6};
+inline constexpr Register kOcclusionReset{0x13D6};  // Any value starts both pixel counters from zero.
 inline constexpr uint32_t kValue08A2 = 0x750000;
 inline constexpr uint32_t kValue084D = 0xFFFFFF;
 inline constexpr uint32_t kValue05C8 = 0x8000;
@@ -407,6 +411,17 @@ inline constexpr uint32_t kVertexControlSet = 0x30045A;
 inline constexpr uint32_t kWideLimitBase = 0x7C80;
 inline constexpr uint32_t kWideLimitFactor = 12;
 }  // namespace misc
+
+// The two pixel counters, one for each pixel pipe, which count what passes the depth test.
+namespace pixel_counters {
+// Which counters the next store writes, summed: a bit for each pipe.
+inline constexpr Register kSelect{0x10B2};
+inline constexpr uint32_t kFirst = 0x1;
+inline constexpr uint32_t kSecond = 0x2;
+inline constexpr uint32_t kAll = 0xF;
+// The engine stores the selected counters at the video-memory address written here.
+inline constexpr Register kStore{0x13D7};
+}  // namespace pixel_counters
 
 // The vertex engine's input streams: a control half-word and a swizzle half-word for each, two to a register.
 namespace streams {

@@ -10,6 +10,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 
 namespace zrv::gl::g3 {
@@ -108,20 +109,14 @@ constexpr uint32_t Unwritten(uint32_t format) { return (format & ~0x10u) | 0xFu;
 
 // The samples block of the destination; answers the colour-control word that goes with it.
 uint32_t WriteMultisampleBlock(PacketWriter& out, const BlitTarget& target, const SurfaceDescription& surface) {
-  struct Samples {
-    uint32_t mode, positions0, positions1;
-  };
-  Samples samples{0, 0x66666666, 0x06666666};
+  G3SampleLayout samples{0, 0x66666666, 0x06666666};
   if (target.antialiased && surface.multisampled) {
-    switch (target.samples) {
-      case 2: samples = {1, 0x33393993, 0x03393939}; break;
-      case 6: samples = {7, 0x11951153, 0x017B37B9}; break;
-      default: samples = {5, 0x11A4417A, 0x01171717}; break;
-    }
+    constexpr int32_t kUsualSamples = 4;
+    samples = G3SampleLayoutOf(target.samples).value_or(*G3SampleLayoutOf(kUsualSamples));
   }
   Reg(out, multisample::kControl, samples.mode);
-  Reg(out, multisample::kPositionsA, samples.positions0);
-  Reg(out, multisample::kPositionsB, samples.positions1);
+  Reg(out, multisample::kPositionsA, samples.positionsA);
+  Reg(out, multisample::kPositionsB, samples.positionsB);
   Reg(out, misc::kReg13A2, 0);
   Reg(out, surface::kSampleAddress, 0);
   Reg(out, surface::kSampleWord, 0);
@@ -154,6 +149,16 @@ void WriteRectangleProgram(PacketWriter& out) {
   // The position is final after the first instruction; no constants; the last instruction reads the last input.
   out.Write(kControl, LastInstruction::Encode(kCount - 1), uint32_t{0}, LowField::Encode(kCount - 1));
 }
+
+}  // namespace
+
+uint32_t* G3EmitRectangleProgram(uint32_t* position) {
+  PacketWriter out(position);
+  WriteRectangleProgram(out);
+  return out.Position();
+}
+
+namespace {
 
 // What a rectangle's vertices bring besides their position.
 enum class RectLayout { kOneSet, kTwoSets, kColor };

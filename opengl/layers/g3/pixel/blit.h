@@ -76,6 +76,11 @@ BlitTarget G3DescribeBlitTarget(const Drawable& drawable, uint32_t boardWord);
 uint32_t* G3EmitFillPointState(const BlitTarget& target, uint32_t* position, const SurfaceDescription& destination);
 inline constexpr uint32_t kMaxFillStateWords = 192;
 
+// The vertex program of every rectangle: the position from input 0, and inputs 6 and 7 (coordinates or a colour), pass
+// through unchanged. What the engine ran last may be a draw's program.
+uint32_t* G3EmitRectangleProgram(uint32_t* position);
+inline constexpr uint32_t kRectangleProgramWords = 24;
+
 // With nothing written when the destination rectangle lies wholly outside the destination.
 uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitRequest& request);
 // For sources wider or taller than kBlitMaxExtent, drawn 1:1 in sections at the destination rectangle's corner.

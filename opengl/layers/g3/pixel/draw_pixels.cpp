@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
@@ -38,7 +39,7 @@ using namespace g3;
 using namespace g3::rectangle;
 
 constexpr uint32_t kRowAlignment = 32;
-constexpr uint32_t kDrawWords = G3GetPixelTransferShaderSize() + 96;
+constexpr uint32_t kDrawWords = G3GetPixelTransferShaderSize() + 96 + kRectangleProgramWords;
 // The patch entries of the depth buffer's address and of a colour output's.
 constexpr PatchKind kDepthAddressPatch = static_cast<PatchKind>(2);
 constexpr PatchKind kColorAddressPatch = static_cast<PatchKind>(1);
@@ -63,6 +64,7 @@ bool HardwareRenders(const GlContext& ctx) {
 
 // An index lookup reads each map from one row of the pixel-map surface.
 bool MapsFitTheirRows(const GlContext& ctx) {
+  if (!G3HasPixelMapSurface(ctx)) return false;
   for (const GLenum map : {GL_PIXEL_MAP_I_TO_R, GL_PIXEL_MAP_I_TO_G, GL_PIXEL_MAP_I_TO_B, GL_PIXEL_MAP_I_TO_A}) {
     if (ctx.pixel->Map(map).size > kPixelMapRowEntries) return false;
   }
@@ -124,6 +126,7 @@ uint32_t* G3WriteImageDraw(GlContext& ctx, uint32_t* position, const ImageDraw& 
   PacketWriter out(position);
   G3ForgetDrawState(ctx);
   position = G3EmitPixelDrawState(ctx, position, draw.depth);
+  position = G3EmitRectangleProgram(position);
   position = G3EmitPixelTransferShader(ctx, position, draw.format, draw.type, draw.depth ? kTransferWritesDepth : 0);
   if (draw.fogged) {
     Reg(out, fog::kControl, kFogFromFactor);

@@ -28,7 +28,12 @@ void G3InstallPixelProcs(GlContext& ctx) {
   slots.DrawPixels = G3DrawPixels;
   slots.CopyPixels = G3CopyPixels;
   slots.GetDepthAddress = slots.GetStencilAddress = G3GetDepthAddress;
-  if (!HasCapability(kCapsGenericPixelPaths)) slots.ReadPixels = G3ReadPixelsDirect;
+  // The display driver's read first, unless the options leave reads to the engine alone, or to the software path.
+  if (!HasCapability(kCapsGenericPixelPaths)) {
+    slots.ReadPixels = G3ReadPixelsDirect;
+  } else if (!HasCapability(kCapsNoLayerReadPixels)) {
+    slots.ReadPixels = G3ReadPixels;
+  }
   const DrawableFormat& format = *ctx.format;
   const bool wide = format.redBits + format.greenBits + format.blueBits + format.alphaBits > kOneOutputBits;
   slots.SetDrawBufferFrontAndBack = wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;

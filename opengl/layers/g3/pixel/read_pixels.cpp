@@ -5,17 +5,25 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/bit_field.h"
 #include "common/gl_escape.h"
+#include "opengl/base/allocation.h"
 #include "opengl/base/driver.h"
 #include "opengl/context/context.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/device/gl_escapes.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
+#include "opengl/layers/g3/pixel/pixel_transfer.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/fragment_state.h"
@@ -86,7 +94,185 @@ ptrdiff_t PackStride(const GlContext& ctx, int width, uint32_t bytes) {
   return static_cast<ptrdiff_t>((pixels * bytes + alignment - 1) / alignment * alignment);
 }
 
+// A rectangle of the read buffer, with rows from the top, and where its bottom row goes.
+struct ReadRect {
+  int64_t left = 0, top = 0, columns = 0, rows = 0;
+  std::byte* destination = nullptr;
+};
+
+// Clipped to the buffer; a buffer in the screen surface starts at the window's corner. Rows below the buffer are the
+// first in memory, which is filled from the bottom up.
+ReadRect ClipToBuffer(const Drawable& drawable, const DrawableBuffer& buffer, int x, int y, int width, int height,
+                      std::byte* destination, uint32_t bytes, ptrdiff_t stride) {
+  ReadRect r{x, static_cast<int64_t>(drawable.height) - y - height, width, height, destination};
+  if (!buffer.isPrivate || &buffer == drawable.frontLeft) {
+    r.left += drawable.originX;
+    r.top += drawable.originY;
+  }
+  if (r.left < 0) {
+    r.destination += -r.left * bytes;
+    r.columns += r.left;
+    r.left = 0;
+  }
+  if (r.top < 0) {
+    r.rows += r.top;
+    r.top = 0;
+  }
+  if (const int64_t below = r.top + r.rows - buffer.height; below > 0) {
+    r.destination += below * stride;
+    r.rows -= below;
+  }
+  r.columns = std::min<int64_t>(r.columns, buffer.width - r.left);
+  return r;
+}
+
+using namespace g3;
+using namespace g3::rectangle;
+
+void Reg(PacketWriter& out, Register r, uint32_t value) { out.Write(r, value); }
+
+// The engine's read: the read buffer is texture 0 and each row of the application's memory a colour buffer of one
+// row, into which a strip draws the row's texels.
+constexpr uint32_t kReadFormatWord = 0x26010002;  // x, y, z, then s, t
+constexpr uint32_t kReadSwizzleWord = 0xFB08FA88;
+constexpr uint32_t kReadStateWords = G3GetPixelTransferShaderSize() + 87 + kRectangleProgramWords;
+constexpr uint32_t kReadRowWords = 26;
+constexpr uint32_t kOneRowArgb8888 = 0xC00000;
+constexpr uint32_t kRowAlignment = 32;
+constexpr uint32_t kPixelBytes = 4;
+
+void WriteReadState(GlContext& ctx, const DrawableBuffer& buffer, GLenum format, uint32_t columns) {
+  uint32_t*& position = ctx.commands->CommandWritePointer;
+  PacketWriter out = ReservePackets(ctx, kReadStateWords);
+  Reg(out, texture_slot::kUnitControl, 0);
+  Reg(out, color_cache::kRegister, color_cache::kFlush);
+  Reg(out, vertex_format::kReg0850, 0x100);
+  Reg(out, clip_control::kRegister, 0x1C000);
+  Reg(out, vertex_format::kRouting, 0);
+  Reg(out, depth_stencil::kControl, 0);
+  Reg(out, blend::kColor, 0);
+  Reg(out, cull::kRegister, 0);
+  Reg(out, polygon_mode::kRegister, 0);
+  Reg(out, fog::kControl, 0);
+  Reg(out, alpha_test::kRegister, 0);
+  Reg(out, depth_extra::kRegister, 0);
+  Reg(out, blend::kLogicOp, 0);
+  Reg(out, scissor::kFirst, 0);
+  Reg(out, scissor::kLast, 0x3FFFFFF);
+  Reg(out, clip_rects::kMask, kClipNoneLow);
+  Reg(out, vertex_route::kRegister, 0);
+  out.Write(vertex_format::kOutputA, uint32_t{1}, uint32_t{4});
+  Reg(out, vertex_format::kStreamLayout, 5);
+  Reg(out, streams::kControl, kReadFormatWord);
+  Reg(out, streams::kSwizzle, kReadSwizzleWord);
+  // Every channel of the row is the application's, whatever the colour mask says.
+  Reg(out, color_mask::kRegister, kWriteAllChannels);
+  position = G3EmitRectangleProgram(position);
+  position = G3EmitPixelTransferShader(ctx, position, format, GL_UNSIGNED_BYTE, 0);
+  position = G3EmitBlitSourceTexture(position, buffer.width, buffer.height, buffer.pitchPixels, 0, format,
+                                     GL_UNSIGNED_BYTE, 0);
+  Reg(out, surface::kColorControl, 0);
+  // A row starts up to 7 pixels into its 32-byte unit; the engine draws nothing past the pitch.
+  constexpr uint32_t kLeadPixels = kRowAlignment / kPixelBytes;
+  Reg(out, surface::kColorWord, ((columns + kLeadPixels) & 0x3FFE) | kOneRowArgb8888);
+  Reg(out, texture_slot::kWord5, G3TextureOffsetWord(buffer.gpuAddress, buffer.tiling));
+  if (ctx.drawable->supersample.Interleaved()) Reg(out, multisample::kControl, 0);
+}
+
+// One row of texels into the row at `row` of the application's memory: destination pixels K .. K + columns of a
+// 32-byte-aligned row.
+void WriteReadRow(PacketWriter& out, uint32_t row, const ReadRect& r, int64_t sourceRow, const DrawableBuffer& buffer) {
+  const auto k = static_cast<float>((row >> 2) & 7);
+  const float right = k + static_cast<float>(r.columns);
+  const float sLeft = static_cast<float>(r.left) / static_cast<float>(buffer.width);
+  const float sRight = static_cast<float>(r.left + r.columns) / static_cast<float>(buffer.width);
+  const float tTop = static_cast<float>(sourceRow) / static_cast<float>(buffer.height);
+  const float tBottom = static_cast<float>(sourceRow + 1) / static_cast<float>(buffer.height);
+  out.Put(DrawPacketHeader(1 + 4 * 5), kStripOfFour);
+  out.Put(k, 0.0f, 0.0f, sLeft, tTop);
+  out.Put(k, 1.0f, 0.0f, sLeft, tBottom);
+  out.Put(right, 0.0f, 0.0f, sRight, tTop);
+  out.Put(right, 1.0f, 0.0f, sRight, tBottom);
+}
+
 }  // namespace
+
+bool G3ReadPixelsThroughEngine(GlContext& ctx, int x, int y, int width, int height, GLenum format, void* pixels) {
+  const GLenum engineFormat = format == GL_RGB ? GL_RGBA : format == GL_BGR ? GL_BGRA : format;
+  if (engineFormat != GL_RGBA && engineFormat != GL_BGRA) return false;
+  Drawable* drawable = ctx.drawable;
+  const DrawableBuffer* buffer = ReadBuffer(ctx);
+  // The read buffer is one texture, which is at most kBlitMaxExtent on a side.
+  if (drawable == nullptr || buffer == nullptr || !buffer->inVideoMemory || buffer->format != kSurfaceArgb8888 ||
+      buffer->width > kBlitMaxExtent || buffer->height > kBlitMaxExtent) {
+    return false;
+  }
+  const bool threeComponents = format != engineFormat;
+  const uint32_t clientBytes = threeComponents ? 3 : kPixelBytes;
+  const ptrdiff_t stride = PackStride(ctx, width, clientBytes);
+  const PixelStoreState& pack = ctx.pixel->pack;
+  auto* client = static_cast<std::byte*>(pixels) + stride * pack.skipRows + clientBytes * pack.skipPixels;
+  if (IsBadWritePtr(client, static_cast<UINT_PTR>(stride * (height - 1) + int64_t{width} * clientBytes))) return false;
+  const ReadRect clipped = ClipToBuffer(*drawable, *buffer, x, y, width, height, client, clientBytes, stride);
+  if (clipped.columns <= 0 || clipped.rows <= 0) return true;
+
+  // The engine writes whole pixels at word addresses: three-component rows go through rows of four of its own.
+  OwnedArray<std::byte> staging;
+  std::byte* target = clipped.destination;
+  ptrdiff_t targetStride = stride;
+  if (threeComponents) {
+    targetStride = clipped.columns * kPixelBytes;
+    if (!staging.Allocate(static_cast<size_t>(targetStride * clipped.rows))) return false;
+    target = staging.data();
+  } else if (std::bit_cast<uintptr_t>(target) % kPixelBytes != 0 || stride % kPixelBytes != 0) {
+    return false;
+  }
+  UserMemoryRange range{
+      .access = UserMemoryAccess::kEngineWrites,
+      .start = target,
+      .length = static_cast<uint32_t>(targetStride * (clipped.rows - 1) + clipped.columns * kPixelBytes)};
+  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  if (!KifLockUserMemory(*ctx.device, range)) return false;
+
+  uint32_t lastRow = ~0u;
+  for (int64_t k = 0; k < clipped.rows; ++k) {
+    if (k == 0 || ctx.commands->FreeDwords() < kReadRowWords) {
+      WriteReadState(ctx, *buffer, engineFormat, static_cast<uint32_t>(clipped.columns));
+      lastRow = ~0u;
+    }
+    // The bottom row of the rectangle goes first, into the first row of the application's memory.
+    const uint32_t row = range.gpuAddress + static_cast<uint32_t>(k * targetStride);
+    const int64_t sourceRow = clipped.top + clipped.rows - 1 - k;
+    PacketWriter out = StreamWriter(ctx);
+    if ((row & ~(kRowAlignment - 1)) != lastRow) {
+      if (lastRow != ~0u) Reg(out, color_cache::kRegister, color_cache::kFlush);
+      lastRow = row & ~(kRowAlignment - 1);
+      Reg(out, surface::kColorAddress, lastRow);
+    }
+    WriteReadRow(out, row, clipped, sourceRow, *buffer);
+  }
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1));
+  Reg(out, color_cache::kRegister, color_cache::kFlush);
+  KifFlushCommandBuffer(ctx);
+  IcdWaitForIdle(ctx);
+  KifUnlockUserMemory(*ctx.device, range);
+
+  // The engine wrote the components in the order that the application asked for; the fourth is dropped.
+  if (threeComponents) {
+    for (int64_t k = 0; k < clipped.rows; ++k) {
+      const std::byte* from = staging.data() + k * targetStride;
+      std::byte* to = clipped.destination + k * stride;
+      for (int64_t i = 0; i < clipped.columns; ++i) std::memcpy(to + 3 * i, from + kPixelBytes * i, 3);
+    }
+  }
+  return true;
+}
+
+bool G3ReadPixels(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels) {
+  if (width <= 0 || height <= 0 || type != GL_UNSIGNED_BYTE || ctx.pixel->transfer.mapColor) return false;
+  if (format != GL_RGB && format != GL_RGBA && format != GL_BGR && format != GL_BGRA) return false;
+  return G3ReadPixelsThroughEngine(ctx, x, y, width, height, format, pixels);
+}
 
 bool G3ReadPixelsThroughDriver(GlContext& ctx, int x, int y, int width, int height, GLenum format, void* pixels) {
   Drawable* drawable = ctx.drawable;
@@ -157,8 +343,8 @@ bool G3ReadPixelsDirect(GlContext& ctx, int x, int y, int width, int height, GLe
         (format == GL_RGB || format == GL_RGBA || format == GL_BGR || format == GL_BGRA) && PlainColorTransfer(ctx);
     if ((index || colour) && G3ReadPixelsThroughDriver(ctx, x, y, width, height, format, pixels)) return true;
   }
-  // The engine's reads into the application's memory are not made on this generation yet.
-  return false;
+  if (HasCapability(kCapsNoLayerReadPixels)) return false;
+  return G3ReadPixels(ctx, x, y, width, height, format, type, pixels);
 }
 
 }  // namespace zrv::gl

@@ -18,6 +18,8 @@
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/state/save.h"
+#include "opengl/shading/fixed/generate.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
@@ -284,8 +286,11 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   const std::array<float, 4> color = drawable.format.colorIndex
                                          ? std::array<float, 4>{ctx.colorBuffer->clearIndex, 0, 0, 0}
                                          : std::array<float, 4>{clear[0], clear[1], clear[2], clear[3]};
-  // Only a context of this layer has the shaders; another one that borrows the fill keeps the shader it has.
+  // Only a context of this layer has the shaders and the shadows; another one that borrows the fill keeps them.
   const bool ownShaders = ctx.layer->FillBufferRect == G3FillBufferRect;
+  // The point's own corner is moved with the window, so the save leaves the viewport alone.
+  RenderStateSave save;
+  if (ownShaders) G3SaveRenderState(ctx, {.keepColorMask = true}, save);
   ReservePackets(ctx, kFillWords + kG3ShaderSwitchWords);
   if (ownShaders) G3UseBuiltinPixelShader(ctx, kG3FillShader, color);
   G3ForgetDrawState(ctx);
@@ -301,9 +306,15 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   Reg(out, color_mask::kRegister, WriteMaskOf(*ctx.colorBuffer));
   uint32_t* vertex = WriteFillPoint(out, rect, target.subPixelScale, color, PointSizeWord(ctx));
   if (HwIsWindowRelative(drawable, buffer)) Hw(ctx).patches.Add(PatchKind::kWindowVertex, vertex);
-  Reg(out, color_mask::kRegister, kWriteAllChannels);
   Reg(out, color_cache::kRegister, color_cache::kFlush);
-  if (ownShaders) G3EndBuiltinPixelShader(ctx);
+  if (!ownShaders) {
+    Reg(out, color_mask::kRegister, kWriteAllChannels);
+    return;
+  }
+  G3EndBuiltinPixelShader(ctx);
+  // The rectangles' program took the engine's; the application's comes back with its state.
+  ProgReemitCurrentVertexProgram(ctx);
+  G3RestoreRenderState(ctx, save);
 }
 
 PreferredPixelFormat G3GetPreferredPixelFormat(GlContext&, GLenum format, GLenum type) {

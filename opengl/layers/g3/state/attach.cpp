@@ -23,6 +23,7 @@
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/layers/g3/surface/buffers.h"
+#include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/layers/g3/surface/tex_upload.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/layers/g3/surface/tiling.h"
@@ -133,6 +134,7 @@ void G3DiscardCaches(GlContext& ctx) {
 
 void G3DestroyContext(GlContext& ctx) {
   G3FreePixelShaderCache(ctx);
+  G3FreePixelMapSurface(ctx);
   DestroyLayerState<G3ContextState>(ctx);
 }
 

@@ -13,6 +13,9 @@
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/layers/g3/surface/multisample.h"
+#include "opengl/layers/g3/surface/occlusion.h"
+#include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_procs.h"
@@ -84,6 +87,10 @@ void G3JoinLayerParts(GlContext& ctx) {
   if (slots.UpdateDrawSurface == nullptr || slots.UpdateDrawSurface == CoreEmptyProc<GlContext&>) {
     slots.UpdateDrawSurface = UseOwnSurfacesOfCopies;
   }
+  G3InstallOcclusionProcs(ctx);
+  G3AllocatePixelMapSurface(ctx);
+  ctx.hooks->UpdatePixelState = G3UpdatePixelState;
+  ctx.hooks->UpdateMultisampleState = G3UpdateMultisampleState;
 }
 
 }  // namespace zrv::gl

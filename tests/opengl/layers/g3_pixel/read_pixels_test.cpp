@@ -94,17 +94,40 @@ TEST_F(G3ReadPixels, ARectanglePastTheWindowReadsOnlyWhatLiesInside) {
   }
 }
 
-TEST_F(G3ReadPixels, TransferOperationsAndOtherTypesAreLeftToSoftware) {
+// The engine's read draws each row into the application's memory; it gives what the display driver's read gives.
+TEST_F(G3ReadPixels, TheEngineReadDeliversWhatTheDriverReadDoes) {
+  struct Case {
+    GLenum format;
+    int x, y, width, height;
+    uint32_t bytes;
+  };
+  for (const Case c : {Case{GL_BGRA, 3, 5, 8, 4, 4}, Case{GL_RGBA, 0, 0, 64, 48, 4}, Case{GL_RGB, 7, 2, 5, 3, 3},
+                       Case{GL_BGR, 60, 45, 9, 9, 3}}) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    const size_t stride = (c.width * c.bytes + 7) / 8 * 8;
+    ClientMemory byDriver(stride * c.height, 0xEE);
+    ClientMemory byEngine(stride * c.height, 0xEE);
+    ASSERT_TRUE(G3ReadPixelsThroughDriver(*ctx, c.x, c.y, c.width, c.height, c.format, byDriver.data()));
+    ASSERT_TRUE(G3ReadPixelsThroughEngine(*ctx, c.x, c.y, c.width, c.height, c.format, byEngine.data()));
+    EXPECT_EQ(std::vector<uint8_t>(byEngine.data(), byEngine.data() + stride * c.height),
+              std::vector<uint8_t>(byDriver.data(), byDriver.data() + stride * c.height))
+        << std::hex << c.format << std::dec << " at " << c.x << ", " << c.y;
+  }
+}
+
+TEST_F(G3ReadPixels, TransferOperationsGoToTheEngineAndOtherTypesToSoftware) {
   ClientMemory pixels(64 * 4, 0);
   EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_RGBA, GL_FLOAT, pixels.data()));
   glPixelTransferf(GL_GREEN_SCALE, 2.0f);
+  ASSERT_TRUE(G3ReadPixelsDirect(*ctx, 3, 1, 4, 4, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data()));
+  for (int i = 0; i < 16; ++i) {
+    const std::array<uint8_t, 4> want = Expected(3 + i % 4, 1 + i / 4);
+    EXPECT_NEAR(pixels[i * 4 + 1], std::min(255, 2 * want[1]), 1) << i;
+    EXPECT_EQ(pixels[i * 4 + 2], want[2]) << i;
+  }
+  glPixelTransferi(GL_MAP_COLOR, GL_TRUE);
   EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()));
-  glPixelTransferf(GL_GREEN_SCALE, 1.0f);
-  glMatrixMode(GL_COLOR);
-  glScalef(0.5f, 1.0f, 1.0f);
-  EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()))
-      << "The colour matrix applies to reads too";
-  glLoadIdentity();
+  glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
   EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, pixels.data()))
       << "No index buffer";
   EXPECT_FALSE(G3ReadPixelsDirect(*ctx, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, nullptr)) << "Unwritable";

@@ -3,13 +3,16 @@
 
 #include <GL/glext.h>
 
+#include "opengl/context/state_change.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
@@ -221,6 +224,33 @@ TEST_F(G3DrawableProcs, AClearIsOnePointCentredOnTheRectangleWithHalfSizesOnTheG
   EXPECT_THAT(log.Draws()[0].Vertices<8>()[0], ElementsAre(320.0f, 240.0f, 0.0f, 1.0f, 0.25f, 0.5f, 0.75f, 1.0f));
   EXPECT_EQ(log.Last(0x1087), 6u | 6u << 16) << "The points' own size comes back";
   // The card does not yet draw this generation's points.
+  ctx->commands->CommandWritePointer = start;
+}
+
+// The fill draws with the engine set up for itself; what the application set is in force again afterwards.
+TEST_F(G3DrawableProcs, AClearLeavesTheEngineWithTheApplicationsState) {
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_GREATER);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GEQUAL, 0.5f);
+  CoreValidateIfPending(*ctx);
+  CallIfSet(ctx->layer->EmitDirtyState, *ctx);
+  KifFlushCommandBuffer(*ctx);
+  const G3ContextState& state = G3(*ctx);
+  uint32_t* start = ctx->commands->CommandWritePointer;
+  G3FillBufferRect(*ctx, *drawable().backLeft, drawable(), {0, 0, 64, 64}, 0);
+  const PacketLog log({start, static_cast<const uint32_t*>(ctx->commands->CommandWritePointer)});
+  ASSERT_EQ(log.Draws().size(), 1u);
+  EXPECT_EQ(log.AtDraw(0, 0x13C0) & 0x3, 0u) << "no depth test for the point";
+  for (const uint32_t reg : {0x1383u, 0x13C0u, 0x13C1u, 0x10AEu, 0x12F5u, 0x854u, 0x878u, 0x82Du}) {
+    const uint32_t shadow = reg == 0x854   ? state.streamControlWords[0]
+                            : reg == 0x878 ? state.streamSwizzleWords[0]
+                                           : state.registerShadow.words[reg];
+    EXPECT_EQ(log.Last(reg), shadow) << std::hex << reg;
+  }
+  EXPECT_EQ(log.Last(0x1383) & 0xF, 0x5u) << "red and blue, as glColorMask left them";
   ctx->commands->CommandWritePointer = start;
 }
 

@@ -1,0 +1,227 @@
+#include "opengl/layers/g3/surface/occlusion.h"
+
+#include <atomic>
+#include <utility>
+
+#include "opengl/base/allocation.h"
+#include "opengl/core/objects/occlusion_query.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/device.h"
+#include "opengl/kernel/device/device_heap.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/device.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/object_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+constexpr uint32_t kNotWritten = 0xFFFFFFFF;
+constexpr uint32_t kSlotBytes = 16;
+// Room for two slots wherever the block begins.
+constexpr uint32_t kQueryBlockBytes = 63;
+constexpr uint32_t kTestBlockBytes = 2048;
+constexpr uint32_t kTestSlots = kTestBlockBytes / kSlotBytes;
+// A collection stores each counter in a slot of its own.
+constexpr uint32_t kSlotsPerCount = 2;
+
+// The counters of one query, in the first words of two 16-byte slots of a block of its own.
+struct OcclusionQueryRecord {
+  LinearBlock block;  // Without a handle until the query first ends.
+  std::byte* firstSlot = nullptr;
+  uint32_t firstSlotAddress = 0;  // The same slot for the engine.
+  Timestamp submitted = 0;        // No earlier than the submission that stores the counters; 0 while not known.
+};
+
+OcclusionQueryRecord* RecordOf(const OcclusionQuery& query) {
+  return static_cast<OcclusionQueryRecord*>(query.layerData);
+}
+
+std::atomic_ref<uint32_t> SlotAt(std::byte* address) { return std::atomic_ref(*reinterpret_cast<uint32_t*>(address)); }
+
+bool Allocate(GlContext& ctx, LinearBlock& block, uint32_t bytes) {
+  if (block.handle != 0) return true;
+  LinearBlock fresh{.size = bytes, .placement = Placement::kProcessorReadable};
+  if (!KifAllocLinearVideoMemory(*ctx.device, fresh)) return false;
+  block = fresh;
+  return true;
+}
+
+// The chip may still store into a block that was in a submitted buffer, so it is freed once that has run.
+bool FreeAfter(GlContext& ctx, LinearBlock& block, Timestamp lastUse) {
+  const uint32_t when = lastUse != 0 ? BlockRequest::kFreeAfterTimestamp : BlockRequest::kFreeNow;
+  const BlockRequest request{
+      .flags = when, .handle = block.handle, .timestamp = lastUse, .placement = static_cast<uint32_t>(block.placement)};
+  if (KifFreeSurfaceMemory(*ctx.device, request) != KIF_STATUS_OK) return false;
+  block = {};
+  return true;
+}
+
+// For a slot whose store has been submitted. A buffer that was dropped never stores, and counts nothing.
+uint32_t AwaitSlot(GlContext& ctx, std::byte* address) {
+  const std::atomic_ref<uint32_t> slot = SlotAt(address);
+  if (slot == kNotWritten) KifWaitForLastSubmission(ctx);
+  const uint32_t value = slot;
+  return value == kNotWritten ? 0 : value;
+}
+
+// Both counters of a store at `address`, selected one at a time, into the two slots from there.
+void WriteCounterStores(PacketWriter& out, uint32_t address) {
+  out.Write(pixel_counters::kSelect, pixel_counters::kFirst);
+  out.Write(pixel_counters::kStore, address);
+  out.Write(pixel_counters::kSelect, pixel_counters::kSecond);
+  out.Write(pixel_counters::kStore, address + kSlotBytes);
+  out.Write(pixel_counters::kSelect, pixel_counters::kAll);
+}
+
+bool IsOutstanding(const OcclusionQueryRecord* record) {
+  if (record == nullptr || record->block.handle == 0) return false;
+  return SlotAt(record->firstSlot) == kNotWritten || SlotAt(record->firstSlot + kSlotBytes) == kNotWritten;
+}
+
+void SubmitStores(GlContext& ctx, OcclusionQueryRecord& record) {
+  if (record.submitted != 0) return;
+  KifFlushCommandBuffer(ctx);
+  record.submitted = ctx.commands->LastSubmitTimestamp;
+}
+
+void SubmitDrawing(GlContext& ctx) {
+  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+}
+
+// A query restarts the counters, which would lose what the occlusion test has counted since its last collection.
+void CollectTestBeforeRestart(GlContext& ctx) {
+  if (ctx.features->occlusionTestActive) SubmitDrawing(ctx);
+}
+
+std::byte* TestSlot(const GlContext& ctx, uint32_t slot) {
+  return Hw(ctx).occlusionTest.results.cpuAddress + slot * kSlotBytes;
+}
+
+// Every pending collection lies in a buffer that has been submitted.
+void ResolveCollections(GlContext& ctx) {
+  OcclusionTestState& test = Hw(ctx).occlusionTest;
+  const uint32_t pending = std::exchange(test.pending, 0);
+  for (uint32_t n = 0; n < pending; ++n) {
+    const uint32_t first = AwaitSlot(ctx, TestSlot(ctx, kSlotsPerCount * n));
+    const uint32_t second = AwaitSlot(ctx, TestSlot(ctx, kSlotsPerCount * n + 1));
+    if (first != 0 || second != 0) ctx.features->occlusionTestResult = 1;
+  }
+}
+
+}  // namespace
+
+void G3BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
+  // Without a record the query counts nothing, but the counters still start again.
+  if (query.layerData == nullptr) query.layerData = IcdNew<OcclusionQueryRecord>();
+  CollectTestBeforeRestart(ctx);
+  WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+}
+
+void G3EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
+  OcclusionQueryRecord* record = RecordOf(query);
+  if (record == nullptr) return;
+  // A store of the query's last use that arrived from now on would be taken for this one.
+  if (IsOutstanding(record)) G3GetOcclusionQueryState(ctx, query);
+  if (!Allocate(ctx, record->block, kQueryBlockBytes)) return;
+
+  // The processor's and the engine's views of the block are rounded alike.
+  const uint32_t skip = (kSlotBytes - record->block.gpuAddress % kSlotBytes) % kSlotBytes;
+  record->firstSlot = record->block.cpuAddress + skip;
+  record->firstSlotAddress = record->block.gpuAddress + skip;
+  SlotAt(record->firstSlot).store(kNotWritten);
+  SlotAt(record->firstSlot + kSlotBytes).store(kNotWritten);
+
+  CollectTestBeforeRestart(ctx);
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(6));
+  WriteCounterStores(out, record->firstSlotAddress);
+  out.Write(misc::kOcclusionReset, uint32_t{0});
+  record->submitted = 0;
+}
+
+bool G3IsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query) {
+  OcclusionQueryRecord* record = RecordOf(query);
+  // A query without its slots has nothing to wait for.
+  if (!IsOutstanding(record)) return true;
+  if (record->submitted != 0) return KifWaitForTimestamp(*ctx.device, 0, record->submitted) != KIF_STATUS_NOT_YET;
+  SubmitStores(ctx, *record);
+  return false;
+}
+
+uint32_t G3GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query) {
+  OcclusionQueryRecord* record = RecordOf(query);
+  if (record == nullptr || record->block.handle == 0) return 0;
+  if (IsOutstanding(record)) SubmitStores(ctx, *record);
+  return AwaitSlot(ctx, record->firstSlot) + AwaitSlot(ctx, record->firstSlot + kSlotBytes);
+}
+
+void G3DeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query) {
+  OcclusionQueryRecord* record = RecordOf(query);
+  if (record == nullptr) return;
+  if (record->block.handle != 0) {
+    if (IsOutstanding(record)) SubmitStores(ctx, *record);
+    if (!FreeAfter(ctx, record->block, record->submitted)) return;
+  }
+  IcdDelete(record);
+  query.layerData = nullptr;
+}
+
+void G3BeginOcclusionTest(GlContext& ctx) {
+  if (!Allocate(ctx, Hw(ctx).occlusionTest.results, kTestBlockBytes)) return;
+  SubmitDrawing(ctx);
+  WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
+  ctx.features->occlusionTestActive = true;
+}
+
+void G3EndOcclusionTest(GlContext& ctx) {
+  G3GetOcclusionTestResult(ctx);
+  ctx.features->occlusionTestActive = false;
+}
+
+void G3CollectOcclusionTest(GlContext& ctx) {
+  OcclusionTestState& test = Hw(ctx).occlusionTest;
+  if (kSlotsPerCount * (test.pending + 1) > kTestSlots) ResolveCollections(ctx);
+  const uint32_t first = kSlotsPerCount * test.pending;
+  SlotAt(TestSlot(ctx, first)).store(kNotWritten);
+  SlotAt(TestSlot(ctx, first + 1)).store(kNotWritten);
+  PacketWriter out = StreamWriter(ctx);
+  WriteCounterStores(out, test.results.gpuAddress + first * kSlotBytes);
+  // So that each collection holds only what passed since the one before, and a result once taken is not found again;
+  // the counters of an active query run on.
+  if (ctx.objects->activeQuery == 0) out.Write(misc::kOcclusionReset, uint32_t{0});
+  ++test.pending;
+}
+
+void G3GetOcclusionTestResult(GlContext& ctx) {
+  SubmitDrawing(ctx);
+  ResolveCollections(ctx);
+}
+
+void G3FreeOcclusionTest(GlContext& ctx) {
+  OcclusionTestState& test = Hw(ctx).occlusionTest;
+  if (test.results.handle == 0) return;
+  FreeAfter(ctx, test.results, test.pending != 0 ? ctx.commands->LastSubmitTimestamp : 0);
+  test = {};
+}
+
+void G3InstallOcclusionProcs(GlContext& ctx) {
+  LayerProcSlots& slots = *ctx.layer;
+  slots.BeginOcclusionQuery = G3BeginOcclusionQuery;
+  slots.EndOcclusionQuery = G3EndOcclusionQuery;
+  slots.IsOcclusionQueryReady = G3IsOcclusionQueryReady;
+  slots.GetOcclusionQueryState = G3GetOcclusionQueryState;
+  slots.DeleteOcclusionQuery = G3DeleteOcclusionQuery;
+  slots.BeginOcclusionTest = G3BeginOcclusionTest;
+  slots.EndOcclusionTest = G3EndOcclusionTest;
+  slots.CollectOcclusionTest = G3CollectOcclusionTest;
+  slots.GetOcclusionTestResult = G3GetOcclusionTestResult;
+  slots.FreeOcclusionTest = G3FreeOcclusionTest;
+}
+
+}  // namespace zrv::gl

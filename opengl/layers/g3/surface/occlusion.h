@@ -1,0 +1,28 @@
+// Occlusion queries and the occlusion test on the third generation: the engine stores its two pixel counters in
+// memory that the processor reads.
+#pragma once
+
+#include <cstdint>
+
+namespace zrv::gl {
+
+struct GlContext;
+struct OcclusionQuery;
+
+void G3BeginOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
+void G3EndOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
+bool G3IsOcclusionQueryReady(GlContext& ctx, OcclusionQuery& query);
+// Waits for the count, the sum of the two counters.
+uint32_t G3GetOcclusionQueryState(GlContext& ctx, OcclusionQuery& query);
+void G3DeleteOcclusionQuery(GlContext& ctx, OcclusionQuery& query);
+
+void G3BeginOcclusionTest(GlContext& ctx);
+void G3EndOcclusionTest(GlContext& ctx);
+// Called by the flush while the test is on, after the closing packet; it writes within the buffer's reserve.
+void G3CollectOcclusionTest(GlContext& ctx);
+void G3GetOcclusionTestResult(GlContext& ctx);
+void G3FreeOcclusionTest(GlContext& ctx);
+
+void G3InstallOcclusionProcs(GlContext& ctx);
+
+}  // namespace zrv::gl
