@@ -9,7 +9,9 @@
 #include "opengl/layers/g3/immediate/software_shading.h"
 #include "opengl/layers/g3/immediate/staging.h"
 #include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_procs.h"
@@ -38,8 +40,19 @@ void JoinVertexShaderBackEnd(GlContext& ctx) {
   VertexShaderProcs& procs = ctx.vertexShader->procs;
   if (procs.CompileVertexShader != G3CompileVertexShader) return;
   procs.VsShadeVertex = G3VsShadeVertex;
+  ctx.layer->BindVertexShader = G3BindVertexShader;
   procs.SetVertexProgramNativeLimits = G3SetVertexProgramNativeLimits;
   ctx.geometry->program.VsGatherVertexInputs = G3VsGatherVertexInputs;
+}
+
+// Fixed-function state runs as generated programs; vertices that the processor transformed pass through one.
+void JoinFixedFunctionPrograms(GlContext& ctx) {
+  g3::PeerProcs& peers = G3(ctx).paths.peers;
+  G3InstallFixedFunctionProgramProcs(ctx);
+  peers.selectFixedFunctionProgram = G3SelectFixedFunctionVertexProgram;
+  peers.fixedFunctionValidate = G3ValidateAndSelectFixedFunctionProgram;
+  peers.bindPassThroughProgram = G3BindPassThroughVertexProgram;
+  peers.assignVertexInputSlots = G3AssignVertexInputSlots;
 }
 
 // While no register group writes the drawable's surfaces into a buffer, the buffer holds only the copies, fills and
@@ -65,6 +78,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   slots.ComputeVertexFog = G3(ctx).paths.vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
   G3InitVertexStaging(ctx);
   JoinVertexShaderBackEnd(ctx);
+  JoinFixedFunctionPrograms(ctx);
   if (slots.UpdateDrawSurface == nullptr || slots.UpdateDrawSurface == CoreEmptyProc<GlContext&>) {
     slots.UpdateDrawSurface = UseOwnSurfacesOfCopies;
   }
