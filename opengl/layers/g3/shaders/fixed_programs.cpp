@@ -337,10 +337,9 @@ void G3SelectFixedFunctionVertexProgram(GlContext& ctx) {
 
 void G3ValidateAndSelectFixedFunctionProgram(GlContext& ctx) {
   const bool full = ctx.validation->StateChangePending;
-  const bool wasSoftware = ctx.path->SoftwareTransformActive;
   G3ValidateState(ctx);
-  // A switch to the engine has selected the program already.
-  if (!full || wasSoftware || ctx.path->SoftwareTransformActive || ctx.enables->Has(Enable2::kVertexShading)) return;
+  // Also after a switch to the engine, which selects before the pass has built the key again.
+  if (!full || ctx.path->SoftwareTransformActive || ctx.enables->Has(Enable2::kVertexShading)) return;
   G3SelectFixedFunctionVertexProgram(ctx);
 }
 
@@ -414,10 +413,13 @@ void G3UploadCurvettaVertexProgramConstants(GlContext& ctx, FixedFunctionCacheEn
 void G3AssignVertexInputSlots(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   const VertexOutputWords& words = state.paths.outputs;
-  RegisterShadow& shadow = state.registerShadow;
-  shadow[vertex_format::kReg0861] = words.outputMask;
-  shadow[vertex_format::kOutputA] = words.colorWord;
-  shadow[vertex_format::kOutputB] = words.textureComponents;
+  // Vertices that the processor transformed, and shaders, bring formats of their own.
+  if (!ctx.path->SoftwareTransformActive && !ctx.enables->Has(Enable2::kVertexShading)) {
+    RegisterShadow& shadow = state.registerShadow;
+    shadow[vertex_format::kReg0861] = words.outputMask;
+    shadow[vertex_format::kOutputA] = words.colorWord;
+    shadow[vertex_format::kOutputB] = words.textureComponents;
+  }
 
   // The engine numbers a vertex's inputs by the set bits of the input word, lowest first.
   VpInputMap inputs;

@@ -54,6 +54,9 @@ inline constexpr uint32_t kPointSize = 1u << 16;
 
 Flags<VertexShaderPart>& DirtyParts(GlContext& ctx) { return ctx.validation->DirtyVertexShaderParts; }
 
+// Only shaders that this back end compiled have its variants; the front end's own forms are not touched.
+bool CompiledHere(const GlContext& ctx) { return ctx.vertexShader->procs.CompileVertexShader == G3CompileVertexShader; }
+
 bool Placeable(const GlContext& ctx, const VertexShaderRecord& shader) {
   return shader.hardwareCapable && !ctx.path->SoftwareTransformActive;
 }
@@ -218,6 +221,7 @@ void SetRoute(CompiledVertexShader& variant, uint32_t index, uint32_t route) {
 }  // namespace
 
 void G3UpdateVertexShaderState(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return;
   {
     const HardwareLock lock(ctx.SharesObjects);
     if (!lock) return;
@@ -250,6 +254,7 @@ void G3UpdateVertexShaderState(GlContext& ctx) {
 }
 
 void G3UpdateVertexShaderStateNonTcl(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
   VertexShaderRecord& shader = CurrentVertexShader(ctx);
@@ -265,6 +270,7 @@ void G3UpdateVertexShaderStateNonTcl(GlContext& ctx) {
 }
 
 void G3BindVertexShader(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return;
   VertexShaderRecord& shader = CurrentVertexShader(ctx);
   CompiledVertexShader* variant = G3CurrentVariant(ctx, shader);
   if (variant == nullptr || !Placeable(ctx, shader)) {
@@ -312,6 +318,7 @@ uint32_t G3UploadVertexShaderConstants(GlContext& ctx, VertexShaderRecord& shade
 }
 
 void G3RefreshVertexShaderConstants(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
   VertexShaderRecord& shader = CurrentVertexShader(ctx);
@@ -322,6 +329,7 @@ void G3RefreshVertexShaderConstants(GlContext& ctx) {
 }
 
 void G3ReemitVertexShaderState(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
   ForEachVariant(ctx, [&](VertexShaderRecord& shader, CompiledVertexShader& variant) {
@@ -340,6 +348,7 @@ void G3ReemitVertexShaderState(GlContext& ctx) {
 }
 
 void G3ApplyVertexShaderOutputs(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return;
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return;
   VertexShaderRecord& shader = CurrentVertexShader(ctx);

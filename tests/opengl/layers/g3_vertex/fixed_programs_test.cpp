@@ -59,9 +59,9 @@ class FixedPrograms : public G3VertexTest {
     ProgBuildFogKey(ctx());
     ProgBuildVertexBlendKey(ctx());
     ProgBuildTransformKey(ctx());
+    ctx().path->SoftwareTransformActive = false;
     G3ResetHardwareState(ctx());
     Layer().paths.eyeSpaceNeeded = ctx().enables->Has(Enable::kLighting);
-    ctx().path->SoftwareTransformActive = false;
   }
 
   PacketLog Select() {
