@@ -122,4 +122,10 @@ sim::MachineConfig GlTest::WithoutDrivers() {
   return config;
 }
 
+sim::MachineConfig GlTest::WithoutDrivers(sim::Generation generation) {
+  sim::MachineConfig config = WithoutDrivers();
+  config.adapter.generation = generation;
+  return config;
+}
+
 }  // namespace zrv::test

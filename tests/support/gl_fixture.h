@@ -46,7 +46,9 @@ class BareContext {
 // Runs the test on a thread of a process of a machine without drivers, with a BareContext current.
 class GlTest : public ::testing::Test {
  protected:
-  GlTest() { bare_.emplace(); }
+  GlTest() : GlTest(WithoutDrivers()) {}
+  // On a machine whose card is of that generation, for a test that gives the card what the context wrote.
+  explicit GlTest(sim::Generation generation) : GlTest(WithoutDrivers(generation)) {}
 
   // Starts again with another format, generation, settings or size.
   void Recreate(const gl::ContextDescription& description, int width = BareContext::kDefaultSize,
@@ -63,9 +65,11 @@ class GlTest : public ::testing::Test {
   GLenum TakeError() { return std::exchange(ctx().PendingGlError, GL_NO_ERROR); }
 
  private:
+  explicit GlTest(const sim::MachineConfig& config) : machine_(config) { bare_.emplace(); }
   static sim::MachineConfig WithoutDrivers();
+  static sim::MachineConfig WithoutDrivers(sim::Generation generation);
 
-  sim::Machine machine_{WithoutDrivers()};
+  sim::Machine machine_;
   sim::Thread thread_{machine_.CreateProcess()};
   std::optional<BareContext> bare_;
 };

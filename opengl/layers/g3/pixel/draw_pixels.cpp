@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_transfer.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
+#include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
@@ -215,6 +216,7 @@ bool G3DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum t
   KifFlushCommandBuffer(ctx);
   ReservePackets(ctx, kDrawWords);
   ctx.commands->CommandWritePointer = G3WriteImageDraw(ctx, ctx.commands->CommandWritePointer, draw);
+  G3VertexEngineOverwritten(ctx);
   KifFlushCommandBuffer(ctx);
   KifFreeSurfaceMemory(*ctx.device, block.handle, ctx.commands->LastSubmitTimestamp);
   return true;
@@ -361,6 +363,7 @@ bool G3CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
     if (to.top > to.bottom) std::swap(to.top, to.bottom);
   }
   position = plan->large ? G3EmitBlitSplit(target, position, request) : G3EmitBlit(target, position, request);
+  G3VertexEngineOverwritten(ctx);
   KifFlushCommandBuffer(ctx);
   if (overlaps) KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);
   return true;

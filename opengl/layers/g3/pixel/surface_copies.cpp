@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/state/save.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/dispatch_table.h"
@@ -256,6 +257,7 @@ bool G3DrawableBlit(GlContext& ctx, const SurfaceCopyRequest& request) {
   const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
   ctx.commands->CommandWritePointer =
       G3BuildDrawableBlit(target, ctx.commands->CommandWritePointer, request, overlaps ? &temporary : nullptr);
+  G3VertexEngineOverwritten(ctx);
   if (overlaps) {
     KifFlushCommandBuffer(ctx);
     KifFreeTemporarySurface(*ctx.device, temporary, ctx.commands->LastSubmitTimestamp);
@@ -274,6 +276,7 @@ bool G3EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequ
   WriteColorCopyState(out);
   uint32_t*& position = ctx.commands->CommandWritePointer;
   position = IsLarge(request.source) ? G3EmitBlitSplit(target, position, blit) : G3EmitBlit(target, position, blit);
+  G3VertexEngineOverwritten(ctx);
   Reg(out, color_cache::kRegister, kCacheAfterCopy);
   Reg(out, kEngineSync, kSyncAfterCopy);
   KifFlushCommandBuffer(ctx);
@@ -300,6 +303,7 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   const SurfaceDescription surface = IcdDescribeBuffer(drawable, buffer);
   uint32_t*& position = ctx.commands->CommandWritePointer;
   position = G3EmitFillPointState(target, position, surface);
+  G3VertexEngineOverwritten(ctx);
   Reg(out, kRasterXOffset, 0);
   Reg(out, depth_stencil::kControl, 0);
   Reg(out, depth_stencil::kFunctions, kCopyDepthFunction);

@@ -5,7 +5,9 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/vertex_compile_state.h"
+#include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/vshader/parameter_word.h"
 #include "opengl/state/context_settings.h"
@@ -100,14 +102,6 @@ bool TranslateAll(VsCompile& compile) {
   return true;
 }
 
-uint32_t LastPositionWrite(std::span<const VertexEngineInstruction> code) {
-  for (uint32_t i = static_cast<uint32_t>(code.size()); i-- > 0;) {
-    const uint32_t type = VeDstType::Get(code[i].control);
-    if ((type == kVeDstOutput || type == kVeDstReplicatedOutput) && VeDstIndex::Get(code[i].control) == 0) return i;
-  }
-  return 0;
-}
-
 // Answers false without memory.
 template <typename Predicate>
 bool ListSymbols(const VsSymbolList& symbols, OwnedArray<uint32_t>& list, Predicate wanted) {
@@ -123,7 +117,7 @@ bool ListSymbols(const VsSymbolList& symbols, OwnedArray<uint32_t>& list, Predic
 bool FinishCompile(VsCompile& compile) {
   CompiledVertexShader& compiled = compile.compiled;
   const VsSymbolList& symbols = compile.shader.symbols;
-  compiled.lastPositionWrite = LastPositionWrite(compiled.code.Span().first(compiled.instructionCount));
+  compiled.lastPositionWrite = G3LastPositionWrite(compiled.code.Span().first(compiled.instructionCount));
   if (!compile.ctx.settings->vertexShaderPostOptimize) G3FinishVertexCode(compiled);
 
   const auto isInvariant = [](const VsSymbol& symbol) { return symbol.storage == GL_INVARIANT_EXT; };
@@ -146,6 +140,8 @@ bool FinishCompile(VsCompile& compile) {
   }
   if (!compiled.constantShadow.Allocate(compiled.constantRegistersUsed)) return false;
   G3CacheVertexShaderVariant(compile.ctx, compile.shader);
+  G3BuildVertexInputRoutes(compile.ctx, compile.shader);
+  G3ComputeImmediateVertexDwords(compile.ctx, compile.shader);
   compiled.needsRecompile = false;
   return true;
 }
@@ -173,25 +169,9 @@ Outcome Compile(GlContext& ctx, VertexShaderRecord& shader, CompiledVertexShader
 
 void G3FinishVertexCode(CompiledVertexShader& compiled) {
   const std::span<VertexEngineInstruction> code = compiled.code.Span().first(compiled.instructionCount);
-  compiled.lastInputRead = 0;
-  for (uint32_t i = 0; i < code.size(); ++i) {
-    if (std::ranges::any_of(code[i].sources, [](uint32_t word) { return VeSrcType::Get(word) == kVeSrcInput; })) {
-      compiled.lastInputRead = i;
-    }
-  }
+  compiled.lastInputRead = G3LastInputRead(code);
   // The engine fetches three different temporaries in two clocks, and only through the macro forms.
-  for (VertexEngineInstruction& instruction : code) {
-    const uint32_t opcode = VeUnitOpcode::Get(instruction.control);
-    if (opcode != VE_MULTIPLY_ADD && opcode != VE_MULTIPLYX2_ADD) continue;
-    const auto& [a, b, c] = instruction.sources;
-    const bool temporaries =
-        std::ranges::all_of(instruction.sources, [](uint32_t word) { return VeSrcType::Get(word) == kVeSrcTemporary; });
-    const uint32_t ia = VeSrcIndex::Get(a), ib = VeSrcIndex::Get(b), ic = VeSrcIndex::Get(c);
-    if (!temporaries || ia == ib || ia == ic || ib == ic) continue;
-    const uint32_t macro = opcode == VE_MULTIPLY_ADD ? MACRO_2CLK_MADD : MACRO_2CLK_M2X_ADD;
-    VeUnitOpcode::Set(instruction.control, VeMacroNumber::Get(macro));
-    VeMacro::Set(instruction.control, true);
-  }
+  G3UseTwoClockForms(code);
 }
 
 bool G3CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader) {

@@ -27,6 +27,11 @@ void G3VsMarkDirty(GlContext& ctx, VertexShaderRecord& shader);
 // After a compile: files this context's current variant in the cache under its key.
 void G3CacheVertexShaderVariant(GlContext& ctx, VertexShaderRecord& shader);
 
+// Where this context's next code and constants go; null without memory.
+VsPlacementCounters* G3VsPlacement(GlContext& ctx);
+// The compiled forms of a shader in a context slot; null before the first for that slot.
+VertexShaderVariantSet* G3VariantSet(const VertexShaderRecord& shader, uint32_t slot);
+
 // Null until G3VsAllocCompiled has run for this context.
 CompiledVertexShader* G3CurrentVariant(const GlContext& ctx, const VertexShaderRecord& shader);
 

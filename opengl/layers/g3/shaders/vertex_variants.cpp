@@ -101,6 +101,10 @@ CompiledVertexShader* G3CurrentVariant(const GlContext& ctx, const VertexShaderR
   return set ? set->current : nullptr;
 }
 
+VsPlacementCounters* G3VsPlacement(GlContext& ctx) { return PlacementOf(ctx); }
+
+VertexShaderVariantSet* G3VariantSet(const VertexShaderRecord& shader, uint32_t slot) { return SetOf(shader, slot); }
+
 void G3InitVertexShaderLimits(GlContext& ctx) {
   VsPlacementCounters*& placement = PlacementOf(ctx);
   if (!placement) placement = IcdNew<VsPlacementCounters>();

@@ -21,6 +21,7 @@
 #include "opengl/layers/g3/pixel/pixel_procs.h"
 #include "opengl/layers/g3/pixel/texture_copies.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/layers/g3/surface/buffers.h"
 #include "opengl/layers/g3/surface/pixel_maps.h"
@@ -40,6 +41,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
@@ -204,6 +206,9 @@ void G3EmitPerDrawState(GlContext& ctx) {
     out.Write(vertex_input::kSecondaryColor, ctx.current->secondaryColor);
   }
   state.vertexEngineControlPending = true;
+  if (ctx.enables->Has(Enable2::kVertexShading) && !ctx.path->SoftwareTransformActive) {
+    G3ReemitVertexShaderState(ctx);
+  }
 }
 
 bool G3SubmitDepthCacheFlush(Drawable& drawable, const DrawableBuffer& depth) {

@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
+#include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/surface.h"

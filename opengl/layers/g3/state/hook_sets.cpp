@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/immediate/material.h"
+#include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/texture_hooks.h"
@@ -27,7 +28,7 @@ constexpr HookRow kTransformHooks[] = {
     {&LayerStateHooks::UpdateFogStateTcl, G3UpdateFogStateTcl, G3UpdateFogState},
     {&LayerStateHooks::UpdateTclLighting, G3UpdateLightingStateTcl, G3UpdateLightingState},
     {&LayerStateHooks::UpdateCullStateTcl, G3UpdateCullStateTcl, G3UpdateCullState},
-    {&LayerStateHooks::UpdateVertexShaderState, nullptr, nullptr},
+    {&LayerStateHooks::UpdateVertexShaderState, G3UpdateVertexShaderState, G3UpdateVertexShaderStateNonTcl},
     {&LayerStateHooks::UpdateMaterialState, G3UpdateMaterialState, nullptr},
     {&LayerStateHooks::UpdateClipPlanes, G3UpdateClipPlanes, nullptr},
     {&LayerStateHooks::UpdateCurvettaState, G3UpdateCurvettaState, nullptr},

@@ -12,7 +12,9 @@
 #include "opengl/layers/g3/immediate/staging.h"
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/occlusion.h"
 #include "opengl/layers/g3/surface/pixel_maps.h"
@@ -44,8 +46,19 @@ void JoinVertexShaderBackEnd(GlContext& ctx) {
   VertexShaderProcs& procs = ctx.vertexShader->procs;
   if (procs.CompileVertexShader != G3CompileVertexShader) return;
   procs.VsShadeVertex = G3VsShadeVertex;
+  ctx.layer->BindVertexShader = G3BindVertexShader;
   procs.SetVertexProgramNativeLimits = G3SetVertexProgramNativeLimits;
   ctx.geometry->program.VsGatherVertexInputs = G3VsGatherVertexInputs;
+}
+
+// Fixed-function state runs as generated programs; vertices that the processor transformed pass through one.
+void JoinFixedFunctionPrograms(GlContext& ctx) {
+  g3::PeerProcs& peers = G3(ctx).paths.peers;
+  G3InstallFixedFunctionProgramProcs(ctx);
+  peers.selectFixedFunctionProgram = G3SelectFixedFunctionVertexProgram;
+  peers.fixedFunctionValidate = G3ValidateAndSelectFixedFunctionProgram;
+  peers.bindPassThroughProgram = G3BindPassThroughVertexProgram;
+  peers.assignVertexInputSlots = G3AssignVertexInputSlots;
 }
 
 // While no register group writes the drawable's surfaces into a buffer, the buffer holds only the copies, fills and
@@ -61,7 +74,6 @@ void JoinChipRasteriser(g3::PeerProcs& peers) {
   peers.emitTriangle = G3EmitTriangle;
   peers.setupTriangle = G3SetupTriangle;
   peers.rows = &kSoftwareBatchRows;
-  peers.bindPassThroughProgram = G3BindPassThroughVertexProgram;
 }
 
 }  // namespace
@@ -84,6 +96,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   slots.ComputeVertexFog = G3(ctx).paths.vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
   G3InitVertexStaging(ctx);
   JoinVertexShaderBackEnd(ctx);
+  JoinFixedFunctionPrograms(ctx);
   if (slots.UpdateDrawSurface == nullptr || slots.UpdateDrawSurface == CoreEmptyProc<GlContext&>) {
     slots.UpdateDrawSurface = UseOwnSurfacesOfCopies;
   }

@@ -144,6 +144,8 @@ struct PathRecords {
   // Transform path and procedure selection.
   bool softwarePathMarker = false;
   bool fixedFunctionProgramFailed = false;
+  bool curvettaDrawEligible = false;  // set by the draws that may run the patch code ahead of the program
+  bool curvettaUploadActive = false;  // the upload procedures of the patch code are installed
   bool vertexProgramReselect = false;
   bool directPathFlag = false;
   bool listBlockProcsHardware = false;

@@ -74,11 +74,41 @@ class Program {
     return operand;
   }
 
+  // The operands that an operation reads, a bit each; a word that it does not read may hold anything.
+  static uint32_t OperandsRead(uint32_t opcode) {
+    switch (opcode) {
+      case 0x00:
+      case 0x40: return 0b000;
+      case 0x06:
+      case 0x0D:
+      case 0x0E:
+      case 0x41:
+      case 0x42:
+      case 0x46:
+      case 0x47:
+      case 0x48:
+      case 0x49:
+      case 0x4B:
+      case 0x4C: return 0b001;
+      case 0x43: return 0b100;
+      case 0x45:
+      case 0x4F: return 0b101;
+      case 0x04:
+      case 0x0B:
+      case 0x0C:
+      case 0x44:
+      case 0x80:
+      case 0x81: return 0b111;
+      default: return 0b011;
+    }
+  }
+
+  // The math unit's operations read the last lane of each operand.
   bool Compute(uint32_t opcode, const Vector& a, const Vector& b, const Vector& c) {
     const auto lanes = [&](auto f) {
       for (int i = 0; i < 4; ++i) result_[i] = static_cast<float>(f(double{a[i]}, double{b[i]}, double{c[i]}));
     };
-    const double x = a[0], y = a[1], z = a[2], w = a[3];
+    const double y = a[1], z = a[2], w = a[3];
     switch (opcode) {
       case 0x00:
       case 0x40: return true;
@@ -113,23 +143,23 @@ class Program {
         result_ = Of(exponent, magnitude / std::exp2(exponent), logarithm, 1.0);
         return true;
       }
-      // The one-component operations read lane x; a power's exponent is the third operand's.
-      case 0x43: result_ = Splat(std::exp(double{c[0]})); return true;
-      // From N.H, N.L and the exponent, each the x of its operand: 1, the diffuse and the specular factor, 1.
+      case 0x43: result_ = Splat(std::exp(double{c[3]})); return true;
+      // From N.H, N.L and the exponent, each the w of its operand: 1, the diffuse and the specular factor, 1.
       case 0x44: {
-        const double nh = a[0], nl = b[0], power = std::clamp(double{c[0]}, -kLightPowerLimit, kLightPowerLimit);
+        const double nh = a[3], nl = b[3], power = std::clamp(double{c[3]}, -kLightPowerLimit, kLightPowerLimit);
         result_ = Of(1.0, nl > 0 ? nl : 0.0, nl > 0 && nh > 0 ? std::pow(nh, power) : 0.0, 1.0);
         return true;
       }
-      case 0x45: result_ = Splat(std::pow(x, double{c[0]})); return true;
+      // A power's exponent is the third operand's.
+      case 0x45: result_ = Splat(std::pow(w, double{c[3]})); return true;
       case 0x46: result_ = Splat(w == 0 ? FLT_MAX : 1 / w); return true;
-      case 0x47: result_ = Splat(x == 0 ? 0.0 : 1 / x); return true;
+      case 0x47: result_ = Splat(w == 0 ? 0.0 : 1 / w); return true;
       case 0x48: result_ = Splat(w == 0 ? FLT_MAX : 1 / std::sqrt(w)); return true;
-      case 0x49: result_ = Splat(x == 0 ? 0.0 : 1 / std::sqrt(x)); return true;
-      case 0x4A: result_ = Splat(x * y); return true;
+      case 0x49: result_ = Splat(w == 0 ? 0.0 : 1 / std::sqrt(w)); return true;
+      case 0x4A: result_ = Splat(w * b[3]); return true;
       case 0x4B: result_ = Splat(std::exp2(w)); return true;
       case 0x4C: result_ = Splat(w == 0 ? -FLT_MAX : std::log2(w)); return true;
-      case 0x4F: result_ = Splat(std::clamp(std::pow(x, double{c[0]}), 0.0, 1.0)); return true;
+      case 0x4F: result_ = Splat(std::clamp(std::pow(w, double{c[3]}), 0.0, 1.0)); return true;
       default: return false;
     }
   }
@@ -145,8 +175,10 @@ class Program {
     if (Flag(control, 12) || Field(control, 31, 24) != 0 || ((words[1] | words[2] | words[3]) >> 31) != 0) {
       return Fail("reserved bits in " + Hex(control));
     }
-    const Vector a = Operand(words[1]), b = Operand(words[2]), c = Operand(words[3]);
     const uint32_t opcode = Field(control, 7, 0);
+    const uint32_t read = OperandsRead(opcode);
+    const auto fetch = [&](uint32_t n) { return read >> n & 1 ? Operand(words[1 + n]) : Vector{}; };
+    const Vector a = fetch(0), b = fetch(1), c = fetch(2);
     if (!Compute(opcode, a, b, c)) return Fail("an opcode " + Hex(opcode) + " that the engine does not know");
     const uint32_t index = Field(control, 19, 13), mask = Field(control, 23, 20);
     switch (Field(control, 11, 8)) {
@@ -160,6 +192,8 @@ class Program {
       case kOutputToo:
         if (index < kOutputs) {
           outputs_.written |= 1u << index;
+          // The second form writes the result's x to each lane of its mask.
+          if (Field(control, 11, 8) == kOutputToo) result_ = Splat(result_[0]);
           return Write(mask, outputs_.registers[index]);
         }
         break;

@@ -32,7 +32,8 @@ class PacketLog {
     for (size_t i = 0; i < words.size();) {
       const uint32_t header = words[i];
       const uint32_t kind = header >> 30;
-      const uint32_t count = ((header >> 16) & 0x3FFF) + 1;
+      // A filler word stands alone.
+      const uint32_t count = kind == 2 ? 0 : ((header >> 16) & 0x3FFF) + 1;
       if (i + 1 + count > words.size()) {
         malformed_ = true;
         break;

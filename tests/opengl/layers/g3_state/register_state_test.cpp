@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
+#include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/state/hook_sets.h"
@@ -352,7 +353,7 @@ TEST_F(G3RegisterState, SwitchingTransformPathsPutsTheTransformHooksBack) {
                            Slot{&LayerStateHooks::UpdateFogStateTcl, G3UpdateFogStateTcl},
                            Slot{&LayerStateHooks::UpdateTclLighting, G3UpdateLightingStateTcl},
                            Slot{&LayerStateHooks::UpdateCullStateTcl, G3UpdateCullStateTcl},
-                           Slot{&LayerStateHooks::UpdateVertexShaderState, nullptr},
+                           Slot{&LayerStateHooks::UpdateVertexShaderState, G3UpdateVertexShaderState},
                            Slot{&LayerStateHooks::UpdateMaterialState, G3UpdateMaterialState},
                            Slot{&LayerStateHooks::UpdateClipPlanes, G3UpdateClipPlanes},
                            Slot{&LayerStateHooks::UpdateCurvettaState, G3UpdateCurvettaState},

@@ -10,6 +10,7 @@
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/state/attach.h"
+#include "opengl/shading/fixed/cache.h"
 #include "opengl/state/command_buffer.h"
 #include "tests/support/gl_fixture.h"
 
@@ -28,6 +29,10 @@ class G3ValidateTest : public GlTest {
     description.layer = &kThirdGeneration;
     return description;
   }
+
+  // As the context's drawable would, for the programs that validation generates.
+  G3ValidateTest() { gl::ProgRetainFixedFunctionCache(); }
+  ~G3ValidateTest() override { gl::ProgReleaseFixedFunctionCache(); }
 
   void SetUp() override {
     Recreate(ThirdGeneration());

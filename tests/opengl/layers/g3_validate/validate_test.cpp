@@ -7,6 +7,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/shaders/fixed_programs.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/state/dispatch_table.h"
@@ -68,7 +69,8 @@ class Validation : public G3ValidateTest {
   void TearDown() override { ctx().texture->unitTexture = {}; }
 
   void Validate() { CoreValidateIfPending(ctx()); }
-  bool OnEngine() { return ctx().validation->ValidateProc == G3ValidateState; }
+  // The engine's validation goes on to the fixed-function program of the state.
+  bool OnEngine() { return ctx().validation->ValidateProc == G3ValidateAndSelectFixedFunctionProgram; }
   const DispatchTable& Table() { return *ctx().immediate; }
 
   inline static int derivations = 0;

@@ -1,0 +1,470 @@
+#include "opengl/layers/g3/shaders/fixed_programs.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/pass_through.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/shaders/instruction_builders.h"
+#include "opengl/layers/g3/state/streams.h"
+#include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/layers/g3/validate/validate.h"
+#include "opengl/shading/fixed/cache.h"
+#include "opengl/shading/fixed/optimize.h"
+#include "opengl/shading/fixed/stages.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_program_state.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/shader_state.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+using KeyWords = std::array<uint32_t, sizeof(FixedFunctionStateKey) / sizeof(uint32_t)>;
+
+constexpr uint32_t kConstantAddress = 512;
+constexpr uint32_t kWordsPerVector = 4;
+
+// The bits of the input-format word by which the engine takes a vertex's attributes, in order.
+namespace input_bit {
+inline constexpr uint32_t kPosition = 0;
+inline constexpr uint32_t kNormal = 1;
+inline constexpr uint32_t kColor = 2;
+inline constexpr uint32_t kSecondaryColor = 3;
+inline constexpr uint32_t kBackColors = 4;  // and 5
+inline constexpr uint32_t kFogCoord = 9;
+inline constexpr uint32_t kFirstUnit = 10;
+inline constexpr uint32_t kPointSize = 18;
+}  // namespace input_bit
+
+// The bits of the output-format words.
+namespace output_bit {
+inline constexpr uint32_t kPosition = 0;
+inline constexpr uint32_t kColor = 1;
+inline constexpr uint32_t kSecondaryColor = 2;
+inline constexpr uint32_t kBackColor = 3;
+inline constexpr uint32_t kBackSecondaryColor = 4;
+inline constexpr uint32_t kPointSize = 16;
+inline constexpr uint32_t kComponentBits = 3;
+}  // namespace output_bit
+
+// The host-transformed layout of the software pipeline's vertices.
+RegisterShadow& Shadow(GlContext& ctx) { return G3(ctx).registerShadow; }
+VertexProgramProcs& Procs(GlContext& ctx) { return ctx.fixedFunction->procs; }
+
+uint32_t ComponentField(uint32_t word, uint32_t unit) {
+  return word >> output_bit::kComponentBits * unit & LowBits(output_bit::kComponentBits);
+}
+
+void SetFailed(GlContext& ctx, bool failed) {
+  ctx.fixedFunction->ffProgramFailed = failed;
+  G3(ctx).paths.fixedFunctionProgramFailed = failed;
+}
+
+bool CurvettaWanted(const GlContext& ctx) {
+  const PathRecords& paths = G3(ctx).paths;
+  return paths.curvettaActive && paths.curvettaDrawEligible;
+}
+
+// What the patch code was built for: it changes with the tessellation and the vertex layout.
+uint32_t CurvettaSerial(const CurvettaProgram& program) {
+  return program.controlWord | program.streams << 8 | program.positionStream << 16 | program.normalStream << 24;
+}
+
+// The temporaries that the patch code takes beside the program's, by its constants per tessellated vertex.
+uint32_t CurvettaTemporaries(const CurvettaProgram& program) {
+  return program.constantsPerVertex >= 3 ? 7 : program.constantsPerVertex == 2 ? 3 : 1;
+}
+
+void InstallUploadPair(GlContext& ctx, bool curvetta) {
+  VertexProgramProcs& procs = Procs(ctx);
+  procs.VpUploadCode = curvetta ? G3UploadCurvettaVertexProgram : G3UploadVertexProgram;
+  procs.UploadVertexProgramConstants =
+      curvetta ? G3UploadCurvettaVertexProgramConstants : G3UploadVertexProgramConstants;
+  G3(ctx).paths.curvettaUploadActive = curvetta;
+}
+
+// Code goes up only when the engine holds another program; constants every time.
+void Upload(GlContext& ctx, FixedFunctionCacheEntry& entry) {
+  if (ProgCurrentFixedFunctionProgram(ctx) != &entry) {
+    ProgSetCurrentFixedFunctionProgram(ctx, &entry);
+    Procs(ctx).VpUploadCode(ctx, entry);
+  }
+  Procs(ctx).UploadVertexProgramConstants(ctx, entry);
+}
+
+void BindWithoutCurvetta(GlContext& ctx, FixedFunctionCacheEntry& entry) {
+  if (G3(ctx).paths.curvettaUploadActive) {
+    ProgSetCurrentFixedFunctionProgram(ctx, nullptr);
+    InstallUploadPair(ctx, false);
+  }
+  Upload(ctx, entry);
+}
+
+void BindWithCurvetta(GlContext& ctx, FixedFunctionCacheEntry& entry) {
+  VertexProgramBuilder& builder = *entry.program;
+  PathRecords& paths = G3(ctx).paths;
+  const bool current = ProgCurrentFixedFunctionProgram(ctx) == &entry && builder.resident &&
+                       builder.uploadStamp == CurvettaSerial(paths.curvetta) && !builder.residentCode.empty();
+  if (current) {
+    InstallUploadPair(ctx, true);
+  } else {
+    builder.residentCode = {};
+    builder.resident = false;
+    const G3CurvettaReservation reservation =
+        G3ReserveProgramConstants(ctx, builder.instructionCount, entry.constantCount);
+    ProgSetCurrentFixedFunctionProgram(ctx, nullptr);
+    const bool reserved =
+        reservation.instructions != nullptr && builder.residentCode.Allocate(reservation.extraInstructions);
+    if (reserved) {
+      std::copy_n(reservation.instructions, reservation.extraInstructions, builder.residentCode.data());
+      builder.uploadStamp = CurvettaSerial(paths.curvetta);
+      builder.resident = true;
+    }
+    IcdFree(reservation.instructions);
+    InstallUploadPair(ctx, reserved);
+  }
+  Upload(ctx, entry);
+}
+
+// The two control indices and the two-clock forms of a program that has just been generated.
+void FinishProgram(GlContext& ctx, FixedFunctionCacheEntry& entry) {
+  VertexProgramBuilder& builder = *entry.program;
+  if (ctx.settings->vertexShaderPostOptimize) {
+    ProgOptimizeFixedFunctionProgram(entry);
+  } else {
+    entry.positionDoneInstruction = G3LastPositionWrite(builder.Code());
+  }
+  entry.lastInputInstruction = G3LastInputRead(builder.Code());
+  G3UseTwoClockForms(builder.instructions.Span().first(builder.instructionCount));
+}
+
+// Moves transform and lighting to the processor: validation finds the failure and picks the software path.
+void FallBack(GlContext& ctx) {
+  SetFailed(ctx, true);
+  ctx.validation->StateChangePending = true;
+  ctx.validation->DirtyB |= DIRTY_FULL;
+  G3ValidateState(ctx);
+  G3BindPassThroughVertexProgram(ctx);
+}
+
+FixedFunctionCacheEntry* GenerateProgram(GlContext& ctx, const FixedFunctionStateKey& key) {
+  // The outputs are handed out by the words of the state that the program is generated for.
+  CallIfSet(ctx.layer->ResetHardwareState, ctx);
+  ProgComputeFixedFunctionNeeds(ctx);
+  GeneratedProgram program = ProgGenerateFixedFunctionProgram(ctx, VP_TARGET_VERTEX_ENGINE);
+  // Without memory there is no builder, and the failure is not cached.
+  if (!program.builder) return nullptr;
+  const uint32_t inputs = static_cast<uint32_t>(std::popcount(Shadow(ctx)[vertex_format::kReg0861]));
+  FixedFunctionCacheEntry* entry =
+      ProgAddFixedFunctionProgram(key, std::move(program), inputs, ctx.fixedFunction->ffProgramFailed);
+  if (entry == nullptr) {
+    SetFailed(ctx, true);
+    return nullptr;
+  }
+  if (!entry->softwareFallback) FinishProgram(ctx, *entry);
+  return entry;
+}
+
+// Rectangle textures are addressed in texels: their matrices scale s and t while the constants are loaded.
+class RectangleScales {
+ public:
+  explicit RectangleScales(GlContext& ctx) : ctx_(ctx) {
+    if (ctx.enables->Has(Enable2::kFragmentShading)) return;
+    const uint32_t units = std::min(ctx.limits->MaxTextureUnits, ctx.limits->MaxTextureCoordUnits);
+    for (uint32_t unit = 0; unit < std::min<uint32_t>(units, kTextureCoordSlots); ++unit) {
+      const Flags<UnitEnable> enables = ctx.enables->TexImageUnitEnables[unit];
+      const TextureObject* texture = ctx.texture->unitTexture[unit];
+      if (!enables.Has(UnitEnable::kTextureRectangle) ||
+          enables.Any({UnitEnable::kTexture3D, UnitEnable::kTextureCubeMap}) || texture == nullptr) {
+        continue;
+      }
+      MatrixElements& m = ctx.transform->TextureMatrix(unit).matrix.m;
+      saved_[unit] = m;
+      scaled_ |= 1u << unit;
+      for (uint32_t column = 0; column < 4; ++column) {
+        m[4 * column] *= texture->rectScaleS;
+        m[4 * column + 1] *= texture->rectScaleT;
+      }
+    }
+  }
+  RectangleScales(const RectangleScales&) = delete;
+  ~RectangleScales() {
+    for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
+      if (scaled_ >> unit & 1) ctx_.transform->TextureMatrix(unit).matrix.m = saved_[unit];
+    }
+  }
+
+ private:
+  GlContext& ctx_;
+  uint32_t scaled_ = 0;
+  std::array<MatrixElements, kTextureCoordSlots> saved_{};
+};
+
+// Linear fog is scale + factor x d, clamped; the others are e to the factor times d, or d squared.
+void UpdateFogValues(GlContext& ctx) {
+  FixedFunctionState& state = *ctx.fixedFunction;
+  const FogState& fog = *ctx.fog;
+  switch (fog.mode) {
+    case GL_LINEAR: {
+      // Fog that starts where it ends has no ramp: everything is fogged.
+      const float range = fog.end - fog.start;
+      const float inverse = range == 0.0f ? 0.0f : 1.0f / range;
+      state.fogScale = fog.end * inverse;
+      state.fogFactor = -inverse;
+      break;
+    }
+    case GL_EXP2: state.fogFactor = -fog.density * fog.density; break;
+    default: state.fogFactor = -fog.density; break;
+  }
+}
+
+void WriteConstants(GlContext& ctx, uint32_t first, std::span<const Vec4> constants) {
+  using namespace vertex_program;
+  const auto words = static_cast<uint32_t>(kWordsPerVector * constants.size());
+  PacketWriter out = ReservePackets(ctx, PacketWords(1) + PacketWords(words));
+  out.Write(vertex_constants::kIndex, kConstantAddress + first);
+  out.Put(PortHeader(vertex_constants::kData, words));
+  ctx.procs->CopyMemoryBlock(out.Skip(words), constants.data(), constants.size_bytes());
+}
+
+void FlushVertexState(GlContext& ctx) {
+  ReservePackets(ctx, SingleRegisterWords(1)).Write(vertex_program::kReg08A1, uint32_t{0});
+}
+
+}  // namespace
+
+uint32_t G3LastPositionWrite(std::span<const VertexEngineInstruction> code) {
+  for (uint32_t i = static_cast<uint32_t>(code.size()); i-- > 0;) {
+    const uint32_t type = VeDstType::Get(code[i].control);
+    if ((type == kVeDstOutput || type == kVeDstReplicatedOutput) && VeDstIndex::Get(code[i].control) == 0) return i;
+  }
+  return 0;
+}
+
+uint32_t G3LastInputRead(std::span<const VertexEngineInstruction> code) {
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < code.size(); ++i) {
+    if (std::ranges::any_of(code[i].sources, [](uint32_t word) { return VeSrcType::Get(word) == kVeSrcInput; })) {
+      last = i;
+    }
+  }
+  return last;
+}
+
+void G3UseTwoClockForms(std::span<VertexEngineInstruction> code) {
+  for (VertexEngineInstruction& instruction : code) {
+    // The whole opcode byte: a math-unit operation that shares the low bits has no two-clock form.
+    const VeOpcode opcode = instruction.Opcode();
+    if (opcode != VE_MULTIPLY_ADD && opcode != VE_MULTIPLYX2_ADD) continue;
+    const auto& [a, b, c] = instruction.sources;
+    const bool temporaries =
+        std::ranges::all_of(instruction.sources, [](uint32_t word) { return VeSrcType::Get(word) == kVeSrcTemporary; });
+    const uint32_t ia = VeSrcIndex::Get(a), ib = VeSrcIndex::Get(b), ic = VeSrcIndex::Get(c);
+    if (!temporaries || ia == ib || ia == ic || ib == ic) continue;
+    VeOpcodeByte::Set(instruction.control, opcode == VE_MULTIPLY_ADD ? MACRO_2CLK_MADD : MACRO_2CLK_M2X_ADD);
+  }
+}
+
+void G3InstallFixedFunctionProgramProcs(GlContext& ctx) {
+  VertexProgramProcs& procs = ctx.fixedFunction->procs;
+  // Material colours come from constants, or from the colour that they track: the engine's vertices bring none.
+  ctx.fixedFunction->materialLayout = MaterialLayout::kMapped;
+  G3InstallInstructionBuilders(procs);
+  procs.AssignVertexProgramOutputs = G3AssignVertexProgramOutputs;
+  procs.VpUploadCode = G3UploadVertexProgram;
+  procs.UploadVertexProgramConstants = G3UploadVertexProgramConstants;
+}
+
+void G3SelectFixedFunctionVertexProgram(GlContext& ctx) {
+  SetFailed(ctx, false);
+  if (ctx.fixedFunction->passThroughMode || ctx.path->SoftwareTransformActive) {
+    return G3BindPassThroughVertexProgram(ctx);
+  }
+  if (ctx.enables->Has(Enable2::kVertexShading)) return;
+
+  // What validation found needs the eye's space, the program computes there.
+  ctx.fixedFunction->eyeSpace = G3(ctx).paths.eyeSpaceNeeded;
+  const FixedFunctionStateKey& key = *ctx.fixedFunctionKey;
+  const FixedFunctionCacheLock lock;
+  FixedFunctionCacheEntry* entry = ProgFindFixedFunctionProgram(ctx, key);
+  if (entry == nullptr) entry = GenerateProgram(ctx, key);
+  if (entry == nullptr || entry->softwareFallback) return FallBack(ctx);
+  CurvettaWanted(ctx) ? BindWithCurvetta(ctx, *entry) : BindWithoutCurvetta(ctx, *entry);
+}
+
+void G3ValidateAndSelectFixedFunctionProgram(GlContext& ctx) {
+  const bool full = ctx.validation->StateChangePending;
+  G3ValidateState(ctx);
+  // Also after a switch to the engine, which selects before the pass has built the key again.
+  if (!full || ctx.path->SoftwareTransformActive || ctx.enables->Has(Enable2::kVertexShading)) return;
+  G3SelectFixedFunctionVertexProgram(ctx);
+}
+
+void G3UploadVertexProgram(GlContext& ctx, FixedFunctionCacheEntry& entry) {
+  const VertexProgramBuilder* builder = entry.program.get();
+  if (builder == nullptr || builder->instructionCount == 0) return;
+  G3VpUploadCode(ctx, {.code = builder->Code(),
+                       .firstField = entry.positionDoneInstruction,
+                       .lowField = entry.lastInputInstruction,
+                       .byteField = entry.constantCount});
+  G3EmitVertexEngineControl(ctx, entry.layerValue, entry.outputCount, entry.temporariesUsed);
+}
+
+void G3UploadVertexProgramConstants(GlContext& ctx, FixedFunctionCacheEntry& entry) {
+  FlushVertexState(ctx);
+  if (entry.fixedMatrixOnly) {
+    const MatrixElements& m = ctx.transform->Modelview(0).combined.m;
+    std::array<Vec4, 4> rows;
+    for (uint32_t k = 0; k < 4; ++k) rows[k] = {m[k], m[4 + k], m[8 + k], m[12 + k]};
+    return WriteConstants(ctx, 0, rows);
+  }
+  if (entry.constantCount == 0 || entry.constantValues.empty()) return;
+  {
+    const RectangleScales scales(ctx);
+    UpdateFogValues(ctx);
+    ProgLoadFixedFunctionConstants(ctx, entry);
+  }
+  WriteConstants(ctx, 0, entry.constantValues.Span().first(entry.constantCount));
+}
+
+void G3UploadCurvettaVertexProgram(GlContext& ctx, FixedFunctionCacheEntry& entry) {
+  using namespace vertex_program;
+  const VertexProgramBuilder* builder = entry.program.get();
+  if (builder == nullptr || builder->instructionCount == 0 || builder->residentCode.empty()) return;
+  const CurvettaProgram& curvetta = G3(ctx).paths.curvetta;
+  const auto prefix = static_cast<uint32_t>(builder->residentCode.size());
+  const uint32_t n = builder->instructionCount;
+
+  // Room first: a flush sends the shadow as it stands.
+  PacketWriter out = ReservePackets(ctx, kWordsPerVector * (prefix + n) + 12);
+  RegisterShadow& shadow = Shadow(ctx);
+  std::span<uint32_t, 3> control(&shadow[kControl], 3);
+  control[0] &= ~(LowField::kMask | FirstField::kMask | LastInstruction::kMask);
+  control[0] |= FirstField::Encode(prefix + entry.positionDoneInstruction) | LastInstruction::Encode(prefix + n - 1);
+  control[1] &= ~(LowByte::kMask | ThirdByte::kMask);
+  control[1] |= ThirdByte::Encode(entry.constantCount + curvetta.rampCount);
+  LowField::Set(control[2], prefix + entry.lastInputInstruction);
+
+  out.Write(kReg08A1, uint32_t{0});
+  out.Put(RegistersHeader(kControl, 3));
+  out.PutWords(control);
+  out.Write(vertex_constants::kIndex, uint32_t{0});
+  out.Put(PortHeader(vertex_constants::kData, kWordsPerVector * prefix));
+  ctx.procs->CopyMemoryBlock(out.Skip(kWordsPerVector * prefix), builder->residentCode.data(),
+                             builder->residentCode.Span().size_bytes());
+  out.Write(vertex_constants::kIndex, prefix);
+  out.Put(PortHeader(vertex_constants::kData, kWordsPerVector * n));
+  ctx.procs->CopyMemoryBlock(out.Skip(kWordsPerVector * n), builder->Code().data(), builder->Code().size_bytes());
+  G3EmitVertexEngineControl(ctx, curvetta.streamCount, entry.outputCount,
+                            entry.temporariesUsed + CurvettaTemporaries(curvetta));
+}
+
+void G3UploadCurvettaVertexProgramConstants(GlContext& ctx, FixedFunctionCacheEntry& entry) {
+  G3UploadVertexProgramConstants(ctx, entry);
+  const CurvettaProgram& curvetta = G3(ctx).paths.curvetta;
+  if (curvetta.currentRamp == nullptr || curvetta.rampCount == 0) return;
+  const auto* ramp = reinterpret_cast<const Vec4*>(curvetta.currentRamp);
+  WriteConstants(ctx, curvetta.rampBase, {ramp, curvetta.rampCount});
+}
+
+void G3AssignVertexInputSlots(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  const VertexOutputWords& words = state.paths.outputs;
+  // Vertices that the processor transformed, and shaders, bring formats of their own.
+  if (!ctx.path->SoftwareTransformActive && !ctx.enables->Has(Enable2::kVertexShading)) {
+    RegisterShadow& shadow = state.registerShadow;
+    shadow[vertex_format::kReg0861] = words.outputMask;
+    shadow[vertex_format::kOutputA] = words.colorWord;
+    shadow[vertex_format::kOutputB] = words.textureComponents;
+  }
+
+  // The engine numbers a vertex's inputs by the set bits of the input word, lowest first.
+  VpInputMap inputs;
+  int32_t next = 0;
+  for (uint32_t bit = 0; bit < 32; ++bit) {
+    if ((words.outputMask >> bit & 1) == 0) continue;
+    const int32_t input = next++;
+    if (bit == input_bit::kPosition) inputs.positions[0] = input;
+    if (bit == input_bit::kNormal) inputs.normals[0] = input;
+    if (bit == input_bit::kColor) inputs.colors[0] = input;
+    if (bit == input_bit::kSecondaryColor) inputs.colors[1] = input;
+    if (bit == input_bit::kFogCoord) {
+      inputs.fogCoord = input;
+      inputs.fogCoordComponent = kX;
+    }
+    if (bit >= input_bit::kFirstUnit && bit < input_bit::kFirstUnit + kTextureCoordSlots) {
+      inputs.texCoords[bit - input_bit::kFirstUnit] = input;
+    }
+  }
+  ctx.fixedFunction->inputLayouts.fill(inputs);
+}
+
+uint32_t G3AssignVertexProgramOutputs(GlContext& ctx, VertexProgramBuilder& builder) {
+  const RegisterShadow& shadow = Shadow(ctx);
+  const uint32_t format = shadow[vertex_format::kOutputA];
+  const uint32_t coordinates = shadow[vertex_format::kOutputB];
+  VpOutputMap& outputs = builder.outputs = {};
+  int32_t next = 0;
+  const auto take = [&](bool present, int32_t& slot) {
+    if (present) slot = next++;
+  };
+  take(HasBit(format, output_bit::kPosition), outputs.position);
+  take(HasBit(format, output_bit::kPointSize), outputs.pointSize);
+  take(HasBit(format, output_bit::kColor), outputs.colors[0]);
+  take(HasBit(format, output_bit::kSecondaryColor), outputs.colors[1]);
+  if (outputs.colors[1] != kVpAbsent && ctx.enables->Has(Enable::kFixedFog)) outputs.fog = outputs.colors[1];
+  take(HasBit(format, output_bit::kBackColor), outputs.colors[2]);
+  take(HasBit(format, output_bit::kBackSecondaryColor), outputs.colors[3]);
+  for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
+    take(ComponentField(coordinates, unit) != 0, outputs.texCoords[unit]);
+  }
+  G3RouteInterpolators(ctx);
+  return static_cast<uint32_t>(next);
+}
+
+uint32_t* G3EmitBlitVertexProgram(GlContext* ctx, uint32_t* out) {
+  static constexpr std::array<uint32_t, kBlitVertexProgramWords> kProgram{
+      0x000008A1, 0,          0x00000880, 0,          0x00078882, 0x00F00202, 0x00D10001, 0x016DA001, 0x016DA001,
+      0x00F02202, 0x00D10021, 0x016DA021, 0x016DA021, 0x000208B4, 0x00100000, 0,          1};
+  out = std::copy(kProgram.begin(), kProgram.end(), out);
+  if (ctx != nullptr) G3VertexEngineOverwritten(*ctx);
+  return out;
+}
+
+void G3VertexEngineOverwritten(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  // The next primitive is validated first: its program, streams and formats are sent again.
+  ProgSetCurrentFixedFunctionProgram(ctx, nullptr);
+  state.layerDirty |= G3_DIRTY_VERTEX_FORMAT;
+  state.streamLayoutChanged = {true, true};
+  state.vertexEngineControlPending = true;
+  ValidationState& validation = *ctx.validation;
+  validation.StateChangePending = true;
+  if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
+  if (!ctx.enables->Has(Enable2::kVertexShading)) return;
+  // The shader's variants are placed and loaded again.
+  CoreMarkDirty(ctx, DirtyBitA::kVertexShader);
+  validation.DirtyVertexShaderParts = VertexShaderPart::kAll;
+}
+
+}  // namespace zrv::gl

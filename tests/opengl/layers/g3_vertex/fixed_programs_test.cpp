@@ -1,0 +1,238 @@
+// The fixed-function state's generated programs as the layer selects, binds and loads them, run on the card's
+// vertex engine from the words that the layer sent, against the equations of OpenGL.
+#include <cmath>
+
+#include "opengl/context/state_change.h"
+#include "opengl/core/transform/lighting.h"
+#include "opengl/layers/g3/immediate/pass_through.h"
+#include "opengl/layers/g3/shaders/fixed_programs.h"
+#include "opengl/layers/g3/shaders/instruction_builders.h"
+#include "opengl/layers/g3/validate/paths.h"
+#include "opengl/shading/fixed/cache.h"
+#include "opengl/shading/fixed/generate.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/swrast/vertex/paths.h"
+#include "tests/opengl/layers/g3_vertex/g3_vertex_fixture.h"
+#include "tests/support/reference_lighting.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+
+constexpr Vec4 kPosition{0.3f, -0.4f, 0.5f, 1.0f};
+constexpr Vec4 kColor{0.9f, 0.5f, 0.25f, 0.75f};
+constexpr Vec4 kTexCoord{0.1f, 0.2f, 0.3f, 1.0f};
+constexpr Vec4 kNormal{0.2f, 0.3f, 0.9f, 0.0f};
+
+class FixedPrograms : public G3VertexTest {
+ protected:
+  void SetUp() override {
+    G3VertexTest::SetUp();
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-1, 1, -1, 1, 1, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(0.5f, 0.2f, -4);
+    glRotatef(20, 1, 2, 0);
+  }
+  // The context's drawable holds the cache; without it the cache empties.
+  static void EmptyProgramCache() {
+    ProgReleaseFixedFunctionCache();
+    ProgRetainFixedFunctionCache();
+  }
+
+  // What validation derives before it selects the program, with the engine transforming.
+  void Derive() {
+    CoreValidateSoftwareIfPending(ctx());
+    SwComputeTexCoordSources(ctx());
+    if (ctx().enables->Has(Enable::kLighting)) CoreValidateLighting(ctx());
+    ctx().validation->DirtyLightParts.fill(LightPart::kAll);
+    ctx().validation->DirtySpotParts.fill(SpotPart::kAll);
+    ProgClassifyLights(ctx());
+    ProgBuildLightingKey(ctx());
+    ProgBuildFogKey(ctx());
+    ProgBuildVertexBlendKey(ctx());
+    ProgBuildTransformKey(ctx());
+    ctx().path->SoftwareTransformActive = false;
+    G3ResetHardwareState(ctx());
+    Layer().paths.eyeSpaceNeeded = ctx().enables->Has(Enable::kLighting);
+  }
+
+  PacketLog Select() {
+    Derive();
+    return Emitted([&] {
+      G3SelectFixedFunctionVertexProgram(ctx());
+      ctx().layer->EmitDirtyState(ctx());
+    });
+  }
+
+  Vec4 Eye() { return Apply(ctx().transform->Modelview().matrix, kPosition); }
+  Vec4 EyeNormal(float facing) { return Unit(Apply(ctx().transform->Modelview().matrix, Unit(kNormal))) * facing; }
+
+  static void SetLight(GLenum light, Vec4 position, Vec4 ambient, Vec4 diffuse, Vec4 specular) {
+    glLightfv(light, GL_POSITION, position.data());
+    glLightfv(light, GL_AMBIENT, ambient.data());
+    glLightfv(light, GL_DIFFUSE, diffuse.data());
+    glLightfv(light, GL_SPECULAR, specular.data());
+    glEnable(light);
+    glEnable(GL_LIGHTING);
+  }
+
+  static void LitFoggedSphereMappedScene() {
+    SetLight(GL_LIGHT0, {0.2f, 0.5f, 1, 0}, {0.1f, 0.1f, 0.2f, 1}, {1, 1, 1, 1}, {0.5f, 0.6f, 0.7f, 1});
+    SetLight(GL_LIGHT3, {1, 1, 0, 1}, {0.3f, 0.2f, 0.1f, 1}, {0.5f, 0.9f, 0.7f, 1}, {0.9f, 0.8f, 0.4f, 1});
+    glLightfv(GL_LIGHT3, GL_SPOT_DIRECTION, Vec4{0.3f, -0.1f, -2}.data());
+    glLightf(GL_LIGHT3, GL_SPOT_CUTOFF, 50);
+    glLightf(GL_LIGHT3, GL_SPOT_EXPONENT, 3);
+    glLightf(GL_LIGHT3, GL_LINEAR_ATTENUATION, 0.1f);
+    glLightf(GL_LIGHT3, GL_QUADRATIC_ATTENUATION, 0.02f);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, Vec4{0.7f, 0.6f, 0.5f, 1}.data());
+    glMaterialfv(GL_FRONT, GL_EMISSION, Vec4{0.05f, 0, 0.1f, 1}.data());
+    glMaterialf(GL_FRONT, GL_SHININESS, 5);
+    glMaterialfv(GL_BACK, GL_DIFFUSE, Vec4{0.1f, 0.4f, 0.9f, 0.5f}.data());
+    glMaterialf(GL_BACK, GL_SHININESS, 2);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    static constexpr uint32_t kTexel = 0xFF808080;
+    glBindTexture(GL_TEXTURE_2D, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &kTexel);
+    glEnable(GL_TEXTURE_2D);
+    for (GLenum coordinate : {GL_S, GL_T}) {
+      glTexGeni(coordinate, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+      glEnable(GL_TEXTURE_GEN_S + coordinate - GL_S);
+    }
+    glFogi(GL_FOG_MODE, GL_EXP);
+    glFogf(GL_FOG_DENSITY, 0.2f);
+    glEnable(GL_FOG);
+  }
+
+  // The vertex as the engine takes it, by the bits of the input-format word.
+  Outputs Run() {
+    return RunVertex({{0, Vector(kPosition)}, {1, Vector(Unit(kNormal))}, {2, Vector(kColor)}, {10, kTexCoord}});
+  }
+
+  void ExpectNear(const Vector& actual, const Vec4& expected, const char* what) {
+    for (int i = 0; i < 4; ++i) {
+      if (!std::isnan(expected[i])) {
+        EXPECT_NEAR(actual[i], expected[i], 2e-4f) << what << "." << i;
+      }
+    }
+  }
+};
+
+TEST_F(FixedPrograms, ALitTwoSidedSphereMappedFoggedSceneRunsOnTheCardAsTheEquationsSay) {
+  for (bool optimized : {false, true}) {
+    SCOPED_TRACE(optimized);
+    ctx().settings->vertexShaderPostOptimize = optimized;
+    LitFoggedSphereMappedScene();
+    const PacketLog log = Select();
+    ASSERT_FALSE(Layer().paths.fixedFunctionProgramFailed);
+    EXPECT_GT(log.Count(0x882), 0u);
+
+    const Outputs out = Run();
+    ExpectNear(out.position, Apply(ctx().transform->Projection().matrix, Eye()), "position");
+    for (Face face : {kFrontFace, kBackFace}) {
+      const float facing = face == kFrontFace ? 1 : -1;
+      const LitColors lit = ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[face], Eye(),
+                                              EyeNormal(facing));
+      ExpectNear(out.colours[face == kFrontFace ? 0 : 2], lit.primary, "colour");
+    }
+    // The fog factor rides in the secondary colour's w.
+    EXPECT_NEAR(out.colours[1][3], std::exp(0.2f * Eye()[kZ]), 2e-4f);
+    const Vec4 u = Unit(Eye()), n = EyeNormal(1);
+    const Vec4 r = u + n * (-2 * Dot3(u, n));
+    const float m = 2 * std::sqrt(r[0] * r[0] + r[1] * r[1] + (r[2] + 1) * (r[2] + 1));
+    ASSERT_TRUE(out.units.contains(0));
+    ExpectNear(out.units.at(0), {r[0] / m + 0.5f, r[1] / m + 0.5f, NAN, NAN}, "sphere map");
+    // A new program for the other setting.
+    EmptyProgramCache();
+  }
+}
+
+TEST_F(FixedPrograms, ASecondSelectionSendsTheConstantsAgainButNoCode) {
+  LitFoggedSphereMappedScene();
+  const PacketLog first = Select();
+  const size_t codeWords = first.Count(0x882);
+  ASSERT_GT(codeWords, 0u);
+
+  // A new value of the same class: the key stays.
+  glLightfv(GL_LIGHT3, GL_DIFFUSE, Vec4{0.2f, 0.1f, 0.6f, 1}.data());
+  const PacketLog second = Select();
+  EXPECT_EQ(second.Count(0x8B4), 0u) << "no code";
+  EXPECT_GT(second.Count(0x882), 0u);
+  EXPECT_LT(second.Count(0x882), codeWords);
+  const LitColors lit =
+      ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));
+  ExpectNear(Run().colours[0], lit.primary, "the new light");
+}
+
+// A plain transform needs only the composite matrix: 0x8A1, the address and sixteen words of its rows.
+TEST_F(FixedPrograms, AProgramOfTheMatrixAloneLoadsItsRowsInTwentyOneWords) {
+  Select();
+  FixedFunctionCacheEntry* entry = ProgCurrentFixedFunctionProgram(ctx());
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(entry->fixedMatrixOnly);
+  const PacketLog log = Emitted([&] { G3UploadVertexProgramConstants(ctx(), *entry); });
+  EXPECT_EQ(log.Words().size(), 21u);
+  EXPECT_EQ(log.Last(0x880), 512u);
+  ExpectNear(Run().position, Apply(ctx().transform->Projection().matrix, Eye()), "position");
+}
+
+TEST_F(FixedPrograms, TheTwoClockFormsAreOnlyThoseOfTheVectorUnitsMultiplyAdds) {
+  const auto temporary = [](uint32_t index) { return index << 5; };
+  const auto constant = [](uint32_t index) { return index << 5 | 2; };
+  const struct {
+    uint32_t opcode;
+    std::array<uint32_t, 3> sources;
+    uint32_t expected;
+  } cases[] = {
+      {VE_MULTIPLY_ADD, {temporary(1), temporary(2), temporary(3)}, MACRO_2CLK_MADD},
+      {VE_MULTIPLYX2_ADD, {temporary(1), temporary(2), temporary(3)}, MACRO_2CLK_M2X_ADD},
+      {VE_MULTIPLY_ADD, {temporary(1), temporary(1), temporary(2)}, VE_MULTIPLY_ADD},
+      {VE_MULTIPLY_ADD, {temporary(1), constant(2), temporary(3)}, VE_MULTIPLY_ADD},
+      {ME_LIGHT_COEFF_DX, {temporary(1), temporary(2), temporary(3)}, ME_LIGHT_COEFF_DX},
+      {ME_EXP_BASE2_FULL_DX, {temporary(1), temporary(2), temporary(3)}, ME_EXP_BASE2_FULL_DX},
+  };
+  for (const auto& c : cases) {
+    std::array<VertexEngineInstruction, 1> code{{{c.opcode | 0x00F02000, c.sources}}};
+    G3UseTwoClockForms(code);
+    EXPECT_EQ(code[0].control, c.expected | 0x00F02000u) << std::hex << c.opcode;
+    EXPECT_EQ(code[0].sources, c.sources);
+  }
+}
+
+TEST_F(FixedPrograms, ThePassThroughFormatCountsTheFloatsOfTheLayout) {
+  // Point size, secondary colour with the fog, and units 0 and 3.
+  Layer().paths.vertexLayoutIndex = 0x1 | 0x2 | 0x4 | 2 << 4;
+  Layer().paths.texCoordUnits = {0, 3};
+  Layer().paths.texCoordSetCount = 2;
+  G3SetupPassThroughVertexFormat(ctx());
+  const g3::RegisterShadow& shadow = Layer().registerShadow;
+  EXPECT_EQ(shadow.words[0x82D] & 0x7F, 21u);
+  EXPECT_EQ(shadow.words[0x825], 4u | 4u << 9);
+  EXPECT_EQ(shadow.words[0x824], 1u | 2u | 4u | 1u << 16);
+  EXPECT_EQ(Layer().streamCount, 6u);
+}
+
+TEST_F(FixedPrograms, TheBlitProgramCopiesTwoInputsOnTheCard) {
+  std::array<uint32_t, kBlitVertexProgramWords + 4> words{};
+  const uint32_t* end = G3EmitBlitVertexProgram(nullptr, words.data());
+  ASSERT_EQ(end - words.data(), ptrdiff_t{kBlitVertexProgramWords});
+  const PacketLog log(std::span<const uint32_t>(words.data(), end));
+  for (const PacketLog::Write& write : log.Writes()) chip().Write(write.reg, write.value);
+  chip().Write(0x824, 3);
+  chip().Write(0x825, 0);
+  chip().Write(0x861, 3);
+  const Outputs out = RunVertex({{0, {1, 2, 3, 4}}, {1, {5, 6, 7, 8}}});
+  EXPECT_EQ(out.position, (Vector{1, 2, 3, 4}));
+  EXPECT_EQ(out.colours[0], (Vector{5, 6, 7, 8}));
+}
+
+}  // namespace
+}  // namespace zrv::test
