@@ -25,6 +25,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   LayerProcSlots& slots = *ctx.layer;
   slots.EmitSurfaceCopy = G3EmitSurfaceCopy;
   slots.FillBufferRect = G3FillBufferRect;
+  slots.Clear = G3Clear;
   slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
   slots.DrawPixels = G3DrawPixels;
   slots.CopyPixels = G3CopyPixels;

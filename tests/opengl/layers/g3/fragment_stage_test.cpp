@@ -174,8 +174,8 @@ TEST_F(G3FragmentStage, ARecordThatDidNotFitIsTranslatedAgainBeforeItIsUsed) {
   ASSERT_NE(record, nullptr);
   // The bound program's text changes under the record to one that needs more slots than the chip has.
   FragmentProgramRecord& program = ProgBoundFragmentProgram(ctx());
-  const std::string text = "!!ARBfp1.0\nTEMP a; " + Repeated("SIN a.x, fragment.texcoord[0].x; ", 7) +
-                           "MOV result.color, a;\nEND\n";
+  const std::string text =
+      "!!ARBfp1.0\nTEMP a; " + Repeated("SIN a.x, fragment.texcoord[0].x; ", 7) + "MOV result.color, a;\nEND\n";
   ProgParseFragmentProgram(ctx(), *program.parsed, text);
   ASSERT_TRUE(program.parsed->valid);
   Shaders().programPixelShader = nullptr;
