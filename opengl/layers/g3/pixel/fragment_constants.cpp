@@ -40,8 +40,11 @@ class ConstantWriter {
   bool changed_ = false;
 };
 
-// Formed in extended precision, rounded to single.
-float Quotient(long double numerator, long double denominator) { return static_cast<float>(numerator / denominator); }
+// Formed in extended precision, rounded to single. A fog range of no length scales by 0, as the software pipeline's
+// linear fog does, rather than by an infinity.
+float Quotient(long double numerator, long double denominator) {
+  return denominator == 0 ? 0.0f : static_cast<float>(numerator / denominator);
+}
 
 float FogScale(const FogState& fog, GLenum mode) {
   if (mode == GL_EXP)
