@@ -80,5 +80,7 @@ void G3CountFragmentProgramNative(const PixelShaderRecord& record, FragmentProgr
 // sends the constants again.
 bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmentProgram& code,
                                        PixelShaderRecord& record);
+// The same for a shader compiled from IL text: the viewport constants of one that reads the position.
+bool G3RefreshIlShaderConstants(const GlContext& ctx, PixelShaderRecord& record);
 
 }  // namespace zrv::gl

@@ -55,7 +55,28 @@ float FogScale(const FogState& fog, GLenum mode) {
   return Quotient(-1.0L, static_cast<long double>(fog.end) - fog.start);
 }
 
+// The scale and offset that take the interpolated position to window coordinates and depth.
+void StoreViewport(const GlContext& ctx, uint32_t scale, uint32_t offset, ConstantWriter& constants) {
+  const WindowRect& v = ctx.viewport->Viewport;
+  const long double nearValue = ctx.viewport->DepthRangeNear, farValue = ctx.viewport->DepthRangeFar;
+  const long double halfWidth = v.width / 2.0L, halfHeight = v.height / 2.0L;
+  constants.Store(scale, 0, static_cast<float>(halfWidth));
+  constants.Store(scale, 1, static_cast<float>(halfHeight));
+  constants.Store(scale, 2, static_cast<float>((farValue - nearValue) / 2));
+  constants.Store(offset, 0, static_cast<float>(v.x + halfWidth));
+  constants.Store(offset, 1, static_cast<float>(v.y + halfHeight));
+  constants.Store(offset, 2, static_cast<float>((nearValue + farValue) / 2));
+}
+
 }  // namespace
+
+bool G3RefreshIlShaderConstants(const GlContext& ctx, PixelShaderRecord& record) {
+  ConstantWriter constants(record);
+  if (record.driverConstFlags >> kG3ViewportScaleConstant & 3) {
+    StoreViewport(ctx, record.viewportConstant, record.viewportConstant + 1, constants);
+  }
+  return constants.Changed();
+}
 
 bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmentProgram& code,
                                        PixelShaderRecord& record) {
@@ -70,15 +91,7 @@ bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmen
     constants.Store(kG3FogConstant, 3, FogScale(fog, code.fogMode));
   }
   if (flags >> kG3ViewportScaleConstant & 3) {
-    const WindowRect& v = ctx.viewport->Viewport;
-    const long double nearValue = ctx.viewport->DepthRangeNear, farValue = ctx.viewport->DepthRangeFar;
-    const long double halfWidth = v.width / 2.0L, halfHeight = v.height / 2.0L;
-    constants.Store(kG3ViewportScaleConstant, 0, static_cast<float>(halfWidth));
-    constants.Store(kG3ViewportScaleConstant, 1, static_cast<float>(halfHeight));
-    constants.Store(kG3ViewportScaleConstant, 2, static_cast<float>((farValue - nearValue) / 2));
-    constants.Store(kG3ViewportOffsetConstant, 0, static_cast<float>(v.x + halfWidth));
-    constants.Store(kG3ViewportOffsetConstant, 1, static_cast<float>(v.y + halfHeight));
-    constants.Store(kG3ViewportOffsetConstant, 2, static_cast<float>((nearValue + farValue) / 2));
+    StoreViewport(ctx, kG3ViewportScaleConstant, kG3ViewportOffsetConstant, constants);
   }
   for (size_t k = 0; k < code.parameters.size(); ++k) {
     const FragmentProgramBinding& binding = code.parameters[k];

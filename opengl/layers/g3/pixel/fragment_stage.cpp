@@ -114,9 +114,9 @@ void Refresh(GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRe
   G3PixelShaderState& shaders = G3(ctx).pixelShaders;
   shaders.programPixelShader = &record;
   shaders.fragmentProgramFallback = 0;
-  if (!program.parsed->isIlText && G3RefreshFragmentProgramConstants(ctx, *program.parsed, record)) {
-    shaders.loadedPixelShader = nullptr;
-  }
+  const bool changed = program.parsed->isIlText ? G3RefreshIlShaderConstants(ctx, record)
+                                                : G3RefreshFragmentProgramConstants(ctx, *program.parsed, record);
+  if (changed) shaders.loadedPixelShader = nullptr;
   if (!ProgramIsTheStage(ctx)) return;
   G3SetPixelShaderOutputFormats(record, G3(ctx).texEnv.outputs);
   G3ActivatePixelShader(ctx, &record, compiled);

@@ -172,6 +172,12 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
   routing.readsSecondaryColor = decode.secondaryRead;
 
   G3LoadIlInternalConstants(decode, emit);
+  if (decode.positionRead) {
+    // Loaded with the viewport whenever the shader is refreshed.
+    record.viewportConstant = emit.viewportScale - kPixelConstantBit;
+    record.driverConstFlags |= 3u << kG3ViewportScaleConstant;
+    record.constantMask |= 3u << record.viewportConstant;
+  }
   G3SetPixelShaderCodeAddresses(record, false, target.outputs);
   return kIlSuccess;
 }

@@ -5,12 +5,15 @@
 #include <GL/glext.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/fragment_stage.h"
+#include "opengl/layers/g3/pixel/il_decode.h"
+#include "opengl/layers/g3/pixel/il_fragment_tokens.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/fragment/record.h"
@@ -165,6 +168,33 @@ TEST_F(G3FragmentStage, TheEnabledProgramIsTheShaderThatTheChipRunsWithTheOptimi
       for (uint32_t i = 0; i < 4; ++i) EXPECT_NEAR(results[optimize][i], c.expected[i], 2e-3f) << i;
     }
   }
+}
+
+TEST_F(G3FragmentStage, AnIlShaderThatReadsThePositionIsGivenTheViewport) {
+  const std::vector<uint32_t> tokens{
+      0x00000001, 0x00010000, g3il::IL_MOV, g3il::IL_REG_COLOR_OUT << 16, g3il::IL_REG_POSITION << 16, g3il::IL_END};
+  std::string text(kIlFragmentHeader);
+  text.resize(text.size() + tokens.size() * 4);
+  std::memcpy(text.data() + kIlFragmentHeader.size(), tokens.data(), tokens.size() * 4);
+  glViewport(10, 20, 64, 48);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                     text.data());
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  const PixelShaderRecord* record = Compiled();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(Shaders().loadedPixelShader, record);
+  // The interpolated position, x / w, y / w, z / w, in window coordinates and depth.
+  const Vector p = CoordinateInput(0);
+  const Vector window = ColorOutput(*record);
+  EXPECT_NEAR(window[0], p[0] / p[3] * 32 + 42, 1e-2f);
+  EXPECT_NEAR(window[1], p[1] / p[3] * 24 + 44, 1e-2f);
+  EXPECT_NEAR(window[2], p[2] / p[3] * 0.5f + 0.5f, 1e-3f);
+
+  // A change of viewport reaches the constants at the next refresh.
+  glViewport(0, 0, 32, 32);
+  EXPECT_TRUE(ctx().layer->CompileFragmentProgram(ctx(), false));
+  EXPECT_NEAR(ColorOutput(*record)[0], p[0] / p[3] * 16 + 16, 1e-2f);
 }
 
 TEST_F(G3FragmentStage, ARecordThatDidNotFitIsTranslatedAgainBeforeItIsUsed) {
