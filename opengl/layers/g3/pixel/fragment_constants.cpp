@@ -6,6 +6,8 @@
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
@@ -92,6 +94,18 @@ bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmen
   }
   if (flags >> kG3ViewportScaleConstant & 3) {
     StoreViewport(ctx, kG3ViewportScaleConstant, kG3ViewportOffsetConstant, constants);
+  }
+  // Rectangle coordinates count in texels: each rectangle unit's constant scales them by its level 0's size.
+  const uint32_t rectangles = flags >> kG3FirstRectangleFlag;
+  for (uint32_t u = 0; u < ctx.texture->boundTextures.size() && rectangles >> u != 0; ++u) {
+    if ((rectangles >> u & 1) == 0) continue;
+    const TextureObject* texture = ctx.texture->boundTextures[u][kTextureRectangle];
+    if (texture == nullptr || texture->levels == nullptr || texture->levels[0] == nullptr) continue;
+    const TextureLevel& level = *texture->levels[0];
+    if (level.width <= 0 || level.height <= 0) continue;
+    const uint32_t k = kG3FirstRectangleConstant + static_cast<uint32_t>(std::popcount(rectangles & ((1u << u) - 1)));
+    constants.Store(k, 0, Quotient(1, level.width));
+    constants.Store(k, 1, Quotient(1, level.height));
   }
   for (size_t k = 0; k < code.parameters.size(); ++k) {
     const FragmentProgramBinding& binding = code.parameters[k];

@@ -197,6 +197,23 @@ TEST_F(G3FragmentStage, AnIlShaderThatReadsThePositionIsGivenTheViewport) {
   EXPECT_NEAR(ColorOutput(*record)[0], p[0] / p[3] * 16 + 16, 1e-2f);
 }
 
+TEST_F(G3FragmentStage, RectangleCoordinatesAreScaledByTheSizeOfTheBoundTexture) {
+  glActiveTextureARB(GL_TEXTURE2_ARB);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_RECTANGLE_NV, texture);
+  const std::vector<uint32_t> texels(32 * 16, 0xFF808080);
+  glTexImage2D(GL_TEXTURE_RECTANGLE_NV, 0, GL_RGBA, 32, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  ASSERT_EQ(Load("TEX result.color, fragment.texcoord[1], texture[2], RECT;"), GLenum{GL_NO_ERROR}) << ErrorString();
+  ASSERT_NE(Compiled(), nullptr);
+  // What the sampler is handed is the coordinate over the texture's size.
+  const Vector t = CoordinateInput(1);
+  EXPECT_NEAR(ColorOutput(*Compiled())[0], 0.5f + 0.4f * std::sin(3 * t[0] / 32 + 2), 1e-3f);
+  EXPECT_NEAR(ColorOutput(*Compiled())[1], 0.5f + 0.4f * std::cos(2 * t[1] / 16), 1e-3f);
+}
+
 TEST_F(G3FragmentStage, ARecordThatDidNotFitIsTranslatedAgainBeforeItIsUsed) {
   glEnable(GL_FRAGMENT_PROGRAM_ARB);
   ASSERT_EQ(Load("MOV result.color, fragment.color;"), GLenum{GL_NO_ERROR});
