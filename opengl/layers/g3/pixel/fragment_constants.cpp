@@ -70,6 +70,21 @@ void StoreViewport(const GlContext& ctx, uint32_t scale, uint32_t offset, Consta
   constants.Store(offset, 2, static_cast<float>((nearValue + farValue) / 2));
 }
 
+// Rectangle coordinates count in texels: the constant of each rectangle unit, from `first` on in unit order, scales
+// them by its level 0's size.
+void StoreRectangleScales(const GlContext& ctx, uint32_t rectangles, uint32_t first, ConstantWriter& constants) {
+  for (uint32_t u = 0; u < ctx.texture->boundTextures.size() && rectangles >> u != 0; ++u) {
+    if ((rectangles >> u & 1) == 0) continue;
+    const TextureObject* texture = ctx.texture->boundTextures[u][kTextureRectangle];
+    if (texture == nullptr || texture->levels == nullptr || texture->levels[0] == nullptr) continue;
+    const TextureLevel& level = *texture->levels[0];
+    if (level.width <= 0 || level.height <= 0) continue;
+    const uint32_t k = first + static_cast<uint32_t>(std::popcount(rectangles & ((1u << u) - 1)));
+    constants.Store(k, 0, Quotient(1, level.width));
+    constants.Store(k, 1, Quotient(1, level.height));
+  }
+}
+
 }  // namespace
 
 bool G3RefreshIlShaderConstants(const GlContext& ctx, PixelShaderRecord& record) {
@@ -77,6 +92,7 @@ bool G3RefreshIlShaderConstants(const GlContext& ctx, PixelShaderRecord& record)
   if (record.driverConstFlags >> kG3ViewportScaleConstant & 3) {
     StoreViewport(ctx, record.viewportConstant, record.viewportConstant + 1, constants);
   }
+  StoreRectangleScales(ctx, record.driverConstFlags >> kG3FirstRectangleFlag, record.rectangleConstant, constants);
   return constants.Changed();
 }
 
@@ -95,18 +111,7 @@ bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmen
   if (flags >> kG3ViewportScaleConstant & 3) {
     StoreViewport(ctx, kG3ViewportScaleConstant, kG3ViewportOffsetConstant, constants);
   }
-  // Rectangle coordinates count in texels: each rectangle unit's constant scales them by its level 0's size.
-  const uint32_t rectangles = flags >> kG3FirstRectangleFlag;
-  for (uint32_t u = 0; u < ctx.texture->boundTextures.size() && rectangles >> u != 0; ++u) {
-    if ((rectangles >> u & 1) == 0) continue;
-    const TextureObject* texture = ctx.texture->boundTextures[u][kTextureRectangle];
-    if (texture == nullptr || texture->levels == nullptr || texture->levels[0] == nullptr) continue;
-    const TextureLevel& level = *texture->levels[0];
-    if (level.width <= 0 || level.height <= 0) continue;
-    const uint32_t k = kG3FirstRectangleConstant + static_cast<uint32_t>(std::popcount(rectangles & ((1u << u) - 1)));
-    constants.Store(k, 0, Quotient(1, level.width));
-    constants.Store(k, 1, Quotient(1, level.height));
-  }
+  StoreRectangleScales(ctx, flags >> kG3FirstRectangleFlag, kG3FirstRectangleConstant, constants);
   for (size_t k = 0; k < code.parameters.size(); ++k) {
     const FragmentProgramBinding& binding = code.parameters[k];
     if (binding.item == FP_ITEM_CONSTANT) continue;

@@ -11,6 +11,7 @@
 
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/layers/g3/pixel/fragment_stage.h"
 #include "opengl/layers/g3/pixel/il_decode.h"
 #include "opengl/layers/g3/pixel/il_fragment_tokens.h"
@@ -21,6 +22,7 @@
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/texture_object.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 #include "tests/support/pixel_alu.h"
 
@@ -212,6 +214,25 @@ TEST_F(G3FragmentStage, RectangleCoordinatesAreScaledByTheSizeOfTheBoundTexture)
   const Vector t = CoordinateInput(1);
   EXPECT_NEAR(ColorOutput(*Compiled())[0], 0.5f + 0.4f * std::sin(3 * t[0] / 32 + 2), 1e-3f);
   EXPECT_NEAR(ColorOutput(*Compiled())[1], 0.5f + 0.4f * std::cos(2 * t[1] / 16), 1e-3f);
+
+  // The same through an IL shader that samples the unit as a rectangle.
+  const std::vector<uint32_t> tokens{
+      0x00000001,  0x00010000, g3il::IL_TEX | 2u << 16, g3il::IL_REG_COLOR_OUT << 16, g3il::IL_REG_TEXCOORD << 16 | 1,
+      g3il::IL_END};
+  std::string text(kIlFragmentHeader);
+  text.resize(text.size() + tokens.size() * 4);
+  std::memcpy(text.data() + kIlFragmentHeader.size(), tokens.data(), tokens.size() * 4);
+  G3IlFragmentTarget target;
+  target.boundDimension[2] = kTextureRectangle;
+  PixelShaderRecord il;
+  G3FragmentRouting routing;
+  FragmentProgramUsage usage;
+  FragmentProgramNativeCounts native;
+  ASSERT_TRUE(G3CompileIlFragmentShader(target, text, il, routing, usage, native));
+  G3BuildRasterizerInstructions(ctx(), il, {2, 2, 2, 2, 2, 2, 2, 2}, {}, false);
+  EXPECT_TRUE(G3RefreshIlShaderConstants(ctx(), il));
+  EXPECT_NEAR(ColorOutput(il)[0], 0.5f + 0.4f * std::sin(3 * t[0] / 32 + 2), 1e-3f);
+  EXPECT_NEAR(ColorOutput(il)[1], 0.5f + 0.4f * std::cos(2 * t[1] / 16), 1e-3f);
 }
 
 TEST_F(G3FragmentStage, ARecordThatDidNotFitIsTranslatedAgainBeforeItIsUsed) {
