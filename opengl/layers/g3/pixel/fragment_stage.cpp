@@ -193,9 +193,10 @@ bool G3CompileFragmentShaderInForce(GlContext& ctx) {
   }
   PixelShaderRecord& record = *result.record;
   if (result.rebuilt) RouteAndOptimize(ctx, record, result.routing);
-  shaders.programPixelShader = &record;
   shaders.fragmentShaderFallback = 0;
   if (result.constantsChanged) shaders.loadedPixelShader = nullptr;
+  // An enabled ARB program keeps the record: it goes before the shader.
+  if (!ProgramIsTheStage(ctx)) shaders.programPixelShader = &record;
   if (ShaderIsTheStage(ctx)) {
     G3SetPixelShaderOutputFormats(record, G3(ctx).texEnv.outputs);
     G3ActivatePixelShader(ctx, &record, result.rebuilt);

@@ -291,6 +291,18 @@ TEST_F(G3FragmentStage, TheFragmentShaderInForceIsCompiledAndRun) {
   EXPECT_TRUE(G3UpdateFragmentStage(ctx()));
   const Vector sampled = ColorOutput(*record);
   EXPECT_NEAR(sampled[0], 0.5f + 0.4f * std::sin(3 * CoordinateInput(0)[0]), 1e-3f);
+
+  // An enabled ARB program goes before the shader, which may still be defined meanwhile.
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  ASSERT_EQ(Load("MOV result.color, fragment.color;"), GLenum{GL_NO_ERROR});
+  const PixelShaderRecord* program = Compiled();
+  glBeginFragmentShaderZRV();
+  glSampleMapZRV(GL_REG_1_ZRV, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+  glEndFragmentShaderZRV();
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(Shaders().programPixelShader, program);
+  EXPECT_TRUE(G3UpdateFragmentStage(ctx()));
+  EXPECT_EQ(Shaders().programPixelShader, program);
 }
 
 }  // namespace
