@@ -72,10 +72,15 @@ void G3FinishFragmentProgram(const G3FragmentTarget& target, const ParsedFragmen
                              const G3FragmentNodes& nodes, PixelShaderRecord& record,
                              FragmentProgramNativeCounts& native);
 
+// The native counts of a finished record, from its node words, rasteriser words and constant reads.
+void G3CountFragmentProgramNative(const PixelShaderRecord& record, FragmentProgramNativeCounts& native);
+
 // Loads the constants that follow GL state: the fog, the viewport and depth range for the fragment position, and the
 // program parameters bound to state. Only words that differ are stored; answers whether any was, so that the caller
 // sends the constants again.
 bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmentProgram& code,
                                        PixelShaderRecord& record);
+// The same for a shader compiled from IL text: the viewport constants of one that reads the position.
+bool G3RefreshIlShaderConstants(const GlContext& ctx, PixelShaderRecord& record);
 
 }  // namespace zrv::gl

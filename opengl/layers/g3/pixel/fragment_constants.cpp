@@ -6,6 +6,8 @@
 #include "opengl/layers/g3/pixel/fragment_compiler.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
@@ -40,8 +42,11 @@ class ConstantWriter {
   bool changed_ = false;
 };
 
-// Formed in extended precision, rounded to single.
-float Quotient(long double numerator, long double denominator) { return static_cast<float>(numerator / denominator); }
+// Formed in extended precision, rounded to single. A fog range of no length scales by 0, as the software pipeline's
+// linear fog does, rather than by an infinity.
+float Quotient(long double numerator, long double denominator) {
+  return denominator == 0 ? 0.0f : static_cast<float>(numerator / denominator);
+}
 
 float FogScale(const FogState& fog, GLenum mode) {
   if (mode == GL_EXP)
@@ -52,7 +57,44 @@ float FogScale(const FogState& fog, GLenum mode) {
   return Quotient(-1.0L, static_cast<long double>(fog.end) - fog.start);
 }
 
+// The scale and offset that take the interpolated position to window coordinates and depth.
+void StoreViewport(const GlContext& ctx, uint32_t scale, uint32_t offset, ConstantWriter& constants) {
+  const WindowRect& v = ctx.viewport->Viewport;
+  const long double nearValue = ctx.viewport->DepthRangeNear, farValue = ctx.viewport->DepthRangeFar;
+  const long double halfWidth = v.width / 2.0L, halfHeight = v.height / 2.0L;
+  constants.Store(scale, 0, static_cast<float>(halfWidth));
+  constants.Store(scale, 1, static_cast<float>(halfHeight));
+  constants.Store(scale, 2, static_cast<float>((farValue - nearValue) / 2));
+  constants.Store(offset, 0, static_cast<float>(v.x + halfWidth));
+  constants.Store(offset, 1, static_cast<float>(v.y + halfHeight));
+  constants.Store(offset, 2, static_cast<float>((nearValue + farValue) / 2));
+}
+
+// Rectangle coordinates count in texels: the constant of each rectangle unit, from `first` on in unit order, scales
+// them by its level 0's size.
+void StoreRectangleScales(const GlContext& ctx, uint32_t rectangles, uint32_t first, ConstantWriter& constants) {
+  for (uint32_t u = 0; u < ctx.texture->boundTextures.size() && rectangles >> u != 0; ++u) {
+    if ((rectangles >> u & 1) == 0) continue;
+    const TextureObject* texture = ctx.texture->boundTextures[u][kTextureRectangle];
+    if (texture == nullptr || texture->levels == nullptr || texture->levels[0] == nullptr) continue;
+    const TextureLevel& level = *texture->levels[0];
+    if (level.width <= 0 || level.height <= 0) continue;
+    const uint32_t k = first + static_cast<uint32_t>(std::popcount(rectangles & ((1u << u) - 1)));
+    constants.Store(k, 0, Quotient(1, level.width));
+    constants.Store(k, 1, Quotient(1, level.height));
+  }
+}
+
 }  // namespace
+
+bool G3RefreshIlShaderConstants(const GlContext& ctx, PixelShaderRecord& record) {
+  ConstantWriter constants(record);
+  if (record.driverConstFlags >> kG3ViewportScaleConstant & 3) {
+    StoreViewport(ctx, record.viewportConstant, record.viewportConstant + 1, constants);
+  }
+  StoreRectangleScales(ctx, record.driverConstFlags >> kG3FirstRectangleFlag, record.rectangleConstant, constants);
+  return constants.Changed();
+}
 
 bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmentProgram& code,
                                        PixelShaderRecord& record) {
@@ -67,16 +109,9 @@ bool G3RefreshFragmentProgramConstants(const GlContext& ctx, const ParsedFragmen
     constants.Store(kG3FogConstant, 3, FogScale(fog, code.fogMode));
   }
   if (flags >> kG3ViewportScaleConstant & 3) {
-    const WindowRect& v = ctx.viewport->Viewport;
-    const long double nearValue = ctx.viewport->DepthRangeNear, farValue = ctx.viewport->DepthRangeFar;
-    const long double halfWidth = v.width / 2.0L, halfHeight = v.height / 2.0L;
-    constants.Store(kG3ViewportScaleConstant, 0, static_cast<float>(halfWidth));
-    constants.Store(kG3ViewportScaleConstant, 1, static_cast<float>(halfHeight));
-    constants.Store(kG3ViewportScaleConstant, 2, static_cast<float>((farValue - nearValue) / 2));
-    constants.Store(kG3ViewportOffsetConstant, 0, static_cast<float>(v.x + halfWidth));
-    constants.Store(kG3ViewportOffsetConstant, 1, static_cast<float>(v.y + halfHeight));
-    constants.Store(kG3ViewportOffsetConstant, 2, static_cast<float>((nearValue + farValue) / 2));
+    StoreViewport(ctx, kG3ViewportScaleConstant, kG3ViewportOffsetConstant, constants);
   }
+  StoreRectangleScales(ctx, flags >> kG3FirstRectangleFlag, kG3FirstRectangleConstant, constants);
   for (size_t k = 0; k < code.parameters.size(); ++k) {
     const FragmentProgramBinding& binding = code.parameters[k];
     if (binding.item == FP_ITEM_CONSTANT) continue;

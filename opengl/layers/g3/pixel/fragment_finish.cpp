@@ -72,7 +72,9 @@ void MarkOutputs(const G3FragmentNodes& nodes, PixelShaderRecord& record) {
   }
 }
 
-void CountNative(const PixelShaderRecord& record, FragmentProgramNativeCounts& native) {
+}  // namespace
+
+void G3CountFragmentProgramNative(const PixelShaderRecord& record, FragmentProgramNativeCounts& native) {
   namespace node = pixel_node_address;
   const uint32_t n = pixel_config::NodesMinus1::Get(record.config) + 1;
   int32_t alu = 1, tex = 1;
@@ -110,8 +112,6 @@ void CountNative(const PixelShaderRecord& record, FragmentProgramNativeCounts& n
   native.underNativeLimits = true;
 }
 
-}  // namespace
-
 void G3FinishFragmentProgram(const G3FragmentTarget& target, const ParsedFragmentProgram& code,
                              const G3FragmentNodes& nodes, PixelShaderRecord& record,
                              FragmentProgramNativeCounts& native) {
@@ -127,7 +127,7 @@ void G3FinishFragmentProgram(const G3FragmentTarget& target, const ParsedFragmen
   record.nodeCount = n;
   MarkOutputs(nodes, record);
   G3SetPixelShaderCodeAddresses(record, false, target.outputs);
-  CountNative(record, native);
+  G3CountFragmentProgramNative(record, native);
 }
 
 }  // namespace zrv::gl

@@ -106,7 +106,7 @@ struct IlEmitState {
   uint32_t firstTexTemp = 0, nextTexTemp = 0;  // the coordinate and result temporaries of texture instructions
   uint32_t firstPrepTemp = 0;                  // where prepared ALU operands go, one after another
   uint32_t divideTemp = 0;
-  uint32_t firstRectangleTemp = 0;  // the scale of rectangle sampler k is in this + k
+  uint32_t firstRectangleConstant = kPixelConstantBit;  // the scale of rectangle sampler k is in this + k
   uint32_t viewportScale = kPixelConstantBit, viewportOffset = kPixelConstantBit;
   bool positionPending = false;  // the position's conversion is in the current node's ALU part
   std::array<bool, 8> route{};   // interpolated set n carries a texture coordinate or a generic input

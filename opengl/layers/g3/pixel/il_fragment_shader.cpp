@@ -56,6 +56,14 @@ uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
   if (decode.usesInternalConstant[0]) emit.k1 = constant();
   if (decode.usesInternalConstant[1]) emit.k2 = constant();
   if (decode.usesInternalConstant[2]) emit.k3 = constant();
+  // A constant, which the refresh loads from the bound texture, scales each rectangle sampler's coordinates; they
+  // are numbered by unit, as the refresh finds them.
+  emit.firstRectangleConstant = kPixelConstantBit + constants;
+  uint32_t rectangles = 0;
+  for (uint32_t u = 0; u < kIlSamplers; ++u) {
+    if (decode.rectangle[u]) decode.rectangleIndex[u] = rectangles++;
+  }
+  constants += rectangles;
 
   uint32_t temporaries = decode.temporaryCount;
   auto temporary = [&](uint32_t count) {
@@ -66,7 +74,6 @@ uint32_t G3AllocateIlRegisters(IlDecodeState& decode, IlEmitState& emit) {
   if (decode.needsDivide) emit.divideTemp = temporary(1);
   emit.firstPrepTemp = temporary(decode.preparations);
   emit.firstTexTemp = emit.nextTexTemp = temporary(decode.maxNodeCoordinates);
-  emit.firstRectangleTemp = temporary(decode.rectangleCount);
   if (decode.needsT1) emit.t1 = temporary(1);
   if (decode.needsT2) emit.t2 = temporary(1);
   if (temporaries > kIlMaxTemporaries || constants > kIlConstants) return kIlResourcesExceeded;
@@ -172,6 +179,20 @@ uint32_t G3TranslateIlFragmentShader(const G3IlFragmentTarget& target, IlDecodeS
   routing.readsSecondaryColor = decode.secondaryRead;
 
   G3LoadIlInternalConstants(decode, emit);
+  if (decode.positionRead) {
+    // Loaded with the viewport whenever the shader is refreshed.
+    record.viewportConstant = emit.viewportScale - kPixelConstantBit;
+    record.driverConstFlags |= 3u << kG3ViewportScaleConstant;
+    record.constantMask |= 3u << record.viewportConstant;
+  }
+  record.rectangleConstant = emit.firstRectangleConstant - kPixelConstantBit;
+  for (uint32_t u = 0; u < kIlSamplers; ++u) {
+    if (!decode.rectangle[u]) continue;
+    const uint32_t k = record.rectangleConstant + decode.rectangleIndex[u];
+    record.driverConstFlags |= 1u << (kG3FirstRectangleFlag + u);
+    record.constRed[k] = record.constGreen[k] = record.constBlue[k] = record.constAlpha[k] = G3FloatToFp24(0x3F800000);
+    record.constantMask |= 1u << k;
+  }
   G3SetPixelShaderCodeAddresses(record, false, target.outputs);
   return kIlSuccess;
 }

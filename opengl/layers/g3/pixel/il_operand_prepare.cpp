@@ -209,7 +209,7 @@ void G3PrepareTextureCoordinate(IlDecodeState& decode, IlEmitState& emit, uint32
   Plan plan = MakePlan(decode, 0, temp, true);
   if (plan.rectangle) {
     const uint32_t unit = (decode.opcodeToken >> 16) & 0xF;
-    plan.rectangleTemp = emit.firstRectangleTemp + decode.rectangleIndex[unit];
+    plan.rectangleTemp = emit.firstRectangleConstant + decode.rectangleIndex[unit];
   }
   const uint32_t count = SlotCount(plan);
   const uint32_t end = emit.aluCount;

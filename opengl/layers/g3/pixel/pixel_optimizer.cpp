@@ -161,6 +161,7 @@ uint32_t G3AllocatePixelShaderRegisters(G3PixelShaderForm& form, PixelShaderReco
       if (e.half[h].writeMask != 0) e.half[h].dest = destPhysical[h];
     }
     G3ComputeInstructionUsage(e);
+    for (uint32_t h = 0; h < 2; ++h) G3OrderInstructionSources(e, h, 0);
   }
 
   uint32_t kept = 0;

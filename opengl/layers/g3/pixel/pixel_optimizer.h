@@ -79,8 +79,15 @@ void G3ComputeInstructionUsage(G3PixelEntry& entry);
 bool G3ForwardModifiedSource(G3PixelEntry& entry, uint32_t slot, uint16_t reg, pixel_inst::Modifier modifier);
 // Lets reads of a register that holds a plain copy of another read the other; answers whether any read changed.
 bool G3ForwardPixelShaderCopies(G3PixelShaderForm& form);
-// Puts the multiply-adds of an entry into their plainest form (a zero product becomes a move); answers whether it
-// changed the entry.
+// Exchanges source slots `first` and `second` of address word `half` (0 colour, 1 alpha) of an ALU entry, with every
+// select of either half that reads them. False, changing nothing, when a select reads one of them through the
+// pre-subtract or together with a slot of the other address word.
+bool G3SwapInstructionSources(G3PixelEntry& entry, uint32_t half, uint32_t first, uint32_t second);
+// Puts the source slots of address word `half` in ascending (`direction` 0) or descending (1) register order, as far
+// as the swaps allow; answers whether anything moved.
+bool G3OrderInstructionSources(G3PixelEntry& entry, uint32_t half, uint32_t direction);
+// Puts the multiply-adds of an entry into their plainest form (a zero product becomes a move) and its sources in
+// ascending order; answers whether it changed the entry.
 bool G3SimplifyPixelShaderInstruction(G3PixelEntry& entry);
 // Gives each colour output channel to the instruction that computes its value where only a copy stood between;
 // answers whether anything moved.

@@ -223,6 +223,86 @@ bool SimplifyMad(uint32_t& inst, uint32_t zero) {
 
 }  // namespace
 
+namespace {
+
+bool IsPresubSelect(uint32_t h, uint32_t sel) {
+  return h == 0 ? sel >= pixel_rgb_sel::kPresubXyz && sel <= pixel_rgb_sel::kPresubWww
+                : sel >= pixel_alpha_sel::kPresubX && sel <= pixel_alpha_sel::kPresubW;
+}
+
+// The select `sel` of half `reader` with source slot `from` of address word `word` renamed `to`, and whether it
+// still reads what it read. A select that reads a slot of both address words at once cannot follow one of them alone.
+bool RenameSlot(uint32_t reader, uint32_t& sel, uint32_t word, uint32_t from, uint32_t to) {
+  using namespace pixel_rgb_sel;
+  const auto rename = [&](uint32_t base, uint32_t stride, uint32_t slot) {
+    if (slot == from) sel = base + stride * to;
+    if (slot == to) sel = base + stride * from;
+  };
+  if (reader == 0) {
+    if (sel < kWww) {
+      if (word == 0) rename(sel % 4, 4, sel / 4);
+    } else if (sel < kPresubXyz) {
+      if (word == 1) rename(kWww, 1, sel - kWww);
+    } else if (sel >= kYzx && sel < kWzy) {
+      if (word == 0) rename(kYzx + 3 * ((sel - kYzx) / 3), 1, (sel - kYzx) % 3);
+    } else if (sel >= kWzy) {
+      const uint32_t slot = sel - kWzy;
+      return slot != from && slot != to;
+    }
+  } else {
+    using pixel_alpha_sel::kW;
+    if (sel < kW) {
+      if (word == 0) rename(sel % 3, 3, sel / 3);
+    } else if (sel < pixel_alpha_sel::kPresubX) {
+      if (word == 1) rename(kW, 1, sel - kW);
+    }
+  }
+  return true;
+}
+
+bool ReadsThroughPresub(const G3PixelEntry& entry) {
+  for (uint32_t h = 0; h < 2; ++h) {
+    for (uint32_t a = 0; a < 3; ++a) {
+      if (IsPresubSelect(h, Select(entry.half[h].inst, a))) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool G3SwapInstructionSources(G3PixelEntry& entry, uint32_t half, uint32_t first, uint32_t second) {
+  if (entry.kind != G3EntryKind::kAlu || half > 1 || first > 2 || second > 2 || first == second) return false;
+  // The pre-subtract reads slots 0 and 1 of both address words by position.
+  if ((first < 2 || second < 2) && ReadsThroughPresub(entry)) return false;
+  std::array<uint32_t, 2> insts{entry.half[0].inst, entry.half[1].inst};
+  for (uint32_t h = 0; h < 2; ++h) {
+    for (uint32_t a = 0; a < 3; ++a) {
+      Argument arg = GetArgument(insts[h], a);
+      if (!RenameSlot(h, arg.sel, half, first, second)) return false;
+      SetArgument(insts[h], a, arg);
+    }
+  }
+  entry.half[0].inst = insts[0];
+  entry.half[1].inst = insts[1];
+  std::swap(entry.src[3 * half + first], entry.src[3 * half + second]);
+  G3ComputeInstructionUsage(entry);
+  return true;
+}
+
+bool G3OrderInstructionSources(G3PixelEntry& entry, uint32_t half, uint32_t direction) {
+  if (entry.kind != G3EntryKind::kAlu || half > 1) return false;
+  const auto outOfOrder = [&](uint32_t a, uint32_t b) {
+    const uint16_t x = entry.src[3 * half + a], y = entry.src[3 * half + b];
+    return direction == 0 ? x > y : x < y;
+  };
+  bool changed = false;
+  for (const auto& [a, b] : {std::pair{1u, 2u}, std::pair{0u, 1u}, std::pair{1u, 2u}}) {
+    if (outOfOrder(a, b)) changed = G3SwapInstructionSources(entry, half, a, b) || changed;
+  }
+  return changed;
+}
+
 bool G3SimplifyPixelShaderInstruction(G3PixelEntry& entry) {
   if (entry.kind != G3EntryKind::kAlu) return false;
   bool changed = false;
@@ -237,6 +317,7 @@ bool G3SimplifyPixelShaderInstruction(G3PixelEntry& entry) {
     changed = SimplifyMad(alpha, pixel_alpha_sel::kZero) || changed;
   }
   if (changed) G3ComputeInstructionUsage(entry);
+  for (uint32_t h = 0; h < 2; ++h) changed = G3OrderInstructionSources(entry, h, 0) || changed;
   return changed;
 }
 

@@ -5,6 +5,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
+#include "opengl/layers/g3/pixel/fragment_stage.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/read_pixels.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
@@ -24,6 +25,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   LayerProcSlots& slots = *ctx.layer;
   slots.EmitSurfaceCopy = G3EmitSurfaceCopy;
   slots.FillBufferRect = G3FillBufferRect;
+  slots.Clear = G3Clear;
   slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
   slots.DrawPixels = G3DrawPixels;
   slots.CopyPixels = G3CopyPixels;
@@ -40,6 +42,8 @@ void G3InstallPixelProcs(GlContext& ctx) {
   g3::PeerProcs& peers = G3(ctx).paths.peers;
   peers.selectPixelShader = G3SelectPixelShader;
   peers.routeInterpolators = G3RouteInterpolators;
+  peers.updateFragmentStage = G3UpdateFragmentStage;
+  G3InstallFragmentStageProcs(ctx);
 }
 
 void G3InstallDrawablePixelProcs(Drawable& drawable) {

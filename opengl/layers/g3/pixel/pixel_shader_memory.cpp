@@ -8,6 +8,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/pixel/fragment_stage.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 
@@ -103,9 +104,8 @@ void G3EvictPixelShaders(GlContext& ctx) {
   shaders.memory.texSlotsUsed = 0;
   G3TexEnvPool& pool = state.texEnv.cache.pool;
   for (uint32_t i = 0; i < pool.size(); ++i) pool[i].resident = 0;
-  // The compiled records of programs and fragment shaders are reached through the program's record here; the
-  // shared tables' per-context arrays are walked by their own compilers when they join.
-  if (shaders.programPixelShader != nullptr) shaders.programPixelShader->resident = 0;
+  // Through the shared tables, not `programPixelShader`: that may name a record whose program has since been freed.
+  G3MarkFragmentStageRecordsEvicted(ctx);
   if (state.workPixelShader.data() != nullptr) state.workPixelShader[0].resident = 0;
   for (PixelShaderRecord& builtin : shaders.builtins) builtin.resident = 0;
 }

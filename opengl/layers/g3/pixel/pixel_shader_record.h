@@ -28,7 +28,9 @@ struct PixelShaderRecord {
   uint32_t aluTotal = 0;
   uint32_t texUnitCount = 0;
   std::array<uint32_t, 8> texUnits{};
-  std::array<uint32_t, 8> reserved0{};
+  uint32_t viewportConstant = 0;   // of an IL shader that reads the position: the scale, the offset after it
+  uint32_t rectangleConstant = 0;  // of an IL shader: the first rectangle sampler's scale, by unit after it
+  std::array<uint32_t, 6> reserved0{};
   std::array<uint32_t, 4> outputFormat{};
   std::array<uint32_t, kPixelConstants> constAlpha{};  // fp24, by constant
   std::array<uint32_t, kPixelConstants> constRed{};

@@ -95,6 +95,11 @@ bool TextureNeedsSoftware(const TextureObject* texture) {
 
 bool ProgramsRunOnChip(GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
+  // Without its compiler joined, or where that cannot fit it, the fragment stage is shaded in software.
+  if (enables.Has(Enable2::kFragmentShading)) {
+    const auto update = G3(ctx).paths.peers.updateFragmentStage;
+    if (update == nullptr || !update(ctx)) return false;
+  }
   if (!enables.Has(Enable2::kVertexShading) && !enables.Has(Enable2::kFragmentProgram)) return true;
   // Without the shader mode's own validation, a shader is shaded in software.
   if (enables.Has(Enable2::kVertexShading) && G3(ctx).paths.peers.validateVertexShaderState == nullptr) return false;

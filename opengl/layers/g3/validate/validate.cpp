@@ -355,6 +355,7 @@ Pass RunPass(GlContext& ctx) {
       state.texEnv.cache.currentPixelShader = nullptr;  // chosen again once the program is gone
     } else {
       CoreMarkDirty(ctx, DirtyBitB::kTextureEnv);
+      CallIfSet(paths.peers.updateFragmentStage, ctx);
     }
     CoreMarkDirty(ctx, kTexture);
     validation.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);

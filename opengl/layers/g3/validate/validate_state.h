@@ -48,7 +48,9 @@ struct PeerProcs {
   ContextProc bindPassThroughProgram = nullptr;  // programs the chip's inputs for vertices transformed in software
   // With 0 the pixel shader of the fragment state; with 2 or 3 the same, ending in a lookup of the emulation unit.
   void (*selectPixelShader)(GlContext&, int32_t emulation) = nullptr;
-  ContextProc markPixelShadersStale = nullptr;       // every fragment shader's and program's compiled form
+  ContextProc markPixelShadersStale = nullptr;  // every fragment shader's and program's compiled form
+  // Compiles or refreshes the enabled fragment program or shader, and answers whether the chip can run it.
+  bool (*updateFragmentStage)(GlContext&) = nullptr;
   ContextProc selectFixedFunctionProgram = nullptr;  // the fixed-function vertex program of the state
   ContextProc fixedFunctionValidate = nullptr;       // validation, then that program: the hardware path's validator
   RenderRows renderRows;

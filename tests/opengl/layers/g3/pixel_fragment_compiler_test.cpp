@@ -379,6 +379,16 @@ TEST_F(FragmentCompiler, TheRefreshStoresOnlyWhatChanged) {
   EXPECT_EQ(std::memcmp(&onlyFog, &record, sizeof record), 0) << "only the fog colour changes";
 }
 
+TEST_F(FragmentCompiler, AFogRangeOfNoLengthScalesByZero) {
+  ASSERT_TRUE(Compile("OPTION ARB_fog_linear; MOV result.color, fragment.color;"));
+  glFogf(GL_FOG_START, 3);
+  glFogf(GL_FOG_END, 3);
+  G3RefreshFragmentProgramConstants(ctx(), *ProgBoundFragmentProgram(ctx()).parsed, record);
+  // The factor is then 0 everywhere, the software pipeline's answer, and no infinity reaches the chip.
+  EXPECT_EQ(record.constBlue[0], 0u);
+  EXPECT_EQ(record.constAlpha[3], 0u);
+}
+
 TEST_F(FragmentCompiler, TheLastWriteOfEachChannelIsTheOutput) {
   ASSERT_TRUE(
       Compile("MOV result.color.xyz, fragment.color; MOV result.color.w, fragment.color;"

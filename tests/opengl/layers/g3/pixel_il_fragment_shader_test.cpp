@@ -321,14 +321,14 @@ TEST_F(IlFragmentShader, CompilerRegistersFollowTheShadersOwn) {
   EXPECT_EQ(emit.divideTemp, 15u);
   EXPECT_EQ(emit.firstPrepTemp, 16u);
   EXPECT_EQ(emit.firstTexTemp, 18u);  // two preparations counted
-  EXPECT_EQ(emit.firstRectangleTemp, 19u);
-  EXPECT_EQ(emit.t1, 20u);
-  EXPECT_EQ(emit.t2, 21u);
+  EXPECT_EQ(emit.t1, 19u);
+  EXPECT_EQ(emit.t2, 20u);
   EXPECT_EQ(emit.k1, kPixelConstantBit);
   EXPECT_EQ(emit.k2, kPixelConstantBit + 1);
   EXPECT_EQ(emit.k3, kPixelConstantBit + 2);
+  EXPECT_EQ(emit.firstRectangleConstant, kPixelConstantBit + 3);
   EXPECT_TRUE(decode.rectangle[2]);
-  EXPECT_EQ(PixelSizeHighestTemporary::Get(record.pixelSize), 21u);
+  EXPECT_EQ(PixelSizeHighestTemporary::Get(record.pixelSize), 20u);
 }
 
 TEST_F(IlFragmentShader, ARefusedShaderReportsItIsNotUnderTheLimits) {

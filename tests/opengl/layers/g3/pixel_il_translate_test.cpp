@@ -17,7 +17,7 @@ namespace {
 using test::PixelAlu;
 using Vector = PixelAlu::Vector;
 
-constexpr uint32_t kFirstTemp = 12, kTexTemp = 20, kPrepTemp = 24, kDivideTemp = 27, kRectangleTemp = 28;
+constexpr uint32_t kFirstTemp = 12, kTexTemp = 20, kPrepTemp = 24, kDivideTemp = 27, kRectangleScaleRegister = 28;
 constexpr Vector kCoord0{0.75f, -1.5f, 2.0f, -0.25f};
 constexpr Vector kCoord1{0.5f, 0.25f, -2.0f, 4.0f};
 constexpr Vector kRectangleScale{64, 32, 1, 1};
@@ -87,7 +87,7 @@ class IlTranslate : public ::testing::Test {
     emit.firstTexTemp = emit.nextTexTemp = kTexTemp;
     emit.firstPrepTemp = kPrepTemp;
     emit.divideTemp = kDivideTemp;
-    emit.firstRectangleTemp = kRectangleTemp;
+    emit.firstRectangleConstant = kRectangleScaleRegister;
     emit.t1 = 30;
     emit.t2 = 31;
     for (uint32_t k = 0; k < kIlConstants; ++k) decode.constantRegister[k] = kPixelConstantBit + k;
@@ -117,7 +117,7 @@ class IlTranslate : public ::testing::Test {
     G3SetPixelShaderCodeAddresses(record, false, {});
     alu.registers[2] = kCoord0;
     alu.registers[3] = kCoord1;
-    alu.registers[kRectangleTemp] = kRectangleScale;
+    alu.registers[kRectangleScaleRegister] = kRectangleScale;
     for (const auto& [k, value] : constants) alu.registers[kPixelConstantBit + k] = value;
     const PixelAlu::Shader shader{record.config,
                                   record.nodeAddress,

@@ -422,6 +422,47 @@ TEST(PixelOptimizer, AColourDeliveryAndACoordinateDeliveryShareOneRasteriserWord
   EXPECT_FALSE(rs_inst::TexScaled::Get(after.rsInst[0]));
 }
 
+TEST(PixelOptimizer, SourcesEndInAscendingOrderWithTheirSelectsFollowing) {
+  using namespace pixel_rgb_sel;
+  // t5 = colour x c0 and t3 = coordinates x c0 (both halves), then the output from sources (c1, t5, t3) in turn:
+  // A = t3.yyy, B = t5.xyz, C = c1.xyz; alpha A = c1.w, B = t3.w, C = t5.z.
+  const uint32_t rgbMad = Rgb(Operand(2, kYyy), Operand(1, kXyz), Operand(0, kXyz));
+  const uint32_t alphaMad = Rgb(pixel_alpha_sel::kW, pixel_alpha_sel::kW + 1, pixel_alpha_sel::Operand(2, 2));
+  // With the pre-subtract (1 - A) on slots 0 and 1 the slots must stay where they are.
+  const uint32_t presubMad =
+      Rgb(kPresubXyz, Operand(2, kXyz), kZero) | sel::PresubOp::Encode(pixel_inst::Presub::kOneMinus0);
+  for (const uint32_t finalRgb : {rgbMad, presubMad}) {
+    SCOPED_TRACE(finalRgb);
+    const uint32_t descending = Sources(kC1, 5, 3);
+    const PixelShaderRecord before =
+        ShaderBuilder()
+            .Node()
+            .Alu(RgbAddr(Sources(0, kC0), 5, 7), AlphaAddr(Sources(0, kC0), 5, true), kRgbMul, kAlphaMul)
+            .Alu(RgbAddr(Sources(2, kC0), 3, 7), AlphaAddr(Sources(2, kC0), 3, true), kRgbMul, kAlphaMul)
+            .Alu(RgbAddr(descending, 0, 0, true), AlphaAddr(Sources(kC1, 3, 5), 0, false, true), finalRgb, alphaMad)
+            .Done();
+    PixelShaderRecord after = before;
+    ASSERT_EQ(G3FinishPixelShader(kG3OptimizeAllPasses, after), kG3OptimizeDone);
+    ExpectSameResults(before, after);
+    const uint32_t last = after.aluTotal - 1;
+    // Slots that nothing reads are written as constant 0, which this shader does not read otherwise.
+    const auto ascending = [](uint32_t word) {
+      const std::array<uint32_t, 3> s{pixel_addr::Src0::Get(word), pixel_addr::Src1::Get(word),
+                                      pixel_addr::Src2::Get(word)};
+      for (uint32_t i = 0; i + 1 < 3; ++i) {
+        if (s[i] != kC0 && s[i + 1] != kC0 && s[i] > s[i + 1]) return false;
+      }
+      return true;
+    };
+    if (finalRgb == rgbMad) {
+      EXPECT_TRUE(ascending(after.rgbAddr[last]));
+      EXPECT_TRUE(ascending(after.alphaAddr[last]));
+    } else {
+      EXPECT_EQ(pixel_addr::Src0::Get(after.rgbAddr[last]), kC1);
+    }
+  }
+}
+
 TEST(PixelOptimizer, NodesFollowWhatTheFetchesRead) {
   struct Case {
     const char* what;

@@ -1,0 +1,29 @@
+// The programmable fragment stage of the third generation joined to its contexts: the ARB fragment program (or IL
+// text) bound in the context and the fragment shader in force are compiled into pixel-shader records, one per context,
+// their constants follow GL state, and the record of the enabled stage becomes the shader that the chip runs.
+#pragma once
+
+namespace zrv::gl {
+
+struct GlContext;
+
+// The CompileFragmentProgram slot. With `force` the bound program is translated again; otherwise only when its record
+// is new or marked for rebuilding. False when it does not fit ("program exceeded native resources" then stands as the
+// program error string), when an IL text is refused, or when there is no memory for the record.
+bool G3CompileFragmentProgram(GlContext& ctx, bool force);
+
+// The CompileFragmentShader slot: the fragment shader in force. False when it does not fit or no record could be made;
+// the context then draws it on the software pipeline.
+bool G3CompileFragmentShaderInForce(GlContext& ctx);
+
+// At validation, after the fragment stage, its state or what its constants follow changed: the enabled stage is
+// compiled or refreshed, and with neither enabled the context lets go of the program's record. Answers whether the
+// enabled stage, if any, has a record that the chip can run.
+bool G3UpdateFragmentStage(GlContext& ctx);
+
+// After instruction memory was emptied: none of this context's compiled programs and shaders is resident any more.
+void G3MarkFragmentStageRecordsEvicted(GlContext& ctx);
+
+void G3InstallFragmentStageProcs(GlContext& ctx);
+
+}  // namespace zrv::gl

@@ -1,0 +1,309 @@
+// The fragment stage of a third-generation context: ARB fragment programs and fragment shaders loaded through the GL
+// commands are compiled by the layer, checked against the chip's limits, and made the pixel shader that the chip runs.
+#include <gmock/gmock.h>
+
+#include <GL/glext.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/pixel/fragment_compiler.h"
+#include "opengl/layers/g3/pixel/fragment_stage.h"
+#include "opengl/layers/g3/pixel/il_decode.h"
+#include "opengl/layers/g3/pixel/il_fragment_tokens.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/shading/fragment/parse.h"
+#include "opengl/shading/fragment/record.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/fragment_shader_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/program_state.h"
+#include "opengl/state/texture_object.h"
+#include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
+#include "tests/support/pixel_alu.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using Vector = PixelAlu::Vector;
+
+std::string Repeated(const std::string& statement, int count) {
+  std::string all;
+  while (count-- > 0) all += statement;
+  return all;
+}
+
+// The value that the rasteriser brings for colour `c` or coordinate set `t`.
+Vector ColorInput(uint32_t c) { return {0.2f + 0.1f * c, 0.45f, 0.6f - 0.05f * c, 0.8f}; }
+Vector CoordinateInput(uint32_t t) { return {0.1f + 0.1f * t, 0.7f - 0.05f * t, 0.3f, 1.0f + 0.25f * t}; }
+
+// Colour output 0 of a record, run with the inputs that its rasteriser words deliver and its own constants.
+Vector ColorOutput(const PixelShaderRecord& r) {
+  PixelAlu alu;
+  for (uint32_t k = 0; k < kPixelConstants; ++k) {
+    const auto value = [](uint32_t word) {
+      // fp24: sign 23, exponent 16-22 biased by 63, mantissa 0-15.
+      if ((word & 0x7FFFFF) == 0) return 0.0f;
+      const float mantissa = 1.0f + static_cast<float>(word & 0xFFFF) / 65536.0f;
+      const float magnitude = std::ldexp(mantissa, static_cast<int>(word >> 16 & 0x7F) - 63);
+      return word >> 23 & 1 ? -magnitude : magnitude;
+    };
+    alu.registers[kPixelConstantBit + k] = {value(r.constRed[k]), value(r.constGreen[k]), value(r.constBlue[k]),
+                                            value(r.constAlpha[k])};
+  }
+  for (uint32_t i = 0; i <= RsInstCountMinus1::Get(r.rsInstCount); ++i) {
+    const uint32_t word = r.rsInst[i];
+    if (rs_inst::ColorWrite::Get(word)) {
+      alu.registers[rs_inst::ColorDest::Get(word)] = ColorInput(rs_inst::ColorInterpolator::Get(word));
+    }
+    if (rs_inst::TexWrite::Get(word)) {
+      alu.registers[rs_inst::TexDest::Get(word)] = CoordinateInput(rs_inst::TexInterpolator::Get(word));
+    }
+  }
+  const PixelAlu::Shader shader{r.config, r.nodeAddress, r.texInst, {r.rgbAddr, r.alphaAddr, r.rgbInst, r.alphaInst}};
+  EXPECT_TRUE(alu.RunShader(shader, [](uint32_t unit, uint32_t, const Vector& q) {
+    return Vector{0.5f + 0.4f * std::sin(3 * q[0] + unit), 0.5f + 0.4f * std::cos(2 * q[1]), q[0] * q[1], 0.25f};
+  }));
+  Vector color{};
+  for (uint32_t c = 0; c < 4; ++c) color[c] = alu.colorOutputs[0][c].value_or(-99.0f);
+  return color;
+}
+
+class G3FragmentStage : public G3BareTest {
+ protected:
+  // The packets that activation writes go to a buffer of the test's, dropped afterwards.
+  void SetUp() override {
+    G3BareTest::SetUp();
+    saved_ = *ctx().commands;
+    stream_.assign(1 << 16, 0);
+    ctx().commands->CommandWritePointer = stream_.data();
+    ctx().commands->CommandBufferLimit = stream_.data() + stream_.size();
+  }
+  void TearDown() override {
+    ctx().commands->CommandWritePointer = saved_.CommandWritePointer;
+    ctx().commands->CommandBufferLimit = saved_.CommandBufferLimit;
+  }
+  GLenum Load(const std::string& body) {
+    const std::string text = "!!ARBfp1.0\n" + body + "\nEND\n";
+    glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                       text.data());
+    length_ = static_cast<GLint>(text.size());
+    return glGetError();
+  }
+  GLint Query(GLenum name) {
+    GLint value = -1;
+    glGetProgramivARB(GL_FRAGMENT_PROGRAM_ARB, name, &value);
+    return value;
+  }
+  static std::string ErrorString() { return reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB)); }
+  static GLint ErrorPosition() {
+    GLint position = -2;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    return position;
+  }
+  PixelShaderRecord* Compiled() {
+    const FragmentProgramRecord& program = ProgBoundFragmentProgram(ctx());
+    const uint32_t slot = ctx().programs->contextSlot;
+    return slot < program.compiled.size() ? static_cast<PixelShaderRecord*>(program.compiled[slot]) : nullptr;
+  }
+  G3PixelShaderState& Shaders() { return G3(ctx()).pixelShaders; }
+  void Optimize(bool on) { G3(ctx()).texEnv.shaderOptimizeEnabled = on; }
+
+  GLint length_ = 0;
+  CommandBufferState saved_;
+  std::vector<uint32_t> stream_;
+};
+
+TEST_F(G3FragmentStage, ProgramsAreCompiledByTheLayerAndRefusedBeyondItsSlots) {
+  ASSERT_NE(ctx().layer->CompileFragmentProgram, nullptr);
+  // Each SIN takes ten slots, so 63 slots hold six of them and three moves.
+  const std::string sines = "TEMP a; " + Repeated("SIN a.x, fragment.texcoord[0].x; ", 6);
+  const std::string fits = sines + Repeated("MOV a.y, a.x; ", 2) + "MOV result.color, a;";
+  ASSERT_EQ(Load(fits), GLenum{GL_NO_ERROR}) << ErrorString();
+  EXPECT_EQ(Query(GL_PROGRAM_UNDER_NATIVE_LIMITS_ARB), 1);
+  EXPECT_EQ(Query(GL_PROGRAM_NATIVE_ALU_INSTRUCTIONS_ARB), 64);  // one more than the slots
+  EXPECT_EQ(Query(GL_PROGRAM_NATIVE_TEX_INSTRUCTIONS_ARB), 1);
+  ASSERT_NE(Compiled(), nullptr);
+  EXPECT_EQ(Shaders().programPixelShader, Compiled());
+
+  const PixelShaderRecord* loaded = Compiled();
+  EXPECT_EQ(Load(sines + Repeated("MOV a.y, a.x; ", 3) + "MOV result.color, a;"), GLenum{GL_INVALID_OPERATION});
+  EXPECT_EQ(ErrorString(), "program exceeded native resources");
+  EXPECT_EQ(ErrorPosition(), length_);
+  // The program that was loaded stays, and so does its record.
+  EXPECT_EQ(Compiled(), loaded);
+  EXPECT_EQ(Shaders().programPixelShader, loaded);
+}
+
+TEST_F(G3FragmentStage, TheEnabledProgramIsTheShaderThatTheChipRunsWithTheOptimiserOnAndOff) {
+  struct Case {
+    const char* body;
+    Vector expected;
+  };
+  const Vector c1 = ColorInput(1), t3 = CoordinateInput(3);
+  const Case cases[] = {
+      {"MOV result.color, fragment.texcoord[3];", t3},
+      {"MUL result.color, fragment.color.secondary, fragment.texcoord[3];",
+       {c1[0] * t3[0], c1[1] * t3[1], c1[2] * t3[2], c1[3] * t3[3]}},
+      {"TEMP r; ADD r, fragment.texcoord[3], {0.5, 0.25, 0, 1}; MOV result.color.xyz, r; MOV result.color.w, 0.5;",
+       {t3[0] + 0.5f, t3[1] + 0.25f, t3[2], 0.5f}},
+  };
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::array<Vector, 2> results{};
+    for (const bool optimize : {false, true}) {
+      Optimize(optimize);
+      ASSERT_EQ(Load(c.body), GLenum{GL_NO_ERROR}) << ErrorString();
+      PixelShaderRecord* record = Compiled();
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(Shaders().programPixelShader, record);
+      EXPECT_EQ(Shaders().loadedPixelShader, record);
+      EXPECT_TRUE(record->resident);
+      EXPECT_TRUE(G3UpdateFragmentStage(ctx()));
+      results[optimize] = ColorOutput(*record);
+      for (uint32_t i = 0; i < 4; ++i) EXPECT_NEAR(results[optimize][i], c.expected[i], 2e-3f) << i;
+    }
+  }
+}
+
+TEST_F(G3FragmentStage, AnIlShaderThatReadsThePositionIsGivenTheViewport) {
+  const std::vector<uint32_t> tokens{
+      0x00000001, 0x00010000, g3il::IL_MOV, g3il::IL_REG_COLOR_OUT << 16, g3il::IL_REG_POSITION << 16, g3il::IL_END};
+  std::string text(kIlFragmentHeader);
+  text.resize(text.size() + tokens.size() * 4);
+  std::memcpy(text.data() + kIlFragmentHeader.size(), tokens.data(), tokens.size() * 4);
+  glViewport(10, 20, 64, 48);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                     text.data());
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  const PixelShaderRecord* record = Compiled();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(Shaders().loadedPixelShader, record);
+  // The interpolated position, x / w, y / w, z / w, in window coordinates and depth.
+  const Vector p = CoordinateInput(0);
+  const Vector window = ColorOutput(*record);
+  EXPECT_NEAR(window[0], p[0] / p[3] * 32 + 42, 1e-2f);
+  EXPECT_NEAR(window[1], p[1] / p[3] * 24 + 44, 1e-2f);
+  EXPECT_NEAR(window[2], p[2] / p[3] * 0.5f + 0.5f, 1e-3f);
+
+  // A change of viewport reaches the constants at the next refresh.
+  glViewport(0, 0, 32, 32);
+  EXPECT_TRUE(ctx().layer->CompileFragmentProgram(ctx(), false));
+  EXPECT_NEAR(ColorOutput(*record)[0], p[0] / p[3] * 16 + 16, 1e-2f);
+}
+
+TEST_F(G3FragmentStage, RectangleCoordinatesAreScaledByTheSizeOfTheBoundTexture) {
+  glActiveTextureARB(GL_TEXTURE2_ARB);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_RECTANGLE_NV, texture);
+  const std::vector<uint32_t> texels(32 * 16, 0xFF808080);
+  glTexImage2D(GL_TEXTURE_RECTANGLE_NV, 0, GL_RGBA, 32, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  ASSERT_EQ(Load("TEX result.color, fragment.texcoord[1], texture[2], RECT;"), GLenum{GL_NO_ERROR}) << ErrorString();
+  ASSERT_NE(Compiled(), nullptr);
+  // What the sampler is handed is the coordinate over the texture's size.
+  const Vector t = CoordinateInput(1);
+  EXPECT_NEAR(ColorOutput(*Compiled())[0], 0.5f + 0.4f * std::sin(3 * t[0] / 32 + 2), 1e-3f);
+  EXPECT_NEAR(ColorOutput(*Compiled())[1], 0.5f + 0.4f * std::cos(2 * t[1] / 16), 1e-3f);
+
+  // The same through an IL shader that samples the unit as a rectangle.
+  const std::vector<uint32_t> tokens{
+      0x00000001,  0x00010000, g3il::IL_TEX | 2u << 16, g3il::IL_REG_COLOR_OUT << 16, g3il::IL_REG_TEXCOORD << 16 | 1,
+      g3il::IL_END};
+  std::string text(kIlFragmentHeader);
+  text.resize(text.size() + tokens.size() * 4);
+  std::memcpy(text.data() + kIlFragmentHeader.size(), tokens.data(), tokens.size() * 4);
+  G3IlFragmentTarget target;
+  target.boundDimension[2] = kTextureRectangle;
+  PixelShaderRecord il;
+  G3FragmentRouting routing;
+  FragmentProgramUsage usage;
+  FragmentProgramNativeCounts native;
+  ASSERT_TRUE(G3CompileIlFragmentShader(target, text, il, routing, usage, native));
+  G3BuildRasterizerInstructions(ctx(), il, {2, 2, 2, 2, 2, 2, 2, 2}, {}, false);
+  EXPECT_TRUE(G3RefreshIlShaderConstants(ctx(), il));
+  EXPECT_NEAR(ColorOutput(il)[0], 0.5f + 0.4f * std::sin(3 * t[0] / 32 + 2), 1e-3f);
+  EXPECT_NEAR(ColorOutput(il)[1], 0.5f + 0.4f * std::cos(2 * t[1] / 16), 1e-3f);
+}
+
+TEST_F(G3FragmentStage, ARecordThatDidNotFitIsTranslatedAgainBeforeItIsUsed) {
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  ASSERT_EQ(Load("MOV result.color, fragment.color;"), GLenum{GL_NO_ERROR});
+  PixelShaderRecord* record = Compiled();
+  ASSERT_NE(record, nullptr);
+  // The bound program's text changes under the record to one that needs more slots than the chip has.
+  FragmentProgramRecord& program = ProgBoundFragmentProgram(ctx());
+  const std::string text =
+      "!!ARBfp1.0\nTEMP a; " + Repeated("SIN a.x, fragment.texcoord[0].x; ", 7) + "MOV result.color, a;\nEND\n";
+  ProgParseFragmentProgram(ctx(), *program.parsed, text);
+  ASSERT_TRUE(program.parsed->valid);
+  Shaders().programPixelShader = nullptr;
+  EXPECT_FALSE(ctx().layer->CompileFragmentProgram(ctx(), true));
+  EXPECT_FALSE(program.native.underNativeLimits);
+  // Without `force` the half-written record is not taken either.
+  EXPECT_FALSE(ctx().layer->CompileFragmentProgram(ctx(), false));
+  EXPECT_EQ(Shaders().programPixelShader, nullptr);
+  EXPECT_FALSE(G3UpdateFragmentStage(ctx()));
+}
+
+TEST_F(G3FragmentStage, EmptyingInstructionMemoryDoesNotReachTheRecordsOfDeletedPrograms) {
+  GLuint name = 0;
+  glGenProgramsARB(1, &name);
+  glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, name);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  ASSERT_EQ(Load("MOV result.color, fragment.color;"), GLenum{GL_NO_ERROR});
+  ASSERT_NE(Shaders().programPixelShader, nullptr);
+  glDeleteProgramsARB(1, &name);
+  // Under the address sanitizer a write into the freed record fails here.
+  G3EvictPixelShaders(ctx());
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+  EXPECT_TRUE(G3UpdateFragmentStage(ctx()));
+  EXPECT_EQ(Shaders().programPixelShader, nullptr);
+}
+
+TEST_F(G3FragmentStage, TheFragmentShaderInForceIsCompiledAndRun) {
+  ASSERT_NE(ctx().layer->CompileFragmentShader, nullptr);
+  const GLuint shader = glGenFragmentShadersZRV(1);
+  glBindFragmentShaderZRV(shader);
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+  glBeginFragmentShaderZRV();
+  glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+  glEndFragmentShaderZRV();
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+
+  const PixelShaderRecord* record = Shaders().programPixelShader;
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(Shaders().loadedPixelShader, record);
+  EXPECT_EQ(Shaders().fragmentShaderFallback, 0);
+  EXPECT_EQ(record->texInst[0], 0x8282u);  // unit 0 samples temporary 2 into 10
+  EXPECT_EQ(record->aluTotal, 1u);
+  EXPECT_EQ(pixel_rgb_addr::OutputMask::Get(record->rgbAddr[0]), 7u);
+  EXPECT_TRUE(pixel_alpha_addr::Output::Get(record->alphaAddr[0]));
+  EXPECT_TRUE(G3UpdateFragmentStage(ctx()));
+  const Vector sampled = ColorOutput(*record);
+  EXPECT_NEAR(sampled[0], 0.5f + 0.4f * std::sin(3 * CoordinateInput(0)[0]), 1e-3f);
+
+  // An enabled ARB program goes before the shader, which may still be defined meanwhile.
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  ASSERT_EQ(Load("MOV result.color, fragment.color;"), GLenum{GL_NO_ERROR});
+  const PixelShaderRecord* program = Compiled();
+  glBeginFragmentShaderZRV();
+  glSampleMapZRV(GL_REG_1_ZRV, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+  glEndFragmentShaderZRV();
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(Shaders().programPixelShader, program);
+  EXPECT_TRUE(G3UpdateFragmentStage(ctx()));
+  EXPECT_EQ(Shaders().programPixelShader, program);
+}
+
+}  // namespace
+}  // namespace zrv::test
