@@ -9,8 +9,9 @@
 
 namespace zrv::disp {
 
-// Every chip's aperture holds at least this many.
-inline constexpr uint32_t kRegisterCount = 0x1000;
+// Every chip's register aperture is 64 KB, and a client may read any register in it: the third generation keeps its
+// board configuration above the first 4096.
+inline constexpr uint32_t kRegisterCount = 0x4000;
 
 namespace reg {
 inline constexpr Register kGartWindowStart{0x77};

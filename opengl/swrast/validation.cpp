@@ -99,8 +99,9 @@ void SwValidatePipelineProcs(GlContext& ctx) {
   const CoreProcSlots& procs = *ctx.procs;
   const Flags<DirtyBitA> dirty = validation.DirtyA;
 
-  // Deriving the vertex needs afresh drops those that the pickers add, so it takes all the pickers with it.
-  const bool all = dirty.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting, DirtyBitA::kTexGen});
+  // Deriving the vertex needs afresh drops those that the pickers add, so it takes all the pickers with it. A texture
+  // that changed may leave its unit with another sampler, or none, and its coordinates may come or go.
+  const bool all = dirty.Any({DirtyBitA::kGeneral, DirtyBitA::kLighting, DirtyBitA::kTexGen, DirtyBitA::kTexture});
   const bool fragments = all || !validation.DirtyB.Empty() || !validation.DirtyGroups.Empty();
   const bool polygons = fragments || dirty.Has(DirtyBitA::kPolygon);
 

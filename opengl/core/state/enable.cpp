@@ -21,6 +21,7 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/program_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 
@@ -234,6 +235,11 @@ Flags<UnitEnable>* ActiveUnitWord(GlContext& ctx, UnitEnable bit) {
   return unit < ctx.limits->MaxTextureImageUnits ? &ctx.enables->TexImageUnitEnables[unit] : nullptr;
 }
 
+// A board without fragment programs knows their capability no more than any other name.
+bool IsOffered(const GlContext& ctx, GLenum name) {
+  return name != GL_FRAGMENT_PROGRAM_ARB || ctx.programs->fragmentProgramsOffered;
+}
+
 // Finds where a capability is kept and calls visit(word, bit, react); records the error when it is nowhere.
 template <typename Visitor>
 void VisitCapability(GlContext& ctx, GLenum name, Visitor visit) {
@@ -243,7 +249,9 @@ void VisitCapability(GlContext& ctx, GLenum name, Visitor visit) {
     Flags<UnitEnable>* word = ActiveUnitWord(ctx, row->bit);
     return word ? visit(*word, row->bit, row->react) : IcdSetGlError(GL_INVALID_OPERATION);
   }
-  if (const auto* row = Find(kShadingCapabilities, name)) return visit(enables.EnableFlags2, row->bit, row->react);
+  if (const auto* row = Find(kShadingCapabilities, name); row && IsOffered(ctx, name)) {
+    return visit(enables.EnableFlags2, row->bit, row->react);
+  }
 
   if (const uint32_t light = name - GL_LIGHT0; light < kMaxLights) {
     return visit(enables.LightEnables, 1u << light, Marks<A::kLighting>);

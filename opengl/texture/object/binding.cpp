@@ -12,6 +12,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/pipeline_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/image/completeness.h"
@@ -250,6 +251,9 @@ void TexForgetUnitTexture(GlContext& ctx, uint32_t unit) {
   ctx.texture->unitTexture[unit] = nullptr;
   ctx.texture->samplers[unit] = {};
   unit_key_a::Textured::Set(ctx.texture->unitKeyA[unit], false);
+  // The software pipeline samples only units that have a sampler; the next full pass picks one again.
+  ctx.pipeline->texturedUnits &= ~(1u << unit);
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
 }
 
 void TexMarkTextureChanged(GlContext& ctx, const TextureObject& texture) {

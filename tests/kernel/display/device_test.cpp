@@ -209,3 +209,29 @@ TEST_F(Device, TheSecondViewHasItsOwnSurfaceInTheSameMemory) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// The third generation keeps its board configuration above the first 4096 registers.
+TEST_F(Device, ARegisterAnywhereInTheApertureCanBeReadByPacket) {
+  config.adapter.generation = sim::Generation::kG3;
+  Start();
+  const auto read = [&](uint32_t index, uint32_t& value) {
+    RegisterReadRecord record{.index = index};
+    const int status = Packet(ZRV_PKT_READ_REGISTERS, Pack(record), &record, sizeof record);
+    value = record.value;
+    return status;
+  };
+  for (const uint32_t index : {0x0FFFu, 0x1006u, 0x3FFFu}) {
+    uint32_t value = 0;
+    EXPECT_EQ(read(index, value), kPacketOk) << sim::Hex(index);
+    EXPECT_EQ(value, machine->adapter().chip().Read(index)) << sim::Hex(index);
+  }
+  uint32_t value = 0;
+  EXPECT_EQ(read(0x4000, value), kPacketFailed);
+  EXPECT_EQ(read(0xFFFFFFFF, value), kPacketFailed);
+}
+
+}  // namespace
+}  // namespace zrv::test

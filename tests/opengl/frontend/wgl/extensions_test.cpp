@@ -60,9 +60,17 @@ TEST_P(Extensions, ACommandIsReturnedOnlyWithAnExtensionThatHasIt) {
   }
 }
 
-// A board that has no fragment programs takes no program of that kind, and one that has no programs at all refuses
-// the command that its table no longer holds.
+// A board that has no fragment programs takes no program of that kind, nor their capability, and one that has no
+// programs at all refuses the command that its table no longer holds.
 TEST_P(Extensions, OnlyAnAdvertisedKindOfProgramIsTaken) {
+  const GLenum unlessOffered = generation() >= 3 ? GL_NO_ERROR : GL_INVALID_ENUM;
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  EXPECT_EQ(glGetError(), unlessOffered);
+  EXPECT_EQ(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB), generation() >= 3);
+  EXPECT_EQ(glGetError(), unlessOffered);
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+  EXPECT_EQ(glGetError(), unlessOffered);
+
   const std::string text = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
   const auto load = [&] {
     ext.glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
