@@ -4,7 +4,10 @@
 
 namespace sim {
 
-Win32::Win32(Machine& machine) { machine.AddObserver(*this); }
+Win32::Win32(Machine& machine) {
+  machine.AddObserver(*this);
+  if (machine.config().registryService) pipes_.Serve(kRegistryPipeName, RegistryService());
+}
 
 LONG Win32::ChangeMode(size_t display, const DesktopMode& mode, std::optional<POINT> origin) {
   return Reconfigure([&] { return engine_.SetMode(display, mode, origin); });
