@@ -1,8 +1,7 @@
 // The component model as far as in-process servers need it: interfaces, class factories and data objects.
-// Include <windows.h> first.
 #pragma once
 
-#include <winbase.h>
+#include <windows.h>
 
 using IID = GUID;
 using CLSID = GUID;

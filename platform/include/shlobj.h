@@ -1,5 +1,7 @@
-// Shell extensions that add pages to a property sheet. Include <windows.h> first.
+// Shell extensions that add pages to a property sheet.
 #pragma once
+
+#include <windows.h>
 
 #include <objbase.h>
 #include <prsht.h>

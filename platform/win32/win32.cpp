@@ -1,11 +1,14 @@
 #include "platform/win32/win32.h"
 
 #include "platform/win32/base/memory.h"
+#include "platform/win32/controls/controls.h"
 
 namespace sim {
 
 Win32::Win32(Machine& machine) {
   machine.AddObserver(*this);
+  AddControlClasses(windows_);
+  AddDialogClass(windows_);
   if (machine.config().registryService) pipes_.Serve(kRegistryPipeName, RegistryService());
 }
 
