@@ -69,8 +69,8 @@ constexpr ResourceString kStrings[] = {
     {kNoSuchDevice, "The display cannot be found."},
 };
 
-constexpr ResourceTable kResources = {kDialogs, std::size(kDialogs), kStrings, std::size(kStrings), nullptr, 0,
-                                      nullptr, 0};
+constexpr ResourceTable kResources = {kDialogs, std::size(kDialogs), kStrings, std::size(kStrings), nullptr, 0, nullptr,
+                                      0};
 
 constexpr const char* kSettingsKey = R"(Panel\Settings)";
 
@@ -128,8 +128,9 @@ DWORD ReadSetting(const char* name, DWORD fallback) {
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return fallback;
   DWORD value = 0, size = sizeof value, type = 0;
-  const bool read = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
-                    type == REG_DWORD && size == sizeof value;
+  const bool read =
+      RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+      type == REG_DWORD && size == sizeof value;
   RegCloseKey(key);
   return read ? value : fallback;
 }
@@ -146,8 +147,8 @@ bool WriteSettings(HWND dialog) {
   const char* names[] = {"Area", "Colours", "Extend", "LargeFonts"};
   bool written = true;
   for (size_t i = 0; i < std::size(values); ++i) {
-    written &= RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), sizeof values[i]) ==
-               ERROR_SUCCESS;
+    written &= RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]),
+                              sizeof values[i]) == ERROR_SUCCESS;
   }
   RegCloseKey(key);
   return written;
@@ -166,8 +167,10 @@ void FillDeviceTree(HWND dialog) {
     insertion.item.mask = TVIF_TEXT | TVIF_PARAM;
     insertion.item.pszText = text.data();
     insertion.item.lParam = static_cast<LPARAM>(index);
-    const auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insertion)));
-    const char* state = (device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0 ? "On the desktop" : "Not attached";
+    const auto item =
+        reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insertion)));
+    const char* state =
+        (device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0 ? "On the desktop" : "Not attached";
     TVINSERTSTRUCTA detail = insertion;
     detail.hParent = item;
     detail.item.pszText = const_cast<char*>(state);
@@ -181,7 +184,8 @@ void FillDeviceTree(HWND dialog) {
 void LoadPage(HWND dialog) {
   ReadModes();
   FillDeviceTree(dialog);
-  SendDlgItemMessageA(dialog, kAreaSlider, TBM_SETRANGE, TRUE, MAKELPARAM(0, page.areas.empty() ? 0 : page.areas.size() - 1));
+  SendDlgItemMessageA(dialog, kAreaSlider, TBM_SETRANGE, TRUE,
+                      MAKELPARAM(0, page.areas.empty() ? 0 : page.areas.size() - 1));
   SendDlgItemMessageA(dialog, kModeCombo, CB_RESETCONTENT, 0, 0);
   for (DWORD depth : page.depths) {
     const std::string text = std::to_string(depth) + " bits";
@@ -199,7 +203,8 @@ void LoadPage(HWND dialog) {
       if (page.depths[i] == current.dmBitsPerPel) depth = i;
     }
   }
-  SendDlgItemMessageA(dialog, kAreaSlider, TBM_SETPOS, TRUE, static_cast<LPARAM>(ReadSetting("Area", static_cast<DWORD>(area))));
+  SendDlgItemMessageA(dialog, kAreaSlider, TBM_SETPOS, TRUE,
+                      static_cast<LPARAM>(ReadSetting("Area", static_cast<DWORD>(area))));
   SendDlgItemMessageA(dialog, kModeCombo, CB_SETCURSEL, ReadSetting("Colours", static_cast<DWORD>(depth)), 0);
   CheckDlgButton(dialog, kExtendCheck, ReadSetting("Extend", BST_UNCHECKED));
   CheckRadioButton(dialog, kSmallFonts, kLargeFonts, ReadSetting("LargeFonts", 0) != 0 ? kLargeFonts : kSmallFonts);
@@ -233,7 +238,8 @@ INT_PTR ModesProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return TRUE;
   }
   if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    const LRESULT chosen = SendDlgItemMessageA(dialog, kModesList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+    const LRESULT chosen =
+        SendDlgItemMessageA(dialog, kModesList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
     EndDialog(dialog, LOWORD(wParam) == IDOK ? 100 + chosen : IDCANCEL);
     return TRUE;
   }
@@ -257,7 +263,8 @@ INT_PTR PageProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         if (chosen >= 100 && static_cast<size_t>(chosen - 100) < page.modes.size()) {
           const Mode& mode = page.modes[static_cast<size_t>(chosen - 100)];
           for (size_t i = 0; i < page.areas.size(); ++i) {
-            if (page.areas[i] == std::pair{mode.width, mode.height}) SendDlgItemMessageA(dialog, kAreaSlider, TBM_SETPOS, TRUE, static_cast<LPARAM>(i));
+            if (page.areas[i] == std::pair{mode.width, mode.height})
+              SendDlgItemMessageA(dialog, kAreaSlider, TBM_SETPOS, TRUE, static_cast<LPARAM>(i));
           }
           ShowArea(dialog);
           MarkChanged(dialog);

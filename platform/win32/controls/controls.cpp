@@ -7,10 +7,10 @@ namespace sim {
 
 void AddControlClasses(WindowManager& windows) {
   const std::pair<const char*, WNDPROC> kClasses[] = {
-      {WC_BUTTONA, ButtonClassProcedure()},        {WC_STATICA, StaticClassProcedure()},
-      {WC_EDITA, EditClassProcedure()},            {WC_COMBOBOXA, ComboBoxClassProcedure()},
-      {WC_LISTBOXA, ListBoxClassProcedure()},      {TRACKBAR_CLASSA, TrackBarClassProcedure()},
-      {WC_TABCONTROLA, TabClassProcedure()},       {WC_TREEVIEWA, TreeClassProcedure()},
+      {WC_BUTTONA, ButtonClassProcedure()},     {WC_STATICA, StaticClassProcedure()},
+      {WC_EDITA, EditClassProcedure()},         {WC_COMBOBOXA, ComboBoxClassProcedure()},
+      {WC_LISTBOXA, ListBoxClassProcedure()},   {TRACKBAR_CLASSA, TrackBarClassProcedure()},
+      {WC_TABCONTROLA, TabClassProcedure()},    {WC_TREEVIEWA, TreeClassProcedure()},
       {WC_LISTVIEWA, ListViewClassProcedure()},
   };
   for (const auto& [name, procedure] : kClasses) windows.AddClass({name, 0, procedure, std::nullopt, 0});

@@ -121,9 +121,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const ResourceDialog& resource, HWND
                         LPARAM parameter, bool modal) {
   const bool child = (resource.style & WS_CHILD) != 0;
   const POINT place = child ? POINT{0, 0} : kPopupPlace;
-  const HWND dialog = CreateWindowExA(WS_EX_CONTROLPARENT, kDialogClass, resource.caption, resource.style & ~WS_VISIBLE,
-                                      place.x, place.y, resource.width, resource.height, parent, nullptr, instance,
-                                      nullptr);
+  const HWND dialog =
+      CreateWindowExA(WS_EX_CONTROLPARENT, kDialogClass, resource.caption, resource.style & ~WS_VISIBLE, place.x,
+                      place.y, resource.width, resource.height, parent, nullptr, instance, nullptr);
   if (dialog == nullptr) return nullptr;
   SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(procedure));
   TheDialogs().Add(dialog, modal);
@@ -139,9 +139,11 @@ HWND CreateFromTemplate(HINSTANCE instance, const ResourceDialog& resource, HWND
     }
     // The template's order is the order of the keyboard, the foremost first.
     SetWindowPos(made, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (firstStop == nullptr && (control.style & WS_TABSTOP) != 0 && (control.style & WS_DISABLED) == 0) firstStop = made;
+    if (firstStop == nullptr && (control.style & WS_TABSTOP) != 0 && (control.style & WS_DISABLED) == 0)
+      firstStop = made;
   }
-  if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstStop), parameter) != 0 && firstStop != nullptr) {
+  if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstStop), parameter) != 0 &&
+      firstStop != nullptr) {
     SetFocus(firstStop);
   }
   if (!IsWindow(dialog)) return nullptr;
@@ -201,8 +203,9 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC pr
   INT_PTR result = -1;
   if (dialog != nullptr) {
     if (!TheDialogs().HasEnded(dialog)) ShowDialog(dialog);
-    TheDialogs().RunModal([&] { return TheDialogs().HasEnded(dialog) || !IsWindow(dialog); },
-                          [&] { SendMessageA(dialog, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL))); });
+    TheDialogs().RunModal(
+        [&] { return TheDialogs().HasEnded(dialog) || !IsWindow(dialog); },
+        [&] { SendMessageA(dialog, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL))); });
     result = TheDialogs().ResultOf(dialog).value_or(IDCANCEL);
     if (IsWindow(dialog)) DestroyWindow(dialog);
   }
@@ -269,7 +272,9 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
   return TRUE;
 }
 
-UINT IsDlgButtonChecked(HWND dialog, int id) { return static_cast<UINT>(SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0)); }
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  return static_cast<UINT>(SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0));
+}
 
 BOOL CheckRadioButton(HWND dialog, int first, int last, int checked) {
   for (HWND child : ChildrenInOrder(dialog)) {

@@ -15,14 +15,14 @@ struct ListMessages {
   DWORD sortStyle;
 };
 
-constexpr ListMessages kComboMessages = {CB_ADDSTRING,     CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT,
-                                         CB_SETCURSEL,     CB_GETCURSEL,    CB_GETLBTEXT,    CB_GETLBTEXTLEN,
-                                         CB_GETCOUNT,      CB_FINDSTRING,   CB_FINDSTRINGEXACT, CB_SELECTSTRING,
-                                         CB_GETITEMDATA,   CB_SETITEMDATA,  CBN_SELCHANGE,   CBS_SORT};
-constexpr ListMessages kListMessages = {LB_ADDSTRING,  LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT,
-                                        LB_SETCURSEL,  LB_GETCURSEL,    LB_GETTEXT,      LB_GETTEXTLEN,
-                                        LB_GETCOUNT,   LB_FINDSTRING,   LB_FINDSTRINGEXACT, 0,
-                                        LB_GETITEMDATA, LB_SETITEMDATA, LBN_SELCHANGE,   LBS_SORT};
+constexpr ListMessages kComboMessages = {CB_ADDSTRING,   CB_INSERTSTRING, CB_DELETESTRING,    CB_RESETCONTENT,
+                                         CB_SETCURSEL,   CB_GETCURSEL,    CB_GETLBTEXT,       CB_GETLBTEXTLEN,
+                                         CB_GETCOUNT,    CB_FINDSTRING,   CB_FINDSTRINGEXACT, CB_SELECTSTRING,
+                                         CB_GETITEMDATA, CB_SETITEMDATA,  CBN_SELCHANGE,      CBS_SORT};
+constexpr ListMessages kListMessages = {LB_ADDSTRING,   LB_INSERTSTRING, LB_DELETESTRING,    LB_RESETCONTENT,
+                                        LB_SETCURSEL,   LB_GETCURSEL,    LB_GETTEXT,         LB_GETTEXTLEN,
+                                        LB_GETCOUNT,    LB_FINDSTRING,   LB_FINDSTRINGEXACT, 0,
+                                        LB_GETITEMDATA, LB_SETITEMDATA,  LBN_SELCHANGE,      LBS_SORT};
 
 // The first item after `start` (or from the first, for -1) that the test accepts, wrapping round; CB_ERR for none.
 template <typename Test>
@@ -59,9 +59,11 @@ LRESULT ListProcedure(const ListMessages& kind, HWND list, UINT message, WPARAM 
       if (wParam > items.size()) return CB_ERR;
       place = wParam;
     } else if (message == kind.add && (StyleOf(list) & kind.sortStyle) != 0) {
-      place = std::ranges::upper_bound(items, item.text, [](const std::string& a, const std::string& b) {
-                return strcasecmp(a.c_str(), b.c_str()) < 0;
-              }, &ListItem::text) - items.begin();
+      place = std::ranges::upper_bound(
+                  items, item.text,
+                  [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; },
+                  &ListItem::text) -
+              items.begin();
     }
     items.insert(items.begin() + static_cast<ptrdiff_t>(place), std::move(item));
     if (state->selection >= static_cast<int>(place)) ++state->selection;
@@ -108,7 +110,8 @@ LRESULT ListProcedure(const ListMessages& kind, HWND list, UINT message, WPARAM 
   }
   if (message == kind.findExact) {
     const std::string wanted = TextArgument(lParam);
-    return FindFrom(*state, wParam, [&](const std::string& text) { return strcasecmp(text.c_str(), wanted.c_str()) == 0; });
+    return FindFrom(*state, wParam,
+                    [&](const std::string& text) { return strcasecmp(text.c_str(), wanted.c_str()) == 0; });
   }
   if (message == kind.getData) return valid(wParam) ? items[wParam].data : CB_ERR;
   if (message == kind.setData) {

@@ -32,7 +32,8 @@ const uint32_t kTitle = 0x0A246A;
 
 class Canvas {
  public:
-  explicit Canvas(Image& image) : image_(image), clip_{0, 0, static_cast<LONG>(image.width), static_cast<LONG>(image.height)} {}
+  explicit Canvas(Image& image)
+      : image_(image), clip_{0, 0, static_cast<LONG>(image.width), static_cast<LONG>(image.height)} {}
 
   void Fill(RECT rect, uint32_t color) {
     IntersectRect(&rect, &rect, &clip_);
@@ -74,7 +75,7 @@ class Canvas {
   void TextIn(const RECT& rect, std::string_view text, UINT alignment, uint32_t color) {
     const RECT saved = std::exchange(clip_, Clip(rect));
     const int width = TextWidth(text);
-    const int x = alignment == DT_CENTER ? (rect.left + rect.right - width) / 2
+    const int x = alignment == DT_CENTER  ? (rect.left + rect.right - width) / 2
                   : alignment == DT_RIGHT ? rect.right - width - 2
                                           : rect.left + 2;
     Text(x, (rect.top + rect.bottom - 10) / 2, text, color);
@@ -156,7 +157,8 @@ void DrawButton(Canvas& canvas, HWND button, const RECT& rect, uint32_t ink) {
       const bool pushed = state != nullptr && state->pushed;
       canvas.Fill(rect, kFace);
       canvas.Frame(rect, pushed ? kShadow : kLight, pushed ? kLight : kShadow);
-      if (type == BS_DEFPUSHBUTTON) canvas.Frame({rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1}, kInk, kInk);
+      if (type == BS_DEFPUSHBUTTON)
+        canvas.Frame({rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1}, kInk, kInk);
       canvas.TextIn(rect, text, DT_CENTER, ink);
     }
   }
@@ -174,7 +176,8 @@ void DrawItemList(Canvas& canvas, HWND list, const RECT& rect, bool combo, uint3
       canvas.Fill({arrow.left + 3 + i, arrow.top + 6 + i, arrow.right - 3 - i, arrow.top + 7 + i}, ink);
     }
     if (state->selection >= 0) {
-      canvas.TextIn({field.left, field.top, arrow.left, field.bottom}, state->items[size_t(state->selection)].text, DT_LEFT, ink);
+      canvas.TextIn({field.left, field.top, arrow.left, field.bottom}, state->items[size_t(state->selection)].text,
+                    DT_LEFT, ink);
     }
     return;
   }
@@ -212,7 +215,8 @@ void DrawTabs(Canvas& canvas, HWND tabs, const RECT& rect, uint32_t ink) {
   for (size_t index = 0; index < state->tabs.size(); ++index) {
     const int width = Canvas::TextWidth(state->tabs[index].text) + 16;
     const bool chosen = static_cast<int>(index) == state->selection;
-    const RECT tab = {x - (chosen ? 2 : 0), rect.top + (chosen ? 0 : 3), x + width + (chosen ? 2 : 0), rect.top + kTabRowHeight + (chosen ? 1 : 0)};
+    const RECT tab = {x - (chosen ? 2 : 0), rect.top + (chosen ? 0 : 3), x + width + (chosen ? 2 : 0),
+                      rect.top + kTabRowHeight + (chosen ? 1 : 0)};
     canvas.Fill(tab, kFace);
     canvas.Frame({tab.left, tab.top, tab.right, tab.bottom + 2}, kLight, kShadow);
     if (chosen) canvas.Fill({tab.left + 1, tab.bottom - 1, tab.right - 1, tab.bottom + 1}, kFace);
@@ -234,10 +238,12 @@ void DrawTree(Canvas& canvas, HWND tree, const RECT& rect, uint32_t ink) {
         const RECT box = {x, y + 3, x + 9, y + 12};
         canvas.Frame(box, kShadow, kShadow);
         canvas.Fill({box.left + 2, box.top + 4, box.right - 2, box.top + 5}, ink);
-        if ((child->state & TVIS_EXPANDED) == 0) canvas.Fill({box.left + 4, box.top + 2, box.left + 5, box.bottom - 2}, ink);
+        if ((child->state & TVIS_EXPANDED) == 0)
+          canvas.Fill({box.left + 4, box.top + 2, box.left + 5, box.bottom - 2}, ink);
       }
       const bool chosen = child.get() == state->selection;
-      const RECT line = {x + 12, y, std::min<LONG>(rect.right - 2, x + 16 + Canvas::TextWidth(child->text)), y + kLineHeight};
+      const RECT line = {x + 12, y, std::min<LONG>(rect.right - 2, x + 16 + Canvas::TextWidth(child->text)),
+                         y + kLineHeight};
       if (chosen) canvas.Fill(line, kSelection);
       canvas.TextIn(line, child->text, DT_LEFT, chosen ? kLight : ink);
       y += kLineHeight;
@@ -303,8 +309,12 @@ void DrawWindow(Canvas& canvas, HWND window, POINT origin) {
     if (type == SS_BITMAP) {
       canvas.Frame(rect, kShadow, kShadow);
     } else {
-      canvas.TextIn({rect.left, rect.top, rect.right, rect.top + std::min<LONG>(Height(rect), kLineHeight)}, TitleOf(window),
-                    type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT, ink);
+      canvas.TextIn({rect.left, rect.top, rect.right, rect.top + std::min<LONG>(Height(rect), kLineHeight)},
+                    TitleOf(window),
+                    type == SS_CENTER  ? DT_CENTER
+                    : type == SS_RIGHT ? DT_RIGHT
+                                       : DT_LEFT,
+                    ink);
     }
   } else if (is(WC_EDITA)) {
     Sunken(canvas, rect, IsWindowEnabled(window) ? kField : kFace);

@@ -207,12 +207,8 @@ INT_PTR SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         UpdateApply(*sheet);
       }
       return Answer(window, 0);
-    case PSM_RESTARTWINDOWS:
-      sheet->restart = std::max(sheet->restart, ID_PSRESTARTWINDOWS);
-      return Answer(window, 0);
-    case PSM_REBOOTSYSTEM:
-      sheet->restart = ID_PSREBOOTSYSTEM;
-      return Answer(window, 0);
+    case PSM_RESTARTWINDOWS: sheet->restart = std::max(sheet->restart, ID_PSRESTARTWINDOWS); return Answer(window, 0);
+    case PSM_REBOOTSYSTEM: sheet->restart = ID_PSREBOOTSYSTEM; return Answer(window, 0);
     case PSM_PRESSBUTTON: Press(*sheet, wParam); return Answer(window, 0);
     case PSM_APPLY: return Answer(window, Apply(*sheet, false));
     case PSM_CANCELTOCLOSE:
@@ -235,8 +231,10 @@ INT_PTR SheetProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return Answer(window, TRUE);
     }
     case PSM_REMOVEPAGE: {
-      auto found = lParam != 0 ? std::ranges::find(sheet->pages, reinterpret_cast<HPROPSHEETPAGE>(lParam))
-                               : sheet->pages.begin() + std::min<ptrdiff_t>(static_cast<ptrdiff_t>(wParam), static_cast<ptrdiff_t>(sheet->pages.size()));
+      auto found = lParam != 0
+                       ? std::ranges::find(sheet->pages, reinterpret_cast<HPROPSHEETPAGE>(lParam))
+                       : sheet->pages.begin() + std::min<ptrdiff_t>(static_cast<ptrdiff_t>(wParam),
+                                                                    static_cast<ptrdiff_t>(sheet->pages.size()));
       if (found == sheet->pages.end() || sheet->pages.size() == 1) return Answer(window, FALSE);
       const int index = static_cast<int>(found - sheet->pages.begin());
       const HPROPSHEETPAGE page = *found;
@@ -284,11 +282,14 @@ void LayOut(Sheet& sheet, const PROPSHEETHEADERA& header) {
   const int sheetWidth = tabsWidth + 2 * kMargin;
   const int buttonsTop = kMargin + tabsHeight + kMargin;
   sheet.controls = {
-      {WC_TABCONTROLA, "", kSheetTabs, WS_TABSTOP, kMargin, kMargin, static_cast<short>(tabsWidth), static_cast<short>(tabsHeight)},
-      {WC_BUTTONA, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, static_cast<short>(sheetWidth - 3 * (kButtonWidth + kMargin)),
-       static_cast<short>(buttonsTop), kButtonWidth, kButtonHeight},
-      {WC_BUTTONA, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, static_cast<short>(sheetWidth - 2 * (kButtonWidth + kMargin)),
-       static_cast<short>(buttonsTop), kButtonWidth, kButtonHeight},
+      {WC_TABCONTROLA, "", kSheetTabs, WS_TABSTOP, kMargin, kMargin, static_cast<short>(tabsWidth),
+       static_cast<short>(tabsHeight)},
+      {WC_BUTTONA, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP,
+       static_cast<short>(sheetWidth - 3 * (kButtonWidth + kMargin)), static_cast<short>(buttonsTop), kButtonWidth,
+       kButtonHeight},
+      {WC_BUTTONA, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP,
+       static_cast<short>(sheetWidth - 2 * (kButtonWidth + kMargin)), static_cast<short>(buttonsTop), kButtonWidth,
+       kButtonHeight},
   };
   if ((header.dwFlags & PSH_NOAPPLYNOW) == 0) {
     sheet.controls.push_back({WC_BUTTONA, "&Apply", kApplyButton, BS_PUSHBUTTON | WS_TABSTOP,
@@ -296,8 +297,12 @@ void LayOut(Sheet& sheet, const PROPSHEETHEADERA& header) {
                               kButtonWidth, kButtonHeight});
   }
   sheet.caption = header.pszCaption != nullptr && !IS_INTRESOURCE(header.pszCaption) ? header.pszCaption : "";
-  sheet.resource = {0, sheet.caption.c_str(), WS_POPUP | WS_CAPTION | DS_MODALFRAME, static_cast<short>(sheetWidth),
-                    static_cast<short>(buttonsTop + kButtonHeight + kMargin), sheet.controls.data(),
+  sheet.resource = {0,
+                    sheet.caption.c_str(),
+                    WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+                    static_cast<short>(sheetWidth),
+                    static_cast<short>(buttonsTop + kButtonHeight + kMargin),
+                    sheet.controls.data(),
                     static_cast<UINT>(sheet.controls.size())};
 }
 
@@ -362,8 +367,8 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA header) {
   kept.takenOver = &takenOver;
   const HWND parent = header->hwndParent;
   const bool ownerWasEnabled = modal && parent != nullptr && !EnableWindow(parent, FALSE);
-  const HWND window =
-      CreateFromTemplate(header->hInstance, kept.resource, parent, SheetProcedure, reinterpret_cast<LPARAM>(sheet.get()), modal);
+  const HWND window = CreateFromTemplate(header->hInstance, kept.resource, parent, SheetProcedure,
+                                         reinterpret_cast<LPARAM>(sheet.get()), modal);
   if (takenOver) sheet.release();
   if (window == nullptr) {
     if (!takenOver) {

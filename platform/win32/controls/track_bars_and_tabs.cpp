@@ -26,9 +26,7 @@ LRESULT TrackBarProcedure(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) 
     case TBM_GETPOS: return state->position;
     case TBM_GETRANGEMIN: return state->minimum;
     case TBM_GETRANGEMAX: return state->maximum;
-    case TBM_SETPOS:
-      state->position = Clamped(*state, lParam);
-      return redraw();
+    case TBM_SETPOS: state->position = Clamped(*state, lParam); return redraw();
     case TBM_SETRANGE:
       state->minimum = static_cast<SHORT>(LOWORD(lParam));
       state->maximum = static_cast<SHORT>(HIWORD(lParam));
@@ -52,10 +50,10 @@ LRESULT TrackBarProcedure(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) 
         WORD code;
         int step;
       };
-      const Key keys[] = {{VK_LEFT, TB_LINEUP, -state->line},    {VK_UP, TB_LINEUP, -state->line},
-                          {VK_RIGHT, TB_LINEDOWN, state->line},  {VK_DOWN, TB_LINEDOWN, state->line},
-                          {VK_PRIOR, TB_PAGEUP, -state->page},   {VK_NEXT, TB_PAGEDOWN, state->page},
-                          {VK_HOME, TB_TOP, INT32_MIN / 2},      {VK_END, TB_BOTTOM, INT32_MAX / 2}};
+      const Key keys[] = {{VK_LEFT, TB_LINEUP, -state->line},   {VK_UP, TB_LINEUP, -state->line},
+                          {VK_RIGHT, TB_LINEDOWN, state->line}, {VK_DOWN, TB_LINEDOWN, state->line},
+                          {VK_PRIOR, TB_PAGEUP, -state->page},  {VK_NEXT, TB_PAGEDOWN, state->page},
+                          {VK_HOME, TB_TOP, INT32_MIN / 2},     {VK_END, TB_BOTTOM, INT32_MAX / 2}};
       const auto key = std::ranges::find(keys, wParam, &Key::key);
       if (key == std::end(keys)) return 0;
       state->position = Clamped(*state, int64_t{state->position} + key->step);
@@ -83,8 +81,10 @@ LRESULT TabProcedure(HWND tabs, UINT message, WPARAM wParam, LPARAM lParam) {
       items.insert(items.begin() + static_cast<ptrdiff_t>(place),
                    {(item.mask & TCIF_TEXT) != 0 ? TextArgument(reinterpret_cast<LPARAM>(item.pszText)) : "",
                     (item.mask & TCIF_PARAM) != 0 ? item.lParam : 0});
-      if (state->selection < 0) state->selection = 0;
-      else if (state->selection >= static_cast<int>(place) && items.size() > 1) ++state->selection;
+      if (state->selection < 0)
+        state->selection = 0;
+      else if (state->selection >= static_cast<int>(place) && items.size() > 1)
+        ++state->selection;
       InvalidateRect(tabs, nullptr, TRUE);
       return static_cast<LRESULT>(place);
     }

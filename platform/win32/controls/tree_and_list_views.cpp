@@ -65,13 +65,15 @@ bool Select(HWND tree, TreeState& state, TreeNode* node, UINT action) {
 }
 
 LRESULT Insert(HWND tree, TreeState& state, const TVINSERTSTRUCTA& insertion) {
-  TreeNode* parent = insertion.hParent == nullptr || insertion.hParent == TVI_ROOT ? &state.root
-                                                                                   : Item(state, insertion.hParent);
+  TreeNode* parent =
+      insertion.hParent == nullptr || insertion.hParent == TVI_ROOT ? &state.root : Item(state, insertion.hParent);
   if (parent == nullptr) return 0;
   auto node = std::make_unique<TreeNode>();
-  if ((insertion.item.mask & TVIF_TEXT) != 0) node->text = TextArgument(reinterpret_cast<LPARAM>(insertion.item.pszText));
+  if ((insertion.item.mask & TVIF_TEXT) != 0)
+    node->text = TextArgument(reinterpret_cast<LPARAM>(insertion.item.pszText));
   if ((insertion.item.mask & TVIF_PARAM) != 0) node->data = insertion.item.lParam;
-  if ((insertion.item.mask & TVIF_STATE) != 0) node->state = insertion.item.state & insertion.item.stateMask & ~TVIS_SELECTED;
+  if ((insertion.item.mask & TVIF_STATE) != 0)
+    node->state = insertion.item.state & insertion.item.stateMask & ~TVIS_SELECTED;
   node->parent = parent;
 
   auto& siblings = parent->children;
@@ -79,9 +81,11 @@ LRESULT Insert(HWND tree, TreeState& state, const TVINSERTSTRUCTA& insertion) {
   if (insertion.hInsertAfter == TVI_FIRST) {
     place = siblings.begin();
   } else if (insertion.hInsertAfter == TVI_SORT) {
-    place = std::ranges::find_if(siblings, [&](const auto& each) { return strcasecmp(each->text.c_str(), node->text.c_str()) > 0; });
+    place = std::ranges::find_if(
+        siblings, [&](const auto& each) { return strcasecmp(each->text.c_str(), node->text.c_str()) > 0; });
   } else if (insertion.hInsertAfter != TVI_LAST) {
-    place = std::ranges::find_if(siblings, [&](const auto& each) { return HandleOf(each.get()) == insertion.hInsertAfter; });
+    place = std::ranges::find_if(siblings,
+                                 [&](const auto& each) { return HandleOf(each.get()) == insertion.hInsertAfter; });
     if (place != siblings.end()) ++place;
   }
   TreeNode* added = siblings.insert(place, std::move(node))->get();
@@ -156,7 +160,8 @@ LRESULT TreeProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam) {
       if (message == TVM_EXPAND) {
         node->state = (wParam & TVE_EXPAND) != 0 ? node->state | TVIS_EXPANDED : node->state & ~TVIS_EXPANDED;
       } else {
-        for (TreeNode* above = node->parent; above != &state->root; above = above->parent) above->state |= TVIS_EXPANDED;
+        for (TreeNode* above = node->parent; above != &state->root; above = above->parent)
+          above->state |= TVIS_EXPANDED;
       }
       InvalidateRect(tree, nullptr, TRUE);
       return TRUE;
@@ -225,9 +230,10 @@ LRESULT ListViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_INSERTCOLUMNA: {
       const auto& column = *reinterpret_cast<const LVCOLUMNA*>(lParam);
       const size_t place = std::min<size_t>(wParam, state->columns.size());
-      state->columns.insert(state->columns.begin() + static_cast<ptrdiff_t>(place),
-                            {(column.mask & LVCF_TEXT) != 0 ? TextArgument(reinterpret_cast<LPARAM>(column.pszText)) : "",
-                             (column.mask & LVCF_WIDTH) != 0 ? column.cx : 80});
+      state->columns.insert(
+          state->columns.begin() + static_cast<ptrdiff_t>(place),
+          {(column.mask & LVCF_TEXT) != 0 ? TextArgument(reinterpret_cast<LPARAM>(column.pszText)) : "",
+           (column.mask & LVCF_WIDTH) != 0 ? column.cx : 80});
       return static_cast<LRESULT>(place);
     }
     case LVM_INSERTITEMA: {
@@ -253,7 +259,8 @@ LRESULT ListViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
         texts[static_cast<size_t>(item.iSubItem)] = TextArgument(reinterpret_cast<LPARAM>(item.pszText));
       }
       if (message == LVM_SETITEMA && (item.mask & LVIF_PARAM) != 0) rows[static_cast<size_t>(row)].data = item.lParam;
-      if (message == LVM_SETITEMA && (item.mask & LVIF_STATE) != 0) SetRowState(list, *state, row, item.state, item.stateMask);
+      if (message == LVM_SETITEMA && (item.mask & LVIF_STATE) != 0)
+        SetRowState(list, *state, row, item.state, item.stateMask);
       InvalidateRect(list, nullptr, TRUE);
       return TRUE;
     }
@@ -263,9 +270,12 @@ LRESULT ListViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
       const int row = message == LVM_GETITEMA ? item.iItem : static_cast<int>(wParam);
       if (!validRow(row) || item.iSubItem < 0) return message == LVM_GETITEMA ? FALSE : 0;
       const ListViewRow& each = rows[static_cast<size_t>(row)];
-      const std::string text = static_cast<size_t>(item.iSubItem) < each.texts.size() ? each.texts[static_cast<size_t>(item.iSubItem)] : "";
-      if (message == LVM_GETITEMTEXTA) return CopyOut(text, reinterpret_cast<LPARAM>(item.pszText), static_cast<WPARAM>(std::max(item.cchTextMax, 0)));
-      if ((item.mask & LVIF_TEXT) != 0) CopyOut(text, reinterpret_cast<LPARAM>(item.pszText), static_cast<WPARAM>(std::max(item.cchTextMax, 0)));
+      const std::string text =
+          static_cast<size_t>(item.iSubItem) < each.texts.size() ? each.texts[static_cast<size_t>(item.iSubItem)] : "";
+      if (message == LVM_GETITEMTEXTA)
+        return CopyOut(text, reinterpret_cast<LPARAM>(item.pszText), static_cast<WPARAM>(std::max(item.cchTextMax, 0)));
+      if ((item.mask & LVIF_TEXT) != 0)
+        CopyOut(text, reinterpret_cast<LPARAM>(item.pszText), static_cast<WPARAM>(std::max(item.cchTextMax, 0)));
       if ((item.mask & LVIF_PARAM) != 0) item.lParam = each.data;
       if ((item.mask & LVIF_STATE) != 0) item.state = each.state & item.stateMask;
       return TRUE;
@@ -274,7 +284,8 @@ LRESULT ListViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
       const auto& item = *reinterpret_cast<const LVITEMA*>(lParam);
       const int row = static_cast<int>(static_cast<LONG_PTR>(wParam));
       if (row == -1) {
-        for (int each = 0; each < static_cast<int>(rows.size()); ++each) SetRowState(list, *state, each, item.state, item.stateMask);
+        for (int each = 0; each < static_cast<int>(rows.size()); ++each)
+          SetRowState(list, *state, each, item.state, item.stateMask);
         return TRUE;
       }
       if (!validRow(row)) return FALSE;
@@ -284,7 +295,8 @@ LRESULT ListViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_GETNEXTITEM: {
       const int start = static_cast<int>(static_cast<LONG_PTR>(wParam));
       for (int row = std::max(start + 1, 0); row < static_cast<int>(rows.size()); ++row) {
-        if ((LOWORD(lParam) & LVNI_SELECTED) == 0 || (rows[static_cast<size_t>(row)].state & LVIS_SELECTED) != 0) return row;
+        if ((LOWORD(lParam) & LVNI_SELECTED) == 0 || (rows[static_cast<size_t>(row)].state & LVIS_SELECTED) != 0)
+          return row;
       }
       return -1;
     }

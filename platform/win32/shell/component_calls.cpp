@@ -14,7 +14,9 @@ const IID IID_IShellPropSheetExt = {0x6F1A0004, 0x3C2B, 0x4D10, {0x9A, 0x51, 0x0
 }
 
 // Global memory is local memory: fixed, so that its handle is its address.
-HGLOBAL GlobalAlloc(UINT flags, SIZE_T size) { return LocalAlloc((flags & GMEM_ZEROINIT) != 0 ? LPTR : LMEM_FIXED, size); }
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T size) {
+  return LocalAlloc((flags & GMEM_ZEROINIT) != 0 ? LPTR : LMEM_FIXED, size);
+}
 
 LPVOID GlobalLock(HGLOBAL memory) { return memory; }
 

@@ -1,7 +1,7 @@
 #include "platform/win32/shell/display_panel.h"
 
-#include <charconv>
 #include <commctrl.h>
+#include <charconv>
 
 #include "platform/win32/controls/property_sheets.h"
 #include "platform/win32/handles.h"

@@ -57,14 +57,18 @@ BOOL EnableWindow(HWND window, BOOL enable) {
   const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
   const bool wasDisabled = (style & WS_DISABLED) != 0;
   if (!IsWindow(window) || wasDisabled == !enable) return wasDisabled;
-  Windows().With(window, [&](Window& each) { return each.longs[GWL_STYLE] = (style & ~WS_DISABLED) | (enable ? 0 : WS_DISABLED); });
+  Windows().With(window, [&](Window& each) {
+    return each.longs[GWL_STYLE] = (style & ~WS_DISABLED) | (enable ? 0 : WS_DISABLED);
+  });
   if (!enable && Queues().Input().focus == window) SetFocus(nullptr);
   Queues().Notify({window, WM_ENABLE, static_cast<WPARAM>(enable != FALSE)});
   InvalidateRect(window, nullptr, TRUE);
   return wasDisabled;
 }
 
-BOOL IsWindowEnabled(HWND window) { return IsWindow(window) && (GetWindowLongPtrA(window, GWL_STYLE) & WS_DISABLED) == 0; }
+BOOL IsWindowEnabled(HWND window) {
+  return IsWindow(window) && (GetWindowLongPtrA(window, GWL_STYLE) & WS_DISABLED) == 0;
+}
 
 BOOL IsChild(HWND parent, HWND window) {
   for (HWND each = GetParent(window); each != nullptr; each = GetParent(each)) {

@@ -14,8 +14,12 @@ bool refuseChanges = false;
 
 LRESULT ParentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_COMMAND: heard->push_back("command " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam))); return 0;
-    case WM_HSCROLL: heard->push_back("scroll " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam))); return 0;
+    case WM_COMMAND:
+      heard->push_back("command " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
+      return 0;
+    case WM_HSCROLL:
+      heard->push_back("scroll " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
+      return 0;
     case WM_NOTIFY: {
       const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
       std::string line = "notify " + std::to_string(static_cast<int>(header.code));
@@ -25,7 +29,8 @@ LRESULT ParentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       }
       if (header.code == LVN_ITEMCHANGED) {
         const auto& change = *reinterpret_cast<const NMLISTVIEW*>(lParam);
-        line += " row " + std::to_string(change.iItem) + " " + std::to_string(change.uOldState) + ">" + std::to_string(change.uNewState);
+        line += " row " + std::to_string(change.iItem) + " " + std::to_string(change.uOldState) + ">" +
+                std::to_string(change.uNewState);
       }
       heard->push_back(line);
       return refuseChanges && (header.code == TCN_SELCHANGING || header.code == TVN_SELCHANGINGA);
@@ -60,7 +65,8 @@ class Controls : public PlainDisplayTest {
 
 TEST_F(Controls, ACombosItemsKeepTheirOrderValuesAndChoice) {
   const HWND combo = Make(WC_COMBOBOXA, CBS_DROPDOWNLIST | CBS_SORT);
-  for (const char* text : {"pear", "Apple", "fig"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  for (const char* text : {"pear", "Apple", "fig"})
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
   EXPECT_EQ(ItemText(combo, 0), "Apple");
   EXPECT_EQ(ItemText(combo, 2), "pear");
   SendMessageA(combo, CB_SETITEMDATA, 1, 0x1234);
@@ -132,8 +138,10 @@ TEST_F(Controls, ATreeSortsWalksSelectsAndForgetsItsItems) {
   const HTREEITEM child = Insert(tree, zeta, TVI_LAST, "Model", 3);
   EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 3);
   EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0), reinterpret_cast<LRESULT>(alpha));
-  EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(alpha)), reinterpret_cast<LRESULT>(zeta));
-  EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(child)), reinterpret_cast<LRESULT>(zeta));
+  EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(alpha)),
+            reinterpret_cast<LRESULT>(zeta));
+  EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(child)),
+            reinterpret_cast<LRESULT>(zeta));
 
   SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(child));
   refuseChanges = true;
@@ -153,7 +161,8 @@ TEST_F(Controls, ATreeSortsWalksSelectsAndForgetsItsItems) {
   EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 1);
   const std::string changing = "notify " + std::to_string(static_cast<int>(TVN_SELCHANGINGA));
   const std::string changed = "notify " + std::to_string(static_cast<int>(TVN_SELCHANGEDA));
-  EXPECT_THAT(events, ElementsAre(changing + " action 0 to 3", changed + " action 0 to 3", changing + " action 1 to 2"));
+  EXPECT_THAT(events,
+              ElementsAre(changing + " action 0 to 3", changed + " action 0 to 3", changing + " action 1 to 2"));
 }
 
 TEST_F(Controls, ASingleChoiceListViewKeepsOneRowSelected) {

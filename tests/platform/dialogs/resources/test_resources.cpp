@@ -28,7 +28,8 @@ constexpr ResourceControl kPageControls[] = {
 };
 
 constexpr ResourceDialog kDialogs[] = {
-    {kChoiceDialog, "Choose", WS_POPUP | WS_CAPTION | WS_VISIBLE, 200, 130, kChoiceControls, std::size(kChoiceControls)},
+    {kChoiceDialog, "Choose", WS_POPUP | WS_CAPTION | WS_VISIBLE, 200, 130, kChoiceControls,
+     std::size(kChoiceControls)},
     {kFirstPage, "First page", WS_CHILD, 240, 120, kPageControls, std::size(kPageControls)},
     {kSecondPage, "Second page", WS_CHILD, 200, 150, kPageControls, std::size(kPageControls)},
 };
