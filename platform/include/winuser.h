@@ -295,10 +295,19 @@ inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
 inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
 inline constexpr DWORD MONITORINFOF_PRIMARY = 1;
 inline constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFF;
+inline constexpr DWORD ENUM_REGISTRY_SETTINGS = 0xFFFFFFFE;
+// Every mode of the display driver; the platform prunes none by the monitor, so these are all the modes.
+inline constexpr DWORD EDS_RAWMODE = 2;
+inline constexpr DWORD CDS_UPDATEREGISTRY = 1;
+inline constexpr DWORD CDS_GLOBAL = 8;
+inline constexpr DWORD CDS_SET_PRIMARY = 0x10;
+inline constexpr DWORD CDS_NORESET = 0x10000000;
 inline constexpr DWORD CDS_TEST = 2;
 inline constexpr DWORD CDS_FULLSCREEN = 4;
 inline constexpr DWORD CDS_RESET = 0x40000000;
 inline constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
+inline constexpr LONG DISP_CHANGE_RESTART = 1;
+inline constexpr LONG DISP_CHANGE_BADFLAGS = -4;
 inline constexpr LONG DISP_CHANGE_FAILED = -1;
 inline constexpr LONG DISP_CHANGE_BADMODE = -2;
 inline constexpr LONG DISP_CHANGE_BADPARAM = -5;
@@ -475,6 +484,7 @@ BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC procedure, LPARAM data);
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD index, DISPLAY_DEVICEA* description, DWORD flags);
 BOOL EnumDisplaySettingsA(LPCSTR device, DWORD index, DEVMODEA* mode);
+BOOL EnumDisplaySettingsExA(LPCSTR device, DWORD index, DEVMODEA* mode, DWORD flags);
 LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
 LONG ChangeDisplaySettingsExA(LPCSTR device, DEVMODEA* mode, HWND, DWORD flags, LPVOID);
 }
@@ -510,5 +520,6 @@ LONG ChangeDisplaySettingsExA(LPCSTR device, DEVMODEA* mode, HWND, DWORD flags, 
 #define GetMonitorInfo GetMonitorInfoA
 #define EnumDisplayDevices EnumDisplayDevicesA
 #define EnumDisplaySettings EnumDisplaySettingsA
+#define EnumDisplaySettingsEx EnumDisplaySettingsExA
 #define ChangeDisplaySettings ChangeDisplaySettingsA
 #define ChangeDisplaySettingsEx ChangeDisplaySettingsExA

@@ -12,6 +12,7 @@
 #include "platform/win32/base/threads.h"
 #include "platform/win32/controls/dialogs.h"
 #include "platform/win32/engine/graphics_engine.h"
+#include "platform/win32/user/display_settings.h"
 #include "platform/win32/user/gdi_objects.h"
 #include "platform/win32/user/help_requests.h"
 #include "platform/win32/user/message_boxes.h"
@@ -38,6 +39,7 @@ class Win32 final : private ProcessObserver {
   NamedPipes& pipes() { return pipes_; }
   HelpRequests& help() { return help_; }
   Dialogs& dialogs() { return dialogs_; }
+  DisplaySettings& displaySettings() { return displaySettings_; }
 
   // Sets the mode, attaching the display to the desktop if need be, and tells the windows. Answers a DISP_CHANGE code.
   LONG ChangeMode(size_t display, const DesktopMode& mode, std::optional<POINT> origin = {});
@@ -62,6 +64,7 @@ class Win32 final : private ProcessObserver {
   NamedPipes pipes_;
   HelpRequests help_;
   Dialogs dialogs_;
+  DisplaySettings displaySettings_;
 };
 
 }  // namespace sim

@@ -203,7 +203,8 @@ TEST_F(Panel, ABrokenExtensionIsReportedAndTheOthersStillShow) {
   const std::string good = std::string(sim::kPanelExtensions) + R"(\Sample)";
   registry.Set(good, "Library", sim::RegistryValue::Text(sim::kTestPageLibrary));
   registry.Set(good, "ClassId", sim::RegistryValue::Text("{00000000-0000-0000-0000-000000000001}"));
-  registry.Set(std::string(sim::kPanelExtensions) + R"(\Unreadable)", "ClassId", sim::RegistryValue::Text("{nonsense}"));
+  registry.Set(std::string(sim::kPanelExtensions) + R"(\Unreadable)", "ClassId",
+               sim::RegistryValue::Text("{nonsense}"));
 
   sim::DisplayPanel panel(R"(\\.\DISPLAY2)");
   EXPECT_THAT(panel.Problems(), ElementsAre("Broken: no_such_library.dll does not load"));
