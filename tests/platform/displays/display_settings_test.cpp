@@ -35,9 +35,9 @@ DWORD Flags(DWORD index) {
 TEST_F(DisplaySettings, StagedChangesWaitForTheApplyAndMayMoveThePrimaryRole) {
   DEVMODEA second = Mode(kLargerMode, {0, 0});
   DEVMODEA first = Mode(kMode, {static_cast<LONG>(kLargerMode.width), 0});
-  EXPECT_EQ(ChangeDisplaySettingsExA(kSecond, &second, nullptr, CDS_UPDATEREGISTRY | CDS_NORESET | CDS_SET_PRIMARY,
-                                     nullptr),
-            DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(
+      ChangeDisplaySettingsExA(kSecond, &second, nullptr, CDS_UPDATEREGISTRY | CDS_NORESET | CDS_SET_PRIMARY, nullptr),
+      DISP_CHANGE_SUCCESSFUL);
   EXPECT_EQ(ChangeDisplaySettingsExA(kFirst, &first, nullptr, CDS_UPDATEREGISTRY | CDS_NORESET, nullptr),
             DISP_CHANGE_SUCCESSFUL);
   // Nothing has changed on the screen yet, but the registry holds the new arrangement.
@@ -50,7 +50,6 @@ TEST_F(DisplaySettings, StagedChangesWaitForTheApplyAndMayMoveThePrimaryRole) {
   EXPECT_EQ(Flags(0), DISPLAY_DEVICE_ATTACHED_TO_DESKTOP);
   EXPECT_EQ(Read(kFirst, ENUM_CURRENT_SETTINGS).dmPosition.x, static_cast<LONG>(kLargerMode.width));
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), static_cast<int>(kLargerMode.width));
-
 }
 
 TEST_F(DisplaySettings, ASizeOfNothingDetachesTheDisplayWhenTheChangeIsApplied) {

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <restable.h>
 
+#include <cstring>
 #include <iterator>
 
 #include "tests/platform/dialogs/resources/test_resources.h"
@@ -41,3 +42,16 @@ constexpr ResourceTable kTable = {kDialogs, std::size(kDialogs), kStrings, std::
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() { return &kTable; }
+
+// An entry for rundll32: keeps its arguments and the process that ran it where the test can read them.
+extern "C" __attribute__((visibility("default"))) void RecordArguments(HWND, HINSTANCE instance, LPSTR arguments,
+                                                                       int show) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "RunDll", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) return;
+  RegSetValueExA(key, "Arguments", 0, REG_SZ, reinterpret_cast<const BYTE*>(arguments),
+                 static_cast<DWORD>(std::strlen(arguments) + 1));
+  const DWORD values[] = {GetCurrentProcessId(), static_cast<DWORD>(show), instance != nullptr};
+  const char* names[] = {"Process", "Show", "Instance"};
+  for (int i = 0; i < 3; ++i) RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), 4);
+  RegCloseKey(key);
+}
