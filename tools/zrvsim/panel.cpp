@@ -7,6 +7,7 @@
 #include "platform/win32/controls/picture.h"
 #include "platform/win32/controls/property_sheets.h"
 #include "platform/win32/shell/display_panel.h"
+#include "platform/win32/shell/package_data.h"
 #include "platform/win32/win32.h"
 #include "tools/zrvsim/commands.h"
 #include "tools/zrvsim/png_file.h"
@@ -111,6 +112,7 @@ void ShowPanel(const BoardOptions& board, const PanelOptions& options) {
   MachineConfig config = DescribeBoard(board);
   config.language = "ENU";
   Machine machine(std::move(config));
+  InstallPackageData(machine);
   std::vector<std::string> problems;
   {
     Process& process = machine.CreateProcess("control.exe");

@@ -27,7 +27,8 @@ std::optional<RunDllCommand> ParseRunDll(std::string_view text) {
   // The program's own name, quoted or not.
   const bool quoted = text.starts_with('"');
   const size_t end = quoted ? text.find('"', 1) : text.find(' ');
-  const std::string_view first = quoted ? text.substr(1, end == std::string_view::npos ? 0 : end - 1) : text.substr(0, end);
+  const std::string_view first =
+      quoted ? text.substr(1, end == std::string_view::npos ? 0 : end - 1) : text.substr(0, end);
   if (IsProgramName(first)) text = Trimmed(end == std::string_view::npos ? "" : text.substr(end + 1));
 
   RunDllCommand command;
@@ -61,7 +62,8 @@ std::optional<std::string> RunDll(const RunDllCommand& command) {
   std::optional<std::string> problem;
   std::jthread thread = process.Spawn([&] {
     const HMODULE library = LoadLibraryA(command.library.c_str());
-    const auto entry = library != nullptr ? reinterpret_cast<Entry>(GetProcAddress(library, command.entry.c_str())) : nullptr;
+    const auto entry =
+        library != nullptr ? reinterpret_cast<Entry>(GetProcAddress(library, command.entry.c_str())) : nullptr;
     if (library == nullptr) {
       problem = command.library + " does not load";
     } else if (entry == nullptr) {

@@ -44,7 +44,8 @@ TEST_F(RunDll, TheEntryRunsInAProcessOfItsOwnWithTheArguments) {
   EXPECT_EQ(registry.Get(R"(USER\RunDll)", "Show")->AsDword(), static_cast<uint32_t>(SW_SHOWNORMAL));
   EXPECT_EQ(registry.Get(R"(USER\RunDll)", "Instance")->AsDword(), 1u);
 
-  EXPECT_EQ(sim::RunDll({resources::kLibrary, "NoSuchEntry", ""}), std::string(resources::kLibrary) + " has no entry NoSuchEntry");
+  EXPECT_EQ(sim::RunDll({resources::kLibrary, "NoSuchEntry", ""}),
+            std::string(resources::kLibrary) + " has no entry NoSuchEntry");
   EXPECT_EQ(sim::RunDll({"absent.dll", "Entry", ""}), "absent.dll does not load");
 }
 

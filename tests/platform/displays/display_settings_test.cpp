@@ -1,3 +1,4 @@
+#include "platform/win32/shell/package_data.h"
 #include "tests/support/plain_display.h"
 
 namespace zrv::test {
@@ -83,6 +84,20 @@ TEST_F(DisplaySettings, FlagsThatCannotGoTogetherAreRefusedAndATestChangesNothin
   raw.dmSize = sizeof raw;
   EXPECT_TRUE(EnumDisplaySettingsExA(kFirst, 0, &raw, EDS_RAWMODE));
   EXPECT_EQ(ChangeDisplaySettingsExA(R"(\\.\DISPLAY9)", &larger, nullptr, 0, nullptr), DISP_CHANGE_BADPARAM);
+}
+
+TEST_F(DisplaySettings, TheInstallationDataNamesEachHeadsDriverAndTheMonitorFile) {
+  sim::InstallPackageData(machine);
+  for (size_t display = 0; display < 2; ++display) {
+    const std::string& key = machine.win32().engine().Device(display).registryKey;
+    EXPECT_EQ(machine.registry().Get(key, "drv")->AsText(), "zrvdisp");
+    EXPECT_TRUE(machine.registry().Get(key, "RebootFlagsEx"));
+  }
+  const auto file = machine.registry().Get(R"(SOFTWARE\DENTROVA\QVLZEMonitorSelect)", "MonitorFile");
+  ASSERT_TRUE(file);
+  const std::optional<std::string> inf = machine.win32().files().Contents(file->AsText());
+  ASSERT_TRUE(inf);
+  EXPECT_NE(inf->find("Class=Monitor"), std::string::npos);
 }
 
 }  // namespace
