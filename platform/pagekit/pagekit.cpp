@@ -60,7 +60,8 @@ void DataExchange::Check(int id, int& value) {
 
 void DataExchange::Radio(int firstId, int count, int& index) {
   if (!saving_) {
-    for (int each = 0; each < count; ++each) CheckDlgButton(dialog_, firstId + each, each == index ? BST_CHECKED : BST_UNCHECKED);
+    for (int each = 0; each < count; ++each)
+      CheckDlgButton(dialog_, firstId + each, each == index ? BST_CHECKED : BST_UNCHECKED);
     return;
   }
   index = -1;
@@ -124,7 +125,10 @@ bool PropertyPage::OnNotify(const NMHDR& header, LRESULT& result) {
     case PSN_SETACTIVE: result = OnSetActive() ? 0 : -1; return true;
     case PSN_KILLACTIVE: result = OnKillActive() ? FALSE : TRUE; return true;
     case PSN_APPLY: result = OnApply() ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE; return true;
-    case PSN_RESET: OnReset(); result = 0; return true;
+    case PSN_RESET:
+      OnReset();
+      result = 0;
+      return true;
     default: return false;
   }
 }

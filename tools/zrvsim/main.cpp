@@ -188,6 +188,9 @@ int main(int argc, char** argv) {
     return app.exit(help);
   } catch (const CLI::ParseError& error) {
     return Complain(error, kBadUsage);
+  } catch (const std::invalid_argument& error) {
+    // A file that an option names, such as the panel's script, is malformed.
+    return Complain(error, kBadUsage);
   } catch (const std::exception& error) {
     return Complain(error, kFailure);
   }

@@ -1,4 +1,5 @@
 // zrvsim panel: the display properties of the simulated machine, driven by a script and saved as a picture.
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -55,6 +56,7 @@ std::vector<Step> ReadScript(const std::string& path) {
     if (!(words >> step.verb)) continue;
     words >> step.target;
     std::getline(words >> std::ws, step.value);
+    while (!step.value.empty() && std::isspace(static_cast<unsigned char>(step.value.back()))) step.value.pop_back();
     const bool known = (step.verb == "click" && !step.target.empty()) || (step.verb == "set" && !step.target.empty()) ||
                        (step.verb == "page" && !step.target.empty()) || step.verb == "apply" || step.verb == "ok";
     if (!known) {
