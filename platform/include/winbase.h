@@ -100,6 +100,14 @@ inline LPVOID TlsGetValue(DWORD index) {
   return index < TLS_MINIMUM_AVAILABLE ? NtCurrentTeb()->TlsSlots[index] : nullptr;
 }
 
+using LCID = DWORD;
+using LCTYPE = DWORD;
+inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x800;
+inline constexpr LCID LOCALE_USER_DEFAULT = 0x400;
+inline constexpr LCTYPE LOCALE_SABBREVLANGNAME = 3;
+inline constexpr DWORD NMPWAIT_WAIT_FOREVER = 0xFFFFFFFF;
+inline constexpr DWORD NMPWAIT_NOWAIT = 1;
+
 #pragma GCC visibility push(default)
 extern "C" {
 
@@ -166,6 +174,14 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERL
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
 
 int lstrcmpiA(LPCSTR first, LPCSTR second);
+
+// One request and its reply on a named pipe of a service. Fails with ERROR_FILE_NOT_FOUND when no service answers
+// that name.
+BOOL CallNamedPipeA(LPCSTR pipeName, LPVOID request, DWORD requestSize, LPVOID reply, DWORD replyCapacity,
+                    LPDWORD replySize, DWORD timeout);
+
+// The machine's user settings: only LOCALE_SABBREVLANGNAME, a three-letter code such as ENU.
+int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR text, int capacity);
 }
 #pragma GCC visibility pop
 
@@ -179,3 +195,5 @@ int lstrcmpiA(LPCSTR first, LPCSTR second);
 #define CreateFileMapping CreateFileMappingA
 #define CreateFile CreateFileA
 #define lstrcmpi lstrcmpiA
+#define CallNamedPipe CallNamedPipeA
+#define GetLocaleInfo GetLocaleInfoA

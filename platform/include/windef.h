@@ -113,4 +113,5 @@ inline constexpr DWORD REG_NONE = 0;
 inline constexpr DWORD REG_SZ = 1;
 inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
+inline constexpr DWORD REG_EXPAND_SZ = 2;
 inline constexpr DWORD REG_MULTI_SZ = 7;

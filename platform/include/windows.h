@@ -14,3 +14,4 @@
 #include <winreg.h>
 #include <winternl.h>
 #include <winuser.h>
+#include <winuser_dialogs.h>

@@ -60,6 +60,29 @@ inline constexpr UINT WM_LBUTTONDOWN = 0x201;
 inline constexpr UINT WM_LBUTTONUP = 0x202;
 inline constexpr UINT WM_RBUTTONDOWN = 0x204;
 inline constexpr UINT WM_RBUTTONUP = 0x205;
+inline constexpr UINT WM_ENABLE = 0xA;
+inline constexpr UINT WM_SETTEXT = 0xC;
+inline constexpr UINT WM_GETTEXT = 0xD;
+inline constexpr UINT WM_GETTEXTLENGTH = 0xE;
+inline constexpr UINT WM_SYSCOLORCHANGE = 0x15;
+inline constexpr UINT WM_DRAWITEM = 0x2B;
+inline constexpr UINT WM_SETFONT = 0x30;
+inline constexpr UINT WM_GETFONT = 0x31;
+inline constexpr UINT WM_NOTIFY = 0x4E;
+inline constexpr UINT WM_HELP = 0x53;
+inline constexpr UINT WM_CONTEXTMENU = 0x7B;
+inline constexpr UINT WM_GETDLGCODE = 0x87;
+inline constexpr UINT WM_INITDIALOG = 0x110;
+inline constexpr UINT WM_HSCROLL = 0x114;
+inline constexpr UINT WM_VSCROLL = 0x115;
+inline constexpr UINT WM_CHANGEUISTATE = 0x127;
+inline constexpr UINT WM_UPDATEUISTATE = 0x128;
+inline constexpr UINT WM_QUERYUISTATE = 0x129;
+inline constexpr UINT WM_CTLCOLORSTATIC = 0x138;
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x203;
+inline constexpr UINT WM_CAPTURECHANGED = 0x215;
+inline constexpr UINT WM_QUERYNEWPALETTE = 0x30F;
+inline constexpr UINT WM_PALETTECHANGED = 0x311;
 inline constexpr UINT WM_USER = 0x400;
 inline constexpr UINT WM_APP = 0x8000;
 inline constexpr WPARAM SIZE_RESTORED = 0;
@@ -272,10 +295,19 @@ inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
 inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
 inline constexpr DWORD MONITORINFOF_PRIMARY = 1;
 inline constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFF;
+inline constexpr DWORD ENUM_REGISTRY_SETTINGS = 0xFFFFFFFE;
+// Every mode of the display driver; the platform prunes none by the monitor, so these are all the modes.
+inline constexpr DWORD EDS_RAWMODE = 2;
+inline constexpr DWORD CDS_UPDATEREGISTRY = 1;
+inline constexpr DWORD CDS_GLOBAL = 8;
+inline constexpr DWORD CDS_SET_PRIMARY = 0x10;
+inline constexpr DWORD CDS_NORESET = 0x10000000;
 inline constexpr DWORD CDS_TEST = 2;
 inline constexpr DWORD CDS_FULLSCREEN = 4;
 inline constexpr DWORD CDS_RESET = 0x40000000;
 inline constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
+inline constexpr LONG DISP_CHANGE_RESTART = 1;
+inline constexpr LONG DISP_CHANGE_BADFLAGS = -4;
 inline constexpr LONG DISP_CHANGE_FAILED = -1;
 inline constexpr LONG DISP_CHANGE_BADMODE = -2;
 inline constexpr LONG DISP_CHANGE_BADPARAM = -5;
@@ -452,6 +484,7 @@ BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC procedure, LPARAM data);
 BOOL EnumDisplayDevicesA(LPCSTR device, DWORD index, DISPLAY_DEVICEA* description, DWORD flags);
 BOOL EnumDisplaySettingsA(LPCSTR device, DWORD index, DEVMODEA* mode);
+BOOL EnumDisplaySettingsExA(LPCSTR device, DWORD index, DEVMODEA* mode, DWORD flags);
 LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
 LONG ChangeDisplaySettingsExA(LPCSTR device, DEVMODEA* mode, HWND, DWORD flags, LPVOID);
 }
@@ -487,5 +520,6 @@ LONG ChangeDisplaySettingsExA(LPCSTR device, DEVMODEA* mode, HWND, DWORD flags, 
 #define GetMonitorInfo GetMonitorInfoA
 #define EnumDisplayDevices EnumDisplayDevicesA
 #define EnumDisplaySettings EnumDisplaySettingsA
+#define EnumDisplaySettingsEx EnumDisplaySettingsExA
 #define ChangeDisplaySettings ChangeDisplaySettingsA
 #define ChangeDisplaySettingsEx ChangeDisplaySettingsExA

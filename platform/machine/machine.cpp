@@ -63,6 +63,14 @@ void Machine::StartMiniport() {
   if (status != NO_ERROR) throw std::runtime_error("the miniport did not start: status " + std::to_string(status));
 }
 
+// The installation names each head's device; the second and later heads are told apart by name.
+std::string Machine::DescriptionOf(const View& view, size_t display) const {
+  if (const std::optional<RegistryValue> named = registry_.Get(view.KeyPath(), "Device Description")) {
+    return named->AsText();
+  }
+  return display == 0 ? kAdapterDescription : std::string(kAdapterDescription) + " SECONDARY";
+}
+
 void Machine::StartDisplayDriver() {
   const std::string clientDriverKey = std::string(kOpenGlDriversKey) + '\\' + kClientDriverName;
   if (!registry_.HasKey(clientDriverKey)) registry_.Set(clientDriverKey, "Dll", RegistryValue::Text(kClientDriver));
@@ -74,7 +82,7 @@ void Machine::StartDisplayDriver() {
                                    DWORD& returned) {
       return view.IoControl(code, input, inputSize, output, outputSize, &returned);
     };
-    engine.AddDisplay({kAdapterDescription, view.KeyPath(), ioControl});
+    engine.AddDisplay({DescriptionOf(view, engine.DisplayCount()), view.KeyPath(), ioControl});
   }
 }
 

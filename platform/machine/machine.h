@@ -20,6 +20,7 @@ namespace sim {
 
 class Adapter;
 class VideoPort;
+class View;
 struct Kernel;
 class SystemOpenGl;
 class Win32;
@@ -67,6 +68,7 @@ class Machine {
   void PassTime(Duration duration);
 
  private:
+  std::string DescriptionOf(const View& view, size_t display) const;
   static constexpr uint32_t kIdStep = 4;
 
   // Holds the place of the current machine from before the first service starts until after the last has stopped.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/adapter/adapter_config.h"
 #include "platform/machine/desktop_mode.h"
@@ -30,6 +31,12 @@ struct MachineConfig {
   DesktopMode mode{};
   // Puts the adapter's second view on the desktop too, to the right of the first.
   std::optional<DesktopMode> secondMode{};
+  // A user without it may only read below HKEY_LOCAL_MACHINE.
+  bool administrator = true;
+  // The service that answers the registry pipe, with the rights that the user may lack, for the package's keys only.
+  bool registryService = false;
+  // The user's language, as GetLocaleInfoA gives its abbreviation.
+  std::string language = "ENU";
 };
 
 }  // namespace sim

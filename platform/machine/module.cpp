@@ -9,12 +9,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 namespace sim {
 namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::ranges::equal(a, b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
 
 std::filesystem::path InstallationFolder() {
   Dl_info self;
@@ -118,7 +124,12 @@ Module::Module(const std::string& name)
 
 std::filesystem::path Module::Locate(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
-  return (InstallationFolder() / name).replace_extension(".so");
+  // A library's own extension gives way to the host's; any other, such as a resource library's language, stays.
+  std::filesystem::path path = InstallationFolder() / name;
+  const std::string extension = path.extension().string();
+  if (extension.empty() || SameText(extension, ".dll") || SameText(extension, ".exe"))
+    return path.replace_extension(".so");
+  return path += ".so";
 }
 
 void Module::CopyImage() const {

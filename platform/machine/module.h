@@ -26,8 +26,8 @@ class LoadError : public std::runtime_error {
 
 class Module {
  public:
-  // A bare name such as "zrvogl" or "zrvogl.dll" is a module installed beside the platform library; a name with a
-  // slash is a file of the host. Throws LoadError.
+  // A bare name such as "zrvogl", "zrvogl.dll" or "zrvrpmon.enu" (zrvrpmon.enu.so) is a module installed beside the
+  // platform library; a name with a slash is a file of the host. Throws LoadError.
   explicit Module(const std::string& name);
 
   static std::filesystem::path Locate(const std::string& name);

@@ -85,6 +85,38 @@ bool Registry::Remove(std::string_view path, std::string_view name) {
   return key != keys_.end() && key->second.erase(std::string(name)) != 0;
 }
 
+std::optional<RegistryKey> Registry::ValuesOf(std::string_view path) const {
+  std::lock_guard lock(mutex_);
+  const auto key = keys_.find(path);
+  return key != keys_.end() ? std::optional(key->second) : std::nullopt;
+}
+
+std::optional<std::vector<std::string>> Registry::SubKeysOf(std::string_view path) const {
+  std::lock_guard lock(mutex_);
+  if (!keys_.contains(path)) return std::nullopt;
+  const std::string prefix = std::string(path) + "\\";
+  std::vector<std::string> names;
+  // Every path that starts with the prefix follows it, whatever the case of its letters.
+  for (auto key = keys_.lower_bound(prefix); key != keys_.end(); ++key) {
+    const std::string_view below = std::string_view(key->first);
+    if (below.size() <= prefix.size() || IgnoreCase()(below.substr(0, prefix.size()), prefix) ||
+        IgnoreCase()(prefix, below.substr(0, prefix.size()))) {
+      break;
+    }
+    const std::string_view name = below.substr(prefix.size());
+    if (name.find('\\') == std::string_view::npos) names.emplace_back(name);
+  }
+  return names;
+}
+
+Registry::Removal Registry::RemoveKey(std::string_view path) {
+  const std::optional<std::vector<std::string>> children = SubKeysOf(path);
+  if (!children) return Removal::kMissing;
+  if (!children->empty()) return Removal::kHasSubKeys;
+  std::lock_guard lock(mutex_);
+  return keys_.erase(std::string(path)) != 0 ? Removal::kRemoved : Removal::kMissing;
+}
+
 RegistryContents Registry::Contents() const {
   std::lock_guard lock(mutex_);
   return keys_;

@@ -54,6 +54,12 @@ class Registry {
   std::optional<RegistryValue> Get(std::string_view path, std::string_view name) const;
   bool Remove(std::string_view path, std::string_view name);
 
+  // The key's values, and the names of its own sub-keys, each in the order of their names; nothing for a missing key.
+  std::optional<RegistryKey> ValuesOf(std::string_view path) const;
+  std::optional<std::vector<std::string>> SubKeysOf(std::string_view path) const;
+  enum class Removal { kRemoved, kMissing, kHasSubKeys };
+  Removal RemoveKey(std::string_view path);
+
   RegistryContents Contents() const;
 
  private:

@@ -1,10 +1,16 @@
 #include "platform/win32/win32.h"
 
 #include "platform/win32/base/memory.h"
+#include "platform/win32/controls/controls.h"
 
 namespace sim {
 
-Win32::Win32(Machine& machine) { machine.AddObserver(*this); }
+Win32::Win32(Machine& machine) {
+  machine.AddObserver(*this);
+  AddControlClasses(windows_);
+  AddDialogClass(windows_);
+  if (machine.config().registryService) pipes_.Serve(kRegistryPipeName, RegistryService());
+}
 
 LONG Win32::ChangeMode(size_t display, const DesktopMode& mode, std::optional<POINT> origin) {
   return Reconfigure([&] { return engine_.SetMode(display, mode, origin); });

@@ -8,9 +8,13 @@
 #include "platform/win32/base/dispatcher.h"
 #include "platform/win32/base/file_store.h"
 #include "platform/win32/base/kernel_objects.h"
+#include "platform/win32/base/named_pipes.h"
 #include "platform/win32/base/threads.h"
+#include "platform/win32/controls/dialogs.h"
 #include "platform/win32/engine/graphics_engine.h"
+#include "platform/win32/user/display_settings.h"
 #include "platform/win32/user/gdi_objects.h"
+#include "platform/win32/user/help_requests.h"
 #include "platform/win32/user/message_boxes.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window_manager.h"
@@ -32,6 +36,10 @@ class Win32 final : private ProcessObserver {
   Messages& messages() { return messages_; }
   GdiObjects& gdi() { return gdi_; }
   MessageBoxes& messageBoxes() { return messageBoxes_; }
+  NamedPipes& pipes() { return pipes_; }
+  HelpRequests& help() { return help_; }
+  Dialogs& dialogs() { return dialogs_; }
+  DisplaySettings& displaySettings() { return displaySettings_; }
 
   // Sets the mode, attaching the display to the desktop if need be, and tells the windows. Answers a DISP_CHANGE code.
   LONG ChangeMode(size_t display, const DesktopMode& mode, std::optional<POINT> origin = {});
@@ -53,6 +61,10 @@ class Win32 final : private ProcessObserver {
   Messages messages_{dispatcher_, windows_};
   GdiObjects gdi_;
   MessageBoxes messageBoxes_;
+  NamedPipes pipes_;
+  HelpRequests help_;
+  Dialogs dialogs_;
+  DisplaySettings displaySettings_;
 };
 
 }  // namespace sim

@@ -63,12 +63,6 @@ void WriteSettings(const RunOptions& options, RegistryContents& registry) {
   for (const auto& [name, value] : options.settings) key[name] = RegistryValue::Dword(value);
 }
 
-void RequireNoProblems(const std::vector<std::string>& problems) {
-  if (problems.empty()) return;
-  const std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "";
-  throw std::runtime_error(problems.front() + more);
-}
-
 // Plays the person in front of the screen: watches the frames go by, and closes the program's windows in the end.
 class Audience {
  public:
@@ -135,6 +129,14 @@ void PrintTotals(const DrawEngine::Totals& totals, const std::vector<std::string
 }
 
 }  // namespace
+
+MachineConfig DescribeBoard(const BoardOptions& board) { return Describe(board); }
+
+void RequireNoProblems(const std::vector<std::string>& problems) {
+  if (problems.empty()) return;
+  const std::string more = problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more)" : "";
+  throw std::runtime_error(problems.front() + more);
+}
 
 std::vector<uint8_t> ReadEdidFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -31,7 +31,21 @@ struct RunOptions {
   std::vector<int> answers;  // To the program's message boxes, in turn.
 };
 
+struct PanelOptions {
+  std::string device = R"(\\.\DISPLAY1)";
+  std::string page;
+  std::string screenshotFile;
+  std::string scriptFile;
+};
+
+struct MachineConfig;
+MachineConfig DescribeBoard(const BoardOptions& board);
+// Fails with the first of the problems, if any.
+void RequireNoProblems(const std::vector<std::string>& problems);
+
 void PrintModes(const BoardOptions& board);
+// Opens the display properties with the installed page libraries, plays the script and saves the picture.
+void ShowPanel(const BoardOptions& board, const PanelOptions& options);
 // Prints the share of pixels of two pictures of one size that differ by more than `tolerance` in some channel.
 void ComparePictures(const std::string& first, const std::string& second, uint32_t tolerance);
 // Answers the result of the program's WinMain.

@@ -148,6 +148,23 @@ int main(int argc, char** argv) {
   compare.add_option("SECOND.png", pictures[1], "The other")->required()->check(CLI::ExistingFile)->option_text(" ");
   compare.add_option("--tolerance", tolerance, "Count the pixels that differ by more than this (default 3)")
       ->option_text("N");
+  sim::PanelOptions panelOptions;
+  CLI::App& panel = *app.add_subcommand(
+      "panel", "Open the display properties with the installed page libraries and save a picture of a page");
+  panel.add_option("--page", panelOptions.page, "Show this page: its library's name or its tab's title")
+      ->option_text("NAME");
+  panel.add_option("--screenshot", panelOptions.screenshotFile, "Save the window shown after the script")
+      ->option_text("FILE.png");
+  panel
+      .add_option("--script", panelOptions.scriptFile,
+                  "Act on the window shown, a line at a time: 'click N' and 'set N VALUE' for the control numbered "
+                  "N (a text for an edit field, an index for a list, tab, tree or track bar position), 'page NAME', "
+                  "'apply' and 'ok'. Without 'ok' the panel closes with Cancel")
+      ->check(CLI::ExistingFile)
+      ->option_text("FILE");
+  panel.add_option("--device", panelOptions.device, "The display device (default \\\\.\\DISPLAY1)")
+      ->option_text("NAME");
+  AddBoardOptions(panel, board);
   AddBoardOptions(modes, board);
   AddBoardOptions(run, board);
   AddRunOptions(run, options);
@@ -157,6 +174,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     if (run) return sim::RunProgram(board, options);
+    if (panel) {
+      sim::ShowPanel(board, panelOptions);
+      return 0;
+    }
     if (compare) {
       sim::ComparePictures(pictures[0], pictures[1], tolerance);
       return 0;
@@ -166,6 +187,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::Success& help) {
     return app.exit(help);
   } catch (const CLI::ParseError& error) {
+    return Complain(error, kBadUsage);
+  } catch (const std::invalid_argument& error) {
+    // A file that an option names, such as the panel's script, is malformed.
     return Complain(error, kBadUsage);
   } catch (const std::exception& error) {
     return Complain(error, kFailure);

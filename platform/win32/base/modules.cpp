@@ -85,3 +85,11 @@ void GlobalMemoryStatus(MEMORYSTATUS* status) {
 }
 
 int lstrcmpiA(LPCSTR first, LPCSTR second) { return strcasecmp(first, second); }
+
+int GetLocaleInfoA(LCID, LCTYPE type, LPSTR text, int capacity) {
+  if (type != LOCALE_SABBREVLANGNAME || capacity < 0) return Fail<int>(ERROR_INVALID_PARAMETER);
+  const std::string& language = Machine::Current().config().language;
+  if (capacity == 0) return static_cast<int>(language.size()) + 1;
+  if (capacity <= static_cast<int>(language.size())) return Fail<int>(ERROR_INSUFFICIENT_BUFFER);
+  return CopyText(language, std::span(text, capacity)) + 1;
+}

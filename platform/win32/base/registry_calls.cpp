@@ -33,6 +33,18 @@ std::shared_ptr<OpenKey> FindKey(HKEY key) {
   return Win32::Current().objects().Find<OpenKey>(key);
 }
 
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | DELETE;
+
+bool IsMachineKey(const std::string& path) {
+  return !(SameName(path, kUserRoot) ||
+           (path.size() > 4 && SameName(path.substr(0, 5), std::string(kUserRoot) + "\\")));
+}
+
+// What the user may be granted: below HKEY_LOCAL_MACHINE only reading, unless the user administers the machine.
+bool MayGrant(const std::string& path, REGSAM access) {
+  return Machine::Current().config().administrator || !IsMachineKey(path) || (access & kWriteRights) == 0;
+}
+
 LONG CheckAccess(const std::shared_ptr<OpenKey>& key, REGSAM access) {
   if (!key) return ERROR_INVALID_HANDLE;
   return (key->access & access) != 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
@@ -67,6 +79,7 @@ LONG RegOpenKeyExA(HKEY parent, LPCSTR subkey, DWORD, REGSAM access, PHKEY key) 
   if (!above) return ERROR_INVALID_HANDLE;
   const std::string path = above->PathOf(subkey);
   if (!TheRegistry().HasKey(path)) return ERROR_FILE_NOT_FOUND;
+  if (!MayGrant(path, access)) return ERROR_ACCESS_DENIED;
   *key = Open(path, access);
   return ERROR_SUCCESS;
 }
@@ -78,6 +91,7 @@ LONG RegCreateKeyExA(HKEY parent, LPCSTR subkey, DWORD, LPSTR, DWORD, REGSAM acc
   if (!above) return ERROR_INVALID_HANDLE;
   const std::string path = above->PathOf(subkey);
   const bool exists = TheRegistry().HasKey(path);
+  if (!MayGrant(path, access) || (!exists && !MayGrant(path, kWriteRights))) return ERROR_ACCESS_DENIED;
   if (!exists && WriteFails()) return ERROR_NO_SYSTEM_RESOURCES;
 
   TheRegistry().CreateKey(path);
@@ -121,4 +135,61 @@ LONG RegDeleteValueA(HKEY handle, LPCSTR name) {
   const auto key = FindKey(handle);
   if (const LONG error = CheckAccess(key, KEY_SET_VALUE)) return error;
   return TheRegistry().Remove(key->path, ValueName(name)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LONG RegDeleteKeyA(HKEY parent, LPCSTR subkey) {
+  const auto above = FindKey(parent);
+  if (!above) return ERROR_INVALID_HANDLE;
+  if (subkey == nullptr || *subkey == '\0') return ERROR_INVALID_PARAMETER;
+  const std::string path = above->PathOf(subkey);
+  if (!TheRegistry().HasKey(path)) return ERROR_FILE_NOT_FOUND;
+  if (!MayGrant(path, DELETE)) return ERROR_ACCESS_DENIED;
+  if (WriteFails()) return ERROR_NO_SYSTEM_RESOURCES;
+  switch (TheRegistry().RemoveKey(path)) {
+    case Registry::Removal::kRemoved: return ERROR_SUCCESS;
+    case Registry::Removal::kHasSubKeys: return ERROR_ACCESS_DENIED;
+    case Registry::Removal::kMissing: break;
+  }
+  return ERROR_FILE_NOT_FOUND;
+}
+
+LONG RegEnumKeyExA(HKEY handle, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPSTR, LPDWORD, PFILETIME) {
+  const auto key = FindKey(handle);
+  if (const LONG error = CheckAccess(key, KEY_ENUMERATE_SUB_KEYS)) return error;
+  const std::optional<std::vector<std::string>> names = TheRegistry().SubKeysOf(key->path);
+  if (!names) return ERROR_FILE_NOT_FOUND;
+  if (index >= names->size()) return ERROR_NO_MORE_ITEMS;
+  const std::string& found = (*names)[index];
+  if (name == nullptr || nameLength == nullptr) return ERROR_INVALID_PARAMETER;
+  if (*nameLength <= found.size()) return ERROR_MORE_DATA;
+  CopyText(found, std::span(name, *nameLength));
+  *nameLength = static_cast<DWORD>(found.size());
+  return ERROR_SUCCESS;
+}
+
+LONG RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD capacity) {
+  return RegEnumKeyExA(key, index, name, &capacity, nullptr, nullptr, nullptr, nullptr);
+}
+
+LONG RegEnumValueA(HKEY handle, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPDWORD type, LPBYTE data,
+                   LPDWORD dataLength) {
+  const auto key = FindKey(handle);
+  if (const LONG error = CheckAccess(key, KEY_QUERY_VALUE)) return error;
+  const std::optional<RegistryKey> values = TheRegistry().ValuesOf(key->path);
+  if (!values) return ERROR_FILE_NOT_FOUND;
+  if (index >= values->size()) return ERROR_NO_MORE_ITEMS;
+  const auto& [found, value] = *std::next(values->begin(), index);
+  if (name == nullptr || nameLength == nullptr) return ERROR_INVALID_PARAMETER;
+  if (*nameLength <= found.size()) return ERROR_MORE_DATA;
+  CopyText(found, std::span(name, *nameLength));
+  *nameLength = static_cast<DWORD>(found.size());
+
+  if (type != nullptr) *type = value.type;
+  if (dataLength == nullptr) return data == nullptr ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+  const std::vector<uint8_t> bytes = IsText(value.type) ? Narrowed(value.data) : value.data;
+  const DWORD capacity = std::exchange(*dataLength, static_cast<DWORD>(bytes.size()));
+  if (data == nullptr) return ERROR_SUCCESS;
+  if (capacity < bytes.size()) return ERROR_MORE_DATA;
+  std::ranges::copy(bytes, data);
+  return ERROR_SUCCESS;
 }

@@ -50,10 +50,10 @@ std::optional<DesktopMonitor> GraphicsEngine::MonitorOf(size_t display) {
   const Lock lock = Acquire();
   if (display >= displays_.size() || !displays_[display].active) return std::nullopt;
   const DesktopMode& mode = displays_[display].active->Mode();
-  POINT origin{};
-  if (display != 0) {
+  POINT origin = displays_[display].origin.value_or(POINT{});
+  if (display != 0 && !displays_[display].origin) {
     const std::optional<DesktopMonitor> primary = MonitorOf(0);
-    origin = displays_[display].origin.value_or(POINT{primary ? primary->area.right : 0, 0});
+    origin = {primary ? primary->area.right : 0, 0};
   }
   const RECT area = {0, 0, static_cast<LONG>(mode.width), static_cast<LONG>(mode.height)};
   return DesktopMonitor{display, Moved(area, origin.x, origin.y), mode};

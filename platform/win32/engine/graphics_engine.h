@@ -15,7 +15,8 @@
 
 namespace sim {
 
-// A display that is part of the desktop. Display 0 is the primary, and its corner is the origin of the screen.
+// A display that is part of the desktop. Display 0 is the first, and its corner is the origin of the screen unless it
+// was given another place; it is never detached.
 struct DesktopMonitor {
   size_t display;
   RECT area;
@@ -58,7 +59,7 @@ class GraphicsEngine {
   Region Screen();
 
   std::vector<DesktopMode> Modes(size_t display);
-  // Both answer a DISP_CHANGE code. A second display without an origin lies to the right of the primary.
+  // Both answer a DISP_CHANGE code. A second display without an origin lies to the right of the first.
   LONG SetMode(size_t display, const DesktopMode& mode, std::optional<POINT> origin);
   LONG Detach(size_t display);
 

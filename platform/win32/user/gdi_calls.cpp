@@ -38,7 +38,10 @@ std::optional<WindowShape> ShapeOfDc(HDC handle) {
 std::optional<COLORREF> sim::ColorOfBrush(HBRUSH brush) {
   if (brush == nullptr || brush == GetStockObject(NULL_BRUSH)) return std::nullopt;
   if (brush == GetStockObject(BLACK_BRUSH)) return RGB(0, 0, 0);
-  if (brush == GetStockObject(WHITE_BRUSH) || brush == ULongToHandle(COLOR_WINDOW + 1)) return RGB(0xFF, 0xFF, 0xFF);
+  if (brush == GetStockObject(WHITE_BRUSH)) return RGB(0xFF, 0xFF, 0xFF);
+  // A system colour's brush is its index plus one.
+  const auto index = reinterpret_cast<uintptr_t>(brush);
+  if (index >= 1 && index <= kSystemColorCount) return SystemColor(static_cast<int>(index - 1));
   return RGB(0x80, 0x80, 0x80);
 }
 

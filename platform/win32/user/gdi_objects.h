@@ -16,6 +16,10 @@ namespace sim {
 // The colour of a stock brush or of a system colour's index plus one; nothing for a brush that does not paint.
 std::optional<COLORREF> ColorOfBrush(HBRUSH brush);
 
+inline constexpr int kSystemColorCount = 31;
+// The system's colours, a plain grey scheme.
+COLORREF SystemColor(int index);
+
 struct DeviceContext {
   HWND window = nullptr;
   size_t display = 0;  // Of a DC without a window.

@@ -42,3 +42,13 @@ std::optional<int> MessageBoxes::Answer(UINT type) {
 }
 
 }  // namespace sim
+
+void sim::MessageBoxes::Record(Shown box) {
+  std::lock_guard lock(mutex_);
+  shown_.push_back(std::move(box));
+}
+
+std::vector<sim::MessageBoxes::Shown> sim::MessageBoxes::Boxes() {
+  std::lock_guard lock(mutex_);
+  return shown_;
+}

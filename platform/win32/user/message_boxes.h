@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace sim {
 
@@ -19,9 +21,20 @@ class MessageBoxes {
   // The button that a box of this type is closed with; nothing for a type that has no buttons.
   std::optional<int> Answer(UINT type);
 
+  struct Shown {
+    std::string caption;
+    std::string text;
+    UINT type;
+    int answer;
+  };
+  void Record(Shown box);
+  // Every box so far, the oldest first.
+  std::vector<Shown> Boxes();
+
  private:
   std::mutex mutex_;
   std::deque<int> script_;
+  std::vector<Shown> shown_;
 };
 
 }  // namespace sim

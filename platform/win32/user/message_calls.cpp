@@ -77,9 +77,12 @@ LRESULT CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wPa
   return procedure(window, message, wParam, lParam);
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM lParam) {
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCCREATE: return TRUE;
+    case WM_SETTEXT: return SetTitle(window, reinterpret_cast<LPCSTR>(lParam));
+    case WM_GETTEXT: return GetWindowTextA(window, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
+    case WM_GETTEXTLENGTH: return GetWindowTextLengthA(window);
     case WM_CLOSE: DestroyWindow(window); break;
     case WM_PAINT: ValidateRect(window, nullptr); break;
     case WM_WINDOWPOSCHANGED: {
@@ -120,7 +123,8 @@ LRESULT CallNextHookEx(HHOOK, int code, WPARAM wParam, LPARAM lParam) {
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   const std::optional<int> answer = Win32::Current().messageBoxes().Answer(type);
   if (!answer) return Fail(ERROR_INVALID_MSGBOX_STYLE, 0);
-  const std::string line = std::string(caption != nullptr ? caption : "Error") + ": " + (text != nullptr ? text : "");
-  OutputDebugStringA((line + "\n").c_str());
+  const std::string title = caption != nullptr ? caption : "Error";
+  Win32::Current().messageBoxes().Record({title, text != nullptr ? text : "", type, *answer});
+  OutputDebugStringA((title + ": " + (text != nullptr ? text : "") + "\n").c_str());
   return *answer;
 }

@@ -188,6 +188,11 @@ void Messages::Wait(const MessageFilter& filter) {
   if (!woken && timeout == kUntilStalled) onIdle_();
 }
 
+bool Messages::HasTimers() {
+  const auto lock = dispatcher_.Acquire();
+  return !OwnQueue().timers.empty();
+}
+
 void Messages::StartTimer(HWND window, UINT_PTR id, Duration period, TIMERPROC procedure) {
   StopTimer(window, id);
   const auto lock = dispatcher_.Acquire();

@@ -36,6 +36,7 @@ struct MessageFilter {
 struct InputState {
   HWND active = nullptr;
   HWND focus = nullptr;
+  HWND capture = nullptr;
   int cursorCount = 0;
 };
 
@@ -61,6 +62,8 @@ class Messages {
   void Wait(const MessageFilter& filter);
 
   void StartTimer(HWND window, UINT_PTR id, Duration period, TIMERPROC procedure);
+  // Whether the calling thread has a timer running.
+  bool HasTimers();
   bool StopTimer(HWND window, UINT_PTR id);
 
   HHOOK AddHook(int type, HOOKPROC procedure, DWORD thread);

@@ -11,6 +11,51 @@ constexpr ULONG kFirstMonitorHandle = 0x10001;
 constexpr ULONG kMonitorHandleStep = 2;
 
 GraphicsEngine& Engine() { return Win32::Current().engine(); }
+DisplaySettings& Settings() { return Win32::Current().displaySettings(); }
+
+size_t PrimaryDisplay() { return Settings().Primary(); }
+
+// The primary display's monitor, or the first when it is not on the desktop.
+std::optional<DesktopMonitor> PrimaryMonitor() {
+  if (auto monitor = Engine().MonitorOf(PrimaryDisplay())) return monitor;
+  const std::vector<DesktopMonitor> monitors = Engine().Monitors();
+  return monitors.empty() ? std::nullopt : std::optional(monitors.front());
+}
+
+// What the registry holds for the display: what was written for it, or else what the machine booted with.
+RegistryMode RegistryModeOf(size_t display) {
+  if (const std::optional<RegistryMode> staged = Settings().Staged(display)) return *staged;
+  const MachineConfig& config = Machine::Current().config();
+  if (display == 0) return {config.mode, {}, true};
+  if (display == 1 && config.secondMode) return {*config.secondMode, {static_cast<LONG>(config.mode.width), 0}, true};
+  return {config.mode, {}, false};
+}
+
+// Brings a display to the mode and place that the registry holds for it.
+LONG TakeRegistryMode(size_t display) {
+  const RegistryMode wanted = RegistryModeOf(display);
+  const std::optional<DesktopMonitor> current = Engine().MonitorOf(display);
+  if (!wanted.attached) return current ? Win32::Current().Detach(display) : DISP_CHANGE_SUCCESSFUL;
+  if (current && current->mode == wanted.mode && current->area.left == wanted.position.x &&
+      current->area.top == wanted.position.y) {
+    return DISP_CHANGE_SUCCESSFUL;
+  }
+  return Win32::Current().ChangeMode(display, wanted.mode, wanted.position);
+}
+
+LONG ApplyStagedChanges() {
+  LONG result = DISP_CHANGE_SUCCESSFUL;
+  // Detaching first leaves room for the displays that move.
+  for (const bool attaching : {false, true}) {
+    for (size_t display = 0; display < Engine().DisplayCount(); ++display) {
+      if (RegistryModeOf(display).attached != attaching) continue;
+      const LONG each = TakeRegistryMode(display);
+      if (result == DISP_CHANGE_SUCCESSFUL) result = each;
+    }
+  }
+  Settings().SetPrimary(Settings().StagedPrimary());
+  return result;
+}
 
 HMONITOR HandleOf(const std::optional<DesktopMonitor>& monitor) {
   if (!monitor) return nullptr;
@@ -53,15 +98,16 @@ std::optional<DesktopMonitor> sim::FindMonitor(const RECT& rect, DWORD fallback)
   const auto closeness = [&](const DesktopMonitor& monitor) { return Closeness(monitor.area, rect); };
   const DesktopMonitor closest = *std::ranges::max_element(monitors, {}, closeness);
   if (closeness(closest) > 0 || fallback == MONITOR_DEFAULTTONEAREST) return closest;
-  return fallback == MONITOR_DEFAULTTOPRIMARY ? std::optional(monitors.front()) : std::nullopt;
+  return fallback == MONITOR_DEFAULTTOPRIMARY ? PrimaryMonitor() : std::nullopt;
 }
 
 int GetSystemMetrics(int index) {
   const std::vector<DesktopMonitor> monitors = Engine().Monitors();
   if (monitors.empty()) return 0;
+  const DesktopMonitor primary = PrimaryMonitor().value_or(monitors.front());
   switch (index) {
-    case SM_CXSCREEN: return Width(monitors.front().area);
-    case SM_CYSCREEN: return Height(monitors.front().area);
+    case SM_CXSCREEN: return Width(primary.area);
+    case SM_CYSCREEN: return Height(primary.area);
     case SM_XVIRTUALSCREEN: return Engine().Screen().Bounds().left;
     case SM_YVIRTUALSCREEN: return Engine().Screen().Bounds().top;
     case SM_CXVIRTUALSCREEN: return Width(Engine().Screen().Bounds());
@@ -73,7 +119,7 @@ int GetSystemMetrics(int index) {
 }
 
 BOOL SystemParametersInfoA(UINT action, UINT, PVOID data, UINT) {
-  const std::optional<DesktopMonitor> primary = Engine().MonitorOf(0);
+  const std::optional<DesktopMonitor> primary = PrimaryMonitor();
   if (action != SPI_GETWORKAREA || !primary) return Fail(ERROR_INVALID_PARAMETER);
   *static_cast<RECT*>(data) = primary->area;
   return TRUE;
@@ -97,7 +143,7 @@ BOOL GetMonitorInfoA(HMONITOR handle, MONITORINFO* info) {
   if (monitor == monitors.end() || info->cbSize < sizeof *info) return Fail(ERROR_INVALID_PARAMETER);
 
   info->rcMonitor = info->rcWork = monitor->area;
-  info->dwFlags = monitor->display == 0 ? MONITORINFOF_PRIMARY : 0;
+  info->dwFlags = monitor->display == PrimaryDisplay() ? MONITORINFOF_PRIMARY : 0;
   if (info->cbSize >= sizeof(MONITORINFOEXA)) {
     CopyText(DisplayName(monitor->display), static_cast<MONITORINFOEXA*>(info)->szDevice);
   }
@@ -128,13 +174,24 @@ BOOL EnumDisplayDevicesA(LPCSTR device, DWORD index, DISPLAY_DEVICEA* descriptio
   CopyText(Engine().Device(index).description, description->DeviceString);
   CopyText(R"(\Registry\Machine\)" + Engine().Device(index).registryKey, description->DeviceKey);
   if (Engine().MonitorOf(index)) description->StateFlags |= DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
-  if (index == 0) description->StateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
+  if (index == PrimaryDisplay()) description->StateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
   return TRUE;
 }
 
 BOOL EnumDisplaySettingsA(LPCSTR device, DWORD index, DEVMODEA* mode) {
+  return EnumDisplaySettingsExA(device, index, mode, 0);
+}
+
+BOOL EnumDisplaySettingsExA(LPCSTR device, DWORD index, DEVMODEA* mode, DWORD) {
   const std::optional<size_t> display = Engine().FindDisplay(device);
   if (!display) return FALSE;
+  if (index == ENUM_REGISTRY_SETTINGS) {
+    const RegistryMode stored = RegistryModeOf(*display);
+    Describe(stored.attached ? stored.mode : DesktopMode{0, 0, stored.mode.bitsPerPixel, stored.mode.refresh}, *mode);
+    mode->dmFields |= DM_POSITION;
+    mode->dmPosition = {stored.position.x, stored.position.y};
+    return TRUE;
+  }
   if (index != ENUM_CURRENT_SETTINGS) {
     const std::vector<DesktopMode> modes = Engine().Modes(*display);
     if (index < modes.size()) Describe(modes[index], *mode);
@@ -153,20 +210,39 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
   return ChangeDisplaySettingsExA(nullptr, mode, nullptr, flags, nullptr);
 }
 
-// Without a description the display goes back to the mode that the machine booted in. A size of zero detaches it.
+// Without a description the display takes what the registry holds for it (at first the mode that the machine booted
+// in); without a device either, every display does, which applies the changes staged with CDS_NORESET. A size of zero
+// detaches the display.
 LONG ChangeDisplaySettingsExA(LPCSTR device, DEVMODEA* wanted, HWND, DWORD flags, LPVOID) {
-  const std::optional<size_t> display = Engine().FindDisplay(device);
+  if (device == nullptr && wanted == nullptr) return ApplyStagedChanges();
+  const std::optional<size_t> display = device != nullptr ? Engine().FindDisplay(device) : PrimaryDisplay();
   if (!display) return DISP_CHANGE_BADPARAM;
+  if (wanted == nullptr) return TakeRegistryMode(*display);
+  const bool toRegistry = (flags & CDS_UPDATEREGISTRY) != 0;
+  if ((flags & CDS_NORESET) != 0 && !toRegistry) return DISP_CHANGE_BADFLAGS;
 
   const std::optional<DesktopMonitor> current = Engine().MonitorOf(*display);
-  DesktopMode mode = Machine::Current().config().mode;
-  if (wanted != nullptr) mode = Overlaid(current ? current->mode : mode, *wanted);
+  const RegistryMode stored = RegistryModeOf(*display);
+  const DesktopMode base = toRegistry ? stored.mode : current ? current->mode : stored.mode;
+  const DesktopMode mode = Overlaid(base, *wanted);
+  const bool moves = (wanted->dmFields & DM_POSITION) != 0;
+  const bool detaches = mode.width == 0 && mode.height == 0;
   if ((flags & CDS_TEST) != 0) {
-    return std::ranges::count(Engine().Modes(*display), mode) != 0 ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE;
+    return detaches || std::ranges::count(Engine().Modes(*display), mode) != 0 ? DISP_CHANGE_SUCCESSFUL
+                                                                               : DISP_CHANGE_BADMODE;
   }
 
-  if (mode.width == 0 && mode.height == 0) return Win32::Current().Detach(*display);
-  const bool moves = wanted != nullptr && (wanted->dmFields & DM_POSITION) != 0;
+  if (toRegistry) {
+    const POINT position = moves     ? POINT{wanted->dmPosition.x, wanted->dmPosition.y}
+                           : current ? POINT{current->area.left, current->area.top}
+                                     : stored.position;
+    Settings().Stage(*display, {detaches ? stored.mode : mode, position, !detaches});
+    if ((flags & CDS_SET_PRIMARY) != 0) Settings().StagePrimary(*display);
+    if ((flags & CDS_NORESET) != 0) return DISP_CHANGE_SUCCESSFUL;
+  }
+  if ((flags & CDS_SET_PRIMARY) != 0) Settings().SetPrimary(*display);
+  if (detaches) return current ? Win32::Current().Detach(*display) : DISP_CHANGE_SUCCESSFUL;
   if (current && current->mode == mode && !moves) return DISP_CHANGE_SUCCESSFUL;
-  return Win32::Current().ChangeMode(*display, mode, moves ? std::optional(wanted->dmPosition) : std::nullopt);
+  return Win32::Current().ChangeMode(
+      *display, mode, moves ? std::optional(POINT{wanted->dmPosition.x, wanted->dmPosition.y}) : std::nullopt);
 }

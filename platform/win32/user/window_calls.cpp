@@ -45,7 +45,8 @@ HWND AddWindow(const WindowClass& windowClass, const CREATESTRUCTA& creation) {
                   {GWLP_HINSTANCE, reinterpret_cast<LONG_PTR>(creation.hInstance)},
                   {GWLP_USERDATA, 0},
                   {GWL_STYLE, creation.style & ~WS_VISIBLE},
-                  {GWL_EXSTYLE, creation.dwExStyle}};
+                  {GWL_EXSTYLE, creation.dwExStyle},
+                  {GWLP_ID, (creation.style & WS_CHILD) != 0 ? reinterpret_cast<LONG_PTR>(creation.hMenu) : 0}};
   for (size_t offset = 0; offset + sizeof(LONG_PTR) <= windowClass.extraBytes; offset += sizeof(LONG_PTR)) {
     window.longs[static_cast<int>(offset)] = 0;
   }
@@ -238,6 +239,12 @@ int GetClassNameA(HWND handle, LPSTR name, int capacity) {
 }
 
 BOOL SetWindowTextA(HWND handle, LPCSTR text) {
+  if (Queues().IsLocal(handle))
+    return static_cast<BOOL>(SendMessageA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+  return SetTitle(handle, text);
+}
+
+BOOL sim::SetTitle(HWND handle, LPCSTR text) {
   return Windows().With(handle, [&](Window& window) {
     window.title = text != nullptr ? text : "";
     return TRUE;

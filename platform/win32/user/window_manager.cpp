@@ -10,14 +10,22 @@ WindowManager::WindowManager(Dispatcher& dispatcher, GraphicsEngine& engine)
 std::list<WindowClass>::iterator WindowManager::ClassNamed(const char* name) {
   const auto atom = reinterpret_cast<uintptr_t>(name);
   const bool isAtom = atom <= std::numeric_limits<ATOM>::max();
-  return std::ranges::find_if(classes_, [&](const WindowClass& each) {
-    return each.process == GetCurrentProcessId() && (isAtom ? each.atom == atom : SameName(each.name, name));
-  });
+  const auto named = [&](DWORD process) {
+    return std::ranges::find_if(classes_, [&](const WindowClass& each) {
+      return each.process == process && (isAtom ? each.atom == atom : SameName(each.name, name));
+    });
+  };
+  // A process's own class of a system class's name comes first.
+  const auto own = named(GetCurrentProcessId());
+  return own != classes_.end() ? own : named(0);
 }
 
 ATOM WindowManager::AddClass(WindowClass windowClass) {
   const auto lock = dispatcher_.Acquire();
-  if (ClassNamed(windowClass.name.c_str()) != classes_.end()) return Fail<ATOM>(ERROR_CLASS_ALREADY_EXISTS);
+  const auto existing = ClassNamed(windowClass.name.c_str());
+  if (existing != classes_.end() && existing->process == windowClass.process) {
+    return Fail<ATOM>(ERROR_CLASS_ALREADY_EXISTS);
+  }
   windowClass.atom = nextAtom_++;
   return classes_.emplace_back(std::move(windowClass)).atom;
 }
@@ -31,7 +39,7 @@ std::optional<WindowClass> WindowManager::FindClass(const char* name) {
 bool WindowManager::RemoveClass(const char* name) {
   const auto lock = dispatcher_.Acquire();
   const auto found = ClassNamed(name);
-  if (found == classes_.end()) return Fail<bool>(ERROR_CLASS_DOES_NOT_EXIST);
+  if (found == classes_.end() || found->process == 0) return Fail<bool>(ERROR_CLASS_DOES_NOT_EXIST);
   const auto isOfClass = [&](const auto& element) { return element.second.windowClass.atom == found->atom; };
   if (std::ranges::any_of(windows_, isOfClass)) return Fail<bool>(ERROR_CLASS_HAS_WINDOWS);
   classes_.erase(found);

@@ -5,6 +5,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "platform/win32/handles.h"
 
 namespace sim {
+
+struct ControlState;
 
 inline constexpr COLORREF kDesktopColor = RGB(0x28, 0x38, 0x48);
 
@@ -36,6 +39,8 @@ struct Window {
   std::map<int, LONG_PTR> longs;
   bool beingDestroyed = false;
   bool needsPaint = false;
+  // What a control of the system's classes holds.
+  std::shared_ptr<ControlState> control;
 
   Window* parent = nullptr;
   std::list<Window*> children;  // The foremost first.
@@ -50,7 +55,7 @@ class WindowManager {
  public:
   WindowManager(Dispatcher& dispatcher, GraphicsEngine& engine);
 
-  // Classes belong to the calling process. A name may be an atom.
+  // Classes belong to the calling process, or to the system when their process is 0. A name may be an atom.
   ATOM AddClass(WindowClass windowClass);
   std::optional<WindowClass> FindClass(const char* name);
   bool RemoveClass(const char* name);
@@ -100,5 +105,8 @@ class WindowManager {
   Window desktop_;
   std::map<HWND, Window> windows_;
 };
+
+// Sets a window's text without telling the window.
+BOOL SetTitle(HWND window, LPCSTR text);
 
 }  // namespace sim

@@ -159,6 +159,26 @@ TEST_F(Tool, ADigitalMonitorIsDrivenAsAFlatPanel) {
   std::filesystem::remove(screenshot);
 }
 
+TEST_F(Tool, PicturesThePanelsPageAfterItsScript) {
+  const std::string script = file + "_script";
+  std::ofstream(script) << "page Settings\nset 1002 0   # the smallest area\nclick 1004\napply\n";
+  const Outcome outcome = Zrvsim("panel --page settings --script " + script + " --screenshot " + file);
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const sim::Image picture = ReadScreenshot();
+  EXPECT_GT(picture.width, 300u);
+  EXPECT_GT(picture.height, 250u);
+  EXPECT_EQ(picture.At(2, 2), 0x0A246Au);  // The title bar.
+
+  std::ofstream(script) << "jump 12\n";
+  const Outcome refused = Zrvsim("panel --script " + script);
+  EXPECT_EQ(refused.status, 2) << refused.output;
+  EXPECT_THAT(refused.output, HasSubstr(":1: not 'click N'"));
+  const Outcome missing = Zrvsim("panel --page Monitor");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_THAT(missing.output, HasSubstr("no page Monitor; the panel has: Settings"));
+  std::filesystem::remove(script);
+}
+
 TEST_F(Tool, ClosesTheWindowAfterTheFramesAndKeepsTheLastOne) {
   const Outcome outcome = Zrvsim("run endless_program.so --mode 640x480x32@60 --frames 5 --screenshot " + file);
   EXPECT_EQ(outcome.status, 5) << outcome.output;

@@ -1,0 +1,358 @@
+#include "platform/win32/controls/picture.h"
+
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/win32/controls/controls.h"
+#include "platform/win32/controls/dialogs.h"
+#include "platform/win32/engine/region.h"
+#include "platform/win32/user/font_face.h"
+#include "platform/win32/user/gdi_objects.h"
+
+namespace sim {
+namespace {
+
+constexpr int kTitleHeight = 20;
+constexpr int kLineHeight = 14;
+constexpr int kBoxSize = 12;
+
+// A COLORREF is 0x00BBGGRR.
+uint32_t Pixel(COLORREF color) { return (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF); }
+
+const uint32_t kFace = Pixel(SystemColor(COLOR_BTNFACE));
+const uint32_t kShadow = Pixel(SystemColor(COLOR_BTNSHADOW));
+const uint32_t kLight = 0xFFFFFF;
+const uint32_t kInk = 0x000000;
+const uint32_t kGreyInk = Pixel(SystemColor(COLOR_GRAYTEXT));
+const uint32_t kField = 0xFFFFFF;
+const uint32_t kSelection = Pixel(SystemColor(COLOR_HIGHLIGHT));
+const uint32_t kTitle = 0x0A246A;
+
+class Canvas {
+ public:
+  explicit Canvas(Image& image)
+      : image_(image), clip_{0, 0, static_cast<LONG>(image.width), static_cast<LONG>(image.height)} {}
+
+  void Fill(RECT rect, uint32_t color) {
+    IntersectRect(&rect, &rect, &clip_);
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+      for (LONG x = rect.left; x < rect.right; ++x) image_.pixels[size_t(y) * image_.width + size_t(x)] = color;
+    }
+  }
+
+  void Frame(const RECT& rect, uint32_t topLeft, uint32_t bottomRight) {
+    Fill({rect.left, rect.top, rect.right, rect.top + 1}, topLeft);
+    Fill({rect.left, rect.top, rect.left + 1, rect.bottom}, topLeft);
+    Fill({rect.left, rect.bottom - 1, rect.right, rect.bottom}, bottomRight);
+    Fill({rect.right - 1, rect.top, rect.right, rect.bottom}, bottomRight);
+  }
+
+  static int TextWidth(std::string_view text) {
+    int width = 0;
+    for (char character : text) {
+      if (character != '&') width += static_cast<int>(DrawGlyph(static_cast<uint8_t>(character), {}).width);
+    }
+    return width;
+  }
+
+  // Draws one line of text with its top at y, from x; '&' marks a shortcut and is not drawn.
+  void Text(int x, int y, std::string_view text, uint32_t color) {
+    for (char character : text) {
+      if (character == '&') continue;
+      const GlyphBitmap glyph = DrawGlyph(static_cast<uint8_t>(character), {});
+      for (uint32_t row = 0; row < glyph.height; ++row) {
+        for (uint32_t column = 0; column < glyph.width; ++column) {
+          if (glyph.At(column, row)) Put(x + static_cast<int>(column), y + static_cast<int>(row), color);
+        }
+      }
+      x += static_cast<int>(glyph.width);
+    }
+  }
+
+  // Text inside a rectangle, aligned and centred upright, cut at its edges.
+  void TextIn(const RECT& rect, std::string_view text, UINT alignment, uint32_t color) {
+    const RECT saved = std::exchange(clip_, Clip(rect));
+    const int width = TextWidth(text);
+    const int x = alignment == DT_CENTER  ? (rect.left + rect.right - width) / 2
+                  : alignment == DT_RIGHT ? rect.right - width - 2
+                                          : rect.left + 2;
+    Text(x, (rect.top + rect.bottom - 10) / 2, text, color);
+    clip_ = saved;
+  }
+
+  RECT Clip(RECT rect) const {
+    IntersectRect(&rect, &rect, &clip_);
+    return rect;
+  }
+  void SetClip(const RECT& rect) { clip_ = rect; }
+  const RECT& ClipRect() const { return clip_; }
+
+ private:
+  void Put(int x, int y, uint32_t color) {
+    if (x < clip_.left || y < clip_.top || x >= clip_.right || y >= clip_.bottom) return;
+    image_.pixels[size_t(y) * image_.width + size_t(x)] = color;
+  }
+
+  Image& image_;
+  RECT clip_;
+};
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::string TitleOf(HWND window) {
+  char text[512] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+void Sunken(Canvas& canvas, const RECT& rect, uint32_t inside) {
+  canvas.Fill(rect, inside);
+  canvas.Frame(rect, kShadow, kLight);
+}
+
+void Raised(Canvas& canvas, const RECT& rect) {
+  canvas.Fill(rect, kFace);
+  canvas.Frame(rect, kLight, kShadow);
+}
+
+void DrawButton(Canvas& canvas, HWND button, const RECT& rect, uint32_t ink) {
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(button, GWL_STYLE));
+  const auto* state = StateOf<ButtonState>(button);
+  const std::string text = TitleOf(button);
+  const DWORD type = style & BS_TYPEMASK;
+  const bool checked = state != nullptr && state->check == BST_CHECKED;
+  switch (type) {
+    case BS_GROUPBOX: {
+      canvas.Frame({rect.left, rect.top + 5, rect.right, rect.bottom}, kShadow, kShadow);
+      const int width = Canvas::TextWidth(text) + 4;
+      canvas.Fill({rect.left + 6, rect.top, rect.left + 6 + width, rect.top + 11}, kFace);
+      canvas.Text(rect.left + 8, rect.top, text, ink);
+      return;
+    }
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+      const int top = (rect.top + rect.bottom - kBoxSize) / 2;
+      const RECT box = {rect.left, top, rect.left + kBoxSize, top + kBoxSize};
+      const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+      Sunken(canvas, box, kField);
+      if (checked && radio) canvas.Fill({box.left + 4, box.top + 4, box.right - 4, box.bottom - 4}, ink);
+      if (checked && !radio) {
+        for (int i = 3; i < kBoxSize - 3; ++i) {
+          canvas.Fill({box.left + i, box.top + i, box.left + i + 1, box.top + i + 1}, ink);
+          canvas.Fill({box.right - 1 - i, box.top + i, box.right - i, box.top + i + 1}, ink);
+        }
+      }
+      canvas.TextIn({rect.left + kBoxSize + 2, rect.top, rect.right, rect.bottom}, text, DT_LEFT, ink);
+      return;
+    }
+    default: {
+      const bool pushed = state != nullptr && state->pushed;
+      canvas.Fill(rect, kFace);
+      canvas.Frame(rect, pushed ? kShadow : kLight, pushed ? kLight : kShadow);
+      if (type == BS_DEFPUSHBUTTON)
+        canvas.Frame({rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1}, kInk, kInk);
+      canvas.TextIn(rect, text, DT_CENTER, ink);
+    }
+  }
+}
+
+void DrawItemList(Canvas& canvas, HWND list, const RECT& rect, bool combo, uint32_t ink) {
+  const auto* state = StateOf<ItemListState>(list);
+  if (state == nullptr) return;
+  if (combo) {
+    const RECT field = {rect.left, rect.top, rect.right, std::min<LONG>(rect.bottom, rect.top + 20)};
+    Sunken(canvas, field, kField);
+    const RECT arrow = {field.right - 16, field.top + 2, field.right - 2, field.bottom - 2};
+    Raised(canvas, arrow);
+    for (int i = 0; i < 4; ++i) {
+      canvas.Fill({arrow.left + 3 + i, arrow.top + 6 + i, arrow.right - 3 - i, arrow.top + 7 + i}, ink);
+    }
+    if (state->selection >= 0) {
+      canvas.TextIn({field.left, field.top, arrow.left, field.bottom}, state->items[size_t(state->selection)].text,
+                    DT_LEFT, ink);
+    }
+    return;
+  }
+  Sunken(canvas, rect, kField);
+  int y = rect.top + 2;
+  for (size_t index = 0; index < state->items.size() && y < rect.bottom; ++index, y += kLineHeight) {
+    const RECT line = {rect.left + 2, y, rect.right - 2, y + kLineHeight};
+    const bool chosen = static_cast<int>(index) == state->selection;
+    if (chosen) canvas.Fill(line, kSelection);
+    canvas.TextIn(line, state->items[index].text, DT_LEFT, chosen ? kLight : ink);
+  }
+}
+
+void DrawTrackBar(Canvas& canvas, HWND bar, const RECT& rect) {
+  const auto* state = StateOf<TrackBarState>(bar);
+  if (state == nullptr) return;
+  const int middle = (rect.top + rect.bottom) / 2 - 3;
+  const RECT groove = {rect.left + 8, middle - 2, rect.right - 8, middle + 2};
+  Sunken(canvas, groove, kField);
+  const int span = std::max(1, state->maximum - state->minimum);
+  const auto xOf = [&](int value) { return groove.left + (Width(groove) - 1) * (value - state->minimum) / span; };
+  for (int value = state->minimum; value <= state->maximum; value += state->ticFrequency) {
+    canvas.Fill({xOf(value), rect.bottom - 6, xOf(value) + 1, rect.bottom - 2}, kInk);
+    if (state->maximum - state->minimum > 200) break;
+  }
+  const int x = xOf(state->position);
+  Raised(canvas, {x - 5, middle - 8, x + 6, middle + 9});
+}
+
+void DrawTabs(Canvas& canvas, HWND tabs, const RECT& rect, uint32_t ink) {
+  const auto* state = StateOf<TabState>(tabs);
+  if (state == nullptr) return;
+  Raised(canvas, {rect.left, rect.top + kTabRowHeight, rect.right, rect.bottom});
+  int x = rect.left + 2;
+  for (size_t index = 0; index < state->tabs.size(); ++index) {
+    const int width = Canvas::TextWidth(state->tabs[index].text) + 16;
+    const bool chosen = static_cast<int>(index) == state->selection;
+    const RECT tab = {x - (chosen ? 2 : 0), rect.top + (chosen ? 0 : 3), x + width + (chosen ? 2 : 0),
+                      rect.top + kTabRowHeight + (chosen ? 1 : 0)};
+    canvas.Fill(tab, kFace);
+    canvas.Frame({tab.left, tab.top, tab.right, tab.bottom + 2}, kLight, kShadow);
+    if (chosen) canvas.Fill({tab.left + 1, tab.bottom - 1, tab.right - 1, tab.bottom + 1}, kFace);
+    canvas.TextIn({tab.left, tab.top, tab.right, tab.bottom}, state->tabs[index].text, DT_CENTER, ink);
+    x += width;
+  }
+}
+
+void DrawTree(Canvas& canvas, HWND tree, const RECT& rect, uint32_t ink) {
+  const auto* state = StateOf<TreeState>(tree);
+  if (state == nullptr) return;
+  Sunken(canvas, rect, kField);
+  int y = rect.top + 2;
+  const std::function<void(const TreeNode&, int)> draw = [&](const TreeNode& node, int depth) {
+    for (const auto& child : node.children) {
+      if (y >= rect.bottom) return;
+      const int x = rect.left + 4 + depth * 14;
+      if (!child->children.empty()) {
+        const RECT box = {x, y + 3, x + 9, y + 12};
+        canvas.Frame(box, kShadow, kShadow);
+        canvas.Fill({box.left + 2, box.top + 4, box.right - 2, box.top + 5}, ink);
+        if ((child->state & TVIS_EXPANDED) == 0)
+          canvas.Fill({box.left + 4, box.top + 2, box.left + 5, box.bottom - 2}, ink);
+      }
+      const bool chosen = child.get() == state->selection;
+      const RECT line = {x + 12, y, std::min<LONG>(rect.right - 2, x + 16 + Canvas::TextWidth(child->text)),
+                         y + kLineHeight};
+      if (chosen) canvas.Fill(line, kSelection);
+      canvas.TextIn(line, child->text, DT_LEFT, chosen ? kLight : ink);
+      y += kLineHeight;
+      if ((child->state & TVIS_EXPANDED) != 0) draw(*child, depth + 1);
+    }
+  };
+  const RECT saved = canvas.ClipRect();
+  canvas.SetClip(canvas.Clip({rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1}));
+  draw(state->root, 0);
+  canvas.SetClip(saved);
+}
+
+void DrawListView(Canvas& canvas, HWND list, const RECT& rect, uint32_t ink) {
+  const auto* state = StateOf<ListViewState>(list);
+  if (state == nullptr) return;
+  Sunken(canvas, rect, kField);
+  const RECT saved = canvas.ClipRect();
+  canvas.SetClip(canvas.Clip({rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1}));
+  int y = rect.top + 1;
+  const bool headings = (GetWindowLongPtrA(list, GWL_STYLE) & LVS_NOCOLUMNHEADER) == 0 && !state->columns.empty();
+  if (headings) {
+    int x = rect.left + 1;
+    for (const auto& [heading, width] : state->columns) {
+      Raised(canvas, {x, y, x + width, y + kLineHeight + 2});
+      canvas.TextIn({x, y, x + width, y + kLineHeight + 2}, heading, DT_LEFT, ink);
+      x += width;
+    }
+    y += kLineHeight + 2;
+  }
+  for (const ListViewRow& row : state->rows) {
+    if (y >= rect.bottom) break;
+    const bool chosen = (row.state & LVIS_SELECTED) != 0;
+    if (chosen) canvas.Fill({rect.left + 1, y, rect.right - 1, y + kLineHeight}, kSelection);
+    int x = rect.left + 1;
+    for (size_t column = 0; column < row.texts.size(); ++column) {
+      const int width = column < state->columns.size() ? state->columns[column].second : Width(rect);
+      canvas.TextIn({x, y, x + width, y + kLineHeight}, row.texts[column], DT_LEFT, chosen ? kLight : ink);
+      x += width;
+    }
+    y += kLineHeight;
+  }
+  canvas.SetClip(saved);
+}
+
+void DrawWindow(Canvas& canvas, HWND window, POINT origin) {
+  if ((GetWindowLongPtrA(window, GWL_STYLE) & WS_VISIBLE) == 0) return;
+  RECT screen{};
+  GetWindowRect(window, &screen);
+  const RECT rect = Moved({0, 0, Width(screen), Height(screen)}, screen.left - origin.x, screen.top - origin.y);
+  const RECT saved = canvas.ClipRect();
+  canvas.SetClip(canvas.Clip(rect));
+  const std::string kind = ClassOf(window);
+  const auto is = [&](const char* name) { return lstrcmpiA(kind.c_str(), name) == 0; };
+  const uint32_t ink = IsWindowEnabled(window) ? kInk : kGreyInk;
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE));
+
+  if (is(kDialogClass)) {
+    canvas.Fill(rect, kFace);
+  } else if (is(WC_BUTTONA)) {
+    DrawButton(canvas, window, rect, ink);
+  } else if (is(WC_STATICA)) {
+    const DWORD type = style & SS_TYPEMASK;
+    if (type == SS_BITMAP) {
+      canvas.Frame(rect, kShadow, kShadow);
+    } else {
+      canvas.TextIn({rect.left, rect.top, rect.right, rect.top + std::min<LONG>(Height(rect), kLineHeight)},
+                    TitleOf(window),
+                    type == SS_CENTER  ? DT_CENTER
+                    : type == SS_RIGHT ? DT_RIGHT
+                                       : DT_LEFT,
+                    ink);
+    }
+  } else if (is(WC_EDITA)) {
+    Sunken(canvas, rect, IsWindowEnabled(window) ? kField : kFace);
+    canvas.TextIn(rect, TitleOf(window), DT_LEFT, ink);
+  } else if (is(WC_COMBOBOXA) || is(WC_LISTBOXA)) {
+    DrawItemList(canvas, window, rect, is(WC_COMBOBOXA), ink);
+  } else if (is(TRACKBAR_CLASSA)) {
+    DrawTrackBar(canvas, window, rect);
+  } else if (is(WC_TABCONTROLA)) {
+    DrawTabs(canvas, window, rect, ink);
+  } else if (is(WC_TREEVIEWA)) {
+    DrawTree(canvas, window, rect, ink);
+  } else if (is(WC_LISTVIEWA)) {
+    DrawListView(canvas, window, rect, ink);
+  }
+  // The foremost child is drawn last, over the others.
+  const std::vector<HWND> children = ChildrenInOrder(window);
+  for (auto child = children.rbegin(); child != children.rend(); ++child) DrawWindow(canvas, *child, origin);
+  canvas.SetClip(saved);
+}
+
+}  // namespace
+
+Image PictureOf(HWND window) {
+  RECT screen{};
+  if (!GetWindowRect(window, &screen)) return {};
+  const bool titled = GetParent(window) == nullptr && (GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+  const int top = titled ? kTitleHeight : 0;
+  Image image{static_cast<uint32_t>(Width(screen)), static_cast<uint32_t>(Height(screen) + top), {}};
+  image.pixels.assign(size_t{image.width} * image.height, kFace);
+  Canvas canvas(image);
+  if (titled) {
+    canvas.Fill({0, 0, Width(screen), kTitleHeight}, kTitle);
+    canvas.TextIn({4, 0, Width(screen), kTitleHeight}, TitleOf(window), DT_LEFT, kLight);
+  }
+  canvas.SetClip({0, top, Width(screen), Height(screen) + top});
+  DrawWindow(canvas, window, {screen.left, screen.top - top});
+  return image;
+}
+
+}  // namespace sim
