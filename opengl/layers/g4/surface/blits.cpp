@@ -45,6 +45,23 @@ constexpr uint32_t kStreamAddressStep = 16;  // From a vertex's position to its 
 
 void SetWord(LwpStateSet& set, uint32_t word, uint32_t value) { G4SetStateWord(set, word, value); }
 
+// A copy samples the source through unit 0 and writes the destination as the colour surface.
+void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_t sourceFormat,
+                     const SurfaceDescription& destination, uint32_t destinationFormat) {
+  const uint32_t unit = word::TextureUnit(0);
+  SetWord(set, unit + unit_word::kTiled, 1);
+  SetWord(set, unit + unit_word::kAddress, source.address);
+  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchPixels));
+  SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
+  SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
+  SetWord(set, unit + unit_word::kFormat, sourceFormat);
+  SetWord(set, word::kColorAddress, destination.address);
+  SetWord(set, word::kColorSurfaceOn, 0);
+  SetWord(set, word::kColorFormat, destinationFormat);
+  SetWord(set, word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
+  SetWord(set, word::kColorHeight, static_cast<uint32_t>(destination.height));
+}
+
 // Reserves the vertex data and the stream room together, writes the vertices, points the set's streams at them and
 // commits. A commit that had to flush left the vertices in a buffer that is gone: it all happens once more, in the
 // fresh buffer, where the room is there.
@@ -191,18 +208,7 @@ bool G4EmitSurfaceCopy(GlContext& ctx, Drawable&, const SurfaceCopyRequest& requ
     return false;
   }
   LwpStateSet& set = *state.surfaceCopy.set;
-  const uint32_t unit = word::TextureUnit(0);
-  SetWord(set, unit + unit_word::kTiled, 1);
-  SetWord(set, unit + unit_word::kAddress, source.address);
-  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchPixels));
-  SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
-  SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
-  SetWord(set, unit + unit_word::kFormat, sourceFormat);
-  SetWord(set, word::kColorAddress, destination.address);
-  SetWord(set, word::kColorSurfaceOn, 0);
-  SetWord(set, word::kColorFormat, destinationFormat);
-  SetWord(set, word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
-  SetWord(set, word::kColorHeight, static_cast<uint32_t>(destination.height));
+  SetCopySurfaces(set, source, sourceFormat, destination, destinationFormat);
 
   const Rect& from = source.rect;
   const Rect& to = destination.rect;
@@ -248,18 +254,7 @@ bool G4EmitDrawableCopy(GlContext& ctx, const SurfaceCopyRequest& request) {
   state.lastDrawableCopyWord = static_cast<uint32_t>(commands.CommandWritePointer - commands.CommandBufferStart);
 
   LwpStateSet& set = *state.drawableCopy.set;
-  const uint32_t unit = word::TextureUnit(0);
-  SetWord(set, unit + unit_word::kTiled, 1);
-  SetWord(set, unit + unit_word::kAddress, source.address);
-  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchPixels));
-  SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
-  SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
-  SetWord(set, unit + unit_word::kFormat, sourceFormat);
-  SetWord(set, word::kColorAddress, destination.address);
-  SetWord(set, word::kColorSurfaceOn, 0);
-  SetWord(set, word::kColorFormat, destinationFormat);
-  SetWord(set, word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
-  SetWord(set, word::kColorHeight, static_cast<uint32_t>(destination.height));
+  SetCopySurfaces(set, source, sourceFormat, destination, destinationFormat);
   SetWord(set, word::kDrawableCopyFormat, sourceFormat);
   SetWord(set, word::kDrawableCopySamples,
           std::max(ctx.drawable != nullptr ? ctx.drawable->supersample.samples : 1, 1));
