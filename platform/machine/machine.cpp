@@ -15,6 +15,7 @@ namespace {
 
 // What installing the package tells the system.
 constexpr const char* kAdapterDescription = "Tessel graphics adapter";
+constexpr const char* kSecondaryDescription = "Tessel graphics adapter SECONDARY";
 constexpr const char* kDisplayDriver = "zrvdisp.dll";
 constexpr const char* kClientDriverName = "ZRVQVLWS";
 constexpr const char* kClientDriver = "zrvogl.dll";
@@ -68,7 +69,7 @@ std::string Machine::DescriptionOf(const View& view, size_t display) const {
   if (const std::optional<RegistryValue> named = registry_.Get(view.KeyPath(), "Device Description")) {
     return named->AsText();
   }
-  return display == 0 ? kAdapterDescription : std::string(kAdapterDescription) + " SECONDARY";
+  return display == 0 ? kAdapterDescription : kSecondaryDescription;
 }
 
 void Machine::StartDisplayDriver() {

@@ -107,7 +107,9 @@ std::vector<PanelExtension> PanelExtensions() {
   Registry& registry = Machine::Current().registry();
   std::vector<PanelExtension> extensions;
   for (const std::string& name : registry.SubKeysOf(kPanelExtensions).value_or(std::vector<std::string>{})) {
-    const std::string key = std::string(kPanelExtensions) + "\\" + name;
+    std::string key = kPanelExtensions;
+    key += '\\';
+    key += name;
     const auto library = registry.Get(key, "Library");
     const auto classId = registry.Get(key, "ClassId");
     const std::optional<CLSID> id = classId ? ParseClassId(classId->AsText()) : std::nullopt;
