@@ -146,7 +146,7 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
   // The fourth generation's shader-state packets take three of the codes of the earlier draw packets.
   const bool fourth = chip.board().generation == Generation::kG4;
   if (fourth) {
-    fourthState_.emplace(processor);
+    fourthEngine_.emplace(chip, processor, [this](Draw& draw, bool unknown) { Report(draw, unknown); });
   } else {
     processor.OnCommand(kDrawInline, 2, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data, false); });
     processor.OnCommand(kStreamedPositions, 3, SIZE_MAX, [this](Dwords data) { AddStreamedVertices(data, false); });
@@ -220,11 +220,11 @@ DrawEngine::Totals DrawEngine::GetTotals() const {
 
 std::vector<g4::StatePacket> DrawEngine::StatePackets() const {
   const auto lock = chip_.Lock();
-  return fourthState_ ? fourthState_->Packets() : std::vector<g4::StatePacket>{};
+  return fourthEngine_ ? fourthEngine_->Packets() : std::vector<g4::StatePacket>{};
 }
 
 void DrawEngine::Reset() {
-  if (fourthState_) fourthState_->Reset();
+  if (fourthEngine_) fourthEngine_->Reset();
   arrays_.clear();
   tclMemory_ = {.vectorCount = tclMemory_.vectorCount};
   unitsToClear_ = 0;

@@ -15,7 +15,7 @@
 #include "platform/adapter/engine/g2/renderer.h"
 #include "platform/adapter/engine/g2/shader_inputs.h"
 #include "platform/adapter/engine/g3/engine.h"
-#include "platform/adapter/engine/g4/shader_state.h"
+#include "platform/adapter/engine/g4/engine.h"
 #include "platform/adapter/engine/tcl_memory.h"
 
 namespace sim {
@@ -76,7 +76,7 @@ class DrawEngine final : public Unit {
   std::optional<g2::Renderer> secondRenderer_;
   std::optional<g2::ShaderInputs> shaderInputs_;
   std::optional<g3::Engine> thirdEngine_;
-  std::optional<g4::ShaderState> fourthState_;
+  std::optional<g4::Engine> fourthEngine_;
   uint32_t unitsToClear_ = 0;
   Totals totals_;
   std::function<void(const Draw&)> watcher_;

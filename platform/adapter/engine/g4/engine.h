@@ -1,0 +1,35 @@
+// The fourth generation's 3D command set: the shader-state packets, which the engine keeps, and the draw packet,
+// whose control word says how the vertices come: in order from the vertex streams, or by the indices that follow
+// it. Each draw is checked and decoded into a `Draw` for a watching test. The engine does not run the shader
+// microcode, so every draw is counted as one whose state it does not know and changes no pixel.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/adapter/chip.h"
+#include "platform/adapter/engine/command_processor.h"
+#include "platform/adapter/engine/draw.h"
+#include "platform/adapter/engine/g4/shader_state.h"
+
+namespace sim::g4 {
+
+class Engine {
+ public:
+  // Gets each decoded draw, with whether the card drew it with a state or program whose effect it does not know.
+  using Report = std::function<void(Draw& draw, bool unknownState)>;
+
+  Engine(Chip& chip, CommandProcessor& processor, Report report);
+
+  const std::vector<StatePacket>& Packets() const { return state_.Packets(); }
+  void Reset() { state_.Reset(); }
+
+ private:
+  void ExecuteDraw(CommandProcessor::Dwords data);
+
+  Chip& chip_;
+  Report report_;
+  ShaderState state_;
+};
+
+}  // namespace sim::g4
