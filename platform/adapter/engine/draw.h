@@ -62,6 +62,8 @@ struct Draw {
   std::vector<g2::VertexOutputs> shaded;
   // On the third generation: the vertex engine's inputs of each vertex, as its streams or registers filled them.
   std::vector<std::array<std::array<float, 4>, 32>> inputs;
+  // On the fourth generation: what the vertex program exported for each vertex, by export register.
+  std::vector<std::map<uint32_t, std::array<float, 4>>> exported;
   std::map<uint32_t, uint32_t> registers;
   std::vector<float> vectors;
 };

@@ -2,8 +2,12 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <numeric>
 #include <string>
 #include <utility>
+
+#include "platform/adapter/engine/g4/shader_machine.h"
 
 namespace sim::g4 {
 namespace {
@@ -17,6 +21,15 @@ constexpr uint32_t kPrimitiveBits = 0x3F;
 constexpr uint32_t kCarriedIndices = 0x40;
 constexpr uint32_t kStreamedVertices = 0x80;
 constexpr uint32_t kCountShift = 16;
+
+// A vertex program's position export, and the first of the constant address space's vertex bank.
+constexpr uint32_t kPositionExport = 62;
+constexpr uint32_t kVertexBank = 256;
+constexpr uint32_t kLiterals = 32;
+constexpr uint32_t kStreams = 16;
+// A stream's fetch constant: its card address with the two low bits set, then its size in bytes in bits 2-25.
+constexpr uint32_t kStreamAddressBits = ~3u;
+constexpr uint32_t kStreamSizeBits = 0x03FFFFFC;
 
 bool Assembles(uint32_t code) { return (code >= 1 && code <= 6) || (code >= 0xC && code <= 0xF); }
 
@@ -38,7 +51,9 @@ void Engine::ExecuteDraw(Dwords data) {
   const uint32_t code = control & kPrimitiveBits, count = control >> kCountShift;
   const uint32_t how = control & (kCarriedIndices | kStreamedVertices);
   const Dwords rest = data.subspan(1);
-  const auto fail = [&](const std::string& why) { chip_.Fault("malformed draw: control " + Hex(control) + ", " + why); };
+  const auto fail = [&](const std::string& why) {
+    chip_.Fault("malformed draw: control " + Hex(control) + ", " + why);
+  };
   if (!Assembles(code)) return fail("no primitive has the code " + Hex(code));
   if (count == 0) return fail("no vertices");
   if (how == (kCarriedIndices | kStreamedVertices) || how == 0) return fail("vertices that come neither way or both");
@@ -57,7 +72,60 @@ void Engine::ExecuteDraw(Dwords data) {
     draw.indices.resize(count);
     for (uint32_t i = 0; i < count; ++i) draw.indices[i] = static_cast<uint16_t>(rest[i / 2] >> i % 2 * 16);
   }
+  std::vector<uint32_t> order(draw.indices.begin(), draw.indices.end());
+  if (order.empty()) {
+    order.resize(count);
+    std::iota(order.begin(), order.end(), 0u);
+  }
+  ShadeVertices(draw, order);
   report_(draw, true);
+}
+
+std::vector<uint32_t> Engine::ReadCode(uint32_t unit) const {
+  const CodeBlock& block = state_.Code(unit);
+  if (!block.loaded) return {};
+  if (block.isInline) return state_.InlineCode(unit);
+  std::vector<uint32_t> code(block.dwords);
+  if (!chip_.ReadMemory(block.address, code.data(), 4 * block.dwords)) return {};
+  return code;
+}
+
+bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
+  const std::vector<uint32_t> code = ReadCode(0);
+  if (code.empty()) return false;
+  std::vector<std::byte> image(4 * code.size());
+  std::memcpy(image.data(), code.data(), image.size());
+
+  ShaderMachine machine;
+  for (uint32_t v = 0; v < kLiterals; ++v) machine.literals[v] = state_.Vector(v);
+  for (uint32_t v = 0; v < machine.constants.size(); ++v) machine.constants[v] = state_.Vector(kVertexBank + v);
+  std::array<std::optional<std::array<uint32_t, ShaderState::kFetchDwords>>, kStreams> streams;
+  for (uint32_t k = 0; k < kStreams; ++k) streams[k] = state_.FetchConstant(k);
+  machine.fetchWord = [&](uint32_t constant, uint32_t dword) -> std::optional<uint32_t> {
+    if (constant >= kStreams || !streams[constant]) return std::nullopt;
+    const uint32_t address = (*streams[constant])[0] & kStreamAddressBits;
+    const uint32_t size = (*streams[constant])[1] & kStreamSizeBits;
+    if (uint64_t{dword} * 4 + 4 > size) return std::nullopt;
+    uint32_t word = 0;
+    if (!chip_.ReadMemory(address + 4 * dword, &word, 4)) return std::nullopt;
+    return word;
+  };
+
+  std::vector<std::map<uint32_t, std::array<float, 4>>> exported;
+  for (uint32_t index : order) {
+    machine.registers = {};
+    machine.registers[0] = {static_cast<float>(index), static_cast<float>(index), static_cast<float>(index),
+                            static_cast<float>(index)};
+    if (!machine.Run(image)) return false;
+    exported.push_back(machine.exports);
+  }
+  draw.exported = std::move(exported);
+  draw.vertices.resize(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const auto position = draw.exported[i].find(kPositionExport);
+    if (position != draw.exported[i].end()) draw.vertices[i].position = position->second;
+  }
+  return true;
 }
 
 }  // namespace sim::g4

@@ -1,7 +1,8 @@
 // The fourth generation's 3D command set: the shader-state packets, which the engine keeps, and the draw packet,
 // whose control word says how the vertices come: in order from the vertex streams, or by the indices that follow
-// it. Each draw is checked and decoded into a `Draw` for a watching test. The engine does not run the shader
-// microcode, so every draw is counted as one whose state it does not know and changes no pixel.
+// it. Each draw is checked and decoded into a `Draw` for a watching test, and the vertex program runs on each of its
+// vertices, fetching them from the streams that the fetch constants name. The engine does not yet draw the
+// primitives, so every draw is counted as one whose state it does not know and changes no pixel.
 #pragma once
 
 #include <functional>
@@ -26,6 +27,10 @@ class Engine {
 
  private:
   void ExecuteDraw(CommandProcessor::Dwords data);
+  // The code of a unit, as the last load made it current; empty when it cannot be read.
+  std::vector<uint32_t> ReadCode(uint32_t unit) const;
+  // Runs the vertex program on each vertex of the draw; false, with nothing exported, when the card cannot.
+  bool ShadeVertices(Draw& draw, const std::vector<uint32_t>& order);
 
   Chip& chip_;
   Report report_;

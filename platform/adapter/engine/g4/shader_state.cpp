@@ -1,23 +1,89 @@
 #include "platform/adapter/engine/g4/shader_state.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 
 namespace sim::g4 {
 namespace {
+
+using Dwords = CommandProcessor::Dwords;
 
 constexpr uint32_t kLoadBlocks = 0x25;  // The register and code blocks, by their addresses in video memory.
 constexpr uint32_t kInlineCode = 0x2B;  // A code block's words, after the program it belongs to and its length.
 constexpr uint32_t kConstants = 0x2D;   // Vectors from a constant address.
 constexpr uint32_t kSurfaces = 0x2E;    // A surface's kind and address.
 
+// The load packet names eight register blocks, then the vertex code and the pixel code, each by its address and
+// length; a code address marked inline was written by an inline code packet instead.
+constexpr uint32_t kRegisterBlocks = 8;
+constexpr uint32_t kLoadWords = kRegisterBlocks + 4;
+constexpr uint32_t kInlineMark = 0x10;
+constexpr uint32_t kAddressBits = ~0x1Fu;
+
 }  // namespace
 
 ShaderState::ShaderState(CommandProcessor& processor) {
   for (uint32_t opcode : {kLoadBlocks, kInlineCode, kConstants, kSurfaces}) {
-    processor.OnCommand(opcode, 1, SIZE_MAX, [this, opcode](CommandProcessor::Dwords data) {
+    processor.OnCommand(opcode, 1, SIZE_MAX, [this, opcode](Dwords data) {
       packets_.push_back({opcode, {data.begin(), data.end()}});
+      if (opcode == kLoadBlocks) LoadBlocks(data);
+      if (opcode == kInlineCode) LoadCode(data);
+      if (opcode == kConstants) LoadConstants(data);
     });
   }
+}
+
+void ShaderState::Reset() {
+  packets_.clear();
+  code_ = {};
+  inlineCode_ = {};
+  std::fill(vectors_.begin(), vectors_.end(), 0);
+  fetch_ = {};
+  fetchLoaded_.reset();
+}
+
+// The vertex code comes first, then the pixel code.
+void ShaderState::LoadBlocks(Dwords data) {
+  if (data.size() != kLoadWords) return;
+  for (uint32_t unit = 0; unit < 2; ++unit) {
+    const uint32_t address = data[kRegisterBlocks + 2 * unit];
+    code_[unit] = {.loaded = true,
+                   .isInline = (address & kInlineMark) != 0,
+                   .address = address & kAddressBits,
+                   .dwords = data[kRegisterBlocks + 2 * unit + 1]};
+  }
+}
+
+void ShaderState::LoadCode(Dwords data) {
+  if (data.size() < 2 || data[0] > 1 || data[1] != data.size() - 2) return;
+  inlineCode_[data[0]].assign(data.begin() + 2, data.end());
+}
+
+void ShaderState::LoadConstants(Dwords data) {
+  const uint32_t address = data[0];
+  const Dwords words = data.subspan(1);
+  if (address >= kFetchBase) {
+    const uint32_t offset = address - kFetchBase;
+    const uint32_t number = offset / kFetchDwords;
+    if (offset % kFetchDwords != 0 || number >= kFetchConstants || words.size() != kFetchDwords) return;
+    std::copy(words.begin(), words.end(), fetch_[number].begin());
+    fetchLoaded_.set(number);
+    return;
+  }
+  for (size_t i = 0; i < words.size() && address + i < vectors_.size(); ++i) vectors_[address + i] = words[i];
+}
+
+std::array<float, 4> ShaderState::Vector(uint32_t v) const {
+  std::array<float, 4> vector{};
+  if (4 * size_t{v} + 4 > vectors_.size()) return vector;
+  for (uint32_t i = 0; i < 4; ++i) vector[i] = std::bit_cast<float>(vectors_[4 * v + i]);
+  return vector;
+}
+
+std::optional<std::array<uint32_t, ShaderState::kFetchDwords>> ShaderState::FetchConstant(uint32_t number) const {
+  if (number >= kFetchConstants || !fetchLoaded_.test(number)) return std::nullopt;
+  return fetch_[number];
 }
 
 }  // namespace sim::g4
