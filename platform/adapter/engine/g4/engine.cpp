@@ -1,13 +1,13 @@
 #include "platform/adapter/engine/g4/engine.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <string>
 #include <utility>
 
 #include "platform/adapter/engine/g4/shader_machine.h"
+#include "platform/machine/report.h"
 
 namespace sim::g4 {
 namespace {
@@ -33,16 +33,10 @@ constexpr uint32_t kStreamSizeBits = 0x03FFFFFC;
 
 bool Assembles(uint32_t code) { return (code >= 1 && code <= 6) || (code >= 0xC && code <= 0xF); }
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
-
 }  // namespace
 
 Engine::Engine(Chip& chip, CommandProcessor& processor, Report report)
-    : chip_(chip), report_(std::move(report)), state_(processor) {
+    : chip_(chip), report_(std::move(report)), state_(chip, processor) {
   processor.OnCommand(kDraw, 1, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data); });
 }
 

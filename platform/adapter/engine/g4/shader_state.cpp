@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <string>
+
+#include "platform/machine/report.h"
 
 namespace sim::g4 {
 namespace {
@@ -20,10 +23,12 @@ constexpr uint32_t kRegisterBlocks = 8;
 constexpr uint32_t kLoadWords = kRegisterBlocks + 4;
 constexpr uint32_t kInlineMark = 0x10;
 constexpr uint32_t kAddressBits = ~0x1Fu;
+// A program addresses at most 4096 slots of three dwords.
+constexpr uint32_t kMostCodeDwords = 3 * 4096;
 
 }  // namespace
 
-ShaderState::ShaderState(CommandProcessor& processor) {
+ShaderState::ShaderState(Chip& chip, CommandProcessor& processor) : chip_(chip) {
   for (uint32_t opcode : {kLoadBlocks, kInlineCode, kConstants, kSurfaces}) {
     processor.OnCommand(opcode, 1, SIZE_MAX, [this, opcode](Dwords data) {
       packets_.push_back({opcode, {data.begin(), data.end()}});
@@ -45,7 +50,14 @@ void ShaderState::Reset() {
 
 // The vertex code comes first, then the pixel code.
 void ShaderState::LoadBlocks(Dwords data) {
-  if (data.size() != kLoadWords) return;
+  if (data.size() != kLoadWords) {
+    return chip_.Fault("a block load of " + std::to_string(data.size()) + " words");
+  }
+  for (uint32_t unit = 0; unit < 2; ++unit) {
+    if (data[kRegisterBlocks + 2 * unit + 1] > kMostCodeDwords) {
+      return chip_.Fault("a code block of " + std::to_string(data[kRegisterBlocks + 2 * unit + 1]) + " dwords");
+    }
+  }
   for (uint32_t unit = 0; unit < 2; ++unit) {
     const uint32_t address = data[kRegisterBlocks + 2 * unit];
     code_[unit] = {.loaded = true,
@@ -56,7 +68,10 @@ void ShaderState::LoadBlocks(Dwords data) {
 }
 
 void ShaderState::LoadCode(Dwords data) {
-  if (data.size() < 2 || data[0] > 1 || data[1] != data.size() - 2) return;
+  if (data.size() < 2 || data[0] > 1 || data[1] != data.size() - 2) {
+    return chip_.Fault("an inline code packet of " + std::to_string(data.size()) + " words for unit " +
+                       std::to_string(data[0]));
+  }
   inlineCode_[data[0]].assign(data.begin() + 2, data.end());
 }
 
@@ -66,12 +81,17 @@ void ShaderState::LoadConstants(Dwords data) {
   if (address >= kFetchBase) {
     const uint32_t offset = address - kFetchBase;
     const uint32_t number = offset / kFetchDwords;
-    if (offset % kFetchDwords != 0 || number >= kFetchConstants || words.size() != kFetchDwords) return;
+    if (offset % kFetchDwords != 0 || number >= kFetchConstants || words.size() != kFetchDwords) {
+      return chip_.Fault("a fetch constant load at " + Hex(address) + " of " + std::to_string(words.size()) + " words");
+    }
     std::copy(words.begin(), words.end(), fetch_[number].begin());
     fetchLoaded_.set(number);
     return;
   }
-  for (size_t i = 0; i < words.size() && address + i < vectors_.size(); ++i) vectors_[address + i] = words[i];
+  if (address % 4 != 0 || words.empty() || words.size() % 4 != 0 || address + words.size() > vectors_.size()) {
+    return chip_.Fault("a constant load at " + Hex(address) + " of " + std::to_string(words.size()) + " words");
+  }
+  std::copy(words.begin(), words.end(), vectors_.begin() + address);
 }
 
 std::array<float, 4> ShaderState::Vector(uint32_t v) const {

@@ -1,6 +1,7 @@
 // The fourth generation's packets of shader state: the surfaces, the register and code blocks that the engine loads
 // from video memory, code written inline, and constants. The engine steps over each and keeps it, so that a test
-// can read what a driver sent, and keeps what the packets made current for the draws that follow.
+// can read what a driver sent, and keeps what the packets made current for the draws that follow. A packet whose
+// words make no sense is a fault and changes nothing.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/adapter/chip.h"
 #include "platform/adapter/engine/command_processor.h"
 
 namespace sim::g4 {
@@ -32,7 +34,7 @@ class ShaderState {
   static constexpr uint32_t kFetchBase = 0x10000;  // The constant address of the first fetch constant's six dwords.
   static constexpr uint32_t kFetchDwords = 6;
 
-  explicit ShaderState(CommandProcessor& processor);
+  ShaderState(Chip& chip, CommandProcessor& processor);
 
   const std::vector<StatePacket>& Packets() const { return packets_; }
   void Reset();
@@ -52,6 +54,7 @@ class ShaderState {
   void LoadCode(CommandProcessor::Dwords data);
   void LoadConstants(CommandProcessor::Dwords data);
 
+  Chip& chip_;
   std::vector<StatePacket> packets_;
   std::array<CodeBlock, 2> code_{};
   std::array<std::vector<uint32_t>, 2> inlineCode_{};

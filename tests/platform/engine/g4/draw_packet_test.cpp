@@ -79,5 +79,28 @@ TEST_F(DrawPacket, MalformedDrawsAreFaultsAndDrawNothing) {
   EXPECT_EQ(draws.size(), 1u) << "the card goes on with the packets after a bad one";
 }
 
+TEST_F(DrawPacket, MalformedStatePacketsAreFaults) {
+  const struct {
+    Words packet;
+    const char* why;
+  } cases[] = {
+      {{0xC0022500, 0, 0, 0}, "a block load of 3 words"},
+      {{0xC00B2500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3001, 0, 0}, "a code block of 12289 dwords"},
+      {{0xC0032B00, 0, 3, 0, 0}, "an inline code packet of 4 words for unit 0"},
+      {{0xC0022B00, 2, 1, 0}, "for unit 2"},
+      {{0xC0022D00, 0x10000, 0, 0}, "a fetch constant load at 0x10000 of 2 words"},
+      {{0xC0062D00, 0x10003, 0, 0, 0, 0, 0, 0}, "a fetch constant load at 0x10003"},
+      {{0xC0062D00, 0x100C0, 0, 0, 0, 0, 0, 0}, "a fetch constant load at 0x100C0"},
+      {{0xC0022D00, 4, 0, 0}, "a constant load at 0x4 of 2 words"},
+      {{0xC0042D00, 2047, 0, 0, 0, 0}, "a constant load at 0x7FF"},
+  };
+  for (const auto& c : cases) {
+    Run(c.packet);
+    EXPECT_THAT(machine.report().Take(), ElementsAre(HasSubstr(c.why))) << c.why;
+  }
+  Run({0xC0042D00, 2044, 0, 0, 0, 0});
+  EXPECT_THAT(machine.report().Take(), IsEmpty()) << "the last vector of the vertex bank";
+}
+
 }  // namespace
 }  // namespace sim

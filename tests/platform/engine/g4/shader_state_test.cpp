@@ -40,7 +40,7 @@ TEST_F(FourthGeneration, ShaderStatePacketsAreSteppedOverAndKept) {
   for (uint32_t i = 0; i < 12; ++i) blocks.push_back(0x100 + i);
   Run({Packet(0x2E, 2), 0, 0x10000});
   Run(blocks);
-  Run({Packet(0x2D, 2), 1024, 0x3F800000, Packet(0x2B, 4), 0, 2, 0xAA, 0xBB});
+  Run({Packet(0x2D, 5), 1024, 0x3F800000, 0, 0, 0x3F800000, Packet(0x2B, 4), 0, 2, 0xAA, 0xBB});
   const std::vector<g4::StatePacket> packets = machine.adapter().drawEngine().StatePackets();
   ASSERT_EQ(packets.size(), 4u);
   EXPECT_EQ(packets[0].opcode, 0x2Eu);
@@ -48,7 +48,7 @@ TEST_F(FourthGeneration, ShaderStatePacketsAreSteppedOverAndKept) {
   EXPECT_EQ(packets[1].opcode, 0x25u);
   EXPECT_EQ(packets[1].data, Words(blocks.begin() + 1, blocks.end()));
   EXPECT_EQ(packets[2].opcode, 0x2Du);
-  EXPECT_THAT(packets[2].data, ElementsAre(1024, 0x3F800000));
+  EXPECT_THAT(packets[2].data, ElementsAre(1024, 0x3F800000, 0, 0, 0x3F800000));
   EXPECT_EQ(packets[3].opcode, 0x2Bu);
   EXPECT_THAT(packets[3].data, ElementsAre(0, 2, 0xAA, 0xBB));
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().draws, 0u) << "none of them is a draw";
