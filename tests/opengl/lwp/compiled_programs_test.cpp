@@ -11,16 +11,16 @@
 #include "opengl/lwp/library/program_table.h"
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/lwp/link/program_link.h"
+#include "platform/adapter/engine/g4/shader_machine.h"
 #include "tests/opengl/lwp/lwp_client.h"
 #include "tests/support/il_evaluator.h"
-#include "tests/support/microcode_machine.h"
 
 namespace zrv::test {
 namespace {
 
 using namespace gl;
 using Words = std::vector<uint32_t>;
-using Vector = MicrocodeMachine::Vector;
+using Vector = sim::g4::ShaderMachine::Vector;
 
 uint32_t Reg(IlRegisterType type, uint32_t number) { return IlRegisterWord(type, number); }
 
@@ -28,11 +28,14 @@ constexpr uint32_t kPositionExport = 62;
 constexpr uint32_t kColourExport = 0;
 
 // A program of one instruction on constants 0-2 into temporary 0, which is then the position or the colour. An
-// aliased one first moves constant 0 into temporary 0 and reads it from there, so that the instruction's result
-// replaces its first source.
-Words OneInstruction(IlShaderKind kind, uint32_t opcodeWord, uint32_t sources, bool aliased = false) {
+// aliased one first moves constant 0 (and the further rows that an operation on a matrix reads) into the temporaries
+// of the same numbers and reads them from there, so that the instruction's result replaces its first source.
+Words OneInstruction(IlShaderKind kind, uint32_t opcodeWord, uint32_t sources, bool aliased = false,
+                     uint32_t rows = 1) {
   Words words{kIlStreamMark, kind == kIlVertexShader ? kIlGeneratedVertexVersion : kIlPixelVersion};
-  if (aliased) words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kIlTemporary, 0), Reg(kIlConstant, 0)});
+  for (uint32_t row = 0; aliased && row < rows; ++row) {
+    words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kIlTemporary, row), Reg(kIlConstant, row)});
+  }
   words.insert(words.end(), {opcodeWord, Reg(kIlTemporary, 0)});
   for (uint32_t s = 0; s < sources; ++s) words.push_back(Reg(aliased && s == 0 ? kIlTemporary : kIlConstant, s));
   words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kind == kIlVertexShader ? kIlPosition : kIlPixelColor, 0),
@@ -97,6 +100,7 @@ struct Case {
   uint32_t sources;
   Inputs inputs = Inputs::kAny;
   uint32_t compared = 0xF;  // the components that the IL defines
+  uint32_t rows = 1;        // the registers from the first source on that the operation reads
 };
 
 const Case kCases[] = {
@@ -136,7 +140,7 @@ const Case kCases[] = {
     {"m4x4", IlOpcodeWord(IL_MATRIX, kIlM4x4), 2},
     {"m4x3", IlOpcodeWord(IL_MATRIX, kIlM4x3), 2, Inputs::kAny, 0x7},
     {"m3x3", IlOpcodeWord(IL_MATRIX, kIlM3x3), 2, Inputs::kAny, 0x7},
-    {"determinant", IlOpcodeWord(IlOpcode(22)), 1},
+    {"determinant", IlOpcodeWord(IlOpcode(22)), 1, Inputs::kAny, 0xF, 4},
     {"expe", IlOpcodeWord(IL_EXPE), 1},
 };
 
@@ -144,9 +148,11 @@ class EachOperation : public CompiledPrograms, public ::testing::WithParamInterf
 
 TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
   const auto& [c, vertex, aliased] = GetParam();
-  if (aliased && c.opcodeWord == IlOpcodeWord(IlOpcode(22))) GTEST_SKIP() << "its other rows would be unwritten";
+  // Its rows after the first are written to temporaries that the compiled code then reads as zero: the compiler does
+  // not yet count them as read by the determinant, so that case waits for the compiler.
+  if (aliased && c.rows > 1) GTEST_SKIP() << "a determinant's further rows in temporaries compile as unwritten";
   const IlShaderKind kind = vertex ? kIlVertexShader : kIlPixelShader;
-  const Words program = OneInstruction(kind, c.opcodeWord, c.sources, aliased);
+  const Words program = OneInstruction(kind, c.opcodeWord, c.sources, aliased, c.rows);
   const std::optional<Linked> linked =
       vertex ? Link(program, kPixelColour, true) : Link(kVertexPosition, program, false);
   ASSERT_TRUE(linked) << "the program links";
@@ -156,7 +162,7 @@ TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
   uint32_t mismatches = 0;
   for (int trial = 0; trial < 1000 && mismatches < 3; ++trial) {
     IlEvaluator evaluator;
-    MicrocodeMachine machine;
+    sim::g4::ShaderMachine machine;
     machine.literals = linked->literals;
     for (uint32_t n = 0; n < 6; ++n) {
       Vector v;
@@ -206,7 +212,7 @@ TEST_F(CompiledPrograms, AKilledPixelIsKilledWhereTheIlKillsIt) {
   uint32_t kills = 0;
   for (int trial = 0; trial < 1000; ++trial) {
     IlEvaluator evaluator;
-    MicrocodeMachine machine;
+    sim::g4::ShaderMachine machine;
     machine.literals = linked->literals;
     for (uint32_t n = 0; n < 2; ++n) {
       Vector v;
@@ -232,7 +238,7 @@ TEST_F(CompiledPrograms, InstructionsThatWriteAnOutputDirectlyGiveWhatTheIlGives
     program.push_back(IlOpcodeWord(IL_END));
     const std::optional<Linked> linked = Link(program, kPixelColour, true);
     ASSERT_TRUE(linked) << "the program links";
-    MicrocodeMachine machine;
+    sim::g4::ShaderMachine machine;
     machine.literals = linked->literals;
     IlEvaluator evaluator;
     for (uint32_t n = 0; n < 3; ++n) evaluator.constants[n] = machine.constants[n] = {0.5f + n, 0.25f, 0.75f, 2.0f - n};
@@ -248,7 +254,7 @@ TEST_F(CompiledPrograms, LitAndDstGiveTheirWorkedValues) {
   const auto run = [&](const Words& program, std::array<Vector, 2> constants) -> Vector {
     const std::optional<Linked> linked = Link(program, kPixelColour, true);
     if (!linked) return {};
-    MicrocodeMachine machine;
+    sim::g4::ShaderMachine machine;
     machine.literals = linked->literals;
     machine.constants[0] = constants[0];
     machine.constants[1] = constants[1];

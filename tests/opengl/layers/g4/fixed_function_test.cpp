@@ -4,6 +4,8 @@
 
 #include <bit>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <random>
 
 #include "opengl/context/state_change.h"
@@ -17,9 +19,9 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/vertex/paths.h"
+#include "platform/adapter/engine/g4/shader_machine.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/il_evaluator.h"
-#include "tests/support/microcode_machine.h"
 #include "tests/support/reference_lighting.h"
 
 namespace zrv::test {
@@ -293,8 +295,14 @@ class CompiledIl : public IlGenerator {
     std::uniform_real_distribution<float> any(-1.0f, 1.0f);
     for (uint32_t trial = 0; trial < trials; ++trial) {
       IlEvaluator evaluator;
-      MicrocodeMachine machine;
+      sim::g4::ShaderMachine machine;
       machine.literals = literals_;
+      std::map<uint32_t, std::vector<uint32_t>> streams;
+      machine.fetchWord = [&](uint32_t constant, uint32_t dword) -> std::optional<uint32_t> {
+        const auto stream = streams.find(constant);
+        if (stream == streams.end() || dword >= stream->second.size()) return std::nullopt;
+        return stream->second[dword];
+      };
       for (uint32_t i = 0; i < entry->constantValues.size() && i < machine.constants.size(); ++i) {
         evaluator.constants[i] = machine.constants[i] = entry->constantValues[i];
       }
@@ -302,7 +310,7 @@ class CompiledIl : public IlGenerator {
         Vec4 v{any(random), any(random), any(random), 1};
         if (input == 0) v[2] -= 4;  // in front of the eye
         evaluator.inputs[{kInputType, input}] = v;
-        std::vector<uint32_t>& words = machine.streams[input];
+        std::vector<uint32_t>& words = streams[input];
         for (float x : v) words.push_back(std::bit_cast<uint32_t>(x));
       }
       const IlEvaluator::Result want = evaluator.Run(Words(*entry));
@@ -338,7 +346,7 @@ class CompiledIl : public IlGenerator {
 
   LwpClientCallbacks client_{};
   LwpContext* lwp_ = nullptr;
-  std::array<MicrocodeMachine::Vector, 32> literals_{};
+  std::array<sim::g4::ShaderMachine::Vector, 32> literals_{};
 };
 
 TEST_F(CompiledIl, TransformedColouredAndFoggedVerticesAgree) {
