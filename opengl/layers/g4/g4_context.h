@@ -8,6 +8,7 @@
 
 #include "opengl/base/allocation.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g4/draw/draw_state.h"
 #include "opengl/layers/g4/lwp_bridge.h"
 
 namespace zrv::gl {
@@ -108,6 +109,9 @@ struct G4ContextState : HwLayerState {
   PixelProgramEntry* currentPixelProgram = nullptr;
   OwnedArray<PixelProgramEntry> pixelPrograms;
   uint16_t pixelProgramCount = 0;
+
+  // Immediate mode, the array draws and the choices that validation makes for them.
+  G4DrawState draw;
 };
 
 inline G4ContextState& G4(const GlContext& ctx) { return static_cast<G4ContextState&>(Hw(ctx)); }

@@ -12,7 +12,10 @@
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/g3/state/attach.h"
+#include "opengl/layers/g4/draw/program.h"
+#include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/il/fixed_function.h"
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
@@ -21,8 +24,10 @@
 #include "opengl/layers/g4/surface/blits.h"
 #include "opengl/layers/g4/surface/textures.h"
 #include "opengl/shading/fixed/cache.h"
+#include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/generator_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"
 
@@ -54,6 +59,17 @@ void SetLimits(GlContext& ctx) {
   limits.MaxVertexStreams = kVertexStreams;
   limits.MaxTextureUnits = limits.MaxTextureCoordUnits = limits.MaxActiveTextureUnits = kTextureCoordUnits;
   limits.MaxTextureImageUnits = kTextureImageUnits;
+}
+
+// The card draws the fixed-function pipeline with IL programs generated from the state, its materials in constants.
+void InstallDrawing(GlContext& ctx) {
+  G4InstallDrawProcs(ctx);
+  ProgInitFixedFunctionState(ctx, 0);
+  FixedFunctionState& fixed = *ctx.fixedFunction;
+  fixed.materialLayout = MaterialLayout::kMapped;
+  G4InstallIlVertexProgramProcs(fixed.procs);
+  fixed.procs.VpBuilderCreated = [](GlContext&, VertexProgramBuilder& builder) { G4BeginIlVertexProgram(builder); };
+  fixed.procs.VpBuilderFinished = [](GlContext&, VertexProgramBuilder& builder) { G4EndIlVertexProgram(builder); };
 }
 
 }  // namespace
@@ -122,12 +138,14 @@ void G4InitContext(GlContext& ctx) {
   SetLimits(ctx);
   G4InstallStateHooks(ctx);
   G4InitStateSet(ctx);
+  InstallDrawing(ctx);
   state.initPending = false;
 }
 
 void G4DestroyContext(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
   if (state.lwpClient.handle != nullptr) {
+    G4ReleaseDrawPrograms(ctx);
     for (G4BlitSet* blit : {&state.fill, &state.rect, &state.surfaceCopy, &state.drawableCopy}) {
       G4ReleaseBlitSet(state.lwpClient, *blit);
     }

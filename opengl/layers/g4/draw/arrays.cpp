@@ -1,0 +1,417 @@
+#include "opengl/layers/g4/draw/arrays.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "opengl/base/errors.h"
+#include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
+#include "opengl/core/objects/object_buffer.h"
+#include "opengl/core/vertex/array_draw.h"
+#include "opengl/core/vertex/draw_arguments.h"
+#include "opengl/core/vertex/index_lists.h"
+#include "opengl/layers/common/array_draws.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/packets.h"
+#include "opengl/layers/g4/draw/streams.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/layers/g4/surface/blits.h"
+#include "opengl/state/array_state.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g4;
+
+constexpr uint32_t kByteType = 0x13, kShortType = 0x14, kIntType = 0x15, kFloatType = 0x11;
+constexpr uint32_t kStreamAlignWords = 4;  // Each stream's copy starts on a 16-byte boundary.
+constexpr uint32_t kDrawPacketWords = 2;
+constexpr uint32_t kIndicesPerPacket = 0x2000;
+constexpr uint64_t kLargestIndexSpan = 0x10000;  // Rebased indices are sixteen bits.
+constexpr uint32_t kSmallestChunk = 24;
+
+// Whole words, one block copy when the elements lie side by side.
+template <uint32_t kWords>
+uint32_t* Gather(uint32_t* destination, const std::byte* source, uint32_t count, uint32_t stride) {
+  constexpr uint32_t kBytes = kWords * kWordBytes;
+  if (stride == kBytes) {
+    std::memcpy(destination, source, size_t{count} * kBytes);
+    return destination + size_t{count} * kWords;
+  }
+  for (uint32_t i = 0; i < count; ++i, source += stride, destination += kWords) {
+    std::memcpy(destination, source, kBytes);
+  }
+  return destination;
+}
+
+// Zero-extends the first `kBytes` bytes of each element into one word, in memory order.
+template <uint32_t kBytes>
+uint32_t* WidenIntoWord(uint32_t* destination, const std::byte* source, uint32_t count, uint32_t stride) {
+  for (uint32_t i = 0; i < count; ++i, source += stride) {
+    uint32_t word = 0;
+    std::memcpy(&word, source, kBytes);
+    *destination++ = word;
+  }
+  return destination;
+}
+
+uint32_t* G4WidenBytes(uint32_t* d, const std::byte* s, uint32_t n, uint32_t stride) {
+  return WidenIntoWord<1>(d, s, n, stride);
+}
+uint32_t* G4WidenShorts(uint32_t* d, const std::byte* s, uint32_t n, uint32_t stride) {
+  return WidenIntoWord<2>(d, s, n, stride);
+}
+uint32_t* G4WidenTriples(uint32_t* d, const std::byte* s, uint32_t n, uint32_t stride) {
+  return WidenIntoWord<3>(d, s, n, stride);
+}
+uint32_t* G4WidenShortsStepped(uint32_t* d, const std::byte* s, uint32_t n, uint32_t stride) {
+  return WidenIntoWord<2>(d, s, n, stride);
+}
+
+// Three 16-bit values: the first two make a word, the third the low half of the next.
+uint32_t* G4WidenWordShortPairs(uint32_t* destination, const std::byte* source, uint32_t count, uint32_t stride) {
+  for (uint32_t i = 0; i < count; ++i, source += stride) {
+    uint32_t pair = 0;
+    uint16_t third = 0;
+    std::memcpy(&pair, source, sizeof pair);
+    std::memcpy(&third, source + sizeof pair, sizeof third);
+    *destination++ = pair;
+    *destination++ = third;
+  }
+  return destination;
+}
+
+template <uint32_t kCount>
+uint32_t* ConvertDoubles(uint32_t* destination, const std::byte* source, uint32_t count, uint32_t stride) {
+  for (uint32_t i = 0; i < count; ++i, source += stride) {
+    for (uint32_t c = 0; c < kCount; ++c) {
+      double value = 0;
+      std::memcpy(&value, source + c * sizeof value, sizeof value);
+      const float narrowed = static_cast<float>(value);
+      std::memcpy(destination++, &narrowed, sizeof narrowed);
+    }
+  }
+  return destination;
+}
+
+constexpr std::array<G4ArrayFormat, 4> kByteRows(uint32_t isSigned) {
+  return {{{G4WidenBytes, kByteType, isSigned, 1},
+           {G4WidenShorts, kByteType, isSigned, 1},
+           {G4WidenTriples, kByteType, isSigned, 1},
+           {Gather<1>, kByteType, isSigned, 1}}};
+}
+constexpr std::array<G4ArrayFormat, 4> kShortRows(uint32_t isSigned) {
+  return {{{G4WidenShortsStepped, kShortType, isSigned, 1},
+           {Gather<1>, kShortType, isSigned, 1},
+           {G4WidenWordShortPairs, kShortType, isSigned, 2},
+           {Gather<2>, kShortType, isSigned, 2}}};
+}
+constexpr std::array<G4ArrayFormat, 4> kWordRows(uint32_t type, uint32_t isSigned) {
+  return {{{Gather<1>, type, isSigned, 1},
+           {Gather<2>, type, isSigned, 2},
+           {Gather<3>, type, isSigned, 3},
+           {Gather<4>, type, isSigned, 4}}};
+}
+constexpr std::array<G4ArrayFormat, 4> kDoubleRows{{{ConvertDoubles<1>, kFloatType, 1, 1},
+                                                    {ConvertDoubles<2>, kFloatType, 1, 2},
+                                                    {ConvertDoubles<3>, kFloatType, 1, 3},
+                                                    {ConvertDoubles<4>, kFloatType, 1, 4}}};
+
+constexpr std::array<G4ArrayFormat, kG4ArrayFormatRows> BuildFormatTable() {
+  std::array<G4ArrayFormat, kG4ArrayFormatRows> table{};
+  const auto put = [&](GLenum type, const std::array<G4ArrayFormat, 4>& rows) {
+    for (uint32_t i = 0; i < 4; ++i) table[4 * (type - GL_BYTE) + i] = rows[i];
+  };
+  put(GL_BYTE, kByteRows(1));
+  put(GL_UNSIGNED_BYTE, kByteRows(0));
+  put(GL_SHORT, kShortRows(1));
+  put(GL_UNSIGNED_SHORT, kShortRows(0));
+  put(GL_INT, kWordRows(kIntType, 1));
+  put(GL_UNSIGNED_INT, kWordRows(kIntType, 0));
+  put(GL_FLOAT, kWordRows(kFloatType, 1));
+  put(GL_DOUBLE, kDoubleRows);
+  return table;
+}
+
+const G4ArrayFormat& FloatRow(uint32_t components) {
+  return G4ArrayFormatTable[4 * (GL_FLOAT - GL_BYTE) + components - 1];
+}
+
+bool Enabled(const GlContext& ctx, uint32_t slot) { return HasBit(ctx.arrays->EnabledArrays, slot); }
+
+// The colour array stands for a material colour that GL_COLOR_MATERIAL makes follow the colour.
+bool TracksColor(const GlContext& ctx, uint32_t index) {
+  if (!ctx.enables->Has(Enable::kColorMaterial)) return false;
+  const LightingState& lighting = *ctx.lighting;
+  const bool front = index < kMaterialColors;
+  const GLenum face = lighting.ColorMaterialFace;
+  if (face != GL_FRONT_AND_BACK && face != (front ? GL_FRONT : GL_BACK)) return false;
+  const uint32_t color = index % kMaterialColors;
+  switch (lighting.ColorMaterialMode) {
+    case GL_EMISSION: return color == kMaterialEmission;
+    case GL_AMBIENT: return color == kMaterialAmbient;
+    case GL_DIFFUSE: return color == kMaterialDiffuse;
+    case GL_SPECULAR: return color == kMaterialSpecular;
+    default: return color == kMaterialAmbient || color == kMaterialDiffuse;  // GL_AMBIENT_AND_DIFFUSE
+  }
+}
+
+// The array that feeds an attribute, if one may.
+std::optional<uint32_t> ArraySlotOf(const GlContext& ctx, const G4AttributeEntry& entry) {
+  switch (entry.kind) {
+    case G4Attribute::kPosition: return kVertexArray;
+    case G4Attribute::kNormal: return kNormalArray;
+    case G4Attribute::kColor: return kColorArray;
+    case G4Attribute::kMaterial:
+      if (TracksColor(ctx, entry.index)) return kColorArray;
+      return std::nullopt;
+    case G4Attribute::kSecondaryColor: return kSecondaryColorArray;
+    case G4Attribute::kFogCoord: return kFogCoordArray;
+    case G4Attribute::kTexCoord: return kTexCoordArray + entry.index;
+    case G4Attribute::kWeights: return kWeightArray;
+    case G4Attribute::kSecondPosition: return kVertexArray + 1;
+    case G4Attribute::kSecondNormal: return kNormalArray + 1;
+    case G4Attribute::kShininess: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+G4ArrayStream StreamOf(const GlContext& ctx, const G4AttributeEntry& entry) {
+  G4ArrayStream stream{.entry = entry};
+  const std::optional<uint32_t> slot = ArraySlotOf(ctx, entry);
+  if (slot && Enabled(ctx, *slot)) {
+    const ArrayRecord& array = ctx.arrays->ArrayRecords[*slot];
+    stream.array = &array;
+    stream.format = G4ArrayFormatOf(array.type, array.size);
+    stream.components = static_cast<uint32_t>(array.size);
+    // A buffer object's elements are read where they lie, but the card reads no doubles.
+    stream.fromObject = array.objectBuffer != nullptr && array.type != GL_DOUBLE;
+    return stream;
+  }
+  stream.constant = G4CurrentValueOf(ctx, entry);
+  stream.components = entry.components;
+  stream.format = FloatRow(entry.components);
+  return stream;
+}
+
+uint32_t AlignUp(uint32_t words) { return (words + kStreamAlignWords - 1) / kStreamAlignWords * kStreamAlignWords; }
+
+}  // namespace
+
+const std::array<G4ArrayFormat, kG4ArrayFormatRows> G4ArrayFormatTable = BuildFormatTable();
+
+const G4ArrayFormat& G4ArrayFormatOf(GLenum type, int32_t size) {
+  static constexpr G4ArrayFormat kNone{};
+  if (type < GL_BYTE || type > GL_DOUBLE || size < 1 || size > 4) return kNone;
+  return G4ArrayFormatTable[4 * (type - GL_BYTE) + static_cast<uint32_t>(size) - 1];
+}
+
+void G4SetupArrayFormats(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  G4DrawState& draw = state.draw;
+  draw.arrayStreamCount = draw.copiedWords = draw.constantWords = 0;
+  state.arrayFormatKind = ctx.settings->noBatchEmitters ? 0 : 1;
+  if (!Enabled(ctx, kVertexArray)) {
+    state.arrayFormatKind = 0;
+    return;
+  }
+  const G4AttributeList attributes = G4ListVertexAttributes(ctx);
+  for (const G4AttributeEntry& entry : attributes.Entries()) {
+    G4ArrayStream stream = StreamOf(ctx, entry);
+    if (stream.format.fetch == nullptr) {
+      state.arrayFormatKind = 0;  // A type that no stream reads.
+      return;
+    }
+    if (stream.array == nullptr) {
+      draw.constantWords += kStreamAlignWords;
+    } else if (!stream.fromObject) {
+      draw.copiedWords += stream.format.words;
+    }
+    draw.arrayStreams[draw.arrayStreamCount++] = stream;
+  }
+}
+
+uint64_t G4ArrayDataWords(const GlContext& ctx, uint64_t count) {
+  const G4DrawState& draw = G4(ctx).draw;
+  return count * draw.copiedWords + draw.constantWords + kStreamAlignWords * uint64_t{draw.arrayStreamCount};
+}
+
+uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, uint32_t address) {
+  G4ContextState& state = G4(ctx);
+  const G4DrawState& draw = state.draw;
+  LayerDataBuffer& data = *state.data.current;
+  uint32_t* out = data.write;
+  const auto addressOf = [&](const uint32_t* at) {
+    return address + static_cast<uint32_t>((at - data.write) * kWordBytes);
+  };
+  for (uint32_t i = 0; i < draw.arrayStreamCount; ++i) {
+    const G4ArrayStream& stream = draw.arrayStreams[i];
+    const G4ArrayFormat& format = stream.format;
+    G4StreamWords words{.dataType = format.dataType, .components = stream.components, .isSigned = format.isSigned};
+    if (stream.array == nullptr) {
+      words.address = addressOf(out);
+      words.sizeBytes = kConstantFetchBytes;
+      words.isSigned = 1;
+      std::memcpy(out, stream.constant, stream.components * kWordBytes);
+      out += kStreamAlignWords;
+    } else if (stream.fromObject) {
+      const ArrayRecord& array = *stream.array;
+      words.address = array.deviceAddress + first * static_cast<uint32_t>(array.effectiveStride);
+      words.strideBytes = static_cast<uint32_t>(array.effectiveStride);
+    } else {
+      const ArrayRecord& array = *stream.array;
+      words.address = addressOf(out);
+      words.strideBytes = format.words * kWordBytes;
+      // The card refuses to read past the size: it is that of the copies.
+      words.sizeBytes = count * format.words * kWordBytes;
+      uint32_t* end = format.fetch(out, array.Element(first), count, static_cast<uint32_t>(array.effectiveStride));
+      out += AlignUp(static_cast<uint32_t>(end - out));
+    }
+    G4SetStream(ctx, i, words);
+  }
+  G4DisableStreamsFrom(ctx, draw.arrayStreamCount);
+  LwpStateSet& set = *state.stateSet;
+  for (uint32_t i = 0; i < 6; ++i) G4SetStateWord(set, word::kPipelineOn + i, 1);
+  G4SetStateWord(set, word::kViewportTransform, 1);
+  state.arrayDrawState = static_cast<uint32_t>(out - data.write);
+  data.write = out;
+  return out;
+}
+
+namespace {
+
+// One by one through the immediate entries; the layer's glBegin closes a line loop itself.
+void DrawArraysByElement(GlContext& ctx, GLenum mode, uint32_t first, uint32_t count) {
+  if (mode != GL_LINE_LOOP) return HwDrawArraysByElement(ctx, mode, first, count);
+  ctx.immediate->glBegin(mode);
+  CoreArrayElementLoops[kLoopAnything](ctx, first, int64_t{first} + count);
+  ctx.immediate->glEnd();
+}
+
+// False, with the error recorded or the call handed on, when the layer is not to draw.
+bool Accept(GlContext& ctx, GLenum error) {
+  if (ctx.validation->BeginMode == BeginState::kInsidePrimitive) error = GL_INVALID_OPERATION;
+  if (error == GL_NO_ERROR && CoreDrawsFromMappedBuffer(ctx)) error = GL_INVALID_OPERATION;
+  if (error != GL_NO_ERROR) {
+    IcdSetGlError(error);
+    return false;
+  }
+  return true;
+}
+
+bool FitsDataBuffer(const GlContext& ctx, uint64_t count) {
+  return G4ArrayDataWords(ctx, count) * kWordBytes <= G4(ctx).data.ceilingBytes;
+}
+
+bool EmitArrayDraw(GlContext& ctx, GLenum mode, uint32_t first, uint32_t count) {
+  const auto dataWords = static_cast<uint32_t>(G4ArrayDataWords(ctx, count));
+  const bool committed = G4CommitWithStreams(
+      ctx, kDrawPacketWords, dataWords, [&](uint32_t address) { G4UploadArrayStreams(ctx, first, count, address); });
+  if (committed) G4WriteStreamDraw(ctx, mode, count);
+  return committed;
+}
+
+void DrawRun(GlContext& ctx, GLenum mode, uint32_t first, uint32_t count) {
+  uint32_t limit = std::min(count, kLargestDrawCount);
+  while (limit > 0 && !FitsDataBuffer(ctx, limit)) limit /= 2;
+  const auto drawChunk = [&](uint32_t start, uint32_t length) { DrawRun(ctx, mode, first + start, length); };
+  const bool drawn =
+      limit == count ? EmitArrayDraw(ctx, mode, first, count) : HwDrawInChunks(mode, count, limit, drawChunk);
+  if (!drawn) DrawArraysByElement(ctx, mode, first, count);
+}
+
+bool EmitIndexedDraw(GlContext& ctx, GLenum mode, const IndexRange& range, const IndexList& list) {
+  const auto count = static_cast<uint32_t>(list.count);
+  const uint32_t indexWords = (count + 1) / 2;
+  const auto span = static_cast<uint32_t>(range.span);
+  const auto dataWords = static_cast<uint32_t>(G4ArrayDataWords(ctx, span));
+  const bool committed = G4CommitWithStreams(ctx, kDrawPacketWords + indexWords, dataWords, [&](uint32_t address) {
+    G4UploadArrayStreams(ctx, range.minimum, span, address);
+  });
+  if (!committed) return false;
+  uint32_t*& out = ctx.commands->CommandWritePointer;
+  *out++ = kDrawPacket | indexWords << 16;
+  *out++ = count << 16 | kIndexedVertices | kPrimitiveCodes[mode];
+  out = CorePackIndices(out, list, range.minimum);
+  return true;
+}
+
+void DrawList(GlContext& ctx, GLenum mode, const IndexList& list);
+
+bool DrawListInChunks(GlContext& ctx, GLenum mode, const IndexList& list, uint32_t limit) {
+  return HwDrawInChunks(mode, static_cast<uint32_t>(list.count), limit,
+                        [&](uint32_t first, uint32_t count) { DrawList(ctx, mode, HwSublist(list, first, count)); });
+}
+
+bool TryDrawList(GlContext& ctx, GLenum mode, const IndexList& list) {
+  if (list.count > kIndicesPerPacket) return DrawListInChunks(ctx, mode, list, kIndicesPerPacket);
+  const IndexRange range = CoreIndexRangeOf(list);
+  if (range.span <= kLargestIndexSpan && FitsDataBuffer(ctx, range.span)) {
+    return EmitIndexedDraw(ctx, mode, range, list);
+  }
+  // The indices of a mesh mostly stay near their neighbours, so a part of the list needs a part of the range.
+  if (list.count < 2 * kSmallestChunk) return false;
+  return DrawListInChunks(ctx, mode, list, static_cast<uint32_t>(list.count / 2));
+}
+
+void DrawList(GlContext& ctx, GLenum mode, const IndexList& list) {
+  if (!TryDrawList(ctx, mode, list)) HwDrawElementsByElement(ctx, mode, list);
+}
+
+// Validation first; then whether the software pipeline or another entry takes the draw.
+enum class Route { kLayer, kSoftware, kOtherEntry, kDone };
+
+template <typename Entry>
+Route RouteOf(GlContext& ctx, Entry ours, Entry current) {
+  ValidationState& validation = *ctx.validation;
+  if (validation.BeginMode != BeginState::kNeedsValidation) return Route::kLayer;
+  validation.ValidateProc(ctx);
+  if (ctx.path->SoftwareTransformActive) return Route::kSoftware;
+  validation.BeginMode = BeginState::kOutside;
+  return current != ours ? Route::kOtherEntry : Route::kLayer;
+}
+
+}  // namespace
+
+void G4DrawArrays(GLenum mode, GLint first, GLsizei count) {
+  GlContext& ctx = CurrentContext();
+  if (ctx.validation->BeginMode == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
+  switch (RouteOf(ctx, &G4DrawArrays, ctx.immediate->glDrawArrays)) {
+    case Route::kSoftware: return CoreDrawArrays(mode, first, count);
+    case Route::kOtherEntry: return ctx.immediate->glDrawArrays(mode, first, count);
+    default: break;
+  }
+  if (ctx.path->SoftwareTransformActive) return CoreDrawArrays(mode, first, count);
+  if (!Accept(ctx, CheckArrayDraw(mode, first, count))) return;
+  const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
+  if (whole == 0) return;
+  // Without a layout of streams the elements still draw, one by one.
+  if (G4(ctx).arrayFormatKind == 0) return DrawArraysByElement(ctx, mode, static_cast<uint32_t>(first), whole);
+  DrawRun(ctx, mode, static_cast<uint32_t>(first), whole);
+}
+
+void G4DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  GlContext& ctx = CurrentContext();
+  if (ctx.validation->BeginMode == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
+  switch (RouteOf(ctx, &G4DrawElements, ctx.immediate->glDrawElements)) {
+    case Route::kSoftware: return CoreDrawElements(mode, count, type, indices);
+    case Route::kOtherEntry: return ctx.immediate->glDrawElements(mode, count, type, indices);
+    default: break;
+  }
+  if (ctx.path->SoftwareTransformActive) return CoreDrawElements(mode, count, type, indices);
+  if (!Accept(ctx, CheckIndexedDraw(mode, count, type))) return;
+  const IndexList list{type, indices, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
+  if (list.count == 0) return;
+  if (G4(ctx).arrayFormatKind == 0) return HwDrawElementsByElement(ctx, mode, list);
+  DrawList(ctx, mode, list);
+}
+
+}  // namespace zrv::gl

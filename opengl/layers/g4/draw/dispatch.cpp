@@ -1,0 +1,97 @@
+#include "opengl/layers/g4/draw/dispatch.h"
+
+#include "opengl/context/context.h"
+#include "opengl/core/query/entries.h"
+#include "opengl/core/state/validate.h"
+#include "opengl/core/transform/entries.h"
+#include "opengl/core/vertex/array_draw.h"
+#include "opengl/core/vertex/attribute_entries.h"
+#include "opengl/frontend/services/dispatch.h"
+#include "opengl/layers/common/array_draws.h"
+#include "opengl/layers/g4/context/attach.h"
+#include "opengl/layers/g4/draw/arrays.h"
+#include "opengl/layers/g4/draw/attributes.h"
+#include "opengl/layers/g4/draw/immediate.h"
+#include "opengl/layers/g4/draw/validate.h"
+#include "opengl/layers/g4/state/state_hooks.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/swrast/vertex/immediate.h"
+#include "opengl/swrast/vertex/paths.h"
+
+namespace zrv::gl {
+namespace {
+
+void HandOver(GlContext& ctx) {
+  if (ctx.validation->ListCompileMode == 0) IcdSetDispatchTable(ctx, *ctx.immediate);
+  ctx.immediate->dispatchChangeWord = 0;
+}
+
+void WriteLayerEntries(DispatchTable& table) {
+  // The core's current-value entries first; the layer's own take the slots that it has.
+  CoreInstallCurrentEntries(table);
+  InstallMaterialEntries(table);
+  InstallFogCoordEntries(table);
+  table.glBegin = table.plainBeginEntry = G4Begin;
+  table.glEnd = G4End;
+  G4InstallVertexEntries(table);
+  G4InstallColorEntries(table);
+  G4InstallSecondaryColorEntries(table);
+  G4InstallNormalEntries(table);
+  G4InstallMultiTexCoordEntries(table);
+  G4InstallWeightEntries(table);
+  G4InstallVertexStreamEntries(table);
+  table.glDrawArrays = table.glDrawArraysEXT = G4DrawArrays;
+  table.glDrawElements = G4DrawElements;
+  table.glDrawRangeElements = G2DrawRangeElements;
+  table.glMultiDrawArraysEXT = CoreMultiDrawArraysEXT;
+  table.glMultiDrawElementsEXT = CoreMultiDrawElementsEXT;
+  table.glArrayElement = table.glArrayElementEXT = CoreArrayElement;
+}
+
+}  // namespace
+
+void G4InstallImmediateDispatch(GlContext& ctx) {
+  G4InstallStateHooks(ctx);
+  ctx.hooks->UpdateClipPlanes = G4UpdateClipPlanes;
+  DispatchTable& table = *ctx.immediate;
+  if (table.dispatchChangeWord != kDispatchHandOver) {
+    WriteLayerEntries(table);
+    // While a vertex program or shader is in force, its coordinates are stored under the lock.
+    if (ctx.enables->Has(Enable2::kVertexShading)) G4InstallShaderMultiTexCoordEntries(table);
+    ctx.validation->ValidateProc = G4ValidateState;
+    ctx.layer->SelectRenderProcs = CoreEmptyProc;
+    ctx.procs->PickVertexProcs = CoreEmptyProc;
+  }
+  HandOver(ctx);
+}
+
+void G4InstallSoftwareDispatch(GlContext& ctx) {
+  G4InstallStateHooks(ctx);
+  LayerStateHooks& hooks = *ctx.hooks;
+  hooks.FlushTclState = hooks.EmitCurrentAttributes = hooks.UpdateVertexBlendState = nullptr;
+  hooks.UpdateVertexShaderState = hooks.UpdateMaterialState = hooks.UpdateClipPlanes = nullptr;
+  hooks.UpdateCurvettaState = nullptr;
+  ctx.validation->ValidateProc = CoreValidateState;
+  ctx.layer->SelectRenderProcs = SwSetupVertexPath;
+  ctx.procs->PickVertexProcs = SwPickVertexProcs;
+
+  DispatchTable& table = *ctx.immediate;
+  SwInstallPlainEntries(ctx);
+  table.plainBeginEntry = table.glBegin;
+  CoreInstallConvertingVertexEntries(table);
+  CoreInstallCurrentEntries(table);
+  InstallMaterialEntries(table);
+  InstallFogCoordEntries(table);
+  table.glDrawElements = CoreDrawElements;
+  table.glDrawArrays = table.glDrawArraysEXT = CoreDrawArrays;
+  table.glDrawRangeElements = CoreDrawRangeElementsEXT;
+  table.glMultiDrawArraysEXT = CoreMultiDrawArraysEXT;
+  table.glMultiDrawElementsEXT = CoreMultiDrawElementsEXT;
+  table.glArrayElement = table.glArrayElementEXT = CoreArrayElement;
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,66 @@
+#include "opengl/layers/g4/draw/streams.h"
+
+#include "opengl/context/context.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/packets.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/layers/g4/surface/blits.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/layer_procs.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g4;
+
+// Room for the set's binding and register loads, so that the commit needs no flush of its own.
+constexpr uint32_t kCommitRoom = 1024;
+
+}  // namespace
+
+bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWords,
+                         const std::function<void(uint32_t address)>& write) {
+  G4ContextState& state = G4(ctx);
+  DataStreamState& data = state.data;
+  if (state.stateSet == nullptr) return false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const uint32_t address = ctx.layer->ReserveCommandSpace(ctx, kCommitRoom + streamWords, dataWords);
+    if (address == 0) return false;
+    const uint32_t generation = data.generation;
+    write(address);
+    state.currentStateSet = state.stateSet;
+    state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, state.stateSet);
+    if (data.generation == generation && ctx.commands->FreeDwords() >= streamWords) return true;
+  }
+  return false;
+}
+
+void G4SetStream(GlContext& ctx, uint32_t stream, const G4StreamWords& words) {
+  LwpStateSet& set = *G4(ctx).stateSet;
+  const uint32_t first = word::Stream(stream);
+  G4SetStateWord(set, first + stream_word::kEnable, 1);
+  G4SetStateWord(set, first + stream_word::kAddress, words.address);
+  G4SetStateWord(set, first + stream_word::kOffset, words.offsetBytes);
+  G4SetStateWord(set, first + stream_word::kStride, words.strideBytes);
+  G4SetStateWord(set, first + stream_word::kType, words.dataType);
+  G4SetStateWord(set, first + stream_word::kComponents, words.components);
+  G4SetStateWord(set, first + stream_word::kSigned, words.isSigned);
+  G4SetStateWord(set, first + stream_word::kFetch, words.fetch);
+  G4SetStateWord(set, first + stream_word::kSize, words.sizeBytes);
+}
+
+void G4DisableStreamsFrom(GlContext& ctx, uint32_t first) {
+  LwpStateSet& set = *G4(ctx).stateSet;
+  for (uint32_t stream = first; stream < word::kStreamCount; ++stream) {
+    G4SetStateWord(set, word::Stream(stream) + stream_word::kEnable, 0);
+  }
+}
+
+void G4WriteStreamDraw(GlContext& ctx, uint32_t mode, uint32_t count) {
+  uint32_t*& out = ctx.commands->CommandWritePointer;
+  *out++ = kDrawPacket;
+  *out++ = DrawWord(count, kPrimitiveCodes[mode]);
+}
+
+}  // namespace zrv::gl

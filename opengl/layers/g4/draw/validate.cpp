@@ -1,0 +1,383 @@
+#include "opengl/layers/g4/draw/validate.h"
+
+#include <algorithm>
+
+#include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
+#include "opengl/core/state/validate.h"
+#include "opengl/core/transform/color.h"
+#include "opengl/core/transform/lighting.h"
+#include "opengl/core/vertex/array_validation.h"
+#include "opengl/frontend/services/context_strings.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/clear.h"
+#include "opengl/layers/g4/draw/arrays.h"
+#include "opengl/layers/g4/draw/attribute_list.h"
+#include "opengl/layers/g4/draw/dispatch.h"
+#include "opengl/layers/g4/draw/emitters.h"
+#include "opengl/layers/g4/draw/immediate.h"
+#include "opengl/layers/g4/draw/program.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/shading/fixed/generate.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/curvetta_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/shared_section.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/swrast/prim/assemble.h"
+#include "opengl/swrast/raster/line.h"
+#include "opengl/swrast/raster/point.h"
+#include "opengl/swrast/raster/triangle.h"
+#include "opengl/swrast/validation.h"
+#include "opengl/swrast/vertex/paths.h"
+#include "opengl/texture/object/texgen.h"
+#include "opengl/texture/object/texture_memory.h"
+
+namespace zrv::gl {
+namespace {
+
+using enum DirtyBitA;
+
+constexpr float kDefaultMinLod = -1000.0f;
+constexpr float kDefaultMaxLod = 1000.0f;
+constexpr int kMostPasses = 3;
+
+enum class Pass { kDone, kAgain };
+
+uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
+
+uint32_t SampledUnits(const GlContext& ctx) {
+  return std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
+}
+
+bool DefaultLodClamps(const TextureObject& texture) {
+  return texture.minLod == kDefaultMinLod && texture.maxLod == kDefaultMaxLod;
+}
+
+bool TexturesNeedSoftware(GlContext& ctx) {
+  if (ctx.layer->ValidateBoundTextures != nullptr) ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
+  if (!ctx.path->BoundTexturesValid) return true;
+  for (uint32_t unit = 0; unit < SampledUnits(ctx); ++unit) {
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture != nullptr && !DefaultLodClamps(*texture)) return true;
+  }
+  return false;
+}
+
+// The card runs no program that the layer has not compiled for it, and this layer compiles none yet.
+bool ProgramNeedsSoftware(const GlContext& ctx) { return ctx.enables->Has(Enable2::kVertexShading); }
+
+void FinishValidation(GlContext& ctx) {
+  CoreRunStateHooks(ctx);
+  CoreClearDirtyState(ctx);
+}
+
+// The program of the state's key, and its constants. A program that the card cannot run leaves the vertices to the
+// processor.
+void SelectProgram(GlContext& ctx) {
+  if (ctx.path->SoftwareTransformActive) return;
+  if (G4BindFixedFunctionProgram(ctx)) return;
+  ctx.fixedFunction->ffProgramFailed = true;
+  ctx.validation->DirtyB |= DIRTY_FULL;
+  ctx.validation->StateChangePending = true;
+  ctx.validation->BeginMode = BeginState::kNeedsValidation;
+}
+
+void UpdateMatrices(GlContext& ctx) {
+  if (!ctx.validation->DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) return;
+  CoreValidateMatrices(ctx);
+  const bool identity = ctx.transform->Modelview(0).matrix.type == MATRIX_TYPE_IDENTITY;
+  ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kIdentityComposite, identity);
+  ProgBuildTransformKey(ctx);
+}
+
+bool OnlyMatricesChanged(const ValidationState& validation) {
+  return validation.DirtyA == Flags<DirtyBitA>(kTransform) && validation.DirtyB.Empty() &&
+         !validation.DirtyC.Any(DirtyBitC::kTextureMatrices);
+}
+
+bool EyeSpaceNeeded(const GlContext& ctx) {
+  const G4ContextState& state = G4(ctx);
+  const EnableState& enables = *ctx.enables;
+  const bool fragmentFog = enables.Has(Enable2::kFragmentProgramFog) ||
+                           (!enables.Has(Enable2::kFragmentProgram) && enables.Has(Enable::kFixedFog));
+  return enables.ClipPlaneEnables != 0 || enables.Has(Enable::kLighting) || ctx.point->attenuated ||
+         state.forceEyeSpaceA != 0 || state.forceEyeSpaceB != 0 || state.forceEyeSpaceC != 0 ||
+         (fragmentFog && ctx.fog->coordinateSource == GL_FRAGMENT_DEPTH_EXT) || ctx.texCoordSources->eyePositionNeeded;
+}
+
+void DeriveVertexBlend(GlContext& ctx) {
+  uint32_t weights = 0;
+  if (ctx.enables->Has(Enable::kVertexBlend)) {
+    const uint32_t units = std::min<uint32_t>(ctx.limits->MaxVertexUnits, kVertexUnitSlots);
+    const auto enabled = static_cast<uint32_t>(std::popcount(ctx.enables->VertexUnitMask & UnitBits(units)));
+    weights = enabled != 0 && ctx.enables->Has(Enable::kWeightSumUnity) ? enabled - 1 : enabled;
+  }
+  ctx.vertexBlend->WeightsPerVertex = weights;
+}
+
+void PickLightingProcs(GlContext& ctx) {
+  CoreProcSlots& procs = *ctx.procs;
+  if (ctx.enables->Has(Enable::kLighting)) {
+    CoreValidateLighting(ctx);
+    ctx.validation->DirtyLightParts.fill(LightPart::kAll);
+    ctx.validation->DirtySpotParts.fill(SpotPart::kAll);
+    CorePickColorMaterialProc(ctx);
+  } else {
+    procs.LightingProc = procs.RasterLightingProc = HwEmptyProc;
+    if (ctx.enables->Has(Enable::kColorMaterial)) {
+      CorePickColorMaterialProc(ctx);
+    } else {
+      procs.ColorProc = CoreCopyColor;
+    }
+  }
+  procs.SecondaryColorProc = CoreCopySecondaryColor;
+  ProgClassifyLights(ctx);
+  ProgBuildLightingKey(ctx);
+}
+
+// Answers whether the pass has to start again.
+bool PrepareTextures(GlContext& ctx) {
+  for (uint32_t unit = 0; unit < SampledUnits(ctx); ++unit) {
+    TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture == nullptr) continue;
+    if (texture->prepareProc == nullptr || texture->prepareProc(ctx, *texture) == TEXMEM_NONE) {
+      ctx.validation->DirtyB |= DIRTY_FULL;
+      return true;
+    }
+    if (ctx.layer->EmitTextureUnitControl) ctx.layer->EmitTextureUnitControl(ctx, static_cast<int>(unit));
+  }
+  ctx.validation->DirtyB.Clear(DirtyBitB::kTextureResidency);
+  return false;
+}
+
+bool ResolveTextures(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  const uint32_t units = validation.DirtyD | validation.DirtyTextureUnits;
+  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
+    if (((units >> unit) & 1) == 0) continue;
+    SwResolveUnitTexture(ctx, unit);
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture != nullptr && !DefaultLodClamps(*texture)) {
+      validation.DirtyA |= kGeneral;
+      validation.DirtyB |= DIRTY_FULL;
+    }
+  }
+  validation.DirtyD = 0;
+  if (units != 0 && ctx.layer->ValidateBoundTextures != nullptr) {
+    ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
+    if (!ctx.path->BoundTexturesValid) validation.DirtyB |= DIRTY_FULL;
+  }
+  return validation.DirtyB.Has(DIRTY_FULL);
+}
+
+// Every group again, hook by hook, for the software pipeline, which then validates on its own.
+void SwitchToSoftware(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  CoreClearDirtyState(ctx);
+  ctx.immediate->dispatchChangeWord = kDispatchHandOver;
+  G4InstallSoftwareDispatch(ctx);
+  validation.DirtyA = kGeneral;
+  CoreMarkDirty(ctx, kTransform);
+  validation.DirtyC = DirtyBitC::kAll;
+  CoreMarkDirty(ctx, kLine, kPolygon, kPoint, kFog, kDrawBuffer, kCull, kVertexBlend, kVertexShader);
+  CoreMarkDirty(ctx, kFragmentProgram, kMaterial, kClipPlanes, kCurvetta, kTexture, kPixel, kLighting, kArrays);
+  CoreMarkDirty(ctx, kTexGen, DirtyBitB::kDepth, DirtyBitB::kScissor, DirtyBitB::kBlend, DirtyBitB::kAlphaTest);
+  CoreMarkDirty(ctx, DirtyBitB::kStencil, DirtyBitB::kColorMask, DirtyBitB::kCurrentAttributes);
+  CoreMarkDirty(ctx, DirtyBitB::kTextureResidency, DirtyBitB::kBufferSelection, DirtyBitB::kRenderTarget);
+  CoreMarkDirty(ctx, DirtyBitB::kTextureEnv, DirtyBitB::kMultisample);
+  validation.DirtyLightingParts = LightingPart::kAll;
+  validation.DirtyMaterialParts = MaterialPart::kAll;
+  validation.DirtyLightParts.fill(LightPart::kAll);
+  validation.DirtySpotParts.fill(SpotPart::kAll);
+  validation.DirtyD = validation.DirtyTextureUnits = UnitBits(ctx.limits->MaxTextureImageUnits);
+  validation.DirtyTexGenUnits = UnitBits(ctx.limits->MaxTextureCoordUnits);
+  validation.DirtyB |= DIRTY_FULL;
+  validation.BeginMode = BeginState::kNeedsValidation;
+  validation.ValidateProc(ctx);
+}
+
+void FullDerivation(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  validation.DirtyB.Clear(DIRTY_FULL);
+  CoreChooseRasterPath(ctx);
+  SwValidatePipelineProcs(ctx);
+  // The processor rasterises what the card would have drawn, so it also transforms.
+  if (ctx.path->SoftwareRasterPath) {
+    G4SelectTransformPath(ctx);
+    return SwitchToSoftware(ctx);
+  }
+  CoreSimplifyColorProcs(ctx);
+  if (validation.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
+  if (validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
+  if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
+  G4BuildVertexLayout(ctx);
+  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  FinishValidation(ctx);
+  SelectProgram(ctx);
+}
+
+Pass RunPass(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  G4ContextState& state = G4(ctx);
+  HwFlushUnusableStream(ctx);
+  UpdateMatrices(ctx);
+  if (OnlyMatricesChanged(validation)) {
+    if (state.draw.eyeSpaceNeeded) {
+      TexUpdateEyePlaneMatrix(ctx);
+      CoreUpdateLightVectors(ctx);
+    }
+    FinishValidation(ctx);
+    SelectProgram(ctx);
+    return Pass::kDone;
+  }
+  if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.procs->SelectDrawBuffers, ctx);
+  if (G4SelectTransformPath(ctx)) {
+    SwitchToSoftware(ctx);
+    return Pass::kDone;
+  }
+  if (validation.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
+  if (validation.DirtyA.Has(kFragmentProgram))
+    validation.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
+  DeriveVertexBlend(ctx);
+  const auto [front, back] = ctx.polygon->mode;
+  state.polygonModeNotFill = front != GL_FILL || back != GL_FILL;
+  state.specialPointState =
+      ctx.point->aliasedSize > 1 || ctx.point->attenuated || ctx.enables->Has(Enable::kPointSprite) ? 1 : 0;
+  const bool eyeSpace = EyeSpaceNeeded(ctx);
+  if (eyeSpace != state.draw.eyeSpaceNeeded) {
+    state.draw.eyeSpaceNeeded = eyeSpace;
+    if (ctx.enables->Has(Enable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
+  }
+  ctx.fixedFunction->eyeSpace = eyeSpace;
+
+  if (validation.DirtyB.Has(DIRTY_FULL)) {
+    FullDerivation(ctx);
+    return Pass::kDone;
+  }
+  if (validation.DirtyA.Any({kPixel, kGeneral}) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+    ctx.procs->PickRasterProcs(ctx);
+  }
+  if (eyeSpace && (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(kTexGen))) {
+    TexUpdateEyePlaneMatrix(ctx);
+    if (validation.DirtyC.Has(DirtyBitC::kModelview)) CoreUpdateLightVectors(ctx);
+  }
+  if (validation.DirtyA.Has(kArrays)) {
+    ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+  }
+  if (validation.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
+  if (validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
+  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency) && PrepareTextures(ctx)) return Pass::kAgain;
+  if (validation.DirtyA.Has(kTexture) && ResolveTextures(ctx)) return Pass::kAgain;
+  if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
+  G4BuildVertexLayout(ctx);
+  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  G4SelectPrimitivePaths(ctx);
+  FinishValidation(ctx);
+  SelectProgram(ctx);
+  return Pass::kDone;
+}
+
+}  // namespace
+
+void G4ValidateState(GlContext& ctx) {
+  for (int pass = 0; pass < kMostPasses && RunPass(ctx) == Pass::kAgain; ++pass) {
+  }
+}
+
+bool G4SelectTransformPath(GlContext& ctx) {
+  PathState& path = *ctx.path;
+  // The software pipeline's validation knows nothing of these two: they are found again here.
+  if (path.SoftwareTransformActive) CoreChooseRasterPath(ctx);
+  const bool hardware = ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath &&
+                        !TexturesNeedSoftware(ctx) && !ctx.fixedFunction->ffProgramFailed && !ProgramNeedsSoftware(ctx);
+  if (hardware) {
+    if (!path.SoftwareTransformActive) return false;
+    path.SoftwareTransformActive = false;
+    CallIfSet(ctx.layer->EmitPerDrawState, ctx);
+    return false;
+  }
+  if (path.SoftwareTransformActive) return true;
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  ctx.procs->ColorProc(ctx);
+  path.SoftwareTransformActive = true;
+  return true;
+}
+
+void G4ChooseRasterPath(GlContext& ctx) {
+  bool fallback = ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER;
+  for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture == nullptr) continue;
+    const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
+    fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder ||
+               !DefaultLodClamps(*texture) || borderS != borderT;
+  }
+  PathState& path = *ctx.path;
+  if (fallback == path.SoftwareRasterPath) return;
+  if (fallback) G2InvalidateFastDepthClear(ctx);
+  path.SoftwareRasterPath = fallback;
+  CoreMarkAllDirty(ctx);
+}
+
+void G4BuildVertexLayout(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  state.draw.layout = G4ListVertexAttributes(ctx);
+  G4PrepareImmediateCopy(ctx);
+}
+
+void G4SelectPrimitivePaths(GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  const bool separateSpecular = enables.Has(Enable::kLighting) && ctx.lighting->SeparateSpecular;
+  const bool fog = enables.Has(Enable::kFixedFog);
+  uint32_t code = 0;
+  if (separateSpecular || ProgPassesSecondaryColor(ctx)) code |= kEmitSecondary;
+  if (fog) code |= kEmitSecondary | kEmitFog;
+  G4ContextState& state = G4(ctx);
+  state.emitTextureUnitCount = 0;
+  const uint32_t units = std::min<uint32_t>(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureCoordUnits);
+  for (uint32_t unit = 0; unit < units && state.emitTextureUnitCount < kG4EmittedUnits; ++unit) {
+    if (ctx.texture->unitTexture[unit] != nullptr) state.emitTextureUnits[state.emitTextureUnitCount++] = unit;
+  }
+  state.draw.emitFormatIndex = G4EmitFormatIndex(code, state.emitTextureUnitCount);
+  SwChooseRenderRows(ctx);
+}
+
+void G4PickPointProcs(GlContext& ctx) { SwPickPointProcs(ctx); }
+void G4PickLineProcs(GlContext& ctx) { SwPickLineProcs(ctx); }
+void G4PickTriangleProcs(GlContext& ctx) { SwPickTriangleProcs(ctx); }
+
+void G4InstallDrawProcs(GlContext& ctx) {
+  LayerProcSlots& slots = *ctx.layer;
+  slots.InstallImmediateDispatch = G4InstallImmediateDispatch;
+  slots.SelectTransformPath = G4SelectTransformPath;
+  slots.ChooseRasterPath = G4ChooseRasterPath;
+  slots.SelectPrimitivePaths = G4SelectPrimitivePaths;
+  slots.SetupArrayFormats = G4SetupArrayFormats;
+  slots.ValidateBoundTextures = TexValidateBoundTextures;
+  CoreProcSlots& procs = *ctx.procs;
+  if (!ctx.settings->forceSoftware) {
+    procs.PickPointProcs = G4PickPointProcs;
+    procs.PickLineProcs = G4PickLineProcs;
+    procs.PickTriangleProcs = G4PickTriangleProcs;
+  }
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,28 @@
+// The fourth generation's validation: whether the card or the processor transforms and rasterises, the hardware
+// vertex, the array streams, the programs, and the emitters of the software pipeline's vertices.
+#pragma once
+
+namespace zrv::gl {
+
+struct GlContext;
+
+// The validate procedure while the card transforms.
+void G4ValidateState(GlContext& ctx);
+// The SelectTransformPath slot: true while the software pipeline must transform, after the call.
+bool G4SelectTransformPath(GlContext& ctx);
+// The ChooseRasterPath slot.
+void G4ChooseRasterPath(GlContext& ctx);
+// The SelectPrimitivePaths slot: the render rows and the emitter format.
+void G4SelectPrimitivePaths(GlContext& ctx);
+// The vertex of immediate mode, with the entries that write it.
+void G4BuildVertexLayout(GlContext& ctx);
+
+// The primitive pickers of the software rasteriser.
+void G4PickPointProcs(GlContext& ctx);
+void G4PickLineProcs(GlContext& ctx);
+void G4PickTriangleProcs(GlContext& ctx);
+
+// Installs the slots above; the context then validates through the core until the card first takes it.
+void G4InstallDrawProcs(GlContext& ctx);
+
+}  // namespace zrv::gl
