@@ -1,0 +1,198 @@
+// The packets of immediate mode and of the array draws, the stream words they fetch through, the commands' errors, and
+// the values that the attribute and stream entries keep current.
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "opengl/context/context.h"
+#include "opengl/frontend/entry_stubs.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/layers/g4/draw/attributes.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/lighting_state.h"
+#include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+namespace word = g4::word;
+namespace stream_word = g4::stream_word;
+
+class G4Entries : public G4Draw {
+ protected:
+  Words LastPacket() {
+    static_cast<void>(Drawn());
+    const std::vector<Words> packets = DrawPackets();
+    return packets.empty() ? Words{} : packets.back();
+  }
+  size_t PacketCount() {
+    static_cast<void>(Drawn());
+    return DrawPackets().size();
+  }
+  uint32_t StreamWord(uint32_t stream, uint32_t field) {
+    return G4GetStateWord(*G4(ctx()).stateSet, word::Stream(stream) + field);
+  }
+  void PointArrays() {
+    glVertexPointer(2, GL_FLOAT, 0, positions);
+    glEnableClientState(GL_VERTEX_ARRAY);
+  }
+  const CurrentAttributes& Current() { return *ctx().current; }
+
+  GLfloat positions[24] = {0, 0, 0.5f, 0, 0, 0.5f, 0.5f, 0.5f, 0.25f, 0.25f, 0.75f, 0.75f};
+};
+
+TEST_F(G4Entries, DrawPacketsSayHowManyVerticesComeAndHow) {
+  glBegin(GL_QUADS);
+  for (int i = 0; i < 6; ++i) glVertex2f(0.1f * static_cast<float>(i), 0.0f);
+  glEnd();
+  EXPECT_THAT(LastPacket(), ElementsAre(0xC0003600, 0x0006008D));
+
+  PointArrays();
+  glDrawArrays(GL_TRIANGLES, 0, 5);
+  EXPECT_THAT(LastPacket(), ElementsAre(0xC0003600, 0x00030084)) << "only whole triangles";
+
+  // Rebased on the smallest index, two to a word, the first in the low half.
+  const GLushort strip[] = {9, 8, 7, 10, 11};
+  static GLfloat many[24];
+  glVertexPointer(2, GL_FLOAT, 0, many);
+  glDrawElements(GL_TRIANGLE_STRIP, 5, GL_UNSIGNED_SHORT, strip);
+  EXPECT_THAT(LastPacket(), ElementsAre(0xC0033600, 0x00050046, 0x00010002, 0x00030000, 0x00000004));
+  EXPECT_EQ(TakeError(), GL_NO_ERROR);
+  EXPECT_THAT(machine().report().Take(), IsEmpty());
+}
+
+TEST_F(G4Entries, ArrayStreamsAreCopiedOrSentOnceAsCurrentValues) {
+  PointArrays();
+  glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+  glDrawArrays(GL_POINTS, 1, 4);
+  static_cast<void>(Drawn());
+  // The positions are copied, two floats a vertex; the colour is the current one, sent once.
+  EXPECT_EQ(StreamWord(0, stream_word::kEnable), 1u);
+  EXPECT_EQ(StreamWord(0, stream_word::kComponents), 2u);
+  EXPECT_EQ(StreamWord(0, stream_word::kStride), 8u);
+  EXPECT_EQ(StreamWord(0, stream_word::kSize), 32u);
+  EXPECT_EQ(StreamWord(0, stream_word::kType), 0x11u);
+  EXPECT_EQ(StreamWord(1, stream_word::kComponents), 4u);
+  EXPECT_EQ(StreamWord(1, stream_word::kStride), 0u);
+  EXPECT_EQ(StreamWord(1, stream_word::kSize), 16u);
+  EXPECT_EQ(StreamWord(2, stream_word::kEnable), 0u);
+  const std::vector<sim::Draw> none = Drawn();
+  EXPECT_THAT(none, IsEmpty());
+}
+
+TEST_F(G4Entries, CommandsThatAreRefusedWriteNothing) {
+  PointArrays();
+  const size_t before = PacketCount();
+  struct Case {
+    const char* name;
+    void (*call)();
+    GLenum error;
+  };
+  const GLubyte indices[] = {0, 1, 2};
+  static const GLubyte* list = indices;
+  const Case cases[] = {
+      {"glEnd outside a primitive", [] { glEnd(); }, GL_INVALID_OPERATION},
+      {"glBegin inside one",
+       [] {
+         glBegin(GL_POINTS);
+         glBegin(GL_POINTS);
+       },
+       GL_INVALID_OPERATION},
+      {"an array draw inside one", [] { glDrawArrays(GL_POINTS, 0, 1); }, GL_INVALID_OPERATION},
+      {"the end of that primitive", [] { glEnd(); }, GL_NO_ERROR},
+      {"a mode past GL_POLYGON", [] { glBegin(GL_POLYGON + 1); }, GL_INVALID_ENUM},
+      {"an array mode past GL_POLYGON", [] { glDrawArrays(GL_POLYGON + 1, 0, 3); }, GL_INVALID_ENUM},
+      {"a negative first", [] { glDrawArrays(GL_POINTS, -1, 3); }, GL_INVALID_VALUE},
+      {"a negative count", [] { glDrawElements(GL_POINTS, -1, GL_UNSIGNED_BYTE, list); }, GL_INVALID_VALUE},
+      {"an index type that is none", [] { glDrawElements(GL_POINTS, 3, GL_FLOAT, list); }, GL_INVALID_ENUM},
+      {"one vertex of a line", [] { glDrawArrays(GL_LINES, 0, 1); }, GL_NO_ERROR},
+      {"two vertices of a triangle", [] { glDrawElements(GL_TRIANGLES, 2, GL_UNSIGNED_BYTE, list); }, GL_NO_ERROR},
+  };
+  for (const Case& c : cases) {
+    c.call();
+    EXPECT_EQ(TakeError(), c.error) << c.name;
+  }
+  EXPECT_EQ(PacketCount(), before);
+}
+
+TEST_F(G4Entries, AttributeEntriesStoreWhatTheNextVertexTakes) {
+  glColor3ub(255, 0, 128);
+  EXPECT_THAT(Current().color, ElementsAre(1.0f, 0.0f, 128 / 255.0f, 1.0f));
+  EXPECT_EQ(Current().vertexColor, Current().color);
+  glColor4b(-128, 0, 127, 0);
+  EXPECT_EQ(Current().color[0], -1.0f);
+  EXPECT_EQ(Current().color[2], 1.0f);
+
+  gl::glSecondaryColor3usEXT(65535, 0, 0);
+  EXPECT_THAT(Current().secondaryColor, ElementsAre(1.0f, 0.0f, 0.0f, 1.0f));
+
+  gl::glMultiTexCoord2fARB(GL_TEXTURE3_ARB, 0.5f, 2.0f);
+  EXPECT_THAT(Current().texCoords[3], ElementsAre(0.5f, 2.0f, 0.0f, 1.0f));
+  gl::glMultiTexCoord3sARB(2, 1, 2, 3);
+  EXPECT_THAT(Current().texCoords[2], ElementsAre(1.0f, 2.0f, 3.0f, 1.0f)) << "a bare unit number";
+  gl::glMultiTexCoord1fARB(GL_TEXTURE0_ARB + 8, 7.0f);
+  EXPECT_EQ(TakeError(), GL_INVALID_ENUM);
+
+  glEnable(GL_WEIGHT_SUM_UNITY_ARB);
+  const GLubyte weights[] = {51, 102, 0, 0};
+  gl::glWeightubvARB(2, weights);
+  EXPECT_FLOAT_EQ(Current().weights[0], 0.2f);
+  EXPECT_FLOAT_EQ(Current().weights[1], 0.4f);
+  EXPECT_FLOAT_EQ(Current().weights[2], 0.4f);
+  gl::glWeightubvARB(4, weights);
+  EXPECT_EQ(TakeError(), GL_INVALID_VALUE);
+  EXPECT_FLOAT_EQ(Current().weights[0], 0.2f);
+}
+
+TEST_F(G4Entries, AColourThatTheMaterialFollowsBecomesTheMaterial) {
+  glColorMaterial(GL_FRONT, GL_DIFFUSE);
+  glEnable(GL_COLOR_MATERIAL);
+  glBegin(GL_POINTS);
+  glColor3f(0.25f, 0.5f, 0.75f);
+  glVertex2f(0, 0);
+  glEnd();
+  EXPECT_THAT(ctx().lighting->materials[kFrontFace].diffuse, ElementsAre(0.25f, 0.5f, 0.75f, 1.0f));
+  EXPECT_THAT(ctx().lighting->materials[kBackFace].diffuse, ElementsAre(0.8f, 0.8f, 0.8f, 1.0f));
+}
+
+TEST_F(G4Entries, TheShaderFormsStoreTheSameUnderTheLockThatSharingNeeds) {
+  G4InstallShaderMultiTexCoordEntries(*ctx().immediate);
+  gl::glMultiTexCoord3sARB(GL_TEXTURE1_ARB, 1, 2, 3);
+  EXPECT_THAT(Current().texCoords[1], ElementsAre(1.0f, 2.0f, 3.0f, 1.0f));
+  gl::glMultiTexCoord2fARB(GL_TEXTURE0_ARB + 8, 1, 2);
+  EXPECT_EQ(TakeError(), GL_INVALID_ENUM);
+  // The lock counts its holder's calls, so an entry inside a locked operation goes on.
+  ctx().SharesObjects = true;
+  ASSERT_TRUE(KifAcquireHardwareLock());
+  gl::glMultiTexCoord4dARB(GL_TEXTURE2_ARB, 4, 3, 2, 1);
+  KifReleaseHardwareLock();
+  EXPECT_THAT(Current().texCoords[2], ElementsAre(4.0f, 3.0f, 2.0f, 1.0f));
+  ctx().SharesObjects = false;
+}
+
+TEST_F(G4Entries, TheFirstVertexStreamIsThePlainVertexAndTheSecondIsDropped) {
+  glBegin(GL_POINTS);
+  gl::glVertexStream3fZRV(GL_VERTEX_STREAM0_ZRV, 0.25f, 0.5f, 0.0f);
+  gl::glVertexStream2dZRV(GL_VERTEX_STREAM0_ZRV + 1, 0.75f, 0.75f);
+  glVertex3f(0.5f, 0.25f, 0.0f);
+  glEnd();
+  EXPECT_EQ(TakeError(), GL_NO_ERROR);
+  const std::vector<sim::Draw> draws = Drawn();
+  EXPECT_THAT(Primitives(draws),
+              ElementsAre(ElementsAre(Vector{0.25f, 0.5f, 0, 1}), ElementsAre(Vector{0.5f, 0.25f, 0, 1})));
+
+  gl::glNormalStream3bZRV(GL_VERTEX_STREAM0_ZRV, 127, 0, -128);
+  EXPECT_THAT(Current().normals[0], ElementsAre(1.0f, 1 / 255.0f, -1.0f));
+  for (GLenum bad : {GL_VERTEX_STREAM0_ZRV + 2, GL_VERTEX_STREAM0_ZRV - 1}) {
+    gl::glVertexStream2fZRV(bad, 1, 1);
+    EXPECT_EQ(TakeError(), GL_INVALID_ENUM) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test

@@ -1,0 +1,76 @@
+// Which of the card and the processor transforms and rasterises, as validation decides it.
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "opengl/context/context.h"
+#include "opengl/state/validation_state.h"
+#include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using ::testing::IsEmpty;
+
+class G4Paths : public G4Draw {
+ protected:
+  // True when the card got the triangle.
+  bool DrawTriangle() {
+    glBegin(GL_TRIANGLES);
+    glVertex2f(0, 0);
+    glVertex2f(0.5f, 0);
+    glVertex2f(0, 0.5f);
+    glEnd();
+    return !Drawn().empty();
+  }
+  bool SoftwareTransforms() const { return context().path->SoftwareTransformActive; }
+  bool SoftwareRasterises() const { return context().path->SoftwareRasterPath; }
+  const gl::GlContext& context() const { return const_cast<G4Paths*>(this)->ctx(); }
+
+  void BindTexture() {
+    glBindTexture(GL_TEXTURE_2D, 1);
+    const GLubyte texel[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_2D);
+  }
+};
+
+TEST_F(G4Paths, SelectionGoesToTheProcessorAndComesBack) {
+  ASSERT_TRUE(DrawTriangle());
+  GLuint names[16];
+  glSelectBuffer(16, names);
+  glRenderMode(GL_SELECT);
+  EXPECT_FALSE(DrawTriangle());
+  EXPECT_TRUE(SoftwareTransforms());
+  EXPECT_TRUE(SoftwareRasterises());
+  EXPECT_EQ(glRenderMode(GL_RENDER), 1);
+  EXPECT_TRUE(DrawTriangle());
+  EXPECT_FALSE(SoftwareTransforms());
+  EXPECT_FALSE(SoftwareRasterises());
+}
+
+TEST_F(G4Paths, ATextureWithLevelOfDetailLimitsIsDrawnByTheProcessor) {
+  BindTexture();
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -999.0f);
+  EXPECT_FALSE(DrawTriangle());
+  EXPECT_TRUE(SoftwareTransforms());
+  EXPECT_TRUE(SoftwareRasterises());
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);
+  EXPECT_TRUE(DrawTriangle());
+}
+
+// The card clamps to the border on both axes or on neither.
+TEST_F(G4Paths, ABorderClampOnOneAxisOnlyIsRasterisedByTheProcessor) {
+  BindTexture();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  EXPECT_FALSE(DrawTriangle());
+  EXPECT_TRUE(SoftwareRasterises());
+  EXPECT_TRUE(SoftwareTransforms()) << "the processor draws what it rasterises";
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  EXPECT_TRUE(DrawTriangle());
+  EXPECT_FALSE(SoftwareRasterises());
+  EXPECT_THAT(machine().report().Take(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace zrv::test
