@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "opengl/context/context.h"
+#include "opengl/layers/g4/draw/attribute_list.h"
 #include "opengl/layers/g4/il/listing.h"
 #include "opengl/layers/g4/il/writer.h"
 #include "opengl/shading/fixed/builder.h"
@@ -95,7 +96,7 @@ void G4BuildLightCoefficients(VertexProgramBuilder& builder, const VpDestination
   ProgReleaseTemporary(builder, gathered);
 }
 
-// Assigns input registers in order of the slots that the generator reads.
+// Numbers the input registers in the order of the vertex's attributes, which is also the order of its streams.
 class InputNumbers {
  public:
   int32_t Next() { return next_++; }
@@ -106,35 +107,25 @@ class InputNumbers {
 };
 
 VpInputMap AssignInputs(const GlContext& ctx, InputNumbers& numbers) {
-  const bool lighting = ctx.enables->Has(Enable::kLighting);
-  const bool twoSided = lighting && ctx.lighting->TwoSidedLighting;
-  const bool fog = ctx.enables->Has(Enable::kFixedFog);
-  const VertexBlend blend = ProgCurrentVertexBlend(ctx);
-  const bool normal = lighting || ctx.fixedFunction->needs.eyeNormal ||
-                      ctx.fixedFunctionKey->state.Has(FixedFunctionBit::kGenerationNeedsNormals);
-
   VpInputMap map;
-  map.positions[0] = numbers.Next();
-  if (normal) map.normals[0] = numbers.Next();
-  map.colors[0] = numbers.Next();
-  if (lighting) {
-    for (uint32_t color = 1; color < kVpColorInputs / 2; ++color) map.colors[color] = numbers.Next();
-  }
-  if (twoSided) {
-    for (uint32_t color = kVpColorInputs / 2; color < kVpColorInputs; ++color) map.colors[color] = numbers.Next();
-  }
-  if (!lighting && ProgPassesSecondaryColor(ctx)) map.colors[1] = numbers.Next();
-  if (fog && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) {
-    map.fogCoord = numbers.Next();
-    map.fogCoordComponent = kFogCoordComponent;
-  }
-  if (lighting) map.shininess = numbers.Next();
-  for (uint32_t unit : ProgActiveCoordinateSets(ctx)) map.texCoords[unit] = numbers.Next();
-  if (ctx.enables->Has(Enable::kVertexBlend)) {
-    map.weights = numbers.Next();
-    if (blend.UnitCount() >= 2) {
-      map.positions[1] = numbers.Next();
-      if (lighting) map.normals[1] = numbers.Next();
+  const G4AttributeList attributes = G4ListVertexAttributes(ctx);
+  for (const G4AttributeEntry& entry : attributes.Entries()) {
+    const int32_t number = numbers.Next();
+    switch (entry.kind) {
+      case G4Attribute::kPosition: map.positions[0] = number; break;
+      case G4Attribute::kNormal: map.normals[0] = number; break;
+      case G4Attribute::kColor: map.colors[0] = number; break;
+      case G4Attribute::kMaterial: map.colors[entry.index] = number; break;
+      case G4Attribute::kSecondaryColor: map.colors[1] = number; break;
+      case G4Attribute::kFogCoord:
+        map.fogCoord = number;
+        map.fogCoordComponent = kFogCoordComponent;
+        break;
+      case G4Attribute::kShininess: map.shininess = number; break;
+      case G4Attribute::kTexCoord: map.texCoords[entry.index] = number; break;
+      case G4Attribute::kWeights: map.weights = number; break;
+      case G4Attribute::kSecondPosition: map.positions[1] = number; break;
+      case G4Attribute::kSecondNormal: map.normals[1] = number; break;
     }
   }
   return map;
