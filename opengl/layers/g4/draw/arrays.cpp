@@ -307,6 +307,14 @@ bool Accept(GlContext& ctx, GLenum error) {
   return true;
 }
 
+// A pointer command marks no state: the streams follow it at the next draw.
+void FollowArrayChanges(GlContext& ctx) {
+  VertexArrayState& arrays = *ctx.arrays;
+  if (!arrays.VertexFormatChanged && !arrays.ArrayLayoutChanged) return;
+  G4SetupArrayFormats(ctx);
+  arrays.VertexFormatChanged = arrays.ArrayLayoutChanged = false;
+}
+
 bool FitsDataBuffer(const GlContext& ctx, uint64_t count) {
   return G4ArrayDataWords(ctx, count) * kWordBytes <= G4(ctx).data.ceilingBytes;
 }
@@ -393,6 +401,7 @@ void G4DrawArrays(GLenum mode, GLint first, GLsizei count) {
   if (!Accept(ctx, CheckArrayDraw(mode, first, count))) return;
   const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0) return;
+  FollowArrayChanges(ctx);
   // Without a layout of streams the elements still draw, one by one.
   if (G4(ctx).arrayFormatKind == 0) return DrawArraysByElement(ctx, mode, static_cast<uint32_t>(first), whole);
   DrawRun(ctx, mode, static_cast<uint32_t>(first), whole);
@@ -410,6 +419,7 @@ void G4DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
   if (!Accept(ctx, CheckIndexedDraw(mode, count, type))) return;
   const IndexList list{type, indices, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
+  FollowArrayChanges(ctx);
   if (G4(ctx).arrayFormatKind == 0) return HwDrawElementsByElement(ctx, mode, list);
   DrawList(ctx, mode, list);
 }

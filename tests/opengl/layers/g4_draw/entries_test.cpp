@@ -9,6 +9,7 @@
 #include "opengl/layers/g4/draw/attributes.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
+#include "opengl/state/array_state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/lighting_state.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
@@ -192,6 +193,41 @@ TEST_F(G4Entries, TheFirstVertexStreamIsThePlainVertexAndTheSecondIsDropped) {
     gl::glVertexStream2fZRV(bad, 1, 1);
     EXPECT_EQ(TakeError(), GL_INVALID_ENUM) << bad;
   }
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// The card reads floats where an object buffer holds them; it reads no doubles, so those are converted.
+TEST_F(G4Entries, ObjectBuffersAreReadInPlaceUnlessTheyHoldDoubles) {
+  const float floats[] = {0.25f, 0.5f, 0.5f, 0.25f, 0.75f, 0.75f};
+  const double doubles[] = {0.25, 0.5, 0.5, 0.25, 0.75, 0.75};
+  const std::vector<std::vector<Vector>> expected{{{0.5f, 0.25f, 0, 1}}, {{0.75f, 0.75f, 0, 1}}};
+  glEnableClientState(GL_VERTEX_ARRAY);
+
+  const GLuint floatBuffer = gl::glNewObjectBufferZRV(sizeof floats, floats, GL_STATIC_ZRV);
+  gl::glArrayObjectZRV(GL_VERTEX_ARRAY, 2, GL_FLOAT, 0, floatBuffer, 0);
+  ASSERT_EQ(TakeError(), GL_NO_ERROR);
+  ASSERT_NE(floatBuffer, 0u);
+  glDrawArrays(GL_POINTS, 1, 2);
+  EXPECT_EQ(Primitives(Drawn()), expected);
+  const uint32_t objectAddress = ctx().arrays->ArrayRecords[kVertexArray].deviceAddress;
+  ASSERT_NE(objectAddress, 0u);
+  EXPECT_EQ(StreamWord(0, stream_word::kAddress), objectAddress + 8);
+  EXPECT_EQ(StreamWord(0, stream_word::kSize), 0x3FFFFFCu);
+
+  const GLuint doubleBuffer = gl::glNewObjectBufferZRV(sizeof doubles, doubles, GL_STATIC_ZRV);
+  gl::glArrayObjectZRV(GL_VERTEX_ARRAY, 2, GL_DOUBLE, 0, doubleBuffer, 0);
+  glDrawArrays(GL_POINTS, 1, 2);
+  EXPECT_EQ(Primitives(Drawn()), expected);
+  EXPECT_EQ(StreamWord(0, stream_word::kSize), 16u);
+  EXPECT_EQ(TakeError(), GL_NO_ERROR);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  gl::glFreeObjectBufferZRV(floatBuffer);
+  gl::glFreeObjectBufferZRV(doubleBuffer);
 }
 
 }  // namespace

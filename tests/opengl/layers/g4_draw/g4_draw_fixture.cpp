@@ -21,6 +21,7 @@ constexpr HardwareLayer kFourthGeneration{G4GetContextSize, G4GetTextureDataSize
                                           [](Drawable& drawable) { static_cast<void>(G4InitDrawable(drawable)); }};
 
 constexpr uint32_t kDrawOpcode = 0x36;
+constexpr uint32_t kBoardMemoryBytes = 64u << 20;
 
 }  // namespace
 
@@ -41,6 +42,7 @@ void G4Draw::SetUp() {
   ASSERT_TRUE(KifOpenContextDevice(ctx(), dc));
   ASSERT_TRUE(KifOpenSharedMemory(ctx()));
   ctx().drawable = ctx().readDrawable = &host_->drawable();
+  ctx().drawable->adapter.memorySize = kBoardMemoryBytes;  // What object buffers are budgeted from.
   IcdSetCurrentContext(context_.get());
   ProgRetainFixedFunctionCache();
   ASSERT_TRUE(IcdInitContextState(ctx()));
