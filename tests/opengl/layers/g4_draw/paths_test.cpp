@@ -3,6 +3,8 @@
 #include <GL/glext.h>
 
 #include "opengl/context/context.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
@@ -70,6 +72,25 @@ TEST_F(G4Paths, ABorderClampOnOneAxisOnlyIsRasterisedByTheProcessor) {
   EXPECT_TRUE(DrawTriangle());
   EXPECT_FALSE(SoftwareRasterises());
   EXPECT_THAT(machine().report().Take(), IsEmpty());
+}
+
+// The card clips by the planes in clip space, which the projection's inverse gives.
+TEST_F(G4Paths, ClipPlanesReachTheMainSetInClipSpace) {
+  glMatrixMode(GL_PROJECTION);
+  glScalef(2.0f, 1.0f, 1.0f);
+  glMatrixMode(GL_MODELVIEW);
+  const GLdouble plane[] = {1.0, 0.0, 0.0, 0.5};
+  glClipPlane(GL_CLIP_PLANE2, plane);
+  glEnable(GL_CLIP_PLANE2);
+  ASSERT_TRUE(DrawTriangle());
+  const gl::LwpStateSet& set = *gl::G4(ctx()).stateSet;
+  constexpr uint32_t kPlane2 = 68 + 5 * 2;
+  EXPECT_EQ(gl::G4GetStateWord(set, kPlane2), 1u);
+  EXPECT_EQ(gl::G4GetStateWord(set, kPlane2 + 1), Bits(0.5f)) << "x is twice as wide in clip space";
+  EXPECT_EQ(gl::G4GetStateWord(set, kPlane2 + 4), Bits(0.5f));
+  glDisable(GL_CLIP_PLANE2);
+  ASSERT_TRUE(DrawTriangle());
+  EXPECT_EQ(gl::G4GetStateWord(set, kPlane2), 0u);
 }
 
 }  // namespace
