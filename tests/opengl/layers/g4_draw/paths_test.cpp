@@ -3,8 +3,10 @@
 #include <GL/glext.h>
 
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/filler_packets.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
+#include "opengl/state/command_buffer.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
@@ -91,6 +93,36 @@ TEST_F(G4Paths, ClipPlanesReachTheMainSetInClipSpace) {
   glDisable(GL_CLIP_PLANE2);
   ASSERT_TRUE(DrawTriangle());
   EXPECT_EQ(gl::G4GetStateWord(set, kPlane2), 0u);
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// Near the end of a buffer the room of the set's loads and of the draw packet is found before the vertices are
+// written, so no flush comes between the streams and the packet that draws from them.
+TEST_F(G4Paths, ADrawNearTheEndOfABufferDrawsItsOwnVertices) {
+  ASSERT_TRUE(DrawTriangle());
+  static GLfloat positions[] = {0.25f, 0.25f, 0.75f, 0.25f, 0.25f, 0.75f};
+  glVertexPointer(2, GL_FLOAT, 0, positions);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  for (uint32_t spare : {1030u, 1100u, 1500u, 2500u}) {
+    // New lighting needs a new program, whose loads the commit writes.
+    spare % 2 == 0 ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
+    gl::CommandBufferState& commands = *ctx().commands;
+    while (commands.FreeDwords() > spare) *commands.CommandWritePointer++ = gl::kFillerWord;
+    const size_t buffers = executed.size();
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    const std::vector<sim::Draw> draws = Drawn();
+    EXPECT_GT(executed.size(), buffers);
+    ASSERT_EQ(draws.size(), 1u) << spare;
+    EXPECT_EQ(Primitives(draws),
+              (std::vector<std::vector<Vector>>{{{0.25f, 0.25f, 0, 1}, {0.75f, 0.25f, 0, 1}, {0.25f, 0.75f, 0, 1}}}))
+        << spare;
+  }
+  EXPECT_THAT(machine().report().Take(), IsEmpty());
 }
 
 }  // namespace
