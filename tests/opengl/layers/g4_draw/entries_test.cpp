@@ -232,3 +232,35 @@ TEST_F(G4Entries, ObjectBuffersAreReadInPlaceUnlessTheyHoldDoubles) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// The control word counts to 65535: a longer draw goes in parts that together make the same points.
+TEST_F(G4Entries, ADrawOfMoreVerticesThanAPacketCountsIsSplit) {
+  constexpr uint32_t kVertices = 70000;
+  std::vector<float> positions(2 * kVertices);
+  for (uint32_t i = 0; i < kVertices; ++i) {
+    positions[2 * i] = static_cast<float>(i % 1000) / 1024.0f;
+    positions[2 * i + 1] = static_cast<float>(i / 1000) / 128.0f;
+  }
+  const auto bytes = static_cast<GLsizei>(positions.size() * sizeof(float));
+  const GLuint buffer = gl::glNewObjectBufferZRV(bytes, positions.data(), GL_STATIC_ZRV);
+  gl::glArrayObjectZRV(GL_VERTEX_ARRAY, 2, GL_FLOAT, 0, buffer, 0);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glDrawArrays(GL_POINTS, 0, kVertices);
+  const std::vector<sim::Draw> draws = Drawn();
+  ASSERT_GT(draws.size(), 1u);
+  const std::vector<std::vector<Vector>> points = Primitives(draws);
+  ASSERT_EQ(points.size(), kVertices);
+  for (uint32_t i = 0; i < kVertices; i += 997) {
+    EXPECT_EQ(points[i][0], (Vector{positions[2 * i], positions[2 * i + 1], 0, 1})) << i;
+  }
+  EXPECT_EQ(points.back()[0], (Vector{positions[2 * kVertices - 2], positions[2 * kVertices - 1], 0, 1}));
+  EXPECT_EQ(TakeError(), GL_NO_ERROR);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  gl::glFreeObjectBufferZRV(buffer);
+}
+
+}  // namespace
+}  // namespace zrv::test
