@@ -9,6 +9,7 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
 #include "opengl/layers/g4/draw/attribute_list.h"
+#include "opengl/state/fixed_function_key.h"
 
 namespace zrv::gl {
 
@@ -70,6 +71,9 @@ struct G4DrawState {
   // The programs of the fixed-function pipeline that the hardware draws with.
   uint32_t vertexProgramBlock = 0;
   uint32_t pixelProgramBlock = 0;
+  // The state whose programs the library could not link: the processor draws it until the state changes.
+  FixedFunctionStateKey unlinkedKey{};
+  bool linkFailed = false;
 };
 
 }  // namespace zrv::gl

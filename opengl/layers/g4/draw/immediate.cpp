@@ -188,6 +188,10 @@ void G4Begin(GLenum mode) {
   draw.shininessInput[kZ] = ctx.lighting->materials[kFrontFace].shininess;
   draw.shininessInput[kW] = ctx.lighting->materials[kBackFace].shininess;
   StartBatch(ctx);
+  if (draw.primitiveStart != nullptr || !G4CommitFailedToLink(ctx)) return;
+  // The software pipeline takes the primitive from its start.
+  validation.BeginMode = BeginState::kNeedsValidation;
+  ctx.immediate->glBegin(mode);
 }
 
 void G4End() {

@@ -7,7 +7,9 @@
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/blits.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/fixed_function_key.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -16,6 +18,17 @@ using namespace g4;
 
 // Room for the set's binding and register loads, so that the commit needs no flush of its own.
 constexpr uint32_t kCommitRoom = 1024;
+
+// The next validation gives the state to the software pipeline.
+void LeaveToProcessor(GlContext& ctx) {
+  G4DrawState& draw = G4(ctx).draw;
+  draw.linkFailed = true;
+  draw.unlinkedKey = *ctx.fixedFunctionKey;
+  ValidationState& validation = *ctx.validation;
+  validation.DirtyB |= DIRTY_FULL;
+  validation.StateChangePending = true;
+  if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
+}
 
 }  // namespace
 
@@ -30,11 +43,17 @@ bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWord
     const uint32_t generation = data.generation;
     write(address);
     state.currentStateSet = state.stateSet;
-    state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, state.stateSet);
+    // Drawn with programs that did not link, the vertices would go through whatever the card ran last.
+    if (state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, state.stateSet) != LWP_OK) {
+      LeaveToProcessor(ctx);
+      return false;
+    }
     if (data.generation == generation && ctx.commands->FreeDwords() >= streamWords) return true;
   }
   return false;
 }
+
+bool G4CommitFailedToLink(const GlContext& ctx) { return G4(ctx).draw.linkFailed; }
 
 void G4SetStream(GlContext& ctx, uint32_t stream, const G4StreamWords& words) {
   LwpStateSet& set = *G4(ctx).stateSet;

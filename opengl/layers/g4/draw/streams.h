@@ -19,9 +19,13 @@ inline constexpr uint32_t kLargestDrawCount = 0xFFFF;  // The control word's cou
 // Reserves `streamWords` of the command buffer beyond the room of the set's packets and `dataWords` of the data buffer,
 // lets `write` fill the data and the stream words (it gets the data's device address), and commits the main set. When
 // the commit had to flush, the data and the stream words went with the old buffer: it all happens once more in the
-// fresh one. False when there is no room even then; nothing may be drawn.
+// fresh one. False when there is no room even then, or when the library cannot link the set's programs (which
+// G4CommitFailedToLink then tells); nothing may be drawn.
 [[nodiscard]] bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWords,
                                        const std::function<void(uint32_t address)>& write);
+
+// After a commit that failed: true when it was the link, and the state is left to the processor.
+bool G4CommitFailedToLink(const GlContext& ctx);
 
 // Writes one stream's nine words into the main set.
 struct G4StreamWords {

@@ -1,6 +1,7 @@
 #include "opengl/layers/g4/draw/validate.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
@@ -20,6 +21,7 @@
 #include "opengl/layers/g4/draw/emitters.h"
 #include "opengl/layers/g4/draw/immediate.h"
 #include "opengl/layers/g4/draw/program.h"
+#include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/context_settings.h"
@@ -92,9 +94,10 @@ void FinishValidation(GlContext& ctx) {
 // The program of the state's key, and its constants. A program that the card cannot run leaves the vertices to the
 // processor.
 void SelectProgram(GlContext& ctx) {
-  if (ctx.path->SoftwareTransformActive) return;
-  if (G4BindFixedFunctionProgram(ctx)) return;
-  ctx.fixedFunction->ffProgramFailed = true;
+  if (ctx.path->SoftwareTransformActive || G4BindFixedFunctionProgram(ctx)) return;
+  G4DrawState& draw = G4(ctx).draw;
+  draw.linkFailed = true;
+  draw.unlinkedKey = *ctx.fixedFunctionKey;
   ctx.validation->DirtyB |= DIRTY_FULL;
   ctx.validation->StateChangePending = true;
   ctx.validation->BeginMode = BeginState::kNeedsValidation;
@@ -224,10 +227,11 @@ void FullDerivation(GlContext& ctx) {
     G4SelectTransformPath(ctx);
     return SwitchToSoftware(ctx);
   }
+  // Everything that the program is generated from, whatever was marked.
+  PickLightingProcs(ctx);
   CoreSimplifyColorProcs(ctx);
-  if (validation.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
-  if (validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
-  if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
+  ProgBuildFogKey(ctx);
+  ProgBuildVertexBlendKey(ctx);
   G4BuildVertexLayout(ctx);
   CallIfSet(ctx.layer->SetupArrayFormats, ctx);
   FinishValidation(ctx);
@@ -302,12 +306,25 @@ void G4ValidateState(GlContext& ctx) {
   }
 }
 
+// A state whose programs did not link stays with the processor until the state that they were made from changes.
+bool ProgramsDidNotLink(GlContext& ctx) {
+  G4DrawState& draw = G4(ctx).draw;
+  if (!draw.linkFailed) return false;
+  ProgBuildLightingKey(ctx);
+  ProgBuildFogKey(ctx);
+  ProgBuildVertexBlendKey(ctx);
+  ProgBuildTransformKey(ctx);
+  if (std::memcmp(&draw.unlinkedKey, &*ctx.fixedFunctionKey, sizeof draw.unlinkedKey) == 0) return true;
+  draw.linkFailed = false;
+  return false;
+}
+
 bool G4SelectTransformPath(GlContext& ctx) {
   PathState& path = *ctx.path;
   // The software pipeline's validation knows nothing of these two: they are found again here.
   if (path.SoftwareTransformActive) CoreChooseRasterPath(ctx);
   const bool hardware = ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath &&
-                        !TexturesNeedSoftware(ctx) && !ctx.fixedFunction->ffProgramFailed && !ProgramNeedsSoftware(ctx);
+                        !TexturesNeedSoftware(ctx) && !ProgramNeedsSoftware(ctx) && !ProgramsDidNotLink(ctx);
   if (hardware) {
     if (!path.SoftwareTransformActive) return false;
     path.SoftwareTransformActive = false;

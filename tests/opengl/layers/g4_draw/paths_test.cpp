@@ -127,3 +127,23 @@ TEST_F(G4Paths, ADrawNearTheEndOfABufferDrawsItsOwnVertices) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// The library links no fixed-function program with fog yet. Drawn with programs that did not link, the vertices would
+// go through whatever the card ran last; the processor draws them instead, until the state changes.
+TEST_F(G4Paths, AStateWhoseProgramsDoNotLinkIsDrawnByTheProcessor) {
+  ASSERT_TRUE(DrawTriangle());
+  glEnable(GL_FOG);
+  EXPECT_FALSE(DrawTriangle());
+  EXPECT_TRUE(SoftwareTransforms());
+  EXPECT_FALSE(DrawTriangle());
+  glDisable(GL_FOG);
+  EXPECT_TRUE(DrawTriangle());
+  EXPECT_FALSE(SoftwareTransforms());
+  EXPECT_THAT(machine().report().Take(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace zrv::test
