@@ -277,10 +277,7 @@ uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, u
     }
     G4SetStream(ctx, i, words);
   }
-  G4DisableStreamsFrom(ctx, draw.arrayStreamCount);
-  LwpStateSet& set = *state.stateSet;
-  for (uint32_t i = 0; i < 6; ++i) G4SetStateWord(set, word::kPipelineOn + i, 1);
-  G4SetStateWord(set, word::kViewportTransform, 1);
+  G4FinishStreams(ctx, draw.arrayStreamCount);
   state.arrayDrawState = static_cast<uint32_t>(out - data.write);
   data.write = out;
   return out;

@@ -63,7 +63,6 @@ struct G4DrawState {
   uint32_t arrayStreamCount = 0;
   uint32_t copiedWords = 0;    // Per vertex, of the arrays that are copied.
   uint32_t constantWords = 0;  // Once per draw, of the current values.
-  bool arrayDrawsSoftware = false;
 
   bool eyeSpaceNeeded = false;
   // The software pipeline's emitters.

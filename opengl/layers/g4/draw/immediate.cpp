@@ -31,7 +31,6 @@ using namespace g4;
 
 constexpr uint32_t kDrawPacketWords = 2;
 constexpr uint32_t kFirstBatchVertices = 16;  // What a primitive is given room for when it begins.
-constexpr uint32_t kPipelineWords = 6;
 constexpr uint32_t kClipPlaneWords = 5;
 constexpr uint32_t kFirstClipPlaneWord = 68;
 
@@ -54,10 +53,7 @@ void SetImmediateStreams(GlContext& ctx, uint32_t address) {
                  .components = entry.components});
     offset += entry.components;
   }
-  G4DisableStreamsFrom(ctx, stream);
-  LwpStateSet& set = *G4(ctx).stateSet;
-  for (uint32_t i = 0; i < kPipelineWords; ++i) G4SetStateWord(set, word::kPipelineOn + i, 1);
-  G4SetStateWord(set, word::kViewportTransform, 1);
+  G4FinishStreams(ctx, stream);
 }
 
 // Opens a batch of the primitive in the data buffer. The streams are committed with room for the draw packet, so

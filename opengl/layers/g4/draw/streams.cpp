@@ -18,6 +18,7 @@ using namespace g4;
 
 // Room for the set's binding and register loads, so that the commit needs no flush of its own.
 constexpr uint32_t kCommitRoom = 1024;
+constexpr uint32_t kPipelineWords = 6;
 
 // The next validation gives the state to the software pipeline.
 void LeaveToProcessor(GlContext& ctx) {
@@ -69,11 +70,13 @@ void G4SetStream(GlContext& ctx, uint32_t stream, const G4StreamWords& words) {
   G4SetStateWord(set, first + stream_word::kSize, words.sizeBytes);
 }
 
-void G4DisableStreamsFrom(GlContext& ctx, uint32_t first) {
+void G4FinishStreams(GlContext& ctx, uint32_t first) {
   LwpStateSet& set = *G4(ctx).stateSet;
   for (uint32_t stream = first; stream < word::kStreamCount; ++stream) {
     G4SetStateWord(set, word::Stream(stream) + stream_word::kEnable, 0);
   }
+  for (uint32_t i = 0; i < kPipelineWords; ++i) G4SetStateWord(set, word::kPipelineOn + i, 1);
+  G4SetStateWord(set, word::kViewportTransform, 1);
 }
 
 void G4WriteStreamDraw(GlContext& ctx, uint32_t mode, uint32_t count) {

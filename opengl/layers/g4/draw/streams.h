@@ -39,8 +39,8 @@ struct G4StreamWords {
   uint32_t sizeBytes = g4::kUnboundedFetchBytes;
 };
 void G4SetStream(GlContext& ctx, uint32_t stream, const G4StreamWords& words);
-// Turns off the streams from `first` on.
-void G4DisableStreamsFrom(GlContext& ctx, uint32_t first);
+// Turns off the streams from `first` on, and has the set transform what the streams give.
+void G4FinishStreams(GlContext& ctx, uint32_t first);
 
 // The draw packet of `count` vertices taken in order from the streams. The caller reserved its two words.
 void G4WriteStreamDraw(GlContext& ctx, uint32_t mode, uint32_t count);
