@@ -3,6 +3,7 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/blits.h"
@@ -20,17 +21,6 @@ using namespace g4;
 constexpr uint32_t kCommitRoom = 1024;
 constexpr uint32_t kPipelineWords = 6;
 
-// The next validation gives the state to the software pipeline.
-void LeaveToProcessor(GlContext& ctx) {
-  G4DrawState& draw = G4(ctx).draw;
-  draw.linkFailed = true;
-  draw.unlinkedKey = *ctx.fixedFunctionKey;
-  ValidationState& validation = *ctx.validation;
-  validation.DirtyB |= DIRTY_FULL;
-  validation.StateChangePending = true;
-  if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
-}
-
 }  // namespace
 
 bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWords,
@@ -46,7 +36,7 @@ bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWord
     state.currentStateSet = state.stateSet;
     // Drawn with programs that did not link, the vertices would go through whatever the card ran last.
     if (state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, state.stateSet) != LWP_OK) {
-      LeaveToProcessor(ctx);
+      G4LeaveStateToProcessor(ctx);
       return false;
     }
     if (data.generation == generation && ctx.commands->FreeDwords() >= streamWords) return true;

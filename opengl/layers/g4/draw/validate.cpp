@@ -95,12 +95,15 @@ void FinishValidation(GlContext& ctx) {
 // processor.
 void SelectProgram(GlContext& ctx) {
   if (ctx.path->SoftwareTransformActive || G4BindFixedFunctionProgram(ctx)) return;
-  G4DrawState& draw = G4(ctx).draw;
-  draw.linkFailed = true;
-  draw.unlinkedKey = *ctx.fixedFunctionKey;
-  ctx.validation->DirtyB |= DIRTY_FULL;
-  ctx.validation->StateChangePending = true;
+  G4LeaveStateToProcessor(ctx);
   ctx.validation->BeginMode = BeginState::kNeedsValidation;
+}
+
+void BuildProgramKey(GlContext& ctx) {
+  ProgBuildLightingKey(ctx);
+  ProgBuildFogKey(ctx);
+  ProgBuildVertexBlendKey(ctx);
+  ProgBuildTransformKey(ctx);
 }
 
 void UpdateMatrices(GlContext& ctx) {
@@ -301,6 +304,17 @@ Pass RunPass(GlContext& ctx) {
 
 }  // namespace
 
+void G4LeaveStateToProcessor(GlContext& ctx) {
+  G4DrawState& draw = G4(ctx).draw;
+  BuildProgramKey(ctx);
+  draw.linkFailed = true;
+  draw.unlinkedKey = *ctx.fixedFunctionKey;
+  ValidationState& validation = *ctx.validation;
+  validation.DirtyB |= DIRTY_FULL;
+  validation.StateChangePending = true;
+  if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
+}
+
 void G4ValidateState(GlContext& ctx) {
   for (int pass = 0; pass < kMostPasses && RunPass(ctx) == Pass::kAgain; ++pass) {
   }
@@ -310,10 +324,7 @@ void G4ValidateState(GlContext& ctx) {
 bool ProgramsDidNotLink(GlContext& ctx) {
   G4DrawState& draw = G4(ctx).draw;
   if (!draw.linkFailed) return false;
-  ProgBuildLightingKey(ctx);
-  ProgBuildFogKey(ctx);
-  ProgBuildVertexBlendKey(ctx);
-  ProgBuildTransformKey(ctx);
+  BuildProgramKey(ctx);
   if (std::memcmp(&draw.unlinkedKey, &*ctx.fixedFunctionKey, sizeof draw.unlinkedKey) == 0) return true;
   draw.linkFailed = false;
   return false;

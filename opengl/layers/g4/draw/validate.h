@@ -14,6 +14,8 @@ bool G4SelectTransformPath(GlContext& ctx);
 void G4ChooseRasterPath(GlContext& ctx);
 // The SelectPrimitivePaths slot: the render rows and the emitter format.
 void G4SelectPrimitivePaths(GlContext& ctx);
+// For a state whose programs the card cannot be given: the processor draws it until the state changes.
+void G4LeaveStateToProcessor(GlContext& ctx);
 // The vertex of immediate mode, with the entries that write it.
 void G4BuildVertexLayout(GlContext& ctx);
 
