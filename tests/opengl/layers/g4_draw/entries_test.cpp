@@ -264,3 +264,20 @@ TEST_F(G4Entries, ADrawOfMoreVerticesThanAPacketCountsIsSplit) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// Locked arrays do not move, so a draw that starts past the locked first still fetches its own elements.
+TEST_F(G4Entries, ALockedDrawFetchesFromItsOwnFirst) {
+  PointArrays();
+  gl::glLockArraysEXT(0, 6);
+  glDrawArrays(GL_POINTS, 3, 2);
+  glDrawArrays(GL_POINTS, 0, 1);
+  gl::glUnlockArraysEXT();
+  EXPECT_EQ(Primitives(Drawn()),
+            (std::vector<std::vector<Vector>>{{{0.5f, 0.5f, 0, 1}}, {{0.25f, 0.25f, 0, 1}}, {{0, 0, 0, 1}}}));
+}
+
+}  // namespace
+}  // namespace zrv::test
