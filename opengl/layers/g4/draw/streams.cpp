@@ -1,6 +1,7 @@
 #include "opengl/layers/g4/draw/streams.h"
 
 #include "opengl/context/context.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g4/draw/validate.h"
@@ -21,6 +22,13 @@ using namespace g4;
 constexpr uint32_t kCommitRoom = 1024;
 constexpr uint32_t kPipelineWords = 6;
 
+// The library's caches are the device's, which other contexts commit into too.
+bool Commit(G4ContextState& state) {
+  const HardwareLock lock;
+  if (!lock) return false;
+  return state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, state.stateSet) == LWP_OK;
+}
+
 }  // namespace
 
 bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWords,
@@ -35,7 +43,7 @@ bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWord
     write(address);
     state.currentStateSet = state.stateSet;
     // Drawn with programs that did not link, the vertices would go through whatever the card ran last.
-    if (state.lwpClient.library->LwpEmitStateSet(state.lwpClient.handle, state.stateSet) != LWP_OK) {
+    if (!Commit(state)) {
       G4LeaveStateToProcessor(ctx);
       return false;
     }
