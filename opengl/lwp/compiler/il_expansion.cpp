@@ -563,31 +563,51 @@ class Machine {
 
 namespace {
 
+// The consecutive registers that an operand names: a matrix's rows, a determinant's four, a transpose's four each way.
+uint32_t RowsOf(uint32_t word, int32_t operand) {
+  constexpr std::array<uint32_t, 5> kMatrixRows{4, 3, 4, 3, 2};  // by IlMatrixShape
+  switch (IlOpcodeOf(word)) {
+    case 22: return operand == 0 ? 4 : 1;
+    case IL_MATRIX:
+      return operand == 1 && IlControl::Get(word) < kMatrixRows.size() ? kMatrixRows[IlControl::Get(word)] : 1;
+    case 86: return operand <= 0 ? 4 : 1;
+    default: return 1;
+  }
+}
+
 // Scripts may write their destination before they have read all of a source (an interpolation, the partial
-// exponent and logarithm, the matrix products): a source that names the destination register is read from a copy
-// made before the script runs.
+// exponent and logarithm, the matrix products, the transpose): a source whose registers meet the destination's is read
+// from a copy of all its rows, made before the script runs into consecutive temporaries of its own.
 bool CopyAliasedSources(IrProgram& program, IlFlow& flow, IlExpansionInput& input, int32_t& temporaries) {
   const IlOpcodeInfo& info = OpcodeInfo(input.word);
   const IlOperand& d = input.destination;
   const IrFile file = IlRegisterFile(d.RegisterType());
   if (info.destinations == 0 || file == kFileNone || d.HasIndex()) return true;
+  const int32_t written = d.RegisterNumber();
+  const int32_t writtenEnd = written + int32_t(RowsOf(input.word, -1));
   for (uint32_t k = 0; k < info.sources && k < input.sources.size(); ++k) {
     IlOperand& source = input.sources[k];
-    if (IlRegisterFile(source.RegisterType()) != file || source.RegisterNumber() != d.RegisterNumber() ||
-        source.HasIndex()) {
+    const int32_t read = source.RegisterNumber();
+    const int32_t rows = int32_t(RowsOf(input.word, int32_t(k)));
+    if (IlRegisterFile(source.RegisterType()) != file || source.HasIndex() || read + rows <= written ||
+        writtenEnd <= read) {
       continue;
     }
-    IrInstruction* copy = CreateInstruction(program.memory, program.counters, MOV_V);
-    if (copy == nullptr) return false;
-    const int32_t t = -temporaries++;
-    copy->SetRegisterNumber(0, t);
-    copy->SetRegisterFile(0, kFileR);
-    copy->SetRegisterNumber(1, d.RegisterNumber());
-    copy->SetRegisterFile(1, file);
-    const bool recorded = RecordOperands(program, copy);
-    BlockAppend(flow.block, copy);
-    if (!recorded) return false;
-    source.Redirect(kIlTemporary, t);
+    // Internal temporaries count down from -1; the copy's rows count up from its first.
+    const int32_t first = -(temporaries + rows - 1);
+    temporaries += rows;
+    for (int32_t row = 0; row < rows; ++row) {
+      IrInstruction* copy = CreateInstruction(program.memory, program.counters, MOV_V);
+      if (copy == nullptr) return false;
+      copy->SetRegisterNumber(0, first + row);
+      copy->SetRegisterFile(0, kFileR);
+      copy->SetRegisterNumber(1, read + row);
+      copy->SetRegisterFile(1, file);
+      const bool recorded = RecordOperands(program, copy);
+      BlockAppend(flow.block, copy);
+      if (!recorded) return false;
+    }
+    source.Redirect(kIlTemporary, first);
   }
   return true;
 }

@@ -148,9 +148,6 @@ class EachOperation : public CompiledPrograms, public ::testing::WithParamInterf
 
 TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
   const auto& [c, vertex, aliased] = GetParam();
-  // Its rows after the first are written to temporaries that the compiled code then reads as zero: the compiler does
-  // not yet count them as read by the determinant, so that case waits for the compiler.
-  if (aliased && c.rows > 1) GTEST_SKIP() << "a determinant's further rows in temporaries compile as unwritten";
   const IlShaderKind kind = vertex ? kIlVertexShader : kIlPixelShader;
   const Words program = OneInstruction(kind, c.opcodeWord, c.sources, aliased, c.rows);
   const std::optional<Linked> linked =
@@ -201,6 +198,45 @@ INSTANTIATE_TEST_SUITE_P(Operations, EachOperation,
                                   (std::get<1>(info.param) ? "_vertex" : "_pixel") +
                                   (std::get<2>(info.param) ? "_aliased" : "");
                          });
+
+// A matrix product whose destination is one of its own rows, held in temporaries, still reads every row as it was.
+TEST_F(CompiledPrograms, AMatrixProductIntoOneOfItsRowsReadsTheRowsAsTheyWere) {
+  struct Shape {
+    IlMatrixShape shape;
+    uint32_t rows, destination, compared;
+  };
+  for (const Shape& m : {Shape{kIlM4x4, 4, 1, 0xF}, Shape{kIlM4x3, 3, 0, 0x7}, Shape{kIlM3x2, 2, 1, 0x3}}) {
+    SCOPED_TRACE(m.shape);
+    Words program{kIlStreamMark, kIlGeneratedVertexVersion};
+    for (uint32_t row = 0; row < m.rows; ++row) {
+      program.insert(program.end(), {IlOpcodeWord(IL_MOV), Reg(kIlTemporary, row), Reg(kIlConstant, 1 + row)});
+    }
+    program.insert(program.end(), {IlOpcodeWord(IL_MATRIX, m.shape), Reg(kIlTemporary, m.destination),
+                                   Reg(kIlConstant, 0), Reg(kIlTemporary, 0), IlOpcodeWord(IL_MOV), Reg(kIlPosition, 0),
+                                   Reg(kIlTemporary, m.destination), IlOpcodeWord(IL_END)});
+    const std::optional<Linked> linked = Link(program, kPixelColour, true);
+    ASSERT_TRUE(linked);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> any(-2.0f, 2.0f);
+    for (int trial = 0; trial < 100; ++trial) {
+      IlEvaluator evaluator;
+      sim::g4::ShaderMachine machine;
+      machine.literals = linked->literals;
+      for (uint32_t n = 0; n < 5; ++n) {
+        Vector v;
+        for (float& x : v) x = any(random);
+        evaluator.constants[n] = machine.constants[n] = v;
+      }
+      const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+      ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+      const Vector got = machine.exports[kPositionExport];
+      for (uint32_t i = 0; i < 4; ++i) {
+        if ((m.compared >> i & 1) == 0) continue;
+        ASSERT_TRUE(Agrees(got[i], want[i])) << i << ": " << got[i] << " against " << want[i];
+      }
+    }
+  }
+}
 
 TEST_F(CompiledPrograms, AKilledPixelIsKilledWhereTheIlKillsIt) {
   const Words program{kIlStreamMark,        kIlPixelVersion,       IlOpcodeWord(IL_KILL), Reg(kIlConstant, 0),
