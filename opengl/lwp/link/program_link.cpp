@@ -74,8 +74,16 @@ std::span<const uint32_t> ProgramWords(const LwpProgramEntry* entry) {
   return entry == nullptr ? std::span<const uint32_t>{} : std::span<const uint32_t>(entry->program, entry->dwords);
 }
 
-void SetLiteral(void* record, uint32_t vector, uint32_t component, uint32_t value) {
-  LwpSetLiteralConstant(*static_cast<LwpLinkRecord*>(record), vector, component, value);
+// The literal vectors that one program of the link stores into the record's literal block.
+struct LiteralWrites {
+  LwpLinkRecord* record;
+  uint32_t vectors = 0;
+};
+
+void SetLiteral(void* data, uint32_t vector, uint32_t component, uint32_t value) {
+  auto& writes = *static_cast<LiteralWrites*>(data);
+  LwpSetLiteralConstant(*writes.record, vector, component, value);
+  if (vector < kLwpLiteralVectors) writes.vectors |= 1u << vector;
 }
 
 void PrintNothing(void*, const char*, ...) {}
@@ -133,10 +141,14 @@ bool CompilePrograms(LwpLinker& linker, const LwpStateSet& set, LwpLinkRecord& r
   const std::array<microcode::VertexStream, kCompiledStreams> streams = StreamsOf(set.words);
   std::array<LwpCompiledProgram, 2> programs{};
   std::array<bool, 2> emitted{};
+  std::array<LiteralWrites, 2> literals{LiteralWrites{&record}, LiteralWrites{&record}};
   for (uint32_t i = 0; i < 2 && compiled; ++i) {
-    emitted[i] = LwpEmitCompiledProgram(memory, *steps[i]->compiler, streams, {&record, SetLiteral}, programs[i]);
+    emitted[i] = LwpEmitCompiledProgram(memory, *steps[i]->compiler, streams, {&literals[i], SetLiteral}, programs[i]);
     compiled = emitted[i];
   }
+  // The vertex program numbers its literals from the block's low end and the pixel program from its high end: where
+  // the two meet, one program's values would replace the other's.
+  compiled = compiled && (literals[0].vectors & literals[1].vectors) == 0;
   for (LwpCompileStep* step : steps) LwpDestroyCompileStep(memory, step);
   LwpDestroyProgramGroup(memory, group);
 

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "opengl/il/tokens.h"
@@ -63,15 +64,19 @@ class CompiledPrograms : public ::testing::Test {
   struct Linked {
     std::vector<uint32_t> code;
     std::array<Vector, 32> literals{};
+    uint32_t literalMask = 0;
   };
-  std::optional<Linked> Link(const Words& vertex, const Words& pixel, bool wantVertex) {
+  std::optional<Linked> Link(const Words& vertex, const Words& pixel, bool wantVertex,
+                             const std::function<void(LwpStateSet&)>& state = {}) {
     LwpStateSet* set = LwpCreateStateSet(context, 2);
     LwpWriteStateWord(*set, kLwpVertexProgramWord, LwpAddProgram(context, vertex.data(), 4 * vertex.size()));
     LwpWriteStateWord(*set, kLwpPixelProgramWord, LwpAddProgram(context, pixel.data(), 4 * pixel.size()));
+    if (state) state(*set);
     LwpLinkRecord* record = context->device->link(*context->device, *set);
     LwpDestroyStateSet(context, set);
     if (record == nullptr) return std::nullopt;
     Linked linked;
+    linked.literalMask = record->blocks[kLwpLiteralBlock][1 + kLwpLiteralMaskWord];
     const uint32_t* code = record->blocks[wantVertex ? kLwpVertexCodeBlock : kLwpPixelCodeBlock];
     linked.code.assign(code + 1, code + 1 + code[0]);
     const uint32_t* literals = record->blocks[kLwpLiteralBlock] + 1;
@@ -236,6 +241,66 @@ TEST_F(CompiledPrograms, AMatrixProductIntoOneOfItsRowsReadsTheRowsAsTheyWere) {
       }
     }
   }
+}
+
+// The vertex program's literals fill the block from its low end and the pixel program's from its high end; where
+// the two would meet the link fails rather than let one program's values replace the other's.
+TEST_F(CompiledPrograms, TwoProgramsWhoseLiteralsDoNotFitTogetherFailTheLink) {
+  // Operations whose expansions read literals of their own: ten in all.
+  const uint32_t kWithLiterals[] = {68, 78, IL_EXPE, 51, 77};
+  const auto program = [&](IlShaderKind kind, uint32_t operations, uint32_t samplers) {
+    Words words{kIlStreamMark, kind == kIlVertexShader ? kIlGeneratedVertexVersion : kIlPixelVersion};
+    words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kIlTemporary, 0), Reg(kIlConstant, 0)});
+    const auto add = [&] {
+      words.insert(words.end(),
+                   {IlOpcodeWord(IL_ADD), Reg(kIlTemporary, 0), Reg(kIlTemporary, 0), Reg(kIlTemporary, 1)});
+    };
+    for (uint32_t k = 0; k < operations; ++k) {
+      words.insert(words.end(), {IlOpcodeWord(IlOpcode(kWithLiterals[k])), Reg(kIlTemporary, 1), Reg(kIlConstant, 0)});
+      add();
+    }
+    for (uint32_t s = 0; s < samplers; ++s) {
+      words.insert(words.end(), {IlOpcodeWord(IL_TEX, s), Reg(kIlTemporary, 1), Reg(kIlConstant, 0)});
+      add();
+    }
+    words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kind == kIlVertexShader ? kIlPosition : kIlPixelColor, 0),
+                               Reg(kIlTemporary, 0), IlOpcodeWord(IL_END)});
+    return words;
+  };
+  // Each sampler clamps to a border colour of its own, which the pixel program blends in from a literal.
+  const auto borders = [](LwpStateSet& set) {
+    for (uint32_t s = 0; s < 16; ++s) {
+      const uint32_t unit = 154 + 33 * s;
+      LwpWriteStateWord(set, unit, 1);
+      LwpWriteStateWord(set, unit + 26, 6);
+      for (uint32_t c = 0; c < 4; ++c) {
+        LwpWriteStateWord(set, unit + 11 + c, std::bit_cast<uint32_t>(0.01f * float(s + 1) + 0.1f * float(c)));
+      }
+    }
+  };
+  const Words pixel = program(kIlPixelShader, 5, 16);
+  const std::optional<Linked> alone = Link(kVertexPosition, pixel, false, borders);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(std::popcount(alone->literalMask), 26);
+
+  // Four literals of the vertex program leave room; its code then runs as it does beside a pixel program of none.
+  const Words vertex = program(kIlVertexShader, 1, 0);
+  const std::optional<Linked> beside = Link(vertex, pixel, true, borders);
+  const std::optional<Linked> own = Link(vertex, kPixelColour, true);
+  ASSERT_TRUE(beside && own);
+  EXPECT_EQ(std::popcount(beside->literalMask), 30);
+  const auto run = [](const Linked& linked) {
+    sim::g4::ShaderMachine machine;
+    machine.literals = linked.literals;
+    machine.constants[0] = {0.25f, -0.5f, 0.75f, 1.5f};
+    EXPECT_TRUE(machine.Run(std::as_bytes(std::span(linked.code)))) << machine.fault;
+    return machine.exports[kPositionExport];
+  };
+  EXPECT_EQ(run(*beside), run(*own));
+
+  // Ten do not.
+  EXPECT_FALSE(Link(program(kIlVertexShader, 5, 0), pixel, true, borders));
+  EXPECT_TRUE(Link(program(kIlVertexShader, 5, 0), kPixelColour, true));
 }
 
 TEST_F(CompiledPrograms, AKilledPixelIsKilledWhereTheIlKillsIt) {
