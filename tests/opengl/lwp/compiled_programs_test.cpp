@@ -135,7 +135,7 @@ const Case kCases[] = {
     {"cmp_lt0", IlOpcodeWord(IL_COMPARE, kIlCmpLt0), 3},
     {"set_ge", IlOpcodeWord(IL_SET, kIlSetGe), 2},
     {"set_lt", IlOpcodeWord(IL_SET, kIlSetLt), 2},
-    {"cross", IlOpcodeWord(IL_CROSS), 2, Inputs::kAny, 0x7},
+    {"cross", IlOpcodeWord(IL_CROSS), 2},
     {"pow", IlOpcodeWord(IL_POW), 2, Inputs::kPositive},
     {"sin", IlOpcodeWord(IL_SIN), 1},
     {"cos", IlOpcodeWord(IL_COS), 1},
@@ -301,6 +301,32 @@ TEST_F(CompiledPrograms, TwoProgramsWhoseLiteralsDoNotFitTogetherFailTheLink) {
   // Ten do not.
   EXPECT_FALSE(Link(program(kIlVertexShader, 5, 0), pixel, true, borders));
   EXPECT_TRUE(Link(program(kIlVertexShader, 5, 0), kPixelColour, true));
+}
+
+// Where the half-angle term is not positive there is no highlight, whatever the exponent; a cross product's w is 1
+// even when its destination held something there.
+TEST_F(CompiledPrograms, LitAndCrossAgreeWithTheIlAtTheirEdges) {
+  const Vector kEdges[] = {{0.5f, -0.5f, 0, 0}, {0.5f, 0, 0, 0},     {0.5f, -0.5f, 0, 2}, {0.5f, 0, 0, -1},
+                           {0.5f, 0.5f, 0, 0},  {-0.5f, 0.5f, 0, 2}, {0, 0.5f, 0, 2},     {2, -1, 3, -4}};
+  for (const auto& [opcode, sources] : {std::pair{IL_LIT, 1u}, {IL_CROSS, 2u}}) {
+    for (bool aliased : {false, true}) {
+      SCOPED_TRACE(testing::Message() << opcode << (aliased ? " aliased" : ""));
+      const Words program = OneInstruction(kIlVertexShader, IlOpcodeWord(opcode), sources, aliased);
+      const std::optional<Linked> linked = Link(program, kPixelColour, true);
+      ASSERT_TRUE(linked);
+      for (const Vector& c0 : kEdges) {
+        sim::g4::ShaderMachine machine;
+        IlEvaluator evaluator;
+        machine.literals = linked->literals;
+        evaluator.constants[0] = machine.constants[0] = c0;
+        evaluator.constants[1] = machine.constants[1] = {3, 4, 5, 6};
+        const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+        ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+        EXPECT_THAT(machine.exports[kPositionExport], ::testing::Pointwise(::testing::FloatEq(), want))
+            << c0[0] << " " << c0[1] << " " << c0[2] << " " << c0[3];
+      }
+    }
+  }
 }
 
 TEST_F(CompiledPrograms, AKilledPixelIsKilledWhereTheIlKillsIt) {
