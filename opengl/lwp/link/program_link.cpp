@@ -126,7 +126,7 @@ void WriteProgramControl(LwpLinkRecord& record, const LwpCompiledProgram& vertex
 // Both programs are compiled before either is laid out, so that the pixel program finds the vertex program's
 // interpolator slots.
 bool CompilePrograms(LwpLinker& linker, const LwpStateSet& set, LwpLinkRecord& record, std::span<const uint32_t> vertex,
-                     std::span<const uint32_t> pixel) {
+                     std::span<const uint32_t> pixel, bool schedule) {
   const IrMemory memory{linker.memory};
   LwpProgramGroup* group = LwpCreateLinkedPair(memory, vertex, pixel);
   if (group == nullptr) return false;
@@ -134,7 +134,7 @@ bool CompilePrograms(LwpLinker& linker, const LwpStateSet& set, LwpLinkRecord& r
   std::array<LwpCompileStep*, 2> steps{};
   bool compiled = true;
   for (uint32_t i = 0; i < 2 && compiled; ++i) {
-    steps[i] = LwpCreateCompileStep(memory, group->Program(i), shared, set);
+    steps[i] = LwpCreateCompileStep(memory, group->Program(i), shared, set, schedule);
     compiled = steps[i] != nullptr && steps[i]->compiler != nullptr;
     if (compiled) LwpHandOverInterpolators(steps[i]->compiler->program->interpolators, shared);
   }
@@ -244,7 +244,7 @@ LwpLinkRecord* LwpLinkStateSet(LwpDevice& device, const LwpStateSet& set) {
   if (device.settings.useTranslator != 0) {
     linked = LwpTranslatePrograms(linker, set.words, *record, vertex, pixel);
   } else if (!vertex.empty() && !pixel.empty()) {
-    linked = CompilePrograms(linker, set, *record, vertex, pixel);
+    linked = CompilePrograms(linker, set, *record, vertex, pixel, device.settings.schedule != 0);
   }
   if (!linked) {
     LwpFreeLinkRecord(linker.memory, record);

@@ -52,6 +52,7 @@ const Words kVertexPosition{kIlStreamMark,       kIlGeneratedVertexVersion, IlOp
 class CompiledPrograms : public ::testing::Test {
  protected:
   void SetUp() override {
+    client.settings = {{"LWPScheduleInstructions", Scheduled() ? 1 : 0}};
     context = LwpCreateContext(nullptr, client.record(), LWP_CLIENT_VERSION);
     ASSERT_NE(context, nullptr);
   }
@@ -86,6 +87,9 @@ class CompiledPrograms : public ::testing::Test {
     LwpFreeLinkRecord(LwpMemory::Of(context->device->client), record);
     return linked;
   }
+
+  // Whether the compiler reorders and pairs the instructions of the programs it links.
+  virtual bool Scheduled() const { return true; }
 
   LwpTestClient client;
   LwpContext* context = nullptr;
@@ -149,10 +153,14 @@ const Case kCases[] = {
     {"expe", IlOpcodeWord(IL_EXPE), 1},
 };
 
-class EachOperation : public CompiledPrograms, public ::testing::WithParamInterface<std::tuple<Case, bool, bool>> {};
+class EachOperation : public CompiledPrograms,
+                      public ::testing::WithParamInterface<std::tuple<Case, bool, bool, bool>> {
+ protected:
+  bool Scheduled() const override { return std::get<3>(GetParam()); }
+};
 
 TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
-  const auto& [c, vertex, aliased] = GetParam();
+  const auto& [c, vertex, aliased, scheduled] = GetParam();
   const IlShaderKind kind = vertex ? kIlVertexShader : kIlPixelShader;
   const Words program = OneInstruction(kind, c.opcodeWord, c.sources, aliased, c.rows);
   const std::optional<Linked> linked =
@@ -197,11 +205,13 @@ TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, EachOperation,
-                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool(), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool(), ::testing::Bool(),
+                                            ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "_vertex" : "_pixel") +
-                                  (std::get<2>(info.param) ? "_aliased" : "");
+                                  (std::get<2>(info.param) ? "_aliased" : "") +
+                                  (std::get<3>(info.param) ? "" : "_unscheduled");
                          });
 
 // A matrix product whose destination is one of its own rows, held in temporaries, still reads every row as it was.

@@ -174,6 +174,25 @@ TEST_F(ProgramLink, TheTranslatorSettingTranslatesInsteadOfCompiling) {
   EXPECT_EQ(Emit(other).control[0], 0x00010024u | 0x10002400u);
 }
 
+// Scheduled, a vector and a scalar operation that do not depend on each other share one ALU slot; with the setting
+// off each keeps a slot of its own.
+TEST_F(ProgramLink, TheScheduleSettingLeavesEachInstructionInASlotOfItsOwn) {
+  const Words program{kIlStreamMark,        kIlGeneratedVertexVersion, IlOpcodeWord(IL_MUL), Reg(kIlTemporary, 0),
+                      Reg(kIlConstant, 0),  Reg(kIlConstant, 1),       IlOpcodeWord(IL_RCP), Reg(kIlTemporary, 1),
+                      Reg(kIlConstant, 2),  IlOpcodeWord(IL_ADD),      Reg(kIlPosition, 0),  Reg(kIlTemporary, 0),
+                      Reg(kIlTemporary, 1), IlOpcodeWord(IL_END)};
+  const auto aluSlots = [&](uint32_t schedule) {
+    LwpDestroyContext(context);
+    client.settings = {{"LWPScheduleInstructions", schedule}};
+    Open();
+    return WalkCode(Emit(NewSet(program, kPixelProgram)).vertexCode).alu.size();
+  };
+  const size_t scheduled = aluSlots(1);
+  const size_t unscheduled = aluSlots(0);
+  EXPECT_GE(unscheduled, 3u);
+  EXPECT_EQ(scheduled + 1, unscheduled);
+}
+
 TEST(LinkServices, LiteralsAndStreamRecordsFollowTheRecordLayout) {
   microcode::HostMemory host;
   LwpLinker* linker = LwpCreateLinker(host.memory);
