@@ -42,6 +42,9 @@ class Translator {
     const IlOpcodeInfo& info = kIlOpcodeInfo[opcode];
     // Opcode 0, which every number past the last opcode reads as, has no meaning: the program cannot be compiled.
     if (opcode == 0) return false;
+    // A conditional jump names no condition that the shader unit could test, and leaving it out would run what it
+    // skips: the program cannot be compiled either.
+    if (opcode == IL_JUMP_IF) return false;
     switch (info.translation) {
       case IlTranslation::kDeclaration: return Declare(word, opcode);
       case IlTranslation::kDirect: return Direct(word, info);

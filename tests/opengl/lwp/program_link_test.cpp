@@ -161,6 +161,21 @@ TEST_F(ProgramLink, AnUnknownOpcodeFailsTheLink) {
   }
 }
 
+TEST_F(ProgramLink, AConditionalJumpFailsTheLinkWhereAnUnconditionalOneIsTaken) {
+  for (IlOpcode jump : {IL_JUMP, IL_JUMP_IF}) {
+    SCOPED_TRACE(jump);
+    Words program = kPixelProgram;
+    Words skipped{IlOpcodeWord(jump)};
+    if (jump == IL_JUMP_IF) skipped.push_back(Reg(kIlConstant, 1));
+    skipped.insert(skipped.end(),
+                   {7, IlOpcodeWord(IL_MOV), Reg(kIlPixelColor, 0), Reg(kIlConstant, 2), IlOpcodeWord(IL_TARGET), 7});
+    program.insert(program.end() - 1, skipped.begin(), skipped.end());
+    const LwpStatus status = LwpEmitStateSet(context, NewSet(kVertexProgram, program));
+    client.TakePackets();
+    EXPECT_EQ(status == LWP_OK, jump == IL_JUMP);
+  }
+}
+
 TEST_F(ProgramLink, TheTranslatorSettingTranslatesInsteadOfCompiling) {
   LwpDestroyContext(context);
   client.settings = {{"LWPUseTranslator", 1}};
