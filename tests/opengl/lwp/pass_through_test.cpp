@@ -82,7 +82,8 @@ TEST_F(PassThrough, TheFirstEmitBindsAndLoadsTheFillSetAndASecondFindsItsLink) {
   EXPECT_EQ(links, 1) << "the second emit links nothing";
   EXPECT_EQ(host.UploadCount(), uploads) << "and uploads nothing";
   ASSERT_GE(second.size(), 13u);
-  EXPECT_THAT(std::vector(second.begin(), second.begin() + 13), ElementsAreArray(first.begin() + 12, first.begin() + 25));
+  EXPECT_THAT(std::vector(second.begin(), second.begin() + 13),
+              ElementsAreArray(first.begin() + 12, first.begin() + 25));
   G4ReleaseBlitSet(client, fill);
 }
 
