@@ -449,7 +449,7 @@ class Machine {
   }
 
   void EndLoop() {
-    if (flow_.loopDepth == 0) return;
+    if (!ClosesInnermostLoop()) return;
     IrBlock* header = flow_.loops[--flow_.loopDepth];
     IrBlock* current = flow_.block;
     const bool edge = !current->IsBreak() && !current->IsContinue();
@@ -500,7 +500,7 @@ class Machine {
       ok_ = false;
       return;
     }
-    flow_.ifs[flow_.ifDepth++] = {header, nullptr};
+    flow_.ifs[flow_.ifDepth++] = {header, nullptr, flow_.loopDepth};
     if (!Follow(flow_.block, header) || !RecordOperands(program_, header->condition) || !NewBlockAfter(header)) {
       ok_ = false;
       return;
@@ -508,8 +508,20 @@ class Machine {
     header->thenStart = flow_.block;
   }
 
+  // An if and a loop close in the order they opened; a closer with nothing of its kind open fails the program.
+  bool ClosesInnermostIf() {
+    if (flow_.ifDepth == 0 || flow_.ifs[flow_.ifDepth - 1].loopDepth != flow_.loopDepth) ok_ = false;
+    return ok_;
+  }
+  bool ClosesInnermostLoop() {
+    if (flow_.loopDepth == 0 || (flow_.ifDepth != 0 && flow_.ifs[flow_.ifDepth - 1].loopDepth == flow_.loopDepth)) {
+      ok_ = false;
+    }
+    return ok_;
+  }
+
   void Else() {
-    if (flow_.ifDepth == 0) return;
+    if (!ClosesInnermostIf()) return;
     IlFlow::OpenIf& open = flow_.ifs[flow_.ifDepth - 1];
     open.thenEnd = flow_.block;
     IrBlock* block = CreateBlock(program_);
@@ -522,7 +534,7 @@ class Machine {
   }
 
   void EndIf() {
-    if (flow_.ifDepth == 0) return;
+    if (!ClosesInnermostIf()) return;
     const IlFlow::OpenIf open = flow_.ifs[--flow_.ifDepth];
     IrBlock* footer = open.header->ifFooter;
     const bool hasElse = open.header->elseStart != nullptr;

@@ -79,7 +79,8 @@ inline constexpr uint32_t kIlNestingDepth = 16;
 struct IlFlow {
   struct OpenIf {
     IrBlock* header;
-    IrBlock* thenEnd;  // the block the then-branch ended in, once an else has begun
+    IrBlock* thenEnd;    // the block the then-branch ended in, once an else has begun
+    uint32_t loopDepth;  // the loops open around it
   };
   IrBlock* block = nullptr;
   std::array<IrBlock*, kIlNestingDepth> loops{};

@@ -31,6 +31,8 @@ class Translator {
       reader_.SkipInstruction();
     }
     if (reader_.Failed()) return false;
+    // An if or a loop that the program leaves open has no end to join.
+    if (flow_.ifDepth != 0 || flow_.loopDepth != 0) return false;
     if (!SeparateConstantAndLiteralReads(program_, temporaries_)) return false;
     return AddEdge(program_.memory, flow_.block, program_.exit);
   }

@@ -207,6 +207,34 @@ TEST_F(IlTranslatorTest, AnIfBecomesBlocksAndFailingMemoryLeavesNothingBehind) {
   }
 }
 
+TEST_F(IlTranslatorTest, AnIfOrLoopLeftOpenOrClosedWithoutOpeningFailsTheProgram) {
+  const Words kIf{IlOpcodeWord(IL_IF, 1), Temp(1), Const(0)};
+  const Words kLoop{IlOpcodeWord(IL_LOOP), Const(0)};
+  const Words kElse{IlOpcodeWord(IL_ELSE)}, kEndIf{IlOpcodeWord(Op(33))}, kEndLoop{IlOpcodeWord(Op(34))};
+  const Words kAdd{IlOpcodeWord(IL_ADD), Temp(2), Const(0), Const(1)};
+  const struct {
+    std::vector<Words> parts;
+    bool translates;
+  } cases[] = {
+      {{kIf, kAdd, kEndIf}, true},
+      {{kIf, kAdd, kElse, kAdd, kEndIf}, true},
+      {{kLoop, kAdd, kEndLoop}, true},
+      {{kIf, kAdd}, false},
+      {{kLoop, kAdd}, false},
+      {{kAdd, kEndIf}, false},
+      {{kAdd, kElse}, false},
+      {{kAdd, kEndLoop}, false},
+      {{kLoop, kIf, kAdd, kEndLoop, kEndIf}, false},
+  };
+  for (const auto& c : cases) {
+    Open(true);
+    Words words{kIlStreamMark, kIlGeneratedVertexVersion};
+    for (const Words& part : c.parts) words.insert(words.end(), part.begin(), part.end());
+    words.push_back(IlOpcodeWord(IL_END));
+    EXPECT_EQ(Translate(words), c.translates) << testing::PrintToString(words);
+  }
+}
+
 TEST_F(IlTranslatorTest, AnInstructionBeforeALabelledCallEndsItsBlock) {
   struct Case {
     uint32_t label;
