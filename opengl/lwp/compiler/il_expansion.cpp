@@ -500,7 +500,7 @@ class Machine {
       ok_ = false;
       return;
     }
-    flow_.ifs[flow_.ifDepth++] = {header, nullptr, flow_.loopDepth};
+    flow_.ifs[flow_.ifDepth++] = {header, nullptr, flow_.loopDepth, false, 0};
     if (!Follow(flow_.block, header) || !RecordOperands(program_, header->condition) || !NewBlockAfter(header)) {
       ok_ = false;
       return;
@@ -510,7 +510,12 @@ class Machine {
 
   // An if and a loop close in the order they opened; a closer with nothing of its kind open fails the program.
   bool ClosesInnermostIf() {
-    if (flow_.ifDepth == 0 || flow_.ifs[flow_.ifDepth - 1].loopDepth != flow_.loopDepth) ok_ = false;
+    if (flow_.ifDepth == 0) {
+      ok_ = false;
+    } else {
+      const IlFlow::OpenIf& open = flow_.ifs[flow_.ifDepth - 1];
+      if (open.loopDepth != flow_.loopDepth || open.jump) ok_ = false;
+    }
     return ok_;
   }
   bool ClosesInnermostLoop() {
@@ -624,18 +629,67 @@ bool CopyAliasedSources(IrProgram& program, IlFlow& flow, IlExpansionInput& inpu
   return true;
 }
 
-}  // namespace
-
-bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
-                          const LwpStateSet* state) {
-  const uint32_t* script = IlExpansionScript(IlOpcodeOf(given.word));
-  if (script == nullptr) return true;
-  IlExpansionInput input = given;
-  if (!CopyAliasedSources(program, flow, input, temporaries)) return false;
+bool RunScript(IrProgram& program, IlFlow& flow, const IlExpansionInput& input, int32_t& temporaries,
+               const LwpStateSet* state, const uint32_t* script) {
   Machine machine(program, flow, input, temporaries, state);
   const bool ok = machine.Run(script);
   machine.Discard();
   return ok;
+}
+
+// A conditional jump is taken where source 0 stands to 0 in the relation of its control field, as the operands of an
+// if stand to each other: what it skips runs in the then-branch of the opposite relation, closed by its target. The
+// target must follow in the same block of the program, as an unconditional jump's does.
+bool OpenJump(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
+              const LwpStateSet* state) {
+  IlExpansionInput input = given;
+  const int32_t zero = -temporaries++;
+  IrInstruction* load = CreateInstruction(program.memory, program.counters, MOV_V);
+  if (load == nullptr) return false;
+  load->SetRegisterNumber(0, zero);
+  load->SetRegisterFile(0, kFileR);
+  if (!SetSourceLiteral(load, program, 1, 4, {0.0f, 0.0f, 0.0f, 0.0f})) {
+    program.memory.Delete(load);
+    return false;
+  }
+  const bool recorded = RecordOperands(program, load);
+  BlockAppend(flow.block, load);
+  if (!recorded) return false;
+  input.sources[1] = {};
+  input.sources[1].Redirect(kIlTemporary, zero);
+  input.word = IlOpcodeWord(IL_IF_NOT, IlControl::Get(given.word));
+  const uint32_t depth = flow.ifDepth;
+  if (!RunScript(program, flow, input, temporaries, state, IlExpansionScript(IL_IF_NOT))) return false;
+  if (flow.ifDepth != depth + 1) return false;
+  flow.ifs[depth].jump = true;
+  flow.ifs[depth].label = given.label;
+  return true;
+}
+
+// A target closes the conditional jump of its label when that is the innermost open block; any other target is one
+// that an unconditional jump has already been taken to, or one that nothing jumps to.
+bool CloseJump(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
+               const LwpStateSet* state) {
+  if (flow.ifDepth == 0) return true;
+  IlFlow::OpenIf& open = flow.ifs[flow.ifDepth - 1];
+  if (!open.jump || open.label != given.label) return true;
+  open.jump = false;
+  IlExpansionInput input = given;
+  input.word = IlOpcodeWord(IlOpcode(33));
+  return RunScript(program, flow, input, temporaries, state, IlExpansionScript(33));
+}
+
+}  // namespace
+
+bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
+                          const LwpStateSet* state) {
+  if (IlOpcodeOf(given.word) == IL_JUMP_IF) return OpenJump(program, flow, given, temporaries, state);
+  if (IlOpcodeOf(given.word) == IL_TARGET) return CloseJump(program, flow, given, temporaries, state);
+  const uint32_t* script = IlExpansionScript(IlOpcodeOf(given.word));
+  if (script == nullptr) return true;
+  IlExpansionInput input = given;
+  if (!CopyAliasedSources(program, flow, input, temporaries)) return false;
+  return RunScript(program, flow, input, temporaries, state, script);
 }
 
 void LwpReleaseOpenFlow(IrProgram& program, IlFlow& flow) {

@@ -44,9 +44,6 @@ class Translator {
     const IlOpcodeInfo& info = kIlOpcodeInfo[opcode];
     // Opcode 0, which every number past the last opcode reads as, has no meaning: the program cannot be compiled.
     if (opcode == 0) return false;
-    // A conditional jump names no condition that the shader unit could test, and leaving it out would run what it
-    // skips: the program cannot be compiled either.
-    if (opcode == IL_JUMP_IF) return false;
     switch (info.translation) {
       case IlTranslation::kDeclaration: return Declare(word, opcode);
       case IlTranslation::kDirect: return Direct(word, info);
@@ -224,6 +221,7 @@ class Translator {
     input.word = word;
     if (info.destinations != 0) input.destination = Read(false);
     for (uint32_t i = 0; i < info.sources && i < input.sources.size(); ++i) input.sources[i] = Read(true);
+    if (IlHasLabelWord(IlOpcodeOf(word))) input.label = IlLabelId::Get(reader_.Word());
     IrList<IrInstruction> before, after;
     bool ok = info.destinations == 0 || LowerDestinationModifiers(program_, after, input.destination, temporaries_);
     for (uint32_t i = 0; ok && i < info.sources && i < input.sources.size(); ++i) {

@@ -161,18 +161,21 @@ TEST_F(ProgramLink, AnUnknownOpcodeFailsTheLink) {
   }
 }
 
-TEST_F(ProgramLink, AConditionalJumpFailsTheLinkWhereAnUnconditionalOneIsTaken) {
+TEST_F(ProgramLink, JumpsToTheirTargetsLinkAndAJumpWithoutOneFails) {
   for (IlOpcode jump : {IL_JUMP, IL_JUMP_IF}) {
-    SCOPED_TRACE(jump);
-    Words program = kPixelProgram;
-    Words skipped{IlOpcodeWord(jump)};
-    if (jump == IL_JUMP_IF) skipped.push_back(Reg(kIlConstant, 1));
-    skipped.insert(skipped.end(),
-                   {7, IlOpcodeWord(IL_MOV), Reg(kIlPixelColor, 0), Reg(kIlConstant, 2), IlOpcodeWord(IL_TARGET), 7});
-    program.insert(program.end() - 1, skipped.begin(), skipped.end());
-    const LwpStatus status = LwpEmitStateSet(context, NewSet(kVertexProgram, program));
-    client.TakePackets();
-    EXPECT_EQ(status == LWP_OK, jump == IL_JUMP);
+    for (bool target : {true, false}) {
+      SCOPED_TRACE(testing::Message() << jump << (target ? "" : " without its target"));
+      Words program = kPixelProgram;
+      Words skipped{IlOpcodeWord(jump)};
+      if (jump == IL_JUMP_IF) skipped.push_back(Reg(kIlConstant, 1));
+      skipped.insert(skipped.end(), {7, IlOpcodeWord(IL_MOV), Reg(kIlPixelColor, 0), Reg(kIlConstant, 2)});
+      if (target) skipped.insert(skipped.end(), {IlOpcodeWord(IL_TARGET), 7});
+      program.insert(program.end() - 1, skipped.begin(), skipped.end());
+      const LwpStatus status = LwpEmitStateSet(context, NewSet(kVertexProgram, program));
+      client.TakePackets();
+      // An unconditional jump without a target stops at the end of its block, as the reader takes it.
+      EXPECT_EQ(status == LWP_OK, target || jump == IL_JUMP);
+    }
   }
 }
 
