@@ -366,7 +366,8 @@ class Run {
 
   static Vector LightCoefficients(const Vector& a) {
     const double nDotL = a[0], nDotH = a[1], exponent = std::clamp(double(a[3]), -128.0, 128.0);
-    const double specular = nDotL > 0 ? std::pow(std::max(nDotH, 0.0), exponent) : 0;
+    // No highlight without light, nor where the half-angle faces away, whatever the exponent.
+    const double specular = nDotL > 0 && nDotH > 0 ? std::pow(nDotH, exponent) : 0;
     return {1.0f, float(std::max(nDotL, 0.0)), float(specular), 1.0f};
   }
 

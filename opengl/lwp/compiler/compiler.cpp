@@ -7,7 +7,7 @@
 namespace zrv::gl {
 namespace {
 
-bool RunPasses(IlCompiler& compiler, IlReader& reader) {
+bool RunPasses(IlCompiler& compiler, IlReader& reader, bool schedule) {
   IrProgram& program = *compiler.program;
   FrontState& front = compiler.front;
   if (!LwpTranslateIL(program, reader, front.state)) return false;
@@ -24,7 +24,7 @@ bool RunPasses(IlCompiler& compiler, IlReader& reader) {
   compiler.positionExportCount = program.registers.counters.positionExports;
   compiler.interpolantCount = program.registers.counters.interpolants;
   if (!AddPartialWriteSources(program) || !MarkGlobalTemporaries(program)) return false;
-  if (!LwpBuildSsa(program) || !LwpScheduleBlocks(program)) return false;
+  if (!LwpBuildSsa(program) || (schedule && !LwpScheduleBlocks(program))) return false;
   return AssignGprs(program, front);
 }
 
@@ -42,14 +42,14 @@ void DropRegisterObjects(IrProgram& program) {
 }  // namespace
 
 IlCompiler* ConstructCompiler(const IrMemory& memory, IlReader& reader, const InterpolatorMap* linked,
-                              const LwpStateSet* client) {
+                              const LwpStateSet* client, bool schedule) {
   IlCompiler* compiler = memory.New<IlCompiler>();
   if (compiler == nullptr) return nullptr;
   compiler->memory = memory;
   compiler->vertex = reader.shaderType == kIlVertexShader;
   compiler->front.state = client;
   compiler->program = CreateProgram(memory, compiler->vertex, linked);
-  if (compiler->program == nullptr || !RunPasses(*compiler, reader)) {
+  if (compiler->program == nullptr || !RunPasses(*compiler, reader, schedule)) {
     DestroyCompiler(compiler);
     return nullptr;
   }

@@ -26,8 +26,9 @@ struct IlCompiler {
 // vertex program. Null when memory runs out, the program cannot be read, or it needs more registers, temporaries
 // or interpolator slots than the shader unit has. Afterwards the instructions keep their register numbers and files
 // but no register objects.
+// Without `schedule` every instruction keeps its place and its own slot.
 IlCompiler* ConstructCompiler(const IrMemory& memory, IlReader& reader, const InterpolatorMap* linked,
-                              const LwpStateSet* client);
+                              const LwpStateSet* client, bool schedule = true);
 // Releases every block, instruction and register.
 void DestroyCompiler(IlCompiler* compiler);
 

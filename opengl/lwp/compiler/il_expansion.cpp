@@ -449,7 +449,7 @@ class Machine {
   }
 
   void EndLoop() {
-    if (flow_.loopDepth == 0) return;
+    if (!ClosesInnermostLoop()) return;
     IrBlock* header = flow_.loops[--flow_.loopDepth];
     IrBlock* current = flow_.block;
     const bool edge = !current->IsBreak() && !current->IsContinue();
@@ -500,7 +500,7 @@ class Machine {
       ok_ = false;
       return;
     }
-    flow_.ifs[flow_.ifDepth++] = {header, nullptr};
+    flow_.ifs[flow_.ifDepth++] = {header, nullptr, flow_.loopDepth, false, 0};
     if (!Follow(flow_.block, header) || !RecordOperands(program_, header->condition) || !NewBlockAfter(header)) {
       ok_ = false;
       return;
@@ -508,8 +508,25 @@ class Machine {
     header->thenStart = flow_.block;
   }
 
+  // An if and a loop close in the order they opened; a closer with nothing of its kind open fails the program.
+  bool ClosesInnermostIf() {
+    if (flow_.ifDepth == 0) {
+      ok_ = false;
+    } else {
+      const IlFlow::OpenIf& open = flow_.ifs[flow_.ifDepth - 1];
+      if (open.loopDepth != flow_.loopDepth || open.jump) ok_ = false;
+    }
+    return ok_;
+  }
+  bool ClosesInnermostLoop() {
+    if (flow_.loopDepth == 0 || (flow_.ifDepth != 0 && flow_.ifs[flow_.ifDepth - 1].loopDepth == flow_.loopDepth)) {
+      ok_ = false;
+    }
+    return ok_;
+  }
+
   void Else() {
-    if (flow_.ifDepth == 0) return;
+    if (!ClosesInnermostIf()) return;
     IlFlow::OpenIf& open = flow_.ifs[flow_.ifDepth - 1];
     open.thenEnd = flow_.block;
     IrBlock* block = CreateBlock(program_);
@@ -522,7 +539,7 @@ class Machine {
   }
 
   void EndIf() {
-    if (flow_.ifDepth == 0) return;
+    if (!ClosesInnermostIf()) return;
     const IlFlow::OpenIf open = flow_.ifs[--flow_.ifDepth];
     IrBlock* footer = open.header->ifFooter;
     const bool hasElse = open.header->elseStart != nullptr;
@@ -563,47 +580,116 @@ class Machine {
 
 namespace {
 
+// The consecutive registers that an operand names: a matrix's rows, a determinant's four, a transpose's four each way.
+uint32_t RowsOf(uint32_t word, int32_t operand) {
+  constexpr std::array<uint32_t, 5> kMatrixRows{4, 3, 4, 3, 2};  // by IlMatrixShape
+  switch (IlOpcodeOf(word)) {
+    case 22: return operand == 0 ? 4 : 1;
+    case IL_MATRIX:
+      return operand == 1 && IlControl::Get(word) < kMatrixRows.size() ? kMatrixRows[IlControl::Get(word)] : 1;
+    case 86: return operand <= 0 ? 4 : 1;
+    default: return 1;
+  }
+}
+
 // Scripts may write their destination before they have read all of a source (an interpolation, the partial
-// exponent and logarithm, the matrix products): a source that names the destination register is read from a copy
-// made before the script runs.
+// exponent and logarithm, the matrix products, the transpose): a source whose registers meet the destination's is read
+// from a copy of all its rows, made before the script runs into consecutive temporaries of its own.
 bool CopyAliasedSources(IrProgram& program, IlFlow& flow, IlExpansionInput& input, int32_t& temporaries) {
   const IlOpcodeInfo& info = OpcodeInfo(input.word);
   const IlOperand& d = input.destination;
   const IrFile file = IlRegisterFile(d.RegisterType());
   if (info.destinations == 0 || file == kFileNone || d.HasIndex()) return true;
+  const int32_t written = d.RegisterNumber();
+  const int32_t writtenEnd = written + int32_t(RowsOf(input.word, -1));
   for (uint32_t k = 0; k < info.sources && k < input.sources.size(); ++k) {
     IlOperand& source = input.sources[k];
-    if (IlRegisterFile(source.RegisterType()) != file || source.RegisterNumber() != d.RegisterNumber() ||
-        source.HasIndex()) {
+    const int32_t read = source.RegisterNumber();
+    const int32_t rows = int32_t(RowsOf(input.word, int32_t(k)));
+    if (IlRegisterFile(source.RegisterType()) != file || source.HasIndex() || read + rows <= written ||
+        writtenEnd <= read) {
       continue;
     }
-    IrInstruction* copy = CreateInstruction(program.memory, program.counters, MOV_V);
-    if (copy == nullptr) return false;
-    const int32_t t = -temporaries++;
-    copy->SetRegisterNumber(0, t);
-    copy->SetRegisterFile(0, kFileR);
-    copy->SetRegisterNumber(1, d.RegisterNumber());
-    copy->SetRegisterFile(1, file);
-    const bool recorded = RecordOperands(program, copy);
-    BlockAppend(flow.block, copy);
-    if (!recorded) return false;
-    source.Redirect(kIlTemporary, t);
+    // Internal temporaries count down from -1; the copy's rows count up from its first.
+    const int32_t first = -(temporaries + rows - 1);
+    temporaries += rows;
+    for (int32_t row = 0; row < rows; ++row) {
+      IrInstruction* copy = CreateInstruction(program.memory, program.counters, MOV_V);
+      if (copy == nullptr) return false;
+      copy->SetRegisterNumber(0, first + row);
+      copy->SetRegisterFile(0, kFileR);
+      copy->SetRegisterNumber(1, read + row);
+      copy->SetRegisterFile(1, file);
+      const bool recorded = RecordOperands(program, copy);
+      BlockAppend(flow.block, copy);
+      if (!recorded) return false;
+    }
+    source.Redirect(kIlTemporary, first);
   }
   return true;
+}
+
+bool RunScript(IrProgram& program, IlFlow& flow, const IlExpansionInput& input, int32_t& temporaries,
+               const LwpStateSet* state, const uint32_t* script) {
+  Machine machine(program, flow, input, temporaries, state);
+  const bool ok = machine.Run(script);
+  machine.Discard();
+  return ok;
+}
+
+// A conditional jump is taken where source 0 stands to 0 in the relation of its control field, as the operands of an
+// if stand to each other: what it skips runs in the then-branch of the opposite relation, closed by its target. The
+// target must follow in the same block of the program, as an unconditional jump's does.
+bool OpenJump(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
+              const LwpStateSet* state) {
+  IlExpansionInput input = given;
+  const int32_t zero = -temporaries++;
+  IrInstruction* load = CreateInstruction(program.memory, program.counters, MOV_V);
+  if (load == nullptr) return false;
+  load->SetRegisterNumber(0, zero);
+  load->SetRegisterFile(0, kFileR);
+  if (!SetSourceLiteral(load, program, 1, 4, {0.0f, 0.0f, 0.0f, 0.0f})) {
+    program.memory.Delete(load);
+    return false;
+  }
+  const bool recorded = RecordOperands(program, load);
+  BlockAppend(flow.block, load);
+  if (!recorded) return false;
+  input.sources[1] = {};
+  input.sources[1].Redirect(kIlTemporary, zero);
+  input.word = IlOpcodeWord(IL_IF_NOT, IlControl::Get(given.word));
+  const uint32_t depth = flow.ifDepth;
+  if (!RunScript(program, flow, input, temporaries, state, IlExpansionScript(IL_IF_NOT))) return false;
+  if (flow.ifDepth != depth + 1) return false;
+  flow.ifs[depth].jump = true;
+  flow.ifs[depth].label = given.label;
+  return true;
+}
+
+// A target closes the conditional jump of its label when that is the innermost open block; any other target is one
+// that an unconditional jump has already been taken to, or one that nothing jumps to.
+bool CloseJump(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
+               const LwpStateSet* state) {
+  if (flow.ifDepth == 0) return true;
+  IlFlow::OpenIf& open = flow.ifs[flow.ifDepth - 1];
+  if (!open.jump || open.label != given.label) return true;
+  open.jump = false;
+  IlExpansionInput input = given;
+  input.word = IlOpcodeWord(IlOpcode(33));
+  return RunScript(program, flow, input, temporaries, state, IlExpansionScript(33));
 }
 
 }  // namespace
 
 bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
                           const LwpStateSet* state) {
+  if (IlOpcodeOf(given.word) == IL_JUMP_IF) return OpenJump(program, flow, given, temporaries, state);
+  if (IlOpcodeOf(given.word) == IL_TARGET) return CloseJump(program, flow, given, temporaries, state);
   const uint32_t* script = IlExpansionScript(IlOpcodeOf(given.word));
   if (script == nullptr) return true;
   IlExpansionInput input = given;
   if (!CopyAliasedSources(program, flow, input, temporaries)) return false;
-  Machine machine(program, flow, input, temporaries, state);
-  const bool ok = machine.Run(script);
-  machine.Discard();
-  return ok;
+  return RunScript(program, flow, input, temporaries, state, script);
 }
 
 void LwpReleaseOpenFlow(IrProgram& program, IlFlow& flow) {

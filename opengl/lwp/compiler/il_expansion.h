@@ -79,7 +79,10 @@ inline constexpr uint32_t kIlNestingDepth = 16;
 struct IlFlow {
   struct OpenIf {
     IrBlock* header;
-    IrBlock* thenEnd;  // the block the then-branch ended in, once an else has begun
+    IrBlock* thenEnd;    // the block the then-branch ended in, once an else has begun
+    uint32_t loopDepth;  // the loops open around it
+    bool jump = false;   // opened by a conditional jump, which the target of its label closes
+    uint32_t label = 0;
   };
   IrBlock* block = nullptr;
   std::array<IrBlock*, kIlNestingDepth> loops{};
@@ -96,6 +99,7 @@ inline constexpr uint32_t kFetchRegisterLodWord = 1;
 
 struct IlExpansionInput {
   uint32_t word = 0;
+  uint32_t label = 0;  // of a jump or a jump target
   IlOperand destination;
   std::array<IlOperand, 3> sources;
 };

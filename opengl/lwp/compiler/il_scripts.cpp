@@ -14,7 +14,7 @@ constexpr uint32_t T0 = kStepTemporary, T1 = T0 + 1, T2 = T0 + 2, T3 = T0 + 3, T
 constexpr uint32_t WWWW = kStepPushFourW, XXXX = WWWW + 1, YYYY = WWWW + 2, ZZZZ = WWWW + 3;
 // One component, for a destination's unwritten components or a source's selects one by one.
 constexpr uint32_t W = kStepPushW, X = W + 1, Y = W + 2, Z = W + 3;
-constexpr uint32_t HALF = kStepLiteralHalf, ZERO = kStepLiteralZero, BIG = kStepLiteral65535;
+constexpr uint32_t HALF = kStepLiteralHalf, ZERO = kStepLiteralZero, ONE = kStepLiteralOne, BIG = kStepLiteral65535;
 
 constexpr uint32_t kNothing[] = {B, R};
 
@@ -69,8 +69,9 @@ constexpr uint32_t kRound[] = {B, N, ADD_V, T0, S0, HALF, N, FLOOR_V, D, T0, R};
 constexpr uint32_t kSetOnCompare[] = {B, kStepSetOnCompare, R};
 constexpr uint32_t kSign[] = {B, N, SETGT_V, T1, S0, ZERO, N, SETGT_V, T2, ZERO, S0, N, ADD_V, D, T1, NEG, T2, R};
 constexpr uint32_t kSubtract[] = {B, N, ADD_V, D, S0, NEG, S1, R};
-constexpr uint32_t kCross[] = {B, N, MUL_V, T0, Y, Z, X, W,  S0, Z, X, Y, W,  S1, N, MULADD_V,
-                               W, D, NEG,   Y,  Z, X, W, S1, Z,  X, Y, W, S0, T0, R};
+// The cross product of the first three components; w becomes 1, as the processor's shaders have it.
+constexpr uint32_t kCross[] = {B, N, MUL_V, T0, Y,  Z, X, W, S0, Z,  X,  Y, W,     S1, N, MULADD_V, W, D,   NEG,
+                               Y, Z, X,     W,  S1, Z, X, Y, W,  S0, T0, N, MOV_V, X,  Y, Z,        D, ONE, R};
 // The determinant of the four rows from source 0, by cofactors along the first: the 2x2 determinants of the last two
 // rows for the column pairs that each cofactor needs, then the cofactors as 3x3 determinants, then the signed sum.
 constexpr uint32_t R0 = S0, R1 = S0 + 1, R2 = S0 + 2, R3 = S0 + 3;

@@ -31,6 +31,8 @@ class Translator {
       reader_.SkipInstruction();
     }
     if (reader_.Failed()) return false;
+    // An if or a loop that the program leaves open has no end to join.
+    if (flow_.ifDepth != 0 || flow_.loopDepth != 0) return false;
     if (!SeparateConstantAndLiteralReads(program_, temporaries_)) return false;
     return AddEdge(program_.memory, flow_.block, program_.exit);
   }
@@ -219,6 +221,7 @@ class Translator {
     input.word = word;
     if (info.destinations != 0) input.destination = Read(false);
     for (uint32_t i = 0; i < info.sources && i < input.sources.size(); ++i) input.sources[i] = Read(true);
+    if (IlHasLabelWord(IlOpcodeOf(word))) input.label = IlLabelId::Get(reader_.Word());
     IrList<IrInstruction> before, after;
     bool ok = info.destinations == 0 || LowerDestinationModifiers(program_, after, input.destination, temporaries_);
     for (uint32_t i = 0; ok && i < info.sources && i < input.sources.size(); ++i) {

@@ -1,12 +1,15 @@
 #include "opengl/lwp/compiler/ir_instruction.h"
 
+#include <atomic>
+
 #include "opengl/lwp/compiler/ir_register.h"
 
 namespace zrv::gl {
 namespace {
 
-// Shared by every node of the process and never reset, so a serial names one node for good.
-uint32_t nodeCounter = 0;
+// Shared by every node of the process and never reset, so a serial names one node for good; contexts on several
+// threads link at once, so it is taken atomically.
+std::atomic<uint32_t> nodeCounter{0};
 
 struct ClassTraits {
   int8_t destinations;
@@ -54,7 +57,7 @@ constexpr std::array<uint32_t, 4> kVertexFetchCodes{4, 5, 6, 7};
 
 }  // namespace
 
-IrNode::IrNode() : serial(nodeCounter++) {}
+IrNode::IrNode() : serial(nodeCounter.fetch_add(1, std::memory_order_relaxed)) {}
 
 void IrNode::InsertBefore(IrNode* node) {
   prev = node->prev;

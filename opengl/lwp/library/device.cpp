@@ -36,10 +36,11 @@ struct SettingRow {
   uint32_t fallback;
 };
 
-constexpr std::array<SettingRow, 3> kSettings{{
+constexpr std::array<SettingRow, 4> kSettings{{
     {"LWPNumVFetch", &LwpSettings::numVFetch, 24},
     {"LWPImmediatePacketFlags", &LwpSettings::immediatePacketFlags, 0xFFF},
     {"LWPUseTranslator", &LwpSettings::useTranslator, 0},
+    {"LWPScheduleInstructions", &LwpSettings::schedule, 1},
 }};
 
 uint32_t Ask(const LwpSettings& settings, const char* name, uint32_t fallback) {

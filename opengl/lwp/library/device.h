@@ -24,6 +24,7 @@ struct LwpSettings {
   uint32_t numVFetch;             // Vertex-fetch slots that a link may use.
   uint32_t immediatePacketFlags;  // The blocks written inline rather than loaded from video memory.
   uint32_t useTranslator;
+  uint32_t schedule;  // Whether the compiler reorders each block and pairs its instructions.
 };
 
 struct LwpLimits {

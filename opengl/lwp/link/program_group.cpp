@@ -145,11 +145,11 @@ void LwpDestroyProgramGroup(const IrMemory& memory, LwpProgramGroup* group) {
 }
 
 LwpCompileStep* LwpCreateCompileStep(const IrMemory& memory, std::span<const uint32_t> program,
-                                     const InterpolatorMap& shared, const LwpStateSet& set) {
+                                     const InterpolatorMap& shared, const LwpStateSet& set, bool schedule) {
   auto* step = memory.NewArray<LwpCompileStep>(1);
   if (step == nullptr) return nullptr;
   IlReader reader = IlReader::OpenReader(program, memory);
-  step->compiler = ConstructCompiler(memory, reader, &shared, &set);
+  step->compiler = ConstructCompiler(memory, reader, &shared, &set, schedule);
   reader.CloseReader();
   return step;
 }

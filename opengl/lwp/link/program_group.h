@@ -37,7 +37,7 @@ struct LwpCompileStep {
 
 // Compiles the program with the group's shared map; the step holds no compiler when the program cannot be compiled.
 LwpCompileStep* LwpCreateCompileStep(const IrMemory& memory, std::span<const uint32_t> program,
-                                     const InterpolatorMap& shared, const LwpStateSet& set);
+                                     const InterpolatorMap& shared, const LwpStateSet& set, bool schedule = true);
 void LwpDestroyCompileStep(const IrMemory& memory, LwpCompileStep* step);
 
 // The slots that the compiled program gave its interpolated registers become those the next program must find.

@@ -74,8 +74,16 @@ std::span<const uint32_t> ProgramWords(const LwpProgramEntry* entry) {
   return entry == nullptr ? std::span<const uint32_t>{} : std::span<const uint32_t>(entry->program, entry->dwords);
 }
 
-void SetLiteral(void* record, uint32_t vector, uint32_t component, uint32_t value) {
-  LwpSetLiteralConstant(*static_cast<LwpLinkRecord*>(record), vector, component, value);
+// The literal vectors that one program of the link stores into the record's literal block.
+struct LiteralWrites {
+  LwpLinkRecord* record;
+  uint32_t vectors = 0;
+};
+
+void SetLiteral(void* data, uint32_t vector, uint32_t component, uint32_t value) {
+  auto& writes = *static_cast<LiteralWrites*>(data);
+  LwpSetLiteralConstant(*writes.record, vector, component, value);
+  if (vector < kLwpLiteralVectors) writes.vectors |= 1u << vector;
 }
 
 void PrintNothing(void*, const char*, ...) {}
@@ -118,7 +126,7 @@ void WriteProgramControl(LwpLinkRecord& record, const LwpCompiledProgram& vertex
 // Both programs are compiled before either is laid out, so that the pixel program finds the vertex program's
 // interpolator slots.
 bool CompilePrograms(LwpLinker& linker, const LwpStateSet& set, LwpLinkRecord& record, std::span<const uint32_t> vertex,
-                     std::span<const uint32_t> pixel) {
+                     std::span<const uint32_t> pixel, bool schedule) {
   const IrMemory memory{linker.memory};
   LwpProgramGroup* group = LwpCreateLinkedPair(memory, vertex, pixel);
   if (group == nullptr) return false;
@@ -126,17 +134,21 @@ bool CompilePrograms(LwpLinker& linker, const LwpStateSet& set, LwpLinkRecord& r
   std::array<LwpCompileStep*, 2> steps{};
   bool compiled = true;
   for (uint32_t i = 0; i < 2 && compiled; ++i) {
-    steps[i] = LwpCreateCompileStep(memory, group->Program(i), shared, set);
+    steps[i] = LwpCreateCompileStep(memory, group->Program(i), shared, set, schedule);
     compiled = steps[i] != nullptr && steps[i]->compiler != nullptr;
     if (compiled) LwpHandOverInterpolators(steps[i]->compiler->program->interpolators, shared);
   }
   const std::array<microcode::VertexStream, kCompiledStreams> streams = StreamsOf(set.words);
   std::array<LwpCompiledProgram, 2> programs{};
   std::array<bool, 2> emitted{};
+  std::array<LiteralWrites, 2> literals{LiteralWrites{&record}, LiteralWrites{&record}};
   for (uint32_t i = 0; i < 2 && compiled; ++i) {
-    emitted[i] = LwpEmitCompiledProgram(memory, *steps[i]->compiler, streams, {&record, SetLiteral}, programs[i]);
+    emitted[i] = LwpEmitCompiledProgram(memory, *steps[i]->compiler, streams, {&literals[i], SetLiteral}, programs[i]);
     compiled = emitted[i];
   }
+  // The vertex program numbers its literals from the block's low end and the pixel program from its high end: where
+  // the two meet, one program's values would replace the other's.
+  compiled = compiled && (literals[0].vectors & literals[1].vectors) == 0;
   for (LwpCompileStep* step : steps) LwpDestroyCompileStep(memory, step);
   LwpDestroyProgramGroup(memory, group);
 
@@ -232,7 +244,7 @@ LwpLinkRecord* LwpLinkStateSet(LwpDevice& device, const LwpStateSet& set) {
   if (device.settings.useTranslator != 0) {
     linked = LwpTranslatePrograms(linker, set.words, *record, vertex, pixel);
   } else if (!vertex.empty() && !pixel.empty()) {
-    linked = CompilePrograms(linker, set, *record, vertex, pixel);
+    linked = CompilePrograms(linker, set, *record, vertex, pixel, device.settings.schedule != 0);
   }
   if (!linked) {
     LwpFreeLinkRecord(linker.memory, record);

@@ -36,11 +36,21 @@ constexpr Span kDirectCopies[] = {
     {16, 17},     {957, 957},   {946, 946},   {1319, 1319}, {951, 953},   {101, 102},   {124, 127},  {1055, 1055},
     {1054, 1054}, {1299, 1317}, {1324, 1324}, {21, 27},     {103, 104},   {106, 106},   {105, 105},
 };
-static_assert([] {
+constexpr uint32_t kDirectCopyCount = [] {
   uint32_t count = 0;
   for (Span s : kDirectCopies) count += s.last - s.first + 1;
-  return count == 200;
-}());
+  return count;
+}();
+static_assert(kDirectCopyCount == 200);
+
+constexpr auto kDirectCopyWords = [] {
+  std::array<uint32_t, kDirectCopyCount> words{};
+  uint32_t i = 0;
+  for (Span s : kDirectCopies) {
+    for (uint32_t n = s.first; n <= s.last; ++n) words[i++] = n;
+  }
+  return words;
+}();
 
 // Render targets 0-3: enable and format words, and the register word in block 0 that describes each.
 constexpr uint32_t kTargetEnable[] = {1013, 1020, 1027, 1034};
@@ -135,10 +145,10 @@ void SurfaceSamplers(const uint32_t* words, LwpLinkRecord& record) {
 
 }  // namespace
 
+std::span<const uint32_t> DirectCopyWords() { return kDirectCopyWords; }
+
 void TranslateRegisters(const uint32_t* words, LwpLinkRecord& record) {
-  for (Span s : kDirectCopies) {
-    for (uint32_t n = s.first; n <= s.last; ++n) SetRegisterField(record, n, words[n]);
-  }
+  for (uint32_t n : kDirectCopyWords) SetRegisterField(record, n, words[n]);
   RenderTargets(words, record);
 
   if (words[kDepthEnable] != 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "opengl/lwp/library/link_record.h"
 
@@ -14,6 +15,9 @@ namespace zrv::gl::link {
 inline constexpr uint32_t kLiteralSourceWords = 129;
 inline constexpr uint32_t kLiteralSourceTags = 257;
 inline constexpr uint32_t kLiteralFromState = 1;
+
+// The state words stored unchanged into their own fields, in the order they are stored.
+std::span<const uint32_t> DirectCopyWords();
 
 void TranslateRegisters(const uint32_t* words, LwpLinkRecord& record);
 // A component whose state word number is past the state set is left as it is.

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "opengl/il/tokens.h"
@@ -51,6 +52,7 @@ const Words kVertexPosition{kIlStreamMark,       kIlGeneratedVertexVersion, IlOp
 class CompiledPrograms : public ::testing::Test {
  protected:
   void SetUp() override {
+    client.settings = {{"LWPScheduleInstructions", Scheduled() ? 1 : 0}};
     context = LwpCreateContext(nullptr, client.record(), LWP_CLIENT_VERSION);
     ASSERT_NE(context, nullptr);
   }
@@ -63,15 +65,19 @@ class CompiledPrograms : public ::testing::Test {
   struct Linked {
     std::vector<uint32_t> code;
     std::array<Vector, 32> literals{};
+    uint32_t literalMask = 0;
   };
-  std::optional<Linked> Link(const Words& vertex, const Words& pixel, bool wantVertex) {
+  std::optional<Linked> Link(const Words& vertex, const Words& pixel, bool wantVertex,
+                             const std::function<void(LwpStateSet&)>& state = {}) {
     LwpStateSet* set = LwpCreateStateSet(context, 2);
     LwpWriteStateWord(*set, kLwpVertexProgramWord, LwpAddProgram(context, vertex.data(), 4 * vertex.size()));
     LwpWriteStateWord(*set, kLwpPixelProgramWord, LwpAddProgram(context, pixel.data(), 4 * pixel.size()));
+    if (state) state(*set);
     LwpLinkRecord* record = context->device->link(*context->device, *set);
     LwpDestroyStateSet(context, set);
     if (record == nullptr) return std::nullopt;
     Linked linked;
+    linked.literalMask = record->blocks[kLwpLiteralBlock][1 + kLwpLiteralMaskWord];
     const uint32_t* code = record->blocks[wantVertex ? kLwpVertexCodeBlock : kLwpPixelCodeBlock];
     linked.code.assign(code + 1, code + 1 + code[0]);
     const uint32_t* literals = record->blocks[kLwpLiteralBlock] + 1;
@@ -81,6 +87,9 @@ class CompiledPrograms : public ::testing::Test {
     LwpFreeLinkRecord(LwpMemory::Of(context->device->client), record);
     return linked;
   }
+
+  // Whether the compiler reorders and pairs the instructions of the programs it links.
+  virtual bool Scheduled() const { return true; }
 
   LwpTestClient client;
   LwpContext* context = nullptr;
@@ -130,7 +139,7 @@ const Case kCases[] = {
     {"cmp_lt0", IlOpcodeWord(IL_COMPARE, kIlCmpLt0), 3},
     {"set_ge", IlOpcodeWord(IL_SET, kIlSetGe), 2},
     {"set_lt", IlOpcodeWord(IL_SET, kIlSetLt), 2},
-    {"cross", IlOpcodeWord(IL_CROSS), 2, Inputs::kAny, 0x7},
+    {"cross", IlOpcodeWord(IL_CROSS), 2},
     {"pow", IlOpcodeWord(IL_POW), 2, Inputs::kPositive},
     {"sin", IlOpcodeWord(IL_SIN), 1},
     {"cos", IlOpcodeWord(IL_COS), 1},
@@ -144,13 +153,14 @@ const Case kCases[] = {
     {"expe", IlOpcodeWord(IL_EXPE), 1},
 };
 
-class EachOperation : public CompiledPrograms, public ::testing::WithParamInterface<std::tuple<Case, bool, bool>> {};
+class EachOperation : public CompiledPrograms,
+                      public ::testing::WithParamInterface<std::tuple<Case, bool, bool, bool>> {
+ protected:
+  bool Scheduled() const override { return std::get<3>(GetParam()); }
+};
 
 TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
-  const auto& [c, vertex, aliased] = GetParam();
-  // Its rows after the first are written to temporaries that the compiled code then reads as zero: the compiler does
-  // not yet count them as read by the determinant, so that case waits for the compiler.
-  if (aliased && c.rows > 1) GTEST_SKIP() << "a determinant's further rows in temporaries compile as unwritten";
+  const auto& [c, vertex, aliased, scheduled] = GetParam();
   const IlShaderKind kind = vertex ? kIlVertexShader : kIlPixelShader;
   const Words program = OneInstruction(kind, c.opcodeWord, c.sources, aliased, c.rows);
   const std::optional<Linked> linked =
@@ -195,12 +205,139 @@ TEST_P(EachOperation, AgreesWithTheIlOnRandomConstants) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, EachOperation,
-                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool(), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool(), ::testing::Bool(),
+                                            ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "_vertex" : "_pixel") +
-                                  (std::get<2>(info.param) ? "_aliased" : "");
+                                  (std::get<2>(info.param) ? "_aliased" : "") +
+                                  (std::get<3>(info.param) ? "" : "_unscheduled");
                          });
+
+// A matrix product whose destination is one of its own rows, held in temporaries, still reads every row as it was.
+TEST_F(CompiledPrograms, AMatrixProductIntoOneOfItsRowsReadsTheRowsAsTheyWere) {
+  struct Shape {
+    IlMatrixShape shape;
+    uint32_t rows, destination, compared;
+  };
+  for (const Shape& m : {Shape{kIlM4x4, 4, 1, 0xF}, Shape{kIlM4x3, 3, 0, 0x7}, Shape{kIlM3x2, 2, 1, 0x3}}) {
+    SCOPED_TRACE(m.shape);
+    Words program{kIlStreamMark, kIlGeneratedVertexVersion};
+    for (uint32_t row = 0; row < m.rows; ++row) {
+      program.insert(program.end(), {IlOpcodeWord(IL_MOV), Reg(kIlTemporary, row), Reg(kIlConstant, 1 + row)});
+    }
+    program.insert(program.end(), {IlOpcodeWord(IL_MATRIX, m.shape), Reg(kIlTemporary, m.destination),
+                                   Reg(kIlConstant, 0), Reg(kIlTemporary, 0), IlOpcodeWord(IL_MOV), Reg(kIlPosition, 0),
+                                   Reg(kIlTemporary, m.destination), IlOpcodeWord(IL_END)});
+    const std::optional<Linked> linked = Link(program, kPixelColour, true);
+    ASSERT_TRUE(linked);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> any(-2.0f, 2.0f);
+    for (int trial = 0; trial < 100; ++trial) {
+      IlEvaluator evaluator;
+      sim::g4::ShaderMachine machine;
+      machine.literals = linked->literals;
+      for (uint32_t n = 0; n < 5; ++n) {
+        Vector v;
+        for (float& x : v) x = any(random);
+        evaluator.constants[n] = machine.constants[n] = v;
+      }
+      const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+      ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+      const Vector got = machine.exports[kPositionExport];
+      for (uint32_t i = 0; i < 4; ++i) {
+        if ((m.compared >> i & 1) == 0) continue;
+        ASSERT_TRUE(Agrees(got[i], want[i])) << i << ": " << got[i] << " against " << want[i];
+      }
+    }
+  }
+}
+
+// The vertex program's literals fill the block from its low end and the pixel program's from its high end; where
+// the two would meet the link fails rather than let one program's values replace the other's.
+TEST_F(CompiledPrograms, TwoProgramsWhoseLiteralsDoNotFitTogetherFailTheLink) {
+  // Operations whose expansions read literals of their own: ten in all.
+  const uint32_t kWithLiterals[] = {68, 78, IL_EXPE, 51, 77};
+  const auto program = [&](IlShaderKind kind, uint32_t operations, uint32_t samplers) {
+    Words words{kIlStreamMark, kind == kIlVertexShader ? kIlGeneratedVertexVersion : kIlPixelVersion};
+    words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kIlTemporary, 0), Reg(kIlConstant, 0)});
+    const auto add = [&] {
+      words.insert(words.end(),
+                   {IlOpcodeWord(IL_ADD), Reg(kIlTemporary, 0), Reg(kIlTemporary, 0), Reg(kIlTemporary, 1)});
+    };
+    for (uint32_t k = 0; k < operations; ++k) {
+      words.insert(words.end(), {IlOpcodeWord(IlOpcode(kWithLiterals[k])), Reg(kIlTemporary, 1), Reg(kIlConstant, 0)});
+      add();
+    }
+    for (uint32_t s = 0; s < samplers; ++s) {
+      words.insert(words.end(), {IlOpcodeWord(IL_TEX, s), Reg(kIlTemporary, 1), Reg(kIlConstant, 0)});
+      add();
+    }
+    words.insert(words.end(), {IlOpcodeWord(IL_MOV), Reg(kind == kIlVertexShader ? kIlPosition : kIlPixelColor, 0),
+                               Reg(kIlTemporary, 0), IlOpcodeWord(IL_END)});
+    return words;
+  };
+  // Each sampler clamps to a border colour of its own, which the pixel program blends in from a literal.
+  const auto borders = [](LwpStateSet& set) {
+    for (uint32_t s = 0; s < 16; ++s) {
+      const uint32_t unit = 154 + 33 * s;
+      LwpWriteStateWord(set, unit, 1);
+      LwpWriteStateWord(set, unit + 26, 6);
+      for (uint32_t c = 0; c < 4; ++c) {
+        LwpWriteStateWord(set, unit + 11 + c, std::bit_cast<uint32_t>(0.01f * float(s + 1) + 0.1f * float(c)));
+      }
+    }
+  };
+  const Words pixel = program(kIlPixelShader, 5, 16);
+  const std::optional<Linked> alone = Link(kVertexPosition, pixel, false, borders);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(std::popcount(alone->literalMask), 26);
+
+  // Four literals of the vertex program leave room; its code then runs as it does beside a pixel program of none.
+  const Words vertex = program(kIlVertexShader, 1, 0);
+  const std::optional<Linked> beside = Link(vertex, pixel, true, borders);
+  const std::optional<Linked> own = Link(vertex, kPixelColour, true);
+  ASSERT_TRUE(beside && own);
+  EXPECT_EQ(std::popcount(beside->literalMask), 30);
+  const auto run = [](const Linked& linked) {
+    sim::g4::ShaderMachine machine;
+    machine.literals = linked.literals;
+    machine.constants[0] = {0.25f, -0.5f, 0.75f, 1.5f};
+    EXPECT_TRUE(machine.Run(std::as_bytes(std::span(linked.code)))) << machine.fault;
+    return machine.exports[kPositionExport];
+  };
+  EXPECT_EQ(run(*beside), run(*own));
+
+  // Ten do not.
+  EXPECT_FALSE(Link(program(kIlVertexShader, 5, 0), pixel, true, borders));
+  EXPECT_TRUE(Link(program(kIlVertexShader, 5, 0), kPixelColour, true));
+}
+
+// Where the half-angle term is not positive there is no highlight, whatever the exponent; a cross product's w is 1
+// even when its destination held something there.
+TEST_F(CompiledPrograms, LitAndCrossAgreeWithTheIlAtTheirEdges) {
+  const Vector kEdges[] = {{0.5f, -0.5f, 0, 0}, {0.5f, 0, 0, 0},     {0.5f, -0.5f, 0, 2}, {0.5f, 0, 0, -1},
+                           {0.5f, 0.5f, 0, 0},  {-0.5f, 0.5f, 0, 2}, {0, 0.5f, 0, 2},     {2, -1, 3, -4}};
+  for (const auto& [opcode, sources] : {std::pair{IL_LIT, 1u}, {IL_CROSS, 2u}}) {
+    for (bool aliased : {false, true}) {
+      SCOPED_TRACE(testing::Message() << opcode << (aliased ? " aliased" : ""));
+      const Words program = OneInstruction(kIlVertexShader, IlOpcodeWord(opcode), sources, aliased);
+      const std::optional<Linked> linked = Link(program, kPixelColour, true);
+      ASSERT_TRUE(linked);
+      for (const Vector& c0 : kEdges) {
+        sim::g4::ShaderMachine machine;
+        IlEvaluator evaluator;
+        machine.literals = linked->literals;
+        evaluator.constants[0] = machine.constants[0] = c0;
+        evaluator.constants[1] = machine.constants[1] = {3, 4, 5, 6};
+        const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+        ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+        EXPECT_THAT(machine.exports[kPositionExport], ::testing::Pointwise(::testing::FloatEq(), want))
+            << c0[0] << " " << c0[1] << " " << c0[2] << " " << c0[3];
+      }
+    }
+  }
+}
 
 TEST_F(CompiledPrograms, AKilledPixelIsKilledWhereTheIlKillsIt) {
   const Words program{kIlStreamMark,        kIlPixelVersion,       IlOpcodeWord(IL_KILL), Reg(kIlConstant, 0),

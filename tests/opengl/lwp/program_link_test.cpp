@@ -161,6 +161,24 @@ TEST_F(ProgramLink, AnUnknownOpcodeFailsTheLink) {
   }
 }
 
+TEST_F(ProgramLink, JumpsToTheirTargetsLinkAndAJumpWithoutOneFails) {
+  for (IlOpcode jump : {IL_JUMP, IL_JUMP_IF}) {
+    for (bool target : {true, false}) {
+      SCOPED_TRACE(testing::Message() << jump << (target ? "" : " without its target"));
+      Words program = kPixelProgram;
+      Words skipped{IlOpcodeWord(jump)};
+      if (jump == IL_JUMP_IF) skipped.push_back(Reg(kIlConstant, 1));
+      skipped.insert(skipped.end(), {7, IlOpcodeWord(IL_MOV), Reg(kIlPixelColor, 0), Reg(kIlConstant, 2)});
+      if (target) skipped.insert(skipped.end(), {IlOpcodeWord(IL_TARGET), 7});
+      program.insert(program.end() - 1, skipped.begin(), skipped.end());
+      const LwpStatus status = LwpEmitStateSet(context, NewSet(kVertexProgram, program));
+      client.TakePackets();
+      // An unconditional jump without a target stops at the end of its block, as the reader takes it.
+      EXPECT_EQ(status == LWP_OK, target || jump == IL_JUMP);
+    }
+  }
+}
+
 TEST_F(ProgramLink, TheTranslatorSettingTranslatesInsteadOfCompiling) {
   LwpDestroyContext(context);
   client.settings = {{"LWPUseTranslator", 1}};
@@ -172,6 +190,25 @@ TEST_F(ProgramLink, TheTranslatorSettingTranslatesInsteadOfCompiling) {
   LwpStateSet* other = NewSet(kVertexProgram, kPixelProgram);
   LwpWriteStateWord(*other, 1057 + 3, 16);
   EXPECT_EQ(Emit(other).control[0], 0x00010024u | 0x10002400u);
+}
+
+// Scheduled, a vector and a scalar operation that do not depend on each other share one ALU slot; with the setting
+// off each keeps a slot of its own.
+TEST_F(ProgramLink, TheScheduleSettingLeavesEachInstructionInASlotOfItsOwn) {
+  const Words program{kIlStreamMark,        kIlGeneratedVertexVersion, IlOpcodeWord(IL_MUL), Reg(kIlTemporary, 0),
+                      Reg(kIlConstant, 0),  Reg(kIlConstant, 1),       IlOpcodeWord(IL_RCP), Reg(kIlTemporary, 1),
+                      Reg(kIlConstant, 2),  IlOpcodeWord(IL_ADD),      Reg(kIlPosition, 0),  Reg(kIlTemporary, 0),
+                      Reg(kIlTemporary, 1), IlOpcodeWord(IL_END)};
+  const auto aluSlots = [&](uint32_t schedule) {
+    LwpDestroyContext(context);
+    client.settings = {{"LWPScheduleInstructions", schedule}};
+    Open();
+    return WalkCode(Emit(NewSet(program, kPixelProgram)).vertexCode).alu.size();
+  };
+  const size_t scheduled = aluSlots(1);
+  const size_t unscheduled = aluSlots(0);
+  EXPECT_GE(unscheduled, 3u);
+  EXPECT_EQ(scheduled + 1, unscheduled);
 }
 
 TEST(LinkServices, LiteralsAndStreamRecordsFollowTheRecordLayout) {

@@ -244,6 +244,11 @@ class CompiledIl : public IlGenerator {
     return LWP_OK;
   }
   static void Ignore(void*, uint32_t, const char*, va_list) {}
+  static bool Query(void* data, const char* name, uint32_t* value) {
+    if (std::string_view(name) != "LWPScheduleInstructions") return false;
+    *value = static_cast<CompiledIl*>(data)->scheduled_ ? 1 : 0;
+    return true;
+  }
 
   CompiledIl() {
     client_.Version = LWP_CLIENT_VERSION;
@@ -251,9 +256,17 @@ class CompiledIl : public IlGenerator {
     client_.Allocate = Allocate;
     client_.Free = Free;
     client_.DebugMessage = Ignore;
+    client_.QuerySetting = Query;
     lwp_ = LwpCreateContext(nullptr, client_, LWP_CLIENT_VERSION);
   }
   ~CompiledIl() override { LwpDestroyContext(lwp_); }
+
+  // The library reads its settings when its context is made.
+  void Schedule(bool scheduled) {
+    LwpDestroyContext(lwp_);
+    scheduled_ = scheduled;
+    lwp_ = LwpCreateContext(nullptr, client_, LWP_CLIENT_VERSION);
+  }
 
   // Links the program with a pixel program that writes a constant; every input k is four floats on stream k.
   std::optional<std::vector<uint32_t>> Link(std::span<const uint32_t> vertex) {
@@ -283,8 +296,16 @@ class CompiledIl : public IlGenerator {
     return image;
   }
 
-  // Every output of the IL, the position as the position export and the others as some export of the same value.
+  // Every output of the IL, the position as the position export and the others as some export of the same value,
+  // with the compiler's scheduler on and off.
   void ExpectTheIlOnRandomVertices(uint32_t trials) {
+    for (bool scheduled : {true, false}) {
+      SCOPED_TRACE(scheduled ? "scheduled" : "unscheduled");
+      Schedule(scheduled);
+      ExpectTheIlOnRandomVerticesOnce(trials);
+    }
+  }
+  void ExpectTheIlOnRandomVerticesOnce(uint32_t trials) {
     FixedFunctionCacheEntry* entry = Generate();
     ASSERT_NE(entry, nullptr);
     ASSERT_FALSE(entry->softwareFallback);
@@ -345,6 +366,7 @@ class CompiledIl : public IlGenerator {
   }
 
   LwpClientCallbacks client_{};
+  bool scheduled_ = true;
   LwpContext* lwp_ = nullptr;
   std::array<sim::g4::ShaderMachine::Vector, 32> literals_{};
 };

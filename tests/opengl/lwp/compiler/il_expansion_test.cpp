@@ -343,13 +343,14 @@ class IlFlowTest : public IlExpansionTest {
     flow.block = start;
   }
   // Expands a control-flow opcode in the current block.
-  void Step(IlOpcode opcode, uint32_t control = 0) {
+  bool Expand(IlOpcode opcode, uint32_t control = 0) {
     IlExpansionInput input;
     input.word = IlOpcodeWord(opcode, control);
     input.sources[0].token = IlRegisterWord(kIlConstantInt, 2);
     input.sources[1].token = IlRegisterWord(kIlConstant, 3);
-    ASSERT_TRUE(LwpExpandInstruction(*program, flow, input, temporaries, nullptr));
+    return LwpExpandInstruction(*program, flow, input, temporaries, nullptr);
   }
+  void Step(IlOpcode opcode, uint32_t control = 0) { ASSERT_TRUE(Expand(opcode, control)); }
   std::vector<IrBlock*> List() {
     std::vector<IrBlock*> list;
     for (IrBlock* block : program->blocks) list.push_back(block);
@@ -452,14 +453,13 @@ TEST_F(IlFlowTest, LoopsBreakToThePostFooterAndContinueToTheFooter) {
   EXPECT_EQ(list[list.size() - 2], flow.block);
 }
 
-TEST_F(IlFlowTest, BreakAndContinueOutsideALoopDoNothing) {
+// A break or continue outside a loop does nothing; a closer with nothing of its kind open fails.
+TEST_F(IlFlowTest, BreakAndContinueOutsideALoopDoNothingAndStrayClosersFail) {
   Step(Op(6));
   Step(Op(14));
-  Step(Op(34));
-  Step(Op(33));
-  Step(IL_ELSE);
   EXPECT_EQ(flow.block, start);
   EXPECT_EQ(List().size(), 3u);
+  for (IlOpcode closer : {Op(34), Op(33), IL_ELSE}) EXPECT_FALSE(Expand(closer)) << closer;
 }
 
 class IlSampleTest : public IlExpansionTest {

@@ -207,6 +207,65 @@ TEST_F(IlTranslatorTest, AnIfBecomesBlocksAndFailingMemoryLeavesNothingBehind) {
   }
 }
 
+TEST_F(IlTranslatorTest, AnIfOrLoopLeftOpenOrClosedWithoutOpeningFailsTheProgram) {
+  const Words kIf{IlOpcodeWord(IL_IF, 1), Temp(1), Const(0)};
+  const Words kLoop{IlOpcodeWord(IL_LOOP), Const(0)};
+  const Words kElse{IlOpcodeWord(IL_ELSE)}, kEndIf{IlOpcodeWord(Op(33))}, kEndLoop{IlOpcodeWord(Op(34))};
+  const Words kAdd{IlOpcodeWord(IL_ADD), Temp(2), Const(0), Const(1)};
+  const struct {
+    std::vector<Words> parts;
+    bool translates;
+  } cases[] = {
+      {{kIf, kAdd, kEndIf}, true},
+      {{kIf, kAdd, kElse, kAdd, kEndIf}, true},
+      {{kLoop, kAdd, kEndLoop}, true},
+      {{kIf, kAdd}, false},
+      {{kLoop, kAdd}, false},
+      {{kAdd, kEndIf}, false},
+      {{kAdd, kElse}, false},
+      {{kAdd, kEndLoop}, false},
+      {{kLoop, kIf, kAdd, kEndLoop, kEndIf}, false},
+  };
+  for (const auto& c : cases) {
+    Open(true);
+    Words words{kIlStreamMark, kIlGeneratedVertexVersion};
+    for (const Words& part : c.parts) words.insert(words.end(), part.begin(), part.end());
+    words.push_back(IlOpcodeWord(IL_END));
+    EXPECT_EQ(Translate(words), c.translates) << testing::PrintToString(words);
+  }
+}
+
+// What a conditional jump skips runs where its relation to 0 does not hold: in the then-branch of an if on the
+// opposite relation, which its target closes. A target that is not in the jump's own block fails the program.
+TEST_F(IlTranslatorTest, AConditionalJumpSkipsToItsTargetAsAnIfOnTheOppositeRelation) {
+  const Words kJump{IlOpcodeWord(IL_JUMP_IF, 2), Temp(1), 7};  // taken where t1 > 0
+  const Words kTarget{IlOpcodeWord(IL_TARGET), 7}, kOtherTarget{IlOpcodeWord(IL_TARGET), 8};
+  const Words kAdd{IlOpcodeWord(IL_ADD), Temp(2), Const(0), Const(1)};
+  const Words kIf{IlOpcodeWord(IL_IF, 1), Temp(1), Const(0)}, kEndIf{IlOpcodeWord(Op(33))};
+  const Words kMove{IlOpcodeWord(IL_MOV), IlRegisterWord(kIlPosition, 0), Temp(2)};
+  ASSERT_TRUE(Translate(Program({kAdd, kJump, kAdd, kOtherTarget, kAdd, kTarget, kMove})));
+  // entry, first, the jump's own block, header, then, footer, after, exit
+  const std::vector<IrBlock*> list = List();
+  ASSERT_EQ(list.size(), 8u);
+  ASSERT_EQ(list[3]->kind, IrBlockKind::kIfHeader);
+  EXPECT_EQ(list[3]->relationalOperator, 4u) << "not greater: less or equal";
+  EXPECT_EQ(Instructions(list[4]).size(), 2u) << "both skipped additions";
+  EXPECT_EQ(list[5]->kind, IrBlockKind::kIfFooter);
+  EXPECT_FALSE(Instructions(list[6]).empty());
+
+  for (const std::vector<Words>& parts :
+       std::vector<std::vector<Words>>{{kJump, kAdd},                           // no target
+                                       {kJump, kAdd, kOtherTarget},             // another's target
+                                       {kJump, kIf, kAdd, kTarget, kEndIf},     // a target inside an if of its own
+                                       {kIf, kJump, kAdd, kEndIf, kTarget}}) {  // the jump's block closes first
+    Open(true);
+    Words words{kIlStreamMark, kIlGeneratedVertexVersion};
+    for (const Words& part : parts) words.insert(words.end(), part.begin(), part.end());
+    words.push_back(IlOpcodeWord(IL_END));
+    EXPECT_FALSE(Translate(words)) << testing::PrintToString(words);
+  }
+}
+
 TEST_F(IlTranslatorTest, AnInstructionBeforeALabelledCallEndsItsBlock) {
   struct Case {
     uint32_t label;

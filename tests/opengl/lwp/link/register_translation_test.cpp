@@ -37,6 +37,16 @@ TEST(RegisterFields, SettingAFieldChangesOnlyItsBits) {
   EXPECT_EQ(gl::LwpRegisterFieldTable[4].shift, 16u);
 }
 
+// The bits of a register word that hold direct copies of state words.
+uint32_t CopiedBits(uint32_t block, uint32_t word) {
+  uint32_t bits = 0;
+  for (uint32_t n : gl::link::DirectCopyWords()) {
+    const gl::LwpRegisterField& row = gl::LwpRegisterFieldTable[n];
+    if (row.block == block && row.word == word) bits |= row.mask;
+  }
+  return bits;
+}
+
 TEST(RegisterTranslation, DirectCopiesLandInTheirFields) {
   LinkFixture f;
   f.words[3] = 0x5;
@@ -44,8 +54,32 @@ TEST(RegisterTranslation, DirectCopiesLandInTheirFields) {
   f.words[9] = 0xCAFEF00D;
   f.Register(4, 1) = 0x0000F0F0;
   TranslateRegisters(f.words.data(), f.record);
-  EXPECT_EQ(f.Register(4, 1), 0x000AD0F5u);  // bit 13 belongs to a computed field
+  EXPECT_EQ(f.Register(4, 1) & 0x000F000F, 0x000A0005u);
+  EXPECT_EQ(f.Register(4, 1) & ~CopiedBits(4, 1), 0x0000D080u);  // bit 13 belongs to a computed field
   EXPECT_EQ(f.Register(2, 5), 0xCAFEF00Du);
+}
+
+// Every word of the list has bits of its own in a block that reaches the chip, and no later step overwrites them:
+// each field reads back the low bits of its word, whatever the other words hold.
+TEST(RegisterTranslation, EveryDirectCopyReadsBackFromAFieldOfItsOwn) {
+  const auto copies = gl::link::DirectCopyWords();
+  ASSERT_EQ(copies.size(), 200u);
+  for (uint32_t seed : {0x9E3779B9u, 0x85EBCA6Bu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(seed);
+    LinkFixture f;
+    for (uint32_t n : copies) f.words[n] = seed == 0xFFFFFFFF ? seed : (n + 1) * seed ^ (n << 7);
+    for (uint32_t b = 0; b < gl::kLwpRegisterBlocks; ++b) {
+      for (uint32_t w = 0; w < gl::kLwpRegisterBlockLengths[b]; ++w) f.Register(b, w) = ~seed;
+    }
+    TranslateRegisters(f.words.data(), f.record);
+    for (uint32_t n : copies) {
+      const gl::LwpRegisterField& row = gl::LwpRegisterFieldTable[n];
+      ASSERT_NE(row.mask, 0u) << n;
+      EXPECT_NE(row.block, 1u) << n << ": block 1 is never loaded";
+      EXPECT_FALSE(row.block == 0 && row.word == 7) << n << ": not written inline";
+      EXPECT_EQ((f.Register(row.block, row.word) & row.mask) >> row.shift, f.words[n] & (row.mask >> row.shift)) << n;
+    }
+  }
 }
 
 TEST(RegisterTranslation, RenderTargetsTakeTheirSurfaceFormat) {
@@ -89,7 +123,7 @@ TEST(RegisterTranslation, DepthFormatFollowsTheDepthWords) {
     f.Register(0, 4) = 0xFFFFFFFF;
     TranslateRegisters(f.words.data(), f.record);
     EXPECT_EQ(Bits(f.Register(0, 4), 8, 6), c.field) << c.format;
-    EXPECT_EQ(f.Register(0, 4) | 0x3F00, 0xFFFFFFFFu);
+    EXPECT_EQ(f.Register(0, 4) | 0x3F00 | CopiedBits(0, 4), 0xFFFFFFFFu);
   }
 }
 
@@ -104,7 +138,7 @@ TEST(RegisterTranslation, SurfaceSizeIsTheProductOfItsWordsInTwentySevenBits) {
     f.words[1042] = c.b;
     f.Register(0, 6) = 0xF8000000;
     TranslateRegisters(f.words.data(), f.record);
-    EXPECT_EQ(f.Register(0, 6), c.expected) << c.a;
+    EXPECT_EQ(f.Register(0, 6) & ~CopiedBits(0, 6), c.expected & ~CopiedBits(0, 6)) << c.a;
   }
 }
 
@@ -147,14 +181,13 @@ TEST(RegisterTranslation, ValuesTheChipKeepsInItsOwnForms) {
   f.words[1319] = 1;
   f.words[1320] = 0;
   f.Register(4, 2) = 0xFFFFFF3F;
-  f.Register(5, 2) = 0xABCD0000;
   TranslateRegisters(f.words.data(), f.record);
   EXPECT_EQ(f.Register(0, 11), 0x24000000u);
   EXPECT_EQ(Bits(f.Register(3, 2), 16, 16), 0xFFFFu);
   EXPECT_EQ(f.Register(4, 1) & 0x20002000, 0x20002000u);
-  EXPECT_EQ(f.Register(4, 2), 0xFFFFFFFFu);  // (0 - 1) mod 4 = 3
-  EXPECT_EQ(f.Register(5, 0), 0x7FFE7FFEu);  // 2047.875 * 16 in both halves
-  EXPECT_EQ(f.Register(5, 2), 0xABCDFFF8u);  // -16 shifted as an unsigned word
+  EXPECT_EQ(f.Register(4, 2) | CopiedBits(4, 2), 0xFFFFFFFFu);  // (0 - 1) mod 4 = 3
+  EXPECT_EQ(f.Register(5, 0), 0x7FFE7FFEu);                     // 2047.875 * 16 in both halves
+  EXPECT_EQ(f.Register(5, 2) & 0xFFFF, 0xFFF8u);                // -16 shifted as an unsigned word
   EXPECT_EQ(Bits(f.Register(6, 1), 0, 3), 7u);
 
   LinkFixture g;
@@ -171,7 +204,7 @@ TEST(RegisterTranslation, ValuesTheChipKeepsInItsOwnForms) {
   EXPECT_EQ(g.Register(4, 1) & 0x20002000, 0u);
   EXPECT_EQ(Bits(g.Register(4, 2), 6, 2), 1u);
   EXPECT_EQ(g.Register(5, 0), 0x80008000u);
-  EXPECT_EQ(g.Register(5, 2), 16u);
+  EXPECT_EQ(g.Register(5, 2) & 0xFFFF, 16u);
 }
 
 TEST(RegisterTranslation, TheLastSamplerOfARenderSurfaceDescribesIt) {
