@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "opengl/layers/g2/draw/paths.h"
+#include "opengl/layers/g2/vertex_engine/array_formats.h"
 #include "opengl/layers/g2/vertex_engine/compiled.h"
+#include "opengl/state/array_state.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/layers/g2_shaders/shader_fixture.h"
 
@@ -146,6 +148,77 @@ TEST_F(Shaders, TheEngineDeclinesAShaderThatNeedsMoreTemporariesThanItHas) {
     EXPECT_THAT(Interpreted().texCoord, Near({sum, 0, 0, locals * 1.0f})) << locals << " locals";
     glDisable(GL_VERTEX_SHADER_EXT);
   }
+}
+
+// The fields of an array draw while a shader is bound, and the register fast path that sends them: a normal array
+// goes with its positions, a disabled one is the current normal read once, and without positions nothing is laid out.
+TEST_F(Shaders, ArrayDrawsLayTheirFieldsOutForTheShadersInputs) {
+  const float positions[] = {0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 0};
+  const float normals[] = {1, 0, 0, 0, 1, 0, 0.5f, 0.25f, 1};
+  Define([&] { glShaderOp1EXT(GL_OP_MOV_EXT, kResult, glBindParameterEXT(GL_CURRENT_NORMAL)); });
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  glNormalPointer(GL_FLOAT, 0, normals);
+  // An array draw leaves the current normal undefined: it is given again before each.
+  const auto draw = [] {
+    glNormal3f(0.25f, 0.5f, 0.75f);
+    glDrawArrays(GL_POINTS, 0, 3);
+  };
+  struct Case {
+    const char* name;
+    bool positions, normals;
+    uint32_t fields;
+    G2FastPathFormat fastPath;
+    std::vector<Vec4> results;
+  };
+  const Case cases[] = {
+      {"both arrays", true, true, 2, G2_FAST_PATH_NORMAL, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.5f, 0.25f, 1, 0}}},
+      {"current normal", true, false, 2, 0, std::vector<Vec4>(3, Vec4{0.25f, 0.5f, 0.75f, 0})},
+      {"no positions", false, true, 0, G2_FAST_PATH_NONE, {}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    each.positions ? glEnableClientState(GL_VERTEX_ARRAY) : glDisableClientState(GL_VERTEX_ARRAY);
+    each.normals ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
+    if (each.positions) ExpectOnBothRoads(draw, each.results);
+    // Feedback runs the shader on the processor; the card's draw lays the fields out again.
+    CardDraws(draw);
+    const G2ShaderArrayFormat& format = Layer().shaderEngine.arrays;
+    ASSERT_EQ(format.count, each.fields);
+    EXPECT_EQ(Layer().fastPathFormat, each.fastPath);
+    if (each.fields == 0) {
+      EXPECT_FALSE(format.fastPath);
+      continue;
+    }
+    EXPECT_EQ(format.fields[0].array, &ctx->arrays->ArrayRecords[kVertexArray]);
+    const G2ShaderArrayField& normal = format.fields[1];
+    EXPECT_EQ(normal.input, 1u);
+    EXPECT_EQ(normal.components, 3u);
+    EXPECT_EQ(normal.array != nullptr, each.normals);
+    EXPECT_EQ(normal.formatWord, each.normals ? 3u | 3u << 8 : 3u);
+    EXPECT_EQ(format.clientDwords + format.constantDwords, 6u);
+  }
+}
+
+// A vector variant's array feeds the variant's place; the register fast path has no such field, so the elements go
+// one by one through the variant's entries, on the card as in the interpreter.
+TEST_F(Shaders, AVariantArrayFeedsItsPlaceOutsideTheFastPath) {
+  const GLuint variant = Symbol(GL_VARIANT_EXT);
+  Define([&] { glShaderOp2EXT(GL_OP_ADD_EXT, kResult, variant, glBindParameterEXT(GL_CURRENT_NORMAL)); });
+  const float positions[] = {0, 0, 0, 0.5f, 0, 0};
+  const float values[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  glVariantPointerEXT(variant, GL_FLOAT, 0, values);
+  glEnableVariantClientStateEXT(variant);
+  glNormal3f(0.5f, 0.25f, 0.125f);
+  const auto draw = [] { glDrawArrays(GL_POINTS, 0, 2); };
+  ExpectOnBothRoads(draw, {{1.5f, 2.25f, 3.125f, 4}, {5.5f, 6.25f, 7.125f, 8}});
+  CardDraws(draw);
+  const G2ShaderArrayFormat& format = Layer().shaderEngine.arrays;
+  ASSERT_EQ(format.count, 3u);
+  EXPECT_EQ(format.fields[1].input, 1u);
+  EXPECT_EQ(format.fields[2].array, &ctx->arrays->ArrayRecords[kGenericArray]);
+  EXPECT_EQ(Layer().fastPathFormat, G2_FAST_PATH_NONE);
 }
 
 // Scalar variants take components of inputs 12 and 15, where the back material and the fog coordinate also go.
