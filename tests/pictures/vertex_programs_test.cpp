@@ -296,6 +296,157 @@ TEST_F(VertexPrograms, AnArrayDrawOfAProgramWithoutFogOutput) {
   });
 }
 
+// A program that computes what the fixed functions would of a lit, fogged tube, part of which the near plane cuts
+// away: drawn by glBegin, from interleaved arrays and from a display list.
+constexpr char kMimicProgram[] = R"(!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+PARAM normalMatrix[] = { state.matrix.modelview.invtrans.row[0..2] };
+TEMP normal, terms, color;
+MVMULT result.position, mvp, vertex.position;
+DP4 result.fogcoord.x, -state.matrix.modelview.row[2], vertex.position;
+DP3 normal.x, normalMatrix[0], vertex.normal;
+DP3 normal.y, normalMatrix[1], vertex.normal;
+DP3 normal.z, normalMatrix[2], vertex.normal;
+DP3 terms.x, normal, state.light[0].position;
+DP3 terms.y, normal, state.light[0].half;
+MOV terms.w, state.material.shininess.x;
+LIT terms, terms;
+MAD color, terms.y, state.lightprod[0].diffuse, state.lightmodel.scenecolor;
+MAD result.color.xyz, terms.z, state.lightprod[0].specular, color;
+MOV result.color.w, state.material.diffuse;
+END
+)";
+
+TEST_F(VertexPrograms, AProgramMimickingTheFixedFunctionsThroughEveryDrawPath) {
+  std::vector<float> tube;  // s, t, normal, position
+  for (int step = 0; step <= 48; ++step) {
+    const float x = std::sin(step * 0.13f), z = std::cos(step * 0.13f);
+    for (float y : {1.0f, -1.0f}) tube.insert(tube.end(), {step / 8.0f, y, x, 0, z, x, y, z});
+  }
+  const GLsizei vertices = static_cast<GLsizei>(tube.size() / 8);
+  const auto immediate = [&] {
+    glBegin(GL_TRIANGLE_STRIP);
+    for (size_t i = 0; i < tube.size(); i += 8) {
+      glTexCoord2fv(&tube[i]);
+      glNormal3fv(&tube[i + 2]);
+      glVertex3fv(&tube[i + 5]);
+    }
+    glEnd();
+  };
+  const std::pair<const char*, std::function<void()>> paths[] = {
+      {"immediate", immediate},
+      {"arrays",
+       [&] {
+         glInterleavedArrays(GL_T2F_N3F_V3F, 0, tube.data());
+         glDrawArrays(GL_TRIANGLE_STRIP, 0, vertices);
+       }},
+      {"list",
+       [&] {
+         glNewList(1, GL_COMPILE);
+         immediate();
+         glEndList();
+         glCallList(1);
+       }},
+  };
+  for (const auto& [name, draw] : paths) {
+    SCOPED_TRACE(name);
+    ExpectTheCardDrawsIt([&](int width, int height) {
+      glViewport(0, 0, width, height);
+      glClearColor(0.1f, 0.15f, 0.2f, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glMatrixMode(GL_PROJECTION);
+      glFrustum(-1, 1, -0.75, 0.75, 2, 10);
+      glMatrixMode(GL_MODELVIEW);
+      glLightfv(GL_LIGHT0, GL_POSITION, std::array{0.6f, 0.0f, 0.8f, 0.0f}.data());
+      glMaterialfv(GL_FRONT, GL_DIFFUSE, std::array{0.7f, 0.4f, 0.2f, 1.0f}.data());
+      glMaterialfv(GL_FRONT, GL_SPECULAR, std::array{0.2f, 0.3f, 0.6f, 1.0f}.data());
+      glMaterialf(GL_FRONT, GL_SHININESS, 4);
+      glTranslatef(0, 0, -3.2f);
+      glRotatef(35, 1, 0, 0.3f);
+      glFogi(GL_FOG_MODE, GL_LINEAR);
+      glFogf(GL_FOG_END, 8);
+      glFogfv(GL_FOG_COLOR, std::array{0.0f, 0.5f, 0.5f, 1.0f}.data());
+      for (GLenum capability : {GL_LIGHT0, GL_FOG, GL_DEPTH_TEST}) glEnable(capability);
+      LoadProgram(kMimicProgram);
+      Counted(draw);
+    });
+  }
+}
+
+// Relative addressing by a value that varies over the surface, in and out of the array: outside it reads zeros.
+TEST_F(VertexPrograms, RelativeAddressingByEachVertexsOwnValue) {
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    LoadProgram(R"(!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+PARAM c[] = { {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, program.env[3] };
+ADDRESS a;
+TEMP offset;
+MAD offset, vertex.texcoord[0], 3, -1.5;
+ARL a.x, offset.x;
+DP4 result.position.x, mvp[0], vertex.position;
+DP4 result.position.y, mvp[1], vertex.position;
+DP4 result.position.z, mvp[2], vertex.position;
+DP4 result.position.w, mvp[3], vertex.position;
+ADD result.color, c[a.x + 1], vertex.color;
+END
+)");
+    ext.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 0.5f, 0, 0.5f, 1);
+    Counted(Waves);
+  });
+}
+
+// A shader that moves components in place, indexes an array of constants by a scalar that each vertex gives from a
+// variant array (in and out of the array), and adds a variant array of per-vertex colours.
+TEST_F(VertexPrograms, ComponentsIndicesAndVariantArraysOfAVertexShader) {
+  const WaveArrays waves;
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    const auto symbol = [&](GLenum storage, GLenum type = GL_VECTOR_EXT, GLuint count = 1) {
+      return ext.glGenSymbolsEXT(type, storage, GL_FULL_RANGE_EXT, count);
+    };
+    const auto constant = [&](std::array<float, 4> value) {
+      const GLuint id = symbol(GL_LOCAL_CONSTANT_EXT);
+      ext.glSetLocalConstantEXT(id, GL_FLOAT, value.data());
+      return id;
+    };
+    const GLuint index = symbol(GL_VARIANT_EXT, GL_SCALAR_EXT);
+    const GLuint tint = symbol(GL_VARIANT_EXT);
+    ext.glBeginVertexShaderEXT();
+    const GLuint elements = symbol(GL_LOCAL_CONSTANT_EXT, GL_VECTOR_EXT, 3);
+    for (GLuint i = 0; i < 3; ++i) {
+      const std::array<float, 4> element = {0.3f * i, 0.2f, 0.5f - 0.2f * i, 1};
+      ext.glSetLocalConstantEXT(elements + i, GL_FLOAT, element.data());
+    }
+    const GLuint position = ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+    const GLuint colour = ext.glBindParameterEXT(GL_CURRENT_COLOR);
+    ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, ext.glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                       position);
+    const GLuint v = symbol(GL_LOCAL_EXT), s = symbol(GL_LOCAL_EXT, GL_SCALAR_EXT), picked = symbol(GL_LOCAL_EXT);
+    ext.glSwizzleEXT(v, colour, GL_Z_EXT, GL_NEGATIVE_X_EXT, GL_ONE_EXT, GL_Y_EXT);
+    ext.glExtractComponentEXT(s, v, 3);
+    ext.glInsertComponentEXT(v, s, 1);
+    ext.glWriteMaskEXT(v, constant({0, 0.5f, 0, 0}), GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    ext.glShaderOp2EXT(GL_OP_INDEX_EXT, picked, index, elements);
+    ext.glShaderOp2EXT(GL_OP_ADD_EXT, v, v, picked);
+    ext.glShaderOp3EXT(GL_OP_MADD_EXT, GL_OUTPUT_COLOR0_EXT, v, constant({0.5f, 0.5f, 0.5f, 0.5f}), tint);
+    ext.glEndVertexShaderEXT();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    glEnable(GL_VERTEX_SHADER_EXT);
+    std::vector<float> indices, tints;
+    for (size_t i = 0; i < waves.colours.size() / 4; ++i) {
+      indices.push_back(static_cast<float>(i % 5) - 1.0f);  // -1 and 3 are outside
+      tints.insert(tints.end(), {waves.colours[4 * i + 2], 0.1f, waves.colours[4 * i], 0});
+    }
+    ext.glVariantPointerEXT(index, GL_FLOAT, 0, indices.data());
+    ext.glEnableVariantClientStateEXT(index);
+    ext.glVariantPointerEXT(tint, GL_FLOAT, 0, tints.data());
+    ext.glEnableVariantClientStateEXT(tint);
+    waves.Point(false, true, false);
+    Counted([&] { waves.Draw(); });
+  });
+}
+
 // The cells of a grid, each drawn by its own program: the waves by glBegin in even cells and from arrays in odd ones.
 void DrawCells(int width, int height, size_t count, const std::function<void(size_t)>& load) {
   const WaveArrays waves;
