@@ -156,6 +156,8 @@ struct ShaderEngineState {
   std::array<uint32_t, 2> range{};  // 0x8B4: the program's slots; 0x8B5: its constants
   uint32_t guardedInputs = 0;       // a bit for each input that an unbound variant holds and the program does not
                                     // read as its attribute: the attribute entries leave those registers alone
+  bool readsFogCoord = false;       // the attribute entries write these to the program's inputs
+  bool readsWeights = false;
   G2ShaderArrayFormat arrays;
 };
 

@@ -12,6 +12,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -83,6 +84,38 @@ struct ShaderColor {
   }
 };
 
+// Input 15's y lane takes the fog coordinate, input 12 the weights, for a program that reads them.
+constexpr Register kFogCoordInput{0x901};
+constexpr Register kWeightInput{0x904};
+
+struct ShaderFogCoord {
+  template <size_t, typename T>
+  static void Take(const T* coordinate) {
+    GlContext& ctx = CurrentContext();
+    ctx.current->fogCoord = static_cast<float>(*coordinate);
+    if (!G2(ctx).shaderEngine.readsFogCoord) return;
+    StreamWriter(ctx).Write(kFogCoordInput, ctx.current->fogCoord);
+    G2AfterDirectPacket(ctx);
+  }
+};
+
+struct ShaderWeights {
+  template <typename T>
+  static void Take(GLint size, const T* weights) {
+    GlContext& ctx = CurrentContext();
+    const auto units = static_cast<GLint>(ctx.limits->MaxVertexUnits);
+    const bool sumUnity = ctx.enables->Has(Enable::kWeightSumUnity);
+    if (size < 0 || size > units || (sumUnity && size == units)) return IcdSetGlError(GL_INVALID_VALUE);
+    std::array<float, kVertexUnitSlots>& current = ctx.current->weights;
+    float sum = 0.0f;
+    for (GLint i = 0; i < size; ++i) sum += current[i] = ConvertComponent<Conversion::kNormalized>(weights[i]);
+    if (sumUnity) current[size] = 1.0f - sum;
+    if (!G2(ctx).shaderEngine.readsWeights) return;
+    StreamWriter(ctx).Write(kWeightInput, current);
+    G2AfterDirectPacket(ctx);
+  }
+};
+
 // An input is guarded when an unbound variant holds it and the program does not read it as its attribute.
 uint32_t GuardedInputs(const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled) {
   const auto heldByVariant = [&](uint32_t input, G2InputRead attribute) {
@@ -113,6 +146,11 @@ void G2InstallVertexShaderAttributeEntries(GlContext& ctx, const G2CompiledVerte
   state.shaderEngine.guardedInputs = GuardedInputs(CurrentVertexShader(ctx), compiled);
   DispatchTable& table = *ctx.immediate;
   InstallColorFamily<ShaderColor>(table);
+  state.shaderEngine.readsFogCoord = compiled.inputRead[G2_READ_FOG_COORD];
+  state.shaderEngine.readsWeights = compiled.inputRead[G2_READ_WEIGHT];
+  InstallForms<ShaderFogCoord>(table.glFogCoordfEXT, table.glFogCoordfvEXT);
+  InstallForms<ShaderFogCoord>(table.glFogCoorddEXT, table.glFogCoorddvEXT);
+  InstallWeightFamily<ShaderWeights>(table);
   InstallTexCoordFamily<ShaderTexCoord>(table);
   InstallMultiTexCoordFamily<ShaderMultiTexCoord>(table);
   InstallSecondaryColorFamily<ShaderSecondaryColor>(table);

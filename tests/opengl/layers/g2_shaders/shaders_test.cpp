@@ -221,6 +221,25 @@ TEST_F(Shaders, AVariantArrayFeedsItsPlaceOutsideTheFastPath) {
   EXPECT_EQ(Layer().fastPathFormat, G2_FAST_PATH_NONE);
 }
 
+// The fog coordinate and the weights reach the engine's inputs 15 and 12 at each vertex, so a program that reads them
+// runs on the card; the fog coordinate reads (f, 0, 0, 1) whatever its swizzle does with the rest.
+TEST_F(Shaders, FogCoordinatesAndWeightsReachTheEngine) {
+  Use(Computing("TEMP t; ADD t, vertex.fogcoord.yxxw, vertex.weight; MOV out, t;"));
+  const auto draw = [] {
+    glBegin(GL_POINTS);
+    for (const float f : {2.0f, -3.0f}) {
+      const GLfloat weights[] = {0.25f * f, 0.5f};
+      glWeightfvARB(2, weights);
+      glFogCoordfEXT(f);
+      glVertex2f(0, 0);
+    }
+    glEnd();
+  };
+  ExpectOnBothRoads(draw, {{0.5f, 2.5f, 2, 1}, {-0.75f, -2.5f, -3, 1}});
+  CardDraws(draw);
+  EXPECT_FALSE(ctx->path->SoftwareTransformActive);
+}
+
 // Scalar variants take components of inputs 12 and 15, where the back material and the fog coordinate also go.
 TEST_F(Shaders, AScalarVariantTakesNoComponentThatABoundValueHolds) {
   const GLfloat ambient[] = {0.25f, 0.5f, 0.75f, 1};
