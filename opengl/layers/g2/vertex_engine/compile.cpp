@@ -4,6 +4,7 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
+#include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_engine/registers.h"
 #include "opengl/layers/g2/vertex_engine/routing.h"
 #include "opengl/shading/fixed/optimize.h"
@@ -136,6 +137,33 @@ void G2CacheCompiledVertexShader(const GlContext& ctx, G2CompiledShaderCache& ca
     ++cache.cachedCount;
   }
   compiled.needsRecompile = false;
+}
+
+// The native instructions that write the position, and whether the shader writes it as the combined matrix times the
+// current vertex: a matrix product makes four of them.
+bool AnalysePosition(const VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
+  const std::span<const VertexEngineInstruction> native(compiled.instructions.data(), compiled.instructionCount);
+  const auto writesPosition = [](const VertexEngineInstruction& instruction) {
+    return VeDstType::Get(instruction.control) == G2_DST_POSITION;
+  };
+  const auto count = static_cast<uint32_t>(std::ranges::count_if(native, writesPosition));
+  compiled.positionInstructionCount = 0;
+  compiled.positionIsMvpTimesVertex = false;
+  if (count > compiled.positionInstructions.size() && !compiled.positionInstructions.Allocate(count)) return false;
+  for (const VertexEngineInstruction& instruction : native) {
+    if (writesPosition(instruction)) compiled.positionInstructions[compiled.positionInstructionCount++] = instruction;
+  }
+  if (count != 4) return true;
+  const auto bound = [&](const VsSource& source, uint32_t key) {
+    return source.IsSymbol() && shader.symbols[source.index].IsBoundTo(key);
+  };
+  compiled.positionIsMvpTimesVertex = std::ranges::any_of(shader.Instructions(), [&](const VsRecordedInstruction& in) {
+    if (in.opcode != GL_OP_MULTIPLY_MATRIX_EXT || !in.result.IsOutput(GL_OUTPUT_VERTEX_EXT)) return false;
+    const auto& [a, b, unused] = in.sources;
+    return (bound(a, GL_MVP_MATRIX_EXT) && bound(b, VS_BIND_VERTEX)) ||
+           (bound(b, GL_MVP_MATRIX_EXT) && bound(a, VS_BIND_VERTEX));
+  });
+  return true;
 }
 
 }  // namespace
@@ -276,6 +304,7 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
   }
   G2ComputeVertexRouting(shader, compiled);
   G2ComputeImmediateVertexSize(shader, compiled);
+  if (G2(ctx).positionAnalysis && !AnalysePosition(shader, compiled)) return Fail(shader, GL_OUT_OF_MEMORY);
   return GL_NO_ERROR;
 }
 

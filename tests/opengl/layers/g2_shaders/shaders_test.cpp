@@ -240,6 +240,36 @@ TEST_F(Shaders, FogCoordinatesAndWeightsReachTheEngine) {
   EXPECT_FALSE(ctx->path->SoftwareTransformActive);
 }
 
+// The compiled record notes the native instructions that write the position, and whether they are the combined
+// matrix times the current vertex.
+TEST_F(Shaders, ThePositionIsAnalysed) {
+  const auto compiled = [&] {
+    glBegin(GL_POINTS);
+    glVertex2f(0, 0);
+    glEnd();
+    return G2CurrentCompiled(*ctx, CurrentVertexShader(*ctx));
+  };
+  glBeginVertexShaderEXT();
+  glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                 glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  glEndVertexShaderEXT();
+  glEnable(GL_VERTEX_SHADER_EXT);
+  const G2CompiledVertexShader* product = compiled();
+  ASSERT_NE(product, nullptr);
+  EXPECT_EQ(product->positionInstructionCount, 4u);
+  EXPECT_TRUE(product->positionIsMvpTimesVertex);
+
+  glBindVertexShaderEXT(glGenVertexShadersEXT(1));
+  Define([] {
+    glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, kResult, glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                   glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  });
+  const G2CompiledVertexShader* moved = compiled();
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->positionInstructionCount, 1u);
+  EXPECT_FALSE(moved->positionIsMvpTimesVertex);
+}
+
 // Scalar variants take components of inputs 12 and 15, where the back material and the fog coordinate also go.
 TEST_F(Shaders, AScalarVariantTakesNoComponentThatABoundValueHolds) {
   const GLfloat ambient[] = {0.25f, 0.5f, 0.75f, 1};
