@@ -270,6 +270,34 @@ TEST_F(Shaders, ThePositionIsAnalysed) {
   EXPECT_FALSE(moved->positionIsMvpTimesVertex);
 }
 
+// A strip long enough to fill command buffers goes on in the next one with its last vertices again; those take the
+// variant values in force where they were given, not the ones current when the buffer filled. The value changes
+// before every third vertex only, so a carried vertex need not have its own.
+TEST_F(Shaders, CarriedVerticesKeepTheirOwnVariantValues) {
+  const GLuint variant = Symbol(GL_VARIANT_EXT);
+  Define([&] { glShaderOp1EXT(GL_OP_MOV_EXT, kResult, variant); });
+  constexpr int kVertices = 12000;
+  const std::vector<sim::Draw> draws = CardDraws([&] {
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int i = 0; i < kVertices; ++i) {
+      if (i % 3 == 0) glVariantfvEXT(variant, Vec4{static_cast<float>(i), 0, 0, 1}.data());
+      glVertex2f(static_cast<float>(i % 2), static_cast<float>(i / 2));
+    }
+    glEnd();
+  });
+  ASSERT_GT(draws.size(), 1u) << "the strip fitted one buffer";
+  size_t checked = 0;
+  for (size_t d = 0; d < draws.size(); ++d) {
+    for (const sim::g2::VertexOutputs& outputs : draws[d].shaded) {
+      const int vertex = 2 * static_cast<int>(outputs.position.value[1]) + static_cast<int>(outputs.position.value[0]);
+      ASSERT_EQ(outputs.texCoords[0].value[0], static_cast<float>(vertex / 3 * 3))
+          << "draw " << d << ", vertex " << vertex;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, static_cast<size_t>(kVertices));
+}
+
 // Scalar variants take components of inputs 12 and 15, where the back material and the fog coordinate also go.
 TEST_F(Shaders, AScalarVariantTakesNoComponentThatABoundValueHolds) {
   const GLfloat ambient[] = {0.25f, 0.5f, 0.75f, 1};
