@@ -211,7 +211,6 @@ void G2InitContext(GlContext& ctx) {
   state.tclReemit = true;
   state.openPrimitive = nullptr;
   state.fastPathFormat = G2_FAST_PATH_NONE;
-  state.positionAnalysis = true;
   InstallStateHooks(ctx);
   SetLimits(ctx);
   InstallLayerProcs(ctx);

@@ -201,7 +201,6 @@ struct G2State : HwLayerState {
   // Chosen by validation: whether vertices go through the staging arrays; and whether the processor transforms them
   // for the engine to pass on, where clear means that the engine's own path writes them straight into the stream.
   bool vertexBufferPath = false;
-  bool positionAnalysis = false;  // compiled vertex shaders note how they make the position
   bool immediatePath = false;
   g2::VertexMode vertexMode = g2::VertexMode::kFixedFunction;  // What the vertex engine was last set up for.
   bool engineDraws = false;  // The engine transformed the last vertices, and the processor has not taken over since.

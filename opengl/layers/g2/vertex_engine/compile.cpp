@@ -4,7 +4,6 @@
 
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
-#include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_engine/registers.h"
 #include "opengl/layers/g2/vertex_engine/routing.h"
 #include "opengl/shading/fixed/optimize.h"
@@ -180,7 +179,9 @@ bool G2InitVertexShaderLimits(GlContext& ctx) {
   state.vsMaxOptimizedLimits = {kG2NativeLimit, kG2VectorVariants, kG2ConstantSlots, kG2ConstantSlots,
                                 kG2TemporarySlots};
   if (!state.vsMemoryRecord) state.vsMemoryRecord = IcdNew<G2VsMemoryRecord>();
-  return state.vsMemoryRecord != nullptr;
+  if (!state.vsMemoryRecord) return false;
+  static_cast<G2VsMemoryRecord*>(state.vsMemoryRecord)->positionAnalysis = true;
+  return true;
 }
 
 void G2FreeVertexShaderMemory(GlContext& ctx) {
@@ -304,7 +305,8 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
   }
   G2ComputeVertexRouting(shader, compiled);
   G2ComputeImmediateVertexSize(shader, compiled);
-  if (G2(ctx).positionAnalysis && !AnalysePosition(shader, compiled)) return Fail(shader, GL_OUT_OF_MEMORY);
+  const auto* memory = static_cast<const G2VsMemoryRecord*>(ctx.vertexShader->vsMemoryRecord);
+  if (memory && memory->positionAnalysis && !AnalysePosition(shader, compiled)) return Fail(shader, GL_OUT_OF_MEMORY);
   return GL_NO_ERROR;
 }
 

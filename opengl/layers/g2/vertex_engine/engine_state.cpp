@@ -171,7 +171,7 @@ void G2UpdateVertexShaderState(GlContext& ctx) {
   if (!compiled) return;
   if (!state.shaderEngine.active) {
     // The fixed functions keep their constants in the same memory.
-    MemoryOf(ctx) = {};
+    MemoryOf(ctx) = {.positionAnalysis = MemoryOf(ctx).positionAnalysis};
     ForgetPlacements(ctx, nullptr);
     state.shaderEngine.active = true;
   }
