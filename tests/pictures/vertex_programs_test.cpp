@@ -2,6 +2,7 @@
 // generation's card and by the software rasteriser: the pictures must agree, and the card must have drawn them.
 #include <GL/glext.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -205,6 +206,442 @@ TEST_F(VertexPrograms, ALitFoggedVertexShader) {
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     glEnable(GL_VERTEX_SHADER_EXT);
     Counted(Waves);
+  });
+}
+
+// The waves as client arrays: positions, normals, colours and coordinates of each row's strip, one element a vertex.
+struct WaveArrays {
+  static constexpr int kSteps = 12;
+  static constexpr int kRowVertices = 2 * (kSteps + 1);
+
+  WaveArrays() {
+    for (int row = 0; row < kSteps; ++row) {
+      for (int column = 0; column <= kSteps; ++column) {
+        for (int r : {row, row + 1}) {
+          const float u = static_cast<float>(column) / kSteps, v = static_cast<float>(r) / kSteps;
+          const float height = 0.15f * std::sin(9 * u) * std::cos(7 * v);
+          const float dx = -1.35f * std::cos(9 * u) * std::cos(7 * v), dy = 1.05f * std::sin(9 * u) * std::sin(7 * v);
+          positions.insert(positions.end(), {2 * u - 1, 2 * v - 1, height});
+          normals.insert(normals.end(), {-dx, -dy, 1});
+          colours.insert(colours.end(), {0.3f + 0.6f * u, 0.8f - 0.5f * v, 0.4f + 0.3f * u * v, 1});
+          coordinates.insert(coordinates.end(), {2 * u, 2 * v});
+        }
+      }
+    }
+  }
+
+  // Which arrays the draw takes; the others are disabled and their current values hold.
+  void Point(bool normal, bool colour, bool texture) const {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    const auto take = [](bool on, GLenum array) { on ? glEnableClientState(array) : glDisableClientState(array); };
+    take(normal, GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, normals.data());
+    take(colour, GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, colours.data());
+    take(texture, GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, coordinates.data());
+  }
+
+  // Half the rows by glDrawArrays, the rest by glDrawElements.
+  void Draw() const {
+    std::vector<GLushort> indices(kRowVertices);
+    for (int row = 0; row < kSteps; ++row) {
+      if (row % 2 == 0) {
+        glDrawArrays(GL_TRIANGLE_STRIP, row * kRowVertices, kRowVertices);
+        continue;
+      }
+      for (int i = 0; i < kRowVertices; ++i) indices[i] = static_cast<GLushort>(row * kRowVertices + i);
+      glDrawElements(GL_TRIANGLE_STRIP, kRowVertices, GL_UNSIGNED_SHORT, indices.data());
+    }
+  }
+
+  std::vector<float> positions, normals, colours, coordinates;
+};
+
+// Shading from arrays: every array the lit program reads; positions with normals, and positions alone with the
+// current normal, which go to the card as runs of vertices; a program that reads no normal at all.
+TEST_F(VertexPrograms, ArrayDrawsFeedTheProgramsInputs) {
+  const WaveArrays waves;
+  struct Case {
+    const char* name;
+    bool normal, colour, texture;
+  };
+  for (const Case& each : {Case{"every array", true, true, true}, Case{"normals", true, false, false},
+                           Case{"positions", false, false, false}, Case{"colours", false, true, false}}) {
+    SCOPED_TRACE(each.name);
+    ExpectTheCardDrawsIt([&](int width, int height) {
+      Camera(width, height);
+      Fog();
+      LoadProgram(kLitProgram);
+      const float toLight = 1 / std::sqrt(3.0f);
+      ext.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, toLight, toLight, toLight, 0);
+      ext.glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, 0.15f, 0.1f, 0.2f, 0);
+      glColor4f(0.7f, 0.4f, 0.9f, 1);
+      glNormal3f(0.2f, 0.3f, 0.9f);
+      waves.Point(each.normal, each.colour, each.texture);
+      Counted([&] { waves.Draw(); });
+    });
+  }
+}
+
+TEST_F(VertexPrograms, AnArrayDrawOfAProgramWithoutFogOutput) {
+  const WaveArrays waves;
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    Fog();
+    LoadProgram(kTwoSidedProgram);
+    waves.Point(false, true, false);
+    Counted([&] { waves.Draw(); });
+  });
+}
+
+// A program that computes what the fixed functions would of a lit, fogged tube, part of which the near plane cuts
+// away: drawn by glBegin, from interleaved arrays and from a display list.
+constexpr char kMimicProgram[] = R"(!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+PARAM normalMatrix[] = { state.matrix.modelview.invtrans.row[0..2] };
+TEMP normal, terms, color;
+MVMULT result.position, mvp, vertex.position;
+DP4 result.fogcoord.x, -state.matrix.modelview.row[2], vertex.position;
+DP3 normal.x, normalMatrix[0], vertex.normal;
+DP3 normal.y, normalMatrix[1], vertex.normal;
+DP3 normal.z, normalMatrix[2], vertex.normal;
+DP3 terms.x, normal, state.light[0].position;
+DP3 terms.y, normal, state.light[0].half;
+MOV terms.w, state.material.shininess.x;
+LIT terms, terms;
+MAD color, terms.y, state.lightprod[0].diffuse, state.lightmodel.scenecolor;
+MAD result.color.xyz, terms.z, state.lightprod[0].specular, color;
+MOV result.color.w, state.material.diffuse;
+END
+)";
+
+TEST_F(VertexPrograms, AProgramMimickingTheFixedFunctionsThroughEveryDrawPath) {
+  std::vector<float> tube;  // s, t, normal, position
+  for (int step = 0; step <= 48; ++step) {
+    const float x = std::sin(step * 0.13f), z = std::cos(step * 0.13f);
+    for (float y : {1.0f, -1.0f}) tube.insert(tube.end(), {step / 8.0f, y, x, 0, z, x, y, z});
+  }
+  const GLsizei vertices = static_cast<GLsizei>(tube.size() / 8);
+  const auto immediate = [&] {
+    glBegin(GL_TRIANGLE_STRIP);
+    for (size_t i = 0; i < tube.size(); i += 8) {
+      glTexCoord2fv(&tube[i]);
+      glNormal3fv(&tube[i + 2]);
+      glVertex3fv(&tube[i + 5]);
+    }
+    glEnd();
+  };
+  const std::pair<const char*, std::function<void()>> paths[] = {
+      {"immediate", immediate},
+      {"arrays",
+       [&] {
+         glInterleavedArrays(GL_T2F_N3F_V3F, 0, tube.data());
+         glDrawArrays(GL_TRIANGLE_STRIP, 0, vertices);
+       }},
+      {"list",
+       [&] {
+         glNewList(1, GL_COMPILE);
+         immediate();
+         glEndList();
+         glCallList(1);
+       }},
+  };
+  for (const auto& [name, draw] : paths) {
+    SCOPED_TRACE(name);
+    ExpectTheCardDrawsIt([&](int width, int height) {
+      glViewport(0, 0, width, height);
+      glClearColor(0.1f, 0.15f, 0.2f, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glMatrixMode(GL_PROJECTION);
+      glFrustum(-1, 1, -0.75, 0.75, 2, 10);
+      glMatrixMode(GL_MODELVIEW);
+      glLightfv(GL_LIGHT0, GL_POSITION, std::array{0.6f, 0.0f, 0.8f, 0.0f}.data());
+      glMaterialfv(GL_FRONT, GL_DIFFUSE, std::array{0.7f, 0.4f, 0.2f, 1.0f}.data());
+      glMaterialfv(GL_FRONT, GL_SPECULAR, std::array{0.2f, 0.3f, 0.6f, 1.0f}.data());
+      glMaterialf(GL_FRONT, GL_SHININESS, 4);
+      glTranslatef(0, 0, -3.2f);
+      glRotatef(35, 1, 0, 0.3f);
+      glFogi(GL_FOG_MODE, GL_LINEAR);
+      glFogf(GL_FOG_END, 8);
+      glFogfv(GL_FOG_COLOR, std::array{0.0f, 0.5f, 0.5f, 1.0f}.data());
+      for (GLenum capability : {GL_LIGHT0, GL_FOG, GL_DEPTH_TEST}) glEnable(capability);
+      LoadProgram(kMimicProgram);
+      Counted(draw);
+    });
+  }
+}
+
+// Relative addressing by a value that varies over the surface, in and out of the array: outside it reads zeros.
+TEST_F(VertexPrograms, RelativeAddressingByEachVertexsOwnValue) {
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    LoadProgram(R"(!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+PARAM c[] = { {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, program.env[3] };
+ADDRESS a;
+TEMP offset;
+MAD offset, vertex.texcoord[0], 3, -1.5;
+ARL a.x, offset.x;
+DP4 result.position.x, mvp[0], vertex.position;
+DP4 result.position.y, mvp[1], vertex.position;
+DP4 result.position.z, mvp[2], vertex.position;
+DP4 result.position.w, mvp[3], vertex.position;
+ADD result.color, c[a.x + 1], vertex.color;
+END
+)");
+    ext.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 0.5f, 0, 0.5f, 1);
+    Counted(Waves);
+  });
+}
+
+// A shader that moves components in place, indexes an array of constants by a scalar that each vertex gives from a
+// variant array (in and out of the array), and adds a variant array of per-vertex colours.
+TEST_F(VertexPrograms, ComponentsIndicesAndVariantArraysOfAVertexShader) {
+  const WaveArrays waves;
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    const auto symbol = [&](GLenum storage, GLenum type = GL_VECTOR_EXT, GLuint count = 1) {
+      return ext.glGenSymbolsEXT(type, storage, GL_FULL_RANGE_EXT, count);
+    };
+    const auto constant = [&](std::array<float, 4> value) {
+      const GLuint id = symbol(GL_LOCAL_CONSTANT_EXT);
+      ext.glSetLocalConstantEXT(id, GL_FLOAT, value.data());
+      return id;
+    };
+    const GLuint index = symbol(GL_VARIANT_EXT, GL_SCALAR_EXT);
+    const GLuint tint = symbol(GL_VARIANT_EXT);
+    ext.glBeginVertexShaderEXT();
+    const GLuint elements = symbol(GL_LOCAL_CONSTANT_EXT, GL_VECTOR_EXT, 3);
+    for (GLuint i = 0; i < 3; ++i) {
+      const std::array<float, 4> element = {0.3f * i, 0.2f, 0.5f - 0.2f * i, 1};
+      ext.glSetLocalConstantEXT(elements + i, GL_FLOAT, element.data());
+    }
+    const GLuint position = ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+    const GLuint colour = ext.glBindParameterEXT(GL_CURRENT_COLOR);
+    ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, ext.glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                       position);
+    const GLuint v = symbol(GL_LOCAL_EXT), s = symbol(GL_LOCAL_EXT, GL_SCALAR_EXT), picked = symbol(GL_LOCAL_EXT);
+    ext.glSwizzleEXT(v, colour, GL_Z_EXT, GL_NEGATIVE_X_EXT, GL_ONE_EXT, GL_Y_EXT);
+    ext.glExtractComponentEXT(s, v, 3);
+    ext.glInsertComponentEXT(v, s, 1);
+    ext.glWriteMaskEXT(v, constant({0, 0.5f, 0, 0}), GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    ext.glShaderOp2EXT(GL_OP_INDEX_EXT, picked, index, elements);
+    ext.glShaderOp2EXT(GL_OP_ADD_EXT, v, v, picked);
+    ext.glShaderOp3EXT(GL_OP_MADD_EXT, GL_OUTPUT_COLOR0_EXT, v, constant({0.5f, 0.5f, 0.5f, 0.5f}), tint);
+    ext.glEndVertexShaderEXT();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    glEnable(GL_VERTEX_SHADER_EXT);
+    std::vector<float> indices, tints;
+    for (size_t i = 0; i < waves.colours.size() / 4; ++i) {
+      indices.push_back(static_cast<float>(i % 5) - 1.0f);  // -1 and 3 are outside
+      tints.insert(tints.end(), {waves.colours[4 * i + 2], 0.1f, waves.colours[4 * i], 0});
+    }
+    ext.glVariantPointerEXT(index, GL_FLOAT, 0, indices.data());
+    ext.glEnableVariantClientStateEXT(index);
+    ext.glVariantPointerEXT(tint, GL_FLOAT, 0, tints.data());
+    ext.glEnableVariantClientStateEXT(tint);
+    waves.Point(false, true, false);
+    Counted([&] { waves.Draw(); });
+  });
+}
+
+// A shader that reads the front emission, which comes in where the colour does, under a scene that gives a colour
+// at every vertex: the colours must not take the emission's place.
+TEST_F(VertexPrograms, AShaderOfTheFrontEmissionIgnoresTheColours) {
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    glMaterialfv(GL_FRONT, GL_EMISSION, std::array{0.2f, 0.6f, 0.3f, 1.0f}.data());
+    ext.glBeginVertexShaderEXT();
+    const GLuint position = ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+    const GLuint normal = ext.glBindParameterEXT(GL_CURRENT_NORMAL);
+    const GLuint emission = ext.glBindMaterialParameterEXT(GL_FRONT, GL_EMISSION);
+    const GLuint shade = ext.glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
+    ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, ext.glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                       position);
+    ext.glShaderOp2EXT(GL_OP_DOT3_EXT, shade, normal, normal);
+    ext.glShaderOp2EXT(GL_OP_MUL_EXT, GL_OUTPUT_COLOR0_EXT, emission, shade);
+    ext.glEndVertexShaderEXT();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    glEnable(GL_VERTEX_SHADER_EXT);
+    Counted(Waves);
+  });
+}
+
+// The cells of a grid, each drawn by its own program: the waves by glBegin in even cells and from arrays in odd ones.
+void DrawCells(int width, int height, size_t count, const std::function<void(size_t)>& load) {
+  const WaveArrays waves;
+  constexpr int kColumns = 6;
+  const int rows = static_cast<int>((count + kColumns - 1) / kColumns);
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.15f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glScalef(0.9f, 0.9f, 1);
+  for (size_t cell = 0; cell < count; ++cell) {
+    const int column = static_cast<int>(cell) % kColumns, row = static_cast<int>(cell) / kColumns;
+    glViewport(column * width / kColumns, row * height / rows, width / kColumns, height / rows);
+    load(cell);
+    if (cell % 2 == 0) {
+      Waves();
+    } else {
+      waves.Point(true, true, true);
+      waves.Draw();
+      glDisableClientState(GL_VERTEX_ARRAY);
+    }
+  }
+}
+
+// The instructions of the programs that the shading tests compute, each on inputs that vary over its cell: a from
+// the colour, b from the coordinates; what they give is seen as the colour.
+TEST_F(VertexPrograms, EveryInstructionOnTheCard) {
+  static constexpr std::array<const char*, 30> kStatements = {"MOV out, -a.wzyx;",
+                                                              "LIT out, a;",
+                                                              "LIT out, {0.5, 2, 0, 3};",
+                                                              "RCP out, a.x;",
+                                                              "RSQ out, b.y;",
+                                                              "EX2 out, a.z;",
+                                                              "EXP out, a.x;",
+                                                              "LG2 out, b.x;",
+                                                              "LOG out, b.y;",
+                                                              "FRC out, a;",
+                                                              "FLR out, b;",
+                                                              "ABS out, a;",
+                                                              "MUL out, a, b;",
+                                                              "ADD out, a, b.x;",
+                                                              "SUB out, a.x, b.y;",
+                                                              "DP3 out, a, b;",
+                                                              "DP4 out, a, b;",
+                                                              "DPH out, a, b;",
+                                                              "DST out, a, b;",
+                                                              "MIN out, a, b;",
+                                                              "MAX out, a, b;",
+                                                              "SLT out, a, b;",
+                                                              "SGE out, a, b;",
+                                                              "MOV t, a; XPD t.xyz, t, b; MOV out, t;",
+                                                              "POW out, b.x, a.y;",
+                                                              "MAD out, -a, b.x, a.wzyx;",
+                                                              "SWZ out, a.yxzw, -x, 0, +1, -1;",
+                                                              "MOV out, a; MOV out.wx, b;",
+                                                              "MOV t, a; MOV t, t.yzwx; ADD t.y, t.x, t.z; MOV out, t;",
+                                                              "MVMULT out, m, a;"};
+  std::array<GLuint, kStatements.size()> names{};
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    ext.glGenProgramsARB(static_cast<GLsizei>(names.size()), names.data());
+    for (size_t i = 0; i < kStatements.size(); ++i) {
+      const std::string text = std::string("!!ARBvp1.0\n") +
+                               "PARAM mvp[4] = { state.matrix.mvp };\n"
+                               "PARAM m[] = { {1, 0.5, 0, 0}, {0, 1, -0.5, 0}, {0.25, 0, 1, 0}, {0, 0, 0, 1} };\n"
+                               "TEMP a, b, t, out;\n"
+                               "MAD a, vertex.color, 4, -2;\n"
+                               "MAD b, vertex.texcoord[0], {1.5, 1.5, 1, 1}, {0.1, -1.2, 0.5, 2};\n"
+                               "MOV out, 0;\n" +
+                               kStatements[i] +
+                               "\nDP4 result.position.x, mvp[0], vertex.position;\n"
+                               "DP4 result.position.y, mvp[1], vertex.position;\n"
+                               "DP4 result.position.z, mvp[2], vertex.position;\n"
+                               "DP4 result.position.w, mvp[3], vertex.position;\n"
+                               "MAD result.color, out, 0.25, 0.5;\nEND\n";
+      ext.glBindProgramARB(GL_VERTEX_PROGRAM_ARB, names[i]);
+      ext.glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                             text.data());
+      EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << kStatements[i];
+    }
+    glEnable(GL_VERTEX_PROGRAM_ARB);
+    Counted([&] {
+      DrawCells(width, height, kStatements.size(),
+                [&](size_t cell) { ext.glBindProgramARB(GL_VERTEX_PROGRAM_ARB, names[cell]); });
+    });
+  });
+}
+
+// The operations of the other kind of vertex shader, on a from the colour and b from the coordinates, likewise.
+TEST_F(VertexPrograms, EveryShaderOperationOnTheCard) {
+  // The last two take scalars: a's x, and b's y.
+  enum Operands { kA, kAB, kABA, kScalarA, kScalarAB };
+  struct Operation {
+    GLenum op;
+    Operands operands;
+  };
+  static constexpr std::array<Operation, 21> kOperations = {{
+      {GL_OP_NEGATE_EXT, kA},
+      {GL_OP_FRAC_EXT, kA},
+      {GL_OP_FLOOR_EXT, kA},
+      {GL_OP_ROUND_EXT, kA},
+      {GL_OP_MUL_EXT, kAB},
+      {GL_OP_ADD_EXT, kAB},
+      {GL_OP_SUB_EXT, kAB},
+      {GL_OP_MAX_EXT, kAB},
+      {GL_OP_MIN_EXT, kAB},
+      {GL_OP_SET_GE_EXT, kAB},
+      {GL_OP_SET_LT_EXT, kAB},
+      {GL_OP_MADD_EXT, kABA},
+      {GL_OP_CLAMP_EXT, kABA},
+      {GL_OP_DOT3_EXT, kAB},
+      {GL_OP_DOT4_EXT, kAB},
+      {GL_OP_CROSS_PRODUCT_EXT, kAB},
+      {GL_OP_EXP_BASE_2_EXT, kScalarA},
+      {GL_OP_LOG_BASE_2_EXT, kScalarA},
+      {GL_OP_POWER_EXT, kScalarAB},
+      {GL_OP_RECIP_EXT, kScalarA},
+      {GL_OP_RECIP_SQRT_EXT, kScalarA},
+  }};
+  std::array<GLuint, kOperations.size()> shaders{};
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    const auto symbol = [&](GLenum storage, GLenum type = GL_VECTOR_EXT) {
+      return ext.glGenSymbolsEXT(type, storage, GL_FULL_RANGE_EXT, 1);
+    };
+    const auto constant = [&](std::array<float, 4> value) {
+      const GLuint id = symbol(GL_LOCAL_CONSTANT_EXT);
+      ext.glSetLocalConstantEXT(id, GL_FLOAT, value.data());
+      return id;
+    };
+    for (size_t i = 0; i < kOperations.size(); ++i) {
+      shaders[i] = ext.glGenVertexShadersEXT(1);
+      ext.glBindVertexShaderEXT(shaders[i]);
+      ext.glBeginVertexShaderEXT();
+      const GLuint position = ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+      const GLuint colour = ext.glBindParameterEXT(GL_CURRENT_COLOR);
+      const GLuint coordinates = ext.glBindTextureUnitParameterEXT(GL_TEXTURE0_ARB, GL_CURRENT_TEXTURE_COORDS);
+      const GLuint mvp = ext.glBindParameterEXT(GL_MVP_MATRIX_EXT);
+      const GLuint a = symbol(GL_LOCAL_EXT), b = symbol(GL_LOCAL_EXT), out = symbol(GL_LOCAL_EXT);
+      const GLuint four = constant({4, 4, 4, 4}), offset = constant({-2, -2, -2, -2});
+      const GLuint scale = constant({1.5f, 1.5f, 1, 1}), shift = constant({0.1f, -1.2f, 0.5f, 2});
+      const GLuint quarter = constant({0.25f, 0.25f, 0.25f, 0.25f}), half = constant({0.5f, 0.5f, 0.5f, 0.5f});
+      ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, mvp, position);
+      ext.glShaderOp3EXT(GL_OP_MADD_EXT, a, colour, four, offset);
+      ext.glShaderOp3EXT(GL_OP_MADD_EXT, b, coordinates, scale, shift);
+      const Operation& operation = kOperations[i];
+      switch (operation.operands) {
+        case kA: ext.glShaderOp1EXT(operation.op, out, a); break;
+        case kAB: ext.glShaderOp2EXT(operation.op, out, a, b); break;
+        case kABA: ext.glShaderOp3EXT(operation.op, out, a, b, a); break;
+        case kScalarA:
+        case kScalarAB: {
+          const GLuint x = symbol(GL_LOCAL_EXT, GL_SCALAR_EXT), y = symbol(GL_LOCAL_EXT, GL_SCALAR_EXT);
+          const GLuint result = symbol(GL_LOCAL_EXT, GL_SCALAR_EXT);
+          ext.glExtractComponentEXT(x, a, 0);
+          ext.glExtractComponentEXT(y, b, 1);
+          operation.operands == kScalarA ? ext.glShaderOp1EXT(operation.op, result, x)
+                                         : ext.glShaderOp2EXT(operation.op, result, x, y);
+          ext.glShaderOp1EXT(GL_OP_MOV_EXT, out, b);
+          ext.glInsertComponentEXT(out, result, 0);
+          ext.glInsertComponentEXT(out, result, 2);
+          break;
+        }
+      }
+      ext.glShaderOp3EXT(GL_OP_MADD_EXT, GL_OUTPUT_COLOR0_EXT, out, quarter, half);
+      ext.glEndVertexShaderEXT();
+      EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << i;
+    }
+    glEnable(GL_VERTEX_SHADER_EXT);
+    Counted([&] {
+      DrawCells(width, height, kOperations.size(), [&](size_t cell) { ext.glBindVertexShaderEXT(shaders[cell]); });
+    });
   });
 }
 

@@ -12,6 +12,7 @@
 #include "opengl/layers/g2/arrays/fast_path.h"
 #include "opengl/layers/g2/primitive_codes.h"
 #include "opengl/layers/g2/registers.h"
+#include "opengl/layers/g2/vertex_engine/array_fields.h"
 #include "opengl/state/block_list.h"
 
 namespace zrv::gl {
@@ -155,6 +156,9 @@ struct ShaderEngineState {
   std::array<uint32_t, 2> range{};  // 0x8B4: the program's slots; 0x8B5: its constants
   uint32_t guardedInputs = 0;       // a bit for each input that an unbound variant holds and the program does not
                                     // read as its attribute: the attribute entries leave those registers alone
+  bool readsFogCoord = false;       // the attribute entries write these to the program's inputs
+  bool readsWeights = false;
+  G2ShaderArrayFormat arrays;
 };
 
 // The vertex engine's input streams for list replays: the position, then the attributes that the state makes it read

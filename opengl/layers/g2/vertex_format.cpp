@@ -85,6 +85,11 @@ uint32_t G2AddVertexArrayFormat(GlContext& ctx, uint32_t attribute, GLenum type,
   const FieldCode code = CodeOf(type, components, normalise);
   const uint32_t field = Format::Encode(code.format & Format::kMax) | Attribute::Encode(attribute & Attribute::kMax) |
                          Signed::Encode(code.isSigned) | Normalise::Encode(code.normalise);
+  // A layout longer than the packet is counted, never sent.
+  if (list.count / 2 >= list.words.size()) {
+    ++list.count;
+    return code.words;
+  }
   uint32_t& word = list.words[list.count / 2];
   const uint32_t shift = list.count % 2 * kFieldBits;
   word = (word & ~(LowBits(kFieldBits) << shift)) | field << shift;
@@ -94,14 +99,14 @@ uint32_t G2AddVertexArrayFormat(GlContext& ctx, uint32_t attribute, GLenum type,
 
 void G2FinishVertexArrayFormat(GlContext& ctx) {
   ArrayFormatList& list = G2(ctx).arrayFormat;
-  if (list.count == 0) return;
+  if (list.count == 0 || list.count > 2 * list.words.size()) return;
   const uint32_t last = list.count - 1;
   list.words[last / 2] |= array_field::Last::kMask << (last % 2 * array_field::kFieldBits);
 }
 
 void G2EmitVertexArrayFormat(GlContext& ctx) {
   const ArrayFormatList& list = G2(ctx).arrayFormat;
-  if (list.count == 0) return;
+  if (list.count == 0 || list.count > 2 * list.words.size()) return;
   const uint32_t words = (list.count + 1) / 2;
   PacketWriter out = ReservePackets(ctx, PacketWords(words));
   out.Put(RegistersHeader(kArrayFormat, words));

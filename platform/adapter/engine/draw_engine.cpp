@@ -282,7 +282,7 @@ void DrawEngine::ExecuteDraw(Dwords data, bool mayUseArrays) {
 
   if (fetched && IsPrimitive(control & 0xF)) {
     totals_.vertices += count - draw.vertices.size();  // Those that were checked but not decoded.
-    return Finish(draw);
+    return Finish(draw, ShadeFetched(draw));
   }
   chip_.Fault("malformed draw: format " + Hex(draw.format) + ", control " + Hex(control) + ", " +
               std::to_string(body.size()) + " further words, " + std::to_string(arrays_.size()) + " arrays");
@@ -305,7 +305,7 @@ void DrawEngine::ExecuteInputArrayDraw(Dwords data) {
       for (uint32_t i = 0; i < count; ++i) draw.indices.push_back(static_cast<uint16_t>(indices[i / 2] >> i % 2 * 16));
       fetched = FetchFromArrays(count, draw);
     }
-    if (fetched) return Finish(draw);
+    if (fetched) return Finish(draw, ShadeFetched(draw));
   }
   chip_.Fault("malformed array draw: input format " + Hex(chip_.Stored(kInputArrayFormat)) + " and " +
               Hex(chip_.Stored(kInputArrayCoordinates)) + ", control " + Hex(control) + ", " +
@@ -424,6 +424,8 @@ void DrawEngine::AddStreamedVertices(Dwords data, bool withNormals) {
     vertex.normal = withNormals ? VectorOf(data.subspan(at), 0) : current;
     vertex.position = VectorOf(data.subspan(at + words - 3), 1);
     TakeCurrentValues(vertex);
+    // A run's vertices reach the program's inputs as the registers would: the run's normal is input 1.
+    ShadeVertex(vertex.position, withNormals ? &vertex : nullptr, 0);
   }
 }
 
@@ -450,21 +452,52 @@ void DrawEngine::AddRegisterVertex(uint32_t position, uint32_t components) {
                      components > 3 ? stored(position + 3) : 1};
   vertex.normal = {stored(kCurrentNormal), stored(kCurrentNormal + 1), stored(kCurrentNormal + 2), 0};
   TakeCurrentValues(vertex);
-  ShadeVertex(vertex.position);
+  ShadeVertex(vertex.position, nullptr, 0);
 }
 
 void DrawEngine::NoteColour() {
   if (shaderInputs_) shaderInputs_->NoteColour(colour_);
 }
 
-void DrawEngine::ShadeVertex(const DrawVertex::Vector& position) {
-  if (!shaderInputs_ || (chip_.Stored(g2::kEngineControl) & g2::kProgramRuns) != g2::kProgramRuns) return;
-  const g2::VertexProgramRun run{.memory = std::span(tclMemory_.vectors).first(4 * g2::kMemorySlots),
-                                 .programRange = chip_.Stored(g2::kProgramRange),
-                                 .constantRange = chip_.Stored(g2::kConstantRange),
-                                 .inputs = shaderInputs_->Gather(position)};
-  g2::VertexOutputs& outputs = streamed_->shaded.emplace_back();
+bool DrawEngine::ProgramRuns() const {
+  return shaderInputs_ && (chip_.Stored(g2::kEngineControl) & g2::kProgramRuns) == g2::kProgramRuns;
+}
+
+void DrawEngine::ShadeVertex(const DrawVertex::Vector& position, const DrawVertex* fetched, uint32_t format,
+                             Draw* draw) {
+  if (!ProgramRuns()) return;
+  g2::VertexProgramRun run{.memory = std::span(tclMemory_.vectors).first(4 * g2::kMemorySlots),
+                           .programRange = chip_.Stored(g2::kProgramRange),
+                           .constantRange = chip_.Stored(g2::kConstantRange),
+                           .inputs = shaderInputs_->Gather(position)};
+  if (fetched) FeedFetchedInputs(*fetched, format, run.inputs);
+  g2::VertexOutputs& outputs = (draw ? *draw : *streamed_).shaded.emplace_back();
   if (const std::string fault = g2::RunVertexProgram(run, outputs); !fault.empty()) chip_.Fault(fault);
+}
+
+// The vertices of a draw from the stream or from arrays go through the program as those of the registers do.
+bool DrawEngine::ShadeFetched(Draw& draw) {
+  if (!ProgramRuns()) return false;
+  for (const DrawVertex& vertex : draw.vertices) ShadeVertex(vertex.position, &vertex, draw.format, &draw);
+  return true;
+}
+
+// What a fetched vertex brings goes to the inputs of the same meanings; the registers give the rest. A run's format
+// is 0: it brings its normal alone.
+void DrawEngine::FeedFetchedInputs(const DrawVertex& vertex, uint32_t format,
+                                   std::array<g2::Vector, g2::kInputRegisters>& inputs) {
+  constexpr uint32_t kNormalInput = 1, kColourInput = 2, kSecondaryInput = 3, kFirstUnitInput = 6;
+  constexpr uint32_t kUnitBits[] = {0x80 | 1u << 14, 0x100 | 0x200, 0x400 | 0x800};
+  if (format == 0 || format & 1u << 18)
+    inputs[kNormalInput] = {vertex.normal[0], vertex.normal[1], vertex.normal[2], 0};
+  if (format & 0xE) inputs[kColourInput] = vertex.colour;
+  if (format & 0x50) inputs[kSecondaryInput] = vertex.secondaryColour;
+  for (uint32_t unit = 0; unit < std::size(kUnitBits); ++unit) {
+    if ((format & kUnitBits[unit]) == 0) continue;
+    const DrawVertex::Vector& coordinates = vertex.texCoord[unit];
+    const bool third = (format & kUnitBits[unit] & ~0x580u) != 0;
+    inputs[kFirstUnitInput + unit] = {coordinates[0], coordinates[1], third ? coordinates[2] : 0, 1};
+  }
 }
 
 void DrawEngine::EndStreamedPrimitive() {

@@ -66,8 +66,15 @@ class DrawEngine final : public Unit {
   void Report(Draw& draw, bool unknownState);
   void FastClear(uint32_t value, uint32_t pixelsPerUnit);
   void NoteColour();
-  // The second generation's vertex engine runs the program that its registers name on the vertex.
-  void ShadeVertex(const DrawVertex::Vector& position);
+  // The second generation's vertex engine runs the program that its registers name on the vertex, whose outputs go
+  // to `draw`, or to the streamed primitive. A fetched vertex feeds the inputs that its format has.
+  bool ProgramRuns() const;
+  void ShadeVertex(const DrawVertex::Vector& position, const DrawVertex* fetched, uint32_t format,
+                   Draw* draw = nullptr);
+  // True when the program ran on every vertex of the draw.
+  bool ShadeFetched(Draw& draw);
+  static void FeedFetchedInputs(const DrawVertex& vertex, uint32_t format,
+                                std::array<g2::Vector, g2::kInputRegisters>& inputs);
 
   Chip& chip_;
   std::vector<Array> arrays_;

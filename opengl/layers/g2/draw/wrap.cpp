@@ -49,16 +49,55 @@ constexpr bool IsPosition(uint32_t header) {
   return IsRegisters(header, kPosition) || IsRegisters(header, kPosition2) || IsRegisters(header, kPosition4);
 }
 
-// The attribute packets in force at some point of the primitive; null where none was written since glBegin.
+// The registers of the vertex engine's other inputs (the further units' coordinates, the secondary colour, the
+// material colours, the values that a vertex shader's variants take, fog coordinates and weights).
+constexpr uint32_t kFirstInputRegister = 0x8C5;
+constexpr uint32_t kEndInputRegisters = 0x920;
+constexpr size_t kMostOtherPackets = 24;
+
+bool IsOtherInput(uint32_t header) {
+  using namespace CommandPacketHeader;
+  if (Kind::Get(header) != PacketKind::kRegisters) return false;
+  const uint32_t first = FirstRegister::Get(header);
+  return first >= kFirstInputRegister && first < kEndInputRegisters && first != kTexCoord0.index &&
+         first != kColor.index;
+}
+
+// The attribute packets in force at some point of the primitive; null where none was written since glBegin. Of the
+// other inputs, the last packet of each first register, in the order they were last written.
 struct InForce {
   const uint32_t* color = nullptr;
   const uint32_t* normal = nullptr;
   const uint32_t* texCoord = nullptr;
+  std::array<const uint32_t*, kMostOtherPackets> others{};
+  size_t otherCount = 0;
 
   void Take(const uint32_t* packet) {
     if (IsRegisters(*packet, kColor) || IsRegisters(*packet, kPackedColor)) color = packet;
     if (IsRegisters(*packet, kNormal)) normal = packet;
     if (IsRegisters(*packet, kTexCoord0)) texCoord = packet;
+    if (IsOtherInput(*packet)) TakeOther(packet);
+  }
+
+  std::span<const uint32_t* const> Others() const { return std::span(others).first(otherCount); }
+  size_t OtherWords() const {
+    size_t words = 0;
+    for (const uint32_t* packet : Others()) words += PacketLength(*packet);
+    return words;
+  }
+
+ private:
+  void TakeOther(const uint32_t* packet) {
+    const auto same = [&](const uint32_t* other) { return (*other & 0xFFFF) == (*packet & 0xFFFF); };
+    auto* end = others.begin() + otherCount;
+    auto* found = std::find_if(others.begin(), end, same);
+    // The oldest goes when there is no room; a later write of its register is more likely to follow.
+    if (found == end && otherCount == others.size()) found = others.begin();
+    if (found != end || otherCount == others.size()) {
+      std::move(found + 1, end, found);
+      --otherCount;
+    }
+    others[otherCount++] = packet;
   }
 };
 
@@ -131,7 +170,9 @@ uint32_t* PutAttributes(uint32_t* at, const ImmediatePrimitive& primitive, const
   const std::span<const uint32_t> all(opening);
   at = PutInForce(at, attributes.color, all.first(5));
   at = PutInForce(at, attributes.normal, all.subspan(5, 4));
-  return PutInForce(at, attributes.texCoord, all.subspan(9));
+  at = PutInForce(at, attributes.texCoord, all.subspan(9));
+  for (const uint32_t* packet : attributes.Others()) at = std::copy(packet, packet + PacketLength(*packet), at);
+  return at;
 }
 
 void Submit(GlContext& ctx) {
@@ -235,7 +276,7 @@ void G2WrapImmediatePrimitive(GlContext& ctx) {
   const VertexStart& from = vertices.Start(complete - carry.vertices);
   const size_t carriedWords = static_cast<size_t>(write - from.start);
   OwnedArray<uint32_t>& buffer = primitive.carry;
-  if (!buffer.Reserve(carriedWords + kAttributePacketWords)) return EndUncarried(ctx);
+  if (!buffer.Reserve(carriedWords + kAttributePacketWords + from.attributes.OtherWords())) return EndUncarried(ctx);
   uint32_t* end = PutAttributes(buffer.data(), primitive, from.attributes);
   end = std::copy(from.start, write, end);
   if (carry.cut == Cut::kCarried) write = from.start;

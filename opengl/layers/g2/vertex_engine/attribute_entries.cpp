@@ -12,6 +12,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -20,6 +21,7 @@ namespace {
 using namespace g2;
 
 constexpr uint32_t kFirstTexCoordInput = 6;
+constexpr uint32_t kColorInput = 2;
 constexpr uint32_t kSecondaryColorInput = 3;
 constexpr uint32_t kInputRegisterWords = 4;
 constexpr std::array<GLenum, 4> kUnitBases{0, GL_TEXTURE0_ARB, 0x835E, 0x83C6};
@@ -65,8 +67,57 @@ struct ShaderSecondaryColor {
   }
 };
 
+// The colour shares input 2 with the front emission and with a variant's place: while one of those holds it, the
+// current colour is kept and not written.
+struct ShaderColor {
+  template <size_t kCount, typename T>
+  static void Take(const T* v) {
+    GlContext& ctx = CurrentContext();
+    Vec4 color = NormalizedVector<kCount>(v);
+    if constexpr (kCount == 3) color[kW] = 1.0f;
+    ctx.current->color = color;
+    G2State& state = G2(ctx);
+    state.attributePackets.color = nullptr;
+    if (Guarded(ctx, kColorInput)) return;
+    StreamWriter(ctx).Write(kColor, color);
+    G2AfterDirectPacket(ctx);
+  }
+};
+
+// Input 15's y lane takes the fog coordinate, input 12 the weights, for a program that reads them.
+constexpr Register kFogCoordInput{0x901};
+constexpr Register kWeightInput{0x904};
+
+struct ShaderFogCoord {
+  template <size_t, typename T>
+  static void Take(const T* coordinate) {
+    GlContext& ctx = CurrentContext();
+    ctx.current->fogCoord = static_cast<float>(*coordinate);
+    if (!G2(ctx).shaderEngine.readsFogCoord) return;
+    StreamWriter(ctx).Write(kFogCoordInput, ctx.current->fogCoord);
+    G2AfterDirectPacket(ctx);
+  }
+};
+
+struct ShaderWeights {
+  template <typename T>
+  static void Take(GLint size, const T* weights) {
+    GlContext& ctx = CurrentContext();
+    const auto units = static_cast<GLint>(ctx.limits->MaxVertexUnits);
+    const bool sumUnity = ctx.enables->Has(Enable::kWeightSumUnity);
+    if (size < 0 || size > units || (sumUnity && size == units)) return IcdSetGlError(GL_INVALID_VALUE);
+    std::array<float, kVertexUnitSlots>& current = ctx.current->weights;
+    float sum = 0.0f;
+    for (GLint i = 0; i < size; ++i) sum += current[i] = ConvertComponent<Conversion::kNormalized>(weights[i]);
+    if (sumUnity) current[size] = 1.0f - sum;
+    if (!G2(ctx).shaderEngine.readsWeights) return;
+    StreamWriter(ctx).Write(kWeightInput, current);
+    G2AfterDirectPacket(ctx);
+  }
+};
+
 // An input is guarded when an unbound variant holds it and the program does not read it as its attribute.
-uint32_t GuardedInputs(const G2CompiledVertexShader& compiled) {
+uint32_t GuardedInputs(const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled) {
   const auto heldByVariant = [&](uint32_t input, G2InputRead attribute) {
     return input < compiled.inputMap.size() && compiled.inputMap[input].inUse && !compiled.inputRead[attribute];
   };
@@ -78,6 +129,10 @@ uint32_t GuardedInputs(const G2CompiledVertexShader& compiled) {
   }
   // A shader bound to the front ambient reads input 3 too, but not as the secondary colour.
   if (heldByVariant(kSecondaryColorInput, G2_READ_INPUT3)) guarded |= 1u << kSecondaryColorInput;
+  const bool readsColor = compiled.inputRead[G2_READ_INPUT2] && shader.inputMask.Has(VsInput::kColor);
+  const bool heldOtherwise = compiled.inputRead[G2_READ_INPUT2] ||
+                             (kColorInput < compiled.inputMap.size() && compiled.inputMap[kColorInput].inUse);
+  if (!readsColor && heldOtherwise) guarded |= 1u << kColorInput;
   return guarded;
 }
 
@@ -88,8 +143,14 @@ uint32_t G2TextureUnitOfTarget(GLenum target) { return target - kUnitBases[targe
 void G2InstallVertexShaderAttributeEntries(GlContext& ctx, const G2CompiledVertexShader& compiled) {
   G2State& state = G2(ctx);
   if (state.vertexBufferPath) return;
-  state.shaderEngine.guardedInputs = GuardedInputs(compiled);
+  state.shaderEngine.guardedInputs = GuardedInputs(CurrentVertexShader(ctx), compiled);
   DispatchTable& table = *ctx.immediate;
+  InstallColorFamily<ShaderColor>(table);
+  state.shaderEngine.readsFogCoord = compiled.inputRead[G2_READ_FOG_COORD];
+  state.shaderEngine.readsWeights = compiled.inputRead[G2_READ_WEIGHT];
+  InstallForms<ShaderFogCoord>(table.glFogCoordfEXT, table.glFogCoordfvEXT);
+  InstallForms<ShaderFogCoord>(table.glFogCoorddEXT, table.glFogCoorddvEXT);
+  InstallWeightFamily<ShaderWeights>(table);
   InstallTexCoordFamily<ShaderTexCoord>(table);
   InstallMultiTexCoordFamily<ShaderMultiTexCoord>(table);
   InstallSecondaryColorFamily<ShaderSecondaryColor>(table);

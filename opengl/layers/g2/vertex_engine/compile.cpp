@@ -138,6 +138,33 @@ void G2CacheCompiledVertexShader(const GlContext& ctx, G2CompiledShaderCache& ca
   compiled.needsRecompile = false;
 }
 
+// The native instructions that write the position, and whether the shader writes it as the combined matrix times the
+// current vertex: a matrix product makes four of them.
+bool AnalysePosition(const VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
+  const std::span<const VertexEngineInstruction> native(compiled.instructions.data(), compiled.instructionCount);
+  const auto writesPosition = [](const VertexEngineInstruction& instruction) {
+    return VeDstType::Get(instruction.control) == G2_DST_POSITION;
+  };
+  const auto count = static_cast<uint32_t>(std::ranges::count_if(native, writesPosition));
+  compiled.positionInstructionCount = 0;
+  compiled.positionIsMvpTimesVertex = false;
+  if (count > compiled.positionInstructions.size() && !compiled.positionInstructions.Allocate(count)) return false;
+  for (const VertexEngineInstruction& instruction : native) {
+    if (writesPosition(instruction)) compiled.positionInstructions[compiled.positionInstructionCount++] = instruction;
+  }
+  if (count != 4) return true;
+  const auto bound = [&](const VsSource& source, uint32_t key) {
+    return source.IsSymbol() && shader.symbols[source.index].IsBoundTo(key);
+  };
+  compiled.positionIsMvpTimesVertex = std::ranges::any_of(shader.Instructions(), [&](const VsRecordedInstruction& in) {
+    if (in.opcode != GL_OP_MULTIPLY_MATRIX_EXT || !in.result.IsOutput(GL_OUTPUT_VERTEX_EXT)) return false;
+    const auto& [a, b, unused] = in.sources;
+    return (bound(a, GL_MVP_MATRIX_EXT) && bound(b, VS_BIND_VERTEX)) ||
+           (bound(b, GL_MVP_MATRIX_EXT) && bound(a, VS_BIND_VERTEX));
+  });
+  return true;
+}
+
 }  // namespace
 
 G2CompiledVertexShader* G2NewCompiledVertexShader() {
@@ -152,7 +179,9 @@ bool G2InitVertexShaderLimits(GlContext& ctx) {
   state.vsMaxOptimizedLimits = {kG2NativeLimit, kG2VectorVariants, kG2ConstantSlots, kG2ConstantSlots,
                                 kG2TemporarySlots};
   if (!state.vsMemoryRecord) state.vsMemoryRecord = IcdNew<G2VsMemoryRecord>();
-  return state.vsMemoryRecord != nullptr;
+  if (!state.vsMemoryRecord) return false;
+  static_cast<G2VsMemoryRecord*>(state.vsMemoryRecord)->positionAnalysis = true;
+  return true;
 }
 
 void G2FreeVertexShaderMemory(GlContext& ctx) {
@@ -276,6 +305,8 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
   }
   G2ComputeVertexRouting(shader, compiled);
   G2ComputeImmediateVertexSize(shader, compiled);
+  const auto* memory = static_cast<const G2VsMemoryRecord*>(ctx.vertexShader->vsMemoryRecord);
+  if (memory && memory->positionAnalysis && !AnalysePosition(shader, compiled)) return Fail(shader, GL_OUT_OF_MEMORY);
   return GL_NO_ERROR;
 }
 

@@ -10,6 +10,7 @@ namespace zrv::gl {
 struct G2VsMemoryRecord {
   uint32_t nextProgram = 0x80;
   uint32_t nextConstant = 0;
+  bool positionAnalysis = false;  // compiled shaders note how they make the position
 };
 
 // Reports the engine's limits and gives the context its memory record. False without memory.

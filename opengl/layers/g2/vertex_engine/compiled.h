@@ -111,6 +111,12 @@ struct G2CompiledVertexShader {
   OwnedArray<std::array<float, 4>> constantBuffer;  // one for each constant register
   Flags<DirtyBitA> stateDependencies;
 
+  // With the layer's position analysis: the native instructions that write the position, and whether they are the
+  // combined matrix times the current vertex.
+  OwnedArray<VertexEngineInstruction> positionInstructions;
+  uint32_t positionInstructionCount = 0;
+  bool positionIsMvpTimesVertex = false;
+
   std::array<uint32_t, 8> routing{};  // W0 to W7
   uint32_t immediateVertexSize = 0;
 

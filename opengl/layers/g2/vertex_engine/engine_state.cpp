@@ -10,6 +10,7 @@
 #include "opengl/layers/g2/vertex_engine/engine_registers.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/shader_state.h"
@@ -19,9 +20,6 @@ namespace zrv::gl {
 namespace {
 
 using namespace g2;
-
-// Immediate mode brings these attributes to no register of the engine.
-constexpr std::array kUnreachableInputs{G2_READ_FOG_COORD, G2_READ_WEIGHT};
 
 G2VsMemoryRecord& MemoryOf(const GlContext& ctx) {
   return *static_cast<G2VsMemoryRecord*>(ctx.vertexShader->vsMemoryRecord);
@@ -121,7 +119,7 @@ void EmitUnboundVariants(GlContext& ctx, const VertexShaderRecord& shader) {
 void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2CompiledVertexShader& compiled) {
   const auto& read = compiled.inputRead;
   const auto& [front, back] = ctx.lighting->materials;
-  PacketWriter out = ReservePackets(ctx, 8 * PacketWords(4) + 2 * PacketWords(1));
+  PacketWriter out = ReservePackets(ctx, 9 * PacketWords(4) + 3 * PacketWords(1));
   const auto colour = [&](G2InputRead entry, Register at, const Color& value) {
     if (read[entry]) out.Write(at, value);
   };
@@ -135,6 +133,9 @@ void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2Com
   colour(G2_READ_INPUT14, {0x8E4}, back.specular);
   if (read[G2_READ_INPUT15Z]) out.Write({0x902}, front.shininess);
   if (read[G2_READ_INPUT15W]) out.Write({0x903}, back.shininess);
+  // The attributes whose entries write them only while such a program is bound.
+  if (read[G2_READ_FOG_COORD]) out.Write({0x901}, ctx.current->fogCoord);
+  if (read[G2_READ_WEIGHT]) out.Write({0x904}, ctx.current->weights);
 }
 
 }  // namespace
@@ -149,7 +150,7 @@ bool G2VertexShaderRunsOnEngine(GlContext& ctx) {
   }
   const G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader);
   if (!compiled || !shader.hardwareCapable || compiled->instructionCount == 0) return false;
-  return std::ranges::none_of(kUnreachableInputs, [&](G2InputRead entry) { return compiled->inputRead[entry]; });
+  return true;
 }
 
 void G2BindVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2CompiledVertexShader& compiled) {
@@ -170,7 +171,7 @@ void G2UpdateVertexShaderState(GlContext& ctx) {
   if (!compiled) return;
   if (!state.shaderEngine.active) {
     // The fixed functions keep their constants in the same memory.
-    MemoryOf(ctx) = {};
+    MemoryOf(ctx) = {.positionAnalysis = MemoryOf(ctx).positionAnalysis};
     ForgetPlacements(ctx, nullptr);
     state.shaderEngine.active = true;
   }

@@ -9,6 +9,8 @@
 #include "opengl/layers/g2/draw/paths.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/tcl_transform.h"
+#include "opengl/layers/g2/vertex_engine/array_formats.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
@@ -19,6 +21,8 @@ namespace {
 
 void LeaveShaderMode(GlContext& ctx) {
   G2LeaveVertexShaderMode(ctx);
+  if (ctx.layer->SetupArrayFormats == G2SetupVertexShaderArrayFormats)
+    ctx.layer->SetupArrayFormats = G2SetupArrayFormats;
   ctx.validation->ValidateProc = G2ValidateState;
   CallIfSet(ctx.layer->InstallImmediateDispatch, ctx);
   G2ValidateState(ctx);
@@ -43,8 +47,12 @@ void G2ValidateVertexShaderState(GlContext& ctx) {
   // and their block of the engine's registers carries other routing.
   if (const HardwareLock lock(ctx.SharesObjects); lock) G2UpdateVertexShaderState(ctx);
   G2SelectPrimitiveProcs(ctx);
-  // The array draws go through the immediate entries, whose values reach the shader's inputs.
-  G2(ctx).fastPathFormat = G2_FAST_PATH_NONE;
+  // The inputs of the program may have moved with the shader as well as with the arrays. A layout the register fast
+  // path cannot send goes through the immediate entries, whose values reach the program's inputs too.
+  if (ctx.layer->SetupArrayFormats == G2SetupArrayFormats)
+    ctx.layer->SetupArrayFormats = G2SetupVertexShaderArrayFormats;
+  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  G2(ctx).fastPathFormat = G2SelectShaderArrayFastPath(ctx);
   full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);
 }
 

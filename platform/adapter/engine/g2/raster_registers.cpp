@@ -203,7 +203,8 @@ RasterRegisters ReadRasterRegisters(const Chip& chip, const std::array<uint32_t,
   }
   const uint32_t fogSource = Field(chip.Stored(reg::kFog), 27, 24);
   read.fogFromVertex = fogSource == fog_source::kFromVertex;
-  read.unknownState |= s.fog && fogSource != fog_source::kFromVertex && fogSource != fog_source::kFromDepth;
+  read.unknownState |= s.fog && fogSource != fog_source::kFromVertex && fogSource != fog_source::kFromDepth &&
+                       fogSource != fog_source::kUnwrittenByProgram;
   return read;
 }
 

@@ -68,6 +68,8 @@ inline constexpr uint32_t kEmission = 0, kAmbient = 4, kDiffuse = 8, kSpecular =
 namespace fog_source {
 inline constexpr uint32_t kFromDepth = 0x6;   // The engine's eye distance, by the fog function of its output control.
 inline constexpr uint32_t kFromVertex = 0x8;  // The fog factor that each vertex brings.
+// While a program runs that writes no fog output: its fog value is 0, which goes through the fog function.
+inline constexpr uint32_t kUnwrittenByProgram = 0x2;
 }  // namespace fog_source
 
 namespace pixel_control {

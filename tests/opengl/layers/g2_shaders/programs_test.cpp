@@ -43,6 +43,14 @@ const Case kCases[] = {
     {"PARAM a = {2, 0, 3, 0}; POW out, a.x, a.z;", {8, 8, 8, 8}},
     {"PARAM a = {1, 2, 3, 4}; SWZ out, a, -w, 0, x, 1;", {-4, 0, 1, 1}},
     {"PARAM a = {1, 2, 3, 4}; SUB out, a, -a.wzyx;", {5, 5, 5, 5}},
+    // A cross product keeps the swizzles and negations of its operands, a scalar operand its negation.
+    {"PARAM a = {1, 2, 3, 4}; PARAM b = {5, 7, 11, 13}; TEMP t; MOV t, 1; XPD t.xyz, a.yzxw, b; MOV out, t;",
+     {26, -17, -1, 1}},
+    {"PARAM a = {1, 2, 3, 4}; PARAM b = {5, 7, 11, 13}; TEMP t; MOV t, 1; XPD t.xyz, -a, b.zxyw; MOV out, t;",
+     {1, -26, 17, 1}},
+    {"PARAM a = {1, 2, 3, 4}; RCP out, -a.y;", {-0.5f, -0.5f, -0.5f, -0.5f}},
+    {"PARAM a = {1, 2, 3, 4}; EX2 out, -a.x;", {0.5f, 0.5f, 0.5f, 0.5f}},
+    {"PARAM a = {1, 2, 3, 4}; POW out, a.y, -a.x;", {0.5f, 0.5f, 0.5f, 0.5f}},
     {"PARAM a = {1, 2, 3, 4}; TEMP t; MUL t, a, a; ADD out, t, -a;", {0, 2, 6, 12}},
     {"PARAM a[] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}; PARAM i = {2.7, 0, 0, 0}; ADDRESS r;"
      "ARL r.x, i.x; MOV out, a[r.x];",

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "opengl/layers/g2/draw/paths.h"
+#include "opengl/layers/g2/vertex_engine/array_formats.h"
 #include "opengl/layers/g2/vertex_engine/compiled.h"
+#include "opengl/state/array_state.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/layers/g2_shaders/shader_fixture.h"
 
@@ -146,6 +148,154 @@ TEST_F(Shaders, TheEngineDeclinesAShaderThatNeedsMoreTemporariesThanItHas) {
     EXPECT_THAT(Interpreted().texCoord, Near({sum, 0, 0, locals * 1.0f})) << locals << " locals";
     glDisable(GL_VERTEX_SHADER_EXT);
   }
+}
+
+// The fields of an array draw while a shader is bound, and the register fast path that sends them: a normal array
+// goes with its positions, a disabled one is the current normal read once, and without positions nothing is laid out.
+TEST_F(Shaders, ArrayDrawsLayTheirFieldsOutForTheShadersInputs) {
+  const float positions[] = {0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 0};
+  const float normals[] = {1, 0, 0, 0, 1, 0, 0.5f, 0.25f, 1};
+  Define([&] { glShaderOp1EXT(GL_OP_MOV_EXT, kResult, glBindParameterEXT(GL_CURRENT_NORMAL)); });
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  glNormalPointer(GL_FLOAT, 0, normals);
+  // An array draw leaves the current normal undefined: it is given again before each.
+  const auto draw = [] {
+    glNormal3f(0.25f, 0.5f, 0.75f);
+    glDrawArrays(GL_POINTS, 0, 3);
+  };
+  struct Case {
+    const char* name;
+    bool positions, normals;
+    uint32_t fields;
+    G2FastPathFormat fastPath;
+    std::vector<Vec4> results;
+  };
+  const Case cases[] = {
+      {"both arrays", true, true, 2, G2_FAST_PATH_NORMAL, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.5f, 0.25f, 1, 0}}},
+      {"current normal", true, false, 2, 0, std::vector<Vec4>(3, Vec4{0.25f, 0.5f, 0.75f, 0})},
+      {"no positions", false, true, 0, G2_FAST_PATH_NONE, {}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    each.positions ? glEnableClientState(GL_VERTEX_ARRAY) : glDisableClientState(GL_VERTEX_ARRAY);
+    each.normals ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
+    if (each.positions) ExpectOnBothRoads(draw, each.results);
+    // Feedback runs the shader on the processor; the card's draw lays the fields out again.
+    CardDraws(draw);
+    const G2ShaderArrayFormat& format = Layer().shaderEngine.arrays;
+    ASSERT_EQ(format.count, each.fields);
+    EXPECT_EQ(Layer().fastPathFormat, each.fastPath);
+    if (each.fields == 0) {
+      EXPECT_FALSE(format.fastPath);
+      continue;
+    }
+    EXPECT_EQ(format.fields[0].array, &ctx->arrays->ArrayRecords[kVertexArray]);
+    const G2ShaderArrayField& normal = format.fields[1];
+    EXPECT_EQ(normal.input, 1u);
+    EXPECT_EQ(normal.components, 3u);
+    EXPECT_EQ(normal.array != nullptr, each.normals);
+    EXPECT_EQ(normal.formatWord, each.normals ? 3u | 3u << 8 : 3u);
+    EXPECT_EQ(format.clientDwords + format.constantDwords, 6u);
+  }
+}
+
+// A vector variant's array feeds the variant's place; the register fast path has no such field, so the elements go
+// one by one through the variant's entries, on the card as in the interpreter.
+TEST_F(Shaders, AVariantArrayFeedsItsPlaceOutsideTheFastPath) {
+  const GLuint variant = Symbol(GL_VARIANT_EXT);
+  Define([&] { glShaderOp2EXT(GL_OP_ADD_EXT, kResult, variant, glBindParameterEXT(GL_CURRENT_NORMAL)); });
+  const float positions[] = {0, 0, 0, 0.5f, 0, 0};
+  const float values[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  glVariantPointerEXT(variant, GL_FLOAT, 0, values);
+  glEnableVariantClientStateEXT(variant);
+  glNormal3f(0.5f, 0.25f, 0.125f);
+  const auto draw = [] { glDrawArrays(GL_POINTS, 0, 2); };
+  ExpectOnBothRoads(draw, {{1.5f, 2.25f, 3.125f, 4}, {5.5f, 6.25f, 7.125f, 8}});
+  CardDraws(draw);
+  const G2ShaderArrayFormat& format = Layer().shaderEngine.arrays;
+  ASSERT_EQ(format.count, 3u);
+  EXPECT_EQ(format.fields[1].input, 1u);
+  EXPECT_EQ(format.fields[2].array, &ctx->arrays->ArrayRecords[kGenericArray]);
+  EXPECT_EQ(Layer().fastPathFormat, G2_FAST_PATH_NONE);
+}
+
+// The fog coordinate and the weights reach the engine's inputs 15 and 12 at each vertex, so a program that reads them
+// runs on the card; the fog coordinate reads (f, 0, 0, 1) whatever its swizzle does with the rest.
+TEST_F(Shaders, FogCoordinatesAndWeightsReachTheEngine) {
+  Use(Computing("TEMP t; ADD t, vertex.fogcoord.yxxw, vertex.weight; MOV out, t;"));
+  const auto draw = [] {
+    glBegin(GL_POINTS);
+    for (const float f : {2.0f, -3.0f}) {
+      const GLfloat weights[] = {0.25f * f, 0.5f};
+      glWeightfvARB(2, weights);
+      glFogCoordfEXT(f);
+      glVertex2f(0, 0);
+    }
+    glEnd();
+  };
+  ExpectOnBothRoads(draw, {{0.5f, 2.5f, 2, 1}, {-0.75f, -2.5f, -3, 1}});
+  CardDraws(draw);
+  EXPECT_FALSE(ctx->path->SoftwareTransformActive);
+}
+
+// The compiled record notes the native instructions that write the position, and whether they are the combined
+// matrix times the current vertex.
+TEST_F(Shaders, ThePositionIsAnalysed) {
+  const auto compiled = [&] {
+    glBegin(GL_POINTS);
+    glVertex2f(0, 0);
+    glEnd();
+    return G2CurrentCompiled(*ctx, CurrentVertexShader(*ctx));
+  };
+  glBeginVertexShaderEXT();
+  glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                 glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  glEndVertexShaderEXT();
+  glEnable(GL_VERTEX_SHADER_EXT);
+  const G2CompiledVertexShader* product = compiled();
+  ASSERT_NE(product, nullptr);
+  EXPECT_EQ(product->positionInstructionCount, 4u);
+  EXPECT_TRUE(product->positionIsMvpTimesVertex);
+
+  glBindVertexShaderEXT(glGenVertexShadersEXT(1));
+  Define([] {
+    glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, kResult, glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                   glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  });
+  const G2CompiledVertexShader* moved = compiled();
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->positionInstructionCount, 1u);
+  EXPECT_FALSE(moved->positionIsMvpTimesVertex);
+}
+
+// A strip long enough to fill command buffers goes on in the next one with its last vertices again; those take the
+// variant values in force where they were given, not the ones current when the buffer filled. The value changes
+// before every third vertex only, so a carried vertex need not have its own.
+TEST_F(Shaders, CarriedVerticesKeepTheirOwnVariantValues) {
+  const GLuint variant = Symbol(GL_VARIANT_EXT);
+  Define([&] { glShaderOp1EXT(GL_OP_MOV_EXT, kResult, variant); });
+  constexpr int kVertices = 12000;
+  const std::vector<sim::Draw> draws = CardDraws([&] {
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int i = 0; i < kVertices; ++i) {
+      if (i % 3 == 0) glVariantfvEXT(variant, Vec4{static_cast<float>(i), 0, 0, 1}.data());
+      glVertex2f(static_cast<float>(i % 2), static_cast<float>(i / 2));
+    }
+    glEnd();
+  });
+  ASSERT_GT(draws.size(), 1u) << "the strip fitted one buffer";
+  size_t checked = 0;
+  for (size_t d = 0; d < draws.size(); ++d) {
+    for (const sim::g2::VertexOutputs& outputs : draws[d].shaded) {
+      const int vertex = 2 * static_cast<int>(outputs.position.value[1]) + static_cast<int>(outputs.position.value[0]);
+      ASSERT_EQ(outputs.texCoords[0].value[0], static_cast<float>(vertex / 3 * 3))
+          << "draw " << d << ", vertex " << vertex;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, static_cast<size_t>(kVertices));
 }
 
 // Scalar variants take components of inputs 12 and 15, where the back material and the fog coordinate also go.
