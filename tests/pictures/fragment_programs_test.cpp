@@ -1,5 +1,6 @@
 // Each kind of program that a third-generation board runs per fragment (ARB fragment programs, IL fragment shaders and
-// fragment shaders), in a grid of small cells, drawn by the card's pixel shaders and by the software pipeline.
+// fragment shaders), in a grid of small cells, drawn by the card's pixel shaders and by the software pipeline; ARB
+// programs also with the depths that they give.
 #include <GL/glext.h>
 
 #include <bit>
@@ -62,7 +63,8 @@ void BindTextures() {
 }
 
 // A square whose colours and coordinates change linearly across it, so that how it is split into triangles does not
-// show: set 0 repeats the checker twice (its texel edges off the pixel centres), set 1 spans the ramp, with a q that is not 1 for the projected reads.
+// show: set 0 repeats the checker twice (its texel edges off the pixel centres), set 1 spans the ramp, with a q that is
+// not 1 for the projected reads.
 void Square() {
   struct Corner {
     float x, y;
@@ -87,6 +89,16 @@ void Square() {
   glEnd();
 }
 
+// The fog that the fog option applies, and the parameters that the last program reads.
+void SetFogAndParameters() {
+  const float fog[] = {0.9f, 0.8f, 0.1f, 1.0f};
+  glFogfv(GL_FOG_COLOR, fog);
+  glFogf(GL_FOG_START, -0.5f);
+  glFogf(GL_FOG_END, 1.0f);
+  ext->glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.5f, 1.0f, 0.25f, 1.0f);
+  ext->glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 0.25f, 0.0f, 0.5f, 0.0f);
+}
+
 // Draws each cell's program over the square.
 template <size_t kCount>
 void DrawGrid(int size, const std::array<Cell, kCount>& cells) {
@@ -95,19 +107,22 @@ void DrawGrid(int size, const std::array<Cell, kCount>& cells) {
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_SCISSOR_TEST);
   BindTextures();
+  SetFogAndParameters();
   for (size_t i = 0; i < cells.size(); ++i) {
     PlaceCell(static_cast<int>(i), size);
     cells[i]();
-    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR}) << "cell " << i << " was refused: " << reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR})
+        << "cell " << i << " was refused: " << reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
     Square();
     glDisable(GL_FRAGMENT_PROGRAM_ARB);
     glDisable(GL_FRAGMENT_SHADER_ZRV);
+    glDisable(GL_DEPTH_TEST);
   }
 }
 
 void LoadProgram(const std::string& text) {
   ext->glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
-                     text.data());
+                          text.data());
   glEnable(GL_FRAGMENT_PROGRAM_ARB);
 }
 
@@ -116,67 +131,80 @@ void Arb() {
   LoadProgram(std::string("!!ARBfp1.0\n") + kBody + "\nEND\n");
 }
 
-#define ARB_CELL(name, text) constexpr char name[] = text;
-ARB_CELL(kAbs, "ABS result.color, -fragment.color.primary.zyxw;")
-ARB_CELL(kAdd, "ADD result.color, fragment.color, {0.1, 0.2, 0.3, 0.1};")
-ARB_CELL(kCmp, "TEMP t; SUB t, fragment.texcoord[1], 0.6; CMP result.color, t, fragment.color, {0.8, 0.8, 0.8, 0.8};")
-ARB_CELL(kCos, "COS result.color, fragment.texcoord[0].x;")
-ARB_CELL(kDp3, "DP3 result.color, fragment.color, {1, 0.5, 0.25, 9};")
-ARB_CELL(kDp4, "DP4 result.color, {0.3, 0.2, 0.1, 0.2}, fragment.texcoord[1];")
-ARB_CELL(kDph, "DPH result.color, fragment.texcoord[2], {0.4, 0.3, 0.2, 0.5};")
-ARB_CELL(kDst, "DST result.color, {9, 0.5, 0.25, 9}, fragment.color;")
-ARB_CELL(kEx2, "EX2 result.color, -fragment.texcoord[0].x;")
-ARB_CELL(kFlr, "TEMP t; FLR t, fragment.texcoord[0]; MUL result.color, t, 0.5;")
-ARB_CELL(kFrc, "FRC result.color, fragment.texcoord[1];")
-ARB_CELL(kLg2, "TEMP t; ADD t, fragment.texcoord[0].x, 1; LG2 result.color, t.x;")
-ARB_CELL(kLit, "TEMP t; MOV t, fragment.color; MOV t.w, 4; LIT result.color, t;")
-ARB_CELL(kLrp, "LRP result.color, fragment.texcoord[1], fragment.color, fragment.color.secondary;")
-ARB_CELL(kMad, "MAD result.color, fragment.color, 0.5, fragment.texcoord[2];")
-ARB_CELL(kMax, "MAX result.color, fragment.color, fragment.texcoord[1].wzyx;")
-ARB_CELL(kMin, "MIN result.color, fragment.color, fragment.texcoord[1].wzyx;")
-ARB_CELL(kMul, "MUL result.color, fragment.color.primary.zyxw, {2, 1, 0.5, 1};")
-ARB_CELL(kPow, "POW result.color, fragment.color.primary.x, {0.5}.x;")
-ARB_CELL(kRcp, "TEMP t; ADD t, fragment.texcoord[0], 1; RCP result.color, t.x;")
-ARB_CELL(kRsq, "TEMP t; ADD t, fragment.texcoord[0], 1; RSQ result.color, t.y;")
-ARB_CELL(kScs, "TEMP t; SCS t.xy, fragment.texcoord[1].x; MOV result.color, t.xyxy;")
-ARB_CELL(kSge, "SGE result.color, fragment.color, 0.4;")
-ARB_CELL(kSin, "SIN result.color, fragment.texcoord[0].y;")
-ARB_CELL(kSlt, "SLT result.color, fragment.color, 0.4;")
-ARB_CELL(kSub, "SUB result.color, {1, 1, 1, 1}, fragment.color;")
-ARB_CELL(kSwz, "TEMP t; SWZ t, fragment.color, -x, w, 0, 1; ADD result.color, t, {1, 0, 0.25, 0};")
-ARB_CELL(kXpd,
-         "TEMP t; XPD t, fragment.color, fragment.texcoord[2]; MAD result.color.xyz, t, 0.5, 0.5; MOV result.color.w, 1;")
-ARB_CELL(kSat, "TEMP t; ADD_SAT t, 0.5, fragment.color; MUL result.color, t, 0.5;")
-ARB_CELL(kTex, "TEX result.color, fragment.texcoord[0], texture[0], 2D;")
-ARB_CELL(kTxp, "TXP result.color, fragment.texcoord[1], texture[1], 2D;")
-ARB_CELL(kTxb, "TXB result.color, fragment.texcoord[1], texture[1], 2D;")
-ARB_CELL(kTexMix,
-         "TEMP a, b; TEX a, fragment.texcoord[0], texture[0], 2D; TEX b, fragment.texcoord[1], texture[1], 2D; "
-         "MAD result.color, a, b, fragment.color.secondary;")
-ARB_CELL(kKil,
-         "TEMP t; SUB t, fragment.texcoord[1], 0.75; KIL t.xyxy; MOV result.color, fragment.color.secondary;")
-ARB_CELL(kFog, "OPTION ARB_fog_linear; MOV result.color, fragment.color;")
-ARB_CELL(kParameters,
-         "PARAM c = program.local[2]; PARAM e = program.env[1]; MAD result.color, fragment.color, c, e;")
-#undef ARB_CELL
-
-void SetParametersAndFog() {
-  ext->glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.5f, 1.0f, 0.25f, 1.0f);
-  ext->glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 0.25f, 0.0f, 0.5f, 0.0f);
-  const float fog[] = {0.9f, 0.8f, 0.1f, 1.0f};
-  glFogfv(GL_FOG_COLOR, fog);
-  glFogf(GL_FOG_START, -0.5f);
-  glFogf(GL_FOG_END, 1.0f);
-}
+constexpr char kAbs[] = "ABS result.color, -fragment.color.primary.zyxw;";
+constexpr char kAdd[] = "ADD result.color, fragment.color, {0.1, 0.2, 0.3, 0.1};";
+constexpr char kCmp[] =
+    "TEMP t; SUB t, fragment.texcoord[1], 0.6; CMP result.color, t, fragment.color, {0.8, 0.8, 0.8, 0.8};";
+constexpr char kCos[] = "COS result.color, fragment.texcoord[0].x;";
+constexpr char kDp3[] = "DP3 result.color, fragment.color, {1, 0.5, 0.25, 9};";
+constexpr char kDp4[] = "DP4 result.color, {0.3, 0.2, 0.1, 0.2}, fragment.texcoord[1];";
+constexpr char kDph[] = "DPH result.color, fragment.texcoord[2], {0.4, 0.3, 0.2, 0.5};";
+constexpr char kDst[] = "DST result.color, {9, 0.5, 0.25, 9}, fragment.color;";
+constexpr char kEx2[] = "EX2 result.color, -fragment.texcoord[0].x;";
+constexpr char kFlr[] = "TEMP t; FLR t, fragment.texcoord[0]; MUL result.color, t, 0.5;";
+constexpr char kFrc[] = "FRC result.color, fragment.texcoord[1];";
+constexpr char kLg2[] = "TEMP t; ADD t, fragment.texcoord[0].x, 1; LG2 result.color, t.x;";
+constexpr char kLit[] = "TEMP t; MOV t, fragment.color; MOV t.w, 4; LIT result.color, t;";
+constexpr char kLrp[] = "LRP result.color, fragment.texcoord[1], fragment.color, fragment.color.secondary;";
+constexpr char kMad[] = "MAD result.color, fragment.color, 0.5, fragment.texcoord[2];";
+constexpr char kMax[] = "MAX result.color, fragment.color, fragment.texcoord[1].wzyx;";
+constexpr char kMin[] = "MIN result.color, fragment.color, fragment.texcoord[1].wzyx;";
+constexpr char kMul[] = "MUL result.color, fragment.color.primary.zyxw, {2, 1, 0.5, 1};";
+constexpr char kPow[] = "POW result.color, fragment.color.primary.x, {0.5}.x;";
+constexpr char kRcp[] = "TEMP t; ADD t, fragment.texcoord[0], 1; RCP result.color, t.x;";
+constexpr char kRsq[] = "TEMP t; ADD t, fragment.texcoord[0], 1; RSQ result.color, t.y;";
+constexpr char kScs[] = "TEMP t; SCS t.xy, fragment.texcoord[1].x; MOV result.color, t.xyxy;";
+constexpr char kSge[] = "SGE result.color, fragment.color, 0.4;";
+constexpr char kSin[] = "SIN result.color, fragment.texcoord[0].y;";
+constexpr char kSlt[] = "SLT result.color, fragment.color, 0.4;";
+constexpr char kSub[] = "SUB result.color, {1, 1, 1, 1}, fragment.color;";
+constexpr char kSwz[] = "TEMP t; SWZ t, fragment.color, -x, w, 0, 1; ADD result.color, t, {1, 0, 0.25, 0};";
+constexpr char kXpd[] =
+    "TEMP t; XPD t, fragment.color, fragment.texcoord[2]; MAD result.color.xyz, t, 0.5, 0.5; MOV result.color.w, 1;";
+constexpr char kSat[] = "TEMP t; ADD_SAT t, 0.5, fragment.color; MUL result.color, t, 0.5;";
+constexpr char kTex[] = "TEX result.color, fragment.texcoord[0], texture[0], 2D;";
+constexpr char kTxp[] = "TXP result.color, fragment.texcoord[1], texture[1], 2D;";
+constexpr char kTxb[] = "TXB result.color, fragment.texcoord[1], texture[1], 2D;";
+constexpr char kTexMix[] =
+    "TEMP a, b; TEX a, fragment.texcoord[0], texture[0], 2D; TEX b, fragment.texcoord[1], texture[1], 2D; "
+    "MAD result.color, a, b, fragment.color.secondary;";
+constexpr char kKil[] =
+    "TEMP t; SUB t, fragment.texcoord[1], 0.75; KIL t.xyxy; MOV result.color, fragment.color.secondary;";
+constexpr char kFog[] = "OPTION ARB_fog_linear; MOV result.color, fragment.color;";
+constexpr char kParameters[] =
+    "PARAM c = program.local[2]; PARAM e = program.env[1]; MAD result.color, fragment.color, c, e;";
 
 constexpr std::array<Cell, 36> kArbCells{
-    Arb<kAbs>, Arb<kAdd>, Arb<kCmp>, Arb<kCos>, Arb<kDp3>,    Arb<kDp4>, Arb<kDph>, Arb<kDst>,       Arb<kEx2>,
-    Arb<kFlr>, Arb<kFrc>, Arb<kLg2>, Arb<kLit>, Arb<kLrp>,    Arb<kMad>, Arb<kMax>, Arb<kMin>,       Arb<kMul>,
-    Arb<kPow>, Arb<kRcp>, Arb<kRsq>, Arb<kScs>, Arb<kSge>,    Arb<kSin>, Arb<kSlt>, Arb<kSub>,       Arb<kSwz>,
-    Arb<kXpd>, Arb<kSat>, Arb<kTex>, Arb<kTxp>, Arb<kTxb>,    Arb<kKil>, Arb<kFog>, Arb<kTexMix>, [] {
-      SetParametersAndFog();
-      Arb<kParameters>();
-    }};
+    Arb<kAbs>, Arb<kAdd>, Arb<kCmp>, Arb<kCos>, Arb<kDp3>, Arb<kDp4>, Arb<kDph>, Arb<kDst>,    Arb<kEx2>,
+    Arb<kFlr>, Arb<kFrc>, Arb<kLg2>, Arb<kLit>, Arb<kLrp>, Arb<kMad>, Arb<kMax>, Arb<kMin>,    Arb<kMul>,
+    Arb<kPow>, Arb<kRcp>, Arb<kRsq>, Arb<kScs>, Arb<kSge>, Arb<kSin>, Arb<kSlt>, Arb<kSub>,    Arb<kSwz>,
+    Arb<kXpd>, Arb<kSat>, Arb<kTex>, Arb<kTxp>, Arb<kTxb>, Arb<kKil>, Arb<kFog>, Arb<kTexMix>, Arb<kParameters>,
+};
+
+// Programs that give the depth or read the window position, over a grey square at depth one half that the depth
+// test keeps where the program's depth is not nearer.
+template <const char* kBody>
+void OverDepth() {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glColor3f(0.5f, 0.5f, 0.5f);
+  glRectf(0, 0, 1, 1);
+  Arb<kBody>();
+}
+
+constexpr char kDepthFromCoordinate[] = "MOV result.color, fragment.color; MOV result.depth.z, fragment.texcoord[2].z;";
+constexpr char kComputedDepth[] =
+    "TEMP t; DP3 t, fragment.texcoord[1], {0.3, 0.3, 0, 0}; MOV result.depth.z, t.x; "
+    "MOV result.color, fragment.color.secondary;";
+constexpr char kKilledDepth[] =
+    "TEMP t; SUB t, fragment.texcoord[1], 0.5; KIL t; MOV result.depth.z, 0.25; MOV result.color, fragment.color;";
+constexpr char kPosition[] = "MUL result.color, fragment.position, {0.005, 0.01, 1, 1};";
+constexpr char kDepthAndSample[] =
+    "TEMP a; TEX a, fragment.texcoord[0], texture[0], 2D; MOV result.color, a; MUL result.depth.z, a.y, 0.6;";
+
+constexpr std::array<Cell, 5> kDepthCells{OverDepth<kDepthFromCoordinate>, OverDepth<kComputedDepth>,
+                                          OverDepth<kKilledDepth>, OverDepth<kPosition>, OverDepth<kDepthAndSample>};
 
 // IL fragment shaders, written token by token after their two opening words.
 struct Tokens {
@@ -344,12 +372,14 @@ constexpr std::array<Cell, 6> kShaderCells{
 struct Grid {
   const char* name;
   Program program;
+  size_t cells;
 };
 
 const Grid kGrids[] = {
-    {"ArbPrograms", [](int, int size) { DrawGrid(size, kArbCells); }},
-    {"IlShaders", [](int, int size) { DrawGrid(size, kIlCells); }},
-    {"FragmentShaders", [](int, int size) { DrawGrid(size, kShaderCells); }},
+    {"ArbPrograms", [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size()},
+    {"IlShaders", [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
+    {"FragmentShaders", [](int, int size) { DrawGrid(size, kShaderCells); }, kShaderCells.size()},
+    {"ProgramDepths", [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
 };
 
 class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<Grid> {
@@ -357,13 +387,13 @@ class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<G
   FragmentPrograms() : TwoRoads(kGridArea, sim::Generation::kG3) { test::ext = &this->ext; }
 };
 
-// The card draws every cell, and the cells that differ are named, so that a fault shows where it is.
+// The card draws every cell's square, and the cells that differ are named, so that a fault shows where it is.
 TEST_P(FragmentPrograms, LookTheSameOnBothRoads) {
   const Program& program = GetParam().program;
   const sim::Image software = Picture(false, program);
   const uint64_t softwareDraws = cardDraws_;
   const sim::Image hardware = Picture(true, program);
-  EXPECT_GT(cardDraws_, softwareDraws) << "the card drew none of the program's draws";
+  EXPECT_GE(cardDraws_, softwareDraws + GetParam().cells) << "the card did not draw every cell";
   const int side = kGridArea.width / kCells;
   for (int cell = 0; cell < kCells * kCells; ++cell) {
     size_t differing = 0;
