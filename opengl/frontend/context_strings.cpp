@@ -9,6 +9,7 @@
 #include "opengl/frontend/services/dispatch.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/program_state.h"
 
 namespace zrv::gl {
@@ -185,6 +186,22 @@ constexpr CommandGroup kCommandGroups[] = {
     {{"GL_NV_point_sprite"}, Withdraw<&T::glPointParameteriNV, &T::glPointParameterivNV>},
 };
 
+// The capabilities that glEnable takes only where the extension that brought them is advertised.
+struct OfferedCapability {
+  Enable2 capability;
+  std::string_view extension;
+};
+
+constexpr OfferedCapability kOfferedCapabilities[] = {
+    {Enable2::kPnTriangles, "GL_ZRV_pn_triangles"},
+    {Enable2::kVertexProgram, "GL_ARB_vertex_program"},
+    {Enable2::kVertexProgramPointSize, "GL_ARB_vertex_program"},
+    {Enable2::kVertexProgramTwoSide, "GL_ARB_vertex_program"},
+    {Enable2::kVertexShader, "GL_EXT_vertex_shader"},
+    {Enable2::kFragmentProgram, "GL_ARB_fragment_program"},
+    {Enable2::kFragmentShader, "GL_ZRV_fragment_shader"},
+};
+
 bool Advertises(const GlContext& ctx, const Extension& extension) {
   return ctx.generation >= extension.firstGeneration && extension.isOffered(ctx);
 }
@@ -215,7 +232,10 @@ void IcdBuildExtensionString(GlContext& ctx) {
   std::array<bool, std::size(kCommandGroups)> advertised{};
   std::ranges::transform(kCommandGroups, advertised.begin(),
                          [&](const CommandGroup& group) { return AdvertisesAny(ctx, group); });
-  ctx.programs->fragmentProgramsOffered = AdvertisesNamed(ctx, "GL_ARB_fragment_program");
+  ctx.programs->offeredCapabilities = {};
+  for (const OfferedCapability& offered : kOfferedCapabilities) {
+    if (AdvertisesNamed(ctx, offered.extension)) ctx.programs->offeredCapabilities.Set(offered.capability, true);
+  }
   for (size_t group = 0; group < advertised.size(); ++group) {
     if (!advertised[group]) kCommandGroups[group].withdraw(ctx);
   }

@@ -25,6 +25,9 @@ using SwPointProc = void (*)(GlContext&, SwVertex&);
 using SwLineProc = void (*)(GlContext&, SwVertex&, SwVertex&);
 using SwTriangleProc = void (*)(GlContext&, SwVertex&, SwVertex&, SwVertex&);
 
+// A fragment program's colour for each draw buffer, in frame-buffer units.
+using SwProgramOutputs = std::array<Color, kDrawBufferSlots>;
+
 // Where the stipple pattern stands, from one segment of a line to the next. FeedbackState::LineStippleContinues says
 // when it starts again.
 struct SwLineState {
@@ -78,6 +81,10 @@ struct SwPipelineState {
   SwStageList LineStages;
   SwLineState line;
   SwSpan span;
+
+  // The colour of each output of the fragment program for the single fragment being written, where the program
+  // writes more than one.
+  SwProgramOutputs programOutputs{};
 
   // While an occlusion query or test is on, each fragment that passes every test counts. The count only runs on.
   bool countsSamples = false;

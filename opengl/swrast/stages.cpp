@@ -21,6 +21,7 @@
 #include "opengl/swrast/buffers/stencil.h"
 #include "opengl/swrast/float4.h"
 #include "opengl/swrast/programs/fragment_program.h"
+#include "opengl/swrast/raster/line.h"
 #include "opengl/swrast/raster/shading.h"
 #include "opengl/swrast/texturing.h"
 
@@ -34,6 +35,22 @@ void SwForEachDrawnBuffer(GlContext& ctx, Visitor visit) {
     SwColorBufferRecord& record = CoreColorRecordOf(ctx, buffers & -buffers);
     if (record.buffer) visit(record);
   }
+}
+
+// The same for the buffers that draw buffer `slot` names.
+template <typename Visitor>
+void SwForEachBufferOfSlot(GlContext& ctx, uint32_t slot, Visitor visit) {
+  const uint32_t named = CoreBuffersOf(ctx, ctx.drawBuffers->resolved[slot]);
+  for (uint32_t buffers = ctx.surfaces->DrawSurfaceMask & named; buffers != 0; buffers &= buffers - 1) {
+    SwColorBufferRecord& record = CoreColorRecordOf(ctx, buffers & -buffers);
+    if (record.buffer) visit(record);
+  }
+}
+
+// A program that writes several colours gives draw buffer n its output n, where more than the first draw buffer is
+// named; otherwise its one colour goes to every buffer.
+bool WritesEachOutput(const GlContext& ctx) {
+  return (SwProgramColorOutputs(ctx) & ~1u) != 0 && (ctx.drawBuffers->DrawBufferMask & ~1u) != 0;
 }
 
 bool PassesAlphaTest(const AlphaTestTable& table, float alpha) {
@@ -102,6 +119,27 @@ bool WriteEveryDrawnBuffer(GlContext& ctx) {
   return false;
 }
 
+// Draw buffer n takes output n, each buffer blending with its own pixels. The span holds output 0, and is given the
+// others in turn by running the program again on its fragments, which the tests have left, and the coverage stage
+// of a smoothed line again on those colours.
+template <bool kSmoothLine>
+bool WriteEachOutput(GlContext& ctx) {
+  SwSpan& span = ctx.pipeline->span;
+  for (uint32_t slot = 0; slot < kDrawBufferSlots; ++slot) {
+    if (!HasBit(ctx.drawBuffers->DrawBufferMask, slot)) continue;
+    if (slot > 0) {
+      span.mask.ForEachRun([&](int32_t first, int32_t count) {
+        std::array<SwProgramOutputs, FragmentMask::kWordBits> outputs;
+        SwFragmentProgramOutputs(ctx, first, count, outputs.data());
+        for (int32_t lane = 0; lane < count; ++lane) span.colors[first + lane] = outputs[lane][slot];
+      });
+      if constexpr (kSmoothLine) SwLineCoverage(ctx);
+    }
+    SwForEachBufferOfSlot(ctx, slot, [&](SwColorBufferRecord& record) { record.WriteSpan(record, span); });
+  }
+  return false;
+}
+
 // Whether the draw buffers name other buffers than the first draw buffer's alone: front and back, both eyes, or
 // several draw buffers, the first of which may be none.
 bool DrawsSeveralBuffers(const GlContext& ctx) {
@@ -132,12 +170,20 @@ void AddShading(const GlContext& ctx, SwStageList& list) {
   if (pipeline.Has(RASTER_FOG)) list.Add(Fog);
 }
 
-// Fragments whose depths a program gave go through the tests one by one, as single fragments do.
+// Fragments whose depths a program gave go through the tests one by one, as single fragments do, with the colours
+// of the program's other outputs where the write takes them.
 bool DeliverEachFragment(GlContext& ctx) {
   SwSpan& span = ctx.pipeline->span;
-  span.mask.ForEach([&](int32_t i) {
-    const PixelPosition pixel = span.PixelAt(i);
-    DeliverFragment(ctx, {pixel.x, pixel.y, span.depths[i], span.colors[i]});
+  const bool eachOutput = WritesEachOutput(ctx);
+  span.mask.ForEachRun([&](int32_t first, int32_t count) {
+    std::array<SwProgramOutputs, FragmentMask::kWordBits> outputs;
+    if (eachOutput) SwFragmentProgramOutputs(ctx, first, count, outputs.data());
+    for (int32_t lane = 0; lane < count; ++lane) {
+      const int32_t i = first + lane;
+      const PixelPosition pixel = span.PixelAt(i);
+      if (eachOutput) ctx.pipeline->programOutputs = outputs[lane];
+      DeliverFragment(ctx, {pixel.x, pixel.y, span.depths[i], span.colors[i]});
+    }
   });
   return true;
 }
@@ -179,6 +225,17 @@ void WriteFragmentToEveryDrawnBuffer(SwColorBufferRecord& active, const SwFragme
   SwForEachDrawnBuffer(*active.context, [&](SwColorBufferRecord& record) { WriteFragment(record, fragment); });
 }
 
+// Draw buffer n takes output n of the program, which waits in the pipeline.
+void WriteFragmentOutputs(SwColorBufferRecord& active, const SwFragment& fragment) {
+  GlContext& ctx = *active.context;
+  for (uint32_t slot = 0; slot < kDrawBufferSlots; ++slot) {
+    if (!HasBit(ctx.drawBuffers->DrawBufferMask, slot)) continue;
+    SwFragment output = fragment;
+    if (slot > 0) output.color = ctx.pipeline->programOutputs[slot];
+    SwForEachBufferOfSlot(ctx, slot, [&](SwColorBufferRecord& record) { WriteFragment(record, output); });
+  }
+}
+
 bool TestsAlpha(const GlContext& ctx) { return ctx.pipeline->Has(RASTER_ALPHA_TEST) && !ctx.format->colorIndex; }
 
 }  // namespace
@@ -203,7 +260,9 @@ void SwAddFragmentStages(const GlContext& ctx, SwStageList& list, SwStage covera
   if (!testsEarly) AddDepthAndStencil(*ctx.pipeline, list);
   if (ctx.pipeline->countsSamples) list.Add(CountSamples);
 
-  if (DrawsSeveralBuffers(ctx)) {
+  if (WritesEachOutput(ctx)) {
+    list.Add(coverage == SwLineCoverage ? WriteEachOutput<true> : WriteEachOutput<false>);
+  } else if (DrawsSeveralBuffers(ctx)) {
     list.Add(WriteEveryDrawnBuffer);
   } else if (ctx.surfaces->DrawSurfaces[0]) {
     list.Add(WriteDrawBuffer);
@@ -216,7 +275,9 @@ void SwPickFragmentProc(GlContext& ctx) {
   pipeline.FragmentProc =
       SW_FRAGMENT_TESTS[(TestsAlpha(ctx) ? kTestsAlpha : 0) | (pipeline.Has(RASTER_STENCIL_TEST) ? kTestsStencil : 0) |
                         (pipeline.Has(RASTER_DEPTH_TEST) ? kTestsDepth : 0)];
-  if (DrawsSeveralBuffers(ctx)) {
+  if (WritesEachOutput(ctx)) {
+    pipeline.FragmentProcUnclipped = WriteFragmentOutputs;
+  } else if (DrawsSeveralBuffers(ctx)) {
     pipeline.FragmentProcUnclipped = WriteFragmentToEveryDrawnBuffer;
   } else if (ctx.surfaces->DrawSurfaces[0]) {
     pipeline.FragmentProcUnclipped = WriteFragment;
@@ -244,6 +305,11 @@ float SwMergeCoverage(float index, float coverage) {
   constexpr int32_t kCoverageBits = 15;
   return static_cast<float>((SaturatingCast<int32_t>(index) & ~kCoverageBits) |
                             SaturatingCast<int32_t>(coverage * kCoverageBits + 0.5f));
+}
+
+void SwCoverFragment(GlContext& ctx, SwFragment& fragment, float coverage) {
+  SwApplyCoverage(ctx, fragment.color, coverage);
+  for (Color& color : ctx.pipeline->programOutputs) SwApplyCoverage(ctx, color, coverage);
 }
 
 void SwApplyCoverage(const GlContext& ctx, Color& color, float coverage) {

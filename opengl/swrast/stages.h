@@ -31,4 +31,8 @@ float SwMergeCoverage(float index, float coverage);
 // Weights a fragment's alpha or, in colour-index mode, marks its index.
 void SwApplyCoverage(const GlContext& ctx, Color& color, float coverage);
 
+// The same for a single fragment, and for the further colours of a program that writes several, which wait in the
+// pipeline for its write.
+void SwCoverFragment(GlContext& ctx, SwFragment& fragment, float coverage);
+
 }  // namespace zrv::gl

@@ -449,9 +449,6 @@ constexpr Query kQueries[] = {
 
     // Switches that are read like values.
     {GL_COLOR_SUM_EXT, [](Context c) { return Value(c.enables->Has(Enable::kColorSum)); }},
-    {GL_VERTEX_PROGRAM_POINT_SIZE_ARB,
-     [](Context c) { return Value(c.enables->Has(Enable2::kVertexProgramPointSize)); }},
-    {GL_VERTEX_PROGRAM_TWO_SIDE_ARB, [](Context c) { return Value(c.enables->Has(Enable2::kVertexProgramTwoSide)); }},
 
     // Programs and shaders.
     {GL_PROGRAM_ERROR_POSITION_ARB, [](Context c) { return Value(c.programs->ProgramErrorPosition); }},
@@ -570,7 +567,7 @@ constexpr GLenum kCapabilities[] = {
     GL_POLYGON_OFFSET_FILL, GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_INDEX_ARRAY, GL_TEXTURE_COORD_ARRAY,
     GL_EDGE_FLAG_ARRAY, GL_MULTISAMPLE, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_ALPHA_TO_ONE, GL_SAMPLE_COVERAGE,
     GL_OCCLUSION_TEST_HP, GL_VERTEX_PROGRAM_ARB, GL_VERTEX_SHADER_EXT, GL_FRAGMENT_PROGRAM_ARB,
-    GL_FRAGMENT_SHADER_ZRV,
+    GL_FRAGMENT_SHADER_ZRV, GL_VERTEX_PROGRAM_POINT_SIZE_ARB, GL_VERTEX_PROGRAM_TWO_SIDE_ARB, GL_PN_TRIANGLES_ZRV,
 };
 // clang-format on
 

@@ -235,10 +235,8 @@ Flags<UnitEnable>* ActiveUnitWord(GlContext& ctx, UnitEnable bit) {
   return unit < ctx.limits->MaxTextureImageUnits ? &ctx.enables->TexImageUnitEnables[unit] : nullptr;
 }
 
-// A board without fragment programs knows their capability no more than any other name.
-bool IsOffered(const GlContext& ctx, GLenum name) {
-  return name != GL_FRAGMENT_PROGRAM_ARB || ctx.programs->fragmentProgramsOffered;
-}
+// A context whose extensions do not name a program or shader capability knows it no more than any other name.
+bool IsOffered(const GlContext& ctx, Enable2 bit) { return ctx.programs->offeredCapabilities.Has(bit); }
 
 // Finds where a capability is kept and calls visit(word, bit, react); records the error when it is nowhere.
 template <typename Visitor>
@@ -249,7 +247,7 @@ void VisitCapability(GlContext& ctx, GLenum name, Visitor visit) {
     Flags<UnitEnable>* word = ActiveUnitWord(ctx, row->bit);
     return word ? visit(*word, row->bit, row->react) : IcdSetGlError(GL_INVALID_OPERATION);
   }
-  if (const auto* row = Find(kShadingCapabilities, name); row && IsOffered(ctx, name)) {
+  if (const auto* row = Find(kShadingCapabilities, name); row && IsOffered(ctx, row->bit)) {
     return visit(enables.EnableFlags2, row->bit, row->react);
   }
 
@@ -306,7 +304,6 @@ void SwitchCapability(GLenum name, bool on) {
   if (IsClassicArray(name))
     return (on ? ctx.immediate->glEnableClientState : ctx.immediate->glDisableClientState)(name);
   if (name == GL_OCCLUSION_TEST_HP) return SwitchOcclusionTest(ctx, on);
-  if (name == GL_PN_TRIANGLES_ZRV && on && !(ctx.generation >= 2 && ctx.settings->curvettaMode)) return;
 
   VisitCapability(ctx, name, [&](auto& word, auto bit, auto react) {
     if (IsSet(word, bit) == on && name != GL_RESCALE_NORMAL) return;

@@ -178,6 +178,7 @@ struct FragmentProgramUsage {
   bool writesDepth = false;
   uint32_t texCoordMask = 0;
   uint32_t textureUnitMask = 0;
+  uint32_t colorOutputMask = 0;  // a bit n for each result.color[n] that an instruction writes
   std::array<FpTarget, kFpTextureUnitSlots> unitTargets{};
 };
 

@@ -157,6 +157,7 @@ void AssembleInstruction(const Parser& parser, size_t index, ParsedFragmentProgr
     if (destination.kind == FP_REG_RESULT) {
       parsed.usage.writesDepth |= destination.slot == kFpDepthResult;
       parsed.colorOutputs[index] = static_cast<uint8_t>(destination.index);
+      if (destination.slot == kFpColorResult) parsed.usage.colorOutputMask |= 1u << destination.index;
     }
   }
 

@@ -15,7 +15,7 @@ namespace {
 
 bool IsProgramTarget(const GlContext& ctx, GLenum target) {
   return target == GL_VERTEX_PROGRAM_ARB ||
-         (target == GL_FRAGMENT_PROGRAM_ARB && ctx.programs->fragmentProgramsOffered);
+         (target == GL_FRAGMENT_PROGRAM_ARB && ctx.programs->offeredCapabilities.Has(Enable2::kFragmentProgram));
 }
 
 // True, with the error recorded, inside a primitive or for an unknown target.

@@ -47,6 +47,14 @@ uint32_t SwFragmentProgramCoordSets(const GlContext& ctx) {
   return sets & LowBits(std::min(ctx.limits->MaxTextureCoordUnits, kTextureCoordSlots));
 }
 
+uint32_t SwProgramColorOutputs(const GlContext& ctx) {
+  return KindInForce(ctx) == Kind::kArb ? ProgBoundFragmentProgram(ctx).parsed->usage.colorOutputMask : 1u;
+}
+
+void SwFragmentProgramOutputs(const GlContext& ctx, int32_t first, int32_t count, SwProgramOutputs* outputs) {
+  if (KindInForce(ctx) == Kind::kArb) SwArbProgramOutputs(ctx, first, count, outputs);
+}
+
 bool SwSpanFragmentProgram(GlContext& ctx) {
   switch (KindInForce(ctx)) {
     case Kind::kArb: return SwSpanArbProgram(ctx);
@@ -57,7 +65,7 @@ bool SwSpanFragmentProgram(GlContext& ctx) {
   return ctx.pipeline->span.mask.Empty();
 }
 
-bool SwShadeVertexFragment(const GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
+bool SwShadeVertexFragment(GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
   switch (KindInForce(ctx)) {
     case Kind::kArb: return SwFragmentArbProgram(ctx, vertex, fragment);
     case Kind::kIl: return SwFragmentIlProgram(ctx, vertex, fragment);

@@ -94,7 +94,8 @@ class FragmentMachine {
   FragmentMachine(const GlContext& ctx, const ParsedFragmentProgram& program) : ctx_(ctx), program_(program) {
     const auto temporaries = static_cast<size_t>(std::clamp<int32_t>(program.temporaryCount, 0, kFpTemporarySlots));
     std::fill_n(temporaries_.begin(), temporaries, SwLanes{});
-    results_ = {};
+    colors_ = {};
+    depths_ = {};
     const size_t count = std::min(program.parameters.size(), parameters_.size());
     for (size_t slot = 0; slot < count; ++slot) {
       const FragmentProgramBinding& binding = program.parameters[slot];
@@ -106,8 +107,7 @@ class FragmentMachine {
     }
   }
 
-  // Runs `count` fragments, and answers a bit for each that KIL discards, the first in bit 0. The colours are in
-  // results()[kFpColorResult].
+  // Runs `count` fragments, and answers a bit for each that KIL discards, the first in bit 0.
   uint32_t Run(const SwFragmentInputs& inputs, int32_t count) {
     inputs_ = &inputs;
     count_ = count;
@@ -119,8 +119,8 @@ class FragmentMachine {
     return killed_;
   }
 
-  const SwLanes& Color() const { return results_[kFpColorResult]; }
-  const SwLanes* Depth() const { return program_.usage.writesDepth ? &results_[kFpDepthResult] : nullptr; }
+  const SwLanes& Color(uint32_t output = 0) const { return colors_[output]; }
+  const SwLanes* Depth() const { return program_.usage.writesDepth ? &depths_ : nullptr; }
 
  private:
   using AluProc = void (FragmentMachine::*)(const FragmentProgramInstruction&);
@@ -163,9 +163,12 @@ class FragmentMachine {
     return {copy.data(), place.uniform};
   }
 
+  // result.color[n] is colour output n.
   SwLanes& Destination(const FragmentProgramInstruction& instruction) {
-    return instruction.destinationKind == FP_REG_RESULT ? results_[instruction.destinationIndex]
-                                                        : temporaries_[instruction.destinationIndex];
+    if (instruction.destinationKind != FP_REG_RESULT) return temporaries_[instruction.destinationIndex];
+    if (instruction.destinationIndex == kFpDepthResult) return depths_;
+    const auto index = static_cast<size_t>(&instruction - program_.instructions.data());
+    return colors_[index < program_.colorOutputs.size() ? program_.colorOutputs[index] % kDrawBufferSlots : 0];
   }
 
   static void Store(const FragmentProgramInstruction& instruction, Vec4& into, Vec4 value) {
@@ -246,7 +249,8 @@ class FragmentMachine {
   // Only what the program uses is cleared: a span is often short, and these are large.
   std::array<Vec4, kFpParameterSlots> parameters_;
   std::array<SwLanes, kFpTemporarySlots> temporaries_;
-  std::array<SwLanes, 2> results_;
+  std::array<SwLanes, kDrawBufferSlots> colors_;
+  SwLanes depths_;
   std::array<SwLanes, 3> sources_;
   SwLanes fogCoords_;
 };
@@ -290,7 +294,14 @@ bool SwSpanArbProgram(GlContext& ctx) {
   return SwRunOnSpan(ctx, NeedsOf(ctx, program->usage), machine, FogOption(ctx, *program));
 }
 
-bool SwFragmentArbProgram(const GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
+void SwArbProgramOutputs(const GlContext& ctx, int32_t first, int32_t count, SwProgramOutputs* outputs) {
+  const ParsedFragmentProgram* program = RunnableProgram(ctx);
+  if (!program) return;
+  FragmentMachine machine(ctx, *program);
+  SwRunOutputs(ctx, NeedsOf(ctx, program->usage), machine, FogOption(ctx, *program), first, count, outputs);
+}
+
+bool SwFragmentArbProgram(GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
   const ParsedFragmentProgram* program = RunnableProgram(ctx);
   if (!program) return true;
   FragmentMachine machine(ctx, *program);

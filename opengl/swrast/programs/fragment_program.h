@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/pipeline_state.h"
 
 namespace zrv::gl {
 
@@ -20,11 +21,20 @@ bool SwProgramWritesDepth(const GlContext& ctx);
 // The coordinate sets that the rasteriser interpolates for the program, beyond the textured units.
 uint32_t SwFragmentProgramCoordSets(const GlContext& ctx);
 
+// A bit n for each colour output n that the program writes; only ARB programs write others than the first. A program
+// that writes output 0 alone gives its colour to every draw buffer, one that writes more gives output n to draw
+// buffer n.
+uint32_t SwProgramColorOutputs(const GlContext& ctx);
+
+// Runs the program again on the fragments of the span from `first` on, at most a run's worth (32) of them, for the
+// colours of all of its outputs.
+void SwFragmentProgramOutputs(const GlContext& ctx, int32_t first, int32_t count, SwProgramOutputs* outputs);
+
 // The span stage: computes each live fragment's colour, and kills those that the program discards.
 bool SwSpanFragmentProgram(GlContext& ctx);
 
 // For a fragment that takes all but its position from one vertex, as a point's do: its colour in frame-buffer units
 // and its depth, or false when the program discards it.
-bool SwShadeVertexFragment(const GlContext& ctx, const SwVertex& vertex, SwFragment& fragment);
+bool SwShadeVertexFragment(GlContext& ctx, const SwVertex& vertex, SwFragment& fragment);
 
 }  // namespace zrv::gl

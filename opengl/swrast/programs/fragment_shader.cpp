@@ -285,7 +285,7 @@ bool SwSpanShader(GlContext& ctx) {
   return SwRunOnSpan(ctx, NeedsOf(*shader), machine, kNoFinish);
 }
 
-bool SwFragmentShader(const GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
+bool SwFragmentShader(GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
   const FragmentShaderRecord* shader = ShaderInForce(ctx);
   if (!shader) return true;
   ShaderMachine machine(ctx, *shader);

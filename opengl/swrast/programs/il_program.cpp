@@ -335,7 +335,7 @@ bool SwSpanIlProgram(GlContext& ctx) {
   return SwRunOnSpan(ctx, NeedsOf(ctx, record->parsed->usage), machine, kNoFinish);
 }
 
-bool SwFragmentIlProgram(const GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
+bool SwFragmentIlProgram(GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
   const FragmentProgramRecord* record = ProgramInForce(ctx);
   if (!record) return true;
   IlMachine machine(ctx, *record);

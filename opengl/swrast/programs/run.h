@@ -3,6 +3,7 @@
 //
 //   uint32_t Run(const SwFragmentInputs&, int32_t count);  // a bit for each fragment discarded, the first in bit 0
 //   const SwLanes& Color() const;                          // in [0, 1], before the clamp
+//   const SwLanes& Color(uint32_t output) const;           // of each output, where a kind of program has several
 //   const SwLanes* Depth() const;                          // null unless the program writes a depth (in z)
 #pragma once
 
@@ -61,12 +62,32 @@ void SwGatherVertexInputs(const GlContext& ctx, const SwProgramNeeds& needs, con
 // The texels of a unit at `points`: (0, 0, 0, 1) where it has no texture.
 void SwSampleUnit(const GlContext& ctx, uint32_t unit, std::span<const SamplePoint> points, Vec4* texels);
 
+template <typename Finish>
+Color SwFinishedColor(const GlContext& ctx, Vec4 color, const SwFragmentInputs& inputs, int32_t lane, Finish finish) {
+  finish(color, inputs, lane);
+  return ToVec4(ClampTo(ToFloat4(color), Splat(1.0f)) * ToFloat4(ctx.scaling->bufferScale));
+}
+
+// The colours of every output for the fragments of the span from `first` on, `count` of them, in frame-buffer units,
+// of a machine whose program may write several.
+template <typename Machine, typename Finish>
+void SwRunOutputs(const GlContext& ctx, const SwProgramNeeds& needs, Machine& machine, Finish finish, int32_t first,
+                  int32_t count, SwProgramOutputs* outputs) {
+  SwFragmentInputs inputs;
+  SwGatherSpanInputs(ctx, needs, ctx.pipeline->span, first, count, inputs);
+  machine.Run(inputs, count);
+  for (int32_t lane = 0; lane < count; ++lane) {
+    for (uint32_t n = 0; n < kDrawBufferSlots; ++n) {
+      outputs[lane][n] = SwFinishedColor(ctx, machine.Color(n)[lane], inputs, lane, finish);
+    }
+  }
+}
+
 // Takes the live fragments of the context's span through the machine; `finish(colour, inputs, lane)` may change each
 // colour before it is clamped. Answers true when none is left.
 template <typename Machine, typename Finish>
 bool SwRunOnSpan(GlContext& ctx, const SwProgramNeeds& needs, Machine& machine, Finish finish) {
   SwSpan& span = ctx.pipeline->span;
-  const Float4 scale = ToFloat4(ctx.scaling->bufferScale);
   const SwDepthBufferRecord& depthBuffer = ctx.buffers->depth;
   SwFragmentInputs inputs;
   std::array<uint32_t, SW_MAX_SPAN / FragmentMask::kWordBits> killedWords{};
@@ -82,9 +103,7 @@ bool SwRunOnSpan(GlContext& ctx, const SwProgramNeeds& needs, Machine& machine, 
         killedAny = true;
         continue;
       }
-      Vec4 color = machine.Color()[lane];
-      finish(color, inputs, lane);
-      span.colors[i] = ToVec4(ClampTo(ToFloat4(color), Splat(1.0f)) * scale);
+      span.colors[i] = SwFinishedColor(ctx, machine.Color()[lane], inputs, lane, finish);
       if (depths) span.depths[i] = SwScaleDepth(depthBuffer, (*depths)[lane][kZ]);
     }
   });
@@ -94,27 +113,32 @@ bool SwRunOnSpan(GlContext& ctx, const SwProgramNeeds& needs, Machine& machine, 
   });
 }
 
-// The same for one fragment; false when the program discards it.
+// The same for one fragment; false when the program discards it. Its further outputs wait in the pipeline's
+// `programOutputs` for the write.
 template <typename Machine, typename Finish>
-bool SwRunOnFragment(const GlContext& ctx, const SwProgramNeeds& needs, const SwVertex& vertex, Machine& machine,
+bool SwRunOnFragment(GlContext& ctx, const SwProgramNeeds& needs, const SwVertex& vertex, Machine& machine,
                      Finish finish, SwFragment& fragment) {
   SwFragmentInputs inputs;
   SwGatherVertexInputs(ctx, needs, vertex, {fragment.x, fragment.y}, inputs);
   if (machine.Run(inputs, 1) != 0) return false;
-  Vec4 color = machine.Color()[0];
-  finish(color, inputs, 0);
-  fragment.color = ToVec4(ClampTo(ToFloat4(color), Splat(1.0f)) * ToFloat4(ctx.scaling->bufferScale));
+  fragment.color = SwFinishedColor(ctx, machine.Color()[0], inputs, 0, finish);
+  if constexpr (requires { machine.Color(1u); }) {
+    for (uint32_t n = 0; n < kDrawBufferSlots; ++n) {
+      ctx.pipeline->programOutputs[n] = SwFinishedColor(ctx, machine.Color(n)[0], inputs, 0, finish);
+    }
+  }
   if (const SwLanes* depths = machine.Depth()) fragment.z = SwScaleDepth(ctx.buffers->depth, (*depths)[0][kZ]);
   return true;
 }
 
 // Each kind's span stage and single fragment; the dispatch picks one.
 bool SwSpanArbProgram(GlContext& ctx);
-bool SwFragmentArbProgram(const GlContext& ctx, const SwVertex& vertex, SwFragment& fragment);
+void SwArbProgramOutputs(const GlContext& ctx, int32_t first, int32_t count, SwProgramOutputs* outputs);
+bool SwFragmentArbProgram(GlContext& ctx, const SwVertex& vertex, SwFragment& fragment);
 bool SwSpanIlProgram(GlContext& ctx);
-bool SwFragmentIlProgram(const GlContext& ctx, const SwVertex& vertex, SwFragment& fragment);
+bool SwFragmentIlProgram(GlContext& ctx, const SwVertex& vertex, SwFragment& fragment);
 bool SwSpanShader(GlContext& ctx);
-bool SwFragmentShader(const GlContext& ctx, const SwVertex& vertex, SwFragment& fragment);
+bool SwFragmentShader(GlContext& ctx, const SwVertex& vertex, SwFragment& fragment);
 uint32_t SwShaderCoordSets(const GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -222,6 +222,11 @@ bool TriangleRows::Shade(Vec2 point, SwFragment& fragment) const {
   planes_.SetSpanStart(ctx_, x, y);
   if (SwShadeSpan(ctx_)) return false;
   fragment.color = span.colors[0];
+  if (SwProgramColorOutputs(ctx_) & ~1u) {
+    std::array<SwProgramOutputs, 1> outputs;
+    SwFragmentProgramOutputs(ctx_, 0, 1, outputs.data());
+    ctx_.pipeline->programOutputs = outputs[0];
+  }
   fragment.z = SwProgramWritesDepth(ctx_) ? span.depths[0] : SwScaleDepth(ctx_.buffers->depth, planes_.depth.At(x, y));
   return true;
 }

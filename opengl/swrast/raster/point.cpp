@@ -174,8 +174,8 @@ void DrawBlock(GlContext& ctx, const SwVertex& vertex, const PointBlock& block) 
                           z,
                           {}};
       if (!shader.Shade(block, column, row, fragment)) continue;
-      if (block.fade != 1.0f && !ctx.format->colorIndex) fragment.color[kAlpha] *= block.fade;
-      if (kShape == Shape::kDisc) SwApplyCoverage(ctx, fragment.color, coverage);
+      if (block.fade != 1.0f && !ctx.format->colorIndex) SwCoverFragment(ctx, fragment, block.fade);
+      if (kShape == Shape::kDisc) SwCoverFragment(ctx, fragment, coverage);
       DeliverFragment(ctx, fragment);
     }
   }

@@ -113,7 +113,7 @@ class SmoothPolygon {
 
     SwFragment fragment{x, y};
     if (!rows_.Shade(coverage.centre, fragment)) return false;
-    SwApplyCoverage(ctx_, fragment.color, coverage.fraction);
+    SwCoverFragment(ctx_, fragment, coverage.fraction);
     DeliverFragment(ctx_, fragment);
     return false;
   }

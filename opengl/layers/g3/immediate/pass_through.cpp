@@ -140,6 +140,9 @@ void G3SetupPassThroughVertexFormat(GlContext& ctx) {
   floats = (floats & ~kFloatCountMask) | f.floats;
   s[vertex_format::kOutputA] = f.outputs;
   s[vertex_format::kOutputB] = f.coordinates;
+  // The interpolators are routed from what the vertices now bring, not from the format of the last validation.
+  state.texEnv.vertexColorOutputs = f.outputs & 0x1E;
+  state.texEnv.vertexTexCoordOutputs = f.coordinates;
   CallIfSet(paths.peers.routeInterpolators, ctx);
 }
 

@@ -39,6 +39,19 @@ bool KnownRgbOp(uint32_t op) { return op <= kRepl && op != 6; }
 bool KnownAlphaOp(uint32_t op) { return op <= kRsq && op != 4; }
 bool KnownAlphaSelect(uint32_t select) { return select <= 18; }
 
+// The units that the shader's texture instructions sample; a kill samples none. The kill of a shader that samples
+// nothing still has a slot enabled for its unit 0, which may point nowhere.
+uint32_t SampledUnits(const Chip& chip) {
+  const uint32_t codeOffset = chip.Stored(reg::kShaderCodeOffset);
+  const uint32_t first = Field(codeOffset, 17, 13), count = Field(codeOffset, 23, 18) + 1;
+  uint32_t units = 0;
+  for (uint32_t t = first; t < std::min(first + count, 32u); ++t) {
+    const uint32_t word = chip.Stored(reg::kTextureInstructions + t);
+    if (Field(word, 17, 15) != kKill) units |= 1u << Field(word, 14, 11);
+  }
+  return units;
+}
+
 }  // namespace
 
 float Fp24(uint32_t word) {
@@ -70,7 +83,8 @@ Routing Routing::Read(const Chip& chip) {
   return routing;
 }
 
-PixelShader::PixelShader(const Chip& chip, const Routing& routing) : routing_(routing), units_(chip) {
+PixelShader::PixelShader(const Chip& chip, const Routing& routing)
+    : routing_(routing), units_(chip, SampledUnits(chip)) {
   const uint32_t config = chip.Stored(reg::kShaderConfig);
   const uint32_t codeOffset = chip.Stored(reg::kShaderCodeOffset);
   nodeCount_ = Field(config, 2, 0) + 1;
@@ -84,9 +98,9 @@ PixelShader::PixelShader(const Chip& chip, const Routing& routing) : routing_(ro
     node.aluFirst = aluBase + Field(word, 5, 0);
     node.aluCount = Field(word, 11, 6) + 1;
     node.texFirst = texBase + Field(word, 16, 12);
-    // A size field of 0 is one instruction or none: the first node says which in the configuration, the others by
-    // whether the shader has texture instructions there at all.
-    const bool textured = n == 0 ? Flag(config, 3) : Field(word, 16, 12) < texTotal && Field(codeOffset, 23, 18) != 0;
+    // A size field of 0 is one instruction or none: the first node says which in the configuration; a later node
+    // begins with a texture instruction whenever its first one lies among the shader's.
+    const bool textured = n == 0 ? Flag(config, 3) : Field(word, 16, 12) < texTotal;
     node.texCount = Field(word, 21, 17) != 0 ? Field(word, 21, 17) + 1 : textured ? 1 : 0;
   }
   for (uint32_t i = 0; i < texture_.size(); ++i) texture_[i] = chip.Stored(reg::kTextureInstructions + i);

@@ -244,10 +244,11 @@ uint32_t LevelPitch(uint32_t width, const TexelFormat& format, uint32_t flags) {
   return AlignUp(columns * b, 32);
 }
 
-TextureUnits::TextureUnits(const Chip& chip) {
+TextureUnits::TextureUnits(const Chip& chip, uint32_t sampledUnits) {
   const uint32_t slots = chip.Stored(reg::kTextureSlots) & 0xFFFF;
   for (uint32_t slot = 0; slot < kTextureUnits; ++slot) {
-    if (slots >> slot & 1) ReadSlot(chip, slot);
+    const uint32_t unit = Field(chip.Stored(reg::kTextureFilter + slot), 31, 28);
+    if ((slots >> slot & 1) && (sampledUnits >> unit & 1)) ReadSlot(chip, slot);
   }
 }
 

@@ -33,8 +33,9 @@ uint32_t LevelPitch(uint32_t width, const TexelFormat& format, uint32_t flags);
 
 class TextureUnits {
  public:
-  // Reads the registers and the texels that they point at; the chip's lock is held.
-  explicit TextureUnits(const Chip& chip);
+  // Reads the registers and the texels that they point at, of the enabled slots whose units are among
+  // `sampledUnits` (a bit each): a slot that no instruction samples is not read. The chip's lock is held.
+  TextureUnits(const Chip& chip, uint32_t sampledUnits);
 
   const texture::Sampler* SamplerOf(uint32_t unit) const {
     return unit < kTextureUnits && samplers_[unit] ? &*samplers_[unit] : nullptr;

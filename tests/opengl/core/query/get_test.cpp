@@ -118,7 +118,7 @@ Answers InitialValuesOtherThanZero() {
 
 TEST_F(Get, AFreshContextAnswersEveryNameWithItsInitialValue) {
   const Answers answers = AskEveryName();
-  EXPECT_EQ(answers.size(), 398u - 12) << "twelve of the sixteen draw buffers do not exist";
+  EXPECT_EQ(answers.size(), 399u - 12) << "twelve of the sixteen draw buffers do not exist";
 
   const Answers initial = InitialValuesOtherThanZero();
   for (const auto& [name, value] : initial) EXPECT_EQ(GetFloats(name), value) << std::hex << name;

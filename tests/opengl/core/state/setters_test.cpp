@@ -10,6 +10,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/program_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
@@ -79,7 +80,8 @@ TEST_F(Setters, BadArgumentsAreRefused) {
   ctx().generation = 1;
   ExpectRefused(GL_INVALID_ENUM, [&] { glBlendFunc(GL_CONSTANT_COLOR, GL_ZERO); });
   ExpectRefused(GL_INVALID_OPERATION, [&] { glBlendEquationEXT(GL_MIN); });
-  ExpectRefused(GL_NO_ERROR, [&] { glEnable(GL_PN_TRIANGLES_ZRV); });
+  ctx().programs->offeredCapabilities.Clear(Enable2::kPnTriangles);
+  ExpectRefused(GL_INVALID_ENUM, [&] { glEnable(GL_PN_TRIANGLES_ZRV); });
 }
 
 TEST_F(Setters, ValuesAreClampedAndRounded) {

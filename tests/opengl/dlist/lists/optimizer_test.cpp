@@ -225,6 +225,7 @@ TEST_F(ListOptimizer, TheThirdGenerationJoinsSmallNeighbours) {
 }
 
 TEST_F(ListOptimizer, AListOutOfSightDrawsNothingButLeavesItsAttributes) {
+  Restart(2);  // which has vertex programs and shaders
   DrawNodesAsHardware();
   ctx().layer->SetHardwareClipping = [](GlContext&, bool on) { clippingSwitches.push_back(on); };
   clippingSwitches.clear();

@@ -3,16 +3,25 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
 namespace {
 
-class Extensions : public WglTest, public testing::WithParamInterface<sim::Generation> {
+// A board, drawn on by its layer or by the processor alone.
+struct Board {
+  sim::Generation generation;
+  bool forceSoftware;
+};
+
+class Extensions : public WglTest, public testing::WithParamInterface<Board> {
  protected:
   Extensions() {
-    config.adapter.generation = GetParam();
+    config.adapter.generation = GetParam().generation;
+    Set(gl::setting::kForceSoftware, GetParam().forceSoftware);
     Start();
   }
 
@@ -23,7 +32,7 @@ class Extensions : public WglTest, public testing::WithParamInterface<sim::Gener
 
   static bool Returns(const char* command) { return wglGetProcAddress(command) != nullptr; }
 
-  int generation() const { return static_cast<int>(GetParam()); }
+  int generation() const { return static_cast<int>(GetParam().generation); }
 };
 
 TEST_P(Extensions, ACommandIsReturnedOnlyWithAnExtensionThatHasIt) {
@@ -60,16 +69,34 @@ TEST_P(Extensions, ACommandIsReturnedOnlyWithAnExtensionThatHasIt) {
   }
 }
 
-// A board that has no fragment programs takes no program of that kind, nor their capability, and one that has no
-// programs at all refuses the command that its table no longer holds.
+// A board that has no fragment programs takes no program of that kind, and one that has no programs at all refuses
+// the command that its table no longer holds. A capability is known only with its extension.
 TEST_P(Extensions, OnlyAnAdvertisedKindOfProgramIsTaken) {
-  const GLenum unlessOffered = generation() >= 3 ? GL_NO_ERROR : GL_INVALID_ENUM;
-  glEnable(GL_FRAGMENT_PROGRAM_ARB);
-  EXPECT_EQ(glGetError(), unlessOffered);
-  EXPECT_EQ(glIsEnabled(GL_FRAGMENT_PROGRAM_ARB), generation() >= 3);
-  EXPECT_EQ(glGetError(), unlessOffered);
-  glDisable(GL_FRAGMENT_PROGRAM_ARB);
-  EXPECT_EQ(glGetError(), unlessOffered);
+  const std::pair<GLenum, const char*> kCapabilities[]{
+      {GL_FRAGMENT_PROGRAM_ARB, "GL_ARB_fragment_program"},
+      {GL_FRAGMENT_SHADER_ZRV, "GL_ZRV_fragment_shader"},
+      {GL_VERTEX_PROGRAM_ARB, "GL_ARB_vertex_program"},
+      {GL_VERTEX_PROGRAM_POINT_SIZE_ARB, "GL_ARB_vertex_program"},
+      {GL_VERTEX_PROGRAM_TWO_SIDE_ARB, "GL_ARB_vertex_program"},
+      {GL_VERTEX_SHADER_EXT, "GL_EXT_vertex_shader"},
+      {GL_PN_TRIANGLES_ZRV, "GL_ZRV_pn_triangles"},
+  };
+  for (const auto& [capability, extension] : kCapabilities) {
+    SCOPED_TRACE(extension);
+    const bool offered = Advertises(extension);
+    const GLenum unlessOffered = offered ? GL_NO_ERROR : GL_INVALID_ENUM;
+    glEnable(capability);
+    EXPECT_EQ(glGetError(), unlessOffered);
+    EXPECT_EQ(glIsEnabled(capability), offered);
+    EXPECT_EQ(glGetError(), unlessOffered);
+    GLboolean value = 7;
+    glGetBooleanv(capability, &value);
+    EXPECT_EQ(glGetError(), unlessOffered);
+    glDisable(capability);
+    EXPECT_EQ(glGetError(), unlessOffered);
+  }
+  EXPECT_EQ(Advertises("GL_ZRV_fragment_shader"), generation() >= 2);
+  EXPECT_EQ(Advertises("GL_EXT_vertex_shader"), generation() >= 2);
 
   const std::string text = "!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n";
   const auto load = [&] {
@@ -96,10 +123,17 @@ TEST_P(Extensions, TheLimitsAreThoseOfTheRoadThatDraws) {
   EXPECT_EQ(bumpUnits, kByGeneration[generation() - 1].second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, Extensions,
-                         testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3,
-                                         sim::Generation::kG4),
-                         [](const auto& info) { return "G" + std::to_string(static_cast<int>(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Boards, Extensions, testing::ValuesIn([] {
+                           std::vector<Board> boards;
+                           for (const bool forceSoftware : {false, true}) {
+                             for (int g = 1; g <= 4; ++g) boards.push_back({sim::Generation(g), forceSoftware});
+                           }
+                           return boards;
+                         }()),
+                         [](const auto& info) {
+                           return "G" + std::to_string(static_cast<int>(info.param.generation)) +
+                                  (info.param.forceSoftware ? "Software" : "");
+                         });
 
 }  // namespace
 }  // namespace zrv::test

@@ -42,7 +42,7 @@ class G3TextureUnits : public DriverTest {
     const TextureLevel& image = *texture.levels[level];
     sim::Chip& chip = machine().adapter().chip();
     const auto lock = chip.Lock();
-    const sim::g3::TextureUnits units(chip);
+    const sim::g3::TextureUnits units(chip, ~0u);  // as for a shader that samples every unit
     EXPECT_FALSE(units.HasUnknownState());
     const sim::texture::Sampler* sampler = units.SamplerOf(0);
     if (sampler == nullptr) return image.width * image.height;
@@ -126,7 +126,7 @@ TEST_F(G3TextureUnits, AVolumesSlicesAndACubeMapsFacesLieWhereTheUnitReadsThem) 
     const TextureLevel& image = *texture.levels[0];
     sim::Chip& chip = machine().adapter().chip();
     const auto lock = chip.Lock();
-    const sim::g3::TextureUnits units(chip);
+    const sim::g3::TextureUnits units(chip, ~0u);
     const sim::texture::Sampler* sampler = units.SamplerOf(0);
     ASSERT_NE(sampler, nullptr);
     int wrong = 0;
@@ -157,7 +157,7 @@ TEST_F(G3TextureUnits, AVolumesSlicesAndACubeMapsFacesLieWhereTheUnitReadsThem) 
   const TextureObject& cube = *ctx->texture->unitTexture[0];
   sim::Chip& chip = machine().adapter().chip();
   const auto lock = chip.Lock();
-  const sim::g3::TextureUnits units(chip);
+  const sim::g3::TextureUnits units(chip, ~0u);
   const sim::texture::Sampler* sampler = units.SamplerOf(0);
   ASSERT_NE(sampler, nullptr);
   // The centre of each face, along its axis.

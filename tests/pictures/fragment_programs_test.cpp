@@ -1,0 +1,419 @@
+// Each kind of program that a third-generation board runs per fragment (ARB fragment programs, IL fragment shaders and
+// fragment shaders), in a grid of small cells, drawn by the card's pixel shaders and by the software pipeline; ARB
+// programs also with the depths that they give.
+#include <GL/glext.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr int kCells = 6;  // Along each side.
+constexpr WindowArea kGridArea = {40, 30, 180, 180};
+
+using Cell = void (*)();
+
+// The extension commands of the context that draws.
+const gl::DispatchTable* ext = nullptr;
+
+// Makes cell `i` of the grid the viewport and the scissor box, with the unit square mapped onto it.
+void PlaceCell(int i, int size) {
+  const int side = size / kCells;
+  glViewport(i % kCells * side, i / kCells * side, side, side);
+  glScissor(i % kCells * side, i / kCells * side, side, side);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+GLuint MakeTexture(GLuint name, int width, int height, bool linear, uint32_t (*texel)(int x, int y)) {
+  std::vector<uint32_t> texels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) texels.push_back(texel(x, y));
+  }
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  return name;
+}
+
+// Unit 0 holds a checker of four colours, read texel by texel; unit 1 a smooth ramp, filtered.
+void BindTextures() {
+  ext->glActiveTextureARB(GL_TEXTURE0_ARB);
+  MakeTexture(1, 4, 4, false, [](int x, int y) {
+    constexpr uint32_t kColours[] = {0xFF2040E0, 0xC0E0C020, 0x8030D090, 0xFFF0F0F0};
+    return kColours[(x + 2 * y) % 4];
+  });
+  ext->glActiveTextureARB(GL_TEXTURE1_ARB);
+  MakeTexture(2, 8, 8, true, [](int x, int y) {
+    return 0xFF000000u | static_cast<uint32_t>(32 * x) | static_cast<uint32_t>(32 * y) << 8 | 0x80u << 16;
+  });
+  ext->glActiveTextureARB(GL_TEXTURE0_ARB);
+}
+
+// A square whose colours and coordinates change linearly across it, so that how it is split into triangles does not
+// show: set 0 repeats the checker twice (its texel edges off the pixel centres), set 1 spans the ramp, with a q that is
+// not 1 for the projected reads.
+void Square() {
+  struct Corner {
+    float x, y;
+    float primary[4];
+    float secondary[3];
+  };
+  constexpr Corner kCorners[] = {
+      {0, 0, {0.8f, 0.2f, 0.1f, 0.9f}, {0.1f, 0.3f, 0.5f}},
+      {1, 0, {0.2f, 0.7f, 0.2f, 0.5f}, {0.6f, 0.2f, 0.1f}},
+      {1, 1, {0.1f, 0.9f, 0.9f, 0.4f}, {0.9f, 0.4f, 0.2f}},
+      {0, 1, {0.7f, 0.4f, 0.8f, 0.8f}, {0.4f, 0.5f, 0.6f}},
+  };
+  glBegin(GL_QUADS);
+  for (const Corner& c : kCorners) {
+    glColor4fv(c.primary);
+    ext->glSecondaryColor3fvEXT(c.secondary);
+    ext->glMultiTexCoord4fARB(GL_TEXTURE0_ARB, 2 * c.x + 0.01f, 2 * c.y + 0.01f, 0.5f, 1);
+    ext->glMultiTexCoord4fARB(GL_TEXTURE1_ARB, c.x * 1.5f, c.y * 1.5f, 0.25f + 0.5f * c.x, 1.5f);
+    ext->glMultiTexCoord4fARB(GL_TEXTURE2_ARB, c.x - 0.5f, 0.5f - c.y, 0.5f * (c.x + c.y), 1);
+    glVertex2f(c.x, c.y);
+  }
+  glEnd();
+}
+
+// The fog that the fog option applies, and the parameters that the last program reads.
+void SetFogAndParameters() {
+  const float fog[] = {0.9f, 0.8f, 0.1f, 1.0f};
+  glFogfv(GL_FOG_COLOR, fog);
+  glFogf(GL_FOG_START, -0.5f);
+  glFogf(GL_FOG_END, 1.0f);
+  ext->glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.5f, 1.0f, 0.25f, 1.0f);
+  ext->glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 0.25f, 0.0f, 0.5f, 0.0f);
+}
+
+// Draws each cell's program over the square.
+template <size_t kCount>
+void DrawGrid(int size, const std::array<Cell, kCount>& cells) {
+  static_assert(kCount <= kCells * kCells);
+  glClearColor(0.2f, 0.25f, 0.3f, 0.5f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  BindTextures();
+  SetFogAndParameters();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    PlaceCell(static_cast<int>(i), size);
+    cells[i]();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR})
+        << "cell " << i << " was refused: " << reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+    Square();
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    glDisable(GL_FRAGMENT_SHADER_ZRV);
+    glDisable(GL_DEPTH_TEST);
+  }
+}
+
+void LoadProgram(const std::string& text) {
+  ext->glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                          text.data());
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+}
+
+template <const char* kBody>
+void Arb() {
+  LoadProgram(std::string("!!ARBfp1.0\n") + kBody + "\nEND\n");
+}
+
+constexpr char kAbs[] = "ABS result.color, -fragment.color.primary.zyxw;";
+constexpr char kAdd[] = "ADD result.color, fragment.color, {0.1, 0.2, 0.3, 0.1};";
+constexpr char kCmp[] =
+    "TEMP t; SUB t, fragment.texcoord[1], 0.6; CMP result.color, t, fragment.color, {0.8, 0.8, 0.8, 0.8};";
+constexpr char kCos[] = "COS result.color, fragment.texcoord[0].x;";
+constexpr char kDp3[] = "DP3 result.color, fragment.color, {1, 0.5, 0.25, 9};";
+constexpr char kDp4[] = "DP4 result.color, {0.3, 0.2, 0.1, 0.2}, fragment.texcoord[1];";
+constexpr char kDph[] = "DPH result.color, fragment.texcoord[2], {0.4, 0.3, 0.2, 0.5};";
+constexpr char kDst[] = "DST result.color, {9, 0.5, 0.25, 9}, fragment.color;";
+constexpr char kEx2[] = "EX2 result.color, -fragment.texcoord[0].x;";
+constexpr char kFlr[] = "TEMP t; FLR t, fragment.texcoord[0]; MUL result.color, t, 0.5;";
+constexpr char kFrc[] = "FRC result.color, fragment.texcoord[1];";
+constexpr char kLg2[] = "TEMP t; ADD t, fragment.texcoord[0].x, 1; LG2 result.color, t.x;";
+constexpr char kLit[] = "TEMP t; MOV t, fragment.color; MOV t.w, 4; LIT result.color, t;";
+constexpr char kLrp[] = "LRP result.color, fragment.texcoord[1], fragment.color, fragment.color.secondary;";
+constexpr char kMad[] = "MAD result.color, fragment.color, 0.5, fragment.texcoord[2];";
+constexpr char kMax[] = "MAX result.color, fragment.color, fragment.texcoord[1].wzyx;";
+constexpr char kMin[] = "MIN result.color, fragment.color, fragment.texcoord[1].wzyx;";
+constexpr char kMul[] = "MUL result.color, fragment.color.primary.zyxw, {2, 1, 0.5, 1};";
+constexpr char kPow[] = "POW result.color, fragment.color.primary.x, {0.5}.x;";
+constexpr char kRcp[] = "TEMP t; ADD t, fragment.texcoord[0], 1; RCP result.color, t.x;";
+constexpr char kRsq[] = "TEMP t; ADD t, fragment.texcoord[0], 1; RSQ result.color, t.y;";
+constexpr char kScs[] = "TEMP t; SCS t.xy, fragment.texcoord[1].x; MOV result.color, t.xyxy;";
+constexpr char kSge[] = "SGE result.color, fragment.color, 0.4;";
+constexpr char kSin[] = "SIN result.color, fragment.texcoord[0].y;";
+constexpr char kSlt[] = "SLT result.color, fragment.color, 0.4;";
+constexpr char kSub[] = "SUB result.color, {1, 1, 1, 1}, fragment.color;";
+constexpr char kSwz[] = "TEMP t; SWZ t, fragment.color, -x, w, 0, 1; ADD result.color, t, {1, 0, 0.25, 0};";
+constexpr char kXpd[] =
+    "TEMP t; XPD t, fragment.color, fragment.texcoord[2]; MAD result.color.xyz, t, 0.5, 0.5; MOV result.color.w, 1;";
+constexpr char kSat[] = "TEMP t; ADD_SAT t, 0.5, fragment.color; MUL result.color, t, 0.5;";
+constexpr char kTex[] = "TEX result.color, fragment.texcoord[0], texture[0], 2D;";
+constexpr char kTxp[] = "TXP result.color, fragment.texcoord[1], texture[1], 2D;";
+constexpr char kTxb[] = "TXB result.color, fragment.texcoord[1], texture[1], 2D;";
+constexpr char kTexMix[] =
+    "TEMP a, b; TEX a, fragment.texcoord[0], texture[0], 2D; TEX b, fragment.texcoord[1], texture[1], 2D; "
+    "MAD result.color, a, b, fragment.color.secondary;";
+constexpr char kKil[] =
+    "TEMP t; SUB t, fragment.texcoord[1], 0.75; KIL t.xyxy; MOV result.color, fragment.color.secondary;";
+constexpr char kFog[] = "OPTION ARB_fog_linear; MOV result.color, fragment.color;";
+constexpr char kParameters[] =
+    "PARAM c = program.local[2]; PARAM e = program.env[1]; MAD result.color, fragment.color, c, e;";
+
+constexpr std::array<Cell, 36> kArbCells{
+    Arb<kAbs>, Arb<kAdd>, Arb<kCmp>, Arb<kCos>, Arb<kDp3>, Arb<kDp4>, Arb<kDph>, Arb<kDst>,    Arb<kEx2>,
+    Arb<kFlr>, Arb<kFrc>, Arb<kLg2>, Arb<kLit>, Arb<kLrp>, Arb<kMad>, Arb<kMax>, Arb<kMin>,    Arb<kMul>,
+    Arb<kPow>, Arb<kRcp>, Arb<kRsq>, Arb<kScs>, Arb<kSge>, Arb<kSin>, Arb<kSlt>, Arb<kSub>,    Arb<kSwz>,
+    Arb<kXpd>, Arb<kSat>, Arb<kTex>, Arb<kTxp>, Arb<kTxb>, Arb<kKil>, Arb<kFog>, Arb<kTexMix>, Arb<kParameters>,
+};
+
+// Programs that give the depth or read the window position, over a grey square at depth one half that the depth
+// test keeps where the program's depth is not nearer.
+template <const char* kBody>
+void OverDepth() {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glColor3f(0.5f, 0.5f, 0.5f);
+  glRectf(0, 0, 1, 1);
+  Arb<kBody>();
+}
+
+constexpr char kDepthFromCoordinate[] = "MOV result.color, fragment.color; MOV result.depth.z, fragment.texcoord[2].z;";
+constexpr char kComputedDepth[] =
+    "TEMP t; DP3 t, fragment.texcoord[1], {0.3, 0.3, 0, 0}; MOV result.depth.z, t.x; "
+    "MOV result.color, fragment.color.secondary;";
+constexpr char kKilledDepth[] =
+    "TEMP t; SUB t, fragment.texcoord[1], 0.5; KIL t; MOV result.depth.z, 0.25; MOV result.color, fragment.color;";
+constexpr char kPosition[] = "MUL result.color, fragment.position, {0.005, 0.01, 1, 1};";
+constexpr char kDepthAndSample[] =
+    "TEMP a; TEX a, fragment.texcoord[0], texture[0], 2D; MOV result.color, a; MUL result.depth.z, a.y, 0.6;";
+
+constexpr std::array<Cell, 5> kDepthCells{OverDepth<kDepthFromCoordinate>, OverDepth<kComputedDepth>,
+                                          OverDepth<kKilledDepth>, OverDepth<kPosition>, OverDepth<kDepthAndSample>};
+
+// IL fragment shaders, written token by token after their two opening words.
+struct Tokens {
+  std::vector<uint32_t> words{0x00000001, 0x00010000};
+
+  Tokens& Op(uint32_t opcode, uint32_t control = 0) { return Raw(opcode | control << 16); }
+  Tokens& Reg(uint32_t type, uint32_t number = 0) { return Raw(number | type << 16); }
+  Tokens& Modified(uint32_t type, uint32_t number, uint32_t modifier) {
+    return Raw(number | type << 16 | 1u << 22).Raw(modifier);
+  }
+  Tokens& Literal(uint32_t number, float x, float y, float z, float w) {
+    Op(kDefLiteral).Reg(kConstant, number);
+    for (const float value : {x, y, z, w}) Raw(std::bit_cast<uint32_t>(value));
+    return *this;
+  }
+  Tokens& Raw(uint32_t word) {
+    words.push_back(word);
+    return *this;
+  }
+
+  void Load() {
+    Op(kEnd);
+    std::string text = "!!ILfs1.0\n";
+    const size_t at = text.size();
+    text.resize(at + words.size() * sizeof(uint32_t));
+    std::memcpy(text.data() + at, words.data(), words.size() * sizeof(uint32_t));
+    LoadProgram(text);
+  }
+
+  // The numbers of the dialect that this board compiles.
+  static constexpr uint32_t kAdd = 3, kCmp = 12, kDp3 = 26, kDefLiteral = 21, kEnd = 32, kFlr = 40, kLrp = 56,
+                            kMad = 57, kMov = 62, kMul = 64, kTex = 84;
+  static constexpr uint32_t kConstant = 1, kTemp = 4, kTexCoord = 12, kColorOut = 13, kPrimary = 20, kSecondary = 21;
+};
+
+constexpr std::array<Cell, 6> kIlCells{
+    [] { Tokens().Op(Tokens::kMov).Reg(Tokens::kColorOut).Reg(Tokens::kPrimary).Load(); },
+    [] {
+      Tokens()
+          .Op(Tokens::kMul)
+          .Reg(Tokens::kColorOut)
+          .Reg(Tokens::kSecondary)
+          .Modified(Tokens::kTexCoord, 1, 0x0123)
+          .Load();
+    },
+    [] {
+      Tokens()
+          .Literal(3, 0.5f, 0.25f, 0.75f, 1.0f)
+          .Op(Tokens::kMad)
+          .Reg(Tokens::kColorOut)
+          .Reg(Tokens::kPrimary)
+          .Reg(Tokens::kConstant, 3)
+          .Reg(Tokens::kTexCoord, 2)
+          .Load();
+    },
+    [] {
+      Tokens()
+          .Op(Tokens::kTex)
+          .Reg(Tokens::kTemp, 0)
+          .Reg(Tokens::kTexCoord, 0)
+          .Op(Tokens::kTex, 1)
+          .Reg(Tokens::kTemp, 1)
+          .Reg(Tokens::kTexCoord, 1)
+          .Op(Tokens::kLrp)
+          .Reg(Tokens::kColorOut)
+          .Reg(Tokens::kPrimary)
+          .Reg(Tokens::kTemp, 0)
+          .Reg(Tokens::kTemp, 1)
+          .Load();
+    },
+    [] {
+      Tokens()
+          .Op(Tokens::kDp3)
+          .Reg(Tokens::kTemp, 2)
+          .Reg(Tokens::kPrimary)
+          .Reg(Tokens::kTexCoord, 1)
+          .Op(Tokens::kAdd)
+          .Modified(Tokens::kColorOut, 0, 0x55 | 1u << 8)
+          .Reg(Tokens::kTemp, 2)
+          .Modified(Tokens::kSecondary, 0, 0x3210 | 0xF0000)
+          .Load();
+    },
+    [] {
+      Tokens()
+          .Literal(0, 0.5f, 0.5f, 0.5f, 0.5f)
+          .Op(Tokens::kFlr)
+          .Reg(Tokens::kTemp, 0)
+          .Reg(Tokens::kTexCoord, 0)
+          .Op(Tokens::kMul)
+          .Reg(Tokens::kColorOut)
+          .Reg(Tokens::kTemp, 0)
+          .Reg(Tokens::kConstant, 0)
+          .Load();
+    },
+};
+
+// Fragment shaders: a pass of sampling and arithmetic, and a second pass that reads the first's registers.
+void Shader(void (*body)()) {
+  ext->glBindFragmentShaderZRV(1);
+  ext->glBeginFragmentShaderZRV();
+  body();
+  ext->glEndFragmentShaderZRV();
+  glEnable(GL_FRAGMENT_SHADER_ZRV);
+}
+
+void Color3(GLenum op, GLenum dst, GLenum a, GLenum b = GL_NONE, GLenum c = GL_NONE, GLuint dstMod = GL_NONE) {
+  ext->glColorFragmentOp3ZRV(op, dst, GL_NONE, dstMod, a, GL_NONE, GL_NONE, b, GL_NONE, GL_NONE, c, GL_NONE, GL_NONE);
+}
+void Alpha3(GLenum op, GLenum dst, GLenum a, GLenum b = GL_NONE, GLenum c = GL_NONE) {
+  ext->glAlphaFragmentOp3ZRV(op, dst, GL_NONE, a, GL_NONE, GL_NONE, b, GL_NONE, GL_NONE, c, GL_NONE, GL_NONE);
+}
+
+constexpr std::array<Cell, 6> kShaderCells{
+    [] {
+      Shader([] {
+        ext->glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+        Color3(GL_MUL_ZRV, GL_REG_0_ZRV, GL_REG_0_ZRV, GL_PRIMARY_COLOR_ARB);
+        Alpha3(GL_MOV_ZRV, GL_REG_0_ZRV, GL_PRIMARY_COLOR_ARB);
+      });
+    },
+    [] {
+      Shader([] {
+        ext->glSampleMapZRV(GL_REG_1_ZRV, GL_TEXTURE1_ARB, GL_SWIZZLE_STQ_DQ_ZRV);
+        ext->glPassTexCoordZRV(GL_REG_2_ZRV, GL_TEXTURE2_ARB, GL_SWIZZLE_STR_ZRV);
+        Color3(GL_LERP_ZRV, GL_REG_0_ZRV, GL_REG_1_ZRV, GL_PRIMARY_COLOR_ARB, GL_SECONDARY_INTERPOLATOR_ZRV);
+        Alpha3(GL_ADD_ZRV, GL_REG_0_ZRV, GL_REG_2_ZRV, GL_PRIMARY_COLOR_ARB);
+      });
+    },
+    [] {
+      Shader([] {
+        const float constant[] = {0.5f, 0.25f, 0.75f, 0.5f};
+        ext->glSetFragmentShaderConstantZRV(GL_CON_1_ZRV, constant);
+        Color3(GL_DOT3_ZRV, GL_REG_0_ZRV, GL_PRIMARY_COLOR_ARB, GL_CON_1_ZRV);
+        Alpha3(GL_MAD_ZRV, GL_REG_0_ZRV, GL_PRIMARY_COLOR_ARB, GL_CON_1_ZRV, GL_PRIMARY_COLOR_ARB);
+      });
+    },
+    [] {
+      Shader([] {
+        ext->glPassTexCoordZRV(GL_REG_0_ZRV, GL_TEXTURE2_ARB, GL_SWIZZLE_STR_ZRV);
+        Color3(GL_CND0_ZRV, GL_REG_0_ZRV, GL_PRIMARY_COLOR_ARB, GL_SECONDARY_INTERPOLATOR_ZRV, GL_REG_0_ZRV);
+        Alpha3(GL_CND_ZRV, GL_REG_0_ZRV, GL_PRIMARY_COLOR_ARB, GL_ONE, GL_ZERO);
+      });
+    },
+    [] {
+      Shader([] {
+        ext->glSampleMapZRV(GL_REG_0_ZRV, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+        Color3(GL_SUB_ZRV, GL_REG_0_ZRV, GL_REG_0_ZRV, GL_PRIMARY_COLOR_ARB, GL_NONE, GL_2X_BIT_ZRV);
+        Alpha3(GL_MUL_ZRV, GL_REG_0_ZRV, GL_REG_0_ZRV, GL_PRIMARY_COLOR_ARB);
+      });
+    },
+    [] {
+      Shader([] {
+        // The first pass leaves coordinates in register 1, which the second pass samples unit 0 at.
+        const float scale[] = {0.5f, 1.5f, 1.0f, 1.0f};
+        ext->glSetFragmentShaderConstantZRV(GL_CON_1_ZRV, scale);
+        ext->glPassTexCoordZRV(GL_REG_1_ZRV, GL_TEXTURE1_ARB, GL_SWIZZLE_STQ_DQ_ZRV);
+        Color3(GL_MUL_ZRV, GL_REG_1_ZRV, GL_REG_1_ZRV, GL_CON_1_ZRV);
+        ext->glSampleMapZRV(GL_REG_0_ZRV, GL_REG_1_ZRV, GL_SWIZZLE_STR_ZRV);
+        Color3(GL_ADD_ZRV, GL_REG_0_ZRV, GL_REG_0_ZRV, GL_SECONDARY_INTERPOLATOR_ZRV);
+        Alpha3(GL_MOV_ZRV, GL_REG_0_ZRV, GL_PRIMARY_COLOR_ARB);
+      });
+    },
+};
+
+struct Grid {
+  const char* name;
+  Program program;
+  size_t cells;
+};
+
+const Grid kGrids[] = {
+    {"ArbPrograms", [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size()},
+    {"IlShaders", [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
+    {"FragmentShaders", [](int, int size) { DrawGrid(size, kShaderCells); }, kShaderCells.size()},
+    {"ProgramDepths", [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
+};
+
+class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<Grid> {
+ protected:
+  FragmentPrograms() : TwoRoads(kGridArea, sim::Generation::kG3) { test::ext = &this->ext; }
+};
+
+// The card draws every cell's square, and the cells that differ are named, so that a fault shows where it is.
+TEST_P(FragmentPrograms, LookTheSameOnBothRoads) {
+  const Program& program = GetParam().program;
+  const sim::Image software = Picture(false, program);
+  const uint64_t softwareDraws = cardDraws_;
+  const sim::Image hardware = Picture(true, program);
+  EXPECT_GE(cardDraws_, softwareDraws + GetParam().cells) << "the card did not draw every cell";
+  const int side = kGridArea.width / kCells;
+  for (int cell = 0; cell < kCells * kCells; ++cell) {
+    size_t differing = 0;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        // The image's rows run from the top.
+        const size_t at = static_cast<size_t>((kGridArea.height - 1 - (cell / kCells * side + y)) * kGridArea.width +
+                                              cell % kCells * side + x);
+        const auto apart = [&](int shift) {
+          return std::abs(int(hardware.pixels[at] >> shift & 0xFF) - int(software.pixels.at(at) >> shift & 0xFF));
+        };
+        differing += std::max({apart(0), apart(8), apart(16)}) > kTolerance;
+      }
+    }
+    EXPECT_LE(differing, static_cast<size_t>(side * side * kMostDiffering)) << "cell " << cell;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThirdGeneration, FragmentPrograms, ::testing::ValuesIn(kGrids),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zrv::test
