@@ -53,6 +53,7 @@ inline constexpr UINT ETO_OPAQUE = 2;
 inline constexpr UINT ETO_CLIPPED = 4;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 inline constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+inline constexpr int DEFAULT_PALETTE = 15;
 inline constexpr DWORD OBJ_BITMAP = 7;
 inline constexpr DWORD OBJ_PAL = 5;
 
@@ -65,14 +66,14 @@ inline constexpr DWORD OBJ_PAL = 5;
 extern "C" {
 
 HPALETTE CreatePalette(const LOGPALETTE* palette);
-// Answers the palette the DC had: the default palette when it had no other.
+// Answers the palette the DC had: the stock DEFAULT_PALETTE when it had no other.
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 // The number of entries mapped into the system palette, or GDI_ERROR.
 UINT RealizePalette(HDC dc);
 BOOL UpdateColors(HDC dc);
 UINT GetPaletteEntries(HPALETTE palette, UINT first, UINT count, PALETTEENTRY* entries);
 
-// A DC whose drawing surface is the bitmap selected into it, at first a bitmap of one black pixel.
+// A DC whose drawing surface is the bitmap selected into it (SelectObject), at first a bitmap of one black pixel.
 HDC CreateCompatibleDC(HDC dc);
 // The pixels of a packed bitmap of 1, 4, 8 or 24 bits, converted to the device's colours.
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
