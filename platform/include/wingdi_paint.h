@@ -54,6 +54,7 @@ inline constexpr UINT ETO_CLIPPED = 4;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 inline constexpr UINT GDI_ERROR = 0xFFFFFFFF;
 inline constexpr int DEFAULT_PALETTE = 15;
+inline constexpr int COLOR_3DDKSHADOW = 21;
 inline constexpr DWORD OBJ_BITMAP = 7;
 inline constexpr DWORD OBJ_PAL = 5;
 

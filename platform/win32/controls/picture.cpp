@@ -221,7 +221,13 @@ void DrawTrackBar(Canvas& canvas, HWND bar, const RECT& rect) {
 void DrawTabs(Canvas& canvas, HWND tabs, const RECT& rect, uint32_t ink) {
   const auto* state = StateOf<TabState>(tabs);
   if (state == nullptr) return;
-  Raised(canvas, {rect.left, rect.top + kTabRowHeight, rect.right, rect.bottom});
+  // A tab control that answers its background-erase message itself keeps what lies behind it.
+  const RECT body = {rect.left, rect.top + kTabRowHeight, rect.right, rect.bottom};
+  if (SendMessageA(tabs, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(tabs)), 0) != 0) {
+    canvas.Frame(body, kLight, kShadow);
+  } else {
+    Raised(canvas, body);
+  }
   int x = rect.left + 2;
   for (size_t index = 0; index < state->tabs.size(); ++index) {
     const int width = Canvas::TextWidth(state->tabs[index].text) + 16;

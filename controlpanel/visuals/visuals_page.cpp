@@ -1,0 +1,409 @@
+// zrvpevis: full-scene anti-aliasing for OpenGL and for the other 3D interface, and two visual enhancements. One set
+// of controls shows either interface's values, chosen by a tab.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <pagekit.h>
+#include <restable.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "controlpanel/shared/adapter_state.h"
+#include "controlpanel/shared/artwork.h"
+#include "controlpanel/shared/banner.h"
+#include "controlpanel/shared/com_server.h"
+#include "controlpanel/shared/page_window.h"
+#include "controlpanel/shared/registry.h"
+
+namespace zrv::page {
+namespace {
+
+enum : int {
+  kTemplate = 129,
+  kFrame = 1040,
+  kTabs = 1055,
+  kDefaults = 1056,
+  kFastFirst = 1058,
+  kFastSecond = 1059,
+  kLevelOff = 1061,
+  kLevelMiddle = 1062,
+  kLevelOn = 1063,
+  kSliderPlace = 1064,
+  kSamplesText = 1065,
+  kResolutionText = 1066,
+  kEnhancement1 = 1067,
+  kEnhancement2 = 1068,
+};
+
+enum : UINT { kHelpName = 8, kOpenGLTab = 9, kOtherTab = 10, kResolutionFormat = 11 };
+
+constexpr DWORD kHelpContext = 12;
+constexpr DWORD kSliderStyle = 0x50010001;
+constexpr int kSliderLast = 4;
+constexpr int kFastFlag = 64;
+
+constexpr std::array<const char*, 5> kRatios = {"384", "443", "512", "572", "627"};
+// By fast mode and slider position.
+constexpr std::array<std::array<const char*, 5>, 2> kHighestResolution = {{
+    {"1280x1024", "800x600", "1024x768", "800x600", "800x600"},
+    {"1600x1200", "1280x1024", "1280x1024", "1024x768", "1024x768"},
+}};
+
+constexpr std::array<int, 2> kDefaultFast = {0, 1};
+constexpr std::array<int, 2> kDefaultLevel = {0, 1};
+constexpr std::array<int, 2> kDefaultSamples = {0, 0};
+
+// The decimal number of a text, or nothing for one that is not a whole number.
+std::optional<long> NumberOf(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  return *end == '\0' ? std::optional(value) : std::nullopt;
+}
+
+class ExtendedVisualsPage final : public pagekit::PropertyPage {
+ public:
+  ExtendedVisualsPage() : PropertyPage(kTemplate) {}
+
+ protected:
+  void DoDataExchange(pagekit::DataExchange& exchange) override {
+    SubclassEraselessTab(Item(kFrame));
+    SubclassEraselessTab(Item(kTabs));
+    exchange.Radio(kFastFirst, 2, fastMode_[currentTab_]);
+    exchange.Radio(kLevelOff, 3, level_[currentTab_]);
+    exchange.Check(kEnhancement1, enhancement1_);
+    exchange.Check(kEnhancement2, enhancement2_);
+    char samples[16];
+    std::snprintf(samples, sizeof samples, "%dX", samples_[currentTab_] + 2);
+    SetDlgItemTextA(Window(), kSamplesText, samples);
+    const RECT text = ItemRectInClient(Window(), kResolutionText);
+    InvalidateRect(Window(), &text, TRUE);
+  }
+
+  BOOL OnInitDialog() override {
+    PageChooseRegistryRoute();
+    helpFile_ = PageHelpFile(kHelpName);
+    InsertTabs();
+    CreateSlider();
+    PageEvisLoadSettings();
+    PageEvisUpdateControls();
+    UpdateData(false);
+    banner_.CreatePalette();
+    return TRUE;
+  }
+
+  BOOL OnApply() override {
+    PageEvisOnApply();
+    return TRUE;
+  }
+  BOOL OnKillActive() override { return TRUE; }
+
+  bool OnNotify(const NMHDR& header, LRESULT& result) override {
+    if (header.idFrom == kTabs && header.code == TCN_SELCHANGE) {
+      PageEvisOnTabChange();
+      result = 0;
+      return true;
+    }
+    if (header.code == PSN_SETACTIVE || header.code == PSN_KILLACTIVE || header.code == PSN_RESET) {
+      result = 0;
+      return true;
+    }
+    return PropertyPage::OnNotify(header, result);
+  }
+
+  bool OnCommand(WORD id, WORD code, HWND) override {
+    if (code != BN_CLICKED) return false;
+    switch (id) {
+      case kFastFirst:
+      case kFastSecond:
+      case kLevelOff:
+      case kLevelMiddle:
+      case kLevelOn: PageEvisOnChoice(); return true;
+      case kEnhancement1:
+      case kEnhancement2:
+        UpdateData(true);
+        PageEvisMarkModified();
+        return true;
+      case kDefaults: PageEvisOnDefaults(); return true;
+      default: return false;
+    }
+  }
+
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override {
+    handled = true;
+    switch (message) {
+      case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        if (const HDC dc = BeginPaint(Window(), &paint)) {
+          PageDrawItemText(banner_, Window(), dc, kResolutionText, false, true);
+          EndPaint(Window(), &paint);
+        }
+        return 0;
+      }
+      case WM_ERASEBKGND: {
+        RECT client{};
+        GetClientRect(Window(), &client);
+        banner_.Paint(reinterpret_cast<HDC>(wParam), client);
+        return TRUE;
+      }
+      case WM_SYSCOLORCHANGE: banner_.CreatePalette(); return 0;
+      case WM_PALETTECHANGED: return banner_.OnPaletteChanged(Window());
+      case WM_CONTEXTMENU: ShowHelp(reinterpret_cast<HWND>(wParam)); return TRUE;
+      case WM_HELP: {
+        const auto* request = reinterpret_cast<const HELPINFO*>(lParam);
+        ShowHelp(request != nullptr ? static_cast<HWND>(request->hItemHandle) : nullptr);
+        return TRUE;
+      }
+      case WM_HSCROLL:
+        if (reinterpret_cast<HWND>(lParam) == slider_) {
+          PageEvisOnSlider();
+          return 0;
+        }
+        handled = false;
+        return 0;
+      default: handled = false; return 0;
+    }
+  }
+
+ private:
+  void ShowHelp(HWND window) {
+    if (!helpFile_.empty()) WinHelpA(window, helpFile_.c_str(), HELP_CONTEXTPOPUP, kHelpContext);
+  }
+
+  void InsertTabs() {
+    const HWND tabs = Item(kTabs);
+    for (const auto& [index, text] : {std::pair{0, kOpenGLTab}, std::pair{1, kOtherTab}}) {
+      std::string title = ResourceString(text);
+      TCITEMA item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = title.data();
+      SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(currentTab_), 0);
+  }
+
+  // The slider takes the placeholder's place and number.
+  void CreateSlider() {
+    const RECT place = ItemRectInClient(Window(), kSliderPlace);
+    if (const HWND placeholder = Item(kSliderPlace)) DestroyWindow(placeholder);
+    slider_ = CreateWindowExA(0, TRACKBAR_CLASSA, "", kSliderStyle, place.left, place.top, place.right - place.left,
+                              place.bottom - place.top, Window(),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSliderPlace)),
+                              Application().Instance(), nullptr);
+    SendMessageA(slider_, TBM_SETRANGE, TRUE, MAKELPARAM(0, kSliderLast));
+    SendMessageA(slider_, TBM_SETTICFREQ, 1, 0);
+    SendMessageA(slider_, TBM_SETLINESIZE, 0, 1);
+    SendMessageA(slider_, TBM_SETPAGESIZE, 0, 1);
+  }
+
+  void PageEvisLoadSettings() {
+    const std::string device = AdapterState().deviceKeyPath.c_str();
+    PageRegKey key;
+    key.Open((device + "\\OpenGL").c_str(), KEY_READ);
+    DWORD value = 0;
+    if (key.GetDword("OGLEnableFastFullSceneAA", value)) {
+      if (value <= 1) {
+        fastMode_[0] = static_cast<int>(value);
+      } else {
+        modified_ = true;
+      }
+    }
+    if (key.GetDword("OGLFullSceneAAScale", value)) {
+      if (value == 0) {
+        level_[0] = 0;
+      } else if (value >= 2 && value <= 6) {
+        level_[0] = 2;
+        samples_[0] = static_cast<int>(value) - 2;
+      } else {
+        modified_ = true;
+      }
+    }
+
+    key.Open(device.c_str(), KEY_READ);
+    if (const std::string antiAlias = key.GetString("AntiAlias"); !antiAlias.empty()) {
+      const std::optional<long> number = NumberOf(antiAlias);
+      if (number && *number >= 0 && *number <= 2) {
+        level_[1] = static_cast<int>(*number);
+        fastMode_[1] = 0;
+      } else if (number && *number >= kFastFlag && *number <= kFastFlag + 2) {
+        fastMode_[1] = 1;
+        level_[1] = static_cast<int>(*number) - kFastFlag;
+      } else {
+        modified_ = true;
+      }
+    }
+    if (const std::string ratio = key.GetString("AntiAliasRatio"); !ratio.empty()) {
+      const auto found = std::find(kRatios.begin(), kRatios.end(), ratio);
+      if (found != kRatios.end()) {
+        samples_[1] = static_cast<int>(found - kRatios.begin());
+      } else {
+        modified_ = true;
+      }
+    }
+    if (level_[1] == 0 && fastMode_[1] == 0) {
+      fastMode_[1] = 1;
+      modified_ = true;
+    }
+    if (level_[1] < 2 && samples_[1] > 0) {
+      samples_[1] = 0;
+      modified_ = true;
+    }
+
+    key.Open(device.c_str(), KEY_READ);
+    if (key.GetDword("VisualEnhancements_Capabilities", value)) {
+      enhancement1_ = (value & 0x1) != 0;
+      enhancement2_ = (value & 0x2) != 0;
+    }
+  }
+
+  void PageEvisUpdateControls() {
+    const int t = currentTab_;
+    std::string resolution;
+    const auto enable = [&](int id, bool on) { EnableWindow(Item(id), on); };
+    if (t == 1) {
+      ShowWindow(Item(kLevelMiddle), SW_SHOW);
+      if (level_[1] == 0) {
+        samples_[1] = 0;
+        EnableWindow(slider_, FALSE);
+        fastMode_[1] = 1;
+        enable(kFastFirst, false);
+        enable(kFastSecond, false);
+      } else if (level_[1] == 1) {
+        samples_[1] = 0;
+        EnableWindow(slider_, FALSE);
+        enable(kFastFirst, true);
+        enable(kFastSecond, true);
+      } else {
+        EnableWindow(slider_, TRUE);
+        enable(kFastFirst, true);
+        enable(kFastSecond, true);
+        resolution = ResolutionText(1);
+      }
+    } else {
+      enable(kFastFirst, true);
+      enable(kFastSecond, true);
+      ShowWindow(Item(kLevelMiddle), SW_HIDE);
+      if (level_[0] == 0) {
+        samples_[0] = 0;
+        EnableWindow(slider_, FALSE);
+      } else {
+        EnableWindow(slider_, TRUE);
+        resolution = ResolutionText(0);
+      }
+    }
+    SendMessageA(slider_, TBM_SETPOS, TRUE, samples_[static_cast<size_t>(t)]);
+    SetDlgItemTextA(Window(), kResolutionText, resolution.c_str());
+  }
+
+  std::string ResolutionText(size_t tab) const {
+    const auto fast = static_cast<size_t>(std::clamp(fastMode_[tab], 0, 1));
+    const auto samples = static_cast<size_t>(std::clamp(samples_[tab], 0, kSliderLast));
+    char text[256];
+    std::snprintf(text, sizeof text, ResourceString(kResolutionFormat).c_str(), kHighestResolution[fast][samples]);
+    return text;
+  }
+
+  void PageEvisMarkModified() {
+    SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
+    modified_ = true;
+  }
+
+  void PageEvisOnTabChange() {
+    SetFocus(Item(kTabs));
+    const auto selected = static_cast<int>(SendMessageA(Item(kTabs), TCM_GETCURSEL, 0, 0));
+    currentTab_ = selected == 1 ? 1 : 0;
+    PageEvisUpdateControls();
+    UpdateData(false);
+  }
+
+  void PageEvisOnChoice() {
+    UpdateData(true);
+    PageEvisMarkModified();
+    PageEvisUpdateControls();
+    UpdateData(false);
+  }
+
+  void PageEvisOnSlider() {
+    samples_[currentTab_] = static_cast<int>(SendMessageA(slider_, TBM_GETPOS, 0, 0));
+    PageEvisMarkModified();
+    PageEvisUpdateControls();
+    UpdateData(false);
+  }
+
+  void PageEvisOnDefaults() {
+    const bool already = enhancement1_ == 0 && enhancement2_ == 0 && fastMode_ == kDefaultFast &&
+                         level_ == kDefaultLevel && samples_ == kDefaultSamples;
+    enhancement1_ = enhancement2_ = 0;
+    fastMode_ = kDefaultFast;
+    level_ = kDefaultLevel;
+    samples_ = kDefaultSamples;
+    if (already) return;
+    PageEvisMarkModified();
+    PageEvisUpdateControls();
+    UpdateData(false);
+  }
+
+  // Stays modified when a value cannot be written, so that the next Apply tries again.
+  void PageEvisOnApply() {
+    if (!modified_) return;
+    const std::string device = AdapterState().deviceKeyPath.c_str();
+    bool written = true;
+    PageRegKey key;
+    key.Open(device.c_str(), KEY_ALL_ACCESS);
+    written &= key.SetDword("VisualEnhancements_Capabilities", (enhancement2_ ? 2u : 0u) | (enhancement1_ ? 1u : 0u)) ==
+               ERROR_SUCCESS;
+    if (key.Create((device + "\\OpenGL").c_str()) != 0) {
+      written &= key.SetDword("OGLEnableFastFullSceneAA", static_cast<DWORD>(fastMode_[0])) == ERROR_SUCCESS;
+      written &= key.SetDword("OGLFullSceneAAScale", level_[0] != 0 ? static_cast<DWORD>(samples_[0] + 2) : 0) ==
+                 ERROR_SUCCESS;
+    } else {
+      written = false;
+    }
+    key.Open(device.c_str(), KEY_ALL_ACCESS);
+    char antiAlias[16];
+    std::snprintf(antiAlias, sizeof antiAlias, "%d", fastMode_[1] != 0 ? level_[1] + kFastFlag : level_[1]);
+    written &= key.SetString("AntiAlias", antiAlias) == ERROR_SUCCESS;
+    const auto ratio = static_cast<size_t>(std::clamp(samples_[1], 0, kSliderLast));
+    written &= key.SetString("AntiAliasRatio", kRatios[ratio]) == ERROR_SUCCESS;
+    if (written) modified_ = false;
+  }
+
+  std::string helpFile_;
+  HWND slider_ = nullptr;
+  bool modified_ = false;
+  int currentTab_ = 0;
+  std::array<int, 2> fastMode_ = kDefaultFast;
+  std::array<int, 2> level_ = kDefaultLevel;
+  std::array<int, 2> samples_ = kDefaultSamples;
+  int enhancement1_ = 0;
+  int enhancement2_ = 0;
+  PageBanner banner_;
+};
+
+bool PageEvisIsOwnDisplay() {
+  PageAdapterState& state = AdapterState();
+  const bool found = FindDisplayDeviceKey(DisplayIndexOf(state.deviceName), state.deviceKeyPath);
+  if (found) PageDetectPartnerEdition();
+  return found;
+}
+
+pagekit::PropertyPage* NewVisualsPage() { return new ExtendedVisualsPage; }
+
+}  // namespace
+
+const PageLibrary kPageLibrary = {CLSID_ExtendedVisualsPage, "zrvrpevis", PageEvisIsOwnDisplay, NewVisualsPage};
+
+}  // namespace zrv::page
+
+extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
+  using namespace zrv::page;
+  static const ResourceBitmap bitmaps[] = {
+      ArtworkBitmap(Artwork::kBanner, PageBanner::kBitmap),
+      ArtworkBitmap(Artwork::kPartnerBanner, PageBanner::kPartnerBitmap),
+  };
+  static const ResourceTable table = {nullptr, 0, nullptr, 0, bitmaps, std::size(bitmaps), nullptr, 0};
+  return &table;
+}
