@@ -223,7 +223,9 @@ class Direct3DPage final : public pagekit::PropertyPage {
 
 bool PageD3dIsOwnDisplay() {
   PageAdapterState& state = AdapterState();
-  if (!FindDisplayDeviceKey(DisplayIndexOf(state.deviceName), state.deviceKeyPath)) return false;
+  const std::optional<int> index = DisplayIndexOf(state.deviceName);
+  state.deviceKeyPath.Clear();
+  if (!index || !FindDisplayDeviceKey(*index, state.deviceKeyPath)) return false;
   PageDetectPartnerEdition();
   return true;
 }

@@ -399,8 +399,10 @@ class InfoPage final : public pagekit::PropertyPage {
 // Offered only for the primary display device of the package.
 bool PageInfIsOwnDisplay() {
   PageAdapterState& state = AdapterState();
-  const bool found = FindDisplayDeviceKey(DisplayIndexOf(state.deviceName), state.deviceKeyPath,
-                                          {.role = DisplayDeviceSearch::Role::kPrimary});
+  const std::optional<int> index = DisplayIndexOf(state.deviceName);
+  state.deviceKeyPath.Clear();
+  const bool found = index && FindDisplayDeviceKey(*index, state.deviceKeyPath,
+                                                   {.role = DisplayDeviceSearch::Role::kPrimary});
   if (found) PageDetectPartnerEdition();
   return found;
 }

@@ -54,10 +54,10 @@ PageAdapterState& AdapterState() { return state; }
 
 const std::string& PageAdapterProblem() { return problem; }
 
-int DisplayIndexOf(std::string_view deviceName) {
+std::optional<int> DisplayIndexOf(std::string_view deviceName) {
   size_t start = deviceName.size();
   while (start > 0 && std::isdigit(static_cast<unsigned char>(deviceName[start - 1]))) --start;
-  if (start == deviceName.size() || deviceName.size() - start > 4) return kAnyDisplay;
+  if (start == deviceName.size() || deviceName.size() - start > 4) return std::nullopt;
   int number = 0;
   for (const char digit : deviceName.substr(start)) number = number * 10 + (digit - '0');
   return number - 1;
@@ -115,12 +115,15 @@ bool PageTestDisplayMask() { return (state.displayGroup[0] & state.controllerCon
 bool PageHasHandledDisplay() {
   PageRefreshAdapterState();
   if (SpansDesktop(state.controllerConfig[0], state.desktopMode)) return true;
-  const uint32_t group = PageTestDisplayMask() ? state.displayGroup[0] : state.displayGroup[1];
-  return (group & (state.controllerConfig[0].displays | state.controllerConfig[1].displays)) != 0;
+  // Either group counts: controller 0 usually drives the first, so the first must not be passed over for the second.
+  const uint32_t groups = state.displayGroup[0] | state.displayGroup[1];
+  return (groups & (state.controllerConfig[0].displays | state.controllerConfig[1].displays)) != 0;
 }
 
 bool PageIsOwnDisplay(bool refresh) {
-  if (!FindDisplayDeviceKey(DisplayIndexOf(state.deviceName), state.deviceKeyPath)) return false;
+  const std::optional<int> index = DisplayIndexOf(state.deviceName);
+  state.deviceKeyPath.Clear();
+  if (!index || !FindDisplayDeviceKey(*index, state.deviceKeyPath)) return false;
   if (refresh) {
     PageRefreshAdapterState();
   } else if (!PageHasHandledDisplay()) {

@@ -44,9 +44,9 @@ struct PageAdapterState {
 
 PageAdapterState& AdapterState();
 
-// The number that a display device's name ends in, less one: \\.\DISPLAY12 gives 11. A name that ends in no number
-// gives kAnyDisplay.
-int DisplayIndexOf(std::string_view deviceName);
+// The number that a display device's name ends in, less one: \\.\DISPLAY12 gives 11. Nothing for a name that ends
+// in no number, which names no display.
+std::optional<int> DisplayIndexOf(std::string_view deviceName);
 
 int PageCallEscape(HDC dc, int inSize, const void* in, int outSize, void* out);
 // Sends one packet to the display library. Answers the escape's status, or kPacketRefused without sending when a
@@ -74,7 +74,8 @@ void PageRefreshAdapterState();
 int PageCountActiveDisplays();
 // True when controller 0 does not drive the first display group.
 bool PageTestDisplayMask();
-// Refreshes, and tells whether the device has a display that the monitor pages handle.
+// Refreshes, and tells whether the device has a display that the monitor pages handle: the desktop is spanned, or a
+// controller drives a display of either group.
 bool PageHasHandledDisplay();
 // The monitor page's check that the device is ours.
 bool PageIsOwnDisplay(bool refresh);

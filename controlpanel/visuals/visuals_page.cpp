@@ -385,7 +385,9 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
 
 bool PageEvisIsOwnDisplay() {
   PageAdapterState& state = AdapterState();
-  const bool found = FindDisplayDeviceKey(DisplayIndexOf(state.deviceName), state.deviceKeyPath);
+  const std::optional<int> index = DisplayIndexOf(state.deviceName);
+  state.deviceKeyPath.Clear();
+  const bool found = index && FindDisplayDeviceKey(*index, state.deviceKeyPath);
   if (found) PageDetectPartnerEdition();
   return found;
 }
