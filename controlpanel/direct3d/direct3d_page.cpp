@@ -82,10 +82,10 @@ class Direct3DPage final : public pagekit::PropertyPage {
 
   BOOL OnInitDialog() override {
     PageChooseRegistryRoute();
-    helpFile_ = PageHelpFile(kHelpName);
+    helpFile = PageHelpFile(kHelpName);
     PageD3dLoadSettings();
     UpdateData(false);
-    banner_.CreatePalette();
+    banner.CreatePalette();
     return TRUE;
   }
 
@@ -123,11 +123,11 @@ class Direct3DPage final : public pagekit::PropertyPage {
       case WM_ERASEBKGND: {
         RECT client{};
         GetClientRect(Window(), &client);
-        banner_.Paint(reinterpret_cast<HDC>(wParam), client);
+        banner.Paint(reinterpret_cast<HDC>(wParam), client);
         return TRUE;
       }
-      case WM_SYSCOLORCHANGE: banner_.CreatePalette(); return 0;
-      case WM_PALETTECHANGED: return banner_.OnPaletteChanged(Window());
+      case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;
+      case WM_PALETTECHANGED: return banner.OnPaletteChanged(Window());
       case WM_CONTEXTMENU: {
         const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         PageD3dHelp(reinterpret_cast<HWND>(wParam), point);
@@ -167,7 +167,7 @@ class Direct3DPage final : public pagekit::PropertyPage {
 
   void MarkModified() {
     SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
-    modified_ = true;
+    modified = true;
   }
 
   void PageD3dOnChange() {
@@ -184,7 +184,7 @@ class Direct3DPage final : public pagekit::PropertyPage {
 
   // Stays modified when the key cannot be opened or a value cannot be written, so that the next Apply tries again.
   void PageD3dOnApply() {
-    if (!modified_) return;
+    if (!modified) return;
     PageRegKey key;
     if (key.Open(AdapterState().deviceKeyPath.c_str(), KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
     const auto zFormats = static_cast<size_t>(std::clamp(settings_.zFormats, 0, 2));
@@ -198,7 +198,7 @@ class Direct3DPage final : public pagekit::PropertyPage {
     }};
     bool written = true;
     for (const auto& [name, text] : values) written &= key.SetString(name, text.c_str()) == ERROR_SUCCESS;
-    if (written) modified_ = false;
+    if (written) modified = false;
   }
 
   DWORD PageD3dHelpContext(POINT point) const {
@@ -212,13 +212,13 @@ class Direct3DPage final : public pagekit::PropertyPage {
 
   void PageD3dHelp(HWND window, POINT point) {
     const DWORD context = PageD3dHelpContext(point);
-    if (!helpFile_.empty() && context != 0) WinHelpA(window, helpFile_.c_str(), HELP_CONTEXTPOPUP, context);
+    if (!helpFile.empty() && context != 0) WinHelpA(window, helpFile.c_str(), HELP_CONTEXTPOPUP, context);
   }
 
-  std::string helpFile_;
-  bool modified_ = false;
+  std::string helpFile;
+  bool modified = false;
   Direct3DSettings settings_;
-  PageBanner banner_;
+  PageBanner banner;
 };
 
 bool PageD3dIsOwnDisplay() {

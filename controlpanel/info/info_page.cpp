@@ -53,7 +53,14 @@ enum : int {
 
 enum : UINT { kNotAvailable = 2, kMalformedValues = 3, kAccelerated = 1171 };
 
-enum : WORD { kBanner = 135, kPartnerBanner = 136, kLogo = 102, kLogoMask = 103, kPartnerLogo = 104, kPartnerMask = 105 };
+enum : WORD {
+  kBanner = 135,
+  kPartnerBanner = 136,
+  kLogo = 102,
+  kLogoMask = 103,
+  kPartnerLogo = 104,
+  kPartnerMask = 105
+};
 
 constexpr char kInfoKey[] = R"(SOFTWARE\DENTROVA\QVLZEINFO)";
 constexpr char kServiceKey[] = R"(SYSTEM\CurrentControlSet\Services\ZRVQVLZE)";
@@ -153,7 +160,7 @@ std::string BiosVersion(const std::string& text) {
   return version;
 }
 
-std::string Format(const char* format, long value) {
+std::string Format(const char* format, int value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
@@ -161,7 +168,7 @@ std::string Format(const char* format, long value) {
 
 class InfoPage final : public pagekit::PropertyPage {
  public:
-  InfoPage() : PropertyPage(kTemplate), banner_(kBanner, kPartnerBanner) {}
+  InfoPage() : PropertyPage(kTemplate), banner(kBanner, kPartnerBanner) {}
 
  protected:
   void DoDataExchange(pagekit::DataExchange&) override { SubclassEraselessTab(Item(kTabs)); }
@@ -173,7 +180,7 @@ class InfoPage final : public pagekit::PropertyPage {
     ReadDriverVersion();
     HideRows();
     PageInfShowValues();
-    banner_.CreatePalette();
+    banner.CreatePalette();
     return TRUE;
   }
 
@@ -194,11 +201,11 @@ class InfoPage final : public pagekit::PropertyPage {
       case WM_ERASEBKGND: {
         RECT client{};
         GetClientRect(Window(), &client);
-        banner_.Paint(reinterpret_cast<HDC>(wParam), client);
+        banner.Paint(reinterpret_cast<HDC>(wParam), client);
         return TRUE;
       }
-      case WM_SYSCOLORCHANGE: banner_.CreatePalette(); return 0;
-      case WM_PALETTECHANGED: return banner_.OnPaletteChanged(Window());
+      case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;
+      case WM_PALETTECHANGED: return PageInfOnPaletteChanged();
       case WM_CONTEXTMENU:
       case WM_HELP: return TRUE;
       default: handled = false; return 0;
@@ -208,10 +215,12 @@ class InfoPage final : public pagekit::PropertyPage {
  private:
   std::string NotAvailable() const { return ResourceString(kNotAvailable); }
 
+  bool PageInfOnPaletteChanged() { return banner.OnPaletteChanged(Window()); }
+
   void ReadVisibility() {
     PageInfRegReader reader;
     reader.Open(kInfoKey, KEY_READ);
-    if (const std::optional<DWORD> value = reader.GetDword("Visibility")) visibility_ = *value;
+    if (const std::optional<DWORD> value = reader.GetDword("Visibility")) visibility = *value;
     malformed_ |= reader.Malformed();
   }
 
@@ -221,29 +230,29 @@ class InfoPage final : public pagekit::PropertyPage {
     const auto text = [&](const char* name) { return reader.GetWideText(name).value_or(NotAvailable()); };
     const auto number = [&](const char* name, const char* format, int shift) {
       const std::optional<DWORD> value = reader.GetDword(name);
-      return value ? Format(format, static_cast<long>(*value >> shift)) : NotAvailable();
+      return value ? Format(format, static_cast<int>(*value >> shift)) : NotAvailable();
     };
 
     const std::optional<std::string> adapter = reader.GetWideText("HardwareInformation.AdapterString");
     adapterAvailable_ = adapter.has_value();
-    adapterText_ = adapter ? (AdapterState().partnerEdition ? "ORVA " : "ZRV ") + *adapter : NotAvailable();
-    busText_ = reader.GetWideText("HardwareInformation.BusType").value_or("");
-    chipText_ = text("HardwareInformation.ChipType");
-    revisionText_ = text("HardwareInformation.RevisionID");
-    memoryTypeText_ = text("HardwareInformation.MemoryType");
-    memorySizeText_ = number("HardwareInformation.MemorySize", "%ld MByte", 20);
-    chipClockText_ = number("HardwareInformation.CurrentChipClockSpeed", "%ld MHz", 0);
-    memoryClockText_ = number("HardwareInformation.CurrentMemoryClockSpeed", "%ld MHz", 0);
-    dacText_ = number("HardwareInformation.CurrentDacSpeed", "%ld MHz", 0);
-    agpSpeed_ = static_cast<int32_t>(reader.GetDword("QVL.AGP_Speed").value_or(0));
+    adapterText = adapter ? (AdapterState().partnerEdition ? "ORVA " : "ZRV ") + *adapter : NotAvailable();
+    busText = reader.GetWideText("HardwareInformation.BusType").value_or("");
+    chipText = text("HardwareInformation.ChipType");
+    revisionText = text("HardwareInformation.RevisionID");
+    memoryTypeText = text("HardwareInformation.MemoryType");
+    memorySizeText = number("HardwareInformation.MemorySize", "%d MByte", 20);
+    chipClockText = number("HardwareInformation.CurrentChipClockSpeed", "%d MHz", 0);
+    memoryClockText = number("HardwareInformation.CurrentMemoryClockSpeed", "%d MHz", 0);
+    dacText = number("HardwareInformation.CurrentDacSpeed", "%d MHz", 0);
+    agpSpeed = static_cast<int32_t>(reader.GetDword("QVL.AGP_Speed").value_or(0));
     const std::optional<std::string> bios = reader.GetWideText("HardwareInformation.BiosString");
-    biosText_ = bios ? BiosVersion(*bios) : NotAvailable();
+    biosText = bios ? BiosVersion(*bios) : NotAvailable();
     disable3DFlags_ = reader.GetDword("Disable3DFlags").value_or(1);
     malformed_ |= reader.Malformed();
   }
 
   void ReadDriverVersion() {
-    driverVersionText_ = NotAvailable();
+    driverVersionText = NotAvailable();
     PageInfRegReader reader;
     reader.Open(kServiceKey, KEY_READ);
     const std::string image = reader.GetString("ImagePath");
@@ -267,8 +276,8 @@ class InfoPage final : public pagekit::PropertyPage {
       if (!VerQueryValueA(block.data(), name, &value, &valueLength)) continue;
       const std::string version(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), valueLength));
       if (!version.empty()) {
-        driverVersionText_ = version;
-        if (disable3DFlags_ == 0) driverVersionText_ += " " + ResourceString(kAccelerated);
+        driverVersionText = version;
+        if (disable3DFlags_ == 0) driverVersionText += " " + ResourceString(kAccelerated);
       }
       break;
     }
@@ -288,8 +297,8 @@ class InfoPage final : public pagekit::PropertyPage {
     const auto moveTo = [&](int item, const RECT& place) {
       SetWindowPos(Item(item), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     };
-    if ((visibility_ & 0x1) == 0) {
-      chipClockText_.clear();
+    if ((visibility & 0x1) == 0) {
+      chipClockText.clear();
       SetDlgItemTextA(Window(), kChipClockLabel, "");
       std::array<std::pair<RECT, RECT>, 6> places{};
       for (size_t i = 0; i < rows.size(); ++i) {
@@ -300,8 +309,8 @@ class InfoPage final : public pagekit::PropertyPage {
         moveTo(rows[i].value, places[i - 1].second);
       }
     }
-    if ((visibility_ & 0x2) == 0) {
-      memoryClockText_.clear();
+    if ((visibility & 0x2) == 0) {
+      memoryClockText.clear();
       SetDlgItemTextA(Window(), kMemoryClockLabel, "");
       moveTo(kBusLabel, ItemRectInClient(Window(), kMemoryClockLabel));
       moveTo(kBusValue, ItemRectInClient(Window(), kMemoryClockValue));
@@ -310,19 +319,19 @@ class InfoPage final : public pagekit::PropertyPage {
 
   void PageInfShowValues() {
     const HWND dialog = Window();
-    SetDlgItemTextA(dialog, kAdapterValue, adapterAvailable_ ? (adapterText_ + " " + busText_).c_str()
-                                                             : NotAvailable().c_str());
-    SetDlgItemTextA(dialog, kBiosValue, biosText_.c_str());
-    SetDlgItemTextA(dialog, kChipValue, chipText_.c_str());
-    SetDlgItemTextA(dialog, kRevisionValue, revisionText_.c_str());
-    SetDlgItemTextA(dialog, kDacValue, dacText_.c_str());
-    SetDlgItemTextA(dialog, kMemoryTypeValue, memoryTypeText_.c_str());
-    SetDlgItemTextA(dialog, kMemorySizeValue, memorySizeText_.c_str());
-    SetDlgItemTextA(dialog, kMemoryClockValue, memoryClockText_.c_str());
-    SetDlgItemTextA(dialog, kChipClockValue, chipClockText_.c_str());
-    SetDlgItemTextA(dialog, kDriverValue, driverVersionText_.c_str());
-    if (agpSpeed_ > 0) {
-      SetDlgItemTextA(dialog, kBusValue, agpSpeed_ == kAgpSpeedPci ? "PCI" : Format("AGP %ldx", agpSpeed_).c_str());
+    SetDlgItemTextA(dialog, kAdapterValue,
+                    adapterAvailable_ ? (adapterText + " " + busText).c_str() : NotAvailable().c_str());
+    SetDlgItemTextA(dialog, kBiosValue, biosText.c_str());
+    SetDlgItemTextA(dialog, kChipValue, chipText.c_str());
+    SetDlgItemTextA(dialog, kRevisionValue, revisionText.c_str());
+    SetDlgItemTextA(dialog, kDacValue, dacText.c_str());
+    SetDlgItemTextA(dialog, kMemoryTypeValue, memoryTypeText.c_str());
+    SetDlgItemTextA(dialog, kMemorySizeValue, memorySizeText.c_str());
+    SetDlgItemTextA(dialog, kMemoryClockValue, memoryClockText.c_str());
+    SetDlgItemTextA(dialog, kChipClockValue, chipClockText.c_str());
+    SetDlgItemTextA(dialog, kDriverValue, driverVersionText.c_str());
+    if (agpSpeed > 0) {
+      SetDlgItemTextA(dialog, kBusValue, agpSpeed == kAgpSpeedPci ? "PCI" : Format("AGP %dx", agpSpeed).c_str());
     } else {
       SetDlgItemTextA(dialog, kBusLabel, "");
     }
@@ -333,19 +342,21 @@ class InfoPage final : public pagekit::PropertyPage {
     PAINTSTRUCT paint{};
     const HDC dc = BeginPaint(Window(), &paint);
     if (dc == nullptr) return;
-    for (const int item : {kHardwareHeading, kSoftwareHeading}) PageDrawItemText(banner_, Window(), dc, item, true, false);
-    for (const int item : {kAdapterLabel, kAdapterValue, kChipLabel, kChipValue, kRevisionLabel, kRevisionValue,
-                           kChipClockLabel, kChipClockValue, kMemoryTypeLabel, kMemoryTypeValue, kMemorySizeLabel,
-                           kMemorySizeValue, kMemoryClockLabel, kMemoryClockValue, kDacLabel, kDacValue, kBiosLabel,
-                           kBiosValue, kDriverLabel, kDriverValue, kProblemText}) {
-      PageDrawItemText(banner_, Window(), dc, item, false, true);
+    for (const int item : {kHardwareHeading, kSoftwareHeading})
+      PageDrawItemText(banner, Window(), dc, item, true, false);
+    for (const int item :
+         {kAdapterLabel,     kAdapterValue,     kChipLabel,       kChipValue,       kRevisionLabel,   kRevisionValue,
+          kChipClockLabel,   kChipClockValue,   kMemoryTypeLabel, kMemoryTypeValue, kMemorySizeLabel, kMemorySizeValue,
+          kMemoryClockLabel, kMemoryClockValue, kDacLabel,        kDacValue,        kBiosLabel,       kBiosValue,
+          kDriverLabel,      kDriverValue,      kProblemText}) {
+      PageDrawItemText(banner, Window(), dc, item, false, true);
     }
-    if (agpSpeed_ == kAgpSpeedPci) {
+    if (agpSpeed == kAgpSpeedPci) {
       const COLORREF before = SetTextColor(dc, kPciRed);
-      for (const int item : {kBusLabel, kBusValue}) PageDrawItemText(banner_, Window(), dc, item, false, false);
+      for (const int item : {kBusLabel, kBusValue}) PageDrawItemText(banner, Window(), dc, item, false, false);
       SetTextColor(dc, before);
     } else {
-      for (const int item : {kBusLabel, kBusValue}) PageDrawItemText(banner_, Window(), dc, item, false, true);
+      for (const int item : {kBusLabel, kBusValue}) PageDrawItemText(banner, Window(), dc, item, false, true);
     }
     if (Item(kLogoPlace) != nullptr) {
       const RECT place = ItemRectInClient(Window(), kLogoPlace);
@@ -386,13 +397,13 @@ class InfoPage final : public pagekit::PropertyPage {
     if (mask != nullptr) DeleteObject(mask);
   }
 
-  PageBanner banner_;
-  DWORD visibility_ = 0;
+  PageBanner banner;
+  DWORD visibility = 0;
   bool malformed_ = false;
   bool adapterAvailable_ = false;
-  std::string adapterText_, busText_, chipText_, revisionText_, memoryTypeText_, memorySizeText_, memoryClockText_,
-      chipClockText_, dacText_, biosText_, driverVersionText_;
-  int32_t agpSpeed_ = 0;
+  std::string adapterText, busText, chipText, revisionText, memoryTypeText, memorySizeText, memoryClockText,
+      chipClockText, dacText, biosText, driverVersionText;
+  int32_t agpSpeed = 0;
   DWORD disable3DFlags_ = 1;
 };
 
@@ -401,8 +412,8 @@ bool PageInfIsOwnDisplay() {
   PageAdapterState& state = AdapterState();
   const std::optional<int> index = DisplayIndexOf(state.deviceName);
   state.deviceKeyPath.Clear();
-  const bool found = index && FindDisplayDeviceKey(*index, state.deviceKeyPath,
-                                                   {.role = DisplayDeviceSearch::Role::kPrimary});
+  const bool found =
+      index && FindDisplayDeviceKey(*index, state.deviceKeyPath, {.role = DisplayDeviceSearch::Role::kPrimary});
   if (found) PageDetectPartnerEdition();
   return found;
 }
@@ -418,9 +429,12 @@ const PageLibrary kPageLibrary = {CLSID_InfoPage, "zrvrpinf", PageInfIsOwnDispla
 extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
   using namespace zrv::page;
   static const ResourceBitmap bitmaps[] = {
-      ArtworkBitmap(Artwork::kBanner, kBanner),          ArtworkBitmap(Artwork::kPartnerBanner, kPartnerBanner),
-      ArtworkBitmap(Artwork::kLogo, kLogo),              ArtworkBitmap(Artwork::kLogoMask, kLogoMask),
-      ArtworkBitmap(Artwork::kPartnerLogo, kPartnerLogo), ArtworkBitmap(Artwork::kPartnerLogoMask, kPartnerMask),
+      ArtworkBitmap(Artwork::kBanner, kBanner),
+      ArtworkBitmap(Artwork::kPartnerBanner, kPartnerBanner),
+      ArtworkBitmap(Artwork::kLogo, kLogo),
+      ArtworkBitmap(Artwork::kLogoMask, kLogoMask),
+      ArtworkBitmap(Artwork::kPartnerLogo, kPartnerLogo),
+      ArtworkBitmap(Artwork::kPartnerLogoMask, kPartnerMask),
   };
   static const ResourceTable table = {nullptr, 0, nullptr, 0, bitmaps, std::size(bitmaps), nullptr, 0};
   return &table;

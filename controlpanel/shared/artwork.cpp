@@ -22,8 +22,17 @@ struct Picture {
 
   Picture(int width, int height, int depth, const std::array<RGBQUAD, 16>& table) {
     const size_t rowBytes = (size_t(width) * depth + 31) / 32 * 4;
-    info.header = {sizeof(BITMAPINFOHEADER), width, height, 1, static_cast<WORD>(depth), BI_RGB,
-                   static_cast<DWORD>(rowBytes * height), 0, 0, 0, 0};
+    info.header = {sizeof(BITMAPINFOHEADER),
+                   width,
+                   height,
+                   1,
+                   static_cast<WORD>(depth),
+                   BI_RGB,
+                   static_cast<DWORD>(rowBytes * height),
+                   0,
+                   0,
+                   0,
+                   0};
     info.colours = table;
     rows.assign(rowBytes * height, 0);
   }
@@ -43,8 +52,7 @@ constexpr RGBQUAD Colour(uint8_t r, uint8_t g, uint8_t b) { return {b, g, r, 0};
 
 // Greys 0-7 take the user's colours; 8-15 are the edition's own.
 std::array<RGBQUAD, 16> BannerColours(bool partner) {
-  std::array<RGBQUAD, 16> table{Grey(255), Grey(232), Grey(216), Grey(204), Grey(192), Grey(176), Grey(128),
-                                Grey(64)};
+  std::array<RGBQUAD, 16> table{Grey(255), Grey(232), Grey(216), Grey(204), Grey(192), Grey(176), Grey(128), Grey(64)};
   for (int i = 0; i < 8; ++i) {
     const auto step = static_cast<uint8_t>(24 * i);
     table[size_t(8 + i)] = partner ? Colour(10, uint8_t(70 + step), uint8_t(60 + step / 2))
@@ -98,7 +106,7 @@ Picture MakeLogo(bool partner, bool mask) {
 }
 
 const Picture& PictureOf(Artwork artwork) {
-  static const std::array<Picture, 6> pictures = {MakeBanner(false),      MakeBanner(true),      MakeLogo(false, false),
+  static const std::array<Picture, 6> pictures = {MakeBanner(false),     MakeBanner(true),      MakeLogo(false, false),
                                                   MakeLogo(false, true), MakeLogo(true, false), MakeLogo(true, true)};
   return pictures[static_cast<size_t>(artwork)];
 }

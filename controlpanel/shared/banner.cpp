@@ -15,9 +15,7 @@ constexpr int kPaletteVersion = 0x300;
 constexpr int kPaletteEntries = 256;
 constexpr int kNeutralFace = 192;
 
-bool IsGrey(const RGBQUAD& colour) {
-  return colour.rgbRed == colour.rgbGreen && colour.rgbGreen == colour.rgbBlue;
-}
+bool IsGrey(const RGBQUAD& colour) { return colour.rgbRed == colour.rgbGreen && colour.rgbGreen == colour.rgbBlue; }
 
 // Restores the DC's text colour and background mode when the drawing is done.
 class TextScope {
@@ -43,13 +41,13 @@ uint8_t PageTintChannel(uint8_t grey, uint8_t face) {
 }
 
 PageBanner::~PageBanner() {
-  if (palette_ != nullptr) DeleteObject(palette_);
+  if (palette != nullptr) DeleteObject(palette);
 }
 
-const RGBQUAD* PageBanner::Colours() const { return loaded_ ? header_->bmiColors : nullptr; }
+const RGBQUAD* PageBanner::Colours() const { return loaded ? header->bmiColors : nullptr; }
 
 bool PageBanner::Load() {
-  if (loaded_) return true;
+  if (loaded) return true;
   const HMODULE module = Application().Instance();
   const WORD id = AdapterState().partnerEdition ? partnerBitmap_ : bitmap_;
   const HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), RT_BITMAP);
@@ -58,19 +56,18 @@ bool PageBanner::Load() {
   const DWORD available = SizeofResource(module, resource);
   if (packed == nullptr || available < sizeof(BITMAPINFOHEADER)) return false;
 
-  BITMAPINFOHEADER header;
-  std::memcpy(&header, packed, sizeof header);
-  if (header.biBitCount == 0 || header.biBitCount > 8 || header.biSizeImage == 0 ||
-      header.biSize < sizeof(BITMAPINFOHEADER)) {
+  BITMAPINFOHEADER info;
+  std::memcpy(&info, packed, sizeof info);
+  if (info.biBitCount == 0 || info.biBitCount > 8 || info.biSizeImage == 0 || info.biSize < sizeof(BITMAPINFOHEADER)) {
     return false;
   }
-  colourCount_ = 1 << header.biBitCount;
-  const size_t size = header.biSize + size_t(colourCount_) * sizeof(RGBQUAD) + header.biSizeImage;
+  colourCount = 1 << info.biBitCount;
+  const size_t size = info.biSize + size_t(colourCount) * sizeof(RGBQUAD) + info.biSizeImage;
   if (size > available) return false;
-  copy_.assign(packed, packed + size);
-  header_ = reinterpret_cast<BITMAPINFO*>(copy_.data());
-  std::memcpy(storedColours_.data(), copy_.data() + header.biSize, size_t(colourCount_) * sizeof(RGBQUAD));
-  loaded_ = true;
+  copy.assign(packed, packed + size);
+  header = reinterpret_cast<BITMAPINFO*>(copy.data());
+  std::memcpy(storedColours.data(), copy.data() + info.biSize, size_t(colourCount) * sizeof(RGBQUAD));
+  loaded = true;
   return CreatePalette();
 }
 
@@ -82,11 +79,11 @@ bool PageBanner::CreatePalette() {
   if (!memory) return false;
   auto* logical = reinterpret_cast<LOGPALETTE*>(memory.get());
   logical->palVersion = kPaletteVersion;
-  logical->palNumEntries = static_cast<WORD>(colourCount_);
+  logical->palNumEntries = static_cast<WORD>(colourCount);
 
-  RGBQUAD* colours = header_->bmiColors;
-  for (int i = 0; i < colourCount_; ++i) {
-    const RGBQUAD& stored = storedColours_[size_t(i)];
+  RGBQUAD* colours = header->bmiColors;
+  for (int i = 0; i < colourCount; ++i) {
+    const RGBQUAD& stored = storedColours[size_t(i)];
     colours[i] = stored;
     if (IsGrey(stored)) {
       colours[i].rgbRed = PageTintChannel(stored.rgbRed, GetRValue(face));
@@ -95,35 +92,35 @@ bool PageBanner::CreatePalette() {
     }
     logical->palPalEntry[i] = {colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 0};
   }
-  if (palette_ != nullptr) DeleteObject(palette_);
-  palette_ = ::CreatePalette(logical);
+  if (palette != nullptr) DeleteObject(palette);
+  palette = ::CreatePalette(logical);
   return true;
 }
 
 void PageBanner::Paint(HDC dc, const RECT& rect) {
   if (!Load()) return;
-  if (palette_ != nullptr) {
-    SelectPalette(dc, palette_, FALSE);
+  if (palette != nullptr) {
+    SelectPalette(dc, palette, FALSE);
     RealizePalette(dc);
   }
-  const uint8_t* bits = copy_.data() + header_->bmiHeader.biSize + size_t(colourCount_) * sizeof(RGBQUAD);
-  const HBITMAP bitmap = CreateDIBitmap(dc, &header_->bmiHeader, CBM_INIT, bits, header_, DIB_RGB_COLORS);
+  const uint8_t* bits = copy.data() + header->bmiHeader.biSize + size_t(colourCount) * sizeof(RGBQUAD);
+  const HBITMAP bitmap = CreateDIBitmap(dc, &header->bmiHeader, CBM_INIT, bits, header, DIB_RGB_COLORS);
   if (bitmap == nullptr) return;
   const HDC memory = CreateCompatibleDC(dc);
   const HGDIOBJ before = SelectObject(memory, bitmap);
   SetStretchBltMode(dc, COLORONCOLOR);
-  const BITMAPINFOHEADER& header = header_->bmiHeader;
-  StretchBlt(dc, 0, 0, rect.right - rect.left + 1, rect.bottom - rect.top + 1, memory, 0, 0, header.biWidth,
-             header.biHeight < 0 ? -header.biHeight : header.biHeight, SRCCOPY);
+  const BITMAPINFOHEADER& info = header->bmiHeader;
+  StretchBlt(dc, 0, 0, rect.right - rect.left + 1, rect.bottom - rect.top + 1, memory, 0, 0, info.biWidth,
+             info.biHeight < 0 ? -info.biHeight : info.biHeight, SRCCOPY);
   SelectObject(memory, before);
   DeleteDC(memory);
   DeleteObject(bitmap);
 }
 
 bool PageBanner::OnPaletteChanged(HWND window) {
-  if (!Load() || palette_ == nullptr) return true;
+  if (!Load() || palette == nullptr) return true;
   const HDC dc = GetDC(window);
-  const HPALETTE before = SelectPalette(dc, palette_, FALSE);
+  const HPALETTE before = SelectPalette(dc, palette, FALSE);
   RealizePalette(dc);
   UpdateColors(dc);
   if (before != nullptr) SelectPalette(dc, before, FALSE);

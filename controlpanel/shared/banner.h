@@ -35,21 +35,21 @@ class PageBanner {
   void Paint(HDC dc, const RECT& rect);
   bool OnPaletteChanged(HWND window);
 
-  bool Loaded() const { return loaded_; }
-  HPALETTE Palette() const { return palette_; }
+  bool Loaded() const { return loaded; }
+  HPALETTE Palette() const { return palette; }
   // The tinted colour table.
   const RGBQUAD* Colours() const;
-  int ColourCount() const { return colourCount_; }
+  int ColourCount() const { return colourCount; }
 
  private:
   WORD bitmap_;
   WORD partnerBitmap_;
-  HPALETTE palette_ = nullptr;
-  bool loaded_ = false;
-  BITMAPINFO* header_ = nullptr;  // Inside copy_.
-  int colourCount_ = 0;
-  std::array<RGBQUAD, 256> storedColours_{};
-  std::vector<uint8_t> copy_;  // The whole packed bitmap.
+  HPALETTE palette = nullptr;
+  bool loaded = false;
+  BITMAPINFO* header = nullptr;  // Inside copy.
+  int colourCount = 0;
+  std::array<RGBQUAD, 256> storedColours{};
+  std::vector<uint8_t> copy;  // The whole packed bitmap.
 };
 
 // Draws a dialog item's text at the item's place: embossed when opaque, else in its own font, transparently, in the

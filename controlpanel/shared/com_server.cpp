@@ -17,7 +17,7 @@ PageApp application;
 constexpr size_t kLongestDeviceName = 127;
 
 // The first code of each group names the resource library's extension.
-constexpr std::array<const char*, 14> kPageLanguageGroups = {
+constexpr std::array<const char*, 14> PageLanguageGroups = {
     "enu eng ena enc enz eni",
     "deu des dea dec del",
     "fra frb frc frs frl",
@@ -150,8 +150,8 @@ int PageApp::ExitInstance() {
 std::string PageResourceLibraryName(const char* base, std::string_view language) {
   std::string code(language);
   for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string_view group = kPageLanguageGroups[0];
-  for (const char* row : kPageLanguageGroups) {
+  std::string_view group = PageLanguageGroups[0];
+  for (const char* row : PageLanguageGroups) {
     if (!code.empty() && std::string_view(row).find(code) != std::string_view::npos) {
       group = row;
       break;

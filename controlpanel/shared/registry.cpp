@@ -43,8 +43,7 @@ DWORD Lowered(DWORD capacity) { return std::min<DWORD>(capacity, kPipeTextCapaci
 LONG Call(RegistryPipeRecord& request, RegistryPipeRecord& reply) {
   DWORD read = 0;
   std::memset(&reply, 0, sizeof reply);
-  if (!CallNamedPipeA(kRegistryPipeName, &request, sizeof request, &reply, sizeof reply, &read,
-                      NMPWAIT_WAIT_FOREVER) ||
+  if (!CallNamedPipeA(kRegistryPipeName, &request, sizeof request, &reply, sizeof reply, &read, NMPWAIT_WAIT_FOREVER) ||
       read != sizeof reply) {
     return kReplyStatusNoPipe;
   }
@@ -353,9 +352,9 @@ bool PageStoreDisplayState(const char* deviceName) {
   // The reply holds the path from byte 4 on, terminated within the reply.
   const char* path = reinterpret_cast<const char*>(setting.get()) + sizeof(uint32_t);
   const size_t room = sizeof *setting - sizeof(uint32_t);
-  const bool found = PageSendPacket(dc, VOX_ESC_GET_REGISTRY_PATH, 0, 0, nullptr, sizeof *setting, setting.get()) ==
-                         kPacketOk &&
-                     path[0] != '\0' && strnlen(path, room) < room;
+  const bool found =
+      PageSendPacket(dc, VOX_ESC_GET_REGISTRY_PATH, 0, 0, nullptr, sizeof *setting, setting.get()) == kPacketOk &&
+      path[0] != '\0' && strnlen(path, room) < room;
   if (!found || key.Create(path) == 0) {
     DeleteDC(dc);
     return false;

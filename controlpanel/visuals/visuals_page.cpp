@@ -72,26 +72,26 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
   void DoDataExchange(pagekit::DataExchange& exchange) override {
     SubclassEraselessTab(Item(kFrame));
     SubclassEraselessTab(Item(kTabs));
-    exchange.Radio(kFastFirst, 2, fastMode_[currentTab_]);
-    exchange.Radio(kLevelOff, 3, level_[currentTab_]);
-    exchange.Check(kEnhancement1, enhancement1_);
-    exchange.Check(kEnhancement2, enhancement2_);
-    char samples[16];
-    std::snprintf(samples, sizeof samples, "%dX", samples_[currentTab_] + 2);
-    SetDlgItemTextA(Window(), kSamplesText, samples);
+    exchange.Radio(kFastFirst, 2, fastMode[currentTab]);
+    exchange.Radio(kLevelOff, 3, level[currentTab]);
+    exchange.Check(kEnhancement1, enhancement1);
+    exchange.Check(kEnhancement2, enhancement2);
+    char label[16];
+    std::snprintf(label, sizeof label, "%dX", samples[currentTab] + 2);
+    SetDlgItemTextA(Window(), kSamplesText, label);
     const RECT text = ItemRectInClient(Window(), kResolutionText);
     InvalidateRect(Window(), &text, TRUE);
   }
 
   BOOL OnInitDialog() override {
     PageChooseRegistryRoute();
-    helpFile_ = PageHelpFile(kHelpName);
+    helpFile = PageHelpFile(kHelpName);
     InsertTabs();
     CreateSlider();
     PageEvisLoadSettings();
     PageEvisUpdateControls();
     UpdateData(false);
-    banner_.CreatePalette();
+    banner.CreatePalette();
     return TRUE;
   }
 
@@ -138,7 +138,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
       case WM_PAINT: {
         PAINTSTRUCT paint{};
         if (const HDC dc = BeginPaint(Window(), &paint)) {
-          PageDrawItemText(banner_, Window(), dc, kResolutionText, false, true);
+          PageDrawItemText(banner, Window(), dc, kResolutionText, false, true);
           EndPaint(Window(), &paint);
         }
         return 0;
@@ -146,11 +146,11 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
       case WM_ERASEBKGND: {
         RECT client{};
         GetClientRect(Window(), &client);
-        banner_.Paint(reinterpret_cast<HDC>(wParam), client);
+        banner.Paint(reinterpret_cast<HDC>(wParam), client);
         return TRUE;
       }
-      case WM_SYSCOLORCHANGE: banner_.CreatePalette(); return 0;
-      case WM_PALETTECHANGED: return banner_.OnPaletteChanged(Window());
+      case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;
+      case WM_PALETTECHANGED: return banner.OnPaletteChanged(Window());
       case WM_CONTEXTMENU: ShowHelp(reinterpret_cast<HWND>(wParam)); return TRUE;
       case WM_HELP: {
         const auto* request = reinterpret_cast<const HELPINFO*>(lParam);
@@ -158,7 +158,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
         return TRUE;
       }
       case WM_HSCROLL:
-        if (reinterpret_cast<HWND>(lParam) == slider_) {
+        if (reinterpret_cast<HWND>(lParam) == slider) {
           PageEvisOnSlider();
           return 0;
         }
@@ -170,7 +170,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
 
  private:
   void ShowHelp(HWND window) {
-    if (!helpFile_.empty()) WinHelpA(window, helpFile_.c_str(), HELP_CONTEXTPOPUP, kHelpContext);
+    if (!helpFile.empty()) WinHelpA(window, helpFile.c_str(), HELP_CONTEXTPOPUP, kHelpContext);
   }
 
   void InsertTabs() {
@@ -182,21 +182,20 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
       item.pszText = title.data();
       SendMessageA(tabs, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
     }
-    SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(currentTab_), 0);
+    SendMessageA(tabs, TCM_SETCURSEL, static_cast<WPARAM>(currentTab), 0);
   }
 
   // The slider takes the placeholder's place and number.
   void CreateSlider() {
     const RECT place = ItemRectInClient(Window(), kSliderPlace);
     if (const HWND placeholder = Item(kSliderPlace)) DestroyWindow(placeholder);
-    slider_ = CreateWindowExA(0, TRACKBAR_CLASSA, "", kSliderStyle, place.left, place.top, place.right - place.left,
-                              place.bottom - place.top, Window(),
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSliderPlace)),
-                              Application().Instance(), nullptr);
-    SendMessageA(slider_, TBM_SETRANGE, TRUE, MAKELPARAM(0, kSliderLast));
-    SendMessageA(slider_, TBM_SETTICFREQ, 1, 0);
-    SendMessageA(slider_, TBM_SETLINESIZE, 0, 1);
-    SendMessageA(slider_, TBM_SETPAGESIZE, 0, 1);
+    slider = CreateWindowExA(
+        0, TRACKBAR_CLASSA, "", kSliderStyle, place.left, place.top, place.right - place.left, place.bottom - place.top,
+        Window(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSliderPlace)), Application().Instance(), nullptr);
+    SendMessageA(slider, TBM_SETRANGE, TRUE, MAKELPARAM(0, kSliderLast));
+    SendMessageA(slider, TBM_SETTICFREQ, 1, 0);
+    SendMessageA(slider, TBM_SETLINESIZE, 0, 1);
+    SendMessageA(slider, TBM_SETPAGESIZE, 0, 1);
   }
 
   void PageEvisLoadSettings() {
@@ -206,19 +205,19 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
     DWORD value = 0;
     if (key.GetDword("OGLEnableFastFullSceneAA", value)) {
       if (value <= 1) {
-        fastMode_[0] = static_cast<int>(value);
+        fastMode[0] = static_cast<int>(value);
       } else {
-        modified_ = true;
+        modified = true;
       }
     }
     if (key.GetDword("OGLFullSceneAAScale", value)) {
       if (value == 0) {
-        level_[0] = 0;
+        level[0] = 0;
       } else if (value >= 2 && value <= 6) {
-        level_[0] = 2;
-        samples_[0] = static_cast<int>(value) - 2;
+        level[0] = 2;
+        samples[0] = static_cast<int>(value) - 2;
       } else {
-        modified_ = true;
+        modified = true;
       }
     }
 
@@ -226,58 +225,58 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
     if (const std::string antiAlias = key.GetString("AntiAlias"); !antiAlias.empty()) {
       const std::optional<long> number = NumberOf(antiAlias);
       if (number && *number >= 0 && *number <= 2) {
-        level_[1] = static_cast<int>(*number);
-        fastMode_[1] = 0;
+        level[1] = static_cast<int>(*number);
+        fastMode[1] = 0;
       } else if (number && *number >= kFastFlag && *number <= kFastFlag + 2) {
-        fastMode_[1] = 1;
-        level_[1] = static_cast<int>(*number) - kFastFlag;
+        fastMode[1] = 1;
+        level[1] = static_cast<int>(*number) - kFastFlag;
       } else {
-        modified_ = true;
+        modified = true;
       }
     }
     if (const std::string ratio = key.GetString("AntiAliasRatio"); !ratio.empty()) {
       const auto found = std::find(kRatios.begin(), kRatios.end(), ratio);
       if (found != kRatios.end()) {
-        samples_[1] = static_cast<int>(found - kRatios.begin());
+        samples[1] = static_cast<int>(found - kRatios.begin());
       } else {
-        modified_ = true;
+        modified = true;
       }
     }
-    if (level_[1] == 0 && fastMode_[1] == 0) {
-      fastMode_[1] = 1;
-      modified_ = true;
+    if (level[1] == 0 && fastMode[1] == 0) {
+      fastMode[1] = 1;
+      modified = true;
     }
-    if (level_[1] < 2 && samples_[1] > 0) {
-      samples_[1] = 0;
-      modified_ = true;
+    if (level[1] < 2 && samples[1] > 0) {
+      samples[1] = 0;
+      modified = true;
     }
 
     key.Open(device.c_str(), KEY_READ);
     if (key.GetDword("VisualEnhancements_Capabilities", value)) {
-      enhancement1_ = (value & 0x1) != 0;
-      enhancement2_ = (value & 0x2) != 0;
+      enhancement1 = (value & 0x1) != 0;
+      enhancement2 = (value & 0x2) != 0;
     }
   }
 
   void PageEvisUpdateControls() {
-    const int t = currentTab_;
+    const int t = currentTab;
     std::string resolution;
     const auto enable = [&](int id, bool on) { EnableWindow(Item(id), on); };
     if (t == 1) {
       ShowWindow(Item(kLevelMiddle), SW_SHOW);
-      if (level_[1] == 0) {
-        samples_[1] = 0;
-        EnableWindow(slider_, FALSE);
-        fastMode_[1] = 1;
+      if (level[1] == 0) {
+        samples[1] = 0;
+        EnableWindow(slider, FALSE);
+        fastMode[1] = 1;
         enable(kFastFirst, false);
         enable(kFastSecond, false);
-      } else if (level_[1] == 1) {
-        samples_[1] = 0;
-        EnableWindow(slider_, FALSE);
+      } else if (level[1] == 1) {
+        samples[1] = 0;
+        EnableWindow(slider, FALSE);
         enable(kFastFirst, true);
         enable(kFastSecond, true);
       } else {
-        EnableWindow(slider_, TRUE);
+        EnableWindow(slider, TRUE);
         enable(kFastFirst, true);
         enable(kFastSecond, true);
         resolution = ResolutionText(1);
@@ -286,35 +285,35 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
       enable(kFastFirst, true);
       enable(kFastSecond, true);
       ShowWindow(Item(kLevelMiddle), SW_HIDE);
-      if (level_[0] == 0) {
-        samples_[0] = 0;
-        EnableWindow(slider_, FALSE);
+      if (level[0] == 0) {
+        samples[0] = 0;
+        EnableWindow(slider, FALSE);
       } else {
-        EnableWindow(slider_, TRUE);
+        EnableWindow(slider, TRUE);
         resolution = ResolutionText(0);
       }
     }
-    SendMessageA(slider_, TBM_SETPOS, TRUE, samples_[static_cast<size_t>(t)]);
+    SendMessageA(slider, TBM_SETPOS, TRUE, samples[static_cast<size_t>(t)]);
     SetDlgItemTextA(Window(), kResolutionText, resolution.c_str());
   }
 
   std::string ResolutionText(size_t tab) const {
-    const auto fast = static_cast<size_t>(std::clamp(fastMode_[tab], 0, 1));
-    const auto samples = static_cast<size_t>(std::clamp(samples_[tab], 0, kSliderLast));
+    const auto fast = static_cast<size_t>(std::clamp(fastMode[tab], 0, 1));
+    const auto position = static_cast<size_t>(std::clamp(samples[tab], 0, kSliderLast));
     char text[256];
-    std::snprintf(text, sizeof text, ResourceString(kResolutionFormat).c_str(), kHighestResolution[fast][samples]);
+    std::snprintf(text, sizeof text, ResourceString(kResolutionFormat).c_str(), kHighestResolution[fast][position]);
     return text;
   }
 
   void PageEvisMarkModified() {
     SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
-    modified_ = true;
+    modified = true;
   }
 
   void PageEvisOnTabChange() {
     SetFocus(Item(kTabs));
     const auto selected = static_cast<int>(SendMessageA(Item(kTabs), TCM_GETCURSEL, 0, 0));
-    currentTab_ = selected == 1 ? 1 : 0;
+    currentTab = selected == 1 ? 1 : 0;
     PageEvisUpdateControls();
     UpdateData(false);
   }
@@ -327,19 +326,19 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
   }
 
   void PageEvisOnSlider() {
-    samples_[currentTab_] = static_cast<int>(SendMessageA(slider_, TBM_GETPOS, 0, 0));
+    samples[currentTab] = static_cast<int>(SendMessageA(slider, TBM_GETPOS, 0, 0));
     PageEvisMarkModified();
     PageEvisUpdateControls();
     UpdateData(false);
   }
 
   void PageEvisOnDefaults() {
-    const bool already = enhancement1_ == 0 && enhancement2_ == 0 && fastMode_ == kDefaultFast &&
-                         level_ == kDefaultLevel && samples_ == kDefaultSamples;
-    enhancement1_ = enhancement2_ = 0;
-    fastMode_ = kDefaultFast;
-    level_ = kDefaultLevel;
-    samples_ = kDefaultSamples;
+    const bool already = enhancement1 == 0 && enhancement2 == 0 && fastMode == kDefaultFast && level == kDefaultLevel &&
+                         samples == kDefaultSamples;
+    enhancement1 = enhancement2 = 0;
+    fastMode = kDefaultFast;
+    level = kDefaultLevel;
+    samples = kDefaultSamples;
     if (already) return;
     PageEvisMarkModified();
     PageEvisUpdateControls();
@@ -348,39 +347,39 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
 
   // Stays modified when a value cannot be written, so that the next Apply tries again.
   void PageEvisOnApply() {
-    if (!modified_) return;
+    if (!modified) return;
     const std::string device = AdapterState().deviceKeyPath.c_str();
     bool written = true;
     PageRegKey key;
     key.Open(device.c_str(), KEY_ALL_ACCESS);
-    written &= key.SetDword("VisualEnhancements_Capabilities", (enhancement2_ ? 2u : 0u) | (enhancement1_ ? 1u : 0u)) ==
+    written &= key.SetDword("VisualEnhancements_Capabilities", (enhancement2 ? 2u : 0u) | (enhancement1 ? 1u : 0u)) ==
                ERROR_SUCCESS;
     if (key.Create((device + "\\OpenGL").c_str()) != 0) {
-      written &= key.SetDword("OGLEnableFastFullSceneAA", static_cast<DWORD>(fastMode_[0])) == ERROR_SUCCESS;
-      written &= key.SetDword("OGLFullSceneAAScale", level_[0] != 0 ? static_cast<DWORD>(samples_[0] + 2) : 0) ==
-                 ERROR_SUCCESS;
+      written &= key.SetDword("OGLEnableFastFullSceneAA", static_cast<DWORD>(fastMode[0])) == ERROR_SUCCESS;
+      written &=
+          key.SetDword("OGLFullSceneAAScale", level[0] != 0 ? static_cast<DWORD>(samples[0] + 2) : 0) == ERROR_SUCCESS;
     } else {
       written = false;
     }
     key.Open(device.c_str(), KEY_ALL_ACCESS);
     char antiAlias[16];
-    std::snprintf(antiAlias, sizeof antiAlias, "%d", fastMode_[1] != 0 ? level_[1] + kFastFlag : level_[1]);
+    std::snprintf(antiAlias, sizeof antiAlias, "%d", fastMode[1] != 0 ? level[1] + kFastFlag : level[1]);
     written &= key.SetString("AntiAlias", antiAlias) == ERROR_SUCCESS;
-    const auto ratio = static_cast<size_t>(std::clamp(samples_[1], 0, kSliderLast));
+    const auto ratio = static_cast<size_t>(std::clamp(samples[1], 0, kSliderLast));
     written &= key.SetString("AntiAliasRatio", kRatios[ratio]) == ERROR_SUCCESS;
-    if (written) modified_ = false;
+    if (written) modified = false;
   }
 
-  std::string helpFile_;
-  HWND slider_ = nullptr;
-  bool modified_ = false;
-  int currentTab_ = 0;
-  std::array<int, 2> fastMode_ = kDefaultFast;
-  std::array<int, 2> level_ = kDefaultLevel;
-  std::array<int, 2> samples_ = kDefaultSamples;
-  int enhancement1_ = 0;
-  int enhancement2_ = 0;
-  PageBanner banner_;
+  std::string helpFile;
+  HWND slider = nullptr;
+  bool modified = false;
+  int currentTab = 0;
+  std::array<int, 2> fastMode = kDefaultFast;
+  std::array<int, 2> level = kDefaultLevel;
+  std::array<int, 2> samples = kDefaultSamples;
+  int enhancement1 = 0;
+  int enhancement2 = 0;
+  PageBanner banner;
 };
 
 bool PageEvisIsOwnDisplay() {

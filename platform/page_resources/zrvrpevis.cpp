@@ -41,8 +41,8 @@ constexpr ResourceString kStrings[] = {
 
 constexpr WORD kIcons[] = {130, 131};
 
-constexpr ResourceTable kTable = {kDialogs, std::size(kDialogs), kStrings, std::size(kStrings), nullptr, 0, kIcons,
-                                  std::size(kIcons)};
+constexpr ResourceTable kTable = {kDialogs, std::size(kDialogs), kStrings, std::size(kStrings), nullptr, 0,
+                                  kIcons,   std::size(kIcons)};
 
 }  // namespace
 

@@ -102,9 +102,9 @@ void InstallPackageData(Machine& machine) {
     registry.Set(kHooks, setting, RegistryValue::Dword(0));
   }
   registry.Set(kMiniportService, "ImagePath", RegistryValue::Text(kMiniportImage));
-  machine.win32().files().Replace(kMiniportFile, std::string(kVersionResourceMark) +
-                                                     "\\StringFileInfo\\040904b0\\FileVersion=" + kMiniportVersion +
-                                                     "\n");
+  machine.win32().files().Replace(
+      kMiniportFile,
+      std::string(kVersionResourceMark) + "\\StringFileInfo\\040904b0\\FileVersion=" + kMiniportVersion + "\n");
   for (const PageLibraryEntry& library : kPageLibraries) {
     const std::string key = std::string(kPanelExtensions) + "\\" + library.name;
     registry.Set(key, "Library", RegistryValue::Text(library.name));

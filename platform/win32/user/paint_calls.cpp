@@ -98,7 +98,8 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
   if (!IsDc(dc) || header == nullptr) return Fail<HBITMAP>(ERROR_INVALID_PARAMETER);
   const auto width = static_cast<uint32_t>(std::max<LONG>(header->biWidth, 0));
   const auto height = static_cast<uint32_t>(header->biHeight < 0 ? -header->biHeight : header->biHeight);
-  if ((init & CBM_INIT) == 0) return Paint().CreateBitmap({width, height, std::vector<uint32_t>(size_t{width} * height)});
+  if ((init & CBM_INIT) == 0)
+    return Paint().CreateBitmap({width, height, std::vector<uint32_t>(size_t{width} * height)});
   if (info == nullptr || usage != DIB_RGB_COLORS) return Fail<HBITMAP>(ERROR_INVALID_PARAMETER);
   std::optional<Image> pixels = DecodeBitmap(*info, bits);
   if (!pixels) return Fail<HBITMAP>(ERROR_INVALID_PARAMETER);
@@ -110,8 +111,13 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
   if (!pixels) return Fail<int>(ERROR_INVALID_HANDLE);
   if (buffer == nullptr) return sizeof(BITMAP);
   if (size < static_cast<int>(sizeof(BITMAP))) return Fail<int>(ERROR_INSUFFICIENT_BUFFER);
-  BITMAP described{0, static_cast<LONG>(pixels->width), static_cast<LONG>(pixels->height),
-                   static_cast<LONG>(pixels->width * 4), 1, 32, nullptr};
+  BITMAP described{0,
+                   static_cast<LONG>(pixels->width),
+                   static_cast<LONG>(pixels->height),
+                   static_cast<LONG>(pixels->width * 4),
+                   1,
+                   32,
+                   nullptr};
   std::memcpy(buffer, &described, sizeof described);
   return sizeof described;
 }
@@ -121,8 +127,8 @@ int SetStretchBltMode(HDC dc, int mode) {
   return std::exchange(Paint().StateOf(dc).stretchMode, mode);
 }
 
-BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-                int sourceWidth, int sourceHeight, DWORD rop) {
+BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, int sourceWidth,
+                int sourceHeight, DWORD rop) {
   if (!Combine(rop, 0, 0) || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
@@ -216,7 +222,8 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   if (type != RT_BITMAP || reinterpret_cast<ULONG_PTR>(name) > 0xFFFF) {
     return Fail<HRSRC>(ERROR_RESOURCE_TYPE_NOT_FOUND);
   }
-  const std::vector<uint8_t>* packed = Paint().PackedResource(module, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
+  const std::vector<uint8_t>* packed =
+      Paint().PackedResource(module, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
   return packed != nullptr ? reinterpret_cast<HRSRC>(const_cast<std::vector<uint8_t>*>(packed))
                            : Fail<HRSRC>(ERROR_RESOURCE_NAME_NOT_FOUND);
 }

@@ -112,9 +112,7 @@ size_t ColourTableSize(const BITMAPINFOHEADER& header) {
   return header.biClrUsed != 0 ? header.biClrUsed : size_t{1} << header.biBitCount;
 }
 
-size_t RowBytes(const BITMAPINFOHEADER& header) {
-  return (size_t(header.biWidth) * header.biBitCount + 31) / 32 * 4;
-}
+size_t RowBytes(const BITMAPINFOHEADER& header) { return (size_t(header.biWidth) * header.biBitCount + 31) / 32 * 4; }
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <wingdi_paint.h>
+
+#include "platform/win32/controls/picture.h"
 #include "platform/win32/user/help_requests.h"
 #include "platform/win32/win32.h"
 #include "tests/controlpanel/pages/page_fixture.h"
@@ -11,8 +14,16 @@ using ::testing::ElementsAre;
 using ::testing::Field;
 
 enum : int {
-  kVSync = 1041, kExportCompressed = 1042, kExportWBuffer = 1043, kPixelCenter = 1044, kZ16 = 1045, kZ24 = 1046,
-  kZAll = 1047, kDitherOff = 1051, kDitherOrdered = 1052, kDefaults = 1054,
+  kVSync = 1041,
+  kExportCompressed = 1042,
+  kExportWBuffer = 1043,
+  kPixelCenter = 1044,
+  kZ16 = 1045,
+  kZ24 = 1046,
+  kZAll = 1047,
+  kDitherOff = 1051,
+  kDitherOrdered = 1052,
+  kDefaults = 1054,
 };
 
 constexpr char kHelpFile[] = R"(C:\WINNT\Help\zrvd3d.hlp)";
@@ -115,10 +126,33 @@ TEST_F(Direct3DPage, HelpNamesTheContextOfTheControlAsked) {
   SendMessageA(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&request));
   request.MousePos = {rect.right + 400, rect.top};
   SendMessageA(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&request));
-  EXPECT_THAT(sim::Win32::Current().help().All(),
-              ElementsAre(AllOf(Field(&sim::HelpRequest::file, kHelpFile),
-                                Field(&sim::HelpRequest::command, HELP_CONTEXTPOPUP),
-                                Field(&sim::HelpRequest::data, 2u))));
+  EXPECT_THAT(
+      sim::Win32::Current().help().All(),
+      ElementsAre(AllOf(Field(&sim::HelpRequest::file, kHelpFile), Field(&sim::HelpRequest::command, HELP_CONTEXTPOPUP),
+                        Field(&sim::HelpRequest::data, 2u))));
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// The picture's grey tones take the button face's colour, and the partner's edition has its own banner.
+TEST_F(Direct3DPage, TheBannerFillsThePageTintedWithTheButtonFace) {
+  for (const bool partner : {false, true}) {
+    Boot();
+    if (partner) SetValue("HardwareInformation.AdapterString", WideBinary("Tessel Pelion 64"));
+    ASSERT_NE(Open("zrvp3d"), nullptr);
+    const sim::Image picture = sim::PictureOf(page);
+    const COLORREF face = sim::SystemColor(COLOR_BTNFACE);
+    const auto tint = [](uint32_t grey, uint32_t channel) { return std::min<uint32_t>(grey * channel / 192, 255); };
+    const uint32_t tintedGrey =
+        tint(204, GetRValue(face)) << 16 | tint(204, GetGValue(face)) << 8 | tint(204, GetBValue(face));
+    EXPECT_EQ(picture.At(2, 2), partner ? 0x0A463Cu : 0x0A2460u);
+    EXPECT_EQ(picture.At(2, picture.height - 5), tintedGrey);
+    TearDown();
+  }
 }
 
 }  // namespace

@@ -9,9 +9,22 @@ using ::testing::Contains;
 using ::testing::Not;
 
 enum : int {
-  kAdapter = 1019, kChip = 1020, kRevision = 1021, kBios = 1024, kDriver = 1025, kDac = 1027, kMemoryType = 1029,
-  kMemorySize = 1022, kMemoryClock = 1023, kChipClockLabel = 1036, kChipClock = 1037, kDacLabel = 1026,
-  kMemoryClockLabel = 1016, kBusLabel = 1034, kBus = 1035, kProblem = 1090,
+  kAdapter = 1019,
+  kChip = 1020,
+  kRevision = 1021,
+  kBios = 1024,
+  kDriver = 1025,
+  kDac = 1027,
+  kMemoryType = 1029,
+  kMemorySize = 1022,
+  kMemoryClock = 1023,
+  kChipClockLabel = 1036,
+  kChipClock = 1037,
+  kDacLabel = 1026,
+  kMemoryClockLabel = 1016,
+  kBusLabel = 1034,
+  kBus = 1035,
+  kProblem = 1090,
 };
 
 constexpr char kInfoKey[] = R"(SOFTWARE\DENTROVA\QVLZEINFO)";

@@ -9,8 +9,17 @@ namespace zrv::test {
 namespace {
 
 enum : int {
-  kTabs = 1055, kDefaults = 1056, kQuality = 1058, kSpeed = 1059, kLevelOff = 1061, kLevelMiddle = 1062,
-  kLevelOn = 1063, kSlider = 1064, kSamples = 1065, kResolution = 1066, kEnhancement1 = 1067,
+  kTabs = 1055,
+  kDefaults = 1056,
+  kQuality = 1058,
+  kSpeed = 1059,
+  kLevelOff = 1061,
+  kLevelMiddle = 1062,
+  kLevelOn = 1063,
+  kSlider = 1064,
+  kSamples = 1065,
+  kResolution = 1066,
+  kEnhancement1 = 1067,
 };
 
 class VisualsPage : public PageTest {

@@ -3,8 +3,7 @@
 
 namespace zrv::page {
 
-const PageLibrary kPageLibrary = {CLSID_MonitorPage, "zrvrptest", [] { return true; }, [] {
-                                    return static_cast<pagekit::PropertyPage*>(nullptr);
-                                  }};
+const PageLibrary kPageLibrary = {CLSID_MonitorPage, "zrvrptest", [] { return true; },
+                                  [] { return static_cast<pagekit::PropertyPage*>(nullptr); }};
 
 }  // namespace zrv::page
