@@ -31,9 +31,11 @@ enum : int {
   kDitherFirst = 1051,
   kDitherLast = 1053,
   kDefaults = 1054,
+  // Where the page tells of stored values it could not use.
+  kProblemText = 1090,
 };
 
-enum : UINT { kHelpName = 8 };
+enum : UINT { kHelpName = 8, kUnreadableValues = 9 };
 
 constexpr std::array<const char*, 3> kZFormatTexts = {"1", "7", "15"};
 
@@ -72,12 +74,12 @@ class Direct3DPage final : public pagekit::PropertyPage {
  protected:
   void DoDataExchange(pagekit::DataExchange& exchange) override {
     SubclassEraselessTab(Item(kFrame));
-    exchange.Check(kVSync, settings_.vsync);
-    exchange.Check(kExportCompressed, settings_.exportCompressedTex);
-    exchange.Check(kExportWBuffer, settings_.exportWBuffer);
-    exchange.Check(kPixelCenter, settings_.pixelCenter);
-    exchange.Radio(kZFormatsFirst, 3, settings_.zFormats);
-    exchange.Radio(kDitherFirst, 3, settings_.ditherAlpha);
+    exchange.Check(kVSync, settings.vsync);
+    exchange.Check(kExportCompressed, settings.exportCompressedTex);
+    exchange.Check(kExportWBuffer, settings.exportWBuffer);
+    exchange.Check(kPixelCenter, settings.pixelCenter);
+    exchange.Radio(kZFormatsFirst, 3, settings.zFormats);
+    exchange.Radio(kDitherFirst, 3, settings.ditherAlpha);
   }
 
   BOOL OnInitDialog() override {
@@ -85,6 +87,7 @@ class Direct3DPage final : public pagekit::PropertyPage {
     helpFile = PageHelpFile(kHelpName);
     PageD3dLoadSettings();
     UpdateData(false);
+    SetDlgItemTextA(Window(), kProblemText, unreadable ? ResourceString(kUnreadableValues).c_str() : "");
     banner.CreatePalette();
     return TRUE;
   }
@@ -144,25 +147,39 @@ class Direct3DPage final : public pagekit::PropertyPage {
 
  private:
   void PageD3dLoadSettings() {
-    settings_ = {};
+    settings = {};
+    unreadable = false;
     PageRegKey key;
     if (key.Open(AdapterState().deviceKeyPath.c_str(), KEY_READ) != ERROR_SUCCESS) return;
-    const auto read = [&](const char* name) { return NumberOf(key.GetString(name)); };
-    const auto takeSwitch = [&](const char* name, int& value) {
-      if (const auto number = read(name); number && (*number == 0 || *number == 1)) value = static_cast<int>(*number);
+    // A value that is there but is no number text, or is out of range, keeps the default and is told of.
+    const auto read = [&](const char* name) {
+      const std::optional<long> number = NumberOf(key.GetString(name));
+      if (!number && key.ValueType(name)) unreadable = true;
+      return number;
     };
-    takeSwitch("VSync", settings_.vsync);
-    takeSwitch("ExportCompressedTex", settings_.exportCompressedTex);
-    takeSwitch("ExportWBuffer", settings_.exportWBuffer);
-    takeSwitch("PixelCenter", settings_.pixelCenter);
-    if (const auto number = read("ZFormats")) {
-      for (size_t i = 0; i < kZFormatTexts.size(); ++i) {
-        if (*number == std::atol(kZFormatTexts[i])) settings_.zFormats = static_cast<int>(i);
+    const auto take = [&](const char* name, int& value, long highest) {
+      const std::optional<long> number = read(name);
+      if (!number) return;
+      if (*number < 0 || *number > highest) {
+        unreadable = true;
+        return;
+      }
+      value = static_cast<int>(*number);
+    };
+    take("VSync", settings.vsync, 1);
+    take("ExportCompressedTex", settings.exportCompressedTex, 1);
+    take("ExportWBuffer", settings.exportWBuffer, 1);
+    take("PixelCenter", settings.pixelCenter, 1);
+    if (const std::optional<long> number = read("ZFormats")) {
+      const auto found = std::find_if(kZFormatTexts.begin(), kZFormatTexts.end(),
+                                      [&](const char* text) { return std::atol(text) == *number; });
+      if (found != kZFormatTexts.end()) {
+        settings.zFormats = static_cast<int>(found - kZFormatTexts.begin());
+      } else {
+        unreadable = true;
       }
     }
-    if (const auto number = read("DitherAlpha"); number && *number >= 0 && *number <= 2) {
-      settings_.ditherAlpha = static_cast<int>(*number);
-    }
+    take("DitherAlpha", settings.ditherAlpha, 2);
   }
 
   void MarkModified() {
@@ -176,8 +193,8 @@ class Direct3DPage final : public pagekit::PropertyPage {
   }
 
   void PageD3dOnDefaults() {
-    const bool differed = settings_ != Direct3DSettings{};
-    settings_ = {};
+    const bool differed = settings != Direct3DSettings{};
+    settings = {};
     UpdateData(false);
     if (differed) MarkModified();
   }
@@ -187,14 +204,14 @@ class Direct3DPage final : public pagekit::PropertyPage {
     if (!modified) return;
     PageRegKey key;
     if (key.Open(AdapterState().deviceKeyPath.c_str(), KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
-    const auto zFormats = static_cast<size_t>(std::clamp(settings_.zFormats, 0, 2));
+    const auto zFormats = static_cast<size_t>(std::clamp(settings.zFormats, 0, 2));
     const std::array<std::pair<const char*, std::string>, 6> values = {{
-        {"VSync", Decimal(settings_.vsync)},
-        {"ExportCompressedTex", Decimal(settings_.exportCompressedTex)},
-        {"ExportWBuffer", Decimal(settings_.exportWBuffer)},
-        {"PixelCenter", Decimal(settings_.pixelCenter)},
+        {"VSync", Decimal(settings.vsync)},
+        {"ExportCompressedTex", Decimal(settings.exportCompressedTex)},
+        {"ExportWBuffer", Decimal(settings.exportWBuffer)},
+        {"PixelCenter", Decimal(settings.pixelCenter)},
         {"ZFormats", kZFormatTexts[zFormats]},
-        {"DitherAlpha", Decimal(std::clamp(settings_.ditherAlpha, 0, 2))},
+        {"DitherAlpha", Decimal(std::clamp(settings.ditherAlpha, 0, 2))},
     }};
     bool written = true;
     for (const auto& [name, text] : values) written &= key.SetString(name, text.c_str()) == ERROR_SUCCESS;
@@ -217,7 +234,8 @@ class Direct3DPage final : public pagekit::PropertyPage {
 
   std::string helpFile;
   bool modified = false;
-  Direct3DSettings settings_;
+  bool unreadable = false;
+  Direct3DSettings settings;
   PageBanner banner;
 };
 

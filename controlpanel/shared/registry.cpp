@@ -339,6 +339,14 @@ bool PageRegKey::GetBinary(const char* name, void* buffer, DWORD& size) const {
   return false;
 }
 
+std::optional<DWORD> PageRegKey::ValueType(const char* name) const {
+  if (key_ == nullptr) return std::nullopt;
+  uint8_t probe = 0;
+  DWORD type = 0, size = sizeof probe;
+  const LONG status = PageRegQueryValue(key_, name, nullptr, &type, &probe, &size);
+  return status == ERROR_SUCCESS || status == ERROR_MORE_DATA ? std::optional(type) : std::nullopt;
+}
+
 bool PageRegKey::DeleteValue(const char* name) {
   return key_ != nullptr && PageRegDeleteValue(key_, name) == ERROR_SUCCESS;
 }

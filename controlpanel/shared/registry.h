@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zrv::page {
@@ -94,6 +95,8 @@ class PageRegKey {
   // True on success; on failure size becomes 0.
   bool GetBinary(const char* name, void* buffer, DWORD& size) const;
   bool DeleteValue(const char* name);
+  // The type of a value that is there, whatever its size; nothing when it is missing or no key is open.
+  std::optional<DWORD> ValueType(const char* name) const;
 
   HKEY GetHandle() const { return key_; }
   bool IsOpen() const { return key_ != nullptr; }

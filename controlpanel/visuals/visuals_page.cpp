@@ -36,9 +36,11 @@ enum : int {
   kResolutionText = 1066,
   kEnhancement1 = 1067,
   kEnhancement2 = 1068,
+  // Where the page tells of stored values it could not use.
+  kProblemText = 1090,
 };
 
-enum : UINT { kHelpName = 8, kOpenGLTab = 9, kOtherTab = 10, kResolutionFormat = 11 };
+enum : UINT { kHelpName = 8, kOpenGLTab = 9, kOtherTab = 10, kResolutionFormat = 11, kUnreadableValues = 12 };
 
 constexpr DWORD kHelpContext = 12;
 constexpr DWORD kSliderStyle = 0x50010001;
@@ -91,6 +93,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
     PageEvisLoadSettings();
     PageEvisUpdateControls();
     UpdateData(false);
+    SetDlgItemTextA(Window(), kProblemText, unreadable ? ResourceString(kUnreadableValues).c_str() : "");
     banner.CreatePalette();
     return TRUE;
   }
@@ -198,8 +201,14 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
     SendMessageA(slider, TBM_SETPAGESIZE, 0, 1);
   }
 
+  // A stored value out of range, or of the wrong type, keeps the default, marks the page modified so that the next
+  // Apply replaces it, and is told of.
   void PageEvisLoadSettings() {
     const std::string device = AdapterState().deviceKeyPath.c_str();
+    const auto refuse = [&] {
+      modified = true;
+      unreadable = true;
+    };
     PageRegKey key;
     key.Open((device + "\\OpenGL").c_str(), KEY_READ);
     DWORD value = 0;
@@ -207,8 +216,10 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
       if (value <= 1) {
         fastMode[0] = static_cast<int>(value);
       } else {
-        modified = true;
+        refuse();
       }
+    } else if (key.ValueType("OGLEnableFastFullSceneAA")) {
+      refuse();
     }
     if (key.GetDword("OGLFullSceneAAScale", value)) {
       if (value == 0) {
@@ -217,8 +228,10 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
         level[0] = 2;
         samples[0] = static_cast<int>(value) - 2;
       } else {
-        modified = true;
+        refuse();
       }
+    } else if (key.ValueType("OGLFullSceneAAScale")) {
+      refuse();
     }
 
     key.Open(device.c_str(), KEY_READ);
@@ -231,16 +244,20 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
         fastMode[1] = 1;
         level[1] = static_cast<int>(*number) - kFastFlag;
       } else {
-        modified = true;
+        refuse();
       }
+    } else if (key.ValueType("AntiAlias")) {
+      refuse();
     }
     if (const std::string ratio = key.GetString("AntiAliasRatio"); !ratio.empty()) {
       const auto found = std::find(kRatios.begin(), kRatios.end(), ratio);
       if (found != kRatios.end()) {
         samples[1] = static_cast<int>(found - kRatios.begin());
       } else {
-        modified = true;
+        refuse();
       }
+    } else if (key.ValueType("AntiAliasRatio")) {
+      refuse();
     }
     if (level[1] == 0 && fastMode[1] == 0) {
       fastMode[1] = 1;
@@ -373,6 +390,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
   std::string helpFile;
   HWND slider = nullptr;
   bool modified = false;
+  bool unreadable = false;
   int currentTab = 0;
   std::array<int, 2> fastMode = kDefaultFast;
   std::array<int, 2> level = kDefaultLevel;

@@ -23,6 +23,7 @@ constexpr ResourceControl kControls[] = {
     {WC_BUTTONA, "Ordered", 1052, BS_AUTORADIOBUTTON, 28, 250, 280, 14},
     {WC_BUTTONA, "Error diffusion", 1053, BS_AUTORADIOBUTTON, 28, 266, 280, 14},
     {WC_BUTTONA, "Defaults", 1054, BS_PUSHBUTTON | WS_TABSTOP, 272, 304, 80, 22},
+    {WC_STATICA, "", 1090, SS_LEFT, 10, 309, 256, 12},
 };
 
 constexpr ResourceDialog kDialogs[] = {
@@ -31,6 +32,7 @@ constexpr ResourceDialog kDialogs[] = {
 
 constexpr ResourceString kStrings[] = {
     {8, "zrvd3d.hlp"},
+    {9, "Unusable settings found; defaults shown."},
 };
 
 constexpr WORD kIcons[] = {130, 131};

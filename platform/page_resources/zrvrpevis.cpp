@@ -26,6 +26,7 @@ constexpr ResourceControl kControls[] = {
     {WC_BUTTONA, "Sharper distant textures", 1067, BS_AUTOCHECKBOX | WS_TABSTOP, 24, 250, 220, 14},
     {WC_BUTTONA, "Smoother wide lines", 1068, BS_AUTOCHECKBOX | WS_TABSTOP, 24, 268, 220, 14},
     {WC_BUTTONA, "Defaults", 1056, BS_PUSHBUTTON | WS_TABSTOP, 272, 302, 80, 22},
+    {WC_STATICA, "", 1090, SS_LEFT, 10, 307, 256, 12},
 };
 
 constexpr ResourceDialog kDialogs[] = {
@@ -37,6 +38,7 @@ constexpr ResourceString kStrings[] = {
     {9, "OpenGL"},
     {10, "Direct3D"},
     {11, "Available up to %s"},
+    {12, "Unusable settings found; Apply fixes them."},
 };
 
 constexpr WORD kIcons[] = {130, 131};

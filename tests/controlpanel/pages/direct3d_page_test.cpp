@@ -28,6 +28,8 @@ enum : int {
 
 constexpr char kHelpFile[] = R"(C:\WINNT\Help\zrvd3d.hlp)";
 
+constexpr int kProblem = 1090;
+
 class Direct3DPage : public PageTest {
  protected:
   std::string Stored(const std::string& name) const {
@@ -41,15 +43,16 @@ TEST_F(Direct3DPage, ShowsStoredValuesAndKeepsTheDefaultForAnythingElse) {
     sim::RegistryValue vsync, zFormats, dither;
     bool vsyncChecked;
     int zChecked, ditherChecked;
+    bool told;
   };
   const Case cases[] = {
       {sim::RegistryValue::Text("0"), sim::RegistryValue::Text("15"), sim::RegistryValue::Text("1"), false, kZAll,
-       kDitherOrdered},
+       kDitherOrdered, false},
       {sim::RegistryValue::Text("2"), sim::RegistryValue::Text("8"), sim::RegistryValue::Text("3"), true, kZ24,
-       kDitherOff},
+       kDitherOff, true},
       // A number stored as a number is no text of this page's.
       {sim::RegistryValue::Dword(0), sim::RegistryValue::Text("1"), sim::RegistryValue::Text("x"), true, kZ16,
-       kDitherOff},
+       kDitherOff, true},
   };
   for (const Case& each : cases) {
     Boot();
@@ -62,6 +65,7 @@ TEST_F(Direct3DPage, ShowsStoredValuesAndKeepsTheDefaultForAnythingElse) {
     EXPECT_FALSE(Checked(kExportWBuffer));
     EXPECT_TRUE(Checked(each.zChecked));
     EXPECT_TRUE(Checked(each.ditherChecked));
+    EXPECT_EQ(Text(kProblem), each.told ? "Unusable settings found; defaults shown." : "");
     Ok();
     EXPECT_EQ(Value("ExportWBuffer"), std::nullopt);  // Nothing changed, nothing written.
     TearDown();

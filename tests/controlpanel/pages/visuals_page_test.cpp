@@ -22,6 +22,8 @@ enum : int {
   kEnhancement1 = 1067,
 };
 
+constexpr int kProblem = 1090;
+
 class VisualsPage : public PageTest {
  protected:
   static std::string OpenGLKey() { return DeviceKey() + R"(\OpenGL)"; }
@@ -64,6 +66,7 @@ TEST_F(VisualsPage, ShowsTheStoredOpenGLAndOtherSettingsOnTheirTabs) {
   EXPECT_EQ(Text(kResolution), "");
 
   // Nothing was out of range, so there is nothing to apply.
+  EXPECT_EQ(Text(kProblem), "");
   Ok();
   EXPECT_FALSE(Value("AntiAliasRatio").has_value());
 }
@@ -93,21 +96,24 @@ TEST_F(VisualsPage, StoredValuesOutOfRangeAreReplacedOnTheNextApply) {
     const char* ratio;
     uint32_t scale;
     std::string storedAntiAlias, storedRatio;
+    bool told;  // Of a value that the page could not use.
   };
   const Case cases[] = {
-      {"3", "512", 0, "65", "384"},   // Not a level; then the ratio is reset for a level below 2.
-      {"0", "384", 0, "64", "384"},   // Level 0 is always fast.
-      {"2", "600", 0, "2", "384"},    // Not a ratio.
-      {"66", "572", 7, "66", "572"},  // Only the OpenGL scale is out of range.
+      {"3", "512", 0, "65", "384", true},      // Not a level; then the ratio is reset for a level below 2.
+      {"0", "384", 0, "64", "384", false},     // Level 0 is always fast.
+      {"2", "600", 0, "2", "384", true},       // Not a ratio.
+      {"66", "572", 7, "66", "572", true},     // Only the OpenGL scale is out of range.
+      {nullptr, "627", 0, "65", "384", true},  // A number where a text belongs.
   };
   for (const Case& each : cases) {
-    SCOPED_TRACE(each.antiAlias);
+    SCOPED_TRACE(each.antiAlias ? each.antiAlias : "a number");
     Boot();
-    SetValue("AntiAlias", sim::RegistryValue::Text(each.antiAlias));
+    SetValue("AntiAlias", each.antiAlias ? sim::RegistryValue::Text(each.antiAlias) : sim::RegistryValue::Dword(65));
     SetValue("AntiAliasRatio", sim::RegistryValue::Text(each.ratio));
     SetValue("OGLFullSceneAAScale", sim::RegistryValue::Dword(each.scale), OpenGLKey());
     ASSERT_NE(Open("zrvpevis"), nullptr);
     EXPECT_FALSE(ApplyEnabled());
+    EXPECT_EQ(Text(kProblem), each.told ? "Unusable settings found; Apply fixes them." : "");
     Ok();
     EXPECT_EQ(TextValue("AntiAlias"), each.storedAntiAlias);
     EXPECT_EQ(TextValue("AntiAliasRatio"), each.storedRatio);
