@@ -323,7 +323,7 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
   }
 
   void PageEvisMarkModified() {
-    SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
+    PostMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
     modified = true;
   }
 
