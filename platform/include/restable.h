@@ -10,8 +10,9 @@ struct ResourceControl {
   const char* className;  // "Button", "Static", "Edit", "ComboBox", "ListBox", or a common control's class.
   const char* text;
   WORD id;
-  DWORD style;  // WS_CHILD and WS_VISIBLE are always added.
+  DWORD style;  // WS_CHILD is always added, and WS_VISIBLE unless the control is hidden.
   short x, y, width, height;
+  bool hidden = false;  // A place or a text that the dialog draws itself.
 };
 
 struct ResourceDialog {

@@ -17,6 +17,7 @@
 #include "platform/win32/user/help_requests.h"
 #include "platform/win32/user/message_boxes.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint_objects.h"
 #include "platform/win32/user/window_manager.h"
 
 namespace sim {
@@ -35,6 +36,7 @@ class Win32 final : private ProcessObserver {
   WindowManager& windows() { return windows_; }
   Messages& messages() { return messages_; }
   GdiObjects& gdi() { return gdi_; }
+  PaintObjects& paint() { return paint_; }
   MessageBoxes& messageBoxes() { return messageBoxes_; }
   NamedPipes& pipes() { return pipes_; }
   HelpRequests& help() { return help_; }
@@ -60,6 +62,7 @@ class Win32 final : private ProcessObserver {
   WindowManager windows_{dispatcher_, engine_};
   Messages messages_{dispatcher_, windows_};
   GdiObjects gdi_;
+  PaintObjects paint_;
   MessageBoxes messageBoxes_;
   NamedPipes pipes_;
   HelpRequests help_;

@@ -54,6 +54,7 @@ MachineConfig Describe(const BoardOptions& board) {
     monitor.edid = board.edid;
     monitor.output = IsDigitalMonitor(monitor.edid) ? Output::kPanel : Output::kCrt;
   }
+  if (board.flatPanel) config.adapter.monitors.push_back(MonitorConfig{Output::kPanel});
   return config;
 }
 

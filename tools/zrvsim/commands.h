@@ -15,6 +15,7 @@ namespace sim {
 struct BoardOptions {
   Generation generation = Generation::kG1;
   std::vector<uint8_t> edid;  // Empty for the board's own monitor.
+  bool flatPanel = false;     // A flat panel on the DVI connector beside the monitor.
 };
 
 // Every block of a binary EDID. Throws std::invalid_argument, with a one-line message, for a file that holds none or

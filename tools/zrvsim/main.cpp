@@ -70,6 +70,7 @@ void AddBoardOptions(CLI::App& command, sim::BoardOptions& board) {
                                         "connector")
       ->check(CLI::ExistingFile)
       ->option_text("FILE");
+  command.add_flag("--panel", board.flatPanel, "Plug a flat panel into the DVI connector beside the monitor");
 }
 
 void AddRunOptions(CLI::App& command, sim::RunOptions& run) {

@@ -11,6 +11,9 @@
 
 namespace sim {
 
+// The first line of a file that has a version resource (GetFileVersionInfoA).
+inline constexpr char kVersionResourceMark[] = "VERSIONINFO\n";
+
 class FileStore {
  public:
   std::optional<std::string> Contents(std::string_view name) const;

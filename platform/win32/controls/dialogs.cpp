@@ -130,8 +130,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const ResourceDialog& resource, HWND
 
   HWND firstStop = nullptr;
   for (const ResourceControl& control : std::span(resource.controls, resource.controlCount)) {
-    const HWND made = CreateWindowExA(0, control.className, control.text, control.style | WS_CHILD | WS_VISIBLE,
-                                      control.x, control.y, control.width, control.height, dialog,
+    const HWND made = CreateWindowExA(0, control.className, control.text,
+                                      control.style | WS_CHILD | (control.hidden ? 0 : WS_VISIBLE), control.x,
+                                      control.y, control.width, control.height, dialog,
                                       reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(control.id)), instance, nullptr);
     if (made == nullptr) {
       DestroyWindow(dialog);

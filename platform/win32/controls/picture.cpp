@@ -10,6 +10,8 @@
 #include "platform/win32/engine/region.h"
 #include "platform/win32/user/font_face.h"
 #include "platform/win32/user/gdi_objects.h"
+#include "platform/win32/user/paint_objects.h"
+#include "platform/win32/win32.h"
 
 namespace sim {
 namespace {
@@ -80,6 +82,15 @@ class Canvas {
                                           : rect.left + 2;
     Text(x, (rect.top + rect.bottom - 10) / 2, text, color);
     clip_ = saved;
+  }
+
+  // Copies the pixels with their top left corner at (x, y).
+  void Blit(int x, int y, const Image& image) {
+    for (uint32_t row = 0; row < image.height; ++row) {
+      for (uint32_t column = 0; column < image.width; ++column) {
+        Put(x + static_cast<int>(column), y + static_cast<int>(row), image.At(column, row));
+      }
+    }
   }
 
   RECT Clip(RECT rect) const {
@@ -210,7 +221,13 @@ void DrawTrackBar(Canvas& canvas, HWND bar, const RECT& rect) {
 void DrawTabs(Canvas& canvas, HWND tabs, const RECT& rect, uint32_t ink) {
   const auto* state = StateOf<TabState>(tabs);
   if (state == nullptr) return;
-  Raised(canvas, {rect.left, rect.top + kTabRowHeight, rect.right, rect.bottom});
+  // A tab control that answers its background-erase message itself keeps what lies behind it.
+  const RECT body = {rect.left, rect.top + kTabRowHeight, rect.right, rect.bottom};
+  if (SendMessageA(tabs, WM_ERASEBKGND, reinterpret_cast<WPARAM>(GetDC(tabs)), 0) != 0) {
+    canvas.Frame(body, kLight, kShadow);
+  } else {
+    Raised(canvas, body);
+  }
   int x = rect.left + 2;
   for (size_t index = 0; index < state->tabs.size(); ++index) {
     const int width = Canvas::TextWidth(state->tabs[index].text) + 16;
@@ -288,6 +305,20 @@ void DrawListView(Canvas& canvas, HWND list, const RECT& rect, uint32_t ink) {
   canvas.SetClip(saved);
 }
 
+// A dialog inside another, such as a sheet's page, may paint its own background and texts: it is asked to, as the
+// system would when the page is shown, and what it painted is drawn under its controls.
+void DrawPaintedDialog(Canvas& canvas, HWND dialog, const RECT& rect) {
+  RECT client{};
+  GetClientRect(dialog, &client);
+  PaintObjects& paint = Win32::Current().paint();
+  paint.ResetWindowSurface(dialog, static_cast<uint32_t>(client.right), static_cast<uint32_t>(client.bottom), kFace);
+  const HDC dc = GetDC(dialog);
+  SendMessageA(dialog, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  SendMessageA(dialog, WM_PAINT, 0, 0);
+  ReleaseDC(dialog, dc);
+  if (const std::optional<Image> surface = paint.WindowSurface(dialog)) canvas.Blit(rect.left, rect.top, *surface);
+}
+
 void DrawWindow(Canvas& canvas, HWND window, POINT origin) {
   if ((GetWindowLongPtrA(window, GWL_STYLE) & WS_VISIBLE) == 0) return;
   RECT screen{};
@@ -302,6 +333,7 @@ void DrawWindow(Canvas& canvas, HWND window, POINT origin) {
 
   if (is(kDialogClass)) {
     canvas.Fill(rect, kFace);
+    if (GetParent(window) != nullptr) DrawPaintedDialog(canvas, window, rect);
   } else if (is(WC_BUTTONA)) {
     DrawButton(canvas, window, rect, ink);
   } else if (is(WC_STATICA)) {

@@ -1,5 +1,6 @@
 #include "platform/win32/shell/package_data.h"
 
+#include "platform/win32/shell/display_panel.h"
 #include "platform/win32/win32.h"
 
 namespace sim {
@@ -12,6 +13,21 @@ constexpr uint32_t kRebootFlagsEx = 0;
 constexpr const char* kMonitorSelect = R"(SOFTWARE\DENTROVA\QVLZEMonitorSelect)";
 constexpr const char* kHooks = R"(SOFTWARE\DENTROVA\QVLZEHOOKS)";
 constexpr const char* kRun = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Run)";
+constexpr const char* kMiniportService = R"(SYSTEM\CurrentControlSet\Services\ZRVQVLZE)";
+constexpr const char* kMiniportImage = R"(System32\DRIVERS\zrvmini.sys)";
+constexpr const char* kMiniportFile = R"(C:\WINNT\system32\drivers\zrvmini.sys)";
+constexpr const char* kMiniportVersion = "4.12.01.2210";
+
+// The page libraries that the installation registers with the display panel, by extension name.
+struct PageLibraryEntry {
+  const char* name;
+  const char* classId;
+};
+constexpr PageLibraryEntry kPageLibraries[] = {
+    {"zrvpinf", "{D5744000-E0B5-11CF-9419-0000C01BA164}"},
+    {"zrvp3d", "{D5744005-E0B5-11CF-9419-0000C01BA164}"},
+    {"zrvpevis", "{D5744006-E0B5-11CF-9419-0000C01BA164}"},
+};
 
 constexpr const char* kMonitorInf = R"inf([Version]
 Signature="$CHICAGO$"
@@ -84,6 +100,15 @@ void InstallPackageData(Machine& machine) {
   registry.Set(kRun, "zrvmxins", RegistryValue::Text("zrvmaxinst"));
   for (const char* setting : {"Reports", "Windows", "FullScreen", "SwapScreens"}) {
     registry.Set(kHooks, setting, RegistryValue::Dword(0));
+  }
+  registry.Set(kMiniportService, "ImagePath", RegistryValue::Text(kMiniportImage));
+  machine.win32().files().Replace(
+      kMiniportFile,
+      std::string(kVersionResourceMark) + "\\StringFileInfo\\040904b0\\FileVersion=" + kMiniportVersion + "\n");
+  for (const PageLibraryEntry& library : kPageLibraries) {
+    const std::string key = std::string(kPanelExtensions) + "\\" + library.name;
+    registry.Set(key, "Library", RegistryValue::Text(library.name));
+    registry.Set(key, "ClassId", RegistryValue::Text(library.classId));
   }
 }
 

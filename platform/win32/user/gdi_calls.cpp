@@ -68,7 +68,11 @@ HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const DEVMODEA*) {
   return Gdi().CreateDc(*display);
 }
 
-BOOL DeleteDC(HDC dc) { return Gdi().DeleteDc(dc); }
+BOOL DeleteDC(HDC dc) {
+  if (!Gdi().DeleteDc(dc)) return FALSE;
+  Win32::Current().paint().ForgetDc(dc);
+  return TRUE;
+}
 
 int GetDeviceCaps(HDC dc, int index) {
   const std::optional<DesktopMonitor> monitor = MonitorOfDc(dc);
@@ -101,16 +105,21 @@ DWORD GetObjectType(HGDIOBJ object) {
   if (IsStockBrush(object)) return OBJ_BRUSH;
   if (Gdi().IsFont(object)) return OBJ_FONT;
   if (Gdi().FindRegion(static_cast<HRGN>(object))) return OBJ_REGION;
+  if (const DWORD type = Win32::Current().paint().TypeOf(object)) return type;
   return Gdi().FindDc(static_cast<HDC>(object)) ? OBJ_DC : 0;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
   return IsStockBrush(object) || object == GetStockObject(SYSTEM_FONT) ||
          Gdi().DeleteRegion(static_cast<HRGN>(object)) || Gdi().DeleteBitmap(static_cast<HBITMAP>(object)) ||
-         Gdi().DeleteFont(object);
+         Gdi().DeleteFont(object) || Win32::Current().paint().Delete(object);
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  PaintObjects& paint = Win32::Current().paint();
+  if (paint.TypeOf(object) == OBJ_BITMAP && paint.IsMemoryDc(dc)) {
+    return std::exchange(paint.StateOf(dc).bitmap, static_cast<HBITMAP>(object));
+  }
   if (!Gdi().IsFont(object)) return Fail<HGDIOBJ>(ERROR_INVALID_HANDLE);
   const HGDIOBJ before = Gdi().SelectFont(dc, object);
   return before != nullptr ? before : Fail<HGDIOBJ>(ERROR_INVALID_HANDLE);

@@ -161,8 +161,8 @@ TEST_F(Tool, ADigitalMonitorIsDrivenAsAFlatPanel) {
 
 TEST_F(Tool, PicturesThePanelsPageAfterItsScript) {
   const std::string script = file + "_script";
-  std::ofstream(script) << "page Settings\nset 1002 0   # the smallest area\nclick 1004\napply\n";
-  const Outcome outcome = Zrvsim("panel --page settings --script " + script + " --screenshot " + file);
+  std::ofstream(script) << "page zrvp3d\nclick 1043   # the W-buffer\nclick 1052\napply\n";
+  const Outcome outcome = Zrvsim("panel --page direct3d --script " + script + " --screenshot " + file);
   ASSERT_EQ(outcome.status, 0) << outcome.output;
   const sim::Image picture = ReadScreenshot();
   EXPECT_GT(picture.width, 300u);
@@ -175,7 +175,7 @@ TEST_F(Tool, PicturesThePanelsPageAfterItsScript) {
   EXPECT_THAT(refused.output, HasSubstr(":1: not 'click N'"));
   const Outcome missing = Zrvsim("panel --page Monitor");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_THAT(missing.output, HasSubstr("no page Monitor; the panel has: Settings"));
+  EXPECT_THAT(missing.output, HasSubstr("no page Monitor; the panel has: zrvp3d zrvpevis zrvpinf"));
   std::filesystem::remove(script);
 }
 

@@ -1,0 +1,58 @@
+#include "controlpanel/shared/page_window.h"
+
+#include <winver.h>
+
+#include <map>
+
+#include "controlpanel/shared/com_server.h"
+
+namespace zrv::page {
+namespace {
+
+// The procedure each subclassed tab control had before.
+std::map<HWND, WNDPROC> tabProcedures;
+
+LRESULT EraselessTabProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto found = tabProcedures.find(window);
+  if (found == tabProcedures.end()) return DefWindowProcA(window, message, wParam, lParam);
+  const WNDPROC old = found->second;
+  if (message == WM_ERASEBKGND) return TRUE;
+  if (message == WM_NCDESTROY) tabProcedures.erase(found);
+  return CallWindowProcA(old, window, message, wParam, lParam);
+}
+
+}  // namespace
+
+RECT ItemRectInClient(HWND dialog, int item) {
+  RECT rect{};
+  const HWND control = GetDlgItem(dialog, item);
+  if (control == nullptr || !GetWindowRect(control, &rect)) return {};
+  POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+  ScreenToClient(dialog, &corners[0]);
+  ScreenToClient(dialog, &corners[1]);
+  return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+void SubclassEraselessTab(HWND tab) {
+  if (tab == nullptr || tabProcedures.contains(tab)) return;
+  const auto old = SetWindowLongPtrA(tab, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EraselessTabProcedure));
+  tabProcedures[tab] = reinterpret_cast<WNDPROC>(old);
+}
+
+std::string ResourceString(UINT id) {
+  char text[512] = {};
+  if (LoadStringA(Application().ResourceInstance(), id, text, sizeof text) <= 0) return {};
+  return text;
+}
+
+std::string PageHelpFile(UINT nameString) {
+  char folder[MAX_PATH] = {};
+  const UINT length = GetWindowsDirectoryA(folder, sizeof folder);
+  if (length == 0 || length >= sizeof folder) return {};
+  const std::string name = ResourceString(nameString);
+  if (name.empty()) return {};
+  std::string path = std::string(folder) + "\\Help\\" + name;
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? path : std::string();
+}
+
+}  // namespace zrv::page

@@ -1,0 +1,81 @@
+// Files carry a version resource when their contents open with the line kVersionResourceMark, followed by lines of
+// "name=text".
+#include <windows.h>
+
+#include <winver.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/win32/base/file_store.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/win32.h"
+
+using namespace sim;
+
+namespace {
+
+constexpr char kWindowsFolder[] = R"(C:\WINNT)";
+constexpr char kSystemFolder[] = R"(C:\WINNT\system32)";
+
+UINT CopyPath(std::string_view path, LPSTR buffer, UINT size) {
+  if (buffer == nullptr || size <= path.size()) return static_cast<UINT>(path.size() + 1);
+  return static_cast<UINT>(CopyText(path, {buffer, size}));
+}
+
+// The resource's lines, each terminated in place of its line end.
+std::optional<std::string> ResourceOf(LPCSTR file) {
+  if (file == nullptr) return std::nullopt;
+  const std::optional<std::string> contents = Win32::Current().files().Contents(file);
+  const std::string_view mark = kVersionResourceMark;
+  if (!contents || contents->compare(0, mark.size(), mark) != 0) return std::nullopt;
+  std::string block = contents->substr(mark.size());
+  for (char& c : block) {
+    if (c == '\n') c = '\0';
+  }
+  block.push_back('\0');
+  return block;
+}
+
+}  // namespace
+
+extern "C" {
+
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return CopyPath(kWindowsFolder, buffer, size); }
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size) { return CopyPath(kSystemFolder, buffer, size); }
+
+DWORD GetFileAttributesA(LPCSTR name) {
+  if (name == nullptr || !Win32::Current().files().Contents(name)) {
+    return Fail<DWORD>(ERROR_FILE_NOT_FOUND, INVALID_FILE_ATTRIBUTES);
+  }
+  return FILE_ATTRIBUTE_NORMAL;
+}
+
+DWORD GetFileVersionInfoSizeA(LPCSTR file, LPDWORD handle) {
+  if (handle != nullptr) *handle = 0;
+  const std::optional<std::string> block = ResourceOf(file);
+  return block ? static_cast<DWORD>(block->size() + 1) : Fail<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND);
+}
+
+BOOL GetFileVersionInfoA(LPCSTR file, DWORD, DWORD size, LPVOID block) {
+  const std::optional<std::string> resource = ResourceOf(file);
+  if (!resource) return Fail(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  if (block == nullptr || size < resource->size() + 1) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(block, resource->c_str(), resource->size() + 1);
+  return TRUE;
+}
+
+BOOL VerQueryValueA(LPCVOID block, LPCSTR name, LPVOID* value, UINT* length) {
+  if (block == nullptr || name == nullptr || value == nullptr) return FALSE;
+  // The block ends with two terminators.
+  for (const char* line = static_cast<const char*>(block); *line != '\0'; line += std::strlen(line) + 1) {
+    const char* equals = std::strchr(line, '=');
+    if (equals == nullptr || !SameName({line, size_t(equals - line)}, name)) continue;
+    *value = const_cast<char*>(equals + 1);
+    if (length != nullptr) *length = static_cast<UINT>(std::strlen(equals + 1) + 1);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // extern "C"

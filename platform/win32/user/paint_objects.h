@@ -1,0 +1,100 @@
+// What painting needs beside the DCs themselves: logical palettes, bitmaps with pixels, solid brushes, the drawing
+// state of each DC, and the surface that a window's DC paints on, which the window's picture shows under its
+// children.
+#pragma once
+
+#include <windows.h>
+
+#include <wingdi_paint.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/adapter/image.h"
+
+namespace sim {
+
+// A COLORREF is 0x00BBGGRR, a pixel 0x00RRGGBB.
+constexpr uint32_t PixelOf(COLORREF colour) {
+  return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
+
+struct PaintState {
+  HBITMAP bitmap = nullptr;  // Of a memory DC.
+  HPALETTE palette = nullptr;
+  COLORREF text = 0;
+  COLORREF back = 0xFFFFFF;
+  int backMode = OPAQUE;
+  int stretchMode = BLACKONWHITE;
+};
+
+class PaintObjects {
+ public:
+  HPALETTE CreatePalette(std::vector<PALETTEENTRY> entries);
+  std::optional<std::vector<PALETTEENTRY>> PaletteOf(HPALETTE palette);
+  HBITMAP CreateBitmap(Image pixels);
+  HBRUSH CreateBrush(COLORREF colour);
+  std::optional<COLORREF> ColourOf(HBRUSH brush);
+  // Any of the three kinds.
+  bool Delete(HGDIOBJ object);
+  DWORD TypeOf(HGDIOBJ object);
+
+  void MakeMemoryDc(HDC dc, HBITMAP firstBitmap);
+  bool IsMemoryDc(HDC dc);
+  // The state of any DC, made when first asked for.
+  PaintState& StateOf(HDC dc);
+  void ForgetDc(HDC dc);
+
+  // Runs `paint` on the pixels that the DC draws on: the bitmap of a memory DC, or the surface of the DC's window
+  // (client coordinates). False when the DC draws on nothing.
+  template <typename Paint>
+  bool WithSurface(HDC dc, Paint paint) {
+    std::lock_guard lock(mutex_);
+    Image* surface = SurfaceOf(dc);
+    if (surface == nullptr) return false;
+    paint(*surface);
+    return true;
+  }
+  // Two DCs at once, for transfers; the source may be the target.
+  template <typename Paint>
+  bool WithSurfaces(HDC target, HDC source, Paint paint) {
+    std::lock_guard lock(mutex_);
+    Image* to = SurfaceOf(target);
+    Image* from = SurfaceOf(source);
+    if (to == nullptr || from == nullptr) return false;
+    if (to == from) {
+      Image copy = *from;
+      paint(*to, copy);
+    } else {
+      paint(*to, *from);
+    }
+    return true;
+  }
+  std::optional<Image> BitmapPixels(HBITMAP bitmap);
+
+  // A window's surface starts again as a plain face of the given size before it is painted for a picture.
+  void ResetWindowSurface(HWND window, uint32_t width, uint32_t height, uint32_t face);
+  std::optional<Image> WindowSurface(HWND window);
+
+  // A bitmap resource held as one packed block: header, colour table and rows.
+  const std::vector<uint8_t>* PackedResource(HINSTANCE module, WORD id);
+
+ private:
+  Image* SurfaceOf(HDC dc);
+
+  std::recursive_mutex mutex_;
+  std::map<HPALETTE, std::vector<PALETTEENTRY>> palettes_;
+  std::map<HBITMAP, Image> bitmaps_;
+  std::map<HBRUSH, COLORREF> brushes_;
+  std::map<HDC, PaintState> states_;
+  std::map<HDC, bool> memoryDcs_;
+  std::map<HWND, Image> windowSurfaces_;
+  std::map<std::pair<HINSTANCE, WORD>, std::vector<uint8_t>> resources_;
+};
+
+// The pixels of a packed bitmap of 1, 4, 8 or 24 bits, top row first; nothing for a form it cannot read.
+std::optional<Image> DecodeBitmap(const BITMAPINFO& info, const void* bits);
+
+}  // namespace sim
