@@ -240,10 +240,7 @@ class Direct3DPage final : public pagekit::PropertyPage {
 };
 
 bool PageD3dIsOwnDisplay() {
-  PageAdapterState& state = AdapterState();
-  const std::optional<int> index = DisplayIndexOf(state.deviceName);
-  state.deviceKeyPath.Clear();
-  if (!index || !FindDisplayDeviceKey(*index, state.deviceKeyPath)) return false;
+  if (!PageFindOwnDeviceKey()) return false;
   PageDetectPartnerEdition();
   return true;
 }

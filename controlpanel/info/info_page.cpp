@@ -409,13 +409,9 @@ class InfoPage final : public pagekit::PropertyPage {
 
 // Offered only for the primary display device of the package.
 bool PageInfIsOwnDisplay() {
-  PageAdapterState& state = AdapterState();
-  const std::optional<int> index = DisplayIndexOf(state.deviceName);
-  state.deviceKeyPath.Clear();
-  const bool found =
-      index && FindDisplayDeviceKey(*index, state.deviceKeyPath, {.role = DisplayDeviceSearch::Role::kPrimary});
-  if (found) PageDetectPartnerEdition();
-  return found;
+  if (!PageFindOwnDeviceKey({.role = DisplayDeviceSearch::Role::kPrimary})) return false;
+  PageDetectPartnerEdition();
+  return true;
 }
 
 pagekit::PropertyPage* NewInfoPage() { return new InfoPage; }

@@ -120,10 +120,14 @@ bool PageHasHandledDisplay() {
   return (groups & (state.controllerConfig[0].displays | state.controllerConfig[1].displays)) != 0;
 }
 
-bool PageIsOwnDisplay(bool refresh) {
+bool PageFindOwnDeviceKey(const DisplayDeviceSearch& search) {
   const std::optional<int> index = DisplayIndexOf(state.deviceName);
   state.deviceKeyPath.Clear();
-  if (!index || !FindDisplayDeviceKey(*index, state.deviceKeyPath)) return false;
+  return index && FindDisplayDeviceKey(*index, state.deviceKeyPath, search);
+}
+
+bool PageIsOwnDisplay(bool refresh) {
+  if (!PageFindOwnDeviceKey()) return false;
   if (refresh) {
     PageRefreshAdapterState();
   } else if (!PageHasHandledDisplay()) {

@@ -77,6 +77,9 @@ bool PageTestDisplayMask();
 // Refreshes, and tells whether the device has a display that the monitor pages handle: the desktop is spanned, or a
 // controller drives a display of either group.
 bool PageHasHandledDisplay();
+// Finds the key of the state's device among the package's display devices (the key path is emptied first); false
+// when the device is not one of the package's.
+bool PageFindOwnDeviceKey(const DisplayDeviceSearch& search = {});
 // The monitor page's check that the device is ours.
 bool PageIsOwnDisplay(bool refresh);
 // Sets partnerEdition when the device's adapter string names the partner's edition.

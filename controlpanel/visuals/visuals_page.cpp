@@ -401,12 +401,9 @@ class ExtendedVisualsPage final : public pagekit::PropertyPage {
 };
 
 bool PageEvisIsOwnDisplay() {
-  PageAdapterState& state = AdapterState();
-  const std::optional<int> index = DisplayIndexOf(state.deviceName);
-  state.deviceKeyPath.Clear();
-  const bool found = index && FindDisplayDeviceKey(*index, state.deviceKeyPath);
-  if (found) PageDetectPartnerEdition();
-  return found;
+  if (!PageFindOwnDeviceKey()) return false;
+  PageDetectPartnerEdition();
+  return true;
 }
 
 pagekit::PropertyPage* NewVisualsPage() { return new ExtendedVisualsPage; }
