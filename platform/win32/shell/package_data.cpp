@@ -102,11 +102,12 @@ void InstallPackageData(Machine& machine) {
     registry.Set(kHooks, setting, RegistryValue::Dword(0));
   }
   registry.Set(kMiniportService, "ImagePath", RegistryValue::Text(kMiniportImage));
-  machine.win32().files().Replace(
-      kMiniportFile,
-      std::string(kVersionResourceMark) + "\\StringFileInfo\\040904b0\\FileVersion=" + kMiniportVersion + "\n");
+  std::string versionResource(kVersionResourceMark);
+  versionResource.append("\\StringFileInfo\\040904b0\\FileVersion=").append(kMiniportVersion).append("\n");
+  machine.win32().files().Replace(kMiniportFile, versionResource);
   for (const PageLibraryEntry& library : kPageLibraries) {
-    const std::string key = std::string(kPanelExtensions) + "\\" + library.name;
+    std::string key(kPanelExtensions);
+    key.append("\\").append(library.name);
     registry.Set(key, "Library", RegistryValue::Text(library.name));
     registry.Set(key, "ClassId", RegistryValue::Text(library.classId));
   }
