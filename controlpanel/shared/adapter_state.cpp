@@ -39,7 +39,7 @@ class DeviceDc {
 template <typename Record>
 void Exchange(HDC dc, uint32_t function, uint32_t index, Record& record, const char* what) {
   if (PageExchangeRecord(dc, function, index, record) == kPacketBadReplySize && problem.empty()) {
-    problem = std::string("The display driver gave a malformed answer (") + what + ").";
+    problem.assign("The display driver gave a malformed answer (").append(what).append(").");
   }
 }
 
