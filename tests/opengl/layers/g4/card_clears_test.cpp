@@ -1,0 +1,293 @@
+// The fourth generation's clears and fills are draws through the library, and the card draws them: the layer's
+// procedures write their sets and vertices into the command stream, the card runs it with the library's blocks in its
+// own video memory, and the pixels it leaves are those of the same request on the processor.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <bit>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "opengl/context/context.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/surface/blit_sets.h"
+#include "opengl/layers/g4/surface/blits.h"
+#include "opengl/lwp/client.h"
+#include "opengl/lwp/library/device.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/layer_procs.h"
+#include "platform/adapter/adapter.h"
+#include "tests/support/gl_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using namespace gl;
+
+constexpr int kSide = BareContext::kDefaultSize;
+constexpr uint32_t kRingDwordsLog2 = 14;
+constexpr uint32_t kColourFormat8888 = 0x2007;
+constexpr uint32_t kDepth24Stencil8 = 0x3002;
+
+class G4CardClears : public GlTest {
+ public:
+  G4CardClears() : GlTest(sim::Generation::kG4) {}
+
+  void SetUp() override {
+    StartRing();
+    UseOwnStream();
+    lwp_ = LwpCreateContext(nullptr, Record(), LWP_CLIENT_VERSION);
+    ASSERT_NE(lwp_, nullptr);
+    state_.lwpClient = {lwp_, &kLwpLibrary};
+    colour_ = Carve(4 * kSide * kSide);
+    depth_ = Carve(4 * kSide * kSide);
+    state_.colorBaseAddress = CardAddress(colour_);
+    state_.colorFormat = kColourFormat8888;
+    state_.colorPitch = state_.colorHeight = kSide;
+    state_.colorSurfaceFlag = 1;
+    state_.renderTargetCount = 1;
+    state_.depthBaseAddress = CardAddress(depth_);
+    state_.depthFormat = kDepth24Stencil8;
+    ASSERT_TRUE(G4BuildFillStateSet(state_.lwpClient, state_.fill, kSide, kSide));
+    const size_t dataBytes = 64 * 1024;
+    LayerDataBuffer& data = state_.data.buffer;
+    data.base = data.write = reinterpret_cast<uint32_t*>(Carve(dataBytes));
+    data.end = data.base + dataBytes / 4;
+    data.deviceAddress = CardAddress(reinterpret_cast<std::byte*>(data.base));
+    previousState_ = std::exchange(ctx().layerState, static_cast<HwLayerState*>(&state_));
+    previousReserve_ = std::exchange(ctx().layer->ReserveCommandSpace, ReserveData);
+  }
+
+  void TearDown() override {
+    ctx().layer->ReserveCommandSpace = previousReserve_;
+    ctx().layerState = previousState_;
+    G4ReleaseBlitSet(state_.lwpClient, state_.fill);
+    EXPECT_EQ(LwpDestroyContext(lwp_), LWP_OK);
+  }
+
+  using GlTest::ctx;
+  using GlTest::machine;
+
+  // Runs what the layer wrote since the last submission on the card.
+  void Submit() {
+    CommandBufferState& commands = *ctx().commands;
+    const std::span<const uint32_t> words(commands.CommandStateMark, commands.CommandWritePointer);
+    commands.CommandStateMark = commands.CommandWritePointer;
+    const uint32_t size = 1u << kRingDwordsLog2;
+    ASSERT_LT(words.size(), size);
+    uint32_t write = chip().Read(kWriteOffset);
+    for (uint32_t word : words) {
+      std::memcpy(&chip().VideoMemory()[4 * write], &word, 4);
+      write = (write + 1) % size;
+    }
+    chip().Write(kWriteOffset, write);
+  }
+
+  // The card's picture, as words of its colour surface, and the processor's of the same request.
+  std::vector<uint32_t> CardColour() const { return Words(colour_); }
+  std::vector<uint32_t> CardDepth() const { return Words(depth_); }
+  std::vector<uint32_t> ProcessorColour() { return Words(*drawable().backLeft); }
+  std::vector<uint32_t> ProcessorDepth() { return Words(*drawable().depth); }
+
+  // Stencil in the top byte exactly; the processor truncates a clear's depth where the card rounds it.
+  void ExpectTheDepthsAgree() {
+    const std::vector<uint32_t> card = CardDepth(), processor = ProcessorDepth();
+    for (size_t i = 0; i < card.size(); ++i) {
+      const int64_t apart = int64_t{card[i] & 0xFFFFFF} - int64_t{processor[i] & 0xFFFFFF};
+      if (card[i] >> 24 == processor[i] >> 24 && apart >= -1 && apart <= 1) continue;
+      ADD_FAILURE() << "at " << i % kSide << ", " << i / kSide << " the card has " << std::hex << card[i]
+                    << " and the processor " << processor[i];
+      return;
+    }
+  }
+
+  // Does the same on the processor, with the context's own procedures.
+  template <typename Draw>
+  void OnProcessor(Draw draw) {
+    ctx().layerState = previousState_;
+    ctx().layer->ReserveCommandSpace = previousReserve_;
+    draw();
+    ctx().layerState = &state_;
+    ctx().layer->ReserveCommandSpace = ReserveData;
+  }
+
+  sim::Chip& chip() { return machine().adapter().chip(); }
+
+ private:
+  static constexpr uint32_t kRingBase = 0x1C0, kRingSizeLog2 = 0x1C1, kWriteOffset = 0x1C5, kEnable = 0x1D0;
+  static constexpr size_t kFirstFree = 1 << 20;  // Video memory past the ring.
+
+  void StartRing() {
+    chip().Write(kRingBase, chip().VideoMemoryBase());
+    chip().Write(kRingSizeLog2, kRingDwordsLog2);
+    chip().Write(kEnable, 1);
+  }
+
+  void UseOwnStream() {
+    CommandBufferState& commands = *ctx().commands;
+    stream_.assign(1 << 16, 0);
+    commands.CommandBufferStart = commands.CommandStateMark = commands.CommandWritePointer = stream_.data();
+    commands.CommandBufferLimit = stream_.data() + stream_.size();
+    commands.KernelCommandBuffer = commands.LayerBufferInKernel = commands.BufferSurfaceValid = true;
+  }
+
+  // Zeroed video memory, aligned as the library's blocks and the surfaces want it.
+  std::byte* Carve(size_t bytes) {
+    constexpr size_t kAlignment = 4096;
+    std::byte* at = reinterpret_cast<std::byte*>(chip().VideoMemory().data()) + next_;
+    std::memset(at, 0, bytes);
+    next_ = (next_ + bytes + kAlignment - 1) / kAlignment * kAlignment;
+    return at;
+  }
+  uint32_t CardAddress(const std::byte* at) {
+    return chip().VideoMemoryBase() +
+           static_cast<uint32_t>(at - reinterpret_cast<std::byte*>(chip().VideoMemory().data()));
+  }
+
+  static std::vector<uint32_t> Words(const std::byte* at) {
+    std::vector<uint32_t> words(kSide * kSide);
+    std::memcpy(words.data(), at, 4 * words.size());
+    return words;
+  }
+  static std::vector<uint32_t> Words(const DrawableBuffer& buffer) {
+    std::vector<uint32_t> words(kSide * kSide);
+    for (int y = 0; y < kSide; ++y) std::memcpy(&words[y * kSide], buffer.address + y * buffer.pitchBytes, 4 * kSide);
+    return words;
+  }
+
+  static G4CardClears& Of(void* data) { return *static_cast<G4CardClears*>(data); }
+
+  // The data area lies in video memory from its start; nothing here needs a fresh buffer.
+  static uint32_t ReserveData(GlContext& ctx, uint32_t streamWords, uint32_t dataWords) {
+    LayerDataBuffer& data = *G4(ctx).data.current;
+    if (data.FreeDwords() < dataWords || ctx.commands->FreeDwords() < streamWords) return 0;
+    return data.DeviceAddressOf(data.write);
+  }
+
+  const LwpClientCallbacks& Record() {
+    record_ = {
+        .Version = LWP_CLIENT_VERSION,
+        .ChipFamily = 50,
+        .ClientData = this,
+        .Allocate = [](void*, size_t bytes) { return std::calloc(1, bytes); },
+        .Free =
+            [](void*, void* block) {
+              std::free(block);
+              return LWP_OK;
+            },
+        .AllocateVideoMemory =
+            [](void* data, uint32_t bytes, uint32_t, LwpVideoMemoryRecord& block) {
+              G4CardClears& self = Of(data);
+              block.cpuAddress = self.Carve(bytes);
+              block.cardAddress = self.CardAddress(block.cpuAddress);
+              block.handle = ++self.handles_;
+              return LWP_OK;
+            },
+        .FreeVideoMemory = [](void*, const LwpVideoMemoryRecord&) { return LWP_OK; },
+        .ReserveCommandSpace = [](void* data, uint32_t dwords) -> uint32_t* {
+          CommandBufferState& commands = *Of(data).ctx().commands;
+          return commands.FreeDwords() >= dwords ? commands.CommandWritePointer : nullptr;
+        },
+        .CommitCommandSpace =
+            [](void* data, uint32_t dwords) {
+              Of(data).ctx().commands->CommandWritePointer += dwords;
+              return true;
+            },
+        .WaitTimestamp = [](void*, Timestamp, bool) { return true; },
+        .ReservedProc = [](void*) {},
+        .QuerySetting = [](void*, const char*, uint32_t*) { return true; },
+        .DebugMessage = [](void*, uint32_t, const char*, va_list) {},
+        .LogToFile = [](void*, const char*, const char*, va_list) {},
+    };
+    return record_;
+  }
+
+  G4ContextState state_;
+  LwpContext* lwp_ = nullptr;
+  LwpClientCallbacks record_{};
+  std::vector<uint32_t> stream_;
+  size_t next_ = kFirstFree;
+  uint32_t handles_ = 0;
+  std::byte* colour_ = nullptr;
+  std::byte* depth_ = nullptr;
+  void* previousState_ = nullptr;
+  uint32_t (*previousReserve_)(GlContext&, uint32_t, uint32_t) = nullptr;
+};
+
+// Both roads first clear everything to one colour, depth and stencil, so that what a later request leaves shows.
+void ClearEverything(G4CardClears& test) {
+  glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+  glClearDepth(0.75);
+  glClearStencil(3);
+  constexpr GLbitfield kAll = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  G4ClearWithQuad(test.ctx(), kAll);
+  test.Submit();
+  test.OnProcessor([] { glClear(kAll); });
+}
+
+TEST_F(G4CardClears, AClearOfEveryBufferLeavesWhatTheProcessorLeaves) {
+  ClearEverything(*this);
+  EXPECT_EQ(CardColour(), ProcessorColour());
+  ExpectTheDepthsAgree();
+  EXPECT_NE(CardColour()[0], 0u);
+  EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u) << "the card knew the state it drew with";
+}
+
+// A scissored clear of colour through a mask, of depth alone, and of stencil through its write mask.
+TEST_F(G4CardClears, AScissoredAndMaskedClearKeepsWhatItMustKeep) {
+  ClearEverything(*this);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(10, 20, 30, 40);
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+  glClearColor(1.0f, 0.0f, 0.0f, 0.0f);
+  glClearDepth(0.125);
+  glClearStencil(0xA5);
+  glStencilMask(0x0F);
+  struct Request {
+    const char* name;
+    GLbitfield mask;
+  };
+  for (const Request& request : {Request{"colour", GL_COLOR_BUFFER_BIT}, Request{"depth", GL_DEPTH_BUFFER_BIT},
+                                 Request{"stencil", GL_STENCIL_BUFFER_BIT}}) {
+    SCOPED_TRACE(request.name);
+    G4ClearWithQuad(ctx(), request.mask);
+    Submit();
+    OnProcessor([&] { glClear(request.mask); });
+    EXPECT_EQ(CardColour(), ProcessorColour());
+    ExpectTheDepthsAgree();
+  }
+  EXPECT_NE(CardColour().front(), CardColour()[50 * kSide + 20]) << "the clear's box changed";
+}
+
+// The colour-only clear leaves depth alone, as a colour clear on the processor does.
+TEST_F(G4CardClears, TheColourOnlyClearAndTheFillChangeOnlyColour) {
+  ClearEverything(*this);
+  glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+  G4Clear(ctx(), GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Submit();
+  OnProcessor([] { glClear(GL_DEPTH_BUFFER_BIT); });
+  ExpectTheDepthsAgree();
+
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(5, 60, 50, 25);
+  const Rect box = HwScissorRect(ctx());
+  glDisable(GL_SCISSOR_TEST);
+  G4FillBufferRect(ctx(), *drawable().backLeft, drawable(), box, 0);
+  Submit();
+  OnProcessor([] {
+    glEnable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  });
+  // The colour clear before it drew nothing on the card; the fill drew its box in the clear colour.
+  std::vector<uint32_t> expected = ProcessorColour();
+  const std::vector<uint32_t> card = CardColour();
+  EXPECT_EQ(card, expected);
+}
+
+}  // namespace
+}  // namespace zrv::test
