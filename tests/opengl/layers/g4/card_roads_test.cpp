@@ -1,23 +1,30 @@
-// The fourth generation's clears and fills are draws through the library, and the card draws them: the layer's
-// procedures write their sets and vertices into the command stream, the card runs it with the library's blocks in its
-// own video memory, and the pixels it leaves are those of the same request on the processor.
+// The fourth generation's clears, fills and draws on the card: the layer's procedures and state hooks write their sets
+// and vertices into the command stream, the card runs it with the library's blocks in its own video memory, and the
+// pixels it leaves are those of the same request on the processor.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/state/state_hooks.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/surface/blit_sets.h"
 #include "opengl/layers/g4/surface/blits.h"
 #include "opengl/lwp/client.h"
 #include "opengl/lwp/library/device.h"
+#include "opengl/lwp/library/state_set.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_procs.h"
 #include "platform/adapter/adapter.h"
@@ -32,10 +39,25 @@ constexpr int kSide = BareContext::kDefaultSize;
 constexpr uint32_t kRingDwordsLog2 = 14;
 constexpr uint32_t kColourFormat8888 = 0x2007;
 constexpr uint32_t kDepth24Stencil8 = 0x3002;
+constexpr uint32_t kTrianglesCode = 4;
 
-class G4CardClears : public GlTest {
+// At most this share of pixels may differ by more than 3 in a channel: the two rasterisers may part at an edge.
+double ShareDiffering(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t differing = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int shift : {0, 8, 16, 24}) {
+      if (std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF)) > 3) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(differing) / static_cast<double>(a.size());
+}
+
+class G4CardRoads : public GlTest {
  public:
-  G4CardClears() : GlTest(sim::Generation::kG4) {}
+  G4CardRoads() : GlTest(sim::Generation::kG4) {}
 
   void SetUp() override {
     StartRing();
@@ -66,6 +88,7 @@ class G4CardClears : public GlTest {
     ctx().layer->ReserveCommandSpace = previousReserve_;
     ctx().layerState = previousState_;
     G4ReleaseBlitSet(state_.lwpClient, state_.fill);
+    if (state_.stateSet != nullptr) LwpDestroyStateSet(lwp_, state_.stateSet);
     EXPECT_EQ(LwpDestroyContext(lwp_), LWP_OK);
   }
 
@@ -103,6 +126,71 @@ class G4CardClears : public GlTest {
                     << " and the processor " << processor[i];
       return;
     }
+  }
+
+  struct Vertex {
+    std::array<float, 4> position;  // In clip space.
+    std::array<float, 4> colour;
+  };
+
+  // Draws triangles through the context's main set, with the state that the layer's hooks give it from GL's, the
+  // fill set's programs (position and colour, passed on) and its targets in the card's memory.
+  void DrawTrianglesOnCard(const std::vector<Vertex>& vertices) {
+    namespace word = g4::word;
+    namespace stream_word = g4::stream_word;
+    if (state_.stateSet == nullptr) {
+      state_.stateSet = LwpCreateStateSet(lwp_, g4::kMainSetKind);
+      ASSERT_NE(state_.stateSet, nullptr);
+      G4InitStateSet(ctx());
+    }
+    for (auto update : {G4UpdateDepthState, G4UpdateAlphaTest, G4UpdateBlendState, G4UpdateStencilState,
+                        G4UpdateColorMask, G4UpdateCullState, G4UpdatePolygonState, G4UpdateRenderTarget}) {
+      update(ctx());
+    }
+    LwpStateSet& set = *state_.stateSet;
+    const auto put = [&](uint32_t w, uint32_t value) { G4SetStateWord(set, w, value); };
+    put(word::kColorAddress, CardAddress(colour_));
+    put(word::kColorFormat, kColourFormat8888);
+    put(word::kDepthAddress, CardAddress(depth_));
+    put(word::kDepthFormat, kDepth24Stencil8);
+    put(word::kVertexProgram, state_.fill.vertexProgram);
+    put(word::kPixelProgram, state_.fill.pixelProgram);
+    constexpr uint32_t kStride = 32;
+    const auto bytes = static_cast<uint32_t>(kStride * vertices.size());
+    LayerDataBuffer& data = *state_.data.current;
+    const uint32_t address = data.DeviceAddressOf(data.write);
+    for (const Vertex& vertex : vertices) {
+      for (float value : vertex.position) *data.write++ = std::bit_cast<uint32_t>(value);
+      for (float value : vertex.colour) *data.write++ = std::bit_cast<uint32_t>(value);
+    }
+    for (uint32_t k = 0; k < 2; ++k) {
+      const uint32_t base = word::Stream(k);
+      for (const auto& [field, value] : {std::pair{stream_word::kEnable, 1u},
+                                         {stream_word::kAddress, address + 16 * k},
+                                         {stream_word::kOffset, 0u},
+                                         {stream_word::kStride, kStride},
+                                         {stream_word::kType, stream_word::kFloatType},
+                                         {stream_word::kComponents, 4u},
+                                         {stream_word::kSigned, 1u},
+                                         {stream_word::kFetch, 0u},
+                                         {stream_word::kSize, bytes}}) {
+        put(base + field, value);
+      }
+    }
+    ASSERT_EQ(LwpEmitStateSet(lwp_, &set), LWP_OK);
+    uint32_t*& out = ctx().commands->CommandWritePointer;
+    *out++ = g4::kDrawPacket;
+    *out++ = g4::DrawWord(static_cast<uint32_t>(vertices.size()), kTrianglesCode);
+    Submit();
+  }
+
+  static void DrawTrianglesOnProcessor(const std::vector<Vertex>& vertices) {
+    glBegin(GL_TRIANGLES);
+    for (const Vertex& vertex : vertices) {
+      glColor4fv(vertex.colour.data());
+      glVertex4fv(vertex.position.data());
+    }
+    glEnd();
   }
 
   // Does the same on the processor, with the context's own procedures.
@@ -159,7 +247,7 @@ class G4CardClears : public GlTest {
     return words;
   }
 
-  static G4CardClears& Of(void* data) { return *static_cast<G4CardClears*>(data); }
+  static G4CardRoads& Of(void* data) { return *static_cast<G4CardRoads*>(data); }
 
   // The data area lies in video memory from its start; nothing here needs a fresh buffer.
   static uint32_t ReserveData(GlContext& ctx, uint32_t streamWords, uint32_t dataWords) {
@@ -181,7 +269,7 @@ class G4CardClears : public GlTest {
             },
         .AllocateVideoMemory =
             [](void* data, uint32_t bytes, uint32_t, LwpVideoMemoryRecord& block) {
-              G4CardClears& self = Of(data);
+              G4CardRoads& self = Of(data);
               block.cpuAddress = self.Carve(bytes);
               block.cardAddress = self.CardAddress(block.cpuAddress);
               block.handle = ++self.handles_;
@@ -219,7 +307,7 @@ class G4CardClears : public GlTest {
 };
 
 // Both roads first clear everything to one colour, depth and stencil, so that what a later request leaves shows.
-void ClearEverything(G4CardClears& test) {
+void ClearEverything(G4CardRoads& test) {
   glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
   glClearDepth(0.75);
   glClearStencil(3);
@@ -229,7 +317,7 @@ void ClearEverything(G4CardClears& test) {
   test.OnProcessor([] { glClear(kAll); });
 }
 
-TEST_F(G4CardClears, AClearOfEveryBufferLeavesWhatTheProcessorLeaves) {
+TEST_F(G4CardRoads, AClearOfEveryBufferLeavesWhatTheProcessorLeaves) {
   ClearEverything(*this);
   EXPECT_EQ(CardColour(), ProcessorColour());
   ExpectTheDepthsAgree();
@@ -238,7 +326,7 @@ TEST_F(G4CardClears, AClearOfEveryBufferLeavesWhatTheProcessorLeaves) {
 }
 
 // A scissored clear of colour through a mask, of depth alone, and of stencil through its write mask.
-TEST_F(G4CardClears, AScissoredAndMaskedClearKeepsWhatItMustKeep) {
+TEST_F(G4CardRoads, AScissoredAndMaskedClearKeepsWhatItMustKeep) {
   ClearEverything(*this);
   glEnable(GL_SCISSOR_TEST);
   glScissor(10, 20, 30, 40);
@@ -264,7 +352,7 @@ TEST_F(G4CardClears, AScissoredAndMaskedClearKeepsWhatItMustKeep) {
 }
 
 // The colour-only clear leaves depth alone, as a colour clear on the processor does.
-TEST_F(G4CardClears, TheColourOnlyClearAndTheFillChangeOnlyColour) {
+TEST_F(G4CardRoads, TheColourOnlyClearAndTheFillChangeOnlyColour) {
   ClearEverything(*this);
   glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
   G4Clear(ctx(), GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -289,5 +377,91 @@ TEST_F(G4CardClears, TheColourOnlyClearAndTheFillChangeOnlyColour) {
   EXPECT_EQ(card, expected);
 }
 
+namespace draws {
+
+using Vertex = G4CardRoads::Vertex;
+
+// A red triangle at the back, then a half-transparent green one in front that overlaps it and a blue one that faces
+// away, each in its own depth.
+const std::vector<Vertex> kScene{
+    {{-0.8f, -0.8f, 0.5f, 1}, {1, 0, 0, 1}},         {{0.6f, -0.7f, 0.5f, 1}, {1, 0.2f, 0, 1}},
+    {{-0.1f, 0.9f, 0.5f, 1}, {0.8f, 0, 0.2f, 1}},    {{-0.5f, 0.7f, -0.2f, 1}, {0, 1, 0, 0.5f}},
+    {{-0.3f, -0.9f, -0.2f, 1}, {0, 0.6f, 0, 0.25f}}, {{0.9f, 0.1f, 0.8f, 1}, {0.2f, 1, 0.4f, 0.75f}},
+    {{-0.9f, 0.0f, -0.5f, 1}, {0, 0, 1, 1}},         {{0.0f, 0.9f, -0.5f, 1}, {0, 0, 1, 1}},
+    {{0.0f, -0.9f, -0.5f, 1}, {0, 0, 1, 1}},
+};
+
+struct State {
+  const char* name;
+  void (*set)();
+};
+
+const State kStates[] = {
+    {"plain", [] {}},
+    {"depth test",
+     [] {
+       glEnable(GL_DEPTH_TEST);
+       glDepthFunc(GL_LESS);
+     }},
+    {"blending",
+     [] {
+       glEnable(GL_BLEND);
+       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+     }},
+    {"culling",
+     [] {
+       glEnable(GL_CULL_FACE);
+       glCullFace(GL_BACK);
+     }},
+    {"alpha test",
+     [] {
+       glEnable(GL_ALPHA_TEST);
+       glAlphaFunc(GL_GREATER, 0.6f);
+     }},
+    {"colour mask", [] { glColorMask(GL_FALSE, GL_TRUE, GL_TRUE, GL_FALSE); }},
+    {"logic op",
+     [] {
+       glEnable(GL_COLOR_LOGIC_OP);
+       glLogicOp(GL_XOR);
+     }},
+    {"stencil",
+     [] {
+       glEnable(GL_STENCIL_TEST);
+       glStencilFunc(GL_EQUAL, 3, 0xFF);
+       glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+     }},
+    {"scissor",
+     [] {
+       glEnable(GL_SCISSOR_TEST);
+       glScissor(20, 10, 50, 60);
+     }},
+};
+
+class EachState : public G4CardRoads, public ::testing::WithParamInterface<State> {};
+
+// Each state drawn by the card gives the processor's picture; the stencil case draws twice, so that what the first
+// draw wrote decides the second.
+TEST_P(EachState, TheCardDrawsAsTheProcessorDoes) {
+  ClearEverything(*this);
+  GetParam().set();
+  const int rounds = std::string_view(GetParam().name) == "stencil" ? 2 : 1;
+  for (int round = 0; round < rounds; ++round) {
+    DrawTrianglesOnCard(kScene);
+    OnProcessor([] { DrawTrianglesOnProcessor(kScene); });
+  }
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_LE(ShareDiffering(CardColour(), ProcessorColour()), 0.01);
+  EXPECT_GT(ShareDiffering(CardColour(), std::vector<uint32_t>(kSide * kSide, CardColour().front())), 0.1)
+      << "the triangles show";
+  EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, EachState, ::testing::ValuesIn(kStates), [](const auto& info) {
+  std::string name = info.param.name;
+  std::ranges::replace(name, ' ', '_');
+  return name;
+});
+
+}  // namespace draws
 }  // namespace
 }  // namespace zrv::test
