@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/adapter/engine/g4/shader_machine.h"
+#include "platform/adapter/engine/g4/textures.h"
 #include "platform/machine/report.h"
 
 namespace sim::g4 {
@@ -86,7 +87,23 @@ bool Engine::Rasterise(const Draw& draw) {
   ShaderMachine pixel;
   for (uint32_t v = 0; v < kLiterals; ++v) pixel.literals[v] = state_.Vector(v);
   for (uint32_t v = 0; v < kPixelBankVectors; ++v) pixel.constants[v] = state_.Vector(kPixelBank + v);
-  return renderer_.Render(draw.primitive, draw.exported, std::move(image), pixel);
+  // A texture fetch names its fetch constant, whose texture is read once for the whole draw.
+  bool unknown = false;
+  std::map<uint32_t, std::optional<texture::Sampler>> samplers;
+  pixel.sample = [&](uint32_t constant, const ShaderMachine::Vector& at) -> ShaderMachine::Vector {
+    auto found = samplers.find(constant);
+    if (found == samplers.end()) {
+      const std::optional<std::array<uint32_t, ShaderState::kFetchDwords>> words = state_.FetchConstant(constant);
+      std::optional<texture::Sampler> sampler;
+      if (words) sampler = SamplerOf(chip_, *words, unknown);
+      unknown |= !words;
+      found = samplers.emplace(constant, std::move(sampler)).first;
+    }
+    if (!found->second) return {0, 0, 0, 1};
+    return found->second->Sample({.at = {at[0], at[1], at[2]}});
+  };
+  const bool unknownState = renderer_.Render(draw.primitive, draw.exported, std::move(image), pixel);
+  return unknownState || unknown;
 }
 
 std::vector<uint32_t> Engine::ReadCode(uint32_t unit) const {

@@ -107,10 +107,14 @@ inline constexpr uint32_t k8 = 2;
 inline constexpr uint32_t k1555 = 3;
 inline constexpr uint32_t k565 = 4;
 inline constexpr uint32_t k8888 = 6;
+inline constexpr uint32_t k88 = 10;
 inline constexpr uint32_t k4444 = 15;
 inline constexpr uint32_t kDepth24Stencil8 = 22;
 inline constexpr uint32_t kDepth24Float = 23;
 inline constexpr uint32_t kDepth16 = 24;
+inline constexpr uint32_t k32Float = 36;
+inline constexpr uint32_t k3232Float = 37;
+inline constexpr uint32_t k32323232Float = 38;
 }  // namespace format
 
 }  // namespace sim::g4

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "opengl/base/surface_description.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
@@ -20,6 +21,7 @@
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
+#include "opengl/layers/g4/surface/address.h"
 #include "opengl/layers/g4/surface/blit_sets.h"
 #include "opengl/layers/g4/surface/blits.h"
 #include "opengl/lwp/client.h"
@@ -204,11 +206,13 @@ class G4CardRoads : public GlTest {
   }
 
   sim::Chip& chip() { return machine().adapter().chip(); }
+  std::byte* Colour() const { return colour_; }
 
  private:
   static constexpr uint32_t kRingBase = 0x1C0, kRingSizeLog2 = 0x1C1, kWriteOffset = 0x1C5, kEnable = 0x1D0;
   static constexpr size_t kFirstFree = 1 << 20;  // Video memory past the ring.
 
+ public:
   void StartRing() {
     chip().Write(kRingBase, chip().VideoMemoryBase());
     chip().Write(kRingSizeLog2, kRingDwordsLog2);
@@ -223,7 +227,7 @@ class G4CardRoads : public GlTest {
     commands.KernelCommandBuffer = commands.LayerBufferInKernel = commands.BufferSurfaceValid = true;
   }
 
-  // Zeroed video memory, aligned as the library's blocks and the surfaces want it.
+  // Zeroed video memory, aligned as the library's blocks and the textures want it.
   std::byte* Carve(size_t bytes) {
     constexpr size_t kAlignment = 4096;
     std::byte* at = reinterpret_cast<std::byte*>(chip().VideoMemory().data()) + next_;
@@ -236,6 +240,7 @@ class G4CardRoads : public GlTest {
            static_cast<uint32_t>(at - reinterpret_cast<std::byte*>(chip().VideoMemory().data()));
   }
 
+ private:
   static std::vector<uint32_t> Words(const std::byte* at) {
     std::vector<uint32_t> words(kSide * kSide);
     std::memcpy(words.data(), at, 4 * words.size());
@@ -375,6 +380,54 @@ TEST_F(G4CardRoads, TheColourOnlyClearAndTheFillChangeOnlyColour) {
   std::vector<uint32_t> expected = ProcessorColour();
   const std::vector<uint32_t> card = CardColour();
   EXPECT_EQ(card, expected);
+}
+
+// A copy of a tiled surface into the colour surface: the card samples the source through the copy set's texture, the
+// processor copies it pixel by pixel, and both leave the same pixels.
+TEST_F(G4CardRoads, ASurfaceCopyReadsTheTiledSourceAsTheProcessorsCopyDoes) {
+  constexpr int kSource = 128;  // Tiled surfaces come in runs of 32 rows and columns.
+  std::byte* source = Carve(4 * kSource * kSource);
+  const G4AddressState tiled = G4InitAddressState(4, 4 * 64, kSource, kSource, 1, 0);
+  for (uint32_t y = 0; y < kSource; ++y) {
+    for (uint32_t x = 0; x < kSource; ++x) {
+      const uint32_t pixel = 0xFF000000 | (x * 2) << 16 | (y * 2) << 8 | ((x ^ y) & 0xFF);
+      std::memcpy(source + G4GetSurfaceAddress(x, y, tiled), &pixel, 4);
+    }
+  }
+  // The source's rectangle is the whole of its height, whose rows both copies count alike.
+  const auto describe = [](uint32_t address, int pitch, uint32_t tiling, Rect rect) {
+    return SurfaceDescription{.address = address,
+                              .width = kSide,
+                              .height = kSide,
+                              .pitchBytes = 4 * pitch,
+                              .pitchPixels = pitch,
+                              .format = kSurfaceArgb8888,
+                              .tiling = tiling,
+                              .rect = rect};
+  };
+  const Rect whole{0, 0, kSide, kSide};
+  const SurfaceCopyRequest request{describe(CardAddress(source), kSource, 1, whole),
+                                   describe(CardAddress(Colour()), kSide, 0, whole)};
+  ASSERT_TRUE(G4EmitSurfaceCopy(ctx(), drawable(), request));
+  Submit();
+  const std::vector<uint32_t> card = CardColour();
+
+  // The processor's copy, into a drawable whose buffers are those surfaces.
+  Drawable copying;
+  const auto place = [&](DrawableBuffer& buffer, std::byte* at, uint32_t bytes) {
+    buffer.Allocate = [](DrawableBuffer&, Drawable&, int32_t, int32_t, uint32_t) {
+      return BufferAllocation::kAllocated;
+    };
+    buffer.base = buffer.address = at;
+    buffer.gpuAddress = CardAddress(at);
+    buffer.blockBytes = bytes;
+  };
+  place(*copying.backLeft, source, 4 * kSource * kSource);
+  place(*copying.frontLeft, Colour(), 4 * kSide * kSide);
+  std::memset(Colour(), 0, 4 * kSide * kSide);
+  ASSERT_TRUE(G4CopyDrawableRect(copying, request));
+  EXPECT_EQ(card, CardColour());
+  EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
 }
 
 namespace draws {
