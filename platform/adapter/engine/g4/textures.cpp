@@ -115,6 +115,8 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
       .bytes = pitch * bytes * (tiled ? (height + kTileRows - 1) / kTileRows * kTileRows : height),
   };
   // The filter fields hold 0 for nearest and 1 for linear; a mipmapped filter is not read.
+  // A render surface of several samples would be resolved: the engine reads single samples only.
+  unknown |= Bits(d3, 24, 1) != 0 && Bits(d3, 28, 3) != 0;
   const uint32_t magnify = Bits(d3, 19, 2), minify = Bits(d3, 21, 2);
   unknown |= magnify > 1 || minify > 1;
   texture::Filtering filtering{.magnifyLinear = magnify == 1,

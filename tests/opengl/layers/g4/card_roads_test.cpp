@@ -90,6 +90,7 @@ class G4CardRoads : public GlTest {
     ctx().layer->ReserveCommandSpace = previousReserve_;
     ctx().layerState = previousState_;
     G4ReleaseBlitSet(state_.lwpClient, state_.fill);
+    G4ReleaseBlitSet(state_.lwpClient, state_.drawableCopy);
     if (state_.stateSet != nullptr) LwpDestroyStateSet(lwp_, state_.stateSet);
     EXPECT_EQ(LwpDestroyContext(lwp_), LWP_OK);
   }
@@ -207,6 +208,17 @@ class G4CardRoads : public GlTest {
 
   sim::Chip& chip() { return machine().adapter().chip(); }
   std::byte* Colour() const { return colour_; }
+  G4ContextState& Layer() { return state_; }
+
+  // The stream's card address is where the next submission puts it in the ring, for the packets that point into it.
+  void AlignStreamWithRing() {
+    CommandBufferState& commands = *ctx().commands;
+    const uint32_t write = chip().Read(kWriteOffset);
+    ASSERT_LT(write + (1u << 12), 1u << kRingDwordsLog2) << "the next submission would wrap";
+    commands.CommandBufferGpuAddress =
+        chip().VideoMemoryBase() + 4 * write -
+        4 * static_cast<uint32_t>(commands.CommandStateMark - commands.CommandBufferStart);
+  }
 
  private:
   static constexpr uint32_t kRingBase = 0x1C0, kRingSizeLog2 = 0x1C1, kWriteOffset = 0x1C5, kEnable = 0x1D0;
@@ -382,51 +394,79 @@ TEST_F(G4CardRoads, TheColourOnlyClearAndTheFillChangeOnlyColour) {
   EXPECT_EQ(card, expected);
 }
 
-// A copy of a tiled surface into the colour surface: the card samples the source through the copy set's texture, the
-// processor copies it pixel by pixel, and both leave the same pixels.
-TEST_F(G4CardRoads, ASurfaceCopyReadsTheTiledSourceAsTheProcessorsCopyDoes) {
-  constexpr int kSource = 128;  // Tiled surfaces come in runs of 32 rows and columns.
-  std::byte* source = Carve(4 * kSource * kSource);
-  const G4AddressState tiled = G4InitAddressState(4, 4 * 64, kSource, kSource, 1, 0);
-  for (uint32_t y = 0; y < kSource; ++y) {
-    for (uint32_t x = 0; x < kSource; ++x) {
+// A tiled source in the card's memory, placed by the layer's own addressing, whose pixels tell where they came from.
+std::byte* TiledSource(G4CardRoads& test, int pitch) {
+  std::byte* source = test.Carve(4 * pitch * pitch);
+  const G4AddressState tiled = G4InitAddressState(4, 4 * 64, pitch, pitch, 1, 0);
+  for (uint32_t y = 0; y < static_cast<uint32_t>(pitch); ++y) {
+    for (uint32_t x = 0; x < static_cast<uint32_t>(pitch); ++x) {
       const uint32_t pixel = 0xFF000000 | (x * 2) << 16 | (y * 2) << 8 | ((x ^ y) & 0xFF);
       std::memcpy(source + G4GetSurfaceAddress(x, y, tiled), &pixel, 4);
     }
   }
-  // The source's rectangle is the whole of its height, whose rows both copies count alike.
-  const auto describe = [](uint32_t address, int pitch, uint32_t tiling, Rect rect) {
-    return SurfaceDescription{.address = address,
-                              .width = kSide,
-                              .height = kSide,
-                              .pitchBytes = 4 * pitch,
-                              .pitchPixels = pitch,
-                              .format = kSurfaceArgb8888,
-                              .tiling = tiling,
-                              .rect = rect};
-  };
-  const Rect whole{0, 0, kSide, kSide};
-  const SurfaceCopyRequest request{describe(CardAddress(source), kSource, 1, whole),
-                                   describe(CardAddress(Colour()), kSide, 0, whole)};
-  ASSERT_TRUE(G4EmitSurfaceCopy(ctx(), drawable(), request));
-  Submit();
-  const std::vector<uint32_t> card = CardColour();
+  return source;
+}
 
-  // The processor's copy, into a drawable whose buffers are those surfaces.
+// The source's rectangle is the whole of its height, whose rows both copies count alike.
+SurfaceDescription Describe(uint32_t address, int pitch, uint32_t tiling, Rect rect) {
+  return {.address = address,
+          .width = kSide,
+          .height = kSide,
+          .pitchBytes = 4 * pitch,
+          .pitchPixels = pitch,
+          .format = kSurfaceArgb8888,
+          .tiling = tiling,
+          .rect = rect};
+}
+
+// The processor's copy, into a drawable whose buffers are those surfaces.
+std::vector<uint32_t> ProcessorCopy(G4CardRoads& test, std::byte* source, uint32_t sourceBytes,
+                                    const SurfaceCopyRequest& request) {
   Drawable copying;
   const auto place = [&](DrawableBuffer& buffer, std::byte* at, uint32_t bytes) {
     buffer.Allocate = [](DrawableBuffer&, Drawable&, int32_t, int32_t, uint32_t) {
       return BufferAllocation::kAllocated;
     };
     buffer.base = buffer.address = at;
-    buffer.gpuAddress = CardAddress(at);
+    buffer.gpuAddress = test.CardAddress(at);
     buffer.blockBytes = bytes;
   };
-  place(*copying.backLeft, source, 4 * kSource * kSource);
-  place(*copying.frontLeft, Colour(), 4 * kSide * kSide);
-  std::memset(Colour(), 0, 4 * kSide * kSide);
-  ASSERT_TRUE(G4CopyDrawableRect(copying, request));
-  EXPECT_EQ(card, CardColour());
+  place(*copying.backLeft, source, sourceBytes);
+  place(*copying.frontLeft, test.Colour(), 4 * kSide * kSide);
+  std::memset(test.Colour(), 0, 4 * kSide * kSide);
+  EXPECT_TRUE(G4CopyDrawableRect(copying, request));
+  return test.CardColour();
+}
+
+// A copy of a tiled surface into the colour surface: the card samples the source through the copy set's texture, the
+// processor copies it pixel by pixel, and both leave the same pixels.
+TEST_F(G4CardRoads, ASurfaceCopyReadsTheTiledSourceAsTheProcessorsCopyDoes) {
+  constexpr int kPitch = 128;  // Tiled surfaces come in runs of 32 rows and columns.
+  std::byte* source = TiledSource(*this, kPitch);
+  const Rect whole{0, 0, kSide, kSide};
+  const SurfaceCopyRequest request{Describe(CardAddress(source), kPitch, 1, whole),
+                                   Describe(CardAddress(Colour()), kSide, 0, whole)};
+  ASSERT_TRUE(G4EmitSurfaceCopy(ctx(), drawable(), request));
+  Submit();
+  const std::vector<uint32_t> card = CardColour();
+  EXPECT_EQ(card, ProcessorCopy(*this, source, 4 * kPitch * kPitch, request));
+  EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
+}
+
+// The drawable copy's vertices travel in the command stream behind a skip packet, and its sampler reads a render
+// surface; a part of the source lands at another place, as the processor's copy puts it.
+TEST_F(G4CardRoads, ADrawableCopyLandsWhereTheProcessorsCopyPutsIt) {
+  ASSERT_TRUE(G4BuildDrawableCopySet(Layer().lwpClient, Layer().drawableCopy));
+  constexpr int kPitch = 128;
+  std::byte* source = TiledSource(*this, kPitch);
+  const SurfaceCopyRequest request{Describe(CardAddress(source), kPitch, 1, {8, 4, 40, 60}),
+                                   Describe(CardAddress(Colour()), kSide, 0, {50, 30, 82, 86})};
+  AlignStreamWithRing();
+  ASSERT_TRUE(G4EmitDrawableCopy(ctx(), request));
+  Submit();
+  const std::vector<uint32_t> card = CardColour();
+  EXPECT_EQ(card, ProcessorCopy(*this, source, 4 * kPitch * kPitch, request));
+  EXPECT_NE(card[40 * kSide + 60], 0u);
   EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
 }
 
