@@ -76,6 +76,7 @@ void ShaderState::LoadBlocks(Dwords data) {
   }
   for (uint32_t unit = 0; unit < 2; ++unit) {
     const uint32_t address = data[kRegisterBlocks + 2 * unit];
+    if ((address & kInlineMark) != 0 && code_[unit].isInline) continue;
     code_[unit] = {.loaded = true,
                    .isInline = (address & kInlineMark) != 0,
                    .address = address & kAddressBits,
@@ -88,7 +89,9 @@ void ShaderState::LoadCode(Dwords data) {
     return chip_.Fault("an inline code packet of " + std::to_string(data.size()) + " words for unit " +
                        std::to_string(data[0]));
   }
+  // Inline code is current until a block load names code in video memory; one that marks it inline keeps it.
   inlineCode_[data[0]].assign(data.begin() + 2, data.end());
+  code_[data[0]] = {.loaded = true, .isInline = true, .dwords = data[1]};
 }
 
 void ShaderState::LoadConstants(Dwords data) {

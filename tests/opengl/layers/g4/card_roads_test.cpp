@@ -304,7 +304,12 @@ class G4CardRoads : public GlTest {
             },
         .WaitTimestamp = [](void*, Timestamp, bool) { return true; },
         .ReservedProc = [](void*) {},
-        .QuerySetting = [](void*, const char*, uint32_t*) { return true; },
+        .QuerySetting =
+            [](void* data, const char* name, uint32_t* value) {
+              // With the setting on, the library writes every register block but the second inline.
+              if (Of(data).inlineBlocks_ && std::string_view(name) == "LWPImmediatePacketFlagsEnable") *value = 1;
+              return true;
+            },
         .DebugMessage = [](void*, uint32_t, const char*, va_list) {},
         .LogToFile = [](void*, const char*, const char*, va_list) {},
     };
@@ -317,6 +322,11 @@ class G4CardRoads : public GlTest {
   std::vector<uint32_t> stream_;
   size_t next_ = kFirstFree;
   uint32_t handles_ = 0;
+
+ protected:
+  bool inlineBlocks_ = false;
+
+ private:
   std::byte* colour_ = nullptr;
   std::byte* depth_ = nullptr;
   void* previousState_ = nullptr;
@@ -468,6 +478,19 @@ TEST_F(G4CardRoads, ADrawableCopyLandsWhereTheProcessorsCopyPutsIt) {
   EXPECT_EQ(card, ProcessorCopy(*this, source, 4 * kPitch * kPitch, request));
   EXPECT_NE(card[40 * kSide + 60], 0u);
   EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
+}
+
+class G4CardRoadsInline : public G4CardRoads {
+ protected:
+  G4CardRoadsInline() { inlineBlocks_ = true; }
+};
+
+// Register blocks written one register at a time, and code loaded inline, draw as those loaded from video memory.
+TEST_F(G4CardRoadsInline, BlocksWrittenInlineDrawAsThoseLoadedFromMemory) {
+  ClearEverything(*this);
+  EXPECT_EQ(CardColour(), ProcessorColour());
+  ExpectTheDepthsAgree();
+  EXPECT_NE(CardColour()[0], 0u);
 }
 
 namespace draws {
