@@ -126,10 +126,11 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
         assembly.Triangle(v[i - 2], v[i], d, v[i]);
       }
       break;
+    // A quad is cut along the diagonal from its second corner to its fourth.
     case Primitive::kQuads:
       for (size_t i = 3; i < n; i += 4) {
-        assembly.Triangle(v[i - 3], v[i - 2], v[i - 1], v[i]);
-        assembly.Triangle(v[i - 3], v[i - 1], v[i], v[i]);
+        assembly.Triangle(v[i - 3], v[i - 2], v[i], v[i]);
+        assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
       }
       break;
     case Primitive::kQuadStrip:

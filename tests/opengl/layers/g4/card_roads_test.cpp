@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <string>
@@ -138,7 +139,7 @@ class G4CardRoads : public GlTest {
 
   // Draws triangles through the context's main set, with the state that the layer's hooks give it from GL's, the
   // fill set's programs (position and colour, passed on) and its targets in the card's memory.
-  void DrawTrianglesOnCard(const std::vector<Vertex>& vertices) {
+  void DrawOnCard(const std::vector<Vertex>& vertices, uint32_t primitiveCode = kTrianglesCode) {
     namespace word = g4::word;
     namespace stream_word = g4::stream_word;
     if (state_.stateSet == nullptr) {
@@ -146,8 +147,9 @@ class G4CardRoads : public GlTest {
       ASSERT_NE(state_.stateSet, nullptr);
       G4InitStateSet(ctx());
     }
-    for (auto update : {G4UpdateDepthState, G4UpdateAlphaTest, G4UpdateBlendState, G4UpdateStencilState,
-                        G4UpdateColorMask, G4UpdateCullState, G4UpdatePolygonState, G4UpdateRenderTarget}) {
+    for (auto update :
+         {G4UpdateDepthState, G4UpdateAlphaTest, G4UpdateBlendState, G4UpdateStencilState, G4UpdateColorMask,
+          G4UpdateCullState, G4UpdatePolygonState, G4UpdatePointState, G4UpdateLineState, G4UpdateRenderTarget}) {
       update(ctx());
     }
     LwpStateSet& set = *state_.stateSet;
@@ -183,12 +185,12 @@ class G4CardRoads : public GlTest {
     ASSERT_EQ(LwpEmitStateSet(lwp_, &set), LWP_OK);
     uint32_t*& out = ctx().commands->CommandWritePointer;
     *out++ = g4::kDrawPacket;
-    *out++ = g4::DrawWord(static_cast<uint32_t>(vertices.size()), kTrianglesCode);
+    *out++ = g4::DrawWord(static_cast<uint32_t>(vertices.size()), primitiveCode);
     Submit();
   }
 
-  static void DrawTrianglesOnProcessor(const std::vector<Vertex>& vertices) {
-    glBegin(GL_TRIANGLES);
+  static void DrawOnProcessor(const std::vector<Vertex>& vertices, GLenum mode = GL_TRIANGLES) {
+    glBegin(mode);
     for (const Vertex& vertex : vertices) {
       glColor4fv(vertex.colour.data());
       glVertex4fv(vertex.position.data());
@@ -562,8 +564,8 @@ TEST_P(EachState, TheCardDrawsAsTheProcessorDoes) {
   GetParam().set();
   const int rounds = std::string_view(GetParam().name) == "stencil" ? 2 : 1;
   for (int round = 0; round < rounds; ++round) {
-    DrawTrianglesOnCard(kScene);
-    OnProcessor([] { DrawTrianglesOnProcessor(kScene); });
+    DrawOnCard(kScene);
+    OnProcessor([] { DrawOnProcessor(kScene); });
   }
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
   EXPECT_LE(ShareDiffering(CardColour(), ProcessorColour()), 0.01);
@@ -577,6 +579,61 @@ INSTANTIATE_TEST_SUITE_P(States, EachState, ::testing::ValuesIn(kStates), [](con
   std::ranges::replace(name, ' ', '_');
   return name;
 });
+
+// Every primitive of the draw packet assembles as GL's of the same vertices: the strips' and fans' windings, the
+// quads' second triangles, points of their size and lines of their width.
+struct Mode {
+  const char* name;
+  GLenum mode;
+  uint32_t code;
+};
+
+const Mode kModes[] = {
+    {"points", GL_POINTS, 1},
+    {"lines", GL_LINES, 2},
+    {"line_strip", GL_LINE_STRIP, 3},
+    {"line_loop", GL_LINE_LOOP, 12},
+    {"triangle_strip", GL_TRIANGLE_STRIP, 6},
+    {"triangle_fan", GL_TRIANGLE_FAN, 5},
+    {"quads", GL_QUADS, 13},
+    {"quad_strip", GL_QUAD_STRIP, 14},
+    {"polygon", GL_POLYGON, 15},
+};
+
+// Eight vertices on a circle, each of its own colour, in an order that makes every mode cover something: around it,
+// or across it from side to side for a strip.
+std::vector<Vertex> Ring(bool zigzag) {
+  constexpr int kAround[] = {0, 1, 2, 3, 4, 5, 6, 7};
+  constexpr int kAcross[] = {0, 1, 7, 2, 6, 3, 5, 4};
+  std::vector<Vertex> ring;
+  for (int i : zigzag ? kAcross : kAround) {
+    const float angle = 0.785398f * static_cast<float>(i);
+    ring.push_back({{0.85f * std::cos(angle), 0.85f * std::sin(angle), 0, 1},
+                    {i & 1 ? 1.0f : 0.2f, i & 2 ? 1.0f : 0.3f, i & 4 ? 1.0f : 0.1f, 1}});
+  }
+  return ring;
+}
+
+class EachMode : public G4CardRoads, public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(EachMode, TheCardAssemblesAsTheProcessorDoes) {
+  ClearEverything(*this);
+  glPointSize(4);
+  glLineWidth(3);
+  glEnable(GL_CULL_FACE);  // Windings show: a triangle turned the wrong way would go.
+  glCullFace(GL_BACK);
+  const std::vector<Vertex> ring = Ring(GetParam().mode == GL_TRIANGLE_STRIP || GetParam().mode == GL_QUAD_STRIP);
+  DrawOnCard(ring, GetParam().code);
+  OnProcessor([&] { DrawOnProcessor(ring, GetParam().mode); });
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_LE(ShareDiffering(CardColour(), ProcessorColour()), 0.01);
+  EXPECT_GT(ShareDiffering(CardColour(), std::vector<uint32_t>(kSide * kSide, CardColour().front())), 0.001)
+      << "the primitives show";
+  EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EachMode, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace draws
 }  // namespace
