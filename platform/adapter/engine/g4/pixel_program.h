@@ -14,7 +14,7 @@
 namespace sim::g4 {
 
 // The rasteriser carries five interpolated vectors: in the slots of the primary and secondary colours and of the
-// three coordinate sets. Flat shading takes the first two from the provoking vertex.
+// three coordinate sets. The shade model reaches no register, so every primitive is shaded smoothly.
 inline constexpr uint32_t kInterpolators = 2 + raster::kTextureUnits;
 
 class PixelProgram final : public raster::FragmentShading {

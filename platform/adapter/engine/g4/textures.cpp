@@ -64,10 +64,17 @@ uint32_t ElementBytes(uint32_t format) {
   }
 }
 
-std::optional<texture::Wrap> WrapOfCode(uint32_t code, bool& unknown) {
-  const std::optional<texture::Wrap> wrap = texture::WrapOf(code);
-  unknown |= !wrap;
-  return wrap;
+// The wrap codes of a texture constant; 4, which clamps half into the border, has no place in the sampler.
+texture::Wrap WrapOfCode(uint32_t code, bool& unknown) {
+  switch (code) {
+    case 0: return texture::Wrap::kRepeat;
+    case 1: return texture::Wrap::kMirroredRepeat;
+    case 2: return texture::Wrap::kClampToEdge;
+    case 3: return texture::Wrap::kMirrorClampToEdge;
+    case 5: return texture::Wrap::kMirrorClampToBorder;
+    case 6: return texture::Wrap::kClampToBorder;
+    default: unknown = true; return texture::Wrap::kClampToEdge;
+  }
 }
 
 }  // namespace
@@ -121,8 +128,8 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
   unknown |= magnify > 1 || minify > 1;
   texture::Filtering filtering{.magnifyLinear = magnify == 1,
                                .minify = minify == 1 ? texture::Minify::kLinear : texture::Minify::kNearest};
-  filtering.wrap[0] = WrapOfCode(Bits(d0, 10, 3), unknown).value_or(texture::Wrap::kRepeat);
-  filtering.wrap[1] = WrapOfCode(Bits(d0, 13, 3), unknown).value_or(texture::Wrap::kRepeat);
+  filtering.wrap[0] = WrapOfCode(Bits(d0, 10, 3), unknown);
+  filtering.wrap[1] = WrapOfCode(Bits(d0, 13, 3), unknown);
   filtering.wrap[2] = texture::Wrap::kClampToEdge;
   std::vector<texture::LevelImage> levels;
   levels.emplace_back(chip, d1 & ~0xFFFu, shape);
