@@ -98,6 +98,10 @@ inline constexpr std::array<Field, 3> kViewportOffset{{{5, 4, ~0u}, {5, 6, ~0u},
 inline constexpr Field kPointHalfWidth{5, 0, 0xFFFF};
 inline constexpr Field kPointHalfHeight{5, 0, 0xFFFF0000};
 inline constexpr Field kLineHalfWidth{5, 2, 0xFFFF};
+// The line stipple: on, its pattern (bit 0 first), and how many pixels each bit lasts, less one.
+inline constexpr Field kLineStippleEnable{5, 1, 1u << 18};
+inline constexpr Field kLineStipplePattern{5, 2, 0xFFFF0000};
+inline constexpr Field kLineStippleRepeatLessOne{5, 1, 0xFF000000};
 }  // namespace field
 
 // The data formats of surfaces, textures and vertex fetches that the engine reads.

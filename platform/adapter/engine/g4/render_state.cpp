@@ -165,6 +165,9 @@ void ReadSetUp(const Chip& chip, RenderState& read) {
 
   const float lineHalf = static_cast<float>(field::kLineHalfWidth.Read(chip)) / kSubPixels;
   s.line.width = std::max(1.0f, 2 * lineHalf);
+  s.line.stippled = field::kLineStippleEnable.Read(chip) != 0;
+  s.line.pattern = static_cast<uint16_t>(field::kLineStipplePattern.Read(chip));
+  s.line.repeat = field::kLineStippleRepeatLessOne.Read(chip) + 1;
   const float pointHalfWidth = static_cast<float>(field::kPointHalfWidth.Read(chip)) / kSubPixels;
   const float pointHalfHeight = static_cast<float>(field::kPointHalfHeight.Read(chip)) / kSubPixels;
   read.pointHalfWidth = std::max(0.5f, pointHalfWidth);

@@ -150,8 +150,11 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 
 bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices, std::vector<std::byte> pixelCode,
                       const ShaderMachine& pixel) {
-  const RenderState read = ReadRenderState(chip_);
+  RenderState read = ReadRenderState(chip_);
   bool unknown = read.unknownState;
+  // Each draw starts its line stipple anew, and separate lines start it at each segment.
+  read.state.line.restartEachSegment = primitive == Primitive::kLines;
+  stippleCounter_ = 0;
 
   std::vector<ClipVertex> clipped;
   clipped.reserve(vertices.size());

@@ -586,6 +586,7 @@ struct Mode {
   const char* name;
   GLenum mode;
   uint32_t code;
+  bool stippled = false;
 };
 
 const Mode kModes[] = {
@@ -593,6 +594,8 @@ const Mode kModes[] = {
     {"lines", GL_LINES, 2},
     {"line_strip", GL_LINE_STRIP, 3},
     {"line_loop", GL_LINE_LOOP, 12},
+    {"stippled_lines", GL_LINES, 2, true},
+    {"stippled_line_strip", GL_LINE_STRIP, 3, true},
     {"triangle_strip", GL_TRIANGLE_STRIP, 6},
     {"triangle_fan", GL_TRIANGLE_FAN, 5},
     {"quads", GL_QUADS, 13},
@@ -620,6 +623,10 @@ TEST_P(EachMode, TheCardAssemblesAsTheProcessorDoes) {
   ClearEverything(*this);
   glPointSize(4);
   glLineWidth(3);
+  if (GetParam().stippled) {
+    glEnable(GL_LINE_STIPPLE);
+    glLineStipple(2, 0x3C5A);
+  }
   glEnable(GL_CULL_FACE);  // Windings show: a triangle turned the wrong way would go.
   glCullFace(GL_BACK);
   const std::vector<Vertex> ring = Ring(GetParam().mode == GL_TRIANGLE_STRIP || GetParam().mode == GL_QUAD_STRIP);
