@@ -73,7 +73,9 @@ void ReadTargets(const Chip& chip, RenderState& read) {
   RasterState& s = read.state;
   const uint32_t height = field::kTargetHeight.Read(chip);
   const uint32_t pitch = field::kTargetPitch.Read(chip);
+  // The third and fourth targets' addresses reach no register.
   const uint32_t targets = std::min(field::kTargetsLessOne.Read(chip) + 1, 2u);
+  read.unknownState |= field::kTargetsLessOne.Read(chip) + 1 > targets;
   for (uint32_t target = 0; target < targets; ++target) {
     const PixelLayout* layout = ColourLayout(field::kTargetFormat[target].Read(chip));
     if (layout == nullptr) {
