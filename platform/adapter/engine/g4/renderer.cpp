@@ -15,7 +15,6 @@ namespace {
 using namespace raster;
 
 constexpr uint32_t kPositionExport = 62;
-constexpr uint32_t kLastInterpolatorExport = 15;
 
 // Where the rasteriser carries each interpolator.
 constexpr std::array<uint32_t, kInterpolators> kInterpolatorAt{kColour, kSecondary, kTexture, kTexture + 4,
@@ -168,7 +167,7 @@ bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices,
       if (number < kInterpolators) {
         std::copy_n(value.begin(), 4, &vertex.attributes[kInterpolatorAt[number]]);
         inputs |= 1u << number;
-      } else if (number <= kLastInterpolatorExport) {
+      } else if (number != kPositionExport) {
         unknown = true;  // The rasteriser has no place for it.
       }
     }
