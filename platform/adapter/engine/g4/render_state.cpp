@@ -77,6 +77,9 @@ void ReadTargets(const Chip& chip, RenderState& read) {
   const uint32_t targets = std::min(field::kTargetsLessOne.Read(chip) + 1, 2u);
   read.unknownState |= field::kTargetsLessOne.Read(chip) + 1 > targets;
   for (uint32_t target = 0; target < targets; ++target) {
+    // A target's address is also its switch: at 0 it takes no colour.
+    const uint32_t address = field::kTargetAddress[target].Read(chip);
+    if (address == 0) continue;
     const PixelLayout* layout = ColourLayout(field::kTargetFormat[target].Read(chip));
     if (layout == nullptr) {
       read.unknownState = true;
@@ -84,11 +87,10 @@ void ReadTargets(const Chip& chip, RenderState& read) {
     }
     std::array<bool, 4> channels;
     for (uint32_t c = 0; c < 4; ++c) channels[c] = field::kColourMask[target][c].Read(chip) != 0;
-    const ColourTarget colour{.surface = {.address = field::kTargetAddress[target].Read(chip),
-                                          .pitch = pitch * layout->bytes,
-                                          .bytesPerPixel = layout->bytes},
-                              .layout = layout,
-                              .writeMask = ChannelMask(*layout, channels)};
+    const ColourTarget colour{
+        .surface = {.address = address, .pitch = pitch * layout->bytes, .bytesPerPixel = layout->bytes},
+        .layout = layout,
+        .writeMask = ChannelMask(*layout, channels)};
     if (target == 0) {
       s.colour = colour;
     } else {
