@@ -165,11 +165,12 @@ bool CommandProcessor::ExecutePacket(uint32_t header, Dwords data) {
   switch (KindOf(header)) {
     case kRegisterRun: {
       constexpr uint32_t kOneRegister = 0x8000;
-      constexpr uint32_t kRegisters = 0x2000;
+      // The fourth generation's render registers lie above the others'.
+      const uint32_t registers = chip_.board().generation == Generation::kG4 ? 0x2400 : 0x2000;
       const uint32_t first = header & 0x7FFF;
       const uint32_t step = header & kOneRegister ? 0 : 1;
       // Register 0 is the index port of the processor's own access, and a header of 0 is unwritten memory.
-      if (first == 0 || first + step * (data.size() - 1) >= kRegisters) return false;
+      if (first == 0 || first + step * (data.size() - 1) >= registers) return false;
       for (uint32_t i = 0; i < data.size(); ++i) chip_.Write(first + i * step, data[i]);
       return true;
     }

@@ -51,7 +51,7 @@ void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_
   const uint32_t unit = word::TextureUnit(0);
   SetWord(set, unit + unit_word::kTiled, 1);
   SetWord(set, unit + unit_word::kAddress, source.address);
-  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchPixels));
+  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchBytes));
   SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
   SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
   SetWord(set, unit + unit_word::kFormat, sourceFormat);
@@ -297,7 +297,7 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
   const uint32_t unit = word::TextureUnit(0);
   SetWord(set, unit + unit_word::kTiled, source.tiling != 0 ? 1 : 0);
   SetWord(set, unit + unit_word::kAddress, source.address);
-  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchPixels));
+  SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchBytes));
   SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
   SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
   SetWord(set, unit + unit_word::kFormat, sourceFormat);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/adapter/engine/g4/shader_machine.h"
+#include "platform/adapter/engine/g4/textures.h"
 #include "platform/machine/report.h"
 
 namespace sim::g4 {
@@ -25,18 +26,21 @@ constexpr uint32_t kCountShift = 16;
 // A vertex program's position export, and the first of the constant address space's vertex bank.
 constexpr uint32_t kPositionExport = 62;
 constexpr uint32_t kVertexBank = 256;
+constexpr uint32_t kPixelBank = 32;
+constexpr uint32_t kPixelBankVectors = 224;
 constexpr uint32_t kLiterals = 32;
 constexpr uint32_t kStreams = 16;
 // A stream's fetch constant: its card address with the two low bits set, then its size in bytes in bits 2-25.
 constexpr uint32_t kStreamAddressBits = ~3u;
 constexpr uint32_t kStreamSizeBits = 0x03FFFFFC;
 
-bool Assembles(uint32_t code) { return (code >= 1 && code <= 6) || (code >= 0xC && code <= 0xF); }
+// Code 8 is a screen-aligned rectangle given by three of its corners.
+bool Assembles(uint32_t code) { return (code >= 1 && code <= 6) || code == 8 || (code >= 0xC && code <= 0xF); }
 
 }  // namespace
 
 Engine::Engine(Chip& chip, CommandProcessor& processor, Report report)
-    : chip_(chip), report_(std::move(report)), state_(chip, processor) {
+    : chip_(chip), report_(std::move(report)), state_(chip, processor), renderer_(chip) {
   processor.OnCommand(kDraw, 1, SIZE_MAX, [this](Dwords data) { ExecuteDraw(data); });
 }
 
@@ -71,8 +75,35 @@ void Engine::ExecuteDraw(Dwords data) {
     order.resize(count);
     std::iota(order.begin(), order.end(), 0u);
   }
-  ShadeVertices(draw, order);
-  report_(draw, true);
+  if (!ShadeVertices(draw, order)) return report_(draw, true);
+  report_(draw, Rasterise(draw));
+}
+
+bool Engine::Rasterise(const Draw& draw) {
+  const std::vector<uint32_t> code = ReadCode(1);
+  if (code.empty()) return true;
+  std::vector<std::byte> image(4 * code.size());
+  std::memcpy(image.data(), code.data(), image.size());
+  ShaderMachine pixel;
+  for (uint32_t v = 0; v < kLiterals; ++v) pixel.literals[v] = state_.Vector(v);
+  for (uint32_t v = 0; v < kPixelBankVectors; ++v) pixel.constants[v] = state_.Vector(kPixelBank + v);
+  // A texture fetch names its fetch constant, whose texture is read once for the whole draw.
+  bool unknown = false;
+  std::map<uint32_t, std::optional<texture::Sampler>> samplers;
+  pixel.sample = [&](uint32_t constant, const ShaderMachine::Vector& at) -> ShaderMachine::Vector {
+    auto found = samplers.find(constant);
+    if (found == samplers.end()) {
+      const std::optional<std::array<uint32_t, ShaderState::kFetchDwords>> words = state_.FetchConstant(constant);
+      std::optional<texture::Sampler> sampler;
+      if (words) sampler = SamplerOf(chip_, *words, unknown);
+      unknown |= !words;
+      found = samplers.emplace(constant, std::move(sampler)).first;
+    }
+    if (!found->second) return {0, 0, 0, 1};
+    return found->second->Sample({.at = {at[0], at[1], at[2]}});
+  };
+  const bool unknownState = renderer_.Render(draw.primitive, draw.exported, std::move(image), pixel);
+  return unknownState || unknown;
 }
 
 std::vector<uint32_t> Engine::ReadCode(uint32_t unit) const {

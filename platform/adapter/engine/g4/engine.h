@@ -1,8 +1,8 @@
 // The fourth generation's 3D command set: the shader-state packets, which the engine keeps, and the draw packet,
 // whose control word says how the vertices come: in order from the vertex streams, or by the indices that follow
 // it. Each draw is checked and decoded into a `Draw` for a watching test, and the vertex program runs on each of its
-// vertices, fetching them from the streams that the fetch constants name. The engine does not yet draw the
-// primitives, so every draw is counted as one whose state it does not know and changes no pixel.
+// vertices, fetching them from the streams that the fetch constants name; the primitives are then drawn by the
+// state of the render registers, each fragment shaded by the pixel program.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,7 @@
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/command_processor.h"
 #include "platform/adapter/engine/draw.h"
+#include "platform/adapter/engine/g4/renderer.h"
 #include "platform/adapter/engine/g4/shader_state.h"
 
 namespace sim::g4 {
@@ -23,7 +24,10 @@ class Engine {
   Engine(Chip& chip, CommandProcessor& processor, Report report);
 
   const std::vector<StatePacket>& Packets() const { return state_.Packets(); }
-  void Reset() { state_.Reset(); }
+  void Reset() {
+    state_.Reset();
+    renderer_.Reset();
+  }
 
  private:
   void ExecuteDraw(CommandProcessor::Dwords data);
@@ -31,10 +35,14 @@ class Engine {
   std::vector<uint32_t> ReadCode(uint32_t unit) const;
   // Runs the vertex program on each vertex of the draw; false, with nothing exported, when the card cannot.
   bool ShadeVertices(Draw& draw, const std::vector<uint32_t>& order);
+  // Draws the primitives of the shaded vertices through the pixel program; true when a state or a program met on the
+  // way has no meaning to the engine.
+  bool Rasterise(const Draw& draw);
 
   Chip& chip_;
   Report report_;
   ShaderState state_;
+  Renderer renderer_;
 };
 
 }  // namespace sim::g4

@@ -330,7 +330,7 @@ bool ShaderMachine::Fetch(std::span<const std::byte> slot) {
         for (uint32_t k = 0; k < 4; ++k) fetched[k] = normalise(raw[k / 2] >> 16 * (k % 2) & 0xFFFF, 16);
         break;
     }
-  } else if (opcode == 1) {
+  } else if (opcode == 1 || opcode == 4) {
     if (!sample) return Fail("a texture fetch without a sampler");
     Vector coordinates = registers[source];
     Vector swizzled{0, 0, 0, coordinates[3]};

@@ -32,7 +32,8 @@ struct ShaderMachine {
   // Reads dword k of the vertex stream of a fetch constant, if the stream has one there; a fetch reads
   // (index * stride + offset) dwords in.
   std::function<std::optional<uint32_t>(uint32_t constant, uint32_t dword)> fetchWord;
-  // Samples the texture of a fetch constant at the coordinates.
+  // Samples the texture of a fetch constant at the coordinates. A multisample fetch reads through it too: the
+  // sampler resolves the samples of a render surface.
   std::function<Vector(uint32_t constant, const Vector& coordinates)> sample;
 
   // Written by Run: every export register written, and the buffers that ALLOC reserved, with their sizes.

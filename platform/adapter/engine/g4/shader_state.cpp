@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/adapter/engine/g4/registers.h"
 #include "platform/machine/report.h"
 
 namespace sim::g4 {
@@ -19,10 +20,12 @@ constexpr uint32_t kSurfaces = 0x2E;    // A surface's kind and address.
 
 // The load packet names eight register blocks, then the vertex code and the pixel code, each by its address and
 // length; a code address marked inline was written by an inline code packet instead.
-constexpr uint32_t kRegisterBlocks = 8;
 constexpr uint32_t kLoadWords = kRegisterBlocks + 4;
 constexpr uint32_t kInlineMark = 0x10;
 constexpr uint32_t kAddressBits = ~0x1Fu;
+// A register block's address carries the number of its runs of eight words, less one.
+constexpr uint32_t kRunsBits = 0xF;
+constexpr uint32_t kRunWords = 8;
 // A program addresses at most 4096 slots of three dwords.
 constexpr uint32_t kMostCodeDwords = 3 * 4096;
 
@@ -48,7 +51,8 @@ void ShaderState::Reset() {
   fetchLoaded_.reset();
 }
 
-// The vertex code comes first, then the pixel code.
+// Each register block not marked inline is read from video memory into its registers; then the vertex code's place,
+// then the pixel code's.
 void ShaderState::LoadBlocks(Dwords data) {
   if (data.size() != kLoadWords) {
     return chip_.Fault("a block load of " + std::to_string(data.size()) + " words");
@@ -58,8 +62,21 @@ void ShaderState::LoadBlocks(Dwords data) {
       return chip_.Fault("a code block of " + std::to_string(data[kRegisterBlocks + 2 * unit + 1]) + " dwords");
     }
   }
+  std::array<std::vector<uint32_t>, kRegisterBlocks> blocks;
+  for (uint32_t block = 0; block < kRegisterBlocks; ++block) {
+    const uint32_t address = data[block];
+    if ((address & kInlineMark) != 0) continue;
+    blocks[block].resize(std::min(kRunWords * ((address & kRunsBits) + 1), kBlockWords[block]));
+    if (!chip_.ReadMemory(address & kAddressBits, blocks[block].data(), 4 * blocks[block].size())) return;
+  }
+  for (uint32_t block = 0; block < kRegisterBlocks; ++block) {
+    for (uint32_t word = 0; word < blocks[block].size(); ++word) {
+      chip_.Stored(BlockRegister(block, word)) = blocks[block][word];
+    }
+  }
   for (uint32_t unit = 0; unit < 2; ++unit) {
     const uint32_t address = data[kRegisterBlocks + 2 * unit];
+    if ((address & kInlineMark) != 0 && code_[unit].isInline) continue;
     code_[unit] = {.loaded = true,
                    .isInline = (address & kInlineMark) != 0,
                    .address = address & kAddressBits,
@@ -72,7 +89,9 @@ void ShaderState::LoadCode(Dwords data) {
     return chip_.Fault("an inline code packet of " + std::to_string(data.size()) + " words for unit " +
                        std::to_string(data[0]));
   }
+  // Inline code is current until a block load names code in video memory; one that marks it inline keeps it.
   inlineCode_[data[0]].assign(data.begin() + 2, data.end());
+  code_[data[0]] = {.loaded = true, .isInline = true, .dwords = data[1]};
 }
 
 void ShaderState::LoadConstants(Dwords data) {

@@ -13,6 +13,8 @@ namespace {
 
 using Words = std::vector<uint32_t>;
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
 
 uint32_t Packet(uint32_t opcode, size_t words) {
   return 0xC0000000 | static_cast<uint32_t>(words - 1) << 16 | opcode << 8;
@@ -52,6 +54,31 @@ TEST_F(FourthGeneration, ShaderStatePacketsAreSteppedOverAndKept) {
   EXPECT_EQ(packets[3].opcode, 0x2Bu);
   EXPECT_THAT(packets[3].data, ElementsAre(0, 2, 0xAA, 0xBB));
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().draws, 0u) << "none of them is a draw";
+}
+
+// Blocks 0 and 2 come from video memory, each its own number of registers however many runs of eight words its
+// address asks for; a block marked inline keeps what single register writes gave it. A block at an address that
+// is not mapped is a fault, and the load changes no register.
+TEST_F(FourthGeneration, RegisterBlocksAreLoadedFromVideoMemoryUnlessMarkedInline) {
+  constexpr uint32_t kBlocks = 0x8000;
+  Words memory(64);
+  for (uint32_t i = 0; i < memory.size(); ++i) memory[i] = 0xB000 + i;
+  std::memcpy(&chip.VideoMemory()[kBlocks], memory.data(), 4 * memory.size());
+  const uint32_t at = chip.VideoMemoryBase() + kBlocks;
+  Run({0x00002180, 0x5151});  // A single write into block 3, which the load then leaves alone.
+  Run({Packet(0x25, 12), at | 2, 0x10, (at + 128) | 1, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0, 0x10, 0});
+  EXPECT_THAT(machine.report().Take(), IsEmpty());
+  EXPECT_EQ(chip.Stored(0x2000), 0xB000u);
+  EXPECT_EQ(chip.Stored(0x2013), 0xB013u) << "the last of block 0's twenty registers";
+  EXPECT_EQ(chip.Stored(0x2014), 0u) << "its third run's further words are not registers";
+  EXPECT_EQ(chip.Stored(0x2100), 0xB020u);
+  EXPECT_EQ(chip.Stored(0x210F), 0xB02Fu) << "block 2 takes the two runs that its address asks for";
+  EXPECT_EQ(chip.Stored(0x2110), 0u);
+  EXPECT_EQ(chip.Stored(0x2180), 0x5151u);
+
+  Run({Packet(0x25, 12), 0xFFFFFF00, 0x10, at, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0, 0x10, 0});
+  EXPECT_THAT(machine.report().Take(), ElementsAre(HasSubstr("0xFFFFFF00")));
+  EXPECT_EQ(chip.Stored(0x2100), 0xB020u) << "a failed load changes no block";
 }
 
 }  // namespace

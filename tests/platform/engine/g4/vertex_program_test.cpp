@@ -73,7 +73,9 @@ TEST_F(VertexProgram, EachVertexRunsTheProgramOfTheLastLoad) {
   // The same program from video memory, by the load packet, and inline.
   const Words program = PositionProgram();
   Put(kCode, program);
-  Words load{0xC00B2500, 0, 0x10, 0, 0, 0, 0, 0, 0, base() + kCode, static_cast<uint32_t>(program.size()), 0x10, 0};
+  Words load{
+      0xC00B2500, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, base() + kCode, static_cast<uint32_t>(program.size()),
+      0x10,       0};
   Run(load);
   Run({0xC0003600, 0x00030084});
   Words inlineCode{0xC0002B00 + static_cast<uint32_t>(program.size() + 1) * 0x10000, 0,
@@ -99,7 +101,8 @@ TEST_F(VertexProgram, AVertexOutsideItsStreamExportsNothing) {
                    static_cast<uint32_t>(program.size())};
   inlineCode.insert(inlineCode.end(), program.begin(), program.end());
   Run(inlineCode);
-  Run({0xC00B2500, 0, 0x10, 0, 0, 0, 0, 0, 0, 0x10, static_cast<uint32_t>(program.size()), 0x10, 0});
+  Run({0xC00B2500, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, static_cast<uint32_t>(program.size()), 0x10,
+       0});
   Run({0xC0013600, 0x00020042, 0x00030000});
   EXPECT_THAT(machine.report().Take(), IsEmpty());
   ASSERT_EQ(draws.size(), 1u);

@@ -1,0 +1,38 @@
+// The fourth generation's pixel program, run on each fragment: its first temporaries start out holding the values
+// that the rasteriser interpolated from the vertex program's exports of the same numbers, and what it exports to
+// register 0 is the fragment's colour. A mask operation whose comparison fails kills the fragment.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/adapter/engine/g4/shader_machine.h"
+#include "platform/adapter/engine/raster/texturing.h"
+
+namespace sim::g4 {
+
+// The rasteriser carries five interpolated vectors: in the slots of the primary and secondary colours and of the
+// three coordinate sets. The shade model reaches no register, so every primitive is shaded smoothly.
+inline constexpr uint32_t kInterpolators = 2 + raster::kTextureUnits;
+
+class PixelProgram final : public raster::FragmentShading {
+ public:
+  // `machine` holds the constants and the sampler; `inputs` says which interpolators the vertex program exported.
+  PixelProgram(std::vector<std::byte> image, const ShaderMachine& machine, uint32_t inputs);
+
+  bool Active() const override { return true; }
+  bool UsesUnit(uint32_t unit) const override { return (inputs_ >> (2 + unit) & 1) != 0; }
+  raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
+  // Why the program could not run on some fragment, which it then killed; empty when every fragment ran.
+  const std::string& Fault() const { return fault_; }
+
+ private:
+  std::vector<std::byte> image_;
+  mutable ShaderMachine machine_;
+  uint32_t inputs_;
+  mutable std::string fault_;
+};
+
+}  // namespace sim::g4

@@ -1,0 +1,185 @@
+#include "platform/adapter/engine/g4/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/adapter/engine/g4/pixel_program.h"
+#include "platform/adapter/engine/g4/render_state.h"
+#include "platform/adapter/engine/raster/clip.h"
+#include "platform/adapter/engine/raster/setup.h"
+
+namespace sim::g4 {
+namespace {
+
+using namespace raster;
+
+constexpr uint32_t kPositionExport = 62;
+
+// Where the rasteriser carries each interpolator.
+constexpr std::array<uint32_t, kInterpolators> kInterpolatorAt{kColour, kSecondary, kTexture, kTexture + 4,
+                                                               kTexture + 8};
+
+class Assembly {
+ public:
+  Assembly(Rasteriser& rasteriser, FragmentStage& stage, const RenderState& read)
+      : rasteriser_(rasteriser), stage_(stage), read_(read) {}
+
+  void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provoking) {
+    const WindowVertex shade = Window(provoking);
+    if (!read_.clipSpace || (clipper_.Inside(a) && clipper_.Inside(b) && clipper_.Inside(c))) {
+      return rasteriser_.Triangle(Window(a), Window(b), Window(c), shade, false);
+    }
+    const std::vector<ClipVertex> polygon = clipper_.Polygon({a, b, c});
+    for (size_t i = 2; i < polygon.size(); ++i) {
+      rasteriser_.Triangle(Window(polygon[0]), Window(polygon[i - 1]), Window(polygon[i]), shade, false);
+    }
+  }
+
+  void Line(ClipVertex a, ClipVertex b) {
+    const WindowVertex shade = Window(b);
+    if (read_.clipSpace && !clipper_.Segment(a, b)) return;
+    rasteriser_.Line(Window(a), Window(b), shade);
+  }
+
+  // A rectangle around the point's centre; each pixel whose centre it holds takes the vertex's values.
+  void Point(const ClipVertex& vertex) {
+    if (read_.clipSpace && !clipper_.Inside(vertex)) return;
+    const WindowVertex at = Window(vertex);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
+    const auto first = [](float edge) { return static_cast<int32_t>(std::ceil(edge - 0.5f)); };
+    const int32_t left = first(at.x - read_.pointHalfWidth), right = first(at.x + read_.pointHalfWidth);
+    const int32_t top = first(at.y - read_.pointHalfHeight), bottom = first(at.y + read_.pointHalfHeight);
+    const Bounds& bounds = read_.state.bounds;
+    Fragment fragment;
+    fragment.z = at.z;
+    std::copy_n(&at.attributes[kColour], 4, fragment.colour.begin());
+    std::copy_n(&at.attributes[kSecondary], 4, fragment.secondary.begin());
+    for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+      std::copy_n(&at.attributes[kTexture + 4 * unit], 4, fragment.units[unit].strq.begin());
+    }
+    for (int32_t y = std::max(top, bounds.top); y < std::min(bottom, bounds.bottom); ++y) {
+      for (int32_t x = std::max(left, bounds.left); x < std::min(right, bounds.right); ++x) {
+        Fragment each = fragment;
+        each.x = x;
+        each.y = y;
+        stage_.Process(each, false);
+      }
+    }
+  }
+
+ private:
+  WindowVertex Window(const ClipVertex& vertex) const { return ToWindow(vertex, read_.viewport); }
+
+  Rasteriser& rasteriser_;
+  FragmentStage& stage_;
+  const RenderState& read_;
+  Clipper clipper_;
+};
+
+// The fourth corner of a rectangle, opposite the second of the three that it is given by.
+ClipVertex Opposite(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+  ClipVertex d = b;
+  for (uint32_t i = 0; i < 4; ++i) d.clip[i] = a.clip[i] + c.clip[i] - b.clip[i];
+  for (uint32_t i = 0; i < kAttributes; ++i) d.attributes[i] = a.attributes[i] + c.attributes[i] - b.attributes[i];
+  std::copy_n(d.attributes.begin(), d.back.size(), d.back.begin());
+  return d;
+}
+
+// The last vertex shades a flat primitive, but for a polygon's, which is its first.
+void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& assembly) {
+  const size_t n = v.size();
+  switch (primitive) {
+    case Primitive::kPoints:
+      for (size_t i = 0; i < n; ++i) assembly.Point(v[i]);
+      break;
+    case Primitive::kLines:
+      for (size_t i = 1; i < n; i += 2) assembly.Line(v[i - 1], v[i]);
+      break;
+    case Primitive::kLineStrip:
+      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
+      break;
+    case Primitive::kLineLoop:
+      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
+      if (n > 2) assembly.Line(v[n - 1], v[0]);
+      break;
+    case Primitive::kTriangles:
+      for (size_t i = 2; i < n; i += 3) assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
+      break;
+    case Primitive::kTriangleFan:
+      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i], v[i]);
+      break;
+    case Primitive::kTriangleStrip:
+      for (size_t i = 2; i < n; ++i) {
+        if (i % 2 == 0) {
+          assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
+        } else {
+          assembly.Triangle(v[i - 1], v[i - 2], v[i], v[i]);
+        }
+      }
+      break;
+    case Primitive::kRectangles:
+      for (size_t i = 2; i < n; i += 3) {
+        const ClipVertex d = Opposite(v[i - 2], v[i - 1], v[i]);
+        assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
+        assembly.Triangle(v[i - 2], v[i], d, v[i]);
+      }
+      break;
+    // A quad is cut along the diagonal from its second corner to its fourth.
+    case Primitive::kQuads:
+      for (size_t i = 3; i < n; i += 4) {
+        assembly.Triangle(v[i - 3], v[i - 2], v[i], v[i]);
+        assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
+      }
+      break;
+    case Primitive::kQuadStrip:
+      for (size_t i = 3; i < n; i += 2) {
+        assembly.Triangle(v[i - 3], v[i - 2], v[i], v[i]);
+        assembly.Triangle(v[i - 3], v[i], v[i - 1], v[i]);
+      }
+      break;
+    case Primitive::kPolygon:
+      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i], v[0]);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices, std::vector<std::byte> pixelCode,
+                      const ShaderMachine& pixel) {
+  RenderState read = ReadRenderState(chip_);
+  bool unknown = read.unknownState;
+  // Each draw starts its line stipple anew, and separate lines start it at each segment.
+  read.state.line.restartEachSegment = primitive == Primitive::kLines;
+  stippleCounter_ = 0;
+
+  std::vector<ClipVertex> clipped;
+  clipped.reserve(vertices.size());
+  uint32_t inputs = 0;
+  for (const Exports& exported : vertices) {
+    const auto position = exported.find(kPositionExport);
+    if (position == exported.end()) return true;
+    ClipVertex& vertex = clipped.emplace_back();
+    vertex.clip = position->second;
+    for (const auto& [number, value] : exported) {
+      if (number < kInterpolators) {
+        std::copy_n(value.begin(), 4, &vertex.attributes[kInterpolatorAt[number]]);
+        inputs |= 1u << number;
+      } else if (number != kPositionExport) {
+        unknown = true;  // The rasteriser has no place for it.
+      }
+    }
+    std::copy_n(vertex.attributes.begin(), vertex.back.size(), vertex.back.begin());
+  }
+
+  const PixelProgram program(std::move(pixelCode), pixel, inputs);
+  FragmentStage stage(chip_, read.state, program);
+  Rasteriser rasteriser(stage, stippleCounter_);
+  Assembly assembly(rasteriser, stage, read);
+  Assemble(primitive, clipped, assembly);
+  return unknown || !program.Fault().empty();
+}
+
+}  // namespace sim::g4

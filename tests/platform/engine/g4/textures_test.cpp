@@ -1,0 +1,119 @@
+// The fourth generation's texture fetch constants on the card: the address, size, pitch, data format and swizzle of
+// a texture as the constant's words give them, its wraps and filters, and the tiles of a tiled one.
+#include "platform/adapter/engine/g4/textures.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/adapter/adapter.h"
+#include "platform/machine/machine.h"
+
+namespace sim {
+namespace {
+
+using g4::FetchConstant;
+using testing::ElementsAre;
+using testing::FloatEq;
+
+constexpr uint32_t kTexture = 0x10000;  // In video memory, on the 4 KB boundary that the constant's address needs.
+
+class TextureConstant : public testing::Test {
+ protected:
+  // A constant of a 2D texture: pitch in runs of 32 texels, wraps, data format, width and height, the swizzle of
+  // each result component (0-3 a source component, 4 zero, 5 one), and the filters.
+  FetchConstant Constant(uint32_t format, uint32_t width, uint32_t height, std::array<uint32_t, 4> swizzle,
+                         uint32_t wrapS = 2, uint32_t wrapT = 2, bool linear = false, bool tiled = false) const {
+    const uint32_t pitchRuns = (width + 31) / 32;
+    uint32_t d3 = 0;
+    for (uint32_t i = 0; i < 4; ++i) d3 |= swizzle[i] << (1 + 3 * i);
+    if (linear) d3 |= 1u << 19 | 1u << 21;
+    return {2 | wrapS << 10 | wrapT << 13 | 1u << 20 | pitchRuns << 22 | (tiled ? 1u << 31 : 0),
+            (chip.VideoMemoryBase() + kTexture) | format,
+            width | height << 16,
+            d3,
+            0,
+            0};
+  }
+  void Put(uint32_t offset, const void* data, size_t bytes) {
+    std::memcpy(&chip.VideoMemory()[kTexture + offset], data, bytes);
+  }
+  texture::Rgba At(const FetchConstant& constant, float s, float t) {
+    bool unknown = false;
+    const std::optional<texture::Sampler> sampler = g4::SamplerOf(chip, constant, unknown);
+    EXPECT_TRUE(sampler);
+    EXPECT_FALSE(unknown);
+    return sampler ? sampler->Sample({.at = {s, t, 0}}) : texture::Rgba{};
+  }
+
+  Machine machine{{.stage = BootStage::kHardware, .adapter = {.generation = Generation::kG4}}};
+  Chip& chip = machine.adapter().chip();
+};
+
+// Each data format's components, read through the swizzle that puts the blue of a pixel word back as blue.
+TEST_F(TextureConstant, EachFormatGivesItsComponentsThroughTheSwizzle) {
+  const struct {
+    uint32_t format;
+    uint32_t texel;
+    uint32_t bytes;
+    std::array<uint32_t, 4> swizzle;
+    texture::Rgba want;
+  } cases[] = {
+      {6, 0x80FF4000, 4, {2, 1, 0, 3}, {1, 64 / 255.0f, 0, 128 / 255.0f}},
+      {4, 0xF800, 2, {2, 1, 0, 5}, {1, 0, 0, 1}},
+      {3, 0x83E0, 2, {2, 1, 0, 3}, {0, 1, 0, 1}},
+      {15, 0x0F0F, 2, {2, 1, 0, 3}, {1, 0, 1, 0}},
+      {2, 0x33, 1, {0, 0, 0, 5}, {0.2f, 0.2f, 0.2f, 1}},
+      {10, 0x6633, 2, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 0.4f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    Put(0, &c.texel, c.bytes);
+    const texture::Rgba got = At(Constant(c.format, 1, 1, c.swizzle), 0.5f, 0.5f);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-6f) << i;
+  }
+}
+
+// A 32 x 2 texture whose texels count their place: the pitch and rows come from the constant, a repeating wrap
+// comes round, a clamped one stops at the edge, and the linear filter averages the neighbours.
+TEST_F(TextureConstant, PitchWrapsAndFiltersComeFromTheConstant) {
+  std::vector<float> texels;
+  for (uint32_t y = 0; y < 2; ++y) {
+    for (uint32_t x = 0; x < 32; ++x) texels.push_back(static_cast<float>(x + 100 * y));
+  }
+  Put(0, texels.data(), 4 * texels.size());
+  constexpr uint32_t kFloat = 36, kRepeat = 0, kClamp = 2;
+  const std::array<uint32_t, 4> red{0, 4, 4, 5};
+  EXPECT_THAT(At(Constant(kFloat, 32, 2, red), (3 + 0.5f) / 32, 0.75f), ElementsAre(103, 0, 0, 1));
+  EXPECT_FLOAT_EQ(At(Constant(kFloat, 32, 2, red, kRepeat), (32 + 5.5f) / 32, 0.25f)[0], 5);
+  EXPECT_FLOAT_EQ(At(Constant(kFloat, 32, 2, red, kClamp), (32 + 5.5f) / 32, 0.25f)[0], 31);
+  EXPECT_FLOAT_EQ(At(Constant(kFloat, 32, 2, red, kClamp, kClamp, true), 4.0f / 32, 0.25f)[0], 3.5f);
+}
+
+// A tiled texture's texel lies where the tiles put it, not at its linear place.
+TEST_F(TextureConstant, ATiledTextureIsReadThroughItsTiles) {
+  constexpr uint32_t kSide = 64;
+  std::vector<uint32_t> image(kSide * kSide);
+  const Surface surface{.pitch = 4 * kSide, .bytesPerPixel = 4};
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < kSide; ++x) image[g4::TiledPlace(surface, x, y) / 4] = x | y << 8 | 0xFF000000;
+  }
+  Put(0, image.data(), 4 * image.size());
+  const FetchConstant tiled = Constant(6, kSide, kSide, {0, 1, 2, 3}, 2, 2, false, true);
+  for (const auto& [x, y] : {std::pair{0u, 0u}, {9u, 3u}, {40u, 17u}, {63u, 63u}}) {
+    const texture::Rgba got = At(tiled, (x + 0.5f) / kSide, (y + 0.5f) / kSide);
+    EXPECT_THAT(got, ElementsAre(FloatEq(x / 255.0f), FloatEq(y / 255.0f), 0, 1)) << x << ", " << y;
+  }
+  EXPECT_NE(g4::TiledPlace(surface, 9, 3), (3 * kSide + 9) * 4) << "the tiles move a texel from its linear place";
+}
+
+// A format that the card does not read has no sampler, and says so.
+TEST_F(TextureConstant, AnUnreadFormatHasNoSampler) {
+  bool unknown = false;
+  EXPECT_FALSE(g4::SamplerOf(chip, Constant(18, 4, 4, {0, 1, 2, 3}), unknown));
+  EXPECT_TRUE(unknown);
+}
+
+}  // namespace
+}  // namespace sim
