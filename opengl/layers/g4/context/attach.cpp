@@ -16,6 +16,7 @@
 #include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/il/fixed_function.h"
+#include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
@@ -110,12 +111,12 @@ bool G4AttachContext(GlContext& ctx) {
     return false;
   };
   slots.GenerateMipmaps = [](GlContext&, TextureObject&, int) { return false; };
-  // The fixed-function pixel programs start with the default entry, which 20.112's builder fills.
+  // The fixed-function pixel programs start with the default entry.
   if (!state.pixelPrograms.Allocate(1)) return false;
   state.pixelProgramCount = 1;
   state.pixelProgramHeads.fill(kNoPixelProgram);
   state.pixelProgramHeads[0] = 0;
-  return true;
+  return G4BuildDefaultPixelProgram(ctx) != 0;
 }
 
 // The library context is the context's own, and so are the sets made through it: nothing that one context made is
@@ -144,6 +145,8 @@ void G4InitContext(GlContext& ctx) {
 
 void G4DestroyContext(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
+  // The cache gives its blocks back while the library context that holds them is still open.
+  G4ResetPixelProgramCache(ctx);
   if (state.lwpClient.handle != nullptr) {
     G4ReleaseDrawPrograms(ctx);
     for (G4BlitSet* blit : {&state.fill, &state.rect, &state.surfaceCopy, &state.drawableCopy}) {
@@ -153,7 +156,6 @@ void G4DestroyContext(GlContext& ctx) {
     state.stateSet = state.currentStateSet = nullptr;
     KifDestroyLwpClient(state.lwpClient);
   }
-  for (PixelProgramEntry& entry : state.pixelPrograms.Span().first(state.pixelProgramCount)) IcdFree(entry.words);
   DestroyLayerState<G4ContextState>(ctx);
 }
 
