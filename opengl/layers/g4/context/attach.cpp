@@ -17,6 +17,8 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/il/fixed_function.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
+#include "opengl/layers/g4/programs/shader_binding.h"
+#include "opengl/layers/g4/programs/vertex_programs.h"
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
@@ -69,8 +71,12 @@ void InstallDrawing(GlContext& ctx) {
   FixedFunctionState& fixed = *ctx.fixedFunction;
   fixed.materialLayout = MaterialLayout::kMapped;
   G4InstallIlVertexProgramProcs(fixed.procs);
-  fixed.procs.VpBuilderCreated = [](GlContext&, VertexProgramBuilder& builder) { G4BeginIlVertexProgram(builder); };
-  fixed.procs.VpBuilderFinished = [](GlContext&, VertexProgramBuilder& builder) { G4EndIlVertexProgram(builder); };
+  fixed.procs.VpBuilderCreated = G4VpBuilderCreated;
+  fixed.procs.VpBuilderFinished = G4VpBuilderFinished;
+  fixed.procs.VpUploadCode = G4VpUploadCode;
+  fixed.procs.UploadVertexProgramConstants = [](GlContext& c, FixedFunctionCacheEntry& entry) {
+    G4UploadVertexProgramConstants(c, entry);
+  };
 }
 
 }  // namespace
@@ -171,7 +177,12 @@ void G4InstallStateHooks(GlContext& ctx) {
   hooks.UpdateAlphaTest = G4UpdateAlphaTest;
   hooks.UpdateStencilState = G4UpdateStencilState;
   hooks.UpdateColorMask = G4UpdateColorMask;
-  hooks.UpdateFogStateTcl = G4UpdateFog;
+  // The card transforms only with the setting on; otherwise the hooks are those of the processor's transform.
+  const bool programs = ctx.settings->FastTclEnabled;
+  hooks.UpdateTclLighting = programs ? G4UpdateProgramLighting : G4SelectPixelProgram;
+  hooks.UpdateFogStateTcl = programs ? G4UpdateProgramFog : G4UpdateFog;
+  hooks.FlushTclState = programs ? G4FlushTclState : nullptr;
+  hooks.UpdateVertexShaderState = programs ? G4UpdateVertexShaderState : nullptr;
   hooks.UpdateDrawBuffer = G4UpdateDrawBuffer;
   hooks.UpdateScissor = G4UpdateScissor;
   hooks.UpdateRenderTarget = G4UpdateRenderTarget;

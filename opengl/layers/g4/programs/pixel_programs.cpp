@@ -582,6 +582,8 @@ void G4AppendClassicStage(GlContext&, IlWriter& out, GLenum baseFormat, GLenum m
 void G4SelectPixelProgram(GlContext& ctx) {
   if (ctx.enables->Has(Enable2::kFragmentShading)) return CompileFragmentShading(ctx);
   G4ContextState& state = G4(ctx);
+  // Without its library context the layer has nowhere to register a program.
+  if (state.lwpClient.handle == nullptr || state.stateSet == nullptr) return;
   if (state.pixelPrograms.empty() && !RestartCache(ctx)) return;
   const Key words = BuildKey(ctx);
   PixelProgramEntry* entry = FindEntry(state, words);
