@@ -556,7 +556,10 @@ void G4AppendClassicStage(GlContext&, IlWriter& out, GLenum baseFormat, GLenum m
       if (rgb) return Instruction(out, IL_ADD, d, {prevSelect(kZeroRgbAlpha), texSelect(kRgbZeroAlpha)});
       if (rgba) return Instruction(out, IL_MOV, d, {tex});
       break;
-    case GL_MODULATE: return Instruction(out, IL_MUL, d, {tex, prev});
+    case GL_MODULATE:
+      // An alpha texture samples no colour, and leaves the colour alone.
+      if (baseFormat == GL_ALPHA) return Instruction(out, IL_MUL, d, {texSelect(kOneRgbAlpha), prev});
+      return Instruction(out, IL_MUL, d, {tex, prev});
     case GL_DECAL:
       if (baseFormat == GL_RGB) return Instruction(out, IL_ADD, d, {texSelect(kRgbZeroAlpha), prevSelect(kZeroRgbAlpha)});
       // Cp (1 - At) + Ct At in colour, and Ap: the interpolant is At in colour and 0 in alpha.
