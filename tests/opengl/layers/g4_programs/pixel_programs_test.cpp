@@ -8,6 +8,8 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "opengl/context/context.h"
 #include "opengl/il/tokens.h"
@@ -57,6 +59,45 @@ MATCHER_P(Near, expected, "") {
   }
   return true;
 }
+
+// A library context of the test's own, which links a vertex program with a pixel program as a set names them.
+class Library {
+ public:
+  Library() { context_ = gl::LwpCreateContext(nullptr, client_.record(), gl::LWP_CLIENT_VERSION); }
+  ~Library() { gl::LwpDestroyContext(context_); }
+
+  struct Linked {
+    Words vertex, pixel;
+    std::array<Vector, 32> literals{};
+  };
+
+  std::optional<Linked> Link(const Words& vertex, const Words& pixel) {
+    gl::LwpStateSet* set = gl::LwpCreateStateSet(context_, 2);
+    gl::LwpWriteStateWord(*set, gl::kLwpVertexProgramWord,
+                          gl::LwpAddProgram(context_, vertex.data(), uint32_t(4 * vertex.size())));
+    gl::LwpWriteStateWord(*set, gl::kLwpPixelProgramWord,
+                          gl::LwpAddProgram(context_, pixel.data(), uint32_t(4 * pixel.size())));
+    gl::LwpLinkRecord* record = context_->device->link(*context_->device, *set);
+    gl::LwpDestroyStateSet(context_, set);
+    if (record == nullptr) return std::nullopt;
+    Linked linked;
+    for (auto [block, code] :
+         {std::pair{gl::kLwpVertexCodeBlock, &linked.vertex}, {gl::kLwpPixelCodeBlock, &linked.pixel}}) {
+      const uint32_t* words = record->blocks[block];
+      code->assign(words + 1, words + 1 + words[0]);
+    }
+    const uint32_t* literals = record->blocks[gl::kLwpLiteralBlock] + 1;
+    for (uint32_t v = 0; v < 32; ++v) {
+      for (uint32_t c = 0; c < 4; ++c) linked.literals[v][c] = std::bit_cast<float>(literals[4 * v + c]);
+    }
+    gl::LwpFreeLinkRecord(gl::LwpMemory::Of(context_->device->client), record);
+    return linked;
+  }
+
+ private:
+  LwpTestClient client_;
+  gl::LwpContext* context_ = nullptr;
+};
 
 class G4PixelPrograms : public G4Draw {
  protected:
@@ -381,6 +422,89 @@ TEST_F(G4PixelPrograms, ProgramsAreCachedByTheirStateAndTheCacheStartsAgainWhenF
   EXPECT_EQ(State().pixelProgramCount, 2);
   EXPECT_EQ(State().currentPixelProgram, &State().pixelPrograms[1]);
   EXPECT_EQ(select(1) != 0, true);
+}
+
+// Linked by the library with a vertex program that hands its constants on as the colours and coordinates, each
+// program gives on the card's shader machine what the IL evaluator gives.
+TEST_F(G4PixelPrograms, TheLinkedProgramsRunOnTheCardAsTheirIl) {
+  using gl::IlRegisterWord;
+  constexpr uint32_t kColourExport = 0;
+  Words vertex{gl::kIlStreamMark, gl::kIlGeneratedVertexVersion};
+  const auto copy = [&](gl::IlRegisterType type, uint32_t number, uint32_t constant) {
+    vertex.insert(vertex.end(), {gl::IlOpcodeWord(gl::IL_MOV), IlRegisterWord(type, number),
+                                 IlRegisterWord(gl::kIlConstant, constant)});
+  };
+  copy(gl::kIlPosition, 0, 0);
+  copy(gl::kIlColor0, 0, 1);
+  copy(gl::kIlColor1, 0, 2);
+  for (uint32_t unit = 0; unit < 2; ++unit) copy(gl::kIlTexCoord, unit, 3 + unit);
+  vertex.push_back(gl::kIlEnd);
+  const std::array<Vector, 5> values{{{0.25f, -0.5f, 0.5f, 1}, kPrimary, kSecondary, {0.25f, 0.5f, 0, 1},
+                                      {0.75f, 0.125f, 0, 1}}};
+
+  const auto set = [&](uint32_t unit, GLenum name, GLenum value) {
+    gl::glActiveTextureARB(GL_TEXTURE0 + unit);
+    glTexEnvi(GL_TEXTURE_ENV, name, value);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> state;
+  } cases[] = {
+      {"modulate", [&] { set(0, GL_TEXTURE_ENV_MODE, GL_MODULATE); }},
+      {"decal", [&] { set(0, GL_TEXTURE_ENV_MODE, GL_DECAL); }},
+      {"blend", [&] { set(0, GL_TEXTURE_ENV_MODE, GL_BLEND); }},
+      {"add with colour sum", [&] { set(0, GL_TEXTURE_ENV_MODE, GL_ADD), glEnable(GL_COLOR_SUM_EXT); }},
+      {"two units",
+       [&] { glDisable(GL_COLOR_SUM_EXT), set(0, GL_TEXTURE_ENV_MODE, GL_REPLACE), set(1, GL_TEXTURE_ENV_MODE, GL_ADD); }},
+      {"interpolate", [&] {
+         set(1, GL_TEXTURE_ENV_MODE, GL_COMBINE), set(1, GL_COMBINE_RGB, GL_INTERPOLATE);
+         set(1, GL_SOURCE0_RGB, GL_TEXTURE0), set(1, GL_SOURCE1_RGB, GL_PREVIOUS), set(1, GL_SOURCE2_RGB, GL_CONSTANT);
+       }},
+      {"dot3", [&] { set(1, GL_COMBINE_RGB, GL_DOT3_RGBA), set(1, GL_SOURCE1_RGB, GL_PRIMARY_COLOR); }},
+  };
+  Texture(0, GL_RGBA);
+  Texture(1, GL_RGBA, {0.1f, 0.9f, 0.4f, 0.3f});
+  gl::glActiveTextureARB(GL_TEXTURE1);
+  glDisable(GL_TEXTURE_2D);
+  const auto texel = [](uint32_t unit, const Vector& at) { return Vector{0.5f + 0.25f * unit, at[0], at[1], 0.75f}; };
+  Library library;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.state();
+    if (std::string_view(c.name) == "two units") {
+      gl::glActiveTextureARB(GL_TEXTURE1);
+      glEnable(GL_TEXTURE_2D);
+    }
+    const Words pixel = Program();
+    const std::optional<Library::Linked> linked = library.Link(vertex, pixel);
+    ASSERT_TRUE(linked) << "the programs link";
+
+    sim::g4::ShaderMachine vertexMachine;
+    vertexMachine.literals = linked->literals;
+    for (uint32_t k = 0; k < values.size(); ++k) vertexMachine.constants[k] = values[k];
+    vertexMachine.fetchWord = [](uint32_t, uint32_t) -> std::optional<uint32_t> { return std::nullopt; };
+    ASSERT_TRUE(vertexMachine.Run(std::as_bytes(std::span(linked->vertex)))) << vertexMachine.fault;
+
+    IlEvaluator evaluator;
+    evaluator.inputs = {{{gl::kIlColor0, 0}, values[1]},
+                        {{gl::kIlColor1, 0}, values[2]},
+                        {{gl::kIlTexCoord, 0}, values[3]},
+                        {{gl::kIlTexCoord, 1}, values[4]}};
+    evaluator.sample = [&](uint32_t unit, const IlEvaluator::Vector& at, float) { return texel(unit, at); };
+    sim::g4::ShaderMachine machine;
+    machine.literals = linked->literals;
+    for (uint32_t k = 0; k < 16; ++k) {
+      const gl::Vec4& constant = State().stateSet->banks[3].data[k];
+      evaluator.constants[k] = machine.constants[k] = {constant[0], constant[1], constant[2], constant[3]};
+    }
+    for (const auto& [reg, value] : vertexMachine.exports) {
+      if (reg != 62 && reg < machine.registers.size()) machine.registers[reg] = value;
+    }
+    machine.sample = [&](uint32_t constant, const Vector& at) { return texel(constant - 16, at); };
+    const Vector expected = Clamped(evaluator.Run(pixel).outputs.at({gl::kIlPixelColor, 0}));
+    ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->pixel)))) << machine.fault;
+    EXPECT_THAT(machine.exports[kColourExport], Near(expected));
+  }
 }
 
 }  // namespace
