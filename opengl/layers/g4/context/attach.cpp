@@ -16,6 +16,7 @@
 #include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/il/fixed_function.h"
+#include "opengl/layers/g4/programs/fragment_stage.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/shader_binding.h"
 #include "opengl/layers/g4/programs/vertex_programs.h"
@@ -98,6 +99,8 @@ bool G4AttachContext(GlContext& ctx) {
   slots.InitContext = G4InitContext;
   slots.SetDrawBufferFrontAndBack = nullptr;
   slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
+  slots.CompileFragmentProgram = G4CompileFragmentProgram;
+  slots.CompileFragmentShader = G4CompileFragmentShader;
   slots.GetRendererString = G4GetRendererString;
   G4InstallTextureProcs(ctx);
   slots.EmitFullState = G4EmitFullState;
