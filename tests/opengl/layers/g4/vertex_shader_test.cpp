@@ -19,6 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr IlEvaluator::Register kTexCoordOut{12, 0};
+constexpr uint32_t kNativeVertexConstants = 256;
 
 class IlVertexShader : public ProgramTest {
  protected:
@@ -212,6 +213,8 @@ TEST_F(IlVertexShader, IndexedReadsAndOverfullShadersAreNotNative) {
   EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
 
   // More inputs than the table has, and more constants than the bank holds.
+  glDisable(GL_VERTEX_PROGRAM_ARB);
+  glEnable(GL_VERTEX_SHADER_EXT);
   glBindVertexShaderEXT(glGenVertexShadersEXT(1));
   glBeginVertexShaderEXT();
   const GLuint sum = glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
@@ -229,13 +232,10 @@ TEST_F(IlVertexShader, IndexedReadsAndOverfullShadersAreNotNative) {
   glBeginVertexShaderEXT();
   const GLuint total = glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
   glShaderOp1EXT(GL_OP_MOV_EXT, total, glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
-  for (uint32_t i = 0; i < 64; ++i) {
-    const GLuint matrix = glGenSymbolsEXT(GL_MATRIX_EXT, GL_LOCAL_CONSTANT_EXT, GL_FULL_RANGE_EXT, 1);
-    glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, total, matrix, total);
+  for (uint32_t i = 0; i <= kNativeVertexConstants; ++i) {
+    glShaderOp2EXT(GL_OP_ADD_EXT, total, total, glGenSymbolsEXT(GL_VECTOR_EXT, GL_INVARIANT_EXT, GL_FULL_RANGE_EXT, 1));
   }
   glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, total);
-  const GLuint last = glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_CONSTANT_EXT, GL_FULL_RANGE_EXT, 1);
-  glShaderOp2EXT(GL_OP_ADD_EXT, GL_OUTPUT_COLOR0_EXT, total, last);
   glEndVertexShaderEXT();
   ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
   compiled = Compile();
