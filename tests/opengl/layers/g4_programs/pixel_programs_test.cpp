@@ -16,6 +16,7 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/state/state_words.h"
+#include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/link_record.h"
 #include "opengl/lwp/library/program_table.h"
 #include "opengl/lwp/library/state_set.h"
@@ -418,10 +419,11 @@ TEST_F(G4PixelPrograms, ProgramsAreCachedByTheirStateAndTheCacheStartsAgainWhenF
   for (uint32_t n = 3; State().pixelProgramCount <= gl::g4::kLargestPixelProgramCache; ++n) select(n);
   EXPECT_EQ(State().pixelProgramCount, gl::g4::kLargestPixelProgramCache + 1);
   select(600);
-  // The default program and the new one.
+  // The default program and the new one; the blocks of the others went back to the library.
   EXPECT_EQ(State().pixelProgramCount, 2);
   EXPECT_EQ(State().currentPixelProgram, &State().pixelPrograms[1]);
-  EXPECT_EQ(select(1) != 0, true);
+  EXPECT_EQ(State().lwpClient.handle->device->programs->Find(first), nullptr);
+  EXPECT_NE(select(1), 0u);
 }
 
 // Linked by the library with a vertex program that hands its constants on as the colours and coordinates, each
