@@ -2,6 +2,10 @@
 // constants fill the vertex bank and follow new values, and shader mode has its own coordinate entries.
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
@@ -27,11 +31,22 @@ class G4ShaderBinding : public G4Draw {
   // The shader procedures of the layer take over before any shader is made. Nothing is drawn: the hooks run as
   // validation would run them.
   void SetUp() override {
+    // Every compile rewrites its debug file in the working folder, which tests running side by side must not share.
+    folder_ = std::filesystem::path(testing::TempDir()) / ("g4_shader_binding_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
     G4Draw::SetUp();
     const auto shaders = ctx().vertexShader->vsTable->Shaders();
     for (VertexShaderRecord* shader : shaders) ctx().vertexShader->procs.VsFreeCompiled(ctx(), *shader, false);
     G4InstallVertexShaderProcs(ctx());
     for (VertexShaderRecord* shader : shaders) ASSERT_TRUE(G4AllocCompiledVertexShaders(ctx(), *shader));
+  }
+
+  void TearDown() override {
+    G4Draw::TearDown();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
   }
 
   void RunHook(Flags<VertexShaderPart> parts) {
@@ -50,6 +65,8 @@ class G4ShaderBinding : public G4Draw {
     const Vec4& v = State().stateSet->banks[0].data[slot];
     return {v[0], v[1], v[2], v[3]};
   }
+
+  std::filesystem::path folder_, previous_;
 };
 
 TEST_F(G4ShaderBinding, ABoundShaderIsTheVertexProgramWithItsConstants) {
