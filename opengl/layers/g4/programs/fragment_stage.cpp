@@ -94,7 +94,8 @@ bool G4CompileFragmentProgram(GlContext& ctx, bool force) {
   ctx.validation->DirtyFragmentProgramParts = {};
   // The literals lie in the same bank as the environment colours and every other program's constants, so they are
   // loaded whenever the program is made current, with the parameters.
-  G4ForEachFragmentProgramLiteral(*program.parsed, [&](uint32_t at, const Vec4& value) { SetConstant(ctx, at, value); });
+  G4ForEachFragmentProgramLiteral(*program.parsed,
+                                  [&](uint32_t at, const Vec4& value) { SetConstant(ctx, at, value); });
   G4UploadFragmentProgramParameters(ctx, program);
   if (ctx.enables->Has(Enable2::kFragmentProgram)) UsePixelProgram(ctx, compiled->block);
   return true;

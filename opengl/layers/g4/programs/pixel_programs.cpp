@@ -103,8 +103,7 @@ GLenum BaseFormatOf(const TextureObject& texture) {
 }
 
 bool ColorSumOn(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kColorSum) ||
-         (ctx.enables->Has(Enable::kLighting) && ctx.lighting->SeparateSpecular);
+  return ctx.enables->Has(Enable::kColorSum) || (ctx.enables->Has(Enable::kLighting) && ctx.lighting->SeparateSpecular);
 }
 
 // The units whose coordinates the program samples. Under a vertex program or shader, those whose coordinates the
@@ -158,18 +157,27 @@ uint32_t CodeOf(const std::array<GLenum, kCount>& listed, GLenum value) {
 }
 
 constexpr std::array<GLenum, 6> kModes{GL_REPLACE, GL_MODULATE, GL_DECAL, GL_BLEND, GL_ADD, GL_COMBINE};
-constexpr std::array<GLenum, 14> kCombineFunctions{
-    GL_REPLACE,        GL_MODULATE,         GL_ADD,          GL_ADD_SIGNED,       GL_SUBTRACT,
-    GL_INTERPOLATE,    GL_DOT3_RGB,         GL_DOT3_RGBA,    GL_DOT3_RGB_EXT,     GL_DOT3_RGBA_EXT,
-    GL_MODULATE_ADD_ZRV, GL_MODULATE_SIGNED_ADD_ZRV, GL_MODULATE_SUBTRACT_ZRV, GL_BUMP_ENVMAP_ZRV};
-constexpr std::array<GLenum, 6> kBaseFormats{GL_ALPHA,     GL_RGB,         GL_RGBA,
-                                             GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
+constexpr std::array<GLenum, 14> kCombineFunctions{GL_REPLACE,
+                                                   GL_MODULATE,
+                                                   GL_ADD,
+                                                   GL_ADD_SIGNED,
+                                                   GL_SUBTRACT,
+                                                   GL_INTERPOLATE,
+                                                   GL_DOT3_RGB,
+                                                   GL_DOT3_RGBA,
+                                                   GL_DOT3_RGB_EXT,
+                                                   GL_DOT3_RGBA_EXT,
+                                                   GL_MODULATE_ADD_ZRV,
+                                                   GL_MODULATE_SIGNED_ADD_ZRV,
+                                                   GL_MODULATE_SUBTRACT_ZRV,
+                                                   GL_BUMP_ENVMAP_ZRV};
+constexpr std::array<GLenum, 6> kBaseFormats{GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
 constexpr std::array<GLenum, 4> kOperands{GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
 
 uint32_t SourceCode(GLenum source) {
   if (source >= GL_TEXTURE0 && source < GL_TEXTURE0 + 16) return 8 + (source - GL_TEXTURE0);
-  constexpr std::array<GLenum, 7> kSources{GL_TEXTURE, GL_CONSTANT, GL_PRIMARY_COLOR, GL_PREVIOUS,
-                                           GL_SECONDARY_COLOR_ZRVX, GL_ZERO, GL_ONE};
+  constexpr std::array<GLenum, 7> kSources{
+      GL_TEXTURE, GL_CONSTANT, GL_PRIMARY_COLOR, GL_PREVIOUS, GL_SECONDARY_COLOR_ZRVX, GL_ZERO, GL_ONE};
   return CodeOf(kSources, source);
 }
 
@@ -329,9 +337,8 @@ PixelProgramEntry* AddEntry(GlContext& ctx, const Key& words) {
   if (!BuildProgram(ctx, scratch)) return nullptr;
   if (state.pixelProgramCount > g4::kLargestPixelProgramCache && !RestartCache(ctx)) return nullptr;
 
-  const ptrdiff_t current = state.currentPixelProgram != nullptr
-                                ? state.currentPixelProgram - state.pixelPrograms.data()
-                                : -1;
+  const ptrdiff_t current =
+      state.currentPixelProgram != nullptr ? state.currentPixelProgram - state.pixelPrograms.data() : -1;
   const uint16_t index = state.pixelProgramCount;
   if (!state.pixelPrograms.Resize(index + 1u)) return nullptr;
   state.currentPixelProgram = current >= 0 ? &state.pixelPrograms[current] : nullptr;
@@ -552,7 +559,8 @@ void G4AppendClassicStage(GlContext&, IlWriter& out, GLenum baseFormat, GLenum m
   const bool rgb = baseFormat == GL_RGB || baseFormat == GL_LUMINANCE;
   switch (mode) {
     case GL_REPLACE:
-      if (baseFormat == GL_ALPHA) return Instruction(out, IL_ADD, d, {prevSelect(kRgbZeroAlpha), texSelect(kZeroRgbAlpha)});
+      if (baseFormat == GL_ALPHA)
+        return Instruction(out, IL_ADD, d, {prevSelect(kRgbZeroAlpha), texSelect(kZeroRgbAlpha)});
       if (rgb) return Instruction(out, IL_ADD, d, {prevSelect(kZeroRgbAlpha), texSelect(kRgbZeroAlpha)});
       if (rgba) return Instruction(out, IL_MOV, d, {tex});
       break;
@@ -561,7 +569,8 @@ void G4AppendClassicStage(GlContext&, IlWriter& out, GLenum baseFormat, GLenum m
       if (baseFormat == GL_ALPHA) return Instruction(out, IL_MUL, d, {texSelect(kOneRgbAlpha), prev});
       return Instruction(out, IL_MUL, d, {tex, prev});
     case GL_DECAL:
-      if (baseFormat == GL_RGB) return Instruction(out, IL_ADD, d, {texSelect(kRgbZeroAlpha), prevSelect(kZeroRgbAlpha)});
+      if (baseFormat == GL_RGB)
+        return Instruction(out, IL_ADD, d, {texSelect(kRgbZeroAlpha), prevSelect(kZeroRgbAlpha)});
       // Cp (1 - At) + Ct At in colour, and Ap: the interpolant is At in colour and 0 in alpha.
       if (baseFormat == GL_RGBA) return Instruction(out, IL_LRP, d, {texSelect(kAlphaZeroAlpha), tex, prev});
       break;

@@ -75,7 +75,7 @@ void RefreshBoundConstants(GlContext& ctx, VertexShaderRecord& record, G4Compile
 
 template <typename Table>
 void CopyShaderModeEntries(Table& table, const Table& generic) {
-#define ZRV_COPY_FOUR(name) \
+#define ZRV_COPY_FOUR(name)          \
   table.name##d = generic.name##d;   \
   table.name##dv = generic.name##dv; \
   table.name##f = generic.name##f;   \
@@ -90,15 +90,17 @@ void CopyShaderModeEntries(Table& table, const Table& generic) {
   ZRV_COPY_FOUR(glTexCoord4)
 #undef ZRV_COPY_FOUR
 #define ZRV_COPY(name) table.name = generic.name;
-  ZRV_COPY(glSecondaryColor3bEXT) ZRV_COPY(glSecondaryColor3bvEXT) ZRV_COPY(glSecondaryColor3dEXT)
+  ZRV_COPY(glSecondaryColor3bEXT)
+  ZRV_COPY(glSecondaryColor3bvEXT)
+  ZRV_COPY(glSecondaryColor3dEXT)
   ZRV_COPY(glSecondaryColor3dvEXT) ZRV_COPY(glSecondaryColor3fEXT) ZRV_COPY(glSecondaryColor3fvEXT)
-  ZRV_COPY(glSecondaryColor3iEXT) ZRV_COPY(glSecondaryColor3ivEXT) ZRV_COPY(glSecondaryColor3sEXT)
-  ZRV_COPY(glSecondaryColor3svEXT) ZRV_COPY(glSecondaryColor3ubEXT) ZRV_COPY(glSecondaryColor3ubvEXT)
-  ZRV_COPY(glSecondaryColor3uiEXT) ZRV_COPY(glSecondaryColor3uivEXT) ZRV_COPY(glSecondaryColor3usEXT)
-  ZRV_COPY(glSecondaryColor3usvEXT)
-  ZRV_COPY(glFogCoordfEXT) ZRV_COPY(glFogCoordfvEXT) ZRV_COPY(glFogCoorddEXT) ZRV_COPY(glFogCoorddvEXT)
-  ZRV_COPY(glWeightbvARB) ZRV_COPY(glWeightsvARB) ZRV_COPY(glWeightivARB) ZRV_COPY(glWeightfvARB)
-  ZRV_COPY(glWeightdvARB) ZRV_COPY(glWeightubvARB) ZRV_COPY(glWeightusvARB) ZRV_COPY(glWeightuivARB)
+      ZRV_COPY(glSecondaryColor3iEXT) ZRV_COPY(glSecondaryColor3ivEXT) ZRV_COPY(glSecondaryColor3sEXT)
+          ZRV_COPY(glSecondaryColor3svEXT) ZRV_COPY(glSecondaryColor3ubEXT) ZRV_COPY(glSecondaryColor3ubvEXT)
+              ZRV_COPY(glSecondaryColor3uiEXT) ZRV_COPY(glSecondaryColor3uivEXT) ZRV_COPY(glSecondaryColor3usEXT)
+                  ZRV_COPY(glSecondaryColor3usvEXT) ZRV_COPY(glFogCoordfEXT) ZRV_COPY(glFogCoordfvEXT)
+                      ZRV_COPY(glFogCoorddEXT) ZRV_COPY(glFogCoorddvEXT) ZRV_COPY(glWeightbvARB) ZRV_COPY(glWeightsvARB)
+                          ZRV_COPY(glWeightivARB) ZRV_COPY(glWeightfvARB) ZRV_COPY(glWeightdvARB)
+                              ZRV_COPY(glWeightubvARB) ZRV_COPY(glWeightusvARB) ZRV_COPY(glWeightuivARB)
 #undef ZRV_COPY
 }
 
@@ -131,7 +133,8 @@ void G4UploadVertexShaderConstants(GlContext& ctx, VertexShaderRecord& record) {
   G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, record);
   if (compiled == nullptr || compiled->constantRegisters == 0 || state.stateSet == nullptr) return;
   if (DirtyParts(ctx).Has(VertexShaderPart::kBoundState)) RefreshBoundConstants(ctx, record, *compiled);
-  const uint32_t count = std::min<uint32_t>(compiled->constantRegisters, static_cast<uint32_t>(compiled->staging.size()));
+  const uint32_t count =
+      std::min<uint32_t>(compiled->constantRegisters, static_cast<uint32_t>(compiled->staging.size()));
   KifLwpSetConstants(state.lwpClient, state.stateSet, 0, kLwpVertexBank, compiled->staging.data(), count);
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "opengl/context/context.h"
 #include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/il/fixed_function.h"
@@ -32,8 +32,8 @@ class RectangleScales {
  public:
   explicit RectangleScales(GlContext& ctx) : ctx_(ctx) {
     if (ctx.enables->Has(Enable2::kFragmentShading)) return;
-    const uint32_t units = std::min<uint32_t>({ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureCoordUnits,
-                                               static_cast<uint32_t>(kTextureCoordSlots)});
+    const uint32_t units = std::min<uint32_t>(
+        {ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureCoordUnits, static_cast<uint32_t>(kTextureCoordSlots)});
     for (uint32_t unit = 0; unit < units; ++unit) {
       const Flags<UnitEnable> enables = ctx.enables->TexImageUnitEnables[unit];
       const TextureObject* texture = ctx.texture->unitTexture[unit];

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "opengl/context/context.h"
-#include "opengl/state/generator_state.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
@@ -15,6 +14,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
@@ -300,8 +300,14 @@ void G4UpdateFog(GlContext& ctx) {
       program.fogFactor = -inverse;
       break;
     }
-    case GL_EXP2: program.fogScale = 0.0f, program.fogFactor = -fog.density * fog.density; break;
-    default: program.fogScale = 0.0f, program.fogFactor = -fog.density; break;
+    case GL_EXP2:
+      program.fogScale = 0.0f;
+      program.fogFactor = -fog.density * fog.density;
+      break;
+    default:
+      program.fogScale = 0.0f;
+      program.fogFactor = -fog.density;
+      break;
   }
 }
 

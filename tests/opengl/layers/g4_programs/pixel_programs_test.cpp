@@ -201,8 +201,8 @@ TEST_F(G4PixelPrograms, EveryClassicModeGivesGlsFunctionForEveryFormat) {
     };
     std::vector<Case> cases;
     cases.push_back({GL_REPLACE, with(hasColor ? t : cf, hasAlpha ? at : af)});
-    cases.push_back({GL_MODULATE, with(rgb([&](int i) { return hasColor ? cf[i] * t[i] : cf[i]; }),
-                                       hasAlpha ? af * at : af)});
+    cases.push_back(
+        {GL_MODULATE, with(rgb([&](int i) { return hasColor ? cf[i] * t[i] : cf[i]; }), hasAlpha ? af * at : af)});
     if (format == GL_RGB || format == GL_RGBA) {
       cases.push_back({GL_DECAL, with(rgb([&](int i) { return cf[i] * (1 - at) + t[i] * at; }), af)});
     } else {
@@ -212,10 +212,10 @@ TEST_F(G4PixelPrograms, EveryClassicModeGivesGlsFunctionForEveryFormat) {
                                     format == GL_INTENSITY ? af * (1 - at) + cc[3] * at
                                     : hasAlpha             ? af * at
                                                            : af)});
-    cases.push_back({GL_ADD, with(rgb([&](int i) { return hasColor ? cf[i] + t[i] : cf[i]; }),
-                                  format == GL_INTENSITY ? af + at
-                                  : hasAlpha             ? af * at
-                                                         : af)});
+    cases.push_back(
+        {GL_ADD, with(rgb([&](int i) { return hasColor ? cf[i] + t[i] : cf[i]; }), format == GL_INTENSITY ? af + at
+                                                                                   : hasAlpha             ? af * at
+                                                                                                          : af)});
     Texture(0, format);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format << ", mode 0x" << c.mode);
@@ -251,9 +251,7 @@ float Combine(GLenum function, float a0, float a1, float a2) {
   }
 }
 
-bool IsDot3(GLenum f) {
-  return f == GL_DOT3_RGB || f == GL_DOT3_RGBA || f == GL_DOT3_RGB_EXT || f == GL_DOT3_RGBA_EXT;
-}
+bool IsDot3(GLenum f) { return f == GL_DOT3_RGB || f == GL_DOT3_RGBA || f == GL_DOT3_RGB_EXT || f == GL_DOT3_RGBA_EXT; }
 
 TEST_F(G4PixelPrograms, EveryCombineFunctionGivesGlsFunction) {
   const CombineCase cases[] = {
@@ -262,13 +260,30 @@ TEST_F(G4PixelPrograms, EveryCombineFunctionGivesGlsFunction) {
       {"add", GL_ADD, GL_ADD},
       {"add signed, scaled", GL_ADD_SIGNED, GL_ADD_SIGNED, 2, 4},
       {"subtract", GL_SUBTRACT, GL_SUBTRACT, 1, 1, {GL_PRIMARY_COLOR, GL_TEXTURE, GL_CONSTANT}},
-      {"interpolate", GL_INTERPOLATE, GL_INTERPOLATE, 1, 1, {GL_TEXTURE, GL_CONSTANT, GL_PRIMARY_COLOR},
+      {"interpolate",
+       GL_INTERPOLATE,
+       GL_INTERPOLATE,
+       1,
+       1,
+       {GL_TEXTURE, GL_CONSTANT, GL_PRIMARY_COLOR},
        {GL_SRC_COLOR, GL_SRC_COLOR, GL_SRC_ALPHA}},
-      {"inverted operands", GL_MODULATE, GL_MODULATE, 1, 1, {GL_TEXTURE, GL_PREVIOUS, GL_CONSTANT},
-       {GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_COLOR}, {GL_TEXTURE, GL_PREVIOUS, GL_CONSTANT},
+      {"inverted operands",
+       GL_MODULATE,
+       GL_MODULATE,
+       1,
+       1,
+       {GL_TEXTURE, GL_PREVIOUS, GL_CONSTANT},
+       {GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_COLOR},
+       {GL_TEXTURE, GL_PREVIOUS, GL_CONSTANT},
        {GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_SRC_ALPHA}},
-      {"zero and one", GL_ADD, GL_MODULATE, 1, 1, {GL_ZERO, GL_ONE, GL_CONSTANT},
-       {GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_SRC_COLOR}, {GL_ONE, GL_ZERO, GL_CONSTANT},
+      {"zero and one",
+       GL_ADD,
+       GL_MODULATE,
+       1,
+       1,
+       {GL_ZERO, GL_ONE, GL_CONSTANT},
+       {GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA, GL_SRC_COLOR},
+       {GL_ONE, GL_ZERO, GL_CONSTANT},
        {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA}},
       {"secondary colour", GL_ADD, GL_REPLACE, 1, 1, {GL_TEXTURE, GL_SECONDARY_COLOR_ZRVX, GL_CONSTANT}},
       {"modulate add", GL_MODULATE_ADD_ZRV, GL_MODULATE_ADD_ZRV},
@@ -346,9 +361,8 @@ TEST_F(G4PixelPrograms, AStageFollowsTheLastTexturedUnit) {
   const Words unit2Stage{64, 0x4000A, 0x40002, 0x40008};
   EXPECT_NE(std::search(words.begin(), words.end(), unit2Stage.begin(), unit2Stage.end()), words.end());
   const Vector t0 = Quantised({0.5f, 0.5f, 0.5f, 1}), t2 = Quantised({0.5f, 1.0f, 0.25f, 0.5f});
-  const Run run = Evaluate(words, {{0, GL_RGB}, {2, GL_RGBA}}, [&](uint32_t unit, const Vector&) {
-    return unit == 0 ? t0 : t2;
-  });
+  const Run run =
+      Evaluate(words, {{0, GL_RGB}, {2, GL_RGBA}}, [&](uint32_t unit, const Vector&) { return unit == 0 ? t0 : t2; });
   Vector expected;
   for (uint32_t i = 0; i < 4; ++i) expected[i] = kPrimary[i] * t0[i] * t2[i];
   EXPECT_THAT(run.color, Near(expected));
@@ -441,8 +455,8 @@ TEST_F(G4PixelPrograms, TheLinkedProgramsRunOnTheCardAsTheirIl) {
   copy(gl::kIlColor1, 0, 2);
   for (uint32_t unit = 0; unit < 2; ++unit) copy(gl::kIlTexCoord, unit, 3 + unit);
   vertex.push_back(gl::kIlEnd);
-  const std::array<Vector, 5> values{{{0.25f, -0.5f, 0.5f, 1}, kPrimary, kSecondary, {0.25f, 0.5f, 0, 1},
-                                      {0.75f, 0.125f, 0, 1}}};
+  const std::array<Vector, 5> values{
+      {{0.25f, -0.5f, 0.5f, 1}, kPrimary, kSecondary, {0.25f, 0.5f, 0, 1}, {0.75f, 0.125f, 0, 1}}};
 
   const auto set = [&](uint32_t unit, GLenum name, GLenum value) {
     gl::glActiveTextureARB(GL_TEXTURE0 + unit);
@@ -457,8 +471,11 @@ TEST_F(G4PixelPrograms, TheLinkedProgramsRunOnTheCardAsTheirIl) {
       {"blend", [&] { set(0, GL_TEXTURE_ENV_MODE, GL_BLEND); }},
       {"add with colour sum", [&] { set(0, GL_TEXTURE_ENV_MODE, GL_ADD), glEnable(GL_COLOR_SUM_EXT); }},
       {"two units",
-       [&] { glDisable(GL_COLOR_SUM_EXT), set(0, GL_TEXTURE_ENV_MODE, GL_REPLACE), set(1, GL_TEXTURE_ENV_MODE, GL_ADD); }},
-      {"interpolate", [&] {
+       [&] {
+         glDisable(GL_COLOR_SUM_EXT), set(0, GL_TEXTURE_ENV_MODE, GL_REPLACE), set(1, GL_TEXTURE_ENV_MODE, GL_ADD);
+       }},
+      {"interpolate",
+       [&] {
          set(1, GL_TEXTURE_ENV_MODE, GL_COMBINE), set(1, GL_COMBINE_RGB, GL_INTERPOLATE);
          set(1, GL_SOURCE0_RGB, GL_TEXTURE0), set(1, GL_SOURCE1_RGB, GL_PREVIOUS), set(1, GL_SOURCE2_RGB, GL_CONSTANT);
        }},
