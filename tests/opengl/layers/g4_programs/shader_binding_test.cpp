@@ -4,13 +4,16 @@
 #include <GL/glext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/shader_binding.h"
+#include "opengl/layers/g4/programs/vertex_programs.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/program_table.h"
@@ -18,6 +21,7 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/swrast/validation.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
 namespace zrv::test {
@@ -113,6 +117,45 @@ TEST_F(G4ShaderBinding, ABoundShaderIsTheVertexProgramWithItsConstants) {
   glDisable(GL_VERTEX_SHADER_EXT);
   RunHook({});
   EXPECT_EQ(State().vertexShaderFlag, 0u);
+}
+
+// Under a shader the units whose coordinates it writes are sampled, and no other; the flush of the transform state
+// sends the shader's new constants.
+TEST_F(G4ShaderBinding, AShadersWrittenCoordinatesChooseTheSampledUnitsAndAFlushSendsItsConstants) {
+  for (uint32_t unit = 0; unit < 2; ++unit) {
+    glActiveTextureARB(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, 5 + unit);
+    const GLubyte texel[4] = {255, 128, 64, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_2D);
+    SwResolveUnitTexture(ctx(), unit);
+  }
+  glBindVertexShaderEXT(glGenVertexShadersEXT(1));
+  glBeginVertexShaderEXT();
+  const GLuint position = glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+  const GLuint scale = glGenSymbolsEXT(GL_VECTOR_EXT, GL_INVARIANT_EXT, GL_FULL_RANGE_EXT, 1);
+  const GLfloat one[4] = {1, 1, 1, 1};
+  glSetInvariantEXT(scale, GL_FLOAT, one);
+  glShaderOp2EXT(GL_OP_MUL_EXT, GL_OUTPUT_VERTEX_EXT, position, scale);
+  glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_TEXTURE_COORD0_EXT + 1, position);
+  glEndVertexShaderEXT();
+  glEnable(GL_VERTEX_SHADER_EXT);
+  ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  RunHook(VertexShaderPart::kAll);
+
+  G4SelectPixelProgram(ctx());
+  const PixelProgramEntry* entry = State().currentPixelProgram;
+  ASSERT_NE(entry, nullptr);
+  const Words words(entry->words, entry->words + entry->wordCount);
+  const Words sampleUnit1{0x10054, 0x40001, 0xC0001}, sampleUnit0{0x54, 0x40000, 0xC0000};
+  EXPECT_NE(std::search(words.begin(), words.end(), sampleUnit1.begin(), sampleUnit1.end()), words.end());
+  EXPECT_EQ(std::search(words.begin(), words.end(), sampleUnit0.begin(), sampleUnit0.end()), words.end());
+
+  const GLfloat three[4] = {3, 3, 3, 1};
+  glSetInvariantEXT(scale, GL_FLOAT, three);
+  G4FlushTclState(ctx());
+  EXPECT_THAT(VertexConstant(0), ElementsAre(3, 3, 3, 1));
 }
 
 }  // namespace
