@@ -421,9 +421,11 @@ TEST_F(G4PixelPrograms, ProgramsAreCachedByTheirStateAndTheCacheStartsAgainWhenF
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, modes[n % 5]);
       n /= 5;
     }
-    Validate();
+    // The hook that validation runs, without a draw each time.
+    gl::G4SelectPixelProgram(ctx());
     return State().currentPixelProgram->block;
   };
+  Validate();
   const uint32_t first = select(1);
   const uint16_t count = State().pixelProgramCount;
   select(2);
