@@ -16,6 +16,10 @@
 #include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/il/fixed_function.h"
+#include "opengl/layers/g4/programs/fragment_stage.h"
+#include "opengl/layers/g4/programs/pixel_programs.h"
+#include "opengl/layers/g4/programs/shader_binding.h"
+#include "opengl/layers/g4/programs/vertex_programs.h"
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
@@ -68,8 +72,12 @@ void InstallDrawing(GlContext& ctx) {
   FixedFunctionState& fixed = *ctx.fixedFunction;
   fixed.materialLayout = MaterialLayout::kMapped;
   G4InstallIlVertexProgramProcs(fixed.procs);
-  fixed.procs.VpBuilderCreated = [](GlContext&, VertexProgramBuilder& builder) { G4BeginIlVertexProgram(builder); };
-  fixed.procs.VpBuilderFinished = [](GlContext&, VertexProgramBuilder& builder) { G4EndIlVertexProgram(builder); };
+  fixed.procs.VpBuilderCreated = G4VpBuilderCreated;
+  fixed.procs.VpBuilderFinished = G4VpBuilderFinished;
+  fixed.procs.VpUploadCode = G4VpUploadCode;
+  fixed.procs.UploadVertexProgramConstants = [](GlContext& c, FixedFunctionCacheEntry& entry) {
+    G4UploadVertexProgramConstants(c, entry);
+  };
 }
 
 }  // namespace
@@ -91,6 +99,8 @@ bool G4AttachContext(GlContext& ctx) {
   slots.InitContext = G4InitContext;
   slots.SetDrawBufferFrontAndBack = nullptr;
   slots.SetFragmentProgramLimits = G3SetFragmentProgramLimits;
+  slots.CompileFragmentProgram = G4CompileFragmentProgram;
+  slots.CompileFragmentShader = G4CompileFragmentShader;
   slots.GetRendererString = G4GetRendererString;
   G4InstallTextureProcs(ctx);
   slots.EmitFullState = G4EmitFullState;
@@ -110,12 +120,12 @@ bool G4AttachContext(GlContext& ctx) {
     return false;
   };
   slots.GenerateMipmaps = [](GlContext&, TextureObject&, int) { return false; };
-  // The fixed-function pixel programs start with the default entry, which 20.112's builder fills.
+  // The fixed-function pixel programs start with the default entry.
   if (!state.pixelPrograms.Allocate(1)) return false;
   state.pixelProgramCount = 1;
   state.pixelProgramHeads.fill(kNoPixelProgram);
   state.pixelProgramHeads[0] = 0;
-  return true;
+  return G4BuildDefaultPixelProgram(ctx) != 0;
 }
 
 // The library context is the context's own, and so are the sets made through it: nothing that one context made is
@@ -144,6 +154,8 @@ void G4InitContext(GlContext& ctx) {
 
 void G4DestroyContext(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
+  // The cache gives its blocks back while the library context that holds them is still open.
+  G4ResetPixelProgramCache(ctx);
   if (state.lwpClient.handle != nullptr) {
     G4ReleaseDrawPrograms(ctx);
     for (G4BlitSet* blit : {&state.fill, &state.rect, &state.surfaceCopy, &state.drawableCopy}) {
@@ -153,7 +165,6 @@ void G4DestroyContext(GlContext& ctx) {
     state.stateSet = state.currentStateSet = nullptr;
     KifDestroyLwpClient(state.lwpClient);
   }
-  for (PixelProgramEntry& entry : state.pixelPrograms.Span().first(state.pixelProgramCount)) IcdFree(entry.words);
   DestroyLayerState<G4ContextState>(ctx);
 }
 
@@ -169,7 +180,12 @@ void G4InstallStateHooks(GlContext& ctx) {
   hooks.UpdateAlphaTest = G4UpdateAlphaTest;
   hooks.UpdateStencilState = G4UpdateStencilState;
   hooks.UpdateColorMask = G4UpdateColorMask;
-  hooks.UpdateFogStateTcl = G4UpdateFog;
+  // The card transforms only with the setting on; otherwise the hooks are those of the processor's transform.
+  const bool programs = ctx.settings->FastTclEnabled;
+  hooks.UpdateTclLighting = programs ? G4UpdateProgramLighting : G4SelectPixelProgram;
+  hooks.UpdateFogStateTcl = programs ? G4UpdateProgramFog : G4UpdateFog;
+  hooks.FlushTclState = programs ? G4FlushTclState : nullptr;
+  hooks.UpdateVertexShaderState = programs ? G4UpdateVertexShaderState : nullptr;
   hooks.UpdateDrawBuffer = G4UpdateDrawBuffer;
   hooks.UpdateScissor = G4UpdateScissor;
   hooks.UpdateRenderTarget = G4UpdateRenderTarget;

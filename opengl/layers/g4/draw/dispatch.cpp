@@ -13,6 +13,7 @@
 #include "opengl/layers/g4/draw/attributes.h"
 #include "opengl/layers/g4/draw/immediate.h"
 #include "opengl/layers/g4/draw/validate.h"
+#include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
@@ -72,6 +73,8 @@ void G4InstallImmediateDispatch(GlContext& ctx) {
 void G4InstallSoftwareDispatch(GlContext& ctx) {
   G4InstallStateHooks(ctx);
   LayerStateHooks& hooks = *ctx.hooks;
+  hooks.UpdateTclLighting = G4SelectPixelProgram;
+  hooks.UpdateFogStateTcl = G4UpdateFog;
   hooks.FlushTclState = hooks.EmitCurrentAttributes = hooks.UpdateVertexBlendState = nullptr;
   hooks.UpdateVertexShaderState = hooks.UpdateMaterialState = hooks.UpdateClipPlanes = nullptr;
   hooks.UpdateCurvettaState = nullptr;

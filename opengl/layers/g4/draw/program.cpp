@@ -4,6 +4,8 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/programs/pixel_programs.h"
+#include "opengl/layers/g4/programs/vertex_programs.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/shading/fixed/builder.h"
 #include "opengl/shading/fixed/cache.h"
@@ -15,40 +17,11 @@
 namespace zrv::gl {
 namespace {
 
-constexpr uint32_t kVertexBank = 0;
-
 FixedFunctionCacheEntry* GenerateProgram(GlContext& ctx, const FixedFunctionStateKey& key) {
   ProgComputeFixedFunctionNeeds(ctx);
   GeneratedProgram program = ProgGenerateFixedFunctionProgram(ctx, VP_TARGET_IL);
   if (!program.builder) return nullptr;
   return ProgAddFixedFunctionProgram(key, std::move(program), 0, ctx.fixedFunction->ffProgramFailed);
-}
-
-// The library shares equal blocks and counts their users: a program bound again gives its extra reference back.
-bool BindVertexCode(GlContext& ctx, const VertexProgramBuilder& program) {
-  G4ContextState& state = G4(ctx);
-  const auto words = program.ilTokens.Span().first(program.ilTokenCount);
-  const uint32_t block = KifLwpInternBlock(state.lwpClient, words.data(), static_cast<uint32_t>(words.size_bytes()));
-  if (block == 0) return false;
-  uint32_t& bound = state.draw.vertexProgramBlock;
-  if (bound != 0) KifLwpReleaseBlock(state.lwpClient, bound);
-  bound = block;
-  G4SetStateWord(*state.stateSet, g4::word::kVertexProgram, block);
-  return true;
-}
-
-void LoadConstants(GlContext& ctx, FixedFunctionCacheEntry& entry) {
-  G4ContextState& state = G4(ctx);
-  if (entry.fixedMatrixOnly) {
-    const MatrixElements& m = ctx.transform->Modelview(0).combined.m;
-    std::array<Vec4, 4> rows;
-    for (uint32_t k = 0; k < 4; ++k) rows[k] = {m[k], m[4 + k], m[8 + k], m[12 + k]};
-    KifLwpSetConstants(state.lwpClient, state.stateSet, 0, kVertexBank, rows.data(), rows.size());
-    return;
-  }
-  if (entry.constantCount == 0 || entry.constantValues.empty()) return;
-  ProgLoadFixedFunctionConstants(ctx, entry);
-  KifLwpSetConstants(state.lwpClient, state.stateSet, 0, kVertexBank, entry.constantValues.data(), entry.constantCount);
 }
 
 }  // namespace
@@ -61,11 +34,9 @@ bool G4BindFixedFunctionProgram(GlContext& ctx) {
   FixedFunctionCacheEntry* entry = ProgFindFixedFunctionProgram(ctx, key);
   if (entry == nullptr) entry = GenerateProgram(ctx, key);
   if (entry == nullptr || entry->softwareFallback || !entry->program) return false;
-  if (!BindVertexCode(ctx, *entry->program)) return false;
-  LoadConstants(ctx, *entry);
-  // The fill's pixel program writes the colour that it is given.
-  state.draw.pixelProgramBlock = state.fill.pixelProgram;
-  G4SetStateWord(*state.stateSet, g4::word::kPixelProgram, state.fill.pixelProgram);
+  if (!G4BindVertexProgramCode(ctx, *entry)) return false;
+  G4UploadVertexProgramConstants(ctx, *entry);
+  G4SelectPixelProgram(ctx);
   return true;
 }
 

@@ -1,5 +1,5 @@
 // The programs that the main set draws the fixed-function pipeline with: the vertex program generated for the state
-// key, with its constants in the vertex bank, and the pixel program that writes the interpolated colour.
+// key, with its constants in the vertex bank, and the texture environment's pixel program.
 #pragma once
 
 namespace zrv::gl {

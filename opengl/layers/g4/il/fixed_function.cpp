@@ -31,6 +31,14 @@ uint32_t RegisterWord(uint32_t type, int32_t index) {
   return IlRegisterWord(static_cast<IlRegisterType>(type), static_cast<uint32_t>(index));
 }
 
+// The generator numbers the secondary colour 1 among the colours and the fog output 1; a pixel program reads them as
+// the secondary colour and the fog of number 0, and the library links an output to the input of the same register.
+uint32_t ExportWord(uint32_t type, int32_t index) {
+  if (type == kIlColor0 && index == 1) return IlRegisterWord(kIlColor1, 0);
+  if (type == kIlFog) return IlRegisterWord(kIlFog, 0);
+  return RegisterWord(type, index);
+}
+
 uint32_t SourceModifier(const VpSource& source) {
   uint32_t modifier = 0;
   for (uint32_t component = 0; component < 4; ++component) {
@@ -60,9 +68,9 @@ void G4BuildInstruction(VertexProgramBuilder& builder, const VpDestination& to, 
   IlWriter writer = Writer(builder);
   writer.Opcode(kOpcode, kControl);
   if constexpr (kForm == Form::kClampedResult) {
-    writer.Operand(RegisterWord(to.type, to.index), IlWriteModifier(to.writeMask) | IlClamp::Encode(true));
+    writer.Operand(ExportWord(to.type, to.index), IlWriteModifier(to.writeMask) | IlClamp::Encode(true));
   } else {
-    writer.Operand(RegisterWord(to.type, to.index), OptionalDestinationModifier(to));
+    writer.Operand(ExportWord(to.type, to.index), OptionalDestinationModifier(to));
   }
   for (uint32_t i = 0; i < kSources; ++i) {
     const VpSource& source = sources[std::min<size_t>(i, sources.size() - 1)];

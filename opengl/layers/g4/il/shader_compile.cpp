@@ -63,7 +63,11 @@ class RegisterFile {
   uint32_t growth_;
 };
 
-enum class Outcome { kDone, kRefused, kOutOfMemory };
+// A shader that GL accepts but the card cannot run (too many inputs or constants, or an indexed operation) is not
+// native: the processor runs it.
+enum class Outcome { kDone, kRefused, kNotNative, kOutOfMemory };
+
+constexpr uint32_t kNativeConstants = 256;  // The vertex bank.
 
 class ShaderCompile {
  public:
@@ -91,6 +95,8 @@ class ShaderCompile {
   }
 
   const VsCounts& Counts() const { return counts_; }
+  // The units whose coordinates the stream writes.
+  const std::array<uint8_t, kG4ShaderTexCoordUnits>& TexCoordOutputs() const { return texCoordOutputs_; }
   Flags<VsInput> InputMask() const { return inputMask_; }
   uint32_t TexCoordInputs() const { return texCoordInputs_; }
 
@@ -126,7 +132,7 @@ class ShaderCompile {
 
   Outcome AssignInputs() {
     uint32_t next = 1;
-    bool refused = false;
+    bool notNative = false;
     ForEachSourceSymbol([&](uint32_t index) {
       VsSymbol& symbol = symbols_[index];
       if (symbol.storage != GL_VARIANT_EXT || std::exchange(symbol.usedByCompiled, true)) return;
@@ -138,7 +144,8 @@ class ShaderCompile {
         return;
       }
       if (next >= kG4VertexInputRegisters) {
-        refused = true;
+        symbol.usedByCompiled = false;  // It has no register for the setters to write.
+        notNative = true;
         return;
       }
       registers.number = next++;
@@ -152,7 +159,7 @@ class ShaderCompile {
       if (symbol.IsBoundTo(VS_BIND_TEXCOORD)) texCoordInputs_ |= 1u << symbol.bindingIndex;
     });
     compiled_.inputCount = next;
-    return refused ? Outcome::kRefused : Outcome::kDone;
+    return notNative ? Outcome::kNotNative : Outcome::kDone;
   }
 
   Outcome AssignConstant(VsSymbol& symbol) {
@@ -160,6 +167,7 @@ class ShaderCompile {
     RegisterFile<uint8_t> file(compiled_.constantsUsed, G4CompiledVertexShader::kRegisterGrowth);
     const std::optional<uint32_t> first = file.Take(RegisterCount(symbol), [](uint8_t used) { return !used; });
     if (!first) return Outcome::kOutOfMemory;
+    if (*first + RegisterCount(symbol) > kNativeConstants) return Outcome::kNotNative;
     G4SymbolRegisters& registers = RegistersOf(symbol);
     registers = {.number = *first};
     for (uint32_t row = 0; row < RegisterCount(symbol); ++row) {
@@ -272,10 +280,17 @@ class ShaderCompile {
     }
   }
 
+  void NoteTexCoordOutput(const VsResult& result) {
+    if (result.kind != VS_OPERAND_OUTPUT) return;
+    const uint32_t unit = result.index - GL_OUTPUT_TEXTURE_COORD0_EXT;
+    if (unit < kG4ShaderTexCoordUnits) texCoordOutputs_[unit] = 1;
+  }
+
   Outcome Translate(uint32_t i) {
     const VsRecordedInstruction& instruction = record_.Instructions()[i];
     const uint32_t code = instruction.opcode - kG4FirstShaderOp;
     if (code >= kG4ShaderOps) return Outcome::kRefused;
+    if (instruction.opcode == GL_OP_INDEX_EXT) return Outcome::kNotNative;
     if (instruction.result.IsSymbol()) {
       if (Outcome outcome = AssignTemporary(instruction.result.index); outcome != Outcome::kDone) return outcome;
     }
@@ -284,6 +299,7 @@ class ShaderCompile {
       if (Outcome outcome = AssignTemporary(source.index); outcome != Outcome::kDone) return outcome;
     }
     if (G4ShaderOpTranslators[code](writer_, symbols_, instruction) < 0) return Outcome::kRefused;
+    NoteTexCoordOutput(instruction.result);
     if (writer_.Failed()) return Outcome::kOutOfMemory;
     ReleaseDeadTemporaries(i);
     return Outcome::kDone;
@@ -296,6 +312,7 @@ class ShaderCompile {
   VsCounts counts_;
   Flags<VsInput> inputMask_;
   uint32_t texCoordInputs_ = 0;
+  std::array<uint8_t, kG4ShaderTexCoordUnits> texCoordOutputs_{};
   uint32_t liveLocals_ = 0;
   uint32_t peakLocals_ = 0;
 };
@@ -344,13 +361,20 @@ bool G4CompileVertexShader(GlContext& ctx, VertexShaderRecord& record) {
     record.texCoordInputUsed = compile.TexCoordInputs();
     compiled->constantsDirty = false;
     compiled->compiled = true;
+    compiled->unitFlags = compile.TexCoordOutputs();
+    record.hardwareCapable = true;
     WriteDebugFile(compiled->words.Span().first(compiled->wordCount));
+    return true;
+  }
+  compiled->wordCount = 0;
+  if (outcome == Outcome::kNotNative) {
+    // GL's counts and errors stay the front end's: the shader is valid, only not for the card.
+    record.hardwareCapable = false;
     return true;
   }
   record.counts = {};
   record.inputMask = {};
   record.texCoordInputUsed = 0;
-  compiled->wordCount = 0;
   if (outcome == Outcome::kRefused) {
     IcdSetGlError(GL_INVALID_OPERATION);
     return true;

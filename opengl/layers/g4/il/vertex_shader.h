@@ -55,7 +55,7 @@ struct G4CompiledVertexShader {
 
   std::array<InputRegister, kG4VertexInputRegisters> inputs{};
   std::array<InputBinding, kG4VertexInputRegisters> inputBindings{};
-  std::array<uint8_t, kG4ShaderTexCoordUnits> unitFlags{};
+  std::array<uint8_t, kG4ShaderTexCoordUnits> unitFlags{};  // The units whose coordinates the stream writes.
 
   OwnedArray<TemporaryRegister> temporaries;
   OwnedArray<uint8_t> constantsUsed;

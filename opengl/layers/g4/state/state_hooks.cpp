@@ -14,6 +14,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
@@ -288,6 +289,26 @@ void G4UpdateFog(GlContext& ctx) {
   if (fog.mode == GL_EXP2) Set(ctx, word::kFogMode, 2);
   if (fog.mode == GL_LINEAR) Set(ctx, word::kFogMode, 3);
   for (uint32_t i = 0; i < 3; ++i) SetFloat(ctx, word::kFogColor + i, fog.color[i]);
+  // The vertex program's fog: linear is scale + factor x distance, the others e to the factor times the distance, or
+  // its square. Fog that starts where it ends has no ramp.
+  FixedFunctionState& program = *ctx.fixedFunction;
+  switch (fog.mode) {
+    case GL_LINEAR: {
+      const float range = fog.end - fog.start;
+      const float inverse = range == 0.0f ? 0.0f : 1.0f / range;
+      program.fogScale = fog.end * inverse;
+      program.fogFactor = -inverse;
+      break;
+    }
+    case GL_EXP2:
+      program.fogScale = 0.0f;
+      program.fogFactor = -fog.density * fog.density;
+      break;
+    default:
+      program.fogScale = 0.0f;
+      program.fogFactor = -fog.density;
+      break;
+  }
 }
 
 }  // namespace zrv::gl

@@ -4,6 +4,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/textures.h"
 #include "opengl/lwp/library/state_layout.h"
@@ -51,11 +52,12 @@ void WriteUnit(LwpStateSet& set, uint32_t unit, const TextureObject* texture) {
 
 }  // namespace
 
-// The unit words of every unit; the pixel program that samples them is chosen by the program hooks.
+// The unit words of every unit, then the pixel program that samples them.
 void G4UpdateTextureState(GlContext& ctx) {
   LwpStateSet& set = *G4(ctx).stateSet;
   const TextureState& texture = *ctx.texture;
   for (uint32_t unit = 0; unit < kWordUnits; ++unit) WriteUnit(set, unit, texture.unitTexture[unit]);
+  G4SelectPixelProgram(ctx);
 }
 
 // The colours as GL gave them; the context keeps them in frame-buffer units.

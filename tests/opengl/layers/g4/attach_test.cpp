@@ -14,8 +14,11 @@
 #include "opengl/context/context.h"
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/programs/pixel_programs.h"
+#include "opengl/layers/g4/programs/vertex_programs.h"
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/layers/g4/state/state_words.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/layer_procs.h"
 #include "tests/support/gl_fixture.h"
@@ -73,7 +76,10 @@ TEST_F(G4Attach, AContextIsMadeWithItsOwnSetsLimitsHooksAndName) {
   EXPECT_EQ(made->limits->aliasedLineWidth.maximum, 128);
   EXPECT_EQ(made->limits->MaxWindowCoordinate, 2047.625f);
   EXPECT_EQ(made->hooks->UpdateBlendState, G4UpdateBlendState);
-  EXPECT_EQ(made->hooks->UpdateFogStateTcl, G4UpdateFog);
+  // The card transforms with the setting on, and its programs take fog and lights.
+  const bool programs = made->settings->FastTclEnabled;
+  EXPECT_EQ(made->hooks->UpdateFogStateTcl, programs ? G4UpdateProgramFog : G4UpdateFog);
+  EXPECT_EQ(made->hooks->UpdateTclLighting, programs ? G4UpdateProgramLighting : G4SelectPixelProgram);
   Release(made);
 }
 

@@ -33,8 +33,9 @@ using ::testing::ElementsAreArray;
 
 // The registers of the IL, as the evaluator knows them.
 constexpr IlEvaluator::Register kPositionOut{8, 0};
-constexpr IlEvaluator::Register kPrimaryOut{20, 0}, kSecondaryOut{20, 1}, kBackPrimaryOut{20, 2};
-constexpr IlEvaluator::Register kFogOut{11, 1};
+// The secondary colour and fog are exported as the registers that a pixel program reads them from.
+constexpr IlEvaluator::Register kPrimaryOut{20, 0}, kSecondaryOut{21, 0}, kBackPrimaryOut{20, 2};
+constexpr IlEvaluator::Register kFogOut{11, 0};
 constexpr IlEvaluator::Register TexCoordOut(uint32_t unit) { return {12, unit}; }
 constexpr uint32_t kInputType = 5;
 

@@ -19,6 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr IlEvaluator::Register kTexCoordOut{12, 0};
+constexpr uint32_t kNativeVertexConstants = 256;
 
 class IlVertexShader : public ProgramTest {
  protected:
@@ -45,6 +46,8 @@ class IlVertexShader : public ProgramTest {
     std::vector<Vec4> staging;
     std::vector<uint32_t> bindings;  // of each input register
     VsCounts counts;
+    bool native = false;
+    std::array<uint8_t, kG4ShaderTexCoordUnits> writtenUnits{};
   };
 
   // Compiles the current shader into a form of this layer's, which takes the place of the interpreter's meanwhile.
@@ -59,6 +62,8 @@ class IlVertexShader : public ProgramTest {
     G4CompiledVertexShader& compiled = *G4CompiledFormOf(ctx(), record);
     result.valid = compiled.compiled;
     result.counts = record.counts;
+    result.native = record.hardwareCapable;
+    result.writtenUnits = compiled.unitFlags;
     if (result.valid) {
       G4StageVertexShaderConstants(record, compiled);
       const auto words = compiled.words.Span().first(compiled.wordCount);
@@ -193,18 +198,52 @@ TEST_F(IlVertexShader, OperandsTakeTheirModifiersAndRegisters) {
                         27, 0x440000, 0x01, 0x50001, 0x50002, 62, 0xC0002, 0x440000, 0x0000, 32));
   EXPECT_EQ(compiled.counts.locals, 2u);
   EXPECT_EQ(compiled.counts.variants, 2u);
+  // Which units' coordinates the stream writes: what the pixel program samples.
+  EXPECT_THAT(compiled.writtenUnits, ElementsAre(0, 0, 1, 0, 0, 0, 0, 0));
 }
 
-TEST_F(IlVertexShader, AnOperationWithoutAnIlFormFailsTheWholeShader) {
+// A valid shader that the card cannot run is left to the processor: no error, and it is not native.
+TEST_F(IlVertexShader, IndexedReadsAndOverfullShadersAreNotNative) {
   Use(
       Program("ADDRESS a0; PARAM m[] = { {1,2,3,4}, {5,6,7,8} }; ARL a0.x, vertex.position.x;"
               "MOV result.position, m[a0.x + 1];"));
-  const Compiled compiled = Compile();
+  Compiled compiled = Compile();
   EXPECT_FALSE(compiled.valid);
-  EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION});
-  EXPECT_EQ(compiled.counts.instructions, 0u);
-  EXPECT_EQ(compiled.counts.variants, 0u);
+  EXPECT_FALSE(compiled.native);
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
 
+  // More inputs than the table has, and more constants than the bank holds.
+  glDisable(GL_VERTEX_PROGRAM_ARB);
+  glEnable(GL_VERTEX_SHADER_EXT);
+  glBindVertexShaderEXT(glGenVertexShadersEXT(1));
+  glBeginVertexShaderEXT();
+  const GLuint sum = glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
+  glShaderOp1EXT(GL_OP_MOV_EXT, sum, glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  for (uint32_t i = 0; i < kG4VertexInputRegisters; ++i) {
+    glShaderOp2EXT(GL_OP_ADD_EXT, sum, sum, glGenSymbolsEXT(GL_VECTOR_EXT, GL_VARIANT_EXT, GL_FULL_RANGE_EXT, 1));
+  }
+  glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, sum);
+  glEndVertexShaderEXT();
+  ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  compiled = Compile();
+  EXPECT_FALSE(compiled.native);
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  glBindVertexShaderEXT(glGenVertexShadersEXT(1));
+  glBeginVertexShaderEXT();
+  const GLuint total = glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
+  glShaderOp1EXT(GL_OP_MOV_EXT, total, glBindParameterEXT(GL_CURRENT_VERTEX_EXT));
+  for (uint32_t i = 0; i <= kNativeVertexConstants; ++i) {
+    glShaderOp2EXT(GL_OP_ADD_EXT, total, total, glGenSymbolsEXT(GL_VECTOR_EXT, GL_INVARIANT_EXT, GL_FULL_RANGE_EXT, 1));
+  }
+  glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_VERTEX_EXT, total);
+  glEndVertexShaderEXT();
+  ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  compiled = Compile();
+  EXPECT_FALSE(compiled.native);
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+}
+
+TEST_F(IlVertexShader, AnOperationWithoutAnIlFormFailsTheWholeShader) {
   Use(Program("MOV result.pointsize, vertex.position;"));  // an output that the IL has not
   EXPECT_FALSE(Compile().valid);
   EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION});

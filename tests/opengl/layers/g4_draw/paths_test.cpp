@@ -131,17 +131,18 @@ TEST_F(G4Paths, ADrawNearTheEndOfABufferDrawsItsOwnVertices) {
 namespace zrv::test {
 namespace {
 
-// The library links no fixed-function program with fog yet. Drawn with programs that did not link, the vertices would
-// go through whatever the card ran last; the processor draws them instead, until the state changes.
-TEST_F(G4Paths, AStateWhoseProgramsDoNotLinkIsDrawnByTheProcessor) {
+// The fog output and the secondary colour of a fixed-function program are the registers that its pixel program reads
+// them from, so a fogged state, with or without colour sum, links and is drawn by the card.
+TEST_F(G4Paths, FogAndColourSumAreDrawnByTheCard) {
   ASSERT_TRUE(DrawTriangle());
   glEnable(GL_FOG);
-  EXPECT_FALSE(DrawTriangle());
-  EXPECT_TRUE(SoftwareTransforms());
-  EXPECT_FALSE(DrawTriangle());
-  glDisable(GL_FOG);
   EXPECT_TRUE(DrawTriangle());
   EXPECT_FALSE(SoftwareTransforms());
+  glEnable(GL_COLOR_SUM_EXT);
+  EXPECT_TRUE(DrawTriangle());
+  EXPECT_FALSE(SoftwareTransforms());
+  glDisable(GL_FOG);
+  EXPECT_TRUE(DrawTriangle());
   EXPECT_THAT(machine().report().Take(), IsEmpty());
 }
 

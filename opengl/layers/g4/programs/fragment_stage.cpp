@@ -1,0 +1,154 @@
+#include "opengl/layers/g4/programs/fragment_stage.h"
+
+#include <algorithm>
+
+#include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/il/fragment_program.h"
+#include "opengl/layers/g4/il/fragment_shader.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/lwp/library/state_layout.h"
+#include "opengl/shading/fragment/parameters.h"
+#include "opengl/shading/fragment/record.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/fragment_shader_state.h"
+#include "opengl/state/program_state.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+namespace {
+
+// The program that runs: the bound one, or in place of one whose text is not valid the fallback.
+FragmentProgramRecord& ProgramThatRuns(const GlContext& ctx) {
+  FragmentProgramRecord& bound = ProgBoundFragmentProgram(ctx);
+  if (bound.parsed && bound.parsed->valid) return bound;
+  return *ctx.programs->table->entries[kFallbackFragmentProgram].fragmentRecord;
+}
+
+// This context's compiled form among the object's, made zero-filled when there is none.
+template <typename Form>
+Form* FormOf(OwnedArray<void*>& forms, uint32_t slot, bool& fresh) {
+  void*& form = forms[slot];
+  fresh = form == nullptr;
+  if (fresh) form = IcdCalloc(1, sizeof(Form));
+  return static_cast<Form*>(form);
+}
+
+// The stream given to the library in place of the one before; the old block goes back.
+void Register(GlContext& ctx, uint32_t& block, const OwnedArray<uint32_t>& words, uint32_t count) {
+  const LwpClient& client = G4(ctx).lwpClient;
+  if (block != 0) KifLwpReleaseBlock(client, block);
+  block = KifLwpInternBlock(client, words.data(), 4 * count);
+}
+
+void SetConstant(GlContext& ctx, uint32_t slot, const Vec4& value) {
+  G4ContextState& state = G4(ctx);
+  KifLwpSetConstants(state.lwpClient, state.stateSet, slot, kLwpPixelBank, &value, 1);
+}
+
+void UsePixelProgram(GlContext& ctx, uint32_t block) {
+  if (block != 0) G4SetStateWord(*G4(ctx).stateSet, g4::word::kPixelProgram, block);
+}
+
+bool Ready(const GlContext& ctx) { return G4(ctx).lwpClient.handle != nullptr && G4(ctx).stateSet != nullptr; }
+
+}  // namespace
+
+void G4UploadFragmentProgramParameters(GlContext& ctx, const FragmentProgramRecord& program) {
+  if (!program.parsed) return;
+  const ParsedFragmentProgram& parsed = *program.parsed;
+  for (uint32_t slot = 0; slot < parsed.parameters.size(); ++slot) {
+    const FragmentProgramBinding& binding = parsed.parameters[slot];
+    if (binding.item == FP_ITEM_CONSTANT) continue;
+    Vec4 value{};
+    ProgFetchStateParameter(ctx, binding, value);
+    SetConstant(ctx, slot, value);
+  }
+}
+
+bool G4CompileFragmentProgram(GlContext& ctx, bool force) {
+  if (!Ready(ctx)) return true;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return true;
+  FragmentProgramRecord& program = ProgramThatRuns(ctx);
+  const uint32_t slot = ctx.programs->contextSlot;
+  if (!ProgGrowFragmentCompiledSlots(program, slot + 1)) {
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return true;
+  }
+  bool fresh = false;
+  G4CompiledFragmentProgram* compiled = FormOf<G4CompiledFragmentProgram>(program.compiled, slot, fresh);
+  if (compiled == nullptr) {
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return true;
+  }
+  if (fresh || force || compiled->block == 0) {
+    OwnedArray<uint32_t> words;
+    uint32_t count = 0;
+    if (G4BuildFragmentProgramStream(ctx, *program.parsed, ctx.limits->MaxTextureImageUnits, {words, count})) {
+      Register(ctx, compiled->block, words, count);
+    }
+  }
+  ctx.validation->DirtyFragmentProgramParts = {};
+  // The literals lie in the same bank as the environment colours and every other program's constants, so they are
+  // loaded whenever the program is made current, with the parameters.
+  G4ForEachFragmentProgramLiteral(*program.parsed,
+                                  [&](uint32_t at, const Vec4& value) { SetConstant(ctx, at, value); });
+  G4UploadFragmentProgramParameters(ctx, program);
+  if (ctx.enables->Has(Enable2::kFragmentProgram)) UsePixelProgram(ctx, compiled->block);
+  return true;
+}
+
+void G4UploadFragmentShaderConstants(GlContext& ctx, const G4CompiledFragmentShader& compiled) {
+  const FragmentShaderTable* table = ctx.fragmentShaders->table;
+  for (uint32_t i = 0; i < kFragmentShaderConstants; ++i) {
+    if (HasBit(compiled.constantMask, i)) {
+      SetConstant(ctx, i, compiled.constants[i]);
+    } else if (table != nullptr && table->globalConstants[i].isSet) {
+      SetConstant(ctx, i, table->globalConstants[i].value);
+    }
+  }
+}
+
+bool G4CompileFragmentShader(GlContext& ctx) {
+  FragmentShaderState& state = *ctx.fragmentShaders;
+  if (!Ready(ctx) || state.table == nullptr) return true;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return true;
+  // While a shader is being defined the empty stand-in is in force: a half-recorded shader is never compiled.
+  FragmentShaderRecord& shader = state.InForce();
+  if (!shader.compiledForms.Reserve(size_t{state.contextSlot} + 1)) {
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return true;
+  }
+  bool fresh = false;
+  G4CompiledFragmentShader* compiled = FormOf<G4CompiledFragmentShader>(shader.compiledForms, state.contextSlot, fresh);
+  if (compiled == nullptr) {
+    IcdSetGlError(GL_OUT_OF_MEMORY);
+    return true;
+  }
+  if (fresh || compiled->needsRecompile || state.shaderChanged) {
+    OwnedArray<uint32_t> words;
+    uint32_t count = 0;
+    if (G4BuildFragmentShaderStream(shader, {words, count})) {
+      compiled->constantMask = 0;
+      for (uint32_t i = 0; i < kFragmentShaderConstants; ++i) {
+        if (!shader.localConstants[i].isSet) continue;
+        compiled->constantMask |= 1u << i;
+        compiled->constants[i] = shader.localConstants[i].value;
+      }
+      Register(ctx, compiled->block, words, count);
+      compiled->needsRecompile = false;
+      state.shaderChanged = false;
+    }
+  }
+  G4UploadFragmentShaderConstants(ctx, *compiled);
+  if (ctx.enables->Has(Enable2::kFragmentShader) && !ctx.enables->Has(Enable2::kFragmentProgram)) {
+    UsePixelProgram(ctx, compiled->block);
+  }
+  return true;
+}
+
+}  // namespace zrv::gl

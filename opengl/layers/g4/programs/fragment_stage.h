@@ -1,0 +1,33 @@
+// Fragment programs and fragment shaders as the main set's pixel program: compiled into IL streams once for each
+// context, registered with the library, their constants loaded into the pixel bank whenever they become current.
+#pragma once
+
+#include <cstdint>
+
+#include "opengl/base/vector.h"
+
+namespace zrv::gl {
+
+struct FragmentProgramRecord;
+struct GlContext;
+
+// What a context keeps of a fragment program or a fragment shader. One block from the driver's allocator.
+struct G4CompiledFragmentProgram {
+  uint32_t block = 0;
+};
+struct G4CompiledFragmentShader {
+  uint32_t block = 0;
+  uint32_t constantMask = 0;  // the constants that the shader itself defines
+  Vec4 constants[8]{};
+  bool needsRecompile = false;
+};
+
+// The CompileFragmentProgram and CompileFragmentShader slots: compiled when new (or forced, or changed), constants
+// loaded, and made the set's pixel program while that kind of fragment shading is on.
+bool G4CompileFragmentProgram(GlContext& ctx, bool force);
+bool G4CompileFragmentShader(GlContext& ctx);
+
+void G4UploadFragmentProgramParameters(GlContext& ctx, const FragmentProgramRecord& program);
+void G4UploadFragmentShaderConstants(GlContext& ctx, const G4CompiledFragmentShader& compiled);
+
+}  // namespace zrv::gl

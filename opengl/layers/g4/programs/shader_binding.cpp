@@ -1,0 +1,203 @@
+#include "opengl/layers/g4/programs/shader_binding.h"
+
+#include "opengl/context/context.h"
+#include "opengl/core/query/entries.h"
+#include "opengl/core/vertex/attribute_entries.h"
+#include "opengl/frontend/services/dispatch.h"
+#include "opengl/kernel/device/hardware_lock.h"
+#include "opengl/layers/g3/immediate/extension_draws.h"
+#include "opengl/layers/g4/draw/attributes.h"
+#include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/layers/g4/state/state_words.h"
+#include "opengl/lwp/library/state_layout.h"
+#include "opengl/shading/software/state_fetch.h"
+#include "opengl/shading/vshader/table.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/shader_state.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+namespace {
+
+Flags<VertexShaderPart>& DirtyParts(GlContext& ctx) { return ctx.validation->DirtyVertexShaderParts; }
+
+// Only shaders that this layer compiled have its forms.
+bool CompiledHere(const GlContext& ctx) {
+  return ctx.vertexShader->vsTable != nullptr && ctx.vertexShader->procs.CompileVertexShader == G4CompileVertexShader;
+}
+
+void EmptySetter(GlContext&, VertexShaderRecord&, const VsSymbol&) {}
+
+// While a compiled shader is bound, new values of its constants go to the staging array; otherwise the values of its
+// variants go to the input table.
+void InstallSetters(GlContext& ctx, bool compiled) {
+  VertexShaderProcs& procs = ctx.vertexShader->procs;
+  procs.VsSetVariant1 = compiled ? G4SetVertexShaderConstant1 : EmptySetter;
+  procs.VsSetVariant4 = compiled ? G4SetVertexShaderConstant4 : EmptySetter;
+  procs.VsSetVariant16 = compiled ? G4SetVertexShaderConstant16 : EmptySetter;
+  procs.VsSetConstant1 = compiled ? EmptySetter : G4SetVertexShaderInput1;
+  procs.VsSetConstant4 = compiled ? EmptySetter : G4SetVertexShaderInput4;
+  procs.VsSetConstant16 = compiled ? EmptySetter : G4SetVertexShaderInput16;
+}
+
+// A compiled form that the card can run.
+G4CompiledVertexShader* Runnable(const GlContext& ctx, const VertexShaderRecord& record) {
+  G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, record);
+  if (compiled == nullptr || !compiled->compiled || !record.hardwareCapable) return nullptr;
+  return compiled;
+}
+
+// The constants bound to GL state, from the state as it is now.
+void RefreshBoundConstants(GlContext& ctx, VertexShaderRecord& record, G4CompiledVertexShader& compiled) {
+  ProgRefreshBoundValues(ctx, record);
+  const auto stage = [&](const VsSymbol& symbol) {
+    switch (symbol.dataType) {
+      case GL_SCALAR_EXT: return G4SetVertexShaderConstant1(ctx, record, symbol);
+      case GL_VECTOR_EXT: return G4SetVertexShaderConstant4(ctx, record, symbol);
+      default: return G4SetVertexShaderConstant16(ctx, record, symbol);
+    }
+  };
+  for (uint32_t index : compiled.boundInvariants.Span().first(compiled.boundInvariantCount)) {
+    stage(record.symbols[index]);
+  }
+  // A vertex program's state parameters are bound a row at a time.
+  if (!record.ownedByProgram) return;
+  for (const VsSymbol& symbol : record.symbols.All()) {
+    if (symbol.usedByCompiled && symbol.stateBindingWord != 0 && symbol.storage == GL_INVARIANT_EXT &&
+        !symbol.valueLocked) {
+      G4SetVertexShaderConstant4(ctx, record, symbol);
+    }
+  }
+}
+
+template <typename Table>
+void CopyShaderModeEntries(Table& table, const Table& generic) {
+#define ZRV_COPY_FOUR(name)          \
+  table.name##d = generic.name##d;   \
+  table.name##dv = generic.name##dv; \
+  table.name##f = generic.name##f;   \
+  table.name##fv = generic.name##fv; \
+  table.name##i = generic.name##i;   \
+  table.name##iv = generic.name##iv; \
+  table.name##s = generic.name##s;   \
+  table.name##sv = generic.name##sv;
+  ZRV_COPY_FOUR(glTexCoord1)
+  ZRV_COPY_FOUR(glTexCoord2)
+  ZRV_COPY_FOUR(glTexCoord3)
+  ZRV_COPY_FOUR(glTexCoord4)
+#undef ZRV_COPY_FOUR
+#define ZRV_COPY(name) table.name = generic.name;
+  ZRV_COPY(glSecondaryColor3bEXT)
+  ZRV_COPY(glSecondaryColor3bvEXT)
+  ZRV_COPY(glSecondaryColor3dEXT)
+  ZRV_COPY(glSecondaryColor3dvEXT)
+  ZRV_COPY(glSecondaryColor3fEXT)
+  ZRV_COPY(glSecondaryColor3fvEXT)
+  ZRV_COPY(glSecondaryColor3iEXT) ZRV_COPY(glSecondaryColor3ivEXT) ZRV_COPY(glSecondaryColor3sEXT)
+      ZRV_COPY(glSecondaryColor3svEXT) ZRV_COPY(glSecondaryColor3ubEXT) ZRV_COPY(glSecondaryColor3ubvEXT)
+          ZRV_COPY(glSecondaryColor3uiEXT) ZRV_COPY(glSecondaryColor3uivEXT) ZRV_COPY(glSecondaryColor3usEXT)
+              ZRV_COPY(glSecondaryColor3usvEXT) ZRV_COPY(glFogCoordfEXT) ZRV_COPY(glFogCoordfvEXT)
+                  ZRV_COPY(glFogCoorddEXT) ZRV_COPY(glFogCoorddvEXT) ZRV_COPY(glWeightbvARB) ZRV_COPY(glWeightsvARB)
+                      ZRV_COPY(glWeightivARB) ZRV_COPY(glWeightfvARB) ZRV_COPY(glWeightdvARB) ZRV_COPY(glWeightubvARB)
+                          ZRV_COPY(glWeightusvARB) ZRV_COPY(glWeightuivARB)
+#undef ZRV_COPY
+}
+
+}  // namespace
+
+void G4BindVertexShaderRecord(GlContext& ctx, VertexShaderRecord& record) {
+  G4ContextState& state = G4(ctx);
+  G4CompiledVertexShader* compiled = Runnable(ctx, record);
+  if (compiled == nullptr || state.stateSet == nullptr) return InstallSetters(ctx, false);
+  const auto words = compiled->words.Span().first(compiled->wordCount);
+  if (compiled->blockId == 0 && !words.empty()) {
+    compiled->blockId = KifLwpInternBlock(state.lwpClient, words.data(), static_cast<uint32_t>(words.size_bytes()));
+  }
+  if (compiled->blockId != 0) G4SetStateWord(*state.stateSet, g4::word::kVertexProgram, compiled->blockId);
+  if (compiled->constantRegisters != 0) {
+    G4StageVertexShaderConstants(record, *compiled);
+    G4UploadVertexShaderConstants(ctx, record);
+  }
+  G4InstallVertexShaderDispatch(ctx);
+  InstallSetters(ctx, true);
+}
+
+void G4BindVertexShader(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return;
+  G4BindVertexShaderRecord(ctx, CurrentVertexShader(ctx));
+}
+
+void G4UploadVertexShaderConstants(GlContext& ctx, VertexShaderRecord& record) {
+  G4ContextState& state = G4(ctx);
+  G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, record);
+  if (compiled == nullptr || compiled->constantRegisters == 0 || state.stateSet == nullptr) return;
+  if (DirtyParts(ctx).Has(VertexShaderPart::kBoundState)) RefreshBoundConstants(ctx, record, *compiled);
+  const uint32_t count =
+      std::min<uint32_t>(compiled->constantRegisters, static_cast<uint32_t>(compiled->staging.size()));
+  KifLwpSetConstants(state.lwpClient, state.stateSet, 0, kLwpVertexBank, compiled->staging.data(), count);
+}
+
+void G4RefreshVertexShaderConstants(GlContext& ctx, VertexShaderRecord& record) {
+  if (!CompiledHere(ctx)) return;
+  const G4CompiledVertexShader* compiled = Runnable(ctx, record);
+  if (compiled == nullptr || compiled->constantRegisters == 0) return;
+  G4UploadVertexShaderConstants(ctx, record);
+}
+
+void G4UpdateVertexShaderState(GlContext& ctx) {
+  if (CompiledHere(ctx)) {
+    const HardwareLock lock(ctx.SharesObjects);
+    if (lock) {
+      VertexShaderRecord& record = CurrentVertexShader(ctx);
+      G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, record);
+      const Flags<VertexShaderPart> dirty = DirtyParts(ctx);
+      if (compiled != nullptr && compiled->compiled) {
+        const bool stale = compiled->constantsDirty || compiled->wordCount != record.counts.instructions;
+        if (!ctx.enables->Has(Enable2::kVertexShading)) {
+          if (compiled->constantsDirty) ProgRecompileVertexShader(ctx, record);
+        } else if (stale) {
+          ProgRecompileVertexShader(ctx, record);
+          G4BindVertexShaderRecord(ctx, record);
+        } else if (dirty.Has(VertexShaderPart::kBinding)) {
+          G4BindVertexShaderRecord(ctx, record);
+        } else if (dirty.Any({VertexShaderPart::kConstants, VertexShaderPart::kBoundState})) {
+          G4UploadVertexShaderConstants(ctx, record);
+        }
+      }
+    }
+  }
+  G4(ctx).vertexShaderFlag = ctx.enables->Has(Enable2::kVertexShading) ? 1 : 0;
+}
+
+void G4InstallVertexShaderDispatch(GlContext& ctx) {
+  DispatchTable& table = *ctx.immediate;
+  {
+    const HardwareLock lock(ctx.SharesObjects);
+    DispatchTable generic;
+    CoreInstallCurrentEntries(generic);
+    InstallFogCoordEntries(generic);
+    CopyShaderModeEntries(table, generic);
+    G4InstallShaderMultiTexCoordEntries(table);
+  }
+  if (ctx.validation->ListCompileMode == 0) IcdSetDispatchTable(ctx, table);
+  table.dispatchChangeWord = 0;
+}
+
+void G4InstallVertexShaderProcs(GlContext& ctx) {
+  VertexShaderProcs& procs = ctx.vertexShader->procs;
+  procs.InitVertexShaderLimits = G4InitVertexShaderLimits;
+  procs.VsFree = nullptr;  // The layer keeps no record of its own beside the compiled forms.
+  procs.VsAllocCompiled = G4AllocCompiledVertexShaders;
+  procs.VsFreeCompiled = G4FreeCompiledVertexShaders;
+  procs.OptimizeVertexShader = procs.VsOptimize = nullptr;
+  procs.CompileVertexShader = G4CompileVertexShader;
+  procs.VsMarkDirty = G4MarkVertexShaderDirty;
+  procs.SetVertexProgramNativeLimits = G3SetVertexProgramNativeLimits;
+  InstallSetters(ctx, false);
+  ctx.layer->BindVertexShader = G4BindVertexShader;
+}
+
+}  // namespace zrv::gl
