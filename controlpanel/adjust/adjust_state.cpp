@@ -3,6 +3,7 @@
 #include <prsht.h>
 
 #include "common/display_device_key.h"
+#include "controlpanel/shared/display_types.h"
 
 namespace zrv::page {
 namespace {
@@ -80,7 +81,10 @@ void PageAdjQueryAdapterState() {
     if (controller == 0) firstFailed = status != kPacketOk;
   }
 
-  const uint32_t active = DrivenDisplays() & state.detectedDisplays.connectedDisplays;
+  // The records count displays in the miniport's order; the choice goes by their types.
+  const DisplayTypeMap types(dc);
+  adjustState.drivenTypes = types.TypesOf(DrivenDisplays());
+  const uint32_t active = types.TypesOf(DrivenDisplays() & state.detectedDisplays.connectedDisplays);
   const uint32_t base = (active & kFirstGroup) != 0 ? 0 : 1;
   const uint32_t switched = adjustState.displaySwitched ? 1 : 0;
   adjustState.adjustDisplayIndex = (base + switched) % 2;
@@ -92,7 +96,7 @@ void PageAdjQueryAdapterState() {
 
 bool PageAdjTwoDisplayGroups() {
   if (!adjustState.displaySwitched) return true;
-  const uint32_t driven = DrivenDisplays();
+  const uint32_t driven = adjustState.drivenTypes;
   return (driven & kFirstGroup) != 0 && (driven & kSecondGroup) != 0;
 }
 

@@ -17,6 +17,8 @@ struct PageAdjState {
   bool displaySwitched = false;
   uint32_t adjustDisplayIndex = 0;
   uint32_t gammaControllerIndex = 0;
+  // The types of the displays that the two controllers drive, as of the last refresh.
+  uint32_t drivenTypes = 0;
 };
 
 PageAdjState& AdjustState();
