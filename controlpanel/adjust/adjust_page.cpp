@@ -323,10 +323,9 @@ class AdjustPage final : public GammaPageBase {
     VoxAdjustmentRanges ranges{};
     VoxAdjustmentValues values{};
     // A reply that does not name its own size is as good as none.
-    const bool read =
-        PageSendPacket(dc, VOX_ESC_GET_DISPLAY_ADJUSTMENT_RANGES, index, 0, nullptr, sizeof ranges, &ranges) ==
-            kPacketOk &&
-        ranges.size == sizeof ranges;
+    const bool read = PageSendPacket(dc, VOX_ESC_GET_DISPLAY_ADJUSTMENT_RANGES, index, 0, nullptr, sizeof ranges,
+                                     &ranges) == kPacketOk &&
+                      ranges.size == sizeof ranges;
     if (!read) {
       DeleteDC(dc);
       return false;

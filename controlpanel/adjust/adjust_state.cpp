@@ -77,7 +77,8 @@ void PageAdjQueryAdapterState() {
   bool firstFailed = false;
   for (uint32_t controller = 0; controller < 2; ++controller) {
     state.controllerConfig[controller].displays = 0;
-    const int status = PageExchangeRecord(dc, VOX_ESC_GET_CONTROLLER_CONFIG, controller, state.controllerConfig[controller]);
+    const int status =
+        PageExchangeRecord(dc, VOX_ESC_GET_CONTROLLER_CONFIG, controller, state.controllerConfig[controller]);
     if (controller == 0) firstFailed = status != kPacketOk;
   }
 

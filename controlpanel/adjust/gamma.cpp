@@ -57,7 +57,8 @@ std::array<std::string, 3> PageGammaValueNames() {
   const PageAdjState& state = AdjustState();
   const bool second = state.gammaControllerIndex == 1 && !state.displaySwitched;
   std::array<std::string, 3> names;
-  for (size_t channel = 0; channel < 3; ++channel) names[channel] = std::string(kValueStems[channel]) + (second ? "1" : "");
+  for (size_t channel = 0; channel < 3; ++channel)
+    names[channel] = std::string(kValueStems[channel]) + (second ? "1" : "");
   return names;
 }
 
@@ -149,8 +150,8 @@ bool GammaPageBase::PageSendGammaRamp() {
   record.size = sizeof record;
   record.reserved = 0;
   PageBuildGammaRamp(record, currentGamma);
-  const int status = PageSendPacket(dc, VOX_ESC_SET_CONTROLLER_GAMMA, AdjustState().gammaControllerIndex,
-                                    sizeof record, &record, 0, nullptr);
+  const int status = PageSendPacket(dc, VOX_ESC_SET_CONTROLLER_GAMMA, AdjustState().gammaControllerIndex, sizeof record,
+                                    &record, 0, nullptr);
   DeleteDC(dc);
   return status == kPacketOk;
 }

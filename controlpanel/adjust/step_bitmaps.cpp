@@ -24,25 +24,24 @@ struct StepPicture {
   std::array<uint8_t, kRowBytes * kSide> rows{};
 };
 
-// A triangle whose point lies at `tip` rows from the centre toward the top (dy < 0) or the bottom (dy > 0), drawn
-// in a frame where y grows downward; x and y are from the centre.
-bool InTriangle(int along, int across, int tip) {
-  // `along` runs from the base (tip - 4 away from the tip) to the tip, the width shrinking by one each step.
-  const int fromTip = tip > 0 ? tip - along : along - tip;
+// A triangle pointing along an axis toward `direction` (-1 or +1), with its point at `tip` from the centre and its
+// base 4 pixels behind, one pixel wider on each side per pixel back.
+bool InTriangle(int along, int across, int tip, int direction) {
+  const int fromTip = direction > 0 ? tip - along : along - tip;
   return fromTip >= 0 && fromTip <= 4 && std::abs(across) <= fromTip;
 }
 
 bool Inked(Shape shape, int x, int y) {
   const int cx = x - kSide / 2, cy = y - kSide / 2;
   switch (shape) {
-    case kUp: return InTriangle(cy, cx, -3);
-    case kDown: return InTriangle(cy, cx, 3);
-    case kLeft: return InTriangle(cx, cy, -3);
-    case kRight: return InTriangle(cx, cy, 3);
-    case kTaller: return InTriangle(cy, cx, -5) || InTriangle(cy, cx, 5);
-    case kShorter: return (cy < 0 && InTriangle(cy, cx, -1)) || (cy > 0 && InTriangle(cy, cx, 1));
-    case kWider: return InTriangle(cx, cy, -5) || InTriangle(cx, cy, 5);
-    case kNarrower: return (cx < 0 && InTriangle(cx, cy, -1)) || (cx > 0 && InTriangle(cx, cy, 1));
+    case kUp: return InTriangle(cy, cx, -3, -1);
+    case kDown: return InTriangle(cy, cx, 3, +1);
+    case kLeft: return InTriangle(cx, cy, -3, -1);
+    case kRight: return InTriangle(cx, cy, 3, +1);
+    case kTaller: return InTriangle(cy, cx, -5, -1) || InTriangle(cy, cx, 5, +1);
+    case kShorter: return InTriangle(cy, cx, -1, +1) || InTriangle(cy, cx, 1, -1);
+    case kWider: return InTriangle(cx, cy, -5, -1) || InTriangle(cx, cy, 5, +1);
+    case kNarrower: return InTriangle(cx, cy, -1, +1) || InTriangle(cx, cy, 1, -1);
   }
   return false;
 }

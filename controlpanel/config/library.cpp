@@ -56,7 +56,8 @@ bool InWorkstationMode(const std::string& deviceName) {
   const int status =
       PageCfgSendPacket(dc, ZRV_PKT_QUERY_WORKSTATION_MODE, 0, sizeof record, &record, sizeof reply, &reply);
   DeleteDC(dc);
-  return status == kPacketOk && reply.size == sizeof reply && (reply.flags & WorkstationModeReply::kWorkstationMode) != 0;
+  return status == kPacketOk && reply.size == sizeof reply &&
+         (reply.flags & WorkstationModeReply::kWorkstationMode) != 0;
 }
 
 bool PageCfgIsOwnDisplay() {

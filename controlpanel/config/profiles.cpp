@@ -176,7 +176,8 @@ int PageCfgApplyProfiles(ProfileStore& store) {
     for (const std::string* path : {&store.deviceKeyPath, &store.secondDeviceKeyPath}) {
       if (path->empty()) continue;
       PageRegKey privateKey;
-      if (privateKey.Create((*path + kPrivateKey).c_str()) != 0) privateKey.SetDword(kOverlayValue, store.forceIrisOverlay);
+      if (privateKey.Create((*path + kPrivateKey).c_str()) != 0)
+        privateKey.SetDword(kOverlayValue, store.forceIrisOverlay);
     }
   }
   store.appliedForceIrisOverlay = store.forceIrisOverlay;

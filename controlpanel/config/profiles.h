@@ -35,7 +35,7 @@ struct ProfileRecord {
 
 // The page's profiles and the device state they are compared with.
 struct ProfileStore {
-  ProfileRecord defaultProfile;  // Its name is the shown name of the default profile.
+  ProfileRecord defaultProfile;         // Its name is the shown name of the default profile.
   std::vector<ProfileRecord> profiles;  // Element 0 is the default profile.
   ProfileRecord workingProfile;
   int selectedProfile = 0;

@@ -41,8 +41,8 @@ constexpr uint32_t kFirstGroup = kAnalogueMonitor | kTelevision;
 constexpr uint32_t kSecondGroup = kBuiltInPanel | kFlatPanel;
 
 // Mode-record field masks.
-constexpr DWORD kAllFields = DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS |
-                             DM_DISPLAYFREQUENCY;
+constexpr DWORD kAllFields =
+    DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY;
 constexpr DWORD kModeAndPosition = DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
 constexpr DWORD kModeOnly = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
 constexpr DWORD kSizeAndPosition = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
@@ -191,7 +191,8 @@ class MultiScreenPage final : public pagekit::PropertyPage {
       case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;
       case WM_PALETTECHANGED: return banner.OnPaletteChanged(Window());
       case WM_CONTEXTMENU:
-        if (!helpFile.empty()) WinHelpA(reinterpret_cast<HWND>(wParam), helpFile.c_str(), HELP_CONTEXTPOPUP, kHelpContext);
+        if (!helpFile.empty())
+          WinHelpA(reinterpret_cast<HWND>(wParam), helpFile.c_str(), HELP_CONTEXTPOPUP, kHelpContext);
         return TRUE;
       case WM_HELP: {
         const auto* request = reinterpret_cast<const HELPINFO*>(lParam);
@@ -299,16 +300,14 @@ class MultiScreenPage final : public pagekit::PropertyPage {
   }
 
   static void SaveMode(PageRegKey& hooks, const char* digit, const DEVMODEA& mode) {
-    const std::array<DWORD, 6> values = {mode.dmPelsWidth,        mode.dmPelsHeight,
-                                         mode.dmBitsPerPel,       mode.dmDisplayFrequency,
-                                         DWORD(mode.dmPosition.x), DWORD(mode.dmPosition.y)};
+    const std::array<DWORD, 6> values = {mode.dmPelsWidth,        mode.dmPelsHeight,        mode.dmBitsPerPel,
+                                         mode.dmDisplayFrequency, DWORD(mode.dmPosition.x), DWORD(mode.dmPosition.y)};
     for (size_t i = 0; i < values.size(); ++i) hooks.SetDword((std::string(kModeStems[i]) + digit).c_str(), values[i]);
   }
 
   static void LoadMode(const PageRegKey& hooks, const char* digit, DEVMODEA& mode) {
-    std::array<DWORD, 6> values = {mode.dmPelsWidth,        mode.dmPelsHeight,
-                                   mode.dmBitsPerPel,       mode.dmDisplayFrequency,
-                                   DWORD(mode.dmPosition.x), DWORD(mode.dmPosition.y)};
+    std::array<DWORD, 6> values = {mode.dmPelsWidth,        mode.dmPelsHeight,        mode.dmBitsPerPel,
+                                   mode.dmDisplayFrequency, DWORD(mode.dmPosition.x), DWORD(mode.dmPosition.y)};
     for (size_t i = 0; i < values.size(); ++i) hooks.GetDword((std::string(kModeStems[i]) + digit).c_str(), values[i]);
     mode.dmPelsWidth = values[0];
     mode.dmPelsHeight = values[1];

@@ -128,8 +128,8 @@ STDMETHODIMP PageShellExt::AddPages(LPFNADDPROPSHEETPAGE addPage, LPARAM paramet
   PROPSHEETPAGEA& description = page->Description();
   description.dwFlags |= PSP_USEICONID;
   const WORD icon = kPageLibrary.pageIcon != nullptr ? kPageLibrary.pageIcon()
-                    : AdapterState().partnerEdition ? kPartnerPageIcon
-                                                    : kPageIcon;
+                    : AdapterState().partnerEdition  ? kPartnerPageIcon
+                                                     : kPageIcon;
   description.pszIcon = MAKEINTRESOURCEA(icon);
   const HPROPSHEETPAGE made = CreatePropertySheetPageA(&description);
   if (made != nullptr && !addPage(made, parameter)) DestroyPropertySheetPage(made);

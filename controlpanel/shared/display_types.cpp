@@ -24,7 +24,8 @@ DisplayTypeMap::DisplayTypeMap(HDC dc) {
     VoxDisplayInfoReply reply{};
     reply.size = sizeof reply;
     if (dc == nullptr ||
-        PageSendPacket(dc, VOX_ESC_GET_DISPLAY_INFO, uint32_t(display), 0, nullptr, sizeof reply, &reply) != kPacketOk ||
+        PageSendPacket(dc, VOX_ESC_GET_DISPLAY_INFO, uint32_t(display), 0, nullptr, sizeof reply, &reply) !=
+            kPacketOk ||
         reply.size != sizeof reply) {
       // Displays are numbered from 0 without gaps: past the last one, nothing more is asked.
       break;

@@ -13,24 +13,25 @@ constexpr short kRow[3] = {190, 214, 238};
 
 // The gamma controls, the same on both pages. The labels, values and colour swatches are painted by the page; the
 // sliders are made at the places of their placeholders.
-#define ZRV_GAMMA_CONTROLS                                                                         \
-  {WC_STATICA, "", 1043, SS_LEFT, 16, 168, 330, 128, true},                                        \
-      {WC_STATICA, "Gamma correction", 1056, SS_LEFT, 20, 172, 200, 12, true},                     \
-      {WC_STATICA, "", 1044, SS_LEFT, 20, kRow[0], 12, 18, true},                                  \
-      {WC_STATICA, "", 1045, SS_LEFT, 20, kRow[1], 12, 18, true},                                  \
-      {WC_STATICA, "", 1046, SS_LEFT, 20, kRow[2], 12, 18, true},                                  \
-      {WC_STATICA, "", 1047, SS_LEFT, 38, kRow[0], 200, 20, true},                                 \
-      {WC_STATICA, "", 1048, SS_LEFT, 38, kRow[1], 200, 20, true},                                 \
-      {WC_STATICA, "", 1049, SS_LEFT, 38, kRow[2], 200, 20, true},                                 \
-      {WC_STATICA, "", 1050, SS_LEFT, 244, kRow[0] + 4, 40, 12, true},                             \
-      {WC_STATICA, "", 1051, SS_LEFT, 244, kRow[1] + 4, 40, 12, true},                             \
-      {WC_STATICA, "", 1052, SS_LEFT, 244, kRow[2] + 4, 40, 12, true},                             \
-      {WC_BUTTONA, "Reset", 1053, BS_PUSHBUTTON | WS_TABSTOP, 288, kRow[0], 54, 20},               \
-      {WC_BUTTONA, "Reset", 1054, BS_PUSHBUTTON | WS_TABSTOP, 288, kRow[1], 54, 20},               \
-      {WC_BUTTONA, "Reset", 1055, BS_PUSHBUTTON | WS_TABSTOP, 288, kRow[2], 54, 20},               \
-      {WC_STATICA, "Darker", 1077, SS_LEFT, 38, 262, 60, 12, true},                                \
-      {WC_STATICA, "Lighter", 1078, SS_LEFT, 200, 262, 60, 12, true},                              \
-      {WC_BUTTONA, "Move the three colours together", 1057, BS_AUTOCHECKBOX | WS_TABSTOP, 20, 280, 240, 14}
+#define ZRV_GAMMA_CONTROLS                                                                              \
+  {WC_STATICA, "", 1043, SS_LEFT, 16, 168, 330, 128, true},                                             \
+      {WC_STATICA, "Gamma correction", 1056, SS_LEFT, 20, 172, 200, 12, true},                          \
+      {WC_STATICA, "", 1044, SS_LEFT, 20, kRow[0], 12, 18, true},                                       \
+      {WC_STATICA, "", 1045, SS_LEFT, 20, kRow[1], 12, 18, true},                                       \
+      {WC_STATICA, "", 1046, SS_LEFT, 20, kRow[2], 12, 18, true},                                       \
+      {WC_STATICA, "", 1047, SS_LEFT, 38, kRow[0], 200, 20, true},                                      \
+      {WC_STATICA, "", 1048, SS_LEFT, 38, kRow[1], 200, 20, true},                                      \
+      {WC_STATICA, "", 1049, SS_LEFT, 38, kRow[2], 200, 20, true},                                      \
+      {WC_STATICA, "", 1050, SS_LEFT, 244, kRow[0] + 4, 40, 12, true},                                  \
+      {WC_STATICA, "", 1051, SS_LEFT, 244, kRow[1] + 4, 40, 12, true},                                  \
+      {WC_STATICA, "", 1052, SS_LEFT, 244, kRow[2] + 4, 40, 12, true},                                  \
+      {WC_BUTTONA, "Reset", 1053, BS_PUSHBUTTON | WS_TABSTOP, 288, kRow[0], 54, 20},                    \
+      {WC_BUTTONA, "Reset", 1054, BS_PUSHBUTTON | WS_TABSTOP, 288, kRow[1], 54, 20},                    \
+      {WC_BUTTONA, "Reset", 1055, BS_PUSHBUTTON | WS_TABSTOP, 288, kRow[2], 54, 20},                    \
+      {WC_STATICA, "Darker", 1077, SS_LEFT, 38, 262, 60, 12, true},                                     \
+      {WC_STATICA, "Lighter", 1078, SS_LEFT, 200, 262, 60, 12, true}, {                                 \
+    WC_BUTTONA, "Move the three colours together", 1057, BS_AUTOCHECKBOX | WS_TABSTOP, 20, 280, 240, 14 \
+  }
 
 constexpr ResourceControl kAdjustControls[] = {
     {WC_TABCONTROLA, "", 1040, 0, 8, 44, 344, 280},
@@ -47,13 +48,13 @@ constexpr ResourceControl kAdjustControls[] = {
     {WC_BUTTONA, "", 1066, kStep, 124, 114, 22, 22},
     {WC_BUTTONA, "", 1065, kStep, 172, 114, 22, 22},
     {WC_BUTTONA, "", 1064, kStep, 148, 138, 22, 22},
-    {WC_STATICA, "Synchronisation", 1075, SS_LEFT, 222, 76, 120, 12, true},
-    {WC_STATICA, "", 1071, SS_LEFT, 218, 88, 128, 40, true},
-    {WC_BUTTONA, "Usual horizontal sync", 1072, BS_AUTOCHECKBOX | WS_TABSTOP, 222, 92, 124, 14},
-    {WC_BUTTONA, "Usual vertical sync", 1073, BS_AUTOCHECKBOX | WS_TABSTOP, 222, 110, 124, 14},
-    {WC_STATICA, "Changes", 1076, SS_LEFT, 222, 128, 120, 12, true},
-    {WC_BUTTONA, "Undo", 1074, BS_PUSHBUTTON | WS_TABSTOP, 222, 140, 58, 20},
-    {WC_BUTTONA, "Defaults", 1068, BS_PUSHBUTTON | WS_TABSTOP, 284, 140, 58, 20},
+    {WC_STATICA, "Synchronisation", 1075, SS_LEFT, 204, 76, 140, 12, true},
+    {WC_STATICA, "", 1071, SS_LEFT, 200, 88, 148, 40, true},
+    {WC_BUTTONA, "Usual horizontal sync", 1072, BS_AUTOCHECKBOX | WS_TABSTOP, 204, 92, 146, 14},
+    {WC_BUTTONA, "Usual vertical sync", 1073, BS_AUTOCHECKBOX | WS_TABSTOP, 204, 110, 146, 14},
+    {WC_STATICA, "Changes", 1076, SS_LEFT, 204, 128, 120, 12, true},
+    {WC_BUTTONA, "Undo", 1074, BS_PUSHBUTTON | WS_TABSTOP, 214, 140, 62, 20},
+    {WC_BUTTONA, "Defaults", 1068, BS_PUSHBUTTON | WS_TABSTOP, 282, 140, 62, 20},
     ZRV_GAMMA_CONTROLS,
 };
 

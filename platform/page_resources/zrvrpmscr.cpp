@@ -29,14 +29,15 @@ enum class Screen { kDesktop, kExtended, kOff };
 // A monitor seen from the front: a case around the screen and a stand below it.
 Picture MakePicture(Screen screen) {
   Picture picture{};
-  picture.info.header = {sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, 4, BI_RGB, DWORD(kRowBytes * kHeight), 0, 0, 0, 0};
+  picture.info.header = {sizeof(BITMAPINFOHEADER),   kWidth, kHeight, 1, 4, BI_RGB,
+                         DWORD(kRowBytes * kHeight), 0,      0,       0, 0};
   picture.info.colours = {RGBQUAD{0, 255, 255, 0}, RGBQUAD{200, 200, 200, 0}, RGBQUAD{60, 60, 60, 0},
                           RGBQUAD{128, 96, 0, 0},  RGBQUAD{240, 240, 240, 0}, RGBQUAD{128, 0, 0, 0},
                           RGBQUAD{32, 32, 32, 0},  RGBQUAD{150, 150, 150, 0}};
   picture.rows.assign(kRowBytes * kHeight, 0);
   const auto colourAt = [&](int x, int y) -> Colour {
-    if (y >= 118) return (y < 128 && x >= 70 && x < 96) || (y >= 128 && y < 138 && x >= 40 && x < 126) ? kStand
-                                                                                                         : kTransparent;
+    if (y >= 118)
+      return (y < 128 && x >= 70 && x < 96) || (y >= 128 && y < 138 && x >= 40 && x < 126) ? kStand : kTransparent;
     if (x < 4 || x >= kWidth - 4 || y < 4) return kTransparent;
     if (x < 12 || x >= kWidth - 12 || y < 12 || y >= 108) return kCase;
     if (screen == Screen::kOff) return kBlank;

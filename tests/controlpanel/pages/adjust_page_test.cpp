@@ -8,6 +8,7 @@
 #include "common/vox_escape_records.h"
 #include "common/vox_escapes.h"
 #include "platform/win32/controls/person.h"
+#include "platform/win32/controls/picture.h"
 #include "tests/controlpanel/pages/page_fixture.h"
 
 namespace zrv::test {
@@ -59,9 +60,7 @@ class AdjustPage : public PageTest {
     EXPECT_EQ(SendPacket(kDisplay1, VOX_ESC_GET_DISPLAY_ADJUSTMENT_RANGES, 0, nullptr, 0, &ranges, sizeof ranges), 0);
     return ranges;
   }
-  void Drag(int slider, int position) {
-    sim::DragTrackBar(GetDlgItem(page, slider), position);
-  }
+  void Drag(int slider, int position) { sim::DragTrackBar(GetDlgItem(page, slider), position); }
   std::optional<float> Stored(const std::string& name) const {
     const auto value = Value(name, kAdjustKey);
     if (!value || value->data.size() != 4) return std::nullopt;
@@ -197,8 +196,7 @@ TEST_F(AdjustPage, OpensOnEachBoardWithTheDisplaysMode) {
     mode.dmSize = sizeof mode;
     ASSERT_TRUE(EnumDisplaySettingsA(kDisplay1, ENUM_CURRENT_SETTINGS, &mode));
     EXPECT_EQ(Text(1042), "Adjusting the display at " + std::to_string(mode.dmPelsWidth) + "x" +
-                              std::to_string(mode.dmPelsHeight) + " " + std::to_string(mode.dmDisplayFrequency) +
-                              "Hz");
+                              std::to_string(mode.dmPelsHeight) + " " + std::to_string(mode.dmDisplayFrequency) + "Hz");
     TearDown();
   }
 }
@@ -224,6 +222,28 @@ TEST_F(AdjustPage, TheSecondControllerKeepsItsOwnValues) {
   FailEscapes(3, 1);
   ASSERT_NE(Open("zrvpadj"), nullptr);
   EXPECT_EQ(Text(kRedText), "2");
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// A step button shows its arrow over its face, in black while it can step and in grey once it cannot.
+TEST_F(AdjustPage, StepButtonsShowTheirArrows) {
+  Boot();
+  ASSERT_NE(Open("zrvpadj"), nullptr);
+  const auto centre = [&](int id) {
+    const sim::Image picture = sim::PictureOf(page);
+    RECT item{}, whole{};
+    GetWindowRect(GetDlgItem(page, id), &item);
+    GetWindowRect(page, &whole);
+    return picture.At(uint32_t((item.left + item.right) / 2 - whole.left),
+                      uint32_t((item.top + item.bottom) / 2 - whole.top));
+  };
+  EXPECT_EQ(centre(kVPositionMinus), 0x000000u);
+  EXPECT_EQ(centre(kVPositionPlus), 0x000000u);
 }
 
 }  // namespace

@@ -48,9 +48,7 @@ class ConfigPage : public PageTest {
     return names;
   }
   int Selected() const { return static_cast<int>(SendMessageA(GetDlgItem(page, kList), LB_GETCURSEL, 0, 0)); }
-  void Select(int index) {
-    sim::ChooseListItem(GetDlgItem(page, kList), index, false);
-  }
+  void Select(int index) { sim::ChooseListItem(GetDlgItem(page, kList), index, false); }
   // Runs the new-profile dialog with the names typed in turn; the last one is confirmed or, when it is empty, the
   // dialog is cancelled.
   void NewProfile(const std::vector<std::string>& names) {

@@ -114,9 +114,9 @@ int PageTest::SendPacket(const std::string& device, uint32_t function, uint32_t 
   std::vector<uint8_t> packet(header.size);
   std::memcpy(packet.data(), &header, sizeof header);
   if (payloadSize != 0) std::memcpy(packet.data() + sizeof header, payload, payloadSize);
-  const int status = ExtEscape(dc, ZRV_ESCAPE_PACKET, static_cast<int>(packet.size()),
-                               reinterpret_cast<LPCSTR>(packet.data()), static_cast<int>(replySize),
-                               static_cast<LPSTR>(reply));
+  const int status =
+      ExtEscape(dc, ZRV_ESCAPE_PACKET, static_cast<int>(packet.size()), reinterpret_cast<LPCSTR>(packet.data()),
+                static_cast<int>(replySize), static_cast<LPSTR>(reply));
   DeleteDC(dc);
   return status;
 }
