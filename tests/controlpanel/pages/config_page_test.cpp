@@ -205,6 +205,7 @@ TEST_F(ConfigPage, TheOverlayOptionIsOnlyForAConsumerBoard) {
 TEST_F(ConfigPage, OnlyThePrimaryDisplayHasAPage) {
   Boot(true);
   Open("zrvpcfg", R"(\\.\DISPLAY2)");
+  EXPECT_THAT(Owners(), testing::Contains("zrvpadj"));
   EXPECT_THAT(Owners(), testing::Not(testing::Contains("zrvpcfg")));
 }
 

@@ -35,6 +35,7 @@ class MultiScreenPage : public PageTest {
 TEST_F(MultiScreenPage, IsOfferedOnlyWhenTwoHeadsDriveBothKindsOfDisplay) {
   Boot(false);
   Open("zrvpinf");
+  EXPECT_THAT(Owners(), Contains("zrvpadj"));
   EXPECT_THAT(Owners(), Not(Contains("zrvpmscr")));
   TearDown();
   Boot(true);
