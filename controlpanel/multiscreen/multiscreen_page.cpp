@@ -171,10 +171,7 @@ class MultiScreenPage final : public pagekit::PropertyPage {
 
   bool OnCommand(WORD id, WORD code, HWND) override {
     if (id != kClone || code != BN_CLICKED) return false;
-    UpdateData(true);
-    const RECT second{pictureLeft[1], pictureTop, pictureLeft[1] + kPictureWidth, pictureTop + kPictureHeight};
-    InvalidateRect(Window(), &second, TRUE);
-    SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
+    PageMscrOnCloneClicked();
     return true;
   }
 
@@ -182,30 +179,40 @@ class MultiScreenPage final : public pagekit::PropertyPage {
     handled = true;
     switch (message) {
       case WM_PAINT: PageMscrOnPaint(); return 0;
-      case WM_ERASEBKGND: {
-        RECT client{};
-        GetClientRect(Window(), &client);
-        banner.Paint(reinterpret_cast<HDC>(wParam), client);
-        return TRUE;
-      }
+      case WM_ERASEBKGND: return PageMscrOnEraseBkgnd(reinterpret_cast<HDC>(wParam));
       case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;
       case WM_PALETTECHANGED: return banner.OnPaletteChanged(Window());
-      case WM_CONTEXTMENU:
-        if (!helpFile.empty())
-          WinHelpA(reinterpret_cast<HWND>(wParam), helpFile.c_str(), HELP_CONTEXTPOPUP, kHelpContext);
-        return TRUE;
-      case WM_HELP: {
-        const auto* request = reinterpret_cast<const HELPINFO*>(lParam);
-        if (!helpFile.empty() && request != nullptr) {
-          WinHelpA(static_cast<HWND>(request->hItemHandle), helpFile.c_str(), HELP_CONTEXTPOPUP, kHelpContext);
-        }
-        return TRUE;
-      }
+      case WM_CONTEXTMENU: PageMscrOnContextMenu(reinterpret_cast<HWND>(wParam)); return TRUE;
+      case WM_HELP: PageMscrOnHelp(reinterpret_cast<const HELPINFO*>(lParam)); return TRUE;
       default: handled = false; return 0;
     }
   }
 
  private:
+  void PageMscrOnCloneClicked() {
+    UpdateData(true);
+    const RECT second{pictureLeft[1], pictureTop, pictureLeft[1] + kPictureWidth, pictureTop + kPictureHeight};
+    InvalidateRect(Window(), &second, TRUE);
+    SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0);
+  }
+
+  BOOL PageMscrOnEraseBkgnd(HDC dc) {
+    RECT client{};
+    GetClientRect(Window(), &client);
+    banner.Paint(dc, client);
+    return TRUE;
+  }
+
+  void PageMscrOnContextMenu(HWND window) {
+    if (!helpFile.empty()) WinHelpA(window, helpFile.c_str(), HELP_CONTEXTPOPUP, kHelpContext);
+  }
+
+  void PageMscrOnHelp(const HELPINFO* request) {
+    if (!helpFile.empty() && request != nullptr) {
+      WinHelpA(static_cast<HWND>(request->hItemHandle), helpFile.c_str(), HELP_CONTEXTPOPUP, kHelpContext);
+    }
+  }
+
   void PageMscrOnPaint() {
     PAINTSTRUCT paint{};
     const HDC dc = BeginPaint(Window(), &paint);
@@ -419,13 +426,17 @@ class MultiScreenPage final : public pagekit::PropertyPage {
     }
   }
 
-  void PageMscrOnApply() {
-    if (cloneDisplays == savedCloneDisplays) return;
+  void PageMscrApply() {
     if (cloneDisplays) {
       CloneOn();
     } else {
       CloneOff();
     }
+  }
+
+  void PageMscrOnApply() {
+    if (cloneDisplays == savedCloneDisplays) return;
+    PageMscrApply();
     cloneDisplays = savedCloneDisplays = PageMscrReadDisplayState();
     PageStoreDisplayState(primaryDevice.DeviceName);
     PostMessageA(GetParent(Window()), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <wingdi_paint.h>
+
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -230,20 +232,25 @@ TEST_F(AdjustPage, TheSecondControllerKeepsItsOwnValues) {
 namespace zrv::test {
 namespace {
 
-// A step button shows its arrow over its face, in black while it can step and in grey once it cannot.
-TEST_F(AdjustPage, StepButtonsShowTheirArrows) {
+// A step button shows its arrow over its face: the arrow's black in the middle, and the face, not the picture's
+// transparent yellow, beside it.
+TEST_F(AdjustPage, StepButtonsShowTheirArrowsOverTheirFace) {
   Boot();
   ASSERT_NE(Open("zrvpadj"), nullptr);
-  const auto centre = [&](int id) {
+  const auto pixel = [&](int id, int dx) {
     const sim::Image picture = sim::PictureOf(page);
     RECT item{}, whole{};
     GetWindowRect(GetDlgItem(page, id), &item);
     GetWindowRect(page, &whole);
-    return picture.At(uint32_t((item.left + item.right) / 2 - whole.left),
+    return picture.At(uint32_t((item.left + item.right) / 2 + dx - whole.left),
                       uint32_t((item.top + item.bottom) / 2 - whole.top));
   };
-  EXPECT_EQ(centre(kVPositionMinus), 0x000000u);
-  EXPECT_EQ(centre(kVPositionPlus), 0x000000u);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const uint32_t facePixel = uint32_t(GetRValue(face)) << 16 | uint32_t(GetGValue(face)) << 8 | GetBValue(face);
+  for (const int id : {kVPositionMinus, kVPositionPlus}) {
+    EXPECT_EQ(pixel(id, 0), 0x000000u);
+    EXPECT_EQ(pixel(id, -6), facePixel) << id;  // The picture's first column.
+  }
 }
 
 }  // namespace
