@@ -48,8 +48,9 @@ DEVMODEA PageAdjCurrentMode(const std::string& deviceName) {
 bool PageAdjIsOwnDisplay() {
   PageAdapterState& state = AdapterState();
   adjustState.displaySwitched = false;
-  const std::optional<int> index = DisplayIndexOf(state.deviceName);
-  if (!index || !FindKey(*index)) return false;
+  DisplayDeviceSearch named;
+  named.deviceNumber = &adjustState.deviceNumber;
+  if (!PageFindOwnDeviceKey(named)) return false;
   DISPLAY_DEVICEA device{};
   if (!AttachedDevice(adjustState.deviceNumber, device)) {
     bool found = false;

@@ -31,18 +31,18 @@ int PageCfgSendPacket(HDC dc, uint32_t function, uint32_t index, uint32_t payloa
   return PageSendPacket(dc, function, index, payloadSize, payload, replySize, reply);
 }
 
-bool Lookup(int displayIndex, KeyPath& path, std::string_view service, DisplayDeviceSearch::Role role) {
+DisplayDeviceSearch Search(std::string_view service, DisplayDeviceSearch::Role role) {
   DisplayDeviceSearch search;
   search.serviceName = service;
   search.role = role;
-  return FindDisplayDeviceKey(displayIndex, path, search);
+  return search;
 }
 
 void FindSecondDevice(std::string_view service) {
   KeyPath second;
   ProfileStore& store = ConfigProfiles();
   store.secondDeviceKeyPath.clear();
-  if (Lookup(kAnyDisplay, second, service, DisplayDeviceSearch::Role::kSecondary)) {
+  if (FindDisplayDeviceKey(kAnyDisplay, second, Search(service, DisplayDeviceSearch::Role::kSecondary))) {
     store.secondDeviceKeyPath = second.c_str();
   }
 }
@@ -64,9 +64,7 @@ bool PageCfgIsOwnDisplay() {
   PageAdapterState& state = AdapterState();
   ProfileStore& store = ConfigProfiles();
   store.consumerBoardMode = false;
-  const std::optional<int> index = DisplayIndexOf(state.deviceName);
-  if (!index) return false;
-  if (Lookup(*index, state.deviceKeyPath, kMiniportServiceName, DisplayDeviceSearch::Role::kPrimary)) {
+  if (PageFindOwnDeviceKey(Search(kMiniportServiceName, DisplayDeviceSearch::Role::kPrimary))) {
     PageDetectPartnerEdition();
     FindSecondDevice(kMiniportServiceName);
     return true;
@@ -75,7 +73,7 @@ bool PageCfgIsOwnDisplay() {
     state.deviceKeyPath.Clear();
     return false;
   };
-  if (!Lookup(*index, state.deviceKeyPath, kConsumerServiceName, DisplayDeviceSearch::Role::kPrimary)) return refuse();
+  if (!PageFindOwnDeviceKey(Search(kConsumerServiceName, DisplayDeviceSearch::Role::kPrimary))) return refuse();
   if (!InWorkstationMode(state.deviceName)) return refuse();
   PageRegKey driver;
   if (driver.Open(kOpenGlDriverKey, KEY_READ) != ERROR_SUCCESS || driver.GetString("Dll").empty()) return refuse();
