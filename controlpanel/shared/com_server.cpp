@@ -127,7 +127,10 @@ STDMETHODIMP PageShellExt::AddPages(LPFNADDPROPSHEETPAGE addPage, LPARAM paramet
   if (page == nullptr) return E_FAIL;
   PROPSHEETPAGEA& description = page->Description();
   description.dwFlags |= PSP_USEICONID;
-  description.pszIcon = MAKEINTRESOURCEA(AdapterState().partnerEdition ? kPartnerPageIcon : kPageIcon);
+  const WORD icon = kPageLibrary.pageIcon != nullptr ? kPageLibrary.pageIcon()
+                    : AdapterState().partnerEdition  ? kPartnerPageIcon
+                                                     : kPageIcon;
+  description.pszIcon = MAKEINTRESOURCEA(icon);
   const HPROPSHEETPAGE made = CreatePropertySheetPageA(&description);
   if (made != nullptr && !addPage(made, parameter)) DestroyPropertySheetPage(made);
   return S_OK;

@@ -21,6 +21,8 @@ struct PageLibrary {
   bool (*isOwnDisplay)();
   // Made once the resource library is in force.
   pagekit::PropertyPage* (*createPage)();
+  // The page's icon in the resource library; when null, the usual or the partner's icon.
+  WORD (*pageIcon)() = nullptr;
 };
 
 // Defined by each library.

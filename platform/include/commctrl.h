@@ -19,6 +19,7 @@ struct INITCOMMONCONTROLSEX {
 };
 
 // Track bars send WM_HSCROLL (or WM_VSCROLL with TBS_VERT) to their parent, with the control as lParam.
+inline constexpr DWORD TBS_AUTOTICKS = 1;
 inline constexpr DWORD TBS_HORZ = 0;
 inline constexpr DWORD TBS_VERT = 2;
 inline constexpr DWORD TBS_NOTICKS = 0x10;

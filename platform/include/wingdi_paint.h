@@ -87,6 +87,11 @@ BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int
                 int sourceHeight, DWORD rop);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 
+// Only monochrome bitmaps (one plane, one bit) without initial bits, which start black.
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+// A dotted frame drawn by inverting, so that a second call takes it away.
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
+
 HBRUSH CreateSolidBrush(COLORREF colour);
 // Fills the rectangle without its right and bottom edges.
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);

@@ -139,6 +139,17 @@ void DrawButton(Canvas& canvas, HWND button, const RECT& rect, uint32_t ink) {
   const DWORD type = style & BS_TYPEMASK;
   const bool checked = state != nullptr && state->check == BST_CHECKED;
   switch (type) {
+    case BS_OWNERDRAW: {
+      // The owner draws it, as the system asks it to when the button is shown.
+      RECT client{};
+      GetClientRect(button, &client);
+      PaintObjects& paint = Win32::Current().paint();
+      paint.ResetWindowSurface(button, static_cast<uint32_t>(client.right), static_cast<uint32_t>(client.bottom),
+                               kFace);
+      SendMessageA(button, WM_PAINT, 0, 0);
+      if (const std::optional<Image> surface = paint.WindowSurface(button)) canvas.Blit(rect.left, rect.top, *surface);
+      return;
+    }
     case BS_GROUPBOX: {
       canvas.Frame({rect.left, rect.top + 5, rect.right, rect.bottom}, kShadow, kShadow);
       const int width = Canvas::TextWidth(text) + 4;

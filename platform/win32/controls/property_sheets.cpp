@@ -321,6 +321,11 @@ bool IsSheetClosed(HWND sheetWindow) {
   return sheet == nullptr || sheet->closed;
 }
 
+bool SheetAskedToRestart(HWND sheetWindow) {
+  Sheet* sheet = IsWindow(sheetWindow) ? SheetOf(sheetWindow) : nullptr;
+  return sheet != nullptr && sheet->restart != 0;
+}
+
 }  // namespace sim
 
 using namespace sim;

@@ -14,5 +14,7 @@ inline constexpr WORD kApplyButton = 0x3021;
 std::vector<HWND> SheetPages(HWND sheet);
 // Whether OK or Cancel has closed the sheet (a modeless one stays until it is destroyed).
 bool IsSheetClosed(HWND sheet);
+// Whether a page has asked the sheet to restart Windows or the system.
+bool SheetAskedToRestart(HWND sheet);
 
 }  // namespace sim

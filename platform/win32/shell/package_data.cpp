@@ -24,9 +24,9 @@ struct PageLibraryEntry {
   const char* classId;
 };
 constexpr PageLibraryEntry kPageLibraries[] = {
-    {"zrvpinf", "{D5744000-E0B5-11CF-9419-0000C01BA164}"},
-    {"zrvp3d", "{D5744005-E0B5-11CF-9419-0000C01BA164}"},
-    {"zrvpevis", "{D5744006-E0B5-11CF-9419-0000C01BA164}"},
+    {"zrvpinf", "{D5744000-E0B5-11CF-9419-0000C01BA164}"}, {"zrvpcfg", "{D5744001-E0B5-11CF-9419-0000C01BA164}"},
+    {"zrvpadj", "{D5744002-E0B5-11CF-9419-0000C01BA164}"}, {"zrvpmscr", "{D5744003-E0B5-11CF-9419-0000C01BA164}"},
+    {"zrvp3d", "{D5744005-E0B5-11CF-9419-0000C01BA164}"},  {"zrvpevis", "{D5744006-E0B5-11CF-9419-0000C01BA164}"},
 };
 
 constexpr const char* kMonitorInf = R"inf([Version]

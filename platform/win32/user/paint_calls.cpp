@@ -132,6 +132,18 @@ BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int
   if (!Combine(rop, 0, 0) || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
+  // Colour to monochrome: the source's background colour becomes white and every other colour black. Monochrome to
+  // colour: white becomes the target's background colour and black its text colour.
+  const bool toMonochrome = Paint().DrawsMonochrome(target);
+  const bool fromMonochrome = Paint().DrawsMonochrome(source);
+  const uint32_t sourceBack = PixelOf(Paint().StateOf(source).back);
+  const uint32_t targetBack = PixelOf(Paint().StateOf(target).back);
+  const uint32_t targetText = PixelOf(Paint().StateOf(target).text);
+  const auto convert = [&](uint32_t pixel) -> uint32_t {
+    if (toMonochrome && !fromMonochrome) return pixel == sourceBack ? 0xFFFFFF : 0;
+    if (fromMonochrome && !toMonochrome) return pixel != 0 ? targetBack : targetText;
+    return pixel;
+  };
   return Paint().WithSurfaces(target, source, [&](Image& to, const Image& from) {
     for (int row = 0; row < height; ++row) {
       const int fromY = sourceY + static_cast<int>(int64_t{row} * sourceHeight / height);
@@ -144,7 +156,7 @@ BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int
           continue;
         }
         const uint32_t old = to.pixels[size_t(toY) * to.width + size_t(toX)];
-        Put(to, toX, toY, *Combine(rop, from.At(uint32_t(fromX), uint32_t(fromY)), old));
+        Put(to, toX, toY, *Combine(rop, convert(from.At(uint32_t(fromX), uint32_t(fromY))), old));
       }
     }
   }) || Fail(ERROR_INVALID_HANDLE);
@@ -158,6 +170,34 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
   if (rop != BLACKNESS && rop != WHITENESS) return Fail(ERROR_INVALID_PARAMETER);
   return Paint().WithSurface(dc, [&](Image& image) {
     FillPixels(image, {x, y, x + width, y + height}, rop == BLACKNESS ? 0 : 0xFFFFFF);
+  }) || Fail(ERROR_INVALID_HANDLE);
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+  if (width <= 0 || height <= 0 || planes != 1 || bitsPerPixel != 1 || bits != nullptr) {
+    return Fail<HBITMAP>(ERROR_INVALID_PARAMETER);
+  }
+  return Paint().CreateMonochromeBitmap(uint32_t(width), uint32_t(height));
+}
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect) {
+  if (rect == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  // Every other pixel of the frame, inverted, so that drawing it twice takes it away.
+  return Paint().WithSurface(dc, [&](Image& image) {
+    const auto flip = [&](LONG x, LONG y) {
+      if (x >= 0 && y >= 0 && x < LONG(image.width) && y < LONG(image.height) && (x + y) % 2 == 0) {
+        uint32_t& pixel = image.pixels[size_t(y) * image.width + size_t(x)];
+        pixel = ~pixel & 0xFFFFFF;
+      }
+    };
+    for (LONG x = rect->left; x < rect->right; ++x) {
+      flip(x, rect->top);
+      if (rect->bottom - 1 > rect->top) flip(x, rect->bottom - 1);
+    }
+    for (LONG y = rect->top + 1; y < rect->bottom - 1; ++y) {
+      flip(rect->left, y);
+      if (rect->right - 1 > rect->left) flip(rect->right - 1, y);
+    }
   }) || Fail(ERROR_INVALID_HANDLE);
 }
 

@@ -26,6 +26,19 @@ HBITMAP PaintObjects::CreateBitmap(Image pixels) {
   return bitmaps_.emplace(NewHandle<HBITMAP>(), std::move(pixels)).first->first;
 }
 
+HBITMAP PaintObjects::CreateMonochromeBitmap(uint32_t width, uint32_t height) {
+  std::lock_guard lock(mutex_);
+  const HBITMAP bitmap = CreateBitmap({width, height, std::vector<uint32_t>(size_t{width} * height)});
+  monochrome_.insert(bitmap);
+  return bitmap;
+}
+
+bool PaintObjects::DrawsMonochrome(HDC dc) {
+  std::lock_guard lock(mutex_);
+  const auto state = states_.find(dc);
+  return memoryDcs_.contains(dc) && state != states_.end() && monochrome_.contains(state->second.bitmap);
+}
+
 HBRUSH PaintObjects::CreateBrush(COLORREF colour) {
   std::lock_guard lock(mutex_);
   return brushes_.emplace(NewHandle<HBRUSH>(), colour).first->first;
@@ -39,6 +52,7 @@ std::optional<COLORREF> PaintObjects::ColourOf(HBRUSH brush) {
 
 bool PaintObjects::Delete(HGDIOBJ object) {
   std::lock_guard lock(mutex_);
+  monochrome_.erase(static_cast<HBITMAP>(object));
   return palettes_.erase(static_cast<HPALETTE>(object)) != 0 || bitmaps_.erase(static_cast<HBITMAP>(object)) != 0 ||
          brushes_.erase(static_cast<HBRUSH>(object)) != 0;
 }

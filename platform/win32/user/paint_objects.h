@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/adapter/image.h"
@@ -35,6 +36,10 @@ class PaintObjects {
   HPALETTE CreatePalette(std::vector<PALETTEENTRY> entries);
   std::optional<std::vector<PALETTEENTRY>> PaletteOf(HPALETTE palette);
   HBITMAP CreateBitmap(Image pixels);
+  // A bitmap of one bit a pixel: its pixels are black or white, and transfers to and from it convert colours.
+  HBITMAP CreateMonochromeBitmap(uint32_t width, uint32_t height);
+  // Whether the DC draws on a monochrome bitmap.
+  bool DrawsMonochrome(HDC dc);
   HBRUSH CreateBrush(COLORREF colour);
   std::optional<COLORREF> ColourOf(HBRUSH brush);
   // Any of the three kinds.
@@ -87,6 +92,7 @@ class PaintObjects {
   std::recursive_mutex mutex_;
   std::map<HPALETTE, std::vector<PALETTEENTRY>> palettes_;
   std::map<HBITMAP, Image> bitmaps_;
+  std::set<HBITMAP> monochrome_;
   std::map<HBRUSH, COLORREF> brushes_;
   std::map<HDC, PaintState> states_;
   std::map<HDC, bool> memoryDcs_;

@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <cstring>
+
+#include "common/escape.h"
 #include "platform/kernel/video_port.h"
 #include "platform/win32/controls/person.h"
 #include "platform/win32/controls/property_sheets.h"
@@ -99,6 +102,25 @@ void PageTest::Ok() {
 bool PageTest::ApplyEnabled() const { return IsWindowEnabled(GetDlgItem(panel_->Sheet(), sim::kApplyButton)) != FALSE; }
 
 void PageTest::FailRegistryWrites() { machine_->faults().Fail(sim::Service::kRegistryWrite, 0, 1000); }
+void PageTest::FailEscapes(uint64_t successes, uint64_t failures) {
+  machine_->faults().Fail(sim::Service::kEscape, successes, failures);
+}
+
+int PageTest::SendPacket(const std::string& device, uint32_t function, uint32_t index, const void* payload,
+                         uint32_t payloadSize, void* reply, uint32_t replySize) {
+  const HDC dc = CreateDCA(nullptr, device.c_str(), nullptr, nullptr);
+  if (dc == nullptr) return -1;
+  const EscapePacketHeader header{uint32_t{sizeof header} + payloadSize, function, index, 0};
+  std::vector<uint8_t> packet(header.size);
+  std::memcpy(packet.data(), &header, sizeof header);
+  if (payloadSize != 0) std::memcpy(packet.data() + sizeof header, payload, payloadSize);
+  const int status =
+      ExtEscape(dc, ZRV_ESCAPE_PACKET, static_cast<int>(packet.size()), reinterpret_cast<LPCSTR>(packet.data()),
+                static_cast<int>(replySize), static_cast<LPSTR>(reply));
+  DeleteDC(dc);
+  return status;
+}
+
 void PageTest::HealRegistryWrites() { machine_->faults().Heal(sim::Service::kRegistryWrite); }
 
 }  // namespace zrv::test

@@ -39,6 +39,11 @@ class PageTest : public testing::Test {
   bool ApplyEnabled() const;
   // Every write to the registry from now on fails, until healed.
   void FailRegistryWrites();
+  // Lets `successes` more escapes through, then fails the next `failures`.
+  void FailEscapes(uint64_t successes, uint64_t failures);
+  // Sends a packet to the display library as a page would, on a device context of the device; answers its status.
+  static int SendPacket(const std::string& device, uint32_t function, uint32_t index, const void* payload,
+                        uint32_t payloadSize, void* reply, uint32_t replySize);
   void HealRegistryWrites();
 
   HWND page = nullptr;

@@ -175,7 +175,7 @@ TEST_F(Tool, PicturesThePanelsPageAfterItsScript) {
   EXPECT_THAT(refused.output, HasSubstr(":1: not 'click N'"));
   const Outcome missing = Zrvsim("panel --page Monitor");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_THAT(missing.output, HasSubstr("no page Monitor; the panel has: zrvp3d zrvpevis zrvpinf"));
+  EXPECT_THAT(missing.output, HasSubstr("no page Monitor; the panel has: zrvp3d zrvpadj zrvpcfg zrvpevis zrvpinf"));
   std::filesystem::remove(script);
 }
 

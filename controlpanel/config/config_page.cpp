@@ -1,0 +1,339 @@
+// ConfigPage: the OpenGL profiles of the package's display, with the two options of the selected profile and the
+// device's own options. Every change stays on the page until Apply.
+#include "controlpanel/config/config_page.h"
+
+#include <prsht.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "controlpanel/config/profiles.h"
+#include "controlpanel/shared/adapter_state.h"
+#include "controlpanel/shared/banner.h"
+#include "controlpanel/shared/com_server.h"
+#include "controlpanel/shared/page_window.h"
+#include "controlpanel/shared/registry.h"
+
+namespace zrv::page {
+namespace {
+
+constexpr UINT kTemplate = 129;
+constexpr WORD kNewProfileDialog = 101;
+
+enum : int {
+  kList = 27,
+  kNew = 29,
+  kDelete = 30,
+  kEdit = 32,
+  kOptionsGroup = 33,
+  kNewName = 34,
+  kOptionB = 1033,
+  kDeviceOption = 1034,
+  kOverlay = 1035,
+  kOptionA = 1037,
+  kTabs = 1040,
+};
+
+enum : UINT {
+  kHelpBaseString = 1,
+  kOptionsCaptionString = 2,
+  kDeleteCaptionString = 3,
+  kDeleteQuestionString = 4,
+  kNameTakenCaptionString = 5,
+  kNameTakenString = 6,
+  kDefaultNameString = 7,
+  kHelpNameString = 8,
+  kNameUnusableString = 9,
+};
+
+constexpr std::array<std::pair<int, DWORD>, 7> kHelpTopics = {
+    {{kList, 1}, {kNew, 2}, {kDelete, 3}, {kEdit, 4}, {kOptionA, 5}, {kOptionB, 6}, {kDeviceOption, 7}}};
+
+std::string WithArgument(const std::string& format, const std::string& argument) {
+  std::string text = format;
+  const size_t at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, argument);
+  return text;
+}
+
+ProfileStore store;
+
+INT_PTR PageCfgNewProfileDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_WINDOWPOSCHANGING: {
+      const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (position != nullptr && (position->flags & SWP_SHOWWINDOW) != 0) SetFocus(GetDlgItem(dialog, kNewName));
+      return FALSE;
+    }
+    case WM_INITDIALOG: return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        char text[kLongestProfileName + 1] = {};
+        GetDlgItemTextA(dialog, kNewName, text, sizeof text);
+        const std::string name = text;
+        if (name.empty()) {
+          SetFocus(GetDlgItem(dialog, kNewName));
+        } else if (PageCfgProfileNameExists(store, name)) {
+          MessageBoxA(dialog, ResourceString(kNameTakenString).c_str(), ResourceString(kNameTakenCaptionString).c_str(),
+                      MB_ICONERROR);
+          SetFocus(GetDlgItem(dialog, kNewName));
+        } else if (!PageCfgProfileNameUsable(name)) {
+          MessageBoxA(dialog, ResourceString(kNameUnusableString).c_str(),
+                      ResourceString(kNameTakenCaptionString).c_str(), MB_ICONERROR);
+          SetFocus(GetDlgItem(dialog, kNewName));
+        } else {
+          store.workingProfile.name = name;
+          EndDialog(dialog, 1);
+        }
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, 2);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+class ConfigPage final : public pagekit::PropertyPage {
+ public:
+  ConfigPage() : PropertyPage(kTemplate) {}
+
+ protected:
+  void DoDataExchange(pagekit::DataExchange& exchange) override {
+    SubclassEraselessTab(Item(kTabs));
+    std::string caption = WithArgument(ResourceString(kOptionsCaptionString), store.workingProfile.name);
+    if (!exchange.Saving()) exchange.Text(kOptionsGroup, caption);
+    int a = store.workingProfile.optionA != 0 ? BST_CHECKED : BST_UNCHECKED;
+    int b = store.workingProfile.optionB != 0 ? BST_CHECKED : BST_UNCHECKED;
+    int device = store.deviceOptionBit != 0 ? BST_CHECKED : BST_UNCHECKED;
+    int overlay = store.forceIrisOverlay != 0 ? BST_CHECKED : BST_UNCHECKED;
+    exchange.Check(kOptionA, a);
+    exchange.Check(kOptionB, b);
+    exchange.Check(kDeviceOption, device);
+    exchange.Check(kOverlay, overlay);
+    if (exchange.Saving()) {
+      store.workingProfile.optionA = a == BST_CHECKED ? 1 : 0;
+      store.workingProfile.optionB = b == BST_CHECKED ? 1 : 0;
+      store.deviceOptionBit = device == BST_CHECKED ? 1 : 0;
+      store.forceIrisOverlay = overlay == BST_CHECKED ? 1 : 0;
+    }
+  }
+
+  BOOL OnInitDialog() override {
+    if (!store.consumerBoardMode) PageChooseRegistryRoute();
+    store.defaultProfile.name = ResourceString(kDefaultNameString);
+    store.deviceKeyPath = AdapterState().deviceKeyPath.c_str();
+    PageCfgLoadProfiles(store, Item(kList));
+    ShowProfileButtons();
+    helpFile = PageHelpFile(kHelpNameString);
+    helpBase = std::atoi(ResourceString(kHelpBaseString).c_str());
+    // The overlay option is only for a consumer board; its skinned look is not drawn.
+    ShowWindow(Item(kOverlay), store.consumerBoardMode ? SW_SHOW : SW_HIDE);
+    EnableProfileOptions(false);
+    UpdateData(false);
+    banner.CreatePalette();
+    return TRUE;
+  }
+
+  bool OnNotify(const NMHDR& header, LRESULT& result) override {
+    switch (header.code) {
+      case PSN_SETACTIVE:
+        result = 0;
+        if (PageCfgRestartNeed(store, store.workingProfile) != kNothingDiffers) MarkChanged();
+        return true;
+      case PSN_KILLACTIVE:
+      case PSN_RESET:
+        EnableProfileOptions(false);
+        result = 0;
+        return true;
+      case PSN_APPLY: {
+        EnableProfileOptions(false);
+        const int need = PageCfgApplyProfiles(store);
+        if ((need & kRestartNeeded) != 0) SendMessageA(GetParent(Window()), PSM_RESTARTWINDOWS, 0, 0);
+        result = PSNRET_NOERROR;
+        return true;
+      }
+      default: return PropertyPage::OnNotify(header, result);
+    }
+  }
+
+  bool OnCommand(WORD id, WORD code, HWND) override {
+    if (id == kList) {
+      if (code == LBN_SELCHANGE) OnSelectProfile();
+      return true;
+    }
+    if (code != BN_CLICKED) return false;
+    switch (id) {
+      case kNew: OnNewProfile(); return true;
+      case kDelete: OnDeleteProfile(); return true;
+      case kEdit:
+        EnableProfileOptions(true);
+        SetFocus(Item(kOptionA));
+        return true;
+      case kOptionA:
+      case kOptionB: OnProfileOption(); return true;
+      case kDeviceOption: OnDeviceOption(); return true;
+      case kOverlay:
+        EnableProfileOptions(false);
+        UpdateData(true);
+        UpdateData(false);
+        MarkChanged();
+        return true;
+      default: return false;
+    }
+  }
+
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override {
+    handled = true;
+    switch (message) {
+      case WM_PAINT: ValidateRect(Window(), nullptr); return 0;
+      case WM_ERASEBKGND: {
+        if (!store.consumerBoardMode) {
+          RECT client{};
+          GetClientRect(Window(), &client);
+          banner.Paint(reinterpret_cast<HDC>(wParam), client);
+        }
+        return TRUE;
+      }
+      case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;
+      case WM_PALETTECHANGED: return banner.OnPaletteChanged(Window());
+      case WM_CONTEXTMENU:
+      case WM_HELP: {
+        POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        HWND window = reinterpret_cast<HWND>(wParam);
+        if (message == WM_HELP) {
+          const auto* request = reinterpret_cast<const HELPINFO*>(lParam);
+          if (request == nullptr) return TRUE;
+          point = request->MousePos;
+          window = static_cast<HWND>(request->hItemHandle);
+        }
+        const DWORD topic = HelpTopic(point);
+        if (!helpFile.empty() && topic != 0) {
+          WinHelpA(window, helpFile.c_str(), HELP_CONTEXTPOPUP, topic + static_cast<DWORD>(helpBase));
+        }
+        return TRUE;
+      }
+      default: handled = false; return 0;
+    }
+  }
+
+ private:
+  void MarkChanged() { SendMessageA(GetParent(Window()), PSM_CHANGED, reinterpret_cast<WPARAM>(Window()), 0); }
+
+  void EnableProfileOptions(bool on) {
+    EnableWindow(Item(kOptionA), on);
+    EnableWindow(Item(kOptionB), on);
+  }
+
+  bool IsDefault(const ProfileRecord& profile) const { return profile.name == store.defaultProfile.name; }
+
+  // Delete and Edit as the selected profile allows.
+  void ShowProfileButtons() {
+    if (IsDefault(store.workingProfile)) {
+      EnableWindow(Item(kDelete), FALSE);
+      EnableWindow(Item(kEdit), FALSE);
+    } else {
+      EnableWindow(Item(kDelete), store.workingProfile.deleteable != 0);
+      EnableWindow(Item(kEdit), TRUE);
+    }
+  }
+
+  void StoreWorkingProfile() {
+    PageCfgNormalizeProfile(store.workingProfile);
+    store.profiles[size_t(store.selectedProfile)] = store.workingProfile;
+  }
+
+  void OnSelectProfile() {
+    EnableProfileOptions(false);
+    const auto selection = static_cast<int>(SendMessageA(Item(kList), LB_GETCURSEL, 0, 0));
+    if (selection < 0 || selection >= static_cast<int>(store.profiles.size())) return;
+    store.workingProfile = store.profiles[size_t(selection)];
+    UpdateData(false);
+    if (selection == store.selectedProfile) return;
+    store.selectedProfile = selection;
+    MarkChanged();
+    ShowProfileButtons();
+  }
+
+  void OnNewProfile() {
+    EnableProfileOptions(false);
+    const INT_PTR result = DialogBoxParamA(Application().ResourceInstance(), MAKEINTRESOURCEA(kNewProfileDialog),
+                                           Window(), PageCfgNewProfileDlgProc, 0);
+    if (result != 1) return;
+    store.workingProfile.deleteable = 1;
+    store.profiles.push_back(store.workingProfile);
+    SendMessageA(Item(kList), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(store.workingProfile.name.c_str()));
+    store.selectedProfile = static_cast<int>(SendMessageA(Item(kList), LB_GETCOUNT, 0, 0)) - 1;
+    SendMessageA(Item(kList), LB_SETCURSEL, static_cast<WPARAM>(store.selectedProfile), 0);
+    UpdateData(false);
+    MarkChanged();
+    EnableWindow(Item(kDelete), TRUE);
+    EnableWindow(Item(kEdit), TRUE);
+  }
+
+  void OnDeleteProfile() {
+    EnableProfileOptions(false);
+    const std::string question = WithArgument(ResourceString(kDeleteQuestionString), store.workingProfile.name);
+    if (MessageBoxA(Window(), question.c_str(), ResourceString(kDeleteCaptionString).c_str(),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      return;
+    }
+    // The default profile is never deleted: its Delete button stays disabled.
+    if (store.selectedProfile <= 0 || store.selectedProfile >= static_cast<int>(store.profiles.size())) return;
+    store.profiles.erase(store.profiles.begin() + store.selectedProfile);
+    SendMessageA(Item(kList), LB_DELETESTRING, static_cast<WPARAM>(store.selectedProfile), 0);
+    if (store.selectedProfile >= static_cast<int>(store.profiles.size())) {
+      store.selectedProfile = static_cast<int>(store.profiles.size()) - 1;
+    }
+    SendMessageA(Item(kList), LB_SETCURSEL, static_cast<WPARAM>(store.selectedProfile), 0);
+    store.workingProfile = store.profiles[size_t(store.selectedProfile)];
+    UpdateData(false);
+    MarkChanged();
+    if (IsDefault(store.workingProfile)) {
+      SetFocus(Item(kNew));
+      EnableWindow(Item(kDelete), FALSE);
+      EnableWindow(Item(kEdit), FALSE);
+    } else {
+      EnableWindow(Item(kEdit), TRUE);
+      EnableWindow(Item(kDelete), store.workingProfile.deleteable != 0);
+      if (store.workingProfile.deleteable == 0) SetFocus(Item(kNew));
+    }
+  }
+
+  void OnProfileOption() {
+    UpdateData(true);
+    StoreWorkingProfile();
+    MarkChanged();
+  }
+
+  void OnDeviceOption() {
+    EnableProfileOptions(false);
+    UpdateData(true);
+    StoreWorkingProfile();
+    MarkChanged();
+  }
+
+  DWORD HelpTopic(POINT point) const {
+    for (const auto& [id, topic] : kHelpTopics) {
+      RECT rect{};
+      const HWND control = Item(id);
+      if (control != nullptr && GetWindowRect(control, &rect) && PtInRect(&rect, point)) return topic;
+    }
+    return 0;
+  }
+
+  std::string helpFile;
+  int helpBase = 0;
+  PageBanner banner;
+};
+
+}  // namespace
+
+ProfileStore& ConfigProfiles() { return store; }
+
+pagekit::PropertyPage* NewConfigPage() { return new ConfigPage; }
+
+}  // namespace zrv::page

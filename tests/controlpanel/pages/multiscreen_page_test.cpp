@@ -1,0 +1,76 @@
+#include <gmock/gmock.h>
+
+#include "common/vox_escape_records.h"
+#include "common/vox_escapes.h"
+#include "platform/win32/controls/property_sheets.h"
+#include "tests/controlpanel/pages/page_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+constexpr char kHooks[] = R"(SOFTWARE\DENTROVA\QVLZEHOOKS)";
+constexpr int kClone = 1064;
+
+class MultiScreenPage : public PageTest {
+ protected:
+  static bool Attached(int number) {
+    DISPLAY_DEVICEA device{};
+    device.cb = sizeof device;
+    return EnumDisplayDevicesA(nullptr, static_cast<DWORD>(number), &device, 0) &&
+           (device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0;
+  }
+  static VoxControllerConfig Controller(uint32_t index) {
+    VoxControllerConfig record{};
+    record.size = sizeof record;
+    EXPECT_EQ(SendPacket(R"(\\.\DISPLAY1)", VOX_ESC_GET_CONTROLLER_CONFIG, index, &record, sizeof record, &record,
+                         sizeof record),
+              0);
+    return record;
+  }
+};
+
+TEST_F(MultiScreenPage, IsOfferedOnlyWhenTwoHeadsDriveBothKindsOfDisplay) {
+  Boot(false);
+  Open("zrvpinf");
+  EXPECT_THAT(Owners(), Contains("zrvpadj"));
+  EXPECT_THAT(Owners(), Not(Contains("zrvpmscr")));
+  TearDown();
+  Boot(true);
+  // The page does not depend on the device the panel was opened for.
+  Open("zrvpinf", R"(\\.\DISPLAY2)");
+  EXPECT_THAT(Owners(), Contains("zrvpmscr"));
+}
+
+// The second head starts as an extended desktop. Clone on detaches it, keeps what turning clone off needs, and
+// closes the sheet, whose display configuration no longer holds.
+TEST_F(MultiScreenPage, CloneOnDetachesTheExtendedDesktop) {
+  Boot(true);
+  ASSERT_TRUE(Attached(1));
+  ASSERT_NE(Open("zrvpmscr"), nullptr);
+  EXPECT_FALSE(Checked(kClone));
+  Click(kClone);
+  EXPECT_TRUE(ApplyEnabled());
+  Apply();
+  EXPECT_TRUE(sim::IsSheetClosed(GetParent(page)));
+  EXPECT_FALSE(Attached(1));
+  EXPECT_EQ(Value("RestoreLargeDesktop", kHooks), sim::RegistryValue::Dword(1));
+  EXPECT_EQ(Value("SwitchPrimary", kHooks), sim::RegistryValue::Dword(0));
+  EXPECT_NE(Controller(0).displays, 0u);
+}
+
+TEST_F(MultiScreenPage, ApplyWithoutAChangeSendsNothingAndLeavesTheSheetOpen) {
+  Boot(true);
+  ASSERT_NE(Open("zrvpmscr"), nullptr);
+  Click(kClone);
+  Click(kClone);
+  Apply();
+  EXPECT_FALSE(sim::IsSheetClosed(GetParent(page)));
+  EXPECT_TRUE(Attached(1));
+  EXPECT_EQ(Value("SwitchPrimary", kHooks), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zrv::test
