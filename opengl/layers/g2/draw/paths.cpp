@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g1/validate.h"
 #include "opengl/layers/g2/arrays/draw_entries.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/draw/wrap.h"
@@ -48,6 +49,7 @@ namespace {
 using namespace g2;
 
 constexpr uint32_t kFirstUnitOnly = 1;
+constexpr uint32_t kSampledUnits = 3;  // The units whose textures the card fetches.
 
 bool HasTarget(const GlContext& ctx, uint32_t unit) {
   return ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
@@ -74,21 +76,40 @@ bool EngineRunsShader(GlContext& ctx) {
   return lock && G2VertexShaderRunsOnEngine(ctx);
 }
 
-// The engine transforms for the first texture unit alone, without vertex blending, per-vertex fog coordinates,
-// unfilled polygons or spots at infinity, unless a shader does the transforming; it only fills.
+// The card samples, on its first three units, textures that lie in video memory and that it can filter as GL does:
+// neither cube maps nor volumes, no border, the whole range of levels.
+bool EngineSamples(GlContext& ctx) {
+  bool textured = false;
+  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture == nullptr) continue;
+    if (unit >= kSampledUnits || texture->IsCubeMap() || texture->dimensions == 3 || texture->generateMipmap ||
+        !G1CanSampleTexture(ctx, unit)) {
+      return false;
+    }
+    textured = true;
+  }
+  if (textured) ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
+  return !textured || ctx.path->BoundTexturesValid;
+}
+
+// A shader's coordinates reach the card only for the units that it samples with.
+bool EngineTakesShaderCoordinates(const GlContext& ctx) {
+  return !ctx.enables->Has(Enable2::kFragmentShading) || (ctx.features->fragmentTexCoordUnits >> kSampledUnits) == 0;
+}
+
+// The engine transforms without vertex blending, per-vertex fog coordinates, unfilled polygons or spots at infinity,
+// unless a shader does the transforming; it only fills.
 bool EngineCanTransform(GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
   if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return false;
-  if (enables.Has(Enable2::kFragmentShading)) return false;
+  if (!EngineSamples(ctx) || !EngineTakesShaderCoordinates(ctx)) return false;
   if (enables.Has(Enable2::kVertexShading)) return EngineRunsShader(ctx);
   if (LightsASpotAtInfinity(ctx)) return false;
   if (enables.Has(Enable::kVertexBlend)) return false;
   if (enables.Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
-  for (uint32_t unit = kFirstUnitOnly; unit < kTextureUnitSlots; ++unit) {
-    if (HasTarget(ctx, unit)) return false;
-  }
   return true;
 }
 
@@ -224,6 +245,8 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
 }
 
 bool G2SelectTransformPath(GlContext& ctx) {
+  // The path depends on what each unit samples, which either validation may have yet to find.
+  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) SwResolveUnitTexture(ctx, unit);
   const bool software = !EngineCanTransform(ctx);
   G2SetVertexMode(ctx, software ? VertexMode::kProcessor : VertexMode::kFixedFunction);
   return ctx.path->SoftwareTransformActive = software;
