@@ -32,11 +32,13 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -87,15 +89,36 @@ bool EngineSamples(GlContext& ctx) {
         !G1CanSampleTexture(ctx, unit)) {
       return false;
     }
+    // The engine transforms and generates the first unit's coordinates only.
+    const bool identity = ctx.transform->TextureMatrix(unit).matrix.type == MATRIX_TYPE_IDENTITY;
+    if (unit > 0 && (!identity || HasGeneration(ctx, unit))) return false;
     textured = true;
   }
   if (textured) ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
   return !textured || ctx.path->BoundTexturesValid;
 }
 
-// A shader's coordinates reach the card only for the units that it samples with.
-bool EngineTakesShaderCoordinates(const GlContext& ctx) {
-  return !ctx.enables->Has(Enable2::kFragmentShading) || (ctx.features->fragmentTexCoordUnits >> kSampledUnits) == 0;
+// The card's units fetch with their own coordinates in one pass: a shader that takes another unit's, passes
+// coordinates on as a colour or runs two passes is drawn on the processor.
+bool CardRunsFragmentShader(const FragmentShaderRecord& shader) {
+  if (shader.passCount != 1) return false;
+  for (uint32_t reg = 0; reg < kFragmentShaderRegisters; ++reg) {
+    const FragmentShaderRoute& route = shader.routes[0][reg];
+    if (!route.used) continue;
+    const bool ownCoordinates = route.source == GL_TEXTURE0_ARB + reg;
+    const bool plain = route.swizzle == GL_SWIZZLE_STR_ZRV || route.swizzle == GL_SWIZZLE_STQ_ZRV;
+    if (route.kind != RouteKind::kSampleMap || !ownCoordinates || !plain || reg >= kSampledUnits) return false;
+  }
+  return true;
+}
+
+bool EngineDrawsFragmentShader(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  // A program takes the place of an enabled shader, and has no form on this card.
+  if (!enables.Has(Enable2::kFragmentShading)) return true;
+  if (enables.Has(Enable2::kFragmentProgram) || !enables.Has(Enable2::kFragmentShader)) return false;
+  const HardwareLock lock(ctx.SharesObjects);
+  return lock && CardRunsFragmentShader(ctx.fragmentShaders->InForce());
 }
 
 // The engine transforms without vertex blending, per-vertex fog coordinates, unfilled polygons or spots at infinity,
@@ -105,7 +128,7 @@ bool EngineCanTransform(GlContext& ctx) {
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
   if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return false;
-  if (!EngineSamples(ctx) || !EngineTakesShaderCoordinates(ctx)) return false;
+  if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx)) return false;
   if (enables.Has(Enable2::kVertexShading)) return EngineRunsShader(ctx);
   if (LightsASpotAtInfinity(ctx)) return false;
   if (enables.Has(Enable::kVertexBlend)) return false;
