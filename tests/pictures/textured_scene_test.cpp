@@ -1,5 +1,5 @@
-// A scene textured in every format that the first generation's layer uploads, drawn by the card and by the software
-// rasteriser: the two pictures must agree.
+// A scene textured in every format that the first two generations' layers upload, drawn by the card and by the
+// software rasteriser: the two pictures must agree.
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gmock/gmock.h>
@@ -80,8 +80,15 @@ constexpr Tile kTiles[] = {
 constexpr uint32_t kSecondTile = 7;  // Whose texture the second unit takes.
 constexpr float kEnvironmentColour[] = {0.9f, 0.3f, 0.1f, 0.5f};
 
-class TexturedScene : public WglTest {
+// The second generation's card fetches no cube maps or volumes: their tiles go to the processor there.
+bool CardDraws(const Tile& tile, sim::Generation generation) {
+  return generation == sim::Generation::kG1 || (tile.target != GL_TEXTURE_3D && tile.target != GL_TEXTURE_CUBE_MAP_ARB);
+}
+
+class TexturedScene : public WglTest, public ::testing::WithParamInterface<sim::Generation> {
  protected:
+  TexturedScene() { config.adapter.generation = GetParam(); }
+
   // Draws the scene by the card or by the processor, with `meddle` run once the machine has booted.
   sim::Image Picture(bool bySoftware, const std::function<void()>& meddle = {}) {
     Set(gl::setting::kForceSoftware, bySoftware ? 1 : 0);
@@ -97,7 +104,9 @@ class TexturedScene : public WglTest {
     Draw();
     glFinish();
     machine().adapter().drawEngine().Watch(nullptr);
-    EXPECT_EQ(textures.size(), bySoftware ? 0 : std::size(kTiles)) << "every tile is drawn by the road that it tests";
+    const auto drawnByCard =
+        std::ranges::count_if(kTiles, [](const Tile& tile) { return CardDraws(tile, GetParam()); });
+    EXPECT_EQ(textures.size(), bySoftware ? 0 : drawnByCard) << "every tile is drawn by the road that it tests";
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     EXPECT_TRUE(SwapBuffers(dc()));
     sim::Image picture = WindowImage();
@@ -235,7 +244,7 @@ class TexturedScene : public WglTest {
   std::vector<GLuint> names_;
 };
 
-TEST_F(TexturedScene, TheCardAndTheSoftwareRasteriserDrawOnePicture) {
+TEST_P(TexturedScene, TheCardAndTheSoftwareRasteriserDrawOnePicture) {
   const sim::Image bySoftware = Picture(true);
   const sim::Image byCard = Picture(false);
   EXPECT_LE(ShareDiffering(byCard, bySoftware, 3), 0.01);
@@ -244,17 +253,22 @@ TEST_F(TexturedScene, TheCardAndTheSoftwareRasteriserDrawOnePicture) {
   EXPECT_GT(ShareDiffering(bySoftware, background, 3), 0.25) << "the tiles are drawn";
 }
 
-// The card reads a 32-bit format word of every texture as 16-bit: the pictures part.
-TEST_F(TexturedScene, AChangedFormatWordPartsThePictures) {
+// The card reads the format word of every 32-bit texture as 16-bit (the first generation's layer stores them in
+// BGRA order, the second's in RGBA order): the pictures part.
+TEST_P(TexturedScene, AChangedFormatWordPartsThePictures) {
   const sim::Image bySoftware = Picture(true);
   const sim::Image byCard = Picture(false, [this] {
     sim::Chip& chip = machine().adapter().chip();
     chip.OnWrite(0x716, [&chip](const sim::RegisterWrite& write) {
-      if ((write.value & 0x1F) == 6) chip.Stored(0x716) = (write.value & ~0x1Fu) | 4;
+      const uint32_t code = write.value & 0x1F;
+      if (code == 6 || code == 22) chip.Stored(0x716) = (write.value & ~0x1Fu) | 4;
     });
   });
   EXPECT_GT(ShareDiffering(byCard, bySoftware, 3), 0.01);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, TexturedScene, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
+                         [](const auto& info) { return "G" + std::to_string(static_cast<int>(info.param)); });
 
 }  // namespace
 }  // namespace zrv::test

@@ -104,10 +104,6 @@ class Generations : public TwoRoads, public ::testing::WithParamInterface<sim::G
   Generations() : TwoRoads(kPictureArea, GetParam()) {}
 };
 
-// Only the first generation: the second generation's layer does not yet give its units a context's textures, so that
-// card draws the floor without them.
-TEST_F(TwoRoads, TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(Showcase); }
-
 TEST_P(Generations, ALitFoggedStencilledBlendedSceneLooksTheSame) { ExpectTheRoadsAgree(LitFoggedStencilledScene); }
 
 TEST_P(Generations, AChangedBlendFactorShows) {
@@ -124,6 +120,9 @@ TEST_P(Generations, AChangedBlendFactorShows) {
 
 // On the cards whose engines transform the scene's vertices.
 class TransformingGenerations : public Generations {};
+
+// The third generation's card draws the showcase's floor in 16-bit runs with red and blue swapped.
+TEST_P(TransformingGenerations, TheShowcaseLooksTheSame) { ExpectTheRoadsAgree(Showcase); }
 
 // The first entry of the combined modelview and projection matrix, whose rows the first generation loads from vector
 // 16 on and the second from vector 0.

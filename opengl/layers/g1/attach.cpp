@@ -122,7 +122,30 @@ void InstallSurfaceProcs(LayerProcSlots& slots) {
   slots.GetDepthAddress = slots.GetStencilAddress = G1GetDepthAddress;
 }
 
-void InstallTextureProcs(LayerProcSlots& slots) {
+void G1InitContext(GlContext& ctx) {
+  G1InitRegisterDefaults(ctx);
+  SetLimits(ctx);
+  G1InstallStateHooks(ctx);
+  InstallStateProcs(*ctx.layer);
+  InstallSurfaceProcs(*ctx.layer);
+  G1InstallTextureProcs(*ctx.layer);
+  G1InstallPixelProcs(ctx);
+  HwInstallOcclusionProcs(ctx);
+  ctx.layer->UpdateObjectBuffer = G2UpdateObjectBuffer;
+
+  if (!ctx.settings->fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
+  ctx.path->BoundTexturesValid = true;
+  CoreMarkAllLightingParts(ctx);
+  G1InitDrawPaths(ctx);
+}
+
+}  // namespace
+
+size_t G1GetContextSize() { return sizeof(G1State); }
+
+size_t G1GetTextureDataSize() { return sizeof(TextureWords); }
+
+void G1InstallTextureProcs(LayerProcSlots& slots) {
   slots.SetTextureMinFilter = G1SetTextureMinFilter;
   slots.SetTextureMagFilter = G1SetTextureMagFilter;
   slots.SetTextureWrapS = G1SetTextureWrapS;
@@ -152,29 +175,6 @@ void InstallTextureProcs(LayerProcSlots& slots) {
   slots.WriteTextureSlice = G1WriteTextureSlice;
   slots.GenerateMipmaps = G1GenerateMipmaps;
 }
-
-void G1InitContext(GlContext& ctx) {
-  G1InitRegisterDefaults(ctx);
-  SetLimits(ctx);
-  G1InstallStateHooks(ctx);
-  InstallStateProcs(*ctx.layer);
-  InstallSurfaceProcs(*ctx.layer);
-  InstallTextureProcs(*ctx.layer);
-  G1InstallPixelProcs(ctx);
-  HwInstallOcclusionProcs(ctx);
-  ctx.layer->UpdateObjectBuffer = G2UpdateObjectBuffer;
-
-  if (!ctx.settings->fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
-  ctx.path->BoundTexturesValid = true;
-  CoreMarkAllLightingParts(ctx);
-  G1InitDrawPaths(ctx);
-}
-
-}  // namespace
-
-size_t G1GetContextSize() { return sizeof(G1State); }
-
-size_t G1GetTextureDataSize() { return sizeof(TextureWords); }
 
 bool G1AttachContext(GlContext& ctx) {
   G1State& state = ConstructLayerState<G1State>(ctx);

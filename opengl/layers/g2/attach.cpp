@@ -22,7 +22,9 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/common/tiling.h"
+#include "opengl/layers/g1/attach.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/layers/g1/texture_words.h"
 #include "opengl/layers/g2/accumulation.h"
 #include "opengl/layers/g2/array_draw_state.h"
 #include "opengl/layers/g2/bitmaps.h"
@@ -168,6 +170,7 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.EmitBlitSetup = G1EmitBlit;
   slots.UpdateObjectBuffer = G2UpdateObjectBuffer;
   slots.ChooseRasterPath = G2ChooseRasterPath;
+  G1InstallTextureProcs(slots);
   slots.SelectPrimitivePaths = G2SelectPrimitivePaths;
   InstallReadPixels(ctx);
   HwInstallOcclusionProcs(ctx);
@@ -235,7 +238,8 @@ void G2InitContext(GlContext& ctx) {
 
 size_t G2GetContextSize() { return sizeof(G2State); }
 
-size_t G2GetTextureDataSize() { return sizeof(g2::TextureWords); }
+// The units' words are the first generation's, and so are the procedures that keep them in the texture.
+size_t G2GetTextureDataSize() { return sizeof(g1::TextureWords); }
 
 void G2EmitStartupControl(GlContext& ctx) {
   if (ctx.settings->forceSoftware) return;

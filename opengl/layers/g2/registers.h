@@ -90,6 +90,9 @@ inline constexpr uint32_t kCopyCacheFlush = 3;
 inline constexpr Register kBlitCacheControl{0xD0B};
 inline constexpr uint32_t kBlitCacheFlush = 0xF;
 inline constexpr Register kTexCoord0{0x8E8};  // s, t of the first unit.
+// The coordinates of the units whose textures the card fetches, four registers each from the first unit's.
+inline constexpr uint32_t kFetchedUnits = 3;
+constexpr Register TexCoordRegister(uint32_t unit) { return {kTexCoord0.index + 4 * unit}; }
 inline constexpr Register kFogFactor{0x901};
 inline constexpr Register kColor{0x910};         // Three or four floats.
 inline constexpr Register kPackedColor{0x923};   // Red in the low byte.
@@ -248,7 +251,6 @@ constexpr uint32_t Shift(uint32_t unit) { return kUnitBits * unit; }
 namespace texture_filter {
 using Bits4To1 = BitField<4, 1>;               // Above 2 on a lone unit 0, unit 1 takes the companion format.
 using Bit2 = Bit<2>;                           // Clear, the unit needs its half of the texture cache.
-using OneLevel = BitField<29, 27>;             // Cleared for a texture of one level.
 inline constexpr uint32_t kOverridden = 0x1F;  // What the filter override clears.
 }  // namespace texture_filter
 
@@ -266,6 +268,9 @@ inline constexpr uint32_t kOverridden = 0xFFFF00;  // What the filter override c
 
 namespace texture_lod {
 using LookupKind = BitField<18, 16>;
+using DepthLog2 = BitField<11, 9>;  // Of a volume, with the levels below its base and whether it has any.
+using LastLevel = BitField<3, 0>;
+using Mipmapped = Bit<4>;
 inline constexpr uint32_t kPlane = 0, kCube = 1, kVolume = 2, kProjective = 3;
 using Bias = BitField<31, 19>;
 }  // namespace texture_lod

@@ -99,17 +99,6 @@ struct RegisterShadow {
   TclShadow tcl;
 };
 
-// The hardware words of a texture object, which the texture procedures keep.
-struct TextureWords {
-  uint32_t filter = 0;
-  uint32_t format = 0;
-  uint32_t address = 0;
-  uint32_t border = 0;
-  uint32_t cubeFace0 = 0;
-  std::array<uint32_t, kCubeFaceWords> cubeFaces{};
-  std::array<uint32_t, 2> size{};  // Of a rectangle texture: the size, then the pitch.
-};
-
 // Up to eight words of two fields each.
 struct ArrayFormatList {
   std::array<uint32_t, 8> words{};

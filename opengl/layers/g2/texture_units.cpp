@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "opengl/layers/g1/texture_words.h"
 #include "opengl/layers/g2/combine.h"
 #include "opengl/layers/g2/fragment_shader.h"
 #include "opengl/state/context_settings.h"
@@ -14,10 +15,10 @@ namespace {
 
 using namespace g2;
 
-// A texture that the layer's texture procedures have not described yet has no words.
-const TextureWords& WordsOf(const TextureObject& texture) {
-  static constexpr TextureWords kUndescribed{};
-  return texture.layerData ? *static_cast<const TextureWords*>(texture.layerData) : kUndescribed;
+// The words that the texture procedures keep in a texture are the first generation's (one layout for both).
+const g1::TextureWords& WordsOf(const TextureObject& texture) {
+  static constexpr g1::TextureWords kUndescribed{};
+  return texture.layerData ? g1::WordsOf(texture) : kUndescribed;
 }
 
 // The environment's stage words are chosen by mode and by the base format of the texture, in this order.
@@ -109,6 +110,15 @@ UnitStage FixedFunctionStage(const GlContext& ctx, uint32_t unit, const TextureO
 
 const TextureObject* SampledTexture(const GlContext& ctx, uint32_t unit) { return ctx.texture->unitTexture[unit]; }
 
+// A volume's depth and the levels below its base, in the unit's level-of-detail word.
+void SetVolumeFields(uint32_t& levelOfDetail, const TextureObject& texture) {
+  const TextureLevel& base = *texture.levels[g1::BaseLevelOf(texture)];
+  const uint32_t levelsBelow = std::max(texture.LastLevel() - g1::BaseLevelOf(texture), 0);
+  texture_lod::DepthLog2::Set(levelOfDetail, g1::CeilLog2(base.depth));
+  texture_lod::LastLevel::Set(levelOfDetail, levelsBelow);
+  texture_lod::Mipmapped::Set(levelOfDetail, levelsBelow > 0);
+}
+
 template <uint32_t unit>
 void G2UpdateTextureUnit(GlContext& ctx) {
   G2State& state = G2(ctx);
@@ -127,13 +137,13 @@ void G2UpdateTextureUnit(GlContext& ctx) {
     return;
   }
 
-  const TextureWords& source = WordsOf(*texture);
+  const g1::TextureWords& source = WordsOf(*texture);
   const TextureEnvRecord& env = ctx.texture->units[unit].env;
   coordinates = (coordinates & ~coordinateField) | input_coordinates::kFromUnit << input_coordinates::Shift(unit);
   shadow.pixelControl |= enable;
-  words.filter = source.filter;
-  words.format = texture_format::Unit::With(source.format, 0);
-  words.address = source.address;
+  words.filter = source.sampler.filter;
+  words.format = texture_format::Unit::With(source.sampler.format, 0);
+  words.address = source.sampler.address;
   state.bumpEnvironmentMask &= ~(1u << unit);
   if (env.mode == GL_COMBINE) G2SetupCombineEnvironment(ctx, unit);
 
@@ -144,21 +154,22 @@ void G2UpdateTextureUnit(GlContext& ctx) {
   const bool volume = texture->targetIndex == kTexture3D;
   using namespace texture_lod;
   LookupKind::Set(words.levelOfDetail, volume ? kVolume : cube ? kCube : kPlane);
+  if (volume) SetVolumeFields(words.levelOfDetail, *texture);
   shadow.rasterB = (shadow.rasterB & ~raster_b::UnitTarget(unit)) | (volume || cube ? 1u : 0u)
                                                                         << raster_b::UnitTargetShift(unit);
   if (cube) {
-    words.cubeFace0 = source.cubeFace0;
-    words.cubeFaces = source.cubeFaces;
+    // The six faces in order: the first, then the five that the texture keeps beside its base address.
+    words.cubeFace0 = source.cubeFaces[0];
+    std::copy(source.cubeFaces.begin() + 1, source.cubeFaces.end(), words.cubeFaces.begin());
+    words.cubeFaces.back() = source.sampler.address;
     state.dirty[1] |= dirty1::CubeFaces(unit);
-  } else if (!volume && texture->levelCount <= 1) {
-    texture_filter::OneLevel::Set(words.filter, 0);
   }
   if (ctx.settings->textureFilterOverride) {
     words.filter &= ~texture_filter::kOverridden;
     words.format &= ~texture_format::kOverridden;
   }
   if (texture->targetIndex == kTextureRectangle) {
-    words.size = source.size;
+    words.size = {source.rectangle.size, source.rectangle.pitch};
     state.dirty[2] |= dirty2::Size(unit);
   }
   state.dirty[1] |= dirty1::Unit(unit);

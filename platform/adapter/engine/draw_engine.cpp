@@ -40,6 +40,7 @@ constexpr uint32_t kStreamedFormat = 1u << 31 | 1u << 18;
 constexpr uint32_t kCurrentColour = 0x910;  // Four floats, red first.
 constexpr uint32_t kCurrentPackedColour = 0x923;
 constexpr uint32_t kCurrentTexCoord0 = 0x8E8;        // s, t, r, q: a write of s takes r back to 0 and q to 1.
+constexpr uint32_t kTexCoordStep = 4;                // The second generation's next units follow.
 constexpr uint32_t kCurrentSecondaryColour = 0x8CC;  // Four floats.
 constexpr uint32_t kCurrentFogFactor = 0x901;
 constexpr uint32_t kVertexPosition = 0x924;  // x, y, z: the write of z completes the vertex.
@@ -169,10 +170,15 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
       if (component == 0) colour_[3] = 1;
       NoteColour();
     });
-    chip.OnWrite(kCurrentTexCoord0 + component, [this, component](const RegisterWrite& write) {
-      texCoord0_[component] = std::bit_cast<float>(write.value);
-      if (component == 0) texCoord0_[2] = 0, texCoord0_[3] = 1;
-    });
+    const uint32_t units = chip.board().generation == Generation::kG2 ? texCoords_.size() : 1;
+    for (uint32_t unit = 0; unit < units; ++unit) {
+      chip.OnWrite(kCurrentTexCoord0 + kTexCoordStep * unit + component,
+                   [this, unit, component](const RegisterWrite& write) {
+                     std::array<float, 4>& coordinates = texCoords_[unit];
+                     coordinates[component] = std::bit_cast<float>(write.value);
+                     if (component == 0) coordinates[2] = 0, coordinates[3] = 1;
+                   });
+    }
   }
   chip.OnWrite(kCurrentPackedColour, [this](const RegisterWrite& write) {
     for (uint32_t component = 0; component < 4; ++component)
@@ -232,7 +238,7 @@ void DrawEngine::Reset() {
   if (secondRenderer_) secondRenderer_->Reset();
   streamed_.reset();
   colour_ = {0, 0, 0, 1};
-  texCoord0_ = {0, 0, 0, 1};
+  texCoords_.fill({0, 0, 0, 1});
   if (shaderInputs_) shaderInputs_->Reset();
   if (thirdEngine_) thirdEngine_->Reset();
 }
@@ -429,12 +435,15 @@ void DrawEngine::AddStreamedVertices(Dwords data, bool withNormals) {
   }
 }
 
-// The first unit's coordinates go as s, t and q; the secondary colour and fog factor are read as the renderer needs.
+// Each unit's coordinates go as s, t and q; the secondary colour and fog factor are read as the renderer needs.
 void DrawEngine::TakeCurrentValues(DrawVertex& vertex) const {
   const auto stored = [this](uint32_t index) { return std::bit_cast<float>(chip_.Stored(index)); };
   vertex.colour = colour_;
-  vertex.texCoord[0] = {texCoord0_[0], texCoord0_[1], texCoord0_[3], 0};
+  vertex.texCoord[0] = {texCoords_[0][0], texCoords_[0][1], texCoords_[0][3], 0};
   if (chip_.board().generation != Generation::kG2) return;
+  for (size_t unit = 1; unit < texCoords_.size(); ++unit) {
+    vertex.texCoord[unit] = {texCoords_[unit][0], texCoords_[unit][1], texCoords_[unit][3], 0};
+  }
   vertex.secondaryColour = {stored(kCurrentSecondaryColour), stored(kCurrentSecondaryColour + 1),
                             stored(kCurrentSecondaryColour + 2), stored(kCurrentSecondaryColour + 3)};
   vertex.fog[0] = stored(kCurrentFogFactor);

@@ -89,7 +89,8 @@ class DrawEngine final : public Unit {
   std::function<void(const Draw&)> watcher_;
   std::optional<Draw> streamed_;
   std::array<float, 4> colour_{0, 0, 0, 1};
-  std::array<float, 4> texCoord0_{0, 0, 0, 1};  // s, t, r, q
+  // s, t, r, q of each unit; the second generation's units 1 and 2 take their own.
+  std::array<std::array<float, 4>, 3> texCoords_{{{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}};
 };
 
 }  // namespace sim

@@ -80,29 +80,33 @@ struct DirectNormal {
   }
 };
 
-// The first unit's coordinates. One of four components marks the unit's q for the preamble.
+// The coordinates of a unit that the card fetches for. One of four components marks the unit's q for the preamble.
 struct DirectTexCoord {
-  template <size_t kCount, typename T>
-  static void Take(const T* v) {
-    GlContext& ctx = CurrentContext();
+  template <size_t kCount>
+  static void Write(GlContext& ctx, uint32_t unit, const Vec4& st) {
     G2State& state = G2(ctx);
-    const Vec4 st = PlainVector<kCount>(v);
-    ctx.current->texCoords[0] = st;
-    state.attributePackets.texCoord0 = nullptr;
+    ctx.current->texCoords[unit] = st;
+    if (unit == 0) state.attributePackets.texCoord0 = nullptr;
     PacketWriter out = StreamWriter(ctx);
-    if constexpr (kCount <= 2) out.Write(kTexCoord0, st[kX], st[kY]);
-    if constexpr (kCount == 3) out.Write(kTexCoord0, st[kX], st[kY], st[kZ]);
-    if constexpr (kCount == 4) out.Write(kTexCoord0, st);
-    state.immediate.coordinateFlags |= kCount == 4 ? 1u << kQUnitsShift : 1u;
+    const Register first = TexCoordRegister(unit);
+    if constexpr (kCount <= 2) out.Write(first, st[kX], st[kY]);
+    if constexpr (kCount == 3) out.Write(first, st[kX], st[kY], st[kZ]);
+    if constexpr (kCount == 4) out.Write(first, st);
+    state.immediate.coordinateFlags |= (kCount == 4 ? 1u << kQUnitsShift : 1u) << unit;
     G2AfterDirectPacket(ctx);
   }
-  // The array elements of coordinates name their unit; only the first unit's reach the engine.
+  template <size_t kCount, typename T>
+  static void Take(const T* v) {
+    Write<kCount>(CurrentContext(), 0, PlainVector<kCount>(v));
+  }
+  // The other units' coordinates stay in the context.
   template <size_t kCount, typename T>
   static void Take(GLenum target, const T* v) {
     GlContext& ctx = CurrentContext();
     const auto unit = DecodeTextureUnit(target, ctx.limits->MaxTextureCoordUnits);
-    if (unit == 0u) return Take<kCount>(v);
-    if (unit) ctx.current->texCoords[*unit] = PlainVector<kCount>(v);
+    if (!unit) return;
+    if (*unit < kFetchedUnits) return Write<kCount>(ctx, *unit, PlainVector<kCount>(v));
+    ctx.current->texCoords[*unit] = PlainVector<kCount>(v);
   }
 };
 
@@ -123,6 +127,9 @@ void G2EmitCurrentAttributes(GlContext& ctx) {
   PacketWriter out = ReservePackets(ctx, kAttributePacketWords);
   G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current->color, ctx.current->normals[0],
                           ctx.current->texCoords[0]);
+  PacketWriter units = ReservePackets(ctx, (kFetchedUnits - 1) * PacketWords(4));
+  for (uint32_t unit = 1; unit < kFetchedUnits; ++unit)
+    units.Write(TexCoordRegister(unit), ctx.current->texCoords[unit]);
 }
 
 void G2WritePointSprites(GlContext& ctx, bool drawing) {

@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g1/validate.h"
 #include "opengl/layers/g2/arrays/draw_entries.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/draw/wrap.h"
@@ -31,11 +32,13 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/finish.h"
@@ -48,6 +51,7 @@ namespace {
 using namespace g2;
 
 constexpr uint32_t kFirstUnitOnly = 1;
+constexpr uint32_t kSampledUnits = 3;  // The units whose textures the card fetches.
 
 bool HasTarget(const GlContext& ctx, uint32_t unit) {
   return ctx.enables->TexImageUnitEnables[unit].Any(UnitEnable::kAnyTarget);
@@ -74,21 +78,61 @@ bool EngineRunsShader(GlContext& ctx) {
   return lock && G2VertexShaderRunsOnEngine(ctx);
 }
 
-// The engine transforms for the first texture unit alone, without vertex blending, per-vertex fog coordinates,
-// unfilled polygons or spots at infinity, unless a shader does the transforming; it only fills.
+// The card samples, on its first three units, textures that lie in video memory and that it can filter as GL does:
+// neither cube maps nor volumes, no border, the whole range of levels.
+bool EngineSamples(GlContext& ctx) {
+  bool textured = false;
+  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture == nullptr) continue;
+    if (unit >= kSampledUnits || texture->IsCubeMap() || texture->dimensions == 3 || texture->generateMipmap ||
+        !G1CanSampleTexture(ctx, unit)) {
+      return false;
+    }
+    // The engine transforms and generates the first unit's coordinates only.
+    const bool identity = ctx.transform->TextureMatrix(unit).matrix.type == MATRIX_TYPE_IDENTITY;
+    if (unit > 0 && (!identity || HasGeneration(ctx, unit))) return false;
+    textured = true;
+  }
+  if (textured) ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
+  return !textured || ctx.path->BoundTexturesValid;
+}
+
+// The card's units fetch with their own coordinates in one pass: a shader that takes another unit's, passes
+// coordinates on as a colour or runs two passes is drawn on the processor.
+bool CardRunsFragmentShader(const FragmentShaderRecord& shader) {
+  if (shader.passCount != 1) return false;
+  for (uint32_t reg = 0; reg < kFragmentShaderRegisters; ++reg) {
+    const FragmentShaderRoute& route = shader.routes[0][reg];
+    if (!route.used) continue;
+    const bool ownCoordinates = route.source == GL_TEXTURE0_ARB + reg;
+    const bool plain = route.swizzle == GL_SWIZZLE_STR_ZRV || route.swizzle == GL_SWIZZLE_STQ_ZRV;
+    if (route.kind != RouteKind::kSampleMap || !ownCoordinates || !plain || reg >= kSampledUnits) return false;
+  }
+  return true;
+}
+
+bool EngineDrawsFragmentShader(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  // A program takes the place of an enabled shader, and has no form on this card.
+  if (!enables.Has(Enable2::kFragmentShading)) return true;
+  if (enables.Has(Enable2::kFragmentProgram) || !enables.Has(Enable2::kFragmentShader)) return false;
+  const HardwareLock lock(ctx.SharesObjects);
+  return lock && CardRunsFragmentShader(ctx.fragmentShaders->InForce());
+}
+
+// The engine transforms without vertex blending, per-vertex fog coordinates, unfilled polygons or spots at infinity,
+// unless a shader does the transforming; it only fills.
 bool EngineCanTransform(GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
   if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return false;
-  if (enables.Has(Enable2::kFragmentShading)) return false;
+  if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx)) return false;
   if (enables.Has(Enable2::kVertexShading)) return EngineRunsShader(ctx);
   if (LightsASpotAtInfinity(ctx)) return false;
   if (enables.Has(Enable::kVertexBlend)) return false;
   if (enables.Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
-  for (uint32_t unit = kFirstUnitOnly; unit < kTextureUnitSlots; ++unit) {
-    if (HasTarget(ctx, unit)) return false;
-  }
   return true;
 }
 
@@ -224,6 +268,8 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
 }
 
 bool G2SelectTransformPath(GlContext& ctx) {
+  // The path depends on what each unit samples, which either validation may have yet to find.
+  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) SwResolveUnitTexture(ctx, unit);
   const bool software = !EngineCanTransform(ctx);
   G2SetVertexMode(ctx, software ? VertexMode::kProcessor : VertexMode::kFixedFunction);
   return ctx.path->SoftwareTransformActive = software;

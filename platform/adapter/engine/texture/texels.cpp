@@ -76,7 +76,8 @@ std::optional<TexelCode> TexelCodeOf(uint32_t code) {
     case TexelCode::kDxt1:
     case TexelCode::kDxt3:
     case TexelCode::kDxt5:
-    case TexelCode::kSignedPair: return TexelCode{code};
+    case TexelCode::kSignedPair:
+    case TexelCode::kAbgr8888: return TexelCode{code};
   }
   return std::nullopt;
 }
@@ -88,7 +89,8 @@ bool IsCompressed(TexelCode code) {
 uint32_t BytesPerElement(TexelCode code) {
   switch (code) {
     case TexelCode::kIntensity8: return 1;
-    case TexelCode::kArgb8888: return 4;
+    case TexelCode::kArgb8888:
+    case TexelCode::kAbgr8888: return 4;
     case TexelCode::kDxt1: return 8;
     case TexelCode::kDxt3:
     case TexelCode::kDxt5: return 16;
@@ -116,6 +118,8 @@ Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x, u
       return {Field(word, 8, 4), Field(word, 4, 4), Field(word, 0, 4), Field(word, 12, 4)};
     }
     case TexelCode::kArgb8888: return UnpackArgb(Word32(element, 0));
+    case TexelCode::kAbgr8888:
+      return {element[0] / 255.0f, element[1] / 255.0f, element[2] / 255.0f, element[3] / 255.0f};
     case TexelCode::kDxt1: return BlockColour(element, x, y, true);
     case TexelCode::kDxt3: {
       Rgba colour = BlockColour(element.subspan(8), x, y, false);

@@ -1,4 +1,4 @@
-// The texel formats of the first generation's texture units, and how one texel of each reads as a colour.
+// The texel formats of the first two generations' texture units, and how one texel of each reads as a colour.
 #pragma once
 
 #include <array>
@@ -22,6 +22,7 @@ enum class TexelCode : uint32_t {
   kDxt3 = 14,
   kDxt5 = 15,
   kSignedPair = 20,  // Two signed bytes in red and green, as bump maps hold them.
+  kAbgr8888 = 22,    // Red in the first byte, alpha in the last.
 };
 
 // None for a code that the units do not know.

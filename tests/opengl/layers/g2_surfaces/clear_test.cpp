@@ -194,10 +194,10 @@ TEST_F(G2RasterPath, TheProcessorIsHandedTheDepthBufferWhenItTakesOver) {
   glEnable(GL_DEPTH_TEST);
   Settle();
   EXPECT_THAT(Drawn(), SizeIs(0)) << "nothing while the engine transforms";
-  glActiveTextureARB(GL_TEXTURE1_ARB);
+  glActiveTextureARB(GL_TEXTURE3_ARB);
   const uint32_t texel = ~0u;
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
-  glEnable(GL_TEXTURE_2D);  // The engine transforms for the first unit alone.
+  glEnable(GL_TEXTURE_2D);  // The card fetches for the first three units alone.
   Settle();
   EXPECT_TRUE(ctx->path->SoftwareTransformActive);
   const std::vector<sim::Draw> drawn = Drawn();
