@@ -113,14 +113,14 @@ void PageMonRereadSettings(int times) {
 }
 
 const std::vector<MonitorModeEntry>* MonitorModeState::List(int group) const {
-  const auto& list = lists_[static_cast<size_t>(group)];
+  const auto& list = modeList[static_cast<size_t>(group)];
   return list ? &*list : nullptr;
 }
 
-void MonitorModeState::DropList(int group) { lists_[static_cast<size_t>(group)].reset(); }
+void MonitorModeState::DropList(int group) { modeList[static_cast<size_t>(group)].reset(); }
 
 bool MonitorModeState::BuildModeList(int group) {
-  auto& list = lists_[static_cast<size_t>(group)];
+  auto& list = modeList[static_cast<size_t>(group)];
   if (!list) list.emplace().reserve(kLongestList);
   list->clear();
   const DeviceDc dc;
@@ -153,8 +153,8 @@ bool MonitorModeState::BuildModeList(int group) {
 }
 
 bool MonitorModeState::GetMode(int group, size_t k, MonitorModeEntry& entry) {
-  if (!lists_[static_cast<size_t>(group)] && !BuildModeList(group)) return false;
-  const auto& list = *lists_[static_cast<size_t>(group)];
+  if (!modeList[static_cast<size_t>(group)] && !BuildModeList(group)) return false;
+  const auto& list = *modeList[static_cast<size_t>(group)];
   if (k >= list.size()) return false;
   entry = list[k];
   return true;

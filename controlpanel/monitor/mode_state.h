@@ -49,13 +49,12 @@ class MonitorModeState {
   const std::vector<MonitorModeEntry>* List(int group) const;
   void DropList(int group);
 
+  // Per display group, built on first use; nothing while it could not be built.
+  std::array<std::optional<std::vector<MonitorModeEntry>>, 4> modeList;
   DEVMODEA currentMode{};
   DEVMODEA selectedMode{};
   uint32_t secondAppliedRefresh = 0;
   MonitorModeEntry secondSelected;
-
- private:
-  std::array<std::optional<std::vector<MonitorModeEntry>>, 4> lists_;
 };
 
 // Reads the display settings of the device again and again, as the display panel does before and after a change, so

@@ -68,7 +68,6 @@ void MonitorPage::OnMonitorModeClicked() {
     SendMessageA(ModelTree(), TVM_SELECTITEM, TVGN_CARET,
                  reinterpret_cast<LPARAM>(standardDatabase.Manufacturers().front().treeItem));
   }
-  bool preview = true;
   if (chosen == kMonitorDetected) {
     if (AutoDetect()) {
       ShowMonitorMode(kMonitorDetected);
@@ -80,7 +79,6 @@ void MonitorPage::OnMonitorModeClicked() {
     SetFocus(Item(kModeByHand));
     ShowMonitorMode(kMonitorByHand);
     if (old != kMonitorCustom) return;
-    preview = true;
   } else {
     edid[tab].Clear();
     if (chosen == kMonitorCustom) {
@@ -90,10 +88,8 @@ void MonitorPage::OnMonitorModeClicked() {
     }
     ShowMonitorMode(chosen);
   }
-  if (preview) {
-    PreviewModes(true);
-    FitAfterChoice(true);
-  }
+  PreviewModes(true);
+  FitAfterChoice(true);
   FillRefreshCombo();
   UpdateData(false);
   SetModified();
@@ -285,8 +281,6 @@ bool MonitorPage::ConfirmModeChange(bool& restartNeeded, bool monitorChanged,
       ignoreDisplayChange = true;
       modeState.Apply(false);
       ignoreDisplayChange = false;
-      modeState.LoadCurrent();
-      FillRefreshCombo();
       return false;
     }
     modeState.LoadCurrent();
