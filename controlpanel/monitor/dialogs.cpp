@@ -21,8 +21,8 @@ constexpr UINT_PTR kSecondTimer = 2;
 constexpr uint32_t kPairWidth = 1920;
 constexpr uint32_t kPairHeight = 2400;
 constexpr uint32_t kPairBits = 32;
-constexpr DWORD kPairFields = DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS |
-                              DM_DISPLAYFREQUENCY;
+constexpr DWORD kPairFields =
+    DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY;
 constexpr DWORD kDetachFields = DM_POSITION | DM_PELSWIDTH | DM_PELSHEIGHT;
 constexpr DWORD kAttachedAndPrimary = DISPLAY_DEVICE_PRIMARY_DEVICE | DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
 
@@ -63,7 +63,10 @@ class MonitorDetectDialog {
  public:
   INT_PTR Procedure(HWND dialog, UINT message, WPARAM wParam) {
     switch (message) {
-      case WM_INITDIALOG: window_ = dialog; OnInitDialog(); return TRUE;
+      case WM_INITDIALOG:
+        window_ = dialog;
+        OnInitDialog();
+        return TRUE;
       case WM_TIMER:
         KillTimer(dialog, wParam);
         if (wParam == kFirstTimer) {
@@ -335,7 +338,8 @@ class HighResMonitorDialog {
 
   void RestoreModes() {
     WritePruning(primaryPruning_, secondaryPruning_);
-    DEVMODEA secondary = secondaryAttached_ ? secondaryCurrent_ : SettingsOf(secondary_.DeviceName, ENUM_CURRENT_SETTINGS);
+    DEVMODEA secondary =
+        secondaryAttached_ ? secondaryCurrent_ : SettingsOf(secondary_.DeviceName, ENUM_CURRENT_SETTINGS);
     if (secondaryAttached_) {
       secondary.dmFields = kPairFields;
     } else {

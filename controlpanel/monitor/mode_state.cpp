@@ -137,8 +137,8 @@ bool MonitorModeState::BuildModeList(int group) {
     const VoxEnumControllerModeRequest request{number, AdapterState().displayGroup[group & 1]};
     VoxModeAnswer answer{};
     answer.size = sizeof answer;
-    status = PageSendPacket(dc.get(), VOX_ESC_ENUM_CONTROLLER_MODE, 0, sizeof request, &request, sizeof answer,
-                            &answer);
+    status =
+        PageSendPacket(dc.get(), VOX_ESC_ENUM_CONTROLLER_MODE, 0, sizeof request, &request, sizeof answer, &answer);
     if (status != kPacketOk) break;
     if (answer.width >= kSmallestWidth && answer.height >= kSmallestHeight) {
       list->push_back({answer.width, answer.height, answer.refresh});
@@ -190,8 +190,8 @@ bool MonitorModeState::SelectionFitsBoth() const {
   const auto* first = List(0);
   const auto* second = List(1);
   if (first == nullptr || second == nullptr) return false;
-  return std::ranges::any_of(*first,
-                             [&](const auto& e) { return SameSize(e, selectedMode.dmPelsWidth, selectedMode.dmPelsHeight); }) &&
+  return std::ranges::any_of(
+             *first, [&](const auto& e) { return SameSize(e, selectedMode.dmPelsWidth, selectedMode.dmPelsHeight); }) &&
          std::ranges::any_of(*second,
                              [&](const auto& e) { return SameSize(e, secondSelected.width, secondSelected.height); });
 }
@@ -226,8 +226,8 @@ uint32_t MonitorModeState::BestRefresh(const DEVMODEA& mode, bool highest) {
 }
 
 bool MonitorModeState::FitSelection(const int* highest, bool keep) {
-  const bool sameSize = selectedMode.dmPelsWidth == currentMode.dmPelsWidth &&
-                        selectedMode.dmPelsHeight == currentMode.dmPelsHeight;
+  const bool sameSize =
+      selectedMode.dmPelsWidth == currentMode.dmPelsWidth && selectedMode.dmPelsHeight == currentMode.dmPelsHeight;
   const DWORD rate = sameSize ? selectedMode.dmDisplayFrequency : currentMode.dmDisplayFrequency;
   selectedMode = currentMode;
   selectedMode.dmDisplayFrequency = rate;
@@ -245,8 +245,8 @@ bool MonitorModeState::FitSelection(const int* highest, bool keep) {
 
 bool MonitorModeState::HasChanged() const {
   return selectedMode.dmDisplayFrequency != currentMode.dmDisplayFrequency ||
-         selectedMode.dmPelsWidth != currentMode.dmPelsWidth ||
-         selectedMode.dmPelsHeight != currentMode.dmPelsHeight || secondSelected.refresh != secondAppliedRefresh;
+         selectedMode.dmPelsWidth != currentMode.dmPelsWidth || selectedMode.dmPelsHeight != currentMode.dmPelsHeight ||
+         secondSelected.refresh != secondAppliedRefresh;
 }
 
 LONG MonitorModeState::Apply(bool useSelection) {
@@ -275,8 +275,7 @@ LONG MonitorModeState::Apply(bool useSelection) {
   std::array<VoxControllerConfig, 2> controllers{};
   for (uint32_t controller = 0; controller < 2; ++controller) {
     // A record that could not be read is not sent back in its place.
-    if (PageExchangeRecord(dc.get(), VOX_ESC_GET_CONTROLLER_CONFIG, controller, controllers[controller]) !=
-        kPacketOk) {
+    if (PageExchangeRecord(dc.get(), VOX_ESC_GET_CONTROLLER_CONFIG, controller, controllers[controller]) != kPacketOk) {
       return result;
     }
     controllers[controller].x = 0;

@@ -28,10 +28,10 @@ int DigitOf(int group) { return AdapterState().monitorNumber[group & 1]; }
 // Writes the five texts and "DisableSettings" 0 into an open key.
 bool WriteSelection(PageRegKey& key, const MonitorSelection& selection) {
   bool whole = true;
-  for (const auto& [name, text] : {std::pair{"InfPath", &selection.infPath}, std::pair{"DriverDesc", &selection.driverDesc},
-                                   std::pair{"InfSection", &selection.infSection},
-                                   std::pair{"VendorID", &selection.vendorId},
-                                   std::pair{"Manufacturer", &selection.manufacturer}}) {
+  for (const auto& [name, text] :
+       {std::pair{"InfPath", &selection.infPath}, std::pair{"DriverDesc", &selection.driverDesc},
+        std::pair{"InfSection", &selection.infSection}, std::pair{"VendorID", &selection.vendorId},
+        std::pair{"Manufacturer", &selection.manufacturer}}) {
     whole = key.SetString(name, text->c_str()) == ERROR_SUCCESS && whole;
   }
   return key.SetDword("DisableSettings", 0) == ERROR_SUCCESS && whole;

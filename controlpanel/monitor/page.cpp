@@ -174,10 +174,9 @@ void MonitorPage::ReadGamma() {
 void MonitorPage::CreateGammaTrackBar() {
   const RECT place = ItemRectInClient(Window(), kGammaTrackBar);
   if (const HWND placeholder = Item(kGammaTrackBar)) DestroyWindow(placeholder);
-  gammaSlider = CreateWindowExA(0, TRACKBAR_CLASSA, "", kTrackBarStyle, place.left, place.top,
-                                place.right - place.left, place.bottom - place.top, Window(),
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGammaTrackBar)),
-                                Application().Instance(), nullptr);
+  gammaSlider = CreateWindowExA(
+      0, TRACKBAR_CLASSA, "", kTrackBarStyle, place.left, place.top, place.right - place.left, place.bottom - place.top,
+      Window(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kGammaTrackBar)), Application().Instance(), nullptr);
   SendMessageA(gammaSlider, TBM_SETRANGE, TRUE, MAKELPARAM(kLowestGamma, kHighestGamma));
   SendMessageA(gammaSlider, TBM_SETTICFREQ, 25, 0);
   SendMessageA(gammaSlider, TBM_SETLINESIZE, 0, 1);
@@ -307,8 +306,7 @@ void MonitorPage::OnTabChanged() {
   ShowDescription(appliedMonitor[tab], savedMonitorMode[tab]);
 
   const HWND tree = ModelTree();
-  HTREEITEM selected =
-      reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  HTREEITEM selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
   if (selected != nullptr) {
     if (SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(selected)) == 0) {
       selected = reinterpret_cast<HTREEITEM>(

@@ -83,8 +83,9 @@ void MonitorPage::PreviewModes(bool requery) {
   }
 
   std::vector<MonitorModeEntry> rows;
-  if (const auto* list = modeState.List(group)) {
-    for (const MonitorModeEntry& entry : *list) {
+  MonitorModeEntry entry;
+  for (size_t k = 0; modeState.GetMode(group, k, entry); ++k) {
+    {
       const auto row = std::ranges::find_if(
           rows, [&](const MonitorModeEntry& each) { return each.width == entry.width && each.height == entry.height; });
       if (row != rows.end()) {
@@ -150,8 +151,8 @@ void MonitorPage::OnRefreshChanged() {
   const auto position = SendMessageA(combo, CB_GETCURSEL, 0, 0);
   if (position < 0) return;
   const auto rate = static_cast<uint32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(position), 0));
-  uint32_t& chosen =
-      currentTab == 0 ? reinterpret_cast<uint32_t&>(modeState.selectedMode.dmDisplayFrequency) : modeState.secondSelected.refresh;
+  uint32_t& chosen = currentTab == 0 ? reinterpret_cast<uint32_t&>(modeState.selectedMode.dmDisplayFrequency)
+                                     : modeState.secondSelected.refresh;
   if (chosen == rate) return;
   chosen = rate;
   SetModified();

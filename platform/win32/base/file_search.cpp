@@ -31,7 +31,7 @@ bool Matches(std::string_view pattern, std::string_view name) {
   }
   if (name.empty()) return false;
   const bool same = pattern.front() == '?' || std::tolower(static_cast<unsigned char>(pattern.front())) ==
-                                                 std::tolower(static_cast<unsigned char>(name.front()));
+                                                  std::tolower(static_cast<unsigned char>(name.front()));
   return same && Matches(pattern.substr(1), name.substr(1));
 }
 

@@ -190,7 +190,8 @@ bool Load(InfObject& inf, LPCSTR fileName, LPCSTR infClass) {
         line.key = Substitute(sides[0], strings);
         values = std::string_view(text).substr(text.find('=', sides[0].size()) + 1);
       }
-      for (const std::string& field : SplitOutsideQuotes(values, ',')) line.fields.push_back(Substitute(field, strings));
+      for (const std::string& field : SplitOutsideQuotes(values, ','))
+        line.fields.push_back(Substitute(field, strings));
       section.lines.push_back(std::move(line));
     }
   }
@@ -272,8 +273,8 @@ bool RunAddReg(const InfLine& line, HKEY relative) {
   LONG status = ERROR_SUCCESS;
   const std::string name = field(2);
   if (line.fields.size() > 2) {
-    if ((flags & FLG_ADDREG_NOCLOBBER) != 0 && RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) ==
-                                                   ERROR_SUCCESS) {
+    if ((flags & FLG_ADDREG_NOCLOBBER) != 0 &&
+        RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
       // Kept as it is.
     } else if ((flags & FLG_ADDREG_TYPE_DWORD) == FLG_ADDREG_TYPE_DWORD) {
       const DWORD value = static_cast<DWORD>(std::strtoul(field(4).c_str(), nullptr, 0));

@@ -11,6 +11,7 @@
 #include "common/vox_escapes.h"
 #include "platform/adapter/edid.h"
 #include "platform/win32/controls/person.h"
+#include "platform/win32/shell/rundll.h"
 #include "platform/win32/win32.h"
 #include "tests/controlpanel/pages/page_fixture.h"
 
@@ -95,8 +96,8 @@ class MonitorPage : public PageTest {
     } packet{{sizeof(EscapePacketHeader), VOX_ESC_GET_DISPLAY_LIMITS, display, 0}};
     VoxDisplayLimits limits{};
     limits.size = sizeof limits;
-    const int status = ExtEscape(dc, ZRV_ESCAPE_PACKET, sizeof packet, reinterpret_cast<LPCSTR>(&packet),
-                                 sizeof limits, reinterpret_cast<LPSTR>(&limits));
+    const int status = ExtEscape(dc, ZRV_ESCAPE_PACKET, sizeof packet, reinterpret_cast<LPCSTR>(&packet), sizeof limits,
+                                 reinterpret_cast<LPSTR>(&limits));
     DeleteDC(dc);
     return status == 0 ? std::optional(limits) : std::nullopt;
   }
@@ -298,8 +299,8 @@ TEST_F(MonitorPage, DetectionWithoutAnEdidFallsBackToChoosingByHand) {
 }
 
 TEST_F(MonitorPage, GammaOptionShowsTheStoredGammaWithinItsBounds) {
-  for (const auto& [stored, position] : {std::pair{5.0f, 100}, std::pair{2.5f, 250},
-                                         std::pair{std::bit_cast<float>(0x7FC00000u), 100}}) {
+  for (const auto& [stored, position] :
+       {std::pair{5.0f, 100}, std::pair{2.5f, 250}, std::pair{std::bit_cast<float>(0x7FC00000u), 100}}) {
     BootWith(AbcEdid());
     SetValue("ShowGamma", sim::RegistryValue::Dword(1), kMonitorSelect);
     SetValue("DisplayGammaValueR", sim::RegistryValue::Dword(std::bit_cast<uint32_t>(stored)),
@@ -346,7 +347,8 @@ constexpr char kDiskInf[] = "[Version]\nSignature=\"$CHICAGO$\"\nClass=Monitor\n
 
 TEST_F(MonitorPage, HaveDiskOfOneManufacturerSelectsItsFirstModelAtOnce) {
   BootWith(AbcEdid());
-  machine().win32().files().Replace(R"(A:\ONE.INF)", std::string(kDiskInf) + "[Disk]\n\"Disk One\"=D1\n\"Disk 0\"=D0\n");
+  machine().win32().files().Replace(R"(A:\ONE.INF)",
+                                    std::string(kDiskInf) + "[Disk]\n\"Disk One\"=D1\n\"Disk 0\"=D0\n");
   machine().win32().fileDialogs().Script(R"(A:\ONE.INF)");
   ASSERT_NE(OpenPage(), nullptr);
   Click(kHaveDisk);
@@ -391,6 +393,51 @@ TEST_F(MonitorPage, HaveDiskWithoutAMonitorInfReturnsToTheStandardList) {
   Click(kHaveDisk);
   EXPECT_THAT(BoxCaptions(), testing::Contains("Have Disk"));
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, kStandardList)));
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+class MonitorEntries : public MonitorPage {
+ protected:
+  void Run(const std::string& command) {
+    const auto parsed = sim::ParseRunDll(command);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(sim::RunDll(*parsed), std::nullopt);
+  }
+};
+
+TEST_F(MonitorEntries, ReloadSchedulesTheDetectionForTheNextLogOn) {
+  BootWith(AbcEdid());
+  Run("rundll32 zrvpmon.dll,ReloadPnPDetection");
+  EXPECT_EQ(TextValue("QVLZEDetectPnPMonitor", R"(SOFTWARE\Microsoft\Windows\CurrentVersion\RunOnce)"),
+            "rundll32 zrvpmon.dll,MonitorDetect");
+}
+
+TEST_F(MonitorEntries, DetectionInstallsAChangedMonitorAndLeavesAKnownOne) {
+  BootWith(AbcEdid());
+  Run("rundll32 zrvpmon.dll,MonitorDetect");
+  EXPECT_EQ(TextValue("DriverDesc", MonitorKey()), "ABC 1234 Colour Monitor");
+  EXPECT_EQ(TextValue("LastDetected", kMonitorSelect), "ABC1234");
+  EXPECT_EQ(Value("EDID", MonitorKey())->data, AbcEdid());
+  EXPECT_EQ(Dword("DisableSettings", MonitorKey()), 0u);
+  EXPECT_FALSE(HasKey(DeviceKey() + R"(\MonSave0)"));
+
+  // Detected again with the same monitor: nothing is installed.
+  SetValue("DriverDesc", sim::RegistryValue::Text("Kept"), MonitorKey());
+  Run("rundll32 zrvpmon.dll,MonitorDetect");
+  EXPECT_EQ(TextValue("DriverDesc", MonitorKey()), "Kept");
+}
+
+TEST_F(MonitorEntries, DetectionLeavesADisplayChosenByHand) {
+  BootWith(AbcEdid());
+  SetValue("Autodetect", sim::RegistryValue::Dword(0), MonitorKey());
+  Run("rundll32 zrvpmon.dll,MonitorDetect");
+  EXPECT_FALSE(Value("DriverDesc", MonitorKey()));
+  EXPECT_FALSE(Value("LastDetected", kMonitorSelect));
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ class MonitorInfRules : public PageTest {
 };
 
 TEST_F(MonitorInfRules, OpensTheOemCopiesAndSharesTheRootsOfOneManufacturer) {
-  AddFile(R"(C:\WINNT\INF\TEST.INF)", Inf("[Manufacturer]\nAcme=AcmeModels\n[AcmeModels]\n\"Acme 1\"=A1, Monitor\\ACM0001\n"));
+  AddFile(R"(C:\WINNT\INF\TEST.INF)",
+          Inf("[Manufacturer]\nAcme=AcmeModels\n[AcmeModels]\n\"Acme 1\"=A1, Monitor\\ACM0001\n"));
   AddFile(R"(C:\WINNT\INF\TEST.0)", Inf("[Manufacturer]\nAcme=Acme0\n[Acme0]\n\"Acme 2\"=Install-Section\n"));
   AddFile(R"(C:\WINNT\INF\TEST.1)", Inf("[Manufacturer]\n%B%=Bee\n[Bee]\n%Bee1%=B1,BEE0001\n"
                                         "[Strings]\nB=\"Bee Screens\"\nBee1=\"Bee One\"\n"));
@@ -141,9 +142,11 @@ TEST_F(MonitorInfRules, OpensTheOemCopiesAndSharesTheRootsOfOneManufacturer) {
   ASSERT_TRUE(database.LoadManufacturers());
   std::vector<std::string> seen;
   for (auto& manufacturer : database.Manufacturers()) {
-    for (auto& model : manufacturer.models) seen.push_back(manufacturer.name + "/" + model.description + "/" + model.hardwareId);
+    for (auto& model : manufacturer.models)
+      seen.push_back(manufacturer.name + "/" + model.description + "/" + model.hardwareId);
   }
-  EXPECT_THAT(seen, ElementsAre(R"(Acme/Acme 1/Monitor\ACM0001)", "Acme/Acme 2/Install-Section", "Bee Screens/Bee One/BEE0001"));
+  EXPECT_THAT(seen, ElementsAre(R"(Acme/Acme 1/Monitor\ACM0001)", "Acme/Acme 2/Install-Section",
+                                "Bee Screens/Bee One/BEE0001"));
 
   const HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(database.FillTree(tree));

@@ -22,8 +22,7 @@ const std::string& PageTest::DeviceKey() {
   return key;
 }
 
-void PageTest::Boot(bool withFlatPanel, bool administrator,
-                    const std::function<void(sim::MachineConfig&)>& adjust) {
+void PageTest::Boot(bool withFlatPanel, bool administrator, const std::function<void(sim::MachineConfig&)>& adjust) {
   sim::MachineConfig config;
   config.adapter.generation = withFlatPanel ? sim::Generation::kG2 : sim::Generation::kG1;
   if (withFlatPanel) {
