@@ -34,23 +34,31 @@ Dialog* DialogOf(HWND window, UINT message, LPARAM lParam) {
   return reinterpret_cast<Dialog*>(GetWindowLongPtrA(window, DWLP_USER));
 }
 
-INT_PTR KeepProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG: SetTimer(dialog, kFirstTimer, kKeepMilliseconds, nullptr); return TRUE;
-    case WM_TIMER:
-      KillTimer(dialog, wParam);
-      EndDialog(dialog, IDNO);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDYES || LOWORD(wParam) == IDNO || LOWORD(wParam) == IDCANCEL) {
-        KillTimer(dialog, kFirstTimer);
-        EndDialog(dialog, LOWORD(wParam) == IDYES ? IDYES : IDNO);
+}  // namespace
+
+// The confirmation of a new mode: Yes keeps it, No or 15 seconds without an answer bring the old one back.
+class MonitorKeepDialog {
+ public:
+  static INT_PTR Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+      case WM_INITDIALOG: SetTimer(dialog, kFirstTimer, kKeepMilliseconds, nullptr); return TRUE;
+      case WM_TIMER:
+        KillTimer(dialog, wParam);
+        EndDialog(dialog, IDNO);
         return TRUE;
-      }
-      return FALSE;
-    default: return FALSE;
+      case WM_COMMAND:
+        if (LOWORD(wParam) == IDYES || LOWORD(wParam) == IDNO || LOWORD(wParam) == IDCANCEL) {
+          KillTimer(dialog, kFirstTimer);
+          EndDialog(dialog, LOWORD(wParam) == IDYES ? IDYES : IDNO);
+          return TRUE;
+        }
+        return FALSE;
+      default: return FALSE;
+    }
   }
-}
+};
+
+namespace {
 
 DEVMODEA SettingsOf(const char* device, DWORD which) {
   DEVMODEA mode{};
@@ -64,7 +72,7 @@ class MonitorDetectDialog {
   INT_PTR Procedure(HWND dialog, UINT message, WPARAM wParam) {
     switch (message) {
       case WM_INITDIALOG:
-        window_ = dialog;
+        window = dialog;
         OnInitDialog();
         return TRUE;
       case WM_TIMER:
@@ -96,29 +104,29 @@ class MonitorDetectDialog {
       PageRegKey key;
       key.Open(MonitorKeyPath(display).c_str(), KEY_READ);
       DWORD value = 0;
-      settingsOn_[i] = !(key.GetDword("DisableSettings", value) && value != 0);
-      changed_[i] = false;
+      settingsOn[i] = !(key.GetDword("DisableSettings", value) && value != 0);
+      changed[i] = false;
       if (key.GetDword("Autodetect", value) && value == 0) continue;
       const std::string last = settings.GetString(LastDetectedName(state.monitorNumber[i]).c_str());
-      if (!edid_[i].QueryDisplay(display)) {
-        changed_[i] = last != kNoMonitorId;
+      if (!edid[i].QueryDisplay(display)) {
+        changed[i] = last != kNoMonitorId;
       } else {
         MonitorEdid stored;
         stored.LoadFromRegistry(display);
-        const std::string id = edid_[i].PnpId();
-        changed_[i] = id != stored.PnpId() && id != last;
+        const std::string id = edid[i].PnpId();
+        changed[i] = id != stored.PnpId() && id != last;
       }
-      anyChanged = anyChanged || changed_[i];
+      anyChanged = anyChanged || changed[i];
     }
     if (!anyChanged || !PageMonCanWriteDeviceKey()) {
-      EndDialog(window_, 0);
+      EndDialog(window, 0);
       return;
     }
     if (PageHasHandledDisplay()) {
-      SetTimer(window_, kFirstTimer, kDetectStepMilliseconds, nullptr);
+      SetTimer(window, kFirstTimer, kDetectStepMilliseconds, nullptr);
     } else {
       DetectAndInstall(true);
-      EndDialog(window_, 0);
+      EndDialog(window, 0);
     }
   }
 
@@ -131,33 +139,33 @@ class MonitorDetectDialog {
     database.Open(settings.GetString("MonitorFile"), copies);
     database.LoadManufacturers();
     settings.Close();
-    modeState_.LoadCurrent();
+    modeState.LoadCurrent();
 
     bool identified = false;
     for (int display = 0; display < AdapterState().activeDisplayCount; ++display) {
       const size_t i = static_cast<size_t>(display);
-      if (!changed_[i]) continue;
+      if (!changed[i]) continue;
       MonitorSelection record;
-      MonitorEdid check = edid_[i];
+      MonitorEdid check = edid[i];
       if (check.length != 0 && check.Validate()) {
-        if (!PageMonIdentify(edid_[i], database, record)) continue;
+        if (!PageMonIdentify(edid[i], database, record)) continue;
         identified = true;
       } else if (!record.FindByHardwareId(kNoMonitorId, database) &&
                  !record.FindByHardwareId(kGenericMonitorId, database)) {
         continue;
       }
-      SetWindowTextA(window_, ResourceString(kDetectTitle).c_str());
-      SetDlgItemTextA(window_, kDescription, record.driverDesc.c_str());
-      UpdateWindow(window_);
+      SetWindowTextA(window, ResourceString(kDetectTitle).c_str());
+      SetDlgItemTextA(window, kDescription, record.driverDesc.c_str());
+      UpdateWindow(window);
       InstallMonitor(record, display);
       if (!direct) Sleep(kDetectStepMilliseconds);
     }
     if (identified) PageStoreDisplayState(AdapterState().deviceName.c_str());
     if (direct) return;
     if (identified) {
-      for (int group = 0; group < AdapterState().activeDisplayCount; ++group) modeState_.BuildModeList(group);
+      for (int group = 0; group < AdapterState().activeDisplayCount; ++group) modeState.BuildModeList(group);
     } else {
-      EndDialog(window_, 0);
+      EndDialog(window, 0);
     }
   }
 
@@ -166,15 +174,15 @@ class MonitorDetectDialog {
     MonitorKeyBackup backup;
     if (!backup.Take(display)) return;
     if (record.SaveToRegistry(display)) {
-      MonitorEdid check = edid_[i];
+      MonitorEdid check = edid[i];
       const bool valid = check.length != 0 && check.Validate();
       PageRegKey settings;
       settings.Create(kMonitorSelectKey);
       settings.SetString(LastDetectedName(AdapterState().monitorNumber[i]).c_str(),
-                         valid ? edid_[i].PnpId().c_str() : kNoMonitorId);
+                         valid ? edid[i].PnpId().c_str() : kNoMonitorId);
       PageRegKey key;
       key.Open(MonitorKeyPath(display).c_str(), KEY_ALL_ACCESS);
-      if (valid) key.SetBinary("EDID", edid_[i].data.data(), edid_[i].length);
+      if (valid) key.SetBinary("EDID", edid[i].data.data(), edid[i].length);
       key.SetDword("DisableSettings", 0);
       if (const auto limits = PageMonReadLimits(display)) PageMonSendOpenLimits(display, *limits, !valid);
     } else {
@@ -183,11 +191,11 @@ class MonitorDetectDialog {
     backup.Drop();
   }
 
-  HWND window_ = nullptr;
-  MonitorModeState modeState_;
-  std::array<MonitorEdid, 4> edid_;
-  std::array<bool, 4> settingsOn_{};
-  std::array<bool, 4> changed_{};
+  HWND window = nullptr;
+  MonitorModeState modeState;
+  std::array<MonitorEdid, 4> edid;
+  std::array<bool, 4> settingsOn{};
+  std::array<bool, 4> changed{};
 };
 
 INT_PTR DetectProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -199,7 +207,7 @@ class HighResMonitorDialog {
  public:
   INT_PTR Procedure(HWND dialog, UINT message, WPARAM wParam) {
     switch (message) {
-      case WM_INITDIALOG: window_ = dialog; return OnInitDialog();
+      case WM_INITDIALOG: window = dialog; return OnInitDialog();
       case WM_COMMAND:
         switch (LOWORD(wParam)) {
           case kHighResSwitch:
@@ -221,13 +229,13 @@ class HighResMonitorDialog {
     settings.Open(kMonitorSelectKey, KEY_ALL_ACCESS);
     DWORD enabled = 0;
     if ((settings.GetDword("HighResEnabled", enabled) && enabled != 0) || !FindPairMode() || IsPairModeSet()) {
-      EndDialog(window_, 0);
+      EndDialog(window, 0);
       return TRUE;
     }
-    CheckDlgButton(window_, kHighResSwitch, choice_ == 0 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(window_, kHighResKeep, choice_ == 1 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(window_, kHighResDontAsk, dontAskAgain_ ? BST_CHECKED : BST_UNCHECKED);
-    EnableWindow(GetDlgItem(window_, kHighResDontAsk), choice_ == 1 ? TRUE : FALSE);
+    CheckDlgButton(window, kHighResSwitch, choice == 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(window, kHighResKeep, choice == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(window, kHighResDontAsk, dontAskAgain ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(window, kHighResDontAsk), choice == 1 ? TRUE : FALSE);
     return TRUE;
   }
 
@@ -241,32 +249,32 @@ class HighResMonitorDialog {
 
   void ReadDevices() {
     const PageMonHighResPair& pair = PageMonDetectHighResPair();
-    primaryPruning_ = Pruning(AdapterState().deviceKeyPath.c_str());
-    secondaryPruning_ = Pruning(pair.firstKeyPath);
+    primaryPruning = Pruning(AdapterState().deviceKeyPath.c_str());
+    secondaryPruning = Pruning(pair.firstKeyPath);
     for (const int index : {pair.first, pair.second}) {
       DISPLAY_DEVICEA device{};
       device.cb = sizeof device;
       if (!EnumDisplayDevicesA(nullptr, static_cast<DWORD>(index), &device, 0)) continue;
-      ((device.StateFlags & kAttachedAndPrimary) == kAttachedAndPrimary ? primary_ : secondary_) = device;
+      ((device.StateFlags & kAttachedAndPrimary) == kAttachedAndPrimary ? primaryDevice : secondaryDevice) = device;
     }
-    secondaryAttached_ = (secondary_.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0;
+    secondaryAttached = (secondaryDevice.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0;
   }
 
   bool FindPairMode() {
     bool found = false;
     DEVMODEA mode{};
     mode.dmSize = sizeof mode;
-    for (DWORD index = 0; EnumDisplaySettingsExA(primary_.DeviceName, index, &mode, EDS_RAWMODE); ++index) {
+    for (DWORD index = 0; EnumDisplaySettingsExA(primaryDevice.DeviceName, index, &mode, EDS_RAWMODE); ++index) {
       if (mode.dmBitsPerPel != kPairBits || mode.dmPelsWidth != kPairWidth || mode.dmPelsHeight != kPairHeight) {
         continue;
       }
-      if (!found || mode.dmDisplayFrequency >= pairMode_.dmDisplayFrequency) pairMode_ = mode;
+      if (!found || mode.dmDisplayFrequency >= pairMode.dmDisplayFrequency) pairMode = mode;
       found = true;
     }
     if (!found) return false;
-    for (DWORD index = 0; EnumDisplaySettingsExA(secondary_.DeviceName, index, &mode, EDS_RAWMODE); ++index) {
-      if (mode.dmBitsPerPel == pairMode_.dmBitsPerPel && mode.dmPelsWidth == pairMode_.dmPelsWidth &&
-          mode.dmPelsHeight == pairMode_.dmPelsHeight && mode.dmDisplayFrequency == pairMode_.dmDisplayFrequency) {
+    for (DWORD index = 0; EnumDisplaySettingsExA(secondaryDevice.DeviceName, index, &mode, EDS_RAWMODE); ++index) {
+      if (mode.dmBitsPerPel == pairMode.dmBitsPerPel && mode.dmPelsWidth == pairMode.dmPelsWidth &&
+          mode.dmPelsHeight == pairMode.dmPelsHeight && mode.dmDisplayFrequency == pairMode.dmDisplayFrequency) {
         return true;
       }
     }
@@ -274,35 +282,35 @@ class HighResMonitorDialog {
   }
 
   bool IsPairModeSet() {
-    primaryCurrent_ = SettingsOf(primary_.DeviceName, ENUM_CURRENT_SETTINGS);
-    secondaryCurrent_ = SettingsOf(secondary_.DeviceName, ENUM_CURRENT_SETTINGS);
+    primaryCurrent = SettingsOf(primaryDevice.DeviceName, ENUM_CURRENT_SETTINGS);
+    secondaryCurrent = SettingsOf(secondaryDevice.DeviceName, ENUM_CURRENT_SETTINGS);
     const auto atPair = [&](const DEVMODEA& mode) {
-      return mode.dmPelsWidth == pairMode_.dmPelsWidth && mode.dmPelsHeight == pairMode_.dmPelsHeight;
+      return mode.dmPelsWidth == pairMode.dmPelsWidth && mode.dmPelsHeight == pairMode.dmPelsHeight;
     };
-    return secondaryAttached_ && atPair(primaryCurrent_) && atPair(secondaryCurrent_);
+    return secondaryAttached && atPair(primaryCurrent) && atPair(secondaryCurrent);
   }
 
   void OnChoice() {
-    if (IsDlgButtonChecked(window_, kHighResSwitch) == BST_CHECKED) choice_ = 0;
-    if (IsDlgButtonChecked(window_, kHighResKeep) == BST_CHECKED) choice_ = 1;
-    dontAskAgain_ = IsDlgButtonChecked(window_, kHighResDontAsk) == BST_CHECKED;
-    EnableWindow(GetDlgItem(window_, kHighResDontAsk), choice_ == 1 ? TRUE : FALSE);
+    if (IsDlgButtonChecked(window, kHighResSwitch) == BST_CHECKED) choice = 0;
+    if (IsDlgButtonChecked(window, kHighResKeep) == BST_CHECKED) choice = 1;
+    dontAskAgain = IsDlgButtonChecked(window, kHighResDontAsk) == BST_CHECKED;
+    EnableWindow(GetDlgItem(window, kHighResDontAsk), choice == 1 ? TRUE : FALSE);
   }
 
   void OnOK() {
     OnChoice();
-    if (choice_ == 1) {
-      if (dontAskAgain_) {
+    if (choice == 1) {
+      if (dontAskAgain) {
         PageRegKey settings;
         settings.Create(kMonitorSelectKey);
         settings.SetDword("HighResEnabled", 1);
       }
-      EndDialog(window_, IDOK);
+      EndDialog(window, IDOK);
       return;
     }
     SetPairMode();
-    if (PageMonRunKeepDialog(window_) == IDYES) {
-      EndDialog(window_, IDOK);
+    if (PageMonRunKeepDialog(window) == IDYES) {
+      EndDialog(window, IDOK);
     } else {
       RestoreModes();
     }
@@ -324,47 +332,47 @@ class HighResMonitorDialog {
 
   void SetPairMode() {
     WritePruning(0, 0);
-    DEVMODEA mode = primaryCurrent_;
-    mode.dmPelsWidth = pairMode_.dmPelsWidth;
-    mode.dmPelsHeight = pairMode_.dmPelsHeight;
-    mode.dmDisplayFrequency = pairMode_.dmDisplayFrequency;
+    DEVMODEA mode = primaryCurrent;
+    mode.dmPelsWidth = pairMode.dmPelsWidth;
+    mode.dmPelsHeight = pairMode.dmPelsHeight;
+    mode.dmDisplayFrequency = pairMode.dmDisplayFrequency;
     mode.dmFields = kPairFields;
     mode.dmPosition = {0, 0};
-    Store(primary_.DeviceName, mode);
-    mode.dmPosition = {static_cast<LONG>(pairMode_.dmPelsWidth), 0};
-    Store(secondary_.DeviceName, mode);
+    Store(primaryDevice.DeviceName, mode);
+    mode.dmPosition = {static_cast<LONG>(pairMode.dmPelsWidth), 0};
+    Store(secondaryDevice.DeviceName, mode);
     ApplyStored();
   }
 
   void RestoreModes() {
-    WritePruning(primaryPruning_, secondaryPruning_);
+    WritePruning(primaryPruning, secondaryPruning);
     DEVMODEA secondary =
-        secondaryAttached_ ? secondaryCurrent_ : SettingsOf(secondary_.DeviceName, ENUM_CURRENT_SETTINGS);
-    if (secondaryAttached_) {
+        secondaryAttached ? secondaryCurrent : SettingsOf(secondaryDevice.DeviceName, ENUM_CURRENT_SETTINGS);
+    if (secondaryAttached) {
       secondary.dmFields = kPairFields;
     } else {
       secondary.dmPelsWidth = 0;
       secondary.dmPelsHeight = 0;
       secondary.dmFields = kDetachFields;
     }
-    Store(secondary_.DeviceName, secondary);
-    DEVMODEA primary = primaryCurrent_;
+    Store(secondaryDevice.DeviceName, secondary);
+    DEVMODEA primary = primaryCurrent;
     primary.dmFields = kPairFields;
-    Store(primary_.DeviceName, primary);
+    Store(primaryDevice.DeviceName, primary);
     ApplyStored();
   }
 
-  HWND window_ = nullptr;
-  DISPLAY_DEVICEA primary_{};
-  DISPLAY_DEVICEA secondary_{};
-  bool secondaryAttached_ = false;
-  DWORD primaryPruning_ = 1;
-  DWORD secondaryPruning_ = 1;
-  int choice_ = 0;
-  bool dontAskAgain_ = false;
-  DEVMODEA primaryCurrent_{};
-  DEVMODEA secondaryCurrent_{};
-  DEVMODEA pairMode_{};
+  HWND window = nullptr;
+  DISPLAY_DEVICEA primaryDevice{};
+  DISPLAY_DEVICEA secondaryDevice{};
+  bool secondaryAttached = false;
+  DWORD primaryPruning = 1;
+  DWORD secondaryPruning = 1;
+  int choice = 0;
+  bool dontAskAgain = false;
+  DEVMODEA primaryCurrent{};
+  DEVMODEA secondaryCurrent{};
+  DEVMODEA pairMode{};
 };
 
 INT_PTR HighResProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -380,7 +388,7 @@ PageMonHighResPair& PageMonDetectHighResPair() {
 }
 
 INT_PTR PageMonRunKeepDialog(HWND parent) {
-  return DialogBoxParamA(Resources(), MAKEINTRESOURCEA(kKeepTemplate), parent, KeepProcedure, 0);
+  return DialogBoxParamA(Resources(), MAKEINTRESOURCEA(kKeepTemplate), parent, MonitorKeepDialog::Procedure, 0);
 }
 
 INT_PTR PageMonRunDetectDialog() {
