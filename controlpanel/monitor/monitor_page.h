@@ -73,8 +73,6 @@ enum : UINT {
   kSecondTab = 20,
 };
 inline constexpr int kTableRows = 17;
-inline constexpr UINT kImageModel = 133;
-inline constexpr UINT kImageManufacturer = 134;
 }  // namespace monitor_ids
 
 // Monitor modes of a display.
@@ -173,7 +171,6 @@ class MonitorPage : public pagekit::PropertyPage {
   bool handled = false;
   std::vector<std::string> haveDiskFiles;
   PageBanner banner;
-  int radioChoice = 0;
 };
 
 // The gamma ramp of 256 entries {red, green, blue, 0}.

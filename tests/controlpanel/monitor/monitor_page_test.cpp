@@ -385,6 +385,28 @@ TEST_F(MonitorPage, HaveDiskFilesKeptByAnApplyBecomeNumberedCopiesOfTheMonitorIn
   EXPECT_EQ(Dword("LastOEM", kMonitorSelect), 3u);
 }
 
+TEST_F(MonitorPage, EachDisplayIsJudgedByItsOwnRecordsWhenApplied) {
+  BootWith(AbcEdid(), true);
+  // Display 0 was set by hand to one model; the user picks another there, then turns to the second display.
+  SetValue("DriverDesc", sim::RegistryValue::Text("ABC 2000 Colour Monitor"), MonitorKey());
+  SetValue("VendorID", sim::RegistryValue::Text(R"(Monitor\ABC2000)"), MonitorKey());
+  SetValue("InfSection", sim::RegistryValue::Text("ABC2000.Install"), MonitorKey());
+  SetValue("EDID", sim::RegistryValue{REG_BINARY, AbcEdid()}, MonitorKey());
+  SetValue("Autodetect", sim::RegistryValue::Dword(0), MonitorKey());
+  ASSERT_NE(OpenPage(), nullptr);
+  ASSERT_TRUE(Checked(kByHand));
+  const HTREEITEM model = FindModel("ABC 1234 Colour Monitor");
+  ASSERT_NE(model, nullptr);
+  sim::ChooseTreeItem(GetDlgItem(page, kModelTree), model);
+  Wait(0);
+  sim::ChooseTab(GetDlgItem(page, kTabs), 1);
+  Wait(0);
+  KeepAnyNewMode();
+  ApplyAndWait();
+  EXPECT_EQ(TextValue("DriverDesc", MonitorKey()), "ABC 1234 Colour Monitor");
+  EXPECT_EQ(TextValue("MaxResolution", MonitorKey()), "1280,1024");
+}
+
 TEST_F(MonitorPage, HaveDiskWithoutAMonitorInfReturnsToTheStandardList) {
   BootWith(AbcEdid());
   machine().win32().files().Replace(R"(A:\README.INF)", "[Version]\nSignature=\"$CHICAGO$\"\nClass=Printer\n");
