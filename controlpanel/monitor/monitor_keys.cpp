@@ -1,5 +1,6 @@
 #include "controlpanel/monitor/monitor_keys.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cstdio>
