@@ -5,6 +5,12 @@
 
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
+// VerInstallFileA's flags and the bits of its answer; 0 is a whole copy.
+inline constexpr DWORD VIFF_FORCEINSTALL = 0x1;
+inline constexpr DWORD VIF_TEMPFILE = 0x1;
+inline constexpr DWORD VIF_WRITEPROT = 0x4;
+inline constexpr DWORD VIF_CANNOTREADSRC = 0x100000;
+
 #pragma GCC visibility push(default)
 extern "C" {
 // Each answers the length of the path without its terminator, or the room it needs when the buffer is too small.
@@ -18,6 +24,10 @@ DWORD GetFileVersionInfoSizeA(LPCSTR file, LPDWORD handle);
 BOOL GetFileVersionInfoA(LPCSTR file, DWORD handle, DWORD size, LPVOID block);
 // Points into the block at the text and gives its length with the terminator.
 BOOL VerQueryValueA(LPCVOID block, LPCSTR name, LPVOID* value, UINT* length);
+// Copies srcDir\srcName to destDir\destName, replacing a file that is there unless it is read-only. The copy is made
+// in place, so no temporary file is ever left and tmpFile receives an empty name.
+DWORD VerInstallFileA(DWORD flags, LPCSTR srcName, LPCSTR destName, LPCSTR srcDir, LPCSTR destDir, LPCSTR curDir,
+                      LPSTR tmpFile, UINT* tmpFileLength);
 }
 #pragma GCC visibility pop
 
@@ -27,3 +37,4 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR name, LPVOID* value, UINT* length);
 #define GetFileVersionInfoSize GetFileVersionInfoSizeA
 #define GetFileVersionInfo GetFileVersionInfoA
 #define VerQueryValue VerQueryValueA
+#define VerInstallFile VerInstallFileA

@@ -11,6 +11,7 @@
 #include "platform/win32/base/named_pipes.h"
 #include "platform/win32/base/threads.h"
 #include "platform/win32/controls/dialogs.h"
+#include "platform/win32/controls/file_dialogs.h"
 #include "platform/win32/engine/graphics_engine.h"
 #include "platform/win32/user/display_settings.h"
 #include "platform/win32/user/gdi_objects.h"
@@ -41,6 +42,7 @@ class Win32 final : private ProcessObserver {
   NamedPipes& pipes() { return pipes_; }
   HelpRequests& help() { return help_; }
   Dialogs& dialogs() { return dialogs_; }
+  FileDialogs& fileDialogs() { return fileDialogs_; }
   DisplaySettings& displaySettings() { return displaySettings_; }
 
   // Sets the mode, attaching the display to the desktop if need be, and tells the windows. Answers a DISP_CHANGE code.
@@ -67,6 +69,7 @@ class Win32 final : private ProcessObserver {
   NamedPipes pipes_;
   HelpRequests help_;
   Dialogs dialogs_;
+  FileDialogs fileDialogs_;
   DisplaySettings displaySettings_;
 };
 

@@ -16,6 +16,8 @@
 namespace sim {
 namespace {
 
+constexpr DWORD kLookAfterMilliseconds = 500;
+
 // The window that the person looks at: the foremost enabled dialog, which is the sheet unless a dialog is open.
 HWND Foremost() {
   for (HWND window : Win32::Current().windows().TopLevelWindows()) {
@@ -132,11 +134,17 @@ void ShowPanel(const BoardOptions& board, const PanelOptions& options) {
     PanelSession session(panel, problems);
     Dialogs& dialogs = machine.win32().dialogs();
     for (const Step& step : steps) {
-      dialogs.Script([&session, step] { session.Do(step); });
+      // Like a person, the script acts a moment after the window shows, once its start-up timers have run.
+      dialogs.Script([&session, step] {
+        Sleep(kLookAfterMilliseconds);
+        Pump();
+        session.Do(step);
+      });
       dialogs.Script(Pump);
     }
     std::optional<Image> picture;
     dialogs.Script([&] {
+      Sleep(kLookAfterMilliseconds);
       Pump();
       if (const HWND shown = Foremost()) picture = PictureOf(shown);
     });

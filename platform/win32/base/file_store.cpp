@@ -25,6 +25,36 @@ size_t FileStore::Write(std::string_view name, std::optional<size_t> offset, std
   return start + bytes.size();
 }
 
+std::vector<std::string> FileStore::Names() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& [name, contents] : files_) names.push_back(name);
+  return names;
+}
+
+bool FileStore::Remove(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(name);
+  if (found == files_.end()) return false;
+  files_.erase(found);
+  if (const auto attributes = attributes_.find(name); attributes != attributes_.end()) attributes_.erase(attributes);
+  return true;
+}
+
+std::optional<uint32_t> FileStore::Attributes(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  if (FindIn(files_, name) == nullptr) return std::nullopt;
+  const uint32_t* attributes = FindIn(attributes_, name);
+  return attributes != nullptr ? *attributes : uint32_t{FILE_ATTRIBUTE_NORMAL};
+}
+
+bool FileStore::SetAttributes(std::string_view name, uint32_t attributes) {
+  std::lock_guard lock(mutex_);
+  if (FindIn(files_, name) == nullptr) return false;
+  attributes_[std::string(name)] = attributes;
+  return true;
+}
+
 void FileStore::AddDebugOutput(std::string_view text) {
   std::lock_guard lock(mutex_);
   debugOutput_ += text;

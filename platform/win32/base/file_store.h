@@ -1,11 +1,13 @@
 // What programs and drivers write for people to read: files, which never leave the machine, and debugger output.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/machine/registry.h"
 
@@ -21,6 +23,13 @@ class FileStore {
   // Overwrites from the offset on, or appends without one. Answers the offset behind the bytes.
   size_t Write(std::string_view name, std::optional<size_t> offset, std::string_view bytes);
 
+  // Every file's name, in name order.
+  std::vector<std::string> Names() const;
+  bool Remove(std::string_view name);
+  // FILE_ATTRIBUTE_* bits of a file that is there.
+  std::optional<uint32_t> Attributes(std::string_view name) const;
+  bool SetAttributes(std::string_view name, uint32_t attributes);
+
   void AddDebugOutput(std::string_view text);
   // Everything since the last call.
   std::string TakeDebugOutput();
@@ -28,6 +37,7 @@ class FileStore {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::string, IgnoreCase> files_;
+  std::map<std::string, uint32_t, IgnoreCase> attributes_;
   std::string debugOutput_;
 };
 

@@ -45,10 +45,8 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return CopyPath(kWindowsFol
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) { return CopyPath(kSystemFolder, buffer, size); }
 
 DWORD GetFileAttributesA(LPCSTR name) {
-  if (name == nullptr || !Win32::Current().files().Contents(name)) {
-    return Fail<DWORD>(ERROR_FILE_NOT_FOUND, INVALID_FILE_ATTRIBUTES);
-  }
-  return FILE_ATTRIBUTE_NORMAL;
+  const std::optional<uint32_t> attributes = name != nullptr ? Win32::Current().files().Attributes(name) : std::nullopt;
+  return attributes ? *attributes : Fail<DWORD>(ERROR_FILE_NOT_FOUND, INVALID_FILE_ATTRIBUTES);
 }
 
 DWORD GetFileVersionInfoSizeA(LPCSTR file, LPDWORD handle) {
@@ -76,6 +74,23 @@ BOOL VerQueryValueA(LPCVOID block, LPCSTR name, LPVOID* value, UINT* length) {
     return TRUE;
   }
   return FALSE;
+}
+
+DWORD VerInstallFileA(DWORD, LPCSTR srcName, LPCSTR destName, LPCSTR srcDir, LPCSTR destDir, LPCSTR, LPSTR tmpFile,
+                      UINT* tmpFileLength) {
+  if (tmpFile != nullptr && tmpFileLength != nullptr && *tmpFileLength > 0) tmpFile[0] = '\0';
+  if (srcName == nullptr || destName == nullptr || srcDir == nullptr || destDir == nullptr) return VIF_CANNOTREADSRC;
+  const auto join = [](std::string folder, const char* name) {
+    if (!folder.empty() && folder.back() != '\\') folder.push_back('\\');
+    return folder + name;
+  };
+  FileStore& files = Win32::Current().files();
+  const std::optional<std::string> contents = files.Contents(join(srcDir, srcName));
+  if (!contents) return VIF_CANNOTREADSRC;
+  const std::string target = join(destDir, destName);
+  if (const auto attributes = files.Attributes(target); attributes && (*attributes & 0x1) != 0) return VIF_WRITEPROT;
+  files.Replace(target, *contents);
+  return 0;
 }
 
 }  // extern "C"

@@ -27,6 +27,7 @@ constexpr PageLibraryEntry kPageLibraries[] = {
     {"zrvpinf", "{D5744000-E0B5-11CF-9419-0000C01BA164}"}, {"zrvpcfg", "{D5744001-E0B5-11CF-9419-0000C01BA164}"},
     {"zrvpadj", "{D5744002-E0B5-11CF-9419-0000C01BA164}"}, {"zrvpmscr", "{D5744003-E0B5-11CF-9419-0000C01BA164}"},
     {"zrvp3d", "{D5744005-E0B5-11CF-9419-0000C01BA164}"},  {"zrvpevis", "{D5744006-E0B5-11CF-9419-0000C01BA164}"},
+    {"zrvpmon", "{D5744004-E0B5-11CF-9419-0000C01BA164}"},
 };
 
 constexpr const char* kMonitorInf = R"inf([Version]
@@ -44,6 +45,7 @@ ClassGUID={4D36E96E-E325-11CE-BFC1-08002BE10318}
 
 [Generic]
 %Plain1600%=Plain1600.Install
+%Generic%=Generic.Install, *PNP09FF
 
 [ABC1234.Install]
 DelReg=Monitor.DelReg
@@ -56,6 +58,10 @@ AddReg=ABC2000.AddReg, Monitor.AddReg
 [Plain1600.Install]
 DelReg=Monitor.DelReg
 AddReg=Plain1600.AddReg, Monitor.AddReg
+
+[Generic.Install]
+DelReg=Monitor.DelReg
+AddReg=Generic.AddReg, Monitor.AddReg
 
 [Monitor.DelReg]
 HKR,MODES
@@ -76,12 +82,16 @@ HKR,,MaxResolution,,"1600,1200"
 HKR,"MODES\1600,1200",Mode1,,"31.0-75.0,50.0-60.0,+,+"
 HKR,,MaxResolution,,"1600,1200"
 
+[Generic.AddReg]
+HKR,,MaxResolution,,"1280,1024"
+
 [Strings]
 ABC="ABC Displays"
 GEN="(Standard monitor types)"
 ABC1234="ABC 1234 Colour Monitor"
 ABC2000="ABC 2000 Colour Monitor"
 Plain1600="Plain Monitor 1600 x 1200"
+Generic="Generic Monitor"
 )inf";
 
 }  // namespace

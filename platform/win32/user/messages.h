@@ -38,6 +38,7 @@ struct InputState {
   HWND focus = nullptr;
   HWND capture = nullptr;
   int cursorCount = 0;
+  HCURSOR cursor = nullptr;
 };
 
 class Messages {

@@ -25,7 +25,7 @@ const std::string& PageTest::DeviceKey() {
   return key;
 }
 
-void PageTest::Boot(bool withFlatPanel, bool administrator) {
+void PageTest::Boot(bool withFlatPanel, bool administrator, const std::function<void(sim::MachineConfig&)>& adjust) {
   sim::MachineConfig config;
   config.adapter.generation = withFlatPanel ? sim::Generation::kG2 : sim::Generation::kG1;
   if (withFlatPanel) {
@@ -34,6 +34,7 @@ void PageTest::Boot(bool withFlatPanel, bool administrator) {
   }
   config.administrator = administrator;
   config.registryService = !administrator;
+  if (adjust) adjust(config);
   machine_ = std::make_unique<sim::Machine>(std::move(config));
   sim::InstallPackageData(*machine_);
   process_ = &machine_->CreateProcess("control.exe");

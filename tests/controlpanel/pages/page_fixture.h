@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,9 @@ class PageTest : public testing::Test {
 
   // Boots a first-generation board with one CRT, or a second-generation board with a CRT and a flat panel on two
   // desktops. Values set in `registry` after InstallPackageData.
-  void Boot(bool withFlatPanel = false, bool administrator = true);
+  void Boot(bool withFlatPanel = false, bool administrator = true,
+            const std::function<void(sim::MachineConfig&)>& adjust = {});
+  sim::Machine& machine() { return *machine_; }
   void SetValue(const std::string& name, sim::RegistryValue value, const std::string& key = DeviceKey());
   std::optional<sim::RegistryValue> Value(const std::string& name, const std::string& key = DeviceKey()) const;
   // A binary value of wide text, as the miniport writes its texts.

@@ -173,9 +173,9 @@ TEST_F(Tool, PicturesThePanelsPageAfterItsScript) {
   const Outcome refused = Zrvsim("panel --script " + script);
   EXPECT_EQ(refused.status, 2) << refused.output;
   EXPECT_THAT(refused.output, HasSubstr(":1: not 'click N'"));
-  const Outcome missing = Zrvsim("panel --page Monitor");
+  const Outcome missing = Zrvsim("panel --page Nonesuch");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_THAT(missing.output, HasSubstr("no page Monitor; the panel has: zrvp3d zrvpadj zrvpcfg zrvpevis zrvpinf"));
+  EXPECT_THAT(missing.output, HasSubstr("no page Nonesuch; the panel has: zrvp3d zrvpadj zrvpcfg zrvpevis zrvpinf zrvpmon"));
   std::filesystem::remove(script);
 }
 
