@@ -175,7 +175,8 @@ TEST_F(Tool, PicturesThePanelsPageAfterItsScript) {
   EXPECT_THAT(refused.output, HasSubstr(":1: not 'click N'"));
   const Outcome missing = Zrvsim("panel --page Nonesuch");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_THAT(missing.output, HasSubstr("no page Nonesuch; the panel has: zrvp3d zrvpadj zrvpcfg zrvpevis zrvpinf zrvpmon"));
+  EXPECT_THAT(missing.output,
+              HasSubstr("no page Nonesuch; the panel has: zrvp3d zrvpadj zrvpcfg zrvpevis zrvpinf zrvpmon"));
   std::filesystem::remove(script);
 }
 
