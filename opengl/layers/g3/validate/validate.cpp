@@ -83,10 +83,13 @@ void EmitDirtyState(GlContext& ctx) { CallIfSet(ctx.layer->EmitDirtyState, ctx);
 
 void UpdateMatrices(GlContext& ctx) {
   const ValidationState& validation = Validation(ctx);
-  if (!validation.DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) return;
-  CoreValidateMatrices(ctx);
-  G3(ctx).paths.projectionAffine = ctx.transform->Projection().matrix.HasAffineLastRow();
-  const bool identity = ctx.transform->Modelview(0).matrix.type == MATRIX_TYPE_IDENTITY;
+  if (validation.DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
+    CoreValidateMatrices(ctx);
+    G3(ctx).paths.projectionAffine = ctx.transform->Projection().matrix.HasAffineLastRow();
+  }
+  // The program leaves the position as it is only when the whole transform, the projection too, is the identity;
+  // the key says so on every pass, as the first program may be chosen before the matrices last changed.
+  const bool identity = ctx.transform->Modelview(0).combined.type == MATRIX_TYPE_IDENTITY;
   ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kIdentityComposite, identity);
 }
 
