@@ -296,6 +296,11 @@ void FullDerivation(GlContext& ctx) {
     validation.DirtyA |= kGeneral;
   }
   CoreDeriveVertexNeeds(ctx);
+  // Every unit's texture, as the software pipeline's own pass finds it: the engine's path reads them from here on.
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
+    SwResolveUnitTexture(ctx, unit);
+    if (ctx.texture->unitTexture[unit] != nullptr) validation.DirtyD |= 1u << unit;
+  }
   paths.texturesReady = G3TexturesReady(ctx);
   CallIfSet(ctx.layer->ChooseRasterPath, ctx);
   SwValidatePipelineProcs(ctx);
