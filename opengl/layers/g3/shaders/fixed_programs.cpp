@@ -302,6 +302,11 @@ void G3SelectFixedFunctionVertexProgram(GlContext& ctx) {
     return G3BindPassThroughVertexProgram(ctx);
   }
   if (ctx.enables->Has(Enable2::kVertexShading)) return;
+  // The processor's copy program may have taken the engine since a fixed-function program was loaded.
+  if (uint64_t& copy = G3(ctx).immediate.passThroughProgram; copy != kG3NoPassThroughProgram) {
+    ProgSetCurrentFixedFunctionProgram(ctx, nullptr);
+    copy = kG3NoPassThroughProgram;
+  }
 
   // What validation found needs the eye's space, the program computes there.
   ctx.fixedFunction->eyeSpace = G3(ctx).paths.eyeSpaceNeeded;

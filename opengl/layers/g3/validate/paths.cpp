@@ -122,6 +122,8 @@ bool ChipCanTransform(GlContext& ctx) {
   if (EmulatedFeaturesOf(ctx).Any()) return false;
   const auto [front, back] = ctx.polygon->mode;
   if (front != GL_FILL || back != GL_FILL) return false;
+  // The back faces that the engine's programs light differ from GL's; the processor lights both sides.
+  if (ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting) return false;
   if (!ProgramsRunOnChip(ctx)) return false;
   // What the chip cannot rasterise, it cannot be handed either.
   return ctx.feedback->RenderMode == GL_RENDER && !ctx.path->SoftwareRasterPath && !paths.fixedFunctionProgramFailed;
