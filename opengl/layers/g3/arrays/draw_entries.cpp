@@ -249,9 +249,10 @@ void StreamElements(GlContext& ctx, GLenum mode, IndexList list) {
   }
   const uint32_t indexBytes = layout.indices32 ? 4 : 2;
   const uint64_t indexWords = layout.indices32 ? list.count : (list.count + 1) / 2;
-  if ((need + indexWords) * kWordBytes > capacity || list.count > 0xFFFF) {
+  if ((need + indexWords) * kWordBytes > capacity || list.count > kG3MaxElementsPerDraw) {
     const PrimitiveShape& shape = PrimitiveCheckTable[mode];
-    const uint32_t chunk = ChunkOf(std::min<uint64_t>((capacity - need * kWordBytes) / indexBytes, 0xFFFF), shape);
+    const uint64_t fit = (capacity - need * kWordBytes) / indexBytes;
+    const uint32_t chunk = ChunkOf(std::min<uint64_t>(fit, kG3MaxElementsPerDraw), shape);
     if (shape.anchored || chunk == 0) return CoreEmitIndexedVertices(ctx, mode, list);
     for (size_t at = 0, left = list.count; left > shape.overlap;) {
       const size_t n = std::min<size_t>(left, chunk);

@@ -13,7 +13,7 @@ namespace zrv::gl {
 
 struct GlContext;
 
-// The most indices of one streamed element-array draw, which the draw packet's count holds.
+// The most indices of one streamed indexed draw: the draw packet's count holds them, with room for whole chunks.
 inline constexpr uint32_t kG3MaxElementsPerDraw = 0xFFF0;
 
 // The bytes of stream data that a draw may take; what is larger goes in chunks.
