@@ -89,7 +89,7 @@ std::array<float, 4> ColourOf(uint32_t i) {
   return {std::fmod(i * 0.37f, 1.0f), std::fmod(i * 0.61f, 1.0f), std::fmod(i * 0.13f, 1.0f), 1.0f};
 }
 
-enum class Way { kDrawArrays, kDrawElements16, kDrawElements32, kMultiDrawArrays, kMultiDrawElements, kList };
+enum class Way { kDrawArrays, kDrawElements16, kDrawElements32, kMultiDrawArrays, kMultiDrawElements, kList, kLocked };
 
 struct Case {
   Way way;
@@ -190,6 +190,19 @@ TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
       draw = [&] { ext.glMultiDrawElementsEXT(mode, indexCounts, GL_UNSIGNED_INT, starts, 3); };
       for (int i = 0; i < 3; ++i) expect(order_, firsts[i], indexCounts[i]);
       break;
+    case Way::kLocked:
+      // Another range than the locked one, the locked one, and a few indices into it, which go one by one.
+      draw = [&] {
+        ext.glLockArraysEXT(0, kVertices);
+        glDrawArrays(mode, 1000, 2000);
+        glDrawArrays(mode, 0, kVertices);
+        glDrawElements(mode, 10, GL_UNSIGNED_INT, order_.data());
+        ext.glUnlockArraysEXT();
+      };
+      expect(inOrder, 1000, 2000);
+      expect(inOrder, 0, kVertices);
+      expect(order_, 0, 10);
+      break;
     case Way::kList: {
       const GLuint list = glGenLists(1);
       glNewList(list, GL_COMPILE);
@@ -218,7 +231,7 @@ TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (Way way : {Way::kDrawArrays, Way::kDrawElements16, Way::kDrawElements32, Way::kMultiDrawArrays,
-                  Way::kMultiDrawElements, Way::kList}) {
+                  Way::kMultiDrawElements, Way::kList, Way::kLocked}) {
     for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) cases.push_back({way, mode, true});
   }
   for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) cases.push_back({Way::kDrawArrays, mode, false});
@@ -226,8 +239,8 @@ std::vector<Case> AllCases() {
 }
 
 std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
-  constexpr const char* kWays[] = {"DrawArrays",      "DrawElements16",    "DrawElements32",
-                                   "MultiDrawArrays", "MultiDrawElements", "List"};
+  constexpr const char* kWays[] = {"DrawArrays",        "DrawElements16", "DrawElements32", "MultiDrawArrays",
+                                   "MultiDrawElements", "List",           "LockedArrays"};
   constexpr const char* kModes[] = {"Points",        "Lines",       "LineLoop", "LineStrip", "Triangles",
                                     "TriangleStrip", "TriangleFan", "Quads",    "QuadStrip", "Polygon"};
   return std::string(kWays[static_cast<int>(info.param.way)]) + kModes[info.param.mode] +
