@@ -124,6 +124,8 @@ bool ChipCanTransform(GlContext& ctx) {
   if (front != GL_FILL || back != GL_FILL) return false;
   // The back faces that the engine's programs light differ from GL's; the processor lights both sides.
   if (ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting) return false;
+  // Nor are the inputs that the engine's programs hand a fragment program or shader yet those that it reads.
+  if (ctx.enables->Has(Enable2::kFragmentShading)) return false;
   if (!ProgramsRunOnChip(ctx)) return false;
   // What the chip cannot rasterise, it cannot be handed either.
   return ctx.feedback->RenderMode == GL_RENDER && !ctx.path->SoftwareRasterPath && !paths.fixedFunctionProgramFailed;
