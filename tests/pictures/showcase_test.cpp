@@ -163,10 +163,11 @@ TEST_P(CardShowcase, TheHardwareGetsEveryTriangleOfTheKnot) {
 constexpr Road kSoftware{false, sim::Generation::kG1, "SoftwareRasteriser"};
 constexpr Road kCard{true, sim::Generation::kG1, "Card"};
 constexpr Road kSecondGenerationCard{true, sim::Generation::kG2, "SecondGenerationCard"};
+constexpr Road kThirdGenerationCard{true, sim::Generation::kG3, "ThirdGenerationCard"};
 
 INSTANTIATE_TEST_SUITE_P(Roads, Showcase, ::testing::Values(kSoftware, kCard, kSecondGenerationCard),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Road, CardShowcase, ::testing::Values(kCard, kSecondGenerationCard),
+INSTANTIATE_TEST_SUITE_P(Road, CardShowcase, ::testing::Values(kCard, kSecondGenerationCard, kThirdGenerationCard),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

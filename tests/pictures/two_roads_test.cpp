@@ -104,6 +104,12 @@ class Generations : public TwoRoads, public ::testing::WithParamInterface<sim::G
   Generations() : TwoRoads(kPictureArea, GetParam()) {}
 };
 
+// On the third generation the card's vertex engine transforms and lights the showcase's arrays and primitives.
+TEST_F(TwoRoads, TheShowcaseLooksTheSameOnTheThirdGeneration) {
+  config.adapter.generation = sim::Generation::kG3;
+  ExpectTheRoadsAgree(Showcase);
+}
+
 TEST_P(Generations, ALitFoggedStencilledBlendedSceneLooksTheSame) { ExpectTheRoadsAgree(LitFoggedStencilledScene); }
 
 TEST_P(Generations, AChangedBlendFactorShows) {

@@ -2,6 +2,8 @@
 // stream-format packet, and the streams whose values went inline into the current command buffer.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <array>
 #include <cstdint>
 
@@ -24,8 +26,64 @@ struct InlineStream {
   StreamKind kind = StreamKind::kOther;
 };
 
+// What a stream input of an array draw carries, for the vertex engine's input that takes it.
+enum class InputKind : uint8_t {
+  kPosition,
+  kWeights,
+  kNormal,
+  kColor,
+  kSecondaryColor,
+  kTexCoord,  // of `unit`
+  kStreamPosition,
+  kStreamNormal,
+  kFogCoord,
+};
+
+// One input of the array draws' streams: an enabled array, or the current value that stands for one.
+struct StreamInput {
+  InputKind kind = InputKind::kPosition;
+  uint8_t unit = 0;
+  uint8_t slot = 0;  // of the array record
+  bool constant = false;
+  GLenum type = GL_FLOAT;
+  uint32_t components = 0;
+  bool normalized = false;
+  uint32_t elementWords = 0;
+  const float* current = nullptr;  // the value of a constant input
+};
+
+// The inputs that validation laid out for the array draws, and what a streamed draw has to copy.
+struct StreamLayout {
+  std::array<StreamInput, kMaxArrayStreams> inputs{};
+  uint32_t count = 0;
+  uint32_t vertexDwords = 0;  // of the inputs copied from arrays, for each vertex
+  uint32_t fixedDwords = 0;   // of the constant inputs, once a draw
+  bool pathAvailable = false;
+  // The input of each attribute's stream, or -1: position, normal, colour, secondary colour, the eight units, fog
+  // coordinate, weights, then the second stream's position and normal.
+  std::array<int32_t, 26> slotWords{};
+
+  // The draw in progress: its vertex range and its index width. The stream lies in the command buffer, so each draw
+  // copies what it reads, a locked range too.
+  uint32_t rangeFirst = 0;
+  uint32_t rangeCount = 0;
+  bool indices32 = false;
+  uint32_t indexOffset = 0;  // the stream words that the vertices take, before the indices
+
+  // The stream-control words that the engine was last given for the array streams.
+  std::array<uint32_t, kMaxArrayStreams / 2> controlSent{};
+  std::array<uint32_t, kMaxArrayStreams / 2> swizzleSent{};
+  uint64_t controlSubmission = 0;  // the submission after which they were sent
+
+  // What the chip was last programmed for: streams (1) or register packets (0), and the primitive class.
+  uint8_t layout = 0xFF;
+  uint32_t primitiveClass = 0;
+  bool classRevalidation = false;
+};
+
 struct ArrayStreams {
   StreamFormatImage image;
+  StreamLayout layout;
 
   // The streams of the current vertex layout, the position first; validation builds the list.
   std::array<StreamKind, kMaxArrayStreams> layoutKinds{};

@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/shading/fixed/cache.h"
+#include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/optimize.h"
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/context_settings.h"
@@ -301,9 +302,16 @@ void G3SelectFixedFunctionVertexProgram(GlContext& ctx) {
     return G3BindPassThroughVertexProgram(ctx);
   }
   if (ctx.enables->Has(Enable2::kVertexShading)) return;
+  // The processor's copy program may have taken the engine since a fixed-function program was loaded.
+  if (uint64_t& copy = G3(ctx).immediate.passThroughProgram; copy != kG3NoPassThroughProgram) {
+    ProgSetCurrentFixedFunctionProgram(ctx, nullptr);
+    copy = kG3NoPassThroughProgram;
+  }
 
   // What validation found needs the eye's space, the program computes there.
   ctx.fixedFunction->eyeSpace = G3(ctx).paths.eyeSpaceNeeded;
+  // The generator leaves out the transform of an identity composite: the key must say which one it had.
+  ProgBuildTransformKey(ctx);
   const FixedFunctionStateKey& key = *ctx.fixedFunctionKey;
   const FixedFunctionCacheLock lock;
   FixedFunctionCacheEntry* entry = ProgFindFixedFunctionProgram(ctx, key);

@@ -329,6 +329,10 @@ void G3RefreshVertexShaderConstants(GlContext& ctx) {
   G3UploadVertexShaderConstants(ctx, shader);
 }
 
+void G3FlushTclState(GlContext& ctx) {
+  if (ctx.enables->Has(Enable2::kVertexShading)) G3RefreshVertexShaderConstants(ctx);
+}
+
 void G3ReemitVertexShaderState(GlContext& ctx) {
   if (!CompiledHere(ctx)) return;
   const HardwareLock lock(ctx.SharesObjects);

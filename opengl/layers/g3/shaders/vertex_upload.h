@@ -23,6 +23,8 @@ void G3UploadVertexShaderCode(GlContext& ctx, const CompiledVertexShader& varian
 uint32_t G3UploadVertexShaderConstants(GlContext& ctx, VertexShaderRecord& shader);
 // The FlushTclState part: the constants of a variant that the engine holds, again.
 void G3RefreshVertexShaderConstants(GlContext& ctx);
+// The FlushTclState hook: while a vertex program or shader is enabled, the constants that follow state go again.
+void G3FlushTclState(GlContext& ctx);
 // With the full state at the start of a buffer: the code of every placed variant, the controls, constants and the
 // current values of the inputs that the current one reads.
 void G3ReemitVertexShaderState(GlContext& ctx);

@@ -23,7 +23,7 @@ struct HookRow {
 
 // The slots whose procedure depends on whether the engine transforms; an empty entry leaves its slot empty.
 constexpr HookRow kTransformHooks[] = {
-    {&LayerStateHooks::FlushTclState, nullptr, nullptr},
+    {&LayerStateHooks::FlushTclState, G3FlushTclState, nullptr},
     {&LayerStateHooks::EmitCurrentAttributes, G3EmitCurrentAttributes, nullptr},
     {&LayerStateHooks::UpdateFogStateTcl, G3UpdateFogStateTcl, G3UpdateFogState},
     {&LayerStateHooks::UpdateTclLighting, G3UpdateLightingStateTcl, G3UpdateLightingState},

@@ -1,6 +1,8 @@
 #include "opengl/layers/g3/state/join.h"
 
 #include "opengl/context/context.h"
+#include "opengl/layers/g3/arrays/draw_entries.h"
+#include "opengl/layers/g3/arrays/stream_layout.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
 #include "opengl/layers/g3/immediate/extension_draws.h"
@@ -33,9 +35,13 @@ void WriteDirectEntries(GlContext&, DispatchTable& table) {
   G3InstallDirectAttributeEntries(table);
   G3InstallMaterialEntries(table);
   G3InstallExtensionDraws(table);
+  G3InstallArrayDrawEntries(table);
 }
 
-void WriteStagingEntries(GlContext&, DispatchTable& table) { G3InstallStagingEntries(table); }
+void WriteStagingEntries(GlContext&, DispatchTable& table) {
+  G3InstallStagingEntries(table);
+  G3InstallArrayDrawEntries(table);
+}
 
 // The material group's registers go into the stream only while the engine lights.
 void InstallTclStateHooks(GlContext& ctx) { ctx.hooks->UpdateMaterialState = G3UpdateMaterialState; }
@@ -88,11 +94,14 @@ void G3JoinLayerParts(GlContext& ctx) {
   peers.installTclStateHooks = InstallTclStateHooks;
   peers.installNonTclStateHooks = InstallNonTclStateHooks;
   JoinChipRasteriser(peers);
+  // With the array draws the engine can be fed everything: from here on it transforms and lights.
+  peers.drawEntries = &kG3DrawEntries;
 
   LayerProcSlots& slots = *ctx.layer;
   // Every flush reads the values of the entries' last packets back before the buffer that holds them goes.
   slots.ParkOpenPrimitive = G3ParkOpenPrimitive;
   slots.SyncCurrentAttributes = G3SyncCurrentAttributes;
+  slots.SetupArrayFormats = G3SetupArrayFormats;
   slots.ComputeVertexFog = G3(ctx).paths.vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
   G3InitVertexStaging(ctx);
   JoinVertexShaderBackEnd(ctx);

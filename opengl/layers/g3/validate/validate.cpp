@@ -83,10 +83,13 @@ void EmitDirtyState(GlContext& ctx) { CallIfSet(ctx.layer->EmitDirtyState, ctx);
 
 void UpdateMatrices(GlContext& ctx) {
   const ValidationState& validation = Validation(ctx);
-  if (!validation.DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) return;
-  CoreValidateMatrices(ctx);
-  G3(ctx).paths.projectionAffine = ctx.transform->Projection().matrix.HasAffineLastRow();
-  const bool identity = ctx.transform->Modelview(0).matrix.type == MATRIX_TYPE_IDENTITY;
+  if (validation.DirtyC.Any({DirtyBitC::kModelview, DirtyBitC::kProjection})) {
+    CoreValidateMatrices(ctx);
+    G3(ctx).paths.projectionAffine = ctx.transform->Projection().matrix.HasAffineLastRow();
+  }
+  // The program leaves the position as it is only when the whole transform, the projection too, is the identity;
+  // the key says so on every pass, as the first program may be chosen before the matrices last changed.
+  const bool identity = ctx.transform->Modelview(0).combined.type == MATRIX_TYPE_IDENTITY;
   ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kIdentityComposite, identity);
 }
 
@@ -293,6 +296,11 @@ void FullDerivation(GlContext& ctx) {
     validation.DirtyA |= kGeneral;
   }
   CoreDeriveVertexNeeds(ctx);
+  // Every unit's texture, as the software pipeline's own pass finds it: the engine's path reads them from here on.
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureImageUnits; ++unit) {
+    SwResolveUnitTexture(ctx, unit);
+    if (ctx.texture->unitTexture[unit] != nullptr) validation.DirtyD |= 1u << unit;
+  }
   paths.texturesReady = G3TexturesReady(ctx);
   CallIfSet(ctx.layer->ChooseRasterPath, ctx);
   SwValidatePipelineProcs(ctx);

@@ -348,7 +348,7 @@ TEST_F(G3RegisterState, SwitchingTransformPathsPutsTheTransformHooksBack) {
     ContextProc LayerStateHooks::*slot;
     ContextProc proc;
   };
-  for (const Slot& each : {Slot{&LayerStateHooks::FlushTclState, nullptr},
+  for (const Slot& each : {Slot{&LayerStateHooks::FlushTclState, G3FlushTclState},
                            Slot{&LayerStateHooks::EmitCurrentAttributes, G3EmitCurrentAttributes},
                            Slot{&LayerStateHooks::UpdateFogStateTcl, G3UpdateFogStateTcl},
                            Slot{&LayerStateHooks::UpdateTclLighting, G3UpdateLightingStateTcl},

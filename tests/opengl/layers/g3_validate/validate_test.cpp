@@ -96,17 +96,19 @@ TEST_F(Validation, TheEngineTakesOverAndGetsTheDirectEntries) {
   EXPECT_EQ(Table().glDrawElements, Elements<0>);
   EXPECT_EQ(Table().dispatchChangeWord, 0u) << "Handed over";
 
+  // The engine's rasteriser fills every polygon: unfilled ones are transformed and cut into edges on the processor.
   glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
   Validate();
-  EXPECT_EQ(Table().glDrawElements, Elements<1>) << "The entries for unfilled polygons";
-  EXPECT_EQ(Table().glDrawArrays, Arrays<1>);
-  EXPECT_EQ(Table().glDrawElementArrayZRV, ElementArray<1>);
+  EXPECT_TRUE(ctx().path->SoftwareTransformActive);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  Validate();
+  ASSERT_TRUE(OnEngine());
 
   vetchReplays = true;
   glEnable(GL_BLEND);
   Validate();
   EXPECT_EQ(Table().glBegin, VetchBegin);
-  EXPECT_EQ(Table().glDrawElements, Elements<3>);
+  EXPECT_EQ(Table().glDrawElements, Elements<2>);
   EXPECT_EQ(Table().plainBeginEntry, DirectBegin);
 }
 

@@ -1,0 +1,27 @@
+// The streamed array draws: the vertices of the draw's range (and an indexed draw's indices) are copied into the
+// command buffer as data that the engine skips, the engine is told where each input lies, and one packet draws the
+// primitive. Each answers false, with nothing written, when the stream cannot hold the draw.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+#include "opengl/core/vertex/index_lists.h"
+
+namespace zrv::gl {
+
+struct GlContext;
+
+// The most indices of one streamed indexed draw: the draw packet's count holds them, with room for whole chunks.
+inline constexpr uint32_t kG3MaxElementsPerDraw = 0xFFF0;
+
+// The bytes of stream data that a draw may take; what is larger goes in chunks.
+uint64_t G3StreamCapacity(const GlContext& ctx);
+
+// The vertex range lies in the layout's rangeFirst and rangeCount.
+bool G3StreamDrawArrays(GlContext& ctx, GLenum mode, uint32_t count);
+// Draws the listed vertices of the range, each index less the range's first.
+bool G3StreamDrawElements(GlContext& ctx, GLenum mode, const IndexList& indices);
+
+}  // namespace zrv::gl

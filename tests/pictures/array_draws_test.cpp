@@ -1,0 +1,298 @@
+// The third generation's array draws through the whole stack: every primitive mode, drawn by each array command and
+// from a display list in sizes that take several command buffers, reaches the card as the primitives that GL makes of
+// the arrays, each once, with its winding and its vertices' colours.
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <vector>
+
+#include "platform/adapter/adapter.h"
+#include "tests/support/wgl_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr uint32_t kVertices = 5000;  // Seven words each: a buffer holds fewer than half of them.
+// The indexed draws name a range that the stream holds, but more indices than a buffer takes beside it.
+constexpr uint32_t kIndexedRange = 1500;
+constexpr uint32_t kIndices = 30000;
+constexpr float kMarkY = 0.25f;  // Tells the draws' vertices from a clear's or a swap's.
+
+using Primitive = std::vector<uint32_t>;
+
+// The triangles, lines and points of vertices drawn in a mode (GL_POINTS .. GL_POLYGON, which are also the card's
+// codes less those that differ): quads and polygons as the triangles that fan from their first corner, so that a
+// polygon whose parts went in several draws that each start at its first vertex decodes the same. A triangle starts
+// at its lowest vertex, with its winding kept.
+void AddPrimitives(GLenum mode, const std::vector<uint32_t>& v, std::vector<Primitive>& out) {
+  const auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+    Primitive t{a, b, c};
+    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+    out.push_back(t);
+  };
+  const size_t n = v.size();
+  switch (mode) {
+    case GL_POINTS:
+      for (uint32_t i : v) out.push_back({i});
+      break;
+    case GL_LINES:
+      for (size_t i = 1; i < n; i += 2) out.push_back({v[i - 1], v[i]});
+      break;
+    case GL_LINE_LOOP:
+    case GL_LINE_STRIP:
+      for (size_t i = 1; i < n; ++i) out.push_back({v[i - 1], v[i]});
+      if (mode == GL_LINE_LOOP && n > 2) out.push_back({v[n - 1], v[0]});
+      break;
+    case GL_TRIANGLES:
+      for (size_t i = 2; i < n; i += 3) triangle(v[i - 2], v[i - 1], v[i]);
+      break;
+    case GL_TRIANGLE_STRIP:
+      for (size_t i = 2; i < n; ++i) i % 2 ? triangle(v[i - 1], v[i - 2], v[i]) : triangle(v[i - 2], v[i - 1], v[i]);
+      break;
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:
+      for (size_t i = 2; i < n; ++i) triangle(v[0], v[i - 1], v[i]);
+      break;
+    case GL_QUADS:
+      for (size_t i = 3; i < n; i += 4) triangle(v[i - 3], v[i - 2], v[i - 1]), triangle(v[i - 3], v[i - 1], v[i]);
+      break;
+    case GL_QUAD_STRIP:
+      for (size_t i = 3; i < n; i += 2) {
+        triangle(v[i - 3], v[i - 2], v[i]);
+        triangle(v[i - 3], v[i], v[i - 1]);
+      }
+      break;
+  }
+}
+
+// The GL mode of a card's primitive code.
+GLenum ModeOf(sim::Primitive code) {
+  switch (code) {
+    case sim::Primitive::kPoints: return GL_POINTS;
+    case sim::Primitive::kLines: return GL_LINES;
+    case sim::Primitive::kLineStrip: return GL_LINE_STRIP;
+    case sim::Primitive::kTriangles: return GL_TRIANGLES;
+    case sim::Primitive::kTriangleFan: return GL_TRIANGLE_FAN;
+    case sim::Primitive::kTriangleStrip: return GL_TRIANGLE_STRIP;
+    case sim::Primitive::kLineLoop: return GL_LINE_LOOP;
+    case sim::Primitive::kQuads: return GL_QUADS;
+    case sim::Primitive::kQuadStrip: return GL_QUAD_STRIP;
+    case sim::Primitive::kPolygon: return GL_POLYGON;
+    default: return ~0u;
+  }
+}
+
+std::array<float, 4> ColourOf(uint32_t i) {
+  return {std::fmod(i * 0.37f, 1.0f), std::fmod(i * 0.61f, 1.0f), std::fmod(i * 0.13f, 1.0f), 1.0f};
+}
+
+enum class Way { kDrawArrays, kDrawElements16, kDrawElements32, kMultiDrawArrays, kMultiDrawElements, kList, kLocked };
+
+struct Case {
+  Way way;
+  GLenum mode;
+  bool colours;  // without them the positions' fast path draws
+};
+
+class ArrayDraws : public WglTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  ArrayDraws() {
+    config.mode = {640, 480, 32, 60};
+    config.adapter.generation = sim::Generation::kG3;
+    Set(gl::setting::kForceSoftware, 0);
+    for (uint32_t i = 0; i < kVertices; ++i) {
+      positions_.insert(positions_.end(), {static_cast<float>(i), kMarkY, 0.5f});
+      const auto colour = ColourOf(i);
+      colours_.insert(colours_.end(), colour.begin(), colour.end());
+    }
+    // Every index of the range many times, out of order.
+    for (uint32_t k = 0; k < kIndices; ++k) order_.push_back(k * 7919 % kIndexedRange);
+  }
+
+  // The primitives that the card decoded from the draws of `draw`, and whether each vertex had its colour.
+  std::vector<Primitive> Decoded(const std::function<void()>& draw) {
+    std::vector<Primitive> primitives;
+    machine().adapter().drawEngine().Watch([&](const sim::Draw& decoded) {
+      if (decoded.vertices.empty() || decoded.vertices[0].position[1] != kMarkY) return;
+      streamed_ += decoded.fromArrays;
+      std::vector<uint32_t> vertices;
+      for (size_t v = 0; v < decoded.vertices.size(); ++v) {
+        const auto index = static_cast<uint32_t>(decoded.vertices[v].position[0]);
+        vertices.push_back(index);
+        if (!GetParam().colours || v >= decoded.inputs.size()) continue;
+        const auto& inputs = decoded.inputs[v];
+        if (std::ranges::find(inputs, ColourOf(index)) == inputs.end()) ++uncoloured_;
+      }
+      AddPrimitives(ModeOf(decoded.primitive), vertices, primitives);
+    });
+    draw();
+    glFinish();
+    machine().adapter().drawEngine().Watch(nullptr);
+    return primitives;
+  }
+
+  void UseArrays() {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, positions_.data());
+    if (GetParam().colours) {
+      glEnableClientState(GL_COLOR_ARRAY);
+      glColorPointer(4, GL_FLOAT, 0, colours_.data());
+    }
+  }
+
+  std::vector<float> positions_;
+  std::vector<float> colours_;
+  std::vector<uint32_t> order_;
+  size_t uncoloured_ = 0;
+  size_t streamed_ = 0;  // draws whose vertices the card fetched from streams
+};
+
+TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
+  Start({40, 30, 64, 64});
+  UseArrays();
+  const GLenum mode = GetParam().mode;
+  const std::vector<uint16_t> shortOrder(order_.begin(), order_.end());
+  // Three draws of a list: the second and third overlap, the first draws nothing.
+  const GLint firsts[] = {0, 100, 1700};
+  const GLsizei counts[] = {0, 2400, kVertices - 1700};
+  const GLsizei indexCounts[] = {0, 9000, kIndices - 1700};
+  const void* starts[] = {order_.data(), order_.data() + 100, order_.data() + 1700};
+
+  std::vector<Primitive> expected;
+  std::vector<uint32_t> inOrder(kVertices);
+  std::iota(inOrder.begin(), inOrder.end(), 0u);
+  const auto expect = [&](const std::vector<uint32_t>& vertices, size_t first, size_t count) {
+    AddPrimitives(mode, {vertices.begin() + first, vertices.begin() + first + count}, expected);
+  };
+
+  std::function<void()> draw;
+  switch (GetParam().way) {
+    case Way::kDrawArrays:
+      draw = [&] { glDrawArrays(mode, 0, kVertices); };
+      expect(inOrder, 0, kVertices);
+      break;
+    case Way::kDrawElements16:
+      draw = [&] { glDrawElements(mode, kIndices, GL_UNSIGNED_SHORT, shortOrder.data()); };
+      expect(order_, 0, kIndices);
+      break;
+    case Way::kDrawElements32:
+      draw = [&] { glDrawElements(mode, kIndices, GL_UNSIGNED_INT, order_.data()); };
+      expect(order_, 0, kIndices);
+      break;
+    case Way::kMultiDrawArrays:
+      draw = [&] { ext.glMultiDrawArraysEXT(mode, firsts, counts, 3); };
+      for (int i = 0; i < 3; ++i) expect(inOrder, firsts[i], counts[i]);
+      break;
+    case Way::kMultiDrawElements:
+      draw = [&] { ext.glMultiDrawElementsEXT(mode, indexCounts, GL_UNSIGNED_INT, starts, 3); };
+      for (int i = 0; i < 3; ++i) expect(order_, firsts[i], indexCounts[i]);
+      break;
+    case Way::kLocked:
+      // Another range than the locked one, the locked one, and a few indices into it, which go one by one.
+      draw = [&] {
+        ext.glLockArraysEXT(0, kVertices);
+        glDrawArrays(mode, 1000, 2000);
+        glDrawArrays(mode, 0, kVertices);
+        glDrawElements(mode, 10, GL_UNSIGNED_INT, order_.data());
+        ext.glUnlockArraysEXT();
+      };
+      expect(inOrder, 1000, 2000);
+      expect(inOrder, 0, kVertices);
+      expect(order_, 0, 10);
+      break;
+    case Way::kList: {
+      const GLuint list = glGenLists(1);
+      glNewList(list, GL_COMPILE);
+      glDrawArrays(mode, 0, kVertices);
+      glEndList();
+      draw = [=] { glCallList(list); };
+      expect(inOrder, 0, kVertices);
+      break;
+    }
+  }
+  std::vector<Primitive> decoded = Decoded(draw);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  std::ranges::sort(decoded);
+  std::ranges::sort(expected);
+  EXPECT_EQ(decoded.size(), expected.size());
+  EXPECT_TRUE(decoded == expected) << "primitives lost, doubled or turned";
+  EXPECT_EQ(uncoloured_, 0u);
+  // What can be cut into chunks goes in streams; a loop, fan or polygon too long for one goes vertex by vertex.
+  const bool anchored = mode == GL_LINE_LOOP || mode == GL_TRIANGLE_FAN || mode == GL_POLYGON;
+  const bool fastPath = GetParam().way == Way::kDrawArrays && !GetParam().colours;
+  if (!anchored && !fastPath && GetParam().way != Way::kList) {
+    EXPECT_GT(streamed_, 0u);
+  }
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (Way way : {Way::kDrawArrays, Way::kDrawElements16, Way::kDrawElements32, Way::kMultiDrawArrays,
+                  Way::kMultiDrawElements, Way::kList, Way::kLocked}) {
+    for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) cases.push_back({way, mode, true});
+  }
+  for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) cases.push_back({Way::kDrawArrays, mode, false});
+  return cases;
+}
+
+std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
+  constexpr const char* kWays[] = {"DrawArrays",        "DrawElements16", "DrawElements32", "MultiDrawArrays",
+                                   "MultiDrawElements", "List",           "LockedArrays"};
+  constexpr const char* kModes[] = {"Points",        "Lines",       "LineLoop", "LineStrip", "Triangles",
+                                    "TriangleStrip", "TriangleFan", "Quads",    "QuadStrip", "Polygon"};
+  return std::string(kWays[static_cast<int>(info.param.way)]) + kModes[info.param.mode] +
+         (info.param.colours ? "" : "PositionsOnly");
+}
+
+INSTANTIATE_TEST_SUITE_P(ThirdGeneration, ArrayDraws, ::testing::ValuesIn(AllCases()), NameOf);
+
+// The checks that the draws make before anything is drawn.
+class ArrayDrawErrors : public WglTest {
+ protected:
+  ArrayDrawErrors() {
+    config.adapter.generation = sim::Generation::kG3;
+    Set(gl::setting::kForceSoftware, 0);
+  }
+};
+
+TEST_F(ArrayDrawErrors, AreThoseOfGl) {
+  Start({40, 30, 64, 64});
+  const float positions[9] = {};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  const GLuint indices[3] = {0, 1, 2};
+  struct Call {
+    std::function<void()> call;
+    GLenum error;
+  };
+  const Call calls[] = {
+      {[] { glDrawArrays(GL_TRIANGLES, -1, 3); }, GL_NO_ERROR},
+      {[] { glDrawArrays(GL_TRIANGLES, -1, -1); }, GL_INVALID_VALUE},
+      {[] { glDrawArrays(GL_TRIANGLES, 0, -1); }, GL_INVALID_VALUE},
+      {[] { glDrawArrays(GL_TRIANGLES, 0, 2); }, GL_NO_ERROR},
+      {[] { glDrawArrays(GL_POLYGON + 1, 0, 3); }, GL_INVALID_ENUM},
+      {[&] { glDrawElements(GL_TRIANGLES, 3, GL_FLOAT, indices); }, GL_INVALID_ENUM},
+      {[&] { glDrawElements(GL_TRIANGLES, -1, GL_UNSIGNED_INT, indices); }, GL_INVALID_VALUE},
+      {[&] { glDrawElements(GL_TRIANGLES, 0, GL_UNSIGNED_INT, indices); }, GL_NO_ERROR},
+      {[&] { ext.glDrawRangeElements(GL_TRIANGLES, 2, 0, 3, GL_UNSIGNED_INT, indices); }, GL_NO_ERROR},
+      {[&] {
+         glBegin(GL_TRIANGLES);
+         glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, indices);
+         glEnd();
+       },
+       GL_INVALID_OPERATION},
+      {[&] { ext.glDrawElementArrayZRV(GL_TRIANGLES, 3); }, GL_INVALID_OPERATION},
+      {[&] { ext.glMultiDrawArraysEXT(GL_TRIANGLES, nullptr, nullptr, -1); }, GL_INVALID_VALUE},
+      {[&] { ext.glMultiDrawArraysEXT(GL_TRIANGLES, nullptr, nullptr, 0); }, GL_NO_ERROR},
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    calls[i].call();
+    EXPECT_EQ(glGetError(), calls[i].error) << "call " << i;
+  }
+}
+
+}  // namespace
+}  // namespace zrv::test
