@@ -11,6 +11,7 @@
 #include "common/vox_escapes.h"
 #include "platform/win32/controls/person.h"
 #include "platform/win32/controls/picture.h"
+#include "platform/win32/shell/display_panel.h"
 #include "tests/controlpanel/pages/page_fixture.h"
 
 namespace zrv::test {
@@ -220,7 +221,11 @@ TEST_F(AdjustPage, TheSecondControllerKeepsItsOwnValues) {
   Boot();
   SetValue("DisplayGammaValueR", Gamma(3.0f), kAdjustKey);
   SetValue("DisplayGammaValueR1", Gamma(2.0f), kAdjustKey);
-  // The page's set-up asks for the adapter, the displays and the feature before controller 0.
+  // Only this library in the panel, so that no other page's escapes come first: the page's set-up asks for the
+  // adapter, the displays and the feature before controller 0.
+  for (const char* other : {"zrvp3d", "zrvpcfg", "zrvpevis", "zrvpinf", "zrvpmon", "zrvpmscr"}) {
+    machine().registry().RemoveKey(std::string(sim::kPanelExtensions) + "\\" + other);
+  }
   FailEscapes(3, 1);
   ASSERT_NE(Open("zrvpadj"), nullptr);
   EXPECT_EQ(Text(kRedText), "2");

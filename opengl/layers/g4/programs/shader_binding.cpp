@@ -89,20 +89,35 @@ void CopyShaderModeEntries(Table& table, const Table& generic) {
   ZRV_COPY_FOUR(glTexCoord3)
   ZRV_COPY_FOUR(glTexCoord4)
 #undef ZRV_COPY_FOUR
-#define ZRV_COPY(name) table.name = generic.name;
-  ZRV_COPY(glSecondaryColor3bEXT)
-  ZRV_COPY(glSecondaryColor3bvEXT)
-  ZRV_COPY(glSecondaryColor3dEXT)
-  ZRV_COPY(glSecondaryColor3dvEXT)
-  ZRV_COPY(glSecondaryColor3fEXT)
-  ZRV_COPY(glSecondaryColor3fvEXT)
-  ZRV_COPY(glSecondaryColor3iEXT)
-  ZRV_COPY(glSecondaryColor3ivEXT) ZRV_COPY(glSecondaryColor3sEXT) ZRV_COPY(glSecondaryColor3svEXT)
-      ZRV_COPY(glSecondaryColor3ubEXT) ZRV_COPY(glSecondaryColor3ubvEXT) ZRV_COPY(glSecondaryColor3uiEXT)
-          ZRV_COPY(glSecondaryColor3uivEXT) ZRV_COPY(glSecondaryColor3usEXT) ZRV_COPY(glSecondaryColor3usvEXT)
-              ZRV_COPY(glFogCoordfEXT) ZRV_COPY(glFogCoordfvEXT) ZRV_COPY(glFogCoorddEXT) ZRV_COPY(glFogCoorddvEXT)
-                  ZRV_COPY(glWeightbvARB) ZRV_COPY(glWeightsvARB) ZRV_COPY(glWeightivARB) ZRV_COPY(glWeightfvARB)
-                      ZRV_COPY(glWeightdvARB) ZRV_COPY(glWeightubvARB) ZRV_COPY(glWeightusvARB) ZRV_COPY(glWeightuivARB)
+#define ZRV_COPY(name) table.name = generic.name
+  ZRV_COPY(glSecondaryColor3bEXT);
+  ZRV_COPY(glSecondaryColor3bvEXT);
+  ZRV_COPY(glSecondaryColor3dEXT);
+  ZRV_COPY(glSecondaryColor3dvEXT);
+  ZRV_COPY(glSecondaryColor3fEXT);
+  ZRV_COPY(glSecondaryColor3fvEXT);
+  ZRV_COPY(glSecondaryColor3iEXT);
+  ZRV_COPY(glSecondaryColor3ivEXT);
+  ZRV_COPY(glSecondaryColor3sEXT);
+  ZRV_COPY(glSecondaryColor3svEXT);
+  ZRV_COPY(glSecondaryColor3ubEXT);
+  ZRV_COPY(glSecondaryColor3ubvEXT);
+  ZRV_COPY(glSecondaryColor3uiEXT);
+  ZRV_COPY(glSecondaryColor3uivEXT);
+  ZRV_COPY(glSecondaryColor3usEXT);
+  ZRV_COPY(glSecondaryColor3usvEXT);
+  ZRV_COPY(glFogCoordfEXT);
+  ZRV_COPY(glFogCoordfvEXT);
+  ZRV_COPY(glFogCoorddEXT);
+  ZRV_COPY(glFogCoorddvEXT);
+  ZRV_COPY(glWeightbvARB);
+  ZRV_COPY(glWeightsvARB);
+  ZRV_COPY(glWeightivARB);
+  ZRV_COPY(glWeightfvARB);
+  ZRV_COPY(glWeightdvARB);
+  ZRV_COPY(glWeightubvARB);
+  ZRV_COPY(glWeightusvARB);
+  ZRV_COPY(glWeightuivARB);
 #undef ZRV_COPY
 }
 
