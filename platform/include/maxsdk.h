@@ -255,11 +255,23 @@ using StageCoordinates = const Point3*;
 using MeshCompletion = int (*)(int key);
 using ContextCall = void (*)(void* argument);
 
+#if MAX_SDK_GENERATION >= 5
+#define MAX_SDK_NAMESPACE generation5
+#elif MAX_SDK_GENERATION == 4
+#define MAX_SDK_NAMESPACE generation4
+#else
+#define MAX_SDK_NAMESPACE generation3
+#endif
+
 #if MAX_SDK_GENERATION >= 4
 #define MAX_SDK_SLOT(declaration) declaration;
 #else
 #define MAX_SDK_SLOT(declaration)
 #endif
+
+// What differs between the generations lies in a namespace of its generation, so that code built for two of them
+// keeps their types apart.
+inline namespace MAX_SDK_NAMESPACE {
 
 // The abstract graphics window, one per viewport. The host calls it by slot position, so the order of these
 // operations is the interface; the oldest generation lacks the slots marked MAX_SDK_SLOT.
@@ -400,7 +412,10 @@ class HostGraphicsWindow {
   virtual void CallWithContext(ContextCall function, void* argument) = 0;
 };
 
-#undef MAX_SDK_SLOT
-
 // The export of a graphics driver library.
 using GetGFXWindowProc = HostGraphicsWindow* (*)(HWND parent, HostWindowSetup* setup);
+
+}  // namespace MAX_SDK_NAMESPACE
+
+#undef MAX_SDK_SLOT
+#undef MAX_SDK_NAMESPACE
