@@ -286,3 +286,64 @@ TEST_F(ViewportWindow, SoftwareVertexColourIsEmissionAndAmbient) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// A scene with one standard fog seen through a camera whose environment ranges are 10 and 50.
+class FoggyScene final : public HostCore, AtmosphericEffect, HostViewport, SceneNode, CameraObject {
+ public:
+  bool active = true;
+
+  TimeValue CurrentTime() const override { return 160; }
+  int AtmosphericCount() const override { return 1; }
+  const AtmosphericEffect* Atmospheric(int) const override { return this; }
+  HostViewport* FindViewport(HWND) override { return this; }
+  void ReleaseViewport(HostViewport*) override {}
+  int AutoCrossing() const override { return 0; }
+  int AutoCrossingDirection() const override { return 0; }
+  COLORREF UIColor(int) const override { return 0; }
+
+  ClassId Class() const override { return kStandardFogClass; }
+  bool IsActive(TimeValue time) const override { return active && time == 160; }
+  bool SecondFlag() const override { return false; }
+  Point3 Color(TimeValue) const override { return {1, 0, 0}; }
+  float FarValue(TimeValue) const override { return 0.25f; }
+  bool FogsBackground() const override { return true; }
+
+  const SceneNode* ViewCamera() const override { return this; }
+  const SceneObject* EvaluatedObject(TimeValue) const override { return this; }
+  float EnvironmentRange(TimeValue, CameraRange which) const override { return which == kNearRange ? 10 : 50; }
+};
+
+TEST_F(MaxHost, FogFromTheScenesFogEffect) {
+  FoggyScene scene;
+  Start();
+  SetCOREInterface(&scene);
+  OpenViewports(2);
+  HostGraphicsWindow& w = window(1);
+  w.SetColor(3, 0, 0, 1);
+  w.UpdateFog();
+  EXPECT_TRUE(glIsEnabled(GL_FOG));
+  GLfloat start = 0, end = 0;
+  glGetFloatv(GL_FOG_START, &start);
+  glGetFloatv(GL_FOG_END, &end);
+  EXPECT_EQ(start, 10);
+  EXPECT_EQ(end, 50);
+  std::array<GLfloat, 4> color{};
+  glGetFloatv(GL_FOG_COLOR, color.data());
+  EXPECT_EQ(color, (std::array<GLfloat, 4>{1, 0, 0, 1}));
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, color.data());
+  EXPECT_EQ(color, (std::array<GLfloat, 4>{0.25f, 0, 0.75f, 0})) << "the background seen through the fog";
+
+  scene.active = false;
+  w.UpdateFog();
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, color.data());
+  EXPECT_EQ(color, (std::array<GLfloat, 4>{0, 0, 1, 0}));
+  ShutDown();
+  SetCOREInterface(nullptr);
+}
+
+}  // namespace
+}  // namespace zrv::test
