@@ -143,3 +143,20 @@ TEST_F(MaxHost, HostValueSlotsIgnoreIndexesTheyDoNotHold) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+TEST_F(MaxHost, WindowWithoutAContextIsNoWindow) {
+  Start();
+  OpenViewports(1);
+  // The driver can reach the display driver no more: the next window gets no context.
+  machine().faults().Fail(sim::Service::kEscape, 0, sim::FaultInjector::kForever);
+  EXPECT_EQ(OpenViewport(), nullptr);
+  machine().faults().Heal(sim::Service::kEscape);
+  ASSERT_NE(OpenViewport(), nullptr);
+  EXPECT_EQ(window(1).QueryCapability(13), 1);
+}
+
+}  // namespace
+}  // namespace zrv::test
