@@ -243,7 +243,7 @@ void DriverWindow::UpdateFog() {
   MakeCurrent();
   const TimeValue now = core_->CurrentTime();
   bool found = false;
-  if (Plugin().settings.fog != 0) {
+  if (FogSetting() != 0) {
     for (int index = 0; index < core_->AtmosphericCount() && !found; ++index) {
       const AtmosphericEffect* effect = core_->Atmospheric(index);
       if (effect == nullptr || !effect->IsActive(now) || !(effect->Class() == kStandardFogClass) ||

@@ -120,6 +120,8 @@ PluginProcess& Plugin();
 // The filter that both texture filters are set to, from the two lookup settings.
 GLenum MinifyingFilter();
 GLenum MagnifyingFilter();
+// The "Fog" option, wherever the build keeps it.
+int& FogSetting();
 void LoadSettings();
 void SaveSettings();
 // The folder of the host's program, with its trailing backslash; empty when the path has none.

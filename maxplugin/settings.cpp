@@ -35,6 +35,8 @@ void WriteValue(const std::string& file, const char* key, int value) {
   WritePrivateProfileStringA(kSection, key, std::to_string(value).c_str(), file.c_str());
 }
 
+}  // namespace
+
 // The options that the older build keeps in its capability table instead of the settings record.
 int& FogSetting() {
 #if MAX_SDK_GENERATION >= 4
@@ -43,6 +45,8 @@ int& FogSetting() {
   return Plugin().capabilities[14];
 #endif
 }
+namespace {
+
 int& TexSizeSetting() {
 #if MAX_SDK_GENERATION >= 4
   return Plugin().settings.texSize;

@@ -79,6 +79,19 @@ TEST_F(MaxHost, LaterWindowsShareTheFirstWindowsLists) {
   EXPECT_TRUE(glIsList(list)) << "on the second window's context";
 }
 
+TEST_F(MaxHost, WindowsShareWithALiveContextAfterTheFirstWent) {
+  Start();
+  OpenViewports(2);
+  destroy_(windows_.front());
+  windows_.erase(windows_.begin());
+  window(0).SetViewport(0, 0, 10, 10);  // Makes the remaining window's context current.
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glEndList();
+  OpenViewports(1);
+  EXPECT_TRUE(glIsList(list)) << "on the new window's context";
+}
+
 TEST_F(MaxHost, DestroyingAWindowDetachesItsChildWindowAndEndsItsThread) {
   Start();
   OpenViewports(2);
