@@ -120,3 +120,26 @@ TEST_F(Settings, CancelChangesNothing) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+TEST_F(MaxHost, TheFileIsReadOnlyAtTheSecondWindowsStart) {
+  Start();
+  WriteFile(kSettingsFile, "[Settings]\r\nDither=0\r\nBkgSize=128\r\n");
+  OpenViewports(1);
+  int seen = -1;
+  machine().win32().dialogs().Script([&seen] {
+    HWND dialog = GetActiveWindow();
+    seen = static_cast<int>(SendDlgItemMessageA(dialog, 1033, CB_GETCURSEL, 0, 0));
+    sim::ClickButton(GetDlgItem(dialog, IDCANCEL));
+  });
+  window(0).ShowConfigDialog(parent());
+  EXPECT_EQ(seen, 2) << "the starting value, Floyd-Steinberg";
+  EXPECT_EQ(window(0).GetTextureSizeSetting(1), 512);
+  OpenViewports(1);
+  EXPECT_EQ(window(0).GetTextureSizeSetting(1), 128);
+}
+
+}  // namespace
+}  // namespace zrv::test
