@@ -385,6 +385,7 @@ class DriverWindow final : public HostGraphicsWindow {
 
  private:
   friend DWORD WINAPI WindowThread(LPVOID start);
+  void CreateTextBitmap();
   void InitialiseGl();
   void SetInitialGlState();
   void ReleaseResources();

@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <wingdi_paint.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -217,9 +218,7 @@ DriverWindow::DriverWindow(HWND parent, const HostWindowSetup& setup) : parent_(
     plugin.sharedContext = nullptr;
   }
 
-  constexpr size_t kTextBytes = 2048;
-  text_.bits.reset(new (std::nothrow) BYTE[kTextBytes]());
-  text_.glyph.reset(new (std::nothrow) BYTE[kTextBytes]());
+  CreateTextBitmap();
 
   ThreadStart start{{this, &setup, sizeof setup, setup.style, setup.name, setup.childId}};
   thread_ = CreateThread(nullptr, 0, WindowThread, &start, 0, &threadId_);
@@ -248,6 +247,25 @@ DriverWindow::DriverWindow(HWND parent, const HostWindowSetup& setup) : parent_(
   if (unitTextures_ == nullptr) unitSlots_ = 0;
   activeUnit_ = 0;
   constructed_ = true;
+}
+
+// Text is rendered by GDI into a one-bit bitmap of 512 x 32 pixels, whose rows glBitmap then draws.
+void DriverWindow::CreateTextBitmap() {
+  constexpr int kWidth = 512, kHeight = 32;
+  constexpr size_t kTextBytes = kWidth / 8 * kHeight;
+  text_.bits.reset(new (std::nothrow) BYTE[kTextBytes]());
+  text_.glyph.reset(new (std::nothrow) BYTE[kTextBytes]());
+  if (text_.bits == nullptr) return;
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[2];
+  } const format = {{sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, 1, BI_RGB, 0, 0, 0, 2, 2},
+                    {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+  text_.dc = CreateCompatibleDC(nullptr);
+  if (text_.dc == nullptr) return;
+  text_.bitmap = CreateDIBitmap(text_.dc, &format.header, CBM_INIT, text_.bits.get(),
+                                reinterpret_cast<const BITMAPINFO*>(&format), DIB_RGB_COLORS);
+  if (text_.bitmap != nullptr) text_.previous = SelectObject(text_.dc, text_.bitmap);
 }
 
 void DriverWindow::InitialiseGl() {
@@ -417,7 +435,7 @@ void DriverWindow::ReleaseResources() {
     context_ = nullptr;
   }
   if (text_.dc != nullptr) {
-    SelectObject(text_.dc, text_.previous);
+    if (text_.previous != nullptr) SelectObject(text_.dc, text_.previous);
     DeleteDC(text_.dc);
   }
   if (text_.bitmap != nullptr) DeleteObject(text_.bitmap);
