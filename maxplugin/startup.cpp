@@ -455,7 +455,10 @@ DriverWindow::~DriverWindow() {
   plugin.windowCount.fetch_sub(1);
   if (thread_ != nullptr) {
     // The child window must not keep pointing at this object, nor its thread outlive it.
-    if (child_ != nullptr) PostMessageA(child_, kDetachMessage, 0, 0);
+    if (child_ != nullptr) {
+      SetWindowLongPtrA(child_, 0, 0);
+      PostMessageA(child_, kDetachMessage, 0, 0);
+    }
     if (GetCurrentThreadId() != threadId_) WaitForSingleObject(thread_, INFINITE);
     CloseHandle(thread_);
   }
