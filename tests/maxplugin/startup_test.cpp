@@ -173,3 +173,29 @@ TEST_F(MaxHost, WindowWithoutAContextIsNoWindow) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+std::vector<UINT> parentMessages;
+
+LRESULT CALLBACK RecordParentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message >= WM_USER || message == WM_KEYDOWN) parentMessages.push_back(message);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(MaxHost, HostMessagesWhileAWindowStartsAreServedOnceAWindowRuns) {
+  Start();
+  parentMessages.clear();
+  SetWindowLongPtrA(parent(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordParentMessage));
+  PostMessageA(parent(), WM_USER + 1, 0, 0);
+  OpenViewports(1);
+  EXPECT_THAT(parentMessages, ::testing::IsEmpty()) << "dropped while the first window starts";
+  PostMessageA(parent(), WM_KEYDOWN, 0, 0);
+  PostMessageA(parent(), WM_USER + 2, 0, 0);
+  OpenViewports(1);
+  EXPECT_THAT(parentMessages, ::testing::ElementsAre(WM_USER + 2));
+}
+
+}  // namespace
+}  // namespace zrv::test
