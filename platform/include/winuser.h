@@ -210,6 +210,7 @@ inline constexpr DWORD WS_CLIPSIBLINGS = 0x4000000;
 inline constexpr DWORD WS_CLIPCHILDREN = 0x2000000;
 inline constexpr DWORD WS_CAPTION = 0xC00000;
 inline constexpr DWORD WS_BORDER = 0x800000;
+inline constexpr DWORD WS_DLGFRAME = 0x400000;
 inline constexpr DWORD WS_SYSMENU = 0x80000;
 inline constexpr DWORD WS_THICKFRAME = 0x40000;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x20000;
