@@ -130,13 +130,13 @@ void LinkOnce(benchmark::State& state, uint32_t translator) {
 }
 
 const Row link(
-    "lwp_link", 20, [](benchmark::State& state) { LinkOnce(state, 0); },
+    "lwp_link", 40, [](benchmark::State& state) { LinkOnce(state, 0); },
     [](benchmark::State& state) { LinkOnce(state, 1); });
 
 // A commit that finds its link in the cache writes the indirect packet and the constants in use; the reference copies
 // the same dwords into the command buffer.
 const Row cachedDraw(
-    "lwp_cached_draw", 20,
+    "lwp_cached_draw", 150,
     [](benchmark::State& state) {
       Client client({});
       LwpStateSet* set = client.NewSet(VertexProgram(), kPixelProgram);

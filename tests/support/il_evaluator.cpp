@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace zrv::test {
 namespace {
@@ -61,6 +63,7 @@ class Run {
       if (word == 32) break;
       Execute(word);
     }
+    if (!branches_.empty()) Fail("an if left open");
     return result_;
   }
 
@@ -149,7 +152,50 @@ class Run {
     return value;
   }
 
+  // Code in a branch not taken is read but has no effect.
+  bool Active() const {
+    return std::all_of(branches_.begin(), branches_.end(), [](bool taken) { return taken; });
+  }
+
+  // IF (44) and IF_NOT (45) compare the x of source 0 with the x of source 1 by the relation of control bits 16-18;
+  // ELSE (31) turns to the other branch and ENDIF (33) closes the innermost.
+  bool Branch(uint32_t opcode, uint32_t control) {
+    if (opcode == 44 || opcode == 45) {
+      const Source a = ReadSource(), b = ReadSource();
+      if (failed_) return true;
+      const bool active = Active();
+      bool holds = false;
+      if (active) {
+        const float x = Value(a)[0], y = Value(b)[0];
+        switch (control & 7) {
+          case 0: holds = x == y; break;
+          case 1: holds = x != y; break;
+          case 2: holds = x > y; break;
+          case 3: holds = x >= y; break;
+          case 4: holds = x <= y; break;
+          case 5: holds = x < y; break;
+          default: Fail("an unknown relation"); break;
+        }
+      }
+      branches_.push_back(active && (opcode == 44 ? holds : !holds));
+      opened_.push_back(active);
+      return true;
+    }
+    if (opcode == 31 || opcode == 33) {
+      if (branches_.empty()) return Fail("a branch closed that is not open"), true;
+      if (opcode == 31) {
+        branches_.back() = opened_.back() && !branches_.back();
+      } else {
+        branches_.pop_back();
+        opened_.pop_back();
+      }
+      return true;
+    }
+    return false;
+  }
+
   void Store(const Destination& to, Vector value) {
+    if (!Active()) return;
     static constexpr float kScales[] = {1, 2, 4, 8, 0.5f, 0.25f, 0.125f};
     const uint32_t scale = Bits(to.modifier, 9, 3);
     if (scale > 6) return Fail("an unknown result scale");
@@ -192,9 +238,10 @@ class Run {
       return;
     }
     if (opcode == 66) return;
+    if (Branch(opcode, control)) return;
     if (opcode == 48) {
       const Vector a = Value(ReadSource());
-      result_.killed |= a[0] < 0 || a[1] < 0 || a[2] < 0 || a[3] < 0;
+      result_.killed |= Active() && (a[0] < 0 || a[1] < 0 || a[2] < 0 || a[3] < 0);
       return;
     }
     const Destination to = ReadDestination();
@@ -385,6 +432,8 @@ class Run {
   bool failed_ = false;
   IlEvaluator::Registers temporaries_;
   IlEvaluator::Result result_;
+  std::vector<bool> branches_;  // Whether each open if runs the branch being read.
+  std::vector<bool> opened_;    // Whether the code around each open if runs.
 };
 
 }  // namespace

@@ -7,7 +7,8 @@
 // of its third source, whose swizzle a caller sets so that y holds the value to add; source modifiers apply after the
 // swizzle as invert, bias, times 2, sign, and then the negation; LIT has no highlight (z 0) unless both x and y are
 // positive. Outputs are the IL's own values: the clamping of colour outputs belongs to the chip's export, not to the
-// IL, so a caller comparing with compiled code clamps the colours.
+// IL, so a caller comparing with compiled code clamps the colours. IF and IF_NOT compare the x components of their
+// two sources.
 #pragma once
 
 #include <array>

@@ -514,7 +514,7 @@ class Machine {
       ok_ = false;
     } else {
       const IlFlow::OpenIf& open = flow_.ifs[flow_.ifDepth - 1];
-      if (open.loopDepth != flow_.loopDepth || open.jump) ok_ = false;
+      if (open.loopDepth != flow_.loopDepth || open.jump || open.call) ok_ = false;
     }
     return ok_;
   }
@@ -637,11 +637,12 @@ bool RunScript(IrProgram& program, IlFlow& flow, const IlExpansionInput& input, 
   return ok;
 }
 
-// A conditional jump is taken where source 0 stands to 0 in the relation of its control field, as the operands of an
-// if stand to each other: what it skips runs in the then-branch of the opposite relation, closed by its target. The
-// target must follow in the same block of the program, as an unconditional jump's does.
-bool OpenJump(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
-              const LwpStateSet* state) {
+// A conditional jump or call is taken where source 0 stands to 0 in the relation of its control field, as the
+// operands of an if stand to each other. What a jump skips runs in the then-branch of the opposite relation, closed by
+// its target, which must follow in the same block of the program, as an unconditional jump's does; a call's
+// subroutine runs in the then-branch of the same relation, closed by its return.
+bool OpenConditional(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
+                     const LwpStateSet* state, IlOpcode opener) {
   IlExpansionInput input = given;
   const int32_t zero = -temporaries++;
   IrInstruction* load = CreateInstruction(program.memory, program.counters, MOV_V);
@@ -657,13 +658,24 @@ bool OpenJump(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, i
   if (!recorded) return false;
   input.sources[1] = {};
   input.sources[1].Redirect(kIlTemporary, zero);
-  input.word = IlOpcodeWord(IL_IF_NOT, IlControl::Get(given.word));
+  input.word = IlOpcodeWord(opener, IlControl::Get(given.word));
   const uint32_t depth = flow.ifDepth;
-  if (!RunScript(program, flow, input, temporaries, state, IlExpansionScript(IL_IF_NOT))) return false;
+  if (!RunScript(program, flow, input, temporaries, state, IlExpansionScript(opener))) return false;
   if (flow.ifDepth != depth + 1) return false;
-  flow.ifs[depth].jump = true;
+  flow.ifs[depth].jump = opener == IL_IF_NOT;
+  flow.ifs[depth].call = opener == IL_IF;
   flow.ifs[depth].label = given.label;
   return true;
+}
+
+bool CloseIf(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
+             const LwpStateSet* state) {
+  IlFlow::OpenIf& open = flow.ifs[flow.ifDepth - 1];
+  open.jump = false;
+  open.call = false;
+  IlExpansionInput input = given;
+  input.word = IlOpcodeWord(IlOpcode(33));
+  return RunScript(program, flow, input, temporaries, state, IlExpansionScript(33));
 }
 
 // A target closes the conditional jump of its label when that is the innermost open block; any other target is one
@@ -673,23 +685,27 @@ bool CloseJump(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, 
   if (flow.ifDepth == 0) return true;
   IlFlow::OpenIf& open = flow.ifs[flow.ifDepth - 1];
   if (!open.jump || open.label != given.label) return true;
-  open.jump = false;
-  IlExpansionInput input = given;
-  input.word = IlOpcodeWord(IlOpcode(33));
-  return RunScript(program, flow, input, temporaries, state, IlExpansionScript(33));
+  return CloseIf(program, flow, given, temporaries, state);
 }
 
 }  // namespace
 
 bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& given, int32_t& temporaries,
                           const LwpStateSet* state) {
-  if (IlOpcodeOf(given.word) == IL_JUMP_IF) return OpenJump(program, flow, given, temporaries, state);
+  if (IlOpcodeOf(given.word) == IL_JUMP_IF) return OpenConditional(program, flow, given, temporaries, state, IL_IF_NOT);
+  if (IlOpcodeOf(given.word) == IL_CALL_IF) return OpenConditional(program, flow, given, temporaries, state, IL_IF);
   if (IlOpcodeOf(given.word) == IL_TARGET) return CloseJump(program, flow, given, temporaries, state);
   const uint32_t* script = IlExpansionScript(IlOpcodeOf(given.word));
   if (script == nullptr) return true;
   IlExpansionInput input = given;
   if (!CopyAliasedSources(program, flow, input, temporaries)) return false;
   return RunScript(program, flow, input, temporaries, state, script);
+}
+
+bool LwpCloseConditionalCall(IrProgram& program, IlFlow& flow, int32_t& temporaries, const LwpStateSet* state) {
+  if (flow.ifDepth == 0 || !flow.ifs[flow.ifDepth - 1].call) return false;
+  if (flow.ifs[flow.ifDepth - 1].loopDepth != flow.loopDepth) return false;
+  return CloseIf(program, flow, IlExpansionInput{}, temporaries, state);
 }
 
 void LwpReleaseOpenFlow(IrProgram& program, IlFlow& flow) {

@@ -82,6 +82,7 @@ struct IlFlow {
     IrBlock* thenEnd;    // the block the then-branch ended in, once an else has begun
     uint32_t loopDepth;  // the loops open around it
     bool jump = false;   // opened by a conditional jump, which the target of its label closes
+    bool call = false;   // opened by a conditional call, which the subroutine's return closes
     uint32_t label = 0;
   };
   IrBlock* block = nullptr;
@@ -111,6 +112,11 @@ const uint32_t* IlExpansionScript(uint32_t opcode);
 // Temporaries come from `temporaries`. False when memory runs out, nesting is too deep or a register cannot be had.
 [[nodiscard]] bool LwpExpandInstruction(IrProgram& program, IlFlow& flow, const IlExpansionInput& input,
                                         int32_t& temporaries, const LwpStateSet* state);
+
+// Closes the if that a conditional call opened, at its subroutine's return; false when another if or a loop that the
+// subroutine opened is still open.
+[[nodiscard]] bool LwpCloseConditionalCall(IrProgram& program, IlFlow& flow, int32_t& temporaries,
+                                           const LwpStateSet* state);
 
 // Releases the footers of the loops and ifs still open, which no block list holds yet.
 void LwpReleaseOpenFlow(IrProgram& program, IlFlow& flow);

@@ -84,7 +84,9 @@ bool IlReader::NextInstruction() {
     if (Failed()) break;
     switch (opcode) {
       case IL_CALL: Call(); break;
-      case IL_RET: Return(); break;
+      case IL_RET:
+        if (Return() && returnedFromConditional) return true;
+        break;
       case IL_JUMP: Jump(); break;
       case IL_END:
       case IL_FINAL: return false;
@@ -107,7 +109,7 @@ bool IlReader::Call() {
     Fail(IlReadFault::kNoMemory);
     return false;
   }
-  *cell = {cursor + 2, callStack};
+  *cell = {InstructionEnd(cursor), callStack};
   callStack = cell;
   ++callDepth;
   for (uint32_t position = first; !Failed();) {
@@ -123,6 +125,12 @@ bool IlReader::Call() {
   return false;
 }
 
+bool IlReader::CallConditional() {
+  if (!Call()) return false;
+  callStack->conditional = true;
+  return true;
+}
+
 bool IlReader::Return() {
   IlCallCell* cell = callStack;
   if (cell == nullptr) {
@@ -132,6 +140,7 @@ bool IlReader::Return() {
   callStack = cell->next;
   --callDepth;
   cursor = cell->returnPosition;
+  returnedFromConditional = cell->conditional;
   memory.Release(cell);
   return true;
 }

@@ -1,6 +1,7 @@
 // Reads an IL program as one straight run of instructions: it steps over comments, follows every call into its
 // subroutine and back out at the return, and performs unconditional forward jumps, so that the translator meets
-// neither calls, jumps, returns nor comments.
+// neither calls, jumps, returns nor comments. A conditional call it follows when the translator asks, and it tells the
+// translator of that call's return.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ enum class IlReadFault : uint8_t {
 struct IlCallCell {
   uint32_t returnPosition;
   IlCallCell* next;
+  bool conditional = false;  // The translator closes the call's condition at the return.
 };
 
 struct IlReader {
@@ -36,6 +38,8 @@ struct IlReader {
   IlCallCell* callStack = nullptr;
   uint32_t callDepth = 0;
   IlReadFault fault = IlReadFault::kNone;
+  // Set by the return of a conditional call, with the cursor behind the call; the translator clears it.
+  bool returnedFromConditional = false;
   IrMemory memory;
 
   // Behind the header. A program without a version word keeps `previous`, the type of the last one read.
@@ -59,6 +63,8 @@ struct IlReader {
   // The label of a call or jump at `position`, 0 for any other instruction.
   uint32_t LabelId(uint32_t position);
   bool HasLabel() { return LabelId(cursor) != 0; }
+  // With the cursor on a conditional call that the translator has opened: continues in its subroutine.
+  bool CallConditional();
 
  private:
   uint32_t OpcodeAt(uint32_t position);

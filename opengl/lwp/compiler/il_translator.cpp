@@ -1,6 +1,7 @@
 #include "opengl/lwp/compiler/il_translator.h"
 
 #include <bit>
+#include <utility>
 
 #include "opengl/lwp/compiler/front_passes.h"
 #include "opengl/lwp/compiler/il_expansion.h"
@@ -24,8 +25,17 @@ class Translator {
     if (!AddEdge(program_.memory, program_.entry, first)) return false;
     flow_.block = first;
     while (reader_.NextInstruction()) {
+      if (std::exchange(reader_.returnedFromConditional, false)) {
+        if (!LwpCloseConditionalCall(program_, flow_, temporaries_, state_)) return false;
+        continue;
+      }
       const uint32_t start = reader_.Cursor();
       if (!Translate()) return false;
+      reader_.cursor = start;
+      if (IlOpcodeOf(reader_.Word()) == IL_CALL_IF) {
+        if (!reader_.CallConditional()) return false;
+        continue;
+      }
       // Whatever the translation left unread (label words, relative-address words) is stepped over with it.
       reader_.cursor = start;
       reader_.SkipInstruction();

@@ -9,6 +9,7 @@
 #include "opengl/lwp/compiler/il_program.h"
 #include "opengl/lwp/link/fetch_constants.h"
 #include "opengl/lwp/link/program_link.h"
+#include "opengl/lwp/microcode/check_walk.h"
 #include "opengl/lwp/microcode/format.h"
 
 namespace zrv::gl {
@@ -32,7 +33,9 @@ constexpr uint32_t kPositionExport = 62;
 constexpr uint32_t kTexCoordExportBase = 2;
 constexpr uint32_t kSamplerConstantBase = 16;
 
-enum Fault : uint32_t { kNoFault, kTooManyFetches, kTooManyInstructions };
+// A program with calls or jumps cannot be laid out as one straight run of clauses: stepping over them would run
+// what a jump skips and never run what a call reaches, so such a program fails the link.
+enum Fault : uint32_t { kNoFault, kTooManyFetches, kTooManyInstructions, kControlFlow };
 
 // Stream words within a stream's group of ten.
 constexpr uint32_t kStreamOffset = 2;
@@ -481,7 +484,12 @@ bool TranslateInstruction(Translation& t) {
   const uint32_t opcode = IlOpcodeOf(word);
   const uint32_t control = IlControl::Get(word);
   switch (opcode) {
-    case IL_END: return false;
+    case IL_END:
+    case IL_FINAL: return false;  // Subroutines, which only a call reaches, stand behind the main program's final word.
+    case IL_CALL:
+    case IL_CALL_IF:
+    case IL_JUMP:
+    case IL_JUMP_IF: t.fault = kControlFlow; return false;
     case IL_ABS: Absolute(t); break;
     case IL_ADD: VectorOperation(t, kAdd, 2); break;
     case IL_CLAMP: Clamp(t); break;
@@ -554,7 +562,8 @@ uint32_t* Assemble(const LwpMemory& memory, Translation& t) {
   return block;
 }
 
-// The code block of one program: its image, or an empty block when it overflowed. Null when memory runs out.
+// The code block of one program: its image, or an empty block when it overflowed. Null when memory runs out or the
+// program calls or jumps.
 uint32_t* Translate(LwpLinker& linker, const uint32_t* words, std::span<const uint32_t> program) {
   auto* t = linker.memory.New<Translation>();
   if (t == nullptr) return nullptr;
@@ -565,8 +574,14 @@ uint32_t* Translate(LwpLinker& linker, const uint32_t* words, std::span<const ui
   for (uint32_t v = 0; v < kInputs; ++v) t->inputStream[v] = v;
   while (t->fault == kNoFault && TranslateInstruction(*t)) {
   }
+  if (t->fault == kControlFlow) {
+    linker.memory.Free(t);
+    return nullptr;
+  }
   uint32_t* block = t->fault == kNoFault ? Assemble(linker.memory, *t) : LwpNewCodeBlock(linker.memory, nullptr, 0);
   if (block != nullptr && t->fault == kNoFault) {
+    const microcode::CheckSink sink{nullptr, [](void*) {}, nullptr};
+    microcode::CheckTranslatedImage(std::as_bytes(std::span(block + 1, block[0])), t->vertex, sink);
     linker.translated = true;
     if (t->outputs != 0) linker.translatorOutputs = t->outputs;
   }

@@ -13,7 +13,8 @@ namespace zrv::gl {
 struct LwpLinker;
 
 // Stores the code of each program given (empty spans are absent) as the record's vertex or pixel code block; a
-// program that overflows the translator's areas gets an empty block. False only when memory runs out.
+// program that overflows the translator's areas gets an empty block. False when memory runs out or a program calls
+// or jumps, which the translator cannot follow.
 bool LwpTranslatePrograms(LwpLinker& linker, const uint32_t* words, LwpLinkRecord& record,
                           std::span<const uint32_t> vertex, std::span<const uint32_t> pixel);
 

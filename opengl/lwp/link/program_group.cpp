@@ -184,6 +184,9 @@ bool LwpEmitCompiledProgram(const IrMemory& memory, IlCompiler& compiler,
     for (const IrBlock* block : ir.blocks) {
       ConvertBlock(*block, room, blocks[b++]);
       room = room.subspan(blocks[b - 1].instructions.size());
+      for (const IrBlock* header : ir.blocks) {
+        if (header->kind == IrBlockKind::kIfHeader && header->elseStart == block) blocks[b - 1].startsElse = true;
+      }
     }
     microcode::Program program{.blocks = {blocks, blockCount},
                                .interpolantCount = compiler.interpolantCount,

@@ -38,6 +38,7 @@ struct MicrocodeEmitContext {
   };
   std::array<OpenLoop, kMaxLoopDepth> loops;
   uint32_t loopDepth;
+  uint32_t ifDepth;  // The ifs open around the block being emitted.
   bool positionAllocated;
   bool interpolatorAllocated;
 };
@@ -234,6 +235,14 @@ Instruction WorkInstruction(IrOpcode opcode, InstructionKind kind, int32_t desti
   return instruction;
 }
 
+// Code inside an if runs where the predicate holds; the pushes, pops and inversions that keep it run everywhere.
+PredicateMode BranchMode(const Context& context) {
+  return context.ifDepth == 0 ? PredicateMode::kAlways : PredicateMode::kWhereTrue;
+}
+void SetModes(std::span<Instruction> instructions, PredicateMode mode) {
+  for (Instruction& instruction : instructions) instruction.predicate = mode;
+}
+
 // The compare sets the work register by the relation; the push then makes it the predicate.
 void EmitIfHeader(Context& context, const Block& block) {
   struct Form {
@@ -249,10 +258,12 @@ void EmitIfHeader(Context& context, const Block& block) {
   set = WorkInstruction(form.opcode, InstructionKind::kAlu, context.compareRegister, 2);
   const Operand& first = block.condition[0];
   const Operand& second = block.condition[1];
-  set.sources[0] = WorkOperand(form.swapped ? first.number : second.number);
-  set.sources[0].file = form.swapped ? first.file : second.file;
-  set.sources[1] = WorkOperand(form.swapped ? second.number : first.number);
-  set.sources[1].file = form.swapped ? second.file : first.file;
+  // The set compares its first source with its second (greater: first > second); the relation reads the condition's
+  // first operand against its second, and less and less-or-equal swap them.
+  set.sources[0] = WorkOperand(form.swapped ? second.number : first.number);
+  set.sources[0].file = form.swapped ? second.file : first.file;
+  set.sources[1] = WorkOperand(form.swapped ? first.number : second.number);
+  set.sources[1].file = form.swapped ? first.file : second.file;
 
   Instruction& push = extra[1];
   push = WorkInstruction(PRED_SETNE_PUSH_V, InstructionKind::kAlu, context.predicateRegister, 2);
@@ -260,16 +271,31 @@ void EmitIfHeader(Context& context, const Block& block) {
   push.sources[1] = WorkOperand(context.compareRegister);
 
   Clause clause;
+  SetModes(block.instructions, BranchMode(context));
   EmitAll(context, clause, block.instructions);
   EmitAll(context, clause, extra);
   FinishBlock(context, clause);
+  ++context.ifDepth;
 }
 
 void EmitIfFooter(Context& context, const Block& block) {
   Instruction pop = WorkInstruction(PRED_SET_POP, InstructionKind::kAlu, context.predicateRegister, 1);
   pop.sources[0] = WorkOperand(context.predicateRegister, {3, 3, 3, 3});
+  if (context.ifDepth != 0) --context.ifDepth;
   Clause clause;
   EmitAll(context, clause, std::span(&pop, 1));
+  SetModes(block.instructions, BranchMode(context));
+  EmitAll(context, clause, block.instructions);
+  FinishBlock(context, clause);
+}
+
+// The else-branch runs where the then-branch did not, within the ifs around it.
+void EmitElseStart(Context& context, Block& block) {
+  Instruction invert = WorkInstruction(PRED_SET_INV, InstructionKind::kAlu, context.predicateRegister, 1);
+  invert.sources[0] = WorkOperand(context.predicateRegister, {3, 3, 3, 3});
+  Clause clause;
+  EmitAll(context, clause, std::span(&invert, 1));
+  SetModes(block.instructions, BranchMode(context));
   EmitAll(context, clause, block.instructions);
   FinishBlock(context, clause);
 }
@@ -332,7 +358,11 @@ void EmitControlFlow(MicrocodeEmitContext& context, Block& block) {
     case BlockKind::kSimple:
     case BlockKind::kExit:
     case BlockKind::kPostLoopFooter:
-      for (Instruction& instruction : block.instructions) instruction.predicate = PredicateMode::kAlways;
+      if (block.startsElse) {
+        EmitElseStart(context, block);
+        break;
+      }
+      SetModes(block.instructions, BranchMode(context));
       EmitClauses(context, block.instructions);
       break;
     case BlockKind::kIfHeader: EmitIfHeader(context, block); break;

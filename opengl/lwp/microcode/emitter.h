@@ -38,6 +38,7 @@ struct Block {
   std::array<Operand, 2> condition;
   // Loop header and loop footer: the register number of the loop's counter, its loop constant.
   uint32_t loopCounter = 0;
+  bool startsElse = false;  // The first block of an if's else-branch.
 };
 
 // Where a literal load's values go: component `component` of literal vector `vector`.

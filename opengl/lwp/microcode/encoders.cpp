@@ -36,6 +36,12 @@ void SetPredicate(Slot slot, PredicateMode mode) {
   alu::kPredicate.Set(slot, kBits[static_cast<uint32_t>(mode) % 3]);
 }
 
+// A scalar half alone in its slot would otherwise run where its branch does not; one that shares the slot shares the
+// vector half's mode, as both come from one block.
+void SetScalarPredicate(Slot slot, PredicateMode mode) {
+  if (mode != PredicateMode::kAlways) SetPredicate(slot, mode);
+}
+
 void SetExportBit(Slot slot, const Operand& destination) {
   if (CanonicalFile(destination.file) != kFileR) alu::kExport.Set(slot, 1);
 }
@@ -152,6 +158,7 @@ void EncodeAluScalar(Slot slot, const Instruction& instruction) {
   alu::kScalarOpcode.Set(slot, HardwareOpcode(instruction.opcode));
   SetScalarDestination(slot, instruction, true);
   SetExportBit(slot, instruction.destination);
+  SetScalarPredicate(slot, instruction.predicate);
 }
 
 void EncodeMoveVector(Slot slot, const Instruction& instruction) {
@@ -190,6 +197,7 @@ void EncodeMoveScalar(Slot slot, const Instruction& instruction) {
   fields.swizzle.Set(slot, ScalarSwizzle(source.components[0], source.components[0]));
   alu::kScalarOpcode.Set(slot, alu::kIdleScalarOpcode);
   SetScalarDestination(slot, instruction, false);
+  SetScalarPredicate(slot, instruction.predicate);
 }
 
 // An export is a "max" of its source with itself, into an export register.
@@ -207,6 +215,7 @@ void EncodeExportScalar(Slot slot, const Instruction& instruction) {
   alu::kScalarMask.Set(slot, MaskOf(instruction.destination, kComponentWritten));
   alu::kScalarDest.Set(slot, Number(instruction.destination));
   alu::kExport.Set(slot, 1);
+  SetScalarPredicate(slot, instruction.predicate);
 }
 
 void EncodeExportVectorSource(Slot slot, const Operand& source) {

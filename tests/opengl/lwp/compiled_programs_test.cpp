@@ -339,6 +339,75 @@ TEST_F(CompiledPrograms, LitAndCrossAgreeWithTheIlAtTheirEdges) {
   }
 }
 
+// An if with an else and an if nested in its then-branch, on every relation: the card runs each branch only where the
+// IL takes it, with the scheduler on and off.
+TEST_F(CompiledPrograms, IfsAndElsesRunWhereTheIlTakesThem) {
+  const auto c = [](uint32_t n) { return Reg(kIlConstant, n); };
+  const auto t = [](uint32_t n) { return Reg(kIlTemporary, n); };
+  for (uint32_t relation = 0; relation < 6; ++relation) {
+    for (bool scheduled : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "relation " << relation << (scheduled ? "" : ", not scheduled"));
+      client.settings = {{"LWPScheduleInstructions", scheduled ? 1u : 0u}};
+      ASSERT_EQ(LwpDestroyContext(context), LWP_OK);
+      context = LwpCreateContext(nullptr, client.record(), LWP_CLIENT_VERSION);
+      ASSERT_NE(context, nullptr);
+      const Words program{kIlStreamMark,
+                          kIlGeneratedVertexVersion,
+                          IlOpcodeWord(IL_MOV),
+                          t(0),
+                          c(0),
+                          IlOpcodeWord(IL_IF, relation),
+                          c(1),
+                          c(2),
+                          IlOpcodeWord(IL_ADD),
+                          t(0),
+                          c(0),
+                          c(3),
+                          IlOpcodeWord(IL_IF_NOT, 3),
+                          c(3),
+                          c(1),
+                          IlOpcodeWord(IL_MUL),
+                          t(0),
+                          t(0),
+                          c(2),
+                          IlOpcodeWord(IlOpcode(33)),
+                          IlOpcodeWord(IL_ELSE),
+                          IlOpcodeWord(IL_SUB),
+                          t(0),
+                          c(3),
+                          c(0),
+                          IlOpcodeWord(IlOpcode(33)),
+                          IlOpcodeWord(IL_MOV),
+                          Reg(kIlPosition, 0),
+                          t(0),
+                          IlOpcodeWord(IL_END)};
+      const std::optional<Linked> linked = Link(program, kPixelColour, true);
+      ASSERT_TRUE(linked) << "the program links";
+      std::mt19937 random(7 + relation);
+      std::uniform_int_distribution<int> small(-2, 2);  // equal values come often
+      uint32_t outer = 0;
+      for (int trial = 0; trial < 1000; ++trial) {
+        IlEvaluator evaluator;
+        sim::g4::ShaderMachine machine;
+        machine.literals = linked->literals;
+        for (uint32_t n = 0; n < 4; ++n) {
+          Vector v;
+          for (float& x : v) x = float(small(random));
+          evaluator.constants[n] = machine.constants[n] = v;
+        }
+        const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+        ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+        const Vector got = machine.exports[kPositionExport];
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(Agrees(got[i], want[i])) << "trial " << trial << ", component " << i;
+        outer += want[0] == evaluator.constants[0][0] + evaluator.constants[3][0] ||
+                 want[0] == (evaluator.constants[0][0] + evaluator.constants[3][0]) * evaluator.constants[2][0];
+      }
+      EXPECT_GT(outer, 50u) << "the then-branch is taken";
+      EXPECT_LT(outer, 950u) << "the else-branch is taken";
+    }
+  }
+}
+
 TEST_F(CompiledPrograms, AKilledPixelIsKilledWhereTheIlKillsIt) {
   const Words program{kIlStreamMark,        kIlPixelVersion,       IlOpcodeWord(IL_KILL), Reg(kIlConstant, 0),
                       IlOpcodeWord(IL_MOV), Reg(kIlPixelColor, 0), Reg(kIlConstant, 1),   IlOpcodeWord(IL_END)};

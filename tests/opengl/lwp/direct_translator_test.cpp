@@ -209,6 +209,33 @@ TEST_F(Translator, TheOperandsOfAnUnknownInstructionAreNotReadAsInstructions) {
   EXPECT_EQ(ReadAlu(SlotOf(code, 1)).vectorOpcode, 2u);
 }
 
+// Laid out as one straight run, a jump's skipped code would run and a call's subroutine would not: such a program
+// fails instead, while code behind the main program's final word is never laid out.
+TEST_F(Translator, AProgramThatCallsOrJumpsFailsAndSubroutinesAreNotLaidOutInline) {
+  const Words move{IlOpcodeWord(IL_MOV), Reg(kIlPixelColor, 0), Reg(kIlConstant, 2)};
+  const std::vector<Words> flows{
+      {IlOpcodeWord(IL_JUMP), 7},
+      {IlOpcodeWord(IL_JUMP_IF), Reg(kIlConstant, 1), 7},
+      {IlOpcodeWord(IL_CALL), 7},
+      {IlOpcodeWord(IL_CALL_IF), Reg(kIlConstant, 1), 7},
+  };
+  for (const Words& flow : flows) {
+    SCOPED_TRACE(IlOpcodeField::Get(flow[0]));
+    Words body = flow;
+    body.insert(body.end(), move.begin(), move.end());
+    body.insert(body.end(), {IlOpcodeWord(IL_TARGET), 7});
+    EXPECT_FALSE(LwpTranslatePrograms(*linker, words.data(), record, {}, Program(kIlPixelShader, body)));
+    EXPECT_EQ(record.blocks[kLwpPixelCodeBlock], nullptr);
+  }
+
+  Words body = move;
+  body.insert(body.end(), {IlOpcodeWord(IL_FINAL), IlOpcodeWord(IL_LABEL), 7});
+  body.insert(body.end(), move.begin(), move.end());
+  body.push_back(IlOpcodeWord(IL_RET));
+  // ALLOC and one move.
+  EXPECT_EQ(Translate(Program(kIlPixelShader, body)).size(), 3u * (1 + 1));
+}
+
 TEST_F(Translator, ATextureLoadIntoTheColourFetchesFromTheLastCoordinateAndMovesTheResultOut) {
   const Words vertex = Program(kIlVertexShader, {IlOpcodeWord(IL_MOV), Reg(kIlTexCoord, 1), Reg(kIlConstant, 4)});
   Translate(vertex);

@@ -43,6 +43,7 @@ bool ShaderMachine::Run(std::span<const std::byte> image) {
   killed = false;
   fault.clear();
   a0_ = 0;
+  predicate_ = true;
   const uint32_t entries = static_cast<uint32_t>(image.size() / 6);
   for (uint32_t entry = 0, steps = 0; steps < kStepLimit; ++entry, ++steps) {
     if (entry >= entries) return Fail("the program runs off the end of its image");
@@ -78,7 +79,7 @@ bool ShaderMachine::Exec(std::span<const std::byte> image, uint64_t cf) {
 
 bool ShaderMachine::Alu(std::span<const std::byte> slot) {
   const uint32_t w0 = Word(slot, 0), w1 = Word(slot, 1), w2 = Word(slot, 2);
-  if (Bits(w1, 28, 1) != 0) return Fail("a predicated ALU instruction");
+  if (Bits(w1, 28, 1) != 0 && predicate_ != (Bits(w1, 27, 1) != 0)) return true;
   const bool literal = Bits(w1, 29, 3) == 1;
   const bool relativeA0 = Bits(w1, 29, 1) != 0;
 
@@ -131,7 +132,17 @@ bool ShaderMachine::Alu(std::span<const std::byte> slot) {
   Vector vr{};
   bool setA0 = false;
   int32_t newA0 = 0;
-  if (vectorMask != 0) {
+  std::optional<bool> newPredicate;
+  if (vectorMask != 0 && vectorOp >= 20 && vectorOp <= 23) {
+    const float depth = a[0], compared = b[0];
+    const bool holds = vectorOp == 20   ? compared == 0
+                       : vectorOp == 21 ? compared != 0
+                       : vectorOp == 22 ? compared > 0
+                                        : compared >= 0;
+    const bool runs = depth == 0 && holds;
+    newPredicate = runs;
+    vr.fill(runs ? 0.0f : depth + 1);
+  } else if (vectorMask != 0) {
     const float dot3 = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
     for (uint32_t i = 0; i < 4; ++i) {
       const float x = a[i], y = b[i], z = c[i];
@@ -234,6 +245,31 @@ bool ShaderMachine::Alu(std::span<const std::byte> slot) {
       case 37: sr = s0 >= 0 ? 0.0f : 1.0f; break;
       case 38: sr = s0 != 0 ? 0.0f : 1.0f; break;
       case 39: sr = s0 == 1 ? 0.0f : 1.0f; break;
+      case 27:
+      case 28:
+      case 29:
+      case 30: {
+        const bool holds = scalarOp == 27 ? s0 == 0 : scalarOp == 28 ? s0 != 0 : scalarOp == 29 ? s0 > 0 : s0 >= 0;
+        newPredicate = holds;
+        sr = holds ? 0.0f : 1.0f;
+        break;
+      }
+      case 31:
+        sr = s0 == 0 ? 1.0f : s0 == 1 ? 0.0f : s0;
+        newPredicate = sr == 0;
+        break;
+      case 32:
+        sr = s0 > 1 ? s0 - 1 : 0.0f;
+        newPredicate = sr == 0;
+        break;
+      case 33:
+        sr = std::numeric_limits<float>::max();
+        newPredicate = false;
+        break;
+      case 34:
+        sr = s0;
+        newPredicate = s0 == 0;
+        break;
       case 40: sr = std::sqrt(s0); break;
       default: return Fail("scalar opcode " + std::to_string(scalarOp));
     }
@@ -266,6 +302,7 @@ bool ShaderMachine::Alu(std::span<const std::byte> slot) {
     return Fail("a relative destination outside the registers");
   }
   if (setA0) a0_ = newA0;
+  if (newPredicate) predicate_ = *newPredicate;
   return true;
 }
 
@@ -276,7 +313,7 @@ bool ShaderMachine::Fetch(std::span<const std::byte> slot) {
   const uint32_t dest = Bits(w0, 12, 6);
   const uint32_t constant = Bits(w0, 20, 5);
   if (Bits(w0, 18, 1) != 0 || Bits(w0, 11, 1) != 0) return Fail("relative fetch registers");
-  if (Bits(w1, 31, 1) != 0) return Fail("a predicated fetch");
+  if (Bits(w1, 31, 1) != 0 && predicate_ != (Bits(w2, 31, 1) != 0)) return true;
   Vector fetched{0, 0, 0, 1};
   if (opcode == 0) {
     if (!fetchWord) return Fail("a fetch from stream " + std::to_string(constant) + ", which has no data");

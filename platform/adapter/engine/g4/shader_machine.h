@@ -5,8 +5,16 @@
 // unless the instruction addresses it relatively, when bits 0-5 are the index and bit 6 marks it; a constant takes
 // its absolute value only from the instruction's flag for the first constant source. Scalar comparisons compare the
 // first operand with 0. A mask operation keeps the pixel where its comparison holds in every component it writes,
-// writing 0 there and 1 elsewhere. Predicated instructions, predicate operations, loops and the cube operation are
-// refused.
+// writing 0 there and 1 elsewhere.
+//
+// Predication: the machine keeps one predicate bit, true at the start, which a predicated instruction compares with
+// its condition bit, running only where they agree. Nested conditions keep a depth counter in a register, 0 where the
+// code runs: a vector push (the compare of its second source's x with 0 by its opcode) gives 0 and a true predicate
+// where its first source's x is 0 and the compare holds, else that x plus 1 and a false predicate; the scalar pop
+// gives its operand less 1, not below 0, and inversion swaps 0 and 1, each with a predicate true where the result is
+// 0; restore takes the predicate from its operand being 0; clear gives the largest float and a false predicate. The
+// scalar compares set the predicate from their operand against 0 and give 0 where it holds, 1 elsewhere. Loops, calls,
+// jumps, conditional clauses and the cube operation are refused.
 #pragma once
 
 #include <array>
@@ -49,6 +57,7 @@ struct ShaderMachine {
  private:
   int32_t a0_ = 0;
   float previousScalar_ = 0;
+  bool predicate_ = true;
   bool Exec(std::span<const std::byte> image, uint64_t cf);
   bool Alu(std::span<const std::byte> slot);
   bool Fetch(std::span<const std::byte> slot);

@@ -305,7 +305,8 @@ TEST_F(IlExpansionTest, TemporariesAreNumberedPerTranslation) {
 }
 
 TEST_F(IlExpansionTest, OpcodesWithoutAnExpansionPlaceNothing) {
-  for (uint32_t opcode : {2u, 4u, 5u, 7u, 9u, 11u, 15u, 23u, 24u, 29u, 30u, 39u, 43u, 46u, 82u, 83u}) {
+  // A conditional call (9) opens an if, which its return closes: see the translator.
+  for (uint32_t opcode : {2u, 4u, 5u, 7u, 11u, 15u, 23u, 24u, 29u, 30u, 39u, 43u, 46u, 82u, 83u}) {
     SCOPED_TRACE(opcode);
     EXPECT_NE(kIlOpcodeInfo[opcode].script, nullptr);
     EXPECT_TRUE(Instructions(Expand(IlOpcodeWord(IlOpcode(opcode)), {{0}, {1}})).empty());

@@ -266,6 +266,55 @@ TEST_F(IlTranslatorTest, AConditionalJumpSkipsToItsTargetAsAnIfOnTheOppositeRela
   }
 }
 
+// A conditional call runs its subroutine where its relation to 0 holds: the subroutine is the then-branch of an if on
+// that relation, which its return closes. A subroutine that leaves an if open, or closes the call's own, fails.
+TEST_F(IlTranslatorTest, AConditionalCallRunsItsSubroutineInAnIfThatItsReturnCloses) {
+  const Words kCall{IlOpcodeWord(IL_CALL_IF, 2), Temp(1), 7};  // taken where t1 > 0
+  const Words kAdd{IlOpcodeWord(IL_ADD), Temp(2), Const(0), Const(1)};
+  const Words kMove{IlOpcodeWord(IL_MOV), IlRegisterWord(kIlPosition, 0), Temp(2)};
+  const Words kSubroutine{IlOpcodeWord(IL_FINAL), IlOpcodeWord(IL_LABEL), 7};
+  const Words kRet{IlOpcodeWord(IL_RET)};
+  const Words kIf{IlOpcodeWord(IL_IF, 1), Temp(1), Const(0)}, kEndIf{IlOpcodeWord(Op(33))};
+  ASSERT_TRUE(Translate(Program({kAdd, kCall, kMove, kSubroutine, kAdd, kAdd, kRet})));
+  // entry, the first add's, the call's own, header, then, footer, after, exit
+  const std::vector<IrBlock*> list = List();
+  ASSERT_EQ(list.size(), 8u);
+  ASSERT_EQ(list[3]->kind, IrBlockKind::kIfHeader);
+  EXPECT_EQ(Instructions(list[4]).size(), 2u) << "the subroutine's additions";
+  EXPECT_EQ(list[5]->kind, IrBlockKind::kIfFooter);
+  ASSERT_EQ(Instructions(list[6]).size(), 1u);
+  EXPECT_EQ(Instructions(list[6])[0]->opcode, MOV_V);
+
+  // The relation of an if with the same control field, against 0, where a jump's is the opposite.
+  Open(true);
+  ASSERT_TRUE(Translate(Program({{IlOpcodeWord(IL_IF, 2), Temp(1), Const(0)}, kAdd, kEndIf})));
+  const auto headerRelation = [&] {
+    for (IrBlock* block : List()) {
+      if (block->kind == IrBlockKind::kIfHeader) return block->relationalOperator;
+    }
+    return ~0u;
+  };
+  const uint32_t ifRelation = headerRelation();
+  Open(true);
+  ASSERT_TRUE(Translate(Program({{IlOpcodeWord(IL_CALL_IF, 2), Temp(1), 7}, kSubroutine, kAdd, kRet})));
+  EXPECT_EQ(headerRelation(), ifRelation);
+  Open(true);
+  ASSERT_TRUE(Translate(Program({{IlOpcodeWord(IL_JUMP_IF, 2), Temp(1), 8}, kAdd, {IlOpcodeWord(IL_TARGET), 8}})));
+  EXPECT_NE(headerRelation(), ifRelation);
+
+  for (const std::vector<Words>& parts : std::vector<std::vector<Words>>{
+           {kCall, kSubroutine, kIf, kAdd, kRet},                                  // an if left open
+           {kCall, kSubroutine, kAdd, kEndIf, kRet},                               // the call's if closed
+           {kCall, kSubroutine, kCall, kRet},                                      // calls itself
+           {kCall, {IlOpcodeWord(IL_FINAL), IlOpcodeWord(IL_LABEL), 8}, kRet}}) {  // no label
+    Open(true);
+    Words words{kIlStreamMark, kIlGeneratedVertexVersion};
+    for (const Words& part : parts) words.insert(words.end(), part.begin(), part.end());
+    words.push_back(IlOpcodeWord(IL_END));
+    EXPECT_FALSE(Translate(words)) << testing::PrintToString(words);
+  }
+}
+
 TEST_F(IlTranslatorTest, AnInstructionBeforeALabelledCallEndsItsBlock) {
   struct Case {
     uint32_t label;

@@ -235,10 +235,11 @@ TEST_F(Emitter, BuildsTheConditionOfAnIfFromItsRelation) {
     uint32_t opcode;
     uint32_t first, second;
   };
-  const Case cases[] = {{Relation::kEqual, 4, 9, 8},
-                        {Relation::kGreater, 5, 9, 8},
-                        {Relation::kLessEqual, 6, 8, 9},
-                        {Relation::kLess, 5, 8, 9}};
+  // The condition reads its first operand against its second: 8 > 9 is setgt 8, 9 and 8 <= 9 is setge 9, 8.
+  const Case cases[] = {{Relation::kEqual, 4, 8, 9},
+                        {Relation::kGreater, 5, 8, 9},
+                        {Relation::kLessEqual, 6, 9, 8},
+                        {Relation::kLess, 5, 9, 8}};
   program.gprFree[20] = program.gprFree[21] = program.gprFree[22] = true;
   for (const Case& c : cases) {
     std::vector<Instruction> empty;

@@ -156,7 +156,9 @@ TEST(AluEncoder, AScalarOperationReadsItsOperandsThroughTheThirdSource) {
     EXPECT_EQ(f.sources[2].swizzle, c.swizzle);
     // The later source's register is the one read.
     EXPECT_EQ(f.sources[2].operand, static_cast<uint32_t>(c.sources.back().number));
-    EXPECT_FALSE(f.predicated) << "the scalar half carries no predicate";
+    // Alone in its slot, the scalar half would otherwise run outside its branch.
+    EXPECT_TRUE(f.predicated);
+    EXPECT_TRUE(f.predicateCondition);
     EXPECT_EQ(f.vectorMask, 0u);
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "opengl/lwp/microcode/check_walk.h"
 #include "opengl/lwp/microcode/emitter.h"
 #include "opengl/lwp/microcode/listing.h"
 #include "tests/opengl/lwp/microcode/builders.h"
@@ -36,11 +37,14 @@ class ImageText {
     }
     return *this;
   }
-  std::string List() const {
+  std::vector<std::byte> Image() const {
     std::vector<std::byte> image = cf_;
     image.insert(image.end(), slots_.begin(), slots_.end());
+    return image;
+  }
+  std::string List() const {
     std::string text;
-    ListProgram(image, {&Append, &text});
+    ListProgram(Image(), {&Append, &text});
     return text;
   }
 
@@ -142,6 +146,51 @@ TEST(MicrocodeListing, ReadsAnEmittedProgramBack) {
             "exec_end address = 0x4 count = 0x1 serialize = 0x2\n"
             "\n(4) alu Sync\nVector:max export[62]  = r[2] r[2]\nScalar:nop\n"
             "\n");
+}
+
+struct CheckTexts {
+  std::vector<std::string> texts;
+  int unexpected = 0;
+};
+
+CheckTexts Check(const ImageText& image, bool vertex) {
+  CheckTexts seen;
+  const CheckSink sink{[](void* data, const char* text) { static_cast<CheckTexts*>(data)->texts.push_back(text); },
+                       [](void* data) { ++static_cast<CheckTexts*>(data)->unexpected; }, &seen};
+  CheckTranslatedImage(image.Image(), vertex, sink);
+  return seen;
+}
+
+// Slot 3 lies between the two clauses and slot 6 behind the end: only the first is within the walk.
+TEST(TranslatorCheckWalk, FormatsEntriesAndCoveredSlotsAndHandsOnTheRest) {
+  const ImageText image =
+      ImageText()
+          .Cf(Opcode(12) | uint64_t{2} << 41)
+          .Cf(Exec(1, 2, 1, 0b11))
+          .Cf(Opcode(7))
+          .Cf(Exec(2, 4, 2, 0b0010))
+          .Slot(3 << 12 | 5 << 5 | 19 << 20 | 1 | 1u << 30, 0x688, 0)
+          .Slot(0, 0, 0)
+          .Slot(1 | 0xf << 16 | 19u << 26 | 1 << 20, 0x40 | 0x1b << 16 | 1 << 26, 11u << 24 | 2 << 16 | 1u << 31 | 4)
+          .Slot(0, 0, 15u << 24 | 1u << 31 | 1 << 30)
+          .Slot(0, 0, 0);
+  const CheckTexts pixel = Check(image, false);
+  EXPECT_THAT(pixel.texts, ::testing::ElementsAre("ALLOC interps/color 0", "EXEC 2 1 00003", "EXEC_END 4 2 00002",
+                                                  "2 TF_TEXMAP 3.xyzw 5.xxy 19",
+                                                  "4 MULADDv 1.xyzw -2.wwww c0.xyzw c4.xyzx ; RECIPs 0.x___ c4.xyzx",
+                                                  "5 DOT4v 0.____ 0.xyzw 0.xyzw ; ADDs 0.____ c0.xyzw"));
+  EXPECT_EQ(pixel.unexpected, 2);  // the LOOP and slot 3
+
+  const CheckTexts vertex = Check(image, true);
+  ASSERT_EQ(vertex.texts.size(), 6u);
+  EXPECT_EQ(vertex.texts[3], "2 VFETCH 3.xyzw 5.y FMT_1_reverse");
+}
+
+TEST(TranslatorCheckWalk, StopsAtTheFirstClauseAndTheImageEndWithoutAnExecEnd) {
+  const CheckTexts seen = Check(ImageText().Cf(Exec(1, 1, 9, 0)).Cf(0).Slot(0, 0, 0), true);
+  EXPECT_THAT(seen.texts,
+              ::testing::ElementsAre("EXEC 1 9 00000", "1 ADDv 0.____ c0.xyzw c0.xyzw ; ADDs 0.____ c0.xyzw"));
+  EXPECT_EQ(seen.unexpected, 1);  // the NOP_CF
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// The card's shader machine runs predicated code: scalar compares set the predicate, an instruction runs only where
+// its condition bit matches it, and clear and restore change it, for ALU instructions and fetches alike.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/adapter/engine/g4/shader_machine.h"
+
+namespace sim::g4 {
+namespace {
+
+using Vector = ShaderMachine::Vector;
+
+constexpr uint32_t kWhereTrue = 3u << 27, kWhereFalse = 1u << 28;
+
+// One clause of ALU slots, ending the program; slot k of `fetches` marks a fetch.
+std::vector<std::byte> Program(const std::vector<std::array<uint32_t, 3>>& slots, uint32_t fetches) {
+  uint32_t serialize = 0;
+  for (size_t k = 0; k < slots.size(); ++k) serialize |= ((fetches >> k) & 1) << 2 * k;
+  const uint64_t cf = 1 | uint64_t{slots.size()} << 12 | uint64_t{serialize} << 16 | 2ull << 44;
+  std::vector<std::byte> image(12 * (1 + slots.size()));
+  std::memcpy(image.data(), &cf, 6);
+  for (size_t k = 0; k < slots.size(); ++k) std::memcpy(image.data() + 12 * (k + 1), slots[k].data(), 12);
+  return image;
+}
+
+// A scalar operation of constant n's x into temporary `dest`.x.
+std::array<uint32_t, 3> Scalar(uint32_t opcode, uint32_t dest, uint32_t n) {
+  return {dest << 8 | 1u << 20 | opcode << 26, 0x40, n};
+}
+// A move of constant n into temporary `dest`, under a predicate condition.
+std::array<uint32_t, 3> Move(uint32_t dest, uint32_t n, uint32_t predicate) {
+  return {dest | 0xFu << 16, predicate, 2u << 24 | n << 16 | n << 8};
+}
+
+TEST(ShaderMachine, RunsEachInstructionWhereItsPredicateConditionHolds) {
+  const std::vector<std::byte> image = Program(
+      {
+          Scalar(29, 1, 0),                    // predicate: c0.x > 0
+          Move(2, 1, kWhereTrue),              // r2 = c1 where it holds
+          Move(2, 2, kWhereFalse),             // r2 = c2 where it does not
+          Scalar(33, 5, 0),                    // clear
+          Move(3, 1, kWhereTrue),              // never
+          Scalar(34, 6, 3),                    // restore: c3.x == 0
+          Move(4, 1, kWhereTrue),              // r4 = c1
+          {7u << 12 | 1u << 19, 1u << 31, 0},  // a fetch where the predicate is false, which would find no stream
+      },
+      1u << 7);
+  for (float x : {1.0f, -1.0f, 0.0f}) {
+    SCOPED_TRACE(x);
+    ShaderMachine machine;
+    machine.constants[0] = {x, 0, 0, 0};
+    machine.constants[1] = {1, 2, 3, 4};
+    machine.constants[2] = {5, 6, 7, 8};
+    machine.constants[3] = {0, 9, 9, 9};
+    ASSERT_TRUE(machine.Run(image)) << machine.fault;
+    EXPECT_EQ(machine.registers[1][0], x > 0 ? 0.0f : 1.0f);
+    EXPECT_EQ(machine.registers[2], x > 0 ? machine.constants[1] : machine.constants[2]);
+    EXPECT_EQ(machine.registers[3], (Vector{0, 0, 0, 0}));
+    EXPECT_EQ(machine.registers[4], machine.constants[1]);
+  }
+}
+
+}  // namespace
+}  // namespace sim::g4
