@@ -94,11 +94,5 @@ const PageLibrary kPageLibrary = {CLSID_ConfigPage, "zrvrpcfg", PageCfgIsOwnDisp
 }  // namespace zrv::page
 
 extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
-  using namespace zrv::page;
-  static const ResourceBitmap bitmaps[] = {
-      ArtworkBitmap(Artwork::kBanner, PageBanner::kBitmap),
-      ArtworkBitmap(Artwork::kPartnerBanner, PageBanner::kPartnerBitmap),
-  };
-  static const ResourceTable table = {nullptr, 0, nullptr, 0, bitmaps, std::size(bitmaps), nullptr, 0};
-  return &table;
+  return zrv::page::BannerResourceTable();
 }

@@ -96,13 +96,6 @@ __attribute__((visibility("default"))) void DetectHighResMonitor(HWND, HINSTANCE
   }
 }
 
-__attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
-  static const ResourceBitmap bitmaps[] = {
-      ArtworkBitmap(Artwork::kBanner, PageBanner::kBitmap),
-      ArtworkBitmap(Artwork::kPartnerBanner, PageBanner::kPartnerBitmap),
-  };
-  static const ResourceTable table = {nullptr, 0, nullptr, 0, bitmaps, std::size(bitmaps), nullptr, 0};
-  return &table;
-}
+__attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() { return BannerResourceTable(); }
 
 }  // extern "C"

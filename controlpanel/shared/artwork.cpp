@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <vector>
+
+#include "controlpanel/shared/banner.h"
 
 namespace zrv::page {
 namespace {
@@ -116,6 +119,15 @@ const Picture& PictureOf(Artwork artwork) {
 ResourceBitmap ArtworkBitmap(Artwork artwork, WORD id) {
   const Picture& picture = PictureOf(artwork);
   return {id, reinterpret_cast<const BITMAPINFO*>(&picture.info), picture.rows.data()};
+}
+
+const ResourceTable* BannerResourceTable() {
+  static const ResourceBitmap bitmaps[] = {
+      ArtworkBitmap(Artwork::kBanner, PageBanner::kBitmap),
+      ArtworkBitmap(Artwork::kPartnerBanner, PageBanner::kPartnerBitmap),
+  };
+  static const ResourceTable table = {nullptr, 0, nullptr, 0, bitmaps, std::size(bitmaps), nullptr, 0};
+  return &table;
 }
 
 }  // namespace zrv::page

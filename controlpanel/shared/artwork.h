@@ -13,4 +13,7 @@ enum class Artwork { kBanner, kPartnerBanner, kLogo, kLogoMask, kPartnerLogo, kP
 // The bitmap under the number the library gives it. The pixels are made at the first call and kept.
 ResourceBitmap ArtworkBitmap(Artwork artwork, WORD id);
 
+// The resource table of a library whose only pictures are the banner's two.
+const ResourceTable* BannerResourceTable();
+
 }  // namespace zrv::page
