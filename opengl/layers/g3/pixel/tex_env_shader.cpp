@@ -265,7 +265,8 @@ void G3BuildTexEnvPixelShader(G3TexEnvContext& ctx) {
   cache.lastPrimitiveMode = -1;
   record.emulationKind = 0;
 
-  if (tex_env_key::EnabledUnits::Get(ctx.key[0]) == 0) {
+  // Without a texture the colour sum is still the shader's to add.
+  if (tex_env_key::EnabledUnits::Get(ctx.key[0]) == 0 && !ColorSumOn(ctx)) {
     G3InitDefaultPixelShader(record, clamp);
     record.aluCount[0] = 1;
     G3SetPixelShaderCodeAddresses(record, true, ctx.outputs);

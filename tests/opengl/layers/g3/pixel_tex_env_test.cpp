@@ -444,9 +444,12 @@ TEST(PixelTexEnv, FastCombinerFormIsOneInstructionWithItsScale) {
   ExpectNear(run.color, Software(ctx, in), "fast modulate");
 }
 
+// With a texture, and without one, as a lit untextured surface with separate specular colour is drawn.
 TEST(PixelTexEnv, ColourSumAddsTheSecondaryColour) {
-  for (const bool lighting : {false, true}) {
-    G3TexEnvContext ctx = OneUnit(GL_MODULATE, GL_RGB);
+  for (const auto& [lighting, textured] : {std::pair{false, true}, {true, true}, {false, false}, {true, false}}) {
+    G3TexEnvContext ctx = textured ? OneUnit(GL_MODULATE, GL_RGB) : G3TexEnvContext{};
+    ctx.vertexColorOutputs = 0x6;
+    ctx.key[2] = 1;  // Not the default shader's key, as the colour-sum bit of the product's key makes it.
     ctx.lighting = lighting;
     ctx.colorSum = !lighting;
     ctx.separateSpecular = lighting;
@@ -454,7 +457,8 @@ TEST(PixelTexEnv, ColourSumAddsTheSecondaryColour) {
     const Outcome run = BuildAndRun(ctx, in);
     Vector expected = Software(ctx, in);
     for (int c = 0; c < 3; ++c) expected[c] = ClampToUnit(expected[c] + in.secondary[c]);
-    ExpectNear(run.color, expected, lighting ? "separate specular" : "colour sum");
+    ExpectNear(run.color, expected,
+               std::string(lighting ? "separate specular" : "colour sum") + (textured ? ", textured" : ", untextured"));
     EXPECT_EQ(run.record->rsInstUsed, 2u);
     EXPECT_EQ(run.record->rsInst[1], 1u << 11 | 1u << 14 | 1u << 17);
   }
