@@ -165,7 +165,8 @@ constexpr Road kCard{true, sim::Generation::kG1, "Card"};
 constexpr Road kSecondGenerationCard{true, sim::Generation::kG2, "SecondGenerationCard"};
 constexpr Road kThirdGenerationCard{true, sim::Generation::kG3, "ThirdGenerationCard"};
 
-INSTANTIATE_TEST_SUITE_P(Roads, Showcase, ::testing::Values(kSoftware, kCard, kSecondGenerationCard),
+INSTANTIATE_TEST_SUITE_P(Roads, Showcase,
+                         ::testing::Values(kSoftware, kCard, kSecondGenerationCard, kThirdGenerationCard),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Road, CardShowcase, ::testing::Values(kCard, kSecondGenerationCard, kThirdGenerationCard),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -393,6 +393,13 @@ uint32_t DestinationSwizzle(uint32_t word, GLenum destinationFormat) {
   return word;
 }
 
+// The red and blue exchange of an RGB destination is for bytes in that order; a packed 5-6-5 destination holds red
+// in its high bits, as the engine's own colour buffers do, and takes the texel as it is.
+GLenum SwizzledDestinationFormat(const SurfaceDescription& destination) {
+  if (destination.glFormat == GL_RGB && destination.glType == GL_UNSIGNED_SHORT_5_6_5) return 0;
+  return destination.glFormat;
+}
+
 struct TextureWords {
   uint32_t control;
   uint32_t size;
@@ -700,7 +707,7 @@ uint32_t* G3EmitBlit(const BlitTarget& target, uint32_t* position, const BlitReq
   Reg(out, texture_slot::kEnables, (flags & (bf::kDestinationCoordinates | bf::kPaletteLookup)) ? 3 : 1);
   position = G3EmitBlitSourceTexture(position, request.source.width, request.source.height, request.source.pitchPixels,
                                      flags, G3SampledFormat(request.source.glFormat, request.source.format),
-                                     request.source.glType, request.destination.glFormat);
+                                     request.source.glType, SwizzledDestinationFormat(request.destination));
   const QuadCoordinates coordinates = Coordinates(request, rect, clipWidth, clipHeight);
   position = G3EmitBlitQuad(position, flags, rect, coordinates);
   Reg(out, color_cache::kRegister, color_cache::kFlush);

@@ -70,8 +70,12 @@ void MarkIdleCycles(PixelShaderRecord& record) {
 }  // namespace
 
 void G3SetPixelShaderOutputFormats(PixelShaderRecord& record, const PixelOutputBuffers& outputs) {
+  G3SetOutputFormatWords(record.outputFormat, outputs);
+}
+
+void G3SetOutputFormatWords(std::array<uint32_t, 4>& words, const PixelOutputBuffers& outputs) {
   for (uint32_t i = 0; i < 4; ++i) {
-    uint32_t& word = record.outputFormat[i];
+    uint32_t& word = words[i];
     const int32_t code = outputs.formatCodes[i];
     if (code >= 0) {
       const uint32_t format =

@@ -17,6 +17,8 @@ struct PixelOutputBuffers {
 // `reverseLayout` nonzero: the instruction arrays hold the last node executed first; zero: the first node first.
 void G3SetPixelShaderCodeAddresses(PixelShaderRecord& record, bool reverseLayout, const PixelOutputBuffers& outputs);
 void G3SetPixelShaderOutputFormats(PixelShaderRecord& record, const PixelOutputBuffers& outputs);
+// The same for the four output-format words alone: a cached record's words are sent for the buffers drawn now.
+void G3SetOutputFormatWords(std::array<uint32_t, 4>& words, const PixelOutputBuffers& outputs);
 
 namespace pixel_node_address {
 using AluStart = BitField<5, 0>;

@@ -56,6 +56,24 @@ std::array<uint32_t, kG3CoordinateSets> Widen(const std::array<uint8_t, kG3Coord
   return words;
 }
 
+// This context's compiled form of every fragment program and fragment shader.
+template <typename Visit>
+void ForEachCompiledRecord(GlContext& ctx, Visit visit) {
+  const auto each = [&](const OwnedArray<void*>& forms, uint32_t slot) {
+    if (slot < forms.size() && forms[slot] != nullptr) visit(*static_cast<PixelShaderRecord*>(forms[slot]));
+  };
+  if (const ProgramObjectTable* programs = ctx.programs->table) {
+    for (const ProgramObjectEntry& entry : programs->InUse()) {
+      if (entry.fragmentRecord != nullptr) each(entry.fragmentRecord->compiled, ctx.programs->contextSlot);
+    }
+  }
+  if (const FragmentShaderTable* shaders = ctx.fragmentShaders->table) {
+    const uint32_t slot = ctx.fragmentShaders->contextSlot;
+    for (const FragmentShaderRecord* shader : shaders->InUse()) each(shader->compiledForms, slot);
+    each(shaders->standbyShader.compiledForms, slot);
+  }
+}
+
 bool OptimizerOn(const GlContext& ctx) { return G3(ctx).texEnv.shaderOptimizeEnabled; }
 
 // The rasteriser words from the compile's routing, then the optimiser where the context asks for it. False when the
@@ -222,19 +240,20 @@ bool G3UpdateFragmentStage(GlContext& ctx) {
 }
 
 void G3MarkFragmentStageRecordsEvicted(GlContext& ctx) {
-  const auto evict = [](const OwnedArray<void*>& forms, uint32_t slot) {
-    if (slot < forms.size() && forms[slot] != nullptr) static_cast<PixelShaderRecord*>(forms[slot])->resident = 0;
-  };
-  if (const ProgramObjectTable* programs = ctx.programs->table) {
-    for (const ProgramObjectEntry& entry : programs->InUse()) {
-      if (entry.fragmentRecord != nullptr) evict(entry.fragmentRecord->compiled, ctx.programs->contextSlot);
-    }
+  ForEachCompiledRecord(ctx, [](PixelShaderRecord& record) { record.resident = 0; });
+}
+
+void G3NoteRectangleUnits(GlContext& ctx) {
+  uint32_t rectangles = 0;
+  for (uint32_t u = 0; u < ctx.texture->unitTexture.size() && u < 32; ++u) {
+    const TextureObject* texture = ctx.texture->unitTexture[u];
+    if (texture != nullptr && texture->targetIndex == kTextureRectangle) rectangles |= 1u << u;
   }
-  if (const FragmentShaderTable* shaders = ctx.fragmentShaders->table) {
-    const uint32_t slot = ctx.fragmentShaders->contextSlot;
-    for (const FragmentShaderRecord* shader : shaders->InUse()) evict(shader->compiledForms, slot);
-    evict(shaders->standbyShader.compiledForms, slot);
-  }
+  uint32_t& known = G3(ctx).pixelShaders.rectangleUnits;
+  if (rectangles == known) return;
+  known = rectangles;
+  // The compiled forms scale the coordinates of the units they took for rectangles.
+  ForEachCompiledRecord(ctx, [](PixelShaderRecord& record) { record.compileStamp = kRebuild; });
 }
 
 void G3InstallFragmentStageProcs(GlContext& ctx) {

@@ -24,6 +24,10 @@ bool G3UpdateFragmentStage(GlContext& ctx);
 // After instruction memory was emptied: none of this context's compiled programs and shaders is resident any more.
 void G3MarkFragmentStageRecordsEvicted(GlContext& ctx);
 
+// When a texture unit turns to or from a rectangle target: this context's compiled programs and shaders are
+// translated again before their next use.
+void G3NoteRectangleUnits(GlContext& ctx);
+
 void G3InstallFragmentStageProcs(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/pixel/read_pixels.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/surface/clear_point.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/proc_slots.h"
 
@@ -39,6 +40,10 @@ void G3InstallPixelProcs(GlContext& ctx) {
   const DrawableFormat& format = *ctx.format;
   const bool wide = format.redBits + format.greenBits + format.blueBits + format.alphaBits > kOneOutputBits;
   slots.SetDrawBufferFrontAndBack = wide && format.doubleBuffered ? G3SetDrawBufferFrontAndBack : nullptr;
+  // The setting that has newly generated programs optimised covers the pixel shaders as well as the vertex code.
+  G3TexEnvContext& texEnv = G3(ctx).texEnv;
+  texEnv.shaderOptimizeEnabled = ctx.settings->vertexShaderPostOptimize;
+  texEnv.outputs.secondFormatVariant = HasCapability(kCapsAlternateColorFormats);
   g3::PeerProcs& peers = G3(ctx).paths.peers;
   peers.selectPixelShader = G3SelectPixelShader;
   peers.routeInterpolators = G3RouteInterpolators;

@@ -8,6 +8,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/pixel/fragment_stage.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
@@ -119,6 +120,7 @@ void G3LoadPixelShaderState(GlContext& ctx, const PixelShaderRecord& record) {
   loaded.codeOffset = record.codeOffset;
   loaded.nodeAddress = record.nodeAddress;
   loaded.outputFormat = record.outputFormat;
+  G3SetOutputFormatWords(loaded.outputFormat, state.texEnv.outputs);
   loaded.loadedConstantMask = record.constantMask;
   for (uint32_t k = FirstConstant(ctx); k < kPixelConstants; ++k) {
     if ((record.constantMask >> k & 1) == 0) continue;

@@ -60,6 +60,8 @@ struct G3PixelShaderState {
   uint8_t fragmentShaderFallback = 0;
   // Recompile the program's record after an emulation is taken out of it; set by the compilers that join.
   void (*recompileProgram)(GlContext&) = nullptr;
+  // The units bound to a rectangle texture when the compiled programs and shaders were last told of them.
+  uint32_t rectangleUnits = 0;
   // The records of the layer's internal operations.
   std::array<PixelShaderRecord, kG3BuiltinPixelShaders> builtins{};
 };

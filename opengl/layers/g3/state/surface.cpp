@@ -12,6 +12,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
+#include "opengl/layers/g3/pixel/code_addresses.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
@@ -58,6 +59,8 @@ void SetColorBuffers(G3ContextState& state, std::span<const DrawableBuffer* cons
     const DrawableBuffer* buffer = i < buffers.size() ? buffers[i] : nullptr;
     shadow[surface::kColorAddress + i] = buffer ? buffer->gpuAddress : 0;
     shadow[surface::kColorWord + i] = buffer ? ColorWord(*buffer) : 0;
+    // The pixel shaders' output formats follow the buffers drawn.
+    state.texEnv.outputs.formatCodes[i] = buffer ? static_cast<int32_t>(buffer->format) : -1;
   }
   // The engine writes one, two or four buffers; a third is written with an empty fourth.
   const auto count = static_cast<uint32_t>(buffers.size());
@@ -115,7 +118,12 @@ void G3UpdateDrawSurface(GlContext& ctx) {
     }
     if (count == 0) buffers[count++] = &HwColorBuffer(ctx);
   }
+  const std::array<int32_t, 4> formats = state.texEnv.outputs.formatCodes;
   SetColorBuffers(state, {buffers.data(), count});
+  if (state.texEnv.outputs.formatCodes != formats) {
+    G3SetOutputFormatWords(state.pixelShaders.loaded.outputFormat, state.texEnv.outputs);
+    state.layerDirty |= G3_DIRTY_PIXEL_SHADER;
+  }
   if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists())
     SetDepthBuffer(ctx, *depth);
   ctx.commands->DrawSurfaceValid = true;

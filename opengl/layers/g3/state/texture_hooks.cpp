@@ -7,6 +7,7 @@
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/pixel/fragment_stage.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/surface/tex_words.h"
@@ -332,6 +333,7 @@ void G3UpdateTextureState(GlContext& ctx) {
     state.textureSampleCost += SampleCost(data.filterWord);
   }
   PartitionTextureCache(ctx);
+  G3NoteRectangleUnits(ctx);
   G3ReselectPixelShader(ctx);
 }
 

@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/pixel/il_decode.h"
 #include "opengl/layers/g3/pixel/il_fragment_tokens.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/state/texture_hooks.h"
 #include "opengl/shading/fragment/parse.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/command_buffer.h"
@@ -23,6 +24,7 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/texture_object.h"
+#include "opengl/swrast/validation.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 #include "tests/support/pixel_alu.h"
 
@@ -233,6 +235,48 @@ TEST_F(G3FragmentStage, RectangleCoordinatesAreScaledByTheSizeOfTheBoundTexture)
   EXPECT_TRUE(G3RefreshIlShaderConstants(ctx(), il));
   EXPECT_NEAR(ColorOutput(il)[0], 0.5f + 0.4f * std::sin(3 * t[0] / 32 + 2), 1e-3f);
   EXPECT_NEAR(ColorOutput(il)[1], 0.5f + 0.4f * std::cos(2 * t[1] / 16), 1e-3f);
+}
+
+// A unit that turns to a rectangle texture, or back, marks the compiled program for translating again; while the
+// program is not enabled the mark waits for its next use.
+TEST_F(G3FragmentStage, ARectangleTargetComingOrGoingRecompilesTheProgram) {
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  ASSERT_EQ(Load("TEX result.color, fragment.texcoord[0], texture[1], 2D;"), GLenum{GL_NO_ERROR}) << ErrorString();
+  PixelShaderRecord* record = Compiled();
+  ASSERT_NE(record, nullptr);
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+  GLuint textures[2] = {};
+  glGenTextures(2, textures);
+  glActiveTextureARB(GL_TEXTURE1_ARB);
+  const uint32_t texel = 0xFF808080;
+  for (const auto& [target, texture] :
+       {std::pair{GLenum{GL_TEXTURE_2D}, textures[0]}, {GL_TEXTURE_RECTANGLE_NV, textures[1]}}) {
+    glBindTexture(target, texture);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(target, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+  }
+  const auto use = [&](GLenum target, GLuint texture) {
+    glBindTexture(target, texture);
+    glEnable(target);
+    SwResolveUnitTexture(ctx(), 1);
+    G3UpdateTextureState(ctx());
+  };
+  use(GL_TEXTURE_2D, textures[0]);
+  EXPECT_EQ(record->compileStamp, 0u) << "no rectangle yet";
+  use(GL_TEXTURE_RECTANGLE_NV, textures[1]);
+  EXPECT_EQ(record->compileStamp, 1u);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  ASSERT_TRUE(G3CompileFragmentProgram(ctx(), false));
+  EXPECT_EQ(record->compileStamp, 0u) << "translated again";
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+  use(GL_TEXTURE_RECTANGLE_NV, textures[1]);
+  EXPECT_EQ(record->compileStamp, 0u) << "the same rectangle";
+  glDisable(GL_TEXTURE_RECTANGLE_NV);
+  SwResolveUnitTexture(ctx(), 1);
+  G3UpdateTextureState(ctx());
+  EXPECT_EQ(record->compileStamp, 1u) << "the rectangle went away";
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glDeleteTextures(2, textures);
 }
 
 TEST_F(G3FragmentStage, ARecordThatDidNotFitIsTranslatedAgainBeforeItIsUsed) {

@@ -193,6 +193,21 @@ TEST_F(Blit, TheSourceFormatWordFollowsTypeFormatAndDestination) {
   }
 }
 
+// A 5-6-5 buffer holds red high as the engine writes it; only bytes in RGB order have red and blue exchanged.
+TEST_F(Blit, ACopyExchangesRedAndBlueOnlyForAnRgbByteDestination) {
+  for (const auto& [type, word] :
+       {std::pair{GLenum{GL_UNSIGNED_SHORT_5_6_5}, 0x00AA06u}, {GL_UNSIGNED_BYTE, 0x088A06u}}) {
+    BlitRequest request = Copy({0, 0, 64, 64}, {0, 0, 64, 64});
+    for (SurfaceDescription* surface : {&request.source, &request.destination}) {
+      surface->format = kSurfaceRgb565;
+      surface->glFormat = GL_RGB;
+      surface->glType = GL_UNSIGNED_SHORT_5_6_5;
+    }
+    request.destination.glType = type;
+    EXPECT_EQ(Emit(request).Last(0x1130), word) << std::hex << type;
+  }
+}
+
 TEST_F(Blit, TheDestinationPitchWordCarriesTilingAndFormat) {
   struct Row {
     SurfaceFormat format;

@@ -19,6 +19,8 @@ class G3BareTest : public GlTest {
     gl::ContextDescription description = BareContext::UsualDescription();
     description.generation = 3;
     description.layer = &kThirdGenerationLayer;
+    // The shaders' words are checked as the builders make them; the optimiser is turned on where it is tested.
+    description.settings.vertexShaderPostOptimize = 0;
     Recreate(description);
     ASSERT_EQ(ctx().generation, 3);
   }

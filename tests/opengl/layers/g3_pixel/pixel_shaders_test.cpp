@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
+#include "opengl/layers/g3/state/surface.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
@@ -86,6 +87,33 @@ class G3PixelShaders : public G3BareTest {
   CommandBufferState saved;
   std::vector<uint32_t> stream;
 };
+
+TEST_F(G3PixelShaders, FreshShadersAreOptimisedWhenTheSettingSaysSo) {
+  for (const int32_t setting : {0, 1}) {
+    gl::ContextDescription description = BareContext::UsualDescription();
+    description.generation = 3;
+    description.layer = &kThirdGenerationLayer;
+    description.settings.vertexShaderPostOptimize = setting;
+    Recreate(description);
+    ctx = &G3BareTest::ctx();
+    saved = *ctx->commands;
+    // Only the optimiser lists the units that a shader reads.
+    EXPECT_EQ(TexEnvShader().texUnitCount, setting ? 1u : 0u) << setting;
+  }
+}
+
+// Each colour buffer drawn has the output format of its surface; the others are marked absent.
+TEST_F(G3PixelShaders, TheOutputFormatsFollowTheBuffersDrawn) {
+  const PacketLog log = Written([&] {
+    G3UpdateDrawSurface(*ctx);
+    G3ActivatePixelShader(*ctx, &TexEnvShader(), true);
+    G3EmitPixelShaderSetup(*ctx);
+  });
+  const std::array<uint32_t, 4>& formats = state().pixelShaders.loaded.outputFormat;
+  EXPECT_NE(formats[0] & 0x1F, 0xFu);
+  EXPECT_THAT(std::span(formats).subspan(1), ::testing::Each(0x1B0Fu));
+  EXPECT_EQ(log.Last(0x11A9), formats[0]);
+}
 
 TEST_F(G3PixelShaders, AShaderIsPlacedBehindTheOthersUntilItNoLongerFits) {
   struct Row {

@@ -47,6 +47,8 @@ class G3TextureState : public GlTest {
     ContextDescription description = BareContext::UsualDescription();
     description.generation = 3;
     description.layer = &kThirdGeneration;
+    // The shaders' words are checked as the builder makes them.
+    description.settings.vertexShaderPostOptimize = 0;
     Recreate(description);
     buffer_.assign(65536, 0);
     CommandBufferState& commands = *ctx().commands;
