@@ -1,6 +1,7 @@
 // The showcase and a lit scene agree on both roads, and a wrong word in the hardware's buffer shows.
 #include <bit>
 #include <cmath>
+#include <numeric>
 
 #include "examples/showcase/mesh.h"
 #include "examples/showcase/scene.h"
@@ -122,6 +123,95 @@ TEST_P(Generations, AChangedBlendFactorShows) {
       [](uint32_t word, uint32_t, uint32_t) { return (word >> 16 & 0x3F) == kSourceAlpha; },
       [](uint32_t word) { return (word & ~0x3F0000u) | kOne << 16; });
   EXPECT_GT(ShareDiffering(changed, software), kMostDiffering);
+}
+
+// Bitmaps in the raster colour over a triangle, through depth test and blending: unpacked with the client's alignment,
+// row length, skips and bit order, and from a display list.
+void Bitmaps(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.12f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glEnable(GL_DEPTH_TEST);
+  glBegin(GL_TRIANGLES);
+  glColor3f(0.8f, 0.3f, 0.2f);
+  glVertex3f(0, 0, 0.2f);
+  glVertex3f(static_cast<float>(width), 0, 0.2f);
+  glVertex3f(0, static_cast<float>(height), 0.2f);
+  glEnd();
+
+  std::vector<GLubyte> bits(8 * 40);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<GLubyte>(i * 37 ^ i >> 3 ^ 0x5A);
+  struct Layout {
+    GLint alignment, rowLength, skipRows, skipPixels;
+    GLboolean lsbFirst;
+  };
+  const Layout layouts[] = {{4, 0, 0, 0, GL_FALSE},
+                            {1, 0, 0, 0, GL_FALSE},
+                            {2, 50, 3, 8, GL_FALSE},
+                            {1, 0, 0, 3, GL_FALSE},
+                            {4, 0, 2, 0, GL_TRUE}};
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  for (size_t i = 0; i < std::size(layouts); ++i) {
+    const Layout& layout = layouts[i];
+    glPixelStorei(GL_UNPACK_ALIGNMENT, layout.alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, layout.rowLength);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, layout.skipRows);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, layout.skipPixels);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, layout.lsbFirst);
+    glColor4f(0.2f + 0.15f * static_cast<float>(i), 0.9f, 0.4f, i % 2 ? 0.5f : 1.0f);
+    glRasterPos3f(4 + 36 * static_cast<float>(i), 10 + 20 * static_cast<float>(i), i % 2 ? 0.5f : -0.5f);
+    for (int k = 0; k < 3; ++k) glBitmap(37, 30, 2, 1, 9, 40, bits.data());
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glBitmap(64, 40, 0, 0, 70, 0, bits.data());
+  glEndList();
+  glColor3f(0.9f, 0.9f, 0.1f);
+  glRasterPos2i(10, height - 50);
+  glCallList(list);
+  glCallList(list);
+  glDeleteLists(list, 1);
+}
+
+TEST_P(Generations, BitmapsLookTheSame) { ExpectTheRoadsAgree(Bitmaps); }
+
+// The third generation draws a bitmap's set bits as one list of points.
+TEST_F(TwoRoads, AThirdGenerationBitmapIsAListOfPoints) {
+  config.adapter.generation = sim::Generation::kG3;
+  Set(gl::setting::kForceSoftware, 0);
+  Start(area_);
+  std::vector<size_t> points;
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+    if (draw.primitive == sim::Primitive::kPoints) points.push_back(draw.vertices.size());
+  });
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, area_.width, 0, area_.height, -1, 1);
+  glRasterPos2i(20, 20);
+  const GLubyte eight = 0xFF;
+  glBitmap(8, 1, 0, 0, 0, 0, &eight);
+  glFinish();
+  EXPECT_THAT(points, ::testing::ElementsAre(8u));
+
+  // More points than a packet holds, over more than one command buffer: each drawn once.
+  points.clear();
+  const std::vector<GLubyte> full(256 * 160 / 8, 0xFF);
+  glBitmap(256, 160, 0, 0, 0, 0, full.data());
+  glFinish();
+  machine().adapter().drawEngine().Watch(nullptr);
+  EXPECT_GT(points.size(), 10u);
+  EXPECT_EQ(std::accumulate(points.begin(), points.end(), size_t{0}), 256u * 160u);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  ShutDown();
 }
 
 // On the cards whose engines transform the scene's vertices.

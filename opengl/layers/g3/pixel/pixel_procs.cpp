@@ -4,6 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/pixel/bitmaps.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
 #include "opengl/layers/g3/pixel/fragment_stage.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
@@ -49,6 +50,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   peers.routeInterpolators = G3RouteInterpolators;
   peers.updateFragmentStage = G3UpdateFragmentStage;
   G3InstallFragmentStageProcs(ctx);
+  G3InstallBitmapProcs(ctx);
 }
 
 void G3InstallDrawablePixelProcs(Drawable& drawable) {
