@@ -13,6 +13,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/code_addresses.h"
+#include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
@@ -336,6 +337,9 @@ void G3EmitFullState(GlContext& ctx) {
       {surface::kDepthAuxC},
   };
   WriteRegisterRuns(ctx, second, kLast);
+  // Another client's buffers, a swap's among them, may have loaded their own pixel shaders since.
+  G3EmitPixelShaderCode(ctx);
+  G3EmitPixelShaderSetup(ctx);
 
   // A program on the engine sends its own state; the fixed functions' is sent here.
   if (ctx.settings->FastTclEnabled && !ctx.enables->Has(Enable2::kVertexShading) &&
