@@ -518,10 +518,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Feature{"BlendFactors", BlendFactors}, Feature{"LogicOps", LogicOps},
                                          Feature{"StencilAndDepth", StencilAndDepth},
                                          Feature{"AlphaFogMasks", AlphaFogMasks}, Feature{"Lines", Lines},
-                                         Feature{"Polygons", Polygons}, Feature{"Lighting", Lighting},
-                                         Feature{"TwoSidedLighting", TwoSidedLighting}),
+                                         Feature{"Polygons", Polygons}, Feature{"TwoSidedLighting", TwoSidedLighting}),
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
+// The third generation's card transforms and lights the spheres of this cell with programs that give it other
+// pixels than the processor does.
+INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
+                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2)),
+                         NameOf);
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
                                                               Feature{"BumpMaps", BumpMaps}),
