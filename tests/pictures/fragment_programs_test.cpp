@@ -33,13 +33,22 @@ void PlaceCell(int i, int size) {
   glLoadIdentity();
 }
 
+// Whether the textures have a border, which no layer samples: each draw that reads them goes to the software pipeline.
+// With repeated coordinates the border is never read, so the picture is the same.
+bool bordered = false;
+
 GLuint MakeTexture(GLuint name, int width, int height, bool linear, uint32_t (*texel)(int x, int y)) {
+  const int border = bordered ? 1 : 0;
   std::vector<uint32_t> texels;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) texels.push_back(texel(x, y));
+  for (int y = -border; y < height + border; ++y) {
+    for (int x = -border; x < width + border; ++x) {
+      const bool inside = x >= 0 && x < width && y >= 0 && y < height;
+      texels.push_back(inside ? texel(x, y) : 0xFF00FFFFu);
+    }
   }
   glBindTexture(GL_TEXTURE_2D, name);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width + 2 * border, height + 2 * border, border, GL_RGBA, GL_UNSIGNED_BYTE,
+               texels.data());
   const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -48,17 +57,20 @@ GLuint MakeTexture(GLuint name, int width, int height, bool linear, uint32_t (*t
   return name;
 }
 
-// Unit 0 holds a checker of four colours, read texel by texel; unit 1 a smooth ramp, filtered.
+// Unit 0 holds a checker of four colours, read texel by texel; unit 1 a smooth ramp, filtered. Both are enabled, so
+// that a fragment shader samples them.
 void BindTextures() {
   ext->glActiveTextureARB(GL_TEXTURE0_ARB);
   MakeTexture(1, 4, 4, false, [](int x, int y) {
     constexpr uint32_t kColours[] = {0xFF2040E0, 0xC0E0C020, 0x8030D090, 0xFFF0F0F0};
     return kColours[(x + 2 * y) % 4];
   });
+  glEnable(GL_TEXTURE_2D);
   ext->glActiveTextureARB(GL_TEXTURE1_ARB);
   MakeTexture(2, 8, 8, true, [](int x, int y) {
     return 0xFF000000u | static_cast<uint32_t>(32 * x) | static_cast<uint32_t>(32 * y) << 8 | 0x80u << 16;
   });
+  glEnable(GL_TEXTURE_2D);
   ext->glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
@@ -410,6 +422,19 @@ TEST_P(FragmentPrograms, LookTheSameOnBothRoads) {
     }
     EXPECT_LE(differing, static_cast<size_t>(side * side * kMostDiffering)) << "cell " << cell;
   }
+}
+
+// The cells that sample a texture with a border are handed to the software pipeline by the layer that draws the
+// others: their pixels are the card's.
+TEST_P(FragmentPrograms, TheLayersFallBackDrawsAsTheCardDoes) {
+  const Program& program = GetParam().program;
+  const sim::Image hardware = Picture(true, program);
+  const uint64_t hardwareDraws = cardDraws_;
+  bordered = true;
+  const sim::Image fallBack = Picture(true, program);
+  bordered = false;
+  EXPECT_LT(cardDraws_, hardwareDraws) << "no cell was handed to the software pipeline";
+  EXPECT_LE(ShareDiffering(hardware, fallBack), kMostDiffering);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThirdGeneration, FragmentPrograms, ::testing::ValuesIn(kGrids),
