@@ -128,12 +128,12 @@ TEST_P(FallBackFeatures, TheCrossbarReadsTheUnitThatItNames) {
 }
 
 // Depths 0, 0.5, 0.75 and 1 across the quad, compared with r = 0.6; a failed comparison gives the ambient value 0.2.
+// A board that does not advertise depth textures takes them all the same, and draws them right.
 TEST_P(FallBackFeatures, ADepthTextureComparesWithTheAmbientValue) {
   const bool offered = Advertises("GL_ARB_shadow");
   EXPECT_EQ(offered, generation() >= 3);
   EXPECT_EQ(Advertises("GL_ARB_depth_texture"), offered);
   EXPECT_EQ(Advertises("GL_ARB_shadow_ambient"), offered);
-  if (!offered) return;
   const float depths[]{0.0f, 0.5f, 0.75f, 1.0f};
   Define(GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT, 4, 1, depths, sizeof(float));
   glEnable(GL_TEXTURE_2D);
