@@ -94,8 +94,10 @@ class FallBackFeatures : public WglTest, public testing::WithParamInterface<Boar
 
   uint64_t CardDraws() { return machine().adapter().drawEngine().GetTotals().draws; }
 
-  // Draws the quad and reads its pixel; where the road is the fall-back, the card draws none of it.
+  // Draws the quad and reads its pixel; where the road is the fall-back, the card draws none of it. A first quad in a
+  // corner that no test reads takes the layer onto its road, which may hand the card's pixels over with a draw.
   uint32_t DrawAndRead(float x0, float y0, float x1, float y1, int x, int y, float r = 0) {
+    Quad(62, 62, 64, 64, r);
     glFinish();
     const uint64_t before = CardDraws();
     Quad(x0, y0, x1, y1, r);
