@@ -1,5 +1,6 @@
 // Each kind of program that a third-generation board runs per fragment (ARB fragment programs, IL fragment shaders and
-// fragment shaders), in a grid of small cells, drawn by the card's pixel shaders and by the software pipeline; ARB
+// fragment shaders), and the fragment shaders of the second generation, in a grid of small cells, drawn by the card's
+// pixel shaders, by the software pipeline, and by the software pipeline where the layer hands a draw to it; ARB
 // programs also with the depths that they give.
 #include <GL/glext.h>
 
@@ -101,12 +102,19 @@ void Square() {
   glEnd();
 }
 
+// A board that does not offer fragment programs knows neither their target nor their capability.
+bool OffersPrograms() {
+  return std::string(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))).find("GL_ARB_fragment_program") !=
+         std::string::npos;
+}
+
 // The fog that the fog option applies, and the parameters that the last program reads.
 void SetFogAndParameters() {
   const float fog[] = {0.9f, 0.8f, 0.1f, 1.0f};
   glFogfv(GL_FOG_COLOR, fog);
   glFogf(GL_FOG_START, -0.5f);
   glFogf(GL_FOG_END, 1.0f);
+  if (!OffersPrograms()) return;
   ext->glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.5f, 1.0f, 0.25f, 1.0f);
   ext->glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 0.25f, 0.0f, 0.5f, 0.0f);
 }
@@ -126,7 +134,7 @@ void DrawGrid(int size, const std::array<Cell, kCount>& cells) {
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR})
         << "cell " << i << " was refused: " << reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
     Square();
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    if (OffersPrograms()) glDisable(GL_FRAGMENT_PROGRAM_ARB);
     glDisable(GL_FRAGMENT_SHADER_ZRV);
     glDisable(GL_DEPTH_TEST);
   }
@@ -383,20 +391,24 @@ constexpr std::array<Cell, 6> kShaderCells{
 
 struct Grid {
   const char* name;
+  sim::Generation generation;
   Program program;
-  size_t cells;
+  size_t cells;  // That the card draws.
 };
 
 const Grid kGrids[] = {
-    {"ArbPrograms", [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size()},
-    {"IlShaders", [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
-    {"FragmentShaders", [](int, int size) { DrawGrid(size, kShaderCells); }, kShaderCells.size()},
-    {"ProgramDepths", [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
+    {"ArbPrograms", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size()},
+    {"IlShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
+    {"FragmentShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kShaderCells); }, kShaderCells.size()},
+    {"ProgramDepths", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
+    // The second generation's card runs the one-pass shaders that sample each unit at its own coordinates: the
+    // processor draws the others.
+    {"SecondGenerationShaders", sim::Generation::kG2, [](int, int size) { DrawGrid(size, kShaderCells); }, 3},
 };
 
 class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<Grid> {
  protected:
-  FragmentPrograms() : TwoRoads(kGridArea, sim::Generation::kG3) { test::ext = &this->ext; }
+  FragmentPrograms() : TwoRoads(kGridArea, GetParam().generation) { test::ext = &this->ext; }
 };
 
 // The card draws every cell's square, and the cells that differ are named, so that a fault shows where it is.
@@ -437,7 +449,7 @@ TEST_P(FragmentPrograms, TheLayersFallBackDrawsAsTheCardDoes) {
   EXPECT_LE(ShareDiffering(hardware, fallBack), kMostDiffering);
 }
 
-INSTANTIATE_TEST_SUITE_P(ThirdGeneration, FragmentPrograms, ::testing::ValuesIn(kGrids),
+INSTANTIATE_TEST_SUITE_P(Boards, FragmentPrograms, ::testing::ValuesIn(kGrids),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
