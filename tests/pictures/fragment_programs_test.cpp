@@ -1,5 +1,6 @@
 // Each kind of program that a third-generation board runs per fragment (ARB fragment programs, IL fragment shaders and
-// fragment shaders), in a grid of small cells, drawn by the card's pixel shaders and by the software pipeline; ARB
+// fragment shaders), and the fragment shaders of the second generation, in a grid of small cells, drawn by the card's
+// pixel shaders, by the software pipeline, and by the software pipeline where the layer hands a draw to it; ARB
 // programs also with the depths that they give.
 #include <GL/glext.h>
 
@@ -33,13 +34,22 @@ void PlaceCell(int i, int size) {
   glLoadIdentity();
 }
 
+// Whether the textures have a border, which no layer samples: each draw that reads them goes to the software pipeline.
+// With repeated coordinates the border is never read, so the picture is the same.
+bool bordered = false;
+
 GLuint MakeTexture(GLuint name, int width, int height, bool linear, uint32_t (*texel)(int x, int y)) {
+  const int border = bordered ? 1 : 0;
   std::vector<uint32_t> texels;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) texels.push_back(texel(x, y));
+  for (int y = -border; y < height + border; ++y) {
+    for (int x = -border; x < width + border; ++x) {
+      const bool inside = x >= 0 && x < width && y >= 0 && y < height;
+      texels.push_back(inside ? texel(x, y) : 0xFF00FFFFu);
+    }
   }
   glBindTexture(GL_TEXTURE_2D, name);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width + 2 * border, height + 2 * border, border, GL_RGBA, GL_UNSIGNED_BYTE,
+               texels.data());
   const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -48,17 +58,20 @@ GLuint MakeTexture(GLuint name, int width, int height, bool linear, uint32_t (*t
   return name;
 }
 
-// Unit 0 holds a checker of four colours, read texel by texel; unit 1 a smooth ramp, filtered.
+// Unit 0 holds a checker of four colours, read texel by texel; unit 1 a smooth ramp, filtered. Both are enabled, so
+// that a fragment shader samples them.
 void BindTextures() {
   ext->glActiveTextureARB(GL_TEXTURE0_ARB);
   MakeTexture(1, 4, 4, false, [](int x, int y) {
     constexpr uint32_t kColours[] = {0xFF2040E0, 0xC0E0C020, 0x8030D090, 0xFFF0F0F0};
     return kColours[(x + 2 * y) % 4];
   });
+  glEnable(GL_TEXTURE_2D);
   ext->glActiveTextureARB(GL_TEXTURE1_ARB);
   MakeTexture(2, 8, 8, true, [](int x, int y) {
     return 0xFF000000u | static_cast<uint32_t>(32 * x) | static_cast<uint32_t>(32 * y) << 8 | 0x80u << 16;
   });
+  glEnable(GL_TEXTURE_2D);
   ext->glActiveTextureARB(GL_TEXTURE0_ARB);
 }
 
@@ -89,12 +102,19 @@ void Square() {
   glEnd();
 }
 
+// A board that does not offer fragment programs knows neither their target nor their capability.
+bool OffersPrograms() {
+  return std::string(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))).find("GL_ARB_fragment_program") !=
+         std::string::npos;
+}
+
 // The fog that the fog option applies, and the parameters that the last program reads.
 void SetFogAndParameters() {
   const float fog[] = {0.9f, 0.8f, 0.1f, 1.0f};
   glFogfv(GL_FOG_COLOR, fog);
   glFogf(GL_FOG_START, -0.5f);
   glFogf(GL_FOG_END, 1.0f);
+  if (!OffersPrograms()) return;
   ext->glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.5f, 1.0f, 0.25f, 1.0f);
   ext->glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 1, 0.25f, 0.0f, 0.5f, 0.0f);
 }
@@ -114,7 +134,7 @@ void DrawGrid(int size, const std::array<Cell, kCount>& cells) {
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR})
         << "cell " << i << " was refused: " << reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
     Square();
-    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    if (OffersPrograms()) glDisable(GL_FRAGMENT_PROGRAM_ARB);
     glDisable(GL_FRAGMENT_SHADER_ZRV);
     glDisable(GL_DEPTH_TEST);
   }
@@ -371,20 +391,24 @@ constexpr std::array<Cell, 6> kShaderCells{
 
 struct Grid {
   const char* name;
+  sim::Generation generation;
   Program program;
-  size_t cells;
+  size_t cells;  // That the card draws.
 };
 
 const Grid kGrids[] = {
-    {"ArbPrograms", [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size()},
-    {"IlShaders", [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
-    {"FragmentShaders", [](int, int size) { DrawGrid(size, kShaderCells); }, kShaderCells.size()},
-    {"ProgramDepths", [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
+    {"ArbPrograms", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kArbCells); }, kArbCells.size()},
+    {"IlShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
+    {"FragmentShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kShaderCells); }, kShaderCells.size()},
+    {"ProgramDepths", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
+    // The second generation's card runs the one-pass shaders that sample each unit at its own coordinates: the
+    // processor draws the others.
+    {"SecondGenerationShaders", sim::Generation::kG2, [](int, int size) { DrawGrid(size, kShaderCells); }, 3},
 };
 
 class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<Grid> {
  protected:
-  FragmentPrograms() : TwoRoads(kGridArea, sim::Generation::kG3) { test::ext = &this->ext; }
+  FragmentPrograms() : TwoRoads(kGridArea, GetParam().generation) { test::ext = &this->ext; }
 };
 
 // The card draws every cell's square, and the cells that differ are named, so that a fault shows where it is.
@@ -412,7 +436,20 @@ TEST_P(FragmentPrograms, LookTheSameOnBothRoads) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ThirdGeneration, FragmentPrograms, ::testing::ValuesIn(kGrids),
+// The cells that sample a texture with a border are handed to the software pipeline by the layer that draws the
+// others: their pixels are the card's.
+TEST_P(FragmentPrograms, TheLayersFallBackDrawsAsTheCardDoes) {
+  const Program& program = GetParam().program;
+  const sim::Image hardware = Picture(true, program);
+  const uint64_t hardwareDraws = cardDraws_;
+  bordered = true;
+  const sim::Image fallBack = Picture(true, program);
+  bordered = false;
+  EXPECT_LT(cardDraws_, hardwareDraws) << "no cell was handed to the software pipeline";
+  EXPECT_LE(ShareDiffering(hardware, fallBack), kMostDiffering);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, FragmentPrograms, ::testing::ValuesIn(kGrids),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/tcl.h"
+#include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
@@ -261,14 +262,20 @@ void SwitchToSoftwareTransform(GlContext& ctx) {
   ctx.validation->ValidateProc(ctx);
 }
 
+// The card has no depth texels and no comparison of them.
+bool HoldsDepths(const TextureObject& texture) {
+  const TextureLevel* base = texture.faceLevels[texture.FirstFace()][BaseLevelOf(texture)];
+  return base != nullptr && base->baseFormat == GL_DEPTH_COMPONENT;
+}
+
 }  // namespace
 
 bool G1CanSampleTexture(const GlContext& ctx, uint32_t unit) {
   constexpr TextureParameters kDefaults;
   const TextureObject& texture = *ctx.texture->unitTexture[unit];
   const bool volumeFits = unit == 0 && !ctx.texture->unitTexture[kVolumeDepthUnit] && texture.wrapS == texture.wrapR;
-  return !texture.hasBorder && (texture.dimensions != 3 || volumeFits) && texture.minLod == kDefaults.minLod &&
-         texture.maxLod == kDefaults.maxLod &&
+  return !texture.hasBorder && !HoldsDepths(texture) && (texture.dimensions != 3 || volumeFits) &&
+         texture.minLod == kDefaults.minLod && texture.maxLod == kDefaults.maxLod &&
          (texture.wrapS == GL_CLAMP_TO_BORDER) == (texture.wrapT == GL_CLAMP_TO_BORDER);
 }
 

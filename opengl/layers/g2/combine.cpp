@@ -2,6 +2,8 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
+
 #include "opengl/layers/g1/combine.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/texture_state.h"
@@ -95,7 +97,22 @@ Sources SourcesOf(const TextureEnvRecord& env, uint32_t unit, uint32_t stage, bo
   return sources;
 }
 
+bool NamesFirstTexel(const TextureEnvRecord& env) {
+  const auto first = [](GLenum source) { return source == GL_TEXTURE0; };
+  return std::ranges::any_of(env.sourceRgb, first) || std::ranges::any_of(env.sourceAlpha, first);
+}
+
 }  // namespace
+
+bool G2CombinersReachTheirTexels(const GlContext& ctx) {
+  uint32_t stage = 0;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    if (ctx.texture->unitTexture[unit] == nullptr) continue;
+    const TextureEnvRecord& env = ctx.texture->units[unit].env;
+    if (stage++ > 0 && env.mode == GL_COMBINE && NamesFirstTexel(env)) return false;
+  }
+  return true;
+}
 
 void G2SetupCombineEnvironment(GlContext& ctx, uint32_t unit) {
   G2State& state = G2(ctx);

@@ -9,6 +9,9 @@ namespace zrv::gl {
 
 struct GlContext;
 
+// Every stage leaves its result in the register of the first unit's texel, so a later stage that names that texel
+// would read the result instead: such environments are drawn by the processor.
+bool G2CombinersReachTheirTexels(const GlContext& ctx);
 // Records whether the unit's environment perturbs another unit's coordinates, and which.
 void G2SetupCombineEnvironment(GlContext& ctx, uint32_t unit);
 // The unit's stage when it is stage `stage` of the program: the first reads the primary colour as GL_PREVIOUS.

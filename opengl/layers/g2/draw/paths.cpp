@@ -13,6 +13,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/validate.h"
 #include "opengl/layers/g2/arrays/draw_entries.h"
+#include "opengl/layers/g2/combine.h"
 #include "opengl/layers/g2/draw/immediate.h"
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/emit.h"
@@ -128,7 +129,7 @@ bool EngineCanTransform(GlContext& ctx) {
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
   if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return false;
-  if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx)) return false;
+  if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx) || !G2CombinersReachTheirTexels(ctx)) return false;
   if (enables.Has(Enable2::kVertexShading)) return EngineRunsShader(ctx);
   if (LightsASpotAtInfinity(ctx)) return false;
   if (enables.Has(Enable::kVertexBlend)) return false;
