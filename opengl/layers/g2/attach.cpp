@@ -134,13 +134,13 @@ void SetLimits(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.texture->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 
-// The engine reads only from 32-bit buffers, unless the driver's options leave the pixel paths to the first
-// generation's procedures.
+// The engine reads only from 32-bit buffers. When the driver's options give the pixel paths to the first
+// generation's procedures, a setting says whether it may write into the application's memory.
 void InstallReadPixels(GlContext& ctx) {
   if (!HasCapability(kCapsGenericPixelPaths)) {
     ctx.layer->ReadPixels = G2ReadPixelsGeneric;
   } else {
-    ctx.layer->ReadPixels = ctx.settings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
+    ctx.layer->ReadPixels = ctx.settings->pinnedReadPixels ? G2ReadPixels : G2ReadPixelsRgba;
   }
 }
 
