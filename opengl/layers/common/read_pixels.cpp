@@ -181,6 +181,14 @@ bool G2ReadPixelsGeneric(GlContext& ctx, int x, int y, int width, int height, GL
   return ReadPixels(ctx, {x, y, width, height}, format, type, pixels, format != GL_RGB, false);
 }
 
+bool G2ReadPixels(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels) {
+  return ReadPixels(ctx, {x, y, width, height}, format, type, pixels, format != GL_RGB, false);
+}
+
+bool G2ReadPixelsRgba(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels) {
+  return format != GL_RGB && ReadPixels(ctx, {x, y, width, height}, format, type, pixels, false, false);
+}
+
 bool G1ReadPixelsRgba32(GlContext& ctx, const SurfaceDescription& source, GLenum format, void* pixels) {
   return ReadIntoPinned(ctx, SizeOf(source), format, pixels, [&](const SurfaceDescription& destination) {
     ctx.layer->EmitBlitSetup(ctx, {source, destination, kCopyFlipRows});

@@ -20,6 +20,11 @@ bool G1ReadPixelsRgba(GlContext& ctx, int x, int y, int width, int height, GLenu
 // The second generation's reading when the driver leaves the pixel paths to the layer: the engine copies only from a
 // 32-bit buffer, which needs no conversion on the way.
 bool G2ReadPixelsGeneric(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);
+// Its two forms when the driver's options give the pixel paths to the first generation's procedures, also from 32-bit
+// buffers only: the first may let the engine write into the application's memory; the second never does, and declines
+// GL_RGB.
+bool G2ReadPixels(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);
+bool G2ReadPixelsRgba(GlContext& ctx, int x, int y, int width, int height, GLenum format, GLenum type, void* pixels);
 
 // Their steps, for a source from HwDescribeReadSource and unsigned bytes. A 32-bit source is copied, any other drawn.
 // Straight into the application's memory, for GL_RGBA and GL_BGRA:

@@ -36,6 +36,10 @@ SurfaceFormat SurfaceFormatOf(uint32_t formatWord) {
   }
 }
 
+bool IsRedFirst(const TextureObject& texture, int index) {
+  return texture_format::Code::Get(WordsOf(texture).levelFormats[index]) == TextureCode::kAbgr8888;
+}
+
 SurfaceDescription DescribeLevel(const TextureObject& texture, int index, int slice = 0) {
   const TextureLevel& level = *texture.levels[index];
   const LevelRows shape = RowsOf(texture, level, TilingOf(texture, index));
@@ -126,9 +130,10 @@ bool MakeLevelResident(GlContext& ctx, TextureObject& texture, int index) {
   return HoldsLevels(texture, index, index);
 }
 
+}  // namespace
+
 bool G1BlitMipmapChain(GlContext& ctx, TextureObject& texture, int baseLevel) {
-  if (texture.faceCount > 1 || texture.dimensions == 3 || !HoldsLevels(texture, baseLevel, texture.LastLevel()))
-    return false;
+  if (texture.dimensions == 3 || !HoldsLevels(texture, baseLevel, texture.LastLevel())) return false;
   if (DescribeLevel(texture, baseLevel).format == kSurfaceUnknown || !StreamReachesTextures(ctx)) return false;
 
   LevelWriter writer(ctx, texture);
@@ -137,8 +142,6 @@ bool G1BlitMipmapChain(GlContext& ctx, TextureObject& texture, int baseLevel) {
   }
   return true;
 }
-
-}  // namespace
 
 bool G1WriteTextureLevel(GlContext& ctx, TextureObject& texture, ImageDescriptor& descriptor, int level, int xOffset,
                          int yOffset, int x, int y, int width, int height) {
@@ -164,7 +167,10 @@ bool G1WriteTextureSlice(GlContext& ctx, TextureObject& texture, ImageDescriptor
   if (request.destination.format == kSurfaceUnknown) return false;
   CallIfSet(ctx.layer->FlushRenderCaches, ctx);
   LevelWriter writer(ctx, texture);
-  if (request.destination.format != source->format) return writer.Draw(request);
+  // A level that keeps red first is drawn by the 3D engine, which can read the buffer's pixels that way round; a
+  // plain copy would leave red and blue exchanged.
+  if (IsRedFirst(texture, level)) request.flags |= kCopySourceHasAlpha;
+  if (request.destination.format != source->format || IsRedFirst(texture, level)) return writer.Draw(request);
   writer.Copy(request);
   return true;
 }
@@ -173,7 +179,7 @@ bool G1GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {
   // A pbuffer brings its own levels.
   if (TexMemoryState(texture) == TEXMEM_PBUFFER || texture.LastLevel() <= baseLevel) return true;
   const HardwareLock lock;
-  return lock && G1BlitMipmapChain(ctx, texture, baseLevel);
+  return lock && !texture.IsCubeMap() && G1BlitMipmapChain(ctx, texture, baseLevel);
 }
 
 }  // namespace zrv::gl

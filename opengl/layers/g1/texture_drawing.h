@@ -12,4 +12,8 @@ bool G1WriteTextureSlice(GlContext& ctx, TextureObject& texture, ImageDescriptor
                          int yOffset, int zOffset, int x, int y, int width, int height);
 bool G1GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel);
 
+// Filters each level of the current face, under the hardware lock, from the one above it, and submits the work. The
+// second generation runs it for each face of a cube map.
+bool G1BlitMipmapChain(GlContext& ctx, TextureObject& texture, int baseLevel);
+
 }  // namespace zrv::gl

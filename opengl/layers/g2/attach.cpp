@@ -13,6 +13,7 @@
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/frontend/services/context_strings.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/data_buffer.h"
@@ -24,6 +25,7 @@
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/attach.h"
 #include "opengl/layers/g1/quads.h"
+#include "opengl/layers/g1/texture_drawing.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/layers/g2/accumulation.h"
 #include "opengl/layers/g2/array_draw_state.h"
@@ -50,6 +52,7 @@
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"
+#include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {
 namespace {
@@ -134,13 +137,13 @@ void SetLimits(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.texture->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 
-// The engine reads only from 32-bit buffers, unless the driver's options leave the pixel paths to the first
-// generation's procedures.
+// The engine reads only from 32-bit buffers. When the driver's options give the pixel paths to the first
+// generation's procedures, a setting says whether it may write into the application's memory.
 void InstallReadPixels(GlContext& ctx) {
   if (!HasCapability(kCapsGenericPixelPaths)) {
     ctx.layer->ReadPixels = G2ReadPixelsGeneric;
   } else {
-    ctx.layer->ReadPixels = ctx.settings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
+    ctx.layer->ReadPixels = ctx.settings->pinnedReadPixels ? G2ReadPixels : G2ReadPixelsRgba;
   }
 }
 
@@ -171,6 +174,7 @@ void InstallLayerProcs(GlContext& ctx) {
   slots.UpdateObjectBuffer = G2UpdateObjectBuffer;
   slots.ChooseRasterPath = G2ChooseRasterPath;
   G1InstallTextureProcs(slots);
+  slots.GenerateMipmaps = G2GenerateMipmaps;
   slots.SelectPrimitivePaths = G2SelectPrimitivePaths;
   InstallReadPixels(ctx);
   HwInstallOcclusionProcs(ctx);
@@ -271,6 +275,21 @@ void DestroyG2State(GlContext& ctx) {
 void G2DiscardCaches(GlContext& ctx) {
   Hw(ctx).patches = {};
   CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
+}
+
+// The faces are made current in turn, as the processor's filtering does; the last one processed stays current.
+bool G2GenerateMipmaps(GlContext& ctx, TextureObject& texture, int baseLevel) {
+  if (!texture.IsCubeMap()) return G1GenerateMipmaps(ctx, texture, baseLevel);
+  if (TexMemoryState(texture) == TEXMEM_PBUFFER || texture.LastLevel() <= baseLevel) return true;
+  const HardwareLock lock;
+  if (!lock) return false;
+  bool filtered = false;
+  for (int face = texture.FirstFace(); face < texture.faceCount; ++face) {
+    texture.levels = texture.faceLevels[face];
+    filtered = G1BlitMipmapChain(ctx, texture, baseLevel);
+    if (!filtered) break;
+  }
+  return filtered;
 }
 
 void G2AllocateCommandBuffer(GlContext& ctx) {

@@ -126,6 +126,7 @@ struct ImmediatePrimitive {
   Color color{};
   Vec3 normal{};
   Vec4 texCoord{};
+  std::array<Vec4, kFetchedUnits - 1> laterUnitTexCoords{};  // Those of the second and third units.
   // The twelve words before each opening packet that glEnd turns into the units' projective switches.
   bool preamble = false;
   uint32_t coordinateFlags = 0;  // Bits 0-15: units given s to r in the primitive; bits 16-21: units given q.

@@ -43,8 +43,10 @@ constexpr uint32_t kReplace = 2;
 constexpr int32_t kLargestSurface = 2048;
 
 const PixelLayout* TextureLayout(uint32_t code) {
+  constexpr uint32_t kRedFirst8888 = 22;
   constexpr const PixelLayout* kLayouts[] = {&kGrey8,  &kGreyAlpha88, &kRgb332,  &kArgb1555,
                                              &kRgb565, &kArgb4444,    &kArgb8888};
+  if (code == kRedFirst8888) return &kAbgr8888;
   return code < std::size(kLayouts) ? kLayouts[code] : nullptr;
 }
 

@@ -185,6 +185,7 @@ void G2Begin(GLenum mode) {
   primitive.color = ctx.current->color;
   primitive.normal = ctx.current->normals[0];
   primitive.texCoord = ctx.current->texCoords[0];
+  std::copy_n(&ctx.current->texCoords[1], kFetchedUnits - 1, primitive.laterUnitTexCoords.begin());
   if (mode == GL_POINTS && primitive.pointsFlag) G2WritePointSprites(ctx, true);
   G2OpenPrimitive(ctx, mode);
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
@@ -199,11 +200,14 @@ void G2End() {
   if (primitive.mode == GL_LINE_LOOP && primitive.firstVertexSaved) {
     G2SyncCurrentAttributes(ctx);
     const std::span<const uint32_t> first = state.savedFirstVertex;
-    if (ctx.commands->FreeDwords() < first.size() + kAttributePacketWords) G2WrapImmediatePrimitive(ctx);
+    constexpr size_t kRestoredWords = kAttributePacketWords + (kFetchedUnits - 1) * PacketWords(4);
+    if (ctx.commands->FreeDwords() < first.size() + kRestoredWords) G2WrapImmediatePrimitive(ctx);
     PacketWriter out = StreamWriter(ctx);
     out.PutWords(first);
     G2WriteAttributePackets(out.Skip(kAttributePacketWords), ctx.current->color, ctx.current->normals[0],
                             ctx.current->texCoords[0]);
+    for (uint32_t unit = 1; unit < kFetchedUnits; ++unit)
+      out.Write(TexCoordRegister(unit), ctx.current->texCoords[unit]);
   }
   primitive.firstVertexSaved = false;
   ctx.validation->BeginMode = BeginState::kOutside;

@@ -163,7 +163,13 @@ uint32_t* PutInForce(uint32_t* at, const uint32_t* packet, std::span<const uint3
   return std::copy(words.begin(), words.end(), at);
 }
 
-// The attribute packets in force at a vertex, so that it may be drawn again after later vertices changed them.
+constexpr size_t kLaterUnitWords = (kFetchedUnits - 1) * PacketWords(4);
+// What PutAttributes writes besides the other inputs' packets.
+constexpr size_t kCarriedAttributeWords = kAttributePacketWords + kLaterUnitWords;
+
+// The attribute packets in force at a vertex, so that it may be drawn again after later vertices changed them. The
+// further units' coordinates that the primitive had not yet written go first, as they were when it opened: the full
+// state of the next stream holds the last values instead.
 uint32_t* PutAttributes(uint32_t* at, const ImmediatePrimitive& primitive, const InForce& attributes) {
   std::array<uint32_t, kAttributePacketWords> opening{};
   G2WriteAttributePackets(opening.data(), primitive.color, primitive.normal, primitive.texCoord);
@@ -171,6 +177,12 @@ uint32_t* PutAttributes(uint32_t* at, const ImmediatePrimitive& primitive, const
   at = PutInForce(at, attributes.color, all.first(5));
   at = PutInForce(at, attributes.normal, all.subspan(5, 4));
   at = PutInForce(at, attributes.texCoord, all.subspan(9));
+  for (uint32_t unit = 1; unit < kFetchedUnits; ++unit) {
+    const Register reg = TexCoordRegister(unit);
+    const auto written = [&](const uint32_t* packet) { return IsRegisters(*packet, reg); };
+    if (std::ranges::any_of(attributes.Others(), written)) continue;
+    PacketWriter(at).Write(reg, primitive.laterUnitTexCoords[unit - 1]);
+  }
   for (const uint32_t* packet : attributes.Others()) at = std::copy(packet, packet + PacketLength(*packet), at);
   return at;
 }
@@ -218,7 +230,11 @@ void CarryWhole(GlContext& ctx, uint32_t* header, bool closePreamble) {
   Submit(ctx);
   if (!closePreamble) PointSpritesAgain(ctx, state.immediate.mode);
   const size_t preambleWords = state.immediate.preamble ? kPreambleWords : 0;
-  if (ctx.commands->FreeDwords() < words + preambleWords) return Reopen(ctx, state.immediate.mode);
+  if (ctx.commands->FreeDwords() < kCarriedAttributeWords + words + preambleWords) {
+    return Reopen(ctx, state.immediate.mode);
+  }
+  // The vertices before the primitive's first attribute packets take the values in force when it opened.
+  write = PutAttributes(write, state.immediate, {});
   // Only the preamble's no-op is written again: the opening packet is among the carried words.
   G2OpenPrimitive(ctx, state.immediate.mode);
   write = state.openPrimitive - 1;
@@ -230,7 +246,7 @@ bool SaveFirstVertex(G2State& state, const Vertices& vertices) {
   ImmediatePrimitive& primitive = state.immediate;
   // Once it was sent again at the start of a stream, the first vertex holds all its attributes itself.
   const bool prefixed = !primitive.firstVertexResent;
-  const size_t words = vertices.first.size() + (prefixed ? kAttributePacketWords : 0);
+  const size_t words = vertices.first.size() + (prefixed ? kCarriedAttributeWords : 0);
   if (!primitive.firstVertex.Reserve(words)) return false;
   uint32_t* at = primitive.firstVertex.data();
   if (prefixed) at = PutAttributes(at, primitive, {});
@@ -276,7 +292,7 @@ void G2WrapImmediatePrimitive(GlContext& ctx) {
   const VertexStart& from = vertices.Start(complete - carry.vertices);
   const size_t carriedWords = static_cast<size_t>(write - from.start);
   OwnedArray<uint32_t>& buffer = primitive.carry;
-  if (!buffer.Reserve(carriedWords + kAttributePacketWords + from.attributes.OtherWords())) return EndUncarried(ctx);
+  if (!buffer.Reserve(carriedWords + kCarriedAttributeWords + from.attributes.OtherWords())) return EndUncarried(ctx);
   uint32_t* end = PutAttributes(buffer.data(), primitive, from.attributes);
   end = std::copy(from.start, write, end);
   if (carry.cut == Cut::kCarried) write = from.start;

@@ -1,6 +1,8 @@
 // The recorder's glBegin and glEnd. Recording frames each primitive, keeps what a split needs, writes a strip that
 // turned out to be one triangle as a triangle, merges independent primitives of one type that follow each other into
 // one, and closes replay groups; replay compares the begin and end words.
+#include <algorithm>
+
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
@@ -51,6 +53,7 @@ void OpenAs(GlContext& ctx, GLenum mode, uint32_t beginCompare, uint32_t* dataWo
   primitive.color = ctx.current->color;
   primitive.normal = ctx.current->normals[0];
   primitive.texCoord = ctx.current->texCoords[0];
+  std::copy_n(&ctx.current->texCoords[1], kFetchedUnits - 1, primitive.laterUnitTexCoords.begin());
   vetch.primitive.mode = mode;
   vetch.primitive.vertices = 0;
   vetch.primitive.beginCompare = beginCompare;

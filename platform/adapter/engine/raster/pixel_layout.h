@@ -36,6 +36,7 @@ inline constexpr PixelLayout kArgb1555 = {2, {5, 5, 5, 1}, {10, 5, 0, 15}};
 inline constexpr PixelLayout kRgb565 = {2, {5, 6, 5, 0}, {11, 5, 0, 0}};
 inline constexpr PixelLayout kArgb4444 = {2, {4, 4, 4, 4}, {8, 4, 0, 12}};
 inline constexpr PixelLayout kArgb8888 = {4, {8, 8, 8, 8}, {16, 8, 0, 24}};
+inline constexpr PixelLayout kAbgr8888 = {4, {8, 8, 8, 8}, {0, 8, 16, 24}};  // Red in the lowest byte.
 
 // The colour formats that the 3D engine draws into, by the code of its colour control register.
 inline const PixelLayout* TargetLayout(uint32_t code) {

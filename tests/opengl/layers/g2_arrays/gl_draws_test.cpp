@@ -366,6 +366,72 @@ TEST_F(GlDraws, VerticesCarriedIntoTheNextStreamKeepTheirOwnColours) {
   EXPECT_EQ(DrawnPrimitives(), Expected(GL_TRIANGLE_STRIP, vertices));
 }
 
+// The second and third units' coordinates, given before glBegin and first changed inside the primitive as the stream
+// fills: the vertices carried into the next stream keep the values that they were given, not the ones in force when
+// the stream ended; so do those of a primitive that moves whole.
+TEST_F(GlDraws, CarriedVerticesKeepTheLaterUnitsCoordinates) {
+  using Units = std::array<std::array<float, 2>, 2>;
+  constexpr Units kBefore{{{1, 2}, {3, 4}}};
+  constexpr Units kAfter{{{5, 6}, {7, 8}}};
+  const auto change = [](const Units& to) {
+    glMultiTexCoord2fARB(GL_TEXTURE1_ARB, to[0][0], to[0][1]);
+    glMultiTexCoord2fARB(GL_TEXTURE2_ARB, to[1][0], to[1][1]);
+  };
+  std::vector<Units> given;
+  const auto vertex = [&](const Units& units) {
+    glVertex3f(static_cast<float>(given.size()), 0, 0);
+    given.push_back(units);
+  };
+  struct Case {
+    const char* name;
+    GLenum mode;
+    std::function<void()> draw;
+  };
+  const Case cases[] = {
+      {"a strip whose last vertices are carried", GL_TRIANGLE_STRIP,
+       [&] {
+         while (ctx->commands->FreeDwords() >= 12) vertex(kBefore);
+         change(kAfter);
+         for (int i = 0; i < 6; ++i) vertex(kAfter);
+       }},
+      {"two vertices of a triangle, moved whole", GL_TRIANGLES,
+       [&] {
+         vertex(kBefore);
+         vertex(kBefore);
+         const uint64_t before = Submitted();
+         while (Submitted() == before) change(kAfter);
+         vertex(kAfter);
+       }},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    given.clear();
+    change(kBefore);
+    Settle();
+    FillStreamUpTo(2000);
+    const uint64_t before = Submitted();
+    glBegin(each.mode);
+    each.draw();
+    glEnd();
+    EXPECT_GT(Submitted(), before) << "the primitive went on in another stream";
+    size_t triangles = 0;
+    for (const sim::Draw& draw : Drawn()) {
+      const auto atOrigin = [](const sim::DrawVertex& v) { return v.position == sim::DrawVertex::Vector{0, 0, 0, 1}; };
+      if (draw.vertices.size() == 3 && std::ranges::all_of(draw.vertices, atOrigin)) continue;
+      for (const auto& triangle : draw.Primitives()) {
+        ++triangles;
+        for (const sim::DrawVertex& v : triangle) {
+          const auto index = static_cast<size_t>(v.position[0]);
+          ASSERT_LT(index, given.size());
+          const Units units{{{v.texCoord[1][0], v.texCoord[1][1]}, {v.texCoord[2][0], v.texCoord[2][1]}}};
+          EXPECT_EQ(units, given[index]) << "vertex " << index << " of " << given.size();
+        }
+      }
+    }
+    EXPECT_EQ(triangles, each.mode == GL_TRIANGLES ? 1 : given.size() - 2);
+  }
+}
+
 TEST_F(GlDraws, AUnitGivenQInsideAPrimitiveIsSwitchedToProjectiveCoordinatesBeforeIt) {
   glEnable(GL_TEXTURE_2D);
   Settle();

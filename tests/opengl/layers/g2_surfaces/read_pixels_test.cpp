@@ -2,6 +2,9 @@
 // plainly is left to the processor. Either way the program gets the pixels that the buffer holds.
 #include <cstring>
 
+#include "opengl/base/driver.h"
+#include "opengl/layers/common/read_pixels.h"
+#include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -40,36 +43,73 @@ class G2ReadPixels : public G2Test {
     }
     return false;
   }
-};
 
-TEST_F(G2ReadPixels, TheEngineCopiesEachByteOrder) {
-  ASSERT_EQ(Back().format, kSurfaceArgb8888);
-  PaintPattern();
   struct Case {
     GLenum format;
     int components;
     std::array<int, 4> order;  // Which stored byte each component is.
   };
-  for (const Case& each :
-       {Case{GL_RGBA, 4, {2, 1, 0, 3}}, Case{GL_BGRA, 4, {0, 1, 2, 3}}, Case{GL_RGB, 3, {2, 1, 0}}}) {
+  static constexpr Case kOrders[] = {{GL_RGBA, 4, {2, 1, 0, 3}}, {GL_BGRA, 4, {0, 1, 2, 3}}, {GL_RGB, 3, {2, 1, 0}}};
+
+  // Reads a rectangle in the case's order, and answers whether the engine copied it.
+  bool ReadsWhatIsStored(const Case& each) {
     constexpr int kX = 5, kY = 7, kWidth = 12, kHeight = 9;
     std::vector<uint8_t> read(kWidth * kHeight * 4 + 16, 0xEE);
     executed.clear();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(kX, kY, kWidth, kHeight, each.format, GL_UNSIGNED_BYTE, read.data());
-    EXPECT_TRUE(EngineCopied()) << each.format;  // Straight into the memory, or for GL_RGB through a scratch surface.
+    const bool copied = EngineCopied();
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         const std::array<uint8_t, 4> stored = Stored(kX + x, kY + y);
         for (int c = 0; c < each.components; ++c) {
-          ASSERT_EQ(read[(y * kWidth + x) * each.components + c], stored[each.order[c]])
+          EXPECT_EQ(read[(y * kWidth + x) * each.components + c], stored[each.order[c]])
               << each.format << " " << x << ", " << y << " " << c;
         }
       }
     }
     EXPECT_EQ(read[kWidth * kHeight * each.components], 0xEE) << "nothing past the image";
+    return copied;
+  }
+};
+
+TEST_F(G2ReadPixels, TheEngineCopiesEachByteOrder) {
+  ASSERT_EQ(Back().format, kSurfaceArgb8888);
+  PaintPattern();
+  // Straight into the memory, or for GL_RGB through a scratch surface.
+  for (const Case& each : kOrders) EXPECT_TRUE(ReadsWhatIsStored(each)) << each.format;
+}
+
+// With the driver's options that give the pixel paths to the first generation's procedures, the setting that lets the
+// engine write into the application's memory chooses between the two reads; the one that never does leaves GL_RGB to
+// the processor.
+class FirstGenerationPixelPaths : public G2ReadPixels, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    Start();
+    SetSetting(gl::setting::kPinnedReadPixels.name, GetParam() ? 1 : 0);
+    savedCapabilities_ = std::exchange(Driver().Capabilities, Driver().Capabilities | kCapsGenericPixelPaths);
+    Open();
+  }
+  void TearDown() override {
+    Driver().Capabilities = savedCapabilities_;
+    G2ReadPixels::TearDown();
+  }
+
+ private:
+  uint32_t savedCapabilities_ = 0;
+};
+
+TEST_P(FirstGenerationPixelPaths, ChooseTheReadBySetting) {
+  const bool pinned = GetParam();
+  EXPECT_EQ(ctx->layer->ReadPixels, pinned ? &gl::G2ReadPixels : &gl::G2ReadPixelsRgba);
+  PaintPattern();
+  for (const Case& each : kOrders) {
+    EXPECT_EQ(ReadsWhatIsStored(each), pinned || each.format != GL_RGB) << each.format;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSettings, FirstGenerationPixelPaths, ::testing::Bool());
 
 // A read that changes the colours on the way goes through the processor.
 TEST_F(G2ReadPixels, ATransferThatChangesColoursIsLeftToTheProcessor) {
