@@ -48,6 +48,17 @@ TEST_F(WindowPlacement, KeepsOrdinaryWindowsInsideTheHalfTheyStartIn) {
   }
 }
 
+TEST_F(WindowPlacement, PlacesAWindowThatAnotherProcessMovedWhenItsThreadHearsOfTheMove) {
+  SetSetting("Windows", 1);
+  Start();
+  Install(installer, "InitLoginHooks");
+  const HWND window = NewWindow({100, 50, 500, 300}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  machine.CreateProcess("mover.exe").Run([&] { SetWindowPos(window, nullptr, 1000, 50, 0, 0, SWP_NOSIZE); });
+  EXPECT_EQ(EdgesOf(window), (Edges{1000, 50, 1400, 300}));
+  for (MSG message; PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&message);
+  EXPECT_EQ(EdgesOf(window), (Edges{880, 50, 1280, 300}));
+}
+
 TEST_F(WindowPlacement, LeavesWindowsAloneWhenTheRuleIsOffOrTheDisplayIsNotOurs) {
   SetSetting("Windows", 0);
   SetSetting("Reports", 2);
