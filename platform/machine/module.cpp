@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace sim {
@@ -90,6 +92,43 @@ std::vector<AddressRange> WritableSegments(bool program, uintptr_t base) {
   return search.found;
 }
 
+// The section that every copy of a file shares: its place in the file's image and its size.
+struct SharedSection {
+  uintptr_t address;
+  size_t size;
+};
+
+std::optional<SharedSection> FindSharedSection(int file) {
+  const auto header = ReadRecord<Elf64_Ehdr>(file, 0);
+  if (header.e_shoff == 0 || header.e_shstrndx >= header.e_shnum) return {};
+  const auto sectionAt = [&](size_t index) {
+    return ReadRecord<Elf64_Shdr>(file, static_cast<off_t>(header.e_shoff + index * header.e_shentsize));
+  };
+  const Elf64_Shdr names = sectionAt(header.e_shstrndx);
+  constexpr std::string_view kName = ".shared";
+  for (size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr section = sectionAt(i);
+    std::array<char, kName.size() + 1> name{};
+    if (pread(file, name.data(), name.size(), static_cast<off_t>(names.sh_offset + section.sh_name)) !=
+        static_cast<ssize_t>(name.size())) {
+      continue;
+    }
+    if (std::string_view(name.data(), kName.size()) == kName && name.back() == '\0') {
+      return SharedSection{section.sh_addr, section.sh_size};
+    }
+  }
+  return {};
+}
+
+// The memory behind the shared sections of the files that are loaded, by file.
+struct SharedMemory {
+  int descriptor;
+  size_t copies;
+};
+
+std::mutex sharedMutex;
+std::map<std::filesystem::path, SharedMemory> sharedMemory;
+
 }  // namespace
 
 bool AnyHolds(const std::vector<AddressRange>& ranges, const void* address, size_t size) {
@@ -119,7 +158,53 @@ Module::Module(const std::string& name)
   handle_.reset(dlopen(copyPath.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!handle_) throw LoadError(path_.string() + LoaderMessage(copyPath));
   link_map* map = nullptr;
-  if (dlinfo(handle_.get(), RTLD_DI_LINKMAP, &map) == 0) data_ = WritableSegments(false, map->l_addr);
+  if (dlinfo(handle_.get(), RTLD_DI_LINKMAP, &map) == 0) {
+    base_ = map->l_addr;
+    data_ = WritableSegments(false, map->l_addr);
+  }
+  ShareSection();
+}
+
+Module::~Module() {
+  if (!sharesSection_) return;
+  std::lock_guard lock(sharedMutex);
+  const auto shared = sharedMemory.find(path_);
+  if (--shared->second.copies != 0) return;
+  close(shared->second.descriptor);
+  sharedMemory.erase(shared);
+}
+
+bool Module::HoldsCode(const void* address) const {
+  Dl_info info;
+  return dladdr(address, &info) != 0 && reinterpret_cast<uintptr_t>(info.dli_fbase) == base_;
+}
+
+// The first copy gives the section its first contents; each copy then maps the same memory over its own.
+void Module::ShareSection() {
+  const std::optional<SharedSection> section = FindSharedSection(image_.Number());
+  if (!section || section->size == 0) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  void* const place = reinterpret_cast<void*>(base_ + section->address);
+  if ((base_ + section->address) % page != 0 || section->size % page != 0) {
+    throw LoadError(path_.string() + ": its shared section does not fill whole pages");
+  }
+
+  std::lock_guard lock(sharedMutex);
+  auto shared = sharedMemory.find(path_);
+  if (shared == sharedMemory.end()) {
+    const int descriptor = memfd_create(".shared", MFD_CLOEXEC);
+    if (descriptor < 0 || write(descriptor, place, section->size) != static_cast<ssize_t>(section->size)) {
+      if (descriptor >= 0) close(descriptor);
+      throw LoadError(path_.string() + ": " + std::strerror(errno));
+    }
+    shared = sharedMemory.emplace(path_, SharedMemory{descriptor, 0}).first;
+  }
+  if (mmap(place, section->size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, shared->second.descriptor, 0) ==
+      MAP_FAILED) {
+    throw LoadError(path_.string() + ": " + std::strerror(errno));
+  }
+  ++shared->second.copies;
+  sharesSection_ = true;
 }
 
 std::filesystem::path Module::Locate(const std::string& name) {
@@ -127,9 +212,18 @@ std::filesystem::path Module::Locate(const std::string& name) {
   // A library's own extension gives way to the host's; any other, such as a resource library's language, stays.
   std::filesystem::path path = InstallationFolder() / name;
   const std::string extension = path.extension().string();
-  if (extension.empty() || SameText(extension, ".dll") || SameText(extension, ".exe"))
-    return path.replace_extension(".so");
-  return path += ".so";
+  if (extension.empty() || SameText(extension, ".dll") || SameText(extension, ".exe")) {
+    path.replace_extension(".so");
+  } else {
+    path += ".so";
+  }
+  // The system's file names ignore case.
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) return path;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+    if (SameText(entry.path().filename().string(), path.filename().string())) return entry.path();
+  }
+  return path;
 }
 
 void Module::CopyImage() const {

@@ -1,5 +1,6 @@
 // A private copy of a shared object: loading one file twice gives two sets of its globals. Inside the copy, the
-// object's own definitions come before those of every other object.
+// object's own definitions come before those of every other object. A section named ".shared", which must fill whole
+// pages, is the exception: every copy of the file sees the same one, for as long as any copy is loaded.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +28,19 @@ class LoadError : public std::runtime_error {
 class Module {
  public:
   // A bare name such as "zrvogl", "zrvogl.dll" or "zrvrpmon.enu" (zrvrpmon.enu.so) is a module installed beside the
-  // platform library; a name with a slash is a file of the host. Throws LoadError.
+  // platform library, found whatever the case of its letters; a name with a slash is a file of the host. Throws
+  // LoadError.
   explicit Module(const std::string& name);
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
+  ~Module();
 
   static std::filesystem::path Locate(const std::string& name);
 
   const std::filesystem::path& Path() const { return path_; }
+  // Where the host's loader placed the copy: an address in it less the same address in the file.
+  uintptr_t Base() const { return base_; }
+  bool HoldsCode(const void* address) const;
 
   // Whether the range lies in the module's own writable data: its globals and what it keeps beside them.
   bool HoldsData(const void* address, size_t size) const { return AnyHolds(data_, address, size); }
@@ -66,6 +74,7 @@ class Module {
 
   void CopyImage() const;
   void BindOwnSymbolsFirst() const;
+  void ShareSection();
   void* FindAddress(const char* symbol) const;
 
   std::filesystem::path path_;
@@ -73,6 +82,8 @@ class Module {
   Descriptor image_;
   std::unique_ptr<void, Unloader> handle_;
   std::vector<AddressRange> data_;
+  uintptr_t base_ = 0;
+  bool sharesSection_ = false;
 };
 
 }  // namespace sim

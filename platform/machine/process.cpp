@@ -70,7 +70,10 @@ std::jthread Process::Spawn(std::function<void()> body) {
   std::jthread host([this, body = std::move(body), entered = std::move(entered)]() mutable {
     const Thread thread(*this);
     entered.set_value();
-    body();
+    try {
+      body();
+    } catch (const ThreadLeaves&) {
+    }
   });
   hasEntered.wait();
   return host;
@@ -89,6 +92,17 @@ bool Process::HoldsImageOrStack(const void* address, size_t size) const {
   std::lock_guard lock(membersMutex_);
   return std::ranges::any_of(loaded_, [&](const Module* module) { return module->HoldsData(address, size); }) ||
          std::ranges::any_of(threads_, [&](const Thread* thread) { return thread->OnStack(address, size); });
+}
+
+const Module* Process::ModuleAt(const void* handle) {
+  std::lock_guard lock(loaderLock_);
+  const auto loaded = std::ranges::find_if(modules_, [handle](const Module& each) { return &each == handle; });
+  return loaded != modules_.end() ? &*loaded : nullptr;
+}
+
+void Process::AskToEnd() {
+  askedToEnd_ = true;
+  for (ProcessObserver* observer : machine_.Observers()) observer->OnProcessEndAsked(*this);
 }
 
 Module& Process::Load(const std::string& name) {

@@ -29,6 +29,8 @@ class ProcessObserver {
   // Runs on a last thread of the process, after its modules have been told (if they are) and before they are unloaded.
   // Observers hear of an end in the reverse of the order in which they were added.
   virtual void OnProcessEnd(Process&) {}
+  // Runs on the thread that asks the process to end, so that its threads that sleep for ever hear of it.
+  virtual void OnProcessEndAsked(Process&) {}
 
  protected:
   ~ProcessObserver() = default;
@@ -55,6 +57,9 @@ class Thread {
   AddressRange stack_;
 };
 
+// What a thread's sleep for ever throws once its process is asked to end; the thread's body ends with it.
+struct ThreadLeaves {};
+
 class Process {
  public:
   Process(Machine& machine, std::string name);
@@ -78,10 +83,16 @@ class Process {
   Module& Load(const std::string& name);
   // Null unless it is loaded.
   Module* FindModule(const std::string& name);
+  // The module whose handle this is, if the process has loaded it.
+  const Module* ModuleAt(const void* handle);
 
   // Whether the range lies in what the process holds without asking the system for it: the data of its program and
   // of its modules, and the stacks of its threads.
   bool HoldsImageOrStack(const void* address, size_t size) const;
+
+  // Wakes the threads that sleep for ever, which then leave the process: what ending it from outside does to them.
+  void AskToEnd();
+  bool IsAskedToEnd() const { return askedToEnd_; }
 
   // Both end the process, whose threads must be over. Only Exit tells its modules.
   void Exit();
@@ -103,6 +114,7 @@ class Process {
   std::string name_;
   uint32_t id_;
   std::atomic<State> state_ = State::kRunning;
+  std::atomic<bool> askedToEnd_ = false;
   // Serialises loading and every DllMain.
   std::recursive_mutex loaderLock_;
   std::list<Module> modules_;

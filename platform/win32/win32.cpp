@@ -53,6 +53,7 @@ void Win32::OnProcessEnd(Process& process) {
   threads_.OnProcessEnd(process);
   engine_.OnProcessEnd(process.Id());
   windows_.OnProcessEnd(process.Id());
+  messages_.OnProcessEnd(process.Id());
   gdi_.OnProcessEnd(process);
   objects_.OnProcessEnd(process);
   ReleaseProcessMemory(process);

@@ -53,6 +53,7 @@ class Win32 final : private ProcessObserver {
   void OnThreadStart(Thread& thread) override;
   void OnThreadEnd(Thread& thread) override;
   void OnProcessEnd(Process& process) override;
+  void OnProcessEndAsked(Process&) override { dispatcher_.WakeWaiters(); }
 
   LONG Reconfigure(const std::function<LONG()>& change);
 

@@ -39,6 +39,12 @@ struct PanelOptions {
   std::string scriptFile;
 };
 
+struct HookOptions {
+  DesktopMode mode = {2560, 1024, 32, 60};
+  std::map<std::string, uint32_t> settings;  // The placement hook's, by name.
+  int cursorX = 1500;
+};
+
 struct MachineConfig;
 MachineConfig DescribeBoard(const BoardOptions& board);
 // Fails with the first of the problems, if any.
@@ -51,5 +57,8 @@ void ShowPanel(const BoardOptions& board, const PanelOptions& options);
 void ComparePictures(const std::string& first, const std::string& second, uint32_t tolerance);
 // Answers the result of the program's WinMain.
 int RunProgram(const BoardOptions& board, const RunOptions& options);
+// Runs the window-placement hook's loader on a desktop of the mode, which a stand-in driver shows as one display, and
+// prints what the hook does to a program's windows. Answers 0, or the loader's exit code when it gave up.
+int RunHookLoader(const HookOptions& options);
 
 }  // namespace sim

@@ -73,6 +73,28 @@ void AddBoardOptions(CLI::App& command, sim::BoardOptions& board) {
   command.add_flag("--panel", board.flatPanel, "Plug a flat panel into the DVI connector beside the monitor");
 }
 
+void AddHookOptions(CLI::App& command, sim::HookOptions& hook) {
+  command
+      .add_option_function<std::string>(
+          "--mode", [&](const std::string& text) { hook.mode = ParseMode(text); },
+          "The spanned desktop's mode (default " + hook.mode.Name() + ")")
+      ->option_text("WxHxBITS@HZ");
+  const auto addSettings = [&](const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+      const auto [name, value] = ParseSetting(text);
+      hook.settings[name] = value;
+    }
+  };
+  command
+      .add_option_function<std::vector<std::string>>(
+          "--set", addSettings,
+          "Write a setting of the hook: Windows, FullScreen, Reports or SwapScreens; may be repeated")
+      ->allow_extra_args(false)
+      ->option_text("NAME=VALUE");
+  command.add_option("--cursor-x", hook.cursorX, "Where the cursor is when the program maximises its window")
+      ->option_text("X");
+}
+
 void AddRunOptions(CLI::App& command, sim::RunOptions& run) {
   command.add_option("PROGRAM.so", run.program, "The program to run")
       ->required()
@@ -149,6 +171,12 @@ int main(int argc, char** argv) {
   compare.add_option("SECOND.png", pictures[1], "The other")->required()->check(CLI::ExistingFile)->option_text(" ");
   compare.add_option("--tolerance", tolerance, "Count the pixels that differ by more than this (default 3)")
       ->option_text("N");
+  sim::HookOptions hookOptions;
+  CLI::App& hook = *app.add_subcommand(
+      "hook",
+      "Run the window-placement hook's loader on a desktop that a stand-in driver spans across two screens, and show "
+      "where the hook puts a program's windows");
+  AddHookOptions(hook, hookOptions);
   sim::PanelOptions panelOptions;
   CLI::App& panel = *app.add_subcommand(
       "panel", "Open the display properties with the installed page libraries and save a picture of a page");
@@ -175,6 +203,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     if (run) return sim::RunProgram(board, options);
+    if (hook) return sim::RunHookLoader(hookOptions);
     if (panel) {
       sim::ShowPanel(board, panelOptions);
       return 0;

@@ -3,6 +3,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/win32/base/dispatcher.h"
+#include "platform/win32/win32.h"
 
 using namespace sim;
 
@@ -26,7 +27,19 @@ BOOL SwitchToThread() {
   return TRUE;
 }
 
-void Sleep(DWORD milliseconds) { Pause(milliseconds == 0 ? kSpinTime : std::chrono::milliseconds(milliseconds)); }
+// A thread that sleeps for ever wakes only when its process is ended from outside, and then leaves it.
+void Sleep(DWORD milliseconds) {
+  if (milliseconds != INFINITE) {
+    Pause(milliseconds == 0 ? kSpinTime : std::chrono::milliseconds(milliseconds));
+    return;
+  }
+  Process* process = Process::Current();
+  if (process == nullptr) return;
+  Dispatcher& dispatcher = Win32::Current().dispatcher();
+  auto lock = dispatcher.Acquire();
+  dispatcher.Wait(lock, kForever, [process] { return process->IsAskedToEnd(); });
+  throw ThreadLeaves{};
+}
 
 DWORD GetTickCount() { return static_cast<DWORD>(ReadClock() / std::chrono::milliseconds(1)); }
 

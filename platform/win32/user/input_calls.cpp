@@ -1,5 +1,6 @@
 // Focus, capture, enabling, the relations of windows, system colours, rectangles, help and clipboard format names.
 #include <commctrl.h>
+#include <winuser_placement.h>
 
 #include "platform/win32/user/help_requests.h"
 #include "platform/win32/win32.h"
@@ -130,4 +131,14 @@ void InitCommonControls() {}
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls) {
   return controls != nullptr && controls->dwSize == sizeof *controls;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+  *point = Queues().Cursor();
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  Queues().MoveCursor({x, y});
+  return TRUE;
 }

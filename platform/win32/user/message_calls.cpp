@@ -107,11 +107,22 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC procedu
 
 BOOL KillTimer(HWND window, UINT_PTR id) { return Queues().StopTimer(window, id); }
 
-HHOOK SetWindowsHookExA(int type, HOOKPROC procedure, HINSTANCE, DWORD threadId) {
+// The system's code for a hook of all threads whose procedure lies in no module.
+constexpr DWORD kHookNeedsModule = 1428;
+
+HHOOK SetWindowsHookExA(int type, HOOKPROC procedure, HINSTANCE instance, DWORD threadId) {
   if (procedure == nullptr || (type != WH_CALLWNDPROC && type != WH_GETMESSAGE)) {
     return Fail<HHOOK>(ERROR_INVALID_PARAMETER);
   }
-  return Queues().AddHook(type, procedure, threadId);
+  if (threadId != 0) return Queues().AddHook(type, procedure, threadId);
+
+  // A hook for every thread must lie in a module that other processes can load.
+  const Module* module = Process::Current() != nullptr ? Process::Current()->ModuleAt(instance) : nullptr;
+  if (module == nullptr || !module->HoldsCode(reinterpret_cast<const void*>(procedure))) {
+    return Fail<HHOOK>(kHookNeedsModule);
+  }
+  const ptrdiff_t offset = reinterpret_cast<uintptr_t>(procedure) - module->Base();
+  return Queues().AddGlobalHook(type, module->Path(), offset);
 }
 
 BOOL UnhookWindowsHookEx(HHOOK hook) { return Queues().RemoveHook(hook) || Fail(ERROR_INVALID_HANDLE); }

@@ -214,23 +214,78 @@ HHOOK Messages::AddHook(int type, HOOKPROC procedure, DWORD thread) {
 
 bool Messages::RemoveHook(HHOOK hook) {
   const auto lock = dispatcher_.Acquire();
+  if (globalHooks_.erase(hook) != 0) return true;
   return std::ranges::any_of(queues_, [hook](auto& element) { return element.second.hooks.erase(hook) != 0; });
 }
 
 LRESULT Messages::CallHook(int type, HHOOK olderThan, int code, WPARAM wParam, LPARAM lParam) {
   auto lock = dispatcher_.Acquire();
   Queue& queue = OwnQueue();
-  const auto hook =
-      std::find_if(olderThan != nullptr ? queue.hooks.upper_bound(olderThan) : queue.hooks.begin(), queue.hooks.end(),
-                   [type](const auto& element) { return element.second.type == type; });
-  if (hook == queue.hooks.end()) return 0;
+  const auto ofType = [type](const auto& element) { return element.second.type == type; };
+  HHOOK handle = nullptr;
+  HOOKPROC procedure = nullptr;
+  const bool pastOwn = olderThan != nullptr && globalHooks_.contains(olderThan);
+  if (!pastOwn) {
+    const auto own = std::find_if(olderThan != nullptr ? queue.hooks.upper_bound(olderThan) : queue.hooks.begin(),
+                                  queue.hooks.end(), ofType);
+    if (own != queue.hooks.end()) std::tie(handle, procedure) = std::pair(own->first, own->second.procedure);
+  }
+  if (handle == nullptr) {
+    const auto global =
+        std::find_if(pastOwn ? globalHooks_.upper_bound(olderThan) : globalHooks_.begin(), globalHooks_.end(), ofType);
+    if (global == globalHooks_.end()) return 0;
+    handle = global->first;
+    const GlobalHook hook = global->second;
+    lock.unlock();
+    procedure = ProcedureHere(hook);
+    // A process that cannot load the hook's module is passed over, as the system does.
+    if (procedure == nullptr) return CallHook(type, handle, code, wParam, lParam);
+    lock.lock();
+  }
 
-  const HOOKPROC procedure = hook->second.procedure;
-  const auto outer = std::exchange(queue.runningHook, std::pair(hook->first, type));
+  const auto outer = std::exchange(queue.runningHook, std::pair(handle, type));
   lock.unlock();
   const LRESULT result = procedure(code, wParam, lParam);
   queue.runningHook = outer;
   return result;
+}
+
+HOOKPROC Messages::ProcedureHere(const GlobalHook& hook) {
+  Process* process = Process::Current();
+  if (process == nullptr || process->HasEnded()) return nullptr;
+  try {
+    const Module& module = process->Load(hook.module.string());
+    return reinterpret_cast<HOOKPROC>(module.Base() + hook.offset);
+  } catch (const LoadError& error) {
+    OutputDebugStringA((std::string(error.what()) + "\n").c_str());
+    return nullptr;
+  }
+}
+
+HHOOK Messages::AddGlobalHook(int type, std::filesystem::path module, ptrdiff_t offset) {
+  const auto lock = dispatcher_.Acquire();
+  const GlobalHook hook = {type, GetCurrentProcessId(), std::move(module), offset};
+  return globalHooks_.emplace(NewHandle<HHOOK>(), hook).first->first;
+}
+
+size_t Messages::HooksForAllThreads() {
+  const auto lock = dispatcher_.Acquire();
+  return globalHooks_.size();
+}
+
+POINT Messages::Cursor() {
+  const auto lock = dispatcher_.Acquire();
+  return cursor_;
+}
+
+void Messages::MoveCursor(POINT point) {
+  const auto lock = dispatcher_.Acquire();
+  cursor_ = point;
+}
+
+void Messages::OnProcessEnd(DWORD process) {
+  const auto lock = dispatcher_.Acquire();
+  std::erase_if(globalHooks_, [process](const auto& element) { return element.second.process == process; });
 }
 
 LRESULT Messages::CallNextHook(int code, WPARAM wParam, LPARAM lParam) {

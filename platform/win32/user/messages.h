@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,11 +69,19 @@ class Messages {
   bool StopTimer(HWND window, UINT_PTR id);
 
   HHOOK AddHook(int type, HOOKPROC procedure, DWORD thread);
+  // A hook of every thread of the desktop. It lies in a module of the calling process, which the system loads into each
+  // process whose window it must see.
+  HHOOK AddGlobalHook(int type, std::filesystem::path module, ptrdiff_t offset);
   bool RemoveHook(HHOOK hook);
+  size_t HooksForAllThreads();
   LRESULT CallNextHook(int code, WPARAM wParam, LPARAM lParam);
 
   // The calling thread's, which only it may touch.
   InputState& Input();
+
+  // The cursor is one for the whole desktop.
+  POINT Cursor();
+  void MoveCursor(POINT point);
 
   // Called on a thread that waits for a message when nothing on the machine can produce one any more. Set it before
   // any thread runs.
@@ -80,6 +89,8 @@ class Messages {
 
   void OnThreadStart(DWORD thread);
   void OnThreadEnd(DWORD thread);
+  // Takes away the hooks for all threads that the process set.
+  void OnProcessEnd(DWORD process);
 
  private:
   struct Delivery {
@@ -97,6 +108,13 @@ class Messages {
   struct Hook {
     int type;
     HOOKPROC procedure;
+  };
+
+  struct GlobalHook {
+    int type;
+    DWORD process;
+    std::filesystem::path module;
+    ptrdiff_t offset;  // Of the procedure from the start of the module.
   };
 
   struct Queue {
@@ -121,10 +139,14 @@ class Messages {
 
   LRESULT Deliver(const Message& message);
   LRESULT CallHook(int type, HHOOK olderThan, int code, WPARAM wParam, LPARAM lParam);
+  // The procedure of a hook for all threads, in the calling process's copy of its module. Needs no lock.
+  HOOKPROC ProcedureHere(const GlobalHook& hook);
 
   Dispatcher& dispatcher_;
   WindowManager& windows_;
   std::map<DWORD, Queue> queues_;
+  std::map<HHOOK, GlobalHook, std::greater<>> globalHooks_;  // The newest first; called after a thread's own.
+  POINT cursor_{};
   std::map<std::string, UINT, IgnoreCase> registered_;
   std::function<void()> onIdle_;
 };

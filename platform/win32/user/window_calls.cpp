@@ -1,4 +1,6 @@
 // The calls that create, place, query and destroy windows.
+#include <winuser_placement.h>
+
 #include "platform/win32/win32.h"
 
 using namespace sim;
@@ -156,23 +158,75 @@ BOOL DestroyWindow(HWND window) {
   return TRUE;
 }
 
+namespace {
+
+// The window may change the size and place that maximising gives it, which its monitor's work area is at first.
+void Maximize(HWND window) {
+  MONITORINFO monitor = {.cbSize = sizeof monitor};
+  if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  MINMAXINFO limits = {.ptMaxSize = {Width(work), Height(work)}, .ptMaxPosition = {work.left, work.top}};
+  Queues().Send({window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits)});
+  Windows().With(window, [&](Window& each) {
+    if (!each.HasStyle(WS_MAXIMIZE)) each.normalRect = each.rect;
+    each.longs[GWL_STYLE] |= WS_MAXIMIZE;
+    each.maxPosition = limits.ptMaxPosition;
+    return TRUE;
+  });
+  SetWindowPos(window, HWND_TOP, limits.ptMaxPosition.x, limits.ptMaxPosition.y, limits.ptMaxSize.x, limits.ptMaxSize.y,
+               SWP_SHOWWINDOW);
+}
+
+// Gives a maximised window back its place from before.
+bool Restore(HWND window) {
+  std::optional<RECT> normal;
+  Windows().With(window, [&](Window& each) {
+    if (!each.HasStyle(WS_MAXIMIZE)) return TRUE;
+    each.longs[GWL_STYLE] &= ~LONG_PTR{WS_MAXIMIZE};
+    normal = each.normalRect;
+    return TRUE;
+  });
+  if (!normal) return false;
+  SetWindowPos(window, HWND_TOP, normal->left, normal->top, Width(*normal), Height(*normal), SWP_SHOWWINDOW);
+  return true;
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND window, int command) {
   const bool wasVisible = (GetWindowLongPtrA(window, GWL_STYLE) & WS_VISIBLE) != 0;
   const bool show = command != SW_HIDE;
   if (show != wasVisible) Queues().Notify({window, WM_SHOWWINDOW, show});
+  if (command == SW_MAXIMIZE) {
+    Maximize(window);
+    return wasVisible;
+  }
+  if ((command == SW_RESTORE || command == SW_SHOWNORMAL) && Restore(window)) return wasVisible;
 
-  RECT screen{};
-  UINT flags = show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
-  if (command != SW_MAXIMIZE || !SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0)) flags |= kKeepPlace;
-  if (!show || command == SW_SHOWNOACTIVATE) flags |= SWP_NOZORDER | SWP_NOACTIVATE;
-  SetWindowPos(window, HWND_TOP, 0, 0, Width(screen), Height(screen), flags);
+  const UINT flags = (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | kKeepPlace |
+                     (!show || command == SW_SHOWNOACTIVATE ? SWP_NOZORDER | SWP_NOACTIVATE : 0);
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, flags);
 
   // Programs count on a first WM_SIZE when the window appears, after they have made their context current.
   const std::optional<WINDOWPOS> position = PositionOf(window);
-  if (position && show && !wasVisible && (flags & SWP_NOSIZE) != 0) {
+  if (position && show && !wasVisible) {
     Queues().Notify({window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(position->cx, position->cy)});
   }
   return wasVisible;
+}
+
+BOOL GetWindowPlacement(HWND handle, WINDOWPLACEMENT* placement) {
+  if (placement->length != sizeof *placement) return Fail(ERROR_INVALID_PARAMETER);
+  return Windows().With(handle, [&](const Window& window) {
+    const bool maximized = window.HasStyle(WS_MAXIMIZE);
+    *placement = {.length = sizeof *placement,
+                  .flags = 0,
+                  .showCmd = static_cast<UINT>(maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL),
+                  .ptMinPosition = {-1, -1},
+                  .ptMaxPosition = window.maxPosition,
+                  .rcNormalPosition = maximized ? window.normalRect : window.rect};
+    return TRUE;
+  });
 }
 
 BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags) {

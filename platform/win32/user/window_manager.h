@@ -45,6 +45,8 @@ struct Window {
   Window* parent = nullptr;
   std::list<Window*> children;  // The foremost first.
   RECT rect{};                  // In the parent's coordinates.
+  RECT normalRect{};            // Where a maximised window goes back to.
+  POINT maxPosition{-1, -1};    // Where it was last maximised.
   WindowShape shape;            // On the screen. Children and siblings always clip.
 
   bool HasStyle(DWORD style) const { return (longs.at(GWL_STYLE) & style) != 0; }

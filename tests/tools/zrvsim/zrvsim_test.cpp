@@ -120,6 +120,18 @@ TEST_F(Tool, ListsTheModesOfEveryBoard) {
   }
 }
 
+TEST_F(Tool, RunsTheHookLoaderOnASpannedDesktopAndSaysWhereTheWindowsWent) {
+  const Outcome spanned = Zrvsim("hook --set Windows=1 --set Reports=2 --set FullScreen=1");
+  EXPECT_EQ(spanned.status, 0) << spanned.output;
+  EXPECT_THAT(spanned.output, AllOf(HasSubstr("{1000, 50, 1400, 300} is placed at {880, 50, 1280, 300}"),
+                                    HasSubstr("{1000, 100, 1600, 400} is placed at {1620, 362, 2220, 662}"),
+                                    HasSubstr("x = 1500 fills {1280, 0, 2560, 1024}"), HasSubstr("0 hooks are left")));
+
+  const Outcome single = Zrvsim("hook --mode 1024x768x32@60 --set Windows=1");
+  EXPECT_EQ(single.status, 0) << single.output;
+  EXPECT_THAT(single.output, HasSubstr("{1000, 50, 1400, 300} is placed at {1000, 50, 1400, 300}"));
+}
+
 // The list is the board's either way; what the monitor cannot show is lowered when the mode is set.
 TEST_F(Tool, ADigitalMonitorIsDrivenAsAFlatPanel) {
   std::vector<uint8_t> analogue = sim::PanelEdid();
