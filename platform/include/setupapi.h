@@ -13,6 +13,7 @@ inline constexpr DWORD INF_STYLE_WIN4 = 2;
 #define ERROR_LINE_NOT_FOUND 0xE0000202
 #define ERROR_CLASS_MISMATCH 0xE0000203
 #define ERROR_CANTWRITE 1013
+#define ERROR_NO_SUCH_DEVINST 0xE000020B
 inline constexpr UINT SPINST_REGISTRY = 0x4;
 
 // AddReg flags: the value's type.
@@ -31,8 +32,54 @@ struct INFCONTEXT {
 };
 using PINFCONTEXT = INFCONTEXT*;
 
+// Device lists and the device-installation framework's calls to co-installers.
+using HDEVINFO = void*;
+
+inline constexpr DWORD DIGCF_PRESENT = 0x2;
+inline constexpr DWORD DIGCF_ALLCLASSES = 0x4;
+inline constexpr DWORD SPDRP_SERVICE = 0x4;
+
+struct SP_DEVINFO_DATA {
+  DWORD cbSize;
+  GUID ClassGuid;
+  DWORD DevInst;
+  ULONG_PTR Reserved;
+};
+using PSP_DEVINFO_DATA = SP_DEVINFO_DATA*;
+
+using DI_FUNCTION = UINT;
+inline constexpr DI_FUNCTION DIF_INSTALLDEVICE = 2;
+inline constexpr DI_FUNCTION DIF_REMOVE = 5;
+
+// The framework's record for one co-installer and one call: a second call, after the device's installation, has
+// PostProcessing set.
+struct COINSTALLER_CONTEXT_DATA {
+  BOOL PostProcessing;
+  DWORD InstallResult;
+  PVOID PrivateData;
+};
+using PCOINSTALLER_CONTEXT_DATA = COINSTALLER_CONTEXT_DATA*;
+using CoInstallerProc = DWORD (*)(DI_FUNCTION function, HDEVINFO set, PSP_DEVINFO_DATA device,
+                                  PCOINSTALLER_CONTEXT_DATA context);
+
+// A co-installer's answer that asks for the call after the installation.
+#define ERROR_DI_POSTPROCESSING_REQUIRED 0xE0000226
+
 #pragma GCC visibility push(default)
 extern "C" {
+// Every device that the machine's enumeration key holds, of every class (DIGCF_ALLCLASSES, without a class), present or
+// not.
+HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR enumerator, HWND parent, DWORD flags);
+BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA device);
+// Of the properties only SPDRP_SERVICE, the device's "Service" text.
+BOOL SetupDiGetDeviceRegistryPropertyA(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property, LPDWORD type,
+                                       LPBYTE buffer, DWORD size, LPDWORD needed);
+// Takes the device's key and its driver's class key away. The co-installers are not called: the framework does that
+// around its own removal, which ends here.
+BOOL SetupDiRemoveDevice(HDEVINFO set, PSP_DEVINFO_DATA device);
+BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
+// The platform's uninstall action, as rundll32 runs it: "SECTION FLAGS INF", the section's registry directives.
+void SetupInfObjectInstallAction(HWND window, HINSTANCE instance, LPSTR arguments, int show);
 // INVALID_HANDLE_VALUE when the file is missing, is no INF of the given class (none: any class), or lacks the
 // [Version] section with a signature.
 HINF SetupOpenInfFileA(LPCSTR fileName, LPCSTR infClass, DWORD style, UINT* errorLine);
@@ -53,6 +100,8 @@ BOOL SetupInstallFromInfSectionA(HWND owner, HINF inf, LPCSTR section, UINT flag
 }
 #pragma GCC visibility pop
 
+#define SetupDiGetClassDevs SetupDiGetClassDevsA
+#define SetupDiGetDeviceRegistryProperty SetupDiGetDeviceRegistryPropertyA
 #define SetupOpenInfFile SetupOpenInfFileA
 #define SetupOpenAppendInfFile SetupOpenAppendInfFileA
 #define SetupGetLineCount SetupGetLineCountA

@@ -16,6 +16,7 @@ enum class Service {
   kRegistryWrite,
   kIoControl,
   kEscape,
+  kFileWrite,  // Copies of files that may be stored compressed.
 };
 
 class FaultInjector {

@@ -100,6 +100,7 @@ void Machine::StartDesktop() {
 }
 
 std::vector<std::string> Machine::ShutDown() {
+  win32_->system().EndPrograms();
   EndProcesses();
   win32_->engine().ShutDown();
   videoPort().Stop();

@@ -33,6 +33,15 @@ struct MachineConfig {
   std::optional<DesktopMode> secondMode{};
   // A user without it may only read below HKEY_LOCAL_MACHINE.
   bool administrator = true;
+  // The user's token: the Administrators group is enabled in it when `administrator` holds; without that, this puts
+  // the group there for denying access only.
+  bool administratorsForDenyOnly = false;
+  // Groups of the user's beyond Everyone and Users; some thirty of them make the token's group list longer than 1 KB.
+  unsigned extraGroups = 0;
+  // Whether the user holds the privilege that a shut-down needs.
+  bool shutdownPrivilege = true;
+  // Whether the machine runs a service control manager.
+  bool serviceManager = true;
   // The service that answers the registry pipe, with the rights that the user may lack, for the package's keys only.
   bool registryService = false;
   // The user's language, as GetLocaleInfoA gives its abbreviation.

@@ -38,6 +38,13 @@ RegistryValue RegistryValue::Text(std::string_view text) {
   return {REG_SZ, BytesOf(wide.c_str(), (wide.size() + 1) * sizeof(WCHAR))};
 }
 
+RegistryValue RegistryValue::TextList(const std::vector<std::string>& texts) {
+  std::u16string wide;
+  for (const std::string& text : texts) wide.append(Widen(text)).push_back(u'\0');
+  wide.push_back(u'\0');
+  return {REG_MULTI_SZ, BytesOf(wide.c_str(), wide.size() * sizeof(WCHAR))};
+}
+
 std::optional<uint32_t> RegistryValue::AsDword() const {
   uint32_t value;
   if (data.size() != sizeof value) return std::nullopt;
@@ -49,6 +56,18 @@ std::string RegistryValue::AsText() const {
   std::u16string wide(data.size() / sizeof(WCHAR), u'\0');
   std::copy_n(data.begin(), wide.size() * sizeof(WCHAR), reinterpret_cast<uint8_t*>(wide.data()));
   return Narrow(wide.c_str());
+}
+
+std::vector<std::string> RegistryValue::AsTextList() const {
+  std::u16string wide(data.size() / sizeof(WCHAR), u'\0');
+  std::copy_n(data.begin(), wide.size() * sizeof(WCHAR), reinterpret_cast<uint8_t*>(wide.data()));
+  std::vector<std::string> texts;
+  for (size_t start = 0; start < wide.size() && wide[start] != u'\0';) {
+    const size_t end = std::min(wide.find(u'\0', start), wide.size());
+    texts.push_back(Narrow(std::u16string_view(wide).substr(start, end - start)));
+    start = end + 1;
+  }
+  return texts;
 }
 
 Registry::Registry(const RegistryContents& contents) {

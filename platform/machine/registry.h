@@ -29,10 +29,14 @@ struct RegistryValue {
   static RegistryValue Dword(uint32_t value);
   // Stored as terminated wide text.
   static RegistryValue Text(std::string_view text);
+  // A list of terminated wide texts behind one more terminator.
+  static RegistryValue TextList(const std::vector<std::string>& texts);
 
   // Any four bytes read as a dword: the video port writes every value as binary.
   std::optional<uint32_t> AsDword() const;
   std::string AsText() const;
+  // The texts of a list, up to its first empty one.
+  std::vector<std::string> AsTextList() const;
 
   bool operator==(const RegistryValue&) const = default;
 };

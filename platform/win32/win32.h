@@ -13,6 +13,7 @@
 #include "platform/win32/controls/dialogs.h"
 #include "platform/win32/controls/file_dialogs.h"
 #include "platform/win32/engine/graphics_engine.h"
+#include "platform/win32/system/system_records.h"
 #include "platform/win32/user/display_settings.h"
 #include "platform/win32/user/gdi_objects.h"
 #include "platform/win32/user/help_requests.h"
@@ -44,6 +45,7 @@ class Win32 final : private ProcessObserver {
   Dialogs& dialogs() { return dialogs_; }
   FileDialogs& fileDialogs() { return fileDialogs_; }
   DisplaySettings& displaySettings() { return displaySettings_; }
+  SystemRecords& system() { return system_; }
 
   // Sets the mode, attaching the display to the desktop if need be, and tells the windows. Answers a DISP_CHANGE code.
   LONG ChangeMode(size_t display, const DesktopMode& mode, std::optional<POINT> origin = {});
@@ -72,6 +74,8 @@ class Win32 final : private ProcessObserver {
   Dialogs dialogs_;
   FileDialogs fileDialogs_;
   DisplaySettings displaySettings_;
+  // Last, so that the programs' threads are over before anything else goes.
+  SystemRecords system_;
 };
 
 }  // namespace sim

@@ -84,6 +84,21 @@ BOOL DeleteFileA(LPCSTR name) {
   return files.Remove(name);
 }
 
+BOOL MoveFileExA(LPCSTR name, LPCSTR newName, DWORD flags) {
+  FileStore& files = Win32::Current().files();
+  if (name == nullptr || !files.Contents(name)) return Fail(ERROR_FILE_NOT_FOUND);
+  if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) != 0) {
+    if (!Machine::Current().config().administrator) return Fail(ERROR_ACCESS_DENIED);
+    files.ScheduleMove(name, newName != nullptr ? newName : "");
+    return TRUE;
+  }
+  if (newName == nullptr) return DeleteFileA(name);
+  if (files.Contents(newName) && (flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  std::string contents = *files.Contents(name);
+  files.Replace(newName, std::move(contents));
+  return files.Remove(name);
+}
+
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
   if (name == nullptr || !Win32::Current().files().SetAttributes(name, attributes)) return Fail(ERROR_FILE_NOT_FOUND);
   return TRUE;

@@ -13,15 +13,19 @@ std::optional<std::string> FileStore::Contents(std::string_view name) const {
 
 void FileStore::Replace(std::string_view name, std::string contents) {
   std::lock_guard lock(mutex_);
+  const bool created = !files_.contains(name);
   files_[std::string(name)] = std::move(contents);
+  Touch(name, created);
 }
 
 size_t FileStore::Write(std::string_view name, std::optional<size_t> offset, std::string_view bytes) {
   std::lock_guard lock(mutex_);
+  const bool created = !files_.contains(name);
   std::string& file = files_[std::string(name)];
   const size_t start = offset.value_or(file.size());
   if (start > file.size()) file.resize(start);
   file.replace(start, bytes.size(), bytes);
+  if (created || !bytes.empty()) Touch(name, created);
   return start + bytes.size();
 }
 
@@ -38,6 +42,7 @@ bool FileStore::Remove(std::string_view name) {
   if (found == files_.end()) return false;
   files_.erase(found);
   if (const auto attributes = attributes_.find(name); attributes != attributes_.end()) attributes_.erase(attributes);
+  if (const auto times = times_.find(name); times != times_.end()) times_.erase(times);
   return true;
 }
 
@@ -58,6 +63,42 @@ bool FileStore::SetAttributes(std::string_view name, uint32_t attributes) {
 void FileStore::AddDebugOutput(std::string_view text) {
   std::lock_guard lock(mutex_);
   debugOutput_ += text;
+}
+
+std::optional<FileTimes> FileStore::Times(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  const auto found = times_.find(name);
+  return found != times_.end() ? std::optional(found->second) : std::nullopt;
+}
+
+bool FileStore::SetTimes(std::string_view name, const FileTimes& times) {
+  std::lock_guard lock(mutex_);
+  const auto found = times_.find(name);
+  if (found == times_.end()) return false;
+  found->second = times;
+  return true;
+}
+
+void FileStore::NoteAccess(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  if (const auto found = times_.find(name); found != times_.end()) found->second.lastAccess = clock_ += kSecond;
+}
+
+void FileStore::ScheduleMove(std::string_view name, std::string_view newName) {
+  std::lock_guard lock(mutex_);
+  scheduledMoves_.emplace_back(name, newName);
+}
+
+std::vector<std::pair<std::string, std::string>> FileStore::ScheduledMoves() const {
+  std::lock_guard lock(mutex_);
+  return scheduledMoves_;
+}
+
+void FileStore::Touch(std::string_view name, bool created) {
+  const uint64_t now = clock_ += kSecond;
+  FileTimes& times = times_[std::string(name)];
+  if (created) times.creation = now;
+  times.lastAccess = times.lastWrite = now;
 }
 
 std::string FileStore::TakeDebugOutput() {
@@ -119,6 +160,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPP
   *read =
       static_cast<DWORD>(contents.copy(static_cast<char*>(buffer), size, std::min(file->position, contents.size())));
   file->position += *read;
+  Files().NoteAccess(file->name);
   return TRUE;
 }
 
@@ -130,6 +172,34 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD size, LPDWORD written, LPOVE
   file->position = Files().Write(file->name, offset, {static_cast<const char*>(buffer), size});
   if (written != nullptr) *written = size;
   return TRUE;
+}
+
+BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
+  const auto file = FindFile(handle, GENERIC_READ | GENERIC_WRITE | FILE_APPEND_DATA);
+  if (!file) return FALSE;
+  const auto times = Files().Times(file->name);
+  if (!times) return Fail(ERROR_FILE_NOT_FOUND);
+  const auto put = [](FILETIME* to, uint64_t time) {
+    if (to != nullptr) *to = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+  };
+  put(creation, times->creation);
+  put(lastAccess, times->lastAccess);
+  put(lastWrite, times->lastWrite);
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE handle, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+  const auto file = FindFile(handle, GENERIC_WRITE);
+  if (!file) return FALSE;
+  auto times = Files().Times(file->name);
+  if (!times) return Fail(ERROR_FILE_NOT_FOUND);
+  const auto take = [](const FILETIME* from, uint64_t& time) {
+    if (from != nullptr) time = (uint64_t{from->dwHighDateTime} << 32) | from->dwLowDateTime;
+  };
+  take(creation, times->creation);
+  take(lastAccess, times->lastAccess);
+  take(lastWrite, times->lastWrite);
+  return Files().SetTimes(file->name, *times) ? TRUE : Fail(ERROR_FILE_NOT_FOUND);
 }
 
 DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG, DWORD method) {

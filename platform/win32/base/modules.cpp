@@ -14,7 +14,7 @@ const HMODULE kProgramModule = static_cast<HMODULE>(ULongToHandle(0x00400000));
 
 bool IsSystemLibrary(const char* name) {
   const std::string stem = std::filesystem::path(name).stem();
-  constexpr std::array kLibraries = {"kernel32", "user32", "gdi32", "advapi32", "opengl32", "glu32"};
+  constexpr std::array kLibraries = {"kernel32", "user32", "gdi32", "advapi32", "opengl32", "glu32", "syssetup"};
   return std::ranges::any_of(kLibraries, [&](const char* library) { return SameName(stem, library); });
 }
 

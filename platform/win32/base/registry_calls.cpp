@@ -8,6 +8,8 @@ namespace {
 
 // The machine has one user, whose keys are kept here.
 constexpr const char* kUserRoot = "USER";
+// The classes' key is a view of the machine's.
+constexpr const char* kClassesRoot = R"(SOFTWARE\Classes)";
 
 struct OpenKey final : KernelObject {
   OpenKey(std::string keyPath, REGSAM grantedAccess) : path(std::move(keyPath)), access(grantedAccess) {}
@@ -30,6 +32,7 @@ bool WriteFails() { return Machine::Current().faults().ShouldFail(Service::kRegi
 std::shared_ptr<OpenKey> FindKey(HKEY key) {
   if (key == HKEY_LOCAL_MACHINE) return std::make_shared<OpenKey>("", KEY_ALL_ACCESS);
   if (key == HKEY_CURRENT_USER) return std::make_shared<OpenKey>(kUserRoot, KEY_ALL_ACCESS);
+  if (key == HKEY_CLASSES_ROOT) return std::make_shared<OpenKey>(kClassesRoot, KEY_ALL_ACCESS);
   return Win32::Current().objects().Find<OpenKey>(key);
 }
 

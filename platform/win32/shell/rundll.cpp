@@ -61,17 +61,7 @@ std::optional<std::string> RunDll(const RunDllCommand& command) {
   const HANDLE done = CreateEventA(nullptr, TRUE, FALSE, doneName.c_str());
   std::optional<std::string> problem;
   std::jthread thread = process.Spawn([&] {
-    const HMODULE library = LoadLibraryA(command.library.c_str());
-    const auto entry =
-        library != nullptr ? reinterpret_cast<Entry>(GetProcAddress(library, command.entry.c_str())) : nullptr;
-    if (library == nullptr) {
-      problem = command.library + " does not load";
-    } else if (entry == nullptr) {
-      problem = command.library + " has no entry " + command.entry;
-    } else {
-      std::string arguments = command.arguments;
-      entry(nullptr, library, arguments.data(), SW_SHOWNORMAL);
-    }
+    problem = CallRunDllEntry(command);
     const HANDLE finished = OpenEventA(0, FALSE, doneName.c_str());
     SetEvent(finished);
     CloseHandle(finished);
@@ -80,6 +70,17 @@ std::optional<std::string> RunDll(const RunDllCommand& command) {
   CloseHandle(done);
   thread.join();
   return problem;
+}
+
+std::optional<std::string> CallRunDllEntry(const RunDllCommand& command) {
+  const HMODULE library = LoadLibraryA(command.library.c_str());
+  const auto entry =
+      library != nullptr ? reinterpret_cast<Entry>(GetProcAddress(library, command.entry.c_str())) : nullptr;
+  if (library == nullptr) return command.library + " does not load";
+  if (entry == nullptr) return command.library + " has no entry " + command.entry;
+  std::string arguments = command.arguments;
+  entry(nullptr, library, arguments.data(), SW_SHOWNORMAL);
+  return std::nullopt;
 }
 
 }  // namespace sim

@@ -21,5 +21,7 @@ std::optional<RunDllCommand> ParseRunDll(std::string_view commandLine);
 // Runs the entry with (no window, the library's handle, the arguments, SW_SHOWNORMAL) and waits for its process to
 // end. Call it on a thread of the machine. Answers what went wrong, or nothing.
 std::optional<std::string> RunDll(const RunDllCommand& command);
+// The same on the calling thread, in its process.
+std::optional<std::string> CallRunDllEntry(const RunDllCommand& command);
 
 }  // namespace sim

@@ -389,3 +389,24 @@ BOOL SetupInstallFromInfSectionA(HWND, HINF handle, LPCSTR name, UINT flags, HKE
 }
 
 }  // extern "C"
+
+extern "C" void SetupInfObjectInstallAction(HWND, HINSTANCE, LPSTR arguments, int) {
+  // "SECTION FLAGS INF": the path is all that follows the second word, blanks included.
+  std::string_view rest = arguments != nullptr ? arguments : "";
+  const auto word = [&rest] {
+    while (rest.starts_with(' ')) rest.remove_prefix(1);
+    const size_t end = std::min(rest.find(' '), rest.size());
+    const std::string taken(rest.substr(0, end));
+    rest.remove_prefix(end);
+    return taken;
+  };
+  const std::string section = word();
+  word();
+  while (rest.starts_with(' ')) rest.remove_prefix(1);
+  const std::string path(rest);
+  const HINF inf = SetupOpenInfFileA(path.c_str(), nullptr, INF_STYLE_WIN4, nullptr);
+  if (inf == INVALID_HANDLE_VALUE) return;
+  SetupInstallFromInfSectionA(nullptr, inf, section.c_str(), SPINST_REGISTRY, nullptr, nullptr, 0, nullptr, nullptr,
+                              nullptr, nullptr);
+  SetupCloseInfFile(inf);
+}
