@@ -262,6 +262,7 @@ inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
 inline constexpr UINT MB_ICONWARNING = 0x30;
 inline constexpr UINT MB_ICONASTERISK = 0x40;
 inline constexpr UINT MB_ICONINFORMATION = 0x40;
+inline constexpr UINT MB_SYSTEMMODAL = 0x1000;
 inline constexpr UINT MB_DEFBUTTON1 = 0;
 inline constexpr UINT MB_DEFBUTTON2 = 0x100;
 inline constexpr UINT MB_DEFBUTTON3 = 0x200;

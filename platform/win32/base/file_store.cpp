@@ -1,5 +1,7 @@
 #include "platform/win32/base/file_store.h"
 
+#include <winfiles.h>
+
 #include "platform/win32/handles.h"
 #include "platform/win32/win32.h"
 

@@ -1,5 +1,6 @@
 // Private profile files, kept in the machine's file store, and the file names of modules.
 #include <winbase_profile.h>
+#include <winver.h>
 
 #include <optional>
 #include <string>
@@ -95,7 +96,10 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR name, DWORD capacity) {
     // A program started under a bare name runs from the root of the system drive.
     path = process->Name().find('\\') != std::string::npos ? process->Name() : "C:\\" + process->Name();
   } else {
-    path = "C:\\WINDOWS\\system32\\" + reinterpret_cast<Module*>(module)->Path().filename().string();
+    // Modules are installed in the system folder.
+    char folder[MAX_PATH];
+    GetSystemDirectoryA(folder, sizeof folder);
+    path = std::string(folder) + "\\" + reinterpret_cast<Module*>(module)->Path().filename().string();
   }
   return static_cast<DWORD>(CopyText(path, std::span(name, capacity)));
 }

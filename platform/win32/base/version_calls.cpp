@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win32/base/file_store.h"
 #include "platform/win32/handles.h"
@@ -23,18 +24,43 @@ UINT CopyPath(std::string_view path, LPSTR buffer, UINT size) {
   return static_cast<UINT>(CopyText(path, {buffer, size}));
 }
 
-// The resource's lines, each terminated in place of its line end.
+// The block that GetFileVersionInfoA gives: the number of language and code-page pairs in four bytes, the pairs (two
+// 16-bit words each), then the resource's lines, each terminated in place of its line end, and one more terminator.
+// The pairs come from a line "\VarFileInfo\Translation=" of eight hexadecimal digits a pair, blank-separated.
+constexpr char kTranslationName[] = R"(\VarFileInfo\Translation)";
+
 std::optional<std::string> ResourceOf(LPCSTR file) {
   if (file == nullptr) return std::nullopt;
   const std::optional<std::string> contents = Win32::Current().files().Contents(file);
   const std::string_view mark = kVersionResourceMark;
   if (!contents || contents->compare(0, mark.size(), mark) != 0) return std::nullopt;
-  std::string block = contents->substr(mark.size());
-  for (char& c : block) {
+  std::string lines = contents->substr(mark.size());
+  std::vector<uint16_t> pairs;
+  size_t start = 0;
+  while (start < lines.size()) {
+    const size_t end = std::min(lines.find('\n', start), lines.size());
+    const std::string_view line = std::string_view(lines).substr(start, end - start);
+    const std::string prefix = std::string(kTranslationName) + "=";
+    if (line.size() > prefix.size() && SameName(line.substr(0, prefix.size()), prefix)) {
+      std::string_view digits = line.substr(prefix.size());
+      while (digits.size() >= 8) {
+        const uint32_t pair = static_cast<uint32_t>(std::stoul(std::string(digits.substr(0, 8)), nullptr, 16));
+        pairs.push_back(static_cast<uint16_t>(pair >> 16));
+        pairs.push_back(static_cast<uint16_t>(pair));
+        digits.remove_prefix(std::min<size_t>(digits.size(), 9));
+      }
+    }
+    start = end + 1;
+  }
+  for (char& c : lines) {
     if (c == '\n') c = '\0';
   }
-  block.push_back('\0');
-  return block;
+  lines.push_back('\0');
+  const uint32_t count = static_cast<uint32_t>(pairs.size() / 2);
+  std::string block(sizeof count + pairs.size() * sizeof(uint16_t), '\0');
+  std::memcpy(block.data(), &count, sizeof count);
+  std::memcpy(block.data() + sizeof count, pairs.data(), pairs.size() * sizeof(uint16_t));
+  return block + lines;
 }
 
 }  // namespace
@@ -65,8 +91,17 @@ BOOL GetFileVersionInfoA(LPCSTR file, DWORD, DWORD size, LPVOID block) {
 
 BOOL VerQueryValueA(LPCVOID block, LPCSTR name, LPVOID* value, UINT* length) {
   if (block == nullptr || name == nullptr || value == nullptr) return FALSE;
-  // The block ends with two terminators.
-  for (const char* line = static_cast<const char*>(block); *line != '\0'; line += std::strlen(line) + 1) {
+  uint32_t pairs = 0;
+  std::memcpy(&pairs, block, sizeof pairs);
+  const char* lines = static_cast<const char*>(block) + sizeof pairs + pairs * 2 * sizeof(uint16_t);
+  if (SameName(name, kTranslationName)) {
+    if (pairs == 0) return FALSE;
+    *value = const_cast<char*>(static_cast<const char*>(block) + sizeof pairs);
+    if (length != nullptr) *length = static_cast<UINT>(pairs * 2 * sizeof(uint16_t));
+    return TRUE;
+  }
+  // The lines end with two terminators.
+  for (const char* line = lines; *line != '\0'; line += std::strlen(line) + 1) {
     const char* equals = std::strchr(line, '=');
     if (equals == nullptr || !SameName({line, size_t(equals - line)}, name)) continue;
     *value = const_cast<char*>(equals + 1);

@@ -121,6 +121,7 @@ void InstallPackageData(Machine& machine) {
     registry.Set(key, "Library", RegistryValue::Text(library.name));
     registry.Set(key, "ClassId", RegistryValue::Text(library.classId));
   }
+  InstallSetupData(machine);
 }
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/system/compressed_files.h"
 #include "platform/win32/win32.h"
 
 using namespace sim;
@@ -58,6 +59,51 @@ std::optional<std::string> Expand(std::string_view stored) {
 }
 
 }  // namespace
+
+namespace sim {
+
+std::string CompressForExpansion(std::string_view contents) {
+  constexpr size_t kWindow = 4096;
+  constexpr size_t kLongestCopy = 15 + kMinimumCopy;
+  std::string out(kCompressedFileMark, kMarkSize);
+  const auto size = static_cast<uint32_t>(contents.size());
+  for (int byte = 0; byte < 4; ++byte) out.push_back(static_cast<char>(size >> (8 * byte)));
+  size_t at = 0;
+  while (at < contents.size()) {
+    const size_t flagsAt = out.size();
+    out.push_back('\0');
+    uint8_t flags = 0;
+    for (int item = 0; item < 8 && at < contents.size(); ++item) {
+      // The longest earlier run that matches what follows, greedily.
+      size_t bestLength = 0;
+      size_t bestOffset = 0;
+      for (size_t offset = 1; offset <= std::min(at, kWindow); ++offset) {
+        size_t length = 0;
+        while (length < kLongestCopy && at + length < contents.size() &&
+               contents[at + length] == contents[at + length - offset]) {
+          ++length;
+        }
+        if (length > bestLength) {
+          bestLength = length;
+          bestOffset = offset;
+        }
+      }
+      if (bestLength >= kMinimumCopy) {
+        const size_t stored = bestOffset - 1;
+        out.push_back(static_cast<char>(stored & 0xFF));
+        out.push_back(static_cast<char>(((stored >> 8) << 4) | (bestLength - kMinimumCopy)));
+        at += bestLength;
+      } else {
+        flags = static_cast<uint8_t>(flags | 1u << item);
+        out.push_back(contents[at++]);
+      }
+    }
+    out[flagsAt] = static_cast<char>(flags);
+  }
+  return out;
+}
+
+}  // namespace sim
 
 extern "C" {
 

@@ -3,7 +3,10 @@
 
 #include <winsvc.h>
 
+#include <cctype>
+
 #include "platform/win32/handles.h"
+#include "platform/win32/system/device_installation.h"
 #include "platform/win32/system/system_records.h"
 #include "platform/win32/win32.h"
 
@@ -94,6 +97,11 @@ BOOL StartServiceA(SC_HANDLE handle, DWORD, LPCSTR*) {
   const std::string program = SplitCommandLine(image->AsText()).program;
   if (!Win32::Current().files().Contents(program)) return Fail(ERROR_FILE_NOT_FOUND);
   if (!Win32::Current().system().MarkRunning(service->name, program)) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+  // A running service that no device started is a device of its own, which the device lists show.
+  std::string name = service->name;
+  for (char& letter : name) letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  Machine::Current().registry().Set(std::string(kDeviceEnumKey) + R"(\Root\LEGACY_)" + name + R"(\0000)", "Service",
+                                    RegistryValue::Text(service->name));
   return TRUE;
 }
 
