@@ -94,9 +94,7 @@ BOOL MoveFileExA(LPCSTR name, LPCSTR newName, DWORD flags) {
   }
   if (newName == nullptr) return DeleteFileA(name);
   if (files.Contents(newName) && (flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
-  std::string contents = *files.Contents(name);
-  files.Replace(newName, std::move(contents));
-  return files.Remove(name);
+  return files.Move(name, newName);
 }
 
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {

@@ -67,6 +67,27 @@ void FileStore::AddDebugOutput(std::string_view text) {
   debugOutput_ += text;
 }
 
+bool FileStore::Move(std::string_view name, std::string_view newName) {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(name);
+  if (found == files_.end()) return false;
+  std::string contents = std::move(found->second);
+  files_.erase(found);
+  files_[std::string(newName)] = std::move(contents);
+  const auto move = [&](auto& map) {
+    if (const auto entry = map.find(name); entry != map.end()) {
+      auto value = entry->second;
+      map.erase(entry);
+      map[std::string(newName)] = value;
+    } else {
+      map.erase(std::string(newName));
+    }
+  };
+  move(attributes_);
+  move(times_);
+  return true;
+}
+
 std::optional<FileTimes> FileStore::Times(std::string_view name) const {
   std::lock_guard lock(mutex_);
   const auto found = times_.find(name);

@@ -33,6 +33,8 @@ class FileStore {
   // Every file's name, in name order.
   std::vector<std::string> Names() const;
   bool Remove(std::string_view name);
+  // Gives the file, with its times and attributes, the new name, replacing a file that has it.
+  bool Move(std::string_view name, std::string_view newName);
   // FILE_ATTRIBUTE_* bits of a file that is there.
   std::optional<uint32_t> Attributes(std::string_view name) const;
   bool SetAttributes(std::string_view name, uint32_t attributes);
