@@ -230,10 +230,13 @@ void DeleteKeyTree(HKEY parent, const std::string& path) {
     char child[256];
     while (RegEnumKeyA(key, 0, child, sizeof child) == ERROR_SUCCESS) {
       const std::string name = child;
-      const LONG before = RegDeleteKeyA(key, name.c_str());
-      if (before != ERROR_SUCCESS) {
-        DeleteKeyTree(key, name);
-        if (RegDeleteKeyA(key, name.c_str()) != ERROR_SUCCESS) break;
+      if (RegDeleteKeyA(key, name.c_str()) == ERROR_SUCCESS) continue;
+      // The tree goes with the key itself; one that stays cannot be deleted, and the walk ends.
+      DeleteKeyTree(key, name);
+      HKEY left = nullptr;
+      if (RegOpenKeyExA(key, name.c_str(), 0, KEY_READ, &left) == ERROR_SUCCESS) {
+        RegCloseKey(left);
+        break;
       }
     }
     RegCloseKey(key);

@@ -44,8 +44,10 @@ DelReg=Package.DelReg
 [Package.DelReg]
 HKLM,"SOFTWARE\DENTROVA"
 HKLM,"SYSTEM\CurrentControlSet\Services\ZRVQVLZE"
+HKLM,"SYSTEM\CurrentControlSet\Services\QVLZEUTIL"
 HKLM,"SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\ZRV.qvlze"
 HKLM,"SOFTWARE\Microsoft\Windows\CurrentVersion\Run",zrvmxins
+HKLM,"SOFTWARE\Microsoft\Windows\CurrentVersion\RunOnce",zrvmxins
 )inf";
 
 void SetVideoEntry(Registry& registry, const std::string& key, const char* driver) {

@@ -121,6 +121,7 @@ CoInstallerCalls InstallDevice(std::string_view instance) {
 
 CoInstallerCalls RemoveDevice(std::string_view instance) {
   CoInstallerCalls calls;
+  if (!Machine::Current().registry().HasKey(InstanceKey(instance))) return calls;
   SP_DEVINFO_DATA device{sizeof device, {}, 1, 0};
   for (const auto& [name, proc] : CoInstallersOf(instance)) {
     COINSTALLER_CONTEXT_DATA context{FALSE, ERROR_SUCCESS, nullptr};
@@ -128,7 +129,8 @@ CoInstallerCalls RemoveDevice(std::string_view instance) {
     calls.calls.push_back({name, DIF_REMOVE, false, result});
     if (result != ERROR_SUCCESS && result != ERROR_DI_POSTPROCESSING_REQUIRED) return calls;
   }
-  calls.done = RemoveDeviceKeys(instance);
+  // A co-installer's own removal may have taken the device already.
+  calls.done = RemoveDeviceKeys(instance) || !Machine::Current().registry().HasKey(InstanceKey(instance));
   return calls;
 }
 
