@@ -59,7 +59,7 @@ std::optional<std::string> ResourceOf(LPCSTR file) {
   const uint32_t count = static_cast<uint32_t>(pairs.size() / 2);
   std::string block(sizeof count + pairs.size() * sizeof(uint16_t), '\0');
   std::memcpy(block.data(), &count, sizeof count);
-  std::memcpy(block.data() + sizeof count, pairs.data(), pairs.size() * sizeof(uint16_t));
+  if (!pairs.empty()) std::memcpy(block.data() + sizeof count, pairs.data(), pairs.size() * sizeof(uint16_t));
   return block + lines;
 }
 
