@@ -29,8 +29,8 @@ extern "C" {
 SC_HANDLE OpenSCManagerA(LPCSTR machineName, LPCSTR databaseName, DWORD access);
 // Null with ERROR_SERVICE_EXISTS when the service is there.
 SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR name, LPCSTR displayName, DWORD access, DWORD type, DWORD start,
-                         DWORD errorControl, LPCSTR imagePath, LPCSTR loadOrderGroup, LPDWORD tag,
-                         LPCSTR dependencies, LPCSTR account, LPCSTR password);
+                         DWORD errorControl, LPCSTR imagePath, LPCSTR loadOrderGroup, LPDWORD tag, LPCSTR dependencies,
+                         LPCSTR account, LPCSTR password);
 SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD access);
 // The image path is read as a command line is: its first word must name a file that is there.
 BOOL StartServiceA(SC_HANDLE service, DWORD argumentCount, LPCSTR* arguments);

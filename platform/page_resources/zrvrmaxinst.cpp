@@ -29,8 +29,7 @@ constexpr ResourceString kStrings[] = {
     {11, "You can change the driver later in the host's display settings."},
 };
 
-constexpr ResourceTable kTable = {kDialogs, std::size(kDialogs), kStrings, std::size(kStrings), nullptr, 0,
-                                  nullptr,  0};
+constexpr ResourceTable kTable = {kDialogs, std::size(kDialogs), kStrings, std::size(kStrings), nullptr, 0, nullptr, 0};
 
 }  // namespace
 

@@ -55,8 +55,8 @@ bool OpenedKey::SetText(const char* name, const std::string& text) const {
 }
 
 bool OpenedKey::SetDword(const char* name, DWORD value) const {
-  return key_ != nullptr && RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                                           sizeof value) == ERROR_SUCCESS;
+  return key_ != nullptr &&
+         RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) == ERROR_SUCCESS;
 }
 
 std::optional<std::string> OpenedKey::Bytes(const char* name, size_t limit) const {

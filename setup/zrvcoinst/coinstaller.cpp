@@ -29,7 +29,8 @@ constexpr char kServiceProgram[] = R"(\zrvutilsvc.exe)";
 constexpr DWORD kServiceType = SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS;
 constexpr char kMiniportEnumKey[] = R"(System\CurrentControlSet\Services\%s\Enum)";
 constexpr char kDeviceInstanceKey[] = R"(System\CurrentControlSet\Enum\%s)";
-constexpr char kClassHandlersKey[] = R"(System\CurrentControlSet\Control\Class\%s\Display\shellex\PropertySheetHandlers)";
+constexpr char kClassHandlersKey[] =
+    R"(System\CurrentControlSet\Control\Class\%s\Display\shellex\PropertySheetHandlers)";
 constexpr char kPanelHandlersKey[] =
     R"(Software\Microsoft\Windows\CurrentVersion\Controls Folder\Display\shellex\PropertySheetHandlers)";
 constexpr char kSetupKey[] = R"(SOFTWARE\DENTROVA\Install.qvlze)";
@@ -160,9 +161,9 @@ void InstallService() {
   if (manager == nullptr) return;
   // Quoted, so that a system folder with blanks in its path names this program and no other.
   const std::string path = Quoted(SystemFolder() + kServiceProgram);
-  SC_HANDLE service = CreateServiceA(manager, kServiceName, kServiceName, SERVICE_ALL_ACCESS, kServiceType,
-                                     SERVICE_AUTO_START, SERVICE_ERROR_IGNORE, path.c_str(), nullptr, nullptr,
-                                     nullptr, nullptr, nullptr);
+  SC_HANDLE service =
+      CreateServiceA(manager, kServiceName, kServiceName, SERVICE_ALL_ACCESS, kServiceType, SERVICE_AUTO_START,
+                     SERVICE_ERROR_IGNORE, path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
   if (service == nullptr) service = OpenServiceA(manager, kServiceName, SERVICE_ALL_ACCESS);
   if (service != nullptr) {
     StartServiceA(service, 0, nullptr);
@@ -184,8 +185,8 @@ LONG ValueAt(HKEY key, DWORD index, bool withData, EnumeratedValue& value) {
     std::vector<char> name(nameCapacity);
     DWORD nameLength = nameCapacity;
     DWORD size = 0;
-    LONG result = RegEnumValueA(key, index, name.data(), &nameLength, nullptr, &value.type, nullptr,
-                                withData ? &size : nullptr);
+    LONG result =
+        RegEnumValueA(key, index, name.data(), &nameLength, nullptr, &value.type, nullptr, withData ? &size : nullptr);
     if (result == ERROR_MORE_DATA && nameCapacity < 0x10000) continue;
     if (result != ERROR_SUCCESS) return result;
     value.name.assign(name.data(), nameLength);
@@ -329,10 +330,7 @@ DWORD QVLZECoInstaller(DI_FUNCTION function, HDEVINFO, PSP_DEVINFO_DATA, PCOINST
       if (!context->PostProcessing) return ERROR_DI_POSTPROCESSING_REQUIRED;
       CoinstAfterInstallation(CoinstFindAttachedDisplay(attached) ? &attached : nullptr);
       return ERROR_SUCCESS;
-    case DIF_REMOVE:
-      CoinstRunUninstallCommand();
-      return ERROR_SUCCESS;
-    default:
-      return ERROR_SUCCESS;
+    case DIF_REMOVE: CoinstRunUninstallCommand(); return ERROR_SUCCESS;
+    default: return ERROR_SUCCESS;
   }
 }

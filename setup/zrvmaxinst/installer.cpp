@@ -126,8 +126,8 @@ void SetupInstallForHost(InstallerState& state, const std::string& hostKind) {
   if (!SameText(device, state.build)) {
     if (SetupReadHostFlag(hostKind, kDoNotNotify)) return;
     dialogTexts = {state.resources, state.adapter};
-    const INT_PTR answer = DialogBoxParamA(state.resources, MAKEINTRESOURCEA(kInstallDialog), nullptr,
-                                           SetupInstallerDlgProc, viz ? 1 : 0);
+    const INT_PTR answer =
+        DialogBoxParamA(state.resources, MAKEINTRESOURCEA(kInstallDialog), nullptr, SetupInstallerDlgProc, viz ? 1 : 0);
     if (answer == kDoNotAskBox) SetupWriteHostFlag(hostKind, kDoNotNotify);
     // Only the answer to install installs: a dialog that could not be shown is no answer.
     if (answer != kInstallButton) return;
@@ -222,12 +222,8 @@ INT_PTR SetupInstallerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case kInstallButton:
-          EnableWindow(GetDlgItem(dialog, kDoNotAskBox), FALSE);
-          return TRUE;
-        case kKeepButton:
-          EnableWindow(GetDlgItem(dialog, kDoNotAskBox), TRUE);
-          return TRUE;
+        case kInstallButton: EnableWindow(GetDlgItem(dialog, kDoNotAskBox), FALSE); return TRUE;
+        case kKeepButton: EnableWindow(GetDlgItem(dialog, kDoNotAskBox), TRUE); return TRUE;
         case IDOK:
           if (IsDlgButtonChecked(dialog, kInstallButton) == BST_CHECKED) {
             EndDialog(dialog, kInstallButton);
@@ -239,8 +235,7 @@ INT_PTR SetupInstallerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
           // Cancel among them: the dialog stays until it is answered.
           return TRUE;
       }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -282,9 +277,9 @@ bool SetupExpandCopy(const std::string& source, const std::string& destination) 
     DeleteFileA(destination.c_str());
     return false;
   }
-  const HANDLE sourceFile = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  const HANDLE destinationFile =
-      CreateFileA(destination.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE sourceFile =
+      CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE destinationFile = CreateFileA(destination.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (sourceFile != INVALID_HANDLE_VALUE && destinationFile != INVALID_HANDLE_VALUE) {
     SetupKeepFileTimes(sourceFile, destinationFile);
   }

@@ -43,61 +43,74 @@ struct RemovalTexts {
 // One row for each of the uninstaller's language groups, in their order.
 constexpr std::array<RemovalTexts, kUninstallerLanguageGroups.size()> kRemovalTexts = {{
     // English.
-    {"Removal complete",
-     "You have successfully removed the software for your %s product.",
-     "After shutting down and turning off your computer, you can remove the hardware.\nClick on 'OK' to shut down your computer."},
+    {"Removal complete", "You have successfully removed the software for your %s product.",
+     "After shutting down and turning off your computer, you can remove the hardware.\nClick on 'OK' to shut down your "
+     "computer."},
     // German.
-    {"Deinstallation beendet",
-     "Die Software f\374r Ihr %s-Produkt wurde erfolgreich entfernt.",
-     "Nachdem Sie den Computer heruntergefahren und ausgeschaltet haben, k\366nnen Sie die Hardware ausbauen.\nKlicken Sie auf 'OK', um den Computer herunterzufahren."},
+    {"Deinstallation beendet", "Die Software f\374r Ihr %s-Produkt wurde erfolgreich entfernt.",
+     "Nachdem Sie den Computer heruntergefahren und ausgeschaltet haben, k\366nnen Sie die Hardware ausbauen.\nKlicken "
+     "Sie auf 'OK', um den Computer herunterzufahren."},
     // French.
-    {"Suppression compl\350te",
-     "Le logiciel de votre produit %s a bien \351t\351 supprim\351.",
-     "Apr\350s avoir arr\352t\351 et \351teint l'ordinateur, vous pouvez retirer le mat\351riel.\nCliquez sur 'OK' pour arr\352ter l'ordinateur."},
+    {"Suppression compl\350te", "Le logiciel de votre produit %s a bien \351t\351 supprim\351.",
+     "Apr\350s avoir arr\352t\351 et \351teint l'ordinateur, vous pouvez retirer le mat\351riel.\nCliquez sur 'OK' "
+     "pour arr\352ter l'ordinateur."},
     // Spanish.
-    {"Eliminaci\363n completa",
-     "Se ha eliminado correctamente el software de su producto %s.",
+    {"Eliminaci\363n completa", "Se ha eliminado correctamente el software de su producto %s.",
      "Despu\351s de cerrar y apagar el equipo, puede retirar el hardware.\nHaga clic en 'OK' para apagar el equipo."},
     // Italian.
-    {"Rimozione terminata",
-     "Il software del prodotto %s \350 stato rimosso.",
-     "Dopo aver arrestato e spento il computer, \350 possibile rimuovere l'hardware.\nFare clic su 'OK' per arrestare il computer."},
+    {"Rimozione terminata", "Il software del prodotto %s \350 stato rimosso.",
+     "Dopo aver arrestato e spento il computer, \350 possibile rimuovere l'hardware.\nFare clic su 'OK' per arrestare "
+     "il computer."},
     // Japanese.
     {"\215\355\217\234\212\256\227\271",
-     "%s \220\273\225i\202\314\203\\\203t\203g\203E\203F\203A\202\360\215\355\217\234\202\265\202\334\202\265\202\275\201B",
-     "\203R\203\223\203s\203\205\201[\203^\202\360\203V\203\203\203b\203g\203_\203E\203\223\202\265\202\304\223d\214\271\202\360\220\330\202\301\202\275\214\343\201A\203n\201[\203h\203E\203F\203A\202\360\216\346\202\350\212O\202\267\202\261\202\306\202\252\202\305\202\253\202\334\202\267\201B\n[OK] \202\360\203N\203\212\203b\203N\202\267\202\351\202\306\203R\203\223\203s\203\205\201[\203^\202\360\203V\203\203\203b\203g\203_\203E\203\223\202\265\202\334\202\267\201B"},
+     "%s "
+     "\220\273\225i\202\314\203\\\203t\203g\203E\203F\203A\202\360\215\355\217\234\202\265\202\334\202\265\202\275\201"
+     "B",
+     "\203R\203\223\203s\203\205\201[\203^\202\360\203V\203\203\203b\203g\203_"
+     "\203E\203\223\202\265\202\304\223d\214\271\202\360\220\330\202\301\202\275\214\343\201A\203n\201["
+     "\203h\203E\203F\203A\202\360\216\346\202\350\212O\202\267\202\261\202\306\202\252\202\305\202\253\202\334\202\267"
+     "\201B\n[OK] "
+     "\202\360\203N\203\212\203b\203N\202\267\202\351\202\306\203R\203\223\203s\203\205\201[\203^"
+     "\202\360\203V\203\203\203b\203g\203_\203E\203\223\202\265\202\334\202\267\201B"},
     // Dutch.
-    {"Het verwijderen is voltooid",
-     "De software voor uw %s-product is verwijderd.",
-     "Nadat u de computer hebt afgesloten en uitgezet, kunt u de hardware verwijderen.\nKlik op 'OK' om de computer af te sluiten."},
+    {"Het verwijderen is voltooid", "De software voor uw %s-product is verwijderd.",
+     "Nadat u de computer hebt afgesloten en uitgezet, kunt u de hardware verwijderen.\nKlik op 'OK' om de computer af "
+     "te sluiten."},
     // Swedish.
-    {"Borttagningen slutf\366rd",
-     "Programvaran f\366r din %s-produkt har tagits bort.",
-     "N\344r du har st\344ngt av datorn kan du ta bort maskinvaran.\nKlicka p\345 'OK' f\366r att st\344nga av datorn."},
+    {"Borttagningen slutf\366rd", "Programvaran f\366r din %s-produkt har tagits bort.",
+     "N\344r du har st\344ngt av datorn kan du ta bort maskinvaran.\nKlicka p\345 'OK' f\366r att st\344nga av "
+     "datorn."},
     // Danish.
-    {"Fjernelsen er fuldendt",
-     "Softwaren til dit %s-produkt er fjernet.",
+    {"Fjernelsen er fuldendt", "Softwaren til dit %s-produkt er fjernet.",
      "N\345r du har lukket og slukket computeren, kan du fjerne hardwaren.\nKlik p\345 'OK' for at lukke computeren."},
     // Finnish.
-    {"Poisto on valmis",
-     "%s-tuotteen ohjelmisto on poistettu.",
-     "Kun olet sammuttanut tietokoneen ja katkaissut virran, voit irrottaa laitteiston.\nSammuta tietokone valitsemalla 'OK'."},
+    {"Poisto on valmis", "%s-tuotteen ohjelmisto on poistettu.",
+     "Kun olet sammuttanut tietokoneen ja katkaissut virran, voit irrottaa laitteiston.\nSammuta tietokone "
+     "valitsemalla 'OK'."},
     // Norwegian.
-    {"Fullf\370rt fjerning",
-     "Programvaren for %s-produktet er fjernet.",
-     "N\345r du har avsluttet og sl\345tt av datamaskinen, kan du fjerne maskinvaren.\nKlikk p\345 'OK' for \345 avslutte datamaskinen."},
+    {"Fullf\370rt fjerning", "Programvaren for %s-produktet er fjernet.",
+     "N\345r du har avsluttet og sl\345tt av datamaskinen, kan du fjerne maskinvaren.\nKlikk p\345 'OK' for \345 "
+     "avslutte datamaskinen."},
     // Simplified Chinese.
     {"\311\276\263\375\315\352\263\311",
      "\322\321\263\311\271\246\311\276\263\375 %s \262\372\306\267\265\304\310\355\274\376\241\243",
-     "\271\330\261\325\274\306\313\343\273\372\262\242\307\320\266\317\265\347\324\264\272\363\243\254\274\264\277\311\310\241\317\302\323\262\274\376\241\243\n\265\245\273\367\241\260OK\241\261\271\330\261\325\274\306\313\343\273\372\241\243"},
+     "\271\330\261\325\274\306\313\343\273\372\262\242\307\320\266\317\265\347\324\264\272\363\243\254\274\264\277\311"
+     "\310\241\317\302\323\262\274\376\241\243\n\265\245\273\367\241\260OK\241\261\271\330\261\325\274\306\313\343\273"
+     "\372\241\243"},
     // Traditional Chinese.
     {"\262\276\260\243\247\271\246\250",
      "\244w\246\250\245\\\262\276\260\243 %s \262\243\253~\252\272\263n\305\351\241C",
-     "\303\366\263\254\271q\270\243\250\303\244\301\302_\271q\267\275\253\341\241A\247Y\245i\250\372\245X\265w\305\351\241C\n\253\366\244@\244U\241uOK\241v\303\366\263\254\271q\270\243\241C"},
+     "\303\366\263\254\271q\270\243\250\303\244\301\302_"
+     "\271q\267\275\253\341\241A\247Y\245i\250\372\245X\265w\305\351\241C\n\253\366\244@"
+     "\244U\241uOK\241v\303\366\263\254\271q\270\243\241C"},
     // Korean.
     {"\301\246\260\305 \277\317\267\341",
-     "%s \301\246\307\260\300\307 \274\322\307\301\306\256\277\376\276\356\270\246 \301\246\260\305\307\337\275\300\264\317\264\331.",
-     "\304\304\307\273\305\315\270\246 \301\276\267\341\307\317\260\355 \300\374\277\370\300\273 \262\366 \310\304 \307\317\265\345\277\376\276\356\270\246 \272\320\270\256\307\322 \274\366 \300\326\275\300\264\317\264\331.\n\304\304\307\273\305\315\270\246 \301\276\267\341\307\317\267\301\270\351 [OK]\270\246 \305\254\270\257\307\317\275\312\275\303\277\300."},
+     "%s \301\246\307\260\300\307 \274\322\307\301\306\256\277\376\276\356\270\246 "
+     "\301\246\260\305\307\337\275\300\264\317\264\331.",
+     "\304\304\307\273\305\315\270\246 \301\276\267\341\307\317\260\355 \300\374\277\370\300\273 \262\366 \310\304 "
+     "\307\317\265\345\277\376\276\356\270\246 \272\320\270\256\307\322 \274\366 "
+     "\300\326\275\300\264\317\264\331.\n\304\304\307\273\305\315\270\246 \301\276\267\341\307\317\267\301\270\351 "
+     "[OK]\270\246 \305\254\270\257\307\317\275\312\275\303\277\300."},
 }};
 
 std::string Upper(std::string text) {
@@ -161,10 +174,11 @@ void DeleteStaleEntries(const std::string& videoKey, const std::string& referenc
   for (DWORD index = 0;;) {
     const std::optional<std::string> entry = SubKeyAt(video.get(), index);
     if (!entry) break;
-    const std::string driver =
-        Upper(OpenedKey(HKEY_LOCAL_MACHINE, videoKey + "\\" + *entry + "\\0000", KEY_READ).Text("drv", kTextLimit)
-                  .value_or(std::string()));
-    const bool deleted = !driver.empty() && driver == reference && SetupDeleteKeyTree(HKEY_LOCAL_MACHINE, videoKey + "\\" + *entry);
+    const std::string driver = Upper(OpenedKey(HKEY_LOCAL_MACHINE, videoKey + "\\" + *entry + "\\0000", KEY_READ)
+                                         .Text("drv", kTextLimit)
+                                         .value_or(std::string()));
+    const bool deleted =
+        !driver.empty() && driver == reference && SetupDeleteKeyTree(HKEY_LOCAL_MACHINE, videoKey + "\\" + *entry);
     // A deleted entry's place is taken by the next.
     if (!deleted) ++index;
   }
@@ -219,14 +233,14 @@ bool SetupIsAdministrator() {
   DWORD needed = 0;
   GetTokenInformation(token, TokenGroups, nullptr, 0, &needed);
   std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(TOKEN_GROUPS)));
-  const bool read = needed != 0 && GetTokenInformation(token, TokenGroups, buffer.data(),
-                                                       static_cast<DWORD>(buffer.size()), &needed);
+  const bool read =
+      needed != 0 && GetTokenInformation(token, TokenGroups, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
   CloseHandle(token);
   if (!read) return false;
   constexpr SID_IDENTIFIER_AUTHORITY kAuthority = SECURITY_NT_AUTHORITY;
   PSID administrators = nullptr;
-  if (!AllocateAndInitializeSid(&kAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                0, &administrators)) {
+  if (!AllocateAndInitializeSid(&kAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                &administrators)) {
     return false;
   }
   const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());

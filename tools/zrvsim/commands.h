@@ -45,6 +45,13 @@ struct HookOptions {
   int cursorX = 1500;
 };
 
+struct SetupOptions {
+  bool remove = false;
+  bool switchOff = true;               // The answer to the uninstaller's last question.
+  std::string hostVersion;             // A modelling host of this version, or none.
+  std::string hostAnswer = "install";  // To the plug-in installer: install, keep or never.
+};
+
 struct MachineConfig;
 MachineConfig DescribeBoard(const BoardOptions& board);
 // Fails with the first of the problems, if any.
@@ -60,5 +67,9 @@ int RunProgram(const BoardOptions& board, const RunOptions& options);
 // Runs the window-placement hook's loader on a desktop of the mode, which a stand-in driver shows as one display, and
 // prints what the hook does to a program's windows. Answers 0, or the loader's exit code when it gave up.
 int RunHookLoader(const HookOptions& options);
+// Installs the package's display device as the installation framework does, logs on (which runs the plug-in
+// installer), and with `remove` takes the device away again, printing what each step changed. Answers 1 when the
+// removal did not take the device.
+int RunSetup(const BoardOptions& board, const SetupOptions& options);
 
 }  // namespace sim

@@ -177,6 +177,24 @@ int main(int argc, char** argv) {
       "Run the window-placement hook's loader on a desktop that a stand-in driver spans across two screens, and show "
       "where the hook puts a program's windows");
   AddHookOptions(hook, hookOptions);
+  sim::SetupOptions installOptions;
+  CLI::App& install = *app.add_subcommand(
+      "install",
+      "Install the display device on a fresh machine and log on, and show what the package's setup tools did");
+  sim::SetupOptions removeOptions;
+  removeOptions.remove = true;
+  CLI::App& remove = *app.add_subcommand(
+      "remove", "Install the display device, log on, then remove the device, and show what the setup tools did");
+  for (auto [command, setup] : {std::pair{&install, &installOptions}, std::pair{&remove, &removeOptions}}) {
+    command->add_option("--host-version", setup->hostVersion, "Put a modelling host of this version on the disk")
+        ->option_text("VERSION");
+    command->add_option("--host-answer", setup->hostAnswer, "Answer the plug-in installer: install, keep or never")
+        ->check(CLI::IsMember({"install", "keep", "never"}))
+        ->option_text("ANSWER");
+    AddBoardOptions(*command, board);
+  }
+  remove.add_flag("!--keep-running", removeOptions.switchOff,
+                  "Answer the uninstaller's question to switch the computer off with Cancel");
   sim::PanelOptions panelOptions;
   CLI::App& panel = *app.add_subcommand(
       "panel", "Open the display properties with the installed page libraries and save a picture of a page");
@@ -204,6 +222,8 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
     if (run) return sim::RunProgram(board, options);
     if (hook) return sim::RunHookLoader(hookOptions);
+    if (install) return sim::RunSetup(board, installOptions);
+    if (remove) return sim::RunSetup(board, removeOptions);
     if (panel) {
       sim::ShowPanel(board, panelOptions);
       return 0;

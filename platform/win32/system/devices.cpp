@@ -20,9 +20,7 @@ struct DeviceList final : KernelObject {
   const std::vector<std::string> instances;
 };
 
-std::string Below(std::string_view key, std::string_view name) {
-  return std::string(key).append("\\").append(name);
-}
+std::string Below(std::string_view key, std::string_view name) { return std::string(key).append("\\").append(name); }
 
 std::string InstanceKey(std::string_view instance) { return Below(kDeviceEnumKey, instance); }
 
@@ -139,7 +137,8 @@ CoInstallerCalls RemoveDevice(std::string_view instance) {
 extern "C" {
 
 HDEVINFO SetupDiGetClassDevsA(const GUID* classGuid, PCSTR enumerator, HWND, DWORD flags) {
-  if (classGuid == nullptr && (flags & DIGCF_ALLCLASSES) == 0) return Fail<HDEVINFO>(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  if (classGuid == nullptr && (flags & DIGCF_ALLCLASSES) == 0)
+    return Fail<HDEVINFO>(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   if (classGuid != nullptr || enumerator != nullptr) return Fail<HDEVINFO>(ERROR_NOT_SUPPORTED, INVALID_HANDLE_VALUE);
   return Win32::Current().objects().Open(std::make_shared<DeviceList>(DeviceInstances()));
 }

@@ -108,14 +108,14 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
   const HANDLE threadHandle = win32.objects().Open(std::make_shared<ProcessHandle>(run));
   // The machine's own thread waits for the program, so that its process ends as a process whose program returned.
   win32.system().Keep(process, std::jthread([&process, run, body = std::move(*body)] {
-    DWORD exitCode = kProgramFailed;
-    try {
-      process.Run([&] { exitCode = body(); });
-    } catch (const ThreadLeaves&) {
-    }
-    process.Exit();
-    run->End(exitCode);
-  }));
+                        DWORD exitCode = kProgramFailed;
+                        try {
+                          process.Run([&] { exitCode = body(); });
+                        } catch (const ThreadLeaves&) {
+                        }
+                        process.Exit();
+                        run->End(exitCode);
+                      }));
   *information = {processHandle, threadHandle, process.Id(), 0};
   return TRUE;
 }

@@ -49,8 +49,8 @@ std::vector<GroupEntry> GroupsOfUser() {
                       config.administrator ? kEnabled : SE_GROUP_USE_FOR_DENY_ONLY});
   }
   for (unsigned group = 0; group < config.extraGroups; ++group) {
-    groups.push_back({SECURITY_NT_AUTHORITY, {kUserDomain, 3'000'000'001u, 2'000'000'002u, kFirstExtraGroup + group},
-                      kEnabled});
+    groups.push_back(
+        {SECURITY_NT_AUTHORITY, {kUserDomain, 3'000'000'001u, 2'000'000'002u, kFirstExtraGroup + group}, kEnabled});
   }
   return groups;
 }
@@ -98,8 +98,8 @@ BOOL GetTokenInformation(HANDLE handle, TOKEN_INFORMATION_CLASS kind, LPVOID buf
   return TRUE;
 }
 
-BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD sub0, DWORD sub1,
-                              DWORD sub2, DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7, PSID* result) {
+BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD sub0, DWORD sub1, DWORD sub2,
+                              DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7, PSID* result) {
   if (authority == nullptr || result == nullptr || count == 0 || count > kMaxSubAuthorities) {
     return Fail(ERROR_INVALID_PARAMETER);
   }

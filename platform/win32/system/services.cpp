@@ -39,7 +39,8 @@ bool Exists(std::string_view name) {
 }
 
 SC_HANDLE NewServiceHandle(std::string name, DWORD access) {
-  return static_cast<SC_HANDLE>(Win32::Current().objects().Open(std::make_shared<ServiceHandle>(std::move(name), access)));
+  return static_cast<SC_HANDLE>(
+      Win32::Current().objects().Open(std::make_shared<ServiceHandle>(std::move(name), access)));
 }
 
 }  // namespace

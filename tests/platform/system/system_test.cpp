@@ -85,7 +85,8 @@ TEST_F(SystemCalls, StartsOnlyTheProgramThatTheCommandLinesFirstWordNames) {
   AddProgram("Program", R"(C:\Program)");
   AddProgram("setup", R"(C:\Program Files\Tools\setup.exe)");
   AddProgram("tool", "");
-  EXPECT_THAT(Started(R"(C:\Program Files\Tools\setup.exe -x)"), ElementsAre(R"(Program: C:\Program Files\Tools\setup.exe -x)"))
+  EXPECT_THAT(Started(R"(C:\Program Files\Tools\setup.exe -x)"),
+              ElementsAre(R"(Program: C:\Program Files\Tools\setup.exe -x)"))
       << "unquoted, a blank ends the program's name";
   ran.clear();
   EXPECT_THAT(Started(R"("C:\Program Files\Tools\setup.exe" -x)"),
@@ -156,13 +157,11 @@ TEST_P(Tokens, CarryTheAdministratorsGroupAsTheUserHasIt) {
   EXPECT_EQ(needed > 1024, GetParam().extraGroups >= 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Users, Tokens,
-                         testing::Values(TokenCase{true, false, 0, SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT |
-                                                                        SE_GROUP_ENABLED},
-                                         TokenCase{false, true, 0, SE_GROUP_USE_FOR_DENY_ONLY},
-                                         TokenCase{false, false, 0, 0},
-                                         TokenCase{true, false, 40, SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT |
-                                                                        SE_GROUP_ENABLED}));
+INSTANTIATE_TEST_SUITE_P(
+    Users, Tokens,
+    testing::Values(TokenCase{true, false, 0, SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED},
+                    TokenCase{false, true, 0, SE_GROUP_USE_FOR_DENY_ONLY}, TokenCase{false, false, 0, 0},
+                    TokenCase{true, false, 40, SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED}));
 
 TEST_F(SystemCalls, ShutsDownOnlyWithThePrivilegeEnabled) {
   EXPECT_FALSE(ExitWindowsEx(EWX_POWEROFF, 0));

@@ -62,9 +62,9 @@ TEST_F(CoInstaller, SchedulesNothingWithoutTheRunValueAndStartsAServiceThatIsThe
   Boot();
   registry().Remove(kRun, "zrvmxins");
   const SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  const SC_HANDLE service = CreateServiceA(manager, "QVLZEUTIL", "QVLZEUTIL", SERVICE_ALL_ACCESS, 0x10, 3, 0,
-                                           R"(C:\WINNT\system32\zrvutilsvc.exe)", nullptr, nullptr, nullptr, nullptr,
-                                           nullptr);
+  const SC_HANDLE service =
+      CreateServiceA(manager, "QVLZEUTIL", "QVLZEUTIL", SERVICE_ALL_ACCESS, 0x10, 3, 0,
+                     R"(C:\WINNT\system32\zrvutilsvc.exe)", nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(service, nullptr);
   CloseServiceHandle(service);
   CloseServiceHandle(manager);
@@ -154,8 +154,9 @@ TEST_F(CoInstaller, RunsTheUninstallerWhenTheSetupKeyHasNoPath) {
   });
   COINSTALLER_CONTEXT_DATA context{FALSE, 0, nullptr};
   EXPECT_EQ(QVLZECoInstaller(DIF_REMOVE, nullptr, nullptr, &context), 0u);
-  EXPECT_THAT(seen, ElementsAre(R"("C:\WINNT\system32\zrvuninst.exe" "C:\WINNT\system32\rundll32.exe" )"
-                                R"(syssetup.dll,SetupInfObjectInstallAction DefaultUnInstall 0 C:\WINNT\zrvuninst.in)"));
+  EXPECT_THAT(seen,
+              ElementsAre(R"("C:\WINNT\system32\zrvuninst.exe" "C:\WINNT\system32\rundll32.exe" )"
+                          R"(syssetup.dll,SetupInfObjectInstallAction DefaultUnInstall 0 C:\WINNT\zrvuninst.in)"));
 }
 
 }  // namespace

@@ -107,10 +107,8 @@ TEST_F(PlugInInstaller, InstallsOnlyWhenTheAnswerIsToInstall) {
 
 TEST_F(PlugInInstaller, FindsTheHostByItsShellCommandOnlyWhenTheCommandEndsWithTheProgram) {
   const std::pair<const char*, bool> commands[] = {
-      {R"(C:\3dsmax\3dsmax.exe %1)", true},
-      {R"(C:\3dsmax\3DSMAX.EXE)", true},
-      {R"("C:\3dsmax\3dsmax.exe" %1)", false},
-      {R"(C:\tools\launch.exe C:\3dsmax\3dsmax.exe)", true},
+      {R"(C:\3dsmax\3dsmax.exe %1)", true},          {R"(C:\3dsmax\3DSMAX.EXE)", true},
+      {R"("C:\3dsmax\3dsmax.exe" %1)", false},       {R"(C:\tools\launch.exe C:\3dsmax\3dsmax.exe)", true},
       {R"(C:\3dsmax\3dsmax.exe -silent %1)", false},
   };
   for (const auto& [command, served] : commands) {

@@ -28,9 +28,9 @@ class Uninstaller : public SetupTest {
   std::string Instance() const { return std::string(sim::kDeviceEnumKey) + "\\" + sim::kDisplayInstance; }
   void StartUtilityService() {
     const SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    const SC_HANDLE service = CreateServiceA(manager, "QVLZEUTIL", "QVLZEUTIL", SERVICE_ALL_ACCESS, 0x110, 2, 0,
-                                             R"("C:\WINNT\system32\zrvutilsvc.exe")", nullptr, nullptr, nullptr,
-                                             nullptr, nullptr);
+    const SC_HANDLE service =
+        CreateServiceA(manager, "QVLZEUTIL", "QVLZEUTIL", SERVICE_ALL_ACCESS, 0x110, 2, 0,
+                       R"("C:\WINNT\system32\zrvutilsvc.exe")", nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(StartServiceA(service, 0, nullptr));
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
