@@ -4,6 +4,7 @@
 #include <cctype>
 #include <new>
 
+#include "common/language_groups.h"
 #include "controlpanel/shared/adapter_state.h"
 
 namespace zrv::page {
@@ -16,23 +17,8 @@ PageApp application;
 
 constexpr size_t kLongestDeviceName = 127;
 
-// The first code of each group names the resource library's extension.
-constexpr std::array<const char*, 14> PageLanguageGroups = {
-    "enu eng ena enc enz eni",
-    "deu des dea dec del",
-    "fra frb frc frs frl",
-    "esp esm esn ess esb esl eso esc esd esf ese esh esi esa esz esr esu esy esv",
-    "ita its",
-    "jpn",
-    "nld nlb",
-    "sve svf",
-    "dan",
-    "fin",
-    "nor",
-    "sch chs",
-    "tch cht",
-    "kor",
-};
+// The pages read the package's resource languages.
+constexpr const auto& PageLanguageGroups = kResourceLanguageGroups;
 
 // Copies the low byte of each wide character, up to the terminator or the longest name.
 std::string NarrowDeviceName(const WCHAR* wide, size_t room) {
@@ -151,15 +137,7 @@ int PageApp::ExitInstance() {
 }
 
 std::string PageResourceLibraryName(const char* base, std::string_view language) {
-  std::string code(language);
-  for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string_view group = PageLanguageGroups[0];
-  for (const char* row : PageLanguageGroups) {
-    if (!code.empty() && std::string_view(row).find(code) != std::string_view::npos) {
-      group = row;
-      break;
-    }
-  }
+  const std::string_view group = PageLanguageGroups[LanguageGroupOf(language, PageLanguageGroups)];
   return std::string(base) + "." + std::string(group.substr(0, 3));
 }
 

@@ -5,48 +5,20 @@
 #include <span>
 #include <string_view>
 
+#include "common/language_groups.h"
+
 namespace zrv::setup {
 
-// Each group lists the three-letter codes that read its texts. The installer's groups: the first code of a group
-// names its resource library.
-inline constexpr std::array<std::string_view, 14> kInstallerLanguageGroups = {
-    "enu eng ena enc enz eni",
-    "deu des dea dec del",
-    "fra frb frc frs frl",
-    "esp esm esn ess esb esl eso esc esd esf ese esh esi esa esz esr esu esy esv",
-    "ita its",
-    "jpn",
-    "nld nlb",
-    "sve svf",
-    "dan",
-    "fin",
-    "nor",
-    "sch chs",
-    "tch cht",
-    "kor",
-};
-
-// The uninstaller's, whose rows are its own message table's.
-inline constexpr std::array<std::string_view, 14> kUninstallerLanguageGroups = {
-    "enu eng ena enc enz eni",
-    "deu des dea dec del",
-    "fra frb frc frs frl",
-    "esp esm esn ess esb esl eso esc esd esf ese esh esi esa esz esr esu esy esv",
-    "ita its",
-    "jpn",
-    "nld nlb",
-    "sve svf",
-    "dan",
-    "fin",
-    "nor",
-    "chs",
-    "cht",
-    "kor",
-};
+// The installer reads the package's resource languages (kResourceLanguageGroups); the uninstaller's message table has
+// a row for each of these, whose two Chinese rows answer to one code each.
+inline constexpr std::array<std::string_view, 14> kUninstallerLanguageGroups = [] {
+  std::array<std::string_view, 14> groups = kResourceLanguageGroups;
+  groups[11] = "chs";
+  groups[12] = "cht";
+  return groups;
+}();
 
 // The index of the first group whose codes hold the user's language, lower-cased; 0 (English) when none does.
 size_t ChooseLanguageGroup(std::span<const std::string_view> groups);
-// The same for a given code.
-size_t LanguageGroupOf(std::string_view code, std::span<const std::string_view> groups);
 
 }  // namespace zrv::setup

@@ -91,8 +91,8 @@ int SetupInstallerMain(const char* commandLine) {
 }
 
 HMODULE SetupLoadResourceDll() {
-  const size_t group = ChooseLanguageGroup(kInstallerLanguageGroups);
-  const std::string name = "zrvrmaxinst." + std::string(kInstallerLanguageGroups[group].substr(0, 3));
+  const size_t group = ChooseLanguageGroup(kResourceLanguageGroups);
+  const std::string name = "zrvrmaxinst." + std::string(kResourceLanguageGroups[group].substr(0, 3));
   if (const HMODULE library = LoadLibraryA(name.c_str())) return library;
   return LoadLibraryA("zrvrmaxinst.enu");
 }
