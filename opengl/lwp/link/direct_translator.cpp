@@ -34,8 +34,15 @@ constexpr uint32_t kPositionExport = 62;
 constexpr uint32_t kTexCoordExportBase = 2;
 constexpr uint32_t kSamplerConstantBase = 16;
 
-// A program with calls or jumps cannot be laid out as one straight run of clauses: stepping over them would run
-// what a jump skips and never run what a call reaches, so such a program fails the link.
+// The IL's block ends and loop exits, which the translator otherwise never names.
+constexpr uint32_t kIlBreak = 6;
+constexpr uint32_t kIlContinue = 14;
+constexpr uint32_t kIlEndIf = 33;
+constexpr uint32_t kIlEndLoop = 34;
+
+// A program with calls, jumps, conditions or loops cannot be laid out as one straight run of clauses: stepping over
+// them would run what a jump or an untaken branch skips, never run what a call reaches, and run a loop's body once,
+// so such a program fails the link.
 enum Fault : uint32_t { kNoFault, kTooManyFetches, kTooManyInstructions, kControlFlow };
 
 // Stream words within a stream's group of ten.
@@ -490,7 +497,15 @@ bool TranslateInstruction(Translation& t) {
     case IL_CALL:
     case IL_CALL_IF:
     case IL_JUMP:
-    case IL_JUMP_IF: t.fault = kControlFlow; return false;
+    case IL_JUMP_IF:
+    case IL_IF:
+    case IL_IF_NOT:
+    case IL_ELSE:
+    case kIlEndIf:
+    case IL_LOOP:
+    case kIlEndLoop:
+    case kIlBreak:
+    case kIlContinue: t.fault = kControlFlow; return false;
     case IL_ABS: Absolute(t); break;
     case IL_ADD: VectorOperation(t, kAdd, 2); break;
     case IL_CLAMP: Clamp(t); break;

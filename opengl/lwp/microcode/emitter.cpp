@@ -98,8 +98,11 @@ void WriteAlloc(Context& context, uint32_t size, uint32_t select) {
   context.clauseStart = context.lastIndex + 1;
 }
 
+// The engine holds 32 loop constants; a higher counter number would spill into the bits beside the field.
+constexpr uint32_t kLoopConstants = 32;
+
 void WriteLoop(Context& context, uint32_t loopConstant) {
-  if (context.loopDepth == kMaxLoopDepth) {
+  if (context.loopDepth == kMaxLoopDepth || loopConstant >= kLoopConstants) {
     context.overflow = true;
     return;
   }

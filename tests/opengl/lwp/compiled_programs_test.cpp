@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -491,6 +492,11 @@ TEST_F(CompiledPrograms, LoopsRunAsOftenAsTheIlRunsThem) {
       }
     }
     EXPECT_TRUE(runs.contains(0) && runs.contains(16)) << "loops of no iteration and the most";
+  }
+  for (uint32_t counter : {32u, 0xFFFFu}) {
+    Words outside = program;
+    std::replace(outside.begin(), outside.end(), i(7), i(counter));
+    EXPECT_FALSE(Link(outside, kPixelColour, true)) << "integer constant " << counter << " is no loop constant";
   }
 }
 

@@ -222,15 +222,18 @@ TEST_F(Translator, TheOperandsOfAnUnknownInstructionAreNotReadAsInstructions) {
   EXPECT_EQ(ReadAlu(SlotOf(code, 1)).vectorOpcode, 2u);
 }
 
-// Laid out as one straight run, a jump's skipped code would run and a call's subroutine would not: such a program
-// fails instead, while code behind the main program's final word is never laid out.
-TEST_F(Translator, AProgramThatCallsOrJumpsFailsAndSubroutinesAreNotLaidOutInline) {
+// Laid out as one straight run, a jump's skipped code would run, a call's subroutine would not, an untaken branch
+// would run and a loop's body would run once: such a program fails instead, while code behind the main program's
+// final word is never laid out.
+TEST_F(Translator, AProgramThatCallsJumpsBranchesOrLoopsFailsAndSubroutinesAreNotLaidOutInline) {
   const Words move{IlOpcodeWord(IL_MOV), Reg(kIlPixelColor, 0), Reg(kIlConstant, 2)};
   const std::vector<Words> flows{
       {IlOpcodeWord(IL_JUMP), 7},
       {IlOpcodeWord(IL_JUMP_IF), Reg(kIlConstant, 1), 7},
       {IlOpcodeWord(IL_CALL), 7},
       {IlOpcodeWord(IL_CALL_IF), Reg(kIlConstant, 1), 7},
+      {IlOpcodeWord(IL_IF, 2), Reg(kIlConstant, 1), Reg(kIlConstant, 0), IlOpcodeWord(IlOpcode(33))},
+      {IlOpcodeWord(IL_LOOP), Reg(kIlConstantInt, 0), IlOpcodeWord(IlOpcode(34))},
   };
   for (const Words& flow : flows) {
     SCOPED_TRACE(IlOpcodeField::Get(flow[0]));
