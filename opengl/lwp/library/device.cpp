@@ -100,8 +100,8 @@ LwpDevice* LwpCreateDevice(const LwpClientCallbacks& client) {
       (device->blocks = LwpBlockCache::Create(client)) != nullptr &&
       (device->programs = LwpProgramTable::Create(memory)) != nullptr &&
       (device->packets = LwpPacketWriter::Create(client, device->settings, *device->blocks)) != nullptr &&
-      (device->stateCache = LwpStateCache::Create(*device)) != nullptr &&
-      (device->linker = LwpCreateLinker(memory)) != nullptr;
+      (device->linker = LwpCreateLinker(memory)) != nullptr &&
+      (device->stateCache = LwpStateCache::Create(*device)) != nullptr;
   if (!ready) {
     LwpDestroyDevice(device);
     return nullptr;

@@ -302,11 +302,14 @@ TEST_F(LwpCommit, ACommitWithoutCommandSpaceKeepsItsConstantsForTheNext) {
   Emit(set);
   const Vec4 vector{1, 2, 3, 4};
   LwpSetConstants(set, 0, kLwpVertexBank, &vector, 1);
+  LwpWriteStateWord(*set, 2, 5);
   client.RefuseCommandSpace(true);
   EXPECT_EQ(LwpEmitStateSet(context, set), LWP_ERROR_OUT_OF_MEMORY);
   EXPECT_THAT(client.TakePackets(), IsEmpty());
+  EXPECT_NE(set->dirty[LwpGroupOf(2)], 0u) << "the change stays marked";
   client.RefuseCommandSpace(false);
   EXPECT_EQ(Emit(set).size(), 13u + 2 * 18u);
+  EXPECT_EQ(set->dirty[LwpGroupOf(2)], 0u);
 }
 
 // Whichever allocation fails, the commit answers so and a later one writes what a commit that never failed writes.
