@@ -164,7 +164,7 @@ class Run {
   // Code in a branch not taken, or in a loop that runs no iteration, is read but has no effect.
   bool Active() const {
     return std::all_of(branches_.begin(), branches_.end(), [](bool taken) { return taken; }) &&
-           std::all_of(loops_.begin(), loops_.end(), [](const Loop& loop) { return loop.active; });
+           std::all_of(loops_.begin(), loops_.end(), [](const Loop& loop) { return loop.active && !loop.skipping; });
   }
 
   // LOOP (55) opens a loop on an integer constant; ENDLOOP (34) runs its body again until the count is spent.
@@ -185,12 +185,22 @@ class Run {
       loops_.push_back(loop);
       return true;
     }
+    // BREAK (6) leaves the rest of the innermost loop's body and its later iterations, CONTINUE (14) the rest of
+    // this iteration's body; outside any loop they do nothing.
+    if (opcode == 6 || opcode == 14) {
+      if (!loops_.empty() && Active()) {
+        loops_.back().skipping = true;
+        loops_.back().broken = opcode == 6;
+      }
+      return true;
+    }
     if (opcode == 34) {
       if (loops_.empty()) return Fail("a loop closed that is not open"), true;
       Loop& loop = loops_.back();
       if (branches_.size() != loop.branches) return Fail("an if left open in a loop"), true;
-      if (loop.active && --loop.remaining > 0) {
+      if (loop.active && !loop.broken && --loop.remaining > 0) {
         loop.index += loop.step;
+        loop.skipping = false;
         next_ = loop.body;
       } else {
         loops_.pop_back();
@@ -485,6 +495,8 @@ class Run {
     int32_t index = 0;
     int32_t step = 0;
     bool active = false;
+    bool skipping = false;  // after a break or continue, up to the end of the body
+    bool broken = false;
   };
   std::vector<Loop> loops_;
 };

@@ -9,7 +9,8 @@
 // positive. Outputs are the IL's own values: the clamping of colour outputs belongs to the chip's export, not to the
 // IL, so a caller comparing with compiled code clamps the colours. IF and IF_NOT compare the x components of their
 // two sources. LOOP reads an integer constant: x iterations (none when not positive), the loop index's first value in
-// y and its step in z; a source addressed relative to the loop adds the innermost loop's index to its number.
+// y and its step in z; a source addressed relative to the loop adds the innermost loop's index to its number. BREAK
+// leaves the innermost loop; CONTINUE goes on with its next iteration.
 #pragma once
 
 #include <array>

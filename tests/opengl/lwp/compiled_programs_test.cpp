@@ -498,6 +498,100 @@ TEST_F(CompiledPrograms, LoopsRunAsOftenAsTheIlRunsThem) {
     std::replace(outside.begin(), outside.end(), i(7), i(counter));
     EXPECT_FALSE(Link(outside, kPixelColour, true)) << "integer constant " << counter << " is no loop constant";
   }
+  // The loop register keeps the state of four loops, one in each component.
+  for (uint32_t depth : {4u, 5u}) {
+    Words nested{kIlStreamMark, kIlGeneratedVertexVersion, IlOpcodeWord(IL_MOV), t(0), c(0)};
+    for (uint32_t d = 0; d < depth; ++d) nested.insert(nested.end(), {IlOpcodeWord(IL_LOOP), i(d)});
+    nested.insert(nested.end(), {IlOpcodeWord(IL_ADD), t(0), t(0), c(1)});
+    for (uint32_t d = 0; d < depth; ++d) nested.push_back(IlOpcodeWord(IlOpcode(34)));
+    nested.insert(nested.end(), {IlOpcodeWord(IL_MOV), Reg(kIlPosition, 0), t(0), IlOpcodeWord(IL_END)});
+    EXPECT_EQ(Link(nested, kPixelColour, true).has_value(), depth == 4) << depth << " nested loops";
+  }
+}
+
+// A break and a continue, each under an if in a loop's body: the card leaves the loop, or the iteration, where the IL
+// does, and the code after the if runs only where neither was taken.
+TEST_F(CompiledPrograms, ABreakOrContinueLeavesWhereTheIlLeaves) {
+  const auto c = [](uint32_t n) { return Reg(kIlConstant, n); };
+  const auto t = [](uint32_t n) { return Reg(kIlTemporary, n); };
+  for (uint32_t exit : {6u, 14u}) {
+    for (bool scheduled : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (exit == 6 ? "break" : "continue") << (scheduled ? "" : ", not scheduled"));
+      client.settings = {{"LWPScheduleInstructions", scheduled ? 1u : 0u}};
+      ASSERT_EQ(LwpDestroyContext(context), LWP_OK);
+      context = LwpCreateContext(nullptr, client.record(), LWP_CLIENT_VERSION);
+      ASSERT_NE(context, nullptr);
+      // Where c0.y > 0: t0 counts down from c0.x by c1.x; the loop is left, or the iteration, once t0.x < 0; t1
+      // adds c2 each time the rest of the body runs, and c3 after the loop.
+      const Words program{kIlStreamMark,
+                          kIlGeneratedVertexVersion,
+                          IlOpcodeWord(IL_MOV),
+                          t(0),
+                          c(0),
+                          IlOpcodeWord(IL_MOV),
+                          t(1),
+                          c(3),
+                          IlOpcodeWord(IL_MOV),
+                          t(2),
+                          Reg(kIlConstant, 0) | (1u << 22),
+                          0x1111,
+                          IlOpcodeWord(IL_IF, 2),
+                          t(2),
+                          c(4),
+                          IlOpcodeWord(IL_LOOP),
+                          Reg(kIlConstantInt, 0),
+                          IlOpcodeWord(IL_SUB),
+                          t(0),
+                          t(0),
+                          c(1),
+                          IlOpcodeWord(IL_IF, 5),
+                          t(0),
+                          c(4),
+                          IlOpcodeWord(IlOpcode(exit)),
+                          IlOpcodeWord(IlOpcode(33)),
+                          IlOpcodeWord(IL_ADD),
+                          t(1),
+                          t(1),
+                          c(2),
+                          IlOpcodeWord(IlOpcode(34)),
+                          IlOpcodeWord(IL_ADD),
+                          t(1),
+                          t(1),
+                          c(3),
+                          IlOpcodeWord(IlOpcode(33)),
+                          IlOpcodeWord(IL_ADD),
+                          Reg(kIlPosition, 0),
+                          t(0),
+                          t(1),
+                          IlOpcodeWord(IL_END)};
+      const std::optional<Linked> linked = Link(program, kPixelColour, true);
+      ASSERT_TRUE(linked) << "the program links";
+      std::mt19937 random(11);
+      std::uniform_int_distribution<int> count(0, 6);
+      std::uniform_real_distribution<float> start(-1, 4), step(0.25f, 1.5f);
+      for (int trial = 0; trial < 1000; ++trial) {
+        IlEvaluator evaluator;
+        sim::g4::ShaderMachine machine;
+        machine.literals = linked->literals;
+        const std::array<Vector, 5> constants{{{start(random), start(random), 0, 0},
+                                               {step(random), 0, 0, 0},
+                                               {1, 2, 3, 4},
+                                               {0.5f, 0.5f, 0.5f, 0.5f},
+                                               {0, 0, 0, 0}}};
+        for (uint32_t n = 0; n < constants.size(); ++n) evaluator.constants[n] = machine.constants[n] = constants[n];
+        const std::array<int32_t, 4> loop{count(random), 0, 1, 0};
+        evaluator.integerConstants[0] = loop;
+        machine.loopConstants[0] = LoopConstant(loop);
+        const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+        ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+        const Vector got = machine.exports[kPositionExport];
+        for (int k = 0; k < 4; ++k) {
+          ASSERT_TRUE(Agrees(got[k], want[k]))
+              << "trial " << trial << ", component " << k << ": " << got[k] << ", the IL gives " << want[k];
+        }
+      }
+    }
+  }
 }
 
 // Inside a loop a constant addressed relative to the loop reads the vector that the loop index names, on every
