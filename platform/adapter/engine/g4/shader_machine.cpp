@@ -12,7 +12,7 @@ namespace {
 using Vector = ShaderMachine::Vector;
 
 constexpr size_t kSlot = 12;
-constexpr uint32_t kStepLimit = 4096;
+constexpr uint32_t kStepLimit = 1 << 16;  // Control-flow entries run, loops included.
 
 uint32_t Word(std::span<const std::byte> slot, uint32_t w) {
   uint32_t value;
