@@ -119,8 +119,8 @@ void LwpDestroyDevice(LwpDevice* device) {
     }
     device->contexts->Destroy();
   }
-  LwpDestroyLinker(device->linker);
   if (device->stateCache != nullptr) device->stateCache->Destroy();
+  LwpDestroyLinker(device->linker);
   if (device->packets != nullptr) device->packets->Destroy();
   if (device->programs != nullptr) device->programs->Destroy();
   if (device->blocks != nullptr) device->blocks->Destroy();
