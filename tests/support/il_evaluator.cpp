@@ -17,6 +17,7 @@ constexpr Vector kUnwritten{NAN, NAN, NAN, NAN};
 
 enum Type : uint32_t {
   kConstant = 1,
+  kIntegerConstant = 2,
   kAddress = 3,
   kTemporary = 4,
   kInput = 5,
@@ -64,6 +65,7 @@ class Run {
       Execute(word);
     }
     if (!branches_.empty()) Fail("an if left open");
+    if (!loops_.empty()) Fail("a loop left open");
     return result_;
   }
 
@@ -124,11 +126,18 @@ class Run {
   Vector Value(const Source& from) {
     uint32_t number = from.number;
     if (from.relative) {
-      if (Bits(from.relativeWord, 16, 1)) return Fail("there is no loop register"), kUnwritten;
+      if (Bits(from.relativeWord, 16, 1)) {
+        if (loops_.empty()) return Fail("a loop-relative read outside any loop"), kUnwritten;
+        number += static_cast<uint32_t>(loops_.back().index);
+        return Swizzled(from, Fetch(from.type, number));
+      }
       const Vector address = Fetch(kAddress, Bits(from.relativeWord, 0, 16));
       number += static_cast<uint32_t>(static_cast<int32_t>(address[Bits(from.relativeWord, 17, 2)]));
     }
-    const Vector raw = Fetch(from.type, number);
+    return Swizzled(from, Fetch(from.type, number));
+  }
+
+  Vector Swizzled(const Source& from, const Vector& raw) {
     Vector value;
     for (int i = 0; i < 4; ++i) {
       const uint32_t field = Bits(from.modifier, 4 * i, 4);
@@ -152,9 +161,53 @@ class Run {
     return value;
   }
 
-  // Code in a branch not taken is read but has no effect.
+  // Code in a branch not taken, or in a loop that runs no iteration, is read but has no effect.
   bool Active() const {
-    return std::all_of(branches_.begin(), branches_.end(), [](bool taken) { return taken; });
+    return std::all_of(branches_.begin(), branches_.end(), [](bool taken) { return taken; }) &&
+           std::all_of(loops_.begin(), loops_.end(), [](const Loop& loop) { return loop.active && !loop.skipping; });
+  }
+
+  // LOOP (55) opens a loop on an integer constant; ENDLOOP (34) runs its body again until the count is spent.
+  bool Looping(uint32_t opcode) {
+    if (opcode == 55) {
+      const Source counter = ReadSource();
+      if (failed_) return true;
+      if (counter.type != kIntegerConstant || counter.relative) return Fail("a loop on no integer constant"), true;
+      Loop loop{.body = next_, .branches = branches_.size(), .active = Active()};
+      if (loop.active) {
+        const auto found = evaluator_.integerConstants.find(counter.number);
+        if (found == evaluator_.integerConstants.end()) return Fail("a loop on an absent constant"), true;
+        loop.remaining = found->second[0];
+        loop.index = found->second[1];
+        loop.step = found->second[2];
+        loop.active = loop.remaining > 0;
+      }
+      loops_.push_back(loop);
+      return true;
+    }
+    // BREAK (6) leaves the rest of the innermost loop's body and its later iterations, CONTINUE (14) the rest of
+    // this iteration's body; outside any loop they do nothing.
+    if (opcode == 6 || opcode == 14) {
+      if (!loops_.empty() && Active()) {
+        loops_.back().skipping = true;
+        loops_.back().broken = opcode == 6;
+      }
+      return true;
+    }
+    if (opcode == 34) {
+      if (loops_.empty()) return Fail("a loop closed that is not open"), true;
+      Loop& loop = loops_.back();
+      if (branches_.size() != loop.branches) return Fail("an if left open in a loop"), true;
+      if (loop.active && !loop.broken && --loop.remaining > 0) {
+        loop.index += loop.step;
+        loop.skipping = false;
+        next_ = loop.body;
+      } else {
+        loops_.pop_back();
+      }
+      return true;
+    }
+    return false;
   }
 
   // IF (44) and IF_NOT (45) compare the x of source 0 with the x of source 1 by the relation of control bits 16-18;
@@ -239,6 +292,7 @@ class Run {
     }
     if (opcode == 66) return;
     if (Branch(opcode, control)) return;
+    if (Looping(opcode)) return;
     if (opcode == 48) {
       const Vector a = Value(ReadSource());
       result_.killed |= Active() && (a[0] < 0 || a[1] < 0 || a[2] < 0 || a[3] < 0);
@@ -434,6 +488,17 @@ class Run {
   IlEvaluator::Result result_;
   std::vector<bool> branches_;  // Whether each open if runs the branch being read.
   std::vector<bool> opened_;    // Whether the code around each open if runs.
+  struct Loop {
+    size_t body = 0;      // the word after the LOOP's operand
+    size_t branches = 0;  // the ifs open around it
+    int32_t remaining = 0;
+    int32_t index = 0;
+    int32_t step = 0;
+    bool active = false;
+    bool skipping = false;  // after a break or continue, up to the end of the body
+    bool broken = false;
+  };
+  std::vector<Loop> loops_;
 };
 
 }  // namespace

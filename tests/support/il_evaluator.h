@@ -8,7 +8,9 @@
 // swizzle as invert, bias, times 2, sign, and then the negation; LIT has no highlight (z 0) unless both x and y are
 // positive. Outputs are the IL's own values: the clamping of colour outputs belongs to the chip's export, not to the
 // IL, so a caller comparing with compiled code clamps the colours. IF and IF_NOT compare the x components of their
-// two sources.
+// two sources. LOOP reads an integer constant: x iterations (none when not positive), the loop index's first value in
+// y and its step in z; a source addressed relative to the loop adds the innermost loop's index to its number. BREAK
+// leaves the innermost loop; CONTINUE goes on with its next iteration.
 #pragma once
 
 #include <array>
@@ -41,6 +43,7 @@ struct IlEvaluator {
 
   Registers inputs;  // vertex inputs as type 5; pixel inputs by their own types
   std::map<uint32_t, Vector> constants;
+  std::map<uint32_t, std::array<int32_t, 4>> integerConstants;
   // Samples unit `unit` at the coordinates; `bias` is the level-of-detail bias.
   std::function<Vector(uint32_t unit, const Vector& coordinates, float bias)> sample;
 };

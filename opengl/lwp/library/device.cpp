@@ -100,8 +100,8 @@ LwpDevice* LwpCreateDevice(const LwpClientCallbacks& client) {
       (device->blocks = LwpBlockCache::Create(client)) != nullptr &&
       (device->programs = LwpProgramTable::Create(memory)) != nullptr &&
       (device->packets = LwpPacketWriter::Create(client, device->settings, *device->blocks)) != nullptr &&
-      (device->stateCache = LwpStateCache::Create(*device)) != nullptr &&
-      (device->linker = LwpCreateLinker(memory)) != nullptr;
+      (device->linker = LwpCreateLinker(memory)) != nullptr &&
+      (device->stateCache = LwpStateCache::Create(*device)) != nullptr;
   if (!ready) {
     LwpDestroyDevice(device);
     return nullptr;
@@ -119,8 +119,8 @@ void LwpDestroyDevice(LwpDevice* device) {
     }
     device->contexts->Destroy();
   }
-  LwpDestroyLinker(device->linker);
   if (device->stateCache != nullptr) device->stateCache->Destroy();
+  LwpDestroyLinker(device->linker);
   if (device->packets != nullptr) device->packets->Destroy();
   if (device->programs != nullptr) device->programs->Destroy();
   if (device->blocks != nullptr) device->blocks->Destroy();

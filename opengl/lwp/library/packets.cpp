@@ -1,6 +1,7 @@
 #include "opengl/lwp/library/packets.h"
 
 #include <array>
+#include <cmath>
 
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/state_set.h"
@@ -101,6 +102,17 @@ void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address, bool clear) {
   }
 }
 
+void PutLoopBank(Sink& out, LwpConstantBank& bank, uint32_t address, bool clear) {
+  for (uint32_t g = 0; g < bank.markCount; ++g) {
+    if (bank.marks[g] == 0) continue;
+    const uint32_t first = g * kLwpBankGroupVectors;
+    out.Put(Header(kLoadConstants, kLoopLoadDwords - 1));
+    out.Put(address + first);
+    for (uint32_t v = first; v < first + kLwpBankGroupVectors; ++v) out.Put(LwpLoopConstant(bank.data[v]));
+    if (clear) bank.marks[g] = 0;
+  }
+}
+
 void PutConstants(Sink& out, const LwpBlockList& list, LwpStateSet& set, bool clear) {
   const uint32_t* literals = list[kLwpLiteralBlock]->Payload();
   for (uint32_t v = 0; v < kLwpLiteralVectors; v += 4) {
@@ -108,6 +120,8 @@ void PutConstants(Sink& out, const LwpBlockList& list, LwpStateSet& set, bool cl
   }
   PutBank(out, set.banks[kLwpVertexBank], kVertexBankAddress, clear);
   PutBank(out, set.banks[kLwpPixelBank], kPixelBankAddress, clear);
+  PutLoopBank(out, set.banks[kLwpVertexLoopBank], kLoopConstantBase, clear);
+  PutLoopBank(out, set.banks[kLwpPixelLoopBank], kLoopConstantBase + kLwpLoopConstants, clear);
   for (uint32_t j = 0; j < kLwpFetchBlocks; ++j) {
     const uint32_t* fetch = list[kLwpFirstFetchBlock + j]->Payload();
     if (fetch[0] == 0) continue;
@@ -117,7 +131,21 @@ void PutConstants(Sink& out, const LwpBlockList& list, LwpStateSet& set, bool cl
   }
 }
 
+// Rounded and held to [low, high]; NaN gives 0.
+int32_t Held(float value, int32_t low, int32_t high) {
+  if (std::isnan(value)) return 0;
+  const float rounded = std::round(value);
+  if (rounded <= static_cast<float>(low)) return low;
+  if (rounded >= static_cast<float>(high)) return high;
+  return static_cast<int32_t>(rounded);
+}
+
 }  // namespace
+
+uint32_t LwpLoopConstant(const Vec4& vector) {
+  const auto byte = [](int32_t value) { return static_cast<uint32_t>(value) & 0xFF; };
+  return byte(Held(vector[0], 0, 255)) | byte(Held(vector[1], 0, 255)) << 8 | byte(Held(vector[2], -128, 127)) << 16;
+}
 
 LwpPacketWriter* LwpPacketWriter::Create(const LwpClientCallbacks& client, const LwpSettings& settings,
                                          LwpBlockCache& blocks) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "opengl/lwp/library/block_cache.h"
+#include "opengl/lwp/library/state_layout.h"
 
 namespace zrv::gl {
 
@@ -27,6 +28,10 @@ inline constexpr uint32_t kSurfaceDwords = 4;
 inline constexpr uint32_t kVectorLoadDwords = 18;  // Four vectors.
 inline constexpr uint32_t kFetchLoadDwords = 2 + kLwpFetchConstantDwords;
 inline constexpr uint32_t kFetchConstantBase = 0x10000;
+// Loop constants are one dword each, the vertex program's 32 from this address and the pixel program's behind them,
+// loaded eight at a time.
+inline constexpr uint32_t kLoopConstantBase = kFetchConstantBase + kLwpFetchConstantDwords * kLwpFetchBlocks;
+inline constexpr uint32_t kLoopLoadDwords = 2 + kLwpBankGroupVectors;
 
 // Constant addresses count vectors: the literal constants first, then the pixel bank, then the vertex bank.
 inline constexpr uint32_t kPixelBankAddress = 32;
@@ -47,6 +52,10 @@ inline constexpr uint32_t kPixelCode = 0x8;
 inline constexpr uint32_t RegisterBlock(uint32_t i) { return 0x10u << i; }
 inline constexpr uint32_t kAnyBlock = 0xFFC;
 }  // namespace immediate_flags
+
+// The engine's loop-constant dword of a loop vector: iterations in bits 0-7, the loop index's first value in bits 8-15
+// and its step, signed, in bits 16-23; each rounded and held to its field.
+uint32_t LwpLoopConstant(const Vec4& vector);
 
 struct LwpPacketWriter {
   static LwpPacketWriter* Create(const LwpClientCallbacks& client, const LwpSettings& settings, LwpBlockCache& blocks);

@@ -180,9 +180,10 @@ LwpStatus LwpStateCache::Commit(LwpStateSet& set) {
   set.committed = true;
   set.evictionsSeen = evictions;
   const bool written = device->packets->WriteStatePackets(*list, set);
+  // Packets that could not be written leave the set's changes marked, for the commit that writes them.
   for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
     groups[g].slots[KeyByte(set.packedKey, g)].stamp = commits;
-    set.dirty[g] = 0;
+    if (written) set.dirty[g] = 0;
   }
   return written ? LWP_OK : LWP_ERROR_OUT_OF_MEMORY;
 }

@@ -70,11 +70,18 @@ inline constexpr std::array<LwpWordDefault, 14> kLwpWordDefaults{{{3, 1},
                                                                   {995, 1},
                                                                   {1056, 1}}};
 
-// Slot 0 holds the vertex program's constants and slot 3 the pixel program's; the others are empty.
+// Slot 0 holds the vertex program's constants and slot 3 the pixel program's. Slots 1 and 4 hold the loop constants
+// of the vertex and the pixel program, the integer constants that their loops count by: vector n is integer
+// constant n, its iterations, the loop index's first value and its step in x, y and z (floats, rounded). The others
+// are empty.
 inline constexpr uint32_t kLwpBankSlots = 6;
 inline constexpr uint32_t kLwpVertexBank = 0;
+inline constexpr uint32_t kLwpVertexLoopBank = 1;
 inline constexpr uint32_t kLwpPixelBank = 3;
+inline constexpr uint32_t kLwpPixelLoopBank = 4;
+inline constexpr uint32_t kLwpLoopConstants = 32;
 inline constexpr uint32_t kLwpBankGroupVectors = 8;
-inline constexpr std::array<uint32_t, kLwpBankSlots> kLwpBankSizes{256, 0, 0, 224, 0, 0};
+inline constexpr std::array<uint32_t, kLwpBankSlots> kLwpBankSizes{256, kLwpLoopConstants, 0,
+                                                                   224, kLwpLoopConstants, 0};
 
 }  // namespace zrv::gl

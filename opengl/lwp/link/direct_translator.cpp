@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "opengl/il/tokens.h"
 #include "opengl/lwp/compiler/il_program.h"
@@ -33,8 +34,15 @@ constexpr uint32_t kPositionExport = 62;
 constexpr uint32_t kTexCoordExportBase = 2;
 constexpr uint32_t kSamplerConstantBase = 16;
 
-// A program with calls or jumps cannot be laid out as one straight run of clauses: stepping over them would run
-// what a jump skips and never run what a call reaches, so such a program fails the link.
+// The IL's block ends and loop exits, which the translator otherwise never names.
+constexpr uint32_t kIlBreak = 6;
+constexpr uint32_t kIlContinue = 14;
+constexpr uint32_t kIlEndIf = 33;
+constexpr uint32_t kIlEndLoop = 34;
+
+// A program with calls, jumps, conditions or loops cannot be laid out as one straight run of clauses: stepping over
+// them would run what a jump or an untaken branch skips, never run what a call reaches, and run a loop's body once,
+// so such a program fails the link.
 enum Fault : uint32_t { kNoFault, kTooManyFetches, kTooManyInstructions, kControlFlow };
 
 // Stream words within a stream's group of ten.
@@ -489,7 +497,15 @@ bool TranslateInstruction(Translation& t) {
     case IL_CALL:
     case IL_CALL_IF:
     case IL_JUMP:
-    case IL_JUMP_IF: t.fault = kControlFlow; return false;
+    case IL_JUMP_IF:
+    case IL_IF:
+    case IL_IF_NOT:
+    case IL_ELSE:
+    case kIlEndIf:
+    case IL_LOOP:
+    case kIlEndLoop:
+    case kIlBreak:
+    case kIlContinue: t.fault = kControlFlow; return false;
     case IL_ABS: Absolute(t); break;
     case IL_ADD: VectorOperation(t, kAdd, 2); break;
     case IL_CLAMP: Clamp(t); break;
@@ -562,9 +578,9 @@ uint32_t* Assemble(const LwpMemory& memory, Translation& t) {
   return block;
 }
 
-// The code block of one program: its image, or an empty block when it overflowed. Null when memory runs out or the
-// program calls or jumps.
-uint32_t* Translate(LwpLinker& linker, const uint32_t* words, std::span<const uint32_t> program) {
+// The code block of one program, and in `outputs` the block-3 value of what it wrote (0 for no output). Null when
+// memory runs out or the program cannot be translated whole: it overflows the fetch or ALU area, or calls or jumps.
+uint32_t* Translate(LwpLinker& linker, const uint32_t* words, std::span<const uint32_t> program, uint32_t& outputs) {
   auto* t = linker.memory.New<Translation>();
   if (t == nullptr) return nullptr;
   t->words = words;
@@ -574,16 +590,11 @@ uint32_t* Translate(LwpLinker& linker, const uint32_t* words, std::span<const ui
   for (uint32_t v = 0; v < kInputs; ++v) t->inputStream[v] = v;
   while (t->fault == kNoFault && TranslateInstruction(*t)) {
   }
-  if (t->fault == kControlFlow) {
-    linker.memory.Free(t);
-    return nullptr;
-  }
-  uint32_t* block = t->fault == kNoFault ? Assemble(linker.memory, *t) : LwpNewCodeBlock(linker.memory, nullptr, 0);
-  if (block != nullptr && t->fault == kNoFault) {
+  uint32_t* block = t->fault == kNoFault ? Assemble(linker.memory, *t) : nullptr;
+  if (block != nullptr) {
     const microcode::CheckSink sink{nullptr, [](void*) {}, nullptr};
     microcode::CheckTranslatedImage(std::as_bytes(std::span(block + 1, block[0])), t->vertex, sink);
-    linker.translated = true;
-    if (t->outputs != 0) linker.translatorOutputs = t->outputs;
+    outputs = t->outputs;
   }
   linker.memory.Free(t);
   return block;
@@ -593,11 +604,23 @@ uint32_t* Translate(LwpLinker& linker, const uint32_t* words, std::span<const ui
 
 bool LwpTranslatePrograms(LwpLinker& linker, const uint32_t* words, LwpLinkRecord& record,
                           std::span<const uint32_t> vertex, std::span<const uint32_t> pixel) {
+  uint32_t outputs = 0;
   for (auto [program, index] : {std::pair{vertex, kLwpVertexCodeBlock}, std::pair{pixel, kLwpPixelCodeBlock}}) {
     if (program.empty()) continue;
-    record.blocks[index] = Translate(linker, words, program);
-    if (record.blocks[index] == nullptr) return false;
+    uint32_t written = 0;
+    uint32_t* block = Translate(linker, words, program, written);
+    if (block == nullptr) {
+      // The device keeps what an earlier link translated: a failed one leaves no trace in later records.
+      for (uint32_t other : {kLwpVertexCodeBlock, kLwpPixelCodeBlock}) {
+        linker.memory.Free(std::exchange(record.blocks[other], nullptr));
+      }
+      return false;
+    }
+    linker.memory.Free(std::exchange(record.blocks[index], block));
+    if (written != 0) outputs = written;
   }
+  if (!vertex.empty() || !pixel.empty()) linker.translated = true;
+  if (outputs != 0) linker.translatorOutputs = outputs;
   return true;
 }
 

@@ -12,9 +12,10 @@ namespace zrv::gl {
 
 struct LwpLinker;
 
-// Stores the code of each program given (empty spans are absent) as the record's vertex or pixel code block; a
-// program that overflows the translator's areas gets an empty block. False when memory runs out or a program calls
-// or jumps, which the translator cannot follow.
+// Stores the code of each program given (empty spans are absent) as the record's vertex or pixel code block. False,
+// with neither block stored and the device's translator state as it was, when memory runs out, a program needs more
+// than 16 vertex fetches or 256 ALU instructions, or it calls, jumps, branches or loops, which the translator cannot
+// follow.
 bool LwpTranslatePrograms(LwpLinker& linker, const uint32_t* words, LwpLinkRecord& record,
                           std::span<const uint32_t> vertex, std::span<const uint32_t> pixel);
 

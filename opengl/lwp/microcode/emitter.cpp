@@ -10,7 +10,7 @@ namespace zrv::gl::microcode {
 
 namespace {
 
-constexpr uint32_t kMaxLoopDepth = 32;
+constexpr uint32_t kMaxLoopDepth = 4;  // The loop register keeps one value for each open loop.
 constexpr uint32_t kBufferBytes = kMaxSlots * kSlotBytes;
 
 }  // namespace
@@ -35,6 +35,7 @@ struct MicrocodeEmitContext {
   struct OpenLoop {
     uint32_t entry;
     int32_t clauseStart;
+    uint32_t ifDepth;  // The ifs open around the loop.
   };
   std::array<OpenLoop, kMaxLoopDepth> loops;
   uint32_t loopDepth;
@@ -98,8 +99,11 @@ void WriteAlloc(Context& context, uint32_t size, uint32_t select) {
   context.clauseStart = context.lastIndex + 1;
 }
 
+// The engine holds 32 loop constants; a higher counter number would spill into the bits beside the field.
+constexpr uint32_t kLoopConstants = 32;
+
 void WriteLoop(Context& context, uint32_t loopConstant) {
-  if (context.loopDepth == kMaxLoopDepth) {
+  if (context.loopDepth == kMaxLoopDepth || loopConstant >= kLoopConstants) {
     context.overflow = true;
     return;
   }
@@ -108,7 +112,7 @@ void WriteLoop(Context& context, uint32_t loopConstant) {
   if (bits.empty()) return;
   cf::kLoopConstant.Set(bits, loopConstant);
   cf::kOpcode.Set(bits, static_cast<uint32_t>(CfOpcode::kLoop));
-  context.loops[context.loopDepth++] = {entry, context.clauseStart};
+  context.loops[context.loopDepth++] = {entry, context.clauseStart, context.ifDepth};
 }
 
 // The LOOP learns where the loop ends, and the LOOP_END where its body begins.
@@ -235,9 +239,10 @@ Instruction WorkInstruction(IrOpcode opcode, InstructionKind kind, int32_t desti
   return instruction;
 }
 
-// Code inside an if runs where the predicate holds; the pushes, pops and inversions that keep it run everywhere.
+// Code inside an if or a loop runs where the predicate holds (a break clears it for the rest of its loop); the
+// pushes, pops and inversions that keep it run everywhere.
 PredicateMode BranchMode(const Context& context) {
-  return context.ifDepth == 0 ? PredicateMode::kAlways : PredicateMode::kWhereTrue;
+  return context.ifDepth == 0 && context.loopDepth == 0 ? PredicateMode::kAlways : PredicateMode::kWhereTrue;
 }
 void SetModes(std::span<Instruction> instructions, PredicateMode mode) {
   for (Instruction& instruction : instructions) instruction.predicate = mode;
@@ -300,36 +305,89 @@ void EmitElseStart(Context& context, Block& block) {
   FinishBlock(context, clause);
 }
 
-void EmitBreak(Context& context, const Block& block) {
+// Where the break is taken the predicate register goes out of reach of every pop, so nothing more of the loop runs
+// there; the loop's footer gives it back the value it had before the loop.
+void EmitBreak(Context& context, Block& block) {
   Instruction clear = WorkInstruction(PRED_SET_CLR, InstructionKind::kAlu, context.predicateRegister, 1);
   clear.predicate = PredicateMode::kWhereTrue;
   Clause clause;
+  SetModes(block.instructions, BranchMode(context));
   EmitAll(context, clause, block.instructions);
   EmitAll(context, clause, std::span(&clear, 1));
   FinishBlock(context, clause);
 }
 
-void EmitLoopHeader(Context& context, const Block& block) {
-  Instruction extra[2];
+// A continue makes the predicate register what an if around the loop's body would give where it is not taken: the
+// pops of the ifs it stands in bring it to 1, and the pop at the end of the iteration back to 0.
+void EmitContinue(Context& context, Block& block) {
+  Clause clause;
+  SetModes(block.instructions, BranchMode(context));
+  EmitAll(context, clause, block.instructions);
+  if (context.loopDepth != 0) {
+    const uint32_t depth = context.ifDepth - context.loops[context.loopDepth - 1].ifDepth;
+    const auto where = [](Instruction instruction) {
+      instruction.predicate = PredicateMode::kWhereTrue;
+      return instruction;
+    };
+    Instruction one = WorkInstruction(SETE_V, InstructionKind::kAlu, context.compareRegister, 2);
+    one.sources[0] = one.sources[1] = WorkOperand(context.predicateRegister);
+    Instruction counter = one;
+    counter.destination = WorkOperand(context.predicateRegister);
+    counter.destination.components = one.destination.components;
+    Instruction up = WorkInstruction(ADD_V, InstructionKind::kAlu, context.predicateRegister, 2);
+    up.sources[0] = WorkOperand(context.predicateRegister);
+    up.sources[1] = WorkOperand(context.compareRegister);
+    Instruction off = WorkInstruction(PRED_SET_RST, InstructionKind::kAlu, context.predicateRegister, 1);
+    off.sources[0] = WorkOperand(context.predicateRegister, {0, 0, 0, 0});
+    Instruction steps[2] = {where(one), where(counter)};
+    EmitAll(context, clause, steps);
+    for (uint32_t i = 0; i < depth; ++i) {
+      Instruction step = where(up);
+      EmitAll(context, clause, std::span(&step, 1));
+    }
+    Instruction last = where(off);
+    EmitAll(context, clause, std::span(&last, 1));
+  }
+  FinishBlock(context, clause);
+}
+
+// The loop register is a stack of the predicate register's values at the loops' starts, innermost in x: the header
+// pushes the value (the move of y, z, w down and the copy into x), the footer restores it and pops. Where the loop
+// does not run the register is put out of reach of the pops, so that no iteration's end can bring it back.
+void EmitLoopHeader(Context& context, Block& block) {
+  Instruction extra[3];
   extra[0] = WorkInstruction(MOV_V, InstructionKind::kMove, context.loopRegister, 1);
   extra[0].sources[0] = WorkOperand(context.loopRegister, {0, 0, 1, 2});
   extra[1] = WorkInstruction(MOV, InstructionKind::kMove, context.loopRegister, 1);
-  extra[1].destination.components = {kComponentMasked, kComponentMasked, kComponentMasked, kComponentMasked};
+  extra[1].destination.components = {kComponentWritten, kComponentMasked, kComponentMasked, kComponentMasked};
   extra[1].sources[0] = WorkOperand(context.predicateRegister, {0, 0, 0, 0});
+  extra[2] = WorkInstruction(PRED_SET_CLR, InstructionKind::kAlu, context.predicateRegister, 1);
+  extra[2].predicate = PredicateMode::kWhereFalse;
   Clause clause;
+  SetModes(block.instructions, BranchMode(context));
   EmitAll(context, clause, block.instructions);
   EmitAll(context, clause, extra);
   FinishBlock(context, clause);
   WriteLoop(context, block.loopCounter);
 }
 
-void EmitLoopFooter(Context& context, const Block& block) {
+void EmitLoopFooter(Context& context, Block& block) {
+  SetModes(block.instructions, BranchMode(context));
+  // The end of an iteration: where a continue was taken the body runs again.
+  Instruction resume = WorkInstruction(PRED_SET_POP, InstructionKind::kAlu, context.predicateRegister, 1);
+  resume.sources[0] = WorkOperand(context.predicateRegister, {3, 3, 3, 3});
+  Clause end;
+  EmitAll(context, end, std::span(&resume, 1));
+  FinishBlock(context, end);
   WriteLoopEnd(context, block.loopCounter);
-  Instruction advance = WorkInstruction(MOV_V, InstructionKind::kMove, context.loopRegister, 1);
-  advance.sources[0] = WorkOperand(context.loopRegister, {1, 2, 3, 3});
+  Instruction extra[2];
+  extra[0] = WorkInstruction(PRED_SET_RST, InstructionKind::kAlu, context.predicateRegister, 1);
+  extra[0].sources[0] = WorkOperand(context.loopRegister, {0, 0, 0, 0});
+  extra[1] = WorkInstruction(MOV_V, InstructionKind::kMove, context.loopRegister, 1);
+  extra[1].sources[0] = WorkOperand(context.loopRegister, {1, 2, 3, 3});
   Clause clause;
   EmitAll(context, clause, block.instructions);
-  EmitAll(context, clause, std::span(&advance, 1));
+  EmitAll(context, clause, extra);
   FinishBlock(context, clause);
 }
 
@@ -370,7 +428,7 @@ void EmitControlFlow(MicrocodeEmitContext& context, Block& block) {
     case BlockKind::kBreak: EmitBreak(context, block); break;
     case BlockKind::kLoopHeader: EmitLoopHeader(context, block); break;
     case BlockKind::kLoopFooter: EmitLoopFooter(context, block); break;
-    case BlockKind::kContinue: break;
+    case BlockKind::kContinue: EmitContinue(context, block); break;
   }
 }
 

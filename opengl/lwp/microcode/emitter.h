@@ -69,8 +69,9 @@ struct MicrocodeImage {
   std::span<const std::byte> View() const;
 };
 
-// Nothing when memory runs out, when the program needs more than 400 slots of either kind or nests its loops too
-// deeply, or when a loop footer has no open loop. A program without instructions gives an image without bytes.
+// Nothing when memory runs out, when the program needs more than 400 slots of either kind, nests more than four
+// loops or counts one by a loop constant above 31, or when a loop footer has no open loop. A program without
+// instructions gives an image without bytes.
 std::optional<MicrocodeImage> EmitProgram(Program& program, const LwpMemory& memory);
 
 // Writes one block's instructions and the control flow that its kind needs.

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "opengl/lwp/library/packets.h"
 #include "opengl/lwp/library/program_table.h"
 #include "opengl/lwp/library/state_set.h"
@@ -208,6 +210,26 @@ TEST_F(LwpCommit, ConstantsAreLoadedOnceAfterTheyAreSetAndLiteralsAndFetchesEver
   EXPECT_EQ(std::vector(second.begin() + 13, second.end()), again);
 }
 
+// Each program's loop constants are loaded, eight at a time and once after they are set, as the engine's dwords of
+// iterations, first index and step, the vertex program's from 0x100C0 and the pixel program's 32 further on.
+TEST_F(LwpCommit, LoopConstantsAreLoadedOnceAsTheEnginesDwords) {
+  LwpStateSet* set = NewSet();
+  Emit(set);
+  const Vec4 vertex{3.4f, 1, -2, 0};
+  const std::array<Vec4, 2> pixel{{{300, -5, 130, 0}, {NAN, 2.5f, -200, 9}}};
+  LwpSetConstants(set, 2, kLwpVertexLoopBank, &vertex, 1);
+  LwpSetConstants(set, 7, kLwpPixelLoopBank, pixel.data(), 2);
+  const std::vector<uint32_t> packets = Emit(set);
+  // 3 iterations from 1 by -2; 255 from 0 by 127; none from 3 (rounded up) by -128.
+  const std::vector<uint32_t> loads{0xC0082D00, 0x100C0,      0,          0, 0x00FE0103, 0, 0, 0, 0, 0,
+                                    0xC0082D00, 0x100C0 + 32, 0,          0, 0,          0, 0, 0, 0, 0x007F00FF,
+                                    0xC0082D00, 0x100C0 + 40, 0x00800300, 0, 0,          0, 0, 0, 0, 0};
+  ASSERT_GE(packets.size(), 13u + loads.size());
+  EXPECT_EQ(std::vector(packets.begin() + 13, packets.begin() + 13 + loads.size()), loads);
+  EXPECT_EQ(Emit(set).size(), packets.size() - loads.size()) << "loaded once";
+  EXPECT_EQ(LwpSetConstants(set, 31, kLwpVertexLoopBank, &vertex, 2), LWP_ERROR_UNKNOWN_OBJECT);
+}
+
 TEST_F(LwpCommit, EmittingChecksItsArgumentsAndTheProgramsTheSetNames) {
   LwpStateSet* set = LwpCreateStateSet(context, 2);
   EXPECT_EQ(LwpEmitStateSet(nullptr, set), LWP_ERROR_NULL_CONTEXT_ARG);
@@ -280,11 +302,14 @@ TEST_F(LwpCommit, ACommitWithoutCommandSpaceKeepsItsConstantsForTheNext) {
   Emit(set);
   const Vec4 vector{1, 2, 3, 4};
   LwpSetConstants(set, 0, kLwpVertexBank, &vector, 1);
+  LwpWriteStateWord(*set, 2, 5);
   client.RefuseCommandSpace(true);
   EXPECT_EQ(LwpEmitStateSet(context, set), LWP_ERROR_OUT_OF_MEMORY);
   EXPECT_THAT(client.TakePackets(), IsEmpty());
+  EXPECT_NE(set->dirty[LwpGroupOf(2)], 0u) << "the change stays marked";
   client.RefuseCommandSpace(false);
   EXPECT_EQ(Emit(set).size(), 13u + 2 * 18u);
+  EXPECT_EQ(set->dirty[LwpGroupOf(2)], 0u);
 }
 
 // Whichever allocation fails, the commit answers so and a later one writes what a commit that never failed writes.

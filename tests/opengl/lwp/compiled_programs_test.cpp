@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "opengl/il/tokens.h"
 #include "opengl/lwp/library/program_table.h"
@@ -404,6 +406,240 @@ TEST_F(CompiledPrograms, IfsAndElsesRunWhereTheIlTakesThem) {
       }
       EXPECT_GT(outer, 50u) << "the then-branch is taken";
       EXPECT_LT(outer, 950u) << "the else-branch is taken";
+    }
+  }
+}
+
+// The card's loop constant of an integer constant (iterations, first index, step).
+uint32_t LoopConstant(const std::array<int32_t, 4>& v) {
+  return uint32_t(v[0] & 0xFF) | uint32_t(v[1] & 0xFF) << 8 | uint32_t(v[2] & 0xFF) << 16;
+}
+
+// A loop on an integer constant, one nested in it and one after it: the card runs each body as often as the IL, from
+// no iteration up, with the scheduler on and off.
+TEST_F(CompiledPrograms, LoopsRunAsOftenAsTheIlRunsThem) {
+  const auto c = [](uint32_t n) { return Reg(kIlConstant, n); };
+  const auto t = [](uint32_t n) { return Reg(kIlTemporary, n); };
+  const auto i = [](uint32_t n) { return Reg(kIlConstantInt, n); };
+  const Words program{kIlStreamMark,
+                      kIlGeneratedVertexVersion,
+                      IlOpcodeWord(IL_MOV),
+                      t(0),
+                      c(0),
+                      IlOpcodeWord(IL_MOV),
+                      t(1),
+                      c(3),
+                      IlOpcodeWord(IL_LOOP),
+                      i(2),
+                      IlOpcodeWord(IL_MAD),
+                      t(0),
+                      t(0),
+                      c(1),
+                      c(2),
+                      IlOpcodeWord(IL_LOOP),
+                      i(5),
+                      IlOpcodeWord(IL_ADD),
+                      t(1),
+                      t(1),
+                      t(0),
+                      IlOpcodeWord(IlOpcode(34)),
+                      IlOpcodeWord(IlOpcode(34)),
+                      IlOpcodeWord(IL_LOOP),
+                      i(7),
+                      IlOpcodeWord(IL_MUL),
+                      t(1),
+                      t(1),
+                      c(1),
+                      IlOpcodeWord(IlOpcode(34)),
+                      IlOpcodeWord(IL_ADD),
+                      Reg(kIlPosition, 0),
+                      t(0),
+                      t(1),
+                      IlOpcodeWord(IL_END)};
+  for (bool scheduled : {true, false}) {
+    SCOPED_TRACE(scheduled ? "scheduled" : "not scheduled");
+    client.settings = {{"LWPScheduleInstructions", scheduled ? 1u : 0u}};
+    ASSERT_EQ(LwpDestroyContext(context), LWP_OK);
+    context = LwpCreateContext(nullptr, client.record(), LWP_CLIENT_VERSION);
+    ASSERT_NE(context, nullptr);
+    const std::optional<Linked> linked = Link(program, kPixelColour, true);
+    ASSERT_TRUE(linked) << "the program links";
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> count(0, 4);
+    std::uniform_real_distribution<float> value(-1.5f, 1.5f);
+    std::set<int> runs;
+    for (int trial = 0; trial < 1000; ++trial) {
+      IlEvaluator evaluator;
+      sim::g4::ShaderMachine machine;
+      machine.literals = linked->literals;
+      for (uint32_t n = 0; n < 4; ++n) {
+        Vector v;
+        for (float& x : v) x = value(random);
+        evaluator.constants[n] = machine.constants[n] = v;
+      }
+      for (uint32_t n : {2u, 5u, 7u}) {
+        const std::array<int32_t, 4> loop{count(random), 0, 1, 0};
+        evaluator.integerConstants[n] = loop;
+        machine.loopConstants[n] = LoopConstant(loop);
+      }
+      runs.insert(evaluator.integerConstants[2][0] * evaluator.integerConstants[5][0]);
+      const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+      ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+      const Vector got = machine.exports[kPositionExport];
+      for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(Agrees(got[k], want[k]))
+            << "trial " << trial << ", component " << k << ": " << got[k] << ", the IL gives " << want[k];
+      }
+    }
+    EXPECT_TRUE(runs.contains(0) && runs.contains(16)) << "loops of no iteration and the most";
+  }
+  for (uint32_t counter : {32u, 0xFFFFu}) {
+    Words outside = program;
+    std::replace(outside.begin(), outside.end(), i(7), i(counter));
+    EXPECT_FALSE(Link(outside, kPixelColour, true)) << "integer constant " << counter << " is no loop constant";
+  }
+  // The loop register keeps the state of four loops, one in each component.
+  for (uint32_t depth : {4u, 5u}) {
+    Words nested{kIlStreamMark, kIlGeneratedVertexVersion, IlOpcodeWord(IL_MOV), t(0), c(0)};
+    for (uint32_t d = 0; d < depth; ++d) nested.insert(nested.end(), {IlOpcodeWord(IL_LOOP), i(d)});
+    nested.insert(nested.end(), {IlOpcodeWord(IL_ADD), t(0), t(0), c(1)});
+    for (uint32_t d = 0; d < depth; ++d) nested.push_back(IlOpcodeWord(IlOpcode(34)));
+    nested.insert(nested.end(), {IlOpcodeWord(IL_MOV), Reg(kIlPosition, 0), t(0), IlOpcodeWord(IL_END)});
+    EXPECT_EQ(Link(nested, kPixelColour, true).has_value(), depth == 4) << depth << " nested loops";
+  }
+}
+
+// A break and a continue, each under an if in a loop's body: the card leaves the loop, or the iteration, where the IL
+// does, and the code after the if runs only where neither was taken.
+TEST_F(CompiledPrograms, ABreakOrContinueLeavesWhereTheIlLeaves) {
+  const auto c = [](uint32_t n) { return Reg(kIlConstant, n); };
+  const auto t = [](uint32_t n) { return Reg(kIlTemporary, n); };
+  for (uint32_t exit : {6u, 14u}) {
+    for (bool scheduled : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (exit == 6 ? "break" : "continue") << (scheduled ? "" : ", not scheduled"));
+      client.settings = {{"LWPScheduleInstructions", scheduled ? 1u : 0u}};
+      ASSERT_EQ(LwpDestroyContext(context), LWP_OK);
+      context = LwpCreateContext(nullptr, client.record(), LWP_CLIENT_VERSION);
+      ASSERT_NE(context, nullptr);
+      // Where c0.y > 0: t0 counts down from c0.x by c1.x; the loop is left, or the iteration, once t0.x < 0; t1
+      // adds c2 each time the rest of the body runs, and c3 after the loop.
+      const Words program{kIlStreamMark,
+                          kIlGeneratedVertexVersion,
+                          IlOpcodeWord(IL_MOV),
+                          t(0),
+                          c(0),
+                          IlOpcodeWord(IL_MOV),
+                          t(1),
+                          c(3),
+                          IlOpcodeWord(IL_MOV),
+                          t(2),
+                          Reg(kIlConstant, 0) | (1u << 22),
+                          0x1111,
+                          IlOpcodeWord(IL_IF, 2),
+                          t(2),
+                          c(4),
+                          IlOpcodeWord(IL_LOOP),
+                          Reg(kIlConstantInt, 0),
+                          IlOpcodeWord(IL_SUB),
+                          t(0),
+                          t(0),
+                          c(1),
+                          IlOpcodeWord(IL_IF, 5),
+                          t(0),
+                          c(4),
+                          IlOpcodeWord(IlOpcode(exit)),
+                          IlOpcodeWord(IlOpcode(33)),
+                          IlOpcodeWord(IL_ADD),
+                          t(1),
+                          t(1),
+                          c(2),
+                          IlOpcodeWord(IlOpcode(34)),
+                          IlOpcodeWord(IL_ADD),
+                          t(1),
+                          t(1),
+                          c(3),
+                          IlOpcodeWord(IlOpcode(33)),
+                          IlOpcodeWord(IL_ADD),
+                          Reg(kIlPosition, 0),
+                          t(0),
+                          t(1),
+                          IlOpcodeWord(IL_END)};
+      const std::optional<Linked> linked = Link(program, kPixelColour, true);
+      ASSERT_TRUE(linked) << "the program links";
+      std::mt19937 random(11);
+      std::uniform_int_distribution<int> count(0, 6);
+      std::uniform_real_distribution<float> start(-1, 4), step(0.25f, 1.5f);
+      for (int trial = 0; trial < 1000; ++trial) {
+        IlEvaluator evaluator;
+        sim::g4::ShaderMachine machine;
+        machine.literals = linked->literals;
+        const std::array<Vector, 5> constants{{{start(random), start(random), 0, 0},
+                                               {step(random), 0, 0, 0},
+                                               {1, 2, 3, 4},
+                                               {0.5f, 0.5f, 0.5f, 0.5f},
+                                               {0, 0, 0, 0}}};
+        for (uint32_t n = 0; n < constants.size(); ++n) evaluator.constants[n] = machine.constants[n] = constants[n];
+        const std::array<int32_t, 4> loop{count(random), 0, 1, 0};
+        evaluator.integerConstants[0] = loop;
+        machine.loopConstants[0] = LoopConstant(loop);
+        const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+        ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+        const Vector got = machine.exports[kPositionExport];
+        for (int k = 0; k < 4; ++k) {
+          ASSERT_TRUE(Agrees(got[k], want[k]))
+              << "trial " << trial << ", component " << k << ": " << got[k] << ", the IL gives " << want[k];
+        }
+      }
+    }
+  }
+}
+
+// Inside a loop a constant addressed relative to the loop reads the vector that the loop index names, on every
+// iteration: the first index and the step of the loop constant are the card's, as the IL's.
+TEST_F(CompiledPrograms, AConstantRelativeToTheLoopReadsWhatTheLoopIndexNames) {
+  const uint32_t relative = IlHasRelative::With(Reg(kIlConstant, 4), true);
+  const Words program{kIlStreamMark,
+                      kIlGeneratedVertexVersion,
+                      IlOpcodeWord(IL_MOV),
+                      Reg(kIlTemporary, 0),
+                      Reg(kIlConstant, 0),
+                      IlOpcodeWord(IL_LOOP),
+                      Reg(kIlConstantInt, 1),
+                      IlOpcodeWord(IL_MAD),
+                      Reg(kIlTemporary, 0),
+                      Reg(kIlTemporary, 0),
+                      Reg(kIlConstant, 1),
+                      relative,
+                      IlRelativeLoop::With(0, true),
+                      IlOpcodeWord(IlOpcode(34)),
+                      IlOpcodeWord(IL_MOV),
+                      Reg(kIlPosition, 0),
+                      Reg(kIlTemporary, 0),
+                      IlOpcodeWord(IL_END)};
+  const std::optional<Linked> linked = Link(program, kPixelColour, true);
+  ASSERT_TRUE(linked) << "the program links";
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> count(0, 4), start(0, 3), step(-1, 2);
+  std::uniform_real_distribution<float> value(-1.5f, 1.5f);
+  for (int trial = 0; trial < 1000; ++trial) {
+    IlEvaluator evaluator;
+    sim::g4::ShaderMachine machine;
+    machine.literals = linked->literals;
+    std::array<int32_t, 4> loop{count(random), start(random), step(random), 0};
+    if (loop[1] + loop[2] * (loop[0] - 1) < 0) loop[2] = 0;  // the index stays on the constants set
+    evaluator.integerConstants[1] = loop;
+    machine.loopConstants[1] = LoopConstant(loop);
+    for (uint32_t n = 0; n < 16; ++n) {
+      Vector v;
+      for (float& x : v) x = value(random);
+      evaluator.constants[n] = machine.constants[n] = v;
+    }
+    const Vector want = evaluator.Run(program).outputs.at({kIlPosition, 0});
+    ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->code)))) << machine.fault;
+    const Vector got = machine.exports[kPositionExport];
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_TRUE(Agrees(got[k], want[k]))
+          << "trial " << trial << ", component " << k << ": " << got[k] << ", the IL gives " << want[k];
     }
   }
 }

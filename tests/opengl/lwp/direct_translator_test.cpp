@@ -161,13 +161,20 @@ TEST_F(Translator, TenInstructionsMakeClausesOfNineAndOne) {
   EXPECT_EQ(add.sources[1].operand, 1u);
 }
 
-TEST_F(Translator, AProgramThatOverflowsGetsAnEmptyBlock) {
+TEST_F(Translator, AProgramThatOverflowsFailsWithNoBlock) {
+  const auto fails = [&](const Words& program) {
+    const bool vertex = IlShaderKindField::Get(program[1]) == kIlVertexShader;
+    const bool translated = vertex ? LwpTranslatePrograms(*linker, words.data(), record, program, {})
+                                   : LwpTranslatePrograms(*linker, words.data(), record, {}, program);
+    return !translated && record.blocks[kLwpVertexCodeBlock] == nullptr && record.blocks[kLwpPixelCodeBlock] == nullptr;
+  };
   Words alu;
   for (int i = 0; i < 257; ++i) {
     const Words add = Add(Reg(kIlTemporary, 0), Reg(kIlConstant, 0), Reg(kIlConstant, 1));
     alu.insert(alu.end(), add.begin(), add.end());
   }
-  EXPECT_TRUE(Translate(Program(kIlPixelShader, alu)).empty());
+  const Words overflowing = alu;
+  EXPECT_TRUE(fails(Program(kIlPixelShader, alu)));
   alu.resize(4 * 256);
   EXPECT_FALSE(Translate(Program(kIlPixelShader, alu)).empty());
 
@@ -177,9 +184,15 @@ TEST_F(Translator, AProgramThatOverflowsGetsAnEmptyBlock) {
     const Words add = Add(Reg(kIlTemporary, 0), Reg(kIlInput, v), Reg(kIlConstant, 0));
     fetches.insert(fetches.end(), add.begin(), add.end());
   }
-  EXPECT_TRUE(Translate(Program(kIlVertexShader, fetches)).empty());
+  EXPECT_TRUE(fails(Program(kIlVertexShader, fetches)));
   fetches.resize(4 * 5);
   EXPECT_FALSE(Translate(Program(kIlVertexShader, fetches)).empty());
+
+  // A pixel program that overflows takes the vertex program's block of the same link with it.
+  const Words move{IlOpcodeWord(IL_MOV), Reg(kIlPosition, 0), Reg(kIlConstant, 0)};
+  EXPECT_FALSE(LwpTranslatePrograms(*linker, words.data(), record, Program(kIlVertexShader, move),
+                                    Program(kIlPixelShader, overflowing)));
+  EXPECT_EQ(record.blocks[kLwpVertexCodeBlock], nullptr);
 }
 
 TEST_F(Translator, AScalarOperationReadsItsOperandAsTheThirdSource) {
@@ -209,15 +222,18 @@ TEST_F(Translator, TheOperandsOfAnUnknownInstructionAreNotReadAsInstructions) {
   EXPECT_EQ(ReadAlu(SlotOf(code, 1)).vectorOpcode, 2u);
 }
 
-// Laid out as one straight run, a jump's skipped code would run and a call's subroutine would not: such a program
-// fails instead, while code behind the main program's final word is never laid out.
-TEST_F(Translator, AProgramThatCallsOrJumpsFailsAndSubroutinesAreNotLaidOutInline) {
+// Laid out as one straight run, a jump's skipped code would run, a call's subroutine would not, an untaken branch
+// would run and a loop's body would run once: such a program fails instead, while code behind the main program's
+// final word is never laid out.
+TEST_F(Translator, AProgramThatCallsJumpsBranchesOrLoopsFailsAndSubroutinesAreNotLaidOutInline) {
   const Words move{IlOpcodeWord(IL_MOV), Reg(kIlPixelColor, 0), Reg(kIlConstant, 2)};
   const std::vector<Words> flows{
       {IlOpcodeWord(IL_JUMP), 7},
       {IlOpcodeWord(IL_JUMP_IF), Reg(kIlConstant, 1), 7},
       {IlOpcodeWord(IL_CALL), 7},
       {IlOpcodeWord(IL_CALL_IF), Reg(kIlConstant, 1), 7},
+      {IlOpcodeWord(IL_IF, 2), Reg(kIlConstant, 1), Reg(kIlConstant, 0), IlOpcodeWord(IlOpcode(33))},
+      {IlOpcodeWord(IL_LOOP), Reg(kIlConstantInt, 0), IlOpcodeWord(IlOpcode(34))},
   };
   for (const Words& flow : flows) {
     SCOPED_TRACE(IlOpcodeField::Get(flow[0]));

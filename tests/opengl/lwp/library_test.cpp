@@ -197,7 +197,7 @@ TEST_F(LwpLibraryTest, ConstantsMarkEveryGroupOfEightVectorsTheyTouch) {
   EXPECT_THAT(marked(kLwpPixelBank), ElementsAre(27));
 
   EXPECT_EQ(LwpSetConstants(set, 223, kLwpPixelBank, vectors.data(), 2), LWP_ERROR_UNKNOWN_OBJECT);
-  EXPECT_EQ(LwpSetConstants(set, 0, 1, vectors.data(), 1), LWP_ERROR_UNKNOWN_OBJECT) << "an empty slot";
+  EXPECT_EQ(LwpSetConstants(set, 0, 2, vectors.data(), 1), LWP_ERROR_UNKNOWN_OBJECT) << "an empty slot";
   EXPECT_EQ(LwpSetConstants(nullptr, 0, 0, vectors.data(), 1), LWP_ERROR_NULL_OBJECT);
   EXPECT_THAT(marked(kLwpPixelBank), ::testing::IsEmpty());
   EXPECT_EQ(LwpDestroyContext(context), LWP_OK);

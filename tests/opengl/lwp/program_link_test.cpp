@@ -192,6 +192,44 @@ TEST_F(ProgramLink, TheTranslatorSettingTranslatesInsteadOfCompiling) {
   EXPECT_EQ(Emit(other).control[0], 0x00010024u | 0x10002400u);
 }
 
+// A program past the translator's 256 ALU instructions or 16 vertex fetches fails the emit: nothing is uploaded or
+// kept, and the device's later records do not start from what the failed link's other program wrote.
+TEST_F(ProgramLink, UnderTheTranslatorAnOverflowingProgramFailsTheEmitAndLeavesNoTrace) {
+  LwpDestroyContext(context);
+  client.settings = {{"LWPUseTranslator", 1}};
+  Open();
+  const Words secondary{kIlStreamMark,     kIlGeneratedVertexVersion, IlOpcodeWord(IL_MOV),
+                        Reg(kIlColor1, 0), Reg(kIlConstant, 0),       IlOpcodeWord(IL_END)};
+  Words longPixel{kIlStreamMark, kIlPixelVersion};
+  for (int i = 0; i < 257; ++i) {
+    longPixel.insert(longPixel.end(),
+                     {IlOpcodeWord(IL_ADD), Reg(kIlTemporary, 0), Reg(kIlConstant, 0), Reg(kIlConstant, 1)});
+  }
+  longPixel.push_back(IlOpcodeWord(IL_END));
+  Words manyFetches = secondary;  // six inputs of three floats: 18 fetches
+  manyFetches.pop_back();
+  for (uint32_t v = 0; v < 6; ++v) {
+    manyFetches.insert(manyFetches.end(),
+                       {IlOpcodeWord(IL_ADD), Reg(kIlTemporary, 0), Reg(kIlInput, v), Reg(kIlConstant, 0)});
+  }
+  manyFetches.push_back(IlOpcodeWord(IL_END));
+
+  const std::vector<std::pair<Words, Words>> cases{{secondary, longPixel}, {manyFetches, kPixelProgram}};
+  for (const auto& [vertex, pixel] : cases) {
+    SCOPED_TRACE(&vertex == &cases[0].first ? "256 ALU instructions" : "16 fetches");
+    LwpStateSet* bad = NewSet(vertex, pixel);
+    const size_t withSet = client.LiveAllocations();
+    EXPECT_NE(LwpEmitStateSet(context, bad), LWP_OK);
+    client.TakePackets();
+    EXPECT_EQ(client.UploadCount(), 0u);
+    EXPECT_EQ(client.LiveAllocations(), withSet) << "nothing of the failed link is kept";
+    EXPECT_NE(LwpEmitStateSet(context, bad), LWP_OK) << "the failure is not cached as a success";
+    client.TakePackets();
+  }
+  EXPECT_EQ(Emit(NewSet(kVertexProgram, kPixelProgram)).control[0], 0x10010104u)
+      << "no failed translation counts as the device's first";
+}
+
 // Scheduled, a vector and a scalar operation that do not depend on each other share one ALU slot; with the setting
 // off each keeps a slot of its own.
 TEST_F(ProgramLink, TheScheduleSettingLeavesEachInstructionInASlotOfItsOwn) {

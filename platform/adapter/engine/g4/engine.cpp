@@ -87,6 +87,7 @@ bool Engine::Rasterise(const Draw& draw) {
   ShaderMachine pixel;
   for (uint32_t v = 0; v < kLiterals; ++v) pixel.literals[v] = state_.Vector(v);
   for (uint32_t v = 0; v < kPixelBankVectors; ++v) pixel.constants[v] = state_.Vector(kPixelBank + v);
+  pixel.loopConstants = state_.LoopConstants(1);
   // A texture fetch names its fetch constant, whose texture is read once for the whole draw.
   bool unknown = false;
   std::map<uint32_t, std::optional<texture::Sampler>> samplers;
@@ -124,6 +125,7 @@ bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
   ShaderMachine machine;
   for (uint32_t v = 0; v < kLiterals; ++v) machine.literals[v] = state_.Vector(v);
   for (uint32_t v = 0; v < machine.constants.size(); ++v) machine.constants[v] = state_.Vector(kVertexBank + v);
+  machine.loopConstants = state_.LoopConstants(0);
   std::array<std::optional<std::array<uint32_t, ShaderState::kFetchDwords>>, kStreams> streams;
   for (uint32_t k = 0; k < kStreams; ++k) streams[k] = state_.FetchConstant(k);
   machine.fetchWord = [&](uint32_t constant, uint32_t dword) -> std::optional<uint32_t> {

@@ -12,7 +12,7 @@ namespace {
 using Vector = ShaderMachine::Vector;
 
 constexpr size_t kSlot = 12;
-constexpr uint32_t kStepLimit = 4096;
+constexpr uint32_t kStepLimit = 1 << 16;  // Control-flow entries run, loops included.
 
 uint32_t Word(std::span<const std::byte> slot, uint32_t w) {
   uint32_t value;
@@ -44,6 +44,7 @@ bool ShaderMachine::Run(std::span<const std::byte> image) {
   fault.clear();
   a0_ = 0;
   predicate_ = true;
+  loops_.clear();
   const uint32_t entries = static_cast<uint32_t>(image.size() / 6);
   for (uint32_t entry = 0, steps = 0; steps < kStepLimit; ++entry, ++steps) {
     if (entry >= entries) return Fail("the program runs off the end of its image");
@@ -54,6 +55,35 @@ bool ShaderMachine::Run(std::span<const std::byte> image) {
         if (!Exec(image, cf)) return false;
         break;
       case 2: return Exec(image, cf);
+      case 7: {
+        if (Bits64(cf, 12, 4) != 0 || Bits64(cf, 21, 23) != 0) return Fail("reserved bits of a LOOP");
+        const std::optional<uint32_t> end = LoopEnd(image, entry);
+        if (!end) return false;
+        const uint32_t constant = loopConstants[Bits64(cf, 16, 5)];
+        const uint32_t count = Bits(constant, 0, 8);
+        if (count == 0) {
+          entry = *end;
+          break;
+        }
+        loops_.push_back(
+            {entry, count, static_cast<int32_t>(Bits(constant, 8, 8)), static_cast<int8_t>(Bits(constant, 16, 8))});
+        break;
+      }
+      case 8: {
+        if (loops_.empty()) return Fail("a LOOP_END without its LOOP");
+        if (Bits64(cf, 12, 4) != 0 || Bits64(cf, 21, 23) != 0) return Fail("reserved bits of a LOOP_END");
+        OpenLoop& loop = loops_.back();
+        if (Bits64(cf, 16, 5) != Bits64(CfEntry(image, loop.entry), 16, 5)) {
+          return Fail("a LOOP_END names another loop constant than its LOOP");
+        }
+        if (--loop.remaining == 0) {
+          loops_.pop_back();
+          break;
+        }
+        loop.index += loop.step;
+        entry = loop.entry;
+        break;
+      }
       case 12:
         allocations[static_cast<uint32_t>(Bits64(cf, 41, 2))] = static_cast<uint32_t>(Bits64(cf, 0, 3)) + 1;
         break;
@@ -61,6 +91,34 @@ bool ShaderMachine::Run(std::span<const std::byte> image) {
     }
   }
   return Fail("too many steps");
+}
+
+// The LOOP_END of the LOOP at `loop`, found by nesting, once both address fields agree with what lies around them.
+std::optional<uint32_t> ShaderMachine::LoopEnd(std::span<const std::byte> image, uint32_t loop) {
+  const uint32_t entries = static_cast<uint32_t>(image.size() / 6);
+  // The slot of the first clause at or after `entry`, if a clause follows.
+  const auto clauseAt = [&](uint32_t entry) -> std::optional<uint64_t> {
+    for (; entry < entries; ++entry) {
+      const uint64_t cf = CfEntry(image, entry);
+      const uint64_t opcode = Bits64(cf, 44, 4);
+      if (opcode == 1 || opcode == 2) return Bits64(cf, 0, 12);
+    }
+    return std::nullopt;
+  };
+  uint32_t depth = 0;
+  for (uint32_t entry = loop + 1; entry < entries; ++entry) {
+    const uint64_t cf = CfEntry(image, entry);
+    const uint64_t opcode = Bits64(cf, 44, 4);
+    if (opcode == 7) ++depth;
+    if (opcode != 8) continue;
+    if (depth-- != 0) continue;
+    const uint64_t loopAddress = Bits64(CfEntry(image, loop), 0, 12);
+    const std::optional<uint64_t> body = clauseAt(loop + 1), behind = clauseAt(entry + 1);
+    if (!body || Bits64(cf, 0, 12) != *body) return Fail("a LOOP_END that does not name its body"), std::nullopt;
+    if (behind && loopAddress != *behind) return Fail("a LOOP that does not name what follows it"), std::nullopt;
+    return entry;
+  }
+  return Fail("a LOOP without its LOOP_END"), std::nullopt;
 }
 
 bool ShaderMachine::Exec(std::span<const std::byte> image, uint64_t cf) {
@@ -103,7 +161,7 @@ bool ShaderMachine::Alu(std::span<const std::byte> slot) {
       const bool first = constantSources++ == 0;
       const bool relative = Bits(w1, first ? 31 : 30, 1) != 0;
       int32_t index = static_cast<int32_t>(relative ? byte & 0x3F : byte);
-      if (relative) index += relativeA0 ? a0_ : 0;
+      if (relative) index += relativeA0 ? a0_ : LoopIndex();
       absolute = first && Bits(w0, 7, 1) != 0;
       if (literal) {
         if (index < 0 || index >= 32) return Fail("a literal constant outside the block");

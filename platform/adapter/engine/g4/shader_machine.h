@@ -13,8 +13,14 @@
 // where its first source's x is 0 and the compare holds, else that x plus 1 and a false predicate; the scalar pop
 // gives its operand less 1, not below 0, and inversion swaps 0 and 1, each with a predicate true where the result is
 // 0; restore takes the predicate from its operand being 0; clear gives the largest float and a false predicate. The
-// scalar compares set the predicate from their operand against 0 and give 0 where it holds, 1 elsewhere. Loops, calls,
-// jumps, conditional clauses and the cube operation are refused.
+// scalar compares set the predicate from their operand against 0 and give 0 where it holds, 1 elsewhere.
+//
+// Loops: a loop constant is one dword, its iteration count in bits 0-7, the loop index's first value in bits 8-15 and
+// its step, signed, in bits 16-23. LOOP starts the count of its constant, or with a count of 0 goes on behind its
+// LOOP_END; LOOP_END adds the step to the index and runs the body again until the count is spent. A constant
+// addressed relatively without a0 adds the innermost loop's index (0 outside any loop). Each address field must
+// agree with the place the machine finds by nesting: a LOOP's names the first clause behind its LOOP_END, a
+// LOOP_END's the first clause of its body. Calls, jumps, conditional clauses and the cube operation are refused.
 #pragma once
 
 #include <array>
@@ -37,6 +43,7 @@ struct ShaderMachine {
   std::array<Vector, 64> registers{};
   std::array<Vector, 256> constants{};
   std::array<Vector, 32> literals{};
+  std::array<uint32_t, 32> loopConstants{};
   // Reads dword k of the vertex stream of a fetch constant, if the stream has one there; a fetch reads
   // (index * stride + offset) dwords in.
   std::function<std::optional<uint32_t>(uint32_t constant, uint32_t dword)> fetchWord;
@@ -55,10 +62,19 @@ struct ShaderMachine {
   bool Run(std::span<const std::byte> image);
 
  private:
+  struct OpenLoop {
+    uint32_t entry;      // the LOOP
+    uint32_t remaining;  // iterations still to run, this one included
+    int32_t index;
+    int32_t step;
+  };
+  std::vector<OpenLoop> loops_;
   int32_t a0_ = 0;
   float previousScalar_ = 0;
   bool predicate_ = true;
   bool Exec(std::span<const std::byte> image, uint64_t cf);
+  std::optional<uint32_t> LoopEnd(std::span<const std::byte> image, uint32_t loop);
+  int32_t LoopIndex() const { return loops_.empty() ? 0 : loops_.back().index; }
   bool Alu(std::span<const std::byte> slot);
   bool Fetch(std::span<const std::byte> slot);
   bool Fail(std::string why);

@@ -49,6 +49,7 @@ void ShaderState::Reset() {
   std::fill(vectors_.begin(), vectors_.end(), 0);
   fetch_ = {};
   fetchLoaded_.reset();
+  loops_ = {};
 }
 
 // Each register block not marked inline is read from video memory into its registers; then the vertex code's place,
@@ -97,6 +98,17 @@ void ShaderState::LoadCode(Dwords data) {
 void ShaderState::LoadConstants(Dwords data) {
   const uint32_t address = data[0];
   const Dwords words = data.subspan(1);
+  if (address >= kLoopBase) {
+    const uint32_t offset = address - kLoopBase;
+    if (words.empty() || offset >= 2 * kLoopConstants || words.size() > 2 * kLoopConstants - offset) {
+      return chip_.Fault("a loop constant load at " + Hex(address) + " of " + std::to_string(words.size()) + " words");
+    }
+    for (size_t k = 0; k < words.size(); ++k) {
+      const size_t at = offset + k;
+      loops_[at / kLoopConstants][at % kLoopConstants] = words[k];
+    }
+    return;
+  }
   if (address >= kFetchBase) {
     const uint32_t offset = address - kFetchBase;
     const uint32_t number = offset / kFetchDwords;

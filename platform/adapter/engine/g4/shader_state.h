@@ -33,6 +33,9 @@ class ShaderState {
   static constexpr uint32_t kFetchConstants = 32;
   static constexpr uint32_t kFetchBase = 0x10000;  // The constant address of the first fetch constant's six dwords.
   static constexpr uint32_t kFetchDwords = 6;
+  // Each program's 32 loop constants, one dword each, the vertex program's first, behind the fetch constants.
+  static constexpr uint32_t kLoopConstants = 32;
+  static constexpr uint32_t kLoopBase = kFetchBase + kFetchConstants * kFetchDwords;
 
   ShaderState(Chip& chip, CommandProcessor& processor);
 
@@ -46,6 +49,8 @@ class ShaderState {
   std::array<float, 4> Vector(uint32_t v) const;
   // The six dwords of a fetch constant, if a packet has loaded it.
   std::optional<std::array<uint32_t, kFetchDwords>> FetchConstant(uint32_t number) const;
+  // The loop constants of a unit (0 vertex, 1 pixel); 0 where none was loaded.
+  const std::array<uint32_t, kLoopConstants>& LoopConstants(uint32_t unit) const { return loops_[unit]; }
 
  private:
   static constexpr uint32_t kVectorDwords = 4 * 512;
@@ -61,6 +66,7 @@ class ShaderState {
   std::vector<uint32_t> vectors_ = std::vector<uint32_t>(kVectorDwords);
   std::array<std::array<uint32_t, kFetchDwords>, kFetchConstants> fetch_{};
   std::bitset<kFetchConstants> fetchLoaded_;
+  std::array<std::array<uint32_t, kLoopConstants>, 2> loops_{};
 };
 
 }  // namespace sim::g4

@@ -214,17 +214,25 @@ TEST_F(Emitter, TurnsTheLastExecIntoTheEndWhateverFollowsIt) {
   footer.loopCounter = 4;
   program.gprFree[10] = program.gprFree[11] = program.gprFree[12] = true;
   ASSERT_TRUE(Emit({header, Simple(body), footer}));
-  // Header moves, LOOP, the body, LOOP_END, then the footer's move.
-  EXPECT_THAT(Opcodes(), ElementsAre(kExec, kNopCf, kLoop, kNopCf, kExec, kNopCf, kLoopEnd, kNopCf, kExecEnd, kNopCf));
+  // The header's push of the predicate register, LOOP, the body, the end of an iteration, LOOP_END, then the
+  // footer's restore and pop.
+  EXPECT_THAT(Opcodes(), ElementsAre(kExec, kNopCf, kLoop, kNopCf, kExec, kNopCf, kExec, kNopCf, kLoopEnd, kNopCf,
+                                     kExecEnd, kNopCf));
   std::vector<CfFields> entries = ControlFlow();
-  const uint32_t cf = 5;
-  EXPECT_EQ(entries[0].count, 2u);
+  const uint32_t cf = 6;
+  EXPECT_EQ(entries[0].count, 3u);
   EXPECT_EQ(entries[2].loopConstant, 4u);
-  EXPECT_EQ(entries[2].address, cf + 4) << "LOOP names the slot after the body";
-  EXPECT_EQ(entries[6].address, cf + 2) << "LOOP_END names the body's first slot";
-  EXPECT_EQ(entries[6].loopConstant, 4u);
-  EXPECT_EQ(entries[8].address, cf + 4);
-  AluFields advance = ReadAlu(InstructionSlot(4));
+  EXPECT_EQ(entries[2].address, cf + 6) << "LOOP names the slot after the loop";
+  EXPECT_EQ(entries[4].address, cf + 3);
+  EXPECT_EQ(entries[6].address, cf + 5);
+  EXPECT_EQ(entries[8].address, cf + 3) << "LOOP_END names the body's first slot";
+  EXPECT_EQ(entries[8].loopConstant, 4u);
+  EXPECT_EQ(entries[10].address, cf + 6);
+  EXPECT_EQ(entries[10].count, 2u);
+  const AluFields restore = ReadAlu(InstructionSlot(6));
+  EXPECT_EQ(restore.scalarDest, 10u) << "the predicate register";
+  EXPECT_EQ(restore.sources[2].operand, 11u) << "from the loop register";
+  const AluFields advance = ReadAlu(InstructionSlot(7));
   EXPECT_EQ(advance.vectorDest, 11u) << "the loop keeps its state in a free register";
   EXPECT_EQ(advance.sources[0].operand, 11u);
 }

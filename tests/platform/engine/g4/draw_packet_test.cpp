@@ -90,7 +90,9 @@ TEST_F(DrawPacket, MalformedStatePacketsAreFaults) {
       {{0xC0022B00, 2, 1, 0}, "for unit 2"},
       {{0xC0022D00, 0x10000, 0, 0}, "a fetch constant load at 0x10000 of 2 words"},
       {{0xC0062D00, 0x10003, 0, 0, 0, 0, 0, 0}, "a fetch constant load at 0x10003"},
-      {{0xC0062D00, 0x100C0, 0, 0, 0, 0, 0, 0}, "a fetch constant load at 0x100C0"},
+      {{0xC0062D00, 0x100BE, 0, 0, 0, 0, 0, 0}, "a fetch constant load at 0x100BE"},
+      {{0xC0082D00, 0x100FC, 0, 0, 0, 0, 0, 0, 0, 0}, "a loop constant load at 0x100FC of 8 words"},
+      {{0xC0002D00, 0x100C0}, "a loop constant load at 0x100C0 of 0 words"},
       {{0xC0022D00, 4, 0, 0}, "a constant load at 0x4 of 2 words"},
       {{0xC0042D00, 2047, 0, 0, 0, 0}, "a constant load at 0x7FF"},
   };

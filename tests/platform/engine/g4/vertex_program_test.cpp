@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -33,6 +34,27 @@ Words PositionProgram() {
           62 | 1 << 15 | 0xF << 16,
           0,
           1u << 31 | 1u << 24 | 1u << 16};
+}
+
+// The fetch of PositionProgram, then a loop on loop constant 3 of register 1 times vertex constant 0, then export 62 =
+// register 1. Each LOOP names the clause behind its LOOP_END, each LOOP_END the first clause of its body.
+Words LoopProgram() {
+  const auto entry = [](uint64_t address, uint64_t count, uint64_t opcode, uint64_t more = 0) {
+    return address | count << 12 | more | opcode << 44;
+  };
+  const std::array<uint64_t, 6> cf{entry(3, 1, 1, 1ull << 16),
+                                   entry(5, 0, 7, 3ull << 16),
+                                   entry(4, 1, 1),
+                                   entry(4, 0, 8, 3ull << 16),
+                                   entry(5, 1, 2),
+                                   0};
+  Words words(9);
+  for (size_t e = 0; e < cf.size(); ++e) std::memcpy(reinterpret_cast<std::byte*>(words.data()) + 6 * e, &cf[e], 6);
+  const Words position = PositionProgram();
+  words.insert(words.end(), position.begin() + 3, position.begin() + 6);          // the fetch
+  words.insert(words.end(), {1 | 0xF << 16, 0, 1u << 31 | 1u << 24 | 1u << 16});  // r1 = r1 * c0
+  words.insert(words.end(), {62 | 1 << 15 | 0xF << 16, 0, 1u << 31 | 1u << 30 | 2u << 24 | 1u << 16 | 1u << 8});
+  return words;
 }
 
 class VertexProgram : public testing::Test {
@@ -93,6 +115,28 @@ TEST_F(VertexProgram, EachVertexRunsTheProgramOfTheLastLoad) {
   ASSERT_EQ(draws[0].exported.size(), 3u);
   EXPECT_EQ(draws[0].exported[0].size(), 1u) << "only the position is exported";
   EXPECT_THAT(Positions(draws[1]), ElementsAre(Vector{10, 18, 0, 1}, Vector{2, 6, 0, 1}));
+}
+
+// A loop constant reaches the vertex program's loops from its packet: the body runs as often as the constant's count
+// says, not at all for 0, and the pixel program's constants behind the vertex program's leave it alone.
+TEST_F(VertexProgram, ALoopRunsAsOftenAsItsLoadedConstantCounts) {
+  const Words program = LoopProgram();
+  Words inlineCode{0xC0002B00 + static_cast<uint32_t>(program.size() + 1) * 0x10000, 0,
+                   static_cast<uint32_t>(program.size())};
+  inlineCode.insert(inlineCode.end(), program.begin(), program.end());
+  Run(inlineCode);
+  Run({0xC00B2500, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, static_cast<uint32_t>(program.size()), 0x10,
+       0});
+  for (uint32_t count : {2u, 0u, 3u}) {
+    Run({0xC0082D00, 0x100C0, 0, 0, 0, count, 0, 0, 0, 0});
+    Run({0xC0082D00, 0x100C0 + 32, 0, 0, 0, 7, 0, 0, 0, 0});
+    Run({0xC0003600, 0x00030084});
+  }
+  EXPECT_THAT(machine.report().Take(), IsEmpty());
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_THAT(Positions(draws[0]), ElementsAre(Vector{4, 18, 0, 1}, Vector{12, 36, 0, 1}, Vector{20, 54, 0, 1}));
+  EXPECT_THAT(Positions(draws[1]), ElementsAre(Vector{1, 2, 0, 1}, Vector{3, 4, 0, 1}, Vector{5, 6, 0, 1}));
+  EXPECT_THAT(Positions(draws[2]), ElementsAre(Vector{8, 54, 0, 1}, Vector{24, 108, 0, 1}, Vector{40, 162, 0, 1}));
 }
 
 TEST_F(VertexProgram, AVertexOutsideItsStreamExportsNothing) {
