@@ -521,11 +521,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          Feature{"Polygons", Polygons}, Feature{"TwoSidedLighting", TwoSidedLighting}),
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
-// The third generation's card transforms and lights the spheres of this cell with programs that give it other
-// pixels than the processor does.
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
-                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},

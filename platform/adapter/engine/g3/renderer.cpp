@@ -209,10 +209,11 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices) 
     if (const std::string fault = engine_.Run(inputs, outputs); !fault.empty()) return true;
     ClipVertex& vertex = clipped.emplace_back();
     vertex.clip = outputs.registers[map.position];
+    // Colours are clamped at each vertex, before they are interpolated.
     const auto colour = [&](int c, float* to) {
       const Vector value =
           map.colours[c] >= 0 ? outputs.registers[map.colours[c]] : Vector{0, 0, 0, c % 2 ? 0.0f : 1.0f};
-      std::copy_n(value.begin(), 4, to);
+      std::ranges::transform(value, to, [](float channel) { return std::clamp(channel, 0.0f, 1.0f); });
     };
     colour(0, &vertex.attributes[kColour]);
     colour(1, &vertex.attributes[kSecondary]);
