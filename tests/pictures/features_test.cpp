@@ -525,6 +525,35 @@ INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
+// The third generation's vertex engine lights both sides of the sheet itself: its program hands on back colours.
+class ThirdGenerationEngine : public TwoRoads {
+ protected:
+  ThirdGenerationEngine() : TwoRoads(kGridArea, sim::Generation::kG3) {}
+};
+
+TEST_F(ThirdGenerationEngine, LightsBothSidesOfTwoSidedLighting) {
+  // Vertices that the processor lit come with their colours, and without normals.
+  constexpr uint32_t kInputFormat = 0x861, kNormal = 0x2, kOutputFormat = 0x824, kBackColours = 0x18;
+  Set(gl::setting::kForceSoftware, 0);
+  Start(kGridArea);
+  size_t draws = 0, twoSided = 0;
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+    if (draw.primitive == sim::Primitive::kPoints) return;  // the clears
+    ++draws;
+    const auto has = [&](uint32_t index, uint32_t bits) {
+      const auto word = draw.registers.find(index);
+      return word != draw.registers.end() && (word->second & bits) == bits;
+    };
+    twoSided += has(kInputFormat, kNormal) && has(kOutputFormat, kBackColours);
+  });
+  TwoSidedLighting(kGridArea.width, kGridArea.height);
+  glFinish();
+  machine().adapter().drawEngine().Watch(nullptr);
+  EXPECT_GT(draws, 0u);
+  EXPECT_EQ(twoSided, draws) << "two-sided draws that the processor lit";
+  ShutDown();
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
                                                               Feature{"BumpMaps", BumpMaps}),

@@ -122,8 +122,6 @@ bool ChipCanTransform(GlContext& ctx) {
   if (EmulatedFeaturesOf(ctx).Any()) return false;
   const auto [front, back] = ctx.polygon->mode;
   if (front != GL_FILL || back != GL_FILL) return false;
-  // The back faces that the engine's programs light differ from GL's; the processor lights both sides.
-  if (ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting) return false;
   // Nor are the inputs that the engine's programs hand a fragment program or shader yet those that it reads.
   if (ctx.enables->Has(Enable2::kFragmentShading)) return false;
   if (!ProgramsRunOnChip(ctx)) return false;
