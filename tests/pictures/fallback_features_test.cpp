@@ -136,10 +136,6 @@ TEST_P(FallBackFeatures, ADepthTextureComparesWithTheAmbientValue) {
   EXPECT_EQ(offered, generation() >= 3);
   EXPECT_EQ(Advertises("GL_ARB_depth_texture"), offered);
   EXPECT_EQ(Advertises("GL_ARB_shadow_ambient"), offered);
-  if (generation() == 3 && GetParam().road == Road::kCard) {
-    GTEST_SKIP() << "the third generation's card gives 1 for every comparison since the card transforms its "
-                    "immediate-mode vertices: a fault of its layer that is not yet found";
-  }
   const float depths[]{0.0f, 0.5f, 0.75f, 1.0f};
   Define(GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT, 4, 1, depths, sizeof(float));
   glEnable(GL_TEXTURE_2D);

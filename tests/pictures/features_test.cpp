@@ -309,6 +309,94 @@ void Polygons(int, int size) {
   glDisable(GL_POLYGON_STIPPLE);
 }
 
+// Polygons drawn by their edges and corners: each primitive mode, the edge flags of those that take them, a face of
+// each mode, culled faces, two-sided colours and flat shading.
+void UnfilledPolygons(int, int size) {
+  Clear();
+  const auto ring = [](GLenum mode, int corners, bool clockwise = false, int hidden = -1) {
+    glBegin(mode);
+    for (int i = 0; i < corners; ++i) {
+      glColor3f(i % 3 == 0, i % 3 == 1, 0.3f + 0.2f * (i % 4));
+      glEdgeFlag(i != hidden && i != hidden + 3);
+      const float angle = (clockwise ? -6.2831853f : 6.2831853f) * (i + 0.3f) / corners;
+      glVertex2f(0.5f + 0.42f * std::cos(angle), 0.5f + 0.42f * std::sin(angle));
+    }
+    glEnd();
+    glEdgeFlag(GL_TRUE);
+  };
+  const auto ladder = [](GLenum mode, int corners) {
+    glBegin(mode);
+    for (int i = 0; i < corners; ++i) {
+      glColor3f(i % 2, 0.5f, i % 3 == 0);
+      // Off the pixels' edges, where the card and the processor round a point's corners apart.
+      glVertex2f(0.113f + 0.8f * (i / 2) / (corners / 2 - 1), 0.163f + 0.7f * (i % 2));
+    }
+    glEnd();
+  };
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  Cell(0, size);
+  ring(GL_POLYGON, 7);
+  Cell(1, size);
+  ring(GL_POLYGON, 8, false, 2);  // edges from corners 2 and 5 are not boundaries
+  Cell(2, size);
+  ring(GL_QUADS, 8, false, 1);
+  Cell(3, size);
+  ring(GL_TRIANGLES, 9, true, 0);
+  Cell(4, size);
+  ladder(GL_QUAD_STRIP, 8);
+  Cell(5, size);
+  ladder(GL_TRIANGLE_STRIP, 8);
+  Cell(6, size);
+  ring(GL_TRIANGLE_FAN, 8, true, 3);  // a fan's edge flags do not count
+  glShadeModel(GL_FLAT);
+  Cell(7, size);
+  ring(GL_POLYGON, 6);
+  Cell(8, size);
+  ring(GL_QUADS, 8);
+  glShadeModel(GL_SMOOTH);
+
+  glPointSize(3);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+  Cell(9, size);
+  ring(GL_POLYGON, 9, false, 4);
+  Cell(10, size);
+  ladder(GL_QUAD_STRIP, 10);
+  glPointSize(1);
+
+  // Front faces by their edges, back faces by their corners, and the back ones culled.
+  glPolygonMode(GL_FRONT, GL_LINE);
+  glPolygonMode(GL_BACK, GL_FILL);
+  Cell(11, size);
+  ring(GL_POLYGON, 5);
+  ring(GL_POLYGON, 6, true);
+  glPolygonMode(GL_BACK, GL_POINT);
+  glPointSize(2);
+  Cell(12, size);
+  ring(GL_TRIANGLES, 6, true);
+  glPointSize(1);
+  glEnable(GL_CULL_FACE);
+  Cell(13, size);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  ring(GL_POLYGON, 5, true);
+  ring(GL_TRIANGLE_FAN, 7);
+  glDisable(GL_CULL_FACE);
+
+  // Both sides lit, each face's edges in its own colour.
+  Cell(14, size);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  const GLfloat gold[] = {0.9f, 0.7f, 0.2f, 1}, teal[] = {0.1f, 0.6f, 0.6f, 1};
+  glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, gold);
+  glMaterialfv(GL_BACK, GL_AMBIENT_AND_DIFFUSE, teal);
+  glNormal3f(0, 0, 1);
+  ring(GL_POLYGON, 6);
+  glNormal3f(0, 0, -1);
+  ring(GL_QUADS, 4, true);
+  glDisable(GL_LIGHTING);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
 // Point and spot lights, local viewer, separate specular, colour material, two-sided lighting and scaled normals.
 void Lighting(int, int size) {
   const showcase::Mesh sphere = showcase::Mesh::Sphere(0.4f);
@@ -521,12 +609,80 @@ INSTANTIATE_TEST_SUITE_P(
                                          Feature{"Polygons", Polygons}, Feature{"TwoSidedLighting", TwoSidedLighting}),
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
-// The third generation's card transforms and lights the spheres of this cell with programs that give it other
-// pixels than the processor does.
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
-                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
+// The third generation's vertex engine lights both sides of the sheet itself: its program hands on back colours.
+class ThirdGenerationEngine : public TwoRoads {
+ protected:
+  ThirdGenerationEngine() : TwoRoads(kGridArea, sim::Generation::kG3) {}
+};
+
+TEST_F(ThirdGenerationEngine, LightsBothSidesOfTwoSidedLighting) {
+  // Vertices that the processor lit come with their colours, and without normals.
+  constexpr uint32_t kInputFormat = 0x861, kNormal = 0x2, kOutputFormat = 0x824, kBackColours = 0x18;
+  Set(gl::setting::kForceSoftware, 0);
+  Start(kGridArea);
+  size_t draws = 0, twoSided = 0;
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+    if (draw.primitive == sim::Primitive::kPoints) return;  // the clears
+    ++draws;
+    const auto has = [&](uint32_t index, uint32_t bits) {
+      const auto word = draw.registers.find(index);
+      return word != draw.registers.end() && (word->second & bits) == bits;
+    };
+    twoSided += has(kInputFormat, kNormal) && has(kOutputFormat, kBackColours);
+  });
+  TwoSidedLighting(kGridArea.width, kGridArea.height);
+  glFinish();
+  machine().adapter().drawEngine().Watch(nullptr);
+  EXPECT_GT(draws, 0u);
+  EXPECT_EQ(twoSided, draws) << "two-sided draws that the processor lit";
+  ShutDown();
+}
+
+// Unfilled polygons show every edge that should, and no other, on each road: the grid's share is too coarse for
+// an edge or two.
+class UnfilledPolygonsAgree : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  UnfilledPolygonsAgree() : TwoRoads(kGridArea, GetParam()) {}
+};
+
+TEST_P(UnfilledPolygonsAgree, ToTheLastEdge) {
+  const sim::Image software = Picture(false, UnfilledPolygons);
+  const sim::Image hardware = Picture(true, UnfilledPolygons);
+  EXPECT_LE(ShareDiffering(hardware, software), 0.001);
+  EXPECT_GT(std::ranges::count_if(software.pixels, [&](uint32_t pixel) { return pixel != software.pixels[0]; }), 1000)
+      << "the picture is nearly empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, UnfilledPolygonsAgree, ::testing::ValuesIn(kDrawingGenerations),
+                         [](const auto& info) { return GenerationName(info.param); });
+
+// The third generation's vertex engine transforms unfilled polygons, whose edges and corners its rasteriser draws.
+TEST_F(ThirdGenerationEngine, DrawsUnfilledPolygonsWhole) {
+  constexpr uint32_t kPolygonMode = 0x10A2;
+  Set(gl::setting::kForceSoftware, 0);
+  Start(kGridArea);
+  size_t unfilled = 0, lines = 0;
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+    const auto mode = draw.registers.find(kPolygonMode);
+    const bool lineKind = draw.primitive == sim::Primitive::kLines || draw.primitive == sim::Primitive::kLineStrip ||
+                          draw.primitive == sim::Primitive::kLineLoop;
+    if (lineKind) ++lines;
+    if (!lineKind && draw.primitive != sim::Primitive::kPoints && mode != draw.registers.end() && (mode->second & 1)) {
+      ++unfilled;
+    }
+  });
+  UnfilledPolygons(kGridArea.width, kGridArea.height);
+  glFinish();
+  machine().adapter().drawEngine().Watch(nullptr);
+  EXPECT_GT(unfilled, 10u);
+  EXPECT_EQ(lines, 0u) << "edges that the processor made";
+  ShutDown();
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
                                                               Feature{"BumpMaps", BumpMaps}),

@@ -23,7 +23,7 @@ double ShareDiffering(const sim::Image& a, const sim::Image& b, int tolerance = 
   return static_cast<double>(differing) / a.pixels.size();
 }
 
-// Drawn by the software rasteriser, or by the card's own 3D engine of the first or the second generation.
+// Drawn by the software rasteriser, or by the card's own 3D engine of the first, second or third generation.
 struct Road {
   bool card;
   sim::Generation generation;
@@ -168,9 +168,8 @@ constexpr Road kCard{true, sim::Generation::kG1, "Card"};
 constexpr Road kSecondGenerationCard{true, sim::Generation::kG2, "SecondGenerationCard"};
 constexpr Road kThirdGenerationCard{true, sim::Generation::kG3, "ThirdGenerationCard"};
 
-// On the third generation's card a frame that follows a swap does not yet show what the first frame did, so there only
-// the first frame of each context is compared.
-INSTANTIATE_TEST_SUITE_P(Roads, Showcase, ::testing::Values(kSoftware, kCard, kSecondGenerationCard),
+INSTANTIATE_TEST_SUITE_P(Roads, Showcase,
+                         ::testing::Values(kSoftware, kCard, kSecondGenerationCard, kThirdGenerationCard),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Roads, ShowcaseFrame,
                          ::testing::Values(kSoftware, kCard, kSecondGenerationCard, kThirdGenerationCard),

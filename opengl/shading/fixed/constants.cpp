@@ -111,7 +111,10 @@ void AssignLight(const GlContext& ctx, Assignment& constants, uint32_t index) {
   if (classes.HasSpecular()) constants.Add(kSpecularThreshold, index);
 
   const LightRecord& light = ctx.lighting->lights[index];
-  if (!light.IsPositional()) return;
+  if (!light.IsPositional()) {
+    if (light.IsSpot()) constants.Add(kSpotCutoff, index);
+    return;
+  }
   if (classes.attenuation == AttenuationClass::kDistance) constants.Add(kDistanceAttenuation, index);
   if (classes.attenuation == AttenuationClass::kConstant) constants.Add(kConstantAttenuation, index);
   if (light.IsSpot()) constants.Add(kSpotCutoff, index);
@@ -166,6 +169,13 @@ Vec4 TexGenPlane(const GlContext& ctx, uint32_t index) {
   return coordinate.genMode == GL_OBJECT_LINEAR ? coordinate.objectPlane : coordinate.eyePlane;
 }
 
+// A spot light at infinity shines on every vertex from the same direction, so its spot factor is one number.
+float SpotAtInfinity(const LightRecord& light, const LightDerivedRecord& derived) {
+  const float cosine = -Dot3(derived.direction, derived.spotDirection);
+  if (!(cosine > 0.0f) || cosine < derived.spotCosine) return 0.0f;
+  return light.spotExponent == 0.0f ? 1.0f : std::pow(cosine, light.spotExponent);
+}
+
 Vec4 VectorOf(GlContext& ctx, ConstantId id) {
   const FixedFunctionState& state = *ctx.fixedFunction;
   const auto light = [&]() -> auto& { return ctx.lighting->lights[id.index]; };
@@ -179,7 +189,8 @@ Vec4 VectorOf(GlContext& ctx, ConstantId id) {
     case kLightPlace: return state.lights[id.index].place;
     case kLightAxis: return state.lights[id.index].axis;
     case kDistanceAttenuation: return Coefficients(derived().attenuation);
-    case kSpotCutoff: return Replicated(derived().spotCosine);
+    case kSpotCutoff:
+      return Replicated(light().IsPositional() ? derived().spotCosine : SpotAtInfinity(light(), derived()));
     case kSpecularThreshold: return Replicated(kSpecularThresholdValue);
     case kConstantAttenuation: return Replicated(derived().inverseConstant);
     case kSpotExponent: return Replicated(light().spotExponent);

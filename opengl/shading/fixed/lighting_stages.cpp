@@ -231,7 +231,15 @@ VpResult ProgEmitDirectionalLight(VertexProgramBuilder& builder, uint32_t light)
   Emitter emit(builder);
   const VpValue direction = emit.Constant(kLightPlace, light);
   const VpValue halfVector = emit.ctx.lighting->LocalViewer ? VpValue{} : emit.Constant(kLightAxis, light);
-  LightTerms(emit, light).Accumulate(direction, halfVector, {});
+  LightTerms terms(emit, light);
+  // The spot factor of a light at infinity is the same at every vertex: the constant holds it.
+  if (!emit.ctx.lighting->lights[light].IsSpot()) {
+    terms.Accumulate(direction, halfVector, {});
+    return emit.Result();
+  }
+  const ScratchScalar spot(emit);
+  emit.Copy(spot, emit.Constant(kSpotCutoff, light)["xxxx"]);
+  terms.Accumulate(direction, halfVector, spot);
   return emit.Result();
 }
 

@@ -12,9 +12,12 @@
 namespace zrv::gl {
 namespace {
 
-// A TexCoordCodeWord has the transform bit and a generation code for each of S, T, R and Q. The rest is not ours.
+// A TexCoordCodeWord has the unit's presence, the transform bit and a generation code for each of S, T, R and Q. The
+// rest is not ours. Without the presence bit a unit that copies its coordinates unchanged would have the key of a unit
+// that has none, and the program generated for one would be found again for the other.
+constexpr uint16_t kPresentBit = 0x1;
 constexpr uint16_t kTransformBit = 0x2;
-constexpr uint16_t kOwnBits = 0x3FFE;
+constexpr uint16_t kOwnBits = 0x3FFF;
 
 enum Coordinate : size_t { kS, kT, kR, kQ };
 constexpr std::array kGenEnables{UnitEnable::kGenS, UnitEnable::kGenT, UnitEnable::kGenR, UnitEnable::kGenQ};
@@ -69,6 +72,7 @@ void SwComputeTexCoordSources(GlContext& ctx) {
     codeWord &= ~kOwnBits;
     if (!(shading ? HasBit(sources.fragmentProgramUnits, unit) : enables.Has(UnitEnable::kAnyTarget))) continue;
 
+    codeWord |= kPresentBit;
     sources.transformed[unit] = NeedsTransform(ctx, unit, shading);
     if (sources.transformed[unit]) codeWord |= kTransformBit;
     codeWord |= NoteGeneration(sources, enables, ctx.texture->units[unit]);

@@ -117,13 +117,9 @@ bool ChipCanTransform(GlContext& ctx) {
   for (uint32_t unit = 0; unit < units; ++unit) {
     if (TextureNeedsSoftware(ctx.texture->unitTexture[unit])) return false;
   }
-  // The fixed-function programs make no coordinates for an emulation's pattern, and the engine's rasteriser fills
-  // every polygon: the processor transforms such primitives, whose pattern and edges the primitive paths then make.
+  // The fixed-function programs make no coordinates for an emulation's pattern: the processor transforms such
+  // primitives, whose pattern the primitive paths then make.
   if (EmulatedFeaturesOf(ctx).Any()) return false;
-  const auto [front, back] = ctx.polygon->mode;
-  if (front != GL_FILL || back != GL_FILL) return false;
-  // The back faces that the engine's programs light differ from GL's; the processor lights both sides.
-  if (ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting) return false;
   // Nor are the inputs that the engine's programs hand a fragment program or shader yet those that it reads.
   if (ctx.enables->Has(Enable2::kFragmentShading)) return false;
   if (!ProgramsRunOnChip(ctx)) return false;

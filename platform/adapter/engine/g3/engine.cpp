@@ -98,6 +98,7 @@ Engine::Engine(Chip& chip, CommandProcessor& processor, bool rasterises, Report 
       });
     }
   }
+  chip.OnWrite(reg::kEdgeFlag, [this](const RegisterWrite& write) { edgeFlag_ = Flag(write.value, 0); });
   chip.OnWrite(reg::kCountersRestart, [this](const RegisterWrite&) {
     if (renderer_) renderer_->Counters() = {};
   });
@@ -111,6 +112,8 @@ void Engine::Reset() {
   pendingIndexed_.reset();
   registerDraw_.reset();
   registerVertices_.clear();
+  registerEdgeFlags_.clear();
+  edgeFlag_ = true;
   colour_ = {0, 0, 0, 1};
   secondaryColour_ = {};
   texCoords_ = {};
@@ -229,18 +232,19 @@ bool Engine::Fetch(uint32_t control, Dwords rest, const std::vector<Array>& arra
     }
     if (indices) draw.indices.assign(indices->begin(), indices->end());
   }
-  Finish(draw, vertices);
+  // Vertices from the arrays all take the edge flag last written.
+  Finish(draw, vertices, edgeFlag_ ? std::vector<bool>{} : std::vector<bool>(vertices.size(), false));
   return true;
 }
 
-void Engine::Finish(Draw& draw, const std::vector<Inputs>& vertices) {
+void Engine::Finish(Draw& draw, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags) {
   draw.inputs.assign(vertices.begin(), vertices.end());
   // Streams carry input numbers, not meanings: such a draw's vertices show only their first input.
   if (draw.vertices.empty()) {
     draw.vertices.resize(vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i) draw.vertices[i].position = vertices[i][0];
   }
-  const bool unknown = renderer_ && renderer_->Render(draw.primitive, vertices);
+  const bool unknown = renderer_ && renderer_->Render(draw.primitive, vertices, edgeFlags);
   report_(draw, unknown);
 }
 
@@ -291,6 +295,7 @@ void Engine::DrawStreams(Dwords data) {
 
 void Engine::BeginRegisterPrimitive(uint32_t code) {
   registerVertices_.clear();
+  registerEdgeFlags_.clear();
   if (!Assembles(code)) {
     registerDraw_.reset();
     return chip_.Fault("no primitive has the code " + Hex(code));
@@ -324,6 +329,7 @@ void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
                      components > 3 ? at(position + 3) : 1.0f};
   const Vector normal{at(reg::kNormal), at(reg::kNormal + 1), at(reg::kNormal + 2), 0};
   registerVertices_.push_back(LatchedInputs(place, normal));
+  registerEdgeFlags_.push_back(edgeFlag_);
   DrawVertex& vertex = registerDraw_->vertices.emplace_back();
   vertex.position = place;
   vertex.normal = normal;
@@ -352,7 +358,7 @@ void Engine::EndRegisterPrimitive() {
   std::optional<Draw> draw = std::exchange(registerDraw_, std::nullopt);
   if (!draw || draw->vertices.empty()) return;
   const std::vector<Inputs> vertices = std::exchange(registerVertices_, {});
-  Finish(*draw, vertices);
+  Finish(*draw, vertices, std::exchange(registerEdgeFlags_, {}));
 }
 
 // The counters that the select register names, added together, to the address written.

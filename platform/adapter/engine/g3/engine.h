@@ -55,7 +55,7 @@ class Engine {
   bool Fetch(uint32_t control, CommandProcessor::Dwords rest, const std::vector<Array>& arrays,
              std::optional<std::vector<uint32_t>> indices, const char* what);
   bool FetchVertex(const std::vector<Stream>& streams, std::span<const uint32_t> words, Inputs& inputs) const;
-  void Finish(Draw& draw, const std::vector<Inputs>& vertices);
+  void Finish(Draw& draw, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags = {});
 
   void BeginRegisterPrimitive(uint32_t code);
   void AddRegisterVertex(uint32_t position, uint32_t components);
@@ -73,6 +73,8 @@ class Engine {
   std::optional<uint32_t> pendingIndexed_;  // The control word of a draw that waits for its index buffer.
   std::optional<Draw> registerDraw_;
   std::vector<Inputs> registerVertices_;
+  std::vector<bool> registerEdgeFlags_;
+  bool edgeFlag_ = true;
   Vector colour_{0, 0, 0, 1};
   Vector secondaryColour_{0, 0, 0, 0};
   std::array<Vector, 8> texCoords_{};

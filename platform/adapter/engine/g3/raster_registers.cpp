@@ -171,11 +171,9 @@ void ReadSetUp(const Chip& chip, RasterState& s, bool& unknown) {
   // run upwards, as GL's do, and clockwise on one whose rows run downwards.
   s.frontIsNegativeArea = !Flag(cull, 2);
 
-  // Only filled polygons are drawn; their offset applies to the faces that it names.
-  const uint32_t mode = chip.Stored(reg::kPolygonMode);
-  unknown |= Flag(mode, 0);
+  // The offset applies to the faces that it names, however they are drawn.
   const uint32_t offsets = chip.Stored(reg::kOffsetEnables);
-  s.offsetEnabled[2] = Field(offsets, 1, 0) != 0;
+  s.offsetEnabled.fill(Field(offsets, 1, 0) != 0);
   unknown |= Field(offsets, 1, 0) == 1 || Field(offsets, 1, 0) == 2;
   s.offsetFactor = FloatAt(chip, reg::kOffsetScaleFront) / kSubPixels;
   const bool shallow = s.depth.depthBits == 16;
@@ -223,6 +221,11 @@ RasterRegisters ReadRasterRegisters(const Chip& chip) {
   ReadTargets(chip, s, read.unknownState);
   ReadTests(chip, s, read.unknownState);
   ReadSetUp(chip, s, read.unknownState);
+  // Unfilled faces: the modes of each face, 0 corners, 1 edges, 2 filled.
+  if (const uint32_t mode = chip.Stored(reg::kPolygonMode); Flag(mode, 0)) {
+    read.faceModes = {Field(mode, 6, 4), Field(mode, 9, 7)};
+    read.unknownState |= Flag(mode, 1) || read.faceModes[0] > kFilledFace || read.faceModes[1] > kFilledFace;
+  }
   s.bounds = BoundsOf(chip, s);
   ReadClipRectangles(chip, s);
   read.fog = s.fog;

@@ -39,10 +39,46 @@ struct OutputMap {
   }
 };
 
+// The edges of a triangle that are edges of the polygon it was cut from: a to b, b to c, c to a.
+enum Boundary : uint32_t { kEdgeAB = 1, kEdgeBC = 2, kEdgeCA = 4, kEveryEdge = 7 };
+
 class Assembly {
  public:
-  Assembly(Rasteriser& rasteriser, FragmentStage& stage, const RasterRegisters& registers, bool twoSided)
-      : rasteriser_(rasteriser), stage_(stage), registers_(registers), twoSided_(twoSided) {}
+  Assembly(Rasteriser& rasteriser, FragmentStage& stage, const RasterRegisters& registers, bool twoSided,
+           const std::vector<bool>& edgeFlags)
+      : rasteriser_(rasteriser), stage_(stage), registers_(registers), twoSided_(twoSided), edgeFlags_(edgeFlags) {}
+
+  // A triangle of a polygon, filled or drawn by the corners or edges that its face's mode asks for. Only the
+  // independent triangles, quads and polygons take the vertices' edge flags; every edge of the others is a boundary.
+  void Face(const std::vector<ClipVertex>& v, size_t a, size_t b, size_t c, size_t provoking,
+            uint32_t boundary = kEveryEdge, bool flagged = false) {
+    if (registers_.faceModes == std::array{kFilledFace, kFilledFace}) return Triangle(v[a], v[b], v[c], v[provoking]);
+    // Its winding as the window shows what the clip volume leaves of it.
+    std::vector<ClipVertex> polygon{v[a], v[b], v[c]};
+    if (registers_.clipSpace && !(clipper_.Inside(v[a]) && clipper_.Inside(v[b]) && clipper_.Inside(v[c]))) {
+      polygon = clipper_.Polygon({v[a], v[b], v[c]});
+      if (polygon.size() < 3) return;
+    }
+    const TrianglePlane edgesPlane = rasteriser_.PlaneOf(Window(polygon[0]), Window(polygon[1]), Window(polygon[2]), 1);
+    if (rasteriser_.Culls(edgesPlane)) return;
+    const uint32_t mode = registers_.faceModes[edgesPlane.front ? 0 : 1];
+    if (mode == kFilledFace) return Triangle(v[a], v[b], v[c], v[provoking]);
+
+    const bool back = twoSided_ && !edgesPlane.front;
+    const std::array corners{a, b, c};
+    for (uint32_t edge = 0; edge < 3; ++edge) {
+      const size_t from = corners[edge], to = corners[(edge + 1) % 3];
+      if ((boundary >> edge & 1) == 0) continue;
+      if (flagged && from < edgeFlags_.size() && !edgeFlags_[from]) continue;
+      if (mode == kEdgesOfFace) {
+        Edge(Facing(v[from], back), Facing(v[to], back), Facing(v[provoking], back), edgesPlane.offset);
+      } else {
+        const TrianglePlane cornersPlane =
+            rasteriser_.PlaneOf(Window(polygon[0]), Window(polygon[1]), Window(polygon[2]), 0);
+        Point(Facing(v[from], back), registers_.pointHalfWidth, registers_.pointHalfHeight, cornersPlane.offset);
+      }
+    }
+  }
 
   void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provoking) {
     const WindowVertex shade = Window(provoking);
@@ -62,7 +98,7 @@ class Assembly {
   }
 
   // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes.
-  void Point(const ClipVertex& vertex, float halfWidth, float halfHeight) {
+  void Point(const ClipVertex& vertex, float halfWidth, float halfHeight, float depthOffset = 0) {
     if (registers_.clipSpace && !clipper_.Inside(vertex)) return;
     const WindowVertex at = Window(vertex);
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
@@ -71,7 +107,7 @@ class Assembly {
     const int32_t top = first(at.y - halfHeight), bottom = first(at.y + halfHeight);
     const Bounds& bounds = registers_.state.bounds;
     Fragment fragment;
-    fragment.z = at.z;
+    fragment.z = std::clamp(at.z + depthOffset, 0.0f, 1.0f);
     std::copy_n(&at.attributes[kColour], 4, fragment.colour.begin());
     std::copy_n(&at.attributes[kSecondary], 4, fragment.secondary.begin());
     fragment.fog = at.attributes[kFog];
@@ -97,10 +133,26 @@ class Assembly {
  private:
   WindowVertex Window(const ClipVertex& vertex) const { return ToWindow(vertex, registers_.viewport); }
 
+  // A back face's corners and edges take its back colours.
+  static ClipVertex Facing(ClipVertex vertex, bool back) {
+    if (back) {
+      std::copy_n(vertex.back.begin(), 4, &vertex.attributes[kColour]);
+      std::copy_n(vertex.back.begin() + 4, 4, &vertex.attributes[kSecondary]);
+    }
+    return vertex;
+  }
+
+  // An edge of a polygon, shaded flat by the polygon's provoking vertex.
+  void Edge(ClipVertex a, ClipVertex b, const ClipVertex& provoking, float depthOffset) {
+    if (registers_.clipSpace && !clipper_.Segment(a, b)) return;
+    rasteriser_.Line(Window(a), Window(b), Window(provoking), depthOffset);
+  }
+
   Rasteriser& rasteriser_;
   FragmentStage& stage_;
   const RasterRegisters& registers_;
   bool twoSided_;
+  const std::vector<bool>& edgeFlags_;
   Clipper clipper_;
 };
 
@@ -123,34 +175,38 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
       if (n > 2) assembly.Line(v[n - 1], v[0]);
       break;
     case Primitive::kTriangles:
-      for (size_t i = 2; i < n; i += 3) assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
+      for (size_t i = 2; i < n; i += 3) assembly.Face(v, i - 2, i - 1, i, i, kEveryEdge, true);
       break;
     case Primitive::kTriangleFan:
-      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i], v[i]);
+      for (size_t i = 2; i < n; ++i) assembly.Face(v, 0, i - 1, i, i);
       break;
     case Primitive::kTriangleStrip:
       for (size_t i = 2; i < n; ++i) {
         if (i % 2 == 0) {
-          assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
+          assembly.Face(v, i - 2, i - 1, i, i);
         } else {
-          assembly.Triangle(v[i - 1], v[i - 2], v[i], v[i]);
+          assembly.Face(v, i - 1, i - 2, i, i);
         }
       }
       break;
+    // A quad is cut along its diagonal from the first to the third corner, which is no edge of it.
     case Primitive::kQuads:
       for (size_t i = 3; i < n; i += 4) {
-        assembly.Triangle(v[i - 3], v[i - 2], v[i - 1], v[i]);
-        assembly.Triangle(v[i - 3], v[i - 1], v[i], v[i]);
+        assembly.Face(v, i - 3, i - 2, i - 1, i, kEdgeAB | kEdgeBC, true);
+        assembly.Face(v, i - 3, i - 1, i, i, kEdgeBC | kEdgeCA, true);
       }
       break;
     case Primitive::kQuadStrip:
       for (size_t i = 3; i < n; i += 2) {
-        assembly.Triangle(v[i - 3], v[i - 2], v[i], v[i]);
-        assembly.Triangle(v[i - 3], v[i], v[i - 1], v[i]);
+        assembly.Face(v, i - 3, i - 2, i, i, kEdgeAB | kEdgeBC);
+        assembly.Face(v, i - 3, i, i - 1, i, kEdgeBC | kEdgeCA);
       }
       break;
     case Primitive::kPolygon:
-      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i], v[0]);
+      for (size_t i = 2; i < n; ++i) {
+        const uint32_t boundary = kEdgeBC | (i == 2 ? kEdgeAB : 0u) | (i == n - 1 ? kEdgeCA : 0u);
+        assembly.Face(v, 0, i - 1, i, 0, boundary, true);
+      }
       break;
     default: break;
   }
@@ -194,7 +250,7 @@ void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing
 
 }  // namespace
 
-bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices) {
+bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags) {
   if (!Assembles(primitive)) return true;
   const RasterRegisters registers = ReadRasterRegisters(chip_);
   const OutputMap map = OutputMap::Read(chip_);
@@ -209,10 +265,11 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices) 
     if (const std::string fault = engine_.Run(inputs, outputs); !fault.empty()) return true;
     ClipVertex& vertex = clipped.emplace_back();
     vertex.clip = outputs.registers[map.position];
+    // Colours are clamped at each vertex, before they are interpolated.
     const auto colour = [&](int c, float* to) {
       const Vector value =
           map.colours[c] >= 0 ? outputs.registers[map.colours[c]] : Vector{0, 0, 0, c % 2 ? 0.0f : 1.0f};
-      std::copy_n(value.begin(), 4, to);
+      std::ranges::transform(value, to, [](float channel) { return std::clamp(channel, 0.0f, 1.0f); });
     };
     colour(0, &vertex.attributes[kColour]);
     colour(1, &vertex.attributes[kSecondary]);
@@ -233,7 +290,7 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices) 
   FragmentStage stage(chip_, registers.state, shader);
   Rasteriser rasteriser(stage, stippleCounter_);
   const bool twoSided = map.colours[2] >= 0 || map.colours[3] >= 0;
-  Assembly assembly(rasteriser, stage, registers, twoSided);
+  Assembly assembly(rasteriser, stage, registers, twoSided, edgeFlags);
   Assemble(primitive, clipped, assembly, pointHalves);
   // The card's two pixel pipes share the fragments; a counter is read for each.
   counters_[0] += (stage.Passed() + 1) / 2;

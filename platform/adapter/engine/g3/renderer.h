@@ -21,7 +21,9 @@ class Renderer {
 
   // Answers whether the draw met a state or a program that the card cannot draw; then it draws nothing or draws it
   // as if the registers held their reset values. Counts the fragments that passed.
-  bool Render(Primitive primitive, const std::vector<Inputs>& vertices);
+  // Register vertices bring their edge flags, which mark the boundary edges of unfilled polygons; without them every
+  // edge is one.
+  bool Render(Primitive primitive, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags = {});
   void Reset() { stippleCounter_ = 0; }
   // The fragments that passed every test since the counters last started, in each of the two pixel pipes.
   std::array<uint64_t, 2>& Counters() { return counters_; }

@@ -175,7 +175,7 @@ TEST_F(Vertices, TheSummaryOfCoordinateSourcesNamesGenerationAndTransforms) {
   SwComputeTexCoordSources(ctx());
   const TexCoordSources& sources = *ctx().texCoordSources;
   EXPECT_THAT(std::span(sources.activeUnits).first(sources.activeUnitCount), ::testing::ElementsAre(0, 2));
-  EXPECT_THAT(std::span(codes).first(3), ::testing::ElementsAre(0x2, 0xC001, 3 << 5 | 2 << 11));
+  EXPECT_THAT(std::span(codes).first(3), ::testing::ElementsAre(0x3, 0xC000, 3 << 5 | 2 << 11 | 1));
   EXPECT_TRUE(sources.unitAboveZero && sources.sphereMapGeneration && sources.eyePositionNeeded);
   EXPECT_FALSE(sources.normalMapGeneration);
   EXPECT_TRUE(ctx().fixedFunctionKey->state.Has(FixedFunctionBit::kGenerationNeedsNormals));
