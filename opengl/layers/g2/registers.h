@@ -417,6 +417,7 @@ using ShaderSize = Bit<16>;
 namespace tcl_control {
 inline constexpr uint32_t kInitial = 0x240000;
 using ArrayPath = Bit<0>;
+using Tessellates = Bit<1>;
 // Curvetta on: the bits that stay, and those that are set.
 inline constexpr uint32_t kTessellateKeep = 0xFFD7FFFF;
 inline constexpr uint32_t kTessellate = 0x140002;

@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/g2/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/adapter/engine/g2/raster_registers.h"
@@ -62,6 +63,18 @@ ClipVertex FromProgram(const VertexOutputs& outputs, uint32_t routing) {
                       &out.attributes[kTexture + 4 * unit]);
   }
   return out;
+}
+
+bool ProgramSizesPoints(const Chip& chip) { return !Flag(chip.Stored(reg::kPointOutputs), point_outputs::kStateSize); }
+
+// The whole part of the size that the program wrote, within one pixel and the raster's maximum; a point whose size
+// was not written keeps the state's.
+float PointSize(const Chip& chip, const VertexOutputs& outputs, float stateSize) {
+  if ((outputs.pointSize.written & 1) == 0) return stateSize;
+  const uint32_t maximum = Field(chip.Stored(reg::kPointRaster), point_raster::kMaximumHigh, point_raster::kMaximumLow);
+  const float largest = std::max(1.0f, maximum / 16.0f);
+  const float size = outputs.pointSize.value[0];
+  return std::isnan(size) ? 1.0f : std::floor(std::clamp(size, 1.0f, largest));
 }
 
 bool TwoSided(const std::vector<VertexOutputs>& shaded) {
@@ -216,7 +229,14 @@ bool Renderer::Render(const Draw& draw) {
     if (registers.solidColour) std::ranges::copy(*registers.solidColour, &vertices.back().attributes[kColour]);
   }
   Assembly assembly(registers, rasteriser, shaded ? TwoSided(draw.shaded) : engine.TwoSided());
-  Assemble(draw.primitive, vertices, assembly, registers.firstVertexProvokes);
+  if (draw.primitive == Primitive::kPoints && shaded && ProgramSizesPoints(chip_)) {
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      registers.state.pointSize = PointSize(chip_, draw.shaded[i], registers.state.pointSize);
+      assembly.Point(vertices[i]);
+    }
+  } else {
+    Assemble(draw.primitive, vertices, assembly, registers.firstVertexProvokes);
+  }
   chip_.Stored(reg::kPassedPixels) += static_cast<uint32_t>(stage.Passed());
   // The fixed functions' state does not matter to a program's vertices.
   return registers.unknownState || texturing.HasUnknownState() || (!shaded && engine.HasUnknownState());
