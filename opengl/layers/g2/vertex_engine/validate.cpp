@@ -1,7 +1,6 @@
 #include "opengl/layers/g2/vertex_engine/validate.h"
 
 #include <array>
-#include <utility>
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
@@ -20,7 +19,6 @@
 #include "opengl/layers/g2/tcl_lighting.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/tcl_transform.h"
-#include "opengl/layers/g2/texgen_analysis.h"
 #include "opengl/layers/g2/vertex_engine/array_formats.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_engine/selection.h"
@@ -28,7 +26,6 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -41,10 +38,10 @@ namespace {
 
 using namespace g2;
 
-// What validation needs of the bound program, read once under the lock.
+// What validation needs of the bound program, read once under the lock: the groups of the GL state that it binds.
+// (Its point size needs nothing here: the engine sizes points itself.)
 struct ProgramNeeds {
   Flags<DirtyBitA> stateDependencies;
-  bool writesPointSize = false;
 };
 
 ProgramNeeds ReadProgramNeeds(GlContext& ctx) {
@@ -52,7 +49,7 @@ ProgramNeeds ReadProgramNeeds(GlContext& ctx) {
   if (!lock) return {};
   const G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, CurrentVertexShader(ctx));
   if (!compiled) return {};
-  return {compiled->stateDependencies, compiled->outputWritten[G2_OUT_POINT_SIZE]};
+  return {compiled->stateDependencies};
 }
 
 // Everything is marked when the engine's user changes, in the order in which the hooks are to run. The transform's
@@ -204,16 +201,6 @@ void QueueCurvetta(GlContext& ctx) {
   }
 }
 
-// The factor of a fog coordinate, for the entries that still compute one.
-void PickVertexFog(GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kFog) || ctx.fog->coordinateSource != GL_FOG_COORDINATE_EXT) return;
-  switch (ctx.fog->mode) {
-    case GL_EXP: ctx.layer->ComputeVertexFog = G2EmitVertexFog; break;
-    case GL_EXP2: ctx.layer->ComputeVertexFog = G2EmitVertexFogExp2; break;
-    default: ctx.layer->ComputeVertexFog = G2EmitVertexFogLinear;
-  }
-}
-
 void SetUpArrays(GlContext& ctx) {
   CallIfSet(ctx.layer->SetupArrayFormats, ctx);
   G2(ctx).fastPathFormat = G2SelectShaderArrayFastPath(ctx);
@@ -222,7 +209,6 @@ void SetUpArrays(GlContext& ctx) {
 void RunFullPass(GlContext& ctx) {
   G2ValidateSoftwareSide(ctx);
   QueueCurvetta(ctx);
-  PickVertexFog(ctx);
   SetUpArrays(ctx);
   EmitEngineState(ctx);
   CoreFinishValidation(ctx);
@@ -239,7 +225,7 @@ bool NeedsSoftwareSampling(const TextureObject& texture) {
 bool ValidateTextureUnits(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   uint32_t engineUnits = 0;
-  const uint32_t units = std::exchange(validation.DirtyTextureUnits, 0);
+  const uint32_t units = validation.DirtyTextureUnits;
   for (uint32_t unit = 0; unit < ctx.limits->MaxActiveTextureUnits; ++unit) {
     if (!HasBit(units, unit)) continue;
     SwResolveUnitTexture(ctx, unit);
@@ -278,7 +264,6 @@ Pass RunIncrementalPass(GlContext& ctx, const ProgramNeeds& program) {
     CoreMarkDirty(ctx, DirtyBitA::kLighting);
   }
   QueueCurvetta(ctx);
-  if (validation.DirtyA.Has(DirtyBitA::kFog)) PickVertexFog(ctx);
 
   if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
     CoreValidateTextureResidency(ctx);
@@ -308,7 +293,6 @@ void G2ValidateVertexShaderState(GlContext& ctx) {
     if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.procs->SelectDrawBuffers(ctx);
     if (G2SelectTransformPath(ctx)) return G2SwitchToSoftwareTransform(ctx);
     ctx.path->SoftwareRasterPath = false;
-    if (validation.DirtyA.Any({DirtyBitA::kTexture, DirtyBitA::kTexGen})) G2AnalyzeTexGen(ctx);
     if (validation.DirtyA.Has(DirtyBitA::kFragmentProgram)) MarkFragmentProgramUnits(ctx);
     SelectProcedures(ctx);
 
