@@ -443,7 +443,7 @@ namespace tcl_control_b {
 using ClipPlanes = BitField<5, 0>;  // A bit for each user clip plane that the engine tests.
 using FogMode = BitField<9, 8>;
 inline constexpr uint32_t kNoFog = 0, kExp = 1, kExp2 = 2, kLinear = 3;
-using Suspended = Bit<11>;
+using ClippingOff = Bit<11>;  // The engine does not clip: the processor has, or the vertices lie inside.
 using VertexBlend = Bit<16>;
 using WeightSumUnity = Bit<17>;
 using FrontIsCounterClockwise = Bit<28>;

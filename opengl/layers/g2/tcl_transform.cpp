@@ -19,7 +19,7 @@ using namespace g2;
 // The vertices come transformed: the engine passes them on with its block suspended.
 void EmitProcessorState(GlContext& ctx) {
   TclShadow& tcl = G2(ctx).shadow.tcl;
-  tcl_control_b::Suspended::Set(tcl.controlB, true);
+  tcl_control_b::ClippingOff::Set(tcl.controlB, true);
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
   out.Write(kTclSelect, 0u);
   out.Write(kTclControl, tcl.control);

@@ -126,6 +126,7 @@ inline constexpr int kMaximumLow = 16, kMaximumHigh = 31;  // In sixteenths, as 
 }
 namespace output_control {
 inline constexpr int kFogLow = 8, kFogHigh = 9;
+inline constexpr int kClippingOff = 11;
 }  // namespace output_control
 
 namespace light_control {
