@@ -128,22 +128,61 @@ class VertexPrograms : public TwoRoads {
 
   // What the card's draw engine counted while `draw` ran.
   void Counted(const std::function<void()>& draw) {
-    const sim::DrawEngine::Totals before = machine().adapter().drawEngine().GetTotals();
+    sim::DrawEngine& engine = machine().adapter().drawEngine();
+    const sim::DrawEngine::Totals before = engine.GetTotals();
+    shaded_ = 0;
+    engine.Watch([&](const sim::Draw& each) { shaded_ += !each.shaded.empty(); });
     draw();
     glFinish();
-    const sim::DrawEngine::Totals after = machine().adapter().drawEngine().GetTotals();
+    engine.Watch(nullptr);
+    const sim::DrawEngine::Totals after = engine.GetTotals();
     draws_ = after.draws - before.draws;
     unknown_ = after.unknownState - before.unknownState;
   }
 
-  // The pictures agree, and the card drew every primitive itself, knowing the state of each.
+  // The pictures agree, and the card drew every primitive itself, knowing the state of each, from what its engine
+  // made of the vertices.
   void ExpectTheCardDrawsIt(const Program& program) {
     ExpectTheRoadsAgree(program);
     EXPECT_GT(draws_, 0u);
     EXPECT_EQ(unknown_, 0u);
+    EXPECT_GT(shaded_, 0u) << "the card's engine ran no program";
   }
 
-  uint64_t draws_ = 0, unknown_ = 0;
+  // Two textures of different grain, filtered, on units 0 and 1.
+  void TwoTextures() {
+    const auto make = [&](GLenum unit, int size, uint32_t dark, uint32_t light) {
+      std::vector<uint32_t> texels;
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) texels.push_back((x / 2 + y / 2) % 2 ? light : dark);
+      }
+      ext.glActiveTextureARB(unit);
+      glBindTexture(GL_TEXTURE_2D, unit - GL_TEXTURE0_ARB + 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      glEnable(GL_TEXTURE_2D);
+    };
+    make(GL_TEXTURE0_ARB, 8, 0xFF3060C0u, 0xFFE0F0FFu);
+    make(GL_TEXTURE1_ARB, 16, 0xFF80FF80u, 0xFFFFFFFFu);
+    ext.glActiveTextureARB(GL_TEXTURE0_ARB);
+  }
+
+  // Coordinate generation and a texture matrix on unit 1, neither of which applies to a program's coordinates.
+  void GenerateAndScaleUnit1() {
+    ext.glActiveTextureARB(GL_TEXTURE1_ARB);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glMatrixMode(GL_TEXTURE);
+    glScalef(3, 0.5f, 1);
+    glMatrixMode(GL_MODELVIEW);
+    ext.glActiveTextureARB(GL_TEXTURE0_ARB);
+  }
+
+  uint64_t draws_ = 0, unknown_ = 0, shaded_ = 0;
 };
 
 TEST_F(VertexPrograms, ALitFoggedProgram) {
@@ -643,6 +682,96 @@ TEST_F(VertexPrograms, EveryShaderOperationOnTheCard) {
       DrawCells(width, height, kOperations.size(), [&](size_t cell) { ext.glBindVertexShaderEXT(shaders[cell]); });
     });
   });
+}
+
+// Coordinates that a program makes, for two units, sampled by the card: the first unit's from the position, the
+// second's from the given coordinates turned about, with generation and a texture matrix on that unit, which a
+// program's coordinates do not go through.
+constexpr char kTexturingProgram[] = R"(!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+PARAM grain = { 1.5, 2.5, 0, 1 };
+DP4 result.position.x, mvp[0], vertex.position;
+DP4 result.position.y, mvp[1], vertex.position;
+DP4 result.position.z, mvp[2], vertex.position;
+DP4 result.position.w, mvp[3], vertex.position;
+MOV result.color, vertex.color;
+MAD result.texcoord[0], vertex.position.xyzz, grain.xyzw, grain.zzzw;
+MOV result.texcoord[1], vertex.texcoord[0].yxzw;
+END
+)";
+
+TEST_F(VertexPrograms, AProgramsCoordinatesSampleBothUnits) {
+  for (const bool generating : {false, true}) {
+    SCOPED_TRACE(generating);
+    ExpectTheCardDrawsIt([&](int width, int height) {
+      Camera(width, height);
+      TwoTextures();
+      if (generating) GenerateAndScaleUnit1();
+      LoadProgram(kTexturingProgram);
+      Counted(Waves);
+    });
+  }
+}
+
+// The same from a vertex shader, whose coordinates for unit 0 are a product of the position and a matrix, and those
+// for unit 1 the given ones scaled.
+TEST_F(VertexPrograms, AVertexShadersCoordinatesSampleBothUnits) {
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    TwoTextures();
+    ext.glBeginVertexShaderEXT();
+    const GLuint position = ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+    const GLuint colour = ext.glBindParameterEXT(GL_CURRENT_COLOR);
+    const GLuint coordinates = ext.glBindTextureUnitParameterEXT(GL_TEXTURE0_ARB, GL_CURRENT_TEXTURE_COORDS);
+    const GLuint mvp = ext.glBindParameterEXT(GL_MVP_MATRIX_EXT);
+    const GLuint modelview = ext.glBindParameterEXT(GL_MODELVIEW_MATRIX);
+    const GLuint scale = ext.glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_CONSTANT_EXT, GL_FULL_RANGE_EXT, 1);
+    const float factors[] = {0.75f, 1.25f, 1, 1};
+    ext.glSetLocalConstantEXT(scale, GL_FLOAT, factors);
+    ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, mvp, position);
+    ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, colour);
+    ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_TEXTURE_COORD0_EXT, modelview, position);
+    ext.glShaderOp2EXT(GL_OP_MUL_EXT, GL_OUTPUT_TEXTURE_COORD1_EXT, coordinates, scale);
+    ext.glEndVertexShaderEXT();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    glEnable(GL_VERTEX_SHADER_EXT);
+    Counted(Waves);
+  });
+}
+
+// Points whose size the program gives, from each one's colour, once GL lets the program size them; before that they
+// take the size of the state.
+TEST_F(VertexPrograms, AProgramSizesEachPoint) {
+  constexpr char kSizingProgram[] = R"(!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+PARAM sizes = { 2, 9, 0, 0 };
+DP4 result.position.x, mvp[0], vertex.position;
+DP4 result.position.y, mvp[1], vertex.position;
+DP4 result.position.z, mvp[2], vertex.position;
+DP4 result.position.w, mvp[3], vertex.position;
+MOV result.color, vertex.color;
+MAD result.pointsize.x, vertex.color.x, sizes.y, sizes.x;
+END
+)";
+  for (const bool programSizes : {false, true}) {
+    SCOPED_TRACE(programSizes);
+    ExpectTheCardDrawsIt([&](int width, int height) {
+      Camera(width, height);
+      glPointSize(5);
+      LoadProgram(kSizingProgram);
+      if (programSizes) glEnable(GL_VERTEX_PROGRAM_POINT_SIZE_ARB);
+      Counted([] {
+        glBegin(GL_POINTS);
+        for (int i = 0; i < 12; ++i) {
+          for (int j = 0; j < 9; ++j) {
+            glColor3f(i / 11.0f, 0.3f + j / 16.0f, 0.8f);
+            glVertex3f(i / 6.0f - 0.9f, j / 4.5f - 0.9f, 0);
+          }
+        }
+        glEnd();
+      });
+    });
+  }
 }
 
 }  // namespace

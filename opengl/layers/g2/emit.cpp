@@ -287,7 +287,7 @@ void WriteVertexEngine(GlContext& ctx) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
     out.Write(kTclSelect, 0u);
     out.Write(kTclControl, tcl.control);
-    tcl_control_b::Suspended::Set(tcl.controlB, true);
+    tcl_control_b::ClippingOff::Set(tcl.controlB, true);
     out.Write(kTclControlB, 0u);
   }
   // Another context may have used the engine's memory since.

@@ -9,6 +9,8 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/vertex_engine/engine_state.h"
+#include "opengl/shading/vshader/table.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
@@ -174,6 +176,10 @@ void G2UpdatePointState(GlContext& ctx) {
     NoMiddleTerm::Set(output, point.distanceAttenuation[1] == 0);
   } else {
     output = (output & ~(Unclamped::kMask | Attenuation::kMask)) | FixedSize::kMask | ShaderSize::kMask;
+    if (ctx.enables->Has(Enable2::kVertexShading)) {
+      const HardwareLock lock(ctx.SharesObjects);
+      if (lock && G2ProgramSizesPoints(ctx, CurrentVertexShader(ctx))) ShaderSize::Set(output, false);
+    }
   }
 
   if (!ctx.enables->Has(Enable2::kVertexShading)) G2EmitPointParameters(ctx);

@@ -417,6 +417,7 @@ using ShaderSize = Bit<16>;
 namespace tcl_control {
 inline constexpr uint32_t kInitial = 0x240000;
 using ArrayPath = Bit<0>;
+using Tessellates = Bit<1>;
 // Curvetta on: the bits that stay, and those that are set.
 inline constexpr uint32_t kTessellateKeep = 0xFFD7FFFF;
 inline constexpr uint32_t kTessellate = 0x140002;
@@ -442,7 +443,7 @@ namespace tcl_control_b {
 using ClipPlanes = BitField<5, 0>;  // A bit for each user clip plane that the engine tests.
 using FogMode = BitField<9, 8>;
 inline constexpr uint32_t kNoFog = 0, kExp = 1, kExp2 = 2, kLinear = 3;
-using Suspended = Bit<11>;
+using ClippingOff = Bit<11>;  // The engine does not clip: the processor has, or the vertices lie inside.
 using VertexBlend = Bit<16>;
 using WeightSumUnity = Bit<17>;
 using FrontIsCounterClockwise = Bit<28>;

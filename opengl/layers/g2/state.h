@@ -192,6 +192,7 @@ struct G2State : HwLayerState {
   // for the engine to pass on, where clear means that the engine's own path writes them straight into the stream.
   bool vertexBufferPath = false;
   bool immediatePath = false;
+  bool softwareTexGen = false;  // The processor has to make some unit's coordinates (G2AnalyzeTexGen).
   g2::VertexMode vertexMode = g2::VertexMode::kFixedFunction;  // What the vertex engine was last set up for.
   bool engineDraws = false;  // The engine transformed the last vertices, and the processor has not taken over since.
   bool tclReemit = false;    // The next full state rewrites the vertex engine's block.

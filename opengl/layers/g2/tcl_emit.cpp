@@ -39,7 +39,7 @@ std::array<uint32_t, 4> HalfPairWords(const TclShadow& tcl) {
 
 void WriteBlock(GlContext& ctx) {
   TclShadow& tcl = G2(ctx).shadow.tcl;
-  tcl_control_b::Suspended::Set(tcl.controlB, false);
+  tcl_control_b::ClippingOff::Set(tcl.controlB, false);
   PacketWriter out = ReservePackets(ctx, kBlockWords);
   out.Write(kInputFormat, tcl.inputFormat, tcl.outputFormat);
   out.Write(kClipMask, tcl.clipMask);

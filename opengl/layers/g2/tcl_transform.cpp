@@ -19,7 +19,7 @@ using namespace g2;
 // The vertices come transformed: the engine passes them on with its block suspended.
 void EmitProcessorState(GlContext& ctx) {
   TclShadow& tcl = G2(ctx).shadow.tcl;
-  tcl_control_b::Suspended::Set(tcl.controlB, true);
+  tcl_control_b::ClippingOff::Set(tcl.controlB, true);
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
   out.Write(kTclSelect, 0u);
   out.Write(kTclControl, tcl.control);
@@ -46,8 +46,11 @@ constexpr std::array<ArrayField, 4> kLeadingFields{{
 
 }  // namespace
 
-// Every matrix that the engine reads is sent again when one of them changes.
-void G2FlushTclState(GlContext& ctx) { G2EmitTransformMatrices(ctx); }
+// Every matrix that the engine reads is sent again when one of them changes. A running program reads none of them,
+// and its constants lie where they would go.
+void G2FlushTclState(GlContext& ctx) {
+  if (!G2(ctx).shaderEngine.active) G2EmitTransformMatrices(ctx);
+}
 
 // The engine does not blend vertices (validation hands blended vertices to the processor); its control word still
 // says whether blending is on, so that a word read back agrees with the state.

@@ -23,6 +23,8 @@
 #include "opengl/layers/g2/tcl_matrices.h"
 #include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/tcl_transform.h"
+#include "opengl/layers/g2/texgen_analysis.h"
+#include "opengl/layers/g2/vertex_engine/array_formats.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_engine/software_inputs.h"
 #include "opengl/layers/g2/vertex_engine/validate.h"
@@ -90,11 +92,9 @@ bool EngineSamples(GlContext& ctx) {
         !G1CanSampleTexture(ctx, unit)) {
       return false;
     }
-    // The engine transforms and generates the first unit's coordinates only.
-    const bool identity = ctx.transform->TextureMatrix(unit).matrix.type == MATRIX_TYPE_IDENTITY;
-    if (unit > 0 && (!identity || HasGeneration(ctx, unit))) return false;
     textured = true;
   }
+  if (G2(ctx).softwareTexGen) return false;
   if (textured) ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
   return !textured || ctx.path->BoundTexturesValid;
 }
@@ -130,7 +130,8 @@ bool EngineCanTransform(GlContext& ctx) {
     return false;
   if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return false;
   if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx) || !G2CombinersReachTheirTexels(ctx)) return false;
-  if (enables.Has(Enable2::kVertexShading)) return EngineRunsShader(ctx);
+  // The engine does not tessellate what a program made of the vertices.
+  if (enables.Has(Enable2::kVertexShading)) return !enables.Has(Enable2::kPnTriangles) && EngineRunsShader(ctx);
   if (LightsASpotAtInfinity(ctx)) return false;
   if (enables.Has(Enable::kVertexBlend)) return false;
   if (enables.Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;
@@ -271,6 +272,7 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
 bool G2SelectTransformPath(GlContext& ctx) {
   // The path depends on what each unit samples, which either validation may have yet to find.
   for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) SwResolveUnitTexture(ctx, unit);
+  G2AnalyzeTexGen(ctx);
   const bool software = !EngineCanTransform(ctx);
   G2SetVertexMode(ctx, software ? VertexMode::kProcessor : VertexMode::kFixedFunction);
   return ctx.path->SoftwareTransformActive = software;
@@ -300,6 +302,7 @@ void G2InstallTclImmediateDispatch(GlContext& ctx) {
 void G2ValidateState(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   if (ctx.enables->Has(Enable2::kVertexShading)) {
+    ctx.layer->SetupArrayFormats = G2SetupVertexShaderArrayFormats;
     validation.ValidateProc = G2ValidateVertexShaderState;
     return G2ValidateVertexShaderState(ctx);
   }

@@ -44,16 +44,11 @@ void Place(GlContext& ctx, G2CompiledVertexShader& compiled) {
   if (G2PlaceVertexShader(MemoryOf(ctx), compiled)) ForgetPlacements(ctx, &compiled);
 }
 
-// The engine takes the point size from the program only when it writes one that GL lets through.
-bool ProgramSizesPoints(const GlContext& ctx, const VertexShaderRecord& shader) {
-  return shader.writesPointSize && (!shader.ownedByProgram || ctx.enables->Has(Enable2::kVertexProgramPointSize));
-}
-
 void WriteControl(GlContext& ctx, const VertexShaderRecord& shader) {
   TclShadow& tcl = G2(ctx).shadow.tcl;
   tcl.control |= kTclRunsProgram;
   light_control::Plain::Set(tcl.lightControl[0], 0);
-  tcl_output::ShaderSize::Set(tcl.outputControl, !ProgramSizesPoints(ctx, shader));
+  tcl_output::ShaderSize::Set(tcl.outputControl, !G2ProgramSizesPoints(ctx, shader));
   PacketWriter out = ReservePackets(ctx, SingleRegisterWords(5));
   out.Write(kEngineWait, kEngineWaitProgram);
   out.Write(kTclSelect, 0u);
@@ -140,6 +135,10 @@ void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2Com
 
 }  // namespace
 
+bool G2ProgramSizesPoints(const GlContext& ctx, const VertexShaderRecord& shader) {
+  return shader.writesPointSize && (!shader.ownedByProgram || ctx.enables->Has(Enable2::kVertexProgramPointSize));
+}
+
 bool G2VertexShaderRunsOnEngine(GlContext& ctx) {
   // Without the record of the engine's memory, which the context could not have, nothing can be placed there.
   if (!ctx.vertexShader->vsMemoryRecord) return false;
@@ -181,18 +180,17 @@ void G2UpdateVertexShaderState(GlContext& ctx) {
 
 void G2LeaveVertexShaderMode(GlContext& ctx) {
   G2State& state = G2(ctx);
-  if (!state.shaderEngine.active) return;
-  state.shaderEngine = {};
   TclShadow& tcl = state.shadow.tcl;
   tcl.control &= ~kTclRunsProgram;
-  tcl_output::ShaderSize::Set(tcl.outputControl, true);
   {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2));
     out.Write(kTclSelect, 0u);
     out.Write(kTclControl, tcl.control);
   }
+  if (!state.shaderEngine.active) return;
+  state.shaderEngine = {};
+  tcl_output::ShaderSize::Set(tcl.outputControl, true);
   state.tclReemit = true;
-  CoreMarkAllDirty(ctx);
 }
 
 void G2EmitVertexShaderState(GlContext& ctx) {

@@ -11,6 +11,9 @@ namespace zrv::gl {
 // holds the hardware lock if the context shares objects.
 bool G2VertexShaderRunsOnEngine(GlContext& ctx);
 
+// The engine takes each point's size from the program only when it writes one that GL lets through.
+bool G2ProgramSizesPoints(const GlContext& ctx, const VertexShaderRecord& shader);
+
 // Places the compiled record in the engine's memory unless it is there, and writes the registers that run it, its
 // program, constants, routing and the current values of its inputs. Fixed functions may have overwritten the memory
 // since the last bind, so everything is written each time.

@@ -1,59 +1,305 @@
 #include "opengl/layers/g2/vertex_engine/validate.h"
 
+#include <array>
+
+#include "opengl/base/implementation_limits.h"
+#include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
+#include "opengl/core/transform/lighting.h"
+#include "opengl/core/vertex/array_validation.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/draw/paths.h"
 #include "opengl/layers/g2/emit.h"
+#include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/tcl_lighting.h"
+#include "opengl/layers/g2/tcl_state.h"
 #include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/layers/g2/vertex_engine/array_formats.h"
 #include "opengl/layers/g2/vertex_engine/engine_state.h"
+#include "opengl/layers/g2/vertex_engine/selection.h"
+#include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/shader_state.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/swrast/validation.h"
+#include "opengl/texture/object/texgen.h"
 
 namespace zrv::gl {
 namespace {
 
+using namespace g2;
+
+// What validation needs of the bound program, read once under the lock: the groups of the GL state that it binds.
+// (Its point size needs nothing here: the engine sizes points itself.)
+struct ProgramNeeds {
+  Flags<DirtyBitA> stateDependencies;
+};
+
+ProgramNeeds ReadProgramNeeds(GlContext& ctx) {
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return {};
+  const G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, CurrentVertexShader(ctx));
+  if (!compiled) return {};
+  return {compiled->stateDependencies};
+}
+
+// Everything is marked when the engine's user changes, in the order in which the hooks are to run. The transform's
+// own mark is set without its hook, which the caller queues first when it wants it.
+constexpr std::array kEveryTransformGroup{
+    DirtyBitA::kLine,        DirtyBitA::kPolygon,      DirtyBitA::kPoint,
+    DirtyBitA::kFog,         DirtyBitA::kDrawBuffer,   DirtyBitA::kCull,
+    DirtyBitA::kVertexBlend, DirtyBitA::kVertexShader, DirtyBitA::kFragmentProgram,
+    DirtyBitA::kMaterial,    DirtyBitA::kClipPlanes,   DirtyBitA::kCurvetta,
+    DirtyBitA::kTexture,     DirtyBitA::kPixel,        DirtyBitA::kLighting,
+    DirtyBitA::kArrays,      DirtyBitA::kTexGen,
+};
+constexpr std::array kEveryFragmentGroup{
+    DirtyBitB::kDepth,
+    DirtyBitB::kScissor,
+    DirtyBitB::kBlend,
+    DirtyBitB::kAlphaTest,
+    DirtyBitB::kStencil,
+    DirtyBitB::kColorMask,
+    DirtyBitB::kCurrentAttributes,
+    DirtyBitB::kTextureResidency,
+    DirtyBitB::kBufferSelection,
+    DirtyBitB::kRenderTarget,
+    DirtyBitB::kTextureEnv,
+    DirtyBitB::kMultisample,
+};
+
+void InvalidateEverything(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  validation.DirtyA |= DirtyBitA::kTransform;
+  for (const DirtyBitA group : kEveryTransformGroup) CoreMarkDirty(ctx, group);
+  for (const DirtyBitB group : kEveryFragmentGroup) CoreMarkDirty(ctx, group);
+  validation.DirtyC = DirtyBitC::kAll;
+  CoreMarkAllLightingParts(ctx);
+  validation.DirtyTextureUnits = validation.DirtyD = LowBits(ctx.limits->MaxActiveTextureUnits);
+  validation.DirtyTexGenUnits = LowBits(ctx.limits->MaxTextureCoordUnits);
+  // The program has used the memory that holds the planes, so they go again too.
+  validation.DirtyClipPlanes = LowBits(kMaxClipPlanes);
+  validation.DirtyVertexShaderParts |= VertexShaderPart::kAll;
+  validation.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
+  validation.DirtyCurvettaParts = CurvettaPart::kAll;
+  CoreMarkDirty(ctx, DIRTY_FULL);
+}
+
+// Neither kind of program is enabled any more: the engine goes back to the fixed functions, and the ordinary
+// validation takes over with everything to do.
 void LeaveShaderMode(GlContext& ctx) {
-  G2LeaveVertexShaderMode(ctx);
-  if (ctx.layer->SetupArrayFormats == G2SetupVertexShaderArrayFormats)
-    ctx.layer->SetupArrayFormats = G2SetupArrayFormats;
-  ctx.validation->ValidateProc = G2ValidateState;
+  ctx.immediate->dispatchChangeWord = kDispatchReinstall;
   CallIfSet(ctx.layer->InstallImmediateDispatch, ctx);
-  G2ValidateState(ctx);
+  G2LeaveVertexShaderMode(ctx);
+  G2UpdateColorSourceSelect(ctx);
+  CallIfSet(ctx.layer->EmitPerDrawState, ctx);
+  ctx.layer->SetupArrayFormats = G2SetupArrayFormats;
+  ctx.validation->ValidateProc = G2ValidateState;
+
+  CoreClearDirtyState(ctx);
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral, DirtyBitA::kTransform);
+  InvalidateEverything(ctx);
+  ctx.validation->ValidateProc(ctx);
+}
+
+// The fixed functions' hooks keep their matrices, lights and constants in the memory that holds the program and its
+// constants, so after any of them has run the program goes again; so it does when it changed, or state that it binds.
+// The transform's own hook writes nothing while a program runs.
+void RunHooksAndBindProgram(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  const HookQueue& queue = validation.StateHookQueue;
+  bool memoryUsed = validation.DirtyA.Has(DirtyBitA::kVertexShader);
+  for (uint32_t i = 0; i < queue.count; ++i) memoryUsed |= queue.hooks[i] != ctx.hooks->FlushTclState;
+  CoreRunStateHooks(ctx);
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+  if (memoryUsed) return G2UpdateVertexShaderState(ctx);
+  if (const G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, CurrentVertexShader(ctx))) {
+    G2EmitVertexRouting(ctx, *compiled);
+  }
+}
+
+void EmitEngineState(GlContext& ctx) {
+  RunHooksAndBindProgram(ctx);
+  CallIfSet(ctx.layer->ComputeTclVertexFormat, ctx);
+  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
+  G2EmitDirtyState(ctx);
+}
+
+// The eye planes of coordinate generation and the lights' vectors follow the modelview; a program may bind either,
+// and the processor's pipeline keeps them for the raster position.
+bool EyeSpaceUsed(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  if (enables.Has(Enable::kLighting) || enables.Has(Enable::kFog)) return true;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxTextureCoordUnits; ++unit) {
+    if (enables.TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen)) return true;
+  }
+  return false;
+}
+
+void UpdateEyeSpaceValues(GlContext& ctx) {
+  TexUpdateEyePlaneMatrix(ctx);
+  if (ctx.validation->DirtyC.Has(DirtyBitC::kModelview)) CoreUpdateLightVectors(ctx);
+}
+
+// A matrix change between draws: the program's constants go again only when it binds a matrix.
+bool TryQuickPath(GlContext& ctx, const ProgramNeeds& program) {
+  ValidationState& validation = *ctx.validation;
+  if (validation.DirtyA != Flags(DirtyBitA::kTransform) || !validation.DirtyB.Empty() ||
+      validation.PendingNodeRevalidation != 0 || validation.DirtyC.Has(DirtyBitC::kTextureMatrices)) {
+    return false;
+  }
+  if (program.stateDependencies.Has(DirtyBitA::kTransform)) CoreMarkVertexShader(ctx, VertexShaderPart::kBoundState);
+  if (validation.DirtyC.Has(DirtyBitC::kModelview) && EyeSpaceUsed(ctx)) {
+    UpdateEyeSpaceValues(ctx);
+    if (ctx.enables->Has(Enable::kLighting)) CoreMarkDirty(ctx, DirtyBitA::kLighting);
+  }
+  RunHooksAndBindProgram(ctx);
+  G2EmitDirtyState(ctx);
+  return true;
+}
+
+// The texture units that the flags of the fragment programs touch.
+void MarkFragmentProgramUnits(GlContext& ctx) {
+  CoreMarkDirty(ctx, DirtyBitA::kTexture);
+  if (!ctx.enables->Has(Enable2::kFragmentShading)) {
+    ctx.validation->DirtyTextureUnits |= LowBits(ctx.limits->MaxActiveTextureUnits);
+  } else {
+    ctx.validation->DirtyTextureUnits |= 1u << 1;
+  }
+}
+
+// The engine never tessellates patches under a program, and a tessellation left on by the fixed functions is
+// turned off.
+void SelectProcedures(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  const bool patches = ctx.enables->Has(Enable2::kPnTriangles);
+  state.softwareCurvetta = patches;
+  if (patches || tcl_control::Tessellates::Get(state.shadow.tcl.control)) G2UpdateCurvettaState(ctx);
+  G2SelectRenderProcs(ctx);
+  G2SelectPrimitiveProcs(ctx);
+}
+
+void QueueCurvetta(GlContext& ctx) {
+  const ValidationState& validation = *ctx.validation;
+  const bool patches = ctx.enables->Has(Enable2::kPnTriangles);
+  constexpr Flags kPatchGroups{DirtyBitA::kFog,         DirtyBitA::kTexture,      DirtyBitA::kDrawBuffer,
+                               DirtyBitA::kVertexBlend, DirtyBitA::kVertexShader, DirtyBitA::kFragmentProgram,
+                               DirtyBitA::kCull};
+  if (validation.DirtyA.Has(DirtyBitA::kCurvetta)) return;
+  if (patches && (validation.DirtyA.Any(kPatchGroups) || validation.DirtyTextureUnits != 0)) {
+    CoreMarkDirty(ctx, DirtyBitA::kCurvetta);
+  }
+}
+
+void SetUpArrays(GlContext& ctx) {
+  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  G2(ctx).fastPathFormat = G2SelectShaderArrayFastPath(ctx);
+}
+
+void RunFullPass(GlContext& ctx) {
+  G2ValidateSoftwareSide(ctx);
+  QueueCurvetta(ctx);
+  SetUpArrays(ctx);
+  EmitEngineState(ctx);
+  CoreFinishValidation(ctx);
+}
+
+// A texture that the engine samples in a way the processor's pipeline does not.
+bool NeedsSoftwareSampling(const TextureObject& texture) {
+  constexpr TextureParameters kDefaults;
+  return texture.hasBorder || texture.minLod != kDefaults.minLod || texture.maxLod != kDefaults.maxLod ||
+         (texture.wrapS == GL_CLAMP_TO_BORDER) != (texture.wrapT == GL_CLAMP_TO_BORDER);
+}
+
+// False when the textures call for the full pass, which the loop then makes.
+bool ValidateTextureUnits(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  uint32_t engineUnits = 0;
+  const uint32_t units = validation.DirtyTextureUnits;
+  for (uint32_t unit = 0; unit < ctx.limits->MaxActiveTextureUnits; ++unit) {
+    if (!HasBit(units, unit)) continue;
+    SwResolveUnitTexture(ctx, unit);
+    const TextureObject* texture = ctx.texture->unitTexture[unit];
+    if (texture && NeedsSoftwareSampling(*texture)) {
+      validation.DirtyA |= DirtyBitA::kGeneral;
+      validation.DirtyB |= DIRTY_FULL;
+    } else {
+      engineUnits |= 1u << unit;
+    }
+  }
+  if (engineUnits != 0 && ctx.layer->ValidateBoundTextures && !ctx.layer->ValidateBoundTextures(ctx)) {
+    validation.DirtyB |= DIRTY_FULL;
+  }
+  return !validation.DirtyB.Has(DIRTY_FULL);
+}
+
+enum class Pass { kDone, kAgain };
+
+Pass RunIncrementalPass(GlContext& ctx, const ProgramNeeds& program) {
+  ValidationState& validation = *ctx.validation;
+  if (validation.DirtyA.Has(DirtyBitA::kPixel) || validation.DirtyC.Has(DirtyBitC::kColorOrProgramMatrix)) {
+    ctx.procs->PickRasterProcs(ctx);
+  }
+  if (EyeSpaceUsed(ctx) &&
+      (validation.DirtyC.Has(DirtyBitC::kModelview) || validation.DirtyA.Has(DirtyBitA::kTexGen))) {
+    UpdateEyeSpaceValues(ctx);
+  }
+  if (validation.DirtyA.Any(program.stateDependencies)) CoreMarkVertexShader(ctx, VertexShaderPart::kBoundState);
+  if (validation.DirtyA.Any({DirtyBitA::kVertexShader, DirtyBitA::kArrays})) {
+    ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
+    SetUpArrays(ctx);
+  }
+  if (validation.DirtyA.Has(DirtyBitA::kClipPlanes)) CoreMarkDirty(ctx, DirtyBitA::kCull);
+  if (validation.DirtyA.Any({DirtyBitA::kLighting, DirtyBitA::kTexGen}) || ctx.enables->Has(Enable::kLighting)) {
+    CoreMarkDirty(ctx, DirtyBitA::kLighting);
+  }
+  QueueCurvetta(ctx);
+
+  if (validation.DirtyB.Has(DirtyBitB::kTextureResidency)) {
+    CoreValidateTextureResidency(ctx);
+    if (validation.DirtyB.Has(DIRTY_FULL)) return Pass::kAgain;
+    validation.DirtyB.Clear(DirtyBitB::kTextureResidency);
+    if (validation.DirtyA.Empty() && validation.DirtyB.Empty()) return Pass::kDone;
+  }
+  validation.SoftwarePendingA |= validation.DirtyA;
+  validation.SoftwarePendingB |= validation.DirtyB;
+  if (validation.DirtyA.Has(DirtyBitA::kTexture) && !ValidateTextureUnits(ctx)) return Pass::kAgain;
+
+  EmitEngineState(ctx);
+  return Pass::kDone;
 }
 
 }  // namespace
 
 void G2ValidateVertexShaderState(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
-  if (!ctx.enables->Has(Enable2::kVertexShading)) return LeaveShaderMode(ctx);
-  HwFlushUnusableStream(ctx);
-  CoreValidateMatrices(ctx);
-  if (G2SelectTransformPath(ctx)) return G2SwitchToSoftwareTransform(ctx);
-  ctx.path->SoftwareRasterPath = false;
-  const bool full = validation.DirtyB.Has(DIRTY_FULL);
-  G2ValidateSoftwareSide(ctx);
-  CoreRunStateHooks(ctx);
-  CallIfSet(ctx.layer->ComputeTclVertexFormat, ctx);
-  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
-  G2EmitDirtyState(ctx);
-  // Last: the fixed functions' hooks keep their constants in the memory that holds the program and its constants,
-  // and their block of the engine's registers carries other routing.
-  if (const HardwareLock lock(ctx.SharesObjects); lock) G2UpdateVertexShaderState(ctx);
-  G2SelectPrimitiveProcs(ctx);
-  // The inputs of the program may have moved with the shader as well as with the arrays. A layout the register fast
-  // path cannot send goes through the immediate entries, whose values reach the program's inputs too.
-  if (ctx.layer->SetupArrayFormats == G2SetupArrayFormats)
-    ctx.layer->SetupArrayFormats = G2SetupVertexShaderArrayFormats;
-  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
-  G2(ctx).fastPathFormat = G2SelectShaderArrayFastPath(ctx);
-  full ? CoreFinishValidation(ctx) : CoreClearDirtyState(ctx);
+  for (;;) {
+    HwFlushUnusableStream(ctx);
+    if (!ctx.enables->Has(Enable2::kVertexShading)) return LeaveShaderMode(ctx);
+    CoreValidateMatrices(ctx);
+    const ProgramNeeds program = ReadProgramNeeds(ctx);
+    if (TryQuickPath(ctx, program)) break;
+
+    if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) ctx.procs->SelectDrawBuffers(ctx);
+    if (G2SelectTransformPath(ctx)) return G2SwitchToSoftwareTransform(ctx);
+    ctx.path->SoftwareRasterPath = false;
+    if (validation.DirtyA.Has(DirtyBitA::kFragmentProgram)) MarkFragmentProgramUnits(ctx);
+    SelectProcedures(ctx);
+
+    if (validation.DirtyB.Has(DIRTY_FULL)) return RunFullPass(ctx);
+    if (RunIncrementalPass(ctx, program) == Pass::kDone) break;
+  }
+  CoreClearDirtyState(ctx);
 }
 
 }  // namespace zrv::gl

@@ -31,7 +31,6 @@ using namespace g2;
 
 constexpr Register kRecordedPackets{0x1CC};  // With 0x1CD: the engine runs that many words from the address.
 constexpr uint32_t kIssueWords = 13;
-constexpr uint32_t kClippingOff = 0x800;  // Of register 0x8B0.
 constexpr uint32_t kNopHeader = 0xC0001000;
 constexpr uint32_t kPrefixHeader = 0xC00A1000;
 constexpr uint32_t kPrefixWords = 12;
@@ -410,7 +409,7 @@ void VetchCullGroup(GlContext& ctx) {
     return;
   }
   uint32_t& controlB = state.shadow.tcl.controlB;
-  if (result == 0) WriteRegisters(ctx, kTclControlB, controlB | kClippingOff);
+  if (result == 0) WriteRegisters(ctx, kTclControlB, controlB | tcl_control_b::ClippingOff::kMask);
   IssueThrough(ctx, vetch, vetch.copyIssued, vetch.copyWrite);
   if (result == 0) WriteRegisters(ctx, kTclControlB, controlB);
   vetch.copyIssued = vetch.groupStart = vetch.copyWrite;

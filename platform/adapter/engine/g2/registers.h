@@ -52,6 +52,7 @@ inline constexpr uint32_t kColourSources = 0x860;
 inline constexpr uint32_t kLightControl = 0x89A;
 inline constexpr uint32_t kLightFlags = 0x89C;  // Sixteen bits for each light, light 0 lowest.
 inline constexpr uint32_t kOutputControl = 0x8B0;
+inline constexpr uint32_t kPointOutputs = 0x8B1;  // Bit 16 clear: a program gives each point its size.
 // The material of the front face and, sixteen registers on, of the back face: emission, ambient, diffuse and
 // specular, four words each.
 inline constexpr uint32_t kFrontMaterial = 0x8C8;
@@ -117,8 +118,15 @@ inline constexpr uint32_t kTessellates = 0x2;
 namespace unit_routing {
 inline constexpr uint32_t kBitmap = 0x33A;
 }
+namespace point_outputs {
+inline constexpr int kStateSize = 16;
+}
+namespace point_raster {
+inline constexpr int kMaximumLow = 16, kMaximumHigh = 31;  // In sixteenths, as the size.
+}
 namespace output_control {
 inline constexpr int kFogLow = 8, kFogHigh = 9;
+inline constexpr int kClippingOff = 11;
 }  // namespace output_control
 
 namespace light_control {

@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/g2/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/adapter/engine/g2/raster_registers.h"
@@ -64,6 +65,18 @@ ClipVertex FromProgram(const VertexOutputs& outputs, uint32_t routing) {
   return out;
 }
 
+bool ProgramSizesPoints(const Chip& chip) { return !Flag(chip.Stored(reg::kPointOutputs), point_outputs::kStateSize); }
+
+// The whole part of the size that the program wrote, within one pixel and the raster's maximum; a point whose size
+// was not written keeps the state's.
+float PointSize(const Chip& chip, const VertexOutputs& outputs, float stateSize) {
+  if ((outputs.pointSize.written & 1) == 0) return stateSize;
+  const uint32_t maximum = Field(chip.Stored(reg::kPointRaster), point_raster::kMaximumHigh, point_raster::kMaximumLow);
+  const float largest = std::max(1.0f, maximum / 16.0f);
+  const float size = outputs.pointSize.value[0];
+  return std::isnan(size) ? 1.0f : std::floor(std::clamp(size, 1.0f, largest));
+}
+
 bool TwoSided(const std::vector<VertexOutputs>& shaded) {
   return std::ranges::any_of(shaded,
                              [](const VertexOutputs& v) { return v.colours[2].written || v.colours[3].written; });
@@ -73,14 +86,17 @@ bool TwoSided(const std::vector<VertexOutputs>& shaded) {
 // the engine assembles itself.
 class Assembly {
  public:
-  Assembly(const RasterRegisters& registers, Rasteriser& rasteriser, bool twoSided)
-      : registers_(registers), rasteriser_(rasteriser), twoSided_(twoSided) {}
+  Assembly(const RasterRegisters& registers, Rasteriser& rasteriser, bool twoSided, bool clipping)
+      : registers_(registers), rasteriser_(rasteriser), twoSided_(twoSided), clipping_(clipping) {}
 
   // The last corner, or the first, is the one whose colours shade a flat triangle.
   void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provokingVertex) {
     const WindowVertex provoking = ToWindow(provokingVertex, registers_.viewport);
-    if (clipper_.Inside(a) && clipper_.Inside(b) && clipper_.Inside(c)) {
-      return rasteriser_.Triangle(Window(a), Window(b), Window(c), provoking, twoSided_);
+    if (!clipping_ || (clipper_.Inside(a) && clipper_.Inside(b) && clipper_.Inside(c))) {
+      if (Projects(a) && Projects(b) && Projects(c)) {
+        rasteriser_.Triangle(Window(a), Window(b), Window(c), provoking, twoSided_);
+      }
+      return;
     }
     const std::vector<ClipVertex> polygon = clipper_.Polygon({a, b, c});
     for (size_t i = 2; i < polygon.size(); ++i) {
@@ -93,20 +109,30 @@ class Assembly {
 
   void Line(ClipVertex a, ClipVertex b) {
     const WindowVertex provoking = ToWindow(registers_.firstVertexProvokes ? a : b, registers_.viewport);
-    if (!clipper_.Segment(a, b)) return;
+    if (clipping_ ? !clipper_.Segment(a, b) : !(Projects(a) && Projects(b))) return;
     rasteriser_.Line(Window(a), Window(b), provoking);
   }
 
   void Point(const ClipVertex& a) {
-    if (clipper_.Inside(a)) rasteriser_.Point(Window(a));
+    if (clipping_ ? clipper_.Inside(a) : Projects(a)) rasteriser_.Point(Window(a));
   }
+
+  // Unclipped, a vertex at or behind the eye has no place in the window: what the card would draw is not known.
+  bool UnprojectedVertex() const { return unprojected_; }
 
  private:
   WindowVertex Window(const ClipVertex& vertex) const { return ToWindow(vertex, registers_.viewport); }
+  bool Projects(const ClipVertex& vertex) {
+    const bool projects = vertex.clip[3] > 0;
+    unprojected_ |= !projects;
+    return projects;
+  }
 
   const RasterRegisters& registers_;
   Rasteriser& rasteriser_;
   bool twoSided_;
+  bool clipping_;  // Off, the primitives are drawn as they lie, over the viewport's edges too.
+  bool unprojected_ = false;
   Clipper clipper_;
 };
 
@@ -215,11 +241,20 @@ bool Renderer::Render(const Draw& draw) {
     vertices.push_back(shaded ? FromProgram(draw.shaded[i], routing) : engine.Transform(draw.vertices[i]));
     if (registers.solidColour) std::ranges::copy(*registers.solidColour, &vertices.back().attributes[kColour]);
   }
-  Assembly assembly(registers, rasteriser, shaded ? TwoSided(draw.shaded) : engine.TwoSided());
-  Assemble(draw.primitive, vertices, assembly, registers.firstVertexProvokes);
+  const bool clipping = !Flag(chip_.Stored(reg::kOutputControl), output_control::kClippingOff);
+  Assembly assembly(registers, rasteriser, shaded ? TwoSided(draw.shaded) : engine.TwoSided(), clipping);
+  if (draw.primitive == Primitive::kPoints && shaded && ProgramSizesPoints(chip_)) {
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      registers.state.pointSize = PointSize(chip_, draw.shaded[i], registers.state.pointSize);
+      assembly.Point(vertices[i]);
+    }
+  } else {
+    Assemble(draw.primitive, vertices, assembly, registers.firstVertexProvokes);
+  }
   chip_.Stored(reg::kPassedPixels) += static_cast<uint32_t>(stage.Passed());
   // The fixed functions' state does not matter to a program's vertices.
-  return registers.unknownState || texturing.HasUnknownState() || (!shaded && engine.HasUnknownState());
+  return registers.unknownState || texturing.HasUnknownState() || (!shaded && engine.HasUnknownState()) ||
+         assembly.UnprojectedVertex();
 }
 
 bool Renderer::RenderWindowRectangle(const Draw& draw) {

@@ -2,10 +2,14 @@
 // declines, and the attribute entries while a shader holds the attributes' registers.
 #include <algorithm>
 
+#include "opengl/core/state/validate.h"
 #include "opengl/layers/g2/draw/paths.h"
+#include "opengl/layers/g2/tcl_transform.h"
 #include "opengl/layers/g2/vertex_engine/array_formats.h"
 #include "opengl/layers/g2/vertex_engine/compiled.h"
+#include "opengl/layers/g2/vertex_engine/validate.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/settings.h"
 #include "tests/opengl/layers/g2_shaders/shader_fixture.h"
 
@@ -469,6 +473,103 @@ TEST_F(Upload, AProgramLongerThanABankRunsOnIntoTheSecond) {
   EXPECT_EQ(CardRegister(0x8B4) >> 20, 69u);
   EXPECT_THAT(outputs.texCoords[0].value, Near({67, 67, 67, 68}));
   EXPECT_THAT(Interpreted().texCoord, Near({67, 67, 67, 68}));
+}
+
+// Between two draws a matrix changes: a program that binds it is sent again with the new matrix, one that binds none
+// is left as it is, and nothing of the fixed functions goes to the engine's memory in its place.
+TEST_F(Upload, AMatrixChangeSendsTheProgramAgainOnlyWhenItBindsAMatrix) {
+  struct Case {
+    const char* name;
+    std::string program;
+    bool sentAgain;
+    Vec4 result;  // Of the point (1, 0, 0) after a quarter turn about z.
+  };
+  const Case cases[] = {
+      {"bound",
+       Computing("PARAM mv[4] = { state.matrix.modelview };"
+                 "DP4 out.x, mv[0], vertex.position; DP4 out.y, mv[1], vertex.position;"
+                 "DP4 out.z, mv[2], vertex.position; DP4 out.w, mv[3], vertex.position;"),
+       true,
+       {0, 1, 0, 1}},
+      {"unbound", Computing("MOV out, vertex.position;"), false, {1, 0, 0, 1}},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Use(each.program);
+    OnCard({1, 0, 0, 1});
+    glRotatef(90, 0, 0, 1);
+    const Words words = Validated();
+    EXPECT_EQ(Holds(words, {0x880, 0x10080}), each.sentAgain);
+    if (!each.sentAgain) {
+      EXPECT_EQ(std::ranges::count(words, 0x880u), 0);
+    }
+    EXPECT_THAT(OnCard({1, 0, 0, 1}).texCoords[0].value, Near(each.result));
+    EXPECT_THAT(Interpreted({1, 0, 0, 1}).texCoord, Near(each.result));
+  }
+}
+
+// Disabling one kind of program leaves the other in force; disabling both gives the engine back to the fixed
+// functions, with the register writes that stop the program, and the ordinary procedures.
+TEST_F(Upload, TheShaderModeEndsWhenBothKindsAreDisabled) {
+  Define([] {});
+  Use(Computing("MOV out, vertex.color;"));
+  OnCard();
+  glDisable(GL_VERTEX_SHADER_EXT);
+  EXPECT_EQ(OnCard().texCoords[0].written, 0xFu);
+  EXPECT_EQ(ctx->validation->ValidateProc, &gl::G2ValidateVertexShaderState);
+
+  glDisable(GL_VERTEX_PROGRAM_ARB);
+  const Words words = Validated();
+  const auto stop = std::ranges::search(words, Words{0x8A1, 0, 0x820});
+  ASSERT_FALSE(stop.empty());
+  ASSERT_NE(stop.end(), words.end());
+  EXPECT_EQ(*stop.end() & 0x14, 0u);
+  EXPECT_EQ(ctx->validation->ValidateProc, &gl::G2ValidateState);
+  EXPECT_EQ(ctx->layer->SetupArrayFormats, &gl::G2SetupArrayFormats);
+  EXPECT_TRUE(ctx->validation->DirtyA.Empty());
+}
+
+// The engine samples a texture clamped to its border in both directions, so the program stays on the card; clamped
+// in one only, the texture and the program go to the processor.
+TEST_F(Shaders, ATextureClampedToItsBorderInOneDirectionOnlyTakesTheProgramOffTheCard) {
+  const uint32_t texel = 0xFFFFFFFF;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  Use(Computing("MOV out, vertex.color;"));
+  for (const bool both : {true, false}) {
+    SCOPED_TRACE(both);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, both ? GL_CLAMP_TO_BORDER : GL_REPEAT);
+    const std::vector<sim::Draw> draws = CardDraws([] {
+      glBegin(GL_POINTS);
+      glVertex2f(0, 0);
+      glEnd();
+    });
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].shaded.empty(), !both);
+  }
+}
+
+// Patches are tessellated on the processor while a program runs: the engine neither runs the program nor tessellates.
+TEST_F(Shaders, NPatchesUnderAProgramAreLeftToTheProcessor) {
+  glEnable(GL_PN_TRIANGLES_ZRV);
+  if (glGetError() != GL_NO_ERROR) GTEST_SKIP() << "no N-patches on this board";
+  Use(Computing("MOV out, vertex.color;"));
+  const std::vector<sim::Draw> draws = CardDraws([] {
+    glBegin(GL_TRIANGLES);
+    glNormal3f(0, 0, 1);
+    glVertex2f(0, 0);
+    glVertex2f(0.5f, 0);
+    glVertex2f(0, 0.5f);
+    glEnd();
+  });
+  ASSERT_FALSE(draws.empty());
+  for (const sim::Draw& each : draws) EXPECT_TRUE(each.shaded.empty());
+  EXPECT_EQ(CardRegister(0x820) & 0x2, 0u);
+  EXPECT_EQ(ctx->validation->ValidateProc, &gl::CoreValidateState);
 }
 
 }  // namespace

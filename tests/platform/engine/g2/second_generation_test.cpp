@@ -240,5 +240,34 @@ TEST_F(SecondGeneration, AWindowRectangleIsStippledAsABitmapOrUnderTheCurrentSta
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 0u);
 }
 
+// With bit 11 of 0x8B0 set the engine does not clip: a triangle that reaches past the viewport's right edge is drawn
+// there too. A vertex behind the eye has no window position then, and the draw's state counts as unknown.
+TEST_F(SecondGeneration, ClippingOffDrawsPastTheViewportsEdge) {
+  Registers(0x766, {F(32), F(32), F(-64), F(64), F(0.5f), F(0.5f)});  // The left half of the surface.
+  const auto drawnAt = [&](uint32_t x) {
+    uint32_t pixel = 0;
+    chip.ReadMemory(surface + 4 * (kSide / 2 * kSide + x), &pixel, 4);
+    return pixel != 0;
+  };
+  const auto draw = [&](float w) {
+    Words words{Header(0x821, 1), 0x244, Header(0x910, 4), F(1), F(1), F(1), F(1)};
+    for (const auto& [x, y] : {std::pair{-0.8f, -0.8f}, {2.5f, -0.8f}, {2.5f, 0.8f}}) {
+      words.insert(words.end(), {Header(0x8C0, 4), F(x * w), F(y * w), F(0), F(w)});
+    }
+    words.insert(words.end(), {Header(0x927, 1), 0});
+    Run(words);
+  };
+  Registers(0x8B0, {0});
+  draw(1);
+  EXPECT_TRUE(drawnAt(60));
+  EXPECT_FALSE(drawnAt(80));
+  Registers(0x8B0, {1u << 11});
+  draw(1);
+  EXPECT_TRUE(drawnAt(80));
+  EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 0u);
+  draw(-1);
+  EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 1u);
+}
+
 }  // namespace
 }  // namespace sim
