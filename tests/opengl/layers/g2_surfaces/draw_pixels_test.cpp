@@ -156,6 +156,15 @@ TEST_F(G2DrawPixels, TheFragmentTestsAndBlendingApply) {
   }
 }
 
+// The front buffer lies in the screen, where the window's place is added to the corners when the stream runs.
+TEST_F(G2DrawPixels, AnImageInTheFrontBufferLandsInTheWindow) {
+  const std::vector<uint8_t> image = ImageIn(GL_RGBA);
+  glDrawBuffer(GL_FRONT);
+  glReadBuffer(GL_FRONT);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ExpectBothRoadsAgree([&] { DrawImage(GL_RGBA, image); }, 7, 9);
+}
+
 // The depth that an image wrote hides the processor's second image where it lies behind.
 TEST_F(G2DrawPixels, AnImageWritesItsDepth) {
   const std::vector<uint8_t> front = ImageIn(GL_RGBA), back = ImageIn(GL_BGRA);
