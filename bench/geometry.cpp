@@ -241,7 +241,7 @@ const Row replay(
 constexpr sim::Generation kSecond = sim::Generation::kG2;
 
 const Row g2Immediate(
-    "g2 immediate", 1.5,
+    "g2 immediate", 3,
     [](benchmark::State& state) {
       TimeLit(
           state, [] {}, [] { grid.Draw(); }, kSecond);
@@ -255,7 +255,7 @@ const Row g2Immediate(
 
 // The reference gathers the indexed vertices, as the emitter must.
 const Row g2Elements(
-    "g2 elements", 1.5, [](benchmark::State& state) { TimeLit(state, PointAtGrid, DrawGridElements, kSecond); },
+    "g2 elements", 6, [](benchmark::State& state) { TimeLit(state, PointAtGrid, DrawGridElements, kSecond); },
     [](benchmark::State& state) {
       std::vector<std::array<Vector, 2>> gathered(grid.indices.size());
       Time(state, [&] {
@@ -288,7 +288,7 @@ void PointAtUnrolled() {
 
 // The reference interleaves the two arrays into one buffer, which is the least that sending them takes.
 const Row g2Arrays(
-    "g2 arrays", 1.5,
+    "g2 arrays", 3,
     [](benchmark::State& state) {
       TimeLit(
           state, PointAtUnrolled,

@@ -24,6 +24,7 @@
 #include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g1/attach.h"
+#include "opengl/layers/g1/pixels.h"
 #include "opengl/layers/g1/quads.h"
 #include "opengl/layers/g1/texture_drawing.h"
 #include "opengl/layers/g1/texture_words.h"
@@ -36,6 +37,7 @@
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/list_nodes.h"
+#include "opengl/layers/g2/pixels.h"
 #include "opengl/layers/g2/raster_path.h"
 #include "opengl/layers/g2/ring_blit.h"
 #include "opengl/layers/g2/surface_copies.h"
@@ -139,10 +141,13 @@ void SetLimits(GlContext& ctx) {
 
 // The engine reads only from 32-bit buffers. When the driver's options give the pixel paths to the first
 // generation's procedures, a setting says whether it may write into the application's memory.
-void InstallReadPixels(GlContext& ctx) {
+void InstallPixelRectangles(GlContext& ctx) {
+  ctx.layer->DrawTexturedRect = G2DrawTexturedRect;
   if (!HasCapability(kCapsGenericPixelPaths)) {
+    ctx.layer->DrawPixels = G2DrawPixels;
     ctx.layer->ReadPixels = G2ReadPixelsGeneric;
   } else {
+    ctx.layer->DrawPixels = G1DrawPixels;
     ctx.layer->ReadPixels = ctx.settings->pinnedReadPixels ? G2ReadPixels : G2ReadPixelsRgba;
   }
 }
@@ -176,7 +181,7 @@ void InstallLayerProcs(GlContext& ctx) {
   G1InstallTextureProcs(slots);
   slots.GenerateMipmaps = G2GenerateMipmaps;
   slots.SelectPrimitivePaths = G2SelectPrimitivePaths;
-  InstallReadPixels(ctx);
+  InstallPixelRectangles(ctx);
   HwInstallOcclusionProcs(ctx);
   if (ctx.settings->FastTclEnabled) {
     slots.CancelOpenPrimitive = G2CancelOpenPrimitive;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <utility>
 
+#include "platform/adapter/engine/g2/registers.h"
 #include "platform/adapter/engine/rectangle.h"
 
 namespace sim {
@@ -124,6 +125,10 @@ constexpr uint32_t kFoggedRectangleFormat = kRectangleFormat | 0x10 | 0x20;
 constexpr uint32_t kRectangleCorners = 4;
 // Only x and y: a rectangle in the flat colour, as fills draw it.
 constexpr uint32_t kFlatRectangleFormat = 0;
+// x, y, z, then s and t of unit 0 in its texels: an image, drawn by its texture.
+constexpr uint32_t kImageRectangleFormat = 1u << 31 | 0x80;
+// Of register 0x822, for the window draws: each vertex brings a depth after x and y.
+constexpr uint32_t kWindowVertexDepth = 0x1;
 
 std::optional<Primitive> StreamedPrimitiveOf(uint32_t code) {
   constexpr uint32_t kPointsToo = 0xB;
@@ -324,8 +329,9 @@ void DrawEngine::ExecuteWindowRectangle(Dwords data) {
   const size_t vertexWords = (data.size() - 1) / kRectangleCorners;
   const bool sound = control >> 16 == kRectangleCorners && (control >> 4 & 3) == kInline &&
                      IsPrimitive(control & 0xF) && (data.size() - 1) % kRectangleCorners == 0 &&
-                     (vertexWords == 2 || vertexWords == 7 || vertexWords == 11);
+                     (vertexWords == 2 || vertexWords == 5 || vertexWords == 7 || vertexWords == 11);
   const uint32_t format = vertexWords == 2   ? kFlatRectangleFormat
+                          : vertexWords == 5 ? kImageRectangleFormat
                           : vertexWords == 7 ? kRectangleFormat
                                              : kFoggedRectangleFormat;
   Draw draw{.primitive = Primitive{control & 0xF}, .format = format, .fromArrays = false};
@@ -334,6 +340,10 @@ void DrawEngine::ExecuteWindowRectangle(Dwords data) {
                        " words");
   }
   if (format == kFlatRectangleFormat) return Finish(draw);
+  FinishWindowRectangle(draw);
+}
+
+void DrawEngine::FinishWindowRectangle(Draw& draw) {
   ++totals_.draws;
   totals_.vertices += draw.vertices.size();
   if (secondRenderer_ && secondRenderer_->RenderWindowRectangle(draw)) ++totals_.unknownState;
@@ -393,10 +403,11 @@ void DrawEngine::Finish(Draw& draw, bool throughVertexEngine) {
   watcher_(draw);
 }
 
-// The units that take coordinates say how long a vertex is.
+// The units that take coordinates say how long a vertex is, and 0x822 whether it has a depth. The second generation
+// draws a strip of four corners that does more than replace pixels as it draws its window rectangles.
 void DrawEngine::ExecuteWindowVertices(Dwords data) {
   constexpr uint32_t kUnitFormats[] = {0x80, 0x100, 0x400};
-  uint32_t format = 0;
+  uint32_t format = chip_.Stored(kInputArrayFormat) & kWindowVertexDepth ? 1u << 31 : 0;
   for (uint32_t unit = 0; unit < std::size(kUnitFormats); ++unit) {
     if ((chip_.Stored(kCoordinateOutput) >> 3 * unit & 7) == 2) format |= kUnitFormats[unit];
   }
@@ -407,7 +418,14 @@ void DrawEngine::ExecuteWindowVertices(Dwords data) {
     return chip_.Fault("malformed window draw: control " + Hex(control) + ", " + std::to_string(data.size()) +
                        " words, coordinate output " + Hex(chip_.Stored(kCoordinateOutput)));
   }
-  Finish(draw);
+  const bool corners = draw.primitive == Primitive::kTriangleStrip && draw.vertices.size() == kRectangleCorners;
+  if (!secondRenderer_ || !corners) return Finish(draw);
+  // An image's texels are addressed in its own coordinates, which only the units read.
+  if (!g2::IsImageRouting(chip_.Stored(g2::reg::kUnitRouting)) && RasteriseIfPlainRectangle(chip_, draw)) {
+    ++totals_.rectangles;
+    return;
+  }
+  FinishWindowRectangle(draw);
 }
 
 void DrawEngine::BeginStreamedPrimitive(uint32_t code) {

@@ -51,6 +51,8 @@ class DrawEngine final : public Unit {
   void ExecuteInputArrayDraw(CommandProcessor::Dwords data);
   void ExecuteWindowRectangle(CommandProcessor::Dwords data);
   void ExecuteWindowVertices(CommandProcessor::Dwords data);
+  // A rectangle of four corners in the surface's coordinates, drawn under the current state.
+  void FinishWindowRectangle(Draw& draw);
   bool FetchInline(CommandProcessor::Dwords data, uint32_t count, Draw& draw) const;
   bool FetchFromArrays(uint32_t count, Draw& draw) const;
   // The vertices of the vertex engine's primitives are in object space, so none is a plain screen rectangle.

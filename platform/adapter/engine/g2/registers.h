@@ -117,6 +117,12 @@ inline constexpr uint32_t kTessellates = 0x2;
 // Under the bitmap's routing a window rectangle's pixels are those of the stipple pattern, whatever 0x714 says.
 namespace unit_routing {
 inline constexpr uint32_t kBitmap = 0x33A;
+// Under the routings of pixel images, a window rectangle's colour is unit 0's texel as it is: the stages do not run.
+inline constexpr uint32_t kImage = 0x30A;
+inline constexpr uint32_t kScaledImage = 0x32A;
+}  // namespace unit_routing
+constexpr bool IsImageRouting(uint32_t routing) {
+  return routing == unit_routing::kImage || routing == unit_routing::kScaledImage;
 }
 namespace point_outputs {
 inline constexpr int kStateSize = 16;

@@ -262,11 +262,12 @@ bool Renderer::RenderWindowRectangle(const Draw& draw) {
   if (draw.vertices.size() != kCorners) return true;
   RasterRegisters registers = ReadRasterRegisters(chip_, stippleRows_);
   RasterState& state = registers.state;
-  if (chip_.Stored(reg::kUnitRouting) == unit_routing::kBitmap) state.polygonStipple = true;
+  const uint32_t routing = chip_.Stored(reg::kUnitRouting);
+  if (routing == unit_routing::kBitmap) state.polygonStipple = true;
   state.drawFront = state.drawBack = true;
   state.offsetEnabled = {};
   state.fogFunction = FogFunction::kFactor;
-  const Texturing texturing(chip_);
+  const Texturing texturing(chip_, IsImageRouting(routing));
   FragmentStage stage(chip_, state, texturing);
   Rasteriser rasteriser(stage, stippleCounter_);
 
@@ -281,6 +282,12 @@ bool Renderer::RenderWindowRectangle(const Draw& draw) {
     if (registers.solidColour) std::ranges::copy(*registers.solidColour, &corner.attributes[kColour]);
     std::copy_n(vertex.secondaryColour.begin(), 4, &corner.attributes[kSecondary]);
     corner.attributes[kFog] = draw.format & kFogged ? vertex.fog[0] : 1;
+    // A corner's coordinates of a set are s, t and q.
+    for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+      const DrawVertex::Vector& given = vertex.texCoord[unit];
+      const std::array<float, 4> strq{given[0], given[1], 0, given[2]};
+      std::ranges::copy(strq, &corner.attributes[kTexture + 4 * unit]);
+    }
     std::copy_n(&corner.attributes[kColour], corner.back.size(), corner.back.begin());
   }
   rasteriser.Triangle(corners[0], corners[1], corners[2], corners[3], false);

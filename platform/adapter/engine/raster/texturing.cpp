@@ -15,10 +15,19 @@ float Projected(float value, float q) { return value / (std::abs(q) < kSmallestQ
 
 }  // namespace
 
-Texturing::Texturing(const Chip& chip) : units_(texture::TextureUnits::Read(chip)) {
+Texturing::Texturing(const Chip& chip, bool imageOnly)
+    : units_(texture::TextureUnits::Read(chip)), imageOnly_(imageOnly) {
+  if (imageOnly_) {
+    units_.stages.reset();
+    units_.bump.reset();
+    for (uint32_t n = 1; n < kTextureUnits; ++n) units_.units[n] = {};
+    units_.units[0].combines = false;
+    units_.coordinateSetsRead &= 1;
+    unknownState_ |= !units_.units[0].samples;
+  }
   active_ = units_.Active();
   unitsRead_ = units_.coordinateSetsRead;
-  unknownState_ = units_.unknownState;
+  unknownState_ |= units_.unknownState;
   for (uint32_t n = 0; n < kTextureUnits; ++n) {
     const texture::Unit& unit = units_.units[n];
     // A volume's own set carries s, t and r; the set of unit 2 carries r again, and q.
@@ -61,6 +70,7 @@ Rgba Texturing::Shade(const TexturedFragment& fragment) const {
     const texture::Unit& unit = units_.units[n];
     if (unit.samples) inputs.textures[n] = Sample(unit, n, fragment, inputs.textures);
   }
+  if (imageOnly_) return inputs.textures[0];
   if (units_.stages) {
     std::array<texture::Rgba, texture::kStageRegisters> registers{};
     std::copy_n(inputs.textures.begin(), kTextureUnits, registers.begin());

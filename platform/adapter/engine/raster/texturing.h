@@ -56,8 +56,9 @@ class FragmentShading {
 
 class Texturing final : public FragmentShading {
  public:
-  // Takes the state of the texture units, combiners and bump units as the registers hold it when a draw starts.
-  explicit Texturing(const Chip& chip);
+  // Takes the state of the texture units, combiners and bump units as the registers hold it when a draw starts. An
+  // image's colour is the texel of unit 0 alone, which neither a combiner nor another unit changes.
+  explicit Texturing(const Chip& chip, bool imageOnly = false);
 
   // False when no unit is enabled.
   bool Active() const override { return active_; }
@@ -80,6 +81,7 @@ class Texturing final : public FragmentShading {
   uint32_t unitsRead_ = 0;
   uint32_t thirdIsR_ = 0;
   bool unknownState_ = false;
+  bool imageOnly_ = false;
 };
 
 }  // namespace sim::raster

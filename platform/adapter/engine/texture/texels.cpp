@@ -73,6 +73,7 @@ std::optional<TexelCode> TexelCodeOf(uint32_t code) {
     case TexelCode::kRgb565:
     case TexelCode::kArgb4444:
     case TexelCode::kArgb8888:
+    case TexelCode::kRgba8888:
     case TexelCode::kDxt1:
     case TexelCode::kDxt3:
     case TexelCode::kDxt5:
@@ -90,6 +91,7 @@ uint32_t BytesPerElement(TexelCode code) {
   switch (code) {
     case TexelCode::kIntensity8: return 1;
     case TexelCode::kArgb8888:
+    case TexelCode::kRgba8888:
     case TexelCode::kAbgr8888: return 4;
     case TexelCode::kDxt1: return 8;
     case TexelCode::kDxt3:
@@ -120,6 +122,8 @@ Rgba DecodeTexel(TexelCode code, std::span<const uint8_t> element, uint32_t x, u
     case TexelCode::kArgb8888: return UnpackArgb(Word32(element, 0));
     case TexelCode::kAbgr8888:
       return {element[0] / 255.0f, element[1] / 255.0f, element[2] / 255.0f, element[3] / 255.0f};
+    case TexelCode::kRgba8888:
+      return {element[3] / 255.0f, element[2] / 255.0f, element[1] / 255.0f, element[0] / 255.0f};
     case TexelCode::kDxt1: return BlockColour(element, x, y, true);
     case TexelCode::kDxt3: {
       Rgba colour = BlockColour(element.subspan(8), x, y, false);

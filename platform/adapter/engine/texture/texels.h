@@ -18,6 +18,7 @@ enum class TexelCode : uint32_t {
   kRgb565 = 4,
   kArgb4444 = 5,
   kArgb8888 = 6,
+  kRgba8888 = 7,  // Alpha in the first byte, red in the last.
   kDxt1 = 12,
   kDxt3 = 14,
   kDxt5 = 15,

@@ -269,5 +269,55 @@ TEST_F(SecondGeneration, ClippingOffDrawsPastTheViewportsEdge) {
   EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 1u);
 }
 
+// Under the image routings a window rectangle's colour is unit 0's texel, addressed in texels, whatever the stages
+// say; the rectangle's depth comes with each corner, in 0x35's five words or in 0x29's when 0x822 asks for one.
+TEST_F(SecondGeneration, AnImageRectangleIsItsTexelsAtItsDepth) {
+  const uint32_t texture = surface + 4 * kSide * kSide;
+  // 2 x 2, alpha first, in rows of 32 bytes.
+  const Words texels = {0x11223344, 0x55667788, 0, 0, 0, 0, 0, 0, 0x99AABBCC, 0xDDEEFF00};
+  chip.WriteMemory(texture, texels.data(), 4 * texels.size());
+  const uint32_t depth = texture + 0x1000;
+  const std::vector<uint32_t> far(kSide * kSide, 0xFFFFFFFF);
+  chip.WriteMemory(depth, far.data(), 4 * far.size());
+  Registers(0x709, {depth, kSide});
+  Registers(0x70B, {4 | 1u << 4 | 1u << 30});  // 32-bit depth, GL_LESS, written.
+  Registers(0x70F, {6 << 10 | 1u << 8});
+  Registers(0x715, {0x11000000, 7 | 0xC0, texture});
+  Registers(0x741, {1 | 1u << 16, 0});
+  Registers(0x70E, {1u << 4 | 1u << 12});
+  Registers(0x82C, {0x30A});
+  const auto corners = [](float z) {
+    Words words;
+    for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 4.0f}, {4.0f, 4.0f}}) {
+      words.insert(words.end(), {F(x), F(y), F(z), F(x / 2), F(y / 2)});
+    }
+    return words;
+  };
+  const auto pixel = [&](uint32_t x, uint32_t y) {
+    uint32_t value = 0;
+    chip.ReadMemory(surface + 4 * (y * kSide + x), &value, 4);
+    return value;
+  };
+  Words rectangle{0xC0000000 | 20 << 16 | 0x35 << 8, 0x40076};
+  for (uint32_t word : corners(0.5f)) rectangle.push_back(word);
+  Run(rectangle);
+  // Bytes A, B, G, R in memory, as the surface's B, G, R, A.
+  EXPECT_EQ(pixel(0, 0), 0x44112233u);
+  EXPECT_EQ(pixel(3, 3), 0x00DDEEFFu);
+  uint32_t written = 0;
+  chip.ReadMemory(depth, &written, 4);
+  EXPECT_NEAR(written / 4294967296.0, 0.5, 1e-6);
+
+  // Behind what is there now, by 0x29 with its depth word: nothing is drawn.
+  std::vector<uint32_t> clear(kSide * 4, 0);
+  chip.WriteMemory(surface, clear.data(), 4 * clear.size());
+  Registers(0x822, {1, 2});
+  Words vertices{0xC0000000 | 21 << 16 | 0x29 << 8, 0, 0x40076};
+  for (uint32_t word : corners(0.75f)) vertices.push_back(word);
+  Run(vertices);
+  EXPECT_EQ(pixel(1, 1), 0u);
+  EXPECT_EQ(machine.adapter().drawEngine().GetTotals().unknownState, 0u);
+}
+
 }  // namespace
 }  // namespace sim

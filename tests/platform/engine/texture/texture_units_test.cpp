@@ -451,7 +451,7 @@ TEST_F(TextureUnits, TheBumpUnitMovesTheCoordinatesOfItsTarget) {
 TEST_F(TextureUnits, CodesWithoutAMeaningMarkTheDraw) {
   StoreLevel(0, 2, 2, 0, [](uint32_t, uint32_t) { return 0xFFFFFFFF; });
   const std::tuple<uint32_t, uint32_t, uint32_t, const char*> cases[] = {
-      {Filter{}.Word(), FormatWord(7, 1, 1), ReplaceColour(0), "a format"},
+      {Filter{}.Word(), FormatWord(8, 1, 1), ReplaceColour(0), "a format"},
       {Filter{.wrapT = 4}.Word(), FormatWord(kArgb8888, 1, 1), ReplaceColour(0), "a wrap mode"},
       {Filter{.minify = 5}.Word(), FormatWord(kArgb8888, 1, 1), ReplaceColour(0), "a filter"},
       {Filter{}.Word(), FormatWord(kArgb8888, 1, 1), 1 << 10 | 1 << 23, "an argument"},

@@ -1,0 +1,274 @@
+#include "opengl/layers/g2/pixels.h"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "opengl/base/implementation_limits.h"
+#include "opengl/base/limits.h"
+#include "opengl/kernel/device/stream_chunks.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/common/helpers.h"
+#include "opengl/layers/common/patch_list.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g2/emit.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/drawable_format.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/feedback_state.h"
+#include "opengl/state/pixel_state.h"
+#include "opengl/state/texture_state.h"
+#include "opengl/texture/rect/draw_pixels.h"
+#include "opengl/texture/span/image_descriptor.h"
+#include "opengl/texture/span/transfer_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+// Of register 0x82C: the image's texel is the fragment's colour, and the combiner's stages stand aside.
+constexpr uint32_t kImageRouting = 0x30A;
+constexpr uint32_t kScaledImageRouting = 0x32A;
+// Of register 0x822: each vertex brings x, y and z; of 0x823: unit 0 takes s and t from it.
+constexpr uint32_t kWindowVertexWithDepth = 1;
+constexpr uint32_t kUnit0Coordinates = 2;
+// Nearest texels, clamped on both axes: a pixel rectangle's zoom repeats or drops whole pixels.
+constexpr uint32_t kNearestClamped = 0x11000000;
+// Four corners of a strip, inline.
+constexpr uint32_t kStripOfFour = 0x00040000 | 0x70 | 0x6;
+constexpr Opcode kDrawVertices{0x29};  // Its first word is 0.
+constexpr uint32_t kBothFaces = 0x1E;
+// The units' texel codes of four-byte pixels, by the order of their bytes.
+constexpr uint32_t kRedFirst = 22;   // R, G, B, A
+constexpr uint32_t kAlphaFirst = 7;  // A, B, G, R
+constexpr uint32_t kBlueFirst = 6;   // B, G, R, A
+
+constexpr int32_t kLargestImage = 2048;  // The rectangle's size fields have eleven bits.
+constexpr uint32_t kRowAlignment = 32;
+constexpr uint32_t kSmallestPitch = 64;
+
+constexpr uint32_t kImageStateWords = PacketWords(4) * 2 + PacketWords(1) * 5 + PacketWords(2) * 2;
+constexpr uint32_t kImageVertexWords = 5;
+constexpr uint32_t kRestoreWords = PacketWords(6) + PacketWords(1) * 4 + PacketWords(2) * 2 + PacketWords(5);
+constexpr uint32_t kImageDrawWords = PacketWords(2 + 4 * kImageVertexWords);
+
+struct ImageVertex {
+  float x, y, z, s, t;
+};
+static_assert(sizeof(ImageVertex) == kImageVertexWords * kWordBytes);
+
+// One rectangle of texels in video memory, drawn at a place in the window.
+struct ImageRect {
+  uint32_t address;
+  uint32_t pitchBytes;
+  uint32_t texelCode;
+  int32_t width;
+  int32_t rows;
+  float left, top;  // The corner of the first texel, in the window.
+  float zoomX, zoomY;
+};
+
+float RasterDepth(const GlContext& ctx) { return ctx.raster->RasterVertex.win[kZ] * ctx.limits->inverseDepthMaximum; }
+
+// What the engine cannot do to an image's fragments, or where it cannot write them, is left to the processor: unit 0
+// holds the image, so the units cannot texture it, and the image's corners bring no fog factor.
+bool EngineDrawsImages(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  return ctx.drawable != nullptr && !ctx.settings->forceSoftware && ctx.feedback->RenderMode == GL_RENDER &&
+         ctx.format->rgba && ctx.drawable->yInverted && !ctx.drawable->supersample.Active() &&
+         HwCanReachDrawBuffers(ctx) && !enables.Has(Enable::kFog) && !enables.Has(Enable2::kFragmentShading) &&
+         std::ranges::none_of(std::span(ctx.texture->unitTexture).first(kTextureUnits), std::identity{});
+}
+
+void WriteDummyTriangleIfDue(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  if (!state.dummyTriangle) return;
+  PacketWriter out = ReservePackets(ctx, kG2DummyTriangleWords);
+  G2WriteDummyTriangle(out);
+  state.dummyTriangle = false;
+}
+
+void WriteImageState(const GlContext& ctx, PacketWriter& out, const ImageRect& image, uint32_t routing) {
+  const RegisterShadow& shadow = G2(ctx).shadow;
+  const UnitRegisters& unit = kUnitRegisters[0];
+  out.Write(kViewport, 0.0f, 0.0f, 0.0f, 0.0f);
+  // GL stipples no pixel rectangle.
+  out.Write(kRasterA, shadow.rasterA | kBothFaces, shadow.rasterB & ~raster_b::PolygonStipple::kMask, kNearestClamped,
+            image.texelCode | texture_format::Always::kMask | texture_format::AnySize::kMask);
+  out.Write(kPixelControl, pixel_control::UnitEnable(0) | (shadow.pixelControl & pixel_control::AlphaTest::kMask));
+  out.Write(kUnitRouting, routing);
+  out.Write(kTclControl, 0u);
+  out.Write(unit.LevelOfDetail(), 0u);
+  out.Write(kInputFormat, kWindowVertexWithDepth, kUnit0Coordinates);
+  out.Write(unit.size, static_cast<uint32_t>(image.width - 1) | static_cast<uint32_t>(image.rows - 1) << 16,
+            (image.pitchBytes - kRowAlignment) & 0x3FE0);
+  out.Write(unit.Address(), image.address & ~(kRowAlignment - 1));
+}
+
+// The corners of a strip; s and t count the image's texels.
+std::array<ImageVertex, 4> CornersOf(const ImageRect& image, float z) {
+  const float right = image.left + static_cast<float>(image.width) * image.zoomX;
+  const float bottom = image.top + static_cast<float>(image.rows) * image.zoomY;
+  const auto width = static_cast<float>(image.width), rows = static_cast<float>(image.rows);
+  return {{{image.left, image.top, z, 0, 0},
+           {right, image.top, z, width, 0},
+           {image.left, bottom, z, 0, rows},
+           {right, bottom, z, width, rows}}};
+}
+
+void PutCorners(GlContext& ctx, PacketWriter& out, const std::array<ImageVertex, 4>& corners) {
+  for (const ImageVertex& corner : corners) {
+    if (HwPatchingApplies(ctx)) Hw(ctx).patches.Add(PatchKind::kWindowVertex, out.Position());
+    out.Put(corner);
+  }
+}
+
+// The registers that an image changed, as the shadow holds them.
+void RestoreState(GlContext& ctx) {
+  const RegisterShadow& shadow = G2(ctx).shadow;
+  const UnitShadow& unit0 = shadow.units[0];
+  const UnitRegisters& unit = kUnitRegisters[0];
+  PacketWriter out = ReservePackets(ctx, kRestoreWords);
+  G2EmitViewport(ctx, out);
+  out.Write(kUnitRouting, shadow.unitRouting);
+  out.Write(kTclControl, shadow.tcl.control);
+  out.Write(kInputFormat, shadow.tcl.inputFormat);
+  out.Write(kRasterA, shadow.rasterA, shadow.rasterB, unit0.filter, unit0.format, unit0.address);
+  out.Write(kPixelControl, shadow.pixelControl);
+  out.Write(unit.LevelOfDetail(), unit0.levelOfDetail);
+  out.Write(unit.size, unit0.size);
+}
+
+uint32_t TexelCodeOf(GLenum format) {
+  switch (format) {
+    case GL_RGB:
+    case GL_RGBA: return kRedFirst;
+    case GL_ABGR_EXT: return kAlphaFirst;
+    default: return kBlueFirst;
+  }
+}
+
+// Three-byte pixels are given an opaque alpha; the others are copied as they are.
+void CopyRows(const ImageDescriptor& image, int32_t firstRow, int32_t rows, std::byte* to, uint32_t pitch) {
+  const SourceLayout& source = image.source;
+  const auto rowBytes = static_cast<size_t>(image.width) * 4;
+  for (int32_t row = 0; row < rows; ++row) {
+    const std::byte* in = source.start + (firstRow + row) * source.rowStride;
+    std::byte* out = to + static_cast<size_t>(row) * pitch;
+    if (source.groupSize == 4) {
+      std::memcpy(out, in, rowBytes);
+      continue;
+    }
+    for (int32_t x = 0; x < image.width; ++x, in += source.groupSize, out += 4) {
+      std::memcpy(out, in, 3);
+      out[3] = std::byte{0xFF};
+    }
+  }
+}
+
+// The rows that the engine has not drawn go to the processor.
+void DrawRestInSoftware(GlContext& ctx, ImageDescriptor image, int32_t drawnRows) {
+  image.height -= drawnRows;
+  image.rasterY += static_cast<float>(drawnRows) * image.zoomY;
+  image.source.skipRows += drawnRows;
+  PixInitImageDescriptor(image);
+  PixDrawPixelsSpans(ctx, image);
+}
+
+bool IsByteColorFormat(GLenum format) {
+  switch (format) {
+    case GL_RGB:
+    case GL_RGBA:
+    case GL_ABGR_EXT:
+    case GL_BGR:
+    case GL_BGRA: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool G2DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
+  if (width <= 0 || height <= 0 || packed) return false;
+  const PixelTransferState& transfer = ctx.pixel->transfer;
+  if (IsByteColorFormat(format) && type == GL_UNSIGNED_BYTE && transfer.indexOffset == 0 &&
+      !PixSummarizeTransfer(ctx).rgbaModified) {
+    return G2DrawPixelsTextured(ctx, width, height, format, pixels);
+  }
+  return false;
+}
+
+bool G2DrawPixelsTextured(GlContext& ctx, int width, int height, GLenum format, const void* pixels) {
+  if (!EngineDrawsImages(ctx) || width > kLargestImage || height > kLargestImage) return false;
+  const PixelTransferState& transfer = ctx.pixel->transfer;
+  if (transfer.zoomX == 0.0f || transfer.zoomY == 0.0f) return false;
+
+  ImageDescriptor image;
+  PixSetupDrawSpans(ctx, image, width, height, format, GL_UNSIGNED_BYTE, pixels);
+  PixLoadUnpackState(ctx, image, false);
+  PixInitImageDescriptor(image);
+  const uint32_t pitch =
+      std::max((static_cast<uint32_t>(width) * 4 + kRowAlignment - 1) & ~(kRowAlignment - 1), kSmallestPitch);
+  const float z = RasterDepth(ctx);
+
+  G2EmitDirtyState(ctx);
+  WriteDummyTriangleIfDue(ctx);
+  int32_t drawn = 0;
+  while (drawn < height) {
+    // The room comes first: the memory is good until the next flush.
+    PacketWriter out = ReservePackets(ctx, kImageStateWords + kImageDrawWords);
+    const StreamGrant band = KifAllocStreamElements(ctx, pitch, static_cast<uint32_t>(height - drawn));
+    if (band.count == 0) break;
+    const auto rows = static_cast<int32_t>(band.count);
+    CopyRows(image, drawn, rows, band.cpuAddress, pitch);
+    const ImageRect rect{band.gpuAddress,
+                         pitch,
+                         TexelCodeOf(format),
+                         width,
+                         rows,
+                         image.rasterX - kWindowOrigin,
+                         image.rasterY - kWindowOrigin + static_cast<float>(drawn) * image.zoomY,
+                         image.zoomX,
+                         image.zoomY};
+    WriteImageState(ctx, out, rect, kImageRouting);
+    out.Put(CommandHeader(kDrawRectangle, 1 + 4 * kImageVertexWords), kStripOfFour);
+    PutCorners(ctx, out, CornersOf(rect, z));
+    drawn += rows;
+    if (band.nearlyFull) KifFlushCommandBuffer(ctx);
+  }
+  if (drawn == 0) return false;
+  RestoreState(ctx);
+  ctx.commands->CommandBufferUsed = true;
+  if (drawn < height) DrawRestInSoftware(ctx, image, drawn);
+  return true;
+}
+
+bool G2DrawTexturedRect(GlContext& ctx, ImageDescriptor& image, const SurfaceDescription& texture, int, int, int, int) {
+  if (texture.format != kSurfaceArgb8888 || image.width > kLargestImage || image.height > kLargestImage) return false;
+  G2EmitDirtyState(ctx);
+  WriteDummyTriangleIfDue(ctx);
+  PacketWriter out = ReservePackets(ctx, kImageStateWords + kImageDrawWords + 1);
+  const ImageRect rect{texture.address,
+                       static_cast<uint32_t>(texture.pitchBytes),
+                       kBlueFirst,
+                       image.width,
+                       image.height,
+                       image.rasterX - kWindowOrigin,
+                       image.rasterY - kWindowOrigin,
+                       image.zoomX,
+                       image.zoomY};
+  WriteImageState(ctx, out, rect, kScaledImageRouting);
+  out.Put(CommandHeader(kDrawVertices, 2 + 4 * kImageVertexWords), 0u, kStripOfFour);
+  PutCorners(ctx, out, CornersOf(rect, RasterDepth(ctx)));
+  RestoreState(ctx);
+  ctx.commands->CommandBufferUsed = true;
+  return true;
+}
+
+}  // namespace zrv::gl
