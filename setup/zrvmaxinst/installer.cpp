@@ -306,12 +306,12 @@ void SetupClearPendingInstall() {
 }
 
 bool SetupReadHostFlag(const std::string& hostKind, const char* valueName) {
-  const OpenedKey key(HKEY_LOCAL_MACHINE, std::string(kInstallerKey) + "\\" + hostKind, KEY_READ);
+  const OpenedKey key(HKEY_LOCAL_MACHINE, std::string(kInstallerKey).append("\\").append(hostKind), KEY_READ);
   return key.Dword(valueName).value_or(0) != 0;
 }
 
 void SetupWriteHostFlag(const std::string& hostKind, const char* valueName) {
-  OpenedKey::Create(HKEY_LOCAL_MACHINE, std::string(kInstallerKey) + "\\" + hostKind).SetDword(valueName, 1);
+  OpenedKey::Create(HKEY_LOCAL_MACHINE, std::string(kInstallerKey).append("\\").append(hostKind)).SetDword(valueName, 1);
 }
 
 }  // namespace zrv::setup

@@ -40,7 +40,8 @@ std::optional<std::string> ResourceOf(LPCSTR file) {
   while (start < lines.size()) {
     const size_t end = std::min(lines.find('\n', start), lines.size());
     const std::string_view line = std::string_view(lines).substr(start, end - start);
-    const std::string prefix = std::string(kTranslationName) + "=";
+    std::string prefix = kTranslationName;
+    prefix.append("=");
     if (line.size() > prefix.size() && SameName(line.substr(0, prefix.size()), prefix)) {
       std::string_view digits = line.substr(prefix.size());
       while (digits.size() >= 8) {

@@ -60,14 +60,14 @@ void InstallSetupData(Machine& machine) {
   Registry& registry = machine.registry();
   FileStore& files = machine.win32().files();
 
-  const std::string instance = std::string(kDeviceEnumKey) + "\\" + kDisplayInstance;
+  const std::string instance = std::string(kDeviceEnumKey).append("\\").append(kDisplayInstance);
   const std::string driverKey = std::string(kDisplayClass) + R"(\0000)";
   registry.Set(instance, "Service", RegistryValue::Text("ZRVQVLZE"));
   registry.Set(instance, "Driver", RegistryValue::Text(driverKey));
   registry.Set(instance, "Class", RegistryValue::Text("Display"));
   registry.Set(R"(SYSTEM\CurrentControlSet\Services\ZRVQVLZE\Enum)", "0", RegistryValue::Text(kDisplayInstance));
   registry.Set(R"(SYSTEM\CurrentControlSet\Services\ZRVQVLZE\Enum)", "Count", RegistryValue::Dword(1));
-  const std::string classKey = std::string(kDeviceClassKey) + "\\" + driverKey;
+  const std::string classKey = std::string(kDeviceClassKey).append("\\").append(driverKey);
   registry.Set(classKey, "CoInstallers32", RegistryValue::TextList({"zrvcoinst.dll,QVLZECoInstaller"}));
   registry.Set(classKey, "DriverDesc", RegistryValue::Text("ZRV Tessel"));
   registry.Set(classKey + R"(\Display\shellex\PropertySheetHandlers\ZRV Pages)", "",

@@ -30,7 +30,7 @@ struct ServiceHandle final : KernelObject {
   const DWORD access;
 };
 
-std::string KeyOf(std::string_view name) { return std::string(kServicesKey) + "\\" + std::string(name); }
+std::string KeyOf(std::string_view name) { return std::string(kServicesKey).append("\\").append(name); }
 
 // A service is a key with its type; the miniport's key, which the system made, is one too.
 bool Exists(std::string_view name) {
