@@ -95,6 +95,41 @@ TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
   }
 }
 
+// Each pixel a flat quad of its own colour, through the fused stage and through the separate ones (a stipple without
+// holes): every byte of every channel lands in its own place, the lowest and highest included.
+TEST_F(SoftwareRaster, EveryChannelsBytesReachTheirPlaceInThePixel) {
+  std::mt19937 random(34);
+  std::uniform_int_distribution<uint32_t> word;
+  std::vector<uint32_t> colours(kSize * kSize);
+  for (uint32_t& colour : colours) colour = word(random);
+  colours[0] = 0;
+  colours[1] = kWhite;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glShadeModel(GL_FLAT);
+  GLubyte solid[128];
+  std::fill(std::begin(solid), std::end(solid), GLubyte{0xFF});
+  glPolygonStipple(solid);
+  for (const bool fused : {true, false}) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    fused ? glDisable(GL_POLYGON_STIPPLE) : glEnable(GL_POLYGON_STIPPLE);
+    for (int y = 0; y < kSize; ++y) {
+      glBegin(GL_QUAD_STRIP);
+      for (int x = 0; x <= kSize; ++x) {
+        const uint32_t colour = colours[y * kSize + std::max(x - 1, 0)];
+        glColor4ub(colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF, colour >> 24);
+        glVertex2i(x, y);
+        glVertex2i(x, y + 1);
+      }
+      glEnd();
+    }
+    EXPECT_EQ(ctx().pipeline->FusedSpanProc != nullptr, fused);
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) ASSERT_EQ(Pixel(x, y), colours[y * kSize + x]) << fused << " " << x << " " << y;
+    }
+  }
+}
+
 TEST_F(SoftwareRaster, ColourAndDepthAreTakenAtPixelCentres) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_ALWAYS);
