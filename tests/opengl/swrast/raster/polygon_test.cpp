@@ -51,7 +51,8 @@ TEST_F(SoftwareRaster, AMeshThatTilesTheWindowCoversEveryPixelOnce) {
 }
 
 // The commonest state has its stages fused into one. A stipple without holes brings back the separate stages, which
-// must draw the same pixels and depths, whatever the depth function and whether or not depths are written.
+// must draw the same pixels and depths, whatever the depth function and whether or not depths are written. An offset
+// takes some depths past either end of the range, where they are clamped.
 TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
   constexpr int kWide = 100;  // so that rows are longer than a word of the fragment mask
   Start(UsualFormat(), kWide, kSize);
@@ -61,7 +62,8 @@ TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
   glShadeModel(GL_SMOOTH);
   glEnable(GL_DEPTH_TEST);
 
-  const auto pixelsAndDepths = [&](bool fused, GLenum function, bool writesDepth, uint32_t seed) {
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  const auto pixelsAndDepths = [&](bool fused, GLenum function, bool writesDepth, float offset, uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0, 1), across(-10, kWide + 10);
     glDepthMask(GL_TRUE);
@@ -70,6 +72,7 @@ TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthFunc(function);
     glDepthMask(writesDepth);
+    glPolygonOffset(0, offset);
     fused ? glDisable(GL_POLYGON_STIPPLE) : glEnable(GL_POLYGON_STIPPLE);
     glBegin(GL_TRIANGLES);
     for (int vertex = 0; vertex < 3 * 30; ++vertex) {
@@ -88,9 +91,12 @@ TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
   uint32_t seed = 0;
   for (GLenum function = GL_NEVER; function <= GL_ALWAYS; ++function) {
     for (const bool writesDepth : {true, false}) {
-      ++seed;
-      EXPECT_EQ(pixelsAndDepths(true, function, writesDepth, seed), pixelsAndDepths(false, function, writesDepth, seed))
-          << function << " " << writesDepth;
+      for (const float offset : {0.0f, 3e6f, -3e6f}) {
+        ++seed;
+        EXPECT_EQ(pixelsAndDepths(true, function, writesDepth, offset, seed),
+                  pixelsAndDepths(false, function, writesDepth, offset, seed))
+            << function << " " << writesDepth << " " << offset;
+      }
     }
   }
 }
