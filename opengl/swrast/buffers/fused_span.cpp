@@ -23,9 +23,10 @@ constexpr float kRoundToNearest = 0.5f;
 
 // The colour of a fragment is stepped from the start of its run of live ones, and a run ends with each word of the
 // mask, as the separate stages do it; so both round alike. Every value that the loop reads is a local, since its
-// stores could otherwise reach anything.
-template <int32_t kIndex>
-void DepthColorSpan(GlContext& ctx, const SwRowAddresses& rows) {
+// stores could otherwise reach anything. Depths change linearly along the span, so where its ends lie inside the
+// buffer's range every depth between does, and the loop need not clamp them.
+template <int32_t kIndex, bool kClamps>
+[[gnu::always_inline]] inline void DepthColorLoop(GlContext& ctx, const SwRowAddresses& rows) {
   const SwSpan& span = ctx.pipeline->span;
   const SwDepthBufferRecord& depth = ctx.buffers->depth;
   const Codec codec(*ctx.surfaces->DrawSurfaces[0]);
@@ -43,8 +44,9 @@ void DepthColorSpan(GlContext& ctx, const SwRowAddresses& rows) {
   bool inRun = false;
   int64_t z = span.z;
   for (int32_t i = 0; i < length; ++i, z += dzDx, depthPixel += depthStep, colorPixel += sizeof(uint32_t)) {
-    const auto clamped = static_cast<uint32_t>(std::clamp<int64_t>(z >> kDepthFractionBits, 0, maximum));
-    if (!TestAndStoreDepth<kIndex>(depthPixel, field.Place(clamped), field.mask)) {
+    const int64_t level = z >> kDepthFractionBits;
+    const auto stored = static_cast<uint32_t>(kClamps ? std::clamp<int64_t>(level, 0, maximum) : level);
+    if (!TestAndStoreDepth<kIndex>(depthPixel, field.Place(stored), field.mask)) {
       inRun = false;
       continue;
     }
@@ -53,6 +55,21 @@ void DepthColorSpan(GlContext& ctx, const SwRowAddresses& rows) {
     color += step;
     inRun = true;
   }
+}
+
+bool DepthsStayInRange(const SwSpan& span, int64_t maximum) {
+  const auto inRange = [maximum](int64_t z) {
+    const int64_t level = z >> kDepthFractionBits;
+    return level >= 0 && level <= maximum;
+  };
+  return inRange(span.z) && inRange(span.z + span.dzDx * (span.length - 1));
+}
+
+template <int32_t kIndex>
+void DepthColorSpan(GlContext& ctx, const SwRowAddresses& rows) {
+  if (DepthsStayInRange(ctx.pipeline->span, ctx.buffers->depth.maximum))
+    return DepthColorLoop<kIndex, false>(ctx, rows);
+  DepthColorLoop<kIndex, true>(ctx, rows);
 }
 
 constexpr auto SW_DEPTH_COLOR_SPANS = []<int32_t... kIndex>(std::integer_sequence<int32_t, kIndex...>) {

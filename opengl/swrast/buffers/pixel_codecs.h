@@ -55,12 +55,18 @@ class PackedCodec {
   uint32_t Pack(Float4 color, float offset) const {
     const Int4 levels = __builtin_convertvector(ClampTo(color, maximum_) + offset, Int4);
     if constexpr (kByteOrder) {
+      const Int4 ordered = __builtin_shufflevector(levels, levels, +kBlue, +kGreen, +kRed, +kAlpha);
+#if defined(__SSE2__)
+      // Every level fits a byte, so the two saturating narrowings keep it as it is.
+      const auto words = __builtin_ia32_packssdw128(ordered, ordered);
+      return static_cast<uint32_t>(std::bit_cast<Int4>(__builtin_ia32_packuswb128(words, words))[0]);
+#else
       // One shift brings the two channels in each half of the register side by side.
       using Halves = uint64_t __attribute__((vector_size(16)));
-      const auto halves =
-          std::bit_cast<Halves>(__builtin_shufflevector(levels, levels, +kBlue, +kGreen, +kRed, +kAlpha));
+      const auto halves = std::bit_cast<Halves>(ordered);
       const Halves pairs = halves | halves >> 24;
       return static_cast<uint32_t>(pairs[0]) | static_cast<uint32_t>(pairs[1]) << 16;
+#endif
     }
     const auto field = [&](Channel c) { return static_cast<uint32_t>(Lane(levels, c)) << shift_[c] & mask_[c]; };
     return field(kRed) | field(kGreen) | field(kBlue) | field(kAlpha);

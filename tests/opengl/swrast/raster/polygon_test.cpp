@@ -51,7 +51,8 @@ TEST_F(SoftwareRaster, AMeshThatTilesTheWindowCoversEveryPixelOnce) {
 }
 
 // The commonest state has its stages fused into one. A stipple without holes brings back the separate stages, which
-// must draw the same pixels and depths, whatever the depth function and whether or not depths are written.
+// must draw the same pixels and depths, whatever the depth function and whether or not depths are written. An offset
+// takes some depths past either end of the range, where they are clamped.
 TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
   constexpr int kWide = 100;  // so that rows are longer than a word of the fragment mask
   Start(UsualFormat(), kWide, kSize);
@@ -61,7 +62,8 @@ TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
   glShadeModel(GL_SMOOTH);
   glEnable(GL_DEPTH_TEST);
 
-  const auto pixelsAndDepths = [&](bool fused, GLenum function, bool writesDepth, uint32_t seed) {
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  const auto pixelsAndDepths = [&](bool fused, GLenum function, bool writesDepth, float offset, uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0, 1), across(-10, kWide + 10);
     glDepthMask(GL_TRUE);
@@ -70,6 +72,7 @@ TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthFunc(function);
     glDepthMask(writesDepth);
+    glPolygonOffset(0, offset);
     fused ? glDisable(GL_POLYGON_STIPPLE) : glEnable(GL_POLYGON_STIPPLE);
     glBegin(GL_TRIANGLES);
     for (int vertex = 0; vertex < 3 * 30; ++vertex) {
@@ -88,9 +91,47 @@ TEST_F(SoftwareRaster, TheFusedStageDrawsWhatTheSeparateStagesDraw) {
   uint32_t seed = 0;
   for (GLenum function = GL_NEVER; function <= GL_ALWAYS; ++function) {
     for (const bool writesDepth : {true, false}) {
-      ++seed;
-      EXPECT_EQ(pixelsAndDepths(true, function, writesDepth, seed), pixelsAndDepths(false, function, writesDepth, seed))
-          << function << " " << writesDepth;
+      for (const float offset : {0.0f, 3e6f, -3e6f}) {
+        ++seed;
+        EXPECT_EQ(pixelsAndDepths(true, function, writesDepth, offset, seed),
+                  pixelsAndDepths(false, function, writesDepth, offset, seed))
+            << function << " " << writesDepth << " " << offset;
+      }
+    }
+  }
+}
+
+// Each pixel a flat quad of its own colour, through the fused stage and through the separate ones (a stipple without
+// holes): every byte of every channel lands in its own place, the lowest and highest included.
+TEST_F(SoftwareRaster, EveryChannelsBytesReachTheirPlaceInThePixel) {
+  std::mt19937 random(34);
+  std::uniform_int_distribution<uint32_t> word;
+  std::vector<uint32_t> colours(kSize * kSize);
+  for (uint32_t& colour : colours) colour = word(random);
+  colours[0] = 0;
+  colours[1] = kWhite;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glShadeModel(GL_FLAT);
+  GLubyte solid[128];
+  std::fill(std::begin(solid), std::end(solid), GLubyte{0xFF});
+  glPolygonStipple(solid);
+  for (const bool fused : {true, false}) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    fused ? glDisable(GL_POLYGON_STIPPLE) : glEnable(GL_POLYGON_STIPPLE);
+    for (int y = 0; y < kSize; ++y) {
+      glBegin(GL_QUAD_STRIP);
+      for (int x = 0; x <= kSize; ++x) {
+        const uint32_t colour = colours[y * kSize + std::max(x - 1, 0)];
+        glColor4ub(colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF, colour >> 24);
+        glVertex2i(x, y);
+        glVertex2i(x, y + 1);
+      }
+      glEnd();
+    }
+    EXPECT_EQ(ctx().pipeline->FusedSpanProc != nullptr, fused);
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) ASSERT_EQ(Pixel(x, y), colours[y * kSize + x]) << fused << " " << x << " " << y;
     }
   }
 }
