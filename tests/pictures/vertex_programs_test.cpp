@@ -112,9 +112,9 @@ MOV result.color.back.primary.w, one;
 END
 )";
 
-class VertexPrograms : public TwoRoads {
+class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
  protected:
-  VertexPrograms() : TwoRoads(kPictureArea, sim::Generation::kG2) {}
+  VertexPrograms() : TwoRoads(kPictureArea, GetParam()) {}
 
   void LoadProgram(const std::string& text) {
     GLuint name = 0;
@@ -146,7 +146,7 @@ class VertexPrograms : public TwoRoads {
   uint64_t draws_ = 0, unknown_ = 0;
 };
 
-TEST_F(VertexPrograms, ALitFoggedProgram) {
+TEST_P(VertexPrograms, ALitFoggedProgram) {
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
     Fog();
@@ -158,7 +158,7 @@ TEST_F(VertexPrograms, ALitFoggedProgram) {
   });
 }
 
-TEST_F(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
+TEST_P(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
   for (const bool twoSided : {false, true}) {
     SCOPED_TRACE(twoSided);
     ExpectTheCardDrawsIt([&](int width, int height) {
@@ -174,7 +174,7 @@ TEST_F(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
 }
 
 // Light from a vertex shader of the other kind, which also hands on coordinates and a fog coordinate.
-TEST_F(VertexPrograms, ALitFoggedVertexShader) {
+TEST_P(VertexPrograms, ALitFoggedVertexShader) {
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
     glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
@@ -261,7 +261,7 @@ struct WaveArrays {
 
 // Shading from arrays: every array the lit program reads; positions with normals, and positions alone with the
 // current normal, which go to the card as runs of vertices; a program that reads no normal at all.
-TEST_F(VertexPrograms, ArrayDrawsFeedTheProgramsInputs) {
+TEST_P(VertexPrograms, ArrayDrawsFeedTheProgramsInputs) {
   const WaveArrays waves;
   struct Case {
     const char* name;
@@ -285,7 +285,7 @@ TEST_F(VertexPrograms, ArrayDrawsFeedTheProgramsInputs) {
   }
 }
 
-TEST_F(VertexPrograms, AnArrayDrawOfAProgramWithoutFogOutput) {
+TEST_P(VertexPrograms, AnArrayDrawOfAProgramWithoutFogOutput) {
   const WaveArrays waves;
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
@@ -317,7 +317,7 @@ MOV result.color.w, state.material.diffuse;
 END
 )";
 
-TEST_F(VertexPrograms, AProgramMimickingTheFixedFunctionsThroughEveryDrawPath) {
+TEST_P(VertexPrograms, AProgramMimickingTheFixedFunctionsThroughEveryDrawPath) {
   std::vector<float> tube;  // s, t, normal, position
   for (int step = 0; step <= 48; ++step) {
     const float x = std::sin(step * 0.13f), z = std::cos(step * 0.13f);
@@ -374,7 +374,7 @@ TEST_F(VertexPrograms, AProgramMimickingTheFixedFunctionsThroughEveryDrawPath) {
 }
 
 // Relative addressing by a value that varies over the surface, in and out of the array: outside it reads zeros.
-TEST_F(VertexPrograms, RelativeAddressingByEachVertexsOwnValue) {
+TEST_P(VertexPrograms, RelativeAddressingByEachVertexsOwnValue) {
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
     LoadProgram(R"(!!ARBvp1.0
@@ -398,7 +398,7 @@ END
 
 // A shader that moves components in place, indexes an array of constants by a scalar that each vertex gives from a
 // variant array (in and out of the array), and adds a variant array of per-vertex colours.
-TEST_F(VertexPrograms, ComponentsIndicesAndVariantArraysOfAVertexShader) {
+TEST_P(VertexPrograms, ComponentsIndicesAndVariantArraysOfAVertexShader) {
   const WaveArrays waves;
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
@@ -449,7 +449,7 @@ TEST_F(VertexPrograms, ComponentsIndicesAndVariantArraysOfAVertexShader) {
 
 // A shader that reads the front emission, which comes in where the colour does, under a scene that gives a colour
 // at every vertex: the colours must not take the emission's place.
-TEST_F(VertexPrograms, AShaderOfTheFrontEmissionIgnoresTheColours) {
+TEST_P(VertexPrograms, AShaderOfTheFrontEmissionIgnoresTheColours) {
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
     glMaterialfv(GL_FRONT, GL_EMISSION, std::array{0.2f, 0.6f, 0.3f, 1.0f}.data());
@@ -498,7 +498,7 @@ void DrawCells(int width, int height, size_t count, const std::function<void(siz
 
 // The instructions of the programs that the shading tests compute, each on inputs that vary over its cell: a from
 // the colour, b from the coordinates; what they give is seen as the colour.
-TEST_F(VertexPrograms, EveryInstructionOnTheCard) {
+TEST_P(VertexPrograms, EveryInstructionOnTheCard) {
   static constexpr std::array<const char*, 30> kStatements = {"MOV out, -a.wzyx;",
                                                               "LIT out, a;",
                                                               "LIT out, {0.5, 2, 0, 3};",
@@ -560,7 +560,7 @@ TEST_F(VertexPrograms, EveryInstructionOnTheCard) {
 }
 
 // The operations of the other kind of vertex shader, on a from the colour and b from the coordinates, likewise.
-TEST_F(VertexPrograms, EveryShaderOperationOnTheCard) {
+TEST_P(VertexPrograms, EveryShaderOperationOnTheCard) {
   // The last two take scalars: a's x, and b's y.
   enum Operands { kA, kAB, kABA, kScalarA, kScalarAB };
   struct Operation {
@@ -645,5 +645,40 @@ TEST_F(VertexPrograms, EveryShaderOperationOnTheCard) {
   });
 }
 
+INSTANTIATE_TEST_SUITE_P(Boards, VertexPrograms, ::testing::Values(sim::Generation::kG2, sim::Generation::kG3),
+                         [](const auto& info) { return GenerationName(info.param); });
+
+}  // namespace
+}  // namespace zrv::test
+namespace zrv::test {
+namespace {
+TEST_P(VertexPrograms, ZDebug) {
+  if (GetParam() != sim::Generation::kG3) GTEST_SKIP();
+  const char* bodies[] = {
+      "MOV result.color, vertex.texcoord[0];",
+      "MOV result.color, vertex.color;",
+      "MOV result.color, vertex.color; MOV result.fogcoord.x, 3;",
+      "MOV result.color, vertex.color; DP4 result.fogcoord.x, mvp[2], vertex.position;",
+      "MOV result.color, vertex.color; MOV result.texcoord[0], vertex.texcoord[0];",
+      "MOV result.color, vertex.normal;",
+  };
+  for (const char* body : bodies) {
+    for (bool fog : {false, true}) {
+      SCOPED_TRACE(body);
+      SCOPED_TRACE(fog);
+      ExpectTheRoadsAgree([&](int width, int height) {
+        Camera(width, height);
+        if (fog) Fog();
+        LoadProgram(std::string("!!ARBvp1.0\nPARAM mvp[4] = { state.matrix.mvp };\n"
+                                "DP4 result.position.x, mvp[0], vertex.position;\n"
+                                "DP4 result.position.y, mvp[1], vertex.position;\n"
+                                "DP4 result.position.z, mvp[2], vertex.position;\n"
+                                "DP4 result.position.w, mvp[3], vertex.position;\n") +
+                    body + "\nEND\n");
+        Waves();
+      });
+    }
+  }
+}
 }  // namespace
 }  // namespace zrv::test
