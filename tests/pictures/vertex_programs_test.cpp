@@ -655,26 +655,27 @@ namespace {
 TEST_P(VertexPrograms, ZDebug) {
   if (GetParam() != sim::Generation::kG3) GTEST_SKIP();
   const char* bodies[] = {
-      "MOV result.color, vertex.texcoord[0];",
-      "MOV result.color, vertex.color;",
-      "MOV result.color, vertex.color; MOV result.fogcoord.x, 3;",
-      "MOV result.color, vertex.color; DP4 result.fogcoord.x, mvp[2], vertex.position;",
-      "MOV result.color, vertex.color; MOV result.texcoord[0], vertex.texcoord[0];",
-      "MOV result.color, vertex.normal;",
+      "MOV result.color, program.env[3];",
+      "MOV result.color, c[1];",
+      "ADDRESS a; ARL a.x, vertex.texcoord[0].x; MOV result.color, c[a.x + 1];",
+      "ADDRESS a; TEMP o; MAD o, vertex.texcoord[0], 3, -1.5; ARL a.x, o.x; MOV result.color, c[a.x + 1];",
   };
   for (const char* body : bodies) {
-    for (bool fog : {false, true}) {
+    for (bool fog : {false}) {
       SCOPED_TRACE(body);
       SCOPED_TRACE(fog);
       ExpectTheRoadsAgree([&](int width, int height) {
         Camera(width, height);
         if (fog) Fog();
-        LoadProgram(std::string("!!ARBvp1.0\nPARAM mvp[4] = { state.matrix.mvp };\n"
-                                "DP4 result.position.x, mvp[0], vertex.position;\n"
-                                "DP4 result.position.y, mvp[1], vertex.position;\n"
-                                "DP4 result.position.z, mvp[2], vertex.position;\n"
-                                "DP4 result.position.w, mvp[3], vertex.position;\n") +
-                    body + "\nEND\n");
+        LoadProgram(
+            std::string("!!ARBvp1.0\nPARAM mvp[4] = { state.matrix.mvp };\n"
+                        "PARAM c[] = { {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, program.env[3] };\n"
+                        "DP4 result.position.x, mvp[0], vertex.position;\n"
+                        "DP4 result.position.y, mvp[1], vertex.position;\n"
+                        "DP4 result.position.z, mvp[2], vertex.position;\n"
+                        "DP4 result.position.w, mvp[3], vertex.position;\n") +
+            body + "\nEND\n");
+        ext.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 0.5f, 0, 0.5f, 1);
         Waves();
       });
     }

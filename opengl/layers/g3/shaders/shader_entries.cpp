@@ -5,6 +5,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
+#include "opengl/core/vertex/attribute_entries.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
 #include "opengl/frontend/services/dispatch.h"
@@ -12,9 +13,11 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/begin_end.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/shaders/shader_mode.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
+#include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -151,6 +154,11 @@ void G3InstallVertexShaderDispatch(GlContext& ctx) {
     const bool secondary = Sends(variant, variant && variant->usesColorSlot[1], kSecondaryColorInput);
     const bool fog = Sends(variant, variant && variant->usesFogCoord, kFogCoordInput);
     const bool weights = Sends(variant, variant && variant->usesWeight, kWeightInput);
+    // The colour's input serves the front emission for some shaders: then the colour is only stored.
+    G3InstallDirectAttributeEntries(table);
+    if (variant != nullptr && G3EmissionTakesColorInput(CurrentVertexShader(ctx), *variant)) {
+      CoreInstallCurrentColorEntries(table);
+    }
     InstallEither<TexCoordEntry>(texCoord0, [&]<typename E>(E) { InstallTexCoordFamily<E>(table); });
     InstallMultiTexCoordFamily<ShaderModeMultiTexCoord>(table);
     InstallEither<SecondaryColorEntry>(secondary, [&]<typename E>(E) { InstallSecondaryColorFamily<E>(table); });

@@ -203,7 +203,8 @@ class ShaderStreams {
     const auto slot = static_cast<uint32_t>(arrays_.byRegister[reg]);
     const ArrayRecord& record = ctx_.arrays->ArrayRecords[slot];
     const VsSymbol* symbol = shader_.symbols.Find(record.variantId);
-    const uint32_t size = symbol != nullptr && symbol->dataType == GL_SCALAR_EXT ? 1 : static_cast<uint32_t>(record.size);
+    const uint32_t size =
+        symbol != nullptr && symbol->dataType == GL_SCALAR_EXT ? 1 : static_cast<uint32_t>(record.size);
     Add(reg, slot, false, record.type, components == 1 ? 1 : size, record.normalized, nullptr);
   }
 

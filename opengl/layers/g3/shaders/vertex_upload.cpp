@@ -192,6 +192,8 @@ void SendBoundInputs(GlContext& ctx, const VertexShaderRecord& shader, const Com
   const LightingState& lighting = *ctx.lighting;
   const auto& front = lighting.materials[kFrontFace];
   const auto& back = lighting.materials[kBackFace];
+  // The first colour input takes what the colour register holds: the emission in the colour's place.
+  if (G3EmissionTakesColorInput(shader, variant)) WriteRegisters(ctx, vertex_input::kColor, front.emission);
   for (uint32_t slot = 1; slot < kVsColorSlots; ++slot) {
     if (!variant.usesColorSlot[slot]) continue;
     Vec4 value;
@@ -221,6 +223,12 @@ void SetRoute(CompiledVertexShader& variant, uint32_t index, uint32_t route) {
 }
 
 }  // namespace
+
+bool G3EmissionTakesColorInput(const VertexShaderRecord& shader, const CompiledVertexShader& variant) {
+  if (!variant.usesColorSlot[0]) return false;
+  const VsSymbol* bound = G3FindBoundVariantForInput(shader.symbols, variant.colorSlotInputRegister[0]);
+  return bound != nullptr && bound->bindingKey != VS_BIND_COLOR;
+}
 
 void G3UpdateVertexShaderState(GlContext& ctx) {
   if (!CompiledHere(ctx)) return;
@@ -289,6 +297,11 @@ void G3BindVertexShader(GlContext& ctx) {
   }
   WriteControls(ctx, *variant);
   EngineControl(ctx, *variant);
+  // The input registers may hold another shader's values since this one last ran.
+  for (const VsSymbol& symbol : shader.symbols.All()) {
+    if (IsApplicationVariant(symbol)) SendVariant(ctx, symbol);
+  }
+  SendBoundInputs(ctx, shader, *variant);
   G3ApplyVertexShaderOutputs(ctx);
   G3InstallVertexShaderDispatch(ctx);
   InstallSetters(ctx, true);
