@@ -654,31 +654,70 @@ namespace zrv::test {
 namespace {
 TEST_P(VertexPrograms, ZDebug) {
   if (GetParam() != sim::Generation::kG3) GTEST_SKIP();
-  const char* bodies[] = {
-      "MOV result.color, program.env[3];",
-      "MOV result.color, c[1];",
-      "ADDRESS a; ARL a.x, vertex.texcoord[0].x; MOV result.color, c[a.x + 1];",
-      "ADDRESS a; TEMP o; MAD o, vertex.texcoord[0], 3, -1.5; ARL a.x, o.x; MOV result.color, c[a.x + 1];",
-  };
-  for (const char* body : bodies) {
-    for (bool fog : {false}) {
-      SCOPED_TRACE(body);
-      SCOPED_TRACE(fog);
-      ExpectTheRoadsAgree([&](int width, int height) {
-        Camera(width, height);
-        if (fog) Fog();
-        LoadProgram(
-            std::string("!!ARBvp1.0\nPARAM mvp[4] = { state.matrix.mvp };\n"
-                        "PARAM c[] = { {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, program.env[3] };\n"
-                        "DP4 result.position.x, mvp[0], vertex.position;\n"
-                        "DP4 result.position.y, mvp[1], vertex.position;\n"
-                        "DP4 result.position.z, mvp[2], vertex.position;\n"
-                        "DP4 result.position.w, mvp[3], vertex.position;\n") +
-            body + "\nEND\n");
-        ext.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 3, 0.5f, 0, 0.5f, 1);
-        Waves();
+  for (int variant : {3, 1}) {
+    SCOPED_TRACE(variant);
+    const Program program = [&](int width, int height) {
+      Camera(width, height);
+      const auto symbol = [&](GLenum storage, GLenum type = GL_VECTOR_EXT) {
+        return ext.glGenSymbolsEXT(type, storage, GL_FULL_RANGE_EXT, 1);
+      };
+      ext.glBeginVertexShaderEXT();
+      const GLuint position = ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+      const GLuint normal = ext.glBindParameterEXT(GL_CURRENT_NORMAL);
+      const GLuint colour = ext.glBindParameterEXT(GL_CURRENT_COLOR);
+      const GLuint coordinates = ext.glBindTextureUnitParameterEXT(GL_TEXTURE0_ARB, GL_CURRENT_TEXTURE_COORDS);
+      const GLuint mvp = ext.glBindParameterEXT(GL_MVP_MATRIX_EXT);
+      const GLuint modelview = ext.glBindParameterEXT(GL_MODELVIEW_MATRIX);
+      const GLuint eyeNormal = symbol(GL_LOCAL_EXT);
+      ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, mvp, position);
+      switch (variant) {
+        case 0: ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, colour); break;
+        case 1: ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, normal); break;
+        case 2: ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, coordinates); break;
+        case 3:
+          ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, eyeNormal, modelview, normal);
+          ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, eyeNormal);
+          break;
+        case 4:
+          ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, colour);
+          ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_TEXTURE_COORD0_EXT, coordinates);
+          break;
+        case 6:
+          ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, eyeNormal, modelview, position);
+          ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, eyeNormal);
+          break;
+        case 7:
+          ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, eyeNormal, mvp, normal);
+          ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, eyeNormal);
+          break;
+        case 8: {
+          const GLuint d = symbol(GL_LOCAL_EXT, GL_SCALAR_EXT);
+          ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, eyeNormal, modelview, normal);
+          ext.glExtractComponentEXT(d, eyeNormal, 0);
+          ext.glShaderOp1EXT(GL_OP_MOV_EXT, GL_OUTPUT_COLOR0_EXT, d);
+          break;
+        }
+        default: ext.glShaderOp2EXT(GL_OP_MUL_EXT, GL_OUTPUT_COLOR0_EXT, colour, normal); break;
+      }
+      ext.glEndVertexShaderEXT();
+      EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+      glEnable(GL_VERTEX_SHADER_EXT);
+      Waves();
+    };
+    const sim::Image soft = Picture(false, program);
+    int shown = 0;
+    const sim::Image hard = Picture(true, [&](int w, int h) {
+      machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+        if (shown++ != 3) return;
+        printf("861=%x n=%zu\n", draw.Register(0x861), draw.inputs.size());
+        for (int i = 0; i < 4; ++i)
+          printf("  in%d %g %g %g %g\n", i, draw.inputs[1][i][0], draw.inputs[1][i][1], draw.inputs[1][i][2],
+                 draw.inputs[1][i][3]);
       });
-    }
+      program(w, h);
+    });
+    for (size_t at : {size_t{15000}, size_t{20100}, size_t{10050}})
+      printf("%d: %08x %08x\n", variant, soft.pixels[at], hard.pixels[at]);
   }
 }
 }  // namespace

@@ -139,8 +139,6 @@ uint32_t Translation::G3EncodeVsSource(const VsSource& source, uint32_t row) {
     if (compile_.IsOriginProgram() && symbol.IsBoundTo(VS_BIND_FOG_COORD)) {
       word = VeWithSelect(VeWithSelect(VeWithSelect(word, 1, kVeSelectZero), 2, kVeSelectZero), 3, kVeSelectOne);
     }
-  } else if (symbol.dataType == GL_VECTOR_EXT && symbol.IsBoundTo(VS_BIND_NORMAL)) {
-    word = VeWithSelect(word, 3, kVeSelectZero);
   }
   return word;
 }

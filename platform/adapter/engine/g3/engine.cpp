@@ -333,7 +333,8 @@ void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
   const auto at = [this](uint32_t index) { return FloatOf(chip_.Stored(index)); };
   const Vector place{at(position), at(position + 1), components > 2 ? at(position + 2) : 0.0f,
                      components > 3 ? at(position + 3) : 1.0f};
-  const Vector normal{at(reg::kNormal), at(reg::kNormal + 1), at(reg::kNormal + 2), 0};
+  // The engine takes a normal as a vector whose w is 1, as a stream gives it.
+  const Vector normal{at(reg::kNormal), at(reg::kNormal + 1), at(reg::kNormal + 2), 1};
   registerVertices_.push_back(LatchedInputs(place, normal));
   registerEdgeFlags_.push_back(edgeFlag_);
   DrawVertex& vertex = registerDraw_->vertices.emplace_back();
