@@ -441,6 +441,7 @@ inline constexpr uint32_t kHighHalf = 16;
 inline constexpr uint32_t kSwizzleXyzw = 0xF688;
 inline constexpr uint32_t kSwizzleXyz1 = 0xFA88;
 inline constexpr uint32_t kSwizzleXy01 = 0xFB08;
+inline constexpr uint16_t kYSelect = 0x38;  // of a swizzle half: 0 takes the fetched x
 inline constexpr uint32_t kFourFloats = 3;
 inline constexpr uint32_t kInternalControl = 0x21030003;
 inline constexpr uint32_t kInternalSwizzle = 0xF688F688;

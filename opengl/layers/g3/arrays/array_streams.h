@@ -50,6 +50,8 @@ struct StreamInput {
   bool normalized = false;
   uint32_t elementWords = 0;
   const float* current = nullptr;  // the value of a constant input
+  int8_t engineInput = -1;         // the input that a vertex shader reads it from; else the program's map says
+  bool xAlsoInY = false;           // y repeats the fetched x (a shader's fog coordinate)
 };
 
 // The inputs that validation laid out for the array draws, and what a streamed draw has to copy.
@@ -81,9 +83,13 @@ struct StreamLayout {
   bool classRevalidation = false;
 };
 
+using PackedValue = std::array<float, 4>;
+
 struct ArrayStreams {
   StreamFormatImage image;
   StreamLayout layout;
+  // The constant inputs of a shader's streams that no one attribute holds: lanes of several scalars.
+  std::array<PackedValue, 4> shaderValues{};
 
   // The streams of the current vertex layout, the position first; validation builds the list.
   std::array<StreamKind, kMaxArrayStreams> layoutKinds{};

@@ -179,12 +179,13 @@ void G3EmitArrayStreamControl(GlContext& ctx) {
   state.arrayStreamCount = 0;
   for (uint32_t i = 0; i < layout.count; ++i) {
     const StreamInput& input = layout.inputs[i];
-    int32_t destination = ProgramInput(map, input);
+    int32_t destination = input.engineInput >= 0 ? input.engineInput : ProgramInput(map, input);
     if (destination < 0 || destination >= static_cast<int32_t>(kEngineInputs) || (used >> destination & 1) != 0) {
       destination = spare < static_cast<int32_t>(kEngineInputs) ? spare++ : static_cast<int32_t>(kEngineInputs) - 1;
     }
     used |= 1u << destination;
     G3AddVertexStream(ctx, static_cast<uint32_t>(destination), input.type, input.components, input.normalized);
+    if (input.xAlsoInY) state.arrayStreamSwizzle[i] &= ~streams::kYSelect;
   }
   state.arrayStreamControl[layout.count - 1] |= streams::Last::kMask;
   for (uint32_t i = 0; i < layout.count; ++i) {

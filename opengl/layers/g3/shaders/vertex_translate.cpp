@@ -139,8 +139,6 @@ uint32_t Translation::G3EncodeVsSource(const VsSource& source, uint32_t row) {
     if (compile_.IsOriginProgram() && symbol.IsBoundTo(VS_BIND_FOG_COORD)) {
       word = VeWithSelect(VeWithSelect(VeWithSelect(word, 1, kVeSelectZero), 2, kVeSelectZero), 3, kVeSelectOne);
     }
-  } else if (symbol.dataType == GL_VECTOR_EXT && symbol.IsBoundTo(VS_BIND_NORMAL)) {
-    word = VeWithSelect(word, 3, kVeSelectZero);
   }
   return word;
 }
@@ -239,16 +237,17 @@ void Translation::MultiplyAdd() {
   }
 }
 
+// Where the bounds cross, the lower one wins: the upper bound is applied first.
 void Translation::Clamp() {
   const uint32_t t = G3AllocateVsTemporary(compile_);
   const uint32_t tWord = TemporaryWord(t);
-  if (Conflict(0, 1)) {
+  if (Conflict(0, 2)) {
     Move(TemporaryDestination(VE_ADD, t), Source(0));
-    Emit(TemporaryDestination(VE_MAXIMUM, t), tWord, Source(1), Source(1));
+    Emit(TemporaryDestination(VE_MINIMUM, t), tWord, Source(2), Source(2));
   } else {
-    Emit(TemporaryDestination(VE_MAXIMUM, t), Source(0), Source(1), Source(1));
+    Emit(TemporaryDestination(VE_MINIMUM, t), Source(0), Source(2), Source(2));
   }
-  Emit(G3EncodeVsDestination(VE_MINIMUM), tWord, Source(2), Source(2));
+  Emit(G3EncodeVsDestination(VE_MAXIMUM), tWord, Source(1), Source(1));
 }
 
 void Translation::CrossProduct() {

@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/immediate/pass_through.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
+#include "opengl/layers/g3/shaders/shader_mode.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/shading/software/state_fetch.h"
@@ -191,6 +192,8 @@ void SendBoundInputs(GlContext& ctx, const VertexShaderRecord& shader, const Com
   const LightingState& lighting = *ctx.lighting;
   const auto& front = lighting.materials[kFrontFace];
   const auto& back = lighting.materials[kBackFace];
+  // The first colour input takes what the colour register holds: the emission in the colour's place.
+  if (G3EmissionTakesColorInput(shader, variant)) WriteRegisters(ctx, vertex_input::kColor, front.emission);
   for (uint32_t slot = 1; slot < kVsColorSlots; ++slot) {
     if (!variant.usesColorSlot[slot]) continue;
     Vec4 value;
@@ -220,6 +223,12 @@ void SetRoute(CompiledVertexShader& variant, uint32_t index, uint32_t route) {
 }
 
 }  // namespace
+
+bool G3EmissionTakesColorInput(const VertexShaderRecord& shader, const CompiledVertexShader& variant) {
+  if (!variant.usesColorSlot[0]) return false;
+  const VsSymbol* bound = G3FindBoundVariantForInput(shader.symbols, variant.colorSlotInputRegister[0]);
+  return bound != nullptr && bound->bindingKey != VS_BIND_COLOR;
+}
 
 void G3UpdateVertexShaderState(GlContext& ctx) {
   if (!CompiledHere(ctx)) return;
@@ -288,7 +297,13 @@ void G3BindVertexShader(GlContext& ctx) {
   }
   WriteControls(ctx, *variant);
   EngineControl(ctx, *variant);
+  // The input registers may hold another shader's values since this one last ran.
+  for (const VsSymbol& symbol : shader.symbols.All()) {
+    if (IsApplicationVariant(symbol)) SendVariant(ctx, symbol);
+  }
+  SendBoundInputs(ctx, shader, *variant);
   G3ApplyVertexShaderOutputs(ctx);
+  G3InstallVertexShaderDispatch(ctx);
   InstallSetters(ctx, true);
 }
 
@@ -361,7 +376,10 @@ void G3ApplyVertexShaderOutputs(GlContext& ctx) {
   if (variant == nullptr || !Placeable(ctx, shader)) return;
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
-  shadow[vertex_format::kReg0861] = variant->inputRouteMask;
+  // A register vertex hands its attributes to the inputs in the order of this word's bits: it names input 1 too
+  // whenever a later input is routed, so that every attribute reaches the register that the compile gave it.
+  const bool laterInputs = (variant->inputRouteMask >> kVsRouteFirstColorSlot) != 0;
+  shadow[vertex_format::kReg0861] = variant->inputRouteMask | (laterInputs ? 1u << kVsRouteNormalBit : 0);
   shadow[vertex_format::kStreamLayout] = variant->streamControl;
   shadow[vertex_format::kOutputA] = variant->outputMask;
   shadow[vertex_format::kOutputB] = variant->texCoordFormat;
@@ -475,6 +493,21 @@ void G3FetchBoundInvariants(GlContext& ctx, VertexShaderRecord& shader) {
       default: G3VsSetVariant16(ctx, shader, symbol); break;
     }
   }
+}
+
+void G3VsSetupVariantArrays(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+  VertexShaderRecord& shader = CurrentVertexShader(ctx);
+  CompiledVertexShader* variant = G3CurrentVariant(ctx, shader);
+  if (variant == nullptr || Placeable(ctx, shader) || variant->constantShadow.empty()) return;
+  CopyConstantSymbols(ctx, shader, *variant);
+  G3FetchBoundInvariants(ctx, shader);
+  if (shader.ownedByProgram) G3FetchProgramStateBindings(ctx, shader);
+  // The processor's run of the engine's code reads the shadow; the table keeps the values beside their registers.
+  const size_t registers = std::min(variant->constantShadow.size(), variant->constants.size());
+  for (size_t reg = 0; reg < registers; ++reg) variant->constants[reg].value = variant->constantShadow[reg];
 }
 
 void G3VsSetConstant1(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {

@@ -28,6 +28,8 @@ void G3FlushTclState(GlContext& ctx);
 // With the full state at the start of a buffer: the code of every placed variant, the controls, constants and the
 // current values of the inputs that the current one reads.
 void G3ReemitVertexShaderState(GlContext& ctx);
+// Whether the variant reads the front emission where the colour comes in.
+bool G3EmissionTakesColorInput(const VertexShaderRecord& shader, const CompiledVertexShader& variant);
 // The routes and output words of the current variant, into the vertex-format shadow.
 void G3ApplyVertexShaderOutputs(GlContext& ctx);
 

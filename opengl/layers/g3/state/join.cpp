@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/immediate/vertex_emit.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
+#include "opengl/layers/g3/shaders/shader_mode.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/layers/g3/surface/multisample.h"
@@ -55,6 +56,12 @@ void JoinVertexShaderBackEnd(GlContext& ctx) {
   ctx.layer->BindVertexShader = G3BindVertexShader;
   procs.SetVertexProgramNativeLimits = G3SetVertexProgramNativeLimits;
   ctx.geometry->program.VsGatherVertexInputs = G3VsGatherVertexInputs;
+  ctx.geometry->program.VsSetupVariantArrays = G3VsSetupVariantArrays;
+  // Shaders that fit the engine run there, with their own validation and vertex streams.
+  g3::PeerProcs& peers = G3(ctx).paths.peers;
+  peers.validateVertexShaderState = G3ValidateVertexShaderState;
+  peers.shaderModeArrayFormats = G3SetupShaderArrayFormats;
+  peers.applyShaderOutputs = G3ApplyVertexShaderOutputs;
 }
 
 // Fixed-function state runs as generated programs; vertices that the processor transformed pass through one.

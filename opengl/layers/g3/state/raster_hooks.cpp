@@ -15,6 +15,7 @@
 #include "opengl/state/generator_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -156,6 +157,19 @@ void G3UpdateCullState(GlContext& ctx) {
   state.layerDirty |= G3_DIRTY_CULL;
 }
 
+namespace {
+
+// The rasteriser's fog functions: the factor as it comes, linear, exponential, exponential of the square.
+uint32_t FogFunctionOf(GLenum mode) {
+  switch (mode) {
+    case GL_EXP: return 2;
+    case GL_EXP2: return 3;
+    default: return 1;
+  }
+}
+
+}  // namespace
+
 void G3UpdateFogState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
@@ -166,18 +180,23 @@ void G3UpdateFogState(GlContext& ctx) {
       case GL_EXP: coefficients.fogScale = 0.0f, coefficients.fogFactor = -fog.density; break;
       case GL_EXP2: coefficients.fogScale = 0.0f, coefficients.fogFactor = -fog.density * fog.density; break;
       default: {
+        // Start and end together leave nothing of the colour, rather than a division by zero.
         const float range = fog.end - fog.start;
-        coefficients.fogScale = fog.end / range;
-        coefficients.fogFactor = -1.0f / range;
+        coefficients.fogScale = range != 0.0f ? fog.end / range : 0.0f;
+        coefficients.fogFactor = range != 0.0f ? -1.0f / range : 0.0f;
         break;
       }
     }
+    // A vertex program or shader hands on its fog coordinate, which the rasteriser's function makes the factor;
+    // the fixed functions' programs compute the factor themselves.
+    const bool coordinate = ctx.enables->Has(Enable2::kVertexShading) && !ctx.path->SoftwareTransformActive;
+    const uint32_t function = coordinate ? FogFunctionOf(fog.mode) : 0;
     for (const Register r : {fog::kRasterEnable, fog::kControl}) {
       fog::Enable::Set(shadow[r], true);
-      fog::Mode::Set(shadow[r], 0);
+      fog::Mode::Set(shadow[r], function);
     }
-    shadow[fog::kRangeNear] = Float(1.0f);
-    shadow[fog::kRangeFar] = Float(-1.0f);
+    shadow[fog::kRangeNear] = Float(coordinate ? coefficients.fogScale : 1.0f);
+    shadow[fog::kRangeFar] = Float(coordinate ? coefficients.fogFactor : -1.0f);
   } else {
     fog::Enable::Set(shadow[fog::kControl], false);
   }

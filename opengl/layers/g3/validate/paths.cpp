@@ -290,6 +290,22 @@ VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
   return words;
 }
 
+// The fast paths send positions, and perhaps normals, as register vertices that take every other input from its
+// register: only a shader whose other inputs are constants of the stream layout can take them.
+uint32_t ShaderFastPath(const GlContext& ctx, uint32_t index) {
+  const StreamLayout& layout = G3(ctx).arrayStreams.layout;
+  if (layout.count == 0 || !layout.pathAvailable) return kArrayFormatNone;
+  for (uint32_t i = 1; i < layout.count; ++i) {
+    const StreamInput& input = layout.inputs[i];
+    if (input.constant) continue;
+    const ArraySource& normal = ctx.arrays->ArrayRecords[kNormalArray];
+    const bool normalArray = input.slot == kNormalArray && normal.type == GL_FLOAT && normal.size == 3;
+    if (!normalArray || index >= 8) return kArrayFormatNone;
+    index += 8;
+  }
+  return index;
+}
+
 }  // namespace
 
 bool G3SelectTransformPath(GlContext& ctx) {
@@ -341,6 +357,10 @@ void G3SelectArrayFastPath(GlContext& ctx) {
   const ArraySource& position = records[kVertexArray];
   if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return;
   uint32_t index = position.type == GL_DOUBLE ? 1 : 0;
+  if (enables.Has(Enable2::kVertexShading) && !ctx.path->SoftwareTransformActive) {
+    paths.arrayFormatIndex = ShaderFastPath(ctx, index);
+    return;
+  }
 
   const bool blending = enables.Has(Enable::kVertexBlend);
   if (blending && enables.VertexUnitMask != 0 && ArrayEnabled(ctx, kWeightArray)) return;

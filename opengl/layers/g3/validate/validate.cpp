@@ -1,6 +1,7 @@
 #include "opengl/layers/g3/validate/validate.h"
 
 #include <bit>
+#include <utility>
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/context/context.h"
@@ -79,7 +80,12 @@ void Finish(GlContext& ctx) {
   CoreClearDirtyState(ctx);
 }
 
-void EmitDirtyState(GlContext& ctx) { CallIfSet(ctx.layer->EmitDirtyState, ctx); }
+// In shader mode the variant's routes and output words go into the shadow before the dirty groups are written.
+void EmitDirtyState(GlContext& ctx) {
+  PathRecords& paths = G3(ctx).paths;
+  if (std::exchange(paths.shaderOutputsPending, false)) CallIfSet(paths.peers.applyShaderOutputs, ctx);
+  CallIfSet(ctx.layer->EmitDirtyState, ctx);
+}
 
 void UpdateMatrices(GlContext& ctx) {
   const ValidationState& validation = Validation(ctx);
@@ -324,13 +330,13 @@ void FullDerivation(GlContext& ctx) {
   paths.carriedDirtyA = paths.carriedDirtyB = 0;
 }
 
-Pass RunPass(GlContext& ctx) {
+Pass RunPass(GlContext& ctx, bool shaderMode) {
   ValidationState& validation = Validation(ctx);
   G3ContextState& state = G3(ctx);
   PathRecords& paths = state.paths;
   HwFlushUnusableStream(ctx);
 
-  if (ctx.enables->Has(Enable2::kVertexShading) && paths.peers.validateVertexShaderState != nullptr) {
+  if (!shaderMode && ctx.enables->Has(Enable2::kVertexShading) && paths.peers.validateVertexShaderState != nullptr) {
     CallIfSet(paths.peers.shaderModeArrayFormats, ctx);
     if (paths.peers.shaderModeArrayFormats) ctx.layer->SetupArrayFormats = paths.peers.shaderModeArrayFormats;
     validation.ValidateProc = paths.peers.validateVertexShaderState;
@@ -434,7 +440,12 @@ bool G3TexturesReady(GlContext& ctx) {
 }
 
 void G3ValidateState(GlContext& ctx) {
-  for (int pass = 0; pass < kMaxPasses && RunPass(ctx) == Pass::kAgain; ++pass) {
+  for (int pass = 0; pass < kMaxPasses && RunPass(ctx, false) == Pass::kAgain; ++pass) {
+  }
+}
+
+void G3ValidateStateInShaderMode(GlContext& ctx) {
+  for (int pass = 0; pass < kMaxPasses && RunPass(ctx, true) == Pass::kAgain; ++pass) {
   }
 }
 

@@ -66,6 +66,7 @@ struct PeerProcs {
   // Shader mode, and the fog coordinate of the direct and the staging path.
   ContextProc validateVertexShaderState = nullptr;
   ContextProc shaderModeArrayFormats = nullptr;
+  ContextProc applyShaderOutputs = nullptr;
   void (*writeFogCoordinatePacket)(GlContext&, float) = nullptr;
   void (*stageFogCoordinate)(GlContext&, float) = nullptr;
   ContextProc selectMultisampleProcs = nullptr;
@@ -141,6 +142,9 @@ struct PathRecords {
   bool curvettaActive = false;
   bool vertexBufferPathActive = false;
   bool projectionAffine = true;
+  bool shaderOutputsPending = false;
+  bool shaderModeEntered = false;  // the groups that the two modes derive differently have been marked  // the shader's
+                                   // output words go into the shadow before the next emission
   VertexBlendUnits blend;
 
   // Transform path and procedure selection.

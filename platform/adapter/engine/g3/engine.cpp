@@ -33,6 +33,7 @@ constexpr uint32_t kFormatComponents[] = {1, 2, 3, 4, 4, 0, 2, 4};
 // The attributes that a register vertex brings, in the order in which they take the vertex engine's inputs when
 // the input-format register names them.
 constexpr uint32_t kInputFormat = 0x861;
+constexpr uint32_t kInputRegisters = 0x8C0;  // four for each bit of the input format
 enum InputBit : int { kPositionBit = 0, kNormalBit = 1, kColourBit = 2, kSecondaryBit = 3, kFogBit = 9, kUnitBit = 10 };
 
 float FloatOf(uint32_t word) { return std::bit_cast<float>(word); }
@@ -318,6 +319,11 @@ Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const
     if (bit == kSecondaryBit) input = secondaryColour_;
     if (bit == kFogBit) input = {FloatOf(chip_.Stored(reg::kFogCoordinate)), 0, 0, 1};
     if (bit >= kUnitBit && bit < kUnitBit + 8) input = texCoords_[bit - kUnitBit];
+    // The other inputs hold what was written to their own four registers: a shader's material colours, packed
+    // scalars, weights and values of its own.
+    if ((bit > kSecondaryBit && bit < kFogBit) || bit >= kUnitBit + 8) {
+      for (uint32_t lane = 0; lane < 4; ++lane) input[lane] = FloatOf(chip_.Stored(kInputRegisters + 4 * bit + lane));
+    }
   }
   return inputs;
 }
@@ -327,7 +333,8 @@ void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
   const auto at = [this](uint32_t index) { return FloatOf(chip_.Stored(index)); };
   const Vector place{at(position), at(position + 1), components > 2 ? at(position + 2) : 0.0f,
                      components > 3 ? at(position + 3) : 1.0f};
-  const Vector normal{at(reg::kNormal), at(reg::kNormal + 1), at(reg::kNormal + 2), 0};
+  // The engine takes a normal as a vector whose w is 1, as a stream gives it.
+  const Vector normal{at(reg::kNormal), at(reg::kNormal + 1), at(reg::kNormal + 2), 1};
   registerVertices_.push_back(LatchedInputs(place, normal));
   registerEdgeFlags_.push_back(edgeFlag_);
   DrawVertex& vertex = registerDraw_->vertices.emplace_back();

@@ -229,7 +229,12 @@ RasterRegisters ReadRasterRegisters(const Chip& chip) {
   s.bounds = BoundsOf(chip, s);
   ReadClipRectangles(chip, s);
   read.fog = s.fog;
-  s.fogFunction = FogFunction::kFactor;
+  // The fog value is the factor itself, or a coordinate that a function of the two terms makes the factor.
+  constexpr FogFunction kFunctions[] = {FogFunction::kFactor, FogFunction::kLinear, FogFunction::kExp,
+                                        FogFunction::kExp2};
+  s.fogFunction = kFunctions[Field(chip.Stored(reg::kFog), 2, 1)];
+  s.fogFirst = FloatAt(chip, reg::kFogFirst);
+  s.fogSecond = FloatAt(chip, reg::kFogSecond);
 
   // Each of x, y and z is scaled and moved by the viewport only where the control's bits say.
   const uint32_t control = chip.Stored(reg::kViewportControl);

@@ -167,7 +167,8 @@ TEST_F(G3VertexCompile, VariantsTakeTheFixedInputLayout) {
   EXPECT_EQ(normalOnly.normalInputRegister, 1u);
   EXPECT_EQ(SourceType(normalOnly.code[0].sources[0]), kVeSrcInput);
   EXPECT_EQ(SourceIndex(normalOnly.code[0].sources[0]), 1u);
-  EXPECT_EQ(VeSelect(normalOnly.code[0].sources[0], 3), kVeSelectZero);
+  // The normal's w as the input carries it, as the interpreter and vertex programs read it.
+  EXPECT_EQ(VeSelect(normalOnly.code[0].sources[0], 3), 3u);
   EXPECT_EQ(normalOnly.inputRouteMask, 0b11u);
 
   // Unbound scalars fill the packed register where no bound scalar claims a component.
