@@ -101,4 +101,12 @@ enum LwpSurfaceFormat : uint32_t {
 inline constexpr uint32_t kLwpFirstSurfaceFormat = kLwpSurface565;
 inline constexpr uint32_t kLwpSurfaceFormatCodes = kLwpSurface32323232Float - kLwpFirstSurfaceFormat + 1;
 
+// Depth-buffer format codes.
+enum LwpDepthFormat : uint32_t {
+  kLwpDepth16 = 0x3000,
+  kLwpDepth24Stencil8 = 0x3002,
+  kLwpDepth24 = 0x3003,
+  kLwpDepth24Float = 0x3004,
+};
+
 }  // namespace zrv::gl

@@ -51,10 +51,6 @@ const FormatCodes* FindFormat(uint32_t surfaceFormat) {
   return row == kFormatCodes.end() ? nullptr : row;
 }
 
-constexpr uint32_t kDepth16 = 0x3000;
-constexpr uint32_t kDepthWithStencil = 0x3002;
-constexpr uint32_t kDepth24 = 0x3003;
-
 void Set(const GlContext& ctx, uint32_t word, uint32_t value) { G4SetStateWord(*G4(ctx).stateSet, word, value); }
 void SetFloat(const GlContext& ctx, uint32_t word, float value) { G4SetStateFloat(*G4(ctx).stateSet, word, value); }
 
@@ -121,7 +117,9 @@ void G4UpdateDrawSurface(GlContext& ctx) {
 
   if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists()) {
     state.depthBaseAddress = DrawableAddress(*depth);
-    state.depthFormat = ctx.format->depthBits == 16 ? kDepth16 : ctx.format->hasStencil ? kDepthWithStencil : kDepth24;
+    state.depthFormat = ctx.format->depthBits == 16 ? kLwpDepth16
+                        : ctx.format->hasStencil    ? kLwpDepth24Stencil8
+                                                    : kLwpDepth24;
     Set(ctx, word::kDepthAddress, state.depthBaseAddress);
     SetFloat(ctx, word::kWord31, 0.0f);
     Set(ctx, word::kDepthFormat, state.depthFormat);
