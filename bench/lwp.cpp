@@ -9,11 +9,11 @@
 
 #include "bench/harness.h"
 #include "opengl/il/tokens.h"
-#include "opengl/lwp/client.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/program_table.h"
 #include "opengl/lwp/library/state_set.h"
 #include "opengl/lwp/link/program_link.h"
+#include "opengl/lwp/lwp.h"
 
 namespace zrv::bench {
 namespace {

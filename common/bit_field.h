@@ -9,7 +9,6 @@ namespace zrv {
 struct Register {
   uint32_t index;
 
-  static constexpr Register AtByte(uint32_t offset) { return {offset / 4}; }
   constexpr uint32_t ByteOffset() const { return index * 4; }
 
   constexpr Register operator+(uint32_t dwords) const { return {index + dwords}; }

@@ -117,8 +117,6 @@ const std::vector<MonitorModeEntry>* MonitorModeState::List(int group) const {
   return list ? &*list : nullptr;
 }
 
-void MonitorModeState::DropList(int group) { modeList[static_cast<size_t>(group)].reset(); }
-
 bool MonitorModeState::BuildModeList(int group) {
   auto& list = modeList[static_cast<size_t>(group)];
   if (!list) list.emplace().reserve(kLongestList);

@@ -47,7 +47,6 @@ class MonitorModeState {
   LONG Apply(bool useSelection);
 
   const std::vector<MonitorModeEntry>* List(int group) const;
-  void DropList(int group);
 
   // Per display group, built on first use; nothing while it could not be built.
   std::array<std::optional<std::vector<MonitorModeEntry>>, 4> modeList;

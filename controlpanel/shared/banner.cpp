@@ -44,8 +44,6 @@ PageBanner::~PageBanner() {
   if (palette != nullptr) DeleteObject(palette);
 }
 
-const RGBQUAD* PageBanner::Colours() const { return loaded ? header->bmiColors : nullptr; }
-
 bool PageBanner::Load() {
   if (loaded) return true;
   const HMODULE module = Application().Instance();

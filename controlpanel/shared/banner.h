@@ -37,9 +37,6 @@ class PageBanner {
 
   bool Loaded() const { return loaded; }
   HPALETTE Palette() const { return palette; }
-  // The tinted colour table.
-  const RGBQUAD* Colours() const;
-  int ColourCount() const { return colourCount; }
 
  private:
   WORD bitmap_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "opengl/base/limits.h"
+#include "opengl/base/repeated.h"
 #include "opengl/base/vector.h"
 #include "opengl/state/vertex.h"
 
@@ -12,13 +13,6 @@ namespace zrv::gl {
 
 // The current edge flag is kept in the form in which it is ORed into a vertex's flags.
 inline constexpr uint32_t EDGE_FLAG_BIT = SW_VTX_EDGE;
-
-template <size_t kCount, typename T>
-constexpr std::array<T, kCount> Repeated(const T& value) {
-  std::array<T, kCount> values{};
-  values.fill(value);
-  return values;
-}
 
 struct CurrentAttributes {
   Color color{1.0f, 1.0f, 1.0f, 1.0f};

@@ -2,8 +2,8 @@
 
 #include "common/qbx_ring.h"
 #include "kernel/display/escapes/memory_packets.h"
-#include "kernel/display/qbx/commands.h"
 #include "kernel/display/qbx/direct_ring.h"
+#include "kernel/display/qbx/qbx.h"
 
 namespace zrv::disp {
 namespace {

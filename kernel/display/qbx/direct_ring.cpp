@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "kernel/display/adapter.h"
-#include "kernel/display/qbx/commands.h"
+#include "kernel/display/qbx/qbx.h"
 
 namespace zrv::disp {
 namespace {

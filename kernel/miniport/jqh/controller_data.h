@@ -9,7 +9,7 @@
 #include "kernel/miniport/jqh/bios_tables.h"
 #include "kernel/miniport/jqh/chip_access.h"
 #include "kernel/miniport/jqh/chip_traits.h"
-#include "kernel/miniport/jqh/controller_interface.h"
+#include "kernel/miniport/jqh/jqh.h"
 #include "kernel/miniport/jqh/register_timing.h"
 #include "kernel/miniport/jqh/soft_float.h"
 #include "kernel/miniport/jqh/tmds_rules.h"

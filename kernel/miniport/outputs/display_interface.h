@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "kernel/miniport/jqh/controller_interface.h"
 #include "kernel/miniport/jqh/display_types.h"
+#include "kernel/miniport/jqh/jqh.h"
 
 namespace zrv::mini {
 

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "kernel/miniport/jqh/controller_interface.h"
+#include "kernel/miniport/jqh/jqh.h"
 #include "kernel/miniport/outputs/display_interface.h"
 #include "kernel/miniport/support/library_services.h"
 

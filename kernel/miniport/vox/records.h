@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "common/flags.h"
-#include "kernel/miniport/jqh/controller_interface.h"
+#include "kernel/miniport/jqh/jqh.h"
 #include "kernel/miniport/outputs/display_interface.h"
 
 namespace zrv::mini {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "opengl/lwp/client.h"
+#include "opengl/lwp/lwp.h"
 
 namespace zrv::gl {
 

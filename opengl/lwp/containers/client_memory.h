@@ -5,7 +5,7 @@
 #include <new>
 #include <type_traits>
 
-#include "opengl/lwp/client.h"
+#include "opengl/lwp/lwp.h"
 
 namespace zrv::gl {
 

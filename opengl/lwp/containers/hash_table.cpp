@@ -45,10 +45,6 @@ std::optional<uintptr_t> LwpHashTable::Remove(uint32_t key) {
   return bucket.Remove(key);
 }
 
-std::optional<uintptr_t> LwpHashTable::RemoveContent(std::span<const uint32_t> content) {
-  return Remove(LwpContentHash(content, 0));
-}
-
 std::optional<uintptr_t> LwpHashTable::TakeAny() {
   for (uint32_t i = 0; i < bucketCount; ++i) {
     if (!buckets[i].Empty()) return buckets[i].RemoveFirst();

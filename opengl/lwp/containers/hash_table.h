@@ -21,7 +21,6 @@ struct LwpHashTable {
   LwpMatches FindAll(uint32_t key) const;
   // Removes the first node inserted under the key.
   std::optional<uintptr_t> Remove(uint32_t key);
-  std::optional<uintptr_t> RemoveContent(std::span<const uint32_t> content);
   bool RemovePair(uint32_t key, uintptr_t value) { return Bucket(key).RemovePair(key, value); }
   // Removes some node.
   std::optional<uintptr_t> TakeAny();

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdint>
 
-#include "opengl/lwp/client.h"
 #include "opengl/lwp/library/block_cache.h"
 #include "opengl/lwp/library/state_layout.h"
+#include "opengl/lwp/lwp.h"
 
 namespace zrv::gl {
 

@@ -61,8 +61,6 @@ constexpr uint32_t kTargetsWithoutBit19[] = {0x200A, 0x200E, 0x201A, 0x201B, 0x2
 
 constexpr uint32_t kDepthEnable = 29;
 constexpr uint32_t kDepthFormat = 30;
-constexpr uint32_t kDepth16 = 0x3000;
-constexpr uint32_t kDepth24Float = 0x3004;
 
 constexpr uint32_t kClearEnable = 1008;
 constexpr uint32_t kClearColour = 1016;
@@ -152,9 +150,9 @@ void TranslateRegisters(const uint32_t* words, LwpLinkRecord& record) {
   RenderTargets(words, record);
 
   if (words[kDepthEnable] != 0) {
-    uint32_t format = words[kDepthFormat] == kDepth16        ? static_cast<uint32_t>(DataFormat::k16)
-                      : words[kDepthFormat] == kDepth24Float ? static_cast<uint32_t>(DataFormat::k248Float)
-                                                             : static_cast<uint32_t>(DataFormat::k248);
+    uint32_t format = words[kDepthFormat] == kLwpDepth16        ? static_cast<uint32_t>(DataFormat::k16)
+                      : words[kDepthFormat] == kLwpDepth24Float ? static_cast<uint32_t>(DataFormat::k248Float)
+                                                                : static_cast<uint32_t>(DataFormat::k248);
     SetField(Register(record, 0, 4), kDataFormat, format);
   }
 

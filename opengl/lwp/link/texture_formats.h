@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 
+#include "opengl/lwp/format_codes.h"
+
 namespace zrv::gl::link {
 
-inline constexpr uint32_t kFirstTextureFormat = 0x1000;
-inline constexpr uint32_t kTextureFormatCodes = 0x4A;
-inline constexpr uint32_t kFirstSurfaceFormat = 0x2000;
-inline constexpr uint32_t kSurfaceFormatCodes = 0x27;
+inline constexpr uint32_t kFirstTextureFormat = kLwpFirstTextureFormat;
+inline constexpr uint32_t kTextureFormatCodes = kLwpTextureFormatCodes;
+inline constexpr uint32_t kFirstSurfaceFormat = kLwpFirstSurfaceFormat;
+inline constexpr uint32_t kSurfaceFormatCodes = kLwpSurfaceFormatCodes;
 
 // Swizzle selects 0-3 take a source component, 4 gives 0 and 5 gives 1.
 struct TextureDescriptor {

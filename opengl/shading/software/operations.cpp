@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/numeric.h"
+#include "opengl/base/repeated.h"
 #include "opengl/base/vector.h"
 #include "opengl/shading/software/interpreter.h"
 #include "opengl/state/current_state.h"

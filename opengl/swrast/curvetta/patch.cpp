@@ -6,6 +6,7 @@
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/base/repeated.h"
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/curvetta_weights.h"
 #include "opengl/state/current_state.h"

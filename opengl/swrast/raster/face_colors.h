@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "opengl/base/repeated.h"
 #include "opengl/context/context.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/pipeline_state.h"

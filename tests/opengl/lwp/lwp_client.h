@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "opengl/lwp/client.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/link_record.h"
+#include "opengl/lwp/lwp.h"
 
 namespace zrv::test {
 

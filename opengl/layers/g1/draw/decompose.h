@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "opengl/base/repeated.h"
 #include "opengl/base/vector.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/state/current_state.h"

@@ -1,3 +1,4 @@
+#include "opengl/base/repeated.h"
 #include "opengl/layers/g1/draw/attributes.h"
 #include "opengl/layers/g1/draw/rows.h"
 #include "opengl/layers/g1/validate.h"

@@ -1,5 +1,6 @@
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 
+#include "opengl/base/repeated.h"
 #include "opengl/context/state_change.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/g1/draw/primitive.h"

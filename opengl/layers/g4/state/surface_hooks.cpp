@@ -11,6 +11,7 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/address.h"
+#include "opengl/lwp/format_codes.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
@@ -27,32 +28,28 @@ struct FormatCodes {
   uint32_t texture;
 };
 
-constexpr std::array<FormatCodes, 17> kFormatCodes{{{2, 0x2010, 0x1020},
-                                                    {3, 0x2001, 0x1007},
-                                                    {4, 0x2000, 0x1006},
-                                                    {5, 0x2008, 0x100E},
-                                                    {6, 0x2007, 0x100D},
-                                                    {15, 0x2003, 0x1009},
-                                                    {16, 0x2015, 0x1021},
-                                                    {17, 0x200A, 0x1010},
-                                                    {18, 0x2009, 0x100F},
-                                                    {19, 0x2016, 0x1023},
-                                                    {20, 0x2021, 0x102F},
-                                                    {21, 0x2023, 0x1031},
-                                                    {22, 0x2026, 0x1034},
-                                                    {23, 0x2022, 0x1030},
-                                                    {24, 0x2025, 0x1033},
-                                                    {25, 0x2024, 0x1032},
+constexpr std::array<FormatCodes, 17> kFormatCodes{{{2, kLwpSurfaceLuminance8, kLwpTexLuminance8},
+                                                    {3, kLwpSurface1555, kLwpTex1555Bgra},
+                                                    {4, kLwpSurface565, kLwpTex565Bgrx},
+                                                    {5, kLwpSurface8888NoAlpha, kLwpTex8888Bgrx},
+                                                    {6, kLwpSurface8888, kLwpTex8888Bgra},
+                                                    {15, kLwpSurface4444, kLwpTex4444Bgra},
+                                                    {16, kLwpSurfaceLuminance16, kLwpTexLuminance16},
+                                                    {17, kLwpSurface16161616, kLwpTex16161616},
+                                                    {18, kLwpSurface1616, kLwpTex1616Rgxx},
+                                                    {19, kLwpSurfaceLuminanceAlpha88, kLwpTexLuminanceAlpha88},
+                                                    {20, kLwpSurface16Float, kLwpTex16Float},
+                                                    {21, kLwpSurface16161616Float, kLwpTex16161616Float},
+                                                    {22, kLwpSurface32323232Float, kLwpTex32323232Float},
+                                                    {23, kLwpSurface1616Float, kLwpTex1616Float},
+                                                    {24, kLwpSurface3232Float, kLwpTex3232Float},
+                                                    {25, kLwpSurface32Float, kLwpTex32Float},
                                                     {29, 0, 0x7E}}};
 
 const FormatCodes* FindFormat(uint32_t surfaceFormat) {
   const auto* row = std::ranges::find(kFormatCodes, surfaceFormat, &FormatCodes::surface);
   return row == kFormatCodes.end() ? nullptr : row;
 }
-
-constexpr uint32_t kDepth16 = 0x3000;
-constexpr uint32_t kDepthWithStencil = 0x3002;
-constexpr uint32_t kDepth24 = 0x3003;
 
 void Set(const GlContext& ctx, uint32_t word, uint32_t value) { G4SetStateWord(*G4(ctx).stateSet, word, value); }
 void SetFloat(const GlContext& ctx, uint32_t word, float value) { G4SetStateFloat(*G4(ctx).stateSet, word, value); }
@@ -120,7 +117,9 @@ void G4UpdateDrawSurface(GlContext& ctx) {
 
   if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists()) {
     state.depthBaseAddress = DrawableAddress(*depth);
-    state.depthFormat = ctx.format->depthBits == 16 ? kDepth16 : ctx.format->hasStencil ? kDepthWithStencil : kDepth24;
+    state.depthFormat = ctx.format->depthBits == 16 ? kLwpDepth16
+                        : ctx.format->hasStencil    ? kLwpDepth24Stencil8
+                                                    : kLwpDepth24;
     Set(ctx, word::kDepthAddress, state.depthBaseAddress);
     SetFloat(ctx, word::kWord31, 0.0f);
     Set(ctx, word::kDepthFormat, state.depthFormat);

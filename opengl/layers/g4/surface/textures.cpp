@@ -8,6 +8,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g4/surface/address.h"
+#include "opengl/lwp/format_codes.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
@@ -32,9 +33,11 @@ constexpr uint32_t kSmallBlockKind = 11;
 constexpr uint32_t kLastBlockKind = 13;
 constexpr uint32_t kLastKnownKind = 14;
 
-constexpr std::array<uint32_t, kLastKnownKind + 1> kFormatCodes{0x1020, 0x101A, 0x1020, 0x1023, 0x1006,
-                                                                0x1009, 0x1007, 0x100D, 0x100E, 0x100B,
-                                                                0x100C, 0x1035, 0x1037, 0x1039, 0x1026};
+constexpr std::array<uint32_t, kLastKnownKind + 1> kFormatCodes{
+    kLwpTexLuminance8, kLwpTexAlpha8,   kLwpTexLuminance8,  kLwpTexLuminanceAlpha88,
+    kLwpTex565Bgrx,    kLwpTex4444Bgra, kLwpTex1555Bgra,    kLwpTex8888Bgra,
+    kLwpTex8888Bgrx,   kLwpTex8888,     kLwpTex8888Rgbx,    kLwpTexDxt1,
+    kLwpTexDxt3,       kLwpTexDxt5,     kLwpTexSigned88Rgxx};
 
 enum Dimension : uint32_t { kDimension1D = 0, kDimension2D = 1, kDimension3D = 2, kDimensionCube = 3 };
 

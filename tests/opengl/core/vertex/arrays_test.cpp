@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "opengl/base/repeated.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/strided_converters.h"
 #include "opengl/state/array_state.h"

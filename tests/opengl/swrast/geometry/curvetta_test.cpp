@@ -1,4 +1,5 @@
 #include "opengl/swrast/curvetta/curvetta.h"
+#include "opengl/base/repeated.h"
 
 #include "opengl/state/current_state.h"
 #include "opengl/state/staging_state.h"

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "opengl/base/repeated.h"
 #include "opengl/frontend/services/pixel_formats.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/current_state.h"

@@ -1,4 +1,4 @@
-#include "kernel/display/qbx/commands.h"
+#include "kernel/display/qbx/qbx.h"
 
 #include <cstring>
 
