@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/arrays/draw_entries.h"
+#include "opengl/layers/g3/arrays/list_blocks.h"
 #include "opengl/layers/g3/arrays/stream_layout.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
@@ -96,6 +97,8 @@ void G3JoinLayerParts(GlContext& ctx) {
   JoinChipRasteriser(peers);
   // With the array draws the engine can be fed everything: from here on it transforms and lights.
   peers.drawEntries = &kG3DrawEntries;
+  // Geometry nodes of lists are drawn from their copies in video memory while the engine transforms.
+  peers.installListBlockProcs = G3InstallListBlockProcs;
 
   LayerProcSlots& slots = *ctx.layer;
   // Every flush reads the values of the entries' last packets back before the buffer that holds them goes.
