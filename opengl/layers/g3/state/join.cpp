@@ -105,6 +105,8 @@ void G3JoinLayerParts(GlContext& ctx) {
   slots.ParkOpenPrimitive = G3ParkOpenPrimitive;
   slots.SyncCurrentAttributes = G3SyncCurrentAttributes;
   slots.SetupArrayFormats = G3SetupArrayFormats;
+  // Lists compiled before the first draw get their copies in video memory too.
+  slots.DrawListBlock = G3DrawListBlock;
   slots.ComputeVertexFog = G3(ctx).paths.vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
   G3InitVertexStaging(ctx);
   JoinVertexShaderBackEnd(ctx);
