@@ -420,8 +420,11 @@ TEST_F(LargeListBlocks, AnInputThatNodesDoNotCarryTakesTheImmediateEntries) {
 // The node's last values are current afterwards, and the engine has them for the immediate vertices that follow.
 TEST_F(LargeListBlocks, TheNodesLastValuesBecomeCurrentAndReachTheEngine) {
   DefineLarge([] {
-    glBegin(GL_POINTS);
-    for (int i = 0; i < 30; ++i) glColor4ub(static_cast<GLubyte>(i), 51, 102, 255), glVertex2i(i, 0);
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i < 30; ++i) {
+      glColor4ub(static_cast<GLubyte>(i), 51, 102, 255);
+      glVertex3f(i * 0.01f, i % 2 * 0.1f, 0);
+    }
     glEnd();
   });
   glColor3f(0, 0, 0);
@@ -433,7 +436,7 @@ TEST_F(LargeListBlocks, TheNodesLastValuesBecomeCurrentAndReachTheEngine) {
   glGetFloatv(GL_CURRENT_COLOR, immediate.data());
   EXPECT_THAT(color, Pointwise(FloatNear(1e-6f), immediate));
   const std::vector<WordPacket> packets = PacketsOf(words);
-  ASSERT_FALSE(packets.empty());
+  EXPECT_TRUE(std::ranges::any_of(packets, [](const WordPacket& p) { return p.IsCommand(kStreamDraw); }));
   const auto last =
       std::ranges::find_if(packets.rbegin(), packets.rend(), [](const WordPacket& p) { return p.IsRegisters(0x918); });
   ASSERT_NE(last, packets.rend());
