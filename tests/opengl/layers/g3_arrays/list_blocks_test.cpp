@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <set>
 
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/node.h"
@@ -385,6 +386,28 @@ TEST_F(LargeListBlocks, IndexedPrimitivesAbove65535AreDrawnFromAMovedBase) {
   uint32_t formats = 0;
   for (const WordPacket& packet : PacketsOf(words)) formats += packet.IsRegisters(0x830);
   EXPECT_GE(formats, 2u);
+}
+
+// One indexed primitive: the indices go with the draw, each triangle once with its winding.
+TEST_F(LargeListBlocks, AnIndexedPrimitiveIsDrawnByItsIndices) {
+  constexpr uint32_t kCount = 300;
+  const GeometryNode& node = DefineLarge([] {
+    glBegin(GL_TRIANGLES);
+    for (uint32_t i = 0; i < kCount; ++i) {
+      const uint32_t corner = i % 3 == 0 && i > 0 ? i - 1 : i;
+      glVertex3f(corner * 0.003f, (corner % 2) * 0.1f, 0);
+    }
+    glEnd();
+  });
+  ASSERT_EQ(OpcodeOf(node), DL_OP_GEOMETRY_FORM1);
+  std::vector<uint32_t> vertices;
+  for (uint32_t k = 0; k < node.vertexCount; ++k) vertices.push_back(node.Indices()[k]);
+  const Words words = Emitted([] { glCallList(kList); });
+  EXPECT_FALSE(HasRegisterVertices(words));
+  EXPECT_TRUE(Drawn(words, node) == Sorted(PrimitivesOf(GL_TRIANGLES, vertices)));
+  // The repeated corners are fetched again by their first index.
+  const std::set<uint32_t> distinct(vertices.begin(), vertices.end());
+  EXPECT_LT(distinct.size(), size_t{kCount});
 }
 
 TEST_F(LargeListBlocks, BetweenBeginAndEndTheReplayIsRefused) {
