@@ -226,6 +226,10 @@ TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
   if (!anchored && !fastPath && GetParam().way != Way::kList) {
     EXPECT_GT(streamed_, 0u);
   }
+  // A list's node is drawn from its copy in video memory, one stream packet for the whole primitive.
+  if (GetParam().way == Way::kList) {
+    EXPECT_GT(streamed_, 0u);
+  }
 }
 
 std::vector<Case> AllCases() {

@@ -1,5 +1,6 @@
-// Scenes on a second-generation board, drawn directly and from a display list made of the same frame:
-// the card decodes the same primitives from both, and shows the same picture.
+// Scenes on the second and third generations' boards, drawn directly and from a display list made of the same frame:
+// the card decodes the same primitives from both, and shows the same picture, which the third generation's also
+// shares with the processor's.
 #include <GL/gl.h>
 
 #include <cmath>
@@ -68,6 +69,59 @@ void LitSpheres(const void* made, int width, int height) {
   glEnd();
 }
 
+// What the third generation's card transforms, in nodes of every kind: a lit sphere of several indexed strips-worth of
+// triangles, strips of byte and float colours, a fan, a loop, and triangles too small for a copy of their own.
+void ColouredShapes(const void* made, int width, int height) {
+  const auto& sphere = *static_cast<const showcase::Mesh*>(made);
+  glViewport(0, 0, width, height);
+  glClearColor(0.2f, 0.1f, 0.1f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.55, 0.55, -0.41, 0.41, 1, 30);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, 0, -5);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_COLOR_MATERIAL);
+  glColor3f(0.9f, 0.6f, 0.2f);
+  glPushMatrix();
+  glTranslatef(-1, 0.3f, 0);
+  sphere.DrawVertexByVertex();
+  glPopMatrix();
+  glDisable(GL_LIGHTING);
+  glBegin(GL_QUAD_STRIP);
+  for (int i = 0; i <= 40; ++i) {
+    glColor4ub(static_cast<GLubyte>(i * 6), static_cast<GLubyte>(255 - i * 6), 128, 255);
+    glVertex3f(-2 + i * 0.1f, -1.5f, 0);
+    glVertex3f(-2 + i * 0.1f, -1.2f, 0);
+  }
+  glEnd();
+  glBegin(GL_TRIANGLE_FAN);
+  glColor3f(1, 1, 1);
+  glVertex3f(1, 0.5f, 0);
+  for (int i = 0; i <= 30; ++i) {
+    const float angle = i * 6.2832f / 30;
+    glColor3f(0.5f + 0.5f * std::cos(angle), 0.5f + 0.5f * std::sin(angle), 0.3f);
+    glVertex3f(1 + 0.6f * std::cos(angle), 0.5f + 0.6f * std::sin(angle), 0);
+  }
+  glEnd();
+  glColor3f(0.2f, 1, 0.4f);
+  glBegin(GL_LINE_LOOP);
+  for (int i = 0; i < 40; ++i) glVertex3f(1 + 0.8f * std::cos(i * 0.157f), -0.6f + 0.3f * std::sin(i * 0.157f), 0.2f);
+  glEnd();
+  for (int t = 0; t < 6; ++t) {
+    glBegin(GL_TRIANGLES);
+    glColor4f(0.1f * t, 0.2f, 1 - 0.1f * t, 1);
+    glVertex3f(-2 + t * 0.3f, 1.0f, 0.3f);
+    glVertex3f(-1.8f + t * 0.3f, 1.0f, 0.3f);
+    glVertex3f(-1.9f + t * 0.3f, 1.3f, 0.3f);
+    glEnd();
+  }
+}
+
 const Frame kFrames[] = {
     {"LitSpheres", [] { return std::shared_ptr<void>(std::make_shared<showcase::Mesh>(showcase::Mesh::Sphere(0.8f))); },
      LitSpheres},
@@ -86,13 +140,13 @@ struct Seen {
 
 class ListsOnTheCard : public WglTest, public ::testing::WithParamInterface<Frame> {
  protected:
-  ListsOnTheCard() {
+  explicit ListsOnTheCard(sim::Generation generation = sim::Generation::kG2) {
     config.mode = {640, 480, 32, 60};
-    config.adapter.generation = sim::Generation::kG2;
+    config.adapter.generation = generation;
   }
 
-  Seen Draw(bool inList) {
-    Set(gl::setting::kForceSoftware, 0);
+  Seen Draw(bool inList, bool software = false) {
+    Set(gl::setting::kForceSoftware, software ? 1 : 0);
     Start(kPictureArea);
     const Frame& frame = GetParam();
     const std::shared_ptr<void> made = frame.make();
@@ -135,6 +189,34 @@ TEST_P(ListsOnTheCard, AFrameInAListGivesTheCardTheSamePrimitivesAndPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ListsOnTheCard, ::testing::ValuesIn(kFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ThirdGenerationListsOnTheCard : public ListsOnTheCard {
+ protected:
+  ThirdGenerationListsOnTheCard() : ListsOnTheCard(sim::Generation::kG3) {}
+};
+
+// The card transforms the nodes that it fetches from video memory as it does the immediate vertices.
+TEST_P(ThirdGenerationListsOnTheCard, AFrameInAListLooksAsOnTheProcessor) {
+  const Seen direct = Draw(false);
+  const Seen listed = Draw(true);
+  const Seen software = Draw(true, true);
+  ASSERT_FALSE(direct.primitives.empty());
+  EXPECT_GT(listed.fromBuffers, 0u);
+  EXPECT_EQ(listed.primitives.size(), direct.primitives.size());
+  EXPECT_TRUE(listed.primitives == direct.primitives);
+  EXPECT_LE(ShareDiffering(listed.picture, direct.picture), kMostDiffering);
+  EXPECT_LE(ShareDiffering(listed.picture, software.picture), kMostDiffering);
+}
+
+const Frame kThirdGenerationFrames[] = {
+    {"ColouredShapes",
+     [] { return std::shared_ptr<void>(std::make_shared<showcase::Mesh>(showcase::Mesh::Sphere(0.8f))); },
+     ColouredShapes},
+    kFrames[1],
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ThirdGenerationListsOnTheCard, ::testing::ValuesIn(kThirdGenerationFrames),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

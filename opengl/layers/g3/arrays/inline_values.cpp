@@ -23,7 +23,7 @@ InlineValue G3InlineValueOf(const GlContext& ctx, g3::StreamKind kind) {
   const CurrentAttributes& current = *ctx.current;
   switch (kind) {
     case g3::StreamKind::kNormal: return ValueOf(current.normals[0], 3);
-    case g3::StreamKind::kColor: return ValueOf(current.vertexColor, 4);
+    case g3::StreamKind::kColor: return ValueOf(current.color, 4);  // as the program takes it, before colour material
     case g3::StreamKind::kTexCoord0: return ValueOf(current.texCoords[0], 4);
     default: return {};
   }

@@ -1,10 +1,12 @@
-// Display-list geometry nodes on the third generation: small nodes recorded in video memory as the packets that
-// immediate mode would write, and run by the engine from there.
+// Display-list geometry nodes on the third generation: large nodes drawn through vertex streams that read their copy in
+// video memory, and small nodes recorded there as the packets that immediate mode would write, run by the engine in
+// place.
 #pragma once
 
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <span>
 
 namespace zrv::gl {
 
@@ -17,13 +19,27 @@ struct ListVideoBuffer;
 // node is not a small one.
 bool G3DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer);
 
+// The slots of large nodes: one primitive, several, one indexed, several indexed. Each falls back to the replay
+// through the immediate entries when the node has no copy or the streams cannot be set.
+void G3DrawListBlockKind1(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);
+void G3DrawListBlockKind2(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);
+void G3DrawListBlockKind3(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);
+void G3DrawListBlockKind4(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);
+
+// Points the context's stream-format image at the node's copy, one stream for each input of the current layout,
+// with the attributes that the node lacks as their current values inline, and writes the streams' control and swizzle
+// words. Answers the bytes of vertex data; 0 when the node has no copy or the layout has an input other than the
+// position, normal, colour and first unit's coordinates.
+uint32_t G3SetListBlockStreams(GlContext& ctx, const GeometryNode& node, std::span<uint32_t> control,
+                               std::span<uint32_t> swizzle);
+
 // The slots of small nodes: one primitive, several, one indexed, several indexed.
 void G3DrawListBlockKind5(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);
 void G3DrawListBlockKind6(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);
 void G3DrawListBlockKind7(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);
 void G3DrawListBlockKind8(GlContext& ctx, const GeometryNode& node, uint32_t first, uint32_t count);
 
-// Puts the recorder and the replays of small nodes into a context's slots.
+// Puts the recorder and the replays of both kinds of node into a context's slots.
 void G3InstallListBlockProcs(LayerProcSlots& slots);
 
 // What stands in the immediate entries while a node is recorded, beside those that the second generation's recording

@@ -165,18 +165,14 @@ void G3SetupArrayFormats(GlContext& ctx) {
   G3(ctx).streamLayoutChanged[0] = true;
 }
 
-void G3EmitArrayStreamControl(GlContext& ctx) {
-  G3ContextState& state = G3(ctx);
-  StreamLayout& layout = state.arrayStreams.layout;
-  if (layout.count == 0) return;
+std::array<uint8_t, kMaxArrayStreams> G3ArrayStreamDestinations(const GlContext& ctx) {
+  const G3ContextState& state = G3(ctx);
+  const StreamLayout& layout = state.arrayStreams.layout;
   const VpInputMap& map = ctx.fixedFunction->inputLayouts[0];
   const auto programInputs = static_cast<int32_t>(std::popcount(state.registerShadow[vertex_format::kReg0861]));
   int32_t spare = std::max<int32_t>(programInputs, 1);
   uint32_t used = 0;
-
-  std::array<uint32_t, kMaxArrayStreams / 2> control{};
-  std::array<uint32_t, kMaxArrayStreams / 2> swizzle{};
-  state.arrayStreamCount = 0;
+  std::array<uint8_t, kMaxArrayStreams> destinations{};
   for (uint32_t i = 0; i < layout.count; ++i) {
     const StreamInput& input = layout.inputs[i];
     int32_t destination = input.engineInput >= 0 ? input.engineInput : ProgramInput(map, input);
@@ -184,7 +180,23 @@ void G3EmitArrayStreamControl(GlContext& ctx) {
       destination = spare < static_cast<int32_t>(kEngineInputs) ? spare++ : static_cast<int32_t>(kEngineInputs) - 1;
     }
     used |= 1u << destination;
-    G3AddVertexStream(ctx, static_cast<uint32_t>(destination), input.type, input.components, input.normalized);
+    destinations[i] = static_cast<uint8_t>(destination);
+  }
+  return destinations;
+}
+
+void G3EmitArrayStreamControl(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  StreamLayout& layout = state.arrayStreams.layout;
+  if (layout.count == 0) return;
+  const std::array<uint8_t, kMaxArrayStreams> destinations = G3ArrayStreamDestinations(ctx);
+
+  std::array<uint32_t, kMaxArrayStreams / 2> control{};
+  std::array<uint32_t, kMaxArrayStreams / 2> swizzle{};
+  state.arrayStreamCount = 0;
+  for (uint32_t i = 0; i < layout.count; ++i) {
+    const StreamInput& input = layout.inputs[i];
+    G3AddVertexStream(ctx, destinations[i], input.type, input.components, input.normalized);
     if (input.xAlsoInY) state.arrayStreamSwizzle[i] &= ~streams::kYSelect;
   }
   state.arrayStreamControl[layout.count - 1] |= streams::Last::kMask;

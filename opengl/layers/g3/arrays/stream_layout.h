@@ -2,7 +2,10 @@
 // from their current value, and the stream-control words that name the engine's input of each.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "opengl/layers/g3/arrays/array_streams.h"
 
 namespace zrv::gl {
 
@@ -12,6 +15,10 @@ struct GlContext;
 // Answers the number of inputs.
 uint32_t G3LayOutArrayStreams(GlContext& ctx);
 void G3SetupArrayFormats(GlContext& ctx);
+
+// The vertex engine's input that each input of the layout is sent to: the fixed-function program's input of its
+// attribute, or one after the program's own for an attribute that the program does not read.
+std::array<uint8_t, g3::kMaxArrayStreams> G3ArrayStreamDestinations(const GlContext& ctx);
 
 // Writes the array streams' control and swizzle words when the engine holds others.
 void G3EmitArrayStreamControl(GlContext& ctx);

@@ -33,7 +33,7 @@ using Count = BitField<31, 16>;
 
 // The first data word of the stream-format packet.
 namespace stream_format {
-using Streams = BitField<15, 0>;
+using Streams = BitField<5, 0>;
 inline constexpr uint32_t kUpperOnes = 0xFFFF0000;
 inline constexpr uint32_t kMoreFollow = 0x40;  // Further draws with the same format follow.
 }  // namespace stream_format

@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/arrays/draw_entries.h"
+#include "opengl/layers/g3/arrays/list_blocks.h"
 #include "opengl/layers/g3/arrays/stream_layout.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
@@ -103,12 +104,16 @@ void G3JoinLayerParts(GlContext& ctx) {
   JoinChipRasteriser(peers);
   // With the array draws the engine can be fed everything: from here on it transforms and lights.
   peers.drawEntries = &kG3DrawEntries;
+  // Geometry nodes of lists are drawn from their copies in video memory while the engine transforms.
+  peers.installListBlockProcs = G3InstallListBlockProcs;
 
   LayerProcSlots& slots = *ctx.layer;
   // Every flush reads the values of the entries' last packets back before the buffer that holds them goes.
   slots.ParkOpenPrimitive = G3ParkOpenPrimitive;
   slots.SyncCurrentAttributes = G3SyncCurrentAttributes;
   slots.SetupArrayFormats = G3SetupArrayFormats;
+  // Lists compiled before the first draw get their copies in video memory too.
+  slots.DrawListBlock = G3DrawListBlock;
   slots.ComputeVertexFog = G3(ctx).paths.vertexBufferPathActive ? G3StoreVertexFogCoord : G3EmitVertexFogCoord;
   G3InitVertexStaging(ctx);
   JoinVertexShaderBackEnd(ctx);

@@ -283,7 +283,8 @@ void Engine::IndexBuffer(Dwords data) {
 // The streams come from the stream-format registers: their count, then for each pair a word of two sizes and
 // strides and the two addresses.
 void Engine::DrawStreams(Dwords data) {
-  const uint32_t count = chip_.Stored(reg::kStreamFormat) & 0xFFFF;
+  // The low six bits count the streams; bit 6 says that more draws of the same format follow.
+  const uint32_t count = chip_.Stored(reg::kStreamFormat) & 0x3F;
   if (count == 0 || count > kLongestList) return chip_.Fault("a stream draw with " + Hex(count) + " streams");
   std::vector<Array> arrays;
   for (uint32_t i = 0; i < count; ++i) {

@@ -1,8 +1,10 @@
-// Small geometry nodes on the third generation: what glEndList records into video memory, and the packets with which
-// glCallList has the engine run the recording in place.
+// Geometry nodes on the third generation: large ones drawn through streams that read their copy in video memory, and
+// small ones that glEndList records into video memory as packets, which glCallList has the engine run in place.
 #include <bit>
 #include <functional>
 #include <iterator>
+#include <numeric>
+#include <set>
 
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/node.h"
@@ -10,7 +12,10 @@
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/g3/arrays/list_blocks.h"
+#include "opengl/layers/g3/arrays/stream_layout.h"
+#include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"
@@ -23,7 +28,9 @@ namespace {
 using namespace gl;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::FloatNear;
 using ::testing::IsSupersetOf;
+using ::testing::Pointwise;
 
 constexpr GLuint kList = 1;
 constexpr uint32_t kRunHeader = 0x000101CC;
@@ -56,6 +63,7 @@ class ListBlocks : public G3ArraysTest {
   void UseEngineTransform() {
     CoreValidateIfPending(ctx());
     ctx().path->SoftwareTransformActive = false;
+    G3SetupArrayFormats(ctx());
     G3InstallListBlockProcs(*ctx().layer);
   }
 
@@ -235,6 +243,227 @@ TEST_F(ListBlocks, OnlyASmallNodeIsRecorded) {
   EXPECT_EQ(descriptor.block.chunk, nullptr);
   EXPECT_EQ(ctx().commands->CommandWritePointer, position);
   EXPECT_EQ(ctx().immediate->glBegin, begin);
+}
+
+// Large nodes.
+
+constexpr uint32_t kStreamDraw = 0x34;
+
+std::vector<Primitive> Sorted(std::vector<Primitive> primitives) {
+  std::ranges::sort(primitives);
+  return primitives;
+}
+
+std::vector<uint32_t> VertexRun(uint32_t first, uint32_t count) {
+  std::vector<uint32_t> vertices(count);
+  std::iota(vertices.begin(), vertices.end(), first);
+  return vertices;
+}
+
+class LargeListBlocks : public ListBlocks {
+ protected:
+  // The first copy in video memory asks for a validation, which the fixture's chooses the processor's transform.
+  const GeometryNode& DefineLarge(const std::function<void()>& commands) {
+    const GeometryNode& node = Define(commands);
+    UseEngineTransform();
+    return node;
+  }
+  const ListVideoBuffer& Copy(const GeometryNode& node) {
+    const ListVideoBuffer* buffer = DlNodeVideoBuffer(ctx(), node);
+    EXPECT_TRUE(buffer && buffer->block.chunk) << "the node has no copy";
+    static const ListVideoBuffer kNone;
+    return buffer ? *buffer : kNone;
+  }
+  std::vector<Primitive> Drawn(const Words& words, const GeometryNode& node) {
+    return Sorted(StreamPrimitives(words, Copy(node).block.gpuAddress, Copy(node).bytesPerVertex));
+  }
+  static bool HasRegisterVertices(const Words& words) {
+    return std::ranges::any_of(PacketsOf(words), [](const WordPacket& p) { return p.IsRegisters(0x928); });
+  }
+};
+
+// A strip longer than a draw packet takes goes in batches of at most 0xFFFC that share the vertices carrying it on,
+// every triangle once with its winding, and none of the vertices through the processor.
+TEST_F(LargeListBlocks, ALongStripIsDrawnFromItsCopyInBatches) {
+  constexpr uint32_t kCount = 70000;
+  const GeometryNode& node = DefineLarge([] {
+    glBegin(GL_TRIANGLE_STRIP);
+    for (uint32_t i = 0; i < kCount; ++i) glVertex3f(static_cast<float>(i), static_cast<float>(i % 2), 0);
+    glEnd();
+  });
+  ASSERT_EQ(OpcodeOf(node), DL_OP_GEOMETRY_FORM0);
+  const Words words = Emitted([] { glCallList(kList); });
+  EXPECT_FALSE(HasRegisterVertices(words));
+  EXPECT_TRUE(Drawn(words, node) == Sorted(PrimitivesOf(GL_TRIANGLE_STRIP, VertexRun(0, kCount))));
+  uint32_t draws = 0;
+  for (const WordPacket& packet : PacketsOf(words)) {
+    if (!packet.IsCommand(kStreamDraw)) continue;
+    ++draws;
+    EXPECT_LE(packet.data.at(0) >> 16, 0xFFFCu);
+  }
+  EXPECT_EQ(draws, 2u);
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+}
+
+// A fan too long for one packet cannot be cut into batches that fetch in order: it goes through the immediate entries.
+TEST_F(LargeListBlocks, AFanTooLongForOnePacketIsReplayed) {
+  const GeometryNode& node = DefineLarge([] {
+    glBegin(GL_TRIANGLE_FAN);
+    for (uint32_t i = 0; i < 0xFFFD; ++i) glVertex3f(static_cast<float>(i), 1, 0);
+    glEnd();
+  });
+  ASSERT_EQ(OpcodeOf(node), DL_OP_GEOMETRY_FORM0);
+  const Words words = Emitted([] { glCallList(kList); });
+  EXPECT_FALSE(words.empty());
+  EXPECT_TRUE(std::ranges::none_of(PacketsOf(words), [](const WordPacket& p) { return p.IsCommand(kStreamDraw); }));
+}
+
+// Primitives of one layout make one node. A colour that the program reads and the node lacks goes inline as the
+// current value, and again into every buffer that a flush begins; every primitive is drawn once.
+TEST_F(LargeListBlocks, ANodeWithoutColoursTakesTheCurrentColourInEveryBuffer) {
+  constexpr uint32_t kPrimitives = 150, kEach = 30;
+  const GeometryNode& node = DefineLarge([] {
+    for (uint32_t p = 0; p < kPrimitives; ++p) {
+      glBegin(GL_LINE_LOOP);  // which the optimiser does not index
+      for (uint32_t i = 0; i < kEach; ++i) glVertex3f(p * 0.005f, i * 0.01f, 0);
+      glEnd();
+    }
+  });
+  ASSERT_EQ(OpcodeOf(node), DL_OP_GEOMETRY_FORM2);
+  ASSERT_EQ(node.primitiveCount, kPrimitives);
+  glColor4f(0.125f, 0.25f, 0.375f, 0.5f);
+  const uint32_t flushesBefore = Flushes();
+  const Words words = Emitted([&] {
+    FillUpTo(400);  // room for a few dozen of the primitives
+    glCallList(kList);
+  });
+  const uint32_t flushes = Flushes() - flushesBefore;
+  ASSERT_GE(flushes, 1u);
+  EXPECT_FALSE(HasRegisterVertices(words));
+  // The inline colour: a packet that the engine skips, holding the four floats.
+  uint32_t inlineColours = 0;
+  for (const WordPacket& packet : PacketsOf(words)) {
+    if (packet.header >> 30 == 3 && packet.data == Words{Bits(0.125f), Bits(0.25f), Bits(0.375f), Bits(0.5f)}) {
+      ++inlineColours;
+    }
+  }
+  EXPECT_GE(inlineColours, flushes + 1);
+  std::vector<Primitive> expected;
+  for (uint32_t p = 0; p < kPrimitives; ++p) {
+    std::ranges::copy(PrimitivesOf(GL_LINE_LOOP, VertexRun(p * kEach, kEach)), std::back_inserter(expected));
+  }
+  EXPECT_TRUE(Drawn(words, node) == Sorted(expected));
+}
+
+// Indexed primitives whose vertices lie above 65535 are drawn with the streams moved on to their first vertex.
+TEST_F(LargeListBlocks, IndexedPrimitivesAbove65535AreDrawnFromAMovedBase) {
+  constexpr uint32_t kPrimitives = 3, kEach = 30000;
+  const GeometryNode& node = DefineLarge([] {
+    for (uint32_t p = 0; p < kPrimitives; ++p) {
+      glBegin(GL_TRIANGLES);
+      // Each triangle repeats the corner of the one before, which the optimiser indexes.
+      for (uint32_t i = 0; i < kEach; ++i) {
+        const uint32_t corner = i % 3 == 0 && i > 0 ? i - 1 : i;
+        glVertex3f((p * kEach + corner) * 1e-5f, 0.5f, 0);  // in view, or the list would cull the node
+      }
+      glEnd();
+    }
+  });
+  ASSERT_EQ(OpcodeOf(node), DL_OP_GEOMETRY_FORM3);
+  const Words words = Emitted([] { glCallList(kList); });
+  EXPECT_FALSE(HasRegisterVertices(words));
+  std::vector<Primitive> expected;
+  for (uint32_t p = 0; p < kPrimitives; ++p) {
+    const NodePrimitive primitive = node.Primitive(p);
+    std::vector<uint32_t> vertices;
+    for (uint32_t k = 0; k < primitive.vertexCount; ++k) {
+      vertices.push_back(primitive.firstVertex + node.Indices()[primitive.firstIndex + k]);
+    }
+    std::ranges::copy(PrimitivesOf(GL_TRIANGLES, vertices), std::back_inserter(expected));
+  }
+  EXPECT_EQ(expected.size(), kPrimitives * kEach / 3);
+  EXPECT_TRUE(Drawn(words, node) == Sorted(expected));
+  uint32_t formats = 0;
+  for (const WordPacket& packet : PacketsOf(words)) formats += packet.IsRegisters(0x830);
+  EXPECT_GE(formats, 2u);
+}
+
+// One indexed primitive: the indices go with the draw, each triangle once with its winding.
+TEST_F(LargeListBlocks, AnIndexedPrimitiveIsDrawnByItsIndices) {
+  constexpr uint32_t kCount = 300;
+  const GeometryNode& node = DefineLarge([] {
+    glBegin(GL_TRIANGLES);
+    for (uint32_t i = 0; i < kCount; ++i) {
+      const uint32_t corner = i % 3 == 0 && i > 0 ? i - 1 : i;
+      glVertex3f(corner * 0.003f, (corner % 2) * 0.1f, 0);
+    }
+    glEnd();
+  });
+  ASSERT_EQ(OpcodeOf(node), DL_OP_GEOMETRY_FORM1);
+  std::vector<uint32_t> vertices;
+  for (uint32_t k = 0; k < node.vertexCount; ++k) vertices.push_back(node.Indices()[k]);
+  const Words words = Emitted([] { glCallList(kList); });
+  EXPECT_FALSE(HasRegisterVertices(words));
+  EXPECT_TRUE(Drawn(words, node) == Sorted(PrimitivesOf(GL_TRIANGLES, vertices)));
+  // The repeated corners are fetched again by their first index.
+  const std::set<uint32_t> distinct(vertices.begin(), vertices.end());
+  EXPECT_LT(distinct.size(), size_t{kCount});
+}
+
+TEST_F(LargeListBlocks, BetweenBeginAndEndTheReplayIsRefused) {
+  const GeometryNode& node = DefineLarge([] {
+    glBegin(GL_POINTS);
+    for (int i = 0; i < 30; ++i) glVertex2i(i, 0);
+    glEnd();
+  });
+  const Words sent = Emitted([&] {
+    ctx().validation->BeginMode = BeginState::kInsidePrimitive;
+    ctx().layer->DrawListBlockKind1(ctx(), node, 0, 1);
+    ctx().validation->BeginMode = BeginState::kOutside;
+  });
+  EXPECT_TRUE(std::ranges::none_of(PacketsOf(sent), [](const WordPacket& p) { return p.IsCommand(kStreamDraw); }));
+  EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION});
+}
+
+// The streams are the program's inputs; an input other than the position, normal, colour and first unit's
+// coordinates (here the secondary colour of the colour sum) sends the node through the immediate entries.
+TEST_F(LargeListBlocks, AnInputThatNodesDoNotCarryTakesTheImmediateEntries) {
+  DefineLarge([] {
+    glBegin(GL_POINTS);
+    for (int i = 0; i < 30; ++i) glVertex2i(i, 0);
+    glEnd();
+  });
+  glEnable(GL_COLOR_SUM_EXT);
+  UseEngineTransform();
+  const Words words = Emitted([] { glCallList(kList); });
+  EXPECT_FALSE(words.empty());
+  EXPECT_TRUE(std::ranges::none_of(PacketsOf(words), [](const WordPacket& p) { return p.IsCommand(kStreamDraw); }));
+}
+
+// The node's last values are current afterwards, and the engine has them for the immediate vertices that follow.
+TEST_F(LargeListBlocks, TheNodesLastValuesBecomeCurrentAndReachTheEngine) {
+  DefineLarge([] {
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i < 30; ++i) {
+      glColor4ub(static_cast<GLubyte>(i), 51, 102, 255);
+      glVertex3f(i * 0.01f, i % 2 * 0.1f, 0);
+    }
+    glEnd();
+  });
+  glColor3f(0, 0, 0);
+  const Words words = Emitted([] { glCallList(kList); });
+  std::array<float, 4> color{};
+  glGetFloatv(GL_CURRENT_COLOR, color.data());
+  glColor4ub(29, 51, 102, 255);
+  std::array<float, 4> immediate{};
+  glGetFloatv(GL_CURRENT_COLOR, immediate.data());
+  EXPECT_THAT(color, Pointwise(FloatNear(1e-6f), immediate));
+  const std::vector<WordPacket> packets = PacketsOf(words);
+  EXPECT_TRUE(std::ranges::any_of(packets, [](const WordPacket& p) { return p.IsCommand(kStreamDraw); }));
+  const auto last =
+      std::ranges::find_if(packets.rbegin(), packets.rend(), [](const WordPacket& p) { return p.IsRegisters(0x918); });
+  ASSERT_NE(last, packets.rend());
+  EXPECT_EQ(last->data, (Words{Bits(color[0]), Bits(color[1]), Bits(color[2]), Bits(color[3])}));
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(StreamDraws, AnIndexThatTheBaseCarriesPast16BitsIsRefused) {
 
 // A stream that reads a current value from the buffer gets a fresh copy in the next buffer, and the format again.
 TEST_F(StreamDraws, AfterAFlushTheInlineValuesAndTheFormatGoAgain) {
-  ctx().current->vertexColor = {0.25f, 0.5f, 0.75f, 1.0f};
+  ctx().current->color = {0.25f, 0.5f, 0.75f, 1.0f};
   g3::ArrayStreams& streams = G3(ctx()).arrayStreams;
   streams.inlineStreams[0] = {1, g3::StreamKind::kColor};
   streams.inlineCount = 1;

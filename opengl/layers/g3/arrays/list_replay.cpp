@@ -1,0 +1,102 @@
+#include "opengl/layers/g3/arrays/list_replay.h"
+
+#include <algorithm>
+
+#include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
+#include "opengl/dlist/optimise/node.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/arrays/primitive_class.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/dirty_bits.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+
+using namespace g3;
+
+uint32_t G3BlockEmulationOf(const GlContext& ctx, GLenum mode) {
+  return static_cast<uint32_t>(G3PrimitiveClassOf(ctx, mode, PointEmulation::kAttenuated));
+}
+
+void G3RevalidateForEmulation(GlContext& ctx, GLenum mode) {
+  ArrayStreams& streams = G3(ctx).arrayStreams;
+  const uint32_t emulation = G3BlockEmulationOf(ctx, mode);
+  if (emulation == streams.emulationClass) return;
+  streams.emulationClass = emulation;
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  CoreValidateIfPending(ctx);
+}
+
+bool G3BeginBlockReplay(GlContext& ctx, DrawNodeProc LayerProcSlots::*slot, const GeometryNode& node, uint32_t first,
+                        uint32_t count, bool streamed) {
+  ArrayStreams& streams = G3(ctx).arrayStreams;
+  if (streams.streamDrawMode != streamed) G3(ctx).streamLayoutChanged[streamed ? 0 : 1] = true;
+  if (RefusedInsidePrimitive(ctx)) return true;
+  const uint32_t emulation = G3BlockEmulationOf(ctx, node.Primitive(first).mode);
+  if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
+    streams.streamDrawMode = streamed;
+    streams.emulationClass = emulation;
+    CoreValidateIfPending(ctx);
+    ctx.procs->ColorProc(ctx);
+    (ctx.layer->*slot)(ctx, node, first, count);  // Validation may have put another procedure there.
+    return true;
+  }
+  if (streams.streamDrawMode != streamed || streams.emulationClass != emulation) {
+    streams.streamDrawMode = streamed;
+    streams.emulationClass = emulation;
+    CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+    CoreValidateIfPending(ctx);
+  }
+  return false;
+}
+
+void G3SetBlockPrimitiveMode(GlContext& ctx, GLenum mode) {
+  if (G3(ctx).emulationUnit != kNoEmulationUnit && ctx.layer->SetPrimitiveModeState) {
+    ctx.layer->SetPrimitiveModeState(ctx, mode);
+  }
+}
+
+void G3AdoptNodeValues(GlContext& ctx, const GeometryNode& node, bool tellEngine) {
+  if (node.vertexCount == 0) return;
+  const VertexLayout layout = node.layout;
+  const auto* last = reinterpret_cast<const float*>(node.Vertex(node.vertexCount - 1));
+  CurrentAttributes& current = *ctx.current;
+  if (tellEngine) ReservePackets(ctx, 3 * PacketWords(4));
+  PacketWriter out = StreamWriter(ctx);
+  if (layout.HasNormal()) {
+    const float* n = last + layout.NormalOffset() / sizeof(float);
+    current.normals[0] = {n[0], n[1], n[2]};
+    if (tellEngine) out.Write(vertex_input::kNormal, current.normals[0]);
+  }
+  const float* c = last + layout.ColorOffset() / sizeof(float);
+  switch (layout.ColorKind()) {
+    case NodeColor::kBytes: {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(c);
+      current.color = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
+      break;
+    }
+    case NodeColor::kRgb: current.color = {c[0], c[1], c[2], 1.0f}; break;
+    case NodeColor::kRgba: current.color = {c[0], c[1], c[2], c[3]}; break;
+    case NodeColor::kNone: break;
+  }
+  if (layout.ColorKind() != NodeColor::kNone) {
+    if (tellEngine) out.Write(vertex_input::kColor, current.color);
+    ctx.procs->ColorProc(ctx);  // colour material follows the colour
+  }
+  if (const uint32_t size = layout.TexCoordSize(); size != 0) {
+    const float* t = last + layout.TexCoordOffset() / sizeof(float);
+    Vec4 coords{0.0f, 0.0f, 0.0f, 1.0f};
+    std::copy_n(t, size, coords.begin());
+    current.texCoords[0] = coords;
+    if (tellEngine) out.Write(vertex_input::TexCoord(0), coords);
+  }
+  // The packets that the immediate entries last wrote no longer hold the current values.
+  G3ImmediateState& immediate = G3(ctx).immediate;
+  immediate.colorPacket = immediate.normalPacket = immediate.texCoord0Packet = nullptr;
+}
+
+}  // namespace zrv::gl
