@@ -41,6 +41,9 @@ constexpr std::array<Place, kG2VectorVariants> kVectorPlaces{{
     {kValueHeader | 0x908, 13, 0},
 }};
 
+// A matrix takes four places in a row from one of the first seven.
+constexpr size_t kMatrixStarts = 7;
+
 // The input of each per-vertex attribute, what the program is then said to read, and what the front end must supply.
 struct FixedInput {
   uint32_t input;
@@ -135,7 +138,7 @@ bool AssignVariant(G2Translation& t, VsSymbol& symbol, G2VsRegisterRecord& recor
     const uint32_t rows = symbol.dataType == GL_MATRIX_EXT ? 4 : 1;
     const auto free = std::ranges::find_if(kVectorPlaces, [&](const Place& p) { return !inputs[p.input].inUse; });
     const size_t i = free - kVectorPlaces.begin();
-    const bool fits = i + rows <= kVectorPlaces.size() &&
+    const bool fits = (rows == 1 ? i < kVectorPlaces.size() : i < kMatrixStarts) &&
                       std::all_of(free, free + rows, [&](const Place& p) { return !inputs[p.input].inUse; });
     if (fits) {
       for (uint32_t row = 0; row < rows; ++row) {
