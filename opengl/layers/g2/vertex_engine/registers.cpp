@@ -238,6 +238,33 @@ G2AssignResult G2AssignSymbolRegisters(G2Translation& t, const VsOperand& operan
   return G2AssignResult::kDone;
 }
 
+G2AssignResult G2AssignIndexedVariants(G2Translation& t, const VsOperand& operand) {
+  VsSymbolList& symbols = t.shader.symbols;
+  if (!operand.IsSymbol() || operand.index >= symbols.count) return G2AssignResult::kDone;
+  const VsSymbol& indexed = symbols[operand.index];
+  if (indexed.storage != GL_VARIANT_EXT || indexed.valueLocked || indexed.usedByCompiled) {
+    return G2AssignResult::kDone;
+  }
+  const uint32_t first = GroupStartOf(symbols, operand.index);
+  const uint32_t count = std::min(std::max<uint32_t>(symbols[first].groupRemaining, 1), symbols.count - first);
+  const uint32_t rows = indexed.dataType == GL_MATRIX_EXT ? 4 : 1;
+  for (uint32_t i = first; i < first + count; ++i) {
+    if (symbols[i].usedByCompiled || symbols[i].storage != GL_VARIANT_EXT || symbols[i].dataType != indexed.dataType)
+      return G2AssignResult::kDone;
+  }
+  const std::optional<uint32_t> base = TakeRegisters(t, t.compiled.inputMap, kG2InputSlots, count * rows);
+  if (!base) return G2AssignResult::kOutOfMemory;
+  t.shader.hardwareCapable = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    VsSymbol& symbol = symbols[first + i];
+    if (!AttachRecord(symbol)) return G2AssignResult::kOutOfMemory;
+    ++t.shader.counts.variants;
+    G2VsRegisterRecord& record = *RegistersOf(symbol);
+    for (uint32_t row = 0; row < rows; ++row) record.registers[row] = *base + i * rows + row;
+  }
+  return G2AssignResult::kDone;
+}
+
 bool G2AssignLocalRegister(G2Translation& t, const VsOperand& operand) {
   if (!operand.IsSymbol() || operand.index >= t.shader.symbols.count) return true;
   VsSymbol& symbol = t.shader.symbols[operand.index];
