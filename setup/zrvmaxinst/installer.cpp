@@ -311,7 +311,8 @@ bool SetupReadHostFlag(const std::string& hostKind, const char* valueName) {
 }
 
 void SetupWriteHostFlag(const std::string& hostKind, const char* valueName) {
-  OpenedKey::Create(HKEY_LOCAL_MACHINE, std::string(kInstallerKey).append("\\").append(hostKind)).SetDword(valueName, 1);
+  OpenedKey::Create(HKEY_LOCAL_MACHINE, std::string(kInstallerKey).append("\\").append(hostKind))
+      .SetDword(valueName, 1);
 }
 
 }  // namespace zrv::setup
