@@ -262,6 +262,11 @@ GLenum G2CompileVertexShader(GlContext& ctx, VertexShaderRecord& shader, G2Compi
 
   compiled.constantSymbolCount = compiled.boundInvariantCount = 0;
   for (const VsRecordedInstruction& in : shader.Instructions()) {
+    if (in.opcode == GL_OP_INDEX_EXT && G2AssignIndexedVariants(t, in.sources[1]) == G2AssignResult::kOutOfMemory) {
+      return Fail(shader, GL_OUT_OF_MEMORY);
+    }
+  }
+  for (const VsRecordedInstruction& in : shader.Instructions()) {
     for (const VsSource& source : in.sources) {
       switch (G2AssignSymbolRegisters(t, source)) {
         case G2AssignResult::kDone: break;

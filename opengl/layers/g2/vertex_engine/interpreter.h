@@ -19,9 +19,20 @@ struct G2VsRegisterFiles {
   std::span<const std::array<float, 4>> constants;
   G2VsVector address{};
 
-  G2VsVector position{};
-  std::array<G2VsVector, 4> colours{};  // front primary, front secondary, back primary, back secondary
-  std::array<G2VsVector, 6> texCoords{};
+  // The lanes of an output that a program leaves unwritten read as the engine leaves them: w 1.0 but in the
+  // secondary colours, the rest 0.0.
+  G2VsVector position{0.0f, 0.0f, 0.0f, 1.0f};
+  std::array<G2VsVector, 4> colours{{
+      {0.0f, 0.0f, 0.0f, 1.0f},  // front primary
+      {},                        // front secondary
+      {0.0f, 0.0f, 0.0f, 1.0f},  // back primary
+      {},                        // back secondary
+  }};
+  std::array<G2VsVector, 6> texCoords = [] {
+    std::array<G2VsVector, 6> coordinates{};
+    for (G2VsVector& each : coordinates) each[3] = 1.0f;
+    return coordinates;
+  }();
   float fog = 0.0f;
   float pointSize = 0.0f;
 };

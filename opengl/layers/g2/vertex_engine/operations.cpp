@@ -412,7 +412,9 @@ int G2TranslateVsExtractComponent(G2Translation& t, const VsRecordedInstruction&
   const GLenum type = probe.TypeOf(0);
   if (component > 3 || (type != GL_VECTOR_EXT && type != GL_MATRIX_EXT)) return kG2Malformed;
   return Expand(t, in, 1, [&](Expansion& e) {
-    const uint32_t a = type == GL_MATRIX_EXT ? e.A(component) : G2SelectAll(e.A(), VeSelect(e.A(), component));
+    // Every lane reads the chosen one, with the negation folded into it.
+    const uint32_t a =
+        type == GL_MATRIX_EXT ? e.A(component) : G2Permute(e.A(), {component, component, component, component});
     e.ToResult(0, VE_ADD, {a, G2ZeroCopy(a), G2ZeroCopy(a)});
   });
 }

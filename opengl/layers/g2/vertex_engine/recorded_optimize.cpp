@@ -191,11 +191,12 @@ class Optimizer {
     return value == 0.0f ? GL_ZERO_EXT : value == 1.0f ? GL_ONE_EXT : GL_NEGATIVE_ONE_EXT;
   }
 
-  // The first later reader of s comes before any later writer that does not read it.
+  // The first later reader of s comes before any later writer that replaces it whole without reading it: a write of
+  // some components leaves the others alive.
   bool ReadLater(size_t position, uint32_t s) const {
     for (size_t j = position + 1; j < Code().size(); ++j) {
       if (Reads(Code()[j], s)) return true;
-      if (Writes(Code()[j], s)) return false;
+      if (WritesFully(Code()[j], s)) return false;
     }
     return false;
   }

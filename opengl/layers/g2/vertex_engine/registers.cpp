@@ -41,6 +41,9 @@ constexpr std::array<Place, kG2VectorVariants> kVectorPlaces{{
     {kValueHeader | 0x908, 13, 0},
 }};
 
+// A matrix takes four places in a row from one of the first seven.
+constexpr size_t kMatrixStarts = 7;
+
 // The input of each per-vertex attribute, what the program is then said to read, and what the front end must supply.
 struct FixedInput {
   uint32_t input;
@@ -135,7 +138,7 @@ bool AssignVariant(G2Translation& t, VsSymbol& symbol, G2VsRegisterRecord& recor
     const uint32_t rows = symbol.dataType == GL_MATRIX_EXT ? 4 : 1;
     const auto free = std::ranges::find_if(kVectorPlaces, [&](const Place& p) { return !inputs[p.input].inUse; });
     const size_t i = free - kVectorPlaces.begin();
-    const bool fits = i + rows <= kVectorPlaces.size() &&
+    const bool fits = (rows == 1 ? i < kVectorPlaces.size() : i < kMatrixStarts) &&
                       std::all_of(free, free + rows, [&](const Place& p) { return !inputs[p.input].inUse; });
     if (fits) {
       for (uint32_t row = 0; row < rows; ++row) {
@@ -231,6 +234,33 @@ G2AssignResult G2AssignSymbolRegisters(G2Translation& t, const VsOperand& operan
   for (uint32_t i = first; i < first + count && i < symbols.count; ++i) {
     if (const G2AssignResult result = G2AssignSymbolRegister(t, symbols[i]); result != G2AssignResult::kDone)
       return result;
+  }
+  return G2AssignResult::kDone;
+}
+
+G2AssignResult G2AssignIndexedVariants(G2Translation& t, const VsOperand& operand) {
+  VsSymbolList& symbols = t.shader.symbols;
+  if (!operand.IsSymbol() || operand.index >= symbols.count) return G2AssignResult::kDone;
+  const VsSymbol& indexed = symbols[operand.index];
+  if (indexed.storage != GL_VARIANT_EXT || indexed.valueLocked || indexed.usedByCompiled) {
+    return G2AssignResult::kDone;
+  }
+  const uint32_t first = GroupStartOf(symbols, operand.index);
+  const uint32_t count = std::min(std::max<uint32_t>(symbols[first].groupRemaining, 1), symbols.count - first);
+  const uint32_t rows = indexed.dataType == GL_MATRIX_EXT ? 4 : 1;
+  for (uint32_t i = first; i < first + count; ++i) {
+    if (symbols[i].usedByCompiled || symbols[i].storage != GL_VARIANT_EXT || symbols[i].dataType != indexed.dataType)
+      return G2AssignResult::kDone;
+  }
+  const std::optional<uint32_t> base = TakeRegisters(t, t.compiled.inputMap, kG2InputSlots, count * rows);
+  if (!base) return G2AssignResult::kOutOfMemory;
+  t.shader.hardwareCapable = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    VsSymbol& symbol = symbols[first + i];
+    if (!AttachRecord(symbol)) return G2AssignResult::kOutOfMemory;
+    ++t.shader.counts.variants;
+    G2VsRegisterRecord& record = *RegistersOf(symbol);
+    for (uint32_t row = 0; row < rows; ++row) record.registers[row] = *base + i * rows + row;
   }
   return G2AssignResult::kDone;
 }

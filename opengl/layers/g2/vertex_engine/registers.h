@@ -14,6 +14,10 @@ G2AssignResult G2AssignBoundVariant(G2Translation& t, VsSymbol& symbol);
 // that has a register already is left alone.
 G2AssignResult G2AssignSymbolRegisters(G2Translation& t, const VsOperand& operand);
 
+// The variants of an array that an instruction indexes, each in the register after the one before (a scalar in its
+// x), among the interpreter's inputs: the engine's places do not lie in a row.
+G2AssignResult G2AssignIndexedVariants(G2Translation& t, const VsOperand& operand);
+
 // A temporary for a local that has none. False without memory.
 bool G2AssignLocalRegister(G2Translation& t, const VsOperand& operand);
 

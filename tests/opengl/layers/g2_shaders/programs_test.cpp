@@ -79,6 +79,17 @@ TEST_P(Programs, TheCardRunsTheUploadedCode) {
 
 INSTANTIATE_TEST_SUITE_P(G2, Programs, ::testing::ValuesIn(kCases));
 
+// The lanes of an output that the program leaves unwritten read as on the card, so that a projective coordinate is
+// not divided by zero; an output that it never writes keeps the vertex's value.
+TEST_F(G2ShaderTest, UnwrittenLanesReadAsTheyDoOnTheCard) {
+  Use(Computing("MOV out.xy, { 2, 3, 0, 0 };"));
+  glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+  const Shaded shaded = Interpreted();
+  EXPECT_THAT(shaded.texCoord, Pointwise(FloatNear(1e-6f), gl::Vec4{2, 3, 0, 1}));
+  EXPECT_THAT(shaded.color, Pointwise(FloatNear(1e-6f), gl::Vec4{0.25f, 0.5f, 0.75f, 1.0f}));
+  EXPECT_EQ(OnCard().texCoords[0].written, 0x3u);
+}
+
 // A lit, textured and fogged tube, whose program takes much of its state from GL: the card's engine and the
 // interpreter make the same vertices of it.
 class StateBoundProgram : public G2ShaderTest {

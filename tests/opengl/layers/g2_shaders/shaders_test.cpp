@@ -419,6 +419,23 @@ TEST_F(Shaders, TogglingTwoSidedProgramsSwitchesBetweenTwoCompiledRecords) {
   EXPECT_EQ(G2CacheOf(*ctx, CurrentVertexShader(*ctx))->cachedCount, 2u);
 }
 
+// The processor's path turns the engine's clipping off, its vertices being clipped already; a program's vertices on
+// the engine are clipped again, also when a later state change writes the register from its shadow.
+TEST_F(Shaders, TheEngineClipsAProgramsVerticesAfterTheProcessorsPath) {
+  Use(Computing("MOV out, vertex.color;"));
+  EXPECT_EQ(OnCard().texCoords[0].written, 0xFu);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  CardDraws([] {
+    glBegin(GL_TRIANGLES);
+    glVertex2f(0, 0), glVertex2f(0.5f, 0), glVertex2f(0, 0.5f);
+    glEnd();
+  });
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_FOG);
+  EXPECT_EQ(OnCard().texCoords[0].written, 0xFu);
+  EXPECT_EQ(CardRegister(0x8B0) & 0x800, 0u);
+}
+
 TEST_F(Shaders, LeavingTheProgramsGivesTheVerticesBackToTheFixedFunctions) {
   Use(Computing("MOV out, vertex.color;"));
   EXPECT_EQ(OnCard().texCoords[0].written, 0xFu);

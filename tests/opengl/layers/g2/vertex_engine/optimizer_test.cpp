@@ -217,6 +217,37 @@ TEST_F(RecordedOptimizer, ADestinationTouchedInBetweenIsNotForwarded) {
     glShaderOp2EXT(GL_OP_ADD_EXT, s, s, b);
     glShaderOp2EXT(GL_OP_ADD_EXT, kResult, t, s);
   });
+  // A write of one component leaves the rest of t's value alive, so the add must go on writing t.
+  Optimised([&] {
+    a = Constant({1, 2, 3, 4});
+    b = Constant({10, 20, 30, 40});
+    const GLuint t = Local();
+    const GLuint u = Local();
+    glShaderOp2EXT(GL_OP_ADD_EXT, t, a, b);
+    Move(u, t);
+    glWriteMaskEXT(t, Constant({5, 6, 7, 8}), GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glShaderOp2EXT(GL_OP_ADD_EXT, kResult, t, u);
+  });
+}
+
+TEST_F(RecordedOptimizer, AFoldedNegationReachesTheExtractedComponent) {
+  // The swizzle folds into the extract, which stays because a changes before the insert reads what it extracted.
+  const auto code = Optimised([&] {
+    const GLuint a = Local();
+    const GLuint t = Local();
+    const GLuint s = Local(GL_SCALAR_EXT);
+    Move(a, Constant({2, 3, 4, 5}));
+    glSwizzleEXT(t, a, GL_X_EXT, GL_NEGATIVE_Y_EXT, GL_Z_EXT, GL_W_EXT);
+    glExtractComponentEXT(s, t, 1);
+    Move(t, Constant({0.5f, 0.5f, 0.5f, 0.5f}));
+    glWriteMaskEXT(a, Constant({10, 20, 30, 40}), GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glInsertComponentEXT(a, s, 3);
+    glShaderOp2EXT(GL_OP_ADD_EXT, kResult, a, t);
+  });
+  const auto extract = std::ranges::find(code, GLenum{PROG_OP_EXTRACT_COMPONENT}, &VsRecordedInstruction::opcode);
+  ASSERT_NE(extract, code.end());
+  EXPECT_EQ(extract->sources[0].selectors[1], GLenum{GL_NEGATIVE_Y_EXT});
+  EXPECT_THAT(Result(), Near({10.5f, 20.5f, 30.5f, -2.5f}));
 }
 
 }  // namespace

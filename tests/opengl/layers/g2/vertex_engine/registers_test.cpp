@@ -103,7 +103,7 @@ TEST_F(Registers, EightScalarVariantsFitTheEngineAndANinthDoesNot) {
 }
 
 TEST_F(Registers, AMatrixVariantTakesFourPlacesInARowOrGoesAboveTheEngine) {
-  for (const uint32_t vectorsFirst : {0u, 3u}) {
+  for (const uint32_t vectorsFirst : {0u, 3u, 7u}) {
     std::vector<GLuint> vectors;
     for (uint32_t i = 0; i < vectorsFirst; ++i) {
       vectors.push_back(Symbol(GL_VARIANT_EXT));
@@ -126,9 +126,13 @@ TEST_F(Registers, AMatrixVariantTakesFourPlacesInARowOrGoesAboveTheEngine) {
     if (vectorsFirst == 0) {
       EXPECT_EQ(rows.registers, (std::array<uint32_t, 4>{2, 3, 4, 5}));
       EXPECT_TRUE(program.shader->hardwareCapable);
-    } else {
+    } else if (vectorsFirst == 3) {
       EXPECT_EQ(rows.registers, (std::array<uint32_t, 4>{5, 6, 7, 8}));
       EXPECT_TRUE(program.shader->hardwareCapable);
+    } else {
+      // A matrix starts at one of the first seven places only, although the last four are free.
+      EXPECT_EQ(rows.registers, (std::array<uint32_t, 4>{16, 17, 18, 19}));
+      EXPECT_FALSE(program.shader->hardwareCapable);
     }
   }
 }

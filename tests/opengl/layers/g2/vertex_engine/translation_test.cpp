@@ -230,6 +230,13 @@ TEST_F(Translation, IndexIntoVariantsLeavesTheShaderToTheInterpreterAndIntoLocal
   EXPECT_FALSE(program.shader->hardwareCapable);
   EXPECT_THAT(EngineResult(program), Near({10, 1, 2, 3}));
 
+  // The engine's eleven vector places skip input 12: the elements of an indexed array lie one after the other all
+  // the same.
+  const GLuint longArray = Symbol(GL_VARIANT_EXT, GL_VECTOR_EXT, 11);
+  for (GLuint i = 0; i < 11; ++i) glVariantfvEXT(longArray + i, Vec4{10.0f * i, 1, 2, 3}.data());
+  Define([&] { glShaderOp2EXT(GL_OP_INDEX_EXT, kResult, Constant({10}), longArray); });
+  EXPECT_THAT(EngineResult(CompileCurrent()), Near({100, 1, 2, 3}));
+
   // The locals of an array get temporaries in no order, so no offset finds the element.
   Define([&] {
     const GLuint locals = Symbol(GL_LOCAL_EXT, GL_VECTOR_EXT, 3);
