@@ -97,4 +97,10 @@ std::string SystemFolder() { return Folder(GetSystemDirectoryA); }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+std::optional<std::string> SetupProgramFolder(const OpenedKey& key) {
+  std::optional<std::string> folder = key.Text("Setup Path", 1000);
+  if (!folder || folder->empty() || folder->find('"') != std::string::npos) return std::nullopt;
+  return folder;
+}
+
 }  // namespace zrv::setup

@@ -51,4 +51,8 @@ std::string SystemFolder();
 // A path quoted for a command line, so that blanks in it do not end the program's name.
 std::string Quoted(const std::string& path);
 
+// The setup program's folder as the registry holds it, or nothing when there is none to run from: empty, or holding
+// a quotation mark, which no path can hold and which would end the quoted program name early.
+std::optional<std::string> SetupProgramFolder(const OpenedKey& key);
+
 }  // namespace zrv::setup

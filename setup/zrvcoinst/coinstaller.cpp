@@ -296,10 +296,10 @@ void CoinstRunUninstallCommand() {
   {
     OpenedKey setup(HKEY_LOCAL_MACHINE, kSetupKey, KEY_READ);
     if (!setup) setup = OpenedKey(HKEY_LOCAL_MACHINE, kPartnerSetupKey, KEY_READ);
-    setupPath = setup.Text("Setup Path", kTextLimit);
+    setupPath = SetupProgramFolder(setup);
   }
   std::string command;
-  if (setupPath && !setupPath->empty()) {
+  if (setupPath) {
     command = Quoted(*setupPath + "\\Install.exe") + " -us";
   } else {
     std::string windows = WindowsFolder().substr(0, kFolderLimit);

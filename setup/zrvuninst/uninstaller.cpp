@@ -206,7 +206,7 @@ int SetupUninstallerMain(const char* commandLine) {
   }
 
   const OpenedKey setup(HKEY_LOCAL_MACHINE, state.partner ? kPartnerSetupKey : kSetupKey, KEY_READ);
-  if (const std::optional<std::string> setupPath = setup.Text("Setup Path", kTextLimit)) {
+  if (const std::optional<std::string> setupPath = SetupProgramFolder(setup)) {
     if (const auto process = Start(Quoted(*setupPath + "\\Install.exe") + " -ucr")) Close(*process);
     return kExitCode;
   }

@@ -24,11 +24,15 @@ constexpr char kHostFolder[] = R"(C:\3dsmax)";
 struct Snapshot {
   RegistryContents registry;
   std::vector<std::string> files;
+  std::vector<std::optional<std::string>> contents;  // Of each of the files, in their order.
   size_t starts = 0;
 };
 
 Snapshot Take(Machine& machine) {
-  return {machine.registry().Contents(), machine.win32().files().Names(), machine.win32().system().Starts().size()};
+  Snapshot snapshot{
+      machine.registry().Contents(), machine.win32().files().Names(), {}, machine.win32().system().Starts().size()};
+  for (const std::string& file : snapshot.files) snapshot.contents.push_back(machine.win32().files().Contents(file));
+  return snapshot;
 }
 
 // What changed since the snapshot, a line for each key, value, file and program.
@@ -63,8 +67,13 @@ void ReportChanges(Machine& machine, const Snapshot& before) {
   for (const std::string& file : files) {
     if (!old.contains(file)) std::cout << "  file added:  " << file << '\n';
   }
-  for (const std::string& file : before.files) {
-    if (!now.contains(file)) std::cout << "  file gone:   " << file << '\n';
+  for (size_t index = 0; index < before.files.size(); ++index) {
+    const std::string& file = before.files[index];
+    if (!now.contains(file)) {
+      std::cout << "  file gone:   " << file << '\n';
+    } else if (machine.win32().files().Contents(file) != before.contents[index]) {
+      std::cout << "  file changed: " << file << '\n';
+    }
   }
   const auto starts = machine.win32().system().Starts();
   for (size_t index = before.starts; index < starts.size(); ++index) {

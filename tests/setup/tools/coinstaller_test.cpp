@@ -110,6 +110,24 @@ TEST_F(CoInstaller, SetsTheStoredDefaultModeWhenTheCurrentOneIsNotUsable) {
   EXPECT_EQ(CurrentMode(), (sim::DesktopMode{800, 600, 32, 60}));
 }
 
+TEST_F(CoInstaller, LeavesAUsableCurrentModeAlone) {
+  struct Case {
+    sim::DesktopMode current;
+    bool kept;
+  };
+  for (const Case& test : {Case{{1024, 768, 8, 60}, true}, Case{{640, 480, 32, 60}, true},
+                           Case{{640, 400, 32, 60}, false}, Case{{512, 384, 32, 60}, false}}) {
+    SCOPED_TRACE(test.current.Name());
+    TearDown();
+    Boot([&test](sim::MachineConfig& config) { config.mode = test.current; });
+    ASSERT_EQ(CurrentMode(), test.current);
+    registry().Set(kProfileDevice, "DefaultSettings.XResolution", sim::RegistryValue::Dword(800));
+    registry().Set(kProfileDevice, "DefaultSettings.YResolution", sim::RegistryValue::Dword(600));
+    Install();
+    EXPECT_EQ(CurrentMode(), test.kept ? test.current : (sim::DesktopMode{800, 600, 32, 60}));
+  }
+}
+
 TEST_F(CoInstaller, TakesTheDefaultsFromTheDeviceKeyWithoutAProfileCopy) {
   Boot([](sim::MachineConfig& config) { config.mode = {512, 384, 32, 60}; });
   registry().Set(kDeviceKey, "DefaultSettings.XResolution", sim::RegistryValue::Dword(1024));
@@ -143,20 +161,32 @@ TEST_F(CoInstaller, RunsTheSetupProgramsRemovalByItsQuotedPath) {
   EXPECT_FALSE(registry().HasKey(std::string(sim::kDeviceEnumKey) + "\\" + sim::kDisplayInstance));
 }
 
-TEST_F(CoInstaller, RunsTheUninstallerWhenTheSetupKeyHasNoPath) {
-  Boot();
-  registry().Set(R"(SOFTWARE\DENTROVA\Install.qvlze)", "Other", sim::RegistryValue::Dword(1));
-  registry().Set(R"(SOFTWARE\DENTROVA\Install.PelionQ7)", "Setup Path", sim::RegistryValue::Text(R"(C:\Partner)"));
-  std::vector<std::string> seen;
-  machine().win32().system().AddProgram("zrvuninst", [&seen](std::string_view line) {
-    seen.emplace_back(line);
-    return DWORD{1};
-  });
-  COINSTALLER_CONTEXT_DATA context{FALSE, 0, nullptr};
-  EXPECT_EQ(QVLZECoInstaller(DIF_REMOVE, nullptr, nullptr, &context), 0u);
-  EXPECT_THAT(seen,
-              ElementsAre(R"("C:\WINNT\system32\zrvuninst.exe" "C:\WINNT\system32\rundll32.exe" )"
-                          R"(syssetup.dll,SetupInfObjectInstallAction DefaultUnInstall 0 C:\WINNT\zrvuninst.in)"));
+TEST_F(CoInstaller, RunsTheUninstallerWhenTheSetupKeyHasNoPathToRun) {
+  // No path at all, an empty one, and one whose quotation mark would end the quoted program name early.
+  for (const char* path : {static_cast<const char*>(nullptr), "", R"(C:\Setup" "C:\Other\evil.exe)"}) {
+    SCOPED_TRACE(path != nullptr ? path : "no value");
+    TearDown();
+    Boot();
+    registry().Set(R"(SOFTWARE\DENTROVA\Install.qvlze)", "Other", sim::RegistryValue::Dword(1));
+    if (path != nullptr) {
+      registry().Set(R"(SOFTWARE\DENTROVA\Install.qvlze)", "Setup Path", sim::RegistryValue::Text(path));
+    }
+    registry().Set(R"(SOFTWARE\DENTROVA\Install.PelionQ7)", "Setup Path", sim::RegistryValue::Text(R"(C:\Partner)"));
+    std::vector<std::string> seen;
+    machine().win32().system().AddProgram("zrvuninst", [&seen](std::string_view line) {
+      seen.emplace_back(line);
+      return DWORD{1};
+    });
+    machine().win32().system().AddProgram("evil", [&seen](std::string_view line) {
+      seen.emplace_back(line);
+      return DWORD{0};
+    });
+    COINSTALLER_CONTEXT_DATA context{FALSE, 0, nullptr};
+    EXPECT_EQ(QVLZECoInstaller(DIF_REMOVE, nullptr, nullptr, &context), 0u);
+    EXPECT_THAT(seen,
+                ElementsAre(R"("C:\WINNT\system32\zrvuninst.exe" "C:\WINNT\system32\rundll32.exe" )"
+                            R"(syssetup.dll,SetupInfObjectInstallAction DefaultUnInstall 0 C:\WINNT\zrvuninst.in)"));
+  }
 }
 
 }  // namespace

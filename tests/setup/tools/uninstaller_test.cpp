@@ -113,6 +113,27 @@ TEST_F(Uninstaller, HandsTheRemovalToARegisteredSetupProgram) {
   EXPECT_TRUE(File(R"(C:\WINNT\INF\OEM3.INF)"));
 }
 
+TEST_F(Uninstaller, CleansUpItselfWhenTheSetupPathNamesNoFolder) {
+  for (const char* path : {"", R"(C:\Setup" "C:\Other\evil.exe)"}) {
+    SCOPED_TRACE(path);
+    TearDown();
+    Boot();
+    registry().Set(R"(SOFTWARE\DENTROVA\Install.qvlze)", "Setup Path", sim::RegistryValue::Text(path));
+    bool ranOther = false;
+    machine().win32().system().AddProgram("evil", [&ranOther](std::string_view) {
+      ranOther = true;
+      return DWORD{0};
+    });
+    PutCommand(0);
+    EXPECT_EQ(Run("zrvuninst command"), 1u);
+    machine().win32().system().EndPrograms();
+    EXPECT_FALSE(ranOther);
+    EXPECT_FALSE(registry().HasKey(std::string(kVideo) + kOurEntry));
+    EXPECT_FALSE(File(R"(C:\WINNT\INF\OEM3.INF)"));
+    EXPECT_EQ(Boxes().size(), 1u) << "the command ran and succeeded";
+  }
+}
+
 TEST_F(Uninstaller, AnnouncesTheRemovalOnlyWhenTheCommandSucceeded) {
   Boot();
   PutCommand(3);
