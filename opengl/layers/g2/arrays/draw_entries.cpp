@@ -109,8 +109,9 @@ void G2MultiDrawArrays(GLenum mode, const GLint* firsts, const GLsizei* counts, 
   GlContext& ctx = CurrentContext();
   if (RefusedList(ctx, CheckArrayDraw(mode, 0, 0), primitives)) return;
   if (CoreValidateIfPending(ctx)) return ctx.immediate->glMultiDrawArraysEXT(mode, firsts, counts, primitives);
+  // Under a locked range or from an object buffer each draw takes the single command's path, as glDrawArrays does.
   const G2FastPathFormat format = G2(ctx).fastPathFormat;
-  if (format != G2_FAST_PATH_NONE) {
+  if (format != G2_FAST_PATH_NONE && EmittersMayRead(ctx)) {
     SetLineStipple(ctx, mode);
     return G2MultiDrawArraysEmitters[format](ctx, mode, firsts, counts, primitives);
   }
@@ -125,7 +126,7 @@ void G2MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const 
   if (RefusedList(ctx, CheckIndexedDraw(mode, 0, type), primitives)) return;
   if (CoreValidateIfPending(ctx)) return ctx.immediate->glMultiDrawElementsEXT(mode, counts, type, indices, primitives);
   const G2FastPathFormat format = G2(ctx).fastPathFormat;
-  if (format != G2_FAST_PATH_NONE) {
+  if (format != G2_FAST_PATH_NONE && EmittersMayRead(ctx)) {
     SetLineStipple(ctx, mode);
     return G2MultiDrawElementsEmitters[format](ctx, mode, counts, type, indices, primitives);
   }

@@ -129,6 +129,33 @@ TEST_F(GlDraws, ATriangleOfPositionsIsOneRunOfNineFloatsBetweenTheStartAndTheEnd
   EXPECT_THAT(Drawn(), SizeIs(1));
 }
 
+// A locked range keeps every draw off the array layouts, a listed one as much as a single one.
+TEST_F(GlDraws, UnderALockedRangeAMultiDrawWritesWhatItsSingleDrawsWrite) {
+  const float positions[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const GLubyte indices[] = {0, 1, 2, 1, 2, 3};
+  const GLint firsts[] = {0, 1};
+  const GLsizei counts[] = {3, 3};
+  const void* lists[] = {indices, indices + 3};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  Settle();
+  const Words fast = Emitted([&] { glMultiDrawArraysEXT(GL_TRIANGLES, firsts, counts, 2); });
+  glLockArraysEXT(0, 4);
+  Settle();
+  const Words arrays = Emitted([] {
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 1, 3);
+  });
+  const Words elements = Emitted([&] {
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_BYTE, indices);
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_BYTE, indices + 3);
+  });
+  ASSERT_NE(arrays, fast);
+  EXPECT_EQ(Emitted([&] { glMultiDrawArraysEXT(GL_TRIANGLES, firsts, counts, 2); }), arrays);
+  EXPECT_EQ(Emitted([&] { glMultiDrawElementsEXT(GL_TRIANGLES, counts, GL_UNSIGNED_BYTE, lists, 2); }), elements);
+  glUnlockArraysEXT();
+}
+
 TEST_F(GlDraws, AByteColourIsOnePackedWordAndReadsBackAfterAWrap) {
   EXPECT_THAT(Emitted([] { glColor3ub(255, 0, 0); }), ElementsAre(0x923, 0xFF0000FFu));
   GLfloat colour[4];
