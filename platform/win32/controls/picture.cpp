@@ -5,6 +5,7 @@
 #include <wingdi_shapes.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/win32/controls/controls.h"
@@ -87,11 +88,12 @@ class Canvas {
     clip_ = saved;
   }
 
-  // Copies the pixels with their top left corner at (x, y).
-  void Blit(int x, int y, const Image& image) {
+  // Copies the pixels with their top left corner at (x, y), but for those of the colour to leave out.
+  void Blit(int x, int y, const Image& image, std::optional<uint32_t> leaveOut = std::nullopt) {
     for (uint32_t row = 0; row < image.height; ++row) {
       for (uint32_t column = 0; column < image.width; ++column) {
-        Put(x + static_cast<int>(column), y + static_cast<int>(row), image.At(column, row));
+        const uint32_t pixel = image.At(column, row);
+        if (pixel != leaveOut) Put(x + static_cast<int>(column), y + static_cast<int>(row), pixel);
       }
     }
   }
@@ -345,7 +347,10 @@ void DrawSelfPainted(Canvas& canvas, HWND window, const RECT& rect) {
   RECT client{};
   GetClientRect(window, &client);
   PaintObjects& paint = Win32::Current().paint();
-  paint.ResetWindowSurface(window, static_cast<uint32_t>(client.right), static_cast<uint32_t>(client.bottom), kFace);
+  // What the control leaves unpainted shows what lies behind it; no drawing makes a pixel with its top byte set.
+  constexpr uint32_t kUnpainted = 0xFF000000;
+  paint.ResetWindowSurface(window, static_cast<uint32_t>(client.right), static_cast<uint32_t>(client.bottom),
+                           kUnpainted);
   const HDC dc = GetDC(window);
   SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   SendMessageA(window, WM_PAINT, 0, 0);
@@ -354,11 +359,10 @@ void DrawSelfPainted(Canvas& canvas, HWND window, const RECT& rect) {
   if (!surface) return;
   const std::optional<Region> shape = Win32::Current().gdi().WindowRegion(window);
   const Region visible = shape ? *shape : Region({0, 0, LONG(surface->width), LONG(surface->height)});
-  Image shown = *surface;
   for (const RECT& part : visible.Rectangles()) {
     const RECT saved = canvas.ClipRect();
     canvas.SetClip(canvas.Clip(Moved(part, rect.left, rect.top)));
-    canvas.Blit(rect.left, rect.top, shown);
+    canvas.Blit(rect.left, rect.top, *surface, kUnpainted);
     canvas.SetClip(saved);
   }
 }
