@@ -70,15 +70,6 @@ class Skin : public PageTest {
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
   }
   HWND Item(int id) const { return GetDlgItem(dialog, id); }
-  static void Pump() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  }
-  // Lets the machine's clock run, so that timers fire.
-  static void Wait(DWORD milliseconds) {
-    Sleep(milliseconds);
-    Pump();
-  }
   void Press(int id, POINT at) {
     SendMessageA(Item(id), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
     Pump();
