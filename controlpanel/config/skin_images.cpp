@@ -290,11 +290,9 @@ HRGN SkinImageStrip::InsetRegion(HRGN region, int left, int right, int top, int 
   RECT box{};
   if (GetRgnBox(region, &box) == ERROR) return nullptr;
   const int width = box.right - box.left, height = box.bottom - box.top;
-  std::vector<uint8_t> mask;
-  if (width > 0 && height > 0) {
-    mask.resize(size_t(width) * size_t(height));
-    if (mask.empty()) return nullptr;
-  }
+  const size_t cells = width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
+  const std::unique_ptr<uint8_t[]> mask(new (std::nothrow) uint8_t[std::max<size_t>(cells, 1)]());
+  if (!mask) return nullptr;
   const auto at = [&](int x, int y) -> uint8_t& { return mask[size_t(y) * size_t(width) + size_t(x)]; };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) at(x, y) = PtInRegion(region, box.left + x, box.top + y) ? 1 : 0;
