@@ -272,21 +272,11 @@ INT_PTR GammaPageBase::OnGammaMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;
     case WM_PALETTECHANGED: return banner.OnPaletteChanged(Window());
     case WM_CONTEXTMENU:
-    case WM_HELP: {
-      POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-      HWND window = reinterpret_cast<HWND>(wParam);
-      if (message == WM_HELP) {
-        const auto* request = reinterpret_cast<const HELPINFO*>(lParam);
-        if (request == nullptr) return TRUE;
-        point = request->MousePos;
-        window = static_cast<HWND>(request->hItemHandle);
-      }
-      const DWORD topic = helpFile.empty() ? 0 : HelpTopic(point);
-      if (topic != 0) {
-        WinHelpA(window, helpFile.c_str(), HELP_CONTEXTPOPUP, topic + static_cast<DWORD>(helpBase));
+    case WM_HELP:
+      if (const auto request = PageHelpRequestOf(message, wParam, lParam)) {
+        PageShowHelpTopic(*request, helpFile, helpFile.empty() ? 0 : HelpTopic(request->point), helpBase);
       }
       return TRUE;
-    }
     default: handled = false; return 0;
   }
 }

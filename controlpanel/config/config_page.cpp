@@ -4,11 +4,14 @@
 
 #include <prsht.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
 
 #include "controlpanel/config/profiles.h"
+#include "controlpanel/config/skin_controls.h"
+#include "controlpanel/config/skin_images.h"
 #include "controlpanel/shared/adapter_state.h"
 #include "controlpanel/shared/banner.h"
 #include "controlpanel/shared/com_server.h"
@@ -25,6 +28,7 @@ enum : int {
   kList = 27,
   kNew = 29,
   kDelete = 30,
+  kProfilesGroup = 31,
   kEdit = 32,
   kOptionsGroup = 33,
   kNewName = 34,
@@ -33,7 +37,24 @@ enum : int {
   kOverlay = 1035,
   kOptionA = 1037,
   kTabs = 1040,
+  // The captions that a consumer board's skinned check boxes get beside them, in the order of kSkinnedBoxes.
+  kOptionBCaption = 1041,
+  kOptionACaption = 1042,
+  kDeviceOptionCaption = 1043,
+  kOverlayCaption = 1044,
 };
+
+constexpr std::array<int, 4> kSkinnedBoxes = {kOptionB, kOptionA, kDeviceOption, kOverlay};
+constexpr int kCaptionOffsetX = 30, kCaptionOffsetY = 4;
+constexpr int kLongestCaption = 200;
+constexpr int kGroupImage = 54;
+constexpr int kButtonType = 6, kBoxType = 11;
+constexpr COLORREF kBoxColour = RGB(50, 150, 205);
+
+int CaptionOf(int box) {
+  const auto at = std::ranges::find(kSkinnedBoxes, box) - kSkinnedBoxes.begin();
+  return kOptionBCaption + static_cast<int>(at);
+}
 
 enum : UINT {
   kHelpBaseString = 1,
@@ -47,8 +68,8 @@ enum : UINT {
   kNameUnusableString = 9,
 };
 
-constexpr std::array<std::pair<int, DWORD>, 7> kHelpTopics = {
-    {{kList, 1}, {kNew, 2}, {kDelete, 3}, {kEdit, 4}, {kOptionA, 5}, {kOptionB, 6}, {kDeviceOption, 7}}};
+constexpr std::array<std::pair<int, DWORD>, 8> kHelpTopics = {
+    {{kList, 1}, {kNew, 2}, {kDelete, 3}, {kEdit, 4}, {kOptionA, 5}, {kOptionB, 6}, {kDeviceOption, 7}, {kOverlay, 8}}};
 
 std::string WithArgument(const std::string& format, const std::string& argument) {
   std::string text = format;
@@ -110,10 +131,15 @@ class ConfigPage final : public pagekit::PropertyPage {
     int b = store.workingProfile.optionB != 0 ? BST_CHECKED : BST_UNCHECKED;
     int device = store.deviceOptionBit != 0 ? BST_CHECKED : BST_UNCHECKED;
     int overlay = store.forceIrisOverlay != 0 ? BST_CHECKED : BST_UNCHECKED;
-    exchange.Check(kOptionA, a);
-    exchange.Check(kOptionB, b);
-    exchange.Check(kDeviceOption, device);
-    exchange.Check(kOverlay, overlay);
+    if (store.consumerBoardMode) {
+      ExchangeSkinnedBoxes(exchange.Saving(),
+                           {{{kOptionA, &a}, {kOptionB, &b}, {kDeviceOption, &device}, {kOverlay, &overlay}}});
+    } else {
+      exchange.Check(kOptionA, a);
+      exchange.Check(kOptionB, b);
+      exchange.Check(kDeviceOption, device);
+      exchange.Check(kOverlay, overlay);
+    }
     if (exchange.Saving()) {
       store.workingProfile.optionA = a == BST_CHECKED ? 1 : 0;
       store.workingProfile.optionB = b == BST_CHECKED ? 1 : 0;
@@ -130,8 +156,9 @@ class ConfigPage final : public pagekit::PropertyPage {
     ShowProfileButtons();
     helpFile = PageHelpFile(kHelpNameString);
     helpBase = std::atoi(ResourceString(kHelpBaseString).c_str());
-    // The overlay option is only for a consumer board; its skinned look is not drawn.
+    // The overlay option is only for a consumer board.
     ShowWindow(Item(kOverlay), store.consumerBoardMode ? SW_SHOW : SW_HIDE);
+    if (store.consumerBoardMode) PageCfgSetupSkin();
     EnableProfileOptions(false);
     UpdateData(false);
     banner.CreatePalette();
@@ -176,12 +203,7 @@ class ConfigPage final : public pagekit::PropertyPage {
       case kOptionA:
       case kOptionB: OnProfileOption(); return true;
       case kDeviceOption: OnDeviceOption(); return true;
-      case kOverlay:
-        EnableProfileOptions(false);
-        UpdateData(true);
-        UpdateData(false);
-        MarkChanged();
-        return true;
+      case kOverlay: OnOverlayOption(); return true;
       default: return false;
     }
   }
@@ -201,21 +223,11 @@ class ConfigPage final : public pagekit::PropertyPage {
       case WM_SYSCOLORCHANGE: banner.CreatePalette(); return 0;
       case WM_PALETTECHANGED: return banner.OnPaletteChanged(Window());
       case WM_CONTEXTMENU:
-      case WM_HELP: {
-        POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        HWND window = reinterpret_cast<HWND>(wParam);
-        if (message == WM_HELP) {
-          const auto* request = reinterpret_cast<const HELPINFO*>(lParam);
-          if (request == nullptr) return TRUE;
-          point = request->MousePos;
-          window = static_cast<HWND>(request->hItemHandle);
-        }
-        const DWORD topic = HelpTopic(point);
-        if (!helpFile.empty() && topic != 0) {
-          WinHelpA(window, helpFile.c_str(), HELP_CONTEXTPOPUP, topic + static_cast<DWORD>(helpBase));
+      case WM_HELP:
+        if (const auto request = PageHelpRequestOf(message, wParam, lParam)) {
+          PageShowHelpTopic(*request, helpFile, HelpTopic(request->point), helpBase);
         }
         return TRUE;
-      }
       default: handled = false; return 0;
     }
   }
@@ -226,6 +238,53 @@ class ConfigPage final : public pagekit::PropertyPage {
   void EnableProfileOptions(bool on) {
     EnableWindow(Item(kOptionA), on);
     EnableWindow(Item(kOptionB), on);
+    if (store.consumerBoardMode) {
+      EnableWindow(Item(kOptionACaption), on);
+      EnableWindow(Item(kOptionBCaption), on);
+    }
+  }
+
+  // A skinned box holds its tick as its button state; the set leaves its own check alone.
+  void ExchangeSkinnedBoxes(bool saving, std::array<std::pair<int, int*>, 4> boxes) {
+    for (auto [id, value] : boxes) {
+      if (saving) {
+        *value = SendMessageA(Item(id), BM_GETSTATE, 0, 0) == 4 ? BST_CHECKED : BST_UNCHECKED;
+      } else {
+        SendMessageA(Item(id), BM_SETSTATE, *value == BST_CHECKED, 1);
+      }
+    }
+    if (saving) return;
+    for (int id : {kOptionsGroup, kOptionA, kOptionB}) InvalidateRect(Item(id), nullptr, TRUE);
+  }
+
+  // The consumer board's look: skinned group boxes, buttons and check boxes, each box with its caption beside it.
+  void PageCfgSetupSkin() {
+    strip.SetResourceModule(Application().Instance());
+    skins.Init(Window(), &strip);
+    groupPainters[0].Attach(Item(kProfilesGroup), strip);
+    groupPainters[1].Attach(Item(kOptionsGroup), strip);
+    for (int id : {kNew, kDelete, kEdit}) skins.Attach(id, kSkinPushButton, kButtonType);
+    for (int box : kSkinnedBoxes) {
+      const HWND control = Item(box);
+      if (control == nullptr) continue;
+      if (box == kOverlay) ShowWindow(control, SW_SHOW);
+      const auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+      char text[kLongestCaption + 1] = {};
+      GetWindowTextA(control, text, sizeof text);
+      SetWindowTextA(control, "");
+      const int caption = CaptionOf(box);
+      if (Item(caption) == nullptr) {
+        const RECT place = ItemRectInClient(Window(), box);
+        const bool startsEnabled = caption == kDeviceOptionCaption || caption == kOverlayCaption;
+        const HWND label =
+            CreateWindowExA(0, WC_STATICA, text, WS_CHILD | WS_VISIBLE | SS_LEFT | (startsEnabled ? 0 : WS_DISABLED),
+                            place.left + kCaptionOffsetX, place.top + kCaptionOffsetY, place.right - place.left,
+                            place.bottom - place.top, Window(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(caption)),
+                            Application().Instance(), nullptr);
+        if (label != nullptr && font != nullptr) SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      }
+      skins.Attach(box, kSkinToggle, kBoxType, kBoxColour, kBoxColour, GetSysColor(COLOR_BTNFACE));
+    }
   }
 
   bool IsDefault(const ProfileRecord& profile) const { return profile.name == store.defaultProfile.name; }
@@ -305,6 +364,7 @@ class ConfigPage final : public pagekit::PropertyPage {
 
   void OnProfileOption() {
     UpdateData(true);
+    if (store.consumerBoardMode) UpdateData(false);
     StoreWorkingProfile();
     MarkChanged();
   }
@@ -312,15 +372,32 @@ class ConfigPage final : public pagekit::PropertyPage {
   void OnDeviceOption() {
     EnableProfileOptions(false);
     UpdateData(true);
+    if (store.consumerBoardMode) UpdateData(false);
     StoreWorkingProfile();
     MarkChanged();
   }
 
+  void OnOverlayOption() {
+    EnableProfileOptions(false);
+    UpdateData(true);
+    UpdateData(false);
+    MarkChanged();
+  }
+
+  // A skinned box answers for its caption too.
   DWORD HelpTopic(POINT point) const {
     for (const auto& [id, topic] : kHelpTopics) {
+      if (id == kOverlay && !store.consumerBoardMode) continue;
       RECT rect{};
       const HWND control = Item(id);
-      if (control != nullptr && GetWindowRect(control, &rect) && PtInRect(&rect, point)) return topic;
+      if (control == nullptr || !GetWindowRect(control, &rect)) continue;
+      const bool skinned = store.consumerBoardMode && std::ranges::find(kSkinnedBoxes, id) != kSkinnedBoxes.end();
+      RECT caption{};
+      if (skinned && Item(CaptionOf(id)) != nullptr && GetWindowRect(Item(CaptionOf(id)), &caption)) {
+        rect = {std::min(rect.left, caption.left), std::min(rect.top, caption.top), std::max(rect.right, caption.right),
+                std::max(rect.bottom, caption.bottom)};
+      }
+      if (PtInRect(&rect, point)) return topic;
     }
     return 0;
   }
@@ -328,6 +405,9 @@ class ConfigPage final : public pagekit::PropertyPage {
   std::string helpFile;
   int helpBase = 0;
   PageBanner banner;
+  SkinImageStrip strip;
+  SkinControlSet skins;
+  std::array<SkinGroupBoxPainter, 2> groupPainters;
 };
 
 }  // namespace

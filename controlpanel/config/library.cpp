@@ -8,6 +8,7 @@
 
 #include "common/display_device_key.h"
 #include "controlpanel/config/config_page.h"
+#include "controlpanel/config/skin_artwork.h"
 #include "controlpanel/shared/adapter_state.h"
 #include "controlpanel/shared/artwork.h"
 #include "controlpanel/shared/banner.h"
@@ -94,5 +95,5 @@ const PageLibrary kPageLibrary = {CLSID_ConfigPage, "zrvrpcfg", PageCfgIsOwnDisp
 }  // namespace zrv::page
 
 extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
-  return zrv::page::BannerResourceTable();
+  return zrv::page::ConfigResourceTable();
 }

@@ -39,6 +39,21 @@ void SubclassEraselessTab(HWND tab) {
   tabProcedures[tab] = reinterpret_cast<WNDPROC>(old);
 }
 
+std::optional<PageHelpRequest> PageHelpRequestOf(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_HELP) {
+    return PageHelpRequest{reinterpret_cast<HWND>(wParam),
+                           {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}};
+  }
+  const auto* request = reinterpret_cast<const HELPINFO*>(lParam);
+  if (request == nullptr) return std::nullopt;
+  return PageHelpRequest{static_cast<HWND>(request->hItemHandle), request->MousePos};
+}
+
+void PageShowHelpTopic(const PageHelpRequest& request, const std::string& helpFile, DWORD topic, int base) {
+  if (helpFile.empty() || topic == 0) return;
+  WinHelpA(request.window, helpFile.c_str(), HELP_CONTEXTPOPUP, topic + static_cast<DWORD>(base));
+}
+
 std::string ResourceString(UINT id) {
   char text[512] = {};
   if (LoadStringA(Application().ResourceInstance(), id, text, sizeof text) <= 0) return {};

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace zrv::page {
@@ -16,5 +17,15 @@ void SubclassEraselessTab(HWND tab);
 std::string ResourceString(UINT id);
 // The help file "<Windows>\Help\<string>", or empty when the file does not exist.
 std::string PageHelpFile(UINT nameString);
+
+// Where pop-up help was asked for: the window clicked and the mouse position of WM_CONTEXTMENU, or the item and point
+// that a WM_HELP request names. Nothing for a help message without its request.
+struct PageHelpRequest {
+  HWND window;
+  POINT point;
+};
+std::optional<PageHelpRequest> PageHelpRequestOf(UINT message, WPARAM wParam, LPARAM lParam);
+// Opens the pop-up help of the topic (plus the page's base) for the request; topic 0 or no help file opens nothing.
+void PageShowHelpTopic(const PageHelpRequest& request, const std::string& helpFile, DWORD topic, int base);
 
 }  // namespace zrv::page

@@ -87,7 +87,8 @@ BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int
                 int sourceHeight, DWORD rop);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 
-// Only monochrome bitmaps (one plane, one bit) without initial bits, which start black.
+// Only monochrome bitmaps (one plane, one bit). Without bits they start black; bits are rows of whole 16-bit words,
+// a set bit white.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 // A dotted frame drawn by inverting, so that a second call takes it away.
 BOOL DrawFocusRect(HDC dc, const RECT* rect);

@@ -19,6 +19,7 @@ constexpr const char* kSecondaryDescription = "Tessel graphics adapter SECONDARY
 constexpr const char* kDisplayDriver = "zrvdisp.dll";
 constexpr const char* kClientDriverName = "ZRVQVLWS";
 constexpr const char* kClientDriver = "zrvogl.dll";
+constexpr const char* kMiniportService = "ZRVQVLZE";
 
 Machine* currentMachine = nullptr;
 
@@ -83,7 +84,11 @@ void Machine::StartDisplayDriver() {
                                    DWORD& returned) {
       return view.IoControl(code, input, inputSize, output, outputSize, &returned);
     };
-    engine.AddDisplay({DescriptionOf(view, engine.DisplayCount()), view.KeyPath(), ioControl});
+    std::string key = view.KeyPath();
+    if (const size_t at = key.find(kMiniportService); !config_.consumerService.empty() && at != std::string::npos) {
+      key.replace(at, std::string_view(kMiniportService).size(), config_.consumerService);
+    }
+    engine.AddDisplay({DescriptionOf(view, engine.DisplayCount()), key, ioControl});
   }
 }
 

@@ -44,6 +44,9 @@ struct MachineConfig {
   bool serviceManager = true;
   // The service that answers the registry pipe, with the rights that the user may lack, for the package's keys only.
   bool registryService = false;
+  // A board of the consumer line: its displays name their device keys under this service instead of the package's
+  // miniport (which drives the board all the same). Empty for a workstation board.
+  std::string consumerService;
   // The user's language, as GetLocaleInfoA gives its abbreviation.
   std::string language = "ENU";
 };

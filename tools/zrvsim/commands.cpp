@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 
+#include "common/boards.h"
 #include "platform/adapter/adapter.h"
 #include "platform/kernel/video_port.h"
 #include "platform/opengl32/system_opengl.h"
@@ -55,6 +56,12 @@ MachineConfig Describe(const BoardOptions& board) {
     monitor.output = IsDigitalMonitor(monitor.edid) ? Output::kPanel : Output::kCrt;
   }
   if (board.flatPanel) config.adapter.monitors.push_back(MonitorConfig{Output::kPanel});
+  if (board.consumer) {
+    // The second generation's board that is a workstation board unless its settings say otherwise.
+    config.adapter.generation = Generation::kG2;
+    config.adapter.deviceId = zrv::device_id::kTessel6600;
+    config.consumerService = "ZRV2CONS";
+  }
   return config;
 }
 

@@ -71,6 +71,8 @@ void AddBoardOptions(CLI::App& command, sim::BoardOptions& board) {
       ->check(CLI::ExistingFile)
       ->option_text("FILE");
   command.add_flag("--panel", board.flatPanel, "Plug a flat panel into the DVI connector beside the monitor");
+  command.add_flag("--consumer", board.consumer,
+                   "Run a consumer board in workstation mode (a second-generation board): the pages take its look");
 }
 
 void AddHookOptions(CLI::App& command, sim::HookOptions& hook) {

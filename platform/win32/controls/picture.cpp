@@ -1,8 +1,11 @@
 #include "platform/win32/controls/picture.h"
 
 #include <commctrl.h>
+#include <wingdi_paint.h>
+#include <wingdi_shapes.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/win32/controls/controls.h"
@@ -11,6 +14,7 @@
 #include "platform/win32/user/font_face.h"
 #include "platform/win32/user/gdi_objects.h"
 #include "platform/win32/user/paint_objects.h"
+#include "platform/win32/user/window_manager.h"
 #include "platform/win32/win32.h"
 
 namespace sim {
@@ -84,11 +88,12 @@ class Canvas {
     clip_ = saved;
   }
 
-  // Copies the pixels with their top left corner at (x, y).
-  void Blit(int x, int y, const Image& image) {
+  // Copies the pixels with their top left corner at (x, y), but for those of the colour to leave out.
+  void Blit(int x, int y, const Image& image, std::optional<uint32_t> leaveOut = std::nullopt) {
     for (uint32_t row = 0; row < image.height; ++row) {
       for (uint32_t column = 0; column < image.width; ++column) {
-        Put(x + static_cast<int>(column), y + static_cast<int>(row), image.At(column, row));
+        const uint32_t pixel = image.At(column, row);
+        if (pixel != leaveOut) Put(x + static_cast<int>(column), y + static_cast<int>(row), pixel);
       }
     }
   }
@@ -330,6 +335,38 @@ void DrawPaintedDialog(Canvas& canvas, HWND dialog, const RECT& rect) {
   if (const std::optional<Image> surface = paint.WindowSurface(dialog)) canvas.Blit(rect.left, rect.top, *surface);
 }
 
+// A button or static whose window procedure was replaced draws itself: it is asked to paint, as the system would, and
+// what it painted inside its window region (or its rectangle) is drawn.
+bool PaintsItself(HWND window) {
+  return Win32::Current().windows().With(window, [](Window& each) {
+    return each.longs[GWLP_WNDPROC] != reinterpret_cast<LONG_PTR>(each.windowClass.procedure);
+  });
+}
+
+void DrawSelfPainted(Canvas& canvas, HWND window, const RECT& rect) {
+  RECT client{};
+  GetClientRect(window, &client);
+  PaintObjects& paint = Win32::Current().paint();
+  // What the control leaves unpainted shows what lies behind it; no drawing makes a pixel with its top byte set.
+  constexpr uint32_t kUnpainted = 0xFF000000;
+  paint.ResetWindowSurface(window, static_cast<uint32_t>(client.right), static_cast<uint32_t>(client.bottom),
+                           kUnpainted);
+  const HDC dc = GetDC(window);
+  SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  SendMessageA(window, WM_PAINT, 0, 0);
+  ReleaseDC(window, dc);
+  const std::optional<Image> surface = paint.WindowSurface(window);
+  if (!surface) return;
+  const std::optional<Region> shape = Win32::Current().gdi().WindowRegion(window);
+  const Region visible = shape ? *shape : Region({0, 0, LONG(surface->width), LONG(surface->height)});
+  for (const RECT& part : visible.Rectangles()) {
+    const RECT saved = canvas.ClipRect();
+    canvas.SetClip(canvas.Clip(Moved(part, rect.left, rect.top)));
+    canvas.Blit(rect.left, rect.top, *surface, kUnpainted);
+    canvas.SetClip(saved);
+  }
+}
+
 void DrawWindow(Canvas& canvas, HWND window, POINT origin) {
   if ((GetWindowLongPtrA(window, GWL_STYLE) & WS_VISIBLE) == 0) return;
   RECT screen{};
@@ -345,6 +382,8 @@ void DrawWindow(Canvas& canvas, HWND window, POINT origin) {
   if (is(kDialogClass)) {
     canvas.Fill(rect, kFace);
     if (GetParent(window) != nullptr) DrawPaintedDialog(canvas, window, rect);
+  } else if ((is(WC_BUTTONA) || is(WC_STATICA)) && PaintsItself(window)) {
+    DrawSelfPainted(canvas, window, rect);
   } else if (is(WC_BUTTONA)) {
     DrawButton(canvas, window, rect, ink);
   } else if (is(WC_STATICA)) {

@@ -100,9 +100,10 @@ LONG GraphicsEngine::SetMode(size_t display, const DesktopMode& mode, std::optio
 LONG GraphicsEngine::Detach(size_t display) {
   const Lock lock = Acquire();
   if (display == 0 || !MonitorOf(display)) return DISP_CHANGE_BADPARAM;
+  // The miniport is told first, so that the reset which follows gives the view's controllers back.
+  SwitchDualView(display, false);
   if (!displays_[display].active->AssertMode(false)) return DISP_CHANGE_FAILED;
   Retire(std::move(displays_[display].active));
-  SwitchDualView(display, false);
   return DISP_CHANGE_SUCCESSFUL;
 }
 

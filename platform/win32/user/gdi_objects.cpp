@@ -83,6 +83,28 @@ HFONT GdiObjects::CreateFont(const FontDescription& font) {
   return handle;
 }
 
+void GdiObjects::SetWindowRegion(HWND window, std::optional<Region> region) {
+  std::lock_guard lock(mutex_);
+  if (region) {
+    windowRegions_[window] = std::move(*region);
+  } else {
+    windowRegions_.erase(window);
+  }
+}
+
+std::optional<Region> GdiObjects::WindowRegion(HWND window) {
+  std::lock_guard lock(mutex_);
+  const Region* found = FindIn(windowRegions_, window);
+  return found != nullptr ? std::optional(*found) : std::nullopt;
+}
+
+std::optional<FontDescription> GdiObjects::DescribeFont(HGDIOBJ font) {
+  std::lock_guard lock(mutex_);
+  if (font == GetStockObject(SYSTEM_FONT)) return FontDescription{};
+  const FontObject* object = FindIn(fonts_, font);
+  return object != nullptr ? std::optional(object->font) : std::nullopt;
+}
+
 bool GdiObjects::DeleteFont(HGDIOBJ font) {
   std::lock_guard lock(mutex_);
   return fonts_.erase(font) != 0;

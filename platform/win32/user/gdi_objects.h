@@ -48,7 +48,13 @@ class GdiObjects {
   bool DeleteBitmap(HBITMAP bitmap);
   std::optional<int> DepthOfBitmap(HBITMAP bitmap);
 
+  // A window's own region, in window coordinates; nothing for a window without one.
+  void SetWindowRegion(HWND window, std::optional<Region> region);
+  std::optional<Region> WindowRegion(HWND window);
+
   HFONT CreateFont(const FontDescription& font);
+  // Nothing for an object that is no font.
+  std::optional<FontDescription> DescribeFont(HGDIOBJ font);
   bool DeleteFont(HGDIOBJ font);
   // Stock fonts are fonts too.
   bool IsFont(HGDIOBJ object);
@@ -81,6 +87,7 @@ class GdiObjects {
   std::map<HRGN, RegionObject> regions_;
   std::map<HBITMAP, BitmapObject> bitmaps_;
   std::map<HGDIOBJ, FontObject> fonts_;
+  std::map<HWND, Region> windowRegions_;
 };
 
 }  // namespace sim

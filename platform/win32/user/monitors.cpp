@@ -187,7 +187,8 @@ BOOL EnumDisplaySettingsExA(LPCSTR device, DWORD index, DEVMODEA* mode, DWORD) {
   if (!display) return FALSE;
   if (index == ENUM_REGISTRY_SETTINGS) {
     const RegistryMode stored = RegistryModeOf(*display);
-    Describe(stored.attached ? stored.mode : DesktopMode{0, 0, stored.mode.bitsPerPixel, stored.mode.refresh}, *mode);
+    // A display taken off the desktop keeps its mode in the registry, so that giving it a place attaches it again.
+    Describe(stored.mode, *mode);
     mode->dmFields |= DM_POSITION;
     mode->dmPosition = {stored.position.x, stored.position.y};
     return TRUE;

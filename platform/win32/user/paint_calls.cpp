@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <wingdi_paint.h>
+#include <wingdi_shapes.h>
 
 #include <cstring>
 
@@ -107,6 +108,16 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 }
 
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
+  if (const std::optional<FontDescription> font = Win32::Current().gdi().DescribeFont(object)) {
+    if (buffer == nullptr) return sizeof(LOGFONTA);
+    if (size < static_cast<int>(sizeof(LOGFONTA))) return Fail<int>(ERROR_INSUFFICIENT_BUFFER);
+    LOGFONTA described{};
+    // The face's own size is that of its cell.
+    described.lfHeight = font->height != 0 ? font->height : static_cast<LONG>(DrawGlyph('X', *font).height);
+    described.lfWeight = font->weight;
+    std::memcpy(buffer, &described, sizeof described);
+    return sizeof described;
+  }
   const auto pixels = Paint().BitmapPixels(static_cast<HBITMAP>(object));
   if (!pixels) return Fail<int>(ERROR_INVALID_HANDLE);
   if (buffer == nullptr) return sizeof(BITMAP);
@@ -174,10 +185,23 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
-  if (width <= 0 || height <= 0 || planes != 1 || bitsPerPixel != 1 || bits != nullptr) {
-    return Fail<HBITMAP>(ERROR_INVALID_PARAMETER);
-  }
-  return Paint().CreateMonochromeBitmap(uint32_t(width), uint32_t(height));
+  if (width <= 0 || height <= 0 || planes != 1 || bitsPerPixel != 1) return Fail<HBITMAP>(ERROR_INVALID_PARAMETER);
+  const HBITMAP bitmap = Paint().CreateMonochromeBitmap(uint32_t(width), uint32_t(height));
+  if (bits == nullptr) return bitmap;
+  const auto* rows = static_cast<const uint8_t*>(bits);
+  const size_t stride = (size_t(width) + 15) / 16 * 2;
+  const HDC dc = CreateCompatibleDC(nullptr);
+  DeleteObject(SelectObject(dc, bitmap));
+  Paint().WithSurface(dc, [&](Image& image) {
+    for (uint32_t y = 0; y < image.height; ++y) {
+      for (uint32_t x = 0; x < image.width; ++x) {
+        const bool white = (rows[y * stride + x / 8] >> (7 - x % 8) & 1) != 0;
+        image.pixels[size_t(y) * image.width + x] = white ? 0xFFFFFF : 0;
+      }
+    }
+  });
+  DeleteDC(dc);
+  return bitmap;
 }
 
 BOOL DrawFocusRect(HDC dc, const RECT* rect) {

@@ -6,6 +6,7 @@
 
 #include "platform/win32/controls/dialogs.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/user/gdi_objects.h"
 #include "platform/win32/win32.h"
 
 namespace sim {
@@ -50,9 +51,78 @@ std::optional<COLORREF> PaintObjects::ColourOf(HBRUSH brush) {
   return found ? std::optional(*found) : std::nullopt;
 }
 
+HBRUSH PaintObjects::CreatePatternBrush(HBITMAP bitmap) {
+  std::lock_guard lock(mutex_);
+  const Image* pixels = FindIn(bitmaps_, bitmap);
+  if (pixels == nullptr || pixels->width == 0 || pixels->height == 0) return nullptr;
+  // The brush keeps its own copy: the bitmap may be deleted while the brush lives.
+  const HBITMAP copy = CreateBitmap(*pixels);
+  if (monochrome_.contains(bitmap)) monochrome_.insert(copy);
+  return patterns_.emplace(NewHandle<HBRUSH>(), copy).first->first;
+}
+
+bool PaintObjects::IsPatternBrush(HBRUSH brush) {
+  std::lock_guard lock(mutex_);
+  return patterns_.contains(brush);
+}
+
+std::optional<uint32_t> PaintObjects::BrushPixel(HDC dc, HBRUSH brush, LONG x, LONG y) {
+  std::lock_guard lock(mutex_);
+  if (const auto* pattern = FindIn(patterns_, brush)) {
+    const Image& pixels = bitmaps_.at(*pattern);
+    const uint32_t size = 8;
+    const auto at = [&](LONG value, uint32_t extent) {
+      const auto cell = static_cast<uint32_t>(((value % LONG(size)) + LONG(size)) % LONG(size));
+      return std::min(cell, extent - 1);
+    };
+    const uint32_t pixel = pixels.At(at(x, pixels.width), at(y, pixels.height));
+    if (!monochrome_.contains(*pattern)) return pixel;
+    const PaintState& state = StateOf(dc);
+    return pixel != 0 ? PixelOf(state.back) : PixelOf(state.text);
+  }
+  const COLORREF* solid = FindIn(brushes_, brush);
+  std::optional<COLORREF> colour = solid != nullptr ? std::optional(*solid) : std::nullopt;
+  if (!colour) colour = ColorOfBrush(brush);
+  return colour ? std::optional(PixelOf(*colour)) : std::nullopt;
+}
+
+void PaintObjects::SetClip(HDC dc, std::optional<Region> clip) {
+  std::lock_guard lock(mutex_);
+  if (clip) {
+    clips_[dc] = std::move(*clip);
+  } else {
+    clips_.erase(dc);
+  }
+}
+
+std::optional<Region> PaintObjects::ClipOf(HDC dc) {
+  std::lock_guard lock(mutex_);
+  const Region* found = FindIn(clips_, dc);
+  return found ? std::optional(*found) : std::nullopt;
+}
+
+void PaintObjects::KeepOutsideClip(HDC dc, Image& surface, const Image& before) {
+  const Region& clip = clips_.at(dc);
+  Region outside = Region({0, 0, LONG(surface.width), LONG(surface.height)}) - clip;
+  for (const RECT& rect : outside.Rectangles()) {
+    for (LONG y = rect.top; y < rect.bottom; ++y) {
+      for (LONG x = rect.left; x < rect.right; ++x) {
+        const size_t at = size_t(y) * surface.width + size_t(x);
+        surface.pixels[at] = before.pixels[at];
+      }
+    }
+  }
+}
+
 bool PaintObjects::Delete(HGDIOBJ object) {
   std::lock_guard lock(mutex_);
   monochrome_.erase(static_cast<HBITMAP>(object));
+  if (const auto pattern = patterns_.find(static_cast<HBRUSH>(object)); pattern != patterns_.end()) {
+    monochrome_.erase(pattern->second);
+    bitmaps_.erase(pattern->second);
+    patterns_.erase(pattern);
+    return true;
+  }
   return palettes_.erase(static_cast<HPALETTE>(object)) != 0 || bitmaps_.erase(static_cast<HBITMAP>(object)) != 0 ||
          brushes_.erase(static_cast<HBRUSH>(object)) != 0;
 }
@@ -61,7 +131,9 @@ DWORD PaintObjects::TypeOf(HGDIOBJ object) {
   std::lock_guard lock(mutex_);
   if (palettes_.contains(static_cast<HPALETTE>(object))) return OBJ_PAL;
   if (bitmaps_.contains(static_cast<HBITMAP>(object))) return OBJ_BITMAP;
-  if (brushes_.contains(static_cast<HBRUSH>(object))) return OBJ_BRUSH;
+  if (brushes_.contains(static_cast<HBRUSH>(object)) || patterns_.contains(static_cast<HBRUSH>(object))) {
+    return OBJ_BRUSH;
+  }
   if (memoryDcs_.contains(static_cast<HDC>(object))) return OBJ_MEMDC;
   return 0;
 }
@@ -86,6 +158,7 @@ void PaintObjects::ForgetDc(HDC dc) {
   std::lock_guard lock(mutex_);
   states_.erase(dc);
   memoryDcs_.erase(dc);
+  clips_.erase(dc);
 }
 
 Image* PaintObjects::SurfaceOf(HDC dc) {

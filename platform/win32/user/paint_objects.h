@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/adapter/image.h"
+#include "platform/win32/engine/region.h"
 
 namespace sim {
 
@@ -42,6 +43,16 @@ class PaintObjects {
   bool DrawsMonochrome(HDC dc);
   HBRUSH CreateBrush(COLORREF colour);
   std::optional<COLORREF> ColourOf(HBRUSH brush);
+  // A brush that repeats a bitmap's 8 x 8 corner; a monochrome one paints its black with the DC's text colour and
+  // its white with the background colour.
+  HBRUSH CreatePatternBrush(HBITMAP bitmap);
+  bool IsPatternBrush(HBRUSH brush);
+  // The pixel that the brush gives at (x, y) of a DC, or nothing for a brush that paints nothing.
+  std::optional<uint32_t> BrushPixel(HDC dc, HBRUSH brush, LONG x, LONG y);
+
+  // Drawing on the DC is kept inside the region (its surface's coordinates), or anywhere without one.
+  void SetClip(HDC dc, std::optional<Region> clip);
+  std::optional<Region> ClipOf(HDC dc);
   // Any of the three kinds.
   bool Delete(HGDIOBJ object);
   DWORD TypeOf(HGDIOBJ object);
@@ -59,7 +70,9 @@ class PaintObjects {
     std::lock_guard lock(mutex_);
     Image* surface = SurfaceOf(dc);
     if (surface == nullptr) return false;
+    const std::optional<Image> before = clips_.contains(dc) ? std::optional(*surface) : std::nullopt;
     paint(*surface);
+    if (before) KeepOutsideClip(dc, *surface, *before);
     return true;
   }
   // Two DCs at once, for transfers; the source may be the target.
@@ -69,12 +82,14 @@ class PaintObjects {
     Image* to = SurfaceOf(target);
     Image* from = SurfaceOf(source);
     if (to == nullptr || from == nullptr) return false;
+    const std::optional<Image> before = clips_.contains(target) ? std::optional(*to) : std::nullopt;
     if (to == from) {
       Image copy = *from;
       paint(*to, copy);
     } else {
       paint(*to, *from);
     }
+    if (before) KeepOutsideClip(target, *to, *before);
     return true;
   }
   std::optional<Image> BitmapPixels(HBITMAP bitmap);
@@ -88,12 +103,15 @@ class PaintObjects {
 
  private:
   Image* SurfaceOf(HDC dc);
+  void KeepOutsideClip(HDC dc, Image& surface, const Image& before);
 
   std::recursive_mutex mutex_;
   std::map<HPALETTE, std::vector<PALETTEENTRY>> palettes_;
   std::map<HBITMAP, Image> bitmaps_;
   std::set<HBITMAP> monochrome_;
   std::map<HBRUSH, COLORREF> brushes_;
+  std::map<HBRUSH, HBITMAP> patterns_;
+  std::map<HDC, Region> clips_;
   std::map<HDC, PaintState> states_;
   std::map<HDC, bool> memoryDcs_;
   std::map<HWND, Image> windowSurfaces_;

@@ -53,12 +53,6 @@ class MonitorPage : public PageTest {
   void BootWith(std::vector<uint8_t> edid, bool withFlatPanel = false) {
     Boot(withFlatPanel, true, [&](sim::MachineConfig& config) { config.adapter.monitors.front().edid = edid; });
   }
-  // Lets the machine's clock run, so that the page's timers fire.
-  void Wait(DWORD milliseconds) {
-    Sleep(milliseconds);
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  }
   HWND OpenPage() {
     const HWND window = Open("zrvpmon");
     Wait(200);

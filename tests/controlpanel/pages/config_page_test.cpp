@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
 #include <prsht.h>
+#include <wingdi_paint.h>
+#include <wingdi_shapes.h>
 
+#include "common/boards.h"
 #include "platform/win32/controls/dialogs.h"
 #include "platform/win32/controls/person.h"
 #include "platform/win32/controls/property_sheets.h"
+#include "platform/win32/user/help_requests.h"
 #include "platform/win32/win32.h"
 #include "tests/controlpanel/pages/page_fixture.h"
 
@@ -14,6 +18,8 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr char kProfiles[] = R"(SOFTWARE\DENTROVA\QVL ZE\Profiles)";
+// The device key of a consumer board's display.
+constexpr char kConsumerKey[] = R"(System\CurrentControlSet\Services\ZRV2CONS\Device0)";
 
 enum : int {
   kList = 27,
@@ -26,6 +32,10 @@ enum : int {
   kDeviceOption = 1034,
   kOverlay = 1035,
   kOptionA = 1037,
+  kOptionBCaption = 1041,
+  kOptionACaption = 1042,
+  kDeviceOptionCaption = 1043,
+  kOverlayCaption = 1044,
 };
 
 class ConfigPage : public PageTest {
@@ -69,8 +79,28 @@ class ConfigPage : public PageTest {
   bool SubKeyExists(const std::string& name) const {
     return Value("Capabilities", std::string(kProfiles) + "\\" + name).has_value();
   }
-  std::optional<uint32_t> DeviceDword(const std::string& name) const {
-    const auto value = Value(name);
+  // A consumer board in workstation mode (a second-generation board that is one unless its settings say otherwise),
+  // whose displays name the consumer miniport's keys.
+  void BootConsumerBoard() {
+    Boot(false, true, [](sim::MachineConfig& config) {
+      config.consumerService = "ZRV2CONS";
+      config.adapter.generation = sim::Generation::kG2;
+      config.adapter.deviceId = device_id::kTessel6600;
+    });
+  }
+  // A click in the middle of a skinned control, as the mouse gives it.
+  void ClickSkinned(int id) {
+    const HWND control = GetDlgItem(page, id);
+    RECT client{};
+    GetClientRect(control, &client);
+    const LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    SendMessageA(control, WM_LBUTTONUP, 0, middle);
+    Pump();
+  }
+  bool Ticked(int id) const { return SendMessageA(GetDlgItem(page, id), BM_GETSTATE, 0, 0) == 4; }
+  std::optional<uint32_t> DeviceDword(const std::string& name, const std::string& key = DeviceKey()) const {
+    const auto value = Value(name, key);
     if (!value || value->data.size() != 4) return std::nullopt;
     uint32_t bits = 0;
     std::memcpy(&bits, value->data.data(), 4);
@@ -207,6 +237,86 @@ TEST_F(ConfigPage, OnlyThePrimaryDisplayHasAPage) {
   Open("zrvpcfg", R"(\\.\DISPLAY2)");
   EXPECT_THAT(Owners(), testing::Contains("zrvpadj"));
   EXPECT_THAT(Owners(), testing::Not(testing::Contains("zrvpcfg")));
+}
+
+// The first-generation board is no workstation board: its consumer display has a key but no page, where the
+// workstation board below has one.
+TEST_F(ConfigPage, AConsumerBoardOutsideWorkstationModeHasNoPage) {
+  Boot(false, true, [](sim::MachineConfig& config) { config.consumerService = "ZRV2CONS"; });
+  EXPECT_EQ(Open("zrvpcfg"), nullptr);
+  TearDown();
+  BootConsumerBoard();
+  EXPECT_NE(Open("zrvpcfg"), nullptr);
+}
+
+TEST_F(ConfigPage, OnAConsumerBoardTheBoxesAreSkinnedWithTheirCaptionsBeside) {
+  BootConsumerBoard();
+  ASSERT_NE(Open("zrvpcfg"), nullptr);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, kOverlay)));
+  for (const auto& [box, caption, enabled] :
+       {std::tuple{kOptionB, kOptionBCaption, false}, std::tuple{kOptionA, kOptionACaption, false},
+        std::tuple{kDeviceOption, kDeviceOptionCaption, true}, std::tuple{kOverlay, kOverlayCaption, true}}) {
+    SCOPED_TRACE(box);
+    EXPECT_EQ(Text(box), "");
+    EXPECT_NE(Text(caption), "");
+    EXPECT_EQ(Enabled(caption), enabled);
+    RECT boxRect{}, captionRect{};
+    GetWindowRect(GetDlgItem(page, box), &boxRect);
+    GetWindowRect(GetDlgItem(page, caption), &captionRect);
+    EXPECT_EQ(boxRect.right - boxRect.left, 22);
+    EXPECT_EQ(captionRect.left - boxRect.left, 30);
+    EXPECT_EQ(captionRect.top - boxRect.top, 4);
+  }
+  // The push buttons are shaped and take the skin's height.
+  RECT button{};
+  GetWindowRect(GetDlgItem(page, kNew), &button);
+  EXPECT_EQ(button.bottom - button.top, 23);
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_NE(GetWindowRgn(GetDlgItem(page, kNew), shape), ERROR);
+  DeleteObject(shape);
+}
+
+// As on a workstation board: a user profile with option A off, Edit, tick both options through the skinned boxes,
+// Apply; the consumer miniport's device key gets bit 12 alone.
+TEST_F(ConfigPage, OnAConsumerBoardTickingTheSkinnedOptionsStoresTheProfile) {
+  BootConsumerBoard();
+  const std::string studio = std::string(kProfiles) + "\\Studio";
+  AddProfile("Studio", 0x2000);
+  SetValue("CurrentProfile", sim::RegistryValue::Text("Studio"), kConsumerKey);
+  ASSERT_NE(Open("zrvpcfg"), nullptr);
+  EXPECT_FALSE(Ticked(kOptionA));
+  EXPECT_FALSE(Enabled(kOptionA));
+  ClickSkinned(kEdit);
+  ASSERT_TRUE(Enabled(kOptionA));
+  EXPECT_TRUE(Enabled(kOptionACaption));
+  ClickSkinned(kOptionA);
+  ClickSkinned(kOptionB);
+  EXPECT_TRUE(Ticked(kOptionA));
+  EXPECT_TRUE(Ticked(kOptionB));
+  Apply();
+  EXPECT_EQ(DeviceDword("Capabilities", kConsumerKey), 0x1000u);
+  EXPECT_EQ(Value("Capabilities", studio), sim::RegistryValue::Dword(0x1000));
+  // The overlay option is the consumer board's own.
+  ClickSkinned(kOverlay);
+  EXPECT_TRUE(Ticked(kOverlay));
+  EXPECT_TRUE(ApplyEnabled());
+}
+
+// A skinned box answers help for its caption too; the overlay option has a topic of its own.
+TEST_F(ConfigPage, OnAConsumerBoardHelpCoversTheCaptions) {
+  BootConsumerBoard();
+  constexpr char kHelpFile[] = R"(C:\WINNT\Help\zrvogl.hlp)";
+  sim::Win32::Current().files().Replace(kHelpFile, "help");
+  ASSERT_NE(Open("zrvpcfg"), nullptr);
+  std::vector<DWORD> topics;
+  for (const int caption : {kOptionACaption, kOptionBCaption, kDeviceOptionCaption, kOverlayCaption}) {
+    RECT rect{};
+    GetWindowRect(GetDlgItem(page, caption), &rect);
+    SendMessageA(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page), MAKELPARAM(rect.right - 2, rect.top + 2));
+  }
+  for (const sim::HelpRequest& request : sim::Win32::Current().help().All()) topics.push_back(request.data);
+  // The topics follow the help base, string 1.
+  EXPECT_THAT(topics, ElementsAre(3005u, 3006u, 3007u, 3008u));
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ class MultiScreenPage : public PageTest {
     return EnumDisplayDevicesA(nullptr, static_cast<DWORD>(number), &device, 0) &&
            (device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) != 0;
   }
-  static VoxControllerConfig Controller(uint32_t index) {
+  // As the view of the device sees the controller.
+  static VoxControllerConfig Controller(uint32_t index, const char* device = R"(\\.\DISPLAY1)") {
     VoxControllerConfig record{};
     record.size = sizeof record;
-    EXPECT_EQ(SendPacket(R"(\\.\DISPLAY1)", VOX_ESC_GET_CONTROLLER_CONFIG, index, &record, sizeof record, &record,
-                         sizeof record),
+    EXPECT_EQ(SendPacket(device, VOX_ESC_GET_CONTROLLER_CONFIG, index, &record, sizeof record, &record, sizeof record),
               0);
     return record;
   }
@@ -59,6 +59,32 @@ TEST_F(MultiScreenPage, CloneOnDetachesTheExtendedDesktop) {
   EXPECT_EQ(Value("RestoreLargeDesktop", kHooks), sim::RegistryValue::Dword(1));
   EXPECT_EQ(Value("SwitchPrimary", kHooks), sim::RegistryValue::Dword(0));
   EXPECT_NE(Controller(0).displays, 0u);
+}
+
+// Clone on gives the second head to the primary desktop, at its size; clone off gives it back as the second desktop.
+TEST_F(MultiScreenPage, CloneTakesEffectAndIsUndone) {
+  Boot(true);
+  constexpr char kSecond[] = R"(\\.\DISPLAY2)";
+  const VoxControllerConfig before = Controller(1, kSecond);
+  ASSERT_NE(before.displays, 0u);
+  ASSERT_NE(Open("zrvpmscr"), nullptr);
+  Click(kClone);
+  Apply();
+  ASSERT_FALSE(Attached(1));
+  const VoxControllerConfig first = Controller(0), second = Controller(1);
+  EXPECT_EQ(second.displays, before.displays);
+  EXPECT_EQ(first.displays & second.displays, 0u);
+  EXPECT_EQ(second.width, first.width);
+  EXPECT_EQ(second.height, first.height);
+
+  ASSERT_NE(Open("zrvpmscr"), nullptr);
+  EXPECT_TRUE(Checked(kClone));
+  Click(kClone);
+  Apply();
+  EXPECT_TRUE(sim::IsSheetClosed(GetParent(page)));
+  ASSERT_TRUE(Attached(1));
+  EXPECT_EQ(Controller(0).displays, first.displays);
+  EXPECT_EQ(Controller(1, kSecond).displays, before.displays);
 }
 
 TEST_F(MultiScreenPage, ApplyWithoutAChangeSendsNothingAndLeavesTheSheetOpen) {

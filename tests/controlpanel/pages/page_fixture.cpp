@@ -11,14 +11,16 @@
 #include "platform/win32/shell/package_data.h"
 
 namespace zrv::test {
-namespace {
 
-void Pump() {
+void PageTest::Pump() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
 
-}  // namespace
+void PageTest::Wait(DWORD milliseconds) {
+  Sleep(milliseconds);
+  Pump();
+}
 
 const std::string& PageTest::DeviceKey() {
   static const std::string key = sim::View::KeyPathOf(0);

@@ -48,6 +48,10 @@ class PageTest : public testing::Test {
   static int SendPacket(const std::string& device, uint32_t function, uint32_t index, const void* payload,
                         uint32_t payloadSize, void* reply, uint32_t replySize);
   void HealRegistryWrites();
+  // Hands the thread's waiting messages to their windows.
+  static void Pump();
+  // Lets the machine's clock run, so that timers fire, then pumps.
+  static void Wait(DWORD milliseconds);
 
   HWND page = nullptr;
 

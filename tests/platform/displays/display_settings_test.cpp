@@ -61,10 +61,16 @@ TEST_F(DisplaySettings, ASizeOfNothingDetachesTheDisplayWhenTheChangeIsApplied) 
   EXPECT_EQ(ChangeDisplaySettingsExA(kSecond, &off, nullptr, CDS_UPDATEREGISTRY | CDS_NORESET, nullptr),
             DISP_CHANGE_SUCCESSFUL);
   EXPECT_EQ(Flags(1), DISPLAY_DEVICE_ATTACHED_TO_DESKTOP);
-  EXPECT_EQ(Read(kSecond, ENUM_REGISTRY_SETTINGS).dmPelsWidth, 0u);
+  EXPECT_EQ(Read(kSecond, ENUM_REGISTRY_SETTINGS).dmPelsWidth, kMode.width);
   EXPECT_EQ(ChangeDisplaySettingsExA(nullptr, nullptr, nullptr, 0, nullptr), DISP_CHANGE_SUCCESSFUL);
   EXPECT_EQ(Flags(1), 0u);
   EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+  // The mode it kept comes back with its registry settings.
+  DEVMODEA kept = Read(kSecond, ENUM_REGISTRY_SETTINGS);
+  kept.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_POSITION;
+  kept.dmPosition = {static_cast<LONG>(kMode.width), 0};
+  EXPECT_EQ(ChangeDisplaySettingsExA(kSecond, &kept, nullptr, CDS_UPDATEREGISTRY, nullptr), DISP_CHANGE_SUCCESSFUL);
+  EXPECT_EQ(Flags(1), DISPLAY_DEVICE_ATTACHED_TO_DESKTOP);
 }
 
 TEST_F(DisplaySettings, FlagsThatCannotGoTogetherAreRefusedAndATestChangesNothing) {
