@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zrv::max {
 
@@ -36,7 +38,6 @@ inline constexpr DWORD kNoScreenDoor = 0x100000;
 
 inline constexpr int kLightRecords = 8;
 inline constexpr int kStageRecords = 6;
-inline constexpr int kScratchPoints = 64;
 
 // A host light as the window keeps it, with the model transform in force when it was set.
 struct LightRecord {
@@ -109,12 +110,21 @@ struct TransformState {
   BOOL mirrored = FALSE;  // The model transform's determinant is negative.
 };
 
+// A fence edge as the line A x + B y + C = 0.
+struct FenceEdge {
+  int64_t a = 0, b = 0, c = 0;
+};
+
 struct HitState {
   BOOL mode = FALSE;
   HitRegion region;
   int hit = 0;
   DWORD closest = 0xFFFFFFFF;
   float zoomFactor = 1, zoomX = 0, zoomY = 0;
+  // The fence of the region, kept by the window: its points, its triangles and its edges.
+  std::vector<POINT> fence;
+  std::vector<std::array<int, 3>> fenceTriangles;
+  std::vector<FenceEdge> fenceEdges;
 };
 
 struct ColorState {
@@ -173,6 +183,9 @@ struct HostValues {
 
 // A texture that CreateTexture made, as a texture unit holds it.
 struct TextureRecord;
+
+// The byte size of a bitmap's pixels, for a 32-bit bitmap of a sound size only.
+std::optional<size_t> BitmapPixelBytes(const BITMAPINFO* bitmap);
 
 // The five window-coordinate routines that the render flags choose.
 enum class ClearRoutine { kResetHits, kColorAndDepth, kColor };
@@ -397,6 +410,48 @@ class DriverWindow final : public HostGraphicsWindow {
   void SendLight(int index, const LightRecord& record);
   void SetClearColor();
 
+  // Lines, markers and text.
+  void DrawModelPolyline(int count, const Point3* points, const Point3* normals, int closed, const int* edges);
+  void OpenPointState();
+  void RestoreTransparency();
+  IPoint3 FlippedY(const IPoint3& point) const;
+  void RunPolylineRoutine(int count, const IPoint3* points, int hidden, int closed, const int* edges);
+  void DrawWindowPolyline(int count, const IPoint3* points, int closed, const int* edges);
+  void EnterWindowBox();
+  void LeaveWindowBox();
+  bool RenderText(const char* text, SIZE* size);
+  template <typename Place>
+  void DrawRenderedText(const char* text, Place&& placeRaster);
+  void RunTextRoutine(const IPoint3& point, const char* text);
+
+  // Polygons and triangles.
+  bool MultitextureOn() const;
+  void SendCoordinates(const Point3* coordinates, int stages, int stride, int i);
+  void SendColor(const Point3& color);
+  void SendWireTriangle(const Point3* points, const Point3* normals, const int* edges, bool shaded);
+
+  // Textures.
+  void SelectStage(int stage);
+  void ForgetBinding(int unit);
+  void ForgetTexture(const TextureRecord* record);
+
+  // Clearing and presentation.
+  void ClearViewport(const RECT* rect, bool withBackground, bool depth);
+  void SetScissor(int x, int y, int width, int height);
+  void DrawBackground();
+  GLuint BufferRegion(int kind);
+
+  // Hit testing.
+  void HitTestModelPolyline(int count, const Point3* points, int closed, const int* edges);
+  void HitTestModelPolygon(int count, const Point3* points);
+  // A clip-space vertex in GL window coordinates, kept inside the viewport.
+  IPoint3 ProjectClipped(const std::array<float, 4>& clip) const;
+  void HitTestPolyline(int count, const IPoint3* points, int closed, const int* edges);
+  void HitTestPolygon(int count, const IPoint3* points);
+  bool InFence(const IPoint3& point) const;
+  bool SegmentCrossesFence(const IPoint3& a, const IPoint3& b) const;
+  void Hit() { hit_.hit = 1; }
+
   // Host binding.
   HWND parent_ = nullptr;
   HWND child_ = nullptr;
@@ -449,9 +504,9 @@ class DriverWindow final : public HostGraphicsWindow {
   GLuint depthRegion_ = 0;
   HostValues host_;
 
-  // Scratch for clipped and projected vertices.
-  std::array<Point3, kScratchPoints> clipped_{};
-  std::array<Point3, kScratchPoints> projected_{};
+  std::array<int, 4> scissor_ = {-1, -1, -1, -1};
+  // Where a marker projects to in hit-test mode.
+  IPoint3 markerPoint_{};
 };
 
 }  // namespace zrv::max

@@ -151,6 +151,26 @@ struct HitRegion {
   HitRegion() : rectangle{} {}
 };
 
+// The host's geometry helpers for hit testing. Points are window points of the host, y downward.
+// The crossing setting of the calling process's host and the direction it applies to.
+int getAutoCross();
+int getAutoCrossDir();
+// The bounding rectangle of a region (a point region reaches as far as its pick distance).
+RECT getRegionRect(const HitRegion& region);
+// Whether the point lies in a point, rectangle or circle region; a fence is left to the driver.
+bool pointInRegion(int x, int y, const HitRegion& region);
+// The distance of (x, y) from the segment a-b, signed by the side of the line it lies on.
+float distToLine(int x, int y, const IPoint3& a, const IPoint3& b);
+// Whether the line through a and b meets the rectangle between a and b.
+bool lineCrossesRect(const RECT& rect, const IPoint3& a, const IPoint3& b);
+// Whether the segment a-b crosses an edge of the rectangle.
+bool segCrossesRect(const RECT& rect, const IPoint3& a, const IPoint3& b);
+bool segCrossesCircle(int centreX, int centreY, int radius, const IPoint3& a, const IPoint3& b);
+// Whether q lies in the triangle, edges included, whatever the triangle's winding.
+bool insideTriangle(const IPoint3& p0, const IPoint3& p1, const IPoint3& p2, const IPoint3& q);
+// The depth of the triangle's plane at q's position.
+int getZfromTriangle(const IPoint3& p0, const IPoint3& p1, const IPoint3& p2, const IPoint3& q);
+
 // Scene objects, as a driver reaches them through the core interface.
 inline constexpr int kCameraSuperClass = 32;
 inline constexpr ClassId kStandardFogClass{0x10000001, 0};
@@ -250,8 +270,8 @@ struct MeshFaceGroup {
   const Tab<DWORD>* coordinates = nullptr;  // Null or empty when the group has no texture coordinates.
 };
 
-// Texture coordinates of one stage.
-using StageCoordinates = const Point3*;
+// Texture coordinates: each stage's block of entries after the one before.
+using StageCoordinates = Point3;
 using MeshCompletion = int (*)(int key);
 using ContextCall = void (*)(void* argument);
 

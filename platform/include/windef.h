@@ -104,6 +104,7 @@ struct RECT {
 
 using POINTL = POINT;
 using SIZEL = SIZE;
+using LPSIZE = SIZE*;
 using RECTL = RECT;
 using LPPOINT = POINT*;
 using LPRECT = RECT*;

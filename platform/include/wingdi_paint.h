@@ -103,6 +103,10 @@ COLORREF SetBkColor(HDC dc, COLORREF colour);
 int SetBkMode(HDC dc, int mode);
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT* spacing);
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
+// The size that the DC's font gives the text.
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size);
+// A bitmap's rows from the top, one bit a pixel (set where the pixel is light), each row a whole number of words.
+LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits);
 
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 // A bitmap resource is held as a packed bitmap: its header, colour table and rows.
@@ -116,5 +120,6 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 #define GetObject GetObjectA
 #define ExtTextOut ExtTextOutA
 #define TextOut TextOutA
+#define GetTextExtentPoint32 GetTextExtentPoint32A
 #define LoadBitmap LoadBitmapA
 #define FindResource FindResourceA

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tests/maxplugin/hit_scene.h"
 #include "tests/maxplugin/max_host.h"
 
 namespace zrv::test {
@@ -63,6 +64,8 @@ TEST_F(OlderBuild, AttenuatedLightFallsOffLinearlyWithGlsOwnConstant) {
   EXPECT_EQ(constant, 1);
   EXPECT_EQ(quadratic, 0);
 }
+
+TEST_F(OlderBuild, AKnownMeshAtKnownPixels) { ExpectTheMeshsHits(window(3)); }
 
 }  // namespace
 }  // namespace zrv::test

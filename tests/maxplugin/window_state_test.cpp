@@ -341,8 +341,9 @@ TEST_F(MaxHost, FogFromTheScenesFogEffect) {
   EXPECT_FALSE(glIsEnabled(GL_FOG));
   glGetFloatv(GL_COLOR_CLEAR_VALUE, color.data());
   EXPECT_EQ(color, (std::array<GLfloat, 4>{0, 0, 1, 0}));
-  ShutDown();
+  // While the host's process is still there to say whose core it is.
   SetCOREInterface(nullptr);
+  ShutDown();
 }
 
 }  // namespace

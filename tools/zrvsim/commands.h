@@ -53,6 +53,11 @@ struct SetupOptions {
   std::string hostAnswer = "install";  // To the plug-in installer: install, keep or never.
 };
 
+struct MaxOptions {
+  std::string build = "zrvmaxgl5";
+  std::string screenshotFile;
+};
+
 struct MachineConfig;
 MachineConfig DescribeBoard(const BoardOptions& board);
 // Fails with the first of the problems, if any.
@@ -72,5 +77,9 @@ int RunHookLoader(const HookOptions& options);
 // installer), and with `remove` takes the device away again, printing what each step changed. Answers 1 when the
 // removal did not take the device.
 int RunSetup(const BoardOptions& board, const SetupOptions& options);
+
+// Loads the build of the modelling host's viewport driver into a stand-in host, opens its four viewports on a small
+// scene and saves the screen.
+int ShowMaxViewports(const BoardOptions& board, const MaxOptions& options);
 
 }  // namespace sim

@@ -197,6 +197,16 @@ int main(int argc, char** argv) {
   }
   remove.add_flag("!--keep-running", removeOptions.switchOff,
                   "Answer the uninstaller's question to switch the computer off with Cancel");
+  sim::MaxOptions maxOptions;
+  CLI::App& max = *app.add_subcommand(
+      "max",
+      "Load a build of the modelling host's viewport driver, draw a small scene in its four viewports and save "
+      "the screen");
+  max.add_option("--build", maxOptions.build, "The build: zrvmaxgl5 (default), zrvmaxgl4 or zrvmaxgl3")
+      ->check(CLI::IsMember({"zrvmaxgl5", "zrvmaxgl4", "zrvmaxgl3"}))
+      ->option_text("NAME");
+  max.add_option("--screenshot", maxOptions.screenshotFile, "Save the screen")->option_text("FILE.png");
+  AddBoardOptions(max, board);
   sim::PanelOptions panelOptions;
   CLI::App& panel = *app.add_subcommand(
       "panel", "Open the display properties with the installed page libraries and save a picture of a page");
@@ -224,6 +234,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
     if (run) return sim::RunProgram(board, options);
     if (hook) return sim::RunHookLoader(hookOptions);
+    if (max) return sim::ShowMaxViewports(board, maxOptions);
     if (install) return sim::RunSetup(board, installOptions);
     if (remove) return sim::RunSetup(board, removeOptions);
     if (panel) {

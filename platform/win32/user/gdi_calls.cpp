@@ -82,6 +82,8 @@ int GetDeviceCaps(HDC dc, int index) {
     case VERTRES: return Height(monitor->area);
     case BITSPIXEL: return static_cast<int>(monitor->mode.bitsPerPixel);
     case PLANES: return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
     case VREFRESH: return static_cast<int>(monitor->mode.refresh);
     default: return 0;
   }

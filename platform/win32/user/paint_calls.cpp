@@ -282,6 +282,39 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
   return length >= 0 && ExtTextOutA(dc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
 }
 
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size) {
+  if (!IsDc(dc) || size == nullptr || length < 0 || (text == nullptr && length != 0)) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  const FontDescription font = Win32::Current().gdi().FontOf(dc).value_or(FontDescription{});
+  *size = {0, static_cast<LONG>(DrawGlyph(' ', font).height)};
+  for (int i = 0; i < length; ++i) {
+    const GlyphBitmap glyph = DrawGlyph(static_cast<uint8_t>(text[i]), font);
+    size->cx += static_cast<LONG>(glyph.width);
+    size->cy = std::max(size->cy, static_cast<LONG>(glyph.height));
+  }
+  return TRUE;
+}
+
+LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits) {
+  const std::optional<Image> pixels = Paint().BitmapPixels(bitmap);
+  if (!pixels || bytes < 0 || bits == nullptr) return Fail<LONG>(ERROR_INVALID_PARAMETER);
+  const size_t stride = (pixels->width + 15) / 16 * 2;
+  auto* out = static_cast<uint8_t*>(bits);
+  const size_t total = std::min(static_cast<size_t>(bytes), stride * pixels->height);
+  std::fill(out, out + total, uint8_t{0});
+  for (uint32_t row = 0; row < pixels->height; ++row) {
+    for (uint32_t column = 0; column < pixels->width; ++column) {
+      const size_t at = row * stride + column / 8;
+      if (at >= total) break;
+      const uint32_t pixel = pixels->pixels[size_t{row} * pixels->width + column];
+      const uint32_t light = ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
+      if (light >= 3 * 128) out[at] = static_cast<uint8_t>(out[at] | (0x80 >> (column % 8)));
+    }
+  }
+  return static_cast<LONG>(total);
+}
+
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   if (type != RT_BITMAP || reinterpret_cast<ULONG_PTR>(name) > 0xFFFF) {
     return Fail<HRSRC>(ERROR_RESOURCE_TYPE_NOT_FOUND);

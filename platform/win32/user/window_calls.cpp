@@ -351,6 +351,14 @@ BOOL InvalidateRect(HWND window, const RECT*, BOOL) { return MarkForPaint(window
 
 BOOL ValidateRect(HWND window, const RECT*) { return MarkForPaint(window, false); }
 
+BOOL GetUpdateRect(HWND handle, LPRECT rect, BOOL) {
+  const bool waiting = Windows().With(handle, [](const Window& window) { return window.needsPaint; });
+  if (rect != nullptr) *rect = {};
+  if (!waiting) return FALSE;
+  if (rect != nullptr) GetClientRect(handle, rect);
+  return TRUE;
+}
+
 BOOL UpdateWindow(HWND handle) {
   if (Windows().With(handle, [](const Window& window) { return window.needsPaint; }))
     Queues().Notify({handle, WM_PAINT});

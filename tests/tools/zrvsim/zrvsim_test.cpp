@@ -171,6 +171,30 @@ TEST_F(Tool, ADigitalMonitorIsDrivenAsAFlatPanel) {
   std::filesystem::remove(screenshot);
 }
 
+TEST_F(Tool, DrawsTheModellingHostsViewportsAlikeInTheNewerBuilds) {
+  const Outcome newest = Zrvsim("max --board g3 --screenshot " + file);
+  ASSERT_EQ(newest.status, 0) << newest.output;
+  EXPECT_THAT(newest.output, HasSubstr("zrvmaxgl5 drew the four viewports"));
+  const sim::Image five = ReadScreenshot();
+  const std::string other = file + "_4";
+  const Outcome older = Zrvsim("max --board g3 --build zrvmaxgl4 --screenshot " + other);
+  ASSERT_EQ(older.status, 0) << older.output;
+  const sim::Image four = ReadScreenshot(other);
+  std::filesystem::remove(other);
+  EXPECT_EQ(five.pixels, four.pixels);
+  // Each viewport shows more than its background: the mesh, the wireframe, the markers, the polygons.
+  for (uint32_t top : {0u, 240u}) {
+    for (uint32_t left : {0u, 320u}) {
+      const uint32_t background = five.At(left + 300, top + 230);
+      size_t drawn = 0;
+      for (uint32_t y = top; y < top + 240; ++y) {
+        for (uint32_t x = left; x < left + 320; ++x) drawn += five.At(x, y) != background;
+      }
+      EXPECT_GT(drawn, 100u) << "viewport at " << left << ", " << top;
+    }
+  }
+}
+
 TEST_F(Tool, PicturesThePanelsPageAfterItsScript) {
   const std::string script = file + "_script";
   std::ofstream(script) << "page zrvp3d\nclick 1043   # the W-buffer\nclick 1052\napply\n";
