@@ -367,6 +367,9 @@ void G4ChooseRasterPath(GlContext& ctx) {
 
 void G4BuildVertexLayout(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
+  // Whether a normal is sent depends on what the fixed-function program will need, which the previous program's
+  // generation left behind: it is worked out again for the state that this draw's program is made from.
+  ProgComputeFixedFunctionNeeds(ctx);
   state.draw.layout = G4ListVertexAttributes(ctx);
   G4PrepareImmediateCopy(ctx);
 }

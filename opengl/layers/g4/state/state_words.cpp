@@ -21,7 +21,7 @@ void G4SetStateSetDefaults(LwpStateSet& set) {
       {word::kDepthTestEnable, 0}, {word::kDepthWriteEnable, 0}, {word::kWord28, 0},
       {word::kDepthFunction, 7},   {word::kWord31, 0},           {word::kAuxDepthC, 0},
       {word::kStencilEnable, 0},   {word::kStencilFunction, 7},  {word::kWord49, 7},
-      {word::kColorSurfaceOn, 0},  {word::kAuxDepthAddress, 0},  {word::kAlphaTestEnable, 0},
+      {word::kColorTargetsTiled, 0},  {word::kAuxDepthAddress, 0},  {word::kAlphaTestEnable, 0},
       {word::kBlendEnable, 0},     {word::kBlendSourceColor, 1}, {word::kBlendSourceColor + 1, 1},
   };
   for (uint32_t w = word::kPipelineOn; w <= word::kViewportTransform; ++w) G4SetStateWord(set, w, 0);

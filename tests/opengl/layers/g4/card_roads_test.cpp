@@ -73,7 +73,7 @@ class G4CardRoads : public GlTest {
     state_.colorBaseAddress = CardAddress(colour_);
     state_.colorFormat = kColourFormat8888;
     state_.colorPitch = state_.colorHeight = kSide;
-    state_.colorSurfaceFlag = 1;
+    state_.colorSurfaceFlag = 0;  // The carved surfaces are linear.
     state_.renderTargetCount = 1;
     state_.depthBaseAddress = CardAddress(depth_);
     state_.depthFormat = kDepth24Stencil8;
