@@ -93,6 +93,16 @@ void FinishValidation(GlContext& ctx) {
 
 // The program of the state's key, and its constants. A program that the card cannot run leaves the vertices to the
 // processor.
+// The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which fills
+// every polygon and shades it smoothly: what they would draw comes from the processor.
+bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  const auto [front, back] = ctx.polygon->mode;
+  return ctx.lighting->shadeModel != GL_SMOOTH || enables.Has(Enable::kPointSmooth) || enables.Has(Enable::kLineSmooth) ||
+         enables.Has(Enable::kPolygonSmooth) || enables.Has(Enable::kPolygonStipple) || front != GL_FILL ||
+         back != GL_FILL;
+}
+
 void SelectProgram(GlContext& ctx) {
   if (ctx.path->SoftwareTransformActive || G4BindFixedFunctionProgram(ctx)) return;
   G4LeaveStateToProcessor(ctx);
@@ -256,6 +266,8 @@ Pass RunPass(GlContext& ctx) {
     return Pass::kDone;
   }
   if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.procs->SelectDrawBuffers, ctx);
+  // These are switched without a full pass, which alone chooses the rasteriser.
+  if (!ctx.path->SoftwareRasterPath && RasterFeaturesLeftToProcessor(ctx)) CoreChooseRasterPath(ctx);
   if (G4SelectTransformPath(ctx)) {
     SwitchToSoftware(ctx);
     return Pass::kDone;
@@ -334,8 +346,11 @@ bool G4SelectTransformPath(GlContext& ctx) {
   PathState& path = *ctx.path;
   // The software pipeline's validation knows nothing of these two: they are found again here.
   if (path.SoftwareTransformActive) CoreChooseRasterPath(ctx);
+  // The card's pixels take no back colours, which two-sided lighting makes.
+  const bool twoSided = ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
   const bool hardware = ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath &&
-                        !TexturesNeedSoftware(ctx) && !ProgramNeedsSoftware(ctx) && !ProgramsDidNotLink(ctx);
+                        !TexturesNeedSoftware(ctx) && !ProgramNeedsSoftware(ctx) && !ProgramsDidNotLink(ctx) &&
+                        !twoSided;
   if (hardware) {
     if (!path.SoftwareTransformActive) return false;
     path.SoftwareTransformActive = false;
@@ -350,7 +365,8 @@ bool G4SelectTransformPath(GlContext& ctx) {
 }
 
 void G4ChooseRasterPath(GlContext& ctx) {
-  bool fallback = ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER;
+  bool fallback = ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER ||
+                  RasterFeaturesLeftToProcessor(ctx);
   for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
     const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture == nullptr) continue;
