@@ -86,13 +86,16 @@ bool TexturesNeedSoftware(GlContext& ctx) {
 // The card runs no program that the layer has not compiled for it, and this layer compiles none yet.
 bool ProgramNeedsSoftware(const GlContext& ctx) { return ctx.enables->Has(Enable2::kVertexShading); }
 
+// What the hooks saw is kept for the software pipeline, whose procedures are picked again only when it is needed.
 void FinishValidation(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  validation.SoftwarePendingA |= validation.DirtyA;
+  validation.SoftwarePendingB |= validation.DirtyB;
+  validation.SoftwarePendingB.Clear(DIRTY_FULL);
   CoreRunStateHooks(ctx);
   CoreClearDirtyState(ctx);
 }
 
-// The program of the state's key, and its constants. A program that the card cannot run leaves the vertices to the
-// processor.
 // The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which fills
 // every polygon and shades it smoothly: what they would draw comes from the processor.
 bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
@@ -103,6 +106,8 @@ bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
          back != GL_FILL;
 }
 
+// The program of the state's key, and its constants. A program that the card cannot run leaves the vertices to the
+// processor.
 void SelectProgram(GlContext& ctx) {
   if (ctx.path->SoftwareTransformActive || G4BindFixedFunctionProgram(ctx)) return;
   G4LeaveStateToProcessor(ctx);
@@ -232,6 +237,7 @@ void SwitchToSoftware(GlContext& ctx) {
 
 void FullDerivation(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
+  CoreIncludeSoftwareBacklog(ctx);
   validation.DirtyB.Clear(DIRTY_FULL);
   CoreChooseRasterPath(ctx);
   SwValidatePipelineProcs(ctx);
@@ -248,6 +254,8 @@ void FullDerivation(GlContext& ctx) {
   G4BuildVertexLayout(ctx);
   CallIfSet(ctx.layer->SetupArrayFormats, ctx);
   FinishValidation(ctx);
+  // The software pipeline has just been brought up to date with all of it.
+  CoreClearSoftwareBacklog(ctx);
   SelectProgram(ctx);
 }
 
