@@ -65,7 +65,9 @@ enum class Pass { kDone, kAgain };
 
 uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
 
+// A fragment program or shader may sample any unit, whatever the units' enables say.
 uint32_t SampledUnits(const GlContext& ctx) {
+  if (ctx.enables->Has(Enable2::kFragmentShading)) return ctx.limits->MaxTextureImageUnits;
   return std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
 }
 
@@ -275,7 +277,10 @@ Pass RunPass(GlContext& ctx) {
   }
   if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.procs->SelectDrawBuffers, ctx);
   // These are switched without a full pass, which alone chooses the rasteriser.
-  if (!ctx.path->SoftwareRasterPath && RasterFeaturesLeftToProcessor(ctx)) CoreChooseRasterPath(ctx);
+  if (!ctx.path->SoftwareRasterPath &&
+      (RasterFeaturesLeftToProcessor(ctx) || validation.DirtyA.Any({kTexture, kFragmentProgram}))) {
+    CoreChooseRasterPath(ctx);
+  }
   if (G4SelectTransformPath(ctx)) {
     SwitchToSoftware(ctx);
     return Pass::kDone;
@@ -372,6 +377,14 @@ bool G4SelectTransformPath(GlContext& ctx) {
   return true;
 }
 
+// The card samples no depth comparison: a texture of depths is read by the processor.
+bool HoldsDepths(const TextureObject& texture) {
+  TextureLevel* const* levels = texture.faceLevels[texture.FirstFace()];
+  if (levels == nullptr || texture.baseLevel < 0 || texture.baseLevel >= texture.levelCount) return false;
+  const TextureLevel* base = levels[texture.baseLevel];
+  return base != nullptr && base->baseFormat == GL_DEPTH_COMPONENT;
+}
+
 void G4ChooseRasterPath(GlContext& ctx) {
   bool fallback = ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER ||
                   RasterFeaturesLeftToProcessor(ctx);
@@ -379,7 +392,7 @@ void G4ChooseRasterPath(GlContext& ctx) {
     const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture == nullptr) continue;
     const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
-    fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder ||
+    fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder || HoldsDepths(*texture) ||
                !DefaultLodClamps(*texture) || borderS != borderT;
   }
   PathState& path = *ctx.path;
