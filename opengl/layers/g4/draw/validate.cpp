@@ -377,6 +377,11 @@ bool G4SelectTransformPath(GlContext& ctx) {
   return true;
 }
 
+// The card samples the base level alone: a minification between levels is left to the processor.
+bool FiltersBetweenLevels(const TextureObject& texture) {
+  return texture.minFilter != GL_NEAREST && texture.minFilter != GL_LINEAR;
+}
+
 // The card samples no depth comparison: a texture of depths is read by the processor.
 bool HoldsDepths(const TextureObject& texture) {
   TextureLevel* const* levels = texture.faceLevels[texture.FirstFace()];
@@ -393,6 +398,7 @@ void G4ChooseRasterPath(GlContext& ctx) {
     if (texture == nullptr) continue;
     const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
     fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder || HoldsDepths(*texture) ||
+               FiltersBetweenLevels(*texture) ||
                !DefaultLodClamps(*texture) || borderS != borderT;
   }
   PathState& path = *ctx.path;
