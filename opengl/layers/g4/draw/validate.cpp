@@ -103,9 +103,9 @@ void FinishValidation(GlContext& ctx) {
 bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
   const auto [front, back] = ctx.polygon->mode;
-  return ctx.lighting->shadeModel != GL_SMOOTH || enables.Has(Enable::kPointSmooth) || enables.Has(Enable::kLineSmooth) ||
-         enables.Has(Enable::kPolygonSmooth) || enables.Has(Enable::kPolygonStipple) || front != GL_FILL ||
-         back != GL_FILL;
+  return ctx.lighting->shadeModel != GL_SMOOTH || enables.Has(Enable::kPointSmooth) ||
+         enables.Has(Enable::kLineSmooth) || enables.Has(Enable::kPolygonSmooth) ||
+         enables.Has(Enable::kPolygonStipple) || front != GL_FILL || back != GL_FILL;
 }
 
 // The program of the state's key, and its constants. A program that the card cannot run leaves the vertices to the
@@ -391,15 +391,15 @@ bool HoldsDepths(const TextureObject& texture) {
 }
 
 void G4ChooseRasterPath(GlContext& ctx) {
-  bool fallback = ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER ||
-                  RasterFeaturesLeftToProcessor(ctx);
+  bool fallback =
+      ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER || RasterFeaturesLeftToProcessor(ctx);
   for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
     const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture == nullptr) continue;
     const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
-    fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder || HoldsDepths(*texture) ||
-               FiltersBetweenLevels(*texture) ||
-               !DefaultLodClamps(*texture) || borderS != borderT;
+    fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder ||
+               HoldsDepths(*texture) || FiltersBetweenLevels(*texture) || !DefaultLodClamps(*texture) ||
+               borderS != borderT;
   }
   PathState& path = *ctx.path;
   if (fallback == path.SoftwareRasterPath) return;

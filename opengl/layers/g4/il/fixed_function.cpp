@@ -76,8 +76,7 @@ VpDestination WithFogFactorInX(const VpDestination& to, std::span<VpSource> sour
 }
 
 template <IlOpcode kOpcode, uint32_t kControl, uint32_t kSources, Form kForm = Form::kPlain>
-void G4BuildInstruction(VertexProgramBuilder& builder, const VpDestination& original,
-                        std::span<const VpSource> given) {
+void G4BuildInstruction(VertexProgramBuilder& builder, const VpDestination& original, std::span<const VpSource> given) {
   std::array<VpSource, kSources> operands;
   for (uint32_t i = 0; i < kSources; ++i) operands[i] = given[std::min<size_t>(i, given.size() - 1)];
   const VpDestination to = WithFogFactorInX(original, operands);

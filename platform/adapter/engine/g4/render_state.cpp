@@ -89,14 +89,13 @@ void ReadTargets(const Chip& chip, RenderState& read) {
     }
     std::array<bool, 4> channels;
     for (uint32_t c = 0; c < 4; ++c) channels[c] = field::kColourMask[target][c].Read(chip) != 0;
-    const ColourTarget colour{
-        .surface = {.address = address,
-                    .pitch = pitch * layout->bytes,
-                    .tiling = tiled ? Surface::kMacroTiled : 0u,
-                    .bytesPerPixel = layout->bytes,
-                    .placeOf = tiled ? TiledPlace : nullptr},
-        .layout = layout,
-        .writeMask = ChannelMask(*layout, channels)};
+    const ColourTarget colour{.surface = {.address = address,
+                                          .pitch = pitch * layout->bytes,
+                                          .tiling = tiled ? Surface::kMacroTiled : 0u,
+                                          .bytesPerPixel = layout->bytes,
+                                          .placeOf = tiled ? TiledPlace : nullptr},
+                              .layout = layout,
+                              .writeMask = ChannelMask(*layout, channels)};
     if (target == 0) {
       s.colour = colour;
     } else {
