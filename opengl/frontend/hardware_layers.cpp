@@ -8,6 +8,7 @@
 #include "opengl/layers/g1/attach.h"
 #include "opengl/layers/g2/attach.h"
 #include "opengl/layers/g3/state/attach.h"
+#include "opengl/layers/g4/context/attach.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
@@ -24,10 +25,14 @@ struct LayerRow {
   HardwareLayer layer;
 };
 
+// A drawable whose scratch word cannot be had keeps what the layer installed; its copies wait on nothing.
+void G4PrepareDrawable(Drawable& drawable) { static_cast<void>(G4InitDrawable(drawable)); }
+
 constexpr std::array kLayers{
     LayerRow{1, {G1GetContextSize, G1GetTextureDataSize, G1AttachContext, G1InitDrawable}},
     LayerRow{2, {G2GetContextSize, G2GetTextureDataSize, G2AttachContext, G2InitDrawable}},
     LayerRow{3, {G3GetContextSize, G3GetTextureDataSize, G3AttachContext, G3InitDrawable}},
+    LayerRow{4, {G4GetContextSize, G4GetTextureDataSize, G4AttachContext, G4PrepareDrawable}},
 };
 
 std::byte* LinearPixelAddress(GlContext&, const DrawableBuffer& buffer, int x, int y) {

@@ -114,7 +114,7 @@ class TwoRoads : public WglTest {
 
 // The generations whose layers hand draws to the card.
 inline constexpr sim::Generation kDrawingGenerations[] = {sim::Generation::kG1, sim::Generation::kG2,
-                                                          sim::Generation::kG3};
+                                                          sim::Generation::kG3, sim::Generation::kG4};
 
 inline std::string GenerationName(sim::Generation generation) {
   return "G" + std::to_string(static_cast<int>(generation));

@@ -113,7 +113,11 @@ TEST_F(TwoRoads, TheShowcaseLooksTheSameOnTheThirdGeneration) {
 
 TEST_P(Generations, ALitFoggedStencilledBlendedSceneLooksTheSame) { ExpectTheRoadsAgree(LitFoggedStencilledScene); }
 
-TEST_P(Generations, AChangedBlendFactorShows) {
+// The fourth generation loads its blend word with the rest of its register blocks from video memory, out of reach of
+// the stream's rewriting: its blend fields are broken one by one in the layer's card tests instead.
+class BlendWritingGenerations : public Generations {};
+
+TEST_P(BlendWritingGenerations, AChangedBlendFactorShows) {
   const uint32_t kBlendControl = GetParam() == sim::Generation::kG3 ? 0x1381 : 0x708;
   constexpr uint32_t kSourceAlpha = 38;
   constexpr uint32_t kOne = 33;
@@ -237,6 +241,9 @@ TEST_P(TransformingGenerations, AChangedMatrixEntryShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, Generations, ::testing::ValuesIn(kDrawingGenerations),
+                         [](const auto& info) { return GenerationName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cards, BlendWritingGenerations,
+                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3),
                          [](const auto& info) { return GenerationName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Cards, TransformingGenerations, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
                          [](const auto& info) { return GenerationName(info.param); });

@@ -279,6 +279,11 @@ QbxStatus KifRequestDepthBlock(const DrawableBuffer& buffer, Drawable& drawable,
   request->flags =
       kPersistent | kUsageDepth | kRenderTarget | kMapped | kLocal | DepthAreaFlags(buffer, drawable, size);
   request->tiling = DepthTiling(buffer, drawable);
+  // Colour rows are whole tile rows: a depth row as many pixels long has the colour surface's pitch.
+  const DrawableBuffer* colour = drawable.frontLeft;
+  if (HasDepthAtColourPitch(drawable) && colour != nullptr && colour->bytesPerPixel > 0) {
+    request->widthGranularity = static_cast<uint32_t>(kMacroTileRowBytes / colour->bytesPerPixel);
+  }
   SetBits(request->flags, kShared, !buffer.isPrivate);
   SetBits(request->flags, kTiledView, request->tiling != TilingMode::kLinear);
   if (IsThirdGeneration(drawable)) AddBankParameter(*request, drawable);

@@ -18,6 +18,9 @@ inline constexpr int32_t KIF_BLIT_STRIP = 2048;
 // It alone has surfaces up to 4096 wide, an accumulation buffer in video memory and multisampled buffers.
 inline bool IsThirdGeneration(const Drawable& drawable) { return drawable.generation == 3; }
 
+// Its engine steps the depth surface's rows by the colour surface's pitch: it has no depth pitch of its own.
+inline bool HasDepthAtColourPitch(const Drawable& drawable) { return drawable.generation == 4; }
+
 inline int32_t LargestSurfaceExtent(const Drawable& drawable) {
   return IsThirdGeneration(drawable) ? KIF_WIDE_VIEW : KIF_BLIT_STRIP;
 }

@@ -92,7 +92,7 @@ struct G4ContextState : HwLayerState {
   uint32_t depthFormat = 0;
   uint32_t colorPitch = 0;
   uint32_t colorHeight = 0;
-  uint32_t colorSurfaceFlag = 0;
+  uint32_t colorSurfaceFlag = 0;  // 1 when the colour targets lie in tiles.
   std::array<uint32_t, g4::kMultisampleWords> multisampleWords{};
   uint32_t hierZBaseAddress = 0;
 

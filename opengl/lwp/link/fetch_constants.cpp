@@ -74,7 +74,9 @@ void BuildTextureConstant(const uint32_t* words, const uint32_t* r, uint32_t* d)
   SetBits(d[1], 0, 6, surface ? TextureDataFormat(words[kSurfaceFormatWord]) : own.format);
   SetBits(d[1], 6, 2, 0);
 
-  d[2] = GetBits(r[20], 0, 13) | GetBits(r[21], 1, 13) << 17;
+  // The height fills bits 16-29 whole: with its lowest bit dropped an odd height would lose a row, and a texture one
+  // row high would have none.
+  d[2] = GetBits(r[20], 0, 13) | GetBits(r[21], 0, 14) << 16;
 
   SetBits(d[3], 0, 1, own.flag);
   for (uint32_t c = 0; c < 4; ++c) SetBits(d[3], 1 + 3 * c, 3, own.swizzle[c]);

@@ -49,6 +49,7 @@ constexpr uint32_t kVertexUnits = 4;
 constexpr uint32_t kVertexStreams = 2;
 constexpr uint32_t kTextureCoordUnits = 8;
 constexpr uint32_t kTextureImageUnits = 16;
+constexpr float kLargestLodBias = 16.0f;
 
 void SetLimits(GlContext& ctx) {
   ImplementationLimits& limits = *ctx.limits;
@@ -63,6 +64,12 @@ void SetLimits(GlContext& ctx) {
   limits.MaxVertexStreams = kVertexStreams;
   limits.MaxTextureUnits = limits.MaxTextureCoordUnits = limits.MaxActiveTextureUnits = kTextureCoordUnits;
   limits.MaxTextureImageUnits = kTextureImageUnits;
+  // Levels are chosen by the processor, which draws every minification between them and runs any bias.
+  limits.maxTextureLodBias = kLargestLodBias;
+  // The generated pixel programs perturb the coordinates of any unit that they sample.
+  TextureState& texture = *ctx.texture;
+  texture.bumpUnitCount = std::min<uint32_t>(kPixelUnits, static_cast<uint32_t>(texture.bumpUnitEnums.size()));
+  for (uint32_t unit = 0; unit < texture.bumpUnitCount; ++unit) texture.bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 
 // The card draws the fixed-function pipeline with IL programs generated from the state, its materials in constants.

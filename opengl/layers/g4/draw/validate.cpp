@@ -65,7 +65,9 @@ enum class Pass { kDone, kAgain };
 
 uint32_t UnitBits(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
 
+// A fragment program or shader may sample any unit, whatever the units' enables say.
 uint32_t SampledUnits(const GlContext& ctx) {
+  if (ctx.enables->Has(Enable2::kFragmentShading)) return ctx.limits->MaxTextureImageUnits;
   return std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
 }
 
@@ -86,9 +88,24 @@ bool TexturesNeedSoftware(GlContext& ctx) {
 // The card runs no program that the layer has not compiled for it, and this layer compiles none yet.
 bool ProgramNeedsSoftware(const GlContext& ctx) { return ctx.enables->Has(Enable2::kVertexShading); }
 
+// What the hooks saw is kept for the software pipeline, whose procedures are picked again only when it is needed.
 void FinishValidation(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  validation.SoftwarePendingA |= validation.DirtyA;
+  validation.SoftwarePendingB |= validation.DirtyB;
+  validation.SoftwarePendingB.Clear(DIRTY_FULL);
   CoreRunStateHooks(ctx);
   CoreClearDirtyState(ctx);
+}
+
+// The words of smoothing, of the polygon stipple and of the shade model reach no register of the card, which fills
+// every polygon and shades it smoothly: what they would draw comes from the processor.
+bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  const auto [front, back] = ctx.polygon->mode;
+  return ctx.lighting->shadeModel != GL_SMOOTH || enables.Has(Enable::kPointSmooth) ||
+         enables.Has(Enable::kLineSmooth) || enables.Has(Enable::kPolygonSmooth) ||
+         enables.Has(Enable::kPolygonStipple) || front != GL_FILL || back != GL_FILL;
 }
 
 // The program of the state's key, and its constants. A program that the card cannot run leaves the vertices to the
@@ -222,6 +239,7 @@ void SwitchToSoftware(GlContext& ctx) {
 
 void FullDerivation(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
+  CoreIncludeSoftwareBacklog(ctx);
   validation.DirtyB.Clear(DIRTY_FULL);
   CoreChooseRasterPath(ctx);
   SwValidatePipelineProcs(ctx);
@@ -238,6 +256,8 @@ void FullDerivation(GlContext& ctx) {
   G4BuildVertexLayout(ctx);
   CallIfSet(ctx.layer->SetupArrayFormats, ctx);
   FinishValidation(ctx);
+  // The software pipeline has just been brought up to date with all of it.
+  CoreClearSoftwareBacklog(ctx);
   SelectProgram(ctx);
 }
 
@@ -256,6 +276,11 @@ Pass RunPass(GlContext& ctx) {
     return Pass::kDone;
   }
   if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.procs->SelectDrawBuffers, ctx);
+  // These are switched without a full pass, which alone chooses the rasteriser.
+  if (!ctx.path->SoftwareRasterPath &&
+      (RasterFeaturesLeftToProcessor(ctx) || validation.DirtyA.Any({kTexture, kFragmentProgram}))) {
+    CoreChooseRasterPath(ctx);
+  }
   if (G4SelectTransformPath(ctx)) {
     SwitchToSoftware(ctx);
     return Pass::kDone;
@@ -334,8 +359,11 @@ bool G4SelectTransformPath(GlContext& ctx) {
   PathState& path = *ctx.path;
   // The software pipeline's validation knows nothing of these two: they are found again here.
   if (path.SoftwareTransformActive) CoreChooseRasterPath(ctx);
+  // The card's pixels take no back colours, which two-sided lighting makes.
+  const bool twoSided = ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
   const bool hardware = ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath &&
-                        !TexturesNeedSoftware(ctx) && !ProgramNeedsSoftware(ctx) && !ProgramsDidNotLink(ctx);
+                        !TexturesNeedSoftware(ctx) && !ProgramNeedsSoftware(ctx) && !ProgramsDidNotLink(ctx) &&
+                        !twoSided;
   if (hardware) {
     if (!path.SoftwareTransformActive) return false;
     path.SoftwareTransformActive = false;
@@ -349,14 +377,29 @@ bool G4SelectTransformPath(GlContext& ctx) {
   return true;
 }
 
+// The card samples the base level alone: a minification between levels is left to the processor.
+bool FiltersBetweenLevels(const TextureObject& texture) {
+  return texture.minFilter != GL_NEAREST && texture.minFilter != GL_LINEAR;
+}
+
+// The card samples no depth comparison: a texture of depths is read by the processor.
+bool HoldsDepths(const TextureObject& texture) {
+  TextureLevel* const* levels = texture.faceLevels[texture.FirstFace()];
+  if (levels == nullptr || texture.baseLevel < 0 || texture.baseLevel >= texture.levelCount) return false;
+  const TextureLevel* base = levels[texture.baseLevel];
+  return base != nullptr && base->baseFormat == GL_DEPTH_COMPONENT;
+}
+
 void G4ChooseRasterPath(GlContext& ctx) {
-  bool fallback = ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER;
+  bool fallback =
+      ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER || RasterFeaturesLeftToProcessor(ctx);
   for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
     const TextureObject* texture = ctx.texture->unitTexture[unit];
     if (texture == nullptr) continue;
     const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
     fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder ||
-               !DefaultLodClamps(*texture) || borderS != borderT;
+               HoldsDepths(*texture) || FiltersBetweenLevels(*texture) || !DefaultLodClamps(*texture) ||
+               borderS != borderT;
   }
   PathState& path = *ctx.path;
   if (fallback == path.SoftwareRasterPath) return;
@@ -367,6 +410,9 @@ void G4ChooseRasterPath(GlContext& ctx) {
 
 void G4BuildVertexLayout(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
+  // Whether a normal is sent depends on what the fixed-function program will need, which the previous program's
+  // generation left behind: it is worked out again for the state that this draw's program is made from.
+  ProgComputeFixedFunctionNeeds(ctx);
   state.draw.layout = G4ListVertexAttributes(ctx);
   G4PrepareImmediateCopy(ctx);
 }

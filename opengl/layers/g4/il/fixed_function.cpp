@@ -1,5 +1,6 @@
 #include "opengl/layers/g4/il/fixed_function.h"
 
+#include <array>
 #include <optional>
 
 #include "opengl/context/context.h"
@@ -63,8 +64,23 @@ std::optional<uint32_t> OptionalDestinationModifier(const VpDestination& to) {
 // How an operation's operands differ from the plain form.
 enum class Form { kPlain, kFirstSourceTimes2, kClampedResult };
 
+// The library fogs a fragment by x of the fog input, where the generator leaves the factor in w: an instruction that
+// writes w of the fog output writes x as well, each source's x read as its w.
+VpDestination WithFogFactorInX(const VpDestination& to, std::span<VpSource> sources) {
+  if (to.type != kIlFog || !HasBit(to.writeMask, kW)) return to;
+  for (VpSource& source : sources) {
+    source.selects[kX] = source.selects[kW];
+    source.negateMask = (source.negateMask & ~(1u << kX)) | (HasBit(source.negateMask, kW) ? 1u << kX : 0);
+  }
+  return {to.type, to.index, to.writeMask | 1u << kX};
+}
+
 template <IlOpcode kOpcode, uint32_t kControl, uint32_t kSources, Form kForm = Form::kPlain>
-void G4BuildInstruction(VertexProgramBuilder& builder, const VpDestination& to, std::span<const VpSource> sources) {
+void G4BuildInstruction(VertexProgramBuilder& builder, const VpDestination& original, std::span<const VpSource> given) {
+  std::array<VpSource, kSources> operands;
+  for (uint32_t i = 0; i < kSources; ++i) operands[i] = given[std::min<size_t>(i, given.size() - 1)];
+  const VpDestination to = WithFogFactorInX(original, operands);
+  const std::span<const VpSource> sources = operands;
   IlWriter writer = Writer(builder);
   writer.Opcode(kOpcode, kControl);
   if constexpr (kForm == Form::kClampedResult) {
@@ -209,6 +225,13 @@ void G4BeginIlVertexProgram(VertexProgramBuilder& builder) {
 }
 
 void G4EndIlVertexProgram(VertexProgramBuilder& builder) {
+  // With lighting the generator keeps the fog factor in a temporary and sends it on only in the secondary colour's
+  // alpha; the library reads it from the fog export.
+  const VpValue& factor = builder.values.fogFactor;
+  if (factor.IsPresent() && builder.outputs.fog != kVpAbsent) {
+    G4BuildInstruction<IL_MOV, 0, 1>(builder, {kIlFog, builder.outputs.fog, 1u << kX | 1u << kW},
+                                     std::span(&factor.source, 1));
+  }
   IlWriter writer = Writer(builder);
   writer.Word(kIlEnd);
   Finish(builder, writer);

@@ -95,9 +95,10 @@ void G4UpdateDrawSurface(GlContext& ctx) {
   state.colorFormat = G4ColorFormatCode(first->format);
   state.colorPitch = static_cast<uint32_t>(first->pitchPixels);
   state.colorHeight = static_cast<uint32_t>(first->height);
-  state.colorSurfaceFlag = 1;
+  // The card lays its targets out in tiles only where the memory was given so; a buffer seen linear is drawn in rows.
+  state.colorSurfaceFlag = first->tiling != 0 ? 1 : 0;
   Set(ctx, word::kColorAddress, state.colorBaseAddress);
-  Set(ctx, word::kColorSurfaceOn, 1);
+  Set(ctx, word::kColorTargetsTiled, state.colorSurfaceFlag);
   Set(ctx, word::kWord1012, 1);
   SetFloat(ctx, word::kWord1011, 0.0f);
   Set(ctx, word::kColorFormat, state.colorFormat);

@@ -49,14 +49,14 @@ void SetWord(LwpStateSet& set, uint32_t word, uint32_t value) { G4SetStateWord(s
 void SetCopySurfaces(LwpStateSet& set, const SurfaceDescription& source, uint32_t sourceFormat,
                      const SurfaceDescription& destination, uint32_t destinationFormat) {
   const uint32_t unit = word::TextureUnit(0);
-  SetWord(set, unit + unit_word::kTiled, 1);
+  SetWord(set, unit + unit_word::kTiled, source.tiling != 0 ? 1 : 0);
   SetWord(set, unit + unit_word::kAddress, source.address);
   SetWord(set, unit + unit_word::kPitch, static_cast<uint32_t>(source.pitchBytes));
   SetWord(set, unit + unit_word::kWidth, static_cast<uint32_t>(source.width));
   SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
   SetWord(set, unit + unit_word::kFormat, sourceFormat);
   SetWord(set, word::kColorAddress, destination.address);
-  SetWord(set, word::kColorSurfaceOn, 0);
+  SetWord(set, word::kColorTargetsTiled, 0);
   SetWord(set, word::kColorFormat, destinationFormat);
   SetWord(set, word::kColorPitch, static_cast<uint32_t>(destination.pitchPixels));
   SetWord(set, word::kColorHeight, static_cast<uint32_t>(destination.height));
@@ -99,7 +99,7 @@ void SetTargetWords(GlContext& ctx, LwpStateSet& set) {
   SetWord(set, word::kDepthAddress, state.depthBaseAddress);
   SetWord(set, word::kDepthFormat, state.depthFormat);
   SetWord(set, word::kColorAddress, state.colorBaseAddress);
-  SetWord(set, word::kColorSurfaceOn, state.colorSurfaceFlag);
+  SetWord(set, word::kColorTargetsTiled, state.colorSurfaceFlag);
   SetWord(set, word::kColorFormat, state.colorFormat);
   SetWord(set, word::kColorPitch, state.colorPitch);
   SetWord(set, word::kColorHeight, state.colorHeight);
@@ -302,7 +302,7 @@ bool G4DrawTexturedRect(GlContext& ctx, ImageDescriptor& request, const SurfaceD
   SetWord(set, unit + unit_word::kHeight, static_cast<uint32_t>(source.height));
   SetWord(set, unit + unit_word::kFormat, sourceFormat);
   SetWord(set, word::kColorAddress, state.colorBaseAddress);
-  SetWord(set, word::kColorSurfaceOn, state.colorSurfaceFlag);
+  SetWord(set, word::kColorTargetsTiled, state.colorSurfaceFlag);
   SetWord(set, word::kColorFormat, state.colorFormat);
   SetWord(set, word::kColorPitch, state.colorPitch);
   SetWord(set, word::kColorHeight, state.colorHeight);

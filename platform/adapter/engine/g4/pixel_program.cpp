@@ -9,8 +9,9 @@ constexpr uint32_t kColourExport = 0;
 
 }  // namespace
 
-PixelProgram::PixelProgram(std::vector<std::byte> image, const ShaderMachine& machine, uint32_t inputs)
-    : image_(std::move(image)), machine_(machine), inputs_(inputs) {}
+PixelProgram::PixelProgram(std::vector<std::byte> image, const ShaderMachine& machine, uint32_t inputs,
+                           const ExportFog& fog)
+    : image_(std::move(image)), machine_(machine), inputs_(inputs), fog_(fog) {}
 
 raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragment) const {
   machine_.registers = {};
@@ -22,9 +23,17 @@ raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragmen
     if (fault_.empty()) fault_ = machine_.fault;
     return {.killed = true};
   }
-  const auto colour = machine_.exports.find(kColourExport);
-  if (colour == machine_.exports.end()) return {.killed = true};
-  return {.colour = colour->second, .killed = machine_.killed};
+  if (const auto colour = machine_.exports.find(kColourExport); colour != machine_.exports.end()) {
+    return {.colour = colour->second, .killed = machine_.killed};
+  }
+  const auto fogged = machine_.exports.find(ShaderMachine::kFoggedColourExport);
+  if (fogged == machine_.exports.end()) return {.killed = true};
+  ShaderMachine::Vector colour = fogged->second;
+  if (fog_.enabled && machine_.fogShare) {
+    const float share = *machine_.fogShare;
+    for (uint32_t c = 0; c < 3; ++c) colour[c] = share * colour[c] + (1 - share) * fog_.colour[c];
+  }
+  return {.colour = colour, .killed = machine_.killed};
 }
 
 }  // namespace sim::g4

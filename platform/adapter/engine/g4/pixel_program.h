@@ -1,8 +1,10 @@
 // The fourth generation's pixel program, run on each fragment: its first temporaries start out holding the values
 // that the rasteriser interpolated from the vertex program's exports of the same numbers, and what it exports to
-// register 0 is the fragment's colour. A mask operation whose comparison fails kills the fragment.
+// register 0 is the fragment's colour, or what it exports to the fogged colour register once the export unit has
+// blended it towards the fog colour. A mask operation whose comparison fails kills the fragment.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,10 +19,16 @@ namespace sim::g4 {
 // three coordinate sets. The shade model reaches no register, so every primitive is shaded smoothly.
 inline constexpr uint32_t kInterpolators = 2 + raster::kTextureUnits;
 
+// What the export unit blends a fogged colour export towards; nothing while fog is off.
+struct ExportFog {
+  bool enabled = false;
+  std::array<float, 3> colour{};
+};
+
 class PixelProgram final : public raster::FragmentShading {
  public:
   // `machine` holds the constants and the sampler; `inputs` says which interpolators the vertex program exported.
-  PixelProgram(std::vector<std::byte> image, const ShaderMachine& machine, uint32_t inputs);
+  PixelProgram(std::vector<std::byte> image, const ShaderMachine& machine, uint32_t inputs, const ExportFog& fog = {});
 
   bool Active() const override { return true; }
   bool UsesUnit(uint32_t unit) const override { return (inputs_ >> (2 + unit) & 1) != 0; }
@@ -32,6 +40,7 @@ class PixelProgram final : public raster::FragmentShading {
   std::vector<std::byte> image_;
   mutable ShaderMachine machine_;
   uint32_t inputs_;
+  ExportFog fog_;
   mutable std::string fault_;
 };
 

@@ -39,6 +39,8 @@ namespace field {
 inline constexpr std::array<Field, 2> kTargetAddress{{{0, 3, ~0u}, {0, 16, ~0u}}};
 inline constexpr std::array<Field, 4> kTargetFormat{
     {{0, 2, 0x3F00}, {0, 15, 0x3F00}, {0, 17, 0x3F00}, {0, 19, 0x3F00}}};
+// The colour targets lie in the four-pipe tiles when set, in rows when clear; the depth surface always in rows.
+inline constexpr Field kTargetsTiled{0, 2, 1};
 inline constexpr Field kTargetPitch{0, 10, 0xFFFF};
 inline constexpr Field kTargetHeight{0, 10, 0xFFFF0000};
 inline constexpr Field kTargetsLessOne{4, 2, 0xC0};
@@ -69,6 +71,10 @@ inline constexpr Field kAlphaTestEnable{4, 2, 8};
 inline constexpr Field kAlphaFunction{4, 2, 7};
 inline constexpr Field kAlphaReference{2, 11, ~0u};  // A float.
 inline constexpr Field kRasterOperation{4, 2, 0xFF0000};
+
+// The export unit's fog: on, and the colour that a fogged colour export is blended towards (floats).
+inline constexpr Field kFogEnable{2, 15, 1};
+inline constexpr std::array<Field, 3> kFogColour{{{2, 12, ~0u}, {2, 13, ~0u}, {2, 14, ~0u}}};
 
 // Factors in GL's order from zero; equations add, subtract, minimum, maximum, reverse subtract.
 inline constexpr Field kBlendEnable{4, 1, 1u << 13};

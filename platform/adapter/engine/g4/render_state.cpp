@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/adapter/engine/g4/registers.h"
+#include "platform/adapter/engine/g4/textures.h"
 
 namespace sim::g4 {
 namespace {
@@ -75,6 +76,7 @@ void ReadTargets(const Chip& chip, RenderState& read) {
   const uint32_t pitch = field::kTargetPitch.Read(chip);
   // The third and fourth targets' addresses reach no register.
   const uint32_t targets = std::min(field::kTargetsLessOne.Read(chip) + 1, 2u);
+  const bool tiled = field::kTargetsTiled.Read(chip) != 0;
   read.unknownState |= field::kTargetsLessOne.Read(chip) + 1 > targets;
   for (uint32_t target = 0; target < targets; ++target) {
     // A target's address is also its switch: at 0 it takes no colour.
@@ -87,10 +89,13 @@ void ReadTargets(const Chip& chip, RenderState& read) {
     }
     std::array<bool, 4> channels;
     for (uint32_t c = 0; c < 4; ++c) channels[c] = field::kColourMask[target][c].Read(chip) != 0;
-    const ColourTarget colour{
-        .surface = {.address = address, .pitch = pitch * layout->bytes, .bytesPerPixel = layout->bytes},
-        .layout = layout,
-        .writeMask = ChannelMask(*layout, channels)};
+    const ColourTarget colour{.surface = {.address = address,
+                                          .pitch = pitch * layout->bytes,
+                                          .tiling = tiled ? Surface::kMacroTiled : 0u,
+                                          .bytesPerPixel = layout->bytes,
+                                          .placeOf = tiled ? TiledPlace : nullptr},
+                              .layout = layout,
+                              .writeMask = ChannelMask(*layout, channels)};
     if (target == 0) {
       s.colour = colour;
     } else {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/adapter/engine/g4/pixel_program.h"
+#include "platform/adapter/engine/g4/registers.h"
 #include "platform/adapter/engine/g4/render_state.h"
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/raster/setup.h"
@@ -174,7 +175,9 @@ bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices,
     std::copy_n(vertex.attributes.begin(), vertex.back.size(), vertex.back.begin());
   }
 
-  const PixelProgram program(std::move(pixelCode), pixel, inputs);
+  ExportFog fog{.enabled = field::kFogEnable.Read(chip_) != 0};
+  for (uint32_t c = 0; c < 3; ++c) fog.colour[c] = field::kFogColour[c].ReadFloat(chip_);
+  const PixelProgram program(std::move(pixelCode), pixel, inputs, fog);
   FragmentStage stage(chip_, read.state, program);
   Rasteriser rasteriser(stage, stippleCounter_);
   Assembly assembly(rasteriser, stage, read);

@@ -39,6 +39,7 @@ bool ShaderMachine::Fail(std::string why) {
 
 bool ShaderMachine::Run(std::span<const std::byte> image) {
   exports.clear();
+  fogShare.reset();
   allocations.clear();
   killed = false;
   fault.clear();
@@ -355,8 +356,11 @@ bool ShaderMachine::Alu(std::span<const std::byte> slot) {
   if (vectorMask != 0 && !write(Bits(w0, 0, 6), Bits(w0, 6, 1) != 0, vectorMask, Bits(w0, 24, 1) != 0, vr)) {
     return Fail("a relative destination outside the registers");
   }
-  if (scalarMask != 0 &&
-      !write(Bits(w0, 8, 6), Bits(w0, 14, 1) != 0, scalarMask, Bits(w0, 25, 1) != 0, Vector{sr, sr, sr, sr})) {
+  const bool fogShare = exported && Bits(w0, 14, 1) == 0 && Bits(w0, 8, 6) == kFoggedColourExport;
+  if (scalarMask != 0 && fogShare) {
+    this->fogShare = Bits(w0, 25, 1) != 0 ? Clamp01(sr) : sr;
+  } else if (scalarMask != 0 &&
+             !write(Bits(w0, 8, 6), Bits(w0, 14, 1) != 0, scalarMask, Bits(w0, 25, 1) != 0, Vector{sr, sr, sr, sr})) {
     return Fail("a relative destination outside the registers");
   }
   if (setA0) a0_ = newA0;

@@ -53,6 +53,10 @@ struct ShaderMachine {
 
   // Written by Run: every export register written, and the buffers that ALLOC reserved, with their sizes.
   std::map<uint32_t, Vector> exports;
+  // A pixel program's colour may leave through the fogged export: its vector half is the colour, its scalar half the
+  // share of that colour against the fog colour, which the export unit blends.
+  static constexpr uint32_t kFoggedColourExport = 16;
+  std::optional<float> fogShare;
   std::map<uint32_t, uint32_t> allocations;
   bool killed = false;  // A mask operation found its comparison false in some component.
   std::string fault;    // Why Run refused; empty when it ran to the end.

@@ -1,5 +1,6 @@
 #include "platform/adapter/engine/g4/textures.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -77,6 +78,15 @@ texture::Wrap WrapOfCode(uint32_t code, bool& unknown) {
   }
 }
 
+// A tiled texture whose shorter side is at most this many texels has its base level in the mip tail, this many texels
+// along its longer side (down the rows when it is wider than it is high, else across them).
+constexpr uint32_t kTailSide = 16;
+
+uint32_t TailAcrossPlace(const Surface& surface, uint32_t x, uint32_t y) {
+  return TiledPlace(surface, x + kTailSide, y);
+}
+uint32_t TailDownPlace(const Surface& surface, uint32_t x, uint32_t y) { return TiledPlace(surface, x, y + kTailSide); }
+
 }  // namespace
 
 uint32_t TiledPlace(const Surface& surface, uint32_t x, uint32_t y) {
@@ -98,6 +108,10 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
     return std::nullopt;
   }
   const bool tiled = Bits(d0, 31, 1) != 0;
+  const bool inTail = tiled && std::min(width, height) <= kTailSide;
+  const bool tailDown = inTail && height < width;
+  Surface::PixelPlace place = !tiled ? nullptr : !inTail ? TiledPlace : tailDown ? TailDownPlace : TailAcrossPlace;
+  const uint32_t rows = height + (tailDown ? kTailSide : 0);
   const uint32_t pitch = Bits(d0, 22, 9) * kPitchUnit;
   // Each result component takes a source component, 0 or 1.
   std::array<uint32_t, 4> selects;
@@ -118,8 +132,8 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
             return texel;
           },
       .elementBytes = bytes,
-      .placeOf = tiled ? TiledPlace : nullptr,
-      .bytes = pitch * bytes * (tiled ? (height + kTileRows - 1) / kTileRows * kTileRows : height),
+      .placeOf = place,
+      .bytes = pitch * bytes * (tiled ? (rows + kTileRows - 1) / kTileRows * kTileRows : height),
   };
   // The filter fields hold 0 for nearest and 1 for linear; a mipmapped filter is not read.
   // A render surface of several samples would be resolved: the engine reads single samples only.

@@ -112,13 +112,14 @@ TEST_P(Extensions, OnlyAnAdvertisedKindOfProgramIsTaken) {
 }
 
 // The processor runs any bias, and a bump map may move the coordinates of any unit; the third generation's layer takes
-// the bias that its filter words hold, and bumps the coordinates of any of its eight units.
+// the bias that its filter words hold, and bumps the coordinates of any of its eight units, as the fourth's pixel
+// programs do, whose levels the processor chooses.
 TEST_P(Extensions, TheLimitsAreThoseOfTheRoadThatDraws) {
   GLfloat bias = 0;
   glGetFloatv(GL_MAX_TEXTURE_LOD_BIAS_EXT, &bias);
   GLint bumpUnits = 0;
   ext.glGetTexBumpParameterivZRV(GL_BUMP_NUM_TEX_UNITS_ZRV, &bumpUnits);
-  const std::pair<float, int> kByGeneration[]{{1, 1}, {16, 6}, {16, 8}, {16, 3}};
+  const std::pair<float, int> kByGeneration[]{{1, 1}, {16, 6}, {16, 8}, {16, 8}};
   EXPECT_EQ(bias, kByGeneration[generation() - 1].first);
   EXPECT_EQ(bumpUnits, kByGeneration[generation() - 1].second);
 }

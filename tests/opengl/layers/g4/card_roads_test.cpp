@@ -73,7 +73,7 @@ class G4CardRoads : public GlTest {
     state_.colorBaseAddress = CardAddress(colour_);
     state_.colorFormat = kColourFormat8888;
     state_.colorPitch = state_.colorHeight = kSide;
-    state_.colorSurfaceFlag = 1;
+    state_.colorSurfaceFlag = 0;  // The carved surfaces are linear.
     state_.renderTargetCount = 1;
     state_.depthBaseAddress = CardAddress(depth_);
     state_.depthFormat = kDepth24Stencil8;
@@ -116,6 +116,13 @@ class G4CardRoads : public GlTest {
 
   // The card's picture, as words of its colour surface, and the processor's of the same request.
   std::vector<uint32_t> CardColour() const { return Words(colour_); }
+  // The card's colour word of pixel (x, y), found through `addressing`.
+  uint32_t CardColourAt(uint32_t x, uint32_t y, const G4AddressState& addressing) const {
+    uint32_t word = 0;
+    std::memcpy(&word, colour_ + G4GetSurfaceAddress(x, y, addressing), sizeof word);
+    return word;
+  }
+  void MarkColourTiled() { state_.colorSurfaceFlag = 1; }
   std::vector<uint32_t> CardDepth() const { return Words(depth_); }
   std::vector<uint32_t> ProcessorColour() { return Words(*drawable().backLeft); }
   std::vector<uint32_t> ProcessorDepth() { return Words(*drawable().depth); }
@@ -378,6 +385,32 @@ TEST_F(G4CardRoads, AScissoredAndMaskedClearKeepsWhatItMustKeep) {
     ExpectTheDepthsAgree();
   }
   EXPECT_NE(CardColour().front(), CardColour()[50 * kSide + 20]) << "the clear's box changed";
+}
+
+// A target marked tiled is drawn in the four-pipe tiles: read through them, it holds what the processor drew in rows.
+// The box keeps within the whole tiles of the surface's rows.
+TEST_F(G4CardRoads, ATiledTargetHoldsThePictureInItsTiles) {
+  ClearEverything(*this);
+  MarkColourTiled();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(8, 12, 60, 70);
+  glClearColor(0.25f, 0.5f, 1.0f, 1.0f);
+  G4ClearWithQuad(ctx(), GL_COLOR_BUFFER_BIT);
+  Submit();
+  OnProcessor([] { glClear(GL_COLOR_BUFFER_BIT); });
+  const G4AddressState tiles = G4InitAddressState(kG4MemoryPipes, 4 * kG4PixelsPerTile, kSide, kSide, 1, 0);
+  const std::vector<uint32_t> processor = ProcessorColour();
+  const std::vector<uint32_t> linear = CardColour();
+  int changed = 0;
+  for (uint32_t y = 0; y < 96; ++y) {
+    for (uint32_t x = 0; x < 96; ++x) {
+      const size_t at = size_t{y} * kSide + x;
+      if (processor[at] == ProcessorColour().front()) continue;  // Outside the box.
+      EXPECT_EQ(CardColourAt(x, y, tiles), processor[at]) << "at " << x << ", " << y;
+      changed += linear[at] != processor[at];
+    }
+  }
+  EXPECT_GT(changed, 0) << "the tiles are not the rows";
 }
 
 // The colour-only clear leaves depth alone, as a colour clear on the processor does.

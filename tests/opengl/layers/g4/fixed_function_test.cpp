@@ -209,8 +209,10 @@ TEST_F(IlGenerator, TwoSidedLightsWithSphereMapAndFogFollowTheEquationsAndAreFou
     ExpectOutputs({{kPositionOut, Clip(Eye())},
                    {kPrimaryOut, Light(kFrontFace).primary},
                    {kBackPrimaryOut, Light(kBackFace).primary},
-                   // Lit, the factor travels as the alpha of the secondary colour.
+                   // Lit, the factor travels as the alpha of the secondary colour, and in x of the fog output, where
+                   // the library reads it.
                    {kSecondaryOut, {NAN, NAN, NAN, std::exp(0.2f * Eye()[kZ])}},
+                   {kFogOut, {std::exp(0.2f * Eye()[kZ]), NAN, NAN, std::exp(0.2f * Eye()[kZ])}},
                    {TexCoordOut(0), {r[0] / m + 0.5f, r[1] / m + 0.5f, kTexCoord[2], 1}}});
   }
   EXPECT_NE(Find(), nullptr);
@@ -228,12 +230,12 @@ TEST_F(IlGenerator, UnlitColourSumAndFogFollowTheFogMode) {
     ExpectOutputs({{kPositionOut, Clip(Eye())},
                    {kPrimaryOut, kColor},
                    {kSecondaryOut, {0.1f, 0.2f, 0.3f, NAN}},
-                   {kFogOut, {NAN, NAN, NAN, factor}}});
+                   {kFogOut, {factor, NAN, NAN, factor}}});
   }
   glFogi(GL_FOG_MODE, GL_LINEAR);
   glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
   fogCoord_ = 4;
-  ExpectOutputs({{kFogOut, {NAN, NAN, NAN, 1.25f - 4.0f / 8}}});
+  ExpectOutputs({{kFogOut, {1.25f - 4.0f / 8, NAN, NAN, 1.25f - 4.0f / 8}}});
 }
 
 // The generated programs compiled by the library and run as microcode give what their IL gives, on random vertices.

@@ -152,6 +152,21 @@ TEST(FetchConstants, TextureConstantTakesItsFieldsFromTheSamplerAndTheFormat) {
   EXPECT_EQ(Bits(d5, 12, 20), 0x9ABCDu);
 }
 
+// Width in bits 0-12, height in bits 16-29, each whole: a texture one texel high keeps its row.
+TEST(FetchConstants, TheSizeKeepsEveryBitOfTheHeight) {
+  struct Case {
+    uint32_t width, height;
+  };
+  for (const Case& c : {Case{1, 1}, Case{2, 3}, Case{64, 1}, Case{0x1FFF, 0x3FFF}}) {
+    LinkFixture f;
+    EnableSampler(f, 0);
+    f.words[Sampler(0, 20)] = c.width;
+    f.words[Sampler(0, 21)] = c.height;
+    BuildFetchConstants(f.words.data(), f.record);
+    EXPECT_EQ(f.Fetch(16, 4), c.width | c.height << 16) << c.width << " x " << c.height;
+  }
+}
+
 TEST(FetchConstants, BorderColourOfOpaqueWhiteIsFlagged) {
   struct Case {
     float colour[4];

@@ -108,6 +108,32 @@ TEST_F(TextureConstant, ATiledTextureIsReadThroughItsTiles) {
   EXPECT_NE(g4::TiledPlace(surface, 9, 3), (3 * kSide + 9) * 4) << "the tiles move a texel from its linear place";
 }
 
+// A tiled texture with a side of at most 16 texels keeps its base level in the mip tail, 16 texels along its longer
+// side: across the rows for a square or tall one, down them for a wide one.
+TEST_F(TextureConstant, ASmallTiledTextureIsReadFromTheMipTail) {
+  constexpr uint32_t kPitch = 64;
+  const Surface surface{.pitch = 4 * kPitch, .bytesPerPixel = 4};
+  struct Case {
+    uint32_t width, height, dx, dy;
+  };
+  for (const Case& c : {Case{1, 1, 16, 0}, Case{8, 16, 16, 0}, Case{32, 4, 0, 16}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    std::vector<uint32_t> image(kPitch * 64);
+    for (uint32_t y = 0; y < c.height; ++y) {
+      for (uint32_t x = 0; x < c.width; ++x) {
+        image[g4::TiledPlace(surface, x + c.dx, y + c.dy) / 4] = x | y << 8 | 0xFF000000;
+      }
+    }
+    Put(0, image.data(), 4 * image.size());
+    FetchConstant constant = Constant(6, c.width, c.height, {0, 1, 2, 3}, 2, 2, false, true);
+    constant[0] = (constant[0] & ~(0x1FFu << 22)) | (kPitch / 32) << 22;
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {c.width - 1, c.height - 1}}) {
+      const texture::Rgba got = At(constant, (x + 0.5f) / c.width, (y + 0.5f) / c.height);
+      EXPECT_THAT(got, ElementsAre(FloatEq(x / 255.0f), FloatEq(y / 255.0f), 0, 1)) << x << ", " << y;
+    }
+  }
+}
+
 // A format that the card does not read has no sampler, and says so.
 TEST_F(TextureConstant, AnUnreadFormatHasNoSampler) {
   bool unknown = false;
