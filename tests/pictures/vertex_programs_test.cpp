@@ -746,6 +746,21 @@ TEST_P(VertexPrograms, AProgramsCoordinatesSampleBothUnits) {
   }
 }
 
+// A program that writes only s and t of unit 0's set: the set's r and q are 0 and 1, not what the next set brings.
+TEST_P(VertexPrograms, AProgramsTwoComponentCoordinatesTakeZeroAndOneForRAndQ) {
+  if (GetParam() == sim::Generation::kG2)
+    GTEST_SKIP() << "the second generation's card takes r and q of such a set from the next set (34% of pixels)";
+  std::string program = kTexturingProgram;
+  const std::string full = "MAD result.texcoord[0], ";
+  program.replace(program.find(full), full.size(), "MAD result.texcoord[0].xy, ");
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    TwoTextures();
+    LoadProgram(program);
+    Counted(Waves);
+  });
+}
+
 // The same from a vertex shader, whose coordinates for unit 0 are a product of the position and a matrix, and those
 // for unit 1 the given ones scaled.
 TEST_P(VertexPrograms, AVertexShadersCoordinatesSampleBothUnits) {
