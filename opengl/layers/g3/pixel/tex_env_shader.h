@@ -124,7 +124,7 @@ struct G3TexEnvContext {
   bool softwareTransform = false;
   bool vertexProgramEnabled = false;
   std::array<uint8_t, kG3TexEnvUnits> programCoordWrites{};  // as the vertex engine's program last set them
-  bool shaderOptimizeEnabled = false;  // fresh shaders go through the pixel-shader optimiser
+  bool shaderOptimizeEnabled = false;                        // fresh shaders go through the pixel-shader optimiser
 
   G3TexEnvCache cache;
 };
