@@ -469,8 +469,8 @@ TEST_P(VertexPrograms, ComponentsIndicesAndVariantArraysOfAVertexShader) {
     const auto symbol = [&](GLenum storage, GLenum type = GL_VECTOR_EXT, GLuint count = 1) {
       return ext.glGenSymbolsEXT(type, storage, GL_FULL_RANGE_EXT, count);
     };
-    const auto constant = [&](std::array<float, 4> value) {
-      const GLuint id = symbol(GL_LOCAL_CONSTANT_EXT);
+    const auto constant = [&](std::array<float, 4> value, GLenum type = GL_VECTOR_EXT) {
+      const GLuint id = symbol(GL_LOCAL_CONSTANT_EXT, type);
       ext.glSetLocalConstantEXT(id, GL_FLOAT, value.data());
       return id;
     };
@@ -655,16 +655,13 @@ TEST_P(VertexPrograms, EveryShaderOperationOnTheCard) {
       {GL_OP_RECIP_EXT, kScalarA},
       {GL_OP_RECIP_SQRT_EXT, kScalarA},
   }};
-  if (GetParam() == sim::Generation::kG3) {
-    GTEST_SKIP() << "on the third generation's card 1.1% of the grid's pixels differ; the cell is not yet found";
-  }
   std::array<GLuint, kOperations.size()> shaders{};
   ExpectTheCardDrawsIt([&](int width, int height) {
     const auto symbol = [&](GLenum storage, GLenum type = GL_VECTOR_EXT) {
       return ext.glGenSymbolsEXT(type, storage, GL_FULL_RANGE_EXT, 1);
     };
-    const auto constant = [&](std::array<float, 4> value) {
-      const GLuint id = symbol(GL_LOCAL_CONSTANT_EXT);
+    const auto constant = [&](std::array<float, 4> value, GLenum type = GL_VECTOR_EXT) {
+      const GLuint id = symbol(GL_LOCAL_CONSTANT_EXT, type);
       ext.glSetLocalConstantEXT(id, GL_FLOAT, value.data());
       return id;
     };
@@ -699,7 +696,7 @@ TEST_P(VertexPrograms, EveryShaderOperationOnTheCard) {
             const GLuint negated = symbol(GL_LOCAL_EXT, GL_SCALAR_EXT);
             ext.glShaderOp1EXT(GL_OP_NEGATE_EXT, negated, x);
             ext.glShaderOp2EXT(GL_OP_MAX_EXT, x, x, negated);
-            ext.glShaderOp2EXT(GL_OP_ADD_EXT, x, x, constant({0.25f, 0.25f, 0.25f, 0.25f}));
+            ext.glShaderOp2EXT(GL_OP_ADD_EXT, x, x, constant({0.25f, 0, 0, 0}, GL_SCALAR_EXT));
           }
           operation.operands == kScalarA ? ext.glShaderOp1EXT(operation.op, result, x)
                                          : ext.glShaderOp2EXT(operation.op, result, x, y);
@@ -737,8 +734,6 @@ END
 )";
 
 TEST_P(VertexPrograms, AProgramsCoordinatesSampleBothUnits) {
-  if (GetParam() == sim::Generation::kG3)
-    GTEST_SKIP() << "a program's texture coordinates sample wrongly on the third generation's card (37% of pixels)";
   for (const bool generating : {false, true}) {
     SCOPED_TRACE(generating);
     ExpectTheCardDrawsIt([&](int width, int height) {
@@ -751,11 +746,24 @@ TEST_P(VertexPrograms, AProgramsCoordinatesSampleBothUnits) {
   }
 }
 
+// A program that writes only s and t of unit 0's set: the set's r and q are 0 and 1, not what the next set brings.
+TEST_P(VertexPrograms, AProgramsTwoComponentCoordinatesTakeZeroAndOneForRAndQ) {
+  if (GetParam() == sim::Generation::kG2)
+    GTEST_SKIP() << "the second generation's card takes r and q of such a set from the next set (34% of pixels)";
+  std::string program = kTexturingProgram;
+  const std::string full = "MAD result.texcoord[0], ";
+  program.replace(program.find(full), full.size(), "MAD result.texcoord[0].xy, ");
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    TwoTextures();
+    LoadProgram(program);
+    Counted(Waves);
+  });
+}
+
 // The same from a vertex shader, whose coordinates for unit 0 are a product of the position and a matrix, and those
 // for unit 1 the given ones scaled.
 TEST_P(VertexPrograms, AVertexShadersCoordinatesSampleBothUnits) {
-  if (GetParam() == sim::Generation::kG3)
-    GTEST_SKIP() << "a shader's texture coordinates sample wrongly on the third generation's card (37% of pixels)";
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
     TwoTextures();
@@ -782,8 +790,6 @@ TEST_P(VertexPrograms, AVertexShadersCoordinatesSampleBothUnits) {
 // Points whose size the program gives, from each one's colour, once GL lets the program size them; before that they
 // take the size of the state.
 TEST_P(VertexPrograms, AProgramSizesEachPoint) {
-  if (GetParam() == sim::Generation::kG3)
-    GTEST_SKIP() << "the third generation's card does not size points as the program does (1.7% of pixels)";
   constexpr char kSizingProgram[] = R"(!!ARBvp1.0
 PARAM mvp[4] = { state.matrix.mvp };
 PARAM sizes = { 2, 9, 0, 0 };

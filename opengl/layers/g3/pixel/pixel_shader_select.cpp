@@ -262,6 +262,10 @@ void G3RouteInterpolators(GlContext& ctx) {
     if (texEnv.cache.pool.empty()) return;
     record = &texEnv.cache.pool[0];
   }
+  // The vertex stage's output words as they now stand: a program's or the pass-through's, set after the last
+  // refresh of the generator's copy.
+  texEnv.vertexColorOutputs = state.registerShadow[g3::vertex_format::kOutputA] & 0x1E;
+  texEnv.vertexTexCoordOutputs = state.registerShadow[g3::vertex_format::kOutputB];
   if (!ForcedBuiltin::Get(record->key[0])) {
     const uint32_t colorWord = texEnv.vertexColorOutputs;
     uint32_t colors = static_cast<uint32_t>(std::popcount(colorWord >> 1 & 0xF));
@@ -299,8 +303,8 @@ void G3RouteInterpolators(GlContext& ctx) {
         InterpSelectors::Set(word, kIdentitySelectors);
         const uint32_t flags = texEnv.units[u].programCoordFlags;
         if (!programCoords || flags == 0) continue;
-        if (!tex_env_coord_flags::MissingR::Get(flags)) InterpR::Set(word, kSelectZero);
-        if (!tex_env_coord_flags::MissingQ::Get(flags)) InterpQ::Set(word, kSelectOne);
+        if (!tex_env_coord_flags::WritesR::Get(flags)) InterpR::Set(word, kSelectZero);
+        if (!tex_env_coord_flags::WritesQ::Get(flags)) InterpQ::Set(word, kSelectOne);
       }
     }
   }

@@ -135,14 +135,15 @@ void RouteInterpolators(G3TexEnvContext& ctx, PixelShaderRecord& record) {
     rs_interp::SelectQ::Set(interp, 3);
     rs_inst::ColorBits::Set(record.rsInst[present], 0);
     const G3TexEnvUnit& unit = ctx.units[u];
-    bool isPresent = unit.textured;
-    if (programCoords) {
-      isPresent = unit.programCoordFlags != 0;
-      if (tex_env_coord_flags::MissingR::Get(unit.programCoordFlags)) rs_interp::SelectR::Set(interp, rs_interp::kZero);
-      if (tex_env_coord_flags::MissingQ::Get(unit.programCoordFlags)) rs_interp::SelectQ::Set(interp, rs_interp::kOne);
+    // The stages fetch from the textured units in order, so the coordinates are routed by the same numbering; a
+    // program that leaves r or q of a set unwritten hands on 0 and 1 for them.
+    const uint32_t written = unit.programCoordFlags;
+    if (programCoords && written != 0) {
+      if (!tex_env_coord_flags::WritesR::Get(written)) rs_interp::SelectR::Set(interp, rs_interp::kZero);
+      if (!tex_env_coord_flags::WritesQ::Get(written)) rs_interp::SelectQ::Set(interp, rs_interp::kOne);
     }
     uint32_t& word = record.rsInst[present];
-    if (!isPresent) {
+    if (!unit.textured) {
       rs_inst::TexBits::Set(word, 0);
       continue;
     }

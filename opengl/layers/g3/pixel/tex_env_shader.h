@@ -51,12 +51,12 @@ struct G3TexEnvUnit {
   GLenum compareFunc = GL_LEQUAL;
   float ambient = 0.0f;
   std::array<float, 4> bumpMatrix{1.0f, 0.0f, 0.0f, 1.0f};
-  uint32_t programCoordFlags = 0;  // of the current vertex program: non-zero when it writes the set
+  uint32_t programCoordFlags = 0;  // the components of the set that the current vertex program writes, s lowest
 };
 
 namespace tex_env_coord_flags {
-using MissingR = Bit<2>;
-using MissingQ = Bit<3>;
+using WritesR = Bit<2>;
+using WritesQ = Bit<3>;
 }  // namespace tex_env_coord_flags
 
 // The generated records, in one block of the driver's memory that the first reset takes: room for the limit, of
@@ -123,7 +123,8 @@ struct G3TexEnvContext {
   bool hardwareTransform = true;
   bool softwareTransform = false;
   bool vertexProgramEnabled = false;
-  bool shaderOptimizeEnabled = false;  // fresh shaders go through the pixel-shader optimiser
+  std::array<uint8_t, kG3TexEnvUnits> programCoordWrites{};  // as the vertex engine's program last set them
+  bool shaderOptimizeEnabled = false;                        // fresh shaders go through the pixel-shader optimiser
 
   G3TexEnvCache cache;
 };

@@ -392,6 +392,13 @@ void G3ApplyVertexShaderOutputs(GlContext& ctx) {
   uint32_t& colorInputs = shadow[color_material_select::kRegister];
   colorInputs = (colorInputs & ~color_material_select::kLowHalf) | (variant->usesColorSlot[0] ? 1u : 0u);
   state.layerDirty |= G3_DIRTY_VERTEX_FORMAT;
+  // The pixel stage's routing hands on 0 and 1 for the components of a set that the program leaves unwritten.
+  G3TexEnvContext& texEnv = state.texEnv;
+  for (uint32_t unit = 0; unit < kG3TexEnvUnits; ++unit) {
+    const uint8_t written = unit < kVsTexCoordSlots ? static_cast<uint8_t>(variant->texCoordWriteMask[unit]) : 0;
+    texEnv.programCoordWrites[unit] = written;
+    texEnv.units[unit].programCoordFlags = written;
+  }
   G3RouteInterpolators(ctx);
   state.streamLayoutChanged = {true, true};
 }

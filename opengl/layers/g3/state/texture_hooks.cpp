@@ -261,7 +261,7 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
     unit.env = ctx.texture->units[u].env;
     const Vec4& matrix = ctx.texture->units[u].bumpRotMatrix;
     unit.bumpMatrix = {matrix[0], matrix[1], matrix[2], matrix[3]};
-    unit.programCoordFlags = 0;
+    unit.programCoordFlags = texEnv.vertexProgramEnabled ? texEnv.programCoordWrites[u] : 0;
     const TextureObject* texture = (state.enabledTextureSlots >> u & 1) ? TextureOfUnit(ctx, u) : nullptr;
     const TextureLevel* base = texture != nullptr ? BaseImageOf(*texture) : nullptr;
     unit.textured = base != nullptr;

@@ -277,9 +277,11 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, 
     colour(map.colours[3] >= 0 ? 3 : 1, &vertex.back[4]);
     vertex.attributes[kFog] = registers.fog && map.colours[1] >= 0 ? outputs.registers[map.colours[1]][3] : 1.0f;
     RouteSets(outputs, map, routing, vertex);
-    // A vertex's own size is a whole width in pixels; the register's are halves in sub-pixels.
+    // A vertex's own size is a whole width in pixels, its whole part and at least one; the register's are halves in
+    // sub-pixels.
     if (map.pointSize >= 0) {
-      const float half = outputs.registers[map.pointSize][0] / 2;
+      const float size = outputs.registers[map.pointSize][0];
+      const float half = (std::isnan(size) ? 1.0f : std::floor(std::max(size, 1.0f))) / 2;
       pointHalves.push_back({half, half});
     } else {
       pointHalves.push_back({registers.pointHalfWidth, registers.pointHalfHeight});

@@ -357,18 +357,33 @@ TEST(PixelTexEnv, CombinerOnALaterUnitAloneTakesThePrimaryColourAsPrevious) {
   ExpectNear(run.color, Software(ctx, in), "unit 2");
 }
 
-TEST(PixelTexEnv, VertexProgramCoordinatesDecideWhichUnitsAreRouted) {
-  G3TexEnvContext ctx = OneUnit(GL_MODULATE, GL_RGBA);
-  ctx.vertexProgramEnabled = true;
-  ctx.units[0].programCoordFlags = 0;  // the program writes no coordinates for unit 0 ...
-  ctx.units[4].programCoordFlags = 0x1 | tex_env_coord_flags::MissingR::Encode(true) |
-                                   tex_env_coord_flags::MissingQ::Encode(true);  // ... but some for unit 4
-  G3BuildTexEnvPixelShader(ctx);
-  const PixelShaderRecord& r = *ctx.cache.currentPixelShader;
-  EXPECT_EQ(r.rsInst[0] & 0x7FF, 4u | 1u << 3 | 2u << 6);
-  EXPECT_EQ(r.rsInterp[4] >> 13 & 0xFFF, 0u | 1u << 3 | 4u << 6 | 5u << 9);  // s, t, 0.0, 1.0
-  EXPECT_EQ(r.rsInterp[0] >> 13 & 0xFFF, 0u | 1u << 3 | 2u << 6 | 3u << 9);
-  EXPECT_EQ(r.rsInstUsed, 1u);
+// Under a vertex program the stages fetch from the textured units, so those are the sets routed, in the same order;
+// a set's r and q that the program leaves unwritten become 0 and 1.
+TEST(PixelTexEnv, UnderAVertexProgramTheTexturedUnitsAreRoutedWithWhatItWrites) {
+  using tex_env_coord_flags::WritesQ;
+  using tex_env_coord_flags::WritesR;
+  struct Case {
+    uint32_t unit0Writes;
+    uint32_t selectors;  // of interpolator 0: s, t, r, q
+  };
+  constexpr Case kCases[] = {
+      {0x3, 0u | 1u << 3 | 4u << 6 | 5u << 9},
+      {0x3 | WritesR::Encode(true), 0u | 1u << 3 | 2u << 6 | 5u << 9},
+      {0x3 | WritesQ::Encode(true), 0u | 1u << 3 | 4u << 6 | 3u << 9},
+      {0xF, 0u | 1u << 3 | 2u << 6 | 3u << 9},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.unit0Writes);
+    G3TexEnvContext ctx = OneUnit(GL_MODULATE, GL_RGBA);
+    ctx.vertexProgramEnabled = true;
+    ctx.units[0].programCoordFlags = c.unit0Writes;
+    ctx.units[4].programCoordFlags = 0xF;  // written, but no texture samples it
+    G3BuildTexEnvPixelShader(ctx);
+    const PixelShaderRecord& r = *ctx.cache.currentPixelShader;
+    EXPECT_EQ(r.rsInst[0] & 0x7FF, 0u | 1u << 3 | 2u << 6);  // interpolator 0 into the stage's temporary 2
+    EXPECT_EQ(r.rsInterp[0] >> 13 & 0xFFF, c.selectors);
+    EXPECT_EQ(r.rsInstUsed, 1u);
+  }
 }
 
 TEST(PixelTexEnv, EightComparedCombinerUnitsStayWithinTheInstructionSlots) {

@@ -79,8 +79,15 @@ class G3PixelShaders : public G3BareTest {
     texEnv.units[0].baseFormat = GL_RGBA;
     texEnv.units[0].env.mode = GL_MODULATE;
     texEnv.vertexTexCoordOutputs = 4;
+    SetVertexOutputs(texEnv.vertexColorOutputs, texEnv.vertexTexCoordOutputs);
     G3BuildTexEnvPixelShader(texEnv);
     return *texEnv.cache.currentPixelShader;
+  }
+
+  // The vertex stage's output words, which the routing reads: the colours and each unit's coordinate count.
+  void SetVertexOutputs(uint32_t colorWord, uint32_t coordinates) {
+    state().registerShadow[g3::vertex_format::kOutputA] = 1 | colorWord;
+    state().registerShadow[g3::vertex_format::kOutputB] = coordinates;
   }
 
   GlContext* ctx = nullptr;
@@ -338,7 +345,7 @@ TEST_F(G3PixelShaders, RoutingOffsetsTheSetsAndPicksTheColourSlots) {
   TexEnvShader();
   G3TexEnvContext& texEnv = state().texEnv;
   texEnv.unitCount = 4;
-  texEnv.vertexTexCoordOutputs = 2 | 4 << 3 | 3 << 9;
+  constexpr uint32_t kCoordinates = 2 | 4 << 3 | 3 << 9;
   struct Row {
     uint32_t colorWord;
     std::array<uint32_t, 4> slots;
@@ -346,7 +353,7 @@ TEST_F(G3PixelShaders, RoutingOffsetsTheSetsAndPicksTheColourSlots) {
   };
   for (const Row& row : {Row{0x2, {0, 1, 2, 3}, 1}, Row{0x6, {0, 1, 2, 3}, 2}, Row{0x4, {1, 0, 2, 3}, 1},
                          Row{0x8, {2, 3, 0, 1}, 1}, Row{0x10, {3, 0, 1, 2}, 1}, Row{0x1E, {0, 1, 2, 3}, 2}}) {
-    texEnv.vertexColorOutputs = row.colorWord;
+    SetVertexOutputs(row.colorWord, kCoordinates);
     G3RouteInterpolators(*ctx);
     const PixelShaderRecord& record = *texEnv.cache.currentPixelShader;
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(record.rsInterp[i] >> 6 & 7, row.slots[i]) << row.colorWord;
@@ -360,8 +367,7 @@ TEST_F(G3PixelShaders, RoutingOffsetsTheSetsAndPicksTheColourSlots) {
   EXPECT_EQ(state().pixelShaders.loaded.rsInterp, record.rsInterp);
   EXPECT_EQ(state().pixelShaders.loaded.rsCount, record.rsCount);
 
-  texEnv.vertexTexCoordOutputs = 0;
-  texEnv.vertexColorOutputs = 0;
+  SetVertexOutputs(0, 0);
   G3RouteInterpolators(*ctx);
   EXPECT_EQ(record.rsCount >> 7 & 0xF, 1u) << "Nothing interpolated still counts one colour";
 }
