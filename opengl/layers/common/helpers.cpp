@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <span>
 
+#include "opengl/base/implementation_limits.h"
+#include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/layer_state.h"
@@ -12,6 +15,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -84,6 +88,29 @@ bool HwDepthTestCanChangeDepth(const GlContext& ctx) {
   const GLenum function = ctx.depth->function;
   const bool atFarPlane = ctx.viewport->DepthRangeNear == 1.0 && ctx.viewport->DepthRangeFar == 1.0;
   return !(function == GL_EQUAL || (function == GL_LEQUAL && atFarPlane));
+}
+
+void HwMarkEveryGroupDirty(GlContext& ctx) {
+  using enum DirtyBitA;
+  const auto unitBits = [](uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; };
+  ValidationState& validation = *ctx.validation;
+  validation.DirtyA = kGeneral;
+  CoreMarkDirty(ctx, kTransform);
+  validation.DirtyC = DirtyBitC::kAll;
+  CoreMarkDirty(ctx, kLine, kPolygon, kPoint, kFog, kDrawBuffer, kCull, kVertexBlend, kVertexShader);
+  CoreMarkDirty(ctx, kFragmentProgram, kMaterial, kClipPlanes, kCurvetta, kTexture, kPixel, kLighting, kArrays);
+  CoreMarkDirty(ctx, kTexGen, DirtyBitB::kDepth, DirtyBitB::kScissor, DirtyBitB::kBlend, DirtyBitB::kAlphaTest);
+  CoreMarkDirty(ctx, DirtyBitB::kStencil, DirtyBitB::kColorMask, DirtyBitB::kCurrentAttributes);
+  CoreMarkDirty(ctx, DirtyBitB::kTextureResidency, DirtyBitB::kBufferSelection, DirtyBitB::kRenderTarget);
+  CoreMarkDirty(ctx, DirtyBitB::kTextureEnv, DirtyBitB::kMultisample);
+  validation.DirtyLightingParts = LightingPart::kAll;
+  validation.DirtyMaterialParts = MaterialPart::kAll;
+  validation.DirtyLightParts.fill(LightPart::kAll);
+  validation.DirtySpotParts.fill(SpotPart::kAll);
+  validation.DirtyD = validation.DirtyTextureUnits = unitBits(ctx.limits->MaxTextureImageUnits);
+  validation.DirtyTexGenUnits = unitBits(ctx.limits->MaxTextureCoordUnits);
+  validation.DirtyB |= DIRTY_FULL;
+  validation.BeginMode = BeginState::kNeedsValidation;
 }
 
 }  // namespace zrv::gl

@@ -22,6 +22,9 @@ bool HwDepthTestCanChangeDepth(const GlContext& ctx);
 // Whether every buffer that fragments now touch is one that the engine can draw into.
 bool HwCanReachDrawBuffers(const GlContext& ctx);
 
+// Marks every group of state, and every part of each, for validation again, as when the software pipeline takes over.
+void HwMarkEveryGroupDirty(GlContext& ctx);
+
 // Closes a line loop, or starts a fan again in a new stream.
 void HwEmitSavedFirstVertex(GlContext& ctx);
 

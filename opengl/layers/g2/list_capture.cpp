@@ -2,16 +2,11 @@
 // replaced by procedures that write the node's packets into its video buffer, exactly as sized beforehand.
 #include <utility>
 
-#include "opengl/base/current_context.h"
-#include "opengl/context/context.h"
-#include "opengl/dlist/optimise/replay.h"
-#include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/kernel/device/block_list.h"
-#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/list_capture.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/primitive_codes.h"
-#include "opengl/state/command_buffer.h"
 #include "opengl/state/dispatch_table.h"
 
 namespace zrv::gl {
@@ -21,38 +16,20 @@ using namespace g2;
 
 constexpr Register kPosition4{0x8C0};  // x, y, z and w.
 
-// By the layout's texture-coordinate count, colour kind, normal and w: the bytes of the packets below.
-constexpr uint32_t kTexCoordBytes[] = {0, 12, 12, 16, 20};
-constexpr uint32_t kColorBytes[] = {0, 8, 16, 20};
-constexpr uint32_t kNormalBytes = PacketWords(3) * kWordBytes;
-constexpr uint32_t kPositionBytes[] = {PacketWords(3) * kWordBytes, PacketWords(4) * kWordBytes};
-
-// The packets are written where the stream's write position points: into the buffer while a node is recorded.
-PacketWriter Out() { return StreamWriter(CurrentContext()); }
-
-template <size_t kCount>
-void Put(Register first, const GLfloat* v) {
-  std::array<float, kCount> values;
-  std::copy_n(v, kCount, values.begin());
-  Out().Write(first, values);
-}
-
 }  // namespace
 
-void G2CaptureBegin(GLenum mode) { Out().Write(kTclPrimitive, kPrimitiveCodes[mode] | kStreamedPrimitive); }
-void G2CaptureEnd() { Out().Write(kPrimitiveEnd, uint32_t{0}); }
-void G2CaptureVertex3fv(const GLfloat* v) { Put<3>(kPosition, v); }
-void G3CaptureVertex4fv(const GLfloat* v) { Put<4>(kPosition4, v); }
-void G3CaptureNormal3fv(const GLfloat* v) { Put<3>(kNormal, v); }
-void G2CaptureColor3fv(const GLfloat* v) { Put<3>(kColor, v); }
-void G2CaptureColor4fv(const GLfloat* v) { Put<4>(kColor, v); }
-void G2CaptureColor4ubv(const GLubyte* v) {
-  Out().Write(kPackedColor, uint32_t{v[0]} | uint32_t{v[1]} << 8 | uint32_t{v[2]} << 16 | uint32_t{v[3]} << 24);
-}
-void G2CaptureTexCoord1fv(const GLfloat* v) { Out().Write(kTexCoord0, v[0], 0.0f); }
-void G2CaptureTexCoord2fv(const GLfloat* v) { Put<2>(kTexCoord0, v); }
-void G3CaptureTexCoord3fv(const GLfloat* v) { Put<3>(kTexCoord0, v); }
-void G3CaptureTexCoord4fv(const GLfloat* v) { Put<4>(kTexCoord0, v); }
+void G2CaptureBegin(GLenum mode) { CaptureOut().Write(kTclPrimitive, kPrimitiveCodes[mode] | kStreamedPrimitive); }
+void G2CaptureEnd() { CaptureOut().Write(kPrimitiveEnd, uint32_t{0}); }
+void G2CaptureVertex3fv(const GLfloat* v) { CaptureFloats<3>(kPosition, v); }
+void G3CaptureVertex4fv(const GLfloat* v) { CaptureFloats<4>(kPosition4, v); }
+void G3CaptureNormal3fv(const GLfloat* v) { CaptureFloats<3>(kNormal, v); }
+void G2CaptureColor3fv(const GLfloat* v) { CaptureFloats<3>(kColor, v); }
+void G2CaptureColor4fv(const GLfloat* v) { CaptureFloats<4>(kColor, v); }
+void G2CaptureColor4ubv(const GLubyte* v) { CapturePackedColor(kPackedColor, v); }
+void G2CaptureTexCoord1fv(const GLfloat* v) { CaptureOut().Write(kTexCoord0, v[0], 0.0f); }
+void G2CaptureTexCoord2fv(const GLfloat* v) { CaptureFloats<2>(kTexCoord0, v); }
+void G3CaptureTexCoord3fv(const GLfloat* v) { CaptureFloats<3>(kTexCoord0, v); }
+void G3CaptureTexCoord4fv(const GLfloat* v) { CaptureFloats<4>(kTexCoord0, v); }
 
 namespace {
 
@@ -84,22 +61,9 @@ struct CaptureEntries {
   }
 };
 
-// Nodes are long records: the header word, then the payload's size, then the payload.
-ListOpcode OpcodeOf(const GeometryNode& node) {
-  return static_cast<ListOpcode>(reinterpret_cast<const uint32_t*>(&node)[-2] & 0xFFFF);
-}
-
-bool IsSmallForm(ListOpcode opcode) {
-  return opcode >= DL_OP_GEOMETRY_SMALL_FORM0 && opcode <= DL_OP_GEOMETRY_SMALL_FORM5;
-}
-
 }  // namespace
 
-uint32_t G2CapturedVertexBytes(uint32_t layoutNumber) {
-  const VertexLayout layout{layoutNumber};
-  return kTexCoordBytes[layout.TexCoordSize()] + kColorBytes[static_cast<uint32_t>(layout.ColorKind())] +
-         (layout.HasNormal() ? kNormalBytes : 0) + kPositionBytes[layout.HasW()];
-}
+uint32_t G2CapturedVertexBytes(uint32_t layoutNumber) { return CapturedVertexBytes(layoutNumber); }
 
 bool G2DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
   const GeometryNode& node = *buffer.node;
@@ -112,24 +76,13 @@ bool G2DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
     buffer.block = {};
     return false;
   }
-  if (!IsSmallForm(OpcodeOf(node))) {
+  if (!IsSmallGeometryNode(node)) {
     KifFreeBlock(ctx, buffer.block);
     buffer.block = {};
     return false;
   }
 
-  // The stand-ins find their context as the thread's current one.
-  const BorrowedContext borrowed(ctx);
-  uint32_t* const streamPosition =
-      std::exchange(ctx.commands->CommandWritePointer, reinterpret_cast<uint32_t*>(buffer.block.cpuAddress));
-  CaptureEntries entries;
-  entries.SwapWith(*ctx.immediate);
-  KifReplayBlock(ctx, node, 0, node.primitiveCount);
-  entries.SwapWith(*ctx.immediate);
-
-  // A read drains the processor's write-combining buffers before the engine can come for the packets.
-  [[maybe_unused]] const uint32_t lastWord = reinterpret_cast<volatile uint32_t*>(buffer.block.cpuAddress + size)[-1];
-  ctx.commands->CommandWritePointer = streamPosition;
+  CaptureNodeIntoBlock<CaptureEntries>(ctx, buffer, size);
   return true;
 }
 

@@ -1,5 +1,6 @@
 // Whole batches of finished vertices, with as many primitives to a packet as the engine allows.
 #include "opengl/layers/common/primitive_checks.h"
+#include "opengl/layers/common/software_batches.h"
 #include "opengl/layers/g1/emit.h"
 #include "opengl/layers/g1/primitive_state.h"
 #include "opengl/layers/g1/software/primitives.h"
@@ -111,38 +112,24 @@ class RunWriter {
   const bool endsHere_;
 };
 
-template <typename Source>
-void DrawBatch(GlContext& ctx, const SwVertexBuffer& buffer, GLenum mode, Source source, int32_t count) {
-  const uint32_t whole = HwWholePrimitives(mode, count);
-  if (whole == 0) return;
-  const SwBatchScope scope(ctx);
-  RunWriter(ctx, buffer, source, whole).Draw(mode);
-}
-
-void DrawRun(GlContext& ctx, SwVertexBuffer& buffer, GLenum mode) {
-  const SwVertex* vertices = buffer.vertices + buffer.first;
-  DrawBatch(
-      ctx, buffer, mode, [=](uint32_t i) -> const SwVertex& { return vertices[i]; }, buffer.flushCount);
-}
-
-void DrawElements(GlContext& ctx, SwVertexBuffer& buffer, GLenum mode, int32_t count, const GLuint* indices) {
-  const auto slotOf = [&](GLuint index) { return static_cast<uint32_t>(buffer.first) + index; };
-  const auto isOutside = [&](GLuint index) { return slotOf(index) >= static_cast<uint32_t>(buffer.count); };
-  if (std::any_of(indices, indices + count, isOutside)) {
-    return kSwFillRows.indexedRenderProcs[mode](ctx, buffer, count, indices);
+struct Batches {
+  template <typename Source>
+  static void Draw(GlContext& ctx, const SwVertexBuffer& buffer, GLenum mode, Source source, int32_t count) {
+    const uint32_t whole = HwWholePrimitives(mode, count);
+    if (whole == 0) return;
+    const SwBatchScope scope(ctx);
+    RunWriter(ctx, buffer, source, whole).Draw(mode);
   }
-  DrawBatch(
-      ctx, buffer, mode, [&](uint32_t i) -> const SwVertex& { return buffer.vertices[slotOf(indices[i])]; }, count);
-}
+};
 
 template <GLenum kMode>
 void G1Run(GlContext& ctx, SwVertexBuffer& buffer) {
-  DrawRun(ctx, buffer, kMode);
+  SwBatchDraws<Batches>::Run(ctx, buffer, kMode);
 }
 
 template <GLenum kMode>
 void G1Element(GlContext& ctx, SwVertexBuffer& buffer, int32_t count, const GLuint* indices) {
-  DrawElements(ctx, buffer, kMode, count, indices);
+  SwBatchDraws<Batches>::Elements(ctx, buffer, kMode, count, indices);
 }
 
 constexpr auto kRunRow = ForEachMode([]<GLenum kMode> { return &G1Run<kMode>; });

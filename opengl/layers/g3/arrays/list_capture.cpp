@@ -1,14 +1,9 @@
 // Recording a small geometry node: the generic replay runs through the immediate entries with a dozen of them
 // replaced by procedures that write the node's packets into its video buffer, exactly as sized beforehand.
-#include <algorithm>
 #include <utility>
 
-#include "opengl/base/current_context.h"
-#include "opengl/context/context.h"
-#include "opengl/dlist/optimise/replay.h"
-#include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/kernel/device/block_list.h"
-#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/list_capture.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g3/arrays/list_blocks.h"
 #include "opengl/layers/g3/arrays/stream_packets.h"
@@ -21,32 +16,14 @@ namespace {
 
 using namespace g3;
 
-// By the layout's texture-coordinate count, colour kind, normal and w: the bytes of the packets below.
-constexpr uint32_t kTexCoordBytes[] = {0, 12, 12, 16, 20};
-constexpr uint32_t kColorBytes[] = {0, 8, 16, 20};
-constexpr uint32_t kNormalBytes = PacketWords(3) * kWordBytes;
-constexpr uint32_t kPositionBytes[] = {PacketWords(3) * kWordBytes, PacketWords(4) * kWordBytes};
-
-PacketWriter Out() { return StreamWriter(CurrentContext()); }
-
-template <size_t kCount>
-void Put(Register first, const GLfloat* v) {
-  std::array<float, kCount> values;
-  std::copy_n(v, kCount, values.begin());
-  Out().Write(first, values);
-}
-
 }  // namespace
 
-void G3CaptureBegin(GLenum mode) { Out().Write(vertex_input::kPrimitiveType, StreamPrimitiveCode(mode)); }
-void G3CaptureEnd() { Out().Write(vertex_input::kPrimitiveEnd, uint32_t{0}); }
-void G3CaptureColor3fv(const GLfloat* v) { Put<3>(vertex_input::kColor, v); }
-void G3CaptureColor4fv(const GLfloat* v) { Put<4>(vertex_input::kColor, v); }
-void G3CaptureColor4ubv(const GLubyte* v) {
-  Out().Write(vertex_input::kPackedColor,
-              uint32_t{v[0]} | uint32_t{v[1]} << 8 | uint32_t{v[2]} << 16 | uint32_t{v[3]} << 24);
-}
-void G3CaptureVertex3fv(const GLfloat* v) { Put<3>(vertex_input::kPosition3, v); }
+void G3CaptureBegin(GLenum mode) { CaptureOut().Write(vertex_input::kPrimitiveType, StreamPrimitiveCode(mode)); }
+void G3CaptureEnd() { CaptureOut().Write(vertex_input::kPrimitiveEnd, uint32_t{0}); }
+void G3CaptureColor3fv(const GLfloat* v) { CaptureFloats<3>(vertex_input::kColor, v); }
+void G3CaptureColor4fv(const GLfloat* v) { CaptureFloats<4>(vertex_input::kColor, v); }
+void G3CaptureColor4ubv(const GLubyte* v) { CapturePackedColor(vertex_input::kPackedColor, v); }
+void G3CaptureVertex3fv(const GLfloat* v) { CaptureFloats<3>(vertex_input::kPosition3, v); }
 
 namespace {
 
@@ -79,22 +56,9 @@ struct CaptureEntries {
   }
 };
 
-// Nodes are long records: the header word, then the payload's size, then the payload.
-ListOpcode OpcodeOf(const GeometryNode& node) {
-  return static_cast<ListOpcode>(reinterpret_cast<const uint32_t*>(&node)[-2] & 0xFFFF);
-}
-
-bool IsSmallForm(ListOpcode opcode) {
-  return opcode >= DL_OP_GEOMETRY_SMALL_FORM0 && opcode <= DL_OP_GEOMETRY_SMALL_FORM5;
-}
-
 }  // namespace
 
-uint32_t G3CapturedVertexBytes(uint32_t layoutNumber) {
-  const VertexLayout layout{layoutNumber};
-  return kTexCoordBytes[layout.TexCoordSize()] + kColorBytes[static_cast<uint32_t>(layout.ColorKind())] +
-         (layout.HasNormal() ? kNormalBytes : 0) + kPositionBytes[layout.HasW()];
-}
+uint32_t G3CapturedVertexBytes(uint32_t layoutNumber) { return CapturedVertexBytes(layoutNumber); }
 
 bool G3DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
   const GeometryNode& node = *buffer.node;
@@ -103,24 +67,13 @@ bool G3DrawListBlock(GlContext& ctx, ListVideoBuffer& buffer) {
       uint64_t{node.vertexCount} * buffer.bytesPerVertex + uint64_t{node.primitiveCount} * kG3CapturedPrimitiveBytes;
   // Only a small node is recorded; the check comes before anything is allocated or borrowed, so that a refusal
   // leaves the stream's write position and the immediate entries as they were.
-  if (!IsSmallForm(OpcodeOf(node)) || size > UINT32_MAX ||
+  if (!IsSmallGeometryNode(node) || size > UINT32_MAX ||
       !KifAllocContextBlock(ctx, buffer.block, static_cast<uint32_t>(size))) {
     buffer.block = {};
     return false;
   }
 
-  // The stand-ins find their context as the thread's current one.
-  const BorrowedContext borrowed(ctx);
-  uint32_t* const streamPosition =
-      std::exchange(ctx.commands->CommandWritePointer, reinterpret_cast<uint32_t*>(buffer.block.cpuAddress));
-  CaptureEntries entries;
-  entries.SwapWith(*ctx.immediate);
-  KifReplayBlock(ctx, node, 0, node.primitiveCount);
-  entries.SwapWith(*ctx.immediate);
-
-  // A read drains the processor's write-combining buffers before the engine can come for the packets.
-  [[maybe_unused]] const uint32_t lastWord = reinterpret_cast<volatile uint32_t*>(buffer.block.cpuAddress + size)[-1];
-  ctx.commands->CommandWritePointer = streamPosition;
+  CaptureNodeIntoBlock<CaptureEntries>(ctx, buffer, size);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/primitive_checks.h"
+#include "opengl/layers/common/software_batches.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/immediate/pass_through.h"
@@ -151,40 +152,25 @@ class BatchWriter {
   const bool endsHere_;
 };
 
-template <typename Source>
-void DrawBatch(GlContext& ctx, const SwVertexBuffer& buffer, GLenum mode, Source source, int32_t count) {
-  const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(std::max(count, 0)));
-  if (whole == 0 && mode != GL_POINTS) return;
-  const SwBatchScope scope(ctx);
-  G3RestoreDrawState(ctx);
-  if (whole != 0) BatchWriter(ctx, buffer, source, whole).Draw(mode);
-}
-
-void DrawRun(GlContext& ctx, SwVertexBuffer& buffer, GLenum mode) {
-  const SwVertex* vertices = buffer.vertices + buffer.first;
-  DrawBatch(
-      ctx, buffer, mode, [=](uint32_t i) -> const SwVertex& { return vertices[i]; }, buffer.flushCount);
-}
-
-// A primitive that names a vertex outside the batch goes to the pipeline's own rows, which drop it.
-void DrawElements(GlContext& ctx, SwVertexBuffer& buffer, GLenum mode, int32_t count, const GLuint* indices) {
-  const auto slotOf = [&](GLuint index) { return static_cast<uint32_t>(buffer.first) + index; };
-  const auto isOutside = [&](GLuint index) { return slotOf(index) >= static_cast<uint32_t>(buffer.count); };
-  if (count > 0 && std::any_of(indices, indices + count, isOutside)) {
-    return kSwFillRows.indexedRenderProcs[mode](ctx, buffer, count, indices);
+struct Batches {
+  template <typename Source>
+  static void Draw(GlContext& ctx, const SwVertexBuffer& buffer, GLenum mode, Source source, int32_t count) {
+    const uint32_t whole = HwWholePrimitives(mode, static_cast<uint32_t>(std::max(count, 0)));
+    if (whole == 0 && mode != GL_POINTS) return;
+    const SwBatchScope scope(ctx);
+    G3RestoreDrawState(ctx);
+    if (whole != 0) BatchWriter(ctx, buffer, source, whole).Draw(mode);
   }
-  DrawBatch(
-      ctx, buffer, mode, [&](uint32_t i) -> const SwVertex& { return buffer.vertices[slotOf(indices[i])]; }, count);
-}
+};
 
 template <GLenum kMode>
 void G3EmitSoftwarePrimitive(GlContext& ctx, SwVertexBuffer& buffer) {
-  DrawRun(ctx, buffer, kMode);
+  SwBatchDraws<Batches>::Run(ctx, buffer, kMode);
 }
 
 template <GLenum kMode>
 void G3EmitSoftwareIndexedPrimitive(GlContext& ctx, SwVertexBuffer& buffer, int32_t count, const GLuint* indices) {
-  DrawElements(ctx, buffer, kMode, count, indices);
+  SwBatchDraws<Batches>::Elements(ctx, buffer, kMode, count, indices);
 }
 
 constexpr auto kSequentialRow = ForEachMode([]<GLenum kMode> { return &G3EmitSoftwarePrimitive<kMode>; });

@@ -265,27 +265,10 @@ void SwitchToSoftware(GlContext& ctx) {
   G3InstallSoftwareDispatch(ctx);
 
   // Every group again, hook by hook, for the software pipeline.
-  validation.DirtyA = kGeneral;
-  CoreMarkDirty(ctx, kTransform);
-  validation.DirtyC = DirtyBitC::kAll;
-  CoreMarkDirty(ctx, kLine, kPolygon, kPoint, kFog, kDrawBuffer, kCull, kVertexBlend, kVertexShader);
-  CoreMarkDirty(ctx, kFragmentProgram, kMaterial, kClipPlanes, kCurvetta, kTexture, kPixel, kLighting, kArrays);
-  CoreMarkDirty(ctx, kTexGen, DirtyBitB::kDepth, DirtyBitB::kScissor, DirtyBitB::kBlend, DirtyBitB::kAlphaTest);
-  CoreMarkDirty(ctx, DirtyBitB::kStencil, DirtyBitB::kColorMask, DirtyBitB::kCurrentAttributes);
-  CoreMarkDirty(ctx, DirtyBitB::kTextureResidency, DirtyBitB::kBufferSelection, DirtyBitB::kRenderTarget);
-  CoreMarkDirty(ctx, DirtyBitB::kTextureEnv, DirtyBitB::kMultisample);
-
-  validation.DirtyLightingParts = LightingPart::kAll;
-  validation.DirtyMaterialParts = MaterialPart::kAll;
-  validation.DirtyLightParts.fill(LightPart::kAll);
-  validation.DirtySpotParts.fill(SpotPart::kAll);
-  validation.DirtyD = validation.DirtyTextureUnits = UnitBits(ctx.limits->MaxTextureImageUnits);
-  validation.DirtyTexGenUnits = UnitBits(ctx.limits->MaxTextureCoordUnits);
+  HwMarkEveryGroupDirty(ctx);
   validation.DirtyVertexShaderParts = VertexShaderPart::kAll;
   validation.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
   validation.DirtyCurvettaParts = CurvettaPart::kAll;
-  validation.DirtyB |= DIRTY_FULL;
-  validation.BeginMode = BeginState::kNeedsValidation;
   validation.ValidateProc(ctx);
   validation.ValidateProc = G3ValidateSoftwareState;
 }

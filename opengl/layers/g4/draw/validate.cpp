@@ -217,23 +217,7 @@ void SwitchToSoftware(GlContext& ctx) {
   CoreClearDirtyState(ctx);
   ctx.immediate->dispatchChangeWord = kDispatchHandOver;
   G4InstallSoftwareDispatch(ctx);
-  validation.DirtyA = kGeneral;
-  CoreMarkDirty(ctx, kTransform);
-  validation.DirtyC = DirtyBitC::kAll;
-  CoreMarkDirty(ctx, kLine, kPolygon, kPoint, kFog, kDrawBuffer, kCull, kVertexBlend, kVertexShader);
-  CoreMarkDirty(ctx, kFragmentProgram, kMaterial, kClipPlanes, kCurvetta, kTexture, kPixel, kLighting, kArrays);
-  CoreMarkDirty(ctx, kTexGen, DirtyBitB::kDepth, DirtyBitB::kScissor, DirtyBitB::kBlend, DirtyBitB::kAlphaTest);
-  CoreMarkDirty(ctx, DirtyBitB::kStencil, DirtyBitB::kColorMask, DirtyBitB::kCurrentAttributes);
-  CoreMarkDirty(ctx, DirtyBitB::kTextureResidency, DirtyBitB::kBufferSelection, DirtyBitB::kRenderTarget);
-  CoreMarkDirty(ctx, DirtyBitB::kTextureEnv, DirtyBitB::kMultisample);
-  validation.DirtyLightingParts = LightingPart::kAll;
-  validation.DirtyMaterialParts = MaterialPart::kAll;
-  validation.DirtyLightParts.fill(LightPart::kAll);
-  validation.DirtySpotParts.fill(SpotPart::kAll);
-  validation.DirtyD = validation.DirtyTextureUnits = UnitBits(ctx.limits->MaxTextureImageUnits);
-  validation.DirtyTexGenUnits = UnitBits(ctx.limits->MaxTextureCoordUnits);
-  validation.DirtyB |= DIRTY_FULL;
-  validation.BeginMode = BeginState::kNeedsValidation;
+  HwMarkEveryGroupDirty(ctx);
   validation.ValidateProc(ctx);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/adapter/engine/g2/raster_registers.h"
 #include "platform/adapter/engine/g2/registers.h"
 #include "platform/adapter/engine/g2/vertex_engine.h"
+#include "platform/adapter/engine/raster/assemble.h"
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/raster/setup.h"
 
@@ -137,73 +138,17 @@ class Assembly {
 };
 
 void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& assembly, bool firstProvokes) {
-  const size_t n = v.size();
-  switch (primitive) {
-    case Primitive::kPoints:
-      for (size_t i = 0; i < n; ++i) assembly.Point(v[i]);
-      break;
-    case Primitive::kLines:
-      for (size_t i = 1; i < n; i += 2) assembly.Line(v[i - 1], v[i]);
-      break;
-    case Primitive::kLineStrip:
-      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
-      break;
-    case Primitive::kLineLoop:
-      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
-      if (n > 2) assembly.Line(v[n - 1], v[0]);
-      break;
-    case Primitive::kTriangles:
-      for (size_t i = 2; i < n; i += 3) assembly.Triangle(v[i - 2], v[i - 1], v[i]);
-      break;
-    case Primitive::kTriangleFan:
-      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i]);
-      break;
-    case Primitive::kTriangleStrip:
-      for (size_t i = 2; i < n; ++i) {
-        if (i % 2 == 0) {
-          assembly.Triangle(v[i - 2], v[i - 1], v[i]);
-        } else {
-          assembly.Triangle(v[i - 1], v[i - 2], v[i], firstProvokes ? v[i - 2] : v[i]);
-        }
-      }
-      break;
-    // A quad is two triangles that share its first and third corners; the last corner shades a flat one.
-    case Primitive::kQuads:
-      for (size_t i = 3; i < n; i += 4) {
-        const ClipVertex& provoking = firstProvokes ? v[i - 3] : v[i];
-        assembly.Triangle(v[i - 3], v[i - 2], v[i - 1], provoking);
-        assembly.Triangle(v[i - 3], v[i - 1], v[i], provoking);
-      }
-      break;
-    case Primitive::kQuadStrip:
-      for (size_t i = 3; i < n; i += 2) {
-        const ClipVertex& provoking = firstProvokes ? v[i - 3] : v[i];
-        assembly.Triangle(v[i - 3], v[i - 2], v[i], provoking);
-        assembly.Triangle(v[i - 3], v[i], v[i - 1], provoking);
-      }
-      break;
-    // A polygon is flat-shaded by its first vertex, as GL has it.
-    case Primitive::kPolygon:
-      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i], v[0]);
-      break;
-    default: break;
-  }
-}
-
-bool Assembles(Primitive primitive) {
-  switch (primitive) {
-    case Primitive::kPoints:
-    case Primitive::kLines:
-    case Primitive::kLineStrip:
-    case Primitive::kLineLoop:
-    case Primitive::kTriangles:
-    case Primitive::kTriangleFan:
-    case Primitive::kTriangleStrip:
-    case Primitive::kQuads:
-    case Primitive::kQuadStrip:
-    case Primitive::kPolygon: return true;
-    default: return false;
-  }
+  struct {
+    const std::vector<ClipVertex>& v;
+    Assembly& assembly;
+    bool firstProvokes;
+    void Point(size_t i) { assembly.Point(v[i]); }
+    void Line(size_t i, size_t j) { assembly.Line(v[i], v[j]); }
+    void Triangle(const CutTriangle& t) {
+      assembly.Triangle(v[t.a], v[t.b], v[t.c], v[firstProvokes ? t.first : t.last]);
+    }
+  } cut{v, assembly, firstProvokes};
+  CutPrimitive(primitive, v.size(), cut);
 }
 
 }  // namespace
@@ -222,7 +167,7 @@ void Renderer::Reset() {
 }
 
 bool Renderer::Render(const Draw& draw) {
-  if (!Assembles(draw.primitive)) return true;
+  if (!IsCutPrimitive(draw.primitive)) return true;
   const bool shaded = (chip_.Stored(reg::kEngineControl) & engine_control::kProgram) == engine_control::kProgram;
   // The program runs on the vertices that come through the vertex registers, one by one.
   if (shaded && draw.shaded.size() != draw.vertices.size()) return true;

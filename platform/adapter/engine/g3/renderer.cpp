@@ -6,6 +6,7 @@
 #include "platform/adapter/engine/g3/pixel_shader.h"
 #include "platform/adapter/engine/g3/raster_registers.h"
 #include "platform/adapter/engine/g3/registers.h"
+#include "platform/adapter/engine/raster/assemble.h"
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/raster/setup.h"
 
@@ -40,7 +41,6 @@ struct OutputMap {
 };
 
 // The edges of a triangle that are edges of the polygon it was cut from: a to b, b to c, c to a.
-enum Boundary : uint32_t { kEdgeAB = 1, kEdgeBC = 2, kEdgeCA = 4, kEveryEdge = 7 };
 
 class Assembly {
  public:
@@ -159,73 +159,15 @@ class Assembly {
 // The last vertex shades a flat primitive, but for a polygon's, which is its first.
 void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& assembly,
               const std::vector<std::array<float, 2>>& pointHalves) {
-  const size_t n = v.size();
-  switch (primitive) {
-    case Primitive::kPoints:
-      for (size_t i = 0; i < n; ++i) assembly.Point(v[i], pointHalves[i][0], pointHalves[i][1]);
-      break;
-    case Primitive::kLines:
-      for (size_t i = 1; i < n; i += 2) assembly.Line(v[i - 1], v[i]);
-      break;
-    case Primitive::kLineStrip:
-      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
-      break;
-    case Primitive::kLineLoop:
-      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
-      if (n > 2) assembly.Line(v[n - 1], v[0]);
-      break;
-    case Primitive::kTriangles:
-      for (size_t i = 2; i < n; i += 3) assembly.Face(v, i - 2, i - 1, i, i, kEveryEdge, true);
-      break;
-    case Primitive::kTriangleFan:
-      for (size_t i = 2; i < n; ++i) assembly.Face(v, 0, i - 1, i, i);
-      break;
-    case Primitive::kTriangleStrip:
-      for (size_t i = 2; i < n; ++i) {
-        if (i % 2 == 0) {
-          assembly.Face(v, i - 2, i - 1, i, i);
-        } else {
-          assembly.Face(v, i - 1, i - 2, i, i);
-        }
-      }
-      break;
-    // A quad is cut along its diagonal from the first to the third corner, which is no edge of it.
-    case Primitive::kQuads:
-      for (size_t i = 3; i < n; i += 4) {
-        assembly.Face(v, i - 3, i - 2, i - 1, i, kEdgeAB | kEdgeBC, true);
-        assembly.Face(v, i - 3, i - 1, i, i, kEdgeBC | kEdgeCA, true);
-      }
-      break;
-    case Primitive::kQuadStrip:
-      for (size_t i = 3; i < n; i += 2) {
-        assembly.Face(v, i - 3, i - 2, i, i, kEdgeAB | kEdgeBC);
-        assembly.Face(v, i - 3, i, i - 1, i, kEdgeBC | kEdgeCA);
-      }
-      break;
-    case Primitive::kPolygon:
-      for (size_t i = 2; i < n; ++i) {
-        const uint32_t boundary = kEdgeBC | (i == 2 ? kEdgeAB : 0u) | (i == n - 1 ? kEdgeCA : 0u);
-        assembly.Face(v, 0, i - 1, i, 0, boundary, true);
-      }
-      break;
-    default: break;
-  }
-}
-
-bool Assembles(Primitive primitive) {
-  switch (primitive) {
-    case Primitive::kPoints:
-    case Primitive::kLines:
-    case Primitive::kLineStrip:
-    case Primitive::kLineLoop:
-    case Primitive::kTriangles:
-    case Primitive::kTriangleFan:
-    case Primitive::kTriangleStrip:
-    case Primitive::kQuads:
-    case Primitive::kQuadStrip:
-    case Primitive::kPolygon: return true;
-    default: return false;
-  }
+  struct {
+    const std::vector<ClipVertex>& v;
+    Assembly& assembly;
+    const std::vector<std::array<float, 2>>& pointHalves;
+    void Point(size_t i) { assembly.Point(v[i], pointHalves[i][0], pointHalves[i][1]); }
+    void Line(size_t i, size_t j) { assembly.Line(v[i], v[j]); }
+    void Triangle(const CutTriangle& t) { assembly.Face(v, t.a, t.b, t.c, t.last, t.boundary, t.separate); }
+  } cut{v, assembly, pointHalves};
+  CutPrimitive(primitive, v.size(), cut);
 }
 
 // A set takes its four components from the coordinates that the vertex engine made, unit after unit.
@@ -251,7 +193,7 @@ void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing
 }  // namespace
 
 bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags) {
-  if (!Assembles(primitive)) return true;
+  if (!IsCutPrimitive(primitive)) return true;
   const RasterRegisters registers = ReadRasterRegisters(chip_);
   const OutputMap map = OutputMap::Read(chip_);
   const Routing routing = Routing::Read(chip_);

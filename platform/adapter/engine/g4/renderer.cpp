@@ -7,6 +7,7 @@
 #include "platform/adapter/engine/g4/pixel_program.h"
 #include "platform/adapter/engine/g4/registers.h"
 #include "platform/adapter/engine/g4/render_state.h"
+#include "platform/adapter/engine/raster/assemble.h"
 #include "platform/adapter/engine/raster/clip.h"
 #include "platform/adapter/engine/raster/setup.h"
 
@@ -91,59 +92,30 @@ ClipVertex Opposite(const ClipVertex& a, const ClipVertex& b, const ClipVertex& 
 void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& assembly) {
   const size_t n = v.size();
   switch (primitive) {
-    case Primitive::kPoints:
-      for (size_t i = 0; i < n; ++i) assembly.Point(v[i]);
-      break;
-    case Primitive::kLines:
-      for (size_t i = 1; i < n; i += 2) assembly.Line(v[i - 1], v[i]);
-      break;
-    case Primitive::kLineStrip:
-      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
-      break;
-    case Primitive::kLineLoop:
-      for (size_t i = 1; i < n; ++i) assembly.Line(v[i - 1], v[i]);
-      if (n > 2) assembly.Line(v[n - 1], v[0]);
-      break;
-    case Primitive::kTriangles:
-      for (size_t i = 2; i < n; i += 3) assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
-      break;
-    case Primitive::kTriangleFan:
-      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i], v[i]);
-      break;
-    case Primitive::kTriangleStrip:
-      for (size_t i = 2; i < n; ++i) {
-        if (i % 2 == 0) {
-          assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
-        } else {
-          assembly.Triangle(v[i - 1], v[i - 2], v[i], v[i]);
-        }
-      }
-      break;
     case Primitive::kRectangles:
       for (size_t i = 2; i < n; i += 3) {
         const ClipVertex d = Opposite(v[i - 2], v[i - 1], v[i]);
         assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
         assembly.Triangle(v[i - 2], v[i], d, v[i]);
       }
-      break;
+      return;
     // A quad is cut along the diagonal from its second corner to its fourth.
     case Primitive::kQuads:
       for (size_t i = 3; i < n; i += 4) {
         assembly.Triangle(v[i - 3], v[i - 2], v[i], v[i]);
         assembly.Triangle(v[i - 2], v[i - 1], v[i], v[i]);
       }
-      break;
-    case Primitive::kQuadStrip:
-      for (size_t i = 3; i < n; i += 2) {
-        assembly.Triangle(v[i - 3], v[i - 2], v[i], v[i]);
-        assembly.Triangle(v[i - 3], v[i], v[i - 1], v[i]);
-      }
-      break;
-    case Primitive::kPolygon:
-      for (size_t i = 2; i < n; ++i) assembly.Triangle(v[0], v[i - 1], v[i], v[0]);
-      break;
+      return;
     default: break;
   }
+  struct {
+    const std::vector<ClipVertex>& v;
+    Assembly& assembly;
+    void Point(size_t i) { assembly.Point(v[i]); }
+    void Line(size_t i, size_t j) { assembly.Line(v[i], v[j]); }
+    void Triangle(const CutTriangle& t) { assembly.Triangle(v[t.a], v[t.b], v[t.c], v[t.last]); }
+  } cut{v, assembly};
+  CutPrimitive(primitive, v.size(), cut);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// Recording a small geometry node: the generic replay runs through the immediate entries with a dozen of them
+// replaced by procedures that write the node's packets where the stream's write position points, which is the
+// node's video buffer while it is recorded.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "opengl/base/current_context.h"
+#include "opengl/dlist/optimise/replay.h"
+#include "opengl/dlist/optimise/video_buffers.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/state/dispatch_table.h"
+
+namespace zrv::gl {
+
+// Only the small forms of a node are recorded.
+bool IsSmallGeometryNode(const GeometryNode& node);
+
+// The captured bytes of one vertex of a node layout: its coordinates, colour, normal and position packets.
+uint32_t CapturedVertexBytes(uint32_t layoutNumber);
+
+// The stand-ins' packets, into the current context's stream.
+inline PacketWriter CaptureOut() { return StreamWriter(CurrentContext()); }
+
+template <size_t kCount>
+void CaptureFloats(Register first, const GLfloat* v) {
+  std::array<float, kCount> values;
+  std::copy_n(v, kCount, values.begin());
+  CaptureOut().Write(first, values);
+}
+
+inline void CapturePackedColor(Register reg, const GLubyte* v) {
+  CaptureOut().Write(reg, uint32_t{v[0]} | uint32_t{v[1]} << 8 | uint32_t{v[2]} << 16 | uint32_t{v[3]} << 24);
+}
+
+// Replays the buffer's node into its block of `size` bytes. `Entries` holds the stand-ins; its SwapWith exchanges
+// them with the immediate table's, and twice gives the table back what it had.
+template <class Entries>
+void CaptureNodeIntoBlock(GlContext& ctx, const ListVideoBuffer& buffer, uint64_t size) {
+  const GeometryNode& node = *buffer.node;
+  // The stand-ins find their context as the thread's current one.
+  const BorrowedContext borrowed(ctx);
+  uint32_t* const streamPosition =
+      std::exchange(ctx.commands->CommandWritePointer, reinterpret_cast<uint32_t*>(buffer.block.cpuAddress));
+  Entries entries;
+  entries.SwapWith(*ctx.immediate);
+  KifReplayBlock(ctx, node, 0, node.primitiveCount);
+  entries.SwapWith(*ctx.immediate);
+
+  // A read drains the processor's write-combining buffers before the engine can come for the packets.
+  [[maybe_unused]] const uint32_t lastWord = reinterpret_cast<volatile uint32_t*>(buffer.block.cpuAddress + size)[-1];
+  ctx.commands->CommandWritePointer = streamPosition;
+}
+
+}  // namespace zrv::gl
