@@ -33,7 +33,7 @@ constexpr PageLibraryEntry kPageLibraries[] = {
 constexpr const char* kMonitorInf = R"inf([Version]
 Signature="$CHICAGO$"
 Class=Monitor
-ClassGUID={4D36E96E-E325-11CE-BFC1-08002BE10318}
+ClassGUID={6C1E0B93-2F47-4A85-B3D0-91E47A5C2F08}
 
 [Manufacturer]
 %ABC%=ABC
