@@ -502,7 +502,7 @@ void SkinControlSet::Paint(Control& control) {
       case Painter::kWithText: {
         clip();
         std::string caption = text;
-        if (shape.type == 15) caption = pressed ? "2" : "1";
+        if (shape.type == 15) caption.assign(1, pressed ? '2' : '1');
         if (HasCaption(caption)) {
           strip->DrawWithText(dc, face,
                               {control.window, weight, textRect, caption, std::nullopt, DT_CENTER | DT_VCENTER});
