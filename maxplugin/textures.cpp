@@ -222,11 +222,10 @@ int DriverWindow::LoadTextureStage(TextureHandle texture, int stage) {
       Upload(4, record->width, record->height, record->Pixels());
       SetFilters();
     }
-    if (bound.texture != record->name) {
-      // Wrap modes belong to the texture: what the stage was told holds for the one now bound.
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapMode(bound.wrapU));
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapMode(bound.wrapV));
-    }
+    // Wrap modes belong to the texture: what the stage was told holds for the one it now takes, also when that one
+    // was bound already (a texture just made is bound where it was made, with GL's own wrap modes).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapMode(bound.wrapU));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapMode(bound.wrapV));
     bound.texture = record->name;
     if (cache_.textured) glEnable(GL_TEXTURE_2D);
   } else if (bound.texture != 0) {

@@ -168,8 +168,16 @@ TEST_F(Textures, WrapModesFollowTheStageOntoEachBoundTexture) {
   w().LoadTextureStage(b, 0);
   w().SetTextureParameters(0, 1, 0, 0);
   EXPECT_EQ(Parameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
+  // A texture just made is bound where it was made, with GL's own wrap modes; the stage's hold for it once it is the
+  // stage's texture, although no bind is needed.
+  const TextureHandle c = w().CreateTexture(Info(Bitmap(2, 2, 0)));
+  EXPECT_EQ(Parameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
+  w().LoadTextureStage(c, 0);
+  w().SetTextureParameters(0, 1, 0, 0);
+  EXPECT_EQ(Parameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
   w().DeleteTexture(a);
   w().DeleteTexture(b);
+  w().DeleteTexture(c);
 }
 
 TEST_F(Textures, TextureTransformOnTheTextureStack) {
