@@ -292,13 +292,15 @@ void DriverWindow::InitialiseGl() {
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
     lightCount_ = std::clamp<int>(lights, 0, kLightRecords);
     glGetFloatv(GL_POINT_SIZE_RANGE, plugin.pointSizeRange);
+    // The second window finds the extensions before its own initial state, which sets what they offer as every
+    // other window's does (separate specular colour, each texture unit).
+    if (index_ == 1) DetectExtensions();
     SetInitialGlState();
   }
   markStarted();
   if (index_ == 1 && context_ != nullptr) {
     std::snprintf(plugin.banner, sizeof plugin.banner, "ZRV Tessel Summitry v.%s",
                   reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    DetectExtensions();
     LoadSettings();
   }
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <chrono>
 #include <string>
@@ -67,6 +68,19 @@ TEST_F(MaxHost, StartRenderingGoesOnWithTheWindowsThatExist) {
   glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
   EXPECT_EQ(depthFunction, GL_LEQUAL);
   EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+TEST_F(MaxHost, EveryWindowStartsWithTheExtensionsState) {
+  Start();
+  OpenViewports(3);
+  window(0).StartRendering(0, 0);
+  // The second window is the one that finds the extensions; it keeps the state they give as the others do.
+  for (size_t i = 0; i < 3; ++i) {
+    GLint control = 0;
+    window(i).CallWithContext([](void* out) { glGetIntegerv(GL_LIGHT_MODEL_COLOR_CONTROL, static_cast<GLint*>(out)); },
+                              &control);
+    EXPECT_EQ(control, GL_SEPARATE_SPECULAR_COLOR) << "window " << i;
+  }
 }
 
 TEST_F(MaxHost, LaterWindowsShareTheFirstWindowsLists) {
