@@ -10,6 +10,7 @@
 #include <string>
 
 #include "maxplugin/driver_window.h"
+#include "maxplugin/logo.h"
 #include "maxplugin/plugin_state.h"
 
 namespace zrv::max {
@@ -352,7 +353,7 @@ constexpr ResourceControl kConfigureControls[] = {
     {"Button", "MipMap Lookup", 0xFFFF, kGroup, 162, 306, 146, 44},
     {"ComboBox", "", control::kMmLookup, kCombo, 170, 324, 120, 100},
     {"Button", "Redraw Scene On Window Expose", control::kSwapModel, kCheckBox, 16, 358, 280, 16},
-    {"Static", "", control::kLogo, SS_BITMAP, 316, 8, 64, 64},
+    {"Static", kLogoName, control::kLogo, SS_BITMAP, 316, 8, kLogoSize, kLogoSize},
     {"Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 316, 330, 64, 20},
     {"Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 316, 354, 64, 20},
 };
@@ -361,8 +362,6 @@ constexpr ResourceDialog kDialogs[] = {
     {kDialogTemplate, "Configure OpenGL", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 388, 382,
      kConfigureControls, static_cast<UINT>(std::size(kConfigureControls))},
 };
-
-constexpr ResourceTable kResources = {kDialogs, 1, nullptr, 0, nullptr, 0, nullptr, 0};
 
 }  // namespace
 
@@ -376,5 +375,7 @@ void DriverWindow::ShowConfigDialog(HWND parent) {
 
 // The library's resources, where the system's dialog functions look for them.
 extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
-  return &zrv::max::kResources;
+  static const ResourceBitmap bitmaps[] = {zrv::max::LogoBitmap()};
+  static const ResourceTable table = {zrv::max::kDialogs, 1, nullptr, 0, bitmaps, 1, nullptr, 0};
+  return &table;
 }

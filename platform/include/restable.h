@@ -30,11 +30,12 @@ struct ResourceString {
 };
 
 // A device-independent bitmap of 1, 4, 8 or 24 bits: its header with the colour table behind it, and its rows
-// bottom-up, each padded to four bytes.
+// bottom-up, each padded to four bytes. A bitmap with a name is found by that name (in any case), not by its number.
 struct ResourceBitmap {
   WORD id;
   const BITMAPINFO* info;
   const BYTE* bits;
+  const char* name = nullptr;
 };
 
 struct ResourceTable {

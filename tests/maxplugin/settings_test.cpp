@@ -3,9 +3,12 @@
 
 #include <GL/gl.h>
 
+#include <optional>
+#include <set>
 #include <string>
 
 #include "platform/win32/controls/person.h"
+#include "platform/win32/user/paint_objects.h"
 #include "platform/win32/win32.h"
 #include "tests/maxplugin/max_host.h"
 
@@ -105,6 +108,23 @@ TEST_F(Settings, QualityPresetSavedByOk) {
   EXPECT_THAT(file, Not(HasSubstr("Destructive")));
   EXPECT_EQ(w.GetTextureSizeSetting(1), 512);
   EXPECT_EQ(w.QueryCapability(13), 1) << "as the driver's entry point was found";
+}
+
+TEST_F(Settings, TheDialogShowsItsLogo) {
+  OpenWith("");
+  std::optional<sim::Image> logo;
+  machine().win32().dialogs().Script([&logo, this] {
+    HWND dialog = GetActiveWindow();
+    const auto bitmap = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, 1036, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    if (bitmap != nullptr) logo = machine().win32().paint().BitmapPixels(bitmap);
+    sim::ClickButton(GetDlgItem(dialog, IDCANCEL));
+  });
+  window(1).ShowConfigDialog(parent());
+  ASSERT_TRUE(logo.has_value()) << "the static shows the bitmap that its text names";
+  EXPECT_EQ(logo->width, 64u);
+  EXPECT_EQ(logo->height, 64u);
+  const std::set<uint32_t> colours(logo->pixels.begin(), logo->pixels.end());
+  EXPECT_GT(colours.size(), 4u) << "a picture, not a plain field";
 }
 
 TEST_F(Settings, CancelChangesNothing) {

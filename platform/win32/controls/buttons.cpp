@@ -1,4 +1,6 @@
 // Push buttons, check boxes, radio buttons and group boxes; static texts and pictures; edit fields.
+#include <wingdi_paint.h>
+
 #include "platform/win32/controls/control_base.h"
 #include "platform/win32/user/window_manager.h"
 
@@ -110,8 +112,24 @@ LRESULT StaticProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam
   if (state == nullptr) return DefWindowProcA(control, message, wParam, lParam);
   if (const auto result = FontMessage(*state, message, wParam)) return *result;
   switch (message) {
+    case WM_CREATE: {
+      // A bitmap static of a template shows the bitmap that its text names, from the module that made it.
+      const auto& creation = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
+      if ((creation.style & SS_TYPEMASK) == SS_BITMAP && creation.lpszName != nullptr && creation.lpszName[0] != 0) {
+        state->image = LoadBitmapA(creation.hInstance, creation.lpszName);
+        state->ownsImage = state->image != nullptr;
+      }
+      return 0;
+    }
+    case WM_NCDESTROY:
+      if (state->ownsImage) DeleteObject(state->image);
+      state->image = nullptr;
+      state->ownsImage = false;
+      return DefWindowProcA(control, message, wParam, lParam);
     case STM_SETIMAGE:
       InvalidateRect(control, nullptr, TRUE);
+      // The picture handed back is the caller's to keep from now on.
+      state->ownsImage = false;
       return reinterpret_cast<LRESULT>(std::exchange(state->image, reinterpret_cast<HANDLE>(lParam)));
     case STM_GETIMAGE: return reinterpret_cast<LRESULT>(state->image);
     default: return DefWindowProcA(control, message, wParam, lParam);

@@ -30,6 +30,7 @@ struct EditState : ControlState {
 
 struct PictureState : ControlState {
   HANDLE image = nullptr;
+  bool ownsImage = false;  // A bitmap static's own picture, named by its text, which goes with the control.
 };
 
 struct ListItem {

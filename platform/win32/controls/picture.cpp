@@ -389,7 +389,14 @@ void DrawWindow(Canvas& canvas, HWND window, POINT origin) {
   } else if (is(WC_STATICA)) {
     const DWORD type = style & SS_TYPEMASK;
     if (type == SS_BITMAP) {
-      canvas.Frame(rect, kShadow, kShadow);
+      const auto bitmap = reinterpret_cast<HBITMAP>(SendMessageA(window, STM_GETIMAGE, IMAGE_BITMAP, 0));
+      const std::optional<Image> picture =
+          bitmap != nullptr ? Win32::Current().paint().BitmapPixels(bitmap) : std::nullopt;
+      if (picture) {
+        canvas.Blit(rect.left, rect.top, *picture);
+      } else {
+        canvas.Frame(rect, kShadow, kShadow);
+      }
     } else {
       canvas.TextIn({rect.left, rect.top, rect.right, rect.top + std::min<LONG>(Height(rect), kLineHeight)},
                     TitleOf(window),

@@ -4,6 +4,7 @@
 #include <wingdi_shapes.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/win32/handles.h"
 #include "platform/win32/user/font_face.h"
@@ -316,11 +317,10 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, LPVOID bits) {
 }
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
-  if (type != RT_BITMAP || reinterpret_cast<ULONG_PTR>(name) > 0xFFFF) {
-    return Fail<HRSRC>(ERROR_RESOURCE_TYPE_NOT_FOUND);
-  }
-  const std::vector<uint8_t>* packed =
-      Paint().PackedResource(module, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
+  if (type != RT_BITMAP || name == nullptr) return Fail<HRSRC>(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  const auto number = reinterpret_cast<ULONG_PTR>(name);
+  const std::vector<uint8_t>* packed = number > 0xFFFF ? Paint().PackedResource(module, std::string(name))
+                                                       : Paint().PackedResource(module, static_cast<WORD>(number));
   return packed != nullptr ? reinterpret_cast<HRSRC>(const_cast<std::vector<uint8_t>*>(packed))
                            : Fail<HRSRC>(ERROR_RESOURCE_NAME_NOT_FOUND);
 }

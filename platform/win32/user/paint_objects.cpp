@@ -203,6 +203,20 @@ size_t RowBytes(const BITMAPINFOHEADER& header) { return (size_t(header.biWidth)
 
 }  // namespace
 
+namespace {
+
+std::vector<uint8_t> Packed(const ResourceBitmap& bitmap) {
+  const BITMAPINFOHEADER& header = bitmap.info->bmiHeader;
+  const size_t colours = ColourTableSize(header) * sizeof(RGBQUAD);
+  const size_t image = RowBytes(header) * size_t(header.biHeight < 0 ? -header.biHeight : header.biHeight);
+  std::vector<uint8_t> packed(header.biSize + colours + image);
+  std::memcpy(packed.data(), bitmap.info, header.biSize + colours);
+  std::memcpy(packed.data() + header.biSize + colours, bitmap.bits, image);
+  return packed;
+}
+
+}  // namespace
+
 const std::vector<uint8_t>* PaintObjects::PackedResource(HINSTANCE module, WORD id) {
   std::lock_guard lock(mutex_);
   if (const auto* packed = FindIn(resources_, std::pair{module, id})) return packed;
@@ -210,14 +224,21 @@ const std::vector<uint8_t>* PaintObjects::PackedResource(HINSTANCE module, WORD 
   if (table == nullptr) return nullptr;
   for (UINT i = 0; i < table->bitmapCount; ++i) {
     const ResourceBitmap& bitmap = table->bitmaps[i];
-    if (bitmap.id != id) continue;
-    const BITMAPINFOHEADER& header = bitmap.info->bmiHeader;
-    const size_t colours = ColourTableSize(header) * sizeof(RGBQUAD);
-    const size_t image = RowBytes(header) * size_t(header.biHeight < 0 ? -header.biHeight : header.biHeight);
-    std::vector<uint8_t> packed(header.biSize + colours + image);
-    std::memcpy(packed.data(), bitmap.info, header.biSize + colours);
-    std::memcpy(packed.data() + header.biSize + colours, bitmap.bits, image);
-    return &resources_.emplace(std::pair{module, id}, std::move(packed)).first->second;
+    if (bitmap.name != nullptr || bitmap.id != id) continue;
+    return &resources_.emplace(std::pair{module, id}, Packed(bitmap)).first->second;
+  }
+  return nullptr;
+}
+
+const std::vector<uint8_t>* PaintObjects::PackedResource(HINSTANCE module, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (const auto* packed = FindIn(namedResources_, std::pair{module, name})) return packed;
+  const ResourceTable* table = ResourcesOf(module);
+  if (table == nullptr) return nullptr;
+  for (UINT i = 0; i < table->bitmapCount; ++i) {
+    const ResourceBitmap& bitmap = table->bitmaps[i];
+    if (bitmap.name == nullptr || lstrcmpiA(bitmap.name, name.c_str()) != 0) continue;
+    return &namedResources_.emplace(std::pair{module, name}, Packed(bitmap)).first->second;
   }
   return nullptr;
 }

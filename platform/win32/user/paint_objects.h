@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/adapter/image.h"
@@ -98,8 +99,9 @@ class PaintObjects {
   void ResetWindowSurface(HWND window, uint32_t width, uint32_t height, uint32_t face);
   std::optional<Image> WindowSurface(HWND window);
 
-  // A bitmap resource held as one packed block: header, colour table and rows.
+  // A bitmap resource held as one packed block: header, colour table and rows; by its number or by its name.
   const std::vector<uint8_t>* PackedResource(HINSTANCE module, WORD id);
+  const std::vector<uint8_t>* PackedResource(HINSTANCE module, const std::string& name);
 
  private:
   Image* SurfaceOf(HDC dc);
@@ -116,6 +118,7 @@ class PaintObjects {
   std::map<HDC, bool> memoryDcs_;
   std::map<HWND, Image> windowSurfaces_;
   std::map<std::pair<HINSTANCE, WORD>, std::vector<uint8_t>> resources_;
+  std::map<std::pair<HINSTANCE, std::string>, std::vector<uint8_t>> namedResources_;
 };
 
 // The pixels of a packed bitmap of 1, 4, 8 or 24 bits, top row first; nothing for a form it cannot read.
