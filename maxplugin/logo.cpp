@@ -29,8 +29,8 @@ struct Picture {
   }
 };
 
-// A field of diamond tiles, lighter towards the top left, each set off from its neighbours by a pale rule, inside a
-// rounded dark ground.
+// A field of diamond tiles, lighter towards the top left, each set off from its neighbours by a pale rule, on a dark
+// ground.
 Picture MakeLogo() {
   Picture picture;
   picture.info.header = {sizeof(BITMAPINFOHEADER), kLogoSize, kLogoSize, 1,  kBits, BI_RGB,
