@@ -44,15 +44,11 @@ Picture MakeLogo() {
   }
   constexpr int kTile = 8;    // Half the diagonal of a diamond.
   constexpr int kMargin = 6;  // Ground around the field.
-  constexpr int kCorner = 10;
   for (int y = 0; y < kLogoSize; ++y) {
     for (int x = 0; x < kLogoSize; ++x) {
-      const int dx = x < kCorner ? kCorner - x : x >= kLogoSize - kCorner ? x - (kLogoSize - kCorner - 1) : 0;
-      const int dy = y < kCorner ? kCorner - y : y >= kLogoSize - kCorner ? y - (kLogoSize - kCorner - 1) : 0;
-      const bool inside = dx * dx + dy * dy <= kCorner * kCorner;
       const bool field = x >= kMargin && x < kLogoSize - kMargin && y >= kMargin && y < kLogoSize - kMargin;
       uint8_t index = kGround;
-      if (inside && field) {
+      if (field) {
         // Diamonds are squares turned by 45 degrees: u and v run along their sides.
         const int u = x + y, v = x - y + kLogoSize;
         const bool rule = u % (2 * kTile) == 0 || v % (2 * kTile) == 0;
