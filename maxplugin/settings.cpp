@@ -191,10 +191,13 @@ constexpr std::array kDithers = {"None", "Ordered", "Floyd-Steinberg"};
 constexpr std::array kTexLookups = {"Nearest", "Linear"};
 constexpr std::array kMmLookups = {"None", "Nearest", "Linear"};
 
+// A value from a hand-edited file that no item shows acts as the first item does (no dithering, nearest, no
+// mip-maps), so the list shows that item; otherwise OK would store "no selection" back into the file.
 template <size_t N>
 void Fill(HWND dialog, int id, const std::array<const char*, N>& items, int selection) {
   for (const char* item : items) SendDlgItemMessageA(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-  SendDlgItemMessageA(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
+  const bool shown = selection >= 0 && selection < static_cast<int>(N);
+  SendDlgItemMessageA(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(shown ? selection : 0), 0);
 }
 
 void Select(HWND dialog, int id, int selection) {

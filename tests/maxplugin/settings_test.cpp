@@ -127,6 +127,19 @@ TEST_F(Settings, TheDialogShowsItsLogo) {
   EXPECT_GT(colours.size(), 4u) << "a picture, not a plain field";
 }
 
+TEST_F(Settings, ValuesNoListShowsAreShownAndSavedAsTheyAct) {
+  OpenWith("TexLookup=7\r\nMMLookup=-1\r\nDither=5\r\nTextureDepth=1\r\n");
+  machine().win32().dialogs().Script([] {
+    HWND dialog = GetActiveWindow();
+    for (int list : {1029, 1030, 1033}) EXPECT_EQ(SendDlgItemMessageA(dialog, list, CB_GETCURSEL, 0, 0), 0) << list;
+    sim::ClickButton(GetDlgItem(dialog, IDOK));
+  });
+  window(1).ShowConfigDialog(parent());
+  const std::string file = File(kSettingsFile);
+  for (const char* line : {"TexLookup=0", "MMLookup=0", "Dither=0"}) EXPECT_THAT(file, HasSubstr(line));
+  EXPECT_THAT(file, Not(HasSubstr("=-1")));
+}
+
 TEST_F(Settings, CancelChangesNothing) {
   OpenWith("Fog=0\r\n");
   machine().win32().dialogs().Script([] {
