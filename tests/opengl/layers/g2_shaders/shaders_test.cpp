@@ -573,7 +573,7 @@ TEST_F(Shaders, ATextureClampedToItsBorderInOneDirectionOnlyTakesTheProgramOffTh
 // Patches are tessellated on the processor while a program runs: the engine neither runs the program nor tessellates.
 TEST_F(Shaders, NPatchesUnderAProgramAreLeftToTheProcessor) {
   glEnable(GL_PN_TRIANGLES_ZRV);
-  if (glGetError() != GL_NO_ERROR) GTEST_SKIP() << "no N-patches on this board";
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
   Use(Computing("MOV out, vertex.color;"));
   const std::vector<sim::Draw> draws = CardDraws([] {
     glBegin(GL_TRIANGLES);
