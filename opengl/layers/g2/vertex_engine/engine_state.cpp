@@ -119,7 +119,9 @@ void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2Com
     if (read[entry]) out.Write(at, value);
   };
   if (!shader.inputMask.Has(VsInput::kColor)) colour(G2_READ_INPUT2, {0x8C8}, front.emission);
-  if (!shader.inputMask.Has(VsInput::kSecondaryColor)) colour(G2_READ_INPUT3, {0x8CC}, front.ambient);
+  // The fixed functions' front ambient colour may have taken the secondary colour's register in the meantime.
+  colour(G2_READ_INPUT3, {0x8CC},
+         shader.inputMask.Has(VsInput::kSecondaryColor) ? ctx.current->secondaryColor : front.ambient);
   colour(G2_READ_INPUT4, {0x8D0}, front.diffuse);
   colour(G2_READ_INPUT5, {0x8D4}, front.specular);
   colour(G2_READ_BACK_EMISSION, {0x8D8}, back.emission);

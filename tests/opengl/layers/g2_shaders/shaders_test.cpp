@@ -386,6 +386,29 @@ TEST_F(Shaders, AnAttributeLeavesTheRegisterOfAVariantAlone) {
   EXPECT_THAT(ctx->current->texCoords[1], Near({9, 9, 9, 9}));
 }
 
+// The fixed functions keep the front ambient colour in the register of the secondary colour: a program that reads
+// the secondary colour finds it there again when it comes back, without a new glSecondaryColor.
+TEST_F(Shaders, AProgramGetsTheSecondaryColourBackAfterTheFixedFunctionsUsedItsRegister) {
+  Use(Computing("MOV out, vertex.color.secondary;"));
+  glSecondaryColor3fEXT(0.25f, 0.5f, 0.75f);
+  EXPECT_THAT(OnCard().texCoords[0].value, Near({0.25f, 0.5f, 0.75f, 0}));
+
+  glDisable(GL_VERTEX_PROGRAM_ARB);
+  const GLfloat ambient[] = {0.9f, 0.8f, 0.7f, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  EXPECT_FALSE(CardDraws([] {
+                 glBegin(GL_POINTS);
+                 glVertex2f(0, 0);
+                 glEnd();
+               }).empty());
+  glDisable(GL_LIGHTING);
+  glEnable(GL_VERTEX_PROGRAM_ARB);
+  EXPECT_THAT(OnCard().texCoords[0].value, Near({0.25f, 0.5f, 0.75f, 0}));
+  EXPECT_THAT(Interpreted().texCoord, Near({0.25f, 0.5f, 0.75f, 0}));
+}
+
 TEST_F(Shaders, AMultiTexCoordTargetIsAUnitOfAnyOfTheThreeEnumerationsOrAPlainNumber) {
   Use(Computing("MOV out, vertex.texcoord[1];"));
   CoreValidateIfPending(*ctx);
