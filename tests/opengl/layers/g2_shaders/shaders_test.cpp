@@ -572,24 +572,53 @@ TEST_F(Upload, TheShaderModeEndsWhenBothKindsAreDisabled) {
 }
 
 // The engine samples a texture clamped to its border in both directions, so the program stays on the card; clamped
-// in one only, the texture and the program go to the processor.
-TEST_F(Shaders, ATextureClampedToItsBorderInOneDirectionOnlyTakesTheProgramOffTheCard) {
-  const uint32_t texel = 0xFFFFFFFF;
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+// in one only, with a narrowed range of levels or with a border, the texture and the program go to the processor,
+// and come back once the texture is plain again.
+TEST_F(Shaders, ATextureThatTheEngineCannotSampleTakesTheProgramOffTheCard) {
+  const std::vector<uint32_t> texels(9, 0xFFFFFFFF);
+  const auto plain = [&] {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1000);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool onCard;
+  } kCases[] = {
+      {"plain", [] {}, true},
+      {"clamped to the border both ways",
+       [] {
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+       },
+       true},
+      {"clamped to the border in s only", [] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER); },
+       false},
+      {"a nearer finest level", [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -2); }, false},
+      {"a nearer coarsest level", [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 3); }, false},
+      {"a border", [&] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels.data()); },
+       false},
+  };
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glEnable(GL_TEXTURE_2D);
   Use(Computing("MOV out, vertex.color;"));
-  for (const bool both : {true, false}) {
-    SCOPED_TRACE(both);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, both ? GL_CLAMP_TO_BORDER : GL_REPEAT);
-    const std::vector<sim::Draw> draws = CardDraws([] {
-      glBegin(GL_POINTS);
-      glVertex2f(0, 0);
-      glEnd();
-    });
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].shaded.empty(), !both);
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(each.name);
+    for (const bool changed : {true, false}) {
+      plain();
+      if (changed) each.change();
+      ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+      const std::vector<sim::Draw> draws = CardDraws([] {
+        glBegin(GL_POINTS);
+        glVertex2f(0, 0);
+        glEnd();
+      });
+      ASSERT_EQ(draws.size(), 1u);
+      EXPECT_EQ(draws[0].shaded.empty(), changed && !each.onCard) << (changed ? "changed" : "plain again");
+    }
   }
 }
 
