@@ -386,27 +386,42 @@ TEST_F(Shaders, AnAttributeLeavesTheRegisterOfAVariantAlone) {
   EXPECT_THAT(ctx->current->texCoords[1], Near({9, 9, 9, 9}));
 }
 
-// The fixed functions keep the front ambient colour in the register of the secondary colour: a program that reads
-// the secondary colour finds it there again when it comes back, without a new glSecondaryColor.
-TEST_F(Shaders, AProgramGetsTheSecondaryColourBackAfterTheFixedFunctionsUsedItsRegister) {
-  Use(Computing("MOV out, vertex.color.secondary;"));
-  glSecondaryColor3fEXT(0.25f, 0.5f, 0.75f);
-  EXPECT_THAT(OnCard().texCoords[0].value, Near({0.25f, 0.5f, 0.75f, 0}));
+// The fixed functions keep their materials in registers that are also inputs of a program: the front ambient colour
+// in the secondary colour's, the back emission in the last unit's coordinates'. A program that reads the attribute
+// finds it there again when it comes back, without the attribute being given again.
+TEST_F(Shaders, AProgramGetsItsAttributesBackAfterTheFixedFunctionsUsedTheirRegisters) {
+  const struct {
+    const char* attribute;
+    std::function<void()> give;
+    Vec4 value;
+  } kCases[] = {
+      {"color", [] { glColor4f(0.25f, 0.5f, 0.75f, 0.5f); }, {0.25f, 0.5f, 0.75f, 0.5f}},
+      {"color.secondary", [] { glSecondaryColor3fEXT(0.25f, 0.5f, 0.75f); }, {0.25f, 0.5f, 0.75f, 0}},
+      {"texcoord[5]", [] { glMultiTexCoord4fARB(GL_TEXTURE5_ARB, 0.25f, 0.5f, 0.75f, 2); }, {0.25f, 0.5f, 0.75f, 2}},
+  };
+  const GLfloat material[] = {0.9f, 0.8f, 0.7f, 1};
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(each.attribute);
+    Use(Computing(std::string("MOV out, vertex.") + each.attribute + ";"));
+    each.give();
+    EXPECT_THAT(OnCard().texCoords[0].value, Near(each.value));
 
-  glDisable(GL_VERTEX_PROGRAM_ARB);
-  const GLfloat ambient[] = {0.9f, 0.8f, 0.7f, 1};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  EXPECT_FALSE(CardDraws([] {
-                 glBegin(GL_POINTS);
-                 glVertex2f(0, 0);
-                 glEnd();
-               }).empty());
-  glDisable(GL_LIGHTING);
-  glEnable(GL_VERTEX_PROGRAM_ARB);
-  EXPECT_THAT(OnCard().texCoords[0].value, Near({0.25f, 0.5f, 0.75f, 0}));
-  EXPECT_THAT(Interpreted().texCoord, Near({0.25f, 0.5f, 0.75f, 0}));
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, material);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    EXPECT_FALSE(CardDraws([] {
+                   glBegin(GL_POINTS);
+                   glVertex2f(0, 0);
+                   glEnd();
+                 }).empty());
+    glDisable(GL_LIGHTING);
+    glEnable(GL_VERTEX_PROGRAM_ARB);
+    EXPECT_THAT(OnCard().texCoords[0].value, Near(each.value));
+    EXPECT_THAT(Interpreted().texCoord, Near(each.value));
+  }
 }
 
 TEST_F(Shaders, AMultiTexCoordTargetIsAUnitOfAnyOfTheThreeEnumerationsOrAPlainNumber) {
