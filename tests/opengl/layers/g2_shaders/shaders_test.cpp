@@ -409,7 +409,6 @@ TEST_F(Shaders, AProgramGetsItsAttributesBackAfterTheFixedFunctionsUsedTheirRegi
     glDisable(GL_VERTEX_PROGRAM_ARB);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, material);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     EXPECT_FALSE(CardDraws([] {
