@@ -746,13 +746,16 @@ TEST_P(VertexPrograms, AProgramsCoordinatesSampleBothUnits) {
   }
 }
 
-// A program that writes only s and t of unit 0's set: the set's r and q are 0 and 1, not what the next set brings.
+// A program that writes only s and t of unit 0's set: the set's r and q are 0 and 1, not what the next set brings,
+// whose q of 2 would halve unit 0's coordinates.
 TEST_P(VertexPrograms, AProgramsTwoComponentCoordinatesTakeZeroAndOneForRAndQ) {
-  if (GetParam() == sim::Generation::kG2)
-    GTEST_SKIP() << "the second generation's card takes r and q of such a set from the next set (34% of pixels)";
   std::string program = kTexturingProgram;
-  const std::string full = "MAD result.texcoord[0], ";
-  program.replace(program.find(full), full.size(), "MAD result.texcoord[0].xy, ");
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    program.replace(program.find(from), from.size(), to);
+  };
+  replace("MAD result.texcoord[0], ", "MAD result.texcoord[0].xy, ");
+  replace("MOV result.texcoord[1], vertex.texcoord[0].yxzw;",
+          "MUL result.texcoord[1], vertex.texcoord[0].yxww, { 2, 2, 0.5, 2 };");
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
     TwoTextures();

@@ -118,7 +118,8 @@ void StoreVariant(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& sy
 bool G2PlaceVertexShader(G2VsMemoryRecord& memory, G2CompiledVertexShader& compiled) {
   const bool fits = compiled.instructionCount <= kProgramBanks.Room(memory.nextProgram) &&
                     compiled.constantVectorCount <= kConstantBanks.Room(memory.nextConstant);
-  if (!fits) memory = {};
+  // Starting the memory again keeps the compiler's option.
+  if (!fits) memory = {.positionAnalysis = memory.positionAnalysis};
   compiled.programStart = kProgramBanks.Slot(memory.nextProgram);
   compiled.programEnd = compiled.programStart + compiled.instructionCount - 1;
   compiled.constantBase = kConstantBanks.Slot(memory.nextConstant);

@@ -119,10 +119,17 @@ void EmitMaterials(GlContext& ctx, const VertexShaderRecord& shader, const G2Com
     if (read[entry]) out.Write(at, value);
   };
   if (!shader.inputMask.Has(VsInput::kColor)) colour(G2_READ_INPUT2, {0x8C8}, front.emission);
-  if (!shader.inputMask.Has(VsInput::kSecondaryColor)) colour(G2_READ_INPUT3, {0x8CC}, front.ambient);
+  // The fixed functions' front ambient colour may have taken the secondary colour's register in the meantime, and
+  // their back emission the last unit's coordinates'. The secondary colour's alpha is 0, as its entries write it.
+  const Color& secondary = ctx.current->secondaryColor;
+  colour(G2_READ_INPUT3, {0x8CC},
+         shader.inputMask.Has(VsInput::kSecondaryColor) ? Color{secondary[0], secondary[1], secondary[2], 0.0f}
+                                                        : front.ambient);
   colour(G2_READ_INPUT4, {0x8D0}, front.diffuse);
   colour(G2_READ_INPUT5, {0x8D4}, front.specular);
   colour(G2_READ_BACK_EMISSION, {0x8D8}, back.emission);
+  constexpr auto kLastUnit = static_cast<G2InputRead>(G2_READ_TEXCOORD0 + 5);
+  if (!read[G2_READ_BACK_EMISSION]) colour(kLastUnit, TexCoordRegister(5), ctx.current->texCoords[5]);
   if (!read[G2_READ_WEIGHT]) colour(G2_READ_INPUT12, {0x8DC}, back.ambient);
   colour(G2_READ_INPUT13, {0x8E0}, back.diffuse);
   colour(G2_READ_INPUT14, {0x8E4}, back.specular);

@@ -386,6 +386,43 @@ TEST_F(Shaders, AnAttributeLeavesTheRegisterOfAVariantAlone) {
   EXPECT_THAT(ctx->current->texCoords[1], Near({9, 9, 9, 9}));
 }
 
+// The fixed functions keep their materials in registers that are also inputs of a program: the front ambient colour
+// in the secondary colour's, the back emission in the last unit's coordinates'. A program that reads the attribute
+// finds it there again when it comes back, without the attribute being given again.
+TEST_F(Shaders, AProgramGetsItsAttributesBackAfterTheFixedFunctionsUsedTheirRegisters) {
+  const struct {
+    const char* attribute;
+    std::function<void()> give;
+    Vec4 value;
+  } kCases[] = {
+      {"color", [] { glColor4f(0.25f, 0.5f, 0.75f, 0.5f); }, {0.25f, 0.5f, 0.75f, 0.5f}},
+      {"color.secondary", [] { glSecondaryColor3fEXT(0.25f, 0.5f, 0.75f); }, {0.25f, 0.5f, 0.75f, 0}},
+      {"texcoord[5]", [] { glMultiTexCoord4fARB(GL_TEXTURE5_ARB, 0.25f, 0.5f, 0.75f, 2); }, {0.25f, 0.5f, 0.75f, 2}},
+  };
+  const GLfloat material[] = {0.9f, 0.8f, 0.7f, 1};
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(each.attribute);
+    Use(Computing(std::string("MOV out, vertex.") + each.attribute + ";"));
+    each.give();
+    EXPECT_THAT(OnCard().texCoords[0].value, Near(each.value));
+
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, material);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    EXPECT_FALSE(CardDraws([] {
+                   glBegin(GL_POINTS);
+                   glVertex2f(0, 0);
+                   glEnd();
+                 }).empty());
+    glDisable(GL_LIGHTING);
+    glEnable(GL_VERTEX_PROGRAM_ARB);
+    EXPECT_THAT(OnCard().texCoords[0].value, Near(each.value));
+    EXPECT_THAT(Interpreted().texCoord, Near(each.value));
+  }
+}
+
 TEST_F(Shaders, AMultiTexCoordTargetIsAUnitOfAnyOfTheThreeEnumerationsOrAPlainNumber) {
   Use(Computing("MOV out, vertex.texcoord[1];"));
   CoreValidateIfPending(*ctx);
@@ -549,31 +586,60 @@ TEST_F(Upload, TheShaderModeEndsWhenBothKindsAreDisabled) {
 }
 
 // The engine samples a texture clamped to its border in both directions, so the program stays on the card; clamped
-// in one only, the texture and the program go to the processor.
-TEST_F(Shaders, ATextureClampedToItsBorderInOneDirectionOnlyTakesTheProgramOffTheCard) {
-  const uint32_t texel = 0xFFFFFFFF;
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+// in one only, with a narrowed range of levels or with a border, the texture and the program go to the processor,
+// and come back once the texture is plain again.
+TEST_F(Shaders, ATextureThatTheEngineCannotSampleTakesTheProgramOffTheCard) {
+  const std::vector<uint32_t> texels(9, 0xFFFFFFFF);
+  const auto plain = [&] {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 1000);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool onCard;
+  } kCases[] = {
+      {"plain", [] {}, true},
+      {"clamped to the border both ways",
+       [] {
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+       },
+       true},
+      {"clamped to the border in s only", [] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER); },
+       false},
+      {"a nearer finest level", [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -2); }, false},
+      {"a nearer coarsest level", [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, 3); }, false},
+      {"a border", [&] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels.data()); },
+       false},
+  };
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glEnable(GL_TEXTURE_2D);
   Use(Computing("MOV out, vertex.color;"));
-  for (const bool both : {true, false}) {
-    SCOPED_TRACE(both);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, both ? GL_CLAMP_TO_BORDER : GL_REPEAT);
-    const std::vector<sim::Draw> draws = CardDraws([] {
-      glBegin(GL_POINTS);
-      glVertex2f(0, 0);
-      glEnd();
-    });
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].shaded.empty(), !both);
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(each.name);
+    for (const bool changed : {true, false}) {
+      plain();
+      if (changed) each.change();
+      ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+      const std::vector<sim::Draw> draws = CardDraws([] {
+        glBegin(GL_POINTS);
+        glVertex2f(0, 0);
+        glEnd();
+      });
+      ASSERT_EQ(draws.size(), 1u);
+      EXPECT_EQ(draws[0].shaded.empty(), changed && !each.onCard) << (changed ? "changed" : "plain again");
+    }
   }
 }
 
 // Patches are tessellated on the processor while a program runs: the engine neither runs the program nor tessellates.
 TEST_F(Shaders, NPatchesUnderAProgramAreLeftToTheProcessor) {
   glEnable(GL_PN_TRIANGLES_ZRV);
-  if (glGetError() != GL_NO_ERROR) GTEST_SKIP() << "no N-patches on this board";
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
   Use(Computing("MOV out, vertex.color;"));
   const std::vector<sim::Draw> draws = CardDraws([] {
     glBegin(GL_TRIANGLES);

@@ -23,7 +23,7 @@ std::unique_ptr<G2CompiledVertexShader, CompiledDeleter> Record(uint32_t instruc
 }
 
 TEST(EngineMemory, ShadersFollowEachOtherUntilTheMemoryStartsAgain) {
-  G2VsMemoryRecord memory;
+  G2VsMemoryRecord memory{.positionAnalysis = true};
   const auto first = Record(40, 10);
   EXPECT_FALSE(G2PlaceVertexShader(memory, *first));
   EXPECT_EQ(first->programStart, 0u);
@@ -44,6 +44,7 @@ TEST(EngineMemory, ShadersFollowEachOtherUntilTheMemoryStartsAgain) {
   EXPECT_TRUE(G2PlaceVertexShader(memory, *third));
   EXPECT_EQ(third->programStart, 0u);
   EXPECT_EQ(memory.nextProgram, 0x81u);
+  EXPECT_TRUE(memory.positionAnalysis);
 }
 
 TEST(EngineMemory, AProgramAcrossTheBanksTakesTwoPackets) {
