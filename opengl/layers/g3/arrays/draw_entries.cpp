@@ -142,24 +142,16 @@ bool RefusedForMappedBuffer(GlContext& ctx) {
   return true;
 }
 
-// The per-format fast paths that are built: float positions, with or without float normals.
-using DrawArraysFastPath = void (*)(GlContext&, GLenum, GLint, GLsizei);
-using MultiDrawArraysFastPath = void (*)(GlContext&, GLenum, const GLint*, const GLsizei*, GLsizei);
-DrawArraysFastPath DrawArraysFastPathOf(uint32_t format) {
-  constexpr uint32_t kPositions = 0, kPositionsNormals = 8;
-  if (format == kPositions) return G3DrawArraysPosition;
-  if (format == kPositionsNormals) return G3DrawArraysPositionNormal;
-  return nullptr;
-}
-MultiDrawArraysFastPath MultiDrawArraysFastPathOf(uint32_t format) {
-  constexpr uint32_t kPositions = 0, kPositionsNormals = 8;
-  if (format == kPositions) return G3MultiDrawArraysPosition;
-  if (format == kPositionsNormals) return G3MultiDrawArraysPositionNormal;
-  return nullptr;
-}
-
 bool FastPathApplies(const GlContext& ctx) {
   return !Locked(ctx) && ctx.arrays->ObjectSourcedArrays == 0 && G3(ctx).paths.arrayFormatIndex != kArrayFormatNone;
+}
+
+// glArrayElement writes its packets among the immediate entries' own, which only the direct path has; arrays in
+// object buffers are not read by the processor. A layout chosen before a pending validation may be stale.
+bool ElementFastPathApplies(const GlContext& ctx) {
+  const PathRecords& paths = G3(ctx).paths;
+  return ctx.validation->BeginMode != BeginState::kNeedsValidation && !ctx.path->SoftwareTransformActive &&
+         !paths.vertexBufferPathActive && ctx.arrays->ObjectSourcedArrays == 0;
 }
 
 // Through glBegin, each element's immediate entries and glEnd.
@@ -292,10 +284,8 @@ void DrawArraysEntry(GLenum mode, GLint first, GLsizei count) {
     return DrawArraysByElement(ctx, mode, first, whole);
   }
   if (FastPathApplies(ctx)) {
-    if (const DrawArraysFastPath fast = DrawArraysFastPathOf(G3(ctx).paths.arrayFormatIndex)) {
-      SetModeState(ctx, mode);
-      return fast(ctx, mode, first, static_cast<GLsizei>(whole));
-    }
+    SetModeState(ctx, mode);
+    return G3DrawArraysFastPathTable[G3(ctx).paths.arrayFormatIndex](ctx, mode, first, static_cast<GLsizei>(whole));
   }
   if (RefusedForMappedBuffer(ctx)) return;
   StreamArrays(ctx, mode, first, whole);
@@ -311,10 +301,15 @@ void DrawElementsEntry(GLenum mode, GLsizei count, GLenum type, const void* indi
   if (!ElementsAccepted(mode, count, type)) return;
   const IndexList list{type, indices, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
-  if (RefusedForMappedBuffer(ctx)) return;
   if (kVariant && (PatchDraw(ctx, mode) || EdgeFlagsShow(ctx, mode))) {
     return CoreEmitIndexedVertices(ctx, mode, list);
   }
+  if (FastPathApplies(ctx)) {
+    SetModeState(ctx, mode);
+    return G3DrawElementsFastPathTable[G3(ctx).paths.arrayFormatIndex](ctx, mode, static_cast<GLsizei>(list.count),
+                                                                       type, indices);
+  }
+  if (RefusedForMappedBuffer(ctx)) return;
   StreamElements(ctx, mode, list);
 }
 
@@ -370,8 +365,9 @@ void G3MultiDrawArrays(GLenum mode, const GLint* firsts, const GLsizei* counts, 
   const auto again = [&] { ctx.dispatch->glMultiDrawArraysEXT(mode, firsts, counts, primitives); };
   if (BringInLine(ctx, kPacketLayout, mode, again, again) == Prologue::kDone) return;
   SetModeState(ctx, mode);
-  const MultiDrawArraysFastPath fast = MultiDrawArraysFastPathOf(G3(ctx).paths.arrayFormatIndex);
-  if (fast != nullptr && FastPathApplies(ctx)) return fast(ctx, mode, firsts, counts, primitives);
+  if (FastPathApplies(ctx)) {
+    return G3MultiDrawArraysFastPathTable[G3(ctx).paths.arrayFormatIndex](ctx, mode, firsts, counts, primitives);
+  }
   // glDrawArrays skips a negative first as it does any other.
   for (GLsizei i = 0; i < primitives; ++i) {
     if (counts[i] > 0) ctx.immediate->glDrawArrays(mode, firsts[i], counts[i]);
@@ -387,13 +383,20 @@ void G3MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const 
   const auto again = [&] { ctx.dispatch->glMultiDrawElementsEXT(mode, counts, type, indices, primitives); };
   if (BringInLine(ctx, kPacketLayout, mode, again, again) == Prologue::kDone) return;
   SetModeState(ctx, mode);
+  if (FastPathApplies(ctx)) {
+    return G3MultiDrawElementsFastPathTable[G3(ctx).paths.arrayFormatIndex](ctx, mode, counts, type, indices,
+                                                                            primitives);
+  }
   for (GLsizei i = 0; i < primitives; ++i) {
     if (counts[i] > 0) ctx.immediate->glDrawElements(mode, counts[i], type, indices[i]);
   }
 }
 
-// No per-format element path is built: every element goes through the core's entries.
-void G3ArrayElement(GLint index) { CoreArrayElement(index); }
+void G3ArrayElement(GLint index) {
+  GlContext& ctx = CurrentContext();
+  const uint32_t format = ElementFastPathApplies(ctx) ? G3(ctx).paths.arrayFormatIndex : kArrayFormatNone;
+  G3ArrayElementFastPathTable[format](ctx, index);
+}
 
 const G3DrawEntries kG3DrawEntries{
     .begin = G3Begin,

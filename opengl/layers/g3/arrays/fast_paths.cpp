@@ -1,15 +1,18 @@
 #include "opengl/layers/g3/arrays/fast_paths.h"
 
 #include <cstring>
+#include <utility>
 
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/common/stream.h"
-#include "opengl/layers/g3/arrays/stream_packets.h"
+#include "opengl/layers/g3/arrays/fast_path_format.h"
+#include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_packets.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/dispatch_table.h"
 
@@ -18,12 +21,200 @@ namespace {
 
 using namespace g3;
 
+constexpr uint32_t kPrimitiveFramingWords = 4;  // The type packet and the end packet.
+
+constexpr uint32_t kTypeHeader = RegistersHeader(vertex_input::kPrimitiveType, 1);
+constexpr uint32_t kEndHeader = RegistersHeader(vertex_input::kPrimitiveEnd, 1);
+
+// The command buffer: each packet copied bit for bit behind its header.
+struct BufferSink {
+  uint32_t* at;
+
+  template <FastAttribute, uint32_t kHeader, uint32_t kWords>
+  void Packet(const std::byte* data) {
+    *at = kHeader;
+    std::memcpy(at + 1, data, kWords * kWordBytes);
+    at += 1 + kWords;
+  }
+  void Open(GLenum mode) {
+    at[0] = kTypeHeader;
+    at[1] = kPrimitiveCodes[mode];
+    at += 2;
+  }
+  void Close() {
+    at[0] = kEndHeader;
+    at[1] = vertex_input::kEndPrimitive;
+    at += 2;
+  }
+};
+
+// glArrayElement's packets stand for the current values until they are read back, as the immediate entries' do.
+struct ElementSink : BufferSink {
+  G3ImmediateState& immediate;
+
+  template <FastAttribute kAttribute, uint32_t kHeader, uint32_t kWords>
+  void Packet(const std::byte* data) {
+    if constexpr (kAttribute == FastAttribute::kTexCoord) immediate.texCoord0Packet = at;
+    if constexpr (kAttribute == FastAttribute::kColor) immediate.colorPacket = at;
+    if constexpr (kAttribute == FastAttribute::kNormal) immediate.normalPacket = at;
+    BufferSink::Packet<kAttribute, kHeader, kWords>(data);
+  }
+};
+
+// glDrawArrays sends a normal only where it differs, bit for bit, from the one before it.
+struct DrawArraysSink : BufferSink {
+  const std::byte* lastNormal = nullptr;
+
+  template <FastAttribute kAttribute, uint32_t kHeader, uint32_t kWords>
+  void Packet(const std::byte* data) {
+    if constexpr (kAttribute == FastAttribute::kNormal) {
+      if (lastNormal != nullptr && std::memcmp(lastNormal, data, kWords * kWordBytes) == 0) return;
+      lastNormal = data;
+    }
+    BufferSink::Packet<kAttribute, kHeader, kWords>(data);
+  }
+};
+
+// True when the buffer holds `words` more, after one flush if need be.
+bool MakeRoom(GlContext& ctx, uint64_t words) {
+  if (ctx.commands->FreeDwords() >= words) return true;
+  KifFlushCommandBuffer(ctx);
+  return ctx.commands->FreeDwords() >= words;
+}
+
+template <uint32_t kIndex>
+uint64_t PrimitiveWords(uint32_t count) {
+  return uint64_t{count} * FastPathFormat<kIndex>::kVertexWords + kPrimitiveFramingWords;
+}
+
+// The generic way of a primitive too large for an empty buffer: glBegin, each element's entries, glEnd.
+void DrawArraysByElement(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
+  ctx.immediate->glBegin(mode);
+  CoreArrayElementLoops[kLoopAnything](ctx, first, first + count);
+  ctx.immediate->glEnd();
+}
+
+template <uint32_t kIndex>
+void ArrayElementFastPath(GlContext& ctx, GLint element) {
+  uint32_t*& write = ctx.commands->CommandWritePointer;
+  ElementSink sink{{write}, G3(ctx).immediate};
+  WalkFastVertex<kIndex, FastPathOrder::kArrayElement>(sink, FastPathSourcesOf(ctx), element);
+  write = sink.at;
+  G3AfterImmediatePacket(ctx);
+}
+
+template <uint32_t kIndex>
+void DrawArraysRun(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
+  if (!MakeRoom(ctx, PrimitiveWords<kIndex>(count))) return DrawArraysByElement(ctx, mode, first, count);
+  uint32_t*& write = ctx.commands->CommandWritePointer;
+  const FastPathSources sources = FastPathSourcesOf(ctx);
+  DrawArraysSink sink{{write}};
+  sink.Open(mode);
+  for (int64_t e = first; e < first + count; ++e) WalkFastVertex<kIndex, FastPathOrder::kDraw>(sink, sources, e);
+  sink.Close();
+  write = sink.at;
+}
+
+template <uint32_t kIndex, typename Index>
+void WriteIndexed(GlContext& ctx, GLenum mode, const Index* indices, uint32_t count) {
+  uint32_t*& write = ctx.commands->CommandWritePointer;
+  const FastPathSources sources = FastPathSourcesOf(ctx);
+  BufferSink sink{write};
+  sink.Open(mode);
+  for (const Index* index = indices; index != indices + count; ++index) {
+    WalkFastVertex<kIndex, FastPathOrder::kDraw>(sink, sources, int64_t{*index});
+  }
+  sink.Close();
+  write = sink.at;
+}
+
+template <uint32_t kIndex>
+void DrawElementsRun(GlContext& ctx, GLenum mode, uint32_t count, GLenum type, const void* indices) {
+  if (!MakeRoom(ctx, PrimitiveWords<kIndex>(count))) {
+    return CoreEmitIndexedVertices(ctx, mode, IndexList{type, indices, count});
+  }
+  switch (type) {
+    case GL_UNSIGNED_BYTE: return WriteIndexed<kIndex>(ctx, mode, static_cast<const GLubyte*>(indices), count);
+    case GL_UNSIGNED_SHORT: return WriteIndexed<kIndex>(ctx, mode, static_cast<const GLushort*>(indices), count);
+    default: return WriteIndexed<kIndex>(ctx, mode, static_cast<const GLuint*>(indices), count);
+  }
+}
+
+template <uint32_t kIndex>
+void DrawArraysFastPath(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+  DrawArraysRun<kIndex>(ctx, mode, first, static_cast<uint32_t>(count));
+}
+
+template <uint32_t kIndex>
+void DrawElementsFastPath(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  DrawElementsRun<kIndex>(ctx, mode, static_cast<uint32_t>(count), type, indices);
+}
+
+// The count of a pair that is drawn as it stands: 0 for a pair that draws nothing.
+uint32_t WholePrimitives(GLenum mode, GLsizei count) {
+  return count > 0 ? HwWholePrimitives(mode, static_cast<uint32_t>(count)) : 0;
+}
+
+template <uint32_t kIndex>
+void MultiDrawArraysFastPath(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
+                             GLsizei primitives) {
+  for (GLsizei i = 0; i < primitives; ++i) {
+    const uint32_t count = WholePrimitives(mode, counts[i]);
+    if (firsts[i] >= 0 && count != 0) DrawArraysRun<kIndex>(ctx, mode, firsts[i], count);
+  }
+}
+
+template <uint32_t kIndex>
+void MultiDrawElementsFastPath(GlContext& ctx, GLenum mode, const GLsizei* counts, GLenum type,
+                               const void* const* indices, GLsizei primitives) {
+  for (GLsizei i = 0; i < primitives; ++i) {
+    const uint32_t count = WholePrimitives(mode, counts[i]);
+    if (count != 0) DrawElementsRun<kIndex>(ctx, mode, count, type, indices[i]);
+  }
+}
+
+// Layouts 0 and 8 have their whole-vertex packets.
+constexpr uint32_t kPositionsLayout = 0;
+constexpr uint32_t kPositionsNormalsLayout = 8;
+
+template <size_t... kIndex>
+constexpr std::array<G3ArrayElementFastPathProc, 33> ArrayElementTable(std::index_sequence<kIndex...>) {
+  return {ArrayElementFastPath<kIndex>..., G3ArrayElementGeneric};
+}
+
+template <size_t... kIndex>
+constexpr std::array<G3DrawArraysFastPathProc, 32> DrawArraysTable(std::index_sequence<kIndex...>) {
+  std::array<G3DrawArraysFastPathProc, 32> table{DrawArraysFastPath<kIndex>...};
+  table[kPositionsLayout] = G3DrawArraysPositions;
+  table[kPositionsNormalsLayout] = G3DrawArraysPositionsNormals;
+  return table;
+}
+
+template <size_t... kIndex>
+constexpr std::array<G3MultiDrawArraysFastPathProc, 32> MultiDrawArraysTable(std::index_sequence<kIndex...>) {
+  std::array<G3MultiDrawArraysFastPathProc, 32> table{MultiDrawArraysFastPath<kIndex>...};
+  table[kPositionsLayout] = G3MultiDrawArraysPositions;
+  table[kPositionsNormalsLayout] = G3MultiDrawArraysPositionsNormals;
+  return table;
+}
+
+template <size_t... kIndex>
+constexpr std::array<G3DrawElementsFastPathProc, 32> DrawElementsTable(std::index_sequence<kIndex...>) {
+  return {DrawElementsFastPath<kIndex>...};
+}
+
+template <size_t... kIndex>
+constexpr std::array<G3MultiDrawElementsFastPathProc, 32> MultiDrawElementsTable(std::index_sequence<kIndex...>) {
+  return {MultiDrawElementsFastPath<kIndex>...};
+}
+
+// Layouts 0 and 8: the positions, and perhaps the normals, of a primitive in one vertex packet.
 constexpr uint32_t kPositionWords = 3;
 constexpr uint32_t kNormalWords = 3;
-constexpr uint32_t kFramingWords = 5;  // The primitive's start and end, and the vertex packet's header.
+constexpr uint32_t kWholeVertexFramingWords = 5;  // The primitive's start and end, and the vertex packet's header.
 
 template <bool kNormals>
-struct Format {
+struct WholeVertexFormat {
   static constexpr uint32_t kVertexWords = kPositionWords + (kNormals ? kNormalWords : 0);
   static constexpr uint32_t kElementLoop = kNormals ? kLoopNormal : 0;
 };
@@ -46,9 +237,9 @@ bool NormalsAllEqual(const GlContext& ctx, int64_t first, uint32_t count) {
 }
 
 template <bool kNormals>
-void WritePrimitive(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
+void WriteWholeVertexPrimitive(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
   PacketWriter out = StreamWriter(ctx);
-  out.Write(vertex_input::kPrimitiveType, StreamPrimitiveCode(mode));
+  out.Write(vertex_input::kPrimitiveType, kPrimitiveCodes[mode]);
   const bool perVertexNormals = kNormals && !NormalsAllEqual(ctx, first, count);
   if (kNormals && !perVertexNormals) {
     out.Put(RegistersHeader(vertex_input::kNormal, kNormalWords));
@@ -64,51 +255,55 @@ void WritePrimitive(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) 
     out.Put(CommandHeader(kDrawPositions, count * kPositionWords));
     for (uint32_t i = 0; i < count; ++i) Copy(out, Element(ctx, kVertexArray, first + i), kPositionWords);
   }
-  out.Write(vertex_input::kPrimitiveEnd, uint32_t{0});
-}
-
-// True when the buffer holds `words` more, after one flush if need be.
-bool MakeRoom(GlContext& ctx, uint64_t words) {
-  if (ctx.commands->FreeDwords() >= words) return true;
-  KifFlushCommandBuffer(ctx);
-  return ctx.commands->FreeDwords() >= words;
+  out.Write(vertex_input::kPrimitiveEnd, vertex_input::kEndPrimitive);
 }
 
 template <bool kNormals>
-void DrawRun(GlContext& ctx, GLenum mode, GLint first, uint32_t count) {
-  if (!MakeRoom(ctx, uint64_t{count} * Format<kNormals>::kVertexWords + kFramingWords)) {
+void WholeVertexRun(GlContext& ctx, GLenum mode, int64_t first, uint32_t count) {
+  const uint64_t words = uint64_t{count} * WholeVertexFormat<kNormals>::kVertexWords;
+  // A vertex packet counts at most kMaxPacketDataWords.
+  if (words > kMaxPacketDataWords || !MakeRoom(ctx, words + kWholeVertexFramingWords)) {
     ctx.immediate->glBegin(mode);
-    CoreArrayElementLoops[Format<kNormals>::kElementLoop](ctx, first, int64_t{first} + count);
+    CoreArrayElementLoops[WholeVertexFormat<kNormals>::kElementLoop](ctx, first, first + count);
     ctx.immediate->glEnd();
     return;
   }
-  WritePrimitive<kNormals>(ctx, mode, first, count);
+  WriteWholeVertexPrimitive<kNormals>(ctx, mode, first, count);
 }
 
 template <bool kNormals>
-void MultiDraw(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts, GLsizei primitives) {
+void WholeVertexMultiDraw(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts, GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
-    if (firsts[i] < 0 || counts[i] <= 0) continue;
-    const uint32_t count = HwWholePrimitives(mode, static_cast<uint32_t>(counts[i]));
-    if (count != 0) DrawRun<kNormals>(ctx, mode, firsts[i], count);
+    const uint32_t count = WholePrimitives(mode, counts[i]);
+    if (firsts[i] >= 0 && count != 0) WholeVertexRun<kNormals>(ctx, mode, firsts[i], count);
   }
 }
 
 }  // namespace
 
-void G3DrawArraysPosition(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
-  DrawRun<false>(ctx, mode, first, static_cast<uint32_t>(count));
+void G3ArrayElementGeneric(GlContext&, GLint element) { CoreArrayElement(element); }
+
+void G3DrawArraysPositions(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+  WholeVertexRun<false>(ctx, mode, first, static_cast<uint32_t>(count));
 }
-void G3DrawArraysPositionNormal(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
-  DrawRun<true>(ctx, mode, first, static_cast<uint32_t>(count));
+void G3DrawArraysPositionsNormals(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+  WholeVertexRun<true>(ctx, mode, first, static_cast<uint32_t>(count));
 }
-void G3MultiDrawArraysPosition(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
-                               GLsizei primitives) {
-  MultiDraw<false>(ctx, mode, firsts, counts, primitives);
+void G3MultiDrawArraysPositions(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
+                                GLsizei primitives) {
+  WholeVertexMultiDraw<false>(ctx, mode, firsts, counts, primitives);
 }
-void G3MultiDrawArraysPositionNormal(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
-                                     GLsizei primitives) {
-  MultiDraw<true>(ctx, mode, firsts, counts, primitives);
+void G3MultiDrawArraysPositionsNormals(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
+                                       GLsizei primitives) {
+  WholeVertexMultiDraw<true>(ctx, mode, firsts, counts, primitives);
 }
+
+constexpr auto kLayouts = std::make_index_sequence<kFastPathFormats>();
+const std::array<G3ArrayElementFastPathProc, 33> G3ArrayElementFastPathTable = ArrayElementTable(kLayouts);
+const std::array<G3DrawArraysFastPathProc, 32> G3DrawArraysFastPathTable = DrawArraysTable(kLayouts);
+const std::array<G3MultiDrawArraysFastPathProc, 32> G3MultiDrawArraysFastPathTable = MultiDrawArraysTable(kLayouts);
+const std::array<G3DrawElementsFastPathProc, 32> G3DrawElementsFastPathTable = DrawElementsTable(kLayouts);
+const std::array<G3MultiDrawElementsFastPathProc, 32> G3MultiDrawElementsFastPathTable =
+    MultiDrawElementsTable(kLayouts);
 
 }  // namespace zrv::gl
