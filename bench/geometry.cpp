@@ -1,6 +1,8 @@
 // The ways in which vertices reach the hardware.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <gldrv.h>
@@ -304,6 +306,86 @@ const Row g2Arrays(
       Time(state, [&] {
         for (size_t i = 0; i < interleaved.size(); ++i) interleaved[i] = {unrolled.normals[i], unrolled.positions[i]};
         benchmark::DoNotOptimize(interleaved.data());
+      });
+    });
+
+// ---- the third generation ----
+
+// The lit grid with a colour for each vertex, on the board whose fast paths copy each vertex's normal, colour and
+// position straight from the arrays into register packets. The reference is the gather loop that writes those same
+// words, headers and all, into one buffer: the least that sending the vertices takes.
+constexpr sim::Generation kThird = sim::Generation::kG3;
+constexpr uint32_t kNormalHeader = 0x000208C4, kColourHeader = 0x00000927, kPositionHeader = 0x00020928;
+constexpr size_t kVertexWords = 10;
+
+std::vector<uint32_t> ColoursOf(size_t count) {
+  std::vector<uint32_t> colours(count);
+  for (size_t i = 0; i < count; ++i) colours[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  return colours;
+}
+const std::vector<uint32_t> gridColours = ColoursOf(grid.positions.size());
+const std::vector<uint32_t> unrolledColours = ColoursOf(unrolled.positions.size());
+
+void UseColourArray(const std::vector<uint32_t>& colours) {
+  glEnable(GL_COLOR_MATERIAL);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+}
+
+// Words of one vertex as the fast paths write them: normal, colour, position.
+uint32_t* PutVertex(uint32_t* out, const Vector& normal, uint32_t colour, const Vector& position) {
+  out[0] = kNormalHeader;
+  std::memcpy(out + 1, normal.data(), sizeof normal);
+  out[4] = kColourHeader;
+  out[5] = colour;
+  out[6] = kPositionHeader;
+  std::memcpy(out + 7, position.data(), sizeof position);
+  return out + kVertexWords;
+}
+
+const Row g3Elements(
+    "g3 elements", 1.2,
+    [](benchmark::State& state) {
+      TimeLit(
+          state,
+          [] {
+            PointAtGrid();
+            UseColourArray(gridColours);
+          },
+          DrawGridElements, kThird);
+    },
+    [](benchmark::State& state) {
+      std::vector<uint32_t> words(grid.indices.size() * kVertexWords);
+      Time(state, [&] {
+        uint32_t* out = words.data();
+        for (GLushort i : grid.indices) out = PutVertex(out, grid.normals[i], gridColours[i], grid.positions[i]);
+        benchmark::DoNotOptimize(words.data());
+      });
+    });
+
+const Row g3Arrays(
+    "g3 arrays", 1.2,
+    [](benchmark::State& state) {
+      TimeLit(
+          state,
+          [] {
+            PointAtUnrolled();
+            UseColourArray(unrolledColours);
+          },
+          [] {
+            const auto vertices = static_cast<GLsizei>(unrolled.positions.size());
+            for (GLsizei first = 0; first < vertices; first += kRowVertices)
+              glDrawArrays(GL_TRIANGLES, first, kRowVertices);
+          },
+          kThird);
+    },
+    [](benchmark::State& state) {
+      std::vector<uint32_t> words(unrolled.positions.size() * kVertexWords);
+      Time(state, [&] {
+        uint32_t* out = words.data();
+        for (size_t i = 0; i < unrolled.positions.size(); ++i)
+          out = PutVertex(out, unrolled.normals[i], unrolledColours[i], unrolled.positions[i]);
+        benchmark::DoNotOptimize(words.data());
       });
     });
 

@@ -91,10 +91,15 @@ std::array<float, 4> ColourOf(uint32_t i) {
 
 enum class Way { kDrawArrays, kDrawElements16, kDrawElements32, kMultiDrawArrays, kMultiDrawElements, kList, kLocked };
 
+// Arrays that a fast path draws from the application's memory (colours, or positions alone, which go in whole-vertex
+// packets), and arrays that no fast path takes (an unused fog-coordinate array beside the colours), which are streamed.
+enum class Arrays { kColours, kPositionsOnly, kStreamed };
+
 struct Case {
   Way way;
   GLenum mode;
-  bool colours;  // without them the positions' fast path draws
+  Arrays arrays;
+  bool Colours() const { return arrays != Arrays::kPositionsOnly; }
 };
 
 class ArrayDraws : public WglTest, public ::testing::WithParamInterface<Case> {
@@ -122,7 +127,7 @@ class ArrayDraws : public WglTest, public ::testing::WithParamInterface<Case> {
       for (size_t v = 0; v < decoded.vertices.size(); ++v) {
         const auto index = static_cast<uint32_t>(decoded.vertices[v].position[0]);
         vertices.push_back(index);
-        if (!GetParam().colours || v >= decoded.inputs.size()) continue;
+        if (!GetParam().Colours() || v >= decoded.inputs.size()) continue;
         const auto& inputs = decoded.inputs[v];
         if (std::ranges::find(inputs, ColourOf(index)) == inputs.end()) ++uncoloured_;
       }
@@ -137,9 +142,13 @@ class ArrayDraws : public WglTest, public ::testing::WithParamInterface<Case> {
   void UseArrays() {
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, positions_.data());
-    if (GetParam().colours) {
+    if (GetParam().Colours()) {
       glEnableClientState(GL_COLOR_ARRAY);
       glColorPointer(4, GL_FLOAT, 0, colours_.data());
+    }
+    if (GetParam().arrays == Arrays::kStreamed) {
+      glEnableClientState(GL_FOG_COORDINATE_ARRAY_EXT);
+      ext.glFogCoordPointerEXT(GL_FLOAT, 0, positions_.data());
     }
   }
 
@@ -220,10 +229,15 @@ TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
   EXPECT_EQ(decoded.size(), expected.size());
   EXPECT_TRUE(decoded == expected) << "primitives lost, doubled or turned";
   EXPECT_EQ(uncoloured_, 0u);
+  // The fast paths write register vertices, also when a primitive is too large for them and goes vertex by vertex.
+  const Way way = GetParam().way;
+  const bool clientArrays = way != Way::kList && way != Way::kLocked;
+  if (clientArrays && GetParam().arrays != Arrays::kStreamed) {
+    EXPECT_EQ(streamed_, 0u);
+  }
   // What can be cut into chunks goes in streams; a loop, fan or polygon too long for one goes vertex by vertex.
   const bool anchored = mode == GL_LINE_LOOP || mode == GL_TRIANGLE_FAN || mode == GL_POLYGON;
-  const bool fastPath = GetParam().way == Way::kDrawArrays && !GetParam().colours;
-  if (!anchored && !fastPath && GetParam().way != Way::kList) {
+  if (!anchored && (way == Way::kLocked || GetParam().arrays == Arrays::kStreamed)) {
     EXPECT_GT(streamed_, 0u);
   }
   // A list's node is drawn from its copy in video memory, one stream packet for the whole primitive.
@@ -236,9 +250,14 @@ std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (Way way : {Way::kDrawArrays, Way::kDrawElements16, Way::kDrawElements32, Way::kMultiDrawArrays,
                   Way::kMultiDrawElements, Way::kList, Way::kLocked}) {
-    for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) cases.push_back({way, mode, true});
+    for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) cases.push_back({way, mode, Arrays::kColours});
   }
-  for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) cases.push_back({Way::kDrawArrays, mode, false});
+  for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
+    cases.push_back({Way::kDrawArrays, mode, Arrays::kPositionsOnly});
+    for (Way way : {Way::kDrawArrays, Way::kDrawElements16, Way::kDrawElements32, Way::kMultiDrawElements}) {
+      cases.push_back({way, mode, Arrays::kStreamed});
+    }
+  }
   return cases;
 }
 
@@ -247,8 +266,9 @@ std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
                                    "MultiDrawElements", "List",           "LockedArrays"};
   constexpr const char* kModes[] = {"Points",        "Lines",       "LineLoop", "LineStrip", "Triangles",
                                     "TriangleStrip", "TriangleFan", "Quads",    "QuadStrip", "Polygon"};
+  constexpr const char* kArrays[] = {"", "PositionsOnly", "Streamed"};
   return std::string(kWays[static_cast<int>(info.param.way)]) + kModes[info.param.mode] +
-         (info.param.colours ? "" : "PositionsOnly");
+         kArrays[static_cast<int>(info.param.arrays)];
 }
 
 INSTANTIATE_TEST_SUITE_P(ThirdGeneration, ArrayDraws, ::testing::ValuesIn(AllCases()), NameOf);

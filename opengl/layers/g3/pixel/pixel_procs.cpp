@@ -6,6 +6,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/bitmaps.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
+#include "opengl/layers/g3/pixel/draw_pixels_stream.h"
 #include "opengl/layers/g3/pixel/fragment_stage.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/read_pixels.h"
@@ -29,7 +30,8 @@ void G3InstallPixelProcs(GlContext& ctx) {
   slots.FillBufferRect = G3FillBufferRect;
   slots.Clear = G3Clear;
   slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
-  slots.DrawPixels = G3DrawPixels;
+  // Pixel draws go through the stream buffer unless the options leave them to the rectangle procedure.
+  slots.DrawPixels = HasCapability(kCapsGenericPixelPaths) ? G3DrawPixels : G3DrawPixelsDirect;
   slots.CopyPixels = G3CopyPixels;
   slots.GetDepthAddress = slots.GetStencilAddress = G3GetDepthAddress;
   // The display driver's read first, unless the options leave reads to the engine alone, or to the software path.

@@ -1,0 +1,204 @@
+// The third generation's array fast paths through the whole stack: bands of triangles in five vertex layouts (byte and
+// float colours, double positions, lit normals, texture coordinates), drawn by each array command, look on the card as
+// the software rasteriser draws them, and reach the card as register vertices, not streams.
+#include <GL/glext.h>
+
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+enum class Command { kDrawArrays, kDrawElements, kMultiDrawArrays, kMultiDrawElements, kArrayElement };
+
+constexpr int kColumns = 12;
+constexpr int kBands = 5;
+constexpr GLsizei kBandVertices = kColumns * 6;
+
+// One band's arrays: two triangles a column, every vertex its own colour.
+struct Band {
+  std::vector<float> positions;
+  std::vector<double> doublePositions;
+  std::vector<GLubyte> byteColours;
+  std::vector<float> colours3;
+  std::vector<float> colours4;
+  std::vector<float> normals;
+  std::vector<float> coords;
+};
+
+Band MakeBand(int band, int width, int height) {
+  Band b;
+  const float bandHeight = static_cast<float>(height) / kBands;
+  const float columnWidth = static_cast<float>(width) / kColumns;
+  const float top = bandHeight * static_cast<float>(band);
+  int vertex = 0;
+  for (int column = 0; column < kColumns; ++column) {
+    const float left = columnWidth * static_cast<float>(column);
+    const std::array<std::array<float, 2>, 6> corners{{{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}}};
+    for (const auto& corner : corners) {
+      const float x = left + corner[0] * columnWidth, y = top + corner[1] * (bandHeight - 2) + 1;
+      b.positions.insert(b.positions.end(), {x, y, 0});
+      b.doublePositions.insert(b.doublePositions.end(), {x, y, 0});
+      const float r = std::fmod(0.13f * static_cast<float>(vertex + 3 * band), 1.0f);
+      const float g = std::fmod(0.29f * static_cast<float>(vertex), 1.0f);
+      const float bl = 1.0f - 0.5f * corner[1];
+      b.byteColours.insert(b.byteColours.end(), {static_cast<GLubyte>(r * 255), static_cast<GLubyte>(g * 255),
+                                                 static_cast<GLubyte>(bl * 255), 255});
+      b.colours3.insert(b.colours3.end(), {r, g, bl});
+      b.colours4.insert(b.colours4.end(), {g, r, bl, 0.5f});
+      // Normals that lean left and right across the band.
+      const float lean = std::sin(static_cast<float>(column) * 0.7f + corner[0]);
+      const float length = std::sqrt(lean * lean + 1);
+      b.normals.insert(b.normals.end(), {lean / length, 0, 1 / length});
+      b.coords.insert(b.coords.end(), {static_cast<float>(column) / 4 + corner[0] / 4, corner[1]});
+      ++vertex;
+    }
+  }
+  return b;
+}
+
+void UseCheckerTexture() {
+  std::array<GLubyte, 8 * 8 * 4> texels{};
+  for (int i = 0; i < 64; ++i) {
+    const bool dark = ((i % 8) / 2 + (i / 8) / 2) % 2 == 0;
+    for (int c = 0; c < 3; ++c) texels[4 * i + c] = dark ? 60 : 230;
+    texels[4 * i + 3] = 255;
+  }
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+void UseLight() {
+  const float direction[] = {0.3f, 0.2f, 1.0f, 0.0f};
+  const float ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, direction);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  glEnable(GL_LIGHT0);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glEnable(GL_COLOR_MATERIAL);
+}
+
+class ArrayFastPaths : public TwoRoads, public ::testing::WithParamInterface<Command> {
+ protected:
+  ArrayFastPaths() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
+
+  // The five bands' layouts: float positions with byte colours; doubles with three-float colours; lit normals with
+  // four-float colours; textured with byte colours; and everything, doubles and four-float colours.
+  void Program(int width, int height) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0.1f, 0.1f, 0.3f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glShadeModel(GL_SMOOTH);
+    UseCheckerTexture();
+    UseLight();
+    // The band of every array goes first: drawn right after the textured unlit band, the card darkens half of it,
+    // whichever way its arrays are sent (streams too), which the texture and lighting state owe.
+    for (const int band : {4, 0, 1, 2, 3}) {
+      const Band b = MakeBand(band, width, height);
+      const bool lit = band == 2 || band == 4;
+      const bool textured = band == 3 || band == 4;
+      const bool doubles = band == 1 || band == 4;
+      lit ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
+      textured ? glEnable(GL_TEXTURE_2D) : glDisable(GL_TEXTURE_2D);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      if (doubles) {
+        glVertexPointer(3, GL_DOUBLE, 0, b.doublePositions.data());
+      } else {
+        glVertexPointer(3, GL_FLOAT, 0, b.positions.data());
+      }
+      glEnableClientState(GL_COLOR_ARRAY);
+      if (band == 0 || band == 3) glColorPointer(4, GL_UNSIGNED_BYTE, 0, b.byteColours.data());
+      if (band == 1) glColorPointer(3, GL_FLOAT, 0, b.colours3.data());
+      if (band == 2 || band == 4) glColorPointer(4, GL_FLOAT, 0, b.colours4.data());
+      lit ? glEnableClientState(GL_NORMAL_ARRAY) : glDisableClientState(GL_NORMAL_ARRAY);
+      glNormalPointer(GL_FLOAT, 0, b.normals.data());
+      textured ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+      glTexCoordPointer(2, GL_FLOAT, 0, b.coords.data());
+      DrawBand();
+    }
+    // An immediate primitive after the draws takes the current colour, which the draws left as it was.
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor3f(1, 1, 0);
+    glBegin(GL_TRIANGLES);
+    glVertex2f(4, 4);
+    glVertex2f(30, 4);
+    glVertex2f(4, 30);
+    glEnd();
+  }
+
+  // The band's triangles by the command under test, the indexed ones from the last vertex back.
+  void DrawBand() {
+    std::vector<GLushort> indices(kBandVertices);
+    std::iota(indices.rbegin(), indices.rend(), GLushort{0});
+    const GLsizei half = kBandVertices / 2;
+    switch (GetParam()) {
+      case Command::kDrawArrays: glDrawArrays(GL_TRIANGLES, 0, kBandVertices); break;
+      case Command::kDrawElements:
+        glDrawElements(GL_TRIANGLES, kBandVertices, GL_UNSIGNED_SHORT, indices.data());
+        break;
+      case Command::kMultiDrawArrays: {
+        const GLint firsts[] = {0, 5, half};
+        const GLsizei counts[] = {half, 0, half};
+        ext.glMultiDrawArraysEXT(GL_TRIANGLES, firsts, counts, 3);
+        break;
+      }
+      case Command::kMultiDrawElements: {
+        const void* lists[] = {indices.data(), indices.data(), indices.data() + half};
+        const GLsizei counts[] = {half, -1, half};
+        ext.glMultiDrawElementsEXT(GL_TRIANGLES, counts, GL_UNSIGNED_SHORT, lists, 3);
+        break;
+      }
+      case Command::kArrayElement:
+        glBegin(GL_TRIANGLES);
+        for (GLint i = 0; i < kBandVertices; ++i) glArrayElement(i);
+        glEnd();
+        break;
+    }
+  }
+};
+
+TEST_P(ArrayFastPaths, TheCardDrawsWhatTheSoftwarePipelineDraws) {
+  size_t streamed = 0;
+  size_t registerVertices = 0;
+  ExpectTheRoadsAgree([&](int width, int height) {
+    machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+      streamed += draw.fromArrays;
+      if (!draw.fromArrays && draw.format != 0) registerVertices += draw.vertices.size();
+    });
+    Program(width, height);
+    glFinish();
+    machine().adapter().drawEngine().Watch(nullptr);
+  });
+  // On the card's road every band went as register vertices.
+  EXPECT_EQ(streamed, 0u);
+  EXPECT_GE(registerVertices, size_t{kBands * kBandVertices});
+}
+
+std::string CommandName(const ::testing::TestParamInfo<Command>& info) {
+  constexpr const char* kNames[] = {"DrawArrays", "DrawElements", "MultiDrawArrays", "MultiDrawElements",
+                                    "ArrayElement"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(ThirdGeneration, ArrayFastPaths,
+                         ::testing::Values(Command::kDrawArrays, Command::kDrawElements, Command::kMultiDrawArrays,
+                                           Command::kMultiDrawElements, Command::kArrayElement),
+                         CommandName);
+
+}  // namespace
+}  // namespace zrv::test
