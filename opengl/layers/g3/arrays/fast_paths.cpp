@@ -95,7 +95,7 @@ void DrawArraysByElement(GlContext& ctx, GLenum mode, int64_t first, uint32_t co
 }
 
 template <uint32_t kIndex>
-void ArrayElementFastPath(GlContext& ctx, GLint element) {
+void G3ArrayElementFastPath(GlContext& ctx, GLint element) {
   uint32_t*& write = ctx.commands->CommandWritePointer;
   ElementSink sink{{write}, G3(ctx).immediate};
   WalkFastVertex<kIndex, FastPathOrder::kArrayElement>(sink, FastPathSourcesOf(ctx), element);
@@ -141,12 +141,12 @@ void DrawElementsRun(GlContext& ctx, GLenum mode, uint32_t count, GLenum type, c
 }
 
 template <uint32_t kIndex>
-void DrawArraysFastPath(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+void G3DrawArraysFastPath(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   DrawArraysRun<kIndex>(ctx, mode, first, static_cast<uint32_t>(count));
 }
 
 template <uint32_t kIndex>
-void DrawElementsFastPath(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
+void G3DrawElementsFastPath(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
   DrawElementsRun<kIndex>(ctx, mode, static_cast<uint32_t>(count), type, indices);
 }
 
@@ -156,8 +156,8 @@ uint32_t WholePrimitives(GLenum mode, GLsizei count) {
 }
 
 template <uint32_t kIndex>
-void MultiDrawArraysFastPath(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
-                             GLsizei primitives) {
+void G3MultiDrawArraysFastPath(GlContext& ctx, GLenum mode, const GLint* firsts, const GLsizei* counts,
+                               GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
     const uint32_t count = WholePrimitives(mode, counts[i]);
     if (firsts[i] >= 0 && count != 0) DrawArraysRun<kIndex>(ctx, mode, firsts[i], count);
@@ -165,8 +165,8 @@ void MultiDrawArraysFastPath(GlContext& ctx, GLenum mode, const GLint* firsts, c
 }
 
 template <uint32_t kIndex>
-void MultiDrawElementsFastPath(GlContext& ctx, GLenum mode, const GLsizei* counts, GLenum type,
-                               const void* const* indices, GLsizei primitives) {
+void G3MultiDrawElementsFastPath(GlContext& ctx, GLenum mode, const GLsizei* counts, GLenum type,
+                                 const void* const* indices, GLsizei primitives) {
   for (GLsizei i = 0; i < primitives; ++i) {
     const uint32_t count = WholePrimitives(mode, counts[i]);
     if (count != 0) DrawElementsRun<kIndex>(ctx, mode, count, type, indices[i]);
@@ -179,12 +179,12 @@ constexpr uint32_t kPositionsNormalsLayout = 8;
 
 template <size_t... kIndex>
 constexpr std::array<G3ArrayElementFastPathProc, 33> ArrayElementTable(std::index_sequence<kIndex...>) {
-  return {ArrayElementFastPath<kIndex>..., G3ArrayElementGeneric};
+  return {G3ArrayElementFastPath<kIndex>..., G3ArrayElementGeneric};
 }
 
 template <size_t... kIndex>
 constexpr std::array<G3DrawArraysFastPathProc, 32> DrawArraysTable(std::index_sequence<kIndex...>) {
-  std::array<G3DrawArraysFastPathProc, 32> table{DrawArraysFastPath<kIndex>...};
+  std::array<G3DrawArraysFastPathProc, 32> table{G3DrawArraysFastPath<kIndex>...};
   table[kPositionsLayout] = G3DrawArraysPositions;
   table[kPositionsNormalsLayout] = G3DrawArraysPositionsNormals;
   return table;
@@ -192,7 +192,7 @@ constexpr std::array<G3DrawArraysFastPathProc, 32> DrawArraysTable(std::index_se
 
 template <size_t... kIndex>
 constexpr std::array<G3MultiDrawArraysFastPathProc, 32> MultiDrawArraysTable(std::index_sequence<kIndex...>) {
-  std::array<G3MultiDrawArraysFastPathProc, 32> table{MultiDrawArraysFastPath<kIndex>...};
+  std::array<G3MultiDrawArraysFastPathProc, 32> table{G3MultiDrawArraysFastPath<kIndex>...};
   table[kPositionsLayout] = G3MultiDrawArraysPositions;
   table[kPositionsNormalsLayout] = G3MultiDrawArraysPositionsNormals;
   return table;
@@ -200,12 +200,12 @@ constexpr std::array<G3MultiDrawArraysFastPathProc, 32> MultiDrawArraysTable(std
 
 template <size_t... kIndex>
 constexpr std::array<G3DrawElementsFastPathProc, 32> DrawElementsTable(std::index_sequence<kIndex...>) {
-  return {DrawElementsFastPath<kIndex>...};
+  return {G3DrawElementsFastPath<kIndex>...};
 }
 
 template <size_t... kIndex>
 constexpr std::array<G3MultiDrawElementsFastPathProc, 32> MultiDrawElementsTable(std::index_sequence<kIndex...>) {
-  return {MultiDrawElementsFastPath<kIndex>...};
+  return {G3MultiDrawElementsFastPath<kIndex>...};
 }
 
 // Layouts 0 and 8: the positions, and perhaps the normals, of a primitive in one vertex packet.
