@@ -241,8 +241,9 @@ void DrawRegionInSoftware(GlContext& ctx, ImageDescriptor image, int32_t firstCo
 bool G3DrawPixelsStream(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels) {
   if (!HardwareRenders(ctx) || width <= 0 || height <= 0) return false;
   const std::optional<StreamPixels> streamPixels = StreamPixelsOf(format, type);
-  // The engine takes no float stencil indices.
-  if (!streamPixels || (format == GL_STENCIL_INDEX && type == GL_FLOAT)) return false;
+  // The engine writes stencil indices drawn as colour into the depth buffer as 0xFF, whatever the image holds: the
+  // software path draws them.
+  if (!streamPixels || format == GL_STENCIL_INDEX) return false;
   Drawable& drawable = *ctx.drawable;
   const bool depth = format == GL_DEPTH_COMPONENT;
   const bool stencil = format == GL_STENCIL_INDEX;

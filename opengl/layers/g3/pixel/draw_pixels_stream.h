@@ -13,7 +13,7 @@ struct GlContext;
 bool G3DrawPixelsDirect(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels,
                         bool packed);
 
-// The draw itself, for an image of colours, depths or stencil indices. Rows that stream memory could not be had for
+// The draw itself, for an image of colours or depths. Rows that stream memory could not be had for
 // are drawn by the software path, so that every row is drawn once.
 bool G3DrawPixelsStream(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels);
 

@@ -235,6 +235,11 @@ RasterRegisters ReadRasterRegisters(const Chip& chip) {
   s.fogFunction = kFunctions[Field(chip.Stored(reg::kFog), 2, 1)];
   s.fogFirst = FloatAt(chip, reg::kFogFirst);
   s.fogSecond = FloatAt(chip, reg::kFogSecond);
+  // Vertices without a secondary colour bring no fog value: every fragment takes the factor register's, as it is.
+  if (s.fog && !Flag(chip.Stored(reg::kOutputFormat), 2)) {
+    s.fogFunction = FogFunction::kFactor;
+    read.fogFactor = 1.0f - static_cast<float>(Field(chip.Stored(reg::kFogFactor), 9, 0)) / 1023.0f;
+  }
 
   // Each of x, y and z is scaled and moved by the viewport only where the control's bits say.
   const uint32_t control = chip.Stored(reg::kViewportControl);

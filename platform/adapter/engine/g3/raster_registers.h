@@ -17,7 +17,8 @@ struct RasterRegisters {
   bool unknownState = false;  // A field that the card gives no meaning was not at its reset value.
   raster::Viewport viewport;
   bool clipSpace = false;  // The viewport scales positions, so they are clipped first; else they are the window's.
-  bool fog = false;        // The secondary colour's fourth component is each vertex's fog factor.
+  bool fog = false;        // The secondary colour's fourth component is each vertex's fog factor,
+  float fogFactor = 1.0f;  // or, where the vertices have no secondary colour, this one for every fragment.
   bool sprites = false;    // A point's coordinates run across it.
   // How front and back faces are drawn: by their corners (0), their edges (1) or filled (2).
   std::array<uint32_t, 2> faceModes{kFilledFace, kFilledFace};

@@ -78,6 +78,7 @@ inline constexpr uint32_t kAlphaAddresses = 0x11F0;
 inline constexpr uint32_t kRgbInstructions = 0x1230;
 inline constexpr uint32_t kAlphaInstructions = 0x1270;
 inline constexpr uint32_t kFog = 0x12F0;              // Enable 0, function 2-1.
+inline constexpr uint32_t kFogFactor = 0x12F1;        // 1 - f in ten bits, for vertices that carry no fog value.
 inline constexpr uint32_t kFogColour = 0x12F2;        // Red, green, blue: ten bits each in three registers.
 inline constexpr uint32_t kFogFirst = 0x10A6;         // A float: the fog function's constant term.
 inline constexpr uint32_t kFogSecond = 0x10A5;        // A float: its factor of the fog coordinate.

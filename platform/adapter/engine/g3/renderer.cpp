@@ -217,7 +217,9 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, 
     colour(1, &vertex.attributes[kSecondary]);
     colour(map.colours[2] >= 0 ? 2 : 0, &vertex.back[0]);
     colour(map.colours[3] >= 0 ? 3 : 1, &vertex.back[4]);
-    vertex.attributes[kFog] = registers.fog && map.colours[1] >= 0 ? outputs.registers[map.colours[1]][3] : 1.0f;
+    vertex.attributes[kFog] = !registers.fog        ? 1.0f
+                              : map.colours[1] >= 0 ? outputs.registers[map.colours[1]][3]
+                                                    : registers.fogFactor;
     RouteSets(outputs, map, routing, vertex);
     // A vertex's own size is a whole width in pixels, its whole part and at least one; the register's are halves in
     // sub-pixels.

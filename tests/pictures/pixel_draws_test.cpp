@@ -1,0 +1,104 @@
+// The third generation's streamed pixel draws through the whole stack: images of several formats and types, zoomed,
+// mirrored and fogged, and depth and stencil images that later draws test against, look on the card as the software
+// rasteriser draws them.
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+constexpr int kSide = 24;
+
+uint8_t Channel(int x, int y, int c) { return static_cast<uint8_t>((x * 11 + y * 7 + c * 50) % 256); }
+
+template <typename T>
+std::vector<T> Image(int components, T (*value)(uint8_t)) {
+  std::vector<T> image;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      for (int c = 0; c < components; ++c) image.push_back(value(Channel(x, y, c)));
+    }
+  }
+  return image;
+}
+
+void PixelDraws(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.2f, 0.1f, 0.3f, 1);
+  glClearDepth(1);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+  const auto bytes = Image<GLubyte>(4, [](uint8_t v) { return GLubyte{v}; });
+  const auto floats = Image<GLfloat>(3, [](uint8_t v) { return v / 255.0f; });
+  const auto ints = Image<GLuint>(4, [](uint8_t v) { return v * 0x01010101u; });
+  const auto luminance = Image<GLubyte>(1, [](uint8_t v) { return GLubyte{v}; });
+  glRasterPos2i(4, 4);
+  glDrawPixels(kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  glRasterPos2i(34, 4);
+  glPixelZoom(2.0f, 1.5f);
+  glDrawPixels(kSide, kSide, GL_RGB, GL_FLOAT, floats.data());
+  glRasterPos2i(120, 30);
+  glPixelZoom(-1.0f, -1.0f);
+  glDrawPixels(kSide, kSide, GL_LUMINANCE, GL_UNSIGNED_BYTE, luminance.data());
+  glPixelZoom(1.0f, 1.0f);
+  glRasterPos2i(130, 4);
+  glDrawPixels(kSide, kSide, GL_BGRA, GL_UNSIGNED_INT, ints.data());
+  // Fogged at the raster position's depth.
+  glEnable(GL_FOG);
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, -1);
+  glFogf(GL_FOG_END, 1);
+  const float fogColour[] = {1, 1, 0, 1};
+  glFogfv(GL_FOG_COLOR, fogColour);
+  glRasterPos3f(160, 4, 0);
+  glDrawPixels(kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  glDisable(GL_FOG);
+
+  // A depth image in front of a quad's right half, and a stencil image that masks the next quad's left half.
+  std::vector<GLfloat> depths(kSide * kSide);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) depths[y * kSide + x] = x < kSide / 2 ? 1.0f : 0.1f;
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glRasterPos2i(10, 80);
+  glDrawPixels(kSide, kSide, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthFunc(GL_LESS);
+  glColor3f(0, 1, 0.5f);
+  glRectf(10, 80, 10 + kSide, 80 + kSide);
+  glDisable(GL_DEPTH_TEST);
+
+  std::vector<GLubyte> stencils(kSide * kSide);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) stencils[y * kSide + x] = x < kSide / 2 ? 1 : 0;
+  }
+  glRasterPos2i(50, 80);
+  glDrawPixels(kSide, kSide, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencils.data());
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_EQUAL, 1, 0xFF);
+  glColor3f(1, 0.5f, 0);
+  glRectf(50, 80, 50 + kSide, 80 + kSide);
+  glDisable(GL_STENCIL_TEST);
+}
+
+class PixelDrawPictures : public TwoRoads {
+ protected:
+  PixelDrawPictures() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
+};
+
+TEST_F(PixelDrawPictures, StreamedImagesLookAsTheSoftwarePipelineDrawsThem) { ExpectTheRoadsAgree(PixelDraws); }
+
+}  // namespace
+}  // namespace zrv::test
