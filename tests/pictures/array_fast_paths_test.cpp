@@ -3,8 +3,11 @@
 // the software rasteriser draws them, and reach the card as register vertices, not streams.
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -199,6 +202,72 @@ INSTANTIATE_TEST_SUITE_P(ThirdGeneration, ArrayFastPaths,
                          ::testing::Values(Command::kDrawArrays, Command::kDrawElements, Command::kMultiDrawArrays,
                                            Command::kMultiDrawElements, Command::kArrayElement),
                          CommandName);
+
+// What the card is sent for the commands themselves, through the whole stack.
+class FastPathWords : public WglTest {
+ protected:
+  FastPathWords() {
+    config.adapter.generation = sim::Generation::kG3;
+    Set(gl::setting::kForceSoftware, 0);
+  }
+  // Every word that the command processor is handed while `draw` runs.
+  std::vector<uint32_t> Sent(const std::function<void()>& draw) {
+    std::vector<uint32_t> words;
+    machine().adapter().commandProcessor().Rewrite(
+        [&](std::span<uint32_t> stream) { words.insert(words.end(), stream.begin(), stream.end()); });
+    draw();
+    glFinish();
+    machine().adapter().commandProcessor().Rewrite(nullptr);
+    return words;
+  }
+};
+
+TEST_F(FastPathWords, ATriangleOfByteColoursIsTwentyTwoWords) {
+  Start({40, 30, 64, 64});
+  const float positions[] = {1, 2, 0, 30, 2, 0, 1, 40, 0};
+  const GLubyte colours[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 128};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+  glDrawArrays(GL_TRIANGLES, 0, 3);  // validation's words go with the first draw
+  std::vector<uint32_t> expected{0x00000821, 4};
+  for (int v = 0; v < 3; ++v) {
+    uint32_t colour = 0;
+    std::memcpy(&colour, colours + 4 * v, 4);
+    expected.insert(expected.end(), {0x00000927, colour, 0x00020928});
+    for (int c = 0; c < 3; ++c) expected.push_back(std::bit_cast<uint32_t>(positions[3 * v + c]));
+  }
+  expected.insert(expected.end(), {0x0000092B, 0});
+  const std::vector<uint32_t> words = Sent([] { glDrawArrays(GL_TRIANGLES, 0, 3); });
+  ASSERT_EQ(expected.size(), 22u);
+  EXPECT_NE(std::ranges::search(words, expected).begin(), words.end()) << "the draw's 22 words";
+}
+
+TEST_F(FastPathWords, AMultiDrawOfElementsDrawsTheEntriesThatHaveIndices) {
+  Start({40, 30, 64, 64});
+  std::vector<float> positions;
+  for (int i = 0; i < 16; ++i) positions.insert(positions.end(), {static_cast<float>(i), 3.0f, 0.0f});
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions.data());
+  const GLubyte first[] = {0, 1, 2, 3, 4, 5};
+  const GLubyte second[] = {9, 10, 11};
+  const void* lists[] = {first, first, first, second};
+  const GLsizei counts[] = {6, 0, -1, 3};
+  std::vector<std::vector<float>> primitives;
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+    if (draw.vertices.empty() || draw.vertices[0].position[1] != 3.0f) return;
+    EXPECT_FALSE(draw.fromArrays);
+    std::vector<float> xs;
+    for (const sim::DrawVertex& vertex : draw.vertices) xs.push_back(vertex.position[0]);
+    primitives.push_back(xs);
+  });
+  ext.glMultiDrawElementsEXT(GL_TRIANGLES, counts, GL_UNSIGNED_BYTE, lists, 4);
+  glFinish();
+  machine().adapter().drawEngine().Watch(nullptr);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(primitives, (std::vector<std::vector<float>>{{0, 1, 2, 3, 4, 5}, {9, 10, 11}}));
+}
 
 }  // namespace
 }  // namespace zrv::test
