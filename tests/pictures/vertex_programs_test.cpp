@@ -113,6 +113,10 @@ MOV result.color.back.primary.w, one;
 END
 )";
 
+constexpr char kNoRelativeReads[] =
+    "the fourth generation's programs read no register by an index: the processor runs "
+    "a program or shader that does";
+
 class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
  protected:
   VertexPrograms() : TwoRoads(kPictureArea, GetParam()) {}
@@ -137,6 +141,7 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim
     farthestInput_ = 0;
     engine.Watch([&](const sim::Draw& drawn) {
       shaded_ += !drawn.shaded.empty();
+      if (GetParam() == sim::Generation::kG4) return WatchTheFourthGeneration(drawn);
       if (drawn.primitive == sim::Primitive::kPoints) return;  // the layer's own clear points
       for (const auto& inputs : drawn.inputs) {
         farthestInput_ = std::max({farthestInput_, std::abs(inputs[0][0]), std::abs(inputs[0][1])});
@@ -158,8 +163,12 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim
     EXPECT_EQ(unknown_, 0u);
     if (GetParam() == sim::Generation::kG2) {
       EXPECT_GT(shaded_, 0u) << "the card's engine ran no program";
-    } else {
+    } else if (GetParam() == sim::Generation::kG3) {
       EXPECT_LE(farthestInput_, 1.01f) << "the processor transformed";
+    } else {
+      // The fourth generation's card is given no vertices that the processor transformed: each of its draws ran a
+      // vertex program on what the streams hold.
+      EXPECT_GT(shaded_, 0u) << "the card's vertex programs made none of the program's primitives";
     }
   }
 
@@ -203,6 +212,13 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim
     ext.glActiveTextureARB(GL_TEXTURE0_ARB);
   }
 
+  // The layer's clears and copies are fans of four corners or rectangles; anything else is the program's.
+  void WatchTheFourthGeneration(const sim::Draw& drawn) {
+    const bool corners = drawn.primitive == sim::Primitive::kRectangles ||
+                         (drawn.primitive == sim::Primitive::kTriangleFan && drawn.vertices.size() == 4);
+    if (!corners && !drawn.exported.empty()) ++shaded_;
+  }
+
   uint64_t draws_ = 0, unknown_ = 0, shaded_ = 0;
   float farthestInput_ = 0;
 };
@@ -221,6 +237,8 @@ TEST_P(VertexPrograms, ALitFoggedProgram) {
 
 TEST_P(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
   for (const bool twoSided : {false, true}) {
+    // The fourth generation's card has no back colours: the processor draws a program's two sides.
+    if (twoSided && GetParam() == sim::Generation::kG4) continue;
     SCOPED_TRACE(twoSided);
     ExpectTheCardDrawsIt([&](int width, int height) {
       Camera(width, height);
@@ -347,6 +365,10 @@ TEST_P(VertexPrograms, ArrayDrawsFeedTheProgramsInputs) {
 }
 
 TEST_P(VertexPrograms, AnArrayDrawOfAProgramWithoutFogOutput) {
+  if (GetParam() == sim::Generation::kG4) {
+    GTEST_SKIP() << "the fourth generation's card fogs by the fog coordinate that a program writes: under fog, the "
+                    "processor draws a program that writes none";
+  }
   const WaveArrays waves;
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
@@ -436,6 +458,7 @@ TEST_P(VertexPrograms, AProgramMimickingTheFixedFunctionsThroughEveryDrawPath) {
 
 // Relative addressing by a value that varies over the surface, in and out of the array where outside reads zeros.
 TEST_P(VertexPrograms, RelativeAddressingByEachVertexsOwnValue) {
+  if (GetParam() == sim::Generation::kG4) GTEST_SKIP() << kNoRelativeReads;
   // From -2 to 4, or from -1 to 2 where only the array's own elements may be read. The third generation's
   // compile does not keep the environment parameter beside the literal elements, so a relative read does not reach it.
   const std::string offset = OutsideArraysReadZero() ? "MAD offset, vertex.texcoord[0], 3, -1.5;\n"
@@ -463,6 +486,7 @@ END
 // A shader that moves components in place, indexes an array of constants by a scalar that each vertex gives from a
 // variant array (in and, where that reads zeros, out of the array), and adds a variant array of per-vertex colours.
 TEST_P(VertexPrograms, ComponentsIndicesAndVariantArraysOfAVertexShader) {
+  if (GetParam() == sim::Generation::kG4) GTEST_SKIP() << kNoRelativeReads;
   const WaveArrays waves;
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
@@ -825,7 +849,8 @@ END
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, VertexPrograms, ::testing::Values(sim::Generation::kG2, sim::Generation::kG3),
+INSTANTIATE_TEST_SUITE_P(Boards, VertexPrograms,
+                         ::testing::Values(sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4),
                          [](const auto& info) { return GenerationName(info.param); });
 
 }  // namespace

@@ -54,7 +54,12 @@ std::optional<IlOperand> G4ShaderDestination(const VsSymbolList& symbols, const 
       case GL_OUTPUT_VERTEX_EXT: return masked(kIlPosition, 0, result.writeMask);
       case GL_OUTPUT_COLOR0_EXT: return masked(kIlColor0, 0, result.writeMask);
       case GL_OUTPUT_COLOR1_EXT: return masked(kIlColor1, 0, result.writeMask);
-      case GL_OUTPUT_FOG_EXT: return masked(kIlFog, 0, 1u << kX);
+      // The compile turns the coordinate into the fog share at the end, as the card fogs by the share.
+      case GL_OUTPUT_FOG_EXT: return masked(kIlTemporary, kG4FogCoordinateTemporary, 1u << kX);
+      // The card takes neither back colours nor sizes from a program: what needs them is drawn by the processor.
+      case PROG_OUTPUT_BACK_COLOR0:
+      case PROG_OUTPUT_BACK_COLOR1:
+      case PROG_OUTPUT_POINT_SIZE: return masked(kIlTemporary, kG4DiscardedTemporary, result.writeMask);
     }
     const uint32_t unit = result.index - GL_OUTPUT_TEXTURE_COORD0_EXT;
     if (unit < kG4ShaderTexCoordUnits) return masked(kIlTexCoord, unit, result.writeMask);
@@ -88,9 +93,9 @@ std::optional<IlOperand> G4ShaderSource(const VsSymbolList& symbols, const VsSou
     case GL_VARIANT_EXT:
       type = kIlInput;
       if (scalar) modifier = WithComponents(modifier, [](uint32_t) { return kIlSelectX; });
-      // A normal has no w.
+      // A normal's w is 1, as the extensions give it and the interpreter reads it; the stream has none.
       if (!scalar && symbol.IsBoundTo(VS_BIND_NORMAL)) {
-        modifier = WithComponents(modifier, [](uint32_t from) { return from == kIlSelectW ? kIlSelectZero : from; });
+        modifier = WithComponents(modifier, [](uint32_t from) { return from == kIlSelectW ? kIlSelectOne : from; });
       }
       break;
     case GL_INVARIANT_EXT:
