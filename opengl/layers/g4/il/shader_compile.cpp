@@ -124,7 +124,10 @@ class ShaderCompile {
     std::ranges::fill(compiled_.constantsUsed.Span(), uint8_t{0});
     std::ranges::fill(compiled_.temporaries.Span(), G4CompiledVertexShader::TemporaryRegister{});
     compiled_.fogConstant.reset();
-    const bool discards = compiled_.writesBackColors || compiled_.writesPointSize;
+    const bool clamps = std::ranges::any_of(record_.Instructions(), [](const VsRecordedInstruction& instruction) {
+      return instruction.opcode == GL_OP_CLAMP_EXT;
+    });
+    const bool discards = compiled_.writesBackColors || compiled_.writesPointSize || clamps;
     reservedTemporaries_ = writesFog_ || discards ? kG4ReservedTemporaries : 0;
     for (uint32_t number = 0; number < reservedTemporaries_; ++number) {
       compiled_.temporaries[number] = {.used = true, .components = 4};

@@ -112,7 +112,7 @@ std::optional<IlOperand> G4ShaderSource(const VsSymbolList& symbols, const VsSou
 namespace {
 
 // What a translator does beyond writing its operands.
-enum class Form { kPlain, kRefused, kNegate, kMatrix, kWriteMask, kInsert, kExtract };
+enum class Form { kPlain, kRefused, kNegate, kMatrix, kWriteMask, kInsert, kExtract, kClamp };
 
 struct Translation {
   IlOpcode opcode;
@@ -135,7 +135,7 @@ constexpr std::array<Translation, kG4ShaderOps> kTranslations{{
     {IL_MIN, 0, 2},
     {IL_SET, kIlSetGe, 2},
     {IL_SET, kIlSetLt, 2},
-    {IL_CLAMP, 0, 3},
+    {IL_CLAMP, 0, 3, Form::kClamp},
     {IL_FLOOR, 0, 1},
     {IL_ROUND, 0, 1},
     {IL_EXP, 0, 1},
@@ -211,6 +211,20 @@ int32_t Translate(IlWriter& writer, const VsSymbolList& symbols, const VsRecorde
     }
 
     const uint32_t before = writer.Count();
+    if constexpr (kTranslation.form == Form::kClamp) {
+      // The IL's clamp lets the upper bound win where the bounds cross, the extension the lower one: the upper
+      // bound is taken first, into the kept temporary.
+      const uint32_t scratch = IlRegisterWord(kIlTemporary, kG4ClampTemporary);
+      writer.Opcode(IL_MIN);
+      writer.Operand(scratch, to->modifier);
+      writer.Operand(from[0]->registerWord, from[0]->modifier);
+      writer.Operand(from[2]->registerWord, from[2]->modifier);
+      writer.Opcode(IL_MAX);
+      writer.Operand(to->registerWord, to->modifier);
+      writer.Operand(scratch, std::nullopt);
+      writer.Operand(from[1]->registerWord, from[1]->modifier);
+      return static_cast<int32_t>(writer.Count() - before);
+    }
     writer.Opcode(kTranslation.opcode, kTranslation.control);
     writer.Operand(to->registerWord, to->modifier);
     for (uint32_t i = 0; i < kTranslation.sources; ++i) writer.Operand(from[i]->registerWord, from[i]->modifier);

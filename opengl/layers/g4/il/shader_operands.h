@@ -15,10 +15,11 @@ struct IlOperand {
 };
 
 // A shader that writes the fog coordinate writes it here, and what the card has no output for goes to the other,
-// which the fog function then uses for its steps. The two temporaries are kept from the shader's own.
+// which a clamp and then the fog function use for their steps. The two temporaries are kept from the shader's own.
 inline constexpr uint32_t kG4FogCoordinateTemporary = 0;
 inline constexpr uint32_t kG4FogScratchTemporary = 1;
 inline constexpr uint32_t kG4DiscardedTemporary = kG4FogScratchTemporary;
+inline constexpr uint32_t kG4ClampTemporary = kG4FogScratchTemporary;
 inline constexpr uint32_t kG4ReservedTemporaries = 2;
 
 // Empty when the operand has no IL form.
