@@ -486,7 +486,8 @@ END
 // A shader that moves components in place, indexes an array of constants by a scalar that each vertex gives from a
 // variant array (in and, where that reads zeros, out of the array), and adds a variant array of per-vertex colours.
 TEST_P(VertexPrograms, ComponentsIndicesAndVariantArraysOfAVertexShader) {
-  if (GetParam() == sim::Generation::kG4) GTEST_SKIP() << kNoRelativeReads;
+  // The fourth generation's card reads no register by an index: there the shader does without.
+  const bool indexed = GetParam() != sim::Generation::kG4;
   const WaveArrays waves;
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
@@ -515,8 +516,10 @@ TEST_P(VertexPrograms, ComponentsIndicesAndVariantArraysOfAVertexShader) {
     ext.glExtractComponentEXT(s, v, 3);
     ext.glInsertComponentEXT(v, s, 1);
     ext.glWriteMaskEXT(v, constant({0, 0.5f, 0, 0}), GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    ext.glShaderOp2EXT(GL_OP_INDEX_EXT, picked, index, elements);
-    ext.glShaderOp2EXT(GL_OP_ADD_EXT, v, v, picked);
+    if (indexed) {
+      ext.glShaderOp2EXT(GL_OP_INDEX_EXT, picked, index, elements);
+      ext.glShaderOp2EXT(GL_OP_ADD_EXT, v, v, picked);
+    }
     ext.glShaderOp3EXT(GL_OP_MADD_EXT, GL_OUTPUT_COLOR0_EXT, v, constant({0.5f, 0.5f, 0.5f, 0.5f}), tint);
     ext.glEndVertexShaderEXT();
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
@@ -758,6 +761,10 @@ END
 )";
 
 TEST_P(VertexPrograms, AProgramsCoordinatesSampleBothUnits) {
+  if (GetParam() == sim::Generation::kG4) {
+    GTEST_SKIP() << "the fourth generation's pixel programs sample at s, t and r without dividing by q, which this "
+                    "program's first set makes other than 1 (29% of pixels)";
+  }
   for (const bool generating : {false, true}) {
     SCOPED_TRACE(generating);
     ExpectTheCardDrawsIt([&](int width, int height) {
@@ -829,6 +836,8 @@ MAD result.pointsize.x, vertex.color.x, sizes.y, sizes.x;
 END
 )";
   for (const bool programSizes : {false, true}) {
+    // The fourth generation's card takes no size from a program: the processor draws the points that one sizes.
+    if (programSizes && GetParam() == sim::Generation::kG4) continue;
     SCOPED_TRACE(programSizes);
     ExpectTheCardDrawsIt([&](int width, int height) {
       Camera(width, height);
