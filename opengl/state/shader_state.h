@@ -52,6 +52,8 @@ struct VertexShaderProcs {
   VsValueProc VsSetConstant16 = nullptr;
 
   void (*VsShadeVertex)(GlContext&, SwVertex&) = nullptr;
+  // A layer whose compiled form also holds the interpreter's, for the software pipeline, says where it lies.
+  void* (*VsInterpreterForm)(void* compiledForm) = nullptr;
 };
 
 struct VertexShaderState {

@@ -41,9 +41,11 @@ constexpr uint32_t kScaledLog[] = {
     B,  N,  MOV_V, T3,    S0, N,  CNDGT_V,          T1, WWWW,   T3, WWWW, T3, NEG,  WWWW, T3, N, LOG,
     T1, T1, N,     MUL_V, T1, T1, kStepLiteralLn10, N,  CNDE_V, T2, WWWW, T3, WWWW, T3,   T1, N, CNDE_V,
     D,  T2, NEG,   BIG,   T1, R};
-constexpr uint32_t kLogPartial[] = {B,  N, SETE_V,  D,    S0, S0, N,   LOG, T1, WWWW, S0, N,    FLOOR, Y,
-                                    Z,  W, D,       WWWW, T1, N,  MAX, X,   Y,  W,    D,  WWWW, T1,    WWWW,
-                                    T1, N, FRACT_V, T2,   T1, N,  EXP, X,   Z,  W,    D,  WWWW, T2,    R};
+// The logarithm is of the magnitude, as for the scaled form.
+constexpr uint32_t kLogPartial[] = {B,  N,    SETE_V,  D,    S0,   S0, N,   MOV_V, T3, S0,   N,  CNDGT_V, T1,    WWWW,
+                                    T3, WWWW, T3,      NEG,  WWWW, T3, N,   LOG,   T1, WWWW, T1, N,       FLOOR, Y,
+                                    Z,  W,    D,       WWWW, T1,   N,  MAX, X,     Y,  W,    D,  WWWW,    T1,    WWWW,
+                                    T1, N,    FRACT_V, T2,   T1,   N,  EXP, X,     Z,  W,    D,  WWWW,    T2,    R};
 // The difference goes into a temporary: the destination may be an output, which cannot be read.
 constexpr uint32_t kInterpolate[] = {B, N, ADD_V, T0, S1, NEG, S2, N, MULADD_V, D, T0, S0, S2, R};
 constexpr uint32_t kMatrix[] = {B, kStepMatrix, R};

@@ -5,6 +5,7 @@
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
 #include "opengl/shading/software/interpreter.h"
+#include "opengl/state/shader_state.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {
@@ -121,6 +122,14 @@ VsOpEntry CompileInstruction(const VertexShaderRecord& record, const VsRecordedI
 
 }  // namespace
 
+VsCompiledShader* InterpreterFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
+  void* form = CompiledFormOf(ctx, record);
+  if (const auto within = ctx.vertexShader->procs.VsInterpreterForm; form != nullptr && within != nullptr) {
+    form = within(form);
+  }
+  return static_cast<VsCompiledShader*>(form);
+}
+
 VsLocation ProgGetSymbolLocation(const VsSymbol& symbol) {
   if (symbol.storage != GL_VARIANT_EXT) return {VS_LOC_ABSOLUTE, reinterpret_cast<uintptr_t>(symbol.value)};
   return symbol.valueLocked ? InputOf(symbol).location
@@ -128,7 +137,10 @@ VsLocation ProgGetSymbolLocation(const VsSymbol& symbol) {
 }
 
 bool ProgBuildVertexShaderInterpreter(GlContext& ctx, VertexShaderRecord& record) {
-  VsCompiledShader& compiled = *InterpreterFormOf(ctx, record);
+  return ProgBuildInterpreterForm(record, *InterpreterFormOf(ctx, record));
+}
+
+bool ProgBuildInterpreterForm(VertexShaderRecord& record, VsCompiledShader& compiled) {
   compiled.built =
       compiled.inputTemplate.Allocate(ResolveSymbols(record)) && compiled.operations.Allocate(record.instructionCount);
   if (!compiled.built) return false;

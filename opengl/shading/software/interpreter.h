@@ -61,12 +61,12 @@ struct VsCompiledShader {
   OwnedArray<float> inputTemplate;  // as large as a vertex's block; keeps the latest values of the unbound variants
 };
 
-inline VsCompiledShader* InterpreterFormOf(const GlContext& ctx, const VertexShaderRecord& record) {
-  return static_cast<VsCompiledShader*>(CompiledFormOf(ctx, record));
-}
+VsCompiledShader* InterpreterFormOf(const GlContext& ctx, const VertexShaderRecord& record);
 
 // The default CompileVertexShader. Without memory it leaves the context's form unbuilt.
 [[nodiscard]] bool ProgBuildVertexShaderInterpreter(GlContext& ctx, VertexShaderRecord& record);
+// The same into a form that a layer keeps.
+[[nodiscard]] bool ProgBuildInterpreterForm(VertexShaderRecord& record, VsCompiledShader& compiled);
 
 // For a symbol that the compile has seen.
 VsLocation ProgGetSymbolLocation(const VsSymbol& symbol);

@@ -58,14 +58,6 @@ const VsCompiledShader* FormThatFits(const GlContext& ctx, const SwVertex& verte
 
 // Before a primitive.
 
-void ProgVsSetConstant(GlContext& ctx, VertexShaderRecord& record, const VsSymbol& variant) {
-  VsCompiledShader* compiled = BuiltForm(ctx, record);
-  const std::span<const float> value = variant.Value();
-  if (compiled && RangeFits(variant.inputSlot, value.size(), compiled->inputTemplate.size())) {
-    std::ranges::copy(value, &compiled->inputTemplate[variant.inputSlot]);
-  }
-}
-
 // Variants may have been set before the compile, under another shader or in another context.
 void SeedInputTemplate(GlContext& ctx, VertexShaderRecord& record) {
   for (const VsSymbol& symbol : record.symbols.All()) {
@@ -193,6 +185,14 @@ void ProgShadeAndClipVertices(GlContext& ctx, SwVertexBuffer& buffer) {
 }
 
 }  // namespace
+
+void ProgVsSetConstant(GlContext& ctx, VertexShaderRecord& record, const VsSymbol& variant) {
+  VsCompiledShader* compiled = BuiltForm(ctx, record);
+  const std::span<const float> value = variant.Value();
+  if (compiled && RangeFits(variant.inputSlot, value.size(), compiled->inputTemplate.size())) {
+    std::ranges::copy(value, &compiled->inputTemplate[variant.inputSlot]);
+  }
+}
 
 void ProgInstallSoftwareShaderProcs(GlContext& ctx) {
   ctx.vertexShader->procs = {.VsAllocCompiled = ProgVsAllocCompiled,

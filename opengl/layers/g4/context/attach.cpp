@@ -110,6 +110,8 @@ bool G4AttachContext(GlContext& ctx) {
   slots.CompileFragmentShader = G4CompileFragmentShader;
   slots.GetRendererString = G4GetRendererString;
   G4InstallTextureProcs(ctx);
+  // With the card transforming, vertex programs and shaders are compiled for it too.
+  if (ctx.settings->FastTclEnabled) G4InstallVertexShaderProcs(ctx);
   slots.EmitFullState = G4EmitFullState;
   slots.UpdateDrawSurface = G4UpdateDrawSurface;
   slots.GetPixelAddress = slots.GetReadPixelAddress = G4GetPixelAddress;

@@ -10,20 +10,25 @@
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/draw_arguments.h"
 #include "opengl/core/vertex/index_lists.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/array_draws.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/blits.h"
+#include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
@@ -179,15 +184,33 @@ std::optional<uint32_t> ArraySlotOf(const GlContext& ctx, const G4AttributeEntry
     case G4Attribute::kWeights: return kWeightArray;
     case G4Attribute::kSecondPosition: return kVertexArray + 1;
     case G4Attribute::kSecondNormal: return kNormalArray + 1;
-    case G4Attribute::kShininess: return std::nullopt;
+    case G4Attribute::kShininess:
+    case G4Attribute::kShininessOf: return std::nullopt;
+    case G4Attribute::kVariant: {
+      // The variant's array, when this context has enabled one for it.
+      const G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, CurrentVertexShader(ctx));
+      const uint32_t variant = compiled != nullptr ? compiled->inputBindings[entry.index].variant : 0;
+      const VertexArrayState& arrays = *ctx.arrays;
+      for (uint32_t slots = arrays.EnabledGenericArrays; variant != 0 && slots != 0; slots &= slots - 1) {
+        const uint32_t slot = kGenericArray + static_cast<uint32_t>(std::countr_zero(slots));
+        if (arrays.ArrayRecords[slot].variantId == variant) return slot;
+      }
+      return std::nullopt;
+    }
   }
   return std::nullopt;
+}
+
+bool Feeds(const GlContext& ctx, const std::optional<uint32_t>& slot) {
+  if (!slot) return false;
+  if (*slot >= kGenericArray) return true;  // Only the enabled arrays of variants are found.
+  return HasBit(ctx.arrays->EnabledArrays, *slot);
 }
 
 G4ArrayStream StreamOf(const GlContext& ctx, const G4AttributeEntry& entry) {
   G4ArrayStream stream{.entry = entry};
   const std::optional<uint32_t> slot = ArraySlotOf(ctx, entry);
-  if (slot && Enabled(ctx, *slot)) {
+  if (Feeds(ctx, slot)) {
     const ArrayRecord& array = ctx.arrays->ArrayRecords[*slot];
     stream.array = &array;
     stream.format = G4ArrayFormatOf(array.type, array.size);
@@ -228,6 +251,43 @@ void G4SetupArrayFormats(GlContext& ctx) {
     G4ArrayStream stream = StreamOf(ctx, entry);
     if (stream.format.fetch == nullptr) {
       state.arrayFormatKind = 0;  // A type that no stream reads.
+      return;
+    }
+    if (stream.array == nullptr) {
+      draw.constantWords += kStreamAlignWords;
+    } else if (!stream.fromObject) {
+      draw.copiedWords += stream.format.words;
+    }
+    draw.arrayStreams[draw.arrayStreamCount++] = stream;
+  }
+}
+
+// In vertex-shader mode, one stream for each input register of the compiled shader, from its array or its current
+// value. A variant that is a matrix has no stream that the card could fetch: such draws go element by element.
+void G4SetupShaderArrayFormats(GlContext& ctx) {
+  G4ContextState& state = G4(ctx);
+  G4DrawState& draw = state.draw;
+  draw.arrayStreamCount = draw.copiedWords = draw.constantWords = 0;
+  const HardwareLock lock(ctx.SharesObjects);
+  const bool compiledHere =
+      ctx.vertexShader->vsTable != nullptr && ctx.vertexShader->procs.CompileVertexShader == G4CompileVertexShader;
+  const G4CompiledVertexShader* compiled =
+      lock && compiledHere ? G4CompiledFormOf(ctx, CurrentVertexShader(ctx)) : nullptr;
+  bool fastPath = compiled != nullptr && compiled->compiled;
+  if (fastPath) {
+    const VsSymbolList& symbols = CurrentVertexShader(ctx).symbols;
+    for (const VsSymbol& symbol : symbols.All()) {
+      const bool matrixVariant = symbol.storage == GL_VARIANT_EXT && symbol.dataType == GL_MATRIX_EXT;
+      if (matrixVariant && symbol.usedByCompiled) fastPath = false;
+    }
+  }
+  state.arrayFormatKind = fastPath && !ctx.settings->noBatchEmitters && !ctx.path->SoftwareTransformActive ? 1 : 0;
+  if (state.arrayFormatKind == 0) return;
+  const G4AttributeList inputs = G4ListShaderInputs(ctx);
+  for (const G4AttributeEntry& entry : inputs.Entries()) {
+    G4ArrayStream stream = StreamOf(ctx, entry);
+    if (stream.format.fetch == nullptr || (stream.array == nullptr && stream.constant == nullptr)) {
+      state.arrayFormatKind = 0;
       return;
     }
     if (stream.array == nullptr) {
@@ -308,7 +368,7 @@ bool Accept(GlContext& ctx, GLenum error) {
 void FollowArrayChanges(GlContext& ctx) {
   VertexArrayState& arrays = *ctx.arrays;
   if (!arrays.VertexFormatChanged && !arrays.ArrayLayoutChanged) return;
-  G4SetupArrayFormats(ctx);
+  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
   arrays.VertexFormatChanged = arrays.ArrayLayoutChanged = false;
 }
 

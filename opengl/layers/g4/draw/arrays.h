@@ -22,6 +22,8 @@ const G4ArrayFormat& G4ArrayFormatOf(GLenum type, int32_t size);
 
 // The SetupArrayFormats slot: each attribute of the vertex layout from its array, or from its current value.
 void G4SetupArrayFormats(GlContext& ctx);
+// The same slot in vertex-shader mode: each input register of the compiled shader.
+void G4SetupShaderArrayFormats(GlContext& ctx);
 
 // Writes the streams of the draw's range, copying what has to be copied, at the data buffer's write position;
 // answers the position after the copies.

@@ -4,8 +4,10 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/shading/fixed/stages.h"
+#include "opengl/shading/vshader/table.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
@@ -13,6 +15,7 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -91,6 +94,58 @@ G4AttributeList G4ListVertexAttributes(const GlContext& ctx) {
   return list;
 }
 
+namespace {
+
+// The attribute that feeds an input register, by the binding that the compile gave it.
+G4AttributeEntry ShaderInputOf(const G4CompiledVertexShader::InputBinding& binding, uint32_t number) {
+  const uint32_t code = binding.code;
+  switch (code) {
+    case VS_BIND_VERTEX: return {G4Attribute::kPosition};
+    case VS_BIND_NORMAL: return {G4Attribute::kNormal, 0, kNormalComponents};
+    case VS_BIND_TEXCOORD: return {G4Attribute::kTexCoord, static_cast<uint8_t>(binding.unit)};
+    case VS_BIND_COLOR: return {G4Attribute::kColor};
+    case VS_BIND_SECONDARY_COLOR: return {G4Attribute::kSecondaryColor, 0, kSecondaryComponents};
+    case VS_BIND_FOG_COORD: return {G4Attribute::kFogCoord, 0, kFogComponents};
+    case VS_BIND_WEIGHT: return {G4Attribute::kWeights};
+    case VS_BIND_FRONT_SHININESS:
+    case VS_BIND_BACK_SHININESS:
+      return {G4Attribute::kShininessOf, static_cast<uint8_t>(code - VS_BIND_FRONT_SHININESS), 1};
+    default: break;
+  }
+  if (code >= VS_BIND_FRONT_AMBIENT && code < VS_BIND_FRONT_SHININESS) {
+    // The bindings name ambient, diffuse, specular and emission in turn, for the front and then the back.
+    static constexpr std::array<uint32_t, kMaterialColors> kColors{kMaterialAmbient, kMaterialDiffuse,
+                                                                   kMaterialSpecular, kMaterialEmission};
+    const uint32_t face = (code - VS_BIND_FRONT_AMBIENT) / kMaterialColors;
+    const uint32_t color = kColors[(code - VS_BIND_FRONT_AMBIENT) % kMaterialColors];
+    return {G4Attribute::kMaterial, static_cast<uint8_t>(face * kMaterialColors + color)};
+  }
+  return {G4Attribute::kVariant, static_cast<uint8_t>(number)};
+}
+
+const G4CompiledVertexShader* CurrentCompiledShader(const GlContext& ctx) {
+  if (ctx.vertexShader->vsTable == nullptr || ctx.vertexShader->procs.CompileVertexShader != G4CompileVertexShader) {
+    return nullptr;
+  }
+  const G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, CurrentVertexShader(ctx));
+  return compiled != nullptr && compiled->compiled ? compiled : nullptr;
+}
+
+}  // namespace
+
+G4AttributeList G4ListShaderInputs(const GlContext& ctx) {
+  G4AttributeList list;
+  Builder add(list);
+  add.Add(G4Attribute::kPosition);
+  const G4CompiledVertexShader* compiled = CurrentCompiledShader(ctx);
+  if (compiled == nullptr) return list;
+  for (uint32_t number = 1; number < compiled->inputCount; ++number) {
+    const G4AttributeEntry entry = ShaderInputOf(compiled->inputBindings[number], number);
+    add.Add(entry.kind, entry.index, entry.components);
+  }
+  return list;
+}
+
 const float* G4CurrentValueOf(const GlContext& ctx, const G4AttributeEntry& entry) {
   const CurrentAttributes& current = *ctx.current;
   switch (entry.kind) {
@@ -108,6 +163,11 @@ const float* G4CurrentValueOf(const GlContext& ctx, const G4AttributeEntry& entr
     case G4Attribute::kWeights: return current.weights.data();
     case G4Attribute::kSecondPosition: return current.streamPositions[1].data();
     case G4Attribute::kSecondNormal: return current.normals[1].data();
+    case G4Attribute::kVariant: {
+      const G4CompiledVertexShader* compiled = CurrentCompiledShader(ctx);
+      return compiled != nullptr ? compiled->inputs[entry.index].value.data() : nullptr;
+    }
+    case G4Attribute::kShininessOf: return &ctx.lighting->materials[entry.index].shininess;
   }
   return nullptr;
 }

@@ -1,6 +1,6 @@
-// The attributes of a fourth-generation vertex, in the order in which the fixed-function program declares its input
-// registers. One list serves the hardware vertex of immediate mode, its copy, and the streams of array draws, so that
-// stream k always feeds input register k.
+// The attributes of a fourth-generation vertex, in the order in which the fixed-function program, or the compiled
+// vertex shader, declares its input registers. One list serves the hardware vertex of immediate mode, its copy, and the
+// streams of array draws, so that stream k always feeds input register k.
 #pragma once
 
 #include <array>
@@ -23,6 +23,8 @@ enum class G4Attribute : uint8_t {
   kWeights,
   kSecondPosition,
   kSecondNormal,
+  kVariant,      // index: the shader's input register that the variant feeds
+  kShininessOf,  // index: the face
 };
 
 struct G4AttributeEntry {
@@ -44,6 +46,8 @@ struct G4AttributeList {
 
 // What the current state sends with each vertex.
 G4AttributeList G4ListVertexAttributes(const GlContext& ctx);
+// Under a vertex program or shader that the card runs: one attribute for each of its input registers, in their order.
+G4AttributeList G4ListShaderInputs(const GlContext& ctx);
 
 // Where the current value of an attribute lies: the immediate copy and the constant streams read it from there.
 const float* G4CurrentValueOf(const GlContext& ctx, const G4AttributeEntry& entry);

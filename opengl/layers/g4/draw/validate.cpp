@@ -23,6 +23,8 @@
 #include "opengl/layers/g4/draw/program.h"
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/programs/pixel_programs.h"
+#include "opengl/layers/g4/programs/shader_binding.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
@@ -38,6 +40,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/shader_state.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -85,8 +88,12 @@ bool TexturesNeedSoftware(GlContext& ctx) {
   return false;
 }
 
-// The card runs no program that the layer has not compiled for it, and this layer compiles none yet.
-bool ProgramNeedsSoftware(const GlContext& ctx) { return ctx.enables->Has(Enable2::kVertexShading); }
+// The card runs only a vertex program or shader that this context compiled for it and the library linked.
+bool ProgramNeedsSoftware(GlContext& ctx) {
+  return ctx.enables->Has(Enable2::kVertexShading) && !G4VertexShaderRunsOnCard(ctx);
+}
+
+bool InShaderMode(const GlContext& ctx) { return ctx.validation->ValidateProc == G4ValidateShaderState; }
 
 // What the hooks saw is kept for the software pipeline, whose procedures are picked again only when it is needed.
 void FinishValidation(GlContext& ctx) {
@@ -108,12 +115,33 @@ bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
          enables.Has(Enable::kPolygonStipple) || front != GL_FILL || back != GL_FILL;
 }
 
+// In vertex-shader mode the shader is the vertex program. Its inputs make the vertex, built once the hooks have run,
+// as they may have compiled it anew.
+void SelectShaderPrograms(GlContext& ctx) {
+  if (ctx.path->SoftwareTransformActive) return;
+  {
+    const HardwareLock lock(ctx.SharesObjects);
+    if (lock) G4KeepVertexShaderBound(ctx);
+  }
+  G4BuildVertexLayout(ctx);
+  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  G4SelectPixelProgram(ctx);
+}
+
 // The program of the state's key, and its constants. A program that the card cannot run leaves the vertices to the
 // processor.
 void SelectProgram(GlContext& ctx) {
+  if (InShaderMode(ctx)) return SelectShaderPrograms(ctx);
   if (ctx.path->SoftwareTransformActive || G4BindFixedFunctionProgram(ctx)) return;
   G4LeaveStateToProcessor(ctx);
   ctx.validation->BeginMode = BeginState::kNeedsValidation;
+}
+
+// The constants that a shader takes from GL state are fetched again when that state changed.
+void MarkShaderConstants(GlContext& ctx, const G4ShaderFacts& facts) {
+  if ((ctx.validation->DirtyA.ToWord() & facts.stateGroups.ToWord()) == 0) return;
+  CoreMarkDirty(ctx, kVertexShader);
+  ctx.validation->DirtyVertexShaderParts |= VertexShaderPart::kBoundState;
 }
 
 void BuildProgramKey(GlContext& ctx) {
@@ -235,30 +263,38 @@ void FullDerivation(GlContext& ctx) {
   // Everything that the program is generated from, whatever was marked.
   PickLightingProcs(ctx);
   CoreSimplifyColorProcs(ctx);
-  ProgBuildFogKey(ctx);
-  ProgBuildVertexBlendKey(ctx);
-  G4BuildVertexLayout(ctx);
-  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  if (!InShaderMode(ctx)) {
+    ProgBuildFogKey(ctx);
+    ProgBuildVertexBlendKey(ctx);
+    G4BuildVertexLayout(ctx);
+    CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  }
   FinishValidation(ctx);
   // The software pipeline has just been brought up to date with all of it.
   CoreClearSoftwareBacklog(ctx);
   SelectProgram(ctx);
 }
 
+// One pass of either validate procedure. In vertex-shader mode the shader takes the place of the generated program:
+// nothing is derived for one, and the constants that it takes from GL state follow that state.
 Pass RunPass(GlContext& ctx) {
   ValidationState& validation = *ctx.validation;
   G4ContextState& state = G4(ctx);
+  const bool shader = InShaderMode(ctx);
   HwFlushUnusableStream(ctx);
   UpdateMatrices(ctx);
+  const G4ShaderFacts facts = shader ? G4ReadShaderFacts(ctx) : G4ShaderFacts{};
   if (OnlyMatricesChanged(validation)) {
     if (state.draw.eyeSpaceNeeded) {
       TexUpdateEyePlaneMatrix(ctx);
       CoreUpdateLightVectors(ctx);
     }
+    if (shader) MarkShaderConstants(ctx, facts);
     FinishValidation(ctx);
     SelectProgram(ctx);
     return Pass::kDone;
   }
+  if (shader) MarkShaderConstants(ctx, facts);
   if (validation.DirtyB.Has(DirtyBitB::kBufferSelection)) CallIfSet(ctx.procs->SelectDrawBuffers, ctx);
   // These are switched without a full pass, which alone chooses the rasteriser.
   if (!ctx.path->SoftwareRasterPath &&
@@ -269,14 +305,16 @@ Pass RunPass(GlContext& ctx) {
     SwitchToSoftware(ctx);
     return Pass::kDone;
   }
-  if (validation.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
+  if (!shader && validation.DirtyA.Any({kTexture, kTexGen})) SwComputeTexCoordSources(ctx);
   if (validation.DirtyA.Has(kFragmentProgram))
     validation.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
   DeriveVertexBlend(ctx);
   const auto [front, back] = ctx.polygon->mode;
   state.polygonModeNotFill = front != GL_FILL || back != GL_FILL;
-  state.specialPointState =
-      ctx.point->aliasedSize > 1 || ctx.point->attenuated || ctx.enables->Has(Enable::kPointSprite) ? 1 : 0;
+  state.specialPointState = ctx.point->aliasedSize > 1 || ctx.point->attenuated ||
+                                    ctx.enables->Has(Enable::kPointSprite) || facts.writesPointSize
+                                ? 1
+                                : 0;
   const bool eyeSpace = EyeSpaceNeeded(ctx);
   if (eyeSpace != state.draw.eyeSpaceNeeded) {
     state.draw.eyeSpaceNeeded = eyeSpace;
@@ -295,26 +333,51 @@ Pass RunPass(GlContext& ctx) {
     TexUpdateEyePlaneMatrix(ctx);
     if (validation.DirtyC.Has(DirtyBitC::kModelview)) CoreUpdateLightVectors(ctx);
   }
-  if (validation.DirtyA.Has(kArrays)) {
+  if (validation.DirtyA.Has(kArrays) || (shader && validation.DirtyA.Has(kVertexShader))) {
     ctx.enables->Has(Enable::kVertexBlend) ? CoreValidateArraysVertexBlend(ctx) : CoreValidateArrays(ctx);
   }
   if (validation.DirtyA.Has(kLighting)) PickLightingProcs(ctx);
-  if (validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
+  if (!shader && validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
   if (validation.DirtyB.Has(DirtyBitB::kTextureResidency) && PrepareTextures(ctx)) return Pass::kAgain;
   if (validation.DirtyA.Has(kTexture) && ResolveTextures(ctx)) return Pass::kAgain;
-  if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
-  G4BuildVertexLayout(ctx);
-  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  if (!shader) {
+    if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
+    G4BuildVertexLayout(ctx);
+    CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  }
   G4SelectPrimitivePaths(ctx);
   FinishValidation(ctx);
   SelectProgram(ctx);
   return Pass::kDone;
 }
 
+// Back to the fixed functions: everything that the two modes treat apart is derived again, under the fixed
+// functions' validation.
+void LeaveShaderMode(GlContext& ctx) {
+  ValidationState& validation = *ctx.validation;
+  ctx.immediate->dispatchChangeWord = kDispatchReinstall;
+  G4InstallImmediateDispatch(ctx);
+  CallIfSet(ctx.layer->EmitPerDrawState, ctx);
+  ctx.layer->SetupArrayFormats = G4SetupArrayFormats;
+  validation.ValidateProc = G4ValidateState;
+  CoreMarkDirty(ctx, kVertexBlend, kVertexShader, kArrays, kCurvetta, kLighting, kMaterial, kTexture, kTexGen);
+  validation.DirtyTextureUnits |= UnitBits(ctx.limits->MaxTextureImageUnits);
+  validation.DirtyB |= DIRTY_FULL;
+  G4ValidateState(ctx);
+}
+
 }  // namespace
 
 void G4LeaveStateToProcessor(GlContext& ctx) {
   G4DrawState& draw = G4(ctx).draw;
+  if (InShaderMode(ctx)) {
+    G4RefuseVertexShader(ctx);
+    ValidationState& validation = *ctx.validation;
+    validation.DirtyB |= DIRTY_FULL;
+    validation.StateChangePending = true;
+    if (validation.BeginMode == BeginState::kOutside) validation.BeginMode = BeginState::kNeedsValidation;
+    return;
+  }
   BuildProgramKey(ctx);
   draw.linkFailed = true;
   draw.unlinkedKey = *ctx.fixedFunctionKey;
@@ -325,6 +388,17 @@ void G4LeaveStateToProcessor(GlContext& ctx) {
 }
 
 void G4ValidateState(GlContext& ctx) {
+  if (ctx.enables->Has(Enable2::kVertexShading)) {
+    ctx.layer->SetupArrayFormats = G4SetupShaderArrayFormats;
+    ctx.validation->ValidateProc = G4ValidateShaderState;
+    return G4ValidateShaderState(ctx);
+  }
+  for (int pass = 0; pass < kMostPasses && RunPass(ctx) == Pass::kAgain; ++pass) {
+  }
+}
+
+void G4ValidateShaderState(GlContext& ctx) {
+  if (!ctx.enables->Has(Enable2::kVertexShading)) return LeaveShaderMode(ctx);
   for (int pass = 0; pass < kMostPasses && RunPass(ctx) == Pass::kAgain; ++pass) {
   }
 }
@@ -346,11 +420,13 @@ bool G4SelectTransformPath(GlContext& ctx) {
   // The card's pixels take no back colours, which two-sided lighting makes.
   const bool twoSided = ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
   const bool hardware = ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath &&
-                        !TexturesNeedSoftware(ctx) && !ProgramNeedsSoftware(ctx) && !ProgramsDidNotLink(ctx) &&
-                        !twoSided;
+                        !TexturesNeedSoftware(ctx) && !ProgramNeedsSoftware(ctx) &&
+                        (ctx.enables->Has(Enable2::kVertexShading) || !ProgramsDidNotLink(ctx)) && !twoSided;
   if (hardware) {
     if (!path.SoftwareTransformActive) return false;
     path.SoftwareTransformActive = false;
+    // The shader's constants went to the interpreter alone while the processor transformed.
+    if (ctx.enables->Has(Enable2::kVertexShading)) CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
     CallIfSet(ctx.layer->EmitPerDrawState, ctx);
     return false;
   }
@@ -394,10 +470,15 @@ void G4ChooseRasterPath(GlContext& ctx) {
 
 void G4BuildVertexLayout(GlContext& ctx) {
   G4ContextState& state = G4(ctx);
-  // Whether a normal is sent depends on what the fixed-function program will need, which the previous program's
-  // generation left behind: it is worked out again for the state that this draw's program is made from.
-  ProgComputeFixedFunctionNeeds(ctx);
-  state.draw.layout = G4ListVertexAttributes(ctx);
+  if (InShaderMode(ctx)) {
+    const HardwareLock lock(ctx.SharesObjects);
+    state.draw.layout = G4ListShaderInputs(ctx);
+  } else {
+    // Whether a normal is sent depends on what the fixed-function program will need, which the previous program's
+    // generation left behind: it is worked out again for the state that this draw's program is made from.
+    ProgComputeFixedFunctionNeeds(ctx);
+    state.draw.layout = G4ListVertexAttributes(ctx);
+  }
   G4PrepareImmediateCopy(ctx);
 }
 
@@ -405,14 +486,20 @@ void G4SelectPrimitivePaths(GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
   const bool separateSpecular = enables.Has(Enable::kLighting) && ctx.lighting->SeparateSpecular;
   const bool fog = enables.Has(Enable::kFixedFog);
+  const bool programs = enables.Has(Enable2::kVertexShading);
+  const G4ShaderFacts facts = programs ? G4ReadShaderFacts(ctx) : G4ShaderFacts{};
   uint32_t code = 0;
+  if (facts.writesPointSize) code |= kEmitPointSize;
   if (separateSpecular || ProgPassesSecondaryColor(ctx)) code |= kEmitSecondary;
   if (fog) code |= kEmitSecondary | kEmitFog;
   G4ContextState& state = G4(ctx);
   state.emitTextureUnitCount = 0;
-  const uint32_t units = std::min<uint32_t>(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureCoordUnits);
+  // A program's vertices carry the sets that it writes; otherwise those of the units with a texture.
+  const uint32_t sets = std::min<uint32_t>(ctx.limits->MaxTextureCoordUnits, kG4EmittedUnits);
+  const uint32_t units = programs ? sets : std::min<uint32_t>(ctx.features->EnabledUnitLimit, sets);
   for (uint32_t unit = 0; unit < units && state.emitTextureUnitCount < kG4EmittedUnits; ++unit) {
-    if (ctx.texture->unitTexture[unit] != nullptr) state.emitTextureUnits[state.emitTextureUnitCount++] = unit;
+    const bool carried = programs ? HasBit(facts.writtenUnits, unit) : ctx.texture->unitTexture[unit] != nullptr;
+    if (carried) state.emitTextureUnits[state.emitTextureUnitCount++] = unit;
   }
   state.draw.emitFormatIndex = G4EmitFormatIndex(code, state.emitTextureUnitCount);
   SwChooseRenderRows(ctx);

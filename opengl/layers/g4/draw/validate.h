@@ -8,6 +8,8 @@ struct GlContext;
 
 // The validate procedure while the card transforms.
 void G4ValidateState(GlContext& ctx);
+// The same while a vertex program or vertex shader is enabled.
+void G4ValidateShaderState(GlContext& ctx);
 // The SelectTransformPath slot: true while the software pipeline must transform, after the call.
 bool G4SelectTransformPath(GlContext& ctx);
 // The ChooseRasterPath slot.

@@ -150,6 +150,8 @@ VpInputMap AssignInputs(const GlContext& ctx, InputNumbers& numbers) {
       case G4Attribute::kWeights: map.weights = number; break;
       case G4Attribute::kSecondPosition: map.positions[1] = number; break;
       case G4Attribute::kSecondNormal: map.normals[1] = number; break;
+      case G4Attribute::kVariant:
+      case G4Attribute::kShininessOf: break;  // Only the inputs of a shader.
     }
   }
   return map;

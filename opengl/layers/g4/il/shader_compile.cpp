@@ -8,6 +8,7 @@
 #include "opengl/layers/g4/il/listing.h"
 #include "opengl/layers/g4/il/shader_operands.h"
 #include "opengl/layers/g4/il/vertex_shader.h"
+#include "opengl/shading/vshader/parameter_word.h"
 #include "opengl/shading/vshader/table.h"
 
 namespace zrv::gl {
@@ -79,14 +80,24 @@ class ShaderCompile {
 
   Outcome Run() {
     if (record_.instructionCount == 0) return Outcome::kRefused;
+    const auto writes = [&](std::initializer_list<GLenum> outputs) {
+      return std::ranges::any_of(record_.Instructions(), [&](const VsRecordedInstruction& instruction) {
+        return std::ranges::any_of(outputs, [&](GLenum output) { return instruction.result.IsOutput(output); });
+      });
+    };
+    writesFog_ = writes({GL_OUTPUT_FOG_EXT});
+    compiled_.writesBackColors = writes({PROG_OUTPUT_BACK_COLOR0, PROG_OUTPUT_BACK_COLOR1});
+    compiled_.writesPointSize = writes({PROG_OUTPUT_POINT_SIZE});
     if (!Reset()) return Outcome::kOutOfMemory;
     if (Outcome outcome = AssignInputs(); outcome != Outcome::kDone) return outcome;
     if (Outcome outcome = AssignConstants(); outcome != Outcome::kDone) return outcome;
+    if (Outcome outcome = AssignFogConstant(); outcome != Outcome::kDone) return outcome;
     WriteHeader();
     const auto instructions = record_.Instructions();
     for (uint32_t i = 0; i < instructions.size(); ++i) {
       if (Outcome outcome = Translate(i); outcome != Outcome::kDone) return outcome;
     }
+    if (writesFog_) WriteFogFunction();
     writer_.Word(kIlEnd);
     if (writer_.Failed()) return Outcome::kOutOfMemory;
     counts_.instructions = compiled_.wordCount;
@@ -108,9 +119,20 @@ class ShaderCompile {
     compiled_.constantRegisters = 0;
     compiled_.temporariesUsed = 0;
     compiled_.unboundConstantCount = compiled_.boundInvariantCount = 0;
-    compiled_.boundInvariantGroups = {};
+    compiled_.boundInvariantGroups = compiled_.stateGroups = {};
+    compiled_.refusedByLink = false;
     std::ranges::fill(compiled_.constantsUsed.Span(), uint8_t{0});
     std::ranges::fill(compiled_.temporaries.Span(), G4CompiledVertexShader::TemporaryRegister{});
+    compiled_.fogConstant.reset();
+    const bool clamps = std::ranges::any_of(record_.Instructions(), [](const VsRecordedInstruction& instruction) {
+      return instruction.opcode == GL_OP_CLAMP_EXT;
+    });
+    const bool discards = compiled_.writesBackColors || compiled_.writesPointSize || clamps;
+    reservedTemporaries_ = writesFog_ || discards ? kG4ReservedTemporaries : 0;
+    for (uint32_t number = 0; number < reservedTemporaries_; ++number) {
+      compiled_.temporaries[number] = {.used = true, .components = 4};
+    }
+    compiled_.temporariesUsed = reservedTemporaries_;
     for (VsSymbol& symbol : symbols_.All()) {
       symbol.usedByCompiled = false;
       if (!symbol.layerData) symbol.layerData = IcdCalloc(1, sizeof(G4SymbolRegisters));
@@ -151,7 +173,7 @@ class ShaderCompile {
       registers.number = next++;
       compiled_.inputs[registers.number].used = true;
       if (!symbol.valueLocked) {
-        compiled_.inputBindings[registers.number] = {kG4UnboundVariantInput, 0};
+        compiled_.inputBindings[registers.number] = {kG4UnboundVariantInput, 0, symbol.id};
         return;
       }
       compiled_.inputBindings[registers.number] = {symbol.bindingKey, symbol.bindingIndex};
@@ -195,6 +217,40 @@ class ShaderCompile {
       }
     });
     return outcome;
+  }
+
+  // The fog function's constants take the register after the shader's own.
+  Outcome AssignFogConstant() {
+    if (!writesFog_) return Outcome::kDone;
+    if (compiled_.constantRegisters >= kNativeConstants) return Outcome::kNotNative;
+    compiled_.fogConstant = compiled_.constantRegisters++;
+    return Outcome::kDone;
+  }
+
+  // The card blends by the fog share, which the fixed functions' programs compute: the shader's coordinate c becomes
+  // clamp(GL_LINEAR ? scale + factor |c| : e^(factor d)), d being c squared under GL_EXP2 and |c| otherwise. The
+  // constants' last two components choose, so that one program serves every mode.
+  void WriteFogFunction() {
+    constexpr uint32_t kCoordinate = kG4FogCoordinateTemporary, kScratch = kG4FogScratchTemporary;
+    const uint32_t constant = *compiled_.fogConstant;
+    constexpr uint32_t kXxxx = 0x0000, kYyyy = 0x1111, kZzzz = 0x2222, kWwww = 0x3333, kZeros = 0x4444, kOnes = 0x5555;
+    const auto write = [&](IlOpcode opcode, IlRegisterType type, uint32_t number, uint32_t component,
+                           std::initializer_list<std::pair<uint32_t, uint32_t>> sources) {
+      writer_.Opcode(opcode);
+      writer_.Operand(type, number, IlWriteField(component));
+      for (const auto& [registerWord, swizzle] : sources) writer_.Operand(registerWord, swizzle);
+    };
+    const uint32_t c = IlRegisterWord(kIlTemporary, kCoordinate), t = IlRegisterWord(kIlTemporary, kScratch);
+    const uint32_t k = IlRegisterWord(kIlConstant, constant);
+    write(IL_ABS, kIlTemporary, kScratch, kX, {{c, kXxxx}});                          // |c|
+    write(IL_MUL, kIlTemporary, kScratch, kY, {{t, kXxxx}, {t, kXxxx}});              // c squared
+    write(IL_LRP, kIlTemporary, kScratch, kZ, {{k, kZzzz}, {t, kYyyy}, {t, kXxxx}});  // d
+    write(IL_MAD, kIlTemporary, kScratch, kW, {{t, kZzzz}, {k, kYyyy}, {k, kXxxx}});  // scale + factor d
+    write(IL_MIN, kIlTemporary, kScratch, kX, {{t, kWwww}, {t, kZeros}});             // never past e^0
+    write(IL_EXPE, kIlTemporary, kScratch, kX, {{t, kXxxx}});                         // e^(factor d)
+    write(IL_LRP, kIlTemporary, kScratch, kY, {{k, kWwww}, {t, kWwww}, {t, kXxxx}});  // by the mode
+    write(IL_MAX, kIlTemporary, kScratch, kY, {{t, kYyyy}, {t, kZeros}});
+    write(IL_MIN, kIlFog, 0, kX, {{t, kYyyy}, {t, kOnes}});
   }
 
   void WriteHeader() {
@@ -269,7 +325,8 @@ class ShaderCompile {
   }
 
   void ReleaseDeadTemporaries(uint32_t instruction) {
-    for (G4CompiledVertexShader::TemporaryRegister& temporary : compiled_.temporaries.Span()) {
+    for (G4CompiledVertexShader::TemporaryRegister& temporary :
+         compiled_.temporaries.Span().subspan(reservedTemporaries_)) {
       if (!temporary.used) continue;
       const auto occupants = std::span(temporary.symbols).first(temporary.components);
       if (std::ranges::any_of(occupants, [&](uint32_t index) { return IsLiveAfter(instruction, index); })) continue;
@@ -315,6 +372,8 @@ class ShaderCompile {
   std::array<uint8_t, kG4ShaderTexCoordUnits> texCoordOutputs_{};
   uint32_t liveLocals_ = 0;
   uint32_t peakLocals_ = 0;
+  bool writesFog_ = false;
+  uint32_t reservedTemporaries_ = 0;
 };
 
 void WriteDebugFile(std::span<const uint32_t> words) {
@@ -325,6 +384,27 @@ void WriteDebugFile(std::span<const uint32_t> words) {
   std::fclose(file);
 }
 
+// The state that a vertex program's parameter is taken from.
+Flags<DirtyBitA> StateGroupsOf(ParameterBindingWord word) {
+  if (word == 0) return {};
+  using parameter_word::Source;
+  switch (parameter_word::SourceField::Get(word)) {
+    case Source::kLight:
+    case Source::kLightModelAmbient:
+    case Source::kLightProduct: return DirtyBitA::kLighting;
+    case Source::kTexGenEye:
+    case Source::kTexGenObject: return DirtyBitA::kTexGen;
+    case Source::kClipPlane: return DirtyBitA::kClipPlanes;
+    case Source::kFogColor:
+    case Source::kFogParams: return DirtyBitA::kFog;
+    case Source::kPointSize:
+    case Source::kPointAttenuation: return DirtyBitA::kPoint;
+    case Source::kMatrix: return DirtyBitA::kTransform;
+    case Source::kMaterial: return DirtyBitA::kMaterial;
+    default: return {};
+  }
+}
+
 // The lists of constants in symbol order, and the staging array.
 bool ListConstants(const VertexShaderRecord& record, G4CompiledVertexShader& compiled) {
   const VsSymbolList& symbols = record.symbols;
@@ -332,14 +412,17 @@ bool ListConstants(const VertexShaderRecord& record, G4CompiledVertexShader& com
       !compiled.staging.Allocate(compiled.constantRegisters)) {
     return false;
   }
+  if (compiled.fogConstant) compiled.stateGroups |= DirtyBitA::kFog;
   for (uint32_t index = 1; index < symbols.count; ++index) {
     const VsSymbol& symbol = symbols[index];
     if (!symbol.usedByCompiled || (symbol.storage != GL_INVARIANT_EXT && symbol.storage != GL_LOCAL_CONSTANT_EXT)) {
       continue;
     }
+    compiled.stateGroups |= StateGroupsOf(symbol.stateBindingWord);
     if (symbol.storage == GL_INVARIANT_EXT && symbol.valueLocked) {
       compiled.boundInvariants[compiled.boundInvariantCount++] = index;
       compiled.boundInvariantGroups |= symbol.bindingDirtyMask;
+      compiled.stateGroups |= symbol.bindingDirtyMask;
     } else {
       compiled.unboundConstants[compiled.unboundConstantCount++] = index;
     }
@@ -353,6 +436,9 @@ bool G4CompileVertexShader(GlContext& ctx, VertexShaderRecord& record) {
   G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, record);
   if (!compiled) return false;
   compiled->compiled = false;
+  // The interpreter's pass marks the symbols its own way: the translation's marks, which the setters read, come last.
+  if (!ProgBuildInterpreterForm(record, compiled->interpreter)) return false;
+  const VsCounts interpreted = record.counts;
   ShaderCompile compile(record, *compiled);
   const Outcome outcome = compile.Run();
   if (outcome == Outcome::kDone && ListConstants(record, *compiled)) {
@@ -368,8 +454,10 @@ bool G4CompileVertexShader(GlContext& ctx, VertexShaderRecord& record) {
   }
   compiled->wordCount = 0;
   if (outcome == Outcome::kNotNative) {
-    // GL's counts and errors stay the front end's: the shader is valid, only not for the card.
+    // The shader is valid, only not for the card: the processor runs it, with the interpreter's counts and marks.
     record.hardwareCapable = false;
+    if (!ProgBuildInterpreterForm(record, compiled->interpreter)) return false;
+    record.counts = interpreted;
     return true;
   }
   record.counts = {};

@@ -54,7 +54,12 @@ std::optional<IlOperand> G4ShaderDestination(const VsSymbolList& symbols, const 
       case GL_OUTPUT_VERTEX_EXT: return masked(kIlPosition, 0, result.writeMask);
       case GL_OUTPUT_COLOR0_EXT: return masked(kIlColor0, 0, result.writeMask);
       case GL_OUTPUT_COLOR1_EXT: return masked(kIlColor1, 0, result.writeMask);
-      case GL_OUTPUT_FOG_EXT: return masked(kIlFog, 0, 1u << kX);
+      // The compile turns the coordinate into the fog share at the end, as the card fogs by the share.
+      case GL_OUTPUT_FOG_EXT: return masked(kIlTemporary, kG4FogCoordinateTemporary, 1u << kX);
+      // The card takes neither back colours nor sizes from a program: what needs them is drawn by the processor.
+      case PROG_OUTPUT_BACK_COLOR0:
+      case PROG_OUTPUT_BACK_COLOR1:
+      case PROG_OUTPUT_POINT_SIZE: return masked(kIlTemporary, kG4DiscardedTemporary, result.writeMask);
     }
     const uint32_t unit = result.index - GL_OUTPUT_TEXTURE_COORD0_EXT;
     if (unit < kG4ShaderTexCoordUnits) return masked(kIlTexCoord, unit, result.writeMask);
@@ -88,9 +93,9 @@ std::optional<IlOperand> G4ShaderSource(const VsSymbolList& symbols, const VsSou
     case GL_VARIANT_EXT:
       type = kIlInput;
       if (scalar) modifier = WithComponents(modifier, [](uint32_t) { return kIlSelectX; });
-      // A normal has no w.
+      // A normal's w is 1, as the extensions give it and the interpreter reads it; the stream has none.
       if (!scalar && symbol.IsBoundTo(VS_BIND_NORMAL)) {
-        modifier = WithComponents(modifier, [](uint32_t from) { return from == kIlSelectW ? kIlSelectZero : from; });
+        modifier = WithComponents(modifier, [](uint32_t from) { return from == kIlSelectW ? kIlSelectOne : from; });
       }
       break;
     case GL_INVARIANT_EXT:
@@ -107,7 +112,7 @@ std::optional<IlOperand> G4ShaderSource(const VsSymbolList& symbols, const VsSou
 namespace {
 
 // What a translator does beyond writing its operands.
-enum class Form { kPlain, kRefused, kNegate, kMatrix, kWriteMask, kInsert, kExtract };
+enum class Form { kPlain, kRefused, kNegate, kMatrix, kWriteMask, kInsert, kExtract, kClamp };
 
 struct Translation {
   IlOpcode opcode;
@@ -130,7 +135,7 @@ constexpr std::array<Translation, kG4ShaderOps> kTranslations{{
     {IL_MIN, 0, 2},
     {IL_SET, kIlSetGe, 2},
     {IL_SET, kIlSetLt, 2},
-    {IL_CLAMP, 0, 3},
+    {IL_CLAMP, 0, 3, Form::kClamp},
     {IL_FLOOR, 0, 1},
     {IL_ROUND, 0, 1},
     {IL_EXP, 0, 1},
@@ -206,6 +211,20 @@ int32_t Translate(IlWriter& writer, const VsSymbolList& symbols, const VsRecorde
     }
 
     const uint32_t before = writer.Count();
+    if constexpr (kTranslation.form == Form::kClamp) {
+      // The IL's clamp lets the upper bound win where the bounds cross, the extension the lower one: the upper
+      // bound is taken first, into the kept temporary.
+      const uint32_t scratch = IlRegisterWord(kIlTemporary, kG4ClampTemporary);
+      writer.Opcode(IL_MIN);
+      writer.Operand(scratch, to->modifier);
+      writer.Operand(from[0]->registerWord, from[0]->modifier);
+      writer.Operand(from[2]->registerWord, from[2]->modifier);
+      writer.Opcode(IL_MAX);
+      writer.Operand(to->registerWord, to->modifier);
+      writer.Operand(scratch, std::nullopt);
+      writer.Operand(from[1]->registerWord, from[1]->modifier);
+      return static_cast<int32_t>(writer.Count() - before);
+    }
     writer.Opcode(kTranslation.opcode, kTranslation.control);
     writer.Operand(to->registerWord, to->modifier);
     for (uint32_t i = 0; i < kTranslation.sources; ++i) writer.Operand(from[i]->registerWord, from[i]->modifier);

@@ -14,6 +14,14 @@ struct IlOperand {
   std::optional<uint32_t> modifier;
 };
 
+// A shader that writes the fog coordinate writes it here, and what the card has no output for goes to the other,
+// which a clamp and then the fog function use for their steps. The two temporaries are kept from the shader's own.
+inline constexpr uint32_t kG4FogCoordinateTemporary = 0;
+inline constexpr uint32_t kG4FogScratchTemporary = 1;
+inline constexpr uint32_t kG4DiscardedTemporary = kG4FogScratchTemporary;
+inline constexpr uint32_t kG4ClampTemporary = kG4FogScratchTemporary;
+inline constexpr uint32_t kG4ReservedTemporaries = 2;
+
 // Empty when the operand has no IL form.
 std::optional<IlOperand> G4ShaderDestination(const VsSymbolList& symbols, const VsResult& result);
 std::optional<IlOperand> G4ShaderSource(const VsSymbolList& symbols, const VsSource& source);

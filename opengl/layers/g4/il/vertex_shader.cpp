@@ -3,6 +3,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
 
 namespace zrv::gl {
@@ -55,6 +56,8 @@ G4CompiledVertexShader* G4CompiledFormOf(const GlContext& ctx, const VertexShade
   return static_cast<Compiled*>(CompiledFormOf(ctx, record));
 }
 
+void* G4InterpreterFormWithin(void* compiledForm) { return &static_cast<Compiled*>(compiledForm)->interpreter; }
+
 bool G4AllocCompiledVertexShaders(GlContext&, VertexShaderRecord& record) {
   for (void*& slot : record.compiledSlots.Span()) {
     if (slot) continue;
@@ -89,8 +92,25 @@ void G4StageVertexShaderConstants(const VertexShaderRecord& record, G4CompiledVe
   }
 }
 
+Vec4 G4ShaderFogConstants(const GlContext& ctx) {
+  const FogState& fog = *ctx.fog;
+  switch (fog.mode) {
+    case GL_LINEAR: {
+      // Fog that starts where it ends has no ramp.
+      const float range = fog.end - fog.start;
+      const float inverse = range == 0.0f ? 0.0f : 1.0f / range;
+      return {fog.end * inverse, -inverse, 0.0f, 1.0f};
+    }
+    case GL_EXP2: return {0.0f, -fog.density * fog.density, 1.0f, 0.0f};
+    default: return {0.0f, -fog.density, 0.0f, 0.0f};
+  }
+}
+
 void G4MarkVertexShaderDirty(GlContext& ctx, VertexShaderRecord& record) {
-  if (Compiled* compiled = G4CompiledFormOf(ctx, record)) compiled->constantsDirty = true;
+  if (Compiled* compiled = G4CompiledFormOf(ctx, record)) {
+    compiled->constantsDirty = true;
+    compiled->interpreter = {};
+  }
 }
 
 void G4SetVertexShaderConstant1(GlContext& ctx, VertexShaderRecord& record, const VsSymbol& symbol) {

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "common/flags.h"
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
+#include "opengl/shading/software/interpreter.h"
 #include "opengl/state/dirty_bits.h"
 #include "opengl/state/shader_state.h"
 
@@ -41,6 +43,7 @@ struct G4CompiledVertexShader {
   struct InputBinding {
     uint32_t code = kG4NoInput;
     uint32_t unit = 0;
+    uint32_t variant = 0;  // the symbol of an unbound variant, whose array may feed the register
   };
   struct TemporaryRegister {
     bool used = false;
@@ -60,6 +63,8 @@ struct G4CompiledVertexShader {
   OwnedArray<TemporaryRegister> temporaries;
   OwnedArray<uint8_t> constantsUsed;
   uint32_t constantRegisters = 0;  // in use: 1 for a scalar or a vector, 4 for a matrix
+  // Of a shader that writes the fog coordinate: the register of the fog function's constants, after its own.
+  std::optional<uint32_t> fogConstant;
 
   // Symbol indices, in symbol order.
   OwnedArray<uint32_t> unboundConstants;  // unbound invariants and local constants
@@ -67,11 +72,19 @@ struct G4CompiledVertexShader {
   OwnedArray<uint32_t> boundInvariants;
   uint32_t boundInvariantCount = 0;
   Flags<DirtyBitA> boundInvariantGroups;
+  Flags<DirtyBitA> stateGroups;  // the GL state that any of its constants is taken from
 
   OwnedArray<Vec4> staging;  // a vector for each constant register in use
   uint32_t inputCount = 0;
   uint32_t temporariesUsed = 0;
   bool constantsDirty = false;
+  bool writesBackColors = false;  // which the card has no outputs for: under two-sided colouring the processor runs it
+  bool writesPointSize = false;   // the same once the program sizes points
+  bool refusedByLink =
+      false;  // the library linked no programs with it: the processor runs it until it is compiled again
+
+  // The same shader for the software pipeline, which runs it whenever the processor transforms.
+  VsCompiledShader interpreter;
 };
 
 // The limits of the optimised shaders; also takes the layer's bookkeeping record of the context.
@@ -83,13 +96,18 @@ bool G4AllocCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record);
 void G4FreeCompiledVertexShaders(GlContext& ctx, VertexShaderRecord& record, bool all);
 void G4FreeCompiledVertexShader(G4CompiledVertexShader* compiled);
 G4CompiledVertexShader* G4CompiledFormOf(const GlContext& ctx, const VertexShaderRecord& record);
+// The VsInterpreterForm slot: the interpreter's form within a compiled form.
+void* G4InterpreterFormWithin(void* compiledForm);
 
-// Translates the shader into an IL stream and writes it, with its listing, to the debug file. A shader that cannot be
-// translated records GL_INVALID_OPERATION and has zero counts. False only for want of memory.
+// Builds the interpreter's form, then translates the shader into an IL stream and writes it, with its listing, to the
+// debug file. A shader that cannot be translated records GL_INVALID_OPERATION and has zero counts; one that the card
+// cannot run keeps the interpreter's counts. False only for want of memory.
 bool G4CompileVertexShader(GlContext& ctx, VertexShaderRecord& record);
 
 // Copies the values of the unbound invariants and local constants into the staging array.
 void G4StageVertexShaderConstants(const VertexShaderRecord& record, G4CompiledVertexShader& compiled);
+// The fog function's constants from the context's fog state: {scale, factor, GL_EXP2, GL_LINEAR}, the last two 1 or 0.
+Vec4 G4ShaderFogConstants(const GlContext& ctx);
 
 void G4MarkVertexShaderDirty(GlContext& ctx, VertexShaderRecord& record);
 

@@ -114,7 +114,10 @@ uint32_t SampledUnits(const GlContext& ctx) {
   std::array<uint8_t, kG4ShaderTexCoordUnits> written{};
   if (shaderMode) {
     const HardwareLock lock(ctx.SharesObjects);
-    if (ctx.vertexShader->vsTable != nullptr && lock) {
+    // Only a shader that this layer compiled has its form: the interpreter keeps its own while the card does not
+    // transform.
+    const bool compiledHere = ctx.vertexShader->procs.CompileVertexShader == G4CompileVertexShader;
+    if (ctx.vertexShader->vsTable != nullptr && compiledHere && lock) {
       if (const G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, CurrentVertexShader(ctx))) {
         written = compiled->unitFlags;
       }

@@ -11,6 +11,7 @@
 #include "opengl/layers/g4/il/vertex_shader.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/lwp/library/state_layout.h"
+#include "opengl/shading/software/shade.h"
 #include "opengl/shading/software/state_fetch.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/dispatch_table.h"
@@ -18,6 +19,7 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/swrast/vertex/paths.h"
 
 namespace zrv::gl {
 namespace {
@@ -29,18 +31,23 @@ bool CompiledHere(const GlContext& ctx) {
   return ctx.vertexShader->vsTable != nullptr && ctx.vertexShader->procs.CompileVertexShader == G4CompileVertexShader;
 }
 
-void EmptySetter(GlContext&, VertexShaderRecord&, const VsSymbol&) {}
+// A variant's new value goes to the input table, which the card's vertices copy, and to the interpreter's template,
+// which the processor's do.
+template <VsValueProc kInput>
+void SetVariant(GlContext& ctx, VertexShaderRecord& record, const VsSymbol& symbol) {
+  kInput(ctx, record, symbol);
+  ProgVsSetConstant(ctx, record, symbol);
+}
 
-// While a compiled shader is bound, new values of its constants go to the staging array; otherwise the values of its
-// variants go to the input table.
-void InstallSetters(GlContext& ctx, bool compiled) {
+// A new value of an invariant or local constant goes to the staging array; the interpreter reads it where it lies.
+void InstallSetters(GlContext& ctx) {
   VertexShaderProcs& procs = ctx.vertexShader->procs;
-  procs.VsSetVariant1 = compiled ? G4SetVertexShaderConstant1 : EmptySetter;
-  procs.VsSetVariant4 = compiled ? G4SetVertexShaderConstant4 : EmptySetter;
-  procs.VsSetVariant16 = compiled ? G4SetVertexShaderConstant16 : EmptySetter;
-  procs.VsSetConstant1 = compiled ? EmptySetter : G4SetVertexShaderInput1;
-  procs.VsSetConstant4 = compiled ? EmptySetter : G4SetVertexShaderInput4;
-  procs.VsSetConstant16 = compiled ? EmptySetter : G4SetVertexShaderInput16;
+  procs.VsSetVariant1 = G4SetVertexShaderConstant1;
+  procs.VsSetVariant4 = G4SetVertexShaderConstant4;
+  procs.VsSetVariant16 = G4SetVertexShaderConstant16;
+  procs.VsSetConstant1 = SetVariant<G4SetVertexShaderInput1>;
+  procs.VsSetConstant4 = SetVariant<G4SetVertexShaderInput4>;
+  procs.VsSetConstant16 = SetVariant<G4SetVertexShaderInput16>;
 }
 
 // A compiled form that the card can run.
@@ -126,7 +133,7 @@ void CopyShaderModeEntries(Table& table, const Table& generic) {
 void G4BindVertexShaderRecord(GlContext& ctx, VertexShaderRecord& record) {
   G4ContextState& state = G4(ctx);
   G4CompiledVertexShader* compiled = Runnable(ctx, record);
-  if (compiled == nullptr || state.stateSet == nullptr) return InstallSetters(ctx, false);
+  if (compiled == nullptr || state.stateSet == nullptr) return;
   const auto words = compiled->words.Span().first(compiled->wordCount);
   if (compiled->blockId == 0 && !words.empty()) {
     compiled->blockId = KifLwpInternBlock(state.lwpClient, words.data(), static_cast<uint32_t>(words.size_bytes()));
@@ -137,12 +144,65 @@ void G4BindVertexShaderRecord(GlContext& ctx, VertexShaderRecord& record) {
     G4UploadVertexShaderConstants(ctx, record);
   }
   G4InstallVertexShaderDispatch(ctx);
-  InstallSetters(ctx, true);
 }
 
 void G4BindVertexShader(GlContext& ctx) {
+  // While the processor transforms, the interpreter's form runs.
+  if (ctx.path->SoftwareTransformActive) return SwSetupProgramVertexPath(ctx);
   if (!CompiledHere(ctx)) return;
   G4BindVertexShaderRecord(ctx, CurrentVertexShader(ctx));
+}
+
+void G4KeepVertexShaderBound(GlContext& ctx) {
+  const G4ContextState& state = G4(ctx);
+  if (!CompiledHere(ctx) || state.stateSet == nullptr) return;
+  VertexShaderRecord& record = CurrentVertexShader(ctx);
+  const G4CompiledVertexShader* compiled = Runnable(ctx, record);
+  if (compiled == nullptr) return;
+  if (compiled->blockId != 0 && G4GetStateWord(*state.stateSet, g4::word::kVertexProgram) == compiled->blockId) return;
+  G4BindVertexShaderRecord(ctx, record);
+}
+
+G4ShaderFacts G4ReadShaderFacts(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return {};
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return {};
+  const VertexShaderRecord& record = CurrentVertexShader(ctx);
+  const G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, record);
+  G4ShaderFacts facts{.writesPointSize = record.writesPointSize};
+  if (compiled == nullptr) return facts;
+  facts.stateGroups = compiled->stateGroups;
+  for (uint32_t unit = 0; unit < compiled->unitFlags.size(); ++unit) {
+    if (compiled->unitFlags[unit] != 0) facts.writtenUnits |= 1u << unit;
+  }
+  return facts;
+}
+
+bool G4VertexShaderRunsOnCard(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return false;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return false;
+  VertexShaderRecord& record = CurrentVertexShader(ctx);
+  const G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, record);
+  // A shader that another context recorded is compiled here at its first use.
+  if ((compiled == nullptr || !compiled->interpreter.built) && record.instructionCount != 0) {
+    if (!ProgCompileVertexShader(ctx, record)) return false;
+    compiled = G4CompiledFormOf(ctx, record);
+  }
+  if (compiled == nullptr || !compiled->compiled || !record.hardwareCapable || compiled->refusedByLink) return false;
+  const EnableState& enables = *ctx.enables;
+  if (compiled->writesBackColors && enables.Has(Enable2::kVertexProgramTwoSide)) return false;
+  // The processor fogs such a shader's vertices by the fog coordinate that they came with, which the card never sees.
+  if (!compiled->fogConstant && enables.Has(Enable::kFog)) return false;
+  return !compiled->writesPointSize || !enables.Has(Enable2::kVertexProgramPointSize);
+}
+
+void G4RefuseVertexShader(GlContext& ctx) {
+  if (!CompiledHere(ctx)) return;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+  if (G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, CurrentVertexShader(ctx)))
+    compiled->refusedByLink = true;
 }
 
 void G4UploadVertexShaderConstants(GlContext& ctx, VertexShaderRecord& record) {
@@ -150,6 +210,9 @@ void G4UploadVertexShaderConstants(GlContext& ctx, VertexShaderRecord& record) {
   G4CompiledVertexShader* compiled = G4CompiledFormOf(ctx, record);
   if (compiled == nullptr || compiled->constantRegisters == 0 || state.stateSet == nullptr) return;
   if (DirtyParts(ctx).Has(VertexShaderPart::kBoundState)) RefreshBoundConstants(ctx, record, *compiled);
+  if (compiled->fogConstant && *compiled->fogConstant < compiled->staging.size()) {
+    compiled->staging[*compiled->fogConstant] = G4ShaderFogConstants(ctx);
+  }
   const uint32_t count =
       std::min<uint32_t>(compiled->constantRegisters, static_cast<uint32_t>(compiled->staging.size()));
   KifLwpSetConstants(state.lwpClient, state.stateSet, 0, kLwpVertexBank, compiled->staging.data(), count);
@@ -201,6 +264,8 @@ void G4InstallVertexShaderDispatch(GlContext& ctx) {
   table.dispatchChangeWord = 0;
 }
 
+// The interpreter's shading procedure and the software pipeline's program slots stay: a shader's compiled form holds
+// the interpreter's form beside the card's.
 void G4InstallVertexShaderProcs(GlContext& ctx) {
   VertexShaderProcs& procs = ctx.vertexShader->procs;
   procs.InitVertexShaderLimits = G4InitVertexShaderLimits;
@@ -210,8 +275,9 @@ void G4InstallVertexShaderProcs(GlContext& ctx) {
   procs.OptimizeVertexShader = procs.VsOptimize = nullptr;
   procs.CompileVertexShader = G4CompileVertexShader;
   procs.VsMarkDirty = G4MarkVertexShaderDirty;
+  procs.VsInterpreterForm = G4InterpreterFormWithin;
   procs.SetVertexProgramNativeLimits = G3SetVertexProgramNativeLimits;
-  InstallSetters(ctx, false);
+  InstallSetters(ctx);
   ctx.layer->BindVertexShader = G4BindVertexShader;
 }
 

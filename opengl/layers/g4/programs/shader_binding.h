@@ -2,10 +2,28 @@
 // the staged constants loaded into the vertex bank, and the immediate entries that go with shader mode.
 #pragma once
 
+#include "common/flags.h"
+#include "opengl/state/dirty_bits.h"
+
 namespace zrv::gl {
 
 struct GlContext;
 struct VertexShaderRecord;
+
+// What validation needs to know of the current shader.
+struct G4ShaderFacts {
+  bool writesPointSize = false;
+  Flags<DirtyBitA> stateGroups;  // the groups of GL state that its constants are taken from
+  uint32_t writtenUnits = 0;     // a bit for each coordinate set that it writes
+};
+G4ShaderFacts G4ReadShaderFacts(GlContext& ctx);
+// Whether the card can run the current vertex program or shader. A shader that another context recorded is compiled
+// for this one first.
+bool G4VertexShaderRunsOnCard(GlContext& ctx);
+// The library linked no programs with the current shader: the processor runs it until it is compiled again.
+void G4RefuseVertexShader(GlContext& ctx);
+// Binds the current shader into the main set unless it is bound there already.
+void G4KeepVertexShaderBound(GlContext& ctx);
 
 // The BindVertexShader slot for the current shader.
 void G4BindVertexShader(GlContext& ctx);

@@ -2,6 +2,7 @@
 // interpreter of the same shader.
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,6 +49,7 @@ class IlVertexShader : public ProgramTest {
     VsCounts counts;
     bool native = false;
     std::array<uint8_t, kG4ShaderTexCoordUnits> writtenUnits{};
+    std::optional<uint32_t> fogConstant;
   };
 
   // Compiles the current shader into a form of this layer's, which takes the place of the interpreter's meanwhile.
@@ -64,6 +66,7 @@ class IlVertexShader : public ProgramTest {
     result.counts = record.counts;
     result.native = record.hardwareCapable;
     result.writtenUnits = compiled.unitFlags;
+    result.fogConstant = compiled.fogConstant;
     if (result.valid) {
       G4StageVertexShaderConstants(record, compiled);
       const auto words = compiled.words.Span().first(compiled.wordCount);
@@ -182,7 +185,9 @@ TEST_F(IlVertexShader, OperandsTakeTheirModifiersAndRegisters) {
 
   const Compiled compiled = Compile();
   ASSERT_TRUE(compiled.valid);
-  const std::vector<uint32_t> body(compiled.words.begin() + 8, compiled.words.end());
+  constexpr size_t kBodyWords = 38;  // Then the fog function, which writes the fog register, and END.
+  ASSERT_GT(compiled.words.size(), 8 + kBodyWords);
+  const std::vector<uint32_t> body(compiled.words.begin() + 8, compiled.words.begin() + 8 + kBodyWords);
   EXPECT_THAT(body, ElementsAre(
                         // The negation toggles every component.
                         62, 0x80000, 0x450001, 0xBA98,
@@ -190,12 +195,15 @@ TEST_F(IlVertexShader, OperandsTakeTheirModifiersAndRegisters) {
                         62, 0x540000, 0x11, 0x50002,
                         // Negative one is one, negated.
                         62, 0x150000, 0x450001, 0x32D0,
-                        // Two scalars share a temporary, x and y.
-                        26 + 1, 0x440000, 0x01, 0x50001, 0x50002, 26, 0x440000, 0x04, 0x50001, 0x50002,
-                        // Fog is written in x; a scalar reads its component in all four.
-                        64, 0x4B0000, 0x01, 0x440000, 0x0000, 0x440000, 0x1111,
+                        // Two scalars share a temporary, x and y, after the two that the fog function keeps.
+                        26 + 1, 0x440002, 0x01, 0x50001, 0x50002, 26, 0x440002, 0x04, 0x50001, 0x50002,
+                        // The fog coordinate is written in x of the first of those; a scalar reads its component
+                        // in all four.
+                        64, 0x440000, 0x01, 0x440002, 0x0000, 0x440002, 0x1111,
                         // Both are free again, so the next scalar takes x.
-                        27, 0x440000, 0x01, 0x50001, 0x50002, 62, 0xC0002, 0x440000, 0x0000, 32));
+                        27, 0x440002, 0x01, 0x50001, 0x50002, 62, 0xC0002, 0x440002, 0x0000));
+  const std::vector<uint32_t> last(compiled.words.end() - 8, compiled.words.end());
+  EXPECT_THAT(last, ElementsAre(59, 0x4B0000, 0x01, 0x440001, 0x1111, 0x440001, 0x5555, 32));
   EXPECT_EQ(compiled.counts.locals, 2u);
   EXPECT_EQ(compiled.counts.variants, 2u);
   // Which units' coordinates the stream writes: what the pixel program samples.
@@ -243,10 +251,43 @@ TEST_F(IlVertexShader, IndexedReadsAndOverfullShadersAreNotNative) {
   EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
 }
 
-TEST_F(IlVertexShader, AnOperationWithoutAnIlFormFailsTheWholeShader) {
-  Use(Program("MOV result.pointsize, vertex.position;"));  // an output that the IL has not
-  EXPECT_FALSE(Compile().valid);
-  EXPECT_EQ(TakeError(), GLenum{GL_INVALID_OPERATION});
+// The card has no outputs for these: the shader runs there while GL leaves them unused, and no error is recorded.
+TEST_F(IlVertexShader, PointSizesAndBackColoursAreNoErrors) {
+  for (const char* output : {"result.pointsize", "result.color.back.primary", "result.color.back.secondary"}) {
+    SCOPED_TRACE(output);
+    Use(Program(std::string("MOV ") + output + ", vertex.position;"));
+    EXPECT_TRUE(Compile().valid);
+    EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  }
+}
+
+// The card blends by a share, which the compile works out from the program's fog coordinate as GL does from the
+// distance, by the fog state at the time the constants are loaded.
+TEST_F(IlVertexShader, TheFogCoordinateBecomesTheShareOfEachMode) {
+  SetEnv(0, {0, 0, 0, 0});
+  Use(Program("MOV result.position, vertex.position; MOV result.fogcoord.x, program.env[0].x;"));
+  glFogf(GL_FOG_START, 1.5f);
+  glFogf(GL_FOG_END, 4.0f);
+  glFogf(GL_FOG_DENSITY, 0.6f);
+  struct Case {
+    GLenum mode;
+    float coordinate, share;
+  };
+  const auto exp = [](float x) { return std::exp(x); };
+  for (const Case& c : {Case{GL_LINEAR, 2.0f, 0.8f}, Case{GL_LINEAR, -2.0f, 0.8f}, Case{GL_LINEAR, 0.5f, 1.0f},
+                        Case{GL_LINEAR, 9.0f, 0.0f}, Case{GL_EXP, 2.0f, exp(-1.2f)}, Case{GL_EXP, -3.0f, exp(-1.8f)},
+                        Case{GL_EXP2, 2.0f, exp(-1.44f)}, Case{GL_EXP2, -1.0f, exp(-0.36f)}}) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.coordinate);
+    glFogi(GL_FOG_MODE, static_cast<GLint>(c.mode));
+    SetEnv(0, {c.coordinate, 0, 0, 0});
+    Compiled compiled = Compile();
+    ASSERT_TRUE(compiled.valid);
+    ASSERT_TRUE(compiled.fogConstant.has_value());
+    compiled.staging.at(*compiled.fogConstant) = G4ShaderFogConstants(ctx());
+    const IlEvaluator::Result result = Run(compiled, {0, 0, 0, 1});
+    ASSERT_TRUE(result.outputs.contains({11, 0}));
+    EXPECT_NEAR(result.outputs.at({11, 0})[0], c.share, 1e-5f);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <string>
+
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/filler_packets.h"
+#include "opengl/layers/g4/draw/validate.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/state/command_buffer.h"
@@ -143,6 +146,57 @@ TEST_F(G4Paths, FogAndColourSumAreDrawnByTheCard) {
   EXPECT_FALSE(SoftwareTransforms());
   glDisable(GL_FOG);
   EXPECT_TRUE(DrawTriangle());
+  EXPECT_THAT(machine().report().Take(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// A vertex program takes validation into its own procedure and the card runs it on the vertices as given, until it
+// is disabled again; what the card cannot do of a program goes back to the processor.
+TEST_F(G4Paths, AVertexProgramRunsOnTheCardUntilItIsDisabled) {
+  const auto load = [](const std::string& text) {
+    gl::glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                           text.data());
+  };
+  gl::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 1);
+  load("!!ARBvp1.0\nADD result.position, vertex.position, {0.25, 0, 0, 0};\nMOV result.color, vertex.color;\nEND\n");
+  glEnable(GL_VERTEX_PROGRAM_ARB);
+  ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  ASSERT_TRUE(DrawTriangle());
+  EXPECT_EQ(ctx().validation->ValidateProc, gl::G4ValidateShaderState);
+  glBegin(GL_TRIANGLES);
+  glVertex2f(0, 0);
+  glVertex2f(0.5f, 0);
+  glVertex2f(0, 0.5f);
+  glEnd();
+  EXPECT_EQ(Primitives(Drawn()),
+            (std::vector<std::vector<Vector>>{{{0.25f, 0, 0, 1}, {0.75f, 0, 0, 1}, {0.25f, 0.5f, 0, 1}}}));
+
+  // The card has no back colours: two-sided colouring of a program that writes them is the processor's.
+  gl::glBindProgramARB(GL_VERTEX_PROGRAM_ARB, 2);
+  load(
+      "!!ARBvp1.0\nMOV result.position, vertex.position;\nMOV result.color, vertex.color;\n"
+      "MOV result.color.back, vertex.color;\nEND\n");
+  ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  EXPECT_TRUE(DrawTriangle());
+  glEnable(GL_VERTEX_PROGRAM_TWO_SIDE_ARB);
+  EXPECT_FALSE(DrawTriangle());
+  EXPECT_TRUE(SoftwareTransforms());
+  glDisable(GL_VERTEX_PROGRAM_TWO_SIDE_ARB);
+  EXPECT_TRUE(DrawTriangle());
+
+  glDisable(GL_VERTEX_PROGRAM_ARB);
+  glBegin(GL_TRIANGLES);
+  glVertex2f(0, 0);
+  glVertex2f(0.5f, 0);
+  glVertex2f(0, 0.5f);
+  glEnd();
+  EXPECT_EQ(Primitives(Drawn()), (std::vector<std::vector<Vector>>{{{0, 0, 0, 1}, {0.5f, 0, 0, 1}, {0, 0.5f, 0, 1}}}));
+  EXPECT_EQ(ctx().validation->ValidateProc, gl::G4ValidateState);
   EXPECT_THAT(machine().report().Take(), IsEmpty());
 }
 

@@ -195,6 +195,7 @@ TEST_F(IlExpansionTest, ExpandedOpcodesComputeWhatTheStreamMeans) {
       {"lighting", Op(50), 0, {{0}}},
       {"lighting facing away", Op(50), 0, {{1}}},
       {"partial logarithm", Op(54), 0, {{5}}},
+      {"partial logarithm of a negative value", Op(54), 0, {{7}}},
       {"interpolation", Op(56), 0, {{0}, {1}, {2}}},
       {"4x4 matrix", Op(60), 0, {{0}, {1}}},
       {"4x3 matrix", Op(60), 1, {{0}, {1}}},
