@@ -278,16 +278,11 @@ void G3VetchCloseBboxGroup(GlContext& ctx) {
     G3VetchRestorePatchedAttributes(ctx);
     return;
   }
-  uint32_t& clipControl = G3(ctx).registerShadow[clip_control::kRegister];
-  if (clip == 0) {
-    clipControl |= kClipBypass;
-    WriteClipControl(ctx, clipControl);
-  }
+  // The register goes back to its shadow, which the layer's own state may have given the bit.
+  const uint32_t clipControl = G3(ctx).registerShadow[clip_control::kRegister];
+  if (clip == 0) WriteClipControl(ctx, clipControl | kClipBypass);
   G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
-  if (clip == 0) {
-    clipControl &= ~kClipBypass;
-    WriteClipControl(ctx, clipControl);
-  }
+  if (clip == 0) WriteClipControl(ctx, clipControl);
   vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
   G3VetchArmBegin(ctx);
 }
