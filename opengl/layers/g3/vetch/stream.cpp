@@ -133,7 +133,8 @@ uint32_t G3VetchCommandAt(const VetchContextState& vetch, uint32_t position) {
 
 bool G3VetchReplaysThisFrame(const GlContext& ctx) {
   const VetchContextState& vetch = Vetch(ctx);
-  return vetch.active && vetch.state != VetchState::kIdle && vetch.currentRecording != nullptr;
+  return vetch.active && vetch.state != VetchState::kIdle && vetch.currentRecording != nullptr &&
+         G3(ctx).vetchState.streamEndedFrame != vetch.frameCount;
 }
 bool G3VetchComparing(const GlContext& ctx) {
   return G3VetchReplaysThisFrame(ctx) && Vetch(ctx).state == VetchState::kReplay;
@@ -401,13 +402,16 @@ void G3VetchBreakStream(GlContext& ctx, int kind) {
   G3VetchRestorePatchedAttributes(ctx);
   switch (kind) {
     case kVetchBreakEnd:
-    case kVetchBreakIssue:
       vetch.state = VetchState::kIdle;
       vetch.active = false;
       VetchMarkDirty(ctx);
       ToNormalTable(ctx);
-      // At the end of the stream comparing stays armed: the next glBegin compares again.
-      if (kind == kVetchBreakIssue) vetch.state = VetchState::kReplay, vetch.active = true;
+      break;
+    case kVetchBreakIssue:
+      // The stream has ended: nothing more of this frame can match, but the recordings replay again in the next.
+      state.streamEndedFrame = vetch.frameCount;
+      VetchMarkDirty(ctx);
+      ToNormalTable(ctx);
       break;
     case kVetchBreakPause: ToNormalTable(ctx); break;
     default: G3VetchArmBegin(ctx); break;

@@ -42,7 +42,11 @@ struct FrameSeen {
 
 class G3VetchTest : public DriverTest {
  protected:
-  G3VetchTest() { config.adapter.generation = sim::Generation::kG3; }
+  // The tests read the decoded draws; the card need not rasterise them.
+  G3VetchTest() {
+    config.adapter.generation = sim::Generation::kG3;
+    config.adapter.rasterises = false;
+  }
 
   void SetUp() override {
     Start();

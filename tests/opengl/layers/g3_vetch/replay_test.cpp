@@ -83,3 +83,36 @@ TEST_F(G3VetchTest, ADrawLeftOutIsSkippedAndTheRestReplays) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// Immediate-mode primitives between the draws: a frame that holds them still draws each call once and in order,
+// whether the recorder takes the primitive or hands it back to the layer's own entries.
+TEST_F(G3VetchTest, ImmediatePrimitivesBetweenDrawsKeepTheirPlace) {
+  const Scene scene = LargeScene();
+  const Scene before(scene.begin(), scene.begin() + 30), after(scene.begin() + 30, scene.end());
+  const Draw strip = DrawOf(90, 5, 0, GL_TRIANGLES);
+  const auto frame = [&] {
+    Send(before);
+    glColor3f(0.5f, 0.25f, 1);
+    glBegin(GL_TRIANGLES);
+    for (size_t v = 0; v + 3 <= 9; v += 3) glVertex3fv(&strip.positions[v]);
+    glEnd();
+    Send(after);
+  };
+  Scene expectedScene = before;
+  expectedScene.push_back(DrawOf(90, 3));
+  expectedScene.insert(expectedScene.end(), after.begin(), after.end());
+  uint32_t calls = 0;
+  for (int f = 0; f < 7; ++f) {
+    const FrameSeen seen = RunFrame(frame);
+    ExpectSame(seen.primitives, Expected(expectedScene));
+    calls += seen.calls;
+  }
+  // The draws in front of the primitive were recorded and replayed.
+  EXPECT_THAT(calls, ::testing::Gt(0u));
+}
+
+}  // namespace
+}  // namespace zrv::test
