@@ -101,11 +101,8 @@ template <uint32_t kFormat>
 uint32_t RecordBufferDraw(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   const auto n = static_cast<uint32_t>(count);
   if (n > kMostBufferVertices) return 1;
-  VetchContextState& vetch = Vetch(ctx);
-  if (vetch.copyLimit - std::min(vetch.copyLimit, vetch.copyWrite) < kBufferDrawRoomWords &&
-      !G3VetchReserve(ctx, kBufferDrawReserveWords)) {
-    return 2;
-  }
+  // The reserve also keeps room in the compare stream, which the word of every draw takes.
+  if (!G3VetchReserve(ctx, std::max(kBufferDrawRoomWords, kBufferDrawReserveWords))) return 2;
   constexpr bool kNormals = (kFormat & kFormatNormal) != 0;
   constexpr bool kTexCoords = (kFormat & kFormatTexCoord) != 0;
   const bool shared = kNormals && NormalsAllEqual(ctx, first, n);
@@ -182,7 +179,7 @@ uint32_t G3VetchRecordDrawArraysImmediate(GlContext& ctx, GLenum mode, GLint fir
   const uint32_t colorWords = color == 0 ? 0 : color == 1 ? 2 : color == 2 ? 4 : 5;
   const bool normals = (format & kFormatNormal) != 0, texCoords = (format & kFormatTexCoord) != 0;
   const uint64_t words = uint64_t{n} * (4 + colorWords + (normals ? 4 : 0) + (texCoords ? 3 : 0)) + 4;
-  if (words >= vetch.copyLimit - std::min(vetch.copyLimit, vetch.copyWrite)) return 2;
+  if (words >= UINT32_MAX || !G3VetchReserve(ctx, static_cast<uint32_t>(words))) return 2;
   uint32_t* const start = vetch.Current().CopyWord(vetch.copyWrite);
   uint32_t* at = start;
   G3VetchWordHasher hasher;

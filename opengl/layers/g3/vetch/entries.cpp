@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/arrays/draw_entries.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/replay.h"
@@ -203,6 +204,17 @@ void LeaveThenDrawElements(GlContext& ctx, GLenum mode, GLsizei count, GLenum ty
   PlainDrawElements(ctx, mode, count, type, indices);
 }
 
+// The first entry of a frame into the recorder: the positions that the last frame left mean nothing in this one.
+void StartOfFrame(GlContext& ctx) {
+  G3VetchState& own = G3(ctx).vetchState;
+  const uint32_t frame = Vetch(ctx).frameCount;
+  if (own.frame == frame) return;
+  const uint32_t ended = own.streamEndedFrame;
+  own = {};
+  own.frame = frame;
+  own.streamEndedFrame = ended;
+}
+
 }  // namespace
 
 void G3VetchEnterBegin(GLenum mode) {
@@ -216,6 +228,7 @@ void G3VetchEnterBegin(GLenum mode) {
   if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
   if (InsideList(ctx) || !G3VetchReplaysThisFrame(ctx)) return PlainBegin(ctx, mode);
+  StartOfFrame(ctx);
   DispatchTable& compare = VetchCompareDispatchTable(ctx);
   DispatchTable& emit = VetchEmitDispatchTable(ctx);
   compare.glBegin = G3VetchBegin;
@@ -240,6 +253,7 @@ void G3VetchEnterDrawArrays(GLenum mode, GLint first, GLsizei count) {
   }
   if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
   if (InsideList(ctx) || !G3VetchReplaysThisFrame(ctx)) return PlainDrawArrays(ctx, mode, first, count);
+  StartOfFrame(ctx);
   if (G3VetchRecording(ctx)) {
     UseTable(ctx, VetchEmitDispatchTable(ctx));
     return G3VetchRecordDrawArrays(mode, first, count);
@@ -259,6 +273,7 @@ void G3VetchEnterDrawElements(GLenum mode, GLsizei count, GLenum type, const voi
   }
   if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
   if (InsideList(ctx) || !G3VetchReplaysThisFrame(ctx)) return PlainDrawElements(ctx, mode, count, type, indices);
+  StartOfFrame(ctx);
   if (G3VetchRecording(ctx)) {
     UseTable(ctx, VetchEmitDispatchTable(ctx));
     return G3VetchRecordDrawElements(mode, count, type, indices);
@@ -612,33 +627,11 @@ void G3VetchReplayListBlock(GlContext& ctx, const DisplayList& list) {
 }
 
 void G3VetchEmitPendingMaterial(GlContext& ctx) {
-  struct Row {
-    Register front, back;
-  };
-  constexpr std::array<Row, 5> kRows = {{{Register{0x8CC}, Register{0x8DC}},
-                                         {Register{0x8D0}, Register{0x8E0}},
-                                         {Register{0x8D4}, Register{0x8E4}},
-                                         {Register{0x8C8}, Register{0x8D8}},
-                                         {Register{0x90A}, Register{0x90B}}}};
   VetchContextState& vetch = Vetch(ctx);
-  for (size_t slot = 0; slot < kRows.size(); ++slot) {
-    const uint32_t face = std::exchange(vetch.pendingMaterialFaces[slot], 0u);
-    if (face == 0) continue;
-    for (Face each : {kFrontFace, kBackFace}) {
-      if ((each == kFrontFace && face == GL_BACK) || (each == kBackFace && face == GL_FRONT)) continue;
-      const MaterialRecord& material = ctx.lighting->materials[each];
-      const Register target = each == kFrontFace ? kRows[slot].front : kRows[slot].back;
-      const auto rgb = [](const Color& color) { return std::array<float, 3>{color[0], color[1], color[2]}; };
-      PacketWriter out = ReservePackets(ctx, PacketWords(3));
-      switch (slot) {
-        case 0: out.Write(target, rgb(material.ambient)); break;
-        case 1: out.Write(target, rgb(material.diffuse)); break;
-        case 2: out.Write(target, rgb(material.specular)); break;
-        case 3: out.Write(target, rgb(material.emission)); break;
-        default: out.Write(target, material.shininess); break;
-      }
-    }
-  }
+  if (std::ranges::none_of(vetch.pendingMaterialFaces, [](uint32_t face) { return face != 0; })) return;
+  vetch.pendingMaterialFaces = {};
+  // The layer's own material block: both faces' colours, the diffuse alpha with them, and the shininess.
+  G3UpdateMaterialState(ctx);
 }
 
 }  // namespace zrv::gl

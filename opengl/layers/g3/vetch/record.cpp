@@ -624,7 +624,7 @@ bool G3VetchRecordPrimitiveModeState(GlContext& ctx, GLenum mode) {
   bool unchanged = false;
   if (!G3VetchModeStateWords(ctx, mode, words, unchanged)) return false;
   if (unchanged) return true;
-  if (FreeCommandWords(vetch) <= kModeStateWords || FreeCompareWords(vetch) <= kCompareMargin) return false;
+  if (!G3VetchReserve(ctx, kModeStateWords)) return false;
   std::copy(words.begin(), words.end(), vetch.Current().CopyWord(vetch.copyWrite));
   vetch.copyWrite += kModeStateWords;
   G3VetchWordHasher hasher;
@@ -660,7 +660,8 @@ void G3VetchRecordBegin(GLenum mode) {
   if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
   if (!G3VetchRecording(ctx)) return ctx.immediate->plainBeginEntry(mode);
   G3VetchUpdateClassForStreams(ctx, mode);
-  if (FreeCommandWords(vetch) < kBeginRoomWords && !G3VetchReserve(ctx, kBeginReserveWords)) {
+  if ((FreeCommandWords(vetch) < kBeginRoomWords || FreeCompareWords(vetch) <= kCompareMargin) &&
+      !G3VetchReserve(ctx, kBeginReserveWords)) {
     return ctx.immediate->plainBeginEntry(mode);
   }
   CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);

@@ -273,9 +273,7 @@ void G3VetchCloseBboxGroup(GlContext& ctx) {
     vetch.wordsIssued += vetch.copyWrite - std::min(vetch.copyWrite, std::max(vetch.copyIssued, vetch.groupStart));
     vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
     vetch.lastIssuedCompare = vetch.compareCursor;
-    if (std::ranges::any_of(vetch.pendingMaterialFaces, [](uint32_t face) { return face != 0; })) {
-      G3VetchEmitPendingMaterial(ctx);
-    }
+    G3VetchEmitPendingMaterial(ctx);
     G3VetchRestorePatchedAttributes(ctx);
     return;
   }

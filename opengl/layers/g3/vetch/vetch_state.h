@@ -52,6 +52,7 @@ inline constexpr uint32_t kG3VetchMaxBlockDataWords = 0x3FFF;
 inline constexpr uint32_t kG3VetchNone = UINT32_MAX;
 
 struct G3VetchState {
+  uint32_t frame = kG3VetchNone;  // the core's frame count when these fields were last started
   // The open primitive: the compare position of its mode word (kG3VetchNone outside one) and its GL mode.
   uint32_t openPrimitive = kG3VetchNone;
   GLenum primitiveMode = GL_POINTS;
