@@ -718,10 +718,14 @@ void G3VetchRecordEnd() {
     const bool whole = prevCount % perPrimitive == 0;
     const bool fits =
         whole && n + prevCount < 0xFFFC && 4 * (vetch.copyWrite - headerWords - own.prevDataHeader) < 0xFFFC;
-    // Only blocks without constants of their own join: the vertices would otherwise take the earlier constants.
-    const bool noConstants = (own.vertexDataPos - own.dataHeader - 1) == 0 &&
-                             (prevFormat >> vetch_format::kConstantWordsShift & vetch_format::kConstantWordsMask) == 0;
-    if (sameLayout && fits && noConstants) {
+    // The joined vertices take the earlier block's constants: only blocks whose constants are the same join.
+    const uint32_t constants = own.vertexDataPos - own.dataHeader - 1;
+    const uint32_t* format = recording.CopyWord(own.typeWord - 2);
+    const bool sameConstants =
+        (*format & ~vetch_format::kVertexWordsMask) == (prevFormat & ~vetch_format::kVertexWordsMask) &&
+        std::equal(recording.CopyWord(own.dataHeader + 1), recording.CopyWord(own.dataHeader + 1 + constants),
+                   recording.CopyWord(own.prevDataHeader + 1));
+    if (sameLayout && fits && sameConstants) {
       uint32_t* prevTypeWord = recording.CopyWord(own.prevTypeWord);
       *prevTypeWord = (*prevTypeWord & ~0xFu) | (kPrimitiveCodes[a] & 0xF);
       own.dataHeader = own.prevDataHeader;

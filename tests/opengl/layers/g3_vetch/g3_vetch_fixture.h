@@ -38,6 +38,8 @@ struct FrameSeen {
   Primitives primitives;
   uint32_t calls = 0;                 // call packets in the application's buffers
   std::vector<uint32_t> clipControl;  // the values written to the clip-control register, in order
+  uint32_t packetDraws = 0;           // draws whose vertices came in register packets, not from arrays or streams
+  uint32_t draws = 0;
 };
 
 class G3VetchTest : public DriverTest {
@@ -160,6 +162,8 @@ class G3VetchTest : public DriverTest {
     };
     for (const sim::Draw& draw : draws_) {
       if (swapRectangle(draw)) continue;
+      seen.draws += 1;
+      if (!draw.fromArrays) seen.packetDraws += 1;
       for (const auto& each : draw.Primitives()) {
         std::vector<Position> positions;
         for (const sim::DrawVertex& v : each) positions.push_back({v.position[0], v.position[1], v.position[2]});
