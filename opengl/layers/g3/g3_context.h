@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/pixel/pixel_shader_record.h"
 #include "opengl/layers/g3/pixel/tex_env_shader.h"
 #include "opengl/layers/g3/validate/validate_state.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
 
 namespace zrv::gl {
 
@@ -159,6 +160,7 @@ struct G3ContextState : HwLayerState {
   g3::PathRecords paths;
 
   G3ImmediateState immediate;
+  G3VetchState vetchState;  // The recorder's own part; what every layer shares is HwLayerState::vetch.
 
   // Set in the multisample modes, to copy a depth just written to the pixel's other samples.
   G3DepthWriteHook DepthWriteHook16 = nullptr;

@@ -132,9 +132,11 @@ size_t G3GetTextureDataSize() { return kTextureDataBytes; }
 void G3DiscardCaches(GlContext& ctx) {
   G3ReleaseValidationRecords(ctx);
   Hw(ctx).patches.Reset();
+  CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
 }
 
 void G3DestroyContext(GlContext& ctx) {
+  CallIfSet(ctx.layer->VetchDiscardRecordings, ctx);
   G3FreePixelShaderCache(ctx);
   G3FreePixelMapSurface(ctx);
   DestroyLayerState<G3ContextState>(ctx);

@@ -22,7 +22,10 @@
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/occlusion.h"
 #include "opengl/layers/g3/surface/pixel_maps.h"
+#include "opengl/layers/g3/vetch/dispatch.h"
+#include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
@@ -103,7 +106,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   peers.installNonTclStateHooks = InstallNonTclStateHooks;
   JoinChipRasteriser(peers);
   // With the array draws the engine can be fed everything: from here on it transforms and lights.
-  peers.drawEntries = &kG3DrawEntries;
+  peers.drawEntries = &G3VetchDrawEntries();
   // Geometry nodes of lists are drawn from their copies in video memory while the engine transforms.
   peers.installListBlockProcs = G3InstallListBlockProcs;
 
@@ -125,6 +128,8 @@ void G3JoinLayerParts(GlContext& ctx) {
   G3AllocatePixelMapSurface(ctx);
   ctx.hooks->UpdatePixelState = G3UpdatePixelState;
   ctx.hooks->UpdateMultisampleState = G3UpdateMultisampleState;
+  // Only the engine's transform replays recorded frames.
+  if (ctx.settings->FastTclEnabled) G3JoinVetch(ctx);
 }
 
 }  // namespace zrv::gl

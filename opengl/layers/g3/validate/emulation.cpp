@@ -511,14 +511,9 @@ int32_t G3ComputeSmoothEdgeRamp(int32_t width, int32_t length, std::span<uint8_t
   return half;
 }
 
-void G3SetPrimitiveModeState(GlContext& ctx, GLenum mode) {
+std::array<uint32_t, kPrimitiveModeRegisters> G3PrimitiveModeShadows(GlContext& ctx, GLenum mode) {
   G3ContextState& state = G3(ctx);
-  PathRecords& paths = state.paths;
-  const PrimitiveEmulationVariant* variant = paths.currentEmulationVariant;
-  if (variant == nullptr || mode >= kGlPrimitiveModes || static_cast<int32_t>(mode) == paths.emulationPrimitiveMode) {
-    return;
-  }
-  paths.emulationPrimitiveMode = static_cast<int32_t>(mode);
+  const PrimitiveEmulationVariant* variant = state.paths.currentEmulationVariant;
   RegisterShadow& shadow = state.registerShadow;
   shadow[vertex_route::kRegister] &= ~vertex_route::kCoordinateGeneration;
   if (state.emulationUnit >= 0) {
@@ -529,13 +524,21 @@ void G3SetPrimitiveModeState(GlContext& ctx, GLenum mode) {
                              (variant->modeFlags[mode] & fog::StippleEmulation::kMask) != 0);
   line::PatternRestart::Set(shadow[line::kStippleStep], kLinePatternRestart[mode]);
   shadow[misc::kReg1098] = 0;
+  return {shadow[vertex_route::kRegister], shadow[vertex_format::kOutputB], shadow[fog::kRasterEnable],
+          shadow[line::kStippleStep], shadow[misc::kReg1098]};
+}
 
-  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(5));
-  out.Write(vertex_route::kRegister, shadow[vertex_route::kRegister]);
-  out.Write(vertex_format::kOutputB, shadow[vertex_format::kOutputB]);
-  out.Write(fog::kRasterEnable, shadow[fog::kRasterEnable]);
-  out.Write(line::kStippleStep, shadow[line::kStippleStep]);
-  out.Write(misc::kReg1098, shadow[misc::kReg1098]);
+void G3SetPrimitiveModeState(GlContext& ctx, GLenum mode) {
+  G3ContextState& state = G3(ctx);
+  PathRecords& paths = state.paths;
+  const PrimitiveEmulationVariant* variant = paths.currentEmulationVariant;
+  if (variant == nullptr || mode >= kGlPrimitiveModes || static_cast<int32_t>(mode) == paths.emulationPrimitiveMode) {
+    return;
+  }
+  paths.emulationPrimitiveMode = static_cast<int32_t>(mode);
+  const std::array<uint32_t, kPrimitiveModeRegisters> values = G3PrimitiveModeShadows(ctx, mode);
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(kPrimitiveModeRegisters));
+  for (uint32_t i = 0; i < kPrimitiveModeRegisters; ++i) out.Write(kPrimitiveModeRegisterList[i], values[i]);
   SelectPixelShader(ctx, variant->shaderMode[mode]);
 }
 

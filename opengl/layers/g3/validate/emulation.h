@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/bit_field.h"
+
 namespace zrv::gl {
 
 struct GlContext;
@@ -69,6 +71,12 @@ void G3FillPolygonStippleLayer(const PrimitiveEmulationVariant& variant, int wid
 // The GL_NICEST edge ramp of a point or line `width` pixels wide over `length` texels: answers how many of `ramp`'s
 // entries rise below full coverage.
 int32_t G3ComputeSmoothEdgeRamp(int32_t width, int32_t length, std::span<uint8_t> ramp);
+// The registers that the primitive's mode sets while an emulation is active, in the order they are written.
+inline constexpr uint32_t kPrimitiveModeRegisters = 5;
+inline constexpr std::array<Register, kPrimitiveModeRegisters> kPrimitiveModeRegisterList = {
+    Register{0x1002}, Register{0x825}, Register{0x1007}, Register{0x108E}, Register{0x1098}};
+// Brings their shadows in line with `mode` under the current variant and answers them; writes nothing.
+std::array<uint32_t, kPrimitiveModeRegisters> G3PrimitiveModeShadows(GlContext& ctx, GLenum mode);
 // The SetPrimitiveModeState slot.
 void G3SetPrimitiveModeState(GlContext& ctx, GLenum mode);
 // The ValidatePixelShader slot.

@@ -249,7 +249,17 @@ void Engine::Finish(Draw& draw, const std::vector<Inputs>& vertices, const std::
   report_(draw, unknown);
 }
 
-void Engine::DrawImmediate(Dwords data) { Fetch(data[0], data.subspan(1), arrays_, std::nullopt, "immediate draw"); }
+// Vertices in the packet, or, walked in order, from the streams of the stream-format registers as the stream draw
+// takes them: a block of recorded vertices in video memory that a no-op packet steps over.
+void Engine::DrawImmediate(Dwords data) {
+  if ((data[0] >> 4 & 3) == kInOrder && data.size() == 1) {
+    if (const std::optional<std::vector<Array>> arrays = StreamFormatArrays()) {
+      Fetch(data[0], {}, *arrays, std::nullopt, "immediate draw");
+    }
+    return;
+  }
+  Fetch(data[0], data.subspan(1), arrays_, std::nullopt, "immediate draw");
+}
 
 // A word that the engine reads as 0, then the control word and any indices.
 void Engine::DrawVertexList(Dwords data) {
@@ -282,17 +292,26 @@ void Engine::IndexBuffer(Dwords data) {
 
 // The streams come from the stream-format registers: their count, then for each pair a word of two sizes and
 // strides and the two addresses.
-void Engine::DrawStreams(Dwords data) {
+std::optional<std::vector<Engine::Array>> Engine::StreamFormatArrays() const {
   // The low six bits count the streams; bit 6 says that more draws of the same format follow.
   const uint32_t count = chip_.Stored(reg::kStreamFormat) & 0x3F;
-  if (count == 0 || count > kLongestList) return chip_.Fault("a stream draw with " + Hex(count) + " streams");
+  if (count == 0 || count > kLongestList) {
+    chip_.Fault("a stream draw with " + Hex(count) + " streams");
+    return std::nullopt;
+  }
   std::vector<Array> arrays;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = reg::kStreamFormat + 1 + i / 2 * 3;
     const uint32_t entry = chip_.Stored(at) >> i % 2 * 16;
     arrays.push_back({chip_.Stored(at + 1 + i % 2), entry & 0x3F, entry >> 8 & 0xFF});
   }
-  Fetch(data[0], data.subspan(1), arrays, std::nullopt, "stream draw");
+  return arrays;
+}
+
+void Engine::DrawStreams(Dwords data) {
+  if (const std::optional<std::vector<Array>> arrays = StreamFormatArrays()) {
+    Fetch(data[0], data.subspan(1), *arrays, std::nullopt, "stream draw");
+  }
 }
 
 void Engine::BeginRegisterPrimitive(uint32_t code) {

@@ -51,6 +51,8 @@ class Engine {
   void DrawIndexed(CommandProcessor::Dwords data);
   void IndexBuffer(CommandProcessor::Dwords data);
   void DrawStreams(CommandProcessor::Dwords data);
+  // The arrays that the stream-format registers name; none, with a fault, for a count they cannot hold.
+  std::optional<std::vector<Array>> StreamFormatArrays() const;
   // A draw whose control word says how its vertices come: inline after it, in order or by index from the arrays.
   bool Fetch(uint32_t control, CommandProcessor::Dwords rest, const std::vector<Array>& arrays,
              std::optional<std::vector<uint32_t>> indices, const char* what);

@@ -1,0 +1,801 @@
+#include "opengl/layers/g3/vetch/record.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cfloat>
+#include <cstring>
+
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
+#include "opengl/context/context.h"
+#include "opengl/frontend/services/dispatch.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/g3/arrays/stream_layout.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/state/streams.h"
+#include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
+#include "opengl/layers/g3/vetch/words.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+constexpr uint32_t kNop = 0xC0001000;
+constexpr uint32_t kBlockDraw = 0xC0003500;
+constexpr uint32_t kBufferDraw = 0xC0003400;
+constexpr uint32_t kInOrder = 0x20;
+constexpr uint32_t kStreamAddressRegister = 0x830;
+constexpr uint32_t kBeginRoomWords = 0x1000 / 4;
+constexpr uint32_t kBeginReserveWords = 0x400;
+constexpr uint32_t kSplitRoomWords = 4093 / 4;
+constexpr uint32_t kSplitReserveWords = 1024;
+// The compare stream keeps room for a call's words and the markers that close a recording.
+constexpr uint32_t kCompareMargin = 8;
+constexpr uint32_t kModeStateWords = 10;
+
+struct Carry {
+  uint32_t dropped = 0;
+  uint32_t carried = 0;
+  bool first = false;
+  GLenum mode = GL_POINTS;
+};
+
+// A loop goes on as a strip from its last vertex; its closing edge is drawn at glEnd from the kept first vertex.
+Carry CarryOf(GLenum mode, uint32_t n) {
+  switch (mode) {
+    case GL_LINES: return {n % 2, n % 2, false, GL_LINES};
+    case GL_LINE_LOOP: return {0, 1, false, GL_LINE_STRIP};
+    case GL_LINE_STRIP: return {0, 1, false, GL_LINE_STRIP};
+    case GL_TRIANGLES: return {n % 3, n % 3, false, GL_TRIANGLES};
+    case GL_TRIANGLE_STRIP: return {n % 2, 2 + n % 2, false, GL_TRIANGLE_STRIP};
+    case GL_TRIANGLE_FAN: return {n % 2, 2 + n % 2, true, GL_TRIANGLE_FAN};
+    case GL_QUADS: return {n % 4, n % 4, false, GL_QUADS};
+    case GL_QUAD_STRIP: return {n % 2, 2 + n % 2, false, GL_QUAD_STRIP};
+    case GL_POLYGON: return {n % 2, 2 + n % 2, true, GL_POLYGON};
+    default: return {0, 0, false, GL_POINTS};
+  }
+}
+
+VetchContextState& Core(GlContext& ctx) { return Vetch(ctx); }
+G3VetchState& Own(GlContext& ctx) { return G3(ctx).vetchState; }
+
+uint32_t FreeCommandWords(const VetchContextState& vetch) {
+  return vetch.copyLimit > vetch.copyWrite ? vetch.copyLimit - vetch.copyWrite : 0;
+}
+uint32_t FreeCompareWords(const VetchContextState& vetch) {
+  const uint32_t size = static_cast<uint32_t>(vetch.Current().compare.size());
+  return size > vetch.compareCursor ? size - vetch.compareCursor : 0;
+}
+
+uint32_t* Staging(GlContext& ctx) { return reinterpret_cast<uint32_t*>(Core(ctx).sideBuffer.data()); }
+uint32_t StagingCapacity(const GlContext& ctx) { return static_cast<uint32_t>(Vetch(ctx).sideBuffer.size() / 4); }
+
+void FreshGroup(VetchRecording& recording) {
+  if (recording.groupsUsed < recording.groups.size()) recording.groups[recording.groupsUsed] = {};
+}
+
+// The word at `position` becomes the group marker: the group keeps the word and where its call began.
+void CloseGroupAt(VetchContextState& vetch, uint32_t position, uint32_t replaced) {
+  VetchRecording& recording = vetch.Current();
+  if (!vetch.groupsAllowed || recording.groupsUsed + 1 >= recording.groups.size()) return;
+  VetchGroupRecord& group = recording.groups[recording.groupsUsed];
+  group.copyEnd = recording.pointers[position];
+  group.word = replaced;
+  recording.compare[position] = kVetchMarkerGroup;
+  recording.pointers[position] = recording.groupsUsed++;
+  FreshGroup(recording);
+}
+
+void ToNormalTable(GlContext& ctx) {
+  if (ctx.dispatch != &*ctx.immediate) IcdSetDispatchTable(ctx, *ctx.immediate);
+}
+
+// The block of the open primitive gets its vertices and its final count and data header.
+void CloseBlock(GlContext& ctx, uint32_t count, uint32_t primitiveCode) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  VetchRecording& recording = vetch.Current();
+  uint32_t* type = recording.CopyWord(own.typeWord);
+  *type = (primitiveCode & 0xF) | kInOrder | count << 16;
+  const uint32_t words = count * own.vertexSize;
+  std::memcpy(recording.CopyWord(own.vertexDataPos), Staging(ctx), 4 * size_t{words});
+  const uint32_t end = own.vertexDataPos + words;
+  *recording.CopyWord(own.dataHeader) = (end - own.dataHeader - 2) << 16 | kNop;
+  own.blockOpen = false;
+}
+
+// The streams of the current layout as the block describes them: the varying attributes within a vertex, the others
+// as constants at the start of the data.
+struct BlockStreams {
+  uint32_t count = 0;
+  std::array<uint32_t, kMaxArrayStreams> components{};
+  std::array<bool, kMaxArrayStreams> constant{};
+  std::array<uint32_t, kMaxArrayStreams> offset{};  // within a vertex, or within the constants
+  std::array<GLenum, kMaxArrayStreams> type{};
+  std::array<bool, kMaxArrayStreams> normalized{};
+  uint32_t vertexWords = 0;
+  uint32_t constantWords = 0;
+  uint32_t layout = 0;
+  uint32_t constantFlags = 0;
+  std::array<uint32_t, 11> constants{};
+};
+
+// The control, swizzle and pair words of the streams, the addresses taken from `addressOf`.
+template <typename AddressOf>
+void WriteStreamPackets(GlContext& ctx, uint32_t*& at, const BlockStreams& streams, AddressOf addressOf) {
+  G3ContextState& state = G3(ctx);
+  const std::array<uint8_t, kMaxArrayStreams> destinations = G3ArrayStreamDestinations(ctx);
+  state.arrayStreamCount = 0;
+  for (uint32_t i = 0; i < streams.count; ++i) {
+    G3AddVertexStream(ctx, destinations[i], streams.type[i], streams.components[i], streams.normalized[i]);
+  }
+  const uint32_t h = (streams.count + 1) / 2;
+  std::array<uint32_t, kMaxArrayStreams / 2> control{}, swizzle{}, pairs{};
+  for (uint32_t i = 0; i < streams.count; ++i) {
+    const uint32_t shift = i % 2 * 16;
+    control[i / 2] |= uint32_t{state.arrayStreamControl[i] & ~streams::Last::kMask} << shift;
+    swizzle[i / 2] |= uint32_t{state.arrayStreamSwizzle[i]} << shift;
+    const uint32_t elementWords = streams.type[i] == GL_UNSIGNED_BYTE ? 1 : streams.components[i];
+    G3PackStreamFormatField(pairs, i, streams.constant[i] ? 0 : streams.vertexWords, elementWords);
+  }
+  state.arrayStreamCount = 0;
+  G3MarkLastStream(control, streams.count);
+  const uint32_t c = 3 * (streams.count / 2) + 2 * (streams.count % 2);
+  *at++ = RegistersHeader(streams::kControl, h);
+  at = std::copy_n(control.begin(), h, at);
+  *at++ = RegistersHeader(streams::kSwizzle, h);
+  at = std::copy_n(swizzle.begin(), h, at);
+  *at++ = c << 16 | kStreamAddressRegister;
+  *at++ = streams.count;
+  for (uint32_t i = 0; i < streams.count; i += 2) {
+    *at++ = pairs[i / 2];
+    *at++ = addressOf(i);
+    if (i + 1 < streams.count) *at++ = addressOf(i + 1);
+  }
+}
+
+void PutConstant(BlockStreams& streams, const float* values, uint32_t words) {
+  for (uint32_t i = 0; i < words; ++i)
+    streams.constants[streams.constantWords + i] = std::bit_cast<uint32_t>(values[i]);
+  streams.constantWords += words;
+}
+
+// The layout's streams for a recorded primitive; false for a stream the block cannot describe.
+bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out) {
+  const StreamLayout& streams = G3(ctx).arrayStreams.layout;
+  if (streams.count == 0) return false;
+  const CurrentAttributes& current = *ctx.current;
+  for (uint32_t i = 0; i < streams.count; ++i) {
+    const StreamInput& input = streams.inputs[i];
+    uint32_t words = 0;
+    bool constant = false;
+    switch (input.kind) {
+      case InputKind::kPosition:
+        words = layout & vetch_layout::kPosition2 ? 2 : layout & vetch_layout::kPosition3 ? 3 : 4;
+        out.layout |= layout & vetch_layout::kPosition2   ? vetch_layout::kPosition2
+                      : layout & vetch_layout::kPosition3 ? vetch_layout::kPosition3
+                                                          : vetch_layout::kPosition4;
+        break;
+      case InputKind::kNormal:
+        words = 3;
+        constant = (layout & vetch_layout::kNormal) == 0;
+        if (constant) {
+          out.offset[i] = out.constantWords;
+          PutConstant(out, current.normals[0].data(), 3);
+          out.constantFlags |= vetch_format::kConstantNormal;
+        } else {
+          out.layout |= vetch_layout::kNormal;
+        }
+        break;
+      case InputKind::kColor:
+        words = layout & vetch_layout::kColor3 ? 3 : 4;
+        constant = (layout & vetch_layout::kColors) == 0;
+        if (constant) {
+          out.offset[i] = out.constantWords;
+          PutConstant(out, current.color.data(), 4);
+          out.constantFlags |= vetch_format::kConstantColor;
+        } else {
+          out.layout |= layout & vetch_layout::kColors;
+        }
+        break;
+      case InputKind::kTexCoord:
+        if (input.unit != 0) return false;
+        words = layout & vetch_layout::kTexCoord2 ? 2 : layout & vetch_layout::kTexCoord3 ? 3 : 4;
+        constant = (layout & vetch_layout::kTexCoords) == 0;
+        if (constant) {
+          out.offset[i] = out.constantWords;
+          PutConstant(out, current.texCoords[0].data(), 4);
+          out.constantFlags |= vetch_format::kConstantTexCoord;
+        } else {
+          out.layout |= layout & vetch_layout::kTexCoords;
+        }
+        break;
+      default: return false;
+    }
+    out.components[i] = words;
+    out.constant[i] = constant;
+    out.type[i] = GL_FLOAT;
+    if (!constant) {
+      out.offset[i] = out.vertexWords;
+      out.vertexWords += words;
+    }
+  }
+  out.count = streams.count;
+  return true;
+}
+
+// Where the current recording stops: the word at `position` ends the stream, and VETCH is left for the frame.
+void EndStreamAt(GlContext& ctx, uint32_t position) {
+  VetchContextState& vetch = Core(ctx);
+  VetchRecording& recording = vetch.Current();
+  recording.compare[position] = kVetchMarkerInvalid;
+  vetch.compareCursor = position + 1;
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+  G3VetchEndForFrame(ctx);
+}
+
+// The open primitive goes on in the command buffer: its block's vertices so far, then the immediate entries.
+void ContinueImmediately(GlContext& ctx, uint32_t vertices) {
+  G3VetchState& own = Own(ctx);
+  G3ContextState& state = G3(ctx);
+  const GLenum mode = own.primitiveMode;
+  G3VetchUpdateClassForPackets(ctx, mode);
+  G3ImmediateState& immediate = state.immediate;
+  immediate.mode = mode;
+  immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
+  immediate.opening = *ctx.current;
+  ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveType, kPrimitiveCodes[mode]);
+  immediate.openPrimitive = ctx.commands->CommandWritePointer - 1;
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+  const uint32_t layout = own.primitiveLayout;
+  const uint32_t* staged = Staging(ctx);
+  for (uint32_t v = 0; v < vertices && own.vertexSize != 0; ++v) {
+    const uint32_t* at = staged + v * own.vertexSize;
+    const uint32_t position = layout & vetch_layout::kPosition2 ? 2 : layout & vetch_layout::kPosition3 ? 3 : 4;
+    const uint32_t* normal = at + position;
+    const uint32_t* color = normal + (layout & vetch_layout::kNormal ? 3 : 0);
+    const uint32_t colorWords = layout & vetch_layout::kColor3 ? 3 : layout & vetch_layout::kColor4 ? 4 : 0;
+    const uint32_t* texCoord = color + colorWords;
+    const uint32_t texWords = layout & vetch_layout::kTexCoord2   ? 2
+                              : layout & vetch_layout::kTexCoord3 ? 3
+                              : layout & vetch_layout::kTexCoord4 ? 4
+                                                                  : 0;
+    PacketWriter out = StreamWriter(ctx);
+    if (layout & vetch_layout::kNormal) out.Put(vetch_packet::kNormal), out.PutWords(std::span(normal, 3));
+    if (colorWords != 0) {
+      out.Put(colorWords == 3 ? vetch_packet::kColor3 : vetch_packet::kColor4);
+      out.PutWords(std::span(color, colorWords));
+    }
+    if (texWords != 0) out.Put(RegistersHeader(Register{0x8E8}, texWords)), out.PutWords(std::span(texCoord, texWords));
+    out.Put(position == 2   ? vetch_packet::kPosition2
+            : position == 3 ? vetch_packet::kPosition3
+                            : vetch_packet::kPosition4);
+    out.PutWords(std::span(at, position));
+    G3AfterImmediatePacket(ctx);
+  }
+  own.blockOpen = false;
+  own.openPrimitive = kG3VetchNone;
+  G3VetchReissueCurrentAttributes(ctx);
+}
+
+// Recording cannot go on: what was recorded before the open primitive runs, the stream ends at the primitive's mode
+// word, and the primitive goes on as immediate packets with the vertices that it has so far.
+bool StopInPrimitive(GlContext& ctx) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  const uint32_t open = own.openPrimitive;
+  const uint32_t start = vetch.Current().pointers[open];
+  const uint32_t vertices = own.blockOpen ? own.vertexCount : 0;
+  vetch.copyWrite = start;
+  G3VetchSendRange(ctx, vetch.copyIssued, start);
+  vetch.copyIssued = vetch.groupStart = start;
+  EndStreamAt(ctx, open);
+  ContinueImmediately(ctx, vertices);
+  return false;
+}
+
+bool NewRecording(GlContext& ctx) {
+  VetchRecording* next = VetchAllocateRecording(ctx);
+  if (next == nullptr) return false;
+  VetchAttachRecording(ctx, *next);
+  FreshGroup(*next);
+  return true;
+}
+
+// The end marker of a full recording at the cursor, with the group that the end closes.
+void AppendNextMarker(GlContext& ctx) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchAppendWord(ctx, kVetchMarkerNextRecording);
+  if (vetch.groupsAllowed) {
+    G3VetchAppendWord(ctx, kVetchMarkerNextRecording);
+    CloseGroupAt(vetch, vetch.compareCursor - 1, kVetchMarkerNextRecording);
+  }
+}
+
+}  // namespace
+
+void G3PackStreamFormatField(std::span<uint32_t> words, uint32_t stream, uint32_t strideWords, uint32_t components) {
+  const uint32_t field = (components & 0x7F) | (strideWords & 0x7F) << 8;
+  words[stream / 2] |= field << (stream % 2 * 16);
+}
+
+void G3MarkLastStream(std::span<uint32_t> words, uint32_t streamCount) {
+  if (streamCount == 0) return;
+  words[(streamCount - 1) / 2] |= streamCount % 2 != 0 ? 1u << 13 : 1u << 29;
+}
+
+void G3VetchAppendWord(GlContext& ctx, uint32_t word) {
+  VetchContextState& vetch = Core(ctx);
+  VetchRecording& recording = vetch.Current();
+  recording.compare[vetch.compareCursor++] = word;
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+}
+
+void G3VetchWidenGroup(GlContext& ctx, float x, float y, float z) {
+  VetchContextState& vetch = Core(ctx);
+  VetchRecording& recording = vetch.Current();
+  if (vetch.groupsAllowed && recording.groupsUsed < recording.groups.size()) {
+    recording.groups[recording.groupsUsed].Widen(x, y, z);
+  }
+}
+
+void G3VetchAppendClosingWord(GlContext& ctx, uint32_t word) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchAppendWord(ctx, word);
+  if (!vetch.groupsAllowed || vetch.copyWrite - vetch.groupStart < vetch.groupThreshold) return;
+  Own(ctx).lastEnd = kG3VetchNone;
+  CloseGroupAt(vetch, vetch.compareCursor - 1, word);
+  vetch.groupStart = vetch.copyWrite;
+}
+
+void G3VetchFlushRecorded(GlContext& ctx) {
+  VetchContextState& vetch = Core(ctx);
+  if (vetch.currentRecording == nullptr) return;
+  if (vetch.copyWrite > vetch.copyIssued) {
+    G3EmitRecordedBlockCall(ctx, vetch.copyIssued, vetch.copyWrite - vetch.copyIssued);
+    vetch.copyIssued = vetch.copyWrite;
+  }
+  FreshGroup(vetch.Current());
+  vetch.groupStart = vetch.copyWrite;
+  vetch.groupsAllowed = true;
+}
+
+bool G3VetchReserve(GlContext& ctx, uint32_t n) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  if (vetch.currentRecording == nullptr) return false;
+  if (FreeCommandWords(vetch) > n && FreeCompareWords(vetch) > kCompareMargin) return true;
+  G3VetchRestorePatchedAttributes(ctx);
+  // What no recording could hold is not recorded at all.
+  if (n + kBeginRoomWords >= Vetch(ctx).Current().CopyWords()) {
+    if (own.openPrimitive != kG3VetchNone) return StopInPrimitive(ctx);
+    G3VetchStopRecording(ctx);
+    return false;
+  }
+  if (own.openPrimitive == kG3VetchNone) {
+    G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
+    vetch.copyIssued = vetch.copyWrite;
+    const uint32_t marker = vetch.compareCursor;
+    AppendNextMarker(ctx);
+    if (NewRecording(ctx)) return true;
+    // The close of the recording took its used words as they were; the marker now ends the stream.
+    vetch.Current().compare[marker] = kVetchMarkerInvalid;
+    G3VetchEndForFrame(ctx);
+    return false;
+  }
+
+  // A primitive is open. Its calls would have to move into the next recording with the vertices that the next
+  // element needs; instead the recording ends in front of it and the primitive goes on immediately.
+  return StopInPrimitive(ctx);
+}
+
+bool G3VetchSplitPrimitive(GlContext& ctx) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  if (FreeCommandWords(vetch) < kSplitRoomWords) return G3VetchReserve(ctx, kSplitReserveWords);
+  const uint32_t n = own.vertexCount;
+  const Carry carry = CarryOf(own.primitiveMode, n);
+  const uint32_t size = own.vertexSize;
+  const uint32_t code = kPrimitiveCodes[own.primitiveMode == GL_LINE_LOOP ? GL_LINE_STRIP : own.primitiveMode];
+  if (own.primitiveMode == GL_POINTS || carry.carried < 1) {
+    CloseBlock(ctx, n, code);
+    G3VetchOpenPrimitiveBlock(ctx, own.primitiveMode, false);
+    return true;
+  }
+  std::array<uint32_t, 16> first{};
+  std::array<uint32_t, 4 * 16> carried{};
+  std::copy_n(Staging(ctx), size, first.data());
+  std::copy_n(Staging(ctx) + (n - carry.carried) * size, carry.carried * size, carried.data());
+  const uint32_t kept = n - carry.dropped;
+  vetch.copyWrite = own.vertexDataPos + kept * size;
+  CloseBlock(ctx, kept, code);
+  if (own.primitiveMode == GL_LINE_LOOP) {
+    // The loop's first vertex closes it at glEnd.
+    std::copy_n(first.data(), size, own.loopFirst.data());
+    own.loopFirstSaved = true;
+  }
+  own.primitiveMode = carry.mode;
+  G3VetchOpenPrimitiveBlock(ctx, carry.mode, false);
+  uint32_t* staged = Staging(ctx);
+  own.vertexCount = 0;
+  if (carry.first) {
+    std::copy_n(first.data(), size, staged);
+    own.vertexCount = 1;
+  }
+  std::copy_n(carried.data(), carry.carried * size, staged + own.vertexCount * size);
+  own.vertexCount += carry.carried;
+  vetch.copyWrite += own.vertexCount * size;
+  return true;
+}
+
+uint32_t G3VetchOpenPrimitiveBlock(GlContext& ctx, GLenum mode, bool markNoPatch) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  BlockStreams streams;
+  if (!DescribePrimitiveStreams(ctx, own.primitiveLayout, streams)) return 1;
+  VetchRecording& recording = vetch.Current();
+  const uint32_t s = streams.count;
+  const uint32_t c = 3 * (s / 2) + 2 * (s % 2);
+  const uint32_t headerWords = (s + 1) / 2 * 2 + c + 9;
+  const uint32_t start = vetch.copyWrite;
+  const uint32_t data = start + headerWords;
+  const uint32_t dataAddress = recording.CardAddress(data);
+  uint32_t* at = recording.CopyWord(start);
+  WriteStreamPackets(ctx, at, streams, [&](uint32_t i) {
+    return streams.constant[i] ? dataAddress + 4 * streams.offset[i]
+                               : dataAddress + 4 * (streams.constantWords + streams.offset[i]);
+  });
+  const uint32_t k = streams.constantWords;
+  const uint32_t format = ((streams.layout << vetch_format::kLayoutShift) & vetch_format::kLayoutMask) |
+                          streams.vertexWords | ((streams.constantFlags << 13) & 0x3FFFFF) |
+                          ((k << vetch_format::kConstantWordsShift) & 0x3FFFFFF);
+  *at++ = kNop;
+  *at++ = format;
+  *at++ = kBlockDraw;
+  own.typeWord = static_cast<uint32_t>(at - recording.CopyWord(0));
+  *at++ = (kPrimitiveCodes[mode] & 0xF) | kInOrder;
+  own.dataHeader = static_cast<uint32_t>(at - recording.CopyWord(0));
+  *at++ = (k > 0 ? k - 1 : 0) << 16 | kNop;
+  at = std::copy_n(streams.constants.begin(), k, at);
+  if (k == 0 && markNoPatch && own.openPrimitive != kG3VetchNone) {
+    recording.compare[own.openPrimitive + 1] = kG3VetchNoAttributePatch;
+  }
+  own.primitiveStart = start;
+  own.primitiveLayout = streams.layout;
+  own.vertexSize = streams.vertexWords;
+  vetch.copyWrite = own.vertexDataPos = data + k;
+  own.blockOpen = true;
+  own.vertexCount = 0;
+  return 0;
+}
+
+bool G3VetchOpenFirstBlock(GlContext& ctx) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  own.primitiveLayout = own.attributesSet;
+  if (!G3VetchReserve(ctx, kBeginRoomWords)) return false;
+  if (G3VetchOpenPrimitiveBlock(ctx, own.primitiveMode, true) != 0) {
+    G3VetchAppendWord(ctx, kVetchMarkerInvalid);
+    G3VetchEndForFrame(ctx);
+    ContinueImmediately(ctx, 0);
+    return false;
+  }
+  VetchRecording& recording = vetch.Current();
+  const uint32_t open = own.openPrimitive;
+  const uint32_t dataStart = own.dataHeader + 1;
+  recording.pointers[open + 1] = dataStart;
+  for (uint32_t k = open + 2; k <= vetch.compareCursor; ++k) recording.pointers[k] = vetch.copyWrite;
+  return true;
+}
+
+bool G3VetchStageVertex(GlContext& ctx, std::span<const uint32_t> words, float x, float y, float z) {
+  G3VetchState& own = Own(ctx);
+  const VetchContextState& vetch = Vetch(ctx);
+  const uint32_t size = own.vertexSize;
+  const bool blockFull =
+      own.vertexCount + 1 >= kG3VetchMaxBlockVertices ||
+      (own.vertexCount + 1) * size + (own.vertexDataPos - own.dataHeader) > kG3VetchMaxBlockDataWords ||
+      (own.vertexCount + 1) * size > StagingCapacity(ctx);
+  if (blockFull && !G3VetchSplitPrimitive(ctx)) return false;
+  if (FreeCommandWords(vetch) <= size + kCompareMargin && !G3VetchReserve(ctx, size + kCompareMargin)) return false;
+  std::copy(words.begin(), words.end(), Staging(ctx) + own.vertexCount * own.vertexSize);
+  ++own.vertexCount;
+  Core(ctx).copyWrite += own.vertexSize;
+  G3VetchWidenGroup(ctx, x, y, z);
+  return true;
+}
+
+uint32_t G3VetchRecordVertexBufferDraw(GlContext& ctx, uint32_t*& out, GLenum mode, uint32_t count,
+                                       uint32_t vertexWords, uint32_t totalWords, uint32_t formatFlags,
+                                       const float* sharedNormal) {
+  VetchContextState& vetch = Core(ctx);
+  VetchVideoWords block;
+  if (!VetchAllocVideoWords(ctx, block, totalWords)) return 2;
+  const StreamLayout& layout = G3(ctx).arrayStreams.layout;
+  if (layout.count == 0) return 1;
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  const CurrentAttributes& current = *ctx.current;
+  BlockStreams streams;
+  streams.vertexWords = vertexWords;
+  uint32_t offset = 3;
+  uint32_t constantAt = count * vertexWords;
+  std::array<uint32_t, kMaxArrayStreams> addresses{};
+  uint32_t* constants = block.cpuAddress + constantAt;
+  for (uint32_t i = 0; i < layout.count; ++i) {
+    const StreamInput& input = layout.inputs[i];
+    streams.type[i] = GL_FLOAT;
+    const auto constant = [&](const float* values, uint32_t words) {
+      std::memcpy(constants, values, 4 * size_t{words});
+      addresses[i] = block.gpuAddress + 4 * constantAt;
+      constants += words, constantAt += words;
+      streams.components[i] = words;
+      streams.constant[i] = true;
+    };
+    const auto varying = [&](uint32_t words, uint32_t components, GLenum type, bool normalized) {
+      addresses[i] = block.gpuAddress + 4 * offset;
+      offset += words;
+      streams.components[i] = components;
+      streams.type[i] = type;
+      streams.normalized[i] = normalized;
+    };
+    switch (input.kind) {
+      case InputKind::kPosition:
+        addresses[i] = block.gpuAddress;
+        streams.components[i] = 3;
+        break;
+      case InputKind::kNormal:
+        if (formatFlags & 0x8) {
+          varying(3, 3, GL_FLOAT, false);
+        } else {
+          constant(sharedNormal != nullptr ? sharedNormal : current.normals[0].data(), 3);
+        }
+        break;
+      case InputKind::kColor:
+        switch (formatFlags >> 1 & 3) {
+          case 3: varying(4, 4, GL_FLOAT, false); break;
+          case 2: varying(3, 3, GL_FLOAT, false); break;
+          case 1: varying(1, 4, GL_UNSIGNED_BYTE, true); break;
+          default: constant(current.color.data(), 4); break;
+        }
+        break;
+      case InputKind::kTexCoord:
+        if (input.unit != 0) return 1;
+        if (formatFlags & 0x10) {
+          varying(2, 2, GL_FLOAT, false);
+        } else {
+          constant(current.texCoords[0].data(), 4);
+        }
+        break;
+      default: return 1;
+    }
+  }
+  streams.count = layout.count;
+  const uint32_t s = streams.count;
+  const uint32_t headerWords = (s + 1) / 2 * 2 + 3 * (s / 2) + 2 * (s % 2) + 4 + 2;
+  if (FreeCommandWords(vetch) <= headerWords) return 2;
+  VetchRecording& recording = vetch.Current();
+  uint32_t* at = recording.CopyWord(vetch.copyWrite);
+  WriteStreamPackets(ctx, at, streams, [&](uint32_t i) { return addresses[i]; });
+  *at++ = kBufferDraw;
+  *at++ = (kPrimitiveCodes[mode] & 0xF) | count << 16 | kInOrder;
+  vetch.copyWrite = static_cast<uint32_t>(at - recording.CopyWord(0));
+  out = block.cpuAddress;
+  return 0;
+}
+
+bool G3VetchModeStateWords(GlContext& ctx, GLenum mode, std::span<uint32_t, 10> words, bool& unchanged) {
+  PathRecords& paths = G3(ctx).paths;
+  const PrimitiveEmulationVariant* variant = paths.currentEmulationVariant;
+  unchanged = false;
+  if (static_cast<int32_t>(mode) == paths.emulationPrimitiveMode) return unchanged = true;
+  if (variant == nullptr || paths.emulationPrimitiveMode < 0) return false;
+  if (variant->shaderMode[mode] != variant->shaderMode[paths.emulationPrimitiveMode]) return false;
+  RegisterShadow& shadow = G3(ctx).registerShadow;
+  std::array<uint32_t, kPrimitiveModeRegisters> before{};
+  for (uint32_t i = 0; i < kPrimitiveModeRegisters; ++i) before[i] = shadow[kPrimitiveModeRegisterList[i]];
+  paths.emulationPrimitiveMode = static_cast<int32_t>(mode);
+  const std::array<uint32_t, kPrimitiveModeRegisters> after = G3PrimitiveModeShadows(ctx, mode);
+  unchanged = before == after;
+  for (uint32_t i = 0; i < kPrimitiveModeRegisters; ++i) {
+    words[2 * i] = RegistersHeader(kPrimitiveModeRegisterList[i], 1);
+    words[2 * i + 1] = after[i];
+  }
+  return true;
+}
+
+bool G3VetchRecordPrimitiveModeState(GlContext& ctx, GLenum mode) {
+  VetchContextState& vetch = Core(ctx);
+  std::array<uint32_t, kModeStateWords> words{};
+  bool unchanged = false;
+  if (!G3VetchModeStateWords(ctx, mode, words, unchanged)) return false;
+  if (unchanged) return true;
+  if (!G3VetchReserve(ctx, kModeStateWords)) return false;
+  std::copy(words.begin(), words.end(), vetch.Current().CopyWord(vetch.copyWrite));
+  vetch.copyWrite += kModeStateWords;
+  G3VetchWordHasher hasher;
+  hasher.Add(vetch_packet::kModeState);
+  hasher.Add(words);
+  G3VetchAppendWord(ctx, hasher.Word());
+  return true;
+}
+
+void G3VetchRecordBegin(GLenum mode) {
+  GlContext& ctx = CurrentContext();
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  BeginState& begin = ctx.validation->BeginMode;
+  if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
+  if (!G3(ctx).paths.captureActive) {
+    G3(ctx).paths.captureActive = true;
+    begin = BeginState::kNeedsValidation;
+  }
+  G3(ctx).streamLayoutChanged[0] = true;
+  if (begin == BeginState::kNeedsValidation) {
+    G3VetchFlushRecorded(ctx);
+    StreamLayout& streams = G3(ctx).arrayStreams.layout;
+    streams.layout = 1;
+    streams.classRevalidation = true;
+    DispatchTable* table = ctx.dispatch;
+    ctx.validation->ValidateProc(ctx);
+    streams.classRevalidation = false;
+    begin = BeginState::kOutside;
+    if (table != ctx.dispatch) IcdSetDispatchTable(ctx, *table);
+    return ctx.immediate->glBegin(mode);
+  }
+  if (begin == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (!G3VetchRecording(ctx)) return ctx.immediate->plainBeginEntry(mode);
+  G3VetchUpdateClassForStreams(ctx, mode);
+  if ((FreeCommandWords(vetch) < kBeginRoomWords || FreeCompareWords(vetch) <= kCompareMargin) &&
+      !G3VetchReserve(ctx, kBeginReserveWords)) {
+    return ctx.immediate->plainBeginEntry(mode);
+  }
+  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  if (G3(ctx).paths.currentEmulationVariant != nullptr && !G3VetchRecordPrimitiveModeState(ctx, mode)) {
+    G3VetchFlushRecorded(ctx);
+    CallIfSet(ctx.layer->SetPrimitiveModeState, ctx, mode);
+    ToNormalTable(ctx);
+    return ctx.immediate->plainBeginEntry(mode);
+  }
+  own.openPrimitive = vetch.compareCursor;
+  own.primitiveMode = mode;
+  own.primitiveLayout = own.attributesSet = own.vertexSize = own.vertexCount = 0;
+  own.blockOpen = false;
+  own.loopFirstSaved = false;
+  G3VetchAppendWord(ctx, mode | (static_cast<int32_t>(mode) != own.lastMode ? kG3VetchModeChanged : 0));
+  G3VetchAppendWord(ctx, G3VetchCurrentAttributesWord(ctx));
+  begin = BeginState::kInsidePrimitive;
+}
+
+void G3VetchRecordEnd() {
+  GlContext& ctx = CurrentContext();
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  BeginState& begin = ctx.validation->BeginMode;
+  if (begin != BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
+  begin = BeginState::kOutside;
+  GLenum a = own.primitiveMode;
+  uint32_t n = own.blockOpen ? own.vertexCount : 0;
+  // A split loop is closed by its first vertex.
+  if (own.loopFirstSaved && n > 0 && own.blockOpen) {
+    std::copy_n(own.loopFirst.data(), own.vertexSize, Staging(ctx) + n * own.vertexSize);
+    vetch.copyWrite += own.vertexSize;
+    n = ++own.vertexCount;
+    a = GL_LINE_STRIP;
+  }
+  own.loopFirstSaved = false;
+  // Strips, fans and loops of one primitive are recorded as the independent primitive they draw, which may merge.
+  if (n == 2 && (a == GL_LINE_STRIP || a == GL_LINE_LOOP)) a = GL_LINES;
+  if (n == 3 && (a == GL_TRIANGLE_STRIP || a == GL_TRIANGLE_FAN || a == GL_POLYGON)) a = GL_TRIANGLES;
+  VetchRecording& recording = vetch.Current();
+  const uint32_t open = own.openPrimitive;
+  const uint32_t perPrimitive = a == GL_LINES ? 2 : a == GL_TRIANGLES ? 3 : a == GL_QUADS ? 4 : 1;
+  const bool independent = a == GL_POINTS || a == GL_LINES || a == GL_TRIANGLES || a == GL_QUADS;
+  bool merged = false;
+  if (n > 0 && independent && static_cast<int32_t>(a) == own.lastMode && own.lastEnd != kG3VetchNone &&
+      own.lastEnd + 1 == open && n % perPrimitive == 0) {
+    // Only whole primitives join, so that no vertex left over shifts the ones after it.
+    const uint32_t* prevType = recording.CopyWord(own.prevTypeWord);
+    const uint32_t prevCount = *prevType >> 16;
+    const uint32_t prevFormat = *recording.CopyWord(own.prevTypeWord - 2);
+    const uint32_t headerWords = own.vertexDataPos - own.primitiveStart;
+    const bool sameLayout = (prevFormat & vetch_format::kLayoutMask) ==
+                            ((own.primitiveLayout << vetch_format::kLayoutShift) & vetch_format::kLayoutMask);
+    const bool whole = prevCount % perPrimitive == 0;
+    const bool fits =
+        whole && n + prevCount < 0xFFFC && 4 * (vetch.copyWrite - headerWords - own.prevDataHeader) < 0xFFFC;
+    // The joined vertices take the earlier block's constants: only blocks whose constants are the same join.
+    const uint32_t constants = own.vertexDataPos - own.dataHeader - 1;
+    const uint32_t* format = recording.CopyWord(own.typeWord - 2);
+    const bool sameConstants =
+        (*format & ~vetch_format::kVertexWordsMask) == (prevFormat & ~vetch_format::kVertexWordsMask) &&
+        std::equal(recording.CopyWord(own.dataHeader + 1), recording.CopyWord(own.dataHeader + 1 + constants),
+                   recording.CopyWord(own.prevDataHeader + 1));
+    if (sameLayout && fits && sameConstants) {
+      uint32_t* prevTypeWord = recording.CopyWord(own.prevTypeWord);
+      *prevTypeWord = (*prevTypeWord & ~0xFu) | (kPrimitiveCodes[a] & 0xF);
+      own.dataHeader = own.prevDataHeader;
+      own.vertexDataPos = own.primitiveStart;
+      recording.pointers[open + 1] = recording.pointers[open];
+      for (uint32_t k = open + 2; k <= vetch.compareCursor; ++k) recording.pointers[k] -= headerWords;
+      vetch.copyWrite -= headerWords;
+      own.vertexCount += prevCount;
+      recording.compare[own.lastEnd] = kVetchMarkerEnd;
+      recording.compare[open + 1] = kG3VetchNoAttributePatch;
+      own.typeWord = own.prevTypeWord;
+      merged = true;
+    } else {
+      recording.compare[open] |= kG3VetchModeChanged;
+    }
+  }
+  const uint32_t endAt = vetch.compareCursor;
+  own.openPrimitive = kG3VetchNone;
+  own.lastMode = static_cast<int32_t>(a);
+  if (n > 0) {
+    if (!merged) own.prevTypeWord = own.typeWord, own.prevDataHeader = own.dataHeader;
+    const uint32_t count = merged ? own.vertexCount : n;
+    // The merged draw's earlier vertices are in place already; only this primitive's are copied.
+    uint32_t* type = recording.CopyWord(own.typeWord);
+    *type = (*type & 0xFFFF) | count << 16;
+    if (!merged) *type = (*type & ~0xFu) | (kPrimitiveCodes[a] & 0xF);
+    const uint32_t dataEnd = own.vertexDataPos + n * own.vertexSize;
+    std::memcpy(recording.CopyWord(own.vertexDataPos), Staging(ctx), 4 * size_t{n} * own.vertexSize);
+    *recording.CopyWord(own.dataHeader) = (dataEnd - own.dataHeader - 2) << 16 | 0xC0001000;
+    own.vertexCount = 0;
+    own.blockOpen = false;
+  }
+  own.lastEnd = n > 0 ? endAt : kG3VetchNone;
+  if (n == 0) own.lastMode = -1;
+  G3VetchAppendClosingWord(ctx, kG3VetchWordEnd);
+}
+
+void G3VetchReissueCurrentAttributes(GlContext& ctx) {
+  const G3VetchState& own = Own(ctx);
+  const CurrentAttributes current = *ctx.current;
+  if (own.attributesSet & vetch_layout::kNormal) ctx.immediate->glNormal3fv(current.normals[0].data());
+  if (own.attributesSet & vetch_layout::kColors) ctx.immediate->glColor4fv(current.color.data());
+  if (own.attributesSet & vetch_layout::kTexCoords) ctx.immediate->glTexCoord4fv(current.texCoords[0].data());
+}
+
+void G3VetchStopRecording(GlContext& ctx) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  if (vetch.currentRecording == nullptr || vetch.state != VetchState::kRecord) return;
+  if (own.openPrimitive != kG3VetchNone) {
+    StopInPrimitive(ctx);
+    return;
+  }
+  G3VetchFlushRecorded(ctx);
+  EndStreamAt(ctx, vetch.compareCursor);
+}
+
+void G3VetchBreakRecording(GlContext& ctx, int kind) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  // What follows a call that was not recorded never joins what came before it.
+  own.lastMode = -1;
+  own.lastEnd = kG3VetchNone;
+  if (own.openPrimitive != kG3VetchNone || kind == kVetchBreakEnd) {
+    G3VetchStopRecording(ctx);
+    return;
+  }
+  G3VetchFlushRecorded(ctx);
+  if (kind != kG3VetchBreakTransparent) ToNormalTable(ctx);
+  static_cast<void>(vetch);
+}
+
+}  // namespace zrv::gl

@@ -1,0 +1,456 @@
+// The compare stream's sends: call packets of matched ranges, the direct form where a range cuts a merged draw, the
+// bounding-box groups, the break back to the immediate entries and the re-emission of an open primitive.
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "opengl/base/current_context.h"
+#include "opengl/context/context.h"
+#include "opengl/frontend/services/dispatch.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/vetch/core.h"
+#include "opengl/layers/g3/arrays/primitive_class.h"
+#include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_packets.h"
+#include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/layers/g3/state/streams.h"
+#include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/vetch/entries.h"
+#include "opengl/layers/g3/vetch/record.h"
+#include "opengl/layers/g3/vetch/replay.h"
+#include "opengl/layers/g3/vetch/words.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/validation_state.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+constexpr Register kBlockCall{0x1CC};  // With 0x1CD: the engine runs that many words of video memory.
+constexpr uint32_t kCallWords = 3;
+constexpr uint32_t kStreamControlHeader = 0x854;
+constexpr uint32_t kRegisterMask = 0xFFF;
+constexpr uint32_t kClipBypass = 0x10000;  // The whole group lies in the view: the engine need not clip it.
+
+uint32_t CountOfHeader(uint32_t header) { return (header >> 16 & 0x3FFF) + 1; }
+
+bool IsModeWord(uint32_t word) { return (word & ~kG3VetchModeChanged) <= GL_POLYGON; }
+
+// A mode word that opens a block of its own, or that goes on in the draw of the primitive before it.
+bool IsPrimitiveBegin(const VetchContextState& vetch, const VetchRecording& recording, uint32_t p) {
+  if (!IsModeWord(recording.compare[p])) return false;
+  if (p > 0 && recording.compare[p - 1] == kVetchMarkerEnd) return true;
+  return (*recording.CopyWord(G3VetchCommandAtIn(vetch, recording, p)) & kRegisterMask) == kStreamControlHeader;
+}
+
+bool IsBlockStart(const VetchContextState& vetch, const VetchRecording& recording, uint32_t p) {
+  return IsModeWord(recording.compare[p]) && !(p > 0 && recording.compare[p - 1] == kVetchMarkerEnd) &&
+         (*recording.CopyWord(G3VetchCommandAtIn(vetch, recording, p)) & kRegisterMask) == kStreamControlHeader;
+}
+
+// The nearest block start at or before p, not past the recording's start or a recording change.
+uint32_t BlockStartBefore(const VetchContextState& vetch, const VetchRecording& recording, uint32_t p) {
+  for (uint32_t at = p + 1; at-- > 0;) {
+    if (recording.compare[at] == kVetchMarkerNextRecording) return kG3VetchNone;
+    if (IsBlockStart(vetch, recording, at)) return at;
+  }
+  return kG3VetchNone;
+}
+
+struct BlockHeader {
+  const uint32_t* words = nullptr;
+  uint32_t count = 0;      // up to and with the type word
+  uint32_t dataStart = 0;  // command offset of its first vertex
+  uint32_t blockStart = 0;
+  uint32_t vertexWords() const { return words[count - 3] & vetch_format::kVertexWordsMask; }
+};
+
+BlockHeader HeaderOf(const VetchContextState& vetch, const VetchRecording& recording, uint32_t k) {
+  const uint32_t start = G3VetchCommandAtIn(vetch, recording, k);
+  const uint32_t data = recording.pointers[k + 1];
+  return {recording.CopyWord(start), data - start - 1, recording.pointers[k + 2], start};
+}
+
+// Copies a block's header into the buffer with `vertices` vertices, its stream addresses moved on by `skipWords`.
+void PutHeader(GlContext& ctx, const BlockHeader& header, uint32_t vertices, uint32_t skipWords) {
+  PacketWriter out = StreamWriter(ctx);
+  uint32_t* copy = out.Skip(header.count);
+  std::copy_n(header.words, header.count, copy);
+  copy[header.count - 1] = (copy[header.count - 1] & 0xFFFF) | vertices << 16;
+  if (skipWords == 0) return;
+  // The stream-control and stream-format packets come first; then the address packet: its count, then per pair of
+  // streams a format word and two addresses.
+  uint32_t at = 0;
+  for (int packet = 0; packet < 2; ++packet) at += 1 + CountOfHeader(copy[at]);
+  const uint32_t streams = copy[at + 1] & 0x3F;
+  for (uint32_t s = 0; s < streams; ++s) copy[at + 2 + s / 2 * 3 + 1 + s % 2] += 4 * skipWords;
+}
+
+void WriteClipControl(GlContext& ctx, uint32_t value) {
+  ReservePackets(ctx, PacketWords(1)).Write(clip_control::kRegister, value);
+}
+
+PrimitiveClass ClassOf(const GlContext& ctx, GLenum mode) {
+  return G3PrimitiveClassOf(ctx, mode, PointEmulation::kAttenuated);
+}
+
+void SendStaleStreamControl(GlContext& ctx) {
+  bool& stale = G3(ctx).streamLayoutChanged[1];
+  if (!stale) return;
+  G3EmitStreamControl(ctx);
+  stale = false;
+  G3(ctx).streamLayoutChanged[0] = true;
+}
+
+void ToNormalTable(GlContext& ctx) {
+  if (ctx.dispatch != &*ctx.immediate) IcdSetDispatchTable(ctx, *ctx.immediate);
+}
+
+}  // namespace
+
+uint32_t G3VetchWrittenWords(const VetchContextState& vetch, const VetchRecording& recording) {
+  const bool filling = &recording == vetch.currentRecording && vetch.state == VetchState::kRecord;
+  return filling ? vetch.compareCursor : recording.compareUsed;
+}
+
+uint32_t G3VetchCommandAtIn(const VetchContextState& vetch, const VetchRecording& recording, uint32_t position) {
+  if (position < G3VetchWrittenWords(vetch, recording) && recording.compare[position] == kVetchMarkerGroup) {
+    return recording.groups[recording.pointers[position]].copyEnd;
+  }
+  return recording.pointers[position];
+}
+
+uint32_t G3VetchCommandAt(const VetchContextState& vetch, uint32_t position) {
+  return G3VetchCommandAtIn(vetch, vetch.Current(), position);
+}
+
+bool G3VetchReplaysThisFrame(const GlContext& ctx) {
+  const VetchContextState& vetch = Vetch(ctx);
+  return vetch.active && vetch.state != VetchState::kIdle && vetch.currentRecording != nullptr &&
+         G3(ctx).vetchState.streamEndedFrame != vetch.frameCount;
+}
+bool G3VetchComparing(const GlContext& ctx) {
+  return G3VetchReplaysThisFrame(ctx) && Vetch(ctx).state == VetchState::kReplay;
+}
+bool G3VetchRecording(const GlContext& ctx) {
+  return G3VetchReplaysThisFrame(ctx) && Vetch(ctx).state == VetchState::kRecord;
+}
+
+void G3VetchArmBegin(GlContext& ctx) {
+  VetchSetThreadDispatchEntry(Vetch(ctx).beginEntryOffset, reinterpret_cast<void (*)()>(&G3VetchBegin));
+}
+void G3VetchArmQuickBegin(GlContext& ctx) {
+  VetchSetThreadDispatchEntry(Vetch(ctx).beginEntryOffset, reinterpret_cast<void (*)()>(&G3VetchBeginQuick));
+}
+
+void G3EmitRecordedBlockCall(GlContext& ctx, uint32_t from, uint32_t words) {
+  VetchContextState& vetch = Vetch(ctx);
+  VetchRecording& recording = vetch.Current();
+  vetch.wordsIssued += words;
+  if (words >= kCallWords) vetch.wordsThisFrame += words - kCallWords;
+  vetch.pendingMaterialFaces = {};
+  G3(ctx).vetchState.lastEnd = kG3VetchNone;
+  const uint32_t written = G3VetchWrittenWords(vetch, recording);
+  const uint32_t mark = vetch.lastIssuedCompare;
+  const bool headInMerge = mark > 0 && mark <= written && recording.compare[mark - 1] == kVetchMarkerEnd;
+  const uint32_t cursor = vetch.compareCursor;
+  const bool tailInMerge = cursor > 0 && cursor <= written && recording.compare[cursor - 1] == kVetchMarkerEnd;
+  if (headInMerge || tailInMerge) {
+    G3ReplayRecordedBlockDirect(ctx, from, words);
+    vetch.lastIssuedCompare = vetch.compareCursor;
+    return;
+  }
+  vetch.lastIssuedCompare = vetch.compareCursor;
+  ReservePackets(ctx, PacketWords(2)).Write(kBlockCall, recording.CardAddress(from), words);
+}
+
+void G3ReplayRecordedBlockDirect(GlContext& ctx, uint32_t from, uint32_t words) {
+  VetchContextState& vetch = Vetch(ctx);
+  VetchRecording& recording = vetch.Current();
+  const uint32_t written = G3VetchWrittenWords(vetch, recording);
+  const uint32_t s = from, e = from + words;
+  const uint32_t mark = vetch.lastIssuedCompare, cursor = vetch.compareCursor;
+
+  std::optional<BlockHeader> head, tail;
+  uint32_t h = s, t = e;
+  if (mark > 0 && mark <= written && recording.compare[mark - 1] == kVetchMarkerEnd) {
+    const uint32_t k0 = BlockStartBefore(vetch, recording, mark - 1);
+    if (k0 != kG3VetchNone) {
+      head = HeaderOf(vetch, recording, k0);
+      h = e;
+      for (uint32_t p = mark; p < written; ++p) {
+        const uint32_t word = recording.compare[p];
+        if (word == kVetchMarkerInvalid || word == kVetchMarkerNextRecording) break;
+        if (IsPrimitiveBegin(vetch, recording, p) && recording.compare[p - 1] != kVetchMarkerEnd) {
+          h = G3VetchCommandAtIn(vetch, recording, p);
+          break;
+        }
+      }
+    }
+  }
+  if (cursor > 0 && cursor <= written && recording.compare[cursor - 1] == kVetchMarkerEnd) {
+    const uint32_t k1 = BlockStartBefore(vetch, recording, cursor - 1);
+    if (k1 != kG3VetchNone) {
+      tail = HeaderOf(vetch, recording, k1);
+      t = tail->blockStart;
+    }
+  }
+  const uint32_t headWords = head ? head->count : 0, tailWords = tail ? tail->count : 0;
+  if (ctx.commands->FreeDwords() < headWords + tailWords + kCallWords + 1) KifFlushCommandBuffer(ctx);
+  // A range that begins and ends inside one merged draw is that draw's middle: one header draws it.
+  if (head && tail && head->blockStart == tail->blockStart) {
+    const uint32_t size = std::max(head->vertexWords(), 1u);
+    PutHeader(ctx, *head, (e - s) / size, s - head->dataStart);
+    return;
+  }
+  h = std::min(h, t);
+  if (head) {
+    const uint32_t size = std::max(head->vertexWords(), 1u);
+    const uint32_t skipped = s - head->dataStart;
+    const uint32_t total = head->words[head->count - 1] >> 16;
+    PutHeader(ctx, *head, total - std::min(total, skipped / size), skipped);
+  }
+  if (t > h) StreamWriter(ctx).Write(kBlockCall, recording.CardAddress(h), t - h);
+  if (tail) {
+    const uint32_t size = std::max(tail->vertexWords(), 1u);
+    PutHeader(ctx, *tail, (e - tail->dataStart) / size, 0);
+  }
+}
+
+void G3VetchSendRange(GlContext& ctx, uint32_t from, uint32_t to) {
+  if (to > from) G3EmitRecordedBlockCall(ctx, from, to - from);
+}
+
+void G3VetchFlushPending(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  if (vetch.currentRecording == nullptr) return;
+  if (vetch.state == VetchState::kRecord) return G3VetchFlushRecorded(ctx);
+  vetch.copyWrite = G3VetchCommandAt(vetch, vetch.compareCursor);
+  G3VetchRestorePatchedAttributes(ctx);
+  if (vetch.copyWrite > vetch.copyIssued) {
+    G3EmitRecordedBlockCall(ctx, vetch.copyIssued, vetch.copyWrite - vetch.copyIssued);
+    vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+  }
+}
+
+void G3VetchRestorePatchedAttributes(GlContext& ctx) {
+  G3VetchState& state = G3(ctx).vetchState;
+  if (state.patchedBegin == kG3VetchNone) return;
+  const uint32_t k = std::exchange(state.patchedBegin, kG3VetchNone);
+  const VetchContextState& vetch = Vetch(ctx);
+  const VetchRecording& recording = vetch.Current();
+  const uint32_t data = recording.pointers[k + 1];
+  if (data == recording.pointers[k]) return;
+  const uint32_t format = *recording.CopyWord(data - 4);
+  const uint32_t* at = recording.CopyWord(data);
+  CurrentAttributes& current = *ctx.current;
+  if (format & vetch_format::kConstantNormal) {
+    for (int i = 0; i < 3; ++i) current.normals[0][i] = std::bit_cast<float>(*at++);
+  }
+  if (format & vetch_format::kConstantColor) {
+    for (int i = 0; i < 4; ++i) current.color[i] = std::bit_cast<float>(*at++);
+  }
+  if (format & vetch_format::kConstantTexCoord) {
+    for (int i = 0; i < 4; ++i) current.texCoords[0][i] = std::bit_cast<float>(*at++);
+  }
+}
+
+void G3VetchCloseBboxGroup(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  VetchRecording& recording = vetch.Current();
+  const VetchGroupRecord& group = recording.groups[recording.pointers[vetch.compareCursor - 1]];
+  const uint32_t clip = VetchClipBoundingBox(ctx, group);
+  vetch.copyWrite = G3VetchCommandAt(vetch, vetch.compareCursor);
+  if (clip == 2) {
+    G3VetchSendRange(ctx, vetch.copyIssued, vetch.groupStart);
+    vetch.wordsIssued += vetch.copyWrite - std::min(vetch.copyWrite, std::max(vetch.copyIssued, vetch.groupStart));
+    vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+    vetch.lastIssuedCompare = vetch.compareCursor;
+    G3VetchEmitPendingMaterial(ctx);
+    G3VetchRestorePatchedAttributes(ctx);
+    return;
+  }
+  // The register goes back to its shadow, which the layer's own state may have given the bit.
+  const uint32_t clipControl = G3(ctx).registerShadow[clip_control::kRegister];
+  if (clip == 0) WriteClipControl(ctx, clipControl | kClipBypass);
+  G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
+  if (clip == 0) WriteClipControl(ctx, clipControl);
+  vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+  G3VetchArmBegin(ctx);
+}
+
+void G3VetchUpdateClassForStreams(GlContext& ctx, GLenum mode) {
+  StreamLayout& streams = G3(ctx).arrayStreams.layout;
+  const auto primitiveClass = static_cast<uint32_t>(ClassOf(ctx, mode));
+  G3(ctx).streamLayoutChanged[0] = true;
+  if (streams.layout == 1 && streams.primitiveClass == primitiveClass) return;
+  G3VetchFlushPending(ctx);
+  streams.classRevalidation = true;
+  streams.layout = 1;
+  streams.primitiveClass = primitiveClass;
+  ctx.validation->ValidateProc(ctx);
+  streams.classRevalidation = false;
+}
+
+void G3VetchUpdateClassForPackets(GlContext& ctx, GLenum mode) {
+  StreamLayout& streams = G3(ctx).arrayStreams.layout;
+  if (streams.layout == 0) return;
+  G3(ctx).streamLayoutChanged[1] = true;
+  streams.classRevalidation = true;
+  streams.layout = 0;
+  streams.primitiveClass = static_cast<uint32_t>(ClassOf(ctx, mode));
+  ctx.validation->ValidateProc(ctx);
+  streams.classRevalidation = false;
+  SendStaleStreamControl(ctx);
+}
+
+uint32_t G3VetchCurrentAttributesWord(GlContext& ctx) {
+  const CurrentAttributes& current = *ctx.current;
+  G3VetchWordHasher hasher;
+  hasher.Add(vetch_packet::kBeginAttributes);
+  for (float c : current.color) hasher.Add(c);
+  for (int i = 0; i < 3; ++i) hasher.Add(current.normals[0][i]);
+  for (float c : current.texCoords[0]) hasher.Add(c);
+  return hasher.Word();
+}
+
+void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close) {
+  VetchContextState& vetch = Vetch(ctx);
+  const VetchRecording& recording = vetch.Current();
+  G3ContextState& state = G3(ctx);
+  uint32_t format = 0, type = 0, vertices = 0;
+  if (p > 0 && recording.compare[p - 1] == kVetchMarkerEnd) {
+    const uint32_t k = BlockStartBefore(vetch, recording, vetch.compareCursor > 0 ? vetch.compareCursor - 1 : 0);
+    if (k != kG3VetchNone) {
+      const uint32_t data = recording.pointers[k + 1];
+      format = *recording.CopyWord(data - 4);
+      type = *recording.CopyWord(data - 2);
+    }
+    vertices = recording.pointers[p + 1];
+  } else {
+    const uint32_t data = recording.pointers[p + 1];
+    if (data != recording.pointers[p]) {
+      format = *recording.CopyWord(data - 4);
+      type = *recording.CopyWord(data - 2);
+    }
+    vertices = data + (format >> vetch_format::kConstantWordsShift & vetch_format::kConstantWordsMask);
+  }
+  const GLenum mode = recording.compare[p] & ~kG3VetchModeChanged;
+  G3VetchUpdateClassForPackets(ctx, mode);
+
+  G3ImmediateState& immediate = state.immediate;
+  immediate.mode = mode;
+  immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
+  immediate.opening = *ctx.current;
+  ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveType, kPrimitiveCodes[mode]);
+  immediate.openPrimitive = ctx.commands->CommandWritePointer - 1;
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+
+  const uint32_t layout = format >> vetch_format::kLayoutShift & 0x1FF;
+  const uint32_t size = format & vetch_format::kVertexWordsMask;
+  static_cast<void>(type);
+  for (uint32_t at = vertices; size != 0 && at + size <= end; at += size) {
+    const uint32_t* v = recording.CopyWord(at);
+    const uint32_t positionWords = layout & vetch_layout::kPosition2 ? 2 : layout & vetch_layout::kPosition3 ? 3 : 4;
+    const uint32_t* normal = v + positionWords;
+    const uint32_t* color = normal + (layout & vetch_layout::kNormal ? 3 : 0);
+    const uint32_t colorWords = layout & vetch_layout::kColor3 ? 3 : layout & vetch_layout::kColor4 ? 4 : 0;
+    const uint32_t* texCoord = color + colorWords;
+    const uint32_t texWords = layout & vetch_layout::kTexCoord2   ? 2
+                              : layout & vetch_layout::kTexCoord3 ? 3
+                              : layout & vetch_layout::kTexCoord4 ? 4
+                                                                  : 0;
+    PacketWriter out = StreamWriter(ctx);
+    if (layout & vetch_layout::kNormal) out.Put(vetch_packet::kNormal), out.PutWords(std::span(normal, 3));
+    if (colorWords != 0) {
+      out.Put(colorWords == 3 ? vetch_packet::kColor3 : vetch_packet::kColor4);
+      out.PutWords(std::span(color, colorWords));
+    }
+    if (texWords != 0) {
+      out.Put(RegistersHeader(Register{0x8E8}, texWords));
+      out.PutWords(std::span(texCoord, texWords));
+    }
+    out.Put(positionWords == 2   ? vetch_packet::kPosition2
+            : positionWords == 3 ? vetch_packet::kPosition3
+                                 : vetch_packet::kPosition4);
+    out.PutWords(std::span(v, positionWords));
+    G3AfterImmediatePacket(ctx);
+  }
+  if (!close) return;
+  ctx.validation->BeginMode = BeginState::kOutside;
+  immediate.openPrimitive = nullptr;
+  state.vetchState.openPrimitive = kG3VetchNone;
+  ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveEnd, vertex_input::kEndPrimitive);
+}
+
+void G3VetchBreakStream(GlContext& ctx, int kind) {
+  VetchContextState& vetch = Vetch(ctx);
+  if (vetch.currentRecording == nullptr || vetch.state == VetchState::kIdle) return;
+  if (vetch.state == VetchState::kRecord) return G3VetchBreakRecording(ctx, kind);
+  G3VetchState& state = G3(ctx).vetchState;
+  state.lastMode = -1;
+  vetch.copyWrite = G3VetchCommandAt(vetch, vetch.compareCursor);
+  G3VetchRestorePatchedAttributes(ctx);
+  switch (kind) {
+    case kVetchBreakEnd:
+      vetch.state = VetchState::kIdle;
+      vetch.active = false;
+      VetchMarkDirty(ctx);
+      ToNormalTable(ctx);
+      break;
+    case kVetchBreakIssue:
+      // The stream has ended: nothing more of this frame can match, but the recordings replay again in the next.
+      state.streamEndedFrame = vetch.frameCount;
+      VetchMarkDirty(ctx);
+      ToNormalTable(ctx);
+      break;
+    case kVetchBreakPause: ToNormalTable(ctx); break;
+    default: G3VetchArmBegin(ctx); break;
+  }
+  if (state.openPrimitive == kG3VetchNone) {
+    G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
+    vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+    return;
+  }
+  const uint32_t open = state.openPrimitive;
+  const uint32_t q = G3VetchCommandAt(vetch, open);
+  if (q > vetch.copyIssued) {
+    const uint32_t cursor = std::exchange(vetch.compareCursor, open);
+    G3EmitRecordedBlockCall(ctx, vetch.copyIssued, q - vetch.copyIssued);
+    vetch.compareCursor = cursor;
+  }
+  vetch.copyIssued = vetch.groupStart = q;
+  G3VetchReemitPrimitive(ctx, open, vetch.copyWrite, false);
+  vetch.copyWrite = q;
+  state.openPrimitive = kG3VetchNone;
+}
+
+void G3VetchLeave(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  if (vetch.currentRecording != nullptr && vetch.state == VetchState::kReplay) {
+    vetch.copyWrite = G3VetchCommandAt(vetch, vetch.compareCursor);
+    G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
+    vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+  } else if (vetch.currentRecording != nullptr && vetch.state == VetchState::kRecord) {
+    G3VetchStopRecording(ctx);
+  }
+  G3VetchEndForFrame(ctx);
+}
+
+void G3VetchEndForFrame(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  vetch.state = VetchState::kIdle;
+  vetch.active = false;
+  G3(ctx).vetchState.openPrimitive = kG3VetchNone;
+  VetchMarkDirty(ctx);
+  ToNormalTable(ctx);
+}
+
+}  // namespace zrv::gl

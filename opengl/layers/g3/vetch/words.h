@@ -1,0 +1,126 @@
+// The compare words of the third generation's recorder. A call's word is the core's mixing hash of the register
+// packet that the call stands for (header and every data word), so that compare and record entries of one command form
+// the same word, and no two commands or argument lists share one but by chance. A hash that falls on a word the stream
+// gives a meaning of its own (a marker, a mode word, a glEnd) is moved off it.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include "opengl/layers/common/vetch/hash.h"
+#include "opengl/layers/g3/vetch/vetch_state.h"
+
+namespace zrv::gl {
+
+// Words of packets that calls stand for, for their compare words.
+namespace vetch_packet {
+inline constexpr uint32_t kNormal = 0x000208C4;
+inline constexpr uint32_t kPackedColor = 0x00000927;
+inline constexpr uint32_t kColor3 = 0x00020918;
+inline constexpr uint32_t kColor4 = 0x00030918;
+inline constexpr uint32_t kTexCoord2 = 0x000108E8;
+inline constexpr uint32_t kTexCoord3 = 0x000208E8;
+inline constexpr uint32_t kTexCoord4 = 0x000308E8;
+inline constexpr uint32_t kPosition2 = 0x00010924;
+inline constexpr uint32_t kPosition3 = 0x00020928;
+inline constexpr uint32_t kPosition4 = 0x000308C0;
+// Tags of the words that stand for no one packet.
+inline constexpr uint32_t kBeginAttributes = 0xA7700001;  // the current values at glBegin
+inline constexpr uint32_t kStreamControl = 0xA7700002;    // a draw's stream-control block
+inline constexpr uint32_t kModeState = 0xA7700003;        // the primitive-mode registers
+inline constexpr uint32_t kDrawBuffer = 0xA7700004;       // an array draw recorded as a vertex-buffer draw
+inline constexpr uint32_t kDrawPackets = 0xA7700005;      // an array draw recorded as register packets
+}  // namespace vetch_packet
+
+// True for the words that no hash may take.
+constexpr bool G3VetchIsReserved(uint32_t word) {
+  return (word & ~kG3VetchModeChanged) <= GL_POLYGON || word == kG3VetchWordEnd || word == kG3VetchNoAttributePatch ||
+         IsVetchMarker(word);
+}
+
+constexpr uint32_t G3VetchRemap(uint32_t word) {
+  if ((word & ~kG3VetchModeChanged) <= GL_POLYGON) return word ^ 0x40000000;
+  if (G3VetchIsReserved(word)) return word ^ 0x80000000;
+  return word;
+}
+
+// Feeds words one at a time, for words that are formed while a draw is walked.
+class G3VetchWordHasher {
+ public:
+  constexpr void Add(uint32_t word) { hasher_.Add(word); }
+  constexpr void Add(std::span<const uint32_t> words) { hasher_.Add(words); }
+  void Add(float value) { hasher_.Add(std::bit_cast<uint32_t>(value)); }
+  constexpr uint32_t Word() const { return G3VetchRemap(hasher_.Word()); }
+
+ private:
+  VetchHasher hasher_;
+};
+
+constexpr uint32_t G3VetchWord(std::span<const uint32_t> words) {
+  G3VetchWordHasher hasher;
+  hasher.Add(words);
+  return hasher.Word();
+}
+
+// The packet that a call stands for: a header and up to four data words.
+struct G3VetchCall {
+  std::array<uint32_t, 5> words{};
+  uint32_t count = 0;
+
+  std::span<const uint32_t> Words() const { return {words.data(), count}; }
+  uint32_t Word() const { return G3VetchWord(Words()); }
+};
+
+inline G3VetchCall G3VetchFloats(uint32_t header, std::span<const float> values) {
+  G3VetchCall call;
+  call.words[0] = header;
+  for (size_t i = 0; i < values.size(); ++i) call.words[i + 1] = std::bit_cast<uint32_t>(values[i]);
+  call.count = static_cast<uint32_t>(values.size() + 1);
+  return call;
+}
+
+inline G3VetchCall G3VetchPackedColor(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+  return {{vetch_packet::kPackedColor, red | green << 8 | blue << 16 | alpha << 24}, 2};
+}
+
+// Integer colour and normal components to floats: unsigned c as c x K1, signed c as c x K2 + K1, with the constants of
+// the component's width, in double precision and then rounded.
+template <typename T>
+struct G3VetchScale;
+template <>
+struct G3VetchScale<GLbyte> {
+  static constexpr uint32_t k1 = 0x3B808081, k2 = 0x3C008081;
+};
+template <>
+struct G3VetchScale<GLubyte> : G3VetchScale<GLbyte> {};
+template <>
+struct G3VetchScale<GLshort> {
+  static constexpr uint32_t k1 = 0x37800080, k2 = 0x38000080;
+};
+template <>
+struct G3VetchScale<GLushort> : G3VetchScale<GLshort> {};
+template <>
+struct G3VetchScale<GLint> {
+  static constexpr uint32_t k1 = 0x2F800004, k2 = 0x30000004;
+};
+template <>
+struct G3VetchScale<GLuint> : G3VetchScale<GLint> {};
+
+template <typename T>
+float G3VetchComponent(T value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return static_cast<float>(value);
+  } else {
+    const double k1 = std::bit_cast<float>(G3VetchScale<T>::k1);
+    const double k2 = std::bit_cast<float>(G3VetchScale<T>::k2);
+    const double v = static_cast<double>(value);
+    return static_cast<float>(std::is_signed_v<T> ? v * k2 + k1 : v * k1);
+  }
+}
+
+}  // namespace zrv::gl
