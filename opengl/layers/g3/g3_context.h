@@ -120,6 +120,7 @@ struct G3ContextState : HwLayerState {
   bool depthClearedLess = false;
   bool depthClearedAnyDirection = false;
   bool ordinaryDepthClearNeeded = true;
+  bool stencilValid = false;  // Set by the first clear of stencil: before it, a fast depth clear may overwrite it.
 
   // Pixel shaders: the record that the compilers build into, and the cache of generated ones.
   OwnedArray<PixelShaderRecord> workPixelShader;
