@@ -161,7 +161,8 @@ struct G3ContextState : HwLayerState {
 
   G3ImmediateState immediate;
 
-  // Set in the multisample modes, to copy a depth just written to the pixel's other samples.
+  // Set in the multisample modes, to copy a colour or depth just written to the pixel's other samples.
+  G3DepthWriteHook ColorWriteHook32 = nullptr;
   G3DepthWriteHook DepthWriteHook16 = nullptr;
   G3DepthWriteHook DepthWriteHook32 = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/occlusion.h"
 #include "opengl/layers/g3/surface/pixel_maps.h"
+#include "opengl/layers/g3/surface/sample_address.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_procs.h"
@@ -125,6 +126,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   G3AllocatePixelMapSurface(ctx);
   ctx.hooks->UpdatePixelState = G3UpdatePixelState;
   ctx.hooks->UpdateMultisampleState = G3UpdateMultisampleState;
+  G3(ctx).paths.peers.selectMultisampleProcs = G3SelectMultisampleProcs;
 }
 
 }  // namespace zrv::gl
