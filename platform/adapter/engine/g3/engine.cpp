@@ -103,6 +103,14 @@ Engine::Engine(Chip& chip, CommandProcessor& processor, bool rasterises, Report 
       });
     }
   }
+  // Input 9 latches the fog coordinate, or a whole vector written to its own four registers, whichever came last.
+  chip.OnWrite(reg::kFogCoordinate, [this](const RegisterWrite& write) {
+    fogInput_ = {FloatOf(write.value), 0, 0, 1};
+  });
+  for (uint32_t c = 0; c < 4; ++c) {
+    chip.OnWrite(kInputRegisters + 4 * kFogBit + c,
+                 [this, c](const RegisterWrite& write) { fogInput_[c] = FloatOf(write.value); });
+  }
   chip.OnWrite(reg::kEdgeFlag, [this](const RegisterWrite& write) { edgeFlag_ = Flag(write.value, 0); });
   chip.OnWrite(reg::kCountersRestart, [this](const RegisterWrite&) {
     if (renderer_) renderer_->Counters() = {};
@@ -122,6 +130,7 @@ void Engine::Reset() {
   tileUnitsToClear_ = 0;
   colour_ = {0, 0, 0, 1};
   secondaryColour_ = {};
+  fogInput_ = {0, 0, 0, 1};
   texCoords_ = {};
   for (Vector& coordinates : texCoords_) coordinates[3] = 1;
   // Four pixel pipes on a board of four memory channels, two on the others.
@@ -323,7 +332,7 @@ Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const
     if (bit == kNormalBit) input = normal;
     if (bit == kColourBit) input = colour_;
     if (bit == kSecondaryBit) input = secondaryColour_;
-    if (bit == kFogBit) input = {FloatOf(chip_.Stored(reg::kFogCoordinate)), 0, 0, 1};
+    if (bit == kFogBit) input = fogInput_;
     if (bit >= kUnitBit && bit < kUnitBit + 8) input = texCoords_[bit - kUnitBit];
     // The other inputs hold what was written to their own four registers: a shader's material colours, packed
     // scalars, weights and values of its own.
