@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/depth_clear.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
@@ -55,8 +56,9 @@ class G3DepthClear : public DriverTest {
     depth.compressedArea = {.offset = 0x10000, .bytes = tiles, .pitch = static_cast<uint32_t>(depth.pitchPixels)};
     return depth;
   }
-  // Every word that reaches the card from now on.
+  // Every word that reaches the card from now on; StreamHas looks at what was sent by then.
   void RecordStream() {
+    glFinish();
     machine().adapter().commandProcessor().Rewrite(
         [this](std::span<uint32_t> words) { stream.insert(stream.end(), words.begin(), words.end()); });
   }
@@ -64,7 +66,8 @@ class G3DepthClear : public DriverTest {
     machine().adapter().commandProcessor().Rewrite(nullptr);
     DriverTest::TearDown();
   }
-  bool StreamHas(std::initializer_list<uint32_t> words) const {
+  bool StreamHas(std::initializer_list<uint32_t> words) {
+    glFinish();
     return std::search(stream.begin(), stream.end(), words.begin(), words.end()) != stream.end();
   }
   void DrawQuad(float z, GLubyte red, GLubyte green) {
@@ -146,6 +149,30 @@ TEST_F(G3DepthClear, AWholeClearGoesThroughTheTileFlags) {
   glDisable(GL_DEPTH_TEST);
   EXPECT_THAT(Colours(0, 0, kWidth, kHeight), Each(0xFF00FF00u));
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+// With coarse depth data too, both are cleared, the coarse data with the clear depth's top byte in every byte; after
+// it the coarse test may be used again.
+TEST_F(G3DepthClear, TheCoarseDepthDataIsClearedWithTheFlags) {
+  DrawableBuffer& depth = GrantTileFlags(1 << 20);
+  depth.hasHierarchicalArea = true;
+  depth.hierarchicalArea = {.offset = 0x4000, .bytes = 0x1000, .pitch = static_cast<uint32_t>(depth.pitchPixels)};
+  ctx->settings->hierarchicalDepth = true;
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  RecordStream();
+  glClearDepth(0.5);
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  const uint32_t top = G3DepthClearWord(*ctx) >> 24;
+  EXPECT_TRUE(StreamHas({0xC0023700u, 0x8000u, 0x400u, top * 0x01010101u}));
+  EXPECT_FALSE(G3(*ctx).ordinaryDepthClearNeeded);
+
+  // A clear that the flags cannot make leaves the coarse data behind.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 8, 8);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  EXPECT_TRUE(G3(*ctx).ordinaryDepthClearNeeded);
+  EXPECT_THAT(Depths(0, 0, kWidth, kHeight), Each(FloatNear(0.5f, 1e-5f)));
 }
 
 // What the flags cannot reach, or must not touch, is drawn.
