@@ -20,6 +20,7 @@
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
+#include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/state/save.h"
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/shading/fixed/generate.h"
@@ -147,7 +148,6 @@ void ClearThroughFlags(GlContext& ctx, ClearTargets targets) {
   // After this clear the coarse data follows the buffer only if it was cleared with it.
   state.ordinaryDepthClearNeeded = !hierarchical;
   state.depthClearedAnyDirection = hierarchical;
-  if (hierarchical) state.layerDirty |= G3_DIRTY_HIER_DEPTH;
   G3FastClearDepth(ctx, hierarchical);
 }
 
@@ -190,8 +190,9 @@ void G3FastClearDepth(GlContext& ctx, bool hierarchical) {
   const int32_t bottom = top + drawable.height;
   if (bottom > flags.rows / kTileRows * kTileRows) {
     const int32_t covered = top < flags.rows ? flags.rows - top : 0;
+    // The flags took stencil with depth, so the point writes both.
     ClearWithPoint(ctx, Rect{0, covered, drawable.width, drawable.height},
-                   {.depth = true, .stencil = ctx.format->hasStencil && ctx.stencil->writeMask != 0});
+                   {.depth = ctx.format->hasDepth, .stencil = ctx.format->hasStencil && ctx.stencil->writeMask != 0});
   }
 }
 
@@ -212,6 +213,7 @@ void G3Clear(GlContext& ctx, GLbitfield mask) {
     // The coarse data no longer describes the buffer until a clear that it can follow.
     if (targets.depth) G3(ctx).ordinaryDepthClearNeeded = true;
   }
+  if (targets.depth) G3UpdateHierarchicalDepth(ctx);
   if (targets.stencil) G3(ctx).stencilValid = true;
 }
 

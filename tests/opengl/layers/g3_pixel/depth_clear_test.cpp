@@ -173,6 +173,9 @@ TEST_F(G3DepthClear, TheCoarseDepthDataIsClearedWithTheFlags) {
   glDisable(GL_SCISSOR_TEST);
   EXPECT_TRUE(G3(*ctx).ordinaryDepthClearNeeded);
   EXPECT_THAT(Depths(0, 0, kWidth, kHeight), Each(FloatNear(0.5f, 1e-5f)));
+  glClearDepth(1.0);
+  glClearStencil(0x80);
+  EXPECT_EQ(G3DepthClearWord(*ctx), 0xFFFFFF80u) << "24 bits of depth above the stencil";
 }
 
 // What the flags cannot reach, or must not touch, is drawn.
