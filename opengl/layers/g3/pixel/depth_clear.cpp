@@ -42,7 +42,7 @@ constexpr int32_t kTileRows = 16;
 constexpr uint32_t kTilesPerUnit = 16;
 // The first of a new buffer's flags lie in columns of 32 pixels.
 constexpr int32_t kTileColumns = 32;
-// The flag written to every tile that a clear marks, and to a new buffer's tiles: "as in memory".
+// The flag that marks a tile as holding the clear value, and the one of a new buffer's tiles: "as in memory".
 constexpr uint32_t kTilesCleared = 0;
 constexpr uint32_t kTilesAsStored = 0xFFFFFFFF;
 constexpr uint32_t kFastClearWords = SingleRegisterWords(2) + 2 * PacketWords(3);
