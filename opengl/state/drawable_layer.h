@@ -43,6 +43,8 @@ struct DrawableLayer {
   bool (*SetColorOffsetOneShot)(Drawable&, const DrawableBuffer&) = nullptr;
   bool (*FlushDestCacheOneShot)(Drawable&) = nullptr;
   bool (*FlushDepthCacheOneShot)(Drawable&, const DrawableBuffer& depth) = nullptr;
+  // Sets up the tile flags of a depth buffer that was just given them; answers 0 or the kernel's error.
+  uint32_t (*InitDepthTileFlags)(Drawable&, const DrawableBuffer& depth) = nullptr;
   void (*Release)(Drawable&) = nullptr;  // When the drawable goes: gives back what InitDrawable took.
   std::byte* (*SurfaceDepthAddress)(Drawable&, const DrawableBuffer&, int x, int y) = nullptr;
   uint32_t* (*WriteFlipPackets)(Drawable&, uint32_t* position) = nullptr;  // Answers the position after them.

@@ -240,6 +240,54 @@ TEST_P(TransformingGenerations, AChangedMatrixEntryShows) {
   EXPECT_GT(ShareDiffering(changed, software), kMostDiffering);
 }
 
+// Depth and stencil cleared whole, within scissor boxes and through write masks, then drawn over with the depth and
+// stencil tests: every band shows which clear reached it.
+void DepthAndStencilClears(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.15f, 1);
+  glClearDepth(1.0);
+  glClearStencil(0x30);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(width / 4, 0, width / 2, height);
+  glClearDepth(0.25);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glScissor(0, height / 3, width, height / 3);
+  glStencilMask(0x0F);
+  glClearStencil(0x05);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glStencilMask(0xFF);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_FALSE);
+  glClearDepth(0.0);
+  glClear(GL_DEPTH_BUFFER_BIT);  // writes nothing
+  glDepthMask(GL_TRUE);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  const auto quad = [](float z, float r, float g, float b) {
+    glColor3f(r, g, b);
+    glBegin(GL_QUADS);
+    glVertex3f(-1, -1, z);
+    glVertex3f(1, -1, z);
+    glVertex3f(1, 1, z);
+    glVertex3f(-1, 1, z);
+    glEnd();
+  };
+  quad(0.0f, 0.9f, 0.3f, 0.2f);  // window depth 0.5: only outside the middle band's cleared 0.25
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_EQUAL, 0x35, 0xFF);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  glDepthFunc(GL_ALWAYS);
+  quad(0.0f, 0.2f, 0.8f, 0.9f);  // where the masked stencil clear left 0x35
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_DEPTH_TEST);
+}
+
+TEST_P(Generations, DepthAndStencilClearsThroughScissorAndMasksLookTheSame) {
+  ExpectTheRoadsAgree(DepthAndStencilClears);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, Generations, ::testing::ValuesIn(kDrawingGenerations),
                          [](const auto& info) { return GenerationName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Cards, BlendWritingGenerations,

@@ -565,6 +565,28 @@ TEST_P(VertexPrograms, AShaderOfTheFrontEmissionIgnoresTheColours) {
   });
 }
 
+// The back specular colour is the last colour-class input, which a register vertex hands in beside the fog
+// coordinate's: the shader reads the material, not the fog coordinate.
+TEST_P(VertexPrograms, AShaderOfTheBackSpecularColourReadsTheMaterial) {
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    glMaterialfv(GL_BACK, GL_SPECULAR, std::array{0.7f, 0.2f, 0.5f, 1.0f}.data());
+    ext.glBeginVertexShaderEXT();
+    const GLuint position = ext.glBindParameterEXT(GL_CURRENT_VERTEX_EXT);
+    const GLuint normal = ext.glBindParameterEXT(GL_CURRENT_NORMAL);
+    const GLuint specular = ext.glBindMaterialParameterEXT(GL_BACK, GL_SPECULAR);
+    const GLuint shade = ext.glGenSymbolsEXT(GL_VECTOR_EXT, GL_LOCAL_EXT, GL_FULL_RANGE_EXT, 1);
+    ext.glShaderOp2EXT(GL_OP_MULTIPLY_MATRIX_EXT, GL_OUTPUT_VERTEX_EXT, ext.glBindParameterEXT(GL_MVP_MATRIX_EXT),
+                       position);
+    ext.glShaderOp2EXT(GL_OP_DOT3_EXT, shade, normal, normal);
+    ext.glShaderOp2EXT(GL_OP_MUL_EXT, GL_OUTPUT_COLOR0_EXT, specular, shade);
+    ext.glEndVertexShaderEXT();
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    glEnable(GL_VERTEX_SHADER_EXT);
+    Counted(Waves);
+  });
+}
+
 // The cells of a grid, each drawn by its own program: the waves by glBegin in even cells and from arrays in odd ones.
 void DrawCells(int width, int height, size_t count, const std::function<void(size_t)>& load) {
   const WaveArrays waves;

@@ -232,6 +232,11 @@ bool PlaceInVideoMemory(DrawableBuffer& buffer, Drawable& drawable, SIZE size, u
   buffer.height = buffer.isPrivate ? size.cy : drawable.screenHeight;
   KifFillBufferDescriptor(drawable, buffer, block);
   RecordAreas(buffer, drawable, block);
+  // Flags that could not be set up would describe tiles wrongly: the buffer goes without them.
+  if (buffer.isDepth && buffer.hasCompressedArea && drawable.layer.InitDepthTileFlags &&
+      drawable.layer.InitDepthTileFlags(drawable, buffer) != 0) {
+    buffer.hasCompressedArea = false;
+  }
   return true;
 }
 

@@ -121,6 +121,7 @@ struct G3ContextState : HwLayerState {
   bool depthClearedLess = false;
   bool depthClearedAnyDirection = false;
   bool ordinaryDepthClearNeeded = true;
+  bool stencilValid = false;  // Set by the first clear of stencil: before it, a fast depth clear may overwrite it.
 
   // Pixel shaders: the record that the compilers build into, and the cache of generated ones.
   OwnedArray<PixelShaderRecord> workPixelShader;
@@ -162,7 +163,8 @@ struct G3ContextState : HwLayerState {
   G3ImmediateState immediate;
   G3VetchState vetchState;  // The recorder's own part; what every layer shares is HwLayerState::vetch.
 
-  // Set in the multisample modes, to copy a depth just written to the pixel's other samples.
+  // Set in the multisample modes, to copy a colour or depth just written to the pixel's other samples.
+  G3DepthWriteHook ColorWriteHook32 = nullptr;
   G3DepthWriteHook DepthWriteHook16 = nullptr;
   G3DepthWriteHook DepthWriteHook32 = nullptr;
 };

@@ -17,6 +17,10 @@ inline constexpr Opcode kDrawNormalPositions = Opcode{0x2B};
 inline constexpr Opcode kDrawPositions = Opcode{0x2D};
 // A primitive-control word, then vertices in the layout that the vertex-format registers describe.
 inline constexpr Opcode kDrawImmediate = Opcode{0x35};
+// The depth buffer's tile flags: the first flag, the number of 16-tile units, and the flag written to each. Then the
+// coarse depth data: its start (in half words), its size in words, and the byte written to it four times.
+inline constexpr Opcode kClearTileFlags = Opcode{0x32};
+inline constexpr Opcode kClearHierarchicalDepth = Opcode{0x37};
 
 // The engine's primitive codes, by GL mode from GL_POINTS to GL_POLYGON.
 inline constexpr std::array<uint32_t, GL_POLYGON + 1> kPrimitiveCodes = {0x1, 0x2, 0xC, 0x3, 0x4,

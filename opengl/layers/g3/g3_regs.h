@@ -254,7 +254,7 @@ inline constexpr Register kColorAddress{0x138A};
 inline constexpr Register kColorWord{0x138E};
 inline constexpr uint32_t kColorBuffers = 4;
 inline constexpr Register kDepthWord{0x13C9};
-inline constexpr Register kDepthAuxA{0x13CA};
+inline constexpr Register kDepthClearValue{0x13CA};
 inline constexpr Register kDepthAuxB{0x13CC};
 inline constexpr Register kDepthAuxC{0x13CD};
 inline constexpr Register kDepthAuxD{0x13D1};

@@ -5,6 +5,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/bitmaps.h"
+#include "opengl/layers/g3/pixel/depth_clear.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
 #include "opengl/layers/g3/pixel/draw_pixels_stream.h"
 #include "opengl/layers/g3/pixel/fragment_stage.h"
@@ -61,6 +62,7 @@ void G3InstallDrawablePixelProcs(Drawable& drawable) {
   layer.CopySurfaceOneShot = G3RunDrawableBlit;
   layer.BlitSurfaceOneShot = G3RunDrawableBlit;
   layer.CopyTiledSurface = G3RunDrawableCopy;
+  layer.InitDepthTileFlags = G3ClearDrawableZMask;
 }
 
 }  // namespace zrv::gl

@@ -323,48 +323,6 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   G3RestoreRenderState(ctx, save);
 }
 
-void G3Clear(GlContext& ctx, GLbitfield mask) {
-  const bool depth = (mask & GL_DEPTH_BUFFER_BIT) && ctx.format->hasDepth && ctx.depth->writeMask;
-  const bool stencil = (mask & GL_STENCIL_BUFFER_BIT) && ctx.format->hasStencil && ctx.stencil->writeMask != 0;
-  Drawable& drawable = *ctx.drawable;
-  const DrawableBuffer* depthBuffer = HwDepthBuffer(ctx);
-  DrawableBuffer* color = drawable.backLeft != nullptr ? drawable.backLeft : drawable.frontLeft;
-  const Rect rect = HwScissorRect(ctx);
-  if ((!depth && !stencil) || depthBuffer == nullptr || color == nullptr || rect.Empty()) return;
-
-  KifFlushCommandBuffer(ctx);
-  // The point writes depth and stencil through the save's state; the colour buffer it is drawn into keeps its pixels.
-  RenderStateSave save;
-  G3SaveRenderState(ctx, {.depth = depth, .stencil = stencil}, save);
-  ReservePackets(ctx, kFillWords + kG3ShaderSwitchWords);
-  G3UseBuiltinPixelShader(ctx, kG3FillShader, {0, 0, 0, 0});
-  G3ForgetDrawState(ctx);
-  const BlitTarget target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
-  PacketWriter out = ReservePackets(ctx, kFillWords);
-  uint32_t*& position = ctx.commands->CommandWritePointer;
-  position = G3EmitFillPointState(target, position, IcdDescribeBuffer(drawable, *color));
-  G3VertexEngineOverwritten(ctx);
-  const RegisterShadow& shadow = G3(ctx).registerShadow;
-  Reg(out, kRasterXOffset, 0);
-  Reg(out, depth_cache::kAddress, depthBuffer->gpuAddress);
-  Reg(out, surface::kDepthWord, G3DepthPitchWord(depthBuffer->pitchPixels, depthBuffer->tiling));
-  for (const Register r : {depth_stencil::kControl, depth_stencil::kFunctions, depth_stencil::kValues}) {
-    Reg(out, r, shadow[r]);
-  }
-  Reg(out, color_mask::kRegister, 0);
-  const auto at = [](int32_t v) { return static_cast<float>(v); };
-  position = G3EmitClearPoint(ctx, position, at(rect.top), at(rect.left), at(rect.bottom), at(rect.right),
-                              static_cast<float>(ctx.depth->clearValue), {});
-  PacketWriter after = ReservePackets(ctx, SingleRegisterWords(2));
-  Reg(after, color_mask::kRegister, kWriteAllChannels);
-  Reg(after, depth_cache::kControl, depth_cache::kFlush);
-  G3EndBuiltinPixelShader(ctx);
-  ProgReemitCurrentVertexProgram(ctx);
-  G3RestoreRenderState(ctx, save);
-  // The hierarchical data no longer describes the buffer until a clear that it can follow.
-  if (depth) G3(ctx).ordinaryDepthClearNeeded = true;
-}
-
 PreferredPixelFormat G3GetPreferredPixelFormat(GlContext&, GLenum format, GLenum type) {
   const bool channel = format == GL_RED || format == GL_GREEN || format == GL_BLUE || format == GL_ALPHA;
   const bool colour = format == GL_RGB || format == GL_RGBA || format == GL_BGR || format == GL_BGRA;

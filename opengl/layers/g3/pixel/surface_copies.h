@@ -38,10 +38,6 @@ uint32_t* G3BuildDrawableDepthCopy(const g3::BlitTarget& target, uint32_t* posit
 // Whether a copy between those rectangles must go through a temporary surface.
 bool G3CopyOverlaps(const SurfaceDescription& source, const SurfaceDescription& destination);
 
-// The Clear slot: the depth and stencil of the mask in the clear box, drawn as one point with the internal operations'
-// state. The colour buffers are cleared before, by their own procedures.
-void G3Clear(GlContext& ctx, GLbitfield mask);
-
 // The slots of the same names.
 bool G3EmitSurfaceCopy(GlContext& ctx, Drawable& drawable, const SurfaceCopyRequest& request);
 void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable, const Rect& rect, uint32_t value);

@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/occlusion.h"
 #include "opengl/layers/g3/surface/pixel_maps.h"
+#include "opengl/layers/g3/surface/sample_address.h"
 #include "opengl/layers/g3/vetch/dispatch.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/state/command_buffer.h"
@@ -128,6 +129,7 @@ void G3JoinLayerParts(GlContext& ctx) {
   G3AllocatePixelMapSurface(ctx);
   ctx.hooks->UpdatePixelState = G3UpdatePixelState;
   ctx.hooks->UpdateMultisampleState = G3UpdateMultisampleState;
+  G3(ctx).paths.peers.selectMultisampleProcs = G3SelectMultisampleProcs;
   // Only the engine's transform replays recorded frames.
   if (ctx.settings->FastTclEnabled) G3JoinVetch(ctx);
 }

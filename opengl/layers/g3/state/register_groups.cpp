@@ -50,7 +50,7 @@ constexpr RegisterRun kSurfaces[] = {
     {surface::kColorAddress, surface::kColorBuffers, RunWord::kColorAddress},
     {surface::kColorWord, surface::kColorBuffers},
     {surface::kDepthWord},
-    {surface::kDepthAuxA},
+    {surface::kDepthClearValue},
     {surface::kDepthAuxB},
     {surface::kDepthAuxC},
     {surface::kDepthAuxD},

@@ -201,8 +201,9 @@ void G3ResetRegisterState(GlContext& ctx) {
   s[vertex_format::kReg0861] = s[vertex_format::kOutputA] = s[vertex_format::kOutputB] = 0;
   state.guardBand = {1.0f, 1.0f, 1.0f, 1.0f};
   s[clip_control::kRegister] = 0;
-  for (const Register r : {hier_depth::kCompression, surface::kDepthAuxA, depth_cache::kAddress, surface::kDepthWord,
-                           surface::kDepthFormat, surface::kDepthBias, surface::kDepthAuxB, surface::kDepthAuxC}) {
+  for (const Register r :
+       {hier_depth::kCompression, surface::kDepthClearValue, depth_cache::kAddress, surface::kDepthWord,
+        surface::kDepthFormat, surface::kDepthBias, surface::kDepthAuxB, surface::kDepthAuxC}) {
     s[r] = 0;
   }
   state.vertexEngineControlPending = true;
@@ -332,7 +333,7 @@ void G3EmitFullState(GlContext& ctx) {
       {hier_depth::kRaster},
       {surface::kDepthBias},
       {surface::kDepthScale},
-      {surface::kDepthAuxA},
+      {surface::kDepthClearValue},
       {surface::kDepthAuxB},
       {surface::kDepthAuxC},
   };

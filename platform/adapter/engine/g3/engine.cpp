@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <utility>
 
+#include "platform/adapter/engine/g3/raster_registers.h"
 #include "platform/adapter/engine/g3/registers.h"
 
 namespace sim::g3 {
@@ -64,9 +67,10 @@ Engine::Engine(Chip& chip, CommandProcessor& processor, bool rasterises, Report 
   processor.OnCommand(kDrawStreams, 1, SIZE_MAX, [this](Dwords data) { DrawStreams(data); });
   processor.OnCommand(kPositions, 3, SIZE_MAX, [this](Dwords data) { AddPacketVertices(data, false); });
   processor.OnCommand(kNormalsAndPositions, 6, SIZE_MAX, [this](Dwords data) { AddPacketVertices(data, true); });
-  // Without tile flags or hierarchical depth granted, the card keeps its depth plain: these clear nothing.
-  processor.OnCommand(kClearTileFlags, 3, 3, [](Dwords) {});
+  processor.OnCommand(kClearTileFlags, 3, 3, [this](Dwords data) { ClearTileFlags(data); });
+  // Every pixel is tested against its own depth here, so the coarse data changes no picture.
   processor.OnCommand(kClearHierarchicalDepth, 3, 3, [](Dwords) {});
+  chip.OnWrite(reg::kDepthClearValue, [this](const RegisterWrite& write) { FillClearedTiles(write.value); });
 
   chip.OnWrite(reg::kPrimitiveStart, [this](const RegisterWrite& write) { BeginRegisterPrimitive(write.value & 0xF); });
   chip.OnWrite(reg::kPrimitiveEnd, [this](const RegisterWrite&) { EndRegisterPrimitive(); });
@@ -99,6 +103,14 @@ Engine::Engine(Chip& chip, CommandProcessor& processor, bool rasterises, Report 
       });
     }
   }
+  // Input 9 latches the fog coordinate, or a whole vector written to its own four registers, whichever came last.
+  chip.OnWrite(reg::kFogCoordinate, [this](const RegisterWrite& write) {
+    fogInput_ = {FloatOf(write.value), 0, 0, 1};
+  });
+  for (uint32_t c = 0; c < 4; ++c) {
+    chip.OnWrite(kInputRegisters + 4 * kFogBit + c,
+                 [this, c](const RegisterWrite& write) { fogInput_[c] = FloatOf(write.value); });
+  }
   chip.OnWrite(reg::kEdgeFlag, [this](const RegisterWrite& write) { edgeFlag_ = Flag(write.value, 0); });
   chip.OnWrite(reg::kCountersRestart, [this](const RegisterWrite&) {
     if (renderer_) renderer_->Counters() = {};
@@ -115,8 +127,10 @@ void Engine::Reset() {
   registerVertices_.clear();
   registerEdgeFlags_.clear();
   edgeFlag_ = true;
+  tileUnitsToClear_ = 0;
   colour_ = {0, 0, 0, 1};
   secondaryColour_ = {};
+  fogInput_ = {0, 0, 0, 1};
   texCoords_ = {};
   for (Vector& coordinates : texCoords_) coordinates[3] = 1;
   // Four pixel pipes on a board of four memory channels, two on the others.
@@ -337,7 +351,7 @@ Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const
     if (bit == kNormalBit) input = normal;
     if (bit == kColourBit) input = colour_;
     if (bit == kSecondaryBit) input = secondaryColour_;
-    if (bit == kFogBit) input = {FloatOf(chip_.Stored(reg::kFogCoordinate)), 0, 0, 1};
+    if (bit == kFogBit) input = fogInput_;
     if (bit >= kUnitBit && bit < kUnitBit + 8) input = texCoords_[bit - kUnitBit];
     // The other inputs hold what was written to their own four registers: a shader's material colours, packed
     // scalars, weights and values of its own.
@@ -399,6 +413,37 @@ void Engine::StoreCounters(uint32_t address) {
   }
   const auto value = static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
   chip_.WriteMemory(address, &value, sizeof value);
+}
+
+}  // namespace sim::g3
+
+namespace sim::g3 {
+
+// A flag clear that writes 0 marks tiles as cleared, from the depth buffer's first pixel on; any other flag leaves
+// the tiles reading what memory holds.
+void Engine::ClearTileFlags(Dwords data) { tileUnitsToClear_ = data[2] == 0 ? data[1] : 0; }
+
+// The real chip only marks the tiles, and reads them as the clear value until they are written. Here the value is
+// written out as soon as it is known. A unit is 16 tiles of 16 pixels, taken row by row across the pitch.
+void Engine::FillClearedTiles(uint32_t value) {
+  constexpr uint64_t kPixelsPerUnit = 256;
+  const uint64_t pixels = uint64_t{std::exchange(tileUnitsToClear_, 0)} * kPixelsPerUnit;
+  if (pixels == 0) return;
+  const Surface depth = DepthSurfaceOf(chip_);
+  const uint32_t bytes = depth.bytesPerPixel;
+  const bool sixteenBits = bytes == 2;
+  const uint32_t pitchPixels = depth.pitch / bytes;
+  if (pitchPixels == 0 || depth.address == 0) return chip_.Fault("a tile-flag clear without a depth buffer");
+  if (pixels > chip_.VideoMemory().size()) return chip_.Fault("a tile-flag clear larger than video memory");
+  const auto rows = static_cast<uint32_t>(pixels / pitchPixels);
+  std::vector<uint8_t> row(depth.pitch);
+  for (uint32_t x = 0; x < pitchPixels; ++x) {
+    const uint32_t pixel = sixteenBits ? value & 0xFFFF : value;
+    std::memcpy(&row[x * bytes], &pixel, bytes);
+  }
+  for (uint32_t y = 0; y < rows; ++y) {
+    if (!depth.WriteRow(chip_, 0, y, row)) return;
+  }
 }
 
 }  // namespace sim::g3

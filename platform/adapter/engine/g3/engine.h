@@ -66,6 +66,8 @@ class Engine {
   Inputs LatchedInputs(const Vector& position, const Vector& normal) const;
 
   void StoreCounters(uint32_t address);
+  void ClearTileFlags(CommandProcessor::Dwords data);
+  void FillClearedTiles(uint32_t value);
 
   Chip& chip_;
   Report report_;
@@ -77,8 +79,10 @@ class Engine {
   std::vector<Inputs> registerVertices_;
   std::vector<bool> registerEdgeFlags_;
   bool edgeFlag_ = true;
+  uint32_t tileUnitsToClear_ = 0;  // Marked by the last flag clear, until the clear value comes.
   Vector colour_{0, 0, 0, 1};
   Vector secondaryColour_{0, 0, 0, 0};
+  Vector fogInput_{0, 0, 0, 1};
   std::array<Vector, 8> texCoords_{};
 };
 

@@ -96,17 +96,11 @@ void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
   }
 
   const uint32_t format = Field(chip.Stored(reg::kDepthFormat), 3, 0);
-  const uint32_t depthPitch = chip.Stored(reg::kDepthPitch);
   unknown |= format != 0 && format != 2;
   s.depth.depthBits = format == 0 ? 16 : 24;
   s.depth.hasStencil = format == 2;
   s.depth.stencilBelow = s.depth.hasStencil;
-  const uint32_t bytes = format == 0 ? 2 : 4;
-  s.depth.surface = {.address = chip.Stored(reg::kDepthAddress) & ~0x1Fu,
-                     .pitch = (Field(depthPitch, 13, 2) << 2) * bytes,
-                     .tiling = TilingOf(depthPitch),
-                     .bytesPerPixel = bytes,
-                     .placeOf = PlaceOf};
+  s.depth.surface = DepthSurfaceOf(chip);
   s.hasDepthTarget = s.depth.surface.address != 0 && s.depth.surface.pitch != 0;
 }
 
@@ -214,6 +208,16 @@ void ReadClipRectangles(const Chip& chip, RasterState& s) {
 }
 
 }  // namespace
+
+Surface DepthSurfaceOf(const Chip& chip) {
+  const uint32_t bytes = Field(chip.Stored(reg::kDepthFormat), 3, 0) == 0 ? 2 : 4;
+  const uint32_t pitch = chip.Stored(reg::kDepthPitch);
+  return {.address = chip.Stored(reg::kDepthAddress) & ~0x1Fu,
+          .pitch = (Field(pitch, 13, 2) << 2) * bytes,
+          .tiling = TilingOf(pitch),
+          .bytesPerPixel = bytes,
+          .placeOf = PlaceOf};
+}
 
 RasterRegisters ReadRasterRegisters(const Chip& chip) {
   RasterRegisters read;

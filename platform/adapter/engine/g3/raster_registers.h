@@ -27,5 +27,7 @@ struct RasterRegisters {
 };
 
 RasterRegisters ReadRasterRegisters(const Chip& chip);
+// The depth buffer that the depth registers name: 16-bit, or 24 bits with stencil below.
+Surface DepthSurfaceOf(const Chip& chip);
 
 }  // namespace sim::g3

@@ -3,12 +3,19 @@
 
 #include <GL/glext.h>
 
+#include <set>
+#include <vector>
+
 #include "opengl/frontend/entry_stubs.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/layers/g3/surface/multisample.h"
+#include "opengl/layers/g3/surface/sample_address.h"
+#include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "tests/opengl/layers/g3_pixel/g3_bare_context.h"
 
 namespace zrv::test {
@@ -110,6 +117,149 @@ TEST_F(G3Multisample, TheFasterModeFollowsSampleCoverageAndAlphaToCoverage) {
   Interleave(3, 4);
   G3UpdateMultisampleState(ctx());
   EXPECT_EQ(Shadow(0x10FA), Groups(0xF, 0xF, 0xF, 0xF));
+}
+
+// A drawable of `samples` side by side and a buffer of it in `memory`.
+struct SampledBuffer {
+  SampledBuffer(int32_t samples, int32_t bytesPerPixel, int32_t pitch) : memory(1 << 16) {
+    drawable.supersample.enabled = true;
+    drawable.supersample.mode = 3;
+    drawable.supersample.samples = samples;
+    drawable.supersample.scale = {static_cast<float>(samples), 1};
+    buffer.bytesPerPixel = bytesPerPixel;
+    buffer.pitchPixels = pitch;
+    buffer.address = buffer.base = memory.data();
+  }
+  ptrdiff_t Colour(int32_t x, int32_t y) const {
+    return G3ComputeSampleAddress(drawable, buffer, x, y) - memory.data();
+  }
+  ptrdiff_t Depth(int32_t x, int32_t y) const {
+    return G3ComputeSampleDepthAddress(drawable, buffer, x, y) - memory.data();
+  }
+  std::vector<std::byte> memory;
+  Drawable drawable;
+  DrawableBuffer buffer;
+};
+
+TEST(G3SampleAddress, AColourPixelsFirstSampleFollowsTheQuadsAndBlocks) {
+  const SampledBuffer four(4, 4, 64);
+  struct Case {
+    int32_t x, y;
+    ptrdiff_t bytes;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 4}, Case{0, 1, 8}, Case{2, 0, 16}, Case{0, 2, 32},
+                        Case{4, 0, 8 * 4 * 4 * 4}, Case{0, 4, 2 * 8 * 4 * 4}, Case{0, 8, 128 * 64}}) {
+    EXPECT_EQ(four.Colour(c.x, c.y), c.bytes) << c.x << ", " << c.y;
+  }
+}
+
+// Each sample that the replication writes belongs to its pixel alone: no pixel's samples overlap another's.
+TEST(G3SampleAddress, TheReplicatedSamplesOfEveryPixelAreItsOwn) {
+  for (const int32_t samples : {2, 4, 6}) {
+    SampledBuffer sampled(samples, 4, 16);
+    std::set<ptrdiff_t> taken;
+    size_t written = 0;
+    for (int32_t y = 0; y < 16; ++y) {
+      for (int32_t x = 0; x < 16; ++x) {
+        std::fill(sampled.memory.begin(), sampled.memory.end(), std::byte{0});
+        auto* pixel = reinterpret_cast<uint32_t*>(G3ComputeSampleAddress(sampled.drawable, sampled.buffer, x, y));
+        *pixel = 0xA5A5A5A5u;
+        G3ReplicatePixelToSamples(sampled.drawable, x, y, pixel);
+        const auto* words = reinterpret_cast<const uint32_t*>(sampled.memory.data());
+        for (size_t i = 0; i < sampled.memory.size() / 4; ++i) {
+          if (words[i] != 0) {
+            EXPECT_TRUE(taken.insert(static_cast<ptrdiff_t>(i)).second)
+                << samples << " samples: pixel " << x << ", " << y << " writes word " << i << " of another";
+            ++written;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(written, 16u * 16u * static_cast<size_t>(samples)) << samples << " samples";
+  }
+}
+
+// The hooks run with device coordinates; the pixel's place in its quad picks the two extra samples of six.
+TEST_F(G3Multisample, ADepthValueIsCopiedToThePixelsOtherSamples) {
+  struct Case {
+    int32_t samples, bytes, x, y;
+    std::vector<size_t> elements;  // written, the first included
+  };
+  const Case cases[] = {
+      {2, 2, 0, 0, {0, 4}},
+      {4, 2, 0, 0, {0, 4, 8, 12}},
+      {6, 4, 2, 0, {0, 4, 8, 12, 56, 60}},
+      {6, 4, 0, 2, {0, 4, 8, 12, 48, 52}},
+      {6, 2, 2, 2, {0, 4, 8, 12, 40, 44}},
+      {6, 4, 0, 0, {0, 4, 8, 12, 64, 68}},
+  };
+  for (const Case& c : cases) {
+    Interleave(3, c.samples);
+    ctx().drawable->supersample.scale = {static_cast<float>(c.samples), 1};
+    std::vector<uint32_t> words(128, 0);
+    std::vector<uint16_t> halves(128, 0);
+    std::vector<size_t> written;
+    if (c.bytes == 4) {
+      words[0] = 0x12345678;
+      G3ReplicateDepth32Write(ctx(), kWindowOrigin + c.x, kWindowOrigin + c.y,
+                              reinterpret_cast<std::byte*>(words.data()));
+      for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == 0) continue;
+        written.push_back(i);
+        EXPECT_EQ(words[i], 0x12345678u);
+      }
+    } else {
+      halves[0] = 0xBEEF;
+      G3ReplicateDepth16Write(ctx(), kWindowOrigin + c.x, kWindowOrigin + c.y,
+                              reinterpret_cast<std::byte*>(halves.data()));
+      for (size_t i = 0; i < halves.size(); ++i) {
+        if (halves[i] == 0) continue;
+        written.push_back(i);
+        EXPECT_EQ(halves[i], 0xBEEF);
+      }
+    }
+    EXPECT_EQ(written, c.elements) << c.samples << " samples of " << c.bytes << " bytes at " << c.x << ", " << c.y;
+  }
+}
+
+TEST_F(G3Multisample, DepthSamplesOfAPixelLieApartFromOtherPixels) {
+  for (const int32_t samples : {2, 4, 6}) {
+    SampledBuffer sampled(samples, 4, 16);
+    std::set<ptrdiff_t> firsts;
+    for (int32_t y = 0; y < 8; ++y) {
+      for (int32_t x = 0; x < 8; ++x) EXPECT_TRUE(firsts.insert(sampled.Depth(x, y)).second) << x << ", " << y;
+    }
+  }
+  const SampledBuffer four(4, 4, 16);
+  EXPECT_EQ(four.Depth(0, 0), 0);
+  EXPECT_EQ(four.Depth(1, 0), 4);
+  EXPECT_EQ(four.Depth(0, 1), 8);
+  EXPECT_EQ(four.Depth(0, 8), 8 * 32 * 8) << "A row of blocks is half the pitch of blocks";
+}
+
+// Validation gives the software paths the sampling procedures while the drawable keeps samples side by side, and the
+// plain ones otherwise.
+TEST_F(G3Multisample, ValidationPicksTheSampleProceduresForASampledBuffer) {
+  ASSERT_EQ(G3(ctx()).paths.peers.selectMultisampleProcs, &G3SelectMultisampleProcs);
+  LayerProcSlots& slots = *ctx().layer;
+  Interleave(3, 4);
+  ctx().drawable->supersample.scale = {4, 1};
+  G3SelectMultisampleProcs(ctx());
+  EXPECT_EQ(slots.GetPixelAddress, &G3GetSupersamplePixelAddress);
+  EXPECT_EQ(slots.GetDepthAddress, &G3GetSupersampleDepthAddress);
+  EXPECT_EQ(slots.GetStencilAddress, &G3GetSupersampleDepthAddress);
+  EXPECT_EQ(G3(ctx()).ColorWriteHook32, &G3ReplicateColorWrite);
+  EXPECT_EQ(G3(ctx()).DepthWriteHook16, &G3ReplicateDepth16Write);
+  EXPECT_EQ(G3(ctx()).DepthWriteHook32, &G3ReplicateDepth32Write);
+
+  ctx().drawable->supersample.enabled = false;
+  G3SelectMultisampleProcs(ctx());
+  EXPECT_EQ(slots.GetPixelAddress, slots.GetReadPixelAddress);
+  EXPECT_EQ(slots.GetDepthAddress, &G3GetDepthAddress);
+  EXPECT_EQ(slots.GetStencilAddress, &G3GetDepthAddress);
+  EXPECT_EQ(G3(ctx()).ColorWriteHook32, nullptr);
+  EXPECT_EQ(G3(ctx()).DepthWriteHook16, nullptr);
+  EXPECT_EQ(G3(ctx()).DepthWriteHook32, nullptr);
 }
 
 }  // namespace
