@@ -663,6 +663,70 @@ void GeneratedCoordinates(int, int size) {
   glDisable(GL_TEXTURE_GEN_T);
 }
 
+// Every fixed-function texture environment on every base format, one cell each (rows by mode, columns by format),
+// blended over the background so that the alpha that each one makes shows. GL leaves a decal of a format without
+// colour undefined: those cells stay empty.
+void TextureEnvironments(int width, int height) {
+  constexpr GLenum kModes[] = {GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE, GL_ADD};
+  constexpr GLenum kFormats[] = {GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
+  Clear();
+  glDisable(GL_SCISSOR_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glViewport(0, 0, width, height);
+  Background();
+  std::vector<GLubyte> texels;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      texels.insert(texels.end(),
+                    {GLubyte(60 * x + 20), GLubyte(200 - 50 * y), GLubyte(40 + 30 * (x ^ y)), GLubyte(50 + 60 * y)});
+    }
+  }
+  GLuint names[std::size(kFormats)];
+  glGenTextures(GLsizei(std::size(names)), names);
+  for (size_t f = 0; f < std::size(kFormats); ++f) {
+    glBindTexture(GL_TEXTURE_2D, names[f]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormats[f]), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  const GLfloat environment[] = {0.3f, 0.8f, 0.5f, 0.6f};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, environment);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const float w = 1.0f / std::size(kFormats), h = 1.0f / std::size(kModes);
+  for (size_t m = 0; m < std::size(kModes); ++m) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(kModes[m]));
+    for (size_t f = 0; f < std::size(kFormats); ++f) {
+      if (kModes[m] == GL_DECAL && kFormats[f] != GL_RGB && kFormats[f] != GL_RGBA) continue;
+      glBindTexture(GL_TEXTURE_2D, names[f]);
+      const float x = f * w + 0.01f, y = m * h + 0.01f, r = x + w - 0.02f, t = y + h - 0.02f;
+      // Colours linear across the cell, so that how the quad is split does not show.
+      glBegin(GL_QUADS);
+      glColor4f(0.8f, 0.2f, 0.1f, 0.9f);
+      glTexCoord2f(0, 0);
+      glVertex2f(x, y);
+      glColor4f(0.3f, 0.6f, 0.4f, 0.5f);
+      glTexCoord2f(1, 0);
+      glVertex2f(r, y);
+      glColor4f(0.1f, 0.7f, 1.0f, 0.6f);
+      glTexCoord2f(1, 1);
+      glVertex2f(r, t);
+      glColor4f(0.6f, 0.3f, 0.7f, 1.0f);
+      glTexCoord2f(0, 1);
+      glVertex2f(x, t);
+      glEnd();
+    }
+  }
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(GLsizei(std::size(names)), names);
+}
+
 struct Feature {
   const char* name;
   void (*program)(int, int);
@@ -694,6 +758,12 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCoordinatesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"GeneratedCoordinates", GeneratedCoordinates}),
                                             ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
                                                               sim::Generation::kG4)),
+                         NameOf);
+// The fourth generation's card is left out: it draws alpha, luminance-alpha and intensity textures otherwise.
+INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"TextureEnvironments", TextureEnvironments}),
+                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
+                                                              sim::Generation::kG3)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
