@@ -727,6 +727,46 @@ void TextureEnvironments(int width, int height) {
   glDeleteTextures(GLsizei(std::size(names)), names);
 }
 
+// Colour material on each material colour and each face, on a curled sheet lit on both sides whose vertices change
+// colour along it.
+void ColorMaterials(int, int size) {
+  constexpr GLenum kParameters[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION, GL_AMBIENT_AND_DIFFUSE};
+  constexpr GLenum kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  const GLfloat lamp[] = {0.5f, 1, 2, 1}, dim[] = {0.3f, 0.3f, 0.3f, 1}, shine[] = {0.8f, 0.8f, 0.8f, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, lamp);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, dim);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shine);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 12);
+  glColorMaterial(kFaces[0], kParameters[0]);
+  glEnable(GL_COLOR_MATERIAL);
+  // A material that stops tracking the colour keeps the last one: the cells after the first show it.
+  for (int i = 0; i < 15; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.3, 0.3, -0.3, 0.3, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glColorMaterial(kFaces[i % 3], kParameters[i / 3]);
+    glTranslatef(0, 0, -3);
+    glRotatef(70.0f * i, 0.3f, 1, 0.2f);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int step = 0; step <= 12; ++step) {
+      const float angle = 0.4f * step - 2.4f;
+      glColor3f(0.2f + 0.06f * step, 0.9f - 0.05f * step, 0.4f);
+      glNormal3f(-std::sin(angle), 0, -std::cos(angle));
+      glVertex3f(0.6f * std::sin(angle), -0.5f, 0.6f * std::cos(angle) - 0.3f);
+      glVertex3f(0.6f * std::sin(angle), 0.5f, 0.6f * std::cos(angle) - 0.3f);
+    }
+    glEnd();
+  }
+  glDisable(GL_COLOR_MATERIAL);
+}
+
 struct Feature {
   const char* name;
   void (*program)(int, int);
@@ -764,6 +804,10 @@ INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"TextureEnvironments", TextureEnvironments}),
                                             ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
                                                               sim::Generation::kG3)),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"ColorMaterials", ColorMaterials}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),

@@ -144,9 +144,16 @@ void CoreColorMaterial(GLenum faces, GLenum mode) {
   if (RefusedInsidePrimitive(ctx)) return;
   if (FacesOf(faces).empty() || !ChangesOf(mode).Any(kColorChanges)) return IcdSetGlError(GL_INVALID_ENUM);
 
+  // While the hardware lights, the colours since the last validation have not reached the material that stops
+  // tracking them: it keeps the last one.
+  const bool tracking = ctx.enables->Has(Enable::kColorMaterial);
+  if (tracking && ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive) {
+    CoreMarkDirty(ctx, DirtyBitA::kMaterial);
+    CoreReapplyCurrentColor(ctx);
+  }
   ctx.lighting->ColorMaterialFace = faces;
   ctx.lighting->ColorMaterialMode = mode;
-  if (ctx.enables->Has(Enable::kColorMaterial)) {
+  if (tracking) {
     CorePickColorMaterialProc(ctx);
     CoreReapplyCurrentColor(ctx);
     CoreMarkDirty(ctx, DirtyBitA::kLighting);
