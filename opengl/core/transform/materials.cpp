@@ -144,16 +144,11 @@ void CoreColorMaterial(GLenum faces, GLenum mode) {
   if (RefusedInsidePrimitive(ctx)) return;
   if (FacesOf(faces).empty() || !ChangesOf(mode).Any(kColorChanges)) return IcdSetGlError(GL_INVALID_ENUM);
 
-  // While the hardware lights, the colours since the last validation have not reached the material that stops
-  // tracking them: it keeps the last one.
-  const bool tracking = ctx.enables->Has(Enable::kColorMaterial);
-  if (tracking && ctx.settings->FastTclEnabled && !ctx.path->SoftwareTransformActive) {
-    CoreMarkDirty(ctx, DirtyBitA::kMaterial);
-    CoreReapplyCurrentColor(ctx);
-  }
+  // A material that stops tracking the colour keeps the last one.
+  CoreSettleTrackedMaterial(ctx);
   ctx.lighting->ColorMaterialFace = faces;
   ctx.lighting->ColorMaterialMode = mode;
-  if (tracking) {
+  if (ctx.enables->Has(Enable::kColorMaterial)) {
     CorePickColorMaterialProc(ctx);
     CoreReapplyCurrentColor(ctx);
     CoreMarkDirty(ctx, DirtyBitA::kLighting);
@@ -241,6 +236,13 @@ void CorePickColorMaterialProc(GlContext& ctx) {
 void CoreReapplyCurrentColor(GlContext& ctx) {
   CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   ctx.procs->ColorProc(ctx);
+}
+
+void CoreSettleTrackedMaterial(GlContext& ctx) {
+  if (!ctx.enables->Has(Enable::kColorMaterial) || !ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive)
+    return;
+  CoreMarkDirty(ctx, DirtyBitA::kMaterial);
+  CoreReapplyCurrentColor(ctx);
 }
 
 void CoreUpdateMaterialDerived(GlContext& ctx, const MaterialRecord& material, MaterialDerivedRecord& derived,
