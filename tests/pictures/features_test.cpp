@@ -767,6 +767,46 @@ void ColorMaterials(int, int size) {
   glDisable(GL_COLOR_MATERIAL);
 }
 
+// The first unit's texture matrix turns all four coordinates: an identity with r given, then turns that move r into s
+// and t, then four coordinates with q.
+void TextureMatrixCoordinates(int, int size) {
+  Clear();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  std::vector<GLubyte> texels;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x)
+      texels.insert(texels.end(), {GLubyte((x + y) % 2 ? 230 : 40), GLubyte(30 * y), GLubyte(25 * x), 255});
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  constexpr float kCorners[][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    if (i >= 1) glRotatef(30.0f * i, 1, 0.5f, 0.2f);
+    glMatrixMode(GL_MODELVIEW);
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : kCorners) {
+      if (i == 3) {
+        glTexCoord4f(x, y, 0.5f * x + 0.2f, 1.0f + 0.5f * y);
+      } else {
+        glTexCoord3f(x, y, 0.3f + 0.6f * y);
+      }
+      glVertex2f(x, y);
+    }
+    glEnd();
+  }
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glDeleteTextures(1, &name);
+}
+
 struct Feature {
   const char* name;
   void (*program)(int, int);
@@ -809,6 +849,12 @@ INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"ColorMaterials", ColorMaterials}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
+// The fourth generation's card is left out: it draws the cell with q otherwise.
+INSTANTIATE_TEST_SUITE_P(
+    TextureMatrixGrid, Features,
+    ::testing::Combine(::testing::Values(Feature{"TextureMatrixCoordinates", TextureMatrixCoordinates}),
+                       ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3)),
+    NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
