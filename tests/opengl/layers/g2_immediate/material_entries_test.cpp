@@ -172,8 +172,9 @@ TEST_F(StagedMaterialEntries, InsideALitPrimitiveTheStagedVerticesKeepTheMateria
   ctx->staging->vertexCount = 0;
 }
 
-// While the card lights, the colours of a tracked material go to the vertices only; the material itself is brought up
-// to the current colour where it is read: by glGetMaterial, by glPushAttrib, and when glColorMaterial moves on.
+// A tracked material takes the current colour when tracking begins. While the card lights, the colours that follow go
+// to the vertices only; the material itself is brought up to the current colour where it is read: by glGetMaterial,
+// by glPushAttrib, and when glColorMaterial moves on.
 class TrackedMaterials : public MaterialEntries {
  protected:
   TrackedMaterials() { hardwareTransform = true; }
@@ -187,9 +188,11 @@ class TrackedMaterials : public MaterialEntries {
 
 TEST_F(TrackedMaterials, AreReadAsTheLastColour) {
   glEnable(GL_LIGHTING);
+  glColor3f(0.6f, 0.5f, 0.4f);
   glEnable(GL_COLOR_MATERIAL);
   Settle();
   ASSERT_FALSE(ctx->path->SoftwareTransformActive);
+  EXPECT_THAT(Got(GL_BACK, GL_DIFFUSE), ElementsAre(0.6f, 0.5f, 0.4f, 1.0f)) << "taken when tracking began";
   glColor3f(0.1f, 0.2f, 0.3f);
   EXPECT_THAT(Got(GL_FRONT, GL_DIFFUSE), ElementsAre(0.1f, 0.2f, 0.3f, 1.0f));
 
