@@ -583,6 +583,230 @@ void BumpMaps(int, int size) {
   }
 }
 
+// A checked texture whose s, or s and t, are generated from the positions while the rest comes from the coordinates
+// that each vertex gives; the vertices go by glBegin, glArrayElement, glDrawArrays and glDrawElements, with and
+// without a colour array. A current coordinate that the vertices' own must win over is set before each draw.
+void GeneratedCoordinates(int, int size) {
+  Clear();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  std::vector<GLubyte> texels;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool on = (x + y) % 2 != 0;
+      texels.insert(texels.end(), {GLubyte(on ? 230 : 40), GLubyte(30 * y), GLubyte(on ? 60 : 200), 255});
+    }
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  const GLfloat sPlane[] = {0.9f, 0.1f, 0, 0.05f}, tPlane[] = {0.1f, 0.8f, 0, 0.02f};
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+  glTexGenfv(GL_S, GL_OBJECT_PLANE, sPlane);
+  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+  glTexGenfv(GL_T, GL_OBJECT_PLANE, tPlane);
+  glEnable(GL_TEXTURE_GEN_S);
+
+  std::vector<GLfloat> positions, coordinates, colours;
+  for (int row = 0; row <= 4; ++row) {
+    for (const float x : {0.0f, 1.0f}) {
+      positions.insert(positions.end(), {x, 0.25f * row, 0});
+      coordinates.insert(coordinates.end(), {0.7f - x, 0.2f * row + 0.05f});
+      colours.insert(colours.end(), {0.5f + 0.5f * x, 1.0f - 0.2f * row, 0.8f});
+    }
+  }
+  constexpr GLsizei kStripVertices = 10;
+  std::vector<GLushort> quads;
+  for (GLushort row = 0; row < 4; ++row) {
+    quads.insert(quads.end(), {GLushort(2 * row), GLushort(2 * row + 1), GLushort(2 * row + 3), GLushort(2 * row + 2)});
+  }
+  glVertexPointer(3, GL_FLOAT, 0, positions.data());
+  glTexCoordPointer(2, GL_FLOAT, 0, coordinates.data());
+  glColorPointer(3, GL_FLOAT, 0, colours.data());
+  for (int i = 0; i < 8; ++i) {
+    Cell(i, size);
+    if (i == 4) glEnable(GL_TEXTURE_GEN_T);
+    const bool coloured = i % 2 != 0;
+    glColor3f(1, 1, 1);
+    glTexCoord2f(0.9f, 0.9f);
+    switch (i % 4) {
+      case 0:
+        glBegin(GL_QUAD_STRIP);
+        for (int v = 0; v < kStripVertices; ++v) {
+          if (coloured) glColor3fv(colours.data() + 3 * v);
+          glTexCoord2fv(coordinates.data() + 2 * v);
+          glVertex3fv(positions.data() + 3 * v);
+        }
+        glEnd();
+        break;
+      default:
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (coloured) glEnableClientState(GL_COLOR_ARRAY);
+        if (i % 4 == 1) {
+          glBegin(GL_QUAD_STRIP);
+          for (int v = 0; v < kStripVertices; ++v) glArrayElement(v);
+          glEnd();
+        } else if (i % 4 == 2) {
+          glDrawArrays(GL_QUAD_STRIP, 0, kStripVertices);
+        } else {
+          glDrawElements(GL_QUADS, static_cast<GLsizei>(quads.size()), GL_UNSIGNED_SHORT, quads.data());
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+  }
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+}
+
+// Every fixed-function texture environment on every base format, one cell each (rows by mode, columns by format),
+// blended over the background so that the alpha that each one makes shows. GL leaves a decal of a format without
+// colour undefined: those cells stay empty.
+void TextureEnvironments(int width, int height) {
+  constexpr GLenum kModes[] = {GL_MODULATE, GL_DECAL, GL_BLEND, GL_REPLACE, GL_ADD};
+  constexpr GLenum kFormats[] = {GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
+  Clear();
+  glDisable(GL_SCISSOR_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glViewport(0, 0, width, height);
+  Background();
+  std::vector<GLubyte> texels;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      texels.insert(texels.end(),
+                    {GLubyte(60 * x + 20), GLubyte(200 - 50 * y), GLubyte(40 + 30 * (x ^ y)), GLubyte(50 + 60 * y)});
+    }
+  }
+  GLuint names[std::size(kFormats)];
+  glGenTextures(GLsizei(std::size(names)), names);
+  for (size_t f = 0; f < std::size(kFormats); ++f) {
+    glBindTexture(GL_TEXTURE_2D, names[f]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(kFormats[f]), 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  const GLfloat environment[] = {0.3f, 0.8f, 0.5f, 0.6f};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, environment);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const float w = 1.0f / std::size(kFormats), h = 1.0f / std::size(kModes);
+  for (size_t m = 0; m < std::size(kModes); ++m) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(kModes[m]));
+    for (size_t f = 0; f < std::size(kFormats); ++f) {
+      if (kModes[m] == GL_DECAL && kFormats[f] != GL_RGB && kFormats[f] != GL_RGBA) continue;
+      glBindTexture(GL_TEXTURE_2D, names[f]);
+      const float x = f * w + 0.01f, y = m * h + 0.01f, r = x + w - 0.02f, t = y + h - 0.02f;
+      // Colours linear across the cell, so that how the quad is split does not show.
+      glBegin(GL_QUADS);
+      glColor4f(0.8f, 0.2f, 0.1f, 0.9f);
+      glTexCoord2f(0, 0);
+      glVertex2f(x, y);
+      glColor4f(0.3f, 0.6f, 0.4f, 0.5f);
+      glTexCoord2f(1, 0);
+      glVertex2f(r, y);
+      glColor4f(0.1f, 0.7f, 1.0f, 0.6f);
+      glTexCoord2f(1, 1);
+      glVertex2f(r, t);
+      glColor4f(0.6f, 0.3f, 0.7f, 1.0f);
+      glTexCoord2f(0, 1);
+      glVertex2f(x, t);
+      glEnd();
+    }
+  }
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(GLsizei(std::size(names)), names);
+}
+
+// Colour material on each material colour and each face, on a curled sheet lit on both sides whose vertices change
+// colour along it.
+void ColorMaterials(int, int size) {
+  constexpr GLenum kParameters[] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION, GL_AMBIENT_AND_DIFFUSE};
+  constexpr GLenum kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  const GLfloat lamp[] = {0.5f, 1, 2, 1}, dim[] = {0.3f, 0.3f, 0.3f, 1}, shine[] = {0.8f, 0.8f, 0.8f, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, lamp);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, dim);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, shine);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 12);
+  glColorMaterial(kFaces[0], kParameters[0]);
+  glEnable(GL_COLOR_MATERIAL);
+  // A material that stops tracking the colour keeps the last one: the cells after the first show it.
+  for (int i = 0; i < 15; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.3, 0.3, -0.3, 0.3, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glColorMaterial(kFaces[i % 3], kParameters[i / 3]);
+    glTranslatef(0, 0, -3);
+    glRotatef(70.0f * i, 0.3f, 1, 0.2f);
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int step = 0; step <= 12; ++step) {
+      const float angle = 0.4f * step - 2.4f;
+      glColor3f(0.2f + 0.06f * step, 0.9f - 0.05f * step, 0.4f);
+      glNormal3f(-std::sin(angle), 0, -std::cos(angle));
+      glVertex3f(0.6f * std::sin(angle), -0.5f, 0.6f * std::cos(angle) - 0.3f);
+      glVertex3f(0.6f * std::sin(angle), 0.5f, 0.6f * std::cos(angle) - 0.3f);
+    }
+    glEnd();
+  }
+  glDisable(GL_COLOR_MATERIAL);
+}
+
+// The first unit's texture matrix turns all four coordinates: an identity with r given, then turns that move r into s
+// and t, then four coordinates with q.
+void TextureMatrixCoordinates(int, int size) {
+  Clear();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  std::vector<GLubyte> texels;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x)
+      texels.insert(texels.end(), {GLubyte((x + y) % 2 ? 230 : 40), GLubyte(30 * y), GLubyte(25 * x), 255});
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  constexpr float kCorners[][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    if (i >= 1) glRotatef(30.0f * i, 1, 0.5f, 0.2f);
+    glMatrixMode(GL_MODELVIEW);
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : kCorners) {
+      if (i == 3) {
+        glTexCoord4f(x, y, 0.5f * x + 0.2f, 1.0f + 0.5f * y);
+      } else {
+        glTexCoord3f(x, y, 0.3f + 0.6f * y);
+      }
+      glVertex2f(x, y);
+    }
+    glEnd();
+  }
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glDeleteTextures(1, &name);
+}
+
 struct Feature {
   const char* name;
   void (*program)(int, int);
@@ -608,6 +832,28 @@ INSTANTIATE_TEST_SUITE_P(
                                          Feature{"AlphaFogMasks", AlphaFogMasks}, Feature{"Lines", Lines},
                                          Feature{"Polygons", Polygons}, Feature{"TwoSidedLighting", TwoSidedLighting}),
                        ::testing::ValuesIn(kDrawingGenerations)),
+    NameOf);
+// The third generation's card is left out: the cells drawn from arrays differ there.
+INSTANTIATE_TEST_SUITE_P(GeneratedCoordinatesGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"GeneratedCoordinates", GeneratedCoordinates}),
+                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
+                                                              sim::Generation::kG4)),
+                         NameOf);
+// The fourth generation's card is left out: it draws alpha, luminance-alpha and intensity textures otherwise.
+INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"TextureEnvironments", TextureEnvironments}),
+                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
+                                                              sim::Generation::kG3)),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"ColorMaterials", ColorMaterials}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
+// The fourth generation's card is left out: it draws the cell with q otherwise.
+INSTANTIATE_TEST_SUITE_P(
+    TextureMatrixGrid, Features,
+    ::testing::Combine(::testing::Values(Feature{"TextureMatrixCoordinates", TextureMatrixCoordinates}),
+                       ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3)),
     NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),

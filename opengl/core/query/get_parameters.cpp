@@ -9,6 +9,7 @@
 #include "opengl/core/query/entries.h"
 #include "opengl/core/query/eval_maps.h"
 #include "opengl/core/query/query_entry.h"
+#include "opengl/core/transform/lighting.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/lighting_state.h"
@@ -46,6 +47,7 @@ Answer FindLightParameter(GlContext& ctx, GLenum which, GLenum name) {
 
 Answer FindMaterialParameter(GlContext& ctx, GLenum face, GLenum name) {
   if (face != GL_FRONT && face != GL_BACK) return Refusal(GL_INVALID_ENUM);
+  CoreSettleTrackedMaterial(ctx);
   const MaterialRecord& material = ctx.lighting->materials[face == GL_FRONT ? kFrontFace : kBackFace];
   switch (name) {
     case GL_AMBIENT: return Normalized(material.ambient);

@@ -139,6 +139,11 @@ void RestoreFog(GlContext& ctx, const AttribEntry& entry) {
   CoreMarkFragmentProgramParameters(ctx);
 }
 
+void SaveLighting(GlContext& ctx, AttribEntry& entry) {
+  CoreSettleTrackedMaterial(ctx);
+  entry.lighting = *ctx.lighting;
+}
+
 void RestoreLighting(GlContext& ctx, const AttribEntry& entry) {
   *ctx.lighting = entry.lighting;
   ctx.enables->LightEnables = entry.enables.LightEnables;
@@ -247,10 +252,7 @@ constexpr Group kGroups[] = {
     {GL_EVAL_BIT, SaveEval, RestoreEval, Enable::kAutoNormal},
     {GL_FOG_BIT, Save<&CoreState::fog, &AttribEntry::fog>, RestoreFog, Enable::kFog},
     PlainGroup<&CoreState::hints, &AttribEntry::hints>(GL_HINT_BIT),
-    {GL_LIGHTING_BIT,
-     Save<&CoreState::lighting, &AttribEntry::lighting>,
-     RestoreLighting,
-     {Enable::kLighting, Enable::kColorMaterial}},
+    {GL_LIGHTING_BIT, SaveLighting, RestoreLighting, {Enable::kLighting, Enable::kColorMaterial}},
     PlainGroup<&CoreState::line, &AttribEntry::line, A::kLine>(GL_LINE_BIT,
                                                                {Enable::kLineStipple, Enable::kLineSmooth}),
     {GL_LIST_BIT, SaveList, RestoreList},

@@ -82,6 +82,11 @@ void SwitchColorMaterial(GlContext& ctx, bool on) {
     CoreReapplyCurrentColor(ctx);
   }
   CorePickColorMaterialProc(ctx);
+  // From now on the material tracks the current colour, which it takes at once.
+  if (on) {
+    CoreMarkDirty(ctx, A::kMaterial);
+    CoreReapplyCurrentColor(ctx);
+  }
   CoreMarkColorMaterialParts(ctx);
   CoreUpdateMaterialShortcut(ctx);
   CoreUpdateColorDispatch(ctx);

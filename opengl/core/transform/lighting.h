@@ -24,6 +24,9 @@ void CorePickColorMaterialProc(GlContext& ctx);
 
 // Fetches the current colour back from the layer and runs ColorProc on it.
 void CoreReapplyCurrentColor(GlContext& ctx);
+// While the card lights, the colours given since the last validation reach the vertices but not the materials that
+// track them: this brings those materials up to the current colour, before they are read or stop tracking.
+void CoreSettleTrackedMaterial(GlContext& ctx);
 
 void CoreUpdateMaterialDerived(GlContext& ctx, const MaterialRecord& material, MaterialDerivedRecord& derived,
                                Flags<MaterialChange> parts);

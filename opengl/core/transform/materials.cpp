@@ -144,6 +144,8 @@ void CoreColorMaterial(GLenum faces, GLenum mode) {
   if (RefusedInsidePrimitive(ctx)) return;
   if (FacesOf(faces).empty() || !ChangesOf(mode).Any(kColorChanges)) return IcdSetGlError(GL_INVALID_ENUM);
 
+  // A material that stops tracking the colour keeps the last one.
+  CoreSettleTrackedMaterial(ctx);
   ctx.lighting->ColorMaterialFace = faces;
   ctx.lighting->ColorMaterialMode = mode;
   if (ctx.enables->Has(Enable::kColorMaterial)) {
@@ -234,6 +236,13 @@ void CorePickColorMaterialProc(GlContext& ctx) {
 void CoreReapplyCurrentColor(GlContext& ctx) {
   CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   ctx.procs->ColorProc(ctx);
+}
+
+void CoreSettleTrackedMaterial(GlContext& ctx) {
+  if (!ctx.enables->Has(Enable::kColorMaterial) || !ctx.settings->FastTclEnabled || ctx.path->SoftwareTransformActive)
+    return;
+  CoreMarkDirty(ctx, DirtyBitA::kMaterial);
+  CoreReapplyCurrentColor(ctx);
 }
 
 void CoreUpdateMaterialDerived(GlContext& ctx, const MaterialRecord& material, MaterialDerivedRecord& derived,

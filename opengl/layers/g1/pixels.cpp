@@ -235,7 +235,11 @@ bool G1DrawTexturedRect(GlContext& ctx, ImageDescriptor& image, const SurfaceDes
 }
 
 bool G1CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
-  if (!EngineDrawsPixels(ctx) || copy.destination.format != GL_RGBA || !FragmentsAreStoredAsTheyAre(ctx)) return false;
+  return FragmentsAreStoredAsTheyAre(ctx) && G1CopyPixelsByBlit(ctx, copy);
+}
+
+bool G1CopyPixelsByBlit(GlContext& ctx, ImageDescriptor& copy) {
+  if (!EngineDrawsPixels(ctx) || copy.destination.format != GL_RGBA) return false;
   // Rows grow downwards here, so an upright copy steps by -1.
   if (copy.zoomX != 1.0f || copy.zoomY != -1.0f) return false;
   // A stream may run more than once: for both buffers, or for each visible part of the window.

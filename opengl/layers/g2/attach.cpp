@@ -143,6 +143,7 @@ void SetLimits(GlContext& ctx) {
 // generation's procedures, a setting says whether it may write into the application's memory.
 void InstallPixelRectangles(GlContext& ctx) {
   ctx.layer->DrawTexturedRect = G2DrawTexturedRect;
+  ctx.layer->CopyPixels = G2CopyPixels;
   if (!HasCapability(kCapsGenericPixelPaths)) {
     ctx.layer->DrawPixels = G2DrawPixels;
     ctx.layer->ReadPixels = G2ReadPixelsGeneric;

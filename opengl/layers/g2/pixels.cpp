@@ -14,6 +14,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g1/pixels.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/context_settings.h"
@@ -21,6 +22,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
+#include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/rect/draw_pixels.h"
@@ -192,7 +194,24 @@ bool IsByteColorFormat(GLenum format) {
   }
 }
 
+// The 2D engine copies pixels as they are: only fragments that nothing on their way would change may go to it.
+bool CopiedFragmentsStayAsTheyAre(const GlContext& ctx) {
+  using enum Enable;
+  const EnableState& enables = *ctx.enables;
+  const bool logicOp = enables.Has(kColorLogicOp) && ctx.colorBuffer->logicOp != GL_COPY;
+  if (logicOp || enables.EnableFlags.Any({kBlend, kAlphaTest, kDepthTest, kStencilTest, kFog})) return false;
+  if (enables.Has(Enable2::kFragmentShading) || std::ranges::any_of(ctx.texture->unitTexture, std::identity{})) {
+    return false;
+  }
+  const ColorMask& mask = ctx.colorBuffer->colorMask;
+  return mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || ctx.format->alphaBits == 0);
+}
+
 }  // namespace
+
+bool G2CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
+  return CopiedFragmentsStayAsTheyAre(ctx) && G1CopyPixelsByBlit(ctx, copy);
+}
 
 bool G2DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
   if (width <= 0 || height <= 0 || packed) return false;

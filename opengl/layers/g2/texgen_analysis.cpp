@@ -12,10 +12,10 @@ void G2AnalyzeTexGen(GlContext& ctx) {
   bool& software = G2(ctx).softwareTexGen;
   software = false;
   if (ctx.enables->Has(Enable2::kVertexShading)) return;
-  for (uint32_t unit = 1; unit < kTextureUnitSlots; ++unit) {
+  for (uint32_t unit = 0; unit < kTextureUnitSlots; ++unit) {
     if (ctx.texture->unitTexture[unit] == nullptr) continue;
     const bool generated = ctx.enables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
-    const bool transformed = ctx.transform->TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY;
+    const bool transformed = unit != 0 && ctx.transform->TextureMatrix(unit).matrix.type != MATRIX_TYPE_IDENTITY;
     software |= generated || transformed;
   }
 }

@@ -6,8 +6,8 @@ namespace zrv::gl {
 struct GlContext;
 
 // Sets G2State::softwareTexGen when the processor has to generate or transform the coordinates of some unit. The
-// engine generates and transforms those of the first unit only; a vertex program or shader makes them all itself,
-// and neither generation nor the texture matrices apply to what it makes.
+// engine generates no coordinates and transforms those of the first unit only; a vertex program or shader makes them
+// all itself, and neither generation nor the texture matrices apply to what it makes.
 void G2AnalyzeTexGen(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -459,8 +459,9 @@ void DrawEngine::TakeCurrentValues(DrawVertex& vertex) const {
   vertex.colour = colour_;
   vertex.texCoord[0] = {texCoords_[0][0], texCoords_[0][1], texCoords_[0][3], 0};
   if (chip_.board().generation != Generation::kG2) return;
-  for (size_t unit = 1; unit < texCoords_.size(); ++unit) {
-    vertex.texCoord[unit] = {texCoords_[unit][0], texCoords_[unit][1], texCoords_[unit][3], 0};
+  // The second generation's vertex engine also takes r, behind q, through the first unit's texture matrix.
+  for (size_t unit = 0; unit < texCoords_.size(); ++unit) {
+    vertex.texCoord[unit] = {texCoords_[unit][0], texCoords_[unit][1], texCoords_[unit][3], texCoords_[unit][2]};
   }
   vertex.secondaryColour = {stored(kCurrentSecondaryColour), stored(kCurrentSecondaryColour + 1),
                             stored(kCurrentSecondaryColour + 2), stored(kCurrentSecondaryColour + 3)};

@@ -133,7 +133,7 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex) const {
   for (uint32_t unit = 0; unit < kTextureSets; ++unit) {
     float* strq = &out.attributes[kTexture + 4 * unit];
     const DrawVertex::Vector& given = vertex.texCoord[unit];
-    const Vec4 coordinates = {given[0], given[1], 0, given[2]};
+    const Vec4 coordinates = {given[0], given[1], given[3], given[2]};
     const Vec4 result = unit == 0 ? Apply(tcl_memory::kTexture0, coordinates) : coordinates;
     std::copy_n(result.begin(), 4, strq);
   }

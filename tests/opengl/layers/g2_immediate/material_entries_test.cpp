@@ -1,6 +1,7 @@
 // glMaterial on the hardware transform path: what reaches the material registers, and what is stored.
 #include <GL/gl.h>
 
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -169,6 +170,47 @@ TEST_F(StagedMaterialEntries, InsideALitPrimitiveTheStagedVerticesKeepTheMateria
   EXPECT_EQ(staging.materialChanges, 0u);
   ctx->validation->BeginMode = BeginState::kOutside;
   ctx->staging->vertexCount = 0;
+}
+
+// A tracked material takes the current colour when tracking begins. While the card lights, the colours that follow go
+// to the vertices only; the material itself is brought up to the current colour where it is read: by glGetMaterial,
+// by glPushAttrib, and when glColorMaterial moves on.
+class TrackedMaterials : public MaterialEntries {
+ protected:
+  TrackedMaterials() { hardwareTransform = true; }
+
+  std::array<GLfloat, 4> Got(GLenum face, GLenum name) {
+    std::array<GLfloat, 4> got{};
+    glGetMaterialfv(face, name, got.data());
+    return got;
+  }
+};
+
+TEST_F(TrackedMaterials, AreReadAsTheLastColour) {
+  glEnable(GL_LIGHTING);
+  glColor3f(0.6f, 0.5f, 0.4f);
+  glEnable(GL_COLOR_MATERIAL);
+  Settle();
+  ASSERT_FALSE(ctx->path->SoftwareTransformActive);
+  EXPECT_THAT(Got(GL_BACK, GL_DIFFUSE), ElementsAre(0.6f, 0.5f, 0.4f, 1.0f)) << "taken when tracking began";
+  glColor3f(0.1f, 0.2f, 0.3f);
+  EXPECT_THAT(Got(GL_FRONT, GL_DIFFUSE), ElementsAre(0.1f, 0.2f, 0.3f, 1.0f));
+
+  glBegin(GL_TRIANGLES);
+  glColor3f(0.4f, 0.5f, 0.6f);
+  for (int i = 0; i < 3; ++i) glVertex3f(float(i), float(i % 2), 0);
+  glEnd();
+  EXPECT_THAT(Got(GL_BACK, GL_AMBIENT), ElementsAre(0.4f, 0.5f, 0.6f, 1.0f));
+
+  glColor3f(0.7f, 0.8f, 0.9f);
+  glPushAttrib(GL_LIGHTING_BIT);
+  glColorMaterial(GL_FRONT, GL_EMISSION);
+  glColor3f(0.3f, 0.3f, 0.3f);
+  EXPECT_THAT(Got(GL_FRONT, GL_AMBIENT), ElementsAre(0.7f, 0.8f, 0.9f, 1.0f)) << "kept when tracking moved on";
+  EXPECT_THAT(Got(GL_FRONT, GL_EMISSION), ElementsAre(0.3f, 0.3f, 0.3f, 1.0f));
+  glPopAttrib();
+  EXPECT_THAT(Got(GL_FRONT, GL_EMISSION), ElementsAre(0.0f, 0.0f, 0.0f, 1.0f)) << "as pushed";
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
 }  // namespace

@@ -205,6 +205,61 @@ TEST_F(G2DrawPixels, TexturedFoggedOrTransferredImagesGoToTheProcessor) {
   glDeleteTextures(1, &texture);
 }
 
+// glCopyPixels goes to the 2D engine when nothing would change the copied fragments, and lands where the processor's
+// copy does; under a fragment operation, a texture or a colour mask the processor copies.
+TEST_F(G2DrawPixels, PlainCopiesAreEngineCopiesThatLandAsTheProcessorsDo) {
+  const std::vector<uint8_t> image = ImageIn(GL_RGBA);
+  // Answers whether the card's 2D engine copied.
+  const auto copy = [&](float x, bool byLayer) {
+    const auto layerCopy = ctx->layer->CopyPixels;
+    if (!byLayer) ctx->layer->CopyPixels = nullptr;
+    glFinish();
+    executed.clear();
+    glRasterPos2f(x, 30);
+    glCopyPixels(static_cast<GLint>(x) - 2, 4, kWidth + 2, kHeight + 4, GL_COLOR);
+    glFinish();
+    ctx->layer->CopyPixels = layerCopy;
+    return std::ranges::any_of(executed, [](const std::vector<uint32_t>& buffer) {
+      return std::ranges::any_of(buffer, [](uint32_t word) { return word >> 30 == 3 && (word >> 8 & 0xFF) == 0x1B; });
+    });
+  };
+  Draw(4, 6, 0, [&] { DrawImage(GL_RGBA, image); });
+  Draw(4 + kSecondRoad, 6, 0, [&] { DrawImage(GL_RGBA, image); });
+  EXPECT_TRUE(copy(4, true));
+  EXPECT_FALSE(copy(4 + kSecondRoad, false));
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(Read(0, 0, kSecondRoad, 64), Read(kSecondRoad, 0, kSecondRoad, 64));
+  EXPECT_EQ(Read(4, 30, kWidth + 2, kHeight + 4), Read(2, 4, kWidth + 2, kHeight + 4)) << "a copy of the image";
+
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const uint32_t texel = 0xFF00FF00;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"texturing", [] { glEnable(GL_TEXTURE_2D); }},
+      {"a texture on another unit",
+       [&] {
+         glActiveTextureARB(GL_TEXTURE4_ARB);
+         glBindTexture(GL_TEXTURE_2D, texture);
+         glEnable(GL_TEXTURE_2D);
+       }},
+      {"fog", [] { glEnable(GL_FOG); }},
+      {"the depth test", [] { glEnable(GL_DEPTH_TEST); }},
+      {"the alpha test", [] { glEnable(GL_ALPHA_TEST); }},
+      {"a logic operation", [] { glEnable(GL_COLOR_LOGIC_OP), glLogicOp(GL_XOR); }},
+      {"a colour mask", [] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); }},
+  };
+  for (const auto& [name, set] : cases) {
+    SCOPED_TRACE(name);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    set();
+    EXPECT_FALSE(copy(4, true));
+    glPopAttrib();
+  }
+  glDeleteTextures(1, &texture);
+}
+
 // Under the driver's option that gives the pixel paths to the first generation's procedures, the image is copied into
 // a surface, which the layer draws as a texture.
 class G2DrawPixelsThroughASurface : public G2DrawPixels {
