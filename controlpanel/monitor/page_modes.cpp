@@ -85,16 +85,15 @@ void MonitorPage::PreviewModes(bool requery) {
   std::vector<MonitorModeEntry> rows;
   MonitorModeEntry entry;
   for (size_t k = 0; modeState.GetMode(group, k, entry); ++k) {
-    {
-      const auto row = std::ranges::find_if(
-          rows, [&](const MonitorModeEntry& each) { return each.width == entry.width && each.height == entry.height; });
-      if (row != rows.end()) {
-        row->refresh = std::max(row->refresh, entry.refresh);
-        continue;
-      }
-      if (rows.size() == kTableRows) break;
-      rows.push_back(entry);
+    const auto row = std::ranges::find_if(
+        rows, [&](const MonitorModeEntry& each) { return each.width == entry.width && each.height == entry.height; });
+    if (row != rows.end()) {
+      row->refresh = std::max(row->refresh, entry.refresh);
+      continue;
     }
+    rows.push_back(entry);
+    // A full table ends the walk: later modes raise no row's rate either.
+    if (rows.size() == kTableRows) break;
   }
 
   if (requery) {

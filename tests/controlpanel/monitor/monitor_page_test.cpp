@@ -243,6 +243,23 @@ TEST_F(MonitorPage, LimitsOffWritesDisableSettingsAndOpenUserLimits) {
   EXPECT_EQ(limits->refresh, 100u);
 }
 
+// The table lists each size the miniport offers once, in the reverse of its reports, at the highest rate it has.
+TEST_F(MonitorPage, ResolutionTableShowsEachSizeOnceAtItsHighestRate) {
+  BootWith(AbcEdid());
+  ASSERT_NE(OpenPage(), nullptr);
+  const std::pair<const char*, const char*> rows[] = {
+      {"640x480", "200Hz"},  {"800x600", "200Hz"},   {"1024x768", "200Hz"},  {"1152x864", "200Hz"},
+      {"1280x960", "200Hz"}, {"1280x1024", "180Hz"}, {"1600x1200", "120Hz"}, {"1792x1344", "100Hz"},
+      {"1920x1440", "90Hz"}, {"2048x1536", "85Hz"},
+  };
+  for (int k = 0; k < 17; ++k) {
+    SCOPED_TRACE(k);
+    const bool shown = k < static_cast<int>(std::size(rows));
+    EXPECT_EQ(Text(kFirstSize + k), shown ? rows[k].first : "");
+    EXPECT_EQ(Text(kFirstRefresh + k), shown ? rows[k].second : "");
+  }
+}
+
 TEST_F(MonitorPage, StartsInTheModeTheMonitorKeyHolds) {
   struct Case {
     std::optional<uint32_t> disable, autodetect;

@@ -193,6 +193,22 @@ TEST_F(ConfigPage, ADeletedProfileGoesAtApplyAndTheOneAfterItIsKept) {
   EXPECT_TRUE(SubKeyExists(std::string(120, 'x')));
 }
 
+// A profile key that cannot be deleted is stepped over: Apply ends, the key stays and the next profile is kept.
+TEST_F(ConfigPage, ApplyEndsWhenADeletedProfilesKeyCannotGo) {
+  Boot();
+  AddProfile("Alpha", 0);
+  AddProfile("Beta", 0);
+  ASSERT_NE(Open("zrvpcfg"), nullptr);
+  Select(1);
+  sim::Win32::Current().messageBoxes().Script(std::array{IDYES});
+  Click(kDelete);
+  FailRegistryWrites();
+  Apply();
+  HealRegistryWrites();
+  EXPECT_TRUE(machine().registry().HasKey(std::string(kProfiles) + R"(\Alpha)"));
+  EXPECT_TRUE(SubKeyExists("Beta"));
+}
+
 TEST_F(ConfigPage, DeletingTheLastProfileSelectsTheOneBefore) {
   Boot();
   AddProfile("Alpha", 0);
