@@ -170,8 +170,8 @@ constexpr Road kThirdGenerationCard{true, sim::Generation::kG3, "ThirdGeneration
 constexpr Road kFourthGenerationCard{true, sim::Generation::kG4, "FourthGenerationCard"};
 
 // The fourth generation's card reports its vertices as its programs leave them, in clip coordinates, which the knot's
-// triangles cannot be matched against; and its drawing after a change to a 16-bit mode reads a depth buffer that is
-// gone, so it is not yet among the roads that move, resize and change modes.
+// triangles cannot be matched against; and its picture after a change to a 16-bit mode is not yet the one it drew
+// before, so it is not among the roads that move, resize and change modes.
 
 INSTANTIATE_TEST_SUITE_P(Roads, Showcase,
                          ::testing::Values(kSoftware, kCard, kSecondGenerationCard, kThirdGenerationCard),
