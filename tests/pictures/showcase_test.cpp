@@ -167,12 +167,18 @@ constexpr Road kSoftware{false, sim::Generation::kG1, "SoftwareRasteriser"};
 constexpr Road kCard{true, sim::Generation::kG1, "Card"};
 constexpr Road kSecondGenerationCard{true, sim::Generation::kG2, "SecondGenerationCard"};
 constexpr Road kThirdGenerationCard{true, sim::Generation::kG3, "ThirdGenerationCard"};
+constexpr Road kFourthGenerationCard{true, sim::Generation::kG4, "FourthGenerationCard"};
+
+// The fourth generation's card reports its vertices as its programs leave them, in clip coordinates, which the knot's
+// triangles cannot be matched against; and its picture after a change to a 16-bit mode is not yet the one it drew
+// before, so it is not among the roads that move, resize and change modes.
 
 INSTANTIATE_TEST_SUITE_P(Roads, Showcase,
                          ::testing::Values(kSoftware, kCard, kSecondGenerationCard, kThirdGenerationCard),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Roads, ShowcaseFrame,
-                         ::testing::Values(kSoftware, kCard, kSecondGenerationCard, kThirdGenerationCard),
+                         ::testing::Values(kSoftware, kCard, kSecondGenerationCard, kThirdGenerationCard,
+                                           kFourthGenerationCard),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Road, CardShowcase, ::testing::Values(kCard, kSecondGenerationCard, kThirdGenerationCard),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -105,9 +105,15 @@ class Generations : public TwoRoads, public ::testing::WithParamInterface<sim::G
   Generations() : TwoRoads(kPictureArea, GetParam()) {}
 };
 
-// On the third generation the card's vertex engine transforms and lights the showcase's arrays and primitives.
+// On the third generation the card's vertex engine transforms and lights the showcase's arrays and primitives, on the
+// fourth the programs that the layer compiles for it do.
 TEST_F(TwoRoads, TheShowcaseLooksTheSameOnTheThirdGeneration) {
   config.adapter.generation = sim::Generation::kG3;
+  ExpectTheRoadsAgree(Showcase);
+}
+
+TEST_F(TwoRoads, TheShowcaseLooksTheSameOnTheFourthGeneration) {
+  config.adapter.generation = sim::Generation::kG4;
   ExpectTheRoadsAgree(Showcase);
 }
 

@@ -1,5 +1,10 @@
 #include "opengl/lwp/compiler/front_passes.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <new>
+
 #include "opengl/lwp/compiler/compile_queries.h"
 #include "opengl/lwp/compiler/il_modifiers.h"
 
@@ -181,6 +186,133 @@ bool SeparateConstantAndLiteralReads(IrProgram& program, int32_t& temporaries) {
   return true;
 }
 
+namespace {
+
+// Every temporary takes the next free slot in table order, while the slots last.
+bool GiveEveryTemporaryASlot(IrProgram& program, FrontState& front) {
+  uint32_t temporaries = 0, free = 0;
+  for (IrRegister* reg : program.registers.registers) temporaries += reg->IsTemporary() ? 1 : 0;
+  for (uint8_t slot : front.gprFree) free += slot;
+  if (temporaries > free) return false;
+  int32_t cursor = 0;
+  for (IrRegister* reg : program.registers.registers) {
+    while (cursor < int32_t(kGprSlots) && front.gprFree[cursor] == 0) ++cursor;
+    const int32_t before = cursor;
+    reg->Renumber(cursor);
+    if (cursor != before) front.gprFree[before] = 0;
+  }
+  return true;
+}
+
+// The positions, in block order, at which a temporary is first and last written or read.
+struct LiveRange {
+  int32_t first = INT32_MAX;
+  int32_t last = -1;
+  bool Mentioned() const { return last >= 0; }
+};
+
+void Mention(LiveRange* ranges, const IrRegister* reg, int32_t at) {
+  if (reg == nullptr || !reg->IsTemporary()) return;
+  LiveRange& range = ranges[reg->serial];
+  range.first = std::min(range.first, at);
+  range.last = std::max(range.last, at);
+}
+
+// A source reads the register that its producer wrote, or the one it names.
+void MentionOperands(LiveRange* ranges, const IrInstruction& instruction, int32_t at) {
+  if (instruction.DestinationCount() != 0) Mention(ranges, instruction.registerObject[0], at);
+  for (uint32_t k = 1; k < kOperandCount; ++k) Mention(ranges, instruction.registerObject[k], at);
+  for (const IrInstruction* producer : instruction.operandLink) {
+    if (producer != nullptr) Mention(ranges, producer->registerObject[0], at);
+  }
+}
+
+// A temporary mentioned inside a loop may be read in the next round of it, or after it from any round: it keeps its
+// slot over the whole loop.
+void WidenOverLoop(LiveRange* ranges, uint32_t count, int32_t header, int32_t footer) {
+  for (uint32_t i = 0; i < count; ++i) {
+    LiveRange& range = ranges[i];
+    if (!range.Mentioned() || range.last < header || range.first > footer) continue;
+    range.first = std::min(range.first, header);
+    range.last = std::max(range.last, footer);
+  }
+}
+
+// Fills `ranges` (indexed by register serial); false when loops nest deeper than they can be followed.
+bool FindLiveRanges(const IrProgram& program, LiveRange* ranges, uint32_t count) {
+  constexpr uint32_t kDeepestLoop = 32;
+  std::array<int32_t, kDeepestLoop> headers{};
+  uint32_t open = 0;
+  int32_t at = 0;
+  for (IrBlock* block : program.blocks) {
+    const int32_t start = at;
+    for (IrInstruction* instruction : block->instructions) MentionOperands(ranges, *instruction, at++);
+    if (block->kind == IrBlockKind::kLoopHeader) {
+      if (open == kDeepestLoop) return false;
+      headers[open++] = start;
+    }
+    if (block->kind == IrBlockKind::kLoopFooter && open != 0) {
+      const int32_t header = headers[--open];
+      WidenOverLoop(ranges, count, header, std::max(at - 1, header));
+    }
+  }
+  for (; open != 0; --open) WidenOverLoop(ranges, count, headers[open - 1], std::max(at - 1, 0));
+  return true;
+}
+
+// A program with more temporaries than free slots: a slot whose temporary is no longer read goes to one written
+// later. The slot is handed on only with an issue between the last read and the next write, since a vector and a
+// scalar instruction that share an issue are not ordered against each other.
+bool ShareSlotsBetweenLiveRanges(IrProgram& program, FrontState& front) {
+  const IrMemory& memory = program.memory;
+  uint32_t count = 1, temporaries = 0;
+  for (IrRegister* reg : program.registers.registers) {
+    count = std::max(count, reg->serial + 1);
+    temporaries += reg->IsTemporary() ? 1 : 0;
+  }
+  auto* ranges = static_cast<LiveRange*>(memory.Allocate(sizeof(LiveRange) * count));
+  auto* order = static_cast<IrRegister**>(memory.Allocate(sizeof(IrRegister*) * std::max(temporaries, 1u)));
+  bool assigned = ranges != nullptr && order != nullptr;
+  if (assigned) {
+    for (uint32_t i = 0; i < count; ++i) new (&ranges[i]) LiveRange{};
+    assigned = FindLiveRanges(program, ranges, count);
+  }
+  if (assigned) {
+    uint32_t n = 0;
+    for (IrRegister* reg : program.registers.registers) {
+      if (reg->IsTemporary()) order[n++] = reg;
+    }
+    // In the order the ranges open; a temporary that nothing mentions comes last and takes the first free slot.
+    std::sort(order, order + n, [&](const IrRegister* a, const IrRegister* b) {
+      const int32_t x = ranges[a->serial].first, y = ranges[b->serial].first;
+      return x != y ? x < y : a->serial < b->serial;
+    });
+    constexpr int32_t kReserved = INT32_MAX;
+    constexpr int32_t kOpen = INT32_MIN / 2;
+    std::array<int32_t, kGprSlots> busyUntil;
+    for (uint32_t slot = 0; slot < kGprSlots; ++slot) busyUntil[slot] = front.gprFree[slot] == 0 ? kReserved : kOpen;
+    for (uint32_t i = 0; i < n && assigned; ++i) {
+      const LiveRange& range = ranges[order[i]->serial];
+      const int32_t opens = range.Mentioned() ? range.first : kOpen + 2;
+      int32_t slot = 0;
+      while (slot < int32_t(kGprSlots) && busyUntil[slot] != kOpen && busyUntil[slot] >= opens - 1) ++slot;
+      if (slot == int32_t(kGprSlots)) {
+        assigned = false;
+        break;
+      }
+      if (range.Mentioned()) busyUntil[slot] = range.last;
+      front.gprFree[slot] = 0;
+      int32_t counter = slot;
+      order[i]->Renumber(counter);
+    }
+  }
+  memory.Release(ranges);
+  memory.Release(order);
+  return assigned;
+}
+
+}  // namespace
+
 void ReserveGprs(const IrProgram& program, FrontState& front) {
   if (program.vertex) {
     front.gprFree[0] = 0;
@@ -192,15 +324,7 @@ void ReserveGprs(const IrProgram& program, FrontState& front) {
 }
 
 bool AssignGprs(IrProgram& program, FrontState& front) {
-  int32_t cursor = 0;
-  for (IrRegister* reg : program.registers.registers) {
-    while (cursor < int32_t(kGprSlots) && front.gprFree[cursor] == 0) ++cursor;
-    const int32_t before = cursor;
-    reg->Renumber(cursor);
-    if (cursor == before) continue;
-    if (before >= int32_t(kGprSlots)) return false;
-    front.gprFree[before] = 0;
-  }
+  if (!GiveEveryTemporaryASlot(program, front) && !ShareSlotsBetweenLiveRanges(program, front)) return false;
   front.highestGpr = 0;
   for (uint32_t slot = 0; slot < kGprSlots; ++slot) {
     if (front.gprFree[slot] == 0) front.highestGpr = slot;

@@ -442,12 +442,24 @@ bool FiltersBetweenLevels(const TextureObject& texture) {
   return texture.minFilter != GL_NEAREST && texture.minFilter != GL_LINEAR;
 }
 
+const TextureLevel* BaseLevelOf(const TextureObject& texture) {
+  TextureLevel* const* levels = texture.faceLevels[texture.FirstFace()];
+  if (levels == nullptr || texture.baseLevel < 0 || texture.baseLevel >= texture.levelCount) return nullptr;
+  return levels[texture.baseLevel];
+}
+
 // The card samples no depth comparison: a texture of depths is read by the processor.
 bool HoldsDepths(const TextureObject& texture) {
-  TextureLevel* const* levels = texture.faceLevels[texture.FirstFace()];
-  if (levels == nullptr || texture.baseLevel < 0 || texture.baseLevel >= texture.levelCount) return false;
-  const TextureLevel* base = levels[texture.baseLevel];
+  const TextureLevel* base = BaseLevelOf(texture);
   return base != nullptr && base->baseFormat == GL_DEPTH_COMPONENT;
+}
+
+// The card decodes no blocks of texels, and the pitch word of a block format (0 bytes per texel of four bits) could
+// not step their rows: a compressed texture, which automatic compression makes of plain RGB images too, is read by
+// the processor.
+bool HoldsBlocks(const TextureObject& texture) {
+  const TextureLevel* base = BaseLevelOf(texture);
+  return base != nullptr && IsS3tc(base->texelCode);
 }
 
 void G4ChooseRasterPath(GlContext& ctx) {
@@ -458,8 +470,8 @@ void G4ChooseRasterPath(GlContext& ctx) {
     if (texture == nullptr) continue;
     const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
     fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder ||
-               HoldsDepths(*texture) || FiltersBetweenLevels(*texture) || !DefaultLodClamps(*texture) ||
-               borderS != borderT;
+               HoldsDepths(*texture) || HoldsBlocks(*texture) || FiltersBetweenLevels(*texture) ||
+               !DefaultLodClamps(*texture) || borderS != borderT;
   }
   PathState& path = *ctx.path;
   if (fallback == path.SoftwareRasterPath) return;

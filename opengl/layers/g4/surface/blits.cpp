@@ -126,8 +126,15 @@ G4FillRect ClearRect(GlContext& ctx) {
           std::min(static_cast<float>(box.bottom), limit)};
 }
 
+// A mode change or a resize may have given the drawable new buffers, and a clear can come before the validation that
+// would write their addresses: it takes them from the drawable itself, or it would write where the old ones were.
+void TakeDrawSurface(GlContext& ctx) {
+  if (ctx.drawable != nullptr && G4(ctx).stateSet != nullptr) G4UpdateDrawSurface(ctx);
+}
+
 void ClearByQuad(GlContext& ctx, GLbitfield mask, bool colour) {
   G4ContextState& state = G4(ctx);
+  TakeDrawSurface(ctx);
   if (!state.fill.Complete() || HwScissorRect(ctx).Empty()) return;
   LwpStateSet& set = *state.fill.set;
   SetTargetWords(ctx, set);
@@ -180,6 +187,7 @@ bool G4DrawFillQuad(GlContext& ctx, G4BlitSet& blit, const G4FillRect& rect) {
 
 void G4FillBufferRect(GlContext& ctx, DrawableBuffer&, Drawable&, const Rect& rect, uint32_t) {
   G4ContextState& state = G4(ctx);
+  TakeDrawSurface(ctx);
   if (!state.fill.Complete() || rect.Empty()) return;
   LwpStateSet& set = *state.fill.set;
   SetTargetWords(ctx, set);

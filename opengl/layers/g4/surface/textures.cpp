@@ -126,6 +126,11 @@ uint32_t LevelBytes(const LevelSizes& sizes, const TextureLevel& level, int32_t 
                      static_cast<uint32_t>(level.bitsPerTexel));
 }
 
+// Levels after the tail's own lie in it: they are placed where it starts, not past it, where other memory begins.
+bool BeyondTail(const LevelSizes& sizes, int32_t index, int32_t base) {
+  return sizes.tiling && static_cast<uint32_t>(index - base) > sizes.full;
+}
+
 void Place(TextureLevel& level, VideoPlacement placement) {
   level.videoOffset = placement.offset;
   level.videoAddress = placement.address;
@@ -308,10 +313,13 @@ void G4LoadTextureMipChain(GlContext& ctx, TextureObject& texture, VideoPlacemen
   const int32_t last = LastUsable(texture);
   if (base > last || texture.levels[base] == nullptr) return;
   const LevelSizes sizes = SizesOf(ctx, *texture.levels[base]);
+  VideoPlacement tail = placement;
   int32_t loaded = 0;
   for (int32_t index = base; index <= last; ++index) {
     TextureLevel* level = texture.levels[index];
     if (level == nullptr || level->loadProc == nullptr) break;
+    if (BeyondTail(sizes, index, base)) placement = tail;
+    tail = placement;
     Place(*level, placement);
     ctx.layer->SetTextureLevelOffset(ctx, texture, index);
     Load(ctx, texture, *level, index);
@@ -327,10 +335,13 @@ void G4UploadTextureImage(GlContext& ctx, TextureObject& texture, VideoPlacement
   const int32_t last = LastUsable(texture);
   if (base > last || texture.levels[base] == nullptr) return;
   const LevelSizes sizes = SizesOf(ctx, *texture.levels[base]);
+  VideoPlacement tail = placement;
   int32_t loaded = 0;
   for (int32_t index = base; index <= last; ++index) {
     TextureLevel* level = texture.levels[index];
     if (level == nullptr || level->loadProc == nullptr) break;
+    if (BeyondTail(sizes, index, base)) placement = tail;
+    tail = placement;
     const uint32_t depth = static_cast<uint32_t>(std::max(level->depth, 1));
     const uint32_t levelBytes = LevelBytes(sizes, *level, index, base);
     const uint32_t sliceBytes = levelBytes / depth;
@@ -361,9 +372,18 @@ void G4UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacem
   if (base > last || first == nullptr || first[base] == nullptr) return;
   const LevelSizes sizes = SizesOf(ctx, *first[base]);
   TextureLevel** const current = texture.levels;
+  VideoPlacement tail = placement;
+  uint32_t tailFaceBytes = 0;
   int32_t loaded = 0;
   for (int32_t index = base; index <= last && first[index] != nullptr; ++index) {
-    const uint32_t faceBytes = LevelBytes(sizes, *first[index], index, base);
+    uint32_t faceBytes = LevelBytes(sizes, *first[index], index, base);
+    // Each face's later levels share that face's tail.
+    if (BeyondTail(sizes, index, base)) {
+      placement = tail;
+      faceBytes = tailFaceBytes;
+    }
+    tail = placement;
+    tailFaceBytes = faceBytes;
     for (int32_t face = 1; face < texture.faceCount; ++face) {
       texture.levels = texture.faceLevels[face];
       TextureLevel* level = texture.levels[index];

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/adapter/engine/g4/shader_machine.h"
 #include "platform/adapter/engine/g4/textures.h"
@@ -128,14 +129,30 @@ bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
   machine.loopConstants = state_.LoopConstants(0);
   std::array<std::optional<std::array<uint32_t, ShaderState::kFetchDwords>>, kStreams> streams;
   for (uint32_t k = 0; k < kStreams; ++k) streams[k] = state_.FetchConstant(k);
+  // Vertices fetch their words one at a time; memory is read a page at a time for them.
+  constexpr uint32_t kPageBytes = 4096;
+  std::vector<uint32_t> page(kPageBytes / 4);
+  std::optional<uint32_t> pageAddress;
+  const auto readWord = [&](uint32_t address) -> std::optional<uint32_t> {
+    const uint32_t start = address & ~(kPageBytes - 1);
+    if (pageAddress != start) {
+      pageAddress.reset();
+      if (const std::span<uint8_t> whole = chip_.Reach(start, kPageBytes); whole.size() == kPageBytes) {
+        std::memcpy(page.data(), whole.data(), kPageBytes);
+        pageAddress = start;
+      }
+    }
+    if (pageAddress == start) return page[(address - start) / 4];
+    uint32_t word = 0;  // A page that is not mapped whole.
+    if (!chip_.ReadMemory(address, &word, 4)) return std::nullopt;
+    return word;
+  };
   machine.fetchWord = [&](uint32_t constant, uint32_t dword) -> std::optional<uint32_t> {
     if (constant >= kStreams || !streams[constant]) return std::nullopt;
     const uint32_t address = (*streams[constant])[0] & kStreamAddressBits;
     const uint32_t size = (*streams[constant])[1] & kStreamSizeBits;
     if (uint64_t{dword} * 4 + 4 > size) return std::nullopt;
-    uint32_t word = 0;
-    if (!chip_.ReadMemory(address + 4 * dword, &word, 4)) return std::nullopt;
-    return word;
+    return readWord(address + 4 * dword);
   };
 
   std::vector<std::map<uint32_t, std::array<float, 4>>> exported;

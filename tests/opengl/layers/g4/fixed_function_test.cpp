@@ -395,6 +395,25 @@ TEST_F(CompiledIl, LitVerticesAgree) {
   ExpectTheIlOnRandomVertices(1000);
 }
 
+// More values than the shader unit has registers, if each kept its own: the ones no longer read hand theirs on.
+TEST_F(CompiledIl, ThreeLightsASpotAndFogShareTheRegistersAndAgree) {
+  SetLight(GL_LIGHT0, {0.2f, 0.5f, 1, 0}, {0.1f, 0.1f, 0.2f, 1}, {1, 1, 1, 1}, {0.5f, 0.6f, 0.7f, 1});
+  SetLight(GL_LIGHT1, {-1, 0.5f, 1, 1}, {0.2f, 0.1f, 0.1f, 1}, {0.6f, 0.4f, 0.9f, 1}, {0.3f, 0.3f, 0.8f, 1});
+  glLightf(GL_LIGHT1, GL_QUADRATIC_ATTENUATION, 0.05f);
+  SetLight(GL_LIGHT2, {1, 1, 0, 1}, {0.3f, 0.2f, 0.1f, 1}, {0.5f, 0.9f, 0.7f, 1}, {0.9f, 0.8f, 0.4f, 1});
+  glLightfv(GL_LIGHT2, GL_SPOT_DIRECTION, Vec4{0.3f, -0.1f, -2}.data());
+  glLightf(GL_LIGHT2, GL_SPOT_CUTOFF, 50);
+  glLightf(GL_LIGHT2, GL_SPOT_EXPONENT, 3);
+  glLightf(GL_LIGHT2, GL_LINEAR_ATTENUATION, 0.1f);
+  glMaterialfv(GL_FRONT, GL_SPECULAR, Vec4{0.7f, 0.6f, 0.5f, 1}.data());
+  glMaterialf(GL_FRONT, GL_SHININESS, 5);
+  glEnable(GL_FOG);
+  glFogi(GL_FOG_MODE, GL_EXP2);
+  state().fogFactor = -0.2f;
+  PlaceModel();
+  ExpectTheIlOnRandomVertices(200);
+}
+
 class IlBuilders : public GlTest {
  protected:
   IlBuilders() : builder_(ProgCreateVertexProgramBuilder(ctx(), VP_TARGET_IL, false)) {

@@ -110,6 +110,33 @@ TEST_F(G4Textures, ParametersBecomeCodes) {
   EXPECT_EQ(data.levelSpan, 0u);
 }
 
+// The levels after the tail's own are placed in it: none may start where the texture's memory has ended, which is
+// where the next allocation (a data buffer of vertices waiting for the card) begins.
+TEST_F(G4Textures, EveryLevelLiesInsideTheTexturesMemory) {
+  ctx().settings->textureMicroTiling = true;
+  G4InstallTextureProcs(ctx());
+  for (const auto& [target, faces] : {std::pair{kTexture2D, 1}, std::pair{kTextureCubeMap, 6}}) {
+    MakeChain(256, target, faces);
+    data = {};
+    const uint32_t start = 0x100000;
+    const uint32_t bytes = G4ComputeTextureSize(ctx(), texture);
+    for (TextureLevel& level : levels) {
+      level.loadProc = [](GlContext&, TextureObject&, TextureLevel&, int, int, int, int, int) {};
+    }
+    if (faces == 1) {
+      G4LoadTextureMipChain(ctx(), texture, {start, nullptr});
+    } else {
+      G4UploadTextureSubImage(ctx(), texture, {start, nullptr});
+    }
+    EXPECT_EQ(texture.loadedLevelCount, 9);
+    for (const TextureLevel& level : levels) {
+      EXPECT_LT(level.videoOffset, start + bytes) << level.width << " texels wide, " << faces << " faces";
+    }
+    levels.clear();
+    arrays.clear();
+  }
+}
+
 // Texels reach the same places through the tiled address whatever their size, and the linear copy keeps the pitch.
 TEST_F(G4Textures, LevelsLoadIntoTheirPlaces) {
   for (const bool tiled : {false, true}) {

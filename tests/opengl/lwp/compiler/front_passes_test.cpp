@@ -213,11 +213,37 @@ TEST_F(FrontPassesTest, AssignsGprsAfterTheReservedSlots) {
   }
 }
 
-TEST_F(FrontPassesTest, RefusesMoreTemporariesThanGprs) {
+// Sixty-four values written first and all read at the end need sixty-four slots besides the reserved one.
+TEST_F(FrontPassesTest, RefusesMoreLiveTemporariesThanGprs) {
   IrBlock* block = Block();
   for (int32_t n = 1; n <= 64; ++n) Emit(block, MOV_V, {kFileR, n}, {{kFileC, 0}});
+  for (int32_t n = 1; n <= 64; ++n) Emit(block, ADD_V, {kFileR, 100}, {{kFileR, n}, {kFileR, 100}});
   ReserveGprs(*program, front);
   EXPECT_FALSE(AssignGprs(*program, front));
+}
+
+// More temporaries than slots fit when few are live at once: a slot passes on once its value is no longer read, and
+// never within one issue, nor to a value written while the old one is still to be read.
+TEST_F(FrontPassesTest, TemporariesThatAreNoLongerReadGiveUpTheirSlots) {
+  IrBlock* block = Block();
+  std::vector<IrInstruction*> chain{Emit(block, MOV_V, {kFileR, 1}, {{kFileC, 0}})};
+  for (int32_t n = 2; n <= 100; ++n) {
+    chain.push_back(Emit(block, ADD_V, {kFileR, n}, {{kFileR, n - 1}, {kFileC, 0}}));
+  }
+  IrInstruction* kept = Emit(block, ADD_V, {kFileR, 200}, {{kFileR, 1}, {kFileR, 100}});
+  ReserveGprs(*program, front);
+  ASSERT_TRUE(AssignGprs(*program, front));
+  EXPECT_LT(front.highestGpr, 64u);
+  EXPECT_NE(kept->registerNumber[0], 0);
+  for (size_t i = 1; i < chain.size(); ++i) {
+    const int32_t written = chain[i]->registerNumber[0];
+    EXPECT_NE(written, 0) << "the reserved slot";
+    EXPECT_NE(written, chain[i - 1]->registerNumber[0]) << "the value read by the same instruction";
+    if (i >= 2) {
+      EXPECT_NE(written, chain[i - 2]->registerNumber[0]) << "the value read in the issue before";
+    }
+    EXPECT_NE(written, chain[0]->registerNumber[0]) << "r1 is read again at the end";
+  }
 }
 
 }  // namespace

@@ -72,9 +72,6 @@ class Rebinding : public WglTest, public ::testing::WithParamInterface<Road> {
 };
 
 TEST_P(Rebinding, ATextureBoundAfterTheDrawnOneIsDeletedIsTheOneDrawn) {
-  if (!GetParam().software && GetParam().generation == sim::Generation::kG4) {
-    GTEST_SKIP() << "the fourth generation's card draws this 4 x 4 RGB8 texture black under GL_REPLACE (to mend)";
-  }
   Start();
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glEnable(GL_TEXTURE_2D);
