@@ -595,5 +595,24 @@ TEST_F(MonitorEntries, DetectionLeavesADisplayChosenByHand) {
   EXPECT_FALSE(Value("LastDetected", kMonitorSelect));
 }
 
+// The board's two displays are a pair for the high-resolution monitor, but neither offers the mode of its halves:
+// the dialog does not show and nothing is changed.
+TEST_F(MonitorEntries, TheHighResolutionDialogStaysAwayWithoutAModeForBothHalves) {
+  BootWith(AbcEdid(), true);
+  bool shown = false;
+  machine().win32().dialogs().Script([&] {
+    shown = true;
+    EndDialog(GetActiveWindow(), IDCANCEL);
+  });
+  const auto pruningBefore = Value("PruningMode");
+  const DEVMODEA before = CurrentMode();
+  Run("rundll32 zrvpmon.dll,DetectHighResMonitor");
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(Value("PruningMode"), pruningBefore);
+  EXPECT_EQ(CurrentMode().dmPelsWidth, before.dmPelsWidth);
+  EXPECT_EQ(CurrentMode().dmPelsHeight, before.dmPelsHeight);
+  EXPECT_FALSE(Value("HighResEnabled", kMonitorSelect));
+}
+
 }  // namespace
 }  // namespace zrv::test
