@@ -52,6 +52,8 @@ enum : int {
   kHighResSwitch = 1059,
   kHighResKeep = 1060,
   kHighResDontAsk = 1061,
+  kModelBitmap = 133,
+  kManufacturerBitmap = 134,
 };
 enum : UINT {
   kPlaceholderItem = 3,
@@ -119,6 +121,7 @@ class MonitorPage : public pagekit::PropertyPage {
   void ReadMonitorModes();
   void ReadGamma();
   void CreateGammaTrackBar();
+  void GiveTreesTheirImages();
   void OnTimer(UINT_PTR timer);
   void OnTabChanged();
   void OnDisplayChange();
@@ -158,6 +161,7 @@ class MonitorPage : public pagekit::PropertyPage {
   std::string helpFilePath;
   std::string monitorFilePath;
   HWND gammaSlider = nullptr;
+  HIMAGELIST treeImages = nullptr;  // Manufacturer and model, shared by both trees.
   MonitorInfDatabase* activeDatabase = nullptr;
   MonitorInfDatabase standardDatabase;
   MonitorInfDatabase haveDiskDatabase;

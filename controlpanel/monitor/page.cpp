@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "controlpanel/monitor/monitor_page.h"
 #include "controlpanel/shared/adapter_state.h"
@@ -90,6 +91,7 @@ BOOL MonitorPage::OnInitDialog() {
     ReadGamma();
     CreateGammaTrackBar();
   }
+  GiveTreesTheirImages();
   helpFilePath = PageHelpFile(kHelpName);
   const PageAdapterState& state = AdapterState();
   for (int display = 0; display < state.activeDisplayCount; ++display) {
@@ -224,7 +226,26 @@ BOOL MonitorPage::OnApply() {
   return TRUE;
 }
 
+// Image 0 is a manufacturer, image 1 a model; white is transparent.
+void MonitorPage::GiveTreesTheirImages() {
+  constexpr int kImageSize = 16;
+  if (treeImages != nullptr) ImageList_Destroy(treeImages);
+  treeImages = ImageList_Create(kImageSize, kImageSize, ILC_MASK | ILC_COLOR8, 2, 0);
+  if (treeImages == nullptr) return;
+  for (const WORD id : {kManufacturerBitmap, kModelBitmap}) {
+    const HBITMAP bitmap = LoadBitmapA(Application().ResourceInstance(), MAKEINTRESOURCEA(id));
+    if (bitmap == nullptr) continue;
+    ImageList_AddMasked(treeImages, bitmap, RGB(255, 255, 255));
+    DeleteObject(bitmap);
+  }
+  for (const int tree : {kModelTree, kCurrentModelTree}) {
+    SendMessageA(Item(tree), TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(treeImages));
+  }
+}
+
 void MonitorPage::OnDestroy() {
+  // The trees go with the window and do not own their images.
+  if (treeImages != nullptr) ImageList_Destroy(std::exchange(treeImages, nullptr));
   if (!applyPending) return;
   applyPending = false;
   KillTimer(Window(), kApplyTimer);

@@ -70,6 +70,15 @@ struct TCITEMA {
   LPARAM lParam;
 };
 
+// Image lists: pictures of one size, drawn beside the items of trees.
+struct _IMAGELIST;
+using HIMAGELIST = _IMAGELIST*;
+inline constexpr UINT ILC_MASK = 0x1;
+inline constexpr UINT ILC_COLOR = 0;
+inline constexpr UINT ILC_COLOR4 = 0x4;
+inline constexpr UINT ILC_COLOR8 = 0x8;
+inline constexpr UINT ILC_COLOR24 = 0x18;
+
 // Trees. Items are handles; each has a text and a value.
 struct _TREEITEM;
 using HTREEITEM = _TREEITEM*;
@@ -82,6 +91,8 @@ inline constexpr UINT TVM_INSERTITEMA = TV_FIRST + 0;
 inline constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;
 inline constexpr UINT TVM_EXPAND = TV_FIRST + 2;
 inline constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
+inline constexpr UINT TVM_GETIMAGELIST = TV_FIRST + 8;
+inline constexpr UINT TVM_SETIMAGELIST = TV_FIRST + 9;
 inline constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
 inline constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
 inline constexpr UINT TVM_GETITEMA = TV_FIRST + 12;
@@ -93,6 +104,7 @@ inline constexpr WPARAM TVGN_PREVIOUS = 2;
 inline constexpr WPARAM TVGN_PARENT = 3;
 inline constexpr WPARAM TVGN_CHILD = 4;
 inline constexpr WPARAM TVGN_CARET = 9;
+inline constexpr WPARAM TVSIL_NORMAL = 0;
 inline constexpr WPARAM TVE_COLLAPSE = 1;
 inline constexpr WPARAM TVE_EXPAND = 2;
 inline constexpr UINT TVIF_TEXT = 1;
@@ -208,6 +220,13 @@ extern "C" {
 // Every control class is always registered; these answer TRUE.
 void InitCommonControls();
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls);
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST list);
+// The bitmap's pixels of the mask colour are transparent; a bitmap wider than the list's images adds several.
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask);
+int ImageList_GetImageCount(HIMAGELIST list);
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
 }
 #pragma GCC visibility pop
 

@@ -4,9 +4,52 @@
 #include <commctrl.h>
 #include <restable.h>
 
+#include <array>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 namespace {
+
+// The tree's two pictures, 16 x 16 in four bits a pixel on white, which the page makes transparent. Each row is
+// written top first, one letter a pixel: '.' white, 'k' black, 'g' grey, 'd' dark grey, 'b' blue, 'r' red, 'y' yellow.
+constexpr std::array<std::string_view, 16> kFactory = {
+    "................", "................", "..rr............", "..rr............",
+    "..rr............", "..rr...k...k....", "..rr..kk..kk....", ".kkkkkkkkkkkkkk.",
+    ".kggggggggggggk.", ".kgyygyygyygygk.", ".kgyygyygyygygk.", ".kggggggggggggk.",
+    ".kgyygggdddggygk", ".kgyygggdddggggk", ".kkkkkkkkkkkkkkk", "................"};
+constexpr std::array<std::string_view, 16> kScreen = {
+    "................", ".kkkkkkkkkkkkkk.", ".kggggggggggggk.", ".kgbbbbbbbbbbgk.",
+    ".kgbbbbbbbbbbgk.", ".kgbbbbbbbbbbgk.", ".kgbbbbbbbbbbgk.", ".kgbbbbbbbbbbgk.",
+    ".kgbbbbbbbbbbgk.", ".kggggggggggggk.", ".kkkkkkkkkkkkkk.", "......kddk......",
+    "......kddk......", "...kkkkkkkkkk...", "...kddddddddk...", "...kkkkkkkkkk..."};
+
+struct TreePicture {
+  struct Info {
+    BITMAPINFOHEADER header;
+    std::array<RGBQUAD, 16> colours;
+  } info;
+  std::vector<uint8_t> rows;
+};
+
+TreePicture MakeTreePicture(const std::array<std::string_view, 16>& art) {
+  constexpr size_t kRowBytes = 8;  // 16 pixels of four bits.
+  constexpr std::string_view kLetters = ".kgdbry";
+  TreePicture picture{};
+  picture.info.header = {sizeof(BITMAPINFOHEADER), 16, 16, 1, 4, BI_RGB, DWORD(kRowBytes * 16), 0, 0, 0, 0};
+  picture.info.colours = {RGBQUAD{255, 255, 255, 0}, RGBQUAD{0, 0, 0, 0},   RGBQUAD{192, 192, 192, 0},
+                          RGBQUAD{96, 96, 96, 0},    RGBQUAD{176, 0, 0, 0}, RGBQUAD{0, 0, 192, 0},
+                          RGBQUAD{0, 208, 240, 0}};
+  picture.rows.assign(kRowBytes * 16, 0);
+  for (size_t y = 0; y < 16; ++y) {
+    for (size_t x = 0; x < 16; ++x) {
+      const auto index = static_cast<uint8_t>(kLetters.find(art[y][x]));
+      uint8_t& byte = picture.rows[kRowBytes * (15 - y) + x / 2];
+      byte = static_cast<uint8_t>(x % 2 == 0 ? (byte & 0x0F) | index << 4 : (byte & 0xF0) | index);
+    }
+  }
+  return picture;
+}
 
 constexpr ResourceControl kPage[] = {
     {WC_TABCONTROLA, "", 1009, 0, 8, 6, 344, 22},
@@ -125,9 +168,14 @@ constexpr ResourceString kStrings[] = {
 
 constexpr WORD kIcons[] = {130, 131};
 
-constexpr ResourceTable kTable = {kDialogs, std::size(kDialogs), kStrings, std::size(kStrings), nullptr, 0,
-                                  kIcons,   std::size(kIcons)};
-
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() { return &kTable; }
+extern "C" __attribute__((visibility("default"))) const ResourceTable* ResourceLibraryTable() {
+  static const std::array<TreePicture, 2> pictures = {MakeTreePicture(kScreen), MakeTreePicture(kFactory)};
+  static const std::array<ResourceBitmap, 2> bitmaps = {
+      ResourceBitmap{133, reinterpret_cast<const BITMAPINFO*>(&pictures[0].info), pictures[0].rows.data()},
+      ResourceBitmap{134, reinterpret_cast<const BITMAPINFO*>(&pictures[1].info), pictures[1].rows.data()}};
+  static const ResourceTable table = {kDialogs,       std::size(kDialogs), kStrings, std::size(kStrings),
+                                      bitmaps.data(), bitmaps.size(),      kIcons,   std::size(kIcons)};
+  return &table;
+}

@@ -12,6 +12,7 @@
 #include "platform/win32/base/threads.h"
 #include "platform/win32/controls/dialogs.h"
 #include "platform/win32/controls/file_dialogs.h"
+#include "platform/win32/controls/image_lists.h"
 #include "platform/win32/engine/graphics_engine.h"
 #include "platform/win32/system/system_records.h"
 #include "platform/win32/user/display_settings.h"
@@ -39,6 +40,7 @@ class Win32 final : private ProcessObserver {
   Messages& messages() { return messages_; }
   GdiObjects& gdi() { return gdi_; }
   PaintObjects& paint() { return paint_; }
+  ImageLists& imageLists() { return imageLists_; }
   MessageBoxes& messageBoxes() { return messageBoxes_; }
   NamedPipes& pipes() { return pipes_; }
   HelpRequests& help() { return help_; }
@@ -68,6 +70,7 @@ class Win32 final : private ProcessObserver {
   Messages messages_{dispatcher_, windows_};
   GdiObjects gdi_;
   PaintObjects paint_;
+  ImageLists imageLists_;
   MessageBoxes messageBoxes_;
   NamedPipes pipes_;
   HelpRequests help_;

@@ -63,6 +63,8 @@ struct TreeNode {
   std::string text;
   LPARAM data = 0;
   UINT state = 0;
+  int image = 0;  // In the tree's image list, shown while the item is not selected.
+  int selectedImage = 0;
   TreeNode* parent = nullptr;
   std::vector<std::unique_ptr<TreeNode>> children;
 };
@@ -70,6 +72,7 @@ struct TreeNode {
 struct TreeState : ControlState {
   TreeNode root;
   TreeNode* selection = nullptr;
+  HIMAGELIST images = nullptr;  // The tree's normal images; it does not own them.
 };
 
 struct ListViewRow {

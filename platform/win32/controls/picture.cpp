@@ -10,6 +10,7 @@
 
 #include "platform/win32/controls/controls.h"
 #include "platform/win32/controls/dialogs.h"
+#include "platform/win32/controls/image_lists.h"
 #include "platform/win32/engine/region.h"
 #include "platform/win32/user/font_face.h"
 #include "platform/win32/user/gdi_objects.h"
@@ -262,24 +263,35 @@ void DrawTree(Canvas& canvas, HWND tree, const RECT& rect, uint32_t ink) {
   const auto* state = StateOf<TreeState>(tree);
   if (state == nullptr) return;
   Sunken(canvas, rect, kField);
+  ImageLists& imageLists = Win32::Current().imageLists();
+  const int rowHeight = std::max<int>(kLineHeight, imageLists.SizeOf(state->images).value_or(SIZE{0, 0}).cy + 2);
   int y = rect.top + 2;
   const std::function<void(const TreeNode&, int)> draw = [&](const TreeNode& node, int depth) {
     for (const auto& child : node.children) {
       if (y >= rect.bottom) return;
       const int x = rect.left + 4 + depth * 14;
       if (!child->children.empty()) {
-        const RECT box = {x, y + 3, x + 9, y + 12};
+        const int boxTop = y + (rowHeight - 9) / 2;
+        const RECT box = {x, boxTop, x + 9, boxTop + 9};
         canvas.Frame(box, kShadow, kShadow);
         canvas.Fill({box.left + 2, box.top + 4, box.right - 2, box.top + 5}, ink);
         if ((child->state & TVIS_EXPANDED) == 0)
           canvas.Fill({box.left + 4, box.top + 2, box.left + 5, box.bottom - 2}, ink);
       }
       const bool chosen = child.get() == state->selection;
-      const RECT line = {x + 12, y, std::min<LONG>(rect.right - 2, x + 16 + Canvas::TextWidth(child->text)),
-                         y + kLineHeight};
+      int textLeft = x + 12;
+      if (const std::optional<Image> picture =
+              imageLists.ImageAt(state->images, chosen ? child->selectedImage : child->image)) {
+        canvas.Blit(textLeft, y + (rowHeight - static_cast<int>(picture->height)) / 2, *picture, kTransparentPixel);
+        textLeft += static_cast<int>(picture->width) + 2;
+      } else if (const std::optional<SIZE> size = imageLists.SizeOf(state->images)) {
+        textLeft += size->cx + 2;  // An item without a picture keeps the column of the texts.
+      }
+      const RECT line = {textLeft, y, std::min<LONG>(rect.right - 2, textLeft + 4 + Canvas::TextWidth(child->text)),
+                         y + rowHeight};
       if (chosen) canvas.Fill(line, kSelection);
       canvas.TextIn(line, child->text, DT_LEFT, chosen ? kLight : ink);
-      y += kLineHeight;
+      y += rowHeight;
       if ((child->state & TVIS_EXPANDED) != 0) draw(*child, depth + 1);
     }
   };

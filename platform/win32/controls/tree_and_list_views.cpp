@@ -72,6 +72,8 @@ LRESULT Insert(HWND tree, TreeState& state, const TVINSERTSTRUCTA& insertion) {
   if ((insertion.item.mask & TVIF_TEXT) != 0)
     node->text = TextArgument(reinterpret_cast<LPARAM>(insertion.item.pszText));
   if ((insertion.item.mask & TVIF_PARAM) != 0) node->data = insertion.item.lParam;
+  if ((insertion.item.mask & TVIF_IMAGE) != 0) node->image = insertion.item.iImage;
+  if ((insertion.item.mask & TVIF_SELECTEDIMAGE) != 0) node->selectedImage = insertion.item.iSelectedImage;
   if ((insertion.item.mask & TVIF_STATE) != 0)
     node->state = insertion.item.state & insertion.item.stateMask & ~TVIS_SELECTED;
   node->parent = parent;
@@ -145,6 +147,13 @@ LRESULT TreeProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam) {
     case TVM_INSERTITEMA: return Insert(tree, *state, *reinterpret_cast<const TVINSERTSTRUCTA*>(lParam));
     case TVM_DELETEITEM: return Remove(tree, *state, reinterpret_cast<HTREEITEM>(lParam));
     case TVM_GETCOUNT: return static_cast<LRESULT>(Count(state->root));
+    case TVM_GETIMAGELIST: return wParam == TVSIL_NORMAL ? reinterpret_cast<LRESULT>(state->images) : 0;
+    case TVM_SETIMAGELIST: {
+      if (wParam != TVSIL_NORMAL) return 0;
+      const HIMAGELIST before = std::exchange(state->images, reinterpret_cast<HIMAGELIST>(lParam));
+      InvalidateRect(tree, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(before);
+    }
     case TVM_GETNEXTITEM: return Next(*state, wParam, reinterpret_cast<HTREEITEM>(lParam));
     case TVM_SELECTITEM: {
       if (wParam != TVGN_CARET) return FALSE;
@@ -174,6 +183,8 @@ LRESULT TreeProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam) {
       if (message == TVM_SETITEMA) {
         if ((item.mask & TVIF_TEXT) != 0) node->text = TextArgument(reinterpret_cast<LPARAM>(item.pszText));
         if ((item.mask & TVIF_PARAM) != 0) node->data = item.lParam;
+        if ((item.mask & TVIF_IMAGE) != 0) node->image = item.iImage;
+        if ((item.mask & TVIF_SELECTEDIMAGE) != 0) node->selectedImage = item.iSelectedImage;
         if ((item.mask & TVIF_STATE) != 0) {
           const UINT mask = item.stateMask & ~TVIS_SELECTED;
           node->state = (node->state & ~mask) | (item.state & mask);
@@ -183,6 +194,8 @@ LRESULT TreeProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if ((item.mask & TVIF_TEXT) != 0) CopyOut(node->text, reinterpret_cast<LPARAM>(item.pszText), item.cchTextMax);
       if ((item.mask & TVIF_PARAM) != 0) item.lParam = node->data;
+      if ((item.mask & TVIF_IMAGE) != 0) item.iImage = node->image;
+      if ((item.mask & TVIF_SELECTEDIMAGE) != 0) item.iSelectedImage = node->selectedImage;
       if ((item.mask & TVIF_STATE) != 0) item.state = node->state & item.stateMask;
       item.cChildren = node->children.empty() ? 0 : 1;
       return TRUE;

@@ -11,7 +11,9 @@
 #include "common/vox_escapes.h"
 #include "platform/adapter/edid.h"
 #include "platform/win32/controls/person.h"
+#include "platform/win32/controls/picture.h"
 #include "platform/win32/shell/rundll.h"
+#include "platform/win32/user/help_requests.h"
 #include "platform/win32/win32.h"
 #include "tests/controlpanel/pages/page_fixture.h"
 
@@ -50,8 +52,10 @@ class MonitorPage : public PageTest {
  protected:
   static std::string MonitorKey(int digit = 0) { return DeviceKey() + R"(\Mon000)" + std::to_string(digit); }
 
-  void BootWith(std::vector<uint8_t> edid, bool withFlatPanel = false) {
-    Boot(withFlatPanel, true, [&](sim::MachineConfig& config) { config.adapter.monitors.front().edid = edid; });
+  // Without administrator rights the page reaches the registry through the registry service's pipe.
+  void BootWith(std::vector<uint8_t> edid, bool withFlatPanel = false, bool administrator = true) {
+    Boot(withFlatPanel, administrator,
+         [&](sim::MachineConfig& config) { config.adapter.monitors.front().edid = edid; });
   }
   HWND OpenPage() {
     const HWND window = Open("zrvpmon");
@@ -354,6 +358,141 @@ TEST_F(MonitorPage, ACrtAndAFlatPanelGetATabEachWithTheSecondRefreshOnTheSecond)
   EXPECT_FALSE(Value("DriverDesc", MonitorKey(0)));
 }
 
+// Item images of a tree: the normal and the selected one.
+std::pair<int, int> ItemImages(HWND tree, LRESULT item) {
+  TVITEMA request{};
+  request.mask = TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  request.hItem = reinterpret_cast<HTREEITEM>(item);
+  request.iImage = request.iSelectedImage = -1;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&request));
+  return {request.iImage, request.iSelectedImage};
+}
+
+// How many pixels of a colour the window's picture holds inside a control.
+size_t PixelsOfColourIn(HWND window, HWND control, uint32_t colour) {
+  const sim::Image picture = sim::PictureOf(window);
+  RECT outer{}, inner{};
+  GetWindowRect(window, &outer);
+  GetWindowRect(control, &inner);
+  size_t count = 0;
+  for (LONG y = inner.top; y < inner.bottom; ++y) {
+    for (LONG x = inner.left; x < inner.right; ++x) {
+      count += picture.At(uint32_t(x - outer.left), uint32_t(y - outer.top)) == colour;
+    }
+  }
+  return count;
+}
+
+TEST_F(MonitorPage, TheTreesShowAManufacturerPictureBesideMakersAndAScreenBesideModels) {
+  constexpr uint32_t kScreenBlue = 0x0000B0, kFactoryYellow = 0xF0D000;
+  BootWith(AbcEdid());
+  SetValue("Autodetect", sim::RegistryValue::Dword(0), MonitorKey());
+  ASSERT_NE(OpenPage(), nullptr);
+  const HWND models = GetDlgItem(page, kModelTree), current = GetDlgItem(page, kCurrentModelTree);
+  const auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(models, TVM_GETIMAGELIST, TVSIL_NORMAL, 0));
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(SendMessageA(current, TVM_GETIMAGELIST, TVSIL_NORMAL, 0), reinterpret_cast<LRESULT>(images));
+  EXPECT_EQ(ImageList_GetImageCount(images), 2);
+
+  const LRESULT maker = SendMessageA(models, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+  ASSERT_NE(maker, 0);
+  const LRESULT model = SendMessageA(models, TVM_GETNEXTITEM, TVGN_CHILD, maker);
+  ASSERT_NE(model, 0);
+  EXPECT_EQ(ItemImages(models, maker), std::pair(0, 0));
+  EXPECT_EQ(ItemImages(models, model), std::pair(1, 1));
+  EXPECT_EQ(ItemImages(current, SendMessageA(current, TVM_GETNEXTITEM, TVGN_ROOT, 0)), std::pair(1, 1));
+
+  // Makers alone show factories; an opened maker shows its models' screens too. The white around them is the
+  // tree's own field.
+  for (LRESULT root = maker; root != 0; root = SendMessageA(models, TVM_GETNEXTITEM, TVGN_NEXT, root))
+    SendMessageA(models, TVM_EXPAND, TVE_COLLAPSE, root);
+  EXPECT_GT(PixelsOfColourIn(page, models, kFactoryYellow), 0u);
+  EXPECT_EQ(PixelsOfColourIn(page, models, kScreenBlue), 0u);
+  SendMessageA(models, TVM_EXPAND, TVE_EXPAND, maker);
+  EXPECT_GT(PixelsOfColourIn(page, models, kScreenBlue), 0u);
+}
+
+TEST_F(MonitorPage, ThroughTheRegistryPipeTheModesAreReadAndLimitsOffIsStored) {
+  BootWith(AbcEdid(), false, false);
+  SetValue("DisableSettings", sim::RegistryValue::Dword(0), MonitorKey());
+  SetValue("Autodetect", sim::RegistryValue::Dword(0), MonitorKey());
+  SetValue("DriverDesc", sim::RegistryValue::Text("ABC 1234 Colour Monitor"), MonitorKey());
+  SetValue("VendorID", sim::RegistryValue::Text(R"(Monitor\ABC1234)"), MonitorKey());
+  SetValue("EDID", sim::RegistryValue{REG_BINARY, AbcEdid()}, MonitorKey());
+  ASSERT_NE(OpenPage(), nullptr);
+  EXPECT_TRUE(Checked(kByHand));
+  EXPECT_EQ(TreeSelection(kModelTree), "ABC 1234 Colour Monitor");
+  EXPECT_EQ(Text(kDescription), "ABC 1234 Colour Monitor");
+
+  Click(kCustom);
+  KeepAnyNewMode();
+  ApplyAndWait();
+  EXPECT_EQ(Dword("DisableSettings", MonitorKey()), 1u);
+  EXPECT_EQ(Dword("Autodetect", MonitorKey()), 0u);
+  EXPECT_EQ(Limits()->enabled, 1u);
+}
+
+// Through the pipe a model is installed by way of a key that only an administrator may make: the install fails, the
+// monitor key is as it was, and the page stays changed.
+TEST_F(MonitorPage, AModelThatCannotBeInstalledThroughThePipeLeavesTheMonitorKey) {
+  BootWith(AbcEdid(), false, false);
+  SetValue("DriverDesc", sim::RegistryValue::Text("Kept"), MonitorKey());
+  SetValue("Autodetect", sim::RegistryValue::Dword(1), MonitorKey());
+  ASSERT_NE(OpenPage(), nullptr);
+  Click(kDetected);
+  const auto keysBefore = DeviceTree();
+  KeepAnyNewMode();
+  ApplyAndWait();
+  EXPECT_EQ(DeviceTree(), keysBefore);
+  EXPECT_FALSE(HasKey(R"(SOFTWARE\Monitor_TMP)"));
+  EXPECT_FALSE(Value("LastDetected", kMonitorSelect));
+  Wait(200);
+  EXPECT_TRUE(ApplyEnabled());
+}
+
+TEST_F(MonitorPage, ContextHelpNamesTheTopicOfTheControlUnderThePoint) {
+  constexpr char kHelpFile[] = R"(C:\WINNT\Help\zrvpmon.hlp)";
+  constexpr ULONG_PTR kBase = 0x3000;
+  const auto askAbout = [&](int id) {
+    const HWND control = GetDlgItem(page, id);
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    SendMessageA(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), MAKELPARAM(rect.left + 2, rect.top + 2));
+  };
+  const auto topics = [&] {
+    std::vector<ULONG_PTR> asked;
+    for (const sim::HelpRequest& request : machine().win32().help().All()) {
+      EXPECT_EQ(request.file, kHelpFile);
+      EXPECT_EQ(request.command, static_cast<UINT>(HELP_CONTEXTPOPUP));
+      asked.push_back(request.data - kBase);
+    }
+    return asked;
+  };
+
+  BootWith(AbcEdid());
+  ASSERT_NE(OpenPage(), nullptr);
+  askAbout(kModelTree);
+  EXPECT_THAT(topics(), testing::IsEmpty()) << "no help file, no help";
+  TearDown();
+
+  BootWith(AbcEdid(), true);
+  machine().win32().files().Replace(kHelpFile, "help");
+  SetValue("ShowHaveDisk", sim::RegistryValue::Dword(0), kMonitorSelect);
+  ASSERT_NE(OpenPage(), nullptr);
+  for (const int id : {kModelTree, kCustom, kHaveDisk, kRefreshLabel, kDetected}) askAbout(id);
+  sim::ChooseTab(GetDlgItem(page, kTabs), 1);
+  Wait(0);
+  askAbout(kCustom);
+  askAbout(kRefreshLabel);
+  const HWND byHand = GetDlgItem(page, kByHand);
+  RECT rect{};
+  GetWindowRect(byHand, &rect);
+  HELPINFO request{sizeof request, HELPINFO_WINDOW, kByHand, byHand, 0, {rect.left + 2, rect.top + 2}};
+  EXPECT_EQ(SendMessageA(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&request)), 0);
+  // Have Disk is hidden by its option and the second refresh by the first tab: neither has a topic.
+  EXPECT_THAT(topics(), testing::ElementsAre(1u, 3u, 6u, 4u, 12u, 5u));
+}
+
 constexpr char kDiskInf[] = "[Version]\nSignature=\"$CHICAGO$\"\nClass=Monitor\n[Manufacturer]\nDisk=Disk\n";
 
 TEST_F(MonitorPage, HaveDiskOfOneManufacturerSelectsItsFirstModelAtOnce) {
@@ -471,6 +610,25 @@ TEST_F(MonitorEntries, DetectionLeavesADisplayChosenByHand) {
   Run("rundll32 zrvpmon.dll,MonitorDetect");
   EXPECT_FALSE(Value("DriverDesc", MonitorKey()));
   EXPECT_FALSE(Value("LastDetected", kMonitorSelect));
+}
+
+// The board's two displays are a pair for the high-resolution monitor, but neither offers the mode of its halves:
+// the dialog does not show and nothing is changed.
+TEST_F(MonitorEntries, TheHighResolutionDialogStaysAwayWithoutAModeForBothHalves) {
+  BootWith(AbcEdid(), true);
+  bool shown = false;
+  machine().win32().dialogs().Script([&] {
+    shown = true;
+    EndDialog(GetActiveWindow(), IDCANCEL);
+  });
+  const auto pruningBefore = Value("PruningMode");
+  const DEVMODEA before = CurrentMode();
+  Run("rundll32 zrvpmon.dll,DetectHighResMonitor");
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(Value("PruningMode"), pruningBefore);
+  EXPECT_EQ(CurrentMode().dmPelsWidth, before.dmPelsWidth);
+  EXPECT_EQ(CurrentMode().dmPelsHeight, before.dmPelsHeight);
+  EXPECT_FALSE(Value("HighResEnabled", kMonitorSelect));
 }
 
 }  // namespace
