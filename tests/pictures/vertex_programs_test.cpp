@@ -872,10 +872,15 @@ TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
       glPolygonMode(GL_FRONT_AND_BACK, c.mode);
       glPointSize(3);
       // The waves' many edges would be mostly the pixels where two rasterisers may round a line apart.
+      // The band comes from a list, whose geometry the card could replay filled.
+      const GLuint band = glGenLists(1);
+      glNewList(band, GL_COMPILE);
+      Band();
+      glEndList();
       Counted([&] {
         if (c.mode == GL_POINT) Waves();
         Rings();
-        Band();
+        glCallList(band);
       });
     };
     if (c.program) {
