@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/pictures/two_roads.h"
@@ -143,8 +145,11 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim
     // On the third generation the engine's inputs are the vertices as given, which the scenes keep within 1 of
     // the origin, when the engine runs the program; the processor hands it window coordinates.
     farthestInput_ = 0;
+    lines_ = points_ = 0;
     engine.Watch([&](const sim::Draw& drawn) {
       shaded_ += !drawn.shaded.empty();
+      lines_ += drawn.primitive == sim::Primitive::kLines || drawn.primitive == sim::Primitive::kLineStrip;
+      points_ += drawn.primitive == sim::Primitive::kPoints;
       if (GetParam() == sim::Generation::kG4) return WatchTheFourthGeneration(drawn);
       if (drawn.primitive == sim::Primitive::kPoints) return;  // the layer's own clear points
       for (const auto& inputs : drawn.inputs) {
@@ -223,7 +228,7 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim
     if (!corners && !drawn.exported.empty()) ++shaded_;
   }
 
-  uint64_t draws_ = 0, unknown_ = 0, shaded_ = 0;
+  uint64_t draws_ = 0, unknown_ = 0, shaded_ = 0, lines_ = 0, points_ = 0;
   float farthestInput_ = 0;
 };
 
@@ -879,6 +884,149 @@ END
         glEnd();
       });
     });
+  }
+}
+
+// Rings of many corners, as one polygon, a fan and triangles, some of whose edges are no boundaries. The colours
+// change little from corner to corner: the card and the processor step a line's colour apart.
+void Rings() {
+  for (const GLenum mode : {GL_POLYGON, GL_TRIANGLE_FAN, GL_TRIANGLES}) {
+    glBegin(mode);
+    const int corners = mode == GL_TRIANGLES ? 30 : 40;
+    const float radius = mode == GL_POLYGON ? 0.9f : mode == GL_TRIANGLE_FAN ? 0.6f : 0.3f;
+    for (int i = 0; i < corners; ++i) {
+      const float angle = 6.2831853f * (i + 0.3f) / corners;
+      glEdgeFlag(i % 7 != 3);
+      glColor3f(0.6f + 0.12f * std::cos(angle), 0.5f + 0.12f * std::sin(angle), radius);
+      glNormal3f(0, 0, 1);
+      glVertex3f(radius * std::cos(angle), radius * std::sin(angle), 0.1f);
+    }
+    glEnd();
+  }
+  glEdgeFlag(GL_TRUE);
+}
+
+// Unfilled polygons go to the card as lines or points, in batches that wrap many times: their edges and corners
+// shaded by a program, fogged or not, and by the fixed functions.
+TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
+  struct Case {
+    GLenum mode;
+    bool fog, program;
+  };
+  for (const Case& c : {Case{GL_LINE, false, true}, Case{GL_LINE, true, true}, Case{GL_POINT, true, true},
+                        Case{GL_LINE, true, false}, Case{GL_POINT, false, false}}) {
+    SCOPED_TRACE(testing::Message() << (c.mode == GL_LINE ? "edges" : "corners") << " fog " << c.fog << " program "
+                                    << c.program);
+    const auto scene = [&](int width, int height) {
+      Camera(width, height);
+      if (c.fog) Fog();
+      if (c.program) {
+        LoadProgram(kLitProgram);
+        const float toLight = 1 / std::sqrt(3.0f);
+        ext.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, toLight, toLight, toLight, 0);
+        ext.glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, 0.15f, 0.1f, 0.2f, 0);
+      }
+      glPolygonMode(GL_FRONT_AND_BACK, c.mode);
+      glPointSize(3);
+      // The waves' many edges would be mostly the pixels where two rasterisers may round a line apart.
+      // The band comes from a list, whose geometry the card could replay filled.
+      const GLuint band = glGenLists(1);
+      glNewList(band, GL_COMPILE);
+      Band();
+      glEndList();
+      Counted([&] {
+        if (c.mode == GL_POINT) Waves();
+        Rings();
+        glCallList(band);
+      });
+    };
+    if (c.program) {
+      ExpectTheCardDrawsIt(scene);
+    } else {
+      ExpectTheRoadsAgree(scene);
+    }
+    // The third generation's engine draws unfilled polygons itself.
+    if (GetParam() != sim::Generation::kG2) continue;
+    EXPECT_GT(c.mode == GL_LINE ? lines_ : points_, 3u) << "the card drew no edges or corners of its own";
+    EXPECT_EQ(unknown_, 0u);
+  }
+}
+
+// What the card is sent of an outlined primitive of many vertices, across the batches that it takes: each edge of
+// the primitive once, and none that is not one.
+TEST_P(VertexPrograms, AnOutlinedPrimitiveReachesTheCardAsEachOfItsEdgesOnce) {
+  if (GetParam() != sim::Generation::kG2)
+    GTEST_SKIP() << "only the second generation's card draws outlines from its vertex buffer";
+  using Edge = std::pair<std::pair<float, float>, std::pair<float, float>>;
+  const auto edge = [](float x0, float y0, float x1, float y1) {
+    return std::minmax(std::pair{x0, y0}, std::pair{x1, y1});
+  };
+  struct Case {
+    GLenum mode;
+    int vertices;
+  };
+  for (const Case& c : {Case{GL_POLYGON, 61}, Case{GL_TRIANGLE_STRIP, 50}, Case{GL_TRIANGLE_FAN, 45},
+                        Case{GL_QUAD_STRIP, 52}, Case{GL_TRIANGLES, 60}, Case{GL_LINE_LOOP, 50}}) {
+    SCOPED_TRACE(c.mode);
+    Set(gl::setting::kForceSoftware, 0);
+    Start(kPictureArea);
+    const auto corner = [&](int i) {
+      const float angle = 6.2831853f * i / c.vertices;
+      const float radius = c.mode == GL_POLYGON || c.mode == GL_LINE_LOOP ? 0.8f : 0.3f + 0.5f * (i % 2);
+      return std::pair{radius * std::cos(angle), radius * std::sin(angle)};
+    };
+    std::multiset<Edge> expected;
+    const auto expect = [&](int a, int b) {
+      expected.insert(edge(corner(a).first, corner(a).second, corner(b).first, corner(b).second));
+    };
+    const int n = c.vertices;
+    switch (c.mode) {
+      case GL_POLYGON:
+      case GL_LINE_LOOP:
+        for (int i = 0; i < n; ++i) {
+          if (c.mode == GL_LINE_LOOP || i % 5 != 2) expect(i, (i + 1) % n);
+        }
+        break;
+      case GL_TRIANGLE_STRIP:
+        expect(0, 1);
+        for (int i = 2; i < n; ++i) expect(i - 2, i), expect(i - 1, i);
+        break;
+      case GL_TRIANGLE_FAN:
+        expect(0, 1);
+        for (int i = 2; i < n; ++i) expect(i - 1, i), expect(0, i);
+        break;
+      case GL_QUAD_STRIP:
+        expect(0, 1);
+        for (int i = 2; i + 1 < n; i += 2) expect(i - 2, i), expect(i - 1, i + 1), expect(i, i + 1);
+        break;
+      default:
+        for (int i = 0; i < n; i += 3) {
+          for (int k = 0; k < 3; ++k) {
+            if ((i + k) % 5 != 2) expect(i + k, i + (k + 1) % 3);
+          }
+        }
+        break;
+    }
+    std::multiset<Edge> sent;
+    machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+      if (draw.primitive != sim::Primitive::kLines && draw.primitive != sim::Primitive::kLineStrip) return;
+      for (const auto& line : draw.Primitives()) {
+        sent.insert(edge(line[0].position[0], line[0].position[1], line[1].position[0], line[1].position[1]));
+      }
+    });
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glBegin(c.mode);
+    for (int i = 0; i < n; ++i) {
+      glEdgeFlag(i % 5 != 2);
+      glVertex2f(corner(i).first, corner(i).second);
+    }
+    glEnd();
+    glEdgeFlag(GL_TRUE);
+    glFinish();
+    machine().adapter().drawEngine().Watch(nullptr);
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    ShutDown();
   }
 }
 

@@ -174,7 +174,8 @@ void G2InstallListReplay(GlContext& ctx) {
 }
 
 void G2SelectRenderProcs(GlContext& ctx) {
-  InstallEngineReplays(ctx);
+  // The engine fills what a node holds: on the vertex-buffer path the nodes go through the immediate entries.
+  G2(ctx).vertexBufferPath ? G2UseSoftwareListReplay(ctx) : InstallEngineReplays(ctx);
   G2(ctx).streamChain = ChainOf(ctx);
 }
 

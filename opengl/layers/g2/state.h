@@ -14,6 +14,7 @@
 #include "opengl/layers/g2/registers.h"
 #include "opengl/layers/g2/vertex_engine/array_fields.h"
 #include "opengl/state/block_list.h"
+#include "opengl/state/staging_layout.h"
 
 namespace zrv::gl {
 
@@ -118,6 +119,16 @@ struct TclLight {
   std::array<Vec4, 2> vectors{};  // Its position or direction, then its spot or half-angle vector, as last sent.
 };
 
+// What the vertex-buffer path keeps beside the shared staging arrays.
+struct StagedBatch {
+  uint32_t capacity = G2_VERTEX_BUFFER_CAPACITY;  // Fewer vertices a batch while polygons are outlined.
+  CopyVertexProc stageAttributes = nullptr;       // What the copy procedure runs before it keeps the edge flag.
+  bool fogFactors = false;                        // Each vertex has its fog factor staged.
+  bool continuesPrimitive = false;                // The batch goes on with a primitive that an earlier one began.
+  bool endsPrimitive = false;
+  std::array<bool, kStagingSlots> edgeFlags{};
+};
+
 // What the direct-write immediate path keeps of the primitive that glBegin opened in the stream.
 struct ImmediatePrimitive {
   const std::array<uint32_t, GL_POLYGON + 1>* codes = nullptr;  // The primitive-code row that validation chose.
@@ -192,6 +203,7 @@ struct G2State : HwLayerState {
   // for the engine to pass on, where clear means that the engine's own path writes them straight into the stream.
   bool vertexBufferPath = false;
   bool immediatePath = false;
+  g2::StagedBatch staged;
   bool softwareTexGen = false;  // The processor has to make some unit's coordinates (G2AnalyzeTexGen).
   g2::VertexMode vertexMode = g2::VertexMode::kFixedFunction;  // What the vertex engine was last set up for.
   bool engineDraws = false;  // The engine transformed the last vertices, and the processor has not taken over since.

@@ -15,6 +15,7 @@
 #include "opengl/layers/g2/arrays/draw_entries.h"
 #include "opengl/layers/g2/combine.h"
 #include "opengl/layers/g2/draw/immediate.h"
+#include "opengl/layers/g2/draw/vertex_buffer.h"
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/list_nodes.h"
@@ -122,13 +123,13 @@ bool EngineDrawsFragmentShader(const GlContext& ctx) {
   return lock && CardRunsFragmentShader(ctx.fragmentShaders->InForce());
 }
 
-// The engine transforms without vertex blending, per-vertex fog coordinates, unfilled polygons or spots at infinity,
-// unless a shader does the transforming; it only fills.
+// The engine transforms without vertex blending, per-vertex fog coordinates or spots at infinity, unless a shader
+// does the transforming. It fills, and draws unfilled polygons as their edges or corners where those look the same.
 bool EngineCanTransform(GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
   if (ctx.feedback->RenderMode != GL_RENDER || !HwCanReachDrawBuffers(ctx) || ctx.geometry->PolygonFallback)
     return false;
-  if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}) return false;
+  if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL} && !G2CanOutlinePolygons(ctx)) return false;
   if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx) || !G2CombinersReachTheirTexels(ctx)) return false;
   // The engine does not tessellate what a program made of the vertices.
   if (enables.Has(Enable2::kVertexShading)) return !enables.Has(Enable2::kPnTriangles) && EngineRunsShader(ctx);
@@ -204,6 +205,7 @@ G2FastPathFormat G2SelectArrayFastPath(const GlContext& ctx) {
   const auto& records = ctx.arrays->ArrayRecords;
   const EnableState& enables = *ctx.enables;
   if (ctx.feedback->RenderMode != GL_RENDER || !ArrayEnabled(ctx, kVertexArray)) return G2_FAST_PATH_NONE;
+  if (G2(ctx).vertexBufferPath) return G2_FAST_PATH_NONE;  // The emitters only fill.
   const ArraySource& position = records[kVertexArray];
   if (position.size != 3 || (position.type != GL_FLOAT && position.type != GL_DOUBLE)) return G2_FAST_PATH_NONE;
   G2FastPathFormat format = position.type == GL_DOUBLE ? G2_FAST_PATH_POSITION_DOUBLE : 0;
@@ -319,6 +321,7 @@ void G2ValidateState(GlContext& ctx) {
   CallIfSet(ctx.layer->UpdateBlendControl, ctx);
   G2EmitDirtyState(ctx);
   G2SelectPrimitiveProcs(ctx);
+  G2SelectVertexBufferPath(ctx);
   G2SelectRenderProcs(ctx);
   G2(ctx).fastPathFormat = G2SelectArrayFastPath(ctx);
   G2SelectVetchGates(ctx);
@@ -336,12 +339,14 @@ void G2InitDrawPaths(GlContext& ctx) {
   ctx.path->SoftwareTransformActive = true;
   if (!ctx.settings->FastTclEnabled) return;
   ctx.layer->SelectTransformPath = G2SelectTransformPath;
-  ctx.layer->InstallImmediateDispatch = G2InstallTclImmediateDispatch;
+  const bool staged = G2(ctx).vertexBufferPath;
+  ctx.layer->InstallImmediateDispatch = staged ? G2InstallVertexBufferDispatch : G2InstallTclImmediateDispatch;
+  G2SelectVertexFogProc(ctx);
   ctx.layer->SetLineStippleMode = G2SetLineStippleMode;
   ctx.layer->SetupArrayFormats = G2SetupArrayFormats;
   ctx.layer->ResetHardwareState = G2ResetHardwareState;
   G2(ctx).wrapImmediatePrimitive = G2WrapImmediatePrimitive;
-  G2InstallTclImmediateDispatch(ctx);
+  ctx.layer->InstallImmediateDispatch(ctx);
 }
 
 }  // namespace zrv::gl

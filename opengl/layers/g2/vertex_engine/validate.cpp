@@ -13,6 +13,7 @@
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/draw/paths.h"
+#include "opengl/layers/g2/draw/vertex_buffer.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/list_nodes.h"
 #include "opengl/layers/g2/state.h"
@@ -185,8 +186,10 @@ void SelectProcedures(GlContext& ctx) {
   const bool patches = ctx.enables->Has(Enable2::kPnTriangles);
   state.softwareCurvetta = patches;
   if (patches || tcl_control::Tessellates::Get(state.shadow.tcl.control)) G2UpdateCurvettaState(ctx);
-  G2SelectRenderProcs(ctx);
   G2SelectPrimitiveProcs(ctx);
+  // Unfilled polygons, and coordinates that the processor generates, go through the staging arrays.
+  G2SelectVertexBufferPath(ctx);
+  G2SelectRenderProcs(ctx);
 }
 
 void QueueCurvetta(GlContext& ctx) {
@@ -203,7 +206,7 @@ void QueueCurvetta(GlContext& ctx) {
 
 void SetUpArrays(GlContext& ctx) {
   CallIfSet(ctx.layer->SetupArrayFormats, ctx);
-  G2(ctx).fastPathFormat = G2SelectShaderArrayFastPath(ctx);
+  G2(ctx).fastPathFormat = G2(ctx).vertexBufferPath ? G2_FAST_PATH_NONE : G2SelectShaderArrayFastPath(ctx);
 }
 
 void RunFullPass(GlContext& ctx) {

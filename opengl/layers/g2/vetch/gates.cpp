@@ -58,7 +58,7 @@ void VetchFillDispatchTable(GlContext& ctx) {
 
 void G2SelectVetchGates(GlContext& ctx) {
   DispatchTable& table = *ctx.immediate;
-  if (G2(ctx).immediatePath) return;
+  if (G2(ctx).immediatePath || G2(ctx).vertexBufferPath) return;
   const bool gates = Running(ctx);
   table.plainBeginEntry = G2Begin;
   table.glBegin = gates ? VetchBeginGate : G2Begin;

@@ -1,0 +1,401 @@
+#include "opengl/layers/g2/draw/vertex_buffer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "opengl/base/current_context.h"
+#include "opengl/base/errors.h"
+#include "opengl/base/repeated.h"
+#include "opengl/context/state_change.h"
+#include "opengl/core/vertex/attribute_entries.h"
+#include "opengl/frontend/services/dispatch.h"
+#include "opengl/layers/common/material_staging.h"
+#include "opengl/layers/common/primitive_checks.h"
+#include "opengl/layers/common/staging.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/common/vertex_copy.h"
+#include "opengl/layers/g2/arrays/draw_entries.h"
+#include "opengl/layers/g2/attribute_packets.h"
+#include "opengl/layers/g2/color_entries.h"
+#include "opengl/layers/g2/draw/immediate.h"
+#include "opengl/layers/g2/draw/paths.h"
+#include "opengl/layers/g2/hooks.h"
+#include "opengl/layers/g2/state.h"
+#include "opengl/layers/g2/tcl_state.h"
+#include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_state.h"
+#include "opengl/state/staging_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/swrast/vertex/finish.h"
+
+namespace zrv::gl {
+namespace {
+
+using namespace g2;
+
+// Outlined polygons make up to two line ends a staged vertex, so their batches are smaller.
+constexpr uint32_t kOutlineCapacity = 24;
+// Where the first vertex of a line loop waits once the loop has outgrown its first batch.
+constexpr uint32_t kLoopStartSlot = kStagingSlots - 1;
+// The most vertices one batch can put out: two ends for each edge of its triangles or quads, or a closed loop.
+constexpr uint32_t kMostSent = 2 * G2_VERTEX_BUFFER_CAPACITY + 2;
+
+constexpr Register kPosition4{0x8C0};
+constexpr uint32_t kColorWords = PacketWords(4);
+constexpr uint32_t kMaterialWords = PacketWords(3) * 3 + PacketWords(4);
+
+// The words that one vertex takes, by what the batch carries.
+struct VertexPackets {
+  bool secondaryColor = false;
+  bool fog = false;
+  bool material = false;
+
+  uint32_t Words() const {
+    return kColorWords + PacketWords(3) + kFetchedUnits * PacketWords(4) + PacketWords(4) +
+           (secondaryColor ? kColorWords : 0) + (fog ? PacketWords(1) : 0) + (material ? kMaterialWords : 0);
+  }
+};
+
+// The list of staged vertices that one primitive sends, in order.
+struct SentOrder {
+  std::array<uint32_t, kMostSent> slots{};
+  uint32_t count = 0;
+
+  void Add(uint32_t slot) { slots[count++] = slot; }
+  void AddEdge(uint32_t from, uint32_t to) { Add(from), Add(to); }
+};
+
+StagedBatch& Batch(GlContext& ctx) { return G2(ctx).staged; }
+uint32_t StagedCount(const GlContext& ctx) { return ctx.staging->vertexCount; }
+
+VertexPackets PacketsOf(GlContext& ctx) {
+  const EnableState& enables = *ctx.enables;
+  const bool program = enables.Has(Enable2::kVertexShading);
+  // The lit engine makes the secondary colour itself; the register also holds the front ambient colour.
+  const bool secondary = program || (!enables.Has(Enable::kLighting) && G2SecondaryColorReachesFragments(ctx));
+  return {.secondaryColor = secondary,
+          .fog = Batch(ctx).fogFactors && !program,
+          .material = Hw(ctx).staging.materialSnapshot};
+}
+
+void WriteVertex(GlContext& ctx, PacketWriter& out, const VertexPackets& packets, uint32_t slot) {
+  const VertexStaging& staging = Hw(ctx).staging;
+  if (packets.material) {
+    const StagedMaterial& front = staging.materials[kFrontFace];
+    const FaceMaterialRegisters& registers = kMaterialRegisters[kFrontFace];
+    const auto rgb = [](const Color& c) { return Vec3{c[kX], c[kY], c[kZ]}; };
+    out.Write(registers.emission, rgb(front.emission[slot]));
+    out.Write(registers.ambient, rgb(front.ambient[slot]));
+    out.Write(registers.diffuse, front.diffuse[slot]);
+    out.Write(registers.specular, rgb(front.specular[slot]));
+  }
+  out.Write(kColor, staging.colors[slot]);
+  if (packets.secondaryColor) out.Write(kSecondaryColor, staging.secondaryColors[slot]);
+  const Vec4& normal = staging.normals[slot];
+  out.Write(kNormal, Vec3{normal[kX], normal[kY], normal[kZ]});
+  for (uint32_t unit = 0; unit < kFetchedUnits; ++unit)
+    out.Write(TexCoordRegister(unit), staging.coordinates[unit][slot]);
+  if (packets.fog) out.Write(kFogFactor, staging.fog[slot]);
+  out.Write(kPosition4, ctx.staging->positions[slot]);
+}
+
+// One primitive of the engine, of the staged vertices in `order`.
+void Send(GlContext& ctx, GLenum mode, const SentOrder& order) {
+  if (order.count == 0) return;
+  const VertexPackets packets = PacketsOf(ctx);
+  const uint32_t words = 2 * PacketWords(1) + order.count * packets.Words();
+  PacketWriter out = ReservePackets(ctx, words);
+  out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
+  for (uint32_t i = 0; i < order.count; ++i) WriteVertex(ctx, out, packets, order.slots[i]);
+  out.Write(kPrimitiveEnd, 0u);
+  G2(ctx).dummyTriangle = true;
+}
+
+SentOrder InStagedOrder(const GlContext& ctx) {
+  SentOrder order;
+  for (uint32_t slot = 0; slot < StagedCount(ctx); ++slot) order.Add(slot);
+  return order;
+}
+
+// The vertices that the batch before has sent already: those it carried over, and a fan's or polygon's first.
+uint32_t AlreadySent(const GlContext& ctx) {
+  const GLenum mode = ctx.staging->primitiveMode;
+  if (!G2(ctx).staged.continuesPrimitive || mode == GL_LINE_LOOP) return 0;
+  const PrimitiveShape& shape = PrimitiveCheckTable[mode];
+  return shape.overlap + shape.anchored;
+}
+
+// The primitives as given: lines, points, and polygons while they are filled.
+void SendAsGiven(GlContext& ctx) {
+  const GLenum mode = ctx.staging->primitiveMode;
+  if (mode != GL_LINE_LOOP) return Send(ctx, mode, InStagedOrder(ctx));
+  // A loop goes out as strips; the last batch returns to the loop's first vertex.
+  SentOrder order = InStagedOrder(ctx);
+  if (Batch(ctx).endsPrimitive) order.Add(Batch(ctx).continuesPrimitive ? kLoopStartSlot : 0);
+  Send(ctx, GL_LINE_STRIP, order);
+}
+
+// Of separate triangles, quads and a polygon, an edge is drawn only from a vertex whose edge flag is set. The edges
+// of strips and fans are all drawn, each once.
+SentOrder EdgesOf(GlContext& ctx) {
+  const StagedBatch& batch = Batch(ctx);
+  const uint32_t count = StagedCount(ctx);
+  SentOrder edges;
+  const auto flagged = [&](uint32_t from, uint32_t to) {
+    if (batch.edgeFlags[from]) edges.AddEdge(from, to);
+  };
+  const auto closeEach = [&](uint32_t corners) {
+    for (uint32_t first = 0; first + corners <= count; first += corners) {
+      for (uint32_t k = 0; k < corners; ++k) flagged(first + k, first + (k + 1) % corners);
+    }
+  };
+  const bool fresh = !batch.continuesPrimitive;
+  switch (ctx.staging->primitiveMode) {
+    case GL_TRIANGLES: closeEach(3); break;
+    case GL_QUADS: closeEach(4); break;
+    case GL_TRIANGLE_STRIP:
+      if (fresh) edges.AddEdge(0, 1);
+      for (uint32_t last = 2; last < count; ++last) edges.AddEdge(last - 2, last), edges.AddEdge(last - 1, last);
+      break;
+    case GL_TRIANGLE_FAN:
+      if (fresh) edges.AddEdge(0, 1);
+      for (uint32_t last = 2; last < count; ++last) edges.AddEdge(last - 1, last), edges.AddEdge(last, 0);
+      break;
+    case GL_QUAD_STRIP:
+      if (fresh) edges.AddEdge(0, 1);
+      for (uint32_t pair = 2; pair + 1 < count; pair += 2) {
+        edges.AddEdge(pair - 2, pair), edges.AddEdge(pair - 1, pair + 1), edges.AddEdge(pair, pair + 1);
+      }
+      break;
+    default:
+      // A continued polygon holds its first vertex, whose edge to the carried one is no edge of the polygon.
+      for (uint32_t from = fresh ? 0 : 1; from + 1 < count; ++from) flagged(from, from + 1);
+      if (batch.endsPrimitive) flagged(count - 1, 0);
+      break;
+  }
+  return edges;
+}
+
+void SendOutline(GlContext& ctx) {
+  if (ctx.staging->primitiveMode < GL_TRIANGLES) return SendAsGiven(ctx);
+  Send(ctx, GL_LINES, EdgesOf(ctx));
+}
+
+void SendCorners(GlContext& ctx) {
+  const GLenum mode = ctx.staging->primitiveMode;
+  if (mode < GL_TRIANGLES) return SendAsGiven(ctx);
+  const bool flagsCount = mode == GL_TRIANGLES || mode == GL_QUADS || mode == GL_POLYGON;
+  SentOrder corners;
+  for (uint32_t slot = AlreadySent(ctx); slot < StagedCount(ctx); ++slot) {
+    if (!flagsCount || Batch(ctx).edgeFlags[slot]) corners.Add(slot);
+  }
+  Send(ctx, GL_POINTS, corners);
+}
+
+void NothingFollows(GlContext&) {}
+
+constexpr ModeProcs kFillRow = Repeated<kPrimitiveModes>(&SendAsGiven);
+constexpr ModeProcs kOutlineRow = Repeated<kPrimitiveModes>(&SendOutline);
+constexpr ModeProcs kCornerRow = Repeated<kPrimitiveModes>(&SendCorners);
+constexpr ModeProcs kFollowUpRow = Repeated<kPrimitiveModes>(&NothingFollows);
+
+const ModeProcs& ChooseRow(const GlContext& ctx) {
+  switch (ctx.polygon->mode[kFrontFace]) {
+    case GL_LINE: return kOutlineRow;
+    case GL_POINT: return kCornerRow;
+    default: return kFillRow;
+  }
+}
+
+// The wraps: the next batch begins with the vertices that the primitive still needs.
+
+void CopySlot(GlContext& ctx, uint32_t to, uint32_t from) {
+  VertexStaging& s = Hw(ctx).staging;
+  for (Staged<Vec4>* array : {&ctx.staging->positions, &s.colors, &s.secondaryColors, &s.normals, &s.coordinates[0],
+                              &s.coordinates[1], &s.coordinates[2]}) {
+    (*array)[to] = (*array)[from];
+  }
+  for (StagedMaterial& face : s.materials) {
+    for (Staged<Color>* array : {&face.emission, &face.ambient, &face.diffuse, &face.specular}) {
+      (*array)[to] = (*array)[from];
+    }
+    face.shininess[to] = face.shininess[from];
+  }
+  s.fog[to] = s.fog[from];
+  Batch(ctx).edgeFlags[to] = Batch(ctx).edgeFlags[from];
+}
+
+void Wrap(GlContext& ctx) {
+  const GLenum mode = ctx.staging->primitiveMode;
+  const PrimitiveShape& shape = PrimitiveCheckTable[mode];
+  const bool firstWrap = !std::exchange(Batch(ctx).continuesPrimitive, true);
+  if (mode == GL_LINE_LOOP && firstWrap) CopySlot(ctx, kLoopStartSlot, 0);
+
+  const uint32_t head = shape.anchored && mode != GL_LINE_LOOP;
+  const uint32_t tail = ctx.staging->vertexCount - shape.overlap;
+  for (uint32_t i = 0; i < shape.overlap; ++i) CopySlot(ctx, head + i, tail + i);
+  ctx.staging->vertexCount = head + shape.overlap;
+}
+
+constinit const WrapProcTable kWrapTable = Repeated<kPrimitiveModes>(std::array{&Wrap, &Wrap});
+
+// The copy procedure of the path: the attributes, then the edge flag that outlines and corners read.
+void StageVertex(GlContext& ctx, const CurrentAttributes& current, Vec4& position) {
+  StagedBatch& batch = Batch(ctx);
+  CallIfSet(batch.stageAttributes, ctx, current, position);
+  batch.edgeFlags[ctx.staging->vertexCount] = current.edgeFlag != 0;
+}
+
+bool FogFromCoordinates(const GlContext& ctx) {
+  return ctx.enables->Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
+}
+
+void SelectBatchProcs(GlContext& ctx) {
+  StagedBatch& batch = Batch(ctx);
+  VertexStaging& staging = Hw(ctx).staging;
+  for (uint32_t unit = 0; unit < kFetchedUnits; ++unit) staging.coordinateUnits[unit] = unit;
+  staging.coordinateUnitCount = kFetchedUnits;
+  batch.fogFactors = FogFromCoordinates(ctx);
+  batch.stageAttributes =
+      batch.fogFactors
+          ? HwCopyVertexWithFog(BlendGroup::kNone)
+          : HwVertexCopyProc(
+                {.color = true, .normal = true, .coordinates = CoordinateClass::kListedUnits, .secondaryColor = true});
+  G2VertexBuffer& buffer = *ctx.staging;
+  if (!staging.materialSnapshot) buffer.copyVertexProc = StageVertex;
+  buffer.renderRowProcs = &ChooseRow(ctx);
+  buffer.followUpProcs = &kFollowUpRow;
+  buffer.wrapProcs = &kWrapTable;
+  buffer.wrapVariant = 0;
+  buffer.vertexCapacity = batch.capacity;
+}
+
+bool PolygonsUnfilled(const GlContext& ctx) { return ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}; }
+
+}  // namespace
+
+bool G2CanOutlinePolygons(const GlContext& ctx) {
+  const PerFace<GLenum>& modes = ctx.polygon->mode;
+  const EnableState& enables = *ctx.enables;
+  if (modes[kFrontFace] != modes[kBackFace] || enables.Has(Enable::kCullFace)) return false;
+  if (ctx.lighting->shadeModel != GL_SMOOTH || enables.Has(Enable::kLineStipple)) return false;
+  if (enables.Has(Enable::kPolygonOffsetLine) || enables.Has(Enable::kPolygonOffsetPoint)) return false;
+  const bool twoSided = enables.Has(Enable2::kVertexShading)
+                            ? enables.Has(Enable2::kVertexProgramTwoSide)
+                            : enables.Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
+  return !twoSided;
+}
+
+void G2SelectVertexFogProc(GlContext& ctx) {
+  const bool staged = G2(ctx).vertexBufferPath;
+  switch (ctx.fog->mode) {
+    case GL_LINEAR: ctx.layer->ComputeVertexFog = staged ? G2ComputeVertexFogLinear : G2EmitVertexFogLinear; break;
+    case GL_EXP2: ctx.layer->ComputeVertexFog = staged ? G2ComputeVertexFogExp2 : G2EmitVertexFogExp2; break;
+    default: ctx.layer->ComputeVertexFog = staged ? G2ComputeVertexFog : G2EmitVertexFog; break;
+  }
+}
+
+void G2InstallVertexBufferDispatch(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  G2InstallTclStateHooks(ctx);
+  ctx.path->SoftwareTransformActive = false;
+  ctx.path->SoftwareRasterPath = false;
+  state.immediatePath = false;
+  state.vertexBufferPath = true;
+  ctx.validation->ValidateProc = G2ValidateState;
+  ctx.procs->PickVertexProcs = SwPickFinishProcs;  // The raster position is still computed on the processor.
+  SelectBatchProcs(ctx);
+  G2SelectVertexFogProc(ctx);
+
+  DispatchTable& table = *ctx.immediate;
+  table.glBegin = table.plainBeginEntry = G2BeginVertexBuffer;
+  table.glEnd = G2EndVertexBuffer;
+  CoreInstallBufferedVertexEntries(table);
+  CoreInstallStagedNormalEntries(table);
+  CoreInstallStagedEntries(table);
+  CoreInstallStagedColorEntries(table, StagedColors::kPlain);
+  HwInstallCurrentColorSetters(table);
+  HwInstallCurrentSecondaryColorSetters(table);
+  table.glMaterialfv = HwMaterialfv;
+  table.glMaterialf = HwMaterialf;
+  table.glMaterialiv = HwMaterialiv;
+  table.glMateriali = HwMateriali;
+  G2InstallArrayDrawEntries(table);
+  // The direct entries kept the current values in their packets.
+  G2SyncCurrentAttributes(ctx);
+  if (!ctx.validation->ListCompileMode) IcdSetDispatchTable(ctx, table);
+  table.dispatchChangeWord = 0;
+}
+
+void G2SelectVertexBufferPath(GlContext& ctx) {
+  G2State& state = G2(ctx);
+  const bool unfilled = PolygonsUnfilled(ctx);
+  const bool wanted = unfilled || state.softwareTexGen;
+  state.staged.capacity = unfilled ? kOutlineCapacity : G2_VERTEX_BUFFER_CAPACITY;
+  if (wanted == state.vertexBufferPath) {
+    if (wanted) SelectBatchProcs(ctx);
+    G2SelectVertexFogProc(ctx);
+    return;
+  }
+  ctx.immediate->dispatchChangeWord |= kDispatchReinstall;
+  if (wanted) {
+    ctx.layer->InstallImmediateDispatch = G2InstallVertexBufferDispatch;
+  } else {
+    state.vertexBufferPath = false;
+    state.staged.capacity = G2_VERTEX_BUFFER_CAPACITY;
+    ctx.staging->vertexCapacity = G2_VERTEX_BUFFER_CAPACITY;
+    ctx.layer->InstallImmediateDispatch = G2InstallTclImmediateDispatch;
+    // The shader's own attribute entries go in again with its routing.
+    if (ctx.enables->Has(Enable2::kVertexShading)) CoreMarkVertexShader(ctx, VertexShaderPart::kAll);
+  }
+  ctx.layer->InstallImmediateDispatch(ctx);  // Leaving writes the current attributes for the direct entries.
+  G2SelectVertexFogProc(ctx);
+}
+
+void G2BeginVertexBuffer(GLenum mode) {
+  GlContext& ctx = CurrentContext();
+  if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
+  if (ctx.validation->BeginMode == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
+  if (ctx.validation->BeginMode == BeginState::kNeedsValidation) {
+    CoreValidateIfPending(ctx);
+    return ctx.immediate->glBegin(mode);
+  }
+  G2VertexBuffer& buffer = *ctx.staging;
+  buffer.primitiveMode = mode;
+  buffer.descriptors = {};
+  buffer.vertexCount = 0;
+  StagedBatch& batch = Batch(ctx);
+  batch.continuesPrimitive = batch.endsPrimitive = false;
+  if (mode == GL_POINTS && G2(ctx).immediate.pointsFlag) G2WritePointSprites(ctx, true);
+  ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+}
+
+void G2EndVertexBuffer() {
+  GlContext& ctx = CurrentContext();
+  if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
+  G2VertexBuffer& buffer = *ctx.staging;
+  const GLenum mode = buffer.primitiveMode;
+  buffer.vertexCount = HwWholePrimitives(mode, buffer.vertexCount);
+  if (buffer.vertexCount > 0) {
+    Batch(ctx).endsPrimitive = true;
+    (*buffer.renderRowProcs)[mode](ctx);
+    (*buffer.followUpProcs)[mode](ctx);
+  }
+  buffer.vertexCount = 0;
+  ctx.validation->BeginMode = BeginState::kOutside;
+  if (mode == GL_POINTS && G2(ctx).immediate.pointsFlag) G2WritePointSprites(ctx, false);
+
+  // A material given inside the primitive was staged with each vertex from then on; the next one starts plain.
+  VertexStaging& staging = Hw(ctx).staging;
+  if (std::exchange(staging.materialSnapshot, false)) buffer.copyVertexProc = staging.savedCopyProc;
+  if (ctx.enables->Has(Enable::kColorMaterial)) ctx.procs->ColorProc(ctx);
+  if (ctx.commands->CommandWritePointer >= ctx.commands->CommandBufferLimit) KifFlushCommandBuffer(ctx);
+}
+
+}  // namespace zrv::gl
