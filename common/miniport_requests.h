@@ -58,8 +58,8 @@ struct AdapterRecord {
   static constexpr uint32_t kMajorVersion = 1;
   static constexpr uint32_t kMinorVersion = 0;
 
-  uint32_t majorVersion = kMajorVersion;
-  uint32_t minorVersion = kMinorVersion;
+  uint32_t MajorVersion = kMajorVersion;
+  uint32_t MinorVersion = kMinorVersion;
   Family ChipFamily{};
   uint32_t DeviceId{};
   uint32_t ChipStep{};
@@ -71,9 +71,9 @@ struct AdapterRecord {
   uint32_t RotationAngle{};
   uint32_t TrackRotation{};
   Flags<DualViewFlag> DualViewFlags{};  // Only with MP_FLAG_PAIRED.
-  uint32_t reserved{};
+  uint32_t Reserved{};                  // Handed back as the display driver sent it.
   uint32_t ViewIndex{};
-  OsLevel osLevel{};
+  OsLevel SystemLevel{};      // Of the operating system that the miniport runs on.
   const void* SharedState{};  // The same for both views of a pair, and good for nothing else.
 };
 

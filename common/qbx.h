@@ -108,8 +108,9 @@ struct QbxCapsRecord {
   static constexpr uint32_t kGuardsPrimarySurface = 1u << 19;
   static constexpr uint32_t kMemoryServices = 1u << 21;
   static constexpr uint32_t kClipsToWindow = 1u << 24;
-  static constexpr uint32_t kWantsFreshMarkA = 1u << 25;  // With kExtendedInterface.
-  static constexpr uint32_t kWantsFreshMarkB = 1u << 27;  // With kExtendedInterface.
+  // With kExtendedInterface: a fresh window buffer is submitted with SubmissionRecord::kFreshUnderCapability25 or 27.
+  static constexpr uint32_t kFreshBufferMark25 = 1u << 25;
+  static constexpr uint32_t kFreshBufferMark27 = 1u << 27;
   static constexpr uint32_t kDataPoolNeedsRing = 1u << 28;
   // heapFlags
   static constexpr uint32_t kHeapAvailable = 1u << 2;

@@ -27,6 +27,8 @@ constexpr uint32_t kOneChannel = 0;
 constexpr uint32_t kLowerPair = 0x1;
 constexpr uint32_t kFourChannels = 0x2;
 constexpr uint32_t kUpperPair = 0x5;
+// The low byte, which a memory record's mode replaces whole.
+constexpr uint32_t kModeByte = 0xFF;
 
 constexpr uint32_t kChannelWidth = 64;
 constexpr uint32_t kPreferFewerChannels = 1;
@@ -263,7 +265,7 @@ class Sizer {
 
   // The whole size, or 0 when the memory does not start.
   uint32_t ConfigureFromRecord() {
-    chip_.Change(reg::kMemoryControl, Replace(0xFF, record_->mode));
+    chip_.Change(reg::kMemoryControl, Replace(kModeByte, record_->mode));
     return StartMemory() ? record_->megabytes * kMegabyte : 0;
   }
 

@@ -22,7 +22,7 @@ std::optional<LogEntry> FindBuildMismatch(Request request) {
     return log_entry::kAdapterRecordTooShort;
   if (request.InputLength() != request.OutputLength()) return log_entry::kAdapterRecordLengthsDiffer;
   const auto sent = request.Input<AdapterRecord>();
-  if (sent.majorVersion != AdapterRecord::kMajorVersion || sent.minorVersion != AdapterRecord::kMinorVersion) {
+  if (sent.MajorVersion != AdapterRecord::kMajorVersion || sent.MinorVersion != AdapterRecord::kMinorVersion) {
     return log_entry::kAdapterRecordVersion;
   }
   return std::nullopt;
@@ -46,9 +46,9 @@ VP_STATUS GetAdapterRecord(MiniportDeviceExtension& ext, Request request) {
       .RotationAngle = ext.RotationAngle,
       .TrackRotation = ext.TrackRotation,
       .DualViewFlags = ext.Has(MP_FLAG_PAIRED) ? ext.DualViewFlags : sent.DualViewFlags,
-      .reserved = sent.reserved,
+      .Reserved = sent.Reserved,
       .ViewIndex = ext.ViewIndex,
-      .osLevel = MpOsLevel,
+      .SystemLevel = MpOsLevel,
       .SharedState = ext.SharedState,
   });
 }

@@ -5,6 +5,7 @@
 
 #include "common/scope_guard.h"
 #include "kernel/miniport/mm/instance.h"
+#include "kernel/miniport/mm/registers.h"
 #include "kernel/miniport/mm/registry.h"
 
 namespace zrv::mini::mm {
@@ -122,9 +123,7 @@ void Publish(const MmInstance& mm, uint16_t referenceClock) {
 
 // ---- Clocks ----
 
-constexpr ChipRegister kPllIndex = DwordRegister(2);
-constexpr ChipRegister kPllData = DwordRegister(3);
-using PllIndexField = BitField<5, 0>;
+using namespace reg;
 
 constexpr uint32_t kFeedbackPll = 0x0A;
 using MemoryFeedback = BitField<15, 8>;

@@ -7,6 +7,7 @@
 #include "common/bit_field.h"
 #include "common/numeric.h"
 #include "kernel/miniport/mm/instance.h"
+#include "kernel/miniport/mm/registers.h"
 #include "kernel/miniport/mm/registry.h"
 #include "kernel/miniport/support/poll.h"
 
@@ -17,16 +18,9 @@ using Status = BusMasterStatus;
 
 // ---- The chip ----
 
-constexpr ChipRegister kBusControl = DwordRegister(12);
-constexpr uint32_t kBusMasterDisabled = 0x40;
-constexpr ChipRegister kRingReadPointer = RegisterAt(0x710);
-constexpr ChipRegister kRingWritePointer = RegisterAt(0x714);
-constexpr ChipRegister kEngineStatus = RegisterAt(0xE40);
-constexpr uint32_t kEngineBusy = 0x80000000;
-constexpr uint16_t kVipChannelsIdle = 0x3333;
+using namespace reg;
 
 constexpr uint32_t kVideoChannel = 0;
-constexpr ChipRegister VipListStart(uint32_t vipChannel) { return RegisterAt(0xA20 + 0x10 * vipChannel); }
 
 // Either of two list walkers can serve the video channel.
 struct ListWalker {

@@ -22,8 +22,6 @@ inline constexpr uint32_t kDescriptorBlockCount = 10;
 inline constexpr uint32_t kDescriptorPoolSize = kDescriptorBlockCount * kMaxDescriptors * sizeof(Descriptor);
 inline constexpr uint32_t kPhysicalListPoolSize = kDescriptorBlockCount * kMaxDescriptors * sizeof(PhysicalRun);
 
-inline constexpr ChipRegister kVipDmaStatus = DwordRegister(644);
-
 // One bit each.
 namespace channel_type {
 inline constexpr uint32_t kMemoryToVideo = 0x1;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "kernel/miniport/mm/instance.h"
+#include "kernel/miniport/mm/registers.h"
 
 namespace zrv::mini {
 namespace mm {
@@ -24,8 +25,7 @@ constexpr GroupRegisters kGroupRegisters[] = {{DwordRegister(16), DwordRegister(
 constexpr uint32_t kGroupCount = std::size(kGroupRegisters);
 constexpr uint32_t kStatusClearedAtStart = 0x10;
 constexpr uint32_t kTimestampBit = 0x40000000;
-// Never all ones on a chip that answers.
-constexpr ChipRegister kHorizontalTiming = DwordRegister(128);
+using reg::kHorizontalTiming;
 
 struct Wire {
   uint32_t group;

@@ -5,14 +5,15 @@
 
 #include "kernel/miniport/mm/instance.h"
 #include "kernel/miniport/mm/interfaces.h"
+#include "kernel/miniport/mm/registers.h"
 #include "kernel/miniport/mm/registry.h"
 
 namespace zrv::mini {
 namespace mm {
 namespace {
 
-constexpr ChipRegister kMemorySize = DwordRegister(62);
-constexpr uint32_t kMemorySizeBits = 0x1F000000;
+using namespace reg;
+
 constexpr uint32_t kRegisterBaseUpperWord = 0x1A;
 
 constexpr uint32_t kDeviceService = 2;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kernel/miniport/mm/instance.h"
+#include "kernel/miniport/mm/registers.h"
 #include "kernel/miniport/support/poll.h"
 
 namespace zrv::mini::mm {
@@ -12,11 +13,7 @@ namespace {
 
 using enum TraceOption;
 
-constexpr ChipRegister kFrameCounter = DwordRegister(124);
-constexpr ChipRegister kOverlayLock = DwordRegister(260);
-constexpr uint32_t kLockWanted = 0x1, kLockHeld = 0x8;
-constexpr ChipRegister kOverlayFlip = DwordRegister(284);
-constexpr uint32_t kFlipSelectBits = 0xC0007, kShowLastBuffer = 0x3, kOddField = 0x40000, kFlipToggle = 0x40;
+using namespace reg;
 
 // Bits of the options' flip flags, and of a record's flags.
 constexpr uint32_t kFlipWeave = 0x100000, kFlipBob = 0x200000;

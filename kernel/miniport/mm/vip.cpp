@@ -5,6 +5,7 @@
 #include "common/boards.h"
 #include "common/scope_guard.h"
 #include "kernel/miniport/mm/instance.h"
+#include "kernel/miniport/mm/registers.h"
 #include "kernel/miniport/mm/vip_host.h"
 
 namespace zrv::mini::mm {
@@ -14,9 +15,7 @@ using Status = MmDeviceStatus;
 using Operation = MmDeviceOperation;
 
 constexpr uint32_t kFullHostPortClass = 2;
-constexpr ChipRegister kStraps = DwordRegister(57);
-constexpr uint32_t kStrapVipHost = 0x2000;
-constexpr ChipRegister kConfigMirror = DwordRegister(960);
+using namespace reg;
 
 constexpr uint32_t kIdRegister = 0;
 constexpr uint32_t kSecondIdRegister = 4;

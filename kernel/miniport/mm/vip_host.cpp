@@ -1,34 +1,11 @@
 #include "kernel/miniport/mm/vip_host.h"
 
-#include "common/bit_field.h"
 #include "common/scope_guard.h"
+#include "kernel/miniport/mm/registers.h"
 #include "kernel/miniport/support/poll.h"
 
 namespace zrv::mini::mm {
-namespace {
-
-constexpr ChipRegister kAddress = RegisterAt(0x80);
-using Device = BitField<15, 14>;
-using IsRead = Bit<13>;
-using IsFifo = Bit<12>;
-using RegisterNumber = BitField<11, 0>;
-
-constexpr ChipRegister kData = RegisterAt(0x84);
-
-constexpr ChipRegister kControl = RegisterAt(0xC40);
-constexpr uint32_t kControlSettings = 0x3F0000;
-constexpr uint32_t kBusy = 0x2000;
-
-constexpr ChipRegister kLatency = RegisterAt(0xC44);
-constexpr uint32_t kLatencySettings = 0x444400FF;
-
-constexpr ChipRegister kStatus = RegisterAt(0xC50);
-constexpr uint32_t kAcknowledgeBits = 0xFF;  // Writing one back clears what it reports.
-constexpr uint32_t kTimedOut = 0x10;
-// While this is set, reading kData gives what was last fetched; otherwise it starts a cycle on the bus.
-constexpr uint32_t kHoldData = 0x1000000;
-
-}  // namespace
+using namespace reg::vip_host;
 
 uint32_t VipHost::DividerFor(uint32_t coreClockKhz) {
   constexpr uint32_t kBusLimitKhz = 33'000, kSmallest = 3, kLargest = 255, kSafe = 9;

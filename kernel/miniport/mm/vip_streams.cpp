@@ -4,6 +4,7 @@
 
 #include "common/bit_field.h"
 #include "kernel/miniport/mm/instance.h"
+#include "kernel/miniport/mm/registers.h"
 #include "kernel/miniport/mm/registry.h"
 #include "kernel/miniport/mm/vip_host.h"
 #include "kernel/miniport/support/poll.h"
@@ -24,11 +25,10 @@ constexpr ChipRegister ChannelLength(uint32_t channel) { return RegisterAt(0xC20
 constexpr ChipRegister ChannelRemainder(uint32_t channel) { return RegisterAt(0xC30 + 4 * channel); }
 using Remainder = BitField<19, 0>;
 
-constexpr ChipRegister kChannelReset = DwordRegister(674);
-constexpr uint32_t ResetBit(uint32_t channel) { return 0x8u << channel; }
+using namespace reg;
 
 bool IsChannelBusy(const MmInstance& mm, uint32_t channel) {
-  return mm.registers.AnySet(kVipDmaStatus, 0x1000000u << channel);
+  return mm.registers.AnySet(kVipDmaStatus, VipChannelBusy(channel));
 }
 
 std::span<VipStream> StreamsOf(VipPort& vip, uint32_t device) {
@@ -130,8 +130,8 @@ uint32_t Halt(MmInstance& mm, VipStream& stream, MmDeviceRecord& record) {
   if (was != TransferState::kRunning) return 0;
 
   record.channelWasIdle = !IsChannelBusy(mm, stream.channel);
-  mm.registers.Write(kChannelReset, ResetBit(stream.channel));
-  mm.registers.Write(kChannelReset, 0);
+  mm.registers.Write(kVipChannelReset, VipChannelResetBit(stream.channel));
+  mm.registers.Write(kVipChannelReset, 0);
   AbandonTransfer(mm, stream.handle);
   stream.state = State::kFree;
   record.stream = 0;

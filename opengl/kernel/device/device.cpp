@@ -25,8 +25,8 @@ void ReadCapabilities(KifDevice& device) {
   const bool extended = device.HasCap(QbxCapsRecord::kExtendedInterface);
   device.CapFlag1 = device.HasCap(QbxCapsRecord::kNoRetryPause);
   device.CapFlag8 = device.HasCap(QbxCapsRecord::kSeparateDataPool);
-  device.CapFlag25 = extended && device.HasCap(QbxCapsRecord::kWantsFreshMarkA);
-  device.CapFlag27 = extended && device.HasCap(QbxCapsRecord::kWantsFreshMarkB);
+  device.CapFlag25 = extended && device.HasCap(QbxCapsRecord::kFreshBufferMark25);
+  device.CapFlag27 = extended && device.HasCap(QbxCapsRecord::kFreshBufferMark27);
   device.CapFlag28 = device.HasCap(QbxCapsRecord::kDataPoolNeedsRing);
   device.deviceValue = device.caps.deviceValue;
   device.boardId = KifQueryBoardId(device.firstDc).value_or(0);

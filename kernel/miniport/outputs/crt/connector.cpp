@@ -19,6 +19,16 @@ constexpr std::array<ChipRegister, 5> ControllerRegisters(const CrtcRegisters& c
   return {crtc.hTotalDisplay, crtc.hSync, crtc.vTotalDisplay, crtc.vSync, crtc.control};
 }
 
+// The timing that a monitor is woken with for its DDC lines, 1024 x 768: horizontal total and display, horizontal
+// sync, vertical total and display, vertical sync.
+struct WakeTiming {
+  uint32_t hTotalDisplay;
+  uint32_t hSync;
+  uint32_t vTotalDisplay;
+  uint32_t vSync;
+};
+constexpr WakeTiming kWakeTiming{0x007F00A7, 0x00910418, 0x02FF0325, 0x00860302};
+
 // With these cleared the controller runs straight from the crystal.
 constexpr uint32_t kClockDividerBits = pixel_pll_dividers::PostCode::kMask | 1;
 
@@ -54,8 +64,8 @@ void StartIdleController(CrtObjectData& crt) {
   crt.ClearBits(crtc.pllDividers, kClockDividerBits);
   const uint32_t control =
       kEnable | kSixteenBitPixels | (first ? kExtendedDisplay : crt.Read(crtc.control) & kSecondDacOn);
-  // 1024 x 768
-  WriteAll(crt, ControllerRegisters(crtc), {0x007F00A7, 0x00910418, 0x02FF0325, 0x00860302, control});
+  WriteAll(crt, ControllerRegisters(crtc),
+           {kWakeTiming.hTotalDisplay, kWakeTiming.hSync, kWakeTiming.vTotalDisplay, kWakeTiming.vSync, control});
   crt.ClearBits(crtc.clockSource, pixel_clock_source::Select::kMask);
 }
 

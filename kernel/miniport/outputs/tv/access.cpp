@@ -43,70 +43,55 @@ TvRegister Expose(const TvObjectData& tv, uint16_t index) {
   return tv::kEncoderData;
 }
 
+namespace vip = tv::vip_port;
+
 // One transfer with a companion chip on the video interface port.
 class VipTransfer {
  public:
   VipTransfer(const TvObjectData& tv, uint32_t channel)
-      : tv_(tv), channel_(channel), saved_(tv, {kPortPins, kLinkControl}) {
-    saved_.Value(1) |= kLinkOn;
-    tv.Write(kControl, kHostSettings);
+      : tv_(tv), channel_(channel), saved_(tv, {vip::kPortPins, vip::kLinkControl}) {
+    saved_.Value(1) |= vip::kLinkOn;
+    tv.Write(vip::kControl, vip::kHostSettings);
     SetReadHold(true);
-    tv.Write(kLatency, kLatencySettings);
-    tv.ClearBits(kPortPins, 0x1);
-    tv.ClearBits(kLinkControl, kPinsToLink);
-    tv.ClearBits(kOutputPins, kPinsToLink);
+    tv.Write(vip::kLatency, vip::kLatencySettings);
+    tv.ClearBits(vip::kPortPins, vip::kPortPinZero);
+    tv.ClearBits(vip::kLinkControl, vip::kPinsToLink);
+    tv.ClearBits(vip::kOutputPins, vip::kPinsToLink);
   }
 
   void Write(uint32_t index, uint32_t value) const {
     Address(index, 0);
-    tv_.Write(kData, value);
+    tv_.Write(vip::kData, value);
     Wait();
   }
 
   // A read of the data register starts a cycle unless reads are held, and answers what the cycle before fetched.
   uint32_t Read(uint32_t index) const {
-    Address(index, kReadCycle);
+    Address(index, vip::kReadCycle);
     SetReadHold(false);
-    tv_.Read(kData);
+    tv_.Read(vip::kData);
     Wait();
     SetReadHold(true);
-    const uint32_t value = tv_.Read(kData);
+    const uint32_t value = tv_.Read(vip::kData);
     Wait();
     SetReadHold(true);
     return value;
   }
 
  private:
-  static constexpr TvRegister kAddress = Chip(32);
-  static constexpr TvRegister kData = Chip(33);
-  static constexpr TvRegister kPortPins = Chip(72);
-  static constexpr TvRegister kOutputPins = Chip(112);
-  static constexpr TvRegister kLinkControl = Chip(114);
-  static constexpr TvRegister kControl = Chip(784);
-  static constexpr TvRegister kLatency = Chip(785);
-  static constexpr TvRegister kStatus = Chip(788);
-
-  static constexpr uint32_t kHostSettings = 0x3F0008;
-  static constexpr uint32_t kLatencySettings = 0x444400FF;
-  static constexpr uint32_t kBusy = 0x2000;
-  static constexpr uint32_t kReadCycle = 0x2000;
-  static constexpr uint32_t kAcknowledgeBits = 0xFF;
-  static constexpr uint32_t kTimedOut = 0x10;
-  static constexpr uint32_t kHoldReads = 0x1000000;
-  static constexpr uint32_t kLinkOn = 0x4000;
-  static constexpr uint32_t kPinsToLink = 1u << 31;
-
-  void SetReadHold(bool held) const { tv_.Modify(kStatus, kAcknowledgeBits | kHoldReads, held ? kHoldReads : 0); }
+  void SetReadHold(bool held) const {
+    tv_.Modify(vip::kStatus, vip::kAcknowledgeBits | vip::kHoldReads, held ? vip::kHoldReads : 0);
+  }
 
   void Address(uint32_t index, uint32_t cycle) const {
-    tv_.Write(kAddress, channel_ << 14 | index << 2 | cycle);
+    tv_.Write(vip::kAddress, channel_ << 14 | index << 2 | cycle);
     Wait();
   }
 
   void Wait() const {
     Await(kBriefWait.steps, [this] {
-      if (tv_.Read(kStatus) & kTimedOut) tv_.Modify(kStatus, kAcknowledgeBits, kTimedOut);
-      return !(tv_.Read(kControl) & kBusy);
+      if (tv_.Read(vip::kStatus) & vip::kTimedOut) tv_.Modify(vip::kStatus, vip::kAcknowledgeBits, vip::kTimedOut);
+      return !(tv_.Read(vip::kControl) & vip::kBusy);
     });
   }
 
@@ -145,7 +130,7 @@ class I2cTransfer {
       tv.ClearBits(engine_.pins, kPinsElsewhere);
     }
     tv.Write(engine_.control, control);
-    tv.Modify(engine_.prescale, 0xFFFF, kPrescale);
+    tv.Modify(engine_.prescale, kPrescaleField, kPrescale);
   }
 
   uint8_t ReadByte(uint32_t target) const {
@@ -176,6 +161,7 @@ class I2cTransfer {
   static constexpr uint32_t kSettings = kEnable | 0x3B4B0;
   static constexpr uint32_t kSlowDown = 0x1;
   static constexpr uint32_t kPinsElsewhere = 0x4000;
+  static constexpr uint32_t kPrescaleField = 0xFFFF;
   static constexpr uint32_t kPrescale = 0x8387;
   static constexpr uint32_t kCycle = 0x3u << 26;
   static constexpr uint32_t kReadCycle = 1u << 26;
@@ -228,22 +214,14 @@ void TvWriteClockRegister(const TvObjectData& tv, uint32_t index, uint32_t value
   tv.Write(tv::kClockData, value);
 }
 
-namespace auxiliary_window {
-constexpr TvRegister kRegister = Chip(292);
-constexpr uint32_t kKept = 0x3;
-constexpr uint32_t kWrite = 0x200;
-using Index = BitField<15, 10>;
-using Data = BitField<23, 16>;
-}  // namespace auxiliary_window
-
 uint32_t TvReadAuxRegister(const TvObjectData& tv, uint32_t index) {
-  using namespace auxiliary_window;
+  using namespace tv::auxiliary_window;
   tv.Modify(kRegister, ~kKept, Index::Encode(index));
   return tv.Read(kRegister) >> Data::kShift;
 }
 
 void TvWriteAuxRegister(const TvObjectData& tv, uint32_t index, uint32_t value) {
-  using namespace auxiliary_window;
+  using namespace tv::auxiliary_window;
   tv.Modify(kRegister, ~kKept, Data::Encode(value) | Index::Encode(index) | kWrite);
 }
 

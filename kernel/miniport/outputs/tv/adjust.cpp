@@ -99,7 +99,7 @@ void ApplyContrast(TvObjectData& tv) {
   if (tv.IsModern()) return TvWriteGains(tv, true);
   const uint32_t step = tv.modeState.contrast * 7 / 100;
   if (tv.IsOldest()) tv.contrastField = ContrastField::Get(tv.Read(kRegister));
-  tv.Modify(kRegister, 0xFFFF,
+  tv.Modify(kRegister, ContrastHalf::kMask,
             ContrastField::Encode(tv.contrastField == 2 ? 2 : step) | step |
                 (tv.IsOldest() ? step * kContrastStepCopies : 0));
 }

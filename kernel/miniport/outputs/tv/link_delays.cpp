@@ -52,7 +52,8 @@ void TvComputeLineThresholds(const TvObjectData& tv) {
   constexpr int64_t kMaxDelay = 47;
   const bool lowestMode = tv.modeState.width == 320 && tv.modeState.height == 400;
   if (lowestMode && tv.IsOldest() && tv.standard != TvStandard::kPal) {
-    return WriteThresholds(tv, {0x17171717, 0x17171717}, 2);
+    using tv::line_threshold::kLowestModeWord;
+    return WriteThresholds(tv, {kLowestModeWord, kLowestModeWord}, 2);
   }
 
   const int64_t phases = tv::link_clock::PostDivider::Get(tv.Read(tv::link_clock::kRegister)) * 2 + 2;
@@ -67,8 +68,8 @@ void TvComputeLineThresholds(const TvObjectData& tv) {
 
   std::array<uint32_t, 2> words{};
   for (size_t i = 0; i < link.wires.size(); ++i) {
-    const int64_t delay = (skew * step + slack - link.wires[i]) / link.delayStep & 0xFF;
-    words[i / 4] |= std::min(delay, kMaxDelay) << i % 4 * 8;
+    const int64_t delay = (skew * step + slack - link.wires[i]) / link.delayStep & tv::line_threshold::kDelayMask;
+    words[i / 4] |= std::min(delay, kMaxDelay) << i % 4 * tv::line_threshold::kDelayBits;
   }
   WriteThresholds(tv, words, skew % phases);
 }

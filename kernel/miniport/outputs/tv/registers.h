@@ -124,6 +124,13 @@ inline constexpr uint32_t kLinkDelaysOwnClocks = 0xF;
 inline constexpr TvRegister kLinkTiming = Encoder(65);
 inline constexpr uint32_t kLinkTimingOwnClocks = 0x1000000;
 inline constexpr TvRegister kLineThresholds = Encoder(80);  // And the next.
+// A byte for each of the link's wires, four to a word.
+namespace line_threshold {
+inline constexpr uint32_t kDelayMask = 0xFF;
+inline constexpr uint32_t kDelayBits = 8;
+// The lowest mode of the oldest encoder outside PAL: the same delay on every wire.
+inline constexpr uint32_t kLowestModeWord = 0x17171717;
+}  // namespace line_threshold
 
 inline constexpr TvRegister kProgramReadData = Encoder(96);
 inline constexpr TvRegister kProgramWriteData = Encoder(97);
@@ -174,6 +181,7 @@ namespace picture {
 inline constexpr TvRegister kRegister = Encoder(114);
 using ContrastStep = BitField<2, 0>;
 using ContrastField = BitField<10, 8>;
+using ContrastHalf = BitField<15, 0>;  // What a contrast change rewrites.
 using BrightnessScale = BitField<22, 16>;
 using FilterMode = BitField<31, 24>;
 // The oldest encoder repeats the step in two more places, and has a signed brightness.
@@ -456,6 +464,38 @@ inline constexpr TvRegister kIndexedPllFeedback = Auxiliary(32);
 inline constexpr TvRegister kIndexedPllControl = Auxiliary(34);
 inline constexpr uint32_t kIndexedPllControlByController[] = {0x58, 0x78};
 inline constexpr uint32_t kIndexedPllSleep = 0x4;
+
+// ---- The video interface port, through which a companion encoder is reached ----
+
+namespace vip_port {
+inline constexpr TvRegister kAddress = Chip(32);
+inline constexpr TvRegister kData = Chip(33);
+inline constexpr TvRegister kPortPins = Chip(72);
+inline constexpr uint32_t kPortPinZero = 0x1;  // Taken from the host port while the link is used.
+inline constexpr TvRegister kOutputPins = Chip(112);
+inline constexpr TvRegister kLinkControl = Chip(114);
+inline constexpr uint32_t kLinkOn = 0x4000;
+inline constexpr uint32_t kPinsToLink = 1u << 31;  // Of kLinkControl and kOutputPins.
+inline constexpr TvRegister kControl = Chip(784);
+inline constexpr uint32_t kHostSettings = 0x3F0008;
+inline constexpr uint32_t kBusy = 0x2000;
+inline constexpr uint32_t kReadCycle = 0x2000;  // Of kAddress.
+inline constexpr TvRegister kLatency = Chip(785);
+inline constexpr uint32_t kLatencySettings = 0x444400FF;
+inline constexpr TvRegister kStatus = Chip(788);
+inline constexpr uint32_t kAcknowledgeBits = 0xFF;
+inline constexpr uint32_t kTimedOut = 0x10;
+inline constexpr uint32_t kHoldReads = 0x1000000;
+}  // namespace vip_port
+
+// The window onto the auxiliary registers beside an indexed encoder.
+namespace auxiliary_window {
+inline constexpr TvRegister kRegister = Chip(292);
+inline constexpr uint32_t kKept = 0x3;
+inline constexpr uint32_t kWrite = 0x200;
+using Index = BitField<15, 10>;
+using Data = BitField<23, 16>;
+}  // namespace auxiliary_window
 
 }  // namespace tv
 }  // namespace zrv::mini

@@ -149,6 +149,16 @@ constexpr EscapeRow kEscapes[] = {
     {VOX_ESC_OVERLAY_RESTORE_CONTROLLER_MODE, VoxRestorePlaybackMode, kHeaderOnly, kNoReply, kViewController},
 };
 
+// A row whose code lies outside the families never reaches the miniport, and a second row for a code is never found.
+static_assert([] {
+  for (const EscapeRow* row = std::begin(kEscapes); row != std::end(kEscapes); ++row) {
+    if (!IsVoxEscape(row->code)) return false;
+    for (const EscapeRow* other = std::begin(kEscapes); other != row; ++other)
+      if (other->code == row->code) return false;
+  }
+  return true;
+}());
+
 bool IsIndexValid(const VoxInstance& vox, IndexKind kind, const EscapePacketHeader& header) {
   switch (kind) {
     case kUnchecked: return true;

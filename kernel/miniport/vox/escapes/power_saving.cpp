@@ -22,7 +22,8 @@ constexpr uint32_t kFullCharge = 100;
 // The second bit repeats the first in a weaker form, and user mode sees only the stronger.
 uint32_t VoxReportedStateFlags(uint32_t caps) {
   constexpr uint32_t kReportedCaps = 0x7F;
-  return caps & kReportedCaps & ~((caps & 0x1) << 1);
+  constexpr uint32_t kStrongerForm = 0x1;
+  return caps & kReportedCaps & ~((caps & kStrongerForm) << 1);
 }
 
 PowerLevelRecord ReportedState(const EbbtideData& ebbtide, uint32_t state) {

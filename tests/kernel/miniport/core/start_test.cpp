@@ -123,7 +123,7 @@ TEST_F(Discovery, SettlesTheSystemLevel) {
     config.servicePack = servicePack;
     PowerOn();
     Boot();
-    EXPECT_EQ(Adapter().osLevel, level) << servicePack;
+    EXPECT_EQ(Adapter().SystemLevel, level) << servicePack;
   }
 }
 
