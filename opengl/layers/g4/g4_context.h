@@ -84,6 +84,9 @@ struct G4ContextState : HwLayerState {
 
   // The surfaces drawn to, as the last UpdateDrawSurface found them.
   uint32_t colorBaseAddress = 0;
+  // The card addresses of the drawable's colour and depth buffers when that update took them.
+  uint32_t loadedColorAddress = 0;
+  uint32_t loadedDepthAddress = 0;
   uint32_t colorBaseAddress2 = 0;
   uint32_t colorFormat = 0;
   uint32_t colorFormat2 = 0;

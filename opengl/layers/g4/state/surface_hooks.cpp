@@ -92,6 +92,7 @@ void G4UpdateDrawSurface(GlContext& ctx) {
     second = drawable.backLeft;
   }
   state.colorBaseAddress = DrawableAddress(*first);
+  state.loadedColorAddress = state.colorBaseAddress;
   state.colorFormat = G4ColorFormatCode(first->format);
   state.colorPitch = static_cast<uint32_t>(first->pitchPixels);
   state.colorHeight = static_cast<uint32_t>(first->height);
@@ -118,6 +119,7 @@ void G4UpdateDrawSurface(GlContext& ctx) {
 
   if (const DrawableBuffer* depth = HwDepthBuffer(ctx); depth != nullptr && depth->Exists()) {
     state.depthBaseAddress = DrawableAddress(*depth);
+    state.loadedDepthAddress = state.depthBaseAddress;
     state.depthFormat = ctx.format->depthBits == 16 ? kLwpDepth16
                         : ctx.format->hasStencil    ? kLwpDepth24Stencil8
                                                     : kLwpDepth24;
@@ -128,6 +130,15 @@ void G4UpdateDrawSurface(GlContext& ctx) {
     for (uint32_t w : {word::kAuxDepthA, word::kAuxDepthB, word::kAuxDepthC}) Set(ctx, w, 0);
   }
   ctx.commands->DrawSurfaceValid = true;
+}
+
+bool G4DrawSurfaceMoved(GlContext& ctx) {
+  const G4ContextState& state = G4(ctx);
+  const DrawableBuffer* depth = HwDepthBuffer(ctx);
+  const uint32_t depthAddress =
+      depth != nullptr && depth->Exists() ? DrawableAddress(*depth) : state.loadedDepthAddress;
+  const DrawableBuffer& colour = ctx.surfaces->DrawFrontAndBack ? *ctx.drawable->frontLeft : HwColorBuffer(ctx);
+  return DrawableAddress(colour) != state.loadedColorAddress || depthAddress != state.loadedDepthAddress;
 }
 
 void G4UpdateDrawBuffer(GlContext& ctx) { WriteViewport(ctx); }

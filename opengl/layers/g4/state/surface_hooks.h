@@ -17,6 +17,8 @@ uint32_t G4ColorFormatCode(uint32_t surfaceFormat);
 uint32_t G4SurfaceTextureFormatCode(uint32_t surfaceFormat);
 
 void G4UpdateDrawSurface(GlContext& ctx);
+// Whether the drawable's colour or depth buffer lies elsewhere than when the draw surface was last taken.
+bool G4DrawSurfaceMoved(GlContext& ctx);
 void G4UpdateDrawBuffer(GlContext& ctx);
 void G4UpdateScissor(GlContext& ctx);
 void G4UpdateRenderTarget(GlContext& ctx);

@@ -129,7 +129,7 @@ G4FillRect ClearRect(GlContext& ctx) {
 // A mode change or a resize may have given the drawable new buffers, and a clear can come before the validation that
 // would write their addresses: it takes them from the drawable itself, or it would write where the old ones were.
 void TakeDrawSurface(GlContext& ctx) {
-  if (ctx.drawable != nullptr && G4(ctx).stateSet != nullptr) G4UpdateDrawSurface(ctx);
+  if (ctx.drawable != nullptr && G4(ctx).stateSet != nullptr && G4DrawSurfaceMoved(ctx)) G4UpdateDrawSurface(ctx);
 }
 
 void ClearByQuad(GlContext& ctx, GLbitfield mask, bool colour) {
