@@ -847,11 +847,11 @@ INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"ColorMaterials", ColorMaterials}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
-INSTANTIATE_TEST_SUITE_P(
-    TextureMatrixGrid, Features,
-    ::testing::Combine(::testing::Values(Feature{"TextureMatrixCoordinates", TextureMatrixCoordinates}),
-                       ::testing::ValuesIn(kDrawingGenerations)),
-    NameOf);
+INSTANTIATE_TEST_SUITE_P(TextureMatrixGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"TextureMatrixCoordinates",
+                                                                      TextureMatrixCoordinates}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
                                             ::testing::ValuesIn(kDrawingGenerations)),

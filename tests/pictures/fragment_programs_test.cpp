@@ -394,7 +394,7 @@ struct Grid {
   const char* name;
   sim::Generation generation;
   Program program;
-  size_t cells;  // That the card draws.
+  size_t cells;        // That the card draws.
   int unchecked = -1;  // A cell that this board draws otherwise, if there is one.
 };
 

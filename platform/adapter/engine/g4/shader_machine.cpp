@@ -13,7 +13,7 @@ using Vector = ShaderMachine::Vector;
 
 constexpr size_t kSlot = 12;
 constexpr uint32_t kStepLimit = 1 << 16;  // Control-flow entries run, loops included.
-constexpr uint32_t kSetTextureLod = 24;  // A fetch opcode.
+constexpr uint32_t kSetTextureLod = 24;   // A fetch opcode.
 
 uint32_t Word(std::span<const std::byte> slot, uint32_t w) {
   uint32_t value;
