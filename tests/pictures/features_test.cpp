@@ -839,22 +839,19 @@ INSTANTIATE_TEST_SUITE_P(GeneratedCoordinatesGrid, Features,
                                             ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
                                                               sim::Generation::kG4)),
                          NameOf);
-// The fourth generation's card is left out: it draws alpha, luminance-alpha and intensity textures otherwise.
 INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"TextureEnvironments", TextureEnvironments}),
-                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
-                                                              sim::Generation::kG3)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"ColorMaterials", ColorMaterials}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
-// The fourth generation's card is left out: it draws the cell with q otherwise.
-INSTANTIATE_TEST_SUITE_P(
-    TextureMatrixGrid, Features,
-    ::testing::Combine(::testing::Values(Feature{"TextureMatrixCoordinates", TextureMatrixCoordinates}),
-                       ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3)),
-    NameOf);
+INSTANTIATE_TEST_SUITE_P(TextureMatrixGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"TextureMatrixCoordinates",
+                                                                      TextureMatrixCoordinates}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
                                             ::testing::ValuesIn(kDrawingGenerations)),

@@ -119,10 +119,6 @@ constexpr char kNoRelativeReads[] =
     "the fourth generation's programs read no register by an index: the processor runs "
     "a program or shader that does";
 
-constexpr char kNoProjection[] =
-    "the fourth generation's pixel programs sample without dividing by q, which this "
-    "program makes other than 1";
-
 class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
  protected:
   VertexPrograms() : TwoRoads(kPictureArea, GetParam()) {}
@@ -792,7 +788,6 @@ END
 )";
 
 TEST_P(VertexPrograms, AProgramsCoordinatesSampleBothUnits) {
-  if (GetParam() == sim::Generation::kG4) GTEST_SKIP() << kNoProjection << " (29% of pixels)";
   for (const bool generating : {false, true}) {
     SCOPED_TRACE(generating);
     ExpectTheCardDrawsIt([&](int width, int height) {
@@ -808,7 +803,6 @@ TEST_P(VertexPrograms, AProgramsCoordinatesSampleBothUnits) {
 // A program that writes only s and t of unit 0's set: the set's r and q are 0 and 1, not what the next set brings,
 // whose q of 2 would halve unit 0's coordinates.
 TEST_P(VertexPrograms, AProgramsTwoComponentCoordinatesTakeZeroAndOneForRAndQ) {
-  if (GetParam() == sim::Generation::kG4) GTEST_SKIP() << kNoProjection << " (32% of pixels)";
   std::string program = kTexturingProgram;
   const auto replace = [&](const std::string& from, const std::string& to) {
     program.replace(program.find(from), from.size(), to);

@@ -89,6 +89,14 @@ const TextureObject* TextureOf(const GlContext& ctx, uint32_t unit) {
   return ctx.texture->unitTexture[unit];
 }
 
+// The sampler reads s, t and r as they come: a unit's coordinates are divided by q first, as a texture matrix or a
+// program may leave q other than 1. A cube map's coordinates are a direction and are read undivided.
+std::optional<uint32_t> ProjectedCoordinates(const GlContext& ctx, uint32_t unit) {
+  const TextureObject* texture = TextureOf(ctx, unit);
+  if (texture != nullptr && texture->IsCubeMap()) return std::nullopt;
+  return kIlIdentitySwizzle | IlDivideField::Encode(kIlDivideW);
+}
+
 const TextureLevel* BaseImageOf(const TextureObject& texture) {
   TextureLevel** levels = texture.faceLevels[texture.FirstFace()];
   const int32_t base = std::clamp(texture.baseLevel, 0, std::max(texture.levelSlots - 1, 0));
@@ -144,6 +152,7 @@ using RgbScale = BitField<13, 12>;
 using AlphaScale = BitField<15, 14>;
 using BaseFormat = BitField<18, 16>;
 using BumpTarget = BitField<23, 20>;
+using CubeMap = Bit<24>;
 template <unsigned kIndex>
 using Source = BitField<4 + 5 * kIndex, 5 * kIndex>;
 template <unsigned kIndex>
@@ -206,6 +215,7 @@ Key BuildKey(const GlContext& ctx) {
     key::AlphaScale::Set(unitWords[0], ScaleCode(env.alphaScale));
     key::BaseFormat::Set(unitWords[0], CodeOf(kBaseFormats, BaseFormatOf(*texture)));
     key::BumpTarget::Set(unitWords[0], BumpTargetOf(env) & 0xF);
+    key::CubeMap::Set(unitWords[0], texture->IsCubeMap());
     key::Source<0>::Set(unitWords[1], SourceCode(env.sourceRgb[0]));
     key::Source<1>::Set(unitWords[1], SourceCode(env.sourceRgb[1]));
     key::Source<2>::Set(unitWords[1], SourceCode(env.sourceRgb[2]));
@@ -468,7 +478,11 @@ void G4AppendTextureSamples(GlContext& ctx, IlWriter& out, bool hasBump) {
     if (!HasBit(sampled, unit) || HasBit(bumpUnits, unit)) continue;
     out.Opcode(IL_TEX, unit);
     out.Operand(Sample(unit), std::nullopt);
-    out.Operand(HasBit(bumpTargets, unit) ? Perturbed(unit) : Coordinates(unit), std::nullopt);
+    if (HasBit(bumpTargets, unit)) {
+      out.Operand(Perturbed(unit), std::nullopt);
+    } else {
+      out.Operand(Coordinates(unit), ProjectedCoordinates(ctx, unit));
+    }
   }
 }
 

@@ -34,7 +34,7 @@ constexpr uint32_t kLastBlockKind = 13;
 constexpr uint32_t kLastKnownKind = 14;
 
 constexpr std::array<uint32_t, kLastKnownKind + 1> kFormatCodes{
-    kLwpTexLuminance8, kLwpTexAlpha8,   kLwpTexLuminance8,  kLwpTexLuminanceAlpha88,
+    kLwpTexLuminance8, kLwpTexAlpha8,   kLwpTexIntensity8,  kLwpTexLuminanceAlpha88,
     kLwpTex565Bgrx,    kLwpTex4444Bgra, kLwpTex1555Bgra,    kLwpTex8888Bgra,
     kLwpTex8888Bgrx,   kLwpTex8888,     kLwpTex8888Rgbx,    kLwpTexDxt1,
     kLwpTexDxt3,       kLwpTexDxt5,     kLwpTexSigned88Rgxx};

@@ -92,7 +92,8 @@ bool Engine::Rasterise(const Draw& draw) {
   // A texture fetch names its fetch constant, whose texture is read once for the whole draw.
   bool unknown = false;
   std::map<uint32_t, std::optional<texture::Sampler>> samplers;
-  pixel.sample = [&](uint32_t constant, const ShaderMachine::Vector& at) -> ShaderMachine::Vector {
+  pixel.sample = [&](uint32_t constant, const ShaderMachine::Vector& at,
+                     std::optional<float> lod) -> ShaderMachine::Vector {
     auto found = samplers.find(constant);
     if (found == samplers.end()) {
       const std::optional<std::array<uint32_t, ShaderState::kFetchDwords>> words = state_.FetchConstant(constant);
@@ -102,7 +103,7 @@ bool Engine::Rasterise(const Draw& draw) {
       found = samplers.emplace(constant, std::move(sampler)).first;
     }
     if (!found->second) return {0, 0, 0, 1};
-    return found->second->Sample({.at = {at[0], at[1], at[2]}});
+    return found->second->Sample({.at = {at[0], at[1], at[2]}, .lod = lod});
   };
   const bool unknownState = renderer_.Render(draw.primitive, draw.exported, std::move(image), pixel);
   return unknownState || unknown;

@@ -13,6 +13,7 @@ using Vector = ShaderMachine::Vector;
 
 constexpr size_t kSlot = 12;
 constexpr uint32_t kStepLimit = 1 << 16;  // Control-flow entries run, loops included.
+constexpr uint32_t kSetTextureLod = 24;   // A fetch opcode.
 
 uint32_t Word(std::span<const std::byte> slot, uint32_t w) {
   uint32_t value;
@@ -45,6 +46,7 @@ bool ShaderMachine::Run(std::span<const std::byte> image) {
   fault.clear();
   a0_ = 0;
   predicate_ = true;
+  textureLod_ = 0;
   loops_.clear();
   const uint32_t entries = static_cast<uint32_t>(image.size() / 6);
   for (uint32_t entry = 0, steps = 0; steps < kStepLimit; ++entry, ++steps) {
@@ -429,12 +431,17 @@ bool ShaderMachine::Fetch(std::span<const std::byte> slot) {
         for (uint32_t k = 0; k < 4; ++k) fetched[k] = normalise(raw[k / 2] >> 16 * (k % 2) & 0xFFFF, 16);
         break;
     }
+  } else if (opcode == kSetTextureLod) {
+    // The level of detail that later fetches may read in place of their own; it writes no register.
+    textureLod_ = registers[source][Bits(w0, 26, 2)];
+    return true;
   } else if (opcode == 1 || opcode == 4) {
     if (!sample) return Fail("a texture fetch without a sampler");
     Vector coordinates = registers[source];
     Vector swizzled{0, 0, 0, coordinates[3]};
     for (uint32_t k = 0; k < 3; ++k) swizzled[k] = coordinates[Bits(w0, 26 + 2 * k, 2)];
-    fetched = sample(constant, swizzled);
+    const bool registerLod = Bits(w1, 29, 2) != 0;
+    fetched = sample(constant, swizzled, registerLod ? std::optional<float>(textureLod_) : std::nullopt);
   } else {
     return Fail("fetch opcode " + std::to_string(opcode));
   }

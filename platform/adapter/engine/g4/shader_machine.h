@@ -47,9 +47,10 @@ struct ShaderMachine {
   // Reads dword k of the vertex stream of a fetch constant, if the stream has one there; a fetch reads
   // (index * stride + offset) dwords in.
   std::function<std::optional<uint32_t>(uint32_t constant, uint32_t dword)> fetchWord;
-  // Samples the texture of a fetch constant at the coordinates. A multisample fetch reads through it too: the
-  // sampler resolves the samples of a render surface.
-  std::function<Vector(uint32_t constant, const Vector& coordinates)> sample;
+  // Samples the texture of a fetch constant at the coordinates, at the level of detail that SetTexLOD gave when the
+  // fetch reads it from there. A multisample fetch reads through it too: the sampler resolves the samples of a render
+  // surface.
+  std::function<Vector(uint32_t constant, const Vector& coordinates, std::optional<float> lod)> sample;
 
   // Written by Run: every export register written, and the buffers that ALLOC reserved, with their sizes.
   std::map<uint32_t, Vector> exports;
@@ -76,6 +77,7 @@ struct ShaderMachine {
   int32_t a0_ = 0;
   float previousScalar_ = 0;
   bool predicate_ = true;
+  float textureLod_ = 0;
   bool Exec(std::span<const std::byte> image, uint64_t cf);
   std::optional<uint32_t> LoopEnd(std::span<const std::byte> image, uint32_t loop);
   int32_t LoopIndex() const { return loops_.empty() ? 0 : loops_.back().index; }

@@ -33,8 +33,10 @@ bool Components(uint32_t format, std::span<const uint8_t> element, std::array<fl
   };
   out = {0, 0, 0, 1};
   switch (format) {
-    case format::k8: out[0] = unorm(0, 8); return true;
-    case format::k88: out = {unorm(0, 8), unorm(8, 8), 0, 1}; return true;
+    // An element of one or two bytes repeats its last byte in the components it lacks, so that a fetch constant can
+    // take alpha from w whatever the element's size.
+    case format::k8: out.fill(unorm(0, 8)); return true;
+    case format::k88: out = {unorm(0, 8), unorm(8, 8), unorm(8, 8), unorm(8, 8)}; return true;
     case format::k565: out = {unorm(0, 5), unorm(5, 6), unorm(11, 5), 1}; return true;
     case format::k1555: out = {unorm(0, 5), unorm(5, 5), unorm(10, 5), unorm(15, 1)}; return true;
     case format::k4444: out = {unorm(0, 4), unorm(4, 4), unorm(8, 4), unorm(12, 4)}; return true;

@@ -52,6 +52,8 @@ struct SamplePoint {
   std::array<float, 3> at{};
   std::array<float, 3> perX{};
   std::array<float, 3> perY{};
+  // A level of detail given with the point, which stands for the one the scale would give (the bias still applies).
+  std::optional<float> lod;
 };
 
 // The level of detail that the units work out from the squared scale of texels to pixels. The logarithm is that of

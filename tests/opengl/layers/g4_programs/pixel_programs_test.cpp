@@ -178,11 +178,12 @@ TEST_F(G4PixelPrograms, WithoutTexturesTheProgramPassesTheColourOnOrAddsTheSecon
   EXPECT_THAT(Program(), ElementsAre(1, 0x10001, 3, 0x140000, 0x140000, 0x150000, 62, 0x4D0000, 0x155, 0x140000, 32));
 }
 
+// The sample reads the unit's coordinates divided by q (the modifier 0x603210).
 TEST_F(G4PixelPrograms, ModulateOnUnitZeroSamplesAndMultiplies) {
   Texture(0, GL_RGBA);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  EXPECT_THAT(Program(), ElementsAre(1, 0x10001, 0x54, 0x40000, 0xC0000, 64, 0x40008, 0x40000, 0x140000, 62, 0x4D0000,
-                                     0x155, 0x40008, 32));
+  EXPECT_THAT(Program(), ElementsAre(1, 0x10001, 0x54, 0x40000, 0x4C0000, 0x603210, 64, 0x40008, 0x40000, 0x140000, 62,
+                                     0x4D0000, 0x155, 0x40008, 32));
 }
 
 // Every mode of every base format gives GL's function of the texel, the incoming colour and the environment colour.
@@ -521,7 +522,9 @@ TEST_F(G4PixelPrograms, TheLinkedProgramsRunOnTheCardAsTheirIl) {
     for (const auto& [reg, value] : vertexMachine.exports) {
       if (reg != 62 && reg < machine.registers.size()) machine.registers[reg] = value;
     }
-    machine.sample = [&](uint32_t constant, const Vector& at) { return texel(constant - 16, at); };
+    machine.sample = [&](uint32_t constant, const Vector& at, std::optional<float>) {
+      return texel(constant - 16, at);
+    };
     const Vector expected = Clamped(evaluator.Run(pixel).outputs.at({gl::kIlPixelColor, 0}));
     ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->pixel)))) << machine.fault;
     EXPECT_THAT(machine.exports[kColourExport], Near(expected));

@@ -148,7 +148,7 @@ TEST_F(G4ShaderBinding, AShadersWrittenCoordinatesChooseTheSampledUnitsAndAFlush
   const PixelProgramEntry* entry = State().currentPixelProgram;
   ASSERT_NE(entry, nullptr);
   const Words words(entry->words, entry->words + entry->wordCount);
-  const Words sampleUnit1{0x10054, 0x40001, 0xC0001}, sampleUnit0{0x54, 0x40000, 0xC0000};
+  const Words sampleUnit1{0x10054, 0x40001, 0x4C0001, 0x603210}, sampleUnit0{0x54, 0x40000, 0x4C0000};
   EXPECT_NE(std::search(words.begin(), words.end(), sampleUnit1.begin(), sampleUnit1.end()), words.end());
   EXPECT_EQ(std::search(words.begin(), words.end(), sampleUnit0.begin(), sampleUnit0.end()), words.end());
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/adapter/engine/g4/shader_machine.h"
@@ -61,6 +62,32 @@ TEST(ShaderMachine, RunsEachInstructionWhereItsPredicateConditionHolds) {
     EXPECT_EQ(machine.registers[3], (Vector{0, 0, 0, 0}));
     EXPECT_EQ(machine.registers[4], machine.constants[1]);
   }
+}
+
+// SetTexLOD keeps a component of its source, which a texture fetch that reads its level of detail from there samples
+// at; a fetch that does not samples without one.
+TEST(ShaderMachine, AFetchSamplesAtTheLevelOfDetailThatSetTexLodGave) {
+  constexpr uint32_t kSetTextureLod = 24, kTextureFetch = 1, kIdentity = 0x688, kRegisterLod = 1u << 29;
+  constexpr uint32_t kFromW = 3u << 26 | 3u << 28 | 3u << 30, kFromXyz = 0u << 26 | 1u << 28 | 2u << 30;
+  const std::vector<std::byte> image = Program(
+      {
+          {kSetTextureLod | 1u << 5 | kFromW, 0, 0},
+          {kTextureFetch | 1u << 5 | 2u << 12 | 3u << 20 | kFromXyz, kIdentity | kRegisterLod, 0},
+          {kTextureFetch | 1u << 5 | 3u << 12 | 3u << 20 | kFromXyz, kIdentity, 0},
+      },
+      0x7);
+  std::vector<std::optional<float>> levels;
+  ShaderMachine machine;
+  machine.sample = [&](uint32_t constant, const Vector& at, std::optional<float> lod) {
+    EXPECT_EQ(constant, 3u);
+    levels.push_back(lod);
+    return Vector{at[0], at[1], at[2], lod.value_or(-1)};
+  };
+  machine.registers[1] = {0.25f, 0.5f, 0.75f, 1.5f};
+  ASSERT_TRUE(machine.Run(image)) << machine.fault;
+  EXPECT_THAT(levels, testing::ElementsAre(std::optional<float>(1.5f), std::nullopt));
+  EXPECT_EQ(machine.registers[2], (Vector{0.25f, 0.5f, 0.75f, 1.5f}));
+  EXPECT_EQ(machine.registers[3], (Vector{0.25f, 0.5f, 0.75f, -1}));
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ TEST_F(TextureConstant, EachFormatGivesItsComponentsThroughTheSwizzle) {
       {15, 0x0F0F, 2, {2, 1, 0, 3}, {1, 0, 1, 0}},
       {2, 0x33, 1, {0, 0, 0, 5}, {0.2f, 0.2f, 0.2f, 1}},
       {10, 0x6633, 2, {0, 0, 0, 1}, {0.2f, 0.2f, 0.2f, 0.4f}},
+      // One- and two-byte elements repeat their last byte, so that alpha, intensity and luminance-alpha textures
+      // may read alpha from w.
+      {2, 0x33, 1, {4, 4, 4, 3}, {0, 0, 0, 0.2f}},
+      {2, 0x33, 1, {0, 0, 0, 0}, {0.2f, 0.2f, 0.2f, 0.2f}},
+      {10, 0x6633, 2, {0, 0, 0, 3}, {0.2f, 0.2f, 0.2f, 0.4f}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
