@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
 
+#include "common/numeric.h"
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
 #include "opengl/kernel/device/stream_chunks.h"
 #include "opengl/kernel/drawable/drawable.h"
+#include "opengl/kernel/drawable/drawable_buffer.h"
+#include "opengl/layers/common/blit.h"
+#include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
@@ -25,7 +31,9 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/texture_state.h"
+#include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/draw_pixels.h"
+#include "opengl/texture/rect/zoom.h"
 #include "opengl/texture/span/image_descriptor.h"
 #include "opengl/texture/span/transfer_state.h"
 
@@ -207,6 +215,91 @@ bool CopiedFragmentsStayAsTheyAre(const GlContext& ctx) {
   return mask[kRed] && mask[kGreen] && mask[kBlue] && (mask[kAlpha] || ctx.format->alphaBits == 0);
 }
 
+// Colour indices by the 2D engine, row by row from stream memory.
+
+// A copy given by registers: the source's point, the destination's, then the size, whose writing starts it.
+constexpr Register kRowCopy{0x564};
+constexpr uint32_t kIndexRowControl = 0x72CC32FB;
+constexpr uint32_t kIndexRowAlignment = packed_surface::kPitchUnit;
+constexpr uint32_t kIndexSetUpWords = SingleRegisterWords(1) + kBlitDestinationWords;
+constexpr uint32_t kIndexRowWords = SingleRegisterWords(1) + PacketWords(3);
+
+// The 2D engine stores each index as it is: nothing may lie between the image and the overlay's bytes.
+bool BlitDrawsIndices(const GlContext& ctx) {
+  const PixelTransferState& transfer = ctx.pixel->transfer;
+  if (ctx.drawable == nullptr || ctx.settings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER) return false;
+  if (std::fabs(transfer.zoomX) != 1.0f || std::fabs(transfer.zoomY) != 1.0f || PixSummarizeTransfer(ctx).indexModified)
+    return false;
+  const DrawableBuffer& buffer = HwColorBuffer(ctx);
+  const bool indexed = ctx.format->colorIndex && ctx.format->indexBits == 8 && buffer.format == kSurfaceIndex8;
+  // The second pass of GL_FRONT_AND_BACK would be aimed at the main plane's front buffer.
+  if (!indexed || !buffer.inVideoMemory || !HwCanReachDrawBuffers(ctx) || HwRepeatsPass(ctx)) return false;
+  const bool indexLogicOp = ctx.enables->Has(Enable::kIndexLogicOp) && ctx.colorBuffer->logicOp != GL_COPY;
+  return !indexLogicOp && (ctx.colorBuffer->indexMask & UINT8_MAX) == UINT8_MAX && CopiedFragmentsStayAsTheyAre(ctx);
+}
+
+// The visible part of a row, left to right, whichever way the zoom runs.
+void CopyIndexRow(const ImageDescriptor& image, const Rect& area, int32_t y, std::byte* to) {
+  const SourceLayout& source = image.source;
+  const std::byte* row = source.start + (y - image.currentRow) * image.yStep * source.rowStride;
+  const int32_t first = (area.left - image.firstColumn) * image.xStep;
+  if (image.xStep > 0) {
+    std::memcpy(to, row + first, static_cast<size_t>(area.Width()));
+    return;
+  }
+  for (int32_t x = 0; x < area.Width(); ++x) to[x] = row[first - x];
+}
+
+uint32_t IndexRowsThatFit(const GlContext& ctx) {
+  const size_t free = ctx.commands->FreeDwords();
+  return free <= kIndexSetUpWords ? 0 : static_cast<uint32_t>((free - kIndexSetUpWords) / kIndexRowWords);
+}
+
+// Only what lies in the window, the scissor box and the overlay's memory is drawn: the engine would write past it.
+bool G2DrawIndexPixels(GlContext& ctx, int width, int height, const void* pixels) {
+  if (!BlitDrawsIndices(ctx)) return false;
+  ImageDescriptor image;
+  PixSetupDrawSpans(ctx, image, width, height, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, pixels);
+  PixLoadUnpackState(ctx, image, false);
+  if (!PixClipPixelRect(ctx, image)) return true;
+  PixInitImageDescriptor(image);
+  const DrawableBuffer& buffer = HwColorBuffer(ctx);
+  const Rect area = DrawnArea(image).Intersection(AreaOf(*ctx.drawable, buffer).Moved(kWindowOrigin, kWindowOrigin));
+  if (area.Empty()) return true;
+
+  HwFlushUnusableStream(ctx);
+  const bool windowRelative = HwIsWindowRelative(*ctx.drawable, buffer);
+  const uint32_t pitch = AlignUp(static_cast<uint32_t>(area.Width()), kIndexRowAlignment);
+  // Rows go in the image's order, from the raster position's side.
+  const int32_t firstY = image.yStep > 0 ? area.top : area.bottom - 1;
+  int32_t done = 0;
+  while (done < area.Height()) {
+    if (IndexRowsThatFit(ctx) == 0) KifFlushCommandBuffer(ctx);
+    const auto left = static_cast<uint32_t>(area.Height() - done);
+    const StreamGrant portion = KifAllocStreamElements(ctx, pitch, std::min(left, IndexRowsThatFit(ctx)));
+    if (portion.count == 0) return false;
+
+    PacketWriter out = StreamWriter(ctx);
+    out.Write(blit_control::kRegister, kIndexRowControl);
+    HwWriteDrawDestination(ctx, out, buffer);
+    std::optional<uint32_t> sourceUnit;
+    for (uint32_t row = 0; row < portion.count; ++row, ++done) {
+      const int32_t y = firstY + done * image.yStep;
+      CopyIndexRow(image, area, y, portion.cpuAddress + row * pitch);
+      const uint32_t offset = portion.gpuAddress + row * pitch;
+      const uint32_t unit = offset / packed_surface::kAddressUnit;
+      if (sourceUnit != unit) out.Write(blit::kPackedSource, packed_surface::Address::Encode(unit));
+      sourceUnit = unit;
+      if (windowRelative) Hw(ctx).patches.Add(PatchKind::kCopyPoint, out.Position() + 2);
+      out.Write(kRowCopy, CopyPoint::Encode(static_cast<int32_t>(offset % packed_surface::kAddressUnit), 0),
+                CopyPoint::Encode(area.left - kWindowOrigin, y - kWindowOrigin), CopyPoint::Encode(area.Width(), 1));
+    }
+    if (portion.nearlyFull || portion.count < left) KifFlushCommandBuffer(ctx);
+  }
+  ctx.commands->CommandBufferFresh = false;
+  return true;
+}
+
 }  // namespace
 
 bool G2CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
@@ -215,6 +308,7 @@ bool G2CopyPixels(GlContext& ctx, ImageDescriptor& copy) {
 
 bool G2DrawPixels(GlContext& ctx, int width, int height, GLenum format, GLenum type, const void* pixels, bool packed) {
   if (width <= 0 || height <= 0 || packed) return false;
+  if (format == GL_COLOR_INDEX && type == GL_UNSIGNED_BYTE) return G2DrawIndexPixels(ctx, width, height, pixels);
   const PixelTransferState& transfer = ctx.pixel->transfer;
   if (IsByteColorFormat(format) && type == GL_UNSIGNED_BYTE && transfer.indexOffset == 0 &&
       !PixSummarizeTransfer(ctx).rgbaModified) {

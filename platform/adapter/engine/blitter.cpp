@@ -24,6 +24,12 @@ constexpr uint32_t kFillColour = 0x51F;
 constexpr uint32_t kUploadClip = 0x590;  // Left, right, top, bottom; for the next upload only.
 constexpr uint32_t kWriteMask = 0x5B3;
 constexpr uint32_t kUploadData = 0x5F0;
+// A copy given by registers: a point in each surface, x in the high half, and the size, whose writing starts it.
+constexpr uint32_t kSourcePoint = 0x564;
+constexpr uint32_t kTargetPoint = 0x565;
+constexpr uint32_t kBlitSize = 0x566;
+// Such a copy counts from the 16-byte unit that the surface's address lies in; its points carry the rest.
+constexpr uint32_t kBlitUnitMask = 0xF;
 
 constexpr uint32_t kFillCommand = 0x11;
 constexpr uint32_t kCopyCommand = 0x1B;
@@ -87,6 +93,7 @@ Blitter::Blitter(Chip& chip, CommandProcessor& processor) : chip_(chip), scissor
   chip.OnWrite(kUploadClip + 3, [this](const RegisterWrite&) { uploadClipGiven_ = true; });
   chip.OnWrite(kUploadSize, [this](const RegisterWrite&) { BeginUpload(); });
   chip.OnWrite(kUploadData, [this](const RegisterWrite& write) { ContinueUpload(write.value); });
+  chip.OnWrite(kBlitSize, [this](const RegisterWrite&) { CopyByRegisters(); });
 }
 
 void Blitter::Reset() {
@@ -130,6 +137,29 @@ void Blitter::Copy(CommandProcessor::Dwords data) {
   Store(*target, box, box, pixels, pitch);
 }
 
+void Blitter::CopyByRegisters() {
+  auto target = Target(kCopySource);
+  if (!target) return;
+  const uint32_t from = chip_.Stored(kSourcePoint), to = chip_.Stored(kTargetPoint), size = chip_.Stored(kBlitSize);
+  const Box box = Clip(BoxAt(HighHalf(to), LowHalf(to), HighHalf(size), LowHalf(size)));
+  if (box.Empty()) return;
+  const int32_t dx = HighHalf(from) - HighHalf(to), dy = LowHalf(from) - LowHalf(to);
+  if (box.left + dx < 0 || box.top + dy < 0) return chip_.Fault("a copy starts before its source surface");
+
+  Surface source = ReadSurface(chip_, kSource, target->bytesPerPixel);
+  source.address &= ~kBlitUnitMask;
+  target->address &= ~kBlitUnitMask;
+  const size_t pitch = box.Width() * source.bytesPerPixel;
+  std::vector<uint8_t> pixels(pitch * box.Height());
+  for (int32_t row = 0; row < box.Height(); ++row) {
+    if (!source.ReadRow(chip_, box.left + dx, box.top + dy + row, std::span(pixels).subspan(row * pitch, pitch)))
+      return;
+  }
+  ++registerCopies_;
+  // One row is one run of memory, which may go on past the pitch: copies between tiles are given so.
+  Store(*target, box, box, pixels, pitch, box.Height() == 1);
+}
+
 void Blitter::BeginUpload() {
   if (std::exchange(upload_, std::nullopt)) chip_.Fault("an upload began before the last had all its pixels");
   const uint32_t position = chip_.Stored(kUploadPosition);
@@ -166,10 +196,12 @@ Box Blitter::Clip(const Box& box) const {
 }
 
 void Blitter::Store(const Surface& target, const Box& box, const Box& visible, std::span<const uint8_t> pixels,
-                    size_t pitch) {
+                    size_t pitch, bool oneRun) {
   if (visible.Empty()) return;
   const uint32_t bytesPerPixel = target.bytesPerPixel;
-  if (visible.right * bytesPerPixel > target.pitch) return chip_.Fault("a 2D operation passes the end of its row");
+  if (!oneRun && visible.right * bytesPerPixel > target.pitch) {
+    return chip_.Fault("a 2D operation passes the end of its row");
+  }
 
   const uint32_t mask = chip_.Stored(kControl) & kIgnoreWriteMask ? ~0u : chip_.Stored(kWriteMask);
   std::vector<uint8_t> merged(visible.Width() * bytesPerPixel);

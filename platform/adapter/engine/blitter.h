@@ -18,6 +18,9 @@ class Blitter final : public Unit {
 
   void Reset() override;
 
+  // How many copies that registers gave have been carried out since the card was made.
+  uint64_t RegisterCopies() const { return registerCopies_; }
+
  private:
   struct Upload {
     Surface target;
@@ -29,19 +32,23 @@ class Blitter final : public Unit {
   void SetScissor(CommandProcessor::Dwords data);
   void Fill(CommandProcessor::Dwords data);
   void Copy(CommandProcessor::Dwords data);
+  void CopyByRegisters();
   void BeginUpload();
   void ContinueUpload(uint32_t dword);
 
   // Nothing, after a fault, when the control word does not ask for this raster operation on a known pixel type.
   std::optional<Surface> Target(uint32_t rasterOperation) const;
   Box Clip(const Box& box) const;
-  // Writes the visible part of an image that covers `box`. A source pitch of 0 repeats one row.
-  void Store(const Surface& target, const Box& box, const Box& visible, std::span<const uint8_t> pixels, size_t pitch);
+  // Writes the visible part of an image that covers `box`. A source pitch of 0 repeats one row. Unless `oneRun`, a
+  // row must end within the target's pitch.
+  void Store(const Surface& target, const Box& box, const Box& visible, std::span<const uint8_t> pixels, size_t pitch,
+             bool oneRun = false);
 
   Chip& chip_;
   Box scissor_;
   bool uploadClipGiven_ = false;
   std::optional<Upload> upload_;
+  uint64_t registerCopies_ = 0;
 };
 
 }  // namespace sim

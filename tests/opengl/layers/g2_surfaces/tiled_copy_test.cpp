@@ -2,6 +2,10 @@
 // video memory, against the pixels that the copy must move.
 #include <map>
 
+#include <array>
+
+#include "common/numeric.h"
+#include "opengl/kernel/device/device_heap.h"
 #include "opengl/layers/g2/tiled_copy.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -25,6 +29,22 @@ uint32_t ExpectedOffset(uint32_t pitchPixels, uint32_t x, uint32_t y) {
 
 class TiledCopy : public G2Test {
  protected:
+  // The card now carries the pieces out, so the surfaces lie in video memory.
+  void SetUp() override {
+    G2Test::SetUp();
+    for (LinearBlock& block : blocks_) {
+      block.size = kBlockBytes;
+      ASSERT_TRUE(KifAllocLinearVideoMemory(ctx->drawable->device, block));
+    }
+  }
+  void TearDown() override {
+    for (LinearBlock& block : blocks_) {
+      if (block.handle != 0) KifFreeSurfaceByHandle(ctx->drawable->device, block);
+    }
+    G2Test::TearDown();
+  }
+  uint32_t Base(int block) const { return AlignUp(blocks_[block].gpuAddress, 2048u); }
+
   static SurfaceDescription Surface(uint32_t address, int32_t pitchPixels) {
     return {.address = address,
             .width = pitchPixels,
@@ -97,8 +117,11 @@ class TiledCopy : public G2Test {
     }
   }
 
+  static constexpr uint32_t kBlockBytes = 0x12000;
+  std::array<LinearBlock, 2> blocks_{};
+
   SurfaceCopyRequest Request(const Rect& from, int32_t dx, int32_t dy) {
-    SurfaceCopyRequest request{Surface(0x100000, 128), Surface(0x200000, 96)};
+    SurfaceCopyRequest request{Surface(Base(0), 128), Surface(Base(1), 96)};
     request.source.rect = from;
     request.destination.rect = from.Moved(dx, dy);
     return request;
