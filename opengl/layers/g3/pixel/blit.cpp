@@ -568,10 +568,14 @@ GLenum G3SampledFormat(GLenum format, uint32_t surfaceFormat) {
   return format;
 }
 
+// The faster of the two side-by-side modes resolves by its own rule.
+constexpr uint32_t kFastResolveMode = 4;
+
 BlitTarget G3DescribeBlitTarget(const Drawable& drawable, uint32_t boardWord) {
   return {
       .antialiased = drawable.supersample.Interleaved(),
       .samples = drawable.supersample.samples,
+      .resolveMode = drawable.supersample.mode == kFastResolveMode,
       .windowWidth = drawable.width,
       .windowHeight = drawable.height,
       .boardWord = boardWord,

@@ -1,13 +1,28 @@
 #include "opengl/layers/g3/surface/resolve.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <bit>
 #include <initializer_list>
 #include <optional>
 
+#include "opengl/context/context.h"
+#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
+#include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/surface/multisample.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/dirty_bits.h"
+#include "opengl/state/fragment_state.h"
+#include "opengl/state/lighting_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl::g3 {
 namespace {
@@ -158,3 +173,88 @@ uint32_t* G3BuildMultisampleState(const BlitTarget& target, uint32_t* position, 
 }
 
 }  // namespace zrv::gl::g3
+
+namespace zrv::gl {
+namespace {
+
+using namespace g3;
+
+constexpr Register kSampleClearColour{0x1385};
+constexpr uint32_t kSampleClearHeader = 0xC0023800;  // the sample buffer's address, its size, and 0
+constexpr uint32_t kSampleClearUnit = 16;            // bytes a unit of the size
+
+bool HasSamples(const GlContext& ctx, const DrawableBuffer& buffer) {
+  return ctx.drawable != nullptr && ctx.drawable->supersample.Interleaved() && buffer.supersampled;
+}
+
+bool IsCurrentDrawBuffer(const GlContext& ctx, const DrawableBuffer& buffer) {
+  const SwColorBufferRecord* record = ctx.surfaces->DrawSurfaces[0];
+  return record != nullptr && record->buffer == &buffer;
+}
+
+// The colour control word with resolve-on-write on or off, written after the cache flush that goes before it.
+void WriteResolveOnWrite(GlContext& ctx, bool on) {
+  uint32_t& control = G3(ctx).registerShadow[surface::kColorControl];
+  surface::ResolveOnWrite::Set(control, on);
+  surface::ResolveMode::Set(control, on && G3DescribeBlitTarget(*ctx.drawable, 0).resolveMode);
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1) + SingleRegisterWords(2));
+  out.Write(color_cache::kRegister, color_cache::kFlush);
+  out.Skip(static_cast<size_t>(G3EmitColorControl(ctx, out.Position(), control) - out.Position()));
+}
+
+uint32_t PackedClearColour(const GlContext& ctx) {
+  const Color& clear = ctx.colorBuffer->clearColor;
+  const Color& scale = ctx.scaling->bufferScale;
+  // Rounded to the nearest, as every other clear of the buffer is.
+  const auto channel = [&](int c) {
+    return static_cast<uint32_t>(std::clamp(clear[c], 0.0f, 1.0f) * scale[c] + 0.5f) & 0xFF;
+  };
+  return channel(3) << 24 | channel(0) << 16 | channel(1) << 8 | channel(2);
+}
+
+}  // namespace
+
+void G3ClearAntialiasBuffer(GlContext& ctx, DrawableBuffer& buffer) {
+  if (!HasSamples(ctx, buffer)) return;
+  const G3ContextState& state = G3(ctx);
+  // A board whose layout word names no known layout is taken as one pipe.
+  const uint32_t pipes = state.boardConfig == 0 ? 1 : state.boardConfig;
+  const uint32_t packed = PackedClearColour(ctx);
+  PacketWriter out = ReservePackets(ctx, 8);
+  out.Write(color_cache::kRegister, color_cache::kFlush);
+  out.Write(kSampleClearColour, packed);
+  out.Put(kSampleClearHeader, buffer.gpuAddress, static_cast<uint32_t>(buffer.blockBytes / kSampleClearUnit) / pipes,
+          0u);
+  KifFlushCommandBuffer(ctx);
+  buffer.sampleState = kSamplesCleared;
+  buffer.sampleClearValue = packed;
+}
+
+void G3ResolveAntialiasBuffer(GlContext& ctx, DrawableBuffer& buffer) {
+  if (!HasSamples(ctx, buffer) || buffer.sampleState == kSamplesResolved) return;
+  Drawable& drawable = *ctx.drawable;
+  KifFlushCommandBuffer(ctx);
+  if (buffer.sampleState == kSamplesCleared) {
+    IcdCopyBufferRect(drawable, buffer, nullptr, ResolveDirection::kIntoResolveBuffer);
+    buffer.sampleState = kSamplesResolved;
+    IcdCopyBufferRect(drawable, buffer, nullptr, ResolveDirection::kFromResolveBuffer);
+  } else {
+    IcdCopyBufferRect(drawable, buffer, nullptr, ResolveDirection::kIntoResolveBuffer);
+    buffer.sampleState = kSamplesResolved;
+  }
+  if (IsCurrentDrawBuffer(ctx, buffer)) WriteResolveOnWrite(ctx, false);
+}
+
+void G3UpdateSwapState(GlContext& ctx) {
+  Drawable* drawable = ctx.drawable;
+  if (drawable == nullptr || !ctx.validation->DirtyB.Has(DirtyBitB::kSwap)) return;
+  DrawableBuffer* back = drawable->backLeft;
+  if (ctx.drawBuffers->resolved[0] != GL_BACK || back == nullptr || !HasSamples(ctx, *back) ||
+      back->sampleState != kSamplesRendered) {
+    return;
+  }
+  WriteResolveOnWrite(ctx, true);
+  G3ClearAntialiasBuffer(ctx, *back);
+}
+
+}  // namespace zrv::gl

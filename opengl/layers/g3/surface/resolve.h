@@ -54,3 +54,18 @@ uint32_t* G3BuildMultisampleState(const BlitTarget& target, uint32_t* position, 
 inline constexpr uint32_t kMultisampleBlockWords = 14;
 
 }  // namespace zrv::gl::g3
+
+namespace zrv::gl {
+
+struct DrawableBuffer;
+struct GlContext;
+
+// The swap hook: after a swap that asked for it, a back buffer drawn since its last resolve is cleared in its samples,
+// resolving on write.
+void G3UpdateSwapState(GlContext& ctx);
+// Fills the buffer's samples with the clear colour through the engine's sample clear.
+void G3ClearAntialiasBuffer(GlContext& ctx, DrawableBuffer& buffer);
+// Brings the single-sample buffer up to date with the samples; nothing for a buffer already resolved.
+void G3ResolveAntialiasBuffer(GlContext& ctx, DrawableBuffer& buffer);
+
+}  // namespace zrv::gl
