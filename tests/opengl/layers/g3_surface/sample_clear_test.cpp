@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "opengl/context/context.h"
@@ -72,6 +73,25 @@ TEST_F(G3SampleClear, TheCardFillsEverySampleThatTheSoftwarePathsReach) {
     ASSERT_EQ(card[i], software[i]) << "word " << i;
   }
   EXPECT_EQ(compared, size_t{64 * 48 * 4}) << "every sample of the window";
+}
+
+TEST_F(G3SampleClear, AWholeUnmaskedClearOfTheWindowFillsItsSamples) {
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  Zero();
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(back().sampleState, 3u);
+  Drawable& drawable = *ctx->drawable;
+  for (const auto& [x, y] : {std::pair{0, 0}, {63, 0}, {17, 29}, {63, 47}}) {
+    const auto* pixel = reinterpret_cast<const uint32_t*>(G3ComputeSampleAddress(drawable, back(), x, y));
+    EXPECT_EQ(*pixel, 0xFF0000FFu) << x << ", " << y;
+  }
+
+  // A masked clear keeps channels that the fill of the samples would write: it is drawn as before.
+  back().sampleState = 2;
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+  EXPECT_EQ(back().sampleState, 2u);
 }
 
 TEST_F(G3SampleClear, AResolvedBufferIsLeftAloneAndAClearedOneResolvedOnce) {
