@@ -76,6 +76,10 @@ struct DrawableBuffer {
   bool inVideoMemory = false;
   bool inUse = false;  // The accumulation buffer gets memory only once this is set.
   bool supersampled = false;
+  // While supersampled with the samples side by side: what they hold (1 resolved, 2 drawn since, 3 a clear value that
+  // the resolve copies), and that value.
+  uint32_t sampleState = 1;
+  uint32_t sampleClearValue = 0;
   bool seenLinear = false;  // The processor sees it as linear whatever its tiling.
   uint32_t tiling = 0;
   uint32_t savedTiling = 0;  // What the block was allocated with.

@@ -11,6 +11,7 @@
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/surface/multisample.h"
+#include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/layers/g3/surface/tiled_address.h"
 
 namespace zrv::gl::g3 {
@@ -107,21 +108,18 @@ uint32_t OutputFormatWord(const BlitRequest& request) {
 // An output that is not written still needs a format word, with no channels.
 constexpr uint32_t Unwritten(uint32_t format) { return (format & ~0x10u) | 0xFu; }
 
-// The samples block of the destination; answers the colour-control word that goes with it.
+// The samples block of the destination; answers the colour-control word that goes with it. A description knows no
+// sample buffer beside the surface, so a copy never resolves on write.
 uint32_t WriteMultisampleBlock(PacketWriter& out, const BlitTarget& target, const SurfaceDescription& surface) {
-  G3SampleLayout samples{0, 0x66666666, 0x06666666};
-  if (target.antialiased && surface.multisampled) {
-    constexpr int32_t kUsualSamples = 4;
-    samples = G3SampleLayoutOf(target.samples).value_or(*G3SampleLayoutOf(kUsualSamples));
-  }
-  Reg(out, multisample::kControl, samples.mode);
-  Reg(out, multisample::kPositionsA, samples.positionsA);
-  Reg(out, multisample::kPositionsB, samples.positionsB);
-  Reg(out, misc::kReg13A2, 0);
-  Reg(out, surface::kSampleAddress, 0);
-  Reg(out, surface::kSampleWord, 0);
-  Reg(out, multisample::kMask, 0xFFFFFF);
-  return 0;  // A copy never resolves on write.
+  const SampleBufferRecord samples{.address = surface.address,
+                                   .pitchPixels = surface.pitchPixels,
+                                   .pitchBytes = surface.pitchBytes,
+                                   .rect = surface.rect};
+  uint32_t colourControl = 0;
+  uint32_t* const at = out.Position();
+  out.Skip(static_cast<size_t>(
+      G3BuildMultisampleState(target, at, surface.multisampled ? &samples : nullptr, colourControl) - at));
+  return colourControl;
 }
 
 // The rectangles' vertex program: output k is input `kRectangleInputs[k]` times one, so the position and what inputs 6
@@ -570,10 +568,14 @@ GLenum G3SampledFormat(GLenum format, uint32_t surfaceFormat) {
   return format;
 }
 
+// The faster of the two side-by-side modes resolves by its own rule.
+constexpr uint32_t kFastResolveMode = 4;
+
 BlitTarget G3DescribeBlitTarget(const Drawable& drawable, uint32_t boardWord) {
   return {
       .antialiased = drawable.supersample.Interleaved(),
       .samples = drawable.supersample.samples,
+      .resolveMode = drawable.supersample.mode == kFastResolveMode,
       .windowWidth = drawable.width,
       .windowHeight = drawable.height,
       .boardWord = boardWord,

@@ -59,6 +59,7 @@ struct BlitTarget {
   bool antialiased = false;  // Multisampled in the samples-side-by-side modes.
   int32_t samples = 0;
   bool resolveMode = false;
+  uint32_t resolveKind = 0;  // How the drawable resolves its samples.
   int32_t windowWidth = 0;
   int32_t windowHeight = 0;
   float subPixelScale = kSubPixelScale;

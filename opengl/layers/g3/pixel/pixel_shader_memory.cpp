@@ -267,6 +267,12 @@ void G3InitBuiltinPixelShaders(GlContext& ctx) {
 }
 
 void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<float, 4>& color) {
+  const uint32_t mask = ctx.drawBuffers->DrawBufferMask;
+  const uint32_t outputs = mask == 0 ? 1 : std::min<uint32_t>(static_cast<uint32_t>(std::bit_width(mask)), 4);
+  G3UseBuiltinPixelShader(ctx, builtin, color, outputs);
+}
+
+void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<float, 4>& color, uint32_t outputs) {
   G3ContextState& state = G3(ctx);
   G3TexEnvContext& texEnv = state.texEnv;
   PixelShaderRecord& record = state.pixelShaders.builtins[std::min(builtin, kG3BuiltinPixelShaders - 1)];
@@ -277,8 +283,6 @@ void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<
   record.constAlpha[k] = G3FloatToFp24(std::bit_cast<uint32_t>(color[3]));
   bool reload = record.changed != 0;
   if (builtin == kG3FillShader) {
-    const uint32_t mask = ctx.drawBuffers->DrawBufferMask;
-    const uint32_t outputs = mask == 0 ? 1 : std::min<uint32_t>(static_cast<uint32_t>(std::bit_width(mask)), 4);
     if (record.aluCount[0] != outputs) {
       record.aluCount[0] = outputs;
       G3SetPixelShaderCodeAddresses(record, true, texEnv.outputs);

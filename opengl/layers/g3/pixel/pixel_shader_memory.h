@@ -91,6 +91,8 @@ void G3InitBuiltinShader5(PixelShaderRecord& record);
 // Runs an internal operation's record in place of the fragment state's, with `color` as its constant, and sets the
 // shader of the fragment state up again after. The caller makes room for kG3ShaderSwitchWords first.
 void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<float, 4>& color);
+// The same with the fill shader writing `outputs` colour outputs whatever the draw buffers.
+void G3UseBuiltinPixelShader(GlContext& ctx, uint32_t builtin, const std::array<float, 4>& color, uint32_t outputs);
 void G3EndBuiltinPixelShader(GlContext& ctx);
 void G3FreePixelShaderCache(GlContext& ctx);
 

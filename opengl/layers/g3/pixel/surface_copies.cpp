@@ -20,13 +20,16 @@
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/pixel_shader_memory.h"
 #include "opengl/layers/g3/shaders/fixed_programs.h"
+#include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/state/save.h"
 #include "opengl/layers/g3/surface/clear_point.h"
+#include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -145,6 +148,27 @@ uint32_t WriteMaskOf(const ColorBufferState& state) {
 uint32_t PointSizeWord(const GlContext& ctx) {
   const auto half = static_cast<uint32_t>(ctx.point->requestedSize * kSubPixelScale * 0.5f) & 0xFFFF;
   return half | half << 16;
+}
+
+// A clear of a whole supersampled window's samples: the engine fills them all, and the colour control resolves the
+// next writes. Only an unmasked clear may take it, since the fill writes every channel. Answers whether it was taken.
+bool ClearSamplesWhole(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable, const Rect& rect) {
+  constexpr uint32_t kPerBufferFormats = 0x60;  // bits 5-6 of the colour control
+  uint32_t& control = G3(ctx).registerShadow[surface::kColorControl];
+  const bool window = rect == Rect{0, 0, drawable.width, drawable.height};
+  if (!drawable.supersample.Interleaved() || !window || (control & kPerBufferFormats) || ctx.path->SoftwareRasterPath) {
+    return false;
+  }
+  // The samples take the clear colour packed as eight bits a channel.
+  const bool fast = buffer.supersampled && buffer.format == kSurfaceArgb8888 && !drawable.format.colorIndex &&
+                    WriteMaskOf(*ctx.colorBuffer) == kWriteAllChannels;
+  surface::ResolveOnWrite::Set(control, fast);
+  surface::ResolveMode::Set(control, fast && G3DescribeBlitTarget(drawable, 0).resolveMode);
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1) + SingleRegisterWords(2));
+  Reg(out, color_cache::kRegister, color_cache::kFlush);
+  out.Skip(static_cast<size_t>(G3EmitColorControl(ctx, out.Position(), control) - out.Position()));
+  if (fast) G3ClearAntialiasBuffer(ctx, buffer);
+  return fast;
 }
 
 }  // namespace
@@ -293,6 +317,7 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
                                          : std::array<float, 4>{clear[0], clear[1], clear[2], clear[3]};
   // Only a context of this layer has the shaders and the shadows; another one that borrows the fill keeps them.
   const bool ownShaders = ctx.layer->FillBufferRect == G3FillBufferRect;
+  if (ownShaders && ClearSamplesWhole(ctx, buffer, drawable, rect)) return;
   // The point's own corner is moved with the window, so the save leaves the viewport alone.
   RenderStateSave save;
   if (ownShaders) G3SaveRenderState(ctx, {.keepColorMask = true}, save);

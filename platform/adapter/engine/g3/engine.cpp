@@ -24,6 +24,7 @@ constexpr uint32_t kDrawStreams = 0x34;
 constexpr uint32_t kDrawImmediate = 0x35;
 constexpr uint32_t kDrawIndexed = 0x36;
 constexpr uint32_t kClearHierarchicalDepth = 0x37;
+constexpr uint32_t kClearSamples = 0x38;
 
 enum Walk : uint32_t { kByIndex = 1, kInOrder, kInline };
 constexpr uint32_t kLongIndices = 1u << 11;
@@ -70,6 +71,7 @@ Engine::Engine(Chip& chip, CommandProcessor& processor, bool rasterises, Report 
   processor.OnCommand(kClearTileFlags, 3, 3, [this](Dwords data) { ClearTileFlags(data); });
   // Every pixel is tested against its own depth here, so the coarse data changes no picture.
   processor.OnCommand(kClearHierarchicalDepth, 3, 3, [](Dwords) {});
+  processor.OnCommand(kClearSamples, 3, 3, [this](Dwords data) { ClearSamples(data); });
   chip.OnWrite(reg::kDepthClearValue, [this](const RegisterWrite& write) { FillClearedTiles(write.value); });
 
   chip.OnWrite(reg::kPrimitiveStart, [this](const RegisterWrite& write) { BeginRegisterPrimitive(write.value & 0xF); });
@@ -413,6 +415,24 @@ void Engine::StoreCounters(uint32_t address) {
   }
   const auto value = static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
   chip_.WriteMemory(address, &value, sizeof value);
+}
+
+// A sample buffer's clear: its address, its size in units of 16 bytes for each of the board's memory channels (two on
+// the boards whose layout field reads 3 to 5, else one), and a word that must be 0. Every word takes the clear colour.
+void Engine::ClearSamples(Dwords data) {
+  constexpr uint64_t kUnitBytes = 16;
+  if (data[2] != 0) return chip_.Fault("a sample clear with a non-zero third word");
+  const uint32_t layout = Field(chip_.Stored(reg::kConfiguration), 3, 1);
+  const uint64_t channels = layout >= 3 && layout <= 5 ? 2 : 1;
+  const uint64_t bytes = uint64_t{data[1]} * kUnitBytes * channels;
+  if (bytes == 0) return;
+  if (bytes > chip_.VideoMemory().size()) return chip_.Fault("a sample clear larger than video memory");
+  const uint32_t colour = chip_.Stored(reg::kSampleClearColour);
+  std::vector<uint8_t> words(bytes);
+  for (uint64_t at = 0; at + sizeof colour <= bytes; at += sizeof colour)
+    std::memcpy(&words[at], &colour, sizeof colour);
+  const Surface samples{.address = data[0] & ~0x1Fu, .pitch = static_cast<uint32_t>(bytes), .bytesPerPixel = 4};
+  samples.WriteRow(chip_, 0, 0, words);
 }
 
 }  // namespace sim::g3

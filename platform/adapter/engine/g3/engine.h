@@ -68,6 +68,7 @@ class Engine {
   void StoreCounters(uint32_t address);
   void ClearTileFlags(CommandProcessor::Dwords data);
   void FillClearedTiles(uint32_t value);
+  void ClearSamples(CommandProcessor::Dwords data);
 
   Chip& chip_;
   Report report_;

@@ -88,6 +88,7 @@ inline constexpr uint32_t kColourControl = 0x1380;    // Buffers written less on
 inline constexpr uint32_t kBlend = 0x1381;            // Enable 0, equation 14-12, factors 21-16 and 29-24.
 inline constexpr uint32_t kAlphaBlend = 0x1382;
 inline constexpr uint32_t kColourMask = 0x1383;           // Blue 0, green 1, red 2, alpha 3.
+inline constexpr uint32_t kSampleClearColour = 0x1385;    // ARGB8888: what a sample clear fills with.
 inline constexpr uint32_t kLogicOp = 0x1386;              // Enable 2, code 11-8.
 inline constexpr uint32_t kColourAddress = 0x138A;        // Four buffers.
 inline constexpr uint32_t kColourPitch = 0x138E;          // Pitch 13-1, tiling 17-16 and 18, format 24-21.
