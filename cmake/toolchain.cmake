@@ -3,10 +3,11 @@
 set(ZRV_SANITIZERS "" CACHE STRING "Comma-separated sanitizers; any report is fatal")
 
 # Hardware and wire records are filled with designated initialisers that leave the reserved fields zero.
-add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
-# The fuzz build uses another compiler, whose warnings are not this tree's bar.
-if(NOT ZRV_FUZZ)
-  add_compile_options(-Werror)
+if(ZRV_FUZZ)
+  # The fuzz build uses another compiler, whose warnings are not this tree's bar.
+  add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+else()
+  add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
 endif()
 # Rounding must not depend on what the optimiser chooses to fuse.
 add_compile_options(-ffp-contract=off)
