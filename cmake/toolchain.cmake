@@ -3,7 +3,12 @@
 set(ZRV_SANITIZERS "" CACHE STRING "Comma-separated sanitizers; any report is fatal")
 
 # Hardware and wire records are filled with designated initialisers that leave the reserved fields zero.
-add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
+if(ZRV_FUZZ)
+  # The fuzz build uses another compiler, whose warnings are not this tree's bar.
+  add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+else()
+  add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
+endif()
 # Rounding must not depend on what the optimiser chooses to fuse.
 add_compile_options(-ffp-contract=off)
 # Client arrays, video memory and request buffers are all read under more than one type.
@@ -19,6 +24,13 @@ if(ZRV_SANITIZERS)
   add_compile_options(-fsanitize=${ZRV_SANITIZERS} -fno-sanitize=vptr -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=${ZRV_SANITIZERS})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The platform and the modules are shared objects that must resolve every symbol, the sanitizers' included, so all
+    # of them use the one shared runtime.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir OUTPUT_VARIABLE runtime_dir
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    add_link_options(-shared-libsan LINKER:-rpath,${runtime_dir})
+  endif()
 endif()
 
 include_directories(${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/platform/include)

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <optional>
 
 #include "common/numeric.h"
 
@@ -29,7 +31,14 @@ uint32_t PageCount(const LowMemory& memory) {
 uint8_t* MemoryManager::Allocate(size_t size) {
   constexpr size_t kLargestBlock = 256 << 20;
   if (size > kLargestBlock) return nullptr;
-  LowMemory memory(std::max<size_t>(size, 1));
+  // Addresses below 4 GB run out long before the host's memory does; the pool then answers null, as it would.
+  std::optional<LowMemory> mapped;
+  try {
+    mapped.emplace(std::max<size_t>(size, 1));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  LowMemory memory = std::move(*mapped);
   uint8_t* bytes = memory.data();
   std::memset(bytes, kFreshMemoryPattern, size);
 

@@ -50,7 +50,9 @@ class Request {
   VP_STATUS Reply(const Record& record) const {
     ClearOutput();
     Record written = record;
+#if __has_builtin(__builtin_clear_padding)
     __builtin_clear_padding(&written);
+#endif
     StoreUnaligned(packet_.OutputBuffer, written);
     return Replied(sizeof record);
   }

@@ -82,8 +82,13 @@ constexpr size_t kQuadPixels = sizeof(Quad) / sizeof(uint32_t);
 // The same for each word of a quad. Turning the halves of each word round takes two word shuffles, which every
 // processor has.
 Quad SwapRedBlueByMasks(Quad quad) {
+#if defined(__clang__)
+  const QuadHalves halves = reinterpret_cast<QuadHalves>(quad);
+  const auto turned = reinterpret_cast<Quad>(__builtin_shufflevector(halves, halves, 1, 0, 3, 2, 5, 4, 7, 6));
+#else
   constexpr QuadHalves kTurned{1, 0, 3, 2, 5, 4, 7, 6};
   const auto turned = reinterpret_cast<Quad>(__builtin_shuffle(reinterpret_cast<QuadHalves>(quad), kTurned));
+#endif
   return (quad & kGreenAndAlpha) | (turned & ~kGreenAndAlpha);
 }
 
@@ -110,8 +115,14 @@ void SwapByMasks(const std::byte* in, std::byte* out, size_t count) { SwapSpan(i
 // With a byte shuffle a quad takes one instruction.
 [[gnu::target("ssse3")]] void SwapByShuffle(const std::byte* in, std::byte* out, size_t count) {
   SwapSpan(in, out, count, [](Quad quad) {
+#if defined(__clang__)
+    const QuadBytes bytes = reinterpret_cast<QuadBytes>(quad);
+    return reinterpret_cast<Quad>(
+        __builtin_shufflevector(bytes, bytes, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15));
+#else
     constexpr QuadBytes kOrder{2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};
     return reinterpret_cast<Quad>(__builtin_shuffle(reinterpret_cast<QuadBytes>(quad), kOrder));
+#endif
   });
 }
 

@@ -1,0 +1,211 @@
+// The miniport's private requests, each code with input and output buffers of any length and any content, sent one
+// after the other to a machine that stays up for the whole run. A sanitizer report, or a fault that the machine
+// records, ends the run.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ioctl_codes.h"
+#include "common/miniport_memory.h"
+#include "common/miniport_requests.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/kernel/video_port.h"
+#include "platform/machine/machine.h"
+
+using namespace zrv;
+
+namespace {
+
+constexpr uint32_t kCodes[] = {
+    IOCTL_ZRV_SET_GAMMA_RAMP,
+    IOCTL_ZRV_VOX_ESCAPE,
+    IOCTL_ZRV_GET_CONTROLLER_STATE,
+    IOCTL_ZRV_GET_MODE_TABLE,
+    IOCTL_ZRV_GET_MODE_COUNT,
+    IOCTL_ZRV_SET_MODE,
+    IOCTL_ZRV_GET_CURRENT_MODE,
+    IOCTL_ZRV_ACTIVATE_VIEW_MODE,
+    IOCTL_ZRV_GET_GAME_GAMMA,
+    IOCTL_ZRV_SET_GAME_GAMMA,
+    IOCTL_ZRV_ALLOCATE_OVERLAY,
+    IOCTL_ZRV_FREE_OVERLAY,
+    IOCTL_ZRV_IS_OVERLAY_ALLOCATED,
+    IOCTL_ZRV_ASSERT_MODE_NOTIFY,
+    IOCTL_ZRV_SET_VIEW_POWER_STATE,
+    IOCTL_ZRV_GET_SUPPORTED_ROTATIONS,
+    IOCTL_ZRV_SET_ROTATION_STATE,
+    IOCTL_ZRV_SET_TRACK_ROTATION,
+    IOCTL_ZRV_GET_ROTATION,
+    IOCTL_ZRV_GET_GAMMA_RAMP,
+    IOCTL_ZRV_GET_MARQUEE_MODE,
+    IOCTL_ZRV_SET_MARQUEE_MODE,
+    IOCTL_ZRV_SET_EXCLUSIVE_MODE,
+    IOCTL_ZRV_SET_ROTATION_ANGLE,
+    IOCTL_ZRV_GET_VIDEO_MEMORY_INFO,
+    IOCTL_ZRV_GET_MEMORY_ALIGNMENT,
+    IOCTL_ZRV_ALLOCATE_POOL,
+    IOCTL_ZRV_FREE_POOL,
+    IOCTL_ZRV_GET_MULTIMEDIA_POOLS,
+    IOCTL_ZRV_SET_MULTIMEDIA_POOLS,
+    IOCTL_ZRV_AGP_COMMIT,
+    IOCTL_ZRV_GET_MEMORY_MANAGER,
+    IOCTL_ZRV_SET_ESCAPE_BUFFER,
+    IOCTL_ZRV_AGP_FREE,
+    IOCTL_ZRV_RESERVED_E98,
+    IOCTL_ZRV_RESERVED_E9C,
+    IOCTL_ZRV_RESERVED_EA0,
+    IOCTL_ZRV_MAP_POOL_TO_PROCESS,
+    IOCTL_ZRV_UNMAP_POOL_FROM_PROCESS,
+    IOCTL_ZRV_LOCK_PAGES,
+    IOCTL_ZRV_UNLOCK_PAGES,
+    IOCTL_ZRV_MAP_MEMORY_POOL,
+    IOCTL_ZRV_UNMAP_MEMORY_POOL,
+    IOCTL_ZRV_MAP_PEER_FRAME_BUFFER,
+    IOCTL_ZRV_RELEASE_MEMORY_POOL,
+    IOCTL_ZRV_FREE_BLOCK_LIST,
+    IOCTL_ZRV_PROGRAM_PCI_GART,
+    IOCTL_ZRV_CHECK_ADDRESSES,
+    IOCTL_ZRV_ALLOCATE_LEGACY_POOL,
+    IOCTL_ZRV_FREE_LEGACY_POOL,
+    IOCTL_ZRV_GET_MEMORY_MANAGER_VIEW,
+    IOCTL_ZRV_ALLOCATE_GART_MEMORY,
+    IOCTL_ZRV_FREE_GART_MEMORY,
+    IOCTL_ZRV_LOCK_USER_BUFFER,
+    IOCTL_ZRV_UNLOCK_USER_BUFFER,
+    IOCTL_ZRV_MAP_FRAME_BUFFER,
+    IOCTL_ZRV_UNMAP_FRAME_BUFFER,
+    IOCTL_ZRV_START_TIMER,
+    IOCTL_ZRV_CANCEL_TIMER,
+    IOCTL_ZRV_GET_TIMER_STATUS,
+    IOCTL_ZRV_REGISTER_ROTATION_EVENT,
+    IOCTL_ZRV_SIGNAL_ROTATION_EVENT,
+    IOCTL_ZRV_REGISTER_INTERRUPT_EVENT,
+    IOCTL_ZRV_REGISTER_MESSAGE_EVENT,
+    IOCTL_ZRV_READ_MESSAGE,
+    IOCTL_ZRV_REFERENCE_EVENT,
+    IOCTL_ZRV_QBX_REFERENCE_EVENT,
+    IOCTL_ZRV_DEREFERENCE_EVENT,
+    IOCTL_ZRV_QBX_DEREFERENCE_EVENT,
+    IOCTL_ZRV_SET_EVENT,
+    IOCTL_ZRV_QBX_SET_EVENT,
+    IOCTL_ZRV_QUEUE_MESSAGE,
+    IOCTL_ZRV_REGISTER_DISPLAY_EVENT,
+    IOCTL_ZRV_SET_INTERRUPT_EVENT,
+    IOCTL_ZRV_QBX_WAIT_EVENT,
+    IOCTL_ZRV_GET_ADAPTER_RECORD,
+    IOCTL_ZRV_GET_ACCELERATION_SWITCHES,
+    IOCTL_ZRV_GET_SUBMISSION_PARAMETERS,
+    IOCTL_ZRV_READ_DRIVER_PARAMETERS,
+    IOCTL_ZRV_CALL_VIDEO_BIOS,
+    IOCTL_ZRV_MULTIMEDIA_REQUEST,
+    IOCTL_ZRV_GET_CHIPSET_INFO,
+    IOCTL_ZRV_WRITE_REGISTRY,
+    IOCTL_ZRV_READ_REGISTRY,
+    IOCTL_ZRV_GET_MULTIMEDIA_MEMORY_INFO,
+    IOCTL_ZRV_SET_BUS_CAPS,
+    IOCTL_ZRV_GET_BUS_STATE,
+    IOCTL_ZRV_AGP8X_CALIBRATION,
+    IOCTL_ZRV_GET_PROCESS_ID,
+    IOCTL_ZRV_PORT_BUFFER_IO,
+    IOCTL_ZRV_GET_RING_INFO,
+    IOCTL_ZRV_RESET_ENGINE,
+    IOCTL_ZRV_GET_PARAMETER_BLOCK,
+};
+constexpr uint32_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
+// Larger than any record, so that the tail of a buffer is still reached.
+constexpr uint32_t kMostBytes = 4096;
+
+sim::Machine& BootedMachine() {
+  static std::optional<sim::Machine> machine;
+  if (!machine) {
+    sim::MachineConfig config;
+    config.stage = sim::BootStage::kMiniport;
+    machine.emplace(config);
+    // What a request hands out (pool, mappings, reservations) is its sender's to give back, and random requests give
+    // back little, so only the faults that the machine records end the run.
+    std::atexit([] {
+      bool faulted = false;
+      for (const std::string& problem : machine->ShutDown()) {
+        if (problem.starts_with("leak: ")) continue;
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        faulted = true;
+      }
+      if (faulted) std::abort();
+    });
+  }
+  return *machine;
+}
+
+// A page lock's record carries the kernel address at which the display driver takes the page addresses; that sender
+// always gives room for every page of the range, and so does this one.
+void GiveRoomForPages(uint32_t code, std::vector<uint8_t>& request, std::vector<uint32_t>& pages) {
+  constexpr uint32_t kMostLocked = 16 << 20;
+  constexpr uint32_t kPageSize = 4096;
+  if ((code != IOCTL_ZRV_LOCK_PAGES && code != IOCTL_ZRV_UNLOCK_PAGES) || request.size() < sizeof(PageLockRequest)) {
+    return;
+  }
+  PageLockRequest lock;
+  std::memcpy(&lock, request.data(), sizeof lock);
+  lock.length %= kMostLocked;
+  pages.assign(lock.length / kPageSize + 2, 0);
+  if (lock.pages) lock.pages = pages.data();
+  std::memcpy(request.data(), &lock, sizeof lock);
+}
+
+// A registry request carries the sender's own addresses of a value's name and data. The display driver gives a name
+// that ends and room for the length that it announces; so does this one, with the name and the data drawn from the
+// input.
+struct RegistryRoom {
+  std::vector<char> name;
+  std::vector<uint8_t> data;
+};
+
+void GiveRoomForValue(uint32_t code, std::vector<uint8_t>& request, fuzz::FuzzInput& input, RegistryRoom& room) {
+  constexpr uint32_t kLongestName = 300;
+  constexpr uint32_t kMostData = 1 << 16;
+  if ((code != IOCTL_ZRV_READ_REGISTRY && code != IOCTL_ZRV_WRITE_REGISTRY) ||
+      request.size() < sizeof(RegistryRequest)) {
+    return;
+  }
+  RegistryRequest value;
+  std::memcpy(&value, request.data(), sizeof value);
+  const std::vector<uint8_t> name = input.Bytes(input.Below(kLongestName));
+  room.name.assign(name.begin(), name.end());
+  room.name.push_back('\0');
+  value.length %= kMostData;
+  room.data = input.Bytes(value.length);
+  room.data.resize(value.length);
+  if (value.name) value.name = room.name.data();
+  if (value.data) value.data = room.data.data();
+  std::memcpy(request.data(), &value, sizeof value);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  sim::Machine& machine = BootedMachine();
+  fuzz::FuzzInput input(data, size);
+  while (!input.empty()) {
+    const uint32_t choice = input.Take<uint16_t>();
+    // Most requests use a known code; a few use any number at all.
+    const uint32_t code = choice < 0xF000 ? kCodes[choice % kCodeCount] : input.Take<uint32_t>();
+    const uint32_t outputSize = input.Below(kMostBytes + 1);
+    const uint32_t inputSize = input.Below(kMostBytes + 1);
+    // Exactly the sizes announced, so that a read or write past either end is caught.
+    std::vector<uint8_t> request = input.Bytes(inputSize);
+    std::vector<uint32_t> pages;
+    GiveRoomForPages(code, request, pages);
+    RegistryRoom room;
+    GiveRoomForValue(code, request, input, room);
+    std::vector<uint8_t> reply(outputSize);
+    DWORD returned = 0;
+    machine.videoPort().Views().at(0).IoControl(code, request.data(), static_cast<DWORD>(request.size()), reply.data(),
+                                                outputSize, &returned);
+    if (returned > outputSize) std::abort();
+  }
+  return 0;
+}
