@@ -39,7 +39,10 @@ inline constexpr SHORT MDL_PAGES_LOCKED = 0x2;
 inline constexpr SHORT MDL_SOURCE_IS_NONPAGED_POOL = 0x4;
 
 inline PFN_NUMBER* MmGetMdlPfnArray(MDL* mdl) { return reinterpret_cast<PFN_NUMBER*>(mdl + 1); }
-inline PVOID MmGetMdlVirtualAddress(const MDL* mdl) { return static_cast<char*>(mdl->StartVa) + mdl->ByteOffset; }
+// Counted as an address, not as a pointer: a user's range may start in page zero, whose start is null.
+inline PVOID MmGetMdlVirtualAddress(const MDL* mdl) {
+  return reinterpret_cast<PVOID>(reinterpret_cast<ULONG_PTR>(mdl->StartVa) + mdl->ByteOffset);
+}
 inline ULONG MmGetMdlByteCount(const MDL* mdl) { return mdl->ByteCount; }
 inline ULONG MmGetMdlByteOffset(const MDL* mdl) { return mdl->ByteOffset; }
 inline ULONG BYTE_OFFSET(const void* address) { return reinterpret_cast<ULONG_PTR>(address) & (PAGE_SIZE - 1); }
