@@ -107,9 +107,7 @@ class ArrayFastPaths : public TwoRoads, public ::testing::WithParamInterface<Com
     glShadeModel(GL_SMOOTH);
     UseCheckerTexture();
     UseLight();
-    // The band of every array goes first: drawn right after the textured unlit band, the card darkens half of it,
-    // whichever way its arrays are sent (streams too), which the texture and lighting state owe.
-    for (const int band : {4, 0, 1, 2, 3}) {
+    for (const int band : bands_) {
       const Band b = MakeBand(band, width, height);
       const bool lit = band == 2 || band == 4;
       const bool textured = band == 3 || band == 4;
@@ -130,7 +128,9 @@ class ArrayFastPaths : public TwoRoads, public ::testing::WithParamInterface<Com
       glNormalPointer(GL_FLOAT, 0, b.normals.data());
       textured ? glEnableClientState(GL_TEXTURE_COORD_ARRAY) : glDisableClientState(GL_TEXTURE_COORD_ARRAY);
       glTexCoordPointer(2, GL_FLOAT, 0, b.coords.data());
+      if (locked_) ext.glLockArraysEXT(0, kBandVertices);
       DrawBand();
+      if (locked_) ext.glUnlockArraysEXT();
     }
     // An immediate primitive after the draws takes the current colour, which the draws left as it was.
     glDisable(GL_LIGHTING);
@@ -143,6 +143,10 @@ class ArrayFastPaths : public TwoRoads, public ::testing::WithParamInterface<Com
     glVertex2f(4, 30);
     glEnd();
   }
+
+  // The bands in the order drawn, and whether their arrays are locked, which sends them as streams.
+  std::vector<int> bands_{0, 1, 2, 3, 4};
+  bool locked_ = false;
 
   // The band's triangles by the command under test, the indexed ones from the last vertex back.
   void DrawBand() {
@@ -190,6 +194,26 @@ TEST_P(ArrayFastPaths, TheCardDrawsWhatTheSoftwarePipelineDraws) {
   // On the card's road every band went as register vertices.
   EXPECT_EQ(streamed, 0u);
   EXPECT_GE(registerVertices, size_t{kBands * kBandVertices});
+}
+
+// The lit, textured band right after the unlit, textured one: turning lighting on changes the vertex format but not
+// the pixel shader, and the rasteriser must still be given the texture coordinates, by register vertices or streams.
+TEST_P(ArrayFastPaths, LightingTurnedOnUnderOneTextureKeepsItsCoordinates) {
+  bands_ = {3, 4};
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "streams" : "register vertices");
+    locked_ = locked;
+    size_t streamed = 0;
+    ExpectTheRoadsAgree([&](int width, int height) {
+      machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) { streamed += draw.fromArrays; });
+      Program(width, height);
+      glFinish();
+      machine().adapter().drawEngine().Watch(nullptr);
+    });
+    if (locked && GetParam() != Command::kArrayElement) {
+      EXPECT_GT(streamed, 0u);
+    }
+  }
 }
 
 std::string CommandName(const ::testing::TestParamInfo<Command>& info) {

@@ -144,12 +144,15 @@ void WriteRegisterRuns(GlContext& ctx, PacketWriter& out, std::span<const Regist
         for (uint32_t unit = 0; unit < units; ++unit) out.Put(state.envColors[unit]);
         break;
       }
-      case RunWord::kInterpolators:
+      case RunWord::kInterpolators: {
+        // The rasteriser's inputs are the loaded pixel shader's, which the shadow does not follow.
         if (state.layerDirty & G3_DIRTY_PIXEL_SHADER) break;
-        out.Write(run.first, shadow[run.first]);
+        const G3LoadedPixelShader& loaded = state.pixelShaders.loaded;
+        out.Write(run.first, loaded.rsCount);
         out.Put(RegistersHeader(vertex_format::kInterpolatorRoutes, vertex_format::kInterpolatorRouteCount));
-        out.PutWords({&shadow.words[vertex_format::kInterpolatorRoutes.index], vertex_format::kInterpolatorRouteCount});
+        out.PutWords(loaded.rsInterp);
         break;
+      }
       case RunWord::kShadow:
       case RunWord::kColorAddress:
       case RunWord::kDepthAddress:

@@ -250,18 +250,22 @@ bool Engine::Fetch(uint32_t control, Dwords rest, const std::vector<Array>& arra
     if (indices) draw.indices.assign(indices->begin(), indices->end());
   }
   // Vertices from the arrays all take the edge flag last written.
-  Finish(draw, vertices, edgeFlag_ ? std::vector<bool>{} : std::vector<bool>(vertices.size(), false));
+  std::vector<bool> edgeFlags = edgeFlag_ ? std::vector<bool>{} : std::vector<bool>(vertices.size(), false);
+  Finish(draw, std::move(vertices), edgeFlags);
   return true;
 }
 
-void Engine::Finish(Draw& draw, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags) {
-  draw.inputs.assign(vertices.begin(), vertices.end());
+// The draw keeps the vertices' inputs, taken over rather than copied: at 512 bytes a vertex, a copy of each draw's
+// would sweep the host's caches between the driver's writes.
+void Engine::Finish(Draw& draw, std::vector<Inputs> vertices, const std::vector<bool>& edgeFlags) {
+  draw.inputs = std::move(vertices);
+  const std::vector<Inputs>& inputs = draw.inputs;
   // Streams carry input numbers, not meanings: such a draw's vertices show only their first input.
   if (draw.vertices.empty()) {
-    draw.vertices.resize(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i) draw.vertices[i].position = vertices[i][0];
+    draw.vertices.resize(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) draw.vertices[i].position = inputs[i][0];
   }
-  const bool unknown = renderer_ && renderer_->Render(draw.primitive, vertices, edgeFlags);
+  const bool unknown = renderer_ && renderer_->Render(draw.primitive, inputs, edgeFlags);
   report_(draw, unknown);
 }
 
@@ -400,8 +404,7 @@ void Engine::AddPacketVertices(Dwords data, bool withNormals) {
 void Engine::EndRegisterPrimitive() {
   std::optional<Draw> draw = std::exchange(registerDraw_, std::nullopt);
   if (!draw || draw->vertices.empty()) return;
-  const std::vector<Inputs> vertices = std::exchange(registerVertices_, {});
-  Finish(*draw, vertices, std::exchange(registerEdgeFlags_, {}));
+  Finish(*draw, std::exchange(registerVertices_, {}), std::exchange(registerEdgeFlags_, {}));
 }
 
 // The counters that the select register names, added together, to the address written.

@@ -57,7 +57,7 @@ class Engine {
   bool Fetch(uint32_t control, CommandProcessor::Dwords rest, const std::vector<Array>& arrays,
              std::optional<std::vector<uint32_t>> indices, const char* what);
   bool FetchVertex(const std::vector<Stream>& streams, std::span<const uint32_t> words, Inputs& inputs) const;
-  void Finish(Draw& draw, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags = {});
+  void Finish(Draw& draw, std::vector<Inputs> vertices, const std::vector<bool>& edgeFlags = {});
 
   void BeginRegisterPrimitive(uint32_t code);
   void AddRegisterVertex(uint32_t position, uint32_t components);
