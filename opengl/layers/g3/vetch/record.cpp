@@ -261,6 +261,8 @@ void ContinueImmediately(GlContext& ctx, uint32_t vertices) {
   ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveType, kPrimitiveCodes[mode]);
   immediate.openPrimitive = ctx.commands->CommandWritePointer - 1;
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+  // The attributes that the block held as constants come from the registers, which the recorded blocks never wrote.
+  G3VetchReissueCurrentAttributes(ctx);
   const uint32_t layout = own.primitiveLayout;
   const uint32_t* staged = Staging(ctx);
   for (uint32_t v = 0; v < vertices && own.vertexSize != 0; ++v) {
@@ -462,7 +464,7 @@ uint32_t G3VetchOpenPrimitiveBlock(GlContext& ctx, GLenum mode, bool markNoPatch
   });
   const uint32_t k = streams.constantWords;
   const uint32_t format = ((streams.layout << vetch_format::kLayoutShift) & vetch_format::kLayoutMask) |
-                          streams.vertexWords | ((streams.constantFlags << 13) & 0x3FFFFF) |
+                          streams.vertexWords | (streams.constantFlags & 0x3FFFFF) |
                           ((k << vetch_format::kConstantWordsShift) & 0x3FFFFFF);
   *at++ = kNop;
   *at++ = format;
@@ -764,11 +766,12 @@ void G3VetchRecordEnd() {
 }
 
 void G3VetchReissueCurrentAttributes(GlContext& ctx) {
-  const G3VetchState& own = Own(ctx);
+  // All three: the recorded blocks carry their attributes in streams, so the registers may hold older values than
+  // the current ones, also for attributes that were not given since glBegin.
   const CurrentAttributes current = *ctx.current;
-  if (own.attributesSet & vetch_layout::kNormal) ctx.immediate->glNormal3fv(current.normals[0].data());
-  if (own.attributesSet & vetch_layout::kColors) ctx.immediate->glColor4fv(current.color.data());
-  if (own.attributesSet & vetch_layout::kTexCoords) ctx.immediate->glTexCoord4fv(current.texCoords[0].data());
+  ctx.immediate->glNormal3fv(current.normals[0].data());
+  ctx.immediate->glColor4fv(current.color.data());
+  ctx.immediate->glTexCoord4fv(current.texCoords[0].data());
 }
 
 void G3VetchStopRecording(GlContext& ctx) {
