@@ -26,7 +26,7 @@ namespace {
 
 using namespace g3::material_input;
 
-constexpr uint32_t kMaterialTag = 0xA7700006;
+constexpr uint32_t kMaterialTag = 0xA7700007;
 // The most a call writes: ambient and diffuse of both faces.
 constexpr uint32_t kMostWords = 2 * (4 + 5);
 

@@ -184,11 +184,12 @@ bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out
     uint32_t words = 0;
     bool constant = false;
     switch (input.kind) {
+      // Of two sizes given for one attribute the larger is kept, so that no component is lost.
       case InputKind::kPosition:
-        words = layout & vetch_layout::kPosition2 ? 2 : layout & vetch_layout::kPosition3 ? 3 : 4;
-        out.layout |= layout & vetch_layout::kPosition2   ? vetch_layout::kPosition2
+        words = layout & vetch_layout::kPosition4 ? 4 : layout & vetch_layout::kPosition3 ? 3 : 2;
+        out.layout |= layout & vetch_layout::kPosition4   ? vetch_layout::kPosition4
                       : layout & vetch_layout::kPosition3 ? vetch_layout::kPosition3
-                                                          : vetch_layout::kPosition4;
+                                                          : vetch_layout::kPosition2;
         break;
       case InputKind::kNormal:
         words = 3;
@@ -202,26 +203,29 @@ bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out
         }
         break;
       case InputKind::kColor:
-        words = layout & vetch_layout::kColor3 ? 3 : 4;
+        words = layout & vetch_layout::kColor4 ? 4 : layout & vetch_layout::kColor3 ? 3 : 4;
         constant = (layout & vetch_layout::kColors) == 0;
         if (constant) {
           out.offset[i] = out.constantWords;
           PutConstant(out, current.color.data(), 4);
           out.constantFlags |= vetch_format::kConstantColor;
         } else {
-          out.layout |= layout & vetch_layout::kColors;
+          out.layout |= std::bit_floor(layout & vetch_layout::kColors);
         }
         break;
       case InputKind::kTexCoord:
         if (input.unit != 0) return false;
-        words = layout & vetch_layout::kTexCoord2 ? 2 : layout & vetch_layout::kTexCoord3 ? 3 : 4;
+        words = layout & vetch_layout::kTexCoord4   ? 4
+                : layout & vetch_layout::kTexCoord3 ? 3
+                : layout & vetch_layout::kTexCoord2 ? 2
+                                                    : 4;
         constant = (layout & vetch_layout::kTexCoords) == 0;
         if (constant) {
           out.offset[i] = out.constantWords;
           PutConstant(out, current.texCoords[0].data(), 4);
           out.constantFlags |= vetch_format::kConstantTexCoord;
         } else {
-          out.layout |= layout & vetch_layout::kTexCoords;
+          out.layout |= std::bit_floor(layout & vetch_layout::kTexCoords);
         }
         break;
       default: return false;

@@ -27,17 +27,6 @@ using Immediate = std::type_identity_t<void (*)(GlContext&, const std::array<T, 
 // The words of the kind's largest size in `bits` (one bit a size, the sizes ascending with the bits).
 uint32_t Widest(uint32_t bits, uint32_t kind) { return std::bit_floor(bits & kind); }
 
-// After the first vertex a primitive's layout is fixed: an attribute that it does not carry, or carries with fewer
-// components than the call gives, while the block holds it as a constant or narrower, would be lost.
-bool LayoutTakes(GlContext& ctx, uint32_t bit, uint32_t kind) {
-  const G3VetchState& own = G3(ctx).vetchState;
-  const uint32_t carried = Widest(own.primitiveLayout, kind);
-  if (carried != 0) return carried >= bit;
-  const VetchContextState& vetch = Vetch(ctx);
-  const uint32_t format = *vetch.Current().CopyWord(own.typeWord - 2);
-  return (format & (Widest(kind, kind) << 13)) == 0;
-}
-
 template <typename Apply, typename Call>
 void Record(const G3VetchCall& call, uint32_t bit, uint32_t kind, Apply apply, Call immediate) {
   GlContext& ctx = CurrentContext();
@@ -52,7 +41,7 @@ void Record(const G3VetchCall& call, uint32_t bit, uint32_t kind, Apply apply, C
     own.attributesSet |= bit;
   } else {
     // Inside a primitive the call takes no command room, but a compare word: the reserve makes sure of it.
-    if (own.blockOpen && !LayoutTakes(ctx, bit, kind)) {
+    if (own.blockOpen && !G3VetchLayoutTakes(ctx, bit, kind)) {
       G3VetchStopRecording(ctx);
       return immediate(ctx);
     }
@@ -204,6 +193,17 @@ ZRV_RECORD_COORD_TYPES(ZRV_RECORD_TEXCOORD)
 ZRV_RECORD_COORD_TYPES(ZRV_RECORD_VERTEX)
 
 }  // namespace
+
+// After the first vertex a primitive's layout is fixed: an attribute that it does not carry, or carries with fewer
+// components than the call gives, while the block holds it as a constant or narrower, would be lost.
+bool G3VetchLayoutTakes(GlContext& ctx, uint32_t bit, uint32_t kind) {
+  const G3VetchState& own = G3(ctx).vetchState;
+  const uint32_t carried = Widest(own.primitiveLayout, kind);
+  if (carried != 0) return carried >= bit;
+  const VetchContextState& vetch = Vetch(ctx);
+  const uint32_t format = *vetch.Current().CopyWord(own.typeWord - 2);
+  return (format & (Widest(kind, kind) << 13)) == 0;
+}
 
 #define ZRV_RECORD_PUT(name) emit.gl##name = G3VetchRecord##name, emit.gl##name##v = G3VetchRecord##name##v;
 

@@ -277,3 +277,72 @@ TEST_F(G3VetchEntries, MaterialCallsAreCheckedInEveryFrame) {
 
 }  // namespace
 }  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// Client arrays of positions and byte colours drawn by glArrayElement inside primitives and by glDrawElements, after
+// a large immediate-mode frame: the replayed frames decode as the first did, and a changed colour byte shows.
+struct ColoredArrays {
+  std::vector<float> positions;
+  std::vector<GLubyte> colors;
+  std::vector<GLushort> indices;
+};
+
+ColoredArrays ArraysOf(uint32_t n) {
+  ColoredArrays arrays;
+  const Draw draw = G3VetchTest::DrawOf(7, n, 0.05f);
+  arrays.positions = draw.positions;
+  for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t c = 0; c < 4; ++c) arrays.colors.push_back(static_cast<GLubyte>(17 * i + 60 * c));
+  }
+  for (uint32_t i = 0; i + 2 < n; i += 3) {
+    for (uint32_t k : {2u, 1u, 0u}) arrays.indices.push_back(static_cast<GLushort>(i + k));
+  }
+  return arrays;
+}
+
+TEST_F(G3VetchEntries, ArrayElementsAndElementDrawsReplayAndShowAChangedColour) {
+  const ImmediateScene scene = SceneOf();
+  ColoredArrays arrays = ArraysOf(48);
+  const auto frame = [&] {
+    SendImmediate(scene);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colors.data());
+    glBegin(GL_TRIANGLES);
+    for (GLint i = 0; i < 24; ++i) glArrayElement(i);
+    glEnd();
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.indices.size()), GL_UNSIGNED_SHORT, arrays.indices.data());
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  const size_t elements = IndexOf(scene, scene.size(), 0);
+  ASSERT_EQ(immediate.size(), elements + 24 + arrays.indices.size());
+  // Element 5's colour, as the engine took it.
+  EXPECT_FLOAT_EQ(immediate[elements + 5].inputs[kColorInput][0], static_cast<float>(arrays.colors[20]) / 255);
+  for (int f = 0; f < 6 && !Replaying(); ++f) ExpectSameVertices(Frame(frame, used), immediate);
+  ASSERT_TRUE(Replaying());
+  ExpectSameVertices(Frame(frame, used), immediate);
+
+  // One byte of element 5, which both the element and the element draw (its fourth index) use.
+  arrays.colors[20] = 255;
+  const std::vector<Seen> changed = Frame(frame, used);
+  ASSERT_EQ(changed.size(), immediate.size());
+  EXPECT_EQ(changed[elements + 5].inputs[kColorInput][0], 1.0f);
+  EXPECT_EQ(changed[elements + 24 + 3].inputs[kColorInput][0], 1.0f);
+  EXPECT_TRUE(std::equal(changed.begin(), changed.begin() + static_cast<ptrdiff_t>(elements), immediate.begin()));
+  // The element draw that missed at the frame's end left the recorder: it records again and replays.
+  arrays.colors[20] = ArraysOf(48).colors[20];
+  for (int f = 0; f < 4; ++f) ExpectSameVertices(Frame(frame, used), immediate);
+  EXPECT_TRUE(Replaying());
+}
+
+}  // namespace
+}  // namespace zrv::test
