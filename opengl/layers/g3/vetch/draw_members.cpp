@@ -250,19 +250,21 @@ uint32_t CompareOrMiss(GlContext& ctx, uint32_t word) {
 
 // Array draws of the formats that are recorded as their packets.
 template <uint32_t kFormat>
-uint32_t CompareDrawArraysPackets(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+uint32_t G3VetchCompareDrawArraysFastPath(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   return CompareOrMiss(ctx, PacketsWord(ctx, kFormat, mode, ArrayRange{first}, static_cast<uint32_t>(count)));
 }
 template <uint32_t kFormat>
-uint32_t RecordDrawArraysPackets(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+uint32_t G3VetchRecordDrawArraysFastPath(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   return RecordPackets(ctx, kFormat, mode, ArrayRange{first}, static_cast<uint32_t>(count));
 }
 template <uint32_t kFormat>
-uint32_t CompareDrawElements(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
+uint32_t G3VetchCompareDrawElementsFastPath(GlContext& ctx, GLenum mode, GLsizei count, GLenum type,
+                                            const void* indices) {
   return CompareOrMiss(ctx, PacketsWord(ctx, kFormat, mode, IndexList{type, indices}, static_cast<uint32_t>(count)));
 }
 template <uint32_t kFormat>
-uint32_t RecordDrawElements(GlContext& ctx, GLenum mode, GLsizei count, GLenum type, const void* indices) {
+uint32_t G3VetchRecordDrawElementsFastPath(GlContext& ctx, GLenum mode, GLsizei count, GLenum type,
+                                           const void* indices) {
   return RecordPackets(ctx, kFormat, mode, IndexList{type, indices}, static_cast<uint32_t>(count));
 }
 
@@ -337,7 +339,7 @@ uint32_t ElementWord(const GlContext& ctx, int64_t index) {
 }
 
 template <uint32_t kFormat>
-uint32_t CompareElement(GlContext& ctx, GLint element) {
+uint32_t G3VetchCompareArrayElementFastPath(GlContext& ctx, GLint element) {
   VetchContextState& vetch = Vetch(ctx);
   const uint32_t word = ElementWord<kFormat>(ctx, element);
   if (vetch.Current().compare[vetch.compareCursor++] == word) return 0;
@@ -347,7 +349,7 @@ uint32_t CompareElement(GlContext& ctx, GLint element) {
 // Non-zero when the element was recorded. An array the primitive's fixed layout does not carry, or carries narrower,
 // would be lost: such an element is not recorded, and the caller leaves the recorder for the primitive.
 template <uint32_t kFormat>
-uint32_t RecordElement(GlContext& ctx, GLint element) {
+uint32_t G3VetchRecordArrayElementFastPath(GlContext& ctx, GLint element) {
   const G3VetchState& own = G3(ctx).vetchState;
   if ((own.primitiveLayout & vetch_layout::kPositions) != vetch_layout::kPosition3) return 0;
   constexpr uint32_t kColor = kFormat >> kFormatColorShift & 3;
@@ -372,20 +374,20 @@ uint32_t RecordElement(GlContext& ctx, GLint element) {
 
 template <size_t... kFormats>
 constexpr std::array<G3VetchElementMember, 2 * kG3VetchFormats> MakeElementTable(std::index_sequence<kFormats...>) {
-  return {CompareElement<kFormats>..., RecordElement<kFormats>...};
+  return {G3VetchCompareArrayElementFastPath<kFormats>..., G3VetchRecordArrayElementFastPath<kFormats>...};
 }
 
 template <size_t... kFormats>
 constexpr std::array<G3VetchDrawElementsMember, 2 * kG3VetchFormats> MakeDrawElementsTable(
     std::index_sequence<kFormats...>) {
-  return {CompareDrawElements<kFormats>..., RecordDrawElements<kFormats>...};
+  return {G3VetchCompareDrawElementsFastPath<kFormats>..., G3VetchRecordDrawElementsFastPath<kFormats>...};
 }
 
 template <size_t... kFormats>
 constexpr std::array<G3VetchDrawArraysMember, 2 * kG3VetchFormats> MakeDrawArraysTable(
     std::index_sequence<kFormats...>) {
-  std::array<G3VetchDrawArraysMember, 2 * kG3VetchFormats> table{CompareDrawArraysPackets<kFormats>...,
-                                                                 RecordDrawArraysPackets<kFormats>...};
+  std::array<G3VetchDrawArraysMember, 2 * kG3VetchFormats> table{G3VetchCompareDrawArraysFastPath<kFormats>...,
+                                                                 G3VetchRecordDrawArraysFastPath<kFormats>...};
   table[0] = G3VetchCompareDrawArraysPosition;
   table[8] = table[24] = G3VetchCompareDrawArraysPositionNormal;
   table[kG3VetchRecordHalf + 0] = G3VetchRecordDrawArraysPosition;
