@@ -87,20 +87,6 @@ uint32_t BufferDrawWord(const GlContext& ctx, uint32_t format, GLenum mode, GLin
   return hasher.Word();
 }
 
-uint32_t CompareWord(GlContext& ctx, uint32_t word) {
-  VetchContextState& vetch = Vetch(ctx);
-  if (vetch.Current().compare[vetch.compareCursor] == word) {
-    vetch.compareCursor += 1;
-    return 0;
-  }
-  return G3VetchHandleDrawMiss(ctx, word);
-}
-
-template <uint32_t kFormat>
-uint32_t CompareBufferDraw(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
-  return CompareWord(ctx, BufferDrawWord(ctx, kFormat, mode, first, static_cast<uint32_t>(count)));
-}
-
 template <uint32_t kFormat>
 uint32_t RecordBufferDraw(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
   const auto n = static_cast<uint32_t>(count);
@@ -372,6 +358,30 @@ uint32_t G3VetchRecordArrayElementFastPath(GlContext& ctx, GLint element) {
   return 1;
 }
 
+// A draw of a vertex-buffer layout that was recorded as its packets (more vertices than a buffer draw takes, or
+// streams that it cannot describe) matches the packets' word: 0 then, and the cursor has passed it.
+uint32_t EitherForm(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+  VetchContextState& vetch = Vetch(ctx);
+  const uint32_t recorded = vetch.Current().compare[vetch.compareCursor];
+  if (IsVetchMarker(recorded) || (recorded & ~kG3VetchModeChanged) <= GL_POLYGON) return 1;
+  const uint32_t format = G3(ctx).paths.arrayFormatIndex;
+  if (recorded != PacketsWord(ctx, format, mode, ArrayRange{first}, static_cast<uint32_t>(count))) return 1;
+  vetch.compareCursor += 1;
+  return 0;
+}
+
+template <uint32_t kFormat>
+uint32_t CompareBufferOrPackets(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
+  VetchContextState& vetch = Vetch(ctx);
+  const uint32_t word = BufferDrawWord(ctx, kFormat, mode, first, static_cast<uint32_t>(count));
+  if (vetch.Current().compare[vetch.compareCursor] == word) {
+    vetch.compareCursor += 1;
+    return 0;
+  }
+  if (EitherForm(ctx, mode, first, count) == 0) return 0;
+  return G3VetchHandleDrawMiss(ctx, word);
+}
+
 template <size_t... kFormats>
 constexpr std::array<G3VetchElementMember, 2 * kG3VetchFormats> MakeElementTable(std::index_sequence<kFormats...>) {
   return {G3VetchCompareArrayElementFastPath<kFormats>..., G3VetchRecordArrayElementFastPath<kFormats>...};
@@ -406,12 +416,12 @@ const std::array<G3VetchDrawElementsMember, 2 * kG3VetchFormats> G3VetchDrawElem
     MakeDrawElementsTable(std::make_index_sequence<kG3VetchFormats>());
 
 uint32_t G3VetchCompareDrawArraysPosition(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
-  return CompareBufferDraw<0>(ctx, mode, first, count);
+  return CompareBufferOrPackets<0>(ctx, mode, first, count);
 }
 
 uint32_t G3VetchCompareDrawArraysPositionNormal(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
-  return G3(ctx).paths.arrayFormatIndex & kFormatTexCoord ? CompareBufferDraw<24>(ctx, mode, first, count)
-                                                          : CompareBufferDraw<8>(ctx, mode, first, count);
+  return G3(ctx).paths.arrayFormatIndex & kFormatTexCoord ? CompareBufferOrPackets<24>(ctx, mode, first, count)
+                                                          : CompareBufferOrPackets<8>(ctx, mode, first, count);
 }
 
 uint32_t G3VetchRecordDrawArraysPosition(GlContext& ctx, GLenum mode, GLint first, GLsizei count) {
