@@ -1,8 +1,9 @@
 // The example scenes on a second-generation board, frame after frame, with the recorder of repeated frames in place:
 // the card decodes every frame as it decoded the second. (Neither example is recorded: the showcase clears twice a
 // frame, between parts of different sizes, and the quadrics are too small a frame.) A scene of lit spheres, large
-// enough to be recorded, is replayed from the fourth frame, and gives the card the same primitives and picture in
-// every frame as it does with the recorder off, a vertex moved in one frame included.
+// enough to be recorded, is replayed from the fourth frame on the second and the third generation's boards, and gives
+// the card the same primitives and picture in every frame as it does with the recorder off, a vertex moved in one
+// frame included.
 #include <gmock/gmock.h>
 
 #include "examples/showcase/mesh.h"
@@ -156,11 +157,12 @@ std::string FirstDifference(const std::vector<std::vector<std::array<float, 8>>>
   return text;
 }
 
-class RecordedScene : public WglTest {
+// On the second and the third generation's card.
+class RecordedScene : public WglTest, public ::testing::WithParamInterface<sim::Generation> {
  protected:
   RecordedScene() {
     config.mode = {640, 480, 32, 60};
-    config.adapter.generation = sim::Generation::kG2;
+    config.adapter.generation = GetParam();
   }
 
   // Seven frames of the spheres, with the recorder on or off; in frame `movedFrame` one vertex is moved.
@@ -176,10 +178,14 @@ class RecordedScene : public WglTest {
           return v.position == sim::DrawVertex::Vector{0, 0, 0, 1};
         };
         if (std::ranges::all_of(primitive, atOrigin)) continue;
+        // The third generation's card decodes no colour of a vertex that comes from streams, and a lit vertex's
+        // colour register is not what it draws with: there the positions are compared, and the pictures show the rest.
+        const bool colours = GetParam() != sim::Generation::kG3;
         auto& out = shown.primitives.emplace_back();
         for (const sim::DrawVertex& v : primitive) {
-          out.push_back({v.position[0], v.position[1], v.position[2], v.position[3], v.colour[0], v.colour[1],
-                         v.colour[2], v.colour[3]});
+          const sim::DrawVertex::Vector colour = colours ? v.colour : sim::DrawVertex::Vector{};
+          out.push_back(
+              {v.position[0], v.position[1], v.position[2], v.position[3], colour[0], colour[1], colour[2], colour[3]});
         }
       }
     });
@@ -204,7 +210,7 @@ class RecordedScene : public WglTest {
   }
 };
 
-TEST_F(RecordedScene, ReplayedFramesShowWhatTheStreamShows) {
+TEST_P(RecordedScene, ReplayedFramesShowWhatTheStreamShows) {
   constexpr int kMovedFrame = 6;
   const std::vector<Shown> plain = Frames(false, kMovedFrame);
   const std::vector<Shown> replayed = Frames(true, kMovedFrame);
@@ -223,6 +229,9 @@ TEST_F(RecordedScene, ReplayedFramesShowWhatTheStreamShows) {
     EXPECT_TRUE(replayed[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Generations, RecordedScene, ::testing::Values(sim::Generation::kG2, sim::Generation::kG3),
+                         [](const auto& info) { return info.param == sim::Generation::kG2 ? "Second" : "Third"; });
 
 }  // namespace
 }  // namespace zrv::test

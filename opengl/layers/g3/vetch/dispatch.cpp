@@ -12,6 +12,7 @@
 #include "opengl/layers/g3/vetch/attribute_calls.h"
 #include "opengl/layers/g3/vetch/entries.h"
 #include "opengl/layers/g3/vetch/record.h"
+#include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -31,7 +32,11 @@ void Compare(const G3VetchCall& call, Apply apply, Immediate immediate) {
   VetchContextState& vetch = Vetch(ctx);
   const uint32_t recorded = vetch.Current().compare[vetch.compareCursor++];
   const uint32_t word = call.Word();
-  if (word == recorded || G3VetchHandleMiss(ctx, word) == 0) return apply(*ctx.current);
+  if (word == recorded || G3VetchHandleMiss(ctx, word) == 0) {
+    // A value that an immediate packet left pending would otherwise later overwrite this one.
+    CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+    return apply(*ctx.current);
+  }
   immediate(ctx);
 }
 
@@ -161,6 +166,8 @@ void G3InstallVetchDispatch(GlContext& ctx) {
   emit.glArrayElement = emit.glArrayElementEXT = G3VetchRecordArrayElement;
   emit.glDrawArrays = G3VetchRecordDrawArrays;
   emit.glDrawElements = G3VetchRecordDrawElements;
+  G3VetchInstallAttributeRecords(emit);
+  G3VetchInstallMaterialEntries(compare, emit);
 }
 
 void G3JoinVetch(GlContext& ctx) {

@@ -184,11 +184,12 @@ bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out
     uint32_t words = 0;
     bool constant = false;
     switch (input.kind) {
+      // Of two sizes given for one attribute the larger is kept, so that no component is lost.
       case InputKind::kPosition:
-        words = layout & vetch_layout::kPosition2 ? 2 : layout & vetch_layout::kPosition3 ? 3 : 4;
-        out.layout |= layout & vetch_layout::kPosition2   ? vetch_layout::kPosition2
+        words = layout & vetch_layout::kPosition4 ? 4 : layout & vetch_layout::kPosition3 ? 3 : 2;
+        out.layout |= layout & vetch_layout::kPosition4   ? vetch_layout::kPosition4
                       : layout & vetch_layout::kPosition3 ? vetch_layout::kPosition3
-                                                          : vetch_layout::kPosition4;
+                                                          : vetch_layout::kPosition2;
         break;
       case InputKind::kNormal:
         words = 3;
@@ -202,26 +203,29 @@ bool DescribePrimitiveStreams(GlContext& ctx, uint32_t layout, BlockStreams& out
         }
         break;
       case InputKind::kColor:
-        words = layout & vetch_layout::kColor3 ? 3 : 4;
+        words = layout & vetch_layout::kColor4 ? 4 : layout & vetch_layout::kColor3 ? 3 : 4;
         constant = (layout & vetch_layout::kColors) == 0;
         if (constant) {
           out.offset[i] = out.constantWords;
           PutConstant(out, current.color.data(), 4);
           out.constantFlags |= vetch_format::kConstantColor;
         } else {
-          out.layout |= layout & vetch_layout::kColors;
+          out.layout |= std::bit_floor(layout & vetch_layout::kColors);
         }
         break;
       case InputKind::kTexCoord:
         if (input.unit != 0) return false;
-        words = layout & vetch_layout::kTexCoord2 ? 2 : layout & vetch_layout::kTexCoord3 ? 3 : 4;
+        words = layout & vetch_layout::kTexCoord4   ? 4
+                : layout & vetch_layout::kTexCoord3 ? 3
+                : layout & vetch_layout::kTexCoord2 ? 2
+                                                    : 4;
         constant = (layout & vetch_layout::kTexCoords) == 0;
         if (constant) {
           out.offset[i] = out.constantWords;
           PutConstant(out, current.texCoords[0].data(), 4);
           out.constantFlags |= vetch_format::kConstantTexCoord;
         } else {
-          out.layout |= layout & vetch_layout::kTexCoords;
+          out.layout |= std::bit_floor(layout & vetch_layout::kTexCoords);
         }
         break;
       default: return false;
@@ -261,6 +265,8 @@ void ContinueImmediately(GlContext& ctx, uint32_t vertices) {
   ReservePackets(ctx, PacketWords(1)).Write(vertex_input::kPrimitiveType, kPrimitiveCodes[mode]);
   immediate.openPrimitive = ctx.commands->CommandWritePointer - 1;
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
+  // The attributes that the block held as constants come from the registers, which the recorded blocks never wrote.
+  G3VetchReissueCurrentAttributes(ctx);
   const uint32_t layout = own.primitiveLayout;
   const uint32_t* staged = Staging(ctx);
   for (uint32_t v = 0; v < vertices && own.vertexSize != 0; ++v) {
@@ -462,7 +468,7 @@ uint32_t G3VetchOpenPrimitiveBlock(GlContext& ctx, GLenum mode, bool markNoPatch
   });
   const uint32_t k = streams.constantWords;
   const uint32_t format = ((streams.layout << vetch_format::kLayoutShift) & vetch_format::kLayoutMask) |
-                          streams.vertexWords | ((streams.constantFlags << 13) & 0x3FFFFF) |
+                          streams.vertexWords | (streams.constantFlags & 0x3FFFFF) |
                           ((k << vetch_format::kConstantWordsShift) & 0x3FFFFFF);
   *at++ = kNop;
   *at++ = format;
@@ -764,11 +770,12 @@ void G3VetchRecordEnd() {
 }
 
 void G3VetchReissueCurrentAttributes(GlContext& ctx) {
-  const G3VetchState& own = Own(ctx);
+  // All three: the recorded blocks carry their attributes in streams, so the registers may hold older values than
+  // the current ones, also for attributes that were not given since glBegin.
   const CurrentAttributes current = *ctx.current;
-  if (own.attributesSet & vetch_layout::kNormal) ctx.immediate->glNormal3fv(current.normals[0].data());
-  if (own.attributesSet & vetch_layout::kColors) ctx.immediate->glColor4fv(current.color.data());
-  if (own.attributesSet & vetch_layout::kTexCoords) ctx.immediate->glTexCoord4fv(current.texCoords[0].data());
+  ctx.immediate->glNormal3fv(current.normals[0].data());
+  ctx.immediate->glColor4fv(current.color.data());
+  ctx.immediate->glTexCoord4fv(current.texCoords[0].data());
 }
 
 void G3VetchStopRecording(GlContext& ctx) {

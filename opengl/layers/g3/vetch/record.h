@@ -51,7 +51,7 @@ void G3VetchWidenGroup(GlContext& ctx, float x, float y, float z);
 
 // Runs what was recorded since the last call packet and starts a new bounding box.
 void G3VetchFlushRecorded(GlContext& ctx);
-// Hands the attributes set since glBegin to the immediate entries.
+// Hands the current normal, colour and coordinates to the immediate entries.
 void G3VetchReissueCurrentAttributes(GlContext& ctx);
 // Recording ends for the frame here: the stream is closed, what was recorded runs, and an open primitive goes on as
 // immediate packets.

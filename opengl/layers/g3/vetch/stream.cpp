@@ -417,6 +417,8 @@ void G3VetchBreakStream(GlContext& ctx, int kind) {
   if (state.openPrimitive == kG3VetchNone) {
     G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
     vetch.copyIssued = vetch.groupStart = vetch.copyWrite;
+    // What is drawn next reads the registers, which the replayed blocks did not write.
+    if (kind != kG3VetchBreakTransparent) G3VetchReissueCurrentAttributes(ctx);
     return;
   }
   const uint32_t open = state.openPrimitive;
@@ -430,6 +432,8 @@ void G3VetchBreakStream(GlContext& ctx, int kind) {
   G3VetchReemitPrimitive(ctx, open, vetch.copyWrite, false);
   vetch.copyWrite = q;
   state.openPrimitive = kG3VetchNone;
+  // The primitive goes on through the immediate entries, from the values that its matched calls made current.
+  G3VetchReissueCurrentAttributes(ctx);
 }
 
 void G3VetchLeave(GlContext& ctx) {

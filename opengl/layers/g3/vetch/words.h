@@ -35,6 +35,7 @@ inline constexpr uint32_t kStreamControl = 0xA7700002;    // a draw's stream-con
 inline constexpr uint32_t kModeState = 0xA7700003;        // the primitive-mode registers
 inline constexpr uint32_t kDrawBuffer = 0xA7700004;       // an array draw recorded as a vertex-buffer draw
 inline constexpr uint32_t kDrawPackets = 0xA7700005;      // an array draw recorded as register packets
+inline constexpr uint32_t kArrayElement = 0xA7700006;     // a glArrayElement of a fast-path format
 }  // namespace vetch_packet
 
 // True for the words that no hash may take.

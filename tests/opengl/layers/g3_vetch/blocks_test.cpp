@@ -1,13 +1,5 @@
-// Primitives recorded as blocks of vertices: glBegin and glEnd record and compare through the recorder's entries, and
-// a vertex entry of the recording table (here the test's own, as the layer's vertex entries use the recording core)
-// stages each vertex in the primitive's block. Replayed, the blocks draw what immediate mode drew.
-#include <cstring>
-
-#include "opengl/base/current_context.h"
-#include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/vetch/attribute_calls.h"
-#include "opengl/layers/g3/vetch/record.h"
-#include "opengl/state/dispatch_table.h"
+// Primitives recorded as blocks of vertices: glBegin, glVertex and glEnd record and compare through the recorder's
+// entries, and each vertex is staged in the primitive's block. Replayed, the blocks draw what immediate mode drew.
 #include "tests/opengl/layers/g3_vetch/g3_vetch_fixture.h"
 
 namespace zrv::test {
@@ -16,26 +8,8 @@ namespace {
 using namespace gl;
 using ::testing::Gt;
 
-void RecordVertex3fv(const GLfloat* v) {
-  GlContext& ctx = CurrentContext();
-  G3VetchState& own = G3(ctx).vetchState;
-  const std::array<GLfloat, 3> position{v[0], v[1], v[2]};
-  if (own.openPrimitive == kG3VetchNone) return ctx.immediate->glVertex3fv(v);
-  own.attributesSet |= vetch_layout::kPosition3;
-  if (!own.blockOpen && !G3VetchOpenFirstBlock(ctx)) return ctx.immediate->glVertex3fv(v);
-  std::array<uint32_t, 3> words{};
-  std::memcpy(words.data(), v, sizeof words);
-  if (!G3VetchStageVertex(ctx, words, v[0], v[1], v[2])) return ctx.immediate->glVertex3fv(v);
-  G3VetchAppendWord(ctx, G3VetchVertexCall(position).Word());
-}
-
 class G3VetchBlocks : public G3VetchTest {
  protected:
-  void SetUp() override {
-    G3VetchTest::SetUp();
-    VetchEmitDispatchTable(*ctx).glVertex3fv = RecordVertex3fv;
-  }
-
   // A large frame of draws, then primitives of immediate mode.
   void Frame(const Scene& draws, const std::vector<Draw>& primitives) {
     Send(draws);

@@ -1,0 +1,348 @@
+// Frames of immediate-mode primitives that repeat: coloured and textured ones, and lit ones with a material of their
+// own, large enough to be recorded. Every replayed frame gives the card the vertices and materials of the frame that
+// immediate mode drew, and a vertex, colour or material that changes shows in the frame it changes in.
+#include <cmath>
+#include <limits>
+
+#include "tests/opengl/layers/g3_vetch/g3_vetch_fixture.h"
+
+namespace zrv::test {
+namespace {
+
+using ::testing::Gt;
+
+constexpr uint32_t kFrontDiffuse = 0x8D0;
+
+struct Vertex {
+  std::array<float, 3> position;
+  std::array<float, 4> color;
+  std::array<float, 3> normal;
+  std::array<float, 2> texCoord;
+};
+
+struct Primitive {
+  bool lit = false;
+  std::array<float, 4> diffuse{};
+  std::vector<Vertex> vertices;
+};
+
+using ImmediateScene = std::vector<Primitive>;
+
+// 120 primitives of 120 vertices, half of them lit: some 0x23000 words of immediate packets.
+ImmediateScene SceneOf(uint32_t primitives = 120, uint32_t vertices = 120) {
+  ImmediateScene scene;
+  for (uint32_t p = 0; p < primitives; ++p) {
+    Primitive primitive{.lit = p % 2 == 1};
+    const auto f = static_cast<float>(p);
+    primitive.diffuse = {0.25f + 0.005f * f, 0.5f, 0.75f - 0.005f * f, 1.0f};
+    const Draw positions = G3VetchTest::DrawOf(p, vertices);
+    for (uint32_t v = 0; v < vertices; ++v) {
+      const auto g = static_cast<float>(v);
+      primitive.vertices.push_back(
+          {{positions.positions[3 * v], positions.positions[3 * v + 1], positions.positions[3 * v + 2]},
+           {0.003f * g, 1.0f - 0.004f * g, 0.5f, 0.25f + 0.002f * f},
+           {0.0f, 0.6f, 0.8f},
+           {0.01f * g, 0.007f * f}});
+    }
+    scene.push_back(std::move(primitive));
+  }
+  return scene;
+}
+
+void SendImmediate(const ImmediateScene& scene) {
+  for (const Primitive& primitive : scene) {
+    if (primitive.lit) {
+      glDisable(GL_TEXTURE_2D);
+      glEnable(GL_LIGHTING);
+      glMaterialfv(GL_FRONT, GL_DIFFUSE, primitive.diffuse.data());
+    } else {
+      glDisable(GL_LIGHTING);
+      glEnable(GL_TEXTURE_2D);
+    }
+    glBegin(GL_TRIANGLES);
+    for (const Vertex& v : primitive.vertices) {
+      if (primitive.lit) {
+        glNormal3fv(v.normal.data());
+      } else {
+        glColor4fv(v.color.data());
+        glTexCoord2fv(v.texCoord.data());
+      }
+      glVertex3fv(v.position.data());
+    }
+    glEnd();
+  }
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+}
+
+// A vertex as the vertex engine took it (its inputs: the position first, then the colour of an unlit primitive), with
+// the front diffuse material of its draw.
+constexpr uint32_t kColorInput = 1;
+struct Seen {
+  std::array<std::array<float, 4>, 32> inputs;
+  std::array<uint32_t, 4> diffuse{};
+  bool operator==(const Seen&) const = default;
+};
+
+class G3VetchEntries : public G3VetchTest {
+ protected:
+  void SetUp() override {
+    G3VetchTest::SetUp();
+    const std::array<uint32_t, 4> texels{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glEnable(GL_LIGHT0);
+    Settle();
+  }
+
+  // The inputs that the vertex engine reads: the position, then the normal of a lit primitive, or the colour and the
+  // coordinates of an unlit one. Those that the primitive's layout does not name hold whatever was last written.
+  std::vector<Seen> Frame(const std::function<void()>& calls, const std::function<uint32_t(size_t)>& used) {
+    RunFrame(calls);
+    std::vector<Seen> seen;
+    for (const sim::Draw& draw : draws_) {
+      std::array<uint32_t, 4> diffuse{};
+      for (uint32_t i = 0; i < 4; ++i) {
+        const auto at = draw.registers.find(kFrontDiffuse + i);
+        diffuse[i] = at != draw.registers.end() ? at->second : 0;
+      }
+      for (size_t v = 0; v < draw.vertices.size() && v < draw.inputs.size(); ++v) {
+        if (draw.vertices[v].position[0] >= 100) continue;
+        Seen vertex{{}, diffuse};
+        std::copy_n(draw.inputs[v].begin(), used(seen.size()), vertex.inputs.begin());
+        seen.push_back(vertex);
+      }
+    }
+    return seen;
+  }
+  std::vector<Seen> Frame(const ImmediateScene& scene) {
+    std::vector<uint32_t> used;
+    for (const Primitive& primitive : scene) used.insert(used.end(), primitive.vertices.size(), primitive.lit ? 2 : 3);
+    return Frame([&] { SendImmediate(scene); }, [&](size_t v) { return v < used.size() ? used[v] : 2; });
+  }
+
+  static void ExpectSameVertices(const std::vector<Seen>& seen, const std::vector<Seen>& expected) {
+    ASSERT_EQ(seen.size(), expected.size());
+    const auto [at, _] = std::ranges::mismatch(seen, expected);
+    if (at == seen.end()) return;
+    const auto index = static_cast<size_t>(at - seen.begin());
+    const Seen& a = *at;
+    const Seen& b = expected[index];
+    ADD_FAILURE() << "vertex " << index << " of " << seen.size() << ": inputs "
+                  << ::testing::PrintToString(std::array{a.inputs[0], a.inputs[1], a.inputs[2], a.inputs[3]}) << " / "
+                  << ::testing::PrintToString(std::array{b.inputs[0], b.inputs[1], b.inputs[2], b.inputs[3]})
+                  << ", diffuse " << ::testing::PrintToString(a.diffuse) << " / "
+                  << ::testing::PrintToString(b.diffuse);
+  }
+
+  bool Replaying() { return Recorder().state == gl::VetchState::kReplay && Recorder().active; }
+
+  GLuint texture_ = 0;
+};
+
+// The index in the decoded frame of vertex v of primitive p (every primitive draws all its vertices).
+size_t IndexOf(const ImmediateScene& scene, size_t p, size_t v) {
+  size_t index = v;
+  for (size_t i = 0; i < p; ++i) index += scene[i].vertices.size();
+  return index;
+}
+
+TEST_F(G3VetchEntries, ReplayedFramesDecodeAsImmediateModeDrewThem) {
+  const ImmediateScene scene = SceneOf();
+  Frame(scene);  // The first frame starts from the state that the context was made with.
+  const std::vector<Seen> immediate = Frame(scene);
+  // The decoded frame carries what the calls gave: the check below is not of two empty frames.
+  ASSERT_EQ(immediate.size(), IndexOf(scene, scene.size(), 0));
+  EXPECT_EQ(immediate[IndexOf(scene, 4, 7)].inputs[kColorInput], scene[4].vertices[7].color);
+  EXPECT_EQ(immediate[IndexOf(scene, 4, 7)].inputs[2][0], scene[4].vertices[7].texCoord[0]);
+  EXPECT_EQ(immediate[IndexOf(scene, 5, 7)].inputs[1][1], scene[5].vertices[7].normal[1]);
+  EXPECT_EQ(immediate[IndexOf(scene, 5, 0)].diffuse[0], std::bit_cast<uint32_t>(scene[5].diffuse[0]));
+  uint32_t calls = 0;
+  for (int frame = 2; frame < 8; ++frame) {
+    SCOPED_TRACE(frame);
+    ExpectSameVertices(Frame(scene), immediate);
+    if (Replaying()) calls += 1;
+  }
+  EXPECT_THAT(calls, Gt(0u));
+  EXPECT_TRUE(Replaying());
+}
+
+struct Change {
+  const char* name;
+  std::function<void(ImmediateScene&, std::vector<Seen>&)> apply;  // the scene, and what the card must see
+};
+
+class G3VetchEntryChanges : public G3VetchEntries, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(G3VetchEntryChanges, AChangeShowsInItsFrameAndTheNextFrameIsWhole) {
+  const ImmediateScene scene = SceneOf();
+  Frame(scene);
+  const std::vector<Seen> immediate = Frame(scene);
+  for (int frame = 0; frame < 6 && !Replaying(); ++frame) Frame(scene);
+  ASSERT_TRUE(Replaying());
+  ExpectSameVertices(Frame(scene), immediate);
+
+  ImmediateScene changed = scene;
+  std::vector<Seen> expected = immediate;
+  GetParam().apply(changed, expected);
+  ExpectSameVertices(Frame(changed), expected);
+  ExpectSameVertices(Frame(scene), immediate);
+  EXPECT_TRUE(Replaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, G3VetchEntryChanges,
+                         ::testing::Values(Change{"OneVertex",
+                                                  [](ImmediateScene& s, std::vector<Seen>& e) {
+                                                    s[40].vertices[10].position[0] += 0.125f;
+                                                    e[IndexOf(s, 40, 10)].inputs[0][0] = s[40].vertices[10].position[0];
+                                                  }},
+                                           Change{"OneColour",
+                                                  [](ImmediateScene& s, std::vector<Seen>& e) {
+                                                    s[60].vertices[3].color[1] = 0.125f;
+                                                    e[IndexOf(s, 60, 3)].inputs[kColorInput][1] = 0.125f;
+                                                  }},
+                                           Change{"OneMaterial",
+                                                  [](ImmediateScene& s, std::vector<Seen>& e) {
+                                                    // The unlit primitive after it draws with the same registers.
+                                                    s[51].diffuse[2] = 0.0625f;
+                                                    for (size_t v = IndexOf(s, 51, 0); v < IndexOf(s, 53, 0); ++v) {
+                                                      e[v].diffuse[2] = std::bit_cast<uint32_t>(0.0625f);
+                                                    }
+                                                  }}),
+                         [](const auto& info) { return info.param.name; });
+
+// Calls that the primitive's fixed layout cannot carry after its first vertex: the primitive leaves the recorder and
+// draws as immediate mode drew it, in every frame.
+TEST_F(G3VetchEntries, APrimitiveThatOutgrowsItsLayoutDrawsAsImmediateMode) {
+  const ImmediateScene scene = SceneOf();
+  const auto frame = [&] {
+    SendImmediate(scene);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-0.5f, -0.5f, 0);
+    glColor4f(0.25f, 0.5f, 0.75f, 1);  // none before the first vertex
+    glVertex3f(0.5f, -0.5f, 0);
+    glVertex2f(0, 0.5f);  // another position size
+    glEnd();
+  };
+  const std::vector<uint32_t> usedCounts = [&] {
+    std::vector<uint32_t> used;
+    for (const Primitive& p : scene) used.insert(used.end(), p.vertices.size(), p.lit ? 2 : 3);
+    return used;
+  }();
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  ASSERT_EQ(immediate.size(), IndexOf(scene, scene.size(), 3));
+  EXPECT_EQ(immediate.back().inputs[kColorInput], (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1}));
+  for (int f = 0; f < 6; ++f) {
+    SCOPED_TRACE(f);
+    ExpectSameVertices(Frame(frame, used), immediate);
+  }
+}
+
+// glMaterial's checks while the frame records and while it compares: the errors are raised and nothing is stored.
+TEST_F(G3VetchEntries, MaterialCallsAreCheckedInEveryFrame) {
+  const ImmediateScene scene = SceneOf();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::array<GLint, 4> indexes{1, 2, 3, 0};
+  std::vector<gl::VetchState> states;
+  const auto frame = [&] {
+    SendImmediate(scene);
+    states.push_back(Recorder().state);
+    glMaterialf(GL_FRONT, GL_SHININESS, 10);
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    glMaterialf(GL_FRONT, GL_SHININESS, nan);
+    EXPECT_EQ(glGetError(), GLenum{GL_INVALID_VALUE});
+    glMateriali(GL_FRONT, GL_SHININESS, 129);
+    EXPECT_EQ(glGetError(), GLenum{GL_INVALID_VALUE});
+    glMaterialf(GL_FRONT, GL_SHININESS, -1);
+    EXPECT_EQ(glGetError(), GLenum{GL_INVALID_VALUE});
+    glMaterialf(GL_LEFT, GL_SHININESS, 1);
+    EXPECT_EQ(glGetError(), GLenum{GL_INVALID_ENUM});
+    glMaterialf(GL_FRONT, GL_DIFFUSE, 1);
+    EXPECT_EQ(glGetError(), GLenum{GL_INVALID_ENUM});
+    glMaterialiv(GL_FRONT, GL_COLOR_INDEXES, indexes.data());
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    GLfloat shininess = 0;
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    EXPECT_EQ(shininess, 10.0f);
+    glMaterialf(GL_FRONT, GL_SHININESS, 0);
+  };
+  for (int f = 0; f < 7; ++f) Frame(frame, [](size_t) { return 2u; });
+  EXPECT_NE(std::ranges::find(states, gl::VetchState::kRecord), states.end());
+  EXPECT_NE(std::ranges::find(states, gl::VetchState::kReplay), states.end());
+}
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// Client arrays of positions and byte colours drawn by glArrayElement inside primitives and by glDrawElements, after
+// a large immediate-mode frame: the replayed frames decode as the first did, and a changed colour byte shows.
+struct ColoredArrays {
+  std::vector<float> positions;
+  std::vector<GLubyte> colors;
+  std::vector<GLushort> indices;
+};
+
+ColoredArrays ArraysOf(uint32_t n) {
+  ColoredArrays arrays;
+  const Draw draw = G3VetchTest::DrawOf(7, n, 0.05f);
+  arrays.positions = draw.positions;
+  for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t c = 0; c < 4; ++c) arrays.colors.push_back(static_cast<GLubyte>(17 * i + 60 * c));
+  }
+  for (uint32_t i = 0; i + 2 < n; i += 3) {
+    for (uint32_t k : {2u, 1u, 0u}) arrays.indices.push_back(static_cast<GLushort>(i + k));
+  }
+  return arrays;
+}
+
+TEST_F(G3VetchEntries, ArrayElementsAndElementDrawsReplayAndShowAChangedColour) {
+  const ImmediateScene scene = SceneOf();
+  ColoredArrays arrays = ArraysOf(48);
+  const auto frame = [&] {
+    SendImmediate(scene);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, arrays.colors.data());
+    glBegin(GL_TRIANGLES);
+    for (GLint i = 0; i < 24; ++i) glArrayElement(i);
+    glEnd();
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.indices.size()), GL_UNSIGNED_SHORT, arrays.indices.data());
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  const size_t elements = IndexOf(scene, scene.size(), 0);
+  ASSERT_EQ(immediate.size(), elements + 24 + arrays.indices.size());
+  // Element 5's colour, as the engine took it.
+  EXPECT_FLOAT_EQ(immediate[elements + 5].inputs[kColorInput][0], static_cast<float>(arrays.colors[20]) / 255);
+  for (int f = 0; f < 6 && !Replaying(); ++f) ExpectSameVertices(Frame(frame, used), immediate);
+  ASSERT_TRUE(Replaying());
+  ExpectSameVertices(Frame(frame, used), immediate);
+
+  // One byte of element 5, which both the element and the element draw (its fourth index) use.
+  arrays.colors[20] = 255;
+  const std::vector<Seen> changed = Frame(frame, used);
+  ASSERT_EQ(changed.size(), immediate.size());
+  EXPECT_EQ(changed[elements + 5].inputs[kColorInput][0], 1.0f);
+  EXPECT_EQ(changed[elements + 24 + 3].inputs[kColorInput][0], 1.0f);
+  EXPECT_TRUE(std::equal(changed.begin(), changed.begin() + static_cast<ptrdiff_t>(elements), immediate.begin()));
+  // The element draw that missed at the frame's end left the recorder: it records again and replays.
+  arrays.colors[20] = ArraysOf(48).colors[20];
+  for (int f = 0; f < 4; ++f) ExpectSameVertices(Frame(frame, used), immediate);
+  EXPECT_TRUE(Replaying());
+}
+
+}  // namespace
+}  // namespace zrv::test
