@@ -7,6 +7,7 @@
 
 #include "controlpanel/shared/adapter_state.h"
 #include "controlpanel/shared/com_server.h"
+#include "controlpanel/shared/page_window.h"
 
 namespace zrv::page {
 namespace {
@@ -131,10 +132,9 @@ void PageDrawItemText(PageBanner&, HWND dialog, HDC dc, int item, bool opaque, b
   if (control == nullptr) return;
   char text[256] = {};
   GetWindowTextA(control, text, sizeof text);
-  RECT rect{};
-  GetWindowRect(control, &rect);
-  POINT corner{rect.left, rect.top};
-  ScreenToClient(dialog, &corner);
+  // The corner where the control's text starts in the dialog's layout.
+  const RECT rect = ItemRectInClient(dialog, item);
+  const POINT corner{rect.left, rect.top};
 
   if (opaque) {
     PageDrawEmbossedText(dc, text, corner.x, corner.y, ETO_OPAQUE, 1, false);

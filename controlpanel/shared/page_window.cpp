@@ -3,6 +3,7 @@
 #include <winver.h>
 
 #include <map>
+#include <utility>
 
 #include "controlpanel/shared/com_server.h"
 
@@ -30,8 +31,11 @@ RECT ItemRectInClient(HWND dialog, int item) {
   POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
   ScreenToClient(dialog, &corners[0]);
   ScreenToClient(dialog, &corners[1]);
+  if (PageLaysOutRightToLeft(dialog)) std::swap(corners[0].x, corners[1].x);
   return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
+
+bool PageLaysOutRightToLeft(HWND dialog) { return (GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0; }
 
 void SubclassEraselessTab(HWND tab) {
   if (tab == nullptr || tabProcedures.contains(tab)) return;

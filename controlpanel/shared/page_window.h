@@ -8,7 +8,10 @@
 
 namespace zrv::page {
 
-// The item's window rectangle in the dialog's client coordinates; empty when there is no such item.
+// Whether the dialog is laid out from right to left (its language is written that way).
+bool PageLaysOutRightToLeft(HWND dialog);
+// The item's window rectangle in the dialog's client coordinates; empty when there is no such item. On a dialog laid
+// out from right to left the mapped corners come out with left beyond right, so the two are exchanged.
 RECT ItemRectInClient(HWND dialog, int item);
 // Makes a tab control answer its background-erase message as done without drawing, so that the banner behind it
 // shows through. Subclassing twice does nothing more.

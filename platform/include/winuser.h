@@ -220,6 +220,9 @@ inline constexpr DWORD WS_POPUPWINDOW = 0x80880000;
 inline constexpr DWORD WS_EX_TOPMOST = 8;
 inline constexpr DWORD WS_EX_WINDOWEDGE = 0x100;
 inline constexpr DWORD WS_EX_APPWINDOW = 0x40000;
+// The window's client area runs from right to left: its children are placed from its right edge, points map to it
+// mirrored and its DCs draw mirrored (texts still read left to right).
+inline constexpr DWORD WS_EX_LAYOUTRTL = 0x400000;
 inline constexpr int CW_USEDEFAULT = INT32_MIN;
 inline constexpr int COLOR_WINDOW = 5;
 inline constexpr int COLOR_APPWORKSPACE = 12;

@@ -56,6 +56,7 @@ MachineConfig Describe(const BoardOptions& board) {
     monitor.output = IsDigitalMonitor(monitor.edid) ? Output::kPanel : Output::kCrt;
   }
   if (board.flatPanel) config.adapter.monitors.push_back(MonitorConfig{Output::kPanel});
+  if (!board.language.empty()) config.language = board.language;
   if (board.consumer) {
     // The second generation's board that is a workstation board unless its settings say otherwise.
     config.adapter.generation = Generation::kG2;

@@ -17,6 +17,7 @@ struct BoardOptions {
   std::vector<uint8_t> edid;  // Empty for the board's own monitor.
   bool flatPanel = false;     // A flat panel on the DVI connector beside the monitor.
   bool consumer = false;      // A consumer-line board in workstation mode, whose displays name the consumer service.
+  std::string language;       // The user's language as its abbreviation; empty for the machine's own.
 };
 
 // Every block of a binary EDID. Throws std::invalid_argument, with a one-line message, for a file that holds none or

@@ -73,6 +73,11 @@ void AddBoardOptions(CLI::App& command, sim::BoardOptions& board) {
   command.add_flag("--panel", board.flatPanel, "Plug a flat panel into the DVI connector beside the monitor");
   command.add_flag("--consumer", board.consumer,
                    "Run a consumer board in workstation mode (a second-generation board): the pages take its look");
+  command
+      .add_option("--language", board.language,
+                  "The user's language, as its three-letter abbreviation (default ENU); one written from right to "
+                  "left, such as ARA or HEB, lays the pages out mirrored")
+      ->option_text("CODE");
 }
 
 void AddHookOptions(CLI::App& command, sim::HookOptions& hook) {

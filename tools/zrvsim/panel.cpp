@@ -114,7 +114,7 @@ void Pump() {
 void ShowPanel(const BoardOptions& board, const PanelOptions& options) {
   const std::vector<Step> steps = options.scriptFile.empty() ? std::vector<Step>{} : ReadScript(options.scriptFile);
   MachineConfig config = DescribeBoard(board);
-  config.language = "ENU";
+  if (board.language.empty()) config.language = "ENU";
   Machine machine(std::move(config));
   InstallPackageData(machine);
   std::vector<std::string> problems;

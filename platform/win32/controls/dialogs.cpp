@@ -1,6 +1,10 @@
 #include "platform/win32/controls/dialogs.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 
 #include "platform/win32/controls/controls.h"
 #include "platform/win32/win32.h"
@@ -117,13 +121,26 @@ const ResourceDialog* FindDialog(HINSTANCE instance, LPCSTR name) {
   return nullptr;
 }
 
+// Whether the user's language is written from right to left (Arabic, Hebrew, Farsi, Urdu): its dialogs are laid out
+// mirrored.
+bool WritesRightToLeft() {
+  char language[8] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVLANGNAME, language, sizeof language) <= 0) return false;
+  const std::string_view prefix(language, std::min<size_t>(2, std::strlen(language)));
+  for (const std::string_view each : {"AR", "HE", "FA", "UR"}) {
+    if (prefix.size() == 2 && std::toupper(prefix[0]) == each[0] && std::toupper(prefix[1]) == each[1]) return true;
+  }
+  return false;
+}
+
 HWND CreateFromTemplate(HINSTANCE instance, const ResourceDialog& resource, HWND parent, DLGPROC procedure,
                         LPARAM parameter, bool modal) {
   const bool child = (resource.style & WS_CHILD) != 0;
   const POINT place = child ? POINT{0, 0} : kPopupPlace;
+  const DWORD layout = WritesRightToLeft() ? WS_EX_LAYOUTRTL : 0;
   const HWND dialog =
-      CreateWindowExA(WS_EX_CONTROLPARENT, kDialogClass, resource.caption, resource.style & ~WS_VISIBLE, place.x,
-                      place.y, resource.width, resource.height, parent, nullptr, instance, nullptr);
+      CreateWindowExA(WS_EX_CONTROLPARENT | layout, kDialogClass, resource.caption, resource.style & ~WS_VISIBLE,
+                      place.x, place.y, resource.width, resource.height, parent, nullptr, instance, nullptr);
   if (dialog == nullptr) return nullptr;
   SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(procedure));
   TheDialogs().Add(dialog, modal);

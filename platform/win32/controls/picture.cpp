@@ -4,6 +4,7 @@
 #include <wingdi_paint.h>
 #include <wingdi_shapes.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -333,6 +334,17 @@ void DrawListView(Canvas& canvas, HWND list, const RECT& rect, uint32_t ink) {
   canvas.SetClip(saved);
 }
 
+// What a window painted, as the screen shows it: a mirrored window's surface turned over from left to right.
+std::optional<Image> ShownSurface(HWND window) {
+  std::optional<Image> surface = Win32::Current().paint().WindowSurface(window);
+  if (!surface || (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) == 0) return surface;
+  for (uint32_t row = 0; row < surface->height; ++row) {
+    const auto begin = surface->pixels.begin() + static_cast<ptrdiff_t>(size_t{row} * surface->width);
+    std::reverse(begin, begin + surface->width);
+  }
+  return surface;
+}
+
 // A dialog inside another, such as a sheet's page, may paint its own background and texts: it is asked to, as the
 // system would when the page is shown, and what it painted is drawn under its controls.
 void DrawPaintedDialog(Canvas& canvas, HWND dialog, const RECT& rect) {
@@ -344,7 +356,7 @@ void DrawPaintedDialog(Canvas& canvas, HWND dialog, const RECT& rect) {
   SendMessageA(dialog, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   SendMessageA(dialog, WM_PAINT, 0, 0);
   ReleaseDC(dialog, dc);
-  if (const std::optional<Image> surface = paint.WindowSurface(dialog)) canvas.Blit(rect.left, rect.top, *surface);
+  if (const std::optional<Image> surface = ShownSurface(dialog)) canvas.Blit(rect.left, rect.top, *surface);
 }
 
 // A button or static whose window procedure was replaced draws itself: it is asked to paint, as the system would, and
@@ -367,7 +379,7 @@ void DrawSelfPainted(Canvas& canvas, HWND window, const RECT& rect) {
   SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   SendMessageA(window, WM_PAINT, 0, 0);
   ReleaseDC(window, dc);
-  const std::optional<Image> surface = paint.WindowSurface(window);
+  const std::optional<Image> surface = ShownSurface(window);
   if (!surface) return;
   const std::optional<Region> shape = Win32::Current().gdi().WindowRegion(window);
   const Region visible = shape ? *shape : Region({0, 0, LONG(surface->width), LONG(surface->height)});

@@ -261,20 +261,31 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   if (!IsDc(dc) || (text == nullptr && length != 0)) return Fail(ERROR_INVALID_PARAMETER);
   const PaintState state = Paint().StateOf(dc);
   const FontDescription font = Win32::Current().gdi().FontOf(dc).value_or(FontDescription{});
+  // A mirrored window's DC is shown turned over: its text is laid down turned over too, last letter first, so that
+  // it reads from left to right on the screen and still covers x to x plus its width.
+  const HWND window = WindowFromDC(dc);
+  const bool mirrored = window != nullptr && (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+  int width = 0;
+  if (mirrored) {
+    for (UINT i = 0; i < length; ++i) width += static_cast<int>(DrawGlyph(static_cast<uint8_t>(text[i]), font).width);
+  }
   return Paint().WithSurface(dc, [&](Image& image) {
     if ((options & ETO_OPAQUE) != 0 && rect != nullptr) FillPixels(image, *rect, PixelOf(state.back));
-    int left = x;
+    int advance = 0;
     for (UINT i = 0; i < length; ++i) {
       const GlyphBitmap glyph = DrawGlyph(static_cast<uint8_t>(text[i]), font);
+      const auto glyphWidth = static_cast<int>(glyph.width);
+      const int left = mirrored ? x + width - advance - glyphWidth : x + advance;
       if (state.backMode == OPAQUE) {
-        FillPixels(image, {left, y, left + LONG(glyph.width), y + LONG(glyph.height)}, PixelOf(state.back));
+        FillPixels(image, {left, y, left + glyphWidth, y + LONG(glyph.height)}, PixelOf(state.back));
       }
       for (uint32_t row = 0; row < glyph.height; ++row) {
         for (uint32_t column = 0; column < glyph.width; ++column) {
-          if (glyph.At(column, row)) Put(image, left + LONG(column), y + LONG(row), PixelOf(state.text));
+          const LONG at = mirrored ? left + glyphWidth - 1 - LONG(column) : left + LONG(column);
+          if (glyph.At(column, row)) Put(image, at, y + LONG(row), PixelOf(state.text));
         }
       }
-      left += static_cast<int>(glyph.width);
+      advance += glyphWidth;
     }
   }) || Fail(ERROR_INVALID_HANDLE);
 }

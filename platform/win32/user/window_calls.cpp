@@ -101,7 +101,10 @@ void Destroy(HWND handle) {
 
 BOOL Translate(HWND handle, POINT& point, LONG sign) {
   return Windows().With(handle, [&](const Window& window) {
-    point = {point.x + sign * window.shape.client.left, point.y + sign * window.shape.client.top};
+    // A mirrored client area's x runs leftwards from its right edge, the same way in both directions.
+    const LONG x =
+        window.IsMirrored() ? window.shape.client.right - point.x : point.x + sign * window.shape.client.left;
+    point = {x, point.y + sign * window.shape.client.top};
     return TRUE;
   });
 }

@@ -116,7 +116,12 @@ void WindowManager::Rearrange(const std::function<void()>& change) {
 
 void WindowManager::LayOut(Window& window, const RECT& client, Region available, std::vector<Exposure>& exposures) {
   for (Window* child : window.children) {
-    const RECT childClient = Moved(child->rect, client.left, client.top);
+    RECT childClient = Moved(child->rect, client.left, client.top);
+    // A mirrored window measures its children's places from its right edge.
+    if (window.IsMirrored()) {
+      childClient.left = client.right - child->rect.right;
+      childClient.right = client.right - child->rect.left;
+    }
     const Region covered = child->HasStyle(WS_VISIBLE) ? available & Region(childClient) : Region();
     available = available - covered;
     LayOut(*child, childClient, covered, exposures);

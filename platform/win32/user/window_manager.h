@@ -51,6 +51,10 @@ struct Window {
 
   bool HasStyle(DWORD style) const { return (longs.at(GWL_STYLE) & style) != 0; }
   bool IsTopmost() const { return (longs.at(GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+  bool IsMirrored() const {
+    const auto found = longs.find(GWL_EXSTYLE);
+    return found != longs.end() && (found->second & WS_EX_LAYOUTRTL) != 0;
+  }
 };
 
 class WindowManager {

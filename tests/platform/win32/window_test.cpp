@@ -77,6 +77,39 @@ TEST_F(Windows, SiblingsChildrenAndTheScreenClipTheVisibleRegion) {
   EXPECT_FALSE(IsWindow(child));
 }
 
+// A mirrored window places its children from its right edge, and its points map to the screen and back to match.
+TEST_F(Windows, AMirroredWindowMeasuresFromItsRightEdge) {
+  const HWND parent = ShowNewWindow({10, 5, 50, 35});
+  SetWindowLongA(parent, GWL_EXSTYLE, WS_EX_LAYOUTRTL);
+  const HWND child = ShowNewWindow({2, 4, 12, 10}, DefWindowProc, parent);
+  RECT rect{};
+  ASSERT_TRUE(GetWindowRect(child, &rect));
+  EXPECT_EQ(rect, (RECT{38, 9, 48, 15}));
+  EXPECT_THAT(VisibleRectangles(child), ElementsAre(RECT{38, 9, 48, 15}));
+
+  POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+  ScreenToClient(parent, &corners[0]);
+  ScreenToClient(parent, &corners[1]);
+  EXPECT_EQ(corners[0].x, 12);  // The left edge on the screen is the right one in the window.
+  EXPECT_EQ(corners[0].y, 4);
+  EXPECT_EQ(corners[1].x, 2);
+  EXPECT_EQ(corners[1].y, 10);
+  POINT back{2, 4};
+  ClientToScreen(parent, &back);
+  EXPECT_EQ(back.x, 48);
+  EXPECT_EQ(back.y, 9);
+
+  MoveWindow(child, 0, 0, 5, 5, TRUE);
+  ASSERT_TRUE(GetWindowRect(child, &rect));
+  EXPECT_EQ(rect, (RECT{45, 5, 50, 10}));
+  // An unmirrored window's children keep their places.
+  SetWindowLongA(parent, GWL_EXSTYLE, 0);
+  MoveWindow(child, 2, 4, 10, 6, TRUE);
+  ASSERT_TRUE(GetWindowRect(child, &rect));
+  EXPECT_EQ(rect, (RECT{12, 9, 22, 15}));
+  DestroyWindow(parent);
+}
+
 TEST_F(Windows, WhatComesIntoViewGetsItsBackgroundAndAPaintMessage) {
   const uint32_t desktop = PixelAt(10, 10);
   EXPECT_EQ(desktop, 0x283848);
