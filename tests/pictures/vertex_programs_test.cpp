@@ -936,7 +936,8 @@ TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
         glCallList(band);
       });
     };
-    if (c.program) {
+    // The fourth generation's layer sends unfilled polygons to the processor.
+    if (c.program && GetParam() != sim::Generation::kG4) {
       ExpectTheCardDrawsIt(scene);
     } else {
       ExpectTheRoadsAgree(scene);
