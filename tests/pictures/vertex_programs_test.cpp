@@ -936,7 +936,8 @@ TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
         glCallList(band);
       });
     };
-    if (c.program) {
+    // The fourth generation's layer sends unfilled polygons to the processor.
+    if (c.program && GetParam() != sim::Generation::kG4) {
       ExpectTheCardDrawsIt(scene);
     } else {
       ExpectTheRoadsAgree(scene);
@@ -1024,6 +1025,106 @@ TEST_P(VertexPrograms, AnOutlinedPrimitiveReachesTheCardAsEachOfItsEdgesOnce) {
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     ShutDown();
   }
+}
+
+// Corners of a grid drawn as wide points, each with what it was given of its own inside the primitive: coordinates
+// whose q is other than 1, and a shininess that changes from corner to corner.
+TEST_P(VertexPrograms, CornersKeepTheirOwnDivisorAndShininess) {
+  enum class Given { kDivisor, kShininess };
+  for (const Given given : {Given::kDivisor, Given::kShininess}) {
+    SCOPED_TRACE(given == Given::kDivisor ? "divisor" : "shininess");
+    // The third generation's card lights every vertex of a primitive with the material that stands at its end.
+    if (given == Given::kShininess && GetParam() == sim::Generation::kG3) continue;
+    ExpectTheRoadsAgree([&](int width, int height) {
+      Camera(width, height);
+      if (given == Given::kDivisor) {
+        TwoTextures();
+        ext.glActiveTextureARB(GL_TEXTURE1_ARB);
+        glDisable(GL_TEXTURE_2D);
+        ext.glActiveTextureARB(GL_TEXTURE0_ARB);
+      } else {
+        const GLfloat white[] = {1, 1, 1, 1}, dim[] = {0.2f, 0.2f, 0.2f, 1}, toLight[] = {0.3f, 0.4f, 1, 0};
+        glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, dim);
+        glLightfv(GL_LIGHT0, GL_POSITION, toLight);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 1);
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+      }
+      glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+      glPointSize(6);
+      Counted([&] {
+        constexpr int kSteps = 14;
+        glBegin(GL_QUADS);
+        for (int row = 0; row < kSteps; ++row) {
+          for (int column = 0; column < kSteps; ++column) {
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+              const float u = static_cast<float>(column + dx) / kSteps, v = static_cast<float>(row + dy) / kSteps;
+              if (given == Given::kDivisor) {
+                const float q = 0.4f + 2.2f * u * (1 - v);
+                glTexCoord4f(3 * u * q, 3 * v * q, 0, q);
+              } else {
+                glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 1 + 60 * u * v);
+              }
+              glNormal3f(0.4f * (u - 0.5f), 0.4f * (v - 0.5f), 1);
+              glColor3f(0.5f, 0.4f + 0.3f * u, 0.6f);
+              glVertex3f(2 * u - 1, 2 * v - 1, 0.1f * std::sin(5 * u));
+            }
+          }
+        }
+        glEnd();
+      });
+    });
+    if (GetParam() != sim::Generation::kG2) continue;
+    EXPECT_GT(points_, 3u) << "the card drew no corners of its own";
+    EXPECT_EQ(unknown_, 0u);
+  }
+}
+
+// The card's first unit divides a staged corner's coordinates by their q only when its switch says so: the switch is
+// set for a primitive whose q is other than 1, and cleared again for the next one that has none.
+TEST_P(VertexPrograms, AStagedPrimitiveSetsTheUnitsDivisionByQ) {
+  if (GetParam() != sim::Generation::kG2) GTEST_SKIP() << "only the second generation stages unfilled polygons";
+  constexpr uint32_t kFirstUnitSwitch = 0xB02, kDividesByQ = 0x30000;
+  Set(gl::setting::kForceSoftware, 0);
+  Start(kPictureArea);
+  TwoTextures();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+  std::vector<bool> divides;
+  const sim::Chip& chip = machine().adapter().chip();
+  machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
+    if (draw.primitive == sim::Primitive::kPoints)
+      divides.push_back((chip.Stored(kFirstUnitSwitch) & kDividesByQ) == kDividesByQ);
+  });
+  for (const float q : {2.0f, 1.0f}) {
+    glBegin(GL_TRIANGLES);
+    for (const auto& [x, y] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}}) {
+      glTexCoord4f(x * q, y * q, 0, q);
+      glVertex2f(x, y);
+    }
+    glEnd();
+  }
+  glFinish();
+  machine().adapter().drawEngine().Watch(nullptr);
+  EXPECT_EQ(divides, (std::vector<bool>{true, false}));
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  ShutDown();
+}
+
+// Under a program the processor's pipeline draws patches as their plain triangles, which the card then draws too.
+TEST_P(VertexPrograms, PatchesUnderAProgramAreItsPlainTriangles) {
+  if (GetParam() == sim::Generation::kG3) GTEST_SKIP() << "the third generation's layer tessellates under a program";
+  ExpectTheCardDrawsIt([&](int width, int height) {
+    Camera(width, height);
+    LoadProgram(kLitProgram);
+    const float toLight = 1 / std::sqrt(3.0f);
+    ext.glProgramEnvParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, toLight, toLight, toLight, 0);
+    ext.glProgramLocalParameter4fARB(GL_VERTEX_PROGRAM_ARB, 0, 0.15f, 0.1f, 0.2f, 0);
+    glEnable(GL_PN_TRIANGLES_ZRV);
+    Counted(Waves);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, VertexPrograms,

@@ -44,6 +44,10 @@ struct DrawVertex {
   bool operator==(const DrawVertex&) const = default;
 };
 
+// The second generation's material registers as a vertex found them: both faces' colours from register 0x8C8, four
+// words each, then the two faces' shininess.
+using MaterialWords = std::array<uint32_t, 34>;
+
 struct Draw {
   // The vertices of each point, line or triangle, with the winding that the engine gives a strip's.
   std::vector<std::vector<DrawVertex>> Primitives() const;
@@ -60,6 +64,8 @@ struct Draw {
   std::vector<DrawVertex> vertices;  // In the order drawn.
   // On the second generation, while the vertex engine runs a program: what it made of each vertex, in clip space.
   std::vector<g2::VertexOutputs> shaded;
+  // On the second generation, for vertices given through the vertex registers: the material each one was lit with.
+  std::vector<MaterialWords> materials;
   // On the third generation: the vertex engine's inputs of each vertex, as its streams or registers filled them.
   std::vector<std::array<std::array<float, 4>, 32>> inputs;
   // On the fourth generation: what the vertex program exported for each vertex, by export register.

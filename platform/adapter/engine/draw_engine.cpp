@@ -44,7 +44,9 @@ constexpr uint32_t kCurrentTexCoord0 = 0x8E8;        // s, t, r, q: a write of s
 constexpr uint32_t kTexCoordStep = 4;                // The second generation's next units follow.
 constexpr uint32_t kCurrentSecondaryColour = 0x8CC;  // Four floats.
 constexpr uint32_t kCurrentFogFactor = 0x901;
-constexpr uint32_t kVertexPosition = 0x924;  // x, y, z: the write of z completes the vertex.
+constexpr uint32_t kMaterialRegisters = 0x8C8;   // Both faces' four colours, four floats each.
+constexpr uint32_t kShininessRegisters = 0x902;  // The front face's, then the back face's.
+constexpr uint32_t kVertexPosition = 0x924;      // x, y, z: the write of z completes the vertex.
 constexpr uint32_t kVertexPositionLast = kVertexPosition + 2;
 constexpr uint32_t kVertexPosition2 = 0x920;  // x, y: the write of y completes the vertex.
 constexpr uint32_t kVertexPosition4 = 0x8C0;  // x, y, z, w: the write of w completes it.
@@ -454,7 +456,7 @@ void DrawEngine::AddStreamedVertices(Dwords data, bool withNormals) {
 }
 
 // Each unit's coordinates go as s, t and q; the secondary colour and fog factor are read as the renderer needs.
-void DrawEngine::TakeCurrentValues(DrawVertex& vertex) const {
+void DrawEngine::TakeCurrentValues(DrawVertex& vertex) {
   const auto stored = [this](uint32_t index) { return std::bit_cast<float>(chip_.Stored(index)); };
   vertex.colour = colour_;
   vertex.texCoord[0] = {texCoords_[0][0], texCoords_[0][1], texCoords_[0][3], 0};
@@ -466,6 +468,12 @@ void DrawEngine::TakeCurrentValues(DrawVertex& vertex) const {
   vertex.secondaryColour = {stored(kCurrentSecondaryColour), stored(kCurrentSecondaryColour + 1),
                             stored(kCurrentSecondaryColour + 2), stored(kCurrentSecondaryColour + 3)};
   vertex.fog[0] = stored(kCurrentFogFactor);
+  // The engine lights each vertex with the material that stood in the registers when the vertex was given.
+  if (!streamed_) return;
+  MaterialWords& material = streamed_->materials.emplace_back();
+  for (uint32_t i = 0; i < 32; ++i) material[i] = chip_.Stored(kMaterialRegisters + i);
+  material[32] = chip_.Stored(kShininessRegisters);
+  material[33] = chip_.Stored(kShininessRegisters + 1);
 }
 
 // The vertex takes the current normal, colour and first coordinates.

@@ -62,7 +62,7 @@ class DrawEngine final : public Unit {
   void AddStreamedVertices(CommandProcessor::Dwords data, bool withNormals);
   void AddRegisterVertex(uint32_t position, uint32_t components);
   // The current values that each vertex of the vertex engine takes, besides its position and normal.
-  void TakeCurrentValues(DrawVertex& vertex) const;
+  void TakeCurrentValues(DrawVertex& vertex);
   void EndStreamedPrimitive();
   // A draw of the third generation's engine, which drew it itself.
   void Report(Draw& draw, bool unknownState);

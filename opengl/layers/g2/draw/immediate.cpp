@@ -167,6 +167,20 @@ void G2ClosePreamble(GlContext& ctx) {
   primitive.coordinateFlags = primitive.coordinateFlagsReset;
 }
 
+void G2WriteProjectiveUnits(GlContext& ctx, uint32_t projectiveUnits) {
+  G2State& state = G2(ctx);
+  ImmediatePrimitive& primitive = state.immediate;
+  const uint32_t qMask = (projectiveUnits << kQUnitsShift) & kQMask;
+  if (ctx.enables->Has(Enable2::kFragmentShading) || !primitive.preamble || (qMask == 0 && primitive.previousMask == 0))
+    return;
+  PacketWriter out = ReservePackets(ctx, kPreambleUnits * PacketWords(1));
+  for (uint32_t unit = 0; unit < kPreambleUnits; ++unit) {
+    const bool projective = HasBit(qMask, kQUnitsShift + unit);
+    out.Write(UnitSwitch(unit), state.shadow.units[unit].levelOfDetail | (projective ? kUnitProjective : 0));
+  }
+  if (qMask != 0) primitive.previousMask = qMask;
+}
+
 void G2Begin(GLenum mode) {
   GlContext& ctx = CurrentContext();
   if (mode > GL_POLYGON) return Refuse(GL_INVALID_ENUM);

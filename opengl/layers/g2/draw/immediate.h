@@ -23,6 +23,9 @@ void G2InstallImmediateEntries(DispatchTable& table);
 void G2OpenPrimitive(GlContext& ctx, GLenum mode);
 // Turns the preamble of the open primitive into the units' projective switches, when a unit was given q.
 void G2ClosePreamble(GlContext& ctx);
+// The units' projective switches, written ahead of a primitive whose coordinates were staged: a bit of
+// `projectiveUnits` for each unit that divides by q. Nothing is written while no unit divides, nor did before.
+void G2WriteProjectiveUnits(GlContext& ctx, uint32_t projectiveUnits);
 // Register 0x714 with the sprite bit cleared for points, or set again after them.
 void G2WritePointSprites(GlContext& ctx, bool drawing);
 // The colour, normal and first-unit coordinate of the context as packets: what the engine needs to take over the

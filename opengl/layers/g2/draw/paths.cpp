@@ -131,8 +131,9 @@ bool EngineCanTransform(GlContext& ctx) {
     return false;
   if (ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL} && !G2CanOutlinePolygons(ctx)) return false;
   if (!EngineSamples(ctx) || !EngineDrawsFragmentShader(ctx) || !G2CombinersReachTheirTexels(ctx)) return false;
-  // The engine does not tessellate what a program made of the vertices.
-  if (enables.Has(Enable2::kVertexShading)) return !enables.Has(Enable2::kPnTriangles) && EngineRunsShader(ctx);
+  // Under a program the engine draws patches as their plain triangles, as the processor's pipeline does: shader-mode
+  // validation keeps its tessellation off.
+  if (enables.Has(Enable2::kVertexShading)) return EngineRunsShader(ctx);
   if (LightsASpotAtInfinity(ctx)) return false;
   if (enables.Has(Enable::kVertexBlend)) return false;
   if (enables.Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT) return false;

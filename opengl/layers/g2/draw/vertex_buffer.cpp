@@ -48,7 +48,7 @@ constexpr uint32_t kMostSent = 2 * G2_VERTEX_BUFFER_CAPACITY + 2;
 
 constexpr Register kPosition4{0x8C0};
 constexpr uint32_t kColorWords = PacketWords(4);
-constexpr uint32_t kMaterialWords = PacketWords(3) * 3 + PacketWords(4);
+constexpr uint32_t kMaterialWords = PacketWords(3) * 3 + PacketWords(4) + PacketWords(2);
 
 // The words that one vertex takes, by what the batch carries.
 struct VertexPackets {
@@ -94,6 +94,8 @@ void WriteVertex(GlContext& ctx, PacketWriter& out, const VertexPackets& packets
     out.Write(registers.ambient, rgb(front.ambient[slot]));
     out.Write(registers.diffuse, front.diffuse[slot]);
     out.Write(registers.specular, rgb(front.specular[slot]));
+    // The two faces' shininess registers follow each other.
+    out.Write(registers.shininess, front.shininess[slot], staging.materials[kBackFace].shininess[slot]);
   }
   out.Write(kColor, staging.colors[slot]);
   if (packets.secondaryColor) out.Write(kSecondaryColor, staging.secondaryColors[slot]);
@@ -109,6 +111,15 @@ void WriteVertex(GlContext& ctx, PacketWriter& out, const VertexPackets& packets
 void Send(GlContext& ctx, GLenum mode, const SentOrder& order) {
   if (order.count == 0) return;
   const VertexPackets packets = PacketsOf(ctx);
+  // A unit whose coordinates have a q other than 1 divides by it, as the direct path's preamble has it do.
+  uint32_t projective = 0;
+  const VertexStaging& staging = Hw(ctx).staging;
+  for (uint32_t unit = 0; unit < kFetchedUnits; ++unit) {
+    for (uint32_t i = 0; i < order.count; ++i) {
+      if (staging.coordinates[unit][order.slots[i]][kW] != 1.0f) projective |= 1u << unit;
+    }
+  }
+  G2WriteProjectiveUnits(ctx, projective);
   const uint32_t words = 2 * PacketWords(1) + order.count * packets.Words();
   PacketWriter out = ReservePackets(ctx, words);
   out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));

@@ -182,8 +182,10 @@ bool Renderer::Render(const Draw& draw) {
   std::vector<ClipVertex> vertices;
   vertices.reserve(draw.vertices.size());
   const uint32_t routing = chip_.Stored(reg::kOutputRouting);
+  const bool ownMaterials = draw.materials.size() == draw.vertices.size();
   for (size_t i = 0; i < draw.vertices.size(); ++i) {
-    vertices.push_back(shaded ? FromProgram(draw.shaded[i], routing) : engine.Transform(draw.vertices[i]));
+    const MaterialWords* material = ownMaterials ? &draw.materials[i] : nullptr;
+    vertices.push_back(shaded ? FromProgram(draw.shaded[i], routing) : engine.Transform(draw.vertices[i], material));
     if (registers.solidColour) std::ranges::copy(*registers.solidColour, &vertices.back().attributes[kColour]);
   }
   const bool clipping = !Flag(chip_.Stored(reg::kOutputControl), output_control::kClippingOff);

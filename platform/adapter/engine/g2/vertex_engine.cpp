@@ -35,12 +35,6 @@ Vec3 Normalised(const Vec3& v) {
   return length > 0 ? Vec3{v[0] / length, v[1] / length, v[2] / length} : v;
 }
 
-Vec4 RegisterVector(const Chip& chip, uint32_t index) {
-  Vec4 v;
-  for (uint32_t i = 0; i < 4; ++i) v[i] = std::bit_cast<float>(chip.Stored(index + i));
-  return v;
-}
-
 }  // namespace
 
 VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory)
@@ -98,18 +92,26 @@ Vec3 VertexEngine::Normal(const DrawVertex& vertex) const {
   return normal;
 }
 
-VertexEngine::Material VertexEngine::MaterialOf(const DrawVertex& vertex, bool back) const {
+VertexEngine::Material VertexEngine::MaterialOf(const DrawVertex& vertex, bool back, const MaterialWords* words) const {
   const uint32_t base = back ? reg::kBackMaterial : reg::kFrontMaterial;
   const uint32_t sources = colourSources_ >> (back ? 8 : 0);
+  const auto stored = [&](uint32_t index) {
+    if (words == nullptr) return chip_.Stored(index);
+    return index >= reg::kFrontShininess ? (*words)[32 + index - reg::kFrontShininess]
+                                         : (*words)[index - reg::kFrontMaterial];
+  };
   const auto colour = [&](uint32_t offset, uint32_t field) {
-    return (sources >> 2 * field & 3) == kFromVertex ? vertex.colour : RegisterVector(chip_, base + offset);
+    if ((sources >> 2 * field & 3) == kFromVertex) return vertex.colour;
+    Vec4 v;
+    for (uint32_t i = 0; i < 4; ++i) v[i] = std::bit_cast<float>(stored(base + offset + i));
+    return v;
   };
   return {colour(material::kEmission, 0), colour(material::kAmbient, 1), colour(material::kDiffuse, 2),
           colour(material::kSpecular, 3),
-          std::bit_cast<float>(chip_.Stored(back ? reg::kBackShininess : reg::kFrontShininess))};
+          std::bit_cast<float>(stored(back ? reg::kBackShininess : reg::kFrontShininess))};
 }
 
-ClipVertex VertexEngine::Transform(const DrawVertex& vertex) const {
+ClipVertex VertexEngine::Transform(const DrawVertex& vertex, const MaterialWords* material) const {
   ClipVertex out;
   out.clip = Apply(tcl_memory::kCombined, vertex.position);
   out.eye = Apply(tcl_memory::kModelview, vertex.position);
@@ -121,9 +123,9 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex) const {
     const bool objectSpace = Flag(lightControl_, light_control::kObjectSpace);
     const Vec4 place = objectSpace ? vertex.position : out.eye;
     const Vec3 normal = Normal(vertex);
-    Light(vertex, place, normal, false, &out.attributes[kColour]);
+    Light(vertex, place, normal, false, &out.attributes[kColour], material);
     std::copy_n(&out.attributes[kColour], out.back.size(), out.back.begin());
-    if (TwoSided()) Light(vertex, place, {-normal[0], -normal[1], -normal[2]}, true, out.back.data());
+    if (TwoSided()) Light(vertex, place, {-normal[0], -normal[1], -normal[2]}, true, out.back.data(), material);
   } else {
     std::copy_n(&out.attributes[kColour], out.back.size(), out.back.begin());
   }
@@ -142,9 +144,9 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex) const {
 
 // GL's lighting equation, with each light's own colours and the material of the registers, or the vertex colour
 // where the colour-source word names it.
-void VertexEngine::Light(const DrawVertex& vertex, const Vec4& place, const Vec3& normal, bool back,
-                         float* colours) const {
-  const Material material = MaterialOf(vertex, back);
+void VertexEngine::Light(const DrawVertex& vertex, const Vec4& place, const Vec3& normal, bool back, float* colours,
+                         const MaterialWords* words) const {
+  const Material material = MaterialOf(vertex, back, words);
   const Vec4 scene = memory_.Vector(tcl_memory::kSceneAmbient);
   Vec3 primary{}, specular{};
   for (int i = 0; i < 3; ++i) primary[i] = material.emission[i] + scene[i] * material.ambient[i];

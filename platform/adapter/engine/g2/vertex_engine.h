@@ -20,7 +20,8 @@ class VertexEngine {
  public:
   VertexEngine(const Chip& chip, const TclMemory& memory);
 
-  raster::ClipVertex Transform(const DrawVertex& vertex) const;
+  // With `material`, the vertex is lit with those registers' words rather than with the registers' present ones.
+  raster::ClipVertex Transform(const DrawVertex& vertex, const MaterialWords* material = nullptr) const;
   bool HasUnknownState() const { return unknownState_; }
   // Back faces are lit on their own, with the back material and the normal reversed.
   bool TwoSided() const;
@@ -45,9 +46,10 @@ class VertexEngine {
   Vec4 Row(uint32_t slot, uint32_t row) const { return memory_.Vector(slot + row); }
   Vec4 Apply(uint32_t slot, const Vec4& v) const;
   Vec3 Normal(const DrawVertex& vertex) const;
-  Material MaterialOf(const DrawVertex& vertex, bool back) const;
+  Material MaterialOf(const DrawVertex& vertex, bool back, const MaterialWords* words) const;
   // Writes the primary colour and then the secondary colour, four floats each.
-  void Light(const DrawVertex& vertex, const Vec4& place, const Vec3& normal, bool back, float* colours) const;
+  void Light(const DrawVertex& vertex, const Vec4& place, const Vec3& normal, bool back, float* colours,
+             const MaterialWords* words) const;
 
   const Chip& chip_;
   const TclMemory& memory_;

@@ -636,8 +636,9 @@ TEST_F(Shaders, ATextureThatTheEngineCannotSampleTakesTheProgramOffTheCard) {
   }
 }
 
-// Patches are tessellated on the processor while a program runs: the engine neither runs the program nor tessellates.
-TEST_F(Shaders, NPatchesUnderAProgramAreLeftToTheProcessor) {
+// While a program runs, patches are drawn as their plain triangles, as the processor's pipeline draws them: the engine
+// runs the program and does not tessellate.
+TEST_F(Shaders, NPatchesUnderAProgramAreDrawnByTheEngineUntessellated) {
   glEnable(GL_PN_TRIANGLES_ZRV);
   ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
   Use(Computing("MOV out, vertex.color;"));
@@ -649,10 +650,10 @@ TEST_F(Shaders, NPatchesUnderAProgramAreLeftToTheProcessor) {
     glVertex2f(0, 0.5f);
     glEnd();
   });
-  ASSERT_FALSE(draws.empty());
-  for (const sim::Draw& each : draws) EXPECT_TRUE(each.shaded.empty());
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].shaded.size(), 3u);
   EXPECT_EQ(CardRegister(0x820) & 0x2, 0u);
-  EXPECT_EQ(ctx->validation->ValidateProc, &gl::CoreValidateState);
+  EXPECT_EQ(ctx->validation->ValidateProc, &gl::G2ValidateVertexShaderState);
 }
 
 }  // namespace
