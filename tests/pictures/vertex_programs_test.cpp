@@ -903,8 +903,6 @@ void Rings() {
 // Unfilled polygons go to the card as lines or points, in batches that wrap many times: their edges and corners
 // shaded by a program, fogged or not, and by the fixed functions.
 TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
-  if (GetParam() == sim::Generation::kG4)
-    GTEST_SKIP() << "the fourth generation leaves unfilled polygons to the processor";
   struct Case {
     GLenum mode;
     bool fog, program;
