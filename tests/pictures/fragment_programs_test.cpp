@@ -404,6 +404,8 @@ const Grid kGrids[] = {
     {"ProgramDepths", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
     {"FourthGenerationArbPrograms", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kArbCells); },
      kArbCells.size()},
+    {"FourthGenerationProgramDepths", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kDepthCells); },
+     kDepthCells.size()},
     // The second generation's card runs the one-pass shaders that sample each unit at its own coordinates: the
     // processor draws the others.
     {"SecondGenerationShaders", sim::Generation::kG2, [](int, int size) { DrawGrid(size, kShaderCells); }, 3},
