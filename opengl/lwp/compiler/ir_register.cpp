@@ -214,10 +214,7 @@ IrRegister* IrRegisterTable::CreateRegister(const IrMemory& memory, IrFile file,
       ++counters.positionExports;
       reg->hardwareNumber = number;
       break;
-    case IrRegisterClass::kOutput:
-      // The fragment's depth leaves through an export register of its own, apart from the colour's.
-      reg->hardwareNumber = file == kFileEM ? ++counters.outputMemory : file == kFileEZ ? kDepthExportRegister : number;
-      break;
+    case IrRegisterClass::kOutput: reg->hardwareNumber = file == kFileEM ? ++counters.outputMemory : number; break;
     case IrRegisterClass::kInterpolated:
       ++counters.interpolants;
       reg->hardwareNumber = reg->copyNumber = slot;

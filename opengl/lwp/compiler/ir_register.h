@@ -16,8 +16,6 @@ struct IrProgram;
 
 // The temporaries index per-block flag tables of this size; number 0 is never given.
 inline constexpr uint32_t kMaxTemporaries = 512;
-// Where a pixel program exports the fragment's depth (z).
-inline constexpr uint32_t kDepthExportRegister = 61;
 // The literal vectors that a program pair shares, the vertex program from 1 up and the pixel program from 31 down.
 inline constexpr int32_t kLiteralBankSize = 32;
 
