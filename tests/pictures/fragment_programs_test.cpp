@@ -194,7 +194,6 @@ constexpr char kFog[] = "OPTION ARB_fog_linear; MOV result.color, fragment.color
 constexpr char kParameters[] =
     "PARAM c = program.local[2]; PARAM e = program.env[1]; MAD result.color, fragment.color, c, e;";
 
-constexpr int kFogCell = 33;
 constexpr std::array<Cell, 36> kArbCells{
     Arb<kAbs>, Arb<kAdd>, Arb<kCmp>, Arb<kCos>, Arb<kDp3>, Arb<kDp4>, Arb<kDph>, Arb<kDst>,    Arb<kEx2>,
     Arb<kFlr>, Arb<kFrc>, Arb<kLg2>, Arb<kLit>, Arb<kLrp>, Arb<kMad>, Arb<kMax>, Arb<kMin>,    Arb<kMul>,
@@ -403,9 +402,10 @@ const Grid kGrids[] = {
     {"IlShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kIlCells); }, kIlCells.size()},
     {"FragmentShaders", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kShaderCells); }, kShaderCells.size()},
     {"ProgramDepths", sim::Generation::kG3, [](int, int size) { DrawGrid(size, kDepthCells); }, kDepthCells.size()},
-    // The fourth generation's layer does not yet hand a program's fog option to the card: that cell is not compared.
     {"FourthGenerationArbPrograms", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kArbCells); },
-     kArbCells.size(), kFogCell},
+     kArbCells.size()},
+    {"FourthGenerationProgramDepths", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kDepthCells); },
+     kDepthCells.size()},
     // The second generation's card runs the one-pass shaders that sample each unit at its own coordinates: the
     // processor draws the others.
     {"SecondGenerationShaders", sim::Generation::kG2, [](int, int size) { DrawGrid(size, kShaderCells); }, 3},

@@ -11,6 +11,16 @@ using Slot = std::span<std::byte>;
 
 constexpr uint32_t kColorFogExportRegister = 16;
 constexpr uint32_t kPositionExportRegister = 62;
+// A pixel program's depth leaves apart from its colour, which takes export register 0.
+constexpr uint32_t kDepthExportRegister = 61;
+
+uint32_t ExportRegister(const Operand& destination, uint32_t number) {
+  switch (CanonicalFile(destination.file)) {
+    case kFileEP: return kPositionExportRegister;
+    case kFileEZ: return kDepthExportRegister;
+    default: return number;
+  }
+}
 
 bool Written(const Operand& source) { return source.linked && source.number >= 0; }
 
@@ -213,7 +223,7 @@ void EncodeExportScalar(Slot slot, const Instruction& instruction) {
   alu::kScalarOpcode.Set(slot, alu::kIdleScalarOpcode);
   alu::kScalarClamp.Set(slot, instruction.clamp);
   alu::kScalarMask.Set(slot, MaskOf(instruction.destination, kComponentWritten));
-  alu::kScalarDest.Set(slot, Number(instruction.destination));
+  alu::kScalarDest.Set(slot, ExportRegister(instruction.destination, Number(instruction.destination)));
   alu::kExport.Set(slot, 1);
   SetScalarPredicate(slot, instruction.predicate);
 }
@@ -237,8 +247,7 @@ void EncodeExportVector(Slot slot, const Instruction& instruction) {
   SetPredicate(slot, instruction.predicate);
   alu::kVectorClamp.Set(slot, instruction.clamp || CanonicalFile(destination.file) == kFileEC);
   alu::kVectorMask.Set(slot, MaskOf(destination, kComponentWritten));
-  bool position = CanonicalFile(destination.file) == kFileEP;
-  alu::kVectorDest.Set(slot, position ? kPositionExportRegister : Number(destination));
+  alu::kVectorDest.Set(slot, ExportRegister(destination, Number(destination)));
   alu::kExport.Set(slot, 1);
 }
 

@@ -12,6 +12,7 @@
 #include "opengl/shading/fixed/stages.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
+#include "opengl/state/fragment_program_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/raster_state.h"
@@ -173,6 +174,12 @@ VpOutputMap AssignOutputs(const GlContext& ctx, const VpInputMap& inputs) {
   for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
     if (inputs.texCoords[unit] != kVpAbsent) outputs.texCoords[unit] = static_cast<int32_t>(unit);
   }
+  // A fragment program's fog distance and window position ride in sets of their own, which no input fills.
+  const auto carry = [&](Enable2 requested, uint32_t unit) {
+    if (ctx.enables->Has(requested) && unit < kTextureCoordSlots) outputs.texCoords[unit] = static_cast<int32_t>(unit);
+  };
+  carry(Enable2::kFragmentProgramFog, ctx.fragmentProgram->derived.fogInterpolator);
+  carry(Enable2::kFragmentProgramPosition, ctx.fragmentProgram->derived.positionInterpolator);
   return outputs;
 }
 

@@ -1,8 +1,12 @@
 #include "opengl/layers/g4/il/fragment_program.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/il/writer.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/raster_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -87,6 +91,7 @@ class FragmentStream {
       if (instruction.opcode == FP_OP_END) break;
       Translate(instruction);
     }
+    if (program_.fogMode != 0) AppendFog();
     writer_.Word(kIlEnd);
     return !writer_.Failed();
   }
@@ -132,9 +137,13 @@ class FragmentStream {
 
     if (translation.form != Form::kKill) {
       const bool result = instruction.destinationKind == FP_REG_RESULT;
+      const bool depth = instruction.destinationIndex == kFpDepthResult;
+      // Under a fog option the colour waits in the spare temporary until the fog has been applied to it.
       const uint32_t registerWord =
-          result ? IlRegisterWord(instruction.destinationIndex == kFpDepthResult ? kIlPixelDepth : kIlPixelColor, 0)
-                 : IlRegisterWord(kIlTemporary, static_cast<uint32_t>(instruction.destinationIndex));
+          result && depth                   ? IlRegisterWord(kIlPixelDepth, 0)
+          : result && program_.fogMode == 0 ? IlRegisterWord(kIlPixelColor, 0)
+          : result                          ? IlRegisterWord(kIlTemporary, FogTemporary())
+                   : IlRegisterWord(kIlTemporary, static_cast<uint32_t>(instruction.destinationIndex));
       writer_.Operand(registerWord,
                       IlWriteModifier(instruction.writeMask) | IlClamp::Encode(Saturates(instruction.opcode)));
     }
@@ -144,12 +153,81 @@ class FragmentStream {
     }
   }
 
+  uint32_t FogTemporary() const { return static_cast<uint32_t>(program_.temporaryCount); }
+
+  static uint32_t Replicated(uint32_t component, bool negate = false) {
+    uint32_t modifier = 0;
+    const uint32_t field = component | (negate ? kIlNegateBit : 0);
+    for (uint32_t c = 0; c < 4; ++c) modifier = IlWithComponentField(modifier, c, field);
+    return modifier;
+  }
+
+  // The fog factor, clamped to [0, 1], blends the colour towards the fog colour; the alpha stays. The distance is x of
+  // the coordinate set that the vertices carry it in. The factor takes the temporary after the colour's.
+  void AppendFog() {
+    const uint32_t colour = IlRegisterWord(kIlTemporary, FogTemporary());
+    const uint32_t factor = IlRegisterWord(kIlTemporary, FogTemporary() + 1);
+    const uint32_t distance = IlRegisterWord(kIlTexCoord, ctx_.fragmentProgram->derived.fogInterpolator);
+    const uint32_t ramp = IlRegisterWord(kIlConstant, G4FragmentFogRegister(program_));
+    const uint32_t fogColour = IlRegisterWord(kIlConstant, G4FragmentFogRegister(program_) + 1);
+    const uint32_t x = IlWriteModifier(1u << kX);
+    const uint32_t clampedX = x | IlClamp::Encode(true);
+    if (program_.fogMode == GL_LINEAR) {
+      writer_.Opcode(IL_MAD);
+      writer_.Operand(factor, clampedX);
+      writer_.Operand(distance, Replicated(kIlSelectX));
+      writer_.Operand(ramp, Replicated(kIlSelectX));
+      writer_.Operand(ramp, Replicated(kIlSelectY));
+    } else {
+      writer_.Opcode(IL_MUL);
+      writer_.Operand(factor, x);
+      writer_.Operand(distance, Replicated(kIlSelectX));
+      writer_.Operand(ramp, Replicated(kIlSelectX));
+      if (program_.fogMode == GL_EXP2) {
+        writer_.Opcode(IL_MUL);
+        writer_.Operand(factor, x);
+        writer_.Operand(factor, Replicated(kIlSelectX));
+        writer_.Operand(factor, Replicated(kIlSelectX, true));
+      }
+      writer_.Opcode(IL_EXP);
+      writer_.Operand(factor, clampedX);
+      writer_.Operand(factor, Replicated(kIlSelectX));
+    }
+    writer_.Opcode(IL_LRP);
+    writer_.Operand(colour, IlWriteModifier(0b0111));
+    writer_.Operand(factor, Replicated(kIlSelectX));
+    writer_.Operand(colour, kIlIdentitySwizzle);
+    writer_.Operand(fogColour, kIlIdentitySwizzle);
+    writer_.Opcode(IL_MOV);
+    writer_.Operand(IlRegisterWord(kIlPixelColor, 0), kIlWriteAll);
+    writer_.Operand(colour, kIlIdentitySwizzle);
+  }
+
   const GlContext& ctx_;
   const ParsedFragmentProgram& program_;
   IlWriter writer_;
 };
 
 }  // namespace
+
+std::array<Vec4, 2> G4FragmentFogConstants(const GlContext& ctx, const ParsedFragmentProgram& program) {
+  const FogState& fog = *ctx.fog;
+  Vec4 ramp{};
+  switch (program.fogMode) {
+    case GL_LINEAR: {
+      // (end - d) / (end - start) as d x ramp.x + ramp.y; a fog that ends where it starts has no ramp.
+      const float range = fog.end - fog.start;
+      const float scale = range == 0.0f ? 0.0f : 1.0f / range;
+      ramp = {-scale, fog.end * scale, 0.0f, 0.0f};
+      break;
+    }
+    // e to the -density x d, and to minus its square, through powers of two.
+    case GL_EXP: ramp = {-fog.density * std::numbers::log2e_v<float>, 0.0f, 0.0f, 0.0f}; break;
+    case GL_EXP2: ramp = {fog.density * std::sqrt(std::numbers::log2e_v<float>), 0.0f, 0.0f, 0.0f}; break;
+    default: break;
+  }
+  return {ramp, Vec4{fog.color[0], fog.color[1], fog.color[2], fog.color[3]}};
+}
 
 bool G4BuildFragmentProgramStream(const GlContext& ctx, const ParsedFragmentProgram& program, uint32_t textureUnits,
                                   IlTokenStream words) {

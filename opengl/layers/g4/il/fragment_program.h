@@ -1,6 +1,8 @@
 // Fragment programs as IL pixel streams.
 #pragma once
 
+#include <array>
+
 #include "opengl/base/vector.h"
 #include "opengl/layers/g4/il/writer.h"
 #include "opengl/shading/fragment/code.h"
@@ -13,6 +15,14 @@ struct GlContext;
 // fragment position is read from the coordinate set that the vertex side copies it into. False for want of memory.
 [[nodiscard]] bool G4BuildFragmentProgramStream(const GlContext& ctx, const ParsedFragmentProgram& program,
                                                 uint32_t textureUnits, IlTokenStream words);
+
+// A program's fog option reads two registers after its parameters, which the front end keeps free for it: the
+// factor's ramp for the option's mode, then the fog colour. They follow the fog state, so they are sent with the
+// parameters.
+inline uint32_t G4FragmentFogRegister(const ParsedFragmentProgram& program) {
+  return static_cast<uint32_t>(program.parameters.size());
+}
+std::array<Vec4, 2> G4FragmentFogConstants(const GlContext& ctx, const ParsedFragmentProgram& program);
 
 // Calls send(register, value) for each literal of the program, which the stream reads from constant bank 3.
 template <typename Send>

@@ -66,6 +66,10 @@ void G4UploadFragmentProgramParameters(GlContext& ctx, const FragmentProgramReco
     ProgFetchStateParameter(ctx, binding, value);
     SetConstant(ctx, slot, value);
   }
+  if (parsed.fogMode != 0) {
+    const std::array<Vec4, 2> fog = G4FragmentFogConstants(ctx, parsed);
+    for (uint32_t i = 0; i < fog.size(); ++i) SetConstant(ctx, G4FragmentFogRegister(parsed) + i, fog[i]);
+  }
 }
 
 bool G4CompileFragmentProgram(GlContext& ctx, bool force) {

@@ -1,11 +1,14 @@
 #include "platform/adapter/engine/g4/pixel_program.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace sim::g4 {
 namespace {
 
 constexpr uint32_t kColourExport = 0;
+constexpr uint32_t kDepthExport = 61;  // its z, when the program writes the depth
 
 }  // namespace
 
@@ -23,8 +26,12 @@ raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragmen
     if (fault_.empty()) fault_ = machine_.fault;
     return {.killed = true};
   }
+  std::optional<float> depth;
+  if (const auto written = machine_.exports.find(kDepthExport); written != machine_.exports.end()) {
+    depth = std::clamp(written->second[2], 0.0f, 1.0f);
+  }
   if (const auto colour = machine_.exports.find(kColourExport); colour != machine_.exports.end()) {
-    return {.colour = colour->second, .killed = machine_.killed};
+    return {.colour = colour->second, .killed = machine_.killed, .depth = depth};
   }
   const auto fogged = machine_.exports.find(ShaderMachine::kFoggedColourExport);
   if (fogged == machine_.exports.end()) return {.killed = true};
@@ -33,7 +40,7 @@ raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragmen
     const float share = *machine_.fogShare;
     for (uint32_t c = 0; c < 3; ++c) colour[c] = share * colour[c] + (1 - share) * fog_.colour[c];
   }
-  return {.colour = colour, .killed = machine_.killed};
+  return {.colour = colour, .killed = machine_.killed, .depth = depth};
 }
 
 }  // namespace sim::g4

@@ -1,9 +1,12 @@
 // Fragment programs as IL pixel streams, run on the reference evaluator.
-#include "opengl/layers/g4/il/fragment_program.h"
+#include <cmath>
+
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
+#include "opengl/layers/g4/il/fragment_program.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/raster_state.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/il_evaluator.h"
 
@@ -42,6 +45,11 @@ class IlFragmentProgram : public GlTest {
     EXPECT_TRUE(G4BuildFragmentProgramStream(ctx(), program, 16, {array, count}));
     constants_.clear();
     G4ForEachFragmentProgramLiteral(program, [&](uint32_t slot, const Vec4& value) { constants_[slot] = value; });
+    fogged_ = program.fogMode != 0;
+    if (fogged_) {
+      const std::array<Vec4, 2> fog = G4FragmentFogConstants(ctx(), program);
+      for (uint32_t i = 0; i < fog.size(); ++i) constants_[G4FragmentFogRegister(program) + i] = fog[i];
+    }
     const auto words = array.Span().first(count);
     return {words.begin(), words.end()};
   }
@@ -50,6 +58,7 @@ class IlFragmentProgram : public GlTest {
     const std::vector<uint32_t> words = Build(statements);
     IlEvaluator evaluator;
     evaluator.inputs = {{{20, 0}, kColor}, {{21, 0}, kSecondary}, {{12, 0}, kTexCoord0}, {{12, 1}, kTexCoord1}};
+    if (fogged_) evaluator.inputs[{12, ctx().fragmentProgram->derived.fogInterpolator}] = {fogDistance_, 0, 0, 1};
     evaluator.constants = constants_;
     evaluator.sample = [](uint32_t unit, const IlEvaluator::Vector& at, float bias) {
       return IlEvaluator::Vector{float(unit), at[0], at[1], bias};
@@ -64,6 +73,8 @@ class IlFragmentProgram : public GlTest {
   }
 
   std::map<uint32_t, IlEvaluator::Vector> constants_;
+  bool fogged_ = false;
+  float fogDistance_ = 0;
 };
 
 TEST_F(IlFragmentProgram, AMoveOfTheColourIsTheSmallestStream) {
@@ -120,6 +131,33 @@ TEST_F(IlFragmentProgram, KillAndDepthHaveTheirOwnOperands) {
   const IlEvaluator::Result depth = Run("MOV result.depth.z, fragment.texcoord[0].x;");
   ASSERT_TRUE(depth.outputs.contains(kDepthOut));
   EXPECT_EQ(depth.outputs.at(kDepthOut)[2], 0.5f);
+}
+
+// The option's blend follows the fog state, by the distance in the set that the vertices carry it in; alpha stays.
+TEST_F(IlFragmentProgram, FogOptionsBlendTowardsTheFogColour) {
+  FogState& fog = *ctx().fog;
+  fog.start = 0, fog.end = 4, fog.density = 0.5f, fog.color = {1, 0, 0, 0};
+  const float e = std::exp(-1.0f);
+  const struct {
+    const char* option;
+    float distance;
+    float factor;
+  } cases[] = {
+      {"ARB_fog_linear", 1, 0.75f}, {"ARB_fog_linear", 8, 0}, {"ARB_fog_linear", -2, 1},
+      {"ARB_fog_exp", 2, e},        {"ARB_fog_exp2", 2, e},   {"ARB_fog_exp2", 0, 1},
+  };
+  for (const auto& [option, distance, factor] : cases) {
+    fogDistance_ = distance;
+    const std::string statements = std::string("OPTION ") + option + "; MOV result.color, fragment.color;";
+    IlEvaluator::Vector expected = kColor;
+    for (uint32_t c = 0; c < 3; ++c) expected[c] = factor * kColor[c] + (1 - factor) * fog.color[c];
+    EXPECT_THAT(Color(statements), testing::Pointwise(testing::FloatNear(1e-5f), expected))
+        << option << " at " << distance;
+  }
+  // A fog that ends where it starts has no ramp: everything is fogged.
+  fog.start = fog.end = 4;
+  fogDistance_ = 1;
+  EXPECT_THAT(Color("OPTION ARB_fog_linear; MOV result.color, fragment.color;"), ElementsAre(1, 0, 0, 1));
 }
 
 }  // namespace
