@@ -949,9 +949,10 @@ TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
 
 // What the card is sent of an outlined primitive of many vertices, across the batches that it takes: each edge of
 // the primitive once, and none that is not one.
-TEST_P(VertexPrograms, AnOutlinedPrimitiveReachesTheCardAsEachOfItsEdgesOnce) {
-  if (GetParam() != sim::Generation::kG2)
-    GTEST_SKIP() << "only the second generation's card draws outlines from its vertex buffer";
+// Only the second generation draws outlines and projective corners from a vertex buffer of its own.
+class VertexBufferPath : public VertexPrograms {};
+
+TEST_P(VertexBufferPath, AnOutlinedPrimitiveReachesTheCardAsEachOfItsEdgesOnce) {
   using Edge = std::pair<std::pair<float, float>, std::pair<float, float>>;
   const auto edge = [](float x0, float y0, float x1, float y1) {
     return std::minmax(std::pair{x0, y0}, std::pair{x1, y1});
@@ -1083,8 +1084,7 @@ TEST_P(VertexPrograms, CornersKeepTheirOwnDivisorAndShininess) {
 
 // The card's first unit divides a staged corner's coordinates by their q only when its switch says so: the switch is
 // set for a primitive whose q is other than 1, and cleared again for the next one that has none.
-TEST_P(VertexPrograms, AStagedPrimitiveSetsTheUnitsDivisionByQ) {
-  if (GetParam() != sim::Generation::kG2) GTEST_SKIP() << "only the second generation stages unfilled polygons";
+TEST_P(VertexBufferPath, AStagedPrimitiveSetsTheUnitsDivisionByQ) {
   constexpr uint32_t kFirstUnitSwitch = 0xB02, kDividesByQ = 0x30000;
   Set(gl::setting::kForceSoftware, 0);
   Start(kPictureArea);
@@ -1125,6 +1125,8 @@ TEST_P(VertexPrograms, PatchesUnderAProgramAreItsPlainTriangles) {
   });
 }
 
+INSTANTIATE_TEST_SUITE_P(SecondGeneration, VertexBufferPath, ::testing::Values(sim::Generation::kG2),
+                         [](const auto& info) { return GenerationName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Boards, VertexPrograms,
                          ::testing::Values(sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4),
                          [](const auto& info) { return GenerationName(info.param); });

@@ -252,6 +252,34 @@ void EndStreamAt(GlContext& ctx, uint32_t position) {
   G3VetchEndForFrame(ctx);
 }
 
+}  // namespace
+
+// One vertex of a block, laid out as `layout` says, written as the register packets of immediate mode.
+void G3VetchWriteVertexPackets(GlContext& ctx, uint32_t layout, const uint32_t* vertex) {
+  const uint32_t position = layout & vetch_layout::kPosition2 ? 2 : layout & vetch_layout::kPosition3 ? 3 : 4;
+  const uint32_t* normal = vertex + position;
+  const uint32_t* color = normal + (layout & vetch_layout::kNormal ? 3 : 0);
+  const uint32_t colorWords = layout & vetch_layout::kColor3 ? 3 : layout & vetch_layout::kColor4 ? 4 : 0;
+  const uint32_t* texCoord = color + colorWords;
+  const uint32_t texWords = layout & vetch_layout::kTexCoord2   ? 2
+                            : layout & vetch_layout::kTexCoord3 ? 3
+                            : layout & vetch_layout::kTexCoord4 ? 4
+                                                                : 0;
+  PacketWriter out = StreamWriter(ctx);
+  if (layout & vetch_layout::kNormal) out.Put(vetch_packet::kNormal), out.PutWords(std::span(normal, 3));
+  if (colorWords != 0) {
+    out.Put(colorWords == 3 ? vetch_packet::kColor3 : vetch_packet::kColor4);
+    out.PutWords(std::span(color, colorWords));
+  }
+  if (texWords != 0) out.Put(RegistersHeader(Register{0x8E8}, texWords)), out.PutWords(std::span(texCoord, texWords));
+  out.Put(position == 2   ? vetch_packet::kPosition2
+          : position == 3 ? vetch_packet::kPosition3
+                          : vetch_packet::kPosition4);
+  out.PutWords(std::span(vertex, position));
+}
+
+namespace {
+
 // The open primitive goes on in the command buffer: its block's vertices so far, then the immediate entries.
 void ContinueImmediately(GlContext& ctx, uint32_t vertices) {
   G3VetchState& own = Own(ctx);
@@ -270,27 +298,7 @@ void ContinueImmediately(GlContext& ctx, uint32_t vertices) {
   const uint32_t layout = own.primitiveLayout;
   const uint32_t* staged = Staging(ctx);
   for (uint32_t v = 0; v < vertices && own.vertexSize != 0; ++v) {
-    const uint32_t* at = staged + v * own.vertexSize;
-    const uint32_t position = layout & vetch_layout::kPosition2 ? 2 : layout & vetch_layout::kPosition3 ? 3 : 4;
-    const uint32_t* normal = at + position;
-    const uint32_t* color = normal + (layout & vetch_layout::kNormal ? 3 : 0);
-    const uint32_t colorWords = layout & vetch_layout::kColor3 ? 3 : layout & vetch_layout::kColor4 ? 4 : 0;
-    const uint32_t* texCoord = color + colorWords;
-    const uint32_t texWords = layout & vetch_layout::kTexCoord2   ? 2
-                              : layout & vetch_layout::kTexCoord3 ? 3
-                              : layout & vetch_layout::kTexCoord4 ? 4
-                                                                  : 0;
-    PacketWriter out = StreamWriter(ctx);
-    if (layout & vetch_layout::kNormal) out.Put(vetch_packet::kNormal), out.PutWords(std::span(normal, 3));
-    if (colorWords != 0) {
-      out.Put(colorWords == 3 ? vetch_packet::kColor3 : vetch_packet::kColor4);
-      out.PutWords(std::span(color, colorWords));
-    }
-    if (texWords != 0) out.Put(RegistersHeader(Register{0x8E8}, texWords)), out.PutWords(std::span(texCoord, texWords));
-    out.Put(position == 2   ? vetch_packet::kPosition2
-            : position == 3 ? vetch_packet::kPosition3
-                            : vetch_packet::kPosition4);
-    out.PutWords(std::span(at, position));
+    G3VetchWriteVertexPackets(ctx, layout, staged + v * own.vertexSize);
     G3AfterImmediatePacket(ctx);
   }
   own.blockOpen = false;

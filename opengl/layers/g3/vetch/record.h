@@ -53,6 +53,8 @@ void G3VetchWidenGroup(GlContext& ctx, float x, float y, float z);
 void G3VetchFlushRecorded(GlContext& ctx);
 // Hands the current normal, colour and coordinates to the immediate entries.
 void G3VetchReissueCurrentAttributes(GlContext& ctx);
+// One vertex of a block, laid out as `layout` says, written as immediate mode's register packets.
+void G3VetchWriteVertexPackets(GlContext& ctx, uint32_t layout, const uint32_t* vertex);
 // Recording ends for the frame here: the stream is closed, what was recorded runs, and an open primitive goes on as
 // immediate packets.
 void G3VetchStopRecording(GlContext& ctx);

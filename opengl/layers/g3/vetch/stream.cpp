@@ -357,30 +357,7 @@ void G3VetchReemitPrimitive(GlContext& ctx, uint32_t p, uint32_t end, bool close
   const uint32_t size = format & vetch_format::kVertexWordsMask;
   static_cast<void>(type);
   for (uint32_t at = vertices; size != 0 && at + size <= end; at += size) {
-    const uint32_t* v = recording.CopyWord(at);
-    const uint32_t positionWords = layout & vetch_layout::kPosition2 ? 2 : layout & vetch_layout::kPosition3 ? 3 : 4;
-    const uint32_t* normal = v + positionWords;
-    const uint32_t* color = normal + (layout & vetch_layout::kNormal ? 3 : 0);
-    const uint32_t colorWords = layout & vetch_layout::kColor3 ? 3 : layout & vetch_layout::kColor4 ? 4 : 0;
-    const uint32_t* texCoord = color + colorWords;
-    const uint32_t texWords = layout & vetch_layout::kTexCoord2   ? 2
-                              : layout & vetch_layout::kTexCoord3 ? 3
-                              : layout & vetch_layout::kTexCoord4 ? 4
-                                                                  : 0;
-    PacketWriter out = StreamWriter(ctx);
-    if (layout & vetch_layout::kNormal) out.Put(vetch_packet::kNormal), out.PutWords(std::span(normal, 3));
-    if (colorWords != 0) {
-      out.Put(colorWords == 3 ? vetch_packet::kColor3 : vetch_packet::kColor4);
-      out.PutWords(std::span(color, colorWords));
-    }
-    if (texWords != 0) {
-      out.Put(RegistersHeader(Register{0x8E8}, texWords));
-      out.PutWords(std::span(texCoord, texWords));
-    }
-    out.Put(positionWords == 2   ? vetch_packet::kPosition2
-            : positionWords == 3 ? vetch_packet::kPosition3
-                                 : vetch_packet::kPosition4);
-    out.PutWords(std::span(v, positionWords));
+    G3VetchWriteVertexPackets(ctx, layout, recording.CopyWord(at));
     G3AfterImmediatePacket(ctx);
   }
   if (!close) return;
