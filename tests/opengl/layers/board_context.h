@@ -13,6 +13,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/layer_procs.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
 namespace zrv::test {
@@ -55,9 +56,10 @@ class BoardContextTest : public DriverTest {
     commands.CommandBufferLimit = stream_.data() + stream_.size();
   }
   // The context writes into the driver's buffers again, as it was before the own stream; what the own stream holds is
-  // left unsubmitted.
+  // left unsubmitted, and so are the patches recorded for its words.
   void UseDriversStream() {
     if (saved_.commands == nullptr) return;
+    if (ctx().layer->ResetPatchList) ctx().layer->ResetPatchList(ctx());
     gl::CommandBufferState& commands = *saved_.commands;
     commands.CommandBufferStart = saved_.start;
     commands.CommandStateMark = saved_.mark;
