@@ -240,8 +240,6 @@ void G3SelectTextureSlotBank(GlContext& ctx) {
 
 void G3EmitTextureUnitControl(GlContext& ctx, int) { WriteRegisters(ctx, texture_slot::kUnitControl, uint32_t{0}); }
 
-void G3RecordPrepassDraw(GlContext&, const uint32_t*, uint32_t) {}
 void G3FlushIfPending(GlContext&, bool) {}
-void G3ClearLayerScratch(GlContext&) {}
 
 }  // namespace zrv::gl
