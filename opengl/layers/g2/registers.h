@@ -85,6 +85,27 @@ inline constexpr Register kSolidColor{0x707};      // A8 R8 G8 B8, of a primitiv
 inline constexpr Register kEngineWait{0x5C8};
 inline constexpr uint32_t kEngineWaitIdle = 0x30000;
 inline constexpr Register kWindowClipControl{0x9BC};
+
+// What a blit through the ring writes around the buffer it runs.
+namespace ring {
+inline constexpr uint32_t kClipToThreeRectangles = 0x76000000;  // Of kWindowClipControl.
+inline constexpr uint32_t kClipToFirstRectangle = 0x10000000;
+inline constexpr Register kWindowClip{0x736};  // Three pairs of a corner and a size.
+inline constexpr uint32_t kWindowClipPairs = 3;
+inline constexpr Register kReg05C5{0x5C5};
+inline constexpr uint32_t kReg05C5Value = 15;
+inline constexpr Register kReg057D{0x57D};
+inline constexpr uint32_t kEngineWaitValue = 0x40000;  // Of kEngineWait.
+inline constexpr Register kIndirectBuffer{0x1CE};      // The address, then the size, which runs it.
+inline constexpr Register kReadTimestamp{0x578};
+inline constexpr Register kCompletedTimestamp{0x57A};
+inline constexpr Opcode kScissor{0x1E};  // Of the 2D engine: the corner, then the size less one.
+inline constexpr Opcode kWaitForIdle{0x26};
+inline constexpr uint32_t kWholeScreen = 0x1FFF1FFF;
+// The request's flags: the window's clip list is the second one, and a read timestamp follows the completed one.
+inline constexpr uint32_t kUsesSecondClipList = 0x2000000;
+inline constexpr uint32_t kStampWhenRead = 0x1000;
+}  // namespace ring
 inline constexpr Register kCopyCacheControl{0xC97};
 inline constexpr uint32_t kCopyCacheFlush = 3;
 inline constexpr Register kBlitCacheControl{0xD0B};

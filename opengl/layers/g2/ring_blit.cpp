@@ -9,31 +9,15 @@
 
 #include "opengl/kernel/device/direct_ring.h"
 #include "opengl/layers/common/packets.h"
+#include "opengl/layers/g2/registers.h"
 #include "opengl/state/device.h"
 
 namespace zrv::gl {
 namespace {
 
-constexpr Register kWindowClipControl{0x9BC};
-constexpr uint32_t kClipToThreeRectangles = 0x76000000;
-constexpr uint32_t kClipToFirstRectangle = 0x10000000;
-constexpr Register kWindowClip{0x736};  // Three pairs of a corner and a size.
-constexpr uint32_t kWindowClipPairs = 3;
-constexpr Register kReg05C5{0x5C5};
-constexpr uint32_t kReg05C5Value = 15;
-constexpr Register kReg057D{0x57D};
-constexpr Register kEngineWait{0x5C8};
-constexpr uint32_t kEngineWaitValue = 0x40000;
-constexpr Register kIndirectBuffer{0x1CE};  // The address, then the size, which runs it.
-constexpr Register kReadTimestamp{0x578};
-constexpr Register kCompletedTimestamp{0x57A};
-constexpr Opcode kScissor{0x1E};  // Of the 2D engine: the corner, then the size less one.
-constexpr Opcode kWaitForIdle{0x26};
-constexpr uint32_t kWholeScreen = 0x1FFF1FFF;
-
-// The request's flags: the window's clip list is the second one, and a read timestamp follows the completed one.
-constexpr uint32_t kUsesSecondClipList = 0x2000000;
-constexpr uint32_t kStampWhenRead = 0x1000;
+using namespace g2::ring;
+using g2::kEngineWait;
+using g2::kWindowClipControl;
 
 constexpr uint32_t kSetUpWords = 3 * SingleRegisterWords(1);
 constexpr uint32_t kRunWords = PacketWords(2);

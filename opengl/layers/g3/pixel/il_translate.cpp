@@ -231,10 +231,8 @@ void TranslateAlu(IlDecodeState& decode, IlEmitState& emit, uint32_t dest) {
     return;
   }
   if (!G3IsPlainWriteMask(decode)) {
-    if (const uint32_t r = WriteConstants(emit, decode, dest, decode.writeMask)) {
-      decode.result = r;
-      return;
-    }
+    G3WriteConstantComponents(decode, emit);
+    if (decode.result != kIlSuccess) return;
   }
   if (decode.destType == IL_REG_COLOR_OUT) {
     for (uint32_t k = 0; k < 4; ++k) emit.pendingColor[k] = emit.pendingColor[k] && decode.writeMask[k] == 0;

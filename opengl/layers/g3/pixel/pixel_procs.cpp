@@ -61,6 +61,10 @@ void G3InstallDrawablePixelProcs(Drawable& drawable) {
   layer.BlitRectOneShot = G3RunDrawableBlit;
   layer.CopySurfaceOneShot = G3RunDrawableBlit;
   layer.BlitSurfaceOneShot = G3RunDrawableBlit;
+  // The slot answers nothing: a copy whose temporary surface could not be had is left undone, as the others leave it.
+  layer.BlitSurfaceInStream = [](GlContext& ctx, const SurfaceCopyRequest& request) {
+    static_cast<void>(G3DrawableBlit(ctx, request));
+  };
   layer.CopyTiledSurface = G3RunDrawableCopy;
   layer.InitDepthTileFlags = G3ClearDrawableZMask;
 }

@@ -153,10 +153,17 @@ void WriteRegisterRuns(GlContext& ctx, PacketWriter& out, std::span<const Regist
         out.PutWords(loaded.rsInterp);
         break;
       }
-      case RunWord::kShadow:
-      case RunWord::kColorAddress:
+      // This system's buffers carry no patch list of surface addresses: the words are final when written.
+      case RunWord::kColorAddress: {
+        const std::span<const uint32_t> addresses{&shadow.words[run.first.index], run.count};
+        out.Skip(G3EmitColorOffset(ctx, out.Position(), addresses[0], run.count) - out.Position());
+        out.PutWords(addresses.subspan(1));
+        break;
+      }
       case RunWord::kDepthAddress:
-        // This system's buffers carry no patch list of surface addresses: the words are final when written.
+        out.Skip(G3EmitDepthOffset(ctx, out.Position(), shadow[run.first]) - out.Position());
+        break;
+      case RunWord::kShadow:
         out.Put(RegistersHeader(run.first, run.count));
         out.PutWords({&shadow.words[run.first.index], run.count});
         break;
@@ -233,8 +240,6 @@ void G3SelectTextureSlotBank(GlContext& ctx) {
 
 void G3EmitTextureUnitControl(GlContext& ctx, int) { WriteRegisters(ctx, texture_slot::kUnitControl, uint32_t{0}); }
 
-void G3RecordPrepassDraw(GlContext&, const uint32_t*, uint32_t) {}
 void G3FlushIfPending(GlContext&, bool) {}
-void G3ClearLayerScratch(GlContext&) {}
 
 }  // namespace zrv::gl

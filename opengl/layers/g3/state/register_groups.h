@@ -45,9 +45,7 @@ void G3EmitTextureSlotRegisters(GlContext& ctx, uint32_t slotMask);
 void G3SelectTextureSlotBank(GlContext& ctx);
 void G3EmitTextureUnitControl(GlContext& ctx, int unit);
 
-// The depth pre-pass that these serve is never permitted, so they have nothing to do.
-void G3RecordPrepassDraw(GlContext& ctx, const uint32_t* position, uint32_t words);
+// The depth pre-pass that this serves is never permitted, so it has nothing to do.
 void G3FlushIfPending(GlContext& ctx, bool keepColorMask);
-void G3ClearLayerScratch(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -78,8 +78,6 @@ void UseCoreListReplay(GlContext& ctx) {
 
 }  // namespace
 
-void G3EmptyProc3(GlContext&, uint32_t, uint32_t, uint32_t) {}
-
 void G3InstallDirectDrawEntries(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
   const G3DrawEntries* entries = paths.peers.drawEntries;

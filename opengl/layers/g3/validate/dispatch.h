@@ -33,9 +33,6 @@ struct G3DrawEntries {
 void G3InstallTclImmediateDispatch(GlContext& ctx);
 void G3InstallImmediateDispatch(GlContext& ctx);
 void G3InstallSoftwareDispatch(GlContext& ctx);
-// Fills procedure slots and call sites where a callee of three arguments has nothing to do.
-void G3EmptyProc3(GlContext& ctx, uint32_t, uint32_t, uint32_t);
-
 // The draw-entry steps of the render-procedure selection.
 void G3InstallDirectDrawEntries(GlContext& ctx);
 void G3InstallStagingDrawEntries(GlContext& ctx);

@@ -89,6 +89,7 @@ class G3FragmentStage : public G3BareTest {
   void TearDown() override {
     ctx().commands->CommandWritePointer = saved_.CommandWritePointer;
     ctx().commands->CommandBufferLimit = saved_.CommandBufferLimit;
+    G3BareTest::TearDown();
   }
   GLenum Load(const std::string& body) {
     const std::string text = "!!ARBfp1.0\n" + body + "\nEND\n";

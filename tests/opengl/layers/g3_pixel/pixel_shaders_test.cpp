@@ -53,6 +53,7 @@ class G3PixelShaders : public G3BareTest {
   void TearDown() override {
     ctx->commands->CommandWritePointer = saved.CommandWritePointer;
     ctx->commands->CommandBufferLimit = saved.CommandBufferLimit;
+    G3BareTest::TearDown();
   }
   G3ContextState& state() { return G3(*ctx); }
   G3PixelShaderMemory& memory() { return state().pixelShaders.memory; }
@@ -97,11 +98,10 @@ class G3PixelShaders : public G3BareTest {
 
 TEST_F(G3PixelShaders, FreshShadersAreOptimisedWhenTheSettingSaysSo) {
   for (const int32_t setting : {0, 1}) {
-    gl::ContextDescription description = BareContext::UsualDescription();
-    description.generation = 3;
-    description.layer = &kThirdGenerationLayer;
-    description.settings.vertexShaderPostOptimize = setting;
-    Recreate(description);
+    ctx->commands->CommandWritePointer = saved.CommandWritePointer;
+    ctx->commands->CommandBufferLimit = saved.CommandBufferLimit;
+    SetSetting(gl::setting::kShaderPostOptimize.name, static_cast<uint32_t>(setting));
+    OpenBoardContext();
     ctx = &G3BareTest::ctx();
     saved = *ctx->commands;
     // Only the optimiser lists the units that a shader reads.
@@ -440,10 +440,17 @@ TEST_F(G3PixelShaders, AFillDrawsTheClearColourThroughItsShaderAndGivesTheStateI
   ctx->drawBuffers->DrawBufferMask = 0b11;
   ASSERT_NE(drawable().backLeft, nullptr);
 
-  const PacketLog log = Written([&] {
+  // The fill submits what came before it and its own packets go to the card.
+  ctx->commands->CommandWritePointer = saved.CommandWritePointer;
+  ctx->commands->CommandBufferLimit = saved.CommandBufferLimit;
+  const PacketLog log = Submitted([&] {
     ctx->layer->FillBufferRect(*ctx, *drawable().backLeft, drawable(), {0, 0, 16, 16}, 0);
   });
-  ASSERT_EQ(log.Draws().size(), 1u);
+  // The submission closes with a command packet of its own; one rectangle is drawn.
+  constexpr uint32_t kDrawOpcode = 0x35;
+  const auto isDraw = [](const PacketLog::Draw& packet) { return (packet.header >> 8 & 0xFF) == kDrawOpcode; };
+  ASSERT_EQ(std::ranges::count_if(log.Draws(), isDraw), 1);
+  ASSERT_TRUE(isDraw(log.Draws()[0]));
   EXPECT_THAT((std::array{log.AtDraw(0, 0x1348), log.AtDraw(0, 0x1349), log.AtDraw(0, 0x134A), log.AtDraw(0, 0x134B)}),
               ElementsAre(Fp24Of(0.25f), Fp24Of(0.5f), Fp24Of(0.75f), Fp24Of(1.0f)));
   const PixelShaderRecord& fill = state().pixelShaders.builtins[kG3FillShader];

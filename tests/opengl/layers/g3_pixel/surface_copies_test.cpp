@@ -199,6 +199,30 @@ TEST_F(G3DrawableProcs, TheCardCopiesEveryPixelOfTheSource) {
   }
 }
 
+// The drawable's copy into the context's own stream lands as the one-shot copy does, also through the temporary
+// surface when the rectangles overlap.
+TEST_F(G3DrawableProcs, ACopyInTheContextsStreamLandsAsTheOneShotCopy) {
+  const DrawableBuffer& back = *drawable().backLeft;
+  const auto pixel = [&](int x, int y) -> uint32_t& {
+    return *reinterpret_cast<uint32_t*>(back.address + ptrdiff_t{y} * back.pitchBytes + x * 4);
+  };
+  ASSERT_NE(drawable().layer.BlitSurfaceInStream, nullptr);
+  for (const Rect destination : {Rect{100, 200, 148, 232}, Rect{20, 10, 68, 42}}) {
+    SCOPED_TRACE(destination.left);
+    std::vector<uint32_t> source;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 48; ++x) source.push_back(pixel(x, y) = 0xFF000000u | x << 16 | y << 8 | (x ^ y));
+    }
+    drawable().layer.BlitSurfaceInStream(*ctx, WithinBack({0, 0, 48, 32}, destination));
+    glFinish();
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 48; ++x) {
+        ASSERT_EQ(pixel(destination.left + x, destination.top + y), source[y * 48 + x]) << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST_F(G3DrawableProcs, ACopyWhoseTemporarySurfaceCannotBeHadAnswersFalse) {
   const size_t submitted = Submissions().size();
   AlwaysAnswer(PacketOf(MemoryService::kAllocateBlock), KIF_STATUS_NO_LOCAL_MEMORY);

@@ -4,33 +4,27 @@
 #include <cstring>
 
 #include "opengl/base/cpu_features.h"
-#include "opengl/frontend/hardware_layers.h"
+#include "opengl/base/current_context.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/settings.h"
 #include "opengl/state/shader_state.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
 namespace {
 
 using namespace gl;
 
-constexpr HardwareLayer kThirdGeneration{G3GetContextSize, G3GetTextureDataSize, G3AttachContext, G3InitDrawable};
-
-ContextDescription ThirdGeneration() {
-  ContextDescription description = BareContext::UsualDescription();
-  description.generation = 3;
-  description.layer = &kThirdGeneration;
-  return description;
-}
-
-class G3Context : public GlTest {
+class G3Context : public BoardContextTest {
  protected:
+  G3Context() : BoardContextTest(sim::Generation::kG3) {}
+
   void SetUp() override {
-    Recreate(ThirdGeneration());
+    OpenBoardContext();
     ASSERT_EQ(ctx().generation, 3);
   }
 
@@ -107,11 +101,9 @@ TEST_F(G3Context, FourSampleShortcutsNeedTheLargerBoard) {
 
 TEST_F(G3Context, ShadersAreCompiledForTheEngineOnlyWhenItTransforms) {
   for (const bool transform : {true, false}) {
-    ContextDescription description = ThirdGeneration();
-    description.settings.FastTclEnabled = transform;
-    OwnedContext made = IcdConstructContext(description);
-    ASSERT_NE(made, nullptr);
-    const VertexShaderProcs& procs = made->vertexShader->procs;
+    SetSetting(setting::kFastTcl.name, transform ? 1 : 0);
+    OpenBoardContext();
+    const VertexShaderProcs& procs = ctx().vertexShader->procs;
     EXPECT_EQ(procs.CompileVertexShader == &G3CompileVertexShader, transform);
     EXPECT_EQ(procs.VsAllocCompiled == &G3VsAllocCompiled, transform);
     EXPECT_EQ(procs.VsSetVariant4 == &G3VsSetVariant4, transform);
@@ -119,18 +111,27 @@ TEST_F(G3Context, ShadersAreCompiledForTheEngineOnlyWhenItTransforms) {
   }
 }
 
-TEST_F(G3Context, AContextWhoseLayerRecordsCannotBeHadIsNotMade) {
+// The front end tolerates some allocations that fail (caches, for one); a context is either not made or made whole.
+TEST_F(G3Context, AContextWhoseRecordsCannotBeHadIsNotMadeOrIsWhole) {
+  const HDC dc = GetDC(drawable().window);  // Its pixel format is set.
+  int refused = 0;
   for (uint64_t successes = 0;; ++successes) {
     SCOPED_TRACE(successes);
     machine().faults().Fail(sim::Service::kUserAllocation, successes);
-    OwnedContext made = IcdConstructContext(ThirdGeneration());
-    if (machine().faults().Heal(sim::Service::kUserAllocation) == 0) {
-      ASSERT_NE(made, nullptr);
-      EXPECT_EQ(G3(*made).emulationUnit, -1);
-      return;
+    const DHGLRC made = DrvCreateContext(dc);
+    const bool failed = machine().faults().Heal(sim::Service::kUserAllocation) != 0;
+    refused += made == 0;
+    if (made == 0) {
+      EXPECT_TRUE(failed);
+      continue;
     }
-    EXPECT_EQ(made, nullptr);
+    ASSERT_NE(DrvSetContext(dc, made, nullptr), nullptr);
+    EXPECT_EQ(G3(CurrentContext()).emulationUnit, -1);
+    EXPECT_TRUE(DrvReleaseContext(made));
+    EXPECT_TRUE(DrvDeleteContext(made));
+    if (!failed) break;
   }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

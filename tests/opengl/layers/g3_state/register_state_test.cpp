@@ -8,7 +8,7 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
-#include "opengl/frontend/hardware_layers.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/packets.h"
@@ -34,14 +34,12 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
 namespace {
 
 using namespace gl;
-
-constexpr HardwareLayer kThirdGeneration{G3GetContextSize, G3GetTextureDataSize, G3AttachContext, G3InitDrawable};
 
 // Register writes in the order written; filler words are counted apart.
 struct Written {
@@ -79,18 +77,14 @@ Written Decode(const uint32_t* begin, const uint32_t* end) {
   return out;
 }
 
-class G3RegisterState : public GlTest {
+class G3RegisterState : public BoardContextTest {
  protected:
+  G3RegisterState() : BoardContextTest(sim::Generation::kG3) {}
+
   void SetUp() override {
-    ContextDescription description = BareContext::UsualDescription();
-    description.generation = 3;
-    description.layer = &kThirdGeneration;
-    Recreate(description);
+    OpenBoardContext();
     // A stream of the test's own, which the layer writes into as into a command buffer.
-    buffer_.assign(16384, 0);
-    CommandBufferState& commands = *ctx().commands;
-    commands.CommandBufferStart = commands.CommandWritePointer = commands.CommandStateMark = buffer_.data();
-    commands.CommandBufferLimit = buffer_.data() + buffer_.size();
+    UseOwnStream(16384);
     Validate();
   }
 
@@ -109,7 +103,6 @@ class G3RegisterState : public GlTest {
   G3ContextState& Layer() { return G3(ctx()); }
 
  private:
-  std::vector<uint32_t> buffer_;
 };
 
 TEST_F(G3RegisterState, EachSettingReachesItsField) {
@@ -395,12 +388,16 @@ class G3WindowPatches : public G3RegisterState {
     for (DrawableBuffer* buffer : {drawable().frontLeft, drawable().backLeft}) buffer->isPrivate = false;
     drawable().flip.flippable = false;
   }
+  // Moves the window on the screen; the front end finds the drawable's new place as it does before a draw.
+  void MoveBy(int dx, int dy) {
+    const Drawable& moved = drawable();
+    MoveWindow(moved.window, moved.originX + dx, moved.originY + dy, moved.width, moved.height, FALSE);
+    IcdUpdateDrawableGeometry(drawable());
+  }
 };
 
 TEST_F(G3WindowPatches, AMovedWindowMovesTheViewportAndTheScissor) {
   DrawIntoTheWindow();
-  drawable().originX = 0;
-  drawable().originY = 0;
   glEnable(GL_SCISSOR_TEST);
   glScissor(4, 4, 8, 8);
   glViewport(0, 0, 32, 32);
@@ -410,15 +407,16 @@ TEST_F(G3WindowPatches, AMovedWindowMovesTheViewportAndTheScissor) {
   const Written before = Emit([&] { G3EmitDirtyState(ctx()); });
   const std::vector<uint32_t> original(start, ctx().commands->CommandWritePointer);
 
-  drawable().originX = 100;
-  drawable().originY = 50;
+  // The words are written for the window's own corner; the patches add where the window now stands.
+  MoveBy(100, 50);
   G3ApplyPatchList(ctx(), PatchPass::kFirstSubmission);
   const Written after = Decode(start, ctx().commands->CommandWritePointer);
-  EXPECT_EQ(std::bit_cast<float>(after.Last(0x767)), std::bit_cast<float>(before.Last(0x767)) + 100.0f);
-  EXPECT_EQ(std::bit_cast<float>(after.Last(0x769)), std::bit_cast<float>(before.Last(0x769)) + 50.0f);
+  const auto x = static_cast<uint32_t>(drawable().originX), y = static_cast<uint32_t>(drawable().originY);
+  EXPECT_EQ(std::bit_cast<float>(after.Last(0x767)), std::bit_cast<float>(before.Last(0x767)) + static_cast<float>(x));
+  EXPECT_EQ(std::bit_cast<float>(after.Last(0x769)), std::bit_cast<float>(before.Last(0x769)) + static_cast<float>(y));
   const uint32_t width = static_cast<uint32_t>(std::min(drawable().width, 2048));
-  EXPECT_EQ(after.Last(0x10F8) & 0x1FFF, std::min((before.Last(0x10F8) & 0x1FFF) + 100, 1440 + width - 1));
-  EXPECT_EQ(after.Last(0x10F9) & 0x1FFF, std::min((before.Last(0x10F9) & 0x1FFF) + 100, 1440 + width - 1));
+  EXPECT_EQ(after.Last(0x10F8) & 0x1FFF, std::min((before.Last(0x10F8) & 0x1FFF) + x, 1440 + width - 1));
+  EXPECT_EQ(after.Last(0x10F9) & 0x1FFF, std::min((before.Last(0x10F9) & 0x1FFF) + x, 1440 + width - 1));
 
   // Applied once; the list is then empty until new words are recorded.
   G3ResetPatchList(ctx());
@@ -429,7 +427,6 @@ TEST_F(G3WindowPatches, AMovedWindowMovesTheViewportAndTheScissor) {
 }
 
 TEST_F(G3WindowPatches, AnOffScreenBufferRecordsNoWindowPatches) {
-  drawable().originX = 0;
   glEnable(GL_SCISSOR_TEST);
   glScissor(4, 4, 8, 8);
   CoreValidateIfPending(ctx());
@@ -437,14 +434,14 @@ TEST_F(G3WindowPatches, AnOffScreenBufferRecordsNoWindowPatches) {
   uint32_t* start = ctx().commands->CommandWritePointer;
   Emit([&] { G3EmitDirtyState(ctx()); });
   const std::vector<uint32_t> written(start, ctx().commands->CommandWritePointer);
-  drawable().originX = 100;
+  MoveBy(100, 0);
   G3ApplyPatchList(ctx(), PatchPass::kFirstSubmission);
   EXPECT_EQ(std::vector<uint32_t>(start, ctx().commands->CommandWritePointer), written);
 }
 
 TEST_F(G3RegisterState, AWideDrawableShiftsItsCoordinatesLeft) {
-  drawable().width = 3000;
-  ctx().commands->CommandWritePointer = ctx().commands->CommandBufferStart;
+  OpenBoardContext({0, 0, 3000, 100});
+  UseOwnStream(16384);
   const Written full = Emit([&] { G3EmitFullState(ctx()); });
   ASSERT_FALSE(full.writes.empty());
   EXPECT_EQ(full.writes.front(), std::pair(0x10A4u, 0xEFE0u)) << "the buffer begins with it";
@@ -455,13 +452,10 @@ TEST_F(G3RegisterState, AWideDrawableShiftsItsCoordinatesLeft) {
 }
 
 TEST_F(G3RegisterState, TheRenderTargetNamesTheDrawBuffersAndTheDepthBuffer) {
-  DrawableBuffer& color = *drawable().backLeft;
-  color.gpuAddress = 0x100000;
-  color.pitchPixels = 64;
-  color.format = kSurfaceArgb8888;
-  HwColorBuffer(ctx()).format = kSurfaceArgb8888;
-  drawable().depth->gpuAddress = 0x200000;
-  drawable().depth->pitchPixels = 64;
+  // Read where the driver writes them: the submission patches the addresses that these words record.
+  UseDriversStream();
+  const DrawableBuffer& color = *drawable().backLeft;
+  ASSERT_EQ(color.format, kSurfaceArgb8888);
   const Written one = Emit([&] {
     G3UpdateRenderTarget(ctx());
     G3EmitDirtyState(ctx());
@@ -472,10 +466,10 @@ TEST_F(G3RegisterState, TheRenderTargetNamesTheDrawBuffersAndTheDepthBuffer) {
   EXPECT_EQ(one.Last(0x138B), 0u) << "one buffer";
   EXPECT_EQ(one.Last(0x1380) >> 5 & 3, 0u);
   EXPECT_EQ(one.Last(0x138E) >> 21 & 0xF, 6u) << "the colour format's code";
-  EXPECT_EQ(one.Last(0x138E) & 0x3FFE, 64u) << "the pitch in pixels, where it stands";
+  EXPECT_EQ(one.Last(0x138E) & 0x3FFE, color.pitchPixels) << "the pitch in pixels, where it stands";
   ASSERT_TRUE(ctx().format->hasDepth);
-  EXPECT_EQ(one.Last(0x13C8), 0x200000u);
-  EXPECT_EQ(one.Last(0x13C9) & 0x3FFC, 64u);
+  EXPECT_EQ(one.Last(0x13C8), drawable().depth->gpuAddress);
+  EXPECT_EQ(one.Last(0x13C9) & 0x3FFC, drawable().depth->pitchPixels);
 
   glDrawBuffer(GL_FRONT_AND_BACK);
   CoreValidateIfPending(ctx());
@@ -485,7 +479,7 @@ TEST_F(G3RegisterState, TheRenderTargetNamesTheDrawBuffersAndTheDepthBuffer) {
   });
   EXPECT_EQ(two.Last(0x1380) >> 5 & 3, 1u) << "front and back";
   EXPECT_EQ(two.Last(0x138A), drawable().frontLeft->gpuAddress);
-  EXPECT_EQ(two.Last(0x138B), 0x100000u);
+  EXPECT_EQ(two.Last(0x138B), color.gpuAddress);
 }
 
 TEST_F(G3RegisterState, TheFullStateCarriesEveryGroup) {

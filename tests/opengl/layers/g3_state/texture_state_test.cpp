@@ -8,24 +8,21 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/validate.h"
-#include "opengl/frontend/hardware_layers.h"
 #include "opengl/layers/common/packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/pixel/instruction_words.h"
-#include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/settings.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/swrast/validation.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
 namespace {
 
 using namespace gl;
-
-constexpr HardwareLayer kThirdGeneration{G3GetContextSize, G3GetTextureDataSize, G3AttachContext, G3InitDrawable};
 
 // The last value that each register was written, from the register packets of a stretch of the stream.
 std::map<uint32_t, uint32_t> LastWrites(const uint32_t* begin, const uint32_t* end) {
@@ -41,30 +38,28 @@ std::map<uint32_t, uint32_t> LastWrites(const uint32_t* begin, const uint32_t* e
   return last;
 }
 
-class G3TextureState : public GlTest {
+class G3TextureState : public BoardContextTest {
  protected:
+  G3TextureState() : BoardContextTest(sim::Generation::kG3) {}
+
   void SetUp() override {
-    ContextDescription description = BareContext::UsualDescription();
-    description.generation = 3;
-    description.layer = &kThirdGeneration;
+    Boot();
     // The shaders' words are checked as the builder makes them.
-    description.settings.vertexShaderPostOptimize = 0;
-    Recreate(description);
-    buffer_.assign(65536, 0);
-    CommandBufferState& commands = *ctx().commands;
-    commands.CommandBufferStart = commands.CommandWritePointer = commands.CommandStateMark = buffer_.data();
-    commands.CommandBufferLimit = buffer_.data() + buffer_.size();
+    SetSetting(setting::kShaderPostOptimize.name, 0);
+    OpenBoardContext();
     Validate();
   }
 
   // The queued hooks and the groups they marked, as the layer's validation runs them.
   std::map<uint32_t, uint32_t> Validate() {
+    const uint32_t* buffer = ctx().commands->CommandBufferStart;
     const uint32_t* start = ctx().commands->CommandWritePointer;
     for (uint32_t unit = 0; unit < 2; ++unit) SwResolveUnitTexture(ctx(), unit);
     CoreRunStateHooks(ctx());
     CoreClearDirtyState(ctx());
     G3SelectTextureSlotBank(ctx());
     G3EmitDirtyState(ctx());
+    EXPECT_EQ(ctx().commands->CommandBufferStart, buffer) << "The buffer was submitted on the way";
     return LastWrites(start, ctx().commands->CommandWritePointer);
   }
 
@@ -87,9 +82,6 @@ class G3TextureState : public GlTest {
 
   // The texture instructions and ALU words of the shader that was loaded last.
   const PixelShaderRecord& Loaded() { return *Layer().pixelShaders.loadedPixelShader; }
-
- private:
-  std::vector<uint32_t> buffer_;
 };
 
 TEST_F(G3TextureState, EachTexturedUnitTakesItsTexturesWordsIntoItsSlot) {

@@ -17,14 +17,12 @@ namespace {
 
 using namespace gl;
 
-constexpr uint32_t kBlockAddress = 0x300000;
-
 class G3ObjectBuffers : public G3StreamTest {
  protected:
   void Place(Placement placement, size_t bytes) {
     memory_.assign(bytes, std::byte{0});
     record_.cpuAddress = Address32<std::byte>(nullptr);
-    record_.gpuAddress = kBlockAddress;
+    record_.gpuAddress = blockAddress_ = CardBlock(static_cast<uint32_t>(bytes), placement);
     record_.size = static_cast<uint32_t>(bytes);
     record_.state = static_cast<uint32_t>(placement);
     record_.handle = 1;
@@ -42,6 +40,7 @@ class G3ObjectBuffers : public G3StreamTest {
 
   std::vector<std::byte> memory_;
   VideoMemoryRecord record_{};
+  uint32_t blockAddress_ = 0;
   ObjectBuffer buffer_;
 };
 
@@ -50,7 +49,7 @@ TEST_F(G3ObjectBuffers, AnUpdateAcrossARowEndGoesAsTheEndOfOneRowAndTheStartOfTh
   const std::vector<std::byte> data = Data(100);
   const PacketLog log = Update(data, 1000);
   ASSERT_FALSE(log.Malformed());
-  EXPECT_EQ(log.All(0x501), (std::vector<uint32_t>{kBlockAddress, kBlockAddress + 1024}));
+  EXPECT_EQ(log.All(0x501), (std::vector<uint32_t>{blockAddress_, blockAddress_ + 1024}));
   EXPECT_EQ(log.All(0x50E), (std::vector<uint32_t>{1000, 0}));
   EXPECT_EQ(log.All(0x50F), (std::vector<uint32_t>{1u << 16 | 24, 1u << 16 | 76}));
   EXPECT_EQ(log.Last(0x51B), 0x54CC32FFu);

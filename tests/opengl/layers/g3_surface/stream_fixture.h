@@ -1,51 +1,45 @@
-// A third-generation context of the layer on a drawable in host memory, with a command buffer of the kernel driver
-// whose buffers a test reads as they go to the engine.
+// A context on a third-generation board, made the way programs make one, whose buffers a test reads as they go to the
+// engine.
 #pragma once
 
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#include "opengl/frontend/hardware_layers.h"
 #include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/device/video_memory.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/layer_procs.h"
-#include "tests/opengl/kernel/internals/driver_fixture.h"
+#include "tests/opengl/layers/board_context.h"
 #include "tests/opengl/layers/g3_pixel/packet_reader.h"
-#include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
 
-inline constexpr gl::HardwareLayer kThirdGeneration{gl::G3GetContextSize, gl::G3GetTextureDataSize, gl::G3AttachContext,
-                                                    gl::G3InitDrawable};
-
-class G3StreamTest : public DriverTest {
+class G3StreamTest : public BoardContextTest {
  protected:
-  G3StreamTest() { config.adapter.generation = sim::Generation::kG3; }
-  // A context of the layer on a drawable in host memory, with a command buffer of the kernel driver.
+  G3StreamTest() : BoardContextTest(sim::Generation::kG3) {}
+
   void SetUp() override {
-    gl::ContextDescription description = BareContext::UsualDescription();
-    description.generation = 3;
-    description.layer = &kThirdGeneration;
-    Start();
-    bare_.emplace(description);
-    ASSERT_TRUE(bare_->IsValid());
-    ctx = &bare_->context();
-    gl::KifResetSubmitState(*ctx);
-    ASSERT_TRUE(gl::KifInitCommandBuffer(*ctx));
+    OpenBoardContext();
+    ctx = &BoardContextTest::ctx();
     // Every buffer, as it goes to the engine.
     captured = &words_;
+    park_ = ctx->layer->ParkOpenPrimitive;
     ctx->layer->ParkOpenPrimitive = [](gl::GlContext& c) {
       captured->insert(captured->end(), static_cast<const uint32_t*>(c.commands->CommandStateMark),
                        static_cast<const uint32_t*>(c.commands->CommandWritePointer));
     };
   }
   void TearDown() override {
+    for (gl::VideoMemoryRecord* block : blocks_) {
+      gl::KifUnpinVideoMemory(*block, nullptr);
+      gl::KifFreeVideoMemory(*ctx, *block);
+      gl::KifDestroyMemoryRecord(*ctx, *block);
+    }
     captured = nullptr;
-    if (bare_ && bare_->IsValid()) gl::KifReleaseContextCommandBuffer(*ctx);
-    bare_.reset();
-    DriverTest::TearDown();
+    ctx->layer->ParkOpenPrimitive = park_;
+    BoardContextTest::TearDown();
   }
 
   // What a job writes into the stream, over as many buffers as it takes.
@@ -58,6 +52,15 @@ class G3StreamTest : public DriverTest {
     return PacketLog(words_);
   }
 
+  // The card's address of a block of video memory that the test's packets may write, as a texture's or a buffer's.
+  uint32_t CardBlock(uint32_t bytes, gl::Placement placement = gl::Placement::kLocal) {
+    gl::VideoMemoryRecord* block = gl::KifAllocChunkMemory(*ctx, bytes, placement, nullptr, nullptr, this);
+    EXPECT_NE(block, nullptr);
+    if (block == nullptr) return 0;
+    blocks_.push_back(block);
+    return block->gpuAddress;
+  }
+
   static std::vector<std::byte> Bytes(const std::vector<uint32_t>& words, size_t count) {
     std::vector<std::byte> bytes(words.size() * 4);
     std::memcpy(bytes.data(), words.data(), bytes.size());
@@ -67,8 +70,11 @@ class G3StreamTest : public DriverTest {
 
   static inline std::vector<uint32_t>* captured = nullptr;
   std::vector<uint32_t> words_;
-  std::optional<BareContext> bare_;
   gl::GlContext* ctx = nullptr;
+
+ private:
+  gl::ContextProc park_ = nullptr;
+  std::vector<gl::VideoMemoryRecord*> blocks_;
 };
 
 }  // namespace zrv::test

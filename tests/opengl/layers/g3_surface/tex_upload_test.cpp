@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include <functional>
+
 #include "opengl/frontend/hardware_layers.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g3/state/attach.h"
@@ -23,11 +25,10 @@ namespace {
 using namespace gl;
 using namespace gl::g3;
 
-constexpr uint32_t kVideoOffset = 0x200000;
-
 // One level of a texture, with its image and a stand-in for its video memory.
 struct OneLevel {
-  OneLevel(TexelFormatCode code, int bytesPerTexel, int width, int height, uint32_t offsetWord) {
+  OneLevel(TexelFormatCode code, int bytesPerTexel, int width, int height, uint32_t offsetWord,
+           const std::function<uint32_t(uint32_t)>& cardBlock) {
     object.layerData = &data;
     object.levels = pointers.data();
     object.levelCount = 1;
@@ -45,7 +46,7 @@ struct OneLevel {
     for (std::byte& b : image) b = static_cast<std::byte>((state = state * 1664525 + 1013904223) >> 24);
     video.assign(bytes * 4 + 65536, std::byte{0});
     level.image = image.data();
-    level.videoOffset = kVideoOffset;
+    level.videoOffset = cardBlock(static_cast<uint32_t>(video.size()));
     level.videoAddress = video.data();
     pointers[0] = &level;
   }
@@ -60,19 +61,22 @@ struct OneLevel {
 
 class G3TextureLoad : public G3StreamTest {
  protected:
+  std::function<uint32_t(uint32_t)> Blocks() {
+    return [this](uint32_t bytes) { return CardBlock(bytes); };
+  }
   PacketLog Load(OneLevel& one, int x, int y, int width, int height) {
     return Written([&] { G3LoadTextureLevel(*ctx, one.object, one.level, 0, x, y, width, height); });
   }
 };
 
 TEST_F(G3TextureLoad, ACompressedLevelGoesWholeAsRowsOfBlocks) {
-  OneLevel one(TEXEL_DXT1, 0, 64, 64, 0);
+  OneLevel one(TEXEL_DXT1, 0, 64, 64, 0, Blocks());
   const PacketLog log = Load(one, 8, 8, 4, 4);
   ASSERT_FALSE(log.Malformed());
   EXPECT_EQ(log.Last(0x1393), 0xAu);
   EXPECT_EQ((log.Last(0x51B) >> 8) & 0xF, 4u) << "elements of 2 bytes";
   EXPECT_EQ(log.Last(0x51B) & ~0xF00u, 0x53CC30FFu & ~0xF00u);
-  EXPECT_EQ(log.Last(0x501), kVideoOffset);
+  EXPECT_EQ(log.Last(0x501), one.level.videoOffset);
   EXPECT_EQ(log.Last(0x502), 128u) << "16 blocks of 8 bytes, a multiple of 32";
   EXPECT_EQ(log.Last(0x5C0), 0u);
   EXPECT_EQ(log.Run(0x590, 4), (std::vector<uint32_t>{0, 64, 0, 16}));
@@ -84,7 +88,7 @@ TEST_F(G3TextureLoad, ACompressedLevelGoesWholeAsRowsOfBlocks) {
 }
 
 TEST_F(G3TextureLoad, ARectangleGoesInChunksThatFitTheStream) {
-  OneLevel one(TEXEL_BGRA8, 4, 2048, 16, 1u << 3 | 1u << 2);  // micro- and macro-tiled
+  OneLevel one(TEXEL_BGRA8, 4, 2048, 16, 1u << 3 | 1u << 2, Blocks());  // micro- and macro-tiled
   const PacketLog log = Load(one, 0, 2, 2048, 12);
   ASSERT_FALSE(log.Malformed());
   EXPECT_EQ(log.Last(0x5C0), 3u);
@@ -104,7 +108,7 @@ TEST_F(G3TextureLoad, ARectangleGoesInChunksThatFitTheStream) {
 }
 
 TEST_F(G3TextureLoad, ASubRectangleOfShortRowsSendsOnlyItsTexels) {
-  OneLevel one(TEXEL_RGB565, 2, 64, 64, 2u << 3);  // square tiles
+  OneLevel one(TEXEL_RGB565, 2, 64, 64, 2u << 3, Blocks());  // square tiles
   const PacketLog log = Load(one, 5, 7, 3, 2);
   EXPECT_EQ(log.Last(0x5C0), 6u);
   EXPECT_EQ(log.Last(0x50E), 5u | 7u << 16);
@@ -129,7 +133,7 @@ TEST_F(G3TextureLoad, TheProcessorStoresTexelsInTheLevelsTiling) {
                          {TEXEL_L8, 1, 1u << 2, kG3MacroTiled},
                          {TEXEL_RGBA32F, 16, 1u << 3, kG3MicroTiled}}) {
     ctx->settings->textureUploadByCpu = row.bytes <= 4;
-    OneLevel one(row.code, row.bytes, 64, 32, row.word);
+    OneLevel one(row.code, row.bytes, 64, 32, row.word, Blocks());
     const PacketLog log = Load(one, 0, 0, 64, 32);
     EXPECT_EQ(log.Count(0x5F0), 0u) << "no host data";
     const uint32_t pitch = G3ComputeTexturePitch(64, row.bytes, row.code, row.word) / row.bytes;
@@ -153,7 +157,7 @@ std::vector<SliceLoad> sliceLoads;
 
 // Only the pending slices are sent, each at its own offset; the next level starts after all of this one's.
 TEST_F(G3TextureLoad, AVolumeSendsItsPendingSlicesAndPlacesEachLevelAfterTheWholeOfTheLast) {
-  OneLevel one(TEXEL_L8, 1, 16, 8, 0);
+  OneLevel one(TEXEL_L8, 1, 16, 8, 0, Blocks());
   TextureLevel second = one.level;
   std::array<TextureLevel*, 2> levels{&one.level, &second};
   one.object.levels = levels.data();

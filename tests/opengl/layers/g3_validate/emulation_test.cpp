@@ -25,6 +25,7 @@ class Emulation : public G3ValidateTest {
   void TearDown() override {
     ctx().texture->unitTexture = {};
     G3FreePrimitiveEmulationVariants(ctx());
+    G3ValidateTest::TearDown();
   }
 
   PrimitiveEmulationVariant* Select() {

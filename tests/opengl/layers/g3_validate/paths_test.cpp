@@ -108,7 +108,7 @@ TEST_F(Paths, TheFastPathIsNamedByTheArraysThatCount) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Recreate(ThirdGeneration());
+    OpenBoardContext();
     UseOwnStream();
     Positions();
     if (std::string_view(row.what).find("colours") != std::string_view::npos) glEnableClientState(GL_COLOR_ARRAY);
@@ -144,7 +144,7 @@ TEST_F(Paths, TheEngineHandsOnWhatTheStateReads) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Recreate(ThirdGeneration());
+    OpenBoardContext();
     UseOwnStream();
     row.setUp();
     Layer().layerDirty = 0;

@@ -43,6 +43,7 @@ class RasterPath : public G3ValidateTest {
     }
     ctx().texture->unitTexture = {};
     G3FreePrimitiveEmulationVariants(ctx());
+    G3ValidateTest::TearDown();
   }
 
   bool Software() {

@@ -70,7 +70,10 @@ TEST_F(TclHooks, OnlyDirectionalLightsTakeTheirObjectSpaceVectors) {
 
 class Curvetta : public G3ValidateTest {
  protected:
-  void TearDown() override { G3FreeCurvettaRamps(ctx()); }
+  void TearDown() override {
+    G3FreeCurvettaRamps(ctx());
+    G3ValidateTest::TearDown();
+  }
 
   void UsePatches(GLint level, GLenum points, GLenum normals) {
     glEnable(GL_PN_TRIANGLES_ZRV);

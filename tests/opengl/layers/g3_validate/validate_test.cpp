@@ -66,7 +66,10 @@ class Validation : public G3ValidateTest {
     ctx().layer->EmitDirtyState = [](GlContext&) { ++emissions; };
     derivations = emissions = 0;
   }
-  void TearDown() override { ctx().texture->unitTexture = {}; }
+  void TearDown() override {
+    ctx().texture->unitTexture = {};
+    G3ValidateTest::TearDown();
+  }
 
   void Validate() { CoreValidateIfPending(ctx()); }
   // The engine's validation goes on to the fixed-function program of the state.

@@ -1,66 +1,55 @@
-// A third-generation context whose packets go into a stream of its own, and the card's vertex engine, which is given
-// the register writes of that stream and runs what they loaded on a vertex.
+// A context on a third-generation board, made the way programs make one, and the card's vertex engine, which runs on a
+// vertex what the context's buffers loaded into it.
 #pragma once
 
 #include <gmock/gmock.h>
 
 #include <bit>
 #include <map>
+#include <optional>
 #include <vector>
 
-#include "opengl/frontend/hardware_layers.h"
 #include "opengl/layers/g3/g3_context.h"
-#include "opengl/layers/g3/state/attach.h"
-#include "opengl/shading/fixed/cache.h"
 #include "opengl/state/command_buffer.h"
 #include "platform/adapter/adapter.h"
 #include "platform/adapter/engine/g3/vertex_engine.h"
 #include "platform/machine/machine.h"
+#include "tests/opengl/layers/board_context.h"
 #include "tests/opengl/layers/g3_pixel/packet_reader.h"
-#include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
 
-class G3VertexTest : public GlTest {
+class G3VertexTest : public BoardContextTest {
  protected:
-  // The cache is held as the context's drawable would hold it.
-  G3VertexTest() : GlTest(sim::Generation::kG3) { gl::ProgRetainFixedFunctionCache(); }
-  ~G3VertexTest() override { gl::ProgReleaseFixedFunctionCache(); }
+  G3VertexTest() : BoardContextTest(sim::Generation::kG3) {}
 
   using Vector = sim::g3::Vector;
 
-  static constexpr gl::HardwareLayer kThirdGeneration{gl::G3GetContextSize, gl::G3GetTextureDataSize,
-                                                      gl::G3AttachContext, gl::G3InitDrawable};
-
   void SetUp() override {
-    gl::ContextDescription description = BareContext::UsualDescription();
-    description.generation = 3;
-    description.layer = &kThirdGeneration;
-    Recreate(description);
+    Boot();
+    engine_.emplace(chip());
+    OpenBoardContext();
     ASSERT_EQ(ctx().generation, 3);
-    UseOwnStream();
+    glFinish();
   }
 
   gl::G3ContextState& Layer() { return gl::G3(ctx()); }
 
-  // The packets go into a buffer that is never submitted, large enough that nothing flushes it.
-  void UseOwnStream() {
-    gl::CommandBufferState& commands = *ctx().commands;
-    stream_.assign(1 << 18, 0);
-    commands.CommandBufferStart = commands.CommandStateMark = commands.CommandWritePointer = stream_.data();
-    commands.CommandBufferLimit = stream_.data() + stream_.size();
-    commands.KernelCommandBuffer = commands.LayerBufferInKernel = commands.BufferSurfaceValid = true;
-  }
-
-  // What `emit` wrote, which the card is also given.
+  // What `emit` wrote into the current buffer, which goes to the card as the context's buffers go.
   template <typename Emit>
   PacketLog Emitted(Emit emit) {
+    const uint32_t* buffer = ctx().commands->CommandBufferStart;
     const uint32_t* start = ctx().commands->CommandWritePointer;
     emit();
-    PacketLog log(std::span<const uint32_t>(start, static_cast<const uint32_t*>(ctx().commands->CommandWritePointer)));
+    EXPECT_EQ(ctx().commands->CommandBufferStart, buffer) << "The buffer was submitted on the way";
+    const PacketLog log(std::span<const uint32_t>(start, ctx().commands->CommandWritePointer));
     EXPECT_FALSE(log.Malformed());
-    for (const PacketLog::Write& write : log.Writes()) chip().Write(write.reg, write.value);
     return log;
+  }
+
+  // The card runs what the current buffer holds beyond the state it began with.
+  void SendToCard() {
+    if (ctx().commands->HoldsDrawing()) glFinish();
   }
 
   sim::Chip& chip() { return machine().adapter().chip(); }
@@ -73,6 +62,7 @@ class G3VertexTest : public GlTest {
     std::map<uint32_t, Vector> units;
   };
   Outputs RunVertex(const std::map<uint32_t, Vector>& byInputBit) {
+    SendToCard();
     std::array<Vector, sim::g3::kInputs> inputs{};
     const uint32_t inputWord = chip().Stored(0x861);
     uint32_t next = 0;
@@ -86,8 +76,9 @@ class G3VertexTest : public GlTest {
 
   // With the inputs by register, as the streams of a draw fill them.
   Outputs Run(const std::array<Vector, sim::g3::kInputs>& inputs) {
+    SendToCard();
     sim::g3::VertexOutputs outputs;
-    const std::string fault = engine_.Run(inputs, outputs);
+    const std::string fault = engine_->Run(inputs, outputs);
     EXPECT_EQ(fault, "");
     Outputs result;
     const uint32_t format = chip().Stored(0x824), coordinates = chip().Stored(0x825);
@@ -106,9 +97,8 @@ class G3VertexTest : public GlTest {
   static uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
  private:
-  std::vector<uint32_t> stream_;
   // Takes the vector ports over from the card's own engine, which this test does not draw with.
-  sim::g3::VertexEngine engine_{chip()};
+  std::optional<sim::g3::VertexEngine> engine_;
 };
 
 }  // namespace zrv::test

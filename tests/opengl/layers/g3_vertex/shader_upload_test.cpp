@@ -1,6 +1,7 @@
 // Vertex shaders placed, loaded and routed by the layer, run on the card's vertex engine from the words it sent.
 #include <GL/glext.h>
 
+#include "opengl/context/state_change.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/shaders/vertex_upload.h"
 #include "opengl/shading/vshader/table.h"
@@ -42,9 +43,11 @@ class ShaderUpload : public G3VertexTest {
 
   CompiledVertexShader& Current() { return *G3CurrentVariant(ctx(), CurrentVertexShader(ctx())); }
 
+  // Validation comes first, as before a draw: entering shader mode empties the memories.
   PacketLog Bind() {
-    ctx().path->SoftwareTransformActive = false;
     return Emitted([&] {
+      CoreValidateIfPending(ctx());
+      ctx().path->SoftwareTransformActive = false;
       G3BindVertexShader(ctx());
       ctx().layer->EmitDirtyState(ctx());
     });
@@ -89,7 +92,7 @@ TEST_F(ShaderUpload, AnotherShaderIsPlacedBehindTheFirstWhichStaysLoaded) {
   ExpectTexCoord0({3, 2, 2, 2});
 
   glBindVertexShaderEXT(first);
-  const PacketLog again = Bind();
+  const PacketLog again = Emitted([&] { CoreValidateIfPending(ctx()); });
   EXPECT_EQ(again.Last(0x880), 512u + Current().constantBase) << "only the constants are sent";
   EXPECT_EQ(again.Count(0x882), 4 * Current().constantShadow.size());
   ExpectTexCoord0({1, 2, 3, 4});

@@ -1,15 +1,6 @@
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
-#include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
-#include "opengl/frontend/hardware_layers.h"
-#include "opengl/frontend/services/context_settings.h"
-#include "opengl/frontend/services/settings.h"
-#include "opengl/kernel/device/command_buffer.h"
-#include "opengl/kernel/device/video_memory.h"
-#include "opengl/layers/g4/context/attach.h"
-#include "opengl/shading/fixed/cache.h"
-#include "opengl/state/layer_procs.h"
 #include "platform/adapter/adapter.h"
 
 namespace zrv::test {
@@ -17,52 +8,16 @@ namespace {
 
 using namespace gl;
 
-constexpr HardwareLayer kFourthGeneration{G4GetContextSize, G4GetTextureDataSize, G4AttachContext,
-                                          [](Drawable& drawable) { static_cast<void>(G4InitDrawable(drawable)); }};
-
 constexpr uint32_t kDrawOpcode = 0x36;
-constexpr uint32_t kBoardMemoryBytes = 64u << 20;
 
 }  // namespace
 
 void G4Draw::SetUp() {
-  Start();
+  Boot();
   machine().adapter().drawEngine().Watch([this](const sim::Draw& draw) { draws_.push_back(draw); });
-  host_.emplace();
-  ASSERT_TRUE(host_->IsValid());
-  const HDC dc = GetDC(OpenWindow({40, 30, 140, 110}));
-
-  ContextDescription description = BareContext::UsualDescription();
-  description.settings = IcdReadContextSettings(IcdGetAdapterOpenGLKey(dc));
-  description.generation = 4;
-  description.layer = &kFourthGeneration;
-  context_ = IcdConstructContext(description);
-  ASSERT_NE(context_, nullptr);
-  KifResetSubmitState(ctx());
-  ASSERT_TRUE(KifOpenContextDevice(ctx(), dc));
-  ASSERT_TRUE(KifOpenSharedMemory(ctx()));
-  ctx().drawable = ctx().readDrawable = &host_->drawable();
-  ctx().drawable->adapter.memorySize = kBoardMemoryBytes;  // What object buffers are budgeted from.
-  IcdSetCurrentContext(context_.get());
-  ProgRetainFixedFunctionCache();
-  ASSERT_TRUE(IcdInitContextState(ctx()));
-  IcdEnterDrawable(ctx());
-  ASSERT_TRUE(KifInitCommandBuffer(ctx()));
-  ctx().layer->UpdateDrawSurface(ctx());
-  ctx().layer->EmitFullState(ctx());
-  KifFlushCommandBuffer(ctx());
+  OpenBoardContext();
+  ASSERT_EQ(ctx().generation, 4);
   static_cast<void>(Drawn());
-}
-
-void G4Draw::TearDown() {
-  if (context_) {
-    KifFlushCommandBuffer(ctx());
-    IcdSetCurrentContext(nullptr);
-    context_.reset();
-    ProgReleaseFixedFunctionCache();
-  }
-  host_.reset();
-  DriverTest::TearDown();
 }
 
 std::vector<sim::Draw> G4Draw::Drawn() {

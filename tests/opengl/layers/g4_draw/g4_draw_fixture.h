@@ -1,6 +1,5 @@
-// A fourth-generation context of the layer on a machine with the kernel drivers and a card of its generation: every
-// buffer that it submits runs on the card, and the test sees each draw the card decoded, with what the vertex
-// program exported for each vertex.
+// A context on a fourth-generation board, made the way programs make one: every buffer that it submits runs on the
+// card, and the test sees each draw the card decoded, with what the vertex program exported for each vertex.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -10,10 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "opengl/frontend/services/context_lifecycle.h"
 #include "platform/adapter/engine/draw.h"
-#include "tests/opengl/kernel/internals/driver_fixture.h"
-#include "tests/support/gl_fixture.h"
+#include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
 
@@ -22,14 +19,10 @@ using Vector = std::array<float, 4>;
 
 inline uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
-class G4Draw : public DriverTest {
+class G4Draw : public BoardContextTest {
  protected:
-  G4Draw() { config.adapter.generation = sim::Generation::kG4; }
+  G4Draw() : BoardContextTest(sim::Generation::kG4) {}
   void SetUp() override;
-  void TearDown() override;
-
-  gl::GlContext& ctx() { return *context_; }
-  GLenum TakeError() { return std::exchange(ctx().PendingGlError, GL_NO_ERROR); }
 
   // Submits what is written and lets the card run it; answers the draws that it decoded since the last call.
   std::vector<sim::Draw> Drawn();
@@ -40,8 +33,6 @@ class G4Draw : public DriverTest {
   static std::vector<std::vector<Vector>> Primitives(const std::vector<sim::Draw>& draws);
 
  private:
-  std::optional<BareContext> host_;  // Only for its drawable, whose buffers lie in host memory.
-  gl::OwnedContext context_;
   std::vector<sim::Draw> draws_;
   size_t taken_ = 0;
 };

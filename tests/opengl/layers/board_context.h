@@ -1,0 +1,88 @@
+// A context made on a board of one generation the way programs make one, so that it carries the layer the front end
+// picks for that board; and, for tests that read what the layer writes, a stream of its own that is never submitted.
+#pragma once
+
+#include <gldrv.h>
+
+#include <utility>
+#include <vector>
+
+#include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
+#include "opengl/frontend/entry_stubs.h"
+#include "opengl/kernel/device/command_buffer.h"
+#include "opengl/kernel/drawable/drawable.h"
+#include "opengl/state/command_buffer.h"
+#include "opengl/state/layer_procs.h"
+#include "tests/opengl/kernel/internals/driver_fixture.h"
+
+namespace zrv::test {
+
+class BoardContextTest : public DriverTest {
+ protected:
+  explicit BoardContextTest(sim::Generation generation) { config.adapter.generation = generation; }
+
+  void TearDown() override {
+    UseDriversStream();
+    DriverTest::TearDown();
+  }
+
+  // Boots the machine, for a test that gives the driver settings before its first context.
+  void Boot() {
+    Start();
+    started_ = true;
+  }
+  // Boots the machine, once, and makes a context current on a new window of that area.
+  void OpenBoardContext(const gl::Rect& area = kArea) {
+    if (!started_) Boot();
+    UseDriversStream();
+    ctx_ = &CreateContext(OpenWindow(area));
+  }
+
+  gl::GlContext& ctx() { return *ctx_; }
+  gl::Drawable& drawable() { return *ctx_->drawable; }
+  // As glGetError, but also between glBegin and glEnd.
+  GLenum TakeError() { return std::exchange(ctx().PendingGlError, GL_NO_ERROR); }
+
+  // The packets go into a buffer that is never submitted, large enough that nothing flushes it.
+  void UseOwnStream(size_t words) {
+    UseDriversStream();
+    gl::KifFlushCommandBuffer(ctx());
+    gl::CommandBufferState& commands = *ctx().commands;
+    saved_ = Pointers{&commands, commands.CommandBufferStart, commands.CommandStateMark, commands.CommandWritePointer,
+                      commands.CommandBufferLimit};
+    stream_.assign(words, 0);
+    commands.CommandBufferStart = commands.CommandStateMark = commands.CommandWritePointer = stream_.data();
+    commands.CommandBufferLimit = stream_.data() + stream_.size();
+  }
+  // The context writes into the driver's buffers again, as it was before the own stream; what the own stream holds is
+  // left unsubmitted, and so are the patches recorded for its words.
+  void UseDriversStream() {
+    if (saved_.commands == nullptr) return;
+    if (ctx().layer->ResetPatchList) ctx().layer->ResetPatchList(ctx());
+    gl::CommandBufferState& commands = *saved_.commands;
+    commands.CommandBufferStart = saved_.start;
+    commands.CommandStateMark = saved_.mark;
+    commands.CommandWritePointer = saved_.write;
+    commands.CommandBufferLimit = saved_.limit;
+    saved_ = {};
+  }
+
+  static constexpr gl::Rect kArea{40, 30, 140, 130};
+
+ private:
+  struct Pointers {
+    gl::CommandBufferState* commands = nullptr;
+    uint32_t* start = nullptr;
+    uint32_t* mark = nullptr;
+    uint32_t* write = nullptr;
+    uint32_t* limit = nullptr;
+  };
+
+  gl::GlContext* ctx_ = nullptr;
+  bool started_ = false;
+  std::vector<uint32_t> stream_;
+  Pointers saved_;
+};
+
+}  // namespace zrv::test
