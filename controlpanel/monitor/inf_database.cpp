@@ -91,6 +91,13 @@ MonitorInfModel* MonitorInfManufacturer::FindModelByItem(HTREEITEM item) {
   return nullptr;
 }
 
+MonitorInfModel* MonitorInfManufacturer::FindModelByName(std::string_view description) {
+  for (MonitorInfModel& model : models) {
+    if (model.description == description) return &model;
+  }
+  return nullptr;
+}
+
 MonitorInfModel* MonitorInfManufacturer::FindModelByHardwareId(std::string_view id) {
   for (MonitorInfModel& model : models) {
     if (SameHardwareId(model.hardwareId, id)) return &model;
@@ -164,6 +171,13 @@ bool MonitorInfDatabase::FillTree(HWND tree) {
   }
   SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
   return !manufacturers_.empty();
+}
+
+MonitorInfManufacturer* MonitorInfDatabase::FindManufacturer(std::string_view name) {
+  for (MonitorInfManufacturer& manufacturer : manufacturers_) {
+    if (manufacturer.name == name) return &manufacturer;
+  }
+  return nullptr;
 }
 
 void PageMonShowSingleModel(HWND tree, const std::string& description) {

@@ -28,6 +28,7 @@ struct MonitorInfManufacturer {
   bool LoadModels(HINF inf);
   void FillTree(HWND tree);
   MonitorInfModel* FindModelByItem(HTREEITEM item);
+  MonitorInfModel* FindModelByName(std::string_view description);
   MonitorInfModel* FindModelByHardwareId(std::string_view id);
 };
 
@@ -44,6 +45,7 @@ class MonitorInfDatabase {
   void Close();
   bool LoadManufacturers();
   bool FillTree(HWND tree);
+  MonitorInfManufacturer* FindManufacturer(std::string_view name);
 
   // The open handle; a database that was closed is opened again as it was.
   HINF Handle();

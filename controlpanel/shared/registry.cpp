@@ -186,6 +186,12 @@ void PageChooseRegistryRoute() {
   AdapterState().usePipe = true;
 }
 
+PageRegKey PageRegKey::OpenOnConstruct(const char* subKey, HKEY root) {
+  PageRegKey key(root);
+  key.Open(subKey, KEY_ALL_ACCESS);
+  return key;
+}
+
 PageRegKey::~PageRegKey() { Close(); }
 
 LONG PageRegKey::Open(const char* subKey, REGSAM access) {

@@ -63,6 +63,8 @@ void PageChooseRegistryRoute();
 class PageRegKey {
  public:
   explicit PageRegKey(HKEY root = HKEY_LOCAL_MACHINE) : root_(root) {}
+  // Also opens subKey with full access; the key stays closed on failure.
+  static PageRegKey OpenOnConstruct(const char* subKey, HKEY root = HKEY_LOCAL_MACHINE);
   PageRegKey(PageRegKey&& other) noexcept : root_(other.root_), key_(other.key_) { other.key_ = nullptr; }
   PageRegKey(const PageRegKey&) = delete;
   PageRegKey& operator=(const PageRegKey&) = delete;

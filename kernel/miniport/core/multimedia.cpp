@@ -137,6 +137,11 @@ void MpNotifyMultimedia(const MiniportDeviceExtension& ext, MmEvent event) {
   if (ext.MmState.notifyEvent) ext.MmState.notifyEvent(ext.MmInstance, event);
 }
 
+bool MpCallMultimediaService(LibraryServiceContext& context, uint32_t serviceCode, void* record) {
+  const MiniportDeviceExtension& ext = *context.extension;
+  return ext.Has(MP_FLAG_MM_RUNNING) && NT_SUCCESS(MmServiceEntry(ext.MmInstance, serviceCode, record));
+}
+
 VP_STATUS HwQueryInterface(void* extension, QUERY_INTERFACE* query) {
   const MiniportDeviceExtension& ext = ExtensionOf(extension);
   return ext.MmState.queryInterface ? ext.MmState.queryInterface(ext.MmInstance, query) : E_NOTIMPL;

@@ -72,6 +72,9 @@ bool MpSynchronizeExecution(LibraryServiceContext& context, SynchronizedRoutine 
 // Lets the second chip of a two-chip board use the first chip's mode table.
 bool MpShareModeTable(LibraryServiceContext& context, VoxModeEntry* table, uint32_t connectedDisplays);
 
+// False when MM is not running or refuses.
+bool MpCallMultimediaService(LibraryServiceContext& context, uint32_t serviceCode, void* record);
+
 // False when nobody listens or the ring is full. All views post to the one ring.
 bool MpQueueUserMessage(LibraryServiceContext& context, uint32_t view, uint32_t code, uint32_t length = 0,
                         const void* bytes = nullptr);
