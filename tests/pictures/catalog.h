@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct CataloguedProgram {
   void (*program)(int width, int height) = nullptr;
   WindowArea area = kPictureArea;
 };
+
+inline void PrintTo(const CataloguedProgram& program, std::ostream* out) { *out << program.name; }
 
 inline std::vector<CataloguedProgram>& PictureCatalog() {
   static std::vector<CataloguedProgram> programs;
