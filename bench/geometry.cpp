@@ -237,6 +237,22 @@ const Row replay(
           state, [] {}, [] { grid.Draw(); }, sim::Generation::kG2);
     });
 
+// The same on the third generation, whose engine transforms the recorded frame as it does the immediate one.
+const Row g3Replay(
+    "g3 replay", 0.1,
+    [](benchmark::State& state) {
+      TimeLit(
+          state,
+          [] {
+            std::ranges::for_each(std::array{1, 2, 3, 4}, [](int) { DrawFrame(); });
+          },
+          DrawFrame, sim::Generation::kG3);
+    },
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] {}, [] { grid.Draw(); }, sim::Generation::kG3);
+    });
+
 // ---- the second generation ----
 
 // The same lit grid on a board whose vertex engine transforms, written straight into the stream.

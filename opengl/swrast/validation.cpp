@@ -44,7 +44,9 @@ void SetBufferScale(GlContext& ctx) {
 
 void SwDrawRect(GlContext& ctx, float ax, float ay, float bx, float by) {
   if (!CorePrepareState(ctx)) return;
-  ctx.immediate->glBegin(GL_QUADS);
+  // The layer's own glBegin: the table's may hand the primitive to the recorder of repeated frames, whose tables the
+  // vertices below do not go through.
+  ctx.immediate->plainBeginEntry(GL_QUADS);
   for (const Vec2& corner : {Vec2{ax, ay}, Vec2{bx, ay}, Vec2{bx, by}, Vec2{ax, by}})
     ctx.immediate->glVertex2fv(corner.data());
   ctx.immediate->glEnd();

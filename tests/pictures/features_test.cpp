@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "examples/showcase/mesh.h"
+#include "tests/pictures/catalog.h"
 #include "tests/pictures/two_roads.h"
 
 namespace zrv::test {
@@ -806,6 +807,24 @@ void TextureMatrixCoordinates(int, int size) {
   glMatrixMode(GL_MODELVIEW);
   glDeleteTextures(1, &name);
 }
+
+[[maybe_unused]] const bool kCatalogued = Catalogue({
+    {"BlendFactors", BlendFactors, kGridArea},
+    {"LogicOps", LogicOps, kGridArea},
+    {"StencilAndDepth", StencilAndDepth, kGridArea},
+    {"AlphaFogMasks", AlphaFogMasks, kGridArea},
+    {"Lines", Lines, kGridArea},
+    {"Polygons", Polygons, kGridArea},
+    {"UnfilledPolygons", UnfilledPolygons, kGridArea},
+    {"Lighting", Lighting, kGridArea},
+    {"TwoSidedLighting", TwoSidedLighting, kGridArea},
+    {"Clipping", Clipping, kGridArea},
+    {"BumpMaps", BumpMaps, kGridArea},
+    {"GeneratedCoordinates", GeneratedCoordinates, kGridArea},
+    {"TextureEnvironments", TextureEnvironments, kGridArea},
+    {"ColorMaterials", ColorMaterials, kGridArea},
+    {"TextureMatrixCoordinates", TextureMatrixCoordinates, kGridArea},
+});
 
 struct Feature {
   const char* name;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/pictures/catalog.h"
 #include "tests/pictures/two_roads.h"
 
 namespace zrv::test {
@@ -92,6 +93,8 @@ void PixelDraws(int width, int height) {
   glRectf(50, 80, 50 + kSide, 80 + kSide);
   glDisable(GL_STENCIL_TEST);
 }
+
+[[maybe_unused]] const bool kCatalogued = Catalogue({{"PixelDraws", PixelDraws}});
 
 class PixelDrawPictures : public TwoRoads {
  protected:

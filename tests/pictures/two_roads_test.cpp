@@ -5,6 +5,7 @@
 
 #include "examples/showcase/mesh.h"
 #include "examples/showcase/scene.h"
+#include "tests/pictures/catalog.h"
 #include "tests/pictures/two_roads.h"
 
 namespace zrv::test {
@@ -331,6 +332,14 @@ void ClearsCopiesAndASwap(int width, int height) {
   glRasterPos2i(width / 8, height / 8);
   glCopyPixels(0, 0, width / 2, height / 2, GL_COLOR);
 }
+
+[[maybe_unused]] const bool kCatalogued = Catalogue({
+    {"Showcase", Showcase},
+    {"LitFoggedStencilledScene", LitFoggedStencilledScene},
+    {"Bitmaps", Bitmaps},
+    {"DepthAndStencilClears", DepthAndStencilClears},
+    {"ClearsCopiesAndASwap", ClearsCopiesAndASwap},
+});
 
 // The third generation's card makes the frame's clears, copies and swap, while its layer leaves the triangle to the
 // processor: the picture is the first generation's software road's.

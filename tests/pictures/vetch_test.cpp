@@ -3,8 +3,10 @@
 // frame, between parts of different sizes, and the quadrics are too small a frame.) A scene of lit spheres, large
 // enough to be recorded, is replayed from the fourth frame on the second and the third generation's boards, and gives
 // the card the same primitives and picture in every frame as it does with the recorder off, a vertex moved in one
-// frame included.
+// frame included. Every picture program, made large enough to be recorded, does the same on both boards.
 #include <gmock/gmock.h>
+
+#include <array>
 
 #include "examples/showcase/mesh.h"
 #include "opengl/base/driver.h"
@@ -14,6 +16,7 @@
 #include "examples/showcase/scene.h"
 #include "platform/adapter/adapter.h"
 #include "platform/win32/win32.h"
+#include "tests/pictures/catalog.h"
 #include "tests/support/wgl_fixture.h"
 
 namespace zrv::test {
@@ -157,20 +160,23 @@ std::string FirstDifference(const std::vector<std::vector<std::array<float, 8>>>
   return text;
 }
 
-// On the second and the third generation's card.
-class RecordedScene : public WglTest, public ::testing::WithParamInterface<sim::Generation> {
+// Watches what the card of the generation draws and runs.
+class RecorderTest : public WglTest {
  protected:
-  RecordedScene() {
+  explicit RecorderTest(sim::Generation generation) : generation_(generation) {
     config.mode = {640, 480, 32, 60};
-    config.adapter.generation = GetParam();
+    config.adapter.generation = generation;
   }
 
-  // Seven frames of the spheres, with the recorder on or off; in frame `movedFrame` one vertex is moved.
-  std::vector<Shown> Frames(bool recorder, int movedFrame) {
+  // The recorder on or off, the engine transforming.
+  void StartRecorder(bool recorder, const WindowArea& area) {
     SetDeviceValue("Capabilities", recorder ? 0 : static_cast<int32_t>(gl::kCapsNoVetch));
     Set(gl::setting::kFastTcl, 1);
-    Start(kArea);
-    Shown shown;
+    Start(area);
+  }
+
+  // What the card draws and runs goes into `shown` from now on.
+  void Watch(Shown& shown) {
     machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
       for (const auto& primitive : draw.Primitives()) {
         // The triangle at the origin that ends a primitive draws nothing, and merged primitives have one less.
@@ -180,7 +186,7 @@ class RecordedScene : public WglTest, public ::testing::WithParamInterface<sim::
         if (std::ranges::all_of(primitive, atOrigin)) continue;
         // The third generation's card decodes no colour of a vertex that comes from streams, and a lit vertex's
         // colour register is not what it draws with: there the positions are compared, and the pictures show the rest.
-        const bool colours = GetParam() != sim::Generation::kG3;
+        const bool colours = generation_ != sim::Generation::kG3;
         auto& out = shown.primitives.emplace_back();
         for (const sim::DrawVertex& v : primitive) {
           const sim::DrawVertex::Vector colour = colours ? v.colour : sim::DrawVertex::Vector{};
@@ -192,6 +198,27 @@ class RecordedScene : public WglTest, public ::testing::WithParamInterface<sim::
     machine().adapter().commandProcessor().Watch([&](std::span<const uint32_t> words) {
       shown.calls += static_cast<uint32_t>(std::ranges::count(words, 0x000101CCu));
     });
+  }
+
+  void StopWatching() {
+    machine().adapter().drawEngine().Watch(nullptr);
+    machine().adapter().commandProcessor().Watch(nullptr);
+  }
+
+ private:
+  sim::Generation generation_;
+};
+
+// On the second and the third generation's card.
+class RecordedScene : public RecorderTest, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  RecordedScene() : RecorderTest(GetParam()) {}
+
+  // Seven frames of the spheres, with the recorder on or off; in frame `movedFrame` one vertex is moved.
+  std::vector<Shown> Frames(bool recorder, int movedFrame) {
+    StartRecorder(recorder, kArea);
+    Shown shown;
+    Watch(shown);
     const showcase::Mesh sphere = showcase::Mesh::Sphere(0.5f);
     std::vector<Shown> frames;
     for (int frame = 1; frame <= 7; ++frame) {
@@ -203,8 +230,7 @@ class RecordedScene : public WglTest, public ::testing::WithParamInterface<sim::
       shown.picture = WindowImage();
       frames.push_back(std::move(shown));
     }
-    machine().adapter().drawEngine().Watch(nullptr);
-    machine().adapter().commandProcessor().Watch(nullptr);
+    StopWatching();
     ShutDown();
     return frames;
   }
@@ -232,6 +258,229 @@ TEST_P(RecordedScene, ReplayedFramesShowWhatTheStreamShows) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, RecordedScene, ::testing::Values(sim::Generation::kG2, sim::Generation::kG3),
                          [](const auto& info) { return info.param == sim::Generation::kG2 ? "Second" : "Third"; });
+
+// The quadrics example as a program of its own.
+void Quadrics(int width, int height) {
+  const quadrics::Scene scene;
+  scene.Draw(width, height);
+}
+
+[[maybe_unused]] const bool kCatalogued = Catalogue({{"Quadrics", Quadrics}});
+
+// Points enough to make any frame one that the recorder takes, drawn with every mask closed and every test off, so
+// that the picture is the program's own. Each comes with all its attributes, for fewer vertices to the words.
+void PadFrame() {
+  constexpr int kPrimitives = 8, kPoints = 1000;
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_FALSE);
+  glStencilMask(0);
+  for (GLenum capability :
+       {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND, GL_LIGHTING, GL_FOG, GL_TEXTURE_1D, GL_TEXTURE_2D,
+        GL_CULL_FACE, GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5}) {
+    glDisable(capability);
+  }
+  for (int p = 0; p < kPrimitives; ++p) {
+    glBegin(GL_POINTS);
+    for (int i = 0; i < kPoints; ++i) {
+      const float f = 0.001f * static_cast<float>(i);
+      glColor4f(f, 0.5f, 1 - f, 1);
+      glNormal3f(0, f, 1);
+      glTexCoord4f(f, f, 0, 1);
+      glVertex4f(-0.5f + f, -0.5f + 0.1f * static_cast<float>(p), 0, 1);
+    }
+    glEnd();
+  }
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
+
+constexpr int kPictureFrames = 5;
+
+// The programs whose frames the recorder does not take, on a generation: a frame cleared more than once is parts of
+// unequal size, and a recording stopped by the first primitive (by an edge flag or a state that its streams cannot
+// carry) holds nothing to replay. The rest are replayed.
+struct NotReplayed {
+  const char* name;
+  sim::Generation generation;
+};
+constexpr NotReplayed kNotReplayed[] = {
+    {"ClearsCopiesAndASwap", sim::Generation::kG2},
+    {"ClearsCopiesAndASwap", sim::Generation::kG3},
+    {"DepthAndStencilClears", sim::Generation::kG2},
+    {"DepthAndStencilClears", sim::Generation::kG3},
+    {"Showcase", sim::Generation::kG2},
+    {"Showcase", sim::Generation::kG3},
+    {"UnfilledPolygons", sim::Generation::kG3},
+    {"BumpMaps", sim::Generation::kG3},
+};
+
+bool Replayed(const std::string& name, sim::Generation generation) {
+  return std::ranges::none_of(
+      kNotReplayed, [&](const NotReplayed& each) { return each.name == name && each.generation == generation; });
+}
+
+// Every picture program, frame after frame behind enough padding to be recorded from the third frame on, on the
+// second and the third generation's card.
+class EveryPicture : public RecorderTest,
+                     public ::testing::WithParamInterface<std::tuple<CataloguedProgram, sim::Generation>> {
+ protected:
+  EveryPicture() : RecorderTest(std::get<1>(GetParam())) {}
+
+  std::vector<Shown> Frames(bool recorder) {
+    const CataloguedProgram& program = std::get<0>(GetParam());
+    StartRecorder(recorder, program.area);
+    Shown shown;
+    Watch(shown);
+    std::vector<Shown> frames;
+    for (int frame = 1; frame <= kPictureFrames; ++frame) {
+      shown = {};
+      program.program(program.area.width, program.area.height);
+      PadFrame();
+      EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+      EXPECT_TRUE(SwapBuffers(dc()));
+      glFinish();
+      shown.picture = WindowImage();
+      frames.push_back(std::move(shown));
+    }
+    StopWatching();
+    ShutDown();
+    return frames;
+  }
+};
+
+TEST_P(EveryPicture, LooksAndDecodesAsWithoutTheRecorder) {
+  const std::vector<Shown> plain = Frames(false);
+  const std::vector<Shown> replayed = Frames(true);
+  ASSERT_EQ(replayed.size(), plain.size());
+  uint32_t calls = 0;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    calls += replayed[i].calls;
+    EXPECT_EQ(FirstDifference(replayed[i].primitives, plain[i].primitives), "") << "the decoded primitives differ";
+    EXPECT_TRUE(replayed[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";
+  }
+  const auto& [program, generation] = GetParam();
+  if (Replayed(program.name, generation)) {
+    EXPECT_GT(calls, 0u) << "nothing was replayed";
+  } else {
+    EXPECT_EQ(calls, 0u) << "replayed, against the list of those that are not";
+  }
+}
+
+// Every program on both boards but the user's clip planes on the third generation's, to which its layer writes them
+// past the end of the vector memory, with the recorder or without.
+std::vector<std::tuple<CataloguedProgram, sim::Generation>> EveryProgramOnBothBoards() {
+  std::vector<std::tuple<CataloguedProgram, sim::Generation>> cells;
+  for (const CataloguedProgram& program : PictureCatalog()) {
+    for (sim::Generation generation : {sim::Generation::kG2, sim::Generation::kG3}) {
+      if (program.name != "Clipping" || generation != sim::Generation::kG3) cells.emplace_back(program, generation);
+    }
+  }
+  return cells;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EveryPicture, ::testing::ValuesIn(EveryProgramOnBothBoards()), [](const auto& info) {
+  return std::get<0>(info.param).name + "On" + GenerationName(std::get<1>(info.param));
+});
+
+// A strip of lit squares whose diffuse material changes from square to square, and a strip of coloured squares
+// without light. In a frame `change` is 1 one square's colour differs, 2 one square's material.
+void ColoursAndMaterials(int width, int height, int change) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-1, 1, -1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  constexpr int kSquares = 8;
+  for (int i = 0; i < kSquares; ++i) {
+    const float left = -0.9f + 0.22f * static_cast<float>(i);
+    const std::array<float, 4> diffuse = {0.2f + 0.1f * static_cast<float>(i), change == 2 && i == 5 ? 0.9f : 0.3f,
+                                          0.8f - 0.1f * static_cast<float>(i), 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse.data());
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, 1);
+    glVertex2f(left, 0.1f);
+    glVertex2f(left + 0.2f, 0.1f);
+    glVertex2f(left + 0.2f, 0.8f);
+    glVertex2f(left, 0.8f);
+    glEnd();
+  }
+  glDisable(GL_LIGHTING);
+  glBegin(GL_QUADS);
+  for (int i = 0; i < kSquares; ++i) {
+    const float left = -0.9f + 0.22f * static_cast<float>(i);
+    glColor3f(0.1f * static_cast<float>(i), change == 1 && i == 2 ? 0.1f : 0.9f, 0.5f);
+    glVertex2f(left, -0.8f);
+    glVertex2f(left + 0.2f, -0.8f);
+    glVertex2f(left + 0.2f, -0.1f);
+    glVertex2f(left, -0.1f);
+  }
+  glEnd();
+}
+
+// What changes in each frame: nothing until the recorder has replayed, then a colour, then a material.
+constexpr std::array<int, 7> kChanges = {0, 0, 0, 0, 1, 0, 2};
+
+class ChangedFrame : public RecorderTest, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  ChangedFrame() : RecorderTest(GetParam()) {}
+
+  std::vector<Shown> Frames(bool recorder) {
+    StartRecorder(recorder, kPictureArea);
+    Shown shown;
+    Watch(shown);
+    std::vector<Shown> frames;
+    for (int change : kChanges) {
+      shown = {};
+      ColoursAndMaterials(kPictureArea.width, kPictureArea.height, change);
+      PadFrame();
+      EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+      EXPECT_TRUE(SwapBuffers(dc()));
+      glFinish();
+      shown.picture = WindowImage();
+      frames.push_back(std::move(shown));
+    }
+    StopWatching();
+    ShutDown();
+    return frames;
+  }
+};
+
+TEST_P(ChangedFrame, ShowsAChangedColourOrMaterialInItsFrame) {
+  const std::vector<Shown> plain = Frames(false);
+  const std::vector<Shown> replayed = Frames(true);
+  ASSERT_EQ(replayed.size(), plain.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    // On the third generation's board a material changed between primitives does not show, with the recorder or
+    // without: there the material frame is only compared.
+    const bool shows = kChanges[i] == 1 || (kChanges[i] == 2 && GetParam() != sim::Generation::kG3);
+    if (shows) {
+      EXPECT_NE(plain[i].picture.pixels, plain[0].picture.pixels) << "the change does not show";
+      EXPECT_GT(replayed[i - 1].calls, 0u) << "the frame before the change was not replayed";
+    }
+    EXPECT_EQ(FirstDifference(replayed[i].primitives, plain[i].primitives), "") << "the decoded primitives differ";
+    EXPECT_TRUE(replayed[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ChangedFrame, ::testing::Values(sim::Generation::kG2, sim::Generation::kG3),
+                         [](const auto& info) { return GenerationName(info.param); });
 
 }  // namespace
 }  // namespace zrv::test

@@ -171,7 +171,11 @@ void DecideAtBoundary(GlContext& ctx, VetchContextState& vetch) {
         Close(vetch, recording);
         vetch.state = VetchState::kReplay;
       } else {
+        // Nothing was recorded, perhaps because the layer stopped at the frame's first call: the next frame records
+        // from the start of the same recording, which must not be left current while the recorder idles, or the next
+        // recording would close it empty.
         vetch.wordsRecorded = 0;
+        vetch.state = VetchState::kRecord;
       }
       vetch.active = vetch.currentRecording != nullptr;
       return;

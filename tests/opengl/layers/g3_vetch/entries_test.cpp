@@ -242,6 +242,40 @@ TEST_F(G3VetchEntries, APrimitiveThatOutgrowsItsLayoutDrawsAsImmediateMode) {
   }
 }
 
+// A frame whose first primitive cannot be recorded (an edge flag inside it) leaves its recording empty: the frames
+// after it draw what immediate mode draws, and the recorder takes the next one from the start of that recording.
+TEST_F(G3VetchEntries, AFrameStoppedAtItsFirstPrimitiveIsRecordedAgain) {
+  const ImmediateScene scene = SceneOf();
+  bool edgeFlag = true;
+  const auto frame = [&] {
+    glBegin(GL_TRIANGLES);
+    glVertex3f(-0.5f, -0.5f, 0);
+    if (edgeFlag) glEdgeFlag(GL_FALSE);
+    glVertex3f(0.5f, -0.5f, 0);
+    glVertex3f(0, 0.5f, 0);
+    glEnd();
+    glEdgeFlag(GL_TRUE);
+    SendImmediate(scene);
+  };
+  const auto used = [](size_t) { return 1u; };
+  Frame(frame, used);
+  const std::vector<Seen> immediate = Frame(frame, used);
+  ASSERT_EQ(immediate.size(), IndexOf(scene, scene.size(), 3));
+  for (int f = 0; f < 4; ++f) {
+    SCOPED_TRACE(f);
+    ExpectSameVertices(Frame(frame, used), immediate);
+    EXPECT_FALSE(Replaying());
+  }
+  edgeFlag = false;
+  uint32_t replayed = 0;
+  for (int f = 0; f < 4; ++f) {
+    SCOPED_TRACE(4 + f);
+    ExpectSameVertices(Frame(frame, used), immediate);
+    replayed += Replaying();
+  }
+  EXPECT_THAT(replayed, Gt(0u));
+}
+
 // glMaterial's checks while the frame records and while it compares: the errors are raised and nothing is stored.
 TEST_F(G3VetchEntries, MaterialCallsAreCheckedInEveryFrame) {
   const ImmediateScene scene = SceneOf();
