@@ -29,6 +29,7 @@
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_flags.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/framebuffer.h"
 

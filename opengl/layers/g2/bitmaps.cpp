@@ -9,6 +9,7 @@
 #include "opengl/layers/g2/emit.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {

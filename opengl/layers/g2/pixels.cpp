@@ -30,6 +30,7 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/rect/clip.h"
 #include "opengl/texture/rect/draw_pixels.h"

@@ -15,6 +15,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/entries.h"
 

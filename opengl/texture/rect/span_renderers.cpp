@@ -12,6 +12,7 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/byte_tables.h"

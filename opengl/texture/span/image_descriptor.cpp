@@ -8,6 +8,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_position.h"
 
 namespace zrv::gl {
 namespace {

@@ -32,6 +32,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/texture/rect/draw_pixels.h"
 #include "opengl/texture/span/image_descriptor.h"
 

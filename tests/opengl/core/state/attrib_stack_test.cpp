@@ -13,6 +13,7 @@
 #include "opengl/state/list_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
