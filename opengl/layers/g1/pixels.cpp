@@ -17,7 +17,6 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"

@@ -24,7 +24,6 @@
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"

@@ -5,7 +5,6 @@
 #include "opengl/context/context.h"
 #include "opengl/core/query/fog.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"

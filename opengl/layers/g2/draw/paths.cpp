@@ -42,7 +42,6 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/swrast/vertex/finish.h"

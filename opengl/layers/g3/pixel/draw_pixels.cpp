@@ -26,7 +26,6 @@
 #include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
