@@ -13,6 +13,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex.h"

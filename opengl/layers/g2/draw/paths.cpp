@@ -41,6 +41,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"

@@ -15,6 +15,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
