@@ -22,6 +22,7 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/staging_state.h"

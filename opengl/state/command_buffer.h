@@ -8,10 +8,10 @@
 
 #include "common/qbx.h"
 #include "common/qbx_ring.h"
-#include "opengl/state/fence.h"
 
 namespace zrv::gl {
 
+struct FenceRecord;
 struct GlContext;
 
 inline constexpr uint32_t kCommandBufferBytes = 0x10000;

@@ -7,7 +7,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/base/repeated.h"
 #include "opengl/base/vector.h"
-#include "opengl/state/vertex.h"
+#include "opengl/state/vertex_flags.h"
 
 namespace zrv::gl {
 
@@ -32,12 +32,6 @@ struct CurrentAttributes {
   std::array<float, kVertexUnitSlots> weights{1.0f};
 
   bool operator==(const CurrentAttributes&) const = default;
-};
-
-// Saved and restored together with the current attributes.
-struct RasterPosition {
-  SwVertex RasterVertex{};
-  bool RasterPositionValid = true;
 };
 
 // Which units take part is EnableState::VertexUnitMask.

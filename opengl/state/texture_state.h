@@ -10,13 +10,14 @@
 #include "common/flags.h"
 #include "opengl/base/limits.h"
 #include "opengl/state/sampler.h"
-#include "opengl/state/texture_object.h"
+#include "opengl/state/texture_parameters.h"
 #include "opengl/state/unit_enable.h"
 
 namespace zrv::gl {
 
 struct NameTable;
 struct SwVertex;
+struct TextureObject;
 
 struct TexGenCoord {
   GLenum genMode = GL_EYE_LINEAR;

@@ -10,9 +10,10 @@
 #include "opengl/base/limits.h"
 #include "opengl/state/dirty_bits.h"
 #include "opengl/state/matrix.h"
-#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
+
+struct SwVertex;
 
 struct MatrixStackEntry {
   MatrixRecord matrix;

@@ -6,36 +6,9 @@
 
 #include "opengl/base/limits.h"
 #include "opengl/base/vector.h"
+#include "opengl/state/vertex_flags.h"
 
 namespace zrv::gl {
-
-// Derived values. The same bits make up the masks of what a vertex needs.
-inline constexpr uint32_t SW_VTX_FRONT_LIT = 0x1;
-inline constexpr uint32_t SW_VTX_BACK_LIT = 0x2;
-inline constexpr uint32_t SW_VTX_TEXCOORDS = 0x4;
-inline constexpr uint32_t SW_VTX_EYE_NORMAL = 0x8;
-inline constexpr uint32_t SW_VTX_EYE = 0x10;
-inline constexpr uint32_t SW_VTX_CLIP = 0x20;
-inline constexpr uint32_t SW_VTX_FOG = 0x40;
-inline constexpr uint32_t SW_VTX_WINDOW = 0x80;
-inline constexpr uint32_t SW_VTX_POINT_SIZE = 0x100;
-
-inline constexpr uint32_t SW_VTX_EDGE = 0x1000;
-
-// The components that the position was given with, less one.
-inline constexpr uint32_t SW_VTX_SIZE_MASK = 0xC000;
-inline constexpr uint32_t kVertexSizeShift = 14;
-constexpr uint32_t VertexSizeBits(uint32_t components) { return (components - 1) << kVertexSizeShift; }
-
-// The planes that the vertex lies outside of.
-inline constexpr uint32_t SW_CLIP_LEFT = 0x10000;
-inline constexpr uint32_t SW_CLIP_RIGHT = 0x20000;
-inline constexpr uint32_t SW_CLIP_BOTTOM = 0x40000;
-inline constexpr uint32_t SW_CLIP_TOP = 0x80000;
-inline constexpr uint32_t SW_CLIP_NEAR = 0x100000;
-inline constexpr uint32_t SW_CLIP_FAR = 0x200000;
-inline constexpr uint32_t SW_CLIP_USER0 = 0x400000;  // shifted left by the plane's number
-inline constexpr uint32_t SW_CLIP_MASK = 0xFFF0000;
 
 struct SwVertex {
   Vec4 obj;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "common/qbx.h"
 #include "opengl/state/block_list.h"
-#include "opengl/state/fence.h"
 #include "opengl/state/shared_section.h"
 
 namespace zrv::gl {

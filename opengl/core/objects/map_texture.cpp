@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 
 namespace zrv::gl {

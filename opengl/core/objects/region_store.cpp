@@ -7,6 +7,7 @@
 #include "common/numeric.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/device_heap.h"
 #include "opengl/kernel/drawable/buffer_kinds.h"

@@ -18,6 +18,7 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"

@@ -36,6 +36,7 @@
 #include "opengl/state/object_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/program_state.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/texture_state.h"

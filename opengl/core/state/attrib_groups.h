@@ -15,6 +15,7 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"

@@ -19,6 +19,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/validation.h"

@@ -14,6 +14,7 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_flags.h"
 #include "opengl/swrast/validation.h"
 
 namespace zrv::gl {

@@ -11,6 +11,7 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "opengl/base/surface_description.h"
+#include "opengl/frontend/services/desktop_shape.h"
 
 namespace zrv::gl {
 
@@ -43,14 +44,6 @@ void IcdApplyMove(GlContext& ctx);
 void IcdBindDrawableBuffers(GlContext& ctx);
 void IcdUnbindDrawableBuffers(GlContext& ctx);
 
-struct DesktopShape {
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t bitsPerPixel = 0;
-  int32_t monitors = 0;
-
-  friend bool operator==(const DesktopShape&, const DesktopShape&) = default;
-};
 DesktopShape IcdQueryDesktopShape();
 
 // Answers whether a buffer has been lost.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "opengl/state/fence.h"
 #include "opengl/state/video_memory.h"
 
 namespace zrv::gl {

@@ -11,11 +11,11 @@
 #include "opengl/base/allocation.h"
 #include "opengl/base/limits.h"
 #include "opengl/base/surface_description.h"
-#include "opengl/frontend/services/drawable_services.h"
+#include "opengl/frontend/services/desktop_shape.h"
 #include "opengl/kernel/device/adapter.h"
-#include "opengl/kernel/device/device.h"
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/kernel/drawable/surfaces.h"
+#include "opengl/state/device.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/drawable_layer.h"
 

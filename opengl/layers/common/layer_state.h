@@ -5,11 +5,11 @@
 #include <span>
 
 #include "opengl/context/context.h"
-#include "opengl/kernel/device/device_heap.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/vetch/recording.h"
+#include "opengl/state/device_heap.h"
 
 namespace zrv::gl {
 

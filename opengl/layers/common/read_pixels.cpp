@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/scope_guard.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/kernel/drawable/surfaces.h"

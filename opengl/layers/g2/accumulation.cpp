@@ -19,7 +19,6 @@
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
@@ -29,6 +28,7 @@
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_flags.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/framebuffer.h"
 

@@ -7,8 +7,8 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/bitmaps.h"
 #include "opengl/layers/g2/emit.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/vertex.h"
 
 namespace zrv::gl {

@@ -9,7 +9,6 @@
 #include "opengl/state/array_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -9,7 +9,6 @@
 #include "opengl/base/repeated.h"
 #include "opengl/base/vector.h"
 #include "opengl/shading/software/interpreter.h"
-#include "opengl/state/current_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -13,6 +13,7 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/swrast/buffers/color.h"
 #include "opengl/swrast/buffers/depth.h"

@@ -12,6 +12,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 

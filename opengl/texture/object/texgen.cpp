@@ -13,8 +13,10 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/texture/object/arguments.h"
 #include "opengl/texture/object/entries.h"
 

@@ -13,6 +13,7 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/swrast/bitmap/bitmap.h"
 #include "opengl/texture/rect/accum.h"
 #include "opengl/texture/rect/draw_pixels.h"

@@ -6,8 +6,8 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/raster_position.h"
 
 namespace zrv::gl {
 namespace {

@@ -5,7 +5,6 @@
 #include "opengl/layers/common/primitive_checks.h"
 #include "opengl/layers/g1/draw/primitive.h"
 #include "opengl/layers/g1/state.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/staging_state.h"

@@ -5,6 +5,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/pipeline_state.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/vertex.h"
 

@@ -9,6 +9,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/raster_state.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/prim/assemble.h"

@@ -12,6 +12,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex.h"
 
 namespace zrv::gl {
 namespace {

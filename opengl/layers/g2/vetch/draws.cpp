@@ -21,13 +21,9 @@
 #include "opengl/layers/g2/vetch/emitters.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/state/array_state.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
-#include "opengl/state/raster_state.h"
-#include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

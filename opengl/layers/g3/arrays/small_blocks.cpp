@@ -10,7 +10,6 @@
 #include "opengl/layers/g3/arrays/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/state/streams.h"
-#include "opengl/state/dirty_bits.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"

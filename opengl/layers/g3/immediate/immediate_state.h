@@ -10,7 +10,6 @@
 #include "opengl/base/allocation.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/fence.h"
 
 namespace zrv::gl {
 

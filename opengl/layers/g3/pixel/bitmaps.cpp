@@ -25,6 +25,7 @@
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/bitmap/bitmap.h"

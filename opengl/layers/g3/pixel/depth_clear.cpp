@@ -4,6 +4,7 @@
 
 #include "opengl/base/vector.h"
 #include "opengl/context/context.h"
+#include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/device.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/device/submit.h"

@@ -26,11 +26,11 @@
 #include "opengl/layers/g3/surface/pixel_maps.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {

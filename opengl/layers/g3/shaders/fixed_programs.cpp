@@ -24,7 +24,6 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fixed_function_key.h"
-#include "opengl/state/fragment_program_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_procs.h"

@@ -28,6 +28,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/staging_state.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex_buffer.h"

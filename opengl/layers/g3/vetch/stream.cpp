@@ -25,7 +25,6 @@
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

@@ -19,7 +19,6 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/staging_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/finish.h"

@@ -12,7 +12,6 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/generator_state.h"
-#include "opengl/state/transform_state.h"
 
 namespace zrv::gl {
 namespace {

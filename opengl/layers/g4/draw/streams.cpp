@@ -9,9 +9,7 @@
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/layers/g4/surface/blits.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/fixed_function_key.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -26,6 +26,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/raster_position.h"
 #include "opengl/texture/span/image_descriptor.h"
 
 namespace zrv::gl {

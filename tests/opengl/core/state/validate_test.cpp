@@ -4,6 +4,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/state/vertex.h"

@@ -11,6 +11,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex.h"
 #include "tests/support/core_fixture.h"
 
 namespace zrv::gl {

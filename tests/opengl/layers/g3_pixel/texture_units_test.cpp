@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "platform/adapter/adapter.h"
 #include "platform/adapter/engine/g3/texture_units.h"

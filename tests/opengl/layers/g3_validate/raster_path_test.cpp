@@ -14,6 +14,7 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g3_validate/g3_validate_fixture.h"

@@ -3,6 +3,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex.h"
 #include "opengl/texture/object/texgen.h"
 #include "opengl/texture/object/unit_key.h"
 #include "tests/opengl/texture/objects/texture_fixture.h"
