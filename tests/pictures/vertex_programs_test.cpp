@@ -1113,7 +1113,6 @@ TEST_P(VertexBufferPath, AStagedPrimitiveSetsTheUnitsDivisionByQ) {
 
 // Under a program the processor's pipeline draws patches as their plain triangles, which the card then draws too.
 TEST_P(VertexPrograms, PatchesUnderAProgramAreItsPlainTriangles) {
-  if (GetParam() == sim::Generation::kG3) GTEST_SKIP() << "the third generation's layer tessellates under a program";
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
     LoadProgram(kLitProgram);
