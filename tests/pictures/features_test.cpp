@@ -833,11 +833,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          Feature{"Polygons", Polygons}, Feature{"TwoSidedLighting", TwoSidedLighting}),
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
-// The third generation's card is left out: the cells drawn from arrays differ there.
 INSTANTIATE_TEST_SUITE_P(GeneratedCoordinatesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"GeneratedCoordinates", GeneratedCoordinates}),
-                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
-                                                              sim::Generation::kG4)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"TextureEnvironments", TextureEnvironments}),
