@@ -807,6 +807,53 @@ void TextureMatrixCoordinates(int, int size) {
   glDeleteTextures(1, &name);
 }
 
+// Lit spheres, each drawn again over itself after a material change of its own and nothing else: every colour, the
+// shininess and both faces, by float and integer values, from arrays and vertex by vertex.
+void Materials(int, int size) {
+  const showcase::Mesh sphere = showcase::Mesh::Sphere(0.4f);
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat sun[] = {-0.3f, 0.5f, 1, 0}, grey[] = {0.4f, 0.4f, 0.4f, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, sun);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, grey);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  constexpr GLenum kParts[] = {GL_EMISSION, GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_AMBIENT_AND_DIFFUSE, GL_SHININESS};
+  constexpr GLenum kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.25, 0.25, -0.25, 0.25, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(0, 0, -3);
+    // Back faces show where the cell turns the sphere inside out.
+    if (i % 3 == 1) glScalef(-1, 1, 1);
+    const auto draw = [&] { i % 4 < 2 ? sphere.DrawFromArrays() : sphere.DrawVertexByVertex(); };
+    draw();
+    const GLenum part = kParts[i % 6], face = kFaces[i % 3];
+    const float f = static_cast<float>(i) / (kCells * kCells);
+    if (part == GL_SHININESS) {
+      const GLfloat white[] = {1, 1, 1, 1};
+      glMaterialfv(face, GL_SPECULAR, white);
+      i % 2 ? glMateriali(face, GL_SHININESS, 2 + 6 * i) : glMaterialf(face, GL_SHININESS, 1.5f + 6 * f * 20);
+    } else if (i % 2) {
+      const GLint values[] = {static_cast<GLint>(0x7FFFFFFF * f), 0x3FFFFFFF, static_cast<GLint>(0x7FFFFFFF * (1 - f)),
+                              0x7FFFFFFF};
+      glMaterialiv(face, part, values);
+    } else {
+      const GLfloat values[] = {f, 0.8f - 0.5f * f, 0.3f + 0.4f * f, 1};
+      glMaterialfv(face, part, values);
+    }
+    draw();
+  }
+  glDepthFunc(GL_LESS);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+}
+
 struct Feature {
   const char* name;
   void (*program)(int, int);
@@ -848,6 +895,10 @@ INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,
 INSTANTIATE_TEST_SUITE_P(TextureMatrixGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"TextureMatrixCoordinates",
                                                                       TextureMatrixCoordinates}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
+INSTANTIATE_TEST_SUITE_P(MaterialGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"Materials", Materials}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,

@@ -88,6 +88,9 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
     for (Face each : faces) WriteColor(out, each, *part, materials[each]);
   }
   G3AfterImmediatePacket(ctx);
+  // The engine's fixed-function programs light with the material of their constants, which only validation loads:
+  // the next primitive must find it changed.
+  CoreMarkDirty(ctx, DirtyBitA::kMaterial);
 }
 
 template <typename T>
