@@ -1032,7 +1032,8 @@ TEST_P(VertexPrograms, CornersKeepTheirOwnDivisorAndShininess) {
   enum class Given { kDivisor, kShininess };
   for (const Given given : {Given::kDivisor, Given::kShininess}) {
     SCOPED_TRACE(given == Given::kDivisor ? "divisor" : "shininess");
-    // The third generation's card lights every vertex of a primitive with the material that stands at its end.
+    // The third generation's fixed-function programs take the material from constants, which are loaded between
+    // primitives: a material given inside one lights only the primitives after it.
     if (given == Given::kShininess && GetParam() == sim::Generation::kG3) continue;
     ExpectTheRoadsAgree([&](int width, int height) {
       Camera(width, height);
