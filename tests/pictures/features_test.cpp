@@ -2,6 +2,7 @@
 // cells, drawn by the card and by the software rasteriser.
 #include <GL/glext.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -854,6 +855,44 @@ void Materials(int, int size) {
   glDisable(GL_DEPTH_TEST);
 }
 
+// Lit tiles of one primitive each, the material changed between whole points, lines, triangles and quads.
+void MaterialsInsidePrimitives(int, int size) {
+  Clear();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat toLight[] = {0.3f, 0.4f, 1, 0}, white[] = {1, 1, 1, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, toLight);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+  glPointSize(4);
+  glLineWidth(3);
+  constexpr GLenum kModes[] = {GL_POINTS, GL_LINES, GL_TRIANGLES, GL_QUADS};
+  constexpr int kTiles = 6;
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    const GLenum mode = kModes[i % 4];
+    glBegin(mode);
+    for (int tile = 0; tile < kTiles * kTiles; ++tile) {
+      const float u = static_cast<float>(tile % kTiles) / kTiles, v = static_cast<float>(tile / kTiles) / kTiles;
+      const GLfloat diffuse[] = {u, 1 - v, 0.3f + 0.1f * (i % 5), 1};
+      glMaterialfv(GL_FRONT_AND_BACK, i / 4 % 2 ? GL_AMBIENT_AND_DIFFUSE : GL_DIFFUSE, diffuse);
+      glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 1 + 40 * u * v);
+      const float side = 0.8f / kTiles;
+      const std::array<std::array<float, 2>, 4> corners{{{0, 0}, {side, 0}, {side, side}, {0, side}}};
+      const int count = mode == GL_POINTS ? 1 : mode == GL_LINES ? 2 : mode == GL_TRIANGLES ? 3 : 4;
+      for (int c = 0; c < count; ++c) {
+        glNormal3f(u - 0.5f, v - 0.5f, 1);
+        glVertex2f(0.1f + 0.8f * u + corners[c][0], 0.1f + 0.8f * v + corners[c][1]);
+      }
+    }
+    glEnd();
+  }
+  glPointSize(1);
+  glLineWidth(1);
+  glDisable(GL_LIGHTING);
+}
+
 struct Feature {
   const char* name;
   void (*program)(int, int);
@@ -901,6 +940,12 @@ INSTANTIATE_TEST_SUITE_P(MaterialGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Materials", Materials}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
+// The fourth generation's card is left out: it lights a whole primitive with the material given last inside it.
+INSTANTIATE_TEST_SUITE_P(
+    MaterialInsidePrimitivesGrid, Features,
+    ::testing::Combine(::testing::Values(Feature{"MaterialsInsidePrimitives", MaterialsInsidePrimitives}),
+                       ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3)),
+    NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
                                             ::testing::ValuesIn(kDrawingGenerations)),

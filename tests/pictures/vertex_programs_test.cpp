@@ -1033,7 +1033,7 @@ TEST_P(VertexPrograms, CornersKeepTheirOwnDivisorAndShininess) {
   for (const Given given : {Given::kDivisor, Given::kShininess}) {
     SCOPED_TRACE(given == Given::kDivisor ? "divisor" : "shininess");
     // The third generation's fixed-function programs take the material from constants, which are loaded between
-    // primitives: a material given inside one lights only the primitives after it.
+    // whole primitives: each quad's corners are lit with the material given before its first.
     if (given == Given::kShininess && GetParam() == sim::Generation::kG3) continue;
     ExpectTheRoadsAgree([&](int width, int height) {
       Camera(width, height);
