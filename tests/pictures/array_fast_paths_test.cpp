@@ -107,6 +107,14 @@ class ArrayFastPaths : public TwoRoads, public ::testing::WithParamInterface<Com
     glShadeModel(GL_SMOOTH);
     UseCheckerTexture();
     UseLight();
+    if (generateS_) {
+      // s from the object's x, t from the array; the current coordinates are neither.
+      const float plane[] = {0.05f, 0, 0, 0};
+      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+      glTexGenfv(GL_S, GL_OBJECT_PLANE, plane);
+      glEnable(GL_TEXTURE_GEN_S);
+      glTexCoord2f(0.3f, 0.6f);
+    }
     for (const int band : bands_) {
       const Band b = MakeBand(band, width, height);
       const bool lit = band == 2 || band == 4;
@@ -147,6 +155,7 @@ class ArrayFastPaths : public TwoRoads, public ::testing::WithParamInterface<Com
   // The bands in the order drawn, and whether their arrays are locked, which sends them as streams.
   std::vector<int> bands_{0, 1, 2, 3, 4};
   bool locked_ = false;
+  bool generateS_ = false;
 
   // The band's triangles by the command under test, the indexed ones from the last vertex back.
   void DrawBand() {
@@ -214,6 +223,13 @@ TEST_P(ArrayFastPaths, LightingTurnedOnUnderOneTextureKeepsItsCoordinates) {
       EXPECT_GT(streamed, 0u);
     }
   }
+}
+
+// A unit that generates s alone still takes t from its array.
+TEST_P(ArrayFastPaths, AUnitThatGeneratesSAloneTakesTFromItsArray) {
+  bands_ = {3, 4};
+  generateS_ = true;
+  ExpectTheRoadsAgree([&](int width, int height) { Program(width, height); });
 }
 
 std::string CommandName(const ::testing::TestParamInfo<Command>& info) {

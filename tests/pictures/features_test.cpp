@@ -2,6 +2,7 @@
 // cells, drawn by the card and by the software rasteriser.
 #include <GL/glext.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -808,6 +809,91 @@ void TextureMatrixCoordinates(int, int size) {
   glDeleteTextures(1, &name);
 }
 
+// Lit spheres, each drawn again over itself after a material change of its own and nothing else: every colour, the
+// shininess and both faces, by float and integer values, from arrays and vertex by vertex.
+void Materials(int, int size) {
+  const showcase::Mesh sphere = showcase::Mesh::Sphere(0.4f);
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat sun[] = {-0.3f, 0.5f, 1, 0}, grey[] = {0.4f, 0.4f, 0.4f, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, sun);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, grey);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  constexpr GLenum kParts[] = {GL_EMISSION, GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_AMBIENT_AND_DIFFUSE, GL_SHININESS};
+  constexpr GLenum kFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.25, 0.25, -0.25, 0.25, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(0, 0, -3);
+    // Back faces show where the cell turns the sphere inside out.
+    if (i % 3 == 1) glScalef(-1, 1, 1);
+    const auto draw = [&] { i % 4 < 2 ? sphere.DrawFromArrays() : sphere.DrawVertexByVertex(); };
+    draw();
+    const GLenum part = kParts[i % 6], face = kFaces[i % 3];
+    const float f = static_cast<float>(i) / (kCells * kCells);
+    if (part == GL_SHININESS) {
+      const GLfloat white[] = {1, 1, 1, 1};
+      glMaterialfv(face, GL_SPECULAR, white);
+      i % 2 ? glMateriali(face, GL_SHININESS, 2 + 6 * i) : glMaterialf(face, GL_SHININESS, 1.5f + 6 * f * 20);
+    } else if (i % 2) {
+      const GLint values[] = {static_cast<GLint>(0x7FFFFFFF * f), 0x3FFFFFFF, static_cast<GLint>(0x7FFFFFFF * (1 - f)),
+                              0x7FFFFFFF};
+      glMaterialiv(face, part, values);
+    } else {
+      const GLfloat values[] = {f, 0.8f - 0.5f * f, 0.3f + 0.4f * f, 1};
+      glMaterialfv(face, part, values);
+    }
+    draw();
+  }
+  glDepthFunc(GL_LESS);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+}
+
+// Lit tiles of one primitive each, the material changed between whole points, lines, triangles and quads.
+void MaterialsInsidePrimitives(int, int size) {
+  Clear();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat toLight[] = {0.3f, 0.4f, 1, 0}, white[] = {1, 1, 1, 1};
+  glLightfv(GL_LIGHT0, GL_POSITION, toLight);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+  glPointSize(4);
+  glLineWidth(3);
+  constexpr GLenum kModes[] = {GL_POINTS, GL_LINES, GL_TRIANGLES, GL_QUADS};
+  constexpr int kTiles = 6;
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    const GLenum mode = kModes[i % 4];
+    glBegin(mode);
+    for (int tile = 0; tile < kTiles * kTiles; ++tile) {
+      const float u = static_cast<float>(tile % kTiles) / kTiles, v = static_cast<float>(tile / kTiles) / kTiles;
+      const GLfloat diffuse[] = {u, 1 - v, 0.3f + 0.1f * (i % 5), 1};
+      glMaterialfv(GL_FRONT_AND_BACK, i / 4 % 2 ? GL_AMBIENT_AND_DIFFUSE : GL_DIFFUSE, diffuse);
+      glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 1 + 40 * u * v);
+      const float side = 0.8f / kTiles;
+      const std::array<std::array<float, 2>, 4> corners{{{0, 0}, {side, 0}, {side, side}, {0, side}}};
+      const int count = mode == GL_POINTS ? 1 : mode == GL_LINES ? 2 : mode == GL_TRIANGLES ? 3 : 4;
+      for (int c = 0; c < count; ++c) {
+        glNormal3f(u - 0.5f, v - 0.5f, 1);
+        glVertex2f(0.1f + 0.8f * u + corners[c][0], 0.1f + 0.8f * v + corners[c][1]);
+      }
+    }
+    glEnd();
+  }
+  glPointSize(1);
+  glLineWidth(1);
+  glDisable(GL_LIGHTING);
+}
+
 [[maybe_unused]] const bool kCatalogued = Catalogue({
     {"BlendFactors", BlendFactors, kGridArea},
     {"LogicOps", LogicOps, kGridArea},
@@ -852,11 +938,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          Feature{"Polygons", Polygons}, Feature{"TwoSidedLighting", TwoSidedLighting}),
                        ::testing::ValuesIn(kDrawingGenerations)),
     NameOf);
-// The third generation's card is left out: the cells drawn from arrays differ there.
 INSTANTIATE_TEST_SUITE_P(GeneratedCoordinatesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"GeneratedCoordinates", GeneratedCoordinates}),
-                                            ::testing::Values(sim::Generation::kG1, sim::Generation::kG2,
-                                                              sim::Generation::kG4)),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"TextureEnvironments", TextureEnvironments}),
@@ -871,6 +955,16 @@ INSTANTIATE_TEST_SUITE_P(TextureMatrixGrid, Features,
                                                                       TextureMatrixCoordinates}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
+INSTANTIATE_TEST_SUITE_P(MaterialGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"Materials", Materials}),
+                                            ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
+// The fourth generation's card is left out: it lights a whole primitive with the material given last inside it.
+INSTANTIATE_TEST_SUITE_P(
+    MaterialInsidePrimitivesGrid, Features,
+    ::testing::Combine(::testing::Values(Feature{"MaterialsInsidePrimitives", MaterialsInsidePrimitives}),
+                       ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3)),
+    NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
                                             ::testing::ValuesIn(kDrawingGenerations)),

@@ -1032,7 +1032,8 @@ TEST_P(VertexPrograms, CornersKeepTheirOwnDivisorAndShininess) {
   enum class Given { kDivisor, kShininess };
   for (const Given given : {Given::kDivisor, Given::kShininess}) {
     SCOPED_TRACE(given == Given::kDivisor ? "divisor" : "shininess");
-    // The third generation's card lights every vertex of a primitive with the material that stands at its end.
+    // The third generation's fixed-function programs take the material from constants, which are loaded between
+    // whole primitives: each quad's corners are lit with the material given before its first.
     if (given == Given::kShininess && GetParam() == sim::Generation::kG3) continue;
     ExpectTheRoadsAgree([&](int width, int height) {
       Camera(width, height);
@@ -1113,7 +1114,6 @@ TEST_P(VertexBufferPath, AStagedPrimitiveSetsTheUnitsDivisionByQ) {
 
 // Under a program the processor's pipeline draws patches as their plain triangles, which the card then draws too.
 TEST_P(VertexPrograms, PatchesUnderAProgramAreItsPlainTriangles) {
-  if (GetParam() == sim::Generation::kG3) GTEST_SKIP() << "the third generation's layer tessellates under a program";
   ExpectTheCardDrawsIt([&](int width, int height) {
     Camera(width, height);
     LoadProgram(kLitProgram);

@@ -11,8 +11,13 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/wrap.h"
+#include "opengl/shading/fixed/cache.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/enable_state.h"
+#include "opengl/state/generator_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -55,6 +60,17 @@ void WriteShininess(PacketWriter& out, std::span<const Face> faces, const PerFac
   out.Write(faces[0] == kFrontFace ? kFrontShininess : kBackShininess, materials[faces[0]].shininess);
 }
 
+bool LitByFixedFunctionProgram(const GlContext& ctx) {
+  return ctx.enables->Has(Enable::kLighting) && !ctx.enables->Has(Enable2::kVertexShading) &&
+         !ctx.path->SoftwareTransformActive && ProgCurrentFixedFunctionProgram(ctx) != nullptr;
+}
+
+void ReloadProgramConstants(GlContext& ctx) {
+  if (FixedFunctionCacheEntry* entry = ProgCurrentFixedFunctionProgram(ctx)) {
+    CallIfSet(ctx.fixedFunction->procs.UploadVertexProgramConstants, ctx, *entry);
+  }
+}
+
 template <typename T>
 void DirectMaterial(GLenum face, GLenum name, const T* values) {
   const std::span<const Face> faces = FacesOf(face);
@@ -88,6 +104,13 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
     for (Face each : faces) WriteColor(out, each, *part, materials[each]);
   }
   G3AfterImmediatePacket(ctx);
+  // The engine's fixed-function programs light with the material of their constants, which only validation loads:
+  // the next primitive must find it changed, and inside a primitive the vertices after a whole one already do.
+  CoreMarkDirty(ctx, DirtyBitA::kMaterial);
+  if (IsInsidePrimitive(ctx) && LitByFixedFunctionProgram(ctx)) {
+    G3SplitImmediatePrimitive(ctx, ReloadProgramConstants);
+    G3AfterImmediatePacket(ctx);
+  }
 }
 
 template <typename T>

@@ -226,7 +226,37 @@ bool SaveFirstVertex(G3ImmediateState& immediate, HwLayerState& hw, const Vertic
   return true;
 }
 
+// The vertices of each independent primitive of a mode; 0 for the modes whose primitives share vertices.
+uint32_t IndependentSize(GLenum mode) {
+  switch (mode) {
+    case GL_POINTS: return 1;
+    case GL_LINES: return 2;
+    case GL_TRIANGLES: return 3;
+    case GL_QUADS: return 4;
+    default: return 0;
+  }
+}
+
 }  // namespace
+
+bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&)) {
+  G3ImmediateState& immediate = G3(ctx).immediate;
+  const uint32_t size = IndependentSize(immediate.mode);
+  if (immediate.openPrimitive == nullptr || size == 0) return false;
+  // A piece of a primitive that a full stream carried on starts on whole primitives too.
+  const size_t n = Walk(immediate.openPrimitive + 1, ctx.commands->CommandWritePointer).complete;
+  if (n % size != 0) return false;
+  G3SyncCurrentAttributes(ctx);
+  StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
+  immediate.openPrimitive = nullptr;
+  // A flush in between finds no primitive open.
+  ctx.validation->BeginMode = BeginState::kOutside;
+  between(ctx);
+  if (ctx.commands->FreeDwords() < PacketWords(1)) KifFlushCommandBuffer(ctx);
+  immediate.opening = *ctx.current;
+  Reopen(ctx, immediate.mode);
+  return true;
+}
 
 void G3WrapImmediatePrimitive(GlContext& ctx) {
   G3ContextState& state = G3(ctx);

@@ -11,6 +11,10 @@ namespace zrv::gl {
 // that were in force at it. Without an open primitive this is the plain flush.
 void G3WrapImmediatePrimitive(GlContext& ctx);
 
+// Where the open primitive stands between whole points, lines, triangles or quads, ends it, sends what `between`
+// writes and opens it again, and answers true; elsewhere, and for the connected modes, answers false.
+bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&));
+
 // Reads the colour, normal and first-unit coordinate packets that the entries last wrote back into the current values.
 void G3SyncCurrentAttributes(GlContext& ctx);
 

@@ -60,6 +60,10 @@ bool HasTarget(const GlContext& ctx, uint32_t unit) {
 bool HasGeneration(const GlContext& ctx, uint32_t unit) {
   return ctx.enables->TexCoordUnitEnables[unit].Any(UnitEnable::kAnyGen);
 }
+// A unit whose coordinates are not all generated reads the rest from its array or the current values.
+bool GeneratesAll(const GlContext& ctx, uint32_t unit) {
+  return ctx.enables->TexCoordUnitEnables[unit].All(UnitEnable::kAnyGen);
+}
 bool ArrayEnabled(const GlContext& ctx, uint32_t slot) { return ((ctx.arrays->EnabledArrays >> slot) & 1) != 0; }
 
 bool SecondaryColorWithoutLighting(const EnableState& enables) {
@@ -394,7 +398,8 @@ void G3SelectArrayFastPath(GlContext& ctx) {
 
   const bool programmed = enables.Has(Enable2::kFragmentShading);
   const uint32_t programUnits = ctx.features->fragmentTexCoordUnits;
-  const bool unit0Used = programmed ? (programUnits & 1) != 0 : HasTarget(ctx, 0) && !HasGeneration(ctx, 0);
+  // Unit 0's array counts while it gives a coordinate that generation does not replace.
+  const bool unit0Used = programmed ? (programUnits & 1) != 0 : HasTarget(ctx, 0) && !GeneratesAll(ctx, 0);
   if (unit0Used && ArrayEnabled(ctx, kTexCoordArray)) {
     const ArraySource& coordinates = records[kTexCoordArray];
     if (coordinates.type != GL_FLOAT || coordinates.size != 2) return;

@@ -189,7 +189,9 @@ void G3ChooseRasterPath(GlContext& ctx) {
 
 void G3SelectPrimitivePaths(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
-  if (!ctx.settings->FastTclEnabled && ctx.enables->Has(Enable2::kPnTriangles)) {
+  // The processor's tessellator transforms by the fixed functions, which must not stand in for a program.
+  const bool patches = ctx.enables->Has(Enable2::kPnTriangles) && !ctx.enables->Has(Enable2::kVertexShading);
+  if (!ctx.settings->FastTclEnabled && patches) {
     SwSetRenderTables(ctx, kSwCurvettaRows);
   } else if (ctx.path->SoftwareRasterPath) {
     SwChooseRenderRows(ctx);

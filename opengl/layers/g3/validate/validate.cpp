@@ -160,10 +160,13 @@ void DeriveEyeSpaceNeed(GlContext& ctx) {
   if (ctx.enables->Has(Enable::kVertexBlend)) CoreMarkDirty(ctx, kVertexBlend);
 }
 
-// Curvetta goes through the staging arrays; the direct entries take over again when it ends.
+// Curvetta goes through the staging arrays; the direct entries take over again when it ends. Only the fixed
+// functions' programs carry the code that evaluates a patch, so under a vertex program or shader the triangles are
+// drawn as they are given.
 bool FollowCurvetta(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
-  const bool active = ctx.enables->Has(Enable2::kPnTriangles) && ctx.pnTriangles->level > 0.0f;
+  const bool active = ctx.enables->Has(Enable2::kPnTriangles) && ctx.pnTriangles->level > 0.0f &&
+                      !ctx.enables->Has(Enable2::kVertexShading);
   paths.curvettaActive = active;
   ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kTessellation, active);
   if (active == paths.vertexBufferPathActive) return false;
@@ -322,6 +325,8 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   if (!shaderMode && ctx.enables->Has(Enable2::kVertexShading) && paths.peers.validateVertexShaderState != nullptr) {
     CallIfSet(paths.peers.shaderModeArrayFormats, ctx);
     if (paths.peers.shaderModeArrayFormats) ctx.layer->SetupArrayFormats = paths.peers.shaderModeArrayFormats;
+    // Patches end with the fixed functions: the shader-mode pass follows them again.
+    CoreMarkDirty(ctx, kCurvetta);
     validation.ValidateProc = paths.peers.validateVertexShaderState;
     validation.ValidateProc(ctx);
     return Pass::kDone;
