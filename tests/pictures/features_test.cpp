@@ -446,6 +446,55 @@ void Lighting(int, int size) {
   }
 }
 
+// Highlights of lights at infinity seen by a viewer at infinity, on spheres turned and scaled each their own way, so
+// that a half-angle vector taken to object space shows wherever it is stale or wrong: one light or two, turned or
+// scaled, with normals normalised or rescaled, a second light of its own colours, and separate specular colour.
+void SpecularHighlights(int, int size) {
+  const showcase::Mesh sphere = showcase::Mesh::Sphere(0.4f);
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat white[] = {1, 1, 1, 1}, blue[] = {0.2f, 0.3f, 0.9f, 1}, warm[] = {0.9f, 0.6f, 0.3f, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 30);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, blue);
+  glLightfv(GL_LIGHT1, GL_DIFFUSE, warm);
+  glLightfv(GL_LIGHT1, GL_SPECULAR, warm);
+  const auto PlaceLights = [](float turn) {
+    glPushMatrix();
+    glRotatef(turn, 0.2f, 1, 0.4f);
+    const GLfloat sun[] = {-0.4f, 0.6f, 1, 0}, low[] = {0.8f, -0.3f, 0.5f, 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, sun);
+    glLightfv(GL_LIGHT1, GL_POSITION, low);
+    glPopMatrix();
+  };
+  glLoadIdentity();
+  PlaceLights(10);
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.25, 0.25, -0.25, 0.25, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT);
+    // The lights are placed under a turn of their own, so that their eye-space directions differ from the given;
+    // in the last row they stay where they were put first, and only the modelview changes.
+    if (i / 4 < 3) PlaceLights(25.0f * i);
+    if (i % 4 >= 2) glEnable(GL_LIGHT1);
+    switch (i / 4) {
+      case 1: glEnable(GL_NORMALIZE); break;
+      case 2: glEnable(GL_RESCALE_NORMAL); break;
+      case 3: glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR); break;
+    }
+    glTranslatef(0, 0, -3);
+    glRotatef(40.0f * i + 15, 1, 0.3f, 0.5f);
+    if (i % 2) glScalef(1.3f, 1.3f, 1.3f);
+    sphere.DrawFromArrays();
+    glPopAttrib();
+  }
+}
+
 // A curled sheet whose both faces show, lit on each side: with one material for both, and with two.
 void TwoSidedLighting(int, int size) {
   Clear();
@@ -853,7 +902,8 @@ INSTANTIATE_TEST_SUITE_P(TextureMatrixGrid, Features,
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
+                         ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting},
+                                                              Feature{"SpecularHighlights", SpecularHighlights}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 // The third generation's vertex engine lights both sides of the sheet itself: its program hands on back colours.
