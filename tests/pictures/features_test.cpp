@@ -448,6 +448,55 @@ void Lighting(int, int size) {
   }
 }
 
+// Highlights of lights at infinity seen by a viewer at infinity, on spheres turned and scaled each their own way, so
+// that a half-angle vector taken to object space shows wherever it is stale or wrong: one light or two, turned or
+// scaled, with normals normalised or rescaled, a second light of its own colours, and separate specular colour.
+void SpecularHighlights(int, int size) {
+  const showcase::Mesh sphere = showcase::Mesh::Sphere(0.4f);
+  Clear();
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  const GLfloat white[] = {1, 1, 1, 1}, blue[] = {0.2f, 0.3f, 0.9f, 1}, warm[] = {0.9f, 0.6f, 0.3f, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 30);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, blue);
+  glLightfv(GL_LIGHT1, GL_DIFFUSE, warm);
+  glLightfv(GL_LIGHT1, GL_SPECULAR, warm);
+  const auto PlaceLights = [](float turn) {
+    glPushMatrix();
+    glRotatef(turn, 0.2f, 1, 0.4f);
+    const GLfloat sun[] = {-0.4f, 0.6f, 1, 0}, low[] = {0.8f, -0.3f, 0.5f, 0};
+    glLightfv(GL_LIGHT0, GL_POSITION, sun);
+    glLightfv(GL_LIGHT1, GL_POSITION, low);
+    glPopMatrix();
+  };
+  glLoadIdentity();
+  PlaceLights(10);
+  for (int i = 0; i < kCells * kCells; ++i) {
+    Cell(i, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.25, 0.25, -0.25, 0.25, 1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT);
+    // The lights are placed under a turn of their own, so that their eye-space directions differ from the given;
+    // in the last row they stay where they were put first, and only the modelview changes.
+    if (i / 4 < 3) PlaceLights(25.0f * i);
+    if (i % 4 >= 2) glEnable(GL_LIGHT1);
+    switch (i / 4) {
+      case 1: glEnable(GL_NORMALIZE); break;
+      case 2: glEnable(GL_RESCALE_NORMAL); break;
+      case 3: glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR); break;
+    }
+    glTranslatef(0, 0, -3);
+    glRotatef(40.0f * i + 15, 1, 0.3f, 0.5f);
+    if (i % 2) glScalef(1.3f, 1.3f, 1.3f);
+    sphere.DrawFromArrays();
+    glPopAttrib();
+  }
+}
+
 // A curled sheet whose both faces show, lit on each side: with one material for both, and with two.
 void TwoSidedLighting(int, int size) {
   Clear();
@@ -912,6 +961,78 @@ void MaterialsInsidePrimitives(int, int size) {
     {"TextureMatrixCoordinates", TextureMatrixCoordinates, kGridArea},
 });
 
+// Coordinates with q other than 1 on filled primitives: given per vertex by immediate mode and from arrays, on the
+// first unit and on the second, flat and in perspective, a quad whose corners each have their own q and a triangle
+// fan cut from one.
+void ProjectiveCoordinates(int, int size) {
+  const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
+  const auto clientActiveTexture = Command<PFNGLCLIENTACTIVETEXTUREARBPROC>("glClientActiveTextureARB");
+  const auto texCoord = Command<PFNGLMULTITEXCOORD4FVARBPROC>("glMultiTexCoord4fvARB");
+  Clear();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  std::vector<GLubyte> texels;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x)
+      texels.insert(texels.end(), {GLubyte((x + y) % 2 ? 220 : 50), GLubyte(28 * y + 20), GLubyte(30 * x), 255});
+  }
+  constexpr float kCorners[][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  constexpr float kQs[][4] = {{1, 2, 3, 0.5f}, {0.5f, 0.5f, 2, 2}, {2, 1, 0.7f, 1.5f}, {1, 3, 1, 3}};
+  std::vector<GLfloat> positions, coordinates;
+  for (int unit = 0; unit < 2; ++unit) {
+    activeTexture(GL_TEXTURE0_ARB + unit);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  for (int i = 0; i < 16; ++i) {
+    Cell(i, size);
+    const int unit = i / 4 % 2;
+    const bool perspective = i >= 8;
+    if (perspective) {
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      glFrustum(-0.3, 0.3, -0.3, 0.3, 1, 10);
+      glMatrixMode(GL_MODELVIEW);
+      glTranslatef(-0.5f, -0.5f, -2.2f);
+      glRotatef(35.0f, 1, 0.2f, 0);
+    }
+    activeTexture(GL_TEXTURE0_ARB + unit);
+    glEnable(GL_TEXTURE_2D);
+    glColor3f(1, 1, 1);
+    const float* q = kQs[i % 4];
+    positions.clear();
+    coordinates.clear();
+    for (int c = 0; c < 4; ++c) {
+      const auto [x, y] = kCorners[c];
+      positions.insert(positions.end(), {0.05f + 0.9f * x, 0.05f + 0.9f * y});
+      coordinates.insert(coordinates.end(), {x * q[c], y * q[c], 0.3f * q[c], q[c]});
+    }
+    if (i % 2 == 0) {
+      glBegin(i % 4 == 0 ? GL_QUADS : GL_TRIANGLE_FAN);
+      for (int c = 0; c < 4; ++c) {
+        texCoord(GL_TEXTURE0_ARB + unit, &coordinates[4 * c]);
+        glVertex2fv(&positions[2 * c]);
+      }
+      glEnd();
+    } else {
+      clientActiveTexture(GL_TEXTURE0_ARB + unit);
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      glVertexPointer(2, GL_FLOAT, 0, positions.data());
+      glTexCoordPointer(4, GL_FLOAT, 0, coordinates.data());
+      glDrawArrays(i % 4 == 1 ? GL_QUADS : GL_POLYGON, 0, 4);
+      glDisableClientState(GL_VERTEX_ARRAY);
+      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+      clientActiveTexture(GL_TEXTURE0_ARB);
+    }
+    glDisable(GL_TEXTURE_2D);
+    activeTexture(GL_TEXTURE0_ARB);
+  }
+  glDeleteTextures(1, &name);
+}
+
 struct Feature {
   const char* name;
   void (*program)(int, int);
@@ -966,8 +1087,15 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3)),
     NameOf);
 INSTANTIATE_TEST_SUITE_P(LightingGrid, Features,
-                         ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting}),
+                         ::testing::Combine(::testing::Values(Feature{"Lighting", Lighting},
+                                                              Feature{"SpecularHighlights", SpecularHighlights}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
+                         NameOf);
+// The first generation's card is left out: it cuts quads along the other diagonal.
+INSTANTIATE_TEST_SUITE_P(ProjectiveCoordinatesGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"ProjectiveCoordinates", ProjectiveCoordinates}),
+                                            ::testing::Values(sim::Generation::kG2, sim::Generation::kG3,
+                                                              sim::Generation::kG4)),
                          NameOf);
 // The third generation's vertex engine lights both sides of the sheet itself: its program hands on back colours.
 class ThirdGenerationEngine : public TwoRoads {

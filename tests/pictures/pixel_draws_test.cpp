@@ -1,6 +1,5 @@
-// The third generation's streamed pixel draws through the whole stack: images of several formats and types, zoomed,
-// mirrored and fogged, and depth and stencil images that later draws test against, look on the card as the software
-// rasteriser draws them.
+// Pixel draws through the whole stack: images of several formats and types, zoomed, mirrored and fogged, and depth
+// and stencil images that later draws test against, look on the card as the software rasteriser draws them.
 #include <GL/glext.h>
 
 #include <cstdint>
@@ -96,12 +95,17 @@ void PixelDraws(int width, int height) {
 
 [[maybe_unused]] const bool kCatalogued = Catalogue({{"PixelDraws", PixelDraws}});
 
-class PixelDrawPictures : public TwoRoads {
+// The second generation's card draws only the plainest images: the processor draws the others into the card's
+// picture, by the software pipeline's view of the state, which its validation keeps up with the card's.
+class PixelDrawPictures : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
  protected:
-  PixelDrawPictures() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
+  PixelDrawPictures() : TwoRoads(kPictureArea, GetParam()) {}
 };
 
-TEST_F(PixelDrawPictures, StreamedImagesLookAsTheSoftwarePipelineDrawsThem) { ExpectTheRoadsAgree(PixelDraws); }
+TEST_P(PixelDrawPictures, StreamedImagesLookAsTheSoftwarePipelineDrawsThem) { ExpectTheRoadsAgree(PixelDraws); }
+
+INSTANTIATE_TEST_SUITE_P(Cards, PixelDrawPictures, ::testing::Values(sim::Generation::kG2, sim::Generation::kG3),
+                         [](const auto& info) { return GenerationName(info.param); });
 
 }  // namespace
 }  // namespace zrv::test

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <utility>
 
 #include "common/numeric.h"
 #include "opengl/kernel/device/device.h"
@@ -46,6 +47,7 @@ constexpr uint32_t kRowsShift = 21;
 
 constexpr uint32_t kPixelPieceWords = PacketWords(2) + 3 * PacketWords(1);
 constexpr uint32_t kRunPieceWords = 3 * PacketWords(1);
+constexpr uint32_t kClearOffsetsWords = PacketWords(2);
 constexpr uint32_t kSetUpWords = 5 * PacketWords(1) + PacketWords(2) + PacketWords(1);
 
 uint32_t SubWordOffset(uint32_t address) {
@@ -75,15 +77,20 @@ class PieceStream {
   void PixelPiece(uint32_t source, uint32_t destination) {
     if (!Room(kPixelPieceWords)) return;
     PacketWriter out(write_);
-    out.Write(kSubWordOffsets, SubWordOffset(source), SubWordOffset(destination));
+    const uint32_t sourceOffset = SubWordOffset(source), destinationOffset = SubWordOffset(destination);
+    out.Write(kSubWordOffsets, sourceOffset, destinationOffset);
+    offsetsClear_ = sourceOffset == 0 && destinationOffset == 0;
     out.Write(blit::kSource, source);
     out.Write(blit::kDestination, destination);
     out.Write(kCopySize, kOnePixel);
   }
 
+  // The engine keeps the sub-word offsets of the last pixel piece, which would move a run that starts at a 16-byte
+  // unit of its own.
   void RunPiece(uint32_t source, uint32_t destination, uint32_t size) {
-    if (!Room(kRunPieceWords)) return;
+    if (!Room(kRunPieceWords + kClearOffsetsWords)) return;
     PacketWriter out(write_);
+    if (!std::exchange(offsetsClear_, true)) out.Write(kSubWordOffsets, 0u, 0u);
     out.Write(blit::kSource, source);
     out.Write(blit::kDestination, destination);
     out.Write(kCopySize, size);
@@ -129,6 +136,7 @@ class PieceStream {
     out.Write(blit::kSourceTiling, 0u);
     out.Write(blit::kDestinationTiling, 0u);
     out.Write(kSubWordOffsets, 0u, 0u);
+    offsetsClear_ = true;
     out.Write(kSourceStep, kStepBytes);
     out.Write(kDestinationStep, kStepBytes);
   }
@@ -155,6 +163,7 @@ class PieceStream {
   uint32_t* write_ = nullptr;
   uint32_t* end_ = nullptr;
   bool ok_ = true;
+  bool offsetsClear_ = true;  // The engine's sub-word offsets are both 0.
 };
 
 // Source positions; the destination lies `offset` away.

@@ -48,7 +48,8 @@ TEST(PrimitiveCuts, TrianglesKeepTheirWindingAndShadingVertices) {
 }
 
 TEST(PrimitiveCuts, QuadsAndPolygonsHideTheirInnerDiagonals) {
-  EXPECT_THAT(Cut(Primitive::kQuads, 4), ElementsAre("t012/0,3/3s", "t023/0,3/6s"));
+  // Along the diagonal from the second corner to the fourth, as the processor cuts it.
+  EXPECT_THAT(Cut(Primitive::kQuads, 4), ElementsAre("t013/0,3/5s", "t123/0,3/3s"));
   EXPECT_THAT(Cut(Primitive::kQuadStrip, 6), ElementsAre("t013/0,3/3", "t032/0,3/6", "t235/2,5/3", "t254/2,5/6"));
   // A polygon is shaded by its first vertex; only its fan's outer edges are its own.
   EXPECT_THAT(Cut(Primitive::kPolygon, 5), ElementsAre("t012/0,0/3s", "t023/0,0/2s", "t034/0,0/6s"));

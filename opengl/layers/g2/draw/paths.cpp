@@ -193,6 +193,8 @@ void G2ValidateSoftwareSide(GlContext& ctx) {
   CoreMarkDirty(ctx, DirtyBitA::kLighting, DirtyBitA::kTexture);
   CoreIncludeSoftwareBacklog(ctx);
   validation.DirtyB.Clear(DIRTY_FULL);
+  // What the engine leaves to the processor (pixel rectangles, say) is drawn by these flags while the engine draws.
+  SwUpdateRasterFlags(ctx);
   SwValidatePipelineProcs(ctx);
   CoreClearSoftwareBacklog(ctx);
   CoreSimplifyColorProcs(ctx);

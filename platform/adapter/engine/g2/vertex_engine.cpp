@@ -79,10 +79,12 @@ Vec4 VertexEngine::Apply(uint32_t slot, const Vec4& v) const {
   return {Dot4(Row(slot, 0), v), Dot4(Row(slot, 1), v), Dot4(Row(slot, 2), v), Dot4(Row(slot, 3), v)};
 }
 
-// In object space when the lights are given there, else in eye space.
+// In object space when the lights are given there, else in eye space. Object space is chosen only when nothing
+// normalises, and there the normal is used as given: with the lights' vectors taken back by the inverse modelview,
+// each product is the one that the unnormalised eye-space normal would give.
 Vec3 VertexEngine::Normal(const DrawVertex& vertex) const {
   const Vec4 given = {vertex.normal[0], vertex.normal[1], vertex.normal[2], 0};
-  if (Flag(lightControl_, light_control::kObjectSpace)) return Normalised(Xyz(given));
+  if (Flag(lightControl_, light_control::kObjectSpace)) return Xyz(given);
   Vec3 normal = Xyz(Apply(tcl_memory::kNormal, given));
   if (Flag(lightControl_, light_control::kNormalize)) return Normalised(normal);
   if (Flag(lightControl_, light_control::kRescale)) {
@@ -152,6 +154,7 @@ void VertexEngine::Light(const DrawVertex& vertex, const Vec4& place, const Vec3
   for (int i = 0; i < 3; ++i) primary[i] = material.emission[i] + scene[i] * material.ambient[i];
 
   const bool localViewer = Flag(lightControl_, light_control::kLocalViewer);
+  const bool objectSpace = Flag(lightControl_, light_control::kObjectSpace);
   const Vec3 position = Xyz(place);
   const Vec3 toViewer = localViewer ? Normalised({-position[0], -position[1], -position[2]}) : Vec3{0, 0, 1};
   for (const LightSource& light : lights_) {
@@ -169,6 +172,10 @@ void VertexEngine::Light(const DrawVertex& vertex, const Vec4& place, const Vec3
       }
       toLight = Normalised(toLight);
       half = Normalised({toLight[0] + toViewer[0], toLight[1] + toViewer[1], toLight[2] + toViewer[2]});
+    } else if (objectSpace) {
+      // Unit vectors of eye space, whose length in object space is part of the products.
+      toLight = Xyz(light.place);
+      half = Xyz(light.axis);
     } else {
       toLight = Normalised(Xyz(light.place));
       half = localViewer ? Normalised({toLight[0] + toViewer[0], toLight[1] + toViewer[1], toLight[2] + toViewer[2]})

@@ -38,7 +38,8 @@ constexpr bool IsCutPrimitive(Primitive primitive) {
 }
 
 // Calls cut.Point(i), cut.Line(i, j) and cut.Triangle(CutTriangle) for the pieces of a primitive of n vertices, in
-// the order that they are drawn. A quad is cut along its diagonal from the first to the third corner. False, and
+// the order that they are drawn. A quad is cut along its diagonal from the second to the fourth corner, which shows
+// where its corners' coordinates are not of one plane (q given per corner, say). False, and
 // nothing cut, for a primitive of another kind.
 template <class Cut>
 bool CutPrimitive(Primitive primitive, size_t n, Cut& cut) {
@@ -74,8 +75,8 @@ bool CutPrimitive(Primitive primitive, size_t n, Cut& cut) {
       return true;
     case Primitive::kQuads:
       for (size_t i = 3; i < n; i += 4) {
-        cut.Triangle(CutTriangle{i - 3, i - 2, i - 1, i - 3, i, kEdgeAB | kEdgeBC, true});
-        cut.Triangle(CutTriangle{i - 3, i - 1, i, i - 3, i, kEdgeBC | kEdgeCA, true});
+        cut.Triangle(CutTriangle{i - 3, i - 2, i, i - 3, i, kEdgeAB | kEdgeCA, true});
+        cut.Triangle(CutTriangle{i - 2, i - 1, i, i - 3, i, kEdgeAB | kEdgeBC, true});
       }
       return true;
     case Primitive::kQuadStrip:

@@ -1,8 +1,7 @@
-// Copies between tiled 32-bit surfaces by the 2D engine: the pieces that the card is given, played on a model of
-// video memory, against the pixels that the copy must move.
-#include <map>
-
+// Copies between tiled 32-bit surfaces by the 2D engine: what the card leaves in video memory against the pixels that
+// the copy must move.
 #include <array>
+#include <vector>
 
 #include "common/numeric.h"
 #include "opengl/kernel/device/device_heap.h"
@@ -55,66 +54,40 @@ class TiledCopy : public G2Test {
             .tiling = kMacroTiled};
   }
 
-  // Plays the pieces: a pixel, a band of whole tile columns, or a group of four columns of a band, whose 64-byte rows
-  // of blocks lie 512 bytes apart.
-  std::map<uint32_t, uint32_t> Play(const std::map<uint32_t, uint32_t>& memory) {
-    std::map<uint32_t, uint32_t> written;
-    std::map<uint32_t, uint32_t> registers;
-    const auto move = [&](uint32_t from, uint32_t to, uint32_t bytes) {
-      for (uint32_t i = 0; i < bytes; i += 4) written[to + i] = memory.contains(from + i) ? memory.at(from + i) : 0;
-    };
-    for (const std::vector<uint32_t>& buffer : executed) {
-      for (size_t i = 0; i < buffer.size();) {
-        const uint32_t header = buffer[i++];
-        const uint32_t kind = header >> 30, count = (header >> 16 & 0x3FFF) + 1;
-        if (kind == 2) continue;
-        if (kind != 0) {
-          i += kind == 1 ? 2 : count;
-          continue;
-        }
-        for (uint32_t k = 0; k < count; ++k) {
-          const uint32_t index = (header & 0x8000) ? header & 0x1FFF : (header & 0x1FFF) + k;
-          const uint32_t value = buffer[i++];
-          registers[index] = value;
-          if (index != 0x566) continue;
-          const uint32_t from = registers[0x56B], to = registers[0x501];
-          if (value == 0x00010001) {
-            move(from, to, 4);
-          } else if (value & 0x100000) {
-            EXPECT_EQ(registers[0x56C], 512u);
-            for (uint32_t block = 0; block < (value & 0xFFFFF); ++block) move(from + 512 * block, to + 512 * block, 64);
-          } else {
-            EXPECT_EQ(value & 0x1FFFFF, 1u);
-            move(from, to, (value >> 21) * 128);
-          }
-        }
-      }
-    }
-    return written;
+  uint32_t* Words(int block) {
+    return reinterpret_cast<uint32_t*>(blocks_[block].cpuAddress + (Base(block) - blocks_[block].gpuAddress));
   }
 
-  // True when every pixel of the rectangle arrived where it belongs, and nothing else was written.
+  // The card carries the pieces out on video memory: every pixel of the rectangle arrives where it belongs, and no
+  // other word of the destination changes.
   void CopyAndCheck(SurfaceCopyRequest request) {
-    std::map<uint32_t, uint32_t> memory;
     const SurfaceDescription& from = request.source;
     const SurfaceDescription& to = request.destination;
+    constexpr size_t kWords = (kBlockBytes - 2048) / 4;
+    uint32_t* source = Words(0);
+    uint32_t* destination = Words(1);
+    for (uint32_t i = 0; i < kWords; ++i) {
+      source[i] = 0x5A000000 | i;
+      destination[i] = 0xC3000000 | i;
+    }
+    std::vector<uint32_t> expected(destination, destination + kWords);
+    const int32_t dx = to.rect.left - from.rect.left, dy = to.rect.top - from.rect.top;
     for (int32_t y = from.rect.top; y < from.rect.bottom; ++y) {
       for (int32_t x = from.rect.left; x < from.rect.right; ++x) {
-        memory[from.address + ExpectedOffset(from.pitchPixels, x, y)] = x << 16 | y;
+        expected.at(ExpectedOffset(to.pitchPixels, x + dx, y + dy) / 4) =
+            source[ExpectedOffset(from.pitchPixels, x, y) / 4];
       }
     }
     executed.clear();
     ASSERT_TRUE(G2CopyTiledSurface(*ctx->drawable, request));
-    const std::map<uint32_t, uint32_t> written = Play(memory);
-    const int32_t dx = to.rect.left - from.rect.left, dy = to.rect.top - from.rect.top;
-    EXPECT_EQ(written.size(), static_cast<size_t>(from.rect.Width() * from.rect.Height()));
-    for (int32_t y = from.rect.top; y < from.rect.bottom; ++y) {
-      for (int32_t x = from.rect.left; x < from.rect.right; ++x) {
-        const uint32_t at = to.address + ExpectedOffset(to.pitchPixels, x + dx, y + dy);
-        ASSERT_TRUE(written.contains(at)) << x << ", " << y;
-        ASSERT_EQ(written.at(at), static_cast<uint32_t>(x << 16 | y)) << x << ", " << y;
-      }
+    glFinish();
+    size_t wrong = 0;
+    for (uint32_t i = 0; i < kWords; ++i) {
+      if (destination[i] == expected[i]) continue;
+      if (wrong++ < 4)
+        ADD_FAILURE() << "byte " << 4 * i << ": " << std::hex << destination[i] << ", not " << expected[i];
     }
+    EXPECT_EQ(wrong, 0u) << "words wrong";
   }
 
   static constexpr uint32_t kBlockBytes = 0x12000;
