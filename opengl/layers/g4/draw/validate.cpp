@@ -25,6 +25,7 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/shader_binding.h"
+#include "opengl/layers/g4/surface/textures.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
@@ -437,9 +438,15 @@ bool G4SelectTransformPath(GlContext& ctx) {
   return true;
 }
 
-// The card samples the base level alone: a minification between levels is left to the processor.
-bool FiltersBetweenLevels(const TextureObject& texture) {
-  return texture.minFilter != GL_NEAREST && texture.minFilter != GL_LINEAR;
+// The card's words carry neither a volume's depth nor a bias of the level of detail, and it filters across the
+// screen as the processor does not; a mipmapped texture that lacks levels is sampled as GL says by the processor
+// alone. Each of those is drawn by the processor.
+bool CardCannotSample(const GlContext& ctx, uint32_t unit, const TextureObject& texture) {
+  const bool mipmapped = texture.minFilter != GL_NEAREST && texture.minFilter != GL_LINEAR;
+  const float bias = ctx.texture->units[unit].env.lodBias + ctx.settings->lodBiasSetting;
+  return texture.targetIndex == kTexture3D || (mipmapped && !texture.mipmapComplete) ||
+         (bias != 0.0f && texture.minFilter != texture.magFilter) ||
+         (texture.layerData != nullptr && G4TextureDataOf(texture).anisotropy > 1);
 }
 
 const TextureLevel* BaseLevelOf(const TextureObject& texture) {
@@ -470,7 +477,7 @@ void G4ChooseRasterPath(GlContext& ctx) {
     if (texture == nullptr) continue;
     const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
     fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder ||
-               HoldsDepths(*texture) || HoldsBlocks(*texture) || FiltersBetweenLevels(*texture) ||
+               HoldsDepths(*texture) || HoldsBlocks(*texture) || CardCannotSample(ctx, unit, *texture) ||
                !DefaultLodClamps(*texture) || borderS != borderT;
   }
   PathState& path = *ctx.path;
