@@ -129,11 +129,21 @@ void SelectShaderPrograms(GlContext& ctx) {
   G4SelectPixelProgram(ctx);
 }
 
-// The program of the state's key, and its constants. A program that the card cannot run leaves the vertices to the
-// processor.
+// The card fetches input register k from stream k, and only from the first 16: the library's fetch constants after
+// them are the samplers'.
+constexpr uint32_t kCardStreams = 16;
+
+bool TooManyStreams(const GlContext& ctx) { return G4(ctx).draw.layout.count > kCardStreams; }
+
+// The program of the state's key, and its constants. A program that the card cannot run, or whose vertex takes more
+// streams than the card fetches, leaves the vertices to the processor.
 void SelectProgram(GlContext& ctx) {
-  if (InShaderMode(ctx)) return SelectShaderPrograms(ctx);
-  if (ctx.path->SoftwareTransformActive || G4BindFixedFunctionProgram(ctx)) return;
+  if (InShaderMode(ctx)) {
+    SelectShaderPrograms(ctx);
+    if (!ctx.path->SoftwareTransformActive && TooManyStreams(ctx)) G4LeaveStateToProcessor(ctx);
+    return;
+  }
+  if (ctx.path->SoftwareTransformActive || (!TooManyStreams(ctx) && G4BindFixedFunctionProgram(ctx))) return;
   G4LeaveStateToProcessor(ctx);
   ctx.validation->BeginMode = BeginState::kNeedsValidation;
 }
@@ -438,14 +448,11 @@ bool G4SelectTransformPath(GlContext& ctx) {
   return true;
 }
 
-// The card's words carry neither a volume's depth nor a bias of the level of detail, and it filters across the
-// screen as the processor does not; a mipmapped texture that lacks levels is sampled as GL says by the processor
-// alone. Each of those is drawn by the processor.
+// The card's words carry neither a volume's depth nor a bias of the level of detail, and it filters anisotropically
+// where the processor does not: such textures are drawn by the processor.
 bool CardCannotSample(const GlContext& ctx, uint32_t unit, const TextureObject& texture) {
-  const bool mipmapped = texture.minFilter != GL_NEAREST && texture.minFilter != GL_LINEAR;
   const float bias = ctx.texture->units[unit].env.lodBias + ctx.settings->lodBiasSetting;
-  return texture.targetIndex == kTexture3D || (mipmapped && !texture.mipmapComplete) ||
-         (bias != 0.0f && texture.minFilter != texture.magFilter) ||
+  return texture.targetIndex == kTexture3D || (bias != 0.0f && texture.minFilter != texture.magFilter) ||
          (texture.layerData != nullptr && G4TextureDataOf(texture).anisotropy > 1);
 }
 

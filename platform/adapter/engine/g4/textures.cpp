@@ -229,22 +229,33 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
   const uint32_t chainTop = std::bit_width(std::max(chain.width, chain.height)) - 1;
   const uint32_t top = std::min({span, chainTop, kMostLevels - 1});
   const uint32_t full = FullLevels(chain.width, chain.height);
-  std::vector<std::pair<uint32_t, texture::LevelShape>> levels;
+  struct Placed {
+    uint32_t address;
+    texture::LevelShape shape;
+    uint32_t faceBytes;  // From one face of the level to the next.
+  };
+  std::vector<Placed> levels;
   uint32_t address = d1 & ~0xFFFu;
   for (uint32_t level = 0; level <= top; ++level) {
     texture::LevelShape shape = LevelShapeOf(chain, level, common);
+    const uint32_t faceBytes = shape.bytes;
     if (level == 0) {
+      // The base level's rows are as far apart as the constant says, which a surface read as a texture sets.
       shape.rowPitch = Bits(d0, 22, 9) * kPitchUnit * bytes;
+      const uint32_t rows = shape.height + shape.originY;
+      shape.bytes = std::max(faceBytes, shape.rowPitch * (tiled ? RoundUp(rows, kTileRows) : rows));
     } else if (level == 1) {
       address = d5 & ~0xFFFu;
     } else if (!tiled || level - 1 < full) {
-      address += chain.faces * levels.back().second.bytes;
+      address += chain.faces * levels.back().faceBytes;
     }
-    levels.emplace_back(address, shape);
+    levels.push_back({address, shape, faceBytes});
   }
   std::vector<texture::LevelImage> images;
   for (uint32_t face = 0; face < chain.faces; ++face) {
-    for (const auto& [start, shape] : levels) images.emplace_back(chip, start + face * shape.bytes, shape);
+    for (const Placed& placed : levels) {
+      images.emplace_back(chip, placed.address + face * placed.faceBytes, placed.shape);
+    }
   }
   return texture::Sampler(filtering, std::move(images), dimension == k1D ? 1 : 2, dimension == kCube);
 }

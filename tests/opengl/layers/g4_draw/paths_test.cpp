@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <functional>
 #include <string>
 
 #include "opengl/context/context.h"
@@ -63,6 +64,42 @@ TEST_F(G4Paths, ATextureWithLevelOfDetailLimitsIsDrawnByTheProcessor) {
   EXPECT_TRUE(SoftwareTransforms());
   EXPECT_TRUE(SoftwareRasterises());
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);
+  EXPECT_TRUE(DrawTriangle());
+}
+
+// The card samples mipmaps; what its words cannot describe is drawn by the processor, and the card takes the
+// texture back once it can.
+TEST_F(G4Paths, TexturesThatTheCardsWordsCannotDescribeAreDrawnByTheProcessor) {
+  BindTexture();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  EXPECT_TRUE(DrawTriangle());
+  const struct {
+    const char* what;
+    std::function<void()> set, reset;
+  } cases[] = {
+      {"anisotropy", [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f); },
+       [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f); }},
+      {"a level-of-detail bias", [] { glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 0.5f); },
+       [] { glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 0.0f); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+    EXPECT_FALSE(DrawTriangle());
+    EXPECT_TRUE(SoftwareRasterises());
+    c.reset();
+    EXPECT_TRUE(DrawTriangle());
+  }
+  // No word gives a volume's depth.
+  glBindTexture(GL_TEXTURE_3D, 2);
+  const GLubyte texel[4] = {255, 255, 255, 255};
+  gl::glTexImage3DEXT(GL_TEXTURE_3D, 0, GL_RGBA, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_3D);
+  EXPECT_FALSE(DrawTriangle());
+  EXPECT_TRUE(SoftwareRasterises());
+  glDisable(GL_TEXTURE_3D);
   EXPECT_TRUE(DrawTriangle());
 }
 
