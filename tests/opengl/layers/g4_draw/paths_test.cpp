@@ -91,9 +91,23 @@ TEST_F(G4Paths, TexturesThatTheCardsWordsCannotDescribeAreDrawnByTheProcessor) {
     c.reset();
     EXPECT_TRUE(DrawTriangle());
   }
+  // A cube map is the card's while its filters agree.
+  const GLubyte texel[4] = {255, 255, 255, 255};
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 3);
+  for (GLenum face = 0; face < 6; ++face) {
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  }
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_CUBE_MAP);
+  EXPECT_TRUE(DrawTriangle());
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+  EXPECT_FALSE(DrawTriangle());
+  EXPECT_TRUE(SoftwareRasterises());
+  glDisable(GL_TEXTURE_CUBE_MAP);
+
   // No word gives a volume's depth.
   glBindTexture(GL_TEXTURE_3D, 2);
-  const GLubyte texel[4] = {255, 255, 255, 255};
   gl::glTexImage3DEXT(GL_TEXTURE_3D, 0, GL_RGBA, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
   glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glEnable(GL_TEXTURE_3D);
