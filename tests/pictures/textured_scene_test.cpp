@@ -280,10 +280,12 @@ TEST_P(TexturedScene, TheCardAndTheSoftwareRasteriserDrawOnePicture) {
   EXPECT_GT(ShareDiffering(bySoftware, background, 3), 0.25) << "the tiles are drawn";
 }
 
+// The generations whose texture formats are register words.
+class TexturedSceneWords : public TexturedScene {};
+
 // The card reads the format word of every 32-bit texture as 16-bit (the first generation's layer stores them in
 // BGRA order, the second's in RGBA order): the pictures part.
-TEST_P(TexturedScene, AChangedFormatWordPartsThePictures) {
-  if (GetParam() == sim::Generation::kG4) GTEST_SKIP() << "the fourth generation's formats travel in constant packets";
+TEST_P(TexturedSceneWords, AChangedFormatWordPartsThePictures) {
   const sim::Image bySoftware = Picture(true);
   const sim::Image byCard = Picture(false, [this] {
     sim::Chip& chip = machine().adapter().chip();
@@ -295,9 +297,15 @@ TEST_P(TexturedScene, AChangedFormatWordPartsThePictures) {
   EXPECT_GT(ShareDiffering(byCard, bySoftware, 3), 0.01);
 }
 
+std::string GenerationName(const ::testing::TestParamInfo<sim::Generation>& info) {
+  return "G" + std::to_string(static_cast<int>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, TexturedScene,
                          ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4),
-                         [](const auto& info) { return "G" + std::to_string(static_cast<int>(info.param)); });
+                         GenerationName);
+INSTANTIATE_TEST_SUITE_P(Cards, TexturedSceneWords, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
+                         GenerationName);
 
 }  // namespace
 }  // namespace zrv::test
