@@ -69,6 +69,7 @@ TEST_F(G4VertexConstants, ARectangleTexturesMatrixIsScaledByItsSizeForItsConstan
     glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
   }
   glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glEnable(GL_TEXTURE_CUBE_MAP);
   glTranslatef(0, 0.25f, 0);
   ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
