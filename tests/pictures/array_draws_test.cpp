@@ -1,6 +1,6 @@
-// The third generation's array draws through the whole stack: every primitive mode, drawn by each array command and
-// from a display list in sizes that take several command buffers, reaches the card as the primitives that GL makes of
-// the arrays, each once, with its winding and its vertices' colours.
+// The array draws of the third and fourth generations through the whole stack: every primitive mode, drawn by each
+// array command and from a display list in sizes that take several command buffers, reaches the card as the
+// primitives that GL makes of the arrays, each once, with its winding and its vertices' colours.
 #include <GL/glext.h>
 
 #include <algorithm>
@@ -99,14 +99,17 @@ struct Case {
   Way way;
   GLenum mode;
   Arrays arrays;
+  sim::Generation generation = sim::Generation::kG3;
   bool Colours() const { return arrays != Arrays::kPositionsOnly; }
+  // The fourth generation's card fetches every vertex from streams, which its vertex program reads and exports.
+  bool Fourth() const { return generation == sim::Generation::kG4; }
 };
 
 class ArrayDraws : public WglTest, public ::testing::WithParamInterface<Case> {
  protected:
   ArrayDraws() {
     config.mode = {640, 480, 32, 60};
-    config.adapter.generation = sim::Generation::kG3;
+    config.adapter.generation = GetParam().generation;
     Set(gl::setting::kForceSoftware, 0);
     for (uint32_t i = 0; i < kVertices; ++i) {
       positions_.insert(positions_.end(), {static_cast<float>(i), kMarkY, 0.5f});
@@ -127,7 +130,14 @@ class ArrayDraws : public WglTest, public ::testing::WithParamInterface<Case> {
       for (size_t v = 0; v < decoded.vertices.size(); ++v) {
         const auto index = static_cast<uint32_t>(decoded.vertices[v].position[0]);
         vertices.push_back(index);
-        if (!GetParam().Colours() || v >= decoded.inputs.size()) continue;
+        if (!GetParam().Colours()) continue;
+        if (GetParam().Fourth()) {
+          const auto& exported = decoded.exported.at(v);
+          const auto colour = ColourOf(index);
+          if (std::ranges::none_of(exported, [&](const auto& out) { return out.second == colour; })) ++uncoloured_;
+          continue;
+        }
+        if (v >= decoded.inputs.size()) continue;
         const auto& inputs = decoded.inputs[v];
         if (std::ranges::find(inputs, ColourOf(index)) == inputs.end()) ++uncoloured_;
       }
@@ -231,6 +241,10 @@ TEST_P(ArrayDraws, EachPrimitiveReachesTheCardOnceWithItsWindingAndColours) {
   EXPECT_EQ(uncoloured_, 0u);
   // The fast paths write register vertices, also when a primitive is too large for them and goes vertex by vertex.
   const Way way = GetParam().way;
+  if (GetParam().Fourth()) {
+    EXPECT_GT(streamed_, 0u);
+    return;
+  }
   const bool clientArrays = way != Way::kList && way != Way::kLocked;
   if (clientArrays && GetParam().arrays != Arrays::kStreamed) {
     EXPECT_EQ(streamed_, 0u);
@@ -261,6 +275,21 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
+// On the fourth generation every draw is streamed: each way and mode once, and arrays that no fast path would take.
+std::vector<Case> FourthGenerationCases() {
+  std::vector<Case> cases;
+  for (Way way : {Way::kDrawArrays, Way::kDrawElements16, Way::kDrawElements32, Way::kMultiDrawArrays,
+                  Way::kMultiDrawElements, Way::kList, Way::kLocked}) {
+    for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
+      cases.push_back({way, mode, Arrays::kColours, sim::Generation::kG4});
+    }
+  }
+  for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
+    cases.push_back({Way::kDrawElements32, mode, Arrays::kStreamed, sim::Generation::kG4});
+  }
+  return cases;
+}
+
 std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
   constexpr const char* kWays[] = {"DrawArrays",        "DrawElements16", "DrawElements32", "MultiDrawArrays",
                                    "MultiDrawElements", "List",           "LockedArrays"};
@@ -272,6 +301,7 @@ std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ThirdGeneration, ArrayDraws, ::testing::ValuesIn(AllCases()), NameOf);
+INSTANTIATE_TEST_SUITE_P(FourthGeneration, ArrayDraws, ::testing::ValuesIn(FourthGenerationCases()), NameOf);
 
 // The checks that the draws make before anything is drawn.
 class ArrayDrawErrors : public WglTest {

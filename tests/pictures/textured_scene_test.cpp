@@ -1,5 +1,5 @@
-// A scene textured in every format that the first two generations' layers upload, drawn by the card and by the
-// software rasteriser: the two pictures must agree.
+// A scene textured in every format that the layers upload, mipmapped, drawn by the card and by the software
+// rasteriser: the two pictures must agree.
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gmock/gmock.h>
@@ -80,9 +80,31 @@ constexpr Tile kTiles[] = {
 constexpr uint32_t kSecondTile = 7;  // Whose texture the second unit takes.
 constexpr float kEnvironmentColour[] = {0.9f, 0.3f, 0.1f, 0.5f};
 
-// The second generation's card fetches no cube maps or volumes: their tiles go to the processor there.
+bool IsBlockFormat(GLenum internal) {
+  return internal == GL_COMPRESSED_RGB_S3TC_DXT1_EXT || internal == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT ||
+         internal == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+}
+
+// The second generation's card fetches no cube maps or volumes, and no word of the fourth's gives a volume's depth:
+// those tiles go to the processor there, and so do the fourth's block formats, which its card does not decode.
 bool CardDraws(const Tile& tile, sim::Generation generation) {
-  return generation == sim::Generation::kG1 || (tile.target != GL_TEXTURE_3D && tile.target != GL_TEXTURE_CUBE_MAP_ARB);
+  switch (generation) {
+    case sim::Generation::kG1: return true;
+    case sim::Generation::kG4: return tile.target != GL_TEXTURE_3D && !IsBlockFormat(tile.internal);
+    default: return tile.target != GL_TEXTURE_3D && tile.target != GL_TEXTURE_CUBE_MAP_ARB;
+  }
+}
+
+// The address of the texture that the fourth generation's sampler 0 reads, from the last constant loaded for it.
+std::optional<uint32_t> FourthSamplerTexture(const sim::DrawEngine& engine) {
+  constexpr uint32_t kConstants = 0x2D, kSampler0 = 0x10000 + 6 * 16;
+  const std::vector<sim::g4::StatePacket> packets = engine.StatePackets();
+  for (auto packet = packets.rbegin(); packet != packets.rend(); ++packet) {
+    if (packet->opcode == kConstants && packet->data.size() == 7 && packet->data[0] == kSampler0) {
+      return packet->data[2] & ~0xFFFu;
+    }
+  }
+  return std::nullopt;
 }
 
 class TexturedScene : public WglTest, public ::testing::WithParamInterface<sim::Generation> {
@@ -97,8 +119,13 @@ class TexturedScene : public WglTest, public ::testing::WithParamInterface<sim::
     // The textures that the card's unit 0 is given, by their addresses.
     std::set<uint32_t> textures;
     sim::Chip& chip = machine().adapter().chip();
-    machine().adapter().drawEngine().Watch([&](const sim::Draw&) {
-      if (chip.Stored(0x70E) & 0x10) textures.insert(chip.Stored(0x717));
+    sim::DrawEngine& engine = machine().adapter().drawEngine();
+    engine.Watch([&](const sim::Draw& draw) {
+      if (GetParam() != sim::Generation::kG4) {
+        if (chip.Stored(0x70E) & 0x10) textures.insert(chip.Stored(0x717));
+      } else if (draw.primitive != sim::Primitive::kRectangles) {  // A tile's quad, not a clear's rectangle.
+        if (const std::optional<uint32_t> texture = FourthSamplerTexture(engine)) textures.insert(*texture);
+      }
     });
     MakeTextures();
     Draw();
@@ -253,9 +280,12 @@ TEST_P(TexturedScene, TheCardAndTheSoftwareRasteriserDrawOnePicture) {
   EXPECT_GT(ShareDiffering(bySoftware, background, 3), 0.25) << "the tiles are drawn";
 }
 
+// The generations whose texture formats are register words.
+class TexturedSceneWords : public TexturedScene {};
+
 // The card reads the format word of every 32-bit texture as 16-bit (the first generation's layer stores them in
 // BGRA order, the second's in RGBA order): the pictures part.
-TEST_P(TexturedScene, AChangedFormatWordPartsThePictures) {
+TEST_P(TexturedSceneWords, AChangedFormatWordPartsThePictures) {
   const sim::Image bySoftware = Picture(true);
   const sim::Image byCard = Picture(false, [this] {
     sim::Chip& chip = machine().adapter().chip();
@@ -267,8 +297,15 @@ TEST_P(TexturedScene, AChangedFormatWordPartsThePictures) {
   EXPECT_GT(ShareDiffering(byCard, bySoftware, 3), 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, TexturedScene, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
-                         [](const auto& info) { return "G" + std::to_string(static_cast<int>(info.param)); });
+std::string GenerationName(const ::testing::TestParamInfo<sim::Generation>& info) {
+  return "G" + std::to_string(static_cast<int>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, TexturedScene,
+                         ::testing::Values(sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4),
+                         GenerationName);
+INSTANTIATE_TEST_SUITE_P(Cards, TexturedSceneWords, ::testing::Values(sim::Generation::kG1, sim::Generation::kG2),
+                         GenerationName);
 
 }  // namespace
 }  // namespace zrv::test

@@ -386,9 +386,8 @@ TEST_F(LayerPrograms, FragmentProgramsAgreeWithTheirIlOnRandomFragments) {
         for (const auto& [reg, value] : vertexMachine.exports) {
           if (reg != kPositionExport && reg < machine.registers.size()) machine.registers[reg] = value;
         }
-        machine.sample = [](uint32_t constant, const Vector& at, std::optional<float>) {
-          return Texel(constant - 16, at);
-        };
+        machine.sample = [](uint32_t constant, const Vector& at, const sim::g4::ShaderMachine::Gradient&,
+                            std::optional<float>) { return Texel(constant - 16, at); };
         const IlEvaluator::Result want = evaluator.Run(pixel);
         ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->pixel)))) << machine.fault;
         ASSERT_EQ(machine.killed, want.killed) << "trial " << trial;

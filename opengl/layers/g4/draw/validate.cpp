@@ -25,6 +25,7 @@
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/shader_binding.h"
+#include "opengl/layers/g4/surface/textures.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
@@ -126,11 +127,21 @@ void SelectShaderPrograms(GlContext& ctx) {
   G4SelectPixelProgram(ctx);
 }
 
-// The program of the state's key, and its constants. A program that the card cannot run leaves the vertices to the
-// processor.
+// The card fetches input register k from stream k, and only from the first 16: the library's fetch constants after
+// them are the samplers'.
+constexpr uint32_t kCardStreams = 16;
+
+bool TooManyStreams(const GlContext& ctx) { return G4(ctx).draw.layout.count > kCardStreams; }
+
+// The program of the state's key, and its constants. A program that the card cannot run, or whose vertex takes more
+// streams than the card fetches, leaves the vertices to the processor.
 void SelectProgram(GlContext& ctx) {
-  if (InShaderMode(ctx)) return SelectShaderPrograms(ctx);
-  if (ctx.path->SoftwareTransformActive || G4BindFixedFunctionProgram(ctx)) return;
+  if (InShaderMode(ctx)) {
+    SelectShaderPrograms(ctx);
+    if (!ctx.path->SoftwareTransformActive && TooManyStreams(ctx)) G4LeaveStateToProcessor(ctx);
+    return;
+  }
+  if (ctx.path->SoftwareTransformActive || (!TooManyStreams(ctx) && G4BindFixedFunctionProgram(ctx))) return;
   G4LeaveStateToProcessor(ctx);
   ctx.validation->BeginMode = BeginState::kNeedsValidation;
 }
@@ -435,9 +446,14 @@ bool G4SelectTransformPath(GlContext& ctx) {
   return true;
 }
 
-// The card samples the base level alone: a minification between levels is left to the processor.
-bool FiltersBetweenLevels(const TextureObject& texture) {
-  return texture.minFilter != GL_NEAREST && texture.minFilter != GL_LINEAR;
+// The card's words carry neither a volume's depth nor a bias of the level of detail, and it filters anisotropically
+// where the processor does not; it takes a cube map's level of detail from the place on the face, the processor from
+// the direction's first two coordinates. Such textures, where the level of detail matters, are the processor's.
+bool CardCannotSample(const GlContext& ctx, uint32_t unit, const TextureObject& texture) {
+  const float bias = ctx.texture->units[unit].env.lodBias + ctx.settings->lodBiasSetting;
+  const bool levelsMatter = texture.minFilter != texture.magFilter;
+  return texture.targetIndex == kTexture3D || ((bias != 0.0f || texture.IsCubeMap()) && levelsMatter) ||
+         (texture.layerData != nullptr && G4TextureDataOf(texture).anisotropy > 1);
 }
 
 const TextureLevel* BaseLevelOf(const TextureObject& texture) {
@@ -468,7 +484,7 @@ void G4ChooseRasterPath(GlContext& ctx) {
     if (texture == nullptr) continue;
     const bool borderS = texture->wrapS == GL_CLAMP_TO_BORDER, borderT = texture->wrapT == GL_CLAMP_TO_BORDER;
     fallback = texture->memory == nullptr || !texture->memory->HasMemory() || texture->hasBorder ||
-               HoldsDepths(*texture) || HoldsBlocks(*texture) || FiltersBetweenLevels(*texture) ||
+               HoldsDepths(*texture) || HoldsBlocks(*texture) || CardCannotSample(ctx, unit, *texture) ||
                !DefaultLodClamps(*texture) || borderS != borderT;
   }
   PathState& path = *ctx.path;

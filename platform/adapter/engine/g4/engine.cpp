@@ -31,9 +31,25 @@ constexpr uint32_t kPixelBank = 32;
 constexpr uint32_t kPixelBankVectors = 224;
 constexpr uint32_t kLiterals = 32;
 constexpr uint32_t kStreams = 16;
+constexpr uint32_t kSamplers = 16;  // Fetch constants 16-31.
+constexpr uint32_t kFirstSampler = 16;
+constexpr uint32_t kNoMipFilter = 2;
 // A stream's fetch constant: its card address with the two low bits set, then its size in bytes in bits 2-25.
 constexpr uint32_t kStreamAddressBits = ~3u;
 constexpr uint32_t kStreamSizeBits = 0x03FFFFFC;
+
+// The direction of unit major axis through place (s, t) of a cube map's face, the inverse of the cube operation.
+std::array<float, 3> DirectionThroughFace(float s, float t, float face) {
+  const float across = 2 * s - 1, down = 2 * t - 1;
+  switch (static_cast<int>(face)) {
+    case 0: return {1, -down, -across};
+    case 1: return {-1, -down, across};
+    case 2: return {across, 1, down};
+    case 3: return {across, -1, -down};
+    case 4: return {across, -down, 1};
+    default: return {-across, -down, -1};
+  }
+}
 
 // Code 8 is a screen-aligned rectangle given by three of its corners.
 bool Assembles(uint32_t code) { return (code >= 1 && code <= 6) || code == 8 || (code >= 0xC && code <= 0xF); }
@@ -92,7 +108,7 @@ bool Engine::Rasterise(const Draw& draw) {
   // A texture fetch names its fetch constant, whose texture is read once for the whole draw.
   bool unknown = false;
   std::map<uint32_t, std::optional<texture::Sampler>> samplers;
-  pixel.sample = [&](uint32_t constant, const ShaderMachine::Vector& at,
+  pixel.sample = [&](uint32_t constant, const ShaderMachine::Vector& at, const ShaderMachine::Gradient& change,
                      std::optional<float> lod) -> ShaderMachine::Vector {
     auto found = samplers.find(constant);
     if (found == samplers.end()) {
@@ -103,10 +119,35 @@ bool Engine::Rasterise(const Draw& draw) {
       found = samplers.emplace(constant, std::move(sampler)).first;
     }
     if (!found->second) return {0, 0, 0, 1};
-    return found->second->Sample({.at = {at[0], at[1], at[2]}, .lod = lod});
+    const texture::Sampler& sampler = *found->second;
+    if (!sampler.CubeMap()) {
+      return sampler.Sample({.at = {at[0], at[1], at[2]}, .perX = change.perX, .perY = change.perY, .lod = lod});
+    }
+    // A cube map's coordinates are a place on a face and the face; the sampler takes the direction through it.
+    const std::array<float, 3> direction = DirectionThroughFace(at[0], at[1], at[2]);
+    const auto step = [&](const std::array<float, 3>& by) {
+      std::array<float, 3> change{};
+      if (by[2] != 0) return change;  // The neighbour lies on another face.
+      const std::array<float, 3> there = DirectionThroughFace(at[0] + by[0], at[1] + by[1], at[2]);
+      for (uint32_t k = 0; k < 3; ++k) change[k] = there[k] - direction[k];
+      return change;
+    };
+    return sampler.Sample({.at = direction, .perX = step(change.perX), .perY = step(change.perY), .lod = lod});
   };
-  const bool unknownState = renderer_.Render(draw.primitive, draw.exported, std::move(image), pixel);
+  const bool unknownState = renderer_.Render(draw.primitive, draw.exported, std::move(image), pixel, LevelsMatter());
   return unknownState || unknown;
+}
+
+// Whether a loaded texture constant chooses between levels or filters, which takes the gradients of its coordinates.
+bool Engine::LevelsMatter() const {
+  for (uint32_t sampler = 0; sampler < kSamplers; ++sampler) {
+    const auto words = state_.FetchConstant(kFirstSampler + sampler);
+    if (!words) continue;
+    const uint32_t d3 = (*words)[3];
+    const uint32_t magnify = d3 >> 19 & 3, minify = d3 >> 21 & 3, mip = d3 >> 23 & 3, anisotropy = d3 >> 25 & 7;
+    if (mip != kNoMipFilter || magnify != minify || anisotropy > 1) return true;
+  }
+  return false;
 }
 
 std::vector<uint32_t> Engine::ReadCode(uint32_t unit) const {

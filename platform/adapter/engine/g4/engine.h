@@ -33,6 +33,7 @@ class Engine {
   void ExecuteDraw(CommandProcessor::Dwords data);
   // The code of a unit, as the last load made it current; empty when it cannot be read.
   std::vector<uint32_t> ReadCode(uint32_t unit) const;
+  bool LevelsMatter() const;
   // Runs the vertex program on each vertex of the draw; false, with nothing exported, when the card cannot.
   bool ShadeVertices(Draw& draw, const std::vector<uint32_t>& order);
   // Draws the primitives of the shaded vertices through the pixel program; true when a state or a program met on the

@@ -13,15 +13,30 @@ constexpr uint32_t kDepthExport = 61;  // its z, when the program writes the dep
 }  // namespace
 
 PixelProgram::PixelProgram(std::vector<std::byte> image, const ShaderMachine& machine, uint32_t inputs,
-                           const ExportFog& fog)
-    : image_(std::move(image)), machine_(machine), inputs_(inputs), fog_(fog) {}
+                           const ExportFog& fog, bool gradients)
+    : image_(std::move(image)), machine_(machine), inputs_(inputs), fog_(fog), gradients_(gradients) {}
 
 raster::ShadedFragment PixelProgram::Run(const raster::TexturedFragment& fragment) const {
-  machine_.registers = {};
-  machine_.registers[0] = fragment.primary;
-  machine_.registers[1] = fragment.secondary;
-  for (uint32_t unit = 0; unit < raster::kTextureUnits; ++unit)
-    machine_.registers[2 + unit] = fragment.units[unit].strq;
+  const auto load = [&](const raster::Neighbour& at) {
+    machine_.registers = {};
+    machine_.registers[0] = at.primary;
+    machine_.registers[1] = at.secondary;
+    for (uint32_t unit = 0; unit < raster::kTextureUnits; ++unit) machine_.registers[2 + unit] = at.strq[unit];
+  };
+  // The neighbours first, whose fetches only tell where they read.
+  std::array<std::vector<ShaderMachine::Coordinates>, 2> besideFetches;
+  machine_.neighbourFetches = {};
+  if (fragment.beside) {
+    for (uint32_t axis = 0; axis < 2; ++axis) {
+      load((*fragment.beside)[axis]);
+      machine_.Run(image_);
+      besideFetches[axis] = std::move(machine_.fetchedCoordinates);
+    }
+    machine_.neighbourFetches = {&besideFetches[0], &besideFetches[1]};
+  }
+  raster::Neighbour centre{.primary = fragment.primary, .secondary = fragment.secondary};
+  for (uint32_t unit = 0; unit < raster::kTextureUnits; ++unit) centre.strq[unit] = fragment.units[unit].strq;
+  load(centre);
   if (!machine_.Run(image_)) {
     if (fault_.empty()) fault_ = machine_.fault;
     return {.killed = true};

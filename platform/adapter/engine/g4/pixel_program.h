@@ -28,10 +28,14 @@ struct ExportFog {
 class PixelProgram final : public raster::FragmentShading {
  public:
   // `machine` holds the constants and the sampler; `inputs` says which interpolators the vertex program exported.
-  PixelProgram(std::vector<std::byte> image, const ShaderMachine& machine, uint32_t inputs, const ExportFog& fog = {});
+  // With `gradients` each fragment's neighbours run the program first, so that its texture fetches can choose
+  // their levels of detail by how their coordinates change.
+  PixelProgram(std::vector<std::byte> image, const ShaderMachine& machine, uint32_t inputs, const ExportFog& fog = {},
+               bool gradients = false);
 
   bool Active() const override { return true; }
   bool UsesUnit(uint32_t unit) const override { return (inputs_ >> (2 + unit) & 1) != 0; }
+  bool WantsNeighbours() const override { return gradients_; }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
   // Why the program could not run on some fragment, which it then killed; empty when every fragment ran.
   const std::string& Fault() const { return fault_; }
@@ -41,6 +45,7 @@ class PixelProgram final : public raster::FragmentShading {
   mutable ShaderMachine machine_;
   uint32_t inputs_;
   ExportFog fog_;
+  bool gradients_;
   mutable std::string fault_;
 };
 

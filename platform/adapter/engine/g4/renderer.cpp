@@ -121,7 +121,7 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 }  // namespace
 
 bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices, std::vector<std::byte> pixelCode,
-                      const ShaderMachine& pixel) {
+                      const ShaderMachine& pixel, bool gradients) {
   RenderState read = ReadRenderState(chip_);
   bool unknown = read.unknownState;
   // Each draw starts its line stipple anew, and separate lines start it at each segment.
@@ -149,7 +149,7 @@ bool Renderer::Render(Primitive primitive, const std::vector<Exports>& vertices,
 
   ExportFog fog{.enabled = field::kFogEnable.Read(chip_) != 0};
   for (uint32_t c = 0; c < 3; ++c) fog.colour[c] = field::kFogColour[c].ReadFloat(chip_);
-  const PixelProgram program(std::move(pixelCode), pixel, inputs, fog);
+  const PixelProgram program(std::move(pixelCode), pixel, inputs, fog, gradients);
   FragmentStage stage(chip_, read.state, program);
   Rasteriser rasteriser(stage, stippleCounter_);
   Assembly assembly(rasteriser, stage, read);

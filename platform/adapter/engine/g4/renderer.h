@@ -24,8 +24,9 @@ class Renderer {
 
   // `pixel` holds the pixel program's constants and sampler. Answers whether the draw met a state or a program that
   // the engine cannot draw; then it draws what it can, as if those fields held their reset values.
+  // With `gradients` the pixel program runs on each fragment's neighbours too, for its levels of detail.
   bool Render(Primitive primitive, const std::vector<Exports>& vertices, std::vector<std::byte> pixelCode,
-              const ShaderMachine& pixel);
+              const ShaderMachine& pixel, bool gradients = false);
   void Reset() { stippleCounter_ = 0; }
 
  private:

@@ -31,6 +31,15 @@ uint64_t CfEntry(std::span<const std::byte> image, uint32_t entry) {
 
 float Clamp01(float x) { return x < 0 ? 0 : x > 1 ? 1 : x; }  // NaN stays
 
+// The cube operation: of a direction, twice its major axis's length, the face it points at (+x, -x, +y, -y, +z,
+// -z), and its place down and across that face before the division by the major axis.
+Vector CubeFace(const Vector& d) {
+  const float x = std::fabs(d[0]), y = std::fabs(d[1]), z = std::fabs(d[2]);
+  if (x >= y && x >= z) return {2 * x, d[0] >= 0 ? 0.0f : 1.0f, -d[1], d[0] >= 0 ? -d[2] : d[2]};
+  if (y >= z) return {2 * y, d[1] >= 0 ? 2.0f : 3.0f, d[1] >= 0 ? d[2] : -d[2], d[0]};
+  return {2 * z, d[2] >= 0 ? 4.0f : 5.0f, -d[1], d[2] >= 0 ? d[0] : -d[0]};
+}
+
 }  // namespace
 
 bool ShaderMachine::Fail(std::string why) {
@@ -48,6 +57,7 @@ bool ShaderMachine::Run(std::span<const std::byte> image) {
   predicate_ = true;
   textureLod_ = 0;
   loops_.clear();
+  fetchedCoordinates.clear();
   const uint32_t entries = static_cast<uint32_t>(image.size() / 6);
   for (uint32_t entry = 0, steps = 0; steps < kStepLimit; ++entry, ++steps) {
     if (entry >= entries) return Fail("the program runs off the end of its image");
@@ -227,6 +237,7 @@ bool ShaderMachine::Alu(std::span<const std::byte> slot) {
         case 15: r = dot3 + a[3] * b[3]; break;
         case 16: r = dot3; break;
         case 17: r = a[0] * b[0] + a[1] * b[1] + c[0]; break;
+        case 18: r = CubeFace(a)[i]; break;
         case 19: r = std::fmax(std::fmax(a[0], a[1]), std::fmax(a[2], a[3])); break;
         case 24: r = x == y ? 0.0f : 1.0f; break;
         case 25: r = x > y ? 0.0f : 1.0f; break;
@@ -441,7 +452,17 @@ bool ShaderMachine::Fetch(std::span<const std::byte> slot) {
     Vector swizzled{0, 0, 0, coordinates[3]};
     for (uint32_t k = 0; k < 3; ++k) swizzled[k] = coordinates[Bits(w0, 26 + 2 * k, 2)];
     const bool registerLod = Bits(w1, 29, 2) != 0;
-    fetched = sample(constant, swizzled, registerLod ? std::optional<float>(textureLod_) : std::nullopt);
+    // Without the computed level of detail the fetch reads the base level, as a magnification would.
+    const bool computedLod = Bits(w1, 28, 1) != 0;
+    const size_t nth = fetchedCoordinates.size();
+    fetchedCoordinates.push_back({swizzled[0], swizzled[1], swizzled[2]});
+    Gradient change;
+    for (uint32_t axis = 0; axis < 2 && computedLod; ++axis) {
+      const std::vector<Coordinates>* there = neighbourFetches[axis];
+      if (there == nullptr || nth >= there->size()) continue;
+      for (uint32_t k = 0; k < 3; ++k) (axis == 0 ? change.perX : change.perY)[k] = (*there)[nth][k] - swizzled[k];
+    }
+    fetched = sample(constant, swizzled, change, registerLod ? std::optional<float>(textureLod_) : std::nullopt);
   } else {
     return Fail("fetch opcode " + std::to_string(opcode));
   }

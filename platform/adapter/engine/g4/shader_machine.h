@@ -20,7 +20,11 @@
 // LOOP_END; LOOP_END adds the step to the index and runs the body again until the count is spent. A constant
 // addressed relatively without a0 adds the innermost loop's index (0 outside any loop). Each address field must
 // agree with the place the machine finds by nesting: a LOOP's names the first clause behind its LOOP_END, a
-// LOOP_END's the first clause of its body. Calls, jumps, conditional clauses and the cube operation are refused.
+// LOOP_END's the first clause of its body. Calls, jumps and conditional clauses are refused.
+//
+// The cube operation gives, of its first source's direction, twice the major axis's length, the face (+x, -x, +y,
+// -y, +z, -z as 0-5) and the places down and across the face before the division; a fetch from a cube map then
+// reads the face's s and t, and the face, as its three coordinates.
 #pragma once
 
 #include <array>
@@ -47,10 +51,23 @@ struct ShaderMachine {
   // Reads dword k of the vertex stream of a fetch constant, if the stream has one there; a fetch reads
   // (index * stride + offset) dwords in.
   std::function<std::optional<uint32_t>(uint32_t constant, uint32_t dword)> fetchWord;
-  // Samples the texture of a fetch constant at the coordinates, at the level of detail that SetTexLOD gave when the
-  // fetch reads it from there. A multisample fetch reads through it too: the sampler resolves the samples of a render
-  // surface.
-  std::function<Vector(uint32_t constant, const Vector& coordinates, std::optional<float> lod)> sample;
+  // How a texture fetch's coordinates change from one pixel to the next, along x and along y.
+  struct Gradient {
+    std::array<float, 3> perX{};
+    std::array<float, 3> perY{};
+  };
+  using Coordinates = std::array<float, 3>;
+  // The coordinates that the texture fetches of the pixels to the right and below read, in the order they ran, when
+  // the program ran there first, as the pixels of a quad run together. A fetch that uses the computed level of
+  // detail takes its gradient from the same fetch there; without them it has none and reads the base level.
+  std::array<const std::vector<Coordinates>*, 2> neighbourFetches{};
+  // Written by Run: the coordinates of each texture fetch, in order.
+  std::vector<Coordinates> fetchedCoordinates;
+  // Samples the texture of a fetch constant at the coordinates, choosing the level by how they change, or at the
+  // level of detail that SetTexLOD gave when the fetch reads it from there. A multisample fetch reads through it
+  // too: the sampler resolves the samples of a render surface.
+  std::function<Vector(uint32_t constant, const Vector& coordinates, const Gradient& change, std::optional<float> lod)>
+      sample;
 
   // Written by Run: every export register written, and the buffers that ALLOC reserved, with their sizes.
   std::map<uint32_t, Vector> exports;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "platform/adapter/engine/g4/registers.h"
@@ -80,14 +81,72 @@ texture::Wrap WrapOfCode(uint32_t code, bool& unknown) {
   }
 }
 
-// A tiled texture whose shorter side is at most this many texels has its base level in the mip tail, this many texels
-// along its longer side (down the rows when it is wider than it is high, else across them).
+// A tiled chain lays its levels out whole while their shorter side is longer than the tail's; the smaller ones share
+// one tail, a surface of rows of 32 texels in which each level starts at its own place.
 constexpr uint32_t kTailSide = 16;
+constexpr uint32_t kPageBytes = 4096;
+constexpr uint32_t kCubeFaces = 6;
+constexpr uint32_t kMostLevels = 16;
 
-uint32_t TailAcrossPlace(const Surface& surface, uint32_t x, uint32_t y) {
-  return TiledPlace(surface, x + kTailSide, y);
+// The dimension field of a texture constant.
+constexpr uint32_t k1D = 0;
+constexpr uint32_t kVolume = 2;
+constexpr uint32_t kCube = 3;
+
+uint32_t RoundUp(uint32_t value, uint32_t step) { return (value + step - 1) / step * step; }
+
+uint32_t FullLevels(uint32_t width, uint32_t height) {
+  uint32_t levels = 0;
+  for (uint32_t side = std::min(width, height); side > kTailSide; side >>= 1) ++levels;
+  return levels;
 }
-uint32_t TailDownPlace(const Surface& surface, uint32_t x, uint32_t y) { return TiledPlace(surface, x, y + kTailSide); }
+
+// Where level `level` of a chain whose base is `width` x `height` starts inside the tail, which begins at `full`:
+// the first three of the tail step along the longer side, the rest across it.
+std::pair<uint32_t, uint32_t> TailOrigin(uint32_t level, uint32_t full, uint32_t width, uint32_t height) {
+  uint32_t along = 0, across = 0;
+  if (level >= full && level - full <= 2) {
+    along = kTailSide >> (level - full);
+  } else if (level > full) {
+    const uint32_t side = std::max(std::max(width, height) >> std::min(full, 31u), 1u);
+    const uint32_t steps = level - full - 2;
+    across = steps < 32 ? std::bit_ceil(side) >> steps : 0;
+    if (across <= 3) across = 0;
+  }
+  return height < width ? std::pair{across, along} : std::pair{along, across};
+}
+
+// A level's size in memory: a whole level's rows of 32 texels, or, for the first level of the tail, the tail's rows
+// of 32 by 32; each on whole pages.
+uint32_t PlacedBytes(uint32_t width, uint32_t height, uint32_t bytes, bool inTail) {
+  const uint32_t rows = inTail ? RoundUp(height, kTileRows) : height;
+  return RoundUp(RoundUp(width, kPitchUnit) * rows * bytes, kPageBytes);
+}
+
+struct ChainShape {
+  uint32_t width;
+  uint32_t height;
+  uint32_t bytes;
+  bool tiled;
+  uint32_t faces;
+};
+
+// The shape of level `level` of the chain, placed as the tiles or rows of the chain lay it out.
+texture::LevelShape LevelShapeOf(const ChainShape& chain, uint32_t level, const texture::LevelShape& base) {
+  texture::LevelShape shape = base;
+  shape.width = std::max(chain.width >> level, 1u);
+  shape.height = std::max(chain.height >> level, 1u);
+  const uint32_t full = FullLevels(chain.width, chain.height);
+  const bool inTail = chain.tiled && level >= full;
+  shape.rowPitch = RoundUp(shape.width, kPitchUnit) * chain.bytes;
+  if (inTail) {
+    std::tie(shape.originX, shape.originY) = TailOrigin(level, full, chain.width, chain.height);
+    shape.bytes = PlacedBytes(std::max(chain.width >> full, 1u), std::max(chain.height >> full, 1u), chain.bytes, true);
+  } else {
+    shape.bytes = PlacedBytes(shape.width, shape.height, chain.bytes, false);
+  }
+  return shape;
+}
 
 }  // namespace
 
@@ -101,7 +160,8 @@ uint32_t TiledPlace(const Surface& surface, uint32_t x, uint32_t y) {
 }
 
 std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant& constant, bool& unknown) {
-  const uint32_t d0 = constant[0], d1 = constant[1], d2 = constant[2], d3 = constant[3];
+  const uint32_t d0 = constant[0], d1 = constant[1], d2 = constant[2], d3 = constant[3], d4 = constant[4],
+                 d5 = constant[5];
   const uint32_t format = Bits(d1, 0, 6);
   const uint32_t bytes = ElementBytes(format);
   const uint32_t width = Bits(d2, 0, 13), height = Bits(d2, 16, 14);
@@ -110,19 +170,14 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
     return std::nullopt;
   }
   const bool tiled = Bits(d0, 31, 1) != 0;
-  const bool inTail = tiled && std::min(width, height) <= kTailSide;
-  const bool tailDown = inTail && height < width;
-  Surface::PixelPlace place = !tiled ? nullptr : !inTail ? TiledPlace : tailDown ? TailDownPlace : TailAcrossPlace;
-  const uint32_t rows = height + (tailDown ? kTailSide : 0);
-  const uint32_t pitch = Bits(d0, 22, 9) * kPitchUnit;
+  const uint32_t dimension = Bits(d0, 20, 2);
+  // No word gives a volume's depth: its slices cannot be found.
+  unknown |= dimension == kVolume;
   // Each result component takes a source component, 0 or 1.
   std::array<uint32_t, 4> selects;
   for (uint32_t i = 0; i < 4; ++i) selects[i] = Bits(d3, 1 + 3 * i, 3);
-  texture::LevelShape shape{
-      .width = width,
-      .height = height,
+  const texture::LevelShape common{
       .tiling = tiled ? Surface::kMacroTiled : 0u,
-      .rowPitch = pitch * bytes,
       .decode =
           [format, selects](std::span<const uint8_t> element, uint32_t, uint32_t) {
             std::array<float, 4> components;
@@ -134,22 +189,75 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
             return texel;
           },
       .elementBytes = bytes,
-      .placeOf = place,
-      .bytes = pitch * bytes * (tiled ? (rows + kTileRows - 1) / kTileRows * kTileRows : height),
+      .placeOf = tiled ? TiledPlace : nullptr,
   };
-  // The filter fields hold 0 for nearest and 1 for linear; a mipmapped filter is not read.
+  const ChainShape chain{.width = width,
+                         .height = dimension == k1D ? 1 : height,
+                         .bytes = bytes,
+                         .tiled = tiled,
+                         .faces = dimension == kCube ? kCubeFaces : 1};
+
+  // The filter fields hold 0 for nearest and 1 for linear; the mip filter also 2 for none.
   // A render surface of several samples would be resolved: the engine reads single samples only.
   unknown |= Bits(d3, 24, 1) != 0 && Bits(d3, 28, 3) != 0;
-  const uint32_t magnify = Bits(d3, 19, 2), minify = Bits(d3, 21, 2);
-  unknown |= magnify > 1 || minify > 1;
-  texture::Filtering filtering{.magnifyLinear = magnify == 1,
-                               .minify = minify == 1 ? texture::Minify::kLinear : texture::Minify::kNearest};
+  const uint32_t magnify = Bits(d3, 19, 2), minify = Bits(d3, 21, 2), mip = Bits(d3, 23, 2);
+  const uint32_t anisotropy = Bits(d3, 25, 3);
+  unknown |= magnify > 1 || minify > 1 || mip > 2 || anisotropy > 5;
+  const bool mipmapped = mip <= 1;
+  const bool anisotropic = anisotropy > 1;
+  using texture::Minify;
+  Minify filter = minify == 1 ? Minify::kLinear : Minify::kNearest;
+  if (mipmapped) {
+    constexpr Minify kByFilters[2][2] = {{Minify::kNearestMipmapNearest, Minify::kNearestMipmapLinear},
+                                         {Minify::kLinearMipmapNearest, Minify::kLinearMipmapLinear}};
+    filter = kByFilters[minify & 1][mip];
+  }
+  if (anisotropic) {
+    filter = mipmapped ? (minify == 1 ? Minify::kAnisotropicLinearMipmap : Minify::kAnisotropicNearestMipmap)
+                       : (minify == 1 ? Minify::kAnisotropicLinear : Minify::kAnisotropicNearest);
+  }
+  texture::Filtering filtering{
+      .magnifyLinear = magnify == 1, .minify = filter, .anisotropyLog2 = anisotropic ? anisotropy - 1 : 0};
   filtering.wrap[0] = WrapOfCode(Bits(d0, 10, 3), unknown);
   filtering.wrap[1] = WrapOfCode(Bits(d0, 13, 3), unknown);
-  filtering.wrap[2] = texture::Wrap::kClampToEdge;
-  std::vector<texture::LevelImage> levels;
-  levels.emplace_back(chip, d1 & ~0xFFFu, shape);
-  return texture::Sampler(filtering, std::move(levels), 2);
+  filtering.wrap[2] = dimension == kCube ? WrapOfCode(Bits(d0, 16, 3), unknown) : texture::Wrap::kClampToEdge;
+
+  // The base level lies at the constant's address with the pitch it gives; the next at the mip address, and each
+  // further one after the faces of the one before, until the tail, which holds all the rest. A cube map's faces of a
+  // level lie one after another.
+  const uint32_t span = mipmapped ? Bits(d4, 6, 4) : 0;
+  const uint32_t chainTop = std::bit_width(std::max(chain.width, chain.height)) - 1;
+  const uint32_t top = std::min({span, chainTop, kMostLevels - 1});
+  const uint32_t full = FullLevels(chain.width, chain.height);
+  struct Placed {
+    uint32_t address;
+    texture::LevelShape shape;
+    uint32_t faceBytes;  // From one face of the level to the next.
+  };
+  std::vector<Placed> levels;
+  uint32_t address = d1 & ~0xFFFu;
+  for (uint32_t level = 0; level <= top; ++level) {
+    texture::LevelShape shape = LevelShapeOf(chain, level, common);
+    const uint32_t faceBytes = shape.bytes;
+    if (level == 0) {
+      // The base level's rows are as far apart as the constant says, which a surface read as a texture sets.
+      shape.rowPitch = Bits(d0, 22, 9) * kPitchUnit * bytes;
+      const uint32_t rows = shape.height + shape.originY;
+      shape.bytes = std::max(faceBytes, shape.rowPitch * (tiled ? RoundUp(rows, kTileRows) : rows));
+    } else if (level == 1) {
+      address = d5 & ~0xFFFu;
+    } else if (!tiled || level - 1 < full) {
+      address += chain.faces * levels.back().faceBytes;
+    }
+    levels.push_back({address, shape, faceBytes});
+  }
+  std::vector<texture::LevelImage> images;
+  for (uint32_t face = 0; face < chain.faces; ++face) {
+    for (const Placed& placed : levels) {
+      images.emplace_back(chip, placed.address + face * placed.faceBytes, placed.shape);
+    }
+  }
+  return texture::Sampler(filtering, std::move(images), dimension == k1D ? 1 : 2, dimension == kCube);
 }
 
 }  // namespace sim::g4

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/adapter/chip.h"
 #include "platform/adapter/engine/raster/raster_state.h"
@@ -21,6 +22,7 @@ struct Fragment {
   float coverage = 1;  // Of smooth lines and points, which it multiplies into alpha.
   bool frontFacing = true;
   std::array<UnitCoordinates, kTextureUnits> units;
+  std::optional<std::array<Neighbour, 2>> beside;
 };
 
 class FragmentStage {
@@ -30,6 +32,7 @@ class FragmentStage {
   const RasterState& state() const { return state_; }
   bool Textured() const { return shading_.Active(); }
   bool UsesUnit(uint32_t unit) const { return shading_.Active() && shading_.UsesUnit(unit); }
+  bool WantsNeighbours() const { return shading_.Active() && shading_.WantsNeighbours(); }
 
   // Scissor, the polygon stipple (for polygons only), texturing, colour sum, fog, then the tests and the writes.
   void Process(Fragment& fragment, bool polygon);

@@ -124,7 +124,11 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
 
   Fragment fragment;
   fragment.frontFacing = plane.front;
-  Values values{}, beside{};
+  Values values{};
+  std::array<Values, 2> beside{};
+  const bool neighbours = stage_.WantsNeighbours();
+  bool usesUnits = false;
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) usesUnits |= stage_.UsesUnit(unit);
   for (int32_t y = top; y < bottom; ++y) {
     const double py = y + 0.5;
     // The columns where the row can be inside, found edge by edge.
@@ -159,17 +163,31 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
       fragment.y = y;
       fragment.z =
           static_cast<float>(weights[0] * v[0]->z + weights[1] * v[1]->z + weights[2] * v[2]->z) + plane.offset;
+      if (usesUnits || neighbours) {
+        for (int axis = 0; axis < 2; ++axis) {
+          std::array<double, 3> next = weights;
+          for (int i = 0; i < 3; ++i) next[i] += (axis == 0 ? edges[i].a : edges[i].b) / twiceArea;
+          interpolate(next, beside[axis]);
+        }
+      }
       for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
         if (!stage_.UsesUnit(unit)) continue;
         UnitCoordinates& coordinates = fragment.units[unit];
         std::copy_n(&values[kTexture + 4 * unit], 4, coordinates.strq.begin());
         const std::array<float, 3> here = projected(values, unit);
         for (int axis = 0; axis < 2; ++axis) {
-          std::array<double, 3> next = weights;
-          for (int i = 0; i < 3; ++i) next[i] += (axis == 0 ? edges[i].a : edges[i].b) / twiceArea;
-          interpolate(next, beside);
-          const std::array<float, 3> there = projected(beside, unit);
+          const std::array<float, 3> there = projected(beside[axis], unit);
           for (int i = 0; i < 3; ++i) (axis == 0 ? coordinates.perX : coordinates.perY)[i] = there[i] - here[i];
+        }
+      }
+      if (neighbours) {
+        std::array<Neighbour, 2>& out = fragment.beside.emplace();
+        for (int axis = 0; axis < 2; ++axis) {
+          std::copy_n(&beside[axis][kColour], 4, out[axis].primary.begin());
+          std::copy_n(&beside[axis][kSecondary], 4, out[axis].secondary.begin());
+          for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+            std::copy_n(&beside[axis][kTexture + 4 * unit], 4, out[axis].strq[unit].begin());
+          }
         }
       }
       Emit(fragment, values, true);

@@ -26,6 +26,13 @@ struct UnitCoordinates {
   std::array<float, 3> perY{};
 };
 
+// The values interpolated at a neighbouring pixel, for shading that works out for itself how its coordinates change.
+struct Neighbour {
+  Rgba primary{0, 0, 0, 1};
+  Rgba secondary{0, 0, 0, 0};
+  std::array<std::array<float, 4>, kTextureUnits> strq{};
+};
+
 struct TexturedFragment {
   int32_t x = 0;  // In the colour surface.
   int32_t y = 0;
@@ -34,6 +41,8 @@ struct TexturedFragment {
   Rgba secondary{0, 0, 0, 0};
   float fog = 1.0f;  // The fog factor, which a combiner may read: 1 is no fog.
   bool frontFacing = true;
+  // At (x + 1, y) and at (x, y + 1), where the shading asks for them and the primitive is a polygon.
+  std::optional<std::array<Neighbour, 2>> beside;
 };
 
 // What the shading makes of a fragment: its colour before colour sum and fog, and perhaps its own depth.
@@ -51,6 +60,8 @@ class FragmentShading {
   virtual bool Active() const = 0;
   // Whether the shading reads the coordinates of unit `unit`, so the set-up may skip those it does not.
   virtual bool UsesUnit(uint32_t unit) const = 0;
+  // Whether the shading needs the values of each fragment's neighbours.
+  virtual bool WantsNeighbours() const { return false; }
   virtual ShadedFragment Run(const TexturedFragment& fragment) const = 0;
 };
 

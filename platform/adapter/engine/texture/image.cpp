@@ -81,7 +81,7 @@ Rgba LevelImage::Texel(uint32_t x, uint32_t y, uint32_t z) const {
   const uint32_t column = compressed ? x / kBlockEdge : x;
   const uint32_t row = compressed ? y / kBlockEdge : y;
   const uint32_t bytes = shape_.ElementBytes();
-  const size_t at = size_t{z} * sliceBytes_ + surface_.OffsetOfPixel(column, row);
+  const size_t at = size_t{z} * sliceBytes_ + surface_.OffsetOfPixel(column + shape_.originX, row + shape_.originY);
   if (at + bytes > bytes_.size()) return {};
   if (shape_.decode) return shape_.decode(bytes_.subspan(at, bytes), x % kBlockEdge, y % kBlockEdge);
   return DecodeTexel(shape_.code, bytes_.subspan(at, bytes), x % kBlockEdge, y % kBlockEdge);

@@ -26,6 +26,9 @@ struct LevelShape {
   bool blocks = false;
   Surface::PixelPlace placeOf = nullptr;
   uint32_t bytes = 0;  // What the level or one of its slices takes in memory, when not the tiles' own rule.
+  // Where the level's first texel lies in its surface, for a level that shares its memory with others.
+  uint32_t originX = 0;
+  uint32_t originY = 0;
 
   uint32_t Columns() const;
   bool Compressed() const;

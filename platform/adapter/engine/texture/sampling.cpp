@@ -237,7 +237,8 @@ Rgba Sampler::Sample(const SamplePoint& point) const {
 }
 
 Rgba Sampler::SampleCube(const SamplePoint& direction) const {
-  if (levels_.size() < 6) return {};
+  constexpr size_t kFaces = 6;
+  if (levels_.size() < kFaces) return {};
   const auto [face, at] = OntoCube(direction.at);
   SamplePoint onFace{.at = at};
   // How far the neighbouring pixels' directions land from this one on the same face.
@@ -249,7 +250,8 @@ Rgba Sampler::SampleCube(const SamplePoint& direction) const {
   };
   change(direction.perX, onFace.perX);
   change(direction.perY, onFace.perY);
-  return SampleChain(Chain(levels_).subspan(face, 1), onFace);
+  const size_t perFace = levels_.size() / kFaces;
+  return SampleChain(Chain(levels_).subspan(face * perFace, perFace), onFace);
 }
 
 }  // namespace sim::texture

@@ -61,13 +61,14 @@ struct SamplePoint {
 float LevelOfDetail(float scaleSquared);
 
 // The decoded levels of one texture: a mipmap chain, whose base level may be a volume, or the six faces of a cube
-// map, each of one level, in the order +x, -x, +y, -y, +z, -z.
+// map in the order +x, -x, +y, -y, +z, -z, each a chain of as many levels, the chains one after another.
 class Sampler {
  public:
   Sampler(const Filtering& filtering, std::vector<LevelImage> levels, uint32_t dimensions, bool cubeMap = false);
 
   // `point` is a direction for a cube map.
   Rgba Sample(const SamplePoint& point) const;
+  bool CubeMap() const { return cubeMap_; }
 
  private:
   using Chain = std::span<const LevelImage>;

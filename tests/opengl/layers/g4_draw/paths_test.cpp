@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <functional>
 #include <string>
 
 #include "opengl/context/context.h"
@@ -63,6 +64,56 @@ TEST_F(G4Paths, ATextureWithLevelOfDetailLimitsIsDrawnByTheProcessor) {
   EXPECT_TRUE(SoftwareTransforms());
   EXPECT_TRUE(SoftwareRasterises());
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -1000.0f);
+  EXPECT_TRUE(DrawTriangle());
+}
+
+// The card samples mipmaps; what its words cannot describe is drawn by the processor, and the card takes the
+// texture back once it can.
+TEST_F(G4Paths, TexturesThatTheCardsWordsCannotDescribeAreDrawnByTheProcessor) {
+  BindTexture();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  EXPECT_TRUE(DrawTriangle());
+  const struct {
+    const char* what;
+    std::function<void()> set, reset;
+  } cases[] = {
+      {"anisotropy", [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4.0f); },
+       [] { glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f); }},
+      {"a level-of-detail bias", [] { glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 0.5f); },
+       [] { glTexEnvf(GL_TEXTURE_FILTER_CONTROL_EXT, GL_TEXTURE_LOD_BIAS_EXT, 0.0f); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+    EXPECT_FALSE(DrawTriangle());
+    EXPECT_TRUE(SoftwareRasterises());
+    c.reset();
+    EXPECT_TRUE(DrawTriangle());
+  }
+  // A cube map is the card's while its filters agree.
+  const GLubyte texel[4] = {255, 255, 255, 255};
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 3);
+  for (GLenum face = 0; face < 6; ++face) {
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  }
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_CUBE_MAP);
+  EXPECT_TRUE(DrawTriangle());
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+  EXPECT_FALSE(DrawTriangle());
+  EXPECT_TRUE(SoftwareRasterises());
+  glDisable(GL_TEXTURE_CUBE_MAP);
+
+  // No word gives a volume's depth.
+  glBindTexture(GL_TEXTURE_3D, 2);
+  gl::glTexImage3DEXT(GL_TEXTURE_3D, 0, GL_RGBA, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_3D);
+  EXPECT_FALSE(DrawTriangle());
+  EXPECT_TRUE(SoftwareRasterises());
+  glDisable(GL_TEXTURE_3D);
   EXPECT_TRUE(DrawTriangle());
 }
 

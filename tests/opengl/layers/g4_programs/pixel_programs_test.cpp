@@ -522,9 +522,8 @@ TEST_F(G4PixelPrograms, TheLinkedProgramsRunOnTheCardAsTheirIl) {
     for (const auto& [reg, value] : vertexMachine.exports) {
       if (reg != 62 && reg < machine.registers.size()) machine.registers[reg] = value;
     }
-    machine.sample = [&](uint32_t constant, const Vector& at, std::optional<float>) {
-      return texel(constant - 16, at);
-    };
+    machine.sample = [&](uint32_t constant, const Vector& at, const sim::g4::ShaderMachine::Gradient&,
+                         std::optional<float>) { return texel(constant - 16, at); };
     const Vector expected = Clamped(evaluator.Run(pixel).outputs.at({gl::kIlPixelColor, 0}));
     ASSERT_TRUE(machine.Run(std::as_bytes(std::span(linked->pixel)))) << machine.fault;
     EXPECT_THAT(machine.exports[kColourExport], Near(expected));

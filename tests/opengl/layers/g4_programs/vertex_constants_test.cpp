@@ -62,12 +62,15 @@ TEST_F(G4VertexConstants, ARectangleTexturesMatrixIsScaledByItsSizeForItsConstan
   EXPECT_EQ(matrix[12], 0.5f);
   EXPECT_EQ(matrix[13], 0.25f);
 
-  // A 3D texture on the same unit leaves it unscaled.
-  glBindTexture(GL_TEXTURE_3D, 2);
+  // A cube map on the same unit leaves it unscaled.
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 2);
   const GLubyte texel[4] = {255, 255, 255, 255};
-  glTexImage3DEXT(GL_TEXTURE_3D, 0, GL_RGBA, 1, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glEnable(GL_TEXTURE_3D);
+  for (GLenum face = 0; face < 6; ++face) {
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+  }
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_CUBE_MAP);
   glTranslatef(0, 0.25f, 0);
   ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
   ASSERT_TRUE(DrawTriangle());

@@ -78,7 +78,8 @@ TEST(ShaderMachine, AFetchSamplesAtTheLevelOfDetailThatSetTexLodGave) {
       0x7);
   std::vector<std::optional<float>> levels;
   ShaderMachine machine;
-  machine.sample = [&](uint32_t constant, const Vector& at, std::optional<float> lod) {
+  machine.sample = [&](uint32_t constant, const Vector& at, const sim::g4::ShaderMachine::Gradient&,
+                       std::optional<float> lod) {
     EXPECT_EQ(constant, 3u);
     levels.push_back(lod);
     return Vector{at[0], at[1], at[2], lod.value_or(-1)};
@@ -88,6 +89,59 @@ TEST(ShaderMachine, AFetchSamplesAtTheLevelOfDetailThatSetTexLodGave) {
   EXPECT_THAT(levels, testing::ElementsAre(std::optional<float>(1.5f), std::nullopt));
   EXPECT_EQ(machine.registers[2], (Vector{0.25f, 0.5f, 0.75f, 1.5f}));
   EXPECT_EQ(machine.registers[3], (Vector{0.25f, 0.5f, 0.75f, -1}));
+}
+
+}  // namespace
+}  // namespace sim::g4
+
+namespace sim::g4 {
+namespace {
+
+// A fetch that uses the computed level of detail takes its gradient from the same fetch of the neighbours' runs; one
+// that does not, or that has no neighbours, has none.
+TEST(ShaderMachine, AFetchsGradientIsHowItsCoordinatesDifferAtTheNeighbours) {
+  constexpr uint32_t kTextureFetch = 1, kIdentity = 0x688, kComputedLod = 1u << 28, kFromXyz = 1u << 28 | 2u << 30;
+  const std::vector<std::byte> image = Program(
+      {
+          {kTextureFetch | 1u << 5 | 2u << 12 | 16u << 20 | kFromXyz, kIdentity | kComputedLod, 0},
+          {kTextureFetch | 1u << 5 | 3u << 12 | 16u << 20 | kFromXyz, kIdentity, 0},
+      },
+      0x3);
+  std::vector<ShaderMachine::Gradient> changes;
+  ShaderMachine machine;
+  machine.sample = [&](uint32_t, const Vector&, const ShaderMachine::Gradient& change, std::optional<float>) {
+    changes.push_back(change);
+    return Vector{};
+  };
+  machine.registers[1] = {0.5f, 0.25f, 1, 1};
+  ASSERT_TRUE(machine.Run(image)) << machine.fault;
+  const std::vector<ShaderMachine::Coordinates> right{{0.75f, 0.25f, 1}, {}}, below{{0.5f, 0.0f, 1}, {}};
+  EXPECT_EQ(machine.fetchedCoordinates, (std::vector<ShaderMachine::Coordinates>{{0.5f, 0.25f, 1}, {0.5f, 0.25f, 1}}));
+  machine.neighbourFetches = {&right, &below};
+  ASSERT_TRUE(machine.Run(image)) << machine.fault;
+  ASSERT_EQ(changes.size(), 4u);
+  for (size_t i : {0, 1, 3}) EXPECT_EQ(changes[i].perX, (std::array<float, 3>{})) << i;
+  EXPECT_EQ(changes[2].perX, (std::array<float, 3>{0.25f, 0, 0}));
+  EXPECT_EQ(changes[2].perY, (std::array<float, 3>{0, -0.25f, 0}));
+}
+
+// The cube operation: twice the major axis, the face, and the places down and across it.
+TEST(ShaderMachine, TheCubeOperationFindsTheFaceADirectionPointsAt) {
+  const struct {
+    Vector direction, want;
+  } cases[] = {
+      {{2, 0.5f, -1, 0}, {4, 0, -0.5f, 1}}, {{-2, 0.5f, -1, 0}, {4, 1, -0.5f, -1}},
+      {{0.5f, 3, 1, 0}, {6, 2, 1, 0.5f}},   {{0.5f, -3, 1, 0}, {6, 3, -1, 0.5f}},
+      {{0.5f, 1, 4, 0}, {8, 4, -1, 0.5f}},  {{0.5f, 1, -4, 0}, {8, 5, -1, -0.5f}},
+  };
+  constexpr uint32_t kCube = 18;
+  const std::vector<std::byte> image = Program({{2u | 0xFu << 16, 0, kCube << 24 | 1u << 31 | 1u << 16}}, 0);
+  for (const auto& c : cases) {
+    ShaderMachine machine;
+    machine.registers[1] = c.direction;
+    ASSERT_TRUE(machine.Run(image)) << machine.fault;
+    EXPECT_EQ(machine.registers[2], c.want);
+  }
 }
 
 }  // namespace
