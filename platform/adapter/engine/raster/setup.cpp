@@ -28,7 +28,16 @@ Values Shown(const WindowVertex& vertex, const WindowVertex& provoking, bool smo
   return values;
 }
 
-int32_t PixelWithCentreFrom(float coordinate) { return static_cast<int32_t>(std::ceil(coordinate - 0.5f)); }
+// A pixel index from a window coordinate, held far outside any surface so that vertices at huge or undefined places
+// (a program may send them) convert safely and are clipped by the bounds like any other.
+int32_t PixelIndex(double value) {
+  constexpr double kFar = 1 << 30;
+  if (!(value > -kFar)) return -static_cast<int32_t>(kFar);
+  if (value > kFar) return static_cast<int32_t>(kFar);
+  return static_cast<int32_t>(value);
+}
+
+int32_t PixelWithCentreFrom(float coordinate) { return PixelIndex(std::ceil(coordinate - 0.5f)); }
 
 }  // namespace
 
@@ -225,10 +234,10 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
     const float length = std::hypot(dx, dy);
     const float ux = dx / length, uy = dy / length;
     const float reach = line.width / 2 + 1;
-    const int32_t left = std::max(s.bounds.left, static_cast<int32_t>(std::floor(std::min(a.x, b.x) - reach)));
-    const int32_t right = std::min(s.bounds.right, static_cast<int32_t>(std::ceil(std::max(a.x, b.x) + reach)));
-    const int32_t top = std::max(s.bounds.top, static_cast<int32_t>(std::floor(std::min(a.y, b.y) - reach)));
-    const int32_t bottom = std::min(s.bounds.bottom, static_cast<int32_t>(std::ceil(std::max(a.y, b.y) + reach)));
+    const int32_t left = std::max(s.bounds.left, PixelIndex(std::floor(std::min(a.x, b.x) - reach)));
+    const int32_t right = std::min(s.bounds.right, PixelIndex(std::ceil(std::max(a.x, b.x) + reach)));
+    const int32_t top = std::max(s.bounds.top, PixelIndex(std::floor(std::min(a.y, b.y) - reach)));
+    const int32_t bottom = std::min(s.bounds.bottom, PixelIndex(std::ceil(std::max(a.y, b.y) + reach)));
     for (int32_t y = top; y < bottom; ++y) {
       for (int32_t x = left; x < right; ++x) {
         const float px = x + 0.5f - a.x, py = y + 0.5f - a.y;
@@ -261,15 +270,15 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
   const float minorFrom = xMajor ? a.y : a.x, minorDelta = xMajor ? dy : dx;
   const int32_t width = std::max(1, static_cast<int32_t>(std::lround(line.width)));
   const int32_t step = to > from ? 1 : -1;
-  const int32_t first = step > 0 ? PixelWithCentreFrom(from) : static_cast<int32_t>(std::floor(from - 0.5f));
-  const int32_t end = step > 0 ? PixelWithCentreFrom(to) : static_cast<int32_t>(std::floor(to - 0.5f));
+  const int32_t first = step > 0 ? PixelWithCentreFrom(from) : PixelIndex(std::floor(from - 0.5f));
+  const int32_t end = step > 0 ? PixelWithCentreFrom(to) : PixelIndex(std::floor(to - 0.5f));
   for (int32_t major = first; major != end; major += step) {
     const bool drawn = stippleBit(stippleCounter_++);
     if (!drawn) continue;
     const float t = (major + 0.5f - from) / (to - from);
     at(t);
     const float minor = minorFrom + t * minorDelta - (width - 1) / 2.0f;
-    const auto minorFirst = static_cast<int32_t>(std::floor(minor));
+    const auto minorFirst = PixelIndex(std::floor(minor));
     for (int32_t run = 0; run < width; ++run) {
       fragment.x = xMajor ? major : minorFirst + run;
       fragment.y = xMajor ? minorFirst + run : major;
