@@ -109,18 +109,20 @@ struct Source {
 };
 
 // One primitive of `count` vertices, vertex j being element indexOf(j). Dropping a normal that repeats the one before
-// leaves the engine's current normal in force. The words go through a cursor of its own, stored back at the end.
+// leaves the engine's current normal in force. The words go through a cursor of their own, stored back at the end;
+// the vertices' cursor is handed to no call, so that it stays in a register.
 template <G2FastPathFormat kFormat, bool kDropRepeatedNormals, typename IndexOf>
 void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) {
   using L = Layout<kFormat>;
   uint32_t* cursor = ctx.commands->CommandWritePointer;
-  PacketWriter out(cursor);
-  out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
+  PacketWriter(cursor).Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
   const Source positions(ctx, kVertexArray);
   [[maybe_unused]] const Source normals(ctx, kNormalArray);
   [[maybe_unused]] const Source colors(ctx, kColorArray);
   [[maybe_unused]] const Source texCoords(ctx, kTexCoordArray);
   [[maybe_unused]] const std::byte* previousNormal = nullptr;
+  uint32_t* at = cursor;
+  PacketWriter out(at);
   for (size_t j = 0; j < count; ++j) {
     const int64_t index = indexOf(j);
     if constexpr (L::kNormal) {
@@ -135,7 +137,8 @@ void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) 
     if constexpr (L::kTexCoord) L::TexCoord(out, texCoords.Element(index));
     L::Position(out, positions.Element(index));
   }
-  out.Write(kPrimitiveEnd, 0u);
+  cursor = at;
+  PacketWriter(cursor).Write(kPrimitiveEnd, 0u);
   ctx.commands->CommandWritePointer = cursor;
 }
 
