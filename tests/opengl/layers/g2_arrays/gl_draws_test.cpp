@@ -560,27 +560,29 @@ TEST_F(GlDraws, RandomAttributesStayWithTheirVerticesAcrossStreams) {
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
-// Random positions and normals, packed or interleaved, and random lists of each index type: each index is its
-// element's normal and position, behind their headers, between the primitive's start and end.
+// Random positions and normals, packed, interleaved or with strides of their own, and random lists of each index type:
+// each index is its element's normal and position, behind their headers, between the primitive's start and end.
 TEST_F(GlDraws, RandomIndexedDrawsOfNormalsAndPositionsWriteEachElementBehindItsHeaders) {
   std::mt19937 random(1229);
   constexpr size_t kElements = 300;
   glEnable(GL_LIGHTING);  // Else the normals are not needed.
-  for (const bool interleaved : {false, true}) {
-    SCOPED_TRACE(interleaved ? "interleaved" : "packed");
-    std::vector<uint32_t> words(kElements * 6);
+  enum class Arrays { kPacked, kInterleaved, kStridesApart };
+  for (const Arrays arrays : {Arrays::kPacked, Arrays::kInterleaved, Arrays::kStridesApart}) {
+    SCOPED_TRACE(static_cast<int>(arrays));
+    std::vector<uint32_t> words(kElements * 9);
     // Random floats of every sign and many mantissa bits, small enough for the card to rasterise.
     for (uint32_t& word : words) word = Bits(static_cast<float>(static_cast<int>(random() % 65536) - 32768) / 512);
-    const GLsizei stride = interleaved ? 24 : 0;
+    const bool interleaved = arrays == Arrays::kInterleaved;
+    const size_t positionStep = interleaved ? 6 : 3;
+    const size_t normalStep = arrays == Arrays::kPacked ? 3 : 6;
     const uint32_t* positions = words.data() + (interleaved ? 3 : 0);
     const uint32_t* normals = words.data() + (interleaved ? 0 : 3 * kElements);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, stride, positions);
-    glNormalPointer(GL_FLOAT, stride, normals);
+    glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(4 * positionStep), positions);
+    glNormalPointer(GL_FLOAT, static_cast<GLsizei>(4 * normalStep), normals);
     Settle();
     ASSERT_EQ(Layer().fastPathFormat, G2_FAST_PATH_NORMAL);
-    const size_t step = interleaved ? 6 : 3;
     for (const GLenum type : {GL_UNSIGNED_BYTE, GL_UNSIGNED_SHORT, GL_UNSIGNED_INT}) {
       SCOPED_TRACE(type);
       const size_t count = 3 * (1 + random() % 200);
@@ -599,9 +601,9 @@ TEST_F(GlDraws, RandomIndexedDrawsOfNormalsAndPositionsWriteEachElementBehindIts
       Words expected = {0x821, 0x244};
       for (const uint32_t index : indices) {
         expected.push_back(0x208C4);
-        expected.insert(expected.end(), normals + index * step, normals + index * step + 3);
+        expected.insert(expected.end(), normals + index * normalStep, normals + index * normalStep + 3);
         expected.push_back(0x20924);
-        expected.insert(expected.end(), positions + index * step, positions + index * step + 3);
+        expected.insert(expected.end(), positions + index * positionStep, positions + index * positionStep + 3);
       }
       expected.insert(expected.end(), {0x927, 0});
       EXPECT_EQ(Emitted([&] { glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), type, list); }), expected);
