@@ -258,29 +258,62 @@ const Row g3Replay(
 // The same lit grid on a board whose vertex engine transforms, written straight into the stream.
 constexpr sim::Generation kSecond = sim::Generation::kG2;
 
+// On this board every command and every indexed vertex is sent as register packets, a header before each normal and
+// position: the references write those headers too, since they are as much the driver's work as the floats.
+constexpr uint32_t kSecondNormalHeader = 0x000208C4, kSecondPositionHeader = 0x00020924;
+constexpr size_t kSecondVertexWords = 8;
+
+std::vector<uint32_t> packets(grid.indices.size() * kSecondVertexWords);
+uint32_t* packetsEnd;
+
+template <uint32_t kHeader>
+void AppendPacket(const float* values) {
+  packetsEnd[0] = kHeader;
+  std::memcpy(packetsEnd + 1, values, 3 * sizeof(float));
+  packetsEnd += 4;
+}
+
+// The reference's commands go through the system library's stubs, as the driver's do, to a table whose entries only
+// append their packets: the ratio is what the driver adds to each command.
+void AppendThroughStubs(benchmark::State& state) {
+  const Session session(Path::kHardware, kSecond);
+  GLDISPATCHTABLE table{};
+  table.glBegin = [](GLenum) {};
+  table.glEnd = [] {};
+  table.glNormal3fv = AppendPacket<kSecondNormalHeader>;
+  table.glVertex3fv = AppendPacket<kSecondPositionHeader>;
+  const void* const driverTable = std::exchange(NtCurrentTeb()->glTable, &table);
+  Time(state, [] {
+    packetsEnd = packets.data();
+    grid.Draw();
+  });
+  NtCurrentTeb()->glTable = driverTable;
+  benchmark::DoNotOptimize(packets.data());
+}
+
 const Row g2Immediate(
-    "g2 immediate", 3,
+    "g2 immediate", 1.5,
     [](benchmark::State& state) {
       TimeLit(
           state, [] {}, [] { grid.Draw(); }, kSecond);
     },
-    [](benchmark::State& state) {
-      Time(state, [] {
-        streamEnd = stream.data();
-        grid.Visit(Opaque(Append), Opaque(Append));
-      });
-    });
+    AppendThroughStubs);
 
-// The reference gathers the indexed vertices, as the emitter must.
+// The reference gathers the indexed vertices behind their headers, as the emitter must.
 const Row g2Elements(
-    "g2 elements", 6, [](benchmark::State& state) { TimeLit(state, PointAtGrid, DrawGridElements, kSecond); },
+    "g2 elements", 1.5, [](benchmark::State& state) { TimeLit(state, PointAtGrid, DrawGridElements, kSecond); },
     [](benchmark::State& state) {
-      std::vector<std::array<Vector, 2>> gathered(grid.indices.size());
+      std::vector<uint32_t> words(grid.indices.size() * kSecondVertexWords);
       Time(state, [&] {
-        std::ranges::transform(grid.indices, gathered.begin(), [](GLushort i) {
-          return std::array{grid.positions[i], grid.normals[i]};
-        });
-        benchmark::DoNotOptimize(gathered.data());
+        uint32_t* out = words.data();
+        for (GLushort i : grid.indices) {
+          out[0] = kSecondNormalHeader;
+          std::memcpy(out + 1, grid.normals[i].data(), sizeof(Vector));
+          out[4] = kSecondPositionHeader;
+          std::memcpy(out + 5, grid.positions[i].data(), sizeof(Vector));
+          out += kSecondVertexWords;
+        }
+        benchmark::DoNotOptimize(words.data());
       });
     });
 
@@ -306,7 +339,7 @@ void PointAtUnrolled() {
 
 // The reference interleaves the two arrays into one buffer, which is the least that sending them takes.
 const Row g2Arrays(
-    "g2 arrays", 3,
+    "g2 arrays", 1.5,
     [](benchmark::State& state) {
       TimeLit(
           state, PointAtUnrolled,

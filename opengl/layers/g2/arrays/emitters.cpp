@@ -108,34 +108,69 @@ struct Source {
   ptrdiff_t stride;
 };
 
-// One primitive of `count` vertices, vertex j being element indexOf(j). Dropping a normal that repeats the one before
-// leaves the engine's current normal in force. The words go through a cursor of its own, stored back at the end.
-template <G2FastPathFormat kFormat, bool kDropRepeatedNormals, typename IndexOf>
-void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) {
+// The arrays that a layout reads.
+struct Sources {
+  explicit Sources(const GlContext& ctx)
+      : positions(ctx, kVertexArray),
+        normals(ctx, kNormalArray),
+        colors(ctx, kColorArray),
+        texCoords(ctx, kTexCoordArray) {}
+  Source positions, normals, colors, texCoords;
+};
+
+// The vertices of one primitive, vertex j being element indexOf(j). Dropping a normal that repeats the one before
+// leaves the engine's current normal in force. When the layout's arrays share one stride (interleaved, or packed
+// alike), an element's offset is worked out once for all of them.
+template <G2FastPathFormat kFormat, bool kDropRepeatedNormals, bool kOneStride, typename IndexOf>
+void WriteVertices(PacketWriter& out, const Sources& arrays, size_t count, IndexOf indexOf) {
   using L = Layout<kFormat>;
-  uint32_t* cursor = ctx.commands->CommandWritePointer;
-  PacketWriter out(cursor);
-  out.Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
-  const Source positions(ctx, kVertexArray);
-  [[maybe_unused]] const Source normals(ctx, kNormalArray);
-  [[maybe_unused]] const Source colors(ctx, kColorArray);
-  [[maybe_unused]] const Source texCoords(ctx, kTexCoordArray);
   [[maybe_unused]] const std::byte* previousNormal = nullptr;
+  const ptrdiff_t stride = arrays.positions.stride;
   for (size_t j = 0; j < count; ++j) {
     const int64_t index = indexOf(j);
+    const ptrdiff_t offset = index * stride;
+    const auto element = [&](const Source& source) {
+      return kOneStride ? source.base + offset : source.Element(index);
+    };
     if constexpr (L::kNormal) {
-      const std::byte* normal = normals.Element(index);
+      const std::byte* normal = element(arrays.normals);
       if (!kDropRepeatedNormals || previousNormal == nullptr ||
           std::memcmp(normal, previousNormal, 3 * kWordBytes) != 0) {
         L::Normal(out, normal);
       }
       previousNormal = normal;
     }
-    if constexpr (L::kColor != 0) L::Color(out, colors.Element(index));
-    if constexpr (L::kTexCoord) L::TexCoord(out, texCoords.Element(index));
-    L::Position(out, positions.Element(index));
+    if constexpr (L::kColor != 0) L::Color(out, element(arrays.colors));
+    if constexpr (L::kTexCoord) L::TexCoord(out, element(arrays.texCoords));
+    L::Position(out, element(arrays.positions));
   }
-  out.Write(kPrimitiveEnd, 0u);
+}
+
+template <G2FastPathFormat kFormat>
+bool OneStride(const Sources& arrays) {
+  using L = Layout<kFormat>;
+  const ptrdiff_t stride = arrays.positions.stride;
+  return (!L::kNormal || arrays.normals.stride == stride) && (L::kColor == 0 || arrays.colors.stride == stride) &&
+         (!L::kTexCoord || arrays.texCoords.stride == stride);
+}
+
+// One primitive of `count` vertices. The words go through a cursor of their own, stored back at the end; the
+// vertices' cursor is handed to no call, so that it stays in a register.
+template <G2FastPathFormat kFormat, bool kDropRepeatedNormals, typename IndexOf>
+void WritePrimitive(GlContext& ctx, GLenum mode, size_t count, IndexOf indexOf) {
+  uint32_t* cursor = ctx.commands->CommandWritePointer;
+  PacketWriter(cursor).Write(kTclPrimitive, G2PrimitiveBeginWord(ctx, mode));
+  const Sources arrays(ctx);
+  uint32_t* at = cursor;
+  PacketWriter out(at);
+  constexpr bool kSeveralArrays = kFormat != 0 && kFormat != G2_FAST_PATH_POSITION_DOUBLE;
+  if (kSeveralArrays && OneStride<kFormat>(arrays)) {
+    WriteVertices<kFormat, kDropRepeatedNormals, kSeveralArrays>(out, arrays, count, indexOf);
+  } else {
+    WriteVertices<kFormat, kDropRepeatedNormals, false>(out, arrays, count, indexOf);
+  }
+  cursor = at;
+  PacketWriter(cursor).Write(kPrimitiveEnd, 0u);
   ctx.commands->CommandWritePointer = cursor;
 }
 

@@ -45,17 +45,27 @@ constexpr Register UnitSwitch(uint32_t unit) { return {0xB02 + 8 * unit}; }
 constexpr Register kPosition2{0x920};
 constexpr Register kPosition4{0x8C0};
 
+// One packet through a pointer of the entry's own, stored back once: through the context's pointer, which the packet's
+// words might alias, the compiler would read that pointer again after every word.
+template <PacketData... Data>
+[[gnu::always_inline]] inline void WriteDirect(GlContext& ctx, Register first, const Data&... data) {
+  CommandBufferState& commands = *ctx.commands;
+  uint32_t* at = commands.CommandWritePointer;
+  PacketWriter(at).Write(first, data...);
+  commands.CommandWritePointer = at;
+  if (at >= commands.CommandBufferLimit) [[unlikely]]
+    G2AfterDirectPacket(ctx);
+}
+
 struct DirectVertex {
   template <size_t kCount, typename T>
   static void Take(const T* v) {
     static_assert(kCount >= 2 && kCount <= 4);
     GlContext& ctx = CurrentContext();
     const Vec4 p = PlainVector<kCount>(v);
-    PacketWriter out = StreamWriter(ctx);
-    if constexpr (kCount == 2) out.Write(kPosition2, p[kX], p[kY]);
-    if constexpr (kCount == 3) out.Write(kPosition, p[kX], p[kY], p[kZ]);
-    if constexpr (kCount == 4) out.Write(kPosition4, p);
-    G2AfterDirectPacket(ctx);
+    if constexpr (kCount == 2) WriteDirect(ctx, kPosition2, p[kX], p[kY]);
+    if constexpr (kCount == 3) WriteDirect(ctx, kPosition, p[kX], p[kY], p[kZ]);
+    if constexpr (kCount == 4) WriteDirect(ctx, kPosition4, p);
   }
 };
 
@@ -67,8 +77,7 @@ struct DirectNormal {
     const Vec3 normal = NormalVector(v);
     ctx.current->normals[0] = normal;
     G2(ctx).attributePackets.normal = nullptr;
-    StreamWriter(ctx).Write(kNormal, normal);
-    G2AfterDirectPacket(ctx);
+    WriteDirect(ctx, kNormal, normal);
   }
   // The array elements of normals name their stream; the engine takes the first one's.
   template <size_t kCount, typename T>
@@ -87,13 +96,11 @@ struct DirectTexCoord {
     G2State& state = G2(ctx);
     ctx.current->texCoords[unit] = st;
     if (unit == 0) state.attributePackets.texCoord0 = nullptr;
-    PacketWriter out = StreamWriter(ctx);
-    const Register first = TexCoordRegister(unit);
-    if constexpr (kCount <= 2) out.Write(first, st[kX], st[kY]);
-    if constexpr (kCount == 3) out.Write(first, st[kX], st[kY], st[kZ]);
-    if constexpr (kCount == 4) out.Write(first, st);
     state.immediate.coordinateFlags |= (kCount == 4 ? 1u << kQUnitsShift : 1u) << unit;
-    G2AfterDirectPacket(ctx);
+    const Register first = TexCoordRegister(unit);
+    if constexpr (kCount <= 2) WriteDirect(ctx, first, st[kX], st[kY]);
+    if constexpr (kCount == 3) WriteDirect(ctx, first, st[kX], st[kY], st[kZ]);
+    if constexpr (kCount == 4) WriteDirect(ctx, first, st);
   }
   template <size_t kCount, typename T>
   static void Take(const T* v) {

@@ -101,32 +101,91 @@ struct InForce {
   }
 };
 
-struct VertexStart {
-  uint32_t* start = nullptr;
+// The attributes in force at the start of every so many vertices: the walk keeps the last two such checkpoints, and
+// replays the packets between one of them and a later vertex when that vertex is carried. Taking the whole record at
+// every vertex cost more than the rest of the walk.
+struct Checkpoint {
+  const uint32_t* start = nullptr;
   InForce attributes;
 };
 
 // What the walk over an open primitive finds.
 struct Vertices {
-  size_t complete = 0;
-  std::array<VertexStart, 4> ring{};  // Vertex k starts at ring[k % 4]; the partial vertex is number `complete`.
-  std::span<const uint32_t> first;    // The words of the first vertex.
+  static constexpr size_t kCheckpointStep = 64;
 
-  const VertexStart& Start(size_t vertex) const { return ring[vertex % ring.size()]; }
+  size_t complete = 0;
+  std::array<uint32_t*, 4> ring{};          // Vertex k starts at ring[k % 4]; the partial vertex is number `complete`.
+  std::array<Checkpoint, 2> checkpoints{};  // Vertex k of every kCheckpointStep, at [k / kCheckpointStep % 2].
+  std::span<const uint32_t> first;          // The words of the first vertex.
+
+  // For one of the last four vertices, the partial one included.
+  uint32_t* Start(size_t vertex) const { return ring[vertex % ring.size()]; }
+  InForce AttributesAt(size_t vertex) const {
+    const size_t from = vertex - vertex % kCheckpointStep;
+    const Checkpoint& checkpoint = checkpoints[from / kCheckpointStep % checkpoints.size()];
+    InForce attributes = checkpoint.attributes;
+    for (const uint32_t* at = checkpoint.start; at < Start(vertex); at += PacketLength(*at)) attributes.Take(at);
+    return attributes;
+  }
 };
 
+// The packets of the commonest vertices, a normal and a position of three floats each, are known by their headers
+// alone; every other packet is decoded.
+constexpr uint32_t kNormalHeader = RegistersHeader(kNormal, 3);
+constexpr uint32_t kPositionHeader = RegistersHeader(kPosition, 3);
+constexpr uint32_t kNormalWords = PacketLength(kNormalHeader);
+constexpr uint32_t kPositionWords = PacketLength(kPositionHeader);
+constexpr uint32_t kPairWords = kNormalWords + kPositionWords;
+
 Vertices Walk(uint32_t* from, const uint32_t* end) {
+  using V = Vertices;
   Vertices found;
   InForce attributes;
-  found.ring[0] = {from, attributes};
+  found.ring[0] = from;
+  found.checkpoints[0] = {from, attributes};
+  // `next` is where the vertex that a position packet completed is followed.
+  const auto completed = [&](uint32_t* next) {
+    if (found.complete == 0) found.first = {from, next};
+    const size_t vertex = ++found.complete;
+    found.ring[vertex % found.ring.size()] = next;
+    if (vertex % V::kCheckpointStep == 0) found.checkpoints[vertex / V::kCheckpointStep % 2] = {next, attributes};
+  };
+  // Vertices of a normal and a position each, from `run` to `next`: within them only the normal changes, and vertex
+  // k of them starts k pairs in.
+  const auto completedRun = [&](uint32_t* run, uint32_t* next) {
+    const size_t before = found.complete;
+    const auto startOf = [&](size_t vertex) { return run + (vertex - before) * kPairWords; };
+    if (before == 0) found.first = {from, startOf(1)};
+    found.complete += static_cast<size_t>(next - run) / kPairWords;
+    const size_t last = found.complete;
+    for (size_t vertex = std::max(before + 1, last - std::min<size_t>(last, 3)); vertex <= last; ++vertex) {
+      found.ring[vertex % found.ring.size()] = startOf(vertex);
+    }
+    for (size_t vertex = (before / V::kCheckpointStep + 1) * V::kCheckpointStep; vertex <= last;
+         vertex += V::kCheckpointStep) {
+      InForce there = attributes;
+      there.normal = startOf(vertex) - kPairWords;
+      found.checkpoints[vertex / V::kCheckpointStep % 2] = {startOf(vertex), there};
+    }
+    attributes.normal = next - kPairWords;
+  };
   for (uint32_t* at = from; at < end;) {
-    const uint32_t length = PacketLength(*at);
-    attributes.Take(at);
-    const bool position = IsPosition(*at);
-    at += length;
-    if (!position || at > end) continue;
-    if (found.complete == 0) found.first = {found.ring[0].start, at};
-    found.ring[++found.complete % found.ring.size()] = {at, attributes};
+    const uint32_t header = *at;
+    if (header == kNormalHeader) {
+      uint32_t* const run = at;
+      while (at + kPairWords <= end && at[0] == kNormalHeader && at[kNormalWords] == kPositionHeader) at += kPairWords;
+      if (at != run) {
+        completedRun(run, at);
+        continue;
+      }
+      attributes.normal = at;
+      at += kNormalWords;
+      continue;
+    }
+    if (header != kPositionHeader) attributes.Take(at);
+    const bool position = header == kPositionHeader || IsPosition(header);
+    at += PacketLength(header);
+    if (position && at <= end) completed(at);
   }
   return found;
 }
@@ -289,14 +348,16 @@ void G2WrapImmediatePrimitive(GlContext& ctx) {
     return Reopen(ctx, carry.reopenAs);
   }
 
-  const VertexStart& from = vertices.Start(complete - carry.vertices);
-  const size_t carriedWords = static_cast<size_t>(write - from.start);
+  const size_t firstCarried = complete - carry.vertices;
+  uint32_t* const from = vertices.Start(firstCarried);
+  const InForce attributes = vertices.AttributesAt(firstCarried);
+  const size_t carriedWords = static_cast<size_t>(write - from);
   OwnedArray<uint32_t>& buffer = primitive.carry;
-  if (!buffer.Reserve(carriedWords + kCarriedAttributeWords + from.attributes.OtherWords())) return EndUncarried(ctx);
-  uint32_t* end = PutAttributes(buffer.data(), primitive, from.attributes);
-  end = std::copy(from.start, write, end);
-  if (carry.cut == Cut::kCarried) write = from.start;
-  if (carry.cut == Cut::kLastVertex) write = vertices.Start(complete - 1).start;
+  if (!buffer.Reserve(carriedWords + kCarriedAttributeWords + attributes.OtherWords())) return EndUncarried(ctx);
+  uint32_t* end = PutAttributes(buffer.data(), primitive, attributes);
+  end = std::copy(from, write, end);
+  if (carry.cut == Cut::kCarried) write = from;
+  if (carry.cut == Cut::kLastVertex) write = vertices.Start(complete - 1);
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndCarried);
   ctx.validation->BeginMode = BeginState::kOutside;
   G2ClosePreamble(ctx);

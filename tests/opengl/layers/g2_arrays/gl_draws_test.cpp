@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "opengl/layers/g2/draw/wrap.h"
 #include "opengl/state/command_buffer.h"
@@ -33,12 +34,15 @@ void PrintTo(const Seen& seen, std::ostream* out) {
        << " " << seen.colour[1] << ")";
 }
 
-// Polygons as the fans that they are drawn as, so that one split into two parts reads as the whole.
-Primitives PrimitivesOf(const sim::Draw& draw) {
-  Primitives primitives;
+// Polygons as the fans that they are drawn as, so that one split into two parts reads as the whole. `of` takes what
+// a comparison looks at from each vertex.
+template <typename Of>
+auto PrimitivesAs(const sim::Draw& draw, Of of) {
+  using T = decltype(of(sim::DrawVertex{}));
+  std::vector<std::vector<T>> primitives;
   for (const auto& each : draw.Primitives()) {
-    std::vector<Seen> seen;
-    for (const sim::DrawVertex& v : each) seen.push_back({v.position, v.colour});
+    std::vector<T> seen;
+    for (const sim::DrawVertex& v : each) seen.push_back(of(v));
     if (draw.primitive == sim::Primitive::kPolygon) {
       for (size_t i = 2; i < seen.size(); ++i) primitives.push_back({seen[0], seen[i - 1], seen[i]});
     } else {
@@ -46,6 +50,10 @@ Primitives PrimitivesOf(const sim::Draw& draw) {
     }
   }
   return primitives;
+}
+
+Primitives PrimitivesOf(const sim::Draw& draw) {
+  return PrimitivesAs(draw, [](const sim::DrawVertex& v) { return Seen{v.position, v.colour}; });
 }
 
 sim::Primitive PrimitiveOf(GLenum mode) {
@@ -64,14 +72,18 @@ class GlDraws : public ArraysTest {
   GlDraws() { hardwareTransform = true; }
 
   // Without the empty triangle that follows the end of an immediate primitive.
-  Primitives DrawnPrimitives() {
-    Primitives all;
+  template <typename Of>
+  auto DrawnAs(Of of) {
+    decltype(PrimitivesAs(sim::Draw{}, of)) all;
     for (const sim::Draw& draw : Drawn()) {
       const auto atOrigin = [](const sim::DrawVertex& v) { return v.position == sim::DrawVertex::Vector{0, 0, 0, 1}; };
       if (draw.vertices.size() == 3 && std::ranges::all_of(draw.vertices, atOrigin)) continue;
-      std::ranges::move(PrimitivesOf(draw), std::back_inserter(all));
+      std::ranges::move(PrimitivesAs(draw, of), std::back_inserter(all));
     }
     return all;
+  }
+  Primitives DrawnPrimitives() {
+    return DrawnAs([](const sim::DrawVertex& v) { return Seen{v.position, v.colour}; });
   }
 
   // Vertex i of a draw: its own place and colour, the colour in bytes so that it reaches the card unchanged.
@@ -456,6 +468,199 @@ TEST_F(GlDraws, CarriedVerticesKeepTheLaterUnitsCoordinates) {
       }
     }
     EXPECT_EQ(triangles, each.mode == GL_TRIANGLES ? 1 : given.size() - 2);
+  }
+}
+
+// Everything that a vertex of the random primitives below is given.
+struct Given {
+  std::array<float, 4> position;
+  std::array<float, 4> colour;
+  std::array<float, 3> normal;
+  std::array<std::array<float, 2>, 2> laterUnits;
+  bool operator==(const Given&) const = default;
+};
+
+void PrintTo(const Given& given, std::ostream* out) {
+  *out << "(vertex " << given.position[0] << ", colour " << given.colour[0] << " " << given.colour[3] << ", normal "
+       << given.normal[0] << ", units " << given.laterUnits[0][0] << " " << given.laterUnits[1][1] << ")";
+}
+
+Given GivenOf(const sim::DrawVertex& v) {
+  return {v.position,
+          v.colour,
+          {v.normal[0], v.normal[1], v.normal[2]},
+          {{{v.texCoord[1][0], v.texCoord[1][1]}, {v.texCoord[2][0], v.texCoord[2][1]}}}};
+}
+
+// Long primitives of every mode, each vertex with attributes changed at random in every form that the stream
+// carries, or with only a new normal for most vertices, as lit meshes are drawn: whatever vertices a stream's end
+// carries into the next keep the attributes that they were given, and each primitive is drawn once.
+TEST_F(GlDraws, RandomAttributesStayWithTheirVerticesAcrossStreams) {
+  std::mt19937 random(20261229);
+  const auto value = [&] { return static_cast<float>(random() % 1024) / 8; };
+  const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+  for (const auto& [mode, primitive] : kModes) {
+    for (const bool mesh : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << (mesh ? ", a mesh" : ", all forms"));
+      const double change = mesh ? 0.01 : 0.3;
+      Given current{{0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 1}, {{{0, 0}, {0, 0}}}};
+      glColor4f(1, 1, 1, 1);
+      glNormal3f(0, 0, 1);
+      glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 0, 0);
+      glMultiTexCoord2fARB(GL_TEXTURE2_ARB, 0, 0);
+      Settle();
+      Drawn();
+      std::vector<Given> given;
+      // Three streams, and as far into the next as chance has it.
+      const size_t extra = random() % 2000;
+      const uint64_t before = Submitted();
+      size_t count = SIZE_MAX;
+      glBegin(mode);
+      for (size_t i = 0; i < count; ++i) {
+        if (count == SIZE_MAX && i % 256 == 0 && Submitted() - before >= 3) count = i + extra;
+        if (chance(change)) {
+          const GLubyte bytes[] = {static_cast<GLubyte>(random()), static_cast<GLubyte>(random()), 7};
+          glColor3ubv(bytes);
+          current.colour = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, 1};
+        } else if (chance(change)) {
+          current.colour = {value() / 128, value() / 128, value() / 128, value() / 128};
+          glColor4fv(current.colour.data());
+        }
+        if (mesh || chance(change)) {
+          current.normal = {value(), value(), value()};
+          glNormal3fv(current.normal.data());
+        }
+        for (const uint32_t unit : {0u, 1u}) {
+          if (!chance(change)) continue;
+          current.laterUnits[unit] = {value(), value()};
+          glMultiTexCoord2fvARB(GL_TEXTURE1_ARB + unit, current.laterUnits[unit].data());
+        }
+        const float x = static_cast<float>(i);
+        const float y = value();
+        const int form = mesh || !chance(change) ? 3 : chance(0.5) ? 2 : 4;
+        current.position = {x, y, form == 2 ? 0 : -x, 1};
+        if (form == 2) glVertex2f(x, y);
+        if (form == 3) glVertex3f(x, y, -x);
+        if (form == 4) glVertex4f(x, y, -x, 1);
+        given.push_back(current);
+      }
+      glEnd();
+
+      sim::Draw expected{.primitive = primitive, .format = 0, .fromArrays = false};
+      for (const Given& g : given) {
+        sim::DrawVertex v{
+            .position = g.position, .normal = {g.normal[0], g.normal[1], g.normal[2], 0}, .colour = g.colour};
+        v.texCoord[1] = {g.laterUnits[0][0], g.laterUnits[0][1], 1};
+        v.texCoord[2] = {g.laterUnits[1][0], g.laterUnits[1][1], 1};
+        expected.vertices.push_back(v);
+      }
+      EXPECT_EQ(DrawnAs(GivenOf), PrimitivesAs(expected, GivenOf));
+    }
+  }
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+}
+
+// Random positions and normals, packed, interleaved or with strides of their own, and random lists of each index type:
+// each index is its element's normal and position, behind their headers, between the primitive's start and end.
+TEST_F(GlDraws, RandomIndexedDrawsOfNormalsAndPositionsWriteEachElementBehindItsHeaders) {
+  std::mt19937 random(1229);
+  constexpr size_t kElements = 300;
+  glEnable(GL_LIGHTING);  // Else the normals are not needed.
+  enum class Arrays { kPacked, kInterleaved, kStridesApart };
+  for (const Arrays arrays : {Arrays::kPacked, Arrays::kInterleaved, Arrays::kStridesApart}) {
+    SCOPED_TRACE(static_cast<int>(arrays));
+    std::vector<uint32_t> words(kElements * 9);
+    // Random floats of every sign and many mantissa bits, small enough for the card to rasterise.
+    for (uint32_t& word : words) word = Bits(static_cast<float>(static_cast<int>(random() % 65536) - 32768) / 512);
+    const bool interleaved = arrays == Arrays::kInterleaved;
+    const size_t positionStep = interleaved ? 6 : 3;
+    const size_t normalStep = arrays == Arrays::kPacked ? 3 : 6;
+    const uint32_t* positions = words.data() + (interleaved ? 3 : 0);
+    const uint32_t* normals = words.data() + (interleaved ? 0 : 3 * kElements);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(4 * positionStep), positions);
+    glNormalPointer(GL_FLOAT, static_cast<GLsizei>(4 * normalStep), normals);
+    Settle();
+    ASSERT_EQ(Layer().fastPathFormat, G2_FAST_PATH_NORMAL);
+    for (const GLenum type : {GL_UNSIGNED_BYTE, GL_UNSIGNED_SHORT, GL_UNSIGNED_INT}) {
+      SCOPED_TRACE(type);
+      const size_t count = 3 * (1 + random() % 200);
+      std::vector<uint32_t> indices(count);
+      for (uint32_t& index : indices)
+        index = static_cast<uint32_t>(random() % (type == GL_UNSIGNED_BYTE ? 256 : kElements));
+      std::vector<uint8_t> bytes;
+      std::vector<uint16_t> shorts;
+      for (const uint32_t index : indices) {
+        bytes.push_back(static_cast<uint8_t>(index));
+        shorts.push_back(static_cast<uint16_t>(index));
+      }
+      const void* list = type == GL_UNSIGNED_BYTE    ? static_cast<const void*>(bytes.data())
+                         : type == GL_UNSIGNED_SHORT ? static_cast<const void*>(shorts.data())
+                                                     : static_cast<const void*>(indices.data());
+      Words expected = {0x821, 0x244};
+      for (const uint32_t index : indices) {
+        expected.push_back(0x208C4);
+        expected.insert(expected.end(), normals + index * normalStep, normals + index * normalStep + 3);
+        expected.push_back(0x20924);
+        expected.insert(expected.end(), positions + index * positionStep, positions + index * positionStep + 3);
+      }
+      expected.insert(expected.end(), {0x927, 0});
+      EXPECT_EQ(Emitted([&] { glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), type, list); }), expected);
+      Settle();
+    }
+  }
+}
+
+// A stream that ends just behind a vertex that came without a normal, after a long run of vertices that each had their
+// own: the vertex goes on in the next stream with the normal of the one before it.
+TEST_F(GlDraws, AVertexCarriedFromTheEndOfARunOfNormalsKeepsTheNormalBeforeIt) {
+  constexpr size_t kRun = 192;
+  constexpr size_t kPairWords = 8;
+  constexpr size_t kPositionWords = 4;
+  for (const size_t room : {size_t{1700}, size_t{1701}}) {
+    SCOPED_TRACE(room);
+    glColor4f(1, 1, 1, 1);
+    Settle();
+    Drawn();
+    FillStreamUpTo(room);
+    const uint64_t before = Submitted();
+    glBegin(GL_TRIANGLES);
+    // Colour packets of two and five words take up the room that the vertices leave, so that the stream's end falls
+    // on the last position.
+    size_t spare = ctx->commands->FreeDwords() - (kRun * kPairWords + kPositionWords);
+    ASSERT_TRUE(spare % 2 == 0 || spare >= 5) << spare;
+    Given current{{0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0}, {{{0, 0}, {0, 0}}}};
+    for (; spare > 0; spare -= spare % 2 == 1 ? 5 : 2) {
+      const GLubyte bytes[] = {static_cast<GLubyte>(spare), 1, 2};
+      current.colour = {bytes[0] / 255.0f, 1 / 255.0f, 2 / 255.0f, spare % 2 == 1 ? 0.5f : 1.0f};
+      if (spare % 2 == 1) glColor4fv(current.colour.data());
+      if (spare % 2 == 0) glColor3ubv(bytes);
+    }
+    std::vector<Given> given;
+    for (size_t i = 0; i < kRun + 3; ++i) {
+      const float f = static_cast<float>(i);
+      if (i < kRun) {
+        current.normal = {f, 1, 0};
+        glNormal3f(f, 1, 0);
+      }
+      current.position = {f, 2 * f, 0, 1};
+      glVertex3f(f, 2 * f, 0);
+      given.push_back(current);
+      if (i + 1 == kRun) {
+        ASSERT_EQ(Submitted(), before) << "the stream ended before this vertex";
+      }
+      if (i == kRun) {
+        EXPECT_EQ(Submitted() - before, 1u) << "the stream ended on this vertex";
+      }
+    }
+    glEnd();
+    sim::Draw expected{.primitive = sim::Primitive::kTriangles, .format = 0, .fromArrays = false};
+    for (const Given& g : given) {
+      expected.vertices.push_back(
+          {.position = g.position, .normal = {g.normal[0], g.normal[1], g.normal[2], 0}, .colour = g.colour});
+    }
+    EXPECT_EQ(DrawnAs(GivenOf), PrimitivesAs(expected, GivenOf));
   }
 }
 
