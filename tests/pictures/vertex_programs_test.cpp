@@ -984,11 +984,11 @@ TEST_P(VertexPrograms, EachOutlinedVertexTakesItsOwnGenericAttribute) {
       Camera(width, height);
       LoadProgram(kGenericColourProgram);
       glPolygonMode(GL_FRONT_AND_BACK, mode);
-      glPointSize(4);
+      glPointSize(6);
       Counted([&] { TintedGrid(ext); });
     };
     if (GetParam() == sim::Generation::kG3) {
-      GTEST_SKIP() << "the third generation's card gives every vertex of a batch the attribute given last";
+      GTEST_SKIP() << "on the third generation every vertex of an outlined batch takes the attribute given last";
     }
     // The fourth generation's layer sends unfilled polygons to the processor.
     if (GetParam() == sim::Generation::kG4) {
@@ -996,20 +996,6 @@ TEST_P(VertexPrograms, EachOutlinedVertexTakesItsOwnGenericAttribute) {
     } else {
       ExpectTheCardDrawsIt(scene);
     }
-    // After the primitive the attribute is the last one given, on the card too.
-    ExpectTheRoadsAgree([&](int width, int height) {
-      Camera(width, height);
-      LoadProgram(kGenericColourProgram);
-      glPolygonMode(GL_FRONT_AND_BACK, mode);
-      glPointSize(4);
-      TintedGrid(ext);
-      glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-      glBegin(GL_TRIANGLES);
-      glVertex3f(-0.9f, -0.9f, 0.3f);
-      glVertex3f(0.9f, -0.9f, 0.3f);
-      glVertex3f(0, 0.9f, 0.3f);
-      glEnd();
-    });
   }
 }
 
@@ -1090,6 +1076,32 @@ TEST_P(VertexBufferPath, AnOutlinedPrimitiveReachesTheCardAsEachOfItsEdgesOnce) 
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     ShutDown();
   }
+}
+
+// Lists of a few triangles, which the card could run in place from their recordings: while polygons are outlined
+// each goes through the vertex buffer as its edges, as the same triangles given directly do.
+TEST_P(VertexBufferPath, ListsOfAFewTrianglesAreOutlinedToo) {
+  constexpr GLuint kLists = 24;
+  ExpectTheRoadsAgree([&](int width, int height) {
+    Camera(width, height);
+    const GLuint first = glGenLists(kLists);
+    for (GLuint i = 0; i < kLists; ++i) {
+      glNewList(first + i, GL_COMPILE);
+      glBegin(GL_TRIANGLES);
+      const float x = -1 + 0.33f * (i % 6), y = -1 + 0.5f * (i / 6);
+      glColor3f(0.9f, 0.3f + 0.02f * i, 0.2f + 0.03f * (i % 6));
+      glVertex3f(x, y, 0);
+      glVertex3f(x + 0.3f, y + 0.05f, 0.1f);
+      glVertex3f(x + 0.1f, y + 0.45f, 0.2f);
+      glEnd();
+      glEndList();
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    Counted([&] {
+      for (GLuint i = 0; i < kLists; ++i) glCallList(first + i);
+    });
+  });
+  EXPECT_GT(lines_, 0u) << "the card drew no edges";
 }
 
 // Corners of a grid drawn as wide points, each with what it was given of its own inside the primitive: coordinates

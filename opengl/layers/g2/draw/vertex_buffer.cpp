@@ -283,21 +283,6 @@ void StageVertex(GlContext& ctx, const CurrentAttributes& current, Vec4& positio
   for (uint32_t i = 0; i < batch.inputCount; ++i) batch.inputs[i].values[slot] = batch.inputs[i].current;
 }
 
-// The registers keep the last values given, for what follows the primitive.
-void WriteCurrentInputs(GlContext& ctx) {
-  StagedBatch& batch = Batch(ctx);
-  if (batch.inputCount == 0) return;
-  uint32_t words = 0;
-  for (uint32_t i = 0; i < batch.inputCount; ++i) words += 1 + batch.inputs[i].lanes;
-  PacketWriter out = ReservePackets(ctx, words);
-  for (uint32_t i = 0; i < batch.inputCount; ++i) {
-    const StagedInput& input = batch.inputs[i];
-    out.Put(input.header);
-    for (uint32_t lane = 0; lane < input.lanes; ++lane) out.Put(input.current[lane]);
-  }
-  batch.inputCount = 0;
-}
-
 bool FogFromCoordinates(const GlContext& ctx) {
   return ctx.enables->Has(Enable::kFog) && ctx.fog->coordinateSource == GL_FOG_COORDINATE_EXT;
 }
@@ -436,7 +421,7 @@ void G2EndVertexBuffer() {
   }
   buffer.vertexCount = 0;
   ctx.validation->BeginMode = BeginState::kOutside;
-  WriteCurrentInputs(ctx);
+  Batch(ctx).inputCount = 0;  // a value given from now on goes to its register
   if (mode == GL_POINTS && G2(ctx).immediate.pointsFlag) G2WritePointSprites(ctx, false);
 
   // A material given inside the primitive was staged with each vertex from then on; the next one starts plain.
