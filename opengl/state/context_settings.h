@@ -66,6 +66,7 @@ struct ContextSettings {
   bool vertexEngineMode = false;       // The second generation's raster control starts without bit 31.
   bool softwareScissor = false;        // The second generation's engine scissors nothing away itself.
   bool textureFilterOverride = false;  // The second generation's units filter and size textures as in reset.
+  bool sampleOptimization = false;     // The second generation's shader compiler drops samples that go unread.
 
   // Shaders.
   bool vertexShaderFrontOptimize = false;

@@ -102,6 +102,7 @@ inline constexpr Setting kRasterWord991Off{"pOCzO7xZppq", 0};
 inline constexpr Setting kVertexEngineMode{"Rq4NwZc8TkVa", 0};
 inline constexpr Setting kSoftwareScissor{"cA9vRnEq2Tyu", 0};
 inline constexpr Setting kTextureFilterOverride{"Kx7TmFhB2ePq", 0};
+inline constexpr Setting kSampleOptimization{"Wd5HsLq8YnRe", 0};
 inline constexpr Setting kShaderFrontOptimize{"rrarlJY1XSvD83l", 1};
 inline constexpr Setting kShaderPreOptimize{"3zMZIT2SUBDqSvPB", 1};
 inline constexpr Setting kShaderPostOptimize{"opirB2sgPNq2NrPeldZ", 1};

@@ -69,9 +69,10 @@ constexpr GLuint kPrimary = GL_PRIMARY_COLOR_ARB, kSecondary = GL_SECONDARY_INTE
 // Each cell's shader, in the order the grid draws them.
 using Body = void (*)(const Shading&);
 constexpr Body kShaders[kColumns * kRows] = {
-    // The first unit's texture times the primary colour.
+    // The first unit's texture times the primary colour; the second unit's lookup goes unread.
     [](const Shading& s) {
       s.Sample(kR0, 0);
+      s.Sample(kR2, 1);
       s.Both(GL_MUL_ZRV, kR0, {kR0}, {kPrimary});
     },
     // The secondary colour added to the primary, saturated (the secondary colour has no alpha to read).
@@ -120,9 +121,12 @@ constexpr Body kShaders[kColumns * kRows] = {
     },
 };
 
-class FragmentShaders : public TwoRoads {
+// With the sample optimisation too, which must leave out only lookups whose registers nothing reads.
+class FragmentShaders : public TwoRoads, public ::testing::WithParamInterface<bool> {
  protected:
-  FragmentShaders() : TwoRoads(kGridArea, sim::Generation::kG2) {}
+  FragmentShaders() : TwoRoads(kGridArea, sim::Generation::kG2) {
+    Set(gl::setting::kSampleOptimization, GetParam() ? 1 : 0);
+  }
 };
 
 void MakeTexture(GLuint name, float phase) {
@@ -133,7 +137,7 @@ void MakeTexture(GLuint name, float phase) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
 }
 
-TEST_F(FragmentShaders, ReadTexturesOfTwoUnitsTheSecondaryColourAndConstants) {
+TEST_P(FragmentShaders, ReadTexturesOfTwoUnitsTheSecondaryColourAndConstants) {
   ExpectTheRoadsAgree([this](int width, int height) {
     glViewport(0, 0, width, height);
     glClearColor(0.2f, 0.2f, 0.25f, 1);
@@ -184,6 +188,9 @@ TEST_F(FragmentShaders, ReadTexturesOfTwoUnitsTheSecondaryColourAndConstants) {
     glDisable(GL_FRAGMENT_SHADER_ZRV);
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleOptimization, FragmentShaders, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 }  // namespace
 }  // namespace zrv::test

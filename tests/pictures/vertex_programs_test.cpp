@@ -947,6 +947,58 @@ TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
   }
 }
 
+// A program that colours each vertex by a generic attribute, and a grid whose every corner is given its own value of
+// it inside glBegin/glEnd.
+constexpr char kGenericColourProgram[] = R"(!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+ATTRIB tint = vertex.attrib[6];
+DP4 result.position.x, mvp[0], vertex.position;
+DP4 result.position.y, mvp[1], vertex.position;
+DP4 result.position.z, mvp[2], vertex.position;
+DP4 result.position.w, mvp[3], vertex.position;
+MOV result.color, tint;
+END
+)";
+
+void TintedGrid(const gl::DispatchTable& ext) {
+  constexpr int kSteps = 7;
+  for (int row = 0; row < kSteps; ++row) {
+    glBegin(GL_QUAD_STRIP);
+    for (int column = 0; column <= kSteps; ++column) {
+      for (const int r : {row, row + 1}) {
+        const float u = static_cast<float>(column) / kSteps, v = static_cast<float>(r) / kSteps;
+        ext.glVertexAttrib4fARB(6, u, 1 - v, 0.5f + 0.5f * u * v, 1);
+        glVertex3f(2 * u - 1, 2 * v - 1, 0.1f * std::sin(4 * u));
+      }
+    }
+    glEnd();
+  }
+}
+
+// Outlined and cornered polygons take the second generation's vertex buffer; each vertex keeps the attribute that
+// was given before it, however many more are given before the batch goes to the card.
+TEST_P(VertexPrograms, EachOutlinedVertexTakesItsOwnGenericAttribute) {
+  for (const GLenum mode : {GL_LINE, GL_POINT}) {
+    SCOPED_TRACE(mode == GL_LINE ? "edges" : "corners");
+    const auto scene = [&](int width, int height) {
+      Camera(width, height);
+      LoadProgram(kGenericColourProgram);
+      glPolygonMode(GL_FRONT_AND_BACK, mode);
+      glPointSize(6);
+      Counted([&] { TintedGrid(ext); });
+    };
+    if (GetParam() == sim::Generation::kG3) {
+      GTEST_SKIP() << "on the third generation every vertex of an outlined batch takes the attribute given last";
+    }
+    // The fourth generation's layer sends unfilled polygons to the processor.
+    if (GetParam() == sim::Generation::kG4) {
+      ExpectTheRoadsAgree(scene);
+    } else {
+      ExpectTheCardDrawsIt(scene);
+    }
+  }
+}
+
 // What the card is sent of an outlined primitive of many vertices, across the batches that it takes: each edge of
 // the primitive once, and none that is not one.
 // Only the second generation draws outlines and projective corners from a vertex buffer of its own.
@@ -1024,6 +1076,32 @@ TEST_P(VertexBufferPath, AnOutlinedPrimitiveReachesTheCardAsEachOfItsEdgesOnce) 
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     ShutDown();
   }
+}
+
+// Lists of a few triangles, which the card could run in place from their recordings: while polygons are outlined
+// each goes through the vertex buffer as its edges, as the same triangles given directly do.
+TEST_P(VertexBufferPath, ListsOfAFewTrianglesAreOutlinedToo) {
+  constexpr GLuint kLists = 24;
+  ExpectTheRoadsAgree([&](int width, int height) {
+    Camera(width, height);
+    const GLuint first = glGenLists(kLists);
+    for (GLuint i = 0; i < kLists; ++i) {
+      glNewList(first + i, GL_COMPILE);
+      glBegin(GL_TRIANGLES);
+      const float x = -1 + 0.33f * (i % 6), y = -1 + 0.5f * (i / 6);
+      glColor3f(0.9f, 0.3f + 0.02f * i, 0.2f + 0.03f * (i % 6));
+      glVertex3f(x, y, 0);
+      glVertex3f(x + 0.3f, y + 0.05f, 0.1f);
+      glVertex3f(x + 0.1f, y + 0.45f, 0.2f);
+      glEnd();
+      glEndList();
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    Counted([&] {
+      for (GLuint i = 0; i < kLists; ++i) glCallList(first + i);
+    });
+  });
+  EXPECT_GT(lines_, 0u) << "the card drew no edges";
 }
 
 // Corners of a grid drawn as wide points, each with what it was given of its own inside the primitive: coordinates

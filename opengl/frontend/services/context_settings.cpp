@@ -62,6 +62,7 @@ constexpr Row<bool> kSwitches[] = {
     {&S::vertexEngineMode, setting::kVertexEngineMode},
     {&S::softwareScissor, setting::kSoftwareScissor},
     {&S::textureFilterOverride, setting::kTextureFilterOverride},
+    {&S::sampleOptimization, setting::kSampleOptimization},
 };
 
 constexpr Row<int32_t> kNumbers[] = {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "common/boards.h"
 #include "common/fixed_text.h"
@@ -47,6 +48,7 @@
 #include "opengl/layers/g2/vertex_engine/install.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/layers/g2/vetch/vetch.h"
+#include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
@@ -72,6 +74,14 @@ constexpr uint32_t kLastPrototype = 2;
 constexpr int32_t kPointSizeMaximum = 2047;
 
 // Applications whose texture coordinates come in texels of a 16.16 grid.
+// The types and sizes whose arrays the engine reads straight from an object buffer: bytes and floats of any size,
+// shorts in pairs and fours, nothing wider or narrower.
+constexpr ByTypeAndSize<uint8_t> kNativeArrayFormats = ByTypeAndSize<uint8_t>::From([]<typename T, int32_t kSize>() {
+  constexpr bool anySize = std::is_same_v<T, GLbyte> || std::is_same_v<T, GLubyte> || std::is_same_v<T, GLfloat>;
+  constexpr bool pairs = std::is_same_v<T, GLshort> || std::is_same_v<T, GLushort>;
+  return uint8_t{anySize || (pairs && kSize % 2 == 0)};
+});
+
 constexpr const char* kTexelGridWindowClasses[] = {"Tvw4", "TerraPanel", "OrbitView"};
 constexpr float kTexelGridScale = 65536.0f;
 
@@ -216,6 +226,7 @@ void StartVertexEngine(GlContext& ctx) {
   tcl_control::ArrayPath::Set(tcl.control, !state.immediatePath);
   WriteRegisters(ctx, kColorSourceSelect, tcl.colorSourceSelect);
   HwInitVertexStaging(ctx);
+  ctx.arrays->deviceFormats = kNativeArrayFormats;
 }
 
 void G2InitContext(GlContext& ctx) {

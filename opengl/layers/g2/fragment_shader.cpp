@@ -9,6 +9,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"
@@ -273,6 +274,90 @@ uint32_t RegistersWritten(std::span<const Compiled::Block> blocks) {
   return written;
 }
 
+// What a pass does first with a register: reads it, or writes all of its channels before any read.
+enum class FirstUse { kNone, kRead, kOverwritten };
+
+bool ReadsRegister(const Compiled::Block& block, uint32_t reg) {
+  for (const uint32_t word : {block[0], block[2]}) {
+    for (uint32_t slot = 0; slot < 3; ++slot) {
+      const uint32_t code = word >> combiner_a::SourceShift(slot) & combiner_a::kSourceField;
+      if ((code & ~1u) == combiner_a::kFirstTexture + 2 * reg) return true;
+    }
+  }
+  return false;
+}
+
+// Red, green and blue in bits 2-0, alpha in bit 3.
+uint32_t ChannelsWritten(const Compiled::Block& block, uint32_t reg) {
+  uint32_t channels = 0;
+  if (combiner_b::Destination::Get(block[1]) == reg + 1) channels |= ~combiner_b::WriteDisable::Get(block[1]) & 7;
+  if (combiner_b::Destination::Get(block[3]) == reg + 1) channels |= 8;
+  return channels;
+}
+
+FirstUse FirstUseIn(std::span<const Compiled::Block> blocks, uint32_t reg) {
+  uint32_t written = 0;
+  for (const Compiled::Block& block : blocks) {
+    if (ReadsRegister(block, reg)) return FirstUse::kRead;
+    written |= ChannelsWritten(block, reg);
+    if (written == 0xF) return FirstUse::kOverwritten;
+  }
+  return FirstUse::kNone;
+}
+
+using Routes = std::array<std::array<FragmentShaderRoute, kFragmentShaderRegisters>, kFragmentShaderPasses>;
+
+void Remove(FragmentShaderRoute& route, uint32_t reg) {
+  route = {.used = false, .kind = RouteKind::kPassTexCoord, .swizzle = 0, .source = GL_TEXTURE0_ARB + reg};
+}
+
+// A first-pass record that the first pass neither reads nor overwrites serves the second pass, which may take it
+// over: a coordinate pass is read there directly, a lookup is made there instead.
+void SettleFirstPassRecord(Routes& routes, const Compiled& compiled, uint32_t reg) {
+  FragmentShaderRoute& first = routes[0][reg];
+  std::span<FragmentShaderRoute> second = routes[1];
+  const GLenum asSource = GL_REG_0_ZRV + reg;
+  const bool sourced = std::ranges::any_of(second, [&](const FragmentShaderRoute& r) { return r.source == asSource; });
+  const bool anyActive = std::ranges::any_of(second, &FragmentShaderRoute::used);
+  const bool readLater =
+      FirstUseIn(std::span(compiled.finalPass).first(compiled.instructionCount[1]), reg) == FirstUse::kRead;
+  const bool sampling = first.kind == RouteKind::kSampleMap;
+  if (!sourced && !readLater && reg != 0) return Remove(first, reg);
+  if (sourced && sampling) return;
+  if (sourced) {
+    for (FragmentShaderRoute& r : second) {
+      if (r.source == asSource) r.source = first.source;
+    }
+    if (readLater && !anyActive)
+      second[reg] = {.used = true, .kind = first.kind, .swizzle = first.swizzle, .source = first.source};
+    return Remove(first, reg);
+  }
+  // Needed after the first pass while the second samples something of its own: it stays where it is.
+  if (anyActive) return;
+  if (sampling || readLater) second[reg] = first;
+  Remove(first, reg);
+}
+
+// Drops the lookups and coordinate passes whose register is overwritten before it is read, or never read.
+void OptimizeSamples(Routes& routes, const Compiled& compiled, uint32_t passes) {
+  if (passes > 1) {
+    const auto firstPass = std::span(compiled.firstPass).first(compiled.instructionCount[0]);
+    for (uint32_t reg = 0; reg < kFragmentShaderRegisters; ++reg) {
+      if (!routes[0][reg].used) continue;
+      const FirstUse use = FirstUseIn(firstPass, reg);
+      if (use == FirstUse::kOverwritten) Remove(routes[0][reg], reg);
+      if (use == FirstUse::kNone) SettleFirstPassRecord(routes, compiled, reg);
+    }
+  }
+  const uint32_t last = passes - 1;
+  const auto lastPass = std::span(compiled.finalPass).first(compiled.instructionCount[last]);
+  for (uint32_t reg = 0; reg < kFragmentShaderRegisters; ++reg) {
+    if (!routes[last][reg].used) continue;
+    const FirstUse use = FirstUseIn(lastPass, reg);
+    if (use == FirstUse::kOverwritten || (reg != 0 && use == FirstUse::kNone)) Remove(routes[last][reg], reg);
+  }
+}
+
 G2CompiledFragmentShader* CompiledForm(FragmentShaderState& state, bool& fresh) {
   FragmentShaderRecord& shader = state.InForce();
   fresh = false;
@@ -320,6 +405,8 @@ G2ShaderDescriptor G2PackAlphaInstruction(const Instruction& instruction) { retu
 void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader, Compiled& compiled) {
   const uint32_t passes = std::clamp<uint32_t>(shader.passCount, 1, kFragmentShaderPasses);
   const uint32_t last = passes - 1;
+  compiled.routes = shader.routes;
+  if (ctx.settings->sampleOptimization) OptimizeSamples(compiled.routes, compiled, passes);
   compiled.inputCoordinates = 0;
   compiled.rasterB = 0;
   compiled.routedUnits = 0;
@@ -327,7 +414,7 @@ void G2OptimizeShaderSamples(GlContext& ctx, const FragmentShaderRecord& shader,
   compiled.routing = {};
   for (uint32_t pass = 0; pass < passes; ++pass) {
     for (uint32_t unit = 0; unit < kFragmentShaderRegisters; ++unit) {
-      const FragmentShaderRoute& route = shader.routes[pass][unit];
+      const FragmentShaderRoute& route = compiled.routes[pass][unit];
       if (!route.used) continue;
       const uint32_t source = TextureUnitOf(route.source);
       const bool threeComponents = route.swizzle == GL_SWIZZLE_STR_ZRV || route.swizzle == GL_SWIZZLE_STR_DR_ZRV;
@@ -384,7 +471,7 @@ void G2UpdateShaderRouting(GlContext& ctx, Compiled& compiled) {
   const uint32_t passes = std::clamp<uint32_t>(shader.passCount, 1, kFragmentShaderPasses);
   for (uint32_t unit = 0; unit < kFragmentShaderRegisters; ++unit) {
     for (uint32_t pass = 0; pass < passes; ++pass) {
-      const FragmentShaderRoute& route = shader.routes[pass][unit];
+      const FragmentShaderRoute& route = compiled.routes[pass][unit];
       if (!route.used) continue;
       const uint32_t kind = RouteLookupKind(ctx, unit, route);
       if (pass + 1 < passes) unit_auxiliary::LookupKind::Set(compiled.routing[unit], kind);
@@ -465,7 +552,12 @@ void G2ApplyFragmentShader(GlContext& ctx) {
   }
   constexpr uint32_t kKeptRasterB = 0xF000FFFF;
   shadow.rasterB = compiled.rasterB | (shadow.rasterB & kKeptRasterB);
-  shadow.tcl.inputFormat[1] = compiled.inputCoordinates;
+  // Vertices that the processor transformed bring the coordinates that its own format names.
+  const bool processorFormat = state.vertexMode != VertexMode::kFixedFunction && !state.immediatePath;
+  if (!processorFormat) {
+    shadow.tcl.inputFormat[1] = compiled.inputCoordinates;
+    state.dirty[0] |= dirty0::kInputCoordinates;
+  }
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     UnitShadow& words = shadow.units[unit];
     texture_format::ShaderLookup::Set(words.format, compiled.formatBits[unit]);
@@ -495,7 +587,7 @@ void G2ApplyFragmentShader(GlContext& ctx) {
       state.dirty[2] |= dirty2::kFirstConstant << (i - kTextureUnits);
     }
   }
-  state.dirty[0] |= dirty0::kStageEnables | dirty0::kRasterB | dirty0::kInputCoordinates;
+  state.dirty[0] |= dirty0::kStageEnables | dirty0::kRasterB;
 }
 
 void G2WriteShaderConstants(GlContext& ctx, PacketWriter& out) {

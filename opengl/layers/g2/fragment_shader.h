@@ -37,6 +37,8 @@ struct G2CompiledFragmentShader {
   std::array<Block, kFragmentShaderInstructionsPerPass> firstPass;
   std::array<uint32_t, kFragmentShaderRegisters> formatBits;  // Bits 27-24 of each unit's format word.
   std::array<uint32_t, kFragmentShaderRegisters> lookupKind;  // Bits 18-16 of each unit's level-of-detail word.
+  // The passes' lookups and coordinate passes as the compiler kept them: those that nothing reads are dropped.
+  std::array<std::array<FragmentShaderRoute, kFragmentShaderRegisters>, kFragmentShaderPasses> routes;
   bool compiled;
 };
 

@@ -433,6 +433,8 @@ using Attenuation = Bit<1>;
 using FixedSize = Bit<2>;
 using NoMiddleTerm = Bit<3>;
 using ShaderSize = Bit<16>;
+// A point sprite's corners replace the unit's coordinates.
+constexpr uint32_t ReplacedCoordinates(uint32_t unit) { return 1u << (8 + unit); }
 }  // namespace tcl_output
 
 namespace tcl_control {

@@ -149,6 +149,7 @@ void G2UpdateTextureUnit(GlContext& ctx) {
 
   words.levelOfDetail = texture_lod::Bias::Encode(env.lodBiasWord);
   words.environmentColor = env.envColorPacked;
+  SetBits(shadow.tcl.outputControl, tcl_output::ReplacedCoordinates(unit), env.coordReplace);
   words.border = source.border;
   const bool cube = texture->IsCubeMap();
   const bool volume = texture->targetIndex == kTexture3D;
@@ -194,6 +195,17 @@ uint32_t TextureCacheWord(const RegisterShadow& shadow) {
   const bool first = needsCache(0) || needsCache(3) || needsCache(5);
   const bool second = needsCache(1) || needsCache(2) || needsCache(4);
   return texture_cache::Units035::Encode(first) | texture_cache::Units124::Encode(second);
+}
+
+// The engine may take a cheaper filter between mipmap levels when every texture it samples has levels of one colour.
+constexpr uint32_t kAverageColorsMask = 0x1F;
+bool AllLevelsAgree(const GlContext& ctx) {
+  const uint32_t enabled = pixel_control::UnitEnables::Get(G2(ctx).shadow.pixelControl);
+  for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
+    const TextureObject* texture = SampledTexture(ctx, unit);
+    if ((enabled & 1u << unit) != 0 && texture != nullptr && !texture->levelColorsAgree) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -279,7 +291,7 @@ void G2UpdateTextureEnvironment(GlContext& ctx) {
     pixel_control::StageAuxiliaries::Set(shadow.pixelControl, false);
     shadow.stageEnables = 0;
   }
-  shadow.stageWord = 0;
+  shadow.stageWord = AllLevelsAgree(ctx) ? static_cast<uint32_t>(ctx.settings->averageColors) & kAverageColorsMask : 0;
   state.dirty[0] |= dirty0::kStageWord | dirty0::kRasterB | dirty0::kStageEnables | dirty0::kInputCoordinates;
 }
 

@@ -22,6 +22,7 @@
 #include "opengl/layers/g2/hooks.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/tcl_state.h"
+#include "opengl/layers/g2/vertex_engine/engine_state.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -55,10 +56,12 @@ struct VertexPackets {
   bool secondaryColor = false;
   bool fog = false;
   bool material = false;
+  uint32_t inputWords = 0;  // of the program's staged inputs
 
   uint32_t Words() const {
     return kColorWords + PacketWords(3) + kFetchedUnits * PacketWords(4) + PacketWords(4) +
-           (secondaryColor ? kColorWords : 0) + (fog ? PacketWords(1) : 0) + (material ? kMaterialWords : 0);
+           (secondaryColor ? kColorWords : 0) + (fog ? PacketWords(1) : 0) + (material ? kMaterialWords : 0) +
+           inputWords;
   }
 };
 
@@ -79,9 +82,21 @@ VertexPackets PacketsOf(GlContext& ctx) {
   const bool program = enables.Has(Enable2::kVertexShading);
   // The lit engine makes the secondary colour itself; the register also holds the front ambient colour.
   const bool secondary = program || (!enables.Has(Enable::kLighting) && G2SecondaryColorReachesFragments(ctx));
+  const StagedBatch& batch = Batch(ctx);
+  uint32_t inputWords = 0;
+  for (uint32_t i = 0; i < batch.inputCount; ++i) inputWords += 1 + batch.inputs[i].lanes;
   return {.secondaryColor = secondary,
-          .fog = Batch(ctx).fogFactors && !program,
-          .material = Hw(ctx).staging.materialSnapshot};
+          .fog = batch.fogFactors && !program,
+          .material = Hw(ctx).staging.materialSnapshot,
+          .inputWords = inputWords};
+}
+
+void WriteStagedInputs(const StagedBatch& batch, PacketWriter& out, uint32_t slot) {
+  for (uint32_t i = 0; i < batch.inputCount; ++i) {
+    const StagedInput& input = batch.inputs[i];
+    out.Put(input.header);
+    for (uint32_t lane = 0; lane < input.lanes; ++lane) out.Put(input.values[slot][lane]);
+  }
 }
 
 void WriteVertex(GlContext& ctx, PacketWriter& out, const VertexPackets& packets, uint32_t slot) {
@@ -104,6 +119,7 @@ void WriteVertex(GlContext& ctx, PacketWriter& out, const VertexPackets& packets
   for (uint32_t unit = 0; unit < kFetchedUnits; ++unit)
     out.Write(TexCoordRegister(unit), staging.coordinates[unit][slot]);
   if (packets.fog) out.Write(kFogFactor, staging.fog[slot]);
+  WriteStagedInputs(Batch(ctx), out, slot);
   out.Write(kPosition4, ctx.staging->positions[slot]);
 }
 
@@ -239,7 +255,9 @@ void CopySlot(GlContext& ctx, uint32_t to, uint32_t from) {
     face.shininess[to] = face.shininess[from];
   }
   s.fog[to] = s.fog[from];
-  Batch(ctx).edgeFlags[to] = Batch(ctx).edgeFlags[from];
+  StagedBatch& batch = Batch(ctx);
+  batch.edgeFlags[to] = batch.edgeFlags[from];
+  for (uint32_t i = 0; i < batch.inputCount; ++i) batch.inputs[i].values[to] = batch.inputs[i].values[from];
 }
 
 void Wrap(GlContext& ctx) {
@@ -260,7 +278,9 @@ constinit const WrapProcTable kWrapTable = Repeated<kPrimitiveModes>(std::array{
 void StageVertex(GlContext& ctx, const CurrentAttributes& current, Vec4& position) {
   StagedBatch& batch = Batch(ctx);
   CallIfSet(batch.stageAttributes, ctx, current, position);
-  batch.edgeFlags[ctx.staging->vertexCount] = current.edgeFlag != 0;
+  const uint32_t slot = ctx.staging->vertexCount;
+  batch.edgeFlags[slot] = current.edgeFlag != 0;
+  for (uint32_t i = 0; i < batch.inputCount; ++i) batch.inputs[i].values[slot] = batch.inputs[i].current;
 }
 
 bool FogFromCoordinates(const GlContext& ctx) {
@@ -383,6 +403,7 @@ void G2BeginVertexBuffer(GLenum mode) {
   buffer.vertexCount = 0;
   StagedBatch& batch = Batch(ctx);
   batch.continuesPrimitive = batch.endsPrimitive = false;
+  G2StageVariantInputs(ctx);
   if (mode == GL_POINTS && G2(ctx).immediate.pointsFlag) G2WritePointSprites(ctx, true);
   ctx.validation->BeginMode = BeginState::kInsidePrimitive;
 }
@@ -400,6 +421,7 @@ void G2EndVertexBuffer() {
   }
   buffer.vertexCount = 0;
   ctx.validation->BeginMode = BeginState::kOutside;
+  Batch(ctx).inputCount = 0;  // a value given from now on goes to its register
   if (mode == GL_POINTS && G2(ctx).immediate.pointsFlag) G2WritePointSprites(ctx, false);
 
   // A material given inside the primitive was staged with each vertex from then on; the next one starts plain.

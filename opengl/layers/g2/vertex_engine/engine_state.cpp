@@ -3,6 +3,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
+#include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vertex_engine/attribute_entries.h"
@@ -75,18 +76,46 @@ void EmitPackets(GlContext& ctx, uint32_t (*writer)(const G2CompiledVertexShader
   writer(compiled, {out.Skip(words), words});
 }
 
+uint32_t RowsOf(const VsSymbol& symbol) { return symbol.dataType == GL_MATRIX_EXT ? 4 : 1; }
+uint32_t LanesOf(const VsSymbol& symbol) { return symbol.dataType == GL_SCALAR_EXT ? 1 : 4; }
+
+// The lanes of one row: a matrix is kept by columns.
+Vec4 RowOf(const VsSymbol& symbol, uint32_t row) {
+  Vec4 value{};
+  const uint32_t rows = RowsOf(symbol);
+  for (uint32_t lane = 0; lane < LanesOf(symbol); ++lane) value[lane] = symbol.value[rows == 1 ? lane : row + 4 * lane];
+  return value;
+}
+
+// A value given between the vertices of a staged primitive waits for the next vertex, which takes it along.
+bool StageValue(GlContext& ctx, const VsSymbol& symbol) {
+  StagedBatch& batch = G2(ctx).staged;
+  bool staged = false;
+  for (uint32_t i = 0; i < batch.inputCount; ++i) {
+    StagedInput& input = batch.inputs[i];
+    if (input.key != symbol.value) continue;
+    input.current = RowOf(symbol, input.row);
+    staged = true;
+  }
+  return staged;
+}
+
+bool EngineRuns(const GlContext& ctx, const VertexShaderRecord& shader) {
+  return G2(ctx).shaderEngine.active && shader.hardwareCapable && &shader == &CurrentVertexShader(ctx) &&
+         G2CurrentCompiled(ctx, shader) != nullptr;
+}
+
 // Inside glBegin the layer keeps room behind the stream's end for the largest value, and carries the primitive into
 // the next stream after it; a re-emission reserves its room first.
 void EmitValue(GlContext& ctx, const VertexShaderRecord& shader, const VsSymbol& symbol, bool betweenVertices) {
-  const G2CompiledVertexShader* compiled = G2CurrentCompiled(ctx, shader);
   const G2VsRegisterRecord* registers = RegistersOf(symbol);
   const G2State& state = G2(ctx);
-  const bool running = state.shaderEngine.active && shader.hardwareCapable && &shader == &CurrentVertexShader(ctx);
-  if (!compiled || !registers || !running || registers->headers[0] == 0) return;
+  if (!registers || !EngineRuns(ctx, shader) || registers->headers[0] == 0) return;
   const float* v = symbol.value;
-  const uint32_t rows = symbol.dataType == GL_MATRIX_EXT ? 4 : 1;
-  const uint32_t lanes = symbol.dataType == GL_SCALAR_EXT ? 1 : 4;
+  const uint32_t rows = RowsOf(symbol);
+  const uint32_t lanes = LanesOf(symbol);
   const bool inside = betweenVertices && ctx.validation->BeginMode == BeginState::kInsidePrimitive;
+  if (inside && state.vertexBufferPath && StageValue(ctx, symbol)) return;
   PacketWriter out = inside ? StreamWriter(ctx) : ReservePackets(ctx, rows * (1 + lanes));
   for (uint32_t row = 0; row < rows; ++row) {
     out.Put(registers->headers[row]);
@@ -239,6 +268,33 @@ void G2EmitVertexRouting(GlContext& ctx, const G2CompiledVertexShader& compiled)
   out.Write(kOutputRouting, w[4]);
   out.Write(kColorSourceSelect, w[5]);
   out.Write(kFogControl, fog);
+}
+
+void G2StageVariantInputs(GlContext& ctx) {
+  StagedBatch& batch = G2(ctx).staged;
+  batch.inputCount = 0;
+  const HardwareLock lock(ctx.SharesObjects);
+  if (!lock) return;
+  const VertexShaderRecord& shader = CurrentVertexShader(ctx);
+  if (!EngineRuns(ctx, shader)) return;
+  for (const VsSymbol& symbol : shader.symbols.All()) {
+    const G2VsRegisterRecord* registers = RegistersOf(symbol);
+    if (!symbol.usedByCompiled || symbol.storage != GL_VARIANT_EXT || symbol.valueLocked || !registers ||
+        registers->headers[0] == 0) {
+      continue;
+    }
+    // One that does not fit goes on being written between the vertices.
+    const uint32_t rows = RowsOf(symbol);
+    if (batch.inputCount + rows > batch.inputs.size()) continue;
+    for (uint32_t row = 0; row < rows; ++row) {
+      StagedInput& input = batch.inputs[batch.inputCount++];
+      input.header = registers->headers[row];
+      input.lanes = LanesOf(symbol);
+      input.key = symbol.value;
+      input.row = row;
+      input.current = RowOf(symbol, row);
+    }
+  }
 }
 
 void G2EmitVariantValue1(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol) {

@@ -30,6 +30,10 @@ void G2UploadVertexProgram(GlContext& ctx, const G2CompiledVertexShader& compile
 void G2EmitVertexShaderConstants(GlContext& ctx, const VertexShaderRecord& shader, G2CompiledVertexShader& compiled);
 void G2EmitVertexRouting(GlContext& ctx, const G2CompiledVertexShader& compiled);
 
+// At glBegin on the vertex-buffer path: the inputs that the running program's unbound variants feed, whose values
+// each staged vertex then keeps; none when the engine runs no program.
+void G2StageVariantInputs(GlContext& ctx);
+
 // The variant procedures: the value goes into the input map and, while the engine runs the shader, to its register.
 void G2EmitVariantValue1(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);
 void G2EmitVariantValue4(GlContext& ctx, VertexShaderRecord& shader, const VsSymbol& symbol);

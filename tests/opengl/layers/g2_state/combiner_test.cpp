@@ -1,9 +1,11 @@
 // The combiner program that the card receives: the fixed-function environment's stages, and fragment shaders
 // compiled into the same blocks.
 #include <array>
+#include <tuple>
 
 #include "opengl/layers/g2/texture_units.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/settings.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -291,6 +293,106 @@ TEST_F(Combiner, ATwoPassShaderRoutesItsUnitsThroughTheFirstPass) {
   EXPECT_EQ(CardRegister(0xB31), 0x1000u | 1u << 7 | 1u << 1) << "one first-pass stage, writing register 1";
   EXPECT_EQ(CardRegister(0xB0F) & 0xFF, 0x15u) << "unit 1 passes its own coordinates, s, t and q";
 }
+
+// With the sample optimisation, lookups and coordinate passes whose register nothing reads are left out: the units
+// that the last pass samples (0x70E) and those that the first pass routes (0xB31).
+struct SampleCase {
+  const char* name;
+  void (*body)();
+  uint32_t sampled, routed;                    // as recorded
+  uint32_t optimizedSampled, optimizedRouted;  // with the optimisation
+};
+
+constexpr GLenum kReg2 = GL_REG_2_ZRV, kCon0 = GL_CON_0_ZRV;
+
+void MoveConstantInto(GLenum reg, bool alpha) {
+  glColorFragmentOp1ZRV(GL_MOV_ZRV, reg, GL_NONE, GL_NONE, kCon0, GL_NONE, GL_NONE);
+  if (alpha) glAlphaFragmentOp1ZRV(GL_MOV_ZRV, reg, GL_NONE, kCon0, GL_NONE, GL_NONE);
+}
+void ModulateOutputBy(GLenum reg) {
+  glColorFragmentOp2ZRV(GL_MUL_ZRV, kReg0, GL_NONE, GL_SATURATE_BIT_ZRV, kReg0, GL_NONE, GL_NONE, reg, GL_NONE,
+                        GL_NONE);
+}
+
+const SampleCase kSampleCases[] = {
+    {"a register that is never read",
+     [] {
+       glSampleMapZRV(kReg0, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+       glSampleMapZRV(kReg1, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+       ModulateOutputBy(kReg0);
+     },
+     0x3, 0, 0x1, 0},
+    {"a register overwritten before it is read",
+     [] {
+       glSampleMapZRV(kReg0, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+       glSampleMapZRV(kReg1, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+       MoveConstantInto(kReg1, true);
+       ModulateOutputBy(kReg1);
+     },
+     0x3, 0, 0x1, 0},
+    {"a register whose alpha is still the texture's",
+     [] {
+       glSampleMapZRV(kReg0, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+       glSampleMapZRV(kReg1, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+       MoveConstantInto(kReg1, false);
+       ModulateOutputBy(kReg1);
+     },
+     0x3, 0, 0x3, 0},
+    {"a register read by the instruction that overwrites it",
+     [] {
+       glSampleMapZRV(kReg0, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+       glSampleMapZRV(kReg1, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+       glColorFragmentOp2ZRV(GL_MUL_ZRV, kReg1, GL_NONE, GL_NONE, kReg1, GL_NONE, GL_NONE, kCon0, GL_NONE, GL_NONE);
+       glAlphaFragmentOp1ZRV(GL_MOV_ZRV, kReg1, GL_NONE, kCon0, GL_NONE, GL_NONE);
+       ModulateOutputBy(kReg1);
+     },
+     0x3, 0, 0x3, 0},
+    {"a first-pass lookup that the second pass never reads",
+     [] {
+       glSampleMapZRV(kReg1, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+       MoveConstantInto(kReg2, true);
+       glSampleMapZRV(kReg0, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+       ModulateOutputBy(kReg0);
+     },
+     0x1, 0x2, 0x1, 0},
+    {"a first-pass coordinate pass that a second-pass lookup reads",
+     [] {
+       glPassTexCoordZRV(kReg1, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+       MoveConstantInto(kReg2, true);
+       glSampleMapZRV(kReg0, kReg1, GL_SWIZZLE_STR_ZRV);
+       ModulateOutputBy(kReg0);
+     },
+     0x1, 0x2, 0x1, 0},
+    {"a first-pass lookup that the second pass reads beside a lookup of its own",
+     [] {
+       glSampleMapZRV(kReg1, GL_TEXTURE1_ARB, GL_SWIZZLE_STR_ZRV);
+       MoveConstantInto(kReg2, true);
+       glSampleMapZRV(kReg0, GL_TEXTURE0_ARB, GL_SWIZZLE_STR_ZRV);
+       ModulateOutputBy(kReg1);
+     },
+     0x1, 0x2, 0x1, 0x2},
+};
+
+class SampleOptimization : public Combiner, public ::testing::WithParamInterface<std::tuple<SampleCase, bool>> {
+ protected:
+  void SetUp() override {
+    Start();
+    SetSetting(setting::kSampleOptimization.name, std::get<1>(GetParam()) ? 1 : 0);
+    Open();
+  }
+};
+
+TEST_P(SampleOptimization, LeavesOutWhatNothingReads) {
+  const auto& [c, optimized] = GetParam();
+  for (const GLenum unit : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB, GL_TEXTURE2_ARB}) BindTexture(unit, GL_MODULATE);
+  UseShader(c.body);
+  ASSERT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(CardRegister(0x70E) >> 4 & 0x3F, optimized ? c.optimizedSampled : c.sampled) << c.name;
+  EXPECT_EQ(CardRegister(0xB31) & 0x3F, optimized ? c.optimizedRouted : c.routed) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SampleOptimization,
+                         ::testing::Combine(::testing::ValuesIn(kSampleCases), ::testing::Bool()));
 
 }  // namespace
 }  // namespace zrv::test

@@ -5,6 +5,7 @@
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/g2/emit.h"
 #include "opengl/layers/g2/vertex_format.h"
+#include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
@@ -318,6 +319,24 @@ TEST_F(HardwareTransform, TheVertexEngineStartsFromItsInitialState) {
 
   const Words init = Emitted([&] { ctx->layer->InitContext(*ctx); });
   EXPECT_THAT(init, ::testing::IsSupersetOf({0x860u, 0x15555u}));
+}
+
+// What the engine reads in place of an object buffer's arrays: bytes and floats of every size, shorts by twos.
+TEST_F(HardwareTransform, ArraysInObjectBuffersAreReadInPlaceInTheEnginesOwnFormats) {
+  const ByTypeAndSize<uint8_t>& formats = ctx->arrays->deviceFormats;
+  for (const GLenum type : {GL_BYTE, GL_UNSIGNED_BYTE, GL_FLOAT}) {
+    for (int32_t size = 1; size <= 4; ++size) EXPECT_EQ(formats.At(type, size), 1) << type << " x" << size;
+  }
+  for (const GLenum type : {GL_SHORT, GL_UNSIGNED_SHORT}) {
+    for (int32_t size = 1; size <= 4; ++size) EXPECT_EQ(formats.At(type, size), size % 2 == 0) << type << " x" << size;
+  }
+  for (const GLenum type : {GL_INT, GL_UNSIGNED_INT, GL_DOUBLE}) {
+    for (int32_t size = 1; size <= 4; ++size) EXPECT_EQ(formats.At(type, size), 0) << type << " x" << size;
+  }
+}
+
+TEST_F(State, WithoutTheHardwareTransformNoArrayIsReadInPlace) {
+  for (const auto& row : ctx->arrays->deviceFormats.rows) EXPECT_THAT(row, ::testing::Each(0));
 }
 
 TEST_F(State, WithoutTheHardwareTransformTheVertexEngineIsBypassed) {

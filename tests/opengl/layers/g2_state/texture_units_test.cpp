@@ -2,6 +2,7 @@
 #include <array>
 #include <vector>
 
+#include "opengl/state/settings.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
@@ -145,6 +146,80 @@ const PathCase kPathCases[] = {
      },
      false},
 };
+
+// A point sprite's corners replace the coordinates of the units that ask for it, and only theirs.
+TEST_F(TextureUnits, TheEngineReplacesTheCoordinatesOfTheUnitsThatAskForIt) {
+  constexpr uint32_t kPointOutputs = 0x8B1, kUnit1Replaced = 1u << 9, kAnyReplaced = 0x3F00;
+  MakeTexture();
+  glActiveTextureARB(GL_TEXTURE1_ARB);
+  MakeTexture();
+  glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, GL_TRUE);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  glEnable(GL_POINT_SPRITE_ARB);
+  Draw();
+  EXPECT_EQ(CardRegister(kPointOutputs) & kAnyReplaced, kUnit1Replaced);
+
+  glActiveTextureARB(GL_TEXTURE1_ARB);
+  glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, GL_FALSE);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  Draw();
+  EXPECT_EQ(CardRegister(kPointOutputs) & kAnyReplaced, 0u);
+}
+
+// With the average-colour setting, the units' stage word carries its value while every texture that they sample has
+// levels of one average colour, and 0 otherwise.
+class AveragedLevels : public TextureUnits {
+ protected:
+  void SetUp() override {
+    Start();
+    SetSetting(setting::kFastTcl.name, 1);
+    SetSetting(setting::kAverageColors.name, kAveraging);
+    Open();
+  }
+
+  // A mipmapped texture of one colour, or of a second colour in its smaller levels.
+  void MakeMipmapped(bool oneColour) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    for (int level = 0, size = 8; size > 0; ++level, size /= 2) {
+      const std::vector<uint32_t> texels(size * size, level > 0 && !oneColour ? 0xFFFF0000u : 0xFF00FF00u);
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    }
+    glEnable(GL_TEXTURE_2D);
+  }
+
+  static constexpr uint32_t kAveraging = 21;
+  static constexpr uint32_t kStageWord = 0xB3E;
+};
+
+TEST_F(AveragedLevels, TheStageWordNeedsEverySampledTextureToAgreeAcrossItsLevels) {
+  Draw();
+  EXPECT_EQ(CardRegister(kStageWord), kAveraging) << "no texture to disagree";
+  MakeMipmapped(true);
+  Draw();
+  EXPECT_EQ(CardRegister(kStageWord), kAveraging);
+  glActiveTextureARB(GL_TEXTURE1_ARB);
+  MakeMipmapped(false);
+  Draw();
+  EXPECT_EQ(CardRegister(kStageWord), 0u) << "the second unit's levels differ";
+  glDisable(GL_TEXTURE_2D);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  Draw();
+  EXPECT_EQ(CardRegister(kStageWord), kAveraging) << "the second unit is off";
+}
+
+TEST_F(TextureUnits, WithoutTheAverageColourSettingTheStageWordIsZero) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  const std::vector<uint32_t> texels(16, 0xFF00FF00u);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  Draw();
+  EXPECT_EQ(CardRegister(0xB3E), 0u);
+}
 
 class TexturedPaths : public TextureUnits, public ::testing::WithParamInterface<PathCase> {};
 
