@@ -304,7 +304,7 @@ void PadFrame() {
   glPopAttrib();
 }
 
-constexpr int kPictureFrames = 5;
+constexpr int kPictureFrames = 4;
 
 // The programs whose frames the recorder does not take, on a generation: a frame cleared more than once is parts of
 // unequal size, and a recording stopped by the first primitive (by an edge flag or a state that its streams cannot
@@ -329,8 +329,8 @@ bool Replayed(const std::string& name, sim::Generation generation) {
       kNotReplayed, [&](const NotReplayed& each) { return each.name == name && each.generation == generation; });
 }
 
-// Every picture program, frame after frame behind enough padding to be recorded from the third frame on, on the
-// second and the third generation's card.
+// Every picture program, frame after frame behind enough padding to be recorded in the third frame and replayed in the
+// fourth, on the second and the third generation's card.
 class EveryPicture : public RecorderTest,
                      public ::testing::WithParamInterface<std::tuple<CataloguedProgram, sim::Generation>> {
  protected:
