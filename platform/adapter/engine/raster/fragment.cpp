@@ -181,7 +181,8 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
                                     .primary = fragment.colour,
                                     .secondary = fragment.secondary,
                                     .fog = Clamp01(fragment.fog),
-                                    .frontFacing = fragment.frontFacing};
+                                    .frontFacing = fragment.frontFacing,
+                                    .place = fragment.place};
     const ShadedFragment shaded = shading_.Run(textured);
     if (shaded.killed) return;
     colour = shaded.colour;

@@ -21,6 +21,7 @@ struct Fragment {
   float coverage = 1;  // Of smooth lines and points, which it multiplies into alpha.
   bool frontFacing = true;
   std::array<UnitCoordinates, kTextureUnits> units;
+  PrimitivePlace place;
 };
 
 class FragmentStage {

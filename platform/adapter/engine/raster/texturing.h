@@ -26,6 +26,14 @@ struct UnitCoordinates {
   std::array<float, 3> perY{};
 };
 
+// Where a fragment lies in the point or line that made it, for a chip that makes coordinates across the primitive.
+struct PrimitivePlace {
+  enum class Kind : uint8_t { kPolygon, kLine, kPoint };
+  Kind kind = Kind::kPolygon;
+  float across = 0;  // A point's left edge 0 to its right edge 1; a line's one side 0 to its other 1.
+  float along = 0;   // A point's top 0 to its bottom 1; along a line, pixels from where its stipple began.
+};
+
 struct TexturedFragment {
   int32_t x = 0;  // In the colour surface.
   int32_t y = 0;
@@ -34,6 +42,7 @@ struct TexturedFragment {
   Rgba secondary{0, 0, 0, 0};
   float fog = 1.0f;  // The fog factor, which a combiner may read: 1 is no fog.
   bool frontFacing = true;
+  PrimitivePlace place;
 };
 
 // What the shading makes of a fragment: its colour before colour sum and fog, and perhaps its own depth.
