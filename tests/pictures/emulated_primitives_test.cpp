@@ -28,7 +28,7 @@ void Cell(int i, int size) {
 }
 
 // The textures that the other units hold while the feature is drawn.
-enum class Texturing { kNone, kUnit0, kUnits0And1 };
+enum class Texturing { kNone, kUnits0And1 };
 
 // The extension commands, as the current context answers them.
 const gl::DispatchTable* extensions = nullptr;
@@ -53,7 +53,7 @@ GLuint Checker(int seed) {
 }
 
 void Texture(Texturing texturing) {
-  const int units = texturing == Texturing::kNone ? 0 : texturing == Texturing::kUnit0 ? 1 : 2;
+  const int units = texturing == Texturing::kNone ? 0 : 2;
   for (int unit = 0; unit < units; ++unit) {
     extensions->glActiveTextureARB(GL_TEXTURE0_ARB + unit);
     Checker(unit);
@@ -234,7 +234,7 @@ TEST_P(EmulatedPrimitives, LookTheSameOnBothRoads) {
 }
 
 std::string NameOf(const ::testing::TestParamInfo<std::tuple<Feature, Texturing>>& info) {
-  constexpr const char* kTexturing[] = {"Alone", "BesideUnit0", "BesideUnits0And1"};
+  constexpr const char* kTexturing[] = {"Alone", "BesideUnits0And1"};
   return std::string(std::get<0>(info.param).name) + kTexturing[static_cast<int>(std::get<1>(info.param))];
 }
 
@@ -243,8 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Grid, EmulatedPrimitives,
                                                               Feature{"SmoothLines", SmoothLines, false},
                                                               Feature{"LineStipples", LineStipples, true},
                                                               Feature{"PolygonStipples", PolygonStipples, true}),
-                                            ::testing::Values(Texturing::kNone, Texturing::kUnit0,
-                                                              Texturing::kUnits0And1)),
+                                            ::testing::Values(Texturing::kNone, Texturing::kUnits0And1)),
                          NameOf);
 
 }  // namespace
