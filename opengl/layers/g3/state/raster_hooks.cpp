@@ -9,6 +9,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/patches.h"
+#include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
@@ -109,9 +110,16 @@ void G3UpdateLineState(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   RegisterShadow& shadow = state.registerShadow;
   uint32_t& control = shadow[line::kControl];
-  // Smooth lines drawn by emulation take their width from the emulation's pattern; none is current without it.
-  line::Width::Set(control, SubPixels(ctx, static_cast<float>(ctx.line->aliasedWidth)));
-  line::Mode::Set(control, BufferMultisampled(ctx) ? line::kMultisampled : line::kAliased);
+  // Smooth lines drawn by emulation take their width from the emulation's pattern, and are drawn as the
+  // rectangles of that width whose edges the pattern's profile gives.
+  const PrimitiveEmulationVariant* variant = state.paths.currentEmulationVariant;
+  if (variant != nullptr && EmulatedFeaturesOf(ctx).smoothLines) {
+    line::Width::Set(control, static_cast<uint32_t>(variant->lineHalfWidth));
+    line::Mode::Set(control, line::kMultisampled);
+  } else {
+    line::Width::Set(control, SubPixels(ctx, static_cast<float>(ctx.line->aliasedWidth)));
+    line::Mode::Set(control, BufferMultisampled(ctx) ? line::kMultisampled : line::kAliased);
+  }
   if (ctx.enables->Has(Enable::kLineStipple) && !ctx.enables->Has(Enable2::kFragmentShading) &&
       ctx.line->stipplePattern != 0xFFFF) {
     const float step =
@@ -119,6 +127,7 @@ void G3UpdateLineState(GlContext& ctx) {
     uint32_t& word = shadow[line::kStippleStep];
     word = (Float(step) & ~line::kStepKept) | (word & line::kStepKept);
   }
+  if (variant != nullptr) shadow[line::kSmooth] = Float(variant->lineCoordScale);
   state.layerDirty |= G3_DIRTY_LINE;
   G3UpdatePolygonOffset(ctx);
 }
@@ -128,8 +137,17 @@ void G3UpdatePointState(GlContext& ctx) {
   RegisterShadow& shadow = state.registerShadow;
   const PointState& points = *ctx.point;
   const bool smooth = ctx.enables->Has(Enable::kPointSmooth) && !ctx.enables->Has(Enable::kPointSprite);
-  const uint32_t size = SubPixels(ctx, static_cast<float>(points.aliasedSize));
-  shadow[point::kSize] = point::Low::Encode(size) | point::High::Encode(size);
+  const PrimitiveEmulationVariant* variant = state.paths.currentEmulationVariant;
+  if (smooth && variant != nullptr && variant->pointSmooth) {
+    // The point is the square around the pattern's disc, across which the pattern's coordinates run.
+    const auto radius = static_cast<uint32_t>(variant->pointRadius);
+    shadow[point::kSize] = point::Low::Encode(radius) | point::High::Encode(radius);
+    shadow[point::kSmoothA] = Float(variant->pointCoordScaleS);
+    shadow[point::kSmoothB] = Float(variant->pointCoordScaleT);
+  } else {
+    const uint32_t size = SubPixels(ctx, static_cast<float>(points.aliasedSize));
+    shadow[point::kSize] = point::Low::Encode(size) | point::High::Encode(size);
+  }
   const float grow = smooth ? 1.0f : 0.0f;
   shadow[point::kClamp] = point::Low::Encode(SubPixels(ctx, points.minimum.value + grow)) |
                           point::High::Encode(SubPixels(ctx, points.maximum.value + grow));

@@ -262,7 +262,11 @@ void G3RefreshTexEnvContext(GlContext& ctx) {
     const Vec4& matrix = ctx.texture->units[u].bumpRotMatrix;
     unit.bumpMatrix = {matrix[0], matrix[1], matrix[2], matrix[3]};
     unit.programCoordFlags = texEnv.vertexProgramEnabled ? texEnv.programCoordWrites[u] : 0;
-    const TextureObject* texture = (state.enabledTextureSlots >> u & 1) ? TextureOfUnit(ctx, u) : nullptr;
+    // An emulation's pattern is sampled by the fetch that the emulation adds, not by a stage of the environment.
+    const bool patternUnit =
+        state.paths.currentEmulationVariant != nullptr && state.emulationUnit == static_cast<int32_t>(u);
+    const TextureObject* texture =
+        (state.enabledTextureSlots >> u & 1) && !patternUnit ? TextureOfUnit(ctx, u) : nullptr;
     const TextureLevel* base = texture != nullptr ? BaseImageOf(*texture) : nullptr;
     unit.textured = base != nullptr;
     if (!unit.textured) continue;

@@ -13,6 +13,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/surface/tex_words.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
@@ -139,6 +140,12 @@ void SelectPixelShader(GlContext& ctx, int32_t emulation) {
   CallIfSet(G3(ctx).paths.peers.selectPixelShader, ctx, emulation);
 }
 
+// The point size and line width, and the pattern's scales, come from the current variant.
+void FollowVariant(GlContext& ctx) {
+  G3UpdateLineState(ctx);
+  G3UpdatePointState(ctx);
+}
+
 void TearDown(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   CallIfSet(state.paths.peers.markPixelShadersStale, ctx);
@@ -150,6 +157,7 @@ void TearDown(GlContext& ctx) {
   MarkUnitTexture(ctx, state.emulationUnit);
   state.paths.currentEmulationVariant = nullptr;
   state.emulationUnit = kNoEmulationUnit;
+  FollowVariant(ctx);
 }
 
 // The pattern texture, its one level of texels, and their size.
@@ -366,12 +374,12 @@ void G3SelectPrimitiveEmulation(GlContext& ctx) {
 
   const int32_t previous = state.emulationUnit;
   state.emulationUnit = ChooseEmulationUnit(ctx);
-  if (previous != state.emulationUnit) {
-    MarkUnitTexture(ctx, previous);
-    MarkUnitTexture(ctx, state.emulationUnit);
-  }
+  // Both, even when the unit stays: the variant chosen below may bring another pattern texture to it.
+  MarkUnitTexture(ctx, previous);
+  MarkUnitTexture(ctx, state.emulationUnit);
   if (state.emulationUnit == kNoEmulationUnit) {
     paths.currentEmulationVariant = nullptr;
+    FollowVariant(ctx);
     return;
   }
   const EmulationKey key = KeyOf(ctx, features);
@@ -388,6 +396,7 @@ void G3SelectPrimitiveEmulation(GlContext& ctx) {
     if (variant == nullptr) {
       paths.currentEmulationVariant = nullptr;
       state.emulationUnit = kNoEmulationUnit;
+      FollowVariant(ctx);
       return;
     }
     variant->next = paths.emulationVariants;
@@ -395,6 +404,7 @@ void G3SelectPrimitiveEmulation(GlContext& ctx) {
   }
   paths.currentEmulationVariant = variant;
   paths.emulationPrimitiveMode = -1;
+  FollowVariant(ctx);
 }
 
 PrimitiveEmulationVariant* G3BuildPrimitiveEmulationVariant(GlContext& ctx) {

@@ -122,9 +122,12 @@ bool ChipCanTransform(GlContext& ctx) {
   for (uint32_t unit = 0; unit < units; ++unit) {
     if (TextureNeedsSoftware(ctx.texture->unitTexture[unit])) return false;
   }
-  // The fixed-function programs make no coordinates for an emulation's pattern: the processor transforms such
-  // primitives, whose pattern the primitive paths then make.
-  if (EmulatedFeaturesOf(ctx).Any()) return false;
+  // The rasteriser makes the coordinates of an emulation's pattern itself, and the stipples it draws as the
+  // processor does. Its smoothed edges are not the processor's: a point's or line's ramp is cut by the whole
+  // pixels of its size and quantised by the pattern's texels, and a smooth line's ends are square, so the
+  // processor transforms these, whose pattern the primitive paths then make.
+  const EmulatedFeatures emulated = EmulatedFeaturesOf(ctx);
+  if (emulated.smoothPoints || emulated.smoothLines) return false;
   // Nor are the inputs that the engine's programs hand a fragment program or shader yet those that it reads.
   if (ctx.enables->Has(Enable2::kFragmentShading)) return false;
   if (!ProgramsRunOnChip(ctx)) return false;

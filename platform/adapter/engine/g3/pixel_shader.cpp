@@ -83,8 +83,9 @@ Routing Routing::Read(const Chip& chip) {
   return routing;
 }
 
-PixelShader::PixelShader(const Chip& chip, const Routing& routing)
-    : routing_(routing), units_(chip, SampledUnits(chip)) {
+PixelShader::PixelShader(const Chip& chip, const Routing& routing, const std::optional<PatternCoordinates>& pattern)
+    : routing_(routing), pattern_(pattern), units_(chip, SampledUnits(chip)) {
+  unknownState_ |= pattern_ && pattern_->unknownState;
   const uint32_t config = chip.Stored(reg::kShaderConfig);
   const uint32_t codeOffset = chip.Stored(reg::kShaderCodeOffset);
   nodeCount_ = Field(config, 2, 0) + 1;
@@ -156,7 +157,23 @@ bool PixelShader::Sample(uint32_t instruction, std::array<Vec, kShaderTemporarie
     point.perY = fragment.units[set].perY;
   }
   temporaries[target] = sampler->Sample(point);
-  return true;
+  // A stipple's pattern holds no coverage where the primitive is not drawn at all.
+  const bool patternUnit = pattern_ && Field(instruction, 14, 11) == pattern_->unit;
+  return !(patternUnit && pattern_->dropsUncovered && temporaries[target][0] <= 0);
+}
+
+PixelShader::Vec PixelShader::Interpolated(uint32_t set, const raster::TexturedFragment& fragment) const {
+  Vec value = set < raster::kTextureUnits ? fragment.units[set].strq : Vec{};
+  if (!pattern_ || set >= kInterpolatorSets) return value;
+  std::optional<std::array<float, 3>> made;
+  for (uint32_t c = 0; c < 4; ++c) {
+    const uint32_t select = routing_.selects[set][c];
+    const uint32_t at = routing_.firstComponent[set] + select;
+    if (select >= 4 || at < pattern_->streamStart || at >= pattern_->streamStart + pattern_->components) continue;
+    if (!made) made = pattern_->At(fragment);
+    value[c] = (*made)[at - pattern_->streamStart];
+  }
+  return value;
 }
 
 void PixelShader::Alu(uint32_t slot, std::array<Vec, kShaderTemporaries>& temporaries, std::array<Vec, 4>& outputs,
@@ -287,7 +304,7 @@ raster::ShadedFragment PixelShader::Run(const raster::TexturedFragment& fragment
     const std::optional<Routing::Source>& source = routing_.temporaries[t];
     if (!source) continue;
     if (source->fromSet) {
-      if (source->index < raster::kTextureUnits) temporaries[t] = fragment.units[source->index].strq;
+      temporaries[t] = Interpolated(source->index, fragment);
       sets[t] = static_cast<int>(source->index);
     } else {
       const raster::Rgba& colour = source->index == 0 ? fragment.primary : fragment.secondary;

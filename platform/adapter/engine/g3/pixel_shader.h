@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/adapter/chip.h"
+#include "platform/adapter/engine/g3/pattern.h"
 #include "platform/adapter/engine/g3/texture_units.h"
 #include "platform/adapter/engine/raster/texturing.h"
 
@@ -38,7 +39,9 @@ float Fp24(uint32_t word);
 
 class PixelShader final : public raster::FragmentShading {
  public:
-  PixelShader(const Chip& chip, const Routing& routing);
+  // With `pattern`, the rasteriser makes its unit's coordinates, and a fragment that its sample leaves uncovered may
+  // be dropped.
+  PixelShader(const Chip& chip, const Routing& routing, const std::optional<PatternCoordinates>& pattern = {});
 
   bool Active() const override { return true; }
   bool UsesUnit(uint32_t unit) const override { return unit < raster::kTextureUnits; }
@@ -55,12 +58,15 @@ class PixelShader final : public raster::FragmentShading {
   using Vec = std::array<float, 4>;
 
   void Check();
+  // The temporary's interpolated value, with what the rasteriser makes for the pattern in place of its components.
+  Vec Interpolated(uint32_t set, const raster::TexturedFragment& fragment) const;
   bool Sample(uint32_t instruction, std::array<Vec, kShaderTemporaries>& temporaries,
               const std::array<int, kShaderTemporaries>& sets, const raster::TexturedFragment& fragment) const;
   void Alu(uint32_t slot, std::array<Vec, kShaderTemporaries>& temporaries, std::array<Vec, 4>& outputs,
            std::optional<float>& depth) const;
 
   const Routing& routing_;
+  std::optional<PatternCoordinates> pattern_;
   TextureUnits units_;
   std::array<Node, 4> nodes_{};
   uint32_t nodeCount_ = 1;

@@ -44,7 +44,16 @@ inline constexpr uint32_t kViewport = 0x766;
 // The rasteriser and the per-fragment stage.
 inline constexpr uint32_t kInterpolation = 0x109E;  // Two bits an attribute: 1 flat, 2 smooth.
 inline constexpr uint32_t kPointHalfSize = 0x1087;  // Half the height 15-0, half the width 31-16, in sub-pixels.
-inline constexpr uint32_t kLine = 0x108D;           // Width in sub-pixels 15-0.
+inline constexpr uint32_t kLine = 0x108D;           // Half the width in sub-pixels 15-0, the kind 17-16.
+// The coordinates that the rasteriser makes for a pattern: two bits a unit from bit 16, 1 for s and t, 2 for s, t
+// and a layer; the pattern's scales across points (s, t) and lines, and its rate along lines (per sub-pixel, with
+// the restart of the line's pattern in 1-0: at each segment 1, at each draw 2).
+inline constexpr uint32_t kPatternUnits = 0x1002;
+inline constexpr uint32_t kPointPatternScaleS = 0x1082;
+inline constexpr uint32_t kPointPatternScaleT = 0x1083;
+inline constexpr uint32_t kLinePattern = 0x108E;
+inline constexpr uint32_t kLinePatternScale = 0x109A;
+inline constexpr uint32_t kRasterEnables = 0x1007;  // Bit 4: a fragment the pattern leaves uncovered is dropped.
 inline constexpr uint32_t kPolygonMode = 0x10A2;
 inline constexpr uint32_t kOffsetScaleFront = 0x10A9;
 inline constexpr uint32_t kOffsetBiasFront = 0x10AA;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/adapter/engine/g3/pattern.h"
 #include "platform/adapter/engine/g3/pixel_shader.h"
 #include "platform/adapter/engine/g3/raster_registers.h"
 #include "platform/adapter/engine/g3/registers.h"
@@ -119,6 +120,9 @@ class Assembly {
         Fragment each = fragment;
         each.x = x;
         each.y = y;
+        each.place = {.kind = PrimitivePlace::Kind::kPoint,
+                      .across = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth),
+                      .along = 0.5f + (static_cast<float>(y) + 0.5f - at.y) / (2 * halfHeight)};
         // A sprite's coordinates run from 0 to 1 across it, t downwards.
         if (registers_.sprites) {
           const float s = 0.5f + (static_cast<float>(x) + 0.5f - at.x) / (2 * halfWidth);
@@ -171,9 +175,15 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 }
 
 // A set takes its four components from the coordinates that the vertex engine made, unit after unit.
-void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing& routing, ClipVertex& vertex) {
+// The pattern's unit takes the rasteriser's own coordinates in place of any that the vertex engine made for it.
+void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing& routing,
+               const std::optional<PatternCoordinates>& pattern, ClipVertex& vertex) {
   std::vector<float> stream;
   for (int u = 0; u < 8; ++u) {
+    if (pattern && static_cast<uint32_t>(u) == pattern->unit) {
+      stream.insert(stream.end(), pattern->components, 0.0f);
+      continue;
+    }
     if (map.units[u] < 0) continue;
     const Vector& value = outputs.registers[map.units[u]];
     for (uint32_t c = 0; c < std::min(map.components[u], 4u); ++c) stream.push_back(value[c]);
@@ -194,10 +204,18 @@ void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing
 
 bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags) {
   if (!IsCutPrimitive(primitive)) return true;
-  const RasterRegisters registers = ReadRasterRegisters(chip_);
+  RasterRegisters registers = ReadRasterRegisters(chip_);
   const OutputMap map = OutputMap::Read(chip_);
   const Routing routing = Routing::Read(chip_);
   if (map.position < 0) return true;
+  const std::optional<PatternCoordinates> pattern = PatternCoordinates::Read(chip_);
+  if (pattern) {
+    // The pattern's line runs from the start of each segment or each draw, or goes on from the last draw.
+    registers.state.line.restartEachSegment = pattern->lineRestart == 1;
+    if (pattern->lineRestart == 2) stippleCounter_ = 0;
+    // A line of the second kind is the rectangle of its width, whose edges the pattern's profile gives.
+    registers.state.line.rectangle = Field(chip_.Stored(reg::kLine), 17, 16) == 3;
+  }
 
   std::vector<ClipVertex> clipped;
   std::vector<std::array<float, 2>> pointHalves;
@@ -220,7 +238,7 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, 
     vertex.attributes[kFog] = !registers.fog        ? 1.0f
                               : map.colours[1] >= 0 ? outputs.registers[map.colours[1]][3]
                                                     : registers.fogFactor;
-    RouteSets(outputs, map, routing, vertex);
+    RouteSets(outputs, map, routing, pattern, vertex);
     // A vertex's own size is a whole width in pixels, its whole part and at least one; the register's are halves in
     // sub-pixels.
     if (map.pointSize >= 0) {
@@ -232,7 +250,7 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, 
     }
   }
 
-  const PixelShader shader(chip_, routing);
+  const PixelShader shader(chip_, routing, pattern);
   FragmentStage stage(chip_, registers.state, shader);
   Rasteriser rasteriser(stage, stippleCounter_);
   const bool twoSided = map.colours[2] >= 0 || map.colours[3] >= 0;

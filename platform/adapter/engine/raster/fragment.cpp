@@ -182,7 +182,8 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
                                     .secondary = fragment.secondary,
                                     .fog = Clamp01(fragment.fog),
                                     .frontFacing = fragment.frontFacing,
-                                    .beside = fragment.beside};
+                                    .beside = fragment.beside,
+                                    .place = fragment.place};
     const ShadedFragment shaded = shading_.Run(textured);
     if (shaded.killed) return;
     colour = shaded.colour;

@@ -23,6 +23,7 @@ struct Fragment {
   bool frontFacing = true;
   std::array<UnitCoordinates, kTextureUnits> units;
   std::optional<std::array<Neighbour, 2>> beside;
+  PrimitivePlace place;
 };
 
 class FragmentStage {

@@ -95,6 +95,9 @@ struct LineState {
   uint16_t pattern = 0xFFFF;
   uint32_t repeat = 1;
   bool restartEachSegment = false;  // Separate lines; a strip or loop goes on with the pattern.
+  // Drawn as the rectangle of its width and length, every pixel whose centre it holds, whole: a pattern that the
+  // shading samples across it gives its edges.
+  bool rectangle = false;
 };
 
 struct RasterState {

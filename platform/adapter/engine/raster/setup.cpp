@@ -230,6 +230,35 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
     return !line.stippled || (line.pattern >> (counter / std::max(line.repeat, 1u) % 16) & 1) != 0;
   };
 
+  fragment.place.kind = PrimitivePlace::Kind::kLine;
+  if (line.rectangle) {
+    const float length = std::hypot(dx, dy);
+    const float ux = dx / length, uy = dy / length;
+    const float half = line.width / 2;
+    const float reach = half + 1;
+    const int32_t left = std::max(s.bounds.left, static_cast<int32_t>(std::floor(std::min(a.x, b.x) - reach)));
+    const int32_t right = std::min(s.bounds.right, static_cast<int32_t>(std::ceil(std::max(a.x, b.x) + reach)));
+    const int32_t top = std::max(s.bounds.top, static_cast<int32_t>(std::floor(std::min(a.y, b.y) - reach)));
+    const int32_t bottom = std::min(s.bounds.bottom, static_cast<int32_t>(std::ceil(std::max(a.y, b.y) + reach)));
+    for (int32_t y = top; y < bottom; ++y) {
+      for (int32_t x = left; x < right; ++x) {
+        const float px = x + 0.5f - a.x, py = y + 0.5f - a.y;
+        const float along = px * ux + py * uy;
+        const float across = py * ux - px * uy;
+        // Half-open on both axes, so that the segments of a strip share no pixel.
+        if (along < 0 || along >= length || across < -half || across >= half) continue;
+        at(along / length);
+        fragment.x = x;
+        fragment.y = y;
+        fragment.place.across = (across + half) / line.width;
+        fragment.place.along = std::max(along - 0.5f, 0.0f) + static_cast<float>(stippleCounter_);
+        Emit(fragment, values, false);
+      }
+    }
+    stippleCounter_ += static_cast<uint32_t>(std::ceil(length));
+    return;
+  }
+
   if (line.smooth) {
     const float length = std::hypot(dx, dy);
     const float ux = dx / length, uy = dy / length;
@@ -257,6 +286,8 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
         fragment.x = x;
         fragment.y = y;
         fragment.coverage = coverage;
+        fragment.place.across = std::clamp(0.5f + across / (line.width + 1), 0.0f, 1.0f);
+        fragment.place.along = std::max(along - 0.5f, 0.0f) + static_cast<float>(stippleCounter_);
         Emit(fragment, values, false);
       }
     }
@@ -273,6 +304,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
   const int32_t first = step > 0 ? PixelWithCentreFrom(from) : PixelIndex(std::floor(from - 0.5f));
   const int32_t end = step > 0 ? PixelWithCentreFrom(to) : PixelIndex(std::floor(to - 0.5f));
   for (int32_t major = first; major != end; major += step) {
+    fragment.place.along = static_cast<float>(stippleCounter_) + 0.5f;
     const bool drawn = stippleBit(stippleCounter_++);
     if (!drawn) continue;
     const float t = (major + 0.5f - from) / (to - from);
@@ -282,6 +314,7 @@ void Rasteriser::Line(const WindowVertex& a, const WindowVertex& b, const Window
     for (int32_t run = 0; run < width; ++run) {
       fragment.x = xMajor ? major : minorFirst + run;
       fragment.y = xMajor ? minorFirst + run : major;
+      fragment.place.across = (static_cast<float>(run) + 0.5f) / static_cast<float>(width);
       Emit(fragment, values, false);
     }
   }

@@ -33,6 +33,14 @@ struct Neighbour {
   std::array<std::array<float, 4>, kTextureUnits> strq{};
 };
 
+// Where a fragment lies in the point or line that made it, for a chip that makes coordinates across the primitive.
+struct PrimitivePlace {
+  enum class Kind : uint8_t { kPolygon, kLine, kPoint };
+  Kind kind = Kind::kPolygon;
+  float across = 0;  // A point's left edge 0 to its right edge 1; a line's one side 0 to its other 1.
+  float along = 0;   // A point's top 0 to its bottom 1; along a line, pixels from where its stipple began.
+};
+
 struct TexturedFragment {
   int32_t x = 0;  // In the colour surface.
   int32_t y = 0;
@@ -43,6 +51,7 @@ struct TexturedFragment {
   bool frontFacing = true;
   // At (x + 1, y) and at (x, y + 1), where the shading asks for them and the primitive is a polygon.
   std::optional<std::array<Neighbour, 2>> beside;
+  PrimitivePlace place;
 };
 
 // What the shading makes of a fragment: its colour before colour sum and fog, and perhaps its own depth.

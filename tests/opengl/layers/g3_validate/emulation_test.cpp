@@ -2,6 +2,7 @@
 #include "opengl/layers/g3/validate/emulation.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g3/g3_regs.h"
@@ -63,6 +64,37 @@ TEST_F(Emulation, ASmoothPointIsADiscInATwoDimensionalTexture) {
   EXPECT_LT(middle[0], 64);
   EXPECT_THAT(variant->shaderMode, ElementsAre(2, 0, 0, 0, 0, 0, 0, 0, 0, 0));
   EXPECT_THAT(variant->coordMode, ElementsAre(1, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+}
+
+// The point's size and the line's width are the pattern's, whose scales the rasteriser takes with them; another
+// variant brings its own texture to the unit, which must be bound again.
+TEST_F(Emulation, TheVariantSizesItsPrimitivesAndRebindsItsUnit) {
+  const auto shadow = [&](uint32_t index) { return Layer().registerShadow[Register{index}]; };
+  glEnable(GL_POINT_SMOOTH);
+  glPointSize(3);
+  const PrimitiveEmulationVariant* points = Select();
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(shadow(0x1087), 24u << 16 | 24u) << "Half of one and three pixels, in twelfths";
+  EXPECT_EQ(std::bit_cast<float>(shadow(0x1082)), points->pointCoordScaleS);
+  EXPECT_EQ(std::bit_cast<float>(shadow(0x1083)), points->pointCoordScaleT);
+
+  ctx().validation->DirtyTextureUnits = 0;
+  glEnable(GL_LINE_SMOOTH);
+  glLineWidth(2);
+  const PrimitiveEmulationVariant* lines = Select();
+  ASSERT_NE(lines, nullptr);
+  ASSERT_NE(lines, points);
+  EXPECT_EQ(Layer().emulationUnit, 7);
+  EXPECT_NE(ctx().validation->DirtyTextureUnits & 1u << 7, 0u) << "The unit keeps the old variant's texture";
+  EXPECT_EQ(shadow(0x108D) & 0xFFFF, static_cast<uint32_t>(lines->lineHalfWidth));
+  EXPECT_EQ(shadow(0x108D) >> 16 & 3, 3u) << "Drawn as the rectangle that the profile covers";
+  EXPECT_EQ(std::bit_cast<float>(shadow(0x109A)), lines->lineCoordScale);
+
+  glDisable(GL_POINT_SMOOTH);
+  glDisable(GL_LINE_SMOOTH);
+  EXPECT_EQ(Select(), nullptr);
+  EXPECT_EQ(shadow(0x1087), 18u << 16 | 18u) << "The point's own size again";
+  EXPECT_EQ(shadow(0x108D) >> 16 & 3, 2u);
 }
 
 TEST_F(Emulation, ALineStippleIsSixteenBandsOfTheProfile) {
@@ -146,9 +178,16 @@ TEST_F(Emulation, ANewModeWritesTheFiveRegistersOnce) {
   // The low half of 0x1002 routes the rasteriser's inputs and is kept.
   const uint32_t route = Layer().registerShadow[Register{0x1002}] & 0xFFFF;
   ASSERT_EQ(route, 7u);
-  // The five registers come first; the pixel shader that the mode asks for follows them.
-  const auto registers = [](const Words& words) {
-    return Words(words.begin(), words.begin() + static_cast<ptrdiff_t>(std::min<size_t>(words.size(), 10)));
+  // The five registers come first; the pixel shader that the mode asks for follows them. 0x108E holds the
+  // pattern's rate along the line above its restart: 1 / (repeat x 12 x 16) per sub-pixel.
+  const uint32_t rate = std::bit_cast<uint32_t>(1.0f / 192) & ~3u;
+  const auto registers = [&](const Words& words) {
+    Words five(words.begin(), words.begin() + static_cast<ptrdiff_t>(std::min<size_t>(words.size(), 10)));
+    if (five.size() == 10) {
+      EXPECT_EQ(five[7] & ~3u, rate);
+      five[7] &= 3;
+    }
+    return five;
   };
   const Words first = Emitted([&] { G3SetPrimitiveModeState(ctx(), GL_LINE_STRIP); });
   EXPECT_THAT(registers(first),

@@ -563,5 +563,27 @@ TEST_F(ThirdGeneration, ShaderInstructionsComputeAsTheirWordsSay) {
   }
 }
 
+// 0x1002 names a unit whose coordinates the rasteriser makes: across a point by the scales of 0x1082 and 0x1083,
+// over a polygon by the surface's pixels, 32 to the pattern, and with a third code, the layer of the primitive's kind.
+TEST_F(ThirdGeneration, APatternsCoordinatesRunAcrossEachPrimitive) {
+  Registers(0x10CC, {0x8});                                       // Set 0 into temporary 0, which goes out.
+  Registers(0x10C4, {(0u | 1u << 3 | 2u << 6 | 3u << 9) << 13});  // s, t, r and q in order.
+  Registers(0x1082, {F(1.0f), F(0.5f)});
+  Registers(0x1002, {1u << 16});
+  Run(ClearPoint(8, 8, 12 * 2, 12 * 2));
+  EXPECT_EQ(At(colour, 6, 6), 0x00201000u) << "an eighth across, half of an eighth down";
+  EXPECT_EQ(At(colour, 9, 9), 0x00DF7000u);
+
+  Registers(0x1002, {2u << 16});
+  Words triangle{Packet(0x35, 1 + 3 * 8), 0x30034};
+  for (const auto& [x, y] : {std::pair{32.0f, 0.0f}, {64.0f, 0.0f}, {32.0f, 32.0f}}) {
+    for (float f : {x, y, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}) triangle.push_back(F(f));
+  }
+  Run(triangle);
+  EXPECT_EQ(At(colour, 40, 20), 0x0044A39Fu) << "(40.5 / 32) and (20.5 / 32) less their whole parts; the third layer";
+  EXPECT_THAT(machine.report().Take(), testing::IsEmpty());
+  EXPECT_EQ(Unknown(), 0u);
+}
+
 }  // namespace
 }  // namespace sim
