@@ -246,10 +246,12 @@ TEST_P(VertexPrograms, ALitFoggedProgram) {
 
 TEST_P(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
   for (const bool twoSided : {false, true}) {
-    // The fourth generation's card has no back colours: the processor draws a program's two sides.
-    if (twoSided && GetParam() == sim::Generation::kG4) continue;
     SCOPED_TRACE(twoSided);
-    ExpectTheCardDrawsIt([&](int width, int height) {
+    // The fourth generation's card has no back colours: the processor draws a program's two sides.
+    const auto expect = [&](const Program& program) {
+      twoSided ? ExpectTheCardOrOnTheFourthGenerationTheProcessorDrawsIt(program) : ExpectTheCardDrawsIt(program);
+    };
+    expect([&](int width, int height) {
       Camera(width, height);
       glLoadIdentity();
       glTranslatef(0, 0, -2.2f);
@@ -861,10 +863,12 @@ MAD result.pointsize.x, vertex.color.x, sizes.y, sizes.x;
 END
 )";
   for (const bool programSizes : {false, true}) {
-    // The fourth generation's card takes no size from a program: the processor draws the points that one sizes.
-    if (programSizes && GetParam() == sim::Generation::kG4) continue;
     SCOPED_TRACE(programSizes);
-    ExpectTheCardDrawsIt([&](int width, int height) {
+    // The fourth generation's card takes no size from a program: the processor draws the points that one sizes.
+    const auto expect = [&](const Program& program) {
+      programSizes ? ExpectTheCardOrOnTheFourthGenerationTheProcessorDrawsIt(program) : ExpectTheCardDrawsIt(program);
+    };
+    expect([&](int width, int height) {
       Camera(width, height);
       glPointSize(5);
       LoadProgram(kSizingProgram);
