@@ -201,6 +201,50 @@ constexpr std::array<Cell, 36> kArbCells{
     Arb<kXpd>, Arb<kSat>, Arb<kTex>, Arb<kTxp>, Arb<kTxb>, Arb<kKil>, Arb<kFog>, Arb<kTexMix>, Arb<kParameters>,
 };
 
+// Programs under GL's fog, which they replace, and programs that read the fog coordinate, over a square turned away
+// from the eye so that its distance changes across it; last a vertex program that hands on a distance of its own.
+template <const char* kBody, bool kFogged>
+void Tilted() {
+  kFogged ? glEnable(GL_FOG) : glDisable(GL_FOG);
+  glTranslatef(0.5f, 0, 0);
+  glRotatef(50, 0, 1, 0);
+  glTranslatef(-0.5f, 0, 0);
+  Arb<kBody>();
+}
+
+constexpr char kReadFogCoord[] = "MAD result.color, fragment.fogcoord.x, {2.5, 1.5, 0.5, 0}, {0.05, 0.1, 0.2, 1};";
+constexpr char kSampleAndReadFogCoord[] =
+    "TEMP t; TEX t, fragment.texcoord[1], texture[1], 2D; MAD result.color, fragment.fogcoord.x, {2, 2, 2, 0}, t;";
+constexpr char kPlain[] = "MOV result.color, fragment.color;";
+constexpr char kDistanceProgram[] = R"(!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+PARAM mv[4] = { state.matrix.modelview };
+TEMP eye;
+DP4 result.position.x, mvp[0], vertex.position;
+DP4 result.position.y, mvp[1], vertex.position;
+DP4 result.position.z, mvp[2], vertex.position;
+DP4 result.position.w, mvp[3], vertex.position;
+MOV result.color, vertex.color;
+DP4 eye.z, mv[2], vertex.position;
+MUL result.fogcoord.x, eye.z, -1.5;
+END
+)";
+
+void WithADistanceProgram() {
+  Tilted<kReadFogCoord, true>();
+  GLuint name = 0;
+  ext->glGenProgramsARB(1, &name);
+  ext->glBindProgramARB(GL_VERTEX_PROGRAM_ARB, name);
+  ext->glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, sizeof kDistanceProgram - 1,
+                          kDistanceProgram);
+  glEnable(GL_VERTEX_PROGRAM_ARB);
+}
+
+constexpr std::array<Cell, 7> kFogCells{
+    Tilted<kPlain, true>, Tilted<kReadFogCoord, false>,         Tilted<kReadFogCoord, true>, Tilted<kFog, true>,
+    Tilted<kFog, false>,  Tilted<kSampleAndReadFogCoord, true>, WithADistanceProgram,
+};
+
 // Programs that give the depth or read the window position, over a grey square at depth one half that the depth
 // test keeps where the program's depth is not nearer.
 template <const char* kBody>
@@ -406,6 +450,9 @@ const Grid kGrids[] = {
      kArbCells.size()},
     {"FourthGenerationProgramDepths", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kDepthCells); },
      kDepthCells.size()},
+    // The card's vertex programs write no fog distance for a fragment program: the processor draws the last cell.
+    {"FourthGenerationFoggedPrograms", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kFogCells); },
+     kFogCells.size() - 1},
     // The second generation's card runs the one-pass shaders that sample each unit at its own coordinates: the
     // processor draws the others.
     {"SecondGenerationShaders", sim::Generation::kG2, [](int, int size) { DrawGrid(size, kShaderCells); }, 3},

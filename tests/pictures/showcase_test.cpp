@@ -170,11 +170,11 @@ constexpr Road kThirdGenerationCard{true, sim::Generation::kG3, "ThirdGeneration
 constexpr Road kFourthGenerationCard{true, sim::Generation::kG4, "FourthGenerationCard"};
 
 // The fourth generation's card reports its vertices as its programs leave them, in clip coordinates, which the knot's
-// triangles cannot be matched against; and its picture after a change to a 16-bit mode is not yet the one it drew
-// before, so it is not among the roads that move, resize and change modes.
+// triangles cannot be matched against.
 
 INSTANTIATE_TEST_SUITE_P(Roads, Showcase,
-                         ::testing::Values(kSoftware, kCard, kSecondGenerationCard, kThirdGenerationCard),
+                         ::testing::Values(kSoftware, kCard, kSecondGenerationCard, kThirdGenerationCard,
+                                           kFourthGenerationCard),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Roads, ShowcaseFrame,
                          ::testing::Values(kSoftware, kCard, kSecondGenerationCard, kThirdGenerationCard,

@@ -115,10 +115,6 @@ MOV result.color.back.primary.w, one;
 END
 )";
 
-constexpr char kNoRelativeReads[] =
-    "the fourth generation's programs read no register by an index: the processor runs "
-    "a program or shader that does";
-
 class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
  protected:
   VertexPrograms() : TwoRoads(kPictureArea, GetParam()) {}
@@ -175,6 +171,14 @@ class VertexPrograms : public TwoRoads, public ::testing::WithParamInterface<sim
       // vertex program on what the streams hold.
       EXPECT_GT(shaded_, 0u) << "the card's vertex programs made none of the program's primitives";
     }
+  }
+
+  // Where the fourth generation's card cannot run a program as GL defines it, the processor draws it, and draws it as
+  // the software pipeline does; elsewhere the card draws it.
+  void ExpectTheCardOrOnTheFourthGenerationTheProcessorDrawsIt(const Program& program) {
+    if (GetParam() != sim::Generation::kG4) return ExpectTheCardDrawsIt(program);
+    ExpectTheRoadsAgree(program);
+    EXPECT_EQ(shaded_, 0u) << "the card's vertex programs drew what they cannot run";
   }
 
   // Relative reads outside a program's array are left undefined by the extensions: the second generation's engine
@@ -242,10 +246,12 @@ TEST_P(VertexPrograms, ALitFoggedProgram) {
 
 TEST_P(VertexPrograms, BackFacesTakeTheBackColourOnlyWhenTwoSided) {
   for (const bool twoSided : {false, true}) {
-    // The fourth generation's card has no back colours: the processor draws a program's two sides.
-    if (twoSided && GetParam() == sim::Generation::kG4) continue;
     SCOPED_TRACE(twoSided);
-    ExpectTheCardDrawsIt([&](int width, int height) {
+    // The fourth generation's card has no back colours: the processor draws a program's two sides.
+    const auto expect = [&](const Program& program) {
+      twoSided ? ExpectTheCardOrOnTheFourthGenerationTheProcessorDrawsIt(program) : ExpectTheCardDrawsIt(program);
+    };
+    expect([&](int width, int height) {
       Camera(width, height);
       glLoadIdentity();
       glTranslatef(0, 0, -2.2f);
@@ -369,13 +375,11 @@ TEST_P(VertexPrograms, ArrayDrawsFeedTheProgramsInputs) {
   }
 }
 
+// The fourth generation's card fogs by the fog coordinate that a program writes: under GL's fog the processor draws a
+// program that writes none.
 TEST_P(VertexPrograms, AnArrayDrawOfAProgramWithoutFogOutput) {
-  if (GetParam() == sim::Generation::kG4) {
-    GTEST_SKIP() << "the fourth generation's card fogs by the fog coordinate that a program writes: under fog, the "
-                    "processor draws a program that writes none";
-  }
   const WaveArrays waves;
-  ExpectTheCardDrawsIt([&](int width, int height) {
+  ExpectTheCardOrOnTheFourthGenerationTheProcessorDrawsIt([&](int width, int height) {
     Camera(width, height);
     Fog();
     LoadProgram(kTwoSidedProgram);
@@ -461,14 +465,14 @@ TEST_P(VertexPrograms, AProgramMimickingTheFixedFunctionsThroughEveryDrawPath) {
   }
 }
 
-// Relative addressing by a value that varies over the surface, in and out of the array where outside reads zeros.
+// Relative addressing by a value that varies over the surface, in and out of the array where outside reads zeros. The
+// fourth generation's programs read no register by an index: there the processor runs it.
 TEST_P(VertexPrograms, RelativeAddressingByEachVertexsOwnValue) {
-  if (GetParam() == sim::Generation::kG4) GTEST_SKIP() << kNoRelativeReads;
   // From -2 to 4, or from -1 to 2 where only the array's own elements may be read. The third generation's
   // compile does not keep the environment parameter beside the literal elements, so a relative read does not reach it.
   const std::string offset = OutsideArraysReadZero() ? "MAD offset, vertex.texcoord[0], 3, -1.5;\n"
                                                      : "MAD offset, vertex.texcoord[0], 1.99, -1;\n";
-  ExpectTheCardDrawsIt([&](int width, int height) {
+  ExpectTheCardOrOnTheFourthGenerationTheProcessorDrawsIt([&](int width, int height) {
     Camera(width, height);
     LoadProgram(R"(!!ARBvp1.0
 PARAM mvp[4] = { state.matrix.mvp };
@@ -859,10 +863,12 @@ MAD result.pointsize.x, vertex.color.x, sizes.y, sizes.x;
 END
 )";
   for (const bool programSizes : {false, true}) {
-    // The fourth generation's card takes no size from a program: the processor draws the points that one sizes.
-    if (programSizes && GetParam() == sim::Generation::kG4) continue;
     SCOPED_TRACE(programSizes);
-    ExpectTheCardDrawsIt([&](int width, int height) {
+    // The fourth generation's card takes no size from a program: the processor draws the points that one sizes.
+    const auto expect = [&](const Program& program) {
+      programSizes ? ExpectTheCardOrOnTheFourthGenerationTheProcessorDrawsIt(program) : ExpectTheCardDrawsIt(program);
+    };
+    expect([&](int width, int height) {
       Camera(width, height);
       glPointSize(5);
       LoadProgram(kSizingProgram);

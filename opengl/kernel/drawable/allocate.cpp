@@ -284,8 +284,10 @@ QbxStatus KifRequestDepthBlock(const DrawableBuffer& buffer, Drawable& drawable,
   request->flags =
       kPersistent | kUsageDepth | kRenderTarget | kMapped | kLocal | DepthAreaFlags(buffer, drawable, size);
   request->tiling = DepthTiling(buffer, drawable);
-  // Colour rows are whole tile rows: a depth row as many pixels long has the colour surface's pitch.
-  const DrawableBuffer* colour = drawable.frontLeft;
+  // Colour rows are whole tile rows: a depth row as many pixels long has the colour surface's pitch. That surface is
+  // the back buffer where there is one, whose pixels keep their size when the screen's change with the mode.
+  const DrawableBuffer* back = drawable.backLeft;
+  const DrawableBuffer* colour = back != nullptr && back->HasMemory() ? back : drawable.frontLeft;
   if (HasDepthAtColourPitch(drawable) && colour != nullptr && colour->bytesPerPixel > 0) {
     request->widthGranularity = static_cast<uint32_t>(kMacroTileRowBytes / colour->bytesPerPixel);
   }

@@ -101,7 +101,8 @@ class FragmentStream {
     const FragmentProgramBinding& binding = program_.attributes[index];
     switch (binding.item) {
       case FP_ITEM_COLOR: return IlRegisterWord(binding.index == 0 ? kIlColor0 : kIlColor1, 0);
-      case FP_ITEM_FOGCOORD: return IlRegisterWord(kIlFog, 0);
+      // The fog output holds the vertex's fog share; the distance that the program reads travels in a set of its own.
+      case FP_ITEM_FOGCOORD: return IlRegisterWord(kIlTexCoord, ctx_.fragmentProgram->derived.fogInterpolator);
       case FP_ITEM_POSITION: return IlRegisterWord(kIlTexCoord, ctx_.fragmentProgram->derived.positionInterpolator);
       default: return IlRegisterWord(kIlTexCoord, static_cast<uint32_t>(binding.index));
     }

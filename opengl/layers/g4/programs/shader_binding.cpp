@@ -193,7 +193,11 @@ bool G4VertexShaderRunsOnCard(GlContext& ctx) {
   const EnableState& enables = *ctx.enables;
   if (compiled->writesBackColors && enables.Has(Enable2::kVertexProgramTwoSide)) return false;
   // The processor fogs such a shader's vertices by the fog coordinate that they came with, which the card never sees.
-  if (!compiled->fogConstant && enables.Has(Enable::kFog)) return false;
+  // Under a fragment program GL's fog gives way to the program's.
+  if (!compiled->fogConstant && enables.Has(Enable::kFixedFog)) return false;
+  // A fragment program that fogs or reads the fog coordinate takes the distance from a coordinate set, which the
+  // stream does not write: its fog output holds the fog share.
+  if (enables.Has(Enable2::kFragmentProgramFog)) return false;
   return !compiled->writesPointSize || !enables.Has(Enable2::kVertexProgramPointSize);
 }
 

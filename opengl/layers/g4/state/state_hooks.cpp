@@ -278,7 +278,8 @@ void G4UpdateCullState(GlContext& ctx) {
 }
 
 void G4UpdateFog(GlContext& ctx) {
-  if (!ctx.enables->Has(Enable::kFog)) {
+  // A fragment program replaces GL's fog by its own, or by none.
+  if (!ctx.enables->Has(Enable::kFixedFog)) {
     Set(ctx, word::kFogEnable, 0);
     return;
   }

@@ -387,9 +387,61 @@ bool G4CopyPixels(GlContext& ctx, ImageDescriptor& request) {
 }
 
 // Pixels go one for one: a request that stretches is left to the caller's other road.
+namespace {
+
+// Where each channel of a colour layout lies in its pixel; a channel of no bits reads as full.
+struct ChannelField {
+  uint32_t bits, shift;
+};
+struct ColourLayout {
+  uint32_t format;
+  std::array<ChannelField, 4> channels;  // alpha, red, green, blue
+};
+constexpr std::array<ColourLayout, 5> kColourLayouts{{
+    {kSurfaceArgb8888, {{{8, 24}, {8, 16}, {8, 8}, {8, 0}}}},
+    {kSurfaceRgb565, {{{0, 0}, {5, 11}, {6, 5}, {5, 0}}}},
+    {kSurfaceArgb1555, {{{1, 15}, {5, 10}, {5, 5}, {5, 0}}}},
+    {kSurfaceArgb4444, {{{4, 12}, {4, 8}, {4, 4}, {4, 0}}}},
+    {kSurfaceRgb332, {{{0, 0}, {3, 5}, {3, 2}, {2, 0}}}},
+}};
+
+const ColourLayout* ColourLayoutOf(uint32_t format) {
+  const auto* row = std::ranges::find(kColourLayouts, format, &ColourLayout::format);
+  return row == kColourLayouts.end() ? nullptr : row;
+}
+
+uint32_t LoadPixel(const std::byte* at, uint32_t bytes) {
+  uint32_t value = 0;
+  std::memcpy(&value, at, std::min<uint32_t>(bytes, sizeof value));
+  return value;
+}
+
+// A pixel of one colour layout in another: each channel scaled to the other's width.
+void ConvertColour(const std::byte* source, const ColourLayout& from, uint32_t sourceBytes, std::byte* destination,
+                   const ColourLayout& to, uint32_t destinationBytes) {
+  const uint32_t in = LoadPixel(source, sourceBytes);
+  uint32_t out = 0;
+  for (size_t c = 0; c < from.channels.size(); ++c) {
+    const auto [inBits, inShift] = from.channels[c];
+    const auto [outBits, outShift] = to.channels[c];
+    const uint32_t inMask = LowBits(inBits), outMask = LowBits(outBits);
+    const uint32_t value = inBits == 0 ? 255 : (in >> inShift & inMask) * 255 / inMask;
+    out |= (value * outMask + 127) / 255 << outShift;
+  }
+  std::memcpy(destination, &out, std::min<uint32_t>(destinationBytes, sizeof out));
+}
+
+}  // namespace
+
 bool G4CopyDrawableRect(Drawable& drawable, const SurfaceCopyRequest& request) {
   const SurfaceDescription& source = request.source;
   const SurfaceDescription& destination = request.destination;
+  // A wider pixel of another colour layout is no set of samples of a narrower one (a 32-bit back buffer shown in a
+  // 16-bit mode): its channels are converted.
+  const ColourLayout* sourceLayout = ColourLayoutOf(source.format);
+  const ColourLayout* destinationLayout = ColourLayoutOf(destination.format);
+  const bool convertsColours =
+      sourceLayout != nullptr && destinationLayout != nullptr && source.format != destination.format;
   const Rect& from = source.rect;
   const Rect& to = destination.rect;
   const uint32_t sourceBytes = G4SurfaceBytesPerPixel(source.format);
@@ -413,7 +465,12 @@ bool G4CopyDrawableRect(Drawable& drawable, const SurfaceCopyRequest& request) {
           G4GetSurfaceAddress(static_cast<uint32_t>(from.left + x), static_cast<uint32_t>(from.top + y), in);
       const uint64_t write =
           G4GetSurfaceAddress(static_cast<uint32_t>(to.left + x), static_cast<uint32_t>(to.top + y), out);
-      G4ConvertPixel(sourceBase + read, sourceBytes, destinationBase + write, destinationBytes);
+      if (convertsColours) {
+        ConvertColour(sourceBase + read, *sourceLayout, sourceBytes, destinationBase + write, *destinationLayout,
+                      destinationBytes);
+      } else {
+        G4ConvertPixel(sourceBase + read, sourceBytes, destinationBase + write, destinationBytes);
+      }
     }
   }
   return true;

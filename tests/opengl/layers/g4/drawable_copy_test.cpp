@@ -64,6 +64,39 @@ TEST_F(G4DrawableCopy, ATiledRectangleReachesItsPlaceInALinearSurface) {
   }
 }
 
+// A 32-bit back buffer shown on a 16-bit screen, and back: each channel keeps its value to the narrower one's step, and
+// a layout without alpha gives full alpha.
+TEST_F(G4DrawableCopy, PixelsOfAnotherColourLayoutKeepTheirChannels) {
+  const Rect rect{0, 0, kSide, 4};
+  for (uint32_t i = 0; i < kSide * 4; ++i) back[i] = 0x80000000u | (i * 37 % 256) << 16 | (i * 91 % 256) << 8 | i;
+  SurfaceCopyRequest narrowing{Describe(0x100000, 0, rect), Describe(0x200000, 0, rect)};
+  narrowing.destination.format = kSurfaceRgb565;
+  narrowing.destination.pitchBytes = 2 * kSide;
+  ASSERT_TRUE(G4CopyDrawableRect(drawable, narrowing));
+  const auto* shown = reinterpret_cast<const uint16_t*>(front.data());
+  const auto near = [](uint32_t a, uint32_t b, uint32_t step) {
+    return a + step / 2 + 1 >= b && b + step / 2 + 1 >= a;
+  };
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const uint32_t in = back[y * kSide + x], out = shown[y * kSide + x];
+      EXPECT_TRUE(near(in >> 16 & 0xFF, (out >> 11) * 255 / 31, 255 / 31)) << x << ", " << y;
+      EXPECT_TRUE(near(in >> 8 & 0xFF, (out >> 5 & 0x3F) * 255 / 63, 255 / 63)) << x << ", " << y;
+      EXPECT_TRUE(near(in & 0xFF, (out & 0x1F) * 255 / 31, 255 / 31)) << x << ", " << y;
+    }
+  }
+
+  back.assign(back.size(), 0);
+  SurfaceCopyRequest widening{Describe(0x200000, 0, rect), Describe(0x100000, 0, rect)};
+  widening.source.format = kSurfaceRgb565;
+  widening.source.pitchBytes = 2 * kSide;
+  auto* screen = reinterpret_cast<uint16_t*>(front.data());
+  screen[0] = 0xFFFF, screen[1] = 0xF800, screen[2] = 0x07E0, screen[3] = 0x001F, screen[4] = 0;
+  ASSERT_TRUE(G4CopyDrawableRect(drawable, widening));
+  EXPECT_EQ((std::vector<uint32_t>{back.begin(), back.begin() + 5}),
+            (std::vector<uint32_t>{0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF000000}));
+}
+
 TEST_F(G4DrawableCopy, RequestsItCannotServeAreDeclined) {
   const Rect rect{0, 0, 8, 8};
   // A stretch, a surface outside the drawable, and a format without a pixel size.
