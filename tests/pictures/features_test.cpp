@@ -1167,10 +1167,37 @@ TEST_F(ThirdGenerationEngine, DrawsUnfilledPolygonsWhole) {
   ShutDown();
 }
 
+// A clip plane given while the processor transforms (here for the stipple's pattern) clips on the engine too, once
+// the engine transforms again.
+TEST_F(ThirdGenerationEngine, ClipsByPlanesGivenWhileTheProcessorTransformed) {
+  ExpectTheRoadsAgree([](int, int) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::array<GLubyte, 128> halftone;
+    halftone.fill(0x55);
+    glPolygonStipple(halftone.data());
+    glEnable(GL_POLYGON_STIPPLE);
+    glColor3f(0.2f, 0.4f, 0.8f);
+    glRectf(-0.3f, -0.3f, 0.3f, 0.3f);
+    const GLdouble plane[] = {1, 0.5, 0, 0.1};
+    glClipPlane(GL_CLIP_PLANE0, plane);
+    glEnable(GL_CLIP_PLANE0);
+    glRectf(-0.2f, -0.6f, 0.2f, -0.4f);
+    glDisable(GL_POLYGON_STIPPLE);
+    glColor3f(0.9f, 0.3f, 0.1f);
+    glRectf(-0.9f, -0.9f, 0.9f, 0.9f);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
                                                               Feature{"BumpMaps", BumpMaps}),
                                             ::testing::Values(sim::Generation::kG1)),
+                         NameOf);
+// The third generation's vertex engine clips by the user's planes itself.
+INSTANTIATE_TEST_SUITE_P(ThirdGenerationGrid, Features,
+                         ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping}),
+                                            ::testing::Values(sim::Generation::kG3)),
                          NameOf);
 
 }  // namespace

@@ -211,6 +211,8 @@ void G3EmitPerDrawState(GlContext& ctx) {
   if (ctx.enables->Has(Enable2::kVertexShading) && !ctx.path->SoftwareTransformActive) {
     G3ReemitVertexShaderState(ctx);
   }
+  // The engine may have run another client's program since this one was loaded.
+  ProgReemitCurrentVertexProgram(ctx);
 }
 
 bool G3SubmitDepthCacheFlush(Drawable& drawable, const DrawableBuffer& depth) {

@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/state/raster_hooks.h"
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/streams.h"
+#include "opengl/shading/fixed/generate.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
@@ -348,6 +349,7 @@ void G3EmitFullState(GlContext& ctx) {
     ctx.layer->EmitPerDrawState(ctx);
   } else {
     state.vertexEngineControlPending = true;
+    if (ctx.settings->FastTclEnabled) ProgReemitCurrentVertexProgram(ctx);
   }
   if (ctx.features->occlusionTestActive) WriteRegisters(ctx, misc::kOcclusionReset, uint32_t{0});
   G3ResendPassThroughProgram(ctx);

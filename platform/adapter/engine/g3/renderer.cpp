@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/adapter/engine/g3/pattern.h"
 #include "platform/adapter/engine/g3/pixel_shader.h"
@@ -46,8 +47,13 @@ struct OutputMap {
 class Assembly {
  public:
   Assembly(Rasteriser& rasteriser, FragmentStage& stage, const RasterRegisters& registers, bool twoSided,
-           const std::vector<bool>& edgeFlags)
-      : rasteriser_(rasteriser), stage_(stage), registers_(registers), twoSided_(twoSided), edgeFlags_(edgeFlags) {}
+           const std::vector<bool>& edgeFlags, std::vector<Vec4> userPlanes)
+      : rasteriser_(rasteriser),
+        stage_(stage),
+        registers_(registers),
+        twoSided_(twoSided),
+        edgeFlags_(edgeFlags),
+        clipper_(std::move(userPlanes)) {}
 
   // A triangle of a polygon, filled or drawn by the corners or edges that its face's mode asks for. Only the
   // independent triangles, quads and polygons take the vertices' edge flags; every edge of the others is a boundary.
@@ -200,6 +206,17 @@ void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing
   }
 }
 
+// The enabled user planes, which the driver gives in clip space: a vertex is measured against them by its clip
+// coordinates.
+std::vector<Vec4> UserPlanes(const Chip& chip, const VertexEngine& engine) {
+  std::vector<Vec4> planes;
+  const uint32_t enabled = chip.Stored(reg::kPointSprite);
+  for (uint32_t plane = 0; plane < kClipPlaneSlots; ++plane) {
+    if (Flag(enabled, static_cast<int>(plane))) planes.push_back(engine.ClipPlane(plane));
+  }
+  return planes;
+}
+
 }  // namespace
 
 bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, const std::vector<bool>& edgeFlags) {
@@ -224,7 +241,7 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, 
     VertexOutputs outputs;
     if (const std::string fault = engine_.Run(inputs, outputs); !fault.empty()) return true;
     ClipVertex& vertex = clipped.emplace_back();
-    vertex.clip = outputs.registers[map.position];
+    vertex.clip = vertex.eye = outputs.registers[map.position];
     // Colours are clamped at each vertex, before they are interpolated.
     const auto colour = [&](int c, float* to) {
       const Vector value =
@@ -254,7 +271,8 @@ bool Renderer::Render(Primitive primitive, const std::vector<Inputs>& vertices, 
   FragmentStage stage(chip_, registers.state, shader);
   Rasteriser rasteriser(stage, stippleCounter_);
   const bool twoSided = map.colours[2] >= 0 || map.colours[3] >= 0;
-  Assembly assembly(rasteriser, stage, registers, twoSided, edgeFlags);
+  std::vector<Vec4> userPlanes = registers.clipSpace ? UserPlanes(chip_, engine_) : std::vector<Vec4>{};
+  Assembly assembly(rasteriser, stage, registers, twoSided, edgeFlags, std::move(userPlanes));
   Assemble(primitive, clipped, assembly, pointHalves);
   // The card's two pixel pipes share the fragments; a counter is read for each.
   counters_[0] += (stage.Passed() + 1) / 2;

@@ -218,7 +218,7 @@ class Program {
 
 }  // namespace
 
-VertexEngine::VertexEngine(Chip& chip) : chip_(chip), memory_(4 * (kInstructionSlots + kConstantSlots)) {
+VertexEngine::VertexEngine(Chip& chip) : chip_(chip), memory_(4 * kMemorySlots) {
   chip.OnWrite(reg::kVectorAddress, [this](const RegisterWrite& write) {
     address_ = write.value;
     lane_ = 0;
@@ -232,7 +232,7 @@ void VertexEngine::Reset() {
 }
 
 void VertexEngine::WriteData(uint32_t value) {
-  if (address_ >= kInstructionSlots + kConstantSlots) return chip_.Fault("a write past the end of the vector memory");
+  if (address_ >= kMemorySlots) return chip_.Fault("a write past the end of the vector memory");
   memory_[4 * address_ + lane_] = value;
   if (++lane_ == 4) lane_ = 0, ++address_;
 }
@@ -248,6 +248,12 @@ std::vector<uint32_t> VertexEngine::Code() const {
   const uint32_t first = Field(code, 9, 0), last = std::min(Field(code, 29, 20), kInstructionSlots - 1);
   if (last < first) return {};
   return {memory_.begin() + 4 * first, memory_.begin() + 4 * (last + 1)};
+}
+
+Vector VertexEngine::ClipPlane(uint32_t plane) const {
+  Vector v{};
+  for (uint32_t i = 0; i < 4; ++i) v[i] = std::bit_cast<float>(memory_[4 * (kFirstClipPlaneSlot + plane) + i]);
+  return v;
 }
 
 }  // namespace sim::g3

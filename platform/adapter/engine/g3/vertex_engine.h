@@ -18,6 +18,10 @@ inline constexpr uint32_t kInputs = 32;
 inline constexpr uint32_t kOutputs = 16;
 inline constexpr uint32_t kInstructionSlots = 512;  // Constants follow the code.
 inline constexpr uint32_t kConstantSlots = 512;
+// After the constants, the user's clip planes in clip space, one slot each.
+inline constexpr uint32_t kClipPlaneSlots = 6;
+inline constexpr uint32_t kFirstClipPlaneSlot = kInstructionSlots + kConstantSlots;
+inline constexpr uint32_t kMemorySlots = kFirstClipPlaneSlot + kClipPlaneSlots;
 
 struct VertexOutputs {
   std::array<Vector, kOutputs> registers{};
@@ -33,6 +37,7 @@ class VertexEngine {
   std::string Run(const std::array<Vector, kInputs>& inputs, VertexOutputs& outputs) const;
   // The program's words, for a test that watches a draw.
   std::vector<uint32_t> Code() const;
+  Vector ClipPlane(uint32_t plane) const;
   void Reset();
 
  private:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <latch>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -162,6 +163,14 @@ TEST_F(Contexts, TheProfileChoosesAmongTheVariantsOfASetting) {
     Start();
     EXPECT_EQ(CurrentContext().settings->forcedAnisotropy, anisotropy);
   }
+}
+
+// The renderer names the third-generation board that the card's configuration register reports.
+TEST_F(Contexts, TheThirdGenerationsRendererNamesTheBoardThatTheCardReports) {
+  config.adapter.generation = sim::Generation::kG3;
+  Start();
+  const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  EXPECT_THAT(renderer, ::testing::StartsWith("Tessel Q7"));
 }
 
 TEST_F(Contexts, TheSwapIntervalIsZeroOrOne) {

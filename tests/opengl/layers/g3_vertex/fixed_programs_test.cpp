@@ -172,6 +172,21 @@ TEST_F(FixedPrograms, ASecondSelectionSendsTheConstantsAgainButNoCode) {
   ExpectNear(Run().colours[0], lit.primary, "the new light");
 }
 
+// Other clients' buffers may load programs of their own between two of this context's buffers: each new buffer
+// loads the current program again, and the engine computes with it.
+TEST_F(FixedPrograms, EveryNewBufferLoadsTheCurrentProgramAgain) {
+  LitFoggedSphereMappedScene();
+  ASSERT_GT(Select().Count(0x8B4), 0u);
+  chip().Write(0x880, 0);
+  for (uint32_t word = 0; word < 4 * 512; ++word) chip().Write(0x882, 0);
+
+  const PacketLog full = Emitted([&] { ctx().layer->EmitFullState(ctx()); });
+  EXPECT_GT(full.Count(0x8B4), 0u) << "the code";
+  const LitColors lit =
+      ReferenceLighting(*ctx().lighting, EnabledLights(), ctx().lighting->materials[kFrontFace], Eye(), EyeNormal(1));
+  ExpectNear(Run().colours[0], lit.primary, "lit after the new buffer");
+}
+
 // A plain transform needs only the composite matrix: 0x8A1, the address and sixteen words of its rows.
 TEST_F(FixedPrograms, AProgramOfTheMatrixAloneLoadsItsRowsInTwentyOneWords) {
   Select();
