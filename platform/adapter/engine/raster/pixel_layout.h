@@ -10,6 +10,8 @@ namespace sim {
 // A channel of no bits reads as 1. Signed channels hold -1 to 1 in two's complement, their largest value standing
 // for 1; a value is stored cut towards zero.
 struct PixelLayout {
+  static constexpr double kGuard = 1.0 / 256;
+
   uint32_t bytes;
   std::array<uint8_t, 4> bits;
   std::array<uint8_t, 4> shift;
@@ -35,7 +37,10 @@ struct PixelLayout {
     for (int i = 0; i < 4; ++i) {
       if (isSigned) {
         const double top = static_cast<double>(Max(i) >> 1);
-        const auto value = static_cast<int64_t>(std::trunc(std::fmin(std::fmax(colour[i], -1.0), 1.0) * top));
+        const double scaled = std::fmin(std::fmax(colour[i], -1.0), 1.0) * top;
+        // The datapath's guard bits: a value that lies within them of a whole step is that step.
+        const double nearest = std::round(scaled);
+        const auto value = static_cast<int64_t>(std::fabs(scaled - nearest) < kGuard ? nearest : std::trunc(scaled));
         pixel |= (static_cast<uint64_t>(value) & Max(i)) << shift[i];
       } else {
         pixel |= static_cast<uint64_t>(std::lround(std::fmin(std::fmax(colour[i], 0), 1) * Max(i))) << shift[i];
