@@ -176,5 +176,26 @@ TEST_F(G3AccumOnCard, TheReturnKeepsTheColourMask) {
   });
 }
 
+// The card reaches only video memory: a buffer that had to go elsewhere is worked by the processor.
+TEST_F(G3AccumOnCard, ABufferOutsideVideoMemoryIsWorkedByTheProcessor) {
+  Start();
+  ctx = &CreateContext(OpenWindow({0, 0, kWidth, kHeight}));
+  Paint(7, 256);
+  glFinish();
+  FillLocalMemory();
+  glAccum(GL_LOAD, 1.0f);
+  const DrawableBuffer& accum = *ctx->drawable->accum;
+  ASSERT_TRUE(accum.HasMemory());
+  ASSERT_FALSE(accum.inVideoMemory);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glAccum(GL_RETURN, 1.0f);
+  std::vector<uint32_t> picture(static_cast<size_t>(kWidth * kHeight));
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+  EXPECT_EQ(picture, Pattern(7, 256));
+  const std::vector<int16_t> entries = Entries();
+  EXPECT_EQ(entries[0], 7 * 32767 / 255);  // The red of pixel (0, 0), loaded whole.
+  EmptyLocalMemory();
+}
+
 }  // namespace
 }  // namespace zrv::test
