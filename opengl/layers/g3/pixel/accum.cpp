@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -187,9 +188,14 @@ bool AddsAsTheProcessorDoes(Operation op, float value) {
   return op != Operation::kAdd && !(op == Operation::kAccumulate && value < 0);
 }
 
+// The return's copy writes one colour buffer; into several, as GL_FRONT_AND_BACK asks, the processor writes each.
+bool ReturnsIntoOneBuffer(const GlContext& ctx, Operation op) {
+  return op != Operation::kReturn || std::popcount(ctx.surfaces->DrawSurfaceMask) == 1;
+}
+
 void Run(SwAccumBufferRecord& record, Operation op, float value) {
   GlContext& ctx = *record.context;
-  if (OnProcessor(record) || !AddsAsTheProcessorDoes(op, value)) {
+  if (OnProcessor(record) || !AddsAsTheProcessorDoes(op, value) || !ReturnsIntoOneBuffer(ctx, op)) {
     const G3ContextState::ProcessorAccum& cpu = G3(ctx).processorAccum;
     SwAccumBufferRecord::Operation proc = nullptr;
     switch (op) {

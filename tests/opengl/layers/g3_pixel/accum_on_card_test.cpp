@@ -25,6 +25,7 @@ constexpr int kWidth = 48, kHeight = 32;
 
 struct Result {
   std::vector<uint32_t> picture;
+  std::vector<uint32_t> front;
   std::vector<int16_t> entries;  // Window rows from the bottom, four channels a pixel.
   uint64_t cardDraws = 0;
 };
@@ -76,6 +77,10 @@ class G3AccumOnCard : public DriverTest {
     result.entries = Entries();
     result.picture.resize(static_cast<size_t>(kWidth * kHeight));
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, result.picture.data());
+    result.front.resize(result.picture.size());
+    glReadBuffer(GL_FRONT);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, result.front.data());
+    glReadBuffer(GL_BACK);
     EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
     result.cardDraws = machine().adapter().drawEngine().GetTotals().draws - before;
     EXPECT_EQ(machine().adapter().drawEngine().GetTotals().unknownState, 0u);
@@ -99,6 +104,7 @@ class G3AccumOnCard : public DriverTest {
     }
     EXPECT_LT(apart, card.entries.size() / 10);
     EXPECT_EQ(card.picture, software.picture);
+    EXPECT_EQ(card.front, software.front);
     // The program left something to compare.
     EXPECT_NE(std::count(software.entries.begin(), software.entries.end(), 0),
               static_cast<ptrdiff_t>(software.entries.size()));
@@ -173,6 +179,17 @@ TEST_F(G3AccumOnCard, TheReturnKeepsTheColourMask) {
     glAccum(GL_ACCUM, 0.5f);  // The mask does not reach the accumulation buffer.
     glAccum(GL_RETURN, 0.5f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  });
+}
+
+TEST_F(G3AccumOnCard, AReturnIntoFrontAndBackWritesBoth) {
+  ExpectTheSame([&] {
+    Paint(8);
+    glAccum(GL_LOAD, 0.5f);
+    glDrawBuffer(GL_FRONT_AND_BACK);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glAccum(GL_RETURN, 2.0f);
+    glDrawBuffer(GL_BACK);
   });
 }
 
