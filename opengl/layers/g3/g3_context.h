@@ -19,6 +19,8 @@
 
 namespace zrv::gl {
 
+struct SwAccumBufferRecord;
+
 // The register groups that validation sends when their bit is set, in the order of the bits' table: each bit of the
 // layer's dirty word.
 inline constexpr uint32_t G3_DIRTY_DEST_CACHE_FLUSH = 0x100;
@@ -167,6 +169,16 @@ struct G3ContextState : HwLayerState {
   G3DepthWriteHook ColorWriteHook32 = nullptr;
   G3DepthWriteHook DepthWriteHook16 = nullptr;
   G3DepthWriteHook DepthWriteHook32 = nullptr;
+
+  // The processor's accumulation procedures, for a buffer the engine cannot reach or while software is forced.
+  struct ProcessorAccum {
+    void (*clear)(SwAccumBufferRecord&) = nullptr;
+    void (*accumulate)(SwAccumBufferRecord&, float) = nullptr;
+    void (*load)(SwAccumBufferRecord&, float) = nullptr;
+    void (*ret)(SwAccumBufferRecord&, float) = nullptr;
+    void (*multiply)(SwAccumBufferRecord&, float) = nullptr;
+    void (*add)(SwAccumBufferRecord&, float) = nullptr;
+  } processorAccum;
 };
 
 inline G3ContextState& G3(const GlContext& ctx) { return static_cast<G3ContextState&>(Hw(ctx)); }

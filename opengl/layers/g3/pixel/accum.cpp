@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"
@@ -21,6 +22,8 @@
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/context_settings.h"
+#include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
@@ -150,6 +153,8 @@ Rect ScissoredWindow(const GlContext& ctx) {
 
 SurfaceDescription Described(const Drawable& drawable, const DrawableBuffer& buffer, const Rect& rect) {
   SurfaceDescription surface = IcdDescribeBuffer(drawable, buffer);
+  // The accumulation buffer holds its channels red first; the operations' flags read them as signed.
+  if (&buffer == drawable.accum) surface.glFormat = GL_RGBA;
   surface.rect = rect;
   if (surface.screenAddressed) {
     const POINT offset = WindowOffsetIn(drawable, buffer);
@@ -170,8 +175,39 @@ DrawableBuffer* ReadBuffer(GlContext& ctx) {
   return record->buffer;
 }
 
+// The engine reaches only a buffer in video memory, and forcing software leaves the work to the processor.
+bool OnProcessor(const SwAccumBufferRecord& record) {
+  const GlContext& ctx = *record.context;
+  return ctx.settings->forceSoftware || record.buffer == nullptr || !record.buffer->inVideoMemory;
+}
+
+// The engine cuts each sum towards zero as it stores it, where the processor cuts the addend first, and rounds the
+// value that GL_ADD adds: the two agree on GL_ACCUM only while the product is not negative, and never on GL_ADD, so
+// those stay with the processor and a buffer holds the same entries whichever road drew it.
+bool AddsAsTheProcessorDoes(Operation op, float value) {
+  return op != Operation::kAdd && !(op == Operation::kAccumulate && value < 0);
+}
+
+// The return's copy writes one colour buffer; into several, as GL_FRONT_AND_BACK asks, the processor writes each.
+bool ReturnsIntoOneBuffer(const GlContext& ctx, Operation op) {
+  return op != Operation::kReturn || std::popcount(ctx.surfaces->DrawSurfaceMask) == 1;
+}
+
 void Run(SwAccumBufferRecord& record, Operation op, float value) {
   GlContext& ctx = *record.context;
+  if (OnProcessor(record) || !AddsAsTheProcessorDoes(op, value) || !ReturnsIntoOneBuffer(ctx, op)) {
+    const G3ContextState::ProcessorAccum& cpu = G3(ctx).processorAccum;
+    SwAccumBufferRecord::Operation proc = nullptr;
+    switch (op) {
+      case Operation::kAccumulate: proc = cpu.accumulate; break;
+      case Operation::kLoad: proc = cpu.load; break;
+      case Operation::kReturn: proc = cpu.ret; break;
+      case Operation::kMultiply: proc = cpu.multiply; break;
+      case Operation::kAdd: proc = cpu.add; break;
+    }
+    if (proc != nullptr) proc(record, value);
+    return;
+  }
   Drawable& drawable = *ctx.drawable;
   DrawableBuffer* accum = record.buffer;
   const Rect rect = ScissoredWindow(ctx);
@@ -229,8 +265,25 @@ void G3AccumAdd(SwAccumBufferRecord& record, float value) { Run(record, Operatio
 
 bool G3CheckAccumBuffer(const GlContext&) { return true; }
 
+void G3InstallAccumProcs(GlContext& ctx) {
+  if (!ctx.format->hasAccum || ctx.format->colorIndex) return;
+  SwAccumBufferRecord& record = ctx.buffers->accum;
+  G3(ctx).processorAccum = {record.ClearAccumBuffer, record.AccumAccumulate, record.AccumLoad,
+                            record.AccumReturn,      record.AccumMultiply,   record.AccumAdd};
+  record.ClearAccumBuffer = G3ClearAccumBuffer;
+  record.AccumAccumulate = G3AccumAccumulate;
+  record.AccumLoad = G3AccumLoad;
+  record.AccumReturn = G3AccumReturn;
+  record.AccumMultiply = G3AccumMultiply;
+  record.AccumAdd = G3AccumAdd;
+}
+
 void G3ClearAccumBuffer(SwAccumBufferRecord& record) {
   GlContext& ctx = *record.context;
+  if (OnProcessor(record)) {
+    if (G3(ctx).processorAccum.clear != nullptr) G3(ctx).processorAccum.clear(record);
+    return;
+  }
   Drawable& drawable = *ctx.drawable;
   DrawableBuffer* accum = record.buffer;
   const Rect rect = ScissoredWindow(ctx);

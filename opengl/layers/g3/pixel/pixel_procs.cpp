@@ -4,6 +4,7 @@
 #include "opengl/context/context.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/pixel/accum.h"
 #include "opengl/layers/g3/pixel/bitmaps.h"
 #include "opengl/layers/g3/pixel/depth_clear.h"
 #include "opengl/layers/g3/pixel/draw_pixels.h"
@@ -54,6 +55,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   peers.updateFragmentStage = G3UpdateFragmentStage;
   G3InstallFragmentStageProcs(ctx);
   G3InstallBitmapProcs(ctx);
+  G3InstallAccumProcs(ctx);
 }
 
 void G3InstallDrawablePixelProcs(Drawable& drawable) {

@@ -47,6 +47,7 @@ const PixelLayout* ColourLayout(uint32_t code) {
     case 4: return &kRgb565;
     case 6: return &kArgb8888;
     case 9: return &kRed8;
+    case 10: return &kSignedRgba16;
     case 15: return &kArgb4444;
     default: return nullptr;
   }
@@ -58,10 +59,10 @@ uint32_t TilingOf(uint32_t word) {
          (Flag(word, 18) ? Surface::kSquareMicroTiled : 0);
 }
 
-uint32_t ChannelMask(const PixelLayout& layout, uint32_t colourMask) {
+uint64_t ChannelMask(const PixelLayout& layout, uint32_t colourMask) {
   // The mask's bits are blue, green, red and alpha.
   constexpr int kChannelBit[] = {2, 1, 0, 3};
-  uint32_t mask = 0;
+  uint64_t mask = 0;
   for (int channel = 0; channel < 4; ++channel) {
     if (layout.bits[channel] != 0 && Flag(colourMask, kChannelBit[channel]))
       mask |= layout.Max(channel) << layout.shift[channel];

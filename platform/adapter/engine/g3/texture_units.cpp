@@ -215,7 +215,9 @@ Rgba TexelFormat::Decode(std::span<const uint8_t> element, uint32_t x, uint32_t 
                                                                                              : 1;
     for (uint32_t i = 0; i < count; ++i) {
       if (code == kFourShorts) {
-        components[i] = static_cast<float>(Little(element.subspan(2 * i, 2))) / 65535.0f;
+        const auto raw = static_cast<uint16_t>(Little(element.subspan(2 * i, 2)));
+        components[i] = signs >> i & 1 ? std::max(static_cast<float>(static_cast<int16_t>(raw)) / 32767.0f, -1.0f)
+                                       : static_cast<float>(raw) / 65535.0f;
       } else if (code == kOneHalf || code == kTwoHalves || code == kFourHalves) {
         components[i] = Half(static_cast<uint16_t>(Little(element.subspan(2 * i, 2))));
       } else {

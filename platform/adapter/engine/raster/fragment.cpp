@@ -109,6 +109,17 @@ uint32_t Load(const uint8_t* at, uint32_t bytes) {
 
 void Store(uint8_t* at, uint32_t bytes, uint32_t value) { std::memcpy(at, &value, bytes); }
 
+// A colour pixel, of up to eight bytes.
+uint64_t LoadPixel(const uint8_t* at, uint32_t bytes) {
+  uint64_t value = 0;
+  std::memcpy(&value, at, std::min<uint32_t>(bytes, sizeof value));
+  return value;
+}
+
+void StorePixel(uint8_t* at, uint32_t bytes, uint64_t value) {
+  std::memcpy(at, &value, std::min<uint32_t>(bytes, sizeof value));
+}
+
 // The tile formulas of the depth buffer, which differ from those of colour surfaces.
 uint32_t TiledDepthOffset(uint32_t x, uint32_t y, uint32_t pitchPixels, uint32_t bytes) {
   const auto bit = [](uint32_t value, int n) { return value >> n & 1; };
@@ -192,7 +203,9 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
   if (s.colourSum) {
     for (int i = 0; i < 3; ++i) colour[i] = Clamp01(colour[i]) + Clamp01(fragment.secondary[i]);
   }
-  for (float& channel : colour) channel = Clamp01(channel);
+  // A target of signed channels keeps what is below 0.
+  const float floor = s.colour.layout != nullptr ? s.colour.layout->Floor() : 0.0f;
+  for (float& channel : colour) channel = std::fmin(std::fmax(channel, floor), 1.0f);
   if (s.fog) {
     const float keep = Clamp01(FogShare(s, fragment.fog));
     for (int i = 0; i < 3; ++i) colour[i] = keep * colour[i] + (1 - keep) * s.fogColour[i];
@@ -263,14 +276,17 @@ void FragmentStage::WriteColourTo(const ColourTarget& target, const Fragment& fr
   uint8_t* at = Locate(target.surface, target.surface.OffsetOfPixel(fragment.x, fragment.y));
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
-  const uint32_t old = Load(at, bytes);
+  const uint64_t old = LoadPixel(at, bytes);
   if (state_.blend.enabled) {
     colour = Blend(state_.blend, colour, target.layout->Unpack(old));
   }
-  uint32_t pixel = target.layout->Pack(colour);
-  if (state_.logicOp) pixel = LogicOp(state_.logicOpCode, pixel, old);
+  uint64_t pixel = target.layout->Pack(colour);
+  if (state_.logicOp) {
+    pixel = (pixel & ~uint64_t{0xFFFFFFFF}) |
+            LogicOp(state_.logicOpCode, static_cast<uint32_t>(pixel), static_cast<uint32_t>(old));
+  }
   pixel = (old & ~target.writeMask) | (pixel & target.writeMask);
-  if (pixel != old) Store(at, bytes, pixel);
+  if (pixel != old) StorePixel(at, bytes, pixel);
 }
 
 }  // namespace sim::raster

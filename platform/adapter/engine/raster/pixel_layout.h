@@ -7,25 +7,51 @@
 
 namespace sim {
 
-// A channel of no bits reads as 1.
+// A channel of no bits reads as 1. Signed channels hold -1 to 1 in two's complement, their largest value standing
+// for 1; a value is stored cut towards zero.
 struct PixelLayout {
+  static constexpr double kGuard = 1.0 / 256;
+
   uint32_t bytes;
   std::array<uint8_t, 4> bits;
   std::array<uint8_t, 4> shift;
+  bool isSigned = false;
 
-  std::array<float, 4> Unpack(uint32_t pixel) const {
+  std::array<float, 4> Unpack(uint64_t pixel) const {
     std::array<float, 4> colour;
-    for (int i = 0; i < 4; ++i)
-      colour[i] = bits[i] == 0 ? 1 : (pixel >> shift[i] & Max(i)) / static_cast<float>(Max(i));
+    for (int i = 0; i < 4; ++i) {
+      const uint64_t raw = pixel >> shift[i] & Max(i);
+      if (bits[i] == 0) {
+        colour[i] = 1;
+      } else if (isSigned) {
+        const int64_t value = static_cast<int64_t>(raw << (64 - bits[i])) >> (64 - bits[i]);
+        colour[i] = std::fmax(static_cast<float>(value) / static_cast<float>(Max(i) >> 1), -1.0f);
+      } else {
+        colour[i] = static_cast<float>(raw) / static_cast<float>(Max(i));
+      }
+    }
     return colour;
   }
-  uint32_t Pack(const std::array<float, 4>& colour) const {
-    uint32_t pixel = 0;
-    for (int i = 0; i < 4; ++i) pixel |= std::lround(std::fmin(std::fmax(colour[i], 0), 1) * Max(i)) << shift[i];
+  uint64_t Pack(const std::array<float, 4>& colour) const {
+    uint64_t pixel = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (isSigned) {
+        const double top = static_cast<double>(Max(i) >> 1);
+        const double scaled = std::fmin(std::fmax(colour[i], -1.0), 1.0) * top;
+        // The datapath's guard bits: a value that lies within them of a whole step is that step.
+        const double nearest = std::round(scaled);
+        const auto value = static_cast<int64_t>(std::fabs(scaled - nearest) < kGuard ? nearest : std::trunc(scaled));
+        pixel |= (static_cast<uint64_t>(value) & Max(i)) << shift[i];
+      } else {
+        pixel |= static_cast<uint64_t>(std::lround(std::fmin(std::fmax(colour[i], 0), 1) * Max(i))) << shift[i];
+      }
+    }
     return pixel;
   }
-  uint32_t Max(int channel) const { return (1u << bits[channel]) - 1; }
+  uint64_t Max(int channel) const { return (uint64_t{1} << bits[channel]) - 1; }
   bool HasAlpha() const { return bits[3] != 0; }
+  // The least value a channel holds.
+  float Floor() const { return isSigned ? -1.0f : 0.0f; }
 };
 
 inline constexpr PixelLayout kGrey8 = {1, {8, 8, 8, 8}, {}};
@@ -37,6 +63,8 @@ inline constexpr PixelLayout kRgb565 = {2, {5, 6, 5, 0}, {11, 5, 0, 0}};
 inline constexpr PixelLayout kArgb4444 = {2, {4, 4, 4, 4}, {8, 4, 0, 12}};
 inline constexpr PixelLayout kArgb8888 = {4, {8, 8, 8, 8}, {16, 8, 0, 24}};
 inline constexpr PixelLayout kAbgr8888 = {4, {8, 8, 8, 8}, {0, 8, 16, 24}};  // Red in the lowest byte.
+// Four signed 16-bit channels, red in the lowest.
+inline constexpr PixelLayout kSignedRgba16 = {8, {16, 16, 16, 16}, {0, 16, 32, 48}, true};
 
 // The colour formats that the 3D engine draws into, by the code of its colour control register.
 inline const PixelLayout* TargetLayout(uint32_t code) {

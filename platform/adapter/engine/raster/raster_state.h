@@ -58,7 +58,7 @@ struct Bounds {
 struct ColourTarget {
   Surface surface;
   const PixelLayout* layout = nullptr;
-  uint32_t writeMask = ~0u;  // The bits of a pixel that may change.
+  uint64_t writeMask = ~uint64_t{0};  // The bits of a pixel that may change.
 };
 
 struct DepthTarget {

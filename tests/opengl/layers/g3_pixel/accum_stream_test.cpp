@@ -33,7 +33,7 @@ class G3AccumStream : public DriverTest {
     DriverTest::TearDown();
   }
   SwAccumBufferRecord& accum() { return ctx->buffers->accum; }
-  // Runs an operation and reads what it sent; the card, which draws no 16-bit channels, is given filler instead.
+  // Runs an operation and reads what it sent; the card is given filler instead, so the log holds the words alone.
   template <typename Operation>
   PacketLog Sent(Operation operation) {
     std::vector<uint32_t> words;
