@@ -23,6 +23,8 @@ struct BlitTarget;
 // The drawable's procedures: a colour copy (the blit slots) and a depth copy, each in a command buffer of its own.
 // False when the copy could not be queued, its temporary surface included.
 bool G3RunDrawableBlit(Drawable& drawable, const SurfaceCopyRequest& request);
+// A resolve of samples side by side into the single-sample buffer: one rectangle-sized point of the resolve pass.
+bool G3RunResolvePass(Drawable& drawable, const SurfaceCopyRequest& request);
 bool G3RunDrawableCopy(Drawable& drawable, const SurfaceCopyRequest& request);
 
 // Appends a colour copy to the context's stream. False when its temporary surface could not be had.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -243,6 +244,8 @@ void G3ResolveAntialiasBuffer(GlContext& ctx, DrawableBuffer& buffer) {
     buffer.sampleState = kSamplesResolved;
   }
   if (IsCurrentDrawBuffer(ctx, buffer)) WriteResolveOnWrite(ctx, false);
+  // The next draw's validation marks the buffers it renders into as drawn again.
+  CoreMarkDirty(ctx, DirtyBitB::kMultisample);
 }
 
 void G3UpdateSwapState(GlContext& ctx) {

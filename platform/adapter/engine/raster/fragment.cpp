@@ -258,7 +258,10 @@ void FragmentStage::WriteColour(const Fragment& fragment, const Rgba& colour) {
 // Each buffer blends with its own pixels.
 void FragmentStage::WriteColourTo(const ColourTarget& target, const Fragment& fragment, Rgba colour) {
   if (target.writeMask == 0 || target.layout == nullptr) return;
-  uint8_t* at = Locate(target.surface, target.surface.OffsetOfPixel(fragment.x, fragment.y));
+  const bool sampled = target.samples > 1 && target.samplePlace != nullptr;
+  const auto x = static_cast<uint32_t>(fragment.x), y = static_cast<uint32_t>(fragment.y);
+  uint8_t* at = Locate(target.surface, sampled ? target.samplePlace(target.surface, target.samples, x, y, 0)
+                                               : target.surface.OffsetOfPixel(x, y));
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
   const uint32_t old = Load(at, bytes);
@@ -269,6 +272,10 @@ void FragmentStage::WriteColourTo(const ColourTarget& target, const Fragment& fr
   if (state_.logicOp) pixel = LogicOp(state_.logicOpCode, pixel, old);
   pixel = (old & ~target.writeMask) | (pixel & target.writeMask);
   if (pixel != old) Store(at, bytes, pixel);
+  for (uint32_t sample = 1; sampled && sample < target.samples; ++sample) {
+    uint8_t* other = Locate(target.surface, target.samplePlace(target.surface, target.samples, x, y, sample));
+    if (other != nullptr) Store(other, bytes, pixel);
+  }
 }
 
 }  // namespace sim::raster
