@@ -37,7 +37,7 @@ void Shapes(int width, int height) {
 void BlendedFrames(int width, int height) {
   Shapes(width, height);
   SwapBuffers(wglGetCurrentDC());
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4f(0, 1, 1, 0.5f);

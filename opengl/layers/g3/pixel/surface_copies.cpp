@@ -25,6 +25,7 @@
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
@@ -397,6 +398,17 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   // The rectangles' program took the engine's; the application's comes back with its state.
   ProgReemitCurrentVertexProgram(ctx);
   G3RestoreRenderState(ctx, save);
+}
+
+void G3ReloadEngineStateAfterCopies(GlContext& ctx) {
+  if (ctx.settings->forceSoftware || ctx.commands->CommandWritePointer == nullptr) return;
+  // Taking an internal shader and going back loads the context's own shader again, whatever the engine ran since.
+  ReservePackets(ctx, kG3ShaderSwitchWords);
+  G3UseBuiltinPixelShader(ctx, kG3FillShader, {});
+  G3EndBuiltinPixelShader(ctx);
+  G3ForgetDrawState(ctx);
+  G3VertexEngineOverwritten(ctx);
+  ProgReemitCurrentVertexProgram(ctx);
 }
 
 PreferredPixelFormat G3GetPreferredPixelFormat(GlContext&, GLenum format, GLenum type) {
