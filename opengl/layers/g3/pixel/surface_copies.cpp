@@ -292,13 +292,12 @@ const DrawableBuffer* SampledBufferAt(const Drawable& drawable, uint32_t address
 bool G3RunResolvePass(Drawable& drawable, const SurfaceCopyRequest& request) {
   const SurfaceDescription& samples = request.source;
   const SurfaceDescription& pixels = request.destination;
-  // Only samples side by side resolve by the pass; scaled buffers are copied as surfaces.
-  if (!drawable.supersample.Interleaved() || !samples.multisampled) return RunCopy(drawable, request, false);
+  // Only samples side by side have the pass; this generation resolves no scaled buffers.
+  if (!drawable.supersample.Interleaved() || !samples.multisampled) return false;
   if (samples.rect.Empty() || pixels.rect.Empty()) return true;
   const DrawableBuffer* buffer = SampledBufferAt(drawable, samples.address);
   ResolveJob job{request};
   job.target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
-  job.target.resolveKind = drawable.supersample.mode;
   job.resolve.source = {.address = samples.address,
                         .pitchPixels = samples.pitchPixels,
                         .pitchBytes = samples.pitchBytes,

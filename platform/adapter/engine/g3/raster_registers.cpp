@@ -91,12 +91,10 @@ void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
     unknown |= !target;
     if (buffer == 0) {
       s.colour = target.value_or(ColourTarget{});
-      // A sample mode makes the first buffer's pixels own their samples, in the sample buffer when one is named.
+      // A sample mode makes the first buffer's pixels own their samples.
       if (const std::optional<uint32_t> samples = SamplesOfMode(chip.Stored(kSampleMode)); samples && target) {
         s.colour.samples = *samples;
         s.colour.samplePlace = SamplePlaceOf;
-        if (const uint32_t address = chip.Stored(kSampleBuffer); address != 0)
-          s.colour.surface.address = address & ~0x1Fu;
       }
     } else if (target) {
       s.moreColours.push_back(*target);

@@ -11,7 +11,7 @@
 namespace sim::g3 {
 
 inline constexpr uint32_t kSampleMode = 0x1008;      // 1 for 2 samples, 5 for 4, 7 for 6; 0 for one.
-inline constexpr uint32_t kSampleBuffer = 0x1395;    // Where the samples lie; 0: in colour buffer 0 itself.
+inline constexpr uint32_t kSampleBuffer = 0x1395;    // The samples that the resolve pass reads; 0: colour buffer 0.
 inline constexpr uint32_t kResolveControl = 0x13A2;  // 3 while a point resolves instead of drawing.
 inline constexpr uint32_t kResolveAddress = 0x13A0;
 inline constexpr uint32_t kResolvePitch = 0x13A1;      // Pixels 13-1.
