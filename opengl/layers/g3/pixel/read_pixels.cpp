@@ -55,6 +55,20 @@ const DrawableBuffer* ReadBuffer(const GlContext& ctx) {
   return record != nullptr ? record->buffer : nullptr;
 }
 
+DrawableBuffer* ReadSurfaceBuffer(const GlContext& ctx) {
+  const SwColorBufferRecord* record = ctx.surfaces->ReadSurface;
+  return record != nullptr ? record->buffer : nullptr;
+}
+
+// The resolve buffer brought up to date with the samples, after what the context has drawn into them; null when the
+// drawable has none in video memory.
+const DrawableBuffer* ResolvedForReading(GlContext& ctx, Drawable& drawable, DrawableBuffer& samples) {
+  if (!drawable.resolve.inVideoMemory) return nullptr;
+  if (ctx.commands->HoldsDrawing()) KifFlushCommandBuffer(ctx);
+  IcdCopyBufferRect(drawable, samples, nullptr, ResolveDirection::kIntoResolveBuffer);
+  return &drawable.resolve;
+}
+
 bool FindDriverFormat(GLenum format, SurfaceFormat surface, DriverFormat& answer) {
   if (format == GL_COLOR_INDEX) {
     answer = {1, GlReadPixelsRecord::kAsIndex | kReadBottomUp, kIndexSourceWord};
@@ -202,6 +216,10 @@ bool G3ReadPixelsThroughEngine(GlContext& ctx, int x, int y, int width, int heig
   if (engineFormat != GL_RGBA && engineFormat != GL_BGRA) return false;
   Drawable* drawable = ctx.drawable;
   const DrawableBuffer* buffer = ReadBuffer(ctx);
+  // A buffer whose pixels own samples side by side is no texture of its pixels: it is read from its resolve.
+  if (drawable != nullptr && buffer != nullptr && buffer->supersampled && drawable->supersample.Interleaved()) {
+    buffer = ResolvedForReading(ctx, *drawable, *ReadSurfaceBuffer(ctx));
+  }
   // The read buffer is one texture, which is at most kBlitMaxExtent on a side.
   if (drawable == nullptr || buffer == nullptr || !buffer->inVideoMemory || buffer->format != kSurfaceArgb8888 ||
       buffer->width > kBlitMaxExtent || buffer->height > kBlitMaxExtent) {

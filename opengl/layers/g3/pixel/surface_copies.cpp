@@ -25,6 +25,7 @@
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
@@ -261,9 +262,59 @@ uint32_t* G3BuildDrawableDepthCopy(const BlitTarget& target, uint32_t* position,
 }
 
 bool G3RunDrawableBlit(Drawable& drawable, const SurfaceCopyRequest& request) {
-  // A resolve of samples has a writer of its own, which this generation's samples buffers bring.
-  if (request.flags & kCopyResolve) return false;
+  if (request.flags & kCopyResolve) return G3RunResolvePass(drawable, request);
   return RunCopy(drawable, request, false);
+}
+
+namespace {
+
+struct ResolveJob : SurfaceCopyRequest {
+  BlitTarget target;
+  ResolveRequest resolve;
+};
+
+uint32_t* WriteResolveJob(Drawable&, uint32_t* position, const SurfaceCopyRequest& request) {
+  const auto& job = static_cast<const ResolveJob&>(request);
+  return G3WriteResolvePass(job.target, position, job.resolve);
+}
+
+// The colour buffer whose samples a description names, for their state and clear value.
+const DrawableBuffer* SampledBufferAt(const Drawable& drawable, uint32_t address) {
+  for (const DrawableBuffer* buffer :
+       {drawable.backLeft, drawable.frontLeft, drawable.backRight, drawable.frontRight}) {
+    if (buffer != nullptr && buffer->supersampled && buffer->gpuAddress == address) return buffer;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool G3RunResolvePass(Drawable& drawable, const SurfaceCopyRequest& request) {
+  const SurfaceDescription& samples = request.source;
+  const SurfaceDescription& pixels = request.destination;
+  // Only samples side by side have the pass; this generation resolves no scaled buffers.
+  if (!drawable.supersample.Interleaved() || !samples.multisampled) return false;
+  if (samples.rect.Empty() || pixels.rect.Empty()) return true;
+  const DrawableBuffer* buffer = SampledBufferAt(drawable, samples.address);
+  ResolveJob job{request};
+  job.target = G3DescribeBlitTarget(drawable, G3BoardWord(drawable));
+  job.resolve.source = {.address = samples.address,
+                        .pitchPixels = samples.pitchPixels,
+                        .pitchBytes = samples.pitchBytes,
+                        .rect = samples.rect,
+                        .sampleAddress = samples.address,
+                        .state = buffer != nullptr ? buffer->sampleState : kSamplesRendered,
+                        .clearValue = buffer != nullptr ? buffer->sampleClearValue : 0};
+  job.resolve.destination = {.address = pixels.address,
+                             .pitchPixels = pixels.pitchPixels,
+                             .pitchBytes = pixels.pitchBytes,
+                             .tiling = pixels.tiling,
+                             .rect = pixels.rect};
+  Timestamp submitted = 0;
+  job.timestamp = &submitted;
+  const bool done = KifRunOneShotCommandBuffer(drawable, WriteResolveJob, job);
+  if (request.timestamp != nullptr) *request.timestamp = submitted;
+  return done;
 }
 
 bool G3RunDrawableCopy(Drawable& drawable, const SurfaceCopyRequest& request) {
@@ -346,6 +397,17 @@ void G3FillBufferRect(GlContext& ctx, DrawableBuffer& buffer, Drawable& drawable
   // The rectangles' program took the engine's; the application's comes back with its state.
   ProgReemitCurrentVertexProgram(ctx);
   G3RestoreRenderState(ctx, save);
+}
+
+void G3ReloadEngineStateAfterCopies(GlContext& ctx) {
+  if (ctx.settings->forceSoftware || ctx.commands->CommandWritePointer == nullptr) return;
+  // Taking an internal shader and going back loads the context's own shader again, whatever the engine ran since.
+  ReservePackets(ctx, kG3ShaderSwitchWords);
+  G3UseBuiltinPixelShader(ctx, kG3FillShader, {});
+  G3EndBuiltinPixelShader(ctx);
+  G3ForgetDrawState(ctx);
+  G3VertexEngineOverwritten(ctx);
+  ProgReemitCurrentVertexProgram(ctx);
 }
 
 PreferredPixelFormat G3GetPreferredPixelFormat(GlContext&, GLenum format, GLenum type) {

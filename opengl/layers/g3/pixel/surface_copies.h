@@ -23,6 +23,11 @@ struct BlitTarget;
 // The drawable's procedures: a colour copy (the blit slots) and a depth copy, each in a command buffer of its own.
 // False when the copy could not be queued, its temporary surface included.
 bool G3RunDrawableBlit(Drawable& drawable, const SurfaceCopyRequest& request);
+// The copies of a swap ran on the engine between two of the context's buffers: the pixel shader, the streams and
+// the vertex program that the context's draws rely on are sent again.
+void G3ReloadEngineStateAfterCopies(GlContext& ctx);
+// A resolve of samples side by side into the single-sample buffer: one rectangle-sized point of the resolve pass.
+bool G3RunResolvePass(Drawable& drawable, const SurfaceCopyRequest& request);
 bool G3RunDrawableCopy(Drawable& drawable, const SurfaceCopyRequest& request);
 
 // Appends a colour copy to the context's stream. False when its temporary surface could not be had.

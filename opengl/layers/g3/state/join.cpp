@@ -22,6 +22,7 @@
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/layers/g3/surface/occlusion.h"
 #include "opengl/layers/g3/surface/pixel_maps.h"
+#include "opengl/layers/g3/surface/resolve.h"
 #include "opengl/layers/g3/surface/sample_address.h"
 #include "opengl/layers/g3/vetch/dispatch.h"
 #include "opengl/layers/g3/vetch/entries.h"
@@ -130,6 +131,8 @@ void G3JoinLayerParts(GlContext& ctx) {
   ctx.hooks->UpdatePixelState = G3UpdatePixelState;
   ctx.hooks->UpdateMultisampleState = G3UpdateMultisampleState;
   G3(ctx).paths.peers.selectMultisampleProcs = G3SelectMultisampleProcs;
+  ctx.hooks->UpdateSwapState = G3UpdateSwapState;
+  ctx.layer->ResolveAntialiasBuffer = G3ResolveAntialiasBuffer;
   // Only the engine's transform replays recorded frames.
   if (ctx.settings->FastTclEnabled) G3JoinVetch(ctx);
 }

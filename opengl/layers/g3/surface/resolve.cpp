@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/frontend/services/drawable_services.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/kernel/drawable/drawable.h"
@@ -16,6 +17,7 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/blit.h"
+#include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/layers/g3/state/patches.h"
 #include "opengl/layers/g3/surface/multisample.h"
 #include "opengl/state/buffer_record.h"
@@ -243,11 +245,16 @@ void G3ResolveAntialiasBuffer(GlContext& ctx, DrawableBuffer& buffer) {
     buffer.sampleState = kSamplesResolved;
   }
   if (IsCurrentDrawBuffer(ctx, buffer)) WriteResolveOnWrite(ctx, false);
+  // The next draw's validation marks the buffers it renders into as drawn again.
+  CoreMarkDirty(ctx, DirtyBitB::kMultisample);
 }
 
 void G3UpdateSwapState(GlContext& ctx) {
   Drawable* drawable = ctx.drawable;
-  if (drawable == nullptr || !ctx.validation->DirtyB.Has(DirtyBitB::kSwap)) return;
+  if (drawable == nullptr) return;
+  // Queued by a swap, and run even when a clear of the back buffer has since dropped the request.
+  if (drawable->supersample.Interleaved()) G3ReloadEngineStateAfterCopies(ctx);
+  if (!ctx.validation->DirtyB.Has(DirtyBitB::kSwap)) return;
   DrawableBuffer* back = drawable->backLeft;
   if (ctx.drawBuffers->resolved[0] != GL_BACK || back == nullptr || !HasSamples(ctx, *back) ||
       back->sampleState != kSamplesRendered) {

@@ -12,6 +12,8 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/layers/g3/surface/tiling.h"
+#include "opengl/state/buffer_record.h"
+#include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"
 
@@ -48,6 +50,22 @@ void ReplicateDepth(GlContext& ctx, int x, int y, std::byte* pixel) {
   std::memcpy(&value, pixel, sizeof(Word));
   for (uint32_t i = 0; i < copies.count; ++i)
     std::memcpy(pixel + copies.elements[i] * sizeof(Word), &value, sizeof(Word));
+}
+
+// The draw that this validation goes before renders into the current buffers' samples, so a resolved buffer is
+// stale from here on; a cleared one keeps its state, its single-sample buffer being resolved on write.
+void MarkDrawBuffersRendered(GlContext& ctx) {
+  const auto mark = [](DrawableBuffer* buffer) {
+    if (buffer != nullptr && buffer->supersampled && buffer->sampleState == 1) buffer->sampleState = 2;
+  };
+  const Drawable& drawable = *ctx.drawable;
+  if (ctx.surfaces->DrawFrontAndBack) {
+    mark(drawable.frontLeft);
+    mark(drawable.backLeft);
+  }
+  for (const SwColorBufferRecord* record : ctx.surfaces->DrawSurfaces) {
+    if (record != nullptr) mark(record->buffer);
+  }
 }
 
 }  // namespace
@@ -111,15 +129,19 @@ void G3SelectMultisampleProcs(GlContext& ctx) {
   LayerProcSlots& slots = *ctx.layer;
   G3ContextState& state = G3(ctx);
   if (Multisampled(ctx)) {
+    MarkDrawBuffersRendered(ctx);
     slots.GetPixelAddress = G3GetSupersamplePixelAddress;
     slots.GetDepthAddress = slots.GetStencilAddress = G3GetSupersampleDepthAddress;
     state.ColorWriteHook32 = G3ReplicateColorWrite;
+    // The software stages store a pixel's first sample and hand it here, so that its other samples take it too.
+    slots.PixelWrittenHook = G3ReplicateColorWrite;
     state.DepthWriteHook16 = G3ReplicateDepth16Write;
     state.DepthWriteHook32 = G3ReplicateDepth32Write;
   } else {
     slots.GetPixelAddress = slots.GetReadPixelAddress;
     slots.GetDepthAddress = slots.GetStencilAddress = G3GetDepthAddress;
     state.ColorWriteHook32 = nullptr;
+    if (slots.PixelWrittenHook == G3ReplicateColorWrite) slots.PixelWrittenHook = nullptr;
     state.DepthWriteHook16 = state.DepthWriteHook32 = nullptr;
   }
   // The faster mode folds GL's multisample switches into the alpha test and blending.

@@ -272,6 +272,8 @@ void SwitchToSoftware(GlContext& ctx) {
   validation.DirtyVertexShaderParts = VertexShaderPart::kAll;
   validation.DirtyFragmentProgramParts = FragmentProgramPart::kAll;
   validation.DirtyCurvettaParts = CurvettaPart::kAll;
+  // The software stages reach a multisampled buffer's samples through the layer's procedures too.
+  CallIfSet(G3(ctx).paths.peers.selectMultisampleProcs, ctx);
   validation.ValidateProc(ctx);
   validation.ValidateProc = G3ValidateSoftwareState;
 }
@@ -440,6 +442,7 @@ void G3ValidateStateInShaderMode(GlContext& ctx) {
 void G3ValidateSoftwareState(GlContext& ctx) {
   G3(ctx).paths.fixedFunctionProgramFailed = false;
   ctx.fixedFunction->ffProgramFailed = false;
+  if (Validation(ctx).StateChangePending) CallIfSet(G3(ctx).paths.peers.selectMultisampleProcs, ctx);
   CoreValidateState(ctx);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/adapter/engine/g3/raster_registers.h"
 #include "platform/adapter/engine/g3/registers.h"
+#include "platform/adapter/engine/g3/samples.h"
 
 namespace sim::g3 {
 namespace {
@@ -264,6 +265,11 @@ void Engine::Finish(Draw& draw, std::vector<Inputs> vertices, const std::vector<
   if (draw.vertices.empty()) {
     draw.vertices.resize(inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i) draw.vertices[i].position = inputs[i][0];
+  }
+  // A point of the resolve pass averages the samples under it instead of drawing.
+  if (renderer_ && draw.primitive == Primitive::kPoints && inputs.size() == 1 &&
+      ResolveSamples(chip_, inputs[0][0][0], inputs[0][0][1])) {
+    return report_(draw, false);
   }
   const bool unknown = renderer_ && renderer_->Render(draw.primitive, inputs, edgeFlags);
   report_(draw, unknown);

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "platform/adapter/engine/g3/registers.h"
+#include "platform/adapter/engine/g3/samples.h"
 #include "platform/adapter/engine/g3/tiling.h"
 #include "platform/adapter/engine/raster/blend_codes.h"
 
@@ -91,6 +92,11 @@ void ReadTargets(const Chip& chip, RasterState& s, bool& unknown) {
     unknown |= !target;
     if (buffer == 0) {
       s.colour = target.value_or(ColourTarget{});
+      // A sample mode makes the first buffer's pixels own their samples.
+      if (const std::optional<uint32_t> samples = SamplesOfMode(chip.Stored(kSampleMode)); samples && target) {
+        s.colour.samples = *samples;
+        s.colour.samplePlace = SamplePlaceOf;
+      }
     } else if (target) {
       s.moreColours.push_back(*target);
     }

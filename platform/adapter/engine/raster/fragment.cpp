@@ -273,7 +273,10 @@ void FragmentStage::WriteColour(const Fragment& fragment, const Rgba& colour) {
 // Each buffer blends with its own pixels.
 void FragmentStage::WriteColourTo(const ColourTarget& target, const Fragment& fragment, Rgba colour) {
   if (target.writeMask == 0 || target.layout == nullptr) return;
-  uint8_t* at = Locate(target.surface, target.surface.OffsetOfPixel(fragment.x, fragment.y));
+  const bool sampled = target.samples > 1 && target.samplePlace != nullptr;
+  const auto x = static_cast<uint32_t>(fragment.x), y = static_cast<uint32_t>(fragment.y);
+  uint8_t* at = Locate(target.surface, sampled ? target.samplePlace(target.surface, target.samples, x, y, 0)
+                                               : target.surface.OffsetOfPixel(x, y));
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
   const uint64_t old = LoadPixel(at, bytes);
@@ -287,6 +290,10 @@ void FragmentStage::WriteColourTo(const ColourTarget& target, const Fragment& fr
   }
   pixel = (old & ~target.writeMask) | (pixel & target.writeMask);
   if (pixel != old) StorePixel(at, bytes, pixel);
+  for (uint32_t sample = 1; sampled && sample < target.samples; ++sample) {
+    uint8_t* other = Locate(target.surface, target.samplePlace(target.surface, target.samples, x, y, sample));
+    if (other != nullptr) StorePixel(other, bytes, pixel);
+  }
 }
 
 }  // namespace sim::raster

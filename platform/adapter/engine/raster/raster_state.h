@@ -56,9 +56,15 @@ struct Bounds {
 };
 
 struct ColourTarget {
+  // Where sample `sample` of pixel (x, y) lies from the surface's address, for a buffer whose pixels own `samples`.
+  using SamplePlace = uint32_t (*)(const Surface& surface, uint32_t samples, uint32_t x, uint32_t y, uint32_t sample);
+
   Surface surface;
   const PixelLayout* layout = nullptr;
   uint64_t writeMask = ~uint64_t{0};  // The bits of a pixel that may change.
+  // More than one: every sample of a pixel takes its colour, blended with the first sample's.
+  uint32_t samples = 1;
+  SamplePlace samplePlace = nullptr;
 };
 
 struct DepthTarget {

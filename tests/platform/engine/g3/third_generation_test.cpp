@@ -197,6 +197,34 @@ TEST_F(ThirdGeneration, EveryColourBufferBlendsWithItsOwnPixels) {
   EXPECT_EQ(Unknown(), 0u);
 }
 
+// With a sample mode of 4 samples every sample of a covered pixel takes its colour: those of the right pixel of a quad
+// lie a group before the next, the others a group after.
+TEST_F(ThirdGeneration, ASampledBufferTakesTheColourInEverySampleAndTheResolveAveragesThem) {
+  Registers(0x1008, {5});
+  ShadeConstant({1, 0.5f, 0, 1});
+  Run(ClearPoint(2.5f, 0.5f, 6, 6));  // pixel (2, 0) alone
+  std::vector<uint32_t> written;
+  for (uint32_t word = 0; word < kSide * kSide; ++word) {
+    if (At(colour, word % kSide, word / kSide) != kPlain) written.push_back(word);
+  }
+  EXPECT_THAT(written, ElementsAre(4, 16, 36, 48));
+  EXPECT_EQ(At(colour, 4, 0), 0xFFFF8000u);
+
+  // Pixel (0, 0)'s samples, each its own grey; the resolve point writes their mean, rounded, to the surface at 0x13A0.
+  const uint32_t resolved = chip.VideoMemoryBase() + 0x180000;
+  Fill(resolved, 0);
+  for (const auto& [word, value] : {std::pair{0u, 0u}, {20u, 0x04040404u}, {32u, 0x08080808u}, {52u, 0x0D0D0D0Du}}) {
+    chip.WriteMemory(colour + 4 * word, &value, 4);
+  }
+  Registers(0x1395, {colour});
+  Registers(0x13A0, {resolved, kSide});
+  Registers(0x13A2, {3});
+  Run(ClearPoint(0.5f, 0.5f, 6, 6));
+  EXPECT_EQ(At(resolved, 0, 0), 0x06060606u);
+  EXPECT_EQ(At(resolved, 1, 0), 0u);
+  EXPECT_EQ(At(colour, 1, 0), kPlain) << "the resolve point draws nothing";
+}
+
 // The colour that the vertex engine's operations make of constants 0 (0.5), 1 (0.25), 2 (2) and 3 (0.1, 0, 0, 0.3),
 // each operation's three operands naming them in turn.
 TEST_F(ThirdGeneration, TheVertexEnginesOperationsTakeTheirOperandsAsTheGeneratorGivesThem) {

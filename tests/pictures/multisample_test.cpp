@@ -1,0 +1,87 @@
+// A third-generation window whose samples lie side by side: the card draws into the samples and resolves them into
+// the picture that a swap shows, as the software rasteriser does for the same program.
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "opengl/state/settings.h"
+#include "tests/pictures/two_roads.h"
+
+namespace zrv::test {
+namespace {
+
+void Shapes(int width, int height) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.2f, 0.1f, 0.3f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glBegin(GL_TRIANGLES);
+  glColor3f(1, 0, 0);
+  glVertex3f(10, 10, 0.5f);
+  glColor3f(0, 1, 0);
+  glVertex3f(150, 20, 0.5f);
+  glColor3f(0, 0, 1);
+  glVertex3f(60, 130, 0.5f);
+  glEnd();
+  glColor3f(1, 1, 0);
+  glRectf(100, 40, 190, 120);
+  glDisable(GL_DEPTH_TEST);
+}
+
+// A second frame after a swap, blended over what the first frame's clear left.
+void BlendedFrames(int width, int height) {
+  Shapes(width, height);
+  SwapBuffers(wglGetCurrentDC());
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0, 1, 1, 0.5f);
+  glRectf(20, 20, 120, 100);
+  glColor4f(1, 0, 1, 0.5f);
+  glRectf(70, 60, 180, 140);
+  glDisable(GL_BLEND);
+}
+
+struct Sampled : TwoRoads, testing::WithParamInterface<int> {
+  Sampled() : TwoRoads(kPictureArea, sim::Generation::kG3) {}
+  void SetUp() override { Set(gl::setting::kFullSceneAaScale, GetParam()); }
+};
+
+TEST_P(Sampled, ASwapShowsWhatTheSoftwareDraws) {
+  ExpectTheRoadsAgree(Shapes);
+  ExpectTheRoadsAgree(BlendedFrames);
+}
+
+// What glReadPixels gives of the back buffer before the swap, bottom row first, as 0x00RRGGBB.
+TEST_P(Sampled, ReadPixelsGivesWhatTheSwapShows) {
+  for (bool hardware : {false, true}) {
+    Set(gl::setting::kForceSoftware, hardware ? 0 : 1);
+    Start(area_);
+    Shapes(area_.width, area_.height);
+    std::vector<uint32_t> read(static_cast<size_t>(area_.width) * area_.height);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, area_.width, area_.height, GL_BGRA, GL_UNSIGNED_BYTE, read.data());
+    EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+    ASSERT_TRUE(SwapBuffers(dc()));
+    sim::Image shown = WindowImage();
+    size_t differing = 0;
+    for (int y = 0; y < area_.height; ++y) {
+      for (int x = 0; x < area_.width; ++x) {
+        const uint32_t pixel = read[static_cast<size_t>(area_.height - 1 - y) * area_.width + x] & 0xFFFFFF;
+        differing += pixel != shown.At(x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0u) << (hardware ? "on the card" : "in software");
+    ShutDown();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, Sampled, testing::Values(2, 4, 6));
+
+}  // namespace
+}  // namespace zrv::test
