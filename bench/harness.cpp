@@ -26,6 +26,7 @@ sim::MachineConfig Describe(Path path, sim::Generation generation) {
   sim::MachineConfig config{.adapter = {.generation = generation}};
   config.ssse3 = true;
   config.adapter.rasterises = false;
+  config.adapter.recordsVertices = false;
   config.registry[sim::View::KeyPathOf(0) + R"(\OpenGL\Private)"]["YlsL0olIZCzwnb"] =
       sim::RegistryValue::Dword(path == Path::kSoftware);
   return config;
