@@ -88,7 +88,8 @@ Words EarlierDraws(uint32_t base, std::mt19937& random) {
   return words;
 }
 
-// Draws of the third generation from its streams: in order, by index, and an index buffer without a draw.
+// Draws of the third generation from its streams, in order or by index, and through its vertex registers; and an
+// index buffer without a draw.
 Words ThirdDraws(uint32_t base, std::mt19937& random) {
   const auto below = [&](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); };
   Words words{Header(0x854, 1), 0x21030003, Packet(0x2F, 4), 2, 0x08040804, base + kArrays, base + kArrays + 16};
@@ -96,6 +97,15 @@ Words ThirdDraws(uint32_t base, std::mt19937& random) {
     const uint32_t count = 1 + below(40);
     if (below(10) == 0) {
       words.insert(words.end(), {Packet(0x33, 3), 0x80020810, base + kIndexData, 2 + count});
+    } else if (below(4) == 0) {
+      words.insert(words.end(), {Header(0x861, 1), 0x5, Header(0x821, 1), 4});
+      for (uint32_t v = 0; v < count; ++v) {
+        words.push_back(Header(0x918, 4));
+        for (int c = 0; c < 4; ++c) words.push_back(F(0.25f * c));
+        words.push_back(Header(0x8C0, 4));
+        for (int c = 0; c < 4; ++c) words.push_back(F(static_cast<float>(below(64))));
+      }
+      words.insert(words.end(), {Header(0x92B, 1), 0});
     } else if (below(2) == 0) {
       words.insert(words.end(), {Packet(0x28, 2), 0, count << 16 | 2 << 4 | 4});
     } else {

@@ -355,6 +355,7 @@ void Engine::BeginRegisterPrimitive(uint32_t code) {
     return chip_.Fault("no primitive has the code " + Hex(code));
   }
   registerDraw_ = Draw{.primitive = Primitive{code}, .format = chip_.Stored(kInputFormat), .fromArrays = false};
+  recordsRegisterDraw_ = recordsVertices_ || renderer_;
 }
 
 // The latched attributes take the inputs that the input-format register names, in the order of its bits.
@@ -383,6 +384,10 @@ Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const
 
 void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
   if (!registerDraw_) return;
+  if (!recordsRegisterDraw_) {
+    ++registerDraw_->unrecorded;
+    return;
+  }
   const auto at = [this](uint32_t index) { return FloatOf(chip_.Stored(index)); };
   const Vector place{at(position), at(position + 1), components > 2 ? at(position + 2) : 0.0f,
                      components > 3 ? at(position + 3) : 1.0f};
@@ -416,7 +421,7 @@ void Engine::AddPacketVertices(Dwords data, bool withNormals) {
 
 void Engine::EndRegisterPrimitive() {
   std::optional<Draw> draw = std::exchange(registerDraw_, std::nullopt);
-  if (!draw || draw->vertices.empty()) return;
+  if (!draw || (draw->vertices.empty() && draw->unrecorded == 0)) return;
   Finish(*draw, std::exchange(registerVertices_, {}), std::exchange(registerEdgeFlags_, {}));
 }
 

@@ -75,6 +75,7 @@ class Engine {
   Chip& chip_;
   Report report_;
   bool recordsVertices_ = true;
+  bool recordsRegisterDraw_ = true;  // Decided as each register primitive starts.
   VertexEngine vertexEngine_;
   std::optional<Renderer> renderer_;
   std::vector<Array> arrays_;
