@@ -26,6 +26,7 @@ sim::MachineConfig Describe(Path path, sim::Generation generation) {
   sim::MachineConfig config{.adapter = {.generation = generation}};
   config.ssse3 = true;
   config.adapter.rasterises = false;
+  config.adapter.recordsVertices = false;
   config.registry[sim::View::KeyPathOf(0) + R"(\OpenGL\Private)"]["YlsL0olIZCzwnb"] =
       sim::RegistryValue::Dword(path == Path::kSoftware);
   return config;
@@ -58,13 +59,14 @@ class RatioReporter : public benchmark::BenchmarkReporter {
 
 }  // namespace
 
+// The two sides take turns, a repetition each, so that a change in the host's load falls on both.
 Row::Row(const char* name, double target, Side driver, Side reference) {
+  constexpr int kRepetitions = 9;
   Targets().emplace_back(name, target);
-  for (const auto& [suffix, side] : {std::pair{"/driver", driver}, {"/reference", reference}}) {
-    benchmark::RegisterBenchmark((name + std::string(suffix)).c_str(), side)
-        ->UseManualTime()
-        ->Iterations(5)
-        ->Repetitions(5);
+  for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+    for (const auto& [suffix, side] : {std::pair{"/driver", driver}, {"/reference", reference}}) {
+      benchmark::RegisterBenchmark((name + std::string(suffix)).c_str(), side)->UseManualTime()->Iterations(3);
+    }
   }
 }
 

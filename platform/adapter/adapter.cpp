@@ -137,7 +137,7 @@ void Adapter::AddChip(PciFunction& function, const Clock& clock, Report& report)
   added.Add<VipPort>();
   auto& processor = added.Add<CommandProcessor>();
   added.Add<Blitter>(processor);
-  added.Add<DrawEngine>(processor, config_.rasterises);
+  added.Add<DrawEngine>(processor, config_.rasterises, config_.recordsVertices);
 }
 
 void Adapter::Run() {

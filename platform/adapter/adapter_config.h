@@ -47,6 +47,10 @@ struct AdapterConfig {
   // Whether the 3D engine draws what it decodes. A bench turns it off, so that the card's own work does not push the
   // driver's data out of the host's caches; draws are still decoded, checked and shown to watchers.
   bool rasterises = true;
+  // Whether the 3D engine keeps a record of every vertex of a draw that it neither draws nor shows to a watcher. A
+  // bench turns it off, since records of some hundred bytes a vertex would sweep the host's caches between the
+  // driver's writes: each draw is still fetched, checked and counted, vertex by vertex.
+  bool recordsVertices = true;
 
   uint32_t hostBridgeId = 0x0100'6D42;  // Device << 16 | vendor.
   uint8_t hostBridgeRevision = 2;

@@ -1,5 +1,6 @@
 #include "platform/adapter/engine/command_processor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -27,6 +28,21 @@ constexpr uint32_t kBusy = 1u << 31;
 constexpr uint32_t kLargestRingLog2 = 20;
 constexpr uint32_t kLargestIndirectBuffer = 1 << 20;
 constexpr uint32_t kLargestCalledStream = 0x7FFFFF;
+
+// A read of the thread's processor time is a call into the host's kernel, as long as a short run itself. The part of
+// the two reads around a run that falls outside it, about one read, is the run's bookkeeping too. The least gap
+// between two reads in a row, taken once, is what a read costs at least.
+Duration ClockReadCost() {
+  static const Duration cost = [] {
+    Duration least = Duration::max();
+    for (int i = 0; i < 100; ++i) {
+      const Duration first = HostThreadTime();
+      least = std::min(least, HostThreadTime() - first);
+    }
+    return least;
+  }();
+  return cost;
+}
 
 enum PacketKind : uint32_t { kRegisterRun, kRegisterPair, kFiller, kCommand };
 constexpr uint32_t kNoOperation = 0x10;
@@ -88,7 +104,7 @@ void CommandProcessor::Run() {
   if (std::vector<uint32_t> dwords; FetchRing(dwords)) Execute(dwords);
   chip_.Stored(kReadOffset) = end;
   if (const uint32_t address = chip_.Stored(kReadOffsetAddress)) WriteBack(address, end, sizeof end);
-  hostTime_ += HostThreadTime() - start;
+  hostTime_ += HostThreadTime() - start + ClockReadCost();
   running_ = false;
 }
 

@@ -62,6 +62,8 @@ struct Draw {
   uint32_t control = 0;              // The packet's primitive control word.
   std::vector<uint16_t> indices;     // Empty unless the packet has them.
   std::vector<DrawVertex> vertices;  // In the order drawn.
+  // Vertices that were fetched and checked but left out of `vertices`, as nothing draws or watches the draw.
+  uint32_t unrecorded = 0;
   // On the second generation, while the vertex engine runs a program: what it made of each vertex, in clip space.
   std::vector<g2::VertexOutputs> shaded;
   // On the second generation, for vertices given through the vertex registers: the material each one was lit with.

@@ -145,10 +145,12 @@ DrawVertex::Vector VectorOf(Dwords words, float w) {
 
 }  // namespace
 
-DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises) : chip_(chip) {
+DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises, bool recordsVertices)
+    : chip_(chip), recordsVertices_(recordsVertices) {
   // The third generation's packets and registers are its own.
   if (chip.board().generation == Generation::kG3) {
     thirdEngine_.emplace(chip, processor, rasterises, [this](Draw& draw, bool unknown) { Report(draw, unknown); });
+    thirdEngine_->RecordVertices(recordsVertices);
     return;
   }
   // The fourth generation's shader-state packets take three of the codes of the earlier draw packets.
@@ -224,7 +226,10 @@ DrawEngine::DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises)
 void DrawEngine::Watch(std::function<void(const Draw&)> watcher) {
   const auto lock = chip_.Lock();
   watcher_ = std::move(watcher);
+  if (thirdEngine_) thirdEngine_->RecordVertices(recordsVertices_ || watcher_);
 }
+
+bool DrawEngine::Records() const { return recordsVertices_ || watcher_ || renderer_ || secondRenderer_; }
 
 DrawEngine::Totals DrawEngine::GetTotals() const {
   const auto lock = chip_.Lock();
@@ -252,7 +257,7 @@ void DrawEngine::Reset() {
 
 void DrawEngine::Report(Draw& draw, bool unknownState) {
   ++totals_.draws;
-  totals_.vertices += draw.vertices.size();
+  totals_.vertices += draw.vertices.size() + draw.unrecorded;
   if (unknownState) ++totals_.unknownState;
   if (!watcher_) return;
   for (const auto& [first, end] : g3::kWatchedRegisters) {
@@ -283,18 +288,19 @@ void DrawEngine::ExecuteDraw(Dwords data, bool mayUseArrays) {
   Draw draw{
       .primitive = Primitive{control & 0xF}, .format = data[0], .fromArrays = walk != kInline, .control = control};
 
+  // A draw of four vertices or fewer may be a plain rectangle, which the card fills even when it does not rasterise.
+  const bool record = Records() || count <= kRectangleCorners || ProgramRuns();
   bool fetched = false;
   if (walk == kInline) {
     fetched = FetchInline(body, count, draw);
   } else if (walk == kInOrder && mayUseArrays) {
-    fetched = body.empty() && FetchFromArrays(count, draw);
+    fetched = body.empty() && FetchFromArrays(count, draw, record);
   } else if (walk == kByIndex && mayUseArrays && body.size() == (count + 1) / 2) {
     for (uint32_t i = 0; i < count; ++i) draw.indices.push_back(static_cast<uint16_t>(body[i / 2] >> i % 2 * 16));
-    fetched = FetchFromArrays(count, draw);
+    fetched = FetchFromArrays(count, draw, record);
   }
 
   if (fetched && IsPrimitive(control & 0xF)) {
-    totals_.vertices += count - draw.vertices.size();  // Those that were checked but not decoded.
     return Finish(draw, ShadeFetched(draw));
   }
   chip_.Fault("malformed draw: format " + Hex(draw.format) + ", control " + Hex(control) + ", " +
@@ -312,11 +318,12 @@ void DrawEngine::ExecuteInputArrayDraw(Dwords data) {
   bool fetched = false;
   if (format && primitive && count != 0) {
     Draw draw{.primitive = *primitive, .format = *format, .fromArrays = true, .control = control};
+    const bool record = Records() || count <= kRectangleCorners || ProgramRuns();
     if (walk == kInOrder && indices.empty()) {
-      fetched = FetchFromArrays(count, draw);
+      fetched = FetchFromArrays(count, draw, record);
     } else if (walk == kByIndex && indices.size() == (count + 1) / 2) {
       for (uint32_t i = 0; i < count; ++i) draw.indices.push_back(static_cast<uint16_t>(indices[i / 2] >> i % 2 * 16));
-      fetched = FetchFromArrays(count, draw);
+      fetched = FetchFromArrays(count, draw, record);
     }
     if (fetched) return Finish(draw, ShadeFetched(draw));
   }
@@ -369,21 +376,22 @@ bool DrawEngine::FetchInline(Dwords data, uint32_t count, Draw& draw) const {
   return data.empty();
 }
 
-bool DrawEngine::FetchFromArrays(uint32_t count, Draw& draw) const {
+bool DrawEngine::FetchFromArrays(uint32_t count, Draw& draw, bool record) const {
   const std::vector<Attribute> attributes = AttributesOf(draw.format);
   const auto isSound = [](const Array& array) { return array.words != 0 && array.words <= kLongestAttribute; };
   if (attributes.size() != arrays_.size() || !std::ranges::all_of(arrays_, isSound)) return false;
 
-  draw.vertices.resize(count);
+  if (record) draw.vertices.resize(count);
   for (size_t a = 0; a < arrays_.size(); ++a) {
     const Array& array = arrays_[a];
     std::array<uint32_t, kLongestAttribute> words;
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t element = draw.indices.empty() ? i : draw.indices[i];
       if (!chip_.ReadMemory(array.address + 4 * element * array.stride, words.data(), 4 * array.words)) return false;
-      attributes[a].Store(std::span(words).first(array.words), draw.vertices[i]);
+      if (record) attributes[a].Store(std::span(words).first(array.words), draw.vertices[i]);
     }
   }
+  if (!record) draw.unrecorded = count;
   return true;
 }
 
@@ -393,7 +401,7 @@ void DrawEngine::Finish(Draw& draw, bool throughVertexEngine) {
     return;
   }
   ++totals_.draws;
-  totals_.vertices += draw.vertices.size();
+  totals_.vertices += draw.vertices.size() + draw.unrecorded;
   if (renderer_ && renderer_->Render(draw)) ++totals_.unknownState;
   if (secondRenderer_ && secondRenderer_->Render(draw)) ++totals_.unknownState;
   if (!watcher_) return;
@@ -434,6 +442,7 @@ void DrawEngine::BeginStreamedPrimitive(uint32_t code) {
   const std::optional<Primitive> primitive = StreamedPrimitiveOf(code);
   if (!primitive) return chip_.Fault("no primitive has the code " + Hex(code));
   streamed_ = Draw{.primitive = *primitive, .format = kStreamedFormat, .fromArrays = false};
+  recordsStreamed_ = Records();
 }
 
 // A run of positions takes the current normal.
@@ -446,10 +455,12 @@ void DrawEngine::AddStreamedVertices(Dwords data, bool withNormals) {
                                       std::bit_cast<float>(chip_.Stored(kCurrentNormal + 1)),
                                       std::bit_cast<float>(chip_.Stored(kCurrentNormal + 2)), 0};
   for (size_t at = 0; at < data.size(); at += words) {
-    DrawVertex& vertex = streamed_->vertices.emplace_back();
+    DrawVertex unrecorded;
+    DrawVertex& vertex = recordsStreamed_ ? streamed_->vertices.emplace_back() : unrecorded;
+    if (!recordsStreamed_) ++streamed_->unrecorded;
     vertex.normal = withNormals ? VectorOf(data.subspan(at), 0) : current;
     vertex.position = VectorOf(data.subspan(at + words - 3), 1);
-    TakeCurrentValues(vertex);
+    if (recordsStreamed_) TakeCurrentValues(vertex);
     // A run's vertices reach the program's inputs as the registers would: the run's normal is input 1.
     ShadeVertex(vertex.position, withNormals ? &vertex : nullptr, 0);
   }
@@ -479,15 +490,17 @@ void DrawEngine::TakeCurrentValues(DrawVertex& vertex) {
 // The vertex takes the current normal, colour and first coordinates.
 void DrawEngine::AddRegisterVertex(uint32_t position, uint32_t components) {
   if (!streamed_) return;
-  if (streamed_->vertices.empty()) streamed_->format = kRegisterVertexFormat;
+  if (streamed_->vertices.empty() && streamed_->unrecorded == 0) streamed_->format = kRegisterVertexFormat;
   if (streamed_->format != kRegisterVertexFormat)
     return chip_.Fault("a primitive mixes vertex runs and vertex registers");
   const auto stored = [this](uint32_t index) { return std::bit_cast<float>(chip_.Stored(index)); };
-  DrawVertex& vertex = streamed_->vertices.emplace_back();
+  DrawVertex unrecorded;
+  DrawVertex& vertex = recordsStreamed_ ? streamed_->vertices.emplace_back() : unrecorded;
+  if (!recordsStreamed_) ++streamed_->unrecorded;
   vertex.position = {stored(position), stored(position + 1), components > 2 ? stored(position + 2) : 0,
                      components > 3 ? stored(position + 3) : 1};
   vertex.normal = {stored(kCurrentNormal), stored(kCurrentNormal + 1), stored(kCurrentNormal + 2), 0};
-  TakeCurrentValues(vertex);
+  if (recordsStreamed_) TakeCurrentValues(vertex);
   ShadeVertex(vertex.position, nullptr, 0);
 }
 
@@ -538,7 +551,7 @@ void DrawEngine::FeedFetchedInputs(const DrawVertex& vertex, uint32_t format,
 
 void DrawEngine::EndStreamedPrimitive() {
   std::optional<Draw> draw = std::exchange(streamed_, std::nullopt);
-  if (draw && !draw->vertices.empty()) Finish(*draw, true);
+  if (draw && (!draw->vertices.empty() || draw->unrecorded != 0)) Finish(*draw, true);
 }
 
 // The real chip only marks tiles as clear. Here the value is written out, as soon as it is known.

@@ -29,7 +29,7 @@ class DrawEngine final : public Unit {
     uint64_t unknownState = 0;  // Draws that met a register or packet field whose effect the card does not know.
   };
 
-  DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises = true);
+  DrawEngine(Chip& chip, CommandProcessor& processor, bool rasterises = true, bool recordsVertices = true);
 
   // Shows a test each draw that is not a plain screen rectangle.
   void Watch(std::function<void(const Draw&)> watcher);
@@ -54,7 +54,10 @@ class DrawEngine final : public Unit {
   // A rectangle of four corners in the surface's coordinates, drawn under the current state.
   void FinishWindowRectangle(Draw& draw);
   bool FetchInline(CommandProcessor::Dwords data, uint32_t count, Draw& draw) const;
-  bool FetchFromArrays(uint32_t count, Draw& draw) const;
+  // Without `record`, each vertex is read and checked, and only counted.
+  bool FetchFromArrays(uint32_t count, Draw& draw, bool record = true) const;
+  // Whether a draw's vertices must be kept: a renderer draws them or a watcher sees them.
+  bool Records() const;
   // The vertices of the vertex engine's primitives are in object space, so none is a plain screen rectangle.
   void Finish(Draw& draw, bool throughVertexEngine = false);
   // The vertex engine's primitives that the stream carries between a start and an end register.
@@ -90,6 +93,8 @@ class DrawEngine final : public Unit {
   Totals totals_;
   std::function<void(const Draw&)> watcher_;
   std::optional<Draw> streamed_;
+  bool recordsVertices_;
+  bool recordsStreamed_ = true;  // Decided as each streamed primitive starts.
   std::array<float, 4> colour_{0, 0, 0, 1};
   // s, t, r, q of each unit; the second generation's units 1 and 2 take their own.
   std::array<std::array<float, 4>, 3> texCoords_{{{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}};

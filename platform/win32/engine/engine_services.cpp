@@ -29,7 +29,7 @@ PVOID EngAllocMem(ULONG flags, ULONG size, ULONG tag) {
   if (AllocationFails()) return nullptr;
   void* memory = (flags & FL_ZERO_MEMORY) != 0 ? std::calloc(1, size) : std::malloc(size);
   if (memory == nullptr) return nullptr;
-  return Engine().Lend({memory, std::free}, std::to_string(size) + " bytes tagged " + Hex(tag));
+  return Engine().LendMemory({memory, std::free}, size, tag);
 }
 
 void EngFreeMem(PVOID memory) {

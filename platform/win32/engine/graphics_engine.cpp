@@ -34,7 +34,7 @@ void GraphicsEngine::ShutDown() {
   driver_.reset();
   displays_.clear();
   for (const auto& [address, loan] : std::exchange(loans_, {})) {
-    Machine::Current().report().AddLeak(loan.description + " of the display driver");
+    Machine::Current().report().AddLeak(loan.Describe() + " of the display driver");
   }
   module_.reset();
 }
@@ -212,11 +212,22 @@ void GraphicsEngine::OnProcessEnd(DWORD process) {
   }
 }
 
-void* GraphicsEngine::Lend(std::shared_ptr<void> resource, std::string description) {
+void* GraphicsEngine::Lend(std::shared_ptr<void> resource, const char* description) {
   const Lock lock = Acquire();
   void* address = resource.get();
-  loans_.emplace(address, Loan{std::move(resource), std::move(description)});
+  loans_.emplace(address, Loan{.resource = std::move(resource), .description = description});
   return address;
+}
+
+void* GraphicsEngine::LendMemory(std::shared_ptr<void> memory, uint32_t size, uint32_t tag) {
+  const Lock lock = Acquire();
+  void* address = memory.get();
+  loans_.emplace(address, Loan{.resource = std::move(memory), .size = size, .tag = tag});
+  return address;
+}
+
+std::string GraphicsEngine::Loan::Describe() const {
+  return description != nullptr ? description : std::to_string(size) + " bytes tagged " + Hex(tag);
 }
 
 bool GraphicsEngine::TakeBack(void* resource) {

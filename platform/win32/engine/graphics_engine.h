@@ -76,8 +76,10 @@ class GraphicsEngine {
   bool DeleteDriverObject(const DRIVEROBJ* object, bool callProcedure);
   void OnProcessEnd(DWORD process);
 
-  // The ledger of memory, surfaces and semaphores that the driver holds.
-  void* Lend(std::shared_ptr<void> resource, std::string description);
+  // The ledger of memory, surfaces and semaphores that the driver holds. A block of memory is described by its size
+  // and tag, put into words only if it leaks: the driver takes and gives back blocks for every command buffer.
+  void* Lend(std::shared_ptr<void> resource, const char* description);
+  void* LendMemory(std::shared_ptr<void> memory, uint32_t size, uint32_t tag);
   bool TakeBack(void* resource);
 
  private:
@@ -92,8 +94,12 @@ class GraphicsEngine {
   };
 
   struct Loan {
+    std::string Describe() const;
+
     std::shared_ptr<void> resource;
-    std::string description;
+    const char* description = nullptr;  // Or, for memory, none.
+    uint32_t size = 0;
+    uint32_t tag = 0;
   };
 
   bool SwitchMode(size_t display, const DEVMODEW& mode);

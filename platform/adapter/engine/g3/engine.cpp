@@ -213,14 +213,17 @@ bool Engine::Fetch(uint32_t control, Dwords rest, const std::vector<Array>& arra
   if (!Assembles(code) || count == 0) return fail("no primitive");
 
   Draw draw{.primitive = Primitive{code}, .format = 0, .fromArrays = walk != kInline, .control = control};
-  std::vector<Inputs> vertices(count, Inputs{});
+  // Unrecorded, every vertex is decoded into the one set of inputs.
+  const bool record = recordsVertices_ || renderer_;
+  std::vector<Inputs> vertices(record ? count : 1, Inputs{});
   for (Inputs& inputs : vertices)
     for (Vector& input : inputs) input = {0, 0, 0, 1};
+  const auto target = [&](uint32_t v) -> Inputs& { return vertices[record ? v : 0]; };
   if (walk == kInline) {
     uint32_t size = 0;
     for (const Stream& stream : *streams) size += kFormatWords[stream.format];
     if (rest.size() != size_t{size} * count) return fail(std::to_string(rest.size()) + " vertex words");
-    for (uint32_t v = 0; v < count; ++v) FetchVertex(*streams, rest.subspan(size_t{v} * size, size), vertices[v]);
+    for (uint32_t v = 0; v < count; ++v) FetchVertex(*streams, rest.subspan(size_t{v} * size, size), target(v));
   } else {
     if (walk == kByIndex && !indices) {
       if (rest.size() != (count + 1) / 2) return fail(std::to_string(rest.size()) + " index words");
@@ -246,9 +249,13 @@ bool Engine::Fetch(uint32_t control, Dwords rest, const std::vector<Array>& arra
         }
         words.insert(words.end(), element.begin(), element.begin() + needed);
       }
-      FetchVertex(*streams, words, vertices[v]);
+      FetchVertex(*streams, words, target(v));
     }
     if (indices) draw.indices.assign(indices->begin(), indices->end());
+  }
+  if (!record) {
+    vertices.clear();
+    draw.unrecorded = count;
   }
   // Vertices from the arrays all take the edge flag last written.
   std::vector<bool> edgeFlags = edgeFlag_ ? std::vector<bool>{} : std::vector<bool>(vertices.size(), false);
@@ -348,6 +355,7 @@ void Engine::BeginRegisterPrimitive(uint32_t code) {
     return chip_.Fault("no primitive has the code " + Hex(code));
   }
   registerDraw_ = Draw{.primitive = Primitive{code}, .format = chip_.Stored(kInputFormat), .fromArrays = false};
+  recordsRegisterDraw_ = recordsVertices_ || renderer_;
 }
 
 // The latched attributes take the inputs that the input-format register names, in the order of its bits.
@@ -376,6 +384,10 @@ Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const
 
 void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
   if (!registerDraw_) return;
+  if (!recordsRegisterDraw_) {
+    ++registerDraw_->unrecorded;
+    return;
+  }
   const auto at = [this](uint32_t index) { return FloatOf(chip_.Stored(index)); };
   const Vector place{at(position), at(position + 1), components > 2 ? at(position + 2) : 0.0f,
                      components > 3 ? at(position + 3) : 1.0f};
@@ -409,7 +421,7 @@ void Engine::AddPacketVertices(Dwords data, bool withNormals) {
 
 void Engine::EndRegisterPrimitive() {
   std::optional<Draw> draw = std::exchange(registerDraw_, std::nullopt);
-  if (!draw || draw->vertices.empty()) return;
+  if (!draw || (draw->vertices.empty() && draw->unrecorded == 0)) return;
   Finish(*draw, std::exchange(registerVertices_, {}), std::exchange(registerEdgeFlags_, {}));
 }
 

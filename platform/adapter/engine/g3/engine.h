@@ -29,6 +29,8 @@ class Engine {
   Engine(Chip& chip, CommandProcessor& processor, bool rasterises, Report report);
 
   void Reset();
+  // Without records, a draw that the card does not rasterise is fetched and checked, and its vertices only counted.
+  void RecordVertices(bool records) { recordsVertices_ = records; }
 
  private:
   struct Array {
@@ -72,6 +74,8 @@ class Engine {
 
   Chip& chip_;
   Report report_;
+  bool recordsVertices_ = true;
+  bool recordsRegisterDraw_ = true;  // Decided as each register primitive starts.
   VertexEngine vertexEngine_;
   std::optional<Renderer> renderer_;
   std::vector<Array> arrays_;
