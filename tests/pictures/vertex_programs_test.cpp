@@ -1116,9 +1116,6 @@ TEST_P(VertexPrograms, CornersKeepTheirOwnDivisorAndShininess) {
   enum class Given { kDivisor, kShininess };
   for (const Given given : {Given::kDivisor, Given::kShininess}) {
     SCOPED_TRACE(given == Given::kDivisor ? "divisor" : "shininess");
-    // The third generation's fixed-function programs take the material from constants, which are loaded between
-    // whole primitives: each quad's corners are lit with the material given before its first.
-    if (given == Given::kShininess && GetParam() == sim::Generation::kG3) continue;
     ExpectTheRoadsAgree([&](int width, int height) {
       Camera(width, height);
       if (given == Given::kDivisor) {

@@ -34,6 +34,8 @@ bool PointsNeedSoftware(const GlContext& ctx) {
 }
 
 bool HardwareCanTake(const GlContext& ctx, GLenum mode) {
+  // The later generations hand over a primitive only for a material given inside it.
+  if (ctx.generation >= 3) return true;
   if (ctx.generation != 1 && ctx.generation != 2) return false;
   if (mode >= GL_TRIANGLES) return !PolygonsNeedSoftware(ctx);
   return mode != GL_POINTS || !PointsNeedSoftware(ctx);

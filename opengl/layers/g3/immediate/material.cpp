@@ -2,6 +2,7 @@
 
 #include <array>
 #include <span>
+#include <type_traits>
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
@@ -83,6 +84,16 @@ void DirectMaterial(GLenum face, GLenum name, const T* values) {
   }
 
   GlContext& ctx = CurrentContext();
+  // Where the primitive cannot stop on whole primitives, the vertices on either side of the change would share the
+  // constants: the processor's pipeline, which lights each vertex with its own material, takes the primitive over.
+  if (IsInsidePrimitive(ctx) && LitByFixedFunctionProgram(ctx) && !G3SplitsImmediatePrimitive(ctx) &&
+      G3MoveImmediatePrimitiveToSoftware(ctx)) {
+    if constexpr (std::is_same_v<T, GLfloat>) {
+      return ctx.immediate->glMaterialfv(face, name, values);
+    } else {
+      return ctx.immediate->glMaterialiv(face, name, values);
+    }
+  }
   PerFace<MaterialRecord>& materials = ctx.lighting->materials;
   const Color color = part == MaterialName::kShininess ? Color{} : HwMaterialColorOf(values);
   for (Face each : faces) {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "opengl/base/errors.h"
+#include "opengl/context/state_change.h"
 #include "opengl/kernel/device/command_buffer.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
@@ -15,7 +16,11 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/begin_end.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/dispatch_table.h"
+#include "opengl/state/geometry_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_buffer.h"
 
 namespace zrv::gl {
 namespace {
@@ -226,6 +231,68 @@ bool SaveFirstVertex(G3ImmediateState& immediate, HwLayerState& hw, const Vertic
   return true;
 }
 
+float FloatAt(const uint32_t* packet, uint32_t word) { return std::bit_cast<float>(packet[1 + word]); }
+
+uint32_t DataWords(uint32_t header) { return CommandPacketHeader::CountLessOne::Get(header) + 1; }
+
+Vec4 VectorOf(const uint32_t* packet, const Vec4& absent) {
+  Vec4 v = absent;
+  for (uint32_t i = 0; i < std::min<uint32_t>(DataWords(*packet), 4); ++i) v[i] = FloatAt(packet, i);
+  return v;
+}
+
+Color UnpackColor(uint32_t word) {
+  Color c;
+  for (uint32_t channel = 0; channel < 4; ++channel)
+    c[channel] = static_cast<float>(word >> 8 * channel & 0xFF) / 255.0f;
+  return c;
+}
+
+// The value that one packet of a kind gives the vertices after it.
+void TakeValue(CurrentAttributes& values, uint32_t kind, const uint32_t* packet) {
+  const uint32_t reg = RegisterOf(*packet);
+  const Vec4 v = VectorOf(packet, {0, 0, 0, 1});
+  switch (kind) {
+    case kColorKind: values.color = reg == kPackedColor.index ? UnpackColor(packet[1]) : v; return;
+    case kSecondaryKind:
+      values.secondaryColor = reg == kPackedSecondaryColor.index ? UnpackColor(packet[1]) : Color{v[0], v[1], v[2], 1};
+      return;
+    case kNormalKind: values.normals[0] = {v[0], v[1], v[2]}; return;
+    case kFogKind: values.fogCoord = v[0]; return;
+    case kEdgeKind: values.edgeFlag = packet[1] != 0 ? EDGE_FLAG_BIT : 0; return;
+    case kStreamPositionKind: values.streamPositions[1] = v; return;
+    case kStreamNormalKind: values.normals[1] = {v[0], v[1], v[2]}; return;
+    default: break;
+  }
+  if (kind >= kWeightKind) {
+    values.weights[kind - kWeightKind] = v[0];
+  } else {
+    values.texCoords[kind - kTexCoordKind] = v;
+  }
+}
+
+void MakeCurrent(GlContext& ctx, const CurrentAttributes& values) {
+  *ctx.current = values;
+  ctx.procs->ColorProc(ctx);
+  ctx.procs->SecondaryColorProc(ctx);
+}
+
+// Gives the processor's pipeline, which has the primitive open, each vertex of the words with the values that were
+// in force at it; `values` goes on from one call to the next.
+void ReplayVertices(GlContext& ctx, std::span<const uint32_t> words, CurrentAttributes& values) {
+  for (const uint32_t* at = words.data(); at < words.data() + words.size(); at += PacketLength(*at)) {
+    if (IsPosition(*at)) {
+      const uint32_t reg = RegisterOf(*at);
+      Vec4 position = VectorOf(at, {0, 0, 0, 1});
+      if (reg == kPosition2.index) position[kZ] = 0;
+      MakeCurrent(ctx, values);
+      ctx.immediate->glVertex4fv(position.data());
+    } else if (const uint32_t kind = KindOf(*at); kind != kNoKind) {
+      TakeValue(values, kind, at);
+    }
+  }
+}
+
 // The vertices of each independent primitive of a mode; 0 for the modes whose primitives share vertices.
 uint32_t IndependentSize(GLenum mode) {
   switch (mode) {
@@ -239,13 +306,17 @@ uint32_t IndependentSize(GLenum mode) {
 
 }  // namespace
 
-bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&)) {
-  G3ImmediateState& immediate = G3(ctx).immediate;
+bool G3SplitsImmediatePrimitive(const GlContext& ctx) {
+  const G3ImmediateState& immediate = G3(ctx).immediate;
   const uint32_t size = IndependentSize(immediate.mode);
   if (immediate.openPrimitive == nullptr || size == 0) return false;
   // A piece of a primitive that a full stream carried on starts on whole primitives too.
-  const size_t n = Walk(immediate.openPrimitive + 1, ctx.commands->CommandWritePointer).complete;
-  if (n % size != 0) return false;
+  return Walk(immediate.openPrimitive + 1, ctx.commands->CommandWritePointer).complete % size == 0;
+}
+
+bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&)) {
+  G3ImmediateState& immediate = G3(ctx).immediate;
+  if (!G3SplitsImmediatePrimitive(ctx)) return false;
   G3SyncCurrentAttributes(ctx);
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndWhole);
   immediate.openPrimitive = nullptr;
@@ -255,6 +326,49 @@ bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&)) {
   if (ctx.commands->FreeDwords() < PacketWords(1)) KifFlushCommandBuffer(ctx);
   immediate.opening = *ctx.current;
   Reopen(ctx, immediate.mode);
+  return true;
+}
+
+bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx) {
+  G3ContextState& state = G3(ctx);
+  G3ImmediateState& immediate = state.immediate;
+  if (immediate.openPrimitive == nullptr || ctx.path->SoftwareTransformActive) return false;
+  G3SyncCurrentAttributes(ctx);
+  const CurrentAttributes latest = *ctx.current;
+
+  // The stream's part of the primitive is taken back: the pipeline draws it from its vertices.
+  uint32_t*& write = ctx.commands->CommandWritePointer;
+  uint32_t* const header = immediate.openPrimitive - 1;
+  const auto words = static_cast<size_t>(write - (immediate.openPrimitive + 1));
+  const std::span<const uint32_t> loopStart = state.savedFirstVertex;
+  const bool loopGoesOn = immediate.mode == GL_LINE_LOOP && immediate.loopFirstVertexSaved && !loopStart.empty();
+  if (!immediate.carry.Reserve(words + loopStart.size())) return false;
+  uint32_t* const kept = immediate.carry.data();
+  std::copy(immediate.openPrimitive + 1, write, std::copy(loopStart.begin(), loopStart.end(), kept));
+  write = header;
+  immediate.openPrimitive = nullptr;
+  immediate.loopFirstVertexSaved = immediate.firstVertexResent = false;
+  state.savedFirstVertex = {};
+  ctx.validation->BeginMode = BeginState::kOutside;
+
+  // The pipeline's next glBegin offers the primitive after this one to the card again.
+  SwGeometryState& geometry = *ctx.geometry;
+  geometry.PolygonFallback = true;
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  CoreValidateIfPending(ctx);
+  const bool revalidated = std::exchange(geometry.BeginRevalidated, true);
+  ctx.immediate->glBegin(immediate.mode);
+  geometry.BeginRevalidated = revalidated;
+
+  CurrentAttributes values = immediate.opening;
+  if (loopGoesOn) {
+    // The loop's first vertex, drawn in an earlier stream, is there only to close it.
+    ctx.vertexBuffer->passFlags |= kBatchContinued;
+    CurrentAttributes first = immediate.opening;
+    ReplayVertices(ctx, {kept, loopStart.size()}, first);
+  }
+  ReplayVertices(ctx, {kept + loopStart.size(), words}, values);
+  MakeCurrent(ctx, latest);
   return true;
 }
 

@@ -14,6 +14,13 @@ void G3WrapImmediatePrimitive(GlContext& ctx);
 // Where the open primitive stands between whole points, lines, triangles or quads, ends it, sends what `between`
 // writes and opens it again, and answers true; elsewhere, and for the connected modes, answers false.
 bool G3SplitImmediatePrimitive(GlContext& ctx, void (*between)(GlContext&));
+// Whether the open primitive stands between whole points, lines, triangles or quads.
+bool G3SplitsImmediatePrimitive(const GlContext& ctx);
+
+// Hands the open primitive to the processor's pipeline, which goes on with it from the vertices that this stream's
+// part of it holds, each with the values that were in force at it. False where it cannot, and where no primitive is
+// open on the card.
+bool G3MoveImmediatePrimitiveToSoftware(GlContext& ctx);
 
 // Reads the colour, normal and first-unit coordinate packets that the entries last wrote back into the current values.
 void G3SyncCurrentAttributes(GlContext& ctx);

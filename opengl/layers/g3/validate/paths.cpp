@@ -118,6 +118,8 @@ bool ChipCanTransform(GlContext& ctx) {
   const PathRecords& paths = G3(ctx).paths;
   // The engine is fed by the layer's own immediate and draw entries.
   if (paths.peers.drawEntries == nullptr || !ctx.settings->FastTclEnabled || !paths.texturesReady) return false;
+  // A primitive that the processor's pipeline took over stays with it until its next glBegin.
+  if (ctx.geometry->PolygonFallback) return false;
   const uint32_t units = std::min(ctx.features->EnabledUnitLimit, ctx.limits->MaxTextureImageUnits);
   for (uint32_t unit = 0; unit < units; ++unit) {
     if (TextureNeedsSoftware(ctx.texture->unitTexture[unit])) return false;

@@ -64,6 +64,7 @@ void G4InstallImmediateDispatch(GlContext& ctx) {
     // While a vertex program or shader is in force, its coordinates are stored under the lock.
     if (ctx.enables->Has(Enable2::kVertexShading)) G4InstallShaderMultiTexCoordEntries(table);
     ctx.validation->ValidateProc = G4ValidateState;
+    ctx.procs->LeaveHardwarePrimitive = G4LeaveHardwarePrimitive;
     ctx.layer->SelectRenderProcs = CoreEmptyProc;
     ctx.procs->PickVertexProcs = CoreEmptyProc;
   }

@@ -6,6 +6,7 @@
 #include "opengl/base/errors.h"
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/core/vertex/conversion.h"
 #include "opengl/core/vertex/entry_families.h"
@@ -15,12 +16,15 @@
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/state/state_words.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/geometry_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_buffer.h"
 #include "opengl/swrast/vertex/finish.h"
 
 namespace zrv::gl {
@@ -150,7 +154,82 @@ struct ImmediatePosition {
   }
 };
 
+// The values that a vertex of the data buffer carries, back in the current attributes; the material's parts stay as
+// they are.
+void TakeVertexValues(GlContext& ctx, const uint32_t* vertex, Vec4& position) {
+  const G4DrawState& draw = DrawState(ctx);
+  for (const G4AttributeEntry& entry : draw.layout.Entries()) {
+    const uint32_t* words = vertex;
+    vertex += entry.components;
+    switch (entry.kind) {
+      case G4Attribute::kPosition: std::memcpy(position.data(), words, sizeof position); continue;
+      case G4Attribute::kMaterial:
+      case G4Attribute::kShininess:
+      case G4Attribute::kShininessOf:
+      case G4Attribute::kVariant: continue;
+      default: break;
+    }
+    auto* value = const_cast<float*>(G4CurrentValueOf(ctx, entry));
+    if (value == nullptr) continue;
+    std::memcpy(value, words, entry.components * kWordBytes);
+    if (entry.kind == G4Attribute::kColor) ctx.current->color = ctx.current->vertexColor;
+  }
+}
+
+void ReplayVertices(GlContext& ctx, const uint32_t* words, uint32_t count) {
+  const uint32_t vertexWords = VertexWords(ctx);
+  for (uint32_t i = 0; i < count; ++i, words += vertexWords) {
+    Vec4 position{0, 0, 0, 1};
+    TakeVertexValues(ctx, words, position);
+    ctx.procs->ColorProc(ctx);
+    ctx.procs->SecondaryColorProc(ctx);
+    ctx.immediate->glVertex4fv(position.data());
+  }
+}
+
 }  // namespace
+
+void G4LeaveHardwarePrimitive(GlContext& ctx) {
+  G4DrawState& draw = DrawState(ctx);
+  if (!IsInsidePrimitive(ctx) || ctx.path->SoftwareTransformActive || draw.primitiveStart == nullptr) return;
+  // A program reads the material from its own state.
+  if (ctx.enables->Has(Enable2::kVertexShading)) return;
+  const uint32_t vertexWords = VertexWords(ctx);
+  const uint32_t count = draw.immediateVertexCount;
+  // A loop that a full buffer made a strip keeps its first vertex aside, for glEnd to close it with.
+  const bool loopGoesOn = draw.pendingFirstVertex && draw.immediatePrimitive == GL_LINE_STRIP;
+  const uint32_t kept = (loopGoesOn ? 1 : 0) + count;
+  if (!draw.carryBuffer.Reserve(std::max(kept, 1u) * vertexWords)) return;
+  uint32_t* out = draw.carryBuffer.data();
+  if (loopGoesOn) out = Put(out, draw.firstVertexCopy.data(), vertexWords);
+  if (count != 0) Put(out, draw.primitiveStart, count * vertexWords);
+  const GLenum mode = loopGoesOn ? GL_LINE_LOOP : draw.immediatePrimitive;
+  const CurrentAttributes latest = *ctx.current;
+
+  // The batch is written no draw packet: the pipeline draws its vertices.
+  DataBuffer(ctx).write = draw.primitiveStart;
+  draw.primitiveStart = draw.dataLimit = nullptr;
+  draw.immediateVertexCount = 0;
+  draw.pendingFirstVertex = false;
+  ctx.validation->BeginMode = BeginState::kOutside;
+
+  // The pipeline's next glBegin offers the primitive after this one to the card again.
+  SwGeometryState& geometry = *ctx.geometry;
+  geometry.PolygonFallback = true;
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+  CoreValidateIfPending(ctx);
+  const bool revalidated = std::exchange(geometry.BeginRevalidated, true);
+  ctx.immediate->glBegin(mode);
+  geometry.BeginRevalidated = revalidated;
+  if (loopGoesOn) {
+    // The loop's first vertex, drawn in an earlier buffer, is there only to close it.
+    ctx.vertexBuffer->passFlags |= kBatchContinued;
+  }
+  ReplayVertices(ctx, draw.carryBuffer.data(), kept);
+  *ctx.current = latest;
+  ctx.procs->ColorProc(ctx);
+  ctx.procs->SecondaryColorProc(ctx);
+}
 
 void G4PrepareImmediateCopy(GlContext& ctx) {
   G4ContextState& state = G4(ctx);

@@ -430,7 +430,8 @@ bool G4SelectTransformPath(GlContext& ctx) {
   const bool twoSided = ctx.enables->Has(Enable::kLighting) && ctx.lighting->TwoSidedLighting;
   const bool hardware = ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath &&
                         !TexturesNeedSoftware(ctx) && !ProgramNeedsSoftware(ctx) &&
-                        (ctx.enables->Has(Enable2::kVertexShading) || !ProgramsDidNotLink(ctx)) && !twoSided;
+                        (ctx.enables->Has(Enable2::kVertexShading) || !ProgramsDidNotLink(ctx)) && !twoSided &&
+                        !ctx.geometry->PolygonFallback;  // a primitive that the processor took over
   if (hardware) {
     if (!path.SoftwareTransformActive) return false;
     path.SoftwareTransformActive = false;
