@@ -70,6 +70,17 @@ bool NextRecording(GlContext& ctx, bool flushOnly) {
   }
   if (!VetchNextRecording(ctx)) return false;
   vetch.lastIssuedCompare = 0;
+  // Inside a primitive the stream goes on in the recording's first words; a primitive carried over from the full
+  // recording opens it with its mode and attribute words, which stand for no call.
+  G3VetchState& state = G3(ctx).vetchState;
+  if (state.openPrimitive != kG3VetchNone) {
+    const VetchRecording& now = vetch.Current();
+    state.openPrimitive = vetch.compareCursor;
+    if (now.carriedBegin == vetch.compareCursor) {
+      state.primitiveMode = now.compare[vetch.compareCursor] & ~kG3VetchModeChanged;
+      vetch.compareCursor += 2;
+    }
+  }
   return true;
 }
 
@@ -137,7 +148,6 @@ uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
   uint32_t missed = vetch.Current().compare[vetch.compareCursor];
   if (missed == kVetchMarkerNextRecording) {
     if (NextRecording(ctx, false)) {
-      if (state.openPrimitive != kG3VetchNone) state.openPrimitive = vetch.compareCursor;
       if (vetch.Current().compare[vetch.compareCursor] == word) {
         vetch.compareCursor += 1;
         return 0;
@@ -191,7 +201,6 @@ uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
 
 uint32_t G3VetchHandleArrayElementMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
-  G3VetchState& state = G3(ctx).vetchState;
   vetch.compareCursor -= 1;
   const uint32_t missed = vetch.Current().compare[vetch.compareCursor];
   if (missed != kVetchMarkerNextRecording) {
@@ -199,7 +208,6 @@ uint32_t G3VetchHandleArrayElementMiss(GlContext& ctx, uint32_t word) {
     return 1;
   }
   if (NextRecording(ctx, false)) {
-    if (state.openPrimitive != kG3VetchNone) state.openPrimitive = vetch.compareCursor;
     if (vetch.Current().compare[vetch.compareCursor] == word) {
       vetch.compareCursor += 1;
       return 0;
