@@ -11,6 +11,7 @@
 #include "examples/quadrics/scene.h"
 #include "examples/showcase/mesh.h"
 #include "platform/adapter/engine/draw_engine.h"
+#include "tests/pictures/catalog.h"
 #include "tests/pictures/two_roads.h"
 
 namespace zrv::test {
@@ -22,6 +23,86 @@ struct Frame {
   std::function<std::shared_ptr<void>()> make;
   std::function<void(const void* made, int width, int height)> draw;
 };
+
+// A ribbon that turns half a turn along its length, so that the viewer sees its back for a while.
+void Ribbon() {
+  glBegin(GL_TRIANGLE_STRIP);
+  for (int i = 0; i <= 30; ++i) {
+    const float angle = i * 3.14159f / 30;
+    const float c = std::cos(angle), s = std::sin(angle);
+    glNormal3f(0, -s, c);
+    glVertex3f(-2 + i * 0.13f, 1.2f - 0.3f * c, 0.5f - 0.3f * s);
+    glVertex3f(-2 + i * 0.13f, 1.2f + 0.3f * c, 0.5f + 0.3f * s);
+  }
+  glEnd();
+}
+
+void ColouredStrip() {
+  glBegin(GL_QUAD_STRIP);
+  for (int i = 0; i <= 40; ++i) {
+    glColor3f(i / 40.0f, 1 - i / 40.0f, 0.5f);
+    glTexCoord2f(i / 40.0f, 0);
+    glVertex3f(-2 + i * 0.1f, -1.5f, 0);
+    glTexCoord2f(i / 40.0f, 1);
+    glVertex3f(-2 + i * 0.1f, -1.2f, 0);
+  }
+  glEnd();
+}
+
+void SmallTriangle(float x) {
+  glBegin(GL_TRIANGLES);
+  glNormal3f(0, 0, 1);
+  glVertex3f(x, -0.9f, 0.4f);
+  glVertex3f(x + 0.2f, -0.9f, 0.4f);
+  glVertex3f(x + 0.1f, -0.7f, 0.4f);
+  glEnd();
+}
+
+// Lists of geometry alone, made in the program's first frame and called in every frame: lit spheres and the ribbon,
+// each called right after an immediate primitive, and a coloured strip after them. A whole frame for the catalogue.
+void ListedShapes(int width, int height) {
+  static const showcase::Mesh sphere = showcase::Mesh::Sphere(0.8f);
+  constexpr GLuint kSphere = 21, kRibbon = 22, kStrip = 23;
+  if (!glIsList(kSphere)) {
+    glNewList(kSphere, GL_COMPILE);
+    sphere.DrawVertexByVertex();
+    glEndList();
+    glNewList(kRibbon, GL_COMPILE);
+    Ribbon();
+    glEndList();
+    glNewList(kStrip, GL_COMPILE);
+    ColouredStrip();
+    glEndList();
+  }
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.55, 0.55, -0.41, 0.41, 1, 30);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, 0, -5);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  glPushMatrix();
+  glTranslatef(-1, 0, 0);
+  SmallTriangle(0);
+  glCallList(kSphere);
+  glTranslatef(2, 0, 0);
+  glRotatef(30, 1, 1, 0);
+  SmallTriangle(0.3f);
+  glCallList(kSphere);
+  glPopMatrix();
+  SmallTriangle(-0.5f);
+  glCallList(kRibbon);
+  glDisable(GL_LIGHTING);
+  SmallTriangle(0.5f);
+  glCallList(kStrip);
+  SmallTriangle(0.8f);
+}
 
 // Lit spheres, one from arrays and one vertex by vertex, and a twisted ribbon, under two-sided lighting; and a strip
 // of coloured squares in front.
@@ -47,26 +128,9 @@ void LitSpheres(const void* made, int width, int height) {
   glRotatef(30, 1, 1, 0);
   sphere.DrawVertexByVertex();
   glPopMatrix();
-  // A ribbon that turns half a turn along its length, so that the viewer sees its back for a while.
-  glBegin(GL_TRIANGLE_STRIP);
-  for (int i = 0; i <= 30; ++i) {
-    const float angle = i * 3.14159f / 30;
-    const float c = std::cos(angle), s = std::sin(angle);
-    glNormal3f(0, -s, c);
-    glVertex3f(-2 + i * 0.13f, 1.2f - 0.3f * c, 0.5f - 0.3f * s);
-    glVertex3f(-2 + i * 0.13f, 1.2f + 0.3f * c, 0.5f + 0.3f * s);
-  }
-  glEnd();
+  Ribbon();
   glDisable(GL_LIGHTING);
-  glBegin(GL_QUAD_STRIP);
-  for (int i = 0; i <= 40; ++i) {
-    glColor3f(i / 40.0f, 1 - i / 40.0f, 0.5f);
-    glTexCoord2f(i / 40.0f, 0);
-    glVertex3f(-2 + i * 0.1f, -1.5f, 0);
-    glTexCoord2f(i / 40.0f, 1);
-    glVertex3f(-2 + i * 0.1f, -1.2f, 0);
-  }
-  glEnd();
+  ColouredStrip();
 }
 
 // What the third generation's card transforms, in nodes of every kind: a lit sphere of several indexed strips-worth of
@@ -218,6 +282,8 @@ const Frame kThirdGenerationFrames[] = {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ThirdGenerationListsOnTheCard, ::testing::ValuesIn(kThirdGenerationFrames),
                          [](const auto& info) { return std::string(info.param.name); });
+
+[[maybe_unused]] const bool kCatalogued = Catalogue({{"ListedShapes", ListedShapes}});
 
 }  // namespace
 }  // namespace zrv::test

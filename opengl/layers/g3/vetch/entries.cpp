@@ -20,6 +20,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/validate/dispatch.h"
+#include "opengl/layers/g3/vetch/list_capture.h"
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/replay.h"
 #include "opengl/layers/g3/vetch/words.h"
@@ -601,10 +602,12 @@ void G3VetchCallList(GLuint list) {
   if (!G3VetchComparing(ctx)) return RunListPlainly(ctx, list);
   ListInLine(ctx);
   VetchContextState& vetch = Vetch(ctx);
-  const uint32_t word = vetch.Current().compare[vetch.compareCursor++];
+  const uint32_t position = vetch.compareCursor++;
+  const uint32_t word = vetch.Current().compare[position];
   const uint32_t mask = G3(ctx).paths.vetchListMask;
   if ((word & mask & kG3VetchListFlagMask) == 0 &&
-      (word & kG3VetchListNameMask) == ((list ^ kG3VetchListKey) & kG3VetchListNameMask) && !IsVetchMarker(word)) {
+      (word & kG3VetchListNameMask) == ((list ^ kG3VetchListKey) & kG3VetchListNameMask) && !IsVetchMarker(word) &&
+      G3VetchMatchedList(ctx, G3VetchCommandAt(vetch, position))) {
     return;
   }
   G3VetchRewindStream(ctx, list);
@@ -612,16 +615,23 @@ void G3VetchCallList(GLuint list) {
 
 void G3VetchRecordCallList(GLuint list) {
   GlContext& ctx = CurrentContext();
-  RunListPlainly(ctx, list);
+  const ListExecution execution(ctx);
+  DlCallListThroughLayer(ctx, list);
 }
 
 void G3VetchReplayListBlock(GlContext& ctx, const DisplayList& list) {
+  VetchContextState& vetch = Vetch(ctx);
   ctx.lists->listNesting += 1;
   ListInLine(ctx);
+  const bool capture = G3VetchRecording(ctx) && ctx.dispatch == &VetchEmitDispatchTable(ctx) &&
+                       G3(ctx).vetchState.openPrimitive == kG3VetchNone &&
+                       (list.vetchReplayWord & G3(ctx).paths.vetchListMask & kG3VetchListFlagMask) == 0;
+  const G3ListCapture captured = capture ? G3VetchCaptureList(ctx, list) : G3ListCapture::kAborted;
   ctx.lists->listNesting -= 1;
-  VetchContextState& vetch = Vetch(ctx);
+  if (captured == G3ListCapture::kCaptured) return;
+  // What cannot be captured runs as it would without the recorder, and its calls from now on run plainly.
   if (vetch.plainCallList != nullptr) ctx.immediate->glCallList = vetch.plainCallList;
-  G3VetchBreakStream(ctx, kVetchBreakPause);
+  if (captured == G3ListCapture::kAborted) G3VetchBreakStream(ctx, kVetchBreakPause);
   DlExecuteList(ctx, list.name);
 }
 

@@ -73,6 +73,20 @@ bool NextRecording(GlContext& ctx, bool flushOnly) {
   return true;
 }
 
+// Inside a primitive the stream goes on in the next recording's first words; a primitive carried over from the full
+// recording opens it with its mode and attribute words, which stand for no call.
+void GoOnInPrimitive(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  G3VetchState& state = G3(ctx).vetchState;
+  if (state.openPrimitive == kG3VetchNone) return;
+  const VetchRecording& now = vetch.Current();
+  state.openPrimitive = vetch.compareCursor;
+  if (now.carriedBegin == vetch.compareCursor) {
+    state.primitiveMode = now.compare[vetch.compareCursor] & ~kG3VetchModeChanged;
+    vetch.compareCursor += 2;
+  }
+}
+
 // Where a stream that is left hands over: the primitive's begin, from which the next glBegin compares again.
 uint32_t GiveUp(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
@@ -137,7 +151,7 @@ uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
   uint32_t missed = vetch.Current().compare[vetch.compareCursor];
   if (missed == kVetchMarkerNextRecording) {
     if (NextRecording(ctx, false)) {
-      if (state.openPrimitive != kG3VetchNone) state.openPrimitive = vetch.compareCursor;
+      GoOnInPrimitive(ctx);
       if (vetch.Current().compare[vetch.compareCursor] == word) {
         vetch.compareCursor += 1;
         return 0;
@@ -191,7 +205,6 @@ uint32_t G3VetchHandleMiss(GlContext& ctx, uint32_t word) {
 
 uint32_t G3VetchHandleArrayElementMiss(GlContext& ctx, uint32_t word) {
   VetchContextState& vetch = Vetch(ctx);
-  G3VetchState& state = G3(ctx).vetchState;
   vetch.compareCursor -= 1;
   const uint32_t missed = vetch.Current().compare[vetch.compareCursor];
   if (missed != kVetchMarkerNextRecording) {
@@ -199,7 +212,7 @@ uint32_t G3VetchHandleArrayElementMiss(GlContext& ctx, uint32_t word) {
     return 1;
   }
   if (NextRecording(ctx, false)) {
-    if (state.openPrimitive != kG3VetchNone) state.openPrimitive = vetch.compareCursor;
+    GoOnInPrimitive(ctx);
     if (vetch.Current().compare[vetch.compareCursor] == word) {
       vetch.compareCursor += 1;
       return 0;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cstring>
+#include <vector>
 
 #include "opengl/base/current_context.h"
 #include "opengl/base/errors.h"
@@ -62,10 +63,11 @@ Carry CarryOf(GLenum mode, uint32_t n) {
     case GL_LINE_STRIP: return {0, 1, false, GL_LINE_STRIP};
     case GL_TRIANGLES: return {n % 3, n % 3, false, GL_TRIANGLES};
     case GL_TRIANGLE_STRIP: return {n % 2, 2 + n % 2, false, GL_TRIANGLE_STRIP};
-    case GL_TRIANGLE_FAN: return {n % 2, 2 + n % 2, true, GL_TRIANGLE_FAN};
+    // A fan or a polygon goes on from its first and its last vertex, so that no triangle is drawn twice.
+    case GL_TRIANGLE_FAN: return {0, 1, true, GL_TRIANGLE_FAN};
     case GL_QUADS: return {n % 4, n % 4, false, GL_QUADS};
     case GL_QUAD_STRIP: return {n % 2, 2 + n % 2, false, GL_QUAD_STRIP};
-    case GL_POLYGON: return {n % 2, 2 + n % 2, true, GL_POLYGON};
+    case GL_POLYGON: return {0, 1, true, GL_POLYGON};
     default: return {0, 0, false, GL_POINTS};
   }
 }
@@ -340,6 +342,113 @@ void AppendNextMarker(GlContext& ctx) {
   }
 }
 
+// The recording is full inside a primitive, which goes on at the start of the next one. What the old recording can
+// close of the primitive is closed there; the vertices that the rest needs (and a fan's or polygon's first) are staged
+// again in a block of the new recording, and the compare words of the calls after the last kept vertex move with them,
+// behind an opening word that replay steps over when it reaches the recording inside the primitive. Where nothing can
+// be closed, the whole primitive moves. False when no recording could be had: the primitive goes on immediately.
+bool CarryPrimitive(GlContext& ctx) {
+  VetchContextState& vetch = Core(ctx);
+  G3VetchState& own = Own(ctx);
+  VetchRecording* next = VetchAllocateRecording(ctx);
+  if (next == nullptr) return StopInPrimitive(ctx);
+  VetchRecording& old = vetch.Current();
+  const uint32_t open = own.openPrimitive;
+  const uint32_t size = own.vertexSize;
+  const bool blockWasOpen = own.blockOpen;
+  const uint32_t n = blockWasOpen ? own.vertexCount : 0;
+  const GLenum mode = own.primitiveMode;
+  Carry carry = CarryOf(mode, n);
+  const bool whole = !blockWasOpen || (mode != GL_POINTS && carry.carried >= n);
+  if (whole) carry = {n, n, false, mode};
+  if (mode == GL_POINTS) carry = {0, 0, false, GL_POINTS};
+  const uint32_t kept = n - carry.dropped;
+
+  // The vertices to stage again, and where the old ones lay.
+  std::vector<uint32_t> staged(size_t{size} * (carry.carried + 1));
+  uint32_t off = 0;
+  if (carry.first && n > 0) std::copy_n(Staging(ctx), size, staged.data()), off = 1;
+  std::copy_n(Staging(ctx) + (n - carry.carried) * size, carry.carried * size, staged.data() + off * size);
+  const uint32_t oldData = own.vertexDataPos;
+  const uint32_t oldConstants = own.dataHeader + 1;
+  const uint32_t oldStart = own.primitiveStart;
+
+  uint32_t moveFrom = open;
+  if (!whole) {
+    const uint32_t keptEnd = oldData + kept * size;
+    moveFrom = vetch.compareCursor;
+    while (moveFrom > open + 2 && old.pointers[moveFrom - 1] >= keptEnd) --moveFrom;
+    if (mode == GL_LINE_LOOP) {
+      std::copy_n(Staging(ctx), size, own.loopFirst.data());
+      own.loopFirstSaved = true;
+    }
+    CloseBlock(ctx, kept, kPrimitiveCodes[mode == GL_LINE_LOOP ? GL_LINE_STRIP : mode]);
+    vetch.copyWrite = keptEnd;
+  } else {
+    vetch.copyWrite = std::min(old.pointers[open], blockWasOpen ? oldStart : old.pointers[open]);
+  }
+  const std::vector<uint32_t> moved(old.compare.data() + moveFrom, old.compare.data() + vetch.compareCursor);
+  std::vector<uint32_t> movedAt(old.pointers.data() + moveFrom, old.pointers.data() + vetch.compareCursor);
+
+  // The old recording: what it holds runs, and the stream goes on in the next one where the moved words began.
+  G3VetchSendRange(ctx, vetch.copyIssued, vetch.copyWrite);
+  vetch.copyIssued = vetch.copyWrite;
+  vetch.compareCursor = moveFrom;
+  old.pointers[moveFrom] = vetch.copyWrite;
+  AppendNextMarker(ctx);
+  VetchAttachRecording(ctx, *next);
+  FreshGroup(*next);
+  VetchRecording& recording = vetch.Current();
+  own.lastEnd = kG3VetchNone;
+  own.lastMode = -1;
+
+  own.blockOpen = false;
+  if (!whole) {
+    // The opening of the carried part: its mode and no constants to patch.
+    own.primitiveMode = carry.mode;
+    recording.compare[0] = carry.mode;
+    recording.compare[1] = kG3VetchNoAttributePatch;
+    vetch.compareCursor = 2;
+    recording.carriedBegin = 0;
+  }
+  own.openPrimitive = 0;
+  if (blockWasOpen) {
+    if (G3VetchOpenPrimitiveBlock(ctx, own.primitiveMode, false) != 0) {
+      EndStreamAt(ctx, 0);
+      own.vertexCount = 0;
+      ContinueImmediately(ctx, 0);
+      return false;
+    }
+    const uint32_t count = off + carry.carried;
+    std::copy_n(staged.data(), size_t{count} * size, Staging(ctx));
+    own.vertexCount = count;
+    const uint32_t position = own.primitiveLayout & vetch_layout::kPosition2 ? 2 : 3;
+    for (uint32_t v = 0; v < count; ++v) {
+      const float* at = reinterpret_cast<const float*>(staged.data() + size_t{v} * size);
+      G3VetchWidenGroup(ctx, at[0], at[1], position == 3 ? at[2] : 0.0f);
+    }
+  }
+  const uint32_t data = own.vertexDataPos;
+  const uint32_t constants = own.dataHeader + 1;
+  if (!whole) recording.pointers[1] = constants;
+  // The moved calls' entries point at the same places of the new block.
+  for (size_t k = 0; k < moved.size(); ++k) {
+    const uint32_t at = movedAt[k];
+    uint32_t rebased = 0;
+    if (blockWasOpen && at >= oldData && size != 0) {
+      const uint32_t j = (at - oldData) / size;
+      rebased = data + (off + j - (n - carry.carried)) * size;
+    } else if (blockWasOpen && at >= oldConstants) {
+      rebased = constants;
+    }
+    recording.compare[vetch.compareCursor] = moved[k];
+    recording.pointers[vetch.compareCursor++] = rebased;
+  }
+  if (blockWasOpen) vetch.copyWrite = data + own.vertexCount * size;
+  recording.pointers[vetch.compareCursor] = vetch.copyWrite;
+  return true;
+}
+
 }  // namespace
 
 void G3PackStreamFormatField(std::span<uint32_t> words, uint32_t stream, uint32_t strideWords, uint32_t components) {
@@ -412,9 +521,7 @@ bool G3VetchReserve(GlContext& ctx, uint32_t n) {
     return false;
   }
 
-  // A primitive is open. Its calls would have to move into the next recording with the vertices that the next
-  // element needs; instead the recording ends in front of it and the primitive goes on immediately.
-  return StopInPrimitive(ctx);
+  return CarryPrimitive(ctx);
 }
 
 bool G3VetchSplitPrimitive(GlContext& ctx) {
