@@ -467,12 +467,14 @@ TEST_P(ChangedFrame, ShowsAChangedColourOrMaterialInItsFrame) {
   ASSERT_EQ(replayed.size(), plain.size());
   for (size_t i = 0; i < plain.size(); ++i) {
     SCOPED_TRACE(i + 1);
-    // On the third generation's board a material changed between primitives does not show, with the recorder or
-    // without: there the material frame is only compared.
-    const bool shows = kChanges[i] == 1 || (kChanges[i] == 2 && GetParam() != sim::Generation::kG3);
+    // The third generation's card lights by programs that read the material from their constants, which a recording
+    // cannot carry: there a frame that changes materials between its primitives is drawn without the recorder.
+    const bool shows = kChanges[i] != 0;
     if (shows) {
       EXPECT_NE(plain[i].picture.pixels, plain[0].picture.pixels) << "the change does not show";
-      EXPECT_GT(replayed[i - 1].calls, 0u) << "the frame before the change was not replayed";
+      if (GetParam() != sim::Generation::kG3) {
+        EXPECT_GT(replayed[i - 1].calls, 0u) << "the frame before the change was not replayed";
+      }
     }
     EXPECT_EQ(FirstDifference(replayed[i].primitives, plain[i].primitives), "") << "the decoded primitives differ";
     EXPECT_TRUE(replayed[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";

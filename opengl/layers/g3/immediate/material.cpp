@@ -61,10 +61,7 @@ void WriteShininess(PacketWriter& out, std::span<const Face> faces, const PerFac
   out.Write(faces[0] == kFrontFace ? kFrontShininess : kBackShininess, materials[faces[0]].shininess);
 }
 
-bool LitByFixedFunctionProgram(const GlContext& ctx) {
-  return ctx.enables->Has(Enable::kLighting) && !ctx.enables->Has(Enable2::kVertexShading) &&
-         !ctx.path->SoftwareTransformActive && ProgCurrentFixedFunctionProgram(ctx) != nullptr;
-}
+bool LitByFixedFunctionProgram(const GlContext& ctx) { return G3MaterialReadFromConstants(ctx); }
 
 void ReloadProgramConstants(GlContext& ctx) {
   if (FixedFunctionCacheEntry* entry = ProgCurrentFixedFunctionProgram(ctx)) {
@@ -153,6 +150,11 @@ void G3InstallMaterialEntries(DispatchTable& table) {
   table.glMaterialiv = DirectMaterial<GLint>;
   table.glMaterialf = DirectShininess<GLfloat>;
   table.glMateriali = DirectShininess<GLint>;
+}
+
+bool G3MaterialReadFromConstants(const GlContext& ctx) {
+  return ctx.enables->Has(Enable::kLighting) && !ctx.enables->Has(Enable2::kVertexShading) &&
+         !ctx.path->SoftwareTransformActive && ProgCurrentFixedFunctionProgram(ctx) != nullptr;
 }
 
 }  // namespace zrv::gl

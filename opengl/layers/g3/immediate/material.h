@@ -11,6 +11,10 @@ struct GlContext;
 
 void G3InstallMaterialEntries(DispatchTable& table);
 
+// Whether the card lights by a fixed-function program, which reads the material from its constants: a material
+// written as registers does not reach such a program.
+bool G3MaterialReadFromConstants(const GlContext& ctx);
+
 // The material group's hook: both faces' colours and shininess.
 void G3UpdateMaterialState(GlContext& ctx);
 

@@ -14,6 +14,7 @@
 #include "opengl/layers/common/vetch/core.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/g3_regs.h"
+#include "opengl/layers/g3/immediate/material.h"
 #include "opengl/layers/g3/vetch/record.h"
 #include "opengl/layers/g3/vetch/record_entries.h"
 #include "opengl/layers/g3/vetch/replay.h"
@@ -141,8 +142,9 @@ void RecordMaterial(GLenum face, GLenum pname, const T* params, bool scalar, Imm
   GlContext& ctx = CurrentContext();
   if (!G3VetchRecording(ctx)) return immediate(ctx);
   G3VetchState& own = G3(ctx).vetchState;
-  // A primitive's block is filled with its vertices when it closes: the material could not lie between them.
-  if (own.openPrimitive != kG3VetchNone) {
+  // A primitive's block is filled with its vertices when it closes: the material could not lie between them. Nor can
+  // a recording carry a material to the card's fixed-function programs, which read it from their constants.
+  if (own.openPrimitive != kG3VetchNone || G3MaterialReadFromConstants(ctx)) {
     G3VetchStopRecording(ctx);
     return immediate(ctx);
   }
