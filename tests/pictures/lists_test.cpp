@@ -58,6 +58,23 @@ void SmallTriangle(float x) {
   glEnd();
 }
 
+// A cleared, depth-tested view five units in front of the eye, lit two-sided by the first light.
+void OpenLitView(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.55, 0.55, -0.41, 0.41, 1, 30);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(0, 0, -5);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+}
+
 // Lists of geometry alone, made in the program's first frame and called in every frame: lit spheres and the ribbon,
 // each called right after an immediate primitive, and a coloured strip after them. A whole frame for the catalogue.
 void ListedShapes(int width, int height) {
@@ -74,19 +91,7 @@ void ListedShapes(int width, int height) {
     ColouredStrip();
     glEndList();
   }
-  glViewport(0, 0, width, height);
-  glClearColor(0.1f, 0.1f, 0.2f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glFrustum(-0.55, 0.55, -0.41, 0.41, 1, 30);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(0, 0, -5);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  OpenLitView(width, height);
   glPushMatrix();
   glTranslatef(-1, 0, 0);
   SmallTriangle(0);
@@ -108,19 +113,7 @@ void ListedShapes(int width, int height) {
 // of coloured squares in front.
 void LitSpheres(const void* made, int width, int height) {
   const auto& sphere = *static_cast<const showcase::Mesh*>(made);
-  glViewport(0, 0, width, height);
-  glClearColor(0.1f, 0.1f, 0.2f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glFrustum(-0.55, 0.55, -0.41, 0.41, 1, 30);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glTranslatef(0, 0, -5);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  OpenLitView(width, height);
   glPushMatrix();
   glTranslatef(-1, 0, 0);
   sphere.DrawFromArrays();

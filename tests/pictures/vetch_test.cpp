@@ -205,6 +205,28 @@ class RecorderTest : public WglTest {
     machine().adapter().commandProcessor().Watch(nullptr);
   }
 
+  // `count` frames, each drawn by `draw(frame)` from 1 on, swapped and kept with what the card drew for it, with the
+  // recorder on or off.
+  template <typename DrawFrame>
+  std::vector<Shown> DrawFrames(bool recorder, const WindowArea& area, int count, DrawFrame draw) {
+    StartRecorder(recorder, area);
+    Shown shown;
+    Watch(shown);
+    std::vector<Shown> frames;
+    for (int frame = 1; frame <= count; ++frame) {
+      shown = {};
+      draw(frame);
+      EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+      EXPECT_TRUE(SwapBuffers(dc()));
+      glFinish();
+      shown.picture = WindowImage();
+      frames.push_back(std::move(shown));
+    }
+    StopWatching();
+    ShutDown();
+    return frames;
+  }
+
  private:
   sim::Generation generation_;
 };
@@ -216,23 +238,9 @@ class RecordedScene : public RecorderTest, public ::testing::WithParamInterface<
 
   // Seven frames of the spheres, with the recorder on or off; in frame `movedFrame` one vertex is moved.
   std::vector<Shown> Frames(bool recorder, int movedFrame) {
-    StartRecorder(recorder, kArea);
-    Shown shown;
-    Watch(shown);
     const showcase::Mesh sphere = showcase::Mesh::Sphere(0.5f);
-    std::vector<Shown> frames;
-    for (int frame = 1; frame <= 7; ++frame) {
-      shown = {};
-      Spheres(sphere, kArea.width, kArea.height, frame == movedFrame ? 1000 : -1);
-      EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
-      EXPECT_TRUE(SwapBuffers(dc()));
-      glFinish();
-      shown.picture = WindowImage();
-      frames.push_back(std::move(shown));
-    }
-    StopWatching();
-    ShutDown();
-    return frames;
+    return DrawFrames(recorder, kArea, 7,
+                      [&](int frame) { Spheres(sphere, kArea.width, kArea.height, frame == movedFrame ? 1000 : -1); });
   }
 };
 
@@ -338,23 +346,10 @@ class EveryPicture : public RecorderTest,
 
   std::vector<Shown> Frames(bool recorder) {
     const CataloguedProgram& program = std::get<0>(GetParam());
-    StartRecorder(recorder, program.area);
-    Shown shown;
-    Watch(shown);
-    std::vector<Shown> frames;
-    for (int frame = 1; frame <= kPictureFrames; ++frame) {
-      shown = {};
+    return DrawFrames(recorder, program.area, kPictureFrames, [&](int) {
       program.program(program.area.width, program.area.height);
       PadFrame();
-      EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
-      EXPECT_TRUE(SwapBuffers(dc()));
-      glFinish();
-      shown.picture = WindowImage();
-      frames.push_back(std::move(shown));
-    }
-    StopWatching();
-    ShutDown();
-    return frames;
+    });
   }
 };
 
@@ -441,23 +436,10 @@ class ChangedFrame : public RecorderTest, public ::testing::WithParamInterface<s
   ChangedFrame() : RecorderTest(GetParam()) {}
 
   std::vector<Shown> Frames(bool recorder) {
-    StartRecorder(recorder, kPictureArea);
-    Shown shown;
-    Watch(shown);
-    std::vector<Shown> frames;
-    for (int change : kChanges) {
-      shown = {};
-      ColoursAndMaterials(kPictureArea.width, kPictureArea.height, change);
+    return DrawFrames(recorder, kPictureArea, static_cast<int>(std::size(kChanges)), [&](int frame) {
+      ColoursAndMaterials(kPictureArea.width, kPictureArea.height, kChanges[frame - 1]);
       PadFrame();
-      EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
-      EXPECT_TRUE(SwapBuffers(dc()));
-      glFinish();
-      shown.picture = WindowImage();
-      frames.push_back(std::move(shown));
-    }
-    StopWatching();
-    ShutDown();
-    return frames;
+    });
   }
 };
 
