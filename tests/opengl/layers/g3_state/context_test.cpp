@@ -12,6 +12,7 @@
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
@@ -109,6 +110,40 @@ TEST_F(G3Context, ShadersAreCompiledForTheEngineOnlyWhenItTransforms) {
     EXPECT_EQ(procs.VsSetVariant4 == &G3VsSetVariant4, transform);
     EXPECT_EQ(procs.VsMarkDirty == &G3VsMarkDirty, transform);
   }
+}
+
+// While the processor transforms, the state that its pipeline has not yet taken in waits for it; once the card takes
+// over again, nothing is left waiting, or every pixel command would validate and call itself again without end.
+TEST_F(G3Context, PixelCommandsRunOnceAfterTheCardTakesOverAgain) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const uint32_t white = 0xFFFFFFFF;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  // Limits of the level of detail that the card's units cannot hold: the processor draws.
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -999.0f);
+  glEnable(GL_TEXTURE_2D);
+  const auto triangle = [] {
+    glBegin(GL_TRIANGLES);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(0, 1);
+    glEnd();
+  };
+  triangle();
+  glFinish();
+  ASSERT_TRUE(ctx().path->SoftwareRasterPath);
+  glDisable(GL_TEXTURE_2D);
+  triangle();
+  ASSERT_FALSE(ctx().path->SoftwareRasterPath);
+  uint32_t pixel = 0;
+  glReadPixels(50, 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+  EXPECT_EQ(pixel, 0xFFFFFFFFu);
+  glRasterPos2f(0, 0);
+  glDrawPixels(1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  glCopyPixels(0, 0, 1, 1, GL_COLOR);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  glDeleteTextures(1, &texture);
 }
 
 // The front end tolerates some allocations that fail (caches, for one); a context is either not made or made whole.
