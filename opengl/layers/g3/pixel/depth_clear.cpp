@@ -154,6 +154,11 @@ void ClearThroughFlags(GlContext& ctx, ClearTargets targets) {
 
 }  // namespace
 
+void G3InvalidateFastDepthClear(GlContext& ctx) {
+  G3(ctx).ordinaryDepthClearNeeded = true;
+  G3UpdateHierarchicalDepth(ctx);
+}
+
 uint32_t G3DepthClearWord(const GlContext& ctx) {
   uint32_t value = G1ConvertClearDepth(ctx);
   if (ctx.format->depthBits == 16) {

@@ -17,6 +17,10 @@ struct GlContext;
 // the internal operations' state.
 void G3Clear(GlContext& ctx, GLbitfield mask);
 
+// The InvalidateFastDepthClear slot, for depth that the processor wrote: the coarse depth data no longer describes the
+// buffer, so the card stops testing against it until a clear through the flags builds it again.
+void G3InvalidateFastDepthClear(GlContext& ctx);
+
 // Clears depth, and stencil with it, through the depth buffer's tile flags (and its coarse depth data when
 // `hierarchical`). The rows that the flags do not reach are drawn.
 void G3FastClearDepth(GlContext& ctx, bool hierarchical);

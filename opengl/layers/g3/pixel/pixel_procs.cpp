@@ -31,6 +31,7 @@ void G3InstallPixelProcs(GlContext& ctx) {
   slots.EmitSurfaceCopy = G3EmitSurfaceCopy;
   slots.FillBufferRect = G3FillBufferRect;
   slots.Clear = G3Clear;
+  slots.InvalidateFastDepthClear = G3InvalidateFastDepthClear;
   slots.GetPreferredPixelFormat = G3GetPreferredPixelFormat;
   // Pixel draws go through the stream buffer unless the options leave them to the rectangle procedure.
   slots.DrawPixels = HasCapability(kCapsGenericPixelPaths) ? G3DrawPixels : G3DrawPixelsDirect;

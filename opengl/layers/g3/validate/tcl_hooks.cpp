@@ -165,7 +165,8 @@ G3CurvettaReservation G3ReserveProgramConstants(GlContext& ctx, uint32_t program
     program.attributeMask = layout.attributeMask;
     program.rampIndex = 3 * ControlLevel(program) + program.constantsPerVertex - 1;
     program.currentRamp = RampFor(program, vertices);
-    program.changed = false;
+    // A ramp that could not be had is tried for again at the next reservation.
+    program.changed = program.currentRamp == nullptr;
   }
   program.active = false;
   const uint32_t rampCount = vertices * program.constantsPerVertex;

@@ -283,6 +283,9 @@ void FullDerivation(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
   validation.DirtyA |= Flags<DirtyBitA>::FromWord(paths.carriedDirtyA);
   validation.DirtyB |= Flags<DirtyBitB>::FromWord(paths.carriedDirtyB);
+  // What the processor's passes left for its pipeline is brought up to date here too: a backlog kept past the
+  // switch would have every pixel command validate again, and again.
+  CoreIncludeSoftwareBacklog(ctx);
   validation.DirtyB.Clear(DIRTY_FULL);
   constexpr uint32_t kGeneralGroupsA = 0x7F00;
   constexpr uint32_t kGeneralGroupsB = 0x3C;
@@ -298,6 +301,7 @@ void FullDerivation(GlContext& ctx) {
   paths.texturesReady = G3TexturesReady(ctx);
   CallIfSet(ctx.layer->ChooseRasterPath, ctx);
   SwValidatePipelineProcs(ctx);
+  CoreClearSoftwareBacklog(ctx);
   if (ctx.path->SoftwareRasterPath) {
     paths.carriedDirtyA = paths.carriedDirtyB = 0;
     G3SelectTransformPath(ctx);

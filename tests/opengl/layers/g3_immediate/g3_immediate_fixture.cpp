@@ -102,7 +102,11 @@ Decoded DecodeBuffers(const std::vector<Words>& buffers) {
         open = false;
         primitive.Close();
       } else if (first == kPos2 || first == kPos3 || first == kPos4) {
-        if (!open) decoded.faults.push_back("a vertex outside a primitive");
+        // The engine draws no vertex outside a primitive.
+        if (!open) {
+          decoded.faults.push_back("a vertex outside a primitive");
+          continue;
+        }
         primitive.v.push_back({FloatOf(data[0]),
                                FloatOf(data[1]),
                                {regs[kColorRegs], regs[kColorRegs + 1], regs[kColorRegs + 2], regs[kColorRegs + 3]}});

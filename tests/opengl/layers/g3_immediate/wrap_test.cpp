@@ -9,6 +9,8 @@ namespace zrv::test {
 namespace {
 
 using namespace gl;
+using ::testing::Each;
+using ::testing::Eq;
 using ::testing::IsEmpty;
 
 // What GL draws from the whole list of vertices of one primitive.
@@ -103,6 +105,51 @@ TEST_P(Wrap, APrimitiveAcrossSeveralBuffersDrawsWhatGlDrawsEachOnce) {
 INSTANTIATE_TEST_SUITE_P(EveryMode, Wrap,
                          ::testing::Values(GL_POINTS, GL_LINES, GL_LINE_LOOP, GL_LINE_STRIP, GL_TRIANGLES,
                                            GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS, GL_QUAD_STRIP, GL_POLYGON));
+
+// Without memory for the words to carry, the primitive ends with what the full buffer holds, the error is recorded,
+// and the primitives after it are drawn whole.
+TEST_F(G3Immediate, APrimitiveWhoseCarriedWordsCannotBeHadEndsWhereItStands) {
+  for (const GLenum mode : {GL_TRIANGLE_FAN, GL_TRIANGLE_STRIP}) {
+    SCOPED_TRACE(mode);
+    captured.clear();
+    std::vector<DecodedVertex> given;
+    const std::array<uint32_t, 4> white{Bits(1), Bits(1), Bits(1), Bits(1)};
+    Table().glColor4f(1, 1, 1, 1);
+    machine().faults().Fail(sim::Service::kUserAllocation, 0);
+    Table().glBegin(mode);
+    for (size_t i = 0; i < 6000; ++i) {
+      const auto x = static_cast<float>(i);
+      Table().glVertex2f(x, static_cast<float>(i % 2));
+      given.push_back({x, static_cast<float>(i % 2), white});
+    }
+    Table().glEnd();
+    EXPECT_GT(machine().faults().Heal(sim::Service::kUserAllocation), 0u);
+    EXPECT_EQ(TakeError(), GLenum{GL_OUT_OF_MEMORY});
+    Table().glBegin(GL_TRIANGLES);
+    for (int i = 0; i < 3; ++i) Table().glVertex2f(-1.0f - static_cast<float>(i), 0);
+    Table().glEnd();
+    EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+
+    const Decoded drawn = DecodeBuffers(Flushed());
+    const Decoded wanted = Reference(mode, given);
+    // The vertices given after the end are written, and the engine draws none of them.
+    EXPECT_THAT(drawn.faults, Each(Eq("a vertex outside a primitive")));
+    ASSERT_FALSE(drawn.triangles.empty());
+    EXPECT_EQ(drawn.triangles.back()[0].x, -1.0f) << "The triangle after it";
+    EXPECT_LT(drawn.triangles.size(), wanted.triangles.size());
+    const auto allWanted = Sorted(wanted.triangles);
+    for (size_t i = 0; i + 1 < drawn.triangles.size(); ++i) {
+      EXPECT_TRUE(std::ranges::binary_search(allWanted, drawn.triangles[i],
+                                             [](const auto& a, const auto& b) {
+                                               for (size_t c = 0; c < 3; ++c) {
+                                                 if (a[c].x != b[c].x) return a[c].x < b[c].x;
+                                               }
+                                               return false;
+                                             }))
+          << "triangle " << i;
+    }
+  }
+}
 
 TEST_F(G3Immediate, AShortPrimitiveMovesWholeIntoTheNextBuffer) {
   FillStreamUpTo(40);

@@ -11,9 +11,11 @@
 
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/pixel/depth_clear.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/validation_state.h"
 #include "platform/adapter/adapter.h"
 #include "tests/opengl/kernel/internals/driver_fixture.h"
 
@@ -176,6 +178,47 @@ TEST_F(G3DepthClear, TheCoarseDepthDataIsClearedWithTheFlags) {
   glClearDepth(1.0);
   glClearStencil(0x80);
   EXPECT_EQ(G3DepthClearWord(*ctx), 0xFFFFFF80u) << "24 bits of depth above the stencil";
+}
+
+// Depth that the processor draws is not in the coarse data: from the switch to the processor on, the card no longer
+// tests against that data, until a clear made through the flags rebuilds it.
+TEST_F(G3DepthClear, DepthThatTheProcessorDrawsTurnsTheCoarseTestOff) {
+  DrawableBuffer& depth = GrantTileFlags(1 << 20);
+  depth.hasHierarchicalArea = true;
+  depth.hierarchicalArea = {.offset = 0x4000, .bytes = 0x1000, .pitch = static_cast<uint32_t>(depth.pitchPixels)};
+  depth.isPrivate = true;
+  ctx->settings->hierarchicalDepth = true;
+  const auto coarseTest = [&] {
+    glFinish();
+    return g3::hier_depth::Enable::Get(G3(*ctx).registerShadow[g3::hier_depth::kRaster]);
+  };
+  glEnable(GL_DEPTH_TEST);
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  DrawQuad(0.5f, 255, 0);
+  ASSERT_TRUE(coarseTest());
+
+  // A texture whose level-of-detail limits the card cannot sample sends the quad to the processor.
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const uint32_t white = 0xFFFFFFFF;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -999.0f);
+  glEnable(GL_TEXTURE_2D);
+  DrawQuad(-0.5f, 0, 255);
+  glFinish();
+  ASSERT_TRUE(ctx->path->SoftwareRasterPath);
+  glDisable(GL_TEXTURE_2D);
+  DrawQuad(0.0f, 255, 255);
+  ASSERT_FALSE(ctx->path->SoftwareRasterPath);
+  EXPECT_FALSE(coarseTest());
+  EXPECT_THAT(Colours(0, 0, kWidth, kHeight), Each(0xFF00FF00u)) << "The processor's quad is nearer";
+
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  DrawQuad(0.5f, 255, 0);
+  EXPECT_TRUE(coarseTest()) << "The clear rebuilt the coarse data";
+  glDeleteTextures(1, &texture);
 }
 
 // What the flags cannot reach, or must not touch, is drawn.

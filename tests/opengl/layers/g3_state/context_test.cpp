@@ -5,13 +5,24 @@
 
 #include "opengl/base/cpu_features.h"
 #include "opengl/base/current_context.h"
+#include "opengl/base/driver.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/pixel/draw_pixels.h"
+#include "opengl/layers/g3/pixel/draw_pixels_stream.h"
+#include "opengl/layers/g3/pixel/read_pixels.h"
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g3/state/init.h"
+#include "opengl/state/context_settings.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/settings.h"
 #include "opengl/state/shader_state.h"
+#include "opengl/state/validation_state.h"
+#include "opengl/swrast/bitmap/bitmap.h"
+#include "opengl/swrast/raster/line.h"
+#include "opengl/swrast/raster/point.h"
+#include "opengl/swrast/raster/triangle.h"
+#include "opengl/swrast/validation.h"
 #include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
@@ -109,6 +120,91 @@ TEST_F(G3Context, ShadersAreCompiledForTheEngineOnlyWhenItTransforms) {
     EXPECT_EQ(procs.VsSetVariant4 == &G3VsSetVariant4, transform);
     EXPECT_EQ(procs.VsMarkDirty == &G3VsMarkDirty, transform);
   }
+}
+
+// Software rendering forced: the processor's pickers and bitmaps stay, the card's caches are not touched, and nothing
+// is transformed on the card.
+TEST_F(G3Context, ForcedSoftwareKeepsTheProcessorsPickersAndBitmapsAndLeavesTheCachesAlone) {
+  SetSetting(setting::kForceSoftware.name, 1);
+  OpenBoardContext();
+  ASSERT_EQ(ctx().generation, 3);
+  const CoreProcSlots& procs = *ctx().procs;
+  EXPECT_EQ(procs.PickPointProcs, &SwPickPointProcs);
+  EXPECT_EQ(procs.PickLineProcs, &SwPickLineProcs);
+  EXPECT_EQ(procs.PickTriangleProcs, &SwPickTriangleProcs);
+  EXPECT_EQ(procs.PickRasterProcs, &SwPickPixelProcs);
+  EXPECT_EQ(procs.DrawBitmap, &SwDrawBitmap);
+  EXPECT_FALSE(ctx().settings->FastTclEnabled);
+  UseOwnStream(64);
+  const uint32_t* before = ctx().commands->CommandWritePointer;
+  ctx().layer->FlushRenderCaches(ctx());
+  ctx().layer->WriteBackRenderCaches(ctx());
+  EXPECT_EQ(ctx().commands->CommandWritePointer, before);
+}
+
+// The driver's options choose the pixel procedures; with both bits the layer reads nothing and the processor does.
+TEST_F(G3Context, TheOptionsChooseThePixelProcedures) {
+  using DrawProc = decltype(LayerProcSlots::DrawPixels);
+  using ReadProc = decltype(LayerProcSlots::ReadPixels);
+  struct Row {
+    uint32_t options;
+    DrawProc draw;
+    ReadProc read;
+  };
+  const Row rows[] = {
+      {0, &G3DrawPixelsDirect, &G3ReadPixelsDirect},
+      {kCapsGenericPixelPaths, &G3DrawPixels, &G3ReadPixels},
+      {kCapsGenericPixelPaths | kCapsNoLayerReadPixels, &G3DrawPixels, nullptr},
+      {kCapsNoLayerReadPixels, &G3DrawPixelsDirect, &G3ReadPixelsDirect},
+  };
+  const uint32_t saved = Driver().Capabilities;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.options);
+    Driver().Capabilities = saved | row.options;
+    OpenBoardContext();
+    EXPECT_EQ(ctx().layer->DrawPixels, row.draw);
+    EXPECT_EQ(ctx().layer->ReadPixels, row.read);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint32_t pixel = 0;
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+    EXPECT_EQ(pixel, 0xFFFF00FFu);
+  }
+  Driver().Capabilities = saved;
+}
+
+// While the processor transforms, the state that its pipeline has not yet taken in waits for it; once the card takes
+// over again, nothing is left waiting, or every pixel command would validate and call itself again without end.
+TEST_F(G3Context, PixelCommandsRunOnceAfterTheCardTakesOverAgain) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const uint32_t white = 0xFFFFFFFF;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  // Limits of the level of detail that the card's units cannot hold: the processor draws.
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, -999.0f);
+  glEnable(GL_TEXTURE_2D);
+  const auto triangle = [] {
+    glBegin(GL_TRIANGLES);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(0, 1);
+    glEnd();
+  };
+  triangle();
+  glFinish();
+  ASSERT_TRUE(ctx().path->SoftwareRasterPath);
+  glDisable(GL_TEXTURE_2D);
+  triangle();
+  ASSERT_FALSE(ctx().path->SoftwareRasterPath);
+  uint32_t pixel = 0;
+  glReadPixels(50, 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+  EXPECT_EQ(pixel, 0xFFFFFFFFu);
+  glRasterPos2f(0, 0);
+  glDrawPixels(1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+  glCopyPixels(0, 0, 1, 1, GL_COLOR);
+  EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
+  glDeleteTextures(1, &texture);
 }
 
 // The front end tolerates some allocations that fail (caches, for one); a context is either not made or made whole.

@@ -94,6 +94,32 @@ TEST_F(RasterPath, TheChipDrawsWhatItCanAndSoftwareTheRest) {
   EXPECT_TRUE(Software()) << "A draw buffer that the engine cannot reach";
 }
 
+TEST_F(RasterPath, FrontAndBackOfUnlikeTilingAndFloatBuffersThatBlendFogOrTestAlphaGoToSoftware) {
+  ASSERT_NE(drawable().frontLeft, nullptr);
+  ASSERT_NE(drawable().backLeft, nullptr);
+  const auto tiling = drawable().backLeft->tiling;
+  drawable().frontLeft->tiling = tiling;
+  glDrawBuffer(GL_FRONT_AND_BACK);
+  ctx().procs->SelectDrawBuffers(ctx());
+  EXPECT_FALSE(Software()) << "Alike";
+  drawable().frontLeft->tiling = tiling ^ 1;
+  EXPECT_TRUE(Software());
+  glDrawBuffer(GL_BACK);
+  ctx().procs->SelectDrawBuffers(ctx());
+  EXPECT_FALSE(Software()) << "One of them only";
+  drawable().frontLeft->tiling = tiling;
+
+  ctx().format->floatColor = true;
+  for (const GLenum feature : {GL_FOG, GL_ALPHA_TEST, GL_BLEND}) {
+    SCOPED_TRACE(feature);
+    EXPECT_FALSE(Software());
+    glEnable(feature);
+    EXPECT_TRUE(Software());
+    glDisable(feature);
+  }
+  ctx().format->floatColor = false;
+}
+
 TEST_F(RasterPath, OnlyTheFirstSwitchToSoftwarePreparesTheWholeWindowFromItsFirstRow) {
   ctx().format->floatColor = true;
   glEnable(GL_BLEND);

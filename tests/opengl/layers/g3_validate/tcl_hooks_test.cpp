@@ -175,6 +175,33 @@ TEST_F(Curvetta, TheRampOfEachLayoutIsBuiltOnceAndKept) {
   EXPECT_EQ(Program().cachedRamps[23], ramp);
 }
 
+// Without memory for the ramp or the code the program goes without patches; the next reservation tries again.
+TEST_F(Curvetta, WithoutMemoryForTheRampOrTheCodeTheProgramGetsNone) {
+  UsePatches(2, GL_PN_TRIANGLES_POINT_MODE_CUBIC_ZRV, GL_PN_TRIANGLES_NORMAL_MODE_LINEAR_ZRV);
+  G3SetCurvettaStreams(ctx(), 2, 0, 1);
+  for (uint64_t successes = 0;; ++successes) {
+    SCOPED_TRACE(successes);
+    G3FreeCurvettaRamps(ctx());
+    UsePatches(2, GL_PN_TRIANGLES_POINT_MODE_CUBIC_ZRV, GL_PN_TRIANGLES_NORMAL_MODE_LINEAR_ZRV);
+    machine().faults().Fail(sim::Service::kUserAllocation, successes);
+    const G3CurvettaReservation reserved = G3ReserveProgramConstants(ctx(), 10, 0);
+    const bool failed = machine().faults().Heal(sim::Service::kUserAllocation) != 0;
+    if (!failed) {
+      ASSERT_NE(reserved.instructions, nullptr);
+      EXPECT_TRUE(Program().active);
+      EXPECT_EQ(successes, 2u) << "The ramp and the code each failed once";
+      IcdFree(reserved.instructions);
+      return;
+    }
+    EXPECT_EQ(reserved.instructions, nullptr);
+    EXPECT_EQ(reserved.extraInstructions, 0u);
+    EXPECT_FALSE(Program().active);
+    const G3CurvettaReservation again = G3ReserveProgramConstants(ctx(), 10, 0);
+    EXPECT_NE(again.instructions, nullptr) << "With memory again";
+    IcdFree(again.instructions);
+  }
+}
+
 TEST_F(TclHooks, AnUploadWritesTheProgramRegistersAndItsCode) {
   const std::array<VertexEngineInstruction, 2> code{{{0x11, {0x22, 0x33, 0x44}}, {0x55, {0x66, 0x77, 0x88}}}};
   g3::RegisterShadow& shadow = Layer().registerShadow;
