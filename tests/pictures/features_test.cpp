@@ -1293,6 +1293,24 @@ TEST_F(ThirdGenerationEngine, ClipsByPlanesGivenWhileTheProcessorTransformed) {
   });
 }
 
+// A plane stays where it was given in the eye's space: a new projection moves it in the engine's clip space.
+TEST_F(ThirdGenerationEngine, ClipPlanesStayPutWhenTheProjectionChanges) {
+  ExpectTheRoadsAgree([](int, int) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const GLdouble plane[] = {1, 0.5, 0, 0.1};
+    glClipPlane(GL_CLIP_PLANE0, plane);
+    glEnable(GL_CLIP_PLANE0);
+    glColor3f(0.2f, 0.4f, 0.8f);
+    glRectf(-0.9f, 0.5f, 0.9f, 0.9f);
+    glMatrixMode(GL_PROJECTION);
+    glOrtho(-2, 2, -1.5, 1.5, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glColor3f(0.9f, 0.3f, 0.1f);
+    glRectf(-1.8f, -1.4f, 1.8f, 0.6f);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
                                                               Feature{"BumpMaps", BumpMaps}),
