@@ -1311,6 +1311,74 @@ TEST_F(ThirdGenerationEngine, ClipPlanesStayPutWhenTheProjectionChanges) {
   });
 }
 
+// The driver's own mesh draws: lit triangles from separate index lists, two calls that share a primitive, and a wire
+// frame whose hidden edges and back faces the processor leaves out.
+TEST_F(ThirdGenerationEngine, DrawsTheDriversOwnMeshCommands) {
+  ExpectTheRoadsAgree([](int, int) {
+    const auto drawElements = Command<PFNGLDRAWELEMENTSQVLPROC>("glDrawElementsQVL");
+    const auto drawWire = Command<PFNGLDRAWWIRETRIANGLESQVLPROC>("glDrawWireTrianglesQVL");
+    ASSERT_NE(drawElements, nullptr);
+    ASSERT_NE(drawWire, nullptr);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const std::array<GLfloat, 18> positions{-0.9f, -0.9f, 0, 0, -0.9f, 0, -0.9f, 0, 0, 0, 0, 0, 0.9f, 0, 0, 0, 0.9f, 0};
+    const std::array<GLfloat, 9> normals{0, 0, 1, 0.6f, 0, 0.8f, 0, 0.6f, 0.8f};
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    glNormalPointer(GL_FLOAT, 0, normals.data());
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const std::array<GLuint, 6> corners{0, 1, 2, 3, 4, 5}, faces{0, 1, 2, 2, 0, 1};
+    drawElements(GL_TRIANGLES, 3, corners.data(), faces.data(), nullptr);
+    drawElements(GL_TRIANGLES, 3, corners.data() + 3, faces.data() + 3, nullptr);
+    glDisable(GL_LIGHTING);
+    glDisableClientState(GL_NORMAL_ARRAY);
+
+    // Two triangles each way round, with every edge, alternate edges, or none drawn.
+    const std::array<GLfloat, 12> wire{-0.8f, 0.1f, 0, -0.1f, 0.1f, 0, -0.45f, 0.8f, 0, 0.6f, -0.6f, 0};
+    struct Triangle {
+      GLint corners[3];
+      GLuint flags;
+    };
+    const std::array<Triangle, 4> triangles{{{{0, 1, 2}, 7}, {{1, 0, 3}, 5}, {{1, 3, 2}, 0x8 | 7}, {{3, 1, 2}, 3}}};
+    glColor3f(0.9f, 0.8f, 0.2f);
+    glLineWidth(2);
+    drawWire(4, triangles.data(), reinterpret_cast<const void*>(intptr_t{4}), wire.data());
+    glEnable(GL_CULL_FACE);
+    glTranslatef(0.2f, -0.3f, 0);
+    glColor3f(0.2f, 0.9f, 0.9f);
+    drawWire(4, triangles.data(), reinterpret_cast<const void*>(intptr_t{4}), wire.data());
+    glDisable(GL_CULL_FACE);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  });
+}
+
+// Points whose size falls off with distance, in two viewports: the engine's factors follow the viewport.
+TEST_F(ThirdGenerationEngine, AttenuatedPointsFollowTheViewport) {
+  ExpectTheRoadsAgree([](int width, int height) {
+    const auto pointParameterv = Command<PFNGLPOINTPARAMETERFVARBPROC>("glPointParameterfvARB");
+    ASSERT_NE(pointParameterv, nullptr);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-0.5, 0.5, -0.5, 0.5, 1, 6);
+    glMatrixMode(GL_MODELVIEW);
+    const std::array<GLfloat, 3> attenuation{0.2f, 0.3f, 0.05f};
+    pointParameterv(GL_DISTANCE_ATTENUATION_EXT, attenuation.data());
+    glPointSize(14);
+    for (int half = 0; half < 2; ++half) {
+      glViewport(half * width / 2, 0, half == 0 ? width / 2 : width / 4, half == 0 ? height : height / 2);
+      glBegin(GL_POINTS);
+      for (int i = 0; i < 24; ++i) {
+        glColor3f(0.3f + 0.03f * i, 0.9f - 0.03f * i, 0.5f);
+        glVertex3f(-1.2f + 0.1f * i, 0.8f - 0.07f * i, -1.2f - 0.18f * i);
+      }
+      glEnd();
+    }
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
                                                               Feature{"BumpMaps", BumpMaps}),

@@ -376,6 +376,8 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   const auto [front, back] = ctx.polygon->mode;
   paths.polygonModeUnfilled = front != GL_FILL || back != GL_FILL;
   paths.largePointState = ctx.point->aliasedSize > 1 || ctx.point->attenuated;
+  // A point whose size falls off with distance is sized by the engine's program.
+  ctx.fixedFunction->emulation = ctx.point->attenuated ? PrimitiveEmulation::kPoint : PrimitiveEmulation::kNone;
   DeriveEyeSpaceNeed(ctx);
   bool dispatchChanged = false;
   if (validation.DirtyA.Has(kCurvetta)) dispatchChanged = FollowCurvetta(ctx);
