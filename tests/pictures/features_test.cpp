@@ -1379,6 +1379,65 @@ TEST_F(ThirdGenerationEngine, AttenuatedPointsFollowTheViewport) {
   });
 }
 
+// Coloured patches given by immediate mode, in primitives longer than one batch of the staging arrays: the engine
+// tessellates what the processor does, and the lines and polygons beside them are drawn whole and closed.
+TEST_F(ThirdGenerationEngine, TessellatesImmediatePatchesAcrossBatches) {
+  ExpectTheRoadsAgree([](int, int) {
+    const auto pnTrianglesi = Command<PFNGLPNTRIANGLESIZRVPROC>("glPNTrianglesiZRV");
+    ASSERT_NE(pnTrianglesi, nullptr);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    pnTrianglesi(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 2);
+    glEnable(GL_PN_TRIANGLES_ZRV);
+    const auto vertex = [](float x, float y) {
+      const float z = 0.3f * std::sin(3 * x) * std::cos(2 * y);
+      const float nx = -0.9f * std::cos(3 * x) * std::cos(2 * y), ny = 0.6f * std::sin(3 * x) * std::sin(2 * y);
+      const float length = std::sqrt(nx * nx + ny * ny + 1);
+      glNormal3f(nx / length, ny / length, 1 / length);
+      glColor3f(0.5f + 0.5f * nx / length, 0.5f + 0.5f * ny / length, 0.3f);
+      glVertex3f(x, y, z);
+    };
+    for (int row = 0; row < 2; ++row) {
+      const float y = -0.9f + 0.25f * row;
+      glBegin(GL_TRIANGLE_STRIP);  // 100 vertices: a batch and a carried rest
+      for (int i = 0; i < 50; ++i) {
+        vertex(-0.9f + 0.036f * i, y);
+        vertex(-0.9f + 0.036f * i, y + 0.2f);
+      }
+      glEnd();
+    }
+    glBegin(GL_TRIANGLE_FAN);  // 90 vertices round one centre
+    vertex(0.2f, 0.3f);
+    for (int i = 0; i < 89; ++i) {
+      const float angle = 6.2832f * static_cast<float>(i) / 88;
+      vertex(0.2f + 0.55f * std::cos(angle), 0.3f + 0.55f * std::sin(angle));
+    }
+    glEnd();
+    glBegin(GL_TRIANGLES);  // 25 triangles, a batch and one more
+    for (int i = 0; i < 25; ++i) {
+      const float x = -0.9f + 0.07f * i;
+      vertex(x, 0.6f);
+      vertex(x + 0.06f, 0.6f);
+      vertex(x + 0.03f, 0.85f);
+    }
+    glEnd();
+    const auto ring = [&](GLenum mode, int count, float cx, float cy, float radius) {
+      glBegin(mode);
+      for (int i = 0; i < count; ++i) {
+        const float angle = 6.2832f * static_cast<float>(i) / static_cast<float>(count);
+        vertex(cx + radius * std::cos(angle), cy + radius * (i % 2 == 0 ? 1.0f : 0.9f) * std::sin(angle));
+      }
+      glEnd();
+    };
+    ring(GL_LINE_LOOP, 100, -0.55f, 0.1f, 0.3f);
+    ring(GL_POLYGON, 80, 0.7f, -0.55f, 0.25f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    ring(GL_POLYGON, 80, 0.7f, 0.55f, 0.25f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
                                                               Feature{"BumpMaps", BumpMaps}),
