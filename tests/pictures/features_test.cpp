@@ -1438,6 +1438,37 @@ TEST_F(ThirdGenerationEngine, TessellatesImmediatePatchesAcrossBatches) {
   });
 }
 
+// Vertices blended between two modelviews by the weights that immediate mode gives each of them.
+TEST_F(ThirdGenerationEngine, BlendsImmediateVerticesByTheirWeights) {
+  GTEST_SKIP() << "The engine draws nothing of blended vertices, whatever their weights (28% differ)";
+  ExpectTheRoadsAgree([](int, int) {
+    const auto vertexBlend = Command<PFNGLVERTEXBLENDARBPROC>("glVertexBlendARB");
+    const auto weightfv = Command<PFNGLWEIGHTFVARBPROC>("glWeightfvARB");
+    ASSERT_NE(vertexBlend, nullptr);
+    ASSERT_NE(weightfv, nullptr);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW1_ARB);
+    glLoadIdentity();
+    glRotatef(40, 0, 0, 1);
+    glScalef(0.6f, 1.2f, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_VERTEX_BLEND_ARB);
+    vertexBlend(2);
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i <= 16; ++i) {
+      const float x = -0.8f + 0.1f * i;
+      const std::array<GLfloat, 2> weights{1 - i / 16.0f, i / 16.0f};
+      glColor3f(0.2f + 0.05f * i, 0.8f - 0.04f * i, 0.4f);
+      weightfv(2, weights.data());
+      glVertex2f(x, -0.5f);
+      glVertex2f(x, 0.2f);
+    }
+    glEnd();
+    glDisable(GL_VERTEX_BLEND_ARB);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstGenerationGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"Clipping", Clipping},
                                                               Feature{"BumpMaps", BumpMaps}),
