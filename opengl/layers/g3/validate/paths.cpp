@@ -341,7 +341,10 @@ bool G3SelectTransformPath(GlContext& ctx) {
   CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
   ctx.procs->ColorProc(ctx);
   ctx.vertexBuffer->count = 0;
+  // The installer follows the staging flag: the way back to the engine starts from the direct entries, and the
+  // staging entries return with the next validation that finds patches still on.
   paths.vertexBufferPathActive = false;
+  ctx.layer->InstallImmediateDispatch = G3InstallTclImmediateDispatch;
   path.SoftwareTransformActive = true;
   return true;
 }

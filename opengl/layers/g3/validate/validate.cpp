@@ -105,10 +105,18 @@ bool OnlyMatricesChanged(const ValidationState& validation) {
          !validation.DirtyC.Any(DirtyBitC::kTextureMatrices);
 }
 
+// What follows the projection: the fog's eye distance, and the user's planes, which the engine clips by in its clip
+// space and which stay where they were given in the eye's.
+void FollowProjection(GlContext& ctx) {
+  if (!Validation(ctx).DirtyC.Has(DirtyBitC::kProjection)) return;
+  if (FogInEffect(ctx)) CoreMarkDirty(ctx, kFog);
+  if (const uint32_t planes = ctx.enables->ClipPlaneEnables; planes != 0) CoreMarkClipPlanes(ctx, planes);
+}
+
 void ValidateMatricesOnly(GlContext& ctx) {
   const ValidationState& validation = Validation(ctx);
   const PathRecords& paths = G3(ctx).paths;
-  if (validation.DirtyC.Has(DirtyBitC::kProjection) && FogInEffect(ctx)) CoreMarkDirty(ctx, kFog);
+  FollowProjection(ctx);
   if (validation.DirtyC.Has(DirtyBitC::kModelview)) {
     if (paths.eyeSpaceNeeded) {
       TexUpdateEyePlaneMatrix(ctx);
@@ -372,6 +380,8 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   const auto [front, back] = ctx.polygon->mode;
   paths.polygonModeUnfilled = front != GL_FILL || back != GL_FILL;
   paths.largePointState = ctx.point->aliasedSize > 1 || ctx.point->attenuated;
+  // A point whose size falls off with distance is sized by the engine's program.
+  ctx.fixedFunction->emulation = ctx.point->attenuated ? PrimitiveEmulation::kPoint : PrimitiveEmulation::kNone;
   DeriveEyeSpaceNeed(ctx);
   bool dispatchChanged = false;
   if (validation.DirtyA.Has(kCurvetta)) dispatchChanged = FollowCurvetta(ctx);
@@ -410,7 +420,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
       validation.DirtyA.Any({kTexture, kTexGen})) {
     CoreMarkDirty(ctx, kLighting);
   }
-  if (validation.DirtyC.Has(DirtyBitC::kProjection) && FogInEffect(ctx)) CoreMarkDirty(ctx, kFog);
+  FollowProjection(ctx);
   if (validation.DirtyA.Has(kFog)) {
     PickFogProc(ctx);
     ProgBuildFogKey(ctx);

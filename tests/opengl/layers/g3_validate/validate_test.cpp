@@ -246,5 +246,53 @@ TEST_F(Validation, TheSoftwareEntriesLeaveTheDriversOwnDrawsAlone) {
   EXPECT_EQ(Table().plainBeginEntry, SwBegin);
 }
 
+// A context that left the staging path for the processor while patches were on comes back to the engine's direct
+// entries, every one of them, once the patches are off: a vertex goes into the stream between its glBegin and glEnd.
+TEST_F(G3ValidateTest, PatchesEndedOnTheProcessorGiveTheDirectEntriesBack) {
+  const auto validate = [&] { CoreValidateIfPending(ctx()); };
+  glEnable(GL_CULL_FACE);
+  validate();
+  ASSERT_FALSE(ctx().path->SoftwareTransformActive);
+  const DispatchTable direct = *ctx().immediate;
+
+  glPNTrianglesiZRV(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 2);
+  glEnable(GL_PN_TRIANGLES_ZRV);
+  validate();
+  const auto staging = ctx().immediate->glBegin;
+  ASSERT_NE(staging, direct.glBegin) << "The staging entries";
+  std::array<GLuint, 16> names{};
+  glSelectBuffer(names.size(), names.data());
+  glRenderMode(GL_SELECT);
+  validate();
+  ASSERT_TRUE(ctx().path->SoftwareTransformActive);
+  glDisable(GL_PN_TRIANGLES_ZRV);
+  glRenderMode(GL_RENDER);
+  validate();
+  ASSERT_FALSE(ctx().path->SoftwareTransformActive);
+  EXPECT_EQ(ctx().layer->InstallImmediateDispatch, G3InstallTclImmediateDispatch);
+  EXPECT_EQ(ctx().immediate->glBegin, direct.glBegin);
+  EXPECT_EQ(ctx().immediate->glVertex3f, direct.glVertex3f);
+  EXPECT_EQ(ctx().immediate->glColor3f, direct.glColor3f);
+
+  const Words words = Emitted([&] {
+    glBegin(GL_TRIANGLES);
+    glVertex3f(0, 0, 0);
+    glVertex3f(1, 0, 0);
+    glVertex3f(0, 1, 0);
+    glEnd();
+  });
+  EXPECT_EQ(std::ranges::count(words, 0x00020928u), 3) << "Three position packets";
+
+  // Patches still on when the engine takes over again bring their staging entries back.
+  glEnable(GL_PN_TRIANGLES_ZRV);
+  glRenderMode(GL_SELECT);
+  validate();
+  glRenderMode(GL_RENDER);
+  validate();
+  ASSERT_FALSE(ctx().path->SoftwareTransformActive);
+  EXPECT_EQ(ctx().layer->InstallImmediateDispatch, G3InstallImmediateDispatch);
+  EXPECT_EQ(ctx().immediate->glBegin, staging);
+}
+
 }  // namespace
 }  // namespace zrv::test
