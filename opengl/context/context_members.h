@@ -11,6 +11,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_shader_state.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/object_state.h"
 #include "opengl/state/program_state.h"

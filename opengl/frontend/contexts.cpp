@@ -18,6 +18,7 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/fragment_state.h"

@@ -9,11 +9,11 @@
 #include "opengl/layers/g2/attach.h"
 #include "opengl/layers/g3/state/attach.h"
 #include "opengl/layers/g4/context/attach.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/prim/assemble.h"
 #include "opengl/texture/object/texture_memory.h"
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "common/qbx.h"
 
@@ -33,41 +32,6 @@ struct SwVertexBuffer;
 struct TextureEnvRecord;
 struct TextureLevel;
 struct TextureObject;
-
-template <typename Result, typename... Parameters, typename... Arguments>
-void CallIfSet(Result (*slot)(Parameters...), Arguments&&... arguments) {
-  if (slot) slot(std::forward<Arguments>(arguments)...);
-}
-
-// Each hook emits the hardware state of one group. It is queued when the group's dirty bit is first set.
-struct LayerStateHooks {
-  ContextProc UpdateLineState = nullptr;
-  ContextProc UpdatePolygonState = nullptr;
-  ContextProc UpdatePointState = nullptr;
-  ContextProc UpdatePixelState = nullptr;
-  ContextProc UpdateTclLighting = nullptr;
-  ContextProc FlushTclState = nullptr;
-  ContextProc UpdateFogStateTcl = nullptr;
-  ContextProc UpdateTextureState = nullptr;
-  ContextProc UpdateDrawBuffer = nullptr;
-  ContextProc UpdateVertexBlendState = nullptr;
-  ContextProc UpdateVertexShaderState = nullptr;
-  ContextProc UpdateCullStateTcl = nullptr;
-  ContextProc UpdateMaterialState = nullptr;
-  ContextProc UpdateClipPlanes = nullptr;
-  ContextProc UpdateCurvettaState = nullptr;
-  ContextProc UpdateDepthState = nullptr;
-  ContextProc UpdateScissor = nullptr;
-  ContextProc UpdateBlendState = nullptr;
-  ContextProc UpdateAlphaTest = nullptr;
-  ContextProc UpdateStencilState = nullptr;
-  ContextProc UpdateColorMask = nullptr;
-  ContextProc EmitCurrentAttributes = nullptr;
-  ContextProc UpdateRenderTarget = nullptr;
-  ContextProc UpdateTextureEnvState = nullptr;
-  ContextProc UpdateSwapState = nullptr;
-  ContextProc UpdateMultisampleState = nullptr;
-};
 
 // Where a texture level or a whole texture lies in video memory, for the card and for the processor.
 struct VideoPlacement {

@@ -1,4 +1,5 @@
 #include "opengl/swrast/validation.h"
+#include "opengl/state/context_proc.h"
 
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"

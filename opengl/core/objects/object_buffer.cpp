@@ -12,6 +12,7 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"

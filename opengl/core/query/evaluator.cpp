@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "opengl/context/context.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"

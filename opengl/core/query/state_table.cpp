@@ -23,10 +23,12 @@
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/attrib_stack_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/fragment_state.h"
@@ -42,6 +44,7 @@
 #include "opengl/state/texture_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"
+#include "opengl/state/vertex_blend_state.h"
 #include "opengl/texture/object/binding.h"
 
 namespace zrv::gl {

@@ -5,6 +5,8 @@
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/attrib_groups.h"
 #include "opengl/core/transform/stacks.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/shared_section.h"
 #include "opengl/state/texture_state.h"

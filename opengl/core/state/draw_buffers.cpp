@@ -16,7 +16,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/pixel_state.h"

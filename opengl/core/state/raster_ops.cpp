@@ -10,6 +10,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/core/state/entries.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/layer_procs.h"

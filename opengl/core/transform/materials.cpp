@@ -8,6 +8,7 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/lighting.h"
 #include "opengl/core/transform/power_table.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
@@ -15,6 +16,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 

@@ -12,6 +12,7 @@
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/transform/stacks.h"
 #include "opengl/kernel/drawable/buffers.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"

@@ -6,6 +6,7 @@
 #include "opengl/context/context.h"
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/optimise/cull_data.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"

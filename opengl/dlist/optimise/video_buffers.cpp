@@ -4,6 +4,7 @@
 #include "opengl/context/state_change.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/kernel/device/block_list.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/proc_slots.h"

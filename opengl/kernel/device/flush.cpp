@@ -11,9 +11,10 @@
 #include "opengl/kernel/drawable/present.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 

@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/kernel/drawable/buffers.h"
 #include "opengl/state/buffer_record.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/validation_state.h"

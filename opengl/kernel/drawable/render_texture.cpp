@@ -11,6 +11,8 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/kernel/drawable/mip_chain.h"
 #include "opengl/kernel/drawable/pbuffer.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/image/mipmaps.h"
 #include "opengl/texture/object/texture_memory.h"

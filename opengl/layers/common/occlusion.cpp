@@ -12,7 +12,7 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/layer_procs.h"
 
 namespace zrv::gl {

@@ -14,9 +14,11 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/fragment_state.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/pixel_state.h"
 #include "opengl/texture/span/transfer_state.h"
 

@@ -22,8 +22,8 @@
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {

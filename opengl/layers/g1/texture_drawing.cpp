@@ -13,8 +13,10 @@
 #include "opengl/layers/g1/texture_memory.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/span/transfer_state.h"
 

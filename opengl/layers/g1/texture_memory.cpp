@@ -11,7 +11,9 @@
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g1/texture_words.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
 

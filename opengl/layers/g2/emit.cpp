@@ -12,6 +12,7 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/texture_object.h"

@@ -15,9 +15,10 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

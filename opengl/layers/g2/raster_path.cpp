@@ -6,7 +6,9 @@
 #include "opengl/context/state_change.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/g2/state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/prim/assemble.h"
 

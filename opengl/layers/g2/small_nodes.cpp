@@ -11,6 +11,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/state/validation_state.h"

@@ -7,6 +7,7 @@
 #include "opengl/layers/g2/tcl_matrices.h"
 #include "opengl/layers/g2/vertex_format.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 

@@ -10,6 +10,7 @@
 #include "opengl/shading/vprogram/translate.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/shading/vshader/values.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/generic_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/program_state.h"

@@ -1,4 +1,6 @@
 #include "opengl/swrast/bitmap/bitmap.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_procs.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +10,6 @@
 #include "opengl/core/query/feedback.h"
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/pixel_state.h"

@@ -16,7 +16,6 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/pipeline_state.h"

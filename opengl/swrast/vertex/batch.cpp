@@ -1,4 +1,6 @@
 #include "opengl/swrast/vertex/batch.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/path_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/pipeline_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

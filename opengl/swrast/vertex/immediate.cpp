@@ -1,4 +1,5 @@
 #include "opengl/swrast/vertex/immediate.h"
+#include "opengl/state/context_proc.h"
 
 #include "opengl/context/state_change.h"
 #include "opengl/state/current_state.h"

@@ -4,7 +4,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/texture/image/specify.h"
 #include "opengl/texture/image/subimage.h"
 #include "opengl/texture/image/upload.h"

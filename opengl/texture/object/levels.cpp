@@ -1,4 +1,6 @@
 #include "opengl/texture/object/levels.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_procs.h"
 
 #include <algorithm>
 

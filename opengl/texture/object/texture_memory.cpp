@@ -1,4 +1,6 @@
 #include "opengl/texture/object/texture_memory.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/feature_state.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +14,6 @@
 #include "opengl/kernel/device/video_memory.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/enable_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"

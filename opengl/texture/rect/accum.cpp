@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/accum.h"
+#include "opengl/state/path_state.h"
 
 #include <algorithm>
 #include <span>
@@ -12,7 +13,6 @@
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/framebuffer.h"
 #include "opengl/texture/span/pipeline.h"

@@ -1,4 +1,6 @@
 #include "opengl/texture/rect/draw_pixels.h"
+#include "opengl/state/context_proc.h"
+#include "opengl/state/layer_procs.h"
 
 #include "opengl/context/context.h"
 #include "opengl/frontend/services/drawable_services.h"

@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/rectangle_writer.h"
+#include "opengl/state/context_proc.h"
 
 #include <cstring>
 

@@ -1,4 +1,5 @@
 #include "opengl/texture/texel/sampler.h"
+#include "opengl/state/path_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,6 @@
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texture_memory.h"
 #include "opengl/texture/texel/depth_texels.h"
 #include "opengl/texture/texel/environment.h"

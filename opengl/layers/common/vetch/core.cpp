@@ -17,6 +17,7 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/layer_state.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"

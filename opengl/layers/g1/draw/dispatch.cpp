@@ -19,6 +19,8 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/validation_state.h"

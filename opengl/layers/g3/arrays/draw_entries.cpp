@@ -21,8 +21,10 @@
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

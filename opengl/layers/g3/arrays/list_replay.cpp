@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bits.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"
 

@@ -11,8 +11,8 @@
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

@@ -20,10 +20,11 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

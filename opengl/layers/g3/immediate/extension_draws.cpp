@@ -21,6 +21,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"

@@ -11,8 +11,9 @@
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/shading/fixed/engine_instruction.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/path_state.h"
 
 namespace zrv::gl {
 namespace {

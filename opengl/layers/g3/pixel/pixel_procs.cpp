@@ -16,6 +16,7 @@
 #include "opengl/layers/g3/surface/clear_point.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/drawable_format.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {

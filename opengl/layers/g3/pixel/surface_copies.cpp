@@ -29,8 +29,8 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/raster_state.h"
-#include "opengl/state/validation_state.h"
 
 namespace zrv::gl {
 namespace {

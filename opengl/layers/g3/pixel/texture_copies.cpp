@@ -23,6 +23,7 @@
 #include "opengl/layers/g3/surface/tiled_address.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"

@@ -14,6 +14,7 @@
 #include "opengl/layers/g3/shaders/vertex_shaders.h"
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/shading/vshader/table.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"

@@ -34,14 +34,15 @@
 #include "opengl/shading/fixed/cache.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/program_state.h"
 #include "opengl/state/shader_state.h"
-#include "opengl/state/validation_state.h"
 #include "opengl/texture/object/texture_memory.h"
 
 namespace zrv::gl {

@@ -29,6 +29,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/geometry_state.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shader_state.h"

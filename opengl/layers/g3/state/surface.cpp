@@ -22,6 +22,7 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"

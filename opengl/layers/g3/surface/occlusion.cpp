@@ -13,7 +13,7 @@
 #include "opengl/layers/g3/g3_regs.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/device.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/object_state.h"
 

@@ -10,6 +10,7 @@
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 
 namespace zrv::gl {

@@ -26,6 +26,7 @@
 #include "opengl/layers/g3/vetch/words.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/client_arrays.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"

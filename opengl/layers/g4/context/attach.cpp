@@ -32,6 +32,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/generator_state.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_state.h"
 

@@ -17,6 +17,7 @@
 #include "opengl/layers/g4/state/state_hooks.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/validation_state.h"

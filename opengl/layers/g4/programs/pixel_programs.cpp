@@ -11,6 +11,7 @@
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/shading/vshader/table.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/texture_object.h"

@@ -17,6 +17,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/shader_state.h"
 #include "opengl/state/validation_state.h"
 #include "opengl/swrast/vertex/paths.h"

@@ -9,6 +9,7 @@
 #include "opengl/kernel/drawable/drawable_buffer.h"
 #include "opengl/layers/g4/surface/address.h"
 #include "opengl/lwp/format_codes.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"

@@ -7,7 +7,7 @@
 #include "opengl/base/limits.h"
 #include "opengl/core/query/state_table.h"
 #include "opengl/state/current_state.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/raster_state.h"

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "opengl/state/array_state.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
 #include "opengl/state/fixed_function_key.h"

@@ -2,7 +2,9 @@
 
 #include "opengl/context/state_change.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"

@@ -13,7 +13,7 @@
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/context_handle.h"
 #include "opengl/state/device.h"
-#include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "platform/win32/win32.h"

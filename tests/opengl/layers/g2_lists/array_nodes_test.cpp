@@ -11,6 +11,7 @@
 #include "opengl/dlist/optimise/video_buffers.h"
 #include "opengl/dlist/store/namespace.h"
 #include "opengl/layers/g2/list_nodes.h"
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/validation_state.h"
 #include "platform/adapter/engine/draw_engine.h"

@@ -9,8 +9,11 @@
 #include "opengl/layers/g2/vertex_engine/compiled.h"
 #include "opengl/layers/g2/vertex_engine/validate.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/settings.h"
+#include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g2_shaders/shader_fixture.h"
 
 namespace zrv::test {

@@ -5,7 +5,7 @@
 #include "opengl/layers/g2/clear.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/path_state.h"
 #include "platform/adapter/engine/draw_engine.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 

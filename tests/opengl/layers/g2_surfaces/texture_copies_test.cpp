@@ -2,6 +2,7 @@
 // the one above, and the texels brought back for the program, which must get what the processor would have made.
 #include <vector>
 
+#include "opengl/state/layer_procs.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/texture/object/binding.h"
 #include "opengl/texture/object/texture_memory.h"

@@ -15,10 +15,10 @@
 #include "opengl/layers/g3/arrays/stream_layout.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/list_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
 #include "tests/opengl/layers/g3_arrays/g3_arrays_fixture.h"
 

@@ -6,7 +6,8 @@
 #include "opengl/layers/g3/immediate/extension_draws.h"
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/state/init.h"
-#include "opengl/state/validation_state.h"
+#include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 
 namespace zrv::test {
 namespace {

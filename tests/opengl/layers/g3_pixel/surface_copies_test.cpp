@@ -11,6 +11,7 @@
 #include "opengl/layers/g3/pixel/blit.h"
 #include "opengl/layers/g3/pixel/surface_copies.h"
 #include "opengl/state/command_buffer.h"
+#include "opengl/state/context_proc.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"

@@ -30,7 +30,7 @@
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/current_state.h"
+#include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/transform_state.h"

@@ -13,6 +13,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_state.h"

@@ -15,6 +15,7 @@
 #include "opengl/state/generator_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/lighting_state.h"
+#include "opengl/state/path_state.h"
 #include "opengl/state/raster_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/validation_state.h"

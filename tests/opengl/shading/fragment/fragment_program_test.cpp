@@ -6,6 +6,7 @@
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fragment_program_state.h"
 #include "opengl/state/layer_procs.h"

@@ -2,6 +2,7 @@
 #include "tests/opengl/shading/programs/program_fixture.h"
 
 #include "opengl/state/enable_state.h"
+#include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/layer_procs.h"
 

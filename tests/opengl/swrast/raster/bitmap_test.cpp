@@ -1,7 +1,6 @@
 #include "opengl/swrast/bitmap/bitmap.h"
 
 #include "opengl/core/transform/viewport.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/raster_position.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"

@@ -3,7 +3,6 @@
 #include "opengl/base/repeated.h"
 #include "opengl/frontend/services/pixel_formats.h"
 #include "opengl/state/buffer_record.h"
-#include "opengl/state/current_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
 #include "opengl/state/proc_slots.h"
