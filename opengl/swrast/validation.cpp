@@ -1,4 +1,5 @@
 #include "opengl/swrast/validation.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/context_proc.h"
 
 #include "opengl/context/context.h"

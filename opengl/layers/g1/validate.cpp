@@ -14,6 +14,7 @@
 #include "opengl/layers/g1/hooks.h"
 #include "opengl/layers/g1/tcl.h"
 #include "opengl/layers/g1/texture_words.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"

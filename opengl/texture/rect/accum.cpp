@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/accum.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/path_state.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/swrast/buffers/access.h"
 #include "opengl/texture/rect/framebuffer.h"

@@ -1,4 +1,5 @@
 #include "opengl/texture/rect/framebuffer.h"
+#include "opengl/state/color_scaling.h"
 
 #include <bit>
 #include <utility>
@@ -9,7 +10,6 @@
 #include "opengl/state/buffer_record.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/texture/span/pipeline.h"
 #include "opengl/texture/span/transfer_state.h"

@@ -1,4 +1,5 @@
 #include "opengl/texture/texel/sampler.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/path_state.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include "opengl/base/limits.h"
 #include "opengl/context/context.h"
 #include "opengl/state/context_settings.h"
-#include "opengl/state/lighting_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_state.h"
 #include "opengl/texture/object/texture_memory.h"

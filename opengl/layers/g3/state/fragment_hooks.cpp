@@ -18,6 +18,7 @@
 #include "opengl/layers/g3/state/register_groups.h"
 #include "opengl/layers/g3/state/surface.h"
 #include "opengl/layers/g3/state/texture_hooks.h"
+#include "opengl/state/color_scaling.h"
 #include "opengl/state/context_settings.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feature_state.h"

@@ -12,6 +12,7 @@
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/curvetta_state.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/lighting_state.h"

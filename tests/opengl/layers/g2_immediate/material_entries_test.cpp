@@ -13,6 +13,7 @@
 #include "opengl/layers/common/vertex_copy.h"
 #include "opengl/layers/g2/material_entries.h"
 #include "opengl/state/current_state.h"
+#include "opengl/state/derived_lighting.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/staging_state.h"
