@@ -8,7 +8,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/eval_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/proc_slots.h"
 
 namespace zrv::gl {
@@ -79,7 +79,7 @@ Evaluator::Evaluator(GlContext& ctx, const EvalMaps& maps, uint32_t enables, boo
       texCoord_(HighestEnabled(maps, enables, kTexCoord1Map, kTexCoord4Map)),
       vertex_(HighestEnabled(maps, enables, kVertex3Map, kVertex4Map)),
       autoNormal_(autoNormal && vertex_) {
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   savedColor_ = ctx.current->color;
   savedNormal_ = ctx.current->normals[0];
   savedTexCoord_ = ctx.current->texCoords[0];

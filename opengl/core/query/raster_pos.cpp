@@ -17,7 +17,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_position.h"
@@ -51,7 +51,7 @@ SwVertex Transform(GlContext& ctx, const float* position) {
 }
 
 void TakeCurrentAttributes(GlContext& ctx, SwVertex& vertex) {
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   ctx.procs->ColorProc(ctx);
   const CurrentAttributes& current = *ctx.current;
   std::ranges::copy(current.normals[0], vertex.normal.begin());

@@ -32,7 +32,8 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_shader_state.h"
 #include "opengl/state/fragment_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_query_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/list_state.h"
 #include "opengl/state/object_state.h"
@@ -64,7 +65,7 @@ Answer Range(const auto& range) { return Value(range.minimum, range.maximum); }
 
 // A layer may have sent attributes to the card without storing them.
 const CurrentAttributes& Synced(Context ctx) {
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   return *ctx.current;
 }
 
@@ -173,7 +174,7 @@ Answer TextureBinding(Context ctx) {
 }
 
 Answer TakeOcclusionResult(Context ctx) {
-  CallIfSet(ctx.layer->GetOcclusionTestResult, ctx);
+  CallIfSet(ctx.layerQueries->GetOcclusionTestResult, ctx);
   CoreCollectSoftwareOcclusion(ctx);
   return Value(std::exchange(ctx.features->occlusionTestResult, 0));
 }

@@ -8,7 +8,7 @@
 #include "opengl/state/context_proc.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
@@ -116,7 +116,7 @@ void CoreValidateVertexPath(GlContext& ctx) {
     SwPickClipProcs(ctx);
     ctx.procs->UpdateWindowClip(ctx);
   }
-  CallIfSet(ctx.layer->SelectPrimitivePaths, ctx);
+  CallIfSet(ctx.layerValidation->SelectPrimitivePaths, ctx);
   RunPrimitivePickers(ctx);
 }
 

@@ -16,7 +16,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
@@ -238,7 +238,7 @@ void CorePickColorMaterialProc(GlContext& ctx) {
 }
 
 void CoreReapplyCurrentColor(GlContext& ctx) {
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   ctx.procs->ColorProc(ctx);
 }
 

@@ -19,7 +19,7 @@
 #include "opengl/state/enable_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
@@ -188,7 +188,7 @@ void ValidateTextures(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (HasBit(validation.DirtyTextureUnits, unit)) SwResolveUnitTexture(ctx, unit);
   }
-  ctx.path->BoundTexturesValid = ctx.layer->ValidateBoundTextures(ctx);
+  ctx.path->BoundTexturesValid = ctx.layerValidation->ValidateBoundTextures(ctx);
   if (!EngineCanTransformForTextures(ctx)) validation.DirtyB |= DIRTY_FULL;
 }
 

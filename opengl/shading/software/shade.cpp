@@ -12,7 +12,7 @@
 #include "opengl/state/drawable_format.h"
 #include "opengl/state/enable_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
@@ -208,7 +208,7 @@ void ProgInstallSoftwareShaderProcs(GlContext& ctx) {
                            .VsSetupVariantArrays = ProgVsSetupVariantArrays,
                            .VsGatherVertexInputs = ProgVsGatherVertexInputs,
                            .ShadeAndClipVertices = ProgShadeAndClipVertices};
-  ctx.layer->BindVertexShader = SwSetupProgramVertexPath;
+  ctx.layerValidation->BindVertexShader = SwSetupProgramVertexPath;
 }
 
 }  // namespace zrv::gl

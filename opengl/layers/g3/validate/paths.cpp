@@ -25,7 +25,8 @@
 #include "opengl/state/feature_state.h"
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
@@ -326,7 +327,7 @@ bool G3SelectTransformPath(GlContext& ctx) {
   PathState& path = *ctx.path;
   // Only the engine's validation keeps these two up to date; the software pipeline's would find out too late.
   if (path.SoftwareTransformActive) {
-    CallIfSet(ctx.layer->ChooseRasterPath, ctx);
+    CallIfSet(ctx.layerValidation->ChooseRasterPath, ctx);
     paths.texturesReady = G3TexturesReady(ctx);
   }
   if (ChipCanTransform(ctx)) {
@@ -336,12 +337,12 @@ bool G3SelectTransformPath(GlContext& ctx) {
     paths.vertexProgramReselect = true;
     CallIfSet(paths.peers.selectFixedFunctionProgram, ctx);
     if (path.SoftwareTransformActive) return true;
-    CallIfSet(ctx.layer->EmitPerDrawState, ctx);
+    CallIfSet(ctx.layerValidation->EmitPerDrawState, ctx);
     return false;
   }
   if (path.SoftwareTransformActive) return true;
   paths.softwarePathMarker = true;
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   ctx.procs->ColorProc(ctx);
   ctx.vertexBuffer->count = 0;
   paths.vertexBufferPathActive = false;
@@ -438,7 +439,7 @@ void G3ResetHardwareState(GlContext& ctx) {
 
 void G3EmitCurrentAttributes(GlContext& ctx) {
   using namespace vertex_input;
-  CallIfSet(ctx.layer->SyncCurrentAttributes, ctx);
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
   const CurrentAttributes& current = *ctx.current;
   constexpr uint32_t kWords = 65;
   PacketWriter out = ReservePackets(ctx, kWords);

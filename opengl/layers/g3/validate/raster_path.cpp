@@ -18,7 +18,8 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_hooks.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/pipeline_state.h"
@@ -96,18 +97,18 @@ bool ChipCanRasterise(const GlContext& ctx) {
 
 // What the chip held has to be in the buffers before the processor touches them.
 void HandBuffersToProcessor(GlContext& ctx) {
-  CallIfSet(ctx.layer->InvalidateFastDepthClear, ctx);
+  CallIfSet(ctx.layerSurfaces->InvalidateFastDepthClear, ctx);
   Drawable* drawable = ctx.drawable;
   if (drawable == nullptr) return;
   // The whole window, from its first row: the depth data that the processor is about to read.
-  CallIfSet(ctx.layer->DrawScreenQuad, ctx, 0, 0, drawable->width, drawable->height);
-  if (!drawable->supersample.Interleaved() || !ctx.layer->ResolveAntialiasBuffer) return;
+  CallIfSet(ctx.layerSurfaces->DrawScreenQuad, ctx, 0, 0, drawable->width, drawable->height);
+  if (!drawable->supersample.Interleaved() || !ctx.layerSurfaces->ResolveAntialiasBuffer) return;
   if (ctx.surfaces->DrawFrontAndBack) {
     for (DrawableBuffer* buffer : {drawable->frontLeft, drawable->backLeft}) {
-      if (buffer != nullptr) ctx.layer->ResolveAntialiasBuffer(ctx, *buffer);
+      if (buffer != nullptr) ctx.layerSurfaces->ResolveAntialiasBuffer(ctx, *buffer);
     }
   } else if (const SwColorBufferRecord* active = ctx.surfaces->ActiveColorBuffer; active && active->buffer) {
-    ctx.layer->ResolveAntialiasBuffer(ctx, *active->buffer);
+    ctx.layerSurfaces->ResolveAntialiasBuffer(ctx, *active->buffer);
   }
 }
 
@@ -256,8 +257,8 @@ void G3PickTriangleProcs(GlContext& ctx) {
 void G3PickRasterProcs(GlContext& ctx) { SwPickPixelProcs(ctx); }
 
 void G3InstallRasterPathProcs(GlContext& ctx) {
-  ctx.layer->ChooseRasterPath = G3ChooseRasterPath;
-  ctx.layer->SelectPrimitivePaths = G3SelectPrimitivePaths;
+  ctx.layerValidation->ChooseRasterPath = G3ChooseRasterPath;
+  ctx.layerValidation->SelectPrimitivePaths = G3SelectPrimitivePaths;
   ctx.path->SoftwareRasterPath = ctx.settings->forceSoftware;
   if (ctx.settings->forceSoftware) return;
   CoreProcSlots& procs = *ctx.procs;

@@ -27,7 +27,8 @@
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/generator_state.h"
 #include "opengl/state/geometry_state.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_validation_slots.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/raster_state.h"
@@ -86,7 +87,7 @@ void Finish(GlContext& ctx) {
 void EmitDirtyState(GlContext& ctx) {
   PathRecords& paths = G3(ctx).paths;
   if (std::exchange(paths.shaderOutputsPending, false)) CallIfSet(paths.peers.applyShaderOutputs, ctx);
-  CallIfSet(ctx.layer->EmitDirtyState, ctx);
+  CallIfSet(ctx.layerValidation->EmitDirtyState, ctx);
 }
 
 void UpdateMatrices(GlContext& ctx) {
@@ -119,7 +120,7 @@ void ValidateMatricesOnly(GlContext& ctx) {
     if (ctx.enables->Has(Enable::kLighting)) {
       G3CopyDirectionalLightVectors(ctx);
       RunHooksAndClear(ctx);
-      CallIfSet(ctx.layer->ResetHardwareState, ctx);
+      CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
       EmitDirtyState(ctx);
       return;
     }
@@ -173,7 +174,7 @@ bool FollowCurvetta(GlContext& ctx) {
   ctx.fixedFunctionKey->state.Set(FixedFunctionBit::kTessellation, active);
   if (active == paths.vertexBufferPathActive) return false;
   paths.vertexBufferPathActive = active;
-  ctx.layer->InstallImmediateDispatch = active ? G3InstallImmediateDispatch : G3InstallTclImmediateDispatch;
+  ctx.layerValidation->InstallImmediateDispatch = active ? G3InstallImmediateDispatch : G3InstallTclImmediateDispatch;
   ctx.immediate->dispatchChangeWord |= kDispatchReinstall;
   if (!active) G3EmitCurrentAttributes(ctx);
   return true;
@@ -183,7 +184,7 @@ void PickFogProc(GlContext& ctx) {
   if (!FogInEffect(ctx) || ctx.fog->coordinateSource != GL_FOG_COORDINATE_EXT) return;
   const PeerProcs& peers = G3(ctx).paths.peers;
   const auto proc = G3(ctx).paths.vertexBufferPathActive ? peers.stageFogCoordinate : peers.writeFogCoordinatePacket;
-  if (proc != nullptr) ctx.layer->ComputeVertexFog = proc;
+  if (proc != nullptr) ctx.layerVertices->ComputeVertexFog = proc;
 }
 
 void PickLightingProcs(GlContext& ctx) {
@@ -207,7 +208,7 @@ void PickLightingProcs(GlContext& ctx) {
 }
 
 void ChooseArrayPaths(GlContext& ctx) {
-  CallIfSet(ctx.layer->SetupArrayFormats, ctx);
+  CallIfSet(ctx.layerValidation->SetupArrayFormats, ctx);
   G3SelectArrayFastPath(ctx);
 }
 
@@ -221,7 +222,8 @@ bool PrepareResidentTextures(GlContext& ctx) {
       Validation(ctx).DirtyB |= DIRTY_FULL;
       return true;
     }
-    if (ctx.layer->EmitTextureUnitControl) ctx.layer->EmitTextureUnitControl(ctx, static_cast<int>(unit));
+    if (ctx.layerValidation->EmitTextureUnitControl)
+      ctx.layerValidation->EmitTextureUnitControl(ctx, static_cast<int>(unit));
   }
   Validation(ctx).DirtyB.Clear(DirtyBitB::kTextureResidency);
   return false;
@@ -255,10 +257,10 @@ void FinishPass(GlContext& ctx) {
   const ValidationState& validation = Validation(ctx);
   CoreRunStateHooks(ctx);
   if (validation.DirtyA.Any(kOutputGroups) || TextureUnitsChanged(validation)) {
-    CallIfSet(ctx.layer->ResetHardwareState, ctx);
+    CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
   }
   if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
-  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
+  CallIfSet(ctx.layerValidation->UpdateBlendControl, ctx);
   EmitDirtyState(ctx);
   CoreClearDirtyState(ctx);
 }
@@ -298,7 +300,7 @@ void FullDerivation(GlContext& ctx) {
     if (ctx.texture->unitTexture[unit] != nullptr) validation.DirtyD |= 1u << unit;
   }
   paths.texturesReady = G3TexturesReady(ctx);
-  CallIfSet(ctx.layer->ChooseRasterPath, ctx);
+  CallIfSet(ctx.layerValidation->ChooseRasterPath, ctx);
   SwValidatePipelineProcs(ctx);
   if (ctx.path->SoftwareRasterPath) {
     paths.carriedDirtyA = paths.carriedDirtyB = 0;
@@ -313,8 +315,8 @@ void FullDerivation(GlContext& ctx) {
   if (validation.DirtyA.Has(kFog)) ProgBuildFogKey(ctx);
   if (validation.DirtyA.Has(kVertexBlend)) ProgBuildVertexBlendKey(ctx);
   CoreRunStateHooks(ctx);
-  CallIfSet(ctx.layer->ResetHardwareState, ctx);
-  CallIfSet(ctx.layer->UpdateBlendControl, ctx);
+  CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
+  CallIfSet(ctx.layerValidation->UpdateBlendControl, ctx);
   EmitDirtyState(ctx);
   CoreClearDirtyState(ctx);
   paths.carriedDirtyA = paths.carriedDirtyB = 0;
@@ -328,7 +330,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
 
   if (!shaderMode && ctx.enables->Has(Enable2::kVertexShading) && paths.peers.validateVertexShaderState != nullptr) {
     CallIfSet(paths.peers.shaderModeArrayFormats, ctx);
-    if (paths.peers.shaderModeArrayFormats) ctx.layer->SetupArrayFormats = paths.peers.shaderModeArrayFormats;
+    if (paths.peers.shaderModeArrayFormats) ctx.layerValidation->SetupArrayFormats = paths.peers.shaderModeArrayFormats;
     // Patches end with the fixed functions: the shader-mode pass follows them again.
     CoreMarkDirty(ctx, kCurvetta);
     validation.ValidateProc = paths.peers.validateVertexShaderState;
@@ -427,7 +429,8 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
 }  // namespace
 
 bool G3TexturesReady(GlContext& ctx) {
-  const bool bound = ctx.layer->ValidateBoundTextures == nullptr || ctx.layer->ValidateBoundTextures(ctx);
+  const bool bound =
+      ctx.layerValidation->ValidateBoundTextures == nullptr || ctx.layerValidation->ValidateBoundTextures(ctx);
   return G3ValidatePixelShader(ctx) && bound;
 }
 

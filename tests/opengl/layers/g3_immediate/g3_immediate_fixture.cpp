@@ -7,6 +7,7 @@
 #include "opengl/layers/g3/immediate/wrap.h"
 #include "opengl/layers/g3/state/init.h"
 #include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 
 namespace zrv::test {
@@ -129,7 +130,7 @@ void G3Immediate::SetUp() {
     buffers->emplace_back(static_cast<const uint32_t*>(c.commands->CommandStateMark),
                           static_cast<const uint32_t*>(c.commands->CommandWritePointer));
   };
-  ctx().layer->ComputeVertexFog = G3EmitVertexFogCoord;
+  ctx().layerVertices->ComputeVertexFog = G3EmitVertexFogCoord;
   // Validation writes the state into the command buffer, which has to be there first.
   KifResetSubmitState(ctx());
   ASSERT_TRUE(KifInitCommandBuffer(ctx()));

@@ -12,7 +12,7 @@
 #include "opengl/state/feedback_state.h"
 #include "opengl/state/fragment_state.h"
 #include "opengl/state/layer_hooks.h"
-#include "opengl/state/layer_procs.h"
+#include "opengl/state/layer_surface_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/proc_slots.h"
 #include "opengl/state/shared_section.h"
@@ -31,7 +31,7 @@ class RasterPath : public G3ValidateTest {
   void SetUp() override {
     G3ValidateTest::SetUp();
     drawable().validBuffers = ~0u;
-    ctx().layer->DrawScreenQuad = [](GlContext&, int x, int y, int width, int height) {
+    ctx().layerSurfaces->DrawScreenQuad = [](GlContext&, int x, int y, int width, int height) {
       preparations.push_back({x, y, width, height});
     };
     preparations.clear();

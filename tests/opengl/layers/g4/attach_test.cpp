@@ -21,7 +21,6 @@
 #include "opengl/state/context_settings.h"
 #include "opengl/state/device.h"
 #include "opengl/state/layer_hooks.h"
-#include "opengl/state/layer_procs.h"
 #include "tests/support/gl_fixture.h"
 
 namespace zrv::test {
